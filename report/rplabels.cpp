@@ -325,9 +325,15 @@ void TRpCustomLabel::FormatLines() {
     }
     FMeasuredLines.clear();
     bool NoLines = false;
-    auto RaiseHeight = [this](const String& Sample) {
+    // A line's height does not depend on its text: it is measured once for the format.
+    int LineHeight = -1;
+    auto LineHeightOnce = [this, &LineHeight] {
+        if (LineHeight < 0) LineHeight = MeasureHeight(QStringLiteral("Wp"));
+        return LineHeight;
+    };
+    auto RaiseHeight = [this, &LineHeightOnce] {
         if (UpdatingBounds || !FParentReport) return;
-        int H = MeasureHeight(Sample) + 1;
+        int H = LineHeightOnce() + 1;
         if (Height() < H) {
             UpdatingBounds = true;
             try {
@@ -349,7 +355,7 @@ void TRpCustomLabel::FormatLines() {
         FFormattedLines->Clear();
     if (CaptionBased) {
         if (!OneLine) FormatText(FPrintCaption);
-        RaiseHeight(QStringLiteral("Wp"));
+        RaiseHeight();
     } else if (FLines->Count() > 0) {
         for (int i = 0; i < FLines->Count(); ++i) {
             if (FAutoSize)
@@ -361,7 +367,7 @@ void TRpCustomLabel::FormatLines() {
         // At design time an empty memo shows its name.
         NoLines = true;
         FormatText(FPrintCaption);
-        RaiseHeight(QStringLiteral("Wp"));
+        RaiseHeight();
     }
     if (FAutoSize && !UpdatingBounds && FParentReport) {
         int W = 0;
@@ -388,7 +394,7 @@ void TRpCustomLabel::FormatLines() {
                 case taCenter: L += (BoxWidth - W) / 2; break;
                 default: break;
             }
-            int H = MeasureHeight(QStringLiteral("W")) + 1;
+            int H = LineHeightOnce() + 1;
             int NewH = Height();
             if (NoLines) NewH = H;
             if (NewH < H) NewH = H;
@@ -533,7 +539,9 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
         if (FFrame->DrawLeft()) ALeft += FW;
     }
 
-    const TRect Clip(0, 0, P->XSize(AWidth), P->YSize(ALineHeight));
+    // The clip of a line that takes no background of its own, made when one needs it.
+    TRect Clip;
+    bool HasClip = false;
 
     Extended X = ALeft;
     if (FAutoSize) {
@@ -573,9 +581,10 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
     Extended Bottom = ATop + AHeight + 1;
     Extended Expansion = 0;
     if (FPrintFinished) FCurrentLine = 0;
-    IRpBand* Band = ParentBand();
+    IRpBand* Band = nullptr;  // asked for when a line does not fit
     while (FCurrentLine >= 0 && FCurrentLine < FFormattedLines->Count()) {
         if (Bottom < Y + ALineHeight) {
+            if (MayGrow && !Band) Band = ParentBand();
             if (!MayGrow || !Band || !Band->CanExpand(ALineHeight)) break;
             const Extended Previous = Expansion;
             Expansion = Band->ExpandBand(ALineHeight);
@@ -591,6 +600,10 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
                 if (Expansion <= Previous) break;  // the band did not grow: nothing more fits
                 continue;
             }
+        }
+        if (!BackgroundPending && !HasClip) {
+            Clip = TRect(0, 0, P->XSize(AWidth), P->YSize(ALineHeight));
+            HasClip = true;
         }
         PrintOneLine(C, FFormattedLines->Strings(FCurrentLine), X, Y, AWidth, AHeight, ALeft, ATop, Options, Clip,
                      BackgroundPending ? &Background : nullptr);

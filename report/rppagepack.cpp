@@ -1,5 +1,7 @@
 #include "report/rppagepack.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -22,7 +24,7 @@ constexpr unsigned Predicted = 0x500;  // characters whose advance the page reme
 
 enum : u8 { ItemEnd = 0, ItemRaw = 1, ItemText = 2, ItemWords = 3, ItemRest = 4 };
 
-u32 Get32(const u8* P) { return u32(P[0]) | u32(P[1]) << 8 | u32(P[2]) << 16 | u32(P[3]) << 24; }
+u32 Get32(const u8* P) { return qFromLittleEndian<quint32>(P); }
 i64 GetI32(const u8* P) { return i64(std::int32_t(Get32(P))); }
 void Put32(u8* P, u32 V) {
     P[0] = u8(V);
@@ -158,7 +160,7 @@ void PackText(TPacker& P, TTextState& S, const u8* R) {
     u8* d = d0;
     u32 count = 0, last = 0;
     for (u32 i = 0; i < n; ++i) {
-        const u32 c = u32(chars[2 * i]) | u32(chars[2 * i + 1]) << 8;
+        const u32 c = qFromLittleEndian<quint16>(chars + 2 * i);
         // PutUnsigned's bytes of a character: one below 0x80, two below 0x4000, else three
         if (c < 0x80) {
             *o++ = u8(c);
@@ -172,14 +174,16 @@ void PackText(TPacker& P, TTextState& S, const u8* R) {
             o[2] = u8(c >> 14);
             o += 3;
         }
-        const std::int32_t a = std::int32_t(Get32(dx + 4 * i));
-        if (c >= Predicted || S.Advance[c] != a) {
-            d = PutUnsigned(d, i - last);
-            d = PutSigned(d, a);
-            last = i;
-            ++count;
+        const std::int32_t a = qFromLittleEndian<qint32>(dx + 4 * i);
+        if (c < Predicted) {
+            std::int32_t& known = S.Advance[c];
+            if (known == a) continue;
+            known = a;
         }
-        if (c < Predicted) S.Advance[c] = a;
+        d = PutUnsigned(d, i - last);
+        d = PutSigned(d, a);
+        last = i;
+        ++count;
     }
     o = PutUnsigned(o, count);
     P.Commit(o);

@@ -113,7 +113,7 @@ TLogBrush StockBrush(unsigned Index) {
 // through CharAdvance (a surrogate pair measured whole), rounded along the line so that they add
 // up to the text's width.
 template <class F>
-void RoundedAdvances(const String& Text, const QFontMetricsF& Fm, F CharAdvance, std::vector<int>& Dx) {
+int RoundedAdvances(const String& Text, const QFontMetricsF& Fm, F CharAdvance, std::vector<int>& Dx) {
     const int n = int(Text.size());
     Dx.assign(size_t(n), 0);
     qreal pos = 0;
@@ -139,6 +139,7 @@ void RoundedAdvances(const String& Text, const QFontMetricsF& Fm, F CharAdvance,
         Dx[size_t(first)] = at - prev;
         prev = at;
     }
+    return prev;  // the advances added up
 }
 
 }  // namespace
@@ -178,8 +179,8 @@ struct TTextFontMetrics {
     // The rounded advances of Text (as RoundedAdvances gives them) added up in 64ths, when every
     // character is below U+0500 with an advance of whole 64ths; false leaves the line to
     // RoundedAdvances. The sum of whole 64ths is exact in a double too, and a position's halves
-    // round away from zero as lround does.
-    bool FixedAdvances(const String& Text, const QFontMetricsF& Fm, std::vector<int>& Dx) {
+    // round away from zero as lround does. Width is the advances added up.
+    bool FixedAdvances(const String& Text, const QFontMetricsF& Fm, std::vector<int>& Dx, int& Width) {
         const qsizetype n = Text.size();
         const char16_t* c = reinterpret_cast<const char16_t*>(Text.constData());
         Dx.resize(size_t(n));
@@ -187,13 +188,18 @@ struct TTextFontMetrics {
         int prev = 0;
         for (qsizetype i = 0; i < n; ++i) {
             if (c[i] >= Fixed.size()) return false;
-            const std::int32_t a = FixedAdvance(Fm, c[i]);
-            if (a == Inexact) return false;
+            std::int32_t a = Fixed[c[i]];
+            // Unknown and Inexact are the two lowest values: one test passes every known advance
+            if (a <= Inexact) {
+                a = FixedAdvance(Fm, c[i]);
+                if (a == Inexact) return false;
+            }
             pos += a;
             const int at = int(pos >= 0 ? (pos + 32) >> 6 : -((-pos + 32) >> 6));
             Dx[size_t(i)] = at - prev;
             prev = at;
         }
+        Width = prev;
         return true;
     }
 };
@@ -224,26 +230,26 @@ TTextFontMetrics& TextFontMetrics(const TDeviceContext& DC, const TLogFont& Font
 }  // namespace
 
 // The room of a page's records, handed from one recording to the next on a thread: a report
-// records page after page of about the same size.
+// records page after page of about the same size. A page handed out takes its room with it, and
+// its writer takes room of the same size again.
 namespace {
 struct TSpareRoom {
-    std::unique_ptr<char[]> Buf;
-    size_t Size = 0;
+    QByteArray Buf;
 };
 thread_local TSpareRoom SpareRoom;
 }  // namespace
 
 class TMetafileDC::TWriter {
 public:
-    TWriter() {
+    // Reserved: bytes kept before the records for the header, which is written last.
+    explicit TWriter(size_t Reserved) : FLen(Reserved), FStart(Reserved), FReserved(Reserved) {
         FBuf = std::move(SpareRoom.Buf);
-        FSize = std::exchange(SpareRoom.Size, 0);
+        FSize = size_t(FBuf.size());
+        if (FSize < FReserved) Grow(FReserved);
+        FData = FBuf.data();
     }
     ~TWriter() {
-        if (FSize > SpareRoom.Size) {
-            SpareRoom.Buf = std::move(FBuf);
-            SpareRoom.Size = FSize;
-        }
+        if (FSize > size_t(SpareRoom.Buf.size())) SpareRoom.Buf = std::move(FBuf);
     }
     TWriter(const TWriter&) = delete;
     TWriter& operator=(const TWriter&) = delete;
@@ -289,6 +295,14 @@ public:
         Append(V, sizeof V);
     }
     void Bytes(const char* Data, qsizetype N) { Append(Data, size_t(N)); }
+    // N bytes more of the record, written in place through the pointer given (valid until the
+    // next write).
+    char* Extend(size_t N) {
+        if (FLen + N > FSize) Grow(FLen + N);
+        char* At = FData + FLen;
+        FLen += N;
+        return At;
+    }
     void Pad() {
         static const char Zeros[4] = {};
         if ((FLen - FStart) % 4) Append(Zeros, 4 - (FLen - FStart) % 4);
@@ -296,7 +310,7 @@ public:
     void End() {
         Pad();
         const u32 V = qToLittleEndian(u32(FLen - FStart));
-        std::memcpy(FBuf.get() + FStart + 4, &V, 4);
+        std::memcpy(FData + FStart + 4, &V, 4);
         ++FRecords;
     }
     void Simple(u32 Type, std::initializer_list<int> Values) {
@@ -316,31 +330,45 @@ public:
         for (const TRect& r : Rects) Rect(r);
     }
 
-    // Every record written (after the header, for a page's writer).
-    QByteArrayView Body() const { return QByteArrayView(FBuf.get(), qsizetype(FLen)); }
+    // Every record written (after the room kept for the header).
+    QByteArrayView Body() const { return QByteArrayView(FData + FReserved, qsizetype(FLen - FReserved)); }
     u32 Records() const { return FRecords; }
     // Empty again for the next page; the room stays.
     void Clear() {
-        FLen = FStart = 0;
+        FLen = FStart = FReserved;
         FRecords = 0;
+    }
+    // The header (the reserved bytes) and every record after it, handed out without a copy; the
+    // writer is empty again, in new room of the same size.
+    QByteArray Take(const char* Header) {
+        std::memcpy(FData, Header, FReserved);
+        FBuf.resize(qsizetype(FLen));
+        QByteArray Out = std::move(FBuf);
+        FBuf = QByteArray();
+        const size_t Size = FSize;
+        FSize = 0;
+        Clear();
+        Grow(Size > FReserved + 4096 ? Size - 4096 : FReserved);
+        return Out;
     }
 
 private:
     void Append(const void* Data, size_t N) {
         if (FLen + N > FSize) Grow(FLen + N);
-        std::memcpy(FBuf.get() + FLen, Data, N);
+        std::memcpy(FData + FLen, Data, N);
         FLen += N;
     }
     void Grow(size_t Need) {
         const size_t Size = std::max(FSize * 2, Need + 4096);
-        std::unique_ptr<char[]> Buf(new char[Size]);
-        if (FLen) std::memcpy(Buf.get(), FBuf.get(), FLen);
-        FBuf = std::move(Buf);
+        FBuf.resize(qsizetype(Size));  // the bytes written so far stay; the new ones are not filled
+        FData = FBuf.data();
         FSize = Size;
     }
-    // The records, each written in place: FLen bytes of FSize, the record being built from FStart.
-    std::unique_ptr<char[]> FBuf;
-    size_t FSize = 0, FLen = 0, FStart = 0;
+    // The records, each written in place: FLen bytes of FSize at FData (FBuf's), the record being
+    // built from FStart, the header's room before FReserved.
+    QByteArray FBuf;
+    char* FData = nullptr;
+    size_t FSize = 0, FLen = 0, FStart = 0, FReserved = 0;
     u32 FRecords = 0;
 };
 
@@ -370,7 +398,7 @@ struct TMetafileDC::TObjects {
 
 TMetafileDC::TMetafileDC(int DpiX, int DpiY, TSize ReferenceSize)
     : FDpiX(DpiX > 0 ? DpiX : 96), FDpiY(DpiY > 0 ? DpiY : 96), FSize(ReferenceSize),
-      FOut(std::make_unique<TWriter>()), FObj(std::make_unique<TObjects>()) {
+      FOut(std::make_unique<TWriter>(HeaderSize)), FObj(std::make_unique<TObjects>()) {
     if (FSize.cx <= 0 || FSize.cy <= 0) FSize = TSize(0x7FFF, 0x7FFF);
 }
 
@@ -665,12 +693,15 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
     // Every character's advance goes into the record; without the caller's, the font's at the
     // reference resolution, rounded along the line so they add up to the text's width.
     std::vector<int>& dx = tm.Dx;
+    long long sum = 0;
     if (Dx) {
         dx.assign(Dx, Dx + n);
+        for (int d : dx) sum += d;
     } else {
         const QFontMetricsF& fm = FontMetrics();
-        if (!fontMetrics.FixedAdvances(Text, fm, dx))
-            RoundedAdvances(
+        int width = 0;
+        if (!fontMetrics.FixedAdvances(Text, fm, dx, width))
+            width = RoundedAdvances(
                 Text, fm,
                 [&](QChar C) {
                     const char16_t c = C.unicode();
@@ -678,9 +709,8 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
                     return fontMetrics.Advance(fm, c);
                 },
                 dx);
+        sum = width;
     }
-    long long sum = 0;
-    for (int d : dx) sum += d;
     const int tw = SatInt(sum);
     unsigned h = TextAlign() & (TA_CENTER | TA_RIGHT);
     unsigned v = TextAlign() & TA_BASELINE;
@@ -691,22 +721,25 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
     if (Rect && (Options & ETO_OPAQUE)) UnionRect(box, box, *Rect);
     TRect dbox = LPtoDP(box);
 
+    // The record in one piece: its fixed part, the characters, their padding and the advances.
+    const u32 padded = u32((n * 2 + 3) & ~3);
+    const u32 offString = n ? ExtTextOutFixed : 0, offDx = n ? ExtTextOutFixed + padded : 0;
+    const TRect bounds =
+        dbox.IsEmpty() ? TRect(0, 0, -1, -1) : TRect(dbox.Left, dbox.Top, dbox.Right - 1, dbox.Bottom - 1);
+    const TRect clip = Rect ? *Rect : TRect();
+    const u32 fixed[17] = {u32(bounds.Left), u32(bounds.Top), u32(bounds.Right), u32(bounds.Bottom),
+                           1,  // GM_COMPATIBLE
+                           0x3F800000u, 0x3F800000u,  // the scales, 1.0f
+                           u32(X), u32(Y), u32(n), offString, Options,
+                           u32(clip.Left), u32(clip.Top), u32(clip.Right), u32(clip.Bottom), offDx};
+    static_assert(sizeof fixed == ExtTextOutFixed - 8);
     FOut->Begin(EMR_EXTTEXTOUTW);
-    FOut->Rect(dbox.IsEmpty() ? TRect(0, 0, -1, -1) : TRect(dbox.Left, dbox.Top, dbox.Right - 1, dbox.Bottom - 1));
-    FOut->U32(1);  // GM_COMPATIBLE
-    FOut->Float(1.0f);
-    FOut->Float(1.0f);
-    FOut->Point(TPoint(X, Y));
-    FOut->U32(u32(n));
-    u32 offString = ExtTextOutFixed;
-    u32 offDx = offString + u32((n * 2 + 3) & ~3);
-    FOut->U32(n ? offString : 0);
-    FOut->U32(Options);
-    FOut->Rect(Rect ? *Rect : TRect());
-    FOut->U32(n ? offDx : 0);
-    FOut->Many(reinterpret_cast<const char16_t*>(Text.constData()), size_t(n));
-    FOut->Pad();
-    FOut->Many(dx.data(), dx.size());
+    char* r = FOut->Extend(sizeof fixed + padded + 4 * size_t(n));
+    qToLittleEndian<u32>(fixed, 17, r);
+    r += sizeof fixed;
+    qToLittleEndian<quint16>(Text.constData(), n, r);
+    if (n & 1) r[2 * n] = r[2 * n + 1] = 0;  // an odd count's padding
+    qToLittleEndian<qint32>(dx.data(), n, r + padded);
     FOut->End();
     AddDeviceBounds(dbox);
 
@@ -864,35 +897,25 @@ QByteArray TMetafileDC::Finish(const TRect* Frame) {
         frame = TRect(toX(FBounds.Left), toY(FBounds.Top), toX(SatAdd(FBounds.Right, 1)), toY(SatAdd(FBounds.Bottom, 1)));
     }
 
-    TWriter head;
-    head.Begin(EMR_HEADER);
-    head.Rect(FBounds);
-    head.Rect(frame);
-    head.U32(ENHMETA_SIGNATURE);
-    head.U32(0x10000);
-    head.U32(u32(HeaderSize + FOut->Body().size()));
-    head.U32(FOut->Records() + 1);
-    head.U16(unsigned(FObj->Table.size() + 1));
-    head.U16(0);
-    head.U32(0);  // no description
-    head.U32(0);
-    head.U32(0);  // no palette
-    head.I32(FSize.cx);
-    head.I32(FSize.cy);
-    head.I32(int((umX + 500) / 1000));
-    head.I32(int((umY + 500) / 1000));
-    head.U32(0);  // no pixel format
-    head.U32(0);
-    head.U32(0);  // not OpenGL
-    head.I32(int(umX));
-    head.I32(int(umY));
-    head.End();
-    QByteArray out;
-    out.reserve(head.Body().size() + FOut->Body().size());
-    out.append(head.Body());
-    out.append(FOut->Body());
+    // The header goes into the room kept for it before the records.
+    const u32 head[HeaderSize / 4] = {EMR_HEADER, HeaderSize,
+                                      u32(FBounds.Left), u32(FBounds.Top), u32(FBounds.Right), u32(FBounds.Bottom),
+                                      u32(frame.Left), u32(frame.Top), u32(frame.Right), u32(frame.Bottom),
+                                      ENHMETA_SIGNATURE, 0x10000,
+                                      u32(HeaderSize + FOut->Body().size()), FOut->Records() + 1,
+                                      u32(FObj->Table.size() + 1) & 0xFFFF,  // the handles, and 16 bits reserved
+                                      0, 0,  // no description
+                                      0,     // no palette
+                                      u32(FSize.cx), u32(FSize.cy), u32(int((umX + 500) / 1000)),
+                                      u32(int((umY + 500) / 1000)),
+                                      0, 0,  // no pixel format
+                                      0,     // not OpenGL
+                                      u32(int(umX)), u32(int(umY))};
+    static_assert(sizeof head == HeaderSize);
+    char headBytes[HeaderSize];
+    qToLittleEndian<u32>(head, HeaderSize / 4, headBytes);
+    QByteArray out = FOut->Take(headBytes);
 
-    FOut->Clear();
     FObj = std::make_unique<TObjects>();
     FBounds = TRect(0, 0, -1, -1);
     return out;

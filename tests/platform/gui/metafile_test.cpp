@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cmath>
 
 namespace {
@@ -160,6 +161,86 @@ TEST(Metafile, TextAdvancesAreTheFontsAdvancesRoundedAlongTheLine) {
         }
     }
     EXPECT_TRUE(WholeSixtyFourths);  // the integer path was taken at some size
+}
+
+// A text record in one piece: the box it claims spans the advances it holds (however the line's
+// advances were found: whole 64ths, fractions, a surrogate pair), placed by the alignment, and
+// the characters of an odd count are padded with zeros up to the advances.
+TEST(Metafile, ATextRecordsBoxSpansItsAdvancesByItsAlignment) {
+    const String Lines[] = {QStringLiteral("Цех"), QStringLiteral("Итого: 42 ₽"), QStringLiteral("A\U0001F600B"),
+                            QString()};
+    const unsigned Aligns[] = {TA_LEFT, TA_RIGHT, TA_CENTER};
+    TMetafileDC dc(96, 96, TSize(2000, 300));
+    dc.SelectFont(Arial(-13));
+    TTextMetric tm;
+    dc.GetTextMetrics(tm);
+    for (unsigned Align : Aligns) {
+        dc.SetTextAlign(Align | TA_TOP);
+        for (const String& Text : Lines) dc.ExtTextOut(500, 40, 0, nullptr, Text);
+    }
+    const QByteArray emf = dc.Finish();
+    size_t k = 0;
+    EXPECT_TRUE(EnumEnhMetaFile(emf, [&](const TEnhMetaRecord& R) {
+        TEnhMetaText t;
+        if (!DecodeExtTextOutW(R, t)) return true;
+        const unsigned Align = Aligns[k / std::size(Lines)];
+        const String& Text = Lines[k % std::size(Lines)];
+        ++k;
+        EXPECT_EQ(t.Text, Text);
+        int W = 0;
+        for (int d : t.Dx) W += d;
+        if (!Text.isEmpty()) EXPECT_GT(W, 0) << Text.toStdString();
+        auto At = [&](int Off) {
+            const auto* p = reinterpret_cast<const unsigned char*>(R.Bytes.data()) + Off;
+            return int(std::int32_t(p[0] | p[1] << 8 | p[2] << 16 | unsigned(p[3]) << 24));
+        };
+        const int Left = 500 - (Align == TA_RIGHT ? W : Align == TA_CENTER ? W / 2 : 0);
+        if (W > 0) {
+            EXPECT_EQ(TRect(At(8), At(12), At(16), At(20)), TRect(Left, 40, Left + W - 1, 40 + tm.tmHeight - 1))
+                << Align << " " << Text.toStdString();
+        }
+        const int n = int(Text.size());
+        EXPECT_EQ(At(44), n);
+        EXPECT_EQ(At(72), n ? 76 + ((2 * n + 3) & ~3) : 0);
+        EXPECT_EQ(R.Bytes.size(), qsizetype(76 + ((2 * n + 3) & ~3) + 4 * n));
+        for (int i = 76 + 2 * n; i < 76 + ((2 * n + 3) & ~3); ++i) EXPECT_EQ(R.Bytes[i], 0) << Text.toStdString();
+        return true;
+    }));
+    EXPECT_EQ(k, std::size(Lines) * std::size(Aligns));
+}
+
+// Pages recorded one after another on a thread, by one recorder and by the next: each keeps its
+// own bytes and header when the next is recorded, a page larger than any before included.
+TEST(Metafile, PagesRecordedOneAfterAnotherKeepTheirOwnBytes) {
+    struct Kept {
+        QByteArray Bytes, Copy;
+        int Texts;
+    };
+    std::vector<Kept> Pages;
+    auto Page = [&](TMetafileDC& dc, int Texts) {
+        dc.SelectFont(Arial(-13));
+        for (int i = 0; i < Texts; ++i) dc.ExtTextOut(10, i % 300, 0, nullptr, QStringLiteral("Строка %1").arg(i));
+        QByteArray b = dc.Finish();
+        Pages.push_back({b, QByteArray(b.constData(), b.size()), Texts});
+    };
+    {
+        TMetafileDC dc(96, 96, TSize(400, 300));
+        Page(dc, 3);
+        Page(dc, 40);
+    }
+    for (int Texts : {5, 4000, 7}) {
+        TMetafileDC dc(96, 96, TSize(400, 300));
+        Page(dc, Texts);
+    }
+    for (const Kept& K : Pages) {
+        EXPECT_EQ(K.Bytes, K.Copy) << K.Texts;
+        TEnhMetaHeader h;
+        ASSERT_TRUE(GetEnhMetaFileHeader(K.Bytes, h));
+        EXPECT_EQ(qsizetype(h.nBytes), K.Bytes.size());
+        const std::vector<TEnhMetaText> T = Texts(K.Bytes);
+        ASSERT_EQ(int(T.size()), K.Texts);
+        EXPECT_EQ(T.back().Text, QStringLiteral("Строка %1").arg(K.Texts - 1));
+    }
 }
 
 TEST(Metafile, HeaderAgreesWithTheContent) {
