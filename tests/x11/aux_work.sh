@@ -46,7 +46,7 @@ open_card
 click "$X11_CARD" "${CARD_WORKER[@]}"
 picker=$(wait_window '^Список рабочих$') || fail "no workers' list to pick from"
 modal_over "$picker" "$X11_CARD" "the workers' list"
-xdotool type --delay 150 "Сок"
+paste_text "Сок"
 sleep 0.5
 key Return
 wait_gone "$picker" || fail "Enter did not pick the worker found"

@@ -18,7 +18,7 @@ check_directory() {
   before=$(wait_stable_pixels "$win" "${LIST[@]}") || fail "$title shows no list"
   if [ -n "$word" ]; then
     click "$win" "${SEARCH[@]}"
-    xdotool type --delay 150 "$word"
+    paste_text "$word"
     wait_pixels_change "$win" "$before" "${LIST[@]}" >/dev/null || fail "the search for $word did not narrow $title"
   else
     key Down    # a list with no search line: the keys move through it

@@ -368,8 +368,7 @@ preview_search() {
   click "$prev" $PV_FIND $PV_Y
   dlg=$(wait_window '^Search for Text$') || fail "no search dialog"
   modal_over "$dlg" "$prev" "the search dialog"
-  # one character at a time: xdotool maps each Cyrillic letter to a spare key code in turn
-  xdotool type --delay 150 "$word"
+  paste_text "$word"
   click "$dlg" 166 98            # Search
   wait_gone "$dlg" || fail "the search dialog stayed"
   wait_pixels_change "$prev" "$before" "${RESULTS[@]}" >/dev/null || fail "the search found nothing"

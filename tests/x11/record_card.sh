@@ -48,7 +48,7 @@ modal_over "$card" "$X11_MAIN" "the record card"
 click "$card" "${WORKER[@]}"
 list=$(wait_window '^Список рабочих$') || fail "no worker list"
 modal_over "$list" "$card" "the worker list"
-xdotool type --delay 150 "Петров"
+paste_text "Петров"
 key Return
 wait_gone "$list" || fail "the worker list stayed"
 wait_active "$card" || fail "the card did not get the activation back from the worker list"
@@ -56,7 +56,7 @@ wait_active "$card" || fail "the card did not get the activation back from the w
 click "$card" "${OPERATION[@]}"
 list=$(wait_window '^Цены \(4\)$') || fail "no operation list"
 modal_over "$list" "$card" "the operation list"
-xdotool type --delay 150 "СТ-100"
+paste_text "СТ-100"
 key Return
 wait_gone "$list" || fail "the operation list stayed"
 wait_active "$card" || fail "the card did not get the activation back from the operation list"

@@ -41,14 +41,14 @@ card=$(wait_window '^Заведение новой позиции') || fail "no 
 click "$card" "${WORKER[@]}"
 list=$(wait_window '^Список рабочих$') || fail "no worker list"
 wait_active "$list" || fail "the worker list does not have the activation"
-xdotool type --delay 150 "Петров"
+paste_text "Петров"
 key Return
 wait_gone "$list" || fail "the worker list stayed"
 wait_active "$card" || fail "the card did not get the activation back"
 click "$card" "${OPERATION[@]}"
 list=$(wait_window '^Цены \(4\)$') || fail "no operation list"
 wait_active "$list" || fail "the operation list does not have the activation"
-xdotool type --delay 150 "СТ-100"
+paste_text "СТ-100"
 key Return
 wait_gone "$list" || fail "the operation list stayed"
 wait_active "$card" || fail "the card did not get the activation back"
