@@ -379,6 +379,7 @@ void TPopupCalculatorFormVz::CalculatorProcessKey(TObject*, Char& Key) {
 }
 
 void TPopupCalculatorFormVz::Show(const TPoint& Pos, std::function<void(TObject* Form, bool Accept)> Callback) {
+    EndOpenRun();  // before this opening's callback takes the place of its
     OnCloseCallback = std::move(Callback);
     TDynVarsVz* params = New<TDynVarsVz>(nullptr);
     TEditControlDropDownFormSysParams* sys = New<TEditControlDropDownFormSysParams>();

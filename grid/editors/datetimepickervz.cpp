@@ -475,6 +475,12 @@ void TDateTimeCalendarPickerVz::MouseDown(TMouseButton Button, TShiftState Shift
     if (FCurrentCalendarView) FCurrentCalendarView->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(this));
 }
 
+void TDateTimeCalendarPickerVz::Dispatch(TMessage& Message) {
+    TCustomControlVz::Dispatch(Message);
+    if (Message.Msg == CM_SHOWINGCHANGED && FCurrentCalendarView)
+        FCurrentCalendarView->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(this));
+}
+
 void TDateTimeCalendarPickerVz::MouseMove(TShiftState Shift, int X, int Y) {
     TCustomControlVz::MouseMove(Shift, X, Y);
 }
@@ -549,6 +555,7 @@ void TPopupDateTimeCalendarFormVz::UpdateSize() {
 
 void TPopupDateTimeCalendarFormVz::ShowPicker(const TPoint& Pos, TPopupDateTimePickerCloseProcVz CloseCallback,
                                               TObject* CallbackData, TDateTime ADateTime) {
+    EndOpenRun();  // before the callback and the parameters of this opening take the place of its
     FCalendar->SetDateTime(ADateTime);
     FCalendar->ResetStartCalendarView();
     FCloseCallback = std::move(CloseCallback);

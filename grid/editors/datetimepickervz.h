@@ -162,6 +162,8 @@ protected:
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void InitWidget() override;
+    // Shown or hidden, the current view leaves any mode it is in (an open value list, a held arrow).
+    void Dispatch(TMessage& Message) override;
 
 private:
     template <class T>

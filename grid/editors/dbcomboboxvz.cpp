@@ -72,10 +72,42 @@ void TCustomDBComboBoxVz::Recount() {
 
 void TCustomDBComboBoxVz::ItemsChanged(TObject*) {
     Recount();
-    // An open list shows the items as they are now.
-    if (FListVisible && FPopupListbox) PopupListGrid()->SetCount(FItems->Count());
+    UpdateOpenListCount();
     UpdateItemIndex();
     ResetMaxLength();
+}
+
+void TCustomDBComboBoxVz::UpdateOpenListCount() {
+    if (!FListVisible || !FPopupListbox) return;
+    TWinControl* list = FPopupListbox;
+    TPopupListboxFormVz* form = PopupListbox();
+    TCustomPopupListboxVz* grid = PopupListGrid();
+    grid->SetCount(FItems->Count());
+    const int rows = std::max(1, std::min(FDropDownBox->Rows(), FItems->Count()));
+    if ((form ? form->RowCount() : grid->RowCount()) == rows) return;
+    auto setResizing = [&](bool Value) {
+        if (form) form->SetInternalResizing(Value);
+        else grid->SetInternalResizing(Value);
+    };
+    setResizing(true);
+    try {
+        if (form) form->SetRowCount(rows);
+        else grid->SetRowCount(rows);
+        const TPoint p = CalcDropDownPosForControlVz(this, list, ListAlign());
+        list->SetBounds(p.X, p.Y, list->Width(), list->Height());
+    } catch (...) {
+        setResizing(false);
+        throw;
+    }
+    setResizing(false);
+}
+
+TDropDownAlign TCustomDBComboBoxVz::ListAlign() const {
+    // Left and right swap when the edit mirrors for right to left.
+    const TDropDownAlign align = FDropDownBox->Align();
+    if (UseRightToLeftAlignment() && align == daLeft) return daRight;
+    if (UseRightToLeftAlignment() && align == daRight) return daLeft;
+    return align;
 }
 
 void TCustomDBComboBoxVz::KeyItemsChanged(TObject*) {
@@ -527,14 +559,7 @@ void TCustomDBComboBoxVz::DropDown(TEditButtonVz* AEditButton) {
         list->SetBounds(list->Left(), list->Top(), width, list->Height());
         if (form) form->SetRowCount(std::max(1, rows));
         else grid->SetRowCount(std::max(1, rows));
-        TDropDownAlign align = FDropDownBox->Align();
-        if (UseRightToLeftAlignment()) {
-            if (align == daLeft)
-                align = daRight;
-            else if (align == daRight)
-                align = daLeft;
-        }
-        const TPoint p = CalcDropDownPosForControlVz(this, list, align);
+        const TPoint p = CalcDropDownPosForControlVz(this, list, ListAlign());
         list->SetBounds(p.X, p.Y, list->Width(), list->Height());
     } catch (...) {
         setResizing(false);

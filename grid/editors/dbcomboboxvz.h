@@ -159,6 +159,11 @@ protected:
 
 private:
     void ItemsChanged(TObject* Sender);
+    // An open list follows the items as they are now: its count, and its height within
+    // DropDownBox.Rows (placed again beside the edit).
+    void UpdateOpenListCount();
+    // The list's side under the edit: DropDownBox.Align, mirrored for right to left.
+    TDropDownAlign ListAlign() const;
     void KeyItemsChanged(TObject* Sender);
     void Recount();
     void ListMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);

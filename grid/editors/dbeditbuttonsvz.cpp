@@ -282,15 +282,13 @@ bool TCustomDBEditVz::ButtonShortCut(Word Key, TShiftState Shift) {
     if (FEditButton->ShortCut() == sc) found = FEditButton;
     for (int i = 0; !found && i < FEditButtons->Count(); ++i)
         if (FEditButtons->Items(i)->ShortCut() == sc) found = FEditButtons->Items(i);
-    if (!found) return false;
-    if (found->Enabled()) {
-        if (TEditButtonControlVz* c = GetEditButtonControlByEditButton(found)) {
-            bool autoRepeat = false;
-            bool handled = false;
-            EditButtonDown(c, false, autoRepeat, handled);
-            EditButtonClick(c);
-        }
-    }
+    // A disabled button (or one without a control) leaves the key to go on as usual.
+    TEditButtonControlVz* c = found && found->Enabled() ? GetEditButtonControlByEditButton(found) : nullptr;
+    if (!c) return false;
+    bool autoRepeat = false;
+    bool handled = false;
+    EditButtonDown(c, false, autoRepeat, handled);
+    EditButtonClick(c);
     return true;
 }
 

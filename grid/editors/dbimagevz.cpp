@@ -129,6 +129,15 @@ TCustomDBImageVz::TCustomDBImageVz(TComponent* AOwner)
 TCustomDBImageVz::~TCustomDBImageVz() = default;
 
 void TCustomDBImageVz::BeforeDestruction() {
+    // A form the button opened closes now, cancelled, while the control is whole to hear it.
+    if (TCustomForm* form = FOpenDropDownForm) {
+        FOpenDropDownForm = nullptr;
+        auto* dd = dynamic_cast<IDropDownFormVz*>(form);
+        if (dd && form->Visible() && FEditButtonControl && FEditButtonControl->AlwaysDown()) {
+            form->SetModalResult(mrCancel);
+            dd->Close();
+        }
+    }
     FDataLink->SetDataSource(nullptr);
     FDataLink->OnDataChange = nullptr;
     FDataLink->OnUpdateData = nullptr;
@@ -541,8 +550,13 @@ void TCustomDBImageVz::EditButtonDown(TObject* Sender, bool TopButton, bool& Aut
     if (OnButtonDown) OnButtonDown(this, TopButton, AutoRepeat, Handled);
     if (!Handled) {
         ShowEditButtonDropDownFormVz(
-            this, FDataLink.get(), Field(), Variant(Text()), FEditButton, FEditButtonControl, OnOpenDropDownForm,
+            this, FDataLink.get(), Field(), Variant(Text()), FEditButton, FEditButtonControl,
+            [this](TWinControl* C, TEditButtonVz* B, TCustomForm*& F, TDynVarsVz* D) {
+                if (OnOpenDropDownForm) OnOpenDropDownForm(C, B, F, D);
+                FOpenDropDownForm = F;
+            },
             [this](TCustomForm* Form, bool Accept, TDynVarsVz* D, TDropDownFormSysParams* S) {
+                FOpenDropDownForm = nullptr;
                 if (FEditButtonControl) FEditButtonControl->SetAlwaysDown(false);
                 // The picture itself is not a value a form hands back: only AssignBackFieldNames
                 // write fields.

@@ -188,6 +188,7 @@ private:
     TDynVarsVz* FDynProps = nullptr;
     TEditButtonVz* FEditButton = nullptr;
     TEditButtonControlVz* FEditButtonControl = nullptr;  // owned
+    TWeakRef<TCustomForm> FOpenDropDownForm;  // the form the button opened, until it closes
     TDBImageEmptyDataInfoVz* FEmptyDataInfo = nullptr;
     TPopupMenu* FDefaultPopupMenu = nullptr;  // owned
     TControlLabelVz* FControlLabel = nullptr;  // owned

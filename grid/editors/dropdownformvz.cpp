@@ -386,6 +386,7 @@ bool TCustomDropDownFormVz::Execute(TControl* RelativePosControl, TControl*, TDr
 void TCustomDropDownFormVz::ExecuteNomodal(const TRect& RelativePosRect, TControl*, TDropDownAlign Align,
                                            TDynVarsVz* DynParams, TDropDownFormSysParams* SysParams,
                                            TDropDownFormCallbackProcVz CallbackProc) {
+    EndOpenRun();
     SetBorderStyle(bsNone);
     SetDropDownMode(true);
     // Placed by PlaceForRect below, never centred as it was when shown as a dialog.
@@ -431,6 +432,14 @@ void TCustomDropDownFormVz::Close() {
     if (FMasterFocusControl && !FActivateClosing && FMasterFocusControl->CanFocus())
         FMasterFocusControl->SetFocus();
     FClosing = false;
+}
+
+void TCustomDropDownFormVz::EndOpenRun() {
+    if (FModalMode || !FCallbackProc) return;
+    // The caller's close handling may size the form back to what it had before its run.
+    const int width = Width(), height = Height();
+    CallBackOnce(false);
+    SetBounds(Left(), Top(), width, height);
 }
 
 void TCustomDropDownFormVz::CallBackOnce(bool Accepted) {

@@ -151,6 +151,10 @@ public:
     TPutBackFormParamsEventVz OnReturnParams;
 
 protected:
+    // A run still open for a caller ends before the form is opened for another: that caller hears,
+    // not accepted, that its form closed, and gets its parameter objects back. The form keeps the
+    // size it has now.
+    void EndOpenRun();
     void PaintWindow(HDC DC) override;
     virtual void DrawBorder();
     TCanvas* Canvas() const { return FCanvas.get(); }

@@ -31,7 +31,20 @@ void ShowEditButtonDropDownFormVz(TWinControl* EditControl, TFieldDataLinkVz* Da
     // (the shared memo window) must not stand in for a form given to the button since.
     p->FOnGetActualDropDownFormProc = {};
     p->FOnGetVarValueProc = [Value](Variant& V) { V = Value; };
-    p->ShowDropDownForm(Handled, std::move(CloseCallback));
+    // The form may outlive the edit control (a shared one), or go with it while the control is
+    // being freed: the control hears of the close only while it is whole; otherwise the form is
+    // hidden and the parameter objects are freed here.
+    p->ShowDropDownForm(Handled, [edit = TWeakRef<TWinControl>(EditControl), callback = std::move(CloseCallback)](
+                                     TCustomForm* F, bool Accept, TDynVarsVz* D, TDropDownFormSysParams* S) {
+        TWinControl* e = edit;
+        if (e && !e->ComponentState().Contains(csDestroying)) {
+            callback(F, Accept, D, S);
+            return;
+        }
+        if (F && !F->ComponentState().Contains(csDestroying)) F->Hide();
+        if (D) D->Free();
+        if (S) S->Free();
+    });
 }
 
 void CloseEditButtonDropDownFormVz(TWinControl* EditControl, TFieldDataLinkVz* DataLink, TCustomForm* DropDownForm,

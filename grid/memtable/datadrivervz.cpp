@@ -231,7 +231,7 @@ int TDataDriverVz::ApplyUpdates(TMemTableDataVz* MemTableData) {
                     if (OnUpdateError.Assigned()) OnUpdateError(this, MemTableData, rec, action);
                     else DefaultUpdateError(MemTableData, rec, action);
                     if (action == ueaBreakRaiseVz) throw;
-                    rec->SetUpdateError(New<TUpdateErrorVz>(std::make_unique<EDatabaseError>(E)));
+                    rec->SetUpdateError(New<TUpdateErrorVz>(std::current_exception()));
                     if (!undone) throw;
                     if (action != ueaRetryVz) break;
                 } catch (...) {

@@ -895,3 +895,15 @@ const bool StoreClassesRegistered = [] {
 
 // Out of line: each class's vtable and typeinfo have their home in this library.
 TUpdateErrorVz::~TUpdateErrorVz() = default;
+
+TUpdateErrorVz::TUpdateErrorVz(std::exception_ptr AError) : FThrown(std::move(AError)) {
+    // Rethrown, the object is the one the pointer holds (not a copy), and it lives as long as the
+    // pointer does.
+    if (!FThrown) return;
+    try {
+        std::rethrow_exception(FThrown);
+    } catch (Exception& E) {
+        FThrownObject = &E;
+    } catch (...) {
+    }
+}

@@ -488,10 +488,15 @@ class TUpdateErrorVz : public TPersistent {
 public:
     ~TUpdateErrorVz() override;
     explicit TUpdateErrorVz(std::unique_ptr<Exception> AException) : FException(std::move(AException)) {}
-    Exception* ExceptionObject() const { return FException.get(); }
+    // Keeps the exception being handled (std::current_exception()) as it was thrown, of its own
+    // class: a server's error keeps its state, and whether the connection was lost with it.
+    explicit TUpdateErrorVz(std::exception_ptr AError);
+    Exception* ExceptionObject() const { return FException ? FException.get() : FThrownObject; }
 
 private:
     std::unique_ptr<Exception> FException;
+    std::exception_ptr FThrown;
+    Exception* FThrownObject = nullptr;  // the object FThrown holds, while it lives
 };
 
 // The values of a record live in one block laid out by the structure (TMTRecLayoutVz, private

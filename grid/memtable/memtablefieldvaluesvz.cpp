@@ -378,9 +378,10 @@ bool TMTRowReaderVz::TypedInRecord(const TMemoryRecordVz* Rec, int Index, TTyped
 }
 
 Variant TCustomMemTableVz::GetAggregateValue(TField* Field) {
+    // The value folds the whole view and needs no current record: over an empty view COUNT(*)
+    // is 0, while the other aggregates of no record are Null.
     auto* f = dynamic_cast<TAggregateField*>(Field);
-    TMTRecBuf* b;
-    if (!f || !AggregatesActive() || !GetActiveRecBuf(b)) return Null();
+    if (!f || !AggregatesActive() || !Active()) return Null();
     auto* a = static_cast<TMTAggregateVz*>(f->Handle());
     return a ? a->Value() : Null();
 }

@@ -167,6 +167,7 @@ void TControl::SetVisible(bool Value) {
     VisibleChanging();
     FVisible = Value;
     Perform(CM_VISIBLECHANGED, Value ? 1 : 0);
+    if (auto* w = dynamic_cast<TWinControl*>(this)) w->UpdateShowing();
     RequestAlign();
 }
 
@@ -669,6 +670,7 @@ void TWinControl::InsertControl(TControl* AControl) {
     AControl->UpdateAnchorRules();
     AControl->Invalidate();
     AlignChildren();
+    if (auto* w = dynamic_cast<TWinControl*>(AControl)) w->UpdateShowing();
 }
 
 void TWinControl::RemoveControl(TControl* AControl) {
@@ -686,6 +688,9 @@ void TWinControl::RemoveControl(TControl* AControl) {
     if (FMouseOver == AControl) FMouseOver = nullptr;
     AControl->FParent = nullptr;
     AlignChildren();
+    // A control being freed hears nothing more.
+    if (auto* w = dynamic_cast<TWinControl*>(AControl); w && !w->ComponentState().Contains(csDestroying))
+        w->UpdateShowing();
 }
 
 void TWinControl::EnableAlign() {
@@ -1088,6 +1093,19 @@ bool TWinControl::Showing() const {
     return FVisible && FParent->Showing();
 }
 
+void TWinControl::UpdateShowing() {
+    if (ComponentState().Contains(csDestroying)) return;
+    const bool showing = Showing();
+    if (showing == FShowing) return;
+    FShowing = showing;
+    Perform(CM_SHOWINGCHANGED);
+    // A handler may take children off (or free them): each is reached only while still here.
+    for (TControl* c : std::vector<TControl*>(FControls)) {
+        if (std::find(FControls.begin(), FControls.end(), c) == FControls.end()) continue;
+        if (auto* w = dynamic_cast<TWinControl*>(c)) w->UpdateShowing();
+    }
+}
+
 TPoint TWinControl::ClientOrigin() const {
     if (FHandle && FHandle->isVisible()) return TPoint::FromQPoint(FHandle->mapToGlobal(ClientOffset().ToQPoint()));
     return TControl::ClientOrigin();
@@ -1123,6 +1141,11 @@ bool TWinControl::HostEvent(QEvent* Event) {
         if (!IsSelfPainted(FHandle)) return false;
         PaintHandler(Event);
         return true;
+    case QEvent::Show:
+    case QEvent::Hide:
+        // A top-level window's showing follows its widget; the children's follows their parents.
+        if (!FParent) UpdateShowing();
+        return false;
     default: return false;
     }
 }

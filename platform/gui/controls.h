@@ -581,6 +581,10 @@ public:
     void Update() override;
     void Repaint() override;
     bool Showing() const override;
+    // Reads the showing state again: a windowed control whose state changed since it was last read
+    // gets CM_SHOWINGCHANGED, and so do its windowed children whose state changed with it. Called
+    // when the control's visibility or parent changes and when a top-level window is shown or hidden.
+    void UpdateShowing();
     TPoint ClientOrigin() const override;
 
     // The form this control belongs to (its top-level parent form), or nullptr.
@@ -682,6 +686,7 @@ private:
     bool FTabStopDefault = false;       // the tab stop the control had when it was made
     int FAlignLevel = 0;
     bool FAligning = false;
+    bool FShowing = false;              // the showing state last announced
     TControl* FMouseCapture = nullptr;  // graphic child that has the mouse
     TControl* FMouseOver = nullptr;     // graphic child under the mouse
 };

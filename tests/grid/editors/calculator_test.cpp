@@ -207,4 +207,24 @@ TEST(PopupCalculator, EnterClosesOnlyWithoutAPendingOperation) {
     owner->Free();
 }
 
+// Shown for a second caller while open for a first, the popup tells the first (not accepted)
+// before it takes the second's callback.
+TEST(PopupCalculator, ShownForASecondCallerTheFirstHearsItClosed) {
+    TForm* owner = New<TForm>(nullptr);
+    owner->SetBounds(100, 100, 200, 100);
+    owner->Show();
+    auto* popup = New<TPopupCalculatorFormVz>(owner);
+    IPopupCalculatorVz* intf = popup;
+    std::vector<std::pair<char, bool>> calls;
+    intf->Show(TPoint(120, 150), [&](TObject*, bool Accept) { calls.emplace_back('a', Accept); });
+    intf->Show(TPoint(120, 150), [&](TObject*, bool Accept) { calls.emplace_back('b', Accept); });
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], std::make_pair('a', false));
+    EXPECT_TRUE(popup->Visible());
+    popup->Calculator()->ProcessKey(Char(u'\x1b'));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1], std::make_pair('b', false));
+    owner->Free();
+}
+
 }  // namespace

@@ -337,6 +337,39 @@ TEST_F(PickerTest, TheTimePagesValueListTakesItsNumberOnlyWhenReleasedOnIt) {
     EXPECT_EQ(Str(Picker->DateTime()), Str(DT(2026, 2, 2, 8, 0, 0)));
 }
 
+// The time page's value list closes, taking nothing, when the picker is hidden with its form, and
+// when the picker hears its showing changed (it cancels the current view's mode).
+TEST_F(PickerTest, TheTimePagesValueListClosesWhenThePickerStopsShowing) {
+    TForm* form = New<TForm>(nullptr);
+    Picker->SetParent(form);
+    form->Show();
+    Application->ProcessMessages();
+    ASSERT_TRUE(Picker->Showing());
+    TTimeCalendarViewVz* t = Picker->TimeView();
+    TPopupListboxVz* list = t->PopupList();
+    Picker->SetDateTime(DT(2026, 1, 1, 10, 0, 0));
+    Picker->ShowCalendarView(t, false, false);
+    auto open = [&] {
+        list->Items()->Clear();
+        list->Items()->Add(String("05"));
+        list->Items()->Add(String("35"));
+        t->SetPopupListKind(tclcMinutesVz);
+        list->SetItemIndex(1);
+        list->Show();
+        ASSERT_TRUE(list->Visible());
+    };
+    open();
+    Picker->Perform(CM_SHOWINGCHANGED);
+    EXPECT_FALSE(list->Visible());
+    open();
+    form->Hide();
+    Application->ProcessMessages();
+    EXPECT_FALSE(list->Visible());
+    EXPECT_EQ(Str(Picker->DateTime()), Str(DT(2026, 1, 1, 10, 0, 0)));
+    Picker->SetParent(nullptr);
+    form->Free();
+}
+
 TEST_F(PickerTest, SnappedStepsStayOnTheMinutesPageCells) {
     struct Case {
         TDateTime from;
@@ -500,6 +533,28 @@ TEST_F(PickerTest, PopupFormReportsTheChosenValueOnce) {
     intf->ClosePicker();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_FALSE(calls[1].first);
+    form->Free();
+}
+
+// Shown for a second caller while open for a first, the popup tells the first (not accepted)
+// before it takes the second's callback; the second's close reaches only the second.
+TEST_F(PickerTest, PopupFormShownForASecondCallerClosesTheFirstsRun) {
+    TPopupDateTimeCalendarFormVz* form = New<TPopupDateTimeCalendarFormVz>(nullptr);
+    IPopupDateTimePickerVz* intf = form;
+    std::vector<std::pair<char, bool>> calls;
+    intf->SetTimeUnits({cdtuYearVz, cdtuMonthVz, cdtuDayVz});
+    intf->UpdatePickerSize();
+    intf->ShowPicker(TPoint(10, 10), [&](TObject*, bool Accept, TObject*) { calls.emplace_back('a', Accept); },
+                     nullptr, DT(2024, 2, 10));
+    intf->ShowPicker(TPoint(10, 10), [&](TObject*, bool Accept, TObject*) { calls.emplace_back('b', Accept); },
+                     nullptr, DT(2024, 3, 1));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], std::make_pair('a', false));
+    EXPECT_TRUE(form->Visible());
+    form->Calendar()->DateTimeUnitChosen(7);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1], std::make_pair('b', true));
+    EXPECT_EQ(Str(intf->GetDateTime()), Str(DT(2024, 3, 1)));
     form->Free();
 }
 

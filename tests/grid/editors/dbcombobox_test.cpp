@@ -329,6 +329,51 @@ TEST_F(DBComboBox, TheOpenListFollowsItemsChangedMeanwhile) {
     Cb->CloseUp(false);
 }
 
+// The open list's height follows the items changed meanwhile, within the drop-down's rows, and it
+// stays placed under the edit; a change of the keys while it is open keeps the value's key with
+// its text: the list marks the item that now goes with the value.
+TEST_F(DBComboBox, TheOpenListsHeightAndSelectionFollowItemsAndKeysChangedMeanwhile) {
+    SetItems({u"январь", u"февраль"});
+    Cb->DropDownBox()->SetRows(4);
+    Focus();
+    Cb->DropDown();
+    ASSERT_TRUE(Cb->ListVisible());
+    TPopupListboxFormVz* form = Cb->PopupListbox();
+    ASSERT_NE(form, nullptr);
+    const int under = Cb->ClientToScreen(TPoint(0, Cb->Height())).Y;
+    const int twoRows = form->Height();
+    struct Case {
+        std::initializer_list<const char16_t*> items;
+        int rows;
+    };
+    for (const Case& c : {Case{{u"а", u"б", u"в"}, 3}, Case{{u"а", u"б", u"в", u"г", u"д", u"е"}, 4},
+                          Case{{u"а"}, 1}, Case{{}, 1}, Case{{u"а", u"б"}, 2}}) {
+        SCOPED_TRACE(c.items.size());
+        SetItems(c.items);
+        EXPECT_EQ(form->RowCount(), c.rows);
+        EXPECT_EQ(form->Top(), under);
+    }
+    EXPECT_EQ(form->Height(), twoRows);
+    Cb->CloseUp(false);
+
+    SetItems({u"Цех 1", u"Цех 2", u"Цех 3"});
+    for (const char* k : {"10", "20", "30"}) Cb->KeyItems()->Add(String::fromLatin1(k));
+    Cb->SetDataSource(Src);
+    Cb->SetDataField(u"Dept"_S);
+    ASSERT_EQ(Cb->Text(), u"Цех 2"_S);
+    Cb->DropDown();
+    TCustomPopupListboxVz* list = Cb->PopupListGrid();
+    EXPECT_EQ(list->ItemIndex(), 1);
+    Cb->KeyItems()->Clear();
+    for (const char* k : {"20", "10", "30"}) Cb->KeyItems()->Add(String::fromLatin1(k));
+    EXPECT_EQ(Cb->ItemIndex(), 0);
+    EXPECT_EQ(list->ItemIndex(), 0);
+    EXPECT_EQ(Cb->Text(), u"Цех 1"_S);
+    Key(Qt::Key_Return);  // taking the marked item keeps the value
+    EXPECT_FALSE(Cb->ListVisible());
+    EXPECT_EQ(Cb->Value(), Variant(u"20"_S));
+}
+
 TEST_F(DBComboBox, ListOnlyComboOpensOnAClickAndPicksWithTheMouse) {
     SetItems({u"первый", u"второй"});
     Cb->SetLimitTextToListValues(true);

@@ -3,6 +3,7 @@
 // not reopen the form, and a failing write that leaves the record as it was.
 #include "grid/base/buttonsvz.h"
 #include "grid/core/dynvarsvz.h"
+#include "grid/editors/dbimagevz.h"
 #include "grid/editors/dropdownformvz.h"
 #include "grid/base/popupformvz.h"
 #include "grid/editors/editbuttondropdownvz.h"
@@ -151,6 +152,51 @@ TEST(DropDownMaster, AFormFreedWithItsOwnerWhileOpenCallsBackOnce) {
     master->Free();
     Application->ProcessMessages();
     EXPECT_EQ(calls, 1);
+}
+
+// A form opened for a second caller while it is open for a first: the first hears once, not
+// accepted, with its own parameter objects, before the second takes the form; the second's close
+// is the second's alone, and the size the second gave stays even when the first's close handling
+// sizes the form back.
+TEST(DropDownMaster, OpenedForASecondCallerTheFirstHearsItClosed) {
+    Screen->SetWorkAreaRect(TRect(0, 0, 1000, 800));
+    TCustomDropDownFormVz* dd = New<TCustomDropDownFormVz>(nullptr);
+    struct Run {
+        TDynVarsVz* params = New<TDynVarsVz>(nullptr);
+        TDropDownFormSysParams* sys = New<TDropDownFormSysParams>();
+        int calls = 0;
+        bool accepted = false;
+    } first, second;
+    auto callbackOf = [&](Run& R, int SizeBackTo) {
+        return [&R, SizeBackTo, dd](TCustomForm* F, bool Accept, TDynVarsVz* D, TDropDownFormSysParams* S) {
+            ++R.calls;
+            R.accepted = Accept;
+            EXPECT_EQ(F, dd);
+            EXPECT_EQ(D, R.params);
+            EXPECT_EQ(S, R.sys);
+            F->SetWidth(SizeBackTo);
+            D->Free();
+            S->Free();
+        };
+    };
+    dd->SetBounds(0, 0, 150, 120);
+    dd->ExecuteNomodal(TRect(10, 40, 130, 62), nullptr, daLeft, first.params, first.sys, callbackOf(first, 150));
+    ASSERT_TRUE(dd->Visible());
+    dd->SetWidth(260);  // what the second caller wants
+    dd->ExecuteNomodal(TRect(10, 40, 130, 62), nullptr, daLeft, second.params, second.sys, callbackOf(second, 150));
+    EXPECT_EQ(first.calls, 1);
+    EXPECT_FALSE(first.accepted);
+    EXPECT_EQ(second.calls, 0);
+    EXPECT_TRUE(dd->Visible());
+    EXPECT_EQ(dd->Width(), 260);
+    dd->SetModalResult(mrOk);
+    dd->Close();
+    EXPECT_EQ(first.calls, 1);
+    EXPECT_EQ(second.calls, 1);
+    EXPECT_TRUE(second.accepted);
+    dd->Free();
+    Application->ProcessMessages();
+    Screen->ResetWorkAreaRect();
 }
 
 // With two monitors a drop-down opens in the work area of the monitor nearest its anchor: on the
@@ -590,6 +636,68 @@ TEST_F(EditButtonDropDown, WithThemesOnTheFramesTopBandIsTheThemesCaption) {
     EXPECT_EQ(themed.pixel(f->ClientWidth() / 2, midY), classic.pixel(f->ClientWidth() / 2, midY));
     CloseWith(mrCancel);
     Application->ProcessMessages();
+}
+
+// An edit control freed while the form made for its opening is open: the form goes with the
+// control, while the control is being freed, and does not call back into it.
+TEST_F(EditButtonDropDown, AFormFreedWithItsEditControlDoesNotCallBackIntoIt) {
+    ASSERT_TRUE(Open());
+    TTestDropDownFormVz* f = TTestDropDownFormVz::Last;
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Owner(), Edit);
+    Link->SetControl(nullptr);
+    FreeAndNil(Edit);
+    ButtonControl = nullptr;  // went with the edit
+    EXPECT_EQ(TTestDropDownFormVz::Last, nullptr);
+    EXPECT_EQ(Closes, 0);
+    Application->ProcessMessages();
+}
+
+// An image control freed while the drop-down form of its button is open closes it first,
+// cancelled, and hears that once while whole: a form made for the opening goes, a shared one is
+// hidden and stays; nothing calls back into the control afterwards.
+TEST_F(EditButtonDropDown, AnImageFreedWhileItsFormIsOpenClosesItFirst) {
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared form" : "form made for the opening");
+        TTestDropDownFormVz* sharedForm = nullptr;
+        if (shared) {
+            sharedForm = New<TTestDropDownFormVz>(nullptr);
+            TCustomDropDownFormVz::RegisterGlobalRef(TTestDropDownFormVz::StaticClass(),
+                                                     [&sharedForm] { return sharedForm; });
+        }
+        auto* img = New<TDBImageVz>(Form);
+        img->SetParent(Form);
+        img->SetBounds(140, 10, 100, 100);
+        img->EditButton()->SetVisible(true);
+        img->EditButton()->DropDownFormParams()->SetDropDownFormClassName(u"TTestDropDownFormVz"_S);
+        int closes = 0;
+        bool accepted = true;
+        img->OnCloseDropDownForm = [&closes, &accepted](TWinControl*, TEditButtonVz*, bool Accept, TCustomForm*,
+                                                        TDynVarsVz*) {
+            ++closes;
+            accepted = Accept;
+        };
+        ASSERT_NE(img->EditButtonControl(), nullptr);
+        img->EditButtonControl()->DoMouseDown(mbLeft, {ssLeft}, 3, 3);
+        img->EditButtonControl()->DoMouseUp(mbLeft, {}, 3, 3);
+        TTestDropDownFormVz* f = TTestDropDownFormVz::Last;
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(f->Visible());
+        EXPECT_EQ(f->Owner(), shared ? nullptr : img);
+        img->Free();
+        EXPECT_EQ(closes, 1);
+        EXPECT_FALSE(accepted);
+        Application->ProcessMessages();
+        if (shared) {
+            EXPECT_EQ(TTestDropDownFormVz::Last, sharedForm);
+            EXPECT_FALSE(sharedForm->Visible());
+            sharedForm->Free();  // freed afterwards: nothing more reaches the control
+        } else {
+            EXPECT_EQ(TTestDropDownFormVz::Last, nullptr);
+        }
+        EXPECT_EQ(closes, 1);
+        if (shared) TCustomDropDownFormVz::UnregisterGlobalRef(TTestDropDownFormVz::StaticClass());
+    }
 }
 
 TEST_F(EditButtonDropDown, AnUnregisteredClassRaisesAndShowsNothing) {

@@ -303,6 +303,27 @@ TEST_F(EditButtons, EventsRunBeforeTheDefaultActionAndCanTakeItOver) {
     second->SetShortCut(ShortCut(VK_F4, {}));
     SendKeyToWindow(Ed->Handle(), Qt::Key_F4);
     EXPECT_EQ(calls, (std::vector<std::string>{"second down", "second click"}));
+
+    // A disabled button's short cut clicks nothing and the key goes on to the editor's own
+    // handling (Ctrl+A selects the text); enabled, the button takes it.
+    second->SetShortCut(ShortCut('A', {ssCtrl}));
+    const int length = static_cast<int>(Ed->Text().size());
+    ASSERT_GT(length, 0);
+    for (const bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        calls.clear();
+        second->SetEnabled(enabled);
+        Ed->SetSelStart(0);
+        Ed->SetSelLength(0);
+        SendKeyToWindow(Ed->Handle(), Qt::Key_A, Qt::ControlModifier);
+        if (enabled) {
+            EXPECT_EQ(calls, (std::vector<std::string>{"second down", "second click"}));
+            EXPECT_EQ(Ed->SelLength(), 0);
+        } else {
+            EXPECT_TRUE(calls.empty());
+            EXPECT_EQ(Ed->SelLength(), length);
+        }
+    }
 }
 
 TEST_F(EditButtons, DropDownMenuOpensUnderTheButtonWhichDoesNotStayDown) {

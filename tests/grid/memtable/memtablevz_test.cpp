@@ -7,6 +7,7 @@
 #include "grid/core/valueutilsvz.h"
 #include "grid/memtable/memtableindexesvz.h"
 #include "grid/memtable/recordsviewvz.h"
+#include "platform/ado/pgclient.h"
 #include "platform/db/datasource.h"
 #include "platform/testing/memdata.h"
 #include "platform/rtl/apphooks.h"
@@ -1012,6 +1013,46 @@ public:
         return 0;
     }
 };
+
+// A record whose apply failed keeps the error as it was raised, of its own class: a server's error
+// keeps its state and whether the connection was lost with it, as the apply's own error does.
+TEST_F(MemTableFixture, AStoredUpdateErrorKeepsWhetherTheConnectionWasLost) {
+    Add(1, u"x"_S);
+    auto drv = NewOwned<TDataDriverVz>(nullptr);
+    T->SetDataDriver(drv.get());
+    T->SetCachedUpdates(true);
+    T->First();
+    T->Edit();
+    T->FieldByName(u"Name"_S)->SetAsString(u"y"_S);
+    T->Post();
+    for (const bool lost : {true, false}) {
+        SCOPED_TRACE(lost ? "connection lost" : "refused by the server");
+        drv->OnUpdateRecord = [lost](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz*) {
+            EPgError e(u"server gone"_S, lost ? u"08006"_S : u"23505"_S);
+            e.SetConnectionLost(lost);
+            throw e;
+        };
+        drv->OnUpdateError = [](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz*, TUpdateErrorActionVz& A) {
+            A = ueaCountinueSkip;
+        };
+        EXPECT_EQ(T->ApplyUpdates(-1), 0);
+        ASSERT_NE(T->UpdateError(), nullptr);
+        auto* stored = dynamic_cast<EPgError*>(T->UpdateError()->ExceptionObject());
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->ConnectionLost(), lost);
+        EXPECT_EQ(stored->SqlState(), lost ? u"08006"_S : u"23505"_S);
+        EXPECT_EQ(stored->Message(), u"server gone"_S);
+        // Answered to raise, the apply's own error is the same.
+        drv->OnUpdateError = nullptr;
+        try {
+            T->ApplyUpdates(-1);
+            ADD_FAILURE() << "no error";
+        } catch (const EPgError& E) {
+            EXPECT_EQ(E.ConnectionLost(), lost);
+        }
+    }
+    T->SetDataDriver(nullptr);
+}
 
 // Without cached updates each change reaches the driver at once, made through the table itself or
 // through another table showing its store (the store's receivers that apply updates write it); a

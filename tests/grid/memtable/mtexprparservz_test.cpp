@@ -342,13 +342,25 @@ TEST_F(AggregateFixture, ValuesFollowTheView) {
     EXPECT_EQ(cnt->AsVariant().AsInteger(), 0);
     T->SetFilter(u"Id > 100"_S);
     EXPECT_TRUE(VarIsNull(mx->AsVariant()));
-    EXPECT_TRUE(VarIsNull(all->AsVariant()));  // no row: no value
+    EXPECT_TRUE(VarIsNull(sum->AsVariant()));
+    EXPECT_TRUE(VarIsNull(cnt->AsVariant()));
+    ASSERT_FALSE(VarIsNull(all->AsVariant()));  // no row: none counted
+    EXPECT_EQ(all->AsVariant().AsInteger(), 0);
     T->SetFiltered(false);
     // A new expression recomputes; switching aggregates off gives Null.
     sum->SetExpression(u"SUM(Id)"_S);
     EXPECT_EQ(sum->AsVariant().AsInteger(), 21);
     T->SetAggregatesActive(false);
     EXPECT_TRUE(VarIsNull(sum->AsVariant()));
+    // An empty table: COUNT(*) is 0, the others Null; closed, all are Null.
+    T->SetAggregatesActive(true);
+    while (!T->IsEmpty()) T->Delete();
+    ASSERT_FALSE(VarIsNull(all->AsVariant()));
+    EXPECT_EQ(all->AsVariant().AsInteger(), 0);
+    EXPECT_TRUE(VarIsNull(sum->AsVariant()));
+    EXPECT_TRUE(VarIsNull(mn->AsVariant()));
+    T->Close();
+    EXPECT_TRUE(VarIsNull(all->AsVariant()));
 }
 
 // Aggregates over records with Null values (Price by Id: 2, 4, Null, 6, Null). A Null counts as 0

@@ -534,4 +534,71 @@ TEST_F(ControlsTest, AWidgetChangeOffTheUIThreadIsRefusedUnlessTheWidgetsAreHeld
     Form->Hide();
 }
 
+// A panel that logs each CM_SHOWINGCHANGED it gets, with its showing state then.
+class TShowingLogPanel : public TPanel {
+    SDELKA_CLASS(TShowingLogPanel, TPanel)
+protected:
+    explicit TShowingLogPanel(TComponent* AOwner) : TPanel(AOwner) {}
+    ~TShowingLogPanel() override = default;
+
+public:
+    QStringList* Log = nullptr;
+
+protected:
+    void Dispatch(TMessage& M) override {
+        if (M.Msg == CM_SHOWINGCHANGED && Log) *Log << Name() + (Showing() ? u"+"_S : u"-"_S);
+        TPanel::Dispatch(M);
+    }
+};
+
+// A windowed control hears when its showing state changes, whether through its own visibility,
+// a parent's, a new parent or its form being shown or hidden, and only then.
+TEST_F(ControlsTest, ShowingChangesReachTheWindowedControlsWhoseStateChanged) {
+    QStringList log;
+    auto add = [&](TWinControl* Parent, const char* Name) {
+        auto* c = Add<TShowingLogPanel>(Parent, 0, 0, 50, 40);
+        c->SetName(QString::fromLatin1(Name));
+        c->Log = &log;
+        return c;
+    };
+    auto* outer = add(Form, "outer");
+    auto* inner = add(outer, "inner");
+    auto* other = add(Form, "other");
+    other->Hide();
+    EXPECT_TRUE(log.isEmpty());  // nothing shows while the form is hidden
+
+    Form->Show();
+    Application->ProcessMessages();
+    EXPECT_EQ(log, QStringList({u"outer+"_S, u"inner+"_S}));
+    log.clear();
+
+    outer->Hide();  // the child goes with its parent
+    EXPECT_EQ(log, QStringList({u"outer-"_S, u"inner-"_S}));
+    log.clear();
+    inner->Hide();  // hidden already: no change
+    inner->Show();
+    EXPECT_TRUE(log.isEmpty());
+    inner->SetParent(Form);  // onto a shown parent
+    EXPECT_EQ(log, QStringList({u"inner+"_S}));
+    log.clear();
+    inner->SetParent(other);  // onto a hidden one
+    other->Show();
+    EXPECT_EQ(log, QStringList({u"inner-"_S, u"other+"_S, u"inner+"_S}));
+    log.clear();
+    outer->Show();
+    EXPECT_EQ(log, QStringList({u"outer+"_S}));
+    log.clear();
+
+    Form->Hide();
+    Application->ProcessMessages();
+    log.sort();
+    EXPECT_EQ(log, QStringList({u"inner-"_S, u"other-"_S, u"outer-"_S}));
+    log.clear();
+    inner->SetParent(nullptr);  // off a hidden form: it was not showing, and is not now
+    EXPECT_TRUE(log.isEmpty());
+    inner->Free();  // a control being freed hears nothing
+    other->Free();
+    EXPECT_TRUE(log.isEmpty());
+}
+
 }  // namespace
