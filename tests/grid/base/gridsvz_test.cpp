@@ -2,6 +2,7 @@
 // the grabbed window, and the scroll requests its scroll bars send. A small grid class gives the
 // cells texts (so the in-place editor has something to edit) and counts the per-cell events.
 #include "grid/base/gridsvz.h"
+#include "platform/gui/clipbrd.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/imaging.h"
@@ -16,11 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QGesture>
 #include <QGestureRecognizer>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -1793,6 +1797,111 @@ TEST_F(GridVz, TheEditorSeesItsCoresKeysFirst) {
     EXPECT_EQ(GetCharIndexAtCaretVz(e->EditCoreControl()), 2);
     Key(FocusWidget(), Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(GetCharIndexAtCaretVz(e->EditCoreControl()), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// An editor whose paste hook takes the paste when asked to, as a descendant's may.
+class TPasteHookEdit : public GridsVz::TInplaceEdit {
+    SDELKA_CLASS(TPasteHookEdit, GridsVz::TInplaceEdit)
+protected:
+    using GridsVz::TInplaceEdit::TInplaceEdit;
+    ~TPasteHookEdit() override = default;
+
+public:
+    bool TakePaste = false;
+    int Pastes = 0;
+    bool HandlePaste() override {
+        ++Pastes;
+        return TakePaste;
+    }
+};
+
+class TPasteHookGrid : public TTestGrid {
+    SDELKA_CLASS(TPasteHookGrid, TTestGrid)
+protected:
+    using TTestGrid::TTestGrid;
+    ~TPasteHookGrid() override = default;
+    GridsVz::TInplaceEdit* CreateEditor() override { return New<TPasteHookEdit>(this); }
+};
+
+// Runs the command of that caption from the context menu the editor's text box offers; false when
+// the menu has no such command or it is disabled.
+bool RunEditorMenu(GridsVz::TInplaceEdit* E, const QString& Caption) {
+    QWidget* w = E->EditCoreControl()->Handle();
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(w, &ev);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return false;
+    bool ran = false;
+    for (QAction* a : menu->actions())
+        if (a->text().section(u'\t', 0, 0) == Caption && a->isEnabled()) {
+            a->trigger();
+            ran = true;
+        }
+    menu->close();
+    Application->ProcessMessages();
+    return ran;
+}
+
+// The context menu's cut, paste and delete are the commands the keys give: refused on a cell that
+// may not change, offered to the editor's hooks first, and through a mask on a masked cell.
+TEST_F(GridVz, TheEditorsContextMenuCommandsGoTheWayOfTheKeys) {
+    auto* g = New<TPasteHookGrid>(Form);
+    g->SetBorderStyle(bsNone);
+    g->SetBounds(0, 0, 400, 200);
+    g->SetParent(Form);
+    Form->Show();
+    g->SetFocus();
+    Application->ProcessMessages();
+    g->Texts[std::pair(1, 1)] = QStringLiteral("keep");
+    g->CellMaxLengths[std::pair(1, 1)] = -1;
+    g->Texts[std::pair(2, 1)] = QStringLiteral("free");
+    g->Texts[std::pair(3, 1)] = QStringLiteral("12");
+    g->Masks[std::pair(3, 1)] = QStringLiteral("99;0;_");
+    Clipboard()->SetAsText(QStringLiteral("34"));
+    const QString paste = QLineEdit::tr("&Paste"), cut = QLineEdit::tr("Cu&t"), del = QLineEdit::tr("Delete");
+
+    Key(g->Handle(), Qt::Key_F2);
+    auto* e = static_cast<TPasteHookEdit*>(g->InplaceEditor());
+    ASSERT_TRUE(e->Visible());
+    const int writes = g->Writes;
+    for (const QString& c : {paste, cut, del}) {
+        e->SelectAll();
+        EXPECT_FALSE(RunEditorMenu(e, c)) << c.toStdString();
+        EXPECT_EQ(e->Text(), QStringLiteral("keep")) << c.toStdString();
+    }
+    EXPECT_EQ(g->Writes, writes);
+    EXPECT_EQ(e->Pastes, 0);
+
+    // A cell that may change: the hook sees the paste first and may take it.
+    g->SetEditorMode(false);
+    g->SetCol(2);
+    Key(g->Handle(), Qt::Key_F2);
+    e->TakePaste = true;
+    e->SelectAll();
+    EXPECT_TRUE(RunEditorMenu(e, paste));
+    EXPECT_EQ(e->Pastes, 1);
+    EXPECT_EQ(e->Text(), QStringLiteral("free"));
+    e->TakePaste = false;
+    EXPECT_TRUE(RunEditorMenu(e, paste));
+    EXPECT_EQ(e->Pastes, 2);
+    EXPECT_EQ(e->Text(), QStringLiteral("34"));
+    EXPECT_EQ(g->Texts[std::pair(2, 1)], QStringLiteral("34"));
+    e->SelectAll();
+    EXPECT_TRUE(RunEditorMenu(e, del));
+    EXPECT_EQ(g->Texts[std::pair(2, 1)], QString());
+
+    // A masked cell takes the paste through its mask.
+    g->SetEditorMode(false);
+    g->SetCol(3);
+    Key(g->Handle(), Qt::Key_F2);
+    e->SelectAll();
+    EXPECT_TRUE(RunEditorMenu(e, paste));
+    EXPECT_EQ(e->Text(), QStringLiteral("34"));
+    EXPECT_EQ(g->Texts[std::pair(3, 1)], QStringLiteral("34"));
 }
 
 }  // namespace
