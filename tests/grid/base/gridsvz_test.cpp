@@ -1904,4 +1904,21 @@ TEST_F(GridVz, TheEditorsContextMenuCommandsGoTheWayOfTheKeys) {
     EXPECT_EQ(g->Texts[std::pair(3, 1)], QStringLiteral("34"));
 }
 
+// Options that no longer allow the editor, set while it is open, close it: what was typed is in the
+// cell and the grid takes no more typing.
+TEST_F(GridVz, EditingSwitchedOffUnderAnOpenEditorClosesIt) {
+    for (const bool rowSelect : {false, true}) {
+        auto* g = MakeGrid(400, 200);
+        Key(g->Handle(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        ASSERT_TRUE(g->InplaceEditor()->Visible());
+        Key(FocusWidget(), Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+        g->SetOptions(rowSelect ? g->Options() + goRowSelectVz : g->Options() - goEditingVz);
+        EXPECT_FALSE(g->InplaceEditor()->Visible()) << rowSelect;
+        EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("ab")) << rowSelect;
+        Key(FocusWidget() ? FocusWidget() : g->Handle(), Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
+        EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("ab")) << rowSelect;
+        FreeAndNil(g);
+    }
+}
+
 }  // namespace
