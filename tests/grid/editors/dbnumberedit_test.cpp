@@ -305,6 +305,28 @@ TEST_F(DBNumberEdit, EnterAndEscCloseTheCalculatorNotTheDialog) {
     EXPECT_EQ(oks, 1);
 }
 
+// Backspace right behind a thousand separator steps over it; the digit before it goes with the next.
+// Typing on keeps the caret's distance from the end of the text as the separators move.
+TEST_F(DBNumberEdit, BackspaceStepsOverAThousandSeparator) {
+    Ed->SetDisplayFormat(u",0.00"_S);
+    Ed->SetValue(Variant(1234.0));
+    Ed->SetFocus();
+    ASSERT_EQ(Ed->Text(), u"1 234,00"_S);
+    Ed->SetSelStart(2);
+    Ed->SetSelLength(0);
+    SendKeyToWindow(Ed->Handle(), Qt::Key_Backspace, Qt::NoModifier, u"\b"_S);
+    EXPECT_EQ(Ed->Text(), u"1 234,00"_S);
+    EXPECT_EQ(Ed->SelStart(), 1);
+    SendKeyToWindow(Ed->Handle(), Qt::Key_Backspace, Qt::NoModifier, u"\b"_S);
+    EXPECT_EQ(Ed->Text(), u"234,00"_S);
+    EXPECT_EQ(Ed->Value(), Variant(234.0));
+    EXPECT_EQ(Ed->SelStart(), 0);
+    Type(u"56"_S);
+    EXPECT_EQ(Ed->Text(), u"56 234,00"_S);
+    EXPECT_EQ(Ed->Value(), Variant(56234.0));
+    EXPECT_EQ(Ed->SelStart(), 3);  // still before "234"
+}
+
 TEST(NumberTexts, ThousandSeparatorsAndTheEditFormat) {
     FormatSettings.DecimalSeparator = u',';
     FormatSettings.ThousandSeparator = u' ';
