@@ -1921,4 +1921,30 @@ TEST_F(GridVz, EditingSwitchedOffUnderAnOpenEditorClosesIt) {
     }
 }
 
+// Read right to left the horizontal bar's thumb stands at its right end while the grid shows its
+// first columns, and goes the way the columns go: left as the grid scrolls on.
+TEST_F(GridVz, RightToLeftTheHorizontalThumbGoesWithTheColumns) {
+    auto* g = MakeGrid(300, 200);
+    g->SetColCount(20);
+    g->SetBiDiMode(bdRightToLeft);
+    Application->ProcessMessages();
+    auto* b = static_cast<QScrollBar*>(g->HorzScrollBarPanelControl()->ScrollBar()->Handle());
+    ASSERT_EQ(g->HorzRolStartVisPos(), 0);
+    EXPECT_EQ(b->value(), b->maximum());
+    b->triggerAction(QAbstractSlider::SliderSingleStepSub);  // the left arrow: on to later columns
+    const Int64 step = g->HorzRolStartVisPos();
+    EXPECT_GT(step, 0);
+    EXPECT_EQ(b->value(), b->maximum() - step);
+    b->triggerAction(QAbstractSlider::SliderToMinimum);  // the left end: the last columns
+    EXPECT_EQ(g->HorzRolStartVisPos(), g->HorzAxis()->RolLen() - g->HorzAxis()->RolClientLen());
+    EXPECT_EQ(b->value(), b->minimum());
+    b->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(g->HorzRolStartVisPos(), 0);
+    EXPECT_EQ(b->value(), b->maximum());
+    // A thumb dragged to the middle shows the middle, and stays where it was dropped.
+    g->ModifyScrollBar(SB_HORZ, SB_THUMBPOSITION, b->maximum() - 100, true);
+    EXPECT_EQ(g->HorzRolStartVisPos(), 100);
+    EXPECT_EQ(b->value(), b->maximum() - 100);
+}
+
 }  // namespace
