@@ -317,19 +317,31 @@ void TCustomGridVz::RowHeightsAdjusted() {
     if (RolCelPosArrsActual()) RefreshInplaceEditor();
 }
 
+namespace {
+// Where a cell index stands after the cell at From moved to To (the cells between shift by one).
+int IndexAfterMove(int Index, int From, int To) {
+    if (Index == From) return To;
+    if (From < Index && Index <= To) return Index - 1;
+    if (To <= Index && Index < From) return Index + 1;
+    return Index;
+}
+}  // namespace
+
 void TCustomGridVz::AxisCelMoved(TGridAxisDataVz* Axis, Integer FromIndex, Integer ToIndex) {
     Invalidate();
-    if (Axis == FHorzAxis.get()) NotifyColumnMoved(FromIndex, ToIndex);
-    else NotifyRowMoved(FromIndex, ToIndex);
+    // The editor's cell goes with its column or row: its text is written back where it came from.
+    if (Axis == FHorzAxis.get()) {
+        if (FInplaceCol >= 0) FInplaceCol = IndexAfterMove(FInplaceCol, FromIndex, ToIndex);
+        NotifyColumnMoved(FromIndex, ToIndex);
+    } else {
+        if (FInplaceRow >= 0) FInplaceRow = IndexAfterMove(FInplaceRow, FromIndex, ToIndex);
+        NotifyRowMoved(FromIndex, ToIndex);
+    }
 }
 
 void TCustomGridVz::NotifyColumnMoved(int FromIndex, int ToIndex) {
     bool anchorOnCurrent = FAnchorCell == FCurCell;
-    int c = FCurCell.X;
-    if (c == FromIndex) c = ToIndex;
-    else if (FromIndex < c && c <= ToIndex) --c;
-    else if (ToIndex <= c && c < FromIndex) ++c;
-    FCurCell.X = c;
+    FCurCell.X = IndexAfterMove(FCurCell.X, FromIndex, ToIndex);
     if (anchorOnCurrent) FAnchorCell = FCurCell;
 }
 

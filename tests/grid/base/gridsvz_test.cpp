@@ -1947,4 +1947,78 @@ TEST_F(GridVz, RightToLeftTheHorizontalThumbGoesWithTheColumns) {
     EXPECT_EQ(b->value(), b->maximum() - 100);
 }
 
+// With the editor always shown, sizing the current cell's column by its line leaves the editor
+// over the cell at its new width.
+TEST_F(GridVz, TheAlwaysShownEditorFollowsItsColumnThroughASizing) {
+    auto* g = MakeGrid(400, 200);
+    g->Texts[std::pair(2, 1)] = QStringLiteral("text");
+    g->SetOptions(g->Options() + goAlwaysShowEditorVz);
+    g->SetCol(2);
+    Application->ProcessMessages();
+    GridsVz::TInplaceEdit* e = g->InplaceEditor();
+    ASSERT_TRUE(e->Visible());
+    TWinControl* w = g;
+    Mouse(w, QEvent::MouseButtonPress, QPoint(150, 10), Qt::LeftButton);
+    ASSERT_EQ(g->GridState(), gsColSizingVz);
+    Mouse(w, QEvent::MouseMove, QPoint(190, 10), Qt::LeftButton);
+    Mouse(w, QEvent::MouseButtonRelease, QPoint(190, 10), Qt::NoButton);
+    Application->ProcessMessages();
+    ASSERT_EQ(g->ColWidths(2), 90);
+    EXPECT_TRUE(e->Visible());
+    EXPECT_EQ(e->BoundsRect(), g->CellDataRect(2, 1));
+    EXPECT_EQ(e->Text(), QStringLiteral("text"));
+}
+
+// A grid whose cell texts go with their columns and rows when these move.
+class TMovingTextsGrid : public TTestGrid {
+    SDELKA_CLASS(TMovingTextsGrid, TTestGrid)
+protected:
+    using TTestGrid::TTestGrid;
+    ~TMovingTextsGrid() override = default;
+    void AxisCelMoved(TGridAxisDataVz* Axis, Integer From, Integer To) override {
+        const bool cols = Axis == HorzAxis();
+        std::map<std::pair<int, int>, String> moved;
+        for (const auto& [cell, text] : Texts) {
+            int i = cols ? cell.first : cell.second;
+            if (i == From) i = To;
+            else if (From < i && i <= To) --i;
+            else if (To <= i && i < From) ++i;
+            moved[cols ? std::pair(i, cell.second) : std::pair(cell.first, i)] = text;
+        }
+        Texts = moved;
+        TTestGrid::AxisCelMoved(Axis, From, To);
+    }
+};
+
+// A column or row moved in code while the editor is open: the editor's text still belongs to its
+// own cell and is written there, not into the cell that took the old place.
+TEST_F(GridVz, AnOpenEditorsTextGoesWithItsMovedColumnOrRow) {
+    for (const bool cols : {true, false}) {
+        auto* g = New<TMovingTextsGrid>(Form);
+        g->SetBorderStyle(bsNone);
+        g->SetBounds(0, 0, 400, 200);
+        g->SetParent(Form);
+        Form->Show();
+        g->SetFocus();
+        Application->ProcessMessages();
+        g->Texts[std::pair(2, 2)] = QStringLiteral("mine");
+        g->Texts[cols ? std::pair(3, 2) : std::pair(2, 3)] = QStringLiteral("next");
+        g->SetCol(2);
+        g->SetRow(2);
+        Key(g->Handle(), Qt::Key_F2);
+        ASSERT_TRUE(g->InplaceEditor()->Visible());
+        Key(FocusWidget(), Qt::Key_End);
+        Key(FocusWidget(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        if (cols) g->MoveColumn(2, 4);
+        else g->MoveRow(2, 4);
+        if (cols) EXPECT_EQ(g->Col(), 4);  // the current column goes with it (a row does not)
+        g->SetEditorMode(false);  // the editor closes and writes its text back
+        const std::pair<int, int> moved = cols ? std::pair(4, 2) : std::pair(2, 4);
+        const std::pair<int, int> next(2, 2);  // what took the old place
+        EXPECT_EQ(g->Texts[moved], QStringLiteral("minex")) << cols;
+        EXPECT_EQ(g->Texts[next], QStringLiteral("next")) << cols;
+        FreeAndNil(g);
+    }
+}
+
 }  // namespace
