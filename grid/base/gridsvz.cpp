@@ -252,6 +252,10 @@ void TCustomGridVz::RemoveColumn(int Index) {
 }
 
 void TCustomGridVz::RemoveRow(int Index) {
+    // The editor's cell keeps its row: the rows after the removed one move up by one; on the
+    // removed row itself the editor has no cell left to write to.
+    if (FInplaceRow > Index) --FInplaceRow;
+    else if (FInplaceRow == Index) ForgetGoneEditorCell();
     LockPaint();
     try {
         FVertAxis->DeleteRolCels(Index - FixedRowCount(), 1);
@@ -276,6 +280,14 @@ void TCustomGridVz::CellCountsChanged() {
     Invalidate();
     ClampCurrentToCounts();
     CancelDragOfGoneCells();
+    if (FInplaceCol >= ColCount() || FInplaceRow >= RowCount()) ForgetGoneEditorCell();
+}
+
+// The editor's cell is gone: its text has nowhere to go, and no other cell takes it.
+void TCustomGridVz::ForgetGoneEditorCell() {
+    FInplaceCol = FInplaceRow = -1;
+    FEditorScrolledOut = false;
+    if (FInplaceEdit) FInplaceEdit->Hide();
 }
 
 // A sizing or moving drag whose cell went while the button was held (a data layer laid the grid

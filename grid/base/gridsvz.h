@@ -771,6 +771,7 @@ private:
     void AssignDefaultDrawStyle();
     void ClampCurrentToCounts();
     void CancelDragOfGoneCells();
+    void ForgetGoneEditorCell();
     bool CurrentCellModifiable();
     void PaintBlock(int StartCol, int StartRow, int StartX, int StartY, int StopX, int StopY,
                     TGridDrawState BaseState, const TGridRect& Selection);

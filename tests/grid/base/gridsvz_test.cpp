@@ -54,8 +54,10 @@ public:
     bool CanEditAcceptKey(Char Key) override { return !RefusedKeys.contains(Key); }
 
     String GetCellEditText(int ACol, int ARow) override { return Texts[{ACol, ARow}]; }
+    std::vector<std::pair<int, int>> WrittenCells;
     void SetCellEditText(int ACol, int ARow, const String& Value) override {
         ++Writes;
+        WrittenCells.push_back({ACol, ARow});
         if (FailOnWrite) throw Exception(QStringLiteral("write refused"));
         Texts[{ACol, ARow}] = Value;
     }
@@ -2019,6 +2021,45 @@ TEST_F(GridVz, AnOpenEditorsTextGoesWithItsMovedColumnOrRow) {
         EXPECT_EQ(g->Texts[next], QStringLiteral("next")) << cols;
         FreeAndNil(g);
     }
+}
+
+// Rows removed in code while the editor is open: a row above moves the editor's cell up with its
+// row; the editor's own row gone, its text goes nowhere (least of all into the row that follows).
+TEST_F(GridVz, AnOpenEditorsTextGoesNowhereElseWhenRowsAreRemoved) {
+    auto* g = MakeGrid(400, 200);
+    g->SetRowCount(8);
+    for (int r = 1; r < 8; ++r) g->Texts[std::pair(1, r)] = QString::number(r);
+    g->SetRow(4);
+    Key(g->Handle(), Qt::Key_F2);
+    ASSERT_TRUE(g->InplaceEditor()->Visible());
+    Key(FocusWidget(), Qt::Key_End);
+    Key(FocusWidget(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    ASSERT_EQ(g->Texts[std::pair(1, 4)], QStringLiteral("4x"));
+    // The test grid keeps its texts where they are: what the editor writes shows where it goes.
+    g->Texts[std::pair(1, 3)] = QStringLiteral("row of the editor now");
+    g->RemoveRow(2);
+    g->SetEditorMode(false);
+    EXPECT_EQ(g->Texts[std::pair(1, 3)], QStringLiteral("4x"));
+    EXPECT_EQ(g->Texts[std::pair(1, 4)], QStringLiteral("4x"));  // untouched since
+
+    g->Texts[std::pair(1, 3)] = QStringLiteral("3");
+    g->SetRow(3);
+    Key(g->Handle(), Qt::Key_F2);
+    ASSERT_TRUE(g->InplaceEditor()->Visible());
+    const int writes = g->Writes;
+    g->RemoveRow(3);
+    EXPECT_FALSE(g->InplaceEditor()->Visible());
+    g->SetEditorMode(false);
+    EXPECT_EQ(g->Writes, writes);
+    // Rows cut off by a smaller count take the editor's cell with them: nothing is written to a
+    // row that is no longer there.
+    g->SetRow(g->RowCount() - 1);
+    Key(g->Handle(), Qt::Key_F2);
+    ASSERT_TRUE(g->InplaceEditor()->Visible());
+    g->WrittenCells.clear();
+    g->SetRowCount(3);
+    g->SetEditorMode(false);
+    for (const auto& [col, row] : g->WrittenCells) EXPECT_LT(row, 3) << col;
 }
 
 }  // namespace
