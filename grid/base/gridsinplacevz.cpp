@@ -9,10 +9,13 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/imaging.h"
+#include "platform/gui/messages.h"
 #include "platform/gui/themes.h"
 #include "platform/rtl/filer.h"
 
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 
 #include <algorithm>
 #include <limits>
@@ -386,12 +389,8 @@ void TInplaceEditCoreControl::KeyDown(Word& Key, TShiftState Shift) {
     const bool paste = (Key == VK_INSERT && onlyShift) || (Key == 'V' && onlyCtrl);
     const bool cut = (Key == VK_DELETE && onlyShift) || (Key == 'X' && onlyCtrl);
     const bool clear = Key == VK_DELETE && Shift.Empty();
-    if ((paste || cut || clear) && !EditCanModify()) {
-        Key = 0;
-        return;
-    }
-    if ((paste && FParentEdit->HandlePaste()) || (cut && FParentEdit->HandleCut()) ||
-        (clear && SelLength() > 0 && FParentEdit->HandleClear())) {
+    if ((paste && OfferEditCommand(TEditCommand::Paste)) || (cut && OfferEditCommand(TEditCommand::Cut)) ||
+        (clear && !EditCanModify()) || (clear && SelLength() > 0 && OfferEditCommand(TEditCommand::Clear))) {
         Key = 0;
         return;
     }
@@ -510,6 +509,68 @@ void TInplaceEditCoreControl::HostFocusIn() {
         return;
     }
     TCustomMaskEdit::HostFocusIn();
+}
+
+bool TInplaceEditCoreControl::OfferEditCommand(TEditCommand Command) {
+    if (!EditCanModify()) return true;
+    if (!FParentEdit) return false;
+    switch (Command) {
+    case TEditCommand::Paste: return FParentEdit->HandlePaste();
+    case TEditCommand::Cut: return FParentEdit->HandleCut();
+    case TEditCommand::Clear: return FParentEdit->HandleClear();
+    }
+    return false;
+}
+
+void TInplaceEditCoreControl::DefaultEditCommand(TEditCommand Command) {
+    if (IsMasked()) {
+        // A masked text changes only through its mask: the command goes in as its key.
+        Word key = Command == TEditCommand::Paste ? Word('V') : Command == TEditCommand::Cut ? Word('X') : Word(VK_DELETE);
+        TCustomMaskEdit::KeyDown(key, Command == TEditCommand::Clear ? TShiftState() : TShiftState{ssCtrl});
+        return;
+    }
+    QLineEdit* line = LineWidget();
+    if (!line) return;
+    switch (Command) {
+    case TEditCommand::Paste: line->paste(); break;
+    case TEditCommand::Cut: line->cut(); break;
+    case TEditCommand::Clear: line->del(); break;
+    }
+}
+
+bool TInplaceEditCoreControl::HostEvent(QEvent* Event) {
+    if (Event->type() == QEvent::ContextMenu && LineWidget()) {
+        ShowContextMenu(TPoint::FromQPoint(static_cast<QContextMenuEvent*>(Event)->globalPos()));
+        return true;
+    }
+    return TCustomMaskEdit::HostEvent(Event);
+}
+
+void TInplaceEditCoreControl::ShowContextMenu(const TPoint& ScreenPos) {
+    QLineEdit* line = LineWidget();
+    QMenu* menu = line->createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The standard cut, paste and delete would change the text behind the cell's back; they are
+    // the same commands as the keys instead.
+    const std::pair<QString, TEditCommand> commands[] = {{QLineEdit::tr("Cu&t"), TEditCommand::Cut},
+                                                         {QLineEdit::tr("&Paste"), TEditCommand::Paste},
+                                                         {QLineEdit::tr("Delete"), TEditCommand::Clear}};
+    TWeakRef<TInplaceEditCoreControl> self(this);
+    for (QAction* a : menu->actions()) {
+        const QString text = a->text().section(u'\t', 0, 0);
+        for (const auto& [caption, command] : commands) {
+            if (text != caption) continue;
+            QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+            if (!EditCanModify()) a->setEnabled(false);
+            QObject::connect(a, &QAction::triggered, line, [self, command] {
+                if (TInplaceEditCoreControl* c = self)
+                    GuardedCall(c, [c, command] {
+                        if (!c->OfferEditCommand(command)) c->DefaultEditCommand(command);
+                    });
+            });
+        }
+    }
+    menu->popup(ScreenPos.ToQPoint());
 }
 
 void TInplaceEditCoreControl::DoExit() {

@@ -252,6 +252,10 @@ void TCustomGridVz::RemoveColumn(int Index) {
 }
 
 void TCustomGridVz::RemoveRow(int Index) {
+    // The editor's cell keeps its row: the rows after the removed one move up by one; on the
+    // removed row itself the editor has no cell left to write to.
+    if (FInplaceRow > Index) --FInplaceRow;
+    else if (FInplaceRow == Index) ForgetGoneEditorCell();
     LockPaint();
     try {
         FVertAxis->DeleteRolCels(Index - FixedRowCount(), 1);
@@ -276,6 +280,14 @@ void TCustomGridVz::CellCountsChanged() {
     Invalidate();
     ClampCurrentToCounts();
     CancelDragOfGoneCells();
+    if (FInplaceCol >= ColCount() || FInplaceRow >= RowCount()) ForgetGoneEditorCell();
+}
+
+// The editor's cell is gone: its text has nowhere to go, and no other cell takes it.
+void TCustomGridVz::ForgetGoneEditorCell() {
+    FInplaceCol = FInplaceRow = -1;
+    FEditorScrolledOut = false;
+    if (FInplaceEdit) FInplaceEdit->Hide();
 }
 
 // A sizing or moving drag whose cell went while the button was held (a data layer laid the grid
@@ -317,19 +329,31 @@ void TCustomGridVz::RowHeightsAdjusted() {
     if (RolCelPosArrsActual()) RefreshInplaceEditor();
 }
 
+namespace {
+// Where a cell index stands after the cell at From moved to To (the cells between shift by one).
+int IndexAfterMove(int Index, int From, int To) {
+    if (Index == From) return To;
+    if (From < Index && Index <= To) return Index - 1;
+    if (To <= Index && Index < From) return Index + 1;
+    return Index;
+}
+}  // namespace
+
 void TCustomGridVz::AxisCelMoved(TGridAxisDataVz* Axis, Integer FromIndex, Integer ToIndex) {
     Invalidate();
-    if (Axis == FHorzAxis.get()) NotifyColumnMoved(FromIndex, ToIndex);
-    else NotifyRowMoved(FromIndex, ToIndex);
+    // The editor's cell goes with its column or row: its text is written back where it came from.
+    if (Axis == FHorzAxis.get()) {
+        if (FInplaceCol >= 0) FInplaceCol = IndexAfterMove(FInplaceCol, FromIndex, ToIndex);
+        NotifyColumnMoved(FromIndex, ToIndex);
+    } else {
+        if (FInplaceRow >= 0) FInplaceRow = IndexAfterMove(FInplaceRow, FromIndex, ToIndex);
+        NotifyRowMoved(FromIndex, ToIndex);
+    }
 }
 
 void TCustomGridVz::NotifyColumnMoved(int FromIndex, int ToIndex) {
     bool anchorOnCurrent = FAnchorCell == FCurCell;
-    int c = FCurCell.X;
-    if (c == FromIndex) c = ToIndex;
-    else if (FromIndex < c && c <= ToIndex) --c;
-    else if (ToIndex <= c && c < FromIndex) ++c;
-    FCurCell.X = c;
+    FCurCell.X = IndexAfterMove(FCurCell.X, FromIndex, ToIndex);
     if (anchorOnCurrent) FAnchorCell = FCurCell;
 }
 

@@ -771,6 +771,7 @@ private:
     void AssignDefaultDrawStyle();
     void ClampCurrentToCounts();
     void CancelDragOfGoneCells();
+    void ForgetGoneEditorCell();
     bool CurrentCellModifiable();
     void PaintBlock(int StartCol, int StartRow, int StartX, int StartY, int StopX, int StopY,
                     TGridDrawState BaseState, const TGridRect& Selection);
@@ -861,9 +862,18 @@ protected:
     void DoExit() override;
     void HostFocusIn() override;
     bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
+    // The edit's own context menu, its cut, paste and delete going the way of the keys.
+    bool HostEvent(QEvent* Event) override;
 
 private:
     friend class TInplaceEdit;
+    enum class TEditCommand { Cut, Paste, Clear };
+    // Paste, cut and clear, from the keys and the context menu alike: true when taken here (refused
+    // on a cell that may not change, or done by the host's hook).
+    bool OfferEditCommand(TEditCommand Command);
+    // The masked edit's own paste, cut or clear.
+    void DefaultEditCommand(TEditCommand Command);
+    void ShowContextMenu(const TPoint& ScreenPos);
     TInplaceEdit* FParentEdit = nullptr;  // owner
     int FCellMaxLength = 0;
 };

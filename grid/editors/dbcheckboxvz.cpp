@@ -239,6 +239,14 @@ void TCustomDBCheckBoxVz::KeyPress(Char& Key) {
     }
 }
 
+void TCustomDBCheckBoxVz::Dispatch(TMessage& Message) {
+    if (Message.Msg == CM_WANTSPECIALKEY && Message.WParam == VK_ESCAPE && FModified) {
+        Message.Result = 1;
+        return;
+    }
+    TCustomControl::Dispatch(Message);
+}
+
 void TCustomDBCheckBoxVz::CMMouseEnter(TMessage& Message) {
     TCustomControl::CMMouseEnter(Message);
     FMouseAboveControl = true;

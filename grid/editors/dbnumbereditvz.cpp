@@ -325,6 +325,15 @@ void TCustomDBNumberEditVz::PasteNumber() {
     }
 }
 
+void TCustomDBNumberEditVz::Dispatch(TMessage& Message) {
+    if (Message.Msg == CM_WANTSPECIALKEY && FCalculatorVisible &&
+        (Message.WParam == VK_RETURN || Message.WParam == VK_ESCAPE)) {
+        Message.Result = 1;
+        return;
+    }
+    TCustomDBEditVz::Dispatch(Message);
+}
+
 void TCustomDBNumberEditVz::DoExit() {
     if (FCalculatorVisible) CloseUp(false);
     TCustomDBEditVz::DoExit();

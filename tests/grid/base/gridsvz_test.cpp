@@ -2,6 +2,7 @@
 // the grabbed window, and the scroll requests its scroll bars send. A small grid class gives the
 // cells texts (so the in-place editor has something to edit) and counts the per-cell events.
 #include "grid/base/gridsvz.h"
+#include "platform/gui/clipbrd.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/imaging.h"
@@ -16,11 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QGesture>
 #include <QGestureRecognizer>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -50,8 +54,10 @@ public:
     bool CanEditAcceptKey(Char Key) override { return !RefusedKeys.contains(Key); }
 
     String GetCellEditText(int ACol, int ARow) override { return Texts[{ACol, ARow}]; }
+    std::vector<std::pair<int, int>> WrittenCells;
     void SetCellEditText(int ACol, int ARow, const String& Value) override {
         ++Writes;
+        WrittenCells.push_back({ACol, ARow});
         if (FailOnWrite) throw Exception(QStringLiteral("write refused"));
         Texts[{ACol, ARow}] = Value;
     }
@@ -1824,6 +1830,267 @@ TEST_F(GridVz, TheEditorSeesItsCoresKeysFirst) {
     EXPECT_EQ(GetCharIndexAtCaretVz(e->EditCoreControl()), 2);
     Key(FocusWidget(), Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(GetCharIndexAtCaretVz(e->EditCoreControl()), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// An editor whose paste hook takes the paste when asked to, as a descendant's may.
+class TPasteHookEdit : public GridsVz::TInplaceEdit {
+    SDELKA_CLASS(TPasteHookEdit, GridsVz::TInplaceEdit)
+protected:
+    using GridsVz::TInplaceEdit::TInplaceEdit;
+    ~TPasteHookEdit() override = default;
+
+public:
+    bool TakePaste = false;
+    int Pastes = 0;
+    bool HandlePaste() override {
+        ++Pastes;
+        return TakePaste;
+    }
+};
+
+class TPasteHookGrid : public TTestGrid {
+    SDELKA_CLASS(TPasteHookGrid, TTestGrid)
+protected:
+    using TTestGrid::TTestGrid;
+    ~TPasteHookGrid() override = default;
+    GridsVz::TInplaceEdit* CreateEditor() override { return New<TPasteHookEdit>(this); }
+};
+
+// Runs the command of that caption from the context menu the editor's text box offers; false when
+// the menu has no such command or it is disabled.
+bool RunEditorMenu(GridsVz::TInplaceEdit* E, const QString& Caption) {
+    QWidget* w = E->EditCoreControl()->Handle();
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(w, &ev);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return false;
+    bool ran = false;
+    for (QAction* a : menu->actions())
+        if (a->text().section(u'\t', 0, 0) == Caption && a->isEnabled()) {
+            a->trigger();
+            ran = true;
+        }
+    menu->close();
+    Application->ProcessMessages();
+    return ran;
+}
+
+// The context menu's cut, paste and delete are the commands the keys give: refused on a cell that
+// may not change, offered to the editor's hooks first, and through a mask on a masked cell.
+TEST_F(GridVz, TheEditorsContextMenuCommandsGoTheWayOfTheKeys) {
+    auto* g = New<TPasteHookGrid>(Form);
+    g->SetBorderStyle(bsNone);
+    g->SetBounds(0, 0, 400, 200);
+    g->SetParent(Form);
+    Form->Show();
+    g->SetFocus();
+    Application->ProcessMessages();
+    g->Texts[std::pair(1, 1)] = QStringLiteral("keep");
+    g->CellMaxLengths[std::pair(1, 1)] = -1;
+    g->Texts[std::pair(2, 1)] = QStringLiteral("free");
+    g->Texts[std::pair(3, 1)] = QStringLiteral("12");
+    g->Masks[std::pair(3, 1)] = QStringLiteral("99;0;_");
+    Clipboard()->SetAsText(QStringLiteral("34"));
+    const QString paste = QLineEdit::tr("&Paste"), cut = QLineEdit::tr("Cu&t"), del = QLineEdit::tr("Delete");
+
+    Key(g->Handle(), Qt::Key_F2);
+    auto* e = static_cast<TPasteHookEdit*>(g->InplaceEditor());
+    ASSERT_TRUE(e->Visible());
+    const int writes = g->Writes;
+    for (const QString& c : {paste, cut, del}) {
+        e->SelectAll();
+        EXPECT_FALSE(RunEditorMenu(e, c)) << c.toStdString();
+        EXPECT_EQ(e->Text(), QStringLiteral("keep")) << c.toStdString();
+    }
+    EXPECT_EQ(g->Writes, writes);
+    EXPECT_EQ(e->Pastes, 0);
+
+    // A cell that may change: the hook sees the paste first and may take it.
+    g->SetEditorMode(false);
+    g->SetCol(2);
+    Key(g->Handle(), Qt::Key_F2);
+    e->TakePaste = true;
+    e->SelectAll();
+    EXPECT_TRUE(RunEditorMenu(e, paste));
+    EXPECT_EQ(e->Pastes, 1);
+    EXPECT_EQ(e->Text(), QStringLiteral("free"));
+    e->TakePaste = false;
+    EXPECT_TRUE(RunEditorMenu(e, paste));
+    EXPECT_EQ(e->Pastes, 2);
+    EXPECT_EQ(e->Text(), QStringLiteral("34"));
+    EXPECT_EQ(g->Texts[std::pair(2, 1)], QStringLiteral("34"));
+    e->SelectAll();
+    EXPECT_TRUE(RunEditorMenu(e, del));
+    EXPECT_EQ(g->Texts[std::pair(2, 1)], QString());
+
+    // A masked cell takes the paste through its mask.
+    g->SetEditorMode(false);
+    g->SetCol(3);
+    Key(g->Handle(), Qt::Key_F2);
+    e->SelectAll();
+    EXPECT_TRUE(RunEditorMenu(e, paste));
+    EXPECT_EQ(e->Text(), QStringLiteral("34"));
+    EXPECT_EQ(g->Texts[std::pair(3, 1)], QStringLiteral("34"));
+}
+
+// Options that no longer allow the editor, set while it is open, close it: what was typed is in the
+// cell and the grid takes no more typing.
+TEST_F(GridVz, EditingSwitchedOffUnderAnOpenEditorClosesIt) {
+    for (const bool rowSelect : {false, true}) {
+        auto* g = MakeGrid(400, 200);
+        Key(g->Handle(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        ASSERT_TRUE(g->InplaceEditor()->Visible());
+        Key(FocusWidget(), Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+        g->SetOptions(rowSelect ? g->Options() + goRowSelectVz : g->Options() - goEditingVz);
+        EXPECT_FALSE(g->InplaceEditor()->Visible()) << rowSelect;
+        EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("ab")) << rowSelect;
+        Key(FocusWidget() ? FocusWidget() : g->Handle(), Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
+        EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("ab")) << rowSelect;
+        FreeAndNil(g);
+    }
+}
+
+// Read right to left the horizontal bar's thumb stands at its right end while the grid shows its
+// first columns, and goes the way the columns go: left as the grid scrolls on.
+TEST_F(GridVz, RightToLeftTheHorizontalThumbGoesWithTheColumns) {
+    auto* g = MakeGrid(300, 200);
+    g->SetColCount(20);
+    g->SetBiDiMode(bdRightToLeft);
+    Application->ProcessMessages();
+    auto* b = static_cast<QScrollBar*>(g->HorzScrollBarPanelControl()->ScrollBar()->Handle());
+    ASSERT_EQ(g->HorzRolStartVisPos(), 0);
+    EXPECT_EQ(b->value(), b->maximum());
+    b->triggerAction(QAbstractSlider::SliderSingleStepSub);  // the left arrow: on to later columns
+    const Int64 step = g->HorzRolStartVisPos();
+    EXPECT_GT(step, 0);
+    EXPECT_EQ(b->value(), b->maximum() - step);
+    b->triggerAction(QAbstractSlider::SliderToMinimum);  // the left end: the last columns
+    EXPECT_EQ(g->HorzRolStartVisPos(), g->HorzAxis()->RolLen() - g->HorzAxis()->RolClientLen());
+    EXPECT_EQ(b->value(), b->minimum());
+    b->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(g->HorzRolStartVisPos(), 0);
+    EXPECT_EQ(b->value(), b->maximum());
+    // A thumb dragged to the middle shows the middle, and stays where it was dropped.
+    g->ModifyScrollBar(SB_HORZ, SB_THUMBPOSITION, b->maximum() - 100, true);
+    EXPECT_EQ(g->HorzRolStartVisPos(), 100);
+    EXPECT_EQ(b->value(), b->maximum() - 100);
+}
+
+// With the editor always shown, sizing the current cell's column by its line leaves the editor
+// over the cell at its new width.
+TEST_F(GridVz, TheAlwaysShownEditorFollowsItsColumnThroughASizing) {
+    auto* g = MakeGrid(400, 200);
+    g->Texts[std::pair(2, 1)] = QStringLiteral("text");
+    g->SetOptions(g->Options() + goAlwaysShowEditorVz);
+    g->SetCol(2);
+    Application->ProcessMessages();
+    GridsVz::TInplaceEdit* e = g->InplaceEditor();
+    ASSERT_TRUE(e->Visible());
+    TWinControl* w = g;
+    Mouse(w, QEvent::MouseButtonPress, QPoint(150, 10), Qt::LeftButton);
+    ASSERT_EQ(g->GridState(), gsColSizingVz);
+    Mouse(w, QEvent::MouseMove, QPoint(190, 10), Qt::LeftButton);
+    Mouse(w, QEvent::MouseButtonRelease, QPoint(190, 10), Qt::NoButton);
+    Application->ProcessMessages();
+    ASSERT_EQ(g->ColWidths(2), 90);
+    EXPECT_TRUE(e->Visible());
+    EXPECT_EQ(e->BoundsRect(), g->CellDataRect(2, 1));
+    EXPECT_EQ(e->Text(), QStringLiteral("text"));
+}
+
+// A grid whose cell texts go with their columns and rows when these move.
+class TMovingTextsGrid : public TTestGrid {
+    SDELKA_CLASS(TMovingTextsGrid, TTestGrid)
+protected:
+    using TTestGrid::TTestGrid;
+    ~TMovingTextsGrid() override = default;
+    void AxisCelMoved(TGridAxisDataVz* Axis, Integer From, Integer To) override {
+        const bool cols = Axis == HorzAxis();
+        std::map<std::pair<int, int>, String> moved;
+        for (const auto& [cell, text] : Texts) {
+            int i = cols ? cell.first : cell.second;
+            if (i == From) i = To;
+            else if (From < i && i <= To) --i;
+            else if (To <= i && i < From) ++i;
+            moved[cols ? std::pair(i, cell.second) : std::pair(cell.first, i)] = text;
+        }
+        Texts = moved;
+        TTestGrid::AxisCelMoved(Axis, From, To);
+    }
+};
+
+// A column or row moved in code while the editor is open: the editor's text still belongs to its
+// own cell and is written there, not into the cell that took the old place.
+TEST_F(GridVz, AnOpenEditorsTextGoesWithItsMovedColumnOrRow) {
+    for (const bool cols : {true, false}) {
+        auto* g = New<TMovingTextsGrid>(Form);
+        g->SetBorderStyle(bsNone);
+        g->SetBounds(0, 0, 400, 200);
+        g->SetParent(Form);
+        Form->Show();
+        g->SetFocus();
+        Application->ProcessMessages();
+        g->Texts[std::pair(2, 2)] = QStringLiteral("mine");
+        g->Texts[cols ? std::pair(3, 2) : std::pair(2, 3)] = QStringLiteral("next");
+        g->SetCol(2);
+        g->SetRow(2);
+        Key(g->Handle(), Qt::Key_F2);
+        ASSERT_TRUE(g->InplaceEditor()->Visible());
+        Key(FocusWidget(), Qt::Key_End);
+        Key(FocusWidget(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        if (cols) g->MoveColumn(2, 4);
+        else g->MoveRow(2, 4);
+        if (cols) EXPECT_EQ(g->Col(), 4);  // the current column goes with it (a row does not)
+        g->SetEditorMode(false);  // the editor closes and writes its text back
+        const std::pair<int, int> moved = cols ? std::pair(4, 2) : std::pair(2, 4);
+        const std::pair<int, int> next(2, 2);  // what took the old place
+        EXPECT_EQ(g->Texts[moved], QStringLiteral("minex")) << cols;
+        EXPECT_EQ(g->Texts[next], QStringLiteral("next")) << cols;
+        FreeAndNil(g);
+    }
+}
+
+// Rows removed in code while the editor is open: a row above moves the editor's cell up with its
+// row; the editor's own row gone, its text goes nowhere (least of all into the row that follows).
+TEST_F(GridVz, AnOpenEditorsTextGoesNowhereElseWhenRowsAreRemoved) {
+    auto* g = MakeGrid(400, 200);
+    g->SetRowCount(8);
+    for (int r = 1; r < 8; ++r) g->Texts[std::pair(1, r)] = QString::number(r);
+    g->SetRow(4);
+    Key(g->Handle(), Qt::Key_F2);
+    ASSERT_TRUE(g->InplaceEditor()->Visible());
+    Key(FocusWidget(), Qt::Key_End);
+    Key(FocusWidget(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    ASSERT_EQ(g->Texts[std::pair(1, 4)], QStringLiteral("4x"));
+    // The test grid keeps its texts where they are: what the editor writes shows where it goes.
+    g->Texts[std::pair(1, 3)] = QStringLiteral("row of the editor now");
+    g->RemoveRow(2);
+    g->SetEditorMode(false);
+    EXPECT_EQ(g->Texts[std::pair(1, 3)], QStringLiteral("4x"));
+    EXPECT_EQ(g->Texts[std::pair(1, 4)], QStringLiteral("4x"));  // untouched since
+
+    g->Texts[std::pair(1, 3)] = QStringLiteral("3");
+    g->SetRow(3);
+    Key(g->Handle(), Qt::Key_F2);
+    ASSERT_TRUE(g->InplaceEditor()->Visible());
+    const int writes = g->Writes;
+    g->RemoveRow(3);
+    EXPECT_FALSE(g->InplaceEditor()->Visible());
+    g->SetEditorMode(false);
+    EXPECT_EQ(g->Writes, writes);
+    // Rows cut off by a smaller count take the editor's cell with them: nothing is written to a
+    // row that is no longer there.
+    g->SetRow(g->RowCount() - 1);
+    Key(g->Handle(), Qt::Key_F2);
+    ASSERT_TRUE(g->InplaceEditor()->Visible());
+    g->WrittenCells.clear();
+    g->SetRowCount(3);
+    g->SetEditorMode(false);
+    for (const auto& [col, row] : g->WrittenCells) EXPECT_LT(row, 3) << col;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/stdctrls.h"
 #include "support/input.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,33 @@ TEST_F(DBCheckBox, TheBoxStandsAtTheRightWhenTheCaptionReadsToItsLeft) {
         EXPECT_EQ(right > 0, c.BoxRight) << c.BiDi << " " << c.Alignment;
         EXPECT_EQ(left > 0, !c.BoxRight) << c.BiDi << " " << c.Alignment;
     }
+}
+
+// Esc on a box the user changed undoes the change there; it does not reach the dialog's Cancel
+// button. On an unchanged box Esc is the dialog's.
+TEST_F(DBCheckBox, EscUndoesAChangeBeforeTheDialogSeesIt) {
+    Bind(u"Done"_S);  // True
+    auto* cancel = New<TButton>(Form);
+    cancel->SetParent(Form);
+    cancel->SetBounds(10, 70, 80, 24);
+    cancel->SetCancel(true);
+    int cancels = 0;
+    cancel->OnClick = [&](TObject*) { ++cancels; };
+    Form->Show();
+    Box->SetFocus();
+    Application->ProcessMessages();
+    SendKeyToWindow(Box->Handle(), Qt::Key_Space, Qt::NoModifier, u" "_S);
+    Application->ProcessMessages();
+    ASSERT_EQ(Box->State(), cbUnchecked);
+    ASSERT_TRUE(Box->Modified());
+    SendKeyToWindow(Box->Handle(), Qt::Key_Escape, Qt::NoModifier, u"\x1b"_S);
+    Application->ProcessMessages();
+    EXPECT_EQ(Box->State(), cbChecked);
+    EXPECT_FALSE(Box->Modified());
+    EXPECT_EQ(cancels, 0);
+    SendKeyToWindow(Box->Handle(), Qt::Key_Escape, Qt::NoModifier, u"\x1b"_S);
+    Application->ProcessMessages();
+    EXPECT_EQ(cancels, 1);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/db/fields.h"
 #include "platform/gui/clipbrd.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/stdctrls.h"
 #include "support/input.h"
 
 #include <gtest/gtest.h>
@@ -268,6 +269,62 @@ TEST_F(DBNumberEdit, TheCalculatorDropsDownWithTheValueAndHandsTheResultBack) {
     EXPECT_EQ(Ed->Value(), Variant(25.0));
     Other->SetFocus();
     EXPECT_EQ(Price(), Variant(25.0));
+}
+
+// On a dialog with a default and a cancel button, Enter and Esc go to the open calculator: they
+// close it, and the dialog's buttons see them only once it is closed.
+TEST_F(DBNumberEdit, EnterAndEscCloseTheCalculatorNotTheDialog) {
+    Bind();
+    int oks = 0, cancels = 0;
+    auto* ok = New<TButton>(Form);
+    ok->SetParent(Form);
+    ok->SetBounds(200, 10, 80, 24);
+    ok->SetDefault(true);
+    ok->OnClick = [&](TObject*) { ++oks; };
+    auto* cancel = New<TButton>(Form);
+    cancel->SetParent(Form);
+    cancel->SetBounds(200, 40, 80, 24);
+    cancel->SetCancel(true);
+    cancel->OnClick = [&](TObject*) { ++cancels; };
+    Ed->SetFocus();
+    Application->ProcessMessages();
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Ed->CalculatorVisible());
+    Type(u"*2"_S);
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(Ed->CalculatorVisible());
+    EXPECT_EQ(Ed->Value(), Variant(25.0));
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Ed->CalculatorVisible());
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(Ed->CalculatorVisible());
+    EXPECT_EQ(oks, 0);
+    EXPECT_EQ(cancels, 0);
+    Key(Qt::Key_Return);  // closed: the dialog's
+    EXPECT_EQ(oks, 1);
+}
+
+// Backspace right behind a thousand separator steps over it; the digit before it goes with the next.
+// Typing on keeps the caret's distance from the end of the text as the separators move.
+TEST_F(DBNumberEdit, BackspaceStepsOverAThousandSeparator) {
+    Ed->SetDisplayFormat(u",0.00"_S);
+    Ed->SetValue(Variant(1234.0));
+    Ed->SetFocus();
+    ASSERT_EQ(Ed->Text(), u"1 234,00"_S);
+    Ed->SetSelStart(2);
+    Ed->SetSelLength(0);
+    SendKeyToWindow(Ed->Handle(), Qt::Key_Backspace, Qt::NoModifier, u"\b"_S);
+    EXPECT_EQ(Ed->Text(), u"1 234,00"_S);
+    EXPECT_EQ(Ed->SelStart(), 1);
+    SendKeyToWindow(Ed->Handle(), Qt::Key_Backspace, Qt::NoModifier, u"\b"_S);
+    EXPECT_EQ(Ed->Text(), u"234,00"_S);
+    EXPECT_EQ(Ed->Value(), Variant(234.0));
+    EXPECT_EQ(Ed->SelStart(), 0);
+    Type(u"56"_S);
+    EXPECT_EQ(Ed->Text(), u"56 234,00"_S);
+    EXPECT_EQ(Ed->Value(), Variant(56234.0));
+    EXPECT_EQ(Ed->SelStart(), 3);  // still before "234"
 }
 
 TEST(NumberTexts, ThousandSeparatorsAndTheEditFormat) {
