@@ -248,6 +248,15 @@ void TDBGridVzNavigatorPanel::UpdateButtons() {
                       FVisibleItems.Contains(gsbiNavigator));
         if (FRecordsInfoPanel->Visible() && b->Visible()) FNavButtonsDivider->SetVisible(true);
     }
+    // A focused button that is hidden hands the focus to the first one shown: the keys act on the
+    // button the user sees framed, never on a hidden one.
+    if (!NavButtons(FFocusedButton)->Visible())
+        for (int i = 0; i < NavButtonCountVz; ++i)
+            if (NavButtons(i)->Visible()) {
+                FFocusedButton = static_cast<TNavigateBtnVz>(i);
+                NavButtons(i)->Invalidate();
+                break;
+            }
     bool anyItem = FRecordsInfoPanel->Visible();
     for (TNavButtonVz* b : FNavButtons) anyItem = anyItem || b->Visible();
     FFindEditDivider->SetVisible(FSearchPanelControl && anyItem);
@@ -380,7 +389,8 @@ void TDBGridVzNavigatorPanel::KeyDown(Word& Key, TShiftState Shift) {
     case VK_LEFT: MoveFocus(-1); break;
     case VK_RIGHT: MoveFocus(1); break;
     case VK_SPACE:
-        if (NavButtons(FFocusedButton)->Enabled()) NavButtons(FFocusedButton)->Click();
+        if (NavButtons(FFocusedButton)->Visible() && NavButtons(FFocusedButton)->Enabled())
+            NavButtons(FFocusedButton)->Click();
         break;
     default: TCustomControl::KeyDown(Key, Shift); return;
     }

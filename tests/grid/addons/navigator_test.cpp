@@ -116,6 +116,17 @@ TEST_F(Navigator, LaysTheItemsOutAndKeysSkipHiddenButtons) {
     key = VK_SPACE;
     N->DoKeyDown(key, {});
     EXPECT_EQ(Current(), 2);
+
+    // the focused button hidden: the focus goes to the first one shown, and Space clicks that one,
+    // not the hidden one
+    N->SetVisibleButtons({nbFirstVz, nbLastVz, nbDeleteVz});
+    EXPECT_EQ(N->FocusedButton(), nbFirstVz);
+    N->SetVisibleButtons({nbLastVz});
+    EXPECT_EQ(N->FocusedButton(), nbLastVz);
+    N->SetVisibleItems(N->VisibleItems() - gsbiNavigator);  // no button shown at all
+    key = VK_SPACE;
+    N->DoKeyDown(key, {});
+    EXPECT_EQ(Current(), 2) << "a hidden button does nothing";
 }
 
 // A button shows its image of the navigator's list, an enabled one from Images and a disabled one
