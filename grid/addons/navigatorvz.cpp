@@ -79,6 +79,13 @@ void TNavButtonVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 
 void TNavButtonVz::TimerExpired(TObject*) {
     FRepeatTimer->SetInterval(100);
+    // The release went elsewhere (a window the click opened took the mouse): the repeat ends, and
+    // the button comes up without a click.
+    if (!GetAsyncShiftState().Contains(ssLeft)) {
+        FRepeatTimer->SetEnabled(false);
+        TSpeedButton::MouseUp(mbLeft, TShiftState(), -1, -1);
+        return;
+    }
     if (State() != bsDown) return;
     try {
         Click();
