@@ -250,11 +250,7 @@ void DeleteGridSelection(TCustomDBGridVz* Grid, bool ForWholeGrid) {
                     TDBGridVzSelectionRect* Rect = Sel->Rect();
                     for (int I = std::max(0, Rect->LeftCol()); I <= Rect->RightCol() && I < Grid->Columns()->Count(); ++I)
                         if (Grid->Columns()->Items(I)->Visible()) Columns.Add(Grid->Columns()->Items(I));
-                    const TBookmark Bottom = Rect->BottomRow();
-                    for (DataSet->GotoBookmark(Rect->TopRow()); !DataSet->Eof(); DataSet->Next()) {
-                        Rows.push_back(DataSet->Bookmark());
-                        if (DataSet->CompareBookmarks(Rows.back(), Bottom) == 0) break;
-                    }
+                    Rows = GridSelectionRectRowsVz(DataSet, Rect);
                 } else {
                     Columns = Sel->Columns()->ListAs<TColumnVz>();
                     for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) Rows.push_back(DataSet->Bookmark());

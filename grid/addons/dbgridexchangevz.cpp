@@ -78,15 +78,7 @@ TDBGridExchangeVz::TDBGridExchangeVz(TCustomDBGridVz* Grid, bool ForWholeGrid, T
             TDBGridVzSelectionRect* Rect = Sel->Rect();
             for (int I = std::max(0, Rect->LeftCol()); I <= Rect->RightCol() && I < Grid->Columns()->Count(); ++I)
                 if (Grid->Columns()->Items(I)->Visible()) FCols.Add(Grid->Columns()->Items(I));
-            if (!FInsertMode) {
-                const TBookmark Bottom = Rect->BottomRow();
-                FDataSet->GotoBookmark(Rect->TopRow());
-                while (!FDataSet->Eof()) {
-                    FRows.push_back(FDataSet->Bookmark());
-                    if (FDataSet->CompareBookmarks(FRows.back(), Bottom) == 0) break;
-                    FDataSet->Next();
-                }
-            }
+            if (!FInsertMode) FRows = GridSelectionRectRowsVz(FDataSet, Rect);
             break;
         }
         case gstColumns:
@@ -505,6 +497,18 @@ void ImportGridFromStream(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStrea
         throw;
     }
     Restore();
+}
+
+std::vector<TBookmark> GridSelectionRectRowsVz(TDataSet* DataSet, TDBGridVzSelectionRect* Rect) {
+    std::vector<TBookmark> Rows;
+    const TBookmark Top = Rect->TopRow();
+    const TBookmark Bottom = Rect->BottomRow();
+    if (!DataSet->BookmarkValid(Top) || !DataSet->BookmarkValid(Bottom)) return Rows;
+    for (DataSet->GotoBookmark(Top); !DataSet->Eof(); DataSet->Next()) {
+        Rows.push_back(DataSet->Bookmark());
+        if (DataSet->CompareBookmarks(Rows.back(), Bottom) == 0) break;
+    }
+    return Rows;
 }
 
 String ImportedNumberTextVz(const String& Text) {

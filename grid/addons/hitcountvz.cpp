@@ -16,6 +16,7 @@
 TSearchResultThread::TSearchResultThread(TCustomDBGridVz* Grid) : TThread(true), FGrid(Grid) {
     FColCount = Grid->VisibleColumns().Count();
     FRowCount = Grid->MemTableInt() ? Grid->MemTableInt()->InstantReadRowCount() : 0;
+    FTableId = reinterpret_cast<std::uintptr_t>(Grid->MemTableInt());
     FKeySerial = KeyPressSerial();
 }
 
@@ -58,7 +59,12 @@ void TSearchResultThread::DoGetHitCountAt() {
     FDoGetHitCountAtResult = 0;
     FBatchRows = 0;
     IMemTableVz* mt = FGrid->MemTableInt();
-    if (!mt) return;
+    // The grid shows another table (or none) since the count began: a number made of both tables
+    // would be shown as the new one's, so the count is abandoned.
+    if (!mt || reinterpret_cast<std::uintptr_t>(mt) != FTableId) {
+        Terminate();
+        return;
+    }
     if (KeyDownPendingVz()) Terminate();
     // Rows may have gone since the count started.
     const int end = std::min(mt->InstantReadRowCount(), FCurRow + FBatchLimit);

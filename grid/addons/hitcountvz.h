@@ -2,7 +2,7 @@
 // publishes a partial sum every 500 ms, while every row is tested on the user-interface thread
 // through a synchronised call (the record store's views are not thread-safe). A key the window
 // system handed to one of the program's windows since the count started ends the count after the
-// rows in hand.
+// rows in hand; a grid that shows another table by then abandons it.
 #pragma once
 
 #include "platform/rtl/threads.h"
@@ -47,4 +47,6 @@ private:
     int FBatchRows = 0;
     int FDoGetHitCountAtResult = 0;
     std::uint64_t FKeySerial = 0;
+    // The grid's in-memory table the count began on, for comparison only (never reached through).
+    std::uintptr_t FTableId = 0;
 };

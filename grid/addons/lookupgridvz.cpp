@@ -1268,6 +1268,10 @@ public:
             SortLocally();
             if (FSortMarkingChanged) FSortMarkingChanged(Sender);
         };
+        // A shown list whose data set closes or goes has nothing left to choose from.
+        FSource->OnStateChange = [this](TObject*) {
+            if (FSource && FSource->State() == dsInactive && FBox && FBox->Visible() && OnDataGone) OnDataGone();
+        };
     }
     ~TAxisGridDataListBoxVz() override {
         if (FBox) FBox->Free();

@@ -79,6 +79,13 @@ void TNavButtonVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 
 void TNavButtonVz::TimerExpired(TObject*) {
     FRepeatTimer->SetInterval(100);
+    // The release went elsewhere (a window the click opened took the mouse): the repeat ends, and
+    // the button comes up without a click.
+    if (!GetAsyncShiftState().Contains(ssLeft)) {
+        FRepeatTimer->SetEnabled(false);
+        TSpeedButton::MouseUp(mbLeft, TShiftState(), -1, -1);
+        return;
+    }
     if (State() != bsDown) return;
     try {
         Click();
@@ -248,6 +255,15 @@ void TDBGridVzNavigatorPanel::UpdateButtons() {
                       FVisibleItems.Contains(gsbiNavigator));
         if (FRecordsInfoPanel->Visible() && b->Visible()) FNavButtonsDivider->SetVisible(true);
     }
+    // A focused button that is hidden hands the focus to the first one shown: the keys act on the
+    // button the user sees framed, never on a hidden one.
+    if (!NavButtons(FFocusedButton)->Visible())
+        for (int i = 0; i < NavButtonCountVz; ++i)
+            if (NavButtons(i)->Visible()) {
+                FFocusedButton = static_cast<TNavigateBtnVz>(i);
+                NavButtons(i)->Invalidate();
+                break;
+            }
     bool anyItem = FRecordsInfoPanel->Visible();
     for (TNavButtonVz* b : FNavButtons) anyItem = anyItem || b->Visible();
     FFindEditDivider->SetVisible(FSearchPanelControl && anyItem);
@@ -380,7 +396,8 @@ void TDBGridVzNavigatorPanel::KeyDown(Word& Key, TShiftState Shift) {
     case VK_LEFT: MoveFocus(-1); break;
     case VK_RIGHT: MoveFocus(1); break;
     case VK_SPACE:
-        if (NavButtons(FFocusedButton)->Enabled()) NavButtons(FFocusedButton)->Click();
+        if (NavButtons(FFocusedButton)->Visible() && NavButtons(FFocusedButton)->Enabled())
+            NavButtons(FFocusedButton)->Click();
         break;
     default: TCustomControl::KeyDown(Key, Shift); return;
     }

@@ -109,6 +109,9 @@ public:
     // A mouse click closed the list, choosing a row or not (the editor that shows the list binds
     // its handler to itself, so it is dropped when the editor goes).
     TEvent<void(bool Accept)> OnMouseCloseUp;
+    // The data set the shown list reads was closed or went (the editor closes the list without
+    // choosing; bound like OnMouseCloseUp).
+    TEvent<void()> OnDataGone;
 
 private:
     TDBLookupGridVzOptions FOptions{dlgColLinesVz};

@@ -384,6 +384,7 @@ void TDBAxisGridInplaceEdit::UpdateEditStyle() {
         if (list != FDataList && !FListVisible) {
             if (FDataList) {
                 FDataList->OnMouseCloseUp = nullptr;
+                FDataList->OnDataGone = nullptr;
                 FDataList->ListControl()->RemoveFreeNotification(this);
             }
             FDataList = list;
@@ -391,6 +392,7 @@ void TDBAxisGridInplaceEdit::UpdateEditStyle() {
                 FDataList->ListControl()->SetVisible(false);
                 // The bar's list box may outlive the editor: the handler goes with the editor.
                 FDataList->OnMouseCloseUp = BoundTo(this, [this](bool Accept) { CloseUp(Accept); });
+                FDataList->OnDataGone = BoundTo(this, [this] { CloseUp(false); });
                 FDataList->ListControl()->FreeNotification(this);
             }
         }
@@ -548,7 +550,7 @@ void TDBAxisGridInplaceEdit::DropDown() {
     const TDropDownAlign align = UseRightToLeftAlignment() ? daRight : daLeft;
     if (FDataList && FActiveList == FDataList->ListControl()) {
         TDataSet* list = bar->ListDataSet();
-        if (!list) return;
+        if (!list || !list->Active()) return;  // a closed list has nothing to choose from
         TAxisGridDataListSetupVz setup;
         setup.ListDataSet = list;
         if (FEditStyle == esDataList || FEditStyle == esAltDataList) {

@@ -12,6 +12,7 @@
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
+#include "platform/testing/scriptedresponder.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
 #include "grid/dbgrid/dbgridvz.h"
@@ -545,6 +546,45 @@ TEST_F(AxisDataList, TheOpenListFiltersWithTheWildcardOfItsDataSetsKind) {
     RegisterDataSetHandler(handler);
     EXPECT_EQ(box->GetLikeWildcardForSeveralCharacters(), u"?"_S);
     UnregisterDataSetHandler(handler);
+}
+
+}  // namespace
+namespace {
+
+// The open list's data set closed or freed, or the list source freed meanwhile: the list closes
+// without choosing, the keys that follow reach the editor without an error, and a closed list does
+// not open again.
+TEST_F(AxisDataList, AnOpenListWhoseDataGoesClosesWithoutChoosing) {
+    TScriptedResponder Resp;
+    TResponderScope Scope(&Resp);
+    struct Case {
+        const char* What;
+        std::function<void()> Meanwhile;
+    } Cases[] = {
+        {"the list table closed", [&] { Depts->Close(); }},
+        {"the list table freed", [&] { FreeAndNil(Depts); }},
+    };
+    for (const Case& C : Cases) {
+        TearDown();
+        SetUp();
+        Resp.Clear();
+        DeptList()->SetListSourceAutoFilter(true);
+        ASSERT_TRUE(Open()) << C.What;
+        SendKey(QApplication::focusWidget(), Qt::Key_Down);
+        C.Meanwhile();
+        Application->ProcessMessages();
+        EXPECT_FALSE(Edit()->ListVisible()) << C.What;
+        EXPECT_EQ(Edit()->Text(), u"Резка"_S) << C.What;
+        QWidget* f = QApplication::focusWidget();
+        ASSERT_NE(f, nullptr) << C.What;
+        SendKey(f, Qt::Key_Down, Qt::AltModifier);
+        EXPECT_FALSE(Edit()->ListVisible()) << C.What << ": no list to open";
+        SendKey(f, Qt::Key_Return);
+        SendKey(f, Qt::Key_Escape);
+        Application->ProcessMessages();
+        EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"Резка"_S) << C.What;
+        for (const TScriptedResponder::TCall& Call : Resp.Calls()) ADD_FAILURE() << C.What << ": " << Call.Text.toStdString();
+    }
 }
 
 }  // namespace

@@ -700,3 +700,56 @@ TEST_F(DBGridExchange, RtfWidthsFollowTheGridsOwnResolution) {
 }
 
 }  // namespace
+
+// A rectangle whose first or last record has gone from the data (deleted, or hidden by a filter) is
+// drawn as no cells at all: Copy, Paste and Delete then reach no record, rather than failing on the
+// missing record or running on to the end of the data.
+TEST_F(DBGridExchange, ARectangleWhoseCornerRecordIsGoneConcernsNoRecord) {
+    RegisterGridClipboardExchangeVz();
+    SourceGrid->SetOptions(SourceGrid->Options() - dgConfirmDelete);
+    Source->AppendRecord({Variant(u"Четвёртый"_S), Variant::Null(), Variant(4.0), Variant(300)});
+    TDBGridVzSelection* Sel = SourceGrid->Selection();
+    const QStringList Before = Rows(Source);
+    struct Case {
+        const char* What;
+        std::function<void()> Hide, Show;
+    } Cases[] = {
+        {"bottom hidden by a filter",
+         [&] {
+             Source->SetFilter(u"Qty <> 200"_S);
+             Source->SetFiltered(true);
+         },
+         [&] { Source->SetFiltered(false); }},
+        {"top hidden by a filter",
+         [&] {
+             Source->SetFilter(u"Qty <> 100"_S);
+             Source->SetFiltered(true);
+         },
+         [&] { Source->SetFiltered(false); }},
+    };
+    for (const Case& C : Cases) {
+        Sel->Clear();
+        Sel->Rect()->Select(0, Bm(Source, 2), false);
+        Sel->Rect()->Select(3, Bm(Source, 3), true);
+        C.Hide();
+        ASSERT_EQ(Sel->SelectionType(), gstRectangle) << C.What;
+        EXPECT_NO_THROW(CopyGridSelectionToClipboard(SourceGrid, false)) << C.What;
+        EXPECT_EQ(ClipboardUnicodeText(), u"Name\tDay\tSum\tQty"_S) << C.What;
+        Clipboard()->SetAsText(u"Х\t\t1\t1"_S);
+        EXPECT_NO_THROW(PasteGridFromClipboard(SourceGrid, false)) << C.What;
+        EXPECT_NO_THROW(DeleteGridSelection(SourceGrid, false)) << C.What;
+        C.Show();
+        EXPECT_EQ(Rows(Source), Before) << C.What;
+    }
+
+    // the top record deleted
+    Sel->Clear();
+    Sel->Rect()->Select(0, Bm(Source, 2), false);
+    Sel->Rect()->Select(3, Bm(Source, 3), true);
+    Source->SetRecNo(2);
+    Source->Delete();
+    EXPECT_NO_THROW(CopyGridSelectionToClipboard(SourceGrid, false));
+    EXPECT_EQ(ClipboardUnicodeText(), u"Name\tDay\tSum\tQty"_S);
+    EXPECT_NO_THROW(DeleteGridSelection(SourceGrid, false));
+    EXPECT_EQ(Rows(Source), (QStringList{Before[0], Before[2], Before[3]}));
+}

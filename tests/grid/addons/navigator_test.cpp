@@ -16,8 +16,11 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/imaging.h"
 #include "platform/testing/scriptedresponder.h"
+#include "tests/support/input.h"
 
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
 
 #include <QDir>
 #include <functional>
@@ -116,6 +119,40 @@ TEST_F(Navigator, LaysTheItemsOutAndKeysSkipHiddenButtons) {
     key = VK_SPACE;
     N->DoKeyDown(key, {});
     EXPECT_EQ(Current(), 2);
+
+    // the focused button hidden: the focus goes to the first one shown, and Space clicks that one,
+    // not the hidden one
+    N->SetVisibleButtons({nbFirstVz, nbLastVz, nbDeleteVz});
+    EXPECT_EQ(N->FocusedButton(), nbFirstVz);
+    N->SetVisibleButtons({nbLastVz});
+    EXPECT_EQ(N->FocusedButton(), nbLastVz);
+    N->SetVisibleItems(N->VisibleItems() - gsbiNavigator);  // no button shown at all
+    key = VK_SPACE;
+    N->DoKeyDown(key, {});
+    EXPECT_EQ(Current(), 2) << "a hidden button does nothing";
+}
+
+// Holding next repeats its click; a release that never reaches the button (another window took the
+// mouse meanwhile) ends the repeat all the same.
+TEST_F(Navigator, HoldingNextRepeatsUntilTheMouseButtonIsUpWhereverItWasReleased) {
+    TNavButtonVz* next = N->NavButtons(nbNextVz);
+    ASSERT_TRUE(next->AllowTimer());
+    SetAsyncShiftState({ssLeft});
+    SendMouse(N, QEvent::MouseButtonPress, QPointF(next->Left() + 5, next->Top() + 5));
+    auto Wait = [](int Ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < Ms) Application->ProcessMessages();
+    };
+    for (int i = 0; i < 200 && Current() < 3; ++i) Wait(20);
+    EXPECT_GE(Current(), 3) << "the held button repeats";
+    SetAsyncShiftState({});  // released over another window: no release reaches the button
+    Wait(150);
+    const int stopped = Current();
+    Wait(400);
+    EXPECT_EQ(Current(), stopped);
+    EXPECT_EQ(next->State(), bsUp);
+    ResetAsyncShiftState();
 }
 
 // A button shows its image of the navigator's list, an enabled one from Images and a disabled one

@@ -391,6 +391,39 @@ TEST_F(SearchPanel, FreeingTheGridWhileCountingStopsTheCount) {
     Application->ProcessMessages();
 }
 
+// The grid moved on to another table while a count ran: the count is abandoned rather than shown as
+// the new table's, and the next edit counts the new table.
+TEST_F(SearchPanel, ACountOverATableTheGridLeftIsAbandoned) {
+    for (int i = 0; i < 3000; ++i) T->AppendRecord({Variant(100 + i), u"болт"_S, u"x"_S});
+    auto* other = New<TMemTableVz>(Form);
+    other->FieldDefs()->Add(u"Name"_S, ftString, 30);
+    other->CreateDataSet();
+    other->AppendRecord({u"Болт"_S});
+    other->AppendRecord({u"Гайка"_S});
+    struct Case {
+        const char* What;
+        TDataSet* Next;
+    } Cases[] = {{"another in-memory table", other}, {"no data set", nullptr}};
+    for (const Case& C : Cases) {
+        Src->SetDataSet(T);
+        G->SetSearchEditorMode(true);
+        Panel()->FindEditor()->SetText(String());
+        Type(u"б"_S);
+        ASSERT_NE(Panel()->SearchResultThread(), nullptr) << C.What;
+        ASSERT_FALSE(Panel()->SearchResultFinished()) << C.What;
+        Src->SetDataSet(C.Next);
+        Application->ProcessMessages();
+        WaitForCount();
+        EXPECT_EQ(Panel()->FoundCells, -1) << C.What;
+        EXPECT_EQ(Panel()->GetFoundInfoText(), String()) << C.What;
+    }
+    Src->SetDataSet(other);
+    Type(u"о"_S);
+    WaitForCount();
+    EXPECT_EQ(Panel()->FoundCells, 1);
+    EXPECT_EQ(Panel()->GetFoundInfoText(), u"1"_S);
+}
+
 }  // namespace
 
 namespace {
