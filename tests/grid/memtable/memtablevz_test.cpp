@@ -1903,6 +1903,45 @@ TEST_F(MemTableFixture, MoveRecordKeepsRangeChecks) {
     EXPECT_EQ(Ids(), (std::vector<int>{2, 3, 1, 4}));
 }
 
+// Rows moved together (a grid's drag of its selected rows) land together at the drop row, in the
+// order they had, whether they move down, up, or from both sides of the drop row.
+TEST_F(MemTableFixture, MovedRowsLandTogetherInTheirOrder) {
+    struct Case {
+        const char* Name;
+        std::vector<int> Rows;  // 1-based rows selected
+        int ToRecNo;
+        std::vector<int> Ids;
+    };
+    const std::vector<Case> cases = {
+        {"three down to the last row", {2, 3, 4}, 6, {1, 5, 6, 2, 3, 4}},
+        {"two apart down", {1, 3}, 5, {2, 4, 5, 1, 3, 6}},
+        {"two up to the first row", {4, 6}, 1, {4, 6, 1, 2, 3, 5}},
+        {"from both sides", {1, 5}, 3, {2, 1, 5, 3, 4, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T->EmptyTable();
+        for (int i = 1; i <= 6; ++i) Add(i, u"x"_S);
+        auto marks = NewOwned<TDataSetBMListVz>(T.get());
+        marks->SetLinkActive(true);
+        for (int r : c.Rows) {
+            T->SetRecNo(r);
+            marks->SetCurrentRowSelectedValue(true);
+        }
+        EXPECT_TRUE(T->MoveRecords(marks.get(), c.ToRecNo, 0, false));
+        EXPECT_EQ(Ids(), c.Ids);
+        // The list names the same records, in their new order.
+        std::vector<int> listed;
+        for (int i = 0; i < marks->Count(); ++i) {
+            T->GotoBookmark(marks->Items(i));
+            listed.push_back(T->FieldByName(u"Id"_S)->AsInteger());
+        }
+        std::vector<int> moved;
+        for (int r : c.Rows) moved.push_back(r);
+        EXPECT_EQ(listed, moved);
+    }
+}
+
 TEST_F(MemTableFixture, EmptyTableKeepsStructure) {
     Add(1, u"a"_S);
     Add(2, u"b"_S);
@@ -2387,6 +2426,67 @@ TEST_F(MemTableFixture, ADriverServesOneTable) {
     EXPECT_EQ(c->GetDataDriverConsumer(), T.get());
     T->SetDataDriver(nullptr);
     EXPECT_EQ(c->GetDataDriverConsumer(), nullptr);
+}
+
+// A record refreshed from the driver's provider dataset takes its new values as an edit would: a
+// sorted view moves it, an index finds it by its new key and no longer by its old one. A record
+// the provider no longer has, or a driver without key fields, refuses with its message and
+// leaves the record as it was.
+TEST_F(MemTableFixture, ARefreshedRecordTakesItsPlaceInTheOrderAndTheIndex) {
+    for (int i = 1; i <= 3; ++i) Add(i, String(QChar(u'a' + i - 1)));
+    auto u = NewOwned<TMemTableVz>(nullptr);
+    auto drv = NewOwned<TDataDriverVz>(nullptr);
+    drv->SetProviderDataSet(T.get());
+    u->IndexDefs()->Add(u"ByName"_S, u"Name"_S, {});
+    u->SetDataDriver(drv.get());
+    u->SetFetchAllOnOpen(true);
+    u->SetSortOrder(u"Name"_S);
+    u->Open();
+    auto ids = [&] {
+        std::vector<int> r;
+        for (u->First(); !u->Eof(); u->Next()) r.push_back(u->FieldByName(u"Id"_S)->AsInteger());
+        return r;
+    };
+    ASSERT_EQ(ids(), (std::vector<int>{1, 2, 3}));
+    auto refresh = [&](int Id) {
+        ASSERT_TRUE(u->Locate(u"Id"_S, Variant(Id), {}));
+        u->RefreshRecord();
+    };
+    // Without key fields the driver cannot find the provider's row.
+    try {
+        refresh(1);
+        ADD_FAILURE() << "refreshed without key fields";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"It is required to set DataDriver.KeyFields to refresh record values"_S);
+    }
+    drv->SetKeyFields(u"Id"_S);
+    T->First();
+    T->Edit();
+    T->FieldByName(u"Name"_S)->SetAsString(u"q"_S);
+    T->Post();
+    refresh(1);
+    EXPECT_EQ(u->FieldByName(u"Name"_S)->AsString(), u"q"_S);
+    EXPECT_EQ(ids(), (std::vector<int>{2, 3, 1}));
+    EXPECT_TRUE(u->Locate(u"Name"_S, Variant(u"q"_S), {}));
+    EXPECT_EQ(u->FieldByName(u"Id"_S)->AsInteger(), 1);
+    EXPECT_FALSE(u->Locate(u"Name"_S, Variant(u"a"_S), {}));
+    // The provider's row gone: the record stays, and can be edited as before.
+    T->Last();
+    T->Delete();
+    try {
+        refresh(3);
+        ADD_FAILURE() << "refreshed a row the provider no longer has";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"Key is not found in ProviderDataSet"_S);
+    }
+    EXPECT_EQ(u->FieldByName(u"Name"_S)->AsString(), u"c"_S);
+    drv->SetResolveToDataSet(false);  // the edit stays in memory
+    u->Edit();
+    u->FieldByName(u"Name"_S)->SetAsString(u"b2"_S);
+    u->Post();
+    EXPECT_EQ(ids(), (std::vector<int>{2, 3, 1}));
+    u->Close();
+    u->SetDataDriver(nullptr);
 }
 
 // ---- tree mode ------------------------------------------------------------------------------------
