@@ -54,6 +54,7 @@ void TCustomMemTableVz::AfterConstruction() {
     v->OnViewDataEvent = [this](TMemoryRecordVz* r, int i, TRecordsListNotification a) { ViewDataEvent(r, i, a); };
     v->OnViewRecordMovedEvent = [this](TMemoryRecordVz* r, int o, int n) { ViewRecordMoved(r, o, n); };
     v->OnDataEvent = [this](TMemoryRecordVz* r, int, TRecordsListNotification a) { StoreDataEvent(r, a); };
+    v->OnStructChanged = [this](TMemTableDataVz*) { StructChanged(); };
     v->SetMemTableData(FInternMemTableData.get());
     v->SetFullBuildCheck(true);
     // CompareRecords below is the standard rule: the view may sort whole lists by keys. A
@@ -287,6 +288,25 @@ void TCustomMemTableVz::OpenCursor(bool InfoQuery) {
         if (!InfoQuery) FActive = false;
         throw;
     }
+}
+
+void TCustomMemTableVz::StructChanged() {
+    // An open (FActive is set once the structure is made) or a reopen under way is not a change
+    // under the open table.
+    if (!FActive || !Active() || FInStructChanged) return;
+    FInStructChanged = true;
+    TWeakRef<TDataDriverVz> driver(FDataDriver);  // the driver may go meanwhile
+    FDataDriver = nullptr;
+    try {
+        Close();
+        if (MemTableData()->DataStruct()->Count() > 0) Open();
+    } catch (...) {
+        FDataDriver = driver;
+        FInStructChanged = false;
+        throw;
+    }
+    FDataDriver = driver;
+    FInStructChanged = false;
 }
 
 void TCustomMemTableVz::InternalInitFieldDefs() {

@@ -644,6 +644,64 @@ TEST_F(MemTableFixture, TheSortOrderFollowsItsFieldsThroughStructureChanges) {
     EXPECT_EQ(Ids(), (std::vector<int>{3, 4, 1, 2}));
 }
 
+// The store's structure changed under an open table: the table opens again over the store as it
+// is, its fields made again from the new structure (restructured: the values follow their
+// fields); a table showing the store of one that makes its table again closes with the emptied
+// structure and shows the new one when opened. A driver attached is set aside meanwhile: it
+// reads nothing for the reopen and serves the table again afterwards.
+TEST_F(MemTableFixture, AStructureChangedUnderAnOpenTableOpensItAgain) {
+    for (int i = 1; i <= 3; ++i) Add(i, String(QChar(u'a' + i - 1)), Variant(i * 1.5));
+    T->SetRecNo(2);
+    TMTDataStructVz* s = T->MemTableData()->DataStruct();
+    TMTDataStructVz* copy = s->BeginRestructure();
+    copy->GetDataField(1)->SetIndex(0);
+    s->EndRestructure(copy, true);
+    ASSERT_TRUE(T->Active());
+    EXPECT_EQ(T->Fields()->Fields(0)->FieldName(), u"Name"_S);
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3}));
+    T->Last();
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"c"_S);
+    EXPECT_DOUBLE_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 4.5);
+
+    auto viewer = NewOwned<TMemTableVz>(nullptr);
+    viewer->SetExternalMemData(T.get());
+    viewer->Open();
+    T->Close();
+    T->FieldDefs()->Clear();
+    T->FieldDefs()->Add(u"Id"_S, ftInteger);
+    T->FieldDefs()->Add(u"K"_S, ftInteger);
+    T->CreateDataSet();
+    T->AppendRecord({Variant(7), Variant(70)});
+    EXPECT_FALSE(viewer->Active());
+    viewer->Open();
+    EXPECT_EQ(viewer->FieldCount(), 2);
+    EXPECT_EQ(viewer->FieldByName(u"K"_S)->AsInteger(), 70);
+    viewer.reset();
+
+    auto drv = NewOwned<TDataDriverVz>(nullptr);
+    int reads = 0;
+    drv->OnBuildDataStruct = [](TDataDriverVz*, TMTDataStructVz* S) { S->BuildDataFieldForDef(u"Id"_S, ftInteger, 0, 0); };
+    drv->OnReadRecord = [&](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz* Rec, bool& Eof) {
+        Eof = reads >= 4;
+        if (!Eof) Rec->SetDataValue(0, dvvValueVz, Variant(++reads));
+    };
+    T->Close();
+    T->SetDataDriver(drv.get());
+    T->Open();
+    const int before = reads;
+    ASSERT_LT(before, 4);
+    copy = s->BeginRestructure();
+    copy->BuildDataFieldForDef(u"Note"_S, ftString, 0, 10);
+    s->EndRestructure(copy, true);
+    ASSERT_TRUE(T->Active());
+    EXPECT_EQ(reads, before);
+    EXPECT_EQ(T->DataDriver(), drv.get());
+    EXPECT_NE(T->FindField(u"Note"_S), nullptr);
+    T->Last();
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 4}));
+    T->SetDataDriver(nullptr);
+}
+
 TEST_F(MemTableFixture, SortOrderTexts) {
     Add(1, u"b"_S);
     Add(2, u"a"_S);
