@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -1444,6 +1445,18 @@ TEST_F(MemTableFixture, RangeAggregates) {
     EXPECT_EQ(r[agfCountVz].AsInteger(), 2);
     T->GetAggregatedValuesForRange(from, to, u"Nope"_S, r, all);
     EXPECT_EQ(r[agfCountVz].AsInteger(), 0);
+    // Dates have a minimum and a maximum, no sum and no average.
+    auto dates = NewOwned<TMemTableVz>(nullptr);
+    dates->FieldDefs()->Add(u"D"_S, ftDateTime);
+    dates->CreateDataSet();
+    dates->AppendRecord({VarFromDateTime(45010.0)});
+    dates->AppendRecord({VarFromDateTime(45000.0)});
+    dates->GetAggregatedValuesForRange({}, {}, u"D"_S, r, all);
+    EXPECT_TRUE(VarIsNull(r[agfSumVz]));
+    EXPECT_TRUE(VarIsNull(r[agfAvg]));
+    EXPECT_EQ(r[agfCountVz].AsInteger(), 2);
+    EXPECT_DOUBLE_EQ(r[agfMin].AsDouble(), 45000.0);
+    EXPECT_DOUBLE_EQ(r[agfMax].AsDouble(), 45010.0);
 }
 
 // A reader that closes the table while it reads rows (an event of the read closing it) still
@@ -2472,6 +2485,97 @@ TEST_F(MemTableFixture, AnAppendBeforeTheDriversLastRecordIsRefused) {
     T->Post();
     EXPECT_EQ(Ids(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
     T->SetDataDriver(nullptr);
+}
+
+// A new record the driver refuses to write (appended or inserted, without cached updates) is not
+// added: the error reaches the caller, the table is still inserting and nothing is logged.
+TEST_F(MemTableFixture, ANewRecordTheDriverRefusesIsNotAdded) {
+    Add(1, u"a"_S);
+    Add(2, u"b"_S);
+    auto drv = NewOwned<TRecordingDriver>(nullptr);
+    T->SetDataDriver(drv.get());
+    drv->Fail = true;
+    for (bool append : {true, false}) {
+        SCOPED_TRACE(append ? "append" : "insert");
+        T->First();
+        if (append) T->Append();
+        else T->Insert();
+        T->FieldByName(u"Id"_S)->SetAsInteger(9);
+        EXPECT_THROW(T->Post(), EDatabaseError);
+        EXPECT_EQ(T->State(), dsInsert);
+        EXPECT_EQ(T->MemTableData()->RecordsList()->Count(), 2);
+        EXPECT_FALSE(T->HasCachedChanges());
+        T->Cancel();
+        EXPECT_EQ(Ids(), (std::vector<int>{1, 2}));
+    }
+    T->SetDataDriver(nullptr);
+}
+
+// The update-error step decides what a database error does to an apply: ueaBreakAbortVz stops it
+// there, the failing record and those after it keep their changes (the failing one its error); any
+// other exception leaves the apply at once, the error step unasked.
+TEST_F(MemTableFixture, AnApplyStopsWhereTheErrorStepSays) {
+    for (int i = 1; i <= 3; ++i) Add(i, u"x"_S);
+    auto u = NewOwned<TMemTableVz>(nullptr);
+    auto drv = NewOwned<TDataDriverVz>(nullptr);
+    drv->SetProviderDataSet(T.get());
+    u->SetDataDriver(drv.get());
+    u->SetFetchAllOnOpen(true);
+    u->SetCachedUpdates(true);
+    u->Open();
+    for (u->First(); !u->Eof(); u->Next()) {
+        u->Edit();
+        u->FieldByName(u"Name"_S)->SetAsString(u"y"_S);
+        u->Post();
+    }
+    int calls = 0, asked = 0;
+    bool foreign = false;
+    drv->OnUpdateRecord = [&](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz*) {
+        if (++calls != 2) return;
+        if (foreign) throw std::runtime_error("not a database error");
+        throw EDatabaseError(u"refused"_S);
+    };
+    drv->OnUpdateError = [&](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz*, TUpdateErrorActionVz& Action) {
+        ++asked;
+        Action = ueaBreakAbortVz;
+    };
+    EXPECT_EQ(u->ApplyUpdates(-1), 1);
+    EXPECT_EQ(asked, 1);
+    std::vector<TUpdateStatus> status;
+    std::vector<bool> errors;
+    for (u->First(); !u->Eof(); u->Next()) {
+        status.push_back(u->UpdateStatus());
+        errors.push_back(u->UpdateError() != nullptr);
+    }
+    EXPECT_EQ(status, (std::vector<TUpdateStatus>{usUnmodified, usModified, usModified}));
+    EXPECT_EQ(errors, (std::vector<bool>{false, true, false}));
+    calls = 0;
+    asked = 0;
+    foreign = true;
+    EXPECT_THROW(u->ApplyUpdates(-1), std::runtime_error);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(u->HasCachedChanges());
+    u->Close();
+    u->SetDataDriver(nullptr);
+}
+
+// ReadData reads as many rows as asked: none for 0, one at a time, and a fourth call on a reader of
+// three rows that reads nothing and ends the reader; after that nothing more is read.
+TEST_F(MemTableFixture, ADriverReadsAsManyRowsAsAsked) {
+    for (int i = 1; i <= 3; ++i) Add(i, u"x"_S);
+    auto drv = NewOwned<TDataDriverVz>(nullptr);
+    drv->SetProviderDataSet(T.get());
+    auto store = NewOwned<TMemTableDataVz>(nullptr);
+    ASSERT_EQ(drv->GetDataReader(), T.get());
+    drv->BuildDataStruct(store->DataStruct());
+    EXPECT_EQ(drv->ReadData(store.get(), 0), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(drv->ReadData(store.get(), 1), 1);
+    EXPECT_FALSE(drv->ProviderEOF());
+    EXPECT_EQ(drv->ReadData(store.get(), 1), 0);
+    EXPECT_TRUE(drv->ProviderEOF());
+    EXPECT_EQ(drv->ReadData(store.get(), -1), 0);
+    EXPECT_EQ(store->RecordsList()->Count(), 3);
+    EXPECT_EQ(store->RecordsList()->Rec(2)->Value(0).AsInteger(), 3);
 }
 
 TEST_F(MemTableFixture, ADriverServesOneTable) {
