@@ -2487,6 +2487,40 @@ TEST_F(MemTableFixture, AnAppendBeforeTheDriversLastRecordIsRefused) {
     T->SetDataDriver(nullptr);
 }
 
+// A table loaded from the table whose store it shows (or the other way round) loads the store from
+// itself: the store holds what the copy takes (every record, or what the source shows from its
+// current record on); the records are not lost with the table made again. An append adds copies.
+TEST_F(MemTableFixture, AStoreLoadedFromItselfKeepsItsRecords) {
+    for (bool viewerLoads : {true, false}) {
+        SCOPED_TRACE(viewerLoads ? "the viewer loads from the owner" : "the owner loads from the viewer");
+        T->SetFiltered(false);
+        T->EmptyTable();
+        for (int i = 1; i <= 4; ++i) Add(i, String(QChar(u'a' + i - 1)));
+        auto viewer = NewOwned<TMemTableVz>(nullptr);
+        viewer->SetExternalMemData(T.get());
+        viewer->Open();
+        TMemTableVz* dest = viewerLoads ? viewer.get() : T.get();
+        TMemTableVz* source = viewerLoads ? T.get() : viewer.get();
+        EXPECT_EQ(dest->LoadFromMemTableVz(source, 0, lmCopy, {tloOpenOnLoad}), 4);
+        T->Open();  // the owner closed with the structure made again
+        EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 4}));
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"a"_S);
+        source->Open();
+        source->SetFilter(u"Id > 1"_S);
+        source->SetFiltered(true);
+        ASSERT_TRUE(source->Locate(u"Id"_S, Variant(3), {}));
+        EXPECT_EQ(dest->LoadFromMemTableVz(source, 5, lmCopy, {tloOpenOnLoad}), 2);
+        T->Open();
+        T->SetFiltered(false);
+        EXPECT_EQ(Ids(), (std::vector<int>{3, 4}));
+        source->Open();
+        source->SetFiltered(false);
+        EXPECT_EQ(dest->LoadFromMemTableVz(source, 0, lmAppend, {tloOpenOnLoad}), 2);
+        T->Open();
+        EXPECT_EQ(Ids(), (std::vector<int>{3, 4, 3, 4}));
+    }
+}
+
 // A new record the driver refuses to write (appended or inserted, without cached updates) is not
 // added: the error reaches the caller, the table is still inserting and nothing is logged.
 TEST_F(MemTableFixture, ANewRecordTheDriverRefusesIsNotAdded) {
