@@ -403,10 +403,20 @@ void TDataDriverVz::DefaultRefreshRecord(TMemoryRecordVz* MemRec) {
     const TDataValueVersionVz v = MemRec->UpdateStatus() == usModified ? dvvOldValueVz : dvvValueVz;
     if (!p->Locate(FKeyFields, MemRec->GetDataValues(FKeyFields, v), TLocateOptions()))
         throw Exception(QString::fromLatin1(SKeyNotFound));
+    // Written in the record's refresh state, so the store, its indexes and the views hear of the
+    // change as of any other (a sorted view or an index over a refreshed field follows it).
+    MemRec->EditForRefresh();
     FDataToRecFields.clear();
-    for (int i = 0; i < MemRec->DataStruct()->Count(); ++i)
-        AssignFieldValue(MemRec->RecordsList()->MemTableData(), MemRec, i, dvvRefreshValue, p);
+    try {
+        for (int i = 0; i < MemRec->DataStruct()->Count(); ++i)
+            AssignFieldValue(MemRec->RecordsList()->MemTableData(), MemRec, i, dvvRefreshValue, p);
+    } catch (...) {
+        FDataToRecFields.clear();
+        MemRec->Post();
+        throw;
+    }
     FDataToRecFields.clear();
+    MemRec->Post();
 }
 
 void TDataDriverVz::RefreshReader() {

@@ -601,9 +601,10 @@ bool TCustomMemTableVz::MoveRecords(TBMListVz* BookmarkList, int ToRecNo, int Tr
         for (size_t k = recs.size(); k-- > 0 && ok;) {
             const int from = FRecordsView->IndexOfRec(recs[k]);
             if (from < 0) continue;
-            int dest = to;
-            if (k + 1 < recs.size() && from < to) --dest;
-            ok = MoveRecord(from, dest, TreeLevel, CheckOnly);
+            // Each record above the gap, once the one after it went in, leaves a row less above it:
+            // the gap rises by one for every such record, so the records keep their order.
+            if (k + 1 < recs.size() && from < to) --to;
+            ok = MoveRecord(from, to, TreeLevel, CheckOnly);
         }
         if (!CheckOnly) {
             BookmarkList->BeginUpdate();

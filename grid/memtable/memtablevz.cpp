@@ -54,6 +54,7 @@ void TCustomMemTableVz::AfterConstruction() {
     v->OnViewDataEvent = [this](TMemoryRecordVz* r, int i, TRecordsListNotification a) { ViewDataEvent(r, i, a); };
     v->OnViewRecordMovedEvent = [this](TMemoryRecordVz* r, int o, int n) { ViewRecordMoved(r, o, n); };
     v->OnDataEvent = [this](TMemoryRecordVz* r, int, TRecordsListNotification a) { StoreDataEvent(r, a); };
+    v->OnStructChanged = [this](TMemTableDataVz*) { StructChanged(); };
     v->SetMemTableData(FInternMemTableData.get());
     v->SetFullBuildCheck(true);
     // CompareRecords below is the standard rule: the view may sort whole lists by keys. A
@@ -287,6 +288,25 @@ void TCustomMemTableVz::OpenCursor(bool InfoQuery) {
         if (!InfoQuery) FActive = false;
         throw;
     }
+}
+
+void TCustomMemTableVz::StructChanged() {
+    // An open (FActive is set once the structure is made) or a reopen under way is not a change
+    // under the open table.
+    if (!FActive || !Active() || FInStructChanged) return;
+    FInStructChanged = true;
+    TWeakRef<TDataDriverVz> driver(FDataDriver);  // the driver may go meanwhile
+    FDataDriver = nullptr;
+    try {
+        Close();
+        if (MemTableData()->DataStruct()->Count() > 0) Open();
+    } catch (...) {
+        FDataDriver = driver;
+        FInStructChanged = false;
+        throw;
+    }
+    FDataDriver = driver;
+    FInStructChanged = false;
 }
 
 void TCustomMemTableVz::InternalInitFieldDefs() {
@@ -1254,13 +1274,9 @@ int TCustomMemTableVz::LoadFromMemTableVz(TCustomMemTableVz* Source, int RecordC
     int copied = 0;
     try {
         TMemTableDataVz* src = Source->MemTableData();
-        if (Mode == lmCopy || Mode == lmCopyStructureOnly) {
-            Close();
-            MemTableData()->DestroyTable();
-            MemTableData()->DataStruct()->Assign(src->DataStruct());
-        }
+        // The records to copy, taken before anything changes.
+        std::vector<TMemoryRecordVz*> recs;
         if (Mode != lmCopyStructureOnly) {
-            std::vector<TMemoryRecordVz*> recs;
             const bool all = Options.Contains(tloDisregardFilterVz) || !Source->Active();
             if (all) {
                 for (int i = 0; i < src->RecordsList()->Count(); ++i) recs.push_back(src->RecordsList()->Rec(i));
@@ -1273,6 +1289,35 @@ int TCustomMemTableVz::LoadFromMemTableVz(TCustomMemTableVz* Source, int RecordC
                 recs.erase(recs.begin(), it);
                 if (static_cast<int>(recs.size()) > RecordCount) recs.resize(static_cast<size_t>(RecordCount));
             }
+        }
+        // A store loaded from itself (one table shows the other's store) is made again from a copy
+        // of what it is to hold, taken aside before it is emptied.
+        TOwned<TMemTableDataVz> aside;
+        if (src == MemTableData() && Mode != lmAppend) {
+            aside = NewOwned<TMemTableDataVz>(nullptr);
+            aside->DataStruct()->Assign(src->DataStruct());
+            TRecordsListVz* to = aside->RecordsList();
+            const int n = src->DataStruct()->Count();
+            for (TMemoryRecordVz* r : recs) {
+                TMemoryRecordVz* copy = to->NewRecord();
+                try {
+                    for (int i = 0; i < n; ++i) copy->SetDataValue(i, dvvValueVz, r->Value(i));
+                    to->FetchRecord(copy);
+                } catch (...) {
+                    if (!copy->Attached()) copy->Free();
+                    throw;
+                }
+            }
+            recs.clear();
+            for (int i = 0; i < to->Count(); ++i) recs.push_back(to->Rec(i));
+            src = aside.get();
+        }
+        if (Mode == lmCopy || Mode == lmCopyStructureOnly) {
+            Close();
+            MemTableData()->DestroyTable();
+            MemTableData()->DataStruct()->Assign(src->DataStruct());
+        }
+        if (Mode != lmCopyStructureOnly) {
             TMTDataStructVz* st = MemTableData()->DataStruct();
             TMTDataStructVz* sst = src->DataStruct();
             std::vector<int> map(static_cast<size_t>(st->Count()), -1);

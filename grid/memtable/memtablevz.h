@@ -450,6 +450,10 @@ public:
     void SetDataDriver(TDataDriverVz* Value);
     // The driver's structure settings changed: the property-change data event.
     void DriverStructChanged() { DataEvent(dePropertyChange, 0); }
+    // The store's structure changed under the open table (restructured, or made again by the
+    // table whose store this one shows): the table closes and, when the structure has fields,
+    // opens again over the store as it is, the driver set aside meanwhile so that it reads nothing.
+    void StructChanged();
     int FetchRecords(int Count) override;
     int FetchFromDriver(int Count);
     TAutoIncrementVz* AutoIncrement() const;
@@ -717,6 +721,7 @@ private:
     unsigned FSeenFreedCount = 0;          // the store's freed-record count last looked at
     LongWord FEditRecHash = 0;             // the hash code of the record being edited
     bool FActive = false;
+    bool FInStructChanged = false;
     TWeakRef<TDataDriverVz> FDataDriver;
     TWeakRef<TDataSet> FDataSetReader;
     bool FFetchAllOnOpen = false;

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -643,6 +644,64 @@ TEST_F(MemTableFixture, TheSortOrderFollowsItsFieldsThroughStructureChanges) {
     EXPECT_EQ(Ids(), (std::vector<int>{3, 1, 2}));
     T->AppendRecord({Variant(u"aa"_S), Variant(0), Variant(4)});
     EXPECT_EQ(Ids(), (std::vector<int>{3, 4, 1, 2}));
+}
+
+// The store's structure changed under an open table: the table opens again over the store as it
+// is, its fields made again from the new structure (restructured: the values follow their
+// fields); a table showing the store of one that makes its table again closes with the emptied
+// structure and shows the new one when opened. A driver attached is set aside meanwhile: it
+// reads nothing for the reopen and serves the table again afterwards.
+TEST_F(MemTableFixture, AStructureChangedUnderAnOpenTableOpensItAgain) {
+    for (int i = 1; i <= 3; ++i) Add(i, String(QChar(u'a' + i - 1)), Variant(i * 1.5));
+    T->SetRecNo(2);
+    TMTDataStructVz* s = T->MemTableData()->DataStruct();
+    TMTDataStructVz* copy = s->BeginRestructure();
+    copy->GetDataField(1)->SetIndex(0);
+    s->EndRestructure(copy, true);
+    ASSERT_TRUE(T->Active());
+    EXPECT_EQ(T->Fields()->Fields(0)->FieldName(), u"Name"_S);
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3}));
+    T->Last();
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"c"_S);
+    EXPECT_DOUBLE_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 4.5);
+
+    auto viewer = NewOwned<TMemTableVz>(nullptr);
+    viewer->SetExternalMemData(T.get());
+    viewer->Open();
+    T->Close();
+    T->FieldDefs()->Clear();
+    T->FieldDefs()->Add(u"Id"_S, ftInteger);
+    T->FieldDefs()->Add(u"K"_S, ftInteger);
+    T->CreateDataSet();
+    T->AppendRecord({Variant(7), Variant(70)});
+    EXPECT_FALSE(viewer->Active());
+    viewer->Open();
+    EXPECT_EQ(viewer->FieldCount(), 2);
+    EXPECT_EQ(viewer->FieldByName(u"K"_S)->AsInteger(), 70);
+    viewer.reset();
+
+    auto drv = NewOwned<TDataDriverVz>(nullptr);
+    int reads = 0;
+    drv->OnBuildDataStruct = [](TDataDriverVz*, TMTDataStructVz* S) { S->BuildDataFieldForDef(u"Id"_S, ftInteger, 0, 0); };
+    drv->OnReadRecord = [&](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz* Rec, bool& Eof) {
+        Eof = reads >= 4;
+        if (!Eof) Rec->SetDataValue(0, dvvValueVz, Variant(++reads));
+    };
+    T->Close();
+    T->SetDataDriver(drv.get());
+    T->Open();
+    const int before = reads;
+    ASSERT_LT(before, 4);
+    copy = s->BeginRestructure();
+    copy->BuildDataFieldForDef(u"Note"_S, ftString, 0, 10);
+    s->EndRestructure(copy, true);
+    ASSERT_TRUE(T->Active());
+    EXPECT_EQ(reads, before);
+    EXPECT_EQ(T->DataDriver(), drv.get());
+    EXPECT_NE(T->FindField(u"Note"_S), nullptr);
+    T->Last();
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 4}));
+    T->SetDataDriver(nullptr);
 }
 
 TEST_F(MemTableFixture, SortOrderTexts) {
@@ -1427,6 +1486,18 @@ TEST_F(MemTableFixture, RangeAggregates) {
     EXPECT_EQ(r[agfCountVz].AsInteger(), 2);
     T->GetAggregatedValuesForRange(from, to, u"Nope"_S, r, all);
     EXPECT_EQ(r[agfCountVz].AsInteger(), 0);
+    // Dates have a minimum and a maximum, no sum and no average.
+    auto dates = NewOwned<TMemTableVz>(nullptr);
+    dates->FieldDefs()->Add(u"D"_S, ftDateTime);
+    dates->CreateDataSet();
+    dates->AppendRecord({VarFromDateTime(45010.0)});
+    dates->AppendRecord({VarFromDateTime(45000.0)});
+    dates->GetAggregatedValuesForRange({}, {}, u"D"_S, r, all);
+    EXPECT_TRUE(VarIsNull(r[agfSumVz]));
+    EXPECT_TRUE(VarIsNull(r[agfAvg]));
+    EXPECT_EQ(r[agfCountVz].AsInteger(), 2);
+    EXPECT_DOUBLE_EQ(r[agfMin].AsDouble(), 45000.0);
+    EXPECT_DOUBLE_EQ(r[agfMax].AsDouble(), 45010.0);
 }
 
 // A reader that closes the table while it reads rows (an event of the read closing it) still
@@ -1944,6 +2015,45 @@ TEST_F(MemTableFixture, MoveRecordKeepsRangeChecks) {
     EXPECT_EQ(Ids(), (std::vector<int>{2, 3, 1, 4}));
 }
 
+// Rows moved together (a grid's drag of its selected rows) land together at the drop row, in the
+// order they had, whether they move down, up, or from both sides of the drop row.
+TEST_F(MemTableFixture, MovedRowsLandTogetherInTheirOrder) {
+    struct Case {
+        const char* Name;
+        std::vector<int> Rows;  // 1-based rows selected
+        int ToRecNo;
+        std::vector<int> Ids;
+    };
+    const std::vector<Case> cases = {
+        {"three down to the last row", {2, 3, 4}, 6, {1, 5, 6, 2, 3, 4}},
+        {"two apart down", {1, 3}, 5, {2, 4, 5, 1, 3, 6}},
+        {"two up to the first row", {4, 6}, 1, {4, 6, 1, 2, 3, 5}},
+        {"from both sides", {1, 5}, 3, {2, 1, 5, 3, 4, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T->EmptyTable();
+        for (int i = 1; i <= 6; ++i) Add(i, u"x"_S);
+        auto marks = NewOwned<TDataSetBMListVz>(T.get());
+        marks->SetLinkActive(true);
+        for (int r : c.Rows) {
+            T->SetRecNo(r);
+            marks->SetCurrentRowSelectedValue(true);
+        }
+        EXPECT_TRUE(T->MoveRecords(marks.get(), c.ToRecNo, 0, false));
+        EXPECT_EQ(Ids(), c.Ids);
+        // The list names the same records, in their new order.
+        std::vector<int> listed;
+        for (int i = 0; i < marks->Count(); ++i) {
+            T->GotoBookmark(marks->Items(i));
+            listed.push_back(T->FieldByName(u"Id"_S)->AsInteger());
+        }
+        std::vector<int> moved;
+        for (int r : c.Rows) moved.push_back(r);
+        EXPECT_EQ(listed, moved);
+    }
+}
+
 TEST_F(MemTableFixture, EmptyTableKeepsStructure) {
     Add(1, u"a"_S);
     Add(2, u"b"_S);
@@ -2418,6 +2528,131 @@ TEST_F(MemTableFixture, AnAppendBeforeTheDriversLastRecordIsRefused) {
     T->SetDataDriver(nullptr);
 }
 
+// A table loaded from the table whose store it shows (or the other way round) loads the store from
+// itself: the store holds what the copy takes (every record, or what the source shows from its
+// current record on); the records are not lost with the table made again. An append adds copies.
+TEST_F(MemTableFixture, AStoreLoadedFromItselfKeepsItsRecords) {
+    for (bool viewerLoads : {true, false}) {
+        SCOPED_TRACE(viewerLoads ? "the viewer loads from the owner" : "the owner loads from the viewer");
+        T->SetFiltered(false);
+        T->EmptyTable();
+        for (int i = 1; i <= 4; ++i) Add(i, String(QChar(u'a' + i - 1)));
+        auto viewer = NewOwned<TMemTableVz>(nullptr);
+        viewer->SetExternalMemData(T.get());
+        viewer->Open();
+        TMemTableVz* dest = viewerLoads ? viewer.get() : T.get();
+        TMemTableVz* source = viewerLoads ? T.get() : viewer.get();
+        EXPECT_EQ(dest->LoadFromMemTableVz(source, 0, lmCopy, {tloOpenOnLoad}), 4);
+        T->Open();  // the owner closed with the structure made again
+        EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 4}));
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"a"_S);
+        source->Open();
+        source->SetFilter(u"Id > 1"_S);
+        source->SetFiltered(true);
+        ASSERT_TRUE(source->Locate(u"Id"_S, Variant(3), {}));
+        EXPECT_EQ(dest->LoadFromMemTableVz(source, 5, lmCopy, {tloOpenOnLoad}), 2);
+        T->Open();
+        T->SetFiltered(false);
+        EXPECT_EQ(Ids(), (std::vector<int>{3, 4}));
+        source->Open();
+        source->SetFiltered(false);
+        EXPECT_EQ(dest->LoadFromMemTableVz(source, 0, lmAppend, {tloOpenOnLoad}), 2);
+        T->Open();
+        EXPECT_EQ(Ids(), (std::vector<int>{3, 4, 3, 4}));
+    }
+}
+
+// A new record the driver refuses to write (appended or inserted, without cached updates) is not
+// added: the error reaches the caller, the table is still inserting and nothing is logged.
+TEST_F(MemTableFixture, ANewRecordTheDriverRefusesIsNotAdded) {
+    Add(1, u"a"_S);
+    Add(2, u"b"_S);
+    auto drv = NewOwned<TRecordingDriver>(nullptr);
+    T->SetDataDriver(drv.get());
+    drv->Fail = true;
+    for (bool append : {true, false}) {
+        SCOPED_TRACE(append ? "append" : "insert");
+        T->First();
+        if (append) T->Append();
+        else T->Insert();
+        T->FieldByName(u"Id"_S)->SetAsInteger(9);
+        EXPECT_THROW(T->Post(), EDatabaseError);
+        EXPECT_EQ(T->State(), dsInsert);
+        EXPECT_EQ(T->MemTableData()->RecordsList()->Count(), 2);
+        EXPECT_FALSE(T->HasCachedChanges());
+        T->Cancel();
+        EXPECT_EQ(Ids(), (std::vector<int>{1, 2}));
+    }
+    T->SetDataDriver(nullptr);
+}
+
+// The update-error step decides what a database error does to an apply: ueaBreakAbortVz stops it
+// there, the failing record and those after it keep their changes (the failing one its error); any
+// other exception leaves the apply at once, the error step unasked.
+TEST_F(MemTableFixture, AnApplyStopsWhereTheErrorStepSays) {
+    for (int i = 1; i <= 3; ++i) Add(i, u"x"_S);
+    auto u = NewOwned<TMemTableVz>(nullptr);
+    auto drv = NewOwned<TDataDriverVz>(nullptr);
+    drv->SetProviderDataSet(T.get());
+    u->SetDataDriver(drv.get());
+    u->SetFetchAllOnOpen(true);
+    u->SetCachedUpdates(true);
+    u->Open();
+    for (u->First(); !u->Eof(); u->Next()) {
+        u->Edit();
+        u->FieldByName(u"Name"_S)->SetAsString(u"y"_S);
+        u->Post();
+    }
+    int calls = 0, asked = 0;
+    bool foreign = false;
+    drv->OnUpdateRecord = [&](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz*) {
+        if (++calls != 2) return;
+        if (foreign) throw std::runtime_error("not a database error");
+        throw EDatabaseError(u"refused"_S);
+    };
+    drv->OnUpdateError = [&](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz*, TUpdateErrorActionVz& Action) {
+        ++asked;
+        Action = ueaBreakAbortVz;
+    };
+    EXPECT_EQ(u->ApplyUpdates(-1), 1);
+    EXPECT_EQ(asked, 1);
+    std::vector<TUpdateStatus> status;
+    std::vector<bool> errors;
+    for (u->First(); !u->Eof(); u->Next()) {
+        status.push_back(u->UpdateStatus());
+        errors.push_back(u->UpdateError() != nullptr);
+    }
+    EXPECT_EQ(status, (std::vector<TUpdateStatus>{usUnmodified, usModified, usModified}));
+    EXPECT_EQ(errors, (std::vector<bool>{false, true, false}));
+    calls = 0;
+    asked = 0;
+    foreign = true;
+    EXPECT_THROW(u->ApplyUpdates(-1), std::runtime_error);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(u->HasCachedChanges());
+    u->Close();
+    u->SetDataDriver(nullptr);
+}
+
+// ReadData reads as many rows as asked: none for 0, one at a time, and a fourth call on a reader of
+// three rows that reads nothing and ends the reader; after that nothing more is read.
+TEST_F(MemTableFixture, ADriverReadsAsManyRowsAsAsked) {
+    for (int i = 1; i <= 3; ++i) Add(i, u"x"_S);
+    auto drv = NewOwned<TDataDriverVz>(nullptr);
+    drv->SetProviderDataSet(T.get());
+    auto store = NewOwned<TMemTableDataVz>(nullptr);
+    ASSERT_EQ(drv->GetDataReader(), T.get());
+    drv->BuildDataStruct(store->DataStruct());
+    EXPECT_EQ(drv->ReadData(store.get(), 0), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(drv->ReadData(store.get(), 1), 1);
+    EXPECT_FALSE(drv->ProviderEOF());
+    EXPECT_EQ(drv->ReadData(store.get(), 1), 0);
+    EXPECT_TRUE(drv->ProviderEOF());
+    EXPECT_EQ(drv->ReadData(store.get(), -1), 0);
+    EXPECT_EQ(store->RecordsList()->Count(), 3);
+    EXPECT_EQ(store->RecordsList()->Rec(2)->Value(0).AsInteger(), 3);
+}
+
 TEST_F(MemTableFixture, ADriverServesOneTable) {
     auto drv = NewOwned<TRecordingDriver>(nullptr);
     auto other = NewOwned<TMemTableVz>(nullptr);
@@ -2428,6 +2663,67 @@ TEST_F(MemTableFixture, ADriverServesOneTable) {
     EXPECT_EQ(c->GetDataDriverConsumer(), T.get());
     T->SetDataDriver(nullptr);
     EXPECT_EQ(c->GetDataDriverConsumer(), nullptr);
+}
+
+// A record refreshed from the driver's provider dataset takes its new values as an edit would: a
+// sorted view moves it, an index finds it by its new key and no longer by its old one. A record
+// the provider no longer has, or a driver without key fields, refuses with its message and
+// leaves the record as it was.
+TEST_F(MemTableFixture, ARefreshedRecordTakesItsPlaceInTheOrderAndTheIndex) {
+    for (int i = 1; i <= 3; ++i) Add(i, String(QChar(u'a' + i - 1)));
+    auto u = NewOwned<TMemTableVz>(nullptr);
+    auto drv = NewOwned<TDataDriverVz>(nullptr);
+    drv->SetProviderDataSet(T.get());
+    u->IndexDefs()->Add(u"ByName"_S, u"Name"_S, {});
+    u->SetDataDriver(drv.get());
+    u->SetFetchAllOnOpen(true);
+    u->SetSortOrder(u"Name"_S);
+    u->Open();
+    auto ids = [&] {
+        std::vector<int> r;
+        for (u->First(); !u->Eof(); u->Next()) r.push_back(u->FieldByName(u"Id"_S)->AsInteger());
+        return r;
+    };
+    ASSERT_EQ(ids(), (std::vector<int>{1, 2, 3}));
+    auto refresh = [&](int Id) {
+        ASSERT_TRUE(u->Locate(u"Id"_S, Variant(Id), {}));
+        u->RefreshRecord();
+    };
+    // Without key fields the driver cannot find the provider's row.
+    try {
+        refresh(1);
+        ADD_FAILURE() << "refreshed without key fields";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"It is required to set DataDriver.KeyFields to refresh record values"_S);
+    }
+    drv->SetKeyFields(u"Id"_S);
+    T->First();
+    T->Edit();
+    T->FieldByName(u"Name"_S)->SetAsString(u"q"_S);
+    T->Post();
+    refresh(1);
+    EXPECT_EQ(u->FieldByName(u"Name"_S)->AsString(), u"q"_S);
+    EXPECT_EQ(ids(), (std::vector<int>{2, 3, 1}));
+    EXPECT_TRUE(u->Locate(u"Name"_S, Variant(u"q"_S), {}));
+    EXPECT_EQ(u->FieldByName(u"Id"_S)->AsInteger(), 1);
+    EXPECT_FALSE(u->Locate(u"Name"_S, Variant(u"a"_S), {}));
+    // The provider's row gone: the record stays, and can be edited as before.
+    T->Last();
+    T->Delete();
+    try {
+        refresh(3);
+        ADD_FAILURE() << "refreshed a row the provider no longer has";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"Key is not found in ProviderDataSet"_S);
+    }
+    EXPECT_EQ(u->FieldByName(u"Name"_S)->AsString(), u"c"_S);
+    drv->SetResolveToDataSet(false);  // the edit stays in memory
+    u->Edit();
+    u->FieldByName(u"Name"_S)->SetAsString(u"b2"_S);
+    u->Post();
+    EXPECT_EQ(ids(), (std::vector<int>{2, 3, 1}));
+    u->Close();
+    u->SetDataDriver(nullptr);
 }
 
 // ---- tree mode ------------------------------------------------------------------------------------
