@@ -118,9 +118,7 @@ void TCustomGridVz::GetHorzScrollBarParams(int& Position, int& Min, int& Max, in
     Max = len == 0 ? 0 : static_cast<int>((len - 1) / k);
     PageSize = static_cast<int>(FHorzAxis->RolClientLen() / k);
     if (k > 1 && FHorzAxis->RolClientLen() > 0) PageSize = std::max(PageSize, 1);
-    // Read right to left the thumb stands at the bar's right end at the start of the axis and goes
-    // left as the grid scrolls on: the mirror image of the thumb requests (ModifyScrollBar).
-    if (UseRightToLeftAlignment()) Position = std::max(Min, Max - PageSize + 1 - Position);
+    if (UseRightToLeftAlignment()) Position += PageSize;
 }
 
 void TCustomGridVz::GetVertScrollBarParams(int& Position, int& Min, int& Max, int& PageSize) {
