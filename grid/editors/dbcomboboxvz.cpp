@@ -85,16 +85,22 @@ void TCustomDBComboBoxVz::UpdateOpenListCount() {
     grid->SetCount(FItems->Count());
     const int rows = std::max(1, std::min(FDropDownBox->Rows(), FItems->Count()));
     if ((form ? form->RowCount() : grid->RowCount()) == rows) return;
+    SizeOpenList(list, form, grid, rows, -1);
+}
+
+void TCustomDBComboBoxVz::SizeOpenList(TWinControl* List, TPopupListboxFormVz* Form, TCustomPopupListboxVz* Grid,
+                                       int Rows, int Width) {
     auto setResizing = [&](bool Value) {
-        if (form) form->SetInternalResizing(Value);
-        else grid->SetInternalResizing(Value);
+        if (Form) Form->SetInternalResizing(Value);
+        else Grid->SetInternalResizing(Value);
     };
     setResizing(true);
     try {
-        if (form) form->SetRowCount(rows);
-        else grid->SetRowCount(rows);
-        const TPoint p = CalcDropDownPosForControlVz(this, list, ListAlign());
-        list->SetBounds(p.X, p.Y, list->Width(), list->Height());
+        if (Width >= 0) List->SetBounds(List->Left(), List->Top(), Width, List->Height());
+        if (Form) Form->SetRowCount(Rows);
+        else Grid->SetRowCount(Rows);
+        const TPoint p = CalcDropDownPosForControlVz(this, List, ListAlign());
+        List->SetBounds(p.X, p.Y, List->Width(), List->Height());
     } catch (...) {
         setResizing(false);
         throw;
@@ -550,22 +556,7 @@ void TCustomDBComboBoxVz::DropDown(TEditButtonVz* AEditButton) {
     width = std::max(width, Width());
     if (FItems->Count() < rows) rows = FItems->Count();
     grid->SetSizeGripAlwaysShow(FDropDownBox->Sizable());
-    auto setResizing = [&](bool Value) {
-        if (form) form->SetInternalResizing(Value);
-        else grid->SetInternalResizing(Value);
-    };
-    setResizing(true);
-    try {
-        list->SetBounds(list->Left(), list->Top(), width, list->Height());
-        if (form) form->SetRowCount(std::max(1, rows));
-        else grid->SetRowCount(std::max(1, rows));
-        const TPoint p = CalcDropDownPosForControlVz(this, list, ListAlign());
-        list->SetBounds(p.X, p.Y, list->Width(), list->Height());
-    } catch (...) {
-        setResizing(false);
-        throw;
-    }
-    setResizing(false);
+    SizeOpenList(list, form, grid, std::max(1, rows), width);
     if (form) {
         form->SetMasterFocusControl(this);
         form->Show();

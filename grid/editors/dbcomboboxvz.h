@@ -162,6 +162,9 @@ private:
     // An open list follows the items as they are now: its count, and its height within
     // DropDownBox.Rows (placed again beside the edit).
     void UpdateOpenListCount();
+    // Gives the open list Rows rows (and Width, unless -1) and places it under the edit again, its
+    // own reactions to sizing held meanwhile.
+    void SizeOpenList(TWinControl* List, TPopupListboxFormVz* Form, TCustomPopupListboxVz* Grid, int Rows, int Width);
     // The list's side under the edit: DropDownBox.Align, mirrored for right to left.
     TDropDownAlign ListAlign() const;
     void KeyItemsChanged(TObject* Sender);
