@@ -46,8 +46,8 @@ TRect TDBGridTreeAreaVz::DrawCell(const TRect& ARect) const {
     TCustomDBAxisGridVz& g = FHost->Control();
     TCanvas* c = g.Canvas();
     const TColor brush = c->Brush()->Color(), pen = c->Pen()->Color();
-    c->Brush()->SetColor(g.Color());
-    c->Pen()->SetColor(g.Color());
+    c->Brush()->SetColor(g.InternalColor());
+    c->Pen()->SetColor(g.InternalColor());
     const int right = Draw(c, ARect, false, true);
     c->Brush()->SetColor(brush);
     c->Pen()->SetColor(pen);

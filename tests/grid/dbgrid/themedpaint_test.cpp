@@ -104,6 +104,33 @@ TEST_F(ThemedPaint, ATreeSignAndASortArrowComeFromTheStyleWithThemesOn) {
     EXPECT_EQ(marker(smstThemeDefinedVz), marker(smstFrameVz)) << "without themes the frame stands in";
 }
 
+// A tree table's steps are filled in the grid's internal colour: under a custom style the cell
+// colour the style gives, not the grid's own colour.
+TEST_F(ThemedPaint, ATreeAreaTakesTheCustomStylesCellColour) {
+    // Keys no record refers to as a parent: every record is a root, one tree step wide.
+    T->TreeList()->SetKeyFieldName(u"C0"_S);
+    T->TreeList()->SetRefParentFieldName(u"C1"_S);
+    T->TreeList()->SetActive(true);
+    T->First();
+    G->SetColor(clYellow);
+    auto style = std::make_shared<TCustomStyle>();
+    style->SetElementColor(tgCellNormal, ecFillColor, clRed);
+    struct TDone {
+        ~TDone() { StyleServices()->SetCustomStyle(nullptr); }
+    } done;
+    auto stepColour = [&] {
+        G->UpdateInternalColors();
+        G->Invalidate();
+        Application->ProcessMessages();
+        // a row that is not the current one, left of its tree element
+        const TRect cell = G->CellRect(G->DataColToGridCol(0), G->DataRowToGridRow(2));
+        return Grab(G).pixel(cell.Left + 1, cell.Top + 2) & 0xFFFFFF;
+    };
+    EXPECT_EQ(stepColour(), Rgb(clYellow) & 0xFFFFFF);
+    StyleServices()->SetCustomStyle(style);
+    EXPECT_EQ(stepColour(), Rgb(clRed) & 0xFFFFFF);
+}
+
 // Under row select the theme's selection is one band along the current row, in its last cell too
 // whether or not the rows extend over the empty space right of the columns.
 TEST_F(ThemedPaint, ARowSelectedByTheThemeIsOneBand) {
