@@ -25,6 +25,7 @@ public:
     bool GroupingWorks() override { return G.GroupingWorks(); }
     bool RowLines() override { return G.Options().Contains(dgRowLines); }
     bool GridBoundaries() override { return G.GridLineParams() && G.GridLineParams()->GridBoundaries(); }
+    TColor DataHorzLineColor() override { return G.GridLineColors()->GetDataHorzColor(); }
     bool ShowTreeLines() override { return G.TreeViewParams()->ShowTreeLines(); }
     void DrawTreeElement(TCanvas* C, const TRect& ARect, int Kind, int DotPhase) override {
         G.DrawTreeElementMirrored(C, ARect, Kind, tvgsClassicVz, DotPhase);

@@ -28,6 +28,8 @@ public:
     // The grid lines close the grid round its cells (the line parameters' GridBoundaries): the
     // line under the last row is the boundary's.
     virtual bool GridBoundaries() = 0;
+    // The colour of the grid's horizontal data lines.
+    virtual TColor DataHorzLineColor() = 0;
     // The tree view parameters' tree lines: off, only the nodes' buttons show.
     virtual bool ShowTreeLines() = 0;
     // Draws one tree element in the grid's reading (its DrawTreeElementMirrored).

@@ -111,6 +111,15 @@ int TDBGridTreeAreaVz::Draw(TCanvas* C, const TRect& ARect, bool LinesOnly, bool
     // Without tree lines a node with children shows its bare button and a leaf nothing.
     else if (!showLines) kind = kind < 5 ? 4 : kind < 10 ? 9 : -1;
     if (kind >= 0) element(step, kind);
+    // With horizontal data lines the area ends in a vertical line along its last step's right edge,
+    // from the step's bottom up to two pixels above its top.
+    if (FHost->RowLines() && step.Right - 1 < clip.Right) {
+        const TColor pen = C->Pen()->Color();
+        C->Pen()->SetColor(FHost->DataHorzLineColor());
+        C->MoveTo(step.Right - 1, step.Bottom);
+        C->LineTo(step.Right - 1, step.Top - 2);
+        C->Pen()->SetColor(pen);
+    }
     return step.Right;
 }
 

@@ -127,6 +127,7 @@ public:
     bool GroupingWorks() override { return false; }
     bool RowLines() override { return Lines; }
     bool GridBoundaries() override { return Boundaries; }
+    TColor DataHorzLineColor() override { return clRed; }
     bool ShowTreeLines() override { return TreeLines; }
     void DrawTreeElement(TCanvas*, const TRect& ARect, int Kind, int) override {
         Drawn.push_back(Kind);
@@ -208,6 +209,32 @@ TEST_F(TreeAreaFeatureTest, TheLastRowLeavesTheBoundaryLineUnderIt) {
     EXPECT_EQ(lineUnder(true), 0xFFFFFFu);
 }
 
+// With horizontal data lines the area ends in a vertical line of their colour along its last step's
+// right edge; without them it has none.
+TEST_F(TreeAreaFeatureTest, WithRowLinesTheAreaEndsInAVerticalLine) {
+    TBitmap bmp;
+    bmp.SetSize(100, 40);
+    auto owned = std::make_unique<TRecordingTreeHostVz>(G);
+    TRecordingTreeHostVz* host = owned.get();
+    TDBGridTreeAreaVz area(std::move(owned));
+    auto column = [&](bool Lines, int X) {
+        host->Lines = Lines;
+        bmp.Canvas()->Brush()->SetColor(clWhite);
+        bmp.Canvas()->FillRect(TRect{0, 0, 100, 40});
+        const int right = area.Draw(bmp.Canvas(), TRect{0, 10, 100, 28}, false, true);
+        std::string s;
+        for (int y = 7; y < 29; ++y) s += (bmp.Image().pixel(X < 0 ? right - 1 : X, y) & 0xFFFFFFu) == 0xFF0000u ? 'x' : '.';
+        return s;
+    };
+    T->First();  // "1", one step
+    EXPECT_EQ(column(true, -1), "." + std::string(20, 'x') + ".");
+    EXPECT_EQ(column(false, -1), std::string(22, '.'));
+    EXPECT_EQ(column(true, 5), std::string(22, '.')) << "only on the edge";
+    T->Next();  // "2", two steps: on the second one's edge
+    EXPECT_EQ(column(true, -1), "." + std::string(20, 'x') + ".");
+    EXPECT_EQ(column(true, 17), std::string(22, '.'));
+}
+
 // A host over the tree table that says whether the grid groups; the grid itself is never reached
 // while the area is not at work.
 class TTreeTableHostVz final : public IDBGridTreeAreaHostVz {
@@ -220,6 +247,7 @@ public:
     bool GroupingWorks() override { return FGrouping; }
     bool RowLines() override { Unreached(); }
     bool GridBoundaries() override { Unreached(); }
+    TColor DataHorzLineColor() override { Unreached(); }
     bool ShowTreeLines() override { Unreached(); }
     void DrawTreeElement(TCanvas*, const TRect&, int, int) override { Unreached(); }
     int StdDefaultRowHeight() override { Unreached(); }
