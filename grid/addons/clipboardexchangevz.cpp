@@ -250,7 +250,7 @@ void DeleteGridSelection(TCustomDBGridVz* Grid, bool ForWholeGrid) {
                     TDBGridVzSelectionRect* Rect = Sel->Rect();
                     for (int I = std::max(0, Rect->LeftCol()); I <= Rect->RightCol() && I < Grid->Columns()->Count(); ++I)
                         if (Grid->Columns()->Items(I)->Visible()) Columns.Add(Grid->Columns()->Items(I));
-                    Rows = GridSelectionRectRowsVz(DataSet, Rect);
+                    Rows = Rect->Rows(DataSet);
                 } else {
                     Columns = Sel->Columns()->ListAs<TColumnVz>();
                     for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) Rows.push_back(DataSet->Bookmark());

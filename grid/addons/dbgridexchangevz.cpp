@@ -78,7 +78,7 @@ TDBGridExchangeVz::TDBGridExchangeVz(TCustomDBGridVz* Grid, bool ForWholeGrid, T
             TDBGridVzSelectionRect* Rect = Sel->Rect();
             for (int I = std::max(0, Rect->LeftCol()); I <= Rect->RightCol() && I < Grid->Columns()->Count(); ++I)
                 if (Grid->Columns()->Items(I)->Visible()) FCols.Add(Grid->Columns()->Items(I));
-            if (!FInsertMode) FRows = GridSelectionRectRowsVz(FDataSet, Rect);
+            if (!FInsertMode) FRows = Rect->Rows(FDataSet);
             break;
         }
         case gstColumns:
@@ -497,18 +497,6 @@ void ImportGridFromStream(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStrea
         throw;
     }
     Restore();
-}
-
-std::vector<TBookmark> GridSelectionRectRowsVz(TDataSet* DataSet, TDBGridVzSelectionRect* Rect) {
-    std::vector<TBookmark> Rows;
-    const TBookmark Top = Rect->TopRow();
-    const TBookmark Bottom = Rect->BottomRow();
-    if (!DataSet->BookmarkValid(Top) || !DataSet->BookmarkValid(Bottom)) return Rows;
-    for (DataSet->GotoBookmark(Top); !DataSet->Eof(); DataSet->Next()) {
-        Rows.push_back(DataSet->Bookmark());
-        if (DataSet->CompareBookmarks(Rows.back(), Bottom) == 0) break;
-    }
-    return Rows;
 }
 
 String ImportedNumberTextVz(const String& Text) {

@@ -102,11 +102,6 @@ void ExportGridToStream(TDBGridVzExport* Export, TCustomDBGridVz* Grid, TStream*
 // one by one, and a record whose write fails is cancelled.
 void ImportGridFromStream(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStream* Stream, bool ForWholeGrid);
 
-// The records of a rectangle selection, top to bottom, as the grid shows them: none when its first or
-// last record is no longer in the data (deleted, or hidden by a filter), since the grid then shows no
-// rectangle at all. Moves the cursor.
-std::vector<TBookmark> GridSelectionRectRowsVz(TDataSet* DataSet, TDBGridVzSelectionRect* Rect);
-
 // The text of a number as the user typed or pasted it, ready for the field: blanks and the
 // grouping separator go, nothing else is touched, so that "12.5" reaches a field expecting ","
 // and is refused rather than read as 125.

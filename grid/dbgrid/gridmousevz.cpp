@@ -167,12 +167,9 @@ void TCustomDBGridVz::CopySelectionToClipboard() {
                 line();
             }
         } else if (kind == gstRectangle) {
-            const TBookmark bottom = FSelection->Rect()->BottomRow();
-            ds->GotoBookmark(FSelection->Rect()->TopRow());
-            while (!ds->Eof()) {
+            for (const TBookmark& row : FSelection->Rect()->Rows(ds)) {
+                ds->GotoBookmark(row);
                 line();
-                if (ds->CompareBookmarks(ds->Bookmark(), bottom) >= 0) break;
-                ds->Next();
             }
         } else {
             for (ds->First(); !ds->Eof(); ds->Next()) line();

@@ -76,6 +76,18 @@ int TDBGridVzSelectionRect::CompareRows(const TBookmark& A, const TBookmark& B) 
     return FGrid->SelDataSet()->CompareBookmarks(A, B);
 }
 
+std::vector<TBookmark> TDBGridVzSelectionRect::Rows(TDataSet* DataSet) {
+    std::vector<TBookmark> Rows;
+    const TBookmark Top = TopRow();
+    const TBookmark Bottom = BottomRow();
+    if (!DataSet->BookmarkValid(Top) || !DataSet->BookmarkValid(Bottom)) return Rows;
+    for (DataSet->GotoBookmark(Top); !DataSet->Eof(); DataSet->Next()) {
+        Rows.push_back(DataSet->Bookmark());
+        if (DataSet->CompareBookmarks(Rows.back(), Bottom) == 0) break;
+    }
+    return Rows;
+}
+
 TBookmark TDBGridVzSelectionRect::TopRow() {
     CheckLinkActive("Error in TDBGridVzSelectionRect.GetBottomRow");
     return CompareRows(FAnchor.Row, FShiftCell.Row) <= 0 ? FAnchor.Row : FShiftCell.Row;

@@ -11,6 +11,7 @@
 #include "platform/rtl/lists.h"
 
 #include <utility>
+#include <vector>
 
 class TBookmarkListVz;
 class TDBGridVzSelection;
@@ -125,6 +126,10 @@ public:
     TBookmark BottomRow();
     int LeftCol();
     int RightCol();
+    // The records of the rectangle in DataSet, top to bottom, as the grid shows them: none when its
+    // first or last record is no longer in the data (deleted, or hidden by a filter), since the grid
+    // then shows no rectangle at all. Moves the cursor.
+    std::vector<TBookmark> Rows(TDataSet* DataSet);
     void Clear();
     // Anchors a new rectangle at the cell, or (AddSel with an anchor) moves its far corner there.
     void Select(int ACol, const TBookmark& ARow, bool AddSel);

@@ -181,6 +181,21 @@ TEST_F(GridMouse, ShiftClickAndDraggingSelectARectangleThatCtrlCCopies) {
     EXPECT_EQ(Clipboard()->AsText(), u"22"_S);
 }
 
+// A rectangle whose first record was deleted meanwhile shows no cells, and Ctrl+C copies none of
+// them instead of failing on the record that is gone.
+TEST_F(GridMouse, ARectangleWhoseFirstRecordIsGoneCopiesNothing) {
+    ClickAt(At(1, 1));
+    ClickAt(At(3, 3), Qt::ShiftModifier);
+    ASSERT_EQ(Sel()->SelectionType(), gstRectangle);
+    Clipboard()->SetAsText(u"before"_S);
+    T->First();
+    T->Next();  // the rectangle's first record, "10"
+    ASSERT_EQ(Current(), 1);
+    T->Delete();
+    EXPECT_NO_THROW(sdelka::test::SendKey(W, Qt::Key_C, Qt::ControlModifier));
+    EXPECT_EQ(Clipboard()->AsText(), String());
+}
+
 TEST_F(GridMouse, TheStripUnderATitleSelectsColumnsAndMarkedRecordsCopyTheirVisibleColumns) {
     auto strip = [&](int DataCol) {
         const TRect r = G->CellRect(G->DataColToGridCol(DataCol), 0);
