@@ -143,10 +143,16 @@ TEST_F(LegacyImportTest, ReadsTheOlderDatabaseThroughItsOdbcDataSource) {
     if (!WriteOdbcSource()) GTEST_SKIP() << "SQLite's ODBC driver is not installed";
     WriteServices(/*WithLegacy=*/false);
     Start();
-    // what waits for the windows is handled between the rows, not after the import
+    // what waits for the windows is handled between the rows, not after the import (the
+    // connecting may let the windows in too, before the first row: that caption is empty)
     String seenDuring;
-    QTimer::singleShot(0, [&] { seenDuring = Form1->Label1->Caption(); });
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (seenDuring.isEmpty()) seenDuring = Form1->Label1->Caption();
+    });
+    watch.start(0);
     Form1->N12->Click();
+    watch.stop();
     EXPECT_EQ(Messages(), std::vector<String>());
     EXPECT_TRUE(seenDuring.contains(QStringLiteral(" из "))) << seenDuring.toStdString();
     EXPECT_TRUE(Form1->MSA->Client().ThroughOdbc() || !Form1->MSA->Connected());
