@@ -58,7 +58,8 @@ void TCustomDBGridVz::UpdateFooterRowHeights() {
 
 bool TCustomDBGridVz::IsCellFillThemed(int ACol, int ARow, TGridDrawState) {
     TGridCellFillStyleVz s = cfstSolidVz;
-    if (ARow < TitleRowCount()) s = FTitleParams->GetActualFillStyle();
+    // The rows above the data (the titles and a filter row under them) are title rows.
+    if (ARow < TopDataOffset()) s = FTitleParams->GetActualFillStyle();
     else if (ACol < FIndicatorOffset) s = FIndicatorParams->GetActualFillStyle();
     else if (ARow >= RowCount()) s = FFooterParams->GetActualFillStyle();
     else return false;

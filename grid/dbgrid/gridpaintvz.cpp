@@ -583,7 +583,8 @@ void TCustomDBGridVz::DrawTitleAreaCell(int ACol, int ARow, const TCellAreaTypeV
     TCanvas* c = Canvas();
     if (AreaType.VertType == vctSubTitleVz) {
         DrawFilterRowCell(ACol, ARow, ARect, AState);
-        if (IsCellDraw3D(ACol, ARow, AState))
+        // A cell the theme fills carries the theme's own border: no frame over it.
+        if (IsCellDraw3D(ACol, ARow, AState) && !IsCellFillThemed(ACol, ARow, AState))
             Draw3DCellFrame(c, ARect, false, false, true, !(Flat() && ThemesEnabledVz()), Flat());
         return;
     }
@@ -707,7 +708,7 @@ void TCustomDBGridVz::DrawIndicatorAreaCell(int ACol, int ARow, const TCellAreaT
     if (AreaType.VertType == vctSubTitleVz) {
         // The filter row's own cell of the indicator column.
         DrawFilterRowCell(ACol, ARow, ARect, State);
-        if (IsCellDraw3D(ACol, ARow, State))
+        if (IsCellDraw3D(ACol, ARow, State) && !IsCellFillThemed(ACol, ARow, State))
             Draw3DCellFrame(c, ARect, false, false, true, !(Flat() && ThemesEnabledVz()), Flat());
         return;
     }

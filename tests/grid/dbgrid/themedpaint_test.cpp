@@ -283,6 +283,32 @@ TEST_F(ThemedPaint, AFilterRowCellWithoutAFilterTakesTheThemedTitleFill) {
     EXPECT_EQ(themed.pixel(other.Left + 2, other.Top + 2), plain.pixel(other.Left + 2, other.Top + 2));
 }
 
+// With raised fixed cells, a filter-row cell the theme fills keeps the theme's own border and gets
+// no raised frame over it; the classic look still frames it.
+TEST_F(ThemedPaint, ARaisedFilterRowCellFilledByTheThemeGetsNoFrameOverIt) {
+    G->TitleParams()->SetFillStyle(cfstThemedVz);
+    G->STFilter()->SetLocation(stflUnderTitleFilterVz);
+    G->STFilter()->SetVisible(true);
+    G->Columns()->Items(1)->STFilter()->SetVisible(false);
+    Application->ProcessMessages();
+    ASSERT_EQ(G->FilterRowCount(), 1);
+    const int row = G->TopDataOffset() - 1;
+    const TRect cells[] = {G->CellRect(G->DataColToGridCol(1), row), G->CellRect(0, row)};
+    auto grab = [&](bool Raised, bool Themed) {
+        G->SetOptionsVz(Raised ? G->OptionsVz() + dghFixed3D : G->OptionsVz() - dghFixed3D);
+        StyleServices()->SetEnabled(Themed);
+        G->Invalidate();
+        const QImage img = Grab(G);
+        std::vector<std::vector<QRgb>> v;
+        for (const TRect& c : cells) v.push_back(Edges(img, TRect(c.Left, c.Top, c.Right - 1, c.Bottom - 1)));
+        return v;
+    };
+    ASSERT_GT(cells[0].Height(), 4);
+    ASSERT_GT(cells[1].Width(), 4);
+    EXPECT_NE(grab(true, false), grab(false, false));
+    EXPECT_EQ(grab(true, true), grab(false, true));
+}
+
 }  // namespace
 
 namespace {
