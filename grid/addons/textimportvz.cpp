@@ -46,12 +46,18 @@ TImportTextSreamState TDBGridVzImportAsText::CheckState() {
         }
         return Result(itssTab);
     }
-    if (FLastChar == u'\r') {
-        if (FPos >= FText.size() || FText[FPos] != u'\n')
-            throw Exception(ErrorPrefix() + u".CheckState: "_S + GetViZevLanguageConsts()->InvalidTextFormat());
-        ++FPos;
+    // A record ends at CR LF, or at a lone LF (text from programs that end lines so); a CR must
+    // have its LF.
+    if (FLastChar == u'\r' || FLastChar == u'\n') {
+        int Width = 1;
+        if (FLastChar == u'\r') {
+            if (FPos >= FText.size() || FText[FPos] != u'\n')
+                throw Exception(ErrorPrefix() + u".CheckState: "_S + GetViZevLanguageConsts()->InvalidTextFormat());
+            ++FPos;
+            Width = 2;
+        }
         if (AfterSeparator) {
-            FPos -= 2;
+            FPos -= Width;
             FLastChar = QChar();
             return Result(itssChar);
         }

@@ -1,6 +1,6 @@
 // Tab-separated text into the grid: text in the ANSI code page or in UTF-16 little-endian, as the
 // text exporters write it or any other program puts it on the clipboard. Values are separated by
-// TAB, records by CR LF; a 0 character ends the text. A value that starts with a double quote is
+// TAB, records by CR LF or by a lone LF; a 0 character ends the text. A value that starts with a double quote is
 // read up to the closing one (two in a row stand for one), TABs and line breaks included.
 // The CSV import reads what the CSV export writes: UTF-8 behind its byte-order mark (text without
 // the mark in the ANSI code page), values separated by the CSV separator and quoted with its quote

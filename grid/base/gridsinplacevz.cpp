@@ -13,9 +13,13 @@
 #include "platform/gui/themes.h"
 #include "platform/rtl/filer.h"
 
+#include "platform/gui/clipbrd.h"
+
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 
 #include <algorithm>
 #include <limits>
@@ -543,7 +547,40 @@ bool TInplaceEditCoreControl::HostEvent(QEvent* Event) {
         ShowContextMenu(TPoint::FromQPoint(static_cast<QContextMenuEvent*>(Event)->globalPos()));
         return true;
     }
+    if (Event->type() == QEvent::Drop && LineWidget() && DropText(static_cast<QDropEvent*>(Event))) return true;
     return TCustomMaskEdit::HostEvent(Event);
+}
+
+bool TInplaceEditCoreControl::DropText(QDropEvent* Drop) {
+    QLineEdit* line = LineWidget();
+    const QMimeData* mime = Drop->mimeData();
+    // Text moved within the editor is its own; only text from elsewhere comes in as a paste.
+    if (!mime || !mime->hasText() || Drop->source() == line) return false;
+    if (!EditCanModify()) {
+        Drop->ignore();
+        return true;
+    }
+    line->deselect();
+    line->setCursorPosition(line->cursorPositionAt(Drop->position().toPoint()));
+    // The paste hooks read the clipboard: for their while the dropped text is the clipboard's,
+    // and the user's own clipboard comes back untouched.
+    Clipboard();
+    TOwned<TClipboard> dropped(New<TClipboard>());
+    dropped->Open();  // never closed: what it holds is never published
+    dropped->SetAsText(mime->text());
+    TClipboard* own = SetClipboard(dropped.release());
+    bool taken = false;
+    try {
+        taken = OfferEditCommand(TEditCommand::Paste);
+    } catch (...) {
+        dropped.reset(SetClipboard(own));
+        throw;
+    }
+    dropped.reset(SetClipboard(own));
+    if (!taken) return false;  // the edit's own drop puts the text in at the point
+    Drop->setDropAction(Qt::CopyAction);
+    Drop->accept();
+    return true;
 }
 
 void TInplaceEditCoreControl::ShowContextMenu(const TPoint& ScreenPos) {

@@ -247,8 +247,10 @@ void TCustomGridVz::DoExit() {
     FFocused = false;
     InvalidateFocusLook();
     if (FInternalFocusResetting) return;
+    // The editor closes, its text going to the cell. Always shown, it stays in editor mode and
+    // shows again when the focus comes back.
     if (!FOptions.Contains(goAlwaysShowEditorVz)) HideInplaceEditor();
-    else UpdateText();
+    else HideEdit();
 }
 
 // The focus decides the look of the current cell (focused, its highlight), of the selected cells

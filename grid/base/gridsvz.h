@@ -22,7 +22,7 @@
 #include "platform/gui/gridtypes.h"
 #include "platform/gui/memo.h"
 
-
+class QDropEvent;
 class TPicture;
 class TTimer;
 class TCustomGridVz;
@@ -873,6 +873,9 @@ private:
     bool OfferEditCommand(TEditCommand Command);
     // The masked edit's own paste, cut or clear.
     void DefaultEditCommand(TEditCommand Command);
+    // Text dropped from elsewhere goes the way of a paste (OfferEditCommand); false leaves the
+    // drop to the edit's own handling.
+    bool DropText(QDropEvent* Drop);
     void ShowContextMenu(const TPoint& ScreenPos);
     TInplaceEdit* FParentEdit = nullptr;  // owner
     int FCellMaxLength = 0;

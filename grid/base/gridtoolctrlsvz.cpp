@@ -211,7 +211,9 @@ bool TSizeGripPanelVz::GripActive() const {
     auto* host = dynamic_cast<TCustomForm*>(FindHost());
     // A popup window has no sizing frame: only a sizable form's grip is active of itself.
     if (!host || (host->BorderStyle() != bsSizeable && host->BorderStyle() != bsSizeToolWin)) return false;
-    const bool rtl = UseRightToLeftAlignment();
+    // The grip reads in the direction of the control it stands on (a grid or a list read right to
+    // left sizes from the bottom-left corner), as well as its own.
+    const bool rtl = UseRightToLeftAlignment() || (Parent() && Parent()->UseRightToLeftAlignment());
     TPoint mine = ClientToScreen(TPoint(rtl ? 0 : Width(), Height()));
     TPoint hosts = host->ClientToScreen(TPoint(rtl ? 0 : host->ClientWidth(), host->ClientHeight()));
     return std::abs(mine.X - hosts.X) < 4 && std::abs(mine.Y - hosts.Y) < 4;

@@ -647,6 +647,15 @@ void TCustomDBComboBoxVz::KeyDown(Word& Key, TShiftState Shift) {
     }
 }
 
+void TCustomDBComboBoxVz::Dispatch(TMessage& Message) {
+    if (Message.Msg == CM_WANTSPECIALKEY && FListVisible &&
+        (Message.WParam == VK_RETURN || Message.WParam == VK_ESCAPE)) {
+        Message.Result = 1;
+        return;
+    }
+    TCustomDBEditVz::Dispatch(Message);
+}
+
 void TCustomDBComboBoxVz::KeyPress(Char& Key) {
     if (FListVisible && (Key.unicode() == 13 || Key.unicode() == 27)) {
         CloseUp(Key.unicode() == 13);

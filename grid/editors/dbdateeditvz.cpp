@@ -273,6 +273,15 @@ void TCustomDBDateTimeEditVz::KeyDown(Word& Key, TShiftState Shift) {
     TCustomDBEditVz::KeyDown(Key, Shift);
 }
 
+void TCustomDBDateTimeEditVz::Dispatch(TMessage& Message) {
+    if (Message.Msg == CM_WANTSPECIALKEY && FCalendarVisible &&
+        (Message.WParam == VK_RETURN || Message.WParam == VK_ESCAPE)) {
+        Message.Result = 1;
+        return;
+    }
+    TCustomDBEditVz::Dispatch(Message);
+}
+
 void TCustomDBDateTimeEditVz::KeyPress(Char& Key) {
     if (FCalendarVisible && (Key == u'\r' || Key == Char(27))) {
         CloseUp(Key == u'\r');

@@ -71,6 +71,8 @@ protected:
     void Change() override;
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(Char& Key) override;
+    // Enter and Esc are the open calendar's, not the dialog's.
+    void Dispatch(TMessage& Message) override;
     void DoEnter() override;
     // Leaving closes the calendar unless the focus went into it.
     void DoExit() override;

@@ -55,6 +55,20 @@ TCustomDBRichEditVz::TCustomDBRichEditVz(TComponent* AOwner)
 TCustomDBRichEditVz::~TCustomDBRichEditVz() = default;
 
 void TCustomDBRichEditVz::BeforeDestruction() {
+    // A form a button opened (the shared editor window) closes now, cancelled, while the control
+    // is whole to hear it; nothing calls back into the control afterwards.
+    if (TCustomForm* form = FOpenDropDownForm) {
+        FOpenDropDownForm = nullptr;
+        auto* dd = dynamic_cast<IDropDownFormVz*>(form);
+        bool held = false;
+        if (FButtonsBox)
+            for (const TEditButtonControlLineRec& r : FButtonsBox->BtnCtlList())
+                if (r.EditButtonControl && r.EditButtonControl->AlwaysDown()) held = true;
+        if (dd && form->Visible() && held) {
+            form->SetModalResult(mrCancel);
+            dd->Close();
+        }
+    }
     FDataLink->SetDataSource(nullptr);
     FDataLink->OnDataChange = nullptr;
     FDataLink->OnEditingChange = nullptr;
@@ -379,9 +393,13 @@ void TCustomDBRichEditVz::PrepareDropDownParams(TEditButtonVz* Button, TEditButt
     p->FEditButton = Button;
     p->FEditButtonControl = Control;
     p->FEditControl = this;
-    p->FOnOpenDropDownFormProc = OnOpenDropDownForm;
+    p->FOnOpenDropDownFormProc = [this](TWinControl* Edit, TEditButtonVz* B, TCustomForm*& Form, TDynVarsVz* D) {
+        if (OnOpenDropDownForm) OnOpenDropDownForm(Edit, B, Form, D);
+        FOpenDropDownForm = Form;
+    };
     p->FOnCloseDropDownFormProc = [this](TWinControl* Edit, TEditButtonVz* B, bool Accept, TCustomForm* Form,
                                          TDynVarsVz* D) {
+        FOpenDropDownForm = nullptr;
         if (FButtonsBox)
             for (const TEditButtonControlLineRec& r : FButtonsBox->BtnCtlList())
                 if (r.EditButtonControl) r.EditButtonControl->SetAlwaysDown(false);

@@ -124,6 +124,7 @@ private:
     TEditButtonsBoxVz* FButtonsBox = nullptr;  // owned
     TControlLabelVz* FControlLabel = nullptr;  // owned
     TOwned<TControlLabelLocationVz> FControlLabelLocation;
+    TWeakRef<TCustomForm> FOpenDropDownForm;  // the form a button opened, until it closes
     bool FAutoDisplay = true;
     bool FFocused = false;
     bool FMemoLoaded = false;

@@ -896,6 +896,11 @@ const bool StoreClassesRegistered = [] {
 // Out of line: each class's vtable and typeinfo have their home in this library.
 TUpdateErrorVz::~TUpdateErrorVz() = default;
 
+void TUpdateErrorVz::Raise(TComponent* Component) const {
+    if (!FException && FThrown) std::rethrow_exception(FThrown);
+    DatabaseError(ExceptionObject() ? ExceptionObject()->Message() : String(), Component);
+}
+
 TUpdateErrorVz::TUpdateErrorVz(std::exception_ptr AError) : FThrown(std::move(AError)) {
     // Rethrown, the object is the one the pointer holds (not a copy), and it lives as long as the
     // pointer does.

@@ -492,6 +492,9 @@ public:
     // class: a server's error keeps its state, and whether the connection was lost with it.
     explicit TUpdateErrorVz(std::exception_ptr AError);
     Exception* ExceptionObject() const { return FException ? FException.get() : FThrownObject; }
+    // Raises the error again: the object kept as thrown, of its own class; an error handed over
+    // as an object, as a database error with its message.
+    [[noreturn]] void Raise(TComponent* Component) const;
 
 private:
     std::unique_ptr<Exception> FException;

@@ -168,7 +168,7 @@ void TCustomMemTableVz::WriteRecordThrough(TMemoryRecordVz* Rec, TUpdateStatus K
     TObjectListVz* log = list->DeltaList();
     for (int i = 0; i < log->Count(); ++i)
         if (auto* r = static_cast<TMemoryRecordVz*>(log->Items(i)); r && r->UpdateStatus() != usUnmodified && r->UpdateError())
-            if (Exception* e = r->UpdateError()->ExceptionObject()) DatabaseError(e->Message(), this);
+            if (r->UpdateError()->ExceptionObject()) r->UpdateError()->Raise(this);
     if (Kind == usDeleted) return;
     // What the writing side changed in the record (a key the server made) comes back.
     std::vector<Variant> back = RecordValuesVz(Rec, dvvValueVz);

@@ -35,7 +35,11 @@ TEST(TextImport, SplitsValuesAndRecords) {
         {"a\tb\r\nc\td\r\n\0junk"sv, 2, {u"a|b"_S, u"c|d"_S}},  // the 0 terminator ends the text
         {"a\tb\tc\r\nd"sv, 2, {u"a|b"_S, u"d|-"_S}},          // extra values dropped, missing ones untouched
         {"\tx\r\n\r\ny"sv, 2, {u"|x"_S, u"|-"_S, u"y|-"_S}},   // leading separator and an empty line
-        {"line\nbreak\tz"sv, 2, {u"line\nbreak|z"_S}},        // a lone LF is part of the value
+        // A lone LF ends a record as CR LF does, the two mixed; a CR LF pair is one break.
+        {"line\nbreak\tz"sv, 2, {u"line|-"_S, u"break|z"_S}},
+        {"a\tb\nc\td\n\0junk"sv, 2, {u"a|b"_S, u"c|d"_S}},
+        {"\tx\n\ny"sv, 2, {u"|x"_S, u"|-"_S, u"y|-"_S}},
+        {"a\r\nb\nc\r\n"sv, 1, {u"a"_S, u"b"_S, u"c"_S}},
         {""sv, 2, {}},
     };
     for (const Case& C : Cases) {

@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -1507,6 +1508,33 @@ TEST_F(GridVz, EditorModeSetAwayFromTheGridShowsTheEditorWhenTheGridTakesTheFocu
     EXPECT_FALSE(g->EditorMode());
 }
 
+// With the editor always shown, leaving the grid closes the editor too, what was typed going to
+// the cell, but the grid stays in editor mode: the editor shows again, with the cell's text, when
+// the grid takes the focus back.
+TEST_F(GridVz, LeavingTheGridClosesTheAlwaysShownEditorUntilTheFocusComesBack) {
+    auto* g = MakeGrid(400, 200);
+    g->Texts[std::pair(1, 1)] = QStringLiteral("a");
+    g->SetOptions(g->Options() + goAlwaysShowEditorVz);
+    Application->ProcessMessages();
+    GridsVz::TInplaceEdit* e = g->InplaceEditor();
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->Visible());
+    e->SetSel(1, 0);
+    Key(FocusWidget(), Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+    auto* other = New<TEdit>(Form);
+    other->SetBounds(0, 250, 100, 24);
+    other->SetParent(Form);
+    other->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_FALSE(e->Visible());
+    EXPECT_TRUE(g->EditorMode());
+    EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("ab"));
+    g->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_TRUE(e->Visible());
+    EXPECT_EQ(e->Text(), QStringLiteral("ab"));
+}
+
 TEST_F(GridVz, AFailedWriteStillClosesTheEditor) {
     auto* g = MakeGrid(400, 200);
     Key(g->Handle(), Qt::Key_F2);
@@ -1846,8 +1874,10 @@ protected:
 public:
     bool TakePaste = false;
     int Pastes = 0;
+    QString Seen;  // the clipboard's text as the hook read it
     bool HandlePaste() override {
         ++Pastes;
+        Seen = Clipboard()->AsText();
         return TakePaste;
     }
 };
@@ -1935,6 +1965,58 @@ TEST_F(GridVz, TheEditorsContextMenuCommandsGoTheWayOfTheKeys) {
     EXPECT_TRUE(RunEditorMenu(e, paste));
     EXPECT_EQ(e->Text(), QStringLiteral("34"));
     EXPECT_EQ(g->Texts[std::pair(3, 1)], QStringLiteral("34"));
+}
+
+// Text dropped on the open editor from elsewhere goes the way of a paste: refused on a cell that may
+// not change, offered to the editor's paste hook first (which reads the dropped text as the
+// clipboard's), else put in where it falls; the user's own clipboard stays as it was.
+TEST_F(GridVz, TextDroppedOnTheEditorGoesTheWayOfAPaste) {
+    auto* g = New<TPasteHookGrid>(Form);
+    g->SetBorderStyle(bsNone);
+    g->SetBounds(0, 0, 400, 200);
+    g->SetParent(Form);
+    Form->Show();
+    g->SetFocus();
+    Application->ProcessMessages();
+    g->Texts[std::pair(1, 1)] = QStringLiteral("keep");
+    g->CellMaxLengths[std::pair(1, 1)] = -1;
+    g->Texts[std::pair(2, 1)] = QStringLiteral("free");
+    Clipboard()->SetAsText(QStringLiteral("own"));
+    auto drop = [](GridsVz::TInplaceEdit* E, const QString& Text) {
+        QWidget* w = E->EditCoreControl()->Handle();
+        QMimeData mime;
+        mime.setText(Text);
+        QDragEnterEvent enter(QPoint(1, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &enter);
+        QDropEvent ev(QPointF(1, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &ev);
+        Application->ProcessMessages();
+    };
+
+    Key(g->Handle(), Qt::Key_F2);
+    auto* e = static_cast<TPasteHookEdit*>(g->InplaceEditor());
+    ASSERT_TRUE(e->Visible());
+    const int writes = g->Writes;
+    drop(e, QStringLiteral("xy"));
+    EXPECT_EQ(e->Text(), QStringLiteral("keep"));
+    EXPECT_EQ(g->Writes, writes);
+    EXPECT_EQ(e->Pastes, 0);
+
+    g->SetEditorMode(false);
+    g->SetCol(2);
+    Key(g->Handle(), Qt::Key_F2);
+    ASSERT_TRUE(e->Visible());
+    e->TakePaste = true;
+    drop(e, QStringLiteral("xy"));
+    EXPECT_EQ(e->Pastes, 1);
+    EXPECT_EQ(e->Seen, QStringLiteral("xy"));
+    EXPECT_EQ(e->Text(), QStringLiteral("free"));
+    e->TakePaste = false;
+    drop(e, QStringLiteral("xy"));
+    EXPECT_EQ(e->Pastes, 2);
+    EXPECT_EQ(e->Text(), QStringLiteral("xyfree"));
+    EXPECT_EQ(g->Texts[std::pair(2, 1)], QStringLiteral("xyfree"));
+    EXPECT_EQ(Clipboard()->AsText(), QStringLiteral("own"));
 }
 
 // Options that no longer allow the editor, set while it is open, close it: what was typed is in the

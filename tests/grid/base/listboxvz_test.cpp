@@ -553,6 +553,32 @@ TEST_F(ListboxVz, KeysTypedOverAPopupFormGoToItsMasterAndHintsTakeTheirFont) {
     hint->ReleaseHandle();
 }
 
+// A grip standing on a control read right to left takes its direction: it is active in the
+// bottom-left corner of a sizable form, and no longer in the bottom-right one.
+TEST_F(ListboxVz, AnAutomaticGripFollowsTheRightToLeftOfItsParent) {
+    auto* host = New<TForm>(nullptr);
+    Extra.push_back(host);
+    host->SetBorderStyle(bsSizeable);
+    host->SetBounds(200, 150, 300, 200);
+    auto* panel = New<TPanel>(host);
+    panel->SetParent(host);
+    panel->SetAlign(alClient);
+    auto* grip = New<TSizeGripPanelVz>(host);
+    grip->SetParent(panel);
+    grip->SetGripActiveStatus(gasAutoVz);
+    host->Show();
+    Application->ProcessMessages();
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        panel->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
+        EXPECT_EQ(grip->BiDiMode(), bdLeftToRight);  // its own is left alone
+        grip->SetBounds(0, panel->ClientHeight() - 16, 16, 16);
+        EXPECT_EQ(grip->GripActive(), rtl);
+        grip->SetBounds(panel->ClientWidth() - 16, panel->ClientHeight() - 16, 16, 16);
+        EXPECT_EQ(grip->GripActive(), !rtl);
+    }
+}
+
 TEST_F(ListboxVz, ATriangleGripIsCutToItsCorner) {
     auto* grip = New<TSizeGripPanelVz>(Form);
     grip->SetParent(Form);

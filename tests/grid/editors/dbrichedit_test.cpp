@@ -299,6 +299,57 @@ TEST_F(DBRichEdit, TheDropDownEditorWindowTakesTheFieldAndWritesItBackOnOk) {
     EXPECT_EQ(RtfToPlainText(Note().toLatin1()), u"Приказ № 6"_S);
 }
 
+// The shared editor window outlives the editor that opened it: freeing the editor while the window
+// is open closes it as cancelled, heard once while the editor is whole, and whatever closes the
+// window afterwards writes nothing; the window then serves the next editor as before.
+TEST_F(DBRichEdit, AnEditorFreedWhileTheSharedWindowIsOpenClosesItAndWritesNothing) {
+    TRichEditWinVz* win = TRichEditWinVz::GetGlobalRef();
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK afterwards" : "Cancel afterwards");
+        Bind();
+        TEditButtonVz* b = Ed->EditButtons()->Add();
+        b->SetStyle(ebsDropDownVz);
+        int closes = 0;
+        bool accepted = true;
+        Ed->OnCloseDropDownForm = [&closes, &accepted](TWinControl*, TEditButtonVz*, bool Accept, TCustomForm*,
+                                                       TDynVarsVz*) {
+            ++closes;
+            accepted = Accept;
+        };
+        TEditButtonControlVz* control = Ed->ButtonsBox()->Entry(0).EditButtonControl;
+        bool repeat = false, handled = false;
+        Ed->ButtonsBox()->OnDown(control, true, repeat, handled);
+        Application->ProcessMessages();
+        ASSERT_TRUE(win->Visible());
+        win->Editor()->SetText(u"чужое"_S);
+        FreeAndNil(Ed);
+        EXPECT_EQ(closes, 1);
+        EXPECT_FALSE(accepted);
+        Application->ProcessMessages();
+        EXPECT_FALSE(win->Visible());
+        (ok ? win->OKButton() : win->CancelButton())->Click();
+        Application->ProcessMessages();
+        EXPECT_EQ(closes, 1);
+        EXPECT_EQ(T->State(), dsBrowse);
+        EXPECT_EQ(RtfToPlainText(Note().toLatin1()), u"Приказ № 5"_S);
+        Ed = New<TDBRichEditVz>(Form);
+        Ed->SetParent(Form);
+        Ed->SetBounds(10, 10, 300, 100);
+    }
+    Bind();
+    TEditButtonVz* b = Ed->EditButtons()->Add();
+    b->SetStyle(ebsDropDownVz);
+    TEditButtonControlVz* control = Ed->ButtonsBox()->Entry(0).EditButtonControl;
+    bool repeat = false, handled = false;
+    Ed->ButtonsBox()->OnDown(control, true, repeat, handled);
+    Application->ProcessMessages();
+    ASSERT_TRUE(win->Visible());
+    win->Editor()->SetText(u"Приказ № 7"_S);
+    win->OKButton()->Click();
+    Application->ProcessMessages();
+    EXPECT_EQ(RtfToPlainText(Note().toLatin1()), u"Приказ № 7"_S);
+}
+
 TEST(RichEditWin, SharedWindowStartsEmptyWithoutAValueAndSavesUnderRtf) {
     TRichEditWinVz* win = TRichEditWinVz::GetGlobalRef();
     EXPECT_EQ(TRichEditWinVz::GetGlobalRef(), win);

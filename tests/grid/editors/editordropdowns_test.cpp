@@ -1,15 +1,20 @@
 // The drop-downs of the date edit and the number edit: their main button toggles them (the press
 // on the button that closes an open calendar or calculator, which closes first as its window loses
 // the activation to the press, does not open it again; a drop-down closed in any other way lets the
-// next press open it), and they open on the monitor of their editor, within its work area.
+// next press open it), and they open on the monitor of their editor, within its work area; Enter
+// and Esc go to an open drop-down (calendar, combo box list, MRU list) before the dialog's buttons.
 #include "grid/base/buttonsvz.h"
 #include "grid/base/dropdownparamsvz.h"
 #include "grid/base/toolsvz.h"
+#include "grid/base/listboxvz.h"
+#include "grid/editors/dbcomboboxvz.h"
 #include "grid/editors/dbdateeditvz.h"
 #include "grid/editors/dbnumbereditvz.h"
 #include "grid/editors/dropdownformvz.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/messages.h"
+#include "platform/gui/stdctrls.h"
+#include "support/input.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +136,80 @@ TEST(EditorDropDowns, OpenOnTheMonitorOfTheirEditor) {
         Application->ProcessMessages();
     }
     Screen->ResetMonitorRects();
+}
+
+// On a dialog with a default and a cancel button, Enter and Esc pressed in an editor whose list,
+// calendar or MRU list is open go to that drop-down alone: Enter takes its choice, Esc closes it,
+// and the dialog's buttons hear nothing; with it closed, Enter is the dialog's again.
+TEST(EditorDropDowns, EnterAndEscCloseAnOpenDropDownNotTheDialog) {
+    using sdelka::test::SendKeyToWindow;
+    struct Case {
+        const char* name;
+        std::function<TCustomDBEditVz*(TComponent*)> make;
+        std::function<void(TCustomDBEditVz*)> open;
+        std::function<bool(TCustomDBEditVz*)> isOpen;
+    };
+    auto altDown = [](TCustomDBEditVz* e) { SendKeyToWindow(e->Handle(), Qt::Key_Down, Qt::AltModifier); };
+    const std::vector<Case> cases = {
+        {"date", [](TComponent* o) -> TCustomDBEditVz* { return New<TDBDateTimeEditVz>(o); }, altDown,
+         [](TCustomDBEditVz* e) { return static_cast<TDBDateTimeEditVz*>(e)->CalendarVisible(); }},
+        {"combo box",
+         [](TComponent* o) -> TCustomDBEditVz* {
+             auto* c = New<TDBComboBoxVz>(o);
+             c->Items()->Add(u"Сталь"_S);
+             c->Items()->Add(u"Медь"_S);
+             return c;
+         },
+         altDown, [](TCustomDBEditVz* e) { return static_cast<TDBComboBoxVz*>(e)->ListVisible(); }},
+        {"MRU list",
+         [](TComponent* o) -> TCustomDBEditVz* {
+             auto* d = New<TDBEditVz>(o);
+             d->MRUList()->SetActive(true);
+             d->MRUList()->Add(u"Иванов"_S);
+             d->MRUList()->Add(u"Иваненко"_S);
+             return d;
+         },
+         [](TCustomDBEditVz* e) {
+             e->SetText(String());
+             SendKeyToWindow(e->Handle(), 0, Qt::NoModifier, u"И"_S);
+             SendKeyToWindow(e->Handle(), Qt::Key_Down);
+         },
+         [](TCustomDBEditVz* e) { return e->MRUList()->DroppedDown(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm* form = New<TForm>(nullptr);
+        form->SetBounds(0, 0, 300, 120);
+        TCustomDBEditVz* ed = c.make(form);
+        ed->SetParent(form);
+        ed->SetBounds(10, 10, 150, 22);
+        int oks = 0, cancels = 0;
+        auto* ok = New<TButton>(form);
+        ok->SetParent(form);
+        ok->SetBounds(200, 10, 80, 24);
+        ok->SetDefault(true);
+        ok->OnClick = [&oks](TObject*) { ++oks; };
+        auto* cancel = New<TButton>(form);
+        cancel->SetParent(form);
+        cancel->SetBounds(200, 40, 80, 24);
+        cancel->SetCancel(true);
+        cancel->OnClick = [&cancels](TObject*) { ++cancels; };
+        form->Show();
+        ed->SetFocus();
+        Application->ProcessMessages();
+        for (const int key : {Qt::Key_Return, Qt::Key_Escape}) {
+            c.open(ed);
+            ASSERT_TRUE(c.isOpen(ed));
+            SendKeyToWindow(ed->Handle(), key);
+            EXPECT_FALSE(c.isOpen(ed));
+            EXPECT_EQ(oks, 0);
+            EXPECT_EQ(cancels, 0);
+        }
+        SendKeyToWindow(ed->Handle(), Qt::Key_Return);  // closed: the dialog's
+        EXPECT_EQ(oks, 1);
+        FreeAndNil(form);
+        Application->ProcessMessages();
+    }
 }
 
 }  // namespace editordropdowns_test

@@ -1110,6 +1110,34 @@ TEST_F(MemTableFixture, AStoredUpdateErrorKeepsWhetherTheConnectionWasLost) {
             EXPECT_EQ(E.ConnectionLost(), lost);
         }
     }
+    // Written through (no cached updates), a record the handler skipped raises its stored error
+    // as it was, the lost connection with it.
+    ASSERT_NO_THROW(T->CancelUpdates());
+    T->SetCachedUpdates(false);
+    for (const bool lost : {true, false}) {
+        SCOPED_TRACE(lost ? "written through, connection lost" : "written through, refused");
+        drv->OnUpdateRecord = [lost](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz*) {
+            EPgError e(u"server gone"_S, lost ? u"08006"_S : u"23505"_S);
+            e.SetConnectionLost(lost);
+            throw e;
+        };
+        drv->OnUpdateError = [](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz*, TUpdateErrorActionVz& A) {
+            A = ueaCountinueSkip;
+        };
+        T->First();
+        T->Edit();
+        T->FieldByName(u"Name"_S)->SetAsString(u"z"_S);
+        try {
+            T->Post();
+            ADD_FAILURE() << "a skipped write-through posted";
+        } catch (const EPgError& E) {
+            EXPECT_EQ(E.ConnectionLost(), lost);
+            EXPECT_EQ(E.SqlState(), lost ? u"08006"_S : u"23505"_S);
+            EXPECT_EQ(E.Message(), u"server gone"_S);
+        }
+        T->Cancel();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"x"_S);
+    }
     T->SetDataDriver(nullptr);
 }
 
