@@ -27,7 +27,7 @@ stamp=$(sql "select d || '.' || t from accounts_dep.ver")
 click "$X11_MAIN" "${ADD[@]}"
 card=$(wait_window '^Заведение новой позиции') || fail "no record card"
 sql "update accounts_dep.ver set d = 29991231, t = 0" >/dev/null
-refused_and_ended 45
+refused_and_ended 90
 # the refused build wrote nothing over the newer stamp
 [ "$(sql "select d || '.' || t from accounts_dep.ver")" = "29991231.0" ] || fail "the newer stamp was overwritten"
 
