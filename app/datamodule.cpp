@@ -1,5 +1,6 @@
 #include "app/datamodule.h"
 
+#include "platform/ado/pgsqltext.h"
 #include "platform/gui/dialogs.h"
 #include "platform/rtl/sysutils.h"
 
@@ -31,8 +32,10 @@ String SdelkaConnectionString(const String& DbName, const String& Server) {
         "TrueIsMinus1=0;BI=0;ByteaAsLongVarBinary=1;UseServerSidePrepare=1;LowerCaseIdentifier=0;D6=-101;"
         "OptionalErrors=0;XaOpt=1");
     const bool builtIn = Server.isEmpty();
-    return QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=") + (builtIn ? BuiltInDatabase : DbName) +
-           QStringLiteral(";SERVER=") + (builtIn ? BuiltInServer : Server) + options;
+    // the names from the command line are values of their own pairs, whatever they hold
+    return QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=") +
+           ConnectionStringValue(builtIn ? BuiltInDatabase : DbName) + QStringLiteral(";SERVER=") +
+           ConnectionStringValue(builtIn ? BuiltInServer : Server) + options;
 }
 
 String ShiftListSql(int Shift) {

@@ -11,13 +11,6 @@
 
 namespace {
 
-// ---- connection strings ------------------------------------------------------------------------
-
-String OdbcBraced(const String& Value) {
-    if (!Value.contains(u';') && !Value.contains(u'{') && !Value.contains(u'}') && Value.trimmed() == Value) return Value;
-    return u'{' + String(Value).replace(u'}', QStringLiteral("}}")) + u'}';
-}
-
 // ---- the driver manager's handles ---------------------------------------------------------------
 
 // One environment for the process, made on first use.
@@ -362,7 +355,7 @@ String OdbcConnectionStringFor(const String& AConnectionString) {
         if (k == u"data source") key = QStringLiteral("DSN");
         else if (k == u"user id") key = QStringLiteral("UID");
         else if (k == u"password") key = QStringLiteral("PWD");
-        parts << key + u'=' + OdbcBraced(item.Value);
+        parts << key + u'=' + ConnectionStringValue(item.Value);
     }
     return parts.join(u';');
 }

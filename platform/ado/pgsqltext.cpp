@@ -20,6 +20,11 @@ String PgKeyword(const String& AKey) {
 
 }  // namespace
 
+String ConnectionStringValue(const String& Value) {
+    if (!Value.contains(u';') && !Value.contains(u'{') && !Value.contains(u'}') && Value.trimmed() == Value) return Value;
+    return u'{' + String(Value).replace(u'}', QStringLiteral("}}")) + u'}';
+}
+
 std::vector<TPgConnectionStringItem> SplitPgConnectionString(const String& S) {
     std::vector<TPgConnectionStringItem> result;
     const qsizetype n = S.size();

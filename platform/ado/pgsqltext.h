@@ -21,6 +21,11 @@ struct TPgConnectionStringItem {
 // without "=" is a key with an empty value.
 std::vector<TPgConnectionStringItem> SplitPgConnectionString(const String& AConnectionString);
 
+// A value as it is written into an ODBC-form connection string so that it reads back whole: as it
+// is when it holds no ";", "{" or "}" and no space at either end, otherwise in braces (a "}"
+// doubled). A value put in this way cannot end its pair early nor add pairs of its own.
+String ConnectionStringValue(const String& Value);
+
 // The libpq parameters (keyword, value) for an ODBC-form connection string:
 //   DATABASE -> dbname, SERVER -> host (a host name, an address or a socket directory),
 //   PORT -> port, UID -> user, PWD -> password, SSLmode -> sslmode (lower-cased),

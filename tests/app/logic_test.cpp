@@ -28,6 +28,10 @@ TEST(ConnectionString, ArgumentsChooseTheDatabaseAndServer) {
         {"", "db.factory", "host='db.factory' "},              // a server without a database name
         {"", "", "dbname='mervadb' host='127.0.0.1' "},        // no arguments: the factory's server
         {"sdelka", "", "dbname='mervadb' host='127.0.0.1' "},  // only the database name
+        // names that hold the string's own marks stay whole and add no pairs of their own
+        {"sdelka;UID=postgres;PWD=x", "db.factory", "dbname='sdelka;UID=postgres;PWD=x' host='db.factory' "},
+        {"a}b{", "db.factory;PORT=6543", "dbname='a}b{' host='db.factory;PORT=6543' "},
+        {" sdelka", "db.factory", "dbname=' sdelka' host='db.factory' "},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PgConnInfo(SdelkaConnectionString(QString::fromUtf8(c.Db), QString::fromUtf8(c.Server))),

@@ -97,6 +97,49 @@ TEST_F(StartupTest, SharedListsOpen) {
     h->Close();
 }
 
+// The day lists take a record's worker as the person of that id or of that personnel code: a
+// worker matched by two persons is listed once for each, a person whose code is his own id once;
+// a record without an acceptance flag is not listed. Each shift's list holds only its shift.
+TEST_F(StartupTest, DayListsRowsPerPersonMatch) {
+    Start();
+    // persons: 900001 (code 900001), 900002 whose code names 900001, 900003 (code 900003)
+    Db().Exec("insert into cmn_contractor.person(id, s_caption, s_code) values "
+              "(900001, 'Первый по номеру', '900001'), (900002, 'Второй по коду', '900001'), "
+              "(900003, 'Третий', '900003')");
+    // records of one day, each with an existing product and operation
+    const char* const day = "2031-03-05";
+    auto add = [&](int Worker, int Shift, const char* Ok) {
+        Db().Exec(std::string("insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, \"time\", vvod, ok, prize) "
+                              "select ") + std::to_string(Worker) + ", i_id, o_id, 1, 1, 0, '" + day + "', " +
+                  std::to_string(Shift) + ", 0, 1, now(), " + Ok + ", 0 from accounts_dep.smena limit 1");
+    };
+    add(900001, 1, "'no'");
+    add(900003, 1, "'ok'");
+    add(900003, 1, "null");  // not listed
+    add(900003, 2, "'да'");
+    add(900001, 4, "''");
+    struct Case {
+        int Shift;
+        const char* Names;  // the fio of the rows, in the list's order
+    } const cases[] = {
+        {1, "Второй по коду|Первый по номеру|Третий"},
+        {2, "Третий"},
+        {3, ""},
+        {4, "Второй по коду|Первый по номеру"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Shift);
+        TADOQuery* q = DataModule6->ShiftQuery(c.Shift);
+        q->Parameters()->ParamByName(QStringLiteral("data"))->SetValue(VarFromDateTime(EncodeDate(2031, 3, 5)));
+        q->Parameters()->ParamByName(QStringLiteral("ok"))->SetValue(QStringLiteral("ta"));
+        q->Open();
+        QStringList names;
+        for (q->First(); !q->Eof(); q->Next()) names << q->FieldByName(QStringLiteral("fio"))->AsString();
+        q->Close();
+        EXPECT_EQ(names.join(u'|'), QString::fromUtf8(c.Names));
+    }
+}
+
 TEST_F(StartupTest, CheckCountShowsTheMessageOnce) {
     Start();
     const String sql = QStringLiteral("select count(*)::integer as cnt from accounts_dep.smena where smena = :s");
