@@ -179,7 +179,8 @@ void TForm11::Button4Click(TObject*) {
     if (Tag() != 1 && Form1->CurrentShiftQuery && Form1->CurrentShiftQuery->Active() &&
         !Form1->CurrentShiftQuery->IsEmpty())
         located = Form1->CurrentShiftQuery->FieldByName(QStringLiteral("o_id"))->AsInteger();
-    Form4->ShowPicker(located, [this](int Id, const String& Kind, TDataSet* Oper) {
+    bool picked = false;
+    Form4->ShowPicker(located, [this, &picked](int Id, const String& Kind, TDataSet* Oper) {
         // an operation without a price yet cannot price a record: the list stays open
         if (Oper->FieldByName(QStringLiteral("cena"))->IsNull()) {
             MessageBox(Form4->Handle(), UnpricedOperationMessage, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
@@ -195,9 +196,11 @@ void TForm11::Button4Click(TObject*) {
                                             QStringLiteral("select marka from accounts_dep.izdel where id=:id"),
                                             {{QStringLiteral("id"), ProductId}});
         Edit2->SetText(OperationText(VarIsNull(mark) ? String() : mark.AsString(), Kind, naimen));
+        picked = true;
         return true;
     });
-    ApplyColourRule();
+    // a list closed without a choice leaves the colour typed as it was
+    if (picked) ApplyColourRule();
     Edit6Exit(Edit6);
 }
 

@@ -175,6 +175,22 @@ TEST_F(ListAndCardWindows, BasePriceIsThatOfTheCardsOperation) {
     EXPECT_EQ(Form11->Edit8->Text(), String());
 }
 
+// The entry stage of an edit offers the colour field whatever the operation; a colour typed there
+// stays when the operations list is only looked at (closed without a choice).
+TEST_F(ListAndCardWindows, AColourTypedStaysWhenTheOperationsListIsClosedWithoutAChoice) {
+    Form11->SetTag(2);
+    Form11->Edit2->SetText(QStringLiteral("СТ-100; Резка; Заготовки"));
+    Form11->FormActivate(Form11);
+    ASSERT_TRUE(Form11->Edit5->Enabled());
+    Form11->Edit5->SetText(QStringLiteral("5"));
+    WhileShown([](TCustomForm*) {});
+    Click(Form11->Button4);
+    EXPECT_EQ(Form11->Edit5->Text(), QStringLiteral("5"));
+    EXPECT_TRUE(Form11->Edit5->Enabled());
+    EXPECT_TRUE(Form11->Label6->Enabled());
+    Form11->SetTag(1);
+}
+
 TEST_F(ListAndCardWindows, ProductKindAndGroupPickersWriteTheirCallers) {
     TOwned<TEdit> productEdit = NewOwned<TEdit>(nullptr);
     TOwned<TEdit> kindEdit = NewOwned<TEdit>(nullptr);
