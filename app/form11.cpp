@@ -99,6 +99,9 @@ void TForm11::AfterConstruction() {
     DBGrid1 = NewControl<TDBGrid>(this, this, "DBGrid1", 390, 92, 322, 160);
     DBGrid1->SetOptions({DBGrids::dgTitles, DBGrids::dgIndicator, DBGrids::dgColumnResize, DBGrids::dgColLines,
                          DBGrids::dgRowLines, DBGrids::dgTabs, DBGrids::dgRowSelect, DBGrids::dgAlwaysShowSelection});
+    // The list is changed through "Добавить" and "Удалить" only: its rows join the helper's person
+    // to the collected row, and a key of the grid's own (Ctrl+Delete) would delete unasked.
+    DBGrid1->SetReadOnly(true);
     DBGrid1->SetDataSource(DataSource1);
     struct TColumnLayout {
         const char* Field;
@@ -137,6 +140,8 @@ void TForm11::EnterEntryStage() {
     RadioGroup1->SetItemIndex(0);
     // the helper list belongs to the helper stage: a card opened again shows none of an earlier one
     person->Close();
+    // what an earlier card showed is not this record's
+    ShowBasePrice();
     if (Button3->CanFocus()) SetActiveControl(Button3);
 }
 
@@ -153,6 +158,16 @@ void TForm11::EnterHelperStage() {
 
 void TForm11::FormActivate(TObject*) { EnterEntryStage(); }
 
+void TForm11::ShowBasePrice() {
+    // The operation's row is looked up, not taken from where the operations list was left: a list
+    // closed without a choice, or last used for another record, gives this card nothing.
+    Variant cena;
+    TDataSet* oper = DataModule6->Oper;
+    if (OperationId != 0 && !Trim(Edit2->Text()).isEmpty() && oper->Active())
+        cena = oper->Lookup(QStringLiteral("id"), OperationId, QStringLiteral("cena"));
+    Edit8->SetText(VarIsNull(cena) || VarIsEmpty(cena) ? String() : CardNumberText(cena.AsDouble()));
+}
+
 void TForm11::Button3Click(TObject*) {
     if (!Button3->Enabled()) return;
     Form5->ShowPicker(pmRecordCard, PickInto(Edit1, &WorkerId));
@@ -164,7 +179,8 @@ void TForm11::Button4Click(TObject*) {
     if (Tag() != 1 && Form1->CurrentShiftQuery && Form1->CurrentShiftQuery->Active() &&
         !Form1->CurrentShiftQuery->IsEmpty())
         located = Form1->CurrentShiftQuery->FieldByName(QStringLiteral("o_id"))->AsInteger();
-    Form4->ShowPicker(located, [this](int Id, const String& Kind, TDataSet* Oper) {
+    bool picked = false;
+    Form4->ShowPicker(located, [this, &picked](int Id, const String& Kind, TDataSet* Oper) {
         // an operation without a price yet cannot price a record: the list stays open
         if (Oper->FieldByName(QStringLiteral("cena"))->IsNull()) {
             MessageBox(Form4->Handle(), UnpricedOperationMessage, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
@@ -180,9 +196,11 @@ void TForm11::Button4Click(TObject*) {
                                             QStringLiteral("select marka from accounts_dep.izdel where id=:id"),
                                             {{QStringLiteral("id"), ProductId}});
         Edit2->SetText(OperationText(VarIsNull(mark) ? String() : mark.AsString(), Kind, naimen));
+        picked = true;
         return true;
     });
-    ApplyColourRule();
+    // a list closed without a choice leaves the colour typed as it was
+    if (picked) ApplyColourRule();
     Edit6Exit(Edit6);
 }
 
@@ -205,9 +223,7 @@ void TForm11::Edit6Exit(TObject*) {
     if (Edit6->Text().isEmpty()) Edit6->SetText(QStringLiteral("0"));
     if (Edit3->Text().isEmpty()) Edit3->SetText(QStringLiteral("0"));
     Edit7->SetText(CardNumberText(Price));
-    TDataSet* oper = DataModule6->Oper;
-    if (oper->Active() && !oper->IsEmpty())
-        Edit8->SetText(CardNumberText(oper->FieldByName(QStringLiteral("cena"))->AsFloat()));
+    ShowBasePrice();
     Edit9->SetText(CardNumberText(StrToFloatDef(Trim(Edit3->Text()), 0) * Price));
 }
 

@@ -83,9 +83,13 @@ public:
     void Button6Click(TObject* Sender);    // "Сохранить": the helpers become record rows, the card closes
     void FormClose(TObject* Sender, TCloseAction& Action);  // the helpers not saved go with the card
 
+    // "Цена база": the lowest norm price of the card's operation (OperationId) as the operations
+    // list has it; empty without an operation or while the list is not open.
+    void ShowBasePrice();
     // The colour field is usable only for a paint operation.
     void ApplyColourRule();
-    // Entry stage: the record fields usable, the helper section not.
+    // Entry stage: the record fields usable, the helper section not, the base price of this card's
+    // operation shown.
     void EnterEntryStage();
     // Helper stage after a save: the record fields locked, the helper list of RecordKey open.
     void EnterHelperStage();

@@ -521,6 +521,30 @@ TEST_F(HelperPayTest, HelpersBecomeRecordRows) {
     });
 }
 
+// The helper list is changed through "Добавить" and "Удалить" only: the grid's own delete key
+// (Ctrl+Delete) neither removes a helper unasked nor sends a delete of the list's joined rows.
+TEST_F(HelperPayTest, TheHelperListIsChangedOnlyThroughItsButtons) {
+    Start();
+    Form1->DateT->SetDate(Day(3, 3));
+    SignIn(AdminWord2, [&] {
+        InHelperStage([&] {
+            Form11->CheckBox1->SetChecked(true);
+            AddHelperOf(5, QStringLiteral("4"));
+            ASSERT_EQ(Form11->person->RecordCount(), 1);
+            Responder.Clear();
+            Form11->DBGrid1->SetFocus();
+            SendKey(Form11->DBGrid1->Handle(), Qt::Key_Delete, Qt::ControlModifier);
+            SendKey(Form11->DBGrid1->Handle(), Qt::Key_Insert);
+            SendKey(Form11->DBGrid1->Handle(), Qt::Key_Down);
+            EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+            EXPECT_EQ(Form11->person->State(), dsBrowse);
+            EXPECT_EQ(Form11->person->RecordCount(), 1);
+            EXPECT_EQ(Temps(), "1");
+            EXPECT_EQ(Db().Value("select count(*) from accounts_dep.person where id=5"), "1");
+        });
+    });
+}
+
 TEST_F(HelperPayTest, ARecordWithoutHoursRefusesBeforeAWorkerIsPicked) {
     Start();
     Form1->DateT->SetDate(Day(3, 3));

@@ -133,6 +133,64 @@ TEST_F(ListAndCardWindows, OperationPickWritesPriceAndTextAndRefusesSpecialRows)
     Form1->CBox1->SetChecked(false);
 }
 
+// "Цена база" is the base price of the card's own operation: the operations list closed without a
+// choice on another row changes none of the three prices, and a card shown for a record without
+// an operation picked shows none of an earlier card's.
+TEST_F(ListAndCardWindows, BasePriceIsThatOfTheCardsOperation) {
+    Form1->CurrentShift = 1;
+    Form11->SetTag(1);
+    TDataSet* oper = DataModule6->Oper;
+    double cena = 0;
+    WhileShown([&](TCustomForm*) {
+        ASSERT_TRUE(oper->Locate(QStringLiteral("id"), 16, {}));
+        cena = oper->FieldByName(QStringLiteral("cena"))->AsFloat();
+        Form4->DBGrid1DblClick(nullptr);
+    });
+    Click(Form11->Button4);
+    ASSERT_EQ(Form11->OperationId, 16);
+    const String picked[] = {Form11->Edit7->Text(), Form11->Edit8->Text(), Form11->Edit9->Text()};
+    EXPECT_EQ(picked[1], CardNumberText(cena));
+
+    // browsed to an operation of another price, then closed with "Выход"
+    WhileShown([&](TCustomForm*) {
+        for (oper->First(); !oper->Eof(); oper->Next())
+            if (!oper->FieldByName(QStringLiteral("cena"))->IsNull() &&
+                oper->FieldByName(QStringLiteral("cena"))->AsFloat() != cena)
+                break;
+        ASSERT_FALSE(oper->Eof());
+    });
+    Click(Form11->Button4);
+    EXPECT_EQ(Form11->OperationId, 16);
+    EXPECT_EQ(Form11->Edit7->Text(), picked[0]);
+    EXPECT_EQ(Form11->Edit8->Text(), picked[1]);
+    EXPECT_EQ(Form11->Edit9->Text(), picked[2]);
+    Form11->Edit3->SetText(QStringLiteral("3"));
+    Form11->Edit6Exit(Form11->Edit3);
+    EXPECT_EQ(Form11->Edit8->Text(), picked[1]);
+
+    // "Новый": no operation, no base price
+    Click(Form11->Button8);
+    EXPECT_EQ(Form11->Edit8->Text(), String());
+    Form11->Edit6Exit(Form11->Edit3);
+    EXPECT_EQ(Form11->Edit8->Text(), String());
+}
+
+// The entry stage of an edit offers the colour field whatever the operation; a colour typed there
+// stays when the operations list is only looked at (closed without a choice).
+TEST_F(ListAndCardWindows, AColourTypedStaysWhenTheOperationsListIsClosedWithoutAChoice) {
+    Form11->SetTag(2);
+    Form11->Edit2->SetText(QStringLiteral("СТ-100; Резка; Заготовки"));
+    Form11->FormActivate(Form11);
+    ASSERT_TRUE(Form11->Edit5->Enabled());
+    Form11->Edit5->SetText(QStringLiteral("5"));
+    WhileShown([](TCustomForm*) {});
+    Click(Form11->Button4);
+    EXPECT_EQ(Form11->Edit5->Text(), QStringLiteral("5"));
+    EXPECT_TRUE(Form11->Edit5->Enabled());
+    EXPECT_TRUE(Form11->Label6->Enabled());
+    Form11->SetTag(1);
+}
+
 TEST_F(ListAndCardWindows, ProductKindAndGroupPickersWriteTheirCallers) {
     TOwned<TEdit> productEdit = NewOwned<TEdit>(nullptr);
     TOwned<TEdit> kindEdit = NewOwned<TEdit>(nullptr);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The production record through its card: a worker and an operation picked by searching their
 # lists, the quantity, the hours and a typed date. Hours that cannot be (7,5 and 75) are refused
-# with a message and nothing is written; 8 hours are saved with the date typed. The main window's
+# with a message and nothing is written; 8 hours are saved with the date typed, and a helper is paid
+# on the record through the card's helper section. The main window's
 # first record is then edited and deleted; a card closed with Escape writes nothing.
 source "$(dirname "$0")/driver.sh"
 x11_can_run || exit 77
@@ -74,8 +75,38 @@ wait_for 20 sh -c "[ \"\$(psql -qXAt -d $X11_DB -c \"select count(*) from accoun
   || fail "the record was not saved at the typed date $day"
 [ "$(sql "select kol_vo || ' ' || time from accounts_dep.smena where data = '$iso' order by id desc limit 1")" = "10 8" ] \
   || fail "the saved record does not hold 10 pieces in 8 hours"
-click "$card" "${QUIT[@]}"
-wait_gone "$card" || fail "the record card did not close"
+
+# Additional pay on the saved record: "Доп. оплата" unlocks the helper section; a helper found in
+# the workers list is asked his hours (4) and listed; "Сохранить" writes him a row of the helper
+# pay operation on the record's product, date and shift, and closes the card.
+HELPER_PAY=(400 20) HELPER_ADD=(440 275) HELPER_SAVE=(660 275) HELPER_HOURS=(170 50)
+collected() { sql "select count(*) from accounts_dep.person_temp"; }
+click "$card" "${HELPER_PAY[@]}"
+click "$card" "${HELPER_ADD[@]}"
+list=$(wait_window '^Список рабочих$') || fail "no worker list for a helper"
+modal_over "$list" "$card" "the worker list"
+paste_text "Соколова"
+key Return
+dialog=$(wait_window '^Ввод данных \(132\)$') || fail "no hours dialog for the helper"
+modal_over "$dialog" "$list" "the hours dialog"
+click "$dialog" "${HELPER_HOURS[@]}"
+type_text 4
+key Return
+wait_gone "$dialog" || fail "the hours dialog stayed"
+wait_gone "$list" || fail "the worker list stayed after the helper's hours"
+wait_active "$card" || fail "the card did not get the activation back from the worker list"
+wait_for 20 sh -c "[ \"\$(psql -qXAt -d $X11_DB -c 'select count(*) from accounts_dep.person_temp')\" = 1 ]" \
+  || fail "the helper was not listed"
+click "$card" "${HELPER_SAVE[@]}"
+wait_gone "$card" || fail "the record card did not close after the helpers were saved"
+[ "$(collected)" = 0 ] || fail "the listed helper stayed listed after the save"
+helper=$(sql "select h.kol_vo || ' ' || h.brak || ' ' || h.time || ' ' || h.ok || ' ' || (h.i_id = r.i_id) || ' ' ||
+                 (h.cena > 0)
+            from accounts_dep.smena h, accounts_dep.smena r, accounts_dep.person p
+           where h.o_id = 7779 and h.data = '$iso' and h.smena = 1 and p.id = h.w_id and p.fio like 'Соколова%'
+             and r.id = (select max(id) from accounts_dep.smena where data = '$iso' and o_id <> 7779)")
+[ "$helper" = "1 0 4 no true true" ] \
+  || fail "the helper's pay row is not one piece of his amount in 4 hours on the record's product: $helper"
 wait_active "$X11_MAIN" || fail "the main window did not get the activation back"
 only_windows "Табель"
 
