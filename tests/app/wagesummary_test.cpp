@@ -302,6 +302,28 @@ TEST_F(NomGroupWindowTest, GroupTimesheetOfDecemberAndItsWorkbook) {
     EXPECT_EQ(Form31->Button2->Caption(), u"Excel (7 из ...)"_S);
 }
 
+// The workbook's title names the month and year its rows were read for: boxes changed without the
+// rows being read again (the year box set without its list closing) do not rename them.
+TEST_F(NomGroupWindowTest, AWorkbookTitleNamesTheMonthItsRowsAreOf) {
+    MakeDecember();
+    Form31->SetTag(7777);
+    Form31->SetShownQuery(Form31->H_Dizuv_7777);
+    for (TNomGroupForm* form : std::initializer_list<TNomGroupForm*>{Form30, Form31}) {
+        SCOPED_TRACE(form->Name().toStdString());
+        ShowMonth(form, 12, 2025);
+        form->cb_year->SetKeyValue(2026);
+        form->ComboBox1->SetItemIndex(0);
+        const std::vector<std::string> sheet = Export(form, 1);
+        ASSERT_FALSE(sheet.empty());
+        EXPECT_EQ(sheet[0], "Декабрь 2025");
+        // read again for the boxes: their month and year
+        form->ComboBox1Change(form->ComboBox1);
+        const std::vector<std::string> again = Export(form, 1);
+        ASSERT_FALSE(again.empty());
+        EXPECT_EQ(again[0], "Январь 2026");
+    }
+}
+
 // Day columns of a month starting on a Saturday (February 2025): weekends red, the days past the
 // 28th with blank values and silver titles, no column hidden.
 TEST_F(NomGroupWindowTest, GroupTimesheetMarksWeekendsAndMissingDays) {
