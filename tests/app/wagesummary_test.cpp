@@ -197,6 +197,8 @@ TEST_F(NomGroupWindowTest, WageSummaryOfDecemberAndItsWorkbook) {
               (std::vector<std::string>{"# Номенкл. гр.: Двойник (3)", "Азбукин А.А.|400|333,33", "Тёзкин Т.Т.|10|8,33",
                                         "Тёзкин Т.Т.|10|8,33", "= ИТОГО: 420 349,99", "# Номенкл. гр.: Двойник (1)",
                                         "Азбукин А.А.|50,5|42,08", "= ИТОГО: 50,5 42,08"}));
+    // under the groups the grid's footer area holds one row: the grand totals of the same footer
+    EXPECT_EQ(Form30->DBGridVz1->FullFooterRowCount(), 1);
     // the first group is G1, the lower id
     Form30->H_Dizuv_Mem->First();
     EXPECT_EQ(Form30->H_Dizuv_Mem->FieldByName(u"id_nom"_S)->AsString().toStdString(), G1);
