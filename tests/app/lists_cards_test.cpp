@@ -161,6 +161,28 @@ TEST_F(ListAndCardWindows, OperationPickWritesPriceAndTextAndRefusesSpecialRows)
     Form1->CBox1->SetChecked(false);
 }
 
+// An operation pick whose product mark cannot be read: the error is said, the list stays open and
+// the record card keeps the operation, product and price it had, with the text that shows them.
+TEST_F(ListAndCardWindows, AnOperationPickThatCannotReadTheMarkChangesNothing) {
+    Form11->SetTag(1);
+    Form11->OperationId = Form11->ProductId = Form11->ProductKind = 0;
+    Form11->Price = 0;
+    Form11->Edit2->SetText(QStringLiteral("прежняя"));
+    WhileShown([&](TCustomForm* F) {
+        ASSERT_TRUE(DataModule6->Oper->Locate(QStringLiteral("id"), 16, {}));
+        Db().Exec("alter view accounts_dep.izdel rename to izdel_away");
+        Click(Form4->Button2);
+        Db().Exec("alter view accounts_dep.izdel_away rename to izdel");
+        EXPECT_EQ(F->ModalResult(), mrNone);
+    });
+    Click(Form11->Button4);
+    EXPECT_FALSE(Messages().empty());
+    EXPECT_EQ(Form11->OperationId, 0);
+    EXPECT_EQ(Form11->ProductId, 0);
+    EXPECT_EQ(Form11->Price, 0.0);
+    EXPECT_EQ(Form11->Edit2->Text(), QStringLiteral("прежняя"));
+}
+
 TEST_F(ListAndCardWindows, ProductKindAndGroupPickersWriteTheirCallers) {
     TOwned<TEdit> productEdit = NewOwned<TEdit>(nullptr);
     TOwned<TEdit> kindEdit = NewOwned<TEdit>(nullptr);
