@@ -108,6 +108,22 @@ String ShiftTimesheetSql(int Shift) {
     return lines.join(u'\n');
 }
 
+String PeriodOutputSql(bool ByWorker) {
+    const String worker = ByWorker ? QStringLiteral("workers.fio, ") : String();
+    QStringList lines;
+    lines << QStringLiteral("select ") + worker + QStringLiteral("izdel.marka, vid_oper.vid, oper.naimen, ");
+    lines << QStringLiteral("sum(smena.kol_vo)::bigint as kolvo, sum(smena.brak)::bigint as brk, "
+                            "sum((smena.kol_vo-smena.brak)*smena.cena)::numeric(15,2) as summa");
+    lines << (ByWorker ? QStringLiteral("from accounts_dep.workers, accounts_dep.izdel, accounts_dep.oper, accounts_dep.smena, accounts_dep.vid_oper")
+                       : QStringLiteral("from accounts_dep.izdel, accounts_dep.oper, accounts_dep.smena, accounts_dep.vid_oper"));
+    lines << QStringLiteral("where smena.o_id=oper.id and smena.i_id=izdel.id and oper.vid=vid_oper.id") +
+                 (ByWorker ? QStringLiteral(" and smena.w_id=workers.id") : String());
+    lines << QStringLiteral("and smena.data<:data2 and smena.data>=:data1");
+    lines << QStringLiteral("group by ") + worker + QStringLiteral("izdel.marka, vid_oper.vid, oper.naimen");
+    lines << QStringLiteral("order by ") + worker + QStringLiteral("izdel.marka, vid_oper.vid, oper.naimen");
+    return lines.join(u'\n');
+}
+
 void BindParams(TParameters* Parameters, const TSqlParams& Params) {
     for (const auto& [name, value] : Params) Parameters->ParamByName(name)->SetValue(value);
 }
@@ -180,6 +196,13 @@ void TDataModule6::AfterConstruction() {
         q->Parameters()->ParamByName(QStringLiteral("date1"))->SetDataType(ftDate);
         q->Parameters()->ParamByName(QStringLiteral("date2"))->SetDataType(ftDate);
         *sheets[s - 1] = q;
+    }
+    TADOQuery** outputs[] = {&w_Report, &i_Report};
+    for (bool byWorker : {true, false}) {
+        TADOQuery* q = NewQuery(byWorker ? QStringLiteral("w_Report") : QStringLiteral("i_Report"), PeriodOutputSql(byWorker));
+        q->Parameters()->ParamByName(QStringLiteral("data1"))->SetDataType(ftDate);
+        q->Parameters()->ParamByName(QStringLiteral("data2"))->SetDataType(ftDate);
+        *outputs[byWorker ? 0 : 1] = q;
     }
     inherited::AfterConstruction();
 }

@@ -59,6 +59,11 @@ public:
     TADOQuery* H_Dizuv_1 = nullptr;
     TADOQuery* H_Dizuv_2 = nullptr;
     TADOQuery* H_Dizuv_3 = nullptr;
+    // Output of a period (data1 included, data2 excluded; date) over the older worker list, by
+    // worker, product, kind and product kind (w_Report) or by product, kind and product kind
+    // (i_Report): quantities kolvo and brk, sum summa. The old report grids' "Отбор" reads them.
+    TADOQuery* w_Report = nullptr;
+    TADOQuery* i_Report = nullptr;
 
     // The database's decimal separator, read from the stamp row by the build-stamp check.
     String SqlDecimalSeparator;
@@ -89,6 +94,7 @@ TADOQuery* NewWindowQuery(TComponent* Owner, const char* Name, const String& Sql
 String ShiftListSql(int Shift);
 String OperListSql();
 String ShiftTimesheetSql(int Shift);
+String PeriodOutputSql(bool ByWorker);
 
 // Binds values to the parameters of a query or a command by name.
 void BindParams(TParameters* Parameters, const TSqlParams& Params);

@@ -406,8 +406,14 @@ void TForm22::DBGrid1ColExit(TObject*) {
 }
 
 void TForm22::Button2Click(TObject*) {
-    if (!norm->Active() || norm->IsEmpty()) return;
-    if (norm->State() == dsInsert || norm->State() == dsEdit) norm->Cancel();
+    if (!norm->Active()) return;
+    // a row not stored yet is the row deleted: it goes, and no stored norm with it
+    if (norm->State() == dsInsert) {
+        norm->Cancel();
+        return;
+    }
+    if (norm->IsEmpty()) return;
+    if (norm->State() == dsEdit) norm->Cancel();
     const int count = SqlSelectValue(DataModule6->ADO_DB,
                                      QStringLiteral("select count(*) from accounts_dep.norm where o_id=:o_id"),
                                      {{QStringLiteral("o_id"), OperationId}})

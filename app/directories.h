@@ -139,7 +139,7 @@ public:
     TButton* Button1 = nullptr;        // "Записать"
     TButton* Button6 = nullptr;        // "Выход"
     int GroupId = 0;                   // the group being edited (mode 2)
-    TDataSet* List = nullptr;          // the list reopened after a save
+    TWeakRef<TDataSet> List;           // the list reopened after a save
 
     void Button1Click(TObject* Sender);
 

@@ -187,14 +187,17 @@ void TForm11::Button4Click(TObject*) {
             return false;
         }
         const int naimen = Oper->FieldByName(QStringLiteral("naimen"))->AsInteger();
-        ProductId = Oper->FieldByName(QStringLiteral("i_id"))->AsInteger();
+        const int product = Oper->FieldByName(QStringLiteral("i_id"))->AsInteger();
+        // the product's mark is read before the card takes anything: a failing read leaves the
+        // card's operation, product and price as they were, matching the text it shows
+        const Variant mark = SqlSelectValue(DataModule6->ADO_DB,
+                                            QStringLiteral("select marka from accounts_dep.izdel where id=:id"),
+                                            {{QStringLiteral("id"), product}});
+        ProductId = product;
         OperationId = Id;
         ProductKind = naimen;
         Price = PickedPrice(Oper->FieldByName(QStringLiteral("cena"))->AsFloat(), Form1->CBox1->Checked(),
                             Form1->CurrentShift);
-        const Variant mark = SqlSelectValue(DataModule6->ADO_DB,
-                                            QStringLiteral("select marka from accounts_dep.izdel where id=:id"),
-                                            {{QStringLiteral("id"), ProductId}});
         Edit2->SetText(OperationText(VarIsNull(mark) ? String() : mark.AsString(), Kind, naimen));
         picked = true;
         return true;

@@ -123,6 +123,10 @@ void TDirectoryList::ShowModalPicking(TPickReceiver Pick) {
 
 void TDirectoryList::PreparePicker(TButton* Pick, TButton* Add, TButton* Del) {
     Pick->SetCaption(QStringLiteral("Выбрать"));
+    // Enter picks: no other button stays default beside it (the helper pick keeps "Добавить"
+    // shown, which would otherwise take the Enter first)
+    for (TButton* b : {Button1, Button2, Button3, Button4})
+        if (b != Pick) b->SetDefault(false);
     Pick->SetDefault(true);
     Pick->SetVisible(true);
     if (Add) Add->SetVisible(false);
@@ -135,6 +139,7 @@ void TDirectoryList::PreparePicker(TButton* Pick, TButton* Add, TButton* Del) {
 void TDirectoryList::PrepareDirectory(TButton* Edit, TButton* Add, TButton* Del, const String& EditCaption) {
     Edit->SetCaption(EditCaption);
     Edit->SetDefault(false);
+    Add->SetDefault(true);  // "Добавить" is the directory's default button
     Add->SetVisible(true);
     Del->SetVisible(true);
 }
@@ -283,6 +288,10 @@ void TForm3::ShowPicker(TPickReceiver Pick) {
     PreparePicker(Button2, Button1, Button3);
     ShowModalPicking(std::move(Pick));
     Button2->SetDefault(false);
+    // the field goes hidden until the next pick: the search typed in it goes with it, so the
+    // directory opened next lists every product
+    Edit1->Clear();
+    Edit1Change(Edit1);
     Edit1->SetVisible(false);
     ListDataSet()->Close();
 }
@@ -412,9 +421,11 @@ void TForm4::ShowPicker(int OperationId, TPickReceiver Pick) {
         oper->Locate(QStringLiteral("id"), OperationId, {});
     ShowModalPicking(std::move(Pick));
     Button2->SetDefault(false);
-    // the whole list again, still on the chosen operation (the record card reads its price)
+    // the whole list again, still on the chosen operation (the record card reads its price); the
+    // search field is emptied with it, so that it does not show a search the list no longer holds
     const Variant chosen = oper->Active() && !oper->IsEmpty() ? oper->FieldByName(QStringLiteral("id"))->AsVariant()
                                                               : Null();
+    Edit1->Clear();
     oper->SetFiltered(false);
     if (!VarIsNull(chosen)) oper->Locate(QStringLiteral("id"), chosen, {});
 }
@@ -546,6 +557,8 @@ void TForm26::ShowPicker(TPickReceiver Pick) {
             List->Button4->SetLeft(8 + 3 * 142);
             List->SearchRestriction.clear();
             try {
+                // no search stays in the field once the list shows every group again
+                List->Edit1->Clear();
                 List->item->Close();
                 List->item->SetFiltered(false);
             } catch (const Exception&) {

@@ -62,10 +62,11 @@ protected:
     bool DeliverPick(const String& Text);
     // Shows the list modally with Pick as its receiver, which goes when the list closes.
     void ShowModalPicking(TPickReceiver Pick);
-    // Makes the list a picker: Pick caption "Выбрать", default and visible; Add and Delete hidden;
-    // the search field visible and cleared (the whole list shows).
+    // Makes the list a picker: Pick caption "Выбрать", visible and the only default button; Add
+    // and Delete hidden; the search field visible and cleared (the whole list shows).
     void PreparePicker(TButton* Pick, TButton* Add, TButton* Del);
-    // Makes the list a directory: Edit caption "Изменить", not default; Add and Delete visible.
+    // Makes the list a directory: Edit caption "Изменить", not default; Add visible and default,
+    // Delete visible.
     void PrepareDirectory(TButton* Edit, TButton* Add, TButton* Del, const String& EditCaption);
 };
 

@@ -137,14 +137,14 @@ void PeriodChoice(TForm* Form, int Left, TRadioGroup*& Kind, TGroupBox*& Box, TD
     To->SetParent(Box);
 }
 
-// "Отбор": the grid's dataset (none is ever given) read again for the period and product kind.
-void LegacySelect(TDataSource* Source, TRadioGroup* Kind, TDateTimePicker* From, TDateTimePicker* To) {
-    auto* query = dynamic_cast<TADOQuery*>(Source->DataSet());
-    if (!query) return;
-    query->Close();
-    BindPeriod(query->Parameters(), From->Date(), To->Date());
-    ApplyProductKind(query, Kind->ItemIndex());
-    query->Open();
+// "Отбор": the data module's output query read again for the period and product kind (the grid
+// shows no dataset, so it stays empty).
+void LegacySelect(TADOQuery* Query, TRadioGroup* Kind, TDateTimePicker* From, TDateTimePicker* To) {
+    if (!Query) return;
+    Query->Close();
+    BindPeriod(Query->Parameters(), From->Date(), To->Date());
+    ApplyProductKind(Query, Kind->ItemIndex());
+    Query->Open();
 }
 
 }  // namespace
@@ -169,7 +169,7 @@ void TForm12::AfterConstruction() {
     inherited::AfterConstruction();
 }
 
-void TForm12::Button1Click(TObject*) { LegacySelect(DataSource1, RadioGroup1, DTPicker1, DTPicker2); }
+void TForm12::Button1Click(TObject*) { LegacySelect(DataModule6 ? DataModule6->w_Report : nullptr, RadioGroup1, DTPicker1, DTPicker2); }
 void TForm12::Button3Click(TObject*) { Close(); }
 
 void TForm13::AfterConstruction() {
@@ -189,7 +189,7 @@ void TForm13::AfterConstruction() {
     inherited::AfterConstruction();
 }
 
-void TForm13::Button1Click(TObject*) { LegacySelect(DataSource1, RadioGroup1, DTPicker1, DTPicker2); }
+void TForm13::Button1Click(TObject*) { LegacySelect(DataModule6 ? DataModule6->i_Report : nullptr, RadioGroup1, DTPicker1, DTPicker2); }
 void TForm13::Button3Click(TObject*) { Close(); }
 
 void TForm14::AfterConstruction() {

@@ -110,6 +110,7 @@ void TNomGroupForm::GroupKey(TCustomDBGridVz*, TDBGridVzDataGroupLevelVz*, Varia
 }
 
 void TNomGroupForm::CloseMonth() {
+    FReadMonth = FReadYear = 0;
     MonthTable()->Close();
     MonthQuery()->Close();
 }
@@ -144,6 +145,7 @@ void TNomGroupForm::ComboBox1Change(TObject*) {
     TMemTableVz* table = MonthTable();
     query->Close();
     table->Close();
+    FReadMonth = FReadYear = 0;
     const int m = ShownMonth(), y = ShownYear();
     if (m < 1 || y <= 0) return;  // no year chosen: nothing to show
     BindMonth(query->Parameters(), m, y);
@@ -159,6 +161,8 @@ void TNomGroupForm::ComboBox1Change(TObject*) {
     query->EnableControls();
     table->Open();
     table->First();
+    FReadMonth = m;
+    FReadYear = y;
     MonthShown(m, y);
 }
 
@@ -181,8 +185,10 @@ void TNomGroupForm::Button2Click(TObject*) {
             Form->SetBusy(false);
         }
     } restore{this};
-    // the year chosen in the box, which the rows are of
-    const String title = ComboBox1->Text() + u' ' + QString::number(ShownYear());
+    // the month and year the rows are of, whatever the boxes show now
+    const bool read = FReadMonth >= 1 && FReadMonth <= 12;
+    const String title = (read ? MonthNames()[FReadMonth - 1] : ComboBox1->Text()) + u' ' +
+                         QString::number(read ? FReadYear : ShownYear());
     TPacedProgress progress([this](int Done, int) { Button2->SetCaption(QStringLiteral("Excel (%1 из ...)").arg(Done)); });
     WriteSheet(title, [&progress](int Done, int Total) { progress(Done, Total); });
     progress.Flush();

@@ -90,6 +90,10 @@ private:
     void SetBusy(bool Value);
     // Group id -> its place in the query's order.
     std::map<String, int> FGroupOrder;
+    // The month and year the rows shown were read for (0 while none are shown): the workbook's
+    // title names them, also after the boxes were changed without the rows being read again.
+    int FReadMonth = 0;
+    int FReadYear = 0;
     bool FBusy = false;
 };
 

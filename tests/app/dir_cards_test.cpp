@@ -618,6 +618,31 @@ TEST_F(DirOperations, ANormTypedIntoAnEmptyTableBelongsToTheOperation) {
     EXPECT_EQ(Count("accounts_dep.norm where o_id is null"), "0");
 }
 
+// "Удалить" on a norm row not stored yet drops that row only; on a stored row being edited it
+// deletes that row.
+TEST_F(DirOperations, DeleteOnANewNormRowDropsOnlyThatRow) {
+    Db().Exec("insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5006, 4, 0, 1, 0);"
+              "insert into accounts_dep.norm(o_id, norma, prize, price) values (5006, 10, 0, 3), (5006, 20, 0, 2)");
+    WhileShown([&](TCustomForm*) {
+        TDataSet* norm = Form22->norm;
+        norm->Last();
+        norm->Append();
+        norm->FieldByName(QStringLiteral("norma"))->SetAsInteger(30);
+        Click(Form22->Button2);
+        EXPECT_EQ(norm->State(), dsBrowse);
+        EXPECT_EQ(norm->RecordCount(), 2);
+        EXPECT_EQ(Count("accounts_dep.norm where o_id = 5006"), "2");
+        ASSERT_TRUE(norm->Locate(QStringLiteral("norma"), 20, {}));
+        Form22->DBGrid1ColEnter(nullptr);
+        norm->FieldByName(QStringLiteral("price"))->SetAsFloat(9);
+        Click(Form22->Button2);
+        Click(Form22->Button1);
+    });
+    Form22->ShowNorms(5006);
+    EXPECT_EQ(Db().Value("select string_agg(norma || ':' || price, ' ' order by norma) from accounts_dep.norm where o_id = 5006"),
+              "10:3");
+}
+
 // The norms show in the order of their quantities. A norm whose quantity is changed stays the row
 // being edited (its price goes to it, not to the norm that comes first now), a norm added and a
 // norm deleted are those the user meant, and the next showing has every norm in its place.

@@ -103,6 +103,33 @@ TEST_F(ListAndCardWindows, HelperAndAuxiliaryModesOfTheWorkersList) {
     EXPECT_EQ(Form5->ShowPicker(pmAuxCard, nullptr), 0);
 }
 
+// Enter in the helper pick picks, also when the directory left "Добавить" shown (the helper pick
+// keeps it): no worker card opens. The menu's directory makes "Добавить" the default again.
+TEST_F(ListAndCardWindows, EnterPicksAHelperWithAddShown) {
+    Form5->ShowDirectory();  // (closed at once)
+    ASSERT_TRUE(Form5->Button1->Visible());
+    std::vector<int> asked;
+    auto helper = [&](int Id, const String&, TDataSet*) {
+        asked.push_back(Id);
+        return true;
+    };
+    WhileShown([](TCustomForm* F) {
+        EXPECT_TRUE(Form5->Button1->Visible());
+        Form5->Edit1->SetText(QStringLiteral("Иванов"));
+        F->Perform(CM_DIALOGKEY, VK_RETURN, 0);
+        EXPECT_EQ(F->ModalResult(), mrCancel);  // picked and closed
+    });
+    EXPECT_EQ(Form5->ShowPicker(pmHelper, helper), 1);
+    EXPECT_EQ(asked, std::vector<int>{1});
+    for (const auto& call : Responder.Calls()) EXPECT_NE(call.Target, Form2);
+
+    WhileShown([](TCustomForm*) {
+        EXPECT_TRUE(Form5->Button1->Default());
+        EXPECT_FALSE(Form5->Button2->Default());
+    });
+    Form5->ShowDirectory();
+}
+
 TEST_F(ListAndCardWindows, OperationPickWritesPriceAndTextAndRefusesSpecialRows) {
     Form1->CurrentShift = 4;
     Form1->CBox1->SetChecked(true);
@@ -127,6 +154,7 @@ TEST_F(ListAndCardWindows, OperationPickWritesPriceAndTextAndRefusesSpecialRows)
     EXPECT_TRUE(Form11->Edit5->Enabled());  // a paint operation asks the colour
     EXPECT_TRUE(DataModule6->Oper->Active());
     EXPECT_FALSE(DataModule6->Oper->Filtered());
+    EXPECT_EQ(Form4->Edit1->Text(), String());  // no search shown over the whole list
     EXPECT_EQ(Form11->Edit3->Text(), QStringLiteral("0"));
     EXPECT_EQ(Form11->Edit7->Text(), CardNumberText(cena * 3));
     EXPECT_EQ(Form11->Edit8->Text(), CardNumberText(cena));
@@ -191,6 +219,28 @@ TEST_F(ListAndCardWindows, AColourTypedStaysWhenTheOperationsListIsClosedWithout
     Form11->SetTag(1);
 }
 
+// An operation pick whose product mark cannot be read: the error is said, the list stays open and
+// the record card keeps the operation, product and price it had, with the text that shows them.
+TEST_F(ListAndCardWindows, AnOperationPickThatCannotReadTheMarkChangesNothing) {
+    Form11->SetTag(1);
+    Form11->OperationId = Form11->ProductId = Form11->ProductKind = 0;
+    Form11->Price = 0;
+    Form11->Edit2->SetText(QStringLiteral("прежняя"));
+    WhileShown([&](TCustomForm* F) {
+        ASSERT_TRUE(DataModule6->Oper->Locate(QStringLiteral("id"), 16, {}));
+        Db().Exec("alter view accounts_dep.izdel rename to izdel_away");
+        Click(Form4->Button2);
+        Db().Exec("alter view accounts_dep.izdel_away rename to izdel");
+        EXPECT_EQ(F->ModalResult(), mrNone);
+    });
+    Click(Form11->Button4);
+    EXPECT_FALSE(Messages().empty());
+    EXPECT_EQ(Form11->OperationId, 0);
+    EXPECT_EQ(Form11->ProductId, 0);
+    EXPECT_EQ(Form11->Price, 0.0);
+    EXPECT_EQ(Form11->Edit2->Text(), QStringLiteral("прежняя"));
+}
+
 TEST_F(ListAndCardWindows, ProductKindAndGroupPickersWriteTheirCallers) {
     TOwned<TEdit> productEdit = NewOwned<TEdit>(nullptr);
     TOwned<TEdit> kindEdit = NewOwned<TEdit>(nullptr);
@@ -231,9 +281,30 @@ TEST_F(ListAndCardWindows, ProductKindAndGroupPickersWriteTheirCallers) {
     EXPECT_EQ(groupEdit->Text(), QStringLiteral("Сейфы новые "));  // not trimmed
     EXPECT_EQ(groupId, std::stoi(Db().Value("select id from cmn_classifier.item where s_caption='Сейфы новые '")));
     EXPECT_FALSE(Form26->item->Filtered());
+    EXPECT_EQ(Form26->Edit1->Text(), String());
     EXPECT_TRUE(Form26->DBGrid1->Columns()->Items(1)->Visible());
     Db().Exec("delete from cmn_classifier.item where s_caption='Сейфы новые '");
 
+}
+
+// A product picked after a search: the search field goes hidden with its search, so the products
+// directory opened next lists every product, none held back by a filter no field shows.
+TEST_F(ListAndCardWindows, AProductPickLeavesNoHiddenSearchBehind) {
+    TOwned<TEdit> productEdit = NewOwned<TEdit>(nullptr);
+    int productId = 0;
+    WhileShown([](TCustomForm*) {
+        Form3->Edit1->SetText(QStringLiteral("ТП-3"));
+        Click(Form3->Button2);
+    });
+    Form3->ShowPicker(PickInto(productEdit.get(), &productId));
+    ASSERT_EQ(productId, 8);
+    EXPECT_FALSE(Form3->Edit1->Visible());
+    const int all = std::stoi(Db().Value("select count(*) from accounts_dep.izdel"));
+    WhileShown([&](TCustomForm*) {
+        EXPECT_FALSE(DataModule6->Izdel->Filtered());
+        EXPECT_EQ(DataModule6->Izdel->RecordCount(), all);
+    });
+    Form3->ShowDirectory();
 }
 
 // A group pick whose list the server cannot read leaves no picker look behind: the directory

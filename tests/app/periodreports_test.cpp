@@ -737,10 +737,39 @@ TEST_F(PeriodReportsTest, LegacyWindows) {
     EXPECT_FALSE(columns->Items(0)->Font()->Style().Contains(fsBold));
     EXPECT_EQ(columns->Items(33)->Alignment(), taCenter);
     EXPECT_EQ(columns->Items(15)->Alignment(), taCenter);
-    // the old report grids have no dataset to select into
-    EXPECT_EQ(Form12->DataSource1->DataSet(), nullptr);
-    Form12->Button1Click(Form12->Button1);
-    Form13->Button1Click(Form13->Button1);
+    // "Отбор" of the old report grids reads the data module's output of the period, of the product
+    // kind chosen; their grids stay without a dataset
+    struct Case {
+        TForm* Form;
+        TRadioGroup* Kind;
+        TDateTimePicker *From, *To;
+        TADOQuery* Query;
+        std::string Worker;
+    };
+    for (const Case& c : {Case{Form12, Form12->RadioGroup1, Form12->DTPicker1, Form12->DTPicker2, DataModule6->w_Report,
+                               " join accounts_dep.workers w on w.id=s.w_id"},
+                          Case{Form13, Form13->RadioGroup1, Form13->DTPicker1, Form13->DTPicker2, DataModule6->i_Report, ""}}) {
+        SCOPED_TRACE(c.Form->Name().toStdString());
+        c.From->SetDate(PreviousMonth());
+        c.To->SetDate(CurrentMonth());
+        for (int kind : {0, 2, 1}) {
+            c.Kind->SetItemIndex(kind);
+            Click(static_cast<TButton*>(c.Form->FindComponent(QStringLiteral("Button1"))));
+            ASSERT_TRUE(c.Query->Active());
+            double made = 0;
+            for (c.Query->First(); !c.Query->Eof(); c.Query->Next()) made += c.Query->FieldByName(QStringLiteral("kolvo"))->AsFloat();
+            const std::string naimen = kind == 0 ? "" : " and o.naimen=" + std::to_string(kind - 1);
+            EXPECT_EQ(made, std::stod(Db().Value("select coalesce(sum(s.kol_vo),0) from accounts_dep.smena s join accounts_dep.oper o on "
+                                                 "o.id=s.o_id join accounts_dep.izdel i on i.id=s.i_id join accounts_dep.vid_oper v on "
+                                                 "v.id=o.vid" + c.Worker + " where " + Period("s.data") + naimen)))
+                << kind;
+        }
+        EXPECT_GT(c.Query->RecordCount(), 0);
+        auto* source = static_cast<TDataSource*>(c.Form->FindComponent(QStringLiteral("DataSource1")));
+        EXPECT_EQ(source->DataSet(), nullptr);
+        c.Query->Close();
+        c.Query->SetFiltered(false);
+    }
     EXPECT_TRUE(Messages().empty());
 }
 

@@ -197,6 +197,8 @@ TEST_F(NomGroupWindowTest, WageSummaryOfDecemberAndItsWorkbook) {
               (std::vector<std::string>{"# Номенкл. гр.: Двойник (3)", "Азбукин А.А.|400|333,33", "Тёзкин Т.Т.|10|8,33",
                                         "Тёзкин Т.Т.|10|8,33", "= ИТОГО: 420 349,99", "# Номенкл. гр.: Двойник (1)",
                                         "Азбукин А.А.|50,5|42,08", "= ИТОГО: 50,5 42,08"}));
+    // under the groups the grid's footer area holds one row: the grand totals of the same footer
+    EXPECT_EQ(Form30->DBGridVz1->FullFooterRowCount(), 1);
     // the first group is G1, the lower id
     Form30->H_Dizuv_Mem->First();
     EXPECT_EQ(Form30->H_Dizuv_Mem->FieldByName(u"id_nom"_S)->AsString().toStdString(), G1);
@@ -300,6 +302,28 @@ TEST_F(NomGroupWindowTest, GroupTimesheetOfDecemberAndItsWorkbook) {
                                                  "|ИТОГО:|||||||50.5|", "ИТОГО:||||||||270.5|"}));
     EXPECT_TRUE(BusyWhileShown);
     EXPECT_EQ(Form31->Button2->Caption(), u"Excel (7 из ...)"_S);
+}
+
+// The workbook's title names the month and year its rows were read for: boxes changed without the
+// rows being read again (the year box set without its list closing) do not rename them.
+TEST_F(NomGroupWindowTest, AWorkbookTitleNamesTheMonthItsRowsAreOf) {
+    MakeDecember();
+    Form31->SetTag(7777);
+    Form31->SetShownQuery(Form31->H_Dizuv_7777);
+    for (TNomGroupForm* form : std::initializer_list<TNomGroupForm*>{Form30, Form31}) {
+        SCOPED_TRACE(form->Name().toStdString());
+        ShowMonth(form, 12, 2025);
+        form->cb_year->SetKeyValue(2026);
+        form->ComboBox1->SetItemIndex(0);
+        const std::vector<std::string> sheet = Export(form, 1);
+        ASSERT_FALSE(sheet.empty());
+        EXPECT_EQ(sheet[0], "Декабрь 2025");
+        // read again for the boxes: their month and year
+        form->ComboBox1Change(form->ComboBox1);
+        const std::vector<std::string> again = Export(form, 1);
+        ASSERT_FALSE(again.empty());
+        EXPECT_EQ(again[0], "Январь 2026");
+    }
 }
 
 // Day columns of a month starting on a Saturday (February 2025): weekends red, the days past the
