@@ -694,6 +694,7 @@ void TRpGroup::Published(TPublished<TRpGroup>& P) {
         .Default(0);
     P.Integer("GroupIndex", [](TRpGroup* G) { return G->GroupIndex; }, [](TRpGroup* G, int V) { G->GroupIndex = V; })
         .Default(0);
+    P.String("GroupLevel", [](TRpGroup* G) { return G->GroupLevel; }, [](TRpGroup* G, const String& V) { G->GroupLevel = V; });
 }
 
 void TRpGroup::AfterConstruction() {

@@ -232,6 +232,7 @@ TEST(RpReport, AReportReadBackFromAComponentStreamPrintsTheSamePages) {
     G->SetParent(F.Report);
     G->SetNativeHeight(100);
     G->SetExpression(u"GRP"_s);
+    G->GroupLevel = u"Цех"_s;
     F.AddExpr(G, u"'Группа '+GRP"_s);
     TRpBand* Foot = F.Band(rbGroupFooter, String());
     F.AddExpr(Foot, u"'Итого '+STR(SUM(1))"_s);
@@ -280,6 +281,9 @@ TEST(RpReport, AReportReadBackFromAComponentStreamPrintsTheSamePages) {
     ASSERT_NE(Read->Bands()->DetailBand()->ChildBand(), nullptr);
     EXPECT_EQ(Read->Bands()->DetailBand()->ChildBand()->PrintOrder, cboBeforeParent);
     EXPECT_FALSE(Read->Bands()->PageHeaderBand()->BandEnabled());
+    auto* ReadGroup = dynamic_cast<TRpGroup*>(Read->FindComponent(G->Name()));
+    ASSERT_NE(ReadGroup, nullptr);
+    EXPECT_EQ(ReadGroup->GroupLevel, u"Цех"_s);
     const Pages After = [&] {
         Read->Prepare();
         Pages R;
