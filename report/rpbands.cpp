@@ -212,13 +212,12 @@ void TRpCustomBand::SetParent(TWinControl* AParent) {
     if (auto Band = dynamic_cast<TRpCustomBand*>(AParent)) AParent = Band->Parent();
     if (FParentReport && AParent != FParentReport) {
         FParentReport->RemoveBand(this);
-        FParentReport = nullptr;
+        SetParentReport(nullptr);
     }
     inherited::SetParent(AParent);
     if (auto Report = dynamic_cast<TCustomRpReport*>(AParent)) {
         FSize->SetUnits(Report->ReportUnits());
         SetParentReport(Report);
-        FSize->SetParentReport(Report);
         SetZoom(Report->Zoom());
         Report->AddBand(this);
     }
@@ -226,6 +225,8 @@ void TRpCustomBand::SetParent(TWinControl* AParent) {
 
 void TRpCustomBand::SetParentReport(TCustomRpReport* Value) {
     FParentReport = Value;
+    // the size reads the report's font for character units and lays the report's bands out
+    if (FSize) FSize->SetParentReport(Value);
     if (!Value) return;
     for (int i = 0; i < ControlCount(); ++i)
         if (auto P = dynamic_cast<TRpPrintable*>(Controls(i))) P->AttachReport(Value);
@@ -693,6 +694,7 @@ void TRpGroup::Published(TPublished<TRpGroup>& P) {
         .Default(0);
     P.Integer("GroupIndex", [](TRpGroup* G) { return G->GroupIndex; }, [](TRpGroup* G, int V) { G->GroupIndex = V; })
         .Default(0);
+    P.String("GroupLevel", [](TRpGroup* G) { return G->GroupLevel; }, [](TRpGroup* G, const String& V) { G->GroupLevel = V; });
 }
 
 void TRpGroup::AfterConstruction() {

@@ -332,6 +332,10 @@ void TRpPrintable::Loaded() {
 }
 
 void TRpPrintable::AttachToReport(IRpReport* Report) {
+    // The report is not the printable's: the form frees its components in any order, and a report
+    // freed first is let go of (Notification).
+    if (Report != FParentReport && Report)
+        if (TComponent* C = Report->ReportComponent()) C->FreeNotification(this);
     FParentReport = Report;
     FSize->SetParentReport(Report);
     Extended T = FSize->Top();
@@ -339,6 +343,15 @@ void TRpPrintable::AttachToReport(IRpReport* Report) {
     SetZoom(Report->ReportZoom());
     FSize->SetTop(T);
     FSize->SetLeft(L);
+}
+
+void TRpPrintable::Notification(TComponent* AComponent, TOperation Operation) {
+    inherited::Notification(AComponent, Operation);
+    if (Operation == opRemove && FParentReport && dynamic_cast<IRpReport*>(AComponent) == FParentReport) {
+        FParentReport = nullptr;
+        FRpPrinter = nullptr;
+        if (FSize) FSize->SetParentReport(nullptr);
+    }
 }
 
 void TRpPrintable::SetParent(TWinControl* AParent) {

@@ -254,6 +254,7 @@ protected:
     // The page rectangle of the control at a band offset, in device units of the printer.
     TRect PrintRect(int OfsX, int OfsY) const;
     void AttachToReport(IRpReport* Report);
+    void Notification(TComponent* AComponent, TOperation Operation) override;
     // For a printable showing a picture: sized to the picture when AutoSize, opaque when a bitmap
     // covers it, repainted.
     void PictureChanged(TPicture* Picture, bool AutoSize);

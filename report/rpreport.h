@@ -327,6 +327,8 @@ public:
     void SetMaster(TComponent* Value);
     bool ReprintOnNewPage = false;
     int GroupIndex = 0;
+    // A free text kept with the layout; the run does not read it.
+    String GroupLevel;
 
     // Run operations of the controller.
     void PrepareRun();

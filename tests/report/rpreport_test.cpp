@@ -232,6 +232,7 @@ TEST(RpReport, AReportReadBackFromAComponentStreamPrintsTheSamePages) {
     G->SetParent(F.Report);
     G->SetNativeHeight(100);
     G->SetExpression(u"GRP"_s);
+    G->GroupLevel = u"Цех"_s;
     F.AddExpr(G, u"'Группа '+GRP"_s);
     TRpBand* Foot = F.Band(rbGroupFooter, String());
     F.AddExpr(Foot, u"'Итого '+STR(SUM(1))"_s);
@@ -280,6 +281,9 @@ TEST(RpReport, AReportReadBackFromAComponentStreamPrintsTheSamePages) {
     ASSERT_NE(Read->Bands()->DetailBand()->ChildBand(), nullptr);
     EXPECT_EQ(Read->Bands()->DetailBand()->ChildBand()->PrintOrder, cboBeforeParent);
     EXPECT_FALSE(Read->Bands()->PageHeaderBand()->BandEnabled());
+    auto* ReadGroup = dynamic_cast<TRpGroup*>(Read->FindComponent(G->Name()));
+    ASSERT_NE(ReadGroup, nullptr);
+    EXPECT_EQ(ReadGroup->GroupLevel, u"Цех"_s);
     const Pages After = [&] {
         Read->Prepare();
         Pages R;
@@ -1622,4 +1626,44 @@ TEST(RpReport, BandHeightsSurviveAComponentStream) {
         EXPECT_NEAR(double(B->NativeHeight()), Before[i].first, 1e-6);
         EXPECT_EQ(B->Height(), Before[i].second);
     }
+}
+
+// The bands and printables of a form's report belong to the form, which frees its components in
+// any order: freed first, the report is let go of, and what sat on it can still be resized, shown
+// in units that read the report's font, moved to another report and freed.
+TEST(RpReport, ABandsAndPrintablesOutliveTheirReport) {
+    ReportFixture F;
+    TRpBand* B = F.Band(rbDetail, String());
+    TRpLabel* OnBand = F.AddLabel(B, u"X"_s);
+    auto OnReport = New<TRpLabel>(F.Root.get());
+    OnReport->SetParent(F.Report);
+    TRpBand* Moved = F.Band(rbSummary, String());
+    TRpLabel* OnMoved = F.AddLabel(Moved, u"Y"_s);
+    Moved->SetParent(nullptr);  // taken off the report before it goes
+    F.Report->Free();
+    F.Report = nullptr;
+    for (TRpLabel* Lb : {OnBand, OnReport, OnMoved}) {
+        EXPECT_EQ(Lb->ParentReport(), nullptr);
+        Lb->SetBounds(5, 6, 50, 20);
+        EXPECT_EQ(Lb->Left(), 5);
+        Lb->Size()->SetUnits(Characters);
+        EXPECT_GT(double(Lb->Size()->Width()), 0);
+    }
+    for (TRpBand* Bd : {B, Moved}) {
+        EXPECT_EQ(Bd->ParentReport(), nullptr);
+        Bd->SetNativeHeight(250);
+        EXPECT_NEAR(double(Bd->NativeHeight()), 250, 1e-9);
+        Bd->SetUnits(Characters);
+        EXPECT_GT(double(Bd->Size()->Height()), 0);
+    }
+    // on another report they print there
+    F.Report = NewReportOnCustomPage(F.Root.get());
+    B->SetUnits(Native);
+    B->SetParent(F.Report);
+    B->SetNativeHeight(100);
+    OnBand->Size()->SetUnits(Native);
+    EXPECT_EQ(OnBand->ParentReport(), static_cast<IRpReport*>(F.Report));
+    EXPECT_EQ(F.Run(), (Pages{L({u"X"})}));
+    OnReport->Free();
+    Moved->Free();
 }
