@@ -246,6 +246,8 @@ Integer RoundToInteger(double Value) {
     return static_cast<Integer>(static_cast<Int64>(r));
 }
 
+bool FitsWholeNumber(double Value) { return Value >= -WholeLimit && Value < WholeLimit; }
+
 Integer TruncToInteger(double Value) {
     if (!(Value >= -WholeLimit && Value < WholeLimit)) return static_cast<Integer>(Trunc(static_cast<Extended>(Value)));
     return static_cast<Integer>(static_cast<Int64>(Value));

@@ -93,6 +93,9 @@ void SetErrorResult(const String& Text, TRpEvResult& Result);
 // spares the extended arithmetic; a value outside their range raises as they do.
 Integer RoundToInteger(double Value);
 Integer TruncToInteger(double Value);
+// Whether RoundToInteger and TruncToInteger take Value without raising: a finite value within the
+// 64-bit whole numbers. The functions refuse other floats as wrong arguments.
+bool FitsWholeNumber(double Value);
 // Text with every A changed to B and every B to A where they stand outside quotes, parentheses
 // and square brackets.
 String SwapTopLevelChars(const String& Text, Char A, Char B);

@@ -199,7 +199,8 @@ void TRpEvTypeOfFunction::Calculate(TRpEvResult& Result) {
 }
 
 void TRpEvIntFunction::Calculate(TRpEvResult& Result) {
-    if (ArgCount() != 1 || !IsNumeric(Arg(0))) return WrongArguments("INT", Result);
+    if (ArgCount() != 1 || !IsNumeric(Arg(0)) || (Arg(0).Kind == resDouble && !FitsWholeNumber(Arg(0).dblResult)))
+        return WrongArguments("INT", Result);
     Result.Kind = resInt;
     Result.intResult = Arg(0).Kind == resInt ? Arg(0).intResult
                                              : TruncToInteger(Arg(0).dblResult);
@@ -219,11 +220,12 @@ void TRpEvSQRTFunction::Calculate(TRpEvResult& Result) {
 }
 
 void TRpEvDivFunction::Calculate(TRpEvResult& Result) {
-    if (ArgCount() != 2 || !IsNumeric(Arg(0)) || !IsNumeric(Arg(1))) return WrongArguments("DIV", Result);
-    auto whole = [](const TRpEvResult& R) -> Integer {
+    auto whole = [](const TRpEvResult& R) { return R.Kind == resInt || (R.Kind == resDouble && FitsWholeNumber(R.dblResult)); };
+    if (ArgCount() != 2 || !whole(Arg(0)) || !whole(Arg(1))) return WrongArguments("DIV", Result);
+    auto value = [](const TRpEvResult& R) -> Integer {
         return R.Kind == resInt ? R.intResult : RoundToInteger(R.dblResult);
     };
-    const Integer x = whole(Arg(0)), y = whole(Arg(1));
+    const Integer x = value(Arg(0)), y = value(Arg(1));
     if (y == 0) return SetErrorResult(QStringLiteral("Division by Zero"), Result);
     Result.Kind = resInt;
     // The one quotient that does not fit wraps, as the other integer operations do.
@@ -332,7 +334,9 @@ void TRpEvSumFunction::Aggregate() {
     } else if (SumResult.Kind == resInt || SumResult.Kind == resDouble) {
         if (IsNumeric(v)) {
             Int64 raw = 0;
-            if (SumResult.Kind == resInt)
+            if (SumResult.Kind == resInt && v.Kind == resDouble && !FitsWholeNumber(v.dblResult))
+                SumResult.Kind = resError;  // no whole number: the total is lost
+            else if (SumResult.Kind == resInt)
                 FWholeSum += v.Kind == resInt ? v.intResult : RoundToInteger(v.dblResult);
             else if (!(FExact && ExactCurrency(v, raw) && !__builtin_add_overflow(FRawSum, raw, &FRawSum)))
                 AddFloat(NumberOf(v));
@@ -425,7 +429,9 @@ int CompareToStored(const TRpEvResult& V, const TRpEvResult& S) {
 void TakeValue(const TRpEvResult& V, TRpEvResult& S) {
     switch (S.Kind) {
         case resInt:
-            S.intResult = V.Kind == resInt ? V.intResult : RoundToInteger(V.dblResult);
+            // a float with no whole number loses the extreme
+            if (V.Kind == resDouble && !FitsWholeNumber(V.dblResult)) S.Kind = resError;
+            else S.intResult = V.Kind == resInt ? V.intResult : RoundToInteger(V.dblResult);
             break;
         case resDouble: S.dblResult = NumberOf(V); break;
         case resString: S.StringVal = V.StringVal; break;

@@ -631,7 +631,7 @@ void TRpPageList::ReadFileHeader() {
     FStream->Seek(h, soBeginning);
 }
 
-void TRpPageList::AdoptLoaded(TRpStream* Stream, bool FetchLast) {
+void TRpPageList::AdoptLoaded(TRpStream* Stream, bool FetchLast, TPageCheck CheckPage) {
     // The loaded stream replaces the old one only when it proves to be a sound page file; a
     // refused file leaves the pages that were there.
     TRpStream* oldStream = FStream;
@@ -642,7 +642,17 @@ void TRpPageList::AdoptLoaded(TRpStream* Stream, bool FetchLast) {
     try {
         ReadFileHeader();
         CheckRecords();
-        if (FetchLast && FPageCount > 0) (void)GetPage(FPageCount);
+        if (CheckPage) {
+            // Every page, in order: the walk ends past the last record as the fetch of the last
+            // page leaves it.
+            for (Integer page = 1; page <= FPageCount; ++page) {
+                QByteArray bytes;
+                if (!FetchPage(page, bytes, false, nullptr)) BrokenRecord(page);
+                CheckPage(page, bytes);
+            }
+        } else if (FetchLast && FPageCount > 0) {
+            (void)GetPage(FPageCount);
+        }
     } catch (...) {
         FStream = oldStream;
         FPageCount = oldCount;
@@ -656,12 +666,12 @@ void TRpPageList::AdoptLoaded(TRpStream* Stream, bool FetchLast) {
     if (oldStream != Stream) FreeAndNil(oldStream);
 }
 
-void TRpPageList::LoadFromFile(const String& FileName) {
+void TRpPageList::LoadFromFile(const String& FileName, TPageCheck CheckPage) {
     TLockGuard guard(FLock);
-    AdoptLoaded(TRpStream::CreateFromFile(FileName), true);
+    AdoptLoaded(TRpStream::CreateFromFile(FileName), true, CheckPage);
 }
 
-void TRpPageList::LoadFromStream(TStream* Source) {
+void TRpPageList::LoadFromStream(TStream* Source, TPageCheck CheckPage) {
     TLockGuard guard(FLock);
     if (Source->Size() > MaxPageFileSize) throw ERpError(QStringLiteral("Not a report page file"));
     TRpStream* stream = New<TRpStream>(static_cast<Integer>(Source->Size()));
@@ -673,7 +683,7 @@ void TRpPageList::LoadFromStream(TStream* Source) {
         stream->Free();
         throw;
     }
-    AdoptLoaded(stream, false);
+    AdoptLoaded(stream, false, CheckPage);
 }
 
 void TRpPageList::SaveToFile(const String& FileName) {

@@ -119,11 +119,14 @@ public:
     // Writes the header with the final page count.
     void Finish();
 
+    // Checks the bytes of one loaded page; raises to refuse the file.
+    using TPageCheck = void (*)(Integer PageNumber, const QByteArray& Metafile);
     // Loads a page file: the list's old stream is replaced by the file's content. A file that is
     // not a sound page file (header, every record's offsets and page number, the page count
-    // against the records present) raises ERpError and leaves the list as it was.
-    void LoadFromFile(const String& FileName);
-    void LoadFromStream(TStream* Source);
+    // against the records present, and with CheckPage every page's bytes) raises and leaves the
+    // list as it was.
+    void LoadFromFile(const String& FileName, TPageCheck CheckPage = nullptr);
+    void LoadFromStream(TStream* Source, TPageCheck CheckPage = nullptr);
     void SaveToFile(const String& FileName);
     void SaveToStream(TStream* Target);
 
@@ -156,7 +159,7 @@ private:
     void WriteInt(Integer Value);
     Integer CountRecords(Integer Limit);
     void CheckRecords();
-    void AdoptLoaded(TRpStream* Stream, bool FetchLast);
+    void AdoptLoaded(TRpStream* Stream, bool FetchLast, TPageCheck CheckPage);
     // The pages as a page file for others: the stream as it is, or, when it holds the packed form,
     // each page's metafile itself.
     void WritePageFile(TStream* Target);

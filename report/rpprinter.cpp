@@ -472,16 +472,26 @@ void TRpPrinter::Save(const String& FileName) {
     FPageList->SaveToFile(FileName);
 }
 
+namespace {
+
+// A loaded page must be a metafile that can be drawn: one whose records are broken refuses the
+// file, rather than failing each time the page is shown, searched or printed.
+void CheckLoadedPage(Integer PageNumber, const QByteArray& Metafile) {
+    if (!EnumEnhMetaFile(Metafile, {})) throw ERpError(QStringLiteral("Page %d of the page file is damaged"), {PageNumber});
+}
+
+}  // namespace
+
 // A file that is refused leaves the pages shown before; only a running document is dropped first.
 void TRpPrinter::Load(const String& FileName) {
     if (FStatus == mpBusy) Cleanup();
-    FPageList->LoadFromFile(FileName);
+    FPageList->LoadFromFile(FileName, CheckLoadedPage);
     FinishLoad();
 }
 
 void TRpPrinter::LoadFromStream(TStream* Stream) {
     if (FStatus == mpBusy) Cleanup();
-    FPageList->LoadFromStream(Stream);
+    FPageList->LoadFromStream(Stream, CheckLoadedPage);
     FinishLoad();
 }
 
@@ -500,7 +510,7 @@ void TRpPrinter::FinishLoad() {
 }
 
 void TRpPrinter::GuessPaper() {
-    // A first page that cannot be read gives no guess; it raises when it is shown.
+    // A first page that cannot be read gives no guess.
     TMetafile* first = nullptr;
     try {
         first = GetPage(1);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -157,6 +158,22 @@ TEST_F(RpEvFunctionsTest, RegistryLookupAndEntries) {
 // ---- aggregates -------------------------------------------------------------------------------
 
 // Feeds values to an aggregate through the settable constant X of an environment.
+// A float beyond the whole numbers (or not finite) is a wrong argument of the functions that take
+// whole numbers of floats, never an exception out of the evaluation.
+TEST_F(RpEvFunctionsTest, FloatsBeyondTheWholeNumbersAreWrongArguments) {
+    const TExprCase cases[] = {
+        {u"INT(1e20)", "E:Wrong arguments for INT"},
+        {u"INT(-1e20)", "E:Wrong arguments for INT"},
+        {u"INT(1e300*1e300)", "E:Wrong arguments for INT"},
+        {u"INT(0-1e300*1e300)", "E:Wrong arguments for INT"},
+        {u"INT(1e18)", "I:-1486618624"},  // within Trunc's range: its low 32 bits, as before
+        {u"DIV(1e20,1)", "E:Wrong arguments for DIV"},
+        {u"DIV(7,1e300*1e300)", "E:Wrong arguments for DIV"},
+        {u"DIV(4294967302.0,2)", "I:3"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Eval(c.Expr), c.Expected) << String::fromUtf16(c.Expr).toStdString();
+}
+
 class RpEvAggregateTest : public RpEvFunctionsTest {
 protected:
     void SetUp() override {
@@ -282,6 +299,22 @@ TEST_F(RpEvAggregateTest, AnAggregateErrorLastsUntilReset) {
     Ev->DoAggregate();
     Ev->Value(r);
     EXPECT_EQ(Show(r), "I:5");
+}
+
+// A whole-number total or extreme cannot take a float beyond the whole numbers: it becomes an
+// error result (until Reset) instead of raising out of the aggregation pass.
+TEST_F(RpEvAggregateTest, AWholeNumberAggregateRefusesAFloatBeyondTheWholeNumbers) {
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(Run("SUM(X)", {I(1), D(1e20), I(2)}), "E:");
+    EXPECT_EQ(Run("SUM(X)", {I(1), D(-inf)}), "E:");
+    EXPECT_EQ(Run("AVERAGE(X)", {I(1), D(1e20)}), "E:");
+    EXPECT_EQ(Run("MAX(X)", {I(1), D(1e20), I(2)}), "E:");
+    EXPECT_EQ(Run("MIN(X)", {I(1), D(-inf)}), "E:");
+    // what the stored kind can hold goes on as before
+    EXPECT_EQ(Run("MAX(X)", {I(1), D(1e20)}), "E:");
+    EXPECT_EQ(Run("MAX(X)", {I(1), D(-1e20)}), "I:1");
+    EXPECT_EQ(Run("MAX(X)", {D(1), D(1e20)}), "D:1e+20");
+    EXPECT_EQ(Run("SUM(X)", {D(1), D(1e20)}), "D:1e+20");
 }
 
 TEST_F(RpEvAggregateTest, AverageBeforeItsFirstResetIsZero) {

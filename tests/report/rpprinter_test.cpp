@@ -4,10 +4,12 @@
 #include "platform/rtl/lists.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/testing/fakeprinter.h"
+#include "report/rpcompress.h"
 #include "report/rppages.h"
 #include "report/rpprinter.h"
 #include "report/rpprintersettings.h"
 #include "report/rpunits.h"
+#include "rppages_support.h"
 #include "rpprinter_support.h"
 #include "../support/tools.h"
 
@@ -441,6 +443,74 @@ TEST_F(RpPrinterFiles, DamagedFilesAreRefusedAndThePagesShownStay) {
             } catch (const Exception&) {
                 EXPECT_EQ(q->Status(), mpReady);
             }
+        }
+    }
+}
+
+namespace {
+
+// A page file laid out as the printer saves one, from the pages' metafile bytes: the header of
+// Model with the count and compression flag set, then one record per page.
+QByteArray PageFileOf(const QByteArray& Model, const QList<QByteArray>& Pages, bool Compressed) {
+    QByteArray file = Model.left(128);
+    PutLE32(file, 8, static_cast<std::int32_t>(Pages.size()));
+    file[25] = Compressed ? 1 : 0;
+    for (int i = 0; i < Pages.size(); ++i) {
+        const int start = static_cast<int>(file.size());
+        TMemoryStream data;
+        if (Compressed) {
+            const Integer length = static_cast<Integer>(Pages[i].size());
+            data.WriteBuffer(&length, 4);
+            TOwned<TRpCompress> coder(New<TRpCompress>(&data, true));
+            for (char b : Pages[i]) coder->Compress(static_cast<Byte>(b));
+            coder->Finish();
+        } else {
+            data.WriteBuffer(Pages[i].constData(), static_cast<Integer>(Pages[i].size()));
+        }
+        QByteArray record(8, '\0');
+        PutLE32(record, 0, i + 1);
+        PutLE32(record, 4, start + 8 + static_cast<int>(data.Size()) + 4);
+        record += QByteArray(static_cast<const char*>(data.Memory()), static_cast<qsizetype>(data.Size()));
+        record += QByteArray(4, '\0');
+        PutLE32(record, static_cast<int>(record.size()) - 4, start);
+        file += record;
+    }
+    return file;
+}
+
+}  // namespace
+
+// A page whose metafile records are broken, in a file whose record chain is sound, refuses the
+// file when it is loaded: the pages shown before stay, instead of a page that fails each time the
+// preview, a thumbnail or the search reaches it.
+TEST_F(RpPrinterFiles, APageThatCannotBeDrawnRefusesTheFile) {
+    TOwned<TRpPrinter> source = NewOwned<TRpPrinter>();
+    MakePages(source.get(), 3);
+    const String good = NewFile();
+    source->Save(good);
+    const QByteArray model = ReadAll(good);
+    QList<QByteArray> pages;
+    for (int i = 1; i <= 3; ++i) pages << PrinterPageBytes(source.get(), i);
+    // the record after the metafile header of page 2
+    const int second = LE32(pages[1], 4);
+    ASSERT_LT(second + 8, pages[1].size());
+
+    TOwned<TRpPrinter> p = NewOwned<TRpPrinter>();
+    p->Load(good);
+    const String bad = NewFile();
+    for (const bool compressed : {false, true}) {
+        // The hand-made file is sound as it is.
+        WriteAll(bad, PageFileOf(model, pages, compressed));
+        TOwned<TRpPrinter> q = NewOwned<TRpPrinter>();
+        q->Load(bad);
+        EXPECT_EQ(PrinterPageBytes(q.get(), 2), pages[1]) << compressed;
+        for (const std::int32_t size : {0, 6, 0x7FFFFFF0}) {
+            QList<QByteArray> broken = pages;
+            PutLE32(broken[1], second + 4, size);
+            WriteAll(bad, PageFileOf(model, broken, compressed));
+            EXPECT_THROW(p->Load(bad), ERpError) << compressed << " " << size;
+            ASSERT_EQ(p->PageCount(), 3);
+            EXPECT_EQ(PrinterPageBytes(p.get(), 2), pages[1]);
         }
     }
 }
