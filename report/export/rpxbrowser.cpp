@@ -876,7 +876,17 @@ void TRpXStandardViewer::LoadClick(TObject*) {
     TOwned<TOpenDialog> Open1 = NewOwned<TOpenDialog>(this);
     Open1->SetFilter(u"XML and RPX files|*.xml;*.rpx"_s);
     if (!Open1->Execute()) return;
-    FRpXDocument->ExternalLoadFromFile(Open1->FileName());
+    const String File = Open1->FileName();
+    {
+        // A file that is no report document is refused before the document shown is touched.
+        TOwned<TRpXDocument> Probe = NewOwned<TRpXDocument>(nullptr);
+        Probe->LoadFromFile(File);
+        if (!Probe->DocumentLoaded()) {
+            ShowMessage(u"The file \""_s + File + u"\" is not a report document or is damaged; it was not loaded."_s);
+            return;
+        }
+    }
+    FRpXDocument->ExternalLoadFromFile(File);
     if (!FRpXDocument->DocumentLoaded()) return;
     FRpXDocument->SetImageControl(Image1);
     SetDocument(FRpXDocument);

@@ -238,7 +238,10 @@ struct TPagePainter {
         if (i >= F.size()) throw EConvertError(QStringLiteral("Vector command without field %1").arg(i));
         return F[i];
     }
-    int ScaleVectorValue(const QStringList& F, int i) const { return Nearest(ToInt(Field(F, i)) * Zoom / 100); }
+    // Held within a million pixels either way, far off any page, so that no canvas sum overflows.
+    int ScaleVectorValue(const QStringList& F, int i) const {
+        return std::clamp(Nearest(ToInt(Field(F, i)) * Zoom / 100), -1000000, 1000000);
+    }
 
     // Commands separated by "!", fields by "?"; coordinates are device units, zoomed only.
     void DrawVectorItem(const QDomElement& E) {

@@ -134,19 +134,25 @@ QByteArray HexToStream(const String& Text) {
     return R;
 }
 
+namespace {
+// A place or size read from an item, held within 10 m either way (no page is larger): far off any
+// page, and still a pixel count every canvas and number format takes at any zoom a viewer sets.
+double ItemMillimetres(const String& V) { return std::clamp(ToFloat(V), -10000.0, 10000.0); }
+}  // namespace
+
 TGeometry ItemGeometry(const TRpXDocument::TDom& Dom, const QDomElement& E, double Zoom, double OffsetX,
                        double OffsetY) {
     TGeometry G;
     try {
         bool Has = false;
         String V = Dom.Attr(E, u"X"_s, &Has);
-        if (Has) G.X = (OffsetX + ToFloat(V)) * Zoom / 100;
+        if (Has) G.X = (OffsetX + ItemMillimetres(V)) * Zoom / 100;
         V = Dom.Attr(E, u"Y"_s, &Has);
-        if (Has) G.Y = (OffsetY + ToFloat(V)) * Zoom / 100;
+        if (Has) G.Y = (OffsetY + ItemMillimetres(V)) * Zoom / 100;
         V = Dom.Attr(E, u"Width"_s, &Has);
-        if (Has) G.W = Zoom * ToFloat(V) / 100;
+        if (Has) G.W = Zoom * ItemMillimetres(V) / 100;
         V = Dom.Attr(E, u"Height"_s, &Has);
-        if (Has) G.H = Zoom * ToFloat(V) / 100;
+        if (Has) G.H = Zoom * ItemMillimetres(V) / 100;
         V = Dom.Attr(E, u"LY"_s, &Has);
         if (Has) G.LY = ToInt(V);
         V = Dom.Attr(E, u"Color"_s, &Has);
@@ -349,7 +355,8 @@ TRpXDocument::TRpXDocument(TComponent* AOwner)
       FHintlist(NewOwned<TStringList>(true)),
       FTextindex(NewOwned<TStringList>(true)),
       FSearchResults(NewOwned<TStringList>(true)) {
-    CurrentXMLPreview = nullptr;
+    // CurrentXMLPreview is left alone: outside a viewing operation it is nil already, and inside
+    // one (a modal viewer open) it belongs to that operation, which releases it.
     PixelsPerMM = 96.0 / 25.4;
 }
 
@@ -448,8 +455,8 @@ bool TRpXDocument::ReadDocumentHeader() {
         V = FDom->Attr(H, u"Pageheight"_s, &Has);
         if (!Has) throw ERangeError(u"page height missing"_s);
         const double Ht = ToFloat(V);
-        // A page of no size or of an absurd one is no page to draw.
-        if (!(W > 0 && W < 10000 && Ht > 0 && Ht < 10000)) throw ERangeError(u"page size out of range"_s);
+        // A page of no size (under a millimetre) or of an absurd one is no page to draw.
+        if (!(W >= 1 && W < 10000 && Ht >= 1 && Ht < 10000)) throw ERangeError(u"page size out of range"_s);
         FPagewidth = W;
         FPageheight = Ht;
         V = FDom->Attr(H, u"PaperName"_s, &Has);

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -306,6 +308,84 @@ TEST(RpXStandardViewer, ThumbnailsShowThePages) {
     EXPECT_EQ(W->ThumbGrid->Row(), 2);
     EXPECT_EQ(PagePanel(W), u"Page: 3 of 3"_s);
     W->Close();
+    Pump();
+}
+
+// The load button of a modal viewer: a file that is no report document is refused with a message
+// and the document shown stays; a good one replaces it. The viewing operation's interface outlives
+// the documents made meanwhile.
+TEST(RpXStandardViewer, LoadingADamagedFileKeepsTheDocumentShown) {
+    TViewerScope Viewer;
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"report.rpx"_s);
+    ViewerReport R;
+    {
+        TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(File);
+        F->Title = u"Табель учёта"_s;
+        R.Report->ExportToFilter(F.get());
+    }
+    const String Bad = Dir.filePath(u"bad.rpx"_s);
+    {
+        QFile B(Bad);
+        ASSERT_TRUE(B.open(QIODevice::WriteOnly));
+        QFile G(File);
+        ASSERT_TRUE(G.open(QIODevice::ReadOnly));
+        B.write(G.readAll().left(300));  // cut inside the type definition
+    }
+    const String Other = Dir.filePath(u"other.rpx"_s);
+    {
+        QFile G(File);
+        ASSERT_TRUE(G.open(QIODevice::ReadOnly));
+        const QByteArray All = G.readAll();
+        QFile O(Other);  // the first page alone
+        ASSERT_TRUE(O.open(QIODevice::WriteOnly));
+        O.write(All.left(All.indexOf("<Page Number=\"2\">")) + "</RpXDocument>\r\n");
+    }
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    auto* D = New<TRpXDocument>(Root.get());
+    TScriptedResponder Rs;
+    TResponderScope Scope(&Rs);
+    bool Ran = false;
+    Rs.AnswerModal([&](TCustomForm* F) {
+        Ran = true;
+        auto* W = static_cast<TRpXStandardViewer*>(F);
+        ASSERT_NE(CurrentXMLPreview, nullptr);
+        // a document made while the viewer is open leaves the viewing operation alone
+        TOwned<TRpXDocument> Another = NewOwned<TRpXDocument>(nullptr);
+        EXPECT_NE(CurrentXMLPreview, nullptr);
+        ASSERT_TRUE(W->LoadReport->Enabled());
+        W->SelectPage(2);
+        for (const String& Name : {Bad, Dir.filePath(u"missing.rpx"_s)}) {
+            SCOPED_TRACE(Name.toStdString());
+            Rs.AnswerDialog([&](TCommonDialog* Dlg) {
+                static_cast<TOpenDialog*>(Dlg)->SetFileName(Name);
+                return true;
+            });
+            const int Before = Rs.MessageCount();
+            ClickTool(W->LoadReport);
+            EXPECT_EQ(Rs.MessageCount(), Before + 1);
+            EXPECT_TRUE(Rs.LastCall().Text.contains(QFileInfo(Name).fileName())) << Rs.LastCall().Text.toStdString();
+            EXPECT_TRUE(D->DocumentLoaded());
+            EXPECT_EQ(D->Pagecount(), 3);
+            EXPECT_EQ(D->CurrentFile, File);
+            EXPECT_EQ(PagePanel(W), u"Page: 2 of 3"_s);
+            W->NextPageClick(W);
+            EXPECT_EQ(PagePanel(W), u"Page: 3 of 3"_s);
+            W->SelectPage(2);
+        }
+        Rs.AnswerDialog([&](TCommonDialog* Dlg) {
+            static_cast<TOpenDialog*>(Dlg)->SetFileName(Other);
+            return true;
+        });
+        const int Before = Rs.MessageCount();
+        ClickTool(W->LoadReport);
+        EXPECT_EQ(Rs.MessageCount(), Before);
+        EXPECT_EQ(D->CurrentFile, Other);
+        EXPECT_EQ(PagePanel(W), u"Page: 1 of 1"_s);
+    });
+    D->LoadAndViewXML(File, nullptr, true);
+    EXPECT_TRUE(Ran);
+    EXPECT_EQ(CurrentXMLPreview, nullptr);
     Pump();
 }
 

@@ -19,6 +19,7 @@
 #include "report/export/rpxlsxfilter.h"
 #include "report/export/rpxmlfilter.h"
 #include "report/rpdbtexts.h"
+#include "report/rpgrimage.h"
 #include "report/rplabels.h"
 #include "report/rpprintersettings.h"
 #include "report/rpreport.h"
@@ -32,12 +33,15 @@
 #include <QDir>
 #include <QDomElement>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -241,6 +245,9 @@ TEST(RpXDocument, DamagedDocumentsFailCleanly) {
         {"no page height", QByteArray("<RpXDocument><Header Pagewidth=\"10\"/></RpXDocument>")},
         {"width no number", QByteArray("<RpXDocument><Header Pagewidth=\"wide\" Pageheight=\"10\"/></RpXDocument>")},
         {"absurd size", QByteArray("<RpXDocument><Header Pagewidth=\"1e300\" Pageheight=\"1e300\"/></RpXDocument>")},
+        {"no size to speak of",
+         QByteArray("<RpXDocument><Header Pagewidth=\"1e-300\" Pageheight=\"0.5\"/><Page><Item X=\"5\">x</Item></Page>"
+                    "</RpXDocument>")},
     };
     for (const auto& [Name, Bytes] : Cases) {
         SCOPED_TRACE(Name);
@@ -615,6 +622,105 @@ TEST(RpXDocument, ALzwPictureStopsUnpackingAtWhatItsHeadersDeclare) {
     PageImage(D.get(), 0);  // drawn without the picture, which is no bitmap
 }
 
+// Every attribute of every kind of item spoiled in turn, and picture data cut or garbled: the
+// document loads or is refused, and whatever loads is drawn, indexed, searched and converted with
+// the spoiled item left out and its neighbours kept.
+TEST(RpXDocument, ASpoiledItemIsLeftOutAndItsNeighboursKept) {
+    const QByteArray Bmp = BlueBitmapFile();
+    const String PlainHex = String::fromLatin1(Bmp.toHex().toUpper());
+    const String LzwHex = String::fromLatin1(LZWEncode(Bmp).toHex().toUpper());
+    const String Keep = TextItem(60, 40, u"уцелевший текст"_s, u"Keep"_s);
+    struct TItem {
+        const char* Name;
+        String Start, Content;  // the start tag and the content line (may be empty)
+    };
+    const std::vector<TItem> Items = {
+        {"text",
+         u"<Item Type=\"Text\" LY=\"0\" Font=\"Arial\" X=\"5\" Y=\"5\" Height=\"10\" Color=\"#000000\" FR=\"  0\" "
+         "FW=\"Bold\" Dec=\"Italic Underline Strike\" CID=\"T\" DBR=\"2\" HA=\"L\" VA=\"T\" OX=\"5\" OY=\"5\" "
+         "IW=\"300\" IH=\"50\">"_s,
+         u"шапка"_s},
+        {"graphic",
+         u"<Item Type=\"Graphic\" LY=\"2\" X=\"10\" Y=\"10\" LW=\"0.5\" SP=\"0\" Width=\"20\" Height=\"10\" "
+         "Color=\"#FF0000\" BC=\"#00FF00\" FT=\"SF\" CID=\"G\" DBR=\"0\">"_s,
+         String()},
+        {"plain image",
+         u"<Item Type=\"Image\" X=\"5\" Y=\"20\" Width=\"30\" Height=\"20\" LY=\"1\" XS=\" 0.265\" YS=\" 0.265\" "
+         "Cmp=\"None\" CID=\"I\" DBR=\"0\">"_s,
+         PlainHex},
+        {"packed image",
+         u"<Item Type=\"Image\" X=\"40\" Y=\"20\" Width=\"30\" Height=\"20\" LY=\"1\" XS=\" 0.265\" YS=\" 0.265\" "
+         "Cmp=\"lzw\" CID=\"J\" DBR=\"0\">"_s,
+         LzwHex},
+        {"band",
+         u"<Item Type=\"Band\" X=\"0\" Y=\"100\" Width=\"300\" Height=\"40\" LY=\"1\" XS=\" 1.000\" YS=\" 1.000\" "
+         "Cmp=\"none\" CID=\"B\" DBR=\"1\">"_s,
+         String()},
+        {"vector", u"<Item Type=\"Vector\">"_s, u" 1?10?20!2?110?20!9?2!4?1?1?30?30!10?5?5?слово!12?9"_s},
+    };
+    const QStringList BadValues = {u""_s,     u"abc"_s,    u"0"_s,      u"1e-300"_s,
+                                   u"1e308"_s, u"-1e308"_s, u"2147483648"_s, u"#ZZZZZZ"_s};
+    auto ItemText = [](const String& Start, const String& Content) {
+        return Start + u"\r\n"_s + (Content.isEmpty() ? String() : Content + u"\r\n"_s) + u"</Item>\r\n"_s;
+    };
+    std::vector<std::pair<std::string, String>> Cases;
+    const QRegularExpression AttrRe(u" (\\w+)=\"[^\"]*\""_s);
+    for (const TItem& I : Items) {
+        for (auto It = AttrRe.globalMatch(I.Start); It.hasNext();) {
+            const QRegularExpressionMatch M = It.next();
+            for (const String& V : BadValues) {
+                String Start = I.Start;
+                Start.replace(M.capturedStart(), M.capturedLength(), u" "_s + M.captured(1) + u"=\""_s + V + u"\""_s);
+                Cases.emplace_back(std::string(I.Name) + " " + M.captured(1).toStdString() + "=" + V.toStdString(),
+                                   ItemText(Start, I.Content));
+            }
+        }
+        if (I.Content.isEmpty()) continue;
+        const std::vector<std::pair<const char*, String>> Contents = {
+            {"half", I.Content.left(I.Content.size() / 2)},
+            {"odd", I.Content.left(I.Content.size() - 1)},
+            {"garbled", String(I.Content).replace(u'F', u'Ж').replace(u'?', u'!')},
+            {"first bytes", I.Content.left(30)},
+            {"spoiled head", u"424D"_s + String(I.Content.size() - 4, u'F')},
+        };
+        for (const auto& [How, Content] : Contents)
+            Cases.emplace_back(std::string(I.Name) + " content " + How, ItemText(I.Start, Content));
+    }
+    Cases.emplace_back("vector far off",
+                       ItemText(u"<Item Type=\"Vector\">"_s,
+                                u" 1?2147483647?-2147483648!2?2147483647?2147483647!3?0?0?2147483647?2147483647!"
+                                "4?-2147483648?0?2147483647?9!9?2147483647!10?2147483647?5?x!12?2147483647"_s));
+    QTemporaryDir Dir;
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    auto* Image = New<TImage>(Root.get());
+    for (const auto& [Name, Item] : Cases) {
+        SCOPED_TRACE(Name);
+        TOwned<TRpXDocument> D = Loaded(Doc({Item + Keep, Keep}));
+        ASSERT_TRUE(D->DocumentLoaded());
+        D->SetImageControl(Image);
+        D->SetZoomFactor(200);
+        D->SetZoomFactor(100);
+        D->RenderThumbnail(0, TRect(0, 0, 80, 60));
+        String Text;
+        int Rec = 0;
+        D->GetControlFromPosition(30, 30, Text, Rec);
+        D->GetBandFromPosition(30, 30, Text, Rec);
+        D->MakeTextIndex();
+        TStringList Found;
+        D->FindText(u"уцелевший"_s, false, &Found);
+        EXPECT_EQ(Found.Count(), 2);
+        TMemoryStream Pdf;
+        D->SaveAsPDFStream(&Pdf);
+        ASSERT_GT(Pdf.Size(), 8);
+        EXPECT_EQ(QByteArray(static_cast<const char*>(Pdf.Memory()), 5), QByteArray("%PDF-"));
+        TMemoryStream Html;
+        D->SaveAsHTMLStream(&Html, Dir.path());
+        const String H = String::fromUtf8(static_cast<const char*>(Html.Memory()), qsizetype(Html.Size()));
+        EXPECT_EQ(H.count(u"уцелевший текст"_s), 2);
+        D->SetImageControl(nullptr);
+    }
+}
+
 TEST(RpXDocument, ThumbnailsOfADocumentStillArriving) {
     TOwned<TRpXDocument> D = NewOwned<TRpXDocument>(nullptr);
     ASSERT_TRUE(D->InitialiseDoc(u"Т"_s, 100, 50, u"paper"_s, u"portrait"_s, String()));
@@ -729,6 +835,155 @@ TEST(RpXDocument, PdfHoldsEveryPageWithItsTexts) {
     }
     const TRun All = RunTool(u"pdftotext"_s, {Pdf, u"-"_s});
     for (int i = 1; i <= 15; ++i) EXPECT_TRUE(String::fromUtf8(All.Out).contains(u"Рабочий Пётр №%1"_s.arg(i))) << i;
+}
+
+// ---- every output, read back by outside readers -----------------------------------------------------
+
+struct TOutputKind {
+    const char* Ext;
+    std::function<TOwned<TRpExportFilter>(const String&)> Make;
+};
+const TOutputKind OutputKinds[] = {
+    {"rpx", [](const String& F) -> TOwned<TRpExportFilter> { return NewOwned<TRpXDocumentFilter>(F); }},
+    {"pdf", [](const String& F) -> TOwned<TRpExportFilter> { return NewOwned<TRpPDFDocumentFilter>(F); }},
+    {"html", [](const String& F) -> TOwned<TRpExportFilter> { return NewOwned<TRpGHTMLDocumentFilter>(F); }},
+    {"xlsx", [](const String& F) -> TOwned<TRpExportFilter> { return NewOwned<TRpXLSXDocumentFilter>(F); }},
+};
+
+// The texts of an exported file as its outside reader finds them (xmllint and this system's own
+// reader, qpdf and pdftotext, an HTML parser, openpyxl); a file the reader refuses fails the test.
+String ReadBackTexts(const String& File) {
+    String Text;
+    const String Ext = QFileInfo(File).suffix();
+    EXPECT_TRUE(QFile::exists(File));
+    if (Ext == u"rpx"_s) {
+        const TRun Lint = RunTool(u"xmllint"_s, {u"--noout"_s, File});
+        EXPECT_EQ(Lint.Code, 0) << Lint.Err.toStdString();
+        TOwned<TRpXDocument> D = NewOwned<TRpXDocument>(nullptr);
+        D->LoadFromFile(File);
+        EXPECT_TRUE(D->DocumentLoaded());
+        D->MakeTextIndex();
+        for (int i = 0; i < D->TextIndex()->Count(); ++i) Text += D->TextIndex()->Strings(i) + u"\n"_s;
+    } else if (Ext == u"pdf"_s) {
+        const TRun Check = RunTool(u"qpdf"_s, {u"--check"_s, File});
+        EXPECT_EQ(Check.Code, 0) << Check.Out.toStdString();
+        Text = String::fromUtf8(RunTool(u"pdftotext"_s, {File, u"-"_s}).Out);
+    } else if (Ext == u"html"_s) {
+        const TRun Lint = RunTool(u"xmllint"_s, {u"--html"_s, u"--noout"_s, File});
+        EXPECT_EQ(Lint.Code, 0) << Lint.Err.toStdString();
+        QFile H(File);
+        EXPECT_TRUE(H.open(QIODevice::ReadOnly));
+        Text = String::fromUtf8(H.readAll()).replace(u"&nbsp;"_s, u" "_s);
+        EXPECT_TRUE(Text.trimmed().endsWith(u"</html>"_s, Qt::CaseInsensitive)) << Text.right(200).toStdString();
+    } else {
+        const String Python = QFile::exists(u"/usr/bin/python3"_s) ? u"/usr/bin/python3"_s : u"python3"_s;
+        const TRun Read = RunTool(Python, {u"-c"_s,
+                                           u"import sys, openpyxl\n"
+                                           "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                           "for row in ws.iter_rows(values_only=True):\n"
+                                           "    print(' '.join(str(v) for v in row if v is not None))\n"_s,
+                                           File});
+        EXPECT_EQ(Read.Code, 0) << Read.Err.toStdString();
+        Text = String::fromUtf8(Read.Out);
+    }
+    return Text;
+}
+
+// A run the user cancels halfway still ends in a whole file of every kind, holding the pages made
+// before the cancel.
+TEST(RpXDocument, ACancelledExportStillEndsInAWholeFile) {
+    QTemporaryDir Dir;
+    for (const TOutputKind& C : OutputKinds) {
+        SCOPED_TRACE(C.Ext);
+        XDocReportFixture R;
+        int Printed = 0;
+        for (int i = 0; i < R.Report->BandList()->Count(); ++i) {
+            auto* B = static_cast<TRpBand*>(R.Report->BandList()->Items(i));
+            if (B->BandType() != rbDetail) continue;
+            B->BeforePrint = [&](TObject*, bool&) {
+                if (++Printed == 9) R.Report->Cancel();  // on the second page
+            };
+        }
+        const String File = Dir.filePath(u"cancelled."_s + String::fromLatin1(C.Ext));
+        {
+            TOwned<TRpExportFilter> F = C.Make(File);
+            R.Report->ExportToFilter(F.get());
+        }
+        ASSERT_TRUE(R.Report->Cancelled());
+        const String Text = ReadBackTexts(File);
+        EXPECT_TRUE(QRegularExpression(u"Рабочий Пётр №1\\b"_s).match(Text).hasMatch()) << Text.toStdString();
+        EXPECT_FALSE(Text.contains(u"Рабочий Пётр №15"_s)) << Text.toStdString();
+    }
+}
+
+// Pictures read from a field that holds no picture, a cut one or one whose head asks for an
+// absurd size: every output leaves that picture out and keeps the rest of the report.
+TEST(RpXDocument, DamagedPicturesInAFieldLeaveTheRestOfTheExport) {
+    TBitmap Good;
+    Good.SetPixelFormat(pf24bit);
+    Good.SetSize(40, 20);
+    Good.Canvas()->Brush()->SetColor(clRed);
+    Good.Canvas()->FillRect(TRect(0, 0, 40, 20));
+    TMemoryStream Saved;
+    Good.SaveToStream(&Saved);
+    const QByteArray Bmp(static_cast<const char*>(Saved.Memory()), qsizetype(Saved.Size()));
+    QByteArray Huge = Bmp.left(54);  // a head declaring 60000 x 60000 pixels, and no pixels
+    for (int At : {18, 22}) {
+        const quint32 Side = 60000;
+        for (int b = 0; b < 4; ++b) Huge[At + b] = char((Side >> (8 * b)) & 0xFF);
+    }
+    const std::vector<std::pair<String, QByteArray>> Pictures = {
+        {u"хороший"_s, Bmp},
+        {u"мусор"_s, QByteArray("\x89PNG\r\n\x1a\n not really a picture at all")},
+        {u"обрезанный"_s, Bmp.left(Bmp.size() / 2)},
+        {u"голова"_s, Bmp.left(20)},
+        {u"огромный"_s, Huge},
+        {u"пустой"_s, QByteArray()},
+    };
+    QTemporaryDir Dir;
+    for (const TOutputKind& C : OutputKinds) {
+        SCOPED_TRACE(C.Ext);
+        TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+        TRpReport* Report = NewReportOnCustomPage(Root.get());
+        auto* Data = New<TTestTableDataSet>(Root.get());
+        Data->FieldDefs()->Add(u"NAME"_s, ftString, 40);
+        Data->FieldDefs()->Add(u"PIC"_s, ftGraphic);
+        Data->CreateDataSet();
+        for (const auto& [Name, Bytes] : Pictures) Data->AppendRecord({Name, VarByteArrayOf(Bytes)});
+        Data->First();
+        Report->SetDataSet(Data);
+        TRpBand* Detail = Report->CreateBand(rbDetail);
+        Detail->SetNativeHeight(150);
+        auto* T = New<TRpDBText>(Root.get());
+        T->SetParent(Detail);
+        XDocReportFixture::Place(T, 0, 0, 600, 80);
+        T->SetDataSet(Data);
+        T->SetDataField(u"NAME"_s);
+        T->SetXLColumn(1);
+        int Left = 700;
+        for (const bool Stretch : {false, true}) {
+            auto* I = New<TRpDBImage>(Root.get());
+            I->SetParent(Detail);
+            XDocReportFixture::Place(I, Left, 0, 260, 130);
+            I->SetDataSet(Data);
+            I->SetDataField(u"PIC"_s);
+            I->SetStretch(Stretch);
+            auto* G = New<TRpGrDBImage>(Root.get());
+            G->SetParent(Detail);
+            XDocReportFixture::Place(G, Left + 300, 0, 260, 130);
+            G->SetDataSet(Data);
+            G->SetDataField(u"PIC"_s);
+            G->SetStretch(Stretch);
+            Left += 600;
+        }
+        const String File = Dir.filePath(u"pictures."_s + String::fromLatin1(C.Ext));
+        {
+            TOwned<TRpExportFilter> F = C.Make(File);
+            Report->ExportToFilter(F.get());
+        }
+        const String Text = ReadBackTexts(File);
+        for (const auto& [Name, Bytes] : Pictures) EXPECT_TRUE(Text.contains(Name)) << Name.toStdString();
+    }
 }
 
 TEST(RpXDocument, AReportSavedAsADocumentFile) {
