@@ -44,6 +44,8 @@ TEST_F(BuildStampCheckTest, OlderEqualNewerAndEmpty) {
         {"(20261205, 43201, '.')", "Dec  5 2026", "12:00:00", "20261205/43201/.", true},
         // an empty table: the first check inserts the row, without a separator
         {nullptr, "Dec  5 2026", "12:00:00", "20261205/43200/<null>", false},
+        // a row without a stamp reads as the oldest: it takes the build's stamp
+        {"(null, null, null)", "Dec  5 2026", "12:00:00", "20261205/43200/<null>", false},
         // a build without a date is older than any real stamp
         {"(20000101, 0, '.')", "??? ?? ????", "00:00:00", "20000101/0/.", true},
     };

@@ -62,6 +62,8 @@ TEST_F(MainWindowTest, RolesSwitchControlsOff) {
         {"Отчет по продукции", [] { return Form18->Button2->Enabled(); }, {true, true, false, false}},
         {"Отчет по рабочим", [] { return Form18->Button4->Enabled(); }, {true, true, false, false}},
         {"Excel (0 из 0)", [] { return Form18->Button6->Enabled(); }, {true, true, false, false}},
+        {"Детальный отчет по продукции", [] { return Form18->Button3->Enabled(); }, {true, true, true, true}},
+        {"reports' Выход", [] { return Form18->Button5->Enabled(); }, {true, true, true, true}},
         {"Вид продукции", [] { return Form18->RadioGroup1->Enabled(); }, {true, true, true, false}},
         {"Вид продукции: все", [] { return Form18->RadioGroup1->ItemIndex() == 0; }, {true, true, true, false}},
     };
