@@ -16,6 +16,8 @@
 #include <QSignalBlocker>
 #include <QValidator>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QStyleOptionComboBox>
 #include <QScrollBar>
 #include <QSlider>
 
@@ -423,6 +425,16 @@ class TPickerHost : public TQtHost<QDateTimeEdit> {
 public:
     TPickerHost(TWinControl* C, QWidget* Parent) : TQtHost<QDateTimeEdit>(C, Parent) {}
     QLineEdit* Line() const { return lineEdit(); }
+    // Opens the calendar as a press on the drop-down arrow does.
+    void OpenCalendar() {
+        QStyleOptionComboBox opt;
+        opt.initFrom(this);
+        opt.editable = true;
+        opt.subControls = QStyle::SC_All;
+        const QPointF at = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, this).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QDateTimeEdit::mousePressEvent(&press);
+    }
 };
 }  // namespace
 
@@ -655,6 +667,16 @@ bool TDateTimePicker::TypesSections() const {
 }
 
 bool TDateTimePicker::HostEvent(QEvent* Event) {
+    // Alt+Down, Alt+Up and F4 open the calendar (unless OnKeyDown took the key).
+    if (Event->type() == QEvent::KeyPress && Edit()->calendarPopup() && !FDroppedDown) {
+        auto* k = static_cast<QKeyEvent*>(Event);
+        const Qt::KeyboardModifiers mods = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if ((k->key() == Qt::Key_F4 && mods == Qt::NoModifier) ||
+            ((k->key() == Qt::Key_Down || k->key() == Qt::Key_Up) && mods == Qt::AltModifier)) {
+            if (!TWinControl::HostEvent(Event)) static_cast<TPickerHost*>(Edit())->OpenCalendar();
+            return true;
+        }
+    }
     if (!TypesSections()) return TWinControl::HostEvent(Event);
     switch (Event->type()) {
     case QEvent::KeyPress: {

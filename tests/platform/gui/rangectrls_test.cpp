@@ -222,6 +222,41 @@ TEST_F(RangeCtrlsTest, PickerUserEditCalendarPickAndCloseUp) {
                                 "dropdown", "closeup 20.03.2024"}));
 }
 
+// Alt+Down, Alt+Up and F4 open the calendar from the keyboard, as the arrow does, without stepping
+// the date; a key an OnKeyDown handler takes does not.
+TEST_F(RangeCtrlsTest, PickerKeysOpenTheCalendar) {
+    auto* dt = Add<TDateTimePicker>(10, 10, 120, 21);
+    dt->SetDate(EncodeDate(2024, 3, 6));
+    int dropped = 0;
+    dt->OnDropDown = [&](TObject*) { ++dropped; };
+    bool take = false;
+    dt->OnKeyDown = [&](TObject*, Word& Key, TShiftState) {
+        if (take) Key = 0;
+    };
+    Form->Show();
+    auto* q = static_cast<QDateTimeEdit*>(dt->Handle());
+    q->setFocus();
+    q->setCurrentSection(QDateTimeEdit::DaySection);
+    QCalendarWidget* cal = q->calendarWidget();
+    const struct {
+        int Key;
+        Qt::KeyboardModifiers Mods;
+    } keys[] = {{Qt::Key_Down, Qt::AltModifier}, {Qt::Key_Up, Qt::AltModifier}, {Qt::Key_F4, Qt::NoModifier}};
+    for (const auto& k : keys) {
+        SendKey(q, k.Key, k.Mods);
+        EXPECT_TRUE(dt->DroppedDown()) << k.Key;
+        EXPECT_TRUE(cal->window()->isVisible()) << k.Key;
+        EXPECT_EQ(dt->Date(), EncodeDate(2024, 3, 6)) << k.Key;
+        cal->window()->hide();
+        EXPECT_FALSE(dt->DroppedDown());
+    }
+    EXPECT_EQ(dropped, 3);
+    take = true;
+    SendKey(q, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_FALSE(dt->DroppedDown());
+    EXPECT_EQ(dropped, 3);
+}
+
 TEST_F(RangeCtrlsTest, PickerEnterReachesOnKeyPressAndRangeIsChecked) {
     auto* dt = Add<TDateTimePicker>(10, 10, 120, 21);
     std::vector<int> keys;
