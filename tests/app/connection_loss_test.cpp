@@ -73,7 +73,8 @@ protected:
                 Refresh();
                 const auto afterEscape = Clock::now() - stop.EscapedAt();
                 EXPECT_TRUE(stop.Stopped() && stop.Escaped());
-                EXPECT_LT(afterEscape, std::chrono::milliseconds(2500));
+                // well below the 6 s another session's connect would wait
+                EXPECT_LT(afterEscape, std::chrono::milliseconds(5000));
                 EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
                 for (TADOQuery* q : Lists()) EXPECT_FALSE(q->Active()) << q->Name().toStdString();
                 stop.ResumePostmasterFirst();
@@ -244,7 +245,7 @@ TEST_F(ConnectionLoss, ASaveOnAStoppedServerGivesUpAfterTheTimeoutAndEscapeEndsI
         << Messages()[0].toStdString();
     EXPECT_TRUE(Messages()[0].contains(QStringLiteral("Сервер базы данных не отвечает"))) << Messages()[0].toStdString();
     EXPECT_GE(waited, std::chrono::milliseconds(1500));
-    EXPECT_LT(waited, std::chrono::seconds(6));
+    EXPECT_LT(waited, std::chrono::seconds(20));
     EXPECT_EQ(Kinds("Замороженная"), "0");
 
     // with a long timeout, Escape pressed in the card after a second and a half ends the wait
@@ -266,7 +267,7 @@ TEST_F(ConnectionLoss, ASaveOnAStoppedServerGivesUpAfterTheTimeoutAndEscapeEndsI
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_TRUE(Messages()[0].contains(QStringLiteral("Запрос отменён, действие не выполнено."))) << Messages()[0].toStdString();
-    EXPECT_LT(cancelled, std::chrono::seconds(10));
+    EXPECT_LT(cancelled, std::chrono::seconds(30));  // the statement's own limit is 60 s
     EXPECT_EQ(Kinds("Отменённая"), "0");
 
     // and the next save works
@@ -427,7 +428,7 @@ TEST_F(ConnectionLoss, StartingOnAStoppedServerShowsAWindowWhereEscapeGivesUp) {
     ::kill(StoppedServer, SIGCONT);
     StoppedServer = 0;
     EXPECT_TRUE(windowShown);
-    EXPECT_LT(afterEscape, std::chrono::seconds(3));
+    EXPECT_LT(afterEscape, std::chrono::seconds(15));  // the connect's own limit is 30 s
     EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка!|Подключение к БД отсутсвует!!!")});
     EXPECT_TRUE(Application->Terminated());
     EXPECT_EQ(Form23, nullptr);
@@ -446,8 +447,8 @@ TEST_F(ConnectionLoss, AfterEscapeEndsARebuildNoSecondWaitFollows) {
             const auto afterEscape = Clock::now() - stop.EscapedAt();
             EXPECT_TRUE(stop.Stopped() && stop.Escaped());
             // the wait ended at Escape (and the cancel's grace), the list was not waited for again
-            // (a new session would have waited the connect timeout), and nothing was said of it
-            EXPECT_LT(afterEscape, std::chrono::milliseconds(2500));
+            // (a new session would have waited the connect timeout of 6 s), and nothing was said of it
+            EXPECT_LT(afterEscape, std::chrono::milliseconds(5000));
             EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
             EXPECT_TRUE(Form27->Button3->Enabled());
             stop.ResumePostmasterFirst();

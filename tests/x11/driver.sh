@@ -321,31 +321,38 @@ preview_opened() {
   modal_over "$prev" "$owner" "the report preview"
   first=$(wait_stable_pixels "$prev" "${PAGE[@]}") || fail "the preview shows no page"
   key Next
-  if second=$(wait_pixels_change "$prev" "$first" "${PAGE[@]}" 4); then
+  if second=$(wait_pixels_settle "$prev" "$first" "${PAGE[@]}" 8); then
     key Prior
-    back=$(wait_pixels_change "$prev" "$second" "${PAGE[@]}") || fail "PgUp did not turn the page back"
+    back=$(wait_pixels_settle "$prev" "$second" "${PAGE[@]}") || fail "PgUp did not turn the page back"
     [ "$back" = "$first" ] || fail "PgUp did not bring back the first page"
     click "$prev" $PV_NEXT $PV_Y
-    second=$(wait_pixels_change "$prev" "$first" "${PAGE[@]}") || fail "the next-page button did not turn the page"
+    second=$(wait_pixels_settle "$prev" "$first" "${PAGE[@]}") || fail "the next-page button did not turn the page"
     click "$prev" $PV_PREV $PV_Y
-    back=$(wait_pixels_change "$prev" "$second" "${PAGE[@]}") || fail "the previous-page button did not turn the page back"
+    back=$(wait_pixels_settle "$prev" "$second" "${PAGE[@]}") || fail "the previous-page button did not turn the page back"
     [ "$back" = "$first" ] || fail "the previous-page button did not bring back the first page"
   else
     # one page: the wheel scrolls it when it is taller than the window, the zoom buttons show it
     # at 100% and fitted
     xdotool mousemove --window "$prev" 700 400 click 5
-    if second=$(wait_pixels_change "$prev" "$first" "${PAGE[@]}" 4); then
+    if second=$(wait_pixels_settle "$prev" "$first" "${PAGE[@]}" 8); then
       xdotool click 4
-      back=$(wait_pixels_change "$prev" "$second" "${PAGE[@]}") || fail "the wheel did not scroll back"
+      back=$(wait_pixels_settle "$prev" "$second" "${PAGE[@]}") || fail "the wheel did not scroll back"
       [ "$back" = "$first" ] || fail "the wheel did not bring back the top of the page"
     else
       click "$prev" $PV_ZOOM100 $PV_Y
-      second=$(wait_pixels_change "$prev" "$first" "${PAGE[@]}") || fail "the preview takes no input (PgDn, the wheel, 100%)"
+      second=$(wait_pixels_settle "$prev" "$first" "${PAGE[@]}") || fail "the preview takes no input (PgDn, the wheel, 100%)"
       click "$prev" $PV_ZOOMFIT $PV_Y
-      wait_pixels_change "$prev" "$second" "${PAGE[@]}" >/dev/null || fail "the zoom-to-fit button did nothing"
+      wait_pixels_settle "$prev" "$second" "${PAGE[@]}" >/dev/null || fail "the zoom-to-fit button did nothing"
     fi
   fi
   echo "$prev"
+}
+
+# Waits until the rectangle's pixels differ from the checksum given and then stay the same (a page
+# is compared once it is wholly painted); prints their checksum.
+wait_pixels_settle() {
+  wait_pixels_change "$@" >/dev/null || return 1
+  wait_stable_pixels "$1" "$3" "$4" "$5" "$6"
 }
 
 # Waits until the rectangle's pixels stay the same for half a second and prints their checksum.

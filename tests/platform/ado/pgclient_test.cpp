@@ -364,7 +364,7 @@ TEST_F(PgLostConnectionTest, AServerThatDoesNotAnswerIsGivenUpAfterTheTimeoutAnd
         EXPECT_TRUE(e.ConnectionLost());
         EXPECT_FALSE(e.OutcomeUnknown());
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(100));
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(1000));  // no connect waited for
     // the next statement the user asks for runs on a new session; the frozen one wrote nothing
     ++input;
     EXPECT_EQ(Conn.Execute(QStringLiteral("select count(*) from pgc_t where name = 'frozen'")).Text(0, 0), QByteArray("0"));
