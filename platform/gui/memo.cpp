@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -504,6 +506,27 @@ void TCustomMaskEdit::KeyPress(Char& Key) {
 
 bool TCustomMaskEdit::HostEvent(QEvent* Event) {
     if (Event->type() == QEvent::FocusIn && IsMasked()) FEngine.Enter();
+    // Text dropped on a masked edit goes in through the mask where it falls, as a paste does (the
+    // window by itself would take it as it is).
+    if (Event->type() == QEvent::Drop && IsMasked() && Line()) {
+        auto* drop = static_cast<QDropEvent*>(Event);
+        const QMimeData* mime = drop->mimeData();
+        if (mime && mime->hasText()) {
+            if (ReadOnly()) {
+                drop->ignore();
+                return true;
+            }
+            QLineEdit* e = Line();
+            e->deselect();
+            e->setCursorPosition(e->cursorPositionAt(drop->position().toPoint()));
+            PullSelection();
+            FEngine.Paste(mime->text());
+            SyncWidget();
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            return true;
+        }
+    }
     return TEdit::HostEvent(Event);
 }
 

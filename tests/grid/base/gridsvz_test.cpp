@@ -2062,6 +2062,34 @@ TEST_F(GridVz, RightToLeftTheHorizontalThumbGoesWithTheColumns) {
     EXPECT_EQ(b->value(), b->maximum() - 100);
 }
 
+// A grid read right to left that fills a sizable form puts its size grip in the bottom-left
+// corner, where it is the form's grip (and it is none in the bottom-right one, left to right).
+TEST_F(GridVz, ARightToLeftGridsCornerGripSizesItsFormFromTheBottomLeft) {
+    auto* host = New<TForm>(nullptr);
+    host->SetBorderStyle(bsSizeable);
+    host->SetBounds(100, 100, 300, 200);
+    auto* g = New<TTestGrid>(host);
+    g->SetBorderStyle(bsNone);
+    g->SetParent(host);
+    g->SetAlign(alClient);
+    g->SetColCount(30);
+    g->SetRowCount(60);
+    host->Show();
+    Application->ProcessMessages();
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        g->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
+        g->UpdateScrollBars();
+        Application->ProcessMessages();
+        TSizeGripPanelVz* grip = g->CornerScrollBarPanelControl();
+        ASSERT_TRUE(grip->Visible());
+        EXPECT_EQ(grip->Position(), rtl ? sgpBottomLeft : sgpBottomRight);
+        EXPECT_EQ(grip->Left() == 0, rtl);
+        EXPECT_TRUE(grip->GripActive());
+    }
+    FreeAndNil(host);
+}
+
 // With the editor always shown, sizing the current cell's column by its line leaves the editor
 // over the cell at its new width.
 TEST_F(GridVz, TheAlwaysShownEditorFollowsItsColumnThroughASizing) {

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 
 namespace {
@@ -190,6 +191,36 @@ TEST_F(MemoTest, MaskedEditStaysOnOneLineWhileMaskedEvenWhenMultiLine) {
     e->SetEditMask(String());
     ASSERT_TRUE(qobject_cast<QPlainTextEdit*>(e->Handle()));
     EXPECT_EQ(e->Text(), one->Text());
+}
+
+// Text dropped on a masked edit goes in through the mask at the point it falls, as a paste does,
+// and is heard as a change; a read-only masked edit takes none.
+TEST_F(MemoTest, TextDroppedOnAMaskedEditGoesThroughTheMask) {
+    auto* e = Add<TMaskEdit>(10, 10, 120, 21);
+    e->SetEditMask(u"000000;0;_"_S);
+    int changes = 0;
+    e->OnChange = [&changes](TObject*) { ++changes; };
+    Form->Show();
+    auto drop = [e](const String& Text) {
+        QMimeData mime;
+        mime.setText(Text);
+        QDragEnterEvent enter(QPoint(1, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(e->Handle(), &enter);
+        QDropEvent ev(QPointF(1, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(e->Handle(), &ev);
+        return ev.isAccepted();
+    };
+    e->SetReadOnly(true);
+    EXPECT_FALSE(drop(u"12"_S));
+
+    EXPECT_EQ(e->EditText(), u"______"_S);
+    EXPECT_EQ(changes, 0);
+    e->SetReadOnly(false);
+    EXPECT_TRUE(drop(u"123"_S));
+    EXPECT_EQ(e->EditText(), u"123___"_S);
+    EXPECT_EQ(static_cast<QLineEdit*>(e->Handle())->text(), u"123___"_S);
+    EXPECT_EQ(e->Text(), u"123"_S);
+    EXPECT_GT(changes, 0);
 }
 
 TEST_F(MemoTest, MaskedEditEventsValidationAndEscape) {
