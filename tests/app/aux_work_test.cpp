@@ -545,6 +545,31 @@ TEST_F(HelperPayTest, TheHelperListIsChangedOnlyThroughItsButtons) {
     });
 }
 
+// A card closed before any save of it has collected no helper: it sends nothing to the server, so
+// helpers another client collects under key 0 stay, and a card only looked at closes while the
+// server stands still.
+TEST_F(HelperPayTest, ACardClosedBeforeASaveLeavesTheCollectedHelpersAlone) {
+    Db().Exec("insert into accounts_dep.person_temp(id_smena, id_person, f_count, f_time) values (0, 5, 84, 4)");
+    Start();
+    Form1->DateT->SetDate(Day(3, 3));
+    SignIn(AdminWord2, [&] {
+        bool shown = false;
+        Responder.Clear();
+        Responder.AnswerModal([&](TCustomForm* Card) {
+            ASSERT_EQ(Card, Form11);
+            shown = true;
+            EXPECT_EQ(Form11->RecordKey, 0);
+            Form11->Edit3->SetText(QStringLiteral("5"));
+            Click(Form11->Button2);
+            EXPECT_EQ(Form11->ModalResult(), mrCancel);
+        });
+        Click(Form1->Button1);
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+        EXPECT_EQ(Temps(), "1");
+    });
+}
+
 TEST_F(HelperPayTest, ARecordWithoutHoursRefusesBeforeAWorkerIsPicked) {
     Start();
     Form1->DateT->SetDate(Day(3, 3));
