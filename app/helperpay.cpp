@@ -218,8 +218,10 @@ void TForm11::Button6Click(TObject*) {
 }
 
 void TForm11::FormClose(TObject*, TCloseAction&) {
-    // helpers collected but not saved go with the card
-    if (DataModule6) DropHelpers(DataModule6->ADO_DB, RecordKey);
+    // Helpers collected but not saved go with the card. They are collected only under the key of
+    // a record this card saved: a card closed before (key 0) has none and sends nothing, so it
+    // closes while the server is away and leaves what another card collects under 0.
+    if (DataModule6 && RecordKey != 0) DropHelpers(DataModule6->ADO_DB, RecordKey);
 }
 
 void WireHelperSection(TForm11* Card) {

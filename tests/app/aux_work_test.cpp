@@ -545,6 +545,31 @@ TEST_F(HelperPayTest, TheHelperListIsChangedOnlyThroughItsButtons) {
     });
 }
 
+// A card closed before any save of it has collected no helper: it sends nothing to the server, so
+// helpers another client collects under key 0 stay, and a card only looked at closes while the
+// server stands still.
+TEST_F(HelperPayTest, ACardClosedBeforeASaveLeavesTheCollectedHelpersAlone) {
+    Db().Exec("insert into accounts_dep.person_temp(id_smena, id_person, f_count, f_time) values (0, 5, 84, 4)");
+    Start();
+    Form1->DateT->SetDate(Day(3, 3));
+    SignIn(AdminWord2, [&] {
+        bool shown = false;
+        Responder.Clear();
+        Responder.AnswerModal([&](TCustomForm* Card) {
+            ASSERT_EQ(Card, Form11);
+            shown = true;
+            EXPECT_EQ(Form11->RecordKey, 0);
+            Form11->Edit3->SetText(QStringLiteral("5"));
+            Click(Form11->Button2);
+            EXPECT_EQ(Form11->ModalResult(), mrCancel);
+        });
+        Click(Form1->Button1);
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+        EXPECT_EQ(Temps(), "1");
+    });
+}
+
 TEST_F(HelperPayTest, ARecordWithoutHoursRefusesBeforeAWorkerIsPicked) {
     Start();
     Form1->DateT->SetDate(Day(3, 3));
@@ -763,8 +788,34 @@ TEST_F(GivenUpWriteTest, EveryWriteGivenUpStaysUndoneWhenTheServerRunsAgain) {
                      Press(Form11->Button7);
                  },
                  [&] { return Temps(); }},
+                {"the helpers saved", "with moved as", [&] { Press(Form11->Button6); },
+                 [&] { return Temps() + "/" + Db().Value("select count(*) from accounts_dep.smena where o_id=7779"); }},
             };
             for (const Case& c : inCard) run(c);
+            // the card stays in its helper stage with its helper for another try
+            EXPECT_TRUE(Form11->person->Active() && Form11->Button6->Enabled());
+        });
+        // the day list's writes: an entry added, one deleted, the month's average piece rate
+        InDayList(Day(3, 3), [&] {
+            Enter(false, W, G, AveragePieceKind, QStringLiteral("4"));
+            ASSERT_EQ(Rows(), "1");
+            const auto state = [&] {
+                return Rows() + "/" + Db().Value("select string_agg(cnt||'x'||price, ' ') from accounts_dep.fatigue "
+                                                 "where i_year >= 2031") + "/" + Cell(W, AveragePieceKind, G, 0, Day(3, 3));
+            };
+            const Case inDayList[] = {
+                {"an entry added", "INSERT INTO accounts_dep.fatigue",
+                 [&] { Enter(false, W2, G, AuxWorkKind, QStringLiteral("2")); }, state},
+                {"an entry deleted", "delete from accounts_dep.fatigue",
+                 [&] {
+                     Responder.Answer(IDYES);
+                     Press(Form25->Button7);
+                 },
+                 state},
+                {"the average piece rate", "update accounts_dep.fatigue f set price", [&] { Press(Form25->Button1); },
+                 state},
+            };
+            for (const Case& c : inDayList) run(c);
         });
         const Case inMainWindow[] = {
             {"the acceptance toggled", "update accounts_dep.smena set ok", [&] { ToggleRecord(record); },
