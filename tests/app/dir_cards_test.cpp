@@ -385,6 +385,24 @@ TEST_F(DirGroups, AddAndEditRefuseAnEmptyName) {
     EXPECT_EQ(Count("cmn_classifier.item where trim(s_caption) = ''"), "0");
 }
 
+// A group saved whose list cannot be read again: the error is said, but the card closes over its
+// save, so no second "Записать" stores the group twice.
+TEST_F(DirGroups, ASaveWhoseListCannotBeReadClosesTheCard) {
+    TOwned<TADOQuery> list = NewOwned<TADOQuery>(nullptr);
+    list->SetConnection(DataModule6->ADO_DB);
+    list->SQL()->SetText(QStringLiteral("select * from cmn_classifier.no_such_list"));
+    Responder.Clear();
+    WhileShown([&](TCustomForm* Card) {
+        Form29->Edit1->SetText(QStringLiteral("Ворота"));
+        Form29->CheckBox1->SetChecked(false);
+        Click(Form29->Button1);
+        EXPECT_EQ(Card->ModalResult(), mrOk);
+        EXPECT_EQ(Messages().size(), 1u);  // the list's error
+    });
+    Form29->ShowNew(list.get());
+    EXPECT_EQ(Count("cmn_classifier.item where s_caption = 'Ворота'"), "1");
+}
+
 TEST_F(DirGroups, DeleteIsRefusedWhileTheGroupIsUsed) {
     Db().Exec("insert into cmn_classifier.item(id, id_level, s_caption) values (60, 2, 'Пустая'), (61, 2, 'Хозяйство');"
               "insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, cnt, price) values (61, 7777, 12, "
