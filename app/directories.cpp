@@ -470,6 +470,7 @@ void TForm22::ShowNorms(int Operation) {
 
 void TForm29::AfterConstruction() {
     SetUpAppForm(this, "Form29", QStringLiteral("Ведение групп (29)"), 420, 130);
+    SetIconName(QStringLiteral("Icon_1"));  // none among the program's resources: the default icon
     SetBorderStyle(bsSingle);
     SetBorderIcons({biSystemMenu});
     SetPosition(poDesktopCenter);

@@ -358,6 +358,9 @@ TEST_F(DirGroups, AddAndEditRefuseAnEmptyName) {
     WhileShown([&](TCustomForm*) {
         WhileShown([&](TCustomForm* Card) {
             EXPECT_EQ(Form29->Caption(), QStringLiteral("Ведение групп (29)"));
+            // both group windows ask for the icon "Icon_1"
+            EXPECT_EQ(Form29->IconName(), QStringLiteral("Icon_1"));
+            EXPECT_EQ(Form26->IconName(), QStringLiteral("Icon_1"));
             Form29->Edit1->SetText(QStringLiteral(" Двери 'люкс' "));
             Form29->CheckBox1->SetChecked(true);
             Click(Form29->Button1);
