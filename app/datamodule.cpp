@@ -114,8 +114,8 @@ String PeriodOutputSql(bool ByWorker) {
     lines << QStringLiteral("select ") + worker + QStringLiteral("izdel.marka, vid_oper.vid, oper.naimen, ");
     lines << QStringLiteral("sum(smena.kol_vo)::bigint as kolvo, sum(smena.brak)::bigint as brk, "
                             "sum((smena.kol_vo-smena.brak)*smena.cena)::numeric(15,2) as summa");
-    lines << (ByWorker ? QStringLiteral("from accounts_dep.workers, accounts_dep.izdel, accounts_dep.oper, accounts_dep.smena, accounts_dep.vid_oper")
-                       : QStringLiteral("from accounts_dep.izdel, accounts_dep.oper, accounts_dep.smena, accounts_dep.vid_oper"));
+    lines << QStringLiteral("from ") + (ByWorker ? QStringLiteral("accounts_dep.workers, ") : String()) +
+                 QStringLiteral("accounts_dep.izdel, accounts_dep.oper, accounts_dep.smena, accounts_dep.vid_oper");
     lines << QStringLiteral("where smena.o_id=oper.id and smena.i_id=izdel.id and oper.vid=vid_oper.id") +
                  (ByWorker ? QStringLiteral(" and smena.w_id=workers.id") : String());
     lines << QStringLiteral("and smena.data<:data2 and smena.data>=:data1");
@@ -199,7 +199,8 @@ void TDataModule6::AfterConstruction() {
     }
     TADOQuery** outputs[] = {&w_Report, &i_Report};
     for (bool byWorker : {true, false}) {
-        TADOQuery* q = NewQuery(byWorker ? QStringLiteral("w_Report") : QStringLiteral("i_Report"), PeriodOutputSql(byWorker));
+        const String name = byWorker ? QStringLiteral("w_Report") : QStringLiteral("i_Report");
+        TADOQuery* q = NewQuery(name, PeriodOutputSql(byWorker));
         q->Parameters()->ParamByName(QStringLiteral("data1"))->SetDataType(ftDate);
         q->Parameters()->ParamByName(QStringLiteral("data2"))->SetDataType(ftDate);
         *outputs[byWorker ? 0 : 1] = q;

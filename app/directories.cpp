@@ -62,6 +62,19 @@ int CurrentInt(TDataSet* DataSet, const char* Field) {
 
 bool HasRow(TDataSet* DataSet) { return DataSet && DataSet->Active() && !DataSet->IsEmpty(); }
 
+// After a save has been written: the card closes, and the list is read again. A list that cannot
+// be read says so, but the card does not stay open over a save already made (another "Записать"
+// would write it twice).
+void CloseSavedCard(TForm* Card, TDataSet* List) {
+    Card->SetModalResult(mrOk);
+    if (!List) return;
+    try {
+        Reopen(List);
+    } catch (...) {
+        Application->HandleException(Card);
+    }
+}
+
 }  // namespace
 
 // ---- product card ------------------------------------------------------------------------------
@@ -125,12 +138,11 @@ void TForm7::Button1Click(TObject*) {
             MessageBox(Handle(), DuplicateProductMessage, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
             return;
         }
-        Reopen(DataModule6->Izdel);
     } catch (...) {
         Application->HandleException(this);
         return;
     }
-    SetModalResult(mrOk);
+    CloseSavedCard(this, DataModule6->Izdel);
 }
 
 void TForm7::ShowNew() {
@@ -212,12 +224,11 @@ void TForm9::Button1Click(TObject*) {
             MessageBox(Handle(), DuplicateKindMessage, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
             return;
         }
-        Reopen(DataModule6->Vid_oper);
     } catch (...) {
         Application->HandleException(this);
         return;
     }
-    SetModalResult(mrOk);
+    CloseSavedCard(this, DataModule6->Vid_oper);
 }
 
 void TForm9::ShowNew() {
@@ -303,12 +314,11 @@ void TForm10::Button1Click(TObject*) {
             MessageBox(Handle(), DuplicateOperationMessage, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
             return;
         }
-        Reopen(DataModule6->Oper);
     } catch (...) {
         Application->HandleException(this);
         return;
     }
-    SetModalResult(mrOk);
+    CloseSavedCard(this, DataModule6->Oper);
 }
 
 void TForm10::ShowNew() {
@@ -460,6 +470,7 @@ void TForm22::ShowNorms(int Operation) {
 
 void TForm29::AfterConstruction() {
     SetUpAppForm(this, "Form29", QStringLiteral("Ведение групп (29)"), 420, 130);
+    SetIconName(QStringLiteral("Icon_1"));  // none among the program's resources: the default icon
     SetBorderStyle(bsSingle);
     SetBorderIcons({biSystemMenu});
     SetPosition(poDesktopCenter);
@@ -481,12 +492,11 @@ void TForm29::Button1Click(TObject*) {
     }
     try {
         SaveGroup(Tag() == 1 ? 0 : GroupId, Trim(Edit1->Text()), CheckBox1->Checked());
-        if (List) Reopen(List);
     } catch (...) {
         Application->HandleException(this);
         return;
     }
-    SetModalResult(mrOk);
+    CloseSavedCard(this, List);
 }
 
 void TForm29::ShowNew(TDataSet* Item) {

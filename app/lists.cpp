@@ -497,6 +497,8 @@ void TForm26::AfterConstruction() {
               {{"s_caption", "Наименование", 380, true}, {"s_excl", "Не используется", 110, true}}, buttons);
     FSearch = {QStringLiteral("s_caption"), smPrefix, false};
     FFocusSearchOnActivate = false;
+    // the program's resources hold no such icon: the window keeps the application's
+    SetIconName(QStringLiteral("Icon_1"));
     SetBorderStyle(bsSingle);
     SetBorderIcons({biSystemMenu});
     SetPosition(poDesktopCenter);

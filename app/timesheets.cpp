@@ -169,7 +169,9 @@ void TForm12::AfterConstruction() {
     inherited::AfterConstruction();
 }
 
-void TForm12::Button1Click(TObject*) { LegacySelect(DataModule6 ? DataModule6->w_Report : nullptr, RadioGroup1, DTPicker1, DTPicker2); }
+void TForm12::Button1Click(TObject*) {
+    LegacySelect(DataModule6 ? DataModule6->w_Report : nullptr, RadioGroup1, DTPicker1, DTPicker2);
+}
 void TForm12::Button3Click(TObject*) { Close(); }
 
 void TForm13::AfterConstruction() {
@@ -189,7 +191,9 @@ void TForm13::AfterConstruction() {
     inherited::AfterConstruction();
 }
 
-void TForm13::Button1Click(TObject*) { LegacySelect(DataModule6 ? DataModule6->i_Report : nullptr, RadioGroup1, DTPicker1, DTPicker2); }
+void TForm13::Button1Click(TObject*) {
+    LegacySelect(DataModule6 ? DataModule6->i_Report : nullptr, RadioGroup1, DTPicker1, DTPicker2);
+}
 void TForm13::Button3Click(TObject*) { Close(); }
 
 void TForm14::AfterConstruction() {

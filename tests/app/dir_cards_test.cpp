@@ -358,6 +358,9 @@ TEST_F(DirGroups, AddAndEditRefuseAnEmptyName) {
     WhileShown([&](TCustomForm*) {
         WhileShown([&](TCustomForm* Card) {
             EXPECT_EQ(Form29->Caption(), QStringLiteral("Ведение групп (29)"));
+            // both group windows ask for the icon "Icon_1"
+            EXPECT_EQ(Form29->IconName(), QStringLiteral("Icon_1"));
+            EXPECT_EQ(Form26->IconName(), QStringLiteral("Icon_1"));
             Form29->Edit1->SetText(QStringLiteral(" Двери 'люкс' "));
             Form29->CheckBox1->SetChecked(true);
             Click(Form29->Button1);
@@ -383,6 +386,24 @@ TEST_F(DirGroups, AddAndEditRefuseAnEmptyName) {
     EXPECT_EQ(Count("cmn_classifier.item where s_caption like 'Двери %'"), "0");
     EXPECT_EQ(Count("cmn_classifier.item where s_caption = 'Двери' and b_excluded = 0 and id_level = 2"), "1");
     EXPECT_EQ(Count("cmn_classifier.item where trim(s_caption) = ''"), "0");
+}
+
+// A group saved whose list cannot be read again: the error is said, but the card closes over its
+// save, so no second "Записать" stores the group twice.
+TEST_F(DirGroups, ASaveWhoseListCannotBeReadClosesTheCard) {
+    TOwned<TADOQuery> list = NewOwned<TADOQuery>(nullptr);
+    list->SetConnection(DataModule6->ADO_DB);
+    list->SQL()->SetText(QStringLiteral("select * from cmn_classifier.no_such_list"));
+    Responder.Clear();
+    WhileShown([&](TCustomForm* Card) {
+        Form29->Edit1->SetText(QStringLiteral("Ворота"));
+        Form29->CheckBox1->SetChecked(false);
+        Click(Form29->Button1);
+        EXPECT_EQ(Card->ModalResult(), mrOk);
+        EXPECT_EQ(Messages().size(), 1u);  // the list's error
+    });
+    Form29->ShowNew(list.get());
+    EXPECT_EQ(Count("cmn_classifier.item where s_caption = 'Ворота'"), "1");
 }
 
 TEST_F(DirGroups, DeleteIsRefusedWhileTheGroupIsUsed) {
