@@ -213,17 +213,14 @@ bool ExactCurrency(const TRpEvResult& Result, Int64& Raw) {
 }
 
 namespace {
-// a op b in ten-thousandths; false when the result leaves the range. A product is rounded to
-// ten-thousandths, halves to even, as the Currency type rounds it (exact when either factor is
-// whole).
+// a op b in ten-thousandths; false when the result leaves the range, or for a product that
+// ten-thousandths cannot hold (its digits beyond them would be lost: it is the float product).
 bool ExactArithmetic(TRpEvOperator Op, Int64 a, Int64 b, Int64& r) {
     if (Op == opPlus) return !__builtin_add_overflow(a, b, &r);
     if (Op == opMinus) return !__builtin_sub_overflow(a, b, &r);
     const __int128 p = static_cast<__int128>(a) * b;
-    __int128 q = p / Currency::Scale;
-    const __int128 rem = p % Currency::Scale;
-    const __int128 twice = (rem < 0 ? -rem : rem) * 2;
-    if (twice > Currency::Scale || (twice == Currency::Scale && (q % 2) != 0)) q += p < 0 ? -1 : 1;
+    if (p % Currency::Scale != 0) return false;
+    const __int128 q = p / Currency::Scale;
     if (q < INT64_MIN || q > INT64_MAX) return false;
     r = static_cast<Int64>(q);
     return true;

@@ -221,7 +221,10 @@ void TRpEvStrToIntFunction::Calculate(TRpEvResult& Result) {
 void TRpEvStrToNumFunction::Calculate(TRpEvResult& Result) {
     Guarded(Result, [this](TRpEvResult& r) {
         if (ArgCount() != 1 || !IsText(Arg(0))) return;
-        r.dblResult = static_cast<double>(StrToFloat(Arg(0).StringVal));
+        // A number beyond the floats is no conversion, as a literal beyond them is none.
+        const double d = static_cast<double>(StrToFloat(Arg(0).StringVal));
+        if (!std::isfinite(d)) return;
+        r.dblResult = d;
         r.Kind = resDouble;
     });
 }

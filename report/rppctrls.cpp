@@ -12,6 +12,7 @@
 #include "report/rpshapes.h"
 #include "report/rptypes.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -154,13 +155,21 @@ void TRpPGrid::SetRows(int Value) {
     Invalidate();
 }
 
+namespace {
+// The largest size a line may give, in pixels: the sizes of the most columns (rows) a grid can
+// have add up within an int.
+constexpr int MaxGridLine = 32767;
+
+int BoundedLine(int V) { return std::clamp(V, -MaxGridLine - 1, MaxGridLine); }
+}  // namespace
+
 void TRpPGrid::WriteSizes(TStringList* List, TStrings* Value, int Count, bool Horizontal) {
     if (Value != List) List->Assign(Value);
     while (List->Count() > Count) List->Delete(List->Count() - 1);
     int Sum = 0;
     for (int i = 0; i < List->Count(); ++i) {
         Integer V = 0;
-        if (!TryStrToInt(List->Strings(i).trimmed(), V)) {
+        if (!TryStrToInt(List->Strings(i).trimmed(), V) || V != BoundedLine(V)) {
             List->SetStrings(i, u"20"_s);
             V = 20;
         }
@@ -186,9 +195,10 @@ void TRpPGrid::SetRowSizes(TStrings* Value) { WriteSizes(FRowSizes, Value, FRows
 
 int TRpPGrid::DesignSize(TStringList* List, int Count, int Available, int i) const {
     if (Count <= 0) return 0;
-    int Listed = 0;
-    for (int k = 0; k < List->Count(); ++k) Listed += StrToInt(List->Strings(k).trimmed());
-    if (i < List->Count()) return StrToInt(List->Strings(i).trimmed());
+    auto Line = [List](int k) { return BoundedLine(StrToInt(List->Strings(k).trimmed())); };
+    Int64 Listed = 0;
+    for (int k = 0; k < List->Count(); ++k) Listed += Line(k);
+    if (i < List->Count()) return Line(i);
     if (List->Count() == 0) return Available / Count;
     return RoundToInt(Extended(Available - Listed) / (Count - List->Count()));
 }

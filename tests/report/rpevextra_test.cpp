@@ -87,6 +87,9 @@ TEST_F(RpEvExtraTest, ConversionsAndTexts) {
         {u"STRTOINT(12)", "E:"},
         {u"STRTONUM('1,5')", "D:1.5"},
         {u"STRTONUM('1.5')", "E:"},
+        {u"STRTONUM('1e400')", "E:"},  // no float holds it, as the literal 1e400 is refused
+        {u"STRTONUM('-1e400')", "E:"},
+        {u"STRTONUM('1e300')", "D:1e+300"},
         {u"PADLEFT('ab',4)", "S:  ab"},
         {u"PADLEFT('ab',1)", "S:ab"},
         {u"PADRIGHT('ab',4)+'|'", "S:ab  |"},

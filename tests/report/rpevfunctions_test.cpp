@@ -31,6 +31,11 @@ TEST_F(RpEvFunctionsTest, MoneyArithmeticIsExact) {
         {u"0.3-0.1-0.2=0", "B:True"},
         {u"1.2*1.2=1.44", "B:True"},
         {u"1.00005*1", "D:1.00005"},  // five decimals: a plain float
+        // A product that ten-thousandths cannot hold is the float product, not rounded to them.
+        {u"0.0001*0.0001", "D:1e-08"},
+        {u"0.5*0.0001", "D:5e-05"},
+        {u"12.3456*0.1234*1000", "D:1523.44704"},
+        {u"0.0001*0.0001>0", "B:True"},
         {u"2147483647+1", "I:-2147483648"},  // integers alone keep their 32 bits
     };
     for (const auto& c : cases) EXPECT_EQ(Eval(c.Expr), c.Expected) << QString::fromUtf16(c.Expr).toStdString();

@@ -123,6 +123,9 @@ TEST(RpPGrid, ColumnSizesAreCheckedCutToTheColumnsAndSetTheWidthWhenComplete) {
         {{"40", "x", "30"}, true, {u"40"_s, u"20"_s, u"30"_s}, 94},
         {{"40", "30"}, false, {u"40"_s, u"30"_s}, 65},
         {{"10", "20", "30", "40"}, false, {u"10"_s, u"20"_s, u"30"_s}, 60},
+        // a size no control can have counts as no number: the sum stays a pixel width
+        {{"2000000000", "-2000000000", "1"}, false, {u"20"_s, u"20"_s, u"1"_s}, 41},
+        {{"32767", "-32768", "7"}, false, {u"32767"_s, u"-32768"_s, u"7"_s}, 6},
     };
     for (const Case& C : Cases) {
         TPrintableFixture F;
@@ -144,6 +147,12 @@ TEST(RpPGrid, ColumnSizesAreCheckedCutToTheColumnsAndSetTheWidthWhenComplete) {
     EXPECT_EQ(G->ColumnWidth(2), 30);
     G->SetColumnSizes(Lines({}).get());
     EXPECT_EQ(G->ColumnWidth(1), 33);
+    // lines changed through the list itself are read within the same bounds
+    G->ColumnSizes()->Add(u"2000000000"_s);
+    G->ColumnSizes()->Add(u"2000000000"_s);
+    EXPECT_EQ(G->ColumnWidth(0), 32767);
+    EXPECT_EQ(G->ColumnWidth(2), 100 - 2 * 32767);
+    G->Repaint();
 }
 
 TEST(RpPGrid, ColumnsAndRowsKeepCellsAndSizeListsInStep) {
