@@ -371,8 +371,10 @@ void TRpCustomLabel::FormatLines() {
     }
     if (FAutoSize && !UpdatingBounds && FParentReport) {
         int W = 0;
-        for (int i = 0; i < FFormattedLines->Count(); ++i) {
-            const String L = FFormattedLines->Strings(i);
+        const int Lines = FFormattedLines->Count();
+        for (int i = 0; i < Lines; ++i) {
+            // a fitted text of one line has that line already
+            const String L = OneLine ? FPrintCaption : FFormattedLines->Strings(i);
             const int LW = FParentReport->TextWidth(Font(), L);
             W = std::max(W, MulDiv(LW, Zoom(), 100));
             // The report's measure is the text's extent and one pixel.
@@ -515,6 +517,9 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
     // rectangle filled with the background colour first); otherwise it is a fill of its own.
     TRect Background;
     bool BackgroundPending = false;
+    // The one line left to print, when it was read for its background: the loop takes it as it is.
+    String LastLine;
+    int LastLineIndex = -1;
     if (FinalPass && Opaque) {
         C->Pen()->SetWidth(0);
         C->Brush()->SetStyle(bsSolid);
@@ -526,8 +531,11 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
         }
         Background = TRect(P->XPos(FL), P->YPos(ATop), P->XPos(FR), P->YPos(ATop + AHeight));
         const int FirstLine = FPrintFinished ? 0 : FCurrentLine;
-        BackgroundPending = FFormattedLines->Count() - FirstLine == 1 && FirstLine >= 0 &&
-                            !FFormattedLines->Strings(FirstLine).isEmpty() && Visible() && !FFullJustify &&
+        if (FFormattedLines->Count() - FirstLine == 1 && FirstLine >= 0) {
+            LastLine = FFormattedLines->Strings(FirstLine);
+            LastLineIndex = FirstLine;
+        }
+        BackgroundPending = LastLineIndex >= 0 && !LastLine.isEmpty() && Visible() && !FFullJustify &&
                             !Background.IsEmpty();
         if (!BackgroundPending) C->FillRect(Background);
     }
@@ -605,8 +613,8 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
             Clip = TRect(0, 0, P->XSize(AWidth), P->YSize(ALineHeight));
             HasClip = true;
         }
-        PrintOneLine(C, FFormattedLines->Strings(FCurrentLine), X, Y, AWidth, AHeight, ALeft, ATop, Options, Clip,
-                     BackgroundPending ? &Background : nullptr);
+        PrintOneLine(C, FCurrentLine == LastLineIndex ? LastLine : FFormattedLines->Strings(FCurrentLine), X, Y, AWidth,
+                     AHeight, ALeft, ATop, Options, Clip, BackgroundPending ? &Background : nullptr);
         BackgroundPending = false;
         // A line may have changed the text alignment (justified words are placed from the left).
         SetTextAlign(DC, Align);
