@@ -30,8 +30,9 @@ bool IsBlank(const String& S) { return S.trimmed().isEmpty(); }
 // Whether the text breaks its line (a line feed or a carriage return): one pass over a text that
 // is most often a short line, where a search for each character costs a call of its own.
 bool HasLineBreak(const String& S) {
+    // one test a character for most: both breaks lie below the blank
     for (const QChar C : S)
-        if (C == u'\n' || C == u'\r') return true;
+        if (C.unicode() <= u'\r' && (C == u'\n' || C == u'\r')) return true;
     return false;
 }
 
@@ -42,7 +43,10 @@ void UseFont(TCanvas* C, TFont* F) {
     const TFont* Has = C->Font();
     if (Has->Height() == F->Height() && Has->PixelsPerInch() == F->PixelsPerInch() && Has->Style() == F->Style() &&
         Has->Color() == F->Color() && Has->Charset() == F->Charset() && Has->Orientation() == F->Orientation() &&
-        Has->Pitch() == F->Pitch() && Has->Quality() == F->Quality() && Has->Name() == F->Name())
+        Has->Pitch() == F->Pitch() && Has->Quality() == F->Quality() &&
+        // a name assigned from the other font shares its characters
+        ((Has->Name().constData() == F->Name().constData() && Has->Name().size() == F->Name().size()) ||
+         Has->Name() == F->Name()))
         return;
     C->SetFont(F);
 }
