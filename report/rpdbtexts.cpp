@@ -242,6 +242,18 @@ void TRpExpr::Prepare() {
     Reset();
 }
 
+namespace {
+// Whether the mask holds "%m" (the money of a Format): one pass over a mask that most often has
+// no '%' at all, where a search for the pair costs several times as much for every amount.
+bool HasMoneyFormat(const String& Mask) {
+    const qsizetype n = Mask.size();
+    const QChar* c = Mask.constData();
+    for (qsizetype i = 0; i + 1 < n; ++i)
+        if (c[i] == u'%' && c[i + 1] == u'm') return true;
+    return false;
+}
+}  // namespace
+
 String TRpExpr::FormatResult(const TRpEvResult& R, const String& Mask) {
     switch (R.Kind) {
         case resInt:
@@ -255,10 +267,10 @@ String TRpExpr::FormatResult(const TRpEvResult& R, const String& Mask) {
             Int64 raw = 0;
             if (ExactCurrency(R, raw)) {
                 const Currency c = Currency::FromRaw(raw);
-                if (Mask.contains(QStringLiteral("%m"))) return Format(Mask, {c});
+                if (HasMoneyFormat(Mask)) return Format(Mask, {c});
                 return FormatCurr(Mask, c);
             }
-            if (Mask.contains(QStringLiteral("%m"))) return Format(Mask, {Extended(R.dblResult)});
+            if (HasMoneyFormat(Mask)) return Format(Mask, {Extended(R.dblResult)});
             return FormatFloat(Mask, Extended(R.dblResult));
         }
         case resBool: return R.booResult ? QStringLiteral("True") : QStringLiteral("False");

@@ -30,8 +30,9 @@ bool IsBlank(const String& S) { return S.trimmed().isEmpty(); }
 // Whether the text breaks its line (a line feed or a carriage return): one pass over a text that
 // is most often a short line, where a search for each character costs a call of its own.
 bool HasLineBreak(const String& S) {
+    // one test a character for most: both breaks lie below the blank
     for (const QChar C : S)
-        if (C == u'\n' || C == u'\r') return true;
+        if (C.unicode() <= u'\r' && (C == u'\n' || C == u'\r')) return true;
     return false;
 }
 
@@ -42,7 +43,10 @@ void UseFont(TCanvas* C, TFont* F) {
     const TFont* Has = C->Font();
     if (Has->Height() == F->Height() && Has->PixelsPerInch() == F->PixelsPerInch() && Has->Style() == F->Style() &&
         Has->Color() == F->Color() && Has->Charset() == F->Charset() && Has->Orientation() == F->Orientation() &&
-        Has->Pitch() == F->Pitch() && Has->Quality() == F->Quality() && Has->Name() == F->Name())
+        Has->Pitch() == F->Pitch() && Has->Quality() == F->Quality() &&
+        // a name assigned from the other font shares its characters
+        ((Has->Name().constData() == F->Name().constData() && Has->Name().size() == F->Name().size()) ||
+         Has->Name() == F->Name()))
         return;
     C->SetFont(F);
 }
@@ -371,8 +375,10 @@ void TRpCustomLabel::FormatLines() {
     }
     if (FAutoSize && !UpdatingBounds && FParentReport) {
         int W = 0;
-        for (int i = 0; i < FFormattedLines->Count(); ++i) {
-            const String L = FFormattedLines->Strings(i);
+        const int Lines = FFormattedLines->Count();
+        for (int i = 0; i < Lines; ++i) {
+            // a fitted text of one line has that line already
+            const String L = OneLine ? FPrintCaption : FFormattedLines->Strings(i);
             const int LW = FParentReport->TextWidth(Font(), L);
             W = std::max(W, MulDiv(LW, Zoom(), 100));
             // The report's measure is the text's extent and one pixel.
@@ -515,6 +521,9 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
     // rectangle filled with the background colour first); otherwise it is a fill of its own.
     TRect Background;
     bool BackgroundPending = false;
+    // The one line left to print, when it was read for its background: the loop takes it as it is.
+    String LastLine;
+    int LastLineIndex = -1;
     if (FinalPass && Opaque) {
         C->Pen()->SetWidth(0);
         C->Brush()->SetStyle(bsSolid);
@@ -526,8 +535,11 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
         }
         Background = TRect(P->XPos(FL), P->YPos(ATop), P->XPos(FR), P->YPos(ATop + AHeight));
         const int FirstLine = FPrintFinished ? 0 : FCurrentLine;
-        BackgroundPending = FFormattedLines->Count() - FirstLine == 1 && FirstLine >= 0 &&
-                            !FFormattedLines->Strings(FirstLine).isEmpty() && Visible() && !FFullJustify &&
+        if (FFormattedLines->Count() - FirstLine == 1 && FirstLine >= 0) {
+            LastLine = FFormattedLines->Strings(FirstLine);
+            LastLineIndex = FirstLine;
+        }
+        BackgroundPending = LastLineIndex >= 0 && !LastLine.isEmpty() && Visible() && !FFullJustify &&
                             !Background.IsEmpty();
         if (!BackgroundPending) C->FillRect(Background);
     }
@@ -605,8 +617,8 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
             Clip = TRect(0, 0, P->XSize(AWidth), P->YSize(ALineHeight));
             HasClip = true;
         }
-        PrintOneLine(C, FFormattedLines->Strings(FCurrentLine), X, Y, AWidth, AHeight, ALeft, ATop, Options, Clip,
-                     BackgroundPending ? &Background : nullptr);
+        PrintOneLine(C, FCurrentLine == LastLineIndex ? LastLine : FFormattedLines->Strings(FCurrentLine), X, Y, AWidth,
+                     AHeight, ALeft, ATop, Options, Clip, BackgroundPending ? &Background : nullptr);
         BackgroundPending = false;
         // A line may have changed the text alignment (justified words are placed from the left).
         SetTextAlign(DC, Align);

@@ -494,13 +494,18 @@ struct TCustomRpReport::TMeasuring {
             }
         }
     };
-    static constexpr size_t WidthWays = 8, WidthSets = 2048;
+    // A font starts with WidthSets sets. Its sets double (up to MaxWidthSets) when texts asked for
+    // again were put out of their slots as many times as it has sets over 16: more texts repeat
+    // than the sets hold (a factory's workers and operations over a long run), and each of those
+    // put out would be shaped again when it comes back. Texts met once never make it grow.
+    static constexpr size_t WidthWays = 8, WidthSets = 2048, MaxWidthSets = 4 * WidthSets;
     static_assert(WidthWays == std::tuple_size_v<decltype(TWidthSet::Hash)>);
     struct TFontEntry {
         TLogFont Font;
         std::unique_ptr<TMeasureDC> Context;
         std::vector<TWidthSet> Widths;  // made at the font's first width
         std::vector<TKnownText> Texts;  // WidthWays per set, beside Widths
+        size_t RepeatsPutOut = 0;         // since the sets were last made
         int LineHeight = 0;               // 0 until asked (it does not depend on the text)
         // Numbers (amounts, quantities, dates, record numbers) seldom repeat: in a font whose
         // advances add up (no kerning, no ligature among these characters: checked once on every
@@ -583,7 +588,7 @@ struct TCustomRpReport::TMeasuring {
             F.Widths.resize(WidthSets);
             F.Texts.resize(WidthSets * WidthWays);
         }
-        const size_t SetIndex = h & (WidthSets - 1);
+        const size_t SetIndex = h & (F.Widths.size() - 1);
         TWidthSet& Set = F.Widths[SetIndex];
         TKnownText* Texts = F.Texts.data() + SetIndex * WidthWays;
         for (size_t w = 0; w < WidthWays; ++w)
@@ -599,14 +604,21 @@ struct TCustomRpReport::TMeasuring {
             }
             if (Victim < 0 || Set.Hits[w] < Set.Hits[Victim]) Victim = int(w);
         }
+        const int Width = F.Context->GetTextExtent(Text).cx + 1;
         // A set full of repeating texts ages, so that texts no longer asked for leave in time.
-        if (Set.Width[Victim] >= 0 && Set.Hits[Victim] > 0)
+        if (Set.Width[Victim] >= 0 && Set.Hits[Victim] > 0) {
             for (size_t w = 0; w < WidthWays; ++w) Set.Hits[w] /= 2;
-        Set.Width[Victim] = F.Context->GetTextExtent(Text).cx + 1;
+            if (++F.RepeatsPutOut > F.Widths.size() / 16 && F.Widths.size() < MaxWidthSets) {
+                Grow(F);
+                Keep(F, h, Text, Width);
+                return Width;
+            }
+        }
+        Set.Width[Victim] = Width;
         Texts[Victim].Keep(Text);
         Set.Hash[Victim] = h;
         Set.Hits[Victim] = 0;
-        return Set.Width[Victim];
+        return Width;
     }
 
     int LineHeight(const TLogFont& LF) {
@@ -625,6 +637,47 @@ struct TCustomRpReport::TMeasuring {
     }
 
 private:
+    // Twice the sets: each text goes to the set its hash names among them, the set it was in or
+    // the one as far past the old ones; none is put out (a set takes at most the texts of one).
+    static void Grow(TFontEntry& F) {
+        const size_t Old = F.Widths.size(), New = 2 * Old;
+        std::vector<TWidthSet> Widths(New);
+        std::vector<TKnownText> Texts(New * WidthWays);
+        std::vector<unsigned char> Used(New, 0);
+        for (size_t s = 0; s < Old; ++s) {
+            const TWidthSet& From = F.Widths[s];
+            for (size_t w = 0; w < WidthWays; ++w) {
+                if (From.Width[w] < 0) continue;
+                const size_t To = From.Hash[w] & (New - 1);
+                const size_t At = Used[To]++;
+                Widths[To].Hash[At] = From.Hash[w];
+                Widths[To].Width[At] = From.Width[w];
+                Widths[To].Hits[At] = From.Hits[w];
+                Texts[To * WidthWays + At] = std::move(F.Texts[s * WidthWays + w]);
+            }
+        }
+        F.Widths = std::move(Widths);
+        F.Texts = std::move(Texts);
+        F.RepeatsPutOut = 0;
+    }
+    // Text's width into a free slot of its set, or the slot asked for least.
+    static void Keep(TFontEntry& F, std::uint32_t h, const String& Text, int Width) {
+        const size_t SetIndex = h & (F.Widths.size() - 1);
+        TWidthSet& Set = F.Widths[SetIndex];
+        size_t Victim = 0;
+        for (size_t w = 0; w < WidthWays; ++w) {
+            if (Set.Width[w] < 0) {
+                Victim = w;
+                break;
+            }
+            if (Set.Hits[w] < Set.Hits[Victim]) Victim = w;
+        }
+        Set.Width[Victim] = Width;
+        F.Texts[SetIndex * WidthWays + Victim].Keep(Text);
+        Set.Hash[Victim] = h;
+        Set.Hits[Victim] = 0;
+    }
+
     // The entry of the font, made on first use; the lock is held.
     TFontEntry& Entry(const TLogFont& LF) {
         if (Last && Last->Font == LF) return *Last;

@@ -720,6 +720,9 @@ void TWinControl::AlignChildren() {
 }
 
 void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
+    // A control without children has nothing to place (a report's text fitted to each record
+    // resizes itself thousands of times a run).
+    if (FControls.empty()) return;
     // Top, bottom, left, right, then client; within each kind in the order of their position.
     static const TAlign order[] = {alTop, alBottom, alLeft, alRight, alClient};
     for (TAlign a : order) {

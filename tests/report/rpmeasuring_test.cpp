@@ -206,6 +206,34 @@ TEST(RpMeasuring, KnownWidthsStayTheirTextsOwnPastTheirRoom) {
     EXPECT_EQ(R->MeasuredFonts(), (std::pair<int, int>(1, 1)));
 }
 
+// More texts that repeat than the known widths first hold (a factory's workers over a long run),
+// asked for round after round in an order that moves: the texts put out make the room grow, and
+// every width answered before, while and after it grows is the text's own.
+TEST(RpMeasuring, KnownWidthsStayTheirTextsOwnWhileTheirRoomGrows) {
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TRpReport* R = NewReportOnA5(Root.get());
+    TOwned<TFont> F = NewOwned<TFont>();
+    F->SetName(u"Arial"_s);
+    F->SetSize(10);
+    constexpr int N = 18000;
+    // short texts kept in their slots and long ones kept apart
+    auto TextOf = [](int i) {
+        return i % 3 ? u"Рабочий %1"_s.arg(i) : u"Слесарь механосборочных работ, табельный № %1"_s.arg(i);
+    };
+    TRpReport::SetSharedMeasuring(false);
+    std::vector<int> Own;
+    for (int i = 0; i < N; ++i) Own.push_back(R->TextWidth(F.get(), TextOf(i)));
+    TRpReport::SetSharedMeasuring(true);
+    DuringRun(R, [&] {
+        for (const int Step : {1, 7919, 1, 104729}) {
+            for (int k = 0; k < N; ++k) {
+                const int i = int((long long)k * Step % N);
+                ASSERT_EQ(R->TextWidth(F.get(), TextOf(i)), Own[size_t(i)]) << TextOf(i).toStdString();
+            }
+        }
+    });
+}
+
 // The screen and report threads measure at once through the report's widths while it runs: four
 // threads asking for the same texts in one font, and taking each other's slots, each get every
 // text's own width.
