@@ -347,7 +347,8 @@ void TRpPrintable::AttachToReport(IRpReport* Report) {
 
 void TRpPrintable::Notification(TComponent* AComponent, TOperation Operation) {
     inherited::Notification(AComponent, Operation);
-    if (Operation == opRemove && FParentReport && dynamic_cast<IRpReport*>(AComponent) == FParentReport) {
+    // (the siblings of a form hear of every removal: the report's own component is compared)
+    if (Operation == opRemove && FParentReport && AComponent == FParentReport->ReportComponent()) {
         FParentReport = nullptr;
         FRpPrinter = nullptr;
         if (FSize) FSize->SetParentReport(nullptr);

@@ -643,7 +643,13 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
             FExportFilter->Start(RoundToInt(FPage->NativeValue(pgWidth)), RoundToInt(FPage->NativeValue(pgLength)), Font());
         ResetPageFooterSize();
         for (int i = 0; i < ControlCount(); ++i) {
-            if (auto B = dynamic_cast<TRpCustomBand*>(Controls(i))) B->SetParentReport(this);
+            if (auto B = dynamic_cast<TRpCustomBand*>(Controls(i))) {
+                B->SetParentReport(this);
+                // Only the detail of a data loop tells its controller of the records, and the loop
+                // names it when it starts: a band that was a detail before (its type or master
+                // changed since) counts no records.
+                B->NotifyController = nullptr;
+            }
             if (auto P = dynamic_cast<TRpPrintable*>(Controls(i))) P->AttachReport(this);
         }
         CurrentX = RoundToInt(FPage->NativeValue(pgLeft));

@@ -370,16 +370,24 @@ void TRpDBImage::Unprepare() {
     inherited::Unprepare();
 }
 
+TField* TRpDBImage::CurrentField() {
+    // A dataset closed and opened again (a query run again for the next record) has made its field
+    // objects anew: the one bound at Prepare is gone and the new one of the name is read.
+    if (!FField && FIsPrinting && FDataSet && FDataSet->Active()) FField = FDataSet->FindField(FDataField);
+    return FField;
+}
+
 void TRpDBImage::LoadPicture() {
-    if (FPictureLoaded || !FField || !FField->Is<TBlobField>()) return;
-    RpPictureFromField(FPicture, FField);
+    TField* F = CurrentField();
+    if (FPictureLoaded || !F || !F->Is<TBlobField>()) return;
+    RpPictureFromField(FPicture, F);
 }
 
 void TRpDBImage::GetExpandedHeight(Extended& NewHeight) {
     NewHeight = Height();
-    if (FField && FField->Is<TBlobField>()) {
+    if (TField* F = CurrentField(); F && F->Is<TBlobField>()) {
         TOwned<TPicture> Pic = NewOwned<TPicture>();
-        if (RpPictureFromField(Pic.get(), FField)) NewHeight = Pic->Height();
+        if (RpPictureFromField(Pic.get(), F)) NewHeight = Pic->Height();
     }
 }
 
@@ -388,7 +396,8 @@ void TRpDBImage::Paint() {
     C->Brush()->SetStyle(bsSolid);
     C->Brush()->SetColor(Color());
     C->SetFont(Font());
-    const String S = QStringLiteral("(") + (FField ? FField->DisplayLabel() : Name()) + QStringLiteral(")");
+    TField* F = FField;
+    const String S = QStringLiteral("(") + (F ? F->DisplayLabel() : Name()) + QStringLiteral(")");
     const TSize E = C->TextExtent(S);
     C->TextRect(ClientRect(), (Width() - E.cx) / 2, (Height() - E.cy) / 2, S);
     inherited::Paint();
@@ -403,9 +412,9 @@ void TRpDBImage::Print(int OfsX, int OfsY) {
     C->Brush()->SetColor(Color());
     const Extended L = FSize->NativeLeft() + OfsX;
     const Extended T = FSize->NativeTop() + OfsY;
-    if (FField && FField->Is<TBlobField>()) {
+    if (TField* F = CurrentField(); F && F->Is<TBlobField>()) {
         TOwned<TPicture> Pic = NewOwned<TPicture>();
-        const bool HasPicture = RpPictureFromField(Pic.get(), FField);
+        const bool HasPicture = RpPictureFromField(Pic.get(), F);
         const TRect Box(P->XPos(L), P->YPos(T), P->XPos(L + FSize->NativeWidth()),
                         P->YPos(T + FSize->NativeHeight()));
         if (FStretch) {

@@ -133,7 +133,11 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
-    TField* FField = nullptr;
+    // During a run, the field named DataField of the dataset as it is now.
+    TField* CurrentField();
+    // The field of the current record: the dataset's own, gone when the dataset makes its field
+    // objects anew (CurrentField finds the new one).
+    TWeakRef<TField> FField;
     TDataSet* FDataSet = nullptr;
     String FDataField;
     TPicture* FPicture = nullptr;

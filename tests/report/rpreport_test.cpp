@@ -1667,3 +1667,18 @@ TEST(RpReport, ABandsAndPrintablesOutliveTheirReport) {
     OnReport->Free();
     Moved->Free();
 }
+
+// Only the band that is a data loop's detail in this run counts records for the totals: the band
+// that was the detail in an earlier run and prints as a page footer now adds nothing.
+TEST(RpReport, ABandThatWasTheDetailBeforeCountsNoRecords) {
+    ReportFixture F;
+    F.AddRecords(10);
+    F.Standard();
+    F.AddExpr(F.Report->Bands()->SummaryBand(), u"'N'+STR(SUM(1))"_s)->Size()->SetLeft(800);
+    EXPECT_EQ(F.Run().back(), L({u"PH", u"R6", u"R7", u"R8", u"R9", u"R10", u"Summary", u"N10", u"P2"}));
+    F.Report->Bands()->DetailBand()->SetBandType(rbPageFooter);
+    F.AddField(F.Band(rbDetail, String()), u"NAME"_s);
+    const Pages P = F.Run();
+    ASSERT_EQ(P.size(), 3u);
+    EXPECT_EQ(P[2], L({u"PH", u"R10", u"Summary", u"N10", u"R10", u"P3"}));
+}

@@ -142,6 +142,35 @@ TEST(RpDBImage, EmptyBlobFillsTheBoxOnlyWhenStretched) {
               (std::vector<int>{10, 10, 59, 59}));
 }
 
+// A data image reads its dataset's field as it is at each print: a dataset closed and opened again
+// (a query run again for the next record) has made its field objects anew.
+TEST(RpDBImage, ADataSetOpenedAgainIsReadThroughItsNewField) {
+    TPrintableFixture F;
+    TTestTableDataSet* Data = New<TTestTableDataSet>(F.Report);
+    Data->FieldDefs()->Add(u"PIC"_s, ftGraphic);
+    Data->CreateDataSet();
+    Data->AppendRecord({Null()});
+    auto* I = F.Add<TRpDBImage>("DBImage1");
+    Place(I, 10, 10, 50, 50);
+    I->SetDataSet(Data);
+    I->SetDataField(u"PIC"_s);
+    I->SetStretch(true);
+    F.Report->BeginDocument();
+    I->Prepare();
+    I->Print(0, 0);
+    Data->Close();
+    Extended H = 0;
+    I->GetExpandedHeight(H);  // closed: no field, the control's own height
+    EXPECT_EQ(H, I->Height());
+    I->Print(0, 0);  // nothing to draw
+    Data->Open();
+    I->Print(0, 0);
+    EXPECT_EQ(I->Field(), Data->FindField(u"PIC"_s));
+    I->Unprepare();
+    F.Report->EndDocument();
+    EXPECT_EQ(Records(F.Report->Pages[0], {EMR_FILLRGN}).size(), 2u);
+}
+
 TEST(RpHTMLImage, PrintsNothingOnPaper) {
     TPrintableFixture F;
     auto* I = F.Add<TRpHTMLImage>("Html1");
