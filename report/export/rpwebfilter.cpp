@@ -871,8 +871,10 @@ void TRpGHTMLDocumentFilter::AcceptGraphic(Extended Xoff, Extended Yoff, TContro
     } else if (dynamic_cast<TRpDBImage*>(GControl) || dynamic_cast<TRpGrDBImage*>(GControl)) {
         auto* D = dynamic_cast<TRpDBImage*>(GControl);
         auto* GD = dynamic_cast<TRpGrDBImage*>(GControl);
-        if (D) D->LoadPicture(); else GD->LoadPicture();
-        TGraphic* G = (D ? D->Picture() : GD->Picture())->Graphic();
+        // the current record's picture, read afresh for every record
+        TOwned<TPicture> Pic = NewOwned<TPicture>();
+        RpPictureFromField(Pic.get(), D ? D->Field() : GD->Field());
+        TGraphic* G = Pic->Graphic();
         const bool Stretch = D ? D->Stretch() : GD->Stretch();
         const TFitMode Mode = D ? fmProportional : GD->FitMode();
         const int PW = G ? G->Width() : 0, PH = G ? G->Height() : 0;

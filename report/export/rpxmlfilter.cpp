@@ -517,14 +517,17 @@ void TRpXDocumentFilter::AddImage(Extended X, Extended Y, TControl* GControl) {
         SX = WidthMM / Bmp.Width();
         SY = HeightMM / Bmp.Height();
     } else if (auto* DB = dynamic_cast<TRpDBImage*>(GControl); DB && DB->Field()) {
-        DB->LoadPicture();
-        DrawFieldPicture(Bmp, DB->Picture()->Graphic(), DB->Stretch(), WD, HD);
+        // the current record's picture, read afresh for every record
+        TOwned<TPicture> Pic = NewOwned<TPicture>();
+        RpPictureFromField(Pic.get(), DB->Field());
+        DrawFieldPicture(Bmp, Pic->Graphic(), DB->Stretch(), WD, HD);
         SX = WidthMM / Bmp.Width();
         SY = HeightMM / Bmp.Height();
     } else if (auto* GDB = dynamic_cast<TRpGrDBImage*>(GControl); GDB && GDB->Field()) {
         // the add-on picture from a field keeps its picture as the plain one does
-        GDB->LoadPicture();
-        DrawFieldPicture(Bmp, GDB->Picture()->Graphic(), GDB->Stretch(), WD, HD);
+        TOwned<TPicture> Pic = NewOwned<TPicture>();
+        RpPictureFromField(Pic.get(), GDB->Field());
+        DrawFieldPicture(Bmp, Pic->Graphic(), GDB->Stretch(), WD, HD);
         SX = WidthMM / Bmp.Width();
         SY = HeightMM / Bmp.Height();
     }
