@@ -172,7 +172,8 @@ public:
     bool SearchCode = false, IndexCode = false, PostCode = false, GetCode = false, zoomCode = false;
     // Script parts written once per document.
     bool DoneExtractPage = false, DoneCrossTab = false, DoneFinder = false, DoneWebData = false;
-    TCustomRpReport* parentreport = nullptr;
+    // the web form's report; a later report of a concatenation may outlive it
+    TWeakRef<TCustomRpReport> parentreport;
 
     // Where a picture file goes and what the page calls it.
     void PictureFile(const String& Name, String& Path, String& Src) const;

@@ -31,6 +31,7 @@
 #include "support/report_page.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QStandardPaths>
@@ -372,6 +373,32 @@ TEST(RpWebFilter, AWebFormReadsBackWithValidScriptsAndPictures) {
 
 // The elements of a band carry that band's name, also on a page the band began: the page header
 // printed inside its print does not leave its own name behind.
+// Page files of a concatenation: the web form's report is gone by the time the next report's
+// pages are written; their heads no longer look at it.
+TEST(RpWebFilter, AConcatenationOutlivesTheWebFormsReport) {
+    HtmlSharedSettings Keep;
+    QTemporaryDir Dir;
+    const String Name = Dir.filePath(u"rep.htm"_s);
+    auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
+    TRpGHTMLDocumentFilter::MultiPage = true;
+    TRpGHTMLDocumentFilter::Concat = true;
+    {
+        auto First = std::make_unique<WebReport>();
+        for (int i = 1; i <= 3; ++i) First->Data->AppendRecord({u"Первый №%1"_s.arg(i), Variant()});
+        First->Data->First();
+        First->Report->ExportWebForm(F.get());
+    }
+    WebReport Second;
+    for (int i = 1; i <= 30; ++i) Second.Data->AppendRecord({u"Второй №%1"_s.arg(i), Variant()});
+    Second.Data->First();
+    Second.Report->ExportToFilter(F.get());
+    F->EndConcat();
+    String All;
+    for (int i = 1; QFile::exists(Dir.filePath(u"rep%1.html"_s.arg(i))); ++i) All += ReadFile(Dir.filePath(u"rep%1.html"_s.arg(i)));
+    EXPECT_TRUE(All.contains(u"Первый&nbsp;№3"_s));
+    EXPECT_TRUE(All.contains(u"Второй&nbsp;№30"_s));
+}
+
 TEST(RpWebFilter, ElementsCarryTheirBandsNameAfterAPageHeader) {
     HtmlSharedSettings Keep;
     WebReport R;

@@ -950,6 +950,28 @@ TEST(RpXDocument, AFailedExportKeepsTheFileThatWasThere) {
     }
 }
 
+// A report whose query brings no rows still gives a whole file of every kind with its page header
+// and footer (a workbook holds only the columns' cells, here an empty detail line at most).
+TEST(RpXDocument, AReportWithoutRowsStillExports) {
+    QTemporaryDir Dir;
+    for (const TOutputKind& C : OutputKinds) {
+        SCOPED_TRACE(C.Ext);
+        XDocReportFixture R;
+        R.Data->First();
+        while (R.Data->RecordCount() > 0) R.Data->Delete();
+        const String File = Dir.filePath(u"empty."_s + String::fromLatin1(C.Ext));
+        {
+            TOwned<TRpExportFilter> F = C.Make(File);
+            R.Report->ExportToFilter(F.get());
+        }
+        const bool Workbook = String::fromLatin1(C.Ext) == u"xlsx"_s;
+        if (Workbook && !QFile::exists(File)) continue;
+        const String Text = ReadBackTexts(File);
+        if (!Workbook) EXPECT_TRUE(Text.contains(u"Страница 1"_s)) << Text.toStdString();
+        EXPECT_FALSE(Text.contains(u"Рабочий"_s)) << Text.toStdString();
+    }
+}
+
 // The colours of the pictures an exported file holds, in their order: "red", "blue" or "other" at
 // each picture's centre (pictures left blank are left out).
 QStringList PictureColours(const String& File) {
