@@ -10,6 +10,7 @@
 #include "platform/rtl/streams.h"
 #include "report/export/rpencoders.h"
 #include "report/export/rpexportfilters.h"
+#include "report/export/rpxdocument.h"
 #include "report/rpdbtexts.h"
 #include "report/rpgrimage.h"
 #include "report/rplabels.h"
@@ -453,6 +454,13 @@ TEST(RpXDocumentFilter, EveryEncodingIsDeclaredAndKeepsTheText) {
         const TRun Lint = RunTool(u"xmllint"_s, {u"--noout"_s, u"--valid"_s, File});
         EXPECT_EQ(Lint.Code, 0) << K.Declared << ": " << Lint.Err.toStdString();
         Args << File << String::fromLatin1(K.Python);
+        // this system's own reader takes the file back in its declared encoding
+        TOwned<TRpXDocument> D = NewOwned<TRpXDocument>(nullptr);
+        D->LoadFromFile(File);
+        ASSERT_TRUE(D->DocumentLoaded()) << K.Declared;
+        D->MakeTextIndex();
+        ASSERT_EQ(D->TextIndex()->Count(), 1) << K.Declared;
+        EXPECT_EQ(D->TextIndex()->Strings(0), Text) << K.Declared;
     }
     TRpXDocumentFilter::SetTextEncoding(Saved);
     const TRun Py = RunTool(u"python3"_s, Args);
