@@ -386,6 +386,7 @@ TEST(RpXStandardViewer, LoadingADamagedFileKeepsTheDocumentShown) {
     }
     TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
     auto* D = New<TRpXDocument>(Root.get());
+    D->ShowSearch = true;
     TScriptedResponder Rs;
     TResponderScope Scope(&Rs);
     bool Ran = false;
@@ -416,6 +417,15 @@ TEST(RpXStandardViewer, LoadingADamagedFileKeepsTheDocumentShown) {
             EXPECT_EQ(PagePanel(W), u"Page: 3 of 3"_s);
             W->SelectPage(2);
         }
+        // a search in the document shown, then another document: the results and the highlight
+        // of the first do not stay with the second
+        Rs.AnswerModal([](TCustomForm* F) {
+            auto* S = static_cast<TRpXSearchDlg*>(F);
+            S->Edit1->SetText(u"Пётр №14"_s);
+            S->SpeedButton2Click(S);
+        });
+        ClickTool(W->FindButton);
+        ASSERT_EQ(W->SearchResultBox->Items()->Count(), 1);
         Rs.AnswerDialog([&](TCommonDialog* Dlg) {
             static_cast<TOpenDialog*>(Dlg)->SetFileName(Other);
             return true;
@@ -425,6 +435,8 @@ TEST(RpXStandardViewer, LoadingADamagedFileKeepsTheDocumentShown) {
         EXPECT_EQ(Rs.MessageCount(), Before);
         EXPECT_EQ(D->CurrentFile, Other);
         EXPECT_EQ(PagePanel(W), u"Page: 1 of 1"_s);
+        EXPECT_EQ(W->SearchResultBox->Items()->Count(), 0);
+        EXPECT_EQ(D->SearchText(), String());
     });
     D->LoadAndViewXML(File, nullptr, true);
     EXPECT_TRUE(Ran);
