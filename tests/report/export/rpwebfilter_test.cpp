@@ -147,6 +147,41 @@ TEST(RpWebFilter, TheHeadNamesTheEncodingWritten) {
     EXPECT_TRUE(B.contains("caf\xE9&nbsp;&#1062;&#1077;&#1093;")) << B.toStdString();
 }
 
+// The encoding is a setting of the whole process: switched while a document is being written,
+// the document keeps the encoding its head names, in one file or in page files.
+TEST(RpWebFilter, AnEncodingSwitchedMidwayLeavesTheDocumentAsItsHeadSays) {
+    for (const bool Pages : {false, true}) {
+        SCOPED_TRACE(Pages ? "page files" : "one file");
+        HtmlSharedSettings Keep;
+        QTemporaryDir Dir;
+        const String Name = Dir.filePath(u"a.htm"_s);
+        TRpGHTMLDocumentFilter::TextEncoding = AnsiEncoding;
+        {
+            auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
+            TRpGHTMLDocumentFilter::MultiPage = Pages;
+            TFont Font;
+            F->Start(2100, 2970, &Font);
+            F->EndPage();
+            F->NewPage();
+            TExportInfoRec R;
+            R.Xpos = 254;
+            R.Ypos = 200;
+            R.Font = &Font;
+            R.Text = u"café"_s;
+            R.ControlName = u"Label1"_s;
+            F->TextOutRec(R);
+            TRpGHTMLDocumentFilter::TextEncoding = UTF8Encoding;  // another export's setting, say
+            F->EndPage();
+            F->Finish();
+        }
+        QFile File(Pages ? Dir.filePath(u"a1.html"_s) : Name);
+        ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+        const QByteArray B = File.readAll();
+        EXPECT_TRUE(B.contains("charset=windows-1252")) << B.toStdString();
+        EXPECT_TRUE(B.contains("caf\xE9")) << B.toStdString();
+    }
+}
+
 TEST(RpWebFilter, ConcatenatedReportsMakeOneDocument) {
     HtmlSharedSettings Keep;
     auto F = NewOwned<TRpGHTMLDocumentFilter>();
