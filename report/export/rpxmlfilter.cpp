@@ -261,7 +261,7 @@ void TRpXDocumentFilter::SetTextEncoding(TTextEncoding Value) { GTextEncoding = 
 
 TRpXDocumentFilter::TRpXDocumentFilter(const String& AFilename)
     : TRpXAbstractExportFilter(AFilename), Creator(u"RpXDocumentFilter"_s), DocDate(DateToStr(Date())),
-      Orientation(u"Portrait"_s) {}
+      Orientation(u"Portrait"_s), FEncoding(GTextEncoding) {}
 
 TRpXDocumentFilter::~TRpXDocumentFilter() = default;
 
@@ -327,7 +327,8 @@ void TRpXDocumentFilter::LoadDTD(TStringList* dlist) {
         "]>",
     };
     // The declaration names the encoding the document is saved in.
-    dlist->Add(u"<?xml version=\"1.0\" encoding=\""_s + RpXEncodingName(GTextEncoding) + u"\"?>"_s);
+    FEncoding = GTextEncoding;
+    dlist->Add(u"<?xml version=\"1.0\" encoding=\""_s + RpXEncodingName(FEncoding) + u"\"?>"_s);
     const String Style = XLStyleURL.trimmed().isEmpty() ? u"RpXDStylesheet.xsl"_s : XLStyleURL;
     dlist->Add(u"<?xml-stylesheet type=\"text/xsl\" href=\""_s + Escape(Style) + u"\"?>"_s);
     for (const char* Line : Dtd) dlist->Add(String::fromLatin1(Line));
@@ -600,7 +601,7 @@ void TRpXDocumentFilter::Finish() {
 void TRpXDocumentFilter::Save() {
     String Text;
     for (int i = 0; i < finalDoc->Count(); ++i) Text += finalDoc->Strings(i) + u"\r\n"_s;
-    const QByteArray Bytes = RpXEncodeDocument(Text, GTextEncoding);
+    const QByteArray Bytes = RpXEncodeDocument(Text, FEncoding);
     if (!FFilename.isEmpty()) {
         SaveBytesToFileSafely(FFilename, Bytes.constData(), Bytes.size());
         return;

@@ -477,6 +477,33 @@ TEST(RpXDocumentFilter, EveryEncodingIsDeclaredAndKeepsTheText) {
     }
 }
 
+// The encoding is a setting of the whole process: switched while a document is being written,
+// the document is saved in the encoding its declaration names, and reads back.
+TEST(RpXDocumentFilter, AnEncodingSwitchedMidwayLeavesTheDocumentAsItsDeclarationSays) {
+    const TTextEncoding Saved = TRpXDocumentFilter::TextEncoding();
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"doc.rpx"_s);
+    TRpXDocumentFilter::SetTextEncoding(AnsiEncoding);
+    {
+        TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(File);
+        TFont Font;
+        F->Start(2100, 2970, &Font);
+        F->NewPage();
+        F->TextOut(100, 100, &Font, clWhite, taLeftJustify, u"café"_s);
+        TRpXDocumentFilter::SetTextEncoding(UTF8Encoding);  // another export's setting, say
+        F->EndPage();
+        F->Finish();
+    }
+    TRpXDocumentFilter::SetTextEncoding(Saved);
+    QFile In(File);
+    ASSERT_TRUE(In.open(QIODevice::ReadOnly));
+    const QByteArray B = In.readAll();
+    EXPECT_TRUE(B.startsWith("<?xml version=\"1.0\" encoding=\"windows-1252\"?>")) << B.left(60).toStdString();
+    EXPECT_TRUE(B.contains("caf\xE9\r\n")) << B.toStdString();
+    const TRun Lint = RunTool(u"xmllint"_s, {u"--noout"_s, u"--valid"_s, File});
+    EXPECT_EQ(Lint.Code, 0) << Lint.Err.toStdString();
+}
+
 TEST(RpXDocumentFilter, ConcatenatedReportsMakeOneDocument) {
     QTemporaryDir Dir;
     const String File = Dir.filePath(u"both.rpx"_s);
