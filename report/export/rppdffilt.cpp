@@ -783,6 +783,7 @@ void TRpPDFDocumentFilter::CaptureImage(Extended Xoff, Extended Yoff, TControl* 
     Extended xscale = 1, yscale = 1;
     bool Exact = false;
     TOwned<TBitmap> Bmp = NewOwned<TBitmap>();
+    TOwned<TPicture> FieldPicture = NewOwned<TPicture>();  // a picture read from a field
     Bmp->SetPixelFormat(pf24bit);
     Bmp->SetSize(std::max(wd, 0), std::max(hd, 0));
     auto Fill = [&] {
@@ -813,8 +814,9 @@ void TRpPDFDocumentFilter::CaptureImage(Extended Xoff, Extended Yoff, TControl* 
             Bmp->Canvas()->StretchDraw(TRect(0, 0, Bmp->Width(), Bmp->Height()), G);
     } else if (auto* GrDB = dynamic_cast<TRpGrDBImage*>(GControl)) {
         if (!GrDB->Field()) return;
-        GrDB->LoadPicture();
-        TGraphic* G = GrDB->Picture()->Graphic();
+        // the current record's picture, read afresh for every record
+        RpPictureFromField(FieldPicture.get(), GrDB->Field());
+        TGraphic* G = FieldPicture->Graphic();
         // A picture without width or height has no aspect to fit by.
         if (!G || G->Empty() || G->Width() <= 0 || G->Height() <= 0 || wd <= 0 || hd <= 0) return;
         const Extended pw = G->Width(), ph = G->Height(), a = pw / ph;
@@ -869,8 +871,8 @@ void TRpPDFDocumentFilter::CaptureImage(Extended Xoff, Extended Yoff, TControl* 
         }
     } else if (auto* DB = dynamic_cast<TRpDBImage*>(GControl)) {
         if (!DB->Field()) return;
-        DB->LoadPicture();
-        TGraphic* G = DB->Picture()->Graphic();
+        RpPictureFromField(FieldPicture.get(), DB->Field());
+        TGraphic* G = FieldPicture->Graphic();
         if (!G || G->Empty() || G->Width() <= 0 || G->Height() <= 0 || wd <= 0 || hd <= 0) return;
         // The picture's own pixels, shown over the control (stretched) or fitted inside it with its
         // aspect kept and centred; drawing it unscaled into a control-sized bitmap would squash it

@@ -228,7 +228,7 @@ private:
     TOwned<TStringList> FSubstitutedFonts;
     Extended FPageWidth = 595, FPageHeight = 840;
     Extended FAdjustTM = 0, FAdjustLM = 0;
-    TRpReport* FParentReport = nullptr;
+    TWeakRef<TRpReport> FParentReport;  // the report of the run, which may go before the filter
     int FPDFFirstPage = 0, FPDFLastPage = 0;
     bool FReportFinished = false;
     // Points per device pixel of the run's printer, device pixels per screen pixel.

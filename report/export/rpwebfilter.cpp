@@ -367,6 +367,7 @@ void TRpGAbstractExportFilter::ProcessPage() {
 // ---- the HTML filter ------------------------------------------------------------------------------
 
 TRpGHTMLDocumentFilter::TRpGHTMLDocumentFilter(const String& AFilename) : TRpGAbstractExportFilter(AFilename) {
+    FEncoding = TextEncoding;
     TransparentTextBG = false;
     Concat = false;
     MultiPage = false;
@@ -436,8 +437,10 @@ void TRpGHTMLDocumentFilter::WriteHead(const String& Title, bool Charset) {
     AddLine(u"<!DOCTYPE html>"_s);
     AddLine(u"<html>"_s);
     AddLine(u"<head>"_s);
+    // The document is saved in the encoding its head names, whatever the setting is by then.
+    FEncoding = TextEncoding;
     if (Charset)
-        AddLine(u" <meta http-equiv=\"Content-Type\" content=\"text/html; charset=%1\" />"_s.arg(CharsetName(TextEncoding)));
+        AddLine(u" <meta http-equiv=\"Content-Type\" content=\"text/html; charset=%1\" />"_s.arg(CharsetName(FEncoding)));
     AddLine(u" <meta name=\"viewport\" content=\"width=device-width, initial-scale=1\" />"_s);
     AddLine(u" <title>"_s + EscapeHTML(Title) + u"</title>"_s);
     WriteHeadScripts();
@@ -571,7 +574,7 @@ void TRpGHTMLDocumentFilter::PictureFile(const String& Name, String& Path, Strin
 }
 
 void TRpGHTMLDocumentFilter::SaveLines(const QStringList& Doc, const String& FileName) {
-    const QByteArray Bytes = Encode(Doc, TextEncoding);
+    const QByteArray Bytes = Encode(Doc, FEncoding);
     if (FileName.isEmpty()) {
         if (!FStream) CreateStream(String());
         FStream->WriteBuffer(Bytes.constData(), Integer(Bytes.size()));
@@ -871,8 +874,10 @@ void TRpGHTMLDocumentFilter::AcceptGraphic(Extended Xoff, Extended Yoff, TContro
     } else if (dynamic_cast<TRpDBImage*>(GControl) || dynamic_cast<TRpGrDBImage*>(GControl)) {
         auto* D = dynamic_cast<TRpDBImage*>(GControl);
         auto* GD = dynamic_cast<TRpGrDBImage*>(GControl);
-        if (D) D->LoadPicture(); else GD->LoadPicture();
-        TGraphic* G = (D ? D->Picture() : GD->Picture())->Graphic();
+        // the current record's picture, read afresh for every record
+        TOwned<TPicture> Pic = NewOwned<TPicture>();
+        RpPictureFromField(Pic.get(), D ? D->Field() : GD->Field());
+        TGraphic* G = Pic->Graphic();
         const bool Stretch = D ? D->Stretch() : GD->Stretch();
         const TFitMode Mode = D ? fmProportional : GD->FitMode();
         const int PW = G ? G->Width() : 0, PH = G ? G->Height() : 0;

@@ -172,13 +172,15 @@ public:
     bool SearchCode = false, IndexCode = false, PostCode = false, GetCode = false, zoomCode = false;
     // Script parts written once per document.
     bool DoneExtractPage = false, DoneCrossTab = false, DoneFinder = false, DoneWebData = false;
-    TCustomRpReport* parentreport = nullptr;
+    // the web form's report; a later report of a concatenation may outlive it
+    TWeakRef<TCustomRpReport> parentreport;
 
     // Where a picture file goes and what the page calls it.
     void PictureFile(const String& Name, String& Path, String& Src) const;
 
 private:
     struct TPageFile;
+    TTextEncoding FEncoding = UTF8Encoding;  // TextEncoding when the document's head was written
     // The link label whose placeholder the text is, if any.
     TRpHTMLLabel* FindHTMLLabel(const String& Text) const;
     void WriteHead(const String& Title, bool Charset);

@@ -888,6 +888,12 @@ void TRpXStandardViewer::LoadClick(TObject*) {
     }
     FRpXDocument->ExternalLoadFromFile(File);
     if (!FRpXDocument->DocumentLoaded()) return;
+    // The search of the document shown before belongs to it: its results and highlight go.
+    SearchResultBox->Items()->Clear();
+    SearchResultBox->SetEnabled(false);
+    SearchTextLabel->SetCaption(String());
+    FRpXDocument->ClearSearchResults();
+    FRpXDocument->SetSearchText(String());
     FRpXDocument->SetImageControl(Image1);
     SetDocument(FRpXDocument);
     FRpXDocument->RenderPage(0);

@@ -490,6 +490,53 @@ bool TRpXDocument::LoadDocumentText(const String& Text) {
 }
 
 namespace {
+// UTF-7 as the document writer produces it: "+-" for a plus sign, else "+" opens base-64 UTF-16
+// code units that the first other character (a "-" is dropped) closes.
+String Utf7Text(const QByteArray& Bytes) {
+    auto Value = [](char C) {
+        if (C >= 'A' && C <= 'Z') return C - 'A';
+        if (C >= 'a' && C <= 'z') return C - 'a' + 26;
+        if (C >= '0' && C <= '9') return C - '0' + 52;
+        if (C == '+') return 62;
+        if (C == '/') return 63;
+        return -1;
+    };
+    String R;
+    qsizetype i = 0;
+    while (i < Bytes.size()) {
+        if (Bytes[i] != '+') {
+            R += QChar(char16_t(uchar(Bytes[i++])));
+            continue;
+        }
+        ++i;
+        if (i < Bytes.size() && Bytes[i] == '-') {
+            R += u'+';
+            ++i;
+            continue;
+        }
+        uint32_t Bits = 0;
+        int Count = 0;
+        for (int V; i < Bytes.size() && (V = Value(Bytes[i])) >= 0; ++i) {
+            Bits = (Bits << 6) | uint32_t(V);
+            Count += 6;
+            if (Count >= 16) {
+                Count -= 16;
+                R += QChar(char16_t((Bits >> Count) & 0xFFFF));
+            }
+            Bits &= (1u << Count) - 1;
+        }
+        if (i < Bytes.size() && Bytes[i] == '-') ++i;
+    }
+    return R;
+}
+
+// The encoding the XML declaration at the head of the bytes names, or empty.
+QByteArray DeclaredEncoding(const QByteArray& Bytes) {
+    static const QRegularExpression Decl(u"^\\s*<\\?xml[^>]*?\\sencoding\\s*=\\s*[\"']([A-Za-z0-9._:-]+)[\"']"_s);
+    const QRegularExpressionMatch M = Decl.match(String::fromLatin1(Bytes.left(256)));
+    return M.hasMatch() ? M.captured(1).toLatin1() : QByteArray();
+}
+
 // A document's bytes as text: a byte-order signature or the XML declaration's encoding decides,
 // else UTF-8 when the bytes are valid UTF-8, else the Cyrillic code page.
 String DecodeDocument(const QByteArray& Bytes) {
@@ -498,6 +545,12 @@ String DecodeDocument(const QByteArray& Bytes) {
         String S = D.decode(Bytes);
         if (!S.isEmpty() && S[0] == QChar(0xFEFF)) S.remove(0, 1);
         return S;
+    }
+    // (a declared UTF-8 goes the way of undeclared text: bytes that are not UTF-8 are older
+    // documents in the Cyrillic code page)
+    if (const QByteArray Name = DeclaredEncoding(Bytes); !Name.isEmpty() && Name.compare("UTF-8", Qt::CaseInsensitive) != 0) {
+        if (Name.compare("UTF-7", Qt::CaseInsensitive) == 0) return Utf7Text(Bytes);
+        if (QStringDecoder D(Name.constData()); D.isValid()) return D.decode(Bytes);
     }
     if (auto E = QStringConverter::encodingForHtml(Bytes); E && *E != QStringConverter::Utf8) {
         QStringDecoder D(*E);

@@ -261,7 +261,7 @@ void TRpXDocumentFilter::SetTextEncoding(TTextEncoding Value) { GTextEncoding = 
 
 TRpXDocumentFilter::TRpXDocumentFilter(const String& AFilename)
     : TRpXAbstractExportFilter(AFilename), Creator(u"RpXDocumentFilter"_s), DocDate(DateToStr(Date())),
-      Orientation(u"Portrait"_s) {}
+      Orientation(u"Portrait"_s), FEncoding(GTextEncoding) {}
 
 TRpXDocumentFilter::~TRpXDocumentFilter() = default;
 
@@ -327,7 +327,8 @@ void TRpXDocumentFilter::LoadDTD(TStringList* dlist) {
         "]>",
     };
     // The declaration names the encoding the document is saved in.
-    dlist->Add(u"<?xml version=\"1.0\" encoding=\""_s + RpXEncodingName(GTextEncoding) + u"\"?>"_s);
+    FEncoding = GTextEncoding;
+    dlist->Add(u"<?xml version=\"1.0\" encoding=\""_s + RpXEncodingName(FEncoding) + u"\"?>"_s);
     const String Style = XLStyleURL.trimmed().isEmpty() ? u"RpXDStylesheet.xsl"_s : XLStyleURL;
     dlist->Add(u"<?xml-stylesheet type=\"text/xsl\" href=\""_s + Escape(Style) + u"\"?>"_s);
     for (const char* Line : Dtd) dlist->Add(String::fromLatin1(Line));
@@ -517,14 +518,17 @@ void TRpXDocumentFilter::AddImage(Extended X, Extended Y, TControl* GControl) {
         SX = WidthMM / Bmp.Width();
         SY = HeightMM / Bmp.Height();
     } else if (auto* DB = dynamic_cast<TRpDBImage*>(GControl); DB && DB->Field()) {
-        DB->LoadPicture();
-        DrawFieldPicture(Bmp, DB->Picture()->Graphic(), DB->Stretch(), WD, HD);
+        // the current record's picture, read afresh for every record
+        TOwned<TPicture> Pic = NewOwned<TPicture>();
+        RpPictureFromField(Pic.get(), DB->Field());
+        DrawFieldPicture(Bmp, Pic->Graphic(), DB->Stretch(), WD, HD);
         SX = WidthMM / Bmp.Width();
         SY = HeightMM / Bmp.Height();
     } else if (auto* GDB = dynamic_cast<TRpGrDBImage*>(GControl); GDB && GDB->Field()) {
         // the add-on picture from a field keeps its picture as the plain one does
-        GDB->LoadPicture();
-        DrawFieldPicture(Bmp, GDB->Picture()->Graphic(), GDB->Stretch(), WD, HD);
+        TOwned<TPicture> Pic = NewOwned<TPicture>();
+        RpPictureFromField(Pic.get(), GDB->Field());
+        DrawFieldPicture(Bmp, Pic->Graphic(), GDB->Stretch(), WD, HD);
         SX = WidthMM / Bmp.Width();
         SY = HeightMM / Bmp.Height();
     }
@@ -597,7 +601,7 @@ void TRpXDocumentFilter::Finish() {
 void TRpXDocumentFilter::Save() {
     String Text;
     for (int i = 0; i < finalDoc->Count(); ++i) Text += finalDoc->Strings(i) + u"\r\n"_s;
-    const QByteArray Bytes = RpXEncodeDocument(Text, GTextEncoding);
+    const QByteArray Bytes = RpXEncodeDocument(Text, FEncoding);
     if (!FFilename.isEmpty()) {
         SaveBytesToFileSafely(FFilename, Bytes.constData(), Bytes.size());
         return;

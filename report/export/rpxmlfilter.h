@@ -158,6 +158,9 @@ private:
 
     int FPagenumber = 1;
     bool FPageOpen = false;
+    // The encoding the declaration names (TextEncoding when it was written); the document is
+    // saved in it whatever the setting is by then.
+    TTextEncoding FEncoding;
     // The box of the printable whose text comes next (TextOutRec hands it to TextOut).
     Extended FOX = 0, FOY = 0, FIW = 0, FIH = 0;
     TTextLayout FVAlignment = tlTop;

@@ -31,6 +31,7 @@
 #include "support/report_page.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QStandardPaths>
@@ -144,6 +145,41 @@ TEST(RpWebFilter, TheHeadNamesTheEncodingWritten) {
     const QByteArray B = File.readAll();
     EXPECT_TRUE(B.contains("charset=windows-1252"));
     EXPECT_TRUE(B.contains("caf\xE9&nbsp;&#1062;&#1077;&#1093;")) << B.toStdString();
+}
+
+// The encoding is a setting of the whole process: switched while a document is being written,
+// the document keeps the encoding its head names, in one file or in page files.
+TEST(RpWebFilter, AnEncodingSwitchedMidwayLeavesTheDocumentAsItsHeadSays) {
+    for (const bool Pages : {false, true}) {
+        SCOPED_TRACE(Pages ? "page files" : "one file");
+        HtmlSharedSettings Keep;
+        QTemporaryDir Dir;
+        const String Name = Dir.filePath(u"a.htm"_s);
+        TRpGHTMLDocumentFilter::TextEncoding = AnsiEncoding;
+        {
+            auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
+            TRpGHTMLDocumentFilter::MultiPage = Pages;
+            TFont Font;
+            F->Start(2100, 2970, &Font);
+            F->EndPage();
+            F->NewPage();
+            TExportInfoRec R;
+            R.Xpos = 254;
+            R.Ypos = 200;
+            R.Font = &Font;
+            R.Text = u"café"_s;
+            R.ControlName = u"Label1"_s;
+            F->TextOutRec(R);
+            TRpGHTMLDocumentFilter::TextEncoding = UTF8Encoding;  // another export's setting, say
+            F->EndPage();
+            F->Finish();
+        }
+        QFile File(Pages ? Dir.filePath(u"a1.html"_s) : Name);
+        ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+        const QByteArray B = File.readAll();
+        EXPECT_TRUE(B.contains("charset=windows-1252")) << B.toStdString();
+        EXPECT_TRUE(B.contains("caf\xE9")) << B.toStdString();
+    }
 }
 
 TEST(RpWebFilter, ConcatenatedReportsMakeOneDocument) {
@@ -372,6 +408,32 @@ TEST(RpWebFilter, AWebFormReadsBackWithValidScriptsAndPictures) {
 
 // The elements of a band carry that band's name, also on a page the band began: the page header
 // printed inside its print does not leave its own name behind.
+// Page files of a concatenation: the web form's report is gone by the time the next report's
+// pages are written; their heads no longer look at it.
+TEST(RpWebFilter, AConcatenationOutlivesTheWebFormsReport) {
+    HtmlSharedSettings Keep;
+    QTemporaryDir Dir;
+    const String Name = Dir.filePath(u"rep.htm"_s);
+    auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
+    TRpGHTMLDocumentFilter::MultiPage = true;
+    TRpGHTMLDocumentFilter::Concat = true;
+    {
+        auto First = std::make_unique<WebReport>();
+        for (int i = 1; i <= 3; ++i) First->Data->AppendRecord({u"Первый №%1"_s.arg(i), Variant()});
+        First->Data->First();
+        First->Report->ExportWebForm(F.get());
+    }
+    WebReport Second;
+    for (int i = 1; i <= 30; ++i) Second.Data->AppendRecord({u"Второй №%1"_s.arg(i), Variant()});
+    Second.Data->First();
+    Second.Report->ExportToFilter(F.get());
+    F->EndConcat();
+    String All;
+    for (int i = 1; QFile::exists(Dir.filePath(u"rep%1.html"_s.arg(i))); ++i) All += ReadFile(Dir.filePath(u"rep%1.html"_s.arg(i)));
+    EXPECT_TRUE(All.contains(u"Первый&nbsp;№3"_s));
+    EXPECT_TRUE(All.contains(u"Второй&nbsp;№30"_s));
+}
+
 TEST(RpWebFilter, ElementsCarryTheirBandsNameAfterAPageHeader) {
     HtmlSharedSettings Keep;
     WebReport R;

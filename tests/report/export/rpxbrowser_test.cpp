@@ -277,6 +277,49 @@ TEST(RpXStandardViewer, AViewerClosedWhileTheReportArrivesIsLeftAlone) {
     EXPECT_TRUE(D->DisplayFinished());
 }
 
+// The user cancels the report from the viewer while its pages arrive: the pages made so far stay,
+// and the viewer turns to a finished document.
+TEST(RpXStandardViewer, CancellingTheReportKeepsThePagesMadeSoFar) {
+    TViewerScope Viewer;
+    ViewerReport R;
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    auto* D = New<TRpXDocument>(Root.get());
+    D->ShowSearch = true;
+    bool Clicked = false;
+    for (int i = 0; i < R.Report->BandList()->Count(); ++i) {
+        auto* B = static_cast<TRpBand*>(R.Report->BandList()->Items(i));
+        if (B->BandType() != rbDetail) continue;
+        B->BeforePrint = [&](TObject*, bool&) {
+            TRpXStandardViewer* W = ViewerOf(D);
+            if (Clicked || D->Pagecount() < 1 || !W) return;
+            Clicked = true;
+            ASSERT_TRUE(W->cancelbutton->Enabled());
+            ClickTool(W->cancelbutton);
+        };
+    }
+    D->ViewReport(R.Report);
+    Pump();
+    ASSERT_TRUE(Clicked);
+    EXPECT_TRUE(R.Report->Cancelled());
+    EXPECT_TRUE(D->DisplayFinished());
+    const int Pages = D->Pagecount();
+    EXPECT_GE(Pages, 1);
+    EXPECT_LT(Pages, 3);
+    TRpXStandardViewer* W = ViewerOf(D);
+    ASSERT_NE(W, nullptr);
+    EXPECT_FALSE(W->cancelbutton->Enabled());
+    EXPECT_TRUE(W->Print->Enabled());
+    W->LastPageClick(W);
+    EXPECT_EQ(PagePanel(W), u"Page: %1 of %1"_s.arg(Pages));
+    // the search runs over the pages there are
+    TOwned<TStringList> Res = NewOwned<TStringList>();
+    D->MakeTextIndex();
+    D->FindText(u"Рабочий Пётр №1"_s, true, Res.get());
+    EXPECT_GE(Res->Count(), 1);
+    W->Close();
+    Pump();
+}
+
 TEST(RpXStandardViewer, ThumbnailsShowThePages) {
     TViewerScope Viewer;
     QTemporaryDir Dir;
@@ -343,6 +386,7 @@ TEST(RpXStandardViewer, LoadingADamagedFileKeepsTheDocumentShown) {
     }
     TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
     auto* D = New<TRpXDocument>(Root.get());
+    D->ShowSearch = true;
     TScriptedResponder Rs;
     TResponderScope Scope(&Rs);
     bool Ran = false;
@@ -373,6 +417,15 @@ TEST(RpXStandardViewer, LoadingADamagedFileKeepsTheDocumentShown) {
             EXPECT_EQ(PagePanel(W), u"Page: 3 of 3"_s);
             W->SelectPage(2);
         }
+        // a search in the document shown, then another document: the results and the highlight
+        // of the first do not stay with the second
+        Rs.AnswerModal([](TCustomForm* F) {
+            auto* S = static_cast<TRpXSearchDlg*>(F);
+            S->Edit1->SetText(u"Пётр №14"_s);
+            S->SpeedButton2Click(S);
+        });
+        ClickTool(W->FindButton);
+        ASSERT_EQ(W->SearchResultBox->Items()->Count(), 1);
         Rs.AnswerDialog([&](TCommonDialog* Dlg) {
             static_cast<TOpenDialog*>(Dlg)->SetFileName(Other);
             return true;
@@ -382,6 +435,8 @@ TEST(RpXStandardViewer, LoadingADamagedFileKeepsTheDocumentShown) {
         EXPECT_EQ(Rs.MessageCount(), Before);
         EXPECT_EQ(D->CurrentFile, Other);
         EXPECT_EQ(PagePanel(W), u"Page: 1 of 1"_s);
+        EXPECT_EQ(W->SearchResultBox->Items()->Count(), 0);
+        EXPECT_EQ(D->SearchText(), String());
     });
     D->LoadAndViewXML(File, nullptr, true);
     EXPECT_TRUE(Ran);

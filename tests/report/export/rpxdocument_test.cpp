@@ -916,29 +916,123 @@ TEST(RpXDocument, ACancelledExportStillEndsInAWholeFile) {
     }
 }
 
-// Pictures read from a field that holds no picture, a cut one or one whose head asks for an
-// absurd size: every output leaves that picture out and keeps the rest of the report.
-TEST(RpXDocument, DamagedPicturesInAFieldLeaveTheRestOfTheExport) {
-    TBitmap Good;
-    Good.SetPixelFormat(pf24bit);
-    Good.SetSize(40, 20);
-    Good.Canvas()->Brush()->SetColor(clRed);
-    Good.Canvas()->FillRect(TRect(0, 0, 40, 20));
-    TMemoryStream Saved;
-    Good.SaveToStream(&Saved);
-    const QByteArray Bmp(static_cast<const char*>(Saved.Memory()), qsizetype(Saved.Size()));
-    QByteArray Huge = Bmp.left(54);  // a head declaring 60000 x 60000 pixels, and no pixels
+// A run that fails halfway (the database gone while the rows are read, say) leaves a file of any
+// kind as it was before: no half-written document in its place.
+TEST(RpXDocument, AFailedExportKeepsTheFileThatWasThere) {
+    QTemporaryDir Dir;
+    for (const TOutputKind& C : OutputKinds) {
+        SCOPED_TRACE(C.Ext);
+        XDocReportFixture R;
+        int Printed = 0;
+        for (int i = 0; i < R.Report->BandList()->Count(); ++i) {
+            auto* B = static_cast<TRpBand*>(R.Report->BandList()->Items(i));
+            if (B->BandType() != rbDetail) continue;
+            B->BeforePrint = [&](TObject*, bool&) {
+                if (++Printed == 9) throw EDatabaseError(u"server closed the connection unexpectedly"_s);
+            };
+        }
+        const String File = Dir.filePath(u"failed."_s + String::fromLatin1(C.Ext));
+        {
+            QFile Old(File);
+            ASSERT_TRUE(Old.open(QIODevice::WriteOnly));
+            Old.write("the earlier file");
+        }
+        {
+            TOwned<TRpExportFilter> F = C.Make(File);
+            EXPECT_THROW(R.Report->ExportToFilter(F.get()), Exception);
+        }
+        QFile Now(File);
+        ASSERT_TRUE(Now.open(QIODevice::ReadOnly));
+        EXPECT_EQ(Now.readAll(), QByteArray("the earlier file"));
+        const QStringList Left = QDir(Dir.path()).entryList(QDir::Files);
+        EXPECT_EQ(Left, QStringList{QFileInfo(File).fileName()}) << Left.join(u' ').toStdString();
+        QFile::remove(File);
+    }
+}
+
+// A report whose query brings no rows still gives a whole file of every kind with its page header
+// and footer (a workbook holds only the columns' cells, here an empty detail line at most).
+TEST(RpXDocument, AReportWithoutRowsStillExports) {
+    QTemporaryDir Dir;
+    for (const TOutputKind& C : OutputKinds) {
+        SCOPED_TRACE(C.Ext);
+        XDocReportFixture R;
+        R.Data->First();
+        while (R.Data->RecordCount() > 0) R.Data->Delete();
+        const String File = Dir.filePath(u"empty."_s + String::fromLatin1(C.Ext));
+        {
+            TOwned<TRpExportFilter> F = C.Make(File);
+            R.Report->ExportToFilter(F.get());
+        }
+        const bool Workbook = String::fromLatin1(C.Ext) == u"xlsx"_s;
+        if (Workbook && !QFile::exists(File)) continue;
+        const String Text = ReadBackTexts(File);
+        if (!Workbook) EXPECT_TRUE(Text.contains(u"Страница 1"_s)) << Text.toStdString();
+        EXPECT_FALSE(Text.contains(u"Рабочий"_s)) << Text.toStdString();
+    }
+}
+
+// The colours of the pictures an exported file holds, in their order: "red", "blue" or "other" at
+// each picture's centre (pictures left blank are left out).
+QStringList PictureColours(const String& File) {
+    QStringList Colours;
+    auto Add = [&Colours](const QImage& I) {
+        if (I.isNull()) return;
+        const QColor C = I.pixelColor(I.width() / 2, I.height() / 2);
+        if (C.red() > 200 && C.green() < 60 && C.blue() < 60) Colours << u"red"_s;
+        else if (C.blue() > 200 && C.red() < 60 && C.green() < 60) Colours << u"blue"_s;
+        else if (C != QColor(Qt::white)) Colours << u"other"_s;
+    };
+    const String Ext = QFileInfo(File).suffix();
+    if (Ext == u"rpx"_s) {
+        TOwned<TRpXDocument> D = NewOwned<TRpXDocument>(nullptr);
+        D->LoadFromFile(File);
+        for (int p = 0; p < D->Pagecount(); ++p)
+            for (QDomElement E = D->GetPage(p).firstChildElement(); !E.isNull(); E = E.nextSiblingElement())
+                if (E.attribute(u"Type"_s) == u"Image"_s)
+                    Add(QImage::fromData(rpxdoc::ItemPictureData(E.attribute(u"Cmp"_s), E.text()), "BMP"));
+    } else if (Ext == u"pdf"_s) {
+        QTemporaryDir Out;
+        EXPECT_EQ(RunTool(u"pdfimages"_s, {u"-png"_s, File, Out.filePath(u"i"_s)}).Code, 0);
+        QStringList Files = QDir(Out.path()).entryList({u"i-*.png"_s}, QDir::Files, QDir::Name);
+        for (const String& F : Files) Add(QImage(Out.filePath(F)));
+    } else if (Ext == u"html"_s) {
+        QFile H(File);
+        EXPECT_TRUE(H.open(QIODevice::ReadOnly));
+        const String Html = String::fromUtf8(H.readAll());
+        for (auto It = QRegularExpression(u"<img src=\"([^\"]+)\""_s).globalMatch(Html); It.hasNext();)
+            Add(QImage(QFileInfo(File).dir().filePath(It.next().captured(1))));
+    }
+    return Colours;
+}
+
+// Pictures read from a field: each record's own, also after one that holds no picture, a cut one
+// or one whose head asks for an absurd size; those are left out and the rest of the report kept.
+TEST(RpXDocument, PicturesFromAFieldAreEachRecordsOwnAndDamagedOnesLeftOut) {
+    auto BitmapFile = [](TColor Colour) {
+        TBitmap B;
+        B.SetPixelFormat(pf24bit);
+        B.SetSize(40, 20);
+        B.Canvas()->Brush()->SetColor(Colour);
+        B.Canvas()->FillRect(TRect(0, 0, 40, 20));
+        TMemoryStream Saved;
+        B.SaveToStream(&Saved);
+        return QByteArray(static_cast<const char*>(Saved.Memory()), qsizetype(Saved.Size()));
+    };
+    const QByteArray Red = BitmapFile(clRed);
+    QByteArray Huge = Red.left(54);  // a head declaring 60000 x 60000 pixels, and no pixels
     for (int At : {18, 22}) {
         const quint32 Side = 60000;
         for (int b = 0; b < 4; ++b) Huge[At + b] = char((Side >> (8 * b)) & 0xFF);
     }
     const std::vector<std::pair<String, QByteArray>> Pictures = {
-        {u"хороший"_s, Bmp},
+        {u"красный"_s, Red},
         {u"мусор"_s, QByteArray("\x89PNG\r\n\x1a\n not really a picture at all")},
-        {u"обрезанный"_s, Bmp.left(Bmp.size() / 2)},
-        {u"голова"_s, Bmp.left(20)},
+        {u"обрезанный"_s, Red.left(Red.size() / 2)},
+        {u"голова"_s, Red.left(20)},
         {u"огромный"_s, Huge},
         {u"пустой"_s, QByteArray()},
+        {u"синий"_s, BitmapFile(clBlue)},
     };
     QTemporaryDir Dir;
     for (const TOutputKind& C : OutputKinds) {
@@ -983,6 +1077,10 @@ TEST(RpXDocument, DamagedPicturesInAFieldLeaveTheRestOfTheExport) {
         }
         const String Text = ReadBackTexts(File);
         for (const auto& [Name, Bytes] : Pictures) EXPECT_TRUE(Text.contains(Name)) << Name.toStdString();
+        if (String::fromLatin1(C.Ext) == u"xlsx"_s) continue;  // a workbook holds no pictures
+        // the first record's four pictures, the last record's four, nothing between
+        const QStringList Expected = QStringList(4, u"red"_s) + QStringList(4, u"blue"_s);
+        EXPECT_EQ(PictureColours(File).join(u' ').toStdString(), Expected.join(u' ').toStdString());
     }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/rtl/streams.h"
 #include "report/export/rpencoders.h"
 #include "report/export/rpexportfilters.h"
+#include "report/export/rpxdocument.h"
 #include "report/rpdbtexts.h"
 #include "report/rpgrimage.h"
 #include "report/rplabels.h"
@@ -453,6 +454,13 @@ TEST(RpXDocumentFilter, EveryEncodingIsDeclaredAndKeepsTheText) {
         const TRun Lint = RunTool(u"xmllint"_s, {u"--noout"_s, u"--valid"_s, File});
         EXPECT_EQ(Lint.Code, 0) << K.Declared << ": " << Lint.Err.toStdString();
         Args << File << String::fromLatin1(K.Python);
+        // this system's own reader takes the file back in its declared encoding
+        TOwned<TRpXDocument> D = NewOwned<TRpXDocument>(nullptr);
+        D->LoadFromFile(File);
+        ASSERT_TRUE(D->DocumentLoaded()) << K.Declared;
+        D->MakeTextIndex();
+        ASSERT_EQ(D->TextIndex()->Count(), 1) << K.Declared;
+        EXPECT_EQ(D->TextIndex()->Strings(0), Text) << K.Declared;
     }
     TRpXDocumentFilter::SetTextEncoding(Saved);
     const TRun Py = RunTool(u"python3"_s, Args);
@@ -467,6 +475,33 @@ TEST(RpXDocumentFilter, EveryEncodingIsDeclaredAndKeepsTheText) {
         EXPECT_EQ(R[u"title"_s].toString(), Text) << K.Declared;
         EXPECT_EQ(Strings(R[u"texts"_s]), std::vector<String>{Text}) << K.Declared;
     }
+}
+
+// The encoding is a setting of the whole process: switched while a document is being written,
+// the document is saved in the encoding its declaration names, and reads back.
+TEST(RpXDocumentFilter, AnEncodingSwitchedMidwayLeavesTheDocumentAsItsDeclarationSays) {
+    const TTextEncoding Saved = TRpXDocumentFilter::TextEncoding();
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"doc.rpx"_s);
+    TRpXDocumentFilter::SetTextEncoding(AnsiEncoding);
+    {
+        TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(File);
+        TFont Font;
+        F->Start(2100, 2970, &Font);
+        F->NewPage();
+        F->TextOut(100, 100, &Font, clWhite, taLeftJustify, u"café"_s);
+        TRpXDocumentFilter::SetTextEncoding(UTF8Encoding);  // another export's setting, say
+        F->EndPage();
+        F->Finish();
+    }
+    TRpXDocumentFilter::SetTextEncoding(Saved);
+    QFile In(File);
+    ASSERT_TRUE(In.open(QIODevice::ReadOnly));
+    const QByteArray B = In.readAll();
+    EXPECT_TRUE(B.startsWith("<?xml version=\"1.0\" encoding=\"windows-1252\"?>")) << B.left(60).toStdString();
+    EXPECT_TRUE(B.contains("caf\xE9\r\n")) << B.toStdString();
+    const TRun Lint = RunTool(u"xmllint"_s, {u"--noout"_s, u"--valid"_s, File});
+    EXPECT_EQ(Lint.Code, 0) << Lint.Err.toStdString();
 }
 
 TEST(RpXDocumentFilter, ConcatenatedReportsMakeOneDocument) {
