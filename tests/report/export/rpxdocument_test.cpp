@@ -889,6 +889,18 @@ String ReadBackTexts(const String& File) {
     return Text;
 }
 
+// Runs Fn before the ninth detail line of the fixture's report is printed (on its second page).
+void OnNinthDetail(XDocReportFixture& R, std::function<void()> Fn) {
+    auto printed = std::make_shared<int>(0);
+    for (int i = 0; i < R.Report->BandList()->Count(); ++i) {
+        auto* B = static_cast<TRpBand*>(R.Report->BandList()->Items(i));
+        if (B->BandType() != rbDetail) continue;
+        B->BeforePrint = [printed, Fn](TObject*, bool&) {
+            if (++*printed == 9) Fn();
+        };
+    }
+}
+
 // A run the user cancels halfway still ends in a whole file of every kind, holding the pages made
 // before the cancel.
 TEST(RpXDocument, ACancelledExportStillEndsInAWholeFile) {
@@ -896,14 +908,7 @@ TEST(RpXDocument, ACancelledExportStillEndsInAWholeFile) {
     for (const TOutputKind& C : OutputKinds) {
         SCOPED_TRACE(C.Ext);
         XDocReportFixture R;
-        int Printed = 0;
-        for (int i = 0; i < R.Report->BandList()->Count(); ++i) {
-            auto* B = static_cast<TRpBand*>(R.Report->BandList()->Items(i));
-            if (B->BandType() != rbDetail) continue;
-            B->BeforePrint = [&](TObject*, bool&) {
-                if (++Printed == 9) R.Report->Cancel();  // on the second page
-            };
-        }
+        OnNinthDetail(R, [&] { R.Report->Cancel(); });  // on the second page
         const String File = Dir.filePath(u"cancelled."_s + String::fromLatin1(C.Ext));
         {
             TOwned<TRpExportFilter> F = C.Make(File);
@@ -923,14 +928,7 @@ TEST(RpXDocument, AFailedExportKeepsTheFileThatWasThere) {
     for (const TOutputKind& C : OutputKinds) {
         SCOPED_TRACE(C.Ext);
         XDocReportFixture R;
-        int Printed = 0;
-        for (int i = 0; i < R.Report->BandList()->Count(); ++i) {
-            auto* B = static_cast<TRpBand*>(R.Report->BandList()->Items(i));
-            if (B->BandType() != rbDetail) continue;
-            B->BeforePrint = [&](TObject*, bool&) {
-                if (++Printed == 9) throw EDatabaseError(u"server closed the connection unexpectedly"_s);
-            };
-        }
+        OnNinthDetail(R, [] { throw EDatabaseError(u"server closed the connection unexpectedly"_s); });
         const String File = Dir.filePath(u"failed."_s + String::fromLatin1(C.Ext));
         {
             QFile Old(File);
