@@ -401,6 +401,24 @@ TEST_F(DBEdit, WordWrapShowsTheTextOnLinesBesideTheButtonsAndEnterBreaksOnlyWhen
     EXPECT_NE(qobject_cast<QLineEdit*>(Ed->Handle()), nullptr);
 }
 
+// A password character set on a word-wrapped editor hides the text at once: the editor goes back
+// to one line with the text masked, and taking the character away wraps the text again.
+TEST_F(DBEdit, APasswordCharSetOnAWordWrappedEditorHidesTheText) {
+    Ed->SetAutoSize(false);
+    Ed->SetBounds(10, 10, 120, 60);
+    Ed->SetWordWrap(true);
+    Ed->SetText(u"секрет"_S);
+    ASSERT_NE(qobject_cast<QPlainTextEdit*>(Ed->Handle()), nullptr);
+    Ed->SetPasswordChar(u'*');
+    auto* line = qobject_cast<QLineEdit*>(Ed->Handle());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(Ed->Text(), u"секрет"_S);
+    Ed->SetPasswordChar(Char());
+    EXPECT_NE(qobject_cast<QPlainTextEdit*>(Ed->Handle()), nullptr);
+    EXPECT_EQ(Ed->Text(), u"секрет"_S);
+}
+
 // Ctrl+A selects everything; on a masked editor its character goes nowhere, not even to OnKeyPress.
 TEST_F(DBEdit, CtrlASelectsAllAndAMaskedEditorDropsItsCharacter) {
     for (bool masked : {false, true}) {
