@@ -216,6 +216,14 @@ void TCustomDBEditVz::Notification(TComponent* AComponent, TOperation Operation)
     if (AComponent == FRequiredLine) FRequiredLine = nullptr;
     if (AComponent == FEmptyHintBox) FEmptyHintBox = nullptr;
     if (AComponent == FImageBox) FImageBox = nullptr;
+    // An image list that goes takes the image's gap and height with it. One owned by this editor's
+    // owner is already gone from the image here (its weak reference cleared first).
+    if (FEditImage && !ComponentState().Contains(csDestroying) && dynamic_cast<TCustomImageList*>(AComponent)) {
+        if (AComponent == FEditImage->Images())
+            FEditImage->SetImages(nullptr);
+        else if (!FEditImage->Images())
+            ImageChanged();
+    }
 }
 
 // A length taken from a string field goes when the editor moves to another field.
@@ -529,6 +537,8 @@ void TCustomDBEditVz::WndProc(TMessage& Message) {
         if (Message.Result != 0) return;
     }
     if (Message.Msg == CM_EDITIMAGECHANGEDVz) {
+        // Told when the image list goes, so that its gap and height go with it.
+        if (TCustomImageList* images = FEditImage ? FEditImage->Images() : nullptr) images->FreeNotification(this);
         ImageChanged();
         return;
     }
