@@ -633,8 +633,10 @@ void TCustomDBComboBoxVz::KeyDown(Word& Key, TShiftState Shift) {
     TCustomDBEditVz::KeyDown(Key, Shift);
     if (Key == 0) return;
     const bool limited = LimitTextToListValues();
+    // A word-wrapped combo keeps Up and Down for its lines unless the whole text is selected.
+    const bool wholeSelected = SelStart() == 0 && SelLength() == static_cast<int>(Text().size());
     if ((Key == VK_UP || Key == VK_DOWN) && Shift.Contains(ssAlt) == false && !ReadOnly() && !FListVisible &&
-        EditCanModify()) {
+        EditCanModify() && (!WordWrap() || wholeSelected)) {
         SelectNextValue(Key == VK_UP);
         Key = 0;
     } else if (Key == VK_DELETE && limited && !ReadOnly() && EditCanModify() &&

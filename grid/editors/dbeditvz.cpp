@@ -216,6 +216,14 @@ void TCustomDBEditVz::Notification(TComponent* AComponent, TOperation Operation)
     if (AComponent == FRequiredLine) FRequiredLine = nullptr;
     if (AComponent == FEmptyHintBox) FEmptyHintBox = nullptr;
     if (AComponent == FImageBox) FImageBox = nullptr;
+    // An image list that goes takes the image's gap and height with it. One owned by this editor's
+    // owner is already gone from the image here (its weak reference cleared first).
+    if (FEditImage && !ComponentState().Contains(csDestroying) && dynamic_cast<TCustomImageList*>(AComponent)) {
+        if (AComponent == FEditImage->Images())
+            FEditImage->SetImages(nullptr);
+        else if (!FEditImage->Images())
+            ImageChanged();
+    }
 }
 
 // A length taken from a string field goes when the editor moves to another field.
@@ -529,6 +537,8 @@ void TCustomDBEditVz::WndProc(TMessage& Message) {
         if (Message.Result != 0) return;
     }
     if (Message.Msg == CM_EDITIMAGECHANGEDVz) {
+        // Told when the image list goes, so that its gap and height go with it.
+        if (TCustomImageList* images = FEditImage ? FEditImage->Images() : nullptr) images->FreeNotification(this);
         ImageChanged();
         return;
     }
@@ -882,14 +892,18 @@ void TCustomDBEditVz::SetTooltips(bool Value) {
 void TCustomDBEditVz::UpdateShowHint() { TCustomMaskEdit::SetShowHint(FTooltips || FShowHint); }
 
 bool TCustomDBEditVz::TextClipped() {
-    auto* line = qobject_cast<QLineEdit*>(Handle());
-    if (!line) return false;
-    // The text area: the client area less the frame and the line edit's own margins.
-    const QMargins m = line->textMargins();
-    const int width = ClientWidth() - 4 - m.left() - m.right();
-    const int height = ClientHeight() - m.top() - m.bottom();
-    const QFontMetrics fm(line->font());
-    return fm.horizontalAdvance(Text()) > width - 2 || fm.height() > height;
+    QWidget* w = Handle();
+    if (!w) return false;
+    // Measured within the text area between the image and the buttons; a word-wrapped editor
+    // breaks the text at that width and is clipped when the lines grow taller than the area.
+    const TRect er = EditRect();
+    const int width = std::max(0, er.Width());
+    String text = Text();
+    text.replace(u"\r\n"_S, u"\n"_S);
+    text.replace(u'\r', u'\n');
+    const int flags = FWordWrap ? int(Qt::TextWordWrap) : 0;
+    const QRect need = QFontMetrics(w->font()).boundingRect(QRect(0, 0, FWordWrap ? std::max(0, width - 2) : 0, 0), flags, text);
+    return need.width() > width - 2 || need.height() > er.Height();
 }
 
 void TCustomDBEditVz::CMHintShow(TMessage& Message) {

@@ -486,6 +486,8 @@ void TEdit::SetReadOnly(bool Value) {
 
 void TEdit::SetPasswordChar(Char Value) {
     FPasswordChar = Value;
+    // An edit that wants one line for a password must not keep showing it in a multi-line window.
+    if (FHandle && WantsMultiLineWindow() != FMultiLineWindow) RecreateWnd();
     if (QLineEdit* e = LineWidget()) e->setEchoMode(Value.isNull() ? QLineEdit::Normal : QLineEdit::Password);
 }
 

@@ -128,6 +128,25 @@ TEST_F(DBComboBox, ArrowsAndWheelStepThroughTheUsableItems) {
     EXPECT_EQ(Cb->Text(), u"два"_S);
 }
 
+// A word-wrapped combo moves between its lines with Up and Down; only a fully selected text steps.
+TEST_F(DBComboBox, AWordWrappedComboStepsOnlyWhenTheWholeTextIsSelected) {
+    SetItems({u"один", u"два", u"три"});
+    Cb->SetAutoSize(false);
+    Cb->SetBounds(10, 10, 200, 60);
+    Cb->SetWordWrap(true);
+    Focus();
+    Cb->SetText(u"два"_S);
+    ASSERT_EQ(Cb->ItemIndex(), 1);
+    Cb->SetSelStart(1);
+    Cb->SetSelLength(0);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Cb->ItemIndex(), 1);
+    EXPECT_EQ(Cb->Text(), u"два"_S);
+    Cb->SelectAll();
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Cb->Text(), u"три"_S);
+}
+
 TEST_F(DBComboBox, FreeComboCompletesTheTypedPrefixAndKeepsOtherText) {
     SetItems({u"Иванов", u"Петров", u"Петрова"});
     Cb->SetDataSource(Src);

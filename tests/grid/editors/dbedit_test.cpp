@@ -258,6 +258,27 @@ TEST_F(DBEdit, TooltipsShowAClippedTextWholeUnderTheEditor) {
     EXPECT_EQ(clipped.HintPos.Y, corner.Y);
 }
 
+// A word-wrapped editor breaks its text at the text area's width: the hint shows once the lines
+// grow taller than the area, and not for a text that wraps onto the lines there are.
+TEST_F(DBEdit, TooltipsOfAWordWrappedEditorFollowTheWrappedLines) {
+    Ed->SetAutoSize(false);
+    Ed->SetBounds(10, 10, 120, 60);
+    Ed->SetWordWrap(true);
+    Ed->SetTooltips(true);
+    ASSERT_NE(qobject_cast<QPlainTextEdit*>(Ed->Handle()), nullptr);
+    const auto hint = [&](THintInfo& Info) { return Ed->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&Info)); };
+
+    Ed->SetText(u"Сорок два"_S);
+    THintInfo fits;
+    EXPECT_NE(hint(fits), 0);
+
+    const String tall = u"Сорок два слова о том, как режут заготовки, и ещё столько же о том, как их везут на склад"_S;
+    Ed->SetText(tall);
+    THintInfo clipped;
+    EXPECT_EQ(hint(clipped), 0);
+    EXPECT_EQ(clipped.HintStr, tall);
+}
+
 TEST_F(DBEdit, AMaskedEditorKeepsTheEditTextUnboundAndTheTextBound) {
     Ed->SetEditMask(u"000-00;0;_"_S);
     Ed->SetFocus();
@@ -378,6 +399,24 @@ TEST_F(DBEdit, WordWrapShowsTheTextOnLinesBesideTheButtonsAndEnterBreaksOnlyWhen
 
     Ed->SetEditMask(u"000;0;_"_S);  // a mask keeps one line
     EXPECT_NE(qobject_cast<QLineEdit*>(Ed->Handle()), nullptr);
+}
+
+// A password character set on a word-wrapped editor hides the text at once: the editor goes back
+// to one line with the text masked, and taking the character away wraps the text again.
+TEST_F(DBEdit, APasswordCharSetOnAWordWrappedEditorHidesTheText) {
+    Ed->SetAutoSize(false);
+    Ed->SetBounds(10, 10, 120, 60);
+    Ed->SetWordWrap(true);
+    Ed->SetText(u"секрет"_S);
+    ASSERT_NE(qobject_cast<QPlainTextEdit*>(Ed->Handle()), nullptr);
+    Ed->SetPasswordChar(u'*');
+    auto* line = qobject_cast<QLineEdit*>(Ed->Handle());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(Ed->Text(), u"секрет"_S);
+    Ed->SetPasswordChar(Char());
+    EXPECT_NE(qobject_cast<QPlainTextEdit*>(Ed->Handle()), nullptr);
+    EXPECT_EQ(Ed->Text(), u"секрет"_S);
 }
 
 // Ctrl+A selects everything; on a masked editor its character goes nowhere, not even to OnKeyPress.

@@ -177,6 +177,23 @@ TEST_F(EditPaint, ImageStandsLeftOfTheTextAndFollowsTheValue) {
     EXPECT_EQ(Ed->Height(), 40);  // no longer follows
 }
 
+// The image list freed before the editor takes its image with it: the text comes back to the left
+// edge and the height follows the font again.
+TEST_F(EditPaint, AnImageListFreedFirstLeavesNoGapOrHeightBehind) {
+    const int plain = Ed->Height();
+    TImageList* big = Images(24, 1);
+    Ed->SetImages(big);
+    Ed->SetText(u"0"_S);
+    ASSERT_GT(Ed->Height(), plain);
+    FreeAndNil(big);
+    EXPECT_EQ(Ed->Images(), nullptr);
+    EXPECT_EQ(Ed->Height(), plain);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(Ed->Handle())->textMargins().left(), 0);
+    EXPECT_EQ(Ed->EditRect().Left, 2);
+    Ed->SetText(u"1"_S);  // and nothing reaches for the list that went
+    Application->ProcessMessages();
+}
+
 }  // namespace
 
 namespace {
