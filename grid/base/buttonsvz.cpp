@@ -463,8 +463,10 @@ TEditButtonStateVz TCustomSpeedButtonVz::GetState() const {
 }
 
 void TCustomSpeedButtonVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    // The press's handlers may free the button (the panel it stands on closes).
+    TWeakRef<TCustomSpeedButtonVz> self(this);
     TSpeedButton::MouseDown(Button, Shift, X, Y);
-    if (!FAutoRepeat) return;
+    if (!self || !FAutoRepeat) return;
     if (!FRepeatTimer) {
         FRepeatTimer = New<TTimer>(this);
         FRepeatTimer->SetEnabled(false);
@@ -475,18 +477,21 @@ void TCustomSpeedButtonVz::MouseDown(TMouseButton Button, TShiftState Shift, int
 }
 
 void TCustomSpeedButtonVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    // The click may free the button.
+    TWeakRef<TCustomSpeedButtonVz> self(this);
     TSpeedButton::MouseUp(Button, Shift, X, Y);
-    if (FRepeatTimer) FRepeatTimer->SetEnabled(false);
+    if (self && FRepeatTimer) FRepeatTimer->SetEnabled(false);
 }
 
 void TCustomSpeedButtonVz::RepeatTimerTick(TObject*) {
     FRepeatTimer->SetInterval(kRepeatInterval);
     // Down under the mouse: the press is still held inside the button.
     if (TSpeedButton::State() != bsDown) return;
+    TWeakRef<TCustomSpeedButtonVz> self(this);
     try {
         Click();
     } catch (...) {
-        FRepeatTimer->SetEnabled(false);
+        if (self) FRepeatTimer->SetEnabled(false);
         throw;
     }
 }
@@ -679,11 +684,13 @@ void TEditButtonControlVz::MouseDown(TMouseButton Button, TShiftState Shift, int
     bool autoRepeat = IsUpDownStyleVz(FStyle);
     FStateForced = false;
     FLeftPressedHalf = false;
+    // The press's handlers may free the button (an editor closed by its own button).
+    TWeakRef<TEditButtonControlVz> self(this);
     TSpeedButton::MouseDown(Button, Shift, X, Y);
-    if (Button != mbLeft) return;
+    if (!self || Button != mbLeft) return;
     UpdateDownButtonNum(X, Y);
     EditButtonDown(FButtonNum, autoRepeat);
-    if (!autoRepeat) return;
+    if (!self || !autoRepeat) return;
     if (!FTimer) {
         FTimer = New<TTimer>(this);
         FTimer->SetEnabled(false);
@@ -711,12 +718,15 @@ void TEditButtonControlVz::MouseMove(TShiftState Shift, int X, int Y) {
 void TEditButtonControlVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     bool suppress = IsUpDownStyleVz(FStyle) && !IsPressed();
     if (suppress) FNoDoClick = true;
+    // The click may free the button.
+    TWeakRef<TEditButtonControlVz> self(this);
     try {
         TSpeedButton::MouseUp(Button, Shift, X, Y);
     } catch (...) {
-        FNoDoClick = false;
+        if (self) FNoDoClick = false;
         throw;
     }
+    if (!self) return;
     FNoDoClick = false;
     FLeftPressedHalf = false;
     UpdateDownButtonNum(X, Y);
@@ -727,14 +737,15 @@ void TEditButtonControlVz::TimerTick(TObject*) {
     bool autoRepeat = IsUpDownStyleVz(FStyle);
     if (!IsPressed()) return;
     if (FTimer->Interval() == kRepeatDelay) FTimer->SetInterval(kRepeatInterval);
+    TWeakRef<TEditButtonControlVz> self(this);
     try {
         EditButtonDown(FButtonNum, autoRepeat);
     } catch (...) {
         // A step that raises ends the repeat: the report is not shown again every tick.
-        FTimer->SetEnabled(false);
+        if (self) FTimer->SetEnabled(false);
         throw;
     }
-    if (!autoRepeat) FTimer->SetEnabled(false);
+    if (self && !autoRepeat) FTimer->SetEnabled(false);
 }
 
 void TEditButtonControlVz::CMMouseEnter(TMessage& Message) {

@@ -40,6 +40,13 @@ std::vector<std::pair<TClass, TClass>> RegisteredClassPropertyInterceptorsVz() {
     return pairs;
 }
 
+// ---- TStoragePropertyInterceptor ----------------------------------------------------------------
+
+TStoragePropertyInterceptor::TStoragePropertyInterceptor(TObject* ATarget) {
+    if (ATarget && ATarget->Is<TComponent>()) FTargetComponent = static_cast<TComponent*>(ATarget);
+    else FTarget = ATarget;
+}
+
 // ---- TFormStoragePropertyInterceptor ------------------------------------------------------------
 
 namespace {

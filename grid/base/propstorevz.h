@@ -20,14 +20,18 @@ public:
     ~TStoragePropertyInterceptor() override;
     // The virtual constructor: TClassInfo::CreateObject(Target) makes an interceptor of any
     // registered class.
-    explicit TStoragePropertyInterceptor(TObject* ATarget) : FTarget(ATarget) {}
-    TObject* Target() const { return FTarget; }
+    explicit TStoragePropertyInterceptor(TObject* ATarget);
+    // Nil once a target component was freed.
+    TObject* Target() const { return FTargetComponent ? FTargetComponent.Get() : FTarget; }
     virtual bool NeedIntercept() { return true; }
     // Called after the properties were read from a stream.
     virtual void Readed() {}
 
 private:
+    // A target that is a component is held weakly (it may go before the interceptor); any
+    // other target is the caller's to keep alive.
     TObject* FTarget = nullptr;
+    TWeakRef<TComponent> FTargetComponent;
 };
 
 class TFormStoragePropertyInterceptor : public TStoragePropertyInterceptor {

@@ -45,7 +45,9 @@ void TDatasetFieldValueListVz::SetDataSource(TDataSource* Value) {
 }
 
 TStrings* TDatasetFieldValueListVz::GetValues() {
-    if (FDataObsoleted) RefreshValues();
+    // A data set closed or freed meanwhile sends none of the events that flag the values: what
+    // was read from it before is no longer there to choose from.
+    if (FDataObsoleted || !FDataLink->Active()) RefreshValues();
     return FValues.get();
 }
 
@@ -53,6 +55,7 @@ void TDatasetFieldValueListVz::SetFilter(const String& /*Filter*/) {}
 
 void TDatasetFieldValueListVz::RefreshValues() {
     FValues->Clear();
+    FDataObsoleted = true;
     if (!FDataLink->Active()) return;
     TDataSet* ds = FDataLink->DataSet();
     TField* field = ds->FindField(FFieldName);

@@ -222,6 +222,26 @@ TEST_F(BMListFixture, FieldValueListRebuildsAfterChanges) {
     EXPECT_TRUE(values.DataObsoleted());
 }
 
+TEST_F(BMListFixture, FieldValueListForgetsAClosedOrFreedDataSet) {
+    TDatasetFieldValueListVz values;
+    values.SetFieldName(u"NAME"_S);
+    values.SetDataSet(Ds);
+    EXPECT_EQ(values.Values()->Count(), 2);
+    Ds->Close();
+    EXPECT_EQ(values.Values()->Count(), 0);
+    EXPECT_TRUE(values.DataObsoleted());
+
+    auto* other = New<TTestTableDataSet>(nullptr);
+    other->FieldDefs()->Add(u"NAME"_S, ftString, 20);
+    other->CreateDataSet();
+    other->AppendRecord({u"gone"_S});
+    values.SetDataSet(other);
+    EXPECT_EQ(Texts(values.Values()), (std::vector<String>{u"gone"_S}));
+    other->Free();  // before the list
+    EXPECT_EQ(values.DataSet(), nullptr);
+    EXPECT_EQ(values.Values()->Count(), 0);
+}
+
 // ---- bookmark list --------------------------------------------------------------------------------
 
 TEST_F(BMListFixture, FindAnswersPositionsAndInsertionPoints) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <stdexcept>
 #include <vector>
 
@@ -242,7 +244,9 @@ protected:
         };
         Btn->OnClick = [this](TObject*) { ++Clicks; };
     }
-    void TearDown() override { Btn->Free(); }
+    void TearDown() override {
+        if (Btn) Btn->Free();
+    }
     void Tick() { Btn->RepeatTimer()->OnTimer(Btn->RepeatTimer()); }
     TEditButtonControlVz* Btn = nullptr;
     std::vector<TDownCall> Downs;
@@ -327,6 +331,31 @@ TEST_F(EditButtonControlVz, ReleasingOverTheOtherHalfDoesNotClick) {
     EXPECT_TRUE(Btn->IsPressed());
     Btn->DoMouseUp(mbLeft, {}, 5, 2);
     EXPECT_EQ(Clicks, 1);
+}
+
+TEST_F(EditButtonControlVz, AHandlerMayFreeTheButton) {
+    // A click that closes what the button stands on.
+    // (The handler goes with the button: it touches nothing of its own after the Free.)
+    Btn->OnClick = [this](TObject*) { std::exchange(Btn, nullptr)->Free(); };
+    Btn->DoMouseDown(mbLeft, {}, 5, 3);
+    Btn->DoMouseUp(mbLeft, {}, 5, 3);
+    EXPECT_EQ(Btn, nullptr);
+
+    // A press that does, on an auto-repeating button.
+    Btn = New<TEditButtonControlVz>(nullptr);
+    Btn->SetBounds(0, 0, 15, 17);
+    Btn->SetStyle(ebsUpDownVz);
+    Btn->OnDown = [this](TObject*, bool, bool&, bool&) { std::exchange(Btn, nullptr)->Free(); };
+    Btn->DoMouseDown(mbLeft, {}, 5, 3);
+    EXPECT_EQ(Btn, nullptr);
+
+    TCustomSpeedButtonVz* sb = New<TCustomSpeedButtonVz>(nullptr);
+    sb->SetBounds(0, 0, 15, 17);
+    sb->SetAutoRepeat(true);
+    sb->OnClick = [&sb](TObject*) { std::exchange(sb, nullptr)->Free(); };
+    sb->DoMouseDown(mbLeft, {}, 5, 3);
+    sb->DoMouseUp(mbLeft, {}, 5, 3);
+    EXPECT_EQ(sb, nullptr);
 }
 
 TEST_F(EditButtonControlVz, AlwaysDownHoldsTheButtonDown) {

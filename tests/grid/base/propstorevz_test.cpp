@@ -251,6 +251,19 @@ TEST(PropertyInterceptorsVz, FormPlacementIsRescaledToTheScreen) {
     EXPECT_EQ(orphan->GetNotmalFormPlacement(), TRect());
 }
 
+TEST(PropertyInterceptorsVz, AFormFreedFirstLeavesTheInterceptorWithoutTarget) {
+    TForm* form = New<TForm>(nullptr);
+    form->SetBounds(100, 50, 400, 300);
+    Owned<TFormStoragePropertyInterceptor> reader(New<TFormStoragePropertyInterceptor>(form));
+    EXPECT_EQ(reader->Target(), form);
+    form->Free();
+    EXPECT_EQ(reader->Target(), nullptr);
+    EXPECT_EQ(reader->Left(), 0);
+    reader->SetLeft(10);
+    reader->Readed();  // nothing to place
+    EXPECT_EQ(reader->Width(), 0);
+}
+
 TEST(PropertyInterceptorsVz, SizeAloneKeepsTheCentringRule) {
     Owned<TForm> form(New<TForm>(nullptr));
     form->SetPosition(poDesktopCenter);
