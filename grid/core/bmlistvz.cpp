@@ -224,6 +224,15 @@ bool TBMListVz::Refresh(bool DeleteInvalid) {
     return removed;
 }
 
+void TBMListVz::FollowDataSetOrder() {
+    ClearCache();
+    for (std::size_t i = 1; i < FList.size(); ++i)
+        if (Compare(FList[i - 1], FList[i]) >= 0) {
+            Sort();
+            return;
+        }
+}
+
 void TBMListVz::Sort() {
     CustomSort(GetDataSet(), [this](TObject*, int I1, int I2) {
         return Compare(FList[static_cast<std::size_t>(I1)], FList[static_cast<std::size_t>(I2)]);

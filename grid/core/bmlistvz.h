@@ -33,6 +33,9 @@ public:
     // Drops (with DeleteInvalid) the bookmarks the data set no longer accepts and sorts again;
     // True when bookmarks were removed.
     bool Refresh(bool DeleteInvalid);
+    // Sorts again when the data set has put the listed records in another order (sorted anew, a
+    // sort key posted); a list still in order is only checked.
+    void FollowDataSetOrder();
     void SelectAll();
     // Deletes every listed record from the data set, and empties the list (a bookmark the data
     // set no longer takes deletes nothing).

@@ -506,6 +506,8 @@ void TCustomDBGridVz::DataLinkActiveChanged(bool Active) {
 void TCustomDBGridVz::DataLinkDataChanged() {
     TCustomDBAxisGridVz::DataLinkDataChanged();
     if (FSyncing || ComponentState().Contains(csDestroying)) return;
+    // The records may stand in another order now: the marked ones are looked up by that order.
+    if (FSelection) FSelection->Rows()->FollowDataSetOrder();
     if (CheckIndicatorColWidthChanged()) LayoutChanged();
     else UpdateRowCount();
     if (UpdateLock() == 0 && LayoutLock() == 0) {

@@ -5,6 +5,8 @@
 #include "grid/dbmodel/gridselectvz.h"
 #include "support/testutil.h"
 
+#include <set>
+
 namespace {
 
 using sdelka::test::MessageOf;
@@ -279,6 +281,41 @@ TEST_F(GridSelection, TheEmptyDataTextShowsOverAnEmptyTableInItsOwnFont) {
     info->SetParentFont(true);
     EXPECT_EQ(info->Font()->Size(), size + 5);
     EXPECT_EQ(info->Font()->Color(), clRed) << "the colour is its own";
+}
+
+}  // namespace
+
+namespace {
+
+// Marked records stay marked when the table is put in another order (sorted, or a sort key
+// edited): each record answers for itself, and marking one again adds no second entry.
+TEST_F(GridSelection, MarkedRecordsStayMarkedWhenTheTableIsReordered) {
+    TBookmarkListVz* rows = Sel()->Rows();
+    // the records that answer as marked, by key
+    auto markedKeys = [&] {
+        std::set<int> keys;
+        for (T->First(); !T->Eof(); T->Next())
+            if (rows->CurrentRowSelected()) keys.insert(T->FieldByName(u"C0"_S)->AsInteger());
+        String s;
+        for (int k : keys) s += IntToStr(k) + u" "_S;
+        return s;
+    };
+    for (int r : {1, 3, 6}) {
+        T->First();
+        T->MoveBy(r);
+        rows->SetCurrentRowSelected(true);
+    }
+    ASSERT_EQ(markedKeys(), u"10 30 60 "_S);
+    T->SortByFields(u"C0 DESC"_S);
+    EXPECT_EQ(markedKeys(), u"10 30 60 "_S);
+    // a sort key edited
+    ASSERT_TRUE(T->Locate(u"C0"_S, 10, {}));
+    T->Edit();
+    T->FieldByName(u"C0"_S)->SetAsInteger(100);
+    T->Post();
+    EXPECT_EQ(markedKeys(), u"30 60 100 "_S);
+    for (T->First(); !T->Eof(); T->Next()) rows->SetCurrentRowSelected(true);
+    EXPECT_EQ(rows->Count(), Records);
 }
 
 }  // namespace
