@@ -4,6 +4,7 @@
 #include "grid/base/gridaxisvz.h"
 #include "platform/gui/imaging.h"
 #include "grid/dbgrid/overlayvz.h"
+#include "grid/memtable/datadrivervz.h"
 #include "tests/grid/dbgrid/dbgridtestaccess.h"
 
 namespace {
@@ -241,6 +242,52 @@ TEST_F(DBGridFixture, CurrentCellFollowsTheTableAndBack) {
     G->InstantReadLeaveRow();
     EXPECT_EQ(T->FieldByName(u"C0"_S)->AsInteger(), 10);
     EXPECT_EQ(T->RecNo(), 2);
+}
+
+// A driver that reads from a provider table and keeps the size of every request.
+class TCountingDriverVz : public TDataDriverVz {
+    SDELKA_CLASS(TCountingDriverVz, TDataDriverVz)
+protected:
+    explicit TCountingDriverVz(TComponent* AOwner) : TDataDriverVz(AOwner) {}
+    ~TCountingDriverVz() override = default;
+
+public:
+    int ReadData(TMemTableDataVz* MemTableData, int Count) override {
+        Requests.push_back(Count);
+        return TDataDriverVz::ReadData(MemTableData, Count);
+    }
+    std::vector<int> Requests;
+};
+
+// A table that reads its records only as the view needs them: the grid asks in one request for
+// as many records as fill the empty space below the last one, not one by one.
+TEST_F(DBGridFixture, TheViewFetchesTheRecordsToFillItsEmptySpaceAtOnce) {
+    auto* provider = New<TMemTableVz>(Form);
+    provider->FieldDefs()->Add(u"C0"_S, ftInteger);
+    provider->CreateDataSet();
+    for (int r = 0; r < 200; ++r) provider->AppendRecord({Variant(r)});
+    auto* driver = New<TCountingDriverVz>(Form);
+    driver->SetProviderDataSet(provider);
+    auto* lazy = New<TMemTableVz>(Form);
+    lazy->SetDataDriver(driver);
+    lazy->Open();
+    ASSERT_EQ(lazy->RecordCount(), 1);
+    driver->Requests.clear();
+    Src->SetDataSet(lazy);
+    Show();
+    const int visible = G->VisibleDataRowCount();
+    ASSERT_GT(visible, 3);
+    EXPECT_GE(lazy->RecordCount(), visible);
+    ASSERT_FALSE(driver->Requests.empty());
+    EXPECT_GE(driver->Requests.front(), visible - 1);
+    EXPECT_LT(lazy->RecordCount(), 200);
+
+    // Scrolled to the end of what was read: the next record is read too.
+    const int had = lazy->RecordCount();
+    G->ScrollDataByPixels(0, 100000);
+    Application->ProcessMessages();
+    EXPECT_GT(lazy->RecordCount(), had);
+    EXPECT_LT(lazy->RecordCount(), 200);
 }
 
 TEST_F(DBGridFixture, EmptyTableKeepsOneDataRow) {
