@@ -290,6 +290,32 @@ TEST_F(DBGridFixture, TheViewFetchesTheRecordsToFillItsEmptySpaceAtOnce) {
     EXPECT_LT(lazy->RecordCount(), 200);
 }
 
+// Switching the memory-table rows off and on again while the grid shows a record further down:
+// the current cell stays on that record both ways, and the rows read are the table's records.
+TEST_F(DBGridFixture, SwitchingTableRowsOffAndOnKeepsTheCurrentRecord) {
+    Records = 40;
+    T->EmptyTable();
+    for (int r = 0; r < Records; ++r) T->AppendRecord({Variant(r * 10)});
+    Show();
+    T->SetRecNo(25);
+    Application->ProcessMessages();
+    ASSERT_EQ(G->Row(), 25);
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "on again" : "off");
+        G->SetTryUseMemTableInt(on);
+        Application->ProcessMessages();
+        EXPECT_EQ(T->RecNo(), 25);
+        const int dataRow = G->Row() - 1;
+        EXPECT_TRUE(G->IsCurrentDataRow(dataRow));
+        G->InstantReadEnterRow(dataRow);
+        EXPECT_EQ(T->FieldByName(u"C0"_S)->AsInteger(), 240);
+        G->InstantReadLeaveRow();
+        EXPECT_EQ(T->RecNo(), 25);
+        EXPECT_EQ(G->RowCount() > 40, on);
+    }
+    EXPECT_EQ(G->Row(), 25);
+}
+
 TEST_F(DBGridFixture, EmptyTableKeepsOneDataRow) {
     T->EmptyTable();
     Application->ProcessMessages();
