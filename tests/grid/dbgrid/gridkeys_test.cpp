@@ -597,6 +597,20 @@ TEST_F(GridKeys, KeptBookmarkComesBackToItsRowAndAFailedKeepLeavesTheRecord) {
     EXPECT_EQ(T->RecNo(), 7);
 }
 
+// A kept record that a filter has since hidden is not gone back to: the grid stays where it is.
+TEST_F(GridKeys, AKeptRecordHiddenByAFilterSinceLeavesThePositionAlone) {
+    T->SetRecNo(12);
+    Application->ProcessMessages();
+    G->SaveBookmark();
+    T->SetFilter(u"C0 <> 110"_S);
+    T->SetFiltered(true);
+    T->SetRecNo(4);
+    Application->ProcessMessages();
+    EXPECT_NO_THROW(G->RestoreBookmark());
+    EXPECT_EQ(T->FieldByName(u"C0"_S)->AsInteger(), 30);
+    EXPECT_EQ(T->RecordCount(), 29);
+}
+
 TEST(GridRecalc, RowHeightsFitWholeTextLinesAndScaledWidthsKeepTheirSum) {
     struct Case {
         int Height, Text, Border, Fitted;
