@@ -634,16 +634,14 @@ void TCustomDBGridVz::DoExit() {
     EndSortMarking();  // titles Ctrl+clicked before the focus left sort now
     TDataSet* ds = DataLink() && DataLink()->Active() ? DataLink()->DataSet() : nullptr;
     if (ds) {
-        try {
-            // A new record nobody typed into is dropped when the focus leaves; anything else is posted.
-            if (FOptions.Contains(dgCancelOnExit) && ds->State() == dsInsert && !ds->Modified() && !DataLink()->Modified())
-                ds->Cancel();
-            else
-                DataLink()->UpdateRecord();
-        } catch (...) {
-            SetFocus();
-            throw;
-        }
+        // A new record nobody typed into is dropped when the focus leaves; anything else is posted.
+        // A value the field refuses raises out of here: the form then refuses the exit and keeps
+        // the focus where it was, so the grid does not take it back itself (that would leave and
+        // enter the control the focus was going to).
+        if (FOptions.Contains(dgCancelOnExit) && ds->State() == dsInsert && !ds->Modified() && !DataLink()->Modified())
+            ds->Cancel();
+        else
+            DataLink()->UpdateRecord();
     }
     TCustomDBAxisGridVz::DoExit();
 }

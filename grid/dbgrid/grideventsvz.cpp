@@ -84,6 +84,8 @@ void TCustomDBGridVz::NavigatorPanelButtonClick(TNavigateBtnVz Button, bool& Han
 
 void TCustomDBGridVz::StartVisPosChanged(Int64 OldHorzPos, Int64 OldVertPos) {
     TCustomDBAxisGridVz::StartVisPosChanged(OldHorzPos, OldVertPos);
+    // A view scrolled onto the table's last read record asks for more.
+    if (MemTableInt()) FetchRecordsForView();
     if (OnTopLeftChanged) OnTopLeftChanged(this);
     // The row now first on screen shows a value it may have hidden as a repeat.
     if (OldVertPos != TopRow() && HasHideDuplicatesColumns()) Invalidate();

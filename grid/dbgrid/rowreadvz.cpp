@@ -155,9 +155,25 @@ void TCustomDBGridVz::UpdateMemTableRowCount() {
 }
 
 void TCustomDBGridVz::FetchRecordsForView() {
-    if (!HandleAllocated() || !MemTableInt()) return;
-    const int shown = VisibleRowCount() + TopRow();
-    if (shown >= RowCount()) MemTableInt()->FetchRecords(1);
+    if (FRowRead->Fetching || !HandleAllocated() || !MemTableInt()) return;
+    // Empty space between the last row and the footers takes as many records as fill it, in one
+    // request; a view that ends exactly on its last row asks for the next one.
+    TGridAxisDataVz* a = VertAxis();
+    const int end = a->RolInClientBoundary();
+    int count = 0;
+    if (end < a->ContraStart())
+        count = (a->ContraStart() - end) / std::max(1, FStdDefaultRowHeight) + 1;
+    else if (a->RolCelCount() > 0 && a->RolLastFullVisCel() == a->RolCelCount() - 1)
+        count = 1;
+    if (count == 0) return;
+    FRowRead->Fetching = true;
+    try {
+        MemTableInt()->FetchRecords(count);
+    } catch (...) {
+        FRowRead->Fetching = false;
+        throw;
+    }
+    FRowRead->Fetching = false;
 }
 
 void TCustomDBGridVz::SyncCurrentCellWithData(int Distance) {

@@ -36,6 +36,9 @@ public:
     void HoldForPaint(int DataRow) { FPaintHeldRow = DataRow; }
     bool ReleasePaintHeld();
 
+    // Set while the grid asks the table for the records its view needs.
+    bool Fetching = false;
+
 private:
     IMemTableVz* FMemTable = nullptr;
     bool FTryUseMemTable = true;

@@ -4,6 +4,7 @@
 #include "grid/base/gridaxisvz.h"
 #include "platform/gui/imaging.h"
 #include "grid/dbgrid/overlayvz.h"
+#include "grid/memtable/datadrivervz.h"
 #include "tests/grid/dbgrid/dbgridtestaccess.h"
 
 namespace {
@@ -241,6 +242,78 @@ TEST_F(DBGridFixture, CurrentCellFollowsTheTableAndBack) {
     G->InstantReadLeaveRow();
     EXPECT_EQ(T->FieldByName(u"C0"_S)->AsInteger(), 10);
     EXPECT_EQ(T->RecNo(), 2);
+}
+
+// A driver that reads from a provider table and keeps the size of every request.
+class TCountingDriverVz : public TDataDriverVz {
+    SDELKA_CLASS(TCountingDriverVz, TDataDriverVz)
+protected:
+    explicit TCountingDriverVz(TComponent* AOwner) : TDataDriverVz(AOwner) {}
+    ~TCountingDriverVz() override = default;
+
+public:
+    int ReadData(TMemTableDataVz* MemTableData, int Count) override {
+        Requests.push_back(Count);
+        return TDataDriverVz::ReadData(MemTableData, Count);
+    }
+    std::vector<int> Requests;
+};
+
+// A table that reads its records only as the view needs them: the grid asks in one request for
+// as many records as fill the empty space below the last one, not one by one.
+TEST_F(DBGridFixture, TheViewFetchesTheRecordsToFillItsEmptySpaceAtOnce) {
+    auto* provider = New<TMemTableVz>(Form);
+    provider->FieldDefs()->Add(u"C0"_S, ftInteger);
+    provider->CreateDataSet();
+    for (int r = 0; r < 200; ++r) provider->AppendRecord({Variant(r)});
+    auto* driver = New<TCountingDriverVz>(Form);
+    driver->SetProviderDataSet(provider);
+    auto* lazy = New<TMemTableVz>(Form);
+    lazy->SetDataDriver(driver);
+    lazy->Open();
+    ASSERT_EQ(lazy->RecordCount(), 1);
+    driver->Requests.clear();
+    Src->SetDataSet(lazy);
+    Show();
+    const int visible = G->VisibleDataRowCount();
+    ASSERT_GT(visible, 3);
+    EXPECT_GE(lazy->RecordCount(), visible);
+    ASSERT_FALSE(driver->Requests.empty());
+    EXPECT_GE(driver->Requests.front(), visible - 1);
+    EXPECT_LT(lazy->RecordCount(), 200);
+
+    // Scrolled to the end of what was read: the next record is read too.
+    const int had = lazy->RecordCount();
+    G->ScrollDataByPixels(0, 100000);
+    Application->ProcessMessages();
+    EXPECT_GT(lazy->RecordCount(), had);
+    EXPECT_LT(lazy->RecordCount(), 200);
+}
+
+// Switching the memory-table rows off and on again while the grid shows a record further down:
+// the current cell stays on that record both ways, and the rows read are the table's records.
+TEST_F(DBGridFixture, SwitchingTableRowsOffAndOnKeepsTheCurrentRecord) {
+    Records = 40;
+    T->EmptyTable();
+    for (int r = 0; r < Records; ++r) T->AppendRecord({Variant(r * 10)});
+    Show();
+    T->SetRecNo(25);
+    Application->ProcessMessages();
+    ASSERT_EQ(G->Row(), 25);
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "on again" : "off");
+        G->SetTryUseMemTableInt(on);
+        Application->ProcessMessages();
+        EXPECT_EQ(T->RecNo(), 25);
+        const int dataRow = G->Row() - 1;
+        EXPECT_TRUE(G->IsCurrentDataRow(dataRow));
+        G->InstantReadEnterRow(dataRow);
+        EXPECT_EQ(T->FieldByName(u"C0"_S)->AsInteger(), 240);
+        G->InstantReadLeaveRow();
+        EXPECT_EQ(T->RecNo(), 25);
+        EXPECT_EQ(G->RowCount() > 40, on);
+    }
+    EXPECT_EQ(G->Row(), 25);
 }
 
 TEST_F(DBGridFixture, EmptyTableKeepsOneDataRow) {

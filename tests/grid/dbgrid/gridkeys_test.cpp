@@ -458,6 +458,44 @@ TEST_F(GridKeys, LeavingTheGridDropsAnUntouchedNewRecord) {
     EXPECT_EQ(T->FieldByName(u"C0"_S)->AsInteger(), 7);
 }
 
+// A value the field refuses keeps the focus on the grid with the edit still pending; the control
+// the user clicked into is neither entered nor left, and the grid is not entered a second time.
+TEST_F(GridKeys, AValueRefusedOnLeavingKeepsTheFocusAndTheEdit) {
+    auto* other = New<TEdit>(Form);
+    other->SetParent(Form);
+    other->SetBounds(0, 240, 50, 20);
+    QStringList log;
+    other->OnEnter = [&](TObject*) { log << QStringLiteral("enter other"); };
+    other->OnExit = [&](TObject*) { log << QStringLiteral("exit other"); };
+    G->OnEnter = [&](TObject*) { log << QStringLiteral("enter grid"); };
+    G->OnExit = [&](TObject*) { log << QStringLiteral("exit grid"); };
+    T->FieldByName(u"C0"_S)->OnValidate = [](TField* F) {
+        if (F->AsInteger() == 7) throw Exception(u"Недопустимое значение"_S);
+    };
+    Application->ProcessMessages();
+    T->SetRecNo(3);
+    G->SetSelectedIndex(0);
+    Key(0, Qt::NoModifier, QStringLiteral("7"));
+    ASSERT_TRUE(G->IsEditorVisible());
+    const int shown = Resp.MessageCount();
+    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(other->Handle(), &in);
+    Application->ProcessMessages();
+    EXPECT_TRUE(G->ContainsControl(Form->ActiveControl()));
+    EXPECT_TRUE(log.isEmpty()) << log.join(u", ").toStdString();
+    EXPECT_EQ(Resp.MessageCount(), shown + 1);
+    EXPECT_EQ(T->State(), dsEdit);
+    EXPECT_EQ(T->FieldByName(u"C0"_S)->AsInteger(), 20);
+
+    // A value the field takes lets the focus go.
+    T->FieldByName(u"C0"_S)->OnValidate = nullptr;
+    other->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(Form->ActiveControl(), other);
+    EXPECT_TRUE(log.contains(QStringLiteral("exit grid")));
+    EXPECT_EQ(T->FieldByName(u"C0"_S)->AsInteger(), 7);
+}
+
 // A grid over names, searched by typing on a column that cannot be edited.
 class GridSearch : public ::testing::Test {
 protected:
@@ -557,6 +595,20 @@ TEST_F(GridKeys, KeptBookmarkComesBackToItsRowAndAFailedKeepLeavesTheRecord) {
     T->First();
     G->RestoreVertPos(u"C0"_S);
     EXPECT_EQ(T->RecNo(), 7);
+}
+
+// A kept record that a filter has since hidden is not gone back to: the grid stays where it is.
+TEST_F(GridKeys, AKeptRecordHiddenByAFilterSinceLeavesThePositionAlone) {
+    T->SetRecNo(12);
+    Application->ProcessMessages();
+    G->SaveBookmark();
+    T->SetFilter(u"C0 <> 110"_S);
+    T->SetFiltered(true);
+    T->SetRecNo(4);
+    Application->ProcessMessages();
+    EXPECT_NO_THROW(G->RestoreBookmark());
+    EXPECT_EQ(T->FieldByName(u"C0"_S)->AsInteger(), 30);
+    EXPECT_EQ(T->RecordCount(), 29);
 }
 
 TEST(GridRecalc, RowHeightsFitWholeTextLinesAndScaledWidthsKeepTheirSum) {

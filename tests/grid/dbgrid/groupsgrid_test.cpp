@@ -199,6 +199,37 @@ TEST_F(GroupsGridFixture, AGroupRowStandsOnItsGroupsFirstRecord) {
     G->InstantReadLeaveRow();
 }
 
+// Rows entered one inside another (a record, a footer, another record) are left in turn: each
+// leave gives back the node and the record read before, and the last one the current record.
+TEST_F(GroupsGridFixture, RowsEnteredInsideEachOtherAreLeftInTurn) {
+    Tree()->Root()->Items(0)->SetExpanded(true);  // Валы: group, 3 records, footer; then Втулки
+    TField* name = T->FieldByName(u"NAME"_S);
+    const String current = name->AsString();
+    auto readAlone = [&](int Row) {
+        G->InstantReadEnterRow(Row);
+        const String s = name->AsString();
+        G->InstantReadLeaveRow();
+        return s;
+    };
+    const String first = readAlone(1), third = readAlone(3);
+    ASSERT_NE(first, third);
+    ASSERT_EQ(G->GroupDataNodeOfRow(4)->NodeType(), dntDataGroupFooterVz);
+    G->InstantReadEnterRow(1);
+    G->InstantReadEnterRow(4);
+    EXPECT_EQ(G->InstantReadCurDataNode(), G->GroupDataNodeOfRow(4));
+    G->InstantReadEnterRow(3);
+    EXPECT_EQ(name->AsString(), third);
+    G->InstantReadLeaveRow();
+    EXPECT_EQ(G->InstantReadCurDataNode(), G->GroupDataNodeOfRow(4));
+    EXPECT_EQ(name->AsString(), first);
+    G->InstantReadLeaveRow();
+    EXPECT_EQ(G->InstantReadCurDataNode(), G->GroupDataNodeOfRow(1));
+    EXPECT_EQ(name->AsString(), first);
+    G->InstantReadLeaveRow();
+    EXPECT_EQ(G->InstantReadCurDataNode(), nullptr);
+    EXPECT_EQ(name->AsString(), current);
+}
+
 // On a footer row the keys walk its cells: Tab (with Ctrl too) along the tab columns and on to the
 // next row once the row is exhausted, Home and End to its first and last column, Up and Down to the
 // rows around it; with Shift nothing extends a selection from a row that holds no record.

@@ -15,6 +15,7 @@
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbmodel/grouptreevz.h"
+#include "platform/testing/scriptedresponder.h"
 #include "support/input.h"
 
 #include <QApplication>
@@ -304,6 +305,45 @@ TEST_F(RowPanelMoves, ACellDraggedElsewhereMovesItsColumnInTheLayout) {
     EXPECT_EQ(C("C0")->RowPlacement().Left, 91);
     const QImage img = Grab(G);
     Save(img, "rowpanel_moved.png");
+}
+
+// A title click in the panels fires the title button's click and moves its sort marker; a column
+// whose values cannot be compared takes the click too, without a complaint.
+TEST_F(RowPanelMoves, ATitleThatCannotBeSortedTakesItsClickQuietly) {
+    TScriptedResponder resp;
+    SetResponder(&resp);
+    struct TResetResponder {
+        ~TResetResponder() { SetResponder(nullptr); }
+    } reset;
+    auto* t = New<TMemTableVz>(Form);
+    t->FieldDefs()->Add(u"C0"_S, ftInteger);
+    t->FieldDefs()->Add(u"C1"_S, ftBlob);
+    t->CreateDataSet();
+    t->AppendRecord({Variant(2), Variant()});
+    t->AppendRecord({Variant(1), Variant()});
+    G->Columns()->BeginUpdate();
+    G->Columns()->Clear();
+    for (const char16_t* f : {u"C0", u"C1"}) {
+        TColumnVz* c = G->Columns()->Add();
+        c->SetFieldName(String::fromUtf16(f));
+        c->SetWidth(80);
+        c->SetInRowLinePos(0);
+        c->Title()->SetTitleButton(true);
+    }
+    G->Columns()->EndUpdate();
+    Src->SetDataSet(t);
+    G->SetOptionsVz(G->OptionsVz() + dghAutoSortMarking);
+    Application->ProcessMessages();
+    int clicks = 0;
+    G->OnTitleBtnClick = [&](TObject*, int, TColumnVz*) { ++clicks; };
+    Press(At("C1", -1));
+    Release(At("C1", -1));
+    Application->ProcessMessages();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(resp.MessageCount(), 0) << (resp.MessageCount() ? resp.LastCall().Text.toStdString() : std::string());
+    EXPECT_NE(C("C1")->Title()->SortMarker(), smNoneVz);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
+    EXPECT_EQ(G->GridState(), gsNormalVz);
 }
 
 // A column freed while a cell is dragged ends the drag at once: the grid is back to normal and the
