@@ -6,6 +6,7 @@
 #include "grid/axis/axisgridroutinesvz.h"
 #include "grid/dbgrid/overlayvz.h"
 #include "grid/dbmodel/gridselectvz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/gridrecalcvz.h"
@@ -220,6 +221,7 @@ void TCustomDBGridVz::InternalLayout() {
     }
     FSyncing = false;
     HotColumnLayoutChanged();
+    FFilterRow->ColumnsLaidOut();
 }
 
 // Rows made before the standard height changed (entering or leaving row panel mode) keep the

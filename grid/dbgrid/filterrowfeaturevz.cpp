@@ -194,6 +194,22 @@ void TDBGridFilterRowVz::UpdateFilterEditor(bool Activate) {
     }
 }
 
+void TDBGridFilterRowVz::ColumnDeleting(TColumnVz* Column) {
+    if (FTitleListVisible && FTitleListColumn == Column) CloseOpenTitleFilterList();
+    if (!FFilterEdit || !Column || FFilterEdit->Column() != Column) return;
+    FFilterCol = -1;  // no other column takes the text typed
+    StopFilterEdit();
+    FFilterEdit->SetColumn(nullptr);
+    FFilterEditMode = false;
+}
+
+void TDBGridFilterRowVz::ColumnsLaidOut() {
+    TColumnVz* column = FFilterEdit ? FFilterEdit->Column() : nullptr;
+    if (!column || column->Index() == FFilterCol) return;
+    FFilterCol = column->Index();
+    UpdateFilterEditor(false);
+}
+
 void TDBGridFilterRowVz::InitFilterEditorForColumn(int Index) {
     if (!FFilterEdit) return;
     TColumnVz* col = FHost->Columns()->Items(Index);

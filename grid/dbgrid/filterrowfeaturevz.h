@@ -57,6 +57,11 @@ public:
     // ---- the grid's events
     // The columns were reordered: the edited column now stands at Index.
     void FilterColumnMoved(int Index) { FFilterCol = Index; }
+    // A column goes: when it is the edited one, editing ends and its text goes with it; an open
+    // title filter form over it closes.
+    void ColumnDeleting(TColumnVz* Column);
+    // The columns were laid out again: the edited cell follows its column to the column's place.
+    void ColumnsLaidOut();
     // The grid goes away: the editor goes first.
     void GridDestroying();
     // The grid's SetFocus: while Run runs, the focus counts as coming from the editor if it has it.

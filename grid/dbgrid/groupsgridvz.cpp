@@ -8,6 +8,7 @@
 #include "grid/dbgrid/grouppanelfeaturevz.h"
 #include "grid/dbgrid/groupshostvz.h"
 #include "grid/dbgrid/gridinnervz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbmodel/grouptreevz.h"
@@ -449,6 +450,7 @@ void TCustomDBGridVz::AxisBarDeleting(TAxisBarVz* Bar) {
         TCustomDBAxisGridVz::CancelMode();
     }
     if (FSelection) FSelection->Columns()->ColumnDeleting(static_cast<TColumnVz*>(Bar));
+    if (FFilterRow && !ComponentState().Contains(csDestroying)) FFilterRow->ColumnDeleting(static_cast<TColumnVz*>(Bar));
     if (FDataGrouping && !ComponentState().Contains(csDestroying))
         FDataGrouping->ClearColumnReferences(dynamic_cast<TColumnVz*>(Bar));
 }

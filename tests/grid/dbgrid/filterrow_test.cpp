@@ -17,6 +17,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 using namespace sdelka::test;
 
 namespace {
@@ -206,6 +208,48 @@ TEST_F(FilterRowTest, ANumberCellRefusesTextsThatAreNoCondition) {
     // Every condition the column holds reads back from its own text.
     Filter(1)->SetExpressionStr(Filter(1)->GetExpressionAsText());
     EXPECT_EQ(Filter(1)->Expression().Operator1, foGreaterOrEqual);
+}
+
+// The editor stays with its column when columns before it go or move: what is typed next is that
+// column's condition; when its own column goes, editing ends.
+TEST_F(FilterRowTest, TheEditorKeepsToItsColumnWhenOthersGoOrMove) {
+    const struct {
+        const char* Name;
+        std::function<void()> Change;
+    } cases[] = {
+        {"a column before it deleted", [&] { G->Columns()->Delete(0); }},
+        {"a column before it freed", [&] { G->Columns()->Items(0)->Free(); }},
+        {"it moved to the front", [&] { G->Columns()->Items(2)->SetIndex(0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        G->Columns()->RebuildColumns();
+        ASSERT_EQ(G->Columns()->Count(), 3);
+        T->SetFiltered(false);
+        G->StartFilterEdit(2);
+        Type(u"Лит"_S);
+        c.Change();
+        ProcessEvents();
+        TColumnVz* shop = G->GetFieldColumns(u"Shop"_S);
+        ASSERT_NE(shop, nullptr);
+        EXPECT_EQ(G->FilterRow()->FilterCol(), shop->Index());
+        Type(u"ейный"_S);
+        Key(Qt::Key_Return);
+        EXPECT_EQ(S(shop->STFilter()->ExpressionStr()), "Литейный");
+        for (int i = 0; i < G->Columns()->Count(); ++i)
+            if (G->Columns()->Items(i) != shop) EXPECT_TRUE(G->Columns()->Items(i)->STFilter()->ExpressionStr().isEmpty()) << i;
+        EXPECT_EQ(T->RecordCount(), 3);
+        G->StopFilterEdit();
+        G->ClearFilter();
+    }
+    // Its own column deleted: editing ends, and no other column takes the text.
+    G->Columns()->RebuildColumns();
+    G->StartFilterEdit(1);
+    Type(u"5"_S);
+    G->Columns()->Delete(1);
+    ProcessEvents();
+    EXPECT_FALSE(G->FilterRow()->FilterEditMode());
+    for (int i = 0; i < G->Columns()->Count(); ++i) EXPECT_TRUE(G->Columns()->Items(i)->STFilter()->ExpressionStr().isEmpty()) << i;
 }
 
 TEST_F(FilterRowTest, KeysMoveBetweenFilterCells) {

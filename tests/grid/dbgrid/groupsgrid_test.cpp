@@ -955,3 +955,34 @@ TEST_F(GroupsGridFixture, TheCentreCanKeepGridsOffTheMemoryTable) {
 }
 
 }  // namespace
+
+// The table emptied or filtered to nothing while a group is open and a record row is current: one
+// empty data row under the titles, and the groups come back with the records.
+TEST_F(GroupsGridFixture, ATableLeftWithoutRowsShowsOneEmptyRowAndGroupsAgain) {
+    Tree()->Root()->Items(0)->SetExpanded(true);
+    G->SetRow(G->TopDataOffset() + 2);
+    for (const bool Filter : {true, false}) {
+        SCOPED_TRACE(Filter ? "filtered to nothing" : "emptied");
+        if (Filter) {
+            T->SetFilter(u"SUMMA > 1000"_S);
+            T->SetFiltered(true);
+        } else {
+            T->EmptyTable();
+        }
+        Application->ProcessMessages();
+        EXPECT_EQ(T->RecordCount(), 0);
+        EXPECT_EQ(G->RowCount(), G->TopDataOffset() + 1);
+        EXPECT_EQ(G->GroupDataNodeOfRow(0), nullptr);
+        G->Repaint();
+        if (Filter) {
+            T->SetFiltered(false);
+        } else {
+            Add(u"Валы", u"Вал 40", 250);
+            Add(u"Втулки", u"Втулка 12", 100);
+        }
+        Application->ProcessMessages();
+        // The groups made again start shut.
+        EXPECT_EQ(Rows(), Filter ? "Номенкл. гр.: Валы (3) / Номенкл. гр.: Втулки (2)"
+                                 : "Номенкл. гр.: Валы (1) / Номенкл. гр.: Втулки (1)");
+    }
+}

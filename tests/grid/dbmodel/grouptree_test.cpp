@@ -1066,3 +1066,75 @@ INSTANTIATE_TEST_SUITE_P(Seeds, GroupTreeRecordsOnDemand, ::testing::Combine(::t
                          });
 
 }  // namespace
+
+// Averages, maxima and minima follow record edits, deletes and inserts over a sorted and a
+// filtered view as the sums do: the extreme record leaving or shrinking, a group's last non-empty
+// value going, values turning empty. After every change the tree is what a fresh build gives.
+TEST_F(GroupTreeFixture, EveryAggregateFollowsRandomChangesAsAFreshBuild) {
+    auto Make = [&](bool Expanded) {
+        Grids.push_back(NewOwned<TTestGroupGrid>(nullptr));
+        TTestGroupGrid* G = Grids.back().get();
+        for (const char16_t* F : {u"Shop", u"Kind", u"Amount", u"Qty"}) G->Columns->Add(T.get(), String::fromUtf16(F));
+        G->Columns->Add(T.get(), u"Amount"_S);
+        G->Columns->Add(T.get(), u"Qty"_S);
+        G->Columns->Add(T.get(), u"Amount"_S);
+        G->Bind(T.get());
+        G->Groups->SetDefaultStateExpanded(Expanded);
+        TGridDataGroupFooterVz* F = G->Groups->Footers()->Add();
+        F->SetVisible(true);
+        F->ColumnItems()->Items(1)->SetValueType(gfvMinVz);
+        F->ColumnItems()->Items(2)->SetValueType(gfvMaxVz);
+        F->ColumnItems()->Items(3)->SetValueType(gfvAvgVz);
+        F->ColumnItems()->Items(4)->SetValueType(gfvMinVz);
+        F->ColumnItems()->Items(5)->SetValueType(gfvMaxVz);
+        F->ColumnItems()->Items(6)->SetValueType(gfvAvgVz);
+        G->Groups->GroupLevels()->Add()->SetColumn(G->Columns->Items(0));
+        G->Groups->SetActive(true);
+        return G;
+    };
+    const Variant Shops[] = {Variant(u"A"_S), Variant(u"B"_S), Variant(u"C"_S), Null()};
+    const struct {
+        const char* Name;
+        const char16_t* Filter;
+        const char16_t* Sort;
+    } Views[] = {{"plain", nullptr, nullptr}, {"sorted", nullptr, u"Amount DESC"}, {"filtered", u"Kind > 0", nullptr}};
+    for (const auto& View : Views) {
+        SCOPED_TRACE(View.Name);
+        Grids.clear();
+        T->SetFiltered(false);
+        T->SetSortOrder(String());
+        T->EmptyTable();
+        std::mt19937 Rnd(7);
+        auto Pick = [&](int N) { return int(Rnd() % unsigned(N)); };
+        auto Value = [&](int N) { return Pick(4) ? Variant(Pick(N)) : Null(); };
+        for (int I = 0; I < 30; ++I) Add(Shops[Pick(4)], Variant(Pick(3)), Pick(4) ? Variant(double(Pick(9))) : Null(), Value(7));
+        if (View.Filter) {
+            T->SetFilter(String::fromUtf16(View.Filter));
+            T->SetFiltered(true);
+        }
+        if (View.Sort) T->SetSortOrder(String::fromUtf16(View.Sort));
+        TTestGroupGrid* G = Make(true);
+        for (int Step = 0; Step < 300 && !HasFailure(); ++Step) {
+            const int Rows = T->RecordCount();
+            const int Op = Rows < 5 ? 0 : Pick(4);
+            if (Op == 0) {
+                T->Append();
+            } else if (Op == 3) {
+                T->SetRecNo(1 + Pick(Rows));
+                T->Delete();
+                continue;
+            } else {
+                T->SetRecNo(1 + Pick(Rows));
+                T->Edit();
+            }
+            if (Op != 2) T->FieldByName(u"Shop"_S)->SetValue(Shops[Pick(4)]);
+            T->FieldByName(u"Kind"_S)->SetValue(Variant(Pick(3)));
+            T->FieldByName(u"Amount"_S)->SetValue(Pick(4) ? Variant(double(Pick(9))) : Null());
+            T->FieldByName(u"Qty"_S)->SetValue(Value(7));
+            T->Post();
+            const std::string Incremental = Dump(G->Tree());
+            EXPECT_EQ(Incremental, Dump(Make(true)->Tree())) << "step " << Step;
+            Grids.resize(1);
+        }
+    }
+}
