@@ -31,8 +31,11 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -127,28 +130,38 @@ int main(int argc, char** argv) {
     edit->OnDropDown = [=](TObject*) {
         static int opened = 0;
         if (edit->Name() == QStringLiteral("DateEdit")) Out(QStringLiteral("opened %1").arg(++opened));
-        // Reported once the calendar stands in its place; each later view change reports again.
-        QTimer::singleShot(100, [=] {
-            report();
+        // Reported once the calendar stands in its place (shown and exposed by the window system,
+        // which a loaded machine may take a while to do); each later view change reports again.
+        auto* last = new TCustomCalendarViewVz*(nullptr);
+        auto* poll = new QTimer();
+        auto waited = std::make_shared<int>(0);
+        auto place = std::make_shared<QPoint>();
+        QObject::connect(poll, &QTimer::timeout, [=] {
             auto* popup = dynamic_cast<TPopupDateTimeCalendarFormVz*>(edit->GetDropDownCalendar());
-            if (!popup) return;
-            TDateTimeCalendarPickerVz* picker = popup->Calendar();
-            auto* last = new TCustomCalendarViewVz*(picker->CurrentCalendarView());
-            auto* poll = new QTimer();
-            QObject::connect(poll, &QTimer::timeout, [=] {
-                if (!edit->CalendarVisible()) {
-                    poll->stop();
-                    poll->deleteLater();
-                    delete last;
-                    return;
-                }
-                if (picker->CurrentCalendarView() != *last) {
-                    *last = picker->CurrentCalendarView();
-                    report();
-                }
-            });
-            poll->start(100);
+            if (!*last && ++*waited < 1200) {
+                QWidget* w = popup && edit->CalendarVisible() ? popup->Handle() : nullptr;
+                if (!w || !w->isVisible() || !w->windowHandle() || !w->windowHandle()->isExposed()) return;
+                // placed: beside its edit, and where it stood at the poll before
+                const QPoint at = w->mapToGlobal(QPoint(0, 0));
+                const bool still = at == *place;
+                *place = at;
+                if (at.isNull() || !still) return;
+                *last = popup->Calendar()->CurrentCalendarView();
+                report();
+                return;
+            }
+            if (!*last || !popup || !edit->CalendarVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                delete last;
+                return;
+            }
+            if (popup->Calendar()->CurrentCalendarView() != *last) {
+                *last = popup->Calendar()->CurrentCalendarView();
+                report();
+            }
         });
+        poll->start(50);
     };
     edit->OnCloseUp = [=](TObject*, bool Accept) {
         Out(QStringLiteral("closeup %1 %2").arg(Accept ? 1 : 0).arg(edit->EditText()));
