@@ -649,13 +649,8 @@ void TCustomDBComboBoxVz::KeyDown(Word& Key, TShiftState Shift) {
     }
 }
 
-void TCustomDBComboBoxVz::Dispatch(TMessage& Message) {
-    if (Message.Msg == CM_WANTSPECIALKEY && FListVisible &&
-        (Message.WParam == VK_RETURN || Message.WParam == VK_ESCAPE)) {
-        Message.Result = 1;
-        return;
-    }
-    TCustomDBEditVz::Dispatch(Message);
+bool TCustomDBComboBoxVz::DropDownTakesEnterAndEsc() {
+    return FListVisible || TCustomDBEditVz::DropDownTakesEnterAndEsc();
 }
 
 void TCustomDBComboBoxVz::KeyPress(Char& Key) {

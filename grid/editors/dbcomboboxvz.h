@@ -146,7 +146,7 @@ protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(Char& Key) override;
     // Enter and Esc are the open list's, not the dialog's.
-    void Dispatch(TMessage& Message) override;
+    bool DropDownTakesEnterAndEsc() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     // A drag that began on the combo or its first button and reaches the open list goes on in it.
     void MouseMove(TShiftState Shift, int X, int Y) override;

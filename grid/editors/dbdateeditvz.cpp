@@ -273,13 +273,8 @@ void TCustomDBDateTimeEditVz::KeyDown(Word& Key, TShiftState Shift) {
     TCustomDBEditVz::KeyDown(Key, Shift);
 }
 
-void TCustomDBDateTimeEditVz::Dispatch(TMessage& Message) {
-    if (Message.Msg == CM_WANTSPECIALKEY && FCalendarVisible &&
-        (Message.WParam == VK_RETURN || Message.WParam == VK_ESCAPE)) {
-        Message.Result = 1;
-        return;
-    }
-    TCustomDBEditVz::Dispatch(Message);
+bool TCustomDBDateTimeEditVz::DropDownTakesEnterAndEsc() {
+    return FCalendarVisible || TCustomDBEditVz::DropDownTakesEnterAndEsc();
 }
 
 void TCustomDBDateTimeEditVz::KeyPress(Char& Key) {

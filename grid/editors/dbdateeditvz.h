@@ -72,7 +72,7 @@ protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(Char& Key) override;
     // Enter and Esc are the open calendar's, not the dialog's.
-    void Dispatch(TMessage& Message) override;
+    bool DropDownTakesEnterAndEsc() override;
     void DoEnter() override;
     // Leaving closes the calendar unless the focus went into it.
     void DoExit() override;

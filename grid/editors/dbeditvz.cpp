@@ -556,13 +556,16 @@ void TCustomDBEditVz::Dispatch(TMessage& Message) {
             Message.Result |= DLGC_WANTTAB;
         return;
     }
-    // Enter and Esc are the open MRU list's while an item of it is selected, not the dialog's.
     if (Message.Msg == CM_WANTSPECIALKEY && (Message.WParam == VK_RETURN || Message.WParam == VK_ESCAPE) &&
-        FMRUList->DroppedDown() && FMRUListControl && FMRUListControl->ListGrid()->ItemIndex() >= 0) {
+        DropDownTakesEnterAndEsc()) {
         Message.Result = 1;
         return;
     }
     TCustomMaskEdit::Dispatch(Message);
+}
+
+bool TCustomDBEditVz::DropDownTakesEnterAndEsc() {
+    return FMRUList->DroppedDown() && FMRUListControl && FMRUListControl->ListGrid()->ItemIndex() >= 0;
 }
 
 void TCustomDBEditVz::CMCancelMode(TMessage& Message) {

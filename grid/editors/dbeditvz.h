@@ -325,8 +325,12 @@ protected:
     // A password is never shown on several lines.
     bool WantsMultiLineWindow() const override;
     void WndProc(TMessage& Message) override;
-    // The keys the editor keeps: arrows and characters, Tab with WantTabs, Enter with WantReturns.
+    // The keys the editor keeps: arrows and characters, Tab with WantTabs, Enter with WantReturns,
+    // Enter and Esc while an open drop-down takes them.
     void Dispatch(TMessage& Message) override;
+    // Whether an open drop-down takes Enter and Esc before the dialog: here the MRU list with an
+    // item selected; descendants add their own drop-downs.
+    virtual bool DropDownTakesEnterAndEsc();
     bool HostEvent(QEvent* Event) override;
     void Resize() override;
     void FontChanged() override;

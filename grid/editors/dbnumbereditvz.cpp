@@ -325,13 +325,8 @@ void TCustomDBNumberEditVz::PasteNumber() {
     }
 }
 
-void TCustomDBNumberEditVz::Dispatch(TMessage& Message) {
-    if (Message.Msg == CM_WANTSPECIALKEY && FCalculatorVisible &&
-        (Message.WParam == VK_RETURN || Message.WParam == VK_ESCAPE)) {
-        Message.Result = 1;
-        return;
-    }
-    TCustomDBEditVz::Dispatch(Message);
+bool TCustomDBNumberEditVz::DropDownTakesEnterAndEsc() {
+    return FCalculatorVisible || TCustomDBEditVz::DropDownTakesEnterAndEsc();
 }
 
 void TCustomDBNumberEditVz::DoExit() {

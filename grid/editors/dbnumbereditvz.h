@@ -72,7 +72,7 @@ protected:
     bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
     void DoExit() override;
     // Enter and Esc are the open calculator's, not the dialog's.
-    void Dispatch(TMessage& Message) override;
+    bool DropDownTakesEnterAndEsc() override;
     // The main button: a drop-down button (Alt+Down) that opens the calculator; the up-down
     // styles step the value instead.
     TEditButtonVz* CreateEditButton() override;
