@@ -1892,6 +1892,21 @@ protected:
 
 // Runs the command of that caption from the context menu the editor's text box offers; false when
 // the menu has no such command or it is disabled.
+// A paste-hook grid shown and focused on Form: its cell (1, 1) "keep" may not change, (2, 1) "free" may.
+TPasteHookGrid* ShowPasteHookGrid(TForm* Form) {
+    auto* g = New<TPasteHookGrid>(Form);
+    g->SetBorderStyle(bsNone);
+    g->SetBounds(0, 0, 400, 200);
+    g->SetParent(Form);
+    Form->Show();
+    g->SetFocus();
+    Application->ProcessMessages();
+    g->Texts[std::pair(1, 1)] = QStringLiteral("keep");
+    g->CellMaxLengths[std::pair(1, 1)] = -1;
+    g->Texts[std::pair(2, 1)] = QStringLiteral("free");
+    return g;
+}
+
 bool RunEditorMenu(GridsVz::TInplaceEdit* E, const QString& Caption) {
     QWidget* w = E->EditCoreControl()->Handle();
     QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
@@ -1912,16 +1927,7 @@ bool RunEditorMenu(GridsVz::TInplaceEdit* E, const QString& Caption) {
 // The context menu's cut, paste and delete are the commands the keys give: refused on a cell that
 // may not change, offered to the editor's hooks first, and through a mask on a masked cell.
 TEST_F(GridVz, TheEditorsContextMenuCommandsGoTheWayOfTheKeys) {
-    auto* g = New<TPasteHookGrid>(Form);
-    g->SetBorderStyle(bsNone);
-    g->SetBounds(0, 0, 400, 200);
-    g->SetParent(Form);
-    Form->Show();
-    g->SetFocus();
-    Application->ProcessMessages();
-    g->Texts[std::pair(1, 1)] = QStringLiteral("keep");
-    g->CellMaxLengths[std::pair(1, 1)] = -1;
-    g->Texts[std::pair(2, 1)] = QStringLiteral("free");
+    TPasteHookGrid* g = ShowPasteHookGrid(Form);
     g->Texts[std::pair(3, 1)] = QStringLiteral("12");
     g->Masks[std::pair(3, 1)] = QStringLiteral("99;0;_");
     Clipboard()->SetAsText(QStringLiteral("34"));
@@ -1971,16 +1977,7 @@ TEST_F(GridVz, TheEditorsContextMenuCommandsGoTheWayOfTheKeys) {
 // not change, offered to the editor's paste hook first (which reads the dropped text as the
 // clipboard's), else put in where it falls; the user's own clipboard stays as it was.
 TEST_F(GridVz, TextDroppedOnTheEditorGoesTheWayOfAPaste) {
-    auto* g = New<TPasteHookGrid>(Form);
-    g->SetBorderStyle(bsNone);
-    g->SetBounds(0, 0, 400, 200);
-    g->SetParent(Form);
-    Form->Show();
-    g->SetFocus();
-    Application->ProcessMessages();
-    g->Texts[std::pair(1, 1)] = QStringLiteral("keep");
-    g->CellMaxLengths[std::pair(1, 1)] = -1;
-    g->Texts[std::pair(2, 1)] = QStringLiteral("free");
+    TPasteHookGrid* g = ShowPasteHookGrid(Form);
     Clipboard()->SetAsText(QStringLiteral("own"));
     auto drop = [](GridsVz::TInplaceEdit* E, const QString& Text) {
         QWidget* w = E->EditCoreControl()->Handle();

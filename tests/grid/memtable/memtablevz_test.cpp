@@ -1084,8 +1084,8 @@ TEST_F(MemTableFixture, AStoredUpdateErrorKeepsWhetherTheConnectionWasLost) {
     T->Edit();
     T->FieldByName(u"Name"_S)->SetAsString(u"y"_S);
     T->Post();
-    for (const bool lost : {true, false}) {
-        SCOPED_TRACE(lost ? "connection lost" : "refused by the server");
+    // Every record's write fails (the connection lost or not), and the handler skips it.
+    auto failSkipped = [&](bool lost) {
         drv->OnUpdateRecord = [lost](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz*) {
             EPgError e(u"server gone"_S, lost ? u"08006"_S : u"23505"_S);
             e.SetConnectionLost(lost);
@@ -1094,6 +1094,10 @@ TEST_F(MemTableFixture, AStoredUpdateErrorKeepsWhetherTheConnectionWasLost) {
         drv->OnUpdateError = [](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz*, TUpdateErrorActionVz& A) {
             A = ueaCountinueSkip;
         };
+    };
+    for (const bool lost : {true, false}) {
+        SCOPED_TRACE(lost ? "connection lost" : "refused by the server");
+        failSkipped(lost);
         EXPECT_EQ(T->ApplyUpdates(-1), 0);
         ASSERT_NE(T->UpdateError(), nullptr);
         auto* stored = dynamic_cast<EPgError*>(T->UpdateError()->ExceptionObject());
@@ -1116,14 +1120,7 @@ TEST_F(MemTableFixture, AStoredUpdateErrorKeepsWhetherTheConnectionWasLost) {
     T->SetCachedUpdates(false);
     for (const bool lost : {true, false}) {
         SCOPED_TRACE(lost ? "written through, connection lost" : "written through, refused");
-        drv->OnUpdateRecord = [lost](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz*) {
-            EPgError e(u"server gone"_S, lost ? u"08006"_S : u"23505"_S);
-            e.SetConnectionLost(lost);
-            throw e;
-        };
-        drv->OnUpdateError = [](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz*, TUpdateErrorActionVz& A) {
-            A = ueaCountinueSkip;
-        };
+        failSkipped(lost);
         T->First();
         T->Edit();
         T->FieldByName(u"Name"_S)->SetAsString(u"z"_S);
