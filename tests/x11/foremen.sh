@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The foremen's word: a double-click on a record changes nothing, "Изменить" is greyed, and the
+# The foremen's word: the working date's calendar opens from the keyboard; a double-click on a record changes nothing, "Изменить" is greyed, and the
 # item "Копия" of the popup menu of "Добавить" (a right click) opens the record card on the
 # selected record in copy mode: its "Запись" is a new record, refused here as the same position
 # is there already. Nothing is written.
@@ -20,7 +20,18 @@ sign_in brendik
 
 # Places (below the main window's menu bar): Добавить, Изменить, the grid's first row; in the
 # card: Запись, Выход.
-ADD=(63 582) EDIT=(181 582) ROW1=86 SAVE=(63 275) QUIT=(323 275)
+ADD=(63 582) EDIT=(181 582) ROW1=86 SAVE=(63 275) QUIT=(323 275) DATE=(510 39)
+
+# The working date's picker opens its calendar from the keyboard (Alt+Down); Escape closes it.
+visible() { xdotool search --onlyvisible --class '^sdelka$' 2>/dev/null | wc -l; }
+click "$X11_MAIN" "${DATE[@]}"
+shown=$(visible)
+key alt+Down
+wait_for 10 sh -c "[ \$(xdotool search --onlyvisible --class '^sdelka\$' 2>/dev/null | wc -l) -gt $shown ]" ||
+  fail "Alt+Down in the working date showed no calendar"
+key Escape
+wait_for 10 sh -c "[ \$(xdotool search --onlyvisible --class '^sdelka\$' 2>/dev/null | wc -l) -le $shown ]" ||
+  fail "Escape did not close the working date's calendar"
 
 xdotool mousemove --window "$X11_MAIN" 300 $ROW1 sleep 0.1 click --repeat 2 --delay 80 1
 click "$X11_MAIN" "${EDIT[@]}"
