@@ -98,19 +98,22 @@ TEST_F(LongWorkTest, CancelLeavesTheDatasetClosedAndSaysNothing) {
     EXPECT_TRUE(RunLongOpen(Query.get(), Conn.get(), QStringLiteral("Запрос")));
 }
 
+// A loaded machine may take the server longer than the usual grace to answer a cancel, and the
+// client then gives the session up (as it should): a test where the server is only slow, and the
+// answer is what is looked at, waits longer for it.
+struct TLongCancelGrace {
+    TLongCancelGrace() { PgWaitLimits().CancelGrace = 10000; }
+    ~TLongCancelGrace() { PgWaitLimits() = Saved; }
+    TLongCancelGrace(const TLongCancelGrace&) = delete;
+    TLongCancelGrace& operator=(const TLongCancelGrace&) = delete;
+    const TPgWaitLimits Saved = PgWaitLimits();
+};
+
 // Escape in the work window is its "Отмена": with the client's canceller (the data layer's cancel
 // of the connection's statement) the server stops the statement, which leaves nothing behind (a
 // statement left to finish would write its row), and the connection goes on.
 TEST_F(LongWorkTest, EscapeCancelsTheStatementOnTheServer) {
-    // A loaded machine may take the server longer than the usual grace to answer the cancel, and
-    // the client then gives the session up (as it should); here the server is only slow, and the
-    // answer is what is looked at.
-    const TPgWaitLimits saved = PgWaitLimits();
-    struct TRestore {
-        const TPgWaitLimits& Saved;
-        ~TRestore() { PgWaitLimits() = Saved; }
-    } restore{saved};
-    PgWaitLimits().CancelGrace = 10000;
+    const TLongCancelGrace grace;
     SetStatementCanceller([](TADOConnection* C) {
         PgCancelRunningStatement();
         if (C) C->Client().Cancel();
@@ -146,6 +149,7 @@ TEST_F(LongWorkTest, EscapeCancelsTheStatementOnTheServer) {
 // "Отмена" pressed while the work has not yet sent its statement (a busy machine, a slow connect)
 // still ends the statement the work sends after it.
 TEST_F(LongWorkTest, CancelBeforeTheStatementReachesTheServerStillEndsIt) {
+    const TLongCancelGrace grace;
     SetStatementCanceller([](TADOConnection* C) {
         PgCancelRunningStatement();
         if (C) C->Client().Cancel();
