@@ -147,7 +147,11 @@ void TCustomDBGridVz::UpdateMemTableRowCount() {
     if (Row() >= want) MoveCurrentCell(Col(), std::max(top, want - 1), false, false);
     SetRowCount(want);
     if (HandleAllocated() && MemTableInt() && DataLink()->Active()) {
-        SyncCurrentCellWithData(0);
+        // The current cell follows the table's record without pulling a view scrolled away from it
+        // back: a layout change is not a move of the data.
+        if (GroupingWorks()) SyncCurrentCellWithData(0);
+        else if (!ComponentState().Contains(csLoading))
+            MoveCurrentRowTo(MemTableInt()->GetInstantReadCurRow() + top, true);
         FetchRecordsForView();
     }
     if (FRowDetailPanel && FRowDetailPanel->Visible()) UpdateRowDetailPanelControl();
@@ -180,8 +184,16 @@ void TCustomDBGridVz::SyncCurrentCellWithData(int Distance) {
     if (!MemTableInt() || !DataLink()->Active() || !HandleAllocated() || ComponentState().Contains(csLoading)) return;
     if (Distance != 0) RepaintRow(Row());
     // The current record's row in the group tree, or the row of its shut group.
-    if (GroupingWorks()) SyncRowWithDataSetPos();
-    else MoveCurrentRowTo(MemTableInt()->GetInstantReadCurRow() + TopDataOffset(), true);
+    if (GroupingWorks()) {
+        SyncRowWithDataSetPos();
+        return;
+    }
+    const TGridCoord was{Col(), Row()};
+    MoveCurrentRowTo(MemTableInt()->GetInstantReadCurRow() + TopDataOffset(), true);
+    // The current record stayed on its row (the view may have been scrolled away from it by
+    // pixels): it comes back into view, but not while rows are being fetched for the view itself.
+    if (Col() == was.X && Row() == was.Y && !FRowRead->Fetching)
+        ScrollCellIntoView(was, !FOptions.Contains(dgRowSelect), true);
 }
 
 void TCustomDBGridVz::MoveCurrentRowTo(int ARow, bool ShowCell) {

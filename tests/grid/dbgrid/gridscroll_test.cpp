@@ -41,6 +41,30 @@ TEST_F(GridScroll, ThePixelViewScrollsByPixelsAndStaysInsideTheRows) {
     EXPECT_EQ(T->RecNo(), 1) << "scrolling the view leaves the current record";
 }
 
+// The view scrolled away from the current record by the wheel: a column sized keeps it there, a
+// change to the data that leaves the record where it is (its own edit, posted) brings its row back.
+TEST_F(GridScroll, APostedEditBringsTheCurrentRowBackIntoAViewScrolledAway) {
+    Show();
+    T->SetRecNo(3);
+    Application->ProcessMessages();
+    const int row = G->Row();
+    G->ScrollDataByPixels(0, 100000);
+    ASSERT_GT(G->TopRow(), row) << "the current row is out of view";
+    // A change of layout is not a move of the data: the view stays where the wheel left it.
+    const int top = G->TopRow();
+    G->Columns()->Items(0)->SetWidth(G->Columns()->Items(0)->Width() + 10);
+    Application->ProcessMessages();
+    EXPECT_EQ(G->TopRow(), top);
+    T->Edit();
+    T->Fields()->Fields(1)->SetAsInteger(-1);
+    T->Post();
+    Application->ProcessMessages();
+    EXPECT_EQ(G->Row(), row);
+    EXPECT_EQ(T->RecNo(), 3);
+    EXPECT_LE(G->TopRow(), row);
+    EXPECT_GE(G->LastFullVisibleRow(), row);
+}
+
 TEST_F(GridScroll, WithoutPixelScrollingTheBarMovesRecords) {
     DBGridVzCenter()->UseExtendedScrollingForMemTable = false;
     Show();
