@@ -1127,7 +1127,7 @@ bool TWinControl::HostEvent(QEvent* Event) {
     case QEvent::Wheel: return HostWheel(static_cast<QWheelEvent*>(Event));
     case QEvent::Gesture: return HostGesture(Event);
     case QEvent::FocusIn:
-        HostFocusIn();
+        if (!FormFocusExiting(GetParentForm(this))) HostFocusIn();
         return false;
     case QEvent::Enter:
         Perform(CM_MOUSEENTER);

@@ -752,8 +752,40 @@ void TCustomForm::SetActiveControl(TWinControl* Control) {
     }
 }
 
+namespace {
+// A focus change running its exits: the form and the control the focus is leaving.
+struct TFocusExits {
+    const TCustomForm* Form;
+    TWinControl* Leaving;
+};
+// Innermost last.
+std::vector<TFocusExits> gFocusExits;
+
+struct TFocusExitsScope {
+    TFocusExitsScope(const TCustomForm* F, TWinControl* Leaving) { gFocusExits.push_back({F, Leaving}); }
+    ~TFocusExitsScope() { gFocusExits.pop_back(); }
+};
+
+const TFocusExits* FocusExitsOf(const TCustomForm* Form) {
+    for (auto it = gFocusExits.rbegin(); it != gFocusExits.rend(); ++it)
+        if (it->Form == Form) return &*it;
+    return nullptr;
+}
+}  // namespace
+
+bool FormFocusExiting(const TCustomForm* Form) { return Form && FocusExitsOf(Form); }
+
 bool TCustomForm::SetFocusedControl(TWinControl* Control) {
     if (Control == FFocusedControl) {
+        FActiveControl = Control;
+        return true;
+    }
+    // An exit handler that keeps the focus (a value refused as its control is left) asks for it
+    // back while the exits run: the focus stays there, the control it was going to is neither left
+    // nor entered, and the change under way stops.
+    if (const TFocusExits* exits = FocusExitsOf(this); exits && Control && exits->Leaving &&
+                                                       Control->ContainsControl(exits->Leaving)) {
+        FFocusedControl = exits->Leaving;
         FActiveControl = Control;
         return true;
     }
@@ -762,8 +794,11 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
     FFocusedControl = Control;
     FActiveControl = Control;
     try {
-        for (TWinControl* c = old; c && c != this && !(Control && c->ContainsControl(Control)); c = c->Parent())
+        TFocusExitsScope exits(this, old);
+        for (TWinControl* c = old; c && c != this && !(Control && c->ContainsControl(Control)); c = c->Parent()) {
             c->Perform(CM_EXIT);
+            if (FFocusedControl != Control) return false;  // an exit handler kept the focus
+        }
     } catch (...) {
         // The exit handler refused: the focus stays where it was.
         FFocusedControl = old;

@@ -45,6 +45,11 @@ protected:
 // once starts there).
 void NoteMouseScreenPos(const TPoint& P);
 
+// True while Form runs the exits of a focus change (SetFocusedControl): a window hidden by an exit
+// handler makes the window system hand its keyboard focus to some neighbour, which is not a move
+// of the form's focus (that move is already under way).
+bool FormFocusExiting(const TCustomForm* Form);
+
 // The link of a widget, if it is a host.
 inline THostLink* HostLink(QWidget* W) { return dynamic_cast<THostLink*>(W); }
 

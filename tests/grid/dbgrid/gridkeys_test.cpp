@@ -496,6 +496,38 @@ TEST_F(GridKeys, AValueRefusedOnLeavingKeepsTheFocusAndTheEdit) {
     EXPECT_EQ(T->FieldByName(u"C0"_S)->AsInteger(), 7);
 }
 
+// The focus leaving the grid while its in-place editor has it: the grid is left once and the other
+// control entered once, whether the focus goes by the program or by the window system.
+TEST_F(GridKeys, LeavingFromTheEditorLeavesTheGridOnce) {
+    auto* other = New<TEdit>(Form);
+    other->SetParent(Form);
+    other->SetBounds(0, 240, 50, 20);
+    QStringList log;
+    other->OnEnter = [&](TObject*) { log << QStringLiteral("enter other"); };
+    other->OnExit = [&](TObject*) { log << QStringLiteral("exit other"); };
+    G->OnEnter = [&](TObject*) { log << QStringLiteral("enter grid"); };
+    G->OnExit = [&](TObject*) { log << QStringLiteral("exit grid"); };
+    for (const bool bySystem : {false, true}) {
+        SCOPED_TRACE(bySystem ? "by the window system" : "by the program");
+        G->SetFocus();
+        Application->ProcessMessages();
+        G->SetSelectedIndex(0);
+        Key(0, Qt::NoModifier, QStringLiteral("7"));
+        ASSERT_TRUE(G->IsEditorVisible());
+        log.clear();
+        if (bySystem) {
+            QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+            QCoreApplication::sendEvent(other->Handle(), &in);
+        } else {
+            other->SetFocus();
+        }
+        Application->ProcessMessages();
+        EXPECT_EQ(Form->ActiveControl(), other);
+        EXPECT_EQ(log, QStringList({"exit grid", "enter other"}));
+        EXPECT_EQ(T->FieldByName(u"C0"_S)->AsInteger(), 7);
+    }
+}
+
 // A grid over names, searched by typing on a column that cannot be edited.
 class GridSearch : public ::testing::Test {
 protected:

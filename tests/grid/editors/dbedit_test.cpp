@@ -155,6 +155,31 @@ TEST_F(DBEdit, AnInvalidCharacterIsDroppedAndAFailingWriteRestoresTheStoredValue
     EXPECT_EQ(T->FieldByName(u"Qty"_S)->AsInteger(), 5);
 }
 
+// A value the field refuses as the focus leaves: the editor keeps the focus and the edit, and the
+// control the focus was going to is neither entered nor left.
+TEST_F(DBEdit, ARefusedValueKeepsTheFocusWithoutTouchingTheOtherControl) {
+    Bind(u"Qty"_S);
+    T->FieldByName(u"Qty"_S)->OnValidate = [](TField* F) {
+        if (F->AsInteger() == 7) throw Exception(u"Недопустимое значение"_S);
+    };
+    Ed->SetFocus();
+    Application->ProcessMessages();
+    Type(u"7"_S);
+    QStringList log;
+    for (TDBEditVz* e : {static_cast<TDBEditVz*>(Ed), Other}) {
+        const QString name = e == Ed ? QStringLiteral("editor") : QStringLiteral("other");
+        e->OnEnter = [&log, name](TObject*) { log << QStringLiteral("enter ") + name; };
+        e->OnExit = [&log, name](TObject*) { log << QStringLiteral("exit ") + name; };
+    }
+    EXPECT_THROW(Other->SetFocus(), Exception);
+    Application->ProcessMessages();
+    EXPECT_EQ(log, QStringList({"exit editor"})) << log.join(u", ").toStdString();
+    EXPECT_EQ(Form->ActiveControl(), Ed);
+    EXPECT_TRUE(Ed->Handle()->hasFocus() || !Form->Active());
+    EXPECT_EQ(T->State(), dsEdit);
+    EXPECT_EQ(T->FieldByName(u"Qty"_S)->AsInteger(), 5);
+}
+
 TEST_F(DBEdit, UnboundKeepsItsOwnValueAndOnUpdateDataCanTakeTheWrite) {
     Ed->SetFocus();
     Application->ProcessMessages();

@@ -25,6 +25,7 @@ protected:
 private:
 public:
     using TEdit::TEdit;
+    bool TakesFocusBack = false;  // a refusing exit sets the focus on itself first, as data-aware edits do
 
 protected:
     void DoEnter() override {
@@ -33,7 +34,10 @@ protected:
     }
     void DoExit() override {
         gFocusLog << QStringLiteral("DoExit %1").arg(Name());
-        if (Text().isEmpty()) throw Exception(u"Поле %s должно быть заполнено"_S, {Name()});
+        if (Text().isEmpty()) {
+            if (TakesFocusBack) SetFocus();
+            throw Exception(u"Поле %s должно быть заполнено"_S, {Name()});
+        }
         TEdit::DoExit();
     }
 };
@@ -95,16 +99,22 @@ TEST_F(FocusMessagesTest, AnOverriddenDoExitRefusesAndTheFocusStays) {
     EXPECT_EQ(gFocusLog, QStringList({"DoEnter Checked", "OnEnter Checked"}));
     gFocusLog.clear();
 
-    // Through the program: SetFocus raises and the focus stays.
+    // Through the program: SetFocus raises and the focus stays, also when the refusing exit takes
+    // the focus back itself; the other edit is neither entered nor left.
     checked->SetText(String());
-    try {
-        other->SetFocus();
-        ADD_FAILURE() << "the exit was not refused";
-    } catch (const Exception& E) {
-        EXPECT_EQ(E.Message(), u"Поле Checked должно быть заполнено"_S);
+    for (const bool takesBack : {false, true}) {
+        gFocusLog.clear();
+        checked->TakesFocusBack = takesBack;
+        try {
+            other->SetFocus();
+            ADD_FAILURE() << "the exit was not refused";
+        } catch (const Exception& E) {
+            EXPECT_EQ(E.Message(), u"Поле Checked должно быть заполнено"_S);
+        }
+        EXPECT_EQ(Form->ActiveControl(), checked);
+        EXPECT_EQ(gFocusLog, QStringList({"DoExit Checked"})) << takesBack;
     }
-    EXPECT_EQ(Form->ActiveControl(), checked);
-    EXPECT_EQ(gFocusLog, QStringList({"DoExit Checked"}));
+    checked->TakesFocusBack = false;
 
     // Through the user: a click into the other edit shows the message and the focus comes back.
     gFocusLog.clear();
@@ -120,6 +130,27 @@ TEST_F(FocusMessagesTest, AnOverriddenDoExitRefusesAndTheFocusStays) {
     other->SetFocus();
     EXPECT_EQ(Form->ActiveControl(), other);
     EXPECT_EQ(gFocusLog, QStringList({"DoExit Checked", "OnExit Checked", "OnEnter Other"}));
+}
+
+// An exit handler hides the control that holds the keyboard: the window system hands the keyboard to
+// a neighbour on the way, which is neither entered nor left; the focus goes where it was sent.
+TEST_F(FocusMessagesTest, AControlHiddenAsItIsLeftSendsNoNeighbourEnterOrExit) {
+    auto* a = Add<TEdit>("A", 10);
+    Add<TEdit>("B", 40);
+    auto* c = Add<TEdit>("C", 70);
+    Form->Show();
+    Application->ProcessMessages();
+    ASSERT_EQ(Form->ActiveControl(), a);
+    a->OnExit = [a](TObject*) {
+        gFocusLog << QStringLiteral("OnExit A");
+        a->Hide();
+    };
+    gFocusLog.clear();
+    c->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(gFocusLog, QStringList({"OnExit A", "OnEnter C"}));
+    EXPECT_EQ(Form->ActiveControl(), c);
+    EXPECT_TRUE(c->Handle()->hasFocus() || !Form->Active());
 }
 
 TEST_F(FocusMessagesTest, TheFormSendsCmEnterAndCmExitThroughTheWindowProcedure) {
