@@ -202,16 +202,18 @@ void TForm27::FormActivate(TObject*) { DataSource1->SetDataSet(ModeQuery); }
 
 void TForm27::ComboBox1Change(TObject*) {
     ModeQuery->Close();
+    FReadMonth = FReadYear = 0;
     DataSource1->SetDataSet(ModeQuery);
     const int m = ShownMonth(), y = ShownYear();
-    if (m < 1 || y <= 0) return;  // no year chosen: nothing to show
     // A list the user gave up waiting for ends the refresh: no further wait follows, and the sums
     // of another month do not stay beside it.
     const std::initializer_list<TADOQuery*> totals{all_price, price, price7, price8};
-    if (!Reopen(ModeQuery, m, y)) {
+    if (m < 1 || y <= 0 || !Reopen(ModeQuery, m, y)) {  // no year chosen: nothing to show
         for (TADOQuery* q : totals) q->Close();
         return;
     }
+    FReadMonth = m;
+    FReadYear = y;
     for (auto q = totals.begin(); q != totals.end(); ++q)
         if (!Reopen(*q, m, y)) {
             for (auto later = q + 1; later != totals.end(); ++later) (*later)->Close();
@@ -320,7 +322,11 @@ void TForm27::Button2Click(TObject*) {
         }
     } restore{this};
     TExcelApplicationRef app;
-    const String title = ComboBox1->Text() + u' ' + QString::number(ShownYear());
+    // the month and year the rows are of, whatever the boxes show now (a year chosen with the
+    // keys, its list not opened, has not been read)
+    const bool read = FReadMonth >= 1 && FReadMonth <= 12;
+    const String title = (read ? MonthNames()[FReadMonth - 1] : ComboBox1->Text()) + u' ' +
+                         QString::number(read ? FReadYear : ShownYear());
     TPacedProgress progress([this](int Done, int Total) { Button2->SetCaption(QStringLiteral("Excel (%1 из %2)").arg(Done).arg(Total)); });
     WriteMonthlySheet(app, ModeQuery, Tag(), title, [&progress](int Done, int Total) { progress(Done, Total); });
     progress.Flush();

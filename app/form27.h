@@ -109,6 +109,9 @@ private:
     void SetBusy(bool Value);
     int FNameWidth = 208;
     bool FBusy = false;
+    // The month and year the mode's rows were last read for (0 while none are shown).
+    int FReadMonth = 0;
+    int FReadYear = 0;
 };
 
 extern TForm27* Form27;

@@ -88,8 +88,9 @@ TColumnVz* TNomGroupForm::AddColumn(const String& Field, const String& Title, in
 }
 
 void TNomGroupForm::SetUpGrouping(int Group, int Label, std::initializer_list<int> Sums) {
+    // Groups start collapsed (the grouping's default): one row per group, the grand totals at the
+    // grid's foot; a group's sign opens its workers and its total line.
     TDBGridVzDataGroupsVz* grouping = DBGridVz1->DataGrouping();
-    grouping->SetDefaultStateExpanded(true);
     TGridDataGroupFooterVz* footer = grouping->Footers()->Add();
     footer->SetVisible(true);
     footer->ColumnItems()->Items(Label)->SetValueType(gfvStaticTextVz);
@@ -160,6 +161,9 @@ void TNomGroupForm::ComboBox1Change(TObject*) {
     query->First();
     query->EnableControls();
     table->Open();
+    // A group's key is its place in this reading, which may name another group than it did in the
+    // last one: every group of a reading starts collapsed, none keeps a state from before.
+    if (DBGridVz1->DataGrouping()->ActiveGroupLevelsCount() > 0) DBGridVz1->DataGrouping()->ActiveGroupLevels(0)->CollapseNodes();
     table->First();
     FReadMonth = m;
     FReadYear = y;

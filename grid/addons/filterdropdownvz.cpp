@@ -177,9 +177,7 @@ void TDDFormListboxItemVzSelectAll::Execute(TCustomListboxVz* Sender, int, const
     if (!f) return;
     const bool tick = f->SelectAllState() == cbUnchecked;
     f->SetSelectAllState(tick ? cbChecked : cbUnchecked);
-    // Only the shown values: those hidden by the search text keep their ticks.
-    for (int ref : f->ListRefCheckingState())
-        if (ref >= 0) f->ListValuesCheckingState()[size_t(ref)] = tick;
+    f->CheckShownValues(tick);
     Sender->Invalidate();
 }
 
@@ -380,6 +378,16 @@ void TFilterDropDownForm::Dispatch(TMessage& Message) {
         return;
     }
     TCustomDropDownFormVz::Dispatch(Message);
+}
+
+void TFilterDropDownForm::CheckShownValues(bool Tick) {
+    // Only the shown values: those hidden by the search text keep their ticks.
+    for (int ref : FListRefCheckingState)
+        if (ref >= 0) FListValuesCheckingState[size_t(ref)] = Tick;
+    if (!FRefillPending || !FRefillContinues) return;
+    for (int i = FRefillFrom; i < FBaseList->Count(); ++i)
+        if (FRefillSearch.isEmpty() || FBaseList->Strings(i).toUpper().contains(FRefillSearch))
+            FListValuesCheckingState[size_t(i)] = Tick;
 }
 
 void TFilterDropDownForm::UpdateSelectAllState() {

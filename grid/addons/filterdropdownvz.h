@@ -123,6 +123,9 @@ public:
     const std::vector<int>& ListRefCheckingState() const { return FListRefCheckingState; }
     TCheckBoxState SelectAllState() const { return FSelectAllState; }
     void SetSelectAllState(TCheckBoxState Value) { FSelectAllState = Value; }
+    // Ticks or unticks every value the search text shows: the rows listed so far and, while a long
+    // list is still being filled, the values that its next turns will list.
+    void CheckShownValues(bool Tick);
     int MenuItemHeight() const { return FMenuItemHeight; }
     int LeftMargin() const { return FLeftMargin; }
     int PopupListboxDownIndex = -1;

@@ -540,6 +540,41 @@ TEST_F(TimesheetWindowTest, MonthlySheetReadsBackWithTheSameNumbers) {
     for (const String& f : opened) QFile::remove(f);
 }
 
+// The sheet's title names the month and year the rows were read for: a year chosen with the keys
+// (its list not opened, so nothing is read) and a month set without its change event do not
+// rename them; read again, the rows and the title are of the boxes' month.
+TEST_F(TimesheetWindowTest, TheMonthlySheetsTitleNamesTheMonthItsRowsAreOf) {
+    std::vector<String> opened;
+    SetExcelFileOpener([&](const String& Name) {
+        opened.push_back(Name);
+        return true;
+    });
+    Start();
+    SignIn(AdminWord2, [&] {
+        const TDateTime first = PreviousMonth();
+        SetToday(first);
+        const std::string shown = (MonthNames()[MonthOf(first) - 1] + u' ' + QString::number(YearOf(first))).toStdString();
+        auto title = [&] {
+            opened.clear();
+            Click(Form27->Button2);
+            EXPECT_EQ(opened.size(), 1u);
+            if (opened.empty()) return std::string();
+            const std::vector<std::string> sheet = ReadWorkbook(Python(), opened[0], 1);
+            QFile::remove(opened[0]);
+            return sheet.empty() ? std::string() : sheet[0];
+        };
+        Responder.AnswerModal([&](TCustomForm*) {
+            Form27->cb_year->SetKeyValue(2011);
+            Form27->ComboBox1->SetItemIndex(0);
+            EXPECT_EQ(title(), shown);
+            Form27->ComboBox1Change(Form27->ComboBox1);
+            EXPECT_EQ(Form27->ModeQuery->RecordCount(), 0);
+            EXPECT_EQ(title(), "Январь 2011");
+        });
+        Form1->N9Click(nullptr);
+    });
+}
+
 TEST_F(TimesheetWindowTest, AllShiftSheetAndAStoppedExport) {
     std::vector<String> opened;
     SetExcelFileOpener([&](const String& Name) { opened.push_back(Name); return true; });

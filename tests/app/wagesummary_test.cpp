@@ -54,6 +54,11 @@ std::vector<std::string> GridLines(TDBGridVz* G, std::initializer_list<int> Cols
     return lines;
 }
 
+// Opens every group of the grid's one level, as the user does with each group's sign.
+void ExpandGroups(TDBGridVz* G) {
+    if (G->DataGrouping()->ActiveGroupLevelsCount() > 0) G->DataGrouping()->ActiveGroupLevels(0)->ExpandNodes();
+}
+
 std::string Iso(TDateTime D) { return FormatDateTime(QStringLiteral("yyyy-mm-dd"), D).toStdString(); }
 
 class NomGroupWindowTest : public ClientSuite<true> {
@@ -168,6 +173,11 @@ TEST_F(NomGroupWindowTest, WageSummaryShowsTheSumsOfTheViews) {
     const std::vector<std::string> groups = TextLines(Db().Value(
         "select string_agg('# Номенкл. гр.: ' || cap || ' (' || n || ')|= ИТОГО: ' || s || '  ' || s12, E'\\n' order by cap, gid) from "
         "(select gid, cap, count(*) n, sum(s::numeric(15,2)) s, sum((s/1.2)::numeric(15,2)) s12 from (" + perWorker + ") w group by gid, cap) g"));
+    // the groups start collapsed: one row per group, none of its workers or its total line
+    const std::vector<std::string> collapsed = GridLines(Form30->DBGridVz1, {0, 1, 3});
+    EXPECT_EQ(collapsed.size(), groups.size());
+    for (const std::string& l : collapsed) EXPECT_EQ(l[0], '#') << l;
+    ExpandGroups(Form30->DBGridVz1);
     std::vector<std::string> shown;
     for (const std::string& l : GridLines(Form30->DBGridVz1, {0, 1, 3})) {
         if (l[0] == '#') shown.push_back(l);
@@ -193,6 +203,9 @@ TEST_F(NomGroupWindowTest, WageSummaryShowsTheSumsOfTheViews) {
 TEST_F(NomGroupWindowTest, WageSummaryOfDecemberAndItsWorkbook) {
     MakeDecember();
     ShowMonth(Form30, 12, 2025);
+    EXPECT_EQ(GridLines(Form30->DBGridVz1, {0, 1, 3}),
+              (std::vector<std::string>{"# Номенкл. гр.: Двойник (3)", "# Номенкл. гр.: Двойник (1)"}));
+    ExpandGroups(Form30->DBGridVz1);
     EXPECT_EQ(GridLines(Form30->DBGridVz1, {0, 1, 3}),
               (std::vector<std::string>{"# Номенкл. гр.: Двойник (3)", "Азбукин А.А.|400|333,33", "Тёзкин Т.Т.|10|8,33",
                                         "Тёзкин Т.Т.|10|8,33", "= ИТОГО: 420 349,99", "# Номенкл. гр.: Двойник (1)",
@@ -220,8 +233,10 @@ TEST_F(NomGroupWindowTest, WageSummaryOfDecemberAndItsWorkbook) {
     EXPECT_EQ(Form30->H_Dizuv->RecNo(), 2);
     EXPECT_EQ(Messages().size(), 1u);  // the workbook's place, nothing else
 
-    // another month: the groups are made anew, none left from December
+    // another month: the groups are made anew and collapsed, none left from December
     ShowMonth(Form30, 11, 2025);
+    EXPECT_EQ(GridLines(Form30->DBGridVz1, {0, 1, 3}), (std::vector<std::string>{"# Номенкл. гр.: Двойник (1)"}));
+    ExpandGroups(Form30->DBGridVz1);
     EXPECT_EQ(GridLines(Form30->DBGridVz1, {0, 1, 3}), (std::vector<std::string>{"# Номенкл. гр.: Двойник (1)",
                                                                                "Азбукин А.А.|7000|5833,33",
                                                                                "= ИТОГО: 7000 5833,33"}));
@@ -232,6 +247,7 @@ TEST_F(NomGroupWindowTest, WageSummaryOfDecemberAndItsWorkbook) {
 TEST_F(NomGroupWindowTest, AnExportWithoutExcelLeavesTheWindowAsItWas) {
     MakeDecember();
     ShowMonth(Form30, 12, 2025);
+    ExpandGroups(Form30->DBGridVz1);
     const std::vector<std::string> before = GridLines(Form30->DBGridVz1, {0, 1, 3});
     Form30->H_Dizuv->SetRecNo(3);
     // no spreadsheet application runs, and none can be started
@@ -280,6 +296,9 @@ TEST_F(NomGroupWindowTest, GroupTimesheetOfDecemberAndItsWorkbook) {
     Form31->SetTag(7777);
     Form31->SetShownQuery(Form31->H_Dizuv_7777);
     ShowMonth(Form31, 12, 2025);
+    EXPECT_EQ(GridLines(Form31->DBGridVz1, {1}),
+              (std::vector<std::string>{"# Номенкл. гр.: Двойник (3)", "# Номенкл. гр.: Двойник (1)"}));
+    ExpandGroups(Form31->DBGridVz1);
     EXPECT_EQ(GridLines(Form31->DBGridVz1, {1, 2, 3, 7, 8, 33, 34, 35, 36}),
               (std::vector<std::string>{"# Номенкл. гр.: Двойник (3)", "Азбукин А.А.|дн.|2||||200|2|83,5",
                                         "Тёзкин Т.Т.|дн.||1|||10|1|10", "Тёзкин Т.Т.|дн.|||1||10|1|10",

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Общий табель ЗП: the wage summary opens on the current month with its groups and their total
-# lines, Excel writes the same sums per group and in all (compared with the two views summed by
+# Общий табель ЗП: the wage summary opens on the current month with its groups collapsed and the
+# grand totals at the grid's foot, Excel writes the same sums per group and in all (compared with the two views summed by
 # hand), choosing another month shows that month, and Esc closes the window. The window's pictures
 # are copied as PNG into the folder X11_SHOTS names, when it is set.
 source "$(dirname "$0")/driver.sh"

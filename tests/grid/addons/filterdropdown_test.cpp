@@ -418,4 +418,23 @@ TEST_F(FilterDropDown, AKeyThroughTheWindowEndsALongFill) {
     F->SearchEdit()->SetText(String());
 }
 
+// The select-all row ticked while a long list is still being filled ticks every value the search
+// shows, also those the later turns list; the values the search hides keep their ticks.
+TEST_F(FilterDropDown, SelectAllDuringALongFillTicksTheValuesListedLater) {
+    F->BaseList()->Clear();
+    for (int i = 0; i < 200000; ++i) F->BaseList()->Add((i % 2 ? u"odd"_S : u"even"_S) + String::number(i));
+    F->InitDataForBaseList();
+    F->SearchEdit()->SetText(u"EVEN"_S);  // the fill starts, in turns
+    Click(0);
+    for (int n = 0; n < 100000 && PostedMessageCount() > 0; ++n) Application->ProcessMessages();
+    ASSERT_EQ(L()->Items()->Count(), 100001);
+    const std::vector<bool>& ticks = F->ListValuesCheckingState();
+    int even = 0, odd = 0;
+    for (int i = 0; i < 200000; ++i) (i % 2 ? odd : even) += ticks[size_t(i)] ? 1 : 0;
+    EXPECT_EQ(even, 100000);
+    EXPECT_EQ(odd, 0);
+    EXPECT_EQ(F->SelectAllState(), cbChecked);
+    F->SearchEdit()->SetText(String());
+}
+
 }  // namespace
