@@ -11,6 +11,7 @@
 #include "platform/rtl/sysutils.h"
 
 #include <cmath>
+#include <stdexcept>
 #include <limits>
 
 namespace {
@@ -115,8 +116,13 @@ Int64 Shift64(Int64 n, Int64 Days, Int64 Months, Int64 Years) {
 
 bool InDayRange(Int64 n) { return n >= 0 && n <= 65535; }
 
+// Longer than any text a report prints: a padding asked beyond it is the function's error, not
+// gigabytes of blanks.
+constexpr Integer kMaxPaddedLength = 1 << 20;
+
 String PadTo(const String& S, Integer Len, bool Left) {
     if (S.size() >= Len) return S;
+    if (Len > kMaxPaddedLength) throw std::length_error("padding too long");
     const String pad(static_cast<qsizetype>(Len - S.size()), u' ');
     return Left ? pad + S : S + pad;
 }

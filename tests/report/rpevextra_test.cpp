@@ -94,6 +94,8 @@ TEST_F(RpEvExtraTest, ConversionsAndTexts) {
         {u"PADLEFT('ab',1)", "S:ab"},
         {u"PADRIGHT('ab',4)+'|'", "S:ab  |"},
         {u"PADRIGHT('ab','4')", "E:"},
+        {u"PADLEFT('ab',2147483647)", "E:"},  // not gigabytes of blanks
+        {u"COPY(PADLEFT('ab',100000),99999,2)", "S:ab"},
         {u"TRIM('  a b ')", "S:a b"},
         {u"TRIM(' '+CHR(9)+'a ')", "S:\ta"},
         {u"CHR(65)", "S:A"},
