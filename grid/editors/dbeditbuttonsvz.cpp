@@ -110,8 +110,9 @@ void TCustomDBEditVz::EditButtonsChanged(TObject*) {
             if (FEditButtons->Items(i) == FDroppedDownButton) kept = true;
         if (!kept) FDroppedDownButton = nullptr;
     }
-    if (!HandleAllocated()) return;
+    // The box's entries follow the buttons at once, window or not: none keeps a deleted button.
     UpdateEditButtons();
+    if (!HandleAllocated()) return;
     UpdateEditButtonsState();
     SetEditRect();
     Invalidate();

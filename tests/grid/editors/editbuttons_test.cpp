@@ -109,6 +109,25 @@ TEST_F(EditButtons, TheRowStandsAtTheRightEdgeAndTheTextEndsBeforeIt) {
     EXPECT_EQ(box->ButtonsCount(), 1);
 }
 
+// An editor that has no window yet: its row of buttons follows buttons added and deleted at once,
+// and no entry keeps a deleted button.
+TEST(EditButtonsWindowless, TheRowFollowsButtonsDeletedBeforeTheWindowExists) {
+    TDBEditVz* ed = New<TDBEditVz>(nullptr);
+    ASSERT_FALSE(ed->HandleAllocated());
+    TEditButtonVz* first = ed->EditButtons()->Add();
+    TEditButtonVz* second = ed->EditButtons()->Add();
+    second->SetVisible(true);
+    ed->SetBounds(0, 0, 200, 24);  // laid out once, with both buttons
+    ASSERT_EQ(ed->ButtonsBox()->ButtonsCount(), 3);
+    ed->EditButtons()->Delete(0);
+    ASSERT_FALSE(ed->HandleAllocated());
+    TEditButtonsBoxVz* box = ed->ButtonsBox();
+    ASSERT_EQ(box->ButtonsCount(), 2);  // the editor's own button and the one left
+    for (int i = 0; i < box->ButtonsCount(); ++i) EXPECT_NE(box->Entry(i).EditButton, first) << i;
+    EXPECT_EQ(box->Entry(1).EditButton, second);
+    FreeAndNil(ed);
+}
+
 TEST_F(EditButtons, DefaultActionGoesToButtonsWithoutAHandlerOfTheirOwn) {
     TEditButtonVz* withClick = Ed->EditButtons()->Add();
     withClick->OnClick = [](TObject*, bool&) {};
