@@ -499,6 +499,7 @@ bool TRpCustomLabel::PrintFittedLine(TCanvas* C, int OfsX, int OfsY, Extended AL
 
     // The background goes into the text record; the canvas keeps the brush PrintLines leaves.
     const bool Opaque = !Transparent();
+    const int Y = P->YPos(ATop);
     TRect Background;
     bool BackgroundPending = false;
     if (Opaque) {
@@ -511,14 +512,16 @@ bool TRpCustomLabel::PrintFittedLine(TCanvas* C, int OfsX, int OfsY, Extended AL
             FL = std::max(ALeft, ALeft + AWidth - CaptionWidth);
             FR = ALeft + AWidth;
         }
-        Background = TRect(P->XPos(FL), P->YPos(ATop), P->XPos(FR), P->YPos(ATop + AHeight));
+        Background = TRect(P->XPos(FL), Y, P->XPos(FR), P->YPos(ATop + AHeight));
         BackgroundPending = !Background.IsEmpty();
         if (!BackgroundPending) C->FillRect(Background);
     }
 
+    // The context's states are set only where they differ (each set is a call into the context,
+    // which records a state only when it changes).
     Extended X = ALeft;
     HDC DC = C->Handle();
-    SetBkMode(DC, TRANSPARENT);
+    if (DC->BkMode() != TRANSPARENT) SetBkMode(DC, TRANSPARENT);
     unsigned Align = TA_LEFT | TA_TOP;
     switch (EffectiveAlignment()) {
         case taRightJustify:
@@ -531,15 +534,16 @@ bool TRpCustomLabel::PrintFittedLine(TCanvas* C, int OfsX, int OfsY, Extended AL
             break;
         default: break;
     }
-    SetTextAlign(DC, Align);
+    if (DC->TextAlign() != Align) SetTextAlign(DC, Align);
     FCurrentLine = 0;
     if (BackgroundPending) {
-        const COLORREF Previous = SetBkColor(DC, ColorToRGB(Color()));
-        ExtTextOut(DC, P->XPos(X), P->YPos(ATop), ETO_OPAQUE, &Background, FPrintCaption);
-        SetBkColor(DC, Previous);
+        const COLORREF Back = ColorToRGB(Color()), Previous = DC->BkColor();
+        if (Back != Previous) SetBkColor(DC, Back);
+        ExtTextOut(DC, P->XPos(X), Y, ETO_OPAQUE, &Background, FPrintCaption);
+        if (Back != Previous) SetBkColor(DC, Previous);
     } else {
         const TRect Clip(0, 0, P->XSize(AWidth), P->YSize(ALineHeight));
-        ExtTextOut(DC, P->XPos(X), P->YPos(ATop), 0, &Clip, FPrintCaption);
+        ExtTextOut(DC, P->XPos(X), Y, 0, &Clip, FPrintCaption);
     }
     FCurrentLine = 1;
     FPrintFinished = true;
