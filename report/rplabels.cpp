@@ -388,38 +388,41 @@ void TRpCustomLabel::FormatLines() {
             if (FFrame->DrawLeft()) W += FFrame->Width();
             if (FFrame->DrawRight()) W += FFrame->Width();
         }
-        UpdatingBounds = true;
-        try {
-            // Anchored in the placed box, not in the box an earlier fit left behind: a text that
-            // was fitted before its alignment was set would otherwise drift off its edge.
-            const int BoxLeft = HasPlacedBox ? PlacedLeft : Left();
-            const int BoxWidth = HasPlacedBox ? PlacedWidth : Width();
-            int L = BoxLeft;
-            switch (EffectiveAlignment()) {
-                case taRightJustify: L += BoxWidth - W; break;
-                case taCenter: L += (BoxWidth - W) / 2; break;
-                default: break;
-            }
-            int H = LineHeightOnce() + 1;
-            int NewH = Height();
-            if (NoLines) NewH = H;
-            if (NewH < H) NewH = H;
-            // During a run most records fit the text to the box of the record before: the same
-            // bounds asked again over unchanged sizes change nothing and are not set again.
-            const TLastFit Fit{L, Top(), W, NewH, FSize->NativeLeft(), FSize->NativeTop(), FSize->NativeWidth(),
-                               FSize->NativeHeight()};
-            if (!(FIsPrinting && !AlignToBand() && FLastFit && *FLastFit == Fit)) {
-                SetBounds(L, Top(), W, NewH);
-                FLastFit = TLastFit{L, Top(), W, NewH, FSize->NativeLeft(), FSize->NativeTop(), FSize->NativeWidth(),
-                                    FSize->NativeHeight()};
-            }
-        } catch (...) {
-            UpdatingBounds = false;
-            throw;
-        }
-        UpdatingBounds = false;
+        FitBox(W, LineHeightOnce() + 1, NoLines);
     }
     DoneFormat = true;
+}
+
+void TRpCustomLabel::FitBox(int W, int LineHeight, bool NoLines) {
+    UpdatingBounds = true;
+    try {
+        // Anchored in the placed box, not in the box an earlier fit left behind: a text that
+        // was fitted before its alignment was set would otherwise drift off its edge.
+        const int BoxLeft = HasPlacedBox ? PlacedLeft : Left();
+        const int BoxWidth = HasPlacedBox ? PlacedWidth : Width();
+        int L = BoxLeft;
+        switch (EffectiveAlignment()) {
+            case taRightJustify: L += BoxWidth - W; break;
+            case taCenter: L += (BoxWidth - W) / 2; break;
+            default: break;
+        }
+        int NewH = Height();
+        if (NoLines) NewH = LineHeight;
+        if (NewH < LineHeight) NewH = LineHeight;
+        // During a run most records fit the text to the box of the record before: the same
+        // bounds asked again over unchanged sizes change nothing and are not set again.
+        const TLastFit Fit{L, Top(), W, NewH, FSize->NativeLeft(), FSize->NativeTop(), FSize->NativeWidth(),
+                           FSize->NativeHeight()};
+        if (!(FIsPrinting && !AlignToBand() && FLastFit && *FLastFit == Fit)) {
+            SetBounds(L, Top(), W, NewH);
+            FLastFit = TLastFit{L, Top(), W, NewH, FSize->NativeLeft(), FSize->NativeTop(), FSize->NativeWidth(),
+                                FSize->NativeHeight()};
+        }
+    } catch (...) {
+        UpdatingBounds = false;
+        throw;
+    }
+    UpdatingBounds = false;
 }
 
 // ---- printing ------------------------------------------------------------------------------------
@@ -446,8 +449,106 @@ void TRpCustomLabel::Print(int OfsX, int OfsY) {
         FParentReport && FParentReport->TextWidthResolution() == int(Round(FRpPrinter->YFactor() * 254));
     const int Height = Measured ? ReportLineHeight() : C->TextHeight(QStringLiteral("W"));
     const Extended LineHeight = Height / FRpPrinter->YFactor();
+    if (Measured && PrintFittedLine(C, OfsX, OfsY, LineHeight)) return;
     PrintLines(C, FSize->NativeLeft() + OfsX, FSize->NativeTop() + OfsY, FSize->NativeWidth(), FSize->NativeHeight(),
                LineHeight, FAutoStretch);
+}
+
+// Most texts of a run are one line fitted to its text: a field's value or an amount, in a font the
+// page's canvas has already. Such a text is measured once and goes into the page as its one text
+// record, without the general layout of lines (which it would pass with one line, no frame and no
+// growth of its band): the same records, bounds and state as PrintLines leaves for it. Any other
+// text answers false before anything has changed, and goes the general way.
+bool TRpCustomLabel::PrintFittedLine(TCanvas* C, int OfsX, int OfsY, Extended ALineHeight) {
+    TRpPrinter* P = FRpPrinter;
+    if (OnPrint || !FAutoSize || UpdatingBounds || !FPrintFinished || FFullJustify || FVerticalAlignment != tlTop ||
+        !FParentReport || !FFormattedLines || FFormattedLines->Count() != 1 || FPrintCaption.isEmpty() || !Parent())
+        return false;
+    if (!FParentReport->FinalPass() || FParentReport->Exporting() ||
+        (FParentReport->UsePreviewLinks() && FActiveInPreview))
+        return false;
+    if (!Visible() || UseRightToLeftReading() || FFrame->AnyFrame() || Zoom() != 100 || !GetCaptionBased() ||
+        HasLineBreak(FPrintCaption))
+        return false;
+    // the width measured is the width on the page
+    if (FParentReport->TextWidthResolution() != int(Round(P->XFactor() * 254))) return false;
+    const int LineHeight = ReportLineHeight() + 1;
+    const Extended ATop = FSize->NativeTop() + OfsY;
+    const Extended AHeight = FSize->NativeHeight();
+    // a box lower than its line, which would grow it or its band
+    if (Height() < LineHeight || ATop + AHeight + 1 < ATop + ALineHeight) return false;
+
+    FParentReport->RunState().CurrentControlName = Name();
+    const Extended LeftBefore = FSize->NativeLeft();
+    Extended ALeft = LeftBefore + OfsX;
+
+    // The line and its fit, as FormatLines makes them for a fitted text of one line.
+    FFormattedLines->SetStrings(0, FPrintCaption);
+    const int LW = FParentReport->TextWidth(Font(), FPrintCaption);
+    if (FMeasuredLines.size() == 1) {
+        FMeasuredLines[0].first = FPrintCaption;
+        FMeasuredLines[0].second = LW - 1;
+    } else {
+        FMeasuredLines.clear();
+        FMeasuredLines.emplace_back(FPrintCaption, LW - 1);
+    }
+    FitBox(LW, LineHeight, false);
+    DoneFormat = true;
+    const Extended AWidth = FSize->NativeWidth();
+    ALeft += FSize->NativeLeft() - LeftBefore;
+
+    // The background goes into the text record; the canvas keeps the brush PrintLines leaves.
+    const bool Opaque = !Transparent();
+    const int Y = P->YPos(ATop);
+    TRect Background;
+    bool BackgroundPending = false;
+    if (Opaque) {
+        C->Pen()->SetWidth(0);
+        C->Brush()->SetStyle(bsSolid);
+        C->Brush()->SetColor(Color());
+        Extended FL = ALeft, FR = ALeft + AWidth;
+        if (FAlignment == taRightJustify) {
+            const Extended CaptionWidth = FMeasuredLines[0].second / P->XFactor();
+            FL = std::max(ALeft, ALeft + AWidth - CaptionWidth);
+            FR = ALeft + AWidth;
+        }
+        Background = TRect(P->XPos(FL), Y, P->XPos(FR), P->YPos(ATop + AHeight));
+        BackgroundPending = !Background.IsEmpty();
+        if (!BackgroundPending) C->FillRect(Background);
+    }
+
+    // The context's states are set only where they differ (each set is a call into the context,
+    // which records a state only when it changes).
+    Extended X = ALeft;
+    HDC DC = C->Handle();
+    if (DC->BkMode() != TRANSPARENT) SetBkMode(DC, TRANSPARENT);
+    unsigned Align = TA_LEFT | TA_TOP;
+    switch (EffectiveAlignment()) {
+        case taRightJustify:
+            Align = TA_RIGHT | TA_TOP;
+            X += AWidth;
+            break;
+        case taCenter:
+            Align = TA_CENTER | TA_TOP;
+            X += AWidth / 2;
+            break;
+        default: break;
+    }
+    if (DC->TextAlign() != Align) SetTextAlign(DC, Align);
+    FCurrentLine = 0;
+    if (BackgroundPending) {
+        const COLORREF Back = ColorToRGB(Color()), Previous = DC->BkColor();
+        if (Back != Previous) SetBkColor(DC, Back);
+        ExtTextOut(DC, P->XPos(X), Y, ETO_OPAQUE, &Background, FPrintCaption);
+        if (Back != Previous) SetBkColor(DC, Previous);
+    } else {
+        const TRect Clip(0, 0, P->XSize(AWidth), P->YSize(ALineHeight));
+        ExtTextOut(DC, P->XPos(X), Y, 0, &Clip, FPrintCaption);
+    }
+    FCurrentLine = 1;
+    FPrintFinished = true;
+    if (DC->HasClip()) SelectClipRgn(DC, nullptr);
+    return true;
 }
 
 void TRpCustomLabel::GetExpandedHeight(Extended& NewHeight) {

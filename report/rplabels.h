@@ -141,6 +141,9 @@ protected:
         bool operator==(const TLastFit&) const = default;
     };
     std::optional<TLastFit> FLastFit;
+    // The box fitted to a text W pixels wide, in the placed box by the alignment, at least
+    // LineHeight high (NoLines: exactly).
+    void FitBox(int W, int LineHeight, bool NoLines);
     // The report's line height of the font, asked once per run and font: every record asks it.
     int ReportLineHeight();
     const void* FLineHeightOf = nullptr;  // the report it was asked of
@@ -154,6 +157,8 @@ private:
                       Extended Left, Extended Top, unsigned Options, const TRect& Clip,
                       const TRect* Background = nullptr);
     void PrintJustified(TCanvas* C, const String& Line, Extended X, Extended Y);
+    // A fitted text of one line printed straight into the page; false (nothing done) for others.
+    bool PrintFittedLine(TCanvas* C, int OfsX, int OfsY, Extended ALineHeight);
 };
 
 // A fixed caption.

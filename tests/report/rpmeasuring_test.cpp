@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -111,6 +112,91 @@ TEST(RpMeasuring, SharedMeasuringContextsLeaveThePageStreamByteForByte) {
     ASSERT_GE(Reference.size(), 3u);
     ASSERT_EQ(Shared.size(), Reference.size());
     for (size_t i = 0; i < Reference.size(); ++i) EXPECT_EQ(Shared[i], Reference[i]) << "page " << i + 1;
+}
+
+// The pages and the controls' boxes after a run over fitted texts of each kind: aligned left,
+// right and centred, opaque on white or on a colour, transparent, in a box lower than its line,
+// with values that are now one line, now empty, now broken over two lines (which take the general
+// way between records that take the fitted one). Measured by a fresh
+// context each time (General), no width is known at the page's resolution, and every text takes
+// the general way of laying out lines.
+struct TFittedRun {
+    std::vector<QByteArray> Pages;
+    std::vector<std::array<int, 4>> Boxes;
+};
+TFittedRun FittedRun(bool General) {
+    TCustomRpReport::SetSharedMeasuring(!General);
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    auto Data = New<TTestTableDataSet>(Root.get());
+    Data->FieldDefs()->Add(u"NAME"_s, ftString, 60);
+    Data->FieldDefs()->Add(u"NOTE"_s, ftString, 60);
+    Data->FieldDefs()->Add(u"PRICE"_s, ftFloat);
+    Data->CreateDataSet();
+    for (int i = 0; i < 150; ++i) {
+        const String Name = u"Рабочий Пётр №%1"_s.arg(i * 7919 % 1000);
+        // (a note is transparent: an opaque text of no line or of two fills its box before the
+        // page has its font, which a fresh context's measure would select first)
+        String Note = i % 17 == 5 ? String() : Name;
+        if (i % 23 == 7) Note += u"\r\nвторая строка"_s;
+        Data->AppendRecord({Name, Note, (i * 7919 % 100000) / 100.0});
+    }
+    Data->First();
+    TRpReport* Report = NewReportOnA5(Root.get());
+    Report->SetDataSet(Data);
+    TRpBand* D = Report->CreateBand(rbDetail);
+    D->SetNativeHeight(50);
+    struct TKind {
+        const char16_t* Expression;
+        TAlignment Alignment;
+        bool Transparent;
+        TColor Color;
+        int Height;
+    };
+    const TKind Kinds[] = {
+        {u"NAME", taLeftJustify, false, TColor(0xFFFFFF), 40},
+        {u"PRICE", taRightJustify, false, TColor(0xFFFFFF), 40},
+        {u"NOTE", taCenter, true, TColor(0xFFFFFF), 40},
+        {u"PRICE", taRightJustify, true, TColor(0xFFFFFF), 40},
+        {u"PRICE*3", taCenter, false, TColor(0xC0FFC0), 40},
+        {u"NAME", taRightJustify, false, TColor(0xFFC0C0), 10},
+    };
+    std::vector<TRpExpr*> Texts;
+    int Left = 0;
+    for (const TKind& K : Kinds) {
+        auto X = New<TRpExpr>(Root.get());
+        X->SetParent(D);
+        X->Size()->SetUnits(Native);
+        X->Size()->SetLeft(Left);
+        X->Size()->SetTop(0);
+        X->Size()->SetWidth(200);
+        X->Size()->SetHeight(K.Height);
+        X->SetExpression(String::fromUtf16(K.Expression));
+        X->SetAlignment(K.Alignment);
+        X->SetTransparent(K.Transparent);
+        X->SetColor(K.Color);
+        if (String::fromUtf16(K.Expression).startsWith(u"PRICE"_s)) X->SetMask(u"#,##0.00"_s);
+        Texts.push_back(X);
+        Left += 210;
+    }
+    Report->Prepare();
+    TFittedRun R;
+    TRpPageList* List = Report->RpPrinter()->PageList();
+    for (int i = 1; i <= List->PageCount(); ++i) R.Pages.push_back(List->GetPage(i).value_or(QByteArray()));
+    for (TRpExpr* X : Texts) R.Boxes.push_back({X->Left(), X->Top(), X->Width(), X->Height()});
+    TCustomRpReport::SetSharedMeasuring(true);
+    return R;
+}
+
+TEST(RpMeasuring, AFittedLineLeavesThePagesAndBoxesTheGeneralLayoutLeaves) {
+    const TFittedRun General = FittedRun(true);
+    const TFittedRun Fitted = FittedRun(false);
+    ASSERT_GE(General.Pages.size(), 2u);
+    ASSERT_EQ(Fitted.Pages.size(), General.Pages.size());
+    for (size_t i = 0; i < General.Pages.size(); ++i) EXPECT_EQ(Fitted.Pages[i], General.Pages[i]) << "page " << i + 1;
+    EXPECT_EQ(Fitted.Boxes, General.Boxes);
+    int Texts = 0;
+    for (const QByteArray& P : Fitted.Pages) Texts += int(MetafileTextRecords(P).size());
+    EXPECT_GT(Texts, 150 * 5);
 }
 
 // An auto-sized text centred in its box over many records whose texts differ in width: each record
