@@ -31,6 +31,8 @@
 #include <QWheelEvent>
 
 #include <map>
+#include <set>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -53,6 +55,8 @@ public:
     int Writes = 0;
 
     bool CanEditAcceptKey(Char Key) override { return !RefusedKeys.contains(Key); }
+    std::set<int> NoTabStops;  // columns Tab passes over
+    bool IsColTabStop(int ACol) override { return !NoTabStops.count(ACol); }
 
     String GetCellEditText(int ACol, int ARow) override { return Texts[{ACol, ARow}]; }
     std::vector<std::pair<int, int>> WrittenCells;
@@ -965,6 +969,40 @@ TEST_F(GridVz, HomeEndTabAndArrows) {
     EXPECT_EQ(g->Row(), 2);
 }
 
+// Tab passes over the columns that are no tab stops; with none to go to the cell stays, also when
+// it stands in a frozen column, which the steps never come back to.
+TEST_F(GridVz, TabPassesOverColumnsThatAreNoTabStops) {
+    auto* g = MakeGrid(400, 200);
+    g->SetOptions(g->Options() + goTabsVz);
+    g->SetFixedColCount(2);
+    g->SetFrozenColCount(1);  // column 1 is a frozen data column
+    g->SetColCount(6);
+    struct Case {
+        const char* What;
+        int Col;
+        std::set<int> NoTabStops;
+        bool Back;
+        int WantCol, WantRow;
+    } cases[] = {
+        {"forward over a column", 2, {3}, false, 4, 2},
+        {"forward over the last column to the next row", 4, {5}, false, 2, 3},
+        {"back with the previous column no tab stop", 3, {2}, true, 3, 2},
+        {"no tab stop but the current column: its cell on the next row", 3, {2, 4, 5}, false, 3, 3},
+        {"from a frozen column, no rolling tab stop", 1, {2, 3, 4, 5}, false, 1, 2},
+        {"back from a frozen column, no rolling tab stop", 1, {2, 3, 4, 5}, true, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        g->NoTabStops.clear();
+        g->MoveCurrentCell(c.Col, 2, true, true);
+        g->NoTabStops = c.NoTabStops;
+        if (c.Back) Key(g->Handle(), Qt::Key_Backtab, Qt::ShiftModifier);
+        else Key(g->Handle(), Qt::Key_Tab);
+        EXPECT_EQ(g->Col(), c.WantCol);
+        EXPECT_EQ(g->Row(), c.WantRow);
+    }
+}
+
 TEST_F(GridVz, ShiftArrowsGrowTheSelectionByTheAnchor) {
     auto* g = MakeGrid(400, 200);
     g->SetOptions(g->Options() + goRangeSelectVz + goTabsVz);
@@ -1672,6 +1710,33 @@ TEST_F(GridVz, HotTrackingRepaintsTheCellsThatEnterAndLeaveTheHotState) {
     auto* plain = MakeGrid();
     Mouse(plain, QEvent::MouseMove, Center(plain->CellRect(2, 2)), Qt::NoButton);
     EXPECT_EQ(plain->HotTrackCell(), (TGridCoord{-1, -1}));
+}
+
+// Tiles start at the picture's origin and run to the client edges: an origin moved far out by a
+// negative margin paints what the same picture tiled from the client's corner paints.
+TEST_F(GridVz, TilesFromAFarOutOriginPaintAsFromTheCorner) {
+    auto* g = MakeGrid(120, 80);
+    auto* bmp = New<TBitmap>();
+    bmp->SetSize(2, 2);
+    for (auto [x, y, c] : {std::tuple{0, 0, clRed}, {1, 0, clLime}, {0, 1, clBlue}, {1, 1, clYellow}})
+        bmp->Canvas()->Handle()->SetPixel(TPoint(x, y), ColorToRGB(c));
+    TGridBackgroundDataVz* b = g->BackgroundData();
+    b->Picture()->SetGraphic(bmp);
+    bmp->Free();
+    b->SetPlacement(ipTileVz);
+    auto paint = [&](int Margin) {
+        b->SetHorzMargin(Margin);
+        b->SetVertMargin(Margin);
+        TBitmap canvas;
+        canvas.SetSize(g->ClientWidth(), g->ClientHeight());
+        b->PaintBackgroundData(canvas.Canvas());
+        return canvas.ToImage();
+    };
+    const QImage near = paint(0);
+    EXPECT_EQ(near.pixel(0, 0), Rgb(clRed));
+    EXPECT_EQ(near.pixel(119, 79), Rgb(clYellow));
+    EXPECT_EQ(paint(-(1 << 30)), near);  // returns at once, the same tiles
+    EXPECT_EQ(paint(-3).pixel(0, 0), Rgb(clYellow));  // the corner lies in a tile's second row and column
 }
 
 TEST_F(GridVz, ATiledEmptyPictureDrawsNothing) {
