@@ -1788,6 +1788,37 @@ namespace {
 
 // A touchpad or a high-resolution wheel turns in small steps: they add up to notches, one row a
 // notch; whole notches still scroll a row each, and what is short of a notch waits for the next.
+// Rows of no height (hidden rows) share their start with the next shown row: a notch of the wheel
+// by cells, with or without Ctrl, never stops on such a start and leaves the view where it was.
+TEST_F(GridVz, AWheelNotchPassesOverRowsOfNoHeight) {
+    auto* g = MakeGrid(300, 200);
+    g->SetFixedRowCount(0);
+    g->SetRowCount(60);
+    for (int r : {2, 3, 4, 5, 6, 7, 8, 9}) g->SetRowHeights(r, 0);  // rows 2..9 hidden: row 10 starts at 40
+    auto wheel = [&](int Delta, Qt::KeyboardModifiers Mods) {
+        QWheelEvent e(QPointF(100, 100), g->Handle()->mapToGlobal(QPointF(100, 100)), QPoint(0, Delta / 8),
+                      QPoint(0, Delta), Qt::NoButton, Mods, Qt::ScrollUpdate, false);
+        QCoreApplication::sendEvent(g->Handle(), &e);
+    };
+    for (Qt::KeyboardModifiers mods : {Qt::NoModifier, Qt::ControlModifier}) {
+        SCOPED_TRACE(mods == Qt::NoModifier ? "without Ctrl" : "with Ctrl");
+        g->SetTopPos(0);
+        std::vector<Int64> down, up;
+        for (int i = 0; i < 4; ++i) {
+            wheel(-120, mods);
+            down.push_back(g->VertRolStartVisPos());
+        }
+        for (size_t i = 1; i < down.size(); ++i) EXPECT_GT(down[i], down[i - 1]) << "down, notch " << i;
+        for (int i = 0; i < 4; ++i) {
+            wheel(120, mods);
+            up.push_back(g->VertRolStartVisPos());
+        }
+        for (size_t i = 1; i < up.size(); ++i)
+            if (up[i - 1] > 0) EXPECT_LT(up[i], up[i - 1]) << "up, notch " << i;
+        EXPECT_EQ(up.back(), 0);
+    }
+}
+
 TEST_F(GridVz, SmallWheelTurnsAddUpToNotches) {
     auto* g = MakeGrid(300, 200);
     g->SetRowCount(100);
