@@ -58,7 +58,11 @@ public:
     std::set<int> NoTabStops;  // columns Tab passes over
     bool IsColTabStop(int ACol) override { return !NoTabStops.count(ACol); }
 
-    String GetCellEditText(int ACol, int ARow) override { return Texts[{ACol, ARow}]; }
+    bool FailOnRead = false;  // the cell's text cannot be read (its data is out of reach)
+    String GetCellEditText(int ACol, int ARow) override {
+        if (FailOnRead) throw Exception(QStringLiteral("read refused"));
+        return Texts[{ACol, ARow}];
+    }
     std::vector<std::pair<int, int>> WrittenCells;
     void SetCellEditText(int ACol, int ARow, const String& Value) override {
         ++Writes;
@@ -1581,6 +1585,28 @@ TEST_F(GridVz, AFailedWriteStillClosesTheEditor) {
     EXPECT_THROW(g->SetEditorMode(false), Exception);
     EXPECT_FALSE(g->InplaceEditor()->Visible());
     g->FailOnWrite = false;
+}
+
+// A cell whose text cannot be read leaves the editor holding no cell: what it still shows of the
+// cell it held before is never written into this one, and the next opening reads the cell anew.
+TEST_F(GridVz, ACellThatCannotBeReadGetsNothingOfTheCellBefore) {
+    auto* g = MakeGrid(400, 200);
+    g->Texts[std::pair(1, 1)] = QStringLiteral("one");
+    g->Texts[std::pair(2, 1)] = QStringLiteral("two");
+    g->SetEditorMode(true);
+    ASSERT_EQ(g->InplaceEditor()->Text(), QStringLiteral("one"));
+    g->SetCol(2);  // the editor closes with the move
+    g->FailOnRead = true;
+    EXPECT_THROW(g->SetEditorMode(true), Exception);
+    g->FailOnRead = false;
+    g->SetEditorMode(false);
+    EXPECT_EQ(g->Texts[std::pair(2, 1)], QStringLiteral("two"));
+    g->SetEditorMode(true);
+    EXPECT_TRUE(g->InplaceEditor()->Visible());
+    EXPECT_EQ(g->InplaceEditor()->Text(), QStringLiteral("two"));
+    g->SetEditorMode(false);
+    EXPECT_EQ(g->Texts[std::pair(2, 1)], QStringLiteral("two"));
+    EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("one"));
 }
 
 TEST_F(GridVz, TheEditorShowsTheCellAndNoRed) {
