@@ -210,6 +210,7 @@ void TDropDownFormCallParamsVz::ShowDropDownForm(bool& Handled, TDropDownFormCal
     TCustomForm* form = GetActualDropDownForm(freeFormOnClose);
     TDynVarsVz* dynParams = New<TDynVarsVz>(GetEditControl());
     TDropDownFormSysParams* sysParams = nullptr;
+    bool prepared = false;
     try {
         sysParams = CreateSysParams();
         sysParams->SetFreeFormOnClose(freeFormOnClose);
@@ -228,19 +229,22 @@ void TDropDownFormCallParamsVz::ShowDropDownForm(bool& Handled, TDropDownFormCal
             FOldFormHeight = form->Height();
             if (FFormHeight > 0) form->SetHeight(FFormHeight);
         }
+        prepared = true;
         PrepareDropDownForm(form, dynParams, sysParams);
         TRect r;
         GetEditControlScreenRect(r);
-        // From here on the form holds the parameters until it calls back.
-        TDynVarsVz* handedParams = dynParams;
-        TDropDownFormSysParams* handedSys = sysParams;
+        // Once the form has started, it holds the parameters until it calls back; a form that
+        // fails to start gives them back.
+        dd->ExecuteNomodal(r, nullptr, FAlign, dynParams, sysParams, std::move(CloseCallback));
         dynParams = nullptr;
         sysParams = nullptr;
-        dd->ExecuteNomodal(r, nullptr, FAlign, handedParams, handedSys, std::move(CloseCallback));
         Handled = true;
     } catch (...) {
         if (dynParams) dynParams->Free();
         if (sysParams) sysParams->Free();
+        // No form is open: the button is not held down for one.
+        if (prepared)
+            if (TEditButtonControlVz* bc = GetEditButtonControl()) bc->SetAlwaysDown(false);
         throw;
     }
 }

@@ -62,7 +62,8 @@ public:
     virtual ~IDropDownFormVz();
     virtual bool GetReadOnly() = 0;
     // Shows the form next to RelativePosRect (screen coordinates) without a modal loop, keeps the
-    // parameters and the callback, and returns at once.
+    // parameters and the callback, and returns at once. A form that fails to start raises and keeps
+    // neither: the parameters stay the caller's and no callback comes.
     virtual void ExecuteNomodal(const TRect& RelativePosRect, TControl* DownStateControl, TDropDownAlign Align,
                                 TDynVarsVz* DynParams, TDropDownFormSysParams* SysParams,
                                 TDropDownFormCallbackProcVz CallbackProc) = 0;

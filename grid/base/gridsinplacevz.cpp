@@ -79,7 +79,14 @@ void TCustomGridVz::RefreshInplaceEditor() {
     auto load = [this] {
         FInplaceCol = FCurCell.X;
         FInplaceRow = FCurCell.Y;
-        FInplaceEdit->UpdateContents();
+        try {
+            FInplaceEdit->UpdateContents();
+        } catch (...) {
+            // The cell could not be read: the editor, still holding what it showed before, holds
+            // no cell, so none of that is written into this one.
+            FInplaceCol = FInplaceRow = -1;
+            throw;
+        }
         FCanEditModify = FInplaceEdit->MaxLength() != -1;
         FInplaceEdit->SetReadOnly(!FCanEditModify);
         FInplaceEdit->SelectAll();

@@ -93,6 +93,10 @@ void TCustomGridVz::KeyDown(Word& Key, TShiftState Shift) {
             if (Shift.Contains(ssAlt)) break;
             {
                 TShiftState s = Shift;
+                // A current cell in a frozen column is never stepped on again (the steps wrap to
+                // the first rolling column): when no other column is a tab stop, one round of the
+                // columns ends the search and the cell stays.
+                int steps = 0;
                 do {
                     if (s.Contains(ssShift)) {
                         if (--N.X < FixedColCount()) {
@@ -103,6 +107,10 @@ void TCustomGridVz::KeyDown(Word& Key, TShiftState Shift) {
                     } else if (++N.X > ColCount() - 1) {
                         N.X = FixedColCount();
                         if (++N.Y > RowCount() - 1) N.Y = FixedRowCount();
+                    }
+                    if (++steps > ColCount()) {
+                        N = FCurCell;
+                        break;
                     }
                 } while (!IsColTabStop(N.X) && N.X != FCurCell.X);
             }

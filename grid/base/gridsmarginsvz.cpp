@@ -220,8 +220,14 @@ void TGridBackgroundDataVz::PaintBackgroundData(TCanvas* Canvas) {
     if (FImagePlacement == ipTileVz) {
         if (pw <= 0 || ph <= 0) return;
         const int cw = FGrid->ClientWidth(), ch = FGrid->ClientHeight();
-        for (int y = r.Top; y < ch; y += ph)
-            for (int x = r.Left; x < cw; x += pw) Canvas->StretchDraw(TRect(x, y, x + pw, y + ph), g);
+        // Tiles wholly left of or above the client area (an origin moved far out by a negative
+        // margin) are not drawn: the first drawn tile is the first that reaches into it.
+        auto firstTile = [](int Origin, int Size) {
+            return Origin >= 0 ? Origin : Origin + static_cast<int>((-static_cast<Int64>(Origin)) / Size) * Size;
+        };
+        const int x0 = firstTile(r.Left, pw), y0 = firstTile(r.Top, ph);
+        for (int y = y0; y < ch; y += ph)
+            for (int x = x0; x < cw; x += pw) Canvas->StretchDraw(TRect(x, y, x + pw, y + ph), g);
         return;
     }
     Canvas->StretchDraw(r, g);

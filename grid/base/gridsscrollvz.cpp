@@ -277,23 +277,31 @@ void TCustomGridVz::ScrollAxisByPixels(int ScrollCode, int Pos, TGridAxisDataVz*
     Axis->SetRolStartVisPos(Axis->CheckRolStartVisPos(cur + delta));
 }
 
+namespace {
+// The cell a line step by cells starts the view at: the next cell that starts elsewhere. Cells of
+// no length (hidden columns or rows) share their position with their neighbour and would leave
+// the view in place.
+int LineStepCell(TGridAxisDataVz* Axis, bool Forward) {
+    const Int64 at = Axis->RolStartVisPos();
+    int target;
+    if (Forward) {
+        target = Axis->RolStartVisCel() + 1;
+        while (target < Axis->RolCelCount() - 1 && Axis->GetRolLocCelPosArr(target) <= at) ++target;
+    } else {
+        target = Axis->RolStartVisCelOfst() >= 1 ? Axis->RolStartVisCel() : Axis->RolStartVisCel() - 1;
+        while (target > 0 && Axis->GetRolLocCelPosArr(target) >= at) --target;
+    }
+    return target;
+}
+}  // namespace
+
 void TCustomGridVz::ScrollAxisByCells(int ScrollCode, int Pos, TGridAxisDataVz* Axis, TGridScrollBarVz* ScrollBar) {
     int target = 0;
     switch (ScrollCode) {
     // A line step goes to the next cell that starts elsewhere: cells of no length (hidden
     // columns) share their position with their neighbour and would leave the view in place.
-    case SB_LINEUP: {
-        const Int64 at = Axis->RolStartVisPos();
-        target = Axis->RolStartVisCelOfst() >= 1 ? Axis->RolStartVisCel() : Axis->RolStartVisCel() - 1;
-        while (target > 0 && Axis->GetRolLocCelPosArr(target) >= at) --target;
-        break;
-    }
-    case SB_LINEDOWN: {
-        const Int64 at = Axis->RolStartVisPos();
-        target = Axis->RolStartVisCel() + 1;
-        while (target < Axis->RolCelCount() - 1 && Axis->GetRolLocCelPosArr(target) <= at) ++target;
-        break;
-    }
+    case SB_LINEUP: target = LineStepCell(Axis, false); break;
+    case SB_LINEDOWN: target = LineStepCell(Axis, true); break;
     case SB_PAGEUP: {
         // From the shown position: the bar's own page request carries no useful position.
         int c;
@@ -478,7 +486,7 @@ bool TCustomGridVz::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
         if (ctrl) {
             int last = v->RolLastVisCel();
             cell = last == v->RolLastFullVisCel() ? last + 1 : last;
-        } else cell = v->RolStartVisCel() + 1;
+        } else cell = LineStepCell(v, true);
         v->SafeSetRolStartVisCel(cell, sstByCellVz);
     }
     return true;
@@ -501,7 +509,7 @@ bool TCustomGridVz::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
             Int64 ofs;
             CellAt(v, v->RolStartVisPos() - v->RolClientLen(), cell, ofs);
             if (ofs > 0) ++cell;
-        } else cell = v->RolStartVisCelOfst() >= 1 ? v->RolStartVisCel() : v->RolStartVisCel() - 1;
+        } else cell = LineStepCell(v, false);
         v->SafeSetRolStartVisCel(std::max(0, cell), sstByPixelVz);
     }
     return true;

@@ -396,25 +396,31 @@ void TCustomDropDownFormVz::ExecuteNomodal(const TRect& RelativePosRect, TContro
     FSysParams = SysParams;
     FMasterForm = Screen->ActiveCustomForm();
     FMasterFocusControl = Screen->ActiveControl();
-    if (Visible()) SetVisible(false);
-    UpdateSize();
-    FDropLayout = PlaceForRect(RelativePosRect, Align);
-    const bool under = FDropLayout == dlUnderControlVz;
-    FSizeGrip->SetPosition(under ? sgpBottomRight : sgpTopRight);
-    FSizeGrip2->SetPosition(under ? sgpBottomLeft : sgpTopLeft);
-    InitElements();
-    InitForm(nullptr, DynParams);
-    SetModalResult(0);
-    HandleNeeded();
-    SetDropShadowClassStyleVz(this, true);
-    FActivateShowing = true;
     try {
+        if (Visible()) SetVisible(false);
+        UpdateSize();
+        FDropLayout = PlaceForRect(RelativePosRect, Align);
+        const bool under = FDropLayout == dlUnderControlVz;
+        FSizeGrip->SetPosition(under ? sgpBottomRight : sgpTopRight);
+        FSizeGrip2->SetPosition(under ? sgpBottomLeft : sgpTopLeft);
+        InitElements();
+        InitForm(nullptr, DynParams);
+        SetModalResult(0);
+        HandleNeeded();
+        SetDropShadowClassStyleVz(this, true);
+        FActivateShowing = true;
         SetVisible(true);
-    } catch (...) {
         FActivateShowing = false;
+    } catch (...) {
+        // The run did not start: the caller keeps its parameters and hears no close.
+        FActivateShowing = false;
+        FDynParams = nullptr;
+        FSysParams = nullptr;
+        FMasterForm = nullptr;
+        FMasterFocusControl = nullptr;
+        if (Visible()) SetVisible(false);
         throw;
     }
-    FActivateShowing = false;
     FCallbackProc = std::move(CallbackProc);
 }
 

@@ -31,6 +31,8 @@
 #include <QWheelEvent>
 
 #include <map>
+#include <set>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -53,8 +55,14 @@ public:
     int Writes = 0;
 
     bool CanEditAcceptKey(Char Key) override { return !RefusedKeys.contains(Key); }
+    std::set<int> NoTabStops;  // columns Tab passes over
+    bool IsColTabStop(int ACol) override { return !NoTabStops.count(ACol); }
 
-    String GetCellEditText(int ACol, int ARow) override { return Texts[{ACol, ARow}]; }
+    bool FailOnRead = false;  // the cell's text cannot be read (its data is out of reach)
+    String GetCellEditText(int ACol, int ARow) override {
+        if (FailOnRead) throw Exception(QStringLiteral("read refused"));
+        return Texts[{ACol, ARow}];
+    }
     std::vector<std::pair<int, int>> WrittenCells;
     void SetCellEditText(int ACol, int ARow, const String& Value) override {
         ++Writes;
@@ -965,6 +973,40 @@ TEST_F(GridVz, HomeEndTabAndArrows) {
     EXPECT_EQ(g->Row(), 2);
 }
 
+// Tab passes over the columns that are no tab stops; with none to go to the cell stays, also when
+// it stands in a frozen column, which the steps never come back to.
+TEST_F(GridVz, TabPassesOverColumnsThatAreNoTabStops) {
+    auto* g = MakeGrid(400, 200);
+    g->SetOptions(g->Options() + goTabsVz);
+    g->SetFixedColCount(2);
+    g->SetFrozenColCount(1);  // column 1 is a frozen data column
+    g->SetColCount(6);
+    struct Case {
+        const char* What;
+        int Col;
+        std::set<int> NoTabStops;
+        bool Back;
+        int WantCol, WantRow;
+    } cases[] = {
+        {"forward over a column", 2, {3}, false, 4, 2},
+        {"forward over the last column to the next row", 4, {5}, false, 2, 3},
+        {"back with the previous column no tab stop", 3, {2}, true, 3, 2},
+        {"no tab stop but the current column: its cell on the next row", 3, {2, 4, 5}, false, 3, 3},
+        {"from a frozen column, no rolling tab stop", 1, {2, 3, 4, 5}, false, 1, 2},
+        {"back from a frozen column, no rolling tab stop", 1, {2, 3, 4, 5}, true, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        g->NoTabStops.clear();
+        g->MoveCurrentCell(c.Col, 2, true, true);
+        g->NoTabStops = c.NoTabStops;
+        if (c.Back) Key(g->Handle(), Qt::Key_Backtab, Qt::ShiftModifier);
+        else Key(g->Handle(), Qt::Key_Tab);
+        EXPECT_EQ(g->Col(), c.WantCol);
+        EXPECT_EQ(g->Row(), c.WantRow);
+    }
+}
+
 TEST_F(GridVz, ShiftArrowsGrowTheSelectionByTheAnchor) {
     auto* g = MakeGrid(400, 200);
     g->SetOptions(g->Options() + goRangeSelectVz + goTabsVz);
@@ -1545,6 +1587,28 @@ TEST_F(GridVz, AFailedWriteStillClosesTheEditor) {
     g->FailOnWrite = false;
 }
 
+// A cell whose text cannot be read leaves the editor holding no cell: what it still shows of the
+// cell it held before is never written into this one, and the next opening reads the cell anew.
+TEST_F(GridVz, ACellThatCannotBeReadGetsNothingOfTheCellBefore) {
+    auto* g = MakeGrid(400, 200);
+    g->Texts[std::pair(1, 1)] = QStringLiteral("one");
+    g->Texts[std::pair(2, 1)] = QStringLiteral("two");
+    g->SetEditorMode(true);
+    ASSERT_EQ(g->InplaceEditor()->Text(), QStringLiteral("one"));
+    g->SetCol(2);  // the editor closes with the move
+    g->FailOnRead = true;
+    EXPECT_THROW(g->SetEditorMode(true), Exception);
+    g->FailOnRead = false;
+    g->SetEditorMode(false);
+    EXPECT_EQ(g->Texts[std::pair(2, 1)], QStringLiteral("two"));
+    g->SetEditorMode(true);
+    EXPECT_TRUE(g->InplaceEditor()->Visible());
+    EXPECT_EQ(g->InplaceEditor()->Text(), QStringLiteral("two"));
+    g->SetEditorMode(false);
+    EXPECT_EQ(g->Texts[std::pair(2, 1)], QStringLiteral("two"));
+    EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("one"));
+}
+
 TEST_F(GridVz, TheEditorShowsTheCellAndNoRed) {
     auto* g = MakeGrid(400, 200);
     g->Texts[std::pair(2, 2)] = QStringLiteral("42");
@@ -1674,6 +1738,33 @@ TEST_F(GridVz, HotTrackingRepaintsTheCellsThatEnterAndLeaveTheHotState) {
     EXPECT_EQ(plain->HotTrackCell(), (TGridCoord{-1, -1}));
 }
 
+// Tiles start at the picture's origin and run to the client edges: an origin moved far out by a
+// negative margin paints what the same picture tiled from the client's corner paints.
+TEST_F(GridVz, TilesFromAFarOutOriginPaintAsFromTheCorner) {
+    auto* g = MakeGrid(120, 80);
+    auto* bmp = New<TBitmap>();
+    bmp->SetSize(2, 2);
+    for (auto [x, y, c] : {std::tuple{0, 0, clRed}, {1, 0, clLime}, {0, 1, clBlue}, {1, 1, clYellow}})
+        bmp->Canvas()->Handle()->SetPixel(TPoint(x, y), ColorToRGB(c));
+    TGridBackgroundDataVz* b = g->BackgroundData();
+    b->Picture()->SetGraphic(bmp);
+    bmp->Free();
+    b->SetPlacement(ipTileVz);
+    auto paint = [&](int Margin) {
+        b->SetHorzMargin(Margin);
+        b->SetVertMargin(Margin);
+        TBitmap canvas;
+        canvas.SetSize(g->ClientWidth(), g->ClientHeight());
+        b->PaintBackgroundData(canvas.Canvas());
+        return canvas.ToImage();
+    };
+    const QImage near = paint(0);
+    EXPECT_EQ(near.pixel(0, 0), Rgb(clRed));
+    EXPECT_EQ(near.pixel(119, 79), Rgb(clYellow));
+    EXPECT_EQ(paint(-(1 << 30)), near);  // returns at once, the same tiles
+    EXPECT_EQ(paint(-3).pixel(0, 0), Rgb(clYellow));  // the corner lies in a tile's second row and column
+}
+
 TEST_F(GridVz, ATiledEmptyPictureDrawsNothing) {
     auto* g = MakeGrid(300, 200);
     g->BackgroundData()->SetPlacement(ipTileVz);
@@ -1723,6 +1814,37 @@ namespace {
 
 // A touchpad or a high-resolution wheel turns in small steps: they add up to notches, one row a
 // notch; whole notches still scroll a row each, and what is short of a notch waits for the next.
+// Rows of no height (hidden rows) share their start with the next shown row: a notch of the wheel
+// by cells, with or without Ctrl, never stops on such a start and leaves the view where it was.
+TEST_F(GridVz, AWheelNotchPassesOverRowsOfNoHeight) {
+    auto* g = MakeGrid(300, 200);
+    g->SetFixedRowCount(0);
+    g->SetRowCount(60);
+    for (int r : {2, 3, 4, 5, 6, 7, 8, 9}) g->SetRowHeights(r, 0);  // rows 2..9 hidden: row 10 starts at 40
+    auto wheel = [&](int Delta, Qt::KeyboardModifiers Mods) {
+        QWheelEvent e(QPointF(100, 100), g->Handle()->mapToGlobal(QPointF(100, 100)), QPoint(0, Delta / 8),
+                      QPoint(0, Delta), Qt::NoButton, Mods, Qt::ScrollUpdate, false);
+        QCoreApplication::sendEvent(g->Handle(), &e);
+    };
+    for (Qt::KeyboardModifiers mods : {Qt::NoModifier, Qt::ControlModifier}) {
+        SCOPED_TRACE(mods == Qt::NoModifier ? "without Ctrl" : "with Ctrl");
+        g->SetTopPos(0);
+        std::vector<Int64> down, up;
+        for (int i = 0; i < 4; ++i) {
+            wheel(-120, mods);
+            down.push_back(g->VertRolStartVisPos());
+        }
+        for (size_t i = 1; i < down.size(); ++i) EXPECT_GT(down[i], down[i - 1]) << "down, notch " << i;
+        for (int i = 0; i < 4; ++i) {
+            wheel(120, mods);
+            up.push_back(g->VertRolStartVisPos());
+        }
+        for (size_t i = 1; i < up.size(); ++i)
+            if (up[i - 1] > 0) EXPECT_LT(up[i], up[i - 1]) << "up, notch " << i;
+        EXPECT_EQ(up.back(), 0);
+    }
+}
+
 TEST_F(GridVz, SmallWheelTurnsAddUpToNotches) {
     auto* g = MakeGrid(300, 200);
     g->SetRowCount(100);

@@ -47,7 +47,9 @@ public:
     std::vector<String> GivenNames;
     std::map<String, Variant> Result;
 
+    static inline bool FailInit = false;  // the form refuses to start (its loading fails)
     void InitForm(TComponent* Host, TDynVarsVz* DynParams) override {
+        if (FailInit) throw Exception(QStringLiteral("init refused"));
         Given.clear();
         GivenNames.clear();
         for (int i = 0; i < DynParams->Count(); ++i) {
@@ -698,6 +700,29 @@ TEST_F(EditButtonDropDown, AnImageFreedWhileItsFormIsOpenClosesItFirst) {
         EXPECT_EQ(closes, 1);
         if (shared) TCustomDropDownFormVz::UnregisterGlobalRef(TTestDropDownFormVz::StaticClass());
     }
+}
+
+// A form that fails to start (its loading raises) leaves no open run behind: the button is not
+// held down, the form keeps no parameters and stays hidden, and the next press opens it.
+TEST_F(EditButtonDropDown, AFormThatFailsToStartLeavesTheButtonUp) {
+    TTestDropDownFormVz::FailInit = true;
+    EXPECT_THROW(Open(), Exception);
+    TTestDropDownFormVz::FailInit = false;
+    TTestDropDownFormVz* failed = TTestDropDownFormVz::Last;
+    ASSERT_NE(failed, nullptr);
+    EXPECT_FALSE(failed->Visible());
+    TDynVarsVz* kept = reinterpret_cast<TDynVarsVz*>(1);
+    failed->GetOutDynParams(kept);
+    EXPECT_EQ(kept, nullptr);
+    EXPECT_FALSE(ButtonControl->AlwaysDown());
+    EXPECT_EQ(Closes, 0);
+
+    ASSERT_TRUE(Open());
+    EXPECT_TRUE(TTestDropDownFormVz::Last->Visible());
+    EXPECT_TRUE(ButtonControl->AlwaysDown());
+    CloseWith(mrCancel);
+    EXPECT_EQ(Closes, 1);
+    EXPECT_FALSE(ButtonControl->AlwaysDown());
 }
 
 TEST_F(EditButtonDropDown, AnUnregisteredClassRaisesAndShowsNothing) {
