@@ -428,7 +428,8 @@ void TAxisBarVz::SetNextFieldValue(Extended AIncrement) {
             TDataSet* list = f->FieldKind() == fkLookup ? f->LookupDataSet() : FLookupParams->LookupDataSet();
             const String keyNames = f->FieldKind() == fkLookup ? f->KeyFields() : FLookupParams->KeyFieldNames();
             const String listKeys = f->FieldKind() == fkLookup ? f->LookupKeyFields() : FLookupParams->LookupKeyFieldNames();
-            if (!list || !list->Active() || !ds) return;
+            // an empty list has no record to step to: the key stays as it is
+            if (!list || !list->Active() || list->IsEmpty() || !ds) return;
             if (tested->IsNull()) list->First();
             else if (!list->Locate(listKeys, ds->FieldValues(keyNames), TLocateOptions()))
                 list->First();
