@@ -288,6 +288,7 @@ void TDBAxisGridInplaceEdit::UpdateContents() {
     // The text loaded (and then typed) belongs to this bar.
     g->FInplaceEditBar = bar;
     g->FInplaceEditBarKnown = true;
+    g->FInplaceEditFieldName = bar->FieldName();
     p->FBackground = bar->Color();
     p->FFont = Font();
     p->FState = TGridDrawState{gdFocused};

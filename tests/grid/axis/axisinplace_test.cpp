@@ -693,3 +693,20 @@ TEST_F(AxisInplace, AnOpenPickListGoesWithItsBarItsDataSetOrItsSource) {
 }
 
 }  // namespace
+
+// Text typed for one field is not written into another that the bar is switched to meanwhile: the
+// editor reloads from the new field.
+TEST_F(AxisInplace, TextTypedForAFieldIsNotWrittenIntoTheFieldItsBarIsSwitchedTo) {
+    TAxisBarVz* b = Bar(u"Name");
+    QWidget* w = Enter(b);
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    Type(w, u"Винт"_S);
+    ASSERT_EQ(T->State(), dsEdit);
+    b->SetFieldName(u"Kind"_S);
+    Application->ProcessMessages();
+    EXPECT_EQ(Edit()->Text(), u"1"_S);
+    T->Post();
+    T->First();
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
+    EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"1"_S);
+}
