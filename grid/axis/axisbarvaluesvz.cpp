@@ -95,7 +95,12 @@ String TAxisBarVz::DisplayText() {
             (VarEqualsVz(FLookupParams->KeyValues(), FDropDownSpecRow->Value()) ||
              (FDropDownSpecRow->ShowIfNotInKeyList() && FLookupParams->KeyFieldsIsNull())))
             return FDropDownSpecRow->GetCellText(0);
-        return FormatFieldValueVz(FLookupParams->GetLookupValue(), FLookupParams->LookupDisplayField(), FDisplayFormat);
+        // A closed or freed list has no display field: the value of a lookup field then comes from
+        // the field itself, and is formatted as the field formats it.
+        TField* display = FLookupParams->LookupDisplayField();
+        if (!display) display = GetField();
+        const Variant v = FLookupParams->GetLookupValue();
+        return display ? FormatFieldValueVz(v, display, FDisplayFormat) : VarToStr(v);
     }
     TField* f = GetField();
     if (f && GetBarType() != ctKeyImageList) {

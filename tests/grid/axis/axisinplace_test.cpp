@@ -710,3 +710,18 @@ TEST_F(AxisInplace, TextTypedForAFieldIsNotWrittenIntoTheFieldItsBarIsSwitchedTo
     EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
     EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"1"_S);
 }
+
+// The list of a lookup field closed, and then freed, under a grid that shows the field: the bar has
+// no display field to format with and answers the field's own text; the grid paints on.
+TEST_F(AxisInplace, ALookupFieldsBarPaintsOnWhenItsListIsClosedOrFreed) {
+    TAxisBarVz* dept = Bar(u"DeptTitle");
+    ASSERT_EQ(dept->DisplayText(), u"Резка"_S);
+    Depts->Close();
+    EXPECT_EQ(dept->DisplayText(), T->FieldByName(u"DeptTitle"_S)->Text());
+    G->Repaint();
+    FreeAndNil(Depts);
+    EXPECT_EQ(dept->DisplayText(), T->FieldByName(u"DeptTitle"_S)->Text());
+    G->Repaint();
+    T->Next();
+    EXPECT_EQ(dept->DisplayText(), T->FieldByName(u"DeptTitle"_S)->Text());
+}
