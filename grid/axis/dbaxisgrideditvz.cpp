@@ -213,7 +213,10 @@ String TCustomDBAxisGridVz::GetCellEditText(int, int) {
 int TCustomDBAxisGridVz::GetCellEditMaxLength(int, int) {
     TAxisBarVz* bar = SelectedBar();
     TField* f = bar ? bar->Field() : nullptr;
-    if (!f || bar->HasKeyListItems()) return 0;
+    // A bar that looks its key field's values up in a list edits a display text of the list,
+    // however short the key field's values are (a lookup field has a size of its own).
+    TDBLookupDataVz* lookup = bar ? bar->LookupParams() : nullptr;
+    if (!f || bar->HasKeyListItems() || (lookup->Active() && !lookup->LookupInDataField())) return 0;
     return f->DataType() == ftString || f->DataType() == ftWideString ? f->Size() : 0;
 }
 

@@ -725,3 +725,33 @@ TEST_F(AxisInplace, ALookupFieldsBarPaintsOnWhenItsListIsClosedOrFreed) {
     T->Next();
     EXPECT_EQ(dept->DisplayText(), T->FieldByName(u"DeptTitle"_S)->Text());
 }
+
+// A lookup bar over a short key field takes a display name longer than its keys; a not-in-list
+// handler that adds the typed name to the list and asks for a second look gets its new key written.
+TEST_F(AxisInplace, ALookupBarTakesALongNameAndANotInListHandlerThatAddsItGetsItsKey) {
+    TAxisBarVz* kind = Bar(u"Kind");
+    kind->LookupParams()->SetKeyFieldNames(u"Kind"_S);
+    kind->LookupParams()->SetLookupKeyFieldNames(u"Code"_S);
+    kind->LookupParams()->SetLookupDisplayFieldName(u"Title"_S);
+    kind->LookupParams()->SetLookupDataSet(Depts);
+    int fired = 0;
+    kind->OnNotInList = [&](TObject*, const String& Text, bool& Recheck) {
+        ++fired;
+        Depts->AppendRecord({Variant(u"9"_S), Variant(Text)});
+        Recheck = true;
+    };
+    QWidget* w = Enter(kind);
+    EXPECT_EQ(Edit()->Text(), u"Резка"_S);
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    Type(w, u"Покраска"_S);
+    EXPECT_EQ(Edit()->Text(), u"Покраска"_S);
+    EXPECT_TRUE(VarIsNull(G->EditKeyValue()));
+    SendKey(w, Qt::Key_Down);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(T->State(), dsBrowse);
+    T->First();
+    EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"9"_S);
+    EXPECT_EQ(kind->DisplayText(), u"Покраска"_S);
+    T->Next();
+    EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"2"_S);
+}
