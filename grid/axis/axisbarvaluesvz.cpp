@@ -267,7 +267,8 @@ void TAxisBarVz::UpdateDataValues(const String& AText, const Variant& AValue, bo
         TField* f = GetField();
         if (!handled && (f || FLookupParams->Active())) {
             if (!useText) {
-                if (FLookupParams->Active()) GridDataSet()->SetFieldValues(FLookupParams->KeyFieldNames(), value);
+                // Null clears every key field, however many the lookup has.
+                if (FLookupParams->Active()) SetDataSetFieldValuesVz(GridDataSet(), FLookupParams->KeyFieldNames(), value);
                 else f->SetAsVariant(value);
             } else if (f && IsMemoFieldTypeVz(f->DataType()) && FGrid->DrawMemoText()) f->SetAsString(text);
             else if (f) f->SetText(text);

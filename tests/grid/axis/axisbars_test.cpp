@@ -847,3 +847,30 @@ TEST_F(BarsFixture, ALookupBarStepsThroughItsListAndAnEmptyListLeavesTheKey) {
     T->Cancel();
     G.Bars.reset();
 }
+
+// A lookup on two key fields shows and writes both keys; Null (a cleared cell) clears both.
+TEST_F(BarsFixture, ALookupOnTwoKeyFieldsWritesBothAndNullClearsBoth) {
+    TOwned<TMemTableVz> kinds = NewOwned<TMemTableVz>(nullptr);
+    kinds->FieldDefs()->Add(u"A"_S, ftInteger);
+    kinds->FieldDefs()->Add(u"B"_S, ftString, 5);
+    kinds->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    kinds->CreateDataSet();
+    kinds->AppendRecord({Variant(1), Variant(u"2"_S), Variant(u"Один-два"_S)});
+    kinds->AppendRecord({Variant(2), Variant(u"7"_S), Variant(u"Два-семь"_S)});
+    TAxisBarVz* b = Bar(u"Kind"_S);
+    b->LookupParams()->SetKeyFieldNames(u"ID;Kind"_S);
+    b->LookupParams()->SetLookupKeyFieldNames(u"A;B"_S);
+    b->LookupParams()->SetLookupDisplayFieldName(u"Title"_S);
+    b->LookupParams()->SetLookupDataSet(kinds.get());
+    EXPECT_EQ(b->DisplayText(), u"Один-два"_S);
+    b->SetNextFieldValue(1);
+    EXPECT_EQ(T->FieldByName(u"ID"_S)->AsInteger(), 2);
+    EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"7"_S);
+    EXPECT_EQ(b->DisplayText(), u"Два-семь"_S);
+    b->SetValueAsVariant(Null());
+    EXPECT_TRUE(T->FieldByName(u"ID"_S)->IsNull());
+    EXPECT_TRUE(T->FieldByName(u"Kind"_S)->IsNull());
+    EXPECT_EQ(b->DisplayText(), String());
+    T->Cancel();
+    G.Bars.reset();
+}
