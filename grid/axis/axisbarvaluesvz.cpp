@@ -95,7 +95,12 @@ String TAxisBarVz::DisplayText() {
             (VarEqualsVz(FLookupParams->KeyValues(), FDropDownSpecRow->Value()) ||
              (FDropDownSpecRow->ShowIfNotInKeyList() && FLookupParams->KeyFieldsIsNull())))
             return FDropDownSpecRow->GetCellText(0);
-        return FormatFieldValueVz(FLookupParams->GetLookupValue(), FLookupParams->LookupDisplayField(), FDisplayFormat);
+        // A closed or freed list has no display field: the value of a lookup field then comes from
+        // the field itself, and is formatted as the field formats it.
+        TField* display = FLookupParams->LookupDisplayField();
+        if (!display) display = GetField();
+        const Variant v = FLookupParams->GetLookupValue();
+        return display ? FormatFieldValueVz(v, display, FDisplayFormat) : VarToStr(v);
     }
     TField* f = GetField();
     if (f && GetBarType() != ctKeyImageList) {
@@ -262,7 +267,8 @@ void TAxisBarVz::UpdateDataValues(const String& AText, const Variant& AValue, bo
         TField* f = GetField();
         if (!handled && (f || FLookupParams->Active())) {
             if (!useText) {
-                if (FLookupParams->Active()) GridDataSet()->SetFieldValues(FLookupParams->KeyFieldNames(), value);
+                // Null clears every key field, however many the lookup has.
+                if (FLookupParams->Active()) SetDataSetFieldValuesVz(GridDataSet(), FLookupParams->KeyFieldNames(), value);
                 else f->SetAsVariant(value);
             } else if (f && IsMemoFieldTypeVz(f->DataType()) && FGrid->DrawMemoText()) f->SetAsString(text);
             else if (f) f->SetText(text);
@@ -428,7 +434,8 @@ void TAxisBarVz::SetNextFieldValue(Extended AIncrement) {
             TDataSet* list = f->FieldKind() == fkLookup ? f->LookupDataSet() : FLookupParams->LookupDataSet();
             const String keyNames = f->FieldKind() == fkLookup ? f->KeyFields() : FLookupParams->KeyFieldNames();
             const String listKeys = f->FieldKind() == fkLookup ? f->LookupKeyFields() : FLookupParams->LookupKeyFieldNames();
-            if (!list || !list->Active() || !ds) return;
+            // an empty list has no record to step to: the key stays as it is
+            if (!list || !list->Active() || list->IsEmpty() || !ds) return;
             if (tested->IsNull()) list->First();
             else if (!list->Locate(listKeys, ds->FieldValues(keyNames), TLocateOptions()))
                 list->First();

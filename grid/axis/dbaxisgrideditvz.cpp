@@ -4,6 +4,7 @@
 #include "grid/axis/dbaxisgridvz.h"
 
 #include "grid/axis/dbaxisgridinplacevz.h"
+#include "platform/rtl/sysutils.h"
 #include "grid/axis/placeboxvz.h"
 #include "grid/base/specrowvz.h"
 #include "grid/base/toolsvz.h"
@@ -93,12 +94,17 @@ bool TCustomDBAxisGridVz::TryEditSelectedField() {
     return editing;
 }
 
+bool TCustomDBAxisGridVz::InplaceTextIsForeign(TAxisBarVz* Bar) {
+    if (!FInplaceEditBarKnown) return false;
+    return FInplaceEditBar != Bar || !Bar || !SameText(FInplaceEditFieldName, Bar->FieldName());
+}
+
 // A lookup or key pick list bar whose text matches no row refuses the text and keeps the key it had.
 void TCustomDBAxisGridVz::UpdateData() {
     TAxisBarVz* bar = SelectedBar();
     // The text was loaded and typed for the bar the editor was last opened on: another bar
-    // selected since (or that bar gone) gets none of it.
-    if (FInplaceEditBarKnown && FInplaceEditBar != bar) return;
+    // selected since (or that bar gone, or bound to another field) gets none of it.
+    if (InplaceTextIsForeign(bar)) return;
     // a grid or bar made read-only while text was typed writes none of it, unless a cell hook opened
     // the read-only bar's cell
     if (!bar || ReadOnly()) return;
@@ -207,7 +213,10 @@ String TCustomDBAxisGridVz::GetCellEditText(int, int) {
 int TCustomDBAxisGridVz::GetCellEditMaxLength(int, int) {
     TAxisBarVz* bar = SelectedBar();
     TField* f = bar ? bar->Field() : nullptr;
-    if (!f || bar->HasKeyListItems()) return 0;
+    // A bar that looks its key field's values up in a list edits a display text of the list,
+    // however short the key field's values are (a lookup field has a size of its own).
+    TDBLookupDataVz* lookup = bar ? bar->LookupParams() : nullptr;
+    if (!f || bar->HasKeyListItems() || (lookup->Active() && !lookup->LookupInDataField())) return 0;
     return f->DataType() == ftString || f->DataType() == ftWideString ? f->Size() : 0;
 }
 
@@ -229,9 +238,9 @@ void TCustomDBAxisGridVz::RefreshInplaceEditor() {
         InplaceEditor()->Hide();
         return;
     }
-    // The typed text belongs to the bar it was typed for: under another bar it would be written
-    // into that bar's field.
-    if (FInplaceCol != -1 && FInplaceEditBarKnown && FInplaceEditBar != SelectedBar()) {
+    // The typed text belongs to the bar and field it was typed for: under another bar, or once the
+    // bar shows another field, it would be written into the wrong field.
+    if (FInplaceCol != -1 && InplaceTextIsForeign(SelectedBar())) {
         FInplaceEditBarKnown = false;
         FInplaceEditBar = nullptr;
         RepaintInplaceEditor();

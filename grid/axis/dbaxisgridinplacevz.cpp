@@ -288,6 +288,7 @@ void TDBAxisGridInplaceEdit::UpdateContents() {
     // The text loaded (and then typed) belongs to this bar.
     g->FInplaceEditBar = bar;
     g->FInplaceEditBarKnown = true;
+    g->FInplaceEditFieldName = bar->FieldName();
     p->FBackground = bar->Color();
     p->FFont = Font();
     p->FState = TGridDrawState{gdFocused};
@@ -767,18 +768,20 @@ void TDBAxisGridInplaceEdit::AcceptDataList(const Variant& Key, bool Selected, c
     TAxisBarVz* bar = AxisBar();
     if (!FieldsArrayCanModifyVz(bar->LookupParams()->KeyFields()) || !g->TryEditSelectedField() || !bar->CanModify(true))
         return;
+    // A key the data set refuses leaves the editor showing what the field still holds, not the
+    // item that was not written.
     try {
         if (EditThroughLink()) {
             g->EditKeyValue() = Key;
             if (Selected) g->EditText() = Item;
         }
+        if (Selected) SetText(Item);
+        SelectAll();
+        g->UpdateData();
     } catch (...) {
         SetText(bar->Field() ? bar->Field()->Text() + u' ' : String(u" "_S));
         throw;
     }
-    if (Selected) SetText(Item);
-    SelectAll();
-    g->UpdateData();
 }
 
 void TDBAxisGridInplaceEdit::AcceptCalendar() {

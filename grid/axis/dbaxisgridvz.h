@@ -463,9 +463,12 @@ protected:
     Variant FEditKeyValue;
     String FEditText;
     // The bar the editor was last loaded for, whose text the edit text holds (FInplaceEditBarKnown),
-    // cleared when that bar goes.
+    // cleared when that bar goes, and the name of the field the bar showed then.
     TAxisBarVz* FInplaceEditBar = nullptr;
     bool FInplaceEditBarKnown = false;
+    String FInplaceEditFieldName;
+    // Whether the edit text was loaded for another bar, or for another field of this one.
+    bool InplaceTextIsForeign(TAxisBarVz* Bar);
     TFont FHintFont;
     int FInplaceEditorButtonHeight = 0;
     int FInplaceEditorButtonWidth = 0;

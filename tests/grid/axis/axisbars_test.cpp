@@ -814,3 +814,63 @@ TEST(AxisBarDefValues, ACopyTakesTheLookAndKeepsItsOwnHighlightLayoutAndButtonBa
 }
 
 }  // namespace
+
+// A lookup bar steps through its list's records, wrapping at either end; a list without records
+// has none to step to, and the key stays.
+TEST_F(BarsFixture, ALookupBarStepsThroughItsListAndAnEmptyListLeavesTheKey) {
+    TOwned<TMemTableVz> kinds = NewOwned<TMemTableVz>(nullptr);
+    kinds->FieldDefs()->Add(u"Code"_S, ftString, 5);
+    kinds->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    kinds->CreateDataSet();
+    TAxisBarVz* b = Bar(u"Kind"_S);
+    b->LookupParams()->SetKeyFieldNames(u"Kind"_S);
+    b->LookupParams()->SetLookupKeyFieldNames(u"Code"_S);
+    b->LookupParams()->SetLookupDisplayFieldName(u"Title"_S);
+    b->LookupParams()->SetLookupDataSet(kinds.get());
+    ASSERT_EQ(b->GetBarType(), ctLookupField);
+    TField* kind = T->FieldByName(u"Kind"_S);
+    for (Extended step : {1.0L, -1.0L}) {
+        b->SetNextFieldValue(step);
+        EXPECT_EQ(kind->AsString(), u"2"_S) << double(step);
+    }
+    if (T->State() != dsBrowse) T->Cancel();
+
+    kinds->AppendRecord({Variant(u"2"_S), Variant(u"Два"_S)});
+    kinds->AppendRecord({Variant(u"3"_S), Variant(u"Три"_S)});
+    b->SetNextFieldValue(1);
+    EXPECT_EQ(kind->AsString(), u"3"_S);
+    EXPECT_EQ(b->DisplayText(), u"Три"_S);
+    b->SetNextFieldValue(1);
+    EXPECT_EQ(kind->AsString(), u"2"_S);
+    b->SetNextFieldValue(-1);
+    EXPECT_EQ(kind->AsString(), u"3"_S);
+    T->Cancel();
+    G.Bars.reset();
+}
+
+// A lookup on two key fields shows and writes both keys; Null (a cleared cell) clears both.
+TEST_F(BarsFixture, ALookupOnTwoKeyFieldsWritesBothAndNullClearsBoth) {
+    TOwned<TMemTableVz> kinds = NewOwned<TMemTableVz>(nullptr);
+    kinds->FieldDefs()->Add(u"A"_S, ftInteger);
+    kinds->FieldDefs()->Add(u"B"_S, ftString, 5);
+    kinds->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    kinds->CreateDataSet();
+    kinds->AppendRecord({Variant(1), Variant(u"2"_S), Variant(u"Один-два"_S)});
+    kinds->AppendRecord({Variant(2), Variant(u"7"_S), Variant(u"Два-семь"_S)});
+    TAxisBarVz* b = Bar(u"Kind"_S);
+    b->LookupParams()->SetKeyFieldNames(u"ID;Kind"_S);
+    b->LookupParams()->SetLookupKeyFieldNames(u"A;B"_S);
+    b->LookupParams()->SetLookupDisplayFieldName(u"Title"_S);
+    b->LookupParams()->SetLookupDataSet(kinds.get());
+    EXPECT_EQ(b->DisplayText(), u"Один-два"_S);
+    b->SetNextFieldValue(1);
+    EXPECT_EQ(T->FieldByName(u"ID"_S)->AsInteger(), 2);
+    EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"7"_S);
+    EXPECT_EQ(b->DisplayText(), u"Два-семь"_S);
+    b->SetValueAsVariant(Null());
+    EXPECT_TRUE(T->FieldByName(u"ID"_S)->IsNull());
+    EXPECT_TRUE(T->FieldByName(u"Kind"_S)->IsNull());
+    EXPECT_EQ(b->DisplayText(), String());
+    T->Cancel();
+    G.Bars.reset();
+}

@@ -14,6 +14,7 @@
 #include "platform/rtl/dateutils.h"
 #include "platform/testing/memdata.h"
 #include "support/input.h"
+#include "platform/testing/scriptedresponder.h"
 
 #include <gtest/gtest.h>
 
@@ -504,3 +505,24 @@ TEST_F(AxisDropDowns, EveryListOfABarDeletedWhileOpenClosesAndWritesNothing) {
 }
 
 }  // namespace
+
+// A chosen key that the data set refuses: the user is told, the list is closed and the editor shows
+// what the field still holds rather than the item that was not written.
+TEST_F(AxisDropDowns, AChosenKeyTheDataSetRefusesLeavesTheEditorShowingTheFieldsText) {
+    T->FieldByName(u"Dept"_S)->OnValidate = [](TField* F) {
+        if (F->AsString() == u"4"_S) throw EDatabaseError(u"Цех закрыт"_S);
+    };
+    TScriptedResponder resp;
+    TResponderScope scope(&resp);
+    QWidget* w = Enter(Bar(u"DeptTitle"));
+    SendKey(w, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Edit()->ListVisible());
+    Type(w, u"по"_S);
+    ASSERT_EQ(Edit()->Text(), u"Покраска"_S);
+    SendKey(w, Qt::Key_Return);
+    ASSERT_EQ(resp.CallCount(), 1);
+    EXPECT_TRUE(resp.LastCall().Text.contains(u"Цех закрыт"_S));
+    EXPECT_FALSE(Edit()->ListVisible());
+    EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"1"_S);
+    EXPECT_EQ(Edit()->Text().trimmed(), u"Резка"_S);
+}

@@ -8,6 +8,7 @@
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
 #include "support/input.h"
+#include "platform/testing/scriptedresponder.h"
 #include "support/pg_fixture.h"
 #include "support/tools.h"
 
@@ -154,6 +155,24 @@ TEST_F(AxisGridPg, ALookupTextThatNamesNoRowIsRefusedAndTheKeyStays) {
     EXPECT_EQ(Psql(u"select coalesce(dept::text, 'NULL') from axg_item where id = 1"_S), u"2"_S);
     Items->First();
     EXPECT_EQ(Dept->DisplayText(), u"Цех 2"_S);
+}
+
+// A text the server refuses: the user is told why, the record stays in editing on its row with the
+// typed text, and the server keeps its rows as they were.
+TEST_F(AxisGridPg, AWriteTheServerRefusesIsReportedAndTheTypedTextStaysOnItsRow) {
+    Db().Exec("alter table axg_item add constraint axg_short check (length(name) < 12)");
+    TScriptedResponder resp;
+    TResponderScope scope(&resp);
+    TypeInto(2, u"Очень длинное имя"_S);
+    Down();
+    ASSERT_EQ(resp.CallCount(), 1);
+    EXPECT_TRUE(resp.LastCall().Text.contains(u"axg_short"_S));
+    EXPECT_EQ(Items->State(), dsEdit);
+    EXPECT_EQ(Items->RecNo(), 1);
+    EXPECT_EQ(G->Row(), 1);
+    EXPECT_EQ(G->InplaceEditor()->Text(), u"Очень длинное имя"_S);
+    EXPECT_EQ(Psql(u"select name from axg_item where id in (1, 2) order by id"_S), u"Деталь 1\nДеталь 2"_S);
+    Items->Cancel();
 }
 
 }  // namespace

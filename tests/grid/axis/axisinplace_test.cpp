@@ -693,3 +693,65 @@ TEST_F(AxisInplace, AnOpenPickListGoesWithItsBarItsDataSetOrItsSource) {
 }
 
 }  // namespace
+
+// Text typed for one field is not written into another that the bar is switched to meanwhile: the
+// editor reloads from the new field.
+TEST_F(AxisInplace, TextTypedForAFieldIsNotWrittenIntoTheFieldItsBarIsSwitchedTo) {
+    TAxisBarVz* b = Bar(u"Name");
+    QWidget* w = Enter(b);
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    Type(w, u"Винт"_S);
+    ASSERT_EQ(T->State(), dsEdit);
+    b->SetFieldName(u"Kind"_S);
+    Application->ProcessMessages();
+    EXPECT_EQ(Edit()->Text(), u"1"_S);
+    T->Post();
+    T->First();
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
+    EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"1"_S);
+}
+
+// The list of a lookup field closed, and then freed, under a grid that shows the field: the bar has
+// no display field to format with and answers the field's own text; the grid paints on.
+TEST_F(AxisInplace, ALookupFieldsBarPaintsOnWhenItsListIsClosedOrFreed) {
+    TAxisBarVz* dept = Bar(u"DeptTitle");
+    ASSERT_EQ(dept->DisplayText(), u"Резка"_S);
+    Depts->Close();
+    EXPECT_EQ(dept->DisplayText(), T->FieldByName(u"DeptTitle"_S)->Text());
+    G->Repaint();
+    FreeAndNil(Depts);
+    EXPECT_EQ(dept->DisplayText(), T->FieldByName(u"DeptTitle"_S)->Text());
+    G->Repaint();
+    T->Next();
+    EXPECT_EQ(dept->DisplayText(), T->FieldByName(u"DeptTitle"_S)->Text());
+}
+
+// A lookup bar over a short key field takes a display name longer than its keys; a not-in-list
+// handler that adds the typed name to the list and asks for a second look gets its new key written.
+TEST_F(AxisInplace, ALookupBarTakesALongNameAndANotInListHandlerThatAddsItGetsItsKey) {
+    TAxisBarVz* kind = Bar(u"Kind");
+    kind->LookupParams()->SetKeyFieldNames(u"Kind"_S);
+    kind->LookupParams()->SetLookupKeyFieldNames(u"Code"_S);
+    kind->LookupParams()->SetLookupDisplayFieldName(u"Title"_S);
+    kind->LookupParams()->SetLookupDataSet(Depts);
+    int fired = 0;
+    kind->OnNotInList = [&](TObject*, const String& Text, bool& Recheck) {
+        ++fired;
+        Depts->AppendRecord({Variant(u"9"_S), Variant(Text)});
+        Recheck = true;
+    };
+    QWidget* w = Enter(kind);
+    EXPECT_EQ(Edit()->Text(), u"Резка"_S);
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    Type(w, u"Покраска"_S);
+    EXPECT_EQ(Edit()->Text(), u"Покраска"_S);
+    EXPECT_TRUE(VarIsNull(G->EditKeyValue()));
+    SendKey(w, Qt::Key_Down);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(T->State(), dsBrowse);
+    T->First();
+    EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"9"_S);
+    EXPECT_EQ(kind->DisplayText(), u"Покраска"_S);
+    T->Next();
+    EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"2"_S);
+}
