@@ -482,7 +482,19 @@ bool TCustomDBGridVz::IsBarEditable(int Index) {
            FOptions.Contains(dgEditing);
 }
 
+bool TCustomDBGridVz::CurrentRowShowsRecord() {
+    if (!GroupingWorks()) return true;
+    // A group row and a group footer row stand on a record of their group without showing it.
+    TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(Row() - TopDataOffset());
+    return !node || node->NodeType() == dntDataSetRecordVz;
+}
+
+bool TCustomDBGridVz::CanShowInplaceEditor() {
+    return TCustomDBAxisGridVz::CanShowInplaceEditor() && CurrentRowShowsRecord() && !InplaceSearching();
+}
+
 bool TCustomDBGridVz::CanModifyCellText() {
+    if (!CurrentRowShowsRecord() || InplaceSearching()) return false;
     TColumnVz* c = GetSelectedIndex() >= 0 ? Columns()->Items(GetSelectedIndex()) : nullptr;
     if (c && c->GetBarType() == ctCheckboxes) return false;
     return TryEditSelectedField();
