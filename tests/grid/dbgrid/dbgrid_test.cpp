@@ -84,6 +84,11 @@ TEST_F(DBGridFixture, SortMarkersOnSeveralColumns) {
     EXPECT_EQ(c->Items(7)->Title()->SortIndex(), 1);
     EXPECT_EQ(c->Items(5)->Title()->SortIndex(), 2);
     EXPECT_EQ(G->SortMarkedColumns().Items(0), c->Items(7));
+    // An index of 0 (a negative one is 0) is no place in the sort: the unmarked columns that hold
+    // it give nothing, and the column keeps its place.
+    c->Items(7)->Title()->SetSortIndex(-3);
+    EXPECT_EQ(c->Items(7)->Title()->SortIndex(), 1);
+    EXPECT_EQ(c->Items(0)->Title()->SortIndex(), 0);
     // Turning multi-sort off keeps only the first sort-marked column's marker.
     G->SetOptionsVz(G->OptionsVz() - dghMultiSortMarking);
     EXPECT_EQ(c->Items(7)->Title()->SortMarker(), smDownVz);
