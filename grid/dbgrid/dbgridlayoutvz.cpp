@@ -514,10 +514,11 @@ void TCustomDBGridVz::DataLinkDataChanged() {
     if (FSelection) {
         TDataSet* ds = DataLink()->Active() ? DataLink()->DataSet() : nullptr;
         TBookmarkListVz* rows = FSelection->Rows();
-        if (rows->Count() > 0 && ds && ds->State() == dsBrowse && FOptionsVz.Contains(dghClearSelection))
-            rows->Refresh(true);
-        else
-            rows->FollowDataSetOrder();
+        bool gone = false;
+        if (ds && ds->State() == dsBrowse && FOptionsVz.Contains(dghClearSelection))
+            for (int i = 0; i < rows->Count() && !gone; ++i) gone = !DataSetBookmarkValidVz(ds, rows->Items(i));
+        if (gone) rows->Refresh(true);
+        else rows->FollowDataSetOrder();
     }
     if (CheckIndicatorColWidthChanged()) LayoutChanged();
     else UpdateRowCount();
