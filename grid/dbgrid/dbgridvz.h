@@ -1384,7 +1384,9 @@ protected:
     void SumListChanged(TObject* Sender);
     void SumListRecalcAll(TObject* Sender);
     void SumListAfterRecalcAll(TObject* Sender);
-    void AdjustColForIndicator(TDBGridOptions OldOptions);
+    // Keeps the current data column current when the indicator column comes or goes (the indicator
+    // offset and the current grid column as they were before the change).
+    void AdjustColForIndicator(int OldIndicatorOffset, int OldCol);
 private:
     void TabStep(bool Forward);
     bool WheelStep(TShiftState Shift, TPoint MousePos, int Direction);

@@ -60,6 +60,27 @@ TEST_F(DBGridFixture, HidingTheIndicatorKeepsTheCurrentDataColumn) {
     EXPECT_EQ(G->SelectedIndex(), 4);
 }
 
+// Record numbers and row check boxes keep the indicator column without dgIndicator: the current
+// data column moves only when the column itself comes or goes, at the last column too.
+TEST_F(DBGridFixture, TheCurrentDataColumnStaysWhateverShowsTheIndicatorColumn) {
+    Show();
+    const struct {
+        TDBGridVzIndicatorOptions Options;
+        int Offset;
+    } steps[] = {
+        {{gioShowRowIndicatorVz, gioShowRecNoVz}, 1}, {{gioShowRecNoVz}, 1}, {{gioShowRowselCheckboxesVz}, 1},
+        {{}, 0}, {{gioShowRowselCheckboxesVz}, 1}, {{gioShowRowIndicatorVz}, 1}, {{}, 0}, {{gioShowRowIndicatorVz}, 1},
+    };
+    for (int current : {4, 9}) {
+        G->SetSelectedIndex(current);
+        for (const auto& st : steps) {
+            G->SetIndicatorOptions(st.Options);
+            EXPECT_EQ(G->IndicatorOffset(), st.Offset);
+            EXPECT_EQ(G->SelectedIndex(), current) << "offset " << st.Offset << " at " << &st - steps;
+        }
+    }
+}
+
 TEST_F(DBGridFixture, SortMarkersOnSeveralColumns) {
     G->SetOptionsVz(G->OptionsVz() + dghMultiSortMarking);
     TDBGridColumnsVz* c = G->Columns();
