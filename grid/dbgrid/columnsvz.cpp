@@ -92,7 +92,8 @@ void TColumnTitleVz::SetSortIndex(int Value) {
     TColumnsVzList& marked = cols->Grid()->SortMarkedColumns();
     for (int i = 0; i < cols->Count(); ++i) {
         TColumnVz* other = cols->Items(i);
-        if (other == col || other->Title()->FSortIndex != Value) continue;
+        // Only another sorted column gives up its place: an index of 0 is no place in the sort.
+        if (other == col || other->Title()->FSortIndex != Value || other->Title()->FSortMarker == smNoneVz) continue;
         other->Title()->FSortIndex = FSortIndex;
         FSortIndex = Value;
         const int a = marked.IndexOf(col), b = marked.IndexOf(other);

@@ -508,8 +508,18 @@ void TCustomDBGridVz::DataLinkActiveChanged(bool Active) {
 void TCustomDBGridVz::DataLinkDataChanged() {
     TCustomDBAxisGridVz::DataLinkDataChanged();
     if (FSyncing || ComponentState().Contains(csDestroying)) return;
-    // The records may stand in another order now: the marked ones are looked up by that order.
-    if (FSelection) FSelection->Rows()->FollowDataSetOrder();
+    // The records may stand in another order now: the marked ones are looked up by that order. With
+    // dghClearSelection a marked record the data set no longer shows (deleted, filtered out) leaves
+    // the list, so that neither the count nor a walk over the marks meets it.
+    if (FSelection) {
+        TDataSet* ds = DataLink()->Active() ? DataLink()->DataSet() : nullptr;
+        TBookmarkListVz* rows = FSelection->Rows();
+        bool gone = false;
+        if (ds && ds->State() == dsBrowse && FOptionsVz.Contains(dghClearSelection))
+            for (int i = 0; i < rows->Count() && !gone; ++i) gone = !DataSetBookmarkValidVz(ds, rows->Items(i));
+        if (gone) rows->Refresh(true);
+        else rows->FollowDataSetOrder();
+    }
     if (CheckIndicatorColWidthChanged()) LayoutChanged();
     else UpdateRowCount();
     if (UpdateLock() == 0 && LayoutLock() == 0) {

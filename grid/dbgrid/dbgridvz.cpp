@@ -36,6 +36,8 @@
 #include "platform/db/datasource.h"
 #include "platform/db/db.h"
 
+#include <algorithm>
+
 // ---- construction ------------------------------------------------------------------------------
 
 TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwner) {
@@ -234,10 +236,11 @@ void TCustomDBGridVz::SetOptions(TDBGridOptions Value) {
                                    dgRowLines, dgRowSelect, dgAlwaysShowSelection};
     if (!((((old - FOptions) + (FOptions - old)) * layoutSet).Empty())) {
         const int sel = SelectedIndex();
+        const int offset = FIndicatorOffset, col = Col();
         if (old.Contains(dgRowLines) != FOptions.Contains(dgRowLines)) UpdateStdDefaultRowHeight();
         CheckIndicatorColWidthChanged();
         LayoutChanged();
-        AdjustColForIndicator(old);
+        AdjustColForIndicator(offset, col);
         if (sel >= 0 && SelectedIndex() != sel && sel < Columns()->Count()) SetSelectedIndex(sel);
     }
     if (IsEditorVisible()) RefreshInplaceEditor();
@@ -297,7 +300,7 @@ bool TCustomDBGridVz::TimerActive() const { return GridTimer() && GridTimer()->E
 
 void TCustomDBGridVz::SetIndicatorOptions(TDBGridVzIndicatorOptions Value) {
     if (Value == FIndicatorOptions) return;
-    const TDBGridOptions old = FOptions;
+    const int offset = FIndicatorOffset, col = Col();
     FIndicatorOptions = Value;
     if (Value.Contains(gioShowRowIndicatorVz)) FOptions.Include(dgIndicator);
     else FOptions.Exclude(dgIndicator);
@@ -305,20 +308,17 @@ void TCustomDBGridVz::SetIndicatorOptions(TDBGridVzIndicatorOptions Value) {
     else FOptionsVz.Exclude(dghShowRecNo);
     CheckIndicatorColWidthChanged();
     LayoutChanged();
-    if (old != FOptions) AdjustColForIndicator(old);
+    AdjustColForIndicator(offset, col);
 }
 
-void TCustomDBGridVz::AdjustColForIndicator(TDBGridOptions OldOptions) {
-    const bool was = OldOptions.Contains(dgIndicator), now = FOptions.Contains(dgIndicator);
-    if (was == now) return;
-    // The layout already moved the column map; the current grid column keeps the same data column,
-    // and its edit is neither written nor given up on the way.
-    int target = Col();
-    if (now && !was) {
-        if (Col() < ColCount() - ContraColCount() - 1) target = Col() + 1;
-    } else if (!now && was) {
-        if (Col() > FixedColCount()) target = Col() - 1;
-    }
+void TCustomDBGridVz::AdjustColForIndicator(int OldIndicatorOffset, int OldCol) {
+    // The column itself counts, not dgIndicator: record numbers and row check boxes keep it shown.
+    if ((OldIndicatorOffset > 0) == (FIndicatorOffset > 0)) return;
+    // The layout already moved the column map, and a current column past the new count was cut to
+    // the last one: the current grid column goes back to the data column it showed, and its edit
+    // is neither written nor given up on the way.
+    const int target =
+        std::max(FixedColCount(), std::min(OldCol + FIndicatorOffset - OldIndicatorOffset, ColCount() - 1));
     if (target == Col()) return;
     FShiftingEditCol = true;
     try {
@@ -482,7 +482,19 @@ bool TCustomDBGridVz::IsBarEditable(int Index) {
            FOptions.Contains(dgEditing);
 }
 
+bool TCustomDBGridVz::CurrentRowShowsRecord() {
+    if (!GroupingWorks()) return true;
+    // A group row and a group footer row stand on a record of their group without showing it.
+    TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(Row() - TopDataOffset());
+    return !node || node->NodeType() == dntDataSetRecordVz;
+}
+
+bool TCustomDBGridVz::CanShowInplaceEditor() {
+    return TCustomDBAxisGridVz::CanShowInplaceEditor() && CurrentRowShowsRecord() && !InplaceSearching();
+}
+
 bool TCustomDBGridVz::CanModifyCellText() {
+    if (!CurrentRowShowsRecord() || InplaceSearching()) return false;
     TColumnVz* c = GetSelectedIndex() >= 0 ? Columns()->Items(GetSelectedIndex()) : nullptr;
     if (c && c->GetBarType() == ctCheckboxes) return false;
     return TryEditSelectedField();

@@ -718,8 +718,13 @@ public:
     int GetEditButtonTransparency(const TGridCoord& Cell) override;
     bool IsBarEditable(int Index) override;
     bool AllowsAutoShowEditor() override { return true; }
+    // Neither a group row nor a group footer row is a record's, and the keys typed during an
+    // incremental search are the search's: no cell text is edited there.
     bool CanModifyCellText() override;
+    bool CanShowInplaceEditor() override;
 private:
+    // The current row shows a record (every row does without grouping).
+    bool CurrentRowShowsRecord();
     // Escape: an edited cell gets its field's value back, an untouched one cancels the record's
     // edit; the editor closes unless it is always shown. False with an inactive data link.
     bool EscapeEditing();
@@ -1379,7 +1384,9 @@ protected:
     void SumListChanged(TObject* Sender);
     void SumListRecalcAll(TObject* Sender);
     void SumListAfterRecalcAll(TObject* Sender);
-    void AdjustColForIndicator(TDBGridOptions OldOptions);
+    // Keeps the current data column current when the indicator column comes or goes (the indicator
+    // offset and the current grid column as they were before the change).
+    void AdjustColForIndicator(int OldIndicatorOffset, int OldCol);
 private:
     void TabStep(bool Forward);
     bool WheelStep(TShiftState Shift, TPoint MousePos, int Direction);

@@ -385,6 +385,7 @@ void TCustomDBGridVz::AddHighlightTextParams(TGridHighlightTextParamsVz* Params)
     if (!Params || std::find(FHighlightTextParams.begin(), FHighlightTextParams.end(), Params) != FHighlightTextParams.end())
         return;
     FHighlightTextParams.push_back(Params);
+    Params->FGrids.emplace_back(this);
     Invalidate();
 }
 
@@ -392,7 +393,11 @@ void TCustomDBGridVz::RemoveHighlightTextParams(TGridHighlightTextParamsVz* Para
     auto i = std::find(FHighlightTextParams.begin(), FHighlightTextParams.end(), Params);
     if (i == FHighlightTextParams.end()) return;
     FHighlightTextParams.erase(i);
-    Invalidate();
+    std::vector<TWeakRef<TCustomDBGridVz>>& grids = Params->FGrids;
+    grids.erase(std::remove_if(grids.begin(), grids.end(),
+                               [this](const TWeakRef<TCustomDBGridVz>& G) { return !G || G.Get() == this; }),
+                grids.end());
+    if (!ComponentState().Contains(csDestroying)) Invalidate();
 }
 
 void TDBGridTitleParamsVz::SetPopupMenu(TPopupMenu* Value) {
@@ -416,4 +421,8 @@ TGridCellFillStyleVz TDBGridIndicatorParamsVz::GetActualFillStyle() {
 // Out of line: each class's vtable and typeinfo have their home in this library.
 TDBGridLinedParamsVz::~TDBGridLinedParamsVz() = default;
 TDBGridParamsBaseVz::~TDBGridParamsBaseVz() = default;
-TGridHighlightTextParamsVz::~TGridHighlightTextParamsVz() = default;
+TGridHighlightTextParamsVz::~TGridHighlightTextParamsVz() {
+    const std::vector<TWeakRef<TCustomDBGridVz>> grids = std::move(FGrids);
+    for (const TWeakRef<TCustomDBGridVz>& g : grids)
+        if (g) g->RemoveHighlightTextParams(this);
+}

@@ -257,10 +257,14 @@ public:
     void SetColumnsList(const TColumnsVzList& Value) { FColumnsList = Value; }
 
 private:
+    friend class TCustomDBGridVz;
     String FText;
     bool FCaseInsensitivity = false;
     TColor FColor = clDefault;
     TColumnsVzList FColumnsList;
+    // The grids it is registered with: it leaves them when it goes first; a grid that goes first
+    // is forgotten.
+    std::vector<TWeakRef<TCustomDBGridVz>> FGrids;
 };
 
 // How a fixed cell's background is painted by the draw style (DrawFixedCellBackground): the fill

@@ -60,6 +60,27 @@ TEST_F(DBGridFixture, HidingTheIndicatorKeepsTheCurrentDataColumn) {
     EXPECT_EQ(G->SelectedIndex(), 4);
 }
 
+// Record numbers and row check boxes keep the indicator column without dgIndicator: the current
+// data column moves only when the column itself comes or goes, at the last column too.
+TEST_F(DBGridFixture, TheCurrentDataColumnStaysWhateverShowsTheIndicatorColumn) {
+    Show();
+    const struct {
+        TDBGridVzIndicatorOptions Options;
+        int Offset;
+    } steps[] = {
+        {{gioShowRowIndicatorVz, gioShowRecNoVz}, 1}, {{gioShowRecNoVz}, 1}, {{gioShowRowselCheckboxesVz}, 1},
+        {{}, 0}, {{gioShowRowselCheckboxesVz}, 1}, {{gioShowRowIndicatorVz}, 1}, {{}, 0}, {{gioShowRowIndicatorVz}, 1},
+    };
+    for (int current : {4, 9}) {
+        G->SetSelectedIndex(current);
+        for (const auto& st : steps) {
+            G->SetIndicatorOptions(st.Options);
+            EXPECT_EQ(G->IndicatorOffset(), st.Offset);
+            EXPECT_EQ(G->SelectedIndex(), current) << "offset " << st.Offset << " at " << &st - steps;
+        }
+    }
+}
+
 TEST_F(DBGridFixture, SortMarkersOnSeveralColumns) {
     G->SetOptionsVz(G->OptionsVz() + dghMultiSortMarking);
     TDBGridColumnsVz* c = G->Columns();
@@ -84,6 +105,11 @@ TEST_F(DBGridFixture, SortMarkersOnSeveralColumns) {
     EXPECT_EQ(c->Items(7)->Title()->SortIndex(), 1);
     EXPECT_EQ(c->Items(5)->Title()->SortIndex(), 2);
     EXPECT_EQ(G->SortMarkedColumns().Items(0), c->Items(7));
+    // An index of 0 (a negative one is 0) is no place in the sort: the unmarked columns that hold
+    // it give nothing, and the column keeps its place.
+    c->Items(7)->Title()->SetSortIndex(-3);
+    EXPECT_EQ(c->Items(7)->Title()->SortIndex(), 1);
+    EXPECT_EQ(c->Items(0)->Title()->SortIndex(), 0);
     // Turning multi-sort off keeps only the first sort-marked column's marker.
     G->SetOptionsVz(G->OptionsVz() - dghMultiSortMarking);
     EXPECT_EQ(c->Items(7)->Title()->SortMarker(), smDownVz);

@@ -55,6 +55,31 @@ TEST_F(DBGridFixture, HighlightTextsForgetDeletedColumns) {
     EXPECT_TRUE(TDBGridVzTestAccess::HighlightTextParams(G).empty());
 }
 
+// A highlight text freed while registered leaves the grids it was registered with, and a grid
+// freed first is forgotten by the texts registered with it.
+TEST_F(DBGridFixture, HighlightTextsAndGridsGoInEitherOrder) {
+    TDBGridVz* other = MakeGrid(u"Grid2"_S);
+    Show();
+    auto* h = New<TGridHighlightTextParamsVz>();
+    h->SetText(u"2"_S);
+    TColumnsVzList cols;
+    cols.Add(G->Columns()->Items(2));
+    h->SetColumnsList(cols);
+    G->AddHighlightTextParams(h);
+    other->AddHighlightTextParams(h);
+    h->Free();
+    EXPECT_TRUE(TDBGridVzTestAccess::HighlightTextParams(G).empty());
+    EXPECT_TRUE(TDBGridVzTestAccess::HighlightTextParams(other).empty());
+    Grab(G);  // paints the cells of column 2 with no text registered
+
+    h = New<TGridHighlightTextParamsVz>();
+    G->AddHighlightTextParams(h);
+    other->AddHighlightTextParams(h);
+    other->Free();
+    h->Free();
+    EXPECT_TRUE(TDBGridVzTestAccess::HighlightTextParams(G).empty());
+}
+
 TEST_F(DBGridFixture, TreeViewGlyphStyleFollowsTheClassicLookUntilSet) {
     TGridTreeViewParamsVz* t = G->TreeViewParams();
     EXPECT_EQ(t->GlyphStyle(), tvgsDefaultVz);
