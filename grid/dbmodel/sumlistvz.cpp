@@ -206,8 +206,10 @@ void TDBSumListProducer::SetDataSetEvents() {
 }
 
 void TDBSumListProducer::RestoreDataSetEvents() {
-    if (!FDataSet || !FEventsOverloaded) return;
-    if (!FDataSet->ComponentState().Contains(csDestroying)) {
+    // A data set freed under the producer leaves it fastened to nothing: that is let go as well, so
+    // that the next data set gets the handlers (the master may still be there to give its back).
+    if (!FEventsOverloaded) return;
+    if (FDataSet && !FDataSet->ComponentState().Contains(csDestroying)) {
         FDataSet->AfterEdit = OldAfterEdit;
         FDataSet->AfterInsert = OldAfterInsert;
         FDataSet->AfterOpen = OldAfterOpen;

@@ -199,3 +199,31 @@ TEST(SumListOverAView, PostedRecordsAddTheirShareOnlyWhileInTheView) {
 }
 
 }  // namespace
+
+namespace {
+
+// The data set freed under the producer: the next data set gets the handlers, and its edits and
+// deletions correct the values as the first one's did.
+TEST_F(SumListFixture, ADataSetFreedFirstLeavesTheProducerFreeForTheNext) {
+    EXPECT_EQ(Values(), "6.0000|3.0000|4.0000|2.0000");
+    D.reset();
+    EXPECT_EQ(P->DataSet(), nullptr);
+    TOwned<TTestTableDataSet> next = NewOwned<TTestTableDataSet>(nullptr);
+    next->FieldDefs()->Add(u"Id"_S, ftInteger);
+    next->FieldDefs()->Add(u"V"_S, ftFloat);
+    next->CreateDataSet();
+    for (int i = 1; i <= 3; ++i) next->AppendRecord({Variant(i), Variant(10.0)});
+    P->SetDataSet(next.get());
+    EXPECT_EQ(Values(), "30.0000|10.0000|3.0000|3.0000");
+    next->First();
+    next->Edit();
+    next->FieldByName(u"V"_S)->SetAsFloat(40);
+    next->Post();
+    EXPECT_EQ(Values(), "60.0000|20.0000|3.0000|3.0000");
+    next->Delete();
+    EXPECT_EQ(Values(), "20.0000|10.0000|2.0000|2.0000");
+    P->SetActive(false);
+    EXPECT_FALSE(next->AfterPost.Assigned()) << "the handlers go back when the producer stops";
+}
+
+}  // namespace
