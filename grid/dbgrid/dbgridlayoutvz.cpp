@@ -497,6 +497,11 @@ void TCustomDBGridVz::CreateWnd() {
 }
 
 void TCustomDBGridVz::DataLinkActiveChanged(bool Active) {
+    // A press that walks the records (selecting rows or a rectangle, moving a record) ends with
+    // them: its timer would step a closed data set, or none, on every tick.
+    if (!Active && FMouseTrack && !ComponentState().Contains(csDestroying) && (FMouseTrack->Tracking() || FDBGridVzState == dgsRowSelecting ||
+                    FDBGridVzState == dgsRectSelecting || FDBGridVzState == dgsRowMoving))
+        CancelMode();
     if (FSelection) FSelection->LinkActiveChanged(Active);
     TCustomDBAxisGridVz::DataLinkActiveChanged(Active);
     if (!Active && MemTableInt()) UpdateIntMemTable();
