@@ -502,6 +502,8 @@ void TCustomDBGridVz::DataLinkActiveChanged(bool Active) {
     if (!Active && FMouseTrack && !ComponentState().Contains(csDestroying) && (FMouseTrack->Tracking() || FDBGridVzState == dgsRowSelecting ||
                     FDBGridVzState == dgsRectSelecting || FDBGridVzState == dgsRowMoving))
         CancelMode();
+    // Letters typed for the records that went do not carry over to the next ones.
+    if (!Active && FSearch && !ComponentState().Contains(csDestroying)) FSearch->StopInplaceSearch();
     if (FSelection) FSelection->LinkActiveChanged(Active);
     TCustomDBAxisGridVz::DataLinkActiveChanged(Active);
     if (!Active && MemTableInt()) UpdateIntMemTable();

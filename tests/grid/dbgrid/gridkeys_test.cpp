@@ -588,6 +588,24 @@ TEST_F(GridSearch, CtrlFStartsASearchWithoutTimeOutAndASecondOneOpensTheFindDial
     ExecuteDBGridVzFindDialogProc = nullptr;
 }
 
+// A search without time-out ends when the table closes: letters typed after it opens again start
+// a search of their own.
+TEST_F(GridSearch, ATableClosedEndsTheSearchItsLettersWereFor) {
+    SendKey(G->Handle(), Qt::Key_F, Qt::ControlModifier);
+    Type(u"ив"_S);
+    ASSERT_TRUE(G->InplaceSearching());
+    ASSERT_EQ(G->Search()->InplaceSearchText(), u"Ив"_S);
+    T->Close();
+    EXPECT_FALSE(G->InplaceSearching());
+    EXPECT_TRUE(G->Search()->InplaceSearchText().isEmpty());
+    T->Open();
+    Application->ProcessMessages();
+    Type(u"с"_S);
+    EXPECT_TRUE(G->InplaceSearching());
+    EXPECT_EQ(G->Search()->InplaceSearchText(), u"С"_S);
+    EXPECT_EQ(Name(), u"Сидоров"_S);
+}
+
 TEST_F(GridKeys, KeptBookmarkComesBackToItsRowAndAFailedKeepLeavesTheRecord) {
     G->SetFocus();
     T->SetRecNo(12);
