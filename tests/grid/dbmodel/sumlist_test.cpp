@@ -103,6 +103,26 @@ TEST_F(SumListFixture, FilterChangesRecalculateAtTheNextScroll) {
     EXPECT_EQ(Values(), "6.0000|3.0000|4.0000|2.0000");
 }
 
+// The virtual records of a filtered table: a record the filter hides is not among them, and
+// asking for it answers "none" from either side (it sorts between two listed records) instead of
+// walking to and fro between them.
+TEST_F(SumListFixture, ARecordMissingFromTheVirtualRecordsIsNotFound) {
+    P->SetVirtualRecords(true);
+    std::vector<TBookmark> marks;
+    for (D->First(); !D->Eof(); D->Next()) marks.push_back(D->GetBookmark());
+    ASSERT_EQ(marks.size(), 4u);
+    D->SetFilter(u"Id <> 2"_S);
+    D->SetFiltered(true);
+    D->First();
+    D->Next();
+    ASSERT_EQ(P->RecordCount(), 3);
+    for (const int from : {0, 3}) {  // start the walk below and above the missing record
+        EXPECT_EQ(P->IndexOfVirtualRecord(marks[size_t(from)]), from == 0 ? 0 : 2);
+        EXPECT_EQ(P->IndexOfVirtualRecord(marks[1]), -1) << "after " << from;
+    }
+    EXPECT_EQ(P->IndexOfVirtualRecord(marks[2]), 1);
+}
+
 TEST_F(SumListFixture, DeactivatedProducerGivesBackTheHandlers) {
     int mine = 0;
     P->SetActive(false);
