@@ -299,6 +299,35 @@ TEST_F(GridMouse, TheIndicatorTitleButtonDropsTheColumnsMenuUnderTheCell) {
     EXPECT_EQ(G->SelectedRows()->Count(), 0);
 }
 
+// The columns menu stays with the process after the popup: an item clicked once its column is
+// deleted does nothing, the others still stand for their own columns, and none outlives the grid.
+TEST_F(GridMouse, AColumnsMenuItemStandsForItsColumnOnlyWhileItIsThere) {
+    G->IndicatorTitle()->SetTitleButton(true);
+    TMenuItem* third = nullptr;
+    TMenuItem* fourth = nullptr;
+    TPopupMenuHook old = TPopupMenu::SetPopupHook([&](TCustomPopupMenu* Menu, int, int) -> TMenuItem* {
+        TMenuItem* columns = Menu->Items()->Count() > 0 ? Menu->Items()->Items(0) : nullptr;
+        if (columns && columns->Count() > 4) {
+            third = columns->Items(3);
+            fourth = columns->Items(4);
+        }
+        return nullptr;
+    });
+    ClickAt(At(-1, -1));
+    TPopupMenu::SetPopupHook(old);
+    ASSERT_NE(third, nullptr);
+    ASSERT_NE(fourth, nullptr);
+    TColumnVz* column4 = G->Columns()->Items(4);
+    const int count = G->Columns()->Count();
+    G->Columns()->Delete(3);
+    third->Click();
+    EXPECT_EQ(G->Columns()->Count(), count - 1);
+    fourth->Click();
+    EXPECT_FALSE(column4->Visible()) << "the item of the column after it still names that column";
+    FreeAndNil(Form);
+    fourth->Click();  // the grid is gone: nothing to show or hide
+}
+
 TEST_F(GridMouse, TitleClicksSortTheTableAndCtrlCollectsMarkers) {
     G->SetOptionsVz(G->OptionsVz() + dghAutoSortMarking + dghMultiSortMarking);
     G->Columns()->Items(3)->Title()->SetTitleButton(true);
