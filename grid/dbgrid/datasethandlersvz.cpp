@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <vector>
 
 // ---- dataset handlers ------------------------------------------------------------------------
 
@@ -52,16 +53,19 @@ public:
         auto* t = dynamic_cast<TCustomMemTableVz*>(DataSet);
         if (!t || !IsReopen) return;
         const String text = BuildGridFilterText(Grid, BuildFilterOperationText, nullptr, false, true, false, true);
-        auto it = FFilters.find(t);
-        TMemTableFilterItemVz* item = it == FFilters.end() ? nullptr : it->second;
-        if (item && t->ExtraFilters()->IndexOfFilter(item) < 0) item = nullptr;
+        TMemTableFilterItemVz* item = nullptr;
+        auto it = KeptFilter(t, item);
         if (text.isEmpty()) {
             if (item) t->DeleteFilter(item);
-            FFilters.erase(t);
+            if (it != FFilters.end()) FFilters.erase(it);
             return;
         }
-        if (item) t->UpdateFilter(item, text, nullptr);
-        else FFilters[t] = t->AddFilter(text, nullptr);
+        if (item) {
+            t->UpdateFilter(item, text, nullptr);
+            return;
+        }
+        if (it != FFilters.end()) FFilters.erase(it);
+        if (TMemTableFilterItemVz* added = t->AddFilter(text, nullptr)) FFilters.push_back({TWeakRef<TCustomMemTableVz>(t), added->ID()});
     }
 
     void ApplySorting(IFilterHostGridVz* Grid, TDataSet* DataSet, bool IsReopen) override {
@@ -71,9 +75,29 @@ public:
     }
 
 private:
-    // The extra filter that holds the grid's column filters, per table (checked against the
-    // table's filters before use, so a table freed meanwhile is never touched).
-    std::map<TCustomMemTableVz*, TMemTableFilterItemVz*> FFilters;
+    // The extra filter that holds the grid's column filters, per table: the table by a weak
+    // reference and the filter by its collection ID, so that neither a table freed meanwhile nor
+    // another filter (the search panel's, the application's) made where a freed one stood is taken
+    // for it.
+    struct TKeptFilterVz {
+        TWeakRef<TCustomMemTableVz> Table;
+        Integer ID = 0;
+    };
+    std::vector<TKeptFilterVz> FFilters;
+
+    // T's entry (the entries of freed tables are dropped on the way) and its filter, when the
+    // table still has it.
+    std::vector<TKeptFilterVz>::iterator KeptFilter(TCustomMemTableVz* T, TMemTableFilterItemVz*& Item) {
+        Item = nullptr;
+        FFilters.erase(std::remove_if(FFilters.begin(), FFilters.end(), [](const TKeptFilterVz& K) { return !K.Table; }),
+                       FFilters.end());
+        auto it = std::find_if(FFilters.begin(), FFilters.end(), [T](const TKeptFilterVz& K) { return K.Table == T; });
+        if (it == FFilters.end()) return it;
+        TMemTableFiltersVz* filters = T->ExtraFilters();
+        for (int i = 0; i < filters->Count() && !Item; ++i)
+            if (filters->GetFilterItem(i)->ID() == it->ID) Item = filters->GetFilterItem(i);
+        return it;
+    }
 };
 
 // The registry, a part of the grid environment: put back, it frees the handlers registered since

@@ -497,6 +497,13 @@ void TCustomDBGridVz::CreateWnd() {
 }
 
 void TCustomDBGridVz::DataLinkActiveChanged(bool Active) {
+    // A press that walks the records (selecting rows or a rectangle, moving a record) ends with
+    // them: its timer would step a closed data set, or none, on every tick.
+    if (!Active && FMouseTrack && !ComponentState().Contains(csDestroying) && (FMouseTrack->Tracking() || FDBGridVzState == dgsRowSelecting ||
+                    FDBGridVzState == dgsRectSelecting || FDBGridVzState == dgsRowMoving))
+        CancelMode();
+    // Letters typed for the records that went do not carry over to the next ones.
+    if (!Active && FSearch && !ComponentState().Contains(csDestroying)) FSearch->StopInplaceSearch();
     if (FSelection) FSelection->LinkActiveChanged(Active);
     TCustomDBAxisGridVz::DataLinkActiveChanged(Active);
     if (!Active && MemTableInt()) UpdateIntMemTable();

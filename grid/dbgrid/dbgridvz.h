@@ -1104,6 +1104,8 @@ public:
     void CancelEditing() override;
     bool Eof();
     bool Bof();
+    // A filter-row cell of a column that shows no filter cannot become current.
+    bool CanSelectCell(int ACol, int ARow) override;
     TDBGridVzIndicatorTitle* IndicatorTitle();
     TDBGridVzPopupMenuParams* PopupMenuParams();
     int OriginCol() { return Col(); }

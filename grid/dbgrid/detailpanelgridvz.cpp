@@ -64,6 +64,12 @@ void TRowDetailPanelControlVz::MouseMove(TShiftState Shift, int X, int Y) {
     TScrollBox::MouseMove(Shift, X, Y);
 }
 
+void TRowDetailPanelControlVz::DoContextPopup(const TPoint& MousePos, bool& Handled) {
+    TScrollBox::DoContextPopup(MousePos, Handled);
+    // Without its own menu and without the parent's, the click shows no menu at all.
+    if (!Handled && !FParentPopupMenu && !PopupMenu()) Handled = true;
+}
+
 void TRowDetailPanelControlVz::Dispatch(TMessage& Message) {
     TScrollBox::Dispatch(Message);
     if (Message.Msg != CM_CHILDKEY || Message.Result != 0) return;
@@ -107,6 +113,16 @@ void TRowDetailPanelVz::Published(TPublished<TRowDetailPanelVz>& P) {
     P.Boolean("VertSizing", &C::VertSizing, &C::SetVertSizing).Default(false);
     P.Integer("SizingBarHeight", &C::SizingBarHeight, &C::SetSizingBarHeight).Default(8);
     P.Boolean("SizingBarBeveled", &C::SizingBarBeveled, &C::SetSizingBarBeveled).Default(true);
+    P.Boolean("ParentPopupMenu", &C::ParentPopupMenu, &C::SetParentPopupMenu).Default(true);
+}
+
+bool TRowDetailPanelVz::ParentPopupMenu() const {
+    TRowDetailPanelControlVz* control = FGrid->RowDetailPanelControl();
+    return !control || control->ParentPopupMenu();
+}
+
+void TRowDetailPanelVz::SetParentPopupMenu(bool Value) {
+    if (TRowDetailPanelControlVz* control = FGrid->RowDetailPanelControl()) control->SetParentPopupMenu(Value);
 }
 
 void TRowDetailPanelVz::Relayout() { FGrid->UpdateRowDetailPanelControl(); }
@@ -114,10 +130,13 @@ void TRowDetailPanelVz::Relayout() { FGrid->UpdateRowDetailPanelControl(); }
 void TRowDetailPanelVz::SetActive(bool Value) {
     if (FActive == Value) return;
     FActive = Value;
-    TControlStyle s = FGrid->RowDetailPanelControl()->ControlStyle();
-    if (Value) s.Include(csAcceptsControls);
-    else s.Exclude(csAcceptsControls);
-    FGrid->RowDetailPanelControl()->SetControlStyle(s);
+    // The application may have freed the control: the panel is switched without it.
+    if (TRowDetailPanelControlVz* control = FGrid->RowDetailPanelControl()) {
+        TControlStyle s = control->ControlStyle();
+        if (Value) s.Include(csAcceptsControls);
+        else s.Exclude(csAcceptsControls);
+        control->SetControlStyle(s);
+    }
     if (!Value) FVisible = false;
     Relayout();
     FGrid->LayoutChanged();

@@ -40,6 +40,11 @@ public:
     TRect ClientRect() const override;
     // Whether the point (control coordinates) lies on the sizing bar.
     bool InSizingBar(int X, int Y) const;
+    // Whether a right click on the panel without a menu of its own shows the menu of the grid
+    // (or of a control further out).
+    bool ParentPopupMenu() const { return FParentPopupMenu; }
+    void SetParentPopupMenu(bool Value) { FParentPopupMenu = Value; }
+    void DoContextPopup(const TPoint& MousePos, bool& Handled) override;
 
 protected:
     // Ctrl+Up in a control on the panel gives the focus back to the grid.
@@ -55,6 +60,7 @@ private:
     bool FVertSizing = false;
     int FSizingBarHeight = 8;
     bool FSizingBarBeveled = true;
+    bool FParentPopupMenu = true;
 };
 
 class TRowDetailPanelVz : public TPersistent {
@@ -102,6 +108,9 @@ public:
     void SetSizingBarHeight(int Value);
     bool SizingBarBeveled() const { return FSizingBarBeveled; }
     void SetSizingBarBeveled(bool Value);
+    // Kept in the panel's control.
+    bool ParentPopupMenu() const;
+    void SetParentPopupMenu(bool Value);
     TCustomDBGridVz* Grid() const { return FGrid; }
 
 private:

@@ -700,10 +700,10 @@ bool TDBGridFilterRowVz::FilterRowMouseDown(TMouseButton Button, TShiftState, in
     return true;
 }
 
-bool TDBGridFilterRowVz::FilterRowUpKey(TShiftState Shift) {
+bool TDBGridFilterRowVz::FilterRowUpKey(TShiftState Shift, bool AtBeginning) {
     if (FHost->FilterRowCount() == 0 || !Grid().DataLink() || !Grid().DataLink()->Active() || !Grid().DataLink()->DataSet())
         return false;
-    if (!Grid().DataLink()->DataSet()->Bof() && !Shift.Contains(ssCtrl)) return false;
+    if (!AtBeginning && !Shift.Contains(ssCtrl)) return false;
     const int count = FHost->Columns()->Count();
     // With whole-row selection: the first editable filter cell from the last one edited onward.
     int index = FHost->RowSelect() ? std::max(FFilterCol, 0) : Grid().SelectedIndex();

@@ -154,9 +154,9 @@ public:
     // A press on an editable filter cell starts editing it (on its button the list opens); a press
     // on the data ends filter editing. True when the press was the filter row's.
     bool FilterRowMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
-    // Up at the first record (or with Ctrl) enters the filter row in the selected column; true when
-    // it did.
-    bool FilterRowUpKey(TShiftState Shift);
+    // Up at the grid's beginning (AtBeginning: the first row, with grouping the top group row) or
+    // with Ctrl enters the filter row in the selected column; true when it did.
+    bool FilterRowUpKey(TShiftState Shift, bool AtBeginning);
     // The filter row's drop-down button in a cell (cell-relative point).
     bool FilterButtonAtPos(int ACol, int X, int Y);
     // The width of a filter cell's drop-down button.

@@ -33,7 +33,13 @@ protected:
 
 public:
     bool CloseMenuOnClickRequested() const override { return false; }
-    TColumnVz* ColumnVz = nullptr;
+    // The column the item stands for, looked up at the click: the menu outlives the popup, and the
+    // column (or its grid) may be gone by then.
+    TColumnVz* ColumnVz() const {
+        return Grid ? dynamic_cast<TColumnVz*>(Grid->Columns()->FindItemID(ColumnID)) : nullptr;
+    }
+    TWeakRef<TCustomDBGridVz> Grid;
+    Integer ColumnID = -1;
 };
 
 // An edit item of the indicator title's menu: 1 cut, 2 copy, 3 paste, 4 delete, 5 select all.
@@ -153,7 +159,8 @@ void TDBGridVzCenter::AddIndicatorTitleMenuItems(TCustomDBGridVz* Grid, TPopupMe
             if (caption.isEmpty()) continue;
             if (Grid->UseMultiTitle()) caption.replace(u'|', u" - "_S);
             auto* item = New<TColumnVzMenuItem>(PopupMenu);
-            item->ColumnVz = c;
+            item->Grid = Grid;
+            item->ColumnID = c->ID();
             item->SetCaption(caption);
             item->SetChecked(c->Visible());
             item->OnClick = [this](TObject* Sender) { MenuVisibleColumnClick(Sender); };
@@ -189,8 +196,8 @@ void TDBGridVzCenter::AddIndicatorTitleMenuItems(TCustomDBGridVz* Grid, TPopupMe
 
 void TDBGridVzCenter::MenuVisibleColumnClick(TObject* Sender) {
     auto* item = dynamic_cast<TColumnVzMenuItem*>(Sender);
-    if (!item || !item->ColumnVz) return;
-    TColumnVz* c = item->ColumnVz;
+    TColumnVz* c = item ? item->ColumnVz() : nullptr;
+    if (!c) return;
     TCustomDBGridVz* g = c->Grid();
     if (!g) return;
     if (c->Visible() && g->VisibleColumns().Count() < 2) return;

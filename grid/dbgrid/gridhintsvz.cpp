@@ -234,6 +234,8 @@ void TCustomDBGridVz::Dispatch(TMessage& Message) {
         return;
     }
     TCustomDBAxisGridVz::Dispatch(Message);
+    // Typing goes to the in-place search when the grid prefers it, also without editing.
+    if (Message.Msg == WM_GETDLGCODE && FOptionsVz.Contains(dghPreferIncSearch)) Message.Result |= DLGC_WANTCHARS;
     // A cancelled mode closes the filter-row editor's open list as well (unless the editor or its
     // list sent it).
     if (Message.Msg == CM_CANCELMODE && FFilterRow->FilterEdit()) FFilterRow->FilterEdit()->Perform(CM_CANCELMODE, Message.WParam, Message.LParam);

@@ -137,7 +137,8 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
         else if (Key == VK_RIGHT) Key = VK_LEFT;
     }
     if (!DataLink() || !DataLink()->Active() || !CanGridAcceptKey(Key, Shift)) return;
-    if ((Key == VK_UP && FFilterRow->FilterRowUpKey(Shift)) || FFilterRow->TitleFilterDropDownKey(Key, Shift)) {
+    // The grid's own beginning: with grouping, the top of its rows rather than the table's first record.
+    if ((Key == VK_UP && FFilterRow->FilterRowUpKey(Shift, Bof())) || FFilterRow->TitleFilterDropDownKey(Key, Shift)) {
         Key = 0;
         return;
     }

@@ -668,6 +668,11 @@ void TCustomDBGridVz::AutoScrollSelecting() {
         }
         return;
     }
+    // Without records to step there is nothing to scroll to.
+    if (!DataLink() || !DataLink()->Active()) {
+        SetGridTimer(false, 0);
+        return;
+    }
     const TPoint p = FMouseTrack->DragPos;
     int vdir = 0, vdist = 0, hdir = 0, hdist = 0;
     if (p.Y < data.Top) vdir = -1, vdist = data.Top - p.Y;

@@ -6,6 +6,7 @@
 #include "grid/base/buttonpaintvz.h"
 #include "grid/core/gridenvvz.h"
 #include "grid/base/buttonsvz.h"
+#include "grid/dbmodel/columnfiltervz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
@@ -114,6 +115,16 @@ bool TCustomDBGridVz::Bof() {
     if (!DataLink() || !DataLink()->Active()) return true;
     if (GroupingWorks()) return Nav()->GroupListBof;
     return DataLink()->DataSet()->Bof();
+}
+
+bool TCustomDBGridVz::CanSelectCell(int ACol, int ARow) {
+    if (!TCustomDBAxisGridVz::CanSelectCell(ACol, ARow)) return false;
+    if (ACol < 0 || ARow < 0 || ACol >= ColCount() || ARow >= RowCount()) return true;
+    int areaRow = 0, areaCol = 0;
+    const TCellAreaTypeVz area = GetCellAreaType(ACol, ARow, areaRow, areaCol);
+    if (area.VertType != vctSubTitleVz || area.HorzType != hctDataVz) return true;
+    TColumnVz* column = areaCol >= 0 && areaCol < Columns()->Count() ? Columns()->Items(areaCol) : nullptr;
+    return column && column->STFilter() && column->STFilter()->Visible();
 }
 
 // A new record that is the last of its group goes away by moving to the record before it, which

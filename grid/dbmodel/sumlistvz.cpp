@@ -206,8 +206,10 @@ void TDBSumListProducer::SetDataSetEvents() {
 }
 
 void TDBSumListProducer::RestoreDataSetEvents() {
-    if (!FDataSet || !FEventsOverloaded) return;
-    if (!FDataSet->ComponentState().Contains(csDestroying)) {
+    // A data set freed under the producer leaves it fastened to nothing: that is let go as well, so
+    // that the next data set gets the handlers (the master may still be there to give its back).
+    if (!FEventsOverloaded) return;
+    if (FDataSet && !FDataSet->ComponentState().Contains(csDestroying)) {
         FDataSet->AfterEdit = OldAfterEdit;
         FDataSet->AfterInsert = OldAfterInsert;
         FDataSet->AfterOpen = OldAfterOpen;
@@ -529,10 +531,19 @@ int TDBSumListProducer::IndexOfVirtualRecord(const TBookmark& Bookmark) {
     const int n = FVirtualRecList->Count();
     if (n == 0) return -1;
     int i = FOldRecNo < 0 || FOldRecNo >= n ? 0 : FOldRecNo;
+    int step = 0;
     for (;;) {
         const int c = DataSetCompareBookmarksVz(FDataSet, FVirtualRecList->Items(i), Bookmark);
         if (c == 0) break;
-        i += c > 0 ? -1 : 1;
+        // Turning back means the bookmark sorts between two neighbours: it is not in the list (the
+        // walk would go to and fro between them for ever).
+        const int next = c > 0 ? -1 : 1;
+        if (step != 0 && next != step) {
+            FOldRecNo = i;
+            return -1;
+        }
+        step = next;
+        i += step;
         if (i < 0 || i >= n) {
             FOldRecNo = i;
             return -1;

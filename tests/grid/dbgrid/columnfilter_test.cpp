@@ -158,6 +158,34 @@ TEST_F(ColumnFilterFixture, OperandTextsForDialogsAreQuotedWhenTheyWouldMisread)
     EXPECT_EQ(f->GetOperandAsString(foEqual, u"AND"_S), u"'AND'"_S);
 }
 
+// The column filters stand in one extra filter of the table; a filter the application takes away
+// and one it puts in its place (possibly where the old one stood in memory) are its own: the next
+// apply adds a filter of the grid's again and leaves the application's alone.
+TEST_F(ColumnFilterFixture, TheGridKeepsToItsOwnExtraFilterOfTheTable) {
+    auto count = [&] {
+        int n = 0;
+        for (T->First(); !T->Eof(); T->Next()) ++n;
+        return n;
+    };
+    F(1)->SetExpressionStr(u"Иван%"_S);
+    G->STFilterApply();
+    ASSERT_EQ(T->ExtraFilters()->Count(), 1);
+    EXPECT_EQ(count(), 2);
+    T->DeleteFilter(T->ExtraFilters()->GetFilterItem(0));
+    TMemTableFilterItemVz* own = T->AddFilter(u"Kind = '1'"_S, nullptr);
+    EXPECT_EQ(count(), 3);
+    F(1)->SetExpressionStr(u"Сид%"_S);
+    G->STFilterApply();
+    ASSERT_EQ(T->ExtraFilters()->Count(), 2);
+    EXPECT_EQ(own->Filter(), u"Kind = '1'"_S);
+    EXPECT_EQ(count(), 1);
+    F(1)->Clear();
+    G->STFilterApply();
+    ASSERT_EQ(T->ExtraFilters()->Count(), 1);
+    EXPECT_EQ(T->ExtraFilters()->GetFilterItem(0), own);
+    EXPECT_EQ(count(), 3);
+}
+
 TEST_F(ColumnFilterFixture, GridFilterSettings) {
     TSTDBGridVzFilter* s = G->Settings.get();
     EXPECT_FALSE(s->Visible());

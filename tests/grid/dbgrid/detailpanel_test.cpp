@@ -7,6 +7,9 @@
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "support/input.h"
+#include "platform/gui/menus.h"
+
+#include <QContextMenuEvent>
 
 namespace {
 
@@ -271,6 +274,35 @@ TEST_F(DetailPanelTest, ReadingAGridStreamReusesTheGridsOwnDetailControl) {
     TComponent* made = nullptr;
     reader.OnCreateComponent(&reader, TButton::StaticClass(), made);
     EXPECT_EQ(asked, 1) << "the reader's own hook is back";
+}
+
+// A right click on the open panel shows the grid's menu unless the panel is told not to take its
+// parent's menu; a menu of the panel's own shows either way.
+TEST_F(DetailPanelTest, ARightClickOnThePanelTakesTheGridsMenuOnlyWithParentPopupMenu) {
+    Panel()->SetVisible(true);
+    Application->ProcessMessages();
+    ASSERT_TRUE(Control()->Visible());
+    auto* gridMenu = New<TPopupMenu>(Form);
+    auto* ownMenu = New<TPopupMenu>(Form);
+    G->SetPopupMenu(gridMenu);
+    std::vector<TCustomPopupMenu*> shown;
+    TCustomPopupMenu::SetPopupHook([&](TCustomPopupMenu* M, int, int) -> TMenuItem* {
+        shown.push_back(M);
+        return nullptr;
+    });
+    auto rightClick = [&] {
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(20, 20), Control()->Handle()->mapToGlobal(QPoint(20, 20)));
+        QCoreApplication::sendEvent(Control()->Handle(), &e);
+    };
+    EXPECT_TRUE(Panel()->ParentPopupMenu());
+    rightClick();
+    Panel()->SetParentPopupMenu(false);
+    EXPECT_FALSE(Control()->ParentPopupMenu());
+    rightClick();
+    Control()->SetPopupMenu(ownMenu);
+    rightClick();
+    TCustomPopupMenu::SetPopupHook(nullptr);
+    EXPECT_EQ(shown, (std::vector<TCustomPopupMenu*>{gridMenu, ownMenu}));
 }
 
 // The editor of the first column starts after the sign and stays over the record's own cells,

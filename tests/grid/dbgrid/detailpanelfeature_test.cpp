@@ -139,6 +139,12 @@ TEST_F(RowDetailObject, TheGridOutlivesADetailControlFreedFirst) {
     T->Next();
     Application->ProcessMessages();
     EXPECT_FALSE(G->RowDetailPanel()->Visible());
+    // The panel is still switched off and on, and its settings read, without the control.
+    G->RowDetailPanel()->SetActive(false);
+    EXPECT_FALSE(G->RowDetailPanel()->Active());
+    G->RowDetailPanel()->SetActive(true);
+    G->RowDetailPanel()->SetParentPopupMenu(false);
+    EXPECT_TRUE(G->RowDetailPanel()->ParentPopupMenu());
 }
 
 }  // namespace

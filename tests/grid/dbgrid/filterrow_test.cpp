@@ -122,6 +122,30 @@ TEST_F(FilterRowTest, TheRowSitsUnderTheTitlesOnlyWhenPlacedThere) {
     EXPECT_EQ(g2->FilterRow()->FilterEdit(), nullptr);
 }
 
+// A filter-row cell may become the grid's current cell only in a column that shows its filter;
+// the titles, the indicator and the data rows answer as the grid engine does.
+TEST_F(FilterRowTest, OnlyAColumnThatShowsItsFilterOffersItsFilterCell) {
+    G->Columns()->Items(1)->STFilter()->SetVisible(false);
+    const int filterRow = G->TitleRowCount();
+    const struct {
+        int Col;  // grid column
+        int Row;
+        bool Want;
+    } cases[] = {
+        {G->DataColToGridCol(0), filterRow, true},
+        {G->DataColToGridCol(1), filterRow, false},
+        {G->DataColToGridCol(2), filterRow, true},
+        {G->DataColToGridCol(1), G->TopDataOffset(), true},
+        {G->DataColToGridCol(1), 0, true},
+        {0, filterRow, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(G->CanSelectCell(c.Col, c.Row), c.Want) << c.Col << "," << c.Row;
+    const TGridCoord before{G->Col(), G->Row()};
+    G->MoveCurrentCell(G->DataColToGridCol(1), filterRow, false, false);
+    EXPECT_EQ(G->Col(), before.X);
+    EXPECT_EQ(G->Row(), before.Y);
+}
+
 TEST_F(FilterRowTest, TypedConditionsFilterOnEnterAndABadOneKeepsTheLast) {
     G->StartFilterEdit(0);
     Type(u"Болт"_S);

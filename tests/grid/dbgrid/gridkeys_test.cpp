@@ -395,6 +395,21 @@ TEST_F(GridKeys, PreferredSearchTakesTypingAndF2StillEdits) {
     EXPECT_TRUE(G->IsEditorVisible());
 }
 
+// A grid that cannot be edited asks its dialog for typed characters only while it prefers the
+// in-place search (also in row-select mode, where the base grid keeps only the arrows).
+TEST_F(GridKeys, APreferredSearchAsksTheDialogForTypedCharacters) {
+    G->SetOptions(G->Options() - TDBGridOptions{dgEditing});
+    for (const bool rowSelect : {false, true}) {
+        G->SetOptions(rowSelect ? G->Options() + TDBGridOptions{dgRowSelect} : G->Options() - TDBGridOptions{dgRowSelect});
+        G->SetOptionsVz(G->OptionsVz() - TDBGridVzOptions{dghPreferIncSearch});
+        EXPECT_EQ(G->Perform(WM_GETDLGCODE) & DLGC_WANTCHARS, 0) << rowSelect;
+        EXPECT_NE(G->Perform(WM_GETDLGCODE) & DLGC_WANTARROWS, 0) << rowSelect;
+        G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghPreferIncSearch});
+        EXPECT_NE(G->Perform(WM_GETDLGCODE) & DLGC_WANTCHARS, 0) << rowSelect;
+        EXPECT_NE(G->Perform(WM_GETDLGCODE) & DLGC_WANTARROWS, 0) << rowSelect;
+    }
+}
+
 // A value typed over a sorted or filtered table: the record goes where its new value puts it, or
 // out of the view, and the grid's current row stays on the table's current record.
 TEST_F(GridKeys, AnEditThatMovesTheRecordLeavesTheGridOnTheTablesRecord) {
@@ -603,6 +618,24 @@ TEST_F(GridSearch, CtrlFStartsASearchWithoutTimeOutAndASecondOneOpensTheFindDial
     EXPECT_FALSE(G->InplaceSearching());
     EXPECT_EQ(dialogs, 1);
     ExecuteDBGridVzFindDialogProc = nullptr;
+}
+
+// A search without time-out ends when the table closes: letters typed after it opens again start
+// a search of their own.
+TEST_F(GridSearch, ATableClosedEndsTheSearchItsLettersWereFor) {
+    SendKey(G->Handle(), Qt::Key_F, Qt::ControlModifier);
+    Type(u"ив"_S);
+    ASSERT_TRUE(G->InplaceSearching());
+    ASSERT_EQ(G->Search()->InplaceSearchText(), u"Ив"_S);
+    T->Close();
+    EXPECT_FALSE(G->InplaceSearching());
+    EXPECT_TRUE(G->Search()->InplaceSearchText().isEmpty());
+    T->Open();
+    Application->ProcessMessages();
+    Type(u"с"_S);
+    EXPECT_TRUE(G->InplaceSearching());
+    EXPECT_EQ(G->Search()->InplaceSearchText(), u"С"_S);
+    EXPECT_EQ(Name(), u"Сидоров"_S);
 }
 
 TEST_F(GridKeys, KeptBookmarkComesBackToItsRowAndAFailedKeepLeavesTheRecord) {

@@ -15,6 +15,7 @@
 #include "support/input.h"
 #include "support/testutil.h"
 #include "platform/testing/scriptedresponder.h"
+#include <QThread>
 
 namespace {
 
@@ -296,6 +297,35 @@ TEST_F(GridMouse, TheIndicatorTitleButtonDropsTheColumnsMenuUnderTheCell) {
     EXPECT_FALSE(G->Columns()->Items(3)->Visible());
     EXPECT_EQ(Sel()->SelectionType(), gstNon);
     EXPECT_EQ(G->SelectedRows()->Count(), 0);
+}
+
+// The columns menu stays with the process after the popup: an item clicked once its column is
+// deleted does nothing, the others still stand for their own columns, and none outlives the grid.
+TEST_F(GridMouse, AColumnsMenuItemStandsForItsColumnOnlyWhileItIsThere) {
+    G->IndicatorTitle()->SetTitleButton(true);
+    TMenuItem* third = nullptr;
+    TMenuItem* fourth = nullptr;
+    TPopupMenuHook old = TPopupMenu::SetPopupHook([&](TCustomPopupMenu* Menu, int, int) -> TMenuItem* {
+        TMenuItem* columns = Menu->Items()->Count() > 0 ? Menu->Items()->Items(0) : nullptr;
+        if (columns && columns->Count() > 4) {
+            third = columns->Items(3);
+            fourth = columns->Items(4);
+        }
+        return nullptr;
+    });
+    ClickAt(At(-1, -1));
+    TPopupMenu::SetPopupHook(old);
+    ASSERT_NE(third, nullptr);
+    ASSERT_NE(fourth, nullptr);
+    TColumnVz* column4 = G->Columns()->Items(4);
+    const int count = G->Columns()->Count();
+    G->Columns()->Delete(3);
+    third->Click();
+    EXPECT_EQ(G->Columns()->Count(), count - 1);
+    fourth->Click();
+    EXPECT_FALSE(column4->Visible()) << "the item of the column after it still names that column";
+    FreeAndNil(Form);
+    fourth->Click();  // the grid is gone: nothing to show or hide
 }
 
 TEST_F(GridMouse, TitleClicksSortTheTableAndCtrlCollectsMarkers) {
@@ -643,6 +673,51 @@ TEST_F(GridMouse, AWidenedAutoFitColumnTakesFromTheNextOrFromTheWholeRightPart) 
     // In proportion to their widths.
     EXPECT_NEAR(double(given3) / given2, double(before[3]) / before[2], 0.35);
     EXPECT_NEAR(given2 + given3, 30, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A drag below the rows keeps the timer stepping records; the table closed or the grid's source
+// taken away meanwhile ends the drag, instead of an error (or worse) on every tick.
+TEST_F(GridMouse, ADragBelowTheRowsEndsWhenItsRecordsGo) {
+    const struct {
+        int DataCol;  // -1: the indicator
+        bool Detach;  // take the data source away rather than close the table
+    } cases[] = {{-1, false}, {1, false}, {-1, true}, {1, true}};
+    for (const auto& c : cases) {
+        TScriptedResponder resp;
+        SetResponder(&resp);
+        if (!G->DataSource()) G->SetDataSource(Src);
+        if (!T->Active()) T->Open();
+        T->First();
+        Application->ProcessMessages();
+        const QPoint from = At(c.DataCol, 2);
+        const QPoint below(from.x(), G->CellRect(0, G->LastFullVisibleRow()).Bottom + 60);
+        SendMouse(G, QEvent::MouseButtonPress, from);
+        DragTo(below);
+        ASSERT_TRUE(G->GridTimer() && G->GridTimer()->Enabled()) << c.DataCol;
+        if (c.Detach) G->SetDataSource(nullptr);
+        else T->Close();
+        // The timer's interval is the shortest: a few turns are many ticks.
+        for (int i = 0; i < 10; ++i) {
+            QThread::msleep(5);
+            Application->ProcessMessages();
+        }
+        EXPECT_FALSE(G->GridTimer()->Enabled()) << c.DataCol << " " << c.Detach;
+        EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal) << c.DataCol << " " << c.Detach;
+        EXPECT_EQ(resp.MessageCount(), 0) << c.DataCol << " " << c.Detach;
+        SendMouse(G, QEvent::MouseButtonRelease, below);
+        SetResponder(nullptr);
+    }
+    // Back on its records the grid takes presses as before.
+    G->SetDataSource(Src);
+    T->Open();
+    Application->ProcessMessages();
+    ClickAt(At(-1, 3));
+    EXPECT_EQ(Current(), 3);
+    EXPECT_EQ(Marked(), u"30"_S);
 }
 
 }  // namespace

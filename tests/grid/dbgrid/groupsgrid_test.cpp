@@ -986,3 +986,24 @@ TEST_F(GroupsGridFixture, ATableLeftWithoutRowsShowsOneEmptyRowAndGroupsAgain) {
                                  : "Номенкл. гр.: Валы (1) / Номенкл. гр.: Втулки (1)");
     }
 }
+
+// Up on the top row of a grouped grid goes into the filter row under the titles, as it does at the
+// first record of a flat one, though the group row stands on a record in the middle of the table.
+TEST_F(GroupsGridFixture, UpOnTheTopGroupRowEntersTheFilterRow) {
+    G->STFilter()->SetVisible(true);
+    Application->ProcessMessages();
+    G->SetFocus();
+    const int top = G->TopDataOffset();
+    G->MoveCurrentCell(G->DataColToGridCol(1), top + 1, false, false);
+    Word key = VK_UP;
+    G->GridKeyDown(key, {});
+    EXPECT_EQ(G->Row(), top);
+    EXPECT_FALSE(G->IsFilterEditModeActive()) << "a row below the top steps up";
+    ASSERT_NE(T->RecNo(), 1) << "the top group row's record is not the table's first";
+    for (int i = 0; i < 2 && !G->IsFilterEditModeActive(); ++i) {
+        key = VK_UP;
+        G->GridKeyDown(key, {});
+    }
+    EXPECT_TRUE(G->IsFilterEditModeActive());
+    EXPECT_EQ(G->Row(), top);
+}

@@ -103,6 +103,26 @@ TEST_F(SumListFixture, FilterChangesRecalculateAtTheNextScroll) {
     EXPECT_EQ(Values(), "6.0000|3.0000|4.0000|2.0000");
 }
 
+// The virtual records of a filtered table: a record the filter hides is not among them, and
+// asking for it answers "none" from either side (it sorts between two listed records) instead of
+// walking to and fro between them.
+TEST_F(SumListFixture, ARecordMissingFromTheVirtualRecordsIsNotFound) {
+    P->SetVirtualRecords(true);
+    std::vector<TBookmark> marks;
+    for (D->First(); !D->Eof(); D->Next()) marks.push_back(D->GetBookmark());
+    ASSERT_EQ(marks.size(), 4u);
+    D->SetFilter(u"Id <> 2"_S);
+    D->SetFiltered(true);
+    D->First();
+    D->Next();
+    ASSERT_EQ(P->RecordCount(), 3);
+    for (const int from : {0, 3}) {  // start the walk below and above the missing record
+        EXPECT_EQ(P->IndexOfVirtualRecord(marks[size_t(from)]), from == 0 ? 0 : 2);
+        EXPECT_EQ(P->IndexOfVirtualRecord(marks[1]), -1) << "after " << from;
+    }
+    EXPECT_EQ(P->IndexOfVirtualRecord(marks[2]), 1);
+}
+
 TEST_F(SumListFixture, DeactivatedProducerGivesBackTheHandlers) {
     int mine = 0;
     P->SetActive(false);
@@ -196,6 +216,34 @@ TEST(SumListOverAView, PostedRecordsAddTheirShareOnlyWhileInTheView) {
             P->RecalcAll();
             EXPECT_EQ(Values(), C.Expected);
         }
+}
+
+}  // namespace
+
+namespace {
+
+// The data set freed under the producer: the next data set gets the handlers, and its edits and
+// deletions correct the values as the first one's did.
+TEST_F(SumListFixture, ADataSetFreedFirstLeavesTheProducerFreeForTheNext) {
+    EXPECT_EQ(Values(), "6.0000|3.0000|4.0000|2.0000");
+    D.reset();
+    EXPECT_EQ(P->DataSet(), nullptr);
+    TOwned<TTestTableDataSet> next = NewOwned<TTestTableDataSet>(nullptr);
+    next->FieldDefs()->Add(u"Id"_S, ftInteger);
+    next->FieldDefs()->Add(u"V"_S, ftFloat);
+    next->CreateDataSet();
+    for (int i = 1; i <= 3; ++i) next->AppendRecord({Variant(i), Variant(10.0)});
+    P->SetDataSet(next.get());
+    EXPECT_EQ(Values(), "30.0000|10.0000|3.0000|3.0000");
+    next->First();
+    next->Edit();
+    next->FieldByName(u"V"_S)->SetAsFloat(40);
+    next->Post();
+    EXPECT_EQ(Values(), "60.0000|20.0000|3.0000|3.0000");
+    next->Delete();
+    EXPECT_EQ(Values(), "20.0000|10.0000|2.0000|2.0000");
+    P->SetActive(false);
+    EXPECT_FALSE(next->AfterPost.Assigned()) << "the handlers go back when the producer stops";
 }
 
 }  // namespace
