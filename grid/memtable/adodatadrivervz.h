@@ -116,6 +116,9 @@ protected:
     TCustomSQLCommandVz* CreateCommand() override;
     void BeginApplyUpdates() override;
     void EndApplyUpdates(bool Commit) override;
+    bool ApplyInTransaction() const override {
+        return FApply.Active() || FProviderApply.Active() || TCustomSQLDataDriverVz::ApplyInTransaction();
+    }
     void BeginRecordUpdate() override;
     void EndRecordUpdate(bool Success) override;
 

@@ -248,7 +248,12 @@ int TDataDriverVz::ApplyUpdates(TMemTableDataVz* MemTableData) {
             if (ok || action == ueaCountinueVz) written.push_back(rec);
         }
     } catch (...) {
+        const bool undone = ApplyInTransaction();
         EndApplyUpdates(false);
+        // Written where nothing rolls back: these records are in the target already, and left
+        // in the change log the next apply would write them a second time.
+        if (!undone)
+            for (TMemoryRecordVz* rec : written) rec->MergeChanges();
         throw;
     }
     EndApplyUpdates(true);

@@ -50,6 +50,8 @@ public:
     void BeginRecord();
     void EndRecord(bool Success);
     bool OwnTransaction() const { return FOwnTransaction; }
+    // Begin had a connection: the writes of this apply run in a transaction (its own or the caller's).
+    bool Active() const { return FStarted; }
 
 private:
     // The connection, or raises when it went since Begin; nullptr when the apply had none.
@@ -202,6 +204,9 @@ protected:
     // whose rows would otherwise show what the server undid.
     virtual void BeginApplyUpdates();
     virtual void EndApplyUpdates(bool Commit);
+    // True while the running apply writes inside a transaction. Without one nothing takes the
+    // writes back, so a failed apply still merges the records it wrote.
+    virtual bool ApplyInTransaction() const { return FResolveApply.Active(); }
     virtual void BeginRecordUpdate();
     virtual void EndRecordUpdate(bool Success);
     // KeyFields, or the provider's key-capable fields joined with ";".

@@ -382,6 +382,9 @@ protected:
     // With an ADO connection provider one apply is one transaction on its current connection.
     void BeginApplyUpdates() override;
     void EndApplyUpdates(bool Commit) override;
+    bool ApplyInTransaction() const override {
+        return FProviderApply.Active() || TBaseSQLDataDriverVz::ApplyInTransaction();
+    }
     void BeginRecordUpdate() override;
     void EndRecordUpdate(bool Success) override;
 

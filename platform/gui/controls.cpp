@@ -628,9 +628,12 @@ void TWinControl::DestroyWnd() {
 void TWinControl::RecreateWnd() {
     if (!FHandle) return;
     bool wasVisible = FHandle->isVisible();
+    // The keyboard stays with the control: the user types on into the new window.
+    const bool hadFocus = FHandle->hasFocus();
     DestroyHandle();
     Handle();
     if (!FParent && wasVisible) FHandle->show();
+    if (hadFocus && FHandle->isVisible()) FHandle->setFocus(Qt::OtherFocusReason);
 }
 
 TControl* TWinControl::Controls(int Index) const {

@@ -433,6 +433,9 @@ bool DrawFrameControl(HDC DC, const TRect& Rect, unsigned Type, unsigned State) 
         TRect box = MarkBox(r);
         // A three-state box that is checked shows its third state: a grey mark on the button face.
         const bool third = (kind & DFCS_BUTTON3STATE) && checked;
+        // On an enabled box that face is halftoned with the highlight, so that the third state does
+        // not read as a disabled checked box (a grey mark on the plain button face).
+        const bool halftone = third && !inactive && !pushed;
         COLORREF face = GetSysColor(inactive || pushed || third ? COLOR_BTNFACE : COLOR_WINDOW);
         COLORREF mark = GetSysColor(inactive || third ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT);
         if (kind & DFCS_BUTTONRADIO) {
@@ -457,14 +460,16 @@ bool DrawFrameControl(HDC DC, const TRect& Rect, unsigned Type, unsigned State) 
             DC->RestoreDC(-1);
             return true;
         }
-        if (State & (DFCS_FLAT | DFCS_MONO)) {
-            TRect b = box;
+        TRect b = box;
+        if (State & (DFCS_FLAT | DFCS_MONO))
             DrawEdge(DC, b, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST | BF_MONO);
-            Fill(DC, b, face);
-        } else {
-            TRect b = box;
+        else
             DrawEdge(DC, b, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-            Fill(DC, b, face);
+        Fill(DC, b, face);
+        if (halftone) {
+            const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
+            for (int y = b.Top; y < b.Bottom; ++y)
+                for (int x = b.Left + 1 - (y - b.Top) % 2; x < b.Right; x += 2) DC->SetPixel(TPoint(x, y), light);
         }
         if (checked) CheckMark(DC, box, mark);
         return true;

@@ -198,6 +198,28 @@ TEST_F(DBCheckBox, PaintsTheBoxAndTheCaption) {
     EXPECT_EQ(darkIn(checked, 20, 120), darkIn(unchecked, 20, 120));
 }
 
+// Every state keeps a face of its own, flat or not: a grayed box does not look like a disabled
+// checked one (both show a grey mark), nor like a checked or an unchecked one.
+TEST_F(DBCheckBox, GrayedAndDisabledBoxesLookApart) {
+    Bind(u"Done"_S);  // rows: True, Null, False
+    Form->Show();
+    Other->SetFocus();
+    auto face = [&](int Row, bool Enabled) {
+        T->First();
+        T->MoveBy(Row);
+        Box->SetEnabled(Enabled);
+        Application->ProcessMessages();
+        return Box->Handle()->grab().toImage().copy(0, 0, 18, Box->Height());
+    };
+    for (bool flat : {false, true}) {
+        Box->SetFlat(flat);
+        const QImage faces[] = {face(0, true), face(1, true), face(2, true), face(0, false), face(2, false)};
+        const char* names[] = {"checked", "grayed", "unchecked", "disabled checked", "disabled unchecked"};
+        for (int i = 0; i < 5; ++i)
+            for (int j = i + 1; j < 5; ++j) EXPECT_NE(faces[i], faces[j]) << names[i] << " / " << names[j] << " flat " << flat;
+    }
+}
+
 // The box stands on the side away from its caption: a left caption read left to right and a
 // right caption read right to left put it at the right edge.
 TEST_F(DBCheckBox, TheBoxStandsAtTheRightWhenTheCaptionReadsToItsLeft) {

@@ -426,6 +426,26 @@ TEST_F(DBEdit, WordWrapShowsTheTextOnLinesBesideTheButtonsAndEnterBreaksOnlyWhen
     EXPECT_NE(qobject_cast<QLineEdit*>(Ed->Handle()), nullptr);
 }
 
+// Switching the word wrap of the editor being typed in makes its window again: the keyboard stays
+// with it and the typing goes on into the same text.
+TEST_F(DBEdit, AWindowMadeAgainWhileTypingKeepsTheKeyboard) {
+    Bind(u"Name"_S);
+    Ed->SetFocus();
+    Application->ProcessMessages();
+    Ed->SelectAll();
+    Type(u"ab"_S);
+    for (bool wrap : {true, false}) {
+        Ed->SetWordWrap(wrap);
+        Application->ProcessMessages();
+        EXPECT_TRUE(Ed->Handle()->hasFocus()) << wrap;
+        Type(wrap ? u"c"_S : u"d"_S);
+    }
+    EXPECT_EQ(Ed->Text(), u"abcd"_S);
+    Other->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"abcd"_S);
+}
+
 // A password character set on a word-wrapped editor hides the text at once: the editor goes back
 // to one line with the text masked, and taking the character away wraps the text again.
 TEST_F(DBEdit, APasswordCharSetOnAWordWrappedEditorHidesTheText) {

@@ -2659,6 +2659,39 @@ TEST_F(MemTableFixture, AnApplyStopsWhereTheErrorStepSays) {
     u->SetDataDriver(nullptr);
 }
 
+// Writes that no transaction frames (here into a table in memory) cannot be taken back: the
+// records written before a failing one leave the change log with the failed apply, so the next
+// apply does not write them a second time.
+TEST_F(MemTableFixture, RecordsWrittenBeforeAFailureWithoutATransactionAreNotWrittenAgain) {
+    Add(1, u"x"_S);
+    auto u = NewOwned<TMemTableVz>(nullptr);
+    auto drv = NewOwned<TDataDriverVz>(nullptr);
+    drv->SetProviderDataSet(T.get());
+    u->SetDataDriver(drv.get());
+    u->SetFetchAllOnOpen(true);
+    u->SetCachedUpdates(true);
+    u->Open();
+    for (int id : {4, 5}) u->AppendRecord({Variant(id), Variant(u"n"_S), Null()});
+    bool refuse = true;
+    T->BeforePost = [&](TDataSet* D) {
+        if (refuse && D->FieldByName(u"Id"_S)->AsInteger() == 5) DatabaseError(u"refused"_S);
+    };
+    auto sortedIds = [&] {
+        std::vector<int> r = Ids();
+        std::sort(r.begin(), r.end());
+        return r;
+    };
+    EXPECT_THROW(u->ApplyUpdates(-1), EDatabaseError);
+    EXPECT_EQ(sortedIds(), (std::vector<int>{1, 4}));
+    refuse = false;
+    EXPECT_EQ(u->ApplyUpdates(-1), 1);
+    EXPECT_EQ(sortedIds(), (std::vector<int>{1, 4, 5}));
+    EXPECT_FALSE(u->HasCachedChanges());
+    T->BeforePost = nullptr;
+    u->Close();
+    u->SetDataDriver(nullptr);
+}
+
 // ReadData reads as many rows as asked: none for 0, one at a time, and a fourth call on a reader of
 // three rows that reads nothing and ends the reader; after that nothing more is read.
 TEST_F(MemTableFixture, ADriverReadsAsManyRowsAsAsked) {
