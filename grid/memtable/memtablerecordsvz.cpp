@@ -99,7 +99,22 @@ void TRecordsListVz::Notify(TMemoryRecordVz* MemRec, int Index, TRecordsListNoti
     if (FUpdateCount > 0) return;
     if (MemRec && FMemTableData && (Action == rlnRecAddedVz || Action == rlnRecChangedVz))
         FMemTableData->CalcRecordFields(MemRec);
-    if (FIndexes) FIndexes->Notify(MemRec, Index, Action);
+    if (FIndexes) {
+        try {
+            FIndexes->Notify(MemRec, Index, Action);
+        } catch (...) {
+            // A unique index that cannot be rebuilt over the whole list (a bulk load brought a key
+            // twice) raises, but the records are in the list: the views must still hear of them,
+            // or they show a list the store no longer holds.
+            if (Action == rlnListChangedVz && FMemTableData) {
+                try {
+                    FMemTableData->NotifyDataEvent(MemRec, Index, Action);
+                } catch (...) {
+                }
+            }
+            throw;
+        }
+    }
     if (FMemTableData) FMemTableData->NotifyDataEvent(MemRec, Index, Action);
 }
 

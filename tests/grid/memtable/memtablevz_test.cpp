@@ -2418,6 +2418,37 @@ TEST_F(MemTableFixture, IndexDefsBecomeStoreIndexes) {
     EXPECT_EQ(at, 1);
 }
 
+// A load that brings a key the table's unique index already holds raises; the records it copied
+// stay, and the table shows every record its store holds (the view hears of the whole list even
+// though the index could not be rebuilt over it).
+TEST_F(MemTableFixture, ALoadBreakingAUniqueIndexShowsWhatTheStoreHolds) {
+    auto src = NewOwned<TMemTableVz>(nullptr);
+    src->FieldDefs()->Add(u"Id"_S, ftInteger);
+    src->FieldDefs()->Add(u"Name"_S, ftString, 20);
+    src->CreateDataSet();
+    src->AppendRecord({Variant(3), Variant(u"c"_S)});
+    src->AppendRecord({Variant(1), Variant(u"again"_S)});
+    const std::vector<std::pair<const char*, std::function<void()>>> loads{
+        {"from a dataset", [&] { T->LoadFromDataSet(src.get(), 0, lmAppend, false); }},
+        {"from an in-memory table", [&] { T->LoadFromMemTableVz(src.get(), 0, lmAppend, {}); }},
+    };
+    for (const auto& [name, load] : loads) {
+        SCOPED_TRACE(name);
+        T->Close();
+        T->IndexDefs()->Clear();
+        T->IndexDefs()->Add(u"ById"_S, u"Id"_S, {ixUnique});
+        T->CreateDataSet();
+        T->EmptyTable();
+        Add(1, u"a"_S);
+        Add(2, u"b"_S);
+        EXPECT_THROW(load(), EDatabaseError);
+        EXPECT_TRUE(T->Active());
+        EXPECT_FALSE(T->ControlsDisabled());
+        EXPECT_EQ(T->RecordCount(), T->MemTableData()->RecordsList()->Count());
+        EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 1}));
+    }
+}
+
 TEST_F(MemTableFixture, SortWithExternalProcOrdersByComputedKeys) {
     for (auto [id, name] : std::vector<std::pair<int, const char16_t*>>{{1, u"bb"}, {2, u"A"}, {3, u"ccc"}, {4, u"b"}, {5, u"a"}})
         Add(id, Variant(String::fromUtf16(name)));
