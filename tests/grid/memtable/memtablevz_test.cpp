@@ -2931,6 +2931,41 @@ struct TreeRows {
     }
 };
 
+// The tree's fields renamed while it is on show: the rows hang by the fields named now, and so do
+// records added afterwards; a name the fields lack shows every record at the top.
+TEST(MemTableTreeKeys, RenamedWhileShownHangTheRowsByTheNewFields) {
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->FieldDefs()->Add(u"Id"_S, ftInteger);
+    t->FieldDefs()->Add(u"Parent"_S, ftInteger);
+    t->FieldDefs()->Add(u"Boss"_S, ftInteger);
+    t->CreateDataSet();
+    // By Parent: 1 -> {2}, 3. By Boss: 2, 3 -> {1}.
+    t->AppendRecord({Variant(1), Null(), Variant(3)});
+    t->AppendRecord({Variant(2), Variant(1), Null()});
+    t->AppendRecord({Variant(3), Null(), Null()});
+    t->TreeList()->SetKeyFieldName(u"Id"_S);
+    t->TreeList()->SetRefParentFieldName(u"Parent"_S);
+    t->TreeList()->SetDefaultNodeExpanded(true);
+    t->TreeList()->SetActive(true);
+    auto rows = [&] {
+        IdLevel r;
+        for (t->First(); !t->Eof(); t->Next()) r.emplace_back(t->FieldByName(u"Id"_S)->AsInteger(), t->TreeNodeLevel());
+        return r;
+    };
+    ASSERT_EQ(rows(), (IdLevel{{1, 1}, {2, 2}, {3, 1}}));
+    t->TreeList()->SetRefParentFieldName(u"Boss"_S);
+    EXPECT_EQ(t->RecordCount(), 3);
+    EXPECT_EQ(rows(), (IdLevel{{2, 1}, {3, 1}, {1, 2}}));
+    t->AppendRecord({Variant(4), Variant(2), Variant(1)});
+    EXPECT_EQ(rows(), (IdLevel{{2, 1}, {3, 1}, {1, 2}, {4, 3}}));
+    EXPECT_EQ(rows(), TreeRows{t.get()}.Checked());
+    t->TreeList()->SetKeyFieldName(u"Nope"_S);
+    EXPECT_EQ(rows(), (IdLevel{{1, 1}, {2, 1}, {3, 1}, {4, 1}}));
+    t->TreeList()->SetKeyFieldName(u"Id"_S);
+    t->TreeList()->SetRefParentFieldName(u"Parent"_S);
+    EXPECT_EQ(rows(), (IdLevel{{1, 1}, {2, 2}, {4, 3}, {3, 1}}));
+}
+
 TEST_F(MemTreeFixture, ExpandAndCollapseChangeTheNodesRowsAsARebuildWould) {
     T->TreeList()->SetActive(true);
     TreeRows rows{T.get()};
@@ -3046,9 +3081,9 @@ TEST_F(MemTreeFixture, LocateCollapseAndAnInsertGivenUpInTreeMode) {
 // A grid may open or fold a branch, or a program switch the tree, while a record is being typed:
 // the typed values reach the table and the rows stay those of the tree.
 TEST_F(MemTreeFixture, TreeChangesWhileTypingKeepTheTypedRecord) {
-    enum Op { kExpandRow, kCollapseRow, kFullExpand, kFullCollapse, kTreeOff };
+    enum Op { kExpandRow, kCollapseRow, kFullExpand, kFullCollapse, kTreeOff, kKeysRenamed };
     for (bool insert : {false, true})
-        for (Op op : {kExpandRow, kCollapseRow, kFullExpand, kFullCollapse, kTreeOff}) {
+        for (Op op : {kExpandRow, kCollapseRow, kFullExpand, kFullCollapse, kTreeOff, kKeysRenamed}) {
             SCOPED_TRACE(testing::Message() << "insert " << insert << ", op " << op);
             T->TreeList()->SetActive(true);
             T->TreeList()->FullCollapse();
@@ -3068,6 +3103,11 @@ TEST_F(MemTreeFixture, TreeChangesWhileTypingKeepTheTypedRecord) {
                 case kFullExpand: T->TreeList()->FullExpand(); break;
                 case kFullCollapse: T->TreeList()->FullCollapse(); break;
                 case kTreeOff: T->TreeList()->SetActive(false); break;
+                case kKeysRenamed:  // named again in another letter case: the same fields
+                    T->TreeList()->SetKeyFieldName(u"ID"_S);
+                    T->TreeList()->SetRefParentFieldName(u"Id"_S);
+                    T->TreeList()->SetRefParentFieldName(u"Parent"_S);
+                    break;
             }
             if (T->State() != dsBrowse) T->Post();
             const int id = insert ? 8 : 4;
