@@ -268,6 +268,10 @@ void TRecordsListVz::DeleteRecords(const TRecordsRangesVz& RecordsRanges) {
 }
 
 void TRecordsListVz::PersistDeleteRecords(const TRecordsRangesVz& RecordsRanges) {
+    // Every range is checked first: a bad one found half-way would leave records freed that the
+    // views still show and holes in the list.
+    for (const auto& [first, last] : RecordsRanges)
+        if (first <= last && (first < 0 || last >= Count())) ListIndexError(first < 0 ? first : last);
     for (const auto& [first, last] : RecordsRanges)
         for (int i = first; i <= last; ++i) {
             TMemoryRecordVz* r = Rec(i);
