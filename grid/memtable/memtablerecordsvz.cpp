@@ -97,8 +97,20 @@ void TRecordsListVz::Notify(TMemoryRecordVz* MemRec, int Index, TRecordsListNoti
     // fetches; what is told of the whole list comes with a change that ends it or with none.
     if (MemRec) BreakRun();
     if (FUpdateCount > 0) return;
-    if (MemRec && FMemTableData && (Action == rlnRecAddedVz || Action == rlnRecChangedVz))
-        FMemTableData->CalcRecordFields(MemRec);
+    if (MemRec && FMemTableData && (Action == rlnRecAddedVz || Action == rlnRecChangedVz)) {
+        try {
+            FMemTableData->CalcRecordFields(MemRec);
+        } catch (...) {
+            // The change is made: the indexes and the views hear of it all the same, and the
+            // calculation's error then reaches whoever made the change.
+            TellReceivers(MemRec, Index, Action);
+            throw;
+        }
+    }
+    TellReceivers(MemRec, Index, Action);
+}
+
+void TRecordsListVz::TellReceivers(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action) {
     if (FIndexes) {
         try {
             FIndexes->Notify(MemRec, Index, Action);
@@ -380,7 +392,12 @@ void TRecordsListVz::EndUpdate() {
     if (--FUpdateCount == 0) {
         // The run of fetches holds only while the receivers hear of it.
         try {
-            if (FMemTableData) FMemTableData->CalcAllRecordFields();
+            try {
+                if (FMemTableData) FMemTableData->CalcAllRecordFields();
+            } catch (...) {
+                Notify(nullptr, -1, rlnListChangedVz);  // the records are in: everyone hears of them
+                throw;
+            }
             Notify(nullptr, -1, rlnListChangedVz);
         } catch (...) {
             BreakRun();
