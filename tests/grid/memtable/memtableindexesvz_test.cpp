@@ -276,6 +276,25 @@ TEST_F(IndexFixture, UniqueIndexOverDuplicatesFailsToActivateAndNamesTheKey) {
     EXPECT_NO_THROW(Fetch(1));
 }
 
+// A bulk fetch that brings a unique key twice: the unique index's rebuild at the end of the
+// update raises, and the indexes after it are rebuilt all the same.
+TEST_F(IndexFixture, AUniqueRebuildFailingLeavesTheOtherIndexesInStep) {
+    Fetch(1, "a");
+    Fetch(2, "b");
+    TMTIndexVz* ids = Index("Id", true);
+    TMTIndexVz* names = Index("Name");
+    L->BeginUpdate();
+    Fetch(3, "c");
+    Fetch(1, "again");
+    EXPECT_THROW(L->EndUpdate(), EDatabaseError);
+    ASSERT_EQ(L->Count(), 4);
+    ExpectInStep(names);
+    int at = -1;
+    EXPECT_TRUE(names->FindRecordIndexByKey(Variant(u"again"_S), at));
+    EXPECT_EQ(at, 3);
+    EXPECT_EQ(ids->Count(), 4);  // built and sorted, the duplicate with it
+}
+
 TEST_F(IndexFixture, UniqueIndexAllowsRepeatedNullKeysAndNamesArrayKeys) {
     Fetch(1, "x");
     Fetch(Null(), "y");
