@@ -961,6 +961,8 @@ private:
     friend class TMemoryRecordVz;
     friend class TMTDataStructVz;
     void AttachRecord(int Index, TMemoryRecordVz* Rec, bool Append, bool Fetched);
+    // Notify's second half: the indexes, then the store's receivers.
+    void TellReceivers(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action);
     // A record without a layout (a store without fields).
     [[gnu::noinline]] static TMemoryRecordVz* NewBareRecord();
     // FetchRecord outside an update (or of a record it cannot take): attached as a record that

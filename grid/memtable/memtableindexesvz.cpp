@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <vector>
 
 namespace {
@@ -724,7 +725,21 @@ void TMTIndexesVz::ClearIndexes() {
 }
 
 void TMTIndexesVz::Notify(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action) {
-    for (int i = 0; i < Count(); ++i) Items(i)->Notify(MemRec, Index, Action);
+    if (Action != rlnListChangedVz) {
+        // The first index that refuses a change stops it.
+        for (int i = 0; i < Count(); ++i) Items(i)->Notify(MemRec, Index, Action);
+        return;
+    }
+    // The list is as it is: every index is rebuilt over it, and the first failure is raised after.
+    std::exception_ptr failure;
+    for (int i = 0; i < Count(); ++i) {
+        try {
+            Items(i)->Notify(MemRec, Index, Action);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 void TMTIndexesVz::NotifyRecordMoved(TMemoryRecordVz* Item, int OldIndex, int NewIndex) {

@@ -97,9 +97,36 @@ void TRecordsListVz::Notify(TMemoryRecordVz* MemRec, int Index, TRecordsListNoti
     // fetches; what is told of the whole list comes with a change that ends it or with none.
     if (MemRec) BreakRun();
     if (FUpdateCount > 0) return;
-    if (MemRec && FMemTableData && (Action == rlnRecAddedVz || Action == rlnRecChangedVz))
-        FMemTableData->CalcRecordFields(MemRec);
-    if (FIndexes) FIndexes->Notify(MemRec, Index, Action);
+    if (MemRec && FMemTableData && (Action == rlnRecAddedVz || Action == rlnRecChangedVz)) {
+        try {
+            FMemTableData->CalcRecordFields(MemRec);
+        } catch (...) {
+            // The change is made: the indexes and the views hear of it all the same, and the
+            // calculation's error then reaches whoever made the change.
+            TellReceivers(MemRec, Index, Action);
+            throw;
+        }
+    }
+    TellReceivers(MemRec, Index, Action);
+}
+
+void TRecordsListVz::TellReceivers(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action) {
+    if (FIndexes) {
+        try {
+            FIndexes->Notify(MemRec, Index, Action);
+        } catch (...) {
+            // A unique index that cannot be rebuilt over the whole list (a bulk load brought a key
+            // twice) raises, but the records are in the list: the views must still hear of them,
+            // or they show a list the store no longer holds.
+            if (Action == rlnListChangedVz && FMemTableData) {
+                try {
+                    FMemTableData->NotifyDataEvent(MemRec, Index, Action);
+                } catch (...) {
+                }
+            }
+            throw;
+        }
+    }
     if (FMemTableData) FMemTableData->NotifyDataEvent(MemRec, Index, Action);
 }
 
@@ -253,6 +280,10 @@ void TRecordsListVz::DeleteRecords(const TRecordsRangesVz& RecordsRanges) {
 }
 
 void TRecordsListVz::PersistDeleteRecords(const TRecordsRangesVz& RecordsRanges) {
+    // Every range is checked first: a bad one found half-way would leave records freed that the
+    // views still show and holes in the list.
+    for (const auto& [first, last] : RecordsRanges)
+        if (first <= last && (first < 0 || last >= Count())) ListIndexError(first < 0 ? first : last);
     for (const auto& [first, last] : RecordsRanges)
         for (int i = first; i <= last; ++i) {
             TMemoryRecordVz* r = Rec(i);
@@ -361,7 +392,12 @@ void TRecordsListVz::EndUpdate() {
     if (--FUpdateCount == 0) {
         // The run of fetches holds only while the receivers hear of it.
         try {
-            if (FMemTableData) FMemTableData->CalcAllRecordFields();
+            try {
+                if (FMemTableData) FMemTableData->CalcAllRecordFields();
+            } catch (...) {
+                Notify(nullptr, -1, rlnListChangedVz);  // the records are in: everyone hears of them
+                throw;
+            }
             Notify(nullptr, -1, rlnListChangedVz);
         } catch (...) {
             BreakRun();

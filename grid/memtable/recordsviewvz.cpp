@@ -493,13 +493,24 @@ void TRecordsViewVz::SetStatusFilter(TUpdateStatusSet Value) {
 void TRecordsViewVz::SetTreeViewKeyFieldName(const String& Value) {
     if (Value == FTreeViewKeyFieldName) return;
     FTreeViewKeyFieldName = Value;
-    UpdateFields();
+    TreeFieldsRenamed();
 }
 
 void TRecordsViewVz::SetTreeViewRefParentFieldName(const String& Value) {
     if (Value == FTreeViewRefParentFieldName) return;
     FTreeViewRefParentFieldName = Value;
+    TreeFieldsRenamed();
+}
+
+void TRecordsViewVz::TreeFieldsRenamed() {
+    const TIntArrayVz keys = FTreeViewKeyFields, refs = FTreeViewRefParentFields;
     UpdateFields();
+    // A tree on show hangs its nodes by the fields named now: the one built by the former fields
+    // is made again, or records added and changed later would hang by other keys than the rest.
+    if (FViewAsTreeList && MemTableData() && (keys != FTreeViewKeyFields || refs != FTreeViewRefParentFields)) {
+        RebuildMemoryTreeList();
+        DoViewDataEvent(nullptr, -1, rlnListChangedVz);
+    }
 }
 
 namespace {

@@ -368,6 +368,8 @@ public:
 private:
     friend class TMemRecViewVz;
     friend class TMemoryTreeListVz;
+    // The tree's field names changed: the positions found again, and a tree on show made again.
+    void TreeFieldsRenamed();
     int CompareRecs(TMemoryRecordVz* Rec1, TMemoryRecordVz* Rec2) const;
     // The place of a record in the filtered list (binary search, Hint tried first).
     int FindFilteredPos(TMemoryRecordVz* Rec, int Hint) const;

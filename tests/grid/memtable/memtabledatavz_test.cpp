@@ -674,6 +674,15 @@ TEST_F(StoreFixture, RangeDeleteMoveAndSort) {
     EXPECT_EQ(L->GetValue(2, 0), Variant(5));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(L->Rec(i)->Index(), i);
     EXPECT_EQ(Actions(), (std::vector<TRecordsListNotification>{rlnListChangedVz}));
+    // A range past either end is refused before any record goes.
+    Store->Events.clear();
+    for (const TRecordsRangesVz& bad : {TRecordsRangesVz{{0, 0}, {2, 3}}, TRecordsRangesVz{{1, 1}, {-1, 0}}}) {
+        EXPECT_THROW(L->PersistDeleteRecords(bad), Exception);
+        ASSERT_EQ(L->Count(), 3);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(L->Rec(i)->Index(), i);
+    }
+    EXPECT_EQ(L->GetValue(0, 0), Variant(2));
+    EXPECT_TRUE(Store->Events.empty());
 
     L->SetCachedUpdates(true);
     EXPECT_THROW(L->DeleteRecords({{0, 0}}), Exception);

@@ -276,6 +276,25 @@ TEST_F(IndexFixture, UniqueIndexOverDuplicatesFailsToActivateAndNamesTheKey) {
     EXPECT_NO_THROW(Fetch(1));
 }
 
+// A bulk fetch that brings a unique key twice: the unique index's rebuild at the end of the
+// update raises, and the indexes after it are rebuilt all the same.
+TEST_F(IndexFixture, AUniqueRebuildFailingLeavesTheOtherIndexesInStep) {
+    Fetch(1, "a");
+    Fetch(2, "b");
+    TMTIndexVz* ids = Index("Id", true);
+    TMTIndexVz* names = Index("Name");
+    L->BeginUpdate();
+    Fetch(3, "c");
+    Fetch(1, "again");
+    EXPECT_THROW(L->EndUpdate(), EDatabaseError);
+    ASSERT_EQ(L->Count(), 4);
+    ExpectInStep(names);
+    int at = -1;
+    EXPECT_TRUE(names->FindRecordIndexByKey(Variant(u"again"_S), at));
+    EXPECT_EQ(at, 3);
+    EXPECT_EQ(ids->Count(), 4);  // built and sorted, the duplicate with it
+}
+
 TEST_F(IndexFixture, UniqueIndexAllowsRepeatedNullKeysAndNamesArrayKeys) {
     Fetch(1, "x");
     Fetch(Null(), "y");
@@ -333,6 +352,42 @@ TEST_F(IndexFixture, ChangingToAnExistingKeyIsRefusedAndTheRecordStaysInEdit) {
 }
 
 // ---- following the record list ------------------------------------------------------------------
+
+// The store's field calculation failing for a record that was just posted or added: the error
+// reaches the caller, the change stays made, and the index keys the record as it now is.
+TEST_F(IndexFixture, ACalculationFailingAfterAChangeLeavesTheIndexInStep) {
+    S->BuildDataFieldForDef("Twice", ftInteger, 0, 0)->SetCalculated(true);
+    Store->SetOnFieldCalculation([](TMemoryRecordVz* Rec, std::vector<Variant>& Values) {
+        const int id = Rec->Value(0).AsInteger();
+        if (id >= 100) throw Exception(u"no calculation for "_S + String::number(id));
+        Values[2] = Variant(id * 2);
+    });
+    for (int v : {30, 10, 20}) Fetch(v);
+    TMTIndexVz* idx = Index("Id", true);
+    TMemoryRecordVz* r = L->Rec(1);
+    r->Edit();
+    r->SetDataValue(0, dvvValueVz, 150);
+    EXPECT_THROW(r->Post(), Exception);
+    EXPECT_EQ(r->Value(0), Variant(150));
+    ExpectInStep(idx);
+    int at = -1;
+    EXPECT_TRUE(idx->FindRecordIndexByKey(Variant(150), at));
+    EXPECT_EQ(at, 1);
+    EXPECT_FALSE(idx->FindRecordIndexByKey(Variant(10), at));
+    EXPECT_THROW(L->AddRecord(Make(120)), Exception);
+    ASSERT_EQ(L->Count(), 4);
+    ExpectInStep(idx);
+    EXPECT_TRUE(idx->FindRecordIndexByKey(Variant(120), at));
+    EXPECT_EQ(at, 3);
+    // Fetched in one update: the calculation at its end fails, the index holds the new record.
+    L->BeginUpdate();
+    Fetch(5);
+    EXPECT_THROW(L->EndUpdate(), Exception);
+    ASSERT_EQ(L->Count(), 5);
+    ExpectInStep(idx);
+    EXPECT_TRUE(idx->FindRecordIndexByKey(Variant(5), at));
+    EXPECT_EQ(at, 4);
+}
 
 TEST_F(IndexFixture, EditsInsertsDeletesAndMovesKeepTheIndexInStep) {
     for (int v : {50, 10, 40, 20, 30}) Fetch(v);

@@ -2418,6 +2418,37 @@ TEST_F(MemTableFixture, IndexDefsBecomeStoreIndexes) {
     EXPECT_EQ(at, 1);
 }
 
+// A load that brings a key the table's unique index already holds raises; the records it copied
+// stay, and the table shows every record its store holds (the view hears of the whole list even
+// though the index could not be rebuilt over it).
+TEST_F(MemTableFixture, ALoadBreakingAUniqueIndexShowsWhatTheStoreHolds) {
+    auto src = NewOwned<TMemTableVz>(nullptr);
+    src->FieldDefs()->Add(u"Id"_S, ftInteger);
+    src->FieldDefs()->Add(u"Name"_S, ftString, 20);
+    src->CreateDataSet();
+    src->AppendRecord({Variant(3), Variant(u"c"_S)});
+    src->AppendRecord({Variant(1), Variant(u"again"_S)});
+    const std::vector<std::pair<const char*, std::function<void()>>> loads{
+        {"from a dataset", [&] { T->LoadFromDataSet(src.get(), 0, lmAppend, false); }},
+        {"from an in-memory table", [&] { T->LoadFromMemTableVz(src.get(), 0, lmAppend, {}); }},
+    };
+    for (const auto& [name, load] : loads) {
+        SCOPED_TRACE(name);
+        T->Close();
+        T->IndexDefs()->Clear();
+        T->IndexDefs()->Add(u"ById"_S, u"Id"_S, {ixUnique});
+        T->CreateDataSet();
+        T->EmptyTable();
+        Add(1, u"a"_S);
+        Add(2, u"b"_S);
+        EXPECT_THROW(load(), EDatabaseError);
+        EXPECT_TRUE(T->Active());
+        EXPECT_FALSE(T->ControlsDisabled());
+        EXPECT_EQ(T->RecordCount(), T->MemTableData()->RecordsList()->Count());
+        EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 1}));
+    }
+}
+
 TEST_F(MemTableFixture, SortWithExternalProcOrdersByComputedKeys) {
     for (auto [id, name] : std::vector<std::pair<int, const char16_t*>>{{1, u"bb"}, {2, u"A"}, {3, u"ccc"}, {4, u"b"}, {5, u"a"}})
         Add(id, Variant(String::fromUtf16(name)));
@@ -2933,6 +2964,41 @@ struct TreeRows {
     }
 };
 
+// The tree's fields renamed while it is on show: the rows hang by the fields named now, and so do
+// records added afterwards; a name the fields lack shows every record at the top.
+TEST(MemTableTreeKeys, RenamedWhileShownHangTheRowsByTheNewFields) {
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->FieldDefs()->Add(u"Id"_S, ftInteger);
+    t->FieldDefs()->Add(u"Parent"_S, ftInteger);
+    t->FieldDefs()->Add(u"Boss"_S, ftInteger);
+    t->CreateDataSet();
+    // By Parent: 1 -> {2}, 3. By Boss: 2, 3 -> {1}.
+    t->AppendRecord({Variant(1), Null(), Variant(3)});
+    t->AppendRecord({Variant(2), Variant(1), Null()});
+    t->AppendRecord({Variant(3), Null(), Null()});
+    t->TreeList()->SetKeyFieldName(u"Id"_S);
+    t->TreeList()->SetRefParentFieldName(u"Parent"_S);
+    t->TreeList()->SetDefaultNodeExpanded(true);
+    t->TreeList()->SetActive(true);
+    auto rows = [&] {
+        IdLevel r;
+        for (t->First(); !t->Eof(); t->Next()) r.emplace_back(t->FieldByName(u"Id"_S)->AsInteger(), t->TreeNodeLevel());
+        return r;
+    };
+    ASSERT_EQ(rows(), (IdLevel{{1, 1}, {2, 2}, {3, 1}}));
+    t->TreeList()->SetRefParentFieldName(u"Boss"_S);
+    EXPECT_EQ(t->RecordCount(), 3);
+    EXPECT_EQ(rows(), (IdLevel{{2, 1}, {3, 1}, {1, 2}}));
+    t->AppendRecord({Variant(4), Variant(2), Variant(1)});
+    EXPECT_EQ(rows(), (IdLevel{{2, 1}, {3, 1}, {1, 2}, {4, 3}}));
+    EXPECT_EQ(rows(), TreeRows{t.get()}.Checked());
+    t->TreeList()->SetKeyFieldName(u"Nope"_S);
+    EXPECT_EQ(rows(), (IdLevel{{1, 1}, {2, 1}, {3, 1}, {4, 1}}));
+    t->TreeList()->SetKeyFieldName(u"Id"_S);
+    t->TreeList()->SetRefParentFieldName(u"Parent"_S);
+    EXPECT_EQ(rows(), (IdLevel{{1, 1}, {2, 2}, {4, 3}, {3, 1}}));
+}
+
 TEST_F(MemTreeFixture, ExpandAndCollapseChangeTheNodesRowsAsARebuildWould) {
     T->TreeList()->SetActive(true);
     TreeRows rows{T.get()};
@@ -3048,9 +3114,9 @@ TEST_F(MemTreeFixture, LocateCollapseAndAnInsertGivenUpInTreeMode) {
 // A grid may open or fold a branch, or a program switch the tree, while a record is being typed:
 // the typed values reach the table and the rows stay those of the tree.
 TEST_F(MemTreeFixture, TreeChangesWhileTypingKeepTheTypedRecord) {
-    enum Op { kExpandRow, kCollapseRow, kFullExpand, kFullCollapse, kTreeOff };
+    enum Op { kExpandRow, kCollapseRow, kFullExpand, kFullCollapse, kTreeOff, kKeysRenamed };
     for (bool insert : {false, true})
-        for (Op op : {kExpandRow, kCollapseRow, kFullExpand, kFullCollapse, kTreeOff}) {
+        for (Op op : {kExpandRow, kCollapseRow, kFullExpand, kFullCollapse, kTreeOff, kKeysRenamed}) {
             SCOPED_TRACE(testing::Message() << "insert " << insert << ", op " << op);
             T->TreeList()->SetActive(true);
             T->TreeList()->FullCollapse();
@@ -3070,6 +3136,11 @@ TEST_F(MemTreeFixture, TreeChangesWhileTypingKeepTheTypedRecord) {
                 case kFullExpand: T->TreeList()->FullExpand(); break;
                 case kFullCollapse: T->TreeList()->FullCollapse(); break;
                 case kTreeOff: T->TreeList()->SetActive(false); break;
+                case kKeysRenamed:  // named again in another letter case: the same fields
+                    T->TreeList()->SetKeyFieldName(u"ID"_S);
+                    T->TreeList()->SetRefParentFieldName(u"Id"_S);
+                    T->TreeList()->SetRefParentFieldName(u"Parent"_S);
+                    break;
             }
             if (T->State() != dsBrowse) T->Post();
             const int id = insert ? 8 : 4;
