@@ -433,11 +433,14 @@ void TForm1::EditCurrentRecord() {
     Form11->ProductId = field("i_id")->AsInteger();
     Form11->OperationId = field("o_id")->AsInteger();
     Form11->Edit6->SetText(IntToStr(field("time")->AsInteger()));
+    // A record of an operation without paint may carry a colour typed in the card: it is shown, so
+    // that a correction of another field saves it again instead of turning it to none.
     const bool paint = IsPaintOperation(kind);
-    if (paint) Form11->Edit5->SetText(field("color")->AsString());
+    const bool coloured = paint || field("color")->AsInteger() != 0;
+    if (coloured) Form11->Edit5->SetText(field("color")->AsString());
     else Form11->Edit5->Clear();
-    Form11->Edit5->SetEnabled(paint);
-    Form11->Label6->SetEnabled(paint);
+    Form11->Edit5->SetEnabled(coloured);
+    Form11->Label6->SetEnabled(coloured);
 
     Form11->ShowModal();
     // back to the remembered row of the list as the card's save left it

@@ -48,7 +48,8 @@ String RecordCardNumberError(const String& Operation, const String& Quantity, co
         bool Checked;
     } const fields[] = {{"Кол-во", Quantity, 2147483647, true},
                         {"Брак", Defects, 32767, true},
-                        {"Цвет", Colour, 2147483647, IsPaintOperation(Operation)},
+                        // the colour of any operation once typed: the entry stage leaves the field open
+                        {"Цвет", Colour, 2147483647, IsPaintOperation(Operation) || !Trim(Colour).isEmpty()},
                         {"Время", Hours, 24, true}};
     Integer values[4] = {};
     for (int i = 0; i < 4; ++i) {

@@ -538,7 +538,9 @@ TEST_F(ListAndCardWindows, RecordCardSavesMovesAndRefuses) {
 }
 
 // A pasted text passes the digit filter: the card refuses what its number fields cannot hold
-// before anything is written.
+// before anything is written. The colour field is open in the entry stage whatever the operation
+// (a record opened for a correction), so a colour typed for an operation that is not painting is
+// checked as well and saved when it is a number.
 TEST_F(ListAndCardWindows, RecordCardRefusesNumberFieldsThatHoldNoNumber) {
     const TDateTime day = EncodeDate(2025, 6, 5);
     Form1->CurrentShift = 1;
@@ -546,15 +548,19 @@ TEST_F(ListAndCardWindows, RecordCardRefusesNumberFieldsThatHoldNoNumber) {
         const char* Quantity;
         const char* Defects;
         const char* Hours;
-        const char* Paint;    // the operation text; a painting one takes the colour "1O"
+        const char* Paint;    // the operation text
+        const char* Colour;
         const char* Message;  // empty: saved
     } const cases[] = {
-        {"1O", "0", "5", "СТ-100; Резка; Заготовки", "В поле «Кол-во» должно быть целое число от 0 до 2147483647!"},
-        {"4", "40000", "5", "СТ-100; Резка; Заготовки", "В поле «Брак» должно быть целое число от 0 до 32767!"},
-        {"4", "0", "-5", "СТ-100; Резка; Заготовки", "В поле «Время» должно быть целое число от 0 до 24!"},
-        {"4", "0", "99999999999", "СТ-100; Резка; Заготовки", "В поле «Время» должно быть целое число от 0 до 24!"},
-        {"4", "0", "5", "СТ-100; Краска; Заготовки", "В поле «Цвет» должно быть целое число от 0 до 2147483647!"},
-        {"4", "0", "5", "СТ-100; Резка; Заготовки", ""},
+        {"1O", "0", "5", "СТ-100; Резка; Заготовки", "", "В поле «Кол-во» должно быть целое число от 0 до 2147483647!"},
+        {"4", "40000", "5", "СТ-100; Резка; Заготовки", "", "В поле «Брак» должно быть целое число от 0 до 32767!"},
+        {"4", "0", "-5", "СТ-100; Резка; Заготовки", "", "В поле «Время» должно быть целое число от 0 до 24!"},
+        {"4", "0", "99999999999", "СТ-100; Резка; Заготовки", "", "В поле «Время» должно быть целое число от 0 до 24!"},
+        {"4", "0", "5", "СТ-100; Краска; Заготовки", "1O", "В поле «Цвет» должно быть целое число от 0 до 2147483647!"},
+        {"4", "0", "5", "СТ-100; Резка; Заготовки", "99999999999", "В поле «Цвет» должно быть целое число от 0 до 2147483647!"},
+        {"4", "0", "5", "СТ-100; Резка; Заготовки", "1O", "В поле «Цвет» должно быть целое число от 0 до 2147483647!"},
+        {"4", "0", "5", "СТ-100; Резка; Заготовки", "", ""},
+        {"4", "0", "5", "СТ-100; Резка; Заготовки", " 7 ", ""},
     };
     for (const auto& c : cases) {
         Responder.Clear();
@@ -568,17 +574,19 @@ TEST_F(ListAndCardWindows, RecordCardRefusesNumberFieldsThatHoldNoNumber) {
         Form11->Edit2->SetText(QString::fromUtf8(c.Paint));
         Form11->Edit3->SetText(QString::fromUtf8(c.Quantity));
         Form11->Edit4->SetText(QString::fromUtf8(c.Defects));
-        // the card clears the colour of an operation that is not painting
-        Form11->Edit5->SetText(IsPaintOperation(Form11->Edit2->Text()) ? QStringLiteral("1O") : String());
+        Form11->Edit5->SetText(QString::fromUtf8(c.Colour));
         Form11->Edit6->SetText(QString::fromUtf8(c.Hours));
         Form11->DTimeP->SetDate(day);
         Click(Form11->Button1);
         if (*c.Message) {
-            EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + QString::fromUtf8(c.Message)}) << c.Quantity;
+            EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + QString::fromUtf8(c.Message)})
+                << c.Quantity << " " << c.Colour;
             EXPECT_EQ(Db().Value("select count(*) from accounts_dep.smena where w_id=15 and data='2025-06-05'"), "0");
         } else {
-            EXPECT_EQ(Messages(), std::vector<String>());
-            EXPECT_EQ(Db().Value("select count(*) from accounts_dep.smena where w_id=15 and data='2025-06-05'"), "1");
+            EXPECT_EQ(Messages(), std::vector<String>()) << c.Colour;
+            EXPECT_EQ(Db().Value("select color from accounts_dep.smena where w_id=15 and data='2025-06-05'"),
+                      Trim(QString::fromUtf8(c.Colour)).isEmpty() ? "0" : Trim(QString::fromUtf8(c.Colour)).toStdString());
+            Db().Exec("delete from accounts_dep.smena where w_id = 15 and data = '2025-06-05'");
         }
     }
     Db().Exec("delete from accounts_dep.smena where w_id = 15 and data = '2025-06-05';"

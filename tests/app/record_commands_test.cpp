@@ -263,13 +263,15 @@ TEST_F(RecordCommandsTest, EditFillsTheCardAndKeepsTheRow) {
     Db().Exec("insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, \"time\", vvod, ok, prize) values "
               "(15, 3, 16, 1.23456, 3, 1, '2025-06-03', 1, 1015, 6, '2025-06-03', 'no', 0),"
               "(16, 1, 1, 20, 4, 0, '2025-06-03', 1, 0, 5, '2025-06-03', 'no', 0),"
-              "(17, 1, 2, 20, 4, 0, '2025-06-03', 1, 0, 5, '2025-06-03', 'no', 0)");
+              "(17, 1, 2, 20, 4, 0, '2025-06-03', 1, 0, 5, '2025-06-03', 'no', 0),"
+              "(14, 1, 2, 20, 4, 0, '2025-06-03', 1, 7, 5, '2025-06-03', 'no', 0)");
     const int paint = std::stoi(Db().Value("select id from accounts_dep.smena where o_id=16 and data='2025-06-03'"));
     const int plain = std::stoi(Db().Value("select id from accounts_dep.smena where o_id=1 and data='2025-06-03'"));
+    const int typed = std::stoi(Db().Value("select id from accounts_dep.smena where w_id=14 and data='2025-06-03'"));
     Start();
     SignIn(AdminWord2, [&] {
         TADOQuery* q = Shift1();
-        ASSERT_EQ(q->RecordCount(), 3);
+        ASSERT_EQ(q->RecordCount(), 4);
         ASSERT_TRUE(q->Locate(QStringLiteral("id"), paint, {}));
         const int row = q->RecNo();
         Responder.AnswerModal([&](TCustomForm*) {
@@ -303,6 +305,18 @@ TEST_F(RecordCommandsTest, EditFillsTheCardAndKeepsTheRow) {
         Responder.AnswerModal([&](TCustomForm*) { colour = Form11->Edit5->Text(); });
         Click(Form1->Button2);
         EXPECT_EQ(colour, String());
+
+        // a colour typed for an operation without paint is shown and kept by a correction of the hours
+        ASSERT_TRUE(q->Locate(QStringLiteral("id"), typed, {}));
+        Form11->SetTag(0);
+        Responder.AnswerModal([&](TCustomForm*) {
+            colour = Form11->Edit5->Text();
+            Form11->Edit6->SetText(QStringLiteral("3"));
+            Click(Form11->Button1);
+        });
+        Click(Form1->Button2);
+        EXPECT_EQ(colour, QStringLiteral("7"));
+        EXPECT_EQ(Db().Value("select color || ' ' || time from accounts_dep.smena where id=" + std::to_string(typed)), "7 3");
 
         // an empty list: nothing opens
         Form1->DateT->SetDate(June(20));
