@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -417,6 +418,50 @@ TEST_F(GridInplace, GroupingChangedWhileTypingKeepsTheTextForItsRecord) {
             EXPECT_EQ(C1(), id == 10 ? c.Typed : id + 1) << "record " << id;
         }
     }
+}
+
+// Over a filtered table the value typed takes the record out of the filter: Escape after Enter
+// gives the value back with the record still shown; a post drops it from the grid, which stands on
+// a record it shows.
+TEST_F(GridInplace, AnEditThatTakesTheRecordOutOfTheFilter) {
+    T->SetFilter(u"C1 < 30"_S);
+    T->SetFiltered(true);
+    T->First();
+    Application->ProcessMessages();
+    ASSERT_EQ(T->RecordCount(), 3);
+    Type(u"99"_S);
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(CurrentId(T), 0);
+    EXPECT_EQ(C1(), 1);
+    EXPECT_EQ(T->RecordCount(), 3);
+
+    Type(u"99"_S);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(T->RecordCount(), 2);
+    EXPECT_LT(C1(), 30);
+    EXPECT_EQ(G->Row() - G->TopDataOffset(), T->RecNo() - 1);
+    T->SetFiltered(false);
+    ASSERT_TRUE(T->Locate(u"C0"_S, Variant(0), {}));
+    EXPECT_EQ(C1(), 99);
+}
+
+// Records marked in the grid stay marked, the same records, when the table is sorted again.
+TEST_F(GridInplace, MarkedRecordsSurviveAReSort) {
+    G->SetOptions(G->Options() + dgMultiSelect);
+    for (const int id : {10, 30}) {
+        ASSERT_TRUE(T->Locate(u"C0"_S, Variant(id), {}));
+        G->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    T->SetSortOrder(u"C1 DESC"_S);
+    Application->ProcessMessages();
+    ASSERT_EQ(G->SelectedRows()->Count(), 2);
+    std::vector<int> marked;
+    for (T->First(); !T->Eof(); T->Next())
+        if (G->SelectedRows()->CurrentRowSelected()) marked.push_back(CurrentId(T));
+    EXPECT_EQ(marked, (std::vector<int>{30, 10}));
 }
 
 }  // namespace
