@@ -675,6 +675,13 @@ bool TDBGridInnerVz::ColumnWidthsChanging(const TCustomDBGridVz& G) { return G.F
 
 void TDBGridInnerVz::GroupLookChanged(TCustomDBGridVz& G) { G.GroupLookChanged(); }
 
+void TDBGridInnerVz::RegroupKeepingTypedEdit(TCustomDBGridVz* G, const std::function<void()>& Regroup) {
+    if (!G || G->ComponentState().Contains(csDestroying)) return Regroup();
+    const TCustomDBGridVz::TTypedEditVz typed = G->TakeTypedEdit();
+    Regroup();
+    G->GiveTypedEditBack(typed);
+}
+
 void TDBGridInnerVz::HotTrackDataCellColor(TCustomDBGridVz& G, int DataCol, int DataRow, TColor& AColor) {
     G.HotTrackDataCellColor(DataCol, DataRow, AColor);
 }

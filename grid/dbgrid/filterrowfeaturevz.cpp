@@ -205,7 +205,16 @@ void TDBGridFilterRowVz::ColumnDeleting(TColumnVz* Column) {
 
 void TDBGridFilterRowVz::ColumnsLaidOut() {
     TColumnVz* column = FFilterEdit ? FFilterEdit->Column() : nullptr;
-    if (!column || column->Index() == FFilterCol) return;
+    if (!column) return;
+    // Its column hidden: the editing ends and its list closes without taking a value, so that no
+    // list or editor stays over a cell no longer shown.
+    if (FFilterEditMode && !CanEditColumnFilter(column->Index())) {
+        if (FFilterEdit->ListVisible()) FFilterEdit->CloseUp(false);
+        FFilterCol = column->Index();
+        StopFilterEdit();
+        return;
+    }
+    if (column->Index() == FFilterCol) return;
     FFilterCol = column->Index();
     UpdateFilterEditor(false);
 }

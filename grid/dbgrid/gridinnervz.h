@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TCanvas;
@@ -26,6 +27,9 @@ public:
     static bool ColumnWidthsChanging(const TCustomDBGridVz& G);
     // A level's or the grouping's font or colour changed: repaint and measure the group rows again.
     static void GroupLookChanged(TCustomDBGridVz& G);
+    // Grouping switched or its levels changed: the rows are built again under the open editor, and
+    // what the user typed there and has not yet written to the field stays in the editor.
+    static void RegroupKeepingTypedEdit(TCustomDBGridVz* G, const std::function<void()>& Regroup);
     // A data cell's colour on the hot row (or the hot cell alone) lightened toward the selection colour.
     static void HotTrackDataCellColor(TCustomDBGridVz& G, int DataCol, int DataRow, TColor& AColor);
     // The column's own title cell (its leaf caption under multi-level titles) drawn into any canvas.

@@ -127,6 +127,9 @@ void TCustomDBGridVz::GiveTypedEditBack(const TTypedEditVz& Typed) {
         e->SetSel(Typed.SelStart, Typed.SelLength);
     }
     e->SetModified(true);
+    // A rebuild between may have told the link its rows changed, which forgets the pending text;
+    // the text given back is pending again, so that Enter or leaving the cell writes it.
+    if (DataLink()) DataLink()->SetModified();
 }
 
 void TCustomDBGridVz::PostCellEdit() {

@@ -241,8 +241,10 @@ TColor TDBGridVzDataGroupsVz::GetDefaultFooterColor() const { return DBGrid()->F
 TFont* TDBGridVzDataGroupsVz::GetDefaultFooterFont() const { return DBGrid()->FooterParams()->Font(); }
 
 void TDBGridVzDataGroupsVz::ActiveChanged() {
-    if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(FMemTable);
-    GroupsGrid().GroupsChanged(gchLayout);
+    TDBGridInnerVz::RegroupKeepingTypedEdit(DBGrid(), [this] {
+        if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(FMemTable);
+        GroupsGrid().GroupsChanged(gchLayout);
+    });
     StructureAnnounced();
 }
 
@@ -251,9 +253,16 @@ void TDBGridVzDataGroupsVz::RebuildActiveGroupLevels() {
     inherited::RebuildActiveGroupLevels();
 }
 
+void TDBGridVzDataGroupsVz::GroupLevelsChanged() {
+    // The levels' rebuild tells the table's links that its rows changed, grouped or not.
+    TDBGridInnerVz::RegroupKeepingTypedEdit(DBGrid(), [this] { inherited::GroupLevelsChanged(); });
+}
+
 void TDBGridVzDataGroupsVz::ActiveGroupingStructChanged() {
-    if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(FMemTable);
-    GroupsGrid().GroupsChanged(gchLayout);
+    TDBGridInnerVz::RegroupKeepingTypedEdit(DBGrid(), [this] {
+        if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(FMemTable);
+        GroupsGrid().GroupsChanged(gchLayout);
+    });
     StructureAnnounced();
 }
 

@@ -155,6 +155,7 @@ public:
     void ActiveGroupingStructChanged() override;
     // The levels in use changed: no box is under the mouse any more.
     void RebuildActiveGroupLevels() override;
+    void GroupLevelsChanged() override;
     // The grid relays the panel out and tells the application the levels in use changed.
     void StructureAnnounced();
     void InvalidateGrid() override;

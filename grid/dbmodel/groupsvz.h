@@ -254,7 +254,7 @@ public:
     virtual void FooterValuesChanged();
     // Run by the level collection's update: rebuilds the active levels, keeping the group nodes
     // of the unchanged upper levels.
-    void GroupLevelsChanged();
+    virtual void GroupLevelsChanged();
 
     // ---- the grid ----
     // What the grouping object and its parts ask of their grid; a grouping object whose grid set

@@ -383,6 +383,35 @@ TEST_F(FilterRowTest, ADragSetsEveryValueItCrosses) {
     G->FilterRow()->FilterEdit()->CloseUp(false);
 }
 
+// The edited column freed or hidden while its drop-down list is open: the list closes with the
+// editing, and a key or a click after sets no other column's filter.
+TEST_F(FilterRowTest, TheEditedColumnGoneWhileItsListIsOpen) {
+    const struct {
+        const char* Name;
+        std::function<void()> Change;
+    } cases[] = {
+        {"freed", [&] { G->Columns()->Items(2)->Free(); }},
+        {"hidden", [&] { G->Columns()->Items(2)->SetVisible(false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        G->Columns()->RebuildColumns();
+        T->SetFiltered(false);
+        G->StartFilterEdit(2);
+        ASSERT_TRUE(OpenList()->Visible());
+        c.Change();
+        ProcessEvents();
+        EXPECT_FALSE(G->FilterRow()->FilterEdit() && G->FilterRow()->FilterEdit()->ListVisible());
+        if (G->FilterRow()->FilterEditMode()) Key(Qt::Key_Return);
+        for (int i = 0; i < G->Columns()->Count(); ++i)
+            if (G->Columns()->Items(i)->FieldName() != u"Shop"_S)
+                EXPECT_TRUE(G->Columns()->Items(i)->STFilter()->ExpressionStr().isEmpty()) << i;
+        EXPECT_EQ(T->RecordCount(), 7);
+        G->StopFilterEdit();
+        G->ClearFilter();
+    }
+}
+
 TEST_F(FilterRowTest, CommandsOfTheList) {
     const auto* t = GetViZevLanguageConsts();
     G->StartFilterEdit(1);

@@ -5,6 +5,7 @@
 #include "dbgridfixture.h"
 
 #include "grid/dbgrid/gridinplacevz.h"
+#include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "platform/testing/scriptedresponder.h"
 #include "support/input.h"
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -289,6 +291,177 @@ TEST_F(GridInplace, CtrlFInTheEditorStartsTheGridsSearch) {
     EXPECT_FALSE(G->InplaceSearching());
     EXPECT_EQ(dialogs, 1);
     ExecuteDBGridVzFindDialogProc = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The record the grid stands on, by its C0 (a record's own number times ten).
+int CurrentId(TMemTableVz* T) { return T->FieldByName(u"C0"_S)->AsInteger(); }
+
+// Over a table sorted by the edited column, the value typed moves the record to the end of the
+// order: Escape after Enter gives the record its value back, and a post keeps the grid on the
+// record the user edited wherever it went.
+TEST_F(GridInplace, AnEditThatMovesTheRecordInTheOrderStaysWithTheRecord) {
+    T->SetSortOrder(u"C1"_S);
+    T->First();
+    Application->ProcessMessages();
+    ASSERT_EQ(CurrentId(T), 0);
+    Type(u"999"_S);
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(CurrentId(T), 0);
+    EXPECT_EQ(C1(), 1);
+    T->First();
+    EXPECT_EQ(CurrentId(T), 0);
+
+    Type(u"999"_S);
+    Key(Qt::Key_Return);
+    T->Post();
+    Application->ProcessMessages();
+    EXPECT_EQ(CurrentId(T), 0);
+    EXPECT_EQ(C1(), 999);
+    EXPECT_EQ(T->RecNo(), T->RecordCount());
+    EXPECT_EQ(G->Row() - G->TopDataOffset(), T->RecNo() - 1);
+}
+
+// A sort or filter switched while the user types in a cell: what was typed goes into the record
+// being typed into, never into the record the grid lands on afterwards.
+TEST_F(GridInplace, ASortOrFilterSwitchedWhileTypingWritesTheTextIntoItsOwnRecord) {
+    const struct {
+        const char* Name;
+        std::function<void()> Change;
+    } cases[] = {
+        {"sorted", [this] { T->SetSortOrder(u"C2 DESC"_S); }},
+        {"filtered", [this] {
+             T->SetFilter(u"C2 < 1000"_S);
+             T->SetFiltered(true);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T->SetSortOrder(String());
+        T->SetFiltered(false);
+        T->First();
+        T->Next();
+        G->SetSelectedIndex(1);
+        Application->ProcessMessages();
+        ASSERT_EQ(CurrentId(T), 10);
+        Type(u"77"_S);
+        ASSERT_TRUE(EditorShown());
+        c.Change();
+        Application->ProcessMessages();
+        if (EditorShown()) Key(Qt::Key_Return);
+        if (T->State() != dsBrowse) T->Post();
+        for (T->First(); !T->Eof(); T->Next()) {
+            const int id = CurrentId(T);
+            EXPECT_EQ(C1(), id == 10 ? 77 : id + 1) << "record " << id;
+        }
+    }
+}
+
+// The edited column freed or hidden while the user types in it: the text typed for it goes into
+// no other column's field (its own field may take it).
+TEST_F(GridInplace, TheEditedColumnGoneWhileTypingWritesIntoNoOtherField) {
+    for (const bool freed : {false, true}) {
+        SCOPED_TRACE(freed ? "freed" : "hidden");
+        Customise(G);
+        G->SetSelectedIndex(1);
+        Application->ProcessMessages();
+        Type(u"55"_S);
+        ASSERT_TRUE(EditorShown());
+        if (freed)
+            G->Columns()->Items(1)->Free();
+        else
+            G->Columns()->Items(1)->SetVisible(false);
+        Application->ProcessMessages();
+        if (EditorShown()) Key(Qt::Key_Return);
+        if (T->State() != dsBrowse) T->Post();
+        for (int i = 0; i < 10; ++i)
+            if (i != 1) EXPECT_EQ(T->Fields()->Fields(i)->AsInteger(), i) << "C" << i;
+    }
+}
+
+// Grouping switched on, or another level added, while the user types in a cell keeps the typed
+// text for the record typed into.
+TEST_F(GridInplace, GroupingChangedWhileTypingKeepsTheTextForItsRecord) {
+    Customise(G);
+    TDBGridVzDataGroupsVz* dg = G->DataGrouping();
+    const struct {
+        const char* Name;
+        std::function<void()> Change;
+        int Typed;
+    } cases[] = {
+        {"switched on", [&] {
+             dg->GroupLevels()->Add()->SetColumn(G->Columns()->Items(3));
+             dg->SetActive(true);
+         }, 77},
+        {"a level added", [&] { dg->GroupLevels()->Add()->SetColumn(G->Columns()->Items(4)); }, 78},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(T->Locate(u"C0"_S, Variant(10), {}));
+        G->SetSelectedIndex(1);
+        Application->ProcessMessages();
+        Type(IntToStr(c.Typed));
+        ASSERT_TRUE(EditorShown());
+        c.Change();
+        Application->ProcessMessages();
+        ASSERT_TRUE(EditorShown());
+        EXPECT_EQ(Edit()->Text(), IntToStr(c.Typed));
+        Key(Qt::Key_Return);
+        if (T->State() != dsBrowse) T->Post();
+        for (T->First(); !T->Eof(); T->Next()) {
+            const int id = CurrentId(T);
+            EXPECT_EQ(C1(), id == 10 ? c.Typed : id + 1) << "record " << id;
+        }
+    }
+}
+
+// Over a filtered table the value typed takes the record out of the filter: Escape after Enter
+// gives the value back with the record still shown; a post drops it from the grid, which stands on
+// a record it shows.
+TEST_F(GridInplace, AnEditThatTakesTheRecordOutOfTheFilter) {
+    T->SetFilter(u"C1 < 30"_S);
+    T->SetFiltered(true);
+    T->First();
+    Application->ProcessMessages();
+    ASSERT_EQ(T->RecordCount(), 3);
+    Type(u"99"_S);
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(CurrentId(T), 0);
+    EXPECT_EQ(C1(), 1);
+    EXPECT_EQ(T->RecordCount(), 3);
+
+    Type(u"99"_S);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(T->RecordCount(), 2);
+    EXPECT_LT(C1(), 30);
+    EXPECT_EQ(G->Row() - G->TopDataOffset(), T->RecNo() - 1);
+    T->SetFiltered(false);
+    ASSERT_TRUE(T->Locate(u"C0"_S, Variant(0), {}));
+    EXPECT_EQ(C1(), 99);
+}
+
+// Records marked in the grid stay marked, the same records, when the table is sorted again.
+TEST_F(GridInplace, MarkedRecordsSurviveAReSort) {
+    G->SetOptions(G->Options() + dgMultiSelect);
+    for (const int id : {10, 30}) {
+        ASSERT_TRUE(T->Locate(u"C0"_S, Variant(id), {}));
+        G->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    T->SetSortOrder(u"C1 DESC"_S);
+    Application->ProcessMessages();
+    ASSERT_EQ(G->SelectedRows()->Count(), 2);
+    std::vector<int> marked;
+    for (T->First(); !T->Eof(); T->Next())
+        if (G->SelectedRows()->CurrentRowSelected()) marked.push_back(CurrentId(T));
+    EXPECT_EQ(marked, (std::vector<int>{30, 10}));
 }
 
 }  // namespace
