@@ -7,6 +7,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "platform/db/db.h"
+#include "platform/gui/forms.h"
 
 namespace {
 // The data grid's shortcuts: a part of the grid environment.
@@ -120,7 +121,20 @@ void TCustomDBGridVz::GiveTypedEditBack(const TTypedEditVz& Typed) {
     // Over another column, or with editing switched off, the text has no cell to go back to.
     if (!Typed.Typed || SelectedIndex() != Typed.DataCol || !FOptions.Contains(dgEditing)) return;
     if (!IsEditorVisible()) ShowEditor();
-    if (!IsEditorVisible()) return;
+    if (!IsEditorVisible()) {
+        // No editor over the current row (a closed group's row now stands for the record): the
+        // text goes into the field of the record typed into, which the data set still edits.
+        TColumnVz* column = Typed.DataCol < Columns()->Count() ? Columns()->Items(Typed.DataCol) : nullptr;
+        TField* field = column ? column->Field() : nullptr;
+        TDataSet* ds = DataLink() && DataLink()->Active() ? DataLink()->DataSet() : nullptr;
+        if (!field || !ds || !dsEditModes.Contains(ds->State()) || field->ReadOnly()) return;
+        try {
+            field->SetText(Typed.Text);
+        } catch (...) {
+            Application->HandleException(this);
+        }
+        return;
+    }
     GridsVz::TInplaceEdit* e = InplaceEditor();
     if (e->Text() != Typed.Text) {
         e->SetText(Typed.Text);

@@ -385,7 +385,7 @@ TEST_F(GridInplace, TheEditedColumnGoneWhileTypingWritesIntoNoOtherField) {
 }
 
 // Grouping switched on, or another level added, while the user types in a cell keeps the typed
-// text for the record typed into.
+// text for the record typed into, whether its row or its closed group's row is current after.
 TEST_F(GridInplace, GroupingChangedWhileTypingKeepsTheTextForItsRecord) {
     Customise(G);
     TDBGridVzDataGroupsVz* dg = G->DataGrouping();
@@ -402,6 +402,8 @@ TEST_F(GridInplace, GroupingChangedWhileTypingKeepsTheTextForItsRecord) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
+        // the groups open, so that the record has a row to type in
+        for (int i = 0; i < dg->ActiveGroupLevelsCount(); ++i) dg->ActiveGroupLevels(i)->ExpandNodes();
         ASSERT_TRUE(T->Locate(u"C0"_S, Variant(10), {}));
         G->SetSelectedIndex(1);
         Application->ProcessMessages();
@@ -409,8 +411,10 @@ TEST_F(GridInplace, GroupingChangedWhileTypingKeepsTheTextForItsRecord) {
         ASSERT_TRUE(EditorShown());
         c.Change();
         Application->ProcessMessages();
-        ASSERT_TRUE(EditorShown());
-        EXPECT_EQ(Edit()->Text(), IntToStr(c.Typed));
+        // Over the record's row the editor keeps the text; where the row of its closed group
+        // stands for the record (groups start closed), the text is in the record's field.
+        if (EditorShown()) EXPECT_EQ(Edit()->Text(), IntToStr(c.Typed));
+        else EXPECT_EQ(C1(), c.Typed);
         Key(Qt::Key_Return);
         if (T->State() != dsBrowse) T->Post();
         for (T->First(); !T->Eof(); T->Next()) {

@@ -38,6 +38,17 @@ protected:
         SendKey(G->Handle(), K, M, Text);
     }
     int SelectedCount() { return G->SelectedRows()->Count(); }
+    // An edit under the grid; its and the grid's enters and exits go to Log.
+    TEdit* OtherEditLogging(QStringList& Log) {
+        auto* other = New<TEdit>(Form);
+        other->SetParent(Form);
+        other->SetBounds(0, 240, 50, 20);
+        other->OnEnter = [&Log](TObject*) { Log << QStringLiteral("enter other"); };
+        other->OnExit = [&Log](TObject*) { Log << QStringLiteral("exit other"); };
+        G->OnEnter = [&Log](TObject*) { Log << QStringLiteral("enter grid"); };
+        G->OnExit = [&Log](TObject*) { Log << QStringLiteral("exit grid"); };
+        return other;
+    }
     TScriptedResponder Resp;
 };
 
@@ -476,14 +487,8 @@ TEST_F(GridKeys, LeavingTheGridDropsAnUntouchedNewRecord) {
 // A value the field refuses keeps the focus on the grid with the edit still pending; the control
 // the user clicked into is neither entered nor left, and the grid is not entered a second time.
 TEST_F(GridKeys, AValueRefusedOnLeavingKeepsTheFocusAndTheEdit) {
-    auto* other = New<TEdit>(Form);
-    other->SetParent(Form);
-    other->SetBounds(0, 240, 50, 20);
     QStringList log;
-    other->OnEnter = [&](TObject*) { log << QStringLiteral("enter other"); };
-    other->OnExit = [&](TObject*) { log << QStringLiteral("exit other"); };
-    G->OnEnter = [&](TObject*) { log << QStringLiteral("enter grid"); };
-    G->OnExit = [&](TObject*) { log << QStringLiteral("exit grid"); };
+    TEdit* other = OtherEditLogging(log);
     T->FieldByName(u"C0"_S)->OnValidate = [](TField* F) {
         if (F->AsInteger() == 7) throw Exception(u"Недопустимое значение"_S);
     };
@@ -514,14 +519,8 @@ TEST_F(GridKeys, AValueRefusedOnLeavingKeepsTheFocusAndTheEdit) {
 // The focus leaving the grid while its in-place editor has it: the grid is left once and the other
 // control entered once, whether the focus goes by the program or by the window system.
 TEST_F(GridKeys, LeavingFromTheEditorLeavesTheGridOnce) {
-    auto* other = New<TEdit>(Form);
-    other->SetParent(Form);
-    other->SetBounds(0, 240, 50, 20);
     QStringList log;
-    other->OnEnter = [&](TObject*) { log << QStringLiteral("enter other"); };
-    other->OnExit = [&](TObject*) { log << QStringLiteral("exit other"); };
-    G->OnEnter = [&](TObject*) { log << QStringLiteral("enter grid"); };
-    G->OnExit = [&](TObject*) { log << QStringLiteral("exit grid"); };
+    TEdit* other = OtherEditLogging(log);
     for (const bool bySystem : {false, true}) {
         SCOPED_TRACE(bySystem ? "by the window system" : "by the program");
         G->SetFocus();
