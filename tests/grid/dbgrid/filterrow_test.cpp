@@ -261,7 +261,9 @@ TEST_F(FilterRowTest, TheEditorKeepsToItsColumnWhenOthersGoOrMove) {
         Key(Qt::Key_Return);
         EXPECT_EQ(S(shop->STFilter()->ExpressionStr()), "Литейный");
         for (int i = 0; i < G->Columns()->Count(); ++i)
-            if (G->Columns()->Items(i) != shop) EXPECT_TRUE(G->Columns()->Items(i)->STFilter()->ExpressionStr().isEmpty()) << i;
+            if (G->Columns()->Items(i) != shop) {
+                EXPECT_TRUE(G->Columns()->Items(i)->STFilter()->ExpressionStr().isEmpty()) << i;
+            }
         EXPECT_EQ(T->RecordCount(), 3);
         G->StopFilterEdit();
         G->ClearFilter();
@@ -404,8 +406,9 @@ TEST_F(FilterRowTest, TheEditedColumnGoneWhileItsListIsOpen) {
         EXPECT_FALSE(G->FilterRow()->FilterEdit() && G->FilterRow()->FilterEdit()->ListVisible());
         if (G->FilterRow()->FilterEditMode()) Key(Qt::Key_Return);
         for (int i = 0; i < G->Columns()->Count(); ++i)
-            if (G->Columns()->Items(i)->FieldName() != u"Shop"_S)
+            if (G->Columns()->Items(i)->FieldName() != u"Shop"_S) {
                 EXPECT_TRUE(G->Columns()->Items(i)->STFilter()->ExpressionStr().isEmpty()) << i;
+            }
         EXPECT_EQ(T->RecordCount(), 7);
         G->StopFilterEdit();
         G->ClearFilter();

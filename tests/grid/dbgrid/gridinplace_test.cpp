@@ -230,7 +230,9 @@ TEST_F(GridInplace, ATableCancelledFromElsewhereClosesTheEditorWithTheValueBack)
             Application->ProcessMessages();
             EXPECT_EQ(EditorShown(), always);
             EXPECT_EQ(G->EditText(), u"1"_S);
-            if (EditorShown()) EXPECT_EQ(Edit()->Text(), u"1"_S);
+            if (EditorShown()) {
+                EXPECT_EQ(Edit()->Text(), u"1"_S);
+            }
             Key(Qt::Key_Down);
             Key(Qt::Key_Up);
             if (T->State() != dsBrowse) T->Post();
@@ -380,7 +382,9 @@ TEST_F(GridInplace, TheEditedColumnGoneWhileTypingWritesIntoNoOtherField) {
         if (EditorShown()) Key(Qt::Key_Return);
         if (T->State() != dsBrowse) T->Post();
         for (int i = 0; i < 10; ++i)
-            if (i != 1) EXPECT_EQ(T->Fields()->Fields(i)->AsInteger(), i) << "C" << i;
+            if (i != 1) {
+                EXPECT_EQ(T->Fields()->Fields(i)->AsInteger(), i) << "C" << i;
+            }
     }
 }
 
@@ -413,8 +417,11 @@ TEST_F(GridInplace, GroupingChangedWhileTypingKeepsTheTextForItsRecord) {
         Application->ProcessMessages();
         // Over the record's row the editor keeps the text; where the row of its closed group
         // stands for the record (groups start closed), the text is in the record's field.
-        if (EditorShown()) EXPECT_EQ(Edit()->Text(), IntToStr(c.Typed));
-        else EXPECT_EQ(C1(), c.Typed);
+        if (EditorShown()) {
+            EXPECT_EQ(Edit()->Text(), IntToStr(c.Typed));
+        } else {
+            EXPECT_EQ(C1(), c.Typed);
+        }
         Key(Qt::Key_Return);
         if (T->State() != dsBrowse) T->Post();
         for (T->First(); !T->Eof(); T->Next()) {

@@ -189,7 +189,9 @@ TEST(Metafile, ATextRecordsBoxSpansItsAdvancesByItsAlignment) {
         EXPECT_EQ(t.Text, Text);
         int W = 0;
         for (int d : t.Dx) W += d;
-        if (!Text.isEmpty()) EXPECT_GT(W, 0) << Text.toStdString();
+        if (!Text.isEmpty()) {
+            EXPECT_GT(W, 0) << Text.toStdString();
+        }
         auto At = [&](int Off) {
             const auto* p = reinterpret_cast<const unsigned char*>(R.Bytes.data()) + Off;
             return int(std::int32_t(p[0] | p[1] << 8 | p[2] << 16 | unsigned(p[3]) << 24));
