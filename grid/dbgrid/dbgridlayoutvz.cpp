@@ -515,6 +515,8 @@ void TCustomDBGridVz::DataLinkActiveChanged(bool Active) {
 void TCustomDBGridVz::DataLinkDataChanged() {
     TCustomDBAxisGridVz::DataLinkDataChanged();
     if (FSyncing || ComponentState().Contains(csDestroying)) return;
+    // The footers' totals follow a filter switched without a scroll.
+    if (FSumList) FSumList->RecalcIfFilterChanged();
     // The records may stand in another order now: the marked ones are looked up by that order. With
     // dghClearSelection a marked record the data set no longer shows (deleted, filtered out) leaves
     // the list, so that neither the count nor a walk over the marks meets it.

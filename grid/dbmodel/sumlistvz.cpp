@@ -512,7 +512,11 @@ void TDBSumListProducer::DataSetAfterOpen(TDataSet* DataSet) {
 
 void TDBSumListProducer::DataSetAfterScroll(TDataSet* DataSet) {
     if (OldAfterScroll) OldAfterScroll(DataSet);
-    if (!FActive || Changing) return;
+    RecalcIfFilterChanged();
+}
+
+void TDBSumListProducer::RecalcIfFilterChanged() {
+    if (!FActive || Changing || !FDataSet || !FDataSet->Active()) return;
     if (!FDataSet->Filtered()) {
         if (Filtered) RecalcAll();
     } else if (!Filtered || FDataSet->Filter() != Filter) {

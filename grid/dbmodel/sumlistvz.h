@@ -106,6 +106,9 @@ public:
     virtual void RecalcAll();
     void RecalcAllSilently();
     void SumCollectionChanged();
+    // The data set's filter is not the one the sums were counted under: count them again. A data
+    // set filtered anew need not scroll (an in-memory table, or a filter that leaves no record).
+    void RecalcIfFilterChanged();
 
     int GetRecNo();
     void SetRecNo(int Value);

@@ -79,6 +79,20 @@ TEST_F(FootersTest, TotalsFollowAFilterAppliedFromTheFilterRow) {
     ASSERT_EQ(T->RecordCount(), 5);
     EXPECT_EQ(Text(0, 1), "105");
     EXPECT_EQ(Text(0, 2), "5");
+    // A filter that leaves no record: the totals are of no record, not the last ones shown.
+    Col(1)->STFilter()->SetExpressionStr(u">1000"_S);
+    G->ApplyFilter();
+    ASSERT_EQ(T->RecordCount(), 0);
+    EXPECT_EQ(Text(0, 1), "0");
+    EXPECT_EQ(Text(0, 2), "0");
+    // The table's own filter the same way.
+    G->ClearFilter();
+    G->ApplyFilter();
+    T->SetFilter(u"C1 > 1000"_S);
+    T->SetFiltered(true);
+    ASSERT_EQ(T->RecordCount(), 0);
+    EXPECT_EQ(Text(0, 1), "0");
+    EXPECT_EQ(Text(0, 2), "0");
 }
 
 TEST_F(FootersTest, SumsFollowEditsAndEachRowUsesItsOwnFooter) {
