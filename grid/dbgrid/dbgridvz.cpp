@@ -490,7 +490,13 @@ bool TCustomDBGridVz::CurrentRowShowsRecord() {
 }
 
 bool TCustomDBGridVz::CanShowInplaceEditor() {
-    return TCustomDBAxisGridVz::CanShowInplaceEditor() && CurrentRowShowsRecord() && !InplaceSearching();
+    if (!TCustomDBAxisGridVz::CanShowInplaceEditor() || InplaceSearching()) return false;
+    // A selection that the next click or key would drop stands in the editor's place: the editor
+    // comes back when the selection is cleared.
+    if (FSelection && FSelection->SelectionType() != gstNon && FOptionsVz.Contains(dghClearSelection) &&
+        IsSelectionTypeAllowed(gstRectangle))
+        return false;
+    return CurrentRowShowsRecord();
 }
 
 bool TCustomDBGridVz::CanModifyCellText() {

@@ -476,3 +476,34 @@ TEST_F(GridInplace, MarkedRecordsSurviveAReSort) {
 }
 
 }  // namespace
+
+// A selection the next plain click or key would drop stands in the editor's place: Shift+Down
+// from the open editor writes the typed text, marks a rectangle and hides the editor; Right drops
+// the selection and the editor comes back. Where the selection stays (no clearing) or cannot be a
+// rectangle (no multiple selection) the editor stays.
+TEST_F(GridInplace, ASelectionThatClearsOnTheNextMoveHidesTheEditorUntilItIsDropped) {
+    struct Case { bool Clears; bool Multi; bool Hidden; };
+    for (const Case& c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
+        SCOPED_TRACE(int(c.Clears) * 2 + int(c.Multi));
+        G->SetOptionsVz(c.Clears ? G->OptionsVz() + dghClearSelection : G->OptionsVz() - dghClearSelection);
+        G->SetOptions((c.Multi ? G->Options() + dgMultiSelect : G->Options() - dgMultiSelect) + dgAlwaysShowEditor);
+        G->SetSelectedIndex(1);
+        T->First();
+        Application->ProcessMessages();
+        ASSERT_TRUE(EditorShown());
+        Edit()->SelectAll();
+        Type(u"73"_S);
+        Key(Qt::Key_Down, Qt::ShiftModifier);
+        EXPECT_EQ(T->RecNo(), 2);
+        EXPECT_EQ(EditorShown(), !c.Hidden) << int(G->Selection()->SelectionType());
+        T->First();
+        EXPECT_EQ(C1(), 73) << "the typed text went into its record";
+        T->Edit();
+        T->FieldByName(u"C1"_S)->SetAsInteger(1);
+        T->Post();
+        Key(Qt::Key_Right);
+        if (c.Clears) EXPECT_EQ(G->Selection()->SelectionType(), gstNon);
+        EXPECT_TRUE(EditorShown());
+        G->SetOptions(G->Options() - dgAlwaysShowEditor);
+    }
+}
