@@ -139,9 +139,12 @@ TPopupMenu* TCustomDBGridVz::BuildGroupFooterPopupMenu(TGridDataGroupFooterColum
         auto* item = New<TDBGridVzFooterMenuItemVz>(PopupMenu);
         item->SetCaption(String::fromUtf16(e.Caption));
         item->SetTag(e.Type);
-        item->Grid = this;
-        item->FooterItem = FooterColumnItem;
-        item->OnClick = [this](TObject* Sender) { GroupFooterMenuItemClick(Sender); };
+        item->SetFooterItem(this, FooterColumnItem);
+        // Through the item: the grid may be gone by the click.
+        item->OnClick = [](TObject* Sender) {
+            auto* clicked = dynamic_cast<TDBGridVzFooterMenuItemVz*>(Sender);
+            if (TCustomDBGridVz* grid = clicked ? clicked->Grid() : nullptr) grid->GroupFooterMenuItemClick(Sender);
+        };
         PopupMenu->Items()->Add(item);
     }
     return PopupMenu;
@@ -149,8 +152,8 @@ TPopupMenu* TCustomDBGridVz::BuildGroupFooterPopupMenu(TGridDataGroupFooterColum
 
 void TCustomDBGridVz::GroupFooterMenuItemClick(TObject* Sender) {
     auto* item = dynamic_cast<TDBGridVzFooterMenuItemVz*>(Sender);
-    if (!item || !item->FooterItem) return;
-    item->FooterItem->SetValueType(static_cast<TGroupFooterValueTypeVz>(item->Tag()));
+    TGridDataGroupFooterColumnItemVz* footerItem = item ? item->FooterItem() : nullptr;
+    if (footerItem) footerItem->SetValueType(static_cast<TGroupFooterValueTypeVz>(item->Tag()));
 }
 
 void TCustomDBGridVz::DoContextPopup(const TPoint& MousePos, bool& Handled) {
@@ -183,3 +186,27 @@ void TCustomDBGridVz::DoContextPopup(const TPoint& MousePos, bool& Handled) {
 
 // Out of line: each class's vtable and typeinfo have their home in this library.
 TDBGridVzFooterMenuItemVz::~TDBGridVzFooterMenuItemVz() = default;
+
+void TDBGridVzFooterMenuItemVz::SetFooterItem(TCustomDBGridVz* AGrid, TGridDataGroupFooterColumnItemVz* Item) {
+    FGrid = AGrid;
+    FLevelID = FFooterID = FItemID = -1;
+    TGridDataGroupFooterVz* footer = Item ? Item->Footer() : nullptr;
+    if (!footer || !footer->FootersCollection()) return;
+    if (auto* level = dynamic_cast<TGridDataGroupLevelVz*>(footer->FootersCollection()->GetOwner()))
+        FLevelID = level->ID();
+    FFooterID = footer->ID();
+    FItemID = Item->ID();
+}
+
+TGridDataGroupFooterColumnItemVz* TDBGridVzFooterMenuItemVz::FooterItem() const {
+    if (!FGrid || FItemID < 0 || !FGrid->DataGrouping()) return nullptr;
+    TDBGridVzDataGroupsVz* groups = FGrid->DataGrouping();
+    TGridDataGroupFootersVz* footers = groups->Footers();
+    if (FLevelID >= 0) {
+        auto* level = dynamic_cast<TGridDataGroupLevelVz*>(groups->GroupLevels()->FindItemID(FLevelID));
+        footers = level ? level->Footers() : nullptr;
+    }
+    auto* footer = footers ? dynamic_cast<TGridDataGroupFooterVz*>(footers->FindItemID(FFooterID)) : nullptr;
+    return footer ? dynamic_cast<TGridDataGroupFooterColumnItemVz*>(footer->ColumnItems()->FindItemID(FItemID))
+                  : nullptr;
+}

@@ -15,8 +15,18 @@ protected:
     ~TDBGridVzFooterMenuItemVz() override;
 
 public:
-    TWeakRef<TCustomDBGridVz> Grid;
-    TGridDataGroupFooterColumnItemVz* FooterItem = nullptr;
+    // The footer column item the item stands for, looked up at the click through the grid's
+    // grouping: the menu outlives the popup, and the item, its footer, its level or the grid may
+    // be gone by then (nil).
+    TGridDataGroupFooterColumnItemVz* FooterItem() const;
+    void SetFooterItem(TCustomDBGridVz* AGrid, TGridDataGroupFooterColumnItemVz* Item);
+    TCustomDBGridVz* Grid() const { return FGrid.Get(); }
+
+private:
+    TWeakRef<TCustomDBGridVz> FGrid;
+    Integer FLevelID = -1;  // -1: a footer of the grouping object itself
+    Integer FFooterID = -1;
+    Integer FItemID = -1;
 };
 
 // A copy of a menu item and its sub-items, owned by Owner, placed at Index in Parent; its click

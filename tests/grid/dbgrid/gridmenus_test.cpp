@@ -199,6 +199,39 @@ TEST_F(GridMenus, ACustomizableFooterCellOffersTheAggregatesItsColumnAllows) {
     EXPECT_EQ(Captions(own), u"Own,-,Max,Min,Count,(Empty)"_S);
 }
 
+// A footer menu outlives its popup: its items find their footer item at the click, so a click
+// after the footer, its level or the grid is gone does nothing, and one before sets the item's
+// aggregate whether the footer is the grouping's or a level's.
+TEST_F(GridMenus, AFooterMenuClickedAfterItsFooterOrGridIsGoneDoesNothing) {
+    Group();
+    TGridDataGroupLevelVz* level = G->DataGrouping()->GroupLevels()->Items(0);
+    level->SetParentFooters(false);
+    TGridDataGroupFooterVz* own = level->Footers()->Add();
+    auto menu = [&](TGridDataGroupFooterVz* F) {
+        auto* m = New<TPopupMenu>(nullptr);
+        G->BuildGroupFooterPopupMenu(F->ColumnItems()->Items(2), m);
+        return m;
+    };
+    TPopupMenu* ofGrouping = menu(Footer);
+    TPopupMenu* ofLevel = menu(own);
+    TPopupMenu* ofLevelLater = menu(own);
+    ofLevel->Items()->Items(3)->Click();  // Count
+    EXPECT_EQ(own->ColumnItems()->Items(2)->ValueType(), gfvCountVz);
+    EXPECT_EQ(Footer->ColumnItems()->Items(2)->ValueType(), gfvSumVz);
+
+    G->DataGrouping()->Footers()->Clear();
+    ofGrouping->Items()->Items(1)->Click();  // the footer is gone
+    level->Footers()->Add();
+    ofLevel->Items()->Items(1)->Click();
+    EXPECT_EQ(own->ColumnItems()->Items(2)->ValueType(), gfvMaxVz) << "the level's footer is still there";
+
+    FreeAndNil(G);
+    ofLevelLater->Items()->Items(2)->Click();  // the grid is gone
+    FreeAndNil(ofGrouping);
+    FreeAndNil(ofLevel);
+    FreeAndNil(ofLevelLater);
+}
+
 TEST_F(GridMenus, AMenuBuiltOnPopupCopiesTheChosenMenuThenAddsWhatTheCellOffers) {
     Group();
     TGroupDataTreeNodeVz* footer = FirstFooterNode();
