@@ -7,6 +7,7 @@
 #include "platform/rtl/filer.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/drawtext.h"
+#include "platform/gui/menus.h"
 
 bool ValueMatches(const String& Values, const String& Text) {
     const QStringList items = Values.split(u';');
@@ -242,6 +243,20 @@ void TCustomDBCheckBoxVz::KeyPress(Char& Key) {
 void TCustomDBCheckBoxVz::Dispatch(TMessage& Message) {
     if (Message.Msg == CM_WANTSPECIALKEY && Message.WParam == VK_ESCAPE && FModified) {
         Message.Result = 1;
+        return;
+    }
+    if (Message.Msg == WM_CANCELMODE) {
+        // The press was taken away (a modal window opened): the box is let go as by a release
+        // outside it, which toggles nothing.
+        TCustomControl::Dispatch(Message);
+        if (ControlStyle().Contains(csCaptureMouse) && FMousePressed) MouseUp(mbLeft, {}, -1, -1);
+        return;
+    }
+    // The caption's accelerator focuses the box and, once it has the focus, toggles it.
+    if (Message.Msg == CM_DIALOGCHAR && IsAccel(Char(static_cast<char16_t>(Message.WParam)), Caption()) && CanFocus()) {
+        Message.Result = 1;
+        SetFocus();
+        if (Focused()) Toggle();
         return;
     }
     TCustomControl::Dispatch(Message);

@@ -1198,6 +1198,16 @@ bool TWinControl::HostKeyPress(QKeyEvent* E) {
         }
     }
     if (gone()) return true;
+    // Alt with a character nobody took: the form offers it to its controls as a caption
+    // accelerator (CM_DIALOGCHAR), the first whose caption marks it takes it.
+    if (!handled && key2 != 0 && shift.Contains(ssAlt) && !shift.Contains(ssCtrl)) {
+        Char accel;
+        if (!E->text().isEmpty() && E->text().at(0).unicode() >= 32) accel = E->text().at(0);
+        else if (E->key() > 32 && E->key() < 0xFFFF) accel = Char(static_cast<char16_t>(E->key()));
+        TCustomForm* f = accel.isNull() ? nullptr : GetParentForm(this);
+        if (f && f->Perform(CM_DIALOGCHAR, accel.unicode(), static_cast<LPARAM>(shift.ToBits())) != 0) return true;
+        if (gone()) return true;
+    }
     Char ch2 = ch;
     if (!ch.isNull() && DoKeyPress(ch2)) ch2 = Char();
     if (gone()) return true;
@@ -1230,6 +1240,25 @@ TControl* TWinControl::MouseTarget(const TPoint& P) const {
     return const_cast<TWinControl*>(this);
 }
 
+namespace {
+TWeakRef<TControl>& PressedControl() {
+    static auto* pressed = new TWeakRef<TControl>();  // lives as long as the process
+    return *pressed;
+}
+}  // namespace
+
+void NoteMousePress(TControl* Control) { PressedControl() = Control; }
+
+void NoteMouseReleased() { PressedControl() = nullptr; }
+
+void CancelMousePress() {
+    TControl* c = PressedControl().Get();
+    if (!c) return;
+    PressedControl() = nullptr;
+    if (TWinControl* parent = c->Parent(); parent && parent->FMouseCapture == c) parent->FMouseCapture = nullptr;
+    c->Perform(WM_CANCELMODE);
+}
+
 bool TWinControl::HostMouse(QMouseEvent* E) {
     NoteMouseScreenPos(TPoint::FromQPoint(E->globalPosition().toPoint()));
     TPoint p = WidgetToClient(TPoint::FromQPoint(E->position().toPoint()));
@@ -1247,6 +1276,7 @@ bool TWinControl::HostMouse(QMouseEvent* E) {
         if (E->type() == QEvent::MouseButtonDblClick) shift.Include(ssDouble);
         if (E->button() == Qt::LeftButton) shift.Include(ssLeft);
         TPoint lp = local(t);
+        NoteMousePress(t);
         t->DoMouseDown(ToMouseButton(E->button()), shift, lp.X, lp.Y);
         return selfPainted;
     }
@@ -1265,7 +1295,10 @@ bool TWinControl::HostMouse(QMouseEvent* E) {
     }
     case QEvent::MouseButtonRelease: {
         TControl* t = FMouseCapture ? FMouseCapture : MouseTarget(p);
-        if (E->buttons() == Qt::NoButton) FMouseCapture = nullptr;
+        if (E->buttons() == Qt::NoButton) {
+            FMouseCapture = nullptr;
+            NoteMouseReleased();
+        }
         TPoint lp = local(t);
         t->DoMouseUp(ToMouseButton(E->button()), shift, lp.X, lp.Y);
         return selfPainted;

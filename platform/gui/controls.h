@@ -673,6 +673,7 @@ protected:
 private:
     friend class TControl;
     friend class TDragEngine;
+    friend void CancelMousePress();
     void AlignChildren();
     TControl* MouseTarget(const TPoint& P) const;
     // The widget when a change to it may be made now: nullptr without one or while the widgets are

@@ -878,6 +878,10 @@ bool TCustomForm::HostEvent(QEvent* Event) {
         Event->ignore();
         Close();
         return true;
+    case QEvent::WindowBlocked:
+        // A modal window opened while a button is held on one of ours: the release goes to it.
+        CancelMousePress();
+        return false;
     case QEvent::WindowActivate:
         if (FVisible) {
             if (!FActivatedThisShowing) ActivateOnce();

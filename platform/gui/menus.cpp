@@ -171,6 +171,11 @@ Char GetHotkey(const String& Text) {
     return Char();
 }
 
+bool IsAccel(Char Ch, const String& Caption) {
+    const Char hot = GetHotkey(Caption);
+    return !hot.isNull() && hot == Ch.toUpper();
+}
+
 TMenuItem* NewItem(const String& ACaption, TShortCut AShortCut, bool AChecked, bool AEnabled, TNotifyEvent AOnClick,
                    const String& AName) {
     auto* item = New<TMenuItem>(nullptr);

@@ -318,6 +318,8 @@ void InstallShortCutHandling();
 String StripHotkey(const String& Text);
 // The accelerator character of a caption, or a null character.
 Char GetHotkey(const String& Text);
+// Whether the character is the caption's accelerator (letters compared without case).
+bool IsAccel(Char Ch, const String& Caption);
 // A new item with the given properties (the framework's NewItem).
 TMenuItem* NewItem(const String& ACaption, TShortCut AShortCut, bool AChecked, bool AEnabled,
                    TNotifyEvent AOnClick, const String& AName = String());

@@ -45,6 +45,13 @@ protected:
 // once starts there).
 void NoteMouseScreenPos(const TPoint& P);
 
+// The control a mouse button went down on, until the last button is released. A modal window
+// that opens meanwhile takes the release: CancelMousePress sends that control WM_CANCELMODE
+// (once) so it lets go of its pressed state.
+void NoteMousePress(TControl* Control);
+void NoteMouseReleased();
+void CancelMousePress();
+
 // True while Form runs the exits of a focus change (SetFocusedControl): a window hidden by an exit
 // handler makes the window system hand its keyboard focus to some neighbour, which is not a move
 // of the form's focus (that move is already under way).

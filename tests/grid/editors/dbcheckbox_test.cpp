@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -285,6 +286,94 @@ TEST_F(DBCheckBox, EscUndoesAChangeBeforeTheDialogSeesIt) {
     SendKeyToWindow(Box->Handle(), Qt::Key_Escape, Qt::NoModifier, u"\x1b"_S);
     Application->ProcessMessages();
     EXPECT_EQ(cancels, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Alt with the caption's marked letter, pressed in another control of the form, focuses the box
+// and toggles it; a letter the caption does not mark, or a box that cannot take the focus, is
+// left alone.
+TEST_F(DBCheckBox, TheCaptionsAcceleratorFocusesAndTogglesTheBox) {
+    Bind(u"Done"_S);
+    Box->SetCaption(u"&Готово"_S);
+    T->Last();  // False
+    Form->Show();
+    Other->SetFocus();
+    Application->ProcessMessages();
+    auto alt = [&](int Key, const String& Text) {
+        SendKeyToWindow(QApplication::focusWidget(), Key, Qt::AltModifier, Text);
+        Application->ProcessMessages();
+    };
+    alt(0x0414, u"д"_S);  // not the marked letter
+    EXPECT_EQ(Box->State(), cbUnchecked);
+    EXPECT_TRUE(Other->Focused());
+    alt(0x0413, u"г"_S);
+    EXPECT_TRUE(Box->Focused());
+    EXPECT_EQ(Box->State(), cbChecked);
+    EXPECT_EQ(T->State(), dsEdit);
+
+    Other->SetFocus();
+    Box->SetEnabled(false);
+    Application->ProcessMessages();
+    alt(0x0413, u"г"_S);
+    EXPECT_TRUE(Other->Focused());
+    EXPECT_EQ(Box->State(), cbChecked);
+}
+
+}  // namespace
+
+// A box that remembers how it was last drawn.
+class TPressLoggingCheckBoxVz : public TDBCheckBoxVz {
+    SDELKA_CLASS(TPressLoggingCheckBoxVz, TDBCheckBoxVz)
+protected:
+    explicit TPressLoggingCheckBoxVz(TComponent* AOwner) : TDBCheckBoxVz(AOwner) {}
+    ~TPressLoggingCheckBoxVz() override = default;
+    void DrawState(TCheckBoxState AState, bool AFocused, bool Hot, bool Pressed) override {
+        DrawnPressed = Pressed;
+        TDBCheckBoxVz::DrawState(AState, AFocused, Hot, Pressed);
+    }
+
+public:
+    bool DrawnPressed = false;
+};
+
+namespace {
+
+// A modal window that opens while the button is held on the box takes the release: the box is let
+// go (drawn released, nothing toggled), and the next click toggles as usual.
+TEST_F(DBCheckBox, AModalWindowOpenedDuringAPressLetsTheBoxGo) {
+    auto* box = New<TPressLoggingCheckBoxVz>(Form);
+    box->SetParent(Form);
+    box->SetBounds(150, 10, 120, 20);
+    box->SetDataSource(Src);
+    box->SetDataField(u"Done"_S);
+    T->Last();  // False
+    Form->Show();
+    box->SetFocus();
+    Application->ProcessMessages();
+    const QPointF mid(box->Width() / 2.0, box->Height() / 2.0);
+    box->Perform(CM_MOUSEENTER);  // the pointer is over the box
+    SendMouseToWindow(box->Handle(), QEvent::MouseButtonPress, mid);
+    box->Repaint();
+    ASSERT_TRUE(box->DrawnPressed);
+
+    TForm* dialog = New<TForm>(nullptr);
+    dialog->SetBounds(50, 50, 200, 100);
+    QTimer::singleShot(0, [&] {
+        SendMouseToWindow(box->Handle(), QEvent::MouseButtonRelease, mid);  // blocked: the dialog has it
+        dialog->SetModalResult(mrOk);
+    });
+    EXPECT_EQ(dialog->ShowModal(), mrOk);
+    dialog->Free();
+    box->Repaint();
+    EXPECT_FALSE(box->DrawnPressed);
+    EXPECT_EQ(box->State(), cbUnchecked);
+
+    ClickWindow(box->Handle());
+    Application->ProcessMessages();
+    EXPECT_EQ(box->State(), cbChecked);
 }
 
 }  // namespace
