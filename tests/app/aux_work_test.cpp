@@ -174,11 +174,16 @@ TEST_F(AuxWorkTest, CardPicksAndRefusesAnIncompleteEntry) {
                 } const cases[] = {{0, G2, "4", "Все поля должны быть заполнены!"},
                                    {W2, 0, "4", "Все поля должны быть заполнены!"},
                                    {W2, G2, "0", "Нужно завести количество!"},
-                                   {W2, G2, "", "Нужно завести количество!"}};
+                                   {W2, G2, "", "Нужно завести количество!"},
+                                   // a fraction (the key filter lets a separator in), a pasted text
+                                   // and a number too long to read are not taken for no hours
+                                   {W2, G2, "7,5", "Часы вводятся целым числом (от 1 до 24), без дробной части!"},
+                                   {W2, G2, "8 ч", "Часы вводятся целым числом (от 1 до 24), без дробной части!"},
+                                   {W2, G2, "99999999999", "Больше 24 ч. в смену не бывает!"}};
                 for (const auto& c : cases) {
                     Form24->PersonId = c.Person;
                     Form24->GroupId = c.Group;
-                    Form24->Edit6->SetText(QString::fromLatin1(c.Hours));
+                    Form24->Edit6->SetText(QString::fromUtf8(c.Hours));
                     Responder.Clear();
                     Click(Form24->Button1);
                     EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + QString::fromUtf8(c.Message)})
