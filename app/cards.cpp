@@ -201,7 +201,13 @@ void TForm24::Button1Click(TObject*) {
         Application->HandleException(this);
         return;
     }
-    ReopenKeepingRecNo(list);
+    // The entry is saved: the card closes also when the list cannot be read again (which is said),
+    // so that a second "Записать" does not write the entry twice.
+    try {
+        ReopenKeepingRecNo(list);
+    } catch (...) {
+        Application->HandleException(this);
+    }
     Close();
 }
 
