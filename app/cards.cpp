@@ -145,8 +145,20 @@ void TForm24::Button1Click(TObject*) {
         ShowError(this, AuxNotFilledMessage);
         return;
     }
-    // an empty or unreadable entry counts as no hours
-    const int hours = StrToIntDef(Trim(Edit6->Text()), 0);
+    // An empty entry is no hours. A fraction or a pasted text is no whole number of hours, and a
+    // number too long to read is more than a day holds: neither is read as none.
+    const String typed = Trim(Edit6->Text());
+    int hours = 0;
+    if (!typed.isEmpty()) {
+        if (!std::all_of(typed.begin(), typed.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+            ShowError(this, HelperHoursNotWholeMessage);
+            return;
+        }
+        if (!TryStrToInt(typed, hours)) {
+            ShowError(this, HelperHoursOverShiftMessage);
+            return;
+        }
+    }
     if (hours < 1) {
         ShowError(this, AuxNoHoursMessage);
         return;
@@ -189,7 +201,13 @@ void TForm24::Button1Click(TObject*) {
         Application->HandleException(this);
         return;
     }
-    ReopenKeepingRecNo(list);
+    // The entry is saved: the card closes also when the list cannot be read again (which is said),
+    // so that a second "Записать" does not write the entry twice.
+    try {
+        ReopenKeepingRecNo(list);
+    } catch (...) {
+        Application->HandleException(this);
+    }
     Close();
 }
 

@@ -12,7 +12,8 @@
 #include "platform/gui/rangectrls.h"
 #include "platform/gui/stdctrls.h"
 
-// Messages of the hours dialog of a helper beside the refusal of no hours.
+// Messages of hours that are no whole number or too many to read, of the hours dialog of a helper
+// and of the auxiliary-work card, beside the refusal of no hours.
 inline const String HelperHoursNotWholeMessage =
     QStringLiteral("Часы вводятся целым числом (от 1 до 24), без дробной части!");
 inline const String HelperHoursOverShiftMessage = QStringLiteral("Больше 24 ч. в смену не бывает!");

@@ -35,7 +35,8 @@ protected:
     void SetUp() override {
         AppSuite::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        Db().Exec("drop trigger if exists fail_cell on accounts_dep.h_dizuv;"
+        Db().Exec("alter table if exists accounts_dep.person_away rename to person;"
+                  "drop trigger if exists fail_cell on accounts_dep.h_dizuv;"
                   "delete from accounts_dep.fatigue where i_year >= 2031;"
                   "delete from accounts_dep.smena where data >= '2031-01-01';"
                   "delete from accounts_dep.person_temp;"
@@ -174,11 +175,16 @@ TEST_F(AuxWorkTest, CardPicksAndRefusesAnIncompleteEntry) {
                 } const cases[] = {{0, G2, "4", "Все поля должны быть заполнены!"},
                                    {W2, 0, "4", "Все поля должны быть заполнены!"},
                                    {W2, G2, "0", "Нужно завести количество!"},
-                                   {W2, G2, "", "Нужно завести количество!"}};
+                                   {W2, G2, "", "Нужно завести количество!"},
+                                   // a fraction (the key filter lets a separator in), a pasted text
+                                   // and a number too long to read are not taken for no hours
+                                   {W2, G2, "7,5", "Часы вводятся целым числом (от 1 до 24), без дробной части!"},
+                                   {W2, G2, "8 ч", "Часы вводятся целым числом (от 1 до 24), без дробной части!"},
+                                   {W2, G2, "99999999999", "Больше 24 ч. в смену не бывает!"}};
                 for (const auto& c : cases) {
                     Form24->PersonId = c.Person;
                     Form24->GroupId = c.Group;
-                    Form24->Edit6->SetText(QString::fromLatin1(c.Hours));
+                    Form24->Edit6->SetText(QString::fromUtf8(c.Hours));
                     Responder.Clear();
                     Click(Form24->Button1);
                     EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + QString::fromUtf8(c.Message)})
@@ -251,6 +257,33 @@ TEST_F(AuxWorkTest, HoursPastADayAreRefusedAndAGoneRowSaysSo) {
             Enter(true, W2, G, AuxWorkKind, QStringLiteral("3"));
             EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + RecordGoneMessage});
             EXPECT_EQ(Rows(), "1");
+        });
+    });
+}
+
+// An entry saved while the day list cannot be read again (here a table of its query gone from
+// the server) stays saved, and the card closes saying why the list is not shown: a second
+// "Записать" would write the entry twice.
+TEST_F(AuxWorkTest, ASavedEntryClosesTheCardThoughTheListCannotBeReadAgain) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        InDayList(Day(3, 13), [&] {
+            Responder.AnswerModal([&](TCustomForm* F) {
+                ASSERT_EQ(F, Form24);
+                Form24->PersonId = W;
+                Form24->GroupId = G;
+                Form24->SetKind(AuxWorkKind);
+                Form24->Edit6->SetText(QStringLiteral("4"));
+                Db().Exec("alter table accounts_dep.person rename to person_away");
+                Responder.Clear();
+                Click(Form24->Button1);
+                Db().Exec("alter table accounts_dep.person_away rename to person");
+                EXPECT_NE(Form24->ModalResult(), mrNone);  // closed
+                EXPECT_EQ(Messages().size(), 1u);          // the list's error
+            });
+            Click(Form25->Button5);
+            EXPECT_EQ(Rows(), "1");
+            EXPECT_EQ(Cell(W, AuxWorkKind, G, 0, Day(3, 13)), "4");
         });
     });
 }
