@@ -47,6 +47,7 @@ void TCustomMemTableVz::SetFilterText(const String& Value) {
     TDataSet::SetFilterText(Value);
     ParseFilterExpr();
     RefreshFilteredView();
+    MoveToFirstAfterFilter();
 }
 
 void TCustomMemTableVz::SetFiltered(bool Value) {
@@ -59,6 +60,15 @@ void TCustomMemTableVz::SetFiltered(bool Value) {
     TDataSet::SetFiltered(Value);
     ParseFilterExpr();
     RefreshFilteredView();
+    MoveToFirstAfterFilter();
+}
+
+// A new filter leaves the cursor on the first row as a move there does: the scroll events fire,
+// and whoever follows the cursor by them (a sum over the rows shown) sees the new rows.
+void TCustomMemTableVz::MoveToFirstAfterFilter() {
+    CursorPosChanged();
+    UpdateCursorPos();
+    First();
 }
 
 void TCustomMemTableVz::SetOnFilterRecord(const TFilterRecordEvent& Value) {

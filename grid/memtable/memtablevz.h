@@ -403,6 +403,8 @@ public:
     // field): read through an instant read of the record.
     Variant SortValue(TMemoryRecordVz* Rec, const TOrderByItemVz* Item);
     virtual void RefreshFilteredView();
+    // After a filter change: the cursor to the first row, by a move (scroll events included).
+    void MoveToFirstAfterFilter();
     TMemTableFiltersVz* ExtraFilters() const { return FExtraFilters.get(); }
     // Adds an active filter item with the text and the event; the item stays the collection's.
     TMemTableFilterItemVz* AddFilter(const String& FilterText, const TFilterRecordEvent& FilterProc) override;

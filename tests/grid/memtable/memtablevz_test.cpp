@@ -776,6 +776,25 @@ TEST_F(MemTableFixture, FilterTextEventAndNullResult) {
     EXPECT_EQ(Ids(), (std::vector<int>{3, 5}));
 }
 
+// A filter switched on or changed leaves the cursor on the first row as a move there does: the
+// scroll events fire once each, with the new rows in place.
+TEST_F(MemTableFixture, AFilterChangeMovesToTheFirstRowWithTheScrollEvents) {
+    for (int i = 1; i <= 6; ++i) Add(i, i % 2 ? u"odd"_S : u"even"_S, Variant(i * 10.0));
+    T->Last();
+    int before = 0;
+    std::vector<int> after;
+    T->BeforeScroll = [&](TDataSet*) { ++before; };
+    T->AfterScroll = [&](TDataSet* DS) { after.push_back(DS->FieldByName(u"Id"_S)->AsInteger()); };
+    T->SetFilter(u"Name = 'even'"_S);
+    EXPECT_TRUE(after.empty()) << "not filtered yet: the text is only kept";
+    T->SetFiltered(true);
+    T->SetFilter(u"Price > 35"_S);
+    T->SetFiltered(false);
+    EXPECT_EQ(after, (std::vector<int>{2, 4, 1}));
+    EXPECT_EQ(before, 3);
+    EXPECT_EQ(T->RecNo(), 1);
+}
+
 // A filter pass tests many records at once when only texts decide (the filter's and the extra
 // filters'); with an event in the chain it goes record by record. Both give the same rows in storage and in sorted order,
 // under every status filter, and a record whose test raises is reported and shown either way.
