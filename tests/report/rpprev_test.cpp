@@ -1123,6 +1123,55 @@ TEST_F(RpPreviewWindow, BackgroundRunShowsPagesAsTheyComeAndCancels) {
 // The thumbnails show each page as the sheet is drawn at the thumbnail's size: the pages of a run
 // in the background as they come and once it is finished, and again at the new size when the
 // side panel is widened.
+namespace {
+
+// Watches the thumbnail grid of a window: every thumbnail wholly in sight must show its page
+// drawn on a picture of the thumbnail's size, for the pages the window may show so far.
+struct TThumbWatch {
+    TRpStandardPreview* W;
+    TRpPrinter* P;
+    std::map<int, TRect> Cells;  // the cells' boxes as the grid gives them to the window to draw
+
+    TThumbWatch(TRpStandardPreview* AW, TRpPrinter* AP) : W(AW), P(AP) {
+        TDrawGrid* G = W->ThumbGrid;
+        G->OnDrawCell = [this, draw = G->OnDrawCell](TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState State) {
+            Cells[ARow] = Rect;
+            draw(Sender, ACol, ARow, Rect, State);
+        };
+    }
+
+    void Expect(const char* What, int AtLeast) {
+        SCOPED_TRACE(What);
+        TDrawGrid* G = W->ThumbGrid;
+        Pump();
+        Cells.clear();
+        const QImage shown = G->Handle()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int pages = P->Status() == mpFinished ? P->PageCount() : P->AvailablePages();
+        int checked = 0;
+        for (int row = G->TopRow(); row < G->TopRow() + G->VisibleRowCount() && row < pages; ++row) {
+            ASSERT_TRUE(Cells.count(row)) << "page " << row + 1;
+            const TRect cell = Cells[row];
+            const TRect area(cell.Left + W->ThumbLeftMargin, cell.Top + 10, cell.Right - 30, cell.Bottom - 10);
+            ASSERT_GT(area.Width(), 20);
+            ASSERT_GT(area.Height(), 20);
+            TBitmap expected;
+            expected.SetSize(area.Width(), area.Height());
+            expected.Canvas()->Brush()->SetColor(clAppWorkSpace);
+            expected.Canvas()->FillRect(TRect(0, 0, area.Width(), area.Height()));
+            TOwned<TMetafile> page(P->GetPage(row + 1));
+            ASSERT_TRUE(page);
+            ClipPagePainting = true;
+            PaintPage(page.get(), expected.Canvas(), TRect(0, 0, area.Width(), area.Height()), true);
+            ClipPagePainting = false;
+            EXPECT_TRUE(shown.copy(area.ToQRect()) == expected.ToImage()) << "page " << row + 1;
+            ++checked;
+        }
+        EXPECT_GE(checked, AtLeast);
+    }
+};
+
+}  // namespace
+
 TEST_F(RpPreviewWindow, ThumbnailsShowTheirPagesAsTheyComeAndAtTheNewSize) {
     TFakePrinterScope fake;
     PreviewFixture F;
@@ -1146,39 +1195,8 @@ TEST_F(RpPreviewWindow, ThumbnailsShowTheirPagesAsTheyComeAndAtTheNewSize) {
     W->SetWindowState(wsNormal);
     W->SetBounds(0, 0, 951, 700);
     TDrawGrid* G = W->ThumbGrid;
-    // the cells' boxes as the grid gives them to the window to draw
-    std::map<int, TRect> cells;
-    G->OnDrawCell = [&cells, draw = G->OnDrawCell](TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState State) {
-        cells[ARow] = Rect;
-        draw(Sender, ACol, ARow, Rect, State);
-    };
-    // every thumbnail wholly in sight shows its page drawn on a picture of the thumbnail's size
-    auto expectThumbnails = [&](const char* What, int AtLeast) {
-        SCOPED_TRACE(What);
-        Pump();
-        cells.clear();
-        const QImage shown = G->Handle()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        int checked = 0;
-        for (int row = G->TopRow(); row < G->TopRow() + G->VisibleRowCount() && row < P->AvailablePages(); ++row) {
-            ASSERT_TRUE(cells.count(row)) << "page " << row + 1;
-            const TRect cell = cells[row];
-            const TRect area(cell.Left + W->ThumbLeftMargin, cell.Top + 10, cell.Right - 30, cell.Bottom - 10);
-            ASSERT_GT(area.Width(), 20);
-            ASSERT_GT(area.Height(), 20);
-            TBitmap expected;
-            expected.SetSize(area.Width(), area.Height());
-            expected.Canvas()->Brush()->SetColor(clAppWorkSpace);
-            expected.Canvas()->FillRect(TRect(0, 0, area.Width(), area.Height()));
-            TOwned<TMetafile> page(P->GetPage(row + 1));
-            ASSERT_TRUE(page);
-            ClipPagePainting = true;
-            PaintPage(page.get(), expected.Canvas(), TRect(0, 0, area.Width(), area.Height()), true);
-            ClipPagePainting = false;
-            EXPECT_TRUE(shown.copy(area.ToQRect()) == expected.ToImage()) << "page " << row + 1;
-            ++checked;
-        }
-        EXPECT_GE(checked, AtLeast);
-    };
+    TThumbWatch watch(W, P);
+    auto expectThumbnails = [&](const char* What, int AtLeast) { watch.Expect(What, AtLeast); };
     const bool came = PumpUntil([&] { return P->AvailablePages() >= 2; });
     if (!came) go = true;
     ASSERT_TRUE(came) << P->AvailablePages() << " of " << P->PageCount();
@@ -1197,6 +1215,58 @@ TEST_F(RpPreviewWindow, ThumbnailsShowTheirPagesAsTheyComeAndAtTheNewSize) {
     G->SetTopRow(8);
     expectThumbnails("pages 9 and on", 1);
     W->Close();
+    Pump();
+}
+
+// A page file loaded into a window shows every page in the thumbnails, in a new window and in
+// one whose document had fewer pages.
+TEST_F(RpPreviewWindow, ThumbnailsShowEveryPageOfALoadedFile) {
+    TFakePrinterScope fake;
+    TScriptedResponder R;
+    TResponderScope scope(&R);
+    PreviewFixture F;
+    const String file = NewFile(u"thumbs.rpp"_s);
+    F.Report->Prepare();
+    ASSERT_EQ(F.Report->RpPrinter()->PageCount(), 5);
+    F.Report->RpPrinter()->Save(file);
+
+    TOwned<TRpPrinter> Loose = NewOwned<TRpPrinter>();
+    Loose->Load(file);
+    TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, Loose.get());
+    W->SetWindowState(wsNormal);
+    W->SetBounds(0, 0, 951, 700);
+    W->Show();
+    {
+        TThumbWatch watch(W, Loose.get());
+        watch.Expect("a new window", 2);
+        W->ThumbGrid->SetTopRow(3);
+        watch.Expect("pages 4 and 5", 1);
+    }
+    W->Close();
+    Pump();
+    PrintFromPagesFlag = false;
+
+    F.Records = 2;
+    F.Report->Prepare();
+    TRpPrinter* P = F.Report->RpPrinter();
+    ASSERT_EQ(P->PageCount(), 2);
+    TRpStandardPreview* W2 = TRpStandardPreview::CreatePreview(nullptr, P);
+    W2->SetWindowState(wsNormal);
+    W2->SetBounds(0, 0, 951, 700);
+    W2->Show();
+    Pump();
+    R.AnswerDialog([&](TCommonDialog* D) {
+        static_cast<TOpenDialog*>(D)->SetFileName(file);
+        return true;
+    });
+    ClickTool(W2->LoadReport);
+    ASSERT_EQ(W2->RpPrinter()->PageCount(), 5);
+    {
+        TThumbWatch watch(W2, W2->RpPrinter());
+        W2->ThumbGrid->SetTopRow(2);
+        watch.Expect("pages 3 and on, after loading", 2);
+    }
+    W2->Close();
     Pump();
 }
 
