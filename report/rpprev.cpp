@@ -935,7 +935,22 @@ void TRpStandardPreview::copybuttonClick(TObject*) {
 }
 
 void TRpStandardPreview::PrintClick(TObject*) {
+    // The print handles messages between pages: a click that comes meanwhile (a double click on
+    // Print) would abort the job under way and print again, and printer setup or loading would
+    // change the device or the pages under it. Those commands wait until the print is done.
+    if (FPrinting) return;
+    FPrinting = true;
+    struct TButtonState {
+        TToolButton* Button;
+        bool Enabled;
+    } held[] = {{Print, Print->Enabled()}, {PrintSetup, PrintSetup->Enabled()}, {LoadReport, LoadReport->Enabled()}};
+    for (const TButtonState& h : held) h.Button->SetEnabled(false);
     ExitButton->SetEnabled(false);
+    auto restore = [&] {
+        for (const TButtonState& h : held) h.Button->SetEnabled(h.Enabled);
+        ExitButton->SetEnabled(true);
+        FPrinting = false;
+    };
     try {
         if (!RaiseEvent(spPrint, QStringLiteral("Print"))) {
             auto* report = dynamic_cast<TRpReport*>(FPreviewReport.Get());
@@ -947,10 +962,10 @@ void TRpStandardPreview::PrintClick(TObject*) {
             }
         }
     } catch (...) {
-        ExitButton->SetEnabled(true);
+        restore();
         throw;
     }
-    ExitButton->SetEnabled(true);
+    restore();
 }
 
 void TRpStandardPreview::PrintSetupClick(TObject*) {

@@ -1568,6 +1568,48 @@ TEST_F(RpPreviewWindow, CompositeBinGoesThroughTheBinTable) {
     F.Report->ParentComposite = nullptr;
 }
 
+// The print handles messages between pages: a second click on Print (a double click), or on the
+// commands that change the printer or the pages, while the pages go out is ignored, instead of
+// aborting the job under way and printing again.
+TEST_F(RpPreviewWindow, ClicksWhilePrintingLeaveTheJobUnderWayAlone) {
+    TFakePrinterScope fake;
+    TScriptedResponder R;
+    TResponderScope scope(&R);
+    PreviewFixture F;
+    F.Report->Prepare();
+    TRpPrinter* P = F.Report->RpPrinter();
+    TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, P);
+    W->Show();
+    Pump();
+    PrintFromPagesFlag = true;  // the stored pages print
+    const int calls = R.CallCount();
+    bool clicked = false;
+    fake.Backend.OnNewSheet = [&](int Sheets) {
+        if (Sheets != 2 || clicked) return;
+        clicked = true;
+        ClickTool(W->Print);
+        ClickTool(W->PrintSetup);
+        ClickTool(W->LoadReport);
+        Pump();
+    };
+    ClickTool(W->Print);
+    fake.Backend.OnNewSheet = nullptr;
+    ASSERT_TRUE(clicked);
+    ASSERT_EQ(fake.Backend.Jobs.size(), 1u);
+    EXPECT_TRUE(fake.Backend.Jobs[0].Ended);
+    EXPECT_FALSE(fake.Backend.Jobs[0].Aborted);
+    EXPECT_EQ(fake.Backend.Jobs[0].Sheets.size(), 5u);
+    EXPECT_EQ(R.CallCount(), calls);  // no printer setup, no file to load, no error
+    // Afterwards the commands work again.
+    for (TToolButton* B : {W->Print, W->PrintSetup, W->LoadReport}) EXPECT_TRUE(B->Enabled()) << B->Name().toStdString();
+    EXPECT_TRUE(W->ExitButton->Enabled());
+    ClickTool(W->Print);
+    ASSERT_EQ(fake.Backend.Jobs.size(), 2u);
+    EXPECT_EQ(fake.Backend.Jobs[1].Sheets.size(), 5u);
+    W->Close();
+    Pump();
+}
+
 TEST_F(RpPreviewWindow, StoredPagesPrintWithAProgressWindowThatCancels) {
     TFakePrinterScope fake;
     PreviewFixture F;
