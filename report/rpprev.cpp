@@ -533,6 +533,8 @@ bool TRpStandardPreview::DocumentBusy() const {
 TRpLinkPage* TRpStandardPreview::MouseLinkPage(int X, int Y, double& PageX, double& PageY) const {
     TCustomRpReport* r = FPreviewReport;
     if (!r || !r->UsePreviewLinks() || !r->onStandPrevMouseEvent || !r->PageLinkInfoList()) return nullptr;
+    // A run in a thread of its own adds to the link list meanwhile: the list is read once it is over.
+    if (r->RunningInBackground()) return nullptr;
     const double scale = RpPreview->Zoom() * udpifact;
     if (scale <= 0) return nullptr;
     PageX = std::round(X * 100.0 / scale);

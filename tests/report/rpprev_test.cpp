@@ -797,9 +797,10 @@ TEST_F(RpPreviewWindow, PagesZoomSearchFilesPrintAndClose) {
     const int widthZoom = W->RpPreview->Zoom();
     EXPECT_NEAR(I->Width(), W->RpPreview->Width() * 90 / 100, 6);
     Grab(W).save(TempFile(u"previewwidth.png"_s));
-    W->SetBounds(0, 0, 1100, 700);  // the width follows a resized window
+    W->SetBounds(0, 0, 1100, 700);  // the width follows a resized window, and so does the status
     Pump();
     EXPECT_GT(W->RpPreview->Zoom(), widthZoom);
+    EXPECT_EQ(W->StatusBar->Panels()->Items(2)->Text(), u"Zoom %1%"_s.arg(W->RpPreview->Zoom()));
 
     // Search for a Cyrillic word in another case: the entry shows its page.
     R.AnswerModal([](TCustomForm* D) {
@@ -965,6 +966,64 @@ TEST_F(RpPreviewWindow, TheMouseOverThePageReachesTheReportsLinkHandler) {
     Send(QEvent::MouseButtonPress, MidX, MidY);
     Send(QEvent::MouseButtonRelease, MidX, MidY);
     EXPECT_TRUE(Heard.empty());
+    W->Close();
+    Pump();
+}
+
+// While the report generates in a thread of its own, that thread adds to the report's link list:
+// the mouse over the page reads the list only once the run is over.
+TEST_F(RpPreviewWindow, TheMouseReadsTheLinksOnceABackgroundRunIsOver) {
+    TFakePrinterScope fake;
+    PreviewFixture F;
+    F.Records = 12;
+    auto* Linked = New<TRpLabel>(F.Root.get());
+    Linked->SetName(u"Shift1"_s);
+    Linked->SetParent(static_cast<TRpCustomBand*>(F.Report->BandList()->Items(0)));
+    PreviewFixture::Place(Linked, 100, 700);
+    Linked->SetCaption(u"Смена"_s);
+    Linked->SetActiveInPreview(true);
+    F.Report->SetUsePreviewLinks(true);
+    // where the linked label stands on page 1, from a run on this thread
+    F.Report->Prepare();
+    ASSERT_NE(F.Report->PageLinkInfoList()->getPageRec(1), nullptr);
+    ASSERT_GE(F.Report->PageLinkInfoList()->getPageRec(1)->Count(), 1);
+    const TPageItemRec* First = F.Report->PageLinkInfoList()->getPageRec(1)->getItemRec(0);
+    const double MidX = First->left + First->width / 2, MidY = First->top + First->height / 2;
+
+    std::atomic<int> records{0};
+    std::atomic<bool> go{false};
+    F.OnRecord = [&] {
+        if (++records == 5) {
+            QElapsedTimer t;
+            t.start();
+            while (!go && t.elapsed() < 20000) QThread::msleep(1);
+        }
+    };
+    std::vector<TStandPrevMouseEventType> Heard;
+    F.Report->onStandPrevMouseEvent = [&](TObject*, TStandPrevMouseEventType T, TPageItemRec*) { Heard.push_back(T); };
+    F.Report->CreateInBGThread = true;
+    F.Report->Preview();
+    TRpPrinter* P = F.Report->RpPrinter();
+    ASSERT_NE(P, nullptr);
+    auto* W = dynamic_cast<TRpStandardPreview*>(P->PreviewControl());
+    ASSERT_NE(W, nullptr);
+    const bool shown = PumpUntil([&] { return W->RpPreview->PreviewImage()->ImageOK(); });
+    if (!shown) go = true;
+    ASSERT_TRUE(shown);
+    TRpPreviewImage* Image = W->RpPreview->PreviewImage();
+    auto Move = [&] {
+        const double Scale = W->RpPreview->Zoom() / 100.0 * double(P->CurrentScreenDPI());
+        SendMouse(Image->Parent()->Handle(), QEvent::MouseMove, QPointF(Image->Left() + MidX * Scale, Image->Top() + MidY * Scale));
+    };
+    EXPECT_TRUE(F.Report->RunningInBackground());
+    Move();
+    EXPECT_TRUE(Heard.empty());
+    go = true;
+    ASSERT_TRUE(PumpUntil([&] { return F.Report->Available() && !F.Report->RunningInBackground() && P->Status() == mpFinished; }));
+    Pump();
+    Move();
+    ASSERT_EQ(Heard.size(), 1u);
+    EXPECT_EQ(Heard[0], meMouseOver);
     W->Close();
     Pump();
 }
