@@ -533,6 +533,8 @@ bool TRpStandardPreview::DocumentBusy() const {
 TRpLinkPage* TRpStandardPreview::MouseLinkPage(int X, int Y, double& PageX, double& PageY) const {
     TCustomRpReport* r = FPreviewReport;
     if (!r || !r->UsePreviewLinks() || !r->onStandPrevMouseEvent || !r->PageLinkInfoList()) return nullptr;
+    // A run in a thread of its own adds to the link list meanwhile: the list is read once it is over.
+    if (r->RunningInBackground()) return nullptr;
     const double scale = RpPreview->Zoom() * udpifact;
     if (scale <= 0) return nullptr;
     PageX = std::round(X * 100.0 / scale);
@@ -935,7 +937,22 @@ void TRpStandardPreview::copybuttonClick(TObject*) {
 }
 
 void TRpStandardPreview::PrintClick(TObject*) {
+    // The print handles messages between pages: a click that comes meanwhile (a double click on
+    // Print) would abort the job under way and print again, and printer setup or loading would
+    // change the device or the pages under it. Those commands wait until the print is done.
+    if (FPrinting) return;
+    FPrinting = true;
+    struct TButtonState {
+        TToolButton* Button;
+        bool Enabled;
+    } held[] = {{Print, Print->Enabled()}, {PrintSetup, PrintSetup->Enabled()}, {LoadReport, LoadReport->Enabled()}};
+    for (const TButtonState& h : held) h.Button->SetEnabled(false);
     ExitButton->SetEnabled(false);
+    auto restore = [&] {
+        for (const TButtonState& h : held) h.Button->SetEnabled(h.Enabled);
+        ExitButton->SetEnabled(true);
+        FPrinting = false;
+    };
     try {
         if (!RaiseEvent(spPrint, QStringLiteral("Print"))) {
             auto* report = dynamic_cast<TRpReport*>(FPreviewReport.Get());
@@ -947,10 +964,10 @@ void TRpStandardPreview::PrintClick(TObject*) {
             }
         }
     } catch (...) {
-        ExitButton->SetEnabled(true);
+        restore();
         throw;
     }
-    ExitButton->SetEnabled(true);
+    restore();
 }
 
 void TRpStandardPreview::PrintSetupClick(TObject*) {

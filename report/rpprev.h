@@ -181,6 +181,8 @@ private:
     bool pageSelected = false;
     // The pages shown were loaded from a page file: saving writes them, not a new run of the report.
     bool FPagesLoaded = false;
+    // A print started from the window is under way.
+    bool FPrinting = false;
     double udpifact = 1;
     bool FSelectingThumb = false;
     // The thumbnails drawn so far, each a small picture of its page rendered once: a repaint of

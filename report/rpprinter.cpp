@@ -498,6 +498,8 @@ void TRpPrinter::LoadFromStream(TStream* Stream) {
 void TRpPrinter::FinishLoad() {
     // The page list has freed the stream it replaced (the document's own).
     FPageCount = FPageList->PageCount();
+    // Every loaded page is final: the preview and its thumbnails may show them all.
+    FAvailablePages = FPageCount.load();
     FPageNumber = FPageCount > 0 ? 1 : 0;
     aStream = FPageList->Stream();
     FStatus = mpFinished;

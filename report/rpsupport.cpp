@@ -28,7 +28,9 @@ bool DecodeExtTextOutA(const TEnhMetaRecord& R, String& Text) {
                (static_cast<quint32>(static_cast<quint8>(b[at + 2])) << 16) |
                (static_cast<quint32>(static_cast<quint8>(b[at + 3])) << 24);
     };
-    const quint32 chars = u32(36), offset = u32(40);
+    // The text structure follows the record's fixed head at 36: the reference point, then the
+    // character count and the string's offset.
+    const quint32 chars = u32(44), offset = u32(48);
     if (offset > static_cast<quint32>(b.size()) || chars > static_cast<quint32>(b.size()) - offset) return false;
     Text = CodePageToString(b.sliced(offset, chars).toByteArray(), AnsiCodePage);
     return true;

@@ -797,9 +797,10 @@ TEST_F(RpPreviewWindow, PagesZoomSearchFilesPrintAndClose) {
     const int widthZoom = W->RpPreview->Zoom();
     EXPECT_NEAR(I->Width(), W->RpPreview->Width() * 90 / 100, 6);
     Grab(W).save(TempFile(u"previewwidth.png"_s));
-    W->SetBounds(0, 0, 1100, 700);  // the width follows a resized window
+    W->SetBounds(0, 0, 1100, 700);  // the width follows a resized window, and so does the status
     Pump();
     EXPECT_GT(W->RpPreview->Zoom(), widthZoom);
+    EXPECT_EQ(W->StatusBar->Panels()->Items(2)->Text(), u"Zoom %1%"_s.arg(W->RpPreview->Zoom()));
 
     // Search for a Cyrillic word in another case: the entry shows its page.
     R.AnswerModal([](TCustomForm* D) {
@@ -969,6 +970,64 @@ TEST_F(RpPreviewWindow, TheMouseOverThePageReachesTheReportsLinkHandler) {
     Pump();
 }
 
+// While the report generates in a thread of its own, that thread adds to the report's link list:
+// the mouse over the page reads the list only once the run is over.
+TEST_F(RpPreviewWindow, TheMouseReadsTheLinksOnceABackgroundRunIsOver) {
+    TFakePrinterScope fake;
+    PreviewFixture F;
+    F.Records = 12;
+    auto* Linked = New<TRpLabel>(F.Root.get());
+    Linked->SetName(u"Shift1"_s);
+    Linked->SetParent(static_cast<TRpCustomBand*>(F.Report->BandList()->Items(0)));
+    PreviewFixture::Place(Linked, 100, 700);
+    Linked->SetCaption(u"Смена"_s);
+    Linked->SetActiveInPreview(true);
+    F.Report->SetUsePreviewLinks(true);
+    // where the linked label stands on page 1, from a run on this thread
+    F.Report->Prepare();
+    ASSERT_NE(F.Report->PageLinkInfoList()->getPageRec(1), nullptr);
+    ASSERT_GE(F.Report->PageLinkInfoList()->getPageRec(1)->Count(), 1);
+    const TPageItemRec* First = F.Report->PageLinkInfoList()->getPageRec(1)->getItemRec(0);
+    const double MidX = First->left + First->width / 2, MidY = First->top + First->height / 2;
+
+    std::atomic<int> records{0};
+    std::atomic<bool> go{false};
+    F.OnRecord = [&] {
+        if (++records == 5) {
+            QElapsedTimer t;
+            t.start();
+            while (!go && t.elapsed() < 20000) QThread::msleep(1);
+        }
+    };
+    std::vector<TStandPrevMouseEventType> Heard;
+    F.Report->onStandPrevMouseEvent = [&](TObject*, TStandPrevMouseEventType T, TPageItemRec*) { Heard.push_back(T); };
+    F.Report->CreateInBGThread = true;
+    F.Report->Preview();
+    TRpPrinter* P = F.Report->RpPrinter();
+    ASSERT_NE(P, nullptr);
+    auto* W = dynamic_cast<TRpStandardPreview*>(P->PreviewControl());
+    ASSERT_NE(W, nullptr);
+    const bool shown = PumpUntil([&] { return W->RpPreview->PreviewImage()->ImageOK(); });
+    if (!shown) go = true;
+    ASSERT_TRUE(shown);
+    TRpPreviewImage* Image = W->RpPreview->PreviewImage();
+    auto Move = [&] {
+        const double Scale = W->RpPreview->Zoom() / 100.0 * double(P->CurrentScreenDPI());
+        SendMouse(Image->Parent()->Handle(), QEvent::MouseMove, QPointF(Image->Left() + MidX * Scale, Image->Top() + MidY * Scale));
+    };
+    EXPECT_TRUE(F.Report->RunningInBackground());
+    Move();
+    EXPECT_TRUE(Heard.empty());
+    go = true;
+    ASSERT_TRUE(PumpUntil([&] { return F.Report->Available() && !F.Report->RunningInBackground() && P->Status() == mpFinished; }));
+    Pump();
+    Move();
+    ASSERT_EQ(Heard.size(), 1u);
+    EXPECT_EQ(Heard[0], meMouseOver);
+    W->Close();
+    Pump();
+}
+
 TEST_F(RpPreviewWindow, VetoesProgressAndWindowsOfTheirOwn) {
     TFakePrinterScope fake;
     TScriptedResponder R;
@@ -1123,6 +1182,55 @@ TEST_F(RpPreviewWindow, BackgroundRunShowsPagesAsTheyComeAndCancels) {
 // The thumbnails show each page as the sheet is drawn at the thumbnail's size: the pages of a run
 // in the background as they come and once it is finished, and again at the new size when the
 // side panel is widened.
+namespace {
+
+// Watches the thumbnail grid of a window: every thumbnail wholly in sight must show its page
+// drawn on a picture of the thumbnail's size, for the pages the window may show so far.
+struct TThumbWatch {
+    TRpStandardPreview* W;
+    TRpPrinter* P;
+    std::map<int, TRect> Cells;  // the cells' boxes as the grid gives them to the window to draw
+
+    TThumbWatch(TRpStandardPreview* AW, TRpPrinter* AP) : W(AW), P(AP) {
+        TDrawGrid* G = W->ThumbGrid;
+        G->OnDrawCell = [this, draw = G->OnDrawCell](TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState State) {
+            Cells[ARow] = Rect;
+            draw(Sender, ACol, ARow, Rect, State);
+        };
+    }
+
+    void Expect(const char* What, int AtLeast) {
+        SCOPED_TRACE(What);
+        TDrawGrid* G = W->ThumbGrid;
+        Pump();
+        Cells.clear();
+        const QImage shown = G->Handle()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int pages = P->Status() == mpFinished ? P->PageCount() : P->AvailablePages();
+        int checked = 0;
+        for (int row = G->TopRow(); row < G->TopRow() + G->VisibleRowCount() && row < pages; ++row) {
+            ASSERT_TRUE(Cells.count(row)) << "page " << row + 1;
+            const TRect cell = Cells[row];
+            const TRect area(cell.Left + W->ThumbLeftMargin, cell.Top + 10, cell.Right - 30, cell.Bottom - 10);
+            ASSERT_GT(area.Width(), 20);
+            ASSERT_GT(area.Height(), 20);
+            TBitmap expected;
+            expected.SetSize(area.Width(), area.Height());
+            expected.Canvas()->Brush()->SetColor(clAppWorkSpace);
+            expected.Canvas()->FillRect(TRect(0, 0, area.Width(), area.Height()));
+            TOwned<TMetafile> page(P->GetPage(row + 1));
+            ASSERT_TRUE(page);
+            ClipPagePainting = true;
+            PaintPage(page.get(), expected.Canvas(), TRect(0, 0, area.Width(), area.Height()), true);
+            ClipPagePainting = false;
+            EXPECT_TRUE(shown.copy(area.ToQRect()) == expected.ToImage()) << "page " << row + 1;
+            ++checked;
+        }
+        EXPECT_GE(checked, AtLeast);
+    }
+};
+
+}  // namespace
+
 TEST_F(RpPreviewWindow, ThumbnailsShowTheirPagesAsTheyComeAndAtTheNewSize) {
     TFakePrinterScope fake;
     PreviewFixture F;
@@ -1146,39 +1254,8 @@ TEST_F(RpPreviewWindow, ThumbnailsShowTheirPagesAsTheyComeAndAtTheNewSize) {
     W->SetWindowState(wsNormal);
     W->SetBounds(0, 0, 951, 700);
     TDrawGrid* G = W->ThumbGrid;
-    // the cells' boxes as the grid gives them to the window to draw
-    std::map<int, TRect> cells;
-    G->OnDrawCell = [&cells, draw = G->OnDrawCell](TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState State) {
-        cells[ARow] = Rect;
-        draw(Sender, ACol, ARow, Rect, State);
-    };
-    // every thumbnail wholly in sight shows its page drawn on a picture of the thumbnail's size
-    auto expectThumbnails = [&](const char* What, int AtLeast) {
-        SCOPED_TRACE(What);
-        Pump();
-        cells.clear();
-        const QImage shown = G->Handle()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        int checked = 0;
-        for (int row = G->TopRow(); row < G->TopRow() + G->VisibleRowCount() && row < P->AvailablePages(); ++row) {
-            ASSERT_TRUE(cells.count(row)) << "page " << row + 1;
-            const TRect cell = cells[row];
-            const TRect area(cell.Left + W->ThumbLeftMargin, cell.Top + 10, cell.Right - 30, cell.Bottom - 10);
-            ASSERT_GT(area.Width(), 20);
-            ASSERT_GT(area.Height(), 20);
-            TBitmap expected;
-            expected.SetSize(area.Width(), area.Height());
-            expected.Canvas()->Brush()->SetColor(clAppWorkSpace);
-            expected.Canvas()->FillRect(TRect(0, 0, area.Width(), area.Height()));
-            TOwned<TMetafile> page(P->GetPage(row + 1));
-            ASSERT_TRUE(page);
-            ClipPagePainting = true;
-            PaintPage(page.get(), expected.Canvas(), TRect(0, 0, area.Width(), area.Height()), true);
-            ClipPagePainting = false;
-            EXPECT_TRUE(shown.copy(area.ToQRect()) == expected.ToImage()) << "page " << row + 1;
-            ++checked;
-        }
-        EXPECT_GE(checked, AtLeast);
-    };
+    TThumbWatch watch(W, P);
+    auto expectThumbnails = [&](const char* What, int AtLeast) { watch.Expect(What, AtLeast); };
     const bool came = PumpUntil([&] { return P->AvailablePages() >= 2; });
     if (!came) go = true;
     ASSERT_TRUE(came) << P->AvailablePages() << " of " << P->PageCount();
@@ -1197,6 +1274,58 @@ TEST_F(RpPreviewWindow, ThumbnailsShowTheirPagesAsTheyComeAndAtTheNewSize) {
     G->SetTopRow(8);
     expectThumbnails("pages 9 and on", 1);
     W->Close();
+    Pump();
+}
+
+// A page file loaded into a window shows every page in the thumbnails, in a new window and in
+// one whose document had fewer pages.
+TEST_F(RpPreviewWindow, ThumbnailsShowEveryPageOfALoadedFile) {
+    TFakePrinterScope fake;
+    TScriptedResponder R;
+    TResponderScope scope(&R);
+    PreviewFixture F;
+    const String file = NewFile(u"thumbs.rpp"_s);
+    F.Report->Prepare();
+    ASSERT_EQ(F.Report->RpPrinter()->PageCount(), 5);
+    F.Report->RpPrinter()->Save(file);
+
+    TOwned<TRpPrinter> Loose = NewOwned<TRpPrinter>();
+    Loose->Load(file);
+    TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, Loose.get());
+    W->SetWindowState(wsNormal);
+    W->SetBounds(0, 0, 951, 700);
+    W->Show();
+    {
+        TThumbWatch watch(W, Loose.get());
+        watch.Expect("a new window", 2);
+        W->ThumbGrid->SetTopRow(3);
+        watch.Expect("pages 4 and 5", 1);
+    }
+    W->Close();
+    Pump();
+    PrintFromPagesFlag = false;
+
+    F.Records = 2;
+    F.Report->Prepare();
+    TRpPrinter* P = F.Report->RpPrinter();
+    ASSERT_EQ(P->PageCount(), 2);
+    TRpStandardPreview* W2 = TRpStandardPreview::CreatePreview(nullptr, P);
+    W2->SetWindowState(wsNormal);
+    W2->SetBounds(0, 0, 951, 700);
+    W2->Show();
+    Pump();
+    R.AnswerDialog([&](TCommonDialog* D) {
+        static_cast<TOpenDialog*>(D)->SetFileName(file);
+        return true;
+    });
+    ClickTool(W2->LoadReport);
+    ASSERT_EQ(W2->RpPrinter()->PageCount(), 5);
+    {
+        TThumbWatch watch(W2, W2->RpPrinter());
+        W2->ThumbGrid->SetTopRow(2);
+        watch.Expect("pages 3 and on, after loading", 2);
+    }
+    W2->Close();
     Pump();
 }
 
@@ -1496,6 +1625,48 @@ TEST_F(RpPreviewWindow, CompositeBinGoesThroughTheBinTable) {
     W->Close();
     Pump();
     F.Report->ParentComposite = nullptr;
+}
+
+// The print handles messages between pages: a second click on Print (a double click), or on the
+// commands that change the printer or the pages, while the pages go out is ignored, instead of
+// aborting the job under way and printing again.
+TEST_F(RpPreviewWindow, ClicksWhilePrintingLeaveTheJobUnderWayAlone) {
+    TFakePrinterScope fake;
+    TScriptedResponder R;
+    TResponderScope scope(&R);
+    PreviewFixture F;
+    F.Report->Prepare();
+    TRpPrinter* P = F.Report->RpPrinter();
+    TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, P);
+    W->Show();
+    Pump();
+    PrintFromPagesFlag = true;  // the stored pages print
+    const int calls = R.CallCount();
+    bool clicked = false;
+    fake.Backend.OnNewSheet = [&](int Sheets) {
+        if (Sheets != 2 || clicked) return;
+        clicked = true;
+        ClickTool(W->Print);
+        ClickTool(W->PrintSetup);
+        ClickTool(W->LoadReport);
+        Pump();
+    };
+    ClickTool(W->Print);
+    fake.Backend.OnNewSheet = nullptr;
+    ASSERT_TRUE(clicked);
+    ASSERT_EQ(fake.Backend.Jobs.size(), 1u);
+    EXPECT_TRUE(fake.Backend.Jobs[0].Ended);
+    EXPECT_FALSE(fake.Backend.Jobs[0].Aborted);
+    EXPECT_EQ(fake.Backend.Jobs[0].Sheets.size(), 5u);
+    EXPECT_EQ(R.CallCount(), calls);  // no printer setup, no file to load, no error
+    // Afterwards the commands work again.
+    for (TToolButton* B : {W->Print, W->PrintSetup, W->LoadReport}) EXPECT_TRUE(B->Enabled()) << B->Name().toStdString();
+    EXPECT_TRUE(W->ExitButton->Enabled());
+    ClickTool(W->Print);
+    ASSERT_EQ(fake.Backend.Jobs.size(), 2u);
+    EXPECT_EQ(fake.Backend.Jobs[1].Sheets.size(), 5u);
+    W->Close();
+    Pump();
 }
 
 TEST_F(RpPreviewWindow, StoredPagesPrintWithAProgressWindowThatCancels) {

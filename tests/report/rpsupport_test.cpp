@@ -38,8 +38,10 @@ QByteArray WithAnsiText(const QByteArray& Page, const QByteArray& Bytes) {
     while (rec.size() % 4) rec.append('\0');
     put(0, 83);
     put(4, static_cast<quint32>(rec.size()));
-    put(36, static_cast<quint32>(Bytes.size()));
-    put(40, 76);
+    put(36, 10);   // the reference point
+    put(40, 200);
+    put(44, static_cast<quint32>(Bytes.size()));
+    put(48, 76);
     // The end-of-file record is the last 20 bytes; the header's counts follow the insertion.
     QByteArray out = Page.left(Page.size() - 20) + rec + Page.right(20);
     const quint32 bytes = static_cast<quint32>(out.size());
