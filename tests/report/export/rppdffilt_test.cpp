@@ -611,6 +611,24 @@ TEST(RpPDFDocumentFilter, PageRangeConcatenationAndEmptyReports) {
         EXPECT_EQ(PdfPages(File), 6);
     }
     {
+        // The only report gave no page in range and is freed before the concatenation ends: the
+        // document still gets its empty page, without the report.
+        const String File = Dir.filePath(u"freed.pdf"_s);
+        TOwned<TRpPDFDocumentFilter> F = NewOwned<TRpPDFDocumentFilter>(File);
+        F->SetConcatenating(true);
+        {
+            PdfReportFixture A;
+            A.Report->PrinterSettings()->SetFirstPage(10);
+            A.Report->PrinterSettings()->SetLastPage(11);
+            A.Report->ExportToFilter(F.get());
+        }
+        EXPECT_EQ(F->Owner(), nullptr);
+        EXPECT_EQ(F->OriginalRpPrinter(), nullptr);
+        F->EndConcat();
+        ExpectSound(File);
+        EXPECT_EQ(PdfPages(File), 1);
+    }
+    {
         Driven D;
         const QByteArray Doc = D.Finish();
         EXPECT_TRUE(Doc.contains("/Count 1\r\n/Kids [4 0 R]\r\n/MediaBox [0 0 595 840]"));
@@ -942,3 +960,4 @@ TEST(RpPDFDocumentFilter, ATextSetsColourAndFontOnlyWhenTheyChange) {
 }
 
 }  // namespace
+
