@@ -197,6 +197,26 @@ TEST(RpPDFDocumentFilter, CyrillicTakesTheTrueTypePathWithDifferencesOfItsCodePa
     EXPECT_STREQ(PDFGlyphName(0x0410), "afii10017");
 }
 
+// A face whose name holds delimiters, "#" or letters beyond ASCII is still one name in the font
+// object, each such byte written as "#" and its hexadecimal value.
+TEST(RpPDFDocumentFilter, AFaceNameWithDelimitersStaysOneName) {
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"names.pdf"_s);
+    {
+        Driven D;
+        D.Font->SetName(u"Arial (Cyr) #2/Ш"_s);
+        D.F->TextOut(100, 200, D.Font.get(), clWhite, taLeftJustify, u"Total"_s);
+        const QByteArray Doc = D.Finish();
+        ASSERT_TRUE(Doc.contains("/Subtype /TrueType"));
+        EXPECT_TRUE(Doc.contains("/BaseFont /Arial#28Cyr#29#232#2F#D0#A8\r\n")) << Doc.left(3000).constData();
+        QFile Out(File);
+        ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
+        Out.write(Doc);
+    }
+    ExpectSound(File);
+    EXPECT_TRUE(PdfText(File).contains(u"Total"_s));
+}
+
 // Western and Cyrillic runs of one face are two font resources (their own widths and encodings)
 // over one embedded file; another style is another file.
 TEST(RpPDFDocumentFilter, AFontFileIsEmbeddedOnceForAllItsCodePages) {
