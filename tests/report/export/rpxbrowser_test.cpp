@@ -18,6 +18,7 @@
 #include "platform/gui/messages.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/lists.h"
+#include "platform/rtl/streams.h"
 #include "report/export/rpexportfilters.h"
 #include "report/export/rpxmlfilter.h"
 #include "report/rpcomposite.h"
@@ -333,6 +334,36 @@ TEST(RpXStandardViewer, TheDocumentsShowProgressDecidesForTheRunIntoIt) {
         EXPECT_EQ(Seen > 0, Show);
         EXPECT_EQ(R.Report->ShowProgress(), !Show);
     }
+}
+
+// A document that cannot be shown (no such file, a damaged one, an empty stream) leaves no hidden
+// viewer behind.
+TEST(RpXStandardViewer, ADocumentThatDoesNotLoadLeavesNoViewer) {
+    TViewerScope Viewer;
+    QTemporaryDir Dir;
+    const String Damaged = Dir.filePath(u"damaged.rpx"_s);
+    {
+        QFile F(Damaged);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("<RpXDocument><Header Pagewidth=\"210\"");
+    }
+    auto Viewers = [] {
+        int N = 0;
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (dynamic_cast<TRpXStandardViewer*>(Screen->Forms(i))) ++N;
+        return N;
+    };
+    Pump();
+    const int Before = Viewers();
+    TOwned<TRpXDocument> D = NewOwned<TRpXDocument>(nullptr);
+    TMemoryStream Empty;
+    D->LoadAndViewXML(Dir.filePath(u"missing.rpx"_s), nullptr, false);
+    D->LoadAndViewXML(Damaged, nullptr, false);
+    D->LoadAndViewXML(String(), &Empty, true);
+    Pump();
+    EXPECT_FALSE(D->DocumentLoaded());
+    EXPECT_EQ(D->ImageControl(), nullptr);
+    EXPECT_EQ(Viewers(), Before);
 }
 
 // The user closes the viewer while the report still arrives: the rest of the pages go into the
