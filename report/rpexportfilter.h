@@ -121,12 +121,19 @@ public:
     String Vendor() { return GetVendor(); }
     bool Streaming() { return GetStreaming(); }
 
-    TRpPrinter* OriginalRpPrinter() const { return FOriginalRpPrinter; }
-    void SetOriginalRpPrinter(TRpPrinter* Value) { FOriginalRpPrinter = Value; }
+    // The page printer of the report that began the run; null once that report is gone (the
+    // printer was its own), since a filter may outlive the reports exported into it.
+    TRpPrinter* OriginalRpPrinter() const { return FPrinterReport || !FPrinterOfReport ? FOriginalRpPrinter : nullptr; }
+    void SetOriginalRpPrinter(TRpPrinter* Value) {
+        FOriginalRpPrinter = Value;
+        FPrinterReport = FOwner.Get();
+        FPrinterOfReport = FPrinterReport != nullptr;
+    }
     bool Active() const { return FActive; }
     void SetActive(bool Value) { FActive = Value; }
     String Filename() const { return FFilename; }
-    TComponent* Owner() const { return FOwner; }
+    // The component being exported; null once it is freed.
+    TComponent* Owner() const { return FOwner.Get(); }
     void SetOwner(TComponent* Value) { FOwner = Value; }
     // The output lines of text-based filters, written out at Finish.
     TStringList* FinalDoc() const { return finalDoc.get(); }
@@ -135,10 +142,12 @@ protected:
     TRpPrinter* FOriginalRpPrinter = nullptr;
     bool FActive = false;
     String FFilename;
-    TComponent* FOwner = nullptr;
+    TWeakRef<TComponent> FOwner;
     TOwned<TStringList> finalDoc;
 
 private:
+    TWeakRef<TComponent> FPrinterReport;  // the owner when the printer was handed over
+    bool FPrinterOfReport = false;
     static const TRpRunState& NoRun();
     const TRpRunState* FRunState = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "report/export/rpexportfilters.h"
 
+#include "platform/gui/extctrls.h"
+#include "platform/gui/forms.h"
 #include "report/export/rppdffilt.h"
 #include "report/export/rpxbrowser.h"
 #include "report/export/rpwebfilter.h"
@@ -37,6 +39,14 @@ void TakeViewerSettings(TRpXDocument* D, TCustomRpReport* R) {
     D->InitViewerZoomState = R->PrevInitialZoom;
     D->InitViewerState = R->PreviewInitialState;
 }
+
+// The viewer stays open after the preview call: the document it shows goes with its window. A
+// viewer closed already (or never shown) leaves the document to the caller.
+void HandToViewer(TOwned<TRpXDocument>& D) {
+    TImage* Image = D->ImageControl();
+    auto* Window = Image ? dynamic_cast<TCustomForm*>(Image->Owner()) : nullptr;
+    if (Window && Window->Visible()) Window->InsertComponent(D.release());
+}
 }  // namespace
 
 void RpViewReportXML(TCustomRpReport* Report, bool Modal) {
@@ -46,6 +56,7 @@ void RpViewReportXML(TCustomRpReport* Report, bool Modal) {
         D->ViewReportModal(Report);
     else
         D->ViewReport(Report);
+    HandToViewer(D);
 }
 
 void RpViewCompositeXML(TRpCompositeReport* Composite) {
@@ -57,4 +68,5 @@ void RpViewCompositeXML(TRpCompositeReport* Composite) {
     if (Composite->Reports()->Count() > 0)
         if (auto* First = dynamic_cast<TCustomRpReport*>(Composite->Reports()->Items(0))) TakeViewerSettings(D.get(), First);
     D->ViewCompositeReport(Composite);
+    HandToViewer(D);
 }

@@ -11,6 +11,7 @@ class TCustomRpReport;
 class TRpCompositeReport;
 
 void RpRegisterExportFilters();
-// The document viewer's previews of a report (modal or not) and of a composite report.
+// The document viewer's previews of a report (modal or not) and of a composite report. The
+// document stays with the viewer's window, which shows it after the call returns, and goes with it.
 void RpViewReportXML(TCustomRpReport* Report, bool Modal);
 void RpViewCompositeXML(TRpCompositeReport* Composite);

@@ -23,6 +23,7 @@
 #include <QMap>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -90,6 +91,20 @@ QByteArray EscapeBytes(const QByteArray& B, int CodePage) {
     QByteArray R;
     R.reserve(B.size() + 8);
     for (char c : B) AppendEscapedByte(R, static_cast<unsigned char>(c), CodePage);
+    return R;
+}
+
+// A name object's characters after the slash: a byte outside the printable ASCII, a delimiter
+// or "#" goes as "#" and two hexadecimal digits, so that a face named "Arial (Cyr)" stays one name.
+QByteArray NameText(const String& S) {
+    QByteArray R;
+    for (const char c : S.toUtf8()) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x21 || b > 0x7E || std::strchr("()<>[]{}/%#", c))
+            R += '#' + QByteArray::number(b, 16).rightJustified(2, '0').toUpper();
+        else
+            R += c;
+    }
     return R;
 }
 
@@ -1227,7 +1242,7 @@ void TRpPDFDocumentFilter::WriteDocumentEnd() {
         Line(Doc, "/Type /Font");
         Line(Doc, "/Subtype /TrueType");
         Line(Doc, "/Name /" + FontRes(i));
-        Line(Doc, "/BaseFont /" + K.BaseName.toLatin1());
+        Line(Doc, "/BaseFont /" + NameText(K.BaseName));
         Line(Doc, "/FirstChar 0");
         Line(Doc, "/LastChar 255");
         Line(Doc, "/Widths [ ");

@@ -111,10 +111,17 @@ void RpInstallXMLViewer() { RpXMLPreviewInterfaceClass = StandardPreview; }
 TRpXMLStandardPreviewInterface::TRpXMLStandardPreviewInterface(TComponent* AOwner)
     : TRpXMLPreviewInterface(AOwner), FStandPrev(TRpXStandardViewer::CreatePreview(Application)) {}
 
+TRpXMLStandardPreviewInterface::~TRpXMLStandardPreviewInterface() {
+    // A viewer never shown (the document did not load) has no user to close it.
+    if (!FShown && FStandPrev) FStandPrev->Free();
+}
+
 void TRpXMLStandardPreviewInterface::Show() {
+    FShown = true;
     if (FStandPrev) FStandPrev->Show();
 }
 void TRpXMLStandardPreviewInterface::ShowModal() {
+    FShown = true;
     if (FStandPrev) FStandPrev->ShowModal();
 }
 TImage* TRpXMLStandardPreviewInterface::GetImageControl() { return FStandPrev ? FStandPrev->GetImage() : nullptr; }

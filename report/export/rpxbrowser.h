@@ -44,7 +44,8 @@ class TRpXMLStandardPreviewInterface : public TRpXMLPreviewInterface {
 protected:
     // Creates the viewer form, owned by the application.
     explicit TRpXMLStandardPreviewInterface(TComponent* AOwner);
-    ~TRpXMLStandardPreviewInterface() override = default;
+    // Frees the viewer when it was never shown.
+    ~TRpXMLStandardPreviewInterface() override;
 
 public:
     void Show() override;
@@ -59,6 +60,7 @@ private:
     // The viewer belongs to the application and frees itself when the user closes it, also while
     // a report still arrives: the reference reads nil then.
     TWeakRef<TRpXStandardViewer> FStandPrev;
+    bool FShown = false;
 };
 
 // The search dialog: a text and the match-case choice; cancel is set only by its Cancel button.

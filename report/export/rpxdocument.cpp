@@ -640,7 +640,7 @@ void TRpXDocument::SaveReportAsXML(TCustomRpReport* RReport, const String& fileN
     if (!RReport) return;
     TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(String());
     F->CompressImages = true;
-    RReport->ExportToFilter(F.get());
+    ExportWithProgress(RReport, F.get());
     LoadFromStream(F->Stream());
     if (FDocumentLoaded) SaveToFile(fileName);
 }
@@ -734,6 +734,16 @@ struct TPreviewScope {
 };
 }  // namespace
 
+void TRpXDocument::ExportWithProgress(TCustomRpReport* RReport, TRpExportFilter* F) {
+    struct TKeep {
+        TCustomRpReport* R;
+        bool Own;
+        ~TKeep() { R->SetShowProgress(Own); }
+    } Keep{RReport, RReport->ShowProgress()};
+    RReport->SetShowProgress(ShowProgress);
+    RReport->ExportToFilter(F);
+}
+
 void TRpXDocument::ShowReport(TCustomRpReport* RReport) {
     if (!RReport) return;
     SetRpReport(RReport);
@@ -750,7 +760,7 @@ void TRpXDocument::ShowReport(TCustomRpReport* RReport) {
     CurrentXMLPreview->SetDocument(this);
     CurrentXMLPreview->Show();
     F->SetSinglePageMode(true);
-    RReport->ExportToFilter(F.get());
+    ExportWithProgress(RReport, F.get());
 }
 
 void TRpXDocument::ViewReport(TCustomRpReport* RReport) {

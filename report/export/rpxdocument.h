@@ -231,6 +231,8 @@ public:
     Extended InitViewerZoom = 100;
     TRpZoomState InitViewerZoomState = rpZoomOther;
     TWindowState InitViewerState = wsNormal;
+    // Whether a report generated into the document (its preview, SaveReportAsXML) shows its
+    // progress window; the report keeps its own setting for its other runs.
     bool ShowProgress = false;
 
     TMouseEvent OnClick, OnBandClick, OnMouseOver, OnMouseOut;
@@ -253,6 +255,8 @@ private:
     void ClearPageLists();
     void ClearTextIndex();
     void ShowReport(TCustomRpReport* RReport);
+    // Exports the report with the document's ShowProgress, the report's own restored after.
+    void ExportWithProgress(TCustomRpReport* RReport, TRpExportFilter* F);
     void ShowCompositeReport(TRpCompositeReport* CReport, bool modal);
     // Loads a rewritten text, keeping the current document when it does not parse.
     bool SwapInText(const String& Text);

@@ -372,6 +372,12 @@ void TRpXDocumentFilter::ClosePage(TStringList* List) {
 
 void TRpXDocumentFilter::NewPage() {
     TRpXAbstractExportFilter::NewPage();
+    if (FClosed) {
+        // Another report into the finished document: its pages go before the closing tag.
+        FClosed = false;
+        const int Last = finalDoc->Count() - 1;
+        if (Last >= 0 && finalDoc->Strings(Last) == u"</RpXDocument>"_s) finalDoc->Delete(Last);
+    }
     if (!FSinglePageMode) ClosePage(finalDoc.get());
     AddLine(u"<Page Number=\""_s + String::number(FPagenumber) + u"\">"_s);
     FPageOpen = true;
@@ -593,9 +599,11 @@ void TRpXDocumentFilter::Finish() {
         if (FRpXDocument) FRpXDocument->FinishReport();
         return;
     }
+    if (FClosed) return;
     ClosePage(finalDoc.get());
     AddLine(u"</RpXDocument>"_s);
     Save();
+    FClosed = true;
 }
 
 void TRpXDocumentFilter::Save() {
@@ -607,6 +615,9 @@ void TRpXDocumentFilter::Save() {
         return;
     }
     if (!FStream) CreateStream(String());
+    // the whole document, also when saved before
+    FStream->SetSize(0);
+    FStream->SetPosition(0);
     FStream->WriteBuffer(Bytes.constData(), Integer(Bytes.size()));
 }
 

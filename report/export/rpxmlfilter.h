@@ -112,7 +112,8 @@ public:
     void AcceptBand(TControl* aBand, Extended Xoff, Extended Yoff, Extended Expanded) override;
     bool TakesExportInfo() override { return true; }
     // Closes the document and saves it (nothing while Concatenating). The filter stays Active, so a
-    // further report run into it does not start a second document.
+    // further report run into it does not start a second document: its pages join this one, and
+    // its Finish saves the whole document again (the file or the stream holds it once).
     void Finish() override;
     // A memory stream, whatever the name: with a name the document is saved to the file at Finish.
     void CreateStream(const String& FileName) override;
@@ -158,6 +159,8 @@ private:
 
     int FPagenumber = 1;
     bool FPageOpen = false;
+    // Finish closed and saved the document; a further report's first page reopens it.
+    bool FClosed = false;
     // The encoding the declaration names (TextEncoding when it was written); the document is
     // saved in it whatever the setting is by then.
     TTextEncoding FEncoding;

@@ -197,6 +197,26 @@ TEST(RpPDFDocumentFilter, CyrillicTakesTheTrueTypePathWithDifferencesOfItsCodePa
     EXPECT_STREQ(PDFGlyphName(0x0410), "afii10017");
 }
 
+// A face whose name holds delimiters, "#" or letters beyond ASCII is still one name in the font
+// object, each such byte written as "#" and its hexadecimal value.
+TEST(RpPDFDocumentFilter, AFaceNameWithDelimitersStaysOneName) {
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"names.pdf"_s);
+    {
+        Driven D;
+        D.Font->SetName(u"Arial (Cyr) #2/Ш"_s);
+        D.F->TextOut(100, 200, D.Font.get(), clWhite, taLeftJustify, u"Total"_s);
+        const QByteArray Doc = D.Finish();
+        ASSERT_TRUE(Doc.contains("/Subtype /TrueType"));
+        EXPECT_TRUE(Doc.contains("/BaseFont /Arial#28Cyr#29#232#2F#D0#A8\r\n")) << Doc.left(3000).constData();
+        QFile Out(File);
+        ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
+        Out.write(Doc);
+    }
+    ExpectSound(File);
+    EXPECT_TRUE(PdfText(File).contains(u"Total"_s));
+}
+
 // Western and Cyrillic runs of one face are two font resources (their own widths and encodings)
 // over one embedded file; another style is another file.
 TEST(RpPDFDocumentFilter, AFontFileIsEmbeddedOnceForAllItsCodePages) {
@@ -611,6 +631,24 @@ TEST(RpPDFDocumentFilter, PageRangeConcatenationAndEmptyReports) {
         EXPECT_EQ(PdfPages(File), 6);
     }
     {
+        // The only report gave no page in range and is freed before the concatenation ends: the
+        // document still gets its empty page, without the report.
+        const String File = Dir.filePath(u"freed.pdf"_s);
+        TOwned<TRpPDFDocumentFilter> F = NewOwned<TRpPDFDocumentFilter>(File);
+        F->SetConcatenating(true);
+        {
+            PdfReportFixture A;
+            A.Report->PrinterSettings()->SetFirstPage(10);
+            A.Report->PrinterSettings()->SetLastPage(11);
+            A.Report->ExportToFilter(F.get());
+        }
+        EXPECT_EQ(F->Owner(), nullptr);
+        EXPECT_EQ(F->OriginalRpPrinter(), nullptr);
+        F->EndConcat();
+        ExpectSound(File);
+        EXPECT_EQ(PdfPages(File), 1);
+    }
+    {
         Driven D;
         const QByteArray Doc = D.Finish();
         EXPECT_TRUE(Doc.contains("/Count 1\r\n/Kids [4 0 R]\r\n/MediaBox [0 0 595 840]"));
@@ -942,3 +980,4 @@ TEST(RpPDFDocumentFilter, ATextSetsColourAndFontOnlyWhenTheyChange) {
 }
 
 }  // namespace
+

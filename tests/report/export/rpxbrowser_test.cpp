@@ -10,6 +10,7 @@
 #include "platform/gui/comctrls.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/extctrls.h"
+#include "platform/gui/forms.h"
 #include "platform/gui/grids.h"
 #include "platform/gui/imaging.h"
 #include "platform/gui/listctrls.h"
@@ -17,9 +18,13 @@
 #include "platform/gui/messages.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/lists.h"
+#include "platform/rtl/streams.h"
+#include "report/export/rpexportfilters.h"
 #include "report/export/rpxmlfilter.h"
+#include "report/rpcomposite.h"
 #include "report/rpdbtexts.h"
 #include "report/rplabels.h"
+#include "report/rpprgres.h"
 #include "report/rpprintersettings.h"
 #include "report/rpreport.h"
 #include "support/report_page.h"
@@ -30,6 +35,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <functional>
 
 namespace {
 
@@ -247,6 +254,116 @@ TEST(RpXStandardViewer, AReportArrivesPageByPage) {
     EXPECT_EQ(static_cast<TPageItem*>(Res->Objects(0))->DBRecord, 2);
     W->Close();
     Pump();
+}
+
+// The preview of a report (and of a composite report) as a document: the viewer keeps showing the
+// document once the preview call has returned, and the document goes when the viewer is closed.
+TEST(RpXStandardViewer, APreviewsDocumentStaysWithItsViewer) {
+    TViewerScope Viewer;
+    RpRegisterExportFilters();
+    auto OpenViewer = []() -> TRpXStandardViewer* {
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (auto* W = dynamic_cast<TRpXStandardViewer*>(Screen->Forms(i)); W && W->Visible()) return W;
+        return nullptr;
+    };
+    ViewerReport R;
+    TOwned<TRpCompositeReport> C = NewOwned<TRpCompositeReport>(nullptr);
+    C->OnAddReports = [&](TObject*) { C->Reports()->Add(R.Report); };
+    const std::pair<const char*, std::function<void()>> Previews[] = {
+        {"a report", [&] { R.Report->PreviewXML(false); }},
+        {"a report, modal", [&] { R.Report->PreviewXML(true); }},
+        {"a composite report", [&] { C->PreviewXML(); }},
+    };
+    for (const auto& [Name, Preview] : Previews) {
+        SCOPED_TRACE(Name);
+        Preview();
+        Pump();
+        TRpXStandardViewer* W = OpenViewer();
+        ASSERT_NE(W, nullptr);
+        TWeakRef<TRpXDocument> D(W->Document());
+        ASSERT_TRUE(D);
+        // (the composite puts the rows on pages of its own printer's paper)
+        const int N = D->Pagecount();
+        ASSERT_GE(N, 1);
+        SendKey(W->Handle(), Qt::Key_End);
+        EXPECT_EQ(PagePanel(W), u"Page: %1 of %1"_s.arg(N));
+        EXPECT_EQ(D->CurrentPage(), N - 1);
+        TWeakRef<TRpXStandardViewer> Gone(W);
+        W->Close();
+        for (int i = 0; i < 100 && Gone; ++i) Pump();
+        EXPECT_FALSE(Gone);
+        EXPECT_FALSE(D) << "the document goes with its viewer";
+    }
+}
+
+// The document's ShowProgress decides whether a report generated into it shows the progress
+// window, in its preview and when saved as a document; the report keeps its own setting.
+TEST(RpXStandardViewer, TheDocumentsShowProgressDecidesForTheRunIntoIt) {
+    TViewerScope Viewer;
+    QTemporaryDir Dir;
+    for (const bool Show : {false, true}) {
+        SCOPED_TRACE(Show ? "shown" : "not shown");
+        ViewerReport R;
+        R.Report->SetShowProgress(!Show);
+        int Seen = 0;
+        for (int i = 0; i < R.Report->BandList()->Count(); ++i) {
+            auto* B = static_cast<TRpBand*>(R.Report->BandList()->Items(i));
+            if (B->BandType() != rbDetail) continue;
+            B->BeforePrint = [&Seen](TObject*, bool&) {
+                for (int f = 0; f < Screen->FormCount(); ++f)
+                    if (dynamic_cast<TRpProgressForm*>(Screen->Forms(f))) {
+                        ++Seen;
+                        break;
+                    }
+            };
+        }
+        TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+        auto* D = New<TRpXDocument>(Root.get());
+        D->ShowProgress = Show;
+        D->ViewReport(R.Report);
+        EXPECT_EQ(D->Pagecount(), 3);
+        EXPECT_EQ(Seen > 0, Show);
+        EXPECT_EQ(R.Report->ShowProgress(), !Show);
+        if (TRpXStandardViewer* W = ViewerOf(D)) W->Close();
+        Pump();
+
+        Seen = 0;
+        const String File = Dir.filePath(Show ? u"shown.rpx"_s : u"hidden.rpx"_s);
+        D->SaveReportAsXML(R.Report, File);
+        EXPECT_TRUE(QFile::exists(File));
+        EXPECT_EQ(Seen > 0, Show);
+        EXPECT_EQ(R.Report->ShowProgress(), !Show);
+    }
+}
+
+// A document that cannot be shown (no such file, a damaged one, an empty stream) leaves no hidden
+// viewer behind.
+TEST(RpXStandardViewer, ADocumentThatDoesNotLoadLeavesNoViewer) {
+    TViewerScope Viewer;
+    QTemporaryDir Dir;
+    const String Damaged = Dir.filePath(u"damaged.rpx"_s);
+    {
+        QFile F(Damaged);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("<RpXDocument><Header Pagewidth=\"210\"");
+    }
+    auto Viewers = [] {
+        int N = 0;
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (dynamic_cast<TRpXStandardViewer*>(Screen->Forms(i))) ++N;
+        return N;
+    };
+    Pump();
+    const int Before = Viewers();
+    TOwned<TRpXDocument> D = NewOwned<TRpXDocument>(nullptr);
+    TMemoryStream Empty;
+    D->LoadAndViewXML(Dir.filePath(u"missing.rpx"_s), nullptr, false);
+    D->LoadAndViewXML(Damaged, nullptr, false);
+    D->LoadAndViewXML(String(), &Empty, true);
+    Pump();
+    EXPECT_FALSE(D->DocumentLoaded());
+    EXPECT_EQ(D->ImageControl(), nullptr);
+    EXPECT_EQ(Viewers(), Before);
 }
 
 // The user closes the viewer while the report still arrives: the rest of the pages go into the

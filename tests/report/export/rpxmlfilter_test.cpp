@@ -525,6 +525,31 @@ TEST(RpXDocumentFilter, ConcatenatedReportsMakeOneDocument) {
     ASSERT_EQ(Pages.size(), 6);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(Pages.at(i).toElement().attribute(u"Number"_s), String::number(i + 1));
     EXPECT_EQ(Dom.elementsByTagName(u"Header"_s).size(), 1);
+
+    // Without concatenating, the filter stays active after the first report: the second one's
+    // pages join the document, which the file and the stream each hold once, well formed.
+    for (const bool ToFile : {true, false}) {
+        SCOPED_TRACE(ToFile ? "file" : "stream");
+        const String Name = ToFile ? Dir.filePath(u"after.rpx"_s) : String();
+        TOwned<TRpXDocumentFilter> G = NewOwned<TRpXDocumentFilter>(Name);
+        A.Report->ExportToFilter(G.get());
+        B.Report->ExportToFilter(G.get());
+        QByteArray Bytes;
+        if (ToFile) {
+            QFile Out(Name);
+            ASSERT_TRUE(Out.open(QIODevice::ReadOnly));
+            Bytes = Out.readAll();
+        } else {
+            auto* M = static_cast<TMemoryStream*>(G->Stream());
+            Bytes = QByteArray(static_cast<const char*>(M->Memory()), qsizetype(M->Size()));
+        }
+        QDomDocument Doc;
+        ASSERT_TRUE(Doc.setContent(Bytes));
+        const QDomNodeList Both = Doc.elementsByTagName(u"Page"_s);
+        ASSERT_EQ(Both.size(), 6);
+        EXPECT_EQ(Both.at(5).toElement().attribute(u"Number"_s), u"6"_s);
+        EXPECT_EQ(Bytes.count("</RpXDocument>"), 1);
+    }
 }
 
 TEST(RpXDocumentFilter, BandAndVectorItems) {
