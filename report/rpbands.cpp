@@ -418,7 +418,7 @@ void TRpCustomBand::DoPrint() {
     bool PrintIt = FEnabled;
     if (PrintIt && !Designing && !SuppressBeforePrint) DoBeforePrint(PrintIt);
     TRpPage* Pg = R->Page();
-    auto DataCtl = dynamic_cast<TRpController*>(R->Controller());
+    auto DataCtl = RpClassCast<TRpController>(R->Controller());
     const int DetailNumber = DataCtl ? DataCtl->DetailNumber : 0;
 
     if (PrintIt) {

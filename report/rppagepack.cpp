@@ -49,10 +49,11 @@ u8* PutSigned(u8* P, i64 V) { return PutUnsigned(P, Zig(V)); }
 class TPacker {
 public:
     // Bytes go through a pointer into room made ahead: a byte costs a store, not a call.
-    explicit TPacker(qsizetype Reserve) {
-        FOut.resize(std::max<qsizetype>(Reserve, 16));
-        FAt = FOut.data();
-        FEnd = FAt + FOut.size();
+    // Before: bytes left unset ahead of the packed ones (a caller's room for a head of its own).
+    explicit TPacker(qsizetype Reserve, qsizetype Before = 0) {
+        FOut.resize(std::max<qsizetype>(Reserve, 16) + Before);
+        FAt = FOut.data() + Before;
+        FEnd = FOut.data() + FOut.size();
     }
     void Byte(u8 B) {
         Room(1);
@@ -82,9 +83,9 @@ public:
         while (V >= 0x80) V >>= 7, ++n;
         return n;
     }
-    // The bytes packed (the packer is done with).
-    QByteArray& Out() {
-        FOut.resize(FAt - FOut.data());
+    // The bytes packed, After bytes left unset behind them (the packer is done with).
+    QByteArray& Out(qsizetype After = 0) {
+        FOut.resize(FAt - FOut.data() + After);
         FAt = FEnd = nullptr;
         return FOut;
     }
@@ -118,9 +119,8 @@ bool TextFits(const u8* R, u32 Size) {
     if (n > (Size - TextFixed) / 6) return false;
     const u32 padded = (2 * n + 3) & ~3u;
     if (offString != TextFixed || offDx != TextFixed + padded || Size != TextFixed + padded + 4 * n) return false;
-    for (u32 i = TextFixed + 2 * n; i < TextFixed + padded; ++i)
-        if (R[i]) return false;
-    return true;
+    // an odd count's two bytes of padding are zeros (an even count has none)
+    return !(n & 1) || (R[TextFixed + 2 * n] | R[TextFixed + 2 * n + 1]) == 0;
 }
 
 void PackText(TPacker& P, TTextState& S, const u8* R) {
@@ -328,14 +328,16 @@ bool UnpackText(TUnpacker& U, TTextState& S) {
 
 }  // namespace
 
-QByteArray PackPageRecords(QByteArrayView Metafile) {
+QByteArray PackPageRecords(QByteArrayView Metafile) { return PackPageRecords(Metafile, 0, 0); }
+
+QByteArray PackPageRecords(QByteArrayView Metafile, qsizetype Before, qsizetype After) {
     const u8* m = reinterpret_cast<const u8*>(Metafile.data());
     const qsizetype size = Metafile.size();
-    TPacker P(size / 3 + 64);
+    TPacker P(size / 3 + 64, Before);
     if (size < HeadBytes) {
         // Not a page the list stores; kept whole all the same.
         P.Bytes(m, size);
-        return P.Out();
+        return P.Out(After);
     }
     P.Bytes(m, HeadBytes);
     qsizetype at = HeadBytes;
@@ -383,7 +385,7 @@ QByteArray PackPageRecords(QByteArrayView Metafile) {
         at += recSize;
     }
     P.Byte(ItemEnd);
-    return P.Out();
+    return P.Out(After);
 }
 
 bool UnpackPageRecords(QByteArrayView Data, QByteArray& Metafile, qsizetype& Used) {

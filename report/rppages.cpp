@@ -265,15 +265,19 @@ void TRpPageList::StorePage(const QByteArray& Metafile, bool WithLinks, const TH
         if (!FCompressed && !WithLinks) {
             // The whole record in one write (a page stream on disk takes a call per write): head,
             // the page, tail, with the head's forward link known in advance.
-            const QByteArray packed = FPacked ? PackPageRecords(Metafile) : QByteArray();
-            const QByteArray& page = FPacked ? packed : Metafile;
-            const qsizetype size = 8 + page.size() + 4;
-            QByteArray record(size, Qt::Uninitialized);
+            // A packed page is packed into the record's room, behind its head.
+            QByteArray record;
+            if (FPacked) {
+                record = PackPageRecords(Metafile, 8, 4);
+            } else {
+                record = QByteArray(8 + Metafile.size() + 4, Qt::Uninitialized);
+                std::memcpy(record.data() + 8, Metafile.constData(), size_t(Metafile.size()));
+            }
+            const qsizetype size = record.size();
             Byte* r = reinterpret_cast<Byte*>(record.data());
             PutLE32(r, FPageCount);
             PutLE32(r + 4, static_cast<Integer>(start + size));
-            std::memcpy(r + 8, page.constData(), size_t(page.size()));
-            PutLE32(r + 8 + page.size(), static_cast<Integer>(start));
+            PutLE32(r + size - 4, static_cast<Integer>(start));
             FStream->WriteBuffer(r, static_cast<Integer>(size));
             return;
         }

@@ -1541,7 +1541,7 @@ void TRpReport::AfterConstruction() {
     FController->SetSelfCheck(this);
 }
 
-TRpController* TRpReport::DataController() const { return dynamic_cast<TRpController*>(FController); }
+TRpController* TRpReport::DataController() const { return RpClassCast<TRpController>(FController); }
 TDataSet* TRpReport::DataSet() const { return DataController() ? DataController()->DataSet() : nullptr; }
 void TRpReport::SetDataSet(TDataSet* Value) {
     if (DataController()) DataController()->SetDataSet(Value);

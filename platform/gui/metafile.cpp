@@ -719,7 +719,14 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
     TRect box = ::Bounds(SatAdd(X, ox), SatAdd(Y, oy), tw, fontMetrics.Height);
     if (Rect && (Options & ETO_CLIPPED)) IntersectRect(box, box, *Rect);
     if (Rect && (Options & ETO_OPAQUE)) UnionRect(box, box, *Rect);
-    TRect dbox = LPtoDP(box);
+    // LPtoDP's result, worked out here where the page maps its units plainly (a report's page does)
+    TRect dbox;
+    if (!(S.Layout & LAYOUT_RTL) && box.Left <= box.Right && box.Top <= box.Bottom && S.World.IsIdentity()) {
+        const long long mx = (long long)S.ViewportOrg.X - S.WindowOrg.X, my = (long long)S.ViewportOrg.Y - S.WindowOrg.Y;
+        dbox = TRect(SatInt(box.Left + mx), SatInt(box.Top + my), SatInt(box.Right + mx), SatInt(box.Bottom + my));
+    } else {
+        dbox = LPtoDP(box);
+    }
 
     // The record in one piece: its fixed part, the characters, their padding and the advances.
     const u32 padded = u32((n * 2 + 3) & ~3);
@@ -1450,6 +1457,10 @@ void TMetafile::SetData(const QByteArray& Value) {
     TEnhMetaHeader h;
     if (!GetEnhMetaFileHeader(Value, h) || h.nBytes != u32(Value.size()) || !EnumEnhMetaFile(Value, {}))
         throw EInvalidGraphic(QStringLiteral("Metafile is not valid"));
+    TakeData(Value, h);
+}
+
+void TMetafile::TakeData(const QByteArray& Value, const TEnhMetaHeader& h) {
     FData = Value;
     FMMWidth = std::max(0, h.rclFrame.Width());
     FMMHeight = std::max(0, h.rclFrame.Height());
@@ -1515,7 +1526,11 @@ TMetafileCanvas::~TMetafileCanvas() {
     TRect frame(0, 0, FMetafile->MMWidth(), FMetafile->MMHeight());
     bool sized = frame.Width() > 0 && frame.Height() > 0;
     try {
-        FMetafile->SetData(FRecorder->Finish(sized ? &frame : nullptr));
+        // The recorder's bytes are a well-formed metafile: only its header is read back (a report
+        // records a page through this canvas, and walking its records again cost a page's worth).
+        const QByteArray data = FRecorder->Finish(sized ? &frame : nullptr);
+        TEnhMetaHeader h;
+        if (GetEnhMetaFileHeader(data, h)) FMetafile->TakeData(data, h);
     } catch (...) {
         // A destructor does not throw; the recording is always well-formed.
     }

@@ -195,6 +195,10 @@ protected:
     void Draw(TCanvas* ACanvas, const TRect& Rect) override;
 
 private:
+    friend class TMetafileCanvas;
+    // Takes bytes whose header has been read (a recorder's own, which need no further check).
+    void TakeData(const QByteArray& Value, const TEnhMetaHeader& Header);
+
     QByteArray FData;
     int FMMWidth = 0;
     int FMMHeight = 0;
