@@ -794,12 +794,8 @@ void TRpPCheckBox::Paint() {
         C->LineTo(Cw - D, D);
     } else if (FCheckmarkType == cmGlyph) {
         TPicture* Pic = FChecked ? FGlyphChecked : FGlyphUnchecked;
-        TRect R(D, D, Cw - D, Ch - D);
-        if (Zoom() != 100) {
-            R.Right = R.Left + (R.Right - R.Left) * Zoom() / 100;
-            R.Bottom = R.Top + (R.Bottom - R.Top) * Zoom() / 100;
-        }
-        StretchGraphic(C, R, Pic->Graphic());
+        // The box's bounds follow the zoom already: the picture fills the box inside the distance.
+        StretchGraphic(C, TRect(D, D, Cw - D, Ch - D), Pic->Graphic());
     }
     PaintCorners();
     const Extended F = Extended(Zoom()) * (ScreenDpi() / 254.0L) / 100;
