@@ -173,7 +173,8 @@ void TRpCustomHTMLLabel::FormatLines() {
         }
         UpdatingBounds = false;
     }
-    const int MinHeight = MeasureHeight(u"W"_s) * Zoom() / 100 + 1;
+    // One line of the text at the design surface's zoom (the measure is taken at it already).
+    const int MinHeight = MeasureHeight(u"W"_s) + 1;
     if (!FCaption.isEmpty() && Height() < MinHeight) {
         UpdatingBounds = true;
         SetHeight(MinHeight);

@@ -853,6 +853,23 @@ TEST(RpDesignViews, PicturesFollowTheZoomOnce) {
     }
 }
 
+// A link label made on a zoomed design surface is raised to one line of its text at that zoom,
+// as a text label is, and keeps the layout's height of that line.
+TEST(RpDesignViews, ALinkLabelIsRaisedToOneLineAtTheZoom) {
+    TDesignFixture F;
+    std::vector<Extended> Native;
+    for (int Zoom : {100, 200}) {
+        F.Report->SetZoom(Zoom);
+        auto* Link = F.Add<TRpHTMLLabel>(Zoom == 100 ? "Link100" : "Link200", 10, 10, 100, 4);
+        auto* Text = F.Add<TRpLabel>(Zoom == 100 ? "Text100" : "Text200", 10, 60, 100, 4);
+        Link->SetCaption(u"Бригада"_s);
+        Text->SetCaption(u"Бригада"_s);
+        EXPECT_EQ(Link->Height(), Text->Height()) << Zoom;
+        Native.push_back(Link->Size()->NativeHeight());
+    }
+    EXPECT_NEAR(double(Native[1]), double(Native[0]), 4.0) << "the stored height does not grow with the zoom";
+}
+
 // A data image shows, in its colour, the name of what it is bound to.
 TEST(RpDesignViews, ADataImageShowsItsNameOnItsColour) {
     TDesignFixture F;
