@@ -1,6 +1,8 @@
 #include "report/rppctrls.h"
 
 #include "platform/testing/memdata.h"
+#include "platform/testing/scriptedresponder.h"
+#include "platform/rtl/filer.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/imaging.h"
@@ -884,6 +886,36 @@ TEST(RpDesignViews, ADataImageShowsItsNameOnItsColour) {
             if (qGray(I.pixel(x, y)) < 100) ++Dark;
     EXPECT_GT(Dark, 20) << "the caption (Photo) is written";
     EXPECT_EQ(I.pixel(0, 0), qRgb(0, 0, 0)) << "the corner ticks";
+}
+
+}  // namespace
+namespace {
+
+// A stored layout whose size lists hold lines that are no numbers loads them as the writer would
+// keep them, with its stored size; lines changed through the list object afterwards never make
+// the design view fail.
+TEST(RpDesignViews, ASizeLineThatIsNoNumberNeitherLoadsNorPaintsAsAFailure) {
+    TScriptedResponder Responder;
+    TResponderScope Scope(&Responder);
+    TDesignFixture F;
+    auto* G = F.Add<TRpPGrid>("G", 10, 10, 150, 120);
+    G->SetColumnSizes(Lines({"40", "50", "30"}).get());
+    G->SetRowSizes(Lines({"30", "30", "40"}).get());
+    G->SetBounds(10, 10, 150, 120);
+    String Text = ComponentToText(G);
+    ASSERT_TRUE(Text.contains(u"'50'"_s)) << Text.toStdString();
+    Text.replace(u"'50'"_s, u"'five'"_s).replace(u"'40'"_s, u"'12,5'"_s);
+    TOwned<TComponent> Other = NewOwned<TComponent>(nullptr);
+    auto* Loaded = New<TRpPGrid>(Other.get());
+    TextToComponent(Text, Loaded);
+    EXPECT_EQ(ListOf(Loaded->ColumnSizes()), QStringList({u"20"_s, u"20"_s, u"30"_s}));
+    EXPECT_EQ(ListOf(Loaded->RowSizes()), QStringList({u"30"_s, u"30"_s, u"20"_s}));
+    EXPECT_EQ(Loaded->Width(), 150) << "the stored width stays";
+
+    G->ColumnSizes()->SetStrings(1, u"abc"_s);
+    TDesignFixture::Grab(G, u"badsizes"_s);
+    EXPECT_EQ(Responder.MessageCount(), 0);
+    EXPECT_EQ(G->ColumnWidth(1), 20);
 }
 
 }  // namespace
