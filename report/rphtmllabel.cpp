@@ -93,7 +93,9 @@ void TRpCustomHTMLLabel::SetWordWrap(bool Value) {
 }
 
 void TRpCustomHTMLLabel::SetName(const String& Value) {
-    if (FCaption.isEmpty() || FCaption == Name()) SetCaption(Value);
+    // A stored layout names its label before it reads the caption, and stores no empty caption:
+    // the label reads back with the caption it was saved with, an empty one too.
+    if (!ComponentState().Contains(csLoading) && (FCaption.isEmpty() || FCaption == Name())) SetCaption(Value);
     inherited::SetName(Value);
 }
 

@@ -919,3 +919,28 @@ TEST(RpDesignViews, ASizeLineThatIsNoNumberNeitherLoadsNorPaintsAsAFailure) {
 }
 
 }  // namespace
+namespace {
+
+// Renaming a link label renames a caption that is its name or empty; a stored label reads back
+// with the caption it was saved with, also an empty one.
+TEST(RpHTMLLabel, TheCaptionFollowsARenameButNotALoad) {
+    TOwned<TComponent> Owner = NewOwned<TComponent>(nullptr);
+    auto* L = New<TRpHTMLLabel>(Owner.get());
+    L->SetName(u"Link1"_s);
+    EXPECT_EQ(L->Caption(), u"Link1"_s);
+    L->SetName(u"Link2"_s);
+    EXPECT_EQ(L->Caption(), u"Link2"_s);
+    L->SetCaption(u"Index"_s);
+    L->SetName(u"Link3"_s);
+    EXPECT_EQ(L->Caption(), u"Index"_s);
+    for (const String& Caption : {String(), u"Index"_s}) {
+        L->SetCaption(Caption);
+        TOwned<TComponent> Other = NewOwned<TComponent>(nullptr);
+        auto* Read = New<TRpHTMLLabel>(Other.get());
+        TextToComponent(ComponentToText(L), Read);
+        EXPECT_EQ(Read->Name(), u"Link3"_s);
+        EXPECT_EQ(Read->Caption(), Caption);
+    }
+}
+
+}  // namespace
