@@ -300,7 +300,9 @@ void TRpGrImage::Paint() {
     C->Brush()->SetStyle(bsClear);
     C->Rectangle(0, 0, Width(), Height());
     if (!FPicture->Graphic()) return;
-    const int Pw = FPicture->Width(), Ph = FPicture->Height();
+    // The control's bounds follow the zoom already; the picture's own size is scaled to it, and
+    // a centred picture is centred at that size.
+    const int Pw = FPicture->Width() * Zoom() / 100, Ph = FPicture->Height() * Zoom() / 100;
     TRect R;
     if (FStretch)
         R = ClientRect();
@@ -308,10 +310,6 @@ void TRpGrImage::Paint() {
         R = TRect((Width() - Pw) / 2, (Height() - Ph) / 2, (Width() - Pw) / 2 + Pw, (Height() - Ph) / 2 + Ph);
     else
         R = TRect(0, 0, Pw, Ph);
-    if (Zoom() != 100) {
-        R.Right = R.Left + R.Width() * Zoom() / 100;
-        R.Bottom = R.Top + R.Height() * Zoom() / 100;
-    }
     C->StretchDraw(R, FPicture->Graphic());
 }
 
@@ -439,7 +437,15 @@ void TRpGrDBImage::Paint() {
     const String S = QStringLiteral("(") + (FField ? FField->DisplayLabel() : Name()) + QStringLiteral(")");
     const TSize E = C->TextExtent(S);
     C->TextRect(ClientRect(), (Width() - E.cx) / 2, (Height() - E.cy) / 2, S);
-    inherited::Paint();
+    // The rest of the printable's own painting: its white fill would wipe the colour and the
+    // caption of the bound field.
+    if (IsPrinting()) return;
+    PaintCorners();
+    const Extended F = Extended(Zoom()) * (ScreenDpi() / 254.0L) / 100;
+    TRect R = ClientRect();
+    R.Right -= 1;
+    R.Bottom -= 1;
+    FFrame->PaintIt(C, R, F, F);
 }
 
 void TRpGrDBImage::Print(int OfsX, int OfsY) {

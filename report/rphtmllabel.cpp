@@ -93,7 +93,9 @@ void TRpCustomHTMLLabel::SetWordWrap(bool Value) {
 }
 
 void TRpCustomHTMLLabel::SetName(const String& Value) {
-    if (FCaption.isEmpty() || FCaption == Name()) SetCaption(Value);
+    // A stored layout names its label before it reads the caption, and stores no empty caption:
+    // the label reads back with the caption it was saved with, an empty one too.
+    if (!ComponentState().Contains(csLoading) && (FCaption.isEmpty() || FCaption == Name())) SetCaption(Value);
     inherited::SetName(Value);
 }
 
@@ -173,7 +175,8 @@ void TRpCustomHTMLLabel::FormatLines() {
         }
         UpdatingBounds = false;
     }
-    const int MinHeight = MeasureHeight(u"W"_s) * Zoom() / 100 + 1;
+    // One line of the text at the design surface's zoom (the measure is taken at it already).
+    const int MinHeight = MeasureHeight(u"W"_s) + 1;
     if (!FCaption.isEmpty() && Height() < MinHeight) {
         UpdatingBounds = true;
         SetHeight(MinHeight);

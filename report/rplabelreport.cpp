@@ -186,6 +186,8 @@ bool TRpPRpReport::PrepareReportPrint() {
             inherited::Prepare();
         } catch (...) {
             if (Screen) Screen->SetCursor(crDefault);
+            // A label run that could not be prepared is no label run: the next one starts afresh.
+            DoneReportPrint();
             throw;
         }
         if (Screen) Screen->SetCursor(crDefault);

@@ -163,8 +163,7 @@ constexpr int MaxGridLine = 32767;
 int BoundedLine(int V) { return std::clamp(V, -MaxGridLine - 1, MaxGridLine); }
 }  // namespace
 
-void TRpPGrid::WriteSizes(TStringList* List, TStrings* Value, int Count, bool Horizontal) {
-    if (Value != List) List->Assign(Value);
+int TRpPGrid::CheckSizeLines(TStringList* List, int Count) {
     while (List->Count() > Count) List->Delete(List->Count() - 1);
     int Sum = 0;
     for (int i = 0; i < List->Count(); ++i) {
@@ -175,6 +174,18 @@ void TRpPGrid::WriteSizes(TStringList* List, TStrings* Value, int Count, bool Ho
         }
         Sum += V;
     }
+    return Sum;
+}
+
+void TRpPGrid::Loaded() {
+    inherited::Loaded();
+    CheckSizeLines(FColumnSizes, FColumns);
+    CheckSizeLines(FRowSizes, FRows);
+}
+
+void TRpPGrid::WriteSizes(TStringList* List, TStrings* Value, int Count, bool Horizontal) {
+    if (Value != List) List->Assign(Value);
+    int Sum = CheckSizeLines(List, Count);
     if (List->Count() == Count) {
         const int Fw = FramePixels(FFrame);
         if (Horizontal) {
@@ -195,7 +206,12 @@ void TRpPGrid::SetRowSizes(TStrings* Value) { WriteSizes(FRowSizes, Value, FRows
 
 int TRpPGrid::DesignSize(TStringList* List, int Count, int Available, int i) const {
     if (Count <= 0) return 0;
-    auto Line = [List](int k) { return BoundedLine(StrToInt(List->Strings(k).trimmed())); };
+    // A line changed through the list itself is not checked: the design view draws one that is
+    // no number as the writer would make it, and does not fail.
+    auto Line = [List](int k) {
+        Integer V = 0;
+        return TryStrToInt(List->Strings(k).trimmed(), V) ? BoundedLine(V) : 20;
+    };
     Int64 Listed = 0;
     for (int k = 0; k < List->Count(); ++k) Listed += Line(k);
     if (i < List->Count()) return Line(i);
@@ -794,12 +810,8 @@ void TRpPCheckBox::Paint() {
         C->LineTo(Cw - D, D);
     } else if (FCheckmarkType == cmGlyph) {
         TPicture* Pic = FChecked ? FGlyphChecked : FGlyphUnchecked;
-        TRect R(D, D, Cw - D, Ch - D);
-        if (Zoom() != 100) {
-            R.Right = R.Left + (R.Right - R.Left) * Zoom() / 100;
-            R.Bottom = R.Top + (R.Bottom - R.Top) * Zoom() / 100;
-        }
-        StretchGraphic(C, R, Pic->Graphic());
+        // The box's bounds follow the zoom already: the picture fills the box inside the distance.
+        StretchGraphic(C, TRect(D, D, Cw - D, Ch - D), Pic->Graphic());
     }
     PaintCorners();
     const Extended F = Extended(Zoom()) * (ScreenDpi() / 254.0L) / 100;

@@ -125,9 +125,14 @@ public:
 
 protected:
     void Paint() override;
+    // A stored layout reads its size lists into the lists themselves: they get the writer's check
+    // of their lines (the stored width and height stay).
+    void Loaded() override;
 
 private:
     void StyleChanged(TObject*) { Invalidate(); }
+    // Lines beyond Count dropped, lines that are no number made "20"; answers the lines' sum.
+    static int CheckSizeLines(TStringList* List, int Count);
     // Writes a size list: lines beyond Count dropped, lines that are no number become "20"; with
     // Count lines the control takes their sum (and the frame) as its width or height.
     void WriteSizes(TStringList* List, TStrings* Value, int Count, bool Horizontal);

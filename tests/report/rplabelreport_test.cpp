@@ -308,6 +308,37 @@ TEST(RpPRpReport, TheAutomaticPreparationKnowsThePageCountOnlyDuringTheRun) {
     }
 }
 
+// A preparation that fails (its data gone mid-run) ends the label run: no skip bands stay behind,
+// the bands are shown as before, and the next run prepares and skips again.
+TEST(RpPRpReport, AFailedAutomaticPreparationEndsTheLabelRun) {
+    LabelFixture F(40);
+    F.Report->SetPrepareAutomatically(true);
+    F.Report->LabelSettings()->SetFirstLabel(4);
+    bool Fail = true;
+    F.Report->BeforePrint = [&](TObject*, bool&) {
+        if (Fail) throw Exception(u"server closed the connection"_s);
+    };
+    std::vector<int> Seen;
+    F.Report->OnStartPage = [&](TObject*) { Seen.push_back(F.Report->TotalPageCount); };
+    auto Filter = New<TRpExportFilter>();
+    EXPECT_THROW(F.Report->ExportToFilter(Filter), Exception);
+    EXPECT_FALSE(F.Report->ReportPrintPrepared());
+    EXPECT_EQ(F.Report->SkipLabelsBand1(), nullptr);
+    EXPECT_EQ(F.Report->SkipLabelsBand3(), nullptr);
+    EXPECT_FALSE(F.Report->HideBands());
+    EXPECT_EQ(F.Report->TotalPageCount, 0);
+    Fail = false;
+    F.Report->ExportToFilter(Filter);
+    Filter->Free();
+    ASSERT_FALSE(Seen.empty());
+    EXPECT_EQ(Seen.back(), 3) << "the automatic preparation ran again";
+    const auto Pages = F.Run();
+    ASSERT_FALSE(Pages.empty());
+    const TPlaced* First = Find(Pages[0], u"R1"_s);
+    ASSERT_TRUE(First);
+    EXPECT_EQ(First->Y, F.Y(100 + 3 * 100)) << "three labels skipped";
+}
+
 // A sheet of four labels across: a first label in the fourth column skips three whole columns.
 TEST(RpPRpReport, AFirstLabelInTheFourthColumnSkipsThreeColumns) {
     LabelFixture F(40);

@@ -1,7 +1,10 @@
 #include "report/rppctrls.h"
 
 #include "platform/testing/memdata.h"
+#include "platform/testing/scriptedresponder.h"
+#include "platform/rtl/filer.h"
 #include "platform/gui/canvas.h"
+#include "platform/gui/forms.h"
 #include "platform/gui/imaging.h"
 #include "platform/gui/metafile.h"
 #include "platform/gui/printers.h"
@@ -22,6 +25,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -758,6 +763,184 @@ TEST(RpHTMLLabel, ALineThatDoesNotFitItsBandPrintsNothing) {
     L->Print(0, 0);
     F.Report->EndDocument();
     EXPECT_TRUE(Html->Texts.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- design views ----------------------------------------------------------------------------------
+
+// A report on a shown form with one band, so that printables paint as the designer sees them.
+struct TDesignFixture {
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TForm* Form = nullptr;
+    TRpReport* Report = nullptr;
+    TRpBand* Band = nullptr;
+
+    TDesignFixture() {
+        Form = New<TForm>(Root.get());
+        Form->SetBorderStyle(bsNone);
+        Form->SetBounds(0, 0, 1000, 800);
+        Report = New<TRpReport>(Root.get());
+        Report->SetColor(TColor(0xFFFFFF));
+        Report->SetParent(Form);
+        Band = Report->CreateBand(rbDetail);
+        Band->SetHeight(300);
+        Form->Show();
+    }
+    ~TDesignFixture() { Form->Hide(); }
+
+    template <class T>
+    T* Add(const char* Name, int Left, int Top, int Width, int Height) {
+        T* C = New<T>(Root.get());
+        C->SetName(QString::fromLatin1(Name));
+        C->SetParent(Band);
+        C->SetBounds(Left, Top, Width, Height);
+        return C;
+    }
+    // The control as painted (kept in SDELKA_SHOTS when that is set).
+    static QImage Grab(TWinControl* W, const QString& Name) {
+        QImage Picture = W->Handle()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (const QByteArray Dir = qgetenv("SDELKA_SHOTS"); !Dir.isEmpty())
+            Picture.save(QDir(QString::fromLocal8Bit(Dir)).filePath(Name + u".png"_s));
+        return Picture;
+    }
+};
+
+bool IsRed(QRgb P) { return qRed(P) > 200 && qGreen(P) < 60 && qBlue(P) < 60; }
+bool IsBlue(QRgb P) { return qBlue(P) > 200 && qRed(P) < 60 && qGreen(P) < 60; }
+bool IsWhite(QRgb P) { return qRed(P) > 230 && qGreen(P) > 230 && qBlue(P) > 230; }
+
+// Pictures at another zoom keep their place in the control: the control's bounds follow the zoom
+// already, so a stretched picture fills the control once, a centred one is centred at its zoomed
+// size, and a check box's glyph keeps inside the box.
+TEST(RpDesignViews, PicturesFollowTheZoomOnce) {
+    TDesignFixture F;
+    // left half red, right half blue
+    TOwned<TBitmap> Bmp = NewOwned<TBitmap>();
+    Bmp->SetSize(60, 30);
+    Bmp->Canvas()->Brush()->SetColor(TColor(0x0000FF));
+    Bmp->Canvas()->FillRect(TRect(0, 0, 30, 30));
+    Bmp->Canvas()->Brush()->SetColor(TColor(0xFF0000));
+    Bmp->Canvas()->FillRect(TRect(30, 0, 60, 30));
+    auto* Stretched = F.Add<TRpGrImage>("Stretched", 10, 10, 60, 60);
+    Stretched->Picture()->SetGraphic(Bmp.get());
+    Stretched->SetStretch(true);
+    auto* Centred = F.Add<TRpGrImage>("Centred", 100, 10, 105, 105);
+    Centred->Picture()->SetGraphic(Bmp.get());
+    Centred->SetCenter(true);
+    auto* Box = F.Add<TRpPCheckBox>("Box", 250, 10, 40, 40);
+    for (int i = 0; i < 4; ++i) Box->Frame()->SetSide(i, false);
+    Box->SetCheckmarkType(cmGlyph);
+    Box->GlyphChecked()->SetGraphic(Bmp.get());
+    for (int Zoom : {100, 200}) {
+        F.Report->SetZoom(Zoom);
+        ASSERT_EQ(Stretched->Width(), 60 * Zoom / 100);
+        const QImage S = TDesignFixture::Grab(Stretched, u"stretched%1"_s.arg(Zoom));
+        const int Sw = Stretched->Width();
+        EXPECT_TRUE(IsRed(S.pixel(Sw / 4, Sw / 2))) << Zoom;
+        EXPECT_TRUE(IsBlue(S.pixel(Sw * 3 / 4, Sw / 2))) << Zoom;
+
+        const QImage C = TDesignFixture::Grab(Centred, u"centred%1"_s.arg(Zoom));
+        const int Cw = Centred->Width(), Pw = 60 * Zoom / 100, Left = (Cw - Pw) / 2;
+        EXPECT_TRUE(IsRed(C.pixel(Left + 2, Cw / 2))) << Zoom;
+        EXPECT_TRUE(IsBlue(C.pixel(Left + Pw - 3, Cw / 2))) << Zoom;
+        EXPECT_TRUE(IsWhite(C.pixel(Left + Pw + 2, Cw / 2))) << Zoom;
+
+        const QImage B = TDesignFixture::Grab(Box, u"glyph%1"_s.arg(Zoom));
+        const int Bw = Box->Width();
+        EXPECT_TRUE(IsBlue(B.pixel(Bw - 5, Bw / 2))) << Zoom;
+        EXPECT_TRUE(IsWhite(B.pixel(Bw - 2, Bw / 2))) << Zoom << ": the distance stays free";
+    }
+}
+
+// A link label made on a zoomed design surface is raised to one line of its text at that zoom,
+// as a text label is, and keeps the layout's height of that line.
+TEST(RpDesignViews, ALinkLabelIsRaisedToOneLineAtTheZoom) {
+    TDesignFixture F;
+    std::vector<Extended> Native;
+    for (int Zoom : {100, 200}) {
+        F.Report->SetZoom(Zoom);
+        auto* Link = F.Add<TRpHTMLLabel>(Zoom == 100 ? "Link100" : "Link200", 10, 10, 100, 4);
+        auto* Text = F.Add<TRpLabel>(Zoom == 100 ? "Text100" : "Text200", 10, 60, 100, 4);
+        Link->SetCaption(u"Бригада"_s);
+        Text->SetCaption(u"Бригада"_s);
+        EXPECT_EQ(Link->Height(), Text->Height()) << Zoom;
+        Native.push_back(Link->Size()->NativeHeight());
+    }
+    EXPECT_NEAR(double(Native[1]), double(Native[0]), 4.0) << "the stored height does not grow with the zoom";
+}
+
+// A data image shows, in its colour, the name of what it is bound to.
+TEST(RpDesignViews, ADataImageShowsItsNameOnItsColour) {
+    TDesignFixture F;
+    auto* D = F.Add<TRpGrDBImage>("Photo", 10, 10, 105, 105);
+    D->SetColor(TColor(0x00FFFF));
+    const QImage I = TDesignFixture::Grab(D, u"dbimage"_s);
+    const QRgb Yellow = qRgb(0xFF, 0xFF, 0x00);
+    EXPECT_EQ(I.pixel(10, 10), Yellow);
+    int Dark = 0;
+    for (int y = 10; y < I.height() - 10; ++y)
+        for (int x = 10; x < I.width() - 10; ++x)
+            if (qGray(I.pixel(x, y)) < 100) ++Dark;
+    EXPECT_GT(Dark, 20) << "the caption (Photo) is written";
+    EXPECT_EQ(I.pixel(0, 0), qRgb(0, 0, 0)) << "the corner ticks";
+}
+
+}  // namespace
+namespace {
+
+// A stored layout whose size lists hold lines that are no numbers loads them as the writer would
+// keep them, with its stored size; lines changed through the list object afterwards never make
+// the design view fail.
+TEST(RpDesignViews, ASizeLineThatIsNoNumberNeitherLoadsNorPaintsAsAFailure) {
+    TScriptedResponder Responder;
+    TResponderScope Scope(&Responder);
+    TDesignFixture F;
+    auto* G = F.Add<TRpPGrid>("G", 10, 10, 150, 120);
+    G->SetColumnSizes(Lines({"40", "50", "30"}).get());
+    G->SetRowSizes(Lines({"30", "30", "40"}).get());
+    G->SetBounds(10, 10, 150, 120);
+    String Text = ComponentToText(G);
+    ASSERT_TRUE(Text.contains(u"'50'"_s)) << Text.toStdString();
+    Text.replace(u"'50'"_s, u"'five'"_s).replace(u"'40'"_s, u"'12,5'"_s);
+    TOwned<TComponent> Other = NewOwned<TComponent>(nullptr);
+    auto* Loaded = New<TRpPGrid>(Other.get());
+    TextToComponent(Text, Loaded);
+    EXPECT_EQ(ListOf(Loaded->ColumnSizes()), QStringList({u"20"_s, u"20"_s, u"30"_s}));
+    EXPECT_EQ(ListOf(Loaded->RowSizes()), QStringList({u"30"_s, u"30"_s, u"20"_s}));
+    EXPECT_EQ(Loaded->Width(), 150) << "the stored width stays";
+
+    G->ColumnSizes()->SetStrings(1, u"abc"_s);
+    TDesignFixture::Grab(G, u"badsizes"_s);
+    EXPECT_EQ(Responder.MessageCount(), 0);
+    EXPECT_EQ(G->ColumnWidth(1), 20);
+}
+
+}  // namespace
+namespace {
+
+// Renaming a link label renames a caption that is its name or empty; a stored label reads back
+// with the caption it was saved with, also an empty one.
+TEST(RpHTMLLabel, TheCaptionFollowsARenameButNotALoad) {
+    TOwned<TComponent> Owner = NewOwned<TComponent>(nullptr);
+    auto* L = New<TRpHTMLLabel>(Owner.get());
+    L->SetName(u"Link1"_s);
+    EXPECT_EQ(L->Caption(), u"Link1"_s);
+    L->SetName(u"Link2"_s);
+    EXPECT_EQ(L->Caption(), u"Link2"_s);
+    L->SetCaption(u"Index"_s);
+    L->SetName(u"Link3"_s);
+    EXPECT_EQ(L->Caption(), u"Index"_s);
+    for (const String& Caption : {String(), u"Index"_s}) {
+        L->SetCaption(Caption);
+        TOwned<TComponent> Other = NewOwned<TComponent>(nullptr);
+        auto* Read = New<TRpHTMLLabel>(Other.get());
+        TextToComponent(ComponentToText(L), Read);
+        EXPECT_EQ(Read->Name(), u"Link3"_s);
+        EXPECT_EQ(Read->Caption(), Caption);
+    }
 }
 
 }  // namespace

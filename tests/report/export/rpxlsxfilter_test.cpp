@@ -12,6 +12,7 @@
 #include "report/export/rpxlsxpackage.h"
 #include "report/rpdbtexts.h"
 #include "report/rplabels.h"
+#include "report/rppctrls.h"
 #include "report/rpreport.h"
 
 #include <QDir>
@@ -528,6 +529,44 @@ TEST(RpXLSXFilter, APeriodReportSavedFromThePreviewKeepsNumbersLinesAndTitle) {
         EXPECT_EQ(Cells[u"C"_s + Row].toArray(), (QJsonArray{u"number"_s, 945.0 * i})) << i;
         EXPECT_EQ(Cells[u"D"_s + Row].toArray(), (QJsonArray{u"number"_s, std::round(945.0 * i / 1.2 * 100) / 100})) << i;
     }
+}
+
+// A grid printable hands its cells to the workbook by column, from its own column on, one row of
+// the sheet per row of the grid, numbers as numbers.
+TEST(RpXLSXFilter, AGridsCellsGoToItsColumnsAndRows) {
+    XlsxSharedSettings Keep;
+    FormatSettings = TFormatSettings::Create();
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TRpReport* Report = NewReportOnCustomPage(Root.get(), -1);
+    TRpBand* Title = Report->CreateBand(rbTitle);
+    Title->SetNativeHeight(600);
+    auto* G = New<TRpPGrid>(Root.get());
+    G->SetParent(Title);
+    G->SetColumns(3);
+    G->SetRows(2);
+    G->SetBounds(0, 20, 300, 60);
+    G->SetXLColumn(2);
+    const char* Texts[3][2] = {{"Цех", "Смена"}, {"12", "7"}, {"итого", "19"}};
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 2; ++r) {
+            G->Cells(c, r)->Caption = QString::fromUtf8(Texts[c][r]);
+            if (c > 0 && r == 1) G->Cells(c, r)->ExportType = exptNumeric;
+        }
+    G->Cells(1, 0)->ExportType = exptNumeric;
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"grid.xlsx"_s);
+    {
+        auto F = NewOwned<TRpXLSXDocumentFilter>(File);
+        Report->ExportToFilter(F.get());
+    }
+    ASSERT_TRUE(QFile::exists(File));
+    const sdelka::test::TRun R = sdelka::test::RunTool(Python(), {u"-c"_s, QString::fromLatin1(WorkbookReader), File}, 120000);
+    ASSERT_EQ(R.Code, 0) << R.Err.toStdString();
+    const QJsonObject Cells = QJsonDocument::fromJson(R.Out).object()[u"cells"_s].toObject();
+    const QJsonObject Expected{{u"C1"_s, QJsonArray{u"text"_s, u"Цех"_s}},   {u"C2"_s, QJsonArray{u"text"_s, u"Смена"_s}},
+                               {u"D1"_s, QJsonArray{u"number"_s, 12}},       {u"D2"_s, QJsonArray{u"number"_s, 7}},
+                               {u"E1"_s, QJsonArray{u"text"_s, u"итого"_s}}, {u"E2"_s, QJsonArray{u"number"_s, 19}}};
+    EXPECT_EQ(Cells, Expected) << QJsonDocument(Cells).toJson().toStdString();
 }
 
 }  // namespace
