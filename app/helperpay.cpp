@@ -183,6 +183,13 @@ void TForm11::Button7Click(TObject*) {
 }
 
 void TForm11::Button6Click(TObject*) {
+    // The helpers written are those the list shows: when it could not be read again after a
+    // change, it is shown first and nothing is written, so that a helper added twice while the
+    // list was not shown is seen before he is paid twice.
+    if (!person->Active()) {
+        ReopenHelpers(this);
+        return;
+    }
     THelperRecord rec;
     rec.RecordKey = RecordKey;
     rec.ProductId = ProductId;

@@ -608,6 +608,47 @@ TEST_F(HelperPayTest, ASaveClosesTheCardThoughTheShiftListCannotBeReadAgain) {
     });
 }
 
+// A helper added while his list cannot be read again stays collected; "Сохранить" writes only
+// what the list shows, so with the list not shown it shows it first and writes nothing.
+TEST_F(HelperPayTest, HelpersAreSavedOnlyAsTheListShowsThem) {
+    Start();
+    Form1->DateT->SetDate(Day(3, 3));
+    SignIn(AdminWord2, [&] {
+        InHelperStage([&] {
+            Form11->CheckBox1->SetChecked(true);
+            Responder.Clear();
+            Responder.AnswerModal([&](TCustomForm* F) {
+                ASSERT_EQ(F, Form5);
+                ASSERT_TRUE(DataModule6->Workers->Locate(QStringLiteral("id"), 5, {}));
+                Responder.AnswerModal([&](TCustomForm*) {
+                    Form132->Edit1->SetText(QStringLiteral("4"));
+                    Click(Form132->Button1);
+                    // the list of the helpers is read again after the pick
+                    Db().Exec("alter table accounts_dep.person rename to person_away");
+                });
+                Click(Form5->Button2);
+            });
+            Press(Form11->Button5);
+            Db().Exec("alter table accounts_dep.person_away rename to person");
+            EXPECT_EQ(Messages().size(), 1u);  // the list's error
+            EXPECT_FALSE(Form11->person->Active());
+            EXPECT_EQ(Temps(), "1");
+
+            Responder.Clear();
+            Press(Form11->Button6);
+            EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+            EXPECT_EQ(Form11->ModalResult(), mrNone);
+            EXPECT_EQ(Form11->person->RecordCount(), 1);
+            EXPECT_EQ(Db().Value("select count(*) from accounts_dep.smena where o_id=7779 and data='2031-03-03'"), "0");
+
+            Press(Form11->Button6);
+            EXPECT_NE(Form11->ModalResult(), mrNone);
+        });
+        EXPECT_EQ(Temps(), "0");
+        EXPECT_EQ(Db().Value("select count(*) from accounts_dep.smena where o_id=7779 and data='2031-03-03'"), "1");
+    });
+}
+
 TEST_F(HelperPayTest, TheHelperListIsChangedOnlyThroughItsButtons) {
     Start();
     Form1->DateT->SetDate(Day(3, 3));
