@@ -300,10 +300,21 @@ void TForm11::Button1Click(TObject*) {
 void TForm11::RecordSaved(int Id, TADOQuery* ShiftQuery) {
     // the helper rows of this card belong to the record just saved, new or edited
     RecordKey = Id;
-    // the main window's list of the shift shows the saved row on the row number it had
-    ReopenKeepingRecNo(ShiftQuery);
-    for (TADOQuery* q : {DataModule6->H_Dizuv_1, DataModule6->H_Dizuv_2, DataModule6->H_Dizuv_3}) q->Close();
-    EnterHelperStage();
+    // The record is saved: its fields are no longer offered for a save, and the card closes when
+    // the shift's list or the helper list cannot be read again (which is said), so that a second
+    // "Запись" does not write the record twice.
+    for (TControl* c : std::initializer_list<TControl*>{Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9,
+                                                        DTimeP, Button1, Button3, Button4})
+        c->SetEnabled(false);
+    try {
+        // the main window's list of the shift shows the saved row on the row number it had
+        ReopenKeepingRecNo(ShiftQuery);
+        for (TADOQuery* q : {DataModule6->H_Dizuv_1, DataModule6->H_Dizuv_2, DataModule6->H_Dizuv_3}) q->Close();
+        EnterHelperStage();
+    } catch (...) {
+        Application->HandleException(this);
+        Close();
+    }
 }
 
 void TForm11::Button8Click(TObject*) {

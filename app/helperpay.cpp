@@ -183,6 +183,13 @@ void TForm11::Button7Click(TObject*) {
 }
 
 void TForm11::Button6Click(TObject*) {
+    // The helpers written are those the list shows: when it could not be read again after a
+    // change, it is shown first and nothing is written, so that a helper added twice while the
+    // list was not shown is seen before he is paid twice.
+    if (!person->Active()) {
+        ReopenHelpers(this);
+        return;
+    }
     THelperRecord rec;
     rec.RecordKey = RecordKey;
     rec.ProductId = ProductId;
@@ -213,7 +220,15 @@ void TForm11::Button6Click(TObject*) {
     person->Close();
     for (TControl* c : std::initializer_list<TControl*>{DBGrid1, CheckBox1, RadioGroup1, Button5, Button6, Button7})
         c->SetEnabled(false);
-    if (TADOQuery* shown = Form1->CurrentShiftQuery) ReopenKeepingRecNo(shown);
+    // The helpers are written: the card closes also when the main window's list cannot be read
+    // again (which is said), so that nothing of this card is written twice.
+    if (TADOQuery* shown = Form1->CurrentShiftQuery) {
+        try {
+            ReopenKeepingRecNo(shown);
+        } catch (...) {
+            Application->HandleException(this);
+        }
+    }
     Close();
 }
 

@@ -36,6 +36,7 @@ protected:
         AppSuite::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         Db().Exec("alter table if exists accounts_dep.person_away rename to person;"
+                  "alter table if exists accounts_dep.vid_oper_away rename to vid_oper;"
                   "drop trigger if exists fail_cell on accounts_dep.h_dizuv;"
                   "delete from accounts_dep.fatigue where i_year >= 2031;"
                   "delete from accounts_dep.smena where data >= '2031-01-01';"
@@ -556,6 +557,98 @@ TEST_F(HelperPayTest, HelpersBecomeRecordRows) {
 
 // The helper list is changed through "Добавить" and "Удалить" only: the grid's own delete key
 // (Ctrl+Delete) neither removes a helper unasked nor sends a delete of the list's joined rows.
+// A record or its helpers saved while the main window's list of the shift cannot be read again
+// (here a table of its query gone from the server) stay saved once, and the card closes saying why
+// the list is not shown: a second "Запись" would write the record again.
+TEST_F(HelperPayTest, ASaveClosesTheCardThoughTheShiftListCannotBeReadAgain) {
+    Start();
+    Form1->DateT->SetDate(Day(3, 3));
+    const auto records = [&](int Worker, int Operation) {
+        return Db().Value("select count(*) from accounts_dep.smena where data='2031-03-03' and w_id=" + S(Worker) +
+                          " and o_id=" + S(Operation));
+    };
+    SignIn(AdminWord2, [&] {
+        Responder.AnswerModal([&](TCustomForm* F) {
+            ASSERT_EQ(F, Form11);
+            Form11->WorkerId = 1;
+            Form11->Edit1->SetText(QStringLiteral("Рабочий"));
+            Form11->OperationId = 1;
+            Form11->ProductId = 1;
+            Form11->Price = 10;
+            Form11->Edit2->SetText(QStringLiteral("СТ-100; Резка; Заготовки"));
+            Form11->Edit3->SetText(QStringLiteral("100"));
+            Form11->Edit6->SetText(QStringLiteral("8"));
+            Form11->DTimeP->SetDate(Day(3, 3));
+            Db().Exec("alter table accounts_dep.vid_oper rename to vid_oper_away");
+            Responder.Clear();
+            Click(Form11->Button1);
+            Db().Exec("alter table accounts_dep.vid_oper_away rename to vid_oper");
+            EXPECT_GT(Form11->RecordKey, 0);
+            EXPECT_NE(Form11->ModalResult(), mrNone);  // closed
+            EXPECT_EQ(Messages().size(), 1u);          // the list's error
+            EXPECT_FALSE(Form11->Button1->Enabled());
+        });
+        Click(Form1->Button1);
+        EXPECT_EQ(records(1, 1), "1");
+        EXPECT_EQ(Db().Value("select d3 from accounts_dep.h_dizuv where w_id=1 and smena=1 and month=3 and year=2031"), "8");
+
+        InHelperStage([&] {
+            Form11->CheckBox1->SetChecked(true);
+            AddHelperOf(5, QStringLiteral("4"));
+            Db().Exec("alter table accounts_dep.vid_oper rename to vid_oper_away");
+            Responder.Clear();
+            Press(Form11->Button6);
+            Db().Exec("alter table accounts_dep.vid_oper_away rename to vid_oper");
+            EXPECT_NE(Form11->ModalResult(), mrNone);
+            EXPECT_EQ(Messages().size(), 1u);
+        }, 2);
+        EXPECT_EQ(records(2, 1), "1");
+        EXPECT_EQ(records(5, 7779), "1");
+        EXPECT_EQ(Temps(), "0");
+    });
+}
+
+// A helper added while his list cannot be read again stays collected; "Сохранить" writes only
+// what the list shows, so with the list not shown it shows it first and writes nothing.
+TEST_F(HelperPayTest, HelpersAreSavedOnlyAsTheListShowsThem) {
+    Start();
+    Form1->DateT->SetDate(Day(3, 3));
+    SignIn(AdminWord2, [&] {
+        InHelperStage([&] {
+            Form11->CheckBox1->SetChecked(true);
+            Responder.Clear();
+            Responder.AnswerModal([&](TCustomForm* F) {
+                ASSERT_EQ(F, Form5);
+                ASSERT_TRUE(DataModule6->Workers->Locate(QStringLiteral("id"), 5, {}));
+                Responder.AnswerModal([&](TCustomForm*) {
+                    Form132->Edit1->SetText(QStringLiteral("4"));
+                    Click(Form132->Button1);
+                    // the list of the helpers is read again after the pick
+                    Db().Exec("alter table accounts_dep.person rename to person_away");
+                });
+                Click(Form5->Button2);
+            });
+            Press(Form11->Button5);
+            Db().Exec("alter table accounts_dep.person_away rename to person");
+            EXPECT_EQ(Messages().size(), 1u);  // the list's error
+            EXPECT_FALSE(Form11->person->Active());
+            EXPECT_EQ(Temps(), "1");
+
+            Responder.Clear();
+            Press(Form11->Button6);
+            EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+            EXPECT_EQ(Form11->ModalResult(), mrNone);
+            EXPECT_EQ(Form11->person->RecordCount(), 1);
+            EXPECT_EQ(Db().Value("select count(*) from accounts_dep.smena where o_id=7779 and data='2031-03-03'"), "0");
+
+            Press(Form11->Button6);
+            EXPECT_NE(Form11->ModalResult(), mrNone);
+        });
+        EXPECT_EQ(Temps(), "0");
+        EXPECT_EQ(Db().Value("select count(*) from accounts_dep.smena where o_id=7779 and data='2031-03-03'"), "1");
+    });
+}
+
 TEST_F(HelperPayTest, TheHelperListIsChangedOnlyThroughItsButtons) {
     Start();
     Form1->DateT->SetDate(Day(3, 3));
