@@ -22,12 +22,16 @@ struct TDBRichEditUnitVz {
 namespace {
 struct TDBRichEditRoutinesVz {
     TDBRichEditVzButtonActionProc ButtonAction;
+    TClass DropDownFormClass = TRichEditWinVz::StaticClass();
 };
+TDBRichEditRoutinesVz& DBRichEditRoutinesVz() {
+    return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TDBRichEditRoutinesVz>>();
+}
 }  // namespace
 
-TDBRichEditVzButtonActionProc& DBRichEditVzDefaultButtonActionProc() {
-    return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TDBRichEditRoutinesVz>>().ButtonAction;
-}
+TDBRichEditVzButtonActionProc& DBRichEditVzDefaultButtonActionProc() { return DBRichEditRoutinesVz().ButtonAction; }
+
+TClass& DBRichEditVzDropDownFormClass() { return DBRichEditRoutinesVz().DropDownFormClass; }
 
 TCustomDBRichEditVz::TCustomDBRichEditVz(TComponent* AOwner)
     : TCustomRichEdit(AOwner), FDataLink(NewOwned<TFieldDataLinkVz>()) {
@@ -422,14 +426,20 @@ void TCustomDBRichEditVz::CloseUp(bool) {
         FButtonsBox->Entry(0).EditButtonControl->SetAlwaysDown(false);
 }
 
+void TCustomDBRichEditVz::GetActualDropDownFormProc(TCustomForm*& Form, bool& FreeFormOnClose) {
+    Form = DBRichEditVzDropDownFormClass() ? TCustomDropDownFormVz::GetGlobalRef(DBRichEditVzDropDownFormClass())
+                                           : nullptr;
+    if (Form) FreeFormOnClose = false;
+}
+
 void DefaultDBRichEditVzButtonAction(TCustomDBRichEditVz* Control, TEditButtonVz* Button,
                                      TEditButtonControlVz* ButtonControl, bool& Handled, bool IsDown) {
     const TEditButtonStyleVz style = Button->Style();
     if (IsDown && (style == ebsDropDownVz || style == ebsAltDropDownVz)) {
         Control->PrepareDropDownParams(Button, ButtonControl);
-        Button->DropDownFormParams()->FOnGetActualDropDownFormProc = [](TCustomForm*& Form, bool& FreeFormOnClose) {
-            Form = TRichEditWinVz::GetGlobalRef();
-            if (Form) FreeFormOnClose = false;
+        Button->DropDownFormParams()->FOnGetActualDropDownFormProc = [Control](TCustomForm*& Form,
+                                                                               bool& FreeFormOnClose) {
+            Control->GetActualDropDownFormProc(Form, FreeFormOnClose);
         };
         Button->DropDownFormParams()->CheckShowDropDownForm(Handled);
     } else if (!IsDown && style == ebsEllipsisVz) {

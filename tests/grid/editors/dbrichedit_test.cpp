@@ -6,6 +6,7 @@
 #include "grid/core/dynvarsvz.h"
 #include "grid/editors/dbricheditvz.h"
 #include "grid/axis/editbuttonsvz.h"
+#include "grid/editors/memoeditwinvz.h"
 #include "grid/editors/richeditformvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"
@@ -297,6 +298,34 @@ TEST_F(DBRichEdit, TheDropDownEditorWindowTakesTheFieldAndWritesItBackOnOk) {
     }
     EXPECT_TRUE(IsRtf(Note()));
     EXPECT_EQ(RtfToPlainText(Note().toLatin1()), u"Приказ № 6"_S);
+}
+
+// The drop-down button shows the shared window of the process-wide drop-down form class: another
+// class put there is opened instead of the rich-text editor window, with the control's text.
+TEST_F(DBRichEdit, ADropDownButtonOpensTheFormClassSetForTheProcess) {
+    struct TRestoreClass {
+        TClass Old = DBRichEditVzDropDownFormClass();
+        ~TRestoreClass() { DBRichEditVzDropDownFormClass() = Old; }
+    } restore;
+    EXPECT_EQ(DBRichEditVzDropDownFormClass(), TRichEditWinVz::StaticClass());
+    DBRichEditVzDropDownFormClass() = TMemoEditWinVz::StaticClass();
+    Ed->SetRtfText(u"Смена 2"_S);
+    TEditButtonVz* b = Ed->EditButtons()->Add();
+    b->SetStyle(ebsDropDownVz);
+    TEditButtonControlVz* control = Ed->ButtonsBox()->Entry(0).EditButtonControl;
+    ASSERT_NE(control, nullptr);
+    bool repeat = false, handled = false;
+    Ed->ButtonsBox()->OnDown(control, true, repeat, handled);
+    Application->ProcessMessages();
+    EXPECT_TRUE(handled);
+    TMemoEditWinVz* memo = TMemoEditWinVz::Shared();
+    ASSERT_TRUE(memo->Visible());
+    EXPECT_FALSE(TRichEditWinVz::GetGlobalRef()->Visible());
+    EXPECT_TRUE(memo->Memo1()->Text().contains(u"2"_S)) << memo->Memo1()->Text().toStdString();
+    memo->sbCancel()->Click();
+    Application->ProcessMessages();
+    EXPECT_FALSE(memo->Visible());
+    EXPECT_FALSE(control->AlwaysDown());
 }
 
 // The shared editor window outlives the editor that opened it: freeing the editor while the window
