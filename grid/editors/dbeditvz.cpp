@@ -914,6 +914,9 @@ void TCustomDBEditVz::CMHintShow(TMessage& Message) {
     if (FTooltips && info && TextClipped()) {
         info->HintStr = Text();
         info->HintPos = ClientToScreen(TPoint(0, Height()));
+        // The whole text reads as in the editor: the hint window measures and writes it in the
+        // editor's font.
+        info->HintFont = Font();
         Message.Result = 0;
     } else if (!FShowHint) {
         Message.Result = 1;
