@@ -492,7 +492,14 @@ void TCustomDBEditVz::KeyDown(Word& Key, TShiftState Shift) {
         Key = 0;
         return;
     }
-    TCustomMaskEdit::KeyDown(Key, Shift);
+    const bool pasteKey =
+        (Key == 'V' && Shift == TShiftState{ssCtrl}) || (Key == VK_INSERT && Shift == TShiftState{ssShift});
+    // The mask edit would drop a paste while the browsed record keeps the editor read-only: the
+    // paste goes through PasteFromClipboard below, which puts the record into edit first.
+    if (pasteKey && IsMasked())
+        TEdit::KeyDown(Key, Shift);
+    else
+        TCustomMaskEdit::KeyDown(Key, Shift);
     if (Key == 0) return;
     if (ButtonShortCut(Key, Shift)) {
         Key = 0;
@@ -503,7 +510,7 @@ void TCustomDBEditVz::KeyDown(Word& Key, TShiftState Shift) {
         Key = 0;
         return;
     }
-    if ((Key == 'V' && Shift == TShiftState{ssCtrl}) || (Key == VK_INSERT && Shift == TShiftState{ssShift})) {
+    if (pasteKey) {
         PasteFromClipboard();
         Key = 0;
         return;
@@ -864,7 +871,7 @@ void TCustomDBEditVz::PasteFromClipboard() {
     if (!EditCanModify()) return;
     const String clip = QApplication::clipboard()->text();
     if (IsMasked() || clip.isEmpty()) {
-        if (!clip.isEmpty()) SetSelText(clip);
+        if (!clip.isEmpty()) PasteText(clip);
         return;
     }
     String insert = PreparePasteText(clip);
