@@ -241,6 +241,38 @@ TEST_F(DBComboBox, KeysAreStoredAndTextsShown) {
     EXPECT_FALSE(Cb->LimitTextToListValues());
 }
 
+// The texts of a key-based combo may come after its value: filled by OnGetItemsList when the list
+// first opens, or renamed later. The value keeps its key and shows the text at the key's position.
+TEST_F(DBComboBox, AKeyedValueShowsTheTextsThatComeOrChangeAfterIt) {
+    for (const char* k : {"10", "20"}) Cb->KeyItems()->Add(String::fromLatin1(k));
+    Cb->OnGetItemsList = [this](TObject*) {
+        Cb->Items()->Add(u"Цех 1"_S);
+        Cb->Items()->Add(u"Цех 2"_S);
+    };
+    Cb->SetDataSource(Src);
+    Cb->SetDataField(u"Dept"_S);
+    EXPECT_EQ(Cb->Text(), String());  // no texts yet
+    Focus();
+    Cb->DropDown();
+    ASSERT_TRUE(Cb->ListVisible());
+    EXPECT_EQ(Cb->Text(), u"Цех 2"_S);
+    EXPECT_EQ(Cb->ItemIndex(), 1);
+    EXPECT_EQ(Cb->PopupListbox()->ListGrid()->ItemIndex(), 1);
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(Cb->ListVisible());
+
+    Cb->Items()->Clear();
+    EXPECT_EQ(Cb->Text(), String());
+    EXPECT_EQ(Cb->Value(), Variant(u"20"_S));
+    Cb->Items()->Add(u"Участок 1"_S);
+    Cb->Items()->Add(u"Участок 2"_S);
+    EXPECT_EQ(Cb->Text(), u"Участок 2"_S);
+    EXPECT_EQ(Cb->ItemIndex(), 1);
+    EXPECT_EQ(Cb->Value(), Variant(u"20"_S));
+    EXPECT_FALSE(Cb->Modified());
+    EXPECT_EQ(T->State(), dsBrowse);
+}
+
 // Delete empties a list-only combo as a change of the user's: the empty value is written when the
 // combo is left, as any other choice; a required field keeps its value.
 TEST_F(DBComboBox, DeleteEmptiesAListOnlyComboAndLeavingWritesIt) {
