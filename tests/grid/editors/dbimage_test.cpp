@@ -139,6 +139,37 @@ TEST_F(DBImage, AChangedPictureIsWrittenAndADeletedOneClearsTheField) {
     EXPECT_TRUE(T->FieldByName(u"pic"_S)->IsNull());
 }
 
+// With AutoDisplay off the stored picture shows only once asked for; a picture pasted, or a clear,
+// before that is what the user sees and is written as any other change.
+TEST_F(DBImage, APasteOrAClearBeforeTheStoredPictureIsShownIsWritten) {
+    Img->SetAutoDisplay(false);
+    TOwned<TBitmap> b = NewOwned<TBitmap>();
+    b->SetSize(16, 8);
+    Clipboard()->Assign(b.get());
+    const struct {
+        const char* Name;
+        std::function<void()> Run;
+        bool Null;
+    } changes[] = {
+        {"paste", [&] { SendKey(Img->Handle(), Qt::Key_Insert, Qt::ShiftModifier); }, false},
+        {"clear", [&] { Img->MenuItemDelete(nullptr); }, true},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.Name);
+        T->Last();
+        T->First();  // the record's picture is not shown
+        Img->SetFocus();
+        c.Run();
+        EXPECT_EQ(T->State(), dsEdit);
+        T->Post();
+        EXPECT_EQ(T->FieldByName(u"pic"_S)->IsNull(), c.Null);
+        EXPECT_NE(Stored(), Jpeg);
+        T->Edit();
+        T->FieldByName(u"pic"_S)->SetAsBytes(Jpeg);
+        T->Post();
+    }
+}
+
 // A load that fails, from a damaged file or unreadable clipboard data, says so and leaves the
 // record as it was: the edit the control began is cancelled, one the user began stays, and the
 // shown picture and the stored bytes are untouched.
