@@ -412,7 +412,11 @@ void TCustomDBRichEditVz::PrepareDropDownParams(TEditButtonVz* Button, TEditButt
     p->FDataLink = FDataLink.get();
     p->FField = Field();
     p->FOnSetVarValueProc = [this](const Variant& V) { SetRtfText(SafeVarToStrVz(V)); };
-    p->FOnGetVarValueProc = [this](Variant& V) { V = Variant(RtfText()); };
+    p->FOnGetVarValueProc = [this](Variant& V) {
+        // The editor window edits the field's text, not the "(label)" shown until it is loaded.
+        LoadMemo();
+        V = Variant(RtfText());
+    };
     p->FOnGetActualDropDownFormProc = nullptr;
 }
 
@@ -444,6 +448,9 @@ void DefaultDBRichEditVzButtonAction(TCustomDBRichEditVz* Control, TEditButtonVz
         Button->DropDownFormParams()->CheckShowDropDownForm(Handled);
     } else if (!IsDown && style == ebsEllipsisVz) {
         TRichEditWinVz* win = TRichEditWinVz::GetGlobalRef();
+        // The window edits the field's text, not the "(label)" shown until it is loaded: OK would
+        // write the label into the field.
+        Control->LoadMemo();
         TOwned<TDynVarsVz> params = NewOwned<TDynVarsVz>(nullptr);
         params->CreateDynVar(String(), Variant(Control->RtfText()));
         win->SetInDynParams(params.get());

@@ -212,6 +212,30 @@ TEST_F(DBRichEdit, ANewWindowKeepsTheFormattedTextAndTheButtons) {
     EXPECT_EQ(RtfToPlainText(Note().toLatin1()), u"Приказ № 5!"_S);
 }
 
+// With AutoDisplay off the control shows "(Note)" until the blob is loaded; the modal editor opened
+// from it edits the stored text, and OK without a change leaves that text in the field.
+TEST_F(DBRichEdit, TheModalEditorEditsTheStoredTextNotThePlaceholder) {
+    Ed->SetAutoDisplay(false);
+    Bind();
+    ASSERT_EQ(Ed->Text(), u"(Note)"_S);
+    TScriptedResponder resp;
+    SetResponder(&resp);
+    TEditButtonVz* b = Ed->EditButtons()->Add();
+    b->SetStyle(ebsEllipsisVz);
+    String edited;
+    resp.AnswerModal([&edited](TCustomForm* F) {
+        auto* win = static_cast<TRichEditWinVz*>(F);
+        edited = win->Editor()->Text();
+        win->OKButton()->Click();
+    });
+    Ed->ButtonsBox()->Entry(0).EditButtonControl->Click();
+    SetResponder(nullptr);
+    EXPECT_EQ(edited, u"Приказ № 5"_S);
+    EXPECT_EQ(Ed->Text(), u"Приказ № 5"_S);
+    if (T->State() != dsBrowse) T->Post();
+    EXPECT_EQ(RtfToPlainText(Note().toLatin1()), u"Приказ № 5"_S);
+}
+
 TEST_F(DBRichEdit, TheModalEditorWritesBackOnOkAndLeavesTheTextOnCancel) {
     Bind();
     TScriptedResponder resp;
