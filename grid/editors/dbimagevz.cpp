@@ -597,6 +597,8 @@ void DefaultDBImageVzButtonAction(TCustomDBImageVz* Control, TEditButtonVz* Edit
         EditButtonControl->SetAlwaysDown(false);
         Handled = true;
     } else if (!IsDown && style == ebsEllipsisVz) {
+        // The stored picture, also when it is not shown yet: an empty copy would clear the field.
+        Control->LoadPicture();
         TOwned<TPicture> copy = NewOwned<TPicture>();
         copy->Assign(Control->Picture());
         if (EditPictureProcVz() && EditPictureProcVz()(copy.get()) && Control->DataLink()->Edit()) {

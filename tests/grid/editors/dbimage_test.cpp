@@ -234,24 +234,36 @@ TEST_F(DBImage, ReadOnlyOrANonEditableLinkSkipsCutPasteAndTheEditorsResult) {
     EXPECT_EQ(Stored(), Jpeg);
 }
 
+// The ellipsis edits a copy of the stored picture, also one not shown yet (AutoDisplay off), and
+// the edited one is written into the record.
 TEST_F(DBImage, TheEllipsisButtonEditsACopyAndWritesTheResult) {
     Img->EditButton()->SetStyle(ebsEllipsisVz);
     Img->EditButton()->SetVisible(true);
     EXPECT_TRUE(Img->EditButtonControl()->Visible());
     EXPECT_EQ(Img->EditButtonControl()->Left() + Img->EditButtonControl()->Width(), Img->ClientWidth() - 2);
-    TPicture* seen = nullptr;
-    EditPictureProcVz() = [&](TPicture* P) {
-        seen = P;
-        EXPECT_TRUE(P->Graphic()->Is<TJPEGImage>());
-        P->Bitmap()->SetSize(5, 5);
-        return true;
-    };
-    Img->EditButtonControl()->Click();
-    EXPECT_NE(seen, Img->Picture());  // a copy was edited
-    EXPECT_EQ(T->State(), dsEdit);    // written into the record; nothing posts it
-    T->Post();
-    EXPECT_EQ(Img->Picture()->Width(), 5);
-    EXPECT_EQ(Stored()[0], 'B');
+    for (const bool autoDisplay : {true, false}) {
+        SCOPED_TRACE(autoDisplay ? "shown" : "not shown yet");
+        Img->SetAutoDisplay(autoDisplay);
+        T->Last();
+        T->First();
+        TPicture* seen = nullptr;
+        EditPictureProcVz() = [&](TPicture* P) {
+            seen = P;
+            EXPECT_TRUE(P->Graphic() && P->Graphic()->Is<TJPEGImage>());
+            P->Bitmap()->SetSize(5, 5);
+            return true;
+        };
+        Img->EditButtonControl()->Click();
+        EXPECT_NE(seen, nullptr);
+        EXPECT_NE(seen, Img->Picture());  // a copy was edited
+        EXPECT_EQ(T->State(), dsEdit);    // written into the record; nothing posts it
+        EXPECT_EQ(Img->Picture()->Width(), 5);
+        T->Post();
+        EXPECT_EQ(Stored()[0], 'B');
+        T->Edit();
+        T->FieldByName(u"pic"_S)->SetAsBytes(Jpeg);
+        T->Post();
+    }
 }
 
 // The context menu offers what the control can do now: editing commands only on a modifiable
