@@ -454,8 +454,12 @@ void DefaultDBRichEditVzButtonAction(TCustomDBRichEditVz* Control, TEditButtonVz
         TOwned<TDynVarsVz> params = NewOwned<TDynVarsVz>(nullptr);
         params->CreateDynVar(String(), Variant(Control->RtfText()));
         win->SetInDynParams(params.get());
+        // The shared window shows a text the control may not change read-only, and a writable one
+        // editable whatever its last opening was.
+        const bool readOnly = Control->ReadOnly() || !Control->DataLink()->CanModify();
+        win->SetReadOnly(readOnly);
         try {
-            if (win->ShowModal() == mrOk) {
+            if (win->ShowModal() == mrOk && !readOnly) {
                 TDynVarsVz* out = nullptr;
                 win->GetOutDynParams(out);
                 if (out && out->Count() > 0) Control->SetRtfText(out->GetItem(0)->AsString());

@@ -236,6 +236,32 @@ TEST_F(DBRichEdit, TheModalEditorEditsTheStoredTextNotThePlaceholder) {
     EXPECT_EQ(RtfToPlainText(Note().toLatin1()), u"Приказ № 5"_S);
 }
 
+// The modal editor of a read-only control shows the text read-only and cannot write it; the shared
+// window is editable again for a writable control, whatever it was last time.
+TEST_F(DBRichEdit, TheModalEditorOfAReadOnlyControlCannotWrite) {
+    Bind();
+    TScriptedResponder resp;
+    SetResponder(&resp);
+    TEditButtonVz* b = Ed->EditButtons()->Add();
+    b->SetStyle(ebsEllipsisVz);
+    for (const bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "writable");
+        Ed->SetReadOnly(readOnly);
+        resp.AnswerModal([readOnly](TCustomForm* F) {
+            auto* win = static_cast<TRichEditWinVz*>(F);
+            EXPECT_EQ(win->Editor()->Text(), u"Приказ № 5"_S);
+            EXPECT_EQ(win->OKButton()->Enabled(), !readOnly);
+            EXPECT_EQ(win->Editor()->ReadOnly(), readOnly);
+            win->Editor()->SetText(u"Приказ № 6"_S);
+            win->SetModalResult(mrOk);
+        });
+        Ed->ButtonsBox()->Entry(0).EditButtonControl->Click();
+        EXPECT_EQ(T->State(), readOnly ? dsBrowse : dsEdit);
+        if (T->State() != dsBrowse) T->Cancel();
+    }
+    SetResponder(nullptr);
+}
+
 TEST_F(DBRichEdit, TheModalEditorWritesBackOnOkAndLeavesTheTextOnCancel) {
     Bind();
     TScriptedResponder resp;
