@@ -492,6 +492,13 @@ void TCustomDBEditVz::KeyDown(Word& Key, TShiftState Shift) {
         Key = 0;
         return;
     }
+    // The mask edit blanks and cuts only while writable: over a browsed record these keys put the
+    // record into edit first, as a typed character does, and are dropped when it cannot be edited.
+    const bool blankKey = Key == VK_DELETE || Key == VK_BACK || (Key == 'X' && Shift == TShiftState{ssCtrl});
+    if (blankKey && IsMasked() && !FReadOnly && !FDataLink->Edit()) {
+        Key = 0;
+        return;
+    }
     const bool pasteKey =
         (Key == 'V' && Shift == TShiftState{ssCtrl}) || (Key == VK_INSERT && Shift == TShiftState{ssShift});
     // The mask edit would drop a paste while the browsed record keeps the editor read-only: the

@@ -159,6 +159,36 @@ TEST_F(DBDateEdit, APasteEditsTheRecordAndAtTheStartReplacesTheWholeDate) {
     }
 }
 
+// Delete, Backspace and the cuts over a selected date of a browsed record clear it at the first
+// press (the record enters edit), and leaving writes the empty value.
+TEST_F(DBDateEdit, ClearingKeysEditTheRecordAtTheFirstPress) {
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers mods;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {"Delete", Qt::Key_Delete, Qt::NoModifier, u""},
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier, u"\b"},
+        {"Ctrl+X", Qt::Key_X, Qt::ControlModifier, u""},
+        {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(DT(2025, 1, 1, 8, 15));
+        ASSERT_EQ(T->State(), dsBrowse);
+        Ed->SelectAll();
+        SendKeyToWindow(Ed->Handle(), c.key, c.mods, String::fromUtf16(c.text));
+        EXPECT_EQ(T->State(), dsEdit);
+        EXPECT_TRUE(Ed->IsEmpty()) << Ed->EditText().toStdString();
+        Leave();
+        T->Post();
+        EXPECT_TRUE(T->FieldByName(u"Made"_S)->IsNull());
+        FreeAndNil(Form);
+    }
+}
+
 TEST_F(DBDateEdit, ArrowsAndTheWheelStepTheElementAtTheCaret) {
     struct Case {
         const char16_t* shortDate;
