@@ -488,6 +488,34 @@ TEST_F(DBComboBox, TheListShowsItsSizeGripOnlyWhenSizable) {
     }
 }
 
+
+// A list the user sized with its grip gives its rows and width to the next opening; a list left as
+// it opened leaves the settings alone.
+TEST_F(DBComboBox, AListSizedByTheUserOpensNextTimeAtThatSize) {
+    SetItems({u"январь", u"февраль", u"март", u"апрель", u"май", u"июнь", u"июль", u"август", u"сентябрь",
+              u"октябрь"});
+    Cb->DropDownBox()->SetSizable(true);
+    Focus();
+    Cb->DropDown();
+    TPopupListboxFormVz* list = Cb->PopupListbox();
+    EXPECT_EQ(list->RowCount(), 7);
+    Cb->CloseUp(false);
+    EXPECT_EQ(Cb->DropDownBox()->Rows(), 7);
+    EXPECT_EQ(Cb->DropDownBox()->Width(), 0);
+
+    Cb->DropDown();
+    const int h = list->ItemHeight();
+    list->SetBounds(list->Left(), list->Top(), Cb->Width() + 60, list->Height() + 2 * h);  // the grip's drag
+    EXPECT_EQ(list->RowCount(), 9);
+    Cb->CloseUp(false);
+    EXPECT_EQ(Cb->DropDownBox()->Rows(), 9);
+    EXPECT_EQ(Cb->DropDownBox()->Width(), Cb->Width() + 60);
+    Cb->DropDown();
+    EXPECT_EQ(list->RowCount(), 9);
+    EXPECT_EQ(list->Width(), Cb->Width() + 60);
+    Cb->CloseUp(false);
+}
+
 }  // namespace
 
 // A list class of one's own, as an application gives it.
