@@ -495,7 +495,7 @@ void TCustomDBEditVz::KeyDown(Word& Key, TShiftState Shift) {
     // The mask edit blanks and cuts only while writable: over a browsed record these keys put the
     // record into edit first, as a typed character does, and are dropped when it cannot be edited.
     const bool blankKey = Key == VK_DELETE || Key == VK_BACK || (Key == 'X' && Shift == TShiftState{ssCtrl});
-    if (blankKey && IsMasked() && !FReadOnly && !FDataLink->Edit()) {
+    if (blankKey && IsMasked() && !FReadOnly && TCustomMaskEdit::ReadOnly() && !FDataLink->Edit()) {
         Key = 0;
         return;
     }
