@@ -411,7 +411,11 @@ void TCustomDBRichEditVz::PrepareDropDownParams(TEditButtonVz* Button, TEditButt
     };
     p->FDataLink = FDataLink.get();
     p->FField = Field();
-    p->FOnSetVarValueProc = [this](const Variant& V) { SetRtfText(SafeVarToStrVz(V)); };
+    p->FOnSetVarValueProc = [this](const Variant& V) {
+        // A read-only control takes nothing back from its editor window.
+        if (ReadOnly() || !FDataLink->CanModify()) return;
+        SetRtfText(SafeVarToStrVz(V));
+    };
     p->FOnGetVarValueProc = [this](Variant& V) {
         // The editor window edits the field's text, not the "(label)" shown until it is loaded.
         LoadMemo();

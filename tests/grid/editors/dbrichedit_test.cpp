@@ -378,6 +378,29 @@ TEST_F(DBRichEdit, ADropDownButtonOpensTheFormClassSetForTheProcess) {
     EXPECT_FALSE(control->AlwaysDown());
 }
 
+// The drop-down editor of a read-only control writes nothing back, whatever is done in it.
+TEST_F(DBRichEdit, TheDropDownEditorOfAReadOnlyControlWritesNothing) {
+    Bind();
+    Ed->SetReadOnly(true);
+    TEditButtonVz* b = Ed->EditButtons()->Add();
+    b->SetStyle(ebsDropDownVz);
+    TEditButtonControlVz* control = Ed->ButtonsBox()->Entry(0).EditButtonControl;
+    bool repeat = false, handled = false;
+    Ed->ButtonsBox()->OnDown(control, true, repeat, handled);
+    Application->ProcessMessages();
+    TRichEditWinVz* win = TRichEditWinVz::GetGlobalRef();
+    ASSERT_TRUE(win->Visible());
+    win->Editor()->SetReadOnly(false);
+    win->Editor()->SetText(u"Приказ № 6"_S);
+    win->SetModalResult(mrOk);
+    win->Close();
+    Application->ProcessMessages();
+    EXPECT_FALSE(win->Visible());
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(RtfToPlainText(Note().toLatin1()), u"Приказ № 5"_S);
+    EXPECT_EQ(Ed->Text(), u"Приказ № 5"_S);
+}
+
 // The shared editor window outlives the editor that opened it: freeing the editor while the window
 // is open closes it as cancelled, heard once while the editor is whole, and whatever closes the
 // window afterwards writes nothing; the window then serves the next editor as before.
