@@ -4,6 +4,7 @@
 #include "grid/core/gridenvvz.h"
 #include "platform/rtl/dateutils.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -90,8 +91,10 @@ TViZevManager* SetViZevManager(TViZevManager* Value) {
 }
 
 bool TWorkingTimeCalendarVz::IsWorkday(TDateTime ADate) {
-    // DayOfTheWeek counts Monday 1 .. Sunday 7.
-    const auto day = static_cast<TWeekDayVz>(DayOfTheWeek(ADate) - 1);
+    // Monday 0 .. Sunday 6, counted from the day number itself (day 0, 30 December 1899, was a
+    // Saturday): a calendar page around the first or the last year shows days beyond them too.
+    const auto number = static_cast<long long>(std::trunc(ADate));
+    const auto day = static_cast<TWeekDayVz>(((number + 5) % 7 + 7) % 7);
     return GetViZevManager()->WeekWorkingDays().Contains(day);
 }
 

@@ -73,7 +73,12 @@ void TCustomDBComboBoxVz::Recount() {
 void TCustomDBComboBoxVz::ItemsChanged(TObject*) {
     Recount();
     UpdateOpenListCount();
-    UpdateItemIndex();
+    // A key-based value stays: it shows the text now at its key's position (texts filled late by
+    // OnGetItemsList, or renamed), never a text the list no longer holds.
+    if (FKeyBased)
+        TCustomDBComboBoxVz::InternalSetValue(FVarValue);
+    else
+        UpdateItemIndex();
     ResetMaxLength();
 }
 

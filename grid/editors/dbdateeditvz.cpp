@@ -302,6 +302,11 @@ void TCustomDBDateTimeEditVz::KeyPress(Char& Key) {
     TCustomDBEditVz::KeyPress(Key);
 }
 
+void TCustomDBDateTimeEditVz::PasteFromClipboard() {
+    if (SelStart() == 0 && SelLength() == 1 && !QApplication::clipboard()->text().isEmpty()) SelectAll();
+    TCustomDBEditVz::PasteFromClipboard();
+}
+
 bool TCustomDBDateTimeEditVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
     if (FCalendarVisible) {
         if (auto* form = dynamic_cast<TPopupDateTimeCalendarFormVz*>(FDropDownCalendar))

@@ -57,6 +57,9 @@ public:
     bool IsEmpty() const override;
     // With the calendar open the wheel goes to it; otherwise it steps the element at the caret.
     bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
+    // With the caret at the start (the first character selected) a pasted text replaces the whole
+    // date, not just what it covers.
+    void PasteFromClipboard() override;
 
     TCloseUpEventVz OnCloseUp;
     TNotifyEvent OnDropDown;

@@ -492,7 +492,21 @@ void TCustomDBEditVz::KeyDown(Word& Key, TShiftState Shift) {
         Key = 0;
         return;
     }
-    TCustomMaskEdit::KeyDown(Key, Shift);
+    // The mask edit blanks and cuts only while writable: over a browsed record these keys put the
+    // record into edit first, as a typed character does, and are dropped when it cannot be edited.
+    const bool blankKey = Key == VK_DELETE || Key == VK_BACK || (Key == 'X' && Shift == TShiftState{ssCtrl});
+    if (blankKey && IsMasked() && !FReadOnly && TCustomMaskEdit::ReadOnly() && !FDataLink->Edit()) {
+        Key = 0;
+        return;
+    }
+    const bool pasteKey =
+        (Key == 'V' && Shift == TShiftState{ssCtrl}) || (Key == VK_INSERT && Shift == TShiftState{ssShift});
+    // The mask edit would drop a paste while the browsed record keeps the editor read-only: the
+    // paste goes through PasteFromClipboard below, which puts the record into edit first.
+    if (pasteKey && IsMasked())
+        TEdit::KeyDown(Key, Shift);
+    else
+        TCustomMaskEdit::KeyDown(Key, Shift);
     if (Key == 0) return;
     if (ButtonShortCut(Key, Shift)) {
         Key = 0;
@@ -503,7 +517,7 @@ void TCustomDBEditVz::KeyDown(Word& Key, TShiftState Shift) {
         Key = 0;
         return;
     }
-    if ((Key == 'V' && Shift == TShiftState{ssCtrl}) || (Key == VK_INSERT && Shift == TShiftState{ssShift})) {
+    if (pasteKey) {
         PasteFromClipboard();
         Key = 0;
         return;
@@ -864,7 +878,7 @@ void TCustomDBEditVz::PasteFromClipboard() {
     if (!EditCanModify()) return;
     const String clip = QApplication::clipboard()->text();
     if (IsMasked() || clip.isEmpty()) {
-        if (!clip.isEmpty()) SetSelText(clip);
+        if (!clip.isEmpty()) PasteText(clip);
         return;
     }
     String insert = PreparePasteText(clip);
@@ -914,6 +928,9 @@ void TCustomDBEditVz::CMHintShow(TMessage& Message) {
     if (FTooltips && info && TextClipped()) {
         info->HintStr = Text();
         info->HintPos = ClientToScreen(TPoint(0, Height()));
+        // The whole text reads as in the editor: the hint window measures and writes it in the
+        // editor's font.
+        info->HintFont = Font();
         Message.Result = 0;
     } else if (!FShowHint) {
         Message.Result = 1;

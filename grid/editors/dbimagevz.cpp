@@ -294,6 +294,8 @@ void TCustomDBImageVz::LoadUnderEdit(const std::function<void(TPicture*)>& Load,
         TOwned<TPicture> loaded = NewOwned<TPicture>();
         Load(loaded.get());
         FPicture->Assign(loaded.get());
+        // A picture given before the stored one was shown (AutoDisplay off) is a change too.
+        FDataLink->Modified();
         if (WriteField) UpdateField();
     } catch (...) {
         if (began && ds->State() != dsBrowse) ds->Cancel();
@@ -345,7 +347,10 @@ void TCustomDBImageVz::MenuItemCut(TObject*) { CutToClipboard(); }
 void TCustomDBImageVz::MenuItemPaste(TObject*) { PasteFromClipboard(); }
 
 void TCustomDBImageVz::MenuItemDelete(TObject*) {
-    if (FDataLink->Edit()) FPicture->SetGraphic(nullptr);
+    if (!FDataLink->Edit()) return;
+    FPicture->SetGraphic(nullptr);
+    // Also when the stored picture was not shown yet: the field is cleared as the control is.
+    FDataLink->Modified();
 }
 
 void TCustomDBImageVz::MenuItemDefaultZoom(TObject*) {
@@ -592,6 +597,8 @@ void DefaultDBImageVzButtonAction(TCustomDBImageVz* Control, TEditButtonVz* Edit
         EditButtonControl->SetAlwaysDown(false);
         Handled = true;
     } else if (!IsDown && style == ebsEllipsisVz) {
+        // The stored picture, also when it is not shown yet: an empty copy would clear the field.
+        Control->LoadPicture();
         TOwned<TPicture> copy = NewOwned<TPicture>();
         copy->Assign(Control->Picture());
         if (EditPictureProcVz() && EditPictureProcVz()(copy.get()) && Control->DataLink()->Edit()) {

@@ -22,12 +22,16 @@ struct TDBRichEditUnitVz {
 namespace {
 struct TDBRichEditRoutinesVz {
     TDBRichEditVzButtonActionProc ButtonAction;
+    TClass DropDownFormClass = TRichEditWinVz::StaticClass();
 };
+TDBRichEditRoutinesVz& DBRichEditRoutinesVz() {
+    return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TDBRichEditRoutinesVz>>();
+}
 }  // namespace
 
-TDBRichEditVzButtonActionProc& DBRichEditVzDefaultButtonActionProc() {
-    return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TDBRichEditRoutinesVz>>().ButtonAction;
-}
+TDBRichEditVzButtonActionProc& DBRichEditVzDefaultButtonActionProc() { return DBRichEditRoutinesVz().ButtonAction; }
+
+TClass& DBRichEditVzDropDownFormClass() { return DBRichEditRoutinesVz().DropDownFormClass; }
 
 TCustomDBRichEditVz::TCustomDBRichEditVz(TComponent* AOwner)
     : TCustomRichEdit(AOwner), FDataLink(NewOwned<TFieldDataLinkVz>()) {
@@ -407,8 +411,16 @@ void TCustomDBRichEditVz::PrepareDropDownParams(TEditButtonVz* Button, TEditButt
     };
     p->FDataLink = FDataLink.get();
     p->FField = Field();
-    p->FOnSetVarValueProc = [this](const Variant& V) { SetRtfText(SafeVarToStrVz(V)); };
-    p->FOnGetVarValueProc = [this](Variant& V) { V = Variant(RtfText()); };
+    p->FOnSetVarValueProc = [this](const Variant& V) {
+        // A read-only control takes nothing back from its editor window.
+        if (ReadOnly() || !FDataLink->CanModify()) return;
+        SetRtfText(SafeVarToStrVz(V));
+    };
+    p->FOnGetVarValueProc = [this](Variant& V) {
+        // The editor window edits the field's text, not the "(label)" shown until it is loaded.
+        LoadMemo();
+        V = Variant(RtfText());
+    };
     p->FOnGetActualDropDownFormProc = nullptr;
 }
 
@@ -422,23 +434,36 @@ void TCustomDBRichEditVz::CloseUp(bool) {
         FButtonsBox->Entry(0).EditButtonControl->SetAlwaysDown(false);
 }
 
+void TCustomDBRichEditVz::GetActualDropDownFormProc(TCustomForm*& Form, bool& FreeFormOnClose) {
+    Form = DBRichEditVzDropDownFormClass() ? TCustomDropDownFormVz::GetGlobalRef(DBRichEditVzDropDownFormClass())
+                                           : nullptr;
+    if (Form) FreeFormOnClose = false;
+}
+
 void DefaultDBRichEditVzButtonAction(TCustomDBRichEditVz* Control, TEditButtonVz* Button,
                                      TEditButtonControlVz* ButtonControl, bool& Handled, bool IsDown) {
     const TEditButtonStyleVz style = Button->Style();
     if (IsDown && (style == ebsDropDownVz || style == ebsAltDropDownVz)) {
         Control->PrepareDropDownParams(Button, ButtonControl);
-        Button->DropDownFormParams()->FOnGetActualDropDownFormProc = [](TCustomForm*& Form, bool& FreeFormOnClose) {
-            Form = TRichEditWinVz::GetGlobalRef();
-            if (Form) FreeFormOnClose = false;
+        Button->DropDownFormParams()->FOnGetActualDropDownFormProc = [Control](TCustomForm*& Form,
+                                                                               bool& FreeFormOnClose) {
+            Control->GetActualDropDownFormProc(Form, FreeFormOnClose);
         };
         Button->DropDownFormParams()->CheckShowDropDownForm(Handled);
     } else if (!IsDown && style == ebsEllipsisVz) {
         TRichEditWinVz* win = TRichEditWinVz::GetGlobalRef();
+        // The window edits the field's text, not the "(label)" shown until it is loaded: OK would
+        // write the label into the field.
+        Control->LoadMemo();
         TOwned<TDynVarsVz> params = NewOwned<TDynVarsVz>(nullptr);
         params->CreateDynVar(String(), Variant(Control->RtfText()));
         win->SetInDynParams(params.get());
+        // The shared window shows a text the control may not change read-only, and a writable one
+        // editable whatever its last opening was.
+        const bool readOnly = Control->ReadOnly() || !Control->DataLink()->CanModify();
+        win->SetReadOnly(readOnly);
         try {
-            if (win->ShowModal() == mrOk) {
+            if (win->ShowModal() == mrOk && !readOnly) {
                 TDynVarsVz* out = nullptr;
                 win->GetOutDynParams(out);
                 if (out && out->Count() > 0) Control->SetRtfText(out->GetItem(0)->AsString());

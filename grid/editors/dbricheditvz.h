@@ -94,6 +94,9 @@ protected:
     virtual void EditButtonDropDown(TEditButtonVz* Button, TEditButtonControlVz* Control, bool& Handled);
     virtual void CloseUp(bool Accept);
     virtual TEditButtonControlVz* CreateEditButtonControl();
+    // The form a drop-down button shows when it names none: the shared window of
+    // DBRichEditVzDropDownFormClass, kept open across openings.
+    virtual void GetActualDropDownFormProc(TCustomForm*& Form, bool& FreeFormOnClose);
 
     void Change() override;
     void KeyDown(Word& Key, TShiftState Shift) override;
@@ -144,5 +147,8 @@ using TDBRichEditVzButtonActionProc = std::function<void(TCustomDBRichEditVz* Co
                                                          TEditButtonControlVz* ButtonControl, bool& Handled,
                                                          bool IsDown)>;
 TDBRichEditVzButtonActionProc& DBRichEditVzDefaultButtonActionProc();
+// The form class whose shared window a drop-down button shows when it names no form (the rich-text
+// editor window unless changed).
+TClass& DBRichEditVzDropDownFormClass();
 void DefaultDBRichEditVzButtonAction(TCustomDBRichEditVz* Control, TEditButtonVz* Button,
                                      TEditButtonControlVz* ButtonControl, bool& Handled, bool IsDown);

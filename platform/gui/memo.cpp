@@ -491,6 +491,16 @@ void TCustomMaskEdit::KeyDown(Word& Key, TShiftState Shift) {
     SyncWidget();
 }
 
+void TCustomMaskEdit::PasteText(const String& Value) {
+    if (!IsMasked()) {
+        SetSelText(Value);
+        return;
+    }
+    PullSelection();
+    FEngine.Paste(Value);
+    SyncWidget();
+}
+
 void TCustomMaskEdit::KeyPress(Char& Key) {
     TEdit::KeyPress(Key);
     if (Key.isNull() || !IsMasked()) return;

@@ -162,6 +162,9 @@ protected:
     void Change() override;
     // A masked text stays on one line.
     bool WantsMultiLineWindow() const override;
+    // Puts text in at the selection as a paste does: with a mask, fitted through it position by
+    // position (nothing while read-only); without one, as SelText.
+    void PasteText(const String& Value);
 
 private:
     QLineEdit* Line() const;

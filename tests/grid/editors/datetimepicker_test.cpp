@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace datetimepicker_test {
 
 TDateTime DT(int Y, int M, int D, int H = 0, int N = 0, int S = 0) { return EncodeDateTime(Y, M, D, H, N, S, 0); }
@@ -76,6 +78,36 @@ TEST_F(PickerTest, DaysViewStartsOnTheLocaleFirstWeekday) {
         EXPECT_EQ(days->CellText(0, 1), String(c.firstWeek)) << Str(c.date);
         const TGridCoord sel = days->SelectedCell();
         EXPECT_EQ(days->CellText(sel.X, sel.Y), IntToStr(DayOf(c.date))) << Str(c.date);
+    }
+}
+
+// The pages of the first and the last month show days before year 1 or after 9999: each has its
+// weekday (and holiday mark), and paging stays within the years a date can have.
+TEST_F(PickerTest, TheFirstAndLastMonthsShowTheirNeighbourDaysAndPagingStaysInRange) {
+    FormatSettings.FirstDayOfWeek = 0;  // weeks from Sunday: 1 January of year 1 is a Monday
+    Picker->SystemSettingsChanged();
+    struct Case {
+        TDateTime date;  // a Monday or a Friday
+        bool friday;
+    };
+    for (const Case& c : {Case{DT(9999, 12, 31, 10), true}, Case{DT(1, 1, 1, 10), false}}) {
+        SCOPED_TRACE(Str(c.date));
+        Picker->SetDateTime(c.date);
+        TDaysCalendarViewVz* days = Picker->DaysView();
+        const int i = static_cast<int>(std::lround(std::trunc(c.date) - days->StartDate()));
+        ASSERT_GE(i, 1);
+        ASSERT_LT(i + 3, 42);
+        EXPECT_FALSE(days->DayInfo(i)->IsHoliday);
+        if (c.friday) {
+            EXPECT_TRUE(days->DayInfo(i + 1)->IsHoliday);   // Saturday 1 January 10000
+            EXPECT_FALSE(days->DayInfo(i + 3)->IsHoliday);  // Monday
+        } else {
+            EXPECT_TRUE(days->DayInfo(i - 1)->IsHoliday);  // the Sunday before year 1
+        }
+        Picker->NextPeriod(false);
+        Picker->PriorPeriod(false);
+        EXPECT_GE(YearOf(Picker->DateTime()), 1);
+        EXPECT_LE(YearOf(Picker->DateTime()), 9999);
     }
 }
 

@@ -241,6 +241,38 @@ TEST_F(DBComboBox, KeysAreStoredAndTextsShown) {
     EXPECT_FALSE(Cb->LimitTextToListValues());
 }
 
+// The texts of a key-based combo may come after its value: filled by OnGetItemsList when the list
+// first opens, or renamed later. The value keeps its key and shows the text at the key's position.
+TEST_F(DBComboBox, AKeyedValueShowsTheTextsThatComeOrChangeAfterIt) {
+    for (const char* k : {"10", "20"}) Cb->KeyItems()->Add(String::fromLatin1(k));
+    Cb->OnGetItemsList = [this](TObject*) {
+        Cb->Items()->Add(u"Цех 1"_S);
+        Cb->Items()->Add(u"Цех 2"_S);
+    };
+    Cb->SetDataSource(Src);
+    Cb->SetDataField(u"Dept"_S);
+    EXPECT_EQ(Cb->Text(), String());  // no texts yet
+    Focus();
+    Cb->DropDown();
+    ASSERT_TRUE(Cb->ListVisible());
+    EXPECT_EQ(Cb->Text(), u"Цех 2"_S);
+    EXPECT_EQ(Cb->ItemIndex(), 1);
+    EXPECT_EQ(Cb->PopupListbox()->ListGrid()->ItemIndex(), 1);
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(Cb->ListVisible());
+
+    Cb->Items()->Clear();
+    EXPECT_EQ(Cb->Text(), String());
+    EXPECT_EQ(Cb->Value(), Variant(u"20"_S));
+    Cb->Items()->Add(u"Участок 1"_S);
+    Cb->Items()->Add(u"Участок 2"_S);
+    EXPECT_EQ(Cb->Text(), u"Участок 2"_S);
+    EXPECT_EQ(Cb->ItemIndex(), 1);
+    EXPECT_EQ(Cb->Value(), Variant(u"20"_S));
+    EXPECT_FALSE(Cb->Modified());
+    EXPECT_EQ(T->State(), dsBrowse);
+}
+
 // Delete empties a list-only combo as a change of the user's: the empty value is written when the
 // combo is left, as any other choice; a required field keeps its value.
 TEST_F(DBComboBox, DeleteEmptiesAListOnlyComboAndLeavingWritesIt) {
@@ -454,6 +486,34 @@ TEST_F(DBComboBox, TheListShowsItsSizeGripOnlyWhenSizable) {
         EXPECT_EQ(grid->CornerScrollBarPanelControl()->Width() > 0, sizable);
         Cb->CloseUp(false);
     }
+}
+
+
+// A list the user sized with its grip gives its rows and width to the next opening; a list left as
+// it opened leaves the settings alone.
+TEST_F(DBComboBox, AListSizedByTheUserOpensNextTimeAtThatSize) {
+    SetItems({u"январь", u"февраль", u"март", u"апрель", u"май", u"июнь", u"июль", u"август", u"сентябрь",
+              u"октябрь"});
+    Cb->DropDownBox()->SetSizable(true);
+    Focus();
+    Cb->DropDown();
+    TPopupListboxFormVz* list = Cb->PopupListbox();
+    EXPECT_EQ(list->RowCount(), 7);
+    Cb->CloseUp(false);
+    EXPECT_EQ(Cb->DropDownBox()->Rows(), 7);
+    EXPECT_EQ(Cb->DropDownBox()->Width(), 0);
+
+    Cb->DropDown();
+    const int h = list->ItemHeight();
+    list->SetBounds(list->Left(), list->Top(), Cb->Width() + 60, list->Height() + 2 * h);  // the grip's drag
+    EXPECT_EQ(list->RowCount(), 9);
+    Cb->CloseUp(false);
+    EXPECT_EQ(Cb->DropDownBox()->Rows(), 9);
+    EXPECT_EQ(Cb->DropDownBox()->Width(), Cb->Width() + 60);
+    Cb->DropDown();
+    EXPECT_EQ(list->RowCount(), 9);
+    EXPECT_EQ(list->Width(), Cb->Width() + 60);
+    Cb->CloseUp(false);
 }
 
 }  // namespace

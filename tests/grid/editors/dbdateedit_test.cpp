@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QClipboard>
 
 namespace dbdateedit_test {
 
@@ -123,6 +124,67 @@ TEST_F(DBDateEdit, TypedDatesAreCorrectedOnLeavingAndKeepTheFieldsTime) {
         T->Post();
         EXPECT_EQ(Str(Made()), Str(c.written)) << String::fromUtf16(c.typed).toStdString();
         EXPECT_EQ(Ed->EditText(), FormatDateTime(Ed->DateTimeFormat(), c.written));
+        FreeAndNil(Form);
+    }
+}
+
+// A date pasted into a browsed record goes in (the record enters edit first); with the caret at the
+// start it replaces the whole date, elsewhere only the positions it covers.
+TEST_F(DBDateEdit, APasteEditsTheRecordAndAtTheStartReplacesTheWholeDate) {
+    struct Case {
+        int selStart;
+        const char16_t* clip;
+        int key;
+        Qt::KeyboardModifiers mods;
+        TDateTime written;
+    };
+    const Case cases[] = {
+        {0, u"14.12.2026", Qt::Key_V, Qt::ControlModifier, DT(2026, 12, 14, 8, 15)},
+        {0, u"15.03", Qt::Key_Insert, Qt::ShiftModifier, DT(2026, 3, 15, 8, 15)},  // the empty year: this year
+        {3, u"07", Qt::Key_V, Qt::ControlModifier, DT(2025, 7, 1, 8, 15)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(String::fromUtf16(c.clip).toStdString());
+        Make(DT(2025, 1, 1, 8, 15));
+        ASSERT_EQ(T->State(), dsBrowse);
+        Ed->SetSelStart(c.selStart);
+        Ed->SetSelLength(1);
+        QApplication::clipboard()->setText(String::fromUtf16(c.clip));
+        Key(c.key, c.mods);
+        EXPECT_EQ(T->State(), dsEdit);
+        Leave();
+        T->Post();
+        EXPECT_EQ(Str(Made()), Str(c.written));
+        FreeAndNil(Form);
+    }
+}
+
+// Delete, Backspace and the cuts over a selected date of a browsed record clear it at the first
+// press (the record enters edit), and leaving writes the empty value.
+TEST_F(DBDateEdit, ClearingKeysEditTheRecordAtTheFirstPress) {
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers mods;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {"Delete", Qt::Key_Delete, Qt::NoModifier, u""},
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier, u"\b"},
+        {"Ctrl+X", Qt::Key_X, Qt::ControlModifier, u""},
+        {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(DT(2025, 1, 1, 8, 15));
+        ASSERT_EQ(T->State(), dsBrowse);
+        Ed->SelectAll();
+        SendKeyToWindow(Ed->Handle(), c.key, c.mods, String::fromUtf16(c.text));
+        EXPECT_EQ(T->State(), dsEdit);
+        EXPECT_TRUE(Ed->IsEmpty()) << Ed->EditText().toStdString();
+        Leave();
+        T->Post();
+        EXPECT_TRUE(T->FieldByName(u"Made"_S)->IsNull());
         FreeAndNil(Form);
     }
 }

@@ -271,6 +271,7 @@ TEST_F(DBEdit, TooltipsShowAClippedTextWholeUnderTheEditor) {
     fits.HintStr = u"подсказка"_S;
     EXPECT_EQ(hint(fits), 0);
     EXPECT_EQ(fits.HintStr, u"подсказка"_S);
+    EXPECT_EQ(fits.HintFont, nullptr) << "an ordinary hint keeps the hint window's font";
 
     T->Edit();
     T->FieldByName(u"Name"_S)->SetAsString(u"Константинопольский"_S);
@@ -281,6 +282,7 @@ TEST_F(DBEdit, TooltipsShowAClippedTextWholeUnderTheEditor) {
     const TPoint corner = Ed->ClientToScreen(TPoint(0, Ed->Height()));
     EXPECT_EQ(clipped.HintPos.X, corner.X);
     EXPECT_EQ(clipped.HintPos.Y, corner.Y);
+    EXPECT_EQ(clipped.HintFont, Ed->Font()) << "the clipped text is shown in the editor's font";
 }
 
 // A word-wrapped editor breaks its text at the text area's width: the hint shows once the lines

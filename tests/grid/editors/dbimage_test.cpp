@@ -139,6 +139,37 @@ TEST_F(DBImage, AChangedPictureIsWrittenAndADeletedOneClearsTheField) {
     EXPECT_TRUE(T->FieldByName(u"pic"_S)->IsNull());
 }
 
+// With AutoDisplay off the stored picture shows only once asked for; a picture pasted, or a clear,
+// before that is what the user sees and is written as any other change.
+TEST_F(DBImage, APasteOrAClearBeforeTheStoredPictureIsShownIsWritten) {
+    Img->SetAutoDisplay(false);
+    TOwned<TBitmap> b = NewOwned<TBitmap>();
+    b->SetSize(16, 8);
+    Clipboard()->Assign(b.get());
+    const struct {
+        const char* Name;
+        std::function<void()> Run;
+        bool Null;
+    } changes[] = {
+        {"paste", [&] { SendKey(Img->Handle(), Qt::Key_Insert, Qt::ShiftModifier); }, false},
+        {"clear", [&] { Img->MenuItemDelete(nullptr); }, true},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.Name);
+        T->Last();
+        T->First();  // the record's picture is not shown
+        Img->SetFocus();
+        c.Run();
+        EXPECT_EQ(T->State(), dsEdit);
+        T->Post();
+        EXPECT_EQ(T->FieldByName(u"pic"_S)->IsNull(), c.Null);
+        EXPECT_NE(Stored(), Jpeg);
+        T->Edit();
+        T->FieldByName(u"pic"_S)->SetAsBytes(Jpeg);
+        T->Post();
+    }
+}
+
 // A load that fails, from a damaged file or unreadable clipboard data, says so and leaves the
 // record as it was: the edit the control began is cancelled, one the user began stays, and the
 // shown picture and the stored bytes are untouched.
@@ -203,24 +234,36 @@ TEST_F(DBImage, ReadOnlyOrANonEditableLinkSkipsCutPasteAndTheEditorsResult) {
     EXPECT_EQ(Stored(), Jpeg);
 }
 
+// The ellipsis edits a copy of the stored picture, also one not shown yet (AutoDisplay off), and
+// the edited one is written into the record.
 TEST_F(DBImage, TheEllipsisButtonEditsACopyAndWritesTheResult) {
     Img->EditButton()->SetStyle(ebsEllipsisVz);
     Img->EditButton()->SetVisible(true);
     EXPECT_TRUE(Img->EditButtonControl()->Visible());
     EXPECT_EQ(Img->EditButtonControl()->Left() + Img->EditButtonControl()->Width(), Img->ClientWidth() - 2);
-    TPicture* seen = nullptr;
-    EditPictureProcVz() = [&](TPicture* P) {
-        seen = P;
-        EXPECT_TRUE(P->Graphic()->Is<TJPEGImage>());
-        P->Bitmap()->SetSize(5, 5);
-        return true;
-    };
-    Img->EditButtonControl()->Click();
-    EXPECT_NE(seen, Img->Picture());  // a copy was edited
-    EXPECT_EQ(T->State(), dsEdit);    // written into the record; nothing posts it
-    T->Post();
-    EXPECT_EQ(Img->Picture()->Width(), 5);
-    EXPECT_EQ(Stored()[0], 'B');
+    for (const bool autoDisplay : {true, false}) {
+        SCOPED_TRACE(autoDisplay ? "shown" : "not shown yet");
+        Img->SetAutoDisplay(autoDisplay);
+        T->Last();
+        T->First();
+        TPicture* seen = nullptr;
+        EditPictureProcVz() = [&](TPicture* P) {
+            seen = P;
+            EXPECT_TRUE(P->Graphic() && P->Graphic()->Is<TJPEGImage>());
+            P->Bitmap()->SetSize(5, 5);
+            return true;
+        };
+        Img->EditButtonControl()->Click();
+        EXPECT_NE(seen, nullptr);
+        EXPECT_NE(seen, Img->Picture());  // a copy was edited
+        EXPECT_EQ(T->State(), dsEdit);    // written into the record; nothing posts it
+        EXPECT_EQ(Img->Picture()->Width(), 5);
+        T->Post();
+        EXPECT_EQ(Stored()[0], 'B');
+        T->Edit();
+        T->FieldByName(u"pic"_S)->SetAsBytes(Jpeg);
+        T->Post();
+    }
 }
 
 // The context menu offers what the control can do now: editing commands only on a modifiable

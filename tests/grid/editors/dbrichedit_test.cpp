@@ -6,6 +6,7 @@
 #include "grid/core/dynvarsvz.h"
 #include "grid/editors/dbricheditvz.h"
 #include "grid/axis/editbuttonsvz.h"
+#include "grid/editors/memoeditwinvz.h"
 #include "grid/editors/richeditformvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"
@@ -211,6 +212,56 @@ TEST_F(DBRichEdit, ANewWindowKeepsTheFormattedTextAndTheButtons) {
     EXPECT_EQ(RtfToPlainText(Note().toLatin1()), u"Приказ № 5!"_S);
 }
 
+// With AutoDisplay off the control shows "(Note)" until the blob is loaded; the modal editor opened
+// from it edits the stored text, and OK without a change leaves that text in the field.
+TEST_F(DBRichEdit, TheModalEditorEditsTheStoredTextNotThePlaceholder) {
+    Ed->SetAutoDisplay(false);
+    Bind();
+    ASSERT_EQ(Ed->Text(), u"(Note)"_S);
+    TScriptedResponder resp;
+    SetResponder(&resp);
+    TEditButtonVz* b = Ed->EditButtons()->Add();
+    b->SetStyle(ebsEllipsisVz);
+    String edited;
+    resp.AnswerModal([&edited](TCustomForm* F) {
+        auto* win = static_cast<TRichEditWinVz*>(F);
+        edited = win->Editor()->Text();
+        win->OKButton()->Click();
+    });
+    Ed->ButtonsBox()->Entry(0).EditButtonControl->Click();
+    SetResponder(nullptr);
+    EXPECT_EQ(edited, u"Приказ № 5"_S);
+    EXPECT_EQ(Ed->Text(), u"Приказ № 5"_S);
+    if (T->State() != dsBrowse) T->Post();
+    EXPECT_EQ(RtfToPlainText(Note().toLatin1()), u"Приказ № 5"_S);
+}
+
+// The modal editor of a read-only control shows the text read-only and cannot write it; the shared
+// window is editable again for a writable control, whatever it was last time.
+TEST_F(DBRichEdit, TheModalEditorOfAReadOnlyControlCannotWrite) {
+    Bind();
+    TScriptedResponder resp;
+    SetResponder(&resp);
+    TEditButtonVz* b = Ed->EditButtons()->Add();
+    b->SetStyle(ebsEllipsisVz);
+    for (const bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "writable");
+        Ed->SetReadOnly(readOnly);
+        resp.AnswerModal([readOnly](TCustomForm* F) {
+            auto* win = static_cast<TRichEditWinVz*>(F);
+            EXPECT_EQ(win->Editor()->Text(), u"Приказ № 5"_S);
+            EXPECT_EQ(win->OKButton()->Enabled(), !readOnly);
+            EXPECT_EQ(win->Editor()->ReadOnly(), readOnly);
+            win->Editor()->SetText(u"Приказ № 6"_S);
+            win->SetModalResult(mrOk);
+        });
+        Ed->ButtonsBox()->Entry(0).EditButtonControl->Click();
+        EXPECT_EQ(T->State(), readOnly ? dsBrowse : dsEdit);
+        if (T->State() != dsBrowse) T->Cancel();
+    }
+    SetResponder(nullptr);
+}
+
 TEST_F(DBRichEdit, TheModalEditorWritesBackOnOkAndLeavesTheTextOnCancel) {
     Bind();
     TScriptedResponder resp;
@@ -297,6 +348,57 @@ TEST_F(DBRichEdit, TheDropDownEditorWindowTakesTheFieldAndWritesItBackOnOk) {
     }
     EXPECT_TRUE(IsRtf(Note()));
     EXPECT_EQ(RtfToPlainText(Note().toLatin1()), u"Приказ № 6"_S);
+}
+
+// The drop-down button shows the shared window of the process-wide drop-down form class: another
+// class put there is opened instead of the rich-text editor window, with the control's text.
+TEST_F(DBRichEdit, ADropDownButtonOpensTheFormClassSetForTheProcess) {
+    struct TRestoreClass {
+        TClass Old = DBRichEditVzDropDownFormClass();
+        ~TRestoreClass() { DBRichEditVzDropDownFormClass() = Old; }
+    } restore;
+    EXPECT_EQ(DBRichEditVzDropDownFormClass(), TRichEditWinVz::StaticClass());
+    DBRichEditVzDropDownFormClass() = TMemoEditWinVz::StaticClass();
+    Ed->SetRtfText(u"Смена 2"_S);
+    TEditButtonVz* b = Ed->EditButtons()->Add();
+    b->SetStyle(ebsDropDownVz);
+    TEditButtonControlVz* control = Ed->ButtonsBox()->Entry(0).EditButtonControl;
+    ASSERT_NE(control, nullptr);
+    bool repeat = false, handled = false;
+    Ed->ButtonsBox()->OnDown(control, true, repeat, handled);
+    Application->ProcessMessages();
+    EXPECT_TRUE(handled);
+    TMemoEditWinVz* memo = TMemoEditWinVz::Shared();
+    ASSERT_TRUE(memo->Visible());
+    EXPECT_FALSE(TRichEditWinVz::GetGlobalRef()->Visible());
+    EXPECT_TRUE(memo->Memo1()->Text().contains(u"2"_S)) << memo->Memo1()->Text().toStdString();
+    memo->sbCancel()->Click();
+    Application->ProcessMessages();
+    EXPECT_FALSE(memo->Visible());
+    EXPECT_FALSE(control->AlwaysDown());
+}
+
+// The drop-down editor of a read-only control writes nothing back, whatever is done in it.
+TEST_F(DBRichEdit, TheDropDownEditorOfAReadOnlyControlWritesNothing) {
+    Bind();
+    Ed->SetReadOnly(true);
+    TEditButtonVz* b = Ed->EditButtons()->Add();
+    b->SetStyle(ebsDropDownVz);
+    TEditButtonControlVz* control = Ed->ButtonsBox()->Entry(0).EditButtonControl;
+    bool repeat = false, handled = false;
+    Ed->ButtonsBox()->OnDown(control, true, repeat, handled);
+    Application->ProcessMessages();
+    TRichEditWinVz* win = TRichEditWinVz::GetGlobalRef();
+    ASSERT_TRUE(win->Visible());
+    win->Editor()->SetReadOnly(false);
+    win->Editor()->SetText(u"Приказ № 6"_S);
+    win->SetModalResult(mrOk);
+    win->Close();
+    Application->ProcessMessages();
+    EXPECT_FALSE(win->Visible());
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(RtfToPlainText(Note().toLatin1()), u"Приказ № 5"_S);
+    EXPECT_EQ(Ed->Text(), u"Приказ № 5"_S);
 }
 
 // The shared editor window outlives the editor that opened it: freeing the editor while the window
