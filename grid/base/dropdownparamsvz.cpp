@@ -251,14 +251,16 @@ void TDropDownFormCallParamsVz::ShowDropDownForm(bool& Handled, TDropDownFormCal
 
 void TDropDownFormCallParamsVz::DropDownFormCallbackProc(TCustomForm* DropDownForm, bool Accept,
                                                          TDynVarsVz* DynParams, TDropDownFormSysParams* SysParams) {
+    // The owner's close handling may free the editor, and these parameters with it.
+    const std::shared_ptr<bool> alive = FAlive;
     try {
         if (Accept) AssignBackParams(DynParams);
         if (DropDownForm) DropDownForm->Hide();
         KeepFormSize(DropDownForm);
-        TWinControl* edit = GetEditControl();
+        const TWeakRef<TWinControl> edit(GetEditControl());
         if (const TEditControlCloseDropDownFormEventVz close = GetOnCloseDropDownFormProc())
             close(edit, nullptr, Accept, DropDownForm, DynParams);
-        DoCloseDropDownForm(Accept, DropDownForm, DynParams, SysParams);
+        if (*alive) DoCloseDropDownForm(Accept, DropDownForm, DynParams, SysParams);
         if (edit) {
             // Marks for the editor that the drop-down of this button has just closed, so the click
             // that closed it does not open it again.
@@ -271,7 +273,7 @@ void TDropDownFormCallParamsVz::DropDownFormCallbackProc(TCustomForm* DropDownFo
     } catch (...) {
         auto* dd = dynamic_cast<IDropDownFormVz*>(DropDownForm);
         if (dd) dd->SetKeepFormVisible(true);
-        Application->HandleException(GetEditControl());
+        Application->HandleException(*alive ? GetEditControl() : nullptr);
         if (dd) dd->SetKeepFormVisible(false);
         if (DropDownForm && DropDownForm->Visible()) DropDownForm->Hide();
     }

@@ -85,7 +85,10 @@ void TPopupInactiveFormVz::KeyDown(Word& Key, TShiftState Shift) {
     // The editor that owns the popup sees the key first (with its own copy of it).
     if (FMasterActionsControl) {
         Word k = Key;
+        // The editor may close and free the popup on the key (Esc, Enter).
+        TWeakRef<TPopupInactiveFormVz> self(this);
         FMasterActionsControl->DoKeyDown(k, Shift);
+        if (!self) return;
     }
     TForm::KeyDown(Key, Shift);
 }

@@ -241,7 +241,25 @@ void GetTextExtentExPointVz(TCanvas* Canvas, const String& Text, TSize& Size, st
     Canvas->TextHeight(String());  // realises the font on the device context
     HDC dc = Canvas->Handle();
     Size = dc->GetTextExtent(Text);
-    for (qsizetype i = 0; i < Text.size(); ++i) Extents[static_cast<std::size_t>(i)] = dc->GetTextExtent(Text.left(i + 1)).cx;
+    // Measuring every start of the text on its own costs the square of its length (seconds for a
+    // long memo in a cell). Widths add up across a blank, where one piece of text no longer shapes
+    // the next: the text is measured in pieces ending at a blank (a run without one is cut every
+    // 64 code units, never inside a surrogate pair), each piece's starts on their own.
+    const QFontMetricsF& fm = dc->FontMetrics();
+    constexpr qsizetype kLongestPiece = 64;
+    const qsizetype n = Text.size();
+    qreal before = 0;  // the width of the pieces done
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const qreal piece = fm.horizontalAdvance(Text.mid(start, i - start + 1));
+        Extents[static_cast<std::size_t>(i)] = static_cast<int>(std::lround(before + piece));
+        const bool last = i + 1 == n;
+        const bool cut = Text[i] == u' ' || (i + 1 - start >= kLongestPiece && !Text[i].isHighSurrogate());
+        if (!last && cut) {
+            before += piece;
+            start = i + 1;
+        }
+    }
 }
 
 int DrawTextVz(HDC DC, const String& Text, int Length, TRect& R, unsigned Flags) {

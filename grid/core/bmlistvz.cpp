@@ -137,12 +137,16 @@ TBookmark TBMListVz::CurrentRow() {
 
 bool TBMListVz::CurrentRowSelected() {
     if (FList.empty()) return false;
+    const TBookmark current = CurrentRow();
     int index;
-    return Find(CurrentRow(), index);
+    return !current.empty() && Find(current, index);
 }
 
 void TBMListVz::SetCurrentRowSelected(bool Value) {
     const TBookmark current = CurrentRow();
+    // A record being inserted has no bookmark yet: marking it would keep an entry that names no
+    // record, counted among the marked ones and never found again.
+    if (current.empty()) return;
     int index;
     if (Find(current, index) == Value) return;
     if (Value) InsertItem(index, current);

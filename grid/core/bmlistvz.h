@@ -27,7 +27,8 @@ public:
     const TBookmark& Items(int Index) const;
     void SetItems(int Index, const TBookmark& Item);
     TDataSet* DataSet() { return GetDataSet(); }
-    // Whether the data set's current record is in the list; writing adds or removes it.
+    // Whether the data set's current record is in the list; writing adds or removes it (a record
+    // being inserted, without a bookmark yet, is never in it).
     bool CurrentRowSelected();
     void SetCurrentRowSelectedValue(bool Value) { SetCurrentRowSelected(Value); }
     // Drops (with DeleteInvalid) the bookmarks the data set no longer accepts and sorts again;

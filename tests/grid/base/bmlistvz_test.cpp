@@ -328,6 +328,27 @@ TEST_F(BMListFixture, CurrentRowSelectedNeedsAnActiveLink) {
     list->Free();
 }
 
+TEST_F(BMListFixture, ARecordBeingInsertedCannotBeMarked) {
+    auto* list = New<TTestBMListVz>(Ds);
+    list->SetLinkActive(true);
+    list->AppendBookmark(BookmarkOf(2));
+    Ds->Append();
+    Ds->FieldByName(u"ID"_S)->SetAsInteger(9);
+    list->SetCurrentRowSelected(true);
+    EXPECT_FALSE(list->CurrentRowSelected());
+    EXPECT_EQ(list->Count(), 1);  // no entry that names no record
+    Ds->Post();
+    EXPECT_FALSE(list->CurrentRowSelected());
+    EXPECT_EQ(list->Count(), 1);
+    // An edited record has its bookmark: it is marked as in browsing.
+    Ds->Edit();
+    list->SetCurrentRowSelected(true);
+    EXPECT_TRUE(list->CurrentRowSelected());
+    EXPECT_EQ(list->Count(), 2);
+    Ds->Cancel();
+    list->Free();
+}
+
 TEST_F(BMListFixture, SelectAllKeepsTheCursorAndSorts) {
     auto* list = New<TTestBMListVz>(Ds);
     list->SelectAll();  // inactive link: nothing

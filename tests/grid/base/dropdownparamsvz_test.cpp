@@ -92,7 +92,7 @@ protected:
     }
     void TearDown() override {
         Link.SetDataSource(nullptr);
-        Button->Free();
+        if (Button) Button->Free();
         DropDown->Free();
         Src->Free();
         Ds->Free();
@@ -163,6 +163,21 @@ TEST_F(DropDownParamsVz, AButtonGoneWhileItsFormIsOpenLeavesTheFormToCloseAlone)
     EXPECT_FALSE(DropDown->Visible());
     EXPECT_EQ(Ds->State(), dsBrowse);
     EXPECT_EQ(Ds->FieldByName(u"NAME"_S)->AsString(), u"Иванов"_S);
+}
+
+// The editor goes when its form closes (the owner's close handling frees it, its button and the
+// button's call parameters with it): the close-up marker has no window to go to and is not posted.
+TEST_F(DropDownParamsVz, AnEditorFreedAsItsFormClosesGetsNoCloseUpMarker) {
+    P->FOnCloseDropDownFormProc = [&](TWinControl* EditControl, TEditButtonVz*, bool, TCustomForm*, TDynVarsVz*) {
+        EXPECT_EQ(EditControl, Edit);
+        FreeAndNil(Button);
+        FreeAndNil(Edit);
+    };
+    ASSERT_TRUE(Open());
+    DropDown->Finish(false);
+    EXPECT_EQ(Edit, nullptr);
+    TMsg m;
+    EXPECT_FALSE(PeekMessage(m, nullptr, WM_USER, WM_USER, PM_NOREMOVE));
 }
 
 // Call parameters whose value callbacks come from their owner, not from their own fields: reading

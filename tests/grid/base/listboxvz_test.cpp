@@ -553,6 +553,23 @@ TEST_F(ListboxVz, KeysTypedOverAPopupFormGoToItsMasterAndHintsTakeTheirFont) {
     hint->ReleaseHandle();
 }
 
+// The editor that hears a key first may close and free its popup on it (Esc, Enter).
+TEST_F(ListboxVz, AMasterMayFreeThePopupOnAKeyItHears) {
+    auto* f = New<TMRUListboxVz>(nullptr);
+    auto* master = New<TEdit>(Form);
+    master->SetParent(Form);
+    TWeakRef<TMRUListboxVz> popup(f);
+    master->OnKeyDown = [&](TObject*, Word& Key, TShiftState) {
+        if (Key == VK_ESCAPE && popup) popup->Free();
+    };
+    f->SetMasterActionsControl(master);
+    f->SetBounds(10, 10, 100, 60);
+    f->Show();
+    SendKey(f->Handle(), Qt::Key_Escape);
+    EXPECT_FALSE(popup);
+    if (popup) popup->Free();
+}
+
 // A grip standing on a control read right to left takes its direction: it is active in the
 // bottom-left corner of a sizable form, and no longer in the bottom-right one.
 TEST_F(ListboxVz, AnAutomaticGripFollowsTheRightToLeftOfItsParent) {

@@ -502,6 +502,34 @@ TEST(ToolsVzRoutines, FontHeightsMeasureOnTheScreenCanvasWithoutACanvas) {
     EXPECT_EQ(extents[2], size.cx);
 }
 
+TEST(ToolsVzRoutines, ExtentsAreTheWidthsOfTheTextsStartsAlsoOfALongText) {
+    TOwned<TBitmap> bmp = NewOwned<TBitmap>();
+    bmp->SetSize(10, 10);
+    TCanvas* c = bmp->Canvas();
+    c->Font()->SetName(u"DejaVu Sans"_S);
+    c->Font()->SetHeight(-13);
+    // A long memo: measured start by start its extents took seconds.
+    String memo;
+    while (memo.size() < 6000) memo += u"Наряд AVT-12 закрыт, сумма 1 250,00 руб.; "_S;
+    // Kerned pairs, line breaks and tabs, Cyrillic, a right-to-left word inside a left-to-right text.
+    for (const String& text : {u"AVATAR Te To"_S, u"ab\r\ncd\r\n"_S, u"a\tb\tc"_S, u"Сумма за смену"_S,
+                               u"x \u05E9\u05DC\u05D5\u05DD y"_S, memo}) {
+        for (bool bold : {false, true}) {
+            c->Font()->SetStyle(bold ? TFontStyles{fsBold} : TFontStyles{});
+            TSize size;
+            std::vector<int> extents;
+            GetTextExtentExPointVz(c, text, size, extents);
+            ASSERT_EQ(extents.size(), static_cast<std::size_t>(text.size()));
+            EXPECT_EQ(size, c->Handle()->GetTextExtent(text));
+            const int step = text.size() > 100 ? 241 : 1;
+            for (qsizetype i = 0; i < text.size(); i += step)
+                EXPECT_NEAR(extents[static_cast<std::size_t>(i)], c->TextWidth(text.left(i + 1)), 1)
+                    << text.left(20).toStdString() << " at " << i;
+            EXPECT_NEAR(extents.back(), size.cx, 1);
+        }
+    }
+}
+
 TEST(ToolsVzRoutines, DataSetHelpers) {
     EXPECT_FALSE(DataSetBookmarkValidVz(nullptr, TBookmark()));
 
