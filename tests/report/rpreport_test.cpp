@@ -1153,6 +1153,37 @@ TEST(RpReport, ProgressFollowsTheRecordsPrintedAndEndsAtAHundred) {
     EXPECT_EQ(F.Report->RpPrinter()->Progress(), 100);
 }
 
+// A detail count printed while the records print (on the page header of every page and beside each
+// record) reads the count without moving the data loop off its record: every record prints once,
+// in order, and the summary after the last still ends the run.
+TEST(RpReport, ADetailCountOnThePagesLeavesTheRecordsWhereTheLoopHasThem) {
+    ReportFixture F;
+    F.AddRecords(8);
+    F.Standard();
+    auto Count = [&F](TRpCustomBand* B, const String& Prefix) {
+        auto S = New<TRpSysData>(F.Root.get());
+        S->SetParent(B);
+        ReportFixture::Place(S);
+        S->Size()->SetLeft(800);
+        S->SetData(rpsDetailCount);
+        S->SetText(Prefix);
+    };
+    Count(F.Report->Bands()->PageHeaderBand(), u"всего "_s);
+    Count(F.Report->Bands()->DetailBand(), u"из "_s);
+    Count(F.Report->Bands()->SummaryBand(), u"итого "_s);
+    F.Report->PagesInPreview = 4;  // a loop sent back to its first record would not end
+    const Pages P = F.Run();
+    ASSERT_EQ(P.size(), 2u);
+    EXPECT_EQ(P[0], L({u"PH", u"всего 8", u"Title", u"R1", u"из 8", u"R2", u"из 8", u"R3", u"из 8", u"R4", u"из 8",
+                       u"R5", u"из 8", u"P1"}));
+    EXPECT_EQ(P[1], L({u"PH", u"всего 8", u"R6", u"из 8", u"R7", u"из 8", u"R8", u"из 8", u"Summary", u"итого 8",
+                       u"P2"}));
+    // outside a run the count leaves the dataset on its first record
+    F.Data->Last();
+    EXPECT_EQ(F.Report->RecordCount(), 8);
+    EXPECT_TRUE(F.Data->Bof());
+}
+
 // Cancel stops a run that is going on and does nothing to an idle report or its document; the
 // next run starts uncancelled.
 TEST(RpReport, CancelActsOnlyWhileARunIsGoing) {
