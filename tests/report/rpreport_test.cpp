@@ -1713,3 +1713,50 @@ TEST(RpReport, ABandThatWasTheDetailBeforeCountsNoRecords) {
     ASSERT_EQ(P.size(), 3u);
     EXPECT_EQ(P[2], L({u"PH", u"R10", u"Summary", u"N10", u"R10", u"P3"}));
 }
+
+// The design surface's zoom, and the band's layout of its printables that comes with it, leave the
+// printables at the native places and sizes the layout gave them (a fixed text, a fitted text and
+// a shape, none of them on the screen's pixel grid): the pages print as before.
+TEST(RpReport, ZoomingTheSurfaceLeavesThePrintablesWhereTheLayoutPutThem) {
+    ReportFixture F;
+    F.AddRecords(3);
+    F.Standard();
+    TRpCustomBand* D = F.Report->Bands()->DetailBand();
+    TRpLabel* Fitted = F.AddLabel(D, u"центр"_s);
+    Fitted->Size()->SetLeft(1400);
+    Fitted->SetAlignment(taCenter);
+    TRpLabel* Fixed = F.AddLabel(F.Report->Bands()->SummaryBand(), u"один два три четыре пять"_s);
+    Fixed->SetAutoSize(false);
+    Fixed->SetAutoStretch(true);
+    auto Shape = New<TRpShape>(F.Root.get());
+    Shape->SetParent(D);
+    std::vector<TRpPrintable*> All{Fitted, Fixed, Shape};
+    for (TRpPrintable* P : {static_cast<TRpPrintable*>(Fixed), static_cast<TRpPrintable*>(Shape)}) {
+        ReportFixture::Place(P);
+        P->Size()->SetLeft(700.5);
+        P->Size()->SetWidth(301.3);
+    }
+    auto Places = [&All] {
+        std::vector<double> R;
+        for (TRpPrintable* P : All) {
+            TRpPrintableSize* S = P->Size();
+            for (Extended V : {S->NativeLeft(), S->NativeTop(), S->NativeWidth(), S->NativeHeight()}) R.push_back(double(V));
+        }
+        return R;
+    };
+    const Pages Before = F.Run();
+    const std::vector<double> Placed = Places();
+    for (int Zoom : {33, 200, 37, 150, 300, 100}) {
+        F.Report->SetZoom(Zoom);
+        EXPECT_EQ(Places(), Placed) << "at zoom " << Zoom;
+    }
+    EXPECT_EQ(F.Run(), Before);
+    // bounds given again as they are shown change nothing
+    Fixed->SetBounds(Fixed->Left(), Fixed->Top(), Fixed->Width(), Fixed->Height());
+    EXPECT_EQ(Places(), Placed);
+    // a control moved by a pixel takes it, and keeps its other values
+    Fixed->SetBounds(Fixed->Left() + 1, Fixed->Top(), Fixed->Width(), Fixed->Height());
+    const std::vector<double> Moved = Places();
+    EXPECT_NE(Moved[4], Placed[4]);
+    EXPECT_EQ(std::vector<double>(Moved.begin() + 5, Moved.end()), std::vector<double>(Placed.begin() + 5, Placed.end()));
+}
