@@ -292,7 +292,14 @@ void TRpCustomLabel::FormatParagraph(const String& Paragraph) {
             if (Avail <= 0) {
                 Word.clear();
             } else {
-                while (!Word.isEmpty() && MeasureWidth(Word) > Avail) Word.chop(1);
+                // The longest beginning of the word that fits (a text's width grows with its
+                // characters), found in halves: a long word is not measured once per character.
+                qsizetype Fits = 0, TooWide = Word.size();
+                while (TooWide - Fits > 1) {
+                    const qsizetype Mid = Fits + (TooWide - Fits) / 2;
+                    (MeasureWidth(Word.left(Mid)) > Avail ? TooWide : Fits) = Mid;
+                }
+                Word.truncate(Fits);
             }
             FFormattedLines->Add(Word);
             Word.clear();

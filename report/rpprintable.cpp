@@ -81,8 +81,11 @@ void TRpPrintableSize::SetPixelBounds(int ALeft, int ATop, int AWidth, int AHeig
         return Panel ? R * PanelZoom / 100 : R;
     };
     bool Changed = false;
+    // A value the control already shows for its native one keeps the native value: a coordinate
+    // given again beside one that changes is not rounded to the pixel.
     auto Take = [&](bool Horizontal, Extended& Native, int Value) {
-        if (!Differs(Shown(Horizontal, Native), Value)) return;
+        if (ToPixels(NativeToUnits(Pixels, Horizontal, Native)) == Value || !Differs(Shown(Horizontal, Native), Value))
+            return;
         Native = UnitsToNative(Pixels, Horizontal, Value);
         Changed = true;
     };
@@ -105,6 +108,12 @@ void TRpPrintableSize::ApplyToParent() {
         throw;
     }
     FParentUpdating = false;
+}
+
+bool TRpPrintableSize::AppliesAs(int ALeft, int ATop, int AWidth, int AHeight) {
+    return ToPixels(NativeToUnits(Pixels, true, FLeft)) == ALeft && ToPixels(NativeToUnits(Pixels, false, FTop)) == ATop &&
+           ToPixels(NativeToUnits(Pixels, true, FWidth)) == AWidth &&
+           ToPixels(NativeToUnits(Pixels, false, FHeight)) == AHeight;
 }
 
 void TRpPrintableSize::LoadStoredValues(TReader* Reader) {
@@ -301,6 +310,10 @@ void TRpPrintable::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
         if (ATop != 0) LoadedTop = ATop;
         if (AWidth != 0) LoadedWidth = AWidth;
         if (AHeight != 0) LoadedHeight = AHeight;
+    } else if (FSize->AppliesAs(ALeft, ATop, AWidth, AHeight)) {
+        // The bounds the native values are shown at (a parent laying its children out again, a
+        // zoom applied): the layout's own values stay, which a pixel would round at every zoom.
+        if (Left() != ALeft || Top() != ATop || Width() != AWidth || Height() != AHeight) FSize->ApplyToParent();
     } else if (!FAlignToBand) {
         FSize->SetPixelBounds(ALeft, ATop, AWidth, AHeight);
     } else {

@@ -138,6 +138,8 @@ public:
     // Left, top, width and height in pixels, as SetValue in pixels takes each, with the control's
     // bounds applied once.
     void SetPixelBounds(int ALeft, int ATop, int AWidth, int AHeight);
+    // Whether these are the pixel bounds ApplyToParent gives the control for the native values.
+    bool AppliesAs(int ALeft, int ATop, int AWidth, int AHeight);
     void LoadStoredValues(TReader* Reader) override;
     void SaveStoredValues(TWriter* Writer) override;
     void Assign(TPersistent* Source) override;

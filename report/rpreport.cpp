@@ -1553,9 +1553,20 @@ int TRpReport::RecordCount() {
     if (ReplaceRecordCount > 0) return ReplaceRecordCount;
     try {
         if (usePassiveRecordCount) return D->RecordCount();
+        // Asked while the records print (a detail count on a band), the dataset goes back to the
+        // record the data loop stands on, past the last one when the loop had gone there: sent to
+        // the first record, the loop would print its records again without end.
+        const bool Running = !Available();
+        const bool WasEof = D->Eof();
+        const TBookmark Here = Running ? D->GetBookmark() : TBookmark();
         D->Last();
         const int N = D->RecordCount();
-        D->First();
+        if (Running && !Here.empty()) {
+            D->GotoBookmark(Here);
+            if (WasEof) D->Next();
+        } else {
+            D->First();
+        }
         return N;
     } catch (...) {
         return 1;

@@ -5,6 +5,7 @@
 
 #include "platform/gui/graphics.h"
 #include "platform/gui/metafile.h"
+#include "platform/rtl/rtlmath.h"
 #include "platform/rtl/streams.h"
 #include "report/rplabels.h"
 #include "report/rppages.h"
@@ -54,6 +55,12 @@ QByteArray BackgroundPage(bool Compressed = false) {
         L->Size()->SetTop(T.Top);
         L->Size()->SetWidth(T.Width);
         L->Size()->SetHeight(T.Height);
+        // The fixed boxes stand on the screen's pixels, where those of the old file stood.
+        if (!T.AutoSize) {
+            L->Size()->SetUnits(Pixels);
+            for (int i = 0; i < 4; ++i) L->Size()->SetValue(i, Round(L->Size()->GetValue(i)));
+            L->Size()->SetUnits(Native);
+        }
         L->SetAutoSize(T.AutoSize);
         L->SetAlignment(T.Alignment);
         if (!T.AutoSize) {

@@ -212,6 +212,21 @@ TEST(RpLabelLayout, WrapCasesWithFixedWidthMetrics) {
     }
 }
 
+// A word far wider than the label behind another word (a long value without blanks: a code, a
+// path) is cut to what fits without measuring it again for every character it loses.
+TEST(RpLabelLayout, ALongWordIsCutWithoutMeasuringEachShorterPiece) {
+    TPrintableFixture F;
+    F.Report->CharWidth = 10;
+    auto* L = F.Add<TRpLabel>("L1");
+    L->SetAutoSize(false);
+    L->SetBounds(0, 0, 105, 40);
+    const String Long(20000, u'x');
+    F.Report->MeasuredCharacters = 0;
+    L->SetCaption(QStringLiteral("ab ") + Long + QStringLiteral(" cd"));
+    EXPECT_EQ(LinesOf(L), S({"ab ", "xxxxxxxxxx", "cd"}));
+    EXPECT_LT(F.Report->MeasuredCharacters, 50 * Long.size());
+}
+
 TEST(RpLabelLayout, AutoSizeKeepsOneLineAndItsAnchor) {
     TPrintableFixture F;
     F.Report->CharWidth = 10;

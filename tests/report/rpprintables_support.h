@@ -77,6 +77,7 @@ public:
     TRpExportFilter* ExportFilter() override { return Filter; }
     TRpPrinter* RpPrinter() override { return FPrinter; }
     int TextWidth(TFont* Font, const String& Text) override {
+        MeasuredCharacters += Text.size();
         if (CharWidth > 0) return CharWidth * int(Text.size());
         DC.SelectFont(Font->LogFont());
         return DC.GetTextExtent(Text).cx;
@@ -139,6 +140,8 @@ public:
     TRpExportFilter* Filter = nullptr;
     int CharWidth = 0;
     int CharHeight = 12;
+    // the characters of every text measured, a measure of the work a layout asks of the fonts
+    Int64 MeasuredCharacters = 0;
     int Modifications = 0;
     bool PreviewLinks = false;
     String Title;

@@ -1153,6 +1153,37 @@ TEST(RpReport, ProgressFollowsTheRecordsPrintedAndEndsAtAHundred) {
     EXPECT_EQ(F.Report->RpPrinter()->Progress(), 100);
 }
 
+// A detail count printed while the records print (on the page header of every page and beside each
+// record) reads the count without moving the data loop off its record: every record prints once,
+// in order, and the summary after the last still ends the run.
+TEST(RpReport, ADetailCountOnThePagesLeavesTheRecordsWhereTheLoopHasThem) {
+    ReportFixture F;
+    F.AddRecords(8);
+    F.Standard();
+    auto Count = [&F](TRpCustomBand* B, const String& Prefix) {
+        auto S = New<TRpSysData>(F.Root.get());
+        S->SetParent(B);
+        ReportFixture::Place(S);
+        S->Size()->SetLeft(800);
+        S->SetData(rpsDetailCount);
+        S->SetText(Prefix);
+    };
+    Count(F.Report->Bands()->PageHeaderBand(), u"всего "_s);
+    Count(F.Report->Bands()->DetailBand(), u"из "_s);
+    Count(F.Report->Bands()->SummaryBand(), u"итого "_s);
+    F.Report->PagesInPreview = 4;  // a loop sent back to its first record would not end
+    const Pages P = F.Run();
+    ASSERT_EQ(P.size(), 2u);
+    EXPECT_EQ(P[0], L({u"PH", u"всего 8", u"Title", u"R1", u"из 8", u"R2", u"из 8", u"R3", u"из 8", u"R4", u"из 8",
+                       u"R5", u"из 8", u"P1"}));
+    EXPECT_EQ(P[1], L({u"PH", u"всего 8", u"R6", u"из 8", u"R7", u"из 8", u"R8", u"из 8", u"Summary", u"итого 8",
+                       u"P2"}));
+    // outside a run the count leaves the dataset on its first record
+    F.Data->Last();
+    EXPECT_EQ(F.Report->RecordCount(), 8);
+    EXPECT_TRUE(F.Data->Bof());
+}
+
 // Cancel stops a run that is going on and does nothing to an idle report or its document; the
 // next run starts uncancelled.
 TEST(RpReport, CancelActsOnlyWhileARunIsGoing) {
@@ -1681,4 +1712,51 @@ TEST(RpReport, ABandThatWasTheDetailBeforeCountsNoRecords) {
     const Pages P = F.Run();
     ASSERT_EQ(P.size(), 3u);
     EXPECT_EQ(P[2], L({u"PH", u"R10", u"Summary", u"N10", u"R10", u"P3"}));
+}
+
+// The design surface's zoom, and the band's layout of its printables that comes with it, leave the
+// printables at the native places and sizes the layout gave them (a fixed text, a fitted text and
+// a shape, none of them on the screen's pixel grid): the pages print as before.
+TEST(RpReport, ZoomingTheSurfaceLeavesThePrintablesWhereTheLayoutPutThem) {
+    ReportFixture F;
+    F.AddRecords(3);
+    F.Standard();
+    TRpCustomBand* D = F.Report->Bands()->DetailBand();
+    TRpLabel* Fitted = F.AddLabel(D, u"центр"_s);
+    Fitted->Size()->SetLeft(1400);
+    Fitted->SetAlignment(taCenter);
+    TRpLabel* Fixed = F.AddLabel(F.Report->Bands()->SummaryBand(), u"один два три четыре пять"_s);
+    Fixed->SetAutoSize(false);
+    Fixed->SetAutoStretch(true);
+    auto Shape = New<TRpShape>(F.Root.get());
+    Shape->SetParent(D);
+    std::vector<TRpPrintable*> All{Fitted, Fixed, Shape};
+    for (TRpPrintable* P : {static_cast<TRpPrintable*>(Fixed), static_cast<TRpPrintable*>(Shape)}) {
+        ReportFixture::Place(P);
+        P->Size()->SetLeft(700.5);
+        P->Size()->SetWidth(301.3);
+    }
+    auto Places = [&All] {
+        std::vector<double> R;
+        for (TRpPrintable* P : All) {
+            TRpPrintableSize* S = P->Size();
+            for (Extended V : {S->NativeLeft(), S->NativeTop(), S->NativeWidth(), S->NativeHeight()}) R.push_back(double(V));
+        }
+        return R;
+    };
+    const Pages Before = F.Run();
+    const std::vector<double> Placed = Places();
+    for (int Zoom : {33, 200, 37, 150, 300, 100}) {
+        F.Report->SetZoom(Zoom);
+        EXPECT_EQ(Places(), Placed) << "at zoom " << Zoom;
+    }
+    EXPECT_EQ(F.Run(), Before);
+    // bounds given again as they are shown change nothing
+    Fixed->SetBounds(Fixed->Left(), Fixed->Top(), Fixed->Width(), Fixed->Height());
+    EXPECT_EQ(Places(), Placed);
+    // a control moved by a pixel takes it, and keeps its other values
+    Fixed->SetBounds(Fixed->Left() + 1, Fixed->Top(), Fixed->Width(), Fixed->Height());
+    const std::vector<double> Moved = Places();
+    EXPECT_NE(Moved[4], Placed[4]);
+    EXPECT_EQ(std::vector<double>(Moved.begin() + 5, Moved.end()), std::vector<double>(Placed.begin() + 5, Placed.end()));
 }

@@ -580,11 +580,11 @@ TEST(RpWebFilter, LinkLabelsRulesAndAddOnShapes) {
     EXPECT_TRUE(Doc.contains(u"\r\n<a href=\"http://factory/?a=1&amp;b=2\">Сайт&nbsp;&lt;цеха&gt;</a>\r\n"_s)) << Doc.toStdString();
     EXPECT_TRUE(Doc.contains(u"\r\n<a name=\"top\"></a>\r\n"_s));
     // A rule at its own top; the fixture's shape line is lifted by 8 pixels.
-    const int RuleTop = int(Round(250 * 96 / 254.0)) + int(Round(100 * 96 / 254.0));
+    const int RuleTop = int(Round((250 + 100) * 96 / 254.0));
     static const QRegularExpression Rules(u"<DIV name=\"[^\"]*\" style=\"position:absolute;left:\\d+px;top:(\\d+)px;height:1px;\"><hr "_s);
     QList<int> Tops;
     for (auto M = Rules.globalMatch(Doc); M.hasNext();) Tops << M.next().captured(1).toInt();
-    EXPECT_EQ(Tops, (QList<int>{int(Round(200 * 96 / 254.0)) + int(Round(100 * 96 / 254.0)) - 8, RuleTop})) << Doc.toStdString();
+    EXPECT_EQ(Tops, (QList<int>{int(Round((200 + 100) * 96 / 254.0)) - 8, RuleTop})) << Doc.toStdString();
 
     // The add-on shape's horizontal line is not lifted; a circle writes nothing.
     auto* Line = New<TRpPDFShape>(R.Root.get());
