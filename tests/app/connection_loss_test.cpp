@@ -11,6 +11,7 @@
 #include "server_stop.h"
 #include "platform/ado/adodb.h"
 #include "platform/ado/pgclient.h"
+#include "platform/dbctrls/dbgrids.h"
 #include "platform/office/excel.h"
 #include "report/rpreport.h"
 #include "support/input.h"
@@ -465,6 +466,40 @@ TEST_F(ConnectionLoss, EscapeOnTheMonthlyTimesheetsListEndsItsRefresh) {
             Form27->ComboBox1Change(Form27->ComboBox1);
         },
         [] { return std::vector<TADOQuery*>{Form27->ModeQuery, Form27->all_price, Form27->price, Form27->price7, Form27->price8}; });
+}
+
+// The month's rows read, the sums of the line below them given up on: the rows keep their own
+// month's day columns, not those of the month shown before (February's hidden 30 and 31).
+TEST_F(ConnectionLoss, SumsGivenUpOnLeaveTheMonthsRowsWithTheirDays) {
+    TShortServerWaits waits(/*AConnectTimeout=*/6);
+    SignIn(AdminWord2, [&] {
+        Responder.AnswerModal([&](TCustomForm*) {
+            TDBGridColumns* columns = Form27->DBGrid->Columns();
+            auto day = [columns](int D) { return columns->Items(1 + D); };  // d1 is column 2
+            Form27->cb_year->SetKeyValue(2024);
+            Form27->ComboBox1->SetItemIndex(1);
+            Form27->ComboBox1Change(Form27->ComboBox1);
+            ASSERT_TRUE(Form27->all_price->Active());
+            ASSERT_FALSE(day(30)->Visible());
+            TServerStop stop(Db());
+            stop.Arm(QStringLiteral("select (coalesce("), false, 800);  // the first of the sums
+            Responder.Clear();
+            Form27->ComboBox1->SetItemIndex(2);
+            Form27->ComboBox1Change(Form27->ComboBox1);
+            EXPECT_TRUE(stop.Stopped() && stop.Escaped());
+            EXPECT_TRUE(Form27->ModeQuery->Active());
+            EXPECT_FALSE(Form27->all_price->Active());
+            for (int d : {29, 30, 31}) {
+                EXPECT_TRUE(day(d)->Visible()) << d;
+                EXPECT_NE(day(d)->Title()->Font()->Color(), clSilver) << d;
+            }
+            // 30 March 2024 was a Saturday
+            EXPECT_EQ(day(30)->Font()->Color(), clRed);
+            EXPECT_EQ(day(29)->Font()->Color(), clWindowText);
+            stop.ResumePostmasterFirst();
+        });
+        Form1->N20Click(nullptr);
+    });
 }
 
 TEST_F(ConnectionLoss, EscapeOnAShiftsListEndsThePerShiftRefresh) {
