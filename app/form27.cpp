@@ -242,6 +242,12 @@ void TForm27::ComboBox1Change(TObject*) {
 
 void TForm27::Button5Click(TObject*) {
     if (FBusy) return;
+    // a month whose rows were given up on has not been shown at all: it is read whole, with its
+    // days and its sums, not as rows under the days of the month shown before
+    if (FReadMonth == 0) {
+        ComboBox1Change(Button5);
+        return;
+    }
     ModeQuery->Close();
     RunLongOpen(ModeQuery, ModeQuery->Connection(), QStringLiteral("Табель: выполняется запрос…"));
 }

@@ -474,8 +474,7 @@ TEST_F(ConnectionLoss, SumsGivenUpOnLeaveTheMonthsRowsWithTheirDays) {
     TShortServerWaits waits(/*AConnectTimeout=*/6);
     SignIn(AdminWord2, [&] {
         Responder.AnswerModal([&](TCustomForm*) {
-            TDBGridColumns* columns = Form27->DBGrid->Columns();
-            auto day = [columns](int D) { return columns->Items(1 + D); };  // d1 is column 2
+            auto day = [](int D) { return Form27->DBGrid->Columns()->Items(1 + D); };  // d1 is column 2
             Form27->cb_year->SetKeyValue(2024);
             Form27->ComboBox1->SetItemIndex(1);
             Form27->ComboBox1Change(Form27->ComboBox1);
@@ -497,6 +496,38 @@ TEST_F(ConnectionLoss, SumsGivenUpOnLeaveTheMonthsRowsWithTheirDays) {
             EXPECT_EQ(day(30)->Font()->Color(), clRed);
             EXPECT_EQ(day(29)->Font()->Color(), clWindowText);
             stop.ResumePostmasterFirst();
+        });
+        Form1->N20Click(nullptr);
+    });
+}
+
+// The month's rows given up on, "Обновить" with the server back reads that month whole: its rows,
+// its day columns and its sums, not its rows under the days of the month shown before.
+TEST_F(ConnectionLoss, RefreshAfterAMonthGivenUpOnShowsThatMonthWhole) {
+    TShortServerWaits waits(/*AConnectTimeout=*/6);
+    SignIn(AdminWord2, [&] {
+        Responder.AnswerModal([&](TCustomForm*) {
+            auto day = [](int D) { return Form27->DBGrid->Columns()->Items(1 + D); };
+            Form27->cb_year->SetKeyValue(2024);
+            Form27->ComboBox1->SetItemIndex(1);
+            Form27->ComboBox1Change(Form27->ComboBox1);
+            ASSERT_FALSE(day(31)->Visible());
+            {
+                TServerStop stop(Db());
+                stop.Arm(QStringLiteral("select p.s_caption fio"), false, 800);
+                Responder.Clear();
+                Form27->ComboBox1->SetItemIndex(2);
+                Form27->ComboBox1Change(Form27->ComboBox1);
+                EXPECT_TRUE(stop.Stopped() && stop.Escaped());
+                EXPECT_FALSE(Form27->ModeQuery->Active());
+                stop.ResumePostmasterFirst();
+            }
+            UserActs();
+            Click(Form27->Button5);
+            EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+            EXPECT_TRUE(Form27->ModeQuery->Active());
+            EXPECT_TRUE(Form27->all_price->Active());
+            for (int d : {30, 31}) EXPECT_TRUE(day(d)->Visible()) << d;
         });
         Form1->N20Click(nullptr);
     });
