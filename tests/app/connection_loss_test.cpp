@@ -543,6 +543,39 @@ TEST_F(ConnectionLoss, EscapeOnAShiftsListEndsThePerShiftRefresh) {
         [] { return std::vector<TADOQuery*>{DataModule6->H_Dizuv_1, DataModule6->H_Dizuv_2, DataModule6->H_Dizuv_3}; });
 }
 
+// The same on the per-shift timesheet: the first shift of March given up on, "Обновить" with the
+// server back shows March in all three shifts, not March in one and February in the others.
+TEST_F(ConnectionLoss, RefreshAfterShiftsGivenUpOnShowsTheMonthInEveryShift) {
+    TShortServerWaits waits(/*AConnectTimeout=*/6);
+    SignIn(AdminWord2, [&] {
+        Responder.AnswerModal([&](TCustomForm*) {
+            Form19->ComboBox2->SetItemIndex(Form19->ComboBox2->Items()->IndexOf(QStringLiteral("2024")));
+            Form19->ComboBox1->SetItemIndex(1);
+            Form19->ComboBox1Change(Form19->ComboBox1);
+            {
+                TServerStop stop(Db());
+                stop.Arm(QStringLiteral("select person.s_caption fio"), false, 800);
+                Responder.Clear();
+                Form19->ComboBox1->SetItemIndex(2);
+                Form19->ComboBox1Change(Form19->ComboBox1);
+                EXPECT_TRUE(stop.Stopped() && stop.Escaped());
+                stop.ResumePostmasterFirst();
+            }
+            UserActs();
+            Click(Form19->Button5);
+            EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+            for (TADOQuery* q : {DataModule6->H_Dizuv_1, DataModule6->H_Dizuv_2, DataModule6->H_Dizuv_3}) {
+                EXPECT_TRUE(q->Active()) << q->Name().toStdString();
+                EXPECT_EQ(q->Parameters()->ParamByName(QStringLiteral("mnth"))->Value().AsInteger(), 3) << q->Name().toStdString();
+            }
+            // day 31 of March is a day of the month in every shift's grid
+            for (TDBGrid* g : {Form19->DBGrid1, Form19->DBGrid2, Form19->DBGrid3})
+                EXPECT_FALSE(g->Columns()->Items(31)->ReadOnly()) << g->Name().toStdString();
+        });
+        Form1->N13Click(nullptr);
+    });
+}
+
 TEST_F(ConnectionLoss, EscapeOnTheWageSummaryEndsItsRefresh) {
     EscapeEndsTheMonthByGroup(Form30, "select slct.fio", [] { Form1->N23Click(nullptr); });
 }
