@@ -146,6 +146,7 @@ void TForm19::FormCloseQuery(TObject*, bool& CanClose) {
 }
 
 void TForm19::ComboBox1Change(TObject*) {
+    FMonthRead = false;
     const int m = ShownMonth(), y = ShownYear();
     if (m < 1 || y <= 0) return;
     const int days = DaysOfMonth(m, y);
@@ -175,10 +176,17 @@ void TForm19::ComboBox1Change(TObject*) {
             }
         }
     }
+    FMonthRead = true;
 }
 
 void TForm19::Button5Click(TObject*) {
     if (FBusy) return;
+    // a month whose shifts were given up on is read whole: the shifts not reached yet still hold
+    // the month shown before
+    if (!FMonthRead) {
+        ComboBox1Change(Button5);
+        return;
+    }
     for (int s = 1; s <= 3; ++s) ShiftQuery(s)->Close();
     for (int s = 1; s <= 3; ++s)
         if (!RunLongOpen(ShiftQuery(s), ShiftQuery(s)->Connection(), QStringLiteral("Табель: выполняется запрос…"))) return;

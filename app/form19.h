@@ -73,6 +73,7 @@ public:
 private:
     void SetBusy(bool Value);
     bool FBusy = false;
+    bool FMonthRead = false;  // the three shifts hold the month of the boxes
 };
 
 extern TForm19* Form19;

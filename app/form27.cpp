@@ -214,12 +214,8 @@ void TForm27::ComboBox1Change(TObject*) {
     }
     FReadMonth = m;
     FReadYear = y;
-    for (auto q = totals.begin(); q != totals.end(); ++q)
-        if (!Reopen(*q, m, y)) {
-            for (auto later = q + 1; later != totals.end(); ++later) (*later)->Close();
-            return;
-        }
-
+    // The day columns follow the rows just read, before the sums are waited for: sums given up
+    // on leave the rows with their own month's days shown.
     // weekends red; days past the month's end hidden, their width given to the name column
     const int days = DaysOfMonth(m, y);
     TDBGridColumns* columns = DBGrid->Columns();
@@ -237,10 +233,21 @@ void TForm27::ComboBox1Change(TObject*) {
         }
     }
     columns->Items(0)->SetWidth(FNameWidth + DayColumnWidth * (31 - days));
+    for (auto q = totals.begin(); q != totals.end(); ++q)
+        if (!Reopen(*q, m, y)) {
+            for (auto later = q + 1; later != totals.end(); ++later) (*later)->Close();
+            return;
+        }
 }
 
 void TForm27::Button5Click(TObject*) {
     if (FBusy) return;
+    // a month whose rows were given up on has not been shown at all: it is read whole, with its
+    // days and its sums, not as rows under the days of the month shown before
+    if (FReadMonth == 0) {
+        ComboBox1Change(Button5);
+        return;
+    }
     ModeQuery->Close();
     RunLongOpen(ModeQuery, ModeQuery->Connection(), QStringLiteral("Табель: выполняется запрос…"));
 }

@@ -11,6 +11,7 @@
 #include "server_stop.h"
 #include "platform/ado/adodb.h"
 #include "platform/ado/pgclient.h"
+#include "platform/dbctrls/dbgrids.h"
 #include "platform/office/excel.h"
 #include "report/rpreport.h"
 #include "support/input.h"
@@ -467,6 +468,71 @@ TEST_F(ConnectionLoss, EscapeOnTheMonthlyTimesheetsListEndsItsRefresh) {
         [] { return std::vector<TADOQuery*>{Form27->ModeQuery, Form27->all_price, Form27->price, Form27->price7, Form27->price8}; });
 }
 
+// The month's rows read, the sums of the line below them given up on: the rows keep their own
+// month's day columns, not those of the month shown before (February's hidden 30 and 31).
+TEST_F(ConnectionLoss, SumsGivenUpOnLeaveTheMonthsRowsWithTheirDays) {
+    TShortServerWaits waits(/*AConnectTimeout=*/6);
+    SignIn(AdminWord2, [&] {
+        Responder.AnswerModal([&](TCustomForm*) {
+            auto day = [](int D) { return Form27->DBGrid->Columns()->Items(1 + D); };  // d1 is column 2
+            Form27->cb_year->SetKeyValue(2024);
+            Form27->ComboBox1->SetItemIndex(1);
+            Form27->ComboBox1Change(Form27->ComboBox1);
+            ASSERT_TRUE(Form27->all_price->Active());
+            ASSERT_FALSE(day(30)->Visible());
+            TServerStop stop(Db());
+            stop.Arm(QStringLiteral("select (coalesce("), false, 800);  // the first of the sums
+            Responder.Clear();
+            Form27->ComboBox1->SetItemIndex(2);
+            Form27->ComboBox1Change(Form27->ComboBox1);
+            EXPECT_TRUE(stop.Stopped() && stop.Escaped());
+            EXPECT_TRUE(Form27->ModeQuery->Active());
+            EXPECT_FALSE(Form27->all_price->Active());
+            for (int d : {29, 30, 31}) {
+                EXPECT_TRUE(day(d)->Visible()) << d;
+                EXPECT_NE(day(d)->Title()->Font()->Color(), clSilver) << d;
+            }
+            // 30 March 2024 was a Saturday
+            EXPECT_EQ(day(30)->Font()->Color(), clRed);
+            EXPECT_EQ(day(29)->Font()->Color(), clWindowText);
+            stop.ResumePostmasterFirst();
+        });
+        Form1->N20Click(nullptr);
+    });
+}
+
+// The month's rows given up on, "Обновить" with the server back reads that month whole: its rows,
+// its day columns and its sums, not its rows under the days of the month shown before.
+TEST_F(ConnectionLoss, RefreshAfterAMonthGivenUpOnShowsThatMonthWhole) {
+    TShortServerWaits waits(/*AConnectTimeout=*/6);
+    SignIn(AdminWord2, [&] {
+        Responder.AnswerModal([&](TCustomForm*) {
+            auto day = [](int D) { return Form27->DBGrid->Columns()->Items(1 + D); };
+            Form27->cb_year->SetKeyValue(2024);
+            Form27->ComboBox1->SetItemIndex(1);
+            Form27->ComboBox1Change(Form27->ComboBox1);
+            ASSERT_FALSE(day(31)->Visible());
+            {
+                TServerStop stop(Db());
+                stop.Arm(QStringLiteral("select p.s_caption fio"), false, 800);
+                Responder.Clear();
+                Form27->ComboBox1->SetItemIndex(2);
+                Form27->ComboBox1Change(Form27->ComboBox1);
+                EXPECT_TRUE(stop.Stopped() && stop.Escaped());
+                EXPECT_FALSE(Form27->ModeQuery->Active());
+                stop.ResumePostmasterFirst();
+            }
+            UserActs();
+            Click(Form27->Button5);
+            EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+            EXPECT_TRUE(Form27->ModeQuery->Active());
+            EXPECT_TRUE(Form27->all_price->Active());
+            for (int d : {30, 31}) EXPECT_TRUE(day(d)->Visible()) << d;
+        });
+        Form1->N20Click(nullptr);
+    });
+}
+
 TEST_F(ConnectionLoss, EscapeOnAShiftsListEndsThePerShiftRefresh) {
     EscapeEndsTheRefresh(
         "select person.s_caption fio", [] { Form1->N13Click(nullptr); },
@@ -475,6 +541,39 @@ TEST_F(ConnectionLoss, EscapeOnAShiftsListEndsThePerShiftRefresh) {
             Form19->ComboBox1Change(Form19->ComboBox1);
         },
         [] { return std::vector<TADOQuery*>{DataModule6->H_Dizuv_1, DataModule6->H_Dizuv_2, DataModule6->H_Dizuv_3}; });
+}
+
+// The same on the per-shift timesheet: the first shift of March given up on, "Обновить" with the
+// server back shows March in all three shifts, not March in one and February in the others.
+TEST_F(ConnectionLoss, RefreshAfterShiftsGivenUpOnShowsTheMonthInEveryShift) {
+    TShortServerWaits waits(/*AConnectTimeout=*/6);
+    SignIn(AdminWord2, [&] {
+        Responder.AnswerModal([&](TCustomForm*) {
+            Form19->ComboBox2->SetItemIndex(Form19->ComboBox2->Items()->IndexOf(QStringLiteral("2024")));
+            Form19->ComboBox1->SetItemIndex(1);
+            Form19->ComboBox1Change(Form19->ComboBox1);
+            {
+                TServerStop stop(Db());
+                stop.Arm(QStringLiteral("select person.s_caption fio"), false, 800);
+                Responder.Clear();
+                Form19->ComboBox1->SetItemIndex(2);
+                Form19->ComboBox1Change(Form19->ComboBox1);
+                EXPECT_TRUE(stop.Stopped() && stop.Escaped());
+                stop.ResumePostmasterFirst();
+            }
+            UserActs();
+            Click(Form19->Button5);
+            EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+            for (TADOQuery* q : {DataModule6->H_Dizuv_1, DataModule6->H_Dizuv_2, DataModule6->H_Dizuv_3}) {
+                EXPECT_TRUE(q->Active()) << q->Name().toStdString();
+                EXPECT_EQ(q->Parameters()->ParamByName(QStringLiteral("mnth"))->Value().AsInteger(), 3) << q->Name().toStdString();
+            }
+            // day 31 of March is a day of the month in every shift's grid
+            for (TDBGrid* g : {Form19->DBGrid1, Form19->DBGrid2, Form19->DBGrid3})
+                EXPECT_FALSE(g->Columns()->Items(31)->ReadOnly()) << g->Name().toStdString();
+        });
+        Form1->N13Click(nullptr);
+    });
 }
 
 TEST_F(ConnectionLoss, EscapeOnTheWageSummaryEndsItsRefresh) {
