@@ -440,12 +440,7 @@ void TRpGrDBImage::Paint() {
     // The rest of the printable's own painting: its white fill would wipe the colour and the
     // caption of the bound field.
     if (IsPrinting()) return;
-    PaintCorners();
-    const Extended F = Extended(Zoom()) * (ScreenDpi() / 254.0L) / 100;
-    TRect R = ClientRect();
-    R.Right -= 1;
-    R.Bottom -= 1;
-    FFrame->PaintIt(C, R, F, F);
+    PaintCornersAndFrame();
 }
 
 void TRpGrDBImage::Print(int OfsX, int OfsY) {

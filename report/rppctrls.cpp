@@ -346,12 +346,7 @@ void TRpPGrid::Paint() {
         C->MoveTo(X + Fx, FFirstRowJoined && FRows > 0 ? Rh[0] + Fy : 0);
         C->LineTo(X + Fx, Height());
     }
-    PaintCorners();
-    const Extended F = Extended(Zoom()) * (ScreenDpi() / 254.0L) / 100;
-    TRect R = ClientRect();
-    R.Right -= 1;
-    R.Bottom -= 1;
-    FFrame->PaintIt(C, R, F, F);
+    PaintCornersAndFrame();
 }
 
 void TRpPGrid::ExportRectangle(Extended X, Extended Y, TColor Color, int W, int H) {
@@ -813,10 +808,5 @@ void TRpPCheckBox::Paint() {
         // The box's bounds follow the zoom already: the picture fills the box inside the distance.
         StretchGraphic(C, TRect(D, D, Cw - D, Ch - D), Pic->Graphic());
     }
-    PaintCorners();
-    const Extended F = Extended(Zoom()) * (ScreenDpi() / 254.0L) / 100;
-    TRect R = ClientRect();
-    R.Right -= 1;
-    R.Bottom -= 1;
-    FFrame->PaintIt(C, R, F, F);
+    PaintCornersAndFrame();
 }

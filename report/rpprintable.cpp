@@ -402,13 +402,16 @@ void TRpPrintable::Paint() {
         C->Brush()->SetStyle(bsSolid);
         C->FillRect(ClientRect());
     }
+    PaintCornersAndFrame();
+}
+
+void TRpPrintable::PaintCornersAndFrame() {
     PaintCorners();
-    const int Dpi = Screen ? Screen->PixelsPerInch() : 96;
-    const Extended F = Extended(Zoom()) * (Dpi / 254.0L) / 100;
+    const Extended F = Extended(Zoom()) * (ScreenDpi() / 254.0L) / 100;
     TRect R = ClientRect();
     R.Right -= 1;
     R.Bottom -= 1;
-    FFrame->PaintIt(C, R, F, F);
+    FFrame->PaintIt(Canvas(), R, F, F);
 }
 
 // ---- the report unit's start-up ------------------------------------------------------------------

@@ -253,6 +253,9 @@ protected:
     void Paint() override;
     // L-shaped ticks at the four corners.
     void PaintCorners();
+    // The design view's finish over what the control painted: the corner ticks, then the frame at
+    // the zoom.
+    void PaintCornersAndFrame();
     // The page rectangle of the control at a band offset, in device units of the printer.
     TRect PrintRect(int OfsX, int OfsY) const;
     void AttachToReport(IRpReport* Report);
