@@ -181,7 +181,9 @@ void TDropDownFormCallParamsVz::DoOpenDropDownForm(TCustomForm*& Form, TDynVarsV
 
 void TDropDownFormCallParamsVz::PrepareDropDownForm(TCustomForm* Form, TDynVarsVz*, TDropDownFormSysParams*) {
     if (TEditButtonControlVz* bc = GetEditButtonControl()) bc->SetAlwaysDown(true);
-    if (auto* dd = dynamic_cast<IDropDownFormVz*>(Form)) dd->SetReadOnly(CheckDataIsReadOnly());
+    // Read-only as the opening left it (an editor that cannot write opens its form read-only) or
+    // as the data is.
+    if (auto* dd = dynamic_cast<IDropDownFormVz*>(Form)) dd->SetReadOnly(dd->GetReadOnly() || CheckDataIsReadOnly());
 }
 
 void TDropDownFormCallParamsVz::CheckShowDropDownForm(bool& Handled) {
@@ -216,6 +218,8 @@ void TDropDownFormCallParamsVz::ShowDropDownForm(bool& Handled, TDropDownFormCal
         sysParams->SetFreeFormOnClose(freeFormOnClose);
         FillSysParams(sysParams);
         FillPassParams(dynParams);
+        // Each opening decides the form's read-only state anew (a shared form keeps the last one's).
+        if (auto* shown = dynamic_cast<IDropDownFormVz*>(form)) shown->SetReadOnly(false);
         DoOpenDropDownForm(form, dynParams, sysParams);
         auto* dd = dynamic_cast<IDropDownFormVz*>(form);
         if (!dd) {

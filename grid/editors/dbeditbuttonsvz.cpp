@@ -434,8 +434,10 @@ void TCustomDBEditVz::DropDownFormCallbackProc(TCustomForm* Form, bool Accept, T
         onClose = [this](TWinControl*, TEditButtonVz* B, bool A, TCustomForm* F, TDynVarsVz* D) {
             OnCloseDropDownForm(this, B, A, F, D);
         };
+    // An editor that cannot write takes nothing back, whatever its form answered.
+    const bool take = Accept && !FReadOnly && FDataLink->CanModify();
     CloseEditButtonDropDownFormVz(this, FDataLink.get(), Form, onClose, [this](const Variant& V) { SetValue(V); },
-                                  dynamic_cast<TEditControlDropDownFormSysParams*>(SysParams), DynParams, Accept);
+                                  dynamic_cast<TEditControlDropDownFormSysParams*>(SysParams), DynParams, take);
 }
 
 // ---- most-recently-used values

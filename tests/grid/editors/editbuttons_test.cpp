@@ -239,6 +239,22 @@ TEST_F(EditButtons, AFormGivenToTheButtonLaterOpensInsteadOfTheMemoWindow) {
     EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Выбранный"_S);
 }
 
+// A read-only editor's drop-down form opens read-only and what it hands back on OK is not written.
+TEST_F(EditButtons, AReadOnlyEditorTakesNothingBackFromItsDropDownForm) {
+    auto* pick = New<TPickFormVz>(Form);
+    Ed->SetReadOnly(true);
+    Ed->EditButton()->SetVisible(true);
+    Ed->EditButton()->DropDownFormParams()->SetDropDownForm(pick);
+    ClickButton(Ed->EditButton());
+    ASSERT_TRUE(pick->Visible());
+    EXPECT_TRUE(pick->ReadOnly());
+    pick->SetModalResult(mrOk);
+    pick->Close();
+    Application->ProcessMessages();
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Иванов"_S);
+    EXPECT_EQ(T->State(), dsBrowse);
+}
+
 // A form made for one opening, owned by the editor, goes with the editor freed while it is open.
 TEST_F(EditButtons, AFormMadeForTheOpeningGoesWithTheEditorFreedWhileItIsOpen) {
     RegisterClass(TPickFormVz::StaticClass());
