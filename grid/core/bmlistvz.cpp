@@ -179,6 +179,18 @@ void TBMListVz::SelectAll() {
 
 void TBMListVz::Delete() {
     TDataSet* ds = GetDataSet();
+    if (auto* batch = dynamic_cast<IBatchDeleteVz*>(ds)) {
+        std::vector<TBookmark> valid;
+        valid.reserve(FList.size());
+        for (const TBookmark& bm : FList)
+            if (DataSetBookmarkValidVz(ds, bm)) valid.push_back(bm);
+        batch->DeleteBookmarkedRecords(valid);
+        FList.clear();
+        ClearCache();
+        if (!Updating()) Changed();
+        UpdateState();
+        return;
+    }
     ds->DisableControls();
     try {
         for (int i = Count() - 1; i >= 0; --i) {

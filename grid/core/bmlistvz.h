@@ -8,6 +8,18 @@
 #include <vector>
 
 class TBMListVz;
+
+// A data set that deletes several records as one change: all of them, or on a failure none (its
+// writes go to the database in one transaction). The bookmark list's Delete uses it where the
+// data set offers it.
+class IBatchDeleteVz {
+public:
+    virtual void DeleteBookmarkedRecords(const std::vector<TBookmark>& Bookmarks) = 0;
+
+protected:
+    ~IBatchDeleteVz() = default;
+};
+
 // <0, 0, >0 as the item at Index1 sorts before, with or after the one at Index2.
 using TBMListSortCompareVz = std::function<int(TObject* Param, int Index1, int Index2)>;
 
@@ -39,7 +51,8 @@ public:
     void FollowDataSetOrder();
     void SelectAll();
     // Deletes every listed record from the data set, and empties the list (a bookmark the data
-    // set no longer takes deletes nothing).
+    // set no longer takes deletes nothing). A data set that deletes in one change (IBatchDeleteVz)
+    // gets the whole list at once: on a failure nothing is deleted and the list stays.
     void Delete();
     void BeginUpdate() { ++FUpdateCount; }
     void EndUpdate();

@@ -118,6 +118,16 @@ std::vector<Variant> RecordValuesVz(const TMemoryRecordVz* Rec, TDataValueVersio
 
 // The record's values become Values (an edit told to everyone; nothing is logged or written
 // through, the table's updates not being cached).
+// Hands the shadow store's changes to the store's appliers; a change the driver left in the log
+// (it skipped the record on an error) was not written, and its error is raised.
+void ApplyShadowVz(TMemTableDataVz* Data, TMemTableDataShadowVz* Shadow, TComponent* Sender) {
+    Data->NotifyApplyUpdates(Shadow);
+    TObjectListVz* log = Shadow->RecordsList()->DeltaList();
+    for (int i = 0; i < log->Count(); ++i)
+        if (auto* r = static_cast<TMemoryRecordVz*>(log->Items(i)); r && r->UpdateStatus() != usUnmodified && r->UpdateError())
+            if (r->UpdateError()->ExceptionObject()) r->UpdateError()->Raise(Sender);
+}
+
 void PutRecordValuesVz(TMemoryRecordVz* Rec, const std::vector<Variant>& Values) {
     Rec->Edit();
     try {
@@ -133,7 +143,9 @@ void PutRecordValuesVz(TMemoryRecordVz* Rec, const std::vector<Variant>& Values)
 
 // The store's receivers that apply updates are the datasets with a driver: the one that owns the
 // store, whichever dataset over it made the change.
-bool TCustomMemTableVz::WritesThrough() const { return !CachedUpdates() && MemTableData()->HandlesApplyUpdates(); }
+bool TCustomMemTableVz::WritesThrough() const {
+    return !FDeletesWritten && !CachedUpdates() && MemTableData()->HandlesApplyUpdates();
+}
 
 void TCustomMemTableVz::WriteRecordThrough(TMemoryRecordVz* Rec, TUpdateStatus Kind, const std::vector<Variant>& Oldest) {
     auto shadow = NewOwned<TMemTableDataShadowVz>(MemTableData());
@@ -163,12 +175,7 @@ void TCustomMemTableVz::WriteRecordThrough(TMemoryRecordVz* Rec, TUpdateStatus K
             list->DeleteRecord(s->Index());
         }
     }
-    MemTableData()->NotifyApplyUpdates(shadow.get());
-    // A change the driver left in the log (it skipped the record on an error) was not written.
-    TObjectListVz* log = list->DeltaList();
-    for (int i = 0; i < log->Count(); ++i)
-        if (auto* r = static_cast<TMemoryRecordVz*>(log->Items(i)); r && r->UpdateStatus() != usUnmodified && r->UpdateError())
-            if (r->UpdateError()->ExceptionObject()) r->UpdateError()->Raise(this);
+    ApplyShadowVz(MemTableData(), shadow.get(), this);
     if (Kind == usDeleted) return;
     // What the writing side changed in the record (a key the server made) comes back.
     std::vector<Variant> back = RecordValuesVz(Rec, dvvValueVz);
@@ -181,6 +188,57 @@ void TCustomMemTableVz::WriteRecordThrough(TMemoryRecordVz* Rec, TUpdateStatus K
         }
     }
     if (changed) PutRecordValuesVz(Rec, back);
+}
+
+void TCustomMemTableVz::WriteDeletesThrough(const std::vector<TMemoryRecordVz*>& Recs) {
+    auto shadow = NewOwned<TMemTableDataShadowVz>(MemTableData());
+    TRecordsListVz* list = shadow->RecordsList();
+    list->SetCachedUpdates(true);
+    for (TMemoryRecordVz* rec : Recs) {
+        // A record inserted while updates were cached is not in the database.
+        if (rec->UpdateStatus() == usInserted) continue;
+        TMemoryRecordVz* s = list->NewRecord();
+        const int n = std::min(s->ValueCount(), rec->ValueCount());
+        try {
+            for (int i = 0; i < n; ++i) s->SetDataValue(i, dvvValueVz, rec->GetDataValue(i, dvvOldestValue));
+        } catch (...) {
+            s->Free();
+            throw;
+        }
+        list->FetchRecord(s);
+        list->DeleteRecord(s->Index());
+    }
+    if (list->DeltaList()->Count() > 0) ApplyShadowVz(MemTableData(), shadow.get(), this);
+}
+
+void TCustomMemTableVz::DeleteBookmarkedRecords(const std::vector<TBookmark>& Bookmarks) {
+    CheckBrowseMode();
+    std::vector<TBookmark> live;
+    std::vector<TMemoryRecordVz*> recs;
+    for (const TBookmark& bm : Bookmarks)
+        if (BookmarkValid(bm))
+            if (TMemoryRecordVz* r = BookmarkToRec(bm)) {
+                live.push_back(bm);
+                recs.push_back(r);
+            }
+    if (live.empty()) return;
+    if (WritesThrough()) WriteDeletesThrough(recs);
+    // The database holds the deletes now: the records only leave the table.
+    const bool written = FDeletesWritten;
+    FDeletesWritten = true;
+    DisableControls();
+    try {
+        for (const TBookmark& bm : live) {
+            GotoBookmark(bm);
+            Delete();
+        }
+    } catch (...) {
+        FDeletesWritten = written;
+        EnableControls();
+        throw;
+    }
+    FDeletesWritten = written;
+    EnableControls();
 }
 
 void TCustomMemTableVz::EditRecord(TMemoryRecordVz* Rec, const std::function<void()>& SetValues) {

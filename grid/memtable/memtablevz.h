@@ -15,6 +15,7 @@
 #include "grid/memtable/datadrivervz.h"
 #include "grid/memtable/memtabledatavz.h"
 #include "grid/memtable/mtexprparservz.h"
+#include "grid/core/bmlistvz.h"
 #include "grid/core/datalinkvz.h"
 #include "platform/db/db.h"
 #include "platform/rtl/collections.h"
@@ -304,7 +305,7 @@ public:
     Variant NativeValue(const Variant& Value) const override { return Value; }
 };
 
-class TCustomMemTableVz : public TDataSet, public IMemTableVz {
+class TCustomMemTableVz : public TDataSet, public IMemTableVz, public IBatchDeleteVz {
     SDELKA_CLASS(TCustomMemTableVz, TDataSet)
 protected:
     explicit TCustomMemTableVz(TComponent* AOwner);
@@ -635,10 +636,16 @@ private:
     void AfterTreeChange();
     // Without cached updates, and with a driver, each change is written through at once.
     bool WritesThrough() const;
+    // The records of the bookmarks leave the table as one change: written through, all their
+    // deletes go to the driver in one apply (one transaction), and only once it has taken them all
+    // do the records leave the table; a refusal leaves every one of them in place.
+    void DeleteBookmarkedRecords(const std::vector<TBookmark>& Bookmarks) override;
     // Hands the driver one change of Rec (Kind: usModified, usInserted or usDeleted) in a store of
     // its own (Oldest: the record's oldest values, for an edit or a delete); values the writing
     // side changed come back into Rec. A change the driver did not write raises.
     void WriteRecordThrough(TMemoryRecordVz* Rec, TUpdateStatus Kind, const std::vector<Variant>& Oldest);
+    // The deletes of Recs handed to the driver together, in one store of their own.
+    void WriteDeletesThrough(const std::vector<TMemoryRecordVz*>& Recs);
     // Edits Rec: SetValues writes the new values, the record posts (the table's own checks) and,
     // without cached updates, the change is written through; a refused write puts the old values
     // back and raises.
@@ -747,6 +754,7 @@ private:
     int FInstantReadCurRowNum = -1;
     bool FReadOnly = false;
     int FRecordPos = -1;
+    bool FDeletesWritten = false;  // the deletes under way are in the database already
     TOwned<TRecordsViewVz> FRecordsView;
     TOwned<TMemTableTreeListVz> FTreeList;
     TOwned<TMemTableFiltersVz> FExtraFilters;

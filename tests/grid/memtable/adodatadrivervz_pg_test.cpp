@@ -6,6 +6,7 @@
 #include "grid/core/dynvarsvz.h"
 #include "platform/db/fields.h"
 
+#include "bmlist.h"
 #include "support/pg_rows.h"
 
 #include <gtest/gtest.h>
@@ -386,6 +387,36 @@ TEST_F(AdoDriverTest, TheBaseDriverReadsAndResolvesIntoItsProviderDataSet) {
     EXPECT_TRUE(T->HasCachedChanges());
     EXPECT_EQ(Rows(), "2|<null>|<null>;3|ёлкин Пётр|8");
     T->SetDataDriver(nullptr);
+}
+
+// Marked records deleted together, updates not cached: one transaction writes them all, and a
+// record the server refuses (another table still names it) leaves every one of them in the table,
+// in the database and in the list, as they were.
+TEST_F(AdoDriverTest, MarkedRecordsAreDeletedAllTogetherOrNotAtAll) {
+    Db().Exec("drop table if exists drv_ref; create table drv_ref (id int references drv_t (id));"
+              "insert into drv_ref values (1);");
+    T->SetCachedUpdates(false);
+    T->Open();
+    auto marks = NewOwned<TDataSetBMListVz>(T.get());
+    marks->SetLinkActive(true);
+    for (int id : {1, 3, 2}) {
+        ASSERT_TRUE(Goto(id));
+        marks->SetCurrentRowSelectedValue(true);
+    }
+    ASSERT_TRUE(Goto(1));
+    EXPECT_THROW(marks->Delete(), EDatabaseError);
+    EXPECT_EQ(Rows(), "1|Иванов|5;2|<null>|<null>;3|ёлкин Пётр|7");
+    EXPECT_EQ(T->RecordCount(), 3);
+    EXPECT_EQ(marks->Count(), 3);
+    EXPECT_FALSE(Connection()->InTransaction());
+
+    Db().Exec("delete from drv_ref");
+    marks->Delete();
+    EXPECT_EQ(Rows(), "");
+    EXPECT_EQ(T->RecordCount(), 0);
+    EXPECT_EQ(marks->Count(), 0);
+    EXPECT_FALSE(Connection()->InTransaction());
+    Db().Exec("drop table drv_ref");
 }
 
 }  // namespace
