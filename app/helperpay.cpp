@@ -236,7 +236,15 @@ void TForm11::FormClose(TObject*, TCloseAction&) {
     // Helpers collected but not saved go with the card. They are collected only under the key of
     // a record this card saved: a card closed before (key 0) has none and sends nothing, so it
     // closes while the server is away and leaves what another card collects under 0.
-    if (DataModule6 && RecordKey != 0) DropHelpers(DataModule6->ADO_DB, RecordKey);
+    if (!DataModule6 || RecordKey == 0) return;
+    // The card closes whatever the server says: a removal that fails is said, and the helpers stay
+    // collected under the record's key (one statement: all of them or none), as "Новый" leaves
+    // them, and are there again when that record is edited.
+    try {
+        DropHelpers(DataModule6->ADO_DB, RecordKey);
+    } catch (...) {
+        Application->HandleException(this);
+    }
 }
 
 void WireHelperSection(TForm11* Card) {

@@ -2,6 +2,7 @@
 // ended in the middle of a month's rebuild, a server that stops answering during a save, and the
 // build-stamp check while the server is away. Driven through the windows, as the user does.
 #include "app/daycell.h"
+#include "app/form11.h"
 #include "app/timesheetrebuild.h"
 #include "app/timesheets.h"
 #include "app/wagesummary.h"
@@ -360,6 +361,66 @@ TEST_F(ConnectionLoss, ASaveThatFoundTheServerAwayIsSaidOnceThoughTheTimerTicksU
             EXPECT_TRUE(call.Text.contains(QStringLiteral("Связь с сервером базы данных потеряна"))) << call.Text.toStdString();
         }
     }
+}
+
+TEST_F(ConnectionLoss, TheRecordCardClosesWhileTheServerIsAwayAfterItsSave) {
+    // A record saved, a helper collected under it; then the server refuses new sessions of the
+    // database, as one that is restarting does, and the user closes the card.
+    const std::string name = Db().Name();
+    sdelka::test::PgConnection admin("host=" + sdelka::test::PgDatabase::Host() + " port=" + sdelka::test::PgDatabase::Port() +
+                                     " user=" + sdelka::test::PgDatabase::User() + " dbname=postgres");
+    struct TAllowAgain {
+        sdelka::test::PgConnection& Admin;
+        std::string Name;
+        ~TAllowAgain() { Admin.Exec("alter database \"" + Name + "\" allow_connections true"); }
+    } allowAgain{admin, name};
+    Db().Exec("delete from accounts_dep.smena where data = '2025-06-03'");
+    int key = 0;
+    auto helpers = [&] {
+        return Db().Value("select count(*) from accounts_dep.person_temp where id_smena=" + std::to_string(key));
+    };
+    SignIn(AdminWord2, [&] {
+        Responder.AnswerModal([&](TCustomForm*) {
+            Form11->WorkerId = 15;
+            Form11->Edit1->SetText(QStringLiteral("Семёнова Наталья Игоревна"));
+            Form11->OperationId = 1;
+            Form11->ProductId = 1;
+            Form11->Price = 20;
+            Form11->Edit2->SetText(QStringLiteral("СТ-100; Резка; Заготовки"));
+            Form11->Edit3->SetText(QStringLiteral("4"));
+            Form11->Edit6->SetText(QStringLiteral("2"));
+            Form11->DTimeP->SetDate(EncodeDate(2025, 6, 3));
+            Click(Form11->Button1);
+            key = Form11->RecordKey;
+            ASSERT_GT(key, 0);
+            ASSERT_FALSE(Form11->Button1->Enabled());  // the helper stage
+            Db().Exec("insert into accounts_dep.person_temp(id_smena, id_person, f_count, f_time) values (" +
+                      std::to_string(key) + ", 14, 84, 4)");
+            admin.Exec("alter database \"" + name + "\" allow_connections false");
+            Terminate(ClientPid());
+            Responder.Clear();
+            Click(Form11->Button2);  // "Выход"
+        });
+        Click(Form1->Button1);
+        // the card is closed, and what could not be removed is said once
+        EXPECT_EQ(Form11->ModalResult(), mrCancel);
+        EXPECT_FALSE(Form11->Visible());
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_TRUE(Messages()[0].contains(QStringLiteral("Связь с сервером базы данных потеряна"))) << Messages()[0].toStdString();
+        // the record stays saved; its helper stays collected, whole
+        admin.Exec("alter database \"" + name + "\" allow_connections true");
+        EXPECT_EQ(Db().Value("select count(*) from accounts_dep.smena where id=" + std::to_string(key)), "1");
+        EXPECT_EQ(helpers(), "1");
+
+        // with the server back, the card of that record closes and takes its helpers along
+        UserActs();
+        Responder.Clear();
+        Responder.AnswerModal([&](TCustomForm*) { Click(Form11->Button2); });
+        Form11->ShowModal();
+        EXPECT_EQ(Form11->ModalResult(), mrCancel);
+        EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+        EXPECT_EQ(helpers(), "0");
+    });
 }
 
 TEST_F(ConnectionLoss, TheBuildStampCheckShowsNoBoxWhileTheServerIsAway) {

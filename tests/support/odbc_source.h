@@ -1,6 +1,6 @@
 // A SQLite file offered as an ODBC data source of a given name for one test, through SQLite's ODBC
-// driver: an odbc.ini and an odbcinst.ini of the test's own, where ODBCINI and ODBCSYSINI point
-// (the driver manager reads them at each call), put back when the test ends. The driver is declared
+// driver: an odbc.ini and an odbcinst.ini of the test's own, where ODBCINI and ODBCSYSINI point,
+// put back when the test ends. The driver is declared
 // as the system declares it and kept loaded, so that what it allocates for itself stays with a
 // module the leak check names (scripts/lsan.supp).
 #pragma once
@@ -25,9 +25,11 @@ inline void KeepOdbcLibrariesLoaded() { ::dlopen("libodbcinst.so.2", RTLD_LAZY |
 class TOdbcSqliteSource {
 public:
     explicit TOdbcSqliteSource(const std::string& Dsn) {
-        static int n = 0;
-        FBase = ::testing::TempDir() + "sdelka_odbc_" + std::to_string(getpid()) + "_" + std::to_string(++n);
-        FFile = FBase + ".db";
+        // The driver manager reads the ini files once and keeps what it read, and where it found
+        // them, for the life of the process: a data source of a given name is therefore declared in
+        // the same place and names the same file each time a test of this process declares it.
+        FBase = ::testing::TempDir() + "sdelka_odbc_" + std::to_string(getpid());
+        FFile = FBase + "_" + Dsn + ".db";
         std::remove(FFile.c_str());
         // the system's declaration of SQLite's driver: its library
         std::ifstream system("/etc/odbcinst.ini");
