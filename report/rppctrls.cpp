@@ -6,6 +6,7 @@
 #include "platform/rtl/lists.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/rtl/sysutils.h"
+#include "report/rperror.h"
 #include "report/rpframe.h"
 #include "report/rpprinter.h"
 #include "report/rpreport.h"
@@ -130,29 +131,54 @@ void TRpPGrid::Published(TPublished<TRpPGrid>& P) {
 TStrings* TRpPGrid::ColumnSizes() const { return FColumnSizes; }
 TStrings* TRpPGrid::RowSizes() const { return FRowSizes; }
 
+namespace {
+// The most cells a grid makes. Its counts are 16-bit, so a damaged layout may claim 65535 × 65535
+// cells, each with its own font and brush: that takes the memory and minutes. Any grid of one
+// line, and any up to 256 × 256, fits.
+constexpr Int64 MaxGridCells = Int64(1) << 16;
+
+bool CellsFit(Int64 Columns, Int64 Rows) { return Columns * Rows <= MaxGridCells; }
+
+String GridSizeText(int Columns, int Rows) {
+    return String::number(Columns) + u" columns by "_s + String::number(Rows) + u" rows"_s;
+}
+}  // namespace
+
 void TRpPGrid::SetColumns(int Value) {
     Value = std::clamp(Value, 0, 0xFFFF);
+    const bool loading = ComponentState().Contains(csLoading);
+    if (!loading && !CellsFit(Value, FRows))
+        throw ERpError(u"A grid of "_s + GridSizeText(Value, FRows) + u" is too large"_s);
     FColumns = Value;
     while (FColumnSizes->Count() > FColumns) FColumnSizes->Delete(FColumnSizes->Count() - 1);
-    while (int(FCellColumns.size()) > Value) FCellColumns.pop_back();
-    while (int(FCellColumns.size()) < Value) {
-        std::vector<TOwned<TRpPGridCell>> Column;
-        for (int r = 0; r < FRows; ++r) Column.push_back(NewOwned<TRpPGridCell>());
-        FCellColumns.push_back(std::move(Column));
-    }
+    // While a layout is read the rows may follow: the cells wait until the two counts fit.
+    if (CellsFit(FColumns, FRows)) FitCells();
     Invalidate();
 }
 
 void TRpPGrid::SetRows(int Value) {
     Value = std::clamp(Value, 0, 0xFFFF);
+    const bool loading = ComponentState().Contains(csLoading);
+    if (!loading && !CellsFit(FColumns, Value))
+        throw ERpError(u"A grid of "_s + GridSizeText(FColumns, Value) + u" is too large"_s);
     FRows = Value;
     while (FRowSizes->Count() > FRows) FRowSizes->Delete(FRowSizes->Count() - 1);
-    for (int c = 0; c < FColumns && c < int(FCellColumns.size()); ++c) {
-        auto& Column = FCellColumns[size_t(c)];
-        while (int(Column.size()) > Value) Column.pop_back();
-        while (int(Column.size()) < Value) Column.push_back(NewOwned<TRpPGridCell>());
-    }
+    if (CellsFit(FColumns, FRows)) FitCells();
     Invalidate();
+}
+
+void TRpPGrid::FitCells() {
+    while (int(FCellColumns.size()) > FColumns) FCellColumns.pop_back();
+    for (auto& Column : FCellColumns) {
+        while (int(Column.size()) > FRows) Column.pop_back();
+        while (int(Column.size()) < FRows) Column.push_back(NewOwned<TRpPGridCell>());
+    }
+    while (int(FCellColumns.size()) < FColumns) {
+        std::vector<TOwned<TRpPGridCell>> Column;
+        Column.reserve(size_t(FRows));
+        for (int r = 0; r < FRows; ++r) Column.push_back(NewOwned<TRpPGridCell>());
+        FCellColumns.push_back(std::move(Column));
+    }
 }
 
 namespace {
@@ -179,6 +205,16 @@ int TRpPGrid::CheckSizeLines(TStringList* List, int Count) {
 
 void TRpPGrid::Loaded() {
     inherited::Loaded();
+    if (!CellsFit(FColumns, FRows)) {
+        // Refused as damaged; a grid read into a layout that stays keeps no cells it does not have.
+        const String Size = GridSizeText(FColumns, FRows);
+        FColumns = 0;
+        FRows = 0;
+        FColumnSizes->Clear();
+        FRowSizes->Clear();
+        FitCells();
+        throw EReadError(u"Damaged grid "_s + Name() + u": "_s + Size);
+    }
     CheckSizeLines(FColumnSizes, FColumns);
     CheckSizeLines(FRowSizes, FRows);
 }

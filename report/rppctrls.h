@@ -131,6 +131,8 @@ protected:
 
 private:
     void StyleChanged(TObject*) { Invalidate(); }
+    // Makes the cell lists FColumns × FRows: cells beyond them freed, missing ones made.
+    void FitCells();
     // Lines beyond Count dropped, lines that are no number made "20"; answers the lines' sum.
     static int CheckSizeLines(TStringList* List, int Count);
     // Writes a size list: lines beyond Count dropped, lines that are no number become "20"; with

@@ -65,10 +65,12 @@ void TPopupMenuVz::Popup(int X, int Y) {
 bool TPopupMenuVz::ClickWhileOpen(TMenuItem* Item) {
     if (!Item || !Item->Enabled() || Item->Count() > 0) return false;
     bool passOn = true;
+    // The click may rebuild the menu and free the item itself.
+    TWeakRef<TMenuItem> item(Item);
     GetPopupListVz()->ClickStayOpenItem(Item, passOn);
-    if (!passOn && Item->HandleAllocated()) {
+    if (!passOn && item && item->HandleAllocated()) {
         // The tick or caption the click changed shows at once.
-        if (auto* m = qobject_cast<QMenu*>(Item->Handle()->parent())) m->update();
+        if (auto* m = qobject_cast<QMenu*>(item->Handle()->parent())) m->update();
     }
     return !passOn;
 }

@@ -15,6 +15,24 @@ void PostThemeChangedOnce() { PostApplicationMessageOnceVz(WM_THEMECHANGED, 0, 0
 
 }  // namespace
 
+// An installed manager is its caller's: the part refers to it weakly and reads nullptr (the unit's
+// own) from the moment it is freed, also in a state saved while it was installed.
+class TViZevManagerRefVz {
+public:
+    TViZevManagerRefVz() = default;
+    TViZevManagerRefVz(TViZevManager* Value) { *this = Value; }
+    TViZevManagerRefVz& operator=(TViZevManager* Value) {
+        FManager = Value;
+        FAlive = Value ? std::weak_ptr<const bool>(Value->FAlive) : std::weak_ptr<const bool>();
+        return *this;
+    }
+    TViZevManager* Get() const { return FAlive.expired() ? nullptr : FManager; }
+
+private:
+    TViZevManager* FManager = nullptr;
+    std::weak_ptr<const bool> FAlive;
+};
+
 // The manager and the calendar the library consults, a part of the grid environment: the unit's own
 // ones keep their identity and their settings are put back (as they were, without telling the open
 // pickers: nothing of a test is open any more); one installed by a test is replaced by what was
@@ -27,10 +45,10 @@ public:
         bool HighlightHolidays, ShowTimeSelectionPage, UseAlphaFormatInAlphaBlend;
         TWinControlClass PopupDateTimePickerClass, PopupCalculatorClass;
         TWeekDaysVz WeekWorkingDays;
-        TViZevManager* Current;
+        TViZevManagerRefVz Current;
         TWeakRef<TWorkingTimeCalendarVz> CurrentCalendar;
     };
-    std::any Save() const override { return StateOf(*OwnManager, Current, CurrentCalendar); }
+    std::any Save() const override { return StateOf(*OwnManager, Current.Get(), CurrentCalendar); }
     void Restore(const std::any& Saved) override {
         TViZevManager made;
         const TStateVz s = Saved.has_value() ? std::any_cast<TStateVz>(Saved) : StateOf(made, nullptr, nullptr);
@@ -53,7 +71,7 @@ public:
                 TWeakRef<TWorkingTimeCalendarVz>(Calendar)};
     }
     TOwned<TViZevManager> OwnManager = NewOwned<TViZevManager>();
-    TViZevManager* Current = nullptr;  // nullptr: the unit's own
+    TViZevManagerRefVz Current;  // nullptr: the unit's own (a freed one gives way to it)
     TOwned<TWorkingTimeCalendarVz> OwnCalendar = NewOwned<TWorkingTimeCalendarVz>(nullptr);
     // nullptr: the unit's own (a freed one gives way to it)
     TWeakRef<TWorkingTimeCalendarVz> CurrentCalendar;
@@ -81,7 +99,8 @@ void TViZevManager::SetWeekWorkingDays(TWeekDaysVz Value) {
 
 TViZevManager* GetViZevManager() {
     TViZevManagerPartVz& part = ManagerPart();
-    return part.Current ? part.Current : part.OwnManager.get();
+    TViZevManager* installed = part.Current.Get();
+    return installed ? installed : part.OwnManager.get();
 }
 
 TViZevManager* SetViZevManager(TViZevManager* Value) {

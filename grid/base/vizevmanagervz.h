@@ -7,6 +7,7 @@
 #include "platform/rtl/classes.h"
 #include "platform/rtl/system.h"
 
+#include <memory>
 #include <vector>
 
 enum TWeekDayVz { wwdMondayVz, wwdTuesdayVz, wwdWednesdayVz, wwdThursdayVz, wwdFridayVz, wwdSaturdayVz, wwdSundayVz };
@@ -19,6 +20,7 @@ using TWinControlClass = TClass;
 class TViZevManager : public TPersistent {
     SDELKA_CLASS(TViZevManager, TPersistent)
     friend class TViZevManagerPartVz;  // the grid environment's part that holds the unit's own manager
+    friend class TViZevManagerRefVz;   // its weak reference to an installed one
 
 public:
     ~TViZevManager() override;
@@ -52,12 +54,14 @@ private:
     TWeekDaysVz FWeekWorkingDays{wwdMondayVz, wwdTuesdayVz, wwdWednesdayVz, wwdThursdayVz, wwdFridayVz};
     bool FDateTimeCalendarPickerShowTimeSelectionPage = true;
     bool FUseAlphaFormatInAlphaBlend = false;
+    // Expires with the manager: references to an installed one read nullptr once it is freed.
+    std::shared_ptr<const bool> FAlive = std::make_shared<const bool>(true);
 };
 
 // The current manager (the unit's own one unless another was installed).
 TViZevManager* GetViZevManager();
 // Installs another manager (nullptr: the unit's own one again) and returns the previous one. An
-// installed manager stays its caller's to free, after it has been replaced.
+// installed manager stays its caller's to free; once freed, the unit's own one is current again.
 TViZevManager* SetViZevManager(TViZevManager* Value);
 
 struct TTimeRangeVz {

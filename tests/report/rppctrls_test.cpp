@@ -13,6 +13,7 @@
 #include "platform/db/fields.h"
 
 #include <QtEndian>
+#include "report/rperror.h"
 #include "report/rpframe.h"
 #include "report/rpgrimage.h"
 #include "report/rphtmllabel.h"
@@ -180,6 +181,57 @@ TEST(RpPGrid, ColumnsAndRowsKeepCellsAndSizeListsInStep) {
     EXPECT_EQ(G->RowHeight(0), 0);  // no division by zero rows or columns
     G->SetColumns(0);
     EXPECT_EQ(G->ColumnWidth(0), 0);
+}
+
+// A stored grid's counts are 16-bit: one that claims 65535 × 65535 cells is damaged and refused
+// before its cells are made, while a long grid of one kind of line still loads, also when its
+// columns are read before the rows that bring it within bounds. A program is refused the same.
+TEST(RpPGrid, AGridClaimingMoreCellsThanItCanHoldIsRefusedAsDamaged) {
+    TPrintableFixture F;
+    auto G = F.Add<TRpPGrid>("G");
+    const String Stored = ComponentToText(G);
+    ASSERT_TRUE(Stored.contains(u"Columns = 3"_s) && Stored.contains(u"Rows = 3"_s)) << Stored.toStdString();
+    struct Case {
+        const char* Columns;
+        const char* Rows;
+        int LoadedColumns;  // -1: refused
+        int LoadedRows;
+    };
+    const Case Cases[] = {
+        {"65535", "65535", -1, 0},
+        {"3", "40000", -1, 0},
+        {"30000", "2", 30000, 2},  // columns over bounds with the first rows, rows bring it back
+        {"65535", "1", 65535, 1},
+        {"256", "256", 256, 256},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(std::string(C.Columns) + " x " + C.Rows);
+        String Text = Stored;
+        Text.replace(u"Columns = 3"_s, u"Columns = "_s + QString::fromLatin1(C.Columns))
+            .replace(u"Rows = 3"_s, u"Rows = "_s + QString::fromLatin1(C.Rows));
+        TOwned<TComponent> Owner = NewOwned<TComponent>(nullptr);
+        auto* Loaded = New<TRpPGrid>(Owner.get());
+        if (C.LoadedColumns < 0) {
+            EXPECT_THROW(TextToComponent(Text, Loaded), EReadError);
+            // what stays of it holds no cells it does not have
+            EXPECT_EQ(Loaded->Columns() * Loaded->Rows(), 0);
+            Loaded->SetColumns(2);
+            Loaded->SetRows(2);
+            EXPECT_NE(Loaded->Cells(1, 1), nullptr);
+            continue;
+        }
+        TextToComponent(Text, Loaded);
+        EXPECT_EQ(Loaded->Columns(), C.LoadedColumns);
+        EXPECT_EQ(Loaded->Rows(), C.LoadedRows);
+        EXPECT_NE(Loaded->Cells(C.LoadedColumns - 1, C.LoadedRows - 1), nullptr);
+        EXPECT_EQ(Loaded->Cells(C.LoadedColumns, 0), nullptr);
+    }
+
+    EXPECT_THROW(G->SetRows(40000), ERpError);
+    EXPECT_THROW(G->SetColumns(65535), ERpError);
+    EXPECT_EQ(G->Rows(), 3);
+    EXPECT_EQ(G->Columns(), 3);
+    EXPECT_NE(G->Cells(2, 2), nullptr);
 }
 
 TEST(RpPGrid, FirstColoursFollowTheGridBrushUnlessARowOrColumnIsJoined) {

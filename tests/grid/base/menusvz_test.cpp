@@ -92,6 +92,31 @@ TEST_F(PopupMenuVz, AStayOpenItemInAPlainPopupMenuClosesItLikeAnyItem) {
     EXPECT_EQ(Clicks, std::vector<TMenuItem*>{a});
 }
 
+// A stay-open option whose handler rebuilds the menu frees the item it was clicked on: the menu
+// stays open and shows the new items, nothing of the freed one is touched.
+TEST_F(PopupMenuVz, AStayOpenItemThatRebuildsTheMenuFromItsClickStaysOpen) {
+    auto* m = Menu<TPopupMenuVz>();
+    TMenuItemVz* a = Option<TMenuItemVz>(m, u"Группировка"_S);
+    a->SetCloseMenuOnClick(false);
+    int rebuilt = 0;
+    a->OnClick = [m, &rebuilt](TObject*) {
+        // the handler goes with its item: what it needs afterwards is taken first
+        TPopupMenuVz* menu = m;
+        int* count = &rebuilt;
+        menu->Items()->Clear();
+        auto* fresh = New<TMenuItemVz>(menu);
+        fresh->SetCaption(u"Группировка"_S);
+        menu->Items()->Add(fresh);
+        ++*count;
+    };
+    Play({a}, nullptr);
+    m->Popup(0, 0);
+    EXPECT_EQ(rebuilt, 1);
+    EXPECT_EQ(StayedOpen, std::vector<bool>{true});
+    ASSERT_EQ(m->Items()->Count(), 1);
+    EXPECT_EQ(m->Items()->Items(0)->Caption(), u"Группировка"_S);
+}
+
 // The open menu windows of a shown TPopupMenuVz, driven with Qt's events on the windows.
 TEST_F(PopupMenuVz, ShownMenuWindowsAreWatchedUntilTheyClose) {
     auto* m = Menu<TPopupMenuVz>();

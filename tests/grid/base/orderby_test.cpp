@@ -1,10 +1,13 @@
 #include "grid/core/orderbyvz.h"
 
 #include "grid/base/vizevmanagervz.h"
+#include "grid/core/gridenvvz.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/exceptions.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -172,6 +175,30 @@ TEST(ViZevManager, DefaultsAndInstalledManagers) {
     EXPECT_EQ(SetViZevManager(&other), own);
     EXPECT_EQ(GetViZevManager(), &other);
     EXPECT_EQ(SetViZevManager(nullptr), &other);  // back to the unit's own
+    EXPECT_EQ(GetViZevManager(), own);
+}
+
+// An installed manager is its caller's: freed while installed (or while a saved state names it),
+// the library's own is current again instead of a freed one being read.
+TEST(ViZevManager, AnInstalledManagerFreedFirstGivesWayToTheLibrarysOwn) {
+    TViZevManager* own = GetViZevManager();
+    std::optional<TViZevManager> other;
+    other.emplace();
+    other->SetAltDecimalSeparator(Char(','));
+    SetViZevManager(&*other);
+    ASSERT_EQ(GetViZevManager()->AltDecimalSeparator(), Char(','));
+    other.reset();
+    EXPECT_EQ(GetViZevManager(), own);
+    EXPECT_EQ(GetViZevManager()->AltDecimalSeparator(), Char('.'));
+    EXPECT_EQ(SetViZevManager(nullptr), own);
+
+    std::optional<TViZevManager> saved;
+    saved.emplace();
+    SetViZevManager(&*saved);
+    const TGridEnvironmentVz::TSavedVz state = GridEnvironmentVz().Save();
+    SetViZevManager(nullptr);
+    saved.reset();
+    GridEnvironmentVz().Restore(state);
     EXPECT_EQ(GetViZevManager(), own);
 }
 
