@@ -212,6 +212,7 @@ private:
     void WriteDocumentEnd();
 
     bool FFreeStream = false;
+    bool FStreamHandedOver = false;  // FStream holds a finished run's document, which is the caller's
     bool FFirstPage = true;
     int FPageNumber = 0;
     bool FPDFConcatenating = false;
