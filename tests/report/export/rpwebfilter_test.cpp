@@ -206,6 +206,32 @@ TEST(RpWebFilter, ConcatenatedReportsMakeOneDocument) {
     EXPECT_TRUE(Doc.contains(u"ID=\"page2\""_s));
 }
 
+// A filter used again after its document was written writes the next one as a new filter would:
+// from page 1, into an emptied stream, and in page files numbered from 1 again.
+TEST(RpWebFilter, AFilterUsedAgainStartsItsDocumentAfresh) {
+    HtmlSharedSettings Keep;
+    auto Used = NewOwned<TRpGHTMLDocumentFilter>();
+    Drive(Used.get(), {{u"one"_s}, {u"two"_s}, {u"three"_s}});
+    Drive(Used.get(), {{u"again"_s}});
+    auto Fresh = NewOwned<TRpGHTMLDocumentFilter>();
+    Drive(Fresh.get(), {{u"again"_s}});
+    const String Doc = StreamText(Used.get());
+    EXPECT_EQ(Doc, StreamText(Fresh.get()));
+    EXPECT_TRUE(Doc.contains(u"ID=\"page1\" class=\"pagemarker\" style=\"position:absolute;left:0px;top:0px;\""_s)) << Doc.toStdString();
+    EXPECT_FALSE(Doc.contains(u"three"_s));
+    EXPECT_FALSE(Used->Active());
+
+    QTemporaryDir Dir;
+    auto Pages = NewOwned<TRpGHTMLDocumentFilter>(Dir.filePath(u"shift.htm"_s));
+    TRpGHTMLDocumentFilter::MultiPage = true;
+    TRpGHTMLDocumentFilter::PageLinks = true;
+    Drive(Pages.get(), {{u"one"_s}, {u"two"_s}});
+    Drive(Pages.get(), {{u"again"_s}});
+    const String Page = ReadFile(Dir.filePath(u"shift1.html"_s));
+    EXPECT_TRUE(Page.contains(u"again"_s) && !Page.contains(u"Next page"_s)) << Page.toStdString();
+    EXPECT_TRUE(Page.contains(u"<title>shift1.html</title>"_s)) << Page.toStdString();
+}
+
 TEST(RpWebFilter, PageFilesLinkOnlyToPagesThatExist) {
     HtmlSharedSettings Keep;
     QTemporaryDir Dir;
