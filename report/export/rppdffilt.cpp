@@ -481,6 +481,7 @@ void TRpPDFDocumentFilter::Start(int PaperWidth, int PaperHeight, TFont* Font) {
     // A filter used again after its run finished writes a new document from its first page: the
     // settings stay, what the last run wrote and counted goes.
     if (FReportFinished) {
+        FDocumentDone = false;
         FFirstPage = true;
         FPageNumber = 0;
         FMadeFirstPageFiles = false;
@@ -1123,6 +1124,8 @@ void TRpPDFDocumentFilter::WriteImage(TPDFItemRec& Item) {
 // ---- the document --------------------------------------------------------------------------------
 
 void TRpPDFDocumentFilter::Finish() {
+    // Finishing again (EndConcat after the document was written) writes nothing more.
+    if (FDocumentDone) return;
     FReportFinished = true;
     if (FPDFConcatenating) return;
     try {
@@ -1141,11 +1144,13 @@ void TRpPDFDocumentFilter::Finish() {
         // The run is over all the same: the filter may start another.
         FPDF->Discard();
         FStreamHandedOver = true;
+        FDocumentDone = true;
         TRpPAbstractExportFilter::Finish();
         throw;
     }
     CloseStream();
     FStreamHandedOver = true;
+    FDocumentDone = true;
     TRpPAbstractExportFilter::Finish();
 }
 

@@ -213,6 +213,7 @@ private:
 
     bool FFreeStream = false;
     bool FStreamHandedOver = false;  // FStream holds a finished run's document, which is the caller's
+    bool FDocumentDone = false;      // Finish ended the run; only a new Start begins another
     bool FFirstPage = true;
     int FPageNumber = 0;
     bool FPDFConcatenating = false;

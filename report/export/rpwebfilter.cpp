@@ -656,6 +656,8 @@ void TRpGHTMLDocumentFilter::FinishPages() {
 }
 
 void TRpGHTMLDocumentFilter::Finish() {
+    // Finishing again (EndConcat after the document was written) writes nothing more.
+    if (FDocumentDone) return;
     if (Concat) {
         // The document stays open for the next report; it is counted.
         ++FReportNumber;

@@ -1011,6 +1011,14 @@ TEST(RpPDFDocumentFilter, AFilterUsedAgainWritesANewDocument) {
     EXPECT_TRUE(Again.contains("/Count 1\r\n/Kids [4 0 R]\r\n"));
     EXPECT_TRUE(Content(Again, 0).contains("(Latin 1) Tj"));
     Used->SetSuppressDateTime(false);
+    {
+        // Finished again, or its concatenation ended after it finished, the document stays as it was.
+        Driven D;
+        const QByteArray Doc = D.Finish();
+        EXPECT_EQ(D.Finish(), Doc);
+        D.F->EndConcat();
+        EXPECT_EQ(D.Finish(), Doc);
+    }
 
     QTemporaryDir Dir;
     PdfReportFixture R;

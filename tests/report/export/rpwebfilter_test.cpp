@@ -220,6 +220,10 @@ TEST(RpWebFilter, AFilterUsedAgainStartsItsDocumentAfresh) {
     EXPECT_TRUE(Doc.contains(u"ID=\"page1\" class=\"pagemarker\" style=\"position:absolute;left:0px;top:0px;\""_s)) << Doc.toStdString();
     EXPECT_FALSE(Doc.contains(u"three"_s));
     EXPECT_FALSE(Used->Active());
+    // Finished again, or its concatenation ended after it finished, the document stays as it was.
+    Used->Finish();
+    Used->EndConcat();
+    EXPECT_EQ(StreamText(Used.get()), Doc);
 
     QTemporaryDir Dir;
     auto Pages = NewOwned<TRpGHTMLDocumentFilter>(Dir.filePath(u"shift.htm"_s));
