@@ -160,7 +160,9 @@ void TRpXDocument::SaveAsHTMLStream(TStream* htmstream, const String& ImageFolde
 void TRpXDocument::HTMLOnePage(int pagenum) {
     if (!FDocumentLoaded) return;
     const double P = PixelsPerMM;
-    const int PageTop = Nearest(pagenum * P * FPageheight);
+    // The pages follow each other at their height at the zoom their items are drawn at: a page
+    // written larger than its size must not run into the next.
+    const int PageTop = Nearest(pagenum * P * FPageheight * FZoomfactor / 100);
     const QDomElement Pg = FDom->Page(pagenum);
     for (int Layer : {3, 2, 1, 0}) {
         for (QDomElement E = Pg.firstChildElement(); !E.isNull(); E = E.nextSiblingElement()) {
@@ -251,7 +253,7 @@ void TRpXDocument::HTMLImage(const QDomElement& E, const TGeometry& G, int pagen
     // millimetres (the scale), in the document's pixels.
     const int Tw = Nearest(G.W * XS * P), Th = Nearest(G.H * YS * P);
     if (Tw <= 0 || Th <= 0 || Tw > MaxImageSide || Th > MaxImageSide) return;
-    const int Top = Nearest(pagenum * P * FPageheight + G.Y * P - 5);
+    const int Top = Nearest(pagenum * P * FPageheight * FZoomfactor / 100 + G.Y * P - 5);
     const int Left = Nearest(G.X * P);
 
     const QByteArray Data = ItemPictureData(FDom->Attr(E, u"Cmp"_s), E.text());
