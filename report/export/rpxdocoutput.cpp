@@ -86,10 +86,15 @@ void TRpXDocument::PDFOnePage(int pagenum) {
     for (int Layer : {3, 2, 1, 0}) {
         for (QDomElement E = Pg.firstChildElement(); !E.isNull(); E = E.nextSiblingElement()) {
             const TGeometry G = ItemGeometry(*FDom, E, FZoomfactor, FPrinterOffsetX, FPrinterOffsetY);
-            // Graphics and images are left out: the PDF holds the texts.
-            if (G.LY != Layer || FDom->Attr(E, u"Type"_s).toLower() != u"text"_s) continue;
+            if (G.LY != Layer) continue;
+            const String Type = FDom->Attr(E, u"Type"_s).toLower();
             try {
-                PDFText(E, G);
+                if (Type == u"text"_s)
+                    PDFText(E, G);
+                else if (Type == u"graphic"_s)
+                    PDFGraphic(E);
+                else if (Type == u"image"_s)
+                    PDFImage(E);
             } catch (const std::exception&) {
             }
         }
