@@ -474,16 +474,18 @@ QByteArray BlueBitmapFile() {
 
 TEST(RpXDocument, ImagesStoredPlainOrCompressed) {
     const QByteArray Bytes = BlueBitmapFile();
-    auto Item = [](const String& Cmp, const QByteArray& Data, int X) {
+    auto Item = [](const String& Cmp, const QByteArray& Data, int X, bool Lower = false) {
         return u"<Item Type=\"Image\" X=\"%1\" Y=\"10\" Width=\"30\" Height=\"20\" LY=\"1\" XS=\" 0.265\" YS=\" 0.265\" "
                "Cmp=\"%2\" CID=\"I\" DBR=\"0\">\r\n%3\r\n</Item>\r\n"_s.arg(X)
-            .arg(Cmp, String::fromLatin1(Data.toHex().toUpper()));
+            .arg(Cmp, String::fromLatin1(Lower ? Data.toHex() : Data.toHex().toUpper()));
     };
+    // Hexadecimal digits in either case: another writer's lower-case letters are the same bytes.
     const String Items = Item(u"None"_s, Bytes, 5) + Item(u"lzw"_s, LZWEncode(Bytes), 40) +
+                         Item(u"None"_s, Bytes, 20, true) + Item(u"lzw"_s, LZWEncode(Bytes), 55, true) +
                          Item(u"None"_s, "not a bitmap", 70) + Item(u"lzw"_s, "\x01\x02", 80);
     TOwned<TRpXDocument> D = Loaded(Doc({Items}));
     const QImage I = PageImage(D.get(), 0);
-    EXPECT_EQ(CountColour(I, qRgb(0, 0, 255)), 2 * 30 * 20);  // drawn at their own size
+    EXPECT_EQ(CountColour(I, qRgb(0, 0, 255)), 4 * 30 * 20);  // drawn at their own size
 }
 
 // In the document's HTML a picture takes the box its pages show it in (its pixels times the scale,
