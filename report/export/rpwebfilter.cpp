@@ -492,6 +492,7 @@ void TRpGHTMLDocumentFilter::BeginNewDocument() {
     FNextPicnum = 0;
     FNextTextNum = 0;
     FPageMaxY = 0;
+    FPaperWidth = FPaperHeight = 0;  // a page file's pages start at its top
     FReportNumber = 1;
     HTMFirstPage = true;
     HTMLastPage = false;

@@ -227,13 +227,18 @@ TEST(RpWebFilter, AFilterUsedAgainStartsItsDocumentAfresh) {
 
     QTemporaryDir Dir;
     auto Pages = NewOwned<TRpGHTMLDocumentFilter>(Dir.filePath(u"shift.htm"_s));
+    Drive(Pages.get(), {{u"single"_s}, {u"file"_s}});
     TRpGHTMLDocumentFilter::MultiPage = true;
     TRpGHTMLDocumentFilter::PageLinks = true;
-    Drive(Pages.get(), {{u"one"_s}, {u"two"_s}});
-    Drive(Pages.get(), {{u"again"_s}});
+    Drive(Pages.get(), {{u"one"_s}, {u"two"_s}, {u"three"_s}});
+    Drive(Pages.get(), {{u"again"_s}, {u"more"_s}});
     const String Page = ReadFile(Dir.filePath(u"shift1.html"_s));
-    EXPECT_TRUE(Page.contains(u"again"_s) && !Page.contains(u"Next page"_s)) << Page.toStdString();
+    EXPECT_TRUE(Page.contains(u"again"_s) && !Page.contains(u"Previous page"_s)) << Page.toStdString();
     EXPECT_TRUE(Page.contains(u"<title>shift1.html</title>"_s)) << Page.toStdString();
+    // Each page file starts at its top, also after a single-file document of the same filter.
+    const String Second = ReadFile(Dir.filePath(u"shift2.html"_s));
+    EXPECT_TRUE(Second.contains(u"more"_s)) << Second.toStdString();
+    EXPECT_TRUE(Second.contains(u"style=\"cursor:default;position:absolute;top:76px;"_s)) << Second.toStdString();
 }
 
 TEST(RpWebFilter, PageFilesLinkOnlyToPagesThatExist) {
