@@ -1026,6 +1026,7 @@ TEST(RpPDFDocumentFilter, AFilterUsedAgainWritesANewDocument) {
     R.Report->PrinterSettings()->SetLastPage(2);
     const String File = Dir.filePath(u"twice.pdf"_s);
     TOwned<TRpPDFDocumentFilter> F = NewOwned<TRpPDFDocumentFilter>(File);
+    F->SetFontHandling(fhAutoEmbed);  // the second document embeds its fonts again
     for (int Pass = 1; Pass <= 2; ++Pass) {
         SCOPED_TRACE(Pass);
         R.Report->ExportToFilter(F.get());
@@ -1033,6 +1034,10 @@ TEST(RpPDFDocumentFilter, AFilterUsedAgainWritesANewDocument) {
         EXPECT_EQ(PdfPages(File), 1);
         const String Text = PdfText(File);
         EXPECT_TRUE(Text.contains(u"Страница 2"_s) && !Text.contains(u"Страница 1"_s)) << Text.toStdString();
+        const String Fonts = String::fromUtf8(RunTool(u"pdffonts"_s, {File}).Out);
+        const QStringList Rows = Fonts.split(u'\n', Qt::SkipEmptyParts).mid(2);
+        EXPECT_FALSE(Rows.isEmpty());
+        for (const String& Row : Rows) EXPECT_TRUE(Row.contains(u" TrueType "_s) && Row.contains(u" yes "_s)) << Row.toStdString();
     }
 }
 
