@@ -21,6 +21,7 @@
 #include "report/rpshapes.h"
 
 #include <QMap>
+#include <QTextBoundaryFinder>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -230,6 +231,22 @@ TKeyParts SplitKey(const String& Key) {
 void Line(QByteArray& Doc, const QByteArray& L) {
     Doc += L;
     Doc += "\r\n";
+}
+
+// A right-to-left run in reading order: its user-perceived characters reversed, each kept whole, so
+// that a letter keeps its marks after it and a character beyond the basic plane its two halves.
+String ReversedGraphemes(const String& Text) {
+    QTextBoundaryFinder Bounds(QTextBoundaryFinder::Grapheme, Text);
+    String R;
+    R.reserve(Text.size());
+    qsizetype End = Text.size();
+    Bounds.toEnd();
+    for (qsizetype At = Bounds.toPreviousBoundary(); At >= 0; At = Bounds.toPreviousBoundary()) {
+        R += Text.mid(At, End - At);
+        End = At;
+    }
+    if (End > 0) R += Text.left(End);
+    return R;
 }
 
 }  // namespace
@@ -461,15 +478,31 @@ String TRpPDFDocumentFilter::Base14Name(const String& FontKeyText) const {
 // ---- the run -------------------------------------------------------------------------------------
 
 void TRpPDFDocumentFilter::Start(int PaperWidth, int PaperHeight, TFont* Font) {
+    // A filter used again after its run finished writes a new document from its first page: the
+    // settings stay, what the last run wrote and counted goes.
+    if (FReportFinished) {
+        FDocumentDone = false;
+        FFirstPage = true;
+        FPageNumber = 0;
+        FMadeFirstPageFiles = false;
+        FReportFinished = false;
+        FReportFonts->Clear();
+        auto Fresh = std::make_unique<TPDFNote>();
+        Fresh->Files = std::move(FPDF->Files);
+        Fresh->Measure = std::move(FPDF->Measure);
+        FPDF = std::move(Fresh);
+    }
     TRpPAbstractExportFilter::Start(PaperWidth, PaperHeight, Font);
     CreateStream(FFilename);
     SetParentReport(dynamic_cast<TRpReport*>(Owner()));
 }
 
 void TRpPDFDocumentFilter::CreateStream(const String& FileName) {
-    if (!FileName.isEmpty() || FStream) return;
+    // The stream of a finished run is the caller's, who may have freed it: a new run gets its own.
+    if (!FileName.isEmpty() || (FStream && !FStreamHandedOver)) return;
     FStream = New<TMemoryStream>();
     FFreeStream = false;
+    FStreamHandedOver = false;
 }
 
 void TRpPDFDocumentFilter::CloseStream() {
@@ -731,7 +764,7 @@ void TRpPDFDocumentFilter::PlaceText(Extended X, Extended Y, TFont* Font, TAlign
     Item.fbold = St.Contains(fsBold);
     Item.fItalic = St.Contains(fsItalic);
     AddOffsets(Item);
-    if (FBiDiMode == bdRightToLeft) std::reverse(Item.FText.begin(), Item.FText.end());
+    if (FBiDiMode == bdRightToLeft) Item.FText = ReversedGraphemes(Item.FText);
     WriteItem(Item);
 }
 
@@ -1091,6 +1124,8 @@ void TRpPDFDocumentFilter::WriteImage(TPDFItemRec& Item) {
 // ---- the document --------------------------------------------------------------------------------
 
 void TRpPDFDocumentFilter::Finish() {
+    // Finishing again (EndConcat after the document was written) writes nothing more.
+    if (FDocumentDone) return;
     FReportFinished = true;
     if (FPDFConcatenating) return;
     try {
@@ -1106,10 +1141,16 @@ void TRpPDFDocumentFilter::Finish() {
         FPDF->Out = nullptr;
         FPDF->Begun = false;
     } catch (...) {
+        // The run is over all the same: the filter may start another.
         FPDF->Discard();
+        FStreamHandedOver = true;
+        FDocumentDone = true;
+        TRpPAbstractExportFilter::Finish();
         throw;
     }
     CloseStream();
+    FStreamHandedOver = true;
+    FDocumentDone = true;
     TRpPAbstractExportFilter::Finish();
 }
 

@@ -25,8 +25,9 @@
 // Pictures are captured as RGB bitmaps, compressed with LZW (CompressionOn) and written as inline
 // images in ASCII85.
 //
-// Only one run at a time may use a filter; separate filters are independent, but the settings
-// Codepage, SuppressDateTime and MetaData are process-wide.
+// Only one run at a time may use a filter; once Finish has ended a run, the next Start begins a new
+// document (the memory stream of the last one stays the caller's). Separate filters are
+// independent, but the settings Codepage, SuppressDateTime and MetaData are process-wide.
 #pragma once
 
 #include "report/rpexportfilter.h"
@@ -212,6 +213,8 @@ private:
     void WriteDocumentEnd();
 
     bool FFreeStream = false;
+    bool FStreamHandedOver = false;  // FStream holds a finished run's document, which is the caller's
+    bool FDocumentDone = false;      // Finish ended the run; only a new Start begins another
     bool FFirstPage = true;
     int FPageNumber = 0;
     bool FPDFConcatenating = false;

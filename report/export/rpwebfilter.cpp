@@ -467,6 +467,7 @@ void TRpGHTMLDocumentFilter::WriteHeadScripts() {
 }
 
 void TRpGHTMLDocumentFilter::Start(int PaperWidth, int PaperHeight, TFont* Font) {
+    if (FDocumentDone) BeginNewDocument();
     doneHintBox = false;
     if (MultiPage) return;
     CreateStream(Filename());
@@ -481,6 +482,34 @@ void TRpGHTMLDocumentFilter::Start(int PaperWidth, int PaperHeight, TFont* Font)
     TRpExportFilter::Start(PaperWidth, PaperHeight, Font);
     FLines = &FDoc;
     WriteHead(ExtractFileName(Filename()), true);
+}
+
+// A filter used again after its document was written starts the next one afresh: page 1 at the
+// top, its own picture and text numbers and scripts, and an empty memory stream. The settings stay.
+void TRpGHTMLDocumentFilter::BeginNewDocument() {
+    FDocumentDone = false;
+    FPageNumber = 1;
+    FNextPicnum = 0;
+    FNextTextNum = 0;
+    FPageMaxY = 0;
+    FPaperWidth = FPaperHeight = 0;  // a page file's pages start at its top
+    FReportNumber = 1;
+    HTMFirstPage = true;
+    HTMLastPage = false;
+    FPageOpen = false;
+    FDoc.clear();
+    FPages.clear();
+    FLines = &FDoc;
+    javalist.clear();
+    FStylesheet.clear();
+    FSplittersToClose.clear();
+    FDropDownsToLoad.clear();
+    SearchCode = IndexCode = PostCode = GetCode = zoomCode = false;
+    DoneExtractPage = DoneCrossTab = DoneFinder = DoneWebData = false;
+    if (FStream && FStream == FMemoryStream.get()) {
+        FStream->SetSize(0);
+        FStream->SetPosition(0);
+    }
 }
 
 void TRpGHTMLDocumentFilter::NewPage() {
@@ -628,6 +657,8 @@ void TRpGHTMLDocumentFilter::FinishPages() {
 }
 
 void TRpGHTMLDocumentFilter::Finish() {
+    // Finishing again (EndConcat after the document was written) writes nothing more.
+    if (FDocumentDone) return;
     if (Concat) {
         // The document stays open for the next report; it is counted.
         ++FReportNumber;
@@ -647,11 +678,15 @@ void TRpGHTMLDocumentFilter::Finish() {
             FActiveFont.reset();
         }
     } catch (...) {
+        // the run is over all the same: the filter may start another
         FPictures.Discard();
+        FDocumentDone = true;
+        TRpExportFilter::Finish();
         throw;
     }
     // the pages are saved: their pictures take their places
     FPictures.Commit();
+    FDocumentDone = true;
     WriteFinder();
     TRpExportFilter::Finish();
     FFirstReport = false;

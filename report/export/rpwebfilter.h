@@ -193,6 +193,7 @@ private:
     void FinishPages();
     String BodyAttributes() const;
     String OutputFolder() const;
+    void BeginNewDocument();
 
     bool FFreeStream = false;
     int FPageLength = 2500;
@@ -210,6 +211,7 @@ private:
     bool FEnableJavascript = false;
     bool doneHintBox = false;
     bool FPageOpen = false;
+    bool FDocumentDone = false;  // Finish wrote the document; the next Start begins another
     std::vector<TPageFile> FPages;  // multi-page: the pages written, kept until the document ends
     TRpPendingFiles FPictures;       // the pictures of the pages not saved yet
     TOwned<TStream> FMemoryStream;

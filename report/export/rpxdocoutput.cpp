@@ -86,10 +86,15 @@ void TRpXDocument::PDFOnePage(int pagenum) {
     for (int Layer : {3, 2, 1, 0}) {
         for (QDomElement E = Pg.firstChildElement(); !E.isNull(); E = E.nextSiblingElement()) {
             const TGeometry G = ItemGeometry(*FDom, E, FZoomfactor, FPrinterOffsetX, FPrinterOffsetY);
-            // Graphics and images are left out: the PDF holds the texts.
-            if (G.LY != Layer || FDom->Attr(E, u"Type"_s).toLower() != u"text"_s) continue;
+            if (G.LY != Layer) continue;
+            const String Type = FDom->Attr(E, u"Type"_s).toLower();
             try {
-                PDFText(E, G);
+                if (Type == u"text"_s)
+                    PDFText(E, G);
+                else if (Type == u"graphic"_s)
+                    PDFGraphic(E);
+                else if (Type == u"image"_s)
+                    PDFImage(E);
             } catch (const std::exception&) {
             }
         }
@@ -160,7 +165,9 @@ void TRpXDocument::SaveAsHTMLStream(TStream* htmstream, const String& ImageFolde
 void TRpXDocument::HTMLOnePage(int pagenum) {
     if (!FDocumentLoaded) return;
     const double P = PixelsPerMM;
-    const int PageTop = Nearest(pagenum * P * FPageheight);
+    // The pages follow each other at their height at the zoom their items are drawn at: a page
+    // written larger than its size must not run into the next.
+    const int PageTop = Nearest(pagenum * P * FPageheight * FZoomfactor / 100);
     const QDomElement Pg = FDom->Page(pagenum);
     for (int Layer : {3, 2, 1, 0}) {
         for (QDomElement E = Pg.firstChildElement(); !E.isNull(); E = E.nextSiblingElement()) {
@@ -251,7 +258,7 @@ void TRpXDocument::HTMLImage(const QDomElement& E, const TGeometry& G, int pagen
     // millimetres (the scale), in the document's pixels.
     const int Tw = Nearest(G.W * XS * P), Th = Nearest(G.H * YS * P);
     if (Tw <= 0 || Th <= 0 || Tw > MaxImageSide || Th > MaxImageSide) return;
-    const int Top = Nearest(pagenum * P * FPageheight + G.Y * P - 5);
+    const int Top = Nearest(pagenum * P * FPageheight * FZoomfactor / 100 + G.Y * P - 5);
     const int Left = Nearest(G.X * P);
 
     const QByteArray Data = ItemPictureData(FDom->Attr(E, u"Cmp"_s), E.text());

@@ -54,8 +54,8 @@ TColor WebColor(const String& S);
 // "#RRGGBB" of a colour.
 String ColorHex(TColor C);
 
-// Hexadecimal digit pairs (0-9, A-F; everything else skipped) to bytes; an unpaired last digit is
-// dropped.
+// Hexadecimal digit pairs (0-9, A-F in either case; everything else skipped) to bytes; an unpaired
+// last digit is dropped.
 QByteArray HexToStream(const String& Text);
 
 // Pages larger than this (pixels) are not drawn: a damaged header must not exhaust the memory.

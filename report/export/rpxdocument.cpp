@@ -122,6 +122,8 @@ QByteArray HexToStream(const String& Text) {
             D = U - u'0';
         else if (U >= u'A' && U <= u'F')
             D = U - u'A' + 10;
+        else if (U >= u'a' && U <= u'f')
+            D = U - u'a' + 10;
         else
             continue;
         if (High < 0) {

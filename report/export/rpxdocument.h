@@ -263,6 +263,9 @@ private:
     void RenderPageToCanvas(int pagenum, int width, int height, bool printing, TCanvas* PrinterCanvas);
     void PDFOnePage(int pagenum);
     void PDFText(const QDomElement& E, const rpxdoc::TGeometry& G);
+    // The PDF holds the texts alone: graphics and images are passed over.
+    void PDFGraphic(const QDomElement&) {}
+    void PDFImage(const QDomElement&) {}
     void HTMLOnePage(int pagenum);
     void HTMLText(const QDomElement& E, const rpxdoc::TGeometry& G, int PageTop);
     void HTMLGraphic(const QDomElement& E, const rpxdoc::TGeometry& G, int PageTop);

@@ -39,6 +39,16 @@ void TRpXLSXAbstractExportFilter::Start(int PaperWidth, int PaperHeight, TFont* 
 }
 
 void TRpXLSXDocumentFilter::Start(int PaperWidth, int PaperHeight, TFont* Font) {
+    // A filter used again after its workbook was written starts the next one empty, at the top of
+    // the sheet, named after the report of this run.
+    if (FRunDone) {
+        FRunDone = false;
+        FItems.clear();
+        FPageYOffset = 0;
+        FMaxYValue = 0;
+        FPagenumber = 1;
+        FReportTitle.clear();
+    }
     TRpXLSXAbstractExportFilter::Start(PaperWidth, PaperHeight, Font);
     if (auto* Report = dynamic_cast<TCustomRpReport*>(Owner()); Report && FReportTitle.isEmpty())
         FReportTitle = Report->ReportTitle().trimmed();
@@ -143,7 +153,14 @@ void TRpXLSXDocumentFilter::SetColWidths(int startcol, int endcol, double cwidth
 
 void TRpXLSXDocumentFilter::Finish() {
     if (FConcatenating) return;
-    WriteXLSXPackage();
+    FRunDone = true;
+    try {
+        WriteXLSXPackage();
+    } catch (...) {
+        // the run is over all the same: the filter may start another
+        TRpXLSXAbstractExportFilter::Finish();
+        throw;
+    }
     TRpXLSXAbstractExportFilter::Finish();
 }
 

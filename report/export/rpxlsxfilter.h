@@ -139,4 +139,5 @@ private:
     int FPagenumber = 1;
     bool FConcatenating = false;
     bool FFreeStream = false;
+    bool FRunDone = false;  // Finish ended a run; the next Start begins a new workbook
 };

@@ -979,5 +979,86 @@ TEST(RpPDFDocumentFilter, ATextSetsColourAndFontOnlyWhenTheyChange) {
         EXPECT_TRUE(Text.contains(Line)) << Line.toStdString();
 }
 
+// A filter is used again after its run finished: the second run writes a document of its own, the
+// same as a new filter writes, into a stream of its own (the caller freed the first), and a report
+// run through it again keeps its page range.
+TEST(RpPDFDocumentFilter, AFilterUsedAgainWritesANewDocument) {
+    TOwned<TFont> Font = NewOwned<TFont>();
+    Font->SetName(u"Arial"_s);
+    Font->SetSize(10);
+    auto Run = [&](TRpPDFDocumentFilter* F, int Pages, const String& Text) {
+        F->Start(2100, 2970, Font.get());
+        for (int P = 1; P <= Pages; ++P) {
+            F->NewPage();
+            F->TextOut(100, 200, Font.get(), clWhite, taLeftJustify, Text + String::number(P));
+        }
+        F->EndPage();
+        F->Finish();
+        auto* M = static_cast<TMemoryStream*>(F->Stream());
+        const QByteArray Doc(static_cast<const char*>(M->Memory()), qsizetype(M->Size()));
+        M->Free();
+        return Doc;
+    };
+    TOwned<TRpPDFDocumentFilter> Used = NewOwned<TRpPDFDocumentFilter>(String());
+    TOwned<TRpPDFDocumentFilter> Fresh = NewOwned<TRpPDFDocumentFilter>(String());
+    Used->SetSuppressDateTime(true);
+    const QByteArray First = Run(Used.get(), 3, u"Сдельно "_s);
+    EXPECT_TRUE(First.contains("/Count 3\r\n"));
+    const QByteArray Again = Run(Used.get(), 1, u"Latin "_s);
+    EXPECT_FALSE(Used->Active());
+    EXPECT_EQ(Used->PageNumber(), 1);
+    EXPECT_EQ(Again, Run(Fresh.get(), 1, u"Latin "_s));
+    EXPECT_TRUE(Again.contains("/Count 1\r\n/Kids [4 0 R]\r\n"));
+    EXPECT_TRUE(Content(Again, 0).contains("(Latin 1) Tj"));
+    Used->SetSuppressDateTime(false);
+    {
+        // Finished again, or its concatenation ended after it finished, the document stays as it was.
+        Driven D;
+        const QByteArray Doc = D.Finish();
+        EXPECT_EQ(D.Finish(), Doc);
+        D.F->EndConcat();
+        EXPECT_EQ(D.Finish(), Doc);
+    }
+
+    QTemporaryDir Dir;
+    PdfReportFixture R;
+    R.Report->PrinterSettings()->SetFirstPage(2);
+    R.Report->PrinterSettings()->SetLastPage(2);
+    const String File = Dir.filePath(u"twice.pdf"_s);
+    TOwned<TRpPDFDocumentFilter> F = NewOwned<TRpPDFDocumentFilter>(File);
+    F->SetFontHandling(fhAutoEmbed);  // the second document embeds its fonts again
+    for (int Pass = 1; Pass <= 2; ++Pass) {
+        SCOPED_TRACE(Pass);
+        R.Report->ExportToFilter(F.get());
+        ExpectSound(File);
+        EXPECT_EQ(PdfPages(File), 1);
+        const String Text = PdfText(File);
+        EXPECT_TRUE(Text.contains(u"Страница 2"_s) && !Text.contains(u"Страница 1"_s)) << Text.toStdString();
+        const String Fonts = String::fromUtf8(RunTool(u"pdffonts"_s, {File}).Out);
+        const QStringList Rows = Fonts.split(u'\n', Qt::SkipEmptyParts).mid(2);
+        EXPECT_FALSE(Rows.isEmpty());
+        for (const String& Row : Rows) EXPECT_TRUE(Row.contains(u" TrueType "_s) && Row.contains(u" yes "_s)) << Row.toStdString();
+    }
+}
+
+// Right to left, a text is reversed by the characters a reader sees: a letter keeps its marks after
+// it, in the code page the text takes.
+TEST(RpPDFDocumentFilter, RightToLeftTextKeepsEachLetterWithItsMarks) {
+    struct Case {
+        String Text;
+        QByteArray Run;
+    };
+    for (const Case& C : std::initializer_list<Case>{
+             {u"\u05D0\u05D1\u05B0\u05D2"_s, "(\xE2\xE1\xC0\xE0) Tj"},  // alef, bet with sheva, gimel (1255)
+             {u"cafe\u0301 1"_s, "(1 e\xEC" "fac) Tj"}}) {             // e with a combining acute (1258)
+        SCOPED_TRACE(C.Text.toStdString());
+        Driven D;
+        D.F->SetBiDiMode(bdRightToLeft);
+        D.F->TextOut(100, 200, D.Font.get(), clWhite, taLeftJustify, C.Text);
+        const QByteArray Page = Content(D.Finish(), 0);
+        EXPECT_TRUE(Page.contains(C.Run)) << Page.toStdString();
+    }
+}
+
 }  // namespace
 

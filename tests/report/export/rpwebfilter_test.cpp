@@ -206,6 +206,41 @@ TEST(RpWebFilter, ConcatenatedReportsMakeOneDocument) {
     EXPECT_TRUE(Doc.contains(u"ID=\"page2\""_s));
 }
 
+// A filter used again after its document was written writes the next one as a new filter would:
+// from page 1, into an emptied stream, and in page files numbered from 1 again.
+TEST(RpWebFilter, AFilterUsedAgainStartsItsDocumentAfresh) {
+    HtmlSharedSettings Keep;
+    auto Used = NewOwned<TRpGHTMLDocumentFilter>();
+    Drive(Used.get(), {{u"one"_s}, {u"two"_s}, {u"three"_s}});
+    Drive(Used.get(), {{u"again"_s}});
+    auto Fresh = NewOwned<TRpGHTMLDocumentFilter>();
+    Drive(Fresh.get(), {{u"again"_s}});
+    const String Doc = StreamText(Used.get());
+    EXPECT_EQ(Doc, StreamText(Fresh.get()));
+    EXPECT_TRUE(Doc.contains(u"ID=\"page1\" class=\"pagemarker\" style=\"position:absolute;left:0px;top:0px;\""_s)) << Doc.toStdString();
+    EXPECT_FALSE(Doc.contains(u"three"_s));
+    EXPECT_FALSE(Used->Active());
+    // Finished again, or its concatenation ended after it finished, the document stays as it was.
+    Used->Finish();
+    Used->EndConcat();
+    EXPECT_EQ(StreamText(Used.get()), Doc);
+
+    QTemporaryDir Dir;
+    auto Pages = NewOwned<TRpGHTMLDocumentFilter>(Dir.filePath(u"shift.htm"_s));
+    Drive(Pages.get(), {{u"single"_s}, {u"file"_s}});
+    TRpGHTMLDocumentFilter::MultiPage = true;
+    TRpGHTMLDocumentFilter::PageLinks = true;
+    Drive(Pages.get(), {{u"one"_s}, {u"two"_s}, {u"three"_s}});
+    Drive(Pages.get(), {{u"again"_s}, {u"more"_s}});
+    const String Page = ReadFile(Dir.filePath(u"shift1.html"_s));
+    EXPECT_TRUE(Page.contains(u"again"_s) && !Page.contains(u"Previous page"_s)) << Page.toStdString();
+    EXPECT_TRUE(Page.contains(u"<title>shift1.html</title>"_s)) << Page.toStdString();
+    // Each page file starts at its top, also after a single-file document of the same filter.
+    const String Second = ReadFile(Dir.filePath(u"shift2.html"_s));
+    EXPECT_TRUE(Second.contains(u"more"_s)) << Second.toStdString();
+    EXPECT_TRUE(Second.contains(u"style=\"cursor:default;position:absolute;top:76px;"_s)) << Second.toStdString();
+}
+
 TEST(RpWebFilter, PageFilesLinkOnlyToPagesThatExist) {
     HtmlSharedSettings Keep;
     QTemporaryDir Dir;

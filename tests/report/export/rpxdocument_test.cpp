@@ -474,16 +474,18 @@ QByteArray BlueBitmapFile() {
 
 TEST(RpXDocument, ImagesStoredPlainOrCompressed) {
     const QByteArray Bytes = BlueBitmapFile();
-    auto Item = [](const String& Cmp, const QByteArray& Data, int X) {
+    auto Item = [](const String& Cmp, const QByteArray& Data, int X, bool Lower = false) {
         return u"<Item Type=\"Image\" X=\"%1\" Y=\"10\" Width=\"30\" Height=\"20\" LY=\"1\" XS=\" 0.265\" YS=\" 0.265\" "
                "Cmp=\"%2\" CID=\"I\" DBR=\"0\">\r\n%3\r\n</Item>\r\n"_s.arg(X)
-            .arg(Cmp, String::fromLatin1(Data.toHex().toUpper()));
+            .arg(Cmp, String::fromLatin1(Lower ? Data.toHex() : Data.toHex().toUpper()));
     };
+    // Hexadecimal digits in either case: another writer's lower-case letters are the same bytes.
     const String Items = Item(u"None"_s, Bytes, 5) + Item(u"lzw"_s, LZWEncode(Bytes), 40) +
+                         Item(u"None"_s, Bytes, 20, true) + Item(u"lzw"_s, LZWEncode(Bytes), 55, true) +
                          Item(u"None"_s, "not a bitmap", 70) + Item(u"lzw"_s, "\x01\x02", 80);
     TOwned<TRpXDocument> D = Loaded(Doc({Items}));
     const QImage I = PageImage(D.get(), 0);
-    EXPECT_EQ(CountColour(I, qRgb(0, 0, 255)), 2 * 30 * 20);  // drawn at their own size
+    EXPECT_EQ(CountColour(I, qRgb(0, 0, 255)), 4 * 30 * 20);  // drawn at their own size
 }
 
 // In the document's HTML a picture takes the box its pages show it in (its pixels times the scale,
@@ -1179,6 +1181,33 @@ TEST(RpXDocument, HtmlIsReadByAParserWithItsPicturesBesideIt) {
     const QByteArray Bytes = H.readAll();
     EXPECT_TRUE(Bytes.contains("font-size:10.0pt")) << "sizes are written with a point";
     EXPECT_TRUE(Bytes.contains("font-style:normal"));
+}
+
+// Written at a zoom, every page keeps its items below those of the page before: the pages follow
+// each other at their zoomed height.
+TEST(RpXDocument, HtmlPagesAtAZoomDoNotRunIntoEachOther) {
+    const QByteArray Bytes = BlueBitmapFile();
+    const String Picture = u"<Item Type=\"Image\" X=\"5\" Y=\"1\" Width=\"30\" Height=\"20\" LY=\"1\" XS=\" 0.265\" "
+                           "YS=\" 0.265\" Cmp=\"None\" CID=\"I\" DBR=\"0\">\r\n%1\r\n</Item>\r\n"_s
+                               .arg(String::fromLatin1(Bytes.toHex().toUpper()));
+    TOwned<TRpXDocument> D = Loaded(Doc({TextItem(1, 45, u"bottom"_s), TextItem(1, 1, u"top"_s) + Picture}));
+    for (const int Zoom : {100, 200, 50}) {
+        SCOPED_TRACE(Zoom);
+        D->SetZoomFactor(Zoom);
+        TMemoryStream S;
+        QTemporaryDir Dir;
+        D->SaveAsHTMLStream(&S, Dir.path());
+        const String Html = String::fromUtf8(static_cast<const char*>(S.Memory()), qsizetype(S.Size()));
+        auto Top = [&Html](const String& Before) {
+            const auto M = QRegularExpression(u"top:(\\d+)px;[^\\n]*"_s + Before).match(Html);
+            return M.hasMatch() ? M.captured(1).toInt() : -1;
+        };
+        // 50 mm at 96 pixels an inch is 189 pixels a page at zoom 100.
+        const int Page = int(std::lround(50 / 25.4 * 96 * Zoom / 100));
+        EXPECT_EQ(Top(u">top</DIV>"_s), Page + int(std::lround(1 / 25.4 * 96 * Zoom / 100))) << Html.toStdString();
+        EXPECT_LT(Top(u">bottom</DIV>"_s), Page);
+        EXPECT_EQ(Top(u"<img src"_s), int(std::lround(Page + 1 / 25.4 * 96 * Zoom / 100 - 5)));
+    }
 }
 
 TEST(RpXDocument, HtmlItalicAndRunLengthData) {

@@ -189,6 +189,33 @@ TEST(RpXLSXFilter, AnExportWithoutCellsFailsAndWritesNothing) {
     EXPECT_FALSE(QFile::exists(Name));
 }
 
+// A filter used again after its workbook was written, or after its run failed, makes the next
+// workbook of the next run's cells alone, from the top of the sheet.
+TEST(RpXLSXFilter, AFilterUsedAgainWritesTheNextRunsCellsAlone) {
+    XlsxSharedSettings Keep;
+    auto F = NewOwned<TRpXLSXDocumentFilter>();
+    TFont Font;
+    Font.SetName(u"Arial"_s);
+    Font.SetSize(10);
+    auto Run = [&](std::initializer_list<Line> Lines) {
+        F->Start(2100, 2970, &Font);
+        for (int Page = 0; Page < 2; ++Page) {
+            F->NewPage();
+            for (const Line& L : Lines) Out(F.get(), &Font, L);
+            F->EndPage();
+        }
+        F->Finish();
+    };
+    Run({{100, 1, u"first"}});
+    EXPECT_EQ(Workbook(F.get()).Layout(), u"B1 |B2 |"_s);
+    EXPECT_THROW(Run({{100, 0, u"no column"}}), Exception);
+    EXPECT_FALSE(F->Active());
+    Run({{100, 2, u"again"}});
+    Workbook W(F.get());
+    EXPECT_EQ(W.Layout(), u"C1 |C2 |"_s);
+    EXPECT_FALSE(W.Part(u"xl/worksheets/sheet.xml"_s).contains(u"first"_s));
+}
+
 TEST(RpXLSXFilter, ASecondPageContinuesBelowTheFirst) {
     XlsxSharedSettings Keep;
     auto F = NewOwned<TRpXLSXDocumentFilter>();
