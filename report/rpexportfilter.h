@@ -75,7 +75,10 @@ public:
     virtual String GetVendor() { return QStringLiteral("Sdelka report engine"); }
     virtual bool GetStreaming() { return false; }
 
-    virtual void Start(int PaperWidth, int PaperHeight, TFont* Font) { FActive = true; }
+    virtual void Start(int PaperWidth, int PaperHeight, TFont* Font) {
+        FActive = true;
+        FAbandoned = false;
+    }
     virtual void EndPage() {}
     virtual void Finish() { FActive = false; }
     virtual void NewPage() {}
@@ -131,6 +134,13 @@ public:
     }
     bool Active() const { return FActive; }
     void SetActive(bool Value) { FActive = Value; }
+    // A run that failed partway: the filter stops with its document unwritten, and its next Start
+    // begins a new one.
+    void Abandon() {
+        FActive = false;
+        FAbandoned = true;
+    }
+    bool Abandoned() const { return FAbandoned; }
     String Filename() const { return FFilename; }
     // The component being exported; null once it is freed.
     TComponent* Owner() const { return FOwner.Get(); }
@@ -141,6 +151,7 @@ public:
 protected:
     TRpPrinter* FOriginalRpPrinter = nullptr;
     bool FActive = false;
+    bool FAbandoned = false;
     String FFilename;
     TWeakRef<TComponent> FOwner;
     TOwned<TStringList> finalDoc;

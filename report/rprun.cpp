@@ -610,6 +610,7 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
     FAllDataSets = New<TRpDataSetList>();
     bool DocBegun = false;
     bool Prepared = false;
+    bool StartedFilter = false;
     try {
         // every dataset of the form that holds the report
         TComponent* Form = this;
@@ -639,8 +640,10 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
             FPageNumber = 0;
         }
         CurrentColumn = std::max(1, FPage->Columns());
-        if (FExportFilter && !FExportFilter->Active())
+        if (FExportFilter && !FExportFilter->Active()) {
+            StartedFilter = true;
             FExportFilter->Start(RoundToInt(FPage->NativeValue(pgWidth)), RoundToInt(FPage->NativeValue(pgLength)), Font());
+        }
         ResetPageFooterSize();
         for (int i = 0; i < ControlCount(); ++i) {
             if (auto B = dynamic_cast<TRpCustomBand*>(Controls(i))) {
@@ -691,6 +694,8 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
             } catch (...) {
             }
         }
+        // The filter's document is left unwritten; the next run through it begins a new one.
+        if (StartedFilter && FExportFilter) FExportFilter->Abandon();
         FFunctions->SetDatasets(nullptr);
         EvPageNumber = EvColumnNumber = EvReportTitle = nullptr;
         FreeAndNil(FAllDataSets);

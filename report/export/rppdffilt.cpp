@@ -479,8 +479,8 @@ String TRpPDFDocumentFilter::Base14Name(const String& FontKeyText) const {
 
 void TRpPDFDocumentFilter::Start(int PaperWidth, int PaperHeight, TFont* Font) {
     // A filter used again after its run finished writes a new document from its first page: the
-    // settings stay, what the last run wrote and counted goes.
-    if (FReportFinished) {
+    // settings stay, what the last run wrote and counted goes. So does a run that failed partway.
+    if (FReportFinished || Abandoned()) {
         FDocumentDone = false;
         FFirstPage = true;
         FPageNumber = 0;

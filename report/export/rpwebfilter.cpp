@@ -467,7 +467,7 @@ void TRpGHTMLDocumentFilter::WriteHeadScripts() {
 }
 
 void TRpGHTMLDocumentFilter::Start(int PaperWidth, int PaperHeight, TFont* Font) {
-    if (FDocumentDone) BeginNewDocument();
+    if (FDocumentDone || Abandoned()) BeginNewDocument();
     doneHintBox = false;
     if (MultiPage) return;
     CreateStream(Filename());

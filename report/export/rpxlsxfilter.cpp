@@ -40,8 +40,8 @@ void TRpXLSXAbstractExportFilter::Start(int PaperWidth, int PaperHeight, TFont* 
 
 void TRpXLSXDocumentFilter::Start(int PaperWidth, int PaperHeight, TFont* Font) {
     // A filter used again after its workbook was written starts the next one empty, at the top of
-    // the sheet, named after the report of this run.
-    if (FRunDone) {
+    // the sheet, named after the report of this run; so does one whose last run failed partway.
+    if (FRunDone || Abandoned()) {
         FRunDone = false;
         FItems.clear();
         FPageYOffset = 0;

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -1039,6 +1040,36 @@ TEST(RpPDFDocumentFilter, AFilterUsedAgainWritesANewDocument) {
         EXPECT_FALSE(Rows.isEmpty());
         for (const String& Row : Rows) EXPECT_TRUE(Row.contains(u" TrueType "_s) && Row.contains(u" yes "_s)) << Row.toStdString();
     }
+}
+
+// A run that fails partway leaves its filter's document unwritten and the filter idle: the next
+// run through it writes a whole document of its own.
+TEST(RpPDFDocumentFilter, ARunThatFailsLeavesTheFilterForANewDocument) {
+    QTemporaryDir Dir;
+    PdfReportFixture R;
+    const String File = Dir.filePath(u"failed.pdf"_s);
+    TOwned<TRpPDFDocumentFilter> F = NewOwned<TRpPDFDocumentFilter>(File);
+    TRpBand* Detail = nullptr;
+    for (int i = 0; i < R.Report->ControlCount() && !Detail; ++i)
+        if (auto* B = dynamic_cast<TRpBand*>(R.Report->Controls(i)); B && B->BandType() == rbDetail) Detail = B;
+    ASSERT_NE(Detail, nullptr);
+    int Printed = 0;
+    Detail->BeforePrint = [&](TObject*, bool&) {
+        if (++Printed == 8) throw Exception(u"the data went away"_s);
+    };
+    EXPECT_THROW(R.Report->ExportToFilter(F.get()), Exception);
+    EXPECT_FALSE(F->Active());
+    EXPECT_FALSE(QFileInfo::exists(File));
+    Detail->BeforePrint = nullptr;
+    R.Data->First();
+    R.Report->ExportToFilter(F.get());
+    ExpectSound(File);
+    const String Whole = Dir.filePath(u"whole.pdf"_s);
+    TOwned<TRpPDFDocumentFilter> Fresh = NewOwned<TRpPDFDocumentFilter>(Whole);
+    R.Data->First();
+    R.Report->ExportToFilter(Fresh.get());
+    EXPECT_EQ(PdfPages(File), PdfPages(Whole));
+    EXPECT_EQ(PdfText(File), PdfText(Whole));
 }
 
 // Right to left, a text is reversed by the characters a reader sees: a letter keeps its marks after
