@@ -51,9 +51,17 @@ void TDataDriverVz::SetProviderDataSet(TDataSet* Value) {
     // The table would read itself through its own driver without end.
     if (auto* t = dynamic_cast<TCustomMemTableVz*>(Value); t && t->DataDriver() == this)
         DatabaseError(QString::fromLatin1(SCircularProvider), this);
-    if (FProviderDataSet) FProviderDataSet->RemoveFreeNotification(this);
+    TDataSet* old = FProviderDataSet;
+    if (old) old->RemoveFreeNotification(this);
     FProviderDataSet = Value;
     if (Value) Value->FreeNotification(this);
+    // A read from the provider that was left ends with it: the rows it has not given yet are not
+    // the new provider's, and the next reader is asked of the new one.
+    if (old && FReaderDataSet == old && !FReaderDataSetFreeOnEof) {
+        FReaderDataSet = nullptr;
+        FDataToRecFields.clear();
+        SetProviderEOF(true);
+    }
     StructChanged();
 }
 

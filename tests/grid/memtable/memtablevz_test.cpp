@@ -2761,6 +2761,31 @@ TEST_F(MemTableFixture, ADriverReadsAsManyRowsAsAsked) {
     EXPECT_EQ(store->RecordsList()->Rec(2)->Value(0).AsInteger(), 3);
 }
 
+// A provider switched while a read from it is under way: the read of the old one ends there, and
+// the next reader is the new provider, read from its first row.
+TEST_F(MemTableFixture, AProviderSwitchedDuringAReadIsNotReadFurther) {
+    for (int i = 1; i <= 4; ++i) Add(i, u"x"_S);
+    auto other = NewOwned<TMemTableVz>(nullptr);
+    other->FieldDefs()->Assign(T->FieldDefs());
+    other->CreateDataSet();
+    for (int id : {10, 20}) other->AppendRecord({Variant(id), Variant(u"y"_S), Null()});
+    auto drv = NewOwned<TDataDriverVz>(nullptr);
+    drv->SetProviderDataSet(T.get());
+    auto store = NewOwned<TMemTableDataVz>(nullptr);
+    ASSERT_EQ(drv->GetDataReader(), T.get());
+    drv->BuildDataStruct(store->DataStruct());
+    EXPECT_EQ(drv->ReadData(store.get(), 1), 1);
+    drv->SetProviderDataSet(other.get());
+    EXPECT_TRUE(drv->ProviderEOF());
+    EXPECT_EQ(drv->ReaderDataSet(), nullptr);
+    EXPECT_EQ(drv->ReadData(store.get(), -1), 0);
+    ASSERT_EQ(drv->GetDataReader(), other.get());
+    EXPECT_EQ(drv->ReadData(store.get(), -1), 2);
+    std::vector<int> ids;
+    for (int i = 0; i < store->RecordsList()->Count(); ++i) ids.push_back(store->RecordsList()->Rec(i)->Value(0).AsInteger());
+    EXPECT_EQ(ids, (std::vector<int>{1, 10, 20}));
+}
+
 TEST_F(MemTableFixture, ADriverServesOneTable) {
     auto drv = NewOwned<TRecordingDriver>(nullptr);
     auto other = NewOwned<TMemTableVz>(nullptr);
