@@ -207,6 +207,40 @@ TEST(PopupCalculator, EnterClosesOnlyWithoutAPendingOperation) {
     owner->Free();
 }
 
+// A popup calculator whose start fails: Show raises, the caller hears no close, and the opening's
+// parameters go with the failed start (the leak check at the end of the run would find them
+// otherwise); the next Show opens as usual.
+class TRefusingPopupCalculatorVz : public TPopupCalculatorFormVz {
+    SDELKA_CLASS(TRefusingPopupCalculatorVz, TPopupCalculatorFormVz)
+protected:
+    explicit TRefusingPopupCalculatorVz(TComponent* AOwner) : TPopupCalculatorFormVz(AOwner) {}
+
+public:
+    bool Refuse = true;
+    void InitForm(TComponent* Host, TDynVarsVz* DynParams) override {
+        if (Refuse) throw Exception(u"refused"_S);
+        TPopupCalculatorFormVz::InitForm(Host, DynParams);
+    }
+};
+
+TEST(PopupCalculator, AShowThatFailsToStartCallsNothingBack) {
+    TForm* owner = New<TForm>(nullptr);
+    owner->SetBounds(100, 100, 200, 100);
+    owner->Show();
+    auto* popup = New<TRefusingPopupCalculatorVz>(owner);
+    IPopupCalculatorVz* intf = popup;
+    std::vector<std::pair<char, bool>> calls;
+    EXPECT_THROW(intf->Show(TPoint(120, 150), [&](TObject*, bool Accept) { calls.emplace_back('a', Accept); }),
+                 Exception);
+    EXPECT_FALSE(popup->Visible());
+    popup->Refuse = false;
+    intf->Show(TPoint(120, 150), [&](TObject*, bool Accept) { calls.emplace_back('b', Accept); });
+    EXPECT_TRUE(popup->Visible());
+    popup->Calculator()->ProcessKey(Char(u'\r'));
+    EXPECT_EQ(calls, (std::vector<std::pair<char, bool>>{{'b', true}}));
+    owner->Free();
+}
+
 // Shown for a second caller while open for a first, the popup tells the first (not accepted)
 // before it takes the second's callback.
 TEST(PopupCalculator, ShownForASecondCallerTheFirstHearsItClosed) {
