@@ -357,9 +357,14 @@ void TCustomDBNumberEditVz::EditButtonDefaultActionDown(TEditButtonVz* AEditButt
 
 void TCustomDBNumberEditVz::EditButtonDropDown(TEditButtonVz* AEditButton, TEditButtonControlVz* AControl) {
     if (AControl) AControl->SetAlwaysDown(true);
-    TCustomDBEditVz::EditButtonDropDown(AEditButton, AControl);
-    FIgnoreMouseScreenRect = AControl ? GetControlScreenRectVz(AControl) : TRect();
-    DropDown();
+    try {
+        TCustomDBEditVz::EditButtonDropDown(AEditButton, AControl);
+        FIgnoreMouseScreenRect = AControl ? GetControlScreenRectVz(AControl) : TRect();
+        DropDown();
+    } catch (...) {
+        if (AControl) AControl->SetAlwaysDown(false);
+        throw;
+    }
     if (FCalculatorVisible)
         SetDroppedDownState(AEditButton, AControl);
     else if (AControl)
@@ -388,11 +393,17 @@ void TCustomDBNumberEditVz::DropDown() {
     calc->SetCurTextHeight(Variant(GetFontTextHeightVz(nullptr, Font(), true)));
     const TPoint pos = CalcDropDownPosForControlVz(this, FCalculator, UseRightToLeftAlignment() ? daRight : daLeft);
     FCalculatorVisible = true;
-    calc->Show(pos, [this](TObject*, bool Accept) {
-        // The press on the drop-down button that closed the calculator must not open it again.
-        if (DropDownClosedByButtonPressVz(FIgnoreMouseScreenRect)) FIgnoreNextDropDown = true;
-        CloseUp(Accept);
-    });
+    try {
+        calc->Show(pos, [this](TObject*, bool Accept) {
+            // The press on the drop-down button that closed the calculator must not open it again.
+            if (DropDownClosedByButtonPressVz(FIgnoreMouseScreenRect)) FIgnoreNextDropDown = true;
+            CloseUp(Accept);
+        });
+    } catch (...) {
+        // Not shown: the keys stay the editor's and the next drop-down opens it.
+        FCalculatorVisible = false;
+        throw;
+    }
     SetSelLength(0);
 }
 

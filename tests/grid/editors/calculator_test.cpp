@@ -3,6 +3,7 @@
 #include "grid/base/buttonsvz.h"
 #include "grid/base/vizevmanagervz.h"
 #include "grid/editors/calculatorvz.h"
+#include "grid/editors/dbnumbereditvz.h"
 #include "platform/gui/clipbrd.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/stdctrls.h"
@@ -239,6 +240,48 @@ TEST(PopupCalculator, AShowThatFailsToStartCallsNothingBack) {
     popup->Calculator()->ProcessKey(Char(u'\r'));
     EXPECT_EQ(calls, (std::vector<std::pair<char, bool>>{{'b', true}}));
     owner->Free();
+}
+
+// A number edit whose calculator fails to start: the error reaches the caller, the edit does not
+// count the calculator as open (keys stay the edit's) and its button is not left down; the next
+// drop-down opens it.
+class TButtonNumberEditVz : public TDBNumberEditVz {
+    SDELKA_CLASS(TButtonNumberEditVz, TDBNumberEditVz)
+protected:
+    explicit TButtonNumberEditVz(TComponent* AOwner) : TDBNumberEditVz(AOwner) {}
+
+public:
+    void DropDownFrom(TEditButtonControlVz* Control) { EditButtonDropDown(EditButton(), Control); }
+};
+
+TEST(PopupCalculator, ANumberEditWhoseCalculatorFailsToStartStaysClosed) {
+    struct ClassKept {
+        TWinControlClass Saved = GetViZevManager()->PopupCalculatorClass();
+        ~ClassKept() { GetViZevManager()->SetPopupCalculatorClass(Saved); }
+    } kept;
+    GetViZevManager()->SetPopupCalculatorClass(TRefusingPopupCalculatorVz::StaticClass());
+    TOwned<TForm> form(New<TForm>(nullptr));
+    form->SetBounds(100, 100, 200, 100);
+    auto* ed = New<TButtonNumberEditVz>(form.get());
+    ed->SetParent(form.get());
+    ed->SetBounds(10, 10, 120, 22);
+    ed->EditButton()->SetVisible(true);
+    form->Show();
+    Application->ProcessMessages();
+    TEditButtonControlVz* c = ed->GetEditButtonControlByEditButton(ed->EditButton());
+    ASSERT_NE(c, nullptr);
+    EXPECT_THROW(ed->DropDownFrom(c), Exception);
+    EXPECT_FALSE(ed->CalculatorVisible());
+    EXPECT_FALSE(c->AlwaysDown());
+    auto* popup = dynamic_cast<TRefusingPopupCalculatorVz*>(ed->GetDropDownCalculator());
+    ASSERT_NE(popup, nullptr);
+    popup->Refuse = false;
+    ed->DropDownFrom(c);
+    EXPECT_TRUE(ed->CalculatorVisible());
+    EXPECT_TRUE(popup->Visible());
+    EXPECT_TRUE(c->AlwaysDown());
+    ed->CloseUp(false);
+    EXPECT_FALSE(c->AlwaysDown());
 }
 
 // Shown for a second caller while open for a first, the popup tells the first (not accepted)
