@@ -9,6 +9,7 @@
 #include "grid/memtable/recordsviewvz.h"
 #include "platform/ado/pgclient.h"
 #include "platform/db/datasource.h"
+#include "platform/db/params.h"
 #include "platform/testing/memdata.h"
 #include "platform/rtl/apphooks.h"
 #include "platform/rtl/bcd.h"
@@ -3605,6 +3606,37 @@ public:
 // A table in a component stream carries its settings and its store: one written active reads back
 // open with its records, in tree mode when it was; a closed one reads back closed with them; one
 // showing another table's store writes none of its own and shows that store again.
+// The counter's settings, the parameters and the mark that the field definitions were set travel
+// with the table in a form stream. A change of the driver's structure is not one of the
+// definitions.
+TEST(MemTableStream, TheCounterTheParamsAndTheDefinitionsMarkReadBack) {
+    auto root = NewOwned<TStreamRootVz>(nullptr);
+    auto* t = New<TMemTableVz>(root.get());
+    t->SetName(u"Wages"_S);
+    auto drv = NewOwned<TRecordingDriver>(nullptr);
+    t->SetDataDriver(drv.get());
+    drv->StructChanged();
+    EXPECT_FALSE(t->StoreDefs());
+    t->SetDataDriver(nullptr);
+    t->FieldDefs()->Add(u"Id"_S, ftInteger);
+    EXPECT_TRUE(t->StoreDefs());
+    t->CreateDataSet();
+    t->AutoIncrement()->SetStep(5);
+    t->Params()->CreateParam(ftInteger, u"Year"_S, ptInput);
+
+    auto stream = NewOwned<TMemoryStream>();
+    WriteComponentToStream(stream.get(), root.get());
+    stream->SetPosition(0);
+    auto back = NewOwned<TStreamRootVz>(nullptr);
+    ReadComponentFromStream(stream.get(), back.get());
+    auto* w = static_cast<TMemTableVz*>(back->FindComponent(u"Wages"_S));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->StoreDefs());
+    EXPECT_EQ(w->AutoIncrement()->Step(), 5);
+    ASSERT_EQ(w->Params()->Count(), 1);
+    EXPECT_EQ(w->Params()->Items(0)->Name(), u"Year"_S);
+}
+
 TEST(MemTableStream, TablesReadBackWithTheirRecordsAndSettings) {
     auto root = NewOwned<TStreamRootVz>(nullptr);
     auto make = [&](const char* Name) {
