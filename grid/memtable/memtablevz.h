@@ -464,6 +464,8 @@ public:
     // opens again over the store as it is, the driver set aside meanwhile so that it reads nothing.
     void StructChanged();
     int FetchRecords(int Count) override;
+    // The table's parameters are its own: there is nothing to fetch for them.
+    void FetchParams() {}
     int FetchFromDriver(int Count);
     TAutoIncrementVz* AutoIncrement() const;
 
