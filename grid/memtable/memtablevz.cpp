@@ -1265,6 +1265,8 @@ int TCustomMemTableVz::LoadFromDataSet(TDataSet* Source, int RecordCount, TLoadM
                 }
                 if (!viaEdits) list->EndUpdate();
             } catch (...) {
+                // The record that failed is not left half made: the move below would post it.
+                if (State() == dsInsert) Cancel();
                 First();
                 throw;
             }
@@ -1412,6 +1414,13 @@ int TCustomMemTableVz::SaveToDataSet(TDataSet* Dest, int RecordCount) {
         }
         Dest->First();
     } catch (...) {
+        // The record that failed is not left half made in Dest, where the next move would post it.
+        if (Dest->State() == dsInsert) {
+            try {
+                Dest->Cancel();
+            } catch (...) {
+            }
+        }
         Dest->EnableControls();
         EnableControls();
         throw;

@@ -1380,6 +1380,33 @@ TEST_F(MemTableFixture, LoadFromDataSetAndSaveToDataSet) {
     EXPECT_EQ(dest->FieldByName(u"Qty"_S)->AsInteger(), 10);
 }
 
+// A copy that fails on a record, through this table's edits or into another dataset, leaves no
+// half-made record behind in insert state, where the next move would post it: the records
+// copied before the failure stay and the failing one is not added.
+TEST_F(MemTableFixture, ACopyThatFailsMidwayLeavesNoHalfMadeRecord) {
+    auto src = NewOwned<TMemTableVz>(nullptr);
+    src->FieldDefs()->Add(u"Id"_S, ftString, 5);
+    src->CreateDataSet();
+    for (const char* id : {"1", "x", "3"}) src->AppendRecord({Variant(QString::fromLatin1(id))});
+    T->SetCachedUpdates(true);
+    EXPECT_ANY_THROW(T->LoadFromDataSet(src.get(), 0, lmAppend, true));
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(Ids(), (std::vector<int>{1}));
+
+    Add(2, u"b"_S);
+    auto dest = NewOwned<TMemTableVz>(nullptr);
+    dest->FieldDefs()->Assign(T->FieldDefs());
+    dest->CreateDataSet();
+    dest->BeforePost = [](TDataSet* D) {
+        if (D->FieldByName(u"Id"_S)->AsInteger() == 2) DatabaseError(u"refused"_S);
+    };
+    EXPECT_THROW(T->SaveToDataSet(dest.get(), 0), EDatabaseError);
+    EXPECT_EQ(dest->State(), dsBrowse);
+    dest->BeforePost = nullptr;
+    dest->First();
+    EXPECT_EQ(dest->RecordCount(), 1);
+}
+
 // A loader copies a field's value into a record by the field's kind (SetFieldValue): every kind of
 // source field, with a value and Null, stores what the field's AsVariant would, into a field of the
 // same kind, of another kind (the casts and their errors) and into whole Variant fields; a copy of
