@@ -391,7 +391,9 @@ bool TDataDriverVz::DefaultUpdateRecord(TMemTableDataVz*, TMemoryRecordVz* MemRe
             if (f && !f->ReadOnly()) f->SetAsVariant(MemRec->GetDataValue(i, dvvValueVz));
         }
         p->Post();
-    } catch (const EDatabaseError&) {
+    } catch (...) {
+        // Whatever failed (the post, or a field refusing its value), the provider's row is not
+        // left half written for its next move to post.
         if (p->State() == dsEdit || p->State() == dsInsert || p->State() == dsSetKey) p->Cancel();
         throw;
     }

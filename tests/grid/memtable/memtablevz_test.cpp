@@ -2737,6 +2737,36 @@ TEST_F(MemTableFixture, AnApplyStopsWhereTheErrorStepSays) {
     u->SetDataDriver(nullptr);
 }
 
+// A provider field that refuses its value with an error of its own (not a database error) while
+// a record is written into the provider: the provider's row is not left half written for its
+// next move to post, and the record keeps its change.
+TEST_F(MemTableFixture, AFieldRefusingItsValueLeavesTheProviderRowAsItWas) {
+    for (int i = 1; i <= 3; ++i) Add(i, u"x"_S, 1.0);
+    auto u = NewOwned<TMemTableVz>(nullptr);
+    auto drv = NewOwned<TDataDriverVz>(nullptr);
+    drv->SetProviderDataSet(T.get());
+    u->SetDataDriver(drv.get());
+    u->SetFetchAllOnOpen(true);
+    u->SetCachedUpdates(true);
+    u->Open();
+    ASSERT_TRUE(u->Locate(u"Id"_S, Variant(2), {}));
+    u->Edit();
+    u->FieldByName(u"Name"_S)->SetAsString(u"y"_S);
+    u->FieldByName(u"Price"_S)->SetAsFloat(-1.0);
+    u->Post();
+    T->FieldByName(u"Price"_S)->OnValidate = [](TField* F) {
+        if (F->AsFloat() < 0) throw Exception(u"no negative prices"_S);
+    };
+    EXPECT_THROW(u->ApplyUpdates(-1), Exception);
+    T->FieldByName(u"Price"_S)->OnValidate = nullptr;
+    EXPECT_EQ(T->State(), dsBrowse);
+    ASSERT_TRUE(T->Locate(u"Id"_S, Variant(2), {}));
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"x"_S);
+    EXPECT_TRUE(u->HasCachedChanges());
+    u->Close();
+    u->SetDataDriver(nullptr);
+}
+
 // Writes that no transaction frames (here into a table in memory) cannot be taken back: the
 // records written before a failing one leave the change log with the failed apply, so the next
 // apply does not write them a second time.
