@@ -381,18 +381,27 @@ void TPopupCalculatorFormVz::CalculatorProcessKey(TObject*, Char& Key) {
 void TPopupCalculatorFormVz::Show(const TPoint& Pos, std::function<void(TObject* Form, bool Accept)> Callback) {
     EndOpenRun();  // before this opening's callback takes the place of its
     OnCloseCallback = std::move(Callback);
-    TDynVarsVz* params = New<TDynVarsVz>(nullptr);
-    TEditControlDropDownFormSysParams* sys = New<TEditControlDropDownFormSysParams>();
-    ExecuteNomodal(TRect(Pos.X, Pos.Y, Pos.X, Pos.Y), nullptr, daLeft, params, sys,
-                   [this](TCustomForm* Form, bool Accept, TDynVarsVz* D, TDropDownFormSysParams* S) {
-                       D->Free();
-                       S->Free();
-                       if (OnCloseCallback) {
-                           auto cb = std::move(OnCloseCallback);
-                           OnCloseCallback = nullptr;
-                           cb(Form, Accept);
-                       }
-                   });
+    // The parameters are the run's once it started (its close frees them); a start that fails
+    // leaves them here, and its caller hears no close.
+    TOwned<TDynVarsVz> params(New<TDynVarsVz>(nullptr));
+    TOwned<TEditControlDropDownFormSysParams> sys(New<TEditControlDropDownFormSysParams>());
+    try {
+        ExecuteNomodal(TRect(Pos.X, Pos.Y, Pos.X, Pos.Y), nullptr, daLeft, params.get(), sys.get(),
+                       [this](TCustomForm* Form, bool Accept, TDynVarsVz* D, TDropDownFormSysParams* S) {
+                           D->Free();
+                           S->Free();
+                           if (OnCloseCallback) {
+                               auto cb = std::move(OnCloseCallback);
+                               OnCloseCallback = nullptr;
+                               cb(Form, Accept);
+                           }
+                       });
+    } catch (...) {
+        OnCloseCallback = nullptr;
+        throw;
+    }
+    params.release();
+    sys.release();
     if (FCalculator->CanFocus()) SetActiveControl(FCalculator);
 }
 

@@ -357,9 +357,14 @@ TEditButtonVz* TCustomDBDateTimeEditVz::CreateEditButton() { return NewEditButto
 
 void TCustomDBDateTimeEditVz::EditButtonDropDown(TEditButtonVz* AEditButton, TEditButtonControlVz* AControl) {
     if (AControl) AControl->SetAlwaysDown(true);
-    TCustomDBEditVz::EditButtonDropDown(AEditButton, AControl);
-    FIgnoreMouseScreenRect = AControl ? GetControlScreenRectVz(AControl) : TRect();
-    DropDown();
+    try {
+        TCustomDBEditVz::EditButtonDropDown(AEditButton, AControl);
+        FIgnoreMouseScreenRect = AControl ? GetControlScreenRectVz(AControl) : TRect();
+        DropDown();
+    } catch (...) {
+        if (AControl) AControl->SetAlwaysDown(false);
+        throw;
+    }
     if (FCalendarVisible) SetDroppedDownState(AEditButton, AControl);
     else if (AControl) AControl->SetAlwaysDown(false);
 }
@@ -451,7 +456,13 @@ void TCustomDBDateTimeEditVz::DropDown() {
             const TPoint pos =
                 CalcDropDownPosForControlVz(this, form, UseRightToLeftAlignment() ? daRight : daLeft);
             FCalendarVisible = true;
-            picker->ShowPicker(pos, [this](TObject*, bool Accept, TObject*) { PickerClosed(Accept); }, this, start);
+            try {
+                picker->ShowPicker(pos, [this](TObject*, bool Accept, TObject*) { PickerClosed(Accept); }, this, start);
+            } catch (...) {
+                // Not shown: the keys stay the editor's and the next drop-down opens it.
+                FCalendarVisible = false;
+                throw;
+            }
         }
     }
     FIgnoreNextDropDown = false;

@@ -141,6 +141,13 @@ void TCustomDBNumberEditVz::GuardedSetText(const String& S) {
     --FGuard;
 }
 
+// The value is a double: a number text beyond its range (1e400) is no number for the editor.
+static double FiniteNumberVz(Extended X, const String& Text) {
+    const double d = static_cast<double>(X);
+    if (!std::isfinite(d)) throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(Text));
+    return d;
+}
+
 void TCustomDBNumberEditVz::InternalSetValue(const Variant& AValue) {
     if (VarIsNullish(AValue)) {
         FValue = Null();
@@ -163,7 +170,7 @@ void TCustomDBNumberEditVz::InternalSetText(const String& AText) {
     // "1.5.2" is no number: refused rather than read as 152.
     if (NumberTextIsAmbiguousVz(AText))
         throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(AText));
-    InternalSetValue(Variant(static_cast<double>(StrToFloat(CleanNumberText(AText)))));
+    InternalSetValue(Variant(FiniteNumberVz(StrToFloat(CleanNumberText(AText)), AText)));
 }
 
 void TCustomDBNumberEditVz::InternalUpdateData() { DataLink()->SetValue(FValue); }
@@ -207,7 +214,9 @@ void TCustomDBNumberEditVz::UpdateValueFromText() {
     } else if (s == u"+"_S || s == u"-"_S) {
         FValue = Variant(static_cast<double>(ClampAndRound(0)));
     } else {
-        FValue = Variant(static_cast<double>(ClampAndRound(StrToFloat(s))));
+        const double v = static_cast<double>(ClampAndRound(StrToFloat(s)));
+        if (!std::isfinite(v)) return;  // the old value stays
+        FValue = Variant(v);
     }
 }
 
@@ -243,7 +252,7 @@ bool TCustomDBNumberEditVz::IsValidChar(Char Key) const {
     }
     if (s.isEmpty()) return true;
     Extended v = 0;
-    if (!TryNumberTextToFloatVz(s, v)) return false;
+    if (!TryNumberTextToFloatVz(s, v) || !std::isfinite(static_cast<double>(v))) return false;
     if (v < 0 && FMinValue >= 0 && FMaxValue > 0) return false;
     return true;
 }
@@ -316,7 +325,7 @@ void TCustomDBNumberEditVz::PasteNumber() {
         const String clip = Clipboard()->AsText();
         if (NumberTextIsAmbiguousVz(clip))
             throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(clip));
-        SetValue(Variant(static_cast<double>(ClampAndRound(StrToFloat(CleanNumberText(clip))))));
+        SetValue(Variant(FiniteNumberVz(ClampAndRound(StrToFloat(CleanNumberText(clip))), clip)));
         UpdateValueFromText();
     } catch (const Exception&) {
         GuardedSetText(previous);
@@ -357,9 +366,14 @@ void TCustomDBNumberEditVz::EditButtonDefaultActionDown(TEditButtonVz* AEditButt
 
 void TCustomDBNumberEditVz::EditButtonDropDown(TEditButtonVz* AEditButton, TEditButtonControlVz* AControl) {
     if (AControl) AControl->SetAlwaysDown(true);
-    TCustomDBEditVz::EditButtonDropDown(AEditButton, AControl);
-    FIgnoreMouseScreenRect = AControl ? GetControlScreenRectVz(AControl) : TRect();
-    DropDown();
+    try {
+        TCustomDBEditVz::EditButtonDropDown(AEditButton, AControl);
+        FIgnoreMouseScreenRect = AControl ? GetControlScreenRectVz(AControl) : TRect();
+        DropDown();
+    } catch (...) {
+        if (AControl) AControl->SetAlwaysDown(false);
+        throw;
+    }
     if (FCalculatorVisible)
         SetDroppedDownState(AEditButton, AControl);
     else if (AControl)
@@ -388,11 +402,17 @@ void TCustomDBNumberEditVz::DropDown() {
     calc->SetCurTextHeight(Variant(GetFontTextHeightVz(nullptr, Font(), true)));
     const TPoint pos = CalcDropDownPosForControlVz(this, FCalculator, UseRightToLeftAlignment() ? daRight : daLeft);
     FCalculatorVisible = true;
-    calc->Show(pos, [this](TObject*, bool Accept) {
-        // The press on the drop-down button that closed the calculator must not open it again.
-        if (DropDownClosedByButtonPressVz(FIgnoreMouseScreenRect)) FIgnoreNextDropDown = true;
-        CloseUp(Accept);
-    });
+    try {
+        calc->Show(pos, [this](TObject*, bool Accept) {
+            // The press on the drop-down button that closed the calculator must not open it again.
+            if (DropDownClosedByButtonPressVz(FIgnoreMouseScreenRect)) FIgnoreNextDropDown = true;
+            CloseUp(Accept);
+        });
+    } catch (...) {
+        // Not shown: the keys stay the editor's and the next drop-down opens it.
+        FCalculatorVisible = false;
+        throw;
+    }
     SetSelLength(0);
 }
 

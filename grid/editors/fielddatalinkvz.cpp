@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <vector>
 
 TFieldDataLinkVz::TFieldDataLinkVz() { SetVisualControl(true); }
 
@@ -137,9 +138,13 @@ void TFieldDataLinkVz::SetValue(const Variant& Value) {
         return;
     }
     if (FFields.size() > 1) {
+        // Every element is taken before any field is written: a value that is no array, or one
+        // too short, leaves all the fields as they were.
         const bool isNull = VarEqualsVz(Value, Null());
-        for (size_t i = 0; i < FFields.size(); ++i)
-            FFields[i]->SetValue(isNull ? Null() : Value.GetElement(static_cast<int>(i)));
+        std::vector<Variant> values(FFields.size(), Null());
+        if (!isNull)
+            for (size_t i = 0; i < FFields.size(); ++i) values[i] = Value.GetElement(static_cast<int>(i));
+        for (size_t i = 0; i < FFields.size(); ++i) FFields[i]->SetValue(values[i]);
     } else if (FFields.size() == 1) {
         FFields.front()->SetValue(Value);
     }

@@ -51,9 +51,17 @@ void TDataDriverVz::SetProviderDataSet(TDataSet* Value) {
     // The table would read itself through its own driver without end.
     if (auto* t = dynamic_cast<TCustomMemTableVz*>(Value); t && t->DataDriver() == this)
         DatabaseError(QString::fromLatin1(SCircularProvider), this);
-    if (FProviderDataSet) FProviderDataSet->RemoveFreeNotification(this);
+    TDataSet* old = FProviderDataSet;
+    if (old) old->RemoveFreeNotification(this);
     FProviderDataSet = Value;
     if (Value) Value->FreeNotification(this);
+    // A read from the provider that was left ends with it: the rows it has not given yet are not
+    // the new provider's, and the next reader is asked of the new one.
+    if (old && FReaderDataSet == old && !FReaderDataSetFreeOnEof) {
+        FReaderDataSet = nullptr;
+        FDataToRecFields.clear();
+        SetProviderEOF(true);
+    }
     StructChanged();
 }
 
@@ -383,7 +391,9 @@ bool TDataDriverVz::DefaultUpdateRecord(TMemTableDataVz*, TMemoryRecordVz* MemRe
             if (f && !f->ReadOnly()) f->SetAsVariant(MemRec->GetDataValue(i, dvvValueVz));
         }
         p->Post();
-    } catch (const EDatabaseError&) {
+    } catch (...) {
+        // Whatever failed (the post, or a field refusing its value), the provider's row is not
+        // left half written for its next move to post.
         if (p->State() == dsEdit || p->State() == dsInsert || p->State() == dsSetKey) p->Cancel();
         throw;
     }

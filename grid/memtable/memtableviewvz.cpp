@@ -267,6 +267,7 @@ void TCustomMemTableVz::ViewRecordMoved(TMemoryRecordVz* Item, int OldIndex, int
 }
 
 void TCustomMemTableVz::DataEventHook(TDataEvent Event, NativeInt /*Info*/) {
+    if (Event == dePropertyChange && !FDriverStructChanging) FStoreDefs = true;
     if (FMTViewDataEventInactiveCount > 0 && Active() && !ControlsDisabled()) {
         const int row = FInactiveEventRowNum, old = FInactiveEventOldRowNum;
         const TMTViewEventTypeVz ev = FInactiveEvent;

@@ -7,6 +7,7 @@
 #include "grid/memtable/memtableindexesvz.h"
 #include "grid/memtable/recordsviewvz.h"
 #include "platform/db/dbfilter.h"
+#include "platform/db/params.h"
 #include "platform/rtl/apphooks.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
@@ -86,10 +87,25 @@ void TCustomMemTableVz::AfterConstruction() {
         if (OnRecordsViewTreeNodeExpanded.Assigned()) OnRecordsViewTreeNodeExpanded(this, Node);
     };
     FTreeList = NewOwned<TMemTableTreeListVz>(this);
+    FParams = NewOwned<TParams>(this);
     FExtraFilters = NewOwned<TMemTableFiltersVz>(this);
     FMasterDataLink = NewOwned<TMasterDataLink>(this);
     FMasterDataLink->OnMasterChange = [this](TObject*) { MasterChanged(); };
     FMasterDataLink->OnMasterDisable = [this](TObject*) { MasterChanged(); };
+}
+
+void TCustomMemTableVz::SetParams(TParams* Value) { FParams->Assign(Value); }
+
+void TCustomMemTableVz::DriverStructChanged() {
+    // The same data event as a change of the field definitions, which it is not.
+    FDriverStructChanging = true;
+    try {
+        DataEvent(dePropertyChange, 0);
+    } catch (...) {
+        FDriverStructChanging = false;
+        throw;
+    }
+    FDriverStructChanging = false;
 }
 
 void TCustomMemTableVz::BeforeDestruction() {
@@ -1249,6 +1265,8 @@ int TCustomMemTableVz::LoadFromDataSet(TDataSet* Source, int RecordCount, TLoadM
                 }
                 if (!viaEdits) list->EndUpdate();
             } catch (...) {
+                // The record that failed is not left half made: the move below would post it.
+                if (State() == dsInsert) Cancel();
                 First();
                 throw;
             }
@@ -1396,6 +1414,13 @@ int TCustomMemTableVz::SaveToDataSet(TDataSet* Dest, int RecordCount) {
         }
         Dest->First();
     } catch (...) {
+        // The record that failed is not left half made in Dest, where the next move would post it.
+        if (Dest->State() == dsInsert) {
+            try {
+                Dest->Cancel();
+            } catch (...) {
+            }
+        }
         Dest->EnableControls();
         EnableControls();
         throw;
@@ -1471,6 +1496,8 @@ void TCustomMemTableVz::LoadFromFile(const String& FileName) {
 
 void TMemTableVz::Published(TPublished<TMemTableVz>& P) {
     P.Boolean("AggregatesActive", &TMemTableVz::AggregatesActive, &TMemTableVz::SetAggregatesActive).Default(0);
+    // The counter's settings (InitValue, Step); its current value goes with the store.
+    P.Object("AutoIncrement", [](TMemTableVz* T) { return T->AutoIncrement(); });
     P.Boolean("CachedUpdates", &TMemTableVz::CachedUpdates, &TMemTableVz::SetCachedUpdates).Default(0);
     P.String("DetailFields", &TMemTableVz::DetailFields, &TMemTableVz::SetDetailFields);
     P.Component("ExternalMemData", &TMemTableVz::ExternalMemData, &TMemTableVz::SetExternalMemData);
@@ -1484,8 +1511,10 @@ void TMemTableVz::Published(TPublished<TMemTableVz>& P) {
     P.Set("Options", &TMemTableVz::Options, &TMemTableVz::SetOptions,
           {"mtoPersistentStructVz", "mtoTextFieldsCaseInsensitive"})
         .Default(0);
+    P.Object("Params", [](TMemTableVz* T) { return T->Params(); });
     P.Boolean("ReadOnly", &TMemTableVz::ReadOnly, &TMemTableVz::SetReadOnly).Default(0);
     P.String("SortOrder", &TMemTableVz::SortOrder, &TMemTableVz::SetSortOrder);
+    P.Boolean("StoreDefs", &TMemTableVz::StoreDefs, &TMemTableVz::SetStoreDefs).Default(0);
     P.Object("TreeList", &TMemTableVz::TreeList);
     // The definitions a table is to be created from: an open table's structure goes with its store.
     P.Object("FieldDefs", [](TMemTableVz* T) { return T->FieldDefs(); })

@@ -35,6 +35,7 @@ class TMTIndexesVz;
 class TCustomMemTableVz;
 class TBMListVz;
 class TOrderByItemVz;
+class TParams;
 
 enum TMemTableOptionVz { mtoPersistentStructVz, mtoTextFieldsCaseInsensitive };
 using TMemTableOptionsVz = TSet<TMemTableOptionVz>;
@@ -452,12 +453,20 @@ public:
     // Refused while ExternalMemData is set.
     void SetDataDriver(TDataDriverVz* Value);
     // The driver's structure settings changed: the property-change data event.
-    void DriverStructChanged() { DataEvent(dePropertyChange, 0); }
+    void DriverStructChanged();
+    // Set whenever the field definitions change; kept for the form stream.
+    bool StoreDefs() const { return FStoreDefs; }
+    void SetStoreDefs(bool Value) { FStoreDefs = Value; }
+    // Parameters kept with the table for its users; the setter assigns them as a whole.
+    TParams* Params() const { return FParams.get(); }
+    void SetParams(TParams* Value);
     // The store's structure changed under the open table (restructured, or made again by the
     // table whose store this one shows): the table closes and, when the structure has fields,
     // opens again over the store as it is, the driver set aside meanwhile so that it reads nothing.
     void StructChanged();
     int FetchRecords(int Count) override;
+    // The table's parameters are its own: there is nothing to fetch for them.
+    void FetchParams() {}
     int FetchFromDriver(int Count);
     TAutoIncrementVz* AutoIncrement() const;
 
@@ -757,6 +766,9 @@ private:
     bool FDeletesWritten = false;  // the deletes under way are in the database already
     TOwned<TRecordsViewVz> FRecordsView;
     TOwned<TMemTableTreeListVz> FTreeList;
+    TOwned<TParams> FParams;
+    bool FStoreDefs = false;
+    bool FDriverStructChanging = false;
     TOwned<TMemTableFiltersVz> FExtraFilters;
     TOwned<TMasterDataLink> FMasterDataLink;
     String FDetailFields;

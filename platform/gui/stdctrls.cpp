@@ -25,6 +25,17 @@
 namespace {
 // Timer callbacks running now (a timer freed inside one is deleted later).
 int gTimerFiring = 0;
+
+// A check or radio box answers a click anywhere in its window, also beside its caption: a press
+// that focuses the box also selects it.
+template <class Q>
+class TWholeBoxButton : public TQtHost<Q> {
+public:
+    using TQtHost<Q>::TQtHost;
+
+protected:
+    bool hitButton(const QPoint& Pos) const override { return this->rect().contains(Pos); }
+};
 }  // namespace
 
 // ================================================================================================
@@ -707,7 +718,7 @@ TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner) {
     FTabStop = true;
 }
 
-QWidget* TCheckBox::CreateWidget(QWidget* ParentWidget) { return new TQtHost<QCheckBox>(this, ParentWidget); }
+QWidget* TCheckBox::CreateWidget(QWidget* ParentWidget) { return new TWholeBoxButton<QCheckBox>(this, ParentWidget); }
 
 void TCheckBox::InitWidget() {
     auto* b = static_cast<QCheckBox*>(FHandle);
@@ -760,7 +771,7 @@ TRadioButton::TRadioButton(TComponent* AOwner) : TWinControl(AOwner) {
 }
 
 QWidget* TRadioButton::CreateWidget(QWidget* ParentWidget) {
-    return new TQtHost<QRadioButton>(this, ParentWidget);
+    return new TWholeBoxButton<QRadioButton>(this, ParentWidget);
 }
 
 void TRadioButton::InitWidget() {

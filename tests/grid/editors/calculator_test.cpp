@@ -3,6 +3,7 @@
 #include "grid/base/buttonsvz.h"
 #include "grid/base/vizevmanagervz.h"
 #include "grid/editors/calculatorvz.h"
+#include "grid/editors/dbnumbereditvz.h"
 #include "platform/gui/clipbrd.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/stdctrls.h"
@@ -205,6 +206,82 @@ TEST(PopupCalculator, EnterClosesOnlyWithoutAPendingOperation) {
     EXPECT_EQ(popup->Calculator()->Width(), w * 2);
     EXPECT_EQ(popup->ClientWidth(), w * 2 + 4);
     owner->Free();
+}
+
+// A popup calculator whose start fails: Show raises, the caller hears no close, and the opening's
+// parameters go with the failed start (the leak check at the end of the run would find them
+// otherwise); the next Show opens as usual.
+class TRefusingPopupCalculatorVz : public TPopupCalculatorFormVz {
+    SDELKA_CLASS(TRefusingPopupCalculatorVz, TPopupCalculatorFormVz)
+protected:
+    explicit TRefusingPopupCalculatorVz(TComponent* AOwner) : TPopupCalculatorFormVz(AOwner) {}
+
+public:
+    bool Refuse = true;
+    void InitForm(TComponent* Host, TDynVarsVz* DynParams) override {
+        if (Refuse) throw Exception(u"refused"_S);
+        TPopupCalculatorFormVz::InitForm(Host, DynParams);
+    }
+};
+
+TEST(PopupCalculator, AShowThatFailsToStartCallsNothingBack) {
+    TForm* owner = New<TForm>(nullptr);
+    owner->SetBounds(100, 100, 200, 100);
+    owner->Show();
+    auto* popup = New<TRefusingPopupCalculatorVz>(owner);
+    IPopupCalculatorVz* intf = popup;
+    std::vector<std::pair<char, bool>> calls;
+    EXPECT_THROW(intf->Show(TPoint(120, 150), [&](TObject*, bool Accept) { calls.emplace_back('a', Accept); }),
+                 Exception);
+    EXPECT_FALSE(popup->Visible());
+    popup->Refuse = false;
+    intf->Show(TPoint(120, 150), [&](TObject*, bool Accept) { calls.emplace_back('b', Accept); });
+    EXPECT_TRUE(popup->Visible());
+    popup->Calculator()->ProcessKey(Char(u'\r'));
+    EXPECT_EQ(calls, (std::vector<std::pair<char, bool>>{{'b', true}}));
+    owner->Free();
+}
+
+// A number edit whose calculator fails to start: the error reaches the caller, the edit does not
+// count the calculator as open (keys stay the edit's) and its button is not left down; the next
+// drop-down opens it.
+class TButtonNumberEditVz : public TDBNumberEditVz {
+    SDELKA_CLASS(TButtonNumberEditVz, TDBNumberEditVz)
+protected:
+    explicit TButtonNumberEditVz(TComponent* AOwner) : TDBNumberEditVz(AOwner) {}
+
+public:
+    void DropDownFrom(TEditButtonControlVz* Control) { EditButtonDropDown(EditButton(), Control); }
+};
+
+TEST(PopupCalculator, ANumberEditWhoseCalculatorFailsToStartStaysClosed) {
+    struct ClassKept {
+        TWinControlClass Saved = GetViZevManager()->PopupCalculatorClass();
+        ~ClassKept() { GetViZevManager()->SetPopupCalculatorClass(Saved); }
+    } kept;
+    GetViZevManager()->SetPopupCalculatorClass(TRefusingPopupCalculatorVz::StaticClass());
+    TOwned<TForm> form(New<TForm>(nullptr));
+    form->SetBounds(100, 100, 200, 100);
+    auto* ed = New<TButtonNumberEditVz>(form.get());
+    ed->SetParent(form.get());
+    ed->SetBounds(10, 10, 120, 22);
+    ed->EditButton()->SetVisible(true);
+    form->Show();
+    Application->ProcessMessages();
+    TEditButtonControlVz* c = ed->GetEditButtonControlByEditButton(ed->EditButton());
+    ASSERT_NE(c, nullptr);
+    EXPECT_THROW(ed->DropDownFrom(c), Exception);
+    EXPECT_FALSE(ed->CalculatorVisible());
+    EXPECT_FALSE(c->AlwaysDown());
+    auto* popup = dynamic_cast<TRefusingPopupCalculatorVz*>(ed->GetDropDownCalculator());
+    ASSERT_NE(popup, nullptr);
+    popup->Refuse = false;
+    ed->DropDownFrom(c);
+    EXPECT_TRUE(ed->CalculatorVisible());
+    EXPECT_TRUE(popup->Visible());
+    EXPECT_TRUE(c->AlwaysDown());
+    ed->CloseUp(false);
+    EXPECT_FALSE(c->AlwaysDown());
 }
 
 // Shown for a second caller while open for a first, the popup tells the first (not accepted)

@@ -2,6 +2,8 @@
 // leaving, the field's time kept), stepping with arrows and the wheel around month ends, leap
 // years and two-digit years, the separator key, the drop-down calendar (picked parts merged, Esc
 // keeps the value), and the errors of bad formats and bad texts set in code.
+#include "grid/base/buttonsvz.h"
+#include "grid/base/vizevmanagervz.h"
 #include "grid/editors/datetimepickervz.h"
 #include "grid/editors/dbdateeditvz.h"
 #include "grid/memtable/memtablevz.h"
@@ -362,6 +364,58 @@ TEST_F(DBDateEdit, BadFormatsAndTextsRaiseAndChangeNothing) {
     EXPECT_EQ(Ed->Kind(), dtkCustomVz);
     Ed->SetValue(VarFromDateTime(DT(2024, 1, 31, 9, 5)));
     EXPECT_EQ(Ed->EditText(), u"09:05"_S);
+}
+
+// A date edit whose picker fails to start: the error reaches the caller, the edit does not count
+// the picker as open and its button is not left down; the next drop-down opens it.
+class TRefusingDateTimePickerVz : public TPopupDateTimeCalendarFormVz {
+    SDELKA_CLASS(TRefusingDateTimePickerVz, TPopupDateTimeCalendarFormVz)
+protected:
+    explicit TRefusingDateTimePickerVz(TComponent* AOwner) : TPopupDateTimeCalendarFormVz(AOwner) {}
+
+public:
+    bool Refuse = true;
+    void InitForm(TComponent* Host, TDynVarsVz* DynParams) override {
+        if (Refuse) throw Exception(u"refused"_S);
+        TPopupDateTimeCalendarFormVz::InitForm(Host, DynParams);
+    }
+};
+
+class TButtonDateEditVz : public TDBDateTimeEditVz {
+    SDELKA_CLASS(TButtonDateEditVz, TDBDateTimeEditVz)
+protected:
+    explicit TButtonDateEditVz(TComponent* AOwner) : TDBDateTimeEditVz(AOwner) {}
+
+public:
+    void DropDownFrom(TEditButtonControlVz* Control) { EditButtonDropDown(EditButton(), Control); }
+};
+
+TEST_F(DBDateEdit, APickerThatFailsToStartLeavesTheEditClosed) {
+    struct ClassKept {
+        TWinControlClass Saved = GetViZevManager()->PopupDateTimePickerClass();
+        ~ClassKept() { GetViZevManager()->SetPopupDateTimePickerClass(Saved); }
+    } kept;
+    GetViZevManager()->SetPopupDateTimePickerClass(TRefusingDateTimePickerVz::StaticClass());
+    Make(DT(2026, 3, 5));
+    auto* ed = New<TButtonDateEditVz>(Form);
+    ed->SetParent(Form);
+    ed->SetBounds(10, 70, 150, 22);
+    ed->EditButton()->SetVisible(true);
+    Application->ProcessMessages();
+    TEditButtonControlVz* c = ed->GetEditButtonControlByEditButton(ed->EditButton());
+    ASSERT_NE(c, nullptr);
+    EXPECT_THROW(ed->DropDownFrom(c), Exception);
+    EXPECT_FALSE(ed->CalendarVisible());
+    EXPECT_FALSE(c->AlwaysDown());
+    auto* picker = dynamic_cast<TRefusingDateTimePickerVz*>(ed->GetDropDownCalendar());
+    ASSERT_NE(picker, nullptr);
+    picker->Refuse = false;
+    ed->DropDownFrom(c);
+    EXPECT_TRUE(ed->CalendarVisible());
+    EXPECT_TRUE(picker->Visible());
+    EXPECT_TRUE(c->AlwaysDown());
+    ed->CloseUp(false);
+    EXPECT_FALSE(c->AlwaysDown());
 }
 
 } // namespace

@@ -91,15 +91,22 @@ TEST_F(DBNumberEdit, TypingUsesEitherSeparatorAndWritesTheValueOnExit) {
 
 TEST_F(DBNumberEdit, AnAmbiguousTextKeepsTheOldValue) {
     Bind();
-    EXPECT_THROW(Ed->SetText(u"1.5.2"_S), EConvertError);
-    EXPECT_EQ(Ed->Value(), Variant(12.5));
-    T->Cancel();
-    EXPECT_EQ(Price(), Variant(12.5));
-    // Pasted, it restores the text instead of raising.
+    // Neither is a number the value can hold: "1e400" lies beyond a double's range.
+    for (const String& bad : {u"1.5.2"_S, u"1e400"_S}) {
+        SCOPED_TRACE(bad.toStdString());
+        EXPECT_THROW(Ed->SetText(bad), EConvertError);
+        EXPECT_EQ(Ed->Value(), Variant(12.5));
+        T->Cancel();
+        EXPECT_EQ(Price(), Variant(12.5));
+        // Pasted, it restores the text instead of raising.
+        Ed->SetFocus();
+        Clipboard()->SetAsText(bad);
+        Key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(Ed->Value(), Variant(12.5));
+        EXPECT_EQ(Price(), Variant(12.5));
+        Other->SetFocus();
+    }
     Ed->SetFocus();
-    Clipboard()->SetAsText(u"1.5.2"_S);
-    Key(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(Ed->Value(), Variant(12.5));
     Clipboard()->SetAsText(u"  3 456,789 руб."_S);
     Key(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(Ed->Value(), Variant(3456.79));

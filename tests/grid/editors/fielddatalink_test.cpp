@@ -134,6 +134,12 @@ TEST_F(FieldDataLink, SeveralFieldsTakeTheElementsOfAnArray) {
     L->SetValue(Null());
     EXPECT_TRUE(T->FieldByName(u"ID"_S)->IsNull());
     EXPECT_TRUE(T->FieldByName(u"Name"_S)->IsNull());
+    // A value with too few elements, or none at all, writes none of the fields.
+    for (const Variant& bad : {VarArrayOf({Variant(7)}), Variant(7)}) {
+        EXPECT_ANY_THROW(L->SetValue(bad));
+        EXPECT_TRUE(T->FieldByName(u"ID"_S)->IsNull());
+        EXPECT_TRUE(T->FieldByName(u"Name"_S)->IsNull());
+    }
     T->Cancel();
 
     EXPECT_THROW(L->SetFieldName(u"ID;Nope"_S), Exception);

@@ -9,6 +9,7 @@
 #include "grid/memtable/recordsviewvz.h"
 #include "platform/ado/pgclient.h"
 #include "platform/db/datasource.h"
+#include "platform/db/params.h"
 #include "platform/testing/memdata.h"
 #include "platform/rtl/apphooks.h"
 #include "platform/rtl/bcd.h"
@@ -1379,6 +1380,33 @@ TEST_F(MemTableFixture, LoadFromDataSetAndSaveToDataSet) {
     EXPECT_EQ(dest->FieldByName(u"Qty"_S)->AsInteger(), 10);
 }
 
+// A copy that fails on a record, through this table's edits or into another dataset, leaves no
+// half-made record behind in insert state, where the next move would post it: the records
+// copied before the failure stay and the failing one is not added.
+TEST_F(MemTableFixture, ACopyThatFailsMidwayLeavesNoHalfMadeRecord) {
+    auto src = NewOwned<TMemTableVz>(nullptr);
+    src->FieldDefs()->Add(u"Id"_S, ftString, 5);
+    src->CreateDataSet();
+    for (const char* id : {"1", "x", "3"}) src->AppendRecord({Variant(QString::fromLatin1(id))});
+    T->SetCachedUpdates(true);
+    EXPECT_ANY_THROW(T->LoadFromDataSet(src.get(), 0, lmAppend, true));
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(Ids(), (std::vector<int>{1}));
+
+    Add(2, u"b"_S);
+    auto dest = NewOwned<TMemTableVz>(nullptr);
+    dest->FieldDefs()->Assign(T->FieldDefs());
+    dest->CreateDataSet();
+    dest->BeforePost = [](TDataSet* D) {
+        if (D->FieldByName(u"Id"_S)->AsInteger() == 2) DatabaseError(u"refused"_S);
+    };
+    EXPECT_THROW(T->SaveToDataSet(dest.get(), 0), EDatabaseError);
+    EXPECT_EQ(dest->State(), dsBrowse);
+    dest->BeforePost = nullptr;
+    dest->First();
+    EXPECT_EQ(dest->RecordCount(), 1);
+}
+
 // A loader copies a field's value into a record by the field's kind (SetFieldValue): every kind of
 // source field, with a value and Null, stores what the field's AsVariant would, into a field of the
 // same kind, of another kind (the casts and their errors) and into whole Variant fields; a copy of
@@ -2709,6 +2737,36 @@ TEST_F(MemTableFixture, AnApplyStopsWhereTheErrorStepSays) {
     u->SetDataDriver(nullptr);
 }
 
+// A provider field that refuses its value with an error of its own (not a database error) while
+// a record is written into the provider: the provider's row is not left half written for its
+// next move to post, and the record keeps its change.
+TEST_F(MemTableFixture, AFieldRefusingItsValueLeavesTheProviderRowAsItWas) {
+    for (int i = 1; i <= 3; ++i) Add(i, u"x"_S, 1.0);
+    auto u = NewOwned<TMemTableVz>(nullptr);
+    auto drv = NewOwned<TDataDriverVz>(nullptr);
+    drv->SetProviderDataSet(T.get());
+    u->SetDataDriver(drv.get());
+    u->SetFetchAllOnOpen(true);
+    u->SetCachedUpdates(true);
+    u->Open();
+    ASSERT_TRUE(u->Locate(u"Id"_S, Variant(2), {}));
+    u->Edit();
+    u->FieldByName(u"Name"_S)->SetAsString(u"y"_S);
+    u->FieldByName(u"Price"_S)->SetAsFloat(-1.0);
+    u->Post();
+    T->FieldByName(u"Price"_S)->OnValidate = [](TField* F) {
+        if (F->AsFloat() < 0) throw Exception(u"no negative prices"_S);
+    };
+    EXPECT_THROW(u->ApplyUpdates(-1), Exception);
+    T->FieldByName(u"Price"_S)->OnValidate = nullptr;
+    EXPECT_EQ(T->State(), dsBrowse);
+    ASSERT_TRUE(T->Locate(u"Id"_S, Variant(2), {}));
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"x"_S);
+    EXPECT_TRUE(u->HasCachedChanges());
+    u->Close();
+    u->SetDataDriver(nullptr);
+}
+
 // Writes that no transaction frames (here into a table in memory) cannot be taken back: the
 // records written before a failing one leave the change log with the failed apply, so the next
 // apply does not write them a second time.
@@ -2759,6 +2817,31 @@ TEST_F(MemTableFixture, ADriverReadsAsManyRowsAsAsked) {
     EXPECT_EQ(drv->ReadData(store.get(), -1), 0);
     EXPECT_EQ(store->RecordsList()->Count(), 3);
     EXPECT_EQ(store->RecordsList()->Rec(2)->Value(0).AsInteger(), 3);
+}
+
+// A provider switched while a read from it is under way: the read of the old one ends there, and
+// the next reader is the new provider, read from its first row.
+TEST_F(MemTableFixture, AProviderSwitchedDuringAReadIsNotReadFurther) {
+    for (int i = 1; i <= 4; ++i) Add(i, u"x"_S);
+    auto other = NewOwned<TMemTableVz>(nullptr);
+    other->FieldDefs()->Assign(T->FieldDefs());
+    other->CreateDataSet();
+    for (int id : {10, 20}) other->AppendRecord({Variant(id), Variant(u"y"_S), Null()});
+    auto drv = NewOwned<TDataDriverVz>(nullptr);
+    drv->SetProviderDataSet(T.get());
+    auto store = NewOwned<TMemTableDataVz>(nullptr);
+    ASSERT_EQ(drv->GetDataReader(), T.get());
+    drv->BuildDataStruct(store->DataStruct());
+    EXPECT_EQ(drv->ReadData(store.get(), 1), 1);
+    drv->SetProviderDataSet(other.get());
+    EXPECT_TRUE(drv->ProviderEOF());
+    EXPECT_EQ(drv->ReaderDataSet(), nullptr);
+    EXPECT_EQ(drv->ReadData(store.get(), -1), 0);
+    ASSERT_EQ(drv->GetDataReader(), other.get());
+    EXPECT_EQ(drv->ReadData(store.get(), -1), 2);
+    std::vector<int> ids;
+    for (int i = 0; i < store->RecordsList()->Count(); ++i) ids.push_back(store->RecordsList()->Rec(i)->Value(0).AsInteger());
+    EXPECT_EQ(ids, (std::vector<int>{1, 10, 20}));
 }
 
 TEST_F(MemTableFixture, ADriverServesOneTable) {
@@ -3580,6 +3663,37 @@ public:
 // A table in a component stream carries its settings and its store: one written active reads back
 // open with its records, in tree mode when it was; a closed one reads back closed with them; one
 // showing another table's store writes none of its own and shows that store again.
+// The counter's settings, the parameters and the mark that the field definitions were set travel
+// with the table in a form stream. A change of the driver's structure is not one of the
+// definitions.
+TEST(MemTableStream, TheCounterTheParamsAndTheDefinitionsMarkReadBack) {
+    auto root = NewOwned<TStreamRootVz>(nullptr);
+    auto* t = New<TMemTableVz>(root.get());
+    t->SetName(u"Wages"_S);
+    auto drv = NewOwned<TRecordingDriver>(nullptr);
+    t->SetDataDriver(drv.get());
+    drv->StructChanged();
+    EXPECT_FALSE(t->StoreDefs());
+    t->SetDataDriver(nullptr);
+    t->FieldDefs()->Add(u"Id"_S, ftInteger);
+    EXPECT_TRUE(t->StoreDefs());
+    t->CreateDataSet();
+    t->AutoIncrement()->SetStep(5);
+    t->Params()->CreateParam(ftInteger, u"Year"_S, ptInput);
+
+    auto stream = NewOwned<TMemoryStream>();
+    WriteComponentToStream(stream.get(), root.get());
+    stream->SetPosition(0);
+    auto back = NewOwned<TStreamRootVz>(nullptr);
+    ReadComponentFromStream(stream.get(), back.get());
+    auto* w = static_cast<TMemTableVz*>(back->FindComponent(u"Wages"_S));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->StoreDefs());
+    EXPECT_EQ(w->AutoIncrement()->Step(), 5);
+    ASSERT_EQ(w->Params()->Count(), 1);
+    EXPECT_EQ(w->Params()->Items(0)->Name(), u"Year"_S);
+}
+
 TEST(MemTableStream, TablesReadBackWithTheirRecordsAndSettings) {
     auto root = NewOwned<TStreamRootVz>(nullptr);
     auto make = [&](const char* Name) {

@@ -180,6 +180,22 @@ TEST_F(StdCtrlsTest, RadioButtonsOfOneParentExcludeEachOther) {
     EXPECT_EQ(log, QStringList({"r1", "r2", "r1"}));
 }
 
+// A click beside the caption, in the box's window but away from its mark and text, selects the
+// box as a click on the mark does, not only focuses it.
+TEST_F(StdCtrlsTest, AClickBesideTheCaptionSelectsTheBox) {
+    auto* check = Add<TCheckBox>(10, 10, 200, 17);
+    auto* radio = Add<TRadioButton>(10, 40, 200, 17);
+    check->SetCaption(u"A"_S);
+    radio->SetCaption(u"B"_S);
+    Form->Show();
+    Click(check->Handle(), QPointF(190, 8));
+    Click(radio->Handle(), QPointF(190, 8));
+    EXPECT_TRUE(check->Checked());
+    EXPECT_TRUE(radio->Checked());
+    Click(check->Handle(), QPointF(190, 8));
+    EXPECT_FALSE(check->Checked());
+}
+
 TEST_F(StdCtrlsTest, ButtonSetsTheFormsModalResult) {
     auto* b = Add<TButton>(10, 10, 75, 25);
     b->SetModalResult(mrYes);
