@@ -322,6 +322,22 @@ String TDBGridExchangeVz::EditText(int Row, int Col) const {
     return FCols.Items(Col)->EditText();
 }
 
+bool TDBGridExchangeVz::TextOnlyCell(int Row, int Col, String& Text) const {
+    TColumnVz* Column = FCols.Items(Col);
+    TField* Field = Column->Field();
+    if (!Field) return false;
+    if (Field->OnGetText) {
+        GoToRow(Row);
+        Text = Field->Text();
+        return true;
+    }
+    if (Column->GetBarType() == ctKeyPickList) {
+        Text = DisplayText(Row, Col);
+        return true;
+    }
+    return false;
+}
+
 bool TDBGridExchangeVz::PrefersEditText(int Col) const {
     return dynamic_cast<TNumericField*>(FCols.Items(Col)->Field()) && DBGridVzCenter() &&
            DBGridVzCenter()->PreferEditFormatForNumberFields;

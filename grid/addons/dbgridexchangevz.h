@@ -54,6 +54,7 @@ public:
     int PixelsPerInch() const override;
     bool Flat() const override;
     String EditText(int Row, int Col) const override;
+    bool TextOnlyCell(int Row, int Col, String& Text) const override;
     bool PrefersEditText(int Col) const override;
     bool FooterShowsValue(int FooterRow, int Col) const override;
 

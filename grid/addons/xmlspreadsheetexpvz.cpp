@@ -160,7 +160,10 @@ void TDBGridVzExportAsXMLSpreadsheet::ExportDataCell(int Row, int Col) {
     String Text = FSource->DisplayText(Row, Col);
     String CellValue, CellType = u"String"_S;
     bool IsDate = false;
-    if (FOptions.Contains(xmlssDataAsEditTextVz) && !VarIsNull(FSource->Value(Row, Col))) {
+    String Shown;
+    if (FSource->TextOnlyCell(Row, Col, Shown)) {
+        CellValue = Shown;
+    } else if (FOptions.Contains(xmlssDataAsEditTextVz) && !VarIsNull(FSource->Value(Row, Col))) {
         CellValue = FSource->EditText(Row, Col);
     } else if (FOptions.Contains(xmlssDataAsDisplayTextVz) || FOptions.Contains(xmlssDataAsEditTextVz)) {
         CellValue = Text;

@@ -753,3 +753,27 @@ TEST_F(DBGridExchange, ARectangleWhoseCornerRecordIsGoneConcernsNoRecord) {
     EXPECT_NO_THROW(DeleteGridSelection(SourceGrid, false));
     EXPECT_EQ(Rows(Source), (QStringList{Before[0], Before[2], Before[3]}));
 }
+
+namespace {
+
+// A workbook cell holds what the grid shows where the value would say something else: a pick-list
+// column's text for its key, and a field's own text for a field that makes its text itself.
+TEST_F(DBGridExchange, XmlSpreadsheetCellsOfPickListsAndTextHandlersHoldTheShownText) {
+    TColumnVz* Qty = SourceGrid->Columns()->Items(3);
+    for (const char16_t* Text : {u"ноль", u"сто", u"двести"}) Qty->PickList()->Add(String::fromUtf16(Text));
+    for (const char16_t* Key : {u"0", u"100", u"200"}) Qty->KeyList()->Add(String::fromUtf16(Key));
+    ASSERT_EQ(Qty->GetBarType(), ctKeyPickList);
+    Source->FieldByName(u"Sum"_S)->OnGetText = [](TField* F, String& Text, bool) {
+        Text = F->IsNull() ? u"нет"_S : F->AsString() + u" руб."_S;
+    };
+    TBytesStream Bytes;
+    ExportGridToStream(NewOwned<TDBGridVzExportAsXMLSpreadsheet>().get(), SourceGrid, &Bytes, true);
+    const String X = String::fromUtf8(QByteArray(reinterpret_cast<const char*>(Bytes.Bytes().data()),
+                                                 qsizetype(Bytes.Bytes().size())));
+    for (const char16_t* Cell : {u"<Data ss:Type=\"String\">ноль</Data>", u"<Data ss:Type=\"String\">двести</Data>",
+                                 u"<Data ss:Type=\"String\">нет</Data>"})
+        EXPECT_TRUE(X.contains(String::fromUtf16(Cell))) << String::fromUtf16(Cell).toStdString() << "\n" << X.toStdString();
+    EXPECT_FALSE(X.contains(u"<Data ss:Type=\"Number\">200</Data>"_S));
+}
+
+}  // namespace
