@@ -4,6 +4,7 @@
 #include "grid/axis/axisbartitlevz.h"
 #include "grid/axis/lookupdatavz.h"
 #include "grid/dbgrid/gridcentervz.h"
+#include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbmodel/gridselectvz.h"
@@ -254,7 +255,21 @@ TGridExchangeLookVz LookOf(TFont* Font, TColor Background, TAlignment Alignment)
 
 TGridExchangeLookVz TDBGridExchangeVz::TitleLook(int Col) const {
     TAxisBarTitleVz* Title = FCols.Items(Col)->Title();
-    return LookOf(Title->Font(), Title->Color(), Title->Alignment());
+    TGridExchangeLookVz Look = LookOf(Title->Font(), Title->Color(), Title->Alignment());
+    WithLines(Look, FGrid->TitleParams()->HorzLines(), FGrid->TitleParams()->VertLines());
+    Look.VerticalText = Title->Orientation() == tohVertical;
+    return Look;
+}
+
+// The grid's lines on a cell, in the data lines' colours, and the wrapping of row heights that
+// fit their texts.
+void TDBGridExchangeVz::WithLines(TGridExchangeLookVz& Look, bool Horz, bool Vert) const {
+    TDBGridLineParamsVz* Lines = FGrid->GridLineParams();
+    Look.HorzLines = Horz;
+    Look.VertLines = Vert;
+    Look.HorzLineColor = Lines->GetDataHorzColor();
+    Look.VertLineColor = Lines->GetDataVertColor();
+    Look.WrapText = FGrid->OptionsVz().Contains(dghAutoFitRowHeight);
 }
 
 TGridExchangeLookVz TDBGridExchangeVz::CellLook(int Row, int Col) const {
@@ -269,7 +284,9 @@ TGridExchangeLookVz TDBGridExchangeVz::CellLook(int Row, int Col) const {
     Params.FText = Column->DisplayText();
     if (FGrid->OnGetCellParams) FGrid->OnGetCellParams(FGrid, Column, Font.get(), Params.FBackground, TGridDrawState());
     Column->GetColCellParams(false, &Params);
-    return LookOf(Params.FFont, Params.FBackground, Params.FAlignment);
+    TGridExchangeLookVz Look = LookOf(Params.FFont, Params.FBackground, Params.FAlignment);
+    WithLines(Look, FGrid->GridLineParams()->DataHorzLines(), FGrid->GridLineParams()->DataVertLines());
+    return Look;
 }
 
 TGridExchangeLookVz TDBGridExchangeVz::FooterLook(int FooterRow, int Col) const {
@@ -283,7 +300,9 @@ TGridExchangeLookVz TDBGridExchangeVz::FooterLook(int FooterRow, int Col) const 
     if (FGrid->OnGetFooterParams)
         FGrid->OnGetFooterParams(FGrid, Column->Index(), FooterRow, Column, Font.get(), Background, Alignment,
                                  TGridDrawState(), Text);
-    return LookOf(Font.get(), Background, Alignment);
+    TGridExchangeLookVz Look = LookOf(Font.get(), Background, Alignment);
+    WithLines(Look, true, true);
+    return Look;
 }
 
 TColor TDBGridExchangeVz::GridColor() const { return FGrid->Color(); }

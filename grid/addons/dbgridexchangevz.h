@@ -74,6 +74,7 @@ private:
     void AccumulateFooterValues() const;
     // The text of a sum or count footer cell over the exported records.
     String FormatFooterValue(int FooterRow, int Col) const;
+    void WithLines(TGridExchangeLookVz& Look, bool Horz, bool Vert) const;
     void PostIfEditing();
 
     // for the call: an exchange is a local of the export or import

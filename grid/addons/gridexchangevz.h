@@ -22,6 +22,15 @@ struct TGridExchangeLookVz {
     TColor FontColor = clWindowText;
     TColor Background = clWindow;
     TAlignment Alignment = taLeftJustify;
+    // The grid lines the cell shows (horizontal: above and below it; vertical: at its sides) and
+    // their colours (clDefault: none given).
+    bool HorzLines = true;
+    bool VertLines = true;
+    TColor HorzLineColor = clDefault;
+    TColor VertLineColor = clDefault;
+    // The text wraps onto further lines; the text runs upwards (a title turned on its side).
+    bool WrapText = false;
+    bool VerticalText = false;
 };
 
 // One node of a multi-level title; the columns under one super title share its Id.

@@ -27,7 +27,15 @@ TSpShHorizontalAlignmentVz HorizontalOf(TAlignment Alignment) {
 TSpShStyleVz TDBGridVzExportAsXMLSpreadsheet::CellStyle(const TGridExchangeLookVz& Look) const {
     TSpShStyleVz Style;
     TXMLSpreadsheetExportVz::InitializeStyle(Style);
-    for (TSpShBorderVz& B : Style.Border) B.Line = 1;
+    // left, top, right, bottom
+    const bool Lines[4] = {Look.VertLines, Look.HorzLines, Look.VertLines, Look.HorzLines};
+    const TColor Colors[4] = {Look.VertLineColor, Look.HorzLineColor, Look.VertLineColor, Look.HorzLineColor};
+    for (int I = 0; I < 4; ++I) {
+        Style.Border[I].Line = Lines[I] ? 1 : 0;
+        Style.Border[I].Color = Colors[I];
+    }
+    Style.AlignmentWrapText = Look.WrapText;
+    if (Look.VerticalText) Style.AlignmentRotate = 90;
     Style.AlignmentHorizontal = HorizontalOf(Look.Alignment);
     Style.Font.Name = Look.FontName;
     Style.Font.Size = Look.FontSize;

@@ -9,7 +9,10 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/footersvz.h"
 #include "grid/dbgrid/gridcentervz.h"
+#include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/gridnavvz.h"
+#include "grid/dbgrid/gridparamsvz.h"
+#include "grid/axis/axisbartitlevz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/memtable/datadrivervz.h"
 #include "grid/memtable/memtabledatavz.h"
@@ -774,6 +777,49 @@ TEST_F(DBGridExchange, XmlSpreadsheetCellsOfPickListsAndTextHandlersHoldTheShown
                                  u"<Data ss:Type=\"String\">нет</Data>"})
         EXPECT_TRUE(X.contains(String::fromUtf16(Cell))) << String::fromUtf16(Cell).toStdString() << "\n" << X.toStdString();
     EXPECT_FALSE(X.contains(u"<Data ss:Type=\"Number\">200</Data>"_S));
+}
+
+// Workbook cells draw the grid's lines where the grid has them, in its data lines' colours; texts
+// wrap when the grid fits its rows to them, and a title written upwards is turned on its side.
+TEST_F(DBGridExchange, XmlSpreadsheetCellsTakeTheGridsLinesWrappingAndUprightTitles) {
+    SourceGrid->GridLineParams()->SetDataVertLines(false);
+    SourceGrid->GridLineParams()->SetDataHorzColor(clRed);
+    SourceGrid->TitleParams()->SetHorzLines(false);
+    SourceGrid->Columns()->Items(0)->Title()->SetOrientation(tohVertical);
+    SourceGrid->SetFooterRowCount(1);
+    SourceGrid->SetOptionsVz(SourceGrid->OptionsVz() + TDBGridVzOptions{dghAutoFitRowHeight});
+    TBytesStream Bytes;
+    ExportGridToStream(NewOwned<TDBGridVzExportAsXMLSpreadsheet>().get(), SourceGrid, &Bytes, true);
+    const String X = String::fromUtf8(QByteArray(reinterpret_cast<const char*>(Bytes.Bytes().data()),
+                                                 qsizetype(Bytes.Bytes().size())));
+    // the style block of the cell holding the given text
+    auto StyleOf = [&](const String& Cell) {
+        const qsizetype At = X.indexOf(u"><Data ss:Type=\"String\">"_S + Cell + u"</Data>"_S);
+        if (At < 0) return String();
+        const qsizetype Id = X.lastIndexOf(u"ss:StyleID=\""_S, At);
+        const String Name = X.mid(Id + 12, X.indexOf(u'"', Id + 12) - Id - 12);
+        const qsizetype Start = X.indexOf(u"<Style ss:ID=\""_S + Name + u"\">"_S);
+        return X.mid(Start, X.indexOf(u"</Style>"_S, Start) - Start);
+    };
+    const String Data = StyleOf(u"Петров-0 Ω"_S);
+    EXPECT_TRUE(Data.contains(u"ss:Position=\"Top\" ss:Color=\"#FF0000\""_S)) << Data.toStdString();
+    EXPECT_TRUE(Data.contains(u"ss:Position=\"Bottom\" ss:Color=\"#FF0000\""_S)) << Data.toStdString();
+    EXPECT_FALSE(Data.contains(u"ss:Position=\"Left\""_S)) << Data.toStdString();
+    EXPECT_TRUE(Data.contains(u"ss:WrapText=\"1\""_S)) << Data.toStdString();
+    const String Upright = StyleOf(u"Name"_S);
+    EXPECT_TRUE(Upright.contains(u"ss:Rotate=\"90\""_S)) << Upright.toStdString();
+    EXPECT_FALSE(Upright.contains(u"ss:Position=\"Top\""_S)) << Upright.toStdString();
+    EXPECT_TRUE(Upright.contains(u"ss:Position=\"Left\""_S)) << Upright.toStdString();
+    EXPECT_FALSE(StyleOf(u"Day"_S).contains(u"ss:Rotate"_S));
+    // a footer cell is framed on every side
+    const qsizetype Footer = X.lastIndexOf(u"<Row>"_S);
+    const qsizetype Id = X.indexOf(u"ss:StyleID=\""_S, Footer);
+    const String Name = X.mid(Id + 12, X.indexOf(u'"', Id + 12) - Id - 12);
+    const qsizetype Start = X.indexOf(u"<Style ss:ID=\""_S + Name + u"\">"_S);
+    const String FooterStyle = X.mid(Start, X.indexOf(u"</Style>"_S, Start) - Start);
+    for (const char16_t* Side : {u"Left", u"Top", u"Right", u"Bottom"})
+        EXPECT_TRUE(FooterStyle.contains(u"ss:Position=\""_S + String::fromUtf16(Side) + u'"'))
+            << FooterStyle.toStdString();
 }
 
 }  // namespace
