@@ -350,7 +350,7 @@ bool TDBGridExchangeVz::TextOnlyCell(int Row, int Col, String& Text) const {
         Text = Field->Text();
         return true;
     }
-    if (Column->GetBarType() == ctKeyPickList) {
+    if (Column->GetBarType() == ctKeyPickList || ActiveLookupOf(Column)) {
         Text = DisplayText(Row, Col);
         return true;
     }

@@ -86,8 +86,8 @@ public:
     // instead of the display text (a number column while the grids prefer the edit format).
     virtual String EditText(int Row, int Col) const { return DisplayText(Row, Col); }
     // A cell whose value says something other than what the grid shows, so that only its text
-    // may stand for it: a pick list's text for its key, a field's own text where the field makes
-    // its texts itself. False for a cell whose value stands for itself.
+    // may stand for it: a pick list's or a lookup's text for its key, a field's own text where the
+    // field makes its texts itself. False for a cell whose value stands for itself.
     virtual bool TextOnlyCell(int Row, int Col, String& Text) const { return false; }
     virtual bool PrefersEditText(int Col) const { return false; }
     // Whether a footer cell shows a value (a sum, average, count or field value) rather than a

@@ -13,6 +13,7 @@
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/axis/axisbartitlevz.h"
+#include "grid/axis/lookupdatavz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/memtable/datadrivervz.h"
 #include "grid/memtable/memtabledatavz.h"
@@ -760,7 +761,8 @@ TEST_F(DBGridExchange, ARectangleWhoseCornerRecordIsGoneConcernsNoRecord) {
 namespace {
 
 // A workbook cell holds what the grid shows where the value would say something else: a pick-list
-// column's text for its key, and a field's own text for a field that makes its text itself.
+// or lookup column's text for its key, and a field's own text for a field that makes its text
+// itself.
 TEST_F(DBGridExchange, XmlSpreadsheetCellsOfPickListsAndTextHandlersHoldTheShownText) {
     TColumnVz* Qty = SourceGrid->Columns()->Items(3);
     for (const char16_t* Text : {u"ноль", u"сто", u"двести"}) Qty->PickList()->Add(String::fromUtf16(Text));
@@ -777,6 +779,23 @@ TEST_F(DBGridExchange, XmlSpreadsheetCellsOfPickListsAndTextHandlersHoldTheShown
                                  u"<Data ss:Type=\"String\">нет</Data>"})
         EXPECT_TRUE(X.contains(String::fromUtf16(Cell))) << String::fromUtf16(Cell).toStdString() << "\n" << X.toStdString();
     EXPECT_FALSE(X.contains(u"<Data ss:Type=\"Number\">200</Data>"_S));
+
+    // a count column that shows a unit's name through its own lookup
+    auto* Units = New<TMemTableVz>(Form);
+    Units->FieldDefs()->Add(u"Code"_S, ftInteger);
+    Units->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    Units->CreateDataSet();
+    for (int Code : {0, 100}) Units->AppendRecord({Variant(Code), Variant(u"ед-"_S + String::number(Code))});
+    TDBLookupDataVz* Unit = TargetGrid->Columns()->Items(3)->LookupParams();
+    Unit->SetKeyFieldNames(u"Qty"_S);
+    Unit->SetLookupDataSet(Units);
+    Unit->SetLookupKeyFieldNames(u"Code"_S);
+    Unit->SetLookupDisplayFieldName(u"Title"_S);
+    TBytesStream Looked;
+    ExportGridToStream(NewOwned<TDBGridVzExportAsXMLSpreadsheet>().get(), TargetGrid, &Looked, true);
+    const String L = String::fromUtf8(QByteArray(reinterpret_cast<const char*>(Looked.Bytes().data()),
+                                                 qsizetype(Looked.Bytes().size())));
+    EXPECT_TRUE(L.contains(u"<Data ss:Type=\"String\">ед-0</Data>"_S)) << L.toStdString();
 }
 
 // Workbook cells draw the grid's lines where the grid has them, in its data lines' colours; texts
