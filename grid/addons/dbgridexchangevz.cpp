@@ -153,9 +153,24 @@ void TDBGridExchangeVz::GoToRow(int Row) const {
     FRow += FDataSet->MoveBy(Row - FRow);
 }
 
+// A data cell's parameters as the grid paints them: the column's font, colour, alignment and
+// display text, as the grid's and the column's cell-parameter events leave them.
+static void FillCellParamsVz(TCustomDBGridVz* Grid, TColumnVz* Column, TColCellParamsVz& Params, TFont* Font) {
+    Font->Assign(Column->Font());
+    Params.FFont = Font;
+    Params.FBackground = Column->Color();
+    Params.FAlignment = Column->Alignment();
+    Params.FText = Column->DisplayText();
+    if (Grid->OnGetCellParams) Grid->OnGetCellParams(Grid, Column, Font, Params.FBackground, TGridDrawState());
+    Column->GetColCellParams(false, &Params);
+}
+
 String TDBGridExchangeVz::DisplayText(int Row, int Col) const {
     GoToRow(Row);
-    return FCols.Items(Col)->DisplayText();
+    TOwned<TFont> Font = NewOwned<TFont>();
+    TColCellParamsVz Params;
+    FillCellParamsVz(FGrid, FCols.Items(Col), Params, Font.get());
+    return Params.FText;
 }
 
 Variant TDBGridExchangeVz::Value(int Row, int Col) const {
@@ -274,16 +289,9 @@ void TDBGridExchangeVz::WithLines(TGridExchangeLookVz& Look, bool Horz, bool Ver
 
 TGridExchangeLookVz TDBGridExchangeVz::CellLook(int Row, int Col) const {
     GoToRow(Row);
-    TColumnVz* Column = FCols.Items(Col);
     TOwned<TFont> Font = NewOwned<TFont>();
-    Font->Assign(Column->Font());
     TColCellParamsVz Params;
-    Params.FFont = Font.get();
-    Params.FBackground = Column->Color();
-    Params.FAlignment = Column->Alignment();
-    Params.FText = Column->DisplayText();
-    if (FGrid->OnGetCellParams) FGrid->OnGetCellParams(FGrid, Column, Font.get(), Params.FBackground, TGridDrawState());
-    Column->GetColCellParams(false, &Params);
+    FillCellParamsVz(FGrid, FCols.Items(Col), Params, Font.get());
     TGridExchangeLookVz Look = LookOf(Params.FFont, Params.FBackground, Params.FAlignment);
     WithLines(Look, FGrid->GridLineParams()->DataHorzLines(), FGrid->GridLineParams()->DataVertLines());
     return Look;

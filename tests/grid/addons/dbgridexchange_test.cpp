@@ -842,3 +842,31 @@ TEST_F(DBGridExchange, XmlSpreadsheetCellsTakeTheGridsLinesWrappingAndUprightTit
 }
 
 }  // namespace
+
+namespace {
+
+// The text a column's cell-parameter event gives a cell is the text every format carries, as the
+// grid paints it.
+TEST_F(DBGridExchange, EveryFormatCarriesTheTextTheColumnsEventGives) {
+    SourceGrid->Columns()->Items(2)->OnGetCellParams = [](TColumnVz*, bool, TColCellParamsVz* Params) {
+        Params->FText = Params->FText.isEmpty() ? u"нет"_S : Params->FText + u" руб."_S;
+    };
+    auto Export = [&](TDBGridVzExport* E) {
+        TBytesStream Bytes;
+        ExportGridToStream(E, SourceGrid, &Bytes, true);
+        return QByteArray(reinterpret_cast<const char*>(Bytes.Bytes().data()), qsizetype(Bytes.Bytes().size()));
+    };
+    const String Text = CodePageToString(Export(NewOwned<TDBGridVzExportAsText>().get()), 1251);
+    EXPECT_TRUE(Text.contains(u"\t1234,5 руб.\t"_S)) << Text.toStdString();
+    EXPECT_TRUE(Text.contains(u"\tнет\t"_S)) << Text.toStdString();
+    const String Csv = String::fromUtf8(Export(NewOwned<TDBGridVzExportAsCSV>().get()));
+    EXPECT_TRUE(Csv.contains(u"\"1234,5 руб.\""_S)) << Csv.toStdString();
+    const QByteArray Rtf = Export(NewOwned<TDBGridVzExportAsRTF>().get());
+    EXPECT_TRUE(Rtf.contains("\\u1085?\\u1077?\\u1090?")) << Rtf.toStdString();  // "нет"
+    auto Display = NewOwned<TDBGridVzExportAsXMLSpreadsheet>();
+    Display->SetOptions({xmlssDataAsDisplayTextVz});
+    const String X = String::fromUtf8(Export(Display.get()));
+    EXPECT_TRUE(X.contains(u"<Data ss:Type=\"String\">1234,5 руб.</Data>"_S)) << X.toStdString();
+}
+
+}  // namespace
