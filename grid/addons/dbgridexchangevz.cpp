@@ -235,11 +235,29 @@ void TDBGridExchangeVz::AccumulateFooterValues() const {
     }
 }
 
-String TDBGridExchangeVz::FooterText(int FooterRow, int Col) const {
+// A footer cell as the grid paints it: the footer's font, colour, alignment and text (sums and
+// counts of the exported records), as the grid's footer-parameter event leaves them.
+void TDBGridExchangeVz::FooterParams(int FooterRow, int Col, TFont* Font, TColor& Background, TAlignment& Alignment,
+                                     String& Text) const {
     TColumnVz* Column = FCols.Items(Col);
     TColumnFooterVz* F = Column->UsedFooter(FooterRow);
-    if (F->ValueType() != fvtSum && F->ValueType() != fvtCount) return FGrid->GetFooterValue(FooterRow, Column);
-    return FormatFooterValue(FooterRow, Col);
+    Font->Assign(F->Font());
+    Background = F->Color();
+    Alignment = F->Alignment();
+    Text = F->ValueType() != fvtSum && F->ValueType() != fvtCount ? FGrid->GetFooterValue(FooterRow, Column)
+                                                                  : FormatFooterValue(FooterRow, Col);
+    if (FGrid->OnGetFooterParams)
+        FGrid->OnGetFooterParams(FGrid, Column->Index(), FooterRow, Column, Font, Background, Alignment,
+                                 TGridDrawState(), Text);
+}
+
+String TDBGridExchangeVz::FooterText(int FooterRow, int Col) const {
+    TOwned<TFont> Font = NewOwned<TFont>();
+    TColor Background;
+    TAlignment Alignment;
+    String Text;
+    FooterParams(FooterRow, Col, Font.get(), Background, Alignment, Text);
+    return Text;
 }
 
 String TDBGridExchangeVz::FormatFooterValue(int FooterRow, int Col) const {
@@ -298,16 +316,11 @@ TGridExchangeLookVz TDBGridExchangeVz::CellLook(int Row, int Col) const {
 }
 
 TGridExchangeLookVz TDBGridExchangeVz::FooterLook(int FooterRow, int Col) const {
-    TColumnVz* Column = FCols.Items(Col);
-    TColumnFooterVz* F = Column->UsedFooter(FooterRow);
     TOwned<TFont> Font = NewOwned<TFont>();
-    Font->Assign(F->Font());
-    TColor Background = F->Color();
-    TAlignment Alignment = F->Alignment();
+    TColor Background;
+    TAlignment Alignment;
     String Text;
-    if (FGrid->OnGetFooterParams)
-        FGrid->OnGetFooterParams(FGrid, Column->Index(), FooterRow, Column, Font.get(), Background, Alignment,
-                                 TGridDrawState(), Text);
+    FooterParams(FooterRow, Col, Font.get(), Background, Alignment, Text);
     TGridExchangeLookVz Look = LookOf(Font.get(), Background, Alignment);
     WithLines(Look, true, true);
     return Look;

@@ -74,6 +74,8 @@ private:
     void AccumulateFooterValues() const;
     // The text of a sum or count footer cell over the exported records.
     String FormatFooterValue(int FooterRow, int Col) const;
+    void FooterParams(int FooterRow, int Col, TFont* Font, TColor& Background, TAlignment& Alignment,
+                      String& Text) const;
     void WithLines(TGridExchangeLookVz& Look, bool Horz, bool Vert) const;
     void PostIfEditing();
 

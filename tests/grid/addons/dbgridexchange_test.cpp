@@ -845,12 +845,16 @@ TEST_F(DBGridExchange, XmlSpreadsheetCellsTakeTheGridsLinesWrappingAndUprightTit
 
 namespace {
 
-// The text a column's cell-parameter event gives a cell is the text every format carries, as the
-// grid paints it.
-TEST_F(DBGridExchange, EveryFormatCarriesTheTextTheColumnsEventGives) {
+// The text a column's cell-parameter event gives a cell, and the one the grid's footer-parameter
+// event gives a footer, are the texts every format carries, as the grid paints them.
+TEST_F(DBGridExchange, EveryFormatCarriesTheTextsTheEventsGive) {
     SourceGrid->Columns()->Items(2)->OnGetCellParams = [](TColumnVz*, bool, TColCellParamsVz* Params) {
         Params->FText = Params->FText.isEmpty() ? u"нет"_S : Params->FText + u" руб."_S;
     };
+    SourceGrid->SetFooterRowCount(1);
+    SourceGrid->Columns()->Items(3)->Footer()->SetValueType(fvtSum);
+    SourceGrid->OnGetFooterParams = [](TObject*, int, int, TColumnVz*, TFont*, TColor&, TAlignment&, TGridDrawState,
+                                       String& Text) { Text = u"Итого: "_S + Text; };
     auto Export = [&](TDBGridVzExport* E) {
         TBytesStream Bytes;
         ExportGridToStream(E, SourceGrid, &Bytes, true);
@@ -859,6 +863,7 @@ TEST_F(DBGridExchange, EveryFormatCarriesTheTextTheColumnsEventGives) {
     const String Text = CodePageToString(Export(NewOwned<TDBGridVzExportAsText>().get()), 1251);
     EXPECT_TRUE(Text.contains(u"\t1234,5 руб.\t"_S)) << Text.toStdString();
     EXPECT_TRUE(Text.contains(u"\tнет\t"_S)) << Text.toStdString();
+    EXPECT_TRUE(Text.endsWith(u"\tИтого: 300"_S)) << Text.toStdString();
     const String Csv = String::fromUtf8(Export(NewOwned<TDBGridVzExportAsCSV>().get()));
     EXPECT_TRUE(Csv.contains(u"\"1234,5 руб.\""_S)) << Csv.toStdString();
     const QByteArray Rtf = Export(NewOwned<TDBGridVzExportAsRTF>().get());
@@ -867,6 +872,8 @@ TEST_F(DBGridExchange, EveryFormatCarriesTheTextTheColumnsEventGives) {
     Display->SetOptions({xmlssDataAsDisplayTextVz});
     const String X = String::fromUtf8(Export(Display.get()));
     EXPECT_TRUE(X.contains(u"<Data ss:Type=\"String\">1234,5 руб.</Data>"_S)) << X.toStdString();
+    const String Numbers = String::fromUtf8(Export(NewOwned<TDBGridVzExportAsXMLSpreadsheet>().get()));
+    EXPECT_TRUE(Numbers.contains(u"<Data ss:Type=\"String\">Итого: 300</Data>"_S)) << Numbers.toStdString();
 }
 
 }  // namespace
