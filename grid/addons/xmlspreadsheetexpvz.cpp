@@ -97,6 +97,8 @@ void TDBGridVzExportAsXMLSpreadsheet::ExportTitleRow() {
             const TGridExchangeTitleLevelsVz::TSpan S = Levels.TitleCellSpan(L, Col);
             TSpShStyleVz Style = CellStyle(FSource->TitleLook(Col));
             Style.AlignmentVertical = vaCenterVz;
+            // a column's upward title is its own, not its super title's
+            if (L > 0) Style.AlignmentRotate = 0;
             if (S.Right > 1) Style.MergeCells.ColSpan = S.Right - 1;
             if (S.Down > 1) Style.MergeCells.RowSpan = S.Down - 1;
             XMLSpreadsheet->AddCell(Style, Skipped ? String::number(Col + 1) : String(), Levels.Node(L, Col).Text,

@@ -809,8 +809,8 @@ TEST_F(DBGridExchange, XmlSpreadsheetCellsTakeTheGridsLinesWrappingAndUprightTit
     SourceGrid->SetOptionsVz(SourceGrid->OptionsVz() + TDBGridVzOptions{dghAutoFitRowHeight});
     TBytesStream Bytes;
     ExportGridToStream(NewOwned<TDBGridVzExportAsXMLSpreadsheet>().get(), SourceGrid, &Bytes, true);
-    const String X = String::fromUtf8(QByteArray(reinterpret_cast<const char*>(Bytes.Bytes().data()),
-                                                 qsizetype(Bytes.Bytes().size())));
+    String X = String::fromUtf8(QByteArray(reinterpret_cast<const char*>(Bytes.Bytes().data()),
+                                           qsizetype(Bytes.Bytes().size())));
     // the style block of the cell holding the given text
     auto StyleOf = [&](const String& Cell) {
         const qsizetype At = X.indexOf(u"><Data ss:Type=\"String\">"_S + Cell + u"</Data>"_S);
@@ -830,6 +830,15 @@ TEST_F(DBGridExchange, XmlSpreadsheetCellsTakeTheGridsLinesWrappingAndUprightTit
     EXPECT_FALSE(Upright.contains(u"ss:Position=\"Top\""_S)) << Upright.toStdString();
     EXPECT_TRUE(Upright.contains(u"ss:Position=\"Left\""_S)) << Upright.toStdString();
     EXPECT_FALSE(StyleOf(u"Day"_S).contains(u"ss:Rotate"_S));
+    // under multi-level titles only the column's own title is turned, not the title above it
+    SourceGrid->Columns()->Items(0)->Title()->SetCaption(u"Работник|ФИО"_S);
+    SourceGrid->SetUseMultiTitle(true);
+    TBytesStream Multi;
+    ExportGridToStream(NewOwned<TDBGridVzExportAsXMLSpreadsheet>().get(), SourceGrid, &Multi, true);
+    X = String::fromUtf8(
+        QByteArray(reinterpret_cast<const char*>(Multi.Bytes().data()), qsizetype(Multi.Bytes().size())));
+    EXPECT_TRUE(StyleOf(u"ФИО"_S).contains(u"ss:Rotate=\"90\""_S)) << X.toStdString();
+    EXPECT_FALSE(StyleOf(u"Работник"_S).contains(u"ss:Rotate"_S)) << StyleOf(u"Работник"_S).toStdString();
     // a footer cell is framed on every side
     const qsizetype Footer = X.lastIndexOf(u"<Row>"_S);
     const qsizetype Id = X.indexOf(u"ss:StyleID=\""_S, Footer);
