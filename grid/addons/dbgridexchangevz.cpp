@@ -4,6 +4,7 @@
 #include "grid/axis/axisbartitlevz.h"
 #include "grid/axis/lookupdatavz.h"
 #include "grid/dbgrid/gridcentervz.h"
+#include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbmodel/gridselectvz.h"
@@ -152,9 +153,24 @@ void TDBGridExchangeVz::GoToRow(int Row) const {
     FRow += FDataSet->MoveBy(Row - FRow);
 }
 
+// A data cell's parameters as the grid paints them: the column's font, colour, alignment and
+// display text, as the grid's and the column's cell-parameter events leave them.
+static void FillCellParamsVz(TCustomDBGridVz* Grid, TColumnVz* Column, TColCellParamsVz& Params, TFont* Font) {
+    Font->Assign(Column->Font());
+    Params.FFont = Font;
+    Params.FBackground = Column->Color();
+    Params.FAlignment = Column->Alignment();
+    Params.FText = Column->DisplayText();
+    if (Grid->OnGetCellParams) Grid->OnGetCellParams(Grid, Column, Font, Params.FBackground, TGridDrawState());
+    Column->GetColCellParams(false, &Params);
+}
+
 String TDBGridExchangeVz::DisplayText(int Row, int Col) const {
     GoToRow(Row);
-    return FCols.Items(Col)->DisplayText();
+    TOwned<TFont> Font = NewOwned<TFont>();
+    TColCellParamsVz Params;
+    FillCellParamsVz(FGrid, FCols.Items(Col), Params, Font.get());
+    return Params.FText;
 }
 
 Variant TDBGridExchangeVz::Value(int Row, int Col) const {
@@ -219,11 +235,29 @@ void TDBGridExchangeVz::AccumulateFooterValues() const {
     }
 }
 
-String TDBGridExchangeVz::FooterText(int FooterRow, int Col) const {
+// A footer cell as the grid paints it: the footer's font, colour, alignment and text (sums and
+// counts of the exported records), as the grid's footer-parameter event leaves them.
+void TDBGridExchangeVz::FooterParams(int FooterRow, int Col, TFont* Font, TColor& Background, TAlignment& Alignment,
+                                     String& Text) const {
     TColumnVz* Column = FCols.Items(Col);
     TColumnFooterVz* F = Column->UsedFooter(FooterRow);
-    if (F->ValueType() != fvtSum && F->ValueType() != fvtCount) return FGrid->GetFooterValue(FooterRow, Column);
-    return FormatFooterValue(FooterRow, Col);
+    Font->Assign(F->Font());
+    Background = F->Color();
+    Alignment = F->Alignment();
+    Text = F->ValueType() != fvtSum && F->ValueType() != fvtCount ? FGrid->GetFooterValue(FooterRow, Column)
+                                                                  : FormatFooterValue(FooterRow, Col);
+    if (FGrid->OnGetFooterParams)
+        FGrid->OnGetFooterParams(FGrid, Column->Index(), FooterRow, Column, Font, Background, Alignment,
+                                 TGridDrawState(), Text);
+}
+
+String TDBGridExchangeVz::FooterText(int FooterRow, int Col) const {
+    TOwned<TFont> Font = NewOwned<TFont>();
+    TColor Background;
+    TAlignment Alignment;
+    String Text;
+    FooterParams(FooterRow, Col, Font.get(), Background, Alignment, Text);
+    return Text;
 }
 
 String TDBGridExchangeVz::FormatFooterValue(int FooterRow, int Col) const {
@@ -254,36 +288,42 @@ TGridExchangeLookVz LookOf(TFont* Font, TColor Background, TAlignment Alignment)
 
 TGridExchangeLookVz TDBGridExchangeVz::TitleLook(int Col) const {
     TAxisBarTitleVz* Title = FCols.Items(Col)->Title();
-    return LookOf(Title->Font(), Title->Color(), Title->Alignment());
+    TGridExchangeLookVz Look = LookOf(Title->Font(), Title->Color(), Title->Alignment());
+    WithLines(Look, FGrid->TitleParams()->HorzLines(), FGrid->TitleParams()->VertLines());
+    Look.VerticalText = Title->Orientation() == tohVertical;
+    return Look;
+}
+
+// The grid's lines on a cell, in the data lines' colours, and the wrapping of row heights that
+// fit their texts.
+void TDBGridExchangeVz::WithLines(TGridExchangeLookVz& Look, bool Horz, bool Vert) const {
+    TDBGridLineParamsVz* Lines = FGrid->GridLineParams();
+    Look.HorzLines = Horz;
+    Look.VertLines = Vert;
+    Look.HorzLineColor = Lines->GetDataHorzColor();
+    Look.VertLineColor = Lines->GetDataVertColor();
+    Look.WrapText = FGrid->OptionsVz().Contains(dghAutoFitRowHeight);
 }
 
 TGridExchangeLookVz TDBGridExchangeVz::CellLook(int Row, int Col) const {
     GoToRow(Row);
-    TColumnVz* Column = FCols.Items(Col);
     TOwned<TFont> Font = NewOwned<TFont>();
-    Font->Assign(Column->Font());
     TColCellParamsVz Params;
-    Params.FFont = Font.get();
-    Params.FBackground = Column->Color();
-    Params.FAlignment = Column->Alignment();
-    Params.FText = Column->DisplayText();
-    if (FGrid->OnGetCellParams) FGrid->OnGetCellParams(FGrid, Column, Font.get(), Params.FBackground, TGridDrawState());
-    Column->GetColCellParams(false, &Params);
-    return LookOf(Params.FFont, Params.FBackground, Params.FAlignment);
+    FillCellParamsVz(FGrid, FCols.Items(Col), Params, Font.get());
+    TGridExchangeLookVz Look = LookOf(Params.FFont, Params.FBackground, Params.FAlignment);
+    WithLines(Look, FGrid->GridLineParams()->DataHorzLines(), FGrid->GridLineParams()->DataVertLines());
+    return Look;
 }
 
 TGridExchangeLookVz TDBGridExchangeVz::FooterLook(int FooterRow, int Col) const {
-    TColumnVz* Column = FCols.Items(Col);
-    TColumnFooterVz* F = Column->UsedFooter(FooterRow);
     TOwned<TFont> Font = NewOwned<TFont>();
-    Font->Assign(F->Font());
-    TColor Background = F->Color();
-    TAlignment Alignment = F->Alignment();
+    TColor Background;
+    TAlignment Alignment;
     String Text;
-    if (FGrid->OnGetFooterParams)
-        FGrid->OnGetFooterParams(FGrid, Column->Index(), FooterRow, Column, Font.get(), Background, Alignment,
-                                 TGridDrawState(), Text);
-    return LookOf(Font.get(), Background, Alignment);
+    FooterParams(FooterRow, Col, Font.get(), Background, Alignment, Text);
+    TGridExchangeLookVz Look = LookOf(Font.get(), Background, Alignment);
+    WithLines(Look, true, true);
+    return Look;
 }
 
 TColor TDBGridExchangeVz::GridColor() const { return FGrid->Color(); }
@@ -320,6 +360,22 @@ bool TDBGridExchangeVz::Flat() const { return FGrid->Flat(); }
 String TDBGridExchangeVz::EditText(int Row, int Col) const {
     GoToRow(Row);
     return FCols.Items(Col)->EditText();
+}
+
+bool TDBGridExchangeVz::TextOnlyCell(int Row, int Col, String& Text) const {
+    TColumnVz* Column = FCols.Items(Col);
+    TField* Field = Column->Field();
+    if (!Field) return false;
+    if (Field->OnGetText) {
+        GoToRow(Row);
+        Text = Field->Text();
+        return true;
+    }
+    if (Column->GetBarType() == ctKeyPickList || ActiveLookupOf(Column)) {
+        Text = DisplayText(Row, Col);
+        return true;
+    }
+    return false;
 }
 
 bool TDBGridExchangeVz::PrefersEditText(int Col) const {

@@ -54,6 +54,7 @@ public:
     int PixelsPerInch() const override;
     bool Flat() const override;
     String EditText(int Row, int Col) const override;
+    bool TextOnlyCell(int Row, int Col, String& Text) const override;
     bool PrefersEditText(int Col) const override;
     bool FooterShowsValue(int FooterRow, int Col) const override;
 
@@ -73,6 +74,9 @@ private:
     void AccumulateFooterValues() const;
     // The text of a sum or count footer cell over the exported records.
     String FormatFooterValue(int FooterRow, int Col) const;
+    void FooterParams(int FooterRow, int Col, TFont* Font, TColor& Background, TAlignment& Alignment,
+                      String& Text) const;
+    void WithLines(TGridExchangeLookVz& Look, bool Horz, bool Vert) const;
     void PostIfEditing();
 
     // for the call: an exchange is a local of the export or import

@@ -22,6 +22,15 @@ struct TGridExchangeLookVz {
     TColor FontColor = clWindowText;
     TColor Background = clWindow;
     TAlignment Alignment = taLeftJustify;
+    // The grid lines the cell shows (horizontal: above and below it; vertical: at its sides) and
+    // their colours (clDefault: none given).
+    bool HorzLines = true;
+    bool VertLines = true;
+    TColor HorzLineColor = clDefault;
+    TColor VertLineColor = clDefault;
+    // The text wraps onto further lines; the text runs upwards (a title turned on its side).
+    bool WrapText = false;
+    bool VerticalText = false;
 };
 
 // One node of a multi-level title; the columns under one super title share its Id.
@@ -76,6 +85,10 @@ public:
     // The cell's edit text (the value as the editor shows it), and whether the text exports take it
     // instead of the display text (a number column while the grids prefer the edit format).
     virtual String EditText(int Row, int Col) const { return DisplayText(Row, Col); }
+    // A cell whose value says something other than what the grid shows, so that only its text
+    // may stand for it: a pick list's or a lookup's text for its key, a field's own text where the
+    // field makes its texts itself. False for a cell whose value stands for itself.
+    virtual bool TextOnlyCell(int Row, int Col, String& Text) const { return false; }
     virtual bool PrefersEditText(int Col) const { return false; }
     // Whether a footer cell shows a value (a sum, average, count or field value) rather than a
     // fixed text.

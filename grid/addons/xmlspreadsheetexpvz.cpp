@@ -27,7 +27,15 @@ TSpShHorizontalAlignmentVz HorizontalOf(TAlignment Alignment) {
 TSpShStyleVz TDBGridVzExportAsXMLSpreadsheet::CellStyle(const TGridExchangeLookVz& Look) const {
     TSpShStyleVz Style;
     TXMLSpreadsheetExportVz::InitializeStyle(Style);
-    for (TSpShBorderVz& B : Style.Border) B.Line = 1;
+    // left, top, right, bottom
+    const bool Lines[4] = {Look.VertLines, Look.HorzLines, Look.VertLines, Look.HorzLines};
+    const TColor Colors[4] = {Look.VertLineColor, Look.HorzLineColor, Look.VertLineColor, Look.HorzLineColor};
+    for (int I = 0; I < 4; ++I) {
+        Style.Border[I].Line = Lines[I] ? 1 : 0;
+        Style.Border[I].Color = Colors[I];
+    }
+    Style.AlignmentWrapText = Look.WrapText;
+    if (Look.VerticalText) Style.AlignmentRotate = 90;
     Style.AlignmentHorizontal = HorizontalOf(Look.Alignment);
     Style.Font.Name = Look.FontName;
     Style.Font.Size = Look.FontSize;
@@ -89,6 +97,8 @@ void TDBGridVzExportAsXMLSpreadsheet::ExportTitleRow() {
             const TGridExchangeTitleLevelsVz::TSpan S = Levels.TitleCellSpan(L, Col);
             TSpShStyleVz Style = CellStyle(FSource->TitleLook(Col));
             Style.AlignmentVertical = vaCenterVz;
+            // a column's upward title is its own, not its super title's
+            if (L > 0) Style.AlignmentRotate = 0;
             if (S.Right > 1) Style.MergeCells.ColSpan = S.Right - 1;
             if (S.Down > 1) Style.MergeCells.RowSpan = S.Down - 1;
             XMLSpreadsheet->AddCell(Style, Skipped ? String::number(Col + 1) : String(), Levels.Node(L, Col).Text,
@@ -160,7 +170,10 @@ void TDBGridVzExportAsXMLSpreadsheet::ExportDataCell(int Row, int Col) {
     String Text = FSource->DisplayText(Row, Col);
     String CellValue, CellType = u"String"_S;
     bool IsDate = false;
-    if (FOptions.Contains(xmlssDataAsEditTextVz) && !VarIsNull(FSource->Value(Row, Col))) {
+    String Shown;
+    if (FSource->TextOnlyCell(Row, Col, Shown)) {
+        CellValue = Shown;
+    } else if (FOptions.Contains(xmlssDataAsEditTextVz) && !VarIsNull(FSource->Value(Row, Col))) {
         CellValue = FSource->EditText(Row, Col);
     } else if (FOptions.Contains(xmlssDataAsDisplayTextVz) || FOptions.Contains(xmlssDataAsEditTextVz)) {
         CellValue = Text;

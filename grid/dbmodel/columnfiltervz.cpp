@@ -401,21 +401,20 @@ String TSTColumnFilterVz::GetOperandAsString(TSTFilterOperatorVz Operator, const
         }
         v = CurrentListDataSet()->Lookup(keyField, v, CurrentListField());
     }
-    String text;
-    if (VarIsArray(v)) {
-        std::vector<Variant> e = FilterArrayElementsVz(v);
-        if (!e.empty() && VarIsArray(e.front())) e = FilterArrayElementsVz(e.front());
-        QStringList parts;
-        for (const Variant& x : e) parts << VarToStr(x);
-        text = parts.join(u',');
-    } else {
-        text = VarToStr(v);
-    }
-    const String upper = text.toUpper();
-    const bool quote = ((Operator == foIn || Operator == foNotIn) && text.contains(u',')) || text.startsWith(u' ') ||
-                       text.endsWith(u' ') || text.startsWith(u'\'') || upper.endsWith(u" OR") ||
-                       upper.endsWith(u" AND") || upper == u"OR" || upper == u"AND";
-    return quote ? QuotedStr(text) : text;
+    // Each value gets its quotes by itself: a list's values stay apart when the text is read back.
+    auto Text = [Operator](const String& text) {
+        const String upper = text.toUpper();
+        const bool quote = ((Operator == foIn || Operator == foNotIn) && text.contains(u',')) ||
+                           text.startsWith(u' ') || text.endsWith(u' ') || text.startsWith(u'\'') ||
+                           upper.endsWith(u" OR") || upper.endsWith(u" AND") || upper == u"OR" || upper == u"AND";
+        return quote ? QuotedStr(text) : text;
+    };
+    if (!VarIsArray(v)) return Text(VarToStr(v));
+    std::vector<Variant> e = FilterArrayElementsVz(v);
+    if (!e.empty() && VarIsArray(e.front())) e = FilterArrayElementsVz(e.front());
+    QStringList parts;
+    for (const Variant& x : e) parts << Text(VarToStr(x));
+    return parts.join(u',');
 }
 
 // ---- TSTFilterRowSettingsVz -------------------------------------------------------------------

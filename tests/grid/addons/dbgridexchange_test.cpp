@@ -9,7 +9,11 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/footersvz.h"
 #include "grid/dbgrid/gridcentervz.h"
+#include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/gridnavvz.h"
+#include "grid/dbgrid/gridparamsvz.h"
+#include "grid/axis/axisbartitlevz.h"
+#include "grid/axis/lookupdatavz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/memtable/datadrivervz.h"
 #include "grid/memtable/memtabledatavz.h"
@@ -753,3 +757,132 @@ TEST_F(DBGridExchange, ARectangleWhoseCornerRecordIsGoneConcernsNoRecord) {
     EXPECT_NO_THROW(DeleteGridSelection(SourceGrid, false));
     EXPECT_EQ(Rows(Source), (QStringList{Before[0], Before[2], Before[3]}));
 }
+
+namespace {
+
+// A workbook cell holds what the grid shows where the value would say something else: a pick-list
+// or lookup column's text for its key, and a field's own text for a field that makes its text
+// itself.
+TEST_F(DBGridExchange, XmlSpreadsheetCellsOfPickListsAndTextHandlersHoldTheShownText) {
+    TColumnVz* Qty = SourceGrid->Columns()->Items(3);
+    for (const char16_t* Text : {u"ноль", u"сто", u"двести"}) Qty->PickList()->Add(String::fromUtf16(Text));
+    for (const char16_t* Key : {u"0", u"100", u"200"}) Qty->KeyList()->Add(String::fromUtf16(Key));
+    ASSERT_EQ(Qty->GetBarType(), ctKeyPickList);
+    Source->FieldByName(u"Sum"_S)->OnGetText = [](TField* F, String& Text, bool) {
+        Text = F->IsNull() ? u"нет"_S : F->AsString() + u" руб."_S;
+    };
+    TBytesStream Bytes;
+    ExportGridToStream(NewOwned<TDBGridVzExportAsXMLSpreadsheet>().get(), SourceGrid, &Bytes, true);
+    const String X = String::fromUtf8(QByteArray(reinterpret_cast<const char*>(Bytes.Bytes().data()),
+                                                 qsizetype(Bytes.Bytes().size())));
+    for (const char16_t* Cell : {u"<Data ss:Type=\"String\">ноль</Data>", u"<Data ss:Type=\"String\">двести</Data>",
+                                 u"<Data ss:Type=\"String\">нет</Data>"})
+        EXPECT_TRUE(X.contains(String::fromUtf16(Cell))) << String::fromUtf16(Cell).toStdString() << "\n" << X.toStdString();
+    EXPECT_FALSE(X.contains(u"<Data ss:Type=\"Number\">200</Data>"_S));
+
+    // a count column that shows a unit's name through its own lookup
+    auto* Units = New<TMemTableVz>(Form);
+    Units->FieldDefs()->Add(u"Code"_S, ftInteger);
+    Units->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    Units->CreateDataSet();
+    for (int Code : {0, 100}) Units->AppendRecord({Variant(Code), Variant(u"ед-"_S + String::number(Code))});
+    TDBLookupDataVz* Unit = TargetGrid->Columns()->Items(3)->LookupParams();
+    Unit->SetKeyFieldNames(u"Qty"_S);
+    Unit->SetLookupDataSet(Units);
+    Unit->SetLookupKeyFieldNames(u"Code"_S);
+    Unit->SetLookupDisplayFieldName(u"Title"_S);
+    TBytesStream Looked;
+    ExportGridToStream(NewOwned<TDBGridVzExportAsXMLSpreadsheet>().get(), TargetGrid, &Looked, true);
+    const String L = String::fromUtf8(QByteArray(reinterpret_cast<const char*>(Looked.Bytes().data()),
+                                                 qsizetype(Looked.Bytes().size())));
+    EXPECT_TRUE(L.contains(u"<Data ss:Type=\"String\">ед-0</Data>"_S)) << L.toStdString();
+}
+
+// Workbook cells draw the grid's lines where the grid has them, in its data lines' colours; texts
+// wrap when the grid fits its rows to them, and a title written upwards is turned on its side.
+TEST_F(DBGridExchange, XmlSpreadsheetCellsTakeTheGridsLinesWrappingAndUprightTitles) {
+    SourceGrid->GridLineParams()->SetDataVertLines(false);
+    SourceGrid->GridLineParams()->SetDataHorzColor(clRed);
+    SourceGrid->TitleParams()->SetHorzLines(false);
+    SourceGrid->Columns()->Items(0)->Title()->SetOrientation(tohVertical);
+    SourceGrid->SetFooterRowCount(1);
+    SourceGrid->SetOptionsVz(SourceGrid->OptionsVz() + TDBGridVzOptions{dghAutoFitRowHeight});
+    TBytesStream Bytes;
+    ExportGridToStream(NewOwned<TDBGridVzExportAsXMLSpreadsheet>().get(), SourceGrid, &Bytes, true);
+    String X = String::fromUtf8(QByteArray(reinterpret_cast<const char*>(Bytes.Bytes().data()),
+                                           qsizetype(Bytes.Bytes().size())));
+    // the style block of the cell holding the given text
+    auto StyleOf = [&](const String& Cell) {
+        const qsizetype At = X.indexOf(u"><Data ss:Type=\"String\">"_S + Cell + u"</Data>"_S);
+        if (At < 0) return String();
+        const qsizetype Id = X.lastIndexOf(u"ss:StyleID=\""_S, At);
+        const String Name = X.mid(Id + 12, X.indexOf(u'"', Id + 12) - Id - 12);
+        const qsizetype Start = X.indexOf(u"<Style ss:ID=\""_S + Name + u"\">"_S);
+        return X.mid(Start, X.indexOf(u"</Style>"_S, Start) - Start);
+    };
+    const String Data = StyleOf(u"Петров-0 Ω"_S);
+    EXPECT_TRUE(Data.contains(u"ss:Position=\"Top\" ss:Color=\"#FF0000\""_S)) << Data.toStdString();
+    EXPECT_TRUE(Data.contains(u"ss:Position=\"Bottom\" ss:Color=\"#FF0000\""_S)) << Data.toStdString();
+    EXPECT_FALSE(Data.contains(u"ss:Position=\"Left\""_S)) << Data.toStdString();
+    EXPECT_TRUE(Data.contains(u"ss:WrapText=\"1\""_S)) << Data.toStdString();
+    const String Upright = StyleOf(u"Name"_S);
+    EXPECT_TRUE(Upright.contains(u"ss:Rotate=\"90\""_S)) << Upright.toStdString();
+    EXPECT_FALSE(Upright.contains(u"ss:Position=\"Top\""_S)) << Upright.toStdString();
+    EXPECT_TRUE(Upright.contains(u"ss:Position=\"Left\""_S)) << Upright.toStdString();
+    EXPECT_FALSE(StyleOf(u"Day"_S).contains(u"ss:Rotate"_S));
+    // under multi-level titles only the column's own title is turned, not the title above it
+    SourceGrid->Columns()->Items(0)->Title()->SetCaption(u"Работник|ФИО"_S);
+    SourceGrid->SetUseMultiTitle(true);
+    TBytesStream Multi;
+    ExportGridToStream(NewOwned<TDBGridVzExportAsXMLSpreadsheet>().get(), SourceGrid, &Multi, true);
+    X = String::fromUtf8(
+        QByteArray(reinterpret_cast<const char*>(Multi.Bytes().data()), qsizetype(Multi.Bytes().size())));
+    EXPECT_TRUE(StyleOf(u"ФИО"_S).contains(u"ss:Rotate=\"90\""_S)) << X.toStdString();
+    EXPECT_FALSE(StyleOf(u"Работник"_S).contains(u"ss:Rotate"_S)) << StyleOf(u"Работник"_S).toStdString();
+    // a footer cell is framed on every side
+    const qsizetype Footer = X.lastIndexOf(u"<Row>"_S);
+    const qsizetype Id = X.indexOf(u"ss:StyleID=\""_S, Footer);
+    const String Name = X.mid(Id + 12, X.indexOf(u'"', Id + 12) - Id - 12);
+    const qsizetype Start = X.indexOf(u"<Style ss:ID=\""_S + Name + u"\">"_S);
+    const String FooterStyle = X.mid(Start, X.indexOf(u"</Style>"_S, Start) - Start);
+    for (const char16_t* Side : {u"Left", u"Top", u"Right", u"Bottom"})
+        EXPECT_TRUE(FooterStyle.contains(u"ss:Position=\""_S + String::fromUtf16(Side) + u'"'))
+            << FooterStyle.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The text a column's cell-parameter event gives a cell, and the one the grid's footer-parameter
+// event gives a footer, are the texts every format carries, as the grid paints them.
+TEST_F(DBGridExchange, EveryFormatCarriesTheTextsTheEventsGive) {
+    SourceGrid->Columns()->Items(2)->OnGetCellParams = [](TColumnVz*, bool, TColCellParamsVz* Params) {
+        Params->FText = Params->FText.isEmpty() ? u"нет"_S : Params->FText + u" руб."_S;
+    };
+    SourceGrid->SetFooterRowCount(1);
+    SourceGrid->Columns()->Items(3)->Footer()->SetValueType(fvtSum);
+    SourceGrid->OnGetFooterParams = [](TObject*, int, int, TColumnVz*, TFont*, TColor&, TAlignment&, TGridDrawState,
+                                       String& Text) { Text = u"Итого: "_S + Text; };
+    auto Export = [&](TDBGridVzExport* E) {
+        TBytesStream Bytes;
+        ExportGridToStream(E, SourceGrid, &Bytes, true);
+        return QByteArray(reinterpret_cast<const char*>(Bytes.Bytes().data()), qsizetype(Bytes.Bytes().size()));
+    };
+    const String Text = CodePageToString(Export(NewOwned<TDBGridVzExportAsText>().get()), 1251);
+    EXPECT_TRUE(Text.contains(u"\t1234,5 руб.\t"_S)) << Text.toStdString();
+    EXPECT_TRUE(Text.contains(u"\tнет\t"_S)) << Text.toStdString();
+    EXPECT_TRUE(Text.endsWith(u"\tИтого: 300"_S)) << Text.toStdString();
+    const String Csv = String::fromUtf8(Export(NewOwned<TDBGridVzExportAsCSV>().get()));
+    EXPECT_TRUE(Csv.contains(u"\"1234,5 руб.\""_S)) << Csv.toStdString();
+    const QByteArray Rtf = Export(NewOwned<TDBGridVzExportAsRTF>().get());
+    EXPECT_TRUE(Rtf.contains("\\u1085?\\u1077?\\u1090?")) << Rtf.toStdString();  // "нет"
+    auto Display = NewOwned<TDBGridVzExportAsXMLSpreadsheet>();
+    Display->SetOptions({xmlssDataAsDisplayTextVz});
+    const String X = String::fromUtf8(Export(Display.get()));
+    EXPECT_TRUE(X.contains(u"<Data ss:Type=\"String\">1234,5 руб.</Data>"_S)) << X.toStdString();
+    const String Numbers = String::fromUtf8(Export(NewOwned<TDBGridVzExportAsXMLSpreadsheet>().get()));
+    EXPECT_TRUE(Numbers.contains(u"<Data ss:Type=\"String\">Итого: 300</Data>"_S)) << Numbers.toStdString();
+}
+
+}  // namespace

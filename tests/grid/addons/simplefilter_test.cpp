@@ -237,4 +237,23 @@ TEST_F(SimpleFilterDialog, ARejectedTextKeepsTheDialogOpen) {
     EXPECT_GE(Resp.MessageCount(), 1);
 }
 
+// A list filter opened in the dialog and confirmed unchanged keeps its values: each value that
+// needs quotes (a comma in it, a blank at an end, a leading quote) gets its own.
+TEST_F(SimpleFilterDialog, AListFilterComesBackFromTheDialogAsItWas) {
+    TSTColumnFilterVz* f = Col(1)->STFilter();
+    auto Values = [](const TSTFilterExpressionVz& E) {
+        QStringList L;
+        for (const Variant& V : FilterArrayElementsVz(E.Operand1)) L << VarToStr(V);
+        return L;
+    };
+    for (const char16_t* Text : {u"in ('O''Neil, Петров','Сидоров')", u"in (' x','''q',y)", u"!in ('a,b',c)"}) {
+        SCOPED_TRACE(String::fromUtf16(Text).toStdString());
+        f->SetExpressionStr(String::fromUtf16(Text));
+        const TSTFilterExpressionVz Before = f->Expression();
+        EXPECT_TRUE(Run(Col(1), [] {}, mrOk));
+        EXPECT_EQ(f->Expression().Operator1, Before.Operator1) << f->ExpressionStr().toStdString();
+        EXPECT_EQ(Values(f->Expression()), Values(Before)) << f->ExpressionStr().toStdString();
+    }
+}
+
 }  // namespace
