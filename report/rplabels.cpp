@@ -175,7 +175,9 @@ void TRpCustomLabel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 }
 
 void TRpCustomLabel::SetName(const String& Value) {
-    if (FCaption.isEmpty() || FCaption == Name()) SetCaption(Value);
+    // A label read from a stream keeps the caption stored with it, an empty one too (an empty
+    // caption is not written, so it would otherwise come back as the name).
+    if (!ComponentState().Contains(csLoading) && (FCaption.isEmpty() || FCaption == Name())) SetCaption(Value);
     inherited::SetName(Value);
 }
 
@@ -383,11 +385,21 @@ void TRpCustomLabel::FormatLines() {
     if (FAutoSize && !UpdatingBounds && FParentReport) {
         int W = 0;
         const int Lines = FFormattedLines->Count();
+        // Away from 100 % the design view draws in the font of the zoomed size, whose text may be
+        // wider than the scaled width of the text at 100 % (a font's sizes do not scale their
+        // glyphs exactly): the box takes the wider of the two, so the last letter shows whole.
+        TOwned<TFont> Zoomed;
+        if (Zoom() != 100 && Lines > 0) {
+            Zoomed = NewOwned<TFont>();
+            Zoomed->Assign(Font());
+            Zoomed->SetSize(int(Round(Extended(Font()->Size()) * Zoom() / 100)));
+        }
         for (int i = 0; i < Lines; ++i) {
             // a fitted text of one line has that line already
             const String L = OneLine ? FPrintCaption : FFormattedLines->Strings(i);
             const int LW = FParentReport->TextWidth(Font(), L);
             W = std::max(W, MulDiv(LW, Zoom(), 100));
+            if (Zoomed) W = std::max(W, ScreenTextWidth(Zoomed.get(), L) + 1);
             // The report's measure is the text's extent and one pixel.
             FMeasuredLines.emplace_back(L, LW - 1);
         }
@@ -900,7 +912,8 @@ void TRpCustomLabel::Paint() {
             if (!L.isEmpty()) ExtTextOut(DC, X, Top + i * LineHeight, 0, nullptr, L);
         }
     }
-    PaintCorners();
+    // The fill covered the frame the base painted: the frame comes again with the ticks.
+    PaintCornersAndFrame();
 }
 
 // ---- TRpLabel and TRpMemo ------------------------------------------------------------------------
