@@ -194,6 +194,14 @@ void TRpCompositeReport::TakeFirstReportsPage(IRpCompositeMember* First) {
     FRpPrinter->SetOrientation(Orientation);
     FPrinterSettings->SetOrientation(Orientation);
     FPrinterSettings->SetPaperSize(First->PagePaperSize());
+    // A paper of the report's own size: the printer takes its width and length too (held upright,
+    // as the report's page holds them turned).
+    if (First->PagePaperSize() == Custom) {
+        int W = RoundToInt(First->PageWidth()), L = RoundToInt(First->PageLength());
+        if (Orientation == poLandscape) std::swap(W, L);
+        FRpPrinter->SetPaperWidth(W);
+        FRpPrinter->SetPaperLength(L);
+    }
 }
 
 void TRpCompositeReport::Print() {
@@ -276,6 +284,8 @@ void TRpCompositeReport::ExportToFilter(TRpExportFilter* AFilter) {
         List = Members();
         for (auto M : List) Join(M);
         if (!List.empty()) {
+            // The pages of the export are the ones a print makes: on the first report's paper.
+            TakeFirstReportsPage(List[0]);
             ApplySettings(FRpPrinter);
             FRpPrinter->SetDestination(rpdMetafile);
             FRpPrinter->BeginDoc();

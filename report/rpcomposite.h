@@ -27,9 +27,10 @@ public:
     // The report switches to native units (tenths of a millimetre) for the run.
     virtual void SwitchToNativeUnits() = 0;
     virtual Extended PageLength() = 0;
+    virtual Extended PageWidth() = 0;
     virtual Extended PageLeftMargin() = 0;
-    // The report's paper and orientation, which the composite prints and previews on when the
-    // report is its first.
+    // The report's paper and orientation, which the composite prints, previews and exports on when
+    // the report is its first (a paper of the report's own size with its width and length).
     virtual TRpPaperSize PagePaperSize() = 0;
     virtual TPrinterOrientation PageOrientation() = 0;
     virtual int PageColumns() = 0;

@@ -1356,6 +1356,7 @@ public:
     // stay as they are.
     void SwitchToNativeUnits() override {}
     Extended PageLength() override { return R->FPage->NativeValue(pgLength); }
+    Extended PageWidth() override { return R->FPage->NativeValue(pgWidth); }
     Extended PageLeftMargin() override { return R->FPage->NativeValue(pgLeft); }
     TRpPaperSize PagePaperSize() override { return R->FPage->PaperSize(); }
     TPrinterOrientation PageOrientation() override { return R->FPage->Orientation(); }

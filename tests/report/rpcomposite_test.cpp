@@ -36,6 +36,7 @@ public:
     void SetParentComposite(TRpCompositeReport* C) override { Composite = C; }
     void SwitchToNativeUnits() override {}
     Extended PageLength() override { return 2970; }
+    Extended PageWidth() override { return 2100; }
     Extended PageLeftMargin() override { return 100; }
     TRpPaperSize PagePaperSize() override { return A4; }
     TPrinterOrientation PageOrientation() override { return poPortrait; }
@@ -454,4 +455,65 @@ TEST(RpComposite, EveryMemberRunsOnTheCompositesPaperAndGetsItsOwnBack) {
         EXPECT_EQ(M->Height(), C->RpPrinter()->YSize(2100)) << i;
     }
     EXPECT_EQ(Footers, int(FooterAt.size()));
+}
+
+namespace {
+
+// Keeps the paper an export starts on and the texts of each of its pages (a text above the one
+// before starts a page).
+class TPagedRecorder : public TRpExportFilter {
+    SDELKA_CLASS(TPagedRecorder, TRpExportFilter)
+public:
+    TPagedRecorder() = default;
+    void Start(int Width, int Height, TFont* Font) override {
+        Paper = {Width, Height};
+        TRpExportFilter::Start(Width, Height, Font);
+    }
+    void TextOut(Extended, Extended Y, TFont*, TColor, TAlignment, const String& Text) override {
+        if (Pages.empty() || Y < LastY) Pages.emplace_back();
+        Pages.back() << Text;
+        LastY = Y;
+    }
+    std::pair<int, int> Paper;
+    std::vector<QStringList> Pages;
+    Extended LastY = 0;
+};
+
+}  // namespace
+
+// A first report on a paper of its own size (210 x 100 mm) lays the whole document out on that
+// paper whether it is printed or exported: ten lines of it fill one page and go on on the next,
+// where the second report follows.
+TEST(RpComposite, PrintAndExportTakeTheFirstReportsCustomPaper) {
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TLinesReport A(Root.get(), u"A"_s, 10), B(Root.get(), u"B"_s, 3);
+    TRpPage* Pg = A.Report->Page();
+    Pg->SetPaperSize(Custom);
+    Pg->SetWidth(2100);
+    Pg->SetLength(1000);
+    TOwned<TRpCompositeReport> C = NewOwned<TRpCompositeReport>(nullptr);
+    C->OnAddReports = [&](TObject*) {
+        C->Reports()->Add(A.Report);
+        C->Reports()->Add(B.Report);
+    };
+    const QStringList Page1{u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s, u"A5"_s, u"A6"_s, u"A7"_s, u"A8"_s};
+    const QStringList Page2{u"A9"_s, u"A10"_s, u"B1"_s, u"B2"_s, u"B3"_s};
+    {
+        TFakePrinterScope Device;
+        C->Print();
+        ASSERT_EQ(Device.Backend.Jobs.size(), 1u);
+        const auto Texts = SheetTexts(Device.Backend.Jobs[0].Sheets);
+        ASSERT_EQ(Texts.size(), 2u);
+        EXPECT_EQ(Texts[0], Page1);
+        EXPECT_EQ(Texts[1], Page2);
+    }
+
+    // The export starts on the custom paper and breaks its pages where the print did.
+    C->PrinterSettings()->SetPaperSize(A4);
+    TOwned<TPagedRecorder> Filter = NewOwned<TPagedRecorder>();
+    C->ExportToFilter(Filter.get());
+    EXPECT_EQ(Filter->Paper, std::make_pair(2100, 1000));
+    ASSERT_EQ(Filter->Pages.size(), 2u);
+    EXPECT_EQ(Filter->Pages[0], Page1);
+    EXPECT_EQ(Filter->Pages[1], Page2);
 }
