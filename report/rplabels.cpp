@@ -176,8 +176,10 @@ void TRpCustomLabel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 
 void TRpCustomLabel::SetName(const String& Value) {
     // A label read from a stream keeps the caption stored with it, an empty one too (an empty
-    // caption is not written, so it would otherwise come back as the name).
-    if (!ComponentState().Contains(csLoading) && (FCaption.isEmpty() || FCaption == Name())) SetCaption(Value);
+    // caption is not written, so it would otherwise come back as the name). The texts that keep
+    // no caption show their name as before.
+    const bool KeepsStoredCaption = ComponentState().Contains(csLoading) && Is<TRpLabel>();
+    if (!KeepsStoredCaption && (FCaption.isEmpty() || FCaption == Name())) SetCaption(Value);
     inherited::SetName(Value);
 }
 

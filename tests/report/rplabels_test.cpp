@@ -277,6 +277,15 @@ TEST(RpLabelLayout, AStreamedLabelKeepsItsCaptionEvenAnEmptyOne) {
         EXPECT_EQ(Q->Name(), QStringLiteral("Caption1"));
         EXPECT_EQ(Q->Caption(), QString::fromUtf8(Caption)) << Caption;
     }
+    // A memo keeps no caption: read back without lines it shows its name as before.
+    TPrintableFixture F;
+    auto* M = F.Add<TRpMemo>("Memo1");
+    TOwned<TMemoryStream> S = NewOwned<TMemoryStream>();
+    WriteComponentToStream(S.get(), M);
+    TOwned<TRpMemo> Q = NewOwned<TRpMemo>(nullptr);
+    S->SetPosition(0);
+    ReadComponentFromStream(S.get(), Q.get());
+    EXPECT_EQ(Q->Caption(), QStringLiteral("Memo1"));
 }
 
 TEST(RpLabelLayout, NameBecomesCaptionUntilCaptionIsSet) {
