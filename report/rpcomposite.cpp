@@ -241,8 +241,12 @@ void TRpCompositeReport::Preview() {
         // Print asks for them (the generation asks again).
         FReports->Clear();
         if (OnAddReports) OnAddReports(this);
-        if (const std::vector<IRpCompositeMember*> List = Members(); !List.empty()) TakeFirstReportsPage(List[0]);
+        if (const std::vector<IRpCompositeMember*> List = Members(); !List.empty()) {
+            TakeFirstReportsPage(List[0]);
+            if (TNotifyEvent E = List[0]->PreviewEvent()) FRpPrinter->OnPreview = E;
+        }
         FRpPrinter->SetMaster(aWinControl);
+        FRpPrinter->OnPrintSetup = TRpPrintSetupEvent([this] { PrinterSetup(); });
         FRpPrinter->OnExportToFilter = [this](TRpExportFilter* F) { ExportToFilter(F); };
         if (OnCompositePreview) OnCompositePreview(this, this, FReports->Count());
         TRpPrinter* P = FRpPrinter;

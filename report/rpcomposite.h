@@ -51,6 +51,8 @@ public:
     virtual void GenerateReport(bool PartOfComposite) = 0;
     virtual void ExportComposite(TRpExportFilter* Filter, TRpPrinter* Printer) = 0;
     virtual void DoAfterPrint() = 0;
+    // The report's own preview, which shows the composite's document when the report is its first.
+    virtual TNotifyEvent PreviewEvent() { return {}; }
     virtual bool Cancelled() = 0;
     virtual void Cancel() = 0;
     // The composite's run is over (also after an error): the report lets go of its printer.

@@ -1388,6 +1388,7 @@ public:
     void GenerateReport(bool PartOfComposite) override { R->GenerateReport(PartOfComposite); }
     void ExportComposite(TRpExportFilter* Filter, TRpPrinter* Printer) override { R->ExportComposite(Filter, Printer); }
     void DoAfterPrint() override { R->DoAfterPrint(); }
+    TNotifyEvent PreviewEvent() override { return R->OnPreview; }
     bool Cancelled() override { return R->FCancelled; }
     void Cancel() override { R->Cancel(); }
 

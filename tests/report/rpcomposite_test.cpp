@@ -9,6 +9,8 @@
 #include "report/rppages.h"
 #include "report/rpprev.h"
 #include "report/rpprinter.h"
+#include "platform/gui/dialogs.h"
+#include "platform/testing/scriptedresponder.h"
 
 #include "rpprinter_support.h"
 #include "support/report_page.h"
@@ -516,4 +518,40 @@ TEST(RpComposite, PrintAndExportTakeTheFirstReportsCustomPaper) {
     ASSERT_EQ(Filter->Pages.size(), 2u);
     EXPECT_EQ(Filter->Pages[0], Page1);
     EXPECT_EQ(Filter->Pages[1], Page2);
+}
+
+// The composite's preview is the first report's own preview when that report has one, and the
+// preview's printer setup is the composite's: the copies chosen there are the composite's.
+TEST(RpComposite, ThePreviewIsTheFirstReportsAndItsPrinterSetupTheComposites) {
+    TFakePrinterScope Device;
+    TScriptedResponder Rs;
+    TResponderScope Scope(&Rs);
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TLinesReport A(Root.get(), u"A"_s, 3), B(Root.get(), u"B"_s, 2);
+    TOwned<TRpCompositeReport> C = NewOwned<TRpCompositeReport>(nullptr);
+    C->OnAddReports = [&](TObject*) {
+        C->Reports()->Add(A.Report);
+        C->Reports()->Add(B.Report);
+    };
+    int Previews = 0;
+    TObject* PreviewedBy = nullptr;
+    A.Report->OnPreview = [&](TObject* Sender) {
+        ++Previews;
+        PreviewedBy = Sender;
+        auto* P = dynamic_cast<TRpPrinter*>(Sender);
+        ASSERT_NE(P, nullptr);
+        Rs.AnswerDialog([](TCommonDialog* Dlg) {
+            static_cast<TPrintDialog*>(Dlg)->SetCopies(3);
+            return true;
+        });
+        C->SetTag(5);
+        P->PrintSetup();
+    };
+    TRpPrinter* During = nullptr;
+    C->OnCompositePreview = [&](TObject*, TObject*, int) { During = C->RpPrinter(); };
+    C->Preview();
+    EXPECT_EQ(Previews, 1);
+    EXPECT_EQ(PreviewedBy, During);
+    EXPECT_EQ(C->PrinterSettings()->Copies(), 3);
+    EXPECT_EQ(C->Tag(), 0);
 }
