@@ -139,6 +139,8 @@ void TRpCompositeReport::Generate() {
         // The document's report is the first one: a preview's commands reach the composite through it.
         if (!FRpPrinter->ParentReport()) FRpPrinter->SetParentReport(FReports->Items(0));
         ApplySettings(FRpPrinter);
+        // settings on a paper of its own size (a print or preview gave them the first report's)
+        if (FRpPrinter->PaperSize() == Custom) TakeFirstReportsPaperExtent(List[0]);
         FRpPrinter->BeginDoc();
         List[0]->SwitchToNativeUnits();
         int Y = int(Round(List[0]->PageLength()));
@@ -194,14 +196,17 @@ void TRpCompositeReport::TakeFirstReportsPage(IRpCompositeMember* First) {
     FRpPrinter->SetOrientation(Orientation);
     FPrinterSettings->SetOrientation(Orientation);
     FPrinterSettings->SetPaperSize(First->PagePaperSize());
-    // A paper of the report's own size: the printer takes its width and length too (held upright,
-    // as the report's page holds them turned).
-    if (First->PagePaperSize() == Custom) {
-        int W = RoundToInt(First->PageWidth()), L = RoundToInt(First->PageLength());
-        if (Orientation == poLandscape) std::swap(W, L);
-        FRpPrinter->SetPaperWidth(W);
-        FRpPrinter->SetPaperLength(L);
-    }
+    TakeFirstReportsPaperExtent(First);
+}
+
+// A paper of the report's own size: the printer takes its width and length too (held upright, as
+// the report's page holds them turned). The composite's settings keep no extent of their own.
+void TRpCompositeReport::TakeFirstReportsPaperExtent(IRpCompositeMember* First) {
+    if (First->PagePaperSize() != Custom) return;
+    int W = RoundToInt(First->PageWidth()), L = RoundToInt(First->PageLength());
+    if (First->PageOrientation() == poLandscape) std::swap(W, L);
+    FRpPrinter->SetPaperWidth(W);
+    FRpPrinter->SetPaperLength(L);
 }
 
 void TRpCompositeReport::Print() {

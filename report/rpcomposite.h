@@ -141,6 +141,7 @@ private:
     // Print and Preview: the printer and the composite's settings take the first report's paper
     // and orientation (the generation applies the settings to the printer).
     void TakeFirstReportsPage(IRpCompositeMember* First);
+    void TakeFirstReportsPaperExtent(IRpCompositeMember* First);
     // The generation into FRpPrinter.
     void Generate();
     void FreePrinter();

@@ -518,6 +518,17 @@ TEST(RpComposite, PrintAndExportTakeTheFirstReportsCustomPaper) {
     ASSERT_EQ(Filter->Pages.size(), 2u);
     EXPECT_EQ(Filter->Pages[0], Page1);
     EXPECT_EQ(Filter->Pages[1], Page2);
+
+    // Prepared afterwards on the settings the print left (that paper), the pages are the same.
+    C->Prepare();
+    ASSERT_NE(C->RpPrinter(), nullptr);
+    std::vector<QByteArray> Prepared;
+    for (int i = 1; i <= C->RpPrinter()->PageList()->PageCount(); ++i) {
+        TOwned<TMetafile> M(C->RpPrinter()->GetPage(i));
+        EXPECT_EQ(M->Height(), C->RpPrinter()->YSize(1000)) << i;
+        Prepared.push_back(M->Data());
+    }
+    EXPECT_EQ(SheetTexts(Prepared), (std::vector<QStringList>{Page1, Page2}));
 }
 
 // The composite's preview is the first report's own preview when that report has one, and the
