@@ -43,6 +43,19 @@ void TRpCompositeWinControl::Dispatch(TMessage& Message) {
 
 TRpCompositeReport::TRpCompositeReport(TComponent* AOwner) : TComponent(AOwner) {}
 
+void TRpCompositeReport::Published(TPublished<TRpCompositeReport>& P) {
+    P.Event("OnAddReports", &TRpCompositeReport::OnAddReports);
+    P.Event("OnCompositePreview", &TRpCompositeReport::OnCompositePreview);
+    P.Event("OnStartReport", &TRpCompositeReport::OnStartReport);
+    P.Event("OnFinished", &TRpCompositeReport::OnFinished);
+    P.Set("Options", [](TRpCompositeReport* C) { return C->Options; },
+          [](TRpCompositeReport* C, TRpReportOptions V) { C->Options = V; },
+          {"FirstPageHeader", "LastPageFooter", "Compression"});
+    P.Object("PrinterSettings", &TRpCompositeReport::PrinterSettings);
+    P.String("ReportTitle", &TRpCompositeReport::ReportTitle, &TRpCompositeReport::SetReportTitle);
+    P.Integer("PageCount", &TRpCompositeReport::PageCount);
+}
+
 TRpCompositeReport::~TRpCompositeReport() = default;
 
 void TRpCompositeReport::AfterConstruction() {

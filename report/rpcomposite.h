@@ -130,6 +130,10 @@ public:
     TNotifyEvent OnFinished;
     TCompositeEvent OnStartReport;
     TCompositeEvent OnCompositePreview;
+    // Stored with the composite; its run does not read them.
+    TRpReportOptions Options;
+
+    static void Published(TPublished<TRpCompositeReport>& P);
 
 private:
     bool RunMember(IRpCompositeMember* R, int Index, bool Last, const std::function<void()>& Work, int& Y,

@@ -10,6 +10,7 @@
 #include "report/rpprev.h"
 #include "report/rpprinter.h"
 #include "platform/gui/dialogs.h"
+#include "platform/rtl/filer.h"
 #include "platform/testing/scriptedresponder.h"
 
 #include "rpprinter_support.h"
@@ -565,4 +566,26 @@ TEST(RpComposite, ThePreviewIsTheFirstReportsAndItsPrinterSetupTheComposites) {
     EXPECT_EQ(PreviewedBy, During);
     EXPECT_EQ(C->PrinterSettings()->Copies(), 3);
     EXPECT_EQ(C->Tag(), 0);
+}
+
+// A composite kept in a form stream comes back with its title, its options and its printer
+// settings; the page count of its last run is not stored.
+TEST(RpComposite, ItsTitleOptionsAndPrinterSettingsSurviveAComponentStream) {
+    TOwned<TRpCompositeReport> C = NewOwned<TRpCompositeReport>(nullptr);
+    C->SetName(u"Composite1"_s);
+    C->SetReportTitle(u"Табель за месяц"_s);
+    C->Options = {LastPageFooter, Compression};
+    C->PrinterSettings()->SetFirstPage(2);
+    C->PrinterSettings()->SetLastPage(5);
+    TOwned<TMemoryStream> M = NewOwned<TMemoryStream>();
+    WriteComponentToStream(M.get(), C.get());
+    TOwned<TRpCompositeReport> Q = NewOwned<TRpCompositeReport>(nullptr);
+    M->SetPosition(0);
+    ReadComponentFromStream(M.get(), Q.get());
+    EXPECT_EQ(Q->ReportTitle(), u"Табель за месяц"_s);
+    EXPECT_TRUE(Q->Options == (TRpReportOptions{LastPageFooter, Compression}));
+    EXPECT_EQ(Q->PrinterSettings()->FirstPage(), 2);
+    EXPECT_EQ(Q->PrinterSettings()->LastPage(), 5);
+    EXPECT_EQ(Q->PrinterSettings()->MemoryLimit(), 250000);
+    EXPECT_EQ(Q->PageCount(), 0);
 }
