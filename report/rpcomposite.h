@@ -142,9 +142,11 @@ private:
     // The members, checked to be reports that can take part.
     std::vector<IRpCompositeMember*> Members();
     void ApplySettings(TRpPrinter* APrinter);
-    // Print and Preview: the printer and the composite's settings take the first report's paper
-    // and orientation (the generation applies the settings to the printer).
+    // Print, Preview and the export: the printer and the composite's settings take the first
+    // report's paper and orientation (the generation applies the settings to the printer).
     void TakeFirstReportsPage(IRpCompositeMember* First);
+    // The width and length of a first report's paper of its own size, which the settings do not
+    // hold, for the printer.
     void TakeFirstReportsPaperExtent(IRpCompositeMember* First);
     // The generation into FRpPrinter.
     void Generate();
