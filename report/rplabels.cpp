@@ -212,6 +212,11 @@ void TRpCustomLabel::Loaded() {
     if (FFontSize > 0) Font()->SetSize(FFontSize);
 }
 
+int TRpCustomLabel::FramePixels() const {
+    const int Dpi = Screen ? Screen->PixelsPerInch() : 96;
+    return int(Round(Extended(Zoom()) * (Extended(FFrame->Width()) / 72 * Dpi) / 100));
+}
+
 int TRpCustomLabel::MeasureWidth(const String& Text) {
     if (FParentReport) return MulDiv(FParentReport->TextWidth(Font(), Text), Zoom(), 100);
     return ScreenTextWidth(Font(), Text);
@@ -406,8 +411,11 @@ void TRpCustomLabel::FormatLines() {
             FMeasuredLines.emplace_back(L, LW - 1);
         }
         if (FFrame->AnyFrame() && FFrame->Width() > 0) {
-            if (FFrame->DrawLeft()) W += FFrame->Width();
-            if (FFrame->DrawRight()) W += FFrame->Width();
+            // Each side takes the room it is drawn in at the zoom (the design view moves the text
+            // past the left side by as much), at least its width.
+            const int Side = std::max(FFrame->Width(), FramePixels());
+            if (FFrame->DrawLeft()) W += Side;
+            if (FFrame->DrawRight()) W += Side;
         }
         FitBox(W, LineHeightOnce() + 1, NoLines);
     }
@@ -885,10 +893,9 @@ void TRpCustomLabel::Paint() {
         C->Brush()->SetColor(Color());
         C->FillRect(R);
     }
-    const int Dpi = Screen ? Screen->PixelsPerInch() : 96;
     int Top = R.Top, X = R.Left;
     if (FFrame->Width() > 0) {
-        const int Ofs = int(Round(Extended(Zoom()) * (Extended(FFrame->Width()) / 72 * Dpi) / 100));
+        const int Ofs = FramePixels();
         if (FFrame->DrawTop()) Top += Ofs;
         if (FFrame->DrawLeft()) X += Ofs;
     }
