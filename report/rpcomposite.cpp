@@ -43,6 +43,19 @@ void TRpCompositeWinControl::Dispatch(TMessage& Message) {
 
 TRpCompositeReport::TRpCompositeReport(TComponent* AOwner) : TComponent(AOwner) {}
 
+void TRpCompositeReport::Published(TPublished<TRpCompositeReport>& P) {
+    P.Event("OnAddReports", &TRpCompositeReport::OnAddReports);
+    P.Event("OnCompositePreview", &TRpCompositeReport::OnCompositePreview);
+    P.Event("OnStartReport", &TRpCompositeReport::OnStartReport);
+    P.Event("OnFinished", &TRpCompositeReport::OnFinished);
+    P.Set("Options", [](TRpCompositeReport* C) { return C->Options; },
+          [](TRpCompositeReport* C, TRpReportOptions V) { C->Options = V; },
+          {"FirstPageHeader", "LastPageFooter", "Compression"});
+    P.Object("PrinterSettings", &TRpCompositeReport::PrinterSettings);
+    P.String("ReportTitle", &TRpCompositeReport::ReportTitle, &TRpCompositeReport::SetReportTitle);
+    P.Integer("PageCount", &TRpCompositeReport::PageCount);
+}
+
 TRpCompositeReport::~TRpCompositeReport() = default;
 
 void TRpCompositeReport::AfterConstruction() {
@@ -139,6 +152,8 @@ void TRpCompositeReport::Generate() {
         // The document's report is the first one: a preview's commands reach the composite through it.
         if (!FRpPrinter->ParentReport()) FRpPrinter->SetParentReport(FReports->Items(0));
         ApplySettings(FRpPrinter);
+        // settings on a paper of its own size (a print or preview gave them the first report's)
+        if (FRpPrinter->PaperSize() == Custom) TakeFirstReportsPaperExtent(List[0]);
         FRpPrinter->BeginDoc();
         List[0]->SwitchToNativeUnits();
         int Y = int(Round(List[0]->PageLength()));
@@ -194,6 +209,17 @@ void TRpCompositeReport::TakeFirstReportsPage(IRpCompositeMember* First) {
     FRpPrinter->SetOrientation(Orientation);
     FPrinterSettings->SetOrientation(Orientation);
     FPrinterSettings->SetPaperSize(First->PagePaperSize());
+    TakeFirstReportsPaperExtent(First);
+}
+
+// A paper of the report's own size: the printer takes its width and length too (held upright, as
+// the report's page holds them turned). The composite's settings keep no extent of their own.
+void TRpCompositeReport::TakeFirstReportsPaperExtent(IRpCompositeMember* First) {
+    if (First->PagePaperSize() != Custom) return;
+    int W = RoundToInt(First->PageWidth()), L = RoundToInt(First->PageLength());
+    if (First->PageOrientation() == poLandscape) std::swap(W, L);
+    FRpPrinter->SetPaperWidth(W);
+    FRpPrinter->SetPaperLength(L);
 }
 
 void TRpCompositeReport::Print() {
@@ -233,8 +259,12 @@ void TRpCompositeReport::Preview() {
         // Print asks for them (the generation asks again).
         FReports->Clear();
         if (OnAddReports) OnAddReports(this);
-        if (const std::vector<IRpCompositeMember*> List = Members(); !List.empty()) TakeFirstReportsPage(List[0]);
+        if (const std::vector<IRpCompositeMember*> List = Members(); !List.empty()) {
+            TakeFirstReportsPage(List[0]);
+            if (TNotifyEvent E = List[0]->PreviewEvent()) FRpPrinter->OnPreview = E;
+        }
         FRpPrinter->SetMaster(aWinControl);
+        FRpPrinter->OnPrintSetup = TRpPrintSetupEvent([this] { PrinterSetup(); });
         FRpPrinter->OnExportToFilter = [this](TRpExportFilter* F) { ExportToFilter(F); };
         if (OnCompositePreview) OnCompositePreview(this, this, FReports->Count());
         TRpPrinter* P = FRpPrinter;
@@ -276,6 +306,8 @@ void TRpCompositeReport::ExportToFilter(TRpExportFilter* AFilter) {
         List = Members();
         for (auto M : List) Join(M);
         if (!List.empty()) {
+            // The pages of the export are the ones a print makes: on the first report's paper.
+            TakeFirstReportsPage(List[0]);
             ApplySettings(FRpPrinter);
             FRpPrinter->SetDestination(rpdMetafile);
             FRpPrinter->BeginDoc();

@@ -27,9 +27,10 @@ public:
     // The report switches to native units (tenths of a millimetre) for the run.
     virtual void SwitchToNativeUnits() = 0;
     virtual Extended PageLength() = 0;
+    virtual Extended PageWidth() = 0;
     virtual Extended PageLeftMargin() = 0;
-    // The report's paper and orientation, which the composite prints and previews on when the
-    // report is its first.
+    // The report's paper and orientation, which the composite prints, previews and exports on when
+    // the report is its first (a paper of the report's own size with its width and length).
     virtual TRpPaperSize PagePaperSize() = 0;
     virtual TPrinterOrientation PageOrientation() = 0;
     virtual int PageColumns() = 0;
@@ -50,6 +51,8 @@ public:
     virtual void GenerateReport(bool PartOfComposite) = 0;
     virtual void ExportComposite(TRpExportFilter* Filter, TRpPrinter* Printer) = 0;
     virtual void DoAfterPrint() = 0;
+    // The report's own preview, which shows the composite's document when the report is its first.
+    virtual TNotifyEvent PreviewEvent() { return {}; }
     virtual bool Cancelled() = 0;
     virtual void Cancel() = 0;
     // The composite's run is over (also after an error): the report lets go of its printer.
@@ -127,6 +130,10 @@ public:
     TNotifyEvent OnFinished;
     TCompositeEvent OnStartReport;
     TCompositeEvent OnCompositePreview;
+    // Stored with the composite; its run does not read them.
+    TRpReportOptions Options;
+
+    static void Published(TPublished<TRpCompositeReport>& P);
 
 private:
     bool RunMember(IRpCompositeMember* R, int Index, bool Last, const std::function<void()>& Work, int& Y,
@@ -135,9 +142,12 @@ private:
     // The members, checked to be reports that can take part.
     std::vector<IRpCompositeMember*> Members();
     void ApplySettings(TRpPrinter* APrinter);
-    // Print and Preview: the printer and the composite's settings take the first report's paper
-    // and orientation (the generation applies the settings to the printer).
+    // Print, Preview and the export: the printer and the composite's settings take the first
+    // report's paper and orientation (the generation applies the settings to the printer).
     void TakeFirstReportsPage(IRpCompositeMember* First);
+    // The width and length of a first report's paper of its own size, which the settings do not
+    // hold, for the printer.
+    void TakeFirstReportsPaperExtent(IRpCompositeMember* First);
     // The generation into FRpPrinter.
     void Generate();
     void FreePrinter();

@@ -130,7 +130,22 @@ bool TRpDBText::MirrorsAlignment() const {
     if (BiDiMode() != bdRightToLeft) return false;
     if (!FField) return true;
     const TFieldType T = FField->DataType();
-    return T == ftUnknown || T == ftString || T == ftBoolean || (T > ftDateTime && T != ftAutoInc);
+    // Numbers and moments keep their alignment, also of the kinds listed after the date and time.
+    switch (T) {
+        case ftAutoInc:
+        case ftLargeint:
+        case ftFMTBcd:
+        case ftLongWord:
+        case ftShortint:
+        case ftByte:
+        case ftExtended:
+        case ftSingle:
+        case ftTimeStamp:
+        case ftOraTimeStamp:
+        case ftTimeStampOffset: return false;
+        default: break;
+    }
+    return T == ftUnknown || T == ftString || T == ftBoolean || T > ftDateTime;
 }
 
 // ---- TRpExpr -------------------------------------------------------------------------------------

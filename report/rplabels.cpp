@@ -175,7 +175,11 @@ void TRpCustomLabel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 }
 
 void TRpCustomLabel::SetName(const String& Value) {
-    if (FCaption.isEmpty() || FCaption == Name()) SetCaption(Value);
+    // A label read from a stream keeps the caption stored with it, an empty one too (an empty
+    // caption is not written, so it would otherwise come back as the name). The texts that keep
+    // no caption show their name as before.
+    const bool KeepsStoredCaption = ComponentState().Contains(csLoading) && Is<TRpLabel>();
+    if (!KeepsStoredCaption && (FCaption.isEmpty() || FCaption == Name())) SetCaption(Value);
     inherited::SetName(Value);
 }
 
@@ -206,6 +210,11 @@ void TRpCustomLabel::WriteFontSize(TWriter* Writer) { Writer->WriteInteger(Font(
 void TRpCustomLabel::Loaded() {
     inherited::Loaded();
     if (FFontSize > 0) Font()->SetSize(FFontSize);
+}
+
+int TRpCustomLabel::FramePixels() const {
+    const int Dpi = Screen ? Screen->PixelsPerInch() : 96;
+    return int(Round(Extended(Zoom()) * (Extended(FFrame->Width()) / 72 * Dpi) / 100));
 }
 
 int TRpCustomLabel::MeasureWidth(const String& Text) {
@@ -383,17 +392,30 @@ void TRpCustomLabel::FormatLines() {
     if (FAutoSize && !UpdatingBounds && FParentReport) {
         int W = 0;
         const int Lines = FFormattedLines->Count();
+        // Away from 100 % the design view draws in the font of the zoomed size, whose text may be
+        // wider than the scaled width of the text at 100 % (a font's sizes do not scale their
+        // glyphs exactly): the box takes the wider of the two, so the last letter shows whole.
+        TOwned<TFont> Zoomed;
+        if (Zoom() != 100 && Lines > 0) {
+            Zoomed = NewOwned<TFont>();
+            Zoomed->Assign(Font());
+            Zoomed->SetSize(int(Round(Extended(Font()->Size()) * Zoom() / 100)));
+        }
         for (int i = 0; i < Lines; ++i) {
             // a fitted text of one line has that line already
             const String L = OneLine ? FPrintCaption : FFormattedLines->Strings(i);
             const int LW = FParentReport->TextWidth(Font(), L);
             W = std::max(W, MulDiv(LW, Zoom(), 100));
+            if (Zoomed) W = std::max(W, ScreenTextWidth(Zoomed.get(), L) + 1);
             // The report's measure is the text's extent and one pixel.
             FMeasuredLines.emplace_back(L, LW - 1);
         }
         if (FFrame->AnyFrame() && FFrame->Width() > 0) {
-            if (FFrame->DrawLeft()) W += FFrame->Width();
-            if (FFrame->DrawRight()) W += FFrame->Width();
+            // Each side takes the room it is drawn in at the zoom (the design view moves the text
+            // past the left side by as much), at least its width.
+            const int Side = std::max(FFrame->Width(), FramePixels());
+            if (FFrame->DrawLeft()) W += Side;
+            if (FFrame->DrawRight()) W += Side;
         }
         FitBox(W, LineHeightOnce() + 1, NoLines);
     }
@@ -871,10 +893,9 @@ void TRpCustomLabel::Paint() {
         C->Brush()->SetColor(Color());
         C->FillRect(R);
     }
-    const int Dpi = Screen ? Screen->PixelsPerInch() : 96;
     int Top = R.Top, X = R.Left;
     if (FFrame->Width() > 0) {
-        const int Ofs = int(Round(Extended(Zoom()) * (Extended(FFrame->Width()) / 72 * Dpi) / 100));
+        const int Ofs = FramePixels();
         if (FFrame->DrawTop()) Top += Ofs;
         if (FFrame->DrawLeft()) X += Ofs;
     }
@@ -900,7 +921,8 @@ void TRpCustomLabel::Paint() {
             if (!L.isEmpty()) ExtTextOut(DC, X, Top + i * LineHeight, 0, nullptr, L);
         }
     }
-    PaintCorners();
+    // The fill covered the frame the base painted: the frame comes again with the ticks.
+    PaintCornersAndFrame();
 }
 
 // ---- TRpLabel and TRpMemo ------------------------------------------------------------------------

@@ -144,6 +144,8 @@ protected:
     // The box fitted to a text W pixels wide, in the placed box by the alignment, at least
     // LineHeight high (NoLines: exactly).
     void FitBox(int W, int LineHeight, bool NoLines);
+    // A frame side's thickness in the design view: its width in points at the screen and zoom.
+    int FramePixels() const;
     // The report's line height of the font, asked once per run and font: every record asks it.
     int ReportLineHeight();
     const void* FLineHeightOf = nullptr;  // the report it was asked of

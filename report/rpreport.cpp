@@ -1356,6 +1356,7 @@ public:
     // stay as they are.
     void SwitchToNativeUnits() override {}
     Extended PageLength() override { return R->FPage->NativeValue(pgLength); }
+    Extended PageWidth() override { return R->FPage->NativeValue(pgWidth); }
     Extended PageLeftMargin() override { return R->FPage->NativeValue(pgLeft); }
     TRpPaperSize PagePaperSize() override { return R->FPage->PaperSize(); }
     TPrinterOrientation PageOrientation() override { return R->FPage->Orientation(); }
@@ -1387,6 +1388,7 @@ public:
     void GenerateReport(bool PartOfComposite) override { R->GenerateReport(PartOfComposite); }
     void ExportComposite(TRpExportFilter* Filter, TRpPrinter* Printer) override { R->ExportComposite(Filter, Printer); }
     void DoAfterPrint() override { R->DoAfterPrint(); }
+    TNotifyEvent PreviewEvent() override { return R->OnPreview; }
     bool Cancelled() override { return R->FCancelled; }
     void Cancel() override { R->Cancel(); }
 

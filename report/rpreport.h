@@ -41,8 +41,6 @@ enum TRpBandType : Byte {
     rbSubDetail, rbColumnHeader, rbOverlay, rbWild, rbChild
 };
 enum TCBPrintOrder : Byte { cboBeforeParent, cboAfterParent, cboBeforeAndAfter };
-enum TRpReportOption : Byte { FirstPageHeader, LastPageFooter, Compression };
-using TRpReportOptions = TSet<TRpReportOption>;
 
 // The stem followed by the smallest number from 1 up that names no component of Owner.
 String UniqueComponentName(TComponent* Owner, const String& Stem);

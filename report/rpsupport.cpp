@@ -50,7 +50,7 @@ void AddDataSets(TStringList* List, TComponent* Owner, bool Recursive) {
 const bool ReportClassesRegistered = [] {
     RegisterClasses({TRpReport::StaticClass(), TRpBand::StaticClass(), TRpGroup::StaticClass(),
                      TRpSubDetail::StaticClass(), TRpExpr::StaticClass(), TRpShape::StaticClass(),
-                     TRpChildBand::StaticClass()});
+                     TRpChildBand::StaticClass(), TRpCompositeReport::StaticClass()});
     return true;
 }();
 

@@ -10,6 +10,10 @@
 // The units a report shows its lengths in.
 enum TRpUnit { MM, Inches, Pixels, Characters, Native };
 
+// The options of a report (and the composite report's stored set of them).
+enum TRpReportOption : Byte { FirstPageHeader, LastPageFooter, Compression };
+using TRpReportOptions = TSet<TRpReportOption>;
+
 
 // Order in which the columns of a multi-column page are filled.
 enum TRpPrintOrder { ColByCol, RowByRow };

@@ -9,6 +9,9 @@
 #include "report/rppages.h"
 #include "report/rpprev.h"
 #include "report/rpprinter.h"
+#include "platform/gui/dialogs.h"
+#include "platform/rtl/filer.h"
+#include "platform/testing/scriptedresponder.h"
 
 #include "rpprinter_support.h"
 #include "support/report_page.h"
@@ -36,6 +39,7 @@ public:
     void SetParentComposite(TRpCompositeReport* C) override { Composite = C; }
     void SwitchToNativeUnits() override {}
     Extended PageLength() override { return 2970; }
+    Extended PageWidth() override { return 2100; }
     Extended PageLeftMargin() override { return 100; }
     TRpPaperSize PagePaperSize() override { return A4; }
     TPrinterOrientation PageOrientation() override { return poPortrait; }
@@ -454,4 +458,134 @@ TEST(RpComposite, EveryMemberRunsOnTheCompositesPaperAndGetsItsOwnBack) {
         EXPECT_EQ(M->Height(), C->RpPrinter()->YSize(2100)) << i;
     }
     EXPECT_EQ(Footers, int(FooterAt.size()));
+}
+
+namespace {
+
+// Keeps the paper an export starts on and the texts of each of its pages (a text above the one
+// before starts a page).
+class TPagedRecorder : public TRpExportFilter {
+    SDELKA_CLASS(TPagedRecorder, TRpExportFilter)
+public:
+    TPagedRecorder() = default;
+    void Start(int Width, int Height, TFont* Font) override {
+        Paper = {Width, Height};
+        TRpExportFilter::Start(Width, Height, Font);
+    }
+    void TextOut(Extended, Extended Y, TFont*, TColor, TAlignment, const String& Text) override {
+        if (Pages.empty() || Y < LastY) Pages.emplace_back();
+        Pages.back() << Text;
+        LastY = Y;
+    }
+    std::pair<int, int> Paper;
+    std::vector<QStringList> Pages;
+    Extended LastY = 0;
+};
+
+}  // namespace
+
+// A first report on a paper of its own size (210 x 100 mm) lays the whole document out on that
+// paper whether it is printed or exported: ten lines of it fill one page and go on on the next,
+// where the second report follows.
+TEST(RpComposite, PrintAndExportTakeTheFirstReportsCustomPaper) {
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TLinesReport A(Root.get(), u"A"_s, 10), B(Root.get(), u"B"_s, 3);
+    TRpPage* Pg = A.Report->Page();
+    Pg->SetPaperSize(Custom);
+    Pg->SetWidth(2100);
+    Pg->SetLength(1000);
+    TOwned<TRpCompositeReport> C = NewOwned<TRpCompositeReport>(nullptr);
+    C->OnAddReports = [&](TObject*) {
+        C->Reports()->Add(A.Report);
+        C->Reports()->Add(B.Report);
+    };
+    const QStringList Page1{u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s, u"A5"_s, u"A6"_s, u"A7"_s, u"A8"_s};
+    const QStringList Page2{u"A9"_s, u"A10"_s, u"B1"_s, u"B2"_s, u"B3"_s};
+    {
+        TFakePrinterScope Device;
+        C->Print();
+        ASSERT_EQ(Device.Backend.Jobs.size(), 1u);
+        const auto Texts = SheetTexts(Device.Backend.Jobs[0].Sheets);
+        ASSERT_EQ(Texts.size(), 2u);
+        EXPECT_EQ(Texts[0], Page1);
+        EXPECT_EQ(Texts[1], Page2);
+    }
+
+    // The export starts on the custom paper and breaks its pages where the print did.
+    C->PrinterSettings()->SetPaperSize(A4);
+    TOwned<TPagedRecorder> Filter = NewOwned<TPagedRecorder>();
+    C->ExportToFilter(Filter.get());
+    EXPECT_EQ(Filter->Paper, std::make_pair(2100, 1000));
+    ASSERT_EQ(Filter->Pages.size(), 2u);
+    EXPECT_EQ(Filter->Pages[0], Page1);
+    EXPECT_EQ(Filter->Pages[1], Page2);
+
+    // Prepared afterwards on the settings the print left (that paper), the pages are the same.
+    C->Prepare();
+    ASSERT_NE(C->RpPrinter(), nullptr);
+    std::vector<QByteArray> Prepared;
+    for (int i = 1; i <= C->RpPrinter()->PageList()->PageCount(); ++i) {
+        TOwned<TMetafile> M(C->RpPrinter()->GetPage(i));
+        EXPECT_EQ(M->Height(), C->RpPrinter()->YSize(1000)) << i;
+        Prepared.push_back(M->Data());
+    }
+    EXPECT_EQ(SheetTexts(Prepared), (std::vector<QStringList>{Page1, Page2}));
+}
+
+// The composite's preview is the first report's own preview when that report has one, and the
+// preview's printer setup is the composite's: the copies chosen there are the composite's.
+TEST(RpComposite, ThePreviewIsTheFirstReportsAndItsPrinterSetupTheComposites) {
+    TFakePrinterScope Device;
+    TScriptedResponder Rs;
+    TResponderScope Scope(&Rs);
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TLinesReport A(Root.get(), u"A"_s, 3), B(Root.get(), u"B"_s, 2);
+    TOwned<TRpCompositeReport> C = NewOwned<TRpCompositeReport>(nullptr);
+    C->OnAddReports = [&](TObject*) {
+        C->Reports()->Add(A.Report);
+        C->Reports()->Add(B.Report);
+    };
+    int Previews = 0;
+    TObject* PreviewedBy = nullptr;
+    A.Report->OnPreview = [&](TObject* Sender) {
+        ++Previews;
+        PreviewedBy = Sender;
+        auto* P = dynamic_cast<TRpPrinter*>(Sender);
+        ASSERT_NE(P, nullptr);
+        Rs.AnswerDialog([](TCommonDialog* Dlg) {
+            static_cast<TPrintDialog*>(Dlg)->SetCopies(3);
+            return true;
+        });
+        C->SetTag(5);
+        P->PrintSetup();
+    };
+    TRpPrinter* During = nullptr;
+    C->OnCompositePreview = [&](TObject*, TObject*, int) { During = C->RpPrinter(); };
+    C->Preview();
+    EXPECT_EQ(Previews, 1);
+    EXPECT_EQ(PreviewedBy, During);
+    EXPECT_EQ(C->PrinterSettings()->Copies(), 3);
+    EXPECT_EQ(C->Tag(), 0);
+}
+
+// A composite kept in a form stream comes back with its title, its options and its printer
+// settings; the page count of its last run is not stored.
+TEST(RpComposite, ItsTitleOptionsAndPrinterSettingsSurviveAComponentStream) {
+    TOwned<TRpCompositeReport> C = NewOwned<TRpCompositeReport>(nullptr);
+    C->SetName(u"Composite1"_s);
+    C->SetReportTitle(u"Табель за месяц"_s);
+    C->Options = {LastPageFooter, Compression};
+    C->PrinterSettings()->SetFirstPage(2);
+    C->PrinterSettings()->SetLastPage(5);
+    TOwned<TMemoryStream> M = NewOwned<TMemoryStream>();
+    WriteComponentToStream(M.get(), C.get());
+    TOwned<TRpCompositeReport> Q = NewOwned<TRpCompositeReport>(nullptr);
+    M->SetPosition(0);
+    ReadComponentFromStream(M.get(), Q.get());
+    EXPECT_EQ(Q->ReportTitle(), u"Табель за месяц"_s);
+    EXPECT_TRUE(Q->Options == (TRpReportOptions{LastPageFooter, Compression}));
+    EXPECT_EQ(Q->PrinterSettings()->FirstPage(), 2);
+    EXPECT_EQ(Q->PrinterSettings()->LastPage(), 5);
+    EXPECT_EQ(Q->PrinterSettings()->MemoryLimit(), 250000);
+    EXPECT_EQ(Q->PageCount(), 0);
 }

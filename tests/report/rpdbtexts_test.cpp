@@ -369,4 +369,35 @@ TEST(RpDBText, ExpandedHeightFollowsTheRecord) {
     T->Unprepare();
 }
 
+// Right to left, a text field's alignment turns to the other side while a number or a date keeps
+// its own, also a 64-bit whole number.
+TEST(RpDBText, RightToLeftTurnsTheAlignmentOfTextsOnly) {
+    DataFixture Fx;
+    const struct {
+        const char* Field;
+        bool Turned;
+    } Cases[] = {{"I", false}, {"BIG", false}, {"F", false}, {"D", false}, {"S", true}, {"OK", true}};
+    for (const auto& C : Cases) {
+        auto* T = Fx.Add<TRpDBText>("T1");
+        T->SetAutoSize(false);
+        T->Size()->SetLeft(0);
+        T->Size()->SetWidth(1000);
+        T->Size()->SetHeight(100);
+        T->SetDataSet(Fx.Data);
+        T->SetDataField(QString::fromLatin1(C.Field));
+        T->SetBiDiMode(bdRightToLeft);
+        Fx.Report->Pages.clear();
+        Fx.Report->BeginDocument();
+        T->Prepare();
+        T->Print(0, 0);
+        const int Middle = Fx.Report->Printer()->XPos(500);
+        Fx.Report->EndDocument();
+        T->Unprepare();
+        const auto Texts = Fx.Report->PageTexts(0);
+        ASSERT_EQ(Texts.size(), 1u) << C.Field;
+        EXPECT_EQ(Texts[0].Reference.X > Middle, C.Turned) << C.Field;
+        T->Free();
+    }
+}
+
 }  // namespace

@@ -277,4 +277,89 @@ TEST(RpDesignSurface, TheZoomReachesThePageTheBandsAndTheirPrintables) {
     }
 }
 
+// An opaque label fills its box with its colour and shows its frame over the fill on every side.
+TEST(RpDesignSurface, AnOpaqueLabelShowsItsFrameOverItsColour) {
+    DesignFixture F;
+    TRpBand* Band = F.Report->CreateBand(rbDetail);
+    Band->SetNativeHeight(254);
+    auto* Label = New<TRpLabel>(F.Root.get());
+    Label->SetParent(Band);
+    Label->SetAutoSize(false);
+    Label->Size()->SetUnits(Native);
+    Label->Size()->SetLeft(100);
+    Label->Size()->SetTop(50);
+    Label->Size()->SetWidth(600);
+    Label->Size()->SetHeight(150);
+    Label->SetCaption(u"Итого"_s);
+    Label->SetColor(TColor(0x00FFFF));
+    Label->Frame()->SetColor(TColor(0xFF0000));
+    for (int Side = 0; Side < 4; ++Side) Label->Frame()->SetSide(Side, true);
+    const QImage I = DesignFixture::Grab(Label, u"label_opaque_frame"_s);
+    const int W = Label->Width(), H = Label->Height();
+    const QRgb Frame = Rgb(TColor(0xFF0000)), Fill = Rgb(TColor(0x00FFFF));
+    EXPECT_EQ(I.pixel(W / 2, 0), Frame) << "top";
+    EXPECT_EQ(I.pixel(W / 2, H - 2), Frame) << "bottom";
+    EXPECT_EQ(I.pixel(0, H / 2), Frame) << "left";
+    EXPECT_EQ(I.pixel(W - 2, H / 2), Frame) << "right";
+    EXPECT_EQ(I.pixel(W - 10, H / 2), Fill);
+}
+
+// At any zoom an auto-sized label is as wide as the text it shows, inside its frame when it has
+// one: its ink is the ink of the same text in a box wide enough for it.
+TEST(RpDesignSurface, AnAutoSizedLabelShowsItsWholeTextAtEveryZoom) {
+    DesignFixture F;
+    TRpBand* Band = F.Report->CreateBand(rbDetail);
+    Band->SetNativeHeight(800);
+    auto Add = [&](bool AutoSize, int Top, int Frame) {
+        auto* L = New<TRpLabel>(F.Root.get());
+        L->SetParent(Band);
+        L->SetAutoSize(AutoSize);
+        L->Size()->SetUnits(Native);
+        L->Size()->SetLeft(0);
+        L->Size()->SetTop(Top);
+        L->Size()->SetWidth(1500);
+        L->Size()->SetHeight(100);
+        L->Font()->SetSize(10);
+        if (Frame > 0) {
+            // a light frame, which counts as no ink
+            L->Frame()->SetWidth(Frame);
+            L->Frame()->SetColor(TColor(0xC0FFC0));
+            L->Frame()->SetDrawLeft(true);
+            L->Frame()->SetDrawRight(true);
+        }
+        return L;
+    };
+    // The ink of the rows between the corner ticks, left of the fitted box's last column.
+    auto Ink = [](const QImage& I, int Width, int Height) {
+        int N = 0;
+        for (int y = 4; y < Height - 4; ++y)
+            for (int x = 1; x < Width - 1; ++x)
+                if (qGray(I.pixel(x, y)) < 0x80) ++N;
+        return N;
+    };
+    for (int Frame : {0, 2}) {
+        TRpLabel* Fitted = Add(true, 400 * (Frame > 0), Frame);
+        TRpLabel* Wide = Add(false, 400 * (Frame > 0) + 200, Frame);
+        for (const char* Text : {"Итого W", "Смена №1", "Выработка, %"}) {
+            F.Report->SetZoom(100);
+            Fitted->SetCaption(QString::fromUtf8(Text));
+            Wide->SetCaption(QString::fromUtf8(Text));
+            // the designer zooms a layout whose texts are set already
+            for (int Zoom : {150, 200, 300, 100}) {
+                F.Report->SetZoom(Zoom);
+                Wide->SetHeight(Fitted->Height());
+                const QString Shot = u"label_autosize_%1_%2"_s.arg(Frame).arg(Zoom);
+                // its first painting at the new zoom fits the text again; the picture is the next one
+                DesignFixture::Grab(Fitted, Shot);
+                const QImage A = DesignFixture::Grab(Fitted, Shot);
+                const QImage B = DesignFixture::Grab(Wide, Shot + u"_wide"_s);
+                const int W = Fitted->Width(), H = Fitted->Height();
+                ASSERT_GT(Ink(A, W, H), 0) << Text << " " << Zoom;
+                EXPECT_EQ(Ink(A, W, H), Ink(B, B.width() - 1, H))
+                    << Text << " at zoom " << Zoom << ", frame " << Frame;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -262,6 +262,32 @@ TEST(RpLabelLayout, ExpandedHeightCountsFormattedLines) {
     EXPECT_EQ(H, 3 * 24);
 }
 
+// A label read back keeps the caption it was written with: an empty one stays empty, and a
+// caption that is the name stays the name.
+TEST(RpLabelLayout, AStreamedLabelKeepsItsCaptionEvenAnEmptyOne) {
+    for (const char* Caption : {"", "Caption1", "Итого"}) {
+        TPrintableFixture F;
+        auto* P = F.Add<TRpLabel>("Caption1");
+        P->SetCaption(QString::fromUtf8(Caption));
+        TOwned<TMemoryStream> M = NewOwned<TMemoryStream>();
+        WriteComponentToStream(M.get(), P);
+        TOwned<TRpLabel> Q = NewOwned<TRpLabel>(nullptr);
+        M->SetPosition(0);
+        ReadComponentFromStream(M.get(), Q.get());
+        EXPECT_EQ(Q->Name(), QStringLiteral("Caption1"));
+        EXPECT_EQ(Q->Caption(), QString::fromUtf8(Caption)) << Caption;
+    }
+    // A memo keeps no caption: read back without lines it shows its name as before.
+    TPrintableFixture F;
+    auto* M = F.Add<TRpMemo>("Memo1");
+    TOwned<TMemoryStream> S = NewOwned<TMemoryStream>();
+    WriteComponentToStream(S.get(), M);
+    TOwned<TRpMemo> Q = NewOwned<TRpMemo>(nullptr);
+    S->SetPosition(0);
+    ReadComponentFromStream(S.get(), Q.get());
+    EXPECT_EQ(Q->Caption(), QStringLiteral("Memo1"));
+}
+
 TEST(RpLabelLayout, NameBecomesCaptionUntilCaptionIsSet) {
     TOwned<TRpLabel> L = NewOwned<TRpLabel>(nullptr);
     L->SetName(QStringLiteral("RpLabel1"));
