@@ -444,12 +444,13 @@ struct Limit {
     }
     void Put(const Column& C, int Top, const String& S) {
         const int W = Measure(S);
-        // The engine lays a text's box out in whole screen pixels: the text is placed by its
-        // column's left edge, or its left edge and width, each taken to the pixel (and back to
-        // tenths of a millimetre).
+        // The engine lays a text's box out in whole screen pixels: a text aligned right is placed
+        // by its column's left edge and width, each taken to the pixel (and back to tenths of a
+        // millimetre), as its fitted box moves with each record; one aligned left keeps its
+        // column's left edge as it was given (its box's left stays on the pixel it shows).
         auto Snap = [](int V) { return double(std::lround(V * 96.0 / 254)) * 254 / 96; };
         Current.push_back({C.Right ? C.Left + C.Width - W : C.Left, Top, S,
-                           C.Right ? Snap(C.Left) + Snap(C.Width) : Snap(C.Left)});
+                           C.Right ? Snap(C.Left) + Snap(C.Width) : double(C.Left)});
     }
     void Header() { Put({0, 1900, false}, Y, QStringLiteral("Выработка по участкам")), Y += BandH; }
     void Footer() {
