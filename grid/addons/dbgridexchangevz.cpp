@@ -327,6 +327,22 @@ bool TDBGridExchangeVz::PrefersEditText(int Col) const {
            DBGridVzCenter()->PreferEditFormatForNumberFields;
 }
 
+bool TDBGridExchangeVz::ValueAsText(int Row, int Col, String& Text) const {
+    TColumnVz* Column = FCols.Items(Col);
+    TField* Field = Column->Field();
+    if (!Field) return false;
+    if (Field->OnGetText) {
+        GoToRow(Row);
+        Text = Field->Text();
+        return true;
+    }
+    if (Column->GetBarType() == ctKeyPickList) {  // the field holds the key, the grid shows its text
+        Text = DisplayText(Row, Col);
+        return true;
+    }
+    return false;
+}
+
 bool TDBGridExchangeVz::FooterShowsValue(int FooterRow, int Col) const {
     switch (FCols.Items(Col)->UsedFooter(FooterRow)->ValueType()) {
         case fvtSum: case fvtAvg: case fvtCount: case fvtFieldValue: return true;

@@ -55,6 +55,7 @@ public:
     bool Flat() const override;
     String EditText(int Row, int Col) const override;
     bool PrefersEditText(int Col) const override;
+    bool ValueAsText(int Row, int Col, String& Text) const override;
     bool FooterShowsValue(int FooterRow, int Col) const override;
 
     bool BeginRecord() override;

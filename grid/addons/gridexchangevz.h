@@ -77,6 +77,10 @@ public:
     // instead of the display text (a number column while the grids prefer the edit format).
     virtual String EditText(int Row, int Col) const { return DisplayText(Row, Col); }
     virtual bool PrefersEditText(int Col) const { return false; }
+    // A cell whose value would mislead outside the grid, as the text that stands for it: a field
+    // with a text handler of its own gives its text, a key pick-list column the text it shows for
+    // the key. False for a cell whose value speaks for itself.
+    virtual bool ValueAsText(int Row, int Col, String& Text) const { return false; }
     // Whether a footer cell shows a value (a sum, average, count or field value) rather than a
     // fixed text.
     virtual bool FooterShowsValue(int FooterRow, int Col) const { return false; }

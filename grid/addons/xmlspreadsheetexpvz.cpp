@@ -160,7 +160,9 @@ void TDBGridVzExportAsXMLSpreadsheet::ExportDataCell(int Row, int Col) {
     String Text = FSource->DisplayText(Row, Col);
     String CellValue, CellType = u"String"_S;
     bool IsDate = false;
-    if (FOptions.Contains(xmlssDataAsEditTextVz) && !VarIsNull(FSource->Value(Row, Col))) {
+    if (FSource->ValueAsText(Row, Col, CellValue)) {
+        // a key or a value its field's own handler turns into text: the text, as the grid shows it
+    } else if (FOptions.Contains(xmlssDataAsEditTextVz) && !VarIsNull(FSource->Value(Row, Col))) {
         CellValue = FSource->EditText(Row, Col);
     } else if (FOptions.Contains(xmlssDataAsDisplayTextVz) || FOptions.Contains(xmlssDataAsEditTextVz)) {
         CellValue = Text;
