@@ -336,7 +336,9 @@ bool TDBGridExchangeVz::ValueAsText(int Row, int Col, String& Text) const {
         Text = Field->Text();
         return true;
     }
-    if (Column->GetBarType() == ctKeyPickList) {  // the field holds the key, the grid shows its text
+    // the field holds a key, the grid shows the text listed for it (a lookup field holds the text
+    // itself)
+    if (Column->GetBarType() == ctKeyPickList || (ActiveLookupOf(Column) && !Field->Lookup())) {
         Text = DisplayText(Row, Col);
         return true;
     }

@@ -659,6 +659,31 @@ TEST_F(DBGridExchange, WorkbookCellsOfKeysAndHandledFieldsHoldTheirTexts) {
         EXPECT_FALSE(X.contains(Cell("Number", Bare))) << Bare.toStdString();
     EXPECT_TRUE(X.contains(Cell("DateTime", u"2026-03-01T00:00:00.000"_S)));
     EXPECT_TRUE(X.contains(Cell("String", u"Петров-1 Ω"_S)));
+
+    // a column that looks its key up in a list of its own shows, and exports, the list's text
+    auto* Shops = New<TMemTableVz>(Form);
+    Shops->FieldDefs()->Add(u"Code"_S, ftInteger);
+    Shops->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    Shops->CreateDataSet();
+    Shops->AppendRecord({Variant(7), Variant(u"Цех №7"_S)});
+    auto* Workers = New<TMemTableVz>(Form);
+    Workers->FieldDefs()->Add(u"Shop"_S, ftInteger);
+    Workers->CreateDataSet();
+    Workers->AppendRecord({Variant(7)});
+    TDBGridVz* Grid = MakeGrid(Workers);
+    TColumnVz* Shop = Grid->Columns()->Items(0);
+    Shop->LookupParams()->SetKeyFieldNames(u"Shop"_S);
+    Shop->LookupParams()->SetLookupKeyFieldNames(u"Code"_S);
+    Shop->LookupParams()->SetLookupDisplayFieldName(u"Title"_S);
+    Shop->LookupParams()->SetLookupDataSet(Shops);
+    ASSERT_TRUE(Shop->LookupParams()->LookupActive());
+    ASSERT_EQ(Shop->DisplayText(), u"Цех №7"_S);
+    TBytesStream Looked;
+    ExportGridToStream(NewOwned<TDBGridVzExportAsXMLSpreadsheet>().get(), Grid, &Looked, true);
+    const String L = String::fromUtf8(
+        QByteArray(reinterpret_cast<const char*>(Looked.Bytes().data()), qsizetype(Looked.Bytes().size())));
+    EXPECT_TRUE(L.contains(Cell("String", u"Цех №7"_S))) << L.toStdString();
+    EXPECT_FALSE(L.contains(Cell("Number", u"7"_S)));
 }
 
 TEST_F(DBGridExchange, DecimalsTravelAsNumbers) {
