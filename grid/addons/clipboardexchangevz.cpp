@@ -228,17 +228,12 @@ void DeleteGridSelection(TCustomDBGridVz* Grid, bool ForWholeGrid) {
     Grid->SaveBookmark();
     TControlsHeld Held(DataSet);
     switch (Kind) {
-        case gstRecordBookmarks: {
-            std::vector<TBookmark> Rows;
-            for (int I = 0; I < Sel->Rows()->Count(); ++I) Rows.push_back(Sel->Rows()->Items(I));
-            for (auto It = Rows.rbegin(); It != Rows.rend(); ++It) {
-                if (!DataSet->BookmarkValid(*It)) continue;
-                DataSet->GotoBookmark(*It);
-                DataSet->Delete();
-            }
+        case gstRecordBookmarks:
+            // the marked records go as one change where the data set deletes together (one
+            // transaction: a refusal leaves every record and its mark), else from the last to the first
+            Sel->Rows()->Delete();
             Sel->Clear();
             break;
-        }
         case gstRectangle:
         case gstColumns: {
             TColumnsVzList Columns;
@@ -268,6 +263,12 @@ void DeleteGridSelection(TCustomDBGridVz* Grid, bool ForWholeGrid) {
             break;
         }
         case gstAll:
+            if (auto* Batch = dynamic_cast<IBatchDeleteVz*>(DataSet)) {
+                // every record in one change: a refusal leaves them all
+                std::vector<TBookmark> Rows;
+                for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) Rows.push_back(DataSet->Bookmark());
+                Batch->DeleteBookmarkedRecords(Rows);
+            }
             DataSet->First();
             while (!DataSet->IsEmpty()) DataSet->Delete();
             // Records added later are not chosen by a selection of the records that went.

@@ -356,8 +356,9 @@ void TDBGridVzNavigatorPanel::NavBtnClick(TNavigateBtnVz Index) {
                     DeleteGridSelection(FGrid, false);
                     break;
                 }
+                // only an OK deletes: a box closed without an answer keeps the record
                 if (CheckConfirmDelete() &&
-                    MessageDlg(u"Delete record?"_S, mtConfirmation, {mbOK, mbCancel}, 0) == mrCancel)
+                    MessageDlg(u"Delete record?"_S, mtConfirmation, {mbOK, mbCancel}, 0) != mrOk)
                     break;
                 ds->Delete();
                 break;

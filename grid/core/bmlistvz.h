@@ -17,7 +17,7 @@ public:
     virtual void DeleteBookmarkedRecords(const std::vector<TBookmark>& Bookmarks) = 0;
 
 protected:
-    ~IBatchDeleteVz() = default;
+    virtual ~IBatchDeleteVz();
 };
 
 // <0, 0, >0 as the item at Index1 sorts before, with or after the one at Index2.

@@ -639,6 +639,57 @@ TEST_F(DBGridExchange, WholeGridColumnsAndCopyReachTheEndOfATableStillReading) {
 
 // A decimal (what a server's numeric becomes) leaves the grid as a number: a "Number" cell with a
 // point in the workbook and a float in the binary format, which the binary import reads back.
+// A cell whose value is a key, or which its field's own handler turns into text, goes into a
+// workbook as the text the grid shows for it: a key pick-list column as its listed text, a field
+// with a text handler as its text; other columns keep their typed values.
+TEST_F(DBGridExchange, WorkbookCellsOfKeysAndHandledFieldsHoldTheirTexts) {
+    TColumnVz* Qty = SourceGrid->Columns()->Items(3);
+    for (const char16_t* T : {u"ноль", u"сто", u"двести"}) Qty->PickList()->Add(String::fromUtf16(T));
+    for (const char16_t* K : {u"0", u"100", u"200"}) Qty->KeyList()->Add(String::fromUtf16(K));
+    ASSERT_EQ(Qty->GetBarType(), ctKeyPickList);
+    Source->FieldByName(u"Sum"_S)->OnGetText = [](TField* F, String& Text, bool) {
+        Text = F->IsNull() ? u"нет"_S : u"руб. "_S + F->AsString();
+    };
+    TBytesStream Bytes;
+    ExportGridToStream(NewOwned<TDBGridVzExportAsXMLSpreadsheet>().get(), SourceGrid, &Bytes, true);
+    const String X = String::fromUtf8(
+        QByteArray(reinterpret_cast<const char*>(Bytes.Bytes().data()), qsizetype(Bytes.Bytes().size())));
+    auto Cell = [](const char* Type, const String& Text) {
+        return u"<Data ss:Type=\""_S + String::fromLatin1(Type) + u"\">"_S + Text + u"</Data>"_S;
+    };
+    for (const String& Shown : {u"ноль"_S, u"сто"_S, u"двести"_S, u"руб. 1234,5"_S, u"нет"_S, u"руб. 1236,5"_S})
+        EXPECT_TRUE(X.contains(Cell("String", Shown))) << Shown.toStdString() << "\n" << X.toStdString();
+    for (const String& Bare : {u"0"_S, u"100"_S, u"200"_S, u"1234.5"_S})
+        EXPECT_FALSE(X.contains(Cell("Number", Bare))) << Bare.toStdString();
+    EXPECT_TRUE(X.contains(Cell("DateTime", u"2026-03-01T00:00:00.000"_S)));
+    EXPECT_TRUE(X.contains(Cell("String", u"Петров-1 Ω"_S)));
+
+    // a column that looks its key up in a list of its own shows, and exports, the list's text
+    auto* Shops = New<TMemTableVz>(Form);
+    Shops->FieldDefs()->Add(u"Code"_S, ftInteger);
+    Shops->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    Shops->CreateDataSet();
+    Shops->AppendRecord({Variant(7), Variant(u"Цех №7"_S)});
+    auto* Workers = New<TMemTableVz>(Form);
+    Workers->FieldDefs()->Add(u"Shop"_S, ftInteger);
+    Workers->CreateDataSet();
+    Workers->AppendRecord({Variant(7)});
+    TDBGridVz* Grid = MakeGrid(Workers);
+    TColumnVz* Shop = Grid->Columns()->Items(0);
+    Shop->LookupParams()->SetKeyFieldNames(u"Shop"_S);
+    Shop->LookupParams()->SetLookupKeyFieldNames(u"Code"_S);
+    Shop->LookupParams()->SetLookupDisplayFieldName(u"Title"_S);
+    Shop->LookupParams()->SetLookupDataSet(Shops);
+    ASSERT_TRUE(Shop->LookupParams()->LookupActive());
+    ASSERT_EQ(Shop->DisplayText(), u"Цех №7"_S);
+    TBytesStream Looked;
+    ExportGridToStream(NewOwned<TDBGridVzExportAsXMLSpreadsheet>().get(), Grid, &Looked, true);
+    const String L = String::fromUtf8(
+        QByteArray(reinterpret_cast<const char*>(Looked.Bytes().data()), qsizetype(Looked.Bytes().size())));
+    EXPECT_TRUE(L.contains(Cell("String", u"Цех №7"_S))) << L.toStdString();
+    EXPECT_FALSE(L.contains(Cell("Number", u"7"_S)));
+}
+
 TEST_F(DBGridExchange, DecimalsTravelAsNumbers) {
     auto MakeDecimals = [&](std::initializer_list<Variant> Values) {
         auto* T = New<TMemTableVz>(Form);

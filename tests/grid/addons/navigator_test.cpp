@@ -275,6 +275,7 @@ TEST_F(Navigator, DeleteTakesTheMarkedRecordsAfterTheirQuestion) {
         std::vector<int> Left;
     } Cases[] = {
         {"current record, cancelled", {}, true, mrCancel, u"Delete record?"_S, {1, 2, 3, 4, 5, 6}},
+        {"current record, box closed unanswered", {}, true, mrNone, u"Delete record?"_S, {1, 2, 3, 4, 5, 6}},
         {"current record", {}, true, mrOk, u"Delete record?"_S, {1, 3, 4, 5, 6}},
         {"marked records, cancelled", {1, 3, 6}, true, mrCancel, many, {1, 2, 3, 4, 5, 6}},
         {"marked records", {1, 3, 6}, true, mrOk, many, {2, 4, 5}},
