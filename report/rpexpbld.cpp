@@ -247,7 +247,14 @@ void TRpExpressionBuilder::DoClose(TCloseAction& Action) {
 void TRpExpressionBuilder::FillLists() {
     // Datasets of the form and of the data modules; the first is chosen.
     AvailableDatasets->Items()->Clear();
+    FOfferedDatasets.clear();
     RpFormDatasets(FDatasetForm, AvailableDatasets->Items());
+    TStrings* Offered = AvailableDatasets->Items();
+    FOfferedDatasets.reserve(size_t(Offered->Count()));
+    for (int i = 0; i < Offered->Count(); ++i) {
+        FOfferedDatasets.emplace_back(static_cast<TDataSet*>(Offered->Objects(i)));
+        Offered->SetObjects(i, nullptr);
+    }
     AvailableFields->Items()->Clear();
     if (AvailableDatasets->Items()->Count() > 0) {
         AvailableDatasets->SetItemIndex(0);
@@ -269,11 +276,13 @@ void TRpExpressionBuilder::FillLists() {
     }
 }
 
+TDataSet* TRpExpressionBuilder::OfferedDataset(int Index) const {
+    return Index >= 0 && Index < int(FOfferedDatasets.size()) ? FOfferedDatasets[size_t(Index)].Get() : nullptr;
+}
+
 void TRpExpressionBuilder::DatasetChosen(TObject*) {
     AvailableFields->Items()->Clear();
-    const int i = AvailableDatasets->ItemIndex();
-    if (i < 0) return;
-    auto D = static_cast<TDataSet*>(AvailableDatasets->Items()->Objects(i));
+    TDataSet* D = OfferedDataset(AvailableDatasets->ItemIndex());
     if (!D) return;
     if (D->FieldCount() > 0)
         D->GetFieldNames(AvailableFields->Items());
@@ -457,7 +466,7 @@ String TRpExpressionBuilder::ValidationMessage() {
         TOwned<TRpEvaluator> E = NewOwned<TRpEvaluator>();
         TOwned<TRpDataSetList> Sets = NewOwned<TRpDataSetList>();
         for (int i = 0; i < AvailableDatasets->Items()->Count(); ++i)
-            if (auto D = static_cast<TDataSet*>(AvailableDatasets->Items()->Objects(i))) Sets->Add(D);
+            if (TDataSet* D = OfferedDataset(i)) Sets->Add(D);
         E->SetDataSets(Sets.get());
         E->SetEnvironment(FLocalEnvironment);
         try {

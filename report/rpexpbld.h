@@ -44,13 +44,15 @@ protected:
 public:
     void AfterConstruction() override;
 
-    TComponent* DatasetForm() const { return FDatasetForm; }
+    TComponent* DatasetForm() const { return FDatasetForm.Get(); }
     void SetDatasetForm(TComponent* Value) { FDatasetForm = Value; }
     TRpEvEnvironment* LocalEnvironment() const { return FLocalEnvironment; }
     void SetLocalEnvironment(TRpEvEnvironment* Value) { FLocalEnvironment = Value; }
 
     // Fills the dataset and variable lists (every activation does).
     void FillLists();
+    // The dataset listed at Index of AvailableDatasets; nullptr once it is freed.
+    TDataSet* OfferedDataset(int Index) const;
     // Replaces the selection of Expr by Text, puts the caret after it and focuses Expr.
     void InsertText(const String& Text);
     // The message validation shows for the current expression.
@@ -134,8 +136,11 @@ private:
     void ArgumentBuilderClick(int Index, const String& Function);
     void FormKey(Word Key);
 
-    TComponent* FDatasetForm = nullptr;
+    TWeakRef<TComponent> FDatasetForm;
     TRpEvEnvironment* FLocalEnvironment = nullptr;
+    // The datasets of AvailableDatasets, item for item: the form or a data module may free one
+    // while the builder is open.
+    std::vector<TWeakRef<TDataSet>> FOfferedDatasets;
 };
 
 // Runs the builder. With a parent window the builder is shown in its place (over its top-left

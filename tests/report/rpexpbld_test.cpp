@@ -216,6 +216,35 @@ TEST(RpExpressionBuilder, ValidationShowsTheResultOrTheError) {
     EXPECT_FALSE(F.Local->Prepared());
 }
 
+// The builder stays open in its own message loop while the program goes on: the dataset form or one
+// of its datasets may be freed under it. What is gone is no longer offered or read.
+TEST(RpExpressionBuilder, ADatasetOrTheDatasetFormFreedWhileTheBuilderIsOpenIsNoLongerRead) {
+    BuilderFixture F;
+    String Expr = u"RATE*2"_s;
+    const bool Ok = F.Run(Expr, [&](TRpExpressionBuilder* B) {
+        const int Orders = IndexOf(B->AvailableDatasets, u"Orders"_s);
+        ASSERT_GE(Orders, 0);
+        EXPECT_EQ(B->OfferedDataset(Orders), F.Data);
+        F.Data->Free();
+        F.Data = nullptr;
+        EXPECT_EQ(B->OfferedDataset(Orders), nullptr);
+        // choosing it lists no fields; validation compiles without it
+        B->AvailableDatasets->SetItemIndex(Orders);
+        B->AvailableDatasets->OnClick(B->AvailableDatasets);
+        EXPECT_EQ(B->AvailableFields->Items()->Count(), 0);
+        EXPECT_EQ(B->ValidationMessage(), u"There are no errors. The result is : 24"_s);
+        // the form itself freed: the lists filled again (as every activation does) leave it out
+        F.DataForm.reset();
+        EXPECT_EQ(B->DatasetForm(), nullptr);
+        B->FillLists();
+        EXPECT_LT(IndexOf(B->AvailableDatasets, u"Orders"_s), 0);
+        EXPECT_EQ(B->AvailableVariables->Items()->Strings(0), u"RATE"_s);
+        Click(B->OK);
+    });
+    EXPECT_TRUE(Ok);
+    EXPECT_EQ(Expr, u"RATE*2"_s);
+}
+
 TEST(RpExpressionBuilder, OkReturnsTheExpressionOnOneLineAndCancelEmptiesIt) {
     EXPECT_EQ(StripLineBreaks(u"1+\r\n2"_s), u"1+2"_s);
     EXPECT_EQ(StripLineBreaks(u"A\rB\nC\r\n"_s), u"ABC"_s);
