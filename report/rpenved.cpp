@@ -125,7 +125,20 @@ void TRpEnvironmentEditor::EditClick(TObject*) {
     if (!E || Row < 1 || Row - 1 >= E->Count()) return;
     TRpEvEmbeddedFunction* F = E->EmbeddedFunction(Row - 1);
     String Text = F ? F->Expression() : String();
-    if (RunExpressionBuilder(E->Strings(Row - 1), Text, this, Environment, this)) GridSetEditText(UDFGrid, 1, Row, Text);
+    // The builder runs a message loop of its own, in which the entries may change ("Modify
+    // variables" opens an editor on this same environment): the expression goes to the entry it
+    // was built for, found again by itself or else by its name, and to none when it is gone.
+    const std::shared_ptr<TRpEvEmbeddedFunction*> Entry = F ? F->Handle() : nullptr;
+    const String EntryName = E->Strings(Row - 1);
+    if (!RunExpressionBuilder(EntryName, Text, this, Environment, this)) return;
+    if (ComponentState().Contains(csDestroying)) return;
+    int Index = -1;
+    if (Entry && *Entry)
+        for (int i = 0; i < E->Count() && Index < 0; ++i)
+            if (E->EmbeddedFunction(i) == *Entry) Index = i;
+    if (Index < 0) Index = E->IndexOf(EntryName);
+    PopulateGrid();
+    if (Index >= 0) GridSetEditText(UDFGrid, 1, Index + 1, Text);
 }
 
 void TRpEnvironmentEditor::DeleteClick(TObject*) {

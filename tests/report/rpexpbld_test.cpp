@@ -341,6 +341,66 @@ TEST(RpEnvironmentEditor, AddsRenamesAndDeletesNamedExpressionsThatAReportThenEv
     EXPECT_TRUE(Texts.contains(u"42"_s)) << Texts.join(u',').toStdString();
 }
 
+// The builder of "&Edit" runs its own message loop, and its "&Modify variables" opens an editor on
+// the same environment: an entry deleted there moves the rows. The built expression still goes to
+// the entry it was built for, and to none when that entry itself is gone.
+TEST(RpEnvironmentEditor, AnEditGoesToItsEntryAfterTheEntriesChangedUnderTheBuilder) {
+    TScriptedResponder Responder;
+    TResponderScope Scope(&Responder);
+    TOwned<TRpEvEnvironment> Env = NewOwned<TRpEvEnvironment>();
+    Env->AddFunction(u"A"_s, u"1"_s);
+    Env->AddFunction(u"B"_s, u"2"_s);
+    Env->AddFunction(u"C"_s, u"3"_s);
+    // Runs the inner builder of "&Edit" for the entry Name: deletes the entry Doomed in the editor
+    // that "&Modify variables" opens, then answers Expression.
+    auto EditWhileDeleting = [&](TRpEnvironmentEditor* Outer, const String& Name, const String& Doomed,
+                                 const String& Expression) {
+        Outer->UDFGrid->SetRow(Env->IndexOf(Name) + 1);
+        Later([&, Doomed, Expression] {
+            TRpExpressionBuilder* Inner = nullptr;
+            for (int i = 0; i < Screen->FormCount(); ++i)
+                if (auto X = dynamic_cast<TRpExpressionBuilder*>(Screen->Forms(i)); X && X->Visible()) Inner = X;
+            if (!Inner) {
+                ADD_FAILURE() << "no builder";
+                return;
+            }
+            Responder.AnswerModal([&, Doomed](TCustomForm* Form) {
+                auto Nested = static_cast<TRpEnvironmentEditor*>(Form);
+                Nested->UDFGrid->SetRow(Env->IndexOf(Doomed) + 1);
+                Click(Nested->DeleteBtn);
+                Click(Nested->VariableOKBtn);
+            });
+            // "&Modify variables" sits on the variable panel
+            Later([Inner] {
+                Click(Inner->ModifyVariables);
+                Click(Inner->VariableCancelBtn);
+            });
+            Click(Inner->InsertVariableBtn);
+            Inner->Expr->SetText(Expression);
+            Click(Inner->OK);
+        });
+        Click(Outer->EditBtn);
+    };
+    Responder.AnswerModal([&](TCustomForm* Form) {
+        auto E = static_cast<TRpEnvironmentEditor*>(Form);
+        // an entry above the edited one goes: the edit still reaches C, and B keeps its own
+        EditWhileDeleting(E, u"C"_s, u"A"_s, u"30"_s);
+        ASSERT_EQ(Env->Count(), 2);
+        EXPECT_EQ(Env->EmbeddedFunction(Env->IndexOf(u"B"_s))->Expression(), u"2"_s);
+        EXPECT_EQ(Env->EmbeddedFunction(Env->IndexOf(u"C"_s))->Expression(), u"30"_s);
+        EXPECT_EQ(E->UDFGrid->Cells(0, 1), u"B"_s);
+        EXPECT_EQ(E->UDFGrid->Cells(1, 2), u"30"_s);
+        // the edited entry itself goes: the edit lands nowhere
+        EditWhileDeleting(E, u"B"_s, u"B"_s, u"99"_s);
+        ASSERT_EQ(Env->Count(), 1);
+        EXPECT_EQ(Env->Strings(0), u"C"_s);
+        EXPECT_EQ(Env->EmbeddedFunction(0)->Expression(), u"30"_s);
+        Click(E->VariableOKBtn);
+    });
+    EditEnvironment(Env.get(), true);
+    EXPECT_EQ(Responder.CallCount(), 3);
+}
+
 TEST(RpEnvironmentEditor, WithoutAnEnvironmentOnlyTheGlobalEntriesShow) {
     TScriptedResponder Responder;
     TResponderScope Scope(&Responder);
