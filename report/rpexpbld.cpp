@@ -229,6 +229,9 @@ void TRpExpressionBuilder::ShowPage(TPanel* Page) {
 }
 
 void TRpExpressionBuilder::WaitFor(const int& Result) {
+    // A key that ended an earlier panel's wait is spent: a modal builder stays open after it, and
+    // its next panel waits for its own answer.
+    Cancelled = false;
     while (Result == 0 && !Cancelled && !Application->Terminated()) Application->HandleMessage();
 }
 

@@ -174,7 +174,7 @@ TEST(RpExpressionBuilder, AnArgumentsOwnBuilderRunsInPlaceAndItsResultFillsTheAr
     EXPECT_EQ(Expr, u"UPPER('a'+'b')"_s);
 }
 
-TEST(RpExpressionBuilder, EscapeOnTheWindowEndsAPanelsWaitWithNothingInserted) {
+TEST(RpExpressionBuilder, EscapeOnTheWindowEndsAPanelsWaitWithNothingInsertedAndTheNextPanelWaitsAgain) {
     BuilderFixture F;
     String Expr = u"1"_s;
     EXPECT_TRUE(F.Run(Expr, [](TRpExpressionBuilder* B) {
@@ -182,9 +182,15 @@ TEST(RpExpressionBuilder, EscapeOnTheWindowEndsAPanelsWaitWithNothingInserted) {
         Click(B->InsertVariableBtn);
         EXPECT_TRUE(B->Cancelled);
         EXPECT_TRUE(B->MainPage->Visible());
+        EXPECT_EQ(B->Expr->Text(), u"1"_s);
+        // the builder stays open, and its next panel waits for its own answer again
+        Later([B] { Click(B->VariableOKBtn); });
+        Click(B->InsertVariableBtn);
+        EXPECT_FALSE(B->Cancelled);
+        EXPECT_EQ(B->Expr->Text(), u"RATE"_s);  // the whole text was selected
         Click(B->OK);
     }));
-    EXPECT_EQ(Expr, u"1"_s);
+    EXPECT_EQ(Expr, u"RATE"_s);
 }
 
 TEST(RpExpressionBuilder, ValidationShowsTheResultOrTheError) {
