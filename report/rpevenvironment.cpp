@@ -7,6 +7,7 @@
 // ---- TRpEvEnvironment -------------------------------------------------------------------------
 
 TRpEvEnvironment::~TRpEvEnvironment() {
+    *FHandle = nullptr;
     // The entries' evaluators may name this environment as their shared one: it takes no more
     // prepare or unprepare requests from them.
     FDestroying = true;

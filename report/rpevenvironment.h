@@ -63,6 +63,10 @@ public:
     // The entry's expression object (nullptr when the entry has none).
     TRpEvEmbeddedFunction* EmbeddedFunction(int Index) const;
 
+    // What a holder that does not own the environment keeps beyond the current call: it holds the
+    // environment while it lives and nullptr from its destruction on.
+    const std::shared_ptr<TRpEvEnvironment*>& Handle() const { return FHandle; }
+
     // Given to the evaluators of the entries when they are prepared (the shared environment,
     // function library and separator they compile against; empty: the process-wide ones).
     const TRpEvContext& Context() const { return FContext; }
@@ -71,6 +75,7 @@ public:
 private:
     void PrepareEntry(TRpEvEmbeddedFunction* F);
 
+    std::shared_ptr<TRpEvEnvironment*> FHandle = std::make_shared<TRpEvEnvironment*>(this);
     Integer PrepareCount = 0;
     TRpDataSetList* OwnDataSets = nullptr;
     TRpDataSetList* FDatasets = nullptr;

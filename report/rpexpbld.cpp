@@ -266,8 +266,8 @@ void TRpExpressionBuilder::FillLists() {
     // Variables: the local environment's names, then the global one's.
     AvailableVariables->Items()->Clear();
     try {
-        if (FLocalEnvironment)
-            for (int i = 0; i < FLocalEnvironment->Count(); ++i) AvailableVariables->Items()->Add(FLocalEnvironment->Strings(i));
+        if (TRpEvEnvironment* Local = LocalEnvironment())
+            for (int i = 0; i < Local->Count(); ++i) AvailableVariables->Items()->Add(Local->Strings(i));
         TRpEvEnvironment* Global = GlobalEnvironment();
         for (int i = 0; i < Global->Count(); ++i) AvailableVariables->Items()->Add(Global->Strings(i));
     } catch (const Exception&) {
@@ -277,6 +277,10 @@ void TRpExpressionBuilder::FillLists() {
         AvailableVariables->SetItemIndex(0);
         VariableChosen(AvailableVariables);
     }
+}
+
+void TRpExpressionBuilder::SetLocalEnvironment(TRpEvEnvironment* Value) {
+    FLocalEnvironment = Value ? Value->Handle() : nullptr;
 }
 
 TDataSet* TRpExpressionBuilder::OfferedDataset(int Index) const {
@@ -307,7 +311,7 @@ void TRpExpressionBuilder::VariableChosen(TObject*) {
         return true;
     };
     String Text;
-    if (!ExpressionOf(FLocalEnvironment, Text)) ExpressionOf(GlobalEnvironment(), Text);
+    if (!ExpressionOf(LocalEnvironment(), Text)) ExpressionOf(GlobalEnvironment(), Text);
     VariableValue->SetCaption(Text);
 }
 
@@ -438,7 +442,7 @@ void TRpExpressionBuilder::ArgumentBuilderClick(int Index, const String& Functio
     TEdit* E = ArgumentEdits[size_t(Index)];
     String Value = E->Text();
     if (RunExpressionBuilder(u"Enter %1. parameter for %2"_s.arg(Index + 1).arg(Function), Value, FDatasetForm,
-                             FLocalEnvironment, this))
+                             LocalEnvironment(), this))
         E->SetText(Value);
     ShowPage(FuncParamsPage);
     if (E->CanFocus()) SetActiveControl(E);
@@ -456,14 +460,15 @@ void TRpExpressionBuilder::InsertVariableClick(TObject*) {
 }
 
 void TRpExpressionBuilder::ModifyVariablesClick(TObject*) {
-    EditEnvironment(FLocalEnvironment, true);
+    EditEnvironment(LocalEnvironment(), true);
     FillLists();
 }
 
 String TRpExpressionBuilder::ValidationMessage() {
     TRpEvEnvironment* Global = GlobalEnvironment();
+    TRpEvEnvironment* Local = LocalEnvironment();
     Global->Prepare();
-    if (FLocalEnvironment) FLocalEnvironment->Prepare();
+    if (Local) Local->Prepare();
     TRpEvResult R;
     try {
         TOwned<TRpEvaluator> E = NewOwned<TRpEvaluator>();
@@ -471,7 +476,7 @@ String TRpExpressionBuilder::ValidationMessage() {
         for (int i = 0; i < AvailableDatasets->Items()->Count(); ++i)
             if (TDataSet* D = OfferedDataset(i)) Sets->Add(D);
         E->SetDataSets(Sets.get());
-        E->SetEnvironment(FLocalEnvironment);
+        E->SetEnvironment(Local);
         try {
             E->Calculate(StripLineBreaks(Expr->Text()), R);
         } catch (const Exception& X) {
@@ -481,11 +486,11 @@ String TRpExpressionBuilder::ValidationMessage() {
             R.StringVal = X.Message();
         }
     } catch (...) {
-        if (FLocalEnvironment) FLocalEnvironment->Unprepare();
+        if (Local) Local->Unprepare();
         Global->Unprepare();
         throw;
     }
-    if (FLocalEnvironment) FLocalEnvironment->Unprepare();
+    if (Local) Local->Unprepare();
     Global->Unprepare();
     if (R.Kind == resError) return u"ERROR: "_s + R.StringVal;
     return u"There are no errors. The result is : "_s + ResultText(R);

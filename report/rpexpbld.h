@@ -12,6 +12,8 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/memo.h"
 
+#include <memory>
+
 class TButton;
 class TComboBox;
 class TDataSet;
@@ -46,8 +48,9 @@ public:
 
     TComponent* DatasetForm() const { return FDatasetForm.Get(); }
     void SetDatasetForm(TComponent* Value) { FDatasetForm = Value; }
-    TRpEvEnvironment* LocalEnvironment() const { return FLocalEnvironment; }
-    void SetLocalEnvironment(TRpEvEnvironment* Value) { FLocalEnvironment = Value; }
+    // Nullptr also once the environment given is freed.
+    TRpEvEnvironment* LocalEnvironment() const { return FLocalEnvironment ? *FLocalEnvironment : nullptr; }
+    void SetLocalEnvironment(TRpEvEnvironment* Value);
 
     // Fills the dataset and variable lists (every activation does).
     void FillLists();
@@ -137,7 +140,8 @@ private:
     void FormKey(Word Key);
 
     TWeakRef<TComponent> FDatasetForm;
-    TRpEvEnvironment* FLocalEnvironment = nullptr;
+    // The local environment's handle: its report may free it while the builder is open.
+    std::shared_ptr<TRpEvEnvironment*> FLocalEnvironment;
     // The datasets of AvailableDatasets, item for item: the form or a data module may free one
     // while the builder is open.
     std::vector<TWeakRef<TDataSet>> FOfferedDatasets;

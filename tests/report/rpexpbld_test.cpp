@@ -222,9 +222,10 @@ TEST(RpExpressionBuilder, ValidationShowsTheResultOrTheError) {
     EXPECT_FALSE(F.Local->Prepared());
 }
 
-// The builder stays open in its own message loop while the program goes on: the dataset form or one
-// of its datasets may be freed under it. What is gone is no longer offered or read.
-TEST(RpExpressionBuilder, ADatasetOrTheDatasetFormFreedWhileTheBuilderIsOpenIsNoLongerRead) {
+// The builder stays open in its own message loop while the program goes on: the dataset form, one of
+// its datasets or the local environment may be freed under it. What is gone is no longer offered
+// or read.
+TEST(RpExpressionBuilder, ADatasetTheDatasetFormOrTheLocalEnvironmentFreedWhileTheBuilderIsOpenIsNoLongerRead) {
     BuilderFixture F;
     String Expr = u"RATE*2"_s;
     const bool Ok = F.Run(Expr, [&](TRpExpressionBuilder* B) {
@@ -245,6 +246,12 @@ TEST(RpExpressionBuilder, ADatasetOrTheDatasetFormFreedWhileTheBuilderIsOpenIsNo
         B->FillLists();
         EXPECT_LT(IndexOf(B->AvailableDatasets, u"Orders"_s), 0);
         EXPECT_EQ(B->AvailableVariables->Items()->Strings(0), u"RATE"_s);
+        // the local environment freed: its names are no longer offered or compiled against
+        F.Local.reset();
+        EXPECT_EQ(B->LocalEnvironment(), nullptr);
+        B->FillLists();
+        EXPECT_LT(IndexOf(B->AvailableVariables, u"RATE"_s), 0);
+        EXPECT_TRUE(B->ValidationMessage().startsWith(u"ERROR: "_s));
         Click(B->OK);
     });
     EXPECT_TRUE(Ok);
