@@ -408,6 +408,20 @@ TEST(RpEnvironmentEditor, AnEditGoesToItsEntryAfterTheEntriesChangedUnderTheBuil
         ASSERT_EQ(Env->Count(), 1);
         EXPECT_EQ(Env->Strings(0), u"C"_s);
         EXPECT_EQ(Env->EmbeddedFunction(0)->Expression(), u"30"_s);
+        // the environment itself freed meanwhile: the edit lands nowhere, and the editor lets go
+        E->UDFGrid->SetRow(1);
+        Later([&] {
+            for (int i = 0; i < Screen->FormCount(); ++i)
+                if (auto X = dynamic_cast<TRpExpressionBuilder*>(Screen->Forms(i)); X && X->Visible()) {
+                    Env.reset();
+                    X->Expr->SetText(u"7"_s);
+                    Click(X->OK);
+                    return;
+                }
+            ADD_FAILURE() << "no builder";
+        });
+        Click(E->EditBtn);
+        EXPECT_EQ(E->Environment(), nullptr);
         Click(E->VariableOKBtn);
     });
     EditEnvironment(Env.get(), true);
