@@ -512,6 +512,15 @@ TEST(RpLabelEditor, OkWritesTheSettingsCancelKeepsThem) {
     });
     EXPECT_THROW(Ed->ShowEditor(), Exception);
     EXPECT_EQ(L->Caption(), u"After"_s);
+
+    // the label freed while its dialog is open: OK writes nothing and answers false
+    F.Responder.AnswerModal([&](TCustomForm* Form) {
+        auto D = static_cast<TRpLabelEditorForm*>(Form);
+        L->Free();
+        D->Value->SetText(u"Gone"_s);
+        Click(D->OKBtn);
+    });
+    EXPECT_FALSE(Ed->ShowEditor());
 }
 
 TEST(RpExprEditor, TheBuilderFillsTheExpressionAndACancelledBuilderKeepsIt) {
