@@ -47,7 +47,7 @@ public:
     TSpeedButton* ShowExprBuilder = nullptr;
     TComboBox* Mask = nullptr;
     // The form whose datasets the expression builder offers (none: only the data modules').
-    TComponent* DSForm = nullptr;
+    TWeakRef<TComponent> DSForm;
 
     void ShowExprBuilderClick(TObject* Sender);
 

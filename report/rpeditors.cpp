@@ -101,7 +101,10 @@ bool TRpLabelEditor::RunDialog(TRpLabelEditorForm* Form) {
         Form->Stretch->SetChecked(Html->AutoStretch());
     }
     Form->Transparent->SetChecked(FControl->Transparent());
-    if (Form->ShowModal() != mrOk) return false;
+    // The dialog runs a message loop of its own: a control freed meanwhile (with its report) gets
+    // nothing written.
+    const TWeakRef<TRpPrintable> Alive(FControl);
+    if (Form->ShowModal() != mrOk || !Alive) return false;
     // Both sizes are read first: a size that is no number writes nothing.
     const Extended W = StrToFloat(Form->Width->Text().trimmed());
     const Extended H = StrToFloat(Form->Height->Text().trimmed());

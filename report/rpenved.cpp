@@ -78,8 +78,10 @@ void TRpEnvironmentEditor::AfterConstruction() {
 }
 
 TRpEvEnvironment* TRpEnvironmentEditor::CurrentEnvironment() const {
-    return LocalCB->Checked() ? Environment : GlobalEnvironment();
+    return LocalCB->Checked() ? Environment() : GlobalEnvironment();
 }
+
+void TRpEnvironmentEditor::SetEnvironment(TRpEvEnvironment* Value) { FEnvironment = Value ? Value->Handle() : nullptr; }
 
 void TRpEnvironmentEditor::PopulateGrid() {
     TRpEvEnvironment* E = CurrentEnvironment();
@@ -107,16 +109,17 @@ void TRpEnvironmentEditor::GridSetEditText(TObject*, int ACol, int ARow, const S
         E->SetStrings(Entry, Value.toUpper());
         return;
     }
-    if (E->Prepared()) {
-        // a prepared entry keeps its expression
-        TRpEvEmbeddedFunction* F = E->EmbeddedFunction(Entry);
-        UDFGrid->SetCells(1, ARow, F ? F->Expression() : String());
-        return;
-    }
+    SetEntryExpression(E, Entry, Value);
+    TRpEvEmbeddedFunction* F = E->EmbeddedFunction(Entry);
+    UDFGrid->SetCells(1, ARow, F ? F->Expression() : String());
+}
+
+void TRpEnvironmentEditor::SetEntryExpression(TRpEvEnvironment* E, int Entry, const String& Value) {
+    // a prepared entry keeps its expression
+    if (E->Prepared()) return;
     TObject* Old = E->Objects(Entry);
     E->SetObjects(Entry, New<TRpEvEmbeddedFunction>(Value));
     if (Old) Old->Free();
-    UDFGrid->SetCells(1, ARow, Value);
 }
 
 void TRpEnvironmentEditor::EditClick(TObject*) {
@@ -125,7 +128,25 @@ void TRpEnvironmentEditor::EditClick(TObject*) {
     if (!E || Row < 1 || Row - 1 >= E->Count()) return;
     TRpEvEmbeddedFunction* F = E->EmbeddedFunction(Row - 1);
     String Text = F ? F->Expression() : String();
-    if (RunExpressionBuilder(E->Strings(Row - 1), Text, this, Environment, this)) GridSetEditText(UDFGrid, 1, Row, Text);
+    // The builder runs a message loop of its own, in which the entries may change ("Modify
+    // variables" opens an editor on this same environment) and the environment may even be freed:
+    // the expression goes to the entry it was built for, found again by itself or else by its
+    // name, and to none when it is gone.
+    const std::shared_ptr<TRpEvEnvironment*> Env = E->Handle();
+    const std::shared_ptr<TRpEvEmbeddedFunction*> Entry = F ? F->Handle() : nullptr;
+    const String EntryName = E->Strings(Row - 1);
+    if (!RunExpressionBuilder(EntryName, Text, this, Environment(), this)) return;
+    if (ComponentState().Contains(csDestroying)) return;
+    E = *Env;
+    if (E) {
+        int Index = -1;
+        if (Entry && *Entry)
+            for (int i = 0; i < E->Count() && Index < 0; ++i)
+                if (E->EmbeddedFunction(i) == *Entry) Index = i;
+        if (Index < 0) Index = E->IndexOf(EntryName);
+        if (Index >= 0) SetEntryExpression(E, Index, Text);
+    }
+    PopulateGrid();
 }
 
 void TRpEnvironmentEditor::DeleteClick(TObject*) {
@@ -166,14 +187,14 @@ void TRpEnvironmentEditor::AddClick(TObject*) {
 
 void TRpEnvironmentEditor::NewExpressionBuilderClick(TObject*) {
     String Text = Expression->Text();
-    if (RunExpressionBuilder(Name->Text(), Text, this, Environment, this)) Expression->SetText(Text);
+    if (RunExpressionBuilder(Name->Text(), Text, this, Environment(), this)) Expression->SetText(Text);
 }
 
 void EditEnvironment(TRpEvEnvironment* Environment, bool AllowGlobal) {
     TOwned<TRpEnvironmentEditor> E = NewOwned<TRpEnvironmentEditor>(nullptr);
     if (!AllowGlobal) E->GlobalCB->SetEnabled(false);
     if (Environment) {
-        E->Environment = Environment;
+        E->SetEnvironment(Environment);
     } else {
         E->LocalCB->SetEnabled(false);
         E->GlobalCB->SetChecked(true);

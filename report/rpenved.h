@@ -8,6 +8,8 @@
 
 #include "platform/gui/forms.h"
 
+#include <memory>
+
 class TButton;
 class TEdit;
 class TGroupBox;
@@ -30,7 +32,11 @@ public:
     TRpEvEnvironment* CurrentEnvironment() const;
     void PopulateGrid();
 
-    TRpEvEnvironment* Environment = nullptr;
+    // The local environment (none: only the global one can be shown); nullptr also once it is
+    // freed while the editor is open.
+    TRpEvEnvironment* Environment() const { return FEnvironment ? *FEnvironment : nullptr; }
+    void SetEnvironment(TRpEvEnvironment* Value);
+
     bool CloseDialog = false;
     int NewResult = 0;
 
@@ -51,10 +57,14 @@ public:
 
 private:
     void GridSetEditText(TObject* Sender, int ACol, int ARow, const String& Value);
+    // Gives entry Entry of E a new expression, unless E is prepared.
+    static void SetEntryExpression(TRpEvEnvironment* E, int Entry, const String& Value);
     void EditClick(TObject* Sender);
     void DeleteClick(TObject* Sender);
     void AddClick(TObject* Sender);
     void NewExpressionBuilderClick(TObject* Sender);
+
+    std::shared_ptr<TRpEvEnvironment*> FEnvironment;
 };
 
 // Shows the environment editor modally on Environment (none: only the global entries, "&Local

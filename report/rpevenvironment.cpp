@@ -7,6 +7,7 @@
 // ---- TRpEvEnvironment -------------------------------------------------------------------------
 
 TRpEvEnvironment::~TRpEvEnvironment() {
+    *FHandle = nullptr;
     // The entries' evaluators may name this environment as their shared one: it takes no more
     // prepare or unprepare requests from them.
     FDestroying = true;
@@ -123,7 +124,7 @@ TRpEvElement* TRpEvEnvironment::Element(const String& Name) {
     const int i = IndexOf(Name.toUpper());
     TRpEvEmbeddedFunction* f = i >= 0 ? EmbeddedFunction(i) : nullptr;
     if (!f) return New<TRpEvElementError>(Format(QStringLiteral("Unknown function : %s"), {Name}));
-    return New<TRpEvElementWrapper>(f);
+    return New<TRpEvElementWrapper>(f, Name);
 }
 
 void TRpEvEnvironment::Value(const String& Name, TRpEvResult& Result) {
@@ -139,7 +140,7 @@ void TRpEvEnvironment::Value(const String& Name, TRpEvResult& Result) {
 TRpEvElement* TRpEvEnvironment::GetConstant(const String& Name) {
     TRpEvElement* e = Element(Name);
     TRpEvElement* r = nullptr;
-    if (auto* w = dynamic_cast<TRpEvElementWrapper*>(e)) r = w->EmbeddedFunction()->Peek(0);
+    if (auto* w = dynamic_cast<TRpEvElementWrapper*>(e); w && w->EmbeddedFunction()) r = w->EmbeddedFunction()->Peek(0);
     e->Free();
     return r;
 }
@@ -221,9 +222,10 @@ void TRpEvEnvironment::DefineProperties(TFiler* Filer) {
 // ---- TRpEvEmbeddedFunction --------------------------------------------------------------------
 
 TRpEvEmbeddedFunction::TRpEvEmbeddedFunction(const String& AExpression)
-    : FEvaluator(New<TRpEvaluator>()), FExpression(AExpression) {}
+    : FHandle(std::make_shared<TRpEvEmbeddedFunction*>(this)), FEvaluator(New<TRpEvaluator>()), FExpression(AExpression) {}
 
 TRpEvEmbeddedFunction::~TRpEvEmbeddedFunction() {
+    *FHandle = nullptr;
     TRpEvaluator* ev = FEvaluator;
     FEvaluator = nullptr;
     if (ev) ev->Free();
@@ -254,4 +256,10 @@ TRpEvElement* TRpEvEmbeddedFunction::Peek(int Index) const {
 
 // ---- TRpEvElementWrapper ----------------------------------------------------------------------
 
-void TRpEvElementWrapper::Value(TRpFiFo* FiFo, TRpEvResult& Result) { FEmbeddedFunction->Value(FiFo, Result); }
+TRpEvElementWrapper::TRpEvElementWrapper(TRpEvEmbeddedFunction* AEmbeddedFunction, const String& AName)
+    : FEmbeddedFunction(AEmbeddedFunction ? AEmbeddedFunction->Handle() : nullptr), FName(AName) {}
+
+void TRpEvElementWrapper::Value(TRpFiFo* FiFo, TRpEvResult& Result) {
+    if (TRpEvEmbeddedFunction* f = EmbeddedFunction()) f->Value(FiFo, Result);
+    else SetErrorResult(Format(QStringLiteral("Unknown function : %s"), {FName}), Result);
+}

@@ -11,6 +11,8 @@
 #include "platform/rtl/lists.h"
 #include "report/rpevaluator.h"
 
+#include <memory>
+
 class TRpEvEmbeddedFunction;
 
 class TRpEvEnvironment : public TStringList {
@@ -61,6 +63,10 @@ public:
     // The entry's expression object (nullptr when the entry has none).
     TRpEvEmbeddedFunction* EmbeddedFunction(int Index) const;
 
+    // What a holder that does not own the environment keeps beyond the current call: it holds the
+    // environment while it lives and nullptr from its destruction on.
+    const std::shared_ptr<TRpEvEnvironment*>& Handle() const { return FHandle; }
+
     // Given to the evaluators of the entries when they are prepared (the shared environment,
     // function library and separator they compile against; empty: the process-wide ones).
     const TRpEvContext& Context() const { return FContext; }
@@ -69,6 +75,7 @@ public:
 private:
     void PrepareEntry(TRpEvEmbeddedFunction* F);
 
+    std::shared_ptr<TRpEvEnvironment*> FHandle = std::make_shared<TRpEvEnvironment*>(this);
     Integer PrepareCount = 0;
     TRpDataSetList* OwnDataSets = nullptr;
     TRpDataSetList* FDatasets = nullptr;
@@ -90,23 +97,31 @@ public:
     TRpEvaluator* Evaluator() const { return FEvaluator; }
     // The element at Index of the prepared expression, else nullptr.
     TRpEvElement* Peek(int Index) const;
+    // What the references to this entry in other expressions read it through: it holds the entry
+    // while the entry lives and nullptr from its destruction on.
+    const std::shared_ptr<TRpEvEmbeddedFunction*>& Handle() const { return FHandle; }
 
 private:
+    std::shared_ptr<TRpEvEmbeddedFunction*> FHandle;
     TRpEvaluator* FEvaluator = nullptr;
     String FExpression;
     bool FInEvaluate = false;
 };
 
-// A reference to a named expression in another expression's queue.
+// A reference to a named expression in another expression's queue. The queue may outlive the entry
+// (the entry deleted, or its environment freed, before the expression that names it): the reference
+// then reads nullptr and evaluates to "Unknown function : %s" with the name it was made for.
 class TRpEvElementWrapper : public TRpEvElement {
     SDELKA_CLASS(TRpEvElementWrapper, TRpEvElement)
 public:
-    explicit TRpEvElementWrapper(TRpEvEmbeddedFunction* AEmbeddedFunction) : FEmbeddedFunction(AEmbeddedFunction) {}
+    explicit TRpEvElementWrapper(TRpEvEmbeddedFunction* AEmbeddedFunction, const String& AName = String());
     void Value(TRpFiFo* FiFo, TRpEvResult& Result) override;
-    TRpEvEmbeddedFunction* EmbeddedFunction() const { return FEmbeddedFunction; }
+    // The entry, or nullptr once it is gone.
+    TRpEvEmbeddedFunction* EmbeddedFunction() const { return FEmbeddedFunction ? *FEmbeddedFunction : nullptr; }
 
 private:
-    TRpEvEmbeddedFunction* FEmbeddedFunction;
+    std::shared_ptr<TRpEvEmbeddedFunction*> FEmbeddedFunction;
+    String FName;
 };
 
 // The process-wide environment (created with the function library on first use).

@@ -229,6 +229,9 @@ void TRpExpressionBuilder::ShowPage(TPanel* Page) {
 }
 
 void TRpExpressionBuilder::WaitFor(const int& Result) {
+    // A key that ended an earlier panel's wait is spent: a modal builder stays open after it, and
+    // its next panel waits for its own answer.
+    Cancelled = false;
     while (Result == 0 && !Cancelled && !Application->Terminated()) Application->HandleMessage();
 }
 
@@ -247,7 +250,14 @@ void TRpExpressionBuilder::DoClose(TCloseAction& Action) {
 void TRpExpressionBuilder::FillLists() {
     // Datasets of the form and of the data modules; the first is chosen.
     AvailableDatasets->Items()->Clear();
+    FOfferedDatasets.clear();
     RpFormDatasets(FDatasetForm, AvailableDatasets->Items());
+    TStrings* Offered = AvailableDatasets->Items();
+    FOfferedDatasets.reserve(size_t(Offered->Count()));
+    for (int i = 0; i < Offered->Count(); ++i) {
+        FOfferedDatasets.emplace_back(static_cast<TDataSet*>(Offered->Objects(i)));
+        Offered->SetObjects(i, nullptr);
+    }
     AvailableFields->Items()->Clear();
     if (AvailableDatasets->Items()->Count() > 0) {
         AvailableDatasets->SetItemIndex(0);
@@ -256,8 +266,8 @@ void TRpExpressionBuilder::FillLists() {
     // Variables: the local environment's names, then the global one's.
     AvailableVariables->Items()->Clear();
     try {
-        if (FLocalEnvironment)
-            for (int i = 0; i < FLocalEnvironment->Count(); ++i) AvailableVariables->Items()->Add(FLocalEnvironment->Strings(i));
+        if (TRpEvEnvironment* Local = LocalEnvironment())
+            for (int i = 0; i < Local->Count(); ++i) AvailableVariables->Items()->Add(Local->Strings(i));
         TRpEvEnvironment* Global = GlobalEnvironment();
         for (int i = 0; i < Global->Count(); ++i) AvailableVariables->Items()->Add(Global->Strings(i));
     } catch (const Exception&) {
@@ -269,11 +279,17 @@ void TRpExpressionBuilder::FillLists() {
     }
 }
 
+void TRpExpressionBuilder::SetLocalEnvironment(TRpEvEnvironment* Value) {
+    FLocalEnvironment = Value ? Value->Handle() : nullptr;
+}
+
+TDataSet* TRpExpressionBuilder::OfferedDataset(int Index) const {
+    return Index >= 0 && Index < int(FOfferedDatasets.size()) ? FOfferedDatasets[size_t(Index)].Get() : nullptr;
+}
+
 void TRpExpressionBuilder::DatasetChosen(TObject*) {
     AvailableFields->Items()->Clear();
-    const int i = AvailableDatasets->ItemIndex();
-    if (i < 0) return;
-    auto D = static_cast<TDataSet*>(AvailableDatasets->Items()->Objects(i));
+    TDataSet* D = OfferedDataset(AvailableDatasets->ItemIndex());
     if (!D) return;
     if (D->FieldCount() > 0)
         D->GetFieldNames(AvailableFields->Items());
@@ -295,7 +311,7 @@ void TRpExpressionBuilder::VariableChosen(TObject*) {
         return true;
     };
     String Text;
-    if (!ExpressionOf(FLocalEnvironment, Text)) ExpressionOf(GlobalEnvironment(), Text);
+    if (!ExpressionOf(LocalEnvironment(), Text)) ExpressionOf(GlobalEnvironment(), Text);
     VariableValue->SetCaption(Text);
 }
 
@@ -426,7 +442,7 @@ void TRpExpressionBuilder::ArgumentBuilderClick(int Index, const String& Functio
     TEdit* E = ArgumentEdits[size_t(Index)];
     String Value = E->Text();
     if (RunExpressionBuilder(u"Enter %1. parameter for %2"_s.arg(Index + 1).arg(Function), Value, FDatasetForm,
-                             FLocalEnvironment, this))
+                             LocalEnvironment(), this))
         E->SetText(Value);
     ShowPage(FuncParamsPage);
     if (E->CanFocus()) SetActiveControl(E);
@@ -444,22 +460,23 @@ void TRpExpressionBuilder::InsertVariableClick(TObject*) {
 }
 
 void TRpExpressionBuilder::ModifyVariablesClick(TObject*) {
-    EditEnvironment(FLocalEnvironment, true);
+    EditEnvironment(LocalEnvironment(), true);
     FillLists();
 }
 
 String TRpExpressionBuilder::ValidationMessage() {
     TRpEvEnvironment* Global = GlobalEnvironment();
+    TRpEvEnvironment* Local = LocalEnvironment();
     Global->Prepare();
-    if (FLocalEnvironment) FLocalEnvironment->Prepare();
+    if (Local) Local->Prepare();
     TRpEvResult R;
     try {
         TOwned<TRpEvaluator> E = NewOwned<TRpEvaluator>();
         TOwned<TRpDataSetList> Sets = NewOwned<TRpDataSetList>();
         for (int i = 0; i < AvailableDatasets->Items()->Count(); ++i)
-            if (auto D = static_cast<TDataSet*>(AvailableDatasets->Items()->Objects(i))) Sets->Add(D);
+            if (TDataSet* D = OfferedDataset(i)) Sets->Add(D);
         E->SetDataSets(Sets.get());
-        E->SetEnvironment(FLocalEnvironment);
+        E->SetEnvironment(Local);
         try {
             E->Calculate(StripLineBreaks(Expr->Text()), R);
         } catch (const Exception& X) {
@@ -469,11 +486,11 @@ String TRpExpressionBuilder::ValidationMessage() {
             R.StringVal = X.Message();
         }
     } catch (...) {
-        if (FLocalEnvironment) FLocalEnvironment->Unprepare();
+        if (Local) Local->Unprepare();
         Global->Unprepare();
         throw;
     }
-    if (FLocalEnvironment) FLocalEnvironment->Unprepare();
+    if (Local) Local->Unprepare();
     Global->Unprepare();
     if (R.Kind == resError) return u"ERROR: "_s + R.StringVal;
     return u"There are no errors. The result is : "_s + ResultText(R);

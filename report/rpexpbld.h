@@ -12,6 +12,8 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/memo.h"
 
+#include <memory>
+
 class TButton;
 class TComboBox;
 class TDataSet;
@@ -44,13 +46,16 @@ protected:
 public:
     void AfterConstruction() override;
 
-    TComponent* DatasetForm() const { return FDatasetForm; }
+    TComponent* DatasetForm() const { return FDatasetForm.Get(); }
     void SetDatasetForm(TComponent* Value) { FDatasetForm = Value; }
-    TRpEvEnvironment* LocalEnvironment() const { return FLocalEnvironment; }
-    void SetLocalEnvironment(TRpEvEnvironment* Value) { FLocalEnvironment = Value; }
+    // Nullptr also once the environment given is freed.
+    TRpEvEnvironment* LocalEnvironment() const { return FLocalEnvironment ? *FLocalEnvironment : nullptr; }
+    void SetLocalEnvironment(TRpEvEnvironment* Value);
 
     // Fills the dataset and variable lists (every activation does).
     void FillLists();
+    // The dataset listed at Index of AvailableDatasets; nullptr once it is freed.
+    TDataSet* OfferedDataset(int Index) const;
     // Replaces the selection of Expr by Text, puts the caret after it and focuses Expr.
     void InsertText(const String& Text);
     // The message validation shows for the current expression.
@@ -134,8 +139,12 @@ private:
     void ArgumentBuilderClick(int Index, const String& Function);
     void FormKey(Word Key);
 
-    TComponent* FDatasetForm = nullptr;
-    TRpEvEnvironment* FLocalEnvironment = nullptr;
+    TWeakRef<TComponent> FDatasetForm;
+    // The local environment's handle: its report may free it while the builder is open.
+    std::shared_ptr<TRpEvEnvironment*> FLocalEnvironment;
+    // The datasets of AvailableDatasets, item for item: the form or a data module may free one
+    // while the builder is open.
+    std::vector<TWeakRef<TDataSet>> FOfferedDatasets;
 };
 
 // Runs the builder. With a parent window the builder is shown in its place (over its top-left

@@ -1057,6 +1057,10 @@ void TRpStandardPreview::LoadClick(TObject*) {
     dlg->SetTitle(QStringLiteral("Load report"));
     dlg->SetFilter(QStringLiteral("Raport file (*.RPP)|*.RPP"));
     if (!dlg->Execute()) return;
+    // The dialog runs a message loop of its own: the document's printer may have gone with its
+    // report meanwhile.
+    p = RpPrinter();
+    if (!p) return;
     const String file = dlg->FileName();
     if (!FileExists(file)) {
         ShowMessage(QStringLiteral("File does not exist"));
@@ -1103,6 +1107,10 @@ void TRpStandardPreview::SaveClick(TObject*) {
     dlg->SetFilter(library->SaveDialogFilterString());
     dlg->SetFileName(QStringLiteral("*") + defaultExt);
     if (!dlg->Execute()) return;
+    // The dialog runs a message loop of its own: the document's printer may have gone with its
+    // report meanwhile.
+    p = RpPrinter();
+    if (!p) return;
     String file = dlg->FileName();
     if (IsFileInUse(file)) {
         ShowMessage(QStringLiteral("The file is read-only or in use - save abandoned."));

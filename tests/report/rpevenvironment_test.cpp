@@ -156,6 +156,52 @@ TEST_F(RpEvEnvironmentTest, DeleteAndClearFreeTheEntries) {
     EXPECT_EQ(Env->Count(), 0);
 }
 
+// An expression compiled against entries may outlive them: the entry deleted, the entries
+// replaced by a stream read, or the whole environment freed before the expression. Its reference
+// then reads as an unknown name instead of the freed entry.
+TEST_F(RpEvEnvironmentTest, AReferenceOutlivingItsEntryIsAnUnknownName) {
+    auto Evaluate = [](TRpEvaluator* Ev) {
+        TRpEvResult r;
+        Ev->Value(r);
+        return Show(r);
+    };
+    enum How { DeleteEntry, AssignOther, FreeEnvironment };
+    for (How how : {DeleteEntry, AssignOther, FreeEnvironment}) {
+        SCOPED_TRACE(int(how));
+        TRpEvEnvironment* env = New<TRpEvEnvironment>();
+        env->AddFunction(QStringLiteral("RATE"), QStringLiteral("3"));
+        env->Prepare();
+        TRpEvaluator* ev = New<TRpEvaluator>();
+        ev->SetEnvironment(env);
+        ev->Prepare(QStringLiteral("Rate*2"));
+        EXPECT_EQ(Evaluate(ev), "I:6");
+        TRpEvElement* constant = env->GetConstant(QStringLiteral("RATE"));
+        EXPECT_NE(constant, nullptr);
+        switch (how) {
+            case DeleteEntry: env->DeleteFunction(QStringLiteral("rate")); break;
+            case AssignOther: {
+                TRpEvEnvironment* other = New<TRpEvEnvironment>();
+                other->AddFunction(QStringLiteral("RATE"), QStringLiteral("5"));
+                env->Assign(other);
+                other->Free();
+                break;
+            }
+            case FreeEnvironment:
+                env->Unprepare();
+                env->Free();
+                env = nullptr;
+                break;
+        }
+        EXPECT_EQ(Evaluate(ev), "E:Unknown function : RATE");
+        ev->UnPrepare();
+        ev->Free();
+        if (env) {
+            env->Unprepare();
+            env->Free();
+        }
+    }
+}
+
 TEST_F(RpEvEnvironmentTest, AssignCopiesExpressionsWithoutSharingThem) {
     TRpEvEnvironment* other = New<TRpEvEnvironment>();
     other->AddFunction(QStringLiteral("A"), QStringLiteral("1"));

@@ -174,7 +174,7 @@ TEST(RpExpressionBuilder, AnArgumentsOwnBuilderRunsInPlaceAndItsResultFillsTheAr
     EXPECT_EQ(Expr, u"UPPER('a'+'b')"_s);
 }
 
-TEST(RpExpressionBuilder, EscapeOnTheWindowEndsAPanelsWaitWithNothingInserted) {
+TEST(RpExpressionBuilder, EscapeOnTheWindowEndsAPanelsWaitWithNothingInsertedAndTheNextPanelWaitsAgain) {
     BuilderFixture F;
     String Expr = u"1"_s;
     EXPECT_TRUE(F.Run(Expr, [](TRpExpressionBuilder* B) {
@@ -182,9 +182,15 @@ TEST(RpExpressionBuilder, EscapeOnTheWindowEndsAPanelsWaitWithNothingInserted) {
         Click(B->InsertVariableBtn);
         EXPECT_TRUE(B->Cancelled);
         EXPECT_TRUE(B->MainPage->Visible());
+        EXPECT_EQ(B->Expr->Text(), u"1"_s);
+        // the builder stays open, and its next panel waits for its own answer again
+        Later([B] { Click(B->VariableOKBtn); });
+        Click(B->InsertVariableBtn);
+        EXPECT_FALSE(B->Cancelled);
+        EXPECT_EQ(B->Expr->Text(), u"RATE"_s);  // the whole text was selected
         Click(B->OK);
     }));
-    EXPECT_EQ(Expr, u"1"_s);
+    EXPECT_EQ(Expr, u"RATE"_s);
 }
 
 TEST(RpExpressionBuilder, ValidationShowsTheResultOrTheError) {
@@ -214,6 +220,42 @@ TEST(RpExpressionBuilder, ValidationShowsTheResultOrTheError) {
     EXPECT_GT(F.Responder.LastCall().Text.size(), 7);
     EXPECT_EQ(GlobalEnvironment()->Prepared(), WasPrepared);
     EXPECT_FALSE(F.Local->Prepared());
+}
+
+// The builder stays open in its own message loop while the program goes on: the dataset form, one of
+// its datasets or the local environment may be freed under it. What is gone is no longer offered
+// or read.
+TEST(RpExpressionBuilder, ADatasetTheDatasetFormOrTheLocalEnvironmentFreedWhileTheBuilderIsOpenIsNoLongerRead) {
+    BuilderFixture F;
+    String Expr = u"RATE*2"_s;
+    const bool Ok = F.Run(Expr, [&](TRpExpressionBuilder* B) {
+        const int Orders = IndexOf(B->AvailableDatasets, u"Orders"_s);
+        ASSERT_GE(Orders, 0);
+        EXPECT_EQ(B->OfferedDataset(Orders), F.Data);
+        F.Data->Free();
+        F.Data = nullptr;
+        EXPECT_EQ(B->OfferedDataset(Orders), nullptr);
+        // choosing it lists no fields; validation compiles without it
+        B->AvailableDatasets->SetItemIndex(Orders);
+        B->AvailableDatasets->OnClick(B->AvailableDatasets);
+        EXPECT_EQ(B->AvailableFields->Items()->Count(), 0);
+        EXPECT_EQ(B->ValidationMessage(), u"There are no errors. The result is : 24"_s);
+        // the form itself freed: the lists filled again (as every activation does) leave it out
+        F.DataForm.reset();
+        EXPECT_EQ(B->DatasetForm(), nullptr);
+        B->FillLists();
+        EXPECT_LT(IndexOf(B->AvailableDatasets, u"Orders"_s), 0);
+        EXPECT_EQ(B->AvailableVariables->Items()->Strings(0), u"RATE"_s);
+        // the local environment freed: its names are no longer offered or compiled against
+        F.Local.reset();
+        EXPECT_EQ(B->LocalEnvironment(), nullptr);
+        B->FillLists();
+        EXPECT_LT(IndexOf(B->AvailableVariables, u"RATE"_s), 0);
+        EXPECT_TRUE(B->ValidationMessage().startsWith(u"ERROR: "_s));
+        Click(B->OK);
+    });
+    EXPECT_TRUE(Ok);
+    EXPECT_EQ(Expr, u"RATE*2"_s);
 }
 
 TEST(RpExpressionBuilder, OkReturnsTheExpressionOnOneLineAndCancelEmptiesIt) {
@@ -312,6 +354,80 @@ TEST(RpEnvironmentEditor, AddsRenamesAndDeletesNamedExpressionsThatAReportThenEv
     EXPECT_TRUE(Texts.contains(u"42"_s)) << Texts.join(u',').toStdString();
 }
 
+// The builder of "&Edit" runs its own message loop, and its "&Modify variables" opens an editor on
+// the same environment: an entry deleted there moves the rows. The built expression still goes to
+// the entry it was built for, and to none when that entry itself is gone.
+TEST(RpEnvironmentEditor, AnEditGoesToItsEntryAfterTheEntriesChangedUnderTheBuilder) {
+    TScriptedResponder Responder;
+    TResponderScope Scope(&Responder);
+    TOwned<TRpEvEnvironment> Env = NewOwned<TRpEvEnvironment>();
+    Env->AddFunction(u"A"_s, u"1"_s);
+    Env->AddFunction(u"B"_s, u"2"_s);
+    Env->AddFunction(u"C"_s, u"3"_s);
+    // Runs the inner builder of "&Edit" for the entry Name: deletes the entry Doomed in the editor
+    // that "&Modify variables" opens, then answers Expression.
+    auto EditWhileDeleting = [&](TRpEnvironmentEditor* Outer, const String& Name, const String& Doomed,
+                                 const String& Expression) {
+        Outer->UDFGrid->SetRow(Env->IndexOf(Name) + 1);
+        Later([&, Doomed, Expression] {
+            TRpExpressionBuilder* Inner = nullptr;
+            for (int i = 0; i < Screen->FormCount(); ++i)
+                if (auto X = dynamic_cast<TRpExpressionBuilder*>(Screen->Forms(i)); X && X->Visible()) Inner = X;
+            if (!Inner) {
+                ADD_FAILURE() << "no builder";
+                return;
+            }
+            Responder.AnswerModal([&, Doomed](TCustomForm* Form) {
+                auto Nested = static_cast<TRpEnvironmentEditor*>(Form);
+                Nested->UDFGrid->SetRow(Env->IndexOf(Doomed) + 1);
+                Click(Nested->DeleteBtn);
+                Click(Nested->VariableOKBtn);
+            });
+            // "&Modify variables" sits on the variable panel
+            Later([Inner] {
+                Click(Inner->ModifyVariables);
+                Click(Inner->VariableCancelBtn);
+            });
+            Click(Inner->InsertVariableBtn);
+            Inner->Expr->SetText(Expression);
+            Click(Inner->OK);
+        });
+        Click(Outer->EditBtn);
+    };
+    Responder.AnswerModal([&](TCustomForm* Form) {
+        auto E = static_cast<TRpEnvironmentEditor*>(Form);
+        // an entry above the edited one goes: the edit still reaches C, and B keeps its own
+        EditWhileDeleting(E, u"C"_s, u"A"_s, u"30"_s);
+        ASSERT_EQ(Env->Count(), 2);
+        EXPECT_EQ(Env->EmbeddedFunction(Env->IndexOf(u"B"_s))->Expression(), u"2"_s);
+        EXPECT_EQ(Env->EmbeddedFunction(Env->IndexOf(u"C"_s))->Expression(), u"30"_s);
+        EXPECT_EQ(E->UDFGrid->Cells(0, 1), u"B"_s);
+        EXPECT_EQ(E->UDFGrid->Cells(1, 2), u"30"_s);
+        // the edited entry itself goes: the edit lands nowhere
+        EditWhileDeleting(E, u"B"_s, u"B"_s, u"99"_s);
+        ASSERT_EQ(Env->Count(), 1);
+        EXPECT_EQ(Env->Strings(0), u"C"_s);
+        EXPECT_EQ(Env->EmbeddedFunction(0)->Expression(), u"30"_s);
+        // the environment itself freed meanwhile: the edit lands nowhere, and the editor lets go
+        E->UDFGrid->SetRow(1);
+        Later([&] {
+            for (int i = 0; i < Screen->FormCount(); ++i)
+                if (auto X = dynamic_cast<TRpExpressionBuilder*>(Screen->Forms(i)); X && X->Visible()) {
+                    Env.reset();
+                    X->Expr->SetText(u"7"_s);
+                    Click(X->OK);
+                    return;
+                }
+            ADD_FAILURE() << "no builder";
+        });
+        Click(E->EditBtn);
+        EXPECT_EQ(E->Environment(), nullptr);
+        Click(E->VariableOKBtn);
+    });
+    EditEnvironment(Env.get(), true);
+    EXPECT_EQ(Responder.CallCount(), 3);
+}
+
 TEST(RpEnvironmentEditor, WithoutAnEnvironmentOnlyTheGlobalEntriesShow) {
     TScriptedResponder Responder;
     TResponderScope Scope(&Responder);
@@ -396,6 +512,15 @@ TEST(RpLabelEditor, OkWritesTheSettingsCancelKeepsThem) {
     });
     EXPECT_THROW(Ed->ShowEditor(), Exception);
     EXPECT_EQ(L->Caption(), u"After"_s);
+
+    // the label freed while its dialog is open: OK writes nothing and answers false
+    F.Responder.AnswerModal([&](TCustomForm* Form) {
+        auto D = static_cast<TRpLabelEditorForm*>(Form);
+        L->Free();
+        D->Value->SetText(u"Gone"_s);
+        Click(D->OKBtn);
+    });
+    EXPECT_FALSE(Ed->ShowEditor());
 }
 
 TEST(RpExprEditor, TheBuilderFillsTheExpressionAndACancelledBuilderKeepsIt) {

@@ -1103,6 +1103,46 @@ TEST_F(RpPreviewWindow, AReportFreedFirstLeavesTheWindowWithoutIt) {
     EXPECT_EQ(events, 0);
 }
 
+// The file dialogs of Load and Save run message loops of their own: a report freed meanwhile takes
+// its page printer along, and the command then has nothing to load into or save.
+TEST_F(RpPreviewWindow, AReportFreedWhileAFileDialogIsOpenLeavesNothingToLoadOrSave) {
+    TFakePrinterScope fake;
+    TScriptedResponder R;
+    TResponderScope scope(&R);
+    const String stored = NewFile(u"stored.rpp"_s);
+    {
+        PreviewFixture Source;
+        Source.Report->Prepare();
+        Source.Report->RpPrinter()->Save(stored);
+    }
+    for (const bool Load : {true, false}) {
+        SCOPED_TRACE(Load ? "load" : "save");
+        auto F = std::make_unique<PreviewFixture>();
+        F->Report->Prepare();
+        TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, F->Report->RpPrinter());
+        W->Show();
+        Pump();
+        const String saved = NewFile(u"saved.rpp"_s);
+        R.AnswerDialog([&](TCommonDialog* D) {
+            static_cast<TOpenDialog*>(D)->SetFileName(Load ? stored : saved);
+            F.reset();
+            return true;
+        });
+        if (Load)
+            W->LoadClick(W->LoadReport);
+        else
+            W->SaveClick(W->SaveReport);
+        EXPECT_EQ(R.PendingAnswers(), 0);
+        EXPECT_EQ(W->RpPrinter(), nullptr);
+        EXPECT_FALSE(FileExists(saved));
+        TWeakRef<TRpStandardPreview> Shown(W);
+        W->Close();
+        Pump();
+        EXPECT_EQ(Shown.Get(), nullptr);
+    }
+    PrintFromPagesFlag = false;
+}
+
 TEST_F(RpPreviewWindow, PreviewOfTheReportWaitsForTheWindow) {
     TFakePrinterScope fake;
     PreviewFixture F;
