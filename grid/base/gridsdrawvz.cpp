@@ -358,13 +358,12 @@ void TCustomGridVz::FillGradient(TCanvas* ACanvas, const TRect& ARect, TColor To
 }
 
 void TCustomGridVz::DrawThickLine(int X1, int Y1, int X2, int Y2, int Width) {
+    if (X1 == X2 && Y1 == Y2) return;  // a point: no line, and the brush stays as it is
     TCanvas* c = Canvas();
     TColor old = c->Brush()->Color();
     c->Brush()->SetColor(c->Pen()->Color());
-    if (X1 == X2) {
-        if (Y1 == Y2) return;
-        c->FillRect(TRect(X1, std::min(Y1, Y2), X1 + Width, std::max(Y1, Y2)));
-    } else c->FillRect(TRect(std::min(X1, X2), Y1, std::max(X1, X2), Y1 + Width));
+    if (X1 == X2) c->FillRect(TRect(X1, std::min(Y1, Y2), X1 + Width, std::max(Y1, Y2)));
+    else c->FillRect(TRect(std::min(X1, X2), Y1, std::max(X1, X2), Y1 + Width));
     c->Brush()->SetColor(old);
 }
 

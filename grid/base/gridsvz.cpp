@@ -246,6 +246,27 @@ void TCustomGridVz::UnlockPaint() {
     if (FLockPaint > 0) --FLockPaint;
 }
 
+void TCustomGridVz::SetFixedColCount(int Value) {
+    FixedCountChanging(true, Value);
+    FHorzAxis->SetFixedCelCount(Value);
+}
+
+void TCustomGridVz::SetFixedRowCount(int Value) {
+    FixedCountChanging(false, Value);
+    FVertAxis->SetFixedCelCount(Value);
+}
+
+// The rolling cells keep their count when the fixed count changes, so their indexes move by the
+// change: the editor's cell moves with its own column or row (its text is written back where it
+// came from); on a fixed cell that goes, the editor has no cell left to write to.
+void TCustomGridVz::FixedCountChanging(bool Cols, int Value) {
+    const int old = Cols ? FixedColCount() : FixedRowCount();
+    int& cell = Cols ? FInplaceCol : FInplaceRow;
+    if (Value < 0 || Value == old || cell < 0) return;  // the axis refuses a negative count
+    if (cell >= old) cell += Value - old;
+    else if (cell >= Value) ForgetGoneEditorCell();
+}
+
 void TCustomGridVz::RemoveColumn(int Index) {
     MoveColumn(Index, ColCount() - 1);
     SetColCount(ColCount() - 1);
@@ -253,9 +274,12 @@ void TCustomGridVz::RemoveColumn(int Index) {
 
 void TCustomGridVz::RemoveRow(int Index) {
     // The editor's cell keeps its row: the rows after the removed one move up by one; on the
-    // removed row itself the editor has no cell left to write to.
-    if (FInplaceRow > Index) --FInplaceRow;
-    else if (FInplaceRow == Index) ForgetGoneEditorCell();
+    // removed row itself the editor has no cell left to write to. A row outside the rolling
+    // zone is refused by the axis below, and the editor keeps its cell as it is.
+    if (Index >= FixedRowCount() && Index < RowCount()) {
+        if (FInplaceRow > Index) --FInplaceRow;
+        else if (FInplaceRow == Index) ForgetGoneEditorCell();
+    }
     LockPaint();
     try {
         FVertAxis->DeleteRolCels(Index - FixedRowCount(), 1);

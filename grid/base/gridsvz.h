@@ -353,9 +353,9 @@ public:
     int RowCount() const { return FVertAxis->CelCount(); }
     void SetRowCount(int Value) { FVertAxis->SetRolCelCount(Value - FVertAxis->FixedCelCount()); }
     int FixedColCount() const { return FHorzAxis->FixedCelCount(); }
-    void SetFixedColCount(int Value) { FHorzAxis->SetFixedCelCount(Value); }
+    void SetFixedColCount(int Value);
     int FixedRowCount() const { return FVertAxis->FixedCelCount(); }
-    void SetFixedRowCount(int Value) { FVertAxis->SetFixedCelCount(Value); }
+    void SetFixedRowCount(int Value);
     int FrozenColCount() const { return FHorzAxis->FrozenCelCount(); }
     void SetFrozenColCount(int Value) { FHorzAxis->SetFrozenCelCount(Value); }
     int FrozenRowCount() const { return FVertAxis->FrozenCelCount(); }
@@ -771,6 +771,7 @@ private:
     void AssignDefaultDrawStyle();
     void ClampCurrentToCounts();
     void CancelDragOfGoneCells();
+    void FixedCountChanging(bool Cols, int Value);
     void ForgetGoneEditorCell();
     bool CurrentCellModifiable();
     void PaintBlock(int StartCol, int StartRow, int StartX, int StartY, int StopX, int StopY,

@@ -103,20 +103,27 @@ private:
 
     bool MenuRelease(QMenu* M, QMouseEvent* E) {
         if (!gShowingPopup || !gShowingPopup->StayOpenItems()) return false;
-        TMenuItem* item = ItemOfAction(M->actionAt(E->position().toPoint()));
-        bool stay = false;
-        GuardedCall(gShowingPopup, [&] { stay = gShowingPopup->ClickWhileOpen(item); });
-        if (stay) M->update();
-        return stay;
+        return ClickOpen(M, ItemOfAction(M->actionAt(E->position().toPoint())));
     }
 
     bool MenuKey(QMenu* M, QKeyEvent* E) {
         if (!gShowingPopup || !gShowingPopup->StayOpenItems() || (E->key() != Qt::Key_Return && E->key() != Qt::Key_Enter))
             return false;
-        TMenuItem* item = ItemOfAction(M->activeAction());
+        return ClickOpen(M, ItemOfAction(M->activeAction()));
+    }
+
+    // Runs the item under the open menu. Its handler may rebuild the menu, or free the popup
+    // menu, its window and the item with it: the window repaints only when it is still there.
+    static bool ClickOpen(QMenu* M, TMenuItem* Item) {
+        QPointer<QMenu> window = M;
+        TWeakRef<TCustomPopupMenu> popup(gShowingPopup);
         bool stay = false;
-        GuardedCall(gShowingPopup, [&] { stay = gShowingPopup->ClickWhileOpen(item); });
-        if (stay) M->update();
+        try {
+            stay = popup->ClickWhileOpen(Item);
+        } catch (...) {
+            HandleGuardedException(popup);
+        }
+        if (stay && window) window->update();
         return stay;
     }
 
@@ -409,9 +416,11 @@ void TMenuItem::Click() {
     if (!FEnabled) return;
     if (FAutoCheck) SetChecked(!FChecked);
     TBasicAction* action = Action();
-    if (OnClick && action && OnClick != action->OnExecute) OnClick(this);
+    // The handler may rebuild the menu and free this item: it runs from a copy of its own.
+    const TNotifyEvent onClick = OnClick;
+    if (onClick && action && onClick != action->OnExecute) onClick(this);
     else if (FActionLink && action) FActionLink->Execute(this);
-    else if (OnClick) OnClick(this);
+    else if (onClick) onClick(this);
 }
 
 void TMenuItem::InitiateAction() {
@@ -667,14 +676,16 @@ void TCustomPopupMenu::Popup(int X, int Y) {
     FShowing = true;
     TCustomPopupMenu* outer = gShowingPopup;
     gShowingPopup = this;
+    // An item's handler may free this menu, or the outer one, while it is shown.
     struct Restore {
-        TCustomPopupMenu* Self;
-        TCustomPopupMenu* Outer;
+        TWeakRef<TCustomPopupMenu> Self;
+        TWeakRef<TCustomPopupMenu> Outer;
         ~Restore() {
-            if (gShowingPopup == Self) gShowingPopup = Outer;
-            Self->FShowing = false;
+            // A freed menu's destructor let go of gShowingPopup: the outer one is shown again.
+            if (Self ? gShowingPopup == Self.Get() : !gShowingPopup) gShowingPopup = Outer;
+            if (Self) Self->FShowing = false;
         }
-    } restore{this, outer};
+    } restore{TWeakRef<TCustomPopupMenu>(this), TWeakRef<TCustomPopupMenu>(outer)};
 
     DoPopup(this);
     std::function<void(TMenuItem*)> initiate = [&](TMenuItem* i) {

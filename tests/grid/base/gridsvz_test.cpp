@@ -97,6 +97,7 @@ public:
     void Tick() { GridTimerEvent(nullptr); }
     using TCustomGridVz::CalcMaxTopLeft;
     using TCustomGridVz::DetectSizingAt;
+    using TCustomGridVz::DrawThickLine;
     using TCustomGridVz::GetCellBorder;
     using TCustomGridVz::ModifyScrollBar;
     using TCustomGridVz::PanGesture;
@@ -2321,5 +2322,89 @@ TEST_F(GridVz, AnOpenEditorsTextGoesNowhereElseWhenRowsAreRemoved) {
     g->SetEditorMode(false);
     for (const auto& [col, row] : g->WrittenCells) EXPECT_LT(row, 3) << col;
 }
+
+// A removal the grid refuses (a fixed row, or one it does not have) leaves the open editor on
+// its own cell: what is typed afterwards goes there and nowhere else.
+TEST_F(GridVz, ARefusedRowRemovalLeavesTheOpenEditorOnItsCell) {
+    auto* g = MakeGrid(400, 200);
+    g->SetRowCount(8);
+    g->SetRow(4);
+    Key(g->Handle(), Qt::Key_F2);
+    ASSERT_TRUE(g->InplaceEditor()->Visible());
+    for (const int bad : {0, -1, 8, 40}) {
+        EXPECT_THROW(g->RemoveRow(bad), Exception) << bad;
+        EXPECT_EQ(g->RowCount(), 8) << bad;
+        EXPECT_TRUE(g->InplaceEditor()->Visible()) << bad;
+    }
+    Key(FocusWidget(), Qt::Key_End);
+    Key(FocusWidget(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    g->SetEditorMode(false);
+    for (const auto& [col, row] : g->WrittenCells) EXPECT_EQ(std::pair(col, row), std::pair(1, 4));
+    EXPECT_EQ(g->Texts[std::pair(1, 4)], QStringLiteral("x"));
+}
+
+// The fixed count changed under an open editor: the rolling columns (rows) keep their count and
+// their indexes move by the change; the editor's text is written back to its own cell where it
+// went, not to the cell that took its index.
+TEST_F(GridVz, AnOpenEditorsTextGoesWithItsCellWhenTheFixedCountChanges) {
+    struct TCase {
+        bool Cols;
+        int From, To;
+    };
+    for (const TCase c : {TCase{true, 1, 2}, TCase{true, 2, 1}, TCase{false, 1, 3}, TCase{false, 2, 1}}) {
+        SCOPED_TRACE(testing::Message() << (c.Cols ? "columns " : "rows ") << c.From << " to " << c.To);
+        auto* g = MakeGrid(400, 200);
+        g->SetColCount(8);
+        g->SetRowCount(8);
+        if (c.Cols) g->SetFixedColCount(c.From);
+        else g->SetFixedRowCount(c.From);
+        g->SetCol(3);
+        g->SetRow(3);
+        Key(g->Handle(), Qt::Key_F2);
+        ASSERT_TRUE(g->InplaceEditor()->Visible());
+        Key(FocusWidget(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        ASSERT_EQ(g->Texts[std::pair(3, 3)], QStringLiteral("x"));
+        g->WrittenCells.clear();
+        if (c.Cols) g->SetFixedColCount(c.To);
+        else g->SetFixedRowCount(c.To);
+        g->SetEditorMode(false);
+        const int moved = 3 + c.To - c.From;
+        const std::pair<int, int> own = c.Cols ? std::pair(moved, 3) : std::pair(3, moved);
+        EXPECT_EQ(g->Texts[own], QStringLiteral("x"));
+        EXPECT_NE(std::find(g->WrittenCells.begin(), g->WrittenCells.end(), own), g->WrittenCells.end());
+        FreeAndNil(g);
+    }
+}
+
+// A thick line whose two ends meet draws nothing and leaves the brush as it found it (the pen's
+// colour is borrowed for the brush only while a line is drawn).
+TEST_F(GridVz, AThickLineOfNoLengthLeavesTheBrushAsItWas) {
+    auto* g = MakeGrid(300, 200);
+    g->Canvas()->Pen()->SetColor(clRed);
+    g->Canvas()->Brush()->SetColor(clBlue);
+    g->DrawThickLine(5, 5, 5, 5, 3);
+    EXPECT_EQ(g->Canvas()->Brush()->Color(), clBlue);
+}
+
+// An anchor outside the grid is refused with its own message; the selection stays as it was.
+TEST_F(GridVz, AnAnchorOutsideTheGridIsRefusedAndTheSelectionStays) {
+    auto* g = MakeGrid(300, 200);
+    g->SetCol(2);
+    g->SetAnchorCell(3, 2, true);
+    const TGridRect before = g->GetSelection();
+    for (const TGridCoord bad : {TGridCoord{99, 1}, TGridCoord{1, -1}, TGridCoord{g->FullColCount(), 1}}) {
+        try {
+            g->SetAnchorCell(bad.X, bad.Y, true);
+            ADD_FAILURE() << bad.X << "," << bad.Y;
+        } catch (const EInvalidGridOperationVz& E) {
+            EXPECT_EQ(E.Message(), QStringLiteral("TCustomGridVz.SetAnchorCell: Grid index out of range"));
+        }
+        EXPECT_EQ(g->AnchorCell(), (TGridCoord{3, 2}));
+        const TGridRect now = g->GetSelection();
+        EXPECT_TRUE(now.Left == before.Left && now.Top == before.Top && now.Right == before.Right &&
+                    now.Bottom == before.Bottom);
+    }
+}
+
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
 
 namespace {
 
@@ -278,6 +280,63 @@ TEST_F(MenusTest, ItemsThatAskForItRunWhileTheMenuStaysOpen) {
     EXPECT_EQ(stayed, std::vector<bool>({true, true, false}));
     EXPECT_FALSE(tick->Checked()) << "toggled twice";
     EXPECT_EQ(plainClicks, 2) << "the closing item runs once";
+}
+
+// The handler of an item clicked under the open menu may rebuild the menu, or free the popup
+// menu with its window and the item: the menu repaints only what is still there, by the mouse
+// and by the Enter key alike.
+TEST_F(MenusTest, StayOpenItemWhoseClickRebuildsOrFreesTheMenu) {
+    for (bool freeMenu : {false, true}) {
+        for (bool byKey : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (freeMenu ? "frees" : "rebuilds") << (byKey ? " by Enter" : " by mouse"));
+            TWeakRef<TCustomPopupMenu> pm(New<TCustomPopupMenu>(Form));
+            pm->SetStayOpenItems(true);
+            auto* tick = New<TStayOpenItem>(Form);
+            tick->SetCaption(u"Флажок"_S);
+            pm->Items()->Add(tick);
+            Item(pm->Items(), u"Обычный"_S);
+            int clicks = 0;
+            tick->OnClick = [&](TObject*) {
+                ++clicks;
+                if (freeMenu) {
+                    pm->Free();
+                } else {
+                    pm->Items()->Clear();
+                    Item(pm->Items(), u"Новый"_S);
+                }
+            };
+            QPointer<QMenu> window;
+            bool consumed = false;
+            TCustomPopupMenu::SetPopupHook([&](TCustomPopupMenu* m, int, int) -> TMenuItem* {
+                window = m->Menu();
+                if (byKey) {
+                    window->setActiveAction(tick->Handle());
+                    QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                    consumed = QCoreApplication::sendEvent(window, &key);
+                } else {
+                    const QPoint at = window->actionGeometry(tick->Handle()).center();
+                    QMouseEvent release(QEvent::MouseButtonRelease, at, window->mapToGlobal(at), Qt::LeftButton,
+                                        Qt::NoButton, Qt::NoModifier);
+                    consumed = QCoreApplication::sendEvent(window, &release);
+                }
+                return nullptr;
+            });
+            pm->Popup(0, 0);
+            EXPECT_EQ(clicks, 1);
+            EXPECT_TRUE(consumed) << "the menu stays open over the click";
+            if (freeMenu) {
+                EXPECT_FALSE(pm);
+                EXPECT_FALSE(window);
+            } else {
+                ASSERT_TRUE(pm);
+                EXPECT_FALSE(pm->Showing());
+                ASSERT_TRUE(window);
+                ASSERT_EQ(window->actions().size(), 1);
+                EXPECT_EQ(window->actions().front()->text(), u"Новый"_S);
+                pm->Free();
+            }
+        }
+    }
 }
 
 TEST_F(MenusTest, RightClickPopsUpTheMenuOfTheControlOrItsParent) {
