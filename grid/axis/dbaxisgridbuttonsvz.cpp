@@ -497,9 +497,15 @@ void TCustomDBAxisGridVz::CalcCellTextBounds(const TSize& CellSize, TAxisBarVz* 
         const String text = FDataLink->Active() ? Bar->GetTextValue(true) : String();
         content = measure->TextExtent(text);
     }
-    if (Bar->ImageList() && Bar->ShowImageAndText())
-        FMouseCellTextBounds.push_back(TRect(0, 0, Bar->ImageList()->Width(), Bar->ImageList()->Height()));
-    const int lm = Bar->GetCellEditorLeftMargin();
+    int lm = Bar->GetCellEditorLeftMargin();
+    if (Bar->ImageList() && Bar->ShowImageAndText()) {
+        // Where the cell paints them: the image centred in an area 4 px wider than it at the left
+        // of the text area, the text starting 1 px right of that area.
+        const int w = Bar->ImageList()->Width(), h = Bar->ImageList()->Height();
+        const int x = lm + 2, y = (CellSize.cy - h) / 2;
+        FMouseCellTextBounds.push_back(TRect(x, std::max(y, 0), x + w, std::max(y, 0) + h));
+        lm += w + 4 + 1;
+    }
     TRect b(lm, 0, lm + content.cx, content.cy);
     TRect area(lm, 0, CellSize.cx - Bar->GetCellEditorRightMargin() - Bar->EditButtonsWidth(), CellSize.cy);
     if (al == taLeftJustify) {

@@ -518,8 +518,13 @@ void TCustomDBAxisGridVz::AxisBarDeleting(TAxisBarVz* Bar) {
     InvalidatePlaceBoxes();
     ReleaseEditButtonsBox();
     if (FHotTrackAxisBar == Bar) {
+        // Its link bounds go too: the bar that takes the cell is measured when the pointer enters it.
         FHotTrackAxisBar = nullptr;
         FHotTrackInCellControl = nullptr;
+        FMouseCellTextBounds.clear();
+        FMousePointInCellTextBoundIndex = -1;
+        FCellDataWantAsLink = false;
+        FCellImageWantAsLink = false;
     }
     FVisibleAxisBars.clear();
     FVisibleAxisBarsValid = false;

@@ -889,6 +889,22 @@ TEST_F(AxisGrid, ARightAlignedLinkIsHotOnlyOverItsText) {
     EXPECT_FALSE(G->IsHotTrackTextLink());
 }
 
+// The link under the pointer goes with its bar: the bar that takes its place is no link until the
+// pointer finds it.
+TEST_F(AxisGrid, ALinkBarDeletedUnderThePointerLeavesNoLinkBehind) {
+    G->SetDataSource(Src);
+    G->AxisBars()->AddAllBars(true);
+    G->AxisBars()->AxisBar(1)->SetCellDataIsLink(true);  // Name
+    Show();
+    const TRect r = G->CellRect(2, 2);
+    SendMouse(G, QEvent::MouseMove, QPointF(r.Left + 6, r.Top + 8));
+    ASSERT_TRUE(G->IsHotTrackTextLink());
+    G->AxisBars()->Delete(1);  // Price stands in the column now
+    EXPECT_FALSE(G->IsHotTrackLink());
+    SendMouse(G, QEvent::MouseMove, QPointF(r.Left + 7, r.Top + 8));
+    EXPECT_FALSE(G->IsHotTrackLink());
+}
+
 TEST_F(AxisGrid, AnEllipsisEditsATextThroughTheMemoRoutineOnlyWhenOneIsInstalled) {
     G->SetDataSource(Src);
     G->AxisBars()->AddAllBars(true);

@@ -8,10 +8,12 @@
 #include "grid/base/buttonsvz.h"
 #include "grid/base/listboxvz.h"
 #include "grid/base/mrulistvz.h"
+#include "grid/base/specrowvz.h"
 #include "grid/core/valueutilsvz.h"
 #include "platform/db/fields.h"
 #include "platform/gui/clipbrd.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/shortcuts.h"
 #include "platform/testing/scriptedresponder.h"
 #include "support/input.h"
 
@@ -755,3 +757,54 @@ TEST_F(AxisInplace, ALookupBarTakesALongNameAndANotInListHandlerThatAddsItGetsIt
     T->Next();
     EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"2"_S);
 }
+
+namespace {
+
+// The lookup's special row: the cell of a record without a key shows its text, and its short-cut
+// in the editor takes its value, which moving off the record writes to the key field.
+TEST_F(AxisInplace, TheSpecialRowShowsForAnEmptyKeyAndItsShortCutWritesItsValue) {
+    TAxisBarVz* dept = Bar(u"DeptTitle");
+    TSpecRowVz* spec = dept->DropDownSpecRow();
+    spec->SetCellsText(u"(нет)"_S);
+    spec->SetValue(Null());
+    spec->SetShortCut(ShortCut(Word('N'), TShiftState{ssCtrl}));
+    spec->SetVisible(true);
+    T->Last();
+    T->Edit();
+    T->FieldByName(u"Dept"_S)->Clear();
+    T->Post();
+    EXPECT_EQ(dept->DisplayText(), u"(нет)"_S);
+    T->First();
+    EXPECT_EQ(dept->DisplayText(), u"Резка"_S);
+
+    QWidget* w = Enter(dept);
+    EXPECT_EQ(Edit()->Text(), u"Резка"_S);
+    SendKey(w, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(Edit()->Text(), u"(нет)"_S);
+    EXPECT_EQ(Selected(), u"(нет)"_S);
+    EXPECT_TRUE(VarIsNull(G->EditKeyValue()));
+    SendKey(w, Qt::Key_Down);
+    EXPECT_EQ(T->RecNo(), 2);
+    T->First();
+    EXPECT_TRUE(T->FieldByName(u"Dept"_S)->IsNull());
+}
+
+// An additional button's short-cut presses and clicks it from the editor; the key goes no further.
+TEST_F(AxisInplace, AnAdditionalButtonsShortCutClicksItOnce) {
+    TAxisBarVz* name = Bar(u"Name");
+    TEditButtonVz* extra = name->EditButtons()->Add();
+    extra->SetShortCut(ShortCut(Word('E'), TShiftState{ssCtrl}));
+    int clicks = 0;
+    extra->OnClick = [&](TObject*, bool& Handled) {
+        ++clicks;
+        Handled = true;
+    };
+    QWidget* w = Enter(name);
+    const String before = Edit()->Text();
+    SendKey(w, Qt::Key_E, Qt::ControlModifier, QStringLiteral("\x05"));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(Edit()->Text(), before);
+    EXPECT_EQ(T->State(), dsBrowse);
+}
+
+}  // namespace
