@@ -64,13 +64,18 @@ void DefaultDBEditVzButtonAction(TCustomDBEditVz* Editor, TEditButtonVz* EditBut
     case ebsGlyphVz: {
         if (IsDown) return;
         TMemoEditWinVz* form = TMemoEditWinVz::Shared();
+        // The shared window keeps the read-only state of whoever used it last: this editor's
+        // decides, as for its drop-down, and a read-only editor's text is only shown.
+        const bool readOnly = Editor->ReadOnly() || !Editor->DataLink()->CanModify();
         TDynVarsVz* params = New<TDynVarsVz>(nullptr);
         try {
             params->CreateDynVar(String(), Variant(Editor->Text()));
             form->SetInDynParams(params);
+            form->SetReadOnly(readOnly);
             const int result = form->ShowModal();
             form->SetInDynParams(nullptr);
-            if (result == mrOk && params->Count() > 0) Editor->SetText(SafeVarToStrVz(params->GetItem(0)->Value()));
+            if (result == mrOk && !readOnly && params->Count() > 0)
+                Editor->SetText(SafeVarToStrVz(params->GetItem(0)->Value()));
         } catch (...) {
             form->SetInDynParams(nullptr);
             params->Free();

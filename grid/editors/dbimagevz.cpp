@@ -254,6 +254,13 @@ void TCustomDBImageVz::UpdateField() {
 }
 
 bool TCustomDBImageVz::IsEmpty() const {
+    // A copy painted for a grid cell shows the field of that cell's record, not the own picture.
+    if (ControlState().Contains(csPaintCopy)) {
+        TField* f = Field();
+        if (!f || !f->IsBlob()) return true;
+        const TOwned<TPicture> p = CreatePictureFromFieldVz(f);
+        return !p->Graphic() || p->Graphic()->Empty();
+    }
     const TGraphic* g = FPicture->Graphic();
     return !g || g->Empty();
 }
@@ -383,9 +390,9 @@ TSelectionDrawStyleVz TCustomDBImageVz::ActualSelectionDrawStyle() const {
     return FSelectionDrawStyle == sdsDefaultVz ? sdsFramedVz : FSelectionDrawStyle;
 }
 
-TRect TCustomDBImageVz::PictureDestRect() {
+TRect TCustomDBImageVz::PictureDestRect(TPictureVz* APicture) {
     const TRect client = ClientRect();
-    TRect dest = FPicture->GetDestRect(client, FPicturePlacement);
+    TRect dest = APicture->GetDestRect(client, FPicturePlacement);
     if (FZoom != 100) dest = ZoomPlacedRectVz(dest, FZoom, FPicturePlacement);
     dest.Offset(FImagePos.X, FImagePos.Y);
     return dest;
@@ -397,13 +404,22 @@ void TCustomDBImageVz::Paint() {
     canvas->Brush()->SetColor(Color());
     canvas->FillRect(client);
     const TSelectionDrawStyleVz sel = ActualSelectionDrawStyle();
-    if (Focused() && sel == sdsClassicVz) {
+    // A copy painted for a grid cell shows that cell's record: the field's picture, read afresh.
+    const bool paintCopy = ControlState().Contains(csPaintCopy);
+    TField* copyField = paintCopy ? Field() : nullptr;
+    TOwned<TPictureVz> copy;
+    if (copyField && copyField->IsBlob()) {
+        copy = NewOwned<TPictureVz>();
+        AssignPictureFromFieldVz(copyField, copy.get());
+    }
+    if (Focused() && !paintCopy && sel == sdsClassicVz) {
         canvas->Brush()->SetColor(clHighlight);
         canvas->FillRect(client);
     }
-    if (FPictureLoaded) {
-        const TRect dest = PictureDestRect();
-        FPicture->PaintTo(canvas, dest, FZoom != 100 ? ipFitVz : FPicturePlacement);
+    if (copy || FPictureLoaded) {
+        TPictureVz* shown = copy ? copy.get() : FPicture.get();
+        const TRect dest = PictureDestRect(shown);
+        shown->PaintTo(canvas, dest, FZoom != 100 ? ipFitVz : FPicturePlacement);
     } else {
         TField* f = Field();
         const String text = u"("_S + (f ? f->DisplayLabel() : Name()) + u")"_S;
@@ -413,7 +429,7 @@ void TCustomDBImageVz::Paint() {
         DrawTextVz(canvas->Handle(), text, -1, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         canvas->Brush()->SetStyle(bsSolid);
     }
-    if (sel == sdsFramedVz || (sel == sdsThemedVz && Focused())) {
+    if (!paintCopy && (sel == sdsFramedVz || (sel == sdsThemedVz && Focused()))) {
         TCustomForm* form = GetParentForm(this);
         if (form && form->ActiveControl() == this) {
             canvas->Brush()->SetColor(clWindowFrame);

@@ -126,7 +126,8 @@ public:
     void ResetZoom() { SetZoom(100); }
     // Where the picture is drawn in the client area: its placement, then the zoom about the
     // placement's anchor, then the pan offset.
-    TRect PictureDestRect();
+    TRect PictureDestRect() { return PictureDestRect(FPicture.get()); }
+    TRect PictureDestRect(TPictureVz* APicture);
     // The control's own popup menu, else the default one (filled afresh on every call).
     TCustomPopupMenu* GetPopupMenu();
     virtual TPopupMenu* GetDefaultPopupMenu();

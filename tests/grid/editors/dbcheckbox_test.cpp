@@ -128,6 +128,33 @@ TEST_F(DBCheckBox, ClicksToggleAndTheValueIsWrittenOnExit) {
     EXPECT_EQ(T->FieldByName(u"Flag"_S)->AsString(), u"Y"_S);
 }
 
+// A click on the box while another control refuses to let the focus go (its exit check fails)
+// toggles nothing; once the focus is free the next click toggles as usual.
+TEST_F(DBCheckBox, AClickThatCannotTakeTheFocusLeavesTheStateAlone) {
+    Bind(u"Done"_S);  // True
+    auto* other = New<TEdit>(Form);
+    other->SetParent(Form);
+    other->SetBounds(10, 70, 80, 24);
+    Form->Show();
+    other->SetFocus();
+    Application->ProcessMessages();
+    int clicks = 0;
+    Box->OnClick = [&](TObject*) { ++clicks; };
+    other->OnExit = [](TObject*) { Abort(); };
+    ClickWindow(Box->Handle());
+    Application->ProcessMessages();
+    EXPECT_EQ(Box->State(), cbChecked);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(Form->ActiveControl(), other);
+
+    other->OnExit = nullptr;
+    ClickWindow(Box->Handle());
+    Application->ProcessMessages();
+    EXPECT_EQ(Box->State(), cbUnchecked);
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(DBCheckBox, TheSpaceBarTogglesAndGrayedIsAStepWhenAllowed) {
     Bind(u"Done"_S);
     Box->SetAllowGrayed(true);

@@ -325,6 +325,47 @@ TEST_F(DBImage, WheelZoomsTemporarilyAndEscResetsZoomAndPan) {
     EXPECT_EQ(Img->Zoom(), 0);
 }
 
+// A grid cell's copy of the control: the grid marks it as painting a copy while it stands on the
+// cell's record.
+struct TPaintCopyImageVz : TDBImageVz {
+    explicit TPaintCopyImageVz(TComponent* AOwner) : TDBImageVz(AOwner) {}
+    void SetPaintCopy(bool On) { SetControlState(On ? ControlState() + csPaintCopy : ControlState() - csPaintCopy); }
+};
+
+// A copy painted for a grid cell shows the record's stored picture, also when the control has not
+// loaded it itself (AutoDisplay off), and counts as empty only when that field is.
+TEST_F(DBImage, ACopyPaintedForAGridCellShowsTheRecordsPicture) {
+    Img->SetVisible(false);
+    auto* cell = New<TPaintCopyImageVz>(Form);
+    cell->SetParent(Form);
+    cell->SetBounds(10, 10, 200, 200);
+    cell->SetAutoDisplay(false);
+    cell->SetDataSource(Src);
+    cell->SetDataField(u"pic"_S);
+    cell->EmptyDataInfo()->SetText(u"Нет снимка"_S);
+    Application->ProcessMessages();
+    ASSERT_FALSE(cell->PictureLoaded());
+    ASSERT_TRUE(cell->IsEmpty());  // the control's own picture: not loaded
+
+    cell->SetPaintCopy(true);
+    EXPECT_FALSE(cell->IsEmpty());
+    const QImage shot = cell->Handle()->grab().toImage();
+    if (const QByteArray dir = qgetenv("SDELKA_SHOTS"); !dir.isEmpty())
+        shot.save(QDir(QString::fromLocal8Bit(dir)).filePath(u"dbimage-paint-copy.png"_S));
+    // The 40 x 20 red picture with its white middle sits in the centre of the client area.
+    const int cx = cell->ClientWidth() / 2, cy = cell->ClientHeight() / 2;
+    const QColor red = shot.pixelColor(cx - 15, cy), white = shot.pixelColor(cx, cy);
+    EXPECT_GT(red.red(), 200);
+    EXPECT_LT(red.green(), 60);
+    EXPECT_GT(white.green(), 200);
+    EXPECT_FALSE(cell->PictureLoaded());  // painting a copy loads nothing into the control
+
+    T->Append();  // a record without a picture
+    EXPECT_TRUE(cell->IsEmpty());
+    T->Cancel();
+    cell->SetPaintCopy(false);
+}
+
 TEST(DBImageZoom, TheZoomScalesThePictureAboutItsAnchor) {
     struct Case {
         TImagePlacementVz Placement;

@@ -293,6 +293,51 @@ TEST_F(EditButtons, EllipsisButtonEditsTheTextInTheMemoDialog) {
     EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Сидоров"_S);
 }
 
+// The shared memo window keeps the read-only state of its last use; the dialog an ellipsis button
+// opens takes the editor's own, so a read-only editor's text cannot be changed through it and a
+// writable editor's can after a read-only use.
+TEST_F(EditButtons, TheMemoDialogIsReadOnlyExactlyWhenTheEditorIs) {
+    Ed->EditButton()->SetVisible(true);
+    Ed->EditButton()->SetStyle(ebsEllipsisVz);
+    TField* name = T->FieldByName(u"Name"_S);
+    struct Case {
+        const char* what;
+        bool editorReadOnly, fieldReadOnly;
+        bool readOnlyBefore;  // the shared window's state left by the previous use
+    };
+    const Case cases[] = {
+        {"read-only editor", true, false, false},
+        {"read-only field", false, true, false},
+        {"writable editor after a read-only use", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool readOnly = c.editorReadOnly || c.fieldReadOnly;
+        TMemoEditWinVz::Shared()->SetReadOnly(c.readOnlyBefore);
+        Ed->SetReadOnly(c.editorReadOnly);
+        name->SetReadOnly(c.fieldReadOnly);
+        const String before = name->AsString();
+        bool memoReadOnly = !readOnly, okEnabled = readOnly;
+        Resp.AnswerModal([&](TCustomForm* F) {
+            auto* memo = static_cast<TMemoEditWinVz*>(F);
+            memoReadOnly = memo->Memo1()->ReadOnly();
+            okEnabled = memo->sbOk()->Enabled();
+            memo->Memo1()->SetText(before + u"!"_S);
+            memo->SetModalResult(mrOk);  // as a program would, past the disabled button
+        });
+        ClickButton(Ed->EditButton());
+        EXPECT_EQ(memoReadOnly, readOnly);
+        EXPECT_EQ(okEnabled, !readOnly);
+        EXPECT_EQ(name->AsString(), readOnly ? before : before + u"!"_S);
+        if (readOnly) {
+            EXPECT_EQ(T->State(), dsBrowse);
+        }
+        if (T->State() != dsBrowse) T->Post();
+        Ed->SetReadOnly(false);
+        name->SetReadOnly(false);
+    }
+}
+
 // The shared memo window, once shown as a dialog in the middle of the screen, still drops down
 // under the editor the next time a button opens it as a drop-down.
 TEST_F(EditButtons, AfterServingAsADialogTheMemoWindowDropsDownUnderTheEditor) {
