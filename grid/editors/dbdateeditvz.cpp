@@ -356,17 +356,14 @@ void TCustomDBDateTimeEditVz::CMCancelMode(TMessage& Message) {
 TEditButtonVz* TCustomDBDateTimeEditVz::CreateEditButton() { return NewEditButtonVz<TVisibleEditButtonVz>(this); }
 
 void TCustomDBDateTimeEditVz::EditButtonDropDown(TEditButtonVz* AEditButton, TEditButtonControlVz* AControl) {
-    if (AControl) AControl->SetAlwaysDown(true);
-    try {
-        TCustomDBEditVz::EditButtonDropDown(AEditButton, AControl);
-        FIgnoreMouseScreenRect = AControl ? GetControlScreenRectVz(AControl) : TRect();
-        DropDown();
-    } catch (...) {
-        if (AControl) AControl->SetAlwaysDown(false);
-        throw;
-    }
-    if (FCalendarVisible) SetDroppedDownState(AEditButton, AControl);
-    else if (AControl) AControl->SetAlwaysDown(false);
+    DropDownFromButton(
+        AEditButton, AControl,
+        [&] {
+            TCustomDBEditVz::EditButtonDropDown(AEditButton, AControl);
+            FIgnoreMouseScreenRect = AControl ? GetControlScreenRectVz(AControl) : TRect();
+            DropDown();
+        },
+        [this] { return FCalendarVisible; });
 }
 
 void TCustomDBDateTimeEditVz::EditButtonDefaultActionDown(TEditButtonVz* AEditButton, TEditButtonControlVz* AControl,

@@ -376,6 +376,19 @@ void TCustomDBEditVz::EditButtonDropDown(TEditButtonVz*, TEditButtonControlVz*) 
 
 void TCustomDBEditVz::CloseUp(bool) {}
 
+void TCustomDBEditVz::DropDownFromButton(TEditButtonVz* AEditButton, TEditButtonControlVz* AControl,
+                                         const std::function<void()>& Open, const std::function<bool()>& Shown) {
+    if (AControl) AControl->SetAlwaysDown(true);
+    try {
+        Open();
+    } catch (...) {
+        if (AControl) AControl->SetAlwaysDown(false);
+        throw;
+    }
+    if (Shown()) SetDroppedDownState(AEditButton, AControl);
+    else if (AControl) AControl->SetAlwaysDown(false);
+}
+
 void TCustomDBEditVz::SetDroppedDownState(TEditButtonVz* AEditButton, TEditButtonControlVz* AControl) {
     FDroppedDownButton = AEditButton;
     FDroppedDownButtonControl = AControl;

@@ -266,6 +266,11 @@ protected:
     // Closes an open MRU list; descendants open their own lists.
     virtual void EditButtonDropDown(TEditButtonVz* AEditButton, TEditButtonControlVz* AControl);
     virtual void SetDroppedDownState(TEditButtonVz* AEditButton, TEditButtonControlVz* AControl);
+    // Opens a drop-down of the edit's own from its button (Open), the button held down meanwhile:
+    // it stays down while the drop-down shows (Shown), and a drop-down that fails to open or does
+    // not show lets it go.
+    void DropDownFromButton(TEditButtonVz* AEditButton, TEditButtonControlVz* AControl, const std::function<void()>& Open,
+                            const std::function<bool()>& Shown);
     virtual void ClearDroppedDownState();
     friend void DefaultDBEditVzButtonAction(TCustomDBEditVz*, TEditButtonVz*, TEditButtonControlVz*, bool&, bool);
     virtual void OpenDropDownFormProc(TWinControl* EditControl, TEditButtonVz* Button, TCustomForm*& Form,

@@ -365,19 +365,14 @@ void TCustomDBNumberEditVz::EditButtonDefaultActionDown(TEditButtonVz* AEditButt
 }
 
 void TCustomDBNumberEditVz::EditButtonDropDown(TEditButtonVz* AEditButton, TEditButtonControlVz* AControl) {
-    if (AControl) AControl->SetAlwaysDown(true);
-    try {
-        TCustomDBEditVz::EditButtonDropDown(AEditButton, AControl);
-        FIgnoreMouseScreenRect = AControl ? GetControlScreenRectVz(AControl) : TRect();
-        DropDown();
-    } catch (...) {
-        if (AControl) AControl->SetAlwaysDown(false);
-        throw;
-    }
-    if (FCalculatorVisible)
-        SetDroppedDownState(AEditButton, AControl);
-    else if (AControl)
-        AControl->SetAlwaysDown(false);
+    DropDownFromButton(
+        AEditButton, AControl,
+        [&] {
+            TCustomDBEditVz::EditButtonDropDown(AEditButton, AControl);
+            FIgnoreMouseScreenRect = AControl ? GetControlScreenRectVz(AControl) : TRect();
+            DropDown();
+        },
+        [this] { return FCalculatorVisible; });
 }
 
 IPopupCalculatorVz* TCustomDBNumberEditVz::GetDropDownCalculator() {
