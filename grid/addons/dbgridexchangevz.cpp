@@ -165,11 +165,16 @@ static void FillCellParamsVz(TCustomDBGridVz* Grid, TColumnVz* Column, TColCellP
     Column->GetColCellParams(false, &Params);
 }
 
+TFont* TDBGridExchangeVz::ScratchFont() const {
+    if (!FScratchFont) FScratchFont = NewOwned<TFont>();
+    return FScratchFont.get();
+}
+
 String TDBGridExchangeVz::DisplayText(int Row, int Col) const {
     GoToRow(Row);
-    TOwned<TFont> Font = NewOwned<TFont>();
+    TFont* Font = ScratchFont();
     TColCellParamsVz Params;
-    FillCellParamsVz(FGrid, FCols.Items(Col), Params, Font.get());
+    FillCellParamsVz(FGrid, FCols.Items(Col), Params, Font);
     return Params.FText;
 }
 
@@ -252,11 +257,11 @@ void TDBGridExchangeVz::FooterParams(int FooterRow, int Col, TFont* Font, TColor
 }
 
 String TDBGridExchangeVz::FooterText(int FooterRow, int Col) const {
-    TOwned<TFont> Font = NewOwned<TFont>();
+    TFont* Font = ScratchFont();
     TColor Background;
     TAlignment Alignment;
     String Text;
-    FooterParams(FooterRow, Col, Font.get(), Background, Alignment, Text);
+    FooterParams(FooterRow, Col, Font, Background, Alignment, Text);
     return Text;
 }
 
@@ -307,21 +312,21 @@ void TDBGridExchangeVz::WithLines(TGridExchangeLookVz& Look, bool Horz, bool Ver
 
 TGridExchangeLookVz TDBGridExchangeVz::CellLook(int Row, int Col) const {
     GoToRow(Row);
-    TOwned<TFont> Font = NewOwned<TFont>();
+    TFont* Font = ScratchFont();
     TColCellParamsVz Params;
-    FillCellParamsVz(FGrid, FCols.Items(Col), Params, Font.get());
+    FillCellParamsVz(FGrid, FCols.Items(Col), Params, Font);
     TGridExchangeLookVz Look = LookOf(Params.FFont, Params.FBackground, Params.FAlignment);
     WithLines(Look, FGrid->GridLineParams()->DataHorzLines(), FGrid->GridLineParams()->DataVertLines());
     return Look;
 }
 
 TGridExchangeLookVz TDBGridExchangeVz::FooterLook(int FooterRow, int Col) const {
-    TOwned<TFont> Font = NewOwned<TFont>();
+    TFont* Font = ScratchFont();
     TColor Background;
     TAlignment Alignment;
     String Text;
-    FooterParams(FooterRow, Col, Font.get(), Background, Alignment, Text);
-    TGridExchangeLookVz Look = LookOf(Font.get(), Background, Alignment);
+    FooterParams(FooterRow, Col, Font, Background, Alignment, Text);
+    TGridExchangeLookVz Look = LookOf(Font, Background, Alignment);
     WithLines(Look, true, true);
     return Look;
 }

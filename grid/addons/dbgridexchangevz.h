@@ -77,6 +77,8 @@ private:
     void FooterParams(int FooterRow, int Col, TFont* Font, TColor& Background, TAlignment& Alignment,
                       String& Text) const;
     void WithLines(TGridExchangeLookVz& Look, bool Horz, bool Vert) const;
+    // The one font the cell and footer parameters are worked out in, cell after cell.
+    TFont* ScratchFont() const;
     void PostIfEditing();
 
     // for the call: an exchange is a local of the export or import
@@ -94,6 +96,7 @@ private:
     // Footer totals and counts over the exported records (footer row × column).
     mutable bool FFootersDone = false;
     mutable std::vector<Currency> FFooterValues;
+    mutable TOwned<TFont> FScratchFont;
     // Import state.
     int FImported = 0;
     bool FInsertMode = false;
