@@ -67,6 +67,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -317,11 +318,21 @@ OurReport MakeReport(TComponent* Root, TDataSet* Data, bool Compressed = false) 
 
 void CopyTotal(Result& R, const String& S) { std::snprintf(R.Total, sizeof R.Total, "%s", S.toUtf8().constData()); }
 
+// The first text a process measures loads the font database and the font; every case pays that
+// before its clock starts, so that no case's figure holds it.
+void WarmTextShaping() {
+    TMeasureDC DC{96};
+    TOwned<TFont> F = NewOwned<TFont>();
+    DC.SelectFont(F->LogFont());
+    (void)DC.GetTextExtent(QStringLiteral("Итого 0,00"));
+}
+
 Result OursGenerate(int Rows, bool Compressed) {
     Result R;
     TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
     TDataSet* Data = MakeData(Root.get(), Rows);
     OurReport O = MakeReport(Root.get(), Data, Compressed);
+    WarmTextShaping();
     auto t0 = Clock::now();
     const double c0 = CpuSeconds();
     O.Report->Prepare();
@@ -346,6 +357,7 @@ Result OursPdf(int Rows) {
     TDataSet* Data = MakeData(Root.get(), Rows);
     OurReport O = MakeReport(Root.get(), Data);
     const QString File = QDir::temp().filePath(QStringLiteral("bench_report_%1.pdf").arg(getpid()));
+    WarmTextShaping();
     auto t0 = Clock::now();
     const double c0 = CpuSeconds();
     {
@@ -371,6 +383,7 @@ Result OursQtPrinter(int Rows) {
     TDataSet* Data = MakeData(Root.get(), Rows);
     OurReport O = MakeReport(Root.get(), Data);
     const QString File = QDir::temp().filePath(QStringLiteral("bench_report_qt_%1.pdf").arg(getpid()));
+    WarmTextShaping();
     auto t0 = Clock::now();
     const double c0 = CpuSeconds();
     O.Report->Prepare();
@@ -399,13 +412,44 @@ struct PlacedText {
     String Text;
     double Anchor;  // the edge the text is placed by: its left, or its right when aligned right
 };
-using Page = std::vector<PlacedText>;
+// A finished page is packed into one block, as a page file holds it: per text its x, y, anchor,
+// length and UTF-16 characters. Held as a vector of strings, a million rows' texts would cost the
+// limit six million allocations and most of a gigabyte, which no page store pays.
+using Page = QByteArray;
+struct PackedHead {
+    int X, Y;
+    double Anchor;
+    int Length;
+};
+void Pack(const std::vector<PlacedText>& Texts, Page& Into) {
+    qsizetype Size = 0;
+    for (const PlacedText& T : Texts) Size += qsizetype(sizeof(PackedHead)) + T.Text.size() * 2;
+    Into.resize(Size);
+    char* At = Into.data();
+    for (const PlacedText& T : Texts) {
+        const PackedHead H{T.X, T.Y, T.Anchor, int(T.Text.size())};
+        std::memcpy(At, &H, sizeof H);
+        std::memcpy(At + sizeof H, T.Text.utf16(), size_t(H.Length) * 2);
+        At += sizeof H + size_t(H.Length) * 2;
+    }
+}
+// Calls Fn(X, Y, Anchor, Text) for each text of a packed page, its text a view into the page.
+template <class F> void ForEachText(const Page& P, F&& Fn) {
+    const char* At = P.constData();
+    const char* End = At + P.size();
+    while (At < End) {
+        PackedHead H;
+        std::memcpy(&H, At, sizeof H);
+        Fn(H.X, H.Y, H.Anchor, QStringView(reinterpret_cast<const char16_t*>(At + sizeof H), H.Length));
+        At += sizeof H + size_t(H.Length) * 2;
+    }
+}
 
 struct Limit {
     TMeasureDC DC{96};
     int Ascent = 0;
     std::vector<Page> Pages;
-    Page Current;
+    std::vector<PlacedText> Current;
     int Y = 0;
     // Money in whole cents: a sum that drifts by a rounding shows in the checksum.
     long long TotalCents = 0, GroupCents = 0;
@@ -456,8 +500,9 @@ struct Limit {
     void Footer() {
         const String S = QStringLiteral("Страница ") + QString::number(Pages.size() + 1);
         Put({0, 1900, true}, PageH - 2 * Margin - BandH, S);
-        Pages.push_back(std::move(Current));
-        Current = Page();
+        Pages.emplace_back();
+        Pack(Current, Pages.back());
+        Current.clear();
         Y = 0;
     }
     // Room for a band above the page footer, opening a new page when there is none.
@@ -560,15 +605,15 @@ struct Limit {
         const double K = 72.0 / 254;
         for (int i = 0; i < NPages; ++i) {
             QByteArray S;
-            for (const PlacedText& T : Pages[size_t(i)]) {
-                const double x = (Margin + T.X) * K, y = (PageH - Margin - T.Y) * K - Ascent * 0.75;
+            ForEachText(Pages[size_t(i)], [&](int X, int Y, double, QStringView Text) {
+                const double x = (Margin + X) * K, y = (PageH - Margin - Y) * K - Ascent * 0.75;
                 S += "BT /F1 10 Tf " + QByteArray::number(x, 'f', 2) + ' ' + QByteArray::number(y, 'f', 2) + " Td (";
-                for (char c : StringToCodePage(T.Text, 1251)) {
+                for (char c : StringToCodePage(Text.toString(), 1251)) {
                     if (c == '(' || c == ')' || c == '\\') S += '\\';
                     S += c;
                 }
                 S += ") Tj ET\n";
-            }
+            });
             Obj();
             Buf += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Resources << /Font << /F1 3 0 R >> >> "
                    "/Contents " +
@@ -596,9 +641,10 @@ Result LimitRun(int Rows, bool Pdf, bool Numbers) {
     TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
     TDataSet* Data = MakeData(Root.get(), Rows);
     const QString File = QDir::temp().filePath(QStringLiteral("bench_report_limit_%1.pdf").arg(getpid()));
+    WarmTextShaping();
+    Limit L(Numbers);
     auto t0 = Clock::now();
     const double c0 = CpuSeconds();
-    Limit L(Numbers);
     L.Run(Data);
     if (Pdf) R.Bytes = L.WritePdf(File);
     R.Seconds = Seconds(t0, Clock::now());
@@ -606,18 +652,17 @@ Result LimitRun(int Rows, bool Pdf, bool Numbers) {
     R.Pages = int(L.Pages.size());
     if (!Pdf) {
         long long Held = 0;
-        for (const Page& P : L.Pages)
-            for (const PlacedText& T : P) Held += qsizetype(sizeof T) + T.Text.size() * 2;
+        for (const Page& P : L.Pages) Held += P.size();
         R.Bytes = Held;
     }
     CopyTotal(R, Cents(QString::fromLatin1(Money), L.TotalCents));
     // The engine's points: tenths of a millimetre from the page's corner at 96 pixels an inch.
     auto Pixel = [](double Native) { return int(Round((Margin + Native) * 96.0L / 254)); };
     for (size_t p = 0; p < L.Pages.size(); ++p)
-        for (const PlacedText& T : L.Pages[p]) {
-            R.Texts += TextHash(int(p) + 1, Pixel(T.Anchor), Pixel(T.Y), T.Text);
+        ForEachText(L.Pages[p], [&](int, int Y, double Anchor, QStringView Text) {
+            R.Texts += TextHash(int(p) + 1, Pixel(Anchor), Pixel(Y), Text.toString());
             ++R.TextCount;
-        }
+        });
     if (const char* Keep = std::getenv("BENCH_KEEP_LIMIT_PDF"); Keep && *Keep && Pdf) {
         QFile::remove(QString::fromLocal8Bit(Keep));
         QFile::rename(File, QString::fromLocal8Bit(Keep));
