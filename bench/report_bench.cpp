@@ -10,7 +10,8 @@
 //                       (FormatFloat masks), paging and positioned texts; it measures every text it
 //                       places (one measuring context): a number (digits, blanks, signs, separators)
 //                       as its characters' advances added up, as the engine does, any other text
-//                       through a width cache without bound; money summed in whole cents
+//                       through a width cache without bound; money summed in whole cents; each
+//                       finished page packed into one block, as a page store holds it
 //   limit, all cached   the same loop measuring numbers through the cache too (a looser limit: on
 //                       distinct data its cache grows with every new amount)
 //   limit, + PDF        the first loop writing its pages as a PDF with the font our export names
