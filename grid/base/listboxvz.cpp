@@ -94,6 +94,8 @@ void TCustomListboxVz::SetCount(int Value) {
 }
 
 void TCustomListboxVz::UpdateRowCount() {
+    // An emptied list selects nothing, and the items that come later are not selected by it.
+    if (Count() == 0) FRowSeleced = false;
     TCustomGridVz::SetRowCount(std::max(1, Count()));
     const int h = DefaultRowHeight();
     for (int i = 0; i < FullRowCount(); ++i)
@@ -106,7 +108,10 @@ void TCustomListboxVz::ItemsChange(TObject*) {
     Invalidate();
 }
 
-int TCustomListboxVz::ItemIndex() const { return FRowSeleced ? Row() : -1; }
+// The one row of a list without items is no item: it is never the selected one.
+int TCustomListboxVz::ItemIndex() const {
+    return FRowSeleced && Row() < const_cast<TCustomListboxVz*>(this)->Count() ? Row() : -1;
+}
 
 void TCustomListboxVz::SetItemIndex(int Value) {
     if (Value >= 0) {

@@ -147,6 +147,36 @@ TEST_F(ListboxVz, RowsFollowTheItemsAndItemIndexStartsUnselected) {
     EXPECT_EQ(l->RowHeights(39), 21);
 }
 
+// A list without items has no selected item, whatever was selected before it was emptied and
+// whatever a key or the mouse does to its one empty row.
+TEST_F(ListboxVz, AnEmptiedListSelectsNothing) {
+    TProbeListbox* l = List(3);
+    l->SetItemIndex(2);
+    ASSERT_EQ(l->ItemIndex(), 2);
+    l->Items()->Clear();
+    EXPECT_EQ(l->ItemIndex(), -1);
+    l->Items()->Add(u"new"_S);
+    EXPECT_EQ(l->ItemIndex(), -1);  // an item that comes later is not selected by itself
+    l->Items()->Clear();
+    Form->Show();
+    l->SetFocus();
+    SendKey(l->Handle(), Qt::Key_Down);
+    Click(l, QPoint(10, 5));
+    EXPECT_EQ(l->ItemIndex(), -1);
+
+    // A popup list showing an outside list whose owner set no count yet.
+    auto* p = New<TPopupListboxVz>(nullptr);
+    Extra.push_back(p);
+    p->SetItemHeight(16);
+    TOwned<TStringList> outside = NewOwned<TStringList>();
+    p->SetExtItems(outside.get());
+    p->SetBounds(300, 300, 120, 5 * 16 + 4);
+    p->Show();
+    SendMouse(p->Handle(), QEvent::MouseMove, QPoint(20, 8));
+    EXPECT_EQ(p->ItemIndex(), -1);
+    p->SetExtItems(nullptr);
+}
+
 TEST_F(ListboxVz, DownWithNothingSelectedSelectsTheFirstItem) {
     TProbeListbox* l = List(5);
     Form->Show();
