@@ -803,6 +803,30 @@ TEST_F(ListboxVz, APopupListShowsAnOutsideListWithoutCopyingIt) {
     EXPECT_EQ(o, nullptr);
 }
 
+// A popup form with a border draws it as a raised edge of two rings round its client area, where
+// its list does not reach.
+TEST_F(ListboxVz, APopupFormWithABorderDrawsARaisedEdge) {
+    auto* f = New<TPopupListboxFormVz>(nullptr);
+    Extra.push_back(f);
+    f->SetBorderStyle(bsSingle);
+    f->SetColor(clYellow);
+    f->SetBounds(200, 200, 120, 90);
+    f->Show();
+    Application->ProcessMessages();
+    const QImage img = f->Handle()->grab().toImage();
+    ASSERT_GE(img.width(), f->ClientWidth());
+    auto sys = [](int Index) {
+        const COLORREF c = GetSysColor(Index);
+        return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    };
+    const int w = f->ClientWidth(), h = f->ClientHeight();
+    EXPECT_EQ(img.pixelColor(0, h / 2), sys(COLOR_3DLIGHT));
+    EXPECT_EQ(img.pixelColor(w / 2, h - 1), sys(COLOR_3DDKSHADOW));
+    EXPECT_EQ(img.pixelColor(1, h / 2), sys(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(img.pixelColor(w - 2, h / 2), sys(COLOR_BTNSHADOW));
+    EXPECT_EQ(f->ListGrid()->Left(), 2);  // the list stands inside the edge
+}
+
 // A row count asked of a popup list is that many whole items, also when the items take the font's
 // line height and when the popup form has a border of its own.
 TEST_F(ListboxVz, ARowCountGivesThatManyWholeItems) {
