@@ -723,6 +723,15 @@ TEST_F(ListboxVz, ItemsWithImagesDrawTheImageLeftOfTheText) {
     EXPECT_EQ(shot.pixelColor(r0.Left + 6, (r0.Top + r0.Bottom) / 2), QColor(Qt::blue));  // centred in 12 pixels
     EXPECT_EQ(shot.pixelColor(r0.Left + 1, (r0.Top + r0.Bottom) / 2), QColor(Qt::white));
     EXPECT_EQ(shot.pixelColor(r1.Left + 6, (r1.Top + r1.Bottom) / 2), QColor(Qt::white));  // no image
+
+    // Right to left the image stands at the right edge of the row, the text left of it.
+    l->SetBiDiMode(bdRightToLeft);
+    Application->ProcessMessages();
+    shot = l->Handle()->grab().toImage();
+    const int w = l->ClientWidth(), y0 = (r0.Top + r0.Bottom) / 2;
+    EXPECT_EQ(shot.pixelColor(w - 6, y0), QColor(Qt::blue));
+    EXPECT_EQ(shot.pixelColor(w - 1, y0), QColor(Qt::white));
+    EXPECT_NE(shot.pixelColor(6, y0), QColor(Qt::blue));
 }
 
 // Item objects draw their rows, give their texts and hear the mouse (at client points) and the
