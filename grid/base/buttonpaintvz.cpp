@@ -1,5 +1,6 @@
 #include "grid/base/buttonpaintvz.h"
 
+#include "grid/base/graphutilsvz.h"
 #include "grid/core/gridenvvz.h"
 #include "platform/gui/drawtext.h"
 #include "platform/gui/imaging.h"
@@ -78,16 +79,43 @@ void GlyphBar(HDC DC, const TRect& R, bool Enabled) {
     FillDC(DC, R, GlyphColor(Enabled));
 }
 
+// Under themes a glyph is shaded instead: its rows are graded lines (DrawGradientLinesVz, whose
+// first line takes Color2) between the dark shadow and its mix with black, or, disabled, between
+// the grey text and its mix with white.
+struct TGlyphShadeVz {
+    TColor Color1, Color2;
+};
+
+TGlyphShadeVz GlyphShade(bool Enabled) {
+    if (Enabled) return {MixColorsByPercentVz(cl3DDkShadow, clBlack, 30), cl3DDkShadow};
+    return {clGrayText, MixColorsByPercentVz(clGrayText, clWhite, 30)};
+}
+
+// One graded line per pixel row of R.
+void ShadedBar(TCanvas* Canvas, const TRect& R, const TGlyphShadeVz& Shade) {
+    std::vector<TPoint> lines;
+    for (int y = R.Top; y < R.Bottom; ++y) {
+        lines.emplace_back(R.Left, y);
+        lines.emplace_back(R.Right, y);
+    }
+    DrawGradientLinesVz(Canvas, TPoint(0, 0), lines, Shade.Color1, Shade.Color2);
+}
+
+// A bar of a glyph: solid colours without themes, shaded with them.
+void Bar(TCanvas* Canvas, const TRect& R, bool Enabled) {
+    if (ThemesEnabled()) ShadedBar(Canvas, R, GlyphShade(Enabled));
+    else GlyphBar(Canvas->Handle(), R, Enabled);
+}
+
 void DrawEllipsis(TCanvas* Canvas, const TRect& A, bool Enabled, bool Pressed) {
     int size = A.Width() > 7 ? 2 : 1;
     int gap = A.Width() < 12 ? 1 : 2;
     int p = Pressed ? 1 : 0;
     int x = A.Left + A.Width() / 2 + p - size / 2;
     int y = A.Top + p + A.Height() / 2 - size / 2;
-    HDC dc = Canvas->Handle();
     for (int i = -1; i <= 1; ++i) {
         int dx = x + i * (gap + size);
-        GlyphBar(dc, TRect(dx, y, dx + size, y + size), Enabled);
+        Bar(Canvas, TRect(dx, y, dx + size, y + size), Enabled);
     }
 }
 
@@ -101,6 +129,15 @@ void DrawPlusMinus(TCanvas* Canvas, const TRect& A, bool Plus, bool Flat, bool E
     int p = Pressed ? 1 : 0;
     int x0 = A.Left + (A.Width() - l) / 2 + p;
     int y0 = A.Top + (A.Height() - t) / 2 + p;
+    if (ThemesEnabled()) {
+        const TGlyphShadeVz shade = GlyphShade(Enabled);
+        ShadedBar(Canvas, TRect(x0, y0, x0 + l, y0 + t), shade);
+        if (Plus) {
+            int o = l / 2 - t / 2;
+            ShadedBar(Canvas, TRect(x0 + o, y0 - o, x0 + o + t, y0 - o + l), shade);
+        }
+        return;
+    }
     HDC dc = Canvas->Handle();
     if (!Enabled) {
         FillDC(dc, TRect(x0 + 1, y0 + 1, x0 + 1 + l, y0 + 1 + t), clBtnHighlight);
@@ -119,19 +156,29 @@ void DrawPlusMinus(TCanvas* Canvas, const TRect& A, bool Plus, bool Flat, bool E
 
 // A filled triangle of the alternative arrow styles, centred in A.
 void DrawTriangle(TCanvas* Canvas, const TRect& A, bool Down, bool Enabled, bool Pressed) {
+    const bool themed = ThemesEnabled();
     int side = std::min(A.Width(), A.Height());
-    int base = side >= 19 ? 9 : side >= 16 ? 7 : side > 11 ? 5 : 3;
+    int base = side >= 19 ? 9 : side >= 16 ? 7 : side > 11 || themed ? 5 : 3;
     int rows = base / 2 + 1;
     int p = Pressed ? 1 : 0;
     int left = (A.Left + A.Right - base) / 2 + p;
     int top = (A.Top + A.Bottom - rows) / 2 + p;
+    std::vector<TPoint> lines;
     TColor c = Enabled ? clWindowText : clGrayText;
     HDC dc = Canvas->Handle();
     for (int i = 0; i < rows; ++i) {
         int w = Down ? base - 2 * i : 2 * i + 1;
         int x = left + (base - w) / 2;
-        FillDC(dc, TRect(x, top + i, x + w, top + i + 1), c);
+        if (themed) {
+            lines.emplace_back(x, top + i);
+            lines.emplace_back(x + w, top + i);
+        } else FillDC(dc, TRect(x, top + i, x + w, top + i + 1), c);
     }
+    if (!themed) return;
+    // An up arrow's shade runs the other way: its first line (the apex) takes the first colour.
+    TGlyphShadeVz shade = GlyphShade(Enabled);
+    if (!Down) std::swap(shade.Color1, shade.Color2);
+    DrawGradientLinesVz(Canvas, TPoint(0, 0), lines, shade.Color1, shade.Color2);
 }
 
 // One pixel on, one off, on the checkerboard of the phase.
@@ -210,10 +257,17 @@ void DrawEditButtonGlyphVz(TCanvas* Canvas, TDrawButtonControlStyleVz Style, con
         DrawGlyphBack(Canvas, r, Flat, Pressed, DrawBack, 0, Enabled, Active);
         DrawTriangle(Canvas, r, true, Enabled, Pressed);
         break;
-    case bcsAltUpDownVz:
-        DrawGlyphBack(Canvas, r, Flat, Pressed, DrawBack, 0, Enabled, Active);
-        DrawTriangle(Canvas, r, Half != 0, Enabled, Pressed);
+    case bcsAltUpDownVz: {
+        // Under themes each half reaches one row further out: the upper one up, the lower one down.
+        TRect a = r;
+        if (ThemesEnabledVz()) {
+            if (Half == 0) --a.Top;
+            else ++a.Bottom;
+        }
+        DrawGlyphBack(Canvas, a, Flat, Pressed, DrawBack, 0, Enabled, Active);
+        DrawTriangle(Canvas, a, Half != 0, Enabled, Pressed);
         break;
+    }
     case bcsCheckboxVz: break;  // painted by PaintEditButtonVz
     }
 

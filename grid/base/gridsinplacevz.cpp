@@ -258,6 +258,9 @@ void TInplaceEdit::UpdateContents() {
     if (!FGrid) return;
     const int c = FGrid->Col(), r = FGrid->Row();
     SetEditMask(FGrid->GetCellEditMask(c, r));
+    // The text comes in whole, not cut to the limit of the cell held before: what the editor holds
+    // is written back to the cell when it closes.
+    SetMaxLength(0);
     SetText(FGrid->GetCellEditText(c, r));
     SetMaxLength(FGrid->GetCellEditMaxLength(c, r));
 }
@@ -354,13 +357,18 @@ void TInplaceEditCoreControl::UpdateContents() {
     TCustomGridVz* g = Grid();
     if (!g) return;
     SetEditMask(g->GetCellEditMask(g->Col(), g->Row()));
+    SetCellMaxLength(0);
     SetText(g->GetCellEditText(g->Col(), g->Row()));
     SetCellMaxLength(g->GetCellEditMaxLength(g->Col(), g->Row()));
 }
 
 void TInplaceEditCoreControl::SetCellMaxLength(int Value) {
     FCellMaxLength = Value;
-    SetMaxLength(std::max(0, Value));
+    // A text already longer than the limit stays whole (the edit would cut it); typing does not
+    // make it longer.
+    int limit = std::max(0, Value);
+    if (limit > 0 && !IsMasked()) limit = std::max(limit, static_cast<int>(Text().size()));
+    SetMaxLength(limit);
 }
 
 bool TInplaceEditCoreControl::EditCanModify() {

@@ -94,6 +94,8 @@ void TCustomListboxVz::SetCount(int Value) {
 }
 
 void TCustomListboxVz::UpdateRowCount() {
+    // An emptied list selects nothing, and the items that come later are not selected by it.
+    if (Count() == 0) FRowSeleced = false;
     TCustomGridVz::SetRowCount(std::max(1, Count()));
     const int h = DefaultRowHeight();
     for (int i = 0; i < FullRowCount(); ++i)
@@ -106,7 +108,10 @@ void TCustomListboxVz::ItemsChange(TObject*) {
     Invalidate();
 }
 
-int TCustomListboxVz::ItemIndex() const { return FRowSeleced ? Row() : -1; }
+// The one row of a list without items is no item: it is never the selected one.
+int TCustomListboxVz::ItemIndex() const {
+    return FRowSeleced && Row() < const_cast<TCustomListboxVz*>(this)->Count() ? Row() : -1;
+}
 
 void TCustomListboxVz::SetItemIndex(int Value) {
     if (Value >= 0) {
@@ -217,7 +222,28 @@ void TCustomListboxVz::DefaultDrawItem(int Index, const TRect& ARect, TGridDrawS
         WriteCellTextVz(c, ARect, false, 2, 0, text, FItemAlignment, tlTop, false, false, 0, 0, rtl, true);
         return;
     }
-    if (classic && State.Contains(gdSelected)) {
+    // An item with an image is laid out on the screen's own terms: on a canvas mirrored for right
+    // to left the row is taken back to them, and the image stands at the row's right edge.
+    const bool mirrored = CanvasRightToLeftReflected();
+    TRect row = ARect;
+    if (mirrored) {
+        HDC dc = c->Handle();
+        const TRect device = dc->LPtoDP(ARect);
+        SetCanvasOrientation(c, false);
+        row = dc->DPtoLP(device);
+    }
+    try {
+        DrawImageItem(Index, row, State, classic, rtl);
+    } catch (...) {
+        if (mirrored) SetCanvasOrientation(c, true);
+        throw;
+    }
+    if (mirrored) SetCanvasOrientation(c, true);
+}
+
+void TCustomListboxVz::DrawImageItem(int Index, const TRect& ARect, TGridDrawState State, bool Classic, bool Rtl) {
+    TCanvas* c = Canvas();
+    if (Classic && State.Contains(gdSelected)) {
         c->Font()->SetColor(clHighlightText);
         c->Brush()->SetColor(clHighlight);
     } else {
@@ -225,20 +251,20 @@ void TCustomListboxVz::DefaultDrawItem(int Index, const TRect& ARect, TGridDrawS
         c->Brush()->SetColor(Color());
     }
     const int iw = FImageList->Width() + 4;
-    TRect imageRect = rtl ? TRect(ARect.Right - iw, ARect.Top, ARect.Right, ARect.Bottom)
+    TRect imageRect = Rtl ? TRect(ARect.Right - iw, ARect.Top, ARect.Right, ARect.Bottom)
                           : TRect(ARect.Left, ARect.Top, ARect.Left + iw, ARect.Bottom);
-    TRect textRect = rtl ? TRect(ARect.Left, ARect.Top, imageRect.Left, ARect.Bottom)
+    TRect textRect = Rtl ? TRect(ARect.Left, ARect.Top, imageRect.Left, ARect.Bottom)
                          : TRect(imageRect.Right, ARect.Top, ARect.Right, ARect.Bottom);
     int imageIndex = Index;
     if (OnGetImageIndex) OnGetImageIndex(Owner(), Index, imageIndex);
     c->FillRect(imageRect);
     c->FillRect(textRect);
-    if (State.Contains(gdSelected) && !classic) DrawThemedSelection(0, Index, State, textRect);
+    if (State.Contains(gdSelected) && !Classic) DrawThemedSelection(0, Index, State, textRect);
     DrawImageCenteredVz(c, imageRect, FImageList, imageIndex, State.Contains(gdSelected));
     TStrings* items = GetItems();
     if (items && Index < items->Count())
         WriteCellTextVz(c, textRect, false, 2, 0, GetDisplayItemText(Index), FItemAlignment, tlTop, false, false, 0, 0,
-                        rtl, true);
+                        Rtl, true);
 }
 
 void TCustomListboxVz::KeyDown(Word& Key, TShiftState Shift) {

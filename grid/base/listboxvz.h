@@ -125,6 +125,8 @@ protected:
 
 private:
     void UpdateColWidth();
+    // DefaultDrawItem with an image list, on an unmirrored canvas.
+    void DrawImageItem(int Index, const TRect& ARect, TGridDrawState State, bool Classic, bool Rtl);
 
     TOwned<TStringList> FItems;
     TWeakRef<TCustomImageList> FImageList;

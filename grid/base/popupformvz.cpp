@@ -81,6 +81,15 @@ TRect TPopupInactiveFormVz::AdjustClientRect() const {
     return r;
 }
 
+void TPopupInactiveFormVz::PaintWindow(HDC DC) {
+    TForm::PaintWindow(DC);
+    if (BorderWidth() == 0) return;
+    TRect r = ClientRect();
+    DrawEdge(DC, r, BDR_RAISEDOUTER, BF_RECT);
+    r.Inflate(-1, -1);
+    DrawEdge(DC, r, BDR_RAISEDINNER, BF_RECT);
+}
+
 void TPopupInactiveFormVz::KeyDown(Word& Key, TShiftState Shift) {
     // The editor that owns the popup sees the key first (with its own copy of it).
     if (FMasterActionsControl) {

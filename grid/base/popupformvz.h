@@ -50,6 +50,8 @@ protected:
     void InitWidget() override;
     void VisibleChanged() override;
     void KeyDown(Word& Key, TShiftState Shift) override;
+    // With a border, a raised edge of two rings round the client area, in the border's width.
+    void PaintWindow(HDC DC) override;
 
 private:
     bool FDropShadow = true;

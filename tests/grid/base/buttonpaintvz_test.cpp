@@ -1,6 +1,8 @@
 #include "grid/base/buttonpaintvz.h"
 
+#include "grid/base/graphutilsvz.h"
 #include "platform/gui/imaging.h"
+#include "platform/gui/themes.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +126,36 @@ TEST_F(ButtonPaintVz, AlternativeArrowsAreCentredTriangles) {
             {6, 12, clWindowText}, {8, 12, clWindowText}, {7, 13, clWindowText}, {6, 13, clWhite}},
            "up/down");
     EXPECT_EQ(CountNot(clWhite), 8);
+}
+
+// Under themes the glyphs are shaded row by row (the first row in the lighter colour of the
+// dark-shadow pair, the apex of an up arrow in the darker), disabled ones in grey without the
+// highlight copy, and the small arrows keep a base of five.
+TEST_F(ButtonPaintVz, ThemedGlyphsAreShadedRowByRow) {
+    struct ThemesOn {
+        ThemesOn() { StyleServices()->SetEnabled(true); }
+        ~ThemesOn() { StyleServices()->SetEnabled(false); }
+    } themes;
+    const TColor dark = cl3DDkShadow, darker = MixColorsByPercentVz(cl3DDkShadow, clBlack, 30);
+    const TColor grey = clGrayText, lighter = MixColorsByPercentVz(clGrayText, clWhite, 30);
+    // Without the back the ellipsis fills the rectangle: 2-pixel dots, the middle one at 6, 7.
+    PaintEditButtonVz(C(), kButton, clNone, bcsEllipsisVz, 0, false, false, true, cbUnchecked, 1.0, false);
+    Expect({{6, 7, dark}, {7, 7, dark}, {6, 8, darker}, {2, 8, darker}, {5, 7, clWhite}}, "ellipsis");
+    Size(15, 17);
+    PaintEditButtonVz(C(), kButton, clNone, bcsEllipsisVz, 0, false, false, false, cbUnchecked, 1.0, false);
+    Expect({{6, 7, lighter}, {6, 8, grey}, {8, 9, clWhite}}, "disabled ellipsis");
+    // Minus in the area inset by 2 (11 x 13): the bar 7 x 2 at (4, 7).
+    Size(15, 17);
+    PaintEditButtonVz(C(), kButton, clNone, bcsMinusVz, 0, false, false, true, cbUnchecked, 1.0, false);
+    Expect({{4, 7, dark}, {10, 8, darker}, {3, 7, clWhite}, {11, 8, clWhite}}, "minus");
+    // A 10 x 10 arrow takes base 5 (three without themes), three rows from (2, 3).
+    Size(10, 10);
+    PaintEditButtonVz(C(), TRect(0, 0, 10, 10), clNone, bcsAltDropDownVz, 0, false, false, true, cbUnchecked, 1.0,
+                      false);
+    Expect({{2, 3, dark}, {6, 3, dark}, {3, 4, darker}, {1, 3, clWhite}}, "down arrow");
+    Size(10, 10);
+    DrawEditButtonGlyphVz(C(), bcsAltUpDownVz, TRect(0, 0, 10, 10), true, false, false, false, 0, false);
+    Expect({{4, 3, darker}, {3, 4, dark}, {5, 4, dark}, {3, 3, clWhite}}, "up arrow");
 }
 
 TEST_F(ButtonPaintVz, AFlatInactiveButtonIsClippedInsideAndFramedInTheLineColour) {

@@ -1475,6 +1475,34 @@ TEST_F(GridVz, TypingOnTheGridFollowsTheCellsOwnRightToChange) {
     EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("keep"));
 }
 
+// The editor loads each cell whole: neither the limit of the cell it held before nor a limit the
+// text already passes cuts it, since whatever the editor holds is written back when it closes.
+TEST_F(GridVz, AnEditorPassingThroughCellsLeavesTheirTextsWhole) {
+    auto* g = MakeGrid(400, 200);
+    g->CellMaxLengths[std::pair(1, 1)] = 3;
+    g->Texts[std::pair(1, 1)] = QStringLiteral("abc");
+    g->Texts[std::pair(2, 1)] = QStringLiteral("a longer text");
+    g->CellMaxLengths[std::pair(3, 1)] = 4;
+    g->Texts[std::pair(3, 1)] = QStringLiteral("already longer");
+    g->SetOptions(g->Options() + goAlwaysShowEditorVz);
+    GridsVz::TInplaceEdit* e = g->InplaceEditor();
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->Text(), QStringLiteral("abc"));
+    g->SetCol(2);
+    EXPECT_EQ(e->Text(), QStringLiteral("a longer text"));
+    EXPECT_EQ(e->MaxLength(), 0);
+    g->SetCol(3);
+    EXPECT_EQ(e->Text(), QStringLiteral("already longer"));
+    EXPECT_EQ(e->MaxLength(), 4);
+    e->SetSel(14, 0);
+    Key(FocusWidget(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));  // over its limit: refused
+    EXPECT_EQ(e->Text(), QStringLiteral("already longer"));
+    g->SetCol(4);
+    EXPECT_EQ(g->Texts[std::pair(2, 1)], QStringLiteral("a longer text"));
+    EXPECT_EQ(g->Texts[std::pair(3, 1)], QStringLiteral("already longer"));
+    EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("abc"));
+}
+
 TEST_F(GridVz, ADigitTypedOnAMaskedCellArrivesInTheEditor) {
     auto* g = MakeGrid(400, 200);
     g->Masks[std::pair(1, 1)] = QStringLiteral("99;0;_");

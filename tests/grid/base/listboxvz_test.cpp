@@ -147,6 +147,36 @@ TEST_F(ListboxVz, RowsFollowTheItemsAndItemIndexStartsUnselected) {
     EXPECT_EQ(l->RowHeights(39), 21);
 }
 
+// A list without items has no selected item, whatever was selected before it was emptied and
+// whatever a key or the mouse does to its one empty row.
+TEST_F(ListboxVz, AnEmptiedListSelectsNothing) {
+    TProbeListbox* l = List(3);
+    l->SetItemIndex(2);
+    ASSERT_EQ(l->ItemIndex(), 2);
+    l->Items()->Clear();
+    EXPECT_EQ(l->ItemIndex(), -1);
+    l->Items()->Add(u"new"_S);
+    EXPECT_EQ(l->ItemIndex(), -1);  // an item that comes later is not selected by itself
+    l->Items()->Clear();
+    Form->Show();
+    l->SetFocus();
+    SendKey(l->Handle(), Qt::Key_Down);
+    Click(l, QPoint(10, 5));
+    EXPECT_EQ(l->ItemIndex(), -1);
+
+    // A popup list showing an outside list whose owner set no count yet.
+    auto* p = New<TPopupListboxVz>(nullptr);
+    Extra.push_back(p);
+    p->SetItemHeight(16);
+    TOwned<TStringList> outside = NewOwned<TStringList>();
+    p->SetExtItems(outside.get());
+    p->SetBounds(300, 300, 120, 5 * 16 + 4);
+    p->Show();
+    SendMouse(p->Handle(), QEvent::MouseMove, QPoint(20, 8));
+    EXPECT_EQ(p->ItemIndex(), -1);
+    p->SetExtItems(nullptr);
+}
+
 TEST_F(ListboxVz, DownWithNothingSelectedSelectsTheFirstItem) {
     TProbeListbox* l = List(5);
     Form->Show();
@@ -693,6 +723,15 @@ TEST_F(ListboxVz, ItemsWithImagesDrawTheImageLeftOfTheText) {
     EXPECT_EQ(shot.pixelColor(r0.Left + 6, (r0.Top + r0.Bottom) / 2), QColor(Qt::blue));  // centred in 12 pixels
     EXPECT_EQ(shot.pixelColor(r0.Left + 1, (r0.Top + r0.Bottom) / 2), QColor(Qt::white));
     EXPECT_EQ(shot.pixelColor(r1.Left + 6, (r1.Top + r1.Bottom) / 2), QColor(Qt::white));  // no image
+
+    // Right to left the image stands at the right edge of the row, the text left of it.
+    l->SetBiDiMode(bdRightToLeft);
+    Application->ProcessMessages();
+    shot = l->Handle()->grab().toImage();
+    const int w = l->ClientWidth(), y0 = (r0.Top + r0.Bottom) / 2;
+    EXPECT_EQ(shot.pixelColor(w - 6, y0), QColor(Qt::blue));
+    EXPECT_EQ(shot.pixelColor(w - 1, y0), QColor(Qt::white));
+    EXPECT_NE(shot.pixelColor(6, y0), QColor(Qt::blue));
 }
 
 // Item objects draw their rows, give their texts and hear the mouse (at client points) and the
@@ -771,6 +810,30 @@ TEST_F(ListboxVz, APopupListShowsAnOutsideListWithoutCopyingIt) {
     o = nullptr;
     p->OnDataObject(p, 0, o);
     EXPECT_EQ(o, nullptr);
+}
+
+// A popup form with a border draws it as a raised edge of two rings round its client area, where
+// its list does not reach.
+TEST_F(ListboxVz, APopupFormWithABorderDrawsARaisedEdge) {
+    auto* f = New<TPopupListboxFormVz>(nullptr);
+    Extra.push_back(f);
+    f->SetBorderStyle(bsSingle);
+    f->SetColor(clYellow);
+    f->SetBounds(200, 200, 120, 90);
+    f->Show();
+    Application->ProcessMessages();
+    const QImage img = f->Handle()->grab().toImage();
+    ASSERT_GE(img.width(), f->ClientWidth());
+    auto sys = [](int Index) {
+        const COLORREF c = GetSysColor(Index);
+        return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    };
+    const int w = f->ClientWidth(), h = f->ClientHeight();
+    EXPECT_EQ(img.pixelColor(0, h / 2), sys(COLOR_3DLIGHT));
+    EXPECT_EQ(img.pixelColor(w / 2, h - 1), sys(COLOR_3DDKSHADOW));
+    EXPECT_EQ(img.pixelColor(1, h / 2), sys(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(img.pixelColor(w - 2, h / 2), sys(COLOR_BTNSHADOW));
+    EXPECT_EQ(f->ListGrid()->Left(), 2);  // the list stands inside the edge
 }
 
 // A row count asked of a popup list is that many whole items, also when the items take the font's
