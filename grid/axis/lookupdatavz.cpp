@@ -383,7 +383,10 @@ Variant TDBLookupDataVz::GetLookupValue() const {
     if (FLookupActive && FLookupCache) {
         TDataSet* grid = FOwner->LookupOwnerDataSet();
         if (!grid || !grid->Active()) return Variant::Null();
-        return FLookupListCache.ValueOfKey(GetFieldsValuesVz(KeyFields()));
+        // a key field freed since the lookup was bound leaves no key to look for
+        const std::vector<TField*> keys = KeyFields();
+        if (keys.empty()) return Variant::Null();
+        return FLookupListCache.ValueOfKey(GetFieldsValuesVz(keys));
     }
     if (LookupInDataField()) return FOwner->LookupOwnerField()->AsVariant();
     TDataSet* l = LookupDataSet();

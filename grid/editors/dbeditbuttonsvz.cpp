@@ -28,6 +28,17 @@ struct TDBEditDefaultsVz {
     TClass DropDownFormClass = TMemoEditWinVz::StaticClass();
 };
 TDBEditDefaultsVz& DBEditDefaultsVz() { return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TDBEditDefaultsVz>>(); }
+
+// The button is the editor's main button or one of its additional buttons (compared, not touched:
+// a deleted button may be freed already).
+bool IsEditButtonOfVz(TCustomDBEditVz* Editor, const TEditButtonVz* Button) {
+    if (!Button) return false;
+    if (Editor->EditButton() == Button) return true;
+    TEditButtonsVz* buttons = Editor->EditButtons();
+    for (int i = 0; buttons && i < buttons->Count(); ++i)
+        if (buttons->Items(i) == Button) return true;
+    return false;
+}
 }  // namespace
 
 TDBEditVzDefaultButtonActionProcVz& DBEditVzDefaultButtonActionProc() { return DBEditDefaultsVz().ButtonAction; }
@@ -115,6 +126,14 @@ void TCustomDBEditVz::EditButtonsChanged(TObject*) {
             if (FEditButtons->Items(i) == FDroppedDownButton) kept = true;
         if (!kept) FDroppedDownButton = nullptr;
     }
+    // A button deleted while the form it opened is down: the form closes now and hands nothing back.
+    bool openerGone = false;
+    if (FOpenDropDownForm && FButtonsBox)
+        for (const TEditButtonControlLineRec& r : FButtonsBox->BtnCtlList())
+            if (r.EditButtonControl && r.EditButtonControl->AlwaysDown() && r.EditButton &&
+                !IsEditButtonOfVz(this, r.EditButton))
+                openerGone = true;
+    if (openerGone) CancelOpenDropDownForm();
     // The box's entries follow the buttons at once, window or not: none keeps a deleted button.
     UpdateEditButtons();
     if (!HandleAllocated()) return;
@@ -452,10 +471,13 @@ void TCustomDBEditVz::DropDownFormCallbackProc(TCustomForm* Form, bool Accept, T
         onClose = [this](TWinControl*, TEditButtonVz* B, bool A, TCustomForm* F, TDynVarsVz* D) {
             OnCloseDropDownForm(this, B, A, F, D);
         };
-    // An editor that cannot write takes nothing back, whatever its form answered.
+    // An editor that cannot write takes nothing back, whatever its form answered; nor does a form
+    // whose button was deleted while it was open (its settings went with the button).
+    auto* sys = dynamic_cast<TEditControlDropDownFormSysParams*>(SysParams);
+    if (sys && sys->FEditButton && !IsEditButtonOfVz(this, sys->FEditButton)) sys->FEditButton = nullptr;
     const bool take = Accept && !FReadOnly && FDataLink->CanModify();
     CloseEditButtonDropDownFormVz(this, FDataLink.get(), Form, onClose, [this](const Variant& V) { SetValue(V); },
-                                  dynamic_cast<TEditControlDropDownFormSysParams*>(SysParams), DynParams, take);
+                                  sys, DynParams, take);
 }
 
 // ---- most-recently-used values

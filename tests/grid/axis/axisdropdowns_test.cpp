@@ -44,14 +44,14 @@ public:
     Variant KeyValue() override { return FKey; }
     void SetKeyValue(const Variant& Value) override {
         FKey = Value;
-        FFound = !VarIsNull(Value) && Setup.ListDataSet->Locate(Setup.KeyFieldNames, Value, {});
+        FFound = !VarIsNull(Value) && Setup.ListDataSet->Active() && Setup.ListDataSet->Locate(Setup.KeyFieldNames, Value, {});
     }
     String SelectedItem() override {
-        return FFound ? Setup.ListDataSet->FieldByName(Setup.ListFieldNames.section(u';', 0, 0))->AsString() : String();
+        return FFound && Setup.ListDataSet->Active() ? Setup.ListDataSet->FieldByName(Setup.ListFieldNames.section(u';', 0, 0))->AsString() : String();
     }
     bool KeySelected() override { return FFound; }
     void ListKeyDown(Word& Key, TShiftState) override {
-        if (Key != VK_DOWN) return;
+        if (Key != VK_DOWN || !Setup.ListDataSet->Active()) return;
         if (!FFound) Setup.ListDataSet->First();
         else Setup.ListDataSet->Next();
         FFound = true;
@@ -526,3 +526,28 @@ TEST_F(AxisDropDowns, AChosenKeyTheDataSetRefusesLeavesTheEditorShowingTheFields
     EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"1"_S);
     EXPECT_EQ(Edit()->Text().trimmed(), u"Резка"_S);
 }
+
+namespace {
+
+// Over a filtered grid data set: the chosen key takes the record out of the filter; the grid and
+// the editor follow whatever record is current then.
+TEST_F(AxisDropDowns, AKeyChosenOverAFilteredSetThatTakesTheRecordOutIsWritten) {
+    T->SetFilter(u"Dept = '1' or Dept = '2'"_S);
+    T->SetFiltered(true);
+    ASSERT_EQ(T->RecordCount(), 2);
+    QWidget* w = Enter(Bar(u"DeptTitle"));
+    SendKey(w, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Edit()->ListVisible());
+    Type(w, u"по"_S);
+    SendKey(w, Qt::Key_Return);
+    EXPECT_FALSE(Edit()->ListVisible());
+    T->Post();
+    G->Repaint();
+    Application->ProcessMessages();
+    EXPECT_EQ(T->RecordCount(), 1);
+    T->SetFiltered(false);
+    ASSERT_TRUE(T->Locate(u"ID"_S, Variant(1), {}));
+    EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"4"_S);
+}
+
+}  // namespace

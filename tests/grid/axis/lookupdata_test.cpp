@@ -229,6 +229,18 @@ TEST_F(LookupFixture, AListDataSetThatIsFreedIsForgotten) {
     EXPECT_TRUE(VarIsNull(L->GetLookupValue()));
 }
 
+// A key field of the grid's data set freed while the lookup is active: the key cannot be read, so
+// the value is Null rather than an error on every paint.
+TEST_F(LookupFixture, AKeyFieldFreedUnderAnActiveLookupAnswersNull) {
+    ASSERT_EQ(L->GetLookupValue().AsString(), u"Сварка"_S);
+    Orders->FieldByName(u"Kind"_S)->Free();
+    EXPECT_TRUE(L->KeyFields().empty());
+    EXPECT_TRUE(VarIsNull(L->GetLookupValue()));
+    Variant v = u"как было"_S;
+    L->GetLookupValueForRow(1, v);
+    EXPECT_TRUE(VarIsNull(v) || v.AsString() == u"как было"_S);
+}
+
 // Every key keeps its text while the list inserts, edits or is filtered; a posted, inserted or
 // deleted list record changes its own pair without the list being walked again.
 TEST_F(LookupFixture, TheCacheKeepsEveryTextWhateverTheListsStateAndFilter) {

@@ -255,6 +255,34 @@ TEST_F(EditButtons, AReadOnlyEditorTakesNothingBackFromItsDropDownForm) {
     EXPECT_EQ(T->State(), dsBrowse);
 }
 
+// An additional button deleted while the form it opened is down: the form closes with it and
+// hands nothing back; the editor goes on with its other buttons.
+TEST_F(EditButtons, AButtonDeletedWhileItsFormIsOpenClosesItAndWritesNothing) {
+    auto* pick = New<TPickFormVz>(Form);
+    TEditButtonVz* extra = Ed->EditButtons()->Add();
+    extra->SetVisible(true);
+    extra->DropDownFormParams()->SetDropDownForm(pick);
+    ClickButton(extra);
+    ASSERT_TRUE(pick->Visible());
+    Ed->EditButtons()->Clear();
+    Application->ProcessMessages();
+    EXPECT_FALSE(pick->Visible());
+    pick->SetModalResult(mrOk);
+    pick->Close();
+    Application->ProcessMessages();
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Иванов"_S);
+    EXPECT_EQ(T->State(), dsBrowse);
+    // the main button opens the same form again and writes what it hands back
+    Ed->EditButton()->SetVisible(true);
+    Ed->EditButton()->DropDownFormParams()->SetDropDownForm(pick);
+    ClickButton(Ed->EditButton());
+    ASSERT_TRUE(pick->Visible());
+    pick->SetModalResult(mrOk);
+    pick->Close();
+    Application->ProcessMessages();
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Выбранный"_S);
+}
+
 // A form made for one opening, owned by the editor, goes with the editor freed while it is open.
 TEST_F(EditButtons, AFormMadeForTheOpeningGoesWithTheEditorFreedWhileItIsOpen) {
     RegisterClass(TPickFormVz::StaticClass());
