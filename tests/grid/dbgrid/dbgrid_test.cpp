@@ -176,6 +176,34 @@ TEST_F(DBGridFixture, AutoFitSharesTheWidthAndGivesItBack) {
     for (int i = 0; i < 10; ++i) EXPECT_EQ(G->Columns()->Items(i)->Width(), before[static_cast<std::size_t>(i)]) << i;
 }
 
+// A fitted column that its bound stops keeps the bound; the others share what is left in proportion
+// to their initial widths, so the columns still end at the window's edge.
+TEST_F(DBGridFixture, AutoFitColumnsHeldByTheirBoundsLeaveTheRestToTheOthers) {
+    Show();
+    const struct {
+        int Index, MinWidth, MaxWidth, Expected;
+    } cases[] = {{2, 0, 30, 30}, {5, 200, 0, 200}, {7, 150, 20, 150}};  // the minimum wins over a smaller maximum
+    for (const auto& c : cases) {
+        G->SetAutoFitColWidths(false);
+        for (int i = 0; i < 10; ++i) {
+            G->Columns()->Items(i)->SetMinWidth(0);
+            G->Columns()->Items(i)->SetMaxWidth(0);
+            G->Columns()->Items(i)->SetWidth(40 + 4 * i);
+        }
+        TColumnVz* held = G->Columns()->Items(c.Index);
+        held->SetMinWidth(c.MinWidth);
+        held->SetMaxWidth(c.MaxWidth);
+        G->SetAutoFitColWidths(true);
+        EXPECT_EQ(held->Width(), c.Expected) << c.Index;
+        int right = 0;
+        for (int i = 0; i < G->ColCount(); ++i) right += G->ColWidths(i);
+        EXPECT_EQ(right, G->GridClientWidth()) << c.Index;
+        // Two free columns keep the proportion of their initial widths (40 to 76), within rounding.
+        const int first = G->Columns()->Items(0)->Width(), last = G->Columns()->Items(9)->Width();
+        EXPECT_NEAR(last * 40.0 / 76.0, first, 1.5) << c.Index;
+    }
+}
+
 // Fitted columns follow the vertical scroll bar: records added past one screen bring it and the
 // columns give it their strip, records deleted again take it away and the columns reach the
 // window's edge once more; no horizontal bar shows at any time. Read through the data link the bar
