@@ -103,6 +103,14 @@ void TColumnTitleVz::SetSortIndex(int Value) {
     }
 }
 
+void TColumnTitleVz::LeaveSort() {
+    if (FSortIndex <= 0) return;
+    if (auto* cols = dynamic_cast<TDBGridColumnsVz*>(Column()->Collection()))
+        for (int i = 0; i < cols->Count(); ++i)
+            if (TColumnTitleVz* t = cols->Items(i)->Title(); t && t != this && t->FSortIndex > FSortIndex) --t->FSortIndex;
+    FSortIndex = 0;
+}
+
 TSortMarkerVz TColumnTitleVz::GetFirstSortMarkerState() {
     TColumnVz* col = Column();
     TCustomDBGridVz* g = col ? col->Grid() : nullptr;
@@ -227,6 +235,9 @@ void TColumnVz::AfterConstruction() {
 void TColumnVz::BeforeDestruction() {
     if (auto* cols = dynamic_cast<TDBGridColumnsVz*>(Collection())) {
         if (cols->Grid()) cols->Grid()->SortMarkedColumns().Remove(this);
+        // The places of the columns sorted after this one close up, so that the next column marked
+        // takes a place of its own.
+        if (Title()) Title()->LeaveSort();
         // Highlighted texts forget the column.
         if (cols->Grid())
             for (TGridHighlightTextParamsVz* h : TDBGridInnerVz::HighlightTextParams(*cols->Grid()))

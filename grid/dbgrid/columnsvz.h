@@ -95,6 +95,10 @@ public:
     int ImageAreaWidth();
 
 private:
+    friend class TColumnVz;
+    // The column goes: the columns sorted after it move up a place.
+    void LeaveSort();
+
     TSortMarkerVz FSortMarker = smNoneVz;
     int FSortIndex = 0;
     bool FShowImageAndText = false;

@@ -121,6 +121,35 @@ TEST_F(DBGridFixture, SortMarkersOnSeveralColumns) {
     ASSERT_EQ(G->SortMarkedColumns().Count(), 1);
 }
 
+// A sorted column that goes gives up its place: the columns sorted after it move up, so the next
+// column marked takes a place of its own, whether the column goes alone or inside an update.
+TEST_F(DBGridFixture, ASortedColumnThatGoesGivesUpItsPlace) {
+    Customise(G);
+    G->SetOptionsVz(G->OptionsVz() + dghMultiSortMarking);
+    TDBGridColumnsVz* c = G->Columns();
+    TColumnVz* a = c->Items(2);
+    TColumnVz* b = c->Items(5);
+    TColumnVz* d = c->Items(7);
+    a->Title()->SetSortMarker(smDownVz);
+    b->Title()->SetSortMarker(smUpVz);
+    d->Title()->SetSortMarker(smDownVz);
+    b->Free();
+    EXPECT_EQ(a->Title()->SortIndex(), 1);
+    EXPECT_EQ(d->Title()->SortIndex(), 2);
+    ASSERT_EQ(G->SortMarkedColumns().Count(), 2);
+    TColumnVz* e = c->Items(0);
+    e->Title()->SetSortMarker(smUpVz);
+    EXPECT_EQ(e->Title()->SortIndex(), 3);
+    c->BeginUpdate();
+    a->Free();
+    c->EndUpdate();
+    EXPECT_EQ(d->Title()->SortIndex(), 1);
+    EXPECT_EQ(e->Title()->SortIndex(), 2);
+    ASSERT_EQ(G->SortMarkedColumns().Count(), 2);
+    EXPECT_EQ(G->SortMarkedColumns().Items(0), d);
+    EXPECT_EQ(G->SortMarkedColumns().Items(1), e);
+}
+
 TEST_F(DBGridFixture, TitleClickCyclesTheMarker) {
     TColumnTitleVz* t = G->Columns()->Items(0)->Title();
     G->SetOptionsVz(G->OptionsVz() + dghMultiSortMarking);
