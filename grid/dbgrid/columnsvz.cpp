@@ -12,6 +12,7 @@
 #include "platform/rtl/rtlmath.h"
 #include "platform/db/fields.h"
 #include "platform/gui/graphics.h"
+#include "platform/gui/imaging.h"
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
@@ -170,7 +171,10 @@ int TColumnTitleVz::GetFilterButtonAreaWidth() {
     return TDBGridInnerVz::TitleFilterButtonWidth(*g);
 }
 
-int TColumnTitleVz::ImageAreaWidth() { return 0; }
+int TColumnTitleVz::ImageAreaWidth() {
+    TCustomDBGridVz* g = Column()->Grid();
+    return g && g->TitleImages() && ImageIndex() != -1 ? g->TitleImages()->Width() + 2 : 0;
+}
 
 // ---- defaults ----------------------------------------------------------------------------------
 

@@ -116,9 +116,11 @@ int TCustomDBGridVz::CalcMultiTitleHeight(TDBGridMultiTitleNodeVz* Node) {
         TColumnVz* column = FTitles->ColumnOf(ch);
         c->Font()->Assign(column ? column->Title()->Font() : TitleFont());
         int t = 0;
-        const int w = std::max(1, ch->Width - 4 - ch->Indent);
+        const int w = std::max(1, ch->Width - 4 - ch->Indent - (column ? column->Title()->ImageAreaWidth() : 0));
         if (ch->Width > 0) {
-            const String text = ch->Text().isEmpty() ? u" "_S : ch->Text();
+            // A title that shows its image alone has no caption to wrap.
+            const bool imageOnly = column && column->Title()->ImageAreaWidth() > 0 && !column->Title()->ShowImageAndText();
+            const String text = ch->Text().isEmpty() || imageOnly ? u" "_S : ch->Text();
             // A turned title needs its one line's length and a margin, a title along its cell the wrapped text.
             const TTextOrientationVz o = column ? column->Title()->Orientation() : tohHorizontal;
             const TSize e = TitleTextExtentVz(c, text, w, o, true);
