@@ -228,6 +228,10 @@ public:
     int GetCellHeight(int Row) override;
     // The height the record being read asks for its row (gridrecalcvz.cpp).
     int CalcRowHeight() override;
+    // The part of a cell rectangle its text takes: without the edit buttons, and in the first
+    // shown column without the tree area, the detail panel's sign and the group indent; without
+    // the image beside the text.
+    void SetTextArea(TRect& ARect) override;
     // A lookup column's text comes from the grid's kept texts of the rows (lookuprowreadervz.cpp).
     TDBLookupDataVz* CreateLookupParams() override;
     String DisplayText() override;

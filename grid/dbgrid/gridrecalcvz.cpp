@@ -209,6 +209,17 @@ int TColumnVz::CalcRowHeight() {
     return h + (g->Flat() ? 1 : 3) + RowLineWidthVz(g);
 }
 
+void TColumnVz::SetTextArea(TRect& ARect) {
+    TCustomDBGridVz* g = Grid();
+    if (AlwaysShowEditButton()) ARect.Right -= EditButtonsWidth();
+    if (g && TDBGridInnerVz::FirstVisibleColumn(*g) == this) {
+        ARect.Left += g->GetCellTreeElmentsAreaWidth();
+        if (g->RowDetailPanel() && g->RowDetailPanel()->Active()) ARect.Left += 18;
+        if (g->GroupingWorks()) ARect.Left += g->ExtraFirstColumnWidth();
+    }
+    if (ImageList() && ShowImageAndText()) ARect.Left += ImageList()->Width() + 5;
+}
+
 TComponent* TCustomDBGridVz::MakeViewEventsReceiver() { return New<TDBGridViewEventsVz>(this); }
 
 int TCustomDBGridVz::CalcStdDataRowHeight() {

@@ -3,6 +3,7 @@
 #include "dbgridfixture.h"
 #include "grid/base/gridaxisvz.h"
 #include "platform/gui/imaging.h"
+#include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/overlayvz.h"
 #include "grid/memtable/datadrivervz.h"
 #include "tests/grid/dbgrid/dbgridtestaccess.h"
@@ -189,6 +190,35 @@ TEST_F(DBGridFixture, WidthBounds) {
     EXPECT_EQ(c->Width(), 60);
     // The grid column is the width plus the line.
     EXPECT_EQ(G->ColWidths(1), 61);
+}
+
+// A cell's text leaves out the edit buttons shown always, the image beside the text and, in the
+// first shown column, the detail panel's sign.
+TEST_F(DBGridFixture, TheTextAreaLeavesOutButtonsImagesAndTheDetailSign) {
+    Customise(G);
+    Show();
+    auto* images = New<TImageList>(Form);
+    images->SetWidth(12);
+    images->SetHeight(12);
+    TColumnVz* first = G->Columns()->Items(0);
+    TColumnVz* other = G->Columns()->Items(3);
+    const TRect cell{100, 20, 200, 40};
+    auto area = [&](TColumnVz* C) {
+        TRect r = cell;
+        C->SetTextArea(r);
+        return r;
+    };
+    EXPECT_EQ(area(other), cell);
+    other->SetAlwaysShowEditButton(true);
+    EXPECT_EQ(area(other), (TRect{100, 20, 200 - other->EditButtonsWidth(), 40}));
+    other->SetAlwaysShowEditButton(false);
+    other->SetImageList(images);
+    other->SetShowImageAndText(true);
+    EXPECT_EQ(area(other), (TRect{117, 20, 200, 40}));
+    EXPECT_EQ(area(first), cell);
+    G->RowDetailPanel()->SetActive(true);
+    EXPECT_EQ(area(first), (TRect{118, 20, 200, 40}));
+    EXPECT_EQ(area(other), (TRect{117, 20, 200, 40})) << "the sign stands in the first column only";
 }
 
 TEST_F(DBGridFixture, AutoFitSharesTheWidthAndGivesItBack) {
