@@ -321,6 +321,11 @@ protected:
     void SetField(TField* Value) override;
     // Keeps the last measured width inside the bounds (the minimum wins).
     int ClampWidth(int Value) const;
+    // The special row's text or value changed: the kept lookup texts are read again.
+    void DropDownSpecRowChanged(TObject* Sender) override;
+    // The lookup's text of the record being read: the special row's text for its value and, when
+    // it shows for keys not in the list, for a key the list does not hold.
+    String LookupDisplayText();
 
 private:
     int FWidth = 0;
