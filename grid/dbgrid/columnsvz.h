@@ -323,6 +323,8 @@ protected:
     int ClampWidth(int Value) const;
     // The special row's text or value changed: the kept lookup texts are read again.
     void DropDownSpecRowChanged(TObject* Sender) override;
+    // A lookup column is placed as its list's display field.
+    TAlignment DefaultAlignment() override;
     // The lookup's text of the record being read: the special row's text for its value and, when
     // it shows for keys not in the list, for a key the list does not hold.
     String LookupDisplayText();

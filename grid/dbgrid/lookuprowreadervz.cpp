@@ -5,6 +5,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/db.h"
+#include "platform/db/fields.h"
 
 void RegisterLookupRowReaderVz() {
     LookupInstantRowReader() = [](TDataSet* DataSet, int Row, const std::function<void()>& Read) {
@@ -104,6 +105,12 @@ String TColumnVz::LookupDisplayText() {
         return text;
     const Variant v = lookup->GetLookupValue();
     return VarIsNull(v) || VarIsEmpty(v) ? spec->GetCellText(0) : text;
+}
+
+TAlignment TColumnVz::DefaultAlignment() {
+    if (TDBLookupDataVz* lookup = LookupParams(); lookup && lookup->LookupActive())
+        if (TField* display = lookup->LookupDisplayField()) return display->Alignment();
+    return TBaseColumnVz::DefaultAlignment();
 }
 
 void TColumnVz::DropDownSpecRowChanged(TObject* Sender) {

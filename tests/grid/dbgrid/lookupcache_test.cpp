@@ -99,4 +99,16 @@ TEST_F(LookupCache, TheSpecialRowsTextStandsForItsValueAndForKeysNotInTheList) {
     }
 }
 
+// A lookup column takes its place in the cell from the list's display field, not from its key.
+TEST_F(LookupCache, ALookupColumnIsPlacedAsItsDisplayField) {
+    ASSERT_EQ(T->FieldByName(u"C1"_S)->Alignment(), taRightJustify);
+    EXPECT_EQ(Bar->Alignment(), taLeftJustify);
+    Kinds->FieldByName(u"Title"_S)->SetAlignment(taCenter);
+    EXPECT_EQ(Bar->Alignment(), taCenter);
+    Bar->LookupParams()->SetLookupDisplayFieldName(u"Code"_S);
+    EXPECT_EQ(Bar->Alignment(), taRightJustify);
+    Bar->SetAlignment(taLeftJustify);
+    EXPECT_EQ(Bar->Alignment(), taLeftJustify) << "a set alignment is the column's own";
+}
+
 }  // namespace
