@@ -12,6 +12,7 @@
 #include "platform/rtl/rtlmath.h"
 #include "platform/db/fields.h"
 #include "platform/gui/graphics.h"
+#include "platform/gui/imaging.h"
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
@@ -103,6 +104,14 @@ void TColumnTitleVz::SetSortIndex(int Value) {
     }
 }
 
+void TColumnTitleVz::LeaveSort() {
+    if (FSortIndex <= 0) return;
+    if (auto* cols = dynamic_cast<TDBGridColumnsVz*>(Column()->Collection()))
+        for (int i = 0; i < cols->Count(); ++i)
+            if (TColumnTitleVz* t = cols->Items(i)->Title(); t && t != this && t->FSortIndex > FSortIndex) --t->FSortIndex;
+    FSortIndex = 0;
+}
+
 TSortMarkerVz TColumnTitleVz::GetFirstSortMarkerState() {
     TColumnVz* col = Column();
     TCustomDBGridVz* g = col ? col->Grid() : nullptr;
@@ -162,7 +171,10 @@ int TColumnTitleVz::GetFilterButtonAreaWidth() {
     return TDBGridInnerVz::TitleFilterButtonWidth(*g);
 }
 
-int TColumnTitleVz::ImageAreaWidth() { return 0; }
+int TColumnTitleVz::ImageAreaWidth() {
+    TCustomDBGridVz* g = Column()->Grid();
+    return g && g->TitleImages() && ImageIndex() != -1 ? g->TitleImages()->Width() + 2 : 0;
+}
 
 // ---- defaults ----------------------------------------------------------------------------------
 
@@ -227,6 +239,9 @@ void TColumnVz::AfterConstruction() {
 void TColumnVz::BeforeDestruction() {
     if (auto* cols = dynamic_cast<TDBGridColumnsVz*>(Collection())) {
         if (cols->Grid()) cols->Grid()->SortMarkedColumns().Remove(this);
+        // The places of the columns sorted after this one close up, so that the next column marked
+        // takes a place of its own.
+        if (Title()) Title()->LeaveSort();
         // Highlighted texts forget the column.
         if (cols->Grid())
             for (TGridHighlightTextParamsVz* h : TDBGridInnerVz::HighlightTextParams(*cols->Grid()))

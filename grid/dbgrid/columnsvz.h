@@ -95,6 +95,10 @@ public:
     int ImageAreaWidth();
 
 private:
+    friend class TColumnVz;
+    // The column goes: the columns sorted after it move up a place.
+    void LeaveSort();
+
     TSortMarkerVz FSortMarker = smNoneVz;
     int FSortIndex = 0;
     bool FShowImageAndText = false;
@@ -224,6 +228,10 @@ public:
     int GetCellHeight(int Row) override;
     // The height the record being read asks for its row (gridrecalcvz.cpp).
     int CalcRowHeight() override;
+    // The part of a cell rectangle its text takes: without the edit buttons, and in the first
+    // shown column without the tree area, the detail panel's sign and the group indent; without
+    // the image beside the text.
+    void SetTextArea(TRect& ARect) override;
     // A lookup column's text comes from the grid's kept texts of the rows (lookuprowreadervz.cpp).
     TDBLookupDataVz* CreateLookupParams() override;
     String DisplayText() override;
@@ -313,6 +321,13 @@ protected:
     void SetField(TField* Value) override;
     // Keeps the last measured width inside the bounds (the minimum wins).
     int ClampWidth(int Value) const;
+    // The special row's text or value changed: the kept lookup texts are read again.
+    void DropDownSpecRowChanged(TObject* Sender) override;
+    // A lookup column is placed as its list's display field.
+    TAlignment DefaultAlignment() override;
+    // The lookup's text of the record being read: the special row's text for its value and, when
+    // it shows for keys not in the list, for a key the list does not hold.
+    String LookupDisplayText();
 
 private:
     int FWidth = 0;

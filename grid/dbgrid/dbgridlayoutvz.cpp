@@ -116,9 +116,11 @@ int TCustomDBGridVz::CalcMultiTitleHeight(TDBGridMultiTitleNodeVz* Node) {
         TColumnVz* column = FTitles->ColumnOf(ch);
         c->Font()->Assign(column ? column->Title()->Font() : TitleFont());
         int t = 0;
-        const int w = std::max(1, ch->Width - 4 - ch->Indent);
+        const int w = std::max(1, ch->Width - 4 - ch->Indent - (column ? column->Title()->ImageAreaWidth() : 0));
         if (ch->Width > 0) {
-            const String text = ch->Text().isEmpty() ? u" "_S : ch->Text();
+            // A title that shows its image alone has no caption to wrap.
+            const bool imageOnly = column && column->Title()->ImageAreaWidth() > 0 && !column->Title()->ShowImageAndText();
+            const String text = ch->Text().isEmpty() || imageOnly ? u" "_S : ch->Text();
             // A turned title needs its one line's length and a margin, a title along its cell the wrapped text.
             const TTextOrientationVz o = column ? column->Title()->Orientation() : tohHorizontal;
             const TSize e = TitleTextExtentVz(c, text, w, o, true);
@@ -239,6 +241,48 @@ void TCustomDBGridVz::SyncDataRowHeights() {
         if (r != RowDetail()->GridRow() && RowHeights(r) != FStdDefaultRowHeight) SetRowHeights(r, FStdDefaultRowHeight);
 }
 
+// Shares Avail pixels among the fitted columns in proportion to their initial widths. A column
+// that its MinWidth or MaxWidth stops keeps that bound and leaves the rest to the others, which
+// share it anew; the pixels lost to rounding go to the rightmost free columns one by one.
+static std::vector<int> ShareFittedColumnWidthsVz(const std::vector<TColumnVz*>& Fit, int Avail) {
+    const std::size_t n = Fit.size();
+    std::vector<int> w(n, 0);
+    std::vector<bool> held(n, false);
+    auto bound = [](TColumnVz* c, int v) {
+        if (c->MaxWidth() > 0 && v > c->MaxWidth()) v = c->MaxWidth();
+        if (c->MinWidth() > 0 && v < c->MinWidth()) v = c->MinWidth();
+        return v;
+    };
+    int rest = Avail;
+    for (;;) {
+        int weight = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            if (!held[i]) weight += std::max(1, Fit[i]->InitWidth());
+        if (weight == 0) return w;
+        const int share = std::max(0, rest);
+        for (std::size_t i = 0; i < n; ++i)
+            if (!held[i]) w[i] = MulDiv(share, std::max(1, Fit[i]->InitWidth()), weight);
+        bool stopped = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (held[i] || bound(Fit[i], w[i]) == w[i]) continue;
+            w[i] = bound(Fit[i], w[i]);
+            held[i] = true;
+            rest -= w[i];
+            stopped = true;
+        }
+        if (!stopped) break;
+    }
+    int used = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!held[i]) used += w[i];
+    for (std::size_t k = n; k-- > 0 && used < rest;) {
+        if (held[k] || bound(Fit[k], w[k] + 1) == w[k]) continue;
+        ++w[k];
+        ++used;
+    }
+    return w;
+}
+
 void TCustomDBGridVz::UpdateBarExtents() {
     const bool wasChanging = FColumnWidthsChanging;
     FColumnWidthsChanging = true;
@@ -250,25 +294,15 @@ void TCustomDBGridVz::UpdateBarExtents() {
             FAutoFitClientWidth = GridClientWidth();
             int avail = std::max(GridClientWidth(), FMinAutoFitWidth) - (FIndicatorOffset ? FIndicatorWidth + line : 0);
             std::vector<TColumnVz*> fit;
-            int weight = 0;
             for (int i = 0; i < Columns()->Count(); ++i) {
                 TColumnVz* c = Columns()->Items(i);
                 if (!c->Visible()) continue;
                 avail -= line;
-                if (c->AutoFitColWidth()) {
-                    fit.push_back(c);
-                    weight += std::max(1, c->InitWidth());
-                } else avail -= c->Width();
+                if (c->AutoFitColWidth()) fit.push_back(c);
+                else avail -= c->Width();
             }
-            if (!fit.empty() && avail > 0 && weight > 0) {
-                int used = 0;
-                std::vector<int> w(fit.size());
-                for (std::size_t i = 0; i < fit.size(); ++i) {
-                    w[i] = MulDiv(avail, std::max(1, fit[i]->InitWidth()), weight);
-                    used += w[i];
-                }
-                // Pixels lost to rounding go to the rightmost columns one by one.
-                for (std::size_t k = 0; used < avail && k < fit.size(); ++k, ++used) ++w[fit.size() - 1 - k];
+            if (!fit.empty() && avail > 0) {
+                const std::vector<int> w = ShareFittedColumnWidthsVz(fit, avail);
                 for (std::size_t i = 0; i < fit.size(); ++i) fit[i]->SetFittedWidth(w[i]);
             }
         }

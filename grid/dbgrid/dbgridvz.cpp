@@ -176,10 +176,12 @@ void TCustomDBGridVz::SetStyle(TDBGridVzStyle* Value) {
 void TCustomDBGridVz::UseGlobalStyle() {
     TDBGridVzStyle* g = DBGridVzDefaultStyle();
     if (g == FStyle) return;
+    const bool had = FStyle.Get() != nullptr;
     if (FStyle) FStyle->RemoveChangeNotification(this);
     FStyle = g;
     if (g) g->AddChangeNotification(this);
-    else DrawStyleChanged();
+    // Back from a style of its own, the grid takes the shared style's look.
+    if (had || !g) DrawStyleChanged();
 }
 
 // ---- option sets -------------------------------------------------------------------------------

@@ -823,8 +823,10 @@ private:
     bool InColumnSelectionStrip(int X, int Y);
     // Whether the title cell (grid column) is shown pressed.
     bool TitlePressed(int ACol) const;
-    // A held title button shows pressed while the pointer is over its title.
+    // A held title button shows pressed while the pointer is over its title (over the leaf
+    // caption of a title of several levels).
     void UpdatePressedState(int X, int Y);
+    bool InTitleLeafPart(int ACol, int Y);
     // Ends a row move (no drop), a held title button and the tracking of the pointer.
     void StopTracking();
 public:

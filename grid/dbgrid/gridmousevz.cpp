@@ -17,6 +17,7 @@
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/titledragwinvz.h"
 #include "grid/dbgrid/titlepressvz.h"
+#include "grid/dbgrid/titleshostvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "platform/db/datasource.h"
@@ -321,7 +322,8 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
             Invalidate();
             return;
         }
-        if (Button == mbLeft && column && cell.Y == 0) {
+        // Above its leaf caption a title of several levels is its super-titles', not a button.
+        if (Button == mbLeft && column && cell.Y == 0 && InTitleLeafPart(cell.X, Y)) {
             bool enabled = column->Title()->TitleButton();
             if (enabled) CheckButton(dataCol, enabled);
             if (enabled) {
@@ -742,7 +744,7 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
     if (FTitlePress->Held()) {
         const int dataCol = FTitlePress->PressedDataCol();
         const int pressed = FTitlePress->Release();
-        const bool counts = inClient && cell.Y == 0 && cell.X == pressed;
+        const bool counts = inClient && cell.Y == 0 && cell.X == pressed && InTitleLeafPart(pressed, Y);
         RepaintCell(pressed, 0);
         if (oldState != dgsNormal) SetGridTimer(false, 0);
         TCustomDBAxisGridVz::MouseUp(Button, Shift, X, Y);
@@ -790,7 +792,12 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
 
 void TCustomDBGridVz::UpdatePressedState(int X, int Y) {
     const TGridCoord c = MouseCoord(X, Y);
-    if (FTitlePress->FollowPointer(c.X == FTitlePress->PressedCol() && c.Y == 0)) RepaintCell(FTitlePress->PressedCol(), 0);
+    const bool over = c.X == FTitlePress->PressedCol() && c.Y == 0 && InTitleLeafPart(c.X, Y);
+    if (FTitlePress->FollowPointer(over)) RepaintCell(FTitlePress->PressedCol(), 0);
+}
+
+bool TCustomDBGridVz::InTitleLeafPart(int ACol, int Y) {
+    return Y >= FTitles->LeafTop(GridColToDataCol(ACol), CellRect(ACol, 0).Top);
 }
 
 void TCustomDBGridVz::StopTracking() {

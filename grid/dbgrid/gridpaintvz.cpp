@@ -21,6 +21,7 @@
 #include "platform/db/datasource.h"
 #include "platform/db/db.h"
 #include "platform/gui/drawtext.h"
+#include "platform/gui/imaging.h"
 #include "platform/gui/themes.h"
 
 #include <algorithm>
@@ -573,9 +574,28 @@ void TCustomDBGridVz::DrawColumnTitleContent(TCanvas* C, TColumnVz* Column, TDBG
     const TAlignment al = Params->Alignment;
     const bool ellipsis = Params->EndEllipsis;
     C->Brush()->SetColor(Params->Color);
+    String text = Params->Text;
+    // The title's image: beside the caption at the left, or alone in its place (centred on a title
+    // of several levels, else placed as the caption would be).
+    TCustomImageList* images = Column ? TitleImages() : nullptr;
+    const int image = images ? Column->Title()->ImageIndex() : -1;
+    if (image != -1) {
+        const int iy = tr.Top + (tr.Height() - images->Height()) / 2;
+        if (Column->Title()->ShowImageAndText()) {
+            const int area = Column->Title()->ImageAreaWidth() + 1;
+            images->Draw(C, tr.Left + (area - images->Width()) / 2, iy, image);
+            tr.Left += area;
+        } else {
+            text = String();
+            int ix = tr.Left + (tr.Width() - images->Width()) / 2;
+            if (!Params->MultiTitle && al == taLeftJustify) ix = tr.Left + 2;
+            else if (!Params->MultiTitle && al == taRightJustify) ix = tr.Right - 2 - images->Width();
+            images->Draw(C, ix, iy, image);
+        }
+    }
     if (Column && Column->Title()->Orientation() == tohVertical)
-        WriteCellTextVert(Column, C, tr, false, 2, 2, Params->Text, al, tlCenter, ellipsis);
-    else WriteCellTextVz(C, tr, false, 2, 2, Params->Text, al, tlCenter, true, ellipsis, 0, 0, false, false);
+        WriteCellTextVert(Column, C, tr, false, 2, 2, text, al, tlCenter, ellipsis);
+    else WriteCellTextVz(C, tr, false, 2, 2, text, al, tlCenter, true, ellipsis, 0, 0, false, false);
 }
 
 void TCustomDBGridVz::DrawTitleAreaCell(int ACol, int ARow, const TCellAreaTypeVz& AreaType, TGridDrawState AState,

@@ -5,6 +5,8 @@
 
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/detailpanelvz.h"
+#include "grid/dbgrid/gridinnervz.h"
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbmodel/groupsvz.h"
@@ -13,9 +15,11 @@
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/db.h"
 #include "platform/gui/drawtext.h"
+#include "platform/gui/imaging.h"
 #include "platform/rtl/rtlmath.h"
 
 #include <algorithm>
+#include <cmath>
 
 int FitRowHeightToTextVz(int Height, int TextHeight, int Border) {
     if (TextHeight <= 0) return Height;
@@ -174,12 +178,27 @@ int TColumnVz::CalcRowHeight() {
     if (!g) return 0;
     const int std = g->StdDataRowHeight();
     if (!g->OptionsVz().Contains(dghAutoFitRowHeight) || !g->MemTableInt()) return std;
-    if (!WordWrap() || !g->HandleAllocated() || GetBarType() == ctGraphicData) return std;
+    if (GetBarType() == ctGraphicData) {
+        // A picture asks for its height, scaled down to the column's width; one that cannot be read
+        // leaves the row as it is.
+        if (Width() <= 0) return 0;
+        try {
+            TOwned<TPicture> pic = g->LoadPictureFromBlobField(this);
+            if (!pic->Graphic() || pic->Graphic()->Empty() || pic->Width() <= 0) return std;
+            if (pic->Width() <= Width()) return pic->Height();
+            return static_cast<int>(std::lround(double(pic->Height()) * Width() / pic->Width()));
+        } catch (const EInvalidGraphic&) {
+            return std;
+        }
+    }
+    if (!WordWrap() || !g->HandleAllocated()) return std;
     TColCellParamsVz params;
     FillColCellParams(&params);
     GetColCellParams(false, &params);
     int width = Width() - GetDataCellHorzOffset();
     if (AlwaysShowEditButton()) width -= EditButtonsWidth();
+    if (TDBGridInnerVz::FirstVisibleColumn(*g) == this) width -= g->GetCellTreeElmentsAreaWidth();
+    if (ImageList() && ShowImageAndText()) width -= ImageList()->Width() + 4;
     if (width <= 0 || params.FText.isEmpty()) return std;
     TCanvas* c = GetScreenCanvasVz();
     c->Font()->Assign(params.FFont ? params.FFont : Font());
@@ -188,6 +207,17 @@ int TColumnVz::CalcRowHeight() {
     const int h = r.Height();
     if (h + (g->Flat() ? 1 : 3) + RowLineWidthVz(g) <= std) return std;
     return h + (g->Flat() ? 1 : 3) + RowLineWidthVz(g);
+}
+
+void TColumnVz::SetTextArea(TRect& ARect) {
+    TCustomDBGridVz* g = Grid();
+    if (AlwaysShowEditButton()) ARect.Right -= EditButtonsWidth();
+    if (g && TDBGridInnerVz::FirstVisibleColumn(*g) == this) {
+        ARect.Left += g->GetCellTreeElmentsAreaWidth();
+        if (g->RowDetailPanel() && g->RowDetailPanel()->Active()) ARect.Left += 18;
+        if (g->GroupingWorks()) ARect.Left += g->ExtraFirstColumnWidth();
+    }
+    if (ImageList() && ShowImageAndText()) ARect.Left += ImageList()->Width() + 5;
 }
 
 TComponent* TCustomDBGridVz::MakeViewEventsReceiver() { return New<TDBGridViewEventsVz>(this); }

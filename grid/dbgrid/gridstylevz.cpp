@@ -17,6 +17,14 @@
 
 TDBGridVzStyle::TDBGridVzStyle(TComponent* AOwner) : TComponent(AOwner) {}
 
+void TDBGridVzStyle::BeforeDestruction() {
+    const std::vector<TCustomDBGridVz*> grids = FGrids;
+    for (auto g = grids.rbegin(); g != grids.rend(); ++g)
+        if (GridInChangeNotification(*g)) (*g)->SetStyle(nullptr);
+    FGrids.clear();
+    TComponent::BeforeDestruction();
+}
+
 void TDBGridVzStyle::AddChangeNotification(TCustomDBGridVz* Grid) {
     if (!GridInChangeNotification(Grid)) FGrids.push_back(Grid);
 }

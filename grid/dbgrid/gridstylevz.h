@@ -58,6 +58,8 @@ class TDBGridVzStyle : public TComponent, public TDBGridVzStyleSettingsVz {
 protected:
     explicit TDBGridVzStyle(TComponent* AOwner);
     ~TDBGridVzStyle() override = default;
+    // The grids that use the style go back to the shared one, the last registered first.
+    void BeforeDestruction() override;
 
 public:
     // ---- grids told of a change

@@ -1,9 +1,11 @@
 #include "grid/dbgrid/lookuprowreadervz.h"
 
 #include "grid/axis/lookupdatavz.h"
+#include "grid/base/specrowvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/db.h"
+#include "platform/db/fields.h"
 
 void RegisterLookupRowReaderVz() {
     LookupInstantRowReader() = [](TDataSet* DataSet, int Row, const std::function<void()>& Read) {
@@ -94,16 +96,40 @@ void TDBGridColumnLookupDataVz::LookupValuesChanged() {
 
 TDBLookupDataVz* TColumnVz::CreateLookupParams() { return New<TDBGridColumnLookupDataVz>(this); }
 
+String TColumnVz::LookupDisplayText() {
+    const String text = TBaseColumnVz::DisplayText();
+    TSpecRowVz* spec = DropDownSpecRow();
+    TDBLookupDataVz* lookup = LookupParams();
+    if (!spec || !spec->Visible() || !spec->ShowIfNotInKeyList() || !lookup || !lookup->LookupActive() ||
+        !text.isEmpty())
+        return text;
+    const Variant v = lookup->GetLookupValue();
+    return VarIsNull(v) || VarIsEmpty(v) ? spec->GetCellText(0) : text;
+}
+
+TAlignment TColumnVz::DefaultAlignment() {
+    if (TDBLookupDataVz* lookup = LookupParams(); lookup && lookup->LookupActive())
+        if (TField* display = lookup->LookupDisplayField()) return display->Alignment();
+    return TBaseColumnVz::DefaultAlignment();
+}
+
+void TColumnVz::DropDownSpecRowChanged(TObject* Sender) {
+    TBaseColumnVz::DropDownSpecRowChanged(Sender);
+    if (auto* lookup = dynamic_cast<TDBGridColumnLookupDataVz*>(LookupParams()))
+        lookup->UpdateLookupValuesCache(-1, lvcResetVz);
+}
+
 String TColumnVz::DisplayText() {
     auto* lookup = dynamic_cast<TDBGridColumnLookupDataVz*>(LookupParams());
-    if (!lookup || !lookup->LookupValuesCached()) return TBaseColumnVz::DisplayText();
+    if (!lookup || !lookup->LookupActive()) return TBaseColumnVz::DisplayText();
+    if (!lookup->LookupValuesCached()) return LookupDisplayText();
     TCustomDBGridVz* g = Grid();
     TDataSet* ds = g->DataLink() ? g->DataLink()->DataSet() : nullptr;
     // A record being edited is read as it stands.
-    if (!ds || ds->State() != dsBrowse) return TBaseColumnVz::DisplayText();
+    if (!ds || ds->State() != dsBrowse) return LookupDisplayText();
     IMemTableVz* table = g->MemTableInt();
     const int rows = table->InstantReadRowCount();
     const int row = table->InstantReadViewRow();
-    if (row < 0 || row >= rows) return TBaseColumnVz::DisplayText();
-    return lookup->CachedText(row, rows, [this] { return TBaseColumnVz::DisplayText(); });
+    if (row < 0 || row >= rows) return LookupDisplayText();
+    return lookup->CachedText(row, rows, [this] { return LookupDisplayText(); });
 }

@@ -10,6 +10,14 @@ TDBGridMultiTitleNodeVz* TDBGridTitlesHostVz::ShownLeaf(int DataCol) const {
     return FGrid->UseMultiTitle() ? FTree->Leaf(DataCol) : nullptr;
 }
 
+int TDBGridTitlesHostVz::LeafTop(int DataCol, int CellTop) const {
+    const TDBGridMultiTitleNodeVz* leaf = ShownLeaf(DataCol);
+    if (!leaf) return CellTop;
+    for (const TDBGridMultiTitleNodeVz* n = leaf->ParentNode(); n && n->NodeType != gmtnRootVz; n = n->ParentNode())
+        CellTop += n->Height;
+    return CellTop;
+}
+
 int TDBGridTitlesHostVz::MultiTitleColumnCount() { return FGrid->Columns()->Count(); }
 
 TColumnVz* TDBGridTitlesHostVz::MultiTitleColumn(int Index) const { return FGrid->Columns()->Items(Index); }

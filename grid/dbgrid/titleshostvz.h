@@ -24,6 +24,9 @@ public:
     // The leaf of a column while the grid shows multi-level titles; nil otherwise, and outside
     // the columns.
     TDBGridMultiTitleNodeVz* ShownLeaf(int DataCol) const;
+    // Where the leaf's own part of a column's title cell begins, under its super-titles (the
+    // cell's top without multi-level titles).
+    int LeafTop(int DataCol, int CellTop) const;
     // The column a leaf stands for; nil for a super-title and for a column gone since the build.
     TColumnVz* ColumnOf(const TDBGridMultiTitleNodeVz* Node) const;
 

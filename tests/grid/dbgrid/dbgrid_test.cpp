@@ -3,6 +3,7 @@
 #include "dbgridfixture.h"
 #include "grid/base/gridaxisvz.h"
 #include "platform/gui/imaging.h"
+#include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/overlayvz.h"
 #include "grid/memtable/datadrivervz.h"
 #include "tests/grid/dbgrid/dbgridtestaccess.h"
@@ -121,6 +122,35 @@ TEST_F(DBGridFixture, SortMarkersOnSeveralColumns) {
     ASSERT_EQ(G->SortMarkedColumns().Count(), 1);
 }
 
+// A sorted column that goes gives up its place: the columns sorted after it move up, so the next
+// column marked takes a place of its own, whether the column goes alone or inside an update.
+TEST_F(DBGridFixture, ASortedColumnThatGoesGivesUpItsPlace) {
+    Customise(G);
+    G->SetOptionsVz(G->OptionsVz() + dghMultiSortMarking);
+    TDBGridColumnsVz* c = G->Columns();
+    TColumnVz* a = c->Items(2);
+    TColumnVz* b = c->Items(5);
+    TColumnVz* d = c->Items(7);
+    a->Title()->SetSortMarker(smDownVz);
+    b->Title()->SetSortMarker(smUpVz);
+    d->Title()->SetSortMarker(smDownVz);
+    b->Free();
+    EXPECT_EQ(a->Title()->SortIndex(), 1);
+    EXPECT_EQ(d->Title()->SortIndex(), 2);
+    ASSERT_EQ(G->SortMarkedColumns().Count(), 2);
+    TColumnVz* e = c->Items(0);
+    e->Title()->SetSortMarker(smUpVz);
+    EXPECT_EQ(e->Title()->SortIndex(), 3);
+    c->BeginUpdate();
+    a->Free();
+    c->EndUpdate();
+    EXPECT_EQ(d->Title()->SortIndex(), 1);
+    EXPECT_EQ(e->Title()->SortIndex(), 2);
+    ASSERT_EQ(G->SortMarkedColumns().Count(), 2);
+    EXPECT_EQ(G->SortMarkedColumns().Items(0), d);
+    EXPECT_EQ(G->SortMarkedColumns().Items(1), e);
+}
+
 TEST_F(DBGridFixture, TitleClickCyclesTheMarker) {
     TColumnTitleVz* t = G->Columns()->Items(0)->Title();
     G->SetOptionsVz(G->OptionsVz() + dghMultiSortMarking);
@@ -162,6 +192,35 @@ TEST_F(DBGridFixture, WidthBounds) {
     EXPECT_EQ(G->ColWidths(1), 61);
 }
 
+// A cell's text leaves out the edit buttons shown always, the image beside the text and, in the
+// first shown column, the detail panel's sign.
+TEST_F(DBGridFixture, TheTextAreaLeavesOutButtonsImagesAndTheDetailSign) {
+    Customise(G);
+    Show();
+    auto* images = New<TImageList>(Form);
+    images->SetWidth(12);
+    images->SetHeight(12);
+    TColumnVz* first = G->Columns()->Items(0);
+    TColumnVz* other = G->Columns()->Items(3);
+    const TRect cell{100, 20, 200, 40};
+    auto area = [&](TColumnVz* C) {
+        TRect r = cell;
+        C->SetTextArea(r);
+        return r;
+    };
+    EXPECT_EQ(area(other), cell);
+    other->SetAlwaysShowEditButton(true);
+    EXPECT_EQ(area(other), (TRect{100, 20, 200 - other->EditButtonsWidth(), 40}));
+    other->SetAlwaysShowEditButton(false);
+    other->SetImageList(images);
+    other->SetShowImageAndText(true);
+    EXPECT_EQ(area(other), (TRect{117, 20, 200, 40}));
+    EXPECT_EQ(area(first), cell);
+    G->RowDetailPanel()->SetActive(true);
+    EXPECT_EQ(area(first), (TRect{118, 20, 200, 40}));
+    EXPECT_EQ(area(other), (TRect{117, 20, 200, 40})) << "the sign stands in the first column only";
+}
+
 TEST_F(DBGridFixture, AutoFitSharesTheWidthAndGivesItBack) {
     Show();
     for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetWidth(40 + 4 * i);
@@ -174,6 +233,34 @@ TEST_F(DBGridFixture, AutoFitSharesTheWidthAndGivesItBack) {
     EXPECT_LT(G->Columns()->Items(0)->Width(), G->Columns()->Items(9)->Width());
     G->SetAutoFitColWidths(false);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(G->Columns()->Items(i)->Width(), before[static_cast<std::size_t>(i)]) << i;
+}
+
+// A fitted column that its bound stops keeps the bound; the others share what is left in proportion
+// to their initial widths, so the columns still end at the window's edge.
+TEST_F(DBGridFixture, AutoFitColumnsHeldByTheirBoundsLeaveTheRestToTheOthers) {
+    Show();
+    const struct {
+        int Index, MinWidth, MaxWidth, Expected;
+    } cases[] = {{2, 0, 30, 30}, {5, 200, 0, 200}, {7, 150, 20, 150}};  // the minimum wins over a smaller maximum
+    for (const auto& c : cases) {
+        G->SetAutoFitColWidths(false);
+        for (int i = 0; i < 10; ++i) {
+            G->Columns()->Items(i)->SetMinWidth(0);
+            G->Columns()->Items(i)->SetMaxWidth(0);
+            G->Columns()->Items(i)->SetWidth(40 + 4 * i);
+        }
+        TColumnVz* held = G->Columns()->Items(c.Index);
+        held->SetMinWidth(c.MinWidth);
+        held->SetMaxWidth(c.MaxWidth);
+        G->SetAutoFitColWidths(true);
+        EXPECT_EQ(held->Width(), c.Expected) << c.Index;
+        int right = 0;
+        for (int i = 0; i < G->ColCount(); ++i) right += G->ColWidths(i);
+        EXPECT_EQ(right, G->GridClientWidth()) << c.Index;
+        // Two free columns keep the proportion of their initial widths (40 to 76), within rounding.
+        const int first = G->Columns()->Items(0)->Width(), last = G->Columns()->Items(9)->Width();
+        EXPECT_NEAR(last * 40.0 / 76.0, first, 1.5) << c.Index;
+    }
 }
 
 // Fitted columns follow the vertical scroll bar: records added past one screen bring it and the

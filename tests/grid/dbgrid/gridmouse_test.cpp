@@ -361,6 +361,35 @@ TEST_F(GridMouse, TitleClicksSortTheTableAndCtrlCollectsMarkers) {
     EXPECT_FALSE(TDBGridVzTestAccess::TitlePressed(G, G->DataColToGridCol(3)));
 }
 
+// On a title of several levels only the leaf caption is the column's button: a press on the
+// super-title above it presses nothing, and a held button lets go while the pointer is up there.
+TEST_F(GridMouse, OnlyTheLeafCaptionOfATitleOfSeveralLevelsIsItsButton) {
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->Title()->SetCaption(u"Смена|C"_S + IntToStr(i));
+    G->SetUseMultiTitle(true);
+    G->SetOptionsVz(G->OptionsVz() - dghColumnMove);  // a drag over the title keeps the press
+    G->Columns()->Items(3)->Title()->SetTitleButton(true);
+    int clicks = 0;
+    G->OnTitleBtnClick = [&](TObject*, int, TColumnVz*) { ++clicks; };
+    const int gc = G->DataColToGridCol(3);
+    const TRect cell = G->CellRect(gc, 0);
+    const int band = G->LeafFieldArr()[3]->ParentNode()->Height;
+    ASSERT_GT(band, 4);
+    const QPoint super((cell.Left + cell.Right) / 2, cell.Top + band / 2);
+    const QPoint leaf((cell.Left + cell.Right) / 2, cell.Top + band + 3);
+    SendMouse(G, QEvent::MouseButtonPress, super);
+    EXPECT_FALSE(TDBGridVzTestAccess::TitlePressed(G, gc));
+    SendMouse(G, QEvent::MouseButtonRelease, super);
+    EXPECT_EQ(clicks, 0);
+    ClickAt(leaf);
+    EXPECT_EQ(clicks, 1);
+    SendMouse(G, QEvent::MouseButtonPress, leaf);
+    EXPECT_TRUE(TDBGridVzTestAccess::TitlePressed(G, gc));
+    DragTo(super);
+    EXPECT_FALSE(TDBGridVzTestAccess::TitlePressed(G, gc));
+    SendMouse(G, QEvent::MouseButtonRelease, super);
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(GridMouse, AClickOnATitleThatCannotBeSortedEndsThePressBeforeItSaysSo) {
     auto* t = New<TMemTableVz>(Form);
     t->FieldDefs()->Add(u"N"_S, ftInteger);

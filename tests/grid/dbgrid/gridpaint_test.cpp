@@ -10,6 +10,7 @@
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/gridnavvz.h"
+#include "platform/gui/imaging.h"
 #include "platform/gui/stdctrls.h"
 
 #include <functional>
@@ -104,6 +105,67 @@ TEST_F(GridPaint, TitlesWithSortMarkersOnOneAndTwoLevels) {
     const TRect superMid{(t1.Left + t4.Right) / 2 - 20, t1.Top + 1, (t1.Left + t4.Right) / 2 + 20, t1.Top + band - 2};
     EXPECT_GT(Ink(two, superMid, Rgb(clBtnFace), Rgb(clBtnHighlight)), 10);
     (void)t5;
+}
+
+// A title with an image from the grid's title images shows it: alone in place of the caption, or
+// beside it at the left; on two levels the leaf shows it under its super-title and is measured
+// without its caption.
+TEST_F(GridPaint, TitleImagesShowAloneOrBesideTheCaption) {
+    Customise(G);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetWidth(80);
+    auto* images = New<TImageList>(Form);
+    images->SetWidth(12);
+    images->SetHeight(12);
+    QImage red(12, 12, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    TOwned<TBitmap> b = NewOwned<TBitmap>();
+    b->SetImage(red);
+    ASSERT_EQ(images->Add(b.get(), nullptr), 0);
+    G->SetTitleImages(images);
+    TColumnVz* col = G->Columns()->Items(1);
+    col->Title()->SetCaption(u"Выработка за смену"_S);
+    col->Title()->SetAlignment(taRightJustify);
+    EXPECT_EQ(col->Title()->ImageAreaWidth(), 0) << "no image index, no image area";
+    col->Title()->SetImageIndex(0);
+    EXPECT_EQ(col->Title()->ImageAreaWidth(), 14);
+    Show();
+    const QRgb r = qRgb(255, 0, 0);
+    auto redIn = [&](const QImage& Img, const TRect& R) { return Count(Img, R, r); };
+    const TRect cell = G->CellRect(2, 0);
+    const TRect left{cell.Left, cell.Top, cell.Left + cell.Width() / 2, cell.Bottom};
+    const TRect right{cell.Left + cell.Width() / 2, cell.Top, cell.Right, cell.Bottom};
+    // Alone: the image stands where the right-aligned caption would, and the caption is gone.
+    QImage alone = Grab(G);
+    Save(alone, "title-image-alone.png");
+    EXPECT_EQ(redIn(alone, right), 144);
+    EXPECT_EQ(redIn(alone, left), 0);
+    const TRect leftInside{left.Left + 2, left.Top + 2, left.Right, left.Bottom - 2};
+    EXPECT_EQ(Ink(alone, leftInside, Rgb(clBtnFace), Rgb(clBtnHighlight)), 0) << "no caption beside an image shown alone";
+    EXPECT_EQ(redIn(alone, G->CellRect(3, 0)), 0);
+    // Beside the caption: the image at the left, the caption after it.
+    col->Title()->SetShowImageAndText(true);
+    QImage beside = Grab(G);
+    Save(beside, "title-image-beside.png");
+    const TRect imageArea{cell.Left, cell.Top, cell.Left + 16, cell.Bottom};
+    EXPECT_EQ(redIn(beside, imageArea), 144);
+    EXPECT_GT(Ink(beside, TRect{cell.Left + 16, cell.Top, cell.Right, cell.Bottom}, Rgb(clBtnFace),
+                  Rgb(clBtnHighlight)),
+              10);
+    // Two levels: the leaf shows the image; shown alone, a long caption no longer makes the row taller.
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->Title()->SetCaption(u"Смена|C"_S + IntToStr(i));
+    col->Title()->SetCaption(u"Смена|очень длинная подпись столбца, что переносится на много строк"_S);
+    G->SetUseMultiTitle(true);
+    const int withCaption = G->RowHeights(0);
+    col->Title()->SetShowImageAndText(false);
+    G->LayoutChanged();
+    EXPECT_LT(G->RowHeights(0), withCaption);
+    QImage two = Grab(G);
+    Save(two, "title-image-two-levels.png");
+    EXPECT_EQ(redIn(two, G->CellRect(2, 0)), 144);
+    // The list freed first: the title forgets it and shows its caption again.
+    images->Free();
+    EXPECT_EQ(col->Title()->ImageAreaWidth(), 0);
+    EXPECT_EQ(redIn(Grab(G), G->CellRect(2, 0)), 0);
 }
 
 TEST_F(GridPaint, IndicatorArrowRowNumbersAndFooters) {

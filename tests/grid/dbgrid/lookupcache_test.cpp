@@ -3,6 +3,7 @@
 // are inserted, moved or deleted around the cached rows.
 #include "lookupcolumnfixture.h"
 #include "tests/grid/dbgrid/dbgridtestaccess.h"
+#include "grid/base/specrowvz.h"
 
 #include <map>
 
@@ -65,6 +66,49 @@ TEST_F(LookupCache, PaintedTextsFollowTheListAndTheRecords) {
     ASSERT_TRUE(Kinds->Locate(u"Code"_S, Variant(21), {}));
     Kinds->Delete();
     EXPECT_EQ(Paint()[20], String());
+}
+
+// The special row of the column's drop-down stands for its value and, when it shows for keys the
+// list does not hold, for those too; a change of the row is painted at once, over the table's rows
+// read in place and over the data link's alike.
+TEST_F(LookupCache, TheSpecialRowsTextStandsForItsValueAndForKeysNotInTheList) {
+    using M = std::map<int, String>;
+    for (const bool inPlace : {true, false}) {
+        G->SetTryUseMemTableInt(inPlace);
+        ASSERT_EQ(TDBGridVzTestAccess::MemTableRowMode(G), inPlace);
+        T->First();
+        T->Edit();
+        T->FieldByName(u"C1"_S)->SetAsInteger(999);
+        T->Post();
+        TSpecRowVz* spec = Bar->DropDownSpecRow();
+        spec->SetVisible(false);
+        spec->SetShowIfNotInKeyList(true);
+        EXPECT_EQ(Paint(), (M{{0, String()}, {10, u"Сварка"_S}, {20, u"Покраска"_S}})) << inPlace;
+        spec->SetCellsText(u"(нет)"_S);
+        spec->SetValue(Variant(11));
+        spec->SetVisible(true);
+        EXPECT_EQ(Paint(), (M{{0, u"(нет)"_S}, {10, u"(нет)"_S}, {20, u"Покраска"_S}})) << inPlace;
+        T->First();
+        EXPECT_EQ(Bar->DisplayText(), u"(нет)"_S) << inPlace;
+        spec->SetShowIfNotInKeyList(false);
+        EXPECT_EQ(Paint(), (M{{0, String()}, {10, u"(нет)"_S}, {20, u"Покраска"_S}})) << inPlace;
+        spec->SetVisible(false);
+        T->Edit();
+        T->FieldByName(u"C1"_S)->SetAsInteger(1);
+        T->Post();
+    }
+}
+
+// A lookup column takes its place in the cell from the list's display field, not from its key.
+TEST_F(LookupCache, ALookupColumnIsPlacedAsItsDisplayField) {
+    ASSERT_EQ(T->FieldByName(u"C1"_S)->Alignment(), taRightJustify);
+    EXPECT_EQ(Bar->Alignment(), taLeftJustify);
+    Kinds->FieldByName(u"Title"_S)->SetAlignment(taCenter);
+    EXPECT_EQ(Bar->Alignment(), taCenter);
+    Bar->LookupParams()->SetLookupDisplayFieldName(u"Code"_S);
+    EXPECT_EQ(Bar->Alignment(), taRightJustify);
+    Bar->SetAlignment(taLeftJustify);
+    EXPECT_EQ(Bar->Alignment(), taLeftJustify) << "a set alignment is the column's own";
 }
 
 }  // namespace

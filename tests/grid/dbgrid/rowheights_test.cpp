@@ -8,6 +8,7 @@
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/gridrecalcvz.h"
+#include "platform/gui/imaging.h"
 #include "platform/rtl/inifiles.h"
 #include "platform/rtl/rtlmath.h"
 #include "support/input.h"
@@ -241,6 +242,46 @@ TEST_F(AutoFitRows, RowsFollowEditsInsertsAndDeletesOfTheTable) {
     ASSERT_EQ(G->RowCount(), G->TopDataOffset() + 5);
     EXPECT_EQ(H(2), tall);
     EXPECT_EQ(H(1), Std);
+}
+
+// A picture column asks for its picture's height, scaled down to the column's width when the picture
+// is wider; a value that is no picture, and an empty one, leave the standard height.
+TEST_F(AutoFitRows, PictureRowsTakeTheirPicturesHeight) {
+    auto* pics = New<TMemTableVz>(Form);
+    pics->FieldDefs()->Add(u"Pic"_S, ftGraphic);
+    pics->CreateDataSet();
+    auto bitmap = [](int W, int H) {
+        TBitmap bmp;
+        bmp.SetSize(W, H);
+        bmp.Canvas()->Brush()->SetColor(clRed);
+        bmp.Canvas()->FillRect(TRect(0, 0, W, H));
+        TMemoryStream bytes;
+        bmp.SaveToStream(&bytes);
+        const auto* p = static_cast<const Byte*>(bytes.Memory());
+        return TBytes(p, p + bytes.Size());
+    };
+    const TBytes values[] = {bitmap(20, 60), bitmap(200, 100), TBytes{'n', 'o', ' ', 'p', 'i', 'c'}, TBytes{}};
+    for (const TBytes& v : values) {
+        pics->Append();
+        if (!v.empty()) pics->FieldByName(u"Pic"_S)->SetAsBytes(v);
+        pics->Post();
+    }
+    pics->First();
+    G->SetDrawGraphicData(true);
+    Src->SetDataSet(pics);
+    G->Columns()->BeginUpdate();
+    G->Columns()->Clear();
+    G->Columns()->Add()->SetFieldName(u"Pic"_S);
+    G->Columns()->Items(0)->SetWidth(50);
+    G->Columns()->EndUpdate();
+    ASSERT_EQ(G->Columns()->Items(0)->GetBarType(), ctGraphicData);
+    ASSERT_TRUE(TDBGridVzTestAccess::MemTableRowMode(G));
+    EXPECT_EQ(H(0), 60);
+    EXPECT_EQ(H(1), 25) << "200 x 100 in a column 50 wide";
+    EXPECT_EQ(H(2), Std);
+    EXPECT_EQ(H(3), Std);
+    G->Invalidate();
+    sdelka::test::GrabClient(G);  // the bad picture paints as its message
 }
 
 // Grouped, a record's row is as tall as its wrapped text too.

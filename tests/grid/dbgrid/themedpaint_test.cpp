@@ -331,4 +331,17 @@ TEST_F(ThemedPaint, TheFocusFrameFollowsTheDrawStyleUntilTheStyleIsTold) {
     G->SetStyle(nullptr);
 }
 
+// A style of its own freed before the grid hands the grid back to the shared style, which tells it
+// of its changes from then on.
+TEST_F(ThemedPaint, AGridWhoseOwnStyleIsFreedTakesTheSharedOne) {
+    auto* st = New<TDBGridVzStyle>(Form);
+    st->SetIsDrawFocusRect(false);
+    G->SetStyle(st);
+    ASSERT_FALSE(G->SelectionDrawParams()->DrawFocusFrame());
+    st->Free();
+    EXPECT_EQ(G->Style(), DBGridVzDefaultStyle());
+    EXPECT_TRUE(DBGridVzDefaultStyle()->GridInChangeNotification(G));
+    EXPECT_TRUE(G->SelectionDrawParams()->DrawFocusFrame()) << "the shared style's look at once";
+}
+
 }  // namespace
