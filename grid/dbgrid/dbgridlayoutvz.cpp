@@ -26,10 +26,59 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 int LineWidthOf(TCustomDBGridVz* G, bool Horz) {
     return G->Options().Contains(Horz ? dgRowLines : dgColLines) ? G->GridLineWidth() : 0;
+}
+
+// The columns share Avail pixels in proportion to their design widths. A column its minimum or
+// maximum width holds back keeps that width and the others share what is left; the pixels the
+// rounding gains or loses are taken from or given to the last columns, one each.
+void FitColumnWidthsVz(const std::vector<TColumnVz*>& Fit, int Avail) {
+    const std::size_t n = Fit.size();
+    std::vector<int> w(n, 0);
+    std::vector<bool> held(n, false);
+    for (std::size_t pass = 0; pass <= n; ++pass) {
+        int rest = Avail, weight = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (held[i]) rest -= w[i];
+            else weight += std::max(1, Fit[i]->InitWidth());
+        }
+        if (weight == 0) break;
+        rest = std::max(0, rest);
+        bool clamped = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (held[i]) continue;
+            w[i] = MulDiv(rest, std::max(1, Fit[i]->InitWidth()), weight);
+            Fit[i]->SetFittedWidth(w[i]);
+            if (Fit[i]->Width() != w[i]) {
+                w[i] = Fit[i]->Width();
+                held[i] = true;
+                clamped = true;
+            }
+        }
+        if (!clamped) break;
+    }
+    int diff = Avail;
+    for (std::size_t i = 0; i < n; ++i) diff -= w[i];
+    // Round after round from the last column back, while some column can still take a pixel.
+    for (bool moved = true; diff != 0 && moved;) {
+        moved = false;
+        for (std::size_t k = n; k-- > 0 && diff != 0;) {
+            const int step = diff > 0 ? 1 : -1;
+            if (held[k] || w[k] + step <= 0) continue;
+            Fit[k]->SetFittedWidth(w[k] + step);
+            if (Fit[k]->Width() != w[k] + step) {
+                Fit[k]->SetFittedWidth(w[k]);
+                continue;
+            }
+            w[k] += step;
+            diff -= step;
+            moved = true;
+        }
+    }
 }
 }  // namespace
 
@@ -248,29 +297,18 @@ void TCustomDBGridVz::UpdateBarExtents() {
         // Auto-fit: visible columns share the client width in proportion to their initial widths.
         if (CanAutoFitColWidths() && Columns()->Count() > 0) {
             FAutoFitClientWidth = GridClientWidth();
-            int avail = std::max(GridClientWidth(), FMinAutoFitWidth) - (FIndicatorOffset ? FIndicatorWidth + line : 0);
+            // The first column's tree and group indent is drawn inside the grid column too.
+            int avail = std::max(GridClientWidth(), FMinAutoFitWidth) - (FIndicatorOffset ? FIndicatorWidth + line : 0) -
+                        ExtraFirstColumnWidth();
             std::vector<TColumnVz*> fit;
-            int weight = 0;
             for (int i = 0; i < Columns()->Count(); ++i) {
                 TColumnVz* c = Columns()->Items(i);
                 if (!c->Visible()) continue;
                 avail -= line;
-                if (c->AutoFitColWidth()) {
-                    fit.push_back(c);
-                    weight += std::max(1, c->InitWidth());
-                } else avail -= c->Width();
+                if (c->AutoFitColWidth()) fit.push_back(c);
+                else avail -= c->Width();
             }
-            if (!fit.empty() && avail > 0 && weight > 0) {
-                int used = 0;
-                std::vector<int> w(fit.size());
-                for (std::size_t i = 0; i < fit.size(); ++i) {
-                    w[i] = MulDiv(avail, std::max(1, fit[i]->InitWidth()), weight);
-                    used += w[i];
-                }
-                // Pixels lost to rounding go to the rightmost columns one by one.
-                for (std::size_t k = 0; used < avail && k < fit.size(); ++k, ++used) ++w[fit.size() - 1 - k];
-                for (std::size_t i = 0; i < fit.size(); ++i) fit[i]->SetFittedWidth(w[i]);
-            }
+            if (!fit.empty() && avail > 0) FitColumnWidthsVz(fit, avail);
         }
         for (int i = 0; i < Columns()->Count(); ++i) {
             TColumnVz* c = Columns()->Items(i);
