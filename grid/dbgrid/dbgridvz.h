@@ -691,6 +691,10 @@ public:
     // Drops the selection when dghClearSelection allows it and ends a Shift range of records.
     void ClearSelectionIfAllowed();
 private:
+    // A press on another row while the record is edited: whether posting cannot move the rows,
+    // else the cell of the pressed record once the edit is posted.
+    bool DataLinkRowsUnchangedByPost();
+    TGridCoord RowOfPressedRecordAfterPost(TGridCoord Cell);
     // Puts the display texts of the selected cells (the current cell without a selection) on the
     // clipboard, tab between cells, a line per record.
     void CopySelectionToClipboard();
