@@ -26,10 +26,59 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 int LineWidthOf(TCustomDBGridVz* G, bool Horz) {
     return G->Options().Contains(Horz ? dgRowLines : dgColLines) ? G->GridLineWidth() : 0;
+}
+
+// The columns share Avail pixels in proportion to their design widths. A column its minimum or
+// maximum width holds back keeps that width and the others share what is left; the pixels the
+// rounding gains or loses are taken from or given to the last columns, one each.
+void FitColumnWidthsVz(const std::vector<TColumnVz*>& Fit, int Avail) {
+    const std::size_t n = Fit.size();
+    std::vector<int> w(n, 0);
+    std::vector<bool> held(n, false);
+    for (std::size_t pass = 0; pass <= n; ++pass) {
+        int rest = Avail, weight = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (held[i]) rest -= w[i];
+            else weight += std::max(1, Fit[i]->InitWidth());
+        }
+        if (weight == 0) break;
+        rest = std::max(0, rest);
+        bool clamped = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (held[i]) continue;
+            w[i] = MulDiv(rest, std::max(1, Fit[i]->InitWidth()), weight);
+            Fit[i]->SetFittedWidth(w[i]);
+            if (Fit[i]->Width() != w[i]) {
+                w[i] = Fit[i]->Width();
+                held[i] = true;
+                clamped = true;
+            }
+        }
+        if (!clamped) break;
+    }
+    int diff = Avail;
+    for (std::size_t i = 0; i < n; ++i) diff -= w[i];
+    // Round after round from the last column back, while some column can still take a pixel.
+    for (bool moved = true; diff != 0 && moved;) {
+        moved = false;
+        for (std::size_t k = n; k-- > 0 && diff != 0;) {
+            const int step = diff > 0 ? 1 : -1;
+            if (held[k] || w[k] + step <= 0) continue;
+            Fit[k]->SetFittedWidth(w[k] + step);
+            if (Fit[k]->Width() != w[k] + step) {
+                Fit[k]->SetFittedWidth(w[k]);
+                continue;
+            }
+            w[k] += step;
+            diff -= step;
+            moved = true;
+        }
+    }
 }
 }  // namespace
 
@@ -241,48 +290,6 @@ void TCustomDBGridVz::SyncDataRowHeights() {
         if (r != RowDetail()->GridRow() && RowHeights(r) != FStdDefaultRowHeight) SetRowHeights(r, FStdDefaultRowHeight);
 }
 
-// Shares Avail pixels among the fitted columns in proportion to their initial widths. A column
-// that its MinWidth or MaxWidth stops keeps that bound and leaves the rest to the others, which
-// share it anew; the pixels lost to rounding go to the rightmost free columns one by one.
-static std::vector<int> ShareFittedColumnWidthsVz(const std::vector<TColumnVz*>& Fit, int Avail) {
-    const std::size_t n = Fit.size();
-    std::vector<int> w(n, 0);
-    std::vector<bool> held(n, false);
-    auto bound = [](TColumnVz* c, int v) {
-        if (c->MaxWidth() > 0 && v > c->MaxWidth()) v = c->MaxWidth();
-        if (c->MinWidth() > 0 && v < c->MinWidth()) v = c->MinWidth();
-        return v;
-    };
-    int rest = Avail;
-    for (;;) {
-        int weight = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            if (!held[i]) weight += std::max(1, Fit[i]->InitWidth());
-        if (weight == 0) return w;
-        const int share = std::max(0, rest);
-        for (std::size_t i = 0; i < n; ++i)
-            if (!held[i]) w[i] = MulDiv(share, std::max(1, Fit[i]->InitWidth()), weight);
-        bool stopped = false;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (held[i] || bound(Fit[i], w[i]) == w[i]) continue;
-            w[i] = bound(Fit[i], w[i]);
-            held[i] = true;
-            rest -= w[i];
-            stopped = true;
-        }
-        if (!stopped) break;
-    }
-    int used = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        if (!held[i]) used += w[i];
-    for (std::size_t k = n; k-- > 0 && used < rest;) {
-        if (held[k] || bound(Fit[k], w[k] + 1) == w[k]) continue;
-        ++w[k];
-        ++used;
-    }
-    return w;
-}
-
 void TCustomDBGridVz::UpdateBarExtents() {
     const bool wasChanging = FColumnWidthsChanging;
     FColumnWidthsChanging = true;
@@ -292,7 +299,9 @@ void TCustomDBGridVz::UpdateBarExtents() {
         // Auto-fit: visible columns share the client width in proportion to their initial widths.
         if (CanAutoFitColWidths() && Columns()->Count() > 0) {
             FAutoFitClientWidth = GridClientWidth();
-            int avail = std::max(GridClientWidth(), FMinAutoFitWidth) - (FIndicatorOffset ? FIndicatorWidth + line : 0);
+            // The first column's tree and group indent is drawn inside the grid column too.
+            int avail = std::max(GridClientWidth(), FMinAutoFitWidth) - (FIndicatorOffset ? FIndicatorWidth + line : 0) -
+                        ExtraFirstColumnWidth();
             std::vector<TColumnVz*> fit;
             for (int i = 0; i < Columns()->Count(); ++i) {
                 TColumnVz* c = Columns()->Items(i);
@@ -301,10 +310,7 @@ void TCustomDBGridVz::UpdateBarExtents() {
                 if (c->AutoFitColWidth()) fit.push_back(c);
                 else avail -= c->Width();
             }
-            if (!fit.empty() && avail > 0) {
-                const std::vector<int> w = ShareFittedColumnWidthsVz(fit, avail);
-                for (std::size_t i = 0; i < fit.size(); ++i) fit[i]->SetFittedWidth(w[i]);
-            }
+            if (!fit.empty() && avail > 0) FitColumnWidthsVz(fit, avail);
         }
         for (int i = 0; i < Columns()->Count(); ++i) {
             TColumnVz* c = Columns()->Items(i);

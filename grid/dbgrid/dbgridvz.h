@@ -615,6 +615,9 @@ public:
     // A cell outside the data rows counts as selected when everything is, or when its column is
     // among the selected columns (titles, filter row, footers). Records are tested by the data cells.
     bool IsCellMultiSelected(int ACol, int ARow, int DataCol);
+    // Any cell, the record of a data row named by Bookmark: the indicator of a marked record, a
+    // data cell the selection covers, or a cell outside the data rows as above.
+    bool IsCellMultiSelected(int ACol, int ARow, const TBookmark& Bookmark, int DataCol);
     // The highlight colours of a selected cell outside the data, by its area (the style decides).
     bool GetCellHighlightColors(int ACol, int ARow, TFont* AFont, TColor& AColor, bool Selected);
     // 0 when the cell-relative point lies on a title's or the filter row's drop-down button, else -1.
@@ -691,6 +694,10 @@ public:
     // Drops the selection when dghClearSelection allows it and ends a Shift range of records.
     void ClearSelectionIfAllowed();
 private:
+    // A press on another row while the record is edited: whether posting cannot move the rows,
+    // else the cell of the pressed record once the edit is posted.
+    bool DataLinkRowsUnchangedByPost();
+    TGridCoord RowOfPressedRecordAfterPost(TGridCoord Cell);
     // Puts the display texts of the selected cells (the current cell without a selection) on the
     // clipboard, tab between cells, a line per record.
     void CopySelectionToClipboard();

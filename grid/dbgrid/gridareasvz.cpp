@@ -2,6 +2,7 @@
 // the text of a data cell with the count of the hits the cell cannot show.
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
+#include "grid/core/bmlistvz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
@@ -158,6 +159,15 @@ bool TCustomDBGridVz::IsCellMultiSelected(int ACol, int ARow, int DataCol) {
     if (ARow >= TopDataOffset() && ARow < RowCount()) return false;
     if (DataCol < 0 || DataCol >= Columns()->Count()) return false;
     return FSelection->Columns()->IndexOf(Columns()->Items(DataCol)) >= 0;
+}
+
+bool TCustomDBGridVz::IsCellMultiSelected(int ACol, int ARow, const TBookmark& Bookmark, int DataCol) {
+    if (!FSelection) return false;
+    const TDBGridVzSelectionType kind = FSelection->SelectionType();
+    if (kind == gstAll) return true;
+    if (ARow < TopDataOffset() || ARow >= RowCount()) return IsCellMultiSelected(ACol, ARow, DataCol);
+    if (ACol < FIndicatorOffset) return kind == gstRecordBookmarks && FSelectedRows->IndexOf(Bookmark) >= 0;
+    return DataCol >= 0 && DataCol < Columns()->Count() && FSelection->DataCellSelected(DataCol, Bookmark);
 }
 
 bool TCustomDBGridVz::GetCellHighlightColors(int ACol, int ARow, TFont* AFont, TColor& AColor, bool Selected) {

@@ -9,6 +9,7 @@
 
 #include "grid/axis/axisgridcursorsvz.h"
 #include "grid/axis/axisgridlinkvz.h"
+#include "grid/core/coretoolsvz.h"
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
@@ -39,6 +40,49 @@ constexpr int ColSelectionStripHeightVz = 7;
 }  // namespace
 
 // ---- selection helpers --------------------------------------------------------------------------
+
+bool TCustomDBGridVz::DataLinkRowsUnchangedByPost() {
+    TDataSet* ds = DataLink() && DataLink()->Active() ? DataLink()->DataSet() : nullptr;
+    return !ds || (ds->State() != dsEdit && ds->State() != dsInsert);
+}
+
+TGridCoord TCustomDBGridVz::RowOfPressedRecordAfterPost(TGridCoord Cell) {
+    TDataSet* ds = DataLink()->DataSet();
+    const int dataRow = Cell.Y - TopDataOffset();
+    if (dataRow >= InstantReadRecordCount()) return Cell;
+    TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(dataRow);
+    if (node && node->NodeType() != dntDataSetRecordVz) return Cell;
+    TBookmark target;
+    InstantReadEnterRow(dataRow);
+    try {
+        target = ds->Bookmark();
+    } catch (...) {
+        InstantReadLeaveRow();
+        throw;
+    }
+    InstantReadLeaveRow();
+    PostCellEdit();
+    ds->CheckBrowseMode();
+    if (target.empty() || !DataSetBookmarkValidVz(ds, target)) return Cell;
+    // The record is looked for among the rows shown; one the post took out of view is gone to.
+    if (!GroupingWorks()) {
+        const int last = std::min(InstantReadRecordCount(), TopRow() - TopDataOffset() + VisibleDataRowCount() + 1);
+        for (int r = std::max(0, TopRow() - TopDataOffset()); r < last; ++r) {
+            InstantReadEnterRow(r);
+            bool same = false;
+            try {
+                same = ds->CompareBookmarks(ds->Bookmark(), target) == 0;
+            } catch (...) {
+                InstantReadLeaveRow();
+                throw;
+            }
+            InstantReadLeaveRow();
+            if (same) return TGridCoord{Cell.X, r + TopDataOffset()};
+        }
+    }
+    ds->GotoBookmark(target);
+    return TGridCoord{Cell.X, Row()};
+}
 
 void TCustomDBGridVz::ClearSelectionIfAllowed() {
     if (FOptionsVz.Contains(dghClearSelection)) FSelection->Clear();
@@ -273,7 +317,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         SetFocus();
         if (!Focused()) return;
     }
-    const TGridCoord cell = MouseCoord(X, Y);
+    TGridCoord cell = MouseCoord(X, Y);
     TGridStateVz sizing = gsNormalVz;
     {
         int index = 0, pos = 0, ofs = 0;
@@ -339,6 +383,9 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         TCustomDBAxisGridVz::MouseDown(Button, Shift, X, Y);
         return;
     }
+    // An edit posted on leaving the record may put the records of a sorted or filtered table in
+    // other rows: the press goes to the record that was under the pointer, wherever it is now.
+    if (cell.Y != Row() && cell.Y >= TopDataOffset() && !DataLinkRowsUnchangedByPost()) cell = RowOfPressedRecordAfterPost(cell);
     // A press on a cell button is the button's (its cell becomes current first).
     if (PressCellButton(Button, Shift, X, Y, true)) {
         TCustomControlVz::MouseDown(Button, Shift, X, Y);

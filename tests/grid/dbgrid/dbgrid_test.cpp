@@ -263,6 +263,35 @@ TEST_F(DBGridFixture, AutoFitColumnsHeldByTheirBoundsLeaveTheRestToTheOthers) {
     }
 }
 
+// Three fitted columns reach the right edge whatever the width left for them divides into: the
+// rounding gives its pixels to the last columns or takes them from there, and a column its maximum
+// width holds back leaves the rest to the others.
+TEST_F(DBGridFixture, FittedColumnsFillTheWidthExactlyAndAHeldBackColumnLeavesTheRestToTheOthers) {
+    Customise(G);
+    Show();
+    const int base = G->Width();
+    for (const int maxWidth : {0, 50}) {
+        G->SetAutoFitColWidths(false);
+        for (int i = 0; i < 10; ++i) {
+            G->Columns()->Items(i)->SetVisible(i < 3);
+            G->Columns()->Items(i)->SetWidth(100);
+        }
+        G->Columns()->Items(1)->SetMaxWidth(maxWidth);
+        G->SetAutoFitColWidths(true);
+        for (int extra = 0; extra < 3; ++extra) {
+            SCOPED_TRACE(::testing::Message() << "max " << maxWidth << " width " << base + extra);
+            G->SetBounds(0, 0, base + extra, G->Height());
+            Application->ProcessMessages();
+            int right = 0;
+            for (int i = 0; i < G->ColCount(); ++i) right += G->ColWidths(i);
+            EXPECT_EQ(right, G->GridClientWidth());
+            const int w0 = G->Columns()->Items(0)->Width(), w2 = G->Columns()->Items(2)->Width();
+            EXPECT_LE(std::abs(w2 - w0), 1) << w0 << " " << w2;
+            if (maxWidth > 0) EXPECT_EQ(G->Columns()->Items(1)->Width(), maxWidth);
+        }
+    }
+}
+
 // Fitted columns follow the vertical scroll bar: records added past one screen bring it and the
 // columns give it their strip, records deleted again take it away and the columns reach the
 // window's edge once more; no horizontal bar shows at any time. Read through the data link the bar

@@ -342,3 +342,25 @@ TEST_F(DBGridStream, OnlyASetRowColourIsWritten) {
     EXPECT_EQ(read->EvenRowColor(), clAqua);
     EXPECT_EQ(read->OddRowColor(), clYellow);
 }
+
+// A grid read with columns that fit the width keeps their proportions: each column's written width
+// is what it shares the width by, also after the window changes size.
+TEST_F(DBGridStream, FittedColumnsReadBackKeepTheirProportions) {
+    Customise(G);
+    Show();
+    for (int i = 0; i < 10; ++i) {
+        Col(G, i)->SetVisible(i < 3);
+        Col(G, i)->SetWidth(60 * (i + 1));
+    }
+    G->SetAutoFitColWidths(true);
+    TDBGridVz* read = RoundTrip(G);
+    Application->ProcessMessages();
+    for (TDBGridVz* grid : {G, read}) {
+        SCOPED_TRACE(grid == G ? "written" : "read");
+        grid->SetBounds(0, 0, 500, grid->Height());
+        Application->ProcessMessages();
+        const int w0 = Col(grid, 0)->Width();
+        EXPECT_NEAR(Col(grid, 1)->Width(), 2 * w0, 2);
+        EXPECT_NEAR(Col(grid, 2)->Width(), 3 * w0, 3);
+    }
+}

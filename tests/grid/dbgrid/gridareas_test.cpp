@@ -213,6 +213,33 @@ TEST_F(GridAreas, ClientSizesLeaveTheLineOutAndButtonsAreFoundInTheFilterRow) {
 
 namespace {
 
+// A cell of a record row is asked about with the record's bookmark: its indicator counts for a
+// marked record, a data cell for a record and column the rectangle covers.
+TEST_F(GridAreas, ACellOfARecordRowIsSelectedByItsRecord) {
+    Customise(G);
+    G->SetOptions(G->Options() + dgMultiSelect);
+    Show();
+    T->First();
+    const TBookmark first = T->Bookmark();
+    T->Next();
+    const TBookmark second = T->Bookmark();
+    const int row = G->TopDataOffset();
+    G->SelectedRows()->SetCurrentRowSelected(true);  // the second record
+    ASSERT_EQ(G->Selection()->SelectionType(), gstRecordBookmarks);
+    EXPECT_TRUE(G->IsCellMultiSelected(0, row + 1, second, -1));
+    EXPECT_FALSE(G->IsCellMultiSelected(0, row, first, -1));
+    EXPECT_FALSE(G->IsCellMultiSelected(0, 0, second, -1)) << "the indicator's title";
+
+    G->Selection()->Rect()->Select(1, first, false);
+    G->Selection()->Rect()->Select(2, second, true);
+    ASSERT_EQ(G->Selection()->SelectionType(), gstRectangle);
+    EXPECT_TRUE(G->IsCellMultiSelected(G->DataColToGridCol(2), row + 1, second, 2));
+    EXPECT_FALSE(G->IsCellMultiSelected(G->DataColToGridCol(3), row + 1, second, 3));
+    EXPECT_FALSE(G->IsCellMultiSelected(0, row + 1, second, -1)) << "a rectangle marks no records";
+    G->Selection()->SelectAll();
+    EXPECT_TRUE(G->IsCellMultiSelected(G->DataColToGridCol(5), row + 4, first, 5));
+}
+
 // The filter row is an area of its own: a selected column shows in its title, its filter cell and
 // (in the fixed colour) its footer in the dark title highlight, other columns keep their colours; the cells of visible filters are
 // never raised, the others are raised like the titles.

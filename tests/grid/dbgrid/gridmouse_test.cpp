@@ -16,6 +16,7 @@
 #include "support/testutil.h"
 #include "platform/testing/scriptedresponder.h"
 #include <QThread>
+#include <functional>
 
 namespace {
 
@@ -749,4 +750,40 @@ TEST_F(GridMouse, ADragBelowTheRowsEndsWhenItsRecordsGo) {
     EXPECT_EQ(Marked(), u"30"_S);
 }
 
+}  // namespace
+
+namespace {
+// A click on another record while the current one is edited posts the edit first; a sorted or
+// filtered table then shows its records in other rows. The click still lands on the record the
+// user saw under the pointer.
+TEST_F(GridMouse, AClickAfterAnEditThatMovesTheRecordLandsOnTheRecordClicked) {
+    G->SetOptions(G->Options() + dgEditing - dgMultiSelect);
+    const struct {
+        const char* Name;
+        std::function<void()> Arrange;
+    } cases[] = {
+        {"sorted", [&] { T->SetSortOrder(u"C0"_S); }},
+        {"filtered", [&] { T->SetFilter(u"C0 < 1000"_S); T->SetFiltered(true); }},
+    };
+    for (const auto& c : cases) {
+        for (const bool tableRows : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << c.Name << (tableRows ? ", table rows" : ", data link rows"));
+            G->SetTryUseMemTableInt(tableRows);
+            c.Arrange();
+            T->First();
+            T->MoveBy(5);
+            const int clicked = T->FieldByName(u"C0"_S)->AsInteger();
+            T->First();
+            Application->ProcessMessages();
+            T->Edit();
+            T->FieldByName(u"C0"_S)->SetAsInteger(5000);
+            ClickAt(At(0, 5));
+            EXPECT_EQ(T->State(), dsBrowse);
+            EXPECT_EQ(T->FieldByName(u"C0"_S)->AsInteger(), clicked);
+            EXPECT_TRUE(G->IsCurrentDataRow(G->Row() - G->TopDataOffset()));
+            T->SetFiltered(false);
+            T->SetSortOrder(String());
+        }
+    }
+}
 }  // namespace

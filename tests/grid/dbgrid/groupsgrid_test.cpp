@@ -27,6 +27,18 @@
 
 namespace {
 
+// The group indent of the first column is part of the width the fitted columns share: they end at
+// the window's right edge, not past it.
+TEST_F(GroupsGridFixture, FittedColumnsLeaveRoomForTheGroupIndent) {
+    ASSERT_GT(G->ExtraFirstColumnWidth(), 0);
+    G->SetAutoFitColWidths(true);
+    Application->ProcessMessages();
+    int right = 0;
+    for (int i = 0; i < G->ColCount(); ++i) right += G->ColWidths(i);
+    EXPECT_EQ(right, G->GridClientWidth());
+    EXPECT_FALSE(G->HorzScrollBar()->IsScrollBarShowing());
+}
+
 TEST_F(GroupsGridFixture, RowsFollowTheGroupTreeAndItsFooters) {
     // Groups start collapsed: one row per group, sorted by the key.
     ASSERT_TRUE(G->GroupingWorks());
