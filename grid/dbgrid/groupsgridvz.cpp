@@ -96,6 +96,31 @@ void TDBGridVzDataGroupLevelVz::Published(TPublished<TDBGridVzDataGroupLevelVz>&
     P.Enum("SortOrder", &C::SortOrder, &C::SetSortOrder, {"soAscVz", "soDescVz"}).Default(soAscVz);
 }
 
+void TDBGridVzDataGroupLevelVz::Assign(TPersistent* Source) {
+    auto* s = dynamic_cast<TDBGridVzDataGroupLevelVz*>(Source);
+    if (!s) {
+        inherited::Assign(Source);
+        return;
+    }
+    // One regrouping for the whole copy, when the collection's update ends.
+    TCollection* c = Collection();
+    if (c) c->BeginUpdate();
+    TGroupFinallyVz end([c] {
+        if (c) c->EndUpdate();
+    });
+    Look().Assign(s->Look());
+    SetColumnName(s->ColumnName());
+    SetSortOrder(s->SortOrder());
+    SetRowHeight(s->RowHeight());
+    SetRowHeightStored(s->RowHeightStored());
+    SetRowLines(s->RowLines());
+    SetRowLinesStored(s->RowLinesStored());
+    OnGetKeyValue = s->OnGetKeyValue;
+    OnGetKeyValueAsText = s->OnGetKeyValueAsText;
+    OnGetGroupRowText = s->OnGetGroupRowText;
+    Changed(false);
+}
+
 void TDBGridVzDataGroupLevelVz::InvalidateGrid() {
     if (TCustomDBGridVz* g = Grid()) TDBGridInnerVz::GroupLookChanged(*g);
 }

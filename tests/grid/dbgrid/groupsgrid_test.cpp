@@ -538,6 +538,45 @@ TEST_F(GroupsGridFixture, FreedGroupedColumnLeavesTheLevel) {
     }
 }
 
+// A program copies one grid's grouping into another grid over the same table: the levels group by
+// the other grid's columns of the same names and keep their order, rows and handlers, so the copy
+// goes on grouping after the first grid is freed.
+TEST_F(GroupsGridFixture, AGroupingCopiedToAnotherGridGroupsByThatGridsColumns) {
+    TDBGridVzDataGroupLevelVz* level = G->DataGrouping()->Level(0);
+    level->SetSortOrder(soDescVz);
+    level->SetRowLines(2);
+    level->OnGetGroupRowText = [](TCustomDBGridVz*, TGroupDataTreeNodeVz*, String& Text) { Text += u" !"_S; };
+    TDBGridVz* other = New<TDBGridVz>(Form);
+    other->SetBounds(0, 0, 480, 240);
+    other->SetParent(Form);
+    other->Columns()->BeginUpdate();
+    for (const char16_t* f : {u"NG", u"NAME", u"SUMMA"}) other->Columns()->Add()->SetFieldName(String::fromUtf16(f));
+    other->Columns()->EndUpdate();
+    other->Columns()->SetState(csCustomized);
+    other->Columns()->Items(0)->Title()->SetCaption(u"Группа"_S);
+    other->SetDataSource(Src);
+
+    other->SetDataGrouping(G->DataGrouping());
+    TDBGridVzDataGroupLevelVz* copy = other->DataGrouping()->Level(0);
+    EXPECT_EQ(copy->Column(), other->Columns()->Items(0));
+    EXPECT_EQ(copy->SortOrder(), soDescVz);
+    EXPECT_EQ(copy->RowLines(), 2);
+    EXPECT_TRUE(copy->RowLinesStored());
+    ASSERT_TRUE(other->GroupingWorks());
+
+    FreeAndNil(G);
+    Application->ProcessMessages();
+    T->First();
+    T->Edit();
+    T->FieldByName(u"NG"_S)->SetAsString(u"Оси"_S);
+    T->Post();
+    TGroupDataTreeNodeVz* first = other->GroupDataNodeOfRow(0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->NodeType(), dntDataGroupVz);
+    EXPECT_EQ(first->DataGroupLevel()->GetGroupRowText(first), u"Группа: Оси (1) !"_S);
+    EXPECT_EQ(other->DataGrouping()->GroupDataTree()->Root()->Count(), 3);
+}
+
 }  // namespace
 
 namespace {
