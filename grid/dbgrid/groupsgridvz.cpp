@@ -594,6 +594,18 @@ void TCustomDBGridVz::SyncRowWithDataSetPos() {
     else SetCurGroupDataNodeByViewNo(cur, false);
 }
 
+void TCustomDBGridVz::SetCurGroupDataNode(TGroupDataTreeNodeVz* Node, bool ShowCell) {
+    if (!GroupingWorks() || !Node) return;
+    TGridGroupDataTreeVz* tree = FDataGrouping->GroupDataTree();
+    TGroupDataTreeNodeVz* top = Node;
+    while (top->Parent()) top = top->Parent();
+    if (top != tree->Root() || Node == tree->Root()) return;
+    for (TGroupDataTreeNodeVz* p = Node->Parent(); p && p->Parent(); p = p->Parent())
+        if (!p->Expanded()) p->SetExpanded(true);
+    SetCurGroupDataNodeVisible(Node, ShowCell);
+    SyncDataSetPosWithRow();
+}
+
 void TCustomDBGridVz::SetCurGroupDataNodeVisible(TGroupDataTreeNodeVz* Node, bool ShowCell) {
     if (!GroupingWorks()) return;
     // The node's own row, or the row of the nearest group around it that is shown.

@@ -538,6 +538,31 @@ TEST_F(GroupsGridFixture, FreedGroupedColumnLeavesTheLevel) {
     }
 }
 
+// A program makes a node of the tree current: its groups open, its row becomes the current row and
+// the data set goes to its record (a footer row's: the last record of its group).
+TEST_F(GroupsGridFixture, AProgramMakesANodeOfTheTreeCurrent) {
+    TGroupDataTreeNodeVz* shafts = Tree()->Root()->Items(0);
+    TGroupDataTreeNodeVz* bushes = Tree()->Root()->Items(1);
+    ASSERT_FALSE(shafts->Expanded());
+    ASSERT_FALSE(bushes->Expanded());
+    TGroupDataTreeNodeVz* footer = bushes->FooterItems(0);
+    G->SetCurGroupDataNode(footer, true);
+    EXPECT_TRUE(bushes->Expanded());
+    EXPECT_EQ(G->DataGrouping()->CurDataNode(), footer);
+    EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString(), u"Втулка 16"_S);
+
+    TGroupDataTreeNodeVz* record = shafts->Items(2);
+    G->SetCurGroupDataNode(record, true);
+    EXPECT_TRUE(shafts->Expanded());
+    EXPECT_EQ(G->DataGrouping()->CurDataNode(), record);
+    EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString(), u"Вал 80"_S);
+
+    // No node, or the root, leaves the row where it is.
+    G->SetCurGroupDataNode(nullptr, true);
+    G->SetCurGroupDataNode(Tree()->Root(), true);
+    EXPECT_EQ(G->DataGrouping()->CurDataNode(), record);
+}
+
 // A program copies one grid's grouping into another grid over the same table: the levels group by
 // the other grid's columns of the same names and keep their order, rows and handlers, so the copy
 // goes on grouping after the first grid is freed.
