@@ -196,6 +196,9 @@ void TDBGridVz::DefineProperties(TFiler* Filer) {
 }
 
 void TCustomDBGridVz::Loaded() {
+    // The footers' items read from the stream take their columns before the layout runs, which may
+    // tell the grouping of columns changed.
+    if (FDataGrouping) FDataGrouping->ColumnsLoaded();
     TCustomDBAxisGridVz::Loaded();
     // The grouping levels name their columns and the footers' items take theirs: the columns exist
     // only now. A tree built while the stream was read is built again over them.

@@ -538,6 +538,28 @@ TEST_F(GroupsGridFixture, FreedGroupedColumnLeavesTheLevel) {
     }
 }
 
+// The footers' items follow the columns: a column moved takes its total along, a removed one takes
+// its item away and a new one gets its own, so every footer cell shows its own column's value.
+TEST_F(GroupsGridFixture, GroupFootersFollowTheColumnsMovedRemovedAndAdded) {
+    Tree()->Root()->Items(0)->SetExpanded(true);
+    ASSERT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / ИТОГО:|275 / Номенкл. гр.: Втулки (2)");
+    G->Columns()->Items(2)->SetIndex(1);
+    EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / 275|ИТОГО: / Номенкл. гр.: Втулки (2)");
+
+    TGridDataGroupFooterColumnItemsVz* items = G->DataGrouping()->Footers()->Items(0)->ColumnItems();
+    G->Columns()->Delete(2);
+    ASSERT_EQ(items->Count(), 2);
+    EXPECT_EQ(items->Items(1)->Column(), G->Columns()->Items(1));
+    EXPECT_EQ(items->Items(1)->ValueType(), gfvSumVz);
+    EXPECT_EQ(VarToStr(Tree()->Root()->FooterItems(0)->FooterValues(1)), u"405"_S);
+
+    G->Columns()->Add()->SetFieldName(u"NAME"_S);
+    ASSERT_EQ(items->Count(), 3);
+    EXPECT_EQ(items->Items(2)->Column(), G->Columns()->Items(2));
+    EXPECT_EQ(items->Items(2)->ValueType(), gfvNonVz);
+    EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / 275| / Номенкл. гр.: Втулки (2)");
+}
+
 // A program makes a node of the tree current: its groups open, its row becomes the current row and
 // the data set goes to its record (a footer row's: the last record of its group).
 TEST_F(GroupsGridFixture, AProgramMakesANodeOfTheTreeCurrent) {
