@@ -560,6 +560,26 @@ TEST_F(GroupsGridFixture, GroupFootersFollowTheColumnsMovedRemovedAndAdded) {
     EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / 275| / Номенкл. гр.: Втулки (2)");
 }
 
+// Grouping switched on, or a level added, over a grid standing on a record far down: the rows
+// become fewer, and the data set keeps its record, whose shut group's row becomes current.
+TEST_F(GroupsGridFixture, GroupingSwitchedOnKeepsTheDataSetsRecord) {
+    for (const bool byLevel : {false, true}) {
+        SCOPED_TRACE(byLevel ? "level added" : "grouping on");
+        TGridDataGroupsVz* dg = G->DataGrouping();
+        if (byLevel) dg->GroupLevels()->Clear();
+        else dg->SetActive(false);
+        ASSERT_FALSE(G->GroupingWorks());
+        T->Last();
+        Application->ProcessMessages();
+        ASSERT_EQ(G->Row() - G->TopDataOffset(), 4);
+        if (byLevel) dg->GroupLevels()->Add()->SetColumn(G->Columns()->Items(0));
+        else dg->SetActive(true);
+        ASSERT_TRUE(G->GroupingWorks());
+        EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString(), u"Вал 80"_S);
+        EXPECT_EQ(G->DataGrouping()->CurDataNode(), Tree()->Root()->Items(0));
+    }
+}
+
 // A program makes a node of the tree current: its groups open, its row becomes the current row and
 // the data set goes to its record (a footer row's: the last record of its group).
 TEST_F(GroupsGridFixture, AProgramMakesANodeOfTheTreeCurrent) {
