@@ -7,6 +7,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridinnervz.h"
+#include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbmodel/columnfiltervz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/rtl/rtlmath.h"
@@ -575,6 +576,9 @@ void TDBGridColumnsVz::Notify(TCollectionItem* Item, TCollectionNotification Act
 void TDBGridColumnsVz::Update(TCollectionItem* Item) {
     if (!FGrid || FGrid->ComponentState().Contains(csLoading) || FGrid->ComponentState().Contains(csDestroying))
         return;
+    // The group footers' items follow the columns added, moved, removed or given another field, so
+    // that each column shows its own total.
+    if (TDBGridVzDataGroupsVz* groups = FGrid->DataGrouping()) groups->ColumnsChanged();
     if (Item) {
         auto* col = static_cast<TColumnVz*>(Item);
         const int gc = FGrid->DataColToGridCol(col->Index());

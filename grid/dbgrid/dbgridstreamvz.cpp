@@ -199,6 +199,9 @@ void TCustomDBGridVz::Loaded() {
     // Columns that fit the width share it by the widths they were written with.
     if (AutoFitColWidths())
         for (int i = 0; i < Columns()->Count(); ++i) Columns()->Items(i)->SetInitWidth(Columns()->Items(i)->Width());
+    // The footers' items read from the stream take their columns before the layout runs, which may
+    // tell the grouping of columns changed.
+    if (FDataGrouping) FDataGrouping->ColumnsLoaded();
     TCustomDBAxisGridVz::Loaded();
     // The grouping levels name their columns and the footers' items take theirs: the columns exist
     // only now. A tree built while the stream was read is built again over them.

@@ -82,6 +82,9 @@ void TCustomDBGridVz::AfterConstruction() {
     FFilterHost = std::make_unique<TDBGridFilterHostVz>(this);
     FSTFilter = NewOwned<TSTDBGridVzFilter>(FFilterHost.get());
     FDataGrouping = NewOwned<TDBGridVzDataGroupsVz>(this);
+    // A grid built by a program binds its footers' items to its columns as they are made; one read
+    // from a stream binds them again once its columns are read (Loaded).
+    FDataGrouping->ColumnsLoaded();
     FSumList = NewOwned<TDBGridVzSumList>(this);
     FRowDetail->MakeControl();
     FRowDetailPanel = NewOwned<TRowDetailPanelVz>(this);

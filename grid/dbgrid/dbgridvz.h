@@ -432,6 +432,9 @@ public:
     // MoveBy over the group tree's rows; AppendAtEnd starts a record at the end of the last
     // record's group when the move passes it. The distance moved.
     int GroupDataMoveBy(int Distance, bool AppendAtEnd);
+    // A node of the grid's group tree becomes the current row, its groups opened, and the data set
+    // goes to its record (a node of no other tree is taken).
+    void SetCurGroupDataNode(TGroupDataTreeNodeVz* Node, bool ShowCell);
     // The node's row, or that of its nearest group shown, becomes the current row.
     void SetCurGroupDataNodeVisible(TGroupDataTreeNodeVz* Node, bool ShowCell);
     // The same for the record node of a view number; Expand opens its groups first.

@@ -96,6 +96,31 @@ void TDBGridVzDataGroupLevelVz::Published(TPublished<TDBGridVzDataGroupLevelVz>&
     P.Enum("SortOrder", &C::SortOrder, &C::SetSortOrder, {"soAscVz", "soDescVz"}).Default(soAscVz);
 }
 
+void TDBGridVzDataGroupLevelVz::Assign(TPersistent* Source) {
+    auto* s = dynamic_cast<TDBGridVzDataGroupLevelVz*>(Source);
+    if (!s) {
+        inherited::Assign(Source);
+        return;
+    }
+    // One regrouping for the whole copy, when the collection's update ends.
+    TCollection* c = Collection();
+    if (c) c->BeginUpdate();
+    TGroupFinallyVz end([c] {
+        if (c) c->EndUpdate();
+    });
+    Look().Assign(s->Look());
+    SetColumnName(s->ColumnName());
+    SetSortOrder(s->SortOrder());
+    SetRowHeight(s->RowHeight());
+    SetRowHeightStored(s->RowHeightStored());
+    SetRowLines(s->RowLines());
+    SetRowLinesStored(s->RowLinesStored());
+    OnGetKeyValue = s->OnGetKeyValue;
+    OnGetKeyValueAsText = s->OnGetKeyValueAsText;
+    OnGetGroupRowText = s->OnGetGroupRowText;
+    Changed(false);
+}
+
 void TDBGridVzDataGroupLevelVz::InvalidateGrid() {
     if (TCustomDBGridVz* g = Grid()) TDBGridInnerVz::GroupLookChanged(*g);
 }
@@ -567,6 +592,18 @@ void TCustomDBGridVz::SyncRowWithDataSetPos() {
     // A group or footer row and the record it stands on: the row stays.
     if (TGroupDataTreeNodeVz* here = CurGroupDataNode(); here && here->RowRecordViewNo() == cur) MoveCurrentRowTo(Row(), true);
     else SetCurGroupDataNodeByViewNo(cur, false);
+}
+
+void TCustomDBGridVz::SetCurGroupDataNode(TGroupDataTreeNodeVz* Node, bool ShowCell) {
+    if (!GroupingWorks() || !Node) return;
+    TGridGroupDataTreeVz* tree = FDataGrouping->GroupDataTree();
+    TGroupDataTreeNodeVz* top = Node;
+    while (top->Parent()) top = top->Parent();
+    if (top != tree->Root() || Node == tree->Root()) return;
+    for (TGroupDataTreeNodeVz* p = Node->Parent(); p && p->Parent(); p = p->Parent())
+        if (!p->Expanded()) p->SetExpanded(true);
+    SetCurGroupDataNodeVisible(Node, ShowCell);
+    SyncDataSetPosWithRow();
 }
 
 void TCustomDBGridVz::SetCurGroupDataNodeVisible(TGroupDataTreeNodeVz* Node, bool ShowCell) {

@@ -92,6 +92,9 @@ public:
     const TRect& GroupPanelRect() const { return FGroupPanelRect; }
     void SetGroupPanelRect(const TRect& Value) { FGroupPanelRect = Value; }
 
+    // From another grid's level: its look, its column by name among this grid's columns (a level
+    // never keeps a column of another grid), sort order, stored row values and event handlers.
+    void Assign(TPersistent* Source) override;
     void InvalidateGrid() override;
     // The column field's value, then OnGetKeyValue.
     Variant GetKeyValue() override;

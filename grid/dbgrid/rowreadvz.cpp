@@ -144,7 +144,19 @@ void TCustomDBGridVz::UpdateMemTableRowCount() {
                      : MemTableInt() ? std::max(1, MemTableInt()->InstantReadRowCount())
                                     : 1;
     const int want = top + rows;
-    if (Row() >= want) MoveCurrentCell(Col(), std::max(top, want - 1), false, false);
+    if (Row() >= want) {
+        // Fewer rows than the current row's place: the row comes up without taking the data set
+        // along; the current row follows the data set's record below.
+        const bool was = FSyncing;
+        FSyncing = true;
+        try {
+            MoveCurrentCell(Col(), std::max(top, want - 1), false, false);
+        } catch (...) {
+            FSyncing = was;
+            throw;
+        }
+        FSyncing = was;
+    }
     SetRowCount(want);
     if (HandleAllocated() && MemTableInt() && DataLink()->Active()) {
         // The current cell follows the table's record without pulling a view scrolled away from it

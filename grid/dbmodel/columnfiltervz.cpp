@@ -173,9 +173,10 @@ bool TSTColumnFilterVz::ListIsLookup() {
 String TSTColumnFilterVz::GetFilterFieldName() { return CurrentDataField(); }
 
 Variant TSTColumnFilterVz::GetOperand1() {
-    // The keys chosen from the list stand for the displayed texts; a typed text is recoded into
+    // The keys chosen from the list stand for the displayed texts (the list's own values when it
+    // names no key field: Operand1 then holds only their text); a typed text is recoded into
     // Operand1 itself.
-    if (!FKeyField.isEmpty() && !VarIsNull(FKeyValues)) return FKeyValues;
+    if (!VarIsNull(FKeyValues)) return FKeyValues;
     return FExpression.Operand1;
 }
 
@@ -323,7 +324,7 @@ void TSTColumnFilterVz::SetKeysFromListValues(TStrings* Strings) {
     for (int i = 0; i < Strings->Count(); ++i) {
         const String s = Strings->Strings(i);
         keys.push_back(ds->Lookup(FListField, s, FKeyField.isEmpty() ? FListField : FKeyField));
-        text += u'\'' + s + QStringLiteral("',");
+        text += QuotedStr(s) + u',';
     }
     text.chop(1);
     SetKeyListValues(text, keys.empty() ? Null() : FilterArrayOfVz(keys));

@@ -387,7 +387,7 @@ bool TGridGroupDataTreeVz::SumFootersTyped(const std::vector<TGroupDataTreeNodeV
                 TGroupDataTreeNodeVz* F = P->FooterItems(K);
                 if (!F->DataGroupFooter()) continue;
                 const std::vector<Plan>& Pl = PlansOf[F];
-                Path.push_back({Pl.data(), &Accs[BlockOf[F]], int(Pl.size()), F->DataGroupFooter()});
+                Path.push_back({Pl.data(), Accs.data() + BlockOf[F], int(Pl.size()), F->DataGroupFooter()});
             }
             if (P == Leaf) LeafSteps = Path.size();
         }
@@ -488,7 +488,7 @@ bool TGridGroupDataTreeVz::SumFootersTyped(const std::vector<TGroupDataTreeNodeV
     for (TGroupDataTreeNodeVz* F : FooterNodes) {
         TGridDataGroupFooterColumnItemsVz* Items = F->DataGroupFooter()->ColumnItems();
         std::vector<Variant>& Out = F->FooterValue();
-        const TFooterItemAccVz* Acc = &Accs[BlockOf[F]];
+        const TFooterItemAccVz* Acc = Accs.data() + BlockOf[F];
         const int N2 = std::min(Items->Count(), int(Out.size()));
         for (int J = 0; J < N2; ++J) {
             TGridDataGroupFooterColumnItemVz* Item = Items->Items(J);

@@ -3,6 +3,7 @@
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/memtable/memtablevz.h"
+#include "platform/db/datasource.h"
 #include "platform/rtl/exceptions.h"
 
 #include "filtergrid.h"
@@ -81,6 +82,29 @@ TEST_F(ColumnFilterFixture, ATypedConditionReplacesTheKeysPickedBefore) {
     f->SetKeyListValues(u"'Петров'"_S, VarArrayOf({Variant(2)}));
     EXPECT_THROW(f->SetExpressionStr(u"=1 =2"_S), Exception);
     EXPECT_TRUE(VarIsArray(f->GetOperand1()));
+}
+
+// Values picked from a list data set that names no key field filter by themselves: the list's
+// values are the keys, and the text shows each of them quoted as it would be typed.
+TEST_F(ColumnFilterFixture, ValuesPickedFromAListWithoutKeysFilterByThemselves) {
+    T->AppendRecord({Variant(6), u"Д'Артаньян"_S, u"1"_S});
+    auto list = NewOwned<TMemTableVz>(nullptr);
+    list->FieldDefs()->Add(u"Name"_S, ftString, 20);
+    list->CreateDataSet();
+    for (const String& n : {u"Петров"_S, u"Д'Артаньян"_S, u"Сидоров"_S}) list->AppendRecord({n});
+    auto source = NewOwned<TDataSource>(nullptr);
+    source->SetDataSet(list.get());
+    TSTColumnFilterVz* f = F(1);
+    f->SetListField(u"Name"_S);
+    f->SetListSource(source.get());
+    auto picked = NewOwned<TStringList>();
+    picked->Add(u"Петров"_S);
+    picked->Add(u"Д'Артаньян"_S);
+    f->SetKeysFromListValues(picked.get());
+    EXPECT_EQ(f->ExpressionStr(), u"'Петров','Д''Артаньян'"_S);
+    G->STFilterApply();
+    EXPECT_EQ(T->RecordCount(), 2);
+    f->SetListSource(nullptr);
 }
 
 TEST_F(ColumnFilterFixture, PickListTextsFilterByTheirKeys) {

@@ -135,6 +135,10 @@ TEST_F(DBGridStream, AGroupedGridWithFootersFiltersAndPanelsReadsBackTheSame) {
     EXPECT_EQ(VarToStr(root->Items(0)->KeyValue()).toStdString(), "40");
     ASSERT_EQ(root->FooterItemCount(), 1);
     EXPECT_EQ(VarToStr(root->FooterItems(0)->FooterValues(3)).toStdString(), "115");
+    // Its footers' items are its own columns': a column moved takes its total along.
+    Col(read, 3)->SetIndex(2);
+    EXPECT_EQ(VarToStr(root->FooterItems(0)->FooterValues(2)).toStdString(), "115");
+    Col(read, 2)->SetIndex(3);
 
     // The same footers.
     EXPECT_EQ(read->FooterRowCount(), 2);

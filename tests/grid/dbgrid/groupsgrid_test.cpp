@@ -550,6 +550,112 @@ TEST_F(GroupsGridFixture, FreedGroupedColumnLeavesTheLevel) {
     }
 }
 
+// The footers' items follow the columns: a column moved takes its total along, a removed one takes
+// its item away and a new one gets its own, so every footer cell shows its own column's value.
+TEST_F(GroupsGridFixture, GroupFootersFollowTheColumnsMovedRemovedAndAdded) {
+    Tree()->Root()->Items(0)->SetExpanded(true);
+    ASSERT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / ИТОГО:|275 / Номенкл. гр.: Втулки (2)");
+    G->Columns()->Items(2)->SetIndex(1);
+    EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / 275|ИТОГО: / Номенкл. гр.: Втулки (2)");
+
+    TGridDataGroupFooterColumnItemsVz* items = G->DataGrouping()->Footers()->Items(0)->ColumnItems();
+    G->Columns()->Delete(2);
+    ASSERT_EQ(items->Count(), 2);
+    EXPECT_EQ(items->Items(1)->Column(), G->Columns()->Items(1));
+    EXPECT_EQ(items->Items(1)->ValueType(), gfvSumVz);
+    EXPECT_EQ(VarToStr(Tree()->Root()->FooterItems(0)->FooterValues(1)), u"405"_S);
+
+    G->Columns()->Add()->SetFieldName(u"NAME"_S);
+    ASSERT_EQ(items->Count(), 3);
+    EXPECT_EQ(items->Items(2)->Column(), G->Columns()->Items(2));
+    EXPECT_EQ(items->Items(2)->ValueType(), gfvNonVz);
+    EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / 275| / Номенкл. гр.: Втулки (2)");
+}
+
+// Grouping switched on, or a level added, over a grid standing on a record far down: the rows
+// become fewer, and the data set keeps its record, whose shut group's row becomes current.
+TEST_F(GroupsGridFixture, GroupingSwitchedOnKeepsTheDataSetsRecord) {
+    for (const bool byLevel : {false, true}) {
+        SCOPED_TRACE(byLevel ? "level added" : "grouping on");
+        TGridDataGroupsVz* dg = G->DataGrouping();
+        if (byLevel) dg->GroupLevels()->Clear();
+        else dg->SetActive(false);
+        ASSERT_FALSE(G->GroupingWorks());
+        T->Last();
+        Application->ProcessMessages();
+        ASSERT_EQ(G->Row() - G->TopDataOffset(), 4);
+        if (byLevel) dg->GroupLevels()->Add()->SetColumn(G->Columns()->Items(0));
+        else dg->SetActive(true);
+        ASSERT_TRUE(G->GroupingWorks());
+        EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString(), u"Вал 80"_S);
+        EXPECT_EQ(G->DataGrouping()->CurDataNode(), Tree()->Root()->Items(0));
+    }
+}
+
+// A program makes a node of the tree current: its groups open, its row becomes the current row and
+// the data set goes to its record (a footer row's: the last record of its group).
+TEST_F(GroupsGridFixture, AProgramMakesANodeOfTheTreeCurrent) {
+    TGroupDataTreeNodeVz* shafts = Tree()->Root()->Items(0);
+    TGroupDataTreeNodeVz* bushes = Tree()->Root()->Items(1);
+    ASSERT_FALSE(shafts->Expanded());
+    ASSERT_FALSE(bushes->Expanded());
+    TGroupDataTreeNodeVz* footer = bushes->FooterItems(0);
+    G->SetCurGroupDataNode(footer, true);
+    EXPECT_TRUE(bushes->Expanded());
+    EXPECT_EQ(G->DataGrouping()->CurDataNode(), footer);
+    EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString(), u"Втулка 16"_S);
+
+    TGroupDataTreeNodeVz* record = shafts->Items(2);
+    G->SetCurGroupDataNode(record, true);
+    EXPECT_TRUE(shafts->Expanded());
+    EXPECT_EQ(G->DataGrouping()->CurDataNode(), record);
+    EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString(), u"Вал 80"_S);
+
+    // No node, or the root, leaves the row where it is.
+    G->SetCurGroupDataNode(nullptr, true);
+    G->SetCurGroupDataNode(Tree()->Root(), true);
+    EXPECT_EQ(G->DataGrouping()->CurDataNode(), record);
+}
+
+// A program copies one grid's grouping into another grid over the same table: the levels group by
+// the other grid's columns of the same names and keep their order, rows and handlers, so the copy
+// goes on grouping after the first grid is freed.
+TEST_F(GroupsGridFixture, AGroupingCopiedToAnotherGridGroupsByThatGridsColumns) {
+    TDBGridVzDataGroupLevelVz* level = G->DataGrouping()->Level(0);
+    level->SetSortOrder(soDescVz);
+    level->SetRowLines(2);
+    level->OnGetGroupRowText = [](TCustomDBGridVz*, TGroupDataTreeNodeVz*, String& Text) { Text += u" !"_S; };
+    TDBGridVz* other = New<TDBGridVz>(Form);
+    other->SetBounds(0, 0, 480, 240);
+    other->SetParent(Form);
+    other->Columns()->BeginUpdate();
+    for (const char16_t* f : {u"NG", u"NAME", u"SUMMA"}) other->Columns()->Add()->SetFieldName(String::fromUtf16(f));
+    other->Columns()->EndUpdate();
+    other->Columns()->SetState(csCustomized);
+    other->Columns()->Items(0)->Title()->SetCaption(u"Группа"_S);
+    other->SetDataSource(Src);
+
+    other->SetDataGrouping(G->DataGrouping());
+    TDBGridVzDataGroupLevelVz* copy = other->DataGrouping()->Level(0);
+    EXPECT_EQ(copy->Column(), other->Columns()->Items(0));
+    EXPECT_EQ(copy->SortOrder(), soDescVz);
+    EXPECT_EQ(copy->RowLines(), 2);
+    EXPECT_TRUE(copy->RowLinesStored());
+    ASSERT_TRUE(other->GroupingWorks());
+
+    FreeAndNil(G);
+    Application->ProcessMessages();
+    T->First();
+    T->Edit();
+    T->FieldByName(u"NG"_S)->SetAsString(u"Оси"_S);
+    T->Post();
+    TGroupDataTreeNodeVz* first = other->GroupDataNodeOfRow(0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->NodeType(), dntDataGroupVz);
+    EXPECT_EQ(first->DataGroupLevel()->GetGroupRowText(first), u"Группа: Оси (1) !"_S);
+    EXPECT_EQ(other->DataGrouping()->GroupDataTree()->Root()->Count(), 3);
+}
+
 }  // namespace
 
 namespace {
