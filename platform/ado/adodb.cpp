@@ -1947,7 +1947,7 @@ void TCustomADODataSet::InternalDelete() {
     TRecBuf* b = Buf(ActiveBuffer());
     TRow* row = FindRow(b->RowId);
     if (!row) DatabaseError(Latin(DbConsts::SRecordNotFound), this);
-    ResolveDelete(*row);
+    if (!FDeletesWritten) ResolveDelete(*row);
     const int index = ViewIndexOfRow(row);
     if (index >= 0) FView->Delete(index);
     ForgetRow(row);
@@ -1956,6 +1956,60 @@ void TCustomADODataSet::InternalDelete() {
     DropOwnRow(row);
     FCurrent = index >= 0 ? index : FCurrent;
     if (FCurrent >= ViewCount()) FCurrent = ViewCount() - 1;
+}
+
+void TCustomADODataSet::DeleteBookmarkedRecords(const std::vector<TBookmark>& Bookmarks) {
+    CheckBrowseMode();
+    FetchAllRows();
+    std::vector<TBookmark> live;
+    std::vector<const TRow*> rows;
+    for (const TBookmark& bm : Bookmarks) {
+        if (!BookmarkValid(bm)) continue;
+        int id;
+        std::memcpy(&id, bm.data(), sizeof(int));
+        if (const TRow* row = FindRow(id)) {
+            live.push_back(bm);
+            rows.push_back(row);
+        }
+    }
+    if (live.empty()) return;
+    TPgConnection& c = Client();
+    const bool own = !c.InTransaction();
+    if (own)
+        c.BeginTransaction();
+    else
+        c.Execute(QStringLiteral("savepoint sdelka_rows"));
+    try {
+        for (const TRow* row : rows) ResolveDelete(*row);
+    } catch (...) {
+        try {
+            if (own)
+                c.Rollback();
+            else
+                c.Execute(QStringLiteral("rollback to savepoint sdelka_rows; release savepoint sdelka_rows"));
+        } catch (const Exception&) {
+        }
+        throw;
+    }
+    if (own)
+        c.Commit();
+    else
+        c.Execute(QStringLiteral("release savepoint sdelka_rows"));
+    // The server holds the deletes now: the rows only leave the dataset.
+    FDeletesWritten = true;
+    DisableControls();
+    try {
+        for (const TBookmark& bm : live) {
+            GotoBookmark(bm);
+            Delete();
+        }
+    } catch (...) {
+        FDeletesWritten = false;
+        EnableControls();
+        throw;
+    }
+    FDeletesWritten = false;
+    EnableControls();
 }
 
 // ---- TADOQuery, TADODataSet, TADOTable, TADOStoredProc -----------------------------------------
