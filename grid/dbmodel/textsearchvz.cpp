@@ -20,7 +20,10 @@ public:
             Options.Contains(ltoInsideSelectionVz) ? G->SelectionKind() : ITextSearchGridVz::gskNoneVz;
         InRows = kind == ITextSearchGridVz::gskRowsVz;
         InRect = kind == ITextSearchGridVz::gskRectVz;
-        if (InRows) Rows = G->SelectedRows();
+        // A marked record that is gone, or that a filter hides, names no record to visit.
+        if (InRows)
+            for (TBookmark& bm : G->SelectedRows())
+                if (DataSetBookmarkValidVz(DS, bm)) Rows.push_back(std::move(bm));
         if (InRect) G->SelectedRect(RectLeft, RectRight, RectTop, RectBottom);
         InRows = InRows && !Rows.empty();
     }

@@ -105,6 +105,19 @@ TEST_F(TextSearchFixture, AllFieldsFromTheFirstCellAndInsideSelectedRows) {
     EXPECT_TRUE(LocateTextInGrid(G.get(), String(), u"abc"_S, {ltoInsideSelectionVz, ltoCaseInsensitiveVz}, ltdDownVz,
                                  ltmAnyPartVz, 0, nullptr));
     EXPECT_EQ(Current(), 2);
+
+    // A marked record deleted since, or hidden by a filter, is passed over, not gone to.
+    GoTo(5);
+    G->Rows.push_back(T->GetBookmark());
+    GoTo(2);
+    T->Delete();
+    T->SetFilter(u"Id <> 5"_S);
+    T->SetFiltered(true);
+    GoTo(4);
+    visited.clear();
+    EXPECT_FALSE(LocateTextInGrid(G.get(), String(), u"abc"_S, {ltoInsideSelectionVz}, ltdDownVz, ltmAnyPartVz, 0, visit));
+    EXPECT_EQ(visited, (std::vector<int>{41}));
+    EXPECT_EQ(Current(), 4);
 }
 
 TEST_F(TextSearchFixture, NothingToSearch) {
