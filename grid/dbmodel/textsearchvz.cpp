@@ -149,6 +149,10 @@ bool LocateTextInGrid(ITextSearchGridVz* Grid, const String& FieldName, const St
     if (!ds || !ds->Active() || ds->IsEmpty()) return false;
     const Int64 startTicks = GetTickCountVz();
     TGridTextSearchVz s(Grid, ds, Options);
+    // A rectangle whose first or last record is gone, or filtered out, holds no rows to visit (as
+    // the selection's own Rows answers).
+    if (s.InRect && (!DataSetBookmarkValidVz(ds, s.RectTop) || !DataSetBookmarkValidVz(ds, s.RectBottom)))
+        return false;
 
     auto readable = [&](int i) { return Grid->SearchColumnReadable(i); };
     if (!FieldName.isEmpty()) {

@@ -118,6 +118,18 @@ TEST_F(TextSearchFixture, AllFieldsFromTheFirstCellAndInsideSelectedRows) {
     EXPECT_FALSE(LocateTextInGrid(G.get(), String(), u"abc"_S, {ltoInsideSelectionVz}, ltdDownVz, ltmAnyPartVz, 0, visit));
     EXPECT_EQ(visited, (std::vector<int>{41}));
     EXPECT_EQ(Current(), 4);
+
+    // A rectangle from the deleted record 2 down to 4 holds no rows: nothing is found, nothing moves.
+    G->Selection = IFilterHostGridVz::gskRectVz;
+    G->RectLeft = 1;
+    G->RectRight = 1;
+    G->RectTop = G->Rows[1];
+    GoTo(4);
+    G->RectBottom = T->GetBookmark();
+    visited.clear();
+    EXPECT_FALSE(LocateTextInGrid(G.get(), String(), u"abc"_S, {ltoInsideSelectionVz}, ltdDownVz, ltmAnyPartVz, 0, visit));
+    EXPECT_TRUE(visited.empty());
+    EXPECT_EQ(Current(), 4);
 }
 
 TEST_F(TextSearchFixture, NothingToSearch) {
