@@ -585,8 +585,9 @@ void TDBGridFilterDropDownForm::MenuButtonClick(TObject* Sender) {
 
 void TDBGridFilterDropDownForm::RealignControls() {
     TFilterDropDownForm::RealignControls();
-    TCustomDBGridVz* g = FColumn ? FColumn->Grid() : nullptr;
-    const bool sorts = g && g->OptionsVz().Contains(dghAutoSortMarking) && FColumn->Title()->TitleButton();
+    TColumnVz* column = Column();
+    TCustomDBGridVz* g = column ? column->Grid() : nullptr;
+    const bool sorts = g && g->OptionsVz().Contains(dghAutoSortMarking) && column->Title()->TitleButton();
     int top = 0;
     for (TDBGridMenuButtonVz* b : {SortButton1, SortButton2, LineMenuButton1}) {
         b->SetVisible(sorts);
@@ -606,8 +607,18 @@ void TDBGridFilterDropDownForm::RealignControls() {
     FilterList()->SetBounds(editLeft, listTop, width, Panel1->Top() - listTop);
 }
 
+TColumnVz* TDBGridFilterDropDownForm::Column() const {
+    TCustomDBGridVz* g = FColumnGrid;
+    return g ? static_cast<TColumnVz*>(g->Columns()->FindItemID(FColumnID)) : nullptr;
+}
+
+void TDBGridFilterDropDownForm::SetColumn(TColumnVz* Value) {
+    FColumnGrid = Value ? Value->Grid() : nullptr;
+    FColumnID = FColumnGrid ? Value->ID() : -1;
+}
+
 void TDBGridFilterDropDownForm::FillForColumn(TColumnVz* AColumn) {
-    FColumn = AColumn;
+    SetColumn(AColumn);
     BaseList()->Clear();
     TCustomDBGridVz* g = AColumn->Grid();
     TDBGridVzCenter* center = g->FilterHost()->STFilterCenter();
@@ -617,9 +628,10 @@ void TDBGridFilterDropDownForm::FillForColumn(TColumnVz* AColumn) {
 }
 
 void TDBGridFilterDropDownForm::ApplyCheckedValues() {
-    if (!FColumn) return;
-    FColumn->STFilter()->SetExpressionFromCheckedItems(BaseList(), ListValuesCheckingState());
-    FColumn->Grid()->FilterHost()->STFilterApply();
+    TColumnVz* column = Column();
+    if (!column) return;
+    column->STFilter()->SetExpressionFromCheckedItems(BaseList(), ListValuesCheckingState());
+    column->Grid()->FilterHost()->STFilterApply();
 }
 
 void TDBGridMenuButtonVz::Paint() {

@@ -256,10 +256,12 @@ protected:
     ~TDBGridFilterDropDownForm() override = default;
 
 public:
-    TColumnVz* Column() const { return FColumn; }
-    void SetColumn(TColumnVz* Value) { FColumn = Value; }
+    // The column the form was opened over; nil once that column, or its grid, is freed (the
+    // shared form outlives both).
+    TColumnVz* Column() const;
+    void SetColumn(TColumnVz* Value);
     // What the data grid hands the form when a title's filter button opens it.
-    void SetTitleFilterColumn(TColumnVz* Value) override { FColumn = Value; }
+    void SetTitleFilterColumn(TColumnVz* Value) override { SetColumn(Value); }
     TStrings* TitleFilterBaseList() override { return BaseList(); }
     void TitleFilterInitList() override { InitDataForBaseList(); }
     std::vector<bool>& TitleFilterChecks() override { return ListValuesCheckingState(); }
@@ -281,7 +283,9 @@ public:
 
 private:
     TDBGridMenuButtonVz* MakeButton(const String& Caption, TCustomListboxItemVz* Item, TSortMarkerVz Sort);
-    TColumnVz* FColumn = nullptr;
+    // The column by its grid and its collection ID: a column is no component to refer to weakly.
+    TWeakRef<TCustomDBGridVz> FColumnGrid;
+    int FColumnID = -1;
 };
 
 // The shared grid filter drop-down, made with the application as owner on first use.

@@ -12,9 +12,6 @@ namespace {
 
 TBMListVz::~TBMListVz() = default;
 
-// Out of line: the interface's vtable and typeinfo have their home in this library.
-IBatchDeleteVz::~IBatchDeleteVz() = default;
-
 void TBMListVz::BeforeDestruction() {
     Clear();
     UpdateState();

@@ -2,6 +2,7 @@
 // the data grid's selected-rows list and of the sum-list producer's bookmark list.
 #pragma once
 
+#include "platform/db/batchdelete.h"
 #include "platform/db/db.h"
 
 #include <functional>
@@ -9,16 +10,8 @@
 
 class TBMListVz;
 
-// A data set that deletes several records as one change: all of them, or on a failure none (its
-// writes go to the database in one transaction). The bookmark list's Delete uses it where the
-// data set offers it.
-class IBatchDeleteVz {
-public:
-    virtual void DeleteBookmarkedRecords(const std::vector<TBookmark>& Bookmarks) = 0;
-
-protected:
-    virtual ~IBatchDeleteVz();
-};
+// The data set's one-change delete of several records (platform/db/batchdelete.h), by the grid's name.
+using IBatchDeleteVz = IBatchDelete;
 
 // <0, 0, >0 as the item at Index1 sorts before, with or after the one at Index2.
 using TBMListSortCompareVz = std::function<int(TObject* Param, int Index1, int Index2)>;

@@ -20,7 +20,10 @@ public:
             Options.Contains(ltoInsideSelectionVz) ? G->SelectionKind() : ITextSearchGridVz::gskNoneVz;
         InRows = kind == ITextSearchGridVz::gskRowsVz;
         InRect = kind == ITextSearchGridVz::gskRectVz;
-        if (InRows) Rows = G->SelectedRows();
+        // A marked record that is gone, or that a filter hides, names no record to visit.
+        if (InRows)
+            for (TBookmark& bm : G->SelectedRows())
+                if (DataSetBookmarkValidVz(DS, bm)) Rows.push_back(std::move(bm));
         if (InRect) G->SelectedRect(RectLeft, RectRight, RectTop, RectBottom);
         InRows = InRows && !Rows.empty();
     }
@@ -146,6 +149,10 @@ bool LocateTextInGrid(ITextSearchGridVz* Grid, const String& FieldName, const St
     if (!ds || !ds->Active() || ds->IsEmpty()) return false;
     const Int64 startTicks = GetTickCountVz();
     TGridTextSearchVz s(Grid, ds, Options);
+    // A rectangle whose first or last record is gone, or filtered out, holds no rows to visit (as
+    // the selection's own Rows answers).
+    if (s.InRect && (!DataSetBookmarkValidVz(ds, s.RectTop) || !DataSetBookmarkValidVz(ds, s.RectBottom)))
+        return false;
 
     auto readable = [&](int i) { return Grid->SearchColumnReadable(i); };
     if (!FieldName.isEmpty()) {

@@ -214,31 +214,52 @@ void TCustomMemTableVz::WriteDeletesThrough(const std::vector<TMemoryRecordVz*>&
 void TCustomMemTableVz::DeleteBookmarkedRecords(const std::vector<TBookmark>& Bookmarks) {
     CheckBrowseMode();
     std::vector<TBookmark> live;
-    std::vector<TMemoryRecordVz*> recs;
     for (const TBookmark& bm : Bookmarks)
-        if (BookmarkValid(bm))
-            if (TMemoryRecordVz* r = BookmarkToRec(bm)) {
-                live.push_back(bm);
-                recs.push_back(r);
-            }
+        if (BookmarkValid(bm) && BookmarkToRec(bm)) live.push_back(bm);
     if (live.empty()) return;
-    if (WritesThrough()) WriteDeletesThrough(recs);
-    // The database holds the deletes now: the records only leave the table.
-    const bool written = FDeletesWritten;
-    FDeletesWritten = true;
+    CheckCanModify();
+    const TBookmark at = GetBookmark();
     DisableControls();
     try {
-        for (const TBookmark& bm : live) {
-            GotoBookmark(bm);
-            Delete();
-        }
+        // BeforeDelete sees every record before anything is written or taken out: a veto of any
+        // one of them (an Abort) deletes none.
+        if (BeforeDelete)
+            for (const TBookmark& bm : live) {
+                GotoBookmark(bm);
+                DoBeforeDelete();
+            }
+        std::vector<TMemoryRecordVz*> recs;
+        for (const TBookmark& bm : live)
+            if (BookmarkValid(bm))
+                if (TMemoryRecordVz* r = BookmarkToRec(bm)) recs.push_back(r);
+        if (WritesThrough()) WriteDeletesThrough(recs);
     } catch (...) {
-        FDeletesWritten = written;
+        if (!at.empty() && BookmarkValid(at)) GotoBookmark(at);
         EnableControls();
         throw;
     }
-    FDeletesWritten = written;
-    EnableControls();
+    // The database holds the deletes now: the records only leave the table (BeforeDelete has had
+    // its say).
+    const TDataSetNotifyEvent beforeDelete = BeforeDelete;
+    BeforeDelete.Clear();
+    const bool written = FDeletesWritten;
+    FDeletesWritten = true;
+    auto finish = [&] {
+        FDeletesWritten = written;
+        BeforeDelete = beforeDelete;
+        EnableControls();
+    };
+    try {
+        for (const TBookmark& bm : live)
+            if (BookmarkValid(bm)) {
+                GotoBookmark(bm);
+                Delete();
+            }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
 }
 
 void TCustomMemTableVz::EditRecord(TMemoryRecordVz* Rec, const std::function<void()>& SetValues) {

@@ -1947,7 +1947,7 @@ void TCustomADODataSet::InternalDelete() {
     TRecBuf* b = Buf(ActiveBuffer());
     TRow* row = FindRow(b->RowId);
     if (!row) DatabaseError(Latin(DbConsts::SRecordNotFound), this);
-    ResolveDelete(*row);
+    if (!FDeletesWritten) ResolveDelete(*row);
     const int index = ViewIndexOfRow(row);
     if (index >= 0) FView->Delete(index);
     ForgetRow(row);
@@ -1956,6 +1956,81 @@ void TCustomADODataSet::InternalDelete() {
     DropOwnRow(row);
     FCurrent = index >= 0 ? index : FCurrent;
     if (FCurrent >= ViewCount()) FCurrent = ViewCount() - 1;
+}
+
+void TCustomADODataSet::DeleteBookmarkedRecords(const std::vector<TBookmark>& Bookmarks) {
+    CheckBrowseMode();
+    FetchAllRows();
+    std::vector<TBookmark> live;
+    for (const TBookmark& bm : Bookmarks)
+        if (BookmarkValid(bm)) live.push_back(bm);
+    if (live.empty()) return;
+    CheckCanModify();
+    const TBookmark at = GetBookmark();
+    DisableControls();
+    try {
+        // BeforeDelete sees every record before anything is written: a veto of any one of them
+        // (an Abort) deletes none.
+        if (BeforeDelete)
+            for (const TBookmark& bm : live) {
+                GotoBookmark(bm);
+                DoBeforeDelete();
+            }
+        std::vector<const TRow*> rows;
+        for (const TBookmark& bm : live) {
+            if (!BookmarkValid(bm)) continue;
+            int id;
+            std::memcpy(&id, bm.data(), sizeof(int));
+            if (const TRow* row = FindRow(id)) rows.push_back(row);
+        }
+        TPgConnection& c = Client();
+        const bool own = !c.InTransaction();
+        if (own)
+            c.BeginTransaction();
+        else
+            c.Execute(QStringLiteral("savepoint sdelka_rows"));
+        try {
+            for (const TRow* row : rows) ResolveDelete(*row);
+        } catch (...) {
+            try {
+                if (own)
+                    c.Rollback();
+                else
+                    c.Execute(QStringLiteral("rollback to savepoint sdelka_rows; release savepoint sdelka_rows"));
+            } catch (const Exception&) {
+            }
+            throw;
+        }
+        if (own)
+            c.Commit();
+        else
+            c.Execute(QStringLiteral("release savepoint sdelka_rows"));
+    } catch (...) {
+        if (!at.empty() && BookmarkValid(at)) GotoBookmark(at);
+        EnableControls();
+        throw;
+    }
+    // The server holds the deletes now: the rows only leave the dataset (BeforeDelete has had
+    // its say).
+    const TDataSetNotifyEvent beforeDelete = BeforeDelete;
+    BeforeDelete.Clear();
+    FDeletesWritten = true;
+    auto finish = [&] {
+        FDeletesWritten = false;
+        BeforeDelete = beforeDelete;
+        EnableControls();
+    };
+    try {
+        for (const TBookmark& bm : live)
+            if (BookmarkValid(bm)) {
+                GotoBookmark(bm);
+                Delete();
+            }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
 }
 
 // ---- TADOQuery, TADODataSet, TADOTable, TADOStoredProc -----------------------------------------

@@ -22,6 +22,7 @@
 
 #include "platform/ado/adoevents.h"
 #include "platform/ado/pgclient.h"
+#include "platform/db/batchdelete.h"
 #include "platform/db/db.h"
 #include "platform/db/dbfilter.h"
 #include "platform/rtl/blocklistvz.h"
@@ -268,7 +269,7 @@ private:
 };
 
 // ---- the datasets ------------------------------------------------------------------------------
-class TCustomADODataSet : public TDataSet {
+class TCustomADODataSet : public TDataSet, public IBatchDelete {
     SDELKA_CLASS(TCustomADODataSet, TDataSet)
 protected:
     explicit TCustomADODataSet(TComponent* AOwner);
@@ -328,6 +329,13 @@ public:
     void SetOnFilterRecord(const TFilterRecordEvent& Value) override;
     void SetFilterOptions(TFilterOptions Value) override;
     TUpdateStatus UpdateStatus() override;
+    // The records of the bookmarks leave as one change: their deletes go to the server in one
+    // transaction of the connection (inside one the caller holds, else one of their own), and only
+    // once the server has taken them all do the rows leave the dataset. A refusal undoes every
+    // delete and leaves the rows and the cursor as they were; so does a BeforeDelete that aborts
+    // for any of the records (it runs for each before anything is written). A bookmark that names
+    // no row is passed over.
+    void DeleteBookmarkedRecords(const std::vector<TBookmark>& Bookmarks) override;
 
 protected:
     // A row of the dataset. A fetched row keeps its values in the fetched result (its row there is
@@ -491,6 +499,7 @@ private:
     int FCurrent = -1;                       // cursor in FView: -1 before, size() after
     bool FCursorOpen = false;
     bool FHaveResult = false;
+    bool FDeletesWritten = false;            // the server already holds the deletes that follow
     std::unique_ptr<TPgResult> FPendingResult;  // fetched for field definitions, not loaded yet
     std::unique_ptr<TFilterExpr> FFilterExpr;
     TRecBuf* FFilterRec = nullptr;           // the record OnFilterRecord is looking at

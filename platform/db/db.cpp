@@ -1,4 +1,5 @@
 #include "platform/db/db.h"
+#include "platform/db/batchdelete.h"
 
 #include <QStringList>
 
@@ -27,6 +28,9 @@ std::vector<String> ExtractFieldNames(const String& Fields) {
     }
     return r;
 }
+
+// Out of line: the interface's vtable and typeinfo have their home in this library.
+IBatchDelete::~IBatchDelete() = default;
 
 // ---- TDataSet ----------------------------------------------------------------------------------
 

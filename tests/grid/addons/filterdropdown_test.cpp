@@ -221,6 +221,33 @@ TEST_F(GridFilterDropDown, ClearCommandsClearAndApplyAtOnce) {
     EXPECT_EQ(Col(1)->STFilter()->ExpressionStr(), String());
 }
 
+// The shared form outlives the columns it was opened over: a column freed, or its whole grid, leaves
+// the form with no column, and its commands and OK then do nothing.
+TEST_F(GridFilterDropDown, AColumnOrGridFreedUnderTheFormLeavesItWithoutAColumn) {
+    Col(0)->STFilter()->SetExpressionStr(u">1"_S);
+    G->FilterHost()->STFilterApply();
+    Open(Col(1));
+    ASSERT_EQ(F->Column(), Col(1));
+    G->Columns()->Delete(1);
+    EXPECT_EQ(F->Column(), nullptr);
+    F->ListValuesCheckingState()[0] = true;
+    F->ApplyCheckedValues();
+    F->MenuButtonClick(F->ClearFilterButton);
+    F->RealignControls();
+    EXPECT_EQ(Col(0)->STFilter()->ExpressionStr(), u">1"_S);
+    EXPECT_EQ(Ids(), "2345");
+
+    Open(Col(0));
+    ASSERT_EQ(F->Column(), Col(0));
+    FreeAndNil(Form);
+    EXPECT_EQ(F->Column(), nullptr);
+    F->ApplyCheckedValues();
+    F->MenuButtonClick(F->ClearColumnFilterButton);
+    F->MenuButtonClick(F->SortButton1);
+    F->RealignControls();
+    EXPECT_FALSE(F->SortButton1->Visible());
+}
+
 // "(Условие...)" closed with OK writes the column's filter; the grid filters at once only when its
 // filter applies instantly, and the grid has the focus afterwards either way.
 TEST_F(GridFilterDropDown, TheCustomFilterAppliesOnOkOnlyWhenTheFilterIsInstant) {

@@ -105,6 +105,31 @@ TEST_F(TextSearchFixture, AllFieldsFromTheFirstCellAndInsideSelectedRows) {
     EXPECT_TRUE(LocateTextInGrid(G.get(), String(), u"abc"_S, {ltoInsideSelectionVz, ltoCaseInsensitiveVz}, ltdDownVz,
                                  ltmAnyPartVz, 0, nullptr));
     EXPECT_EQ(Current(), 2);
+
+    // A marked record deleted since, or hidden by a filter, is passed over, not gone to.
+    GoTo(5);
+    G->Rows.push_back(T->GetBookmark());
+    GoTo(2);
+    T->Delete();
+    T->SetFilter(u"Id <> 5"_S);
+    T->SetFiltered(true);
+    GoTo(4);
+    visited.clear();
+    EXPECT_FALSE(LocateTextInGrid(G.get(), String(), u"abc"_S, {ltoInsideSelectionVz}, ltdDownVz, ltmAnyPartVz, 0, visit));
+    EXPECT_EQ(visited, (std::vector<int>{41}));
+    EXPECT_EQ(Current(), 4);
+
+    // A rectangle from the deleted record 2 down to 4 holds no rows: nothing is found, nothing moves.
+    G->Selection = IFilterHostGridVz::gskRectVz;
+    G->RectLeft = 1;
+    G->RectRight = 1;
+    G->RectTop = G->Rows[1];
+    GoTo(4);
+    G->RectBottom = T->GetBookmark();
+    visited.clear();
+    EXPECT_FALSE(LocateTextInGrid(G.get(), String(), u"abc"_S, {ltoInsideSelectionVz}, ltdDownVz, ltmAnyPartVz, 0, visit));
+    EXPECT_TRUE(visited.empty());
+    EXPECT_EQ(Current(), 4);
 }
 
 TEST_F(TextSearchFixture, NothingToSearch) {

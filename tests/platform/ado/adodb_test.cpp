@@ -240,6 +240,107 @@ TEST_F(AdoTest, EditsResolveToExactlyOneRowByPrimaryKey) {
     EXPECT_EQ(Q("select count(*) from ado_t where name = 'gone'"), "0");
 }
 
+// Several marked rows deleted together: all of them in one transaction, or none. The server
+// refuses the row with n = 3 while the refusal is on; a trigger logs each delete's transaction.
+TEST_F(AdoTest, BookmarkedRowsAreDeletedAllInOneTransactionOrNoneOfThem) {
+    Db().Exec(
+        "insert into ado_t (n) select g from generate_series(1, 5) g;"
+        "drop table if exists ado_dlog; create table ado_dlog (tx bigint, n int);"
+        "drop table if exists ado_refuse; create table ado_refuse (n int);"
+        "create or replace function ado_del() returns trigger language plpgsql as $$ begin"
+        " if exists (select 1 from ado_refuse r where r.n = old.n) then raise exception 'row % is in use', old.n; end if;"
+        " insert into ado_dlog values (txid_current(), old.n); return old; end $$;"
+        "create trigger ado_del before delete on ado_t for each row execute function ado_del();");
+    const auto ns = [&](TCustomADODataSet* q) {
+        std::string s;
+        for (q->First(); !q->Eof(); q->Next()) s += std::to_string(q->FieldByName(u"n"_s)->AsInteger());
+        return s;
+    };
+    for (const bool callerTransaction : {false, true}) {
+        SCOPED_TRACE(callerTransaction ? "inside the caller's transaction" : "in a transaction of its own");
+        Db().Exec("delete from ado_dlog; delete from ado_refuse; insert into ado_refuse values (3);");
+        // Sorted against the server's order, so the rows go in the order the user sees them.
+        auto q = Query(u"select id, n from ado_t order by n"_s);
+        q->Open();
+        q->SetSort(u"n DESC"_s);
+        std::vector<TBookmark> marks;
+        for (int n : {5, 4, 3}) {
+            ASSERT_TRUE(q->Locate(u"n"_s, Variant(n), {}));
+            marks.push_back(q->GetBookmark());
+        }
+        ASSERT_TRUE(q->Locate(u"n"_s, Variant(1), {}));
+        auto* batch = dynamic_cast<IBatchDelete*>(q.get());
+        ASSERT_NE(batch, nullptr);
+        if (callerTransaction) {
+            Conn->BeginTrans();
+            Conn->Execute(u"insert into ado_t (n) values (6)"_s);
+        }
+        // The third refused: the first two are undone with it, every row stays where it was.
+        EXPECT_THROW(batch->DeleteBookmarkedRecords(marks), EDatabaseError);
+        EXPECT_EQ(Conn->InTransaction(), callerTransaction);
+        if (callerTransaction) Conn->CommitTrans();
+        EXPECT_EQ(Q("select string_agg(n::text, '' order by n) from ado_t"), callerTransaction ? "123456" : "12345");
+        EXPECT_EQ(Q("select count(*) from ado_dlog"), "0");
+        EXPECT_EQ(q->FieldByName(u"n"_s)->AsInteger(), 1);
+        EXPECT_EQ(ns(q.get()), "54321");
+        for (const TBookmark& bm : marks) EXPECT_TRUE(q->BookmarkValid(bm));
+
+        // Taken: the three go in one transaction (the caller's, with its insert), and leave the dataset.
+        Db().Exec("delete from ado_refuse");
+        if (callerTransaction) {
+            Conn->BeginTrans();
+            Conn->Execute(u"delete from ado_t where n = 6"_s);
+        }
+        batch->DeleteBookmarkedRecords(marks);
+        if (callerTransaction) {
+            EXPECT_EQ(Q("select count(*) from ado_dlog"), "0");  // not committed yet
+            Conn->CommitTrans();
+        }
+        EXPECT_EQ(Q("select string_agg(n::text, '' order by n) from ado_t"), "12");
+        EXPECT_EQ(Q("select count(*) || '/' || count(distinct tx) from ado_dlog"), callerTransaction ? "4/1" : "3/1");
+        EXPECT_EQ(ns(q.get()), "21");
+        EXPECT_EQ(q->RecordCount(), 2);
+        Db().Exec("delete from ado_t; insert into ado_t (n) select g from generate_series(1, 5) g;");
+    }
+}
+
+// What the dataset's own rules refuse refuses the whole lot before the server sees any of it: a
+// read-only dataset, and a BeforeDelete that aborts for one of the records. BeforeDelete sees each
+// record once.
+TEST_F(AdoTest, ARecordVetoedBeforeTheDeletesKeepsEveryMarkedRow) {
+    Db().Exec("insert into ado_t (n) select g from generate_series(1, 4) g");
+    auto q = Query(u"select id, n from ado_t order by n"_s);
+    q->Open();
+    std::vector<TBookmark> marks;
+    for (int n : {1, 2, 4}) {
+        ASSERT_TRUE(q->Locate(u"n"_s, Variant(n), {}));
+        marks.push_back(q->GetBookmark());
+    }
+    ASSERT_TRUE(q->Locate(u"n"_s, Variant(3), {}));
+    IBatchDelete* batch = q.get();
+
+    q->SetLockType(ltReadOnly);
+    EXPECT_THROW(batch->DeleteBookmarkedRecords(marks), EDatabaseError);
+    q->SetLockType(ltOptimistic);
+
+    std::vector<int> seen;
+    q->BeforeDelete = [&](TDataSet* D) {
+        seen.push_back(D->FieldByName(u"n"_s)->AsInteger());
+        if (D->FieldByName(u"n"_s)->AsInteger() == 4 && seen.size() < 4) Abort();
+    };
+    EXPECT_THROW(batch->DeleteBookmarkedRecords(marks), EAbort);
+    EXPECT_EQ(Q("select string_agg(n::text, '' order by n) from ado_t"), "1234");
+    EXPECT_EQ(q->RecordCount(), 4);
+    EXPECT_EQ(q->FieldByName(u"n"_s)->AsInteger(), 3);
+
+    seen.clear();
+    seen.push_back(0);  // the veto is spent
+    batch->DeleteBookmarkedRecords(marks);
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 4}));
+    EXPECT_EQ(Q("select string_agg(n::text, '' order by n) from ado_t"), "3");
+    EXPECT_EQ(q->RecordCount(), 1);
+}
+
 TEST_F(AdoTest, ATableWithoutKeyIsEditedByAllOriginalValuesAndNeverTouchesTwoRows) {
     Db().Exec("insert into ado_nokey values (1, 'dup'), (1, 'dup'), (2, null)");
     auto q = Query(QStringLiteral("select a, b from ado_nokey order by a"));

@@ -1,0 +1,17 @@
+// A data set that deletes several records as one change.
+#pragma once
+
+#include "platform/db/db.h"
+
+#include <vector>
+
+// All of the records, or on a failure none: the data set's writes go to the database in one
+// transaction, and its records stay as they were when it is refused. A list of marked records is
+// deleted through it where the data set offers it.
+class IBatchDelete {
+public:
+    virtual void DeleteBookmarkedRecords(const std::vector<TBookmark>& Bookmarks) = 0;
+
+protected:
+    virtual ~IBatchDelete();
+};
