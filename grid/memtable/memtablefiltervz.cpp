@@ -424,7 +424,8 @@ void TMemTableDataFieldValueListVz::SetFilter(const String& Filter) {
     if (Filter == FFilter) return;
     FFilter = Filter;
     FFilterExpr.reset();
-    if (!Trim(Filter).isEmpty()) {
+    // The text is read in the language of the table the list was made for, while it lives.
+    if (FDataSet && !Trim(Filter).isEmpty()) {
         FFilterExpr = NewOwned<TDataSetExprParserVz>(FDataSet, dsptFilterVz);
         FFilterExpr->ParseExpression(Filter);
     }
@@ -445,6 +446,12 @@ void TMemTableDataFieldValueListVz::Rebuild() {
     FValues->Clear();
     FValues->SetSorted(false);
     FDataObsoleted = false;
+    // The table the list was made for is gone (a store it shared may live on): the list offers
+    // nothing, and its filter, read in that table's terms, goes with it.
+    if (!FDataSet) {
+        FFilterExpr.reset();
+        return;
+    }
     TComponent* obj = DataObject();
     if (auto* view = dynamic_cast<TRecordsViewVz*>(obj)) {
         TMTDataStructVz* st = view->MemTableData() ? view->MemTableData()->DataStruct() : nullptr;
@@ -478,7 +485,8 @@ void TMemTableDataFieldValueListVz::Rebuild() {
         FValues->SetSorted(true);
         for (int i = 0; i < list->Count(); ++i) {
             TMemoryRecordVz* r = list->Rec(i);
-            if (r && Passes(r)) FValues->Add(VarToStr(r->Value(idx)));
+            // A record deleted in cached updates stays stored until applied, but shows nowhere.
+            if (r && r->UpdateStatus() != usDeleted && Passes(r)) FValues->Add(VarToStr(r->Value(idx)));
         }
         return;
     }

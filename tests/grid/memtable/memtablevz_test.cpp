@@ -1779,6 +1779,39 @@ TEST_F(MemTableFixture, FieldValueLists) {
     EXPECT_FALSE(T->GetFieldValueList(u"Nope"_S));
 }
 
+// A record deleted in cached updates stays stored until applied, but no list offers its value,
+// whether listed by text or through an index; cancelling the updates brings it back.
+TEST_F(MemTableFixture, AValueListLeavesOutRecordsDeletedInCachedUpdates) {
+    for (int i = 1; i <= 3; ++i) Add(i, String(QChar(u'a' + i - 1)));
+    T->SetCachedUpdates(true);
+    T->SetRecNo(2);
+    T->Delete();
+    TFieldValueListPtrVz names = T->GetFieldValueList(u"Name"_S);
+    TFieldValueListPtrVz ids = T->GetFieldValueList(u"Id"_S);
+    EXPECT_EQ(names->GetValues()->CommaText(), u"a,c"_S);
+    EXPECT_EQ(ids->GetValues()->CommaText(), u"1,3"_S);
+    T->CancelUpdates();
+    EXPECT_EQ(names->GetValues()->CommaText(), u"a,b,c"_S);
+    EXPECT_EQ(ids->GetValues()->CommaText(), u"1,2,3"_S);
+}
+
+// A grid may keep a value list longer than the table it asked: made by a table showing another
+// table's store, the list outlives it (the store lives on) and then offers nothing.
+TEST_F(MemTableFixture, AValueListOutlivesTheTableThatMadeIt) {
+    for (int i = 1; i <= 3; ++i) Add(i, String(QChar(u'a' + i - 1)));
+    auto view = NewOwned<TMemTableVz>(nullptr);
+    view->SetExternalMemData(T.get());
+    view->Open();
+    TFieldValueListPtrVz names = view->GetFieldValueList(u"Name"_S);
+    names->SetFilter(u"Id > 1"_S);
+    EXPECT_EQ(names->GetValues()->CommaText(), u"b,c"_S);
+    view.reset();
+    Add(4, u"d"_S);
+    EXPECT_EQ(names->GetValues()->Count(), 0);
+    names->SetFilter(u"Id > 2"_S);
+    EXPECT_EQ(names->GetValues()->Count(), 0);
+}
+
 TEST_F(MemTableFixture, ExtraFiltersCombineWithTheFilter) {
     for (int i = 1; i <= 6; ++i) Add(i, i % 2 ? u"odd"_S : u"even"_S);
     TMemTableFilterItemVz* byText = T->AddFilter(u"Id > 2"_S, {});
