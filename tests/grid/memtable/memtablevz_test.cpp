@@ -2111,6 +2111,44 @@ TEST_F(MemTableFixture, AMasterDetailSettingChangedWhileTypingPostsTheRecordFirs
     }
 }
 
+// A move re-reads every row: a record being typed is posted first, and the rows are counted after
+// the post (which may take the record out of a filtered view). Asking whether a move can be made
+// leaves the typing alone.
+TEST_F(MemTableFixture, AMoveWhileTypingPostsTheRecordFirst) {
+    enum Op { kEdit, kInsert, kEditOutOfFilter };
+    for (Op op : {kEdit, kInsert, kEditOutOfFilter}) {
+        SCOPED_TRACE(op);
+        T->SetFiltered(false);
+        T->EmptyTable();
+        for (int i = 1; i <= 4; ++i) Add(i, u"x"_S);
+        T->SetFilter(u"Name <> 'gone'"_S);
+        T->SetFiltered(true);
+        T->SetRecNo(op == kEditOutOfFilter ? 4 : 2);
+        if (op == kInsert) {
+            T->Insert();
+            T->FieldByName(u"Id"_S)->SetAsInteger(9);
+        } else {
+            T->Edit();
+        }
+        T->FieldByName(u"Name"_S)->SetAsString(op == kEditOutOfFilter ? u"gone"_S : u"typed"_S);
+        EXPECT_TRUE(T->MoveRecord(0, 3, 0, true));
+        EXPECT_NE(T->State(), dsBrowse);
+        EXPECT_TRUE(T->MoveRecord(0, 3, 0, false));
+        EXPECT_EQ(T->State(), dsBrowse);
+        if (op == kEdit) {
+            EXPECT_EQ(Ids(), (std::vector<int>{2, 3, 4, 1}));
+            EXPECT_EQ(T->MemTableData()->RecordsList()->Rec(0)->Value(1).AsString(), u"typed"_S);
+        } else if (op == kInsert) {
+            EXPECT_EQ(Ids(), (std::vector<int>{9, 2, 3, 1, 4}));
+            EXPECT_EQ(T->MemTableData()->RecordsList()->Rec(0)->Value(1).AsString(), u"typed"_S);
+        } else {
+            // Three rows are left: row 3 is past the end, and nothing moves.
+            EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3}));
+            EXPECT_EQ(T->MemTableData()->RecordsList()->Rec(3)->Value(1).AsString(), u"gone"_S);
+        }
+    }
+}
+
 TEST_F(MemTableFixture, MoveRecordKeepsRangeChecks) {
     for (int i = 1; i <= 4; ++i) Add(i, u"x"_S);
     EXPECT_TRUE(T->MoveRecord(0, 2, 0, false));
