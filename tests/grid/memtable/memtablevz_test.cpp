@@ -1991,6 +1991,13 @@ TEST_F(MemTableFixture, CalculatedFieldsBlobsAndBcdValues) {
     EXPECT_EQ(sum->AsCurrency(), Currency(12.34));
     sum->SetAsFloat(12.355);
     EXPECT_EQ(sum->AsCurrency(), Currency(12.36));
+    // A value that rounds up past the precision overflows too; the value before stays.
+    EXPECT_THROW(sum->SetAsFloat(999.996), EBcdOverflowException);
+    EXPECT_THROW(sum->SetAsFloat(-999.996), EBcdOverflowException);
+    EXPECT_EQ(sum->AsCurrency(), Currency(12.36));
+    sum->SetAsFloat(999.994);
+    EXPECT_EQ(sum->AsCurrency(), Currency(999.99));
+    sum->SetAsFloat(12.355);
     // A wide memo written through a blob stream reads back the same text.
     t->FieldByName(u"Note"_S)->SetAsString(u"Примечание O'Hara"_S);
     t->Post();
