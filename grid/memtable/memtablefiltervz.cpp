@@ -44,8 +44,11 @@ void TCustomMemTableVz::SetFilterText(const String& Value) {
     if (Value == Filter()) return;
     // A record being typed is posted first: the view is built again under it.
     CheckBrowseMode();
+    // A text that does not read changes nothing: the filter in force stays, with its text.
+    TOwned<TDataSetExprParserVz> expr;
+    if (!Trim(Value).isEmpty()) expr = MakeRecordFilter(Value);
     TDataSet::SetFilterText(Value);
-    ParseFilterExpr();
+    FFilterExpr = std::move(expr);
     RefreshFilteredView();
     MoveToFirstAfterFilter();
 }
@@ -57,8 +60,11 @@ void TCustomMemTableVz::SetFiltered(bool Value) {
     }
     CheckBrowseMode();
     if (Value == Filtered()) return;
+    // A filter text that does not read leaves the table as it was, unfiltered.
+    TOwned<TDataSetExprParserVz> expr;
+    if (Value && !Trim(Filter()).isEmpty()) expr = MakeRecordFilter(Filter());
     TDataSet::SetFiltered(Value);
-    ParseFilterExpr();
+    FFilterExpr = std::move(expr);
     RefreshFilteredView();
     MoveToFirstAfterFilter();
 }
@@ -526,7 +532,8 @@ TCustomMemTableVz* TMemTableFilterItemVz::MemTable() const {
 void TMemTableFilterItemVz::RecreateFilterExpr() {
     FFilterExpr.reset();
     TCustomMemTableVz* t = MemTable();
-    if (FActive && !Trim(FFilter).isEmpty() && t && t->Active()) FFilterExpr = t->MakeRecordFilter(FFilter);
+    // Read while the table's cursor is open (from the moment its open made the fields).
+    if (FActive && !Trim(FFilter).isEmpty() && t && t->FActive) FFilterExpr = t->MakeRecordFilter(FFilter);
 }
 
 void TMemTableFilterItemVz::SetActive(bool Value) {
@@ -594,6 +601,10 @@ bool TMemTableFiltersVz::IsCurRecordInFilter(TMemoryRecordVz* Rec) {
     for (TMemTableFilterItemVz* i : FActiveItems)
         if (!i->IsCurRecordInFilter(Rec)) return false;
     return true;
+}
+
+void TMemTableFiltersVz::RecreateFilterExpr() {
+    for (int i = 0; i < Count(); ++i) GetFilterItem(i)->RecreateFilterExpr();
 }
 
 void TMemTableFiltersVz::Update(TCollectionItem* Item) {

@@ -198,6 +198,8 @@ public:
     bool HasTextActiveFilter() const;
     bool HasEventActiveFilter() const;
     bool IsCurRecordInFilter(TMemoryRecordVz* Rec);
+    // Every item reads its text again (or lets it go while the table is closed).
+    void RecreateFilterExpr();
     void Update(TCollectionItem* Item) override;
 
 private:

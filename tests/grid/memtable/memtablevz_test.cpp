@@ -1831,6 +1831,46 @@ TEST_F(MemTableFixture, ExtraFiltersCombineWithTheFilter) {
     EXPECT_FALSE(T->DeleteFilter(none));
 }
 
+// Extra filters (a grid's column filters) given or taken away while the table is closed are in
+// force from its next open, and stay so through a close and an open.
+TEST_F(MemTableFixture, ExtraFiltersGivenWhileClosedHoldFromTheOpen) {
+    for (int i = 1; i <= 4; ++i) Add(i, i % 2 ? u"odd"_S : u"even"_S);
+    T->Close();
+    TMemTableFilterItemVz* byId = T->AddFilter(u"Id > 1"_S, {});
+    T->AddFilter(u"Name = 'odd'"_S, {});
+    T->Open();
+    EXPECT_EQ(Ids(), (std::vector<int>{3}));
+    T->Close();
+    T->Open();
+    EXPECT_EQ(Ids(), (std::vector<int>{3}));
+    T->Close();
+    EXPECT_TRUE(T->DeleteFilter(byId));
+    T->Open();
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 3}));
+}
+
+// A filter text that does not read is refused and changes nothing: the filter in force stays in
+// force with its text (also after the view is built again), and a table switched to filtered by
+// such a text stays unfiltered.
+TEST_F(MemTableFixture, AFilterTextThatDoesNotReadChangesNothing) {
+    for (int i = 1; i <= 4; ++i) Add(i, u"x"_S);
+    T->SetFilter(u"Id > 2"_S);
+    T->SetFiltered(true);
+    EXPECT_ANY_THROW(T->SetFilter(u"Id >"_S));
+    EXPECT_EQ(T->Filter(), u"Id > 2"_S);
+    T->Refresh();
+    EXPECT_EQ(Ids(), (std::vector<int>{3, 4}));
+    T->SetFiltered(false);
+    T->SetFilter(u"Id >"_S);
+    EXPECT_ANY_THROW(T->SetFiltered(true));
+    EXPECT_FALSE(T->Filtered());
+    T->Refresh();
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 4}));
+    T->SetFilter(u"Id < 2"_S);
+    T->SetFiltered(true);
+    EXPECT_EQ(Ids(), (std::vector<int>{1}));
+}
+
 // A filter changed while a record is being typed (an edit, an insert or an append) posts the
 // record first, as switching Filtered does: the typed values are kept, nothing else is written.
 TEST_F(MemTableFixture, AFilterChangedWhileTypingPostsTheRecordFirst) {
