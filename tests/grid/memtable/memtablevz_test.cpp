@@ -3333,6 +3333,33 @@ TEST_F(MemTreeFixture, LocateCollapseAndAnInsertGivenUpInTreeMode) {
 
 // A grid may open or fold a branch, or a program switch the tree, while a record is being typed:
 // the typed values reach the table and the rows stay those of the tree.
+// The tree's Locate by a calculated key reads each node's calculated value, in a collapsed branch
+// too, and opens the way to the node it finds.
+TEST_F(MemTreeFixture, TreeLocateByACalculatedKey) {
+    AddCalculatedFloatField(T.get(), u"Twice"_S);
+    T->OnCalcFields = [](TDataSet* D) { D->FieldByName(u"Twice"_S)->SetAsFloat(D->FieldByName(u"Id"_S)->AsInteger() * 2); };
+    T->Open();
+    T->TreeList()->SetActive(true);
+    struct Case {
+        Variant Key;
+        TLocateOptions Options;
+        int Id;  // 0: none found
+    };
+    for (const Case& c : std::vector<Case>{{Variant(6.0), {}, 3}, {Variant(u"1"_S), {loPartialKey}, 5}, {Variant(7.0), {}, 0}}) {
+        SCOPED_TRACE(VarToStr(c.Key).toStdString());
+        T->TreeList()->FullCollapse();
+        EXPECT_EQ(T->TreeList()->Locate(u"Twice"_S, c.Key, c.Options), c.Id != 0);
+        if (c.Id == 0) continue;
+        EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), c.Id);
+        EXPECT_DOUBLE_EQ(T->FieldByName(u"Twice"_S)->AsFloat(), c.Id * 2.0);
+    }
+    EXPECT_FALSE(T->InstantReadMode());
+    EXPECT_EQ(Rows(), (IdLevel{{1, 1}, {5, 1}, {6, 1}}));
+    T->TreeList()->FullCollapse();
+    ASSERT_TRUE(T->TreeList()->Locate(u"Twice"_S, Variant(6.0), {}));
+    EXPECT_EQ(Rows(), (IdLevel{{1, 1}, {2, 2}, {3, 3}, {4, 2}, {5, 1}, {6, 1}}));
+}
+
 TEST_F(MemTreeFixture, TreeChangesWhileTypingKeepTheTypedRecord) {
     enum Op { kExpandRow, kCollapseRow, kFullExpand, kFullCollapse, kTreeOff, kKeysRenamed };
     for (bool insert : {false, true})
