@@ -142,6 +142,23 @@ bool TCustomMemTableVz::IsRecordAccepted(TMemoryRecordVz* Rec, TMemRecViewVz* /*
     return accept;
 }
 
+bool TCustomMemTableVz::RecordMeetsExpr(TDataSetExprParserVz* Expr, TMemoryRecordVz* Rec) {
+    if (!FActive || CalcFieldsCount() == 0 || FBuffers.empty()) return Expr->IsCurRecordInFilter(Rec);
+    // The record is shown in the temporary buffer with its calculated values, as a filter sees it.
+    const TDataSetState old = SetTempState(dsFilter);
+    bool meets;
+    try {
+        FillBufferFromRecord(Rec, -1, GetRecBuf(TempBuffer()));
+        CalculateFields(TempBuffer());
+        meets = Expr->IsCurRecordInFilter(Rec);
+    } catch (...) {
+        RestoreState(old);
+        throw;
+    }
+    RestoreState(old);
+    return meets;
+}
+
 TRecordsTestVz TCustomMemTableVz::AcceptRecords(TMemoryRecordVz* const* Recs, int Count, unsigned char* Passes) {
     if (!FActive) return rtAllPassVz;
     const bool extra = FExtraFilters && FExtraFilters->ActiveFilterCount() > 0;
@@ -440,7 +457,7 @@ void TMemTableDataFieldValueListVz::SetFilter(const String& Filter) {
 
 bool TMemTableDataFieldValueListVz::Passes(TMemoryRecordVz* Rec) {
     if (!FFilterExpr) return true;
-    return FFilterExpr->IsCurRecordInFilter(Rec);
+    return FDataSet ? FDataSet->RecordMeetsExpr(FFilterExpr.get(), Rec) : FFilterExpr->IsCurRecordInFilter(Rec);
 }
 
 TStrings* TMemTableDataFieldValueListVz::GetValues() {

@@ -415,6 +415,9 @@ public:
     bool UpdateFilter(TMemTableFilterItemVz* Item, const String& FilterText, const TFilterRecordEvent& FilterProc) override;
     bool DeleteFilter(TMemTableFilterItemVz* Item) override;
     bool IsRecordAccepted(TMemoryRecordVz* Rec, TMemRecViewVz* ViewItem);
+    // Whether a stored record meets an expression read over this table's fields; a calculated
+    // or lookup field in it reads the record's own value (not the current record's).
+    bool RecordMeetsExpr(TDataSetExprParserVz* Expr, TMemoryRecordVz* Rec);
     // IsRecordAccepted over many records at once, where only texts decide (the filter text and
     // the extra filters' texts; no event, no record buffer, no master-detail filter): the records
     // view's OnFilterRecords.

@@ -1795,6 +1795,26 @@ TEST_F(MemTableFixture, AValueListLeavesOutRecordsDeletedInCachedUpdates) {
     EXPECT_EQ(ids->GetValues()->CommaText(), u"1,2,3"_S);
 }
 
+// A value list filtered by a calculated field (a grid's filter on a calculated column narrowing
+// another column's list) tests each record's own calculated value, not the current record's, by
+// text and through an index alike; the cursor stays where it was.
+TEST_F(MemTableFixture, AValueListFilteredByACalculatedFieldTestsEachRecord) {
+    AddCalculatedFloatField(T.get(), u"Twice"_S);
+    T->OnCalcFields = [](TDataSet* D) { D->FieldByName(u"Twice"_S)->SetAsFloat(D->FieldByName(u"Id"_S)->AsInteger() * 2); };
+    T->Open();
+    for (int i = 1; i <= 3; ++i) Add(i, String(QChar(u'a' + i - 1)));
+    T->First();
+    TFieldValueListPtrVz names = T->GetFieldValueList(u"Name"_S);
+    names->SetFilter(u"Twice > 4"_S);
+    EXPECT_EQ(names->GetValues()->CommaText(), u"c"_S);
+    TFieldValueListPtrVz ids = T->GetFieldValueList(u"Id"_S);
+    ids->SetFilter(u"Twice < 5"_S);
+    EXPECT_EQ(ids->GetValues()->CommaText(), u"1,2"_S);
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 1);
+    EXPECT_DOUBLE_EQ(T->FieldByName(u"Twice"_S)->AsFloat(), 2.0);
+}
+
 // A grid may keep a value list longer than the table it asked: made by a table showing another
 // table's store, the list outlives it (the store lives on) and then offers nothing.
 TEST_F(MemTableFixture, AValueListOutlivesTheTableThatMadeIt) {
