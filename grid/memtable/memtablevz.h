@@ -410,6 +410,8 @@ public:
     // After a filter change: the cursor to the first row, by a move (scroll events included).
     void MoveToFirstAfterFilter();
     TMemTableFiltersVz* ExtraFilters() const { return FExtraFilters.get(); }
+    // Takes copies of the items of another collection (another table's, say) in place of its own.
+    void SetExtraFilters(TMemTableFiltersVz* Value) { FExtraFilters->Assign(Value); }
     // Adds an active filter item with the text and the event; the item stays the collection's.
     TMemTableFilterItemVz* AddFilter(const String& FilterText, const TFilterRecordEvent& FilterProc) override;
     bool UpdateFilter(TMemTableFilterItemVz* Item, const String& FilterText, const TFilterRecordEvent& FilterProc) override;

@@ -1956,6 +1956,29 @@ TEST_F(MemTableFixture, ExtraFiltersInForceAndAssignedOneIntoAnother) {
     EXPECT_EQ(Ids(), (std::vector<int>{3, 4, 5, 6}));
 }
 
+// A table takes another table's extra filters as copies of its own: texts read over its own
+// fields, events as they are; an empty collection takes them all away.
+TEST_F(MemTableFixture, ExtraFiltersTakenFromAnotherTable) {
+    for (int i = 1; i <= 6; ++i) Add(i, u"x"_S);
+    auto other = NewOwned<TMemTableVz>(nullptr);
+    other->FieldDefs()->Add(u"Id"_S, ftInteger);
+    other->CreateDataSet();
+    other->AddFilter(u"Id > 2"_S, {});
+    other->AddFilter(String(), [](TDataSet* D, bool& Accept) { Accept = D->FieldByName(u"Id"_S)->AsInteger() % 2 == 0; });
+    T->AddFilter(u"Id < 3"_S, {});
+    T->SetExtraFilters(other->ExtraFilters());
+    ASSERT_EQ(T->ExtraFilters()->Count(), 2);
+    EXPECT_EQ(T->ExtraFilters()->ActiveFilterCount(), 2);
+    EXPECT_EQ(Ids(), (std::vector<int>{4, 6}));
+    other.reset();
+    T->Refresh();
+    EXPECT_EQ(Ids(), (std::vector<int>{4, 6}));
+    auto none = NewOwned<TMemTableFiltersVz>(nullptr);
+    T->SetExtraFilters(none.get());
+    EXPECT_EQ(T->ExtraFilters()->Count(), 0);
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
 TEST_F(MemTableFixture, ParseSortOrderReadsFieldsDirectionsAndCase) {
     T->SetOptions({mtoTextFieldsCaseInsensitive});
     T->Open();
