@@ -568,8 +568,12 @@ int TCustomMemTableVz::FetchRecords(int Count) {
 // ---- record moving and range aggregates ---------------------------------------------------------
 
 bool TCustomMemTableVz::MoveRecord(int FromIndex, int ToIndex, int TreeLevel, bool CheckOnly) {
-    const int n = Active() ? RecordCount() : 0;
-    if (!Active() || FromIndex < 0 || ToIndex < 0 || FromIndex >= n || ToIndex >= n) return true;
+    if (!Active()) return true;
+    // A record being typed is posted first (the move re-reads every row); the rows are counted
+    // after the post, which may have taken one out of the view.
+    if (!CheckOnly) CheckBrowseMode();
+    const int n = RecordCount();
+    if (FromIndex < 0 || ToIndex < 0 || FromIndex >= n || ToIndex >= n) return true;
     if (FRecordsView->ViewAsTreeList()) return MoveTreeNode(FromIndex, ToIndex, TreeLevel, CheckOnly);
     if (CheckOnly) return true;
     TMemoryRecordVz* cur = Rec();
@@ -670,6 +674,7 @@ bool TCustomMemTableVz::MoveTreeNode(int FromIndex, int ToIndex, int TreeLevel, 
 }
 
 bool TCustomMemTableVz::MoveRecords(TBMListVz* BookmarkList, int ToRecNo, int TreeLevel, bool CheckOnly) {
+    if (!CheckOnly && Active()) CheckBrowseMode();
     std::vector<TMemoryRecordVz*> recs;
     for (int i = 0; i < BookmarkList->Count(); ++i)
         if (TMemoryRecordVz* r = BookmarkToRec(BookmarkList->Items(i))) recs.push_back(r);

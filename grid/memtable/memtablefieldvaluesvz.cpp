@@ -434,7 +434,10 @@ void TCustomMemTableVz::CheckFieldDataVarValue(TField* Field, Variant& Value) {
             Int64 q = raw / unit, rem = raw % unit;
             const Int64 twice = 2 * (rem < 0 ? -rem : rem);
             if (twice > unit || (twice == unit && (q % 2 != 0))) q += raw < 0 ? -1 : 1;
-            Value = Variant(Currency::FromRaw(q * unit));
+            // Rounding up may carry into a digit the precision has no room for (999.996 in 5,2).
+            const Currency rounded = Currency::FromRaw(q * unit);
+            if (std::fabs(rounded.ToDouble()) >= limit) throw EBcdOverflowException(L1(SBcdOverflow));
+            Value = Variant(rounded);
         }
     } else if (Field->DataType() == ftFMTBcd) {
         auto* ff = dynamic_cast<TFMTBCDField*>(Field);

@@ -44,8 +44,11 @@ void TCustomMemTableVz::SetFilterText(const String& Value) {
     if (Value == Filter()) return;
     // A record being typed is posted first: the view is built again under it.
     CheckBrowseMode();
+    // A text that does not read changes nothing: the filter in force stays, with its text.
+    TOwned<TDataSetExprParserVz> expr;
+    if (!Trim(Value).isEmpty()) expr = MakeRecordFilter(Value);
     TDataSet::SetFilterText(Value);
-    ParseFilterExpr();
+    FFilterExpr = std::move(expr);
     RefreshFilteredView();
     MoveToFirstAfterFilter();
 }
@@ -57,8 +60,11 @@ void TCustomMemTableVz::SetFiltered(bool Value) {
     }
     CheckBrowseMode();
     if (Value == Filtered()) return;
+    // A filter text that does not read leaves the table as it was, unfiltered.
+    TOwned<TDataSetExprParserVz> expr;
+    if (Value && !Trim(Filter()).isEmpty()) expr = MakeRecordFilter(Filter());
     TDataSet::SetFiltered(Value);
-    ParseFilterExpr();
+    FFilterExpr = std::move(expr);
     RefreshFilteredView();
     MoveToFirstAfterFilter();
 }
@@ -134,6 +140,23 @@ bool TCustomMemTableVz::IsRecordAccepted(TMemoryRecordVz* Rec, TMemRecViewVz* /*
     }
     if (tempState) RestoreState(old);
     return accept;
+}
+
+bool TCustomMemTableVz::RecordMeetsExpr(TDataSetExprParserVz* Expr, TMemoryRecordVz* Rec) {
+    if (!FActive || CalcFieldsCount() == 0 || FBuffers.empty()) return Expr->IsCurRecordInFilter(Rec);
+    // The record is shown in the temporary buffer with its calculated values, as a filter sees it.
+    const TDataSetState old = SetTempState(dsFilter);
+    bool meets;
+    try {
+        FillBufferFromRecord(Rec, -1, GetRecBuf(TempBuffer()));
+        CalculateFields(TempBuffer());
+        meets = Expr->IsCurRecordInFilter(Rec);
+    } catch (...) {
+        RestoreState(old);
+        throw;
+    }
+    RestoreState(old);
+    return meets;
 }
 
 TRecordsTestVz TCustomMemTableVz::AcceptRecords(TMemoryRecordVz* const* Recs, int Count, unsigned char* Passes) {
@@ -424,7 +447,8 @@ void TMemTableDataFieldValueListVz::SetFilter(const String& Filter) {
     if (Filter == FFilter) return;
     FFilter = Filter;
     FFilterExpr.reset();
-    if (!Trim(Filter).isEmpty()) {
+    // The text is read in the language of the table the list was made for, while it lives.
+    if (FDataSet && !Trim(Filter).isEmpty()) {
         FFilterExpr = NewOwned<TDataSetExprParserVz>(FDataSet, dsptFilterVz);
         FFilterExpr->ParseExpression(Filter);
     }
@@ -433,7 +457,7 @@ void TMemTableDataFieldValueListVz::SetFilter(const String& Filter) {
 
 bool TMemTableDataFieldValueListVz::Passes(TMemoryRecordVz* Rec) {
     if (!FFilterExpr) return true;
-    return FFilterExpr->IsCurRecordInFilter(Rec);
+    return FDataSet ? FDataSet->RecordMeetsExpr(FFilterExpr.get(), Rec) : FFilterExpr->IsCurRecordInFilter(Rec);
 }
 
 TStrings* TMemTableDataFieldValueListVz::GetValues() {
@@ -445,6 +469,12 @@ void TMemTableDataFieldValueListVz::Rebuild() {
     FValues->Clear();
     FValues->SetSorted(false);
     FDataObsoleted = false;
+    // The table the list was made for is gone (a store it shared may live on): the list offers
+    // nothing, and its filter, read in that table's terms, goes with it.
+    if (!FDataSet) {
+        FFilterExpr.reset();
+        return;
+    }
     TComponent* obj = DataObject();
     if (auto* view = dynamic_cast<TRecordsViewVz*>(obj)) {
         TMTDataStructVz* st = view->MemTableData() ? view->MemTableData()->DataStruct() : nullptr;
@@ -478,7 +508,8 @@ void TMemTableDataFieldValueListVz::Rebuild() {
         FValues->SetSorted(true);
         for (int i = 0; i < list->Count(); ++i) {
             TMemoryRecordVz* r = list->Rec(i);
-            if (r && Passes(r)) FValues->Add(VarToStr(r->Value(idx)));
+            // A record deleted in cached updates stays stored until applied, but shows nowhere.
+            if (r && r->UpdateStatus() != usDeleted && Passes(r)) FValues->Add(VarToStr(r->Value(idx)));
         }
         return;
     }
@@ -518,7 +549,8 @@ TCustomMemTableVz* TMemTableFilterItemVz::MemTable() const {
 void TMemTableFilterItemVz::RecreateFilterExpr() {
     FFilterExpr.reset();
     TCustomMemTableVz* t = MemTable();
-    if (FActive && !Trim(FFilter).isEmpty() && t && t->Active()) FFilterExpr = t->MakeRecordFilter(FFilter);
+    // Read while the table's cursor is open (from the moment its open made the fields).
+    if (FActive && !Trim(FFilter).isEmpty() && t && t->FActive) FFilterExpr = t->MakeRecordFilter(FFilter);
 }
 
 void TMemTableFilterItemVz::SetActive(bool Value) {
@@ -586,6 +618,10 @@ bool TMemTableFiltersVz::IsCurRecordInFilter(TMemoryRecordVz* Rec) {
     for (TMemTableFilterItemVz* i : FActiveItems)
         if (!i->IsCurRecordInFilter(Rec)) return false;
     return true;
+}
+
+void TMemTableFiltersVz::RecreateFilterExpr() {
+    for (int i = 0; i < Count(); ++i) GetFilterItem(i)->RecreateFilterExpr();
 }
 
 void TMemTableFiltersVz::Update(TCollectionItem* Item) {

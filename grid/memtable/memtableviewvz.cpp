@@ -372,20 +372,31 @@ bool TMemTableTreeListVz::Locate(const String& KeyFields, const Variant& KeyValu
     FMemTable->GetFieldList(fields, KeyFields);
     TRecordsViewVz* v = FMemTable->RecordsView();
     const std::vector<TMemRecViewVz*> all = v->TreeFlatItems();
+    // A calculated or lookup key has no stored value: the node's record is read (with its
+    // calculated values) as the grid reads a row.
+    bool stored = true;
+    for (TField* f : fields) stored = stored && IsDataField(f) && f->FieldNo() > 0;
     for (TMemRecViewVz* n : all) {
+        if (!stored) FMemTable->InstantReadEnter(n->Rec(), n, -1);
         bool ok = true;
-        for (size_t i = 0; i < fields.size() && ok; ++i) {
-            const Variant val = n->Rec()->Value(fields[i]->FieldNo() - 1);
-            const Variant key = KeyAt(KeyValues, i, fields.size());
-            if (!Options.Empty() && fields.size() == 1) {
-                String text = VarToStr(val);
-                const String k = VarToStr(key);
-                if (Options.Contains(loPartialKey)) text = text.left(k.size());
-                ok = Options.Contains(loCaseInsensitive) ? AnsiCompareText(text, k) == 0 : AnsiCompareStr(text, k) == 0;
-            } else {
-                ok = VarEqualsVz(val, key);
+        try {
+            for (size_t i = 0; i < fields.size() && ok; ++i) {
+                const Variant val = stored ? n->Rec()->Value(fields[i]->FieldNo() - 1) : fields[i]->AsVariant();
+                const Variant key = KeyAt(KeyValues, i, fields.size());
+                if (!Options.Empty() && fields.size() == 1) {
+                    String text = VarToStr(val);
+                    const String k = VarToStr(key);
+                    if (Options.Contains(loPartialKey)) text = text.left(k.size());
+                    ok = Options.Contains(loCaseInsensitive) ? AnsiCompareText(text, k) == 0 : AnsiCompareStr(text, k) == 0;
+                } else {
+                    ok = VarEqualsVz(val, key);
+                }
             }
+        } catch (...) {
+            if (!stored) FMemTable->InstantReadLeave();
+            throw;
         }
+        if (!stored) FMemTable->InstantReadLeave();
         if (!ok) continue;
         // The found node opens too, with every ancestor down to it.
         for (TMemRecViewVz* p = n; p; p = p->NodeParent())

@@ -349,6 +349,8 @@ void TCustomMemTableVz::InternalOpen() {
         FMasterKeysStale = true;
     }
     ParseFilterExpr();
+    // Extra filters given while the table was closed are read over its fields now.
+    if (FExtraFilters) FExtraFilters->RecreateFilterExpr();
     FRecordsView->UpdateFields();
     // The store computes internal-calculated fields into its records (on every post and load).
     bool internalCalc = false;
@@ -402,6 +404,8 @@ void TCustomMemTableVz::InternalClose() {
     FMasterValList->Clear();
     FActive = false;
     FFilterExpr.reset();
+    // The extra filters' expressions were read over the fields that go now.
+    if (FExtraFilters) FExtraFilters->RecreateFilterExpr();
     FRecordsView->Aggregates()->Clear();
     // Reads still entered end here; their readers leave them later, on a closed table.
     FInstantReadsClosed += static_cast<int>(FInstantBuffers.size());

@@ -198,6 +198,8 @@ public:
     bool HasTextActiveFilter() const;
     bool HasEventActiveFilter() const;
     bool IsCurRecordInFilter(TMemoryRecordVz* Rec);
+    // Every item reads its text again (or lets it go while the table is closed).
+    void RecreateFilterExpr();
     void Update(TCollectionItem* Item) override;
 
 private:
@@ -408,11 +410,16 @@ public:
     // After a filter change: the cursor to the first row, by a move (scroll events included).
     void MoveToFirstAfterFilter();
     TMemTableFiltersVz* ExtraFilters() const { return FExtraFilters.get(); }
+    // Takes copies of the items of another collection (another table's, say) in place of its own.
+    void SetExtraFilters(TMemTableFiltersVz* Value) { FExtraFilters->Assign(Value); }
     // Adds an active filter item with the text and the event; the item stays the collection's.
     TMemTableFilterItemVz* AddFilter(const String& FilterText, const TFilterRecordEvent& FilterProc) override;
     bool UpdateFilter(TMemTableFilterItemVz* Item, const String& FilterText, const TFilterRecordEvent& FilterProc) override;
     bool DeleteFilter(TMemTableFilterItemVz* Item) override;
     bool IsRecordAccepted(TMemoryRecordVz* Rec, TMemRecViewVz* ViewItem);
+    // Whether a stored record meets an expression read over this table's fields; a calculated
+    // or lookup field in it reads the record's own value (not the current record's).
+    bool RecordMeetsExpr(TDataSetExprParserVz* Expr, TMemoryRecordVz* Rec);
     // IsRecordAccepted over many records at once, where only texts decide (the filter text and
     // the extra filters' texts; no event, no record buffer, no master-detail filter): the records
     // view's OnFilterRecords.

@@ -1779,6 +1779,59 @@ TEST_F(MemTableFixture, FieldValueLists) {
     EXPECT_FALSE(T->GetFieldValueList(u"Nope"_S));
 }
 
+// A record deleted in cached updates stays stored until applied, but no list offers its value,
+// whether listed by text or through an index; cancelling the updates brings it back.
+TEST_F(MemTableFixture, AValueListLeavesOutRecordsDeletedInCachedUpdates) {
+    for (int i = 1; i <= 3; ++i) Add(i, String(QChar(u'a' + i - 1)));
+    T->SetCachedUpdates(true);
+    T->SetRecNo(2);
+    T->Delete();
+    TFieldValueListPtrVz names = T->GetFieldValueList(u"Name"_S);
+    TFieldValueListPtrVz ids = T->GetFieldValueList(u"Id"_S);
+    EXPECT_EQ(names->GetValues()->CommaText(), u"a,c"_S);
+    EXPECT_EQ(ids->GetValues()->CommaText(), u"1,3"_S);
+    T->CancelUpdates();
+    EXPECT_EQ(names->GetValues()->CommaText(), u"a,b,c"_S);
+    EXPECT_EQ(ids->GetValues()->CommaText(), u"1,2,3"_S);
+}
+
+// A value list filtered by a calculated field (a grid's filter on a calculated column narrowing
+// another column's list) tests each record's own calculated value, not the current record's, by
+// text and through an index alike; the cursor stays where it was.
+TEST_F(MemTableFixture, AValueListFilteredByACalculatedFieldTestsEachRecord) {
+    AddCalculatedFloatField(T.get(), u"Twice"_S);
+    T->OnCalcFields = [](TDataSet* D) { D->FieldByName(u"Twice"_S)->SetAsFloat(D->FieldByName(u"Id"_S)->AsInteger() * 2); };
+    T->Open();
+    for (int i = 1; i <= 3; ++i) Add(i, String(QChar(u'a' + i - 1)));
+    T->First();
+    TFieldValueListPtrVz names = T->GetFieldValueList(u"Name"_S);
+    names->SetFilter(u"Twice > 4"_S);
+    EXPECT_EQ(names->GetValues()->CommaText(), u"c"_S);
+    TFieldValueListPtrVz ids = T->GetFieldValueList(u"Id"_S);
+    ids->SetFilter(u"Twice < 5"_S);
+    EXPECT_EQ(ids->GetValues()->CommaText(), u"1,2"_S);
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 1);
+    EXPECT_DOUBLE_EQ(T->FieldByName(u"Twice"_S)->AsFloat(), 2.0);
+}
+
+// A grid may keep a value list longer than the table it asked: made by a table showing another
+// table's store, the list outlives it (the store lives on) and then offers nothing.
+TEST_F(MemTableFixture, AValueListOutlivesTheTableThatMadeIt) {
+    for (int i = 1; i <= 3; ++i) Add(i, String(QChar(u'a' + i - 1)));
+    auto view = NewOwned<TMemTableVz>(nullptr);
+    view->SetExternalMemData(T.get());
+    view->Open();
+    TFieldValueListPtrVz names = view->GetFieldValueList(u"Name"_S);
+    names->SetFilter(u"Id > 1"_S);
+    EXPECT_EQ(names->GetValues()->CommaText(), u"b,c"_S);
+    view.reset();
+    Add(4, u"d"_S);
+    EXPECT_EQ(names->GetValues()->Count(), 0);
+    names->SetFilter(u"Id > 2"_S);
+    EXPECT_EQ(names->GetValues()->Count(), 0);
+}
+
 TEST_F(MemTableFixture, ExtraFiltersCombineWithTheFilter) {
     for (int i = 1; i <= 6; ++i) Add(i, i % 2 ? u"odd"_S : u"even"_S);
     TMemTableFilterItemVz* byText = T->AddFilter(u"Id > 2"_S, {});
@@ -1796,6 +1849,46 @@ TEST_F(MemTableFixture, ExtraFiltersCombineWithTheFilter) {
     byText->SetActive(false);
     EXPECT_EQ(Ids(), (std::vector<int>{1, 3, 5}));
     EXPECT_FALSE(T->DeleteFilter(none));
+}
+
+// Extra filters (a grid's column filters) given or taken away while the table is closed are in
+// force from its next open, and stay so through a close and an open.
+TEST_F(MemTableFixture, ExtraFiltersGivenWhileClosedHoldFromTheOpen) {
+    for (int i = 1; i <= 4; ++i) Add(i, i % 2 ? u"odd"_S : u"even"_S);
+    T->Close();
+    TMemTableFilterItemVz* byId = T->AddFilter(u"Id > 1"_S, {});
+    T->AddFilter(u"Name = 'odd'"_S, {});
+    T->Open();
+    EXPECT_EQ(Ids(), (std::vector<int>{3}));
+    T->Close();
+    T->Open();
+    EXPECT_EQ(Ids(), (std::vector<int>{3}));
+    T->Close();
+    EXPECT_TRUE(T->DeleteFilter(byId));
+    T->Open();
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 3}));
+}
+
+// A filter text that does not read is refused and changes nothing: the filter in force stays in
+// force with its text (also after the view is built again), and a table switched to filtered by
+// such a text stays unfiltered.
+TEST_F(MemTableFixture, AFilterTextThatDoesNotReadChangesNothing) {
+    for (int i = 1; i <= 4; ++i) Add(i, u"x"_S);
+    T->SetFilter(u"Id > 2"_S);
+    T->SetFiltered(true);
+    EXPECT_ANY_THROW(T->SetFilter(u"Id >"_S));
+    EXPECT_EQ(T->Filter(), u"Id > 2"_S);
+    T->Refresh();
+    EXPECT_EQ(Ids(), (std::vector<int>{3, 4}));
+    T->SetFiltered(false);
+    T->SetFilter(u"Id >"_S);
+    EXPECT_ANY_THROW(T->SetFiltered(true));
+    EXPECT_FALSE(T->Filtered());
+    T->Refresh();
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 4}));
+    T->SetFilter(u"Id < 2"_S);
+    T->SetFiltered(true);
+    EXPECT_EQ(Ids(), (std::vector<int>{1}));
 }
 
 // A filter changed while a record is being typed (an edit, an insert or an append) posts the
@@ -1861,6 +1954,29 @@ TEST_F(MemTableFixture, ExtraFiltersInForceAndAssignedOneIntoAnother) {
     filters->SetFilterItem(filters->IndexOfFilter(byEvent), byText);
     EXPECT_EQ(byEvent->Filter(), u"Id > 2"_S);
     EXPECT_EQ(Ids(), (std::vector<int>{3, 4, 5, 6}));
+}
+
+// A table takes another table's extra filters as copies of its own: texts read over its own
+// fields, events as they are; an empty collection takes them all away.
+TEST_F(MemTableFixture, ExtraFiltersTakenFromAnotherTable) {
+    for (int i = 1; i <= 6; ++i) Add(i, u"x"_S);
+    auto other = NewOwned<TMemTableVz>(nullptr);
+    other->FieldDefs()->Add(u"Id"_S, ftInteger);
+    other->CreateDataSet();
+    other->AddFilter(u"Id > 2"_S, {});
+    other->AddFilter(String(), [](TDataSet* D, bool& Accept) { Accept = D->FieldByName(u"Id"_S)->AsInteger() % 2 == 0; });
+    T->AddFilter(u"Id < 3"_S, {});
+    T->SetExtraFilters(other->ExtraFilters());
+    ASSERT_EQ(T->ExtraFilters()->Count(), 2);
+    EXPECT_EQ(T->ExtraFilters()->ActiveFilterCount(), 2);
+    EXPECT_EQ(Ids(), (std::vector<int>{4, 6}));
+    other.reset();
+    T->Refresh();
+    EXPECT_EQ(Ids(), (std::vector<int>{4, 6}));
+    auto none = NewOwned<TMemTableFiltersVz>(nullptr);
+    T->SetExtraFilters(none.get());
+    EXPECT_EQ(T->ExtraFilters()->Count(), 0);
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
 }
 
 TEST_F(MemTableFixture, ParseSortOrderReadsFieldsDirectionsAndCase) {
@@ -1958,6 +2074,13 @@ TEST_F(MemTableFixture, CalculatedFieldsBlobsAndBcdValues) {
     EXPECT_EQ(sum->AsCurrency(), Currency(12.34));
     sum->SetAsFloat(12.355);
     EXPECT_EQ(sum->AsCurrency(), Currency(12.36));
+    // A value that rounds up past the precision overflows too; the value before stays.
+    EXPECT_THROW(sum->SetAsFloat(999.996), EBcdOverflowException);
+    EXPECT_THROW(sum->SetAsFloat(-999.996), EBcdOverflowException);
+    EXPECT_EQ(sum->AsCurrency(), Currency(12.36));
+    sum->SetAsFloat(999.994);
+    EXPECT_EQ(sum->AsCurrency(), Currency(999.99));
+    sum->SetAsFloat(12.355);
     // A wide memo written through a blob stream reads back the same text.
     t->FieldByName(u"Note"_S)->SetAsString(u"Примечание O'Hara"_S);
     t->Post();
@@ -2075,6 +2198,44 @@ TEST_F(MemTableFixture, AMasterDetailSettingChangedWhileTypingPostsTheRecordFirs
         for (d->First(); !d->Eof(); d->Next())
             rows.emplace_back(d->FieldByName(u"Id"_S)->AsInteger(), d->FieldByName(u"MasterId"_S)->AsInteger());
         EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{10, 1}, {11, 2}, {12, 2}}));
+    }
+}
+
+// A move re-reads every row: a record being typed is posted first, and the rows are counted after
+// the post (which may take the record out of a filtered view). Asking whether a move can be made
+// leaves the typing alone.
+TEST_F(MemTableFixture, AMoveWhileTypingPostsTheRecordFirst) {
+    enum Op { kEdit, kInsert, kEditOutOfFilter };
+    for (Op op : {kEdit, kInsert, kEditOutOfFilter}) {
+        SCOPED_TRACE(op);
+        T->SetFiltered(false);
+        T->EmptyTable();
+        for (int i = 1; i <= 4; ++i) Add(i, u"x"_S);
+        T->SetFilter(u"Name <> 'gone'"_S);
+        T->SetFiltered(true);
+        T->SetRecNo(op == kEditOutOfFilter ? 4 : 2);
+        if (op == kInsert) {
+            T->Insert();
+            T->FieldByName(u"Id"_S)->SetAsInteger(9);
+        } else {
+            T->Edit();
+        }
+        T->FieldByName(u"Name"_S)->SetAsString(op == kEditOutOfFilter ? u"gone"_S : u"typed"_S);
+        EXPECT_TRUE(T->MoveRecord(0, 3, 0, true));
+        EXPECT_NE(T->State(), dsBrowse);
+        EXPECT_TRUE(T->MoveRecord(0, 3, 0, false));
+        EXPECT_EQ(T->State(), dsBrowse);
+        if (op == kEdit) {
+            EXPECT_EQ(Ids(), (std::vector<int>{2, 3, 4, 1}));
+            EXPECT_EQ(T->MemTableData()->RecordsList()->Rec(0)->Value(1).AsString(), u"typed"_S);
+        } else if (op == kInsert) {
+            EXPECT_EQ(Ids(), (std::vector<int>{9, 2, 3, 1, 4}));
+            EXPECT_EQ(T->MemTableData()->RecordsList()->Rec(0)->Value(1).AsString(), u"typed"_S);
+        } else {
+            // Three rows are left: row 3 is past the end, and nothing moves.
+            EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3}));
+            EXPECT_EQ(T->MemTableData()->RecordsList()->Rec(3)->Value(1).AsString(), u"gone"_S);
+        }
     }
 }
 
@@ -3215,6 +3376,33 @@ TEST_F(MemTreeFixture, LocateCollapseAndAnInsertGivenUpInTreeMode) {
 
 // A grid may open or fold a branch, or a program switch the tree, while a record is being typed:
 // the typed values reach the table and the rows stay those of the tree.
+// The tree's Locate by a calculated key reads each node's calculated value, in a collapsed branch
+// too, and opens the way to the node it finds.
+TEST_F(MemTreeFixture, TreeLocateByACalculatedKey) {
+    AddCalculatedFloatField(T.get(), u"Twice"_S);
+    T->OnCalcFields = [](TDataSet* D) { D->FieldByName(u"Twice"_S)->SetAsFloat(D->FieldByName(u"Id"_S)->AsInteger() * 2); };
+    T->Open();
+    T->TreeList()->SetActive(true);
+    struct Case {
+        Variant Key;
+        TLocateOptions Options;
+        int Id;  // 0: none found
+    };
+    for (const Case& c : std::vector<Case>{{Variant(6.0), {}, 3}, {Variant(u"1"_S), {loPartialKey}, 5}, {Variant(7.0), {}, 0}}) {
+        SCOPED_TRACE(VarToStr(c.Key).toStdString());
+        T->TreeList()->FullCollapse();
+        EXPECT_EQ(T->TreeList()->Locate(u"Twice"_S, c.Key, c.Options), c.Id != 0);
+        if (c.Id == 0) continue;
+        EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), c.Id);
+        EXPECT_DOUBLE_EQ(T->FieldByName(u"Twice"_S)->AsFloat(), c.Id * 2.0);
+    }
+    EXPECT_FALSE(T->InstantReadMode());
+    EXPECT_EQ(Rows(), (IdLevel{{1, 1}, {5, 1}, {6, 1}}));
+    T->TreeList()->FullCollapse();
+    ASSERT_TRUE(T->TreeList()->Locate(u"Twice"_S, Variant(6.0), {}));
+    EXPECT_EQ(Rows(), (IdLevel{{1, 1}, {2, 2}, {3, 3}, {4, 2}, {5, 1}, {6, 1}}));
+}
+
 TEST_F(MemTreeFixture, TreeChangesWhileTypingKeepTheTypedRecord) {
     enum Op { kExpandRow, kCollapseRow, kFullExpand, kFullCollapse, kTreeOff, kKeysRenamed };
     for (bool insert : {false, true})
