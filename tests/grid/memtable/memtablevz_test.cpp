@@ -1528,6 +1528,13 @@ TEST_F(MemTableFixture, AutoIncrementNumbersNewRecords) {
     EXPECT_EQ(t->FieldByName(u"Id"_S)->AsInteger(), -2);
     t->AutoIncrement()->SetInitValue(1);  // numbers were handed out: the counter stays
     EXPECT_EQ(t->AutoIncrement()->CurValue(), -3);
+    // A table made anew numbers its records from the start again, in its own fields.
+    t->Close();
+    t->FieldDefs()->Clear();
+    t->FieldDefs()->Add(u"No"_S, ftAutoInc);
+    t->CreateDataSet();
+    t->AppendRecord({Variant()});
+    EXPECT_EQ(t->FieldByName(u"No"_S)->AsInteger(), 1);
 }
 
 TEST_F(MemTableFixture, RangeAggregates) {
