@@ -3024,6 +3024,29 @@ TEST_F(MemTreeFixture, SortFilterAndReferenceLoops) {
     EXPECT_EQ(Rows(), (IdLevel{{1, 1}, {4, 2}, {2, 1}, {3, 2}, {5, 1}, {7, 1}}));
 }
 
+// A program that edits the store's records directly meets the same refusal as the table's own
+// edits: the change is not posted and the tree keeps its shape.
+TEST_F(MemTreeFixture, AStoreEditMakingALoopIsRefusedBeforeItIsPosted) {
+    T->TreeList()->SetDefaultNodeExpanded(true);
+    T->TreeList()->SetActive(true);
+    const IdLevel before = Rows();
+    TMemoryRecordVz* r = T->MemTableData()->RecordsList()->Rec(0);  // Id 1, the top of 1 -> 2 -> 3
+    r->Edit();
+    r->SetDataValue(1, dvvValueVz, Variant(3));
+    EXPECT_THROW(r->Post(), Exception);
+    EXPECT_EQ(r->EditState(), resEditVz);
+    r->Cancel();
+    EXPECT_TRUE(VarIsNull(r->Value(1)));
+    EXPECT_EQ(Rows(), before);
+    // Its own key as parent, or a record outside its subtree, is taken.
+    for (int parent : {1, 6}) {
+        r->Edit();
+        r->SetDataValue(1, dvvValueVz, Variant(parent));
+        EXPECT_NO_THROW(r->Post());
+    }
+    EXPECT_EQ(Rows(), (IdLevel{{5, 1}, {6, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 3}, {7, 2}}));
+}
+
 // A tree over two key fields, named before the table has its fields, as a program or a form does.
 TEST(MemTableTreeKeys, NamedBeforeTheFieldsExistMakeTheTreeOnceTheyDo) {
     auto t = NewOwned<TMemTableVz>(nullptr);
