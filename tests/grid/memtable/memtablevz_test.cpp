@@ -3603,6 +3603,45 @@ TEST(MemTableStream, TimeStampsTextsAndBlobsReadBackAsWritten) {
     }
 }
 
+// Fields whose names give the same component name, or one another's numbered name, read back
+// under the names they were written with, as often as the table is saved and loaded.
+TEST(MemTableStream, FieldsNamedAlikeReadBackUnderTheirNames) {
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    for (const String& name : {u"Имя"_S, u"Отчество"_S, u"Sum"_S, u"Sum2"_S, u"Id"_S})
+        t->FieldDefs()->Add(name, ftInteger);
+    t->CreateDataSet();
+    t->AppendRecord({Variant(1), Variant(2), Variant(3), Variant(4), Variant(5)});
+    auto names = [](TMemTableVz* T) {
+        std::vector<std::pair<String, String>> r;
+        TMTDataStructVz* st = T->MemTableData()->DataStruct();
+        for (int i = 0; i < st->Count(); ++i) r.emplace_back(st->GetDataField(i)->FieldName(), st->GetDataField(i)->Name());
+        return r;
+    };
+    const auto want = names(t.get());
+    ASSERT_EQ(want[1].second, u"MTNumericDataFieldVz2"_S);
+    for (TDfmStreamFormatVz fmt : {dfmBinaryVz, dfmTextVz}) {
+        TOwned<TMemTableVz> from = NewOwned<TMemTableVz>(nullptr);
+        from->LoadFromStream([&] {
+            auto s = NewOwned<TMemoryStream>();
+            t->SaveToStream(s.get(), fmt);
+            s->SetPosition(0);
+            return s;
+        }().get());
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            EXPECT_EQ(names(from.get()), want);
+            from->Open();
+            ASSERT_EQ(from->RecordCount(), 1);
+            EXPECT_EQ(from->FieldByName(u"Sum2"_S)->AsInteger(), 4);
+            auto s = NewOwned<TMemoryStream>();
+            from->SaveToStream(s.get(), fmt);
+            s->SetPosition(0);
+            from = NewOwned<TMemTableVz>(nullptr);
+            from->LoadFromStream(s.get());
+        }
+    }
+}
+
 TEST(MemTableStream, AFailedSaveKeepsTheOldFile) {
     auto t = NewOwned<TMemTableVz>(nullptr);
     t->FieldDefs()->Add(u"Id"_S, ftInteger);
