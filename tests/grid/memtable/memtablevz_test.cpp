@@ -3024,6 +3024,29 @@ TEST_F(MemTreeFixture, SortFilterAndReferenceLoops) {
     EXPECT_EQ(Rows(), (IdLevel{{1, 1}, {4, 2}, {2, 1}, {3, 2}, {5, 1}, {7, 1}}));
 }
 
+// The tree's lists asked for, or the tree expanded and collapsed, while the table shows its
+// records flat (before the tree was ever on, and after it was turned off): the rows stay the flat
+// view's, and the table goes on working over them.
+TEST_F(MemTreeFixture, TheTreesListsAskedWhileTheViewIsFlatLeaveItsRows) {
+    TMemoryTreeListVz* tree = T->RecordsView()->MemoryTreeList();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(tree->FlatListCount(), 0);
+        EXPECT_EQ(tree->AccountableCount(), 0);
+        T->TreeList()->FullCollapse();
+        T->TreeList()->FullExpand();
+        T->TreeList()->Locate(u"Id"_S, Variant(3), {});
+        ASSERT_EQ(T->RecordsView()->Count(), 7 - pass);
+        ASSERT_EQ(T->RecordCount(), 7 - pass);
+        T->Locate(u"Id"_S, Variant(7 - pass), {});
+        T->Delete();
+        EXPECT_EQ(T->RecordCount(), 6 - pass);
+        T->TreeList()->SetActive(true);
+        EXPECT_EQ(tree->FlatListCount(), 6 - pass);
+        T->TreeList()->SetActive(false);
+    }
+}
+
 // A program that edits the store's records directly meets the same refusal as the table's own
 // edits: the change is not posted and the tree keeps its shape.
 TEST_F(MemTreeFixture, AStoreEditMakingALoopIsRefusedBeforeItIsPosted) {
