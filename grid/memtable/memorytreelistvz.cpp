@@ -824,7 +824,10 @@ void TMemoryTreeListVz::Visibility() {
 
 void TMemoryTreeListVz::Rows() {
     TRecordsViewVz* v = FRecordsView;
-    v->ViewClear();
+    // The view's rows are the tree's only in tree mode: a flat view asked for the tree's lists
+    // keeps its own.
+    const bool rows = v->ViewAsTreeList();
+    if (rows) v->ViewClear();
     FVisible.clear();
     // Rows: visible nodes whose ancestors are visible and expanded. A parent comes before its
     // children in the flat order, so each node takes its answers from its parent's.
@@ -839,7 +842,7 @@ void TMemoryTreeListVz::Rows() {
         const bool shown = listed && (ps & 2) && (top || p->Expanded());
         n->FMark = static_cast<unsigned char>((listed ? 1 : 0) | (shown ? 2 : 0));
         if (listed) FVisible.push_back(item);
-        if (shown) {
+        if (shown && rows) {
             v->ViewAdd(item);
             v->CalcLookupBuffer(item);
         }

@@ -102,7 +102,9 @@ void TMTDataFieldVz::UpdateComponentName() {
         base = FilterComponentNameChars(base);
     }
     auto taken = [this](const String& candidate) {
-        if (AnsiSameText(Name(), candidate)) return true;
+        // The field's own name counts as taken, except while the field is read from a stream:
+        // it keeps the name the stream gave it (the next field read may bear the numbered one).
+        if (!ComponentState().Contains(csLoading) && AnsiSameText(Name(), candidate)) return true;
         if (FDataStruct)
             for (int i = 0; i < FDataStruct->Count(); ++i)
                 if (AnsiSameText(FDataStruct->GetDataField(i)->Name(), candidate)) return true;

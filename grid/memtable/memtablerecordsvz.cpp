@@ -505,7 +505,10 @@ void TMemTableDataVz::BeforeDestruction() {
 }
 
 void TMemTableDataVz::DestroyTable() {
+    // The records go and numbering starts again. The indexes stay: a table opened again over
+    // its driver keeps the ones its program made.
     FRecordsList->Clear();
+    FAutoIncrement->Reset();
     FDataStruct->Clear();
 }
 

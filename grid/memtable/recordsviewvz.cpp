@@ -1326,6 +1326,13 @@ void TRecordsViewVz::DoDataEvent(TMemoryRecordVz* MemRec, int Index, TRecordsLis
         case rlnRecChangedVz:
         case rlnRecMarkedForDelVz:
             break;
+        case rlnRecAddingVz:
+        case rlnRecChangingVz:
+            // A record may not become its own ancestor, whoever changes it: refused before the
+            // store takes the change.
+            if (MemRec && !FItemsStale && FTreeList->CheckReferenceLoop(MemRec, Variant()))
+                throw Exception(u"Reference-loop found"_S);
+            return;
         default:
             return;
         }

@@ -1528,6 +1528,13 @@ TEST_F(MemTableFixture, AutoIncrementNumbersNewRecords) {
     EXPECT_EQ(t->FieldByName(u"Id"_S)->AsInteger(), -2);
     t->AutoIncrement()->SetInitValue(1);  // numbers were handed out: the counter stays
     EXPECT_EQ(t->AutoIncrement()->CurValue(), -3);
+    // A table made anew numbers its records from the start again, in its own fields.
+    t->Close();
+    t->FieldDefs()->Clear();
+    t->FieldDefs()->Add(u"No"_S, ftAutoInc);
+    t->CreateDataSet();
+    t->AppendRecord({Variant()});
+    EXPECT_EQ(t->FieldByName(u"No"_S)->AsInteger(), 1);
 }
 
 TEST_F(MemTableFixture, RangeAggregates) {
@@ -3178,6 +3185,52 @@ TEST_F(MemTreeFixture, SortFilterAndReferenceLoops) {
     EXPECT_EQ(Rows(), (IdLevel{{1, 1}, {4, 2}, {2, 1}, {3, 2}, {5, 1}, {7, 1}}));
 }
 
+// The tree's lists asked for, or the tree expanded and collapsed, while the table shows its
+// records flat (before the tree was ever on, and after it was turned off): the rows stay the flat
+// view's, and the table goes on working over them.
+TEST_F(MemTreeFixture, TheTreesListsAskedWhileTheViewIsFlatLeaveItsRows) {
+    TMemoryTreeListVz* tree = T->RecordsView()->MemoryTreeList();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(tree->FlatListCount(), 0);
+        EXPECT_EQ(tree->AccountableCount(), 0);
+        T->TreeList()->FullCollapse();
+        T->TreeList()->FullExpand();
+        T->TreeList()->Locate(u"Id"_S, Variant(3), {});
+        ASSERT_EQ(T->RecordsView()->Count(), 7 - pass);
+        ASSERT_EQ(T->RecordCount(), 7 - pass);
+        T->Locate(u"Id"_S, Variant(7 - pass), {});
+        T->Delete();
+        EXPECT_EQ(T->RecordCount(), 6 - pass);
+        T->TreeList()->SetActive(true);
+        EXPECT_EQ(tree->FlatListCount(), 6 - pass);
+        T->TreeList()->SetActive(false);
+    }
+}
+
+// A program that edits the store's records directly meets the same refusal as the table's own
+// edits: the change is not posted and the tree keeps its shape.
+TEST_F(MemTreeFixture, AStoreEditMakingALoopIsRefusedBeforeItIsPosted) {
+    T->TreeList()->SetDefaultNodeExpanded(true);
+    T->TreeList()->SetActive(true);
+    const IdLevel before = Rows();
+    TMemoryRecordVz* r = T->MemTableData()->RecordsList()->Rec(0);  // Id 1, the top of 1 -> 2 -> 3
+    r->Edit();
+    r->SetDataValue(1, dvvValueVz, Variant(3));
+    EXPECT_THROW(r->Post(), Exception);
+    EXPECT_EQ(r->EditState(), resEditVz);
+    r->Cancel();
+    EXPECT_TRUE(VarIsNull(r->Value(1)));
+    EXPECT_EQ(Rows(), before);
+    // Its own key as parent, or a record outside its subtree, is taken.
+    for (int parent : {1, 6}) {
+        r->Edit();
+        r->SetDataValue(1, dvvValueVz, Variant(parent));
+        EXPECT_NO_THROW(r->Post());
+    }
+    EXPECT_EQ(Rows(), (IdLevel{{5, 1}, {6, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 3}, {7, 2}}));
+}
+
 // A tree over two key fields, named before the table has its fields, as a program or a form does.
 TEST(MemTableTreeKeys, NamedBeforeTheFieldsExistMakeTheTreeOnceTheyDo) {
     auto t = NewOwned<TMemTableVz>(nullptr);
@@ -3758,6 +3811,45 @@ TEST(MemTableStream, TimeStampsTextsAndBlobsReadBackAsWritten) {
         u->Next();
         EXPECT_EQ(u->FieldByName(u"Text"_S)->AsString(), u"Цех"_S);
         EXPECT_TRUE(u->FieldByName(u"Stamp"_S)->IsNull());
+    }
+}
+
+// Fields whose names give the same component name, or one another's numbered name, read back
+// under the names they were written with, as often as the table is saved and loaded.
+TEST(MemTableStream, FieldsNamedAlikeReadBackUnderTheirNames) {
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    for (const String& name : {u"Имя"_S, u"Отчество"_S, u"Sum"_S, u"Sum2"_S, u"Id"_S})
+        t->FieldDefs()->Add(name, ftInteger);
+    t->CreateDataSet();
+    t->AppendRecord({Variant(1), Variant(2), Variant(3), Variant(4), Variant(5)});
+    auto names = [](TMemTableVz* T) {
+        std::vector<std::pair<String, String>> r;
+        TMTDataStructVz* st = T->MemTableData()->DataStruct();
+        for (int i = 0; i < st->Count(); ++i) r.emplace_back(st->GetDataField(i)->FieldName(), st->GetDataField(i)->Name());
+        return r;
+    };
+    const auto want = names(t.get());
+    ASSERT_EQ(want[1].second, u"MTNumericDataFieldVz2"_S);
+    for (TDfmStreamFormatVz fmt : {dfmBinaryVz, dfmTextVz}) {
+        TOwned<TMemTableVz> from = NewOwned<TMemTableVz>(nullptr);
+        from->LoadFromStream([&] {
+            auto s = NewOwned<TMemoryStream>();
+            t->SaveToStream(s.get(), fmt);
+            s->SetPosition(0);
+            return s;
+        }().get());
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            EXPECT_EQ(names(from.get()), want);
+            from->Open();
+            ASSERT_EQ(from->RecordCount(), 1);
+            EXPECT_EQ(from->FieldByName(u"Sum2"_S)->AsInteger(), 4);
+            auto s = NewOwned<TMemoryStream>();
+            from->SaveToStream(s.get(), fmt);
+            s->SetPosition(0);
+            from = NewOwned<TMemTableVz>(nullptr);
+            from->LoadFromStream(s.get());
+        }
     }
 }
 
