@@ -214,52 +214,33 @@ void TCustomMemTableVz::WriteDeletesThrough(const std::vector<TMemoryRecordVz*>&
 void TCustomMemTableVz::DeleteBookmarkedRecords(const std::vector<TBookmark>& Bookmarks) {
     CheckBrowseMode();
     std::vector<TBookmark> live;
+    std::vector<TMemoryRecordVz*> recs;
     for (const TBookmark& bm : Bookmarks)
-        if (BookmarkValid(bm) && BookmarkToRec(bm)) live.push_back(bm);
-    if (live.empty()) return;
-    CheckCanModify();
-    const TBookmark at = GetBookmark();
-    DisableControls();
-    try {
-        // BeforeDelete sees every record before anything is written or taken out: a veto of any
-        // one of them (an Abort) deletes none.
-        if (BeforeDelete)
-            for (const TBookmark& bm : live) {
-                GotoBookmark(bm);
-                DoBeforeDelete();
+        if (BookmarkValid(bm))
+            if (TMemoryRecordVz* r = BookmarkToRec(bm)) {
+                live.push_back(bm);
+                recs.push_back(r);
             }
-        std::vector<TMemoryRecordVz*> recs;
-        for (const TBookmark& bm : live)
-            if (BookmarkValid(bm))
-                if (TMemoryRecordVz* r = BookmarkToRec(bm)) recs.push_back(r);
-        if (WritesThrough()) WriteDeletesThrough(recs);
-    } catch (...) {
-        if (!at.empty() && BookmarkValid(at)) GotoBookmark(at);
-        EnableControls();
-        throw;
-    }
-    // The database holds the deletes now: the records only leave the table (BeforeDelete has had
-    // its say).
-    const TDataSetNotifyEvent beforeDelete = BeforeDelete;
-    BeforeDelete.Clear();
+    if (live.empty()) return;
+    // A table that takes no deletes refuses them before the database sees any.
+    CheckCanModify();
+    if (WritesThrough()) WriteDeletesThrough(recs);
+    // The database holds the deletes now: the records only leave the table.
     const bool written = FDeletesWritten;
     FDeletesWritten = true;
-    auto finish = [&] {
-        FDeletesWritten = written;
-        BeforeDelete = beforeDelete;
-        EnableControls();
-    };
+    DisableControls();
     try {
-        for (const TBookmark& bm : live)
-            if (BookmarkValid(bm)) {
-                GotoBookmark(bm);
-                Delete();
-            }
+        for (const TBookmark& bm : live) {
+            GotoBookmark(bm);
+            Delete();
+        }
     } catch (...) {
-        finish();
+        FDeletesWritten = written;
+        EnableControls();
         throw;
     }
-    finish();
+    FDeletesWritten = written;
+    EnableControls();
 }
 
 void TCustomMemTableVz::EditRecord(TMemoryRecordVz* Rec, const std::function<void()>& SetValues) {

@@ -1962,75 +1962,56 @@ void TCustomADODataSet::DeleteBookmarkedRecords(const std::vector<TBookmark>& Bo
     CheckBrowseMode();
     FetchAllRows();
     std::vector<TBookmark> live;
-    for (const TBookmark& bm : Bookmarks)
-        if (BookmarkValid(bm)) live.push_back(bm);
+    std::vector<const TRow*> rows;
+    for (const TBookmark& bm : Bookmarks) {
+        if (!BookmarkValid(bm)) continue;
+        int id;
+        std::memcpy(&id, bm.data(), sizeof(int));
+        if (const TRow* row = FindRow(id)) {
+            live.push_back(bm);
+            rows.push_back(row);
+        }
+    }
     if (live.empty()) return;
+    // A dataset that takes no deletes refuses them before the server sees any.
     CheckCanModify();
-    const TBookmark at = GetBookmark();
+    TPgConnection& c = Client();
+    const bool own = !c.InTransaction();
+    if (own)
+        c.BeginTransaction();
+    else
+        c.Execute(QStringLiteral("savepoint sdelka_rows"));
+    try {
+        for (const TRow* row : rows) ResolveDelete(*row);
+    } catch (...) {
+        try {
+            if (own)
+                c.Rollback();
+            else
+                c.Execute(QStringLiteral("rollback to savepoint sdelka_rows; release savepoint sdelka_rows"));
+        } catch (const Exception&) {
+        }
+        throw;
+    }
+    if (own)
+        c.Commit();
+    else
+        c.Execute(QStringLiteral("release savepoint sdelka_rows"));
+    // The server holds the deletes now: the rows only leave the dataset.
+    FDeletesWritten = true;
     DisableControls();
     try {
-        // BeforeDelete sees every record before anything is written: a veto of any one of them
-        // (an Abort) deletes none.
-        if (BeforeDelete)
-            for (const TBookmark& bm : live) {
-                GotoBookmark(bm);
-                DoBeforeDelete();
-            }
-        std::vector<const TRow*> rows;
         for (const TBookmark& bm : live) {
-            if (!BookmarkValid(bm)) continue;
-            int id;
-            std::memcpy(&id, bm.data(), sizeof(int));
-            if (const TRow* row = FindRow(id)) rows.push_back(row);
+            GotoBookmark(bm);
+            Delete();
         }
-        TPgConnection& c = Client();
-        const bool own = !c.InTransaction();
-        if (own)
-            c.BeginTransaction();
-        else
-            c.Execute(QStringLiteral("savepoint sdelka_rows"));
-        try {
-            for (const TRow* row : rows) ResolveDelete(*row);
-        } catch (...) {
-            try {
-                if (own)
-                    c.Rollback();
-                else
-                    c.Execute(QStringLiteral("rollback to savepoint sdelka_rows; release savepoint sdelka_rows"));
-            } catch (const Exception&) {
-            }
-            throw;
-        }
-        if (own)
-            c.Commit();
-        else
-            c.Execute(QStringLiteral("release savepoint sdelka_rows"));
     } catch (...) {
-        if (!at.empty() && BookmarkValid(at)) GotoBookmark(at);
-        EnableControls();
-        throw;
-    }
-    // The server holds the deletes now: the rows only leave the dataset (BeforeDelete has had
-    // its say).
-    const TDataSetNotifyEvent beforeDelete = BeforeDelete;
-    BeforeDelete.Clear();
-    FDeletesWritten = true;
-    auto finish = [&] {
         FDeletesWritten = false;
-        BeforeDelete = beforeDelete;
         EnableControls();
-    };
-    try {
-        for (const TBookmark& bm : live)
-            if (BookmarkValid(bm)) {
-                GotoBookmark(bm);
-                Delete();
-            }
-    } catch (...) {
-        finish();
         throw;
     }
-    finish();
+    FDeletesWritten = false;
+    EnableControls();
 }
 
 // ---- TADOQuery, TADODataSet, TADOTable, TADOStoredProc -----------------------------------------

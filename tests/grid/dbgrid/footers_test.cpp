@@ -119,6 +119,19 @@ TEST_F(FootersTest, SumsFollowEditsAndEachRowUsesItsOwnFooter) {
     EXPECT_EQ(Text(0, 1), "210");
 }
 
+// Marked records deleted together take their own shares off the footer, each once.
+TEST_F(FootersTest, MarkedRecordsDeletedTogetherTakeOffTheirOwnShares) {
+    Col(1)->Footer()->SetValueType(fvtSum);
+    EXPECT_EQ(Text(0, 1), "105");
+    for (int c0 : {10, 30}) {  // C1 holds 11 and 31
+        ASSERT_TRUE(T->Locate(u"C0"_S, Variant(c0), TLocateOptions{}));
+        G->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    G->SelectedRows()->Delete();
+    EXPECT_EQ(T->RecordCount(), 3);
+    EXPECT_EQ(Text(0, 1), "63");
+}
+
 // Over a filtered or sorted table a posted record that leaves the filter takes only its own share
 // off the footers (not the share of the record the cursor lands on), one that moves keeps its
 // share, and one appended outside the filter adds nothing; a full recalculation agrees.

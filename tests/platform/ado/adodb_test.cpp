@@ -304,41 +304,18 @@ TEST_F(AdoTest, BookmarkedRowsAreDeletedAllInOneTransactionOrNoneOfThem) {
     }
 }
 
-// What the dataset's own rules refuse refuses the whole lot before the server sees any of it: a
-// read-only dataset, and a BeforeDelete that aborts for one of the records. BeforeDelete sees each
-// record once.
-TEST_F(AdoTest, ARecordVetoedBeforeTheDeletesKeepsEveryMarkedRow) {
-    Db().Exec("insert into ado_t (n) select g from generate_series(1, 4) g");
+// A read-only dataset refuses the marked rows before the server sees any of them.
+TEST_F(AdoTest, AReadOnlyQueryDeletesNoMarkedRowOnTheServer) {
+    Db().Exec("insert into ado_t (n) select g from generate_series(1, 3) g");
     auto q = Query(u"select id, n from ado_t order by n"_s);
+    q->SetLockType(ltReadOnly);
     q->Open();
     std::vector<TBookmark> marks;
-    for (int n : {1, 2, 4}) {
-        ASSERT_TRUE(q->Locate(u"n"_s, Variant(n), {}));
-        marks.push_back(q->GetBookmark());
-    }
-    ASSERT_TRUE(q->Locate(u"n"_s, Variant(3), {}));
+    for (q->First(); !q->Eof(); q->Next()) marks.push_back(q->GetBookmark());
     IBatchDelete* batch = q.get();
-
-    q->SetLockType(ltReadOnly);
     EXPECT_THROW(batch->DeleteBookmarkedRecords(marks), EDatabaseError);
-    q->SetLockType(ltOptimistic);
-
-    std::vector<int> seen;
-    q->BeforeDelete = [&](TDataSet* D) {
-        seen.push_back(D->FieldByName(u"n"_s)->AsInteger());
-        if (D->FieldByName(u"n"_s)->AsInteger() == 4 && seen.size() < 4) Abort();
-    };
-    EXPECT_THROW(batch->DeleteBookmarkedRecords(marks), EAbort);
-    EXPECT_EQ(Q("select string_agg(n::text, '' order by n) from ado_t"), "1234");
-    EXPECT_EQ(q->RecordCount(), 4);
-    EXPECT_EQ(q->FieldByName(u"n"_s)->AsInteger(), 3);
-
-    seen.clear();
-    seen.push_back(0);  // the veto is spent
-    batch->DeleteBookmarkedRecords(marks);
-    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 4}));
-    EXPECT_EQ(Q("select string_agg(n::text, '' order by n) from ado_t"), "3");
-    EXPECT_EQ(q->RecordCount(), 1);
+    EXPECT_EQ(Q("select string_agg(n::text, '' order by n) from ado_t"), "123");
+    EXPECT_EQ(q->RecordCount(), 3);
 }
 
 TEST_F(AdoTest, ATableWithoutKeyIsEditedByAllOriginalValuesAndNeverTouchesTwoRows) {
