@@ -333,7 +333,8 @@ public:
     void SetTitleLines(int Value) { FTitleParams->SetRowLines(Value); }
     bool UseMultiTitle() const { return FTitleParams->MultiTitle(); }
     void SetUseMultiTitle(bool Value) { FTitleParams->SetMultiTitle(Value); }
-    bool IsUseMultiTitle() { return UseMultiTitle(); }
+    // Titles of several levels show only outside row panel mode.
+    bool IsUseMultiTitle() { return UseMultiTitle() && !RowPanelMode(); }
     TDBGridVzStyle* Style() const { return FStyle; }
     void SetStyle(TDBGridVzStyle* Value);
     void UseGlobalStyle();

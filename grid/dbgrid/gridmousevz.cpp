@@ -791,6 +791,7 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
     if (FTitlePress->Held()) {
         const int dataCol = FTitlePress->PressedDataCol();
         const int pressed = FTitlePress->Release();
+        IndicatorTitle()->SetDown(false);
         const bool counts = inClient && cell.Y == 0 && cell.X == pressed && InTitleLeafPart(pressed, Y);
         RepaintCell(pressed, 0);
         if (oldState != dgsNormal) SetGridTimer(false, 0);
@@ -853,6 +854,7 @@ void TCustomDBGridVz::StopTracking() {
     FMouseTrack->PressedCell = TGridCoord{-1, -1};
     FMouseTrack->EndTracking();
     FDBGridVzState = dgsNormal;
+    IndicatorTitle()->SetDown(false);
 }
 
 void TCustomDBGridVz::CancelMode() {

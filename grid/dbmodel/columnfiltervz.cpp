@@ -279,12 +279,8 @@ void TSTColumnFilterVz::SetExpression(const TSTFilterExpressionVz& Value) {
 String TSTColumnFilterVz::GetExpressionAsText() {
     if (FExpression.ExpressionType == botNon || FExpression.Operator1 == foNon) return String();
     if (GetListSource()) {
-        if (!VarIsArray(FExpression.Operand1)) return VarToStr(FExpression.Operand1);
         String s;
-        for (const Variant& v : FilterArrayElementsVz(FExpression.Operand1)) {
-            if (!s.isEmpty()) s += u',';
-            s += u'\'' + VarToStr(v) + u'\'';
-        }
+        VariantToListTextVz(FExpression.Operand1, s);
         return s;
     }
     return FilterExpressionAsText(FExpression);

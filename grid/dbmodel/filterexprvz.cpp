@@ -63,6 +63,18 @@ std::vector<Variant> FilterArrayElementsVz(const Variant& A) {
     return r;
 }
 
+void VariantToListTextVz(const Variant& Value, String& Text) {
+    if (!VarIsArray(Value)) {
+        Text = VarToStr(Value);
+        return;
+    }
+    Text.clear();
+    for (const Variant& v : FilterArrayElementsVz(Value)) {
+        if (!Text.isEmpty()) Text += u',';
+        Text += u'\'' + VarToStr(v) + u'\'';
+    }
+}
+
 void ClearFilterExpression(TSTFilterExpressionVz& Expression) {
     Expression.Operator1 = foNon;
     Expression.Operand1 = Null();

@@ -64,6 +64,9 @@ void ParseColumnFilterText(const String& Text, TSTFilterExpressionVz& Expression
 String FilterExpressionAsText(const TSTFilterExpressionVz& Expression);
 // The values of an operand: the elements of a Variant array (an IN list), else the value alone.
 std::vector<Variant> FilterArrayElementsVz(const Variant& Operand);
+// The text of a value; of a Variant array, each element's text in single quotes, from the low
+// to the high bound, separated by commas (a key list as a filter list shows it).
+void VariantToListTextVz(const Variant& Value, String& Text);
 // A zero-based Variant array of Values, as an IN list's operand.
 Variant FilterArrayOfVz(const std::vector<Variant>& Values);
 // One operand of the text form: a number invariantly, a date (with its time when not midnight),

@@ -237,6 +237,23 @@ TEST_F(GridEvents, IndicatorTitlePressAtEachLevel) {
     }
 }
 
+// Without a menu to drop, the indicator title is a button down only while it is held: the release
+// lets it up, wherever it happens.
+TEST_F(GridEvents, TheIndicatorTitleWithoutAMenuIsDownOnlyWhileHeld) {
+    G->IndicatorTitle()->SetTitleButton(true);
+    G->IndicatorTitle()->SetShowDropDownSign(true);
+    G->OnBuildIndicatorTitleMenu = [](TCustomDBGridVz*, TPopupMenu*& Menu) { Menu = nullptr; };
+    const TRect corner = G->CellRect(0, 0);
+    const QPoint on((corner.Left + corner.Right) / 2, (corner.Top + corner.Bottom) / 2);
+    const TRect cell = G->CellRect(G->DataColToGridCol(2), G->DataRowToGridRow(1));
+    for (const QPoint off : {on, QPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2)}) {
+        SendMouse(G, QEvent::MouseButtonPress, on);
+        EXPECT_TRUE(G->IndicatorTitle()->Down());
+        SendMouse(G, QEvent::MouseButtonRelease, off);
+        EXPECT_FALSE(G->IndicatorTitle()->Down()) << off.x();
+    }
+}
+
 // The indicator title's menu: the grid's handler replaces the centre's; the centre's handler
 // replaces its default; the default copies the indicator title's own drop-down items after its own.
 TEST_F(GridEvents, IndicatorTitleMenuAtEachLevel) {

@@ -25,6 +25,21 @@ protected:
     }
 };
 
+// Titles of several levels draw their own vertical lines, so their cells leave them out; in row
+// panel mode the titles have one level and their cells draw the lines again.
+TEST_F(GridLines, RowPanelTitlesKeepTheirLinesWhileTitlesOfSeveralLevelsAreOn) {
+    Customise(G);
+    Show();
+    const int gc = G->DataColToGridCol(2);
+    ASSERT_TRUE(At(gc, 0, cbtRightVz).Drawn);
+    G->SetUseMultiTitle(true);
+    EXPECT_TRUE(G->IsUseMultiTitle());
+    EXPECT_FALSE(At(gc, 0, cbtRightVz).Drawn);
+    G->RowPanel()->SetActive(true);
+    EXPECT_FALSE(G->IsUseMultiTitle());
+    EXPECT_TRUE(At(G->DataColToGridCol(0), 0, cbtRightVz).Drawn);
+}
+
 TEST_F(GridLines, SettingsFollowTheGridUntilSetAndKeepTheOptionsInStep) {
     TDBGridLineParamsVz* lp = G->GridLineParams();
     ASSERT_NE(lp, nullptr);

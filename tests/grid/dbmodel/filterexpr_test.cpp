@@ -182,4 +182,23 @@ TEST(FilterExprTest, BuildsDatasetFilterOperations) {
               u"(  [A] = 1 AND  [B] = 'x' )"_S);
 }
 
+// A key list reads as its elements quoted and separated by commas; a single value as its text.
+TEST(FilterExprTest, VariantsReadAsListTexts) {
+    const struct {
+        Variant Value;
+        const char16_t* Expected;
+    } cases[] = {
+        {Variant(7), u"7"},
+        {Variant(u"Петров"_S), u"Петров"},
+        {Variant(), u""},
+        {FilterArrayOfVz({Variant(2), Variant(u"Иванова"_S), Variant(4)}), u"'2','Иванова','4'"},
+        {FilterArrayOfVz({}), u""},
+    };
+    for (const auto& c : cases) {
+        String text = u"прежний"_S;
+        VariantToListTextVz(c.Value, text);
+        EXPECT_EQ(text, String::fromUtf16(c.Expected));
+    }
+}
+
 }  // namespace
