@@ -474,8 +474,11 @@ void TDBGridVzScrollBarPanel::SetVisible(bool Value) {
     if (FGrid) FGrid->UpdateBoundaries();
 }
 
+// The data grid scrolls its columns by pixels.
 THorzDBGridVzScrollBar::THorzDBGridVzScrollBar(TCustomDBGridVz* AGrid, TScrollBarKind AKind)
-    : TGridScrollBarVz(AGrid, AKind), FExtraPanel(New<TDBGridVzScrollBarPanel>(AGrid)) {}
+    : TGridScrollBarVz(AGrid, AKind), FExtraPanel(New<TDBGridVzScrollBarPanel>(AGrid)) {
+    SetSmoothStep(true);
+}
 
 THorzDBGridVzScrollBar::~THorzDBGridVzScrollBar() { FreeAndNil(FExtraPanel); }
 
@@ -490,8 +493,26 @@ bool THorzDBGridVzScrollBar::IsScrollBarShowing() {
 
 bool THorzDBGridVzScrollBar::ScrollBarPanel() { return FExtraPanel->Visible(); }
 
+// Beside an extra panel the bar keeps the system's height, unless the vertical bar has a size of its own.
+bool THorzDBGridVzScrollBar::IsKeepMaxSizeInDefault() {
+    return Kind() == sbHorizontal && FExtraPanel->Visible() && Grid()->VertScrollBar()->Size() == 0;
+}
+
+// A vertical bar thinner than this one makes this one as thin, so the corner between them stays square.
+int THorzDBGridVzScrollBar::ActualScrollBarBoxSize() {
+    if (!IsKeepMaxSizeInDefault()) {
+        const int v = Grid()->VertScrollBar()->Size();
+        if (v != 0 && v < ActualSize()) return v;
+    }
+    return TGridScrollBarVz::ActualScrollBarBoxSize();
+}
+
 THorzDBGridVzScrollBar* TCustomDBGridVz::HorzScrollBar() const {
     return static_cast<THorzDBGridVzScrollBar*>(TCustomDBAxisGridVz::HorzScrollBar());
+}
+
+TVertDBGridVzScrollBar* TCustomDBGridVz::VertScrollBar() const {
+    return static_cast<TVertDBGridVzScrollBar*>(TCustomDBAxisGridVz::VertScrollBar());
 }
 
 IDBGridVzScrollBarExtraPanelVz* TCustomDBGridVz::ScrollBarExtraPanel() const {
@@ -500,7 +521,7 @@ IDBGridVzScrollBarExtraPanelVz* TCustomDBGridVz::ScrollBarExtraPanel() const {
 
 TGridScrollBarVz* TCustomDBGridVz::CreateScrollBar(TScrollBarKind Kind) {
     if (Kind == sbHorizontal) return New<THorzDBGridVzScrollBar>(this, Kind);
-    return TCustomDBAxisGridVz::CreateScrollBar(Kind);
+    return New<TVertDBGridVzScrollBar>(this, Kind);
 }
 
 TGridScrollBarPanelControlVz* TCustomDBGridVz::CreateHorzScrollBarPanel() {

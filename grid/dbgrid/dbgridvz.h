@@ -221,9 +221,23 @@ public:
     void SetExtraPanel(TDBGridVzScrollBarPanel* Value) { FExtraPanel->Assign(Value); }
     bool IsScrollBarShowing() override;
     bool ScrollBarPanel() override;
+    bool IsKeepMaxSizeInDefault() override;
+    int ActualScrollBarBoxSize() override;
+    void SmoothStepChanged() override {}
+    int Height() const { return Size(); }
+    void SetHeight(int Value) { SetSize(Value); }
 
 private:
     TDBGridVzScrollBarPanel* FExtraPanel;
+};
+
+class TVertDBGridVzScrollBar : public TGridScrollBarVz {
+    SDELKA_CLASS(TVertDBGridVzScrollBar, TGridScrollBarVz)
+public:
+    using TGridScrollBarVz::TGridScrollBarVz;
+    void SmoothStepChanged() override {}
+    int Width() const { return Size(); }
+    void SetWidth(int Value) { SetSize(Value); }
 };
 
 class TCustomDBGridVz : public TCustomDBAxisGridVz {
@@ -802,6 +816,7 @@ public:
     void UpdateSearchPanelBounds();
     // The horizontal scroll bar's settings with its extra panel.
     THorzDBGridVzScrollBar* HorzScrollBar() const;
+    TVertDBGridVzScrollBar* VertScrollBar() const;
 private:
     // The horizontal scroll bar's settings pass the navigator's items on to its panel.
     friend class TDBGridVzScrollBarPanel;

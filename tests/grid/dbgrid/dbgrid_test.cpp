@@ -23,6 +23,34 @@ TEST_F(DBGridFixture, DefaultsAndColumnsFromFields) {
     EXPECT_NE(G->MemTableInt(), nullptr);
 }
 
+// The data grid's scroll bars: the horizontal one scrolls by pixels, each reads its size as its
+// thickness, and beside the extra panel the horizontal one keeps the system's height unless the
+// vertical one is given a size of its own, which a thinner vertical bar then lends it.
+TEST_F(DBGridFixture, ScrollBarSettings) {
+    THorzDBGridVzScrollBar* H = G->HorzScrollBar();
+    TVertDBGridVzScrollBar* V = G->VertScrollBar();
+    ASSERT_NE(V, nullptr);
+    EXPECT_TRUE(H->SmoothStep());
+    EXPECT_FALSE(V->SmoothStep());
+    H->SetHeight(21);
+    EXPECT_EQ(H->Size(), 21);
+    V->SetWidth(15);
+    EXPECT_EQ(V->Size(), 15);
+    EXPECT_EQ(V->Width(), 15);
+    EXPECT_FALSE(H->IsKeepMaxSizeInDefault());
+    EXPECT_EQ(H->ActualScrollBarBoxSize(), 15);  // the thinner vertical bar's size
+    V->SetWidth(30);
+    EXPECT_EQ(H->ActualScrollBarBoxSize(), 21);
+    V->SetWidth(0);
+    EXPECT_EQ(H->ActualScrollBarBoxSize(), 21);
+    H->ExtraPanel()->SetVisible(true);
+    EXPECT_TRUE(H->IsKeepMaxSizeInDefault());
+    V->SetWidth(15);
+    EXPECT_FALSE(H->IsKeepMaxSizeInDefault());
+    EXPECT_EQ(H->ActualScrollBarBoxSize(), 15);
+    H->ExtraPanel()->SetVisible(false);
+}
+
 TEST_F(DBGridFixture, OptionSetsMoveTogether) {
     // Options without dgColumnResize clears both flags of OptionsVz.
     G->SetOptions(G->Options() - dgColumnResize);

@@ -129,18 +129,26 @@ TEST_F(GridKeys, RowNumbersAreRecordNumbersWithTheStepMarks) {
 
 // With whole rows selected the arrows scroll sideways a column at a time, a hidden first column
 // (of no width) standing in the way of none of the steps.
+// With whole rows selected the sideways arrows scroll: by the grid's pixel step while the columns
+// scroll smoothly (the data grid's default), by a whole column past a hidden first one otherwise.
 TEST_F(GridKeys, SidewaysArrowsOfRowSelectionScrollPastAHiddenFirstColumn) {
     G->SetWidth(300);
     G->SetOptions(G->Options() + dgRowSelect);
     G->Columns()->Items(0)->SetVisible(false);
     Application->ProcessMessages();
     ASSERT_EQ(G->ColWidths(G->DataColToGridCol(0)), 0);
-    const Int64 second = G->ColWidths(G->DataColToGridCol(1));
-    EXPECT_EQ(G->HorzRolStartVisPos(), 0);
-    Key(Qt::Key_Right);
-    EXPECT_EQ(G->HorzRolStartVisPos(), second);
-    Key(Qt::Key_Left);
-    EXPECT_EQ(G->HorzRolStartVisPos(), 0);
+    ASSERT_TRUE(G->HorzScrollBar()->SmoothStep());
+    for (const bool smooth : {true, false}) {
+        SCOPED_TRACE(smooth ? "by pixels" : "by columns");
+        G->HorzScrollBar()->SetSmoothStep(smooth);
+        const Int64 step = smooth ? G->GetHorzScrollStep() : G->ColWidths(G->DataColToGridCol(1));
+        ASSERT_GT(step, 1);
+        EXPECT_EQ(G->HorzRolStartVisPos(), 0);
+        Key(Qt::Key_Right);
+        EXPECT_EQ(G->HorzRolStartVisPos(), step);
+        Key(Qt::Key_Left);
+        EXPECT_EQ(G->HorzRolStartVisPos(), 0);
+    }
 }
 
 TEST_F(GridKeys, ShiftArrowsGrowAndShrinkARangeOfRecords) {
