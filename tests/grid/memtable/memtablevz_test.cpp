@@ -1956,6 +1956,27 @@ TEST_F(MemTableFixture, ExtraFiltersInForceAndAssignedOneIntoAnother) {
     EXPECT_EQ(Ids(), (std::vector<int>{3, 4, 5, 6}));
 }
 
+// The extra filters tell of each change once the table shows the rows they leave; an item knows
+// its collection, and the collection its table.
+TEST_F(MemTableFixture, ExtraFiltersTellTheirChanges) {
+    for (int i = 1; i <= 6; ++i) Add(i, u"x"_S);
+    TMemTableFiltersVz* filters = T->ExtraFilters();
+    EXPECT_EQ(filters->GetOwner(), T.get());
+    std::vector<int> rowsTold;
+    filters->OnChanged = [&](TObject* Sender) {
+        EXPECT_EQ(Sender, filters);
+        rowsTold.push_back(T->RecordCount());
+    };
+    TMemTableFilterItemVz* item = T->AddFilter(u"Id > 2"_S, {});
+    EXPECT_EQ(item->MemTableFilters(), filters);
+    T->UpdateFilter(item, u"Id > 4"_S, {});
+    item->SetActive(false);
+    item->SetActive(true);
+    T->DeleteFilter(item);
+    EXPECT_EQ(rowsTold, (std::vector<int>{4, 2, 6, 2, 6}));
+    filters->OnChanged = {};
+}
+
 // A table takes another table's extra filters as copies of its own: texts read over its own
 // fields, events as they are; an empty collection takes them all away.
 TEST_F(MemTableFixture, ExtraFiltersTakenFromAnotherTable) {
