@@ -541,8 +541,10 @@ TMemTableFilterItemVz::TMemTableFilterItemVz(TCollection* Collection) : TCollect
 
 TMemTableFilterItemVz::~TMemTableFilterItemVz() = default;
 
+TMemTableFiltersVz* TMemTableFilterItemVz::MemTableFilters() const { return dynamic_cast<TMemTableFiltersVz*>(Collection()); }
+
 TCustomMemTableVz* TMemTableFilterItemVz::MemTable() const {
-    auto* c = dynamic_cast<TMemTableFiltersVz*>(Collection());
+    TMemTableFiltersVz* c = MemTableFilters();
     return c ? c->MemTable() : nullptr;
 }
 
@@ -638,7 +640,10 @@ void TMemTableFiltersVz::Update(TCollectionItem* Item) {
         FMemTable->CheckBrowseMode();
         FMemTable->RefreshFilteredView();
     }
+    if (OnChanged.Assigned()) OnChanged(this);
 }
+
+TPersistent* TMemTableFiltersVz::GetOwner() { return FMemTable; }
 
 TMemTableFilterItemVz* TCustomMemTableVz::AddFilter(const String& FilterText, const TFilterRecordEvent& FilterProc) {
     FExtraFilters->BeginUpdate();

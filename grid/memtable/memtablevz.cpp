@@ -1037,7 +1037,9 @@ int TCustomMemTableVz::FindRecByRows(const std::vector<TField*>& KeyFields, cons
         for (int row = std::max(StartRecIndex, 0); row < count && found < 0; ++row)
             if (fieldPathMatch(row)) found = row;
     }
+    TRecordsListVz* stored = MemTableData()->RecordsList();
     while (found < 0 && FDataDriver && !FDataDriver->ProviderEOF()) {
+        const int before = stored->Count();
         BeginViewUpdate();
         int read = 0;
         try {
@@ -1048,8 +1050,14 @@ int TCustomMemTableVz::FindRecByRows(const std::vector<TField*>& KeyFields, cons
         }
         EndViewUpdate(false);
         if (read <= 0) break;
-        const int last = FRecordsView->ViewItemsCount() - 1;
-        if (last >= StartRecIndex && fieldPathMatch(last)) found = last;
+        // A record read lands where the view's order puts it (the last row unless the view is
+        // sorted or a tree), or nowhere when a filter refuses it: it is tested at its own row.
+        for (int i = before; i < stored->Count() && found < 0; ++i) {
+            TMemoryRecordVz* rec = stored->Rec(i);
+            const int last = FRecordsView->ViewItemsCount() - 1;
+            const int row = last >= 0 && FRecordsView->GetRec(last) == rec ? last : FRecordsView->IndexOfLiveRec(rec);
+            if (row >= 0 && row >= StartRecIndex && fieldPathMatch(row)) found = row;
+        }
     }
     return found;
 }

@@ -147,6 +147,7 @@ private:
 // ---- extra filters ------------------------------------------------------------------------------
 // Filters beside Filter/OnFilterRecord (the grid's column filters): an item is in force while it
 // is active and has a text or an event; a record is shown when every item in force accepts it.
+class TMemTableFiltersVz;
 class TMemTableFilterItemVz : public TCollectionItem {
     SDELKA_CLASS(TMemTableFilterItemVz, TCollectionItem)
 protected:
@@ -162,6 +163,7 @@ public:
     void SetOnFilterRecord(const TFilterRecordEvent& Value);
     // Active with a text or an event.
     bool Filtered() const { return FActive && (!FFilter.isEmpty() || FOnFilterRecord.Assigned()); }
+    TMemTableFiltersVz* MemTableFilters() const;
     // The event was changed in place: the records are tested again.
     void FilterProcChanged();
     bool IsCurRecordInFilter(TMemoryRecordVz* Rec);
@@ -201,6 +203,9 @@ public:
     // Every item reads its text again (or lets it go while the table is closed).
     void RecreateFilterExpr();
     void Update(TCollectionItem* Item) override;
+    TPersistent* GetOwner() override;
+    // Told after every change of the items, once the table shows the rows they leave.
+    TNotifyEvent OnChanged;
 
 private:
     friend class TCustomMemTableVz;

@@ -1963,6 +1963,27 @@ TEST_F(MemTableFixture, ExtraFiltersInForceAndAssignedOneIntoAnother) {
     EXPECT_EQ(Ids(), (std::vector<int>{3, 4, 5, 6}));
 }
 
+// The extra filters tell of each change once the table shows the rows they leave; an item knows
+// its collection, and the collection its table.
+TEST_F(MemTableFixture, ExtraFiltersTellTheirChanges) {
+    for (int i = 1; i <= 6; ++i) Add(i, u"x"_S);
+    TMemTableFiltersVz* filters = T->ExtraFilters();
+    EXPECT_EQ(filters->GetOwner(), T.get());
+    std::vector<int> rowsTold;
+    filters->OnChanged = [&](TObject* Sender) {
+        EXPECT_EQ(Sender, filters);
+        rowsTold.push_back(T->RecordCount());
+    };
+    TMemTableFilterItemVz* item = T->AddFilter(u"Id > 2"_S, {});
+    EXPECT_EQ(item->MemTableFilters(), filters);
+    T->UpdateFilter(item, u"Id > 4"_S, {});
+    item->SetActive(false);
+    item->SetActive(true);
+    T->DeleteFilter(item);
+    EXPECT_EQ(rowsTold, (std::vector<int>{4, 2, 6, 2, 6}));
+    filters->OnChanged = {};
+}
+
 // A table takes another table's extra filters as copies of its own: texts read over its own
 // fields, events as they are; an empty collection takes them all away.
 TEST_F(MemTableFixture, ExtraFiltersTakenFromAnotherTable) {
@@ -2761,6 +2782,55 @@ TEST_F(MemTableFixture, ADriversWholeReadShowsEveryRecordAndAFailureLeavesTheTab
 
 // An append while the driver still has records to give is refused with its message and adds
 // nothing; an insert in the middle is not; once every record is read (Last) the append goes in.
+// A search reads on from the driver until it finds the key, testing each record read at the row
+// the view gives it: with a sort order that row is seldom the last one, and a filter may refuse
+// the record.
+TEST_F(MemTableFixture, ASearchReadsOnFromTheDriverIntoASortedOrFilteredView) {
+    auto drv = NewOwned<TDataDriverVz>(nullptr);
+    int next = 0;
+    drv->OnBuildDataStruct = [](TDataDriverVz*, TMTDataStructVz* S) {
+        S->BuildDataFieldForDef(u"Id"_S, ftInteger, 0, 0);
+        S->BuildDataFieldForDef(u"Name"_S, ftString, 0, 20);
+        S->BuildDataFieldForDef(u"Price"_S, ftFloat, 0, 0);
+    };
+    // Ids 9 down to 5, each named by its number.
+    drv->OnReadRecord = [&](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz* Rec, bool& Eof) {
+        Eof = next >= 5;
+        if (Eof) return;
+        ++next;
+        Rec->SetDataValue(0, dvvValueVz, Variant(10 - next));
+        Rec->SetDataValue(1, dvvValueVz, Variant(String::number(10 - next)));
+    };
+    T->Close();
+    T->SetDataDriver(drv.get());
+    T->SetFetchAllOnOpen(false);
+    struct Case {
+        const char* SortOrder;
+        const char* Filter;
+        TLocateOptions Options;
+        std::vector<int> Rows;  // the Ids shown once all are read
+    };
+    for (const Case& c : std::vector<Case>{{"Id", "", {}, {5, 6, 7, 8, 9}},
+                                          {"Id", "", {loCaseInsensitive}, {5, 6, 7, 8, 9}},
+                                          {"Name DESC", "Id <> 8", {}, {9, 7, 6, 5}},
+                                          {"", "Id <> 8", {}, {9, 7, 6, 5}}}) {
+        SCOPED_TRACE(testing::Message() << c.SortOrder << " / " << c.Filter << " / " << c.Options.Empty());
+        T->Close();
+        next = 0;
+        T->SetSortOrder(String::fromUtf8(c.SortOrder));
+        T->SetFilter(String::fromUtf8(c.Filter));
+        T->SetFiltered(*c.Filter != 0);
+        T->Open();
+        ASSERT_LT(T->MemTableData()->RecordsList()->Count(), 5);
+        ASSERT_TRUE(T->Locate(u"Name"_S, Variant(u"7"_S), c.Options));
+        EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 7);
+        EXPECT_EQ(T->MemTableData()->RecordsList()->Count(), 3);  // read no further than 7
+        EXPECT_EQ(T->Lookup(u"Id"_S, Variant(5), u"Name"_S).AsString(), u"5"_S);
+        EXPECT_FALSE(T->Locate(u"Id"_S, Variant(8), {}) && *c.Filter);
+        EXPECT_EQ(Ids(), c.Rows);
+    }
+}
+
 TEST_F(MemTableFixture, AnAppendBeforeTheDriversLastRecordIsRefused) {
     auto drv = NewOwned<TDataDriverVz>(nullptr);
     int next = 0;
