@@ -268,6 +268,8 @@ TFont* TDBGridVzDataGroupsVz::GetDefaultFooterFont() const { return DBGrid()->Fo
 void TDBGridVzDataGroupsVz::ActiveChanged() {
     TDBGridInnerVz::RegroupKeepingTypedEdit(DBGrid(), [this] {
         if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(FMemTable);
+        // The footers' items did not follow the columns while the grouping was off.
+        if (Active()) ColumnsChanged();
         GroupsGrid().GroupsChanged(gchLayout);
     });
     StructureAnnounced();

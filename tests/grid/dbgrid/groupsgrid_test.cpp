@@ -559,6 +559,14 @@ TEST_F(GroupsGridFixture, GroupFootersFollowTheColumnsMovedRemovedAndAdded) {
     EXPECT_EQ(items->Items(2)->Column(), G->Columns()->Items(2));
     EXPECT_EQ(items->Items(2)->ValueType(), gfvNonVz);
     EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / 275| / Номенкл. гр.: Втулки (2)");
+
+    // Columns changed while the grouping is off: its items follow when it is switched on again.
+    G->DataGrouping()->SetActive(false);
+    G->Columns()->Items(1)->SetIndex(2);
+    G->DataGrouping()->SetActive(true);
+    EXPECT_EQ(items->Items(2)->Column(), G->Columns()->Items(2));
+    EXPECT_EQ(items->Items(2)->ValueType(), gfvSumVz);
+    EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / |275 / Номенкл. гр.: Втулки (2)");
 }
 
 // An insert the data set refuses leaves no group key behind: a record inserted later elsewhere
