@@ -8,6 +8,8 @@
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
+#include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/editors/dbeditvz.h"
 #include "platform/gui/canvas.h"
@@ -483,9 +485,30 @@ TColumnVz* TDDFormGridFilterPopupListboxItemVz::ColumnOf(TCustomListboxVz* Sende
     return f ? f->Column() : nullptr;
 }
 
+namespace {
+// The grouping level whose box in the grouping panel opened the grid's title filter form over
+// Column, nil when a title opened it (or the level is gone).
+TGridDataGroupLevelVz* TitleListGroupLevelVz(TColumnVz* Column) {
+    TCustomDBGridVz* g = Column->Grid();
+    TDBGridFilterRowVz* row = g->FilterRow();
+    TGridDataGroupLevelVz* level = row && row->TitleListVisible() ? row->TitleListGroupLevel() : nullptr;
+    if (!level || !g->DataGrouping()) return nullptr;
+    TGridDataGroupLevelsVz* levels = g->DataGrouping()->GroupLevels();
+    for (int i = 0; i < levels->Count(); ++i)
+        if (levels->Items(i) == level) return level->Column() == Column ? level : nullptr;
+    return nullptr;
+}
+}  // namespace
+
 void TDDFormListboxItemVzSort::Execute(TCustomListboxVz* Sender, int, const TPoint&, TShiftState) {
     TColumnVz* col = ColumnOf(Sender);
     if (!col || !col->Grid()) return;
+    // From a grouping box the level's groups take the order, read as a title's marker reads.
+    if (TGridDataGroupLevelVz* level = TitleListGroupLevelVz(col)) {
+        if (FSortState == smUpVz) level->SetSortOrder(soAscVz);
+        else if (FSortState == smDownVz) level->SetSortOrder(soDescVz);
+        return;
+    }
     col->Title()->SetSortMarker(FSortState);
     col->Grid()->SortMarkingChanged();
 }

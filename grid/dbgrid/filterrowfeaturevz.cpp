@@ -52,6 +52,8 @@ void TDBGridFilterRowVz::GridFocused(bool FromEditor) {
 void TDBGridFilterRowVz::SetTitleListOpen(TColumnVz* Column) {
     FTitleListColumn = Column;
     FTitleListVisible = Column != nullptr;
+    // A closed form belongs to no grouping box: the next one a title opens is the column's.
+    if (!Column) FTitleListGroupLevel = nullptr;
 }
 
 TPopupMenu* TDBGridFilterRowVz::CellMenu() {

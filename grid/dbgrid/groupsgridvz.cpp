@@ -268,6 +268,8 @@ TFont* TDBGridVzDataGroupsVz::GetDefaultFooterFont() const { return DBGrid()->Fo
 void TDBGridVzDataGroupsVz::ActiveChanged() {
     TDBGridInnerVz::RegroupKeepingTypedEdit(DBGrid(), [this] {
         if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(FMemTable);
+        // The footers' items did not follow the columns while the grouping was off.
+        if (Active()) ColumnsChanged();
         GroupsGrid().GroupsChanged(gchLayout);
     });
     StructureAnnounced();
@@ -493,8 +495,14 @@ void TCustomDBGridVz::DataInsert() {
     TDataSet* ds = DataLink()->DataSet();
     if (!ds) return;
     // The new record joins the groups of the record it is inserted at.
-    if (GroupingWorks() && MemTableInt())
-        FDataGrouping->SetInsertingKeyValue(FDataGrouping->GetKeyValueForViewRecNo(MemTableInt()->GetInstantReadCurRow()));
+    if (!GroupingWorks() || !MemTableInt()) {
+        ds->Insert();
+        return;
+    }
+    FDataGrouping->SetInsertingKeyValue(FDataGrouping->GetKeyValueForViewRecNo(MemTableInt()->GetInstantReadCurRow()));
+    // The key serves this insert only: an insert refused (or one the tree did not take the key
+    // for) leaves none for a later record to be written into the wrong groups with.
+    TGroupFinallyVz done([this] { FDataGrouping->SetInsertingKeyValue(Unassigned()); });
     ds->Insert();
 }
 

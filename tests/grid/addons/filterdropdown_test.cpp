@@ -8,6 +8,8 @@
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/editors/dbeditvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
@@ -198,6 +200,32 @@ TEST_F(GridFilterDropDown, SortCommandsShowOnlyForSortableTitles) {
     EXPECT_EQ(F->ModalResult(), mrCancel);
     // The grid sorts by the marked title at once; no record is filtered out.
     EXPECT_EQ(Ids(), "15243");
+}
+
+// The form opened from a grouping box sorts the box's groups and leaves the title's marker alone;
+// once it closed, the same column's title form sorts the column again.
+TEST_F(GridFilterDropDown, SortCommandsOfAGroupingBoxSortItsGroups) {
+    G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghAutoSortMarking});
+    Col(1)->Title()->SetTitleButton(true);
+    TGridDataGroupLevelVz* level = G->DataGrouping()->GroupLevels()->Add();
+    level->SetColumn(Col(1));
+    G->DataGrouping()->SetActive(true);
+    G->FilterRow()->SetTitleListGroupLevel(level);
+    G->FilterRow()->SetTitleListOpen(Col(1));
+    Open(Col(1));
+    F->MenuButtonClick(F->SortButton2);
+    EXPECT_EQ(level->SortOrder(), soDescVz);
+    EXPECT_EQ(Col(1)->Title()->SortMarker(), smNoneVz);
+    TGroupDataTreeNodeVz* first = G->DataGrouping()->GroupDataTree()->Root()->Items(0);
+    EXPECT_EQ(VarToStr(first->KeyValue()), u"Сидоров"_S);
+    G->FilterRow()->SetTitleListOpen(nullptr);
+
+    G->FilterRow()->SetTitleListOpen(Col(1));
+    Open(Col(1));
+    F->MenuButtonClick(F->SortButton1);
+    EXPECT_EQ(Col(1)->Title()->SortMarker(), smUpVz);
+    EXPECT_EQ(level->SortOrder(), soDescVz);
+    G->FilterRow()->SetTitleListOpen(nullptr);
 }
 
 TEST_F(GridFilterDropDown, ClearCommandsClearAndApplyAtOnce) {

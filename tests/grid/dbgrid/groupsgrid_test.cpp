@@ -15,6 +15,7 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/imaging.h"
+#include "platform/rtl/exceptions.h"
 #include "support/input.h"
 
 #include <gtest/gtest.h>
@@ -570,6 +571,37 @@ TEST_F(GroupsGridFixture, GroupFootersFollowTheColumnsMovedRemovedAndAdded) {
     EXPECT_EQ(items->Items(2)->Column(), G->Columns()->Items(2));
     EXPECT_EQ(items->Items(2)->ValueType(), gfvNonVz);
     EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / 275| / Номенкл. гр.: Втулки (2)");
+
+    // Columns changed while the grouping is off: its items follow when it is switched on again.
+    G->DataGrouping()->SetActive(false);
+    G->Columns()->Items(1)->SetIndex(2);
+    G->DataGrouping()->SetActive(true);
+    EXPECT_EQ(items->Items(2)->Column(), G->Columns()->Items(2));
+    EXPECT_EQ(items->Items(2)->ValueType(), gfvSumVz);
+    EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / |275 / Номенкл. гр.: Втулки (2)");
+}
+
+// An insert the data set refuses leaves no group key behind: a record inserted later elsewhere
+// keeps the key fields it is given instead of the refused record's groups.
+TEST_F(GroupsGridFixture, ARefusedInsertLeavesNoGroupKeyForTheNextRecord) {
+    Tree()->Root()->Items(0)->SetExpanded(true);
+    ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(u"Вал 60"_S), {}));
+    T->BeforeInsert = [](TDataSet*) { Abort(); };
+    EXPECT_THROW(G->DataInsert(), EAbort);
+    EXPECT_TRUE(VarIsEmpty(G->DataGrouping()->InsertingKeyValue()));
+    T->BeforeInsert = nullptr;
+
+    ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(u"Втулка 16"_S), {}));
+    T->Insert();
+    T->FieldByName(u"NAME"_S)->SetAsString(u"Ось 1"_S);
+    T->FieldByName(u"SUMMA"_S)->SetAsInteger(1);
+    T->Post();
+    EXPECT_TRUE(T->FieldByName(u"NG"_S)->IsNull());
+    // It stands in a group of its own (no key, first), the shafts' group keeps its three records.
+    ASSERT_EQ(Tree()->Root()->Count(), 3);
+    EXPECT_TRUE(VarIsNull(Tree()->Root()->Items(0)->KeyValue()));
+    EXPECT_EQ(Tree()->Root()->Items(0)->Count(), 1);
+    EXPECT_EQ(Tree()->Root()->Items(1)->Count(), 3);
 }
 
 // Grouping switched on, or a level added, over a grid standing on a record far down: the rows
