@@ -779,3 +779,47 @@ TEST_F(GridKeys, TitleFilterButtonTakesAtMostHalfTheCell) {
 }
 
 }  // namespace
+
+namespace {
+// Selecting keys over a table without records select nothing and raise nothing, with the table's
+// rows or the data link's: Shift+Right and Shift+End draw no rectangle over no records.
+TEST_F(GridKeys, SelectingKeysOverAnEmptyTableSelectNothing) {
+    G->SetOptions(G->Options() + dgMultiSelect - dgEditing);
+    std::vector<String> errors;
+    Application->OnException = [&errors](TObject*, const Exception& E) { errors.push_back(E.Message()); };
+    T->EmptyTable();
+    for (const bool tableRows : {true, false}) {
+        for (const bool rowSelect : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << (tableRows ? "table rows" : "data link rows")
+                                              << (rowSelect ? ", row select" : ""));
+            G->SetTryUseMemTableInt(tableRows);
+            G->SetOptions(rowSelect ? G->Options() + dgRowSelect : G->Options() - dgRowSelect);
+            Application->ProcessMessages();
+            const struct {
+                int Key;
+                Qt::KeyboardModifiers Mods;
+            } keys[] = {{Qt::Key_Down, Qt::ShiftModifier},
+                        {Qt::Key_Up, Qt::ShiftModifier},
+                        {Qt::Key_PageDown, Qt::ShiftModifier},
+                        {Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier},
+                        {Qt::Key_Home, Qt::ShiftModifier | Qt::ControlModifier},
+                        {Qt::Key_PageDown, Qt::ShiftModifier | Qt::ControlModifier},
+                        {Qt::Key_Right, Qt::ShiftModifier},
+                        {Qt::Key_End, Qt::ShiftModifier},
+                        {Qt::Key_A, Qt::ControlModifier},
+                        {Qt::Key_C, Qt::ControlModifier},
+                        {Qt::Key_Delete, Qt::ControlModifier}};
+            for (const auto& k : keys) {
+                Key(Qt::Key_Escape);
+                Key(k.Key, k.Mods);
+                EXPECT_EQ(G->SelectedRows()->Count(), 0) << k.Key;
+                EXPECT_EQ(G->Selection()->SelectionType(), gstNon) << k.Key;
+            }
+            EXPECT_EQ(T->RecordCount(), 0);
+            EXPECT_EQ(T->State(), dsBrowse);
+        }
+    }
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? std::string() : errors.front().toStdString());
+    Application->OnException = nullptr;
+}
+}  // namespace
