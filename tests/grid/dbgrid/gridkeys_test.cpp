@@ -823,3 +823,19 @@ TEST_F(GridKeys, SelectingKeysOverAnEmptyTableSelectNothing) {
     Application->OnException = nullptr;
 }
 }  // namespace
+
+namespace {
+// Footer rows taller than a data row (a larger footer font) leave the data link as many records
+// as show whole above them: the last record Down reaches is not under the footers.
+TEST_F(GridKeys, TallFootersLeaveTheDataLinkOnlyTheRowsShownAboveThem) {
+    G->SetTryUseMemTableInt(false);
+    G->SetFooterRowCount(2);
+    G->FooterFont()->SetSize(G->Font()->Size() * 3);
+    Application->ProcessMessages();
+    ASSERT_GT(G->RowHeights(G->RowCount()), G->RowHeights(G->TopDataOffset()));
+    for (int i = 0; i < G->DataLink()->RecordCount() + 2; ++i) Key(Qt::Key_Down);
+    const TRect current = G->CellRect(1, G->Row());
+    EXPECT_FALSE(current.IsEmpty());
+    EXPECT_LE(current.Bottom, G->CellRect(1, G->RowCount()).Top);
+}
+}  // namespace

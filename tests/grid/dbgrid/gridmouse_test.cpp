@@ -758,3 +758,24 @@ TEST_F(GridMouse, AClickAfterAnEditThatMovesTheRecordLandsOnTheRecordClicked) {
     }
 }
 }  // namespace
+
+namespace {
+// A title clicked while a value is typed into a cell sorts with that value: what was typed is
+// neither lost nor left behind in a closed editor.
+TEST_F(GridMouse, ATitleClickedWhileACellIsTypedSortsWithTheTypedValue) {
+    G->SetOptions(G->Options() + dgEditing - dgMultiSelect);
+    G->SetOptionsVz(G->OptionsVz() + dghAutoSortMarking);
+    G->Columns()->Items(3)->Title()->SetTitleButton(true);
+    T->First();
+    const int key = T->FieldByName(u"C0"_S)->AsInteger();
+    G->SetSelectedIndex(3);
+    sdelka::test::SendKey(W, 0, Qt::NoModifier, QStringLiteral("7"));
+    sdelka::test::SendKey(W, 0, Qt::NoModifier, QStringLiteral("7"));
+    ASSERT_TRUE(G->IsEditorVisible());
+    ClickAt(At(3, -1));
+    EXPECT_NE(G->Columns()->Items(3)->Title()->SortMarker(), smNoneVz);
+    EXPECT_EQ(T->State(), dsBrowse);
+    ASSERT_TRUE(T->Locate(u"C0"_S, Variant(key), TLocateOptions{}));
+    EXPECT_EQ(T->FieldByName(u"C3"_S)->AsInteger(), 77);
+}
+}  // namespace
