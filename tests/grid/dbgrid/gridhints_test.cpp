@@ -305,3 +305,22 @@ TEST_F(GridHints, AFontChangeReachesTheFilterRowUnlessItsFontWasSetApart) {
 }
 
 }  // namespace
+
+namespace {
+// A right-aligned title that fits its column but stands in the part of the cell scrolled out of
+// view shows in a hint; the same title wholly in view shows none.
+TEST_F(GridHints, ARightAlignedTitleScrolledOutOfViewShowsInAHint) {
+    TColumnVz* qty = G->Columns()->Items(1);
+    qty->Title()->SetToolTips(true);
+    qty->Title()->SetAlignment(taRightJustify);
+    qty->Title()->SetCaption(u"Кол."_S);
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut" : "whole");
+        G->SetBounds(0, 0, cut ? 160 : 400, 200);
+        Application->ProcessMessages();
+        const TRect title = Cell(1, -1);
+        ASSERT_EQ(title.Width() < 200, cut);
+        EXPECT_EQ(HintAt(Mid(title)).HintStr, cut ? u"Кол."_S : String());
+    }
+}
+}  // namespace

@@ -839,3 +839,21 @@ TEST_F(GridKeys, TallFootersLeaveTheDataLinkOnlyTheRowsShownAboveThem) {
     EXPECT_LE(current.Bottom, G->CellRect(1, G->RowCount()).Top);
 }
 }  // namespace
+
+namespace {
+// The view position kept by a key of two fields comes back after the table is sorted the other way:
+// the record is current again, as far below the top row as it was.
+TEST_F(GridKeys, AViewPositionKeptByTwoKeyFieldsComesBackAfterASort) {
+    T->SetRecNo(12);
+    Application->ProcessMessages();
+    const int offset = G->Row() - G->TopRow();
+    G->SaveVertPos(u"C0;C1"_S);
+    T->SetSortOrder(u"C0 DESC"_S);
+    T->First();
+    Application->ProcessMessages();
+    G->RestoreVertPos(u"C0;C1"_S);
+    EXPECT_EQ(T->FieldByName(u"C0"_S)->AsInteger(), 110);
+    EXPECT_EQ(G->Row() - G->TopRow(), offset);
+    T->SetSortOrder(String());
+}
+}  // namespace
