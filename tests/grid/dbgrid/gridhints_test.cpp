@@ -125,7 +125,7 @@ TEST_F(GridHints, TheColumnsOwnEventsFollowTheGridsAndAButtonInTheCellWaitsTheUs
     std::vector<String> calls;
     bool gridProcesses = false;
     G->OnDataHintShow = [&](TCustomDBGridVz*, const TPoint&, const TGridCoord&, TColumnVz* Column,
-                            TDBAxisGridDataHintParamsVz* Params, bool& Processed) {
+                            TDBGridVzDataHintParams* Params, bool& Processed) {
         calls.push_back(u"grid "_S + Column->FieldName());
         if (gridProcesses) {
             Params->HintStr = u"от сетки"_S;
@@ -133,7 +133,7 @@ TEST_F(GridHints, TheColumnsOwnEventsFollowTheGridsAndAButtonInTheCellWaitsTheUs
         }
     };
     name->OnDataHintShow = [&](TCustomDBGridVz*, const TPoint&, const TGridCoord&, TColumnVz* Column,
-                               TDBAxisGridDataHintParamsVz* Params, bool& Processed) {
+                               TDBGridVzDataHintParams* Params, bool& Processed) {
         calls.push_back((Processed ? u"column after "_S : u"column "_S) + Column->FieldName());
         if (Params->HintStr == u"Сетка"_S) {
             Params->HintStr = u"от колонки"_S;
