@@ -33,10 +33,12 @@ using TOnColumnCheckDrawRequiredStateEventVz = TEvent<void(TObject* Sender, cons
 using TGetColCellParamsEventVz = TEvent<void(TColumnVz* Sender, bool EditMode, TColCellParamsVz* Params)>;
 
 struct TDBAxisGridDataHintParamsVz;
+// What the data grid's hint events fill: the axis grid's data-cell hint parameters.
+using TDBGridVzDataHintParams = TDBAxisGridDataHintParamsVz;
 // The hint of a data cell: the application may fill Params itself and set Processed. The grid's
 // handler runs first, then the column's, sharing Processed.
 using TDBGridVzDataHintShowEvent = TEvent<void(TCustomDBGridVz* Sender, const TPoint& CursorPos, const TGridCoord& Cell,
-                                               TColumnVz* Column, TDBAxisGridDataHintParamsVz* Params,
+                                               TColumnVz* Column, TDBGridVzDataHintParams* Params,
                                                bool& Processed)>;
 // The pause before the hint of a cell: the application may set HintPause and Processed (the grid's
 // handler first, then the column's).

@@ -99,8 +99,10 @@ struct TKeysRowSteps {
 
 void TCustomDBGridVz::SelectDataColumn(int Index, int Step, bool Extend) {
     if (!DataLink() || Columns()->Count() == 0) return;
-    const bool extend = Extend && KeysRectSelectionAllowed(this);
-    if (extend && FSelection->SelectionType() != gstRectangle && DataLink()->Active())
+    // A rectangle needs records to span, as one drawn by the mouse does.
+    const bool extend = Extend && KeysRectSelectionAllowed(this) && DataLink()->Active() &&
+                        !DataLink()->DataSet()->IsEmpty();
+    if (extend && FSelection->SelectionType() != gstRectangle)
         FSelection->Rect()->Select(std::max(0, SelectedIndex()), DataLink()->DataSet()->Bookmark(), false);
     DataLink()->UpdateRecord();
     Index = std::clamp(Index, 0, std::max(0, Columns()->Count() - ContraColCount() - 1));
@@ -114,7 +116,7 @@ void TCustomDBGridVz::SelectDataColumn(int Index, int Step, bool Extend) {
         SetSelectedIndex(Index);
         if (FOptions.Contains(dgAlwaysShowEditor) && !KeysValueCyclingColumn(Columns()->Items(Index))) ShowEditor();
     }
-    if (extend && DataLink()->Active()) FSelection->Rect()->Select(SelectedIndex(), DataLink()->DataSet()->Bookmark(), true);
+    if (extend) FSelection->Rect()->Select(SelectedIndex(), DataLink()->DataSet()->Bookmark(), true);
 }
 
 bool TCustomDBGridVz::ConfirmDelete() {

@@ -73,27 +73,10 @@ public:
             G.MoveBy(ARow - G.Row());
             return;
         }
-        TDataSet* ds = G.DataLink()->DataSet();
-        const int dataRow = ARow - G.TopDataOffset();
-        if (ds->Modified() && dataRow >= 0 && dataRow < G.InstantReadRecordCount()) {
-            // Posted, the record being left may move elsewhere in a sorted view or out of a
-            // filtered one, and the rows under the pointer with it: the record clicked is found
-            // again by its bookmark.
-            G.InstantReadEnterRow(dataRow);
-            TBookmark mark;
-            try {
-                mark = ds->Bookmark();
-            } catch (...) {
-                G.InstantReadLeaveRow();
-                throw;
-            }
-            G.InstantReadLeaveRow();
-            ds->CheckBrowseMode();
-            if (ds->BookmarkValid(mark)) {
-                ds->GotoBookmark(mark);
-                return;
-            }
-        }
+        // Posted, the record being left may move elsewhere in a sorted view or out of a filtered
+        // one, and the rows under the pointer with it: the record clicked is found again.
+        if (!G.DataLinkRowsUnchangedByPost()) ARow = G.RowOfPressedRecordAfterPost(TGridCoord{G.Col(), ARow}).Y;
+        if (ARow == G.Row()) return;
         G.MoveCurrentCell(G.Col(), ARow, true, true);
     }
     void PostCellEdit() override { G.PostCellEdit(); }

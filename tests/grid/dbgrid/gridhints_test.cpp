@@ -125,7 +125,7 @@ TEST_F(GridHints, TheColumnsOwnEventsFollowTheGridsAndAButtonInTheCellWaitsTheUs
     std::vector<String> calls;
     bool gridProcesses = false;
     G->OnDataHintShow = [&](TCustomDBGridVz*, const TPoint&, const TGridCoord&, TColumnVz* Column,
-                            TDBAxisGridDataHintParamsVz* Params, bool& Processed) {
+                            TDBGridVzDataHintParams* Params, bool& Processed) {
         calls.push_back(u"grid "_S + Column->FieldName());
         if (gridProcesses) {
             Params->HintStr = u"от сетки"_S;
@@ -133,7 +133,7 @@ TEST_F(GridHints, TheColumnsOwnEventsFollowTheGridsAndAButtonInTheCellWaitsTheUs
         }
     };
     name->OnDataHintShow = [&](TCustomDBGridVz*, const TPoint&, const TGridCoord&, TColumnVz* Column,
-                               TDBAxisGridDataHintParamsVz* Params, bool& Processed) {
+                               TDBGridVzDataHintParams* Params, bool& Processed) {
         calls.push_back((Processed ? u"column after "_S : u"column "_S) + Column->FieldName());
         if (Params->HintStr == u"Сетка"_S) {
             Params->HintStr = u"от колонки"_S;
@@ -304,4 +304,23 @@ TEST_F(GridHints, AFontChangeReachesTheFilterRowUnlessItsFontWasSetApart) {
     EXPECT_EQ(G->TitleParams()->Font()->Size(), 11);
 }
 
+}  // namespace
+
+namespace {
+// A right-aligned title that fits its column but stands in the part of the cell scrolled out of
+// view shows in a hint; the same title wholly in view shows none.
+TEST_F(GridHints, ARightAlignedTitleScrolledOutOfViewShowsInAHint) {
+    TColumnVz* qty = G->Columns()->Items(1);
+    qty->Title()->SetToolTips(true);
+    qty->Title()->SetAlignment(taRightJustify);
+    qty->Title()->SetCaption(u"Кол."_S);
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut" : "whole");
+        G->SetBounds(0, 0, cut ? 160 : 400, 200);
+        Application->ProcessMessages();
+        const TRect title = Cell(1, -1);
+        ASSERT_EQ(title.Width() < 200, cut);
+        EXPECT_EQ(HintAt(Mid(title)).HintStr, cut ? u"Кол."_S : String());
+    }
+}
 }  // namespace

@@ -787,3 +787,81 @@ TEST_F(GridKeys, TitleFilterButtonTakesAtMostHalfTheCell) {
 }
 
 }  // namespace
+
+namespace {
+// Selecting keys over a table without records select nothing and raise nothing, with the table's
+// rows or the data link's: Shift+Right and Shift+End draw no rectangle over no records.
+TEST_F(GridKeys, SelectingKeysOverAnEmptyTableSelectNothing) {
+    G->SetOptions(G->Options() + dgMultiSelect - dgEditing);
+    std::vector<String> errors;
+    Application->OnException = [&errors](TObject*, const Exception& E) { errors.push_back(E.Message()); };
+    T->EmptyTable();
+    for (const bool tableRows : {true, false}) {
+        for (const bool rowSelect : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << (tableRows ? "table rows" : "data link rows")
+                                              << (rowSelect ? ", row select" : ""));
+            G->SetTryUseMemTableInt(tableRows);
+            G->SetOptions(rowSelect ? G->Options() + dgRowSelect : G->Options() - dgRowSelect);
+            Application->ProcessMessages();
+            const struct {
+                int Key;
+                Qt::KeyboardModifiers Mods;
+            } keys[] = {{Qt::Key_Down, Qt::ShiftModifier},
+                        {Qt::Key_Up, Qt::ShiftModifier},
+                        {Qt::Key_PageDown, Qt::ShiftModifier},
+                        {Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier},
+                        {Qt::Key_Home, Qt::ShiftModifier | Qt::ControlModifier},
+                        {Qt::Key_PageDown, Qt::ShiftModifier | Qt::ControlModifier},
+                        {Qt::Key_Right, Qt::ShiftModifier},
+                        {Qt::Key_End, Qt::ShiftModifier},
+                        {Qt::Key_A, Qt::ControlModifier},
+                        {Qt::Key_C, Qt::ControlModifier},
+                        {Qt::Key_Delete, Qt::ControlModifier}};
+            for (const auto& k : keys) {
+                Key(Qt::Key_Escape);
+                Key(k.Key, k.Mods);
+                EXPECT_EQ(G->SelectedRows()->Count(), 0) << k.Key;
+                EXPECT_EQ(G->Selection()->SelectionType(), gstNon) << k.Key;
+            }
+            EXPECT_EQ(T->RecordCount(), 0);
+            EXPECT_EQ(T->State(), dsBrowse);
+        }
+    }
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? std::string() : errors.front().toStdString());
+    Application->OnException = nullptr;
+}
+}  // namespace
+
+namespace {
+// Footer rows taller than a data row (a larger footer font) leave the data link as many records
+// as show whole above them: the last record Down reaches is not under the footers.
+TEST_F(GridKeys, TallFootersLeaveTheDataLinkOnlyTheRowsShownAboveThem) {
+    G->SetTryUseMemTableInt(false);
+    G->SetFooterRowCount(2);
+    G->FooterFont()->SetSize(G->Font()->Size() * 3);
+    Application->ProcessMessages();
+    ASSERT_GT(G->RowHeights(G->RowCount()), G->RowHeights(G->TopDataOffset()));
+    for (int i = 0; i < G->DataLink()->RecordCount() + 2; ++i) Key(Qt::Key_Down);
+    const TRect current = G->CellRect(1, G->Row());
+    EXPECT_FALSE(current.IsEmpty());
+    EXPECT_LE(current.Bottom, G->CellRect(1, G->RowCount()).Top);
+}
+}  // namespace
+
+namespace {
+// The view position kept by a key of two fields comes back after the table is sorted the other way:
+// the record is current again, as far below the top row as it was.
+TEST_F(GridKeys, AViewPositionKeptByTwoKeyFieldsComesBackAfterASort) {
+    T->SetRecNo(12);
+    Application->ProcessMessages();
+    const int offset = G->Row() - G->TopRow();
+    G->SaveVertPos(u"C0;C1"_S);
+    T->SetSortOrder(u"C0 DESC"_S);
+    T->First();
+    Application->ProcessMessages();
+    G->RestoreVertPos(u"C0;C1"_S);
+    EXPECT_EQ(T->FieldByName(u"C0"_S)->AsInteger(), 110);
+    EXPECT_EQ(G->Row() - G->TopRow(), offset);
+    T->SetSortOrder(String());
+}
+}  // namespace

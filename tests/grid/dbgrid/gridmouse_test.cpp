@@ -787,3 +787,47 @@ TEST_F(GridMouse, AClickAfterAnEditThatMovesTheRecordLandsOnTheRecordClicked) {
     }
 }
 }  // namespace
+
+namespace {
+// A click on another record whose post the table refuses stays on the edited record, still in
+// edit, and the refusal reaches the application.
+TEST_F(GridMouse, AClickWhosePostIsRefusedStaysOnTheEditedRecord) {
+    G->SetOptions(G->Options() + dgEditing - dgMultiSelect);
+    T->SetSortOrder(u"C0"_S);
+    T->First();
+    Application->ProcessMessages();
+    std::vector<String> errors;
+    Application->OnException = [&errors](TObject*, const Exception& E) { errors.push_back(E.Message()); };
+    T->BeforePost = [](TDataSet*) { throw Exception(u"refused"_S); };
+    T->Edit();
+    T->FieldByName(u"C0"_S)->SetAsInteger(5000);
+    ClickAt(At(0, 5));
+    EXPECT_EQ(T->State(), dsEdit);
+    EXPECT_EQ(T->FieldByName(u"C0"_S)->AsInteger(), 5000);
+    EXPECT_EQ(G->Row(), G->TopDataOffset());
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.front(), u"refused"_S);
+    T->BeforePost = nullptr;
+    T->Cancel();
+    Application->OnException = nullptr;
+}
+
+// A title clicked while a value is typed into a cell sorts with that value: what was typed is
+// neither lost nor left behind in a closed editor.
+TEST_F(GridMouse, ATitleClickedWhileACellIsTypedSortsWithTheTypedValue) {
+    G->SetOptions(G->Options() + dgEditing - dgMultiSelect);
+    G->SetOptionsVz(G->OptionsVz() + dghAutoSortMarking);
+    G->Columns()->Items(3)->Title()->SetTitleButton(true);
+    T->First();
+    const int key = T->FieldByName(u"C0"_S)->AsInteger();
+    G->SetSelectedIndex(3);
+    sdelka::test::SendKey(W, 0, Qt::NoModifier, QStringLiteral("7"));
+    sdelka::test::SendKey(W, 0, Qt::NoModifier, QStringLiteral("7"));
+    ASSERT_TRUE(G->IsEditorVisible());
+    ClickAt(At(3, -1));
+    EXPECT_NE(G->Columns()->Items(3)->Title()->SortMarker(), smNoneVz);
+    EXPECT_EQ(T->State(), dsBrowse);
+    ASSERT_TRUE(T->Locate(u"C0"_S, Variant(key), TLocateOptions{}));
+    EXPECT_EQ(T->FieldByName(u"C3"_S)->AsInteger(), 77);
+}
+}  // namespace
