@@ -116,7 +116,7 @@ int TCustomListboxVz::ItemIndex() const {
 void TCustomListboxVz::SetItemIndex(int Value) {
     if (Value >= 0) {
         if (FRowSeleced && Value == Row()) return;
-        if (Value >= FullRowCount()) return;
+        if (Value >= FullRowCount() || Value >= Count()) return;
         MoveFocusToCell(0, Value, true);
         FRowSeleced = true;
         InvalidateIndex(Value);
@@ -129,7 +129,7 @@ void TCustomListboxVz::SetItemIndex(int Value) {
 
 void TCustomListboxVz::MoveFocusToCell(int ACol, int ARow, bool MoveAnchor) {
     TCustomGridVz::MoveFocusToCell(ACol, ARow, MoveAnchor);
-    FRowSeleced = true;
+    FRowSeleced = Count() > 0;
 }
 
 void TCustomListboxVz::SetImageList(TCustomImageList* Value) { FImageList = Value; }
@@ -290,7 +290,7 @@ void TCustomListboxVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
     TCustomGridVz::MouseDown(Button, Shift, X, Y);
     const int row = ItemAtPos(TPoint(X, Y));
     // A press that moved the current cell onto an item selects it.
-    if (row >= 0 && row == Row() && Button == mbLeft) FRowSeleced = true;
+    if (row >= 0 && row == Row() && row < Count() && Button == mbLeft) FRowSeleced = true;
     if (row >= 0)
         if (TCustomListboxItemVz* o = ItemObject(row)) o->MouseDown(this, row, TPoint(X, Y), Button, Shift);
 }

@@ -162,6 +162,9 @@ TEST_F(ListboxVz, AnEmptiedListSelectsNothing) {
     l->SetFocus();
     SendKey(l->Handle(), Qt::Key_Down);
     Click(l, QPoint(10, 5));
+    l->SetItemIndex(0);
+    EXPECT_EQ(l->ItemIndex(), -1);
+    l->Items()->Add(u"later"_S);
     EXPECT_EQ(l->ItemIndex(), -1);
 
     // A popup list showing an outside list whose owner set no count yet.
