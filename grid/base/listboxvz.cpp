@@ -468,7 +468,17 @@ int TPopupListboxVz::GetBorderSize() {
     return 2 * (edge + FLineFrame);
 }
 
+namespace {
+// The smallest a popup list gets (its grip dragged past the other edge): a vertical scroll bar
+// wide and its arrow high.
+void KeepPopupListMinSize(int& AWidth, int& AHeight) {
+    AWidth = std::max(AWidth, GetSystemMetrics(SM_CXVSCROLL));
+    AHeight = std::max(AHeight, GetSystemMetrics(SM_CYVSCROLL));
+}
+}  // namespace
+
 void TPopupListboxVz::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    KeepPopupListMinSize(AWidth, AHeight);
     const int B = GetBorderSize();
     const int H = ItemHeight() > 0 ? ItemHeight() : GetTextHeight();
     const int rows = H > 0 ? std::max(1, (AHeight - B) / H) : 1;
@@ -579,6 +589,7 @@ void TPopupListboxFormVz::SetBounds(int ALeft, int ATop, int AWidth, int AHeight
         TPopupInactiveFormVz::SetBounds(ALeft, ATop, AWidth, AHeight);
         return;
     }
+    KeepPopupListMinSize(AWidth, AHeight);
     const int B = FListGrid->GetBorderSize();
     const int W = BorderWidth();
     const int H = FListGrid->ItemHeight() > 0 ? FListGrid->ItemHeight() : FListGrid->GetTextHeight();

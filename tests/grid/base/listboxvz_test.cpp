@@ -553,6 +553,16 @@ TEST_F(ListboxVz, APopupListGrowsByItsGripInWholeItems) {
     EXPECT_EQ(p->ResizedRowCount(), 7);
     EXPECT_EQ(p->ResizedWidth(), 170);
     EXPECT_EQ(p->Left(), 300);
+
+    // Dragged past its other edge the list keeps its smallest size: a scroll bar wide, one item.
+    SendMouse(w, QEvent::MouseButtonPress, QPointF(3, 3));
+    QMouseEvent past(QEvent::MouseMove, QPointF(-400, -400), w->mapToGlobal(QPointF(-400, -400)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &past);
+    SendMouse(w, QEvent::MouseButtonRelease, QPointF(-400, -400));
+    EXPECT_EQ(p->Width(), GetSystemMetrics(SM_CXVSCROLL));
+    EXPECT_EQ(p->Height(), 16 + 4);
+    EXPECT_EQ(p->Left(), 300);
 }
 
 TEST_F(ListboxVz, KeysTypedOverAPopupFormGoToItsMasterAndHintsTakeTheirFont) {
