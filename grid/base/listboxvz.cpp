@@ -50,6 +50,7 @@ void TCustomListboxVz::AfterConstruction() {
     SetColCount(1);
     SetFixedRowCount(0);
     TCustomGridVz::SetRowCount(1);
+    FGridRowHeight = DefaultRowHeight();
     HorzScrollBar()->SetVisibleMode(sbNeverShowVz);
     SetSizeGripAlwaysShow(true);
     UpdateColWidth();
@@ -137,7 +138,8 @@ void TCustomListboxVz::SetImageList(TCustomImageList* Value) { FImageList = Valu
 void TCustomListboxVz::SetItemHeight(int Value) {
     if (Value == FItemHeight) return;
     FItemHeight = Value;
-    SetDefaultRowHeight(Value);
+    // Items of no height of their own take the grid's row height, as a new list box has.
+    SetDefaultRowHeight(Value > 0 ? Value : FGridRowHeight);
     UpdateRowCount();
 }
 

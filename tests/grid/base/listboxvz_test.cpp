@@ -119,6 +119,7 @@ protected:
 
 TEST_F(ListboxVz, RowsFollowTheItemsAndItemIndexStartsUnselected) {
     TProbeListbox* l = List(0);
+    const int gridRowHeight = l->RowHeights(0);
     EXPECT_EQ(l->RowCount(), 1);
     EXPECT_EQ(l->ItemIndex(), -1);
     EXPECT_EQ(l->Row(), 0);
@@ -145,6 +146,8 @@ TEST_F(ListboxVz, RowsFollowTheItemsAndItemIndexStartsUnselected) {
     EXPECT_EQ(l->RowCount(), 40);
     l->SetItemHeight(21);
     EXPECT_EQ(l->RowHeights(39), 21);
+    l->SetItemHeight(0);  // no height of its own: the rows are the grid's again, not of no height
+    EXPECT_EQ(l->RowHeights(39), gridRowHeight);
 }
 
 // A list without items has no selected item, whatever was selected before it was emptied and
