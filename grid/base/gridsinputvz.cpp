@@ -325,14 +325,7 @@ void TCustomGridVz::CellMouseClick(const TGridCoord& Cell, TMouseButton Button, 
 
 void TCustomGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     // A double click the cell refuses arrives as a plain press.
-    if (Shift.Contains(ssDouble)) {
-        TGridCoord c = MouseCoord(X, Y);
-        if (c.X >= 0 && c.Y >= 0) {
-            TRect r = CellRect(c.X, c.Y);
-            if (!CellAcceptsDblClick(c, Button, TPoint(X - r.Left, Y - r.Top), TPoint(X, Y), Shift))
-                Shift.Exclude(ssDouble);
-        }
-    }
+    if (Shift.Contains(ssDouble) && !CheckDblClickMessage(Button, Shift, X, Y)) Shift.Exclude(ssDouble);
     const bool counts = CanCellMouseClick(X, Y);
     InternalMouseDown(Button, Shift, X, Y);
     // Per-cell press; a double click counts as a click of the cell pressed before it.
@@ -350,6 +343,13 @@ void TCustomGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
     FMouseDownCell = cell;
     if (cell.X >= 0 || cell.Y >= 0) CellMouseDown(cell, Button, Shift, inCell(cell), TPoint(X, Y));
     else FMouseDownCell = TGridCoord{-1, -1};
+}
+
+bool TCustomGridVz::CheckDblClickMessage(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    const TGridCoord c = MouseCoord(X, Y);
+    if (c.X < 0 || c.Y < 0) return true;
+    const TRect r = CellRect(c.X, c.Y);
+    return CellAcceptsDblClick(c, Button, TPoint(X - r.Left, Y - r.Top), TPoint(X, Y), Shift);
 }
 
 void TCustomGridVz::InternalMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {

@@ -568,6 +568,12 @@ public:
     virtual void CancelMode();
     virtual TCursor GetCursorAt(const TPoint& P);
     virtual TGridStateVz GetGridStateAt(int X, int Y);
+    // A press there would size a row or a column (or one is being sized or moved): at design time
+    // such a press belongs to the grid.
+    bool IsDesignSizingHit(int X, int Y) { return GetGridStateAt(X, Y) != gsNormalVz; }
+    // Whether a double click at the client point counts as one: outside all cells it does, on a
+    // cell the cell decides (CellAcceptsDblClick).
+    bool CheckDblClickMessage(TMouseButton Button, TShiftState Shift, int X, int Y);
 
     // ---- events
     TGridVzCellMouseEvent OnCellMouseClick;

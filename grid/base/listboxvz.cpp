@@ -50,6 +50,7 @@ void TCustomListboxVz::AfterConstruction() {
     SetColCount(1);
     SetFixedRowCount(0);
     TCustomGridVz::SetRowCount(1);
+    FGridRowHeight = DefaultRowHeight();
     HorzScrollBar()->SetVisibleMode(sbNeverShowVz);
     SetSizeGripAlwaysShow(true);
     UpdateColWidth();
@@ -116,7 +117,7 @@ int TCustomListboxVz::ItemIndex() const {
 void TCustomListboxVz::SetItemIndex(int Value) {
     if (Value >= 0) {
         if (FRowSeleced && Value == Row()) return;
-        if (Value >= FullRowCount()) return;
+        if (Value >= FullRowCount() || Value >= Count()) return;
         MoveFocusToCell(0, Value, true);
         FRowSeleced = true;
         InvalidateIndex(Value);
@@ -129,7 +130,7 @@ void TCustomListboxVz::SetItemIndex(int Value) {
 
 void TCustomListboxVz::MoveFocusToCell(int ACol, int ARow, bool MoveAnchor) {
     TCustomGridVz::MoveFocusToCell(ACol, ARow, MoveAnchor);
-    FRowSeleced = true;
+    FRowSeleced = Count() > 0;
 }
 
 void TCustomListboxVz::SetImageList(TCustomImageList* Value) { FImageList = Value; }
@@ -137,7 +138,8 @@ void TCustomListboxVz::SetImageList(TCustomImageList* Value) { FImageList = Valu
 void TCustomListboxVz::SetItemHeight(int Value) {
     if (Value == FItemHeight) return;
     FItemHeight = Value;
-    SetDefaultRowHeight(Value);
+    // Items of no height of their own take the grid's row height, as a new list box has.
+    SetDefaultRowHeight(Value > 0 ? Value : FGridRowHeight);
     UpdateRowCount();
 }
 
@@ -290,7 +292,7 @@ void TCustomListboxVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
     TCustomGridVz::MouseDown(Button, Shift, X, Y);
     const int row = ItemAtPos(TPoint(X, Y));
     // A press that moved the current cell onto an item selects it.
-    if (row >= 0 && row == Row() && Button == mbLeft) FRowSeleced = true;
+    if (row >= 0 && row == Row() && row < Count() && Button == mbLeft) FRowSeleced = true;
     if (row >= 0)
         if (TCustomListboxItemVz* o = ItemObject(row)) o->MouseDown(this, row, TPoint(X, Y), Button, Shift);
 }
@@ -468,7 +470,17 @@ int TPopupListboxVz::GetBorderSize() {
     return 2 * (edge + FLineFrame);
 }
 
+namespace {
+// The smallest a popup list gets (its grip dragged past the other edge): a vertical scroll bar
+// wide and its arrow high.
+void KeepPopupListMinSize(int& AWidth, int& AHeight) {
+    AWidth = std::max(AWidth, GetSystemMetrics(SM_CXVSCROLL));
+    AHeight = std::max(AHeight, GetSystemMetrics(SM_CYVSCROLL));
+}
+}  // namespace
+
 void TPopupListboxVz::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    KeepPopupListMinSize(AWidth, AHeight);
     const int B = GetBorderSize();
     const int H = ItemHeight() > 0 ? ItemHeight() : GetTextHeight();
     const int rows = H > 0 ? std::max(1, (AHeight - B) / H) : 1;
@@ -579,6 +591,7 @@ void TPopupListboxFormVz::SetBounds(int ALeft, int ATop, int AWidth, int AHeight
         TPopupInactiveFormVz::SetBounds(ALeft, ATop, AWidth, AHeight);
         return;
     }
+    KeepPopupListMinSize(AWidth, AHeight);
     const int B = FListGrid->GetBorderSize();
     const int W = BorderWidth();
     const int H = FListGrid->ItemHeight() > 0 ? FListGrid->ItemHeight() : FListGrid->GetTextHeight();

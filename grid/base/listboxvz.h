@@ -132,6 +132,7 @@ private:
     TWeakRef<TCustomImageList> FImageList;
     TAlignment FItemAlignment = taLeftJustify;
     int FItemHeight = 0;
+    int FGridRowHeight = 0;  // the grid's default row height, for ItemHeight 0
     bool FRowSeleced = false;
     bool FSorted = false;
     bool FUseItemObjects = false;

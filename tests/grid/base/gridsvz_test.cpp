@@ -1089,6 +1089,8 @@ TEST_F(GridVz, ARefusedDoubleClickArrivesAsAPlainPress) {
     doubleClick();
     EXPECT_EQ(dbl, 1);
     g->RefuseDblClick = true;
+    EXPECT_FALSE(g->CheckDblClickMessage(mbLeft, TShiftState{ssDouble}, p.x(), p.y()));
+    EXPECT_TRUE(g->CheckDblClickMessage(mbLeft, TShiftState{ssDouble}, 399, 199));  // outside all cells
     doubleClick();
     EXPECT_EQ(dbl, 1);
     for (std::size_t i = 0; i < g->ClickShifts.size(); ++i)
@@ -1142,6 +1144,7 @@ TEST_F(GridVz, LinesAreHitForSizingWithinTheirTolerance) {
         g->DetectSizingAt(x, 10, st, index, pos, ofs);
         const bool want = x >= 147 && x <= 154;
         EXPECT_EQ(st == gsColSizingVz, want) << x;
+        EXPECT_EQ(g->IsDesignSizingHit(x, 10), want) << x;
         if (want) {
             EXPECT_EQ(index, 2);
             EXPECT_EQ(pos, 150);

@@ -119,6 +119,7 @@ protected:
 
 TEST_F(ListboxVz, RowsFollowTheItemsAndItemIndexStartsUnselected) {
     TProbeListbox* l = List(0);
+    const int gridRowHeight = l->RowHeights(0);
     EXPECT_EQ(l->RowCount(), 1);
     EXPECT_EQ(l->ItemIndex(), -1);
     EXPECT_EQ(l->Row(), 0);
@@ -145,6 +146,8 @@ TEST_F(ListboxVz, RowsFollowTheItemsAndItemIndexStartsUnselected) {
     EXPECT_EQ(l->RowCount(), 40);
     l->SetItemHeight(21);
     EXPECT_EQ(l->RowHeights(39), 21);
+    l->SetItemHeight(0);  // no height of its own: the rows are the grid's again, not of no height
+    EXPECT_EQ(l->RowHeights(39), gridRowHeight);
 }
 
 // A list without items has no selected item, whatever was selected before it was emptied and
@@ -162,6 +165,9 @@ TEST_F(ListboxVz, AnEmptiedListSelectsNothing) {
     l->SetFocus();
     SendKey(l->Handle(), Qt::Key_Down);
     Click(l, QPoint(10, 5));
+    l->SetItemIndex(0);
+    EXPECT_EQ(l->ItemIndex(), -1);
+    l->Items()->Add(u"later"_S);
     EXPECT_EQ(l->ItemIndex(), -1);
 
     // A popup list showing an outside list whose owner set no count yet.
@@ -549,6 +555,16 @@ TEST_F(ListboxVz, APopupListGrowsByItsGripInWholeItems) {
     EXPECT_TRUE(p->SizeGripResized());
     EXPECT_EQ(p->ResizedRowCount(), 7);
     EXPECT_EQ(p->ResizedWidth(), 170);
+    EXPECT_EQ(p->Left(), 300);
+
+    // Dragged past its other edge the list keeps its smallest size: a scroll bar wide, one item.
+    SendMouse(w, QEvent::MouseButtonPress, QPointF(3, 3));
+    QMouseEvent past(QEvent::MouseMove, QPointF(-400, -400), w->mapToGlobal(QPointF(-400, -400)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &past);
+    SendMouse(w, QEvent::MouseButtonRelease, QPointF(-400, -400));
+    EXPECT_EQ(p->Width(), GetSystemMetrics(SM_CXVSCROLL));
+    EXPECT_EQ(p->Height(), 16 + 4);
     EXPECT_EQ(p->Left(), 300);
 }
 
