@@ -808,3 +808,53 @@ TEST_F(AxisInplace, AnAdditionalButtonsShortCutClicksItOnce) {
 }
 
 }  // namespace
+
+// Over a sorted data set the edited record moves when it is written: the text reaches the record
+// it was typed for, the other record keeps its own and the editor shows the record now current.
+TEST_F(AxisInplace, TextWrittenOverASortedSetReachesItsRecordWhereverItMoves) {
+    T->SetSortOrder(u"Name"_S);
+    struct Case {
+        Qt::Key Key;
+        const char16_t* Text;
+    } Cases[] = {{Qt::Key_Return, u"Шуруп"}, {Qt::Key_Up, u"Анкер"}};
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(QString::fromUtf16(C.Text).toStdString());
+        ASSERT_TRUE(T->Locate(u"ID"_S, Variant(1), {}));
+        Application->ProcessMessages();
+        QWidget* w = Enter(Bar(u"Name"));
+        ASSERT_EQ(Edit()->Text(), T->FieldByName(u"Name"_S)->AsString());
+        SendKey(w, Qt::Key_A, Qt::ControlModifier);
+        Type(w, String::fromUtf16(C.Text));
+        SendKey(w, C.Key);
+        Application->ProcessMessages();
+        if (T->State() != dsBrowse) T->Post();
+        EXPECT_EQ(Edit()->Text(), T->FieldByName(u"Name"_S)->AsString());
+        ASSERT_TRUE(T->Locate(u"ID"_S, Variant(2), {}));
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Гайка"_S);
+        ASSERT_TRUE(T->Locate(u"ID"_S, Variant(1), {}));
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), String::fromUtf16(C.Text));
+        EXPECT_EQ(T->RecordCount(), 2);
+    }
+}
+
+// The field of the cell being edited freed while text typed for it is pending: nothing is written
+// into another field, and the grid and the editor go on.
+TEST_F(AxisInplace, AFieldFreedWhileItsCellIsEditedTakesItsPendingTextWithIt) {
+    QWidget* w = Enter(Bar(u"Name"));
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    Type(w, u"Винт"_S);
+    ASSERT_EQ(T->State(), dsEdit);
+    T->FieldByName(u"Name"_S)->Free();
+    Application->ProcessMessages();
+    if (QWidget* f = QApplication::focusWidget()) {
+        SendKey(f, Qt::Key_Return);
+        SendKey(f, Qt::Key_Down);
+    }
+    Application->ProcessMessages();
+    G->Repaint();
+    if (T->State() != dsBrowse) T->Post();
+    T->First();
+    EXPECT_EQ(T->FieldByName(u"ID"_S)->AsInteger(), 1);
+    EXPECT_DOUBLE_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 1.0);
+    EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"1"_S);
+}
