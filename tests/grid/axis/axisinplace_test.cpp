@@ -858,3 +858,30 @@ TEST_F(AxisInplace, AFieldFreedWhileItsCellIsEditedTakesItsPendingTextWithIt) {
     EXPECT_DOUBLE_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 1.0);
     EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"1"_S);
 }
+
+// The grid's source switched to another data set while text typed for a record is pending: the
+// text goes nowhere, neither into the old record nor into the new data set's.
+TEST_F(AxisInplace, TextPendingWhenTheSourceSwitchesDataSetsIsWrittenNowhere) {
+    auto* other = New<TMemTableVz>(Form);
+    other->FieldDefs()->Add(u"ID"_S, ftInteger);
+    other->FieldDefs()->Add(u"Name"_S, ftWideString, 30);
+    other->CreateDataSet();
+    other->AppendRecord({Variant(9), Variant(u"Шайба"_S)});
+    other->First();
+    QWidget* w = Enter(Bar(u"Name"));
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    Type(w, u"Винт"_S);
+    ASSERT_EQ(T->State(), dsEdit);
+    Src->SetDataSet(other);
+    Application->ProcessMessages();
+    if (QWidget* f = QApplication::focusWidget()) {
+        SendKey(f, Qt::Key_Down);
+        SendKey(f, Qt::Key_Up);
+    }
+    Application->ProcessMessages();
+    if (other->State() != dsBrowse) other->Post();
+    other->First();
+    EXPECT_EQ(other->FieldByName(u"Name"_S)->AsString(), u"Шайба"_S);
+    T->First();
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
+}
