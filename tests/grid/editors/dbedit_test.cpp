@@ -537,3 +537,45 @@ TEST_F(DBEdit, TextPendingForAFieldThatGoesIsWrittenNowhere) {
         for (const auto& c : resp.Calls()) ADD_FAILURE() << c.Text.toStdString();
     }
 }
+
+// The editor switched to another field, or another source, while text typed for the first is
+// pending: the text is written into neither, and the editor shows what it is bound to now.
+TEST_F(DBEdit, TextPendingWhenTheBindingSwitchesIsWrittenNowhere) {
+    auto* other = New<TMemTableVz>(Form);
+    other->FieldDefs()->Add(u"Name"_S, ftString, 20);
+    other->CreateDataSet();
+    other->AppendRecord({Variant(u"Кузнецов"_S)});
+    other->First();
+    auto* otherSrc = New<TDataSource>(Form);
+    otherSrc->SetDataSet(other);
+    struct Case {
+        const char* Name;
+        std::function<void()> Switch;
+        std::function<String()> Shown;
+    } Cases[] = {
+        {"another field", [&] { Ed->SetDataField(u"Qty"_S); }, [&] { return T->FieldByName(u"Qty"_S)->Text(); }},
+        {"another source", [&] { Ed->SetDataSource(otherSrc); }, [&] { return other->FieldByName(u"Name"_S)->Text(); }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TScriptedResponder resp;
+        TResponderScope scope(&resp);
+        Bind(u"Name"_S);
+        Ed->SetFocus();
+        Application->ProcessMessages();
+        Type(u"Сидоров"_S);
+        ASSERT_EQ(T->State(), dsEdit);
+        C.Switch();
+        Application->ProcessMessages();
+        EXPECT_EQ(Ed->Text(), C.Shown());
+        Other->SetFocus();
+        Application->ProcessMessages();
+        if (T->State() != dsBrowse) T->Post();
+        if (other->State() != dsBrowse) other->Post();
+        T->First();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Иванов"_S);
+        EXPECT_EQ(T->FieldByName(u"Qty"_S)->AsInteger(), 5);
+        EXPECT_EQ(other->FieldByName(u"Name"_S)->AsString(), u"Кузнецов"_S);
+        for (const auto& c : resp.Calls()) ADD_FAILURE() << c.Text.toStdString();
+    }
+}
