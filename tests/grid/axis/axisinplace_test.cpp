@@ -6,6 +6,8 @@
 #include "grid/axis/columndropdownboxvz.h"
 #include "grid/axis/dbaxisgridinplacevz.h"
 #include "grid/base/buttonsvz.h"
+#include "grid/base/dropdownparamsvz.h"
+#include "grid/core/dynvarsvz.h"
 #include "grid/base/listboxvz.h"
 #include "grid/base/mrulistvz.h"
 #include "grid/base/specrowvz.h"
@@ -885,3 +887,61 @@ TEST_F(AxisInplace, TextPendingWhenTheSourceSwitchesDataSetsIsWrittenNowhere) {
     T->First();
     EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
 }
+
+namespace {
+
+// A drop-down form that hands back a fixed text when the test closes it.
+class TPickNameFormVz : public TForm, public IDropDownFormVz {
+    SDELKA_CLASS(TPickNameFormVz, TForm)
+protected:
+    explicit TPickNameFormVz(TComponent* AOwner) : TForm(AOwner) { SetBorderStyle(bsNone); }
+    ~TPickNameFormVz() override = default;
+
+public:
+    bool GetReadOnly() override { return false; }
+    void SetReadOnly(bool) override {}
+    void ExecuteNomodal(const TRect&, TControl*, TDropDownAlign, TDynVarsVz* D, TDropDownFormSysParams* S,
+                        TDropDownFormCallbackProcVz Callback) override {
+        FDyn = D;
+        FSys = S;
+        FCallback = std::move(Callback);
+        Show();
+    }
+    void Close() override { Finish(false); }
+    void Finish(bool Accept) {
+        if (!FCallback) return;
+        auto callback = std::move(FCallback);
+        FCallback = nullptr;
+        SetVisible(false);
+        if (Accept && FDyn && FDyn->Count() > 0) FDyn->GetItem(0)->SetValue(Variant(u"Шплинт"_S));
+        callback(this, Accept, FDyn, FSys);
+    }
+
+private:
+    TDynVarsVz* FDyn = nullptr;
+    TDropDownFormSysParams* FSys = nullptr;
+    TDropDownFormCallbackProcVz FCallback;
+};
+
+// A bar's additional button deleted while the form it opened is down: closing the form afterwards
+// reads nothing of the button and writes nothing.
+TEST_F(AxisInplace, ABarButtonDeletedWhileItsFormIsOpenLeavesTheFormNothingToWrite) {
+    TAxisBarVz* name = Bar(u"Name");
+    auto* pick = New<TPickNameFormVz>(Form);
+    TEditButtonVz* extra = name->EditButtons()->Add();
+    extra->SetShortCut(ShortCut(Word('E'), TShiftState{ssCtrl}));
+    extra->DropDownFormParams()->SetDropDownForm(pick);
+    extra->DropDownFormParams()->SetPassParams(pspFieldValueVz);
+    QWidget* w = Enter(name);
+    SendKey(w, Qt::Key_E, Qt::ControlModifier, QStringLiteral("\x05"));
+    ASSERT_TRUE(pick->Visible());
+    name->EditButtons()->Clear();
+    Application->ProcessMessages();
+    pick->Finish(true);
+    Application->ProcessMessages();
+    if (T->State() != dsBrowse) T->Post();
+    T->First();
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
+}
+
+}  // namespace
