@@ -373,7 +373,11 @@ bool TCustomDropDownFormVz::Execute(TControl* RelativePosControl, TControl*, TDr
     InitForm(nullptr, DynParams);
     SetModalResult(0);
     SetVisible(true);
-    while (Active() && ModalResult() == 0) Application->HandleMessage();
+    // The form may be freed while the loop runs (with the window that owns it): the run then
+    // ends as cancelled and touches nothing of it.
+    const TWeakRef<TCustomDropDownFormVz> self(this);
+    while (self && Active() && ModalResult() == 0) Application->HandleMessage();
+    if (!self) return false;
     SetVisible(false);
     FModalMode = false;
     if (ModalResult() == mrOk) {

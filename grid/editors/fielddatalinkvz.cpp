@@ -162,6 +162,15 @@ void TFieldDataLinkVz::DataEvent(TDataEvent Event, NativeInt Info) {
             UpdateFields();
         else
             FFields.clear();
+    } else if (Event == deFieldListChange && !FFields.empty()) {
+        // A bound field taken out of the data set (it is being freed) lets the binding go: the
+        // editor then shows no field and text typed for it is written nowhere.
+        TDataSet* ds = DataSet();
+        for (TField* f : FFields)
+            if (!ds || ds->Fields()->IndexOf(f) < 0) {
+                SetFields(TFieldsArrVz());
+                break;
+            }
     }
 }
 

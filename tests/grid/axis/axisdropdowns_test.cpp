@@ -551,3 +551,34 @@ TEST_F(AxisDropDowns, AKeyChosenOverAFilteredSetThatTakesTheRecordOutIsWritten) 
 }
 
 }  // namespace
+
+namespace {
+
+// Each list of a bar open while the grid's data set closes: the list goes, the chosen value has
+// nowhere to go and the grid paints on; opened again the data set holds what it held.
+TEST_F(AxisDropDowns, EveryListOpenWhenTheGridsDataSetClosesWritesNothing) {
+    for (const char16_t* field : {u"DeptTitle", u"Due", u"Qty"}) {
+        SCOPED_TRACE(QString::fromUtf16(field).toStdString());
+        TearDown();
+        SetUp();
+        TScriptedResponder resp;
+        TResponderScope scope(&resp);
+        Bar(u"Qty")->SetButtonStyle(cbsDropDown);
+        QWidget* w = Enter(Bar(field));
+        SendKey(w, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Edit()->ListVisible());
+        TWinControl* calendar = Edit()->PopupMonthCalendar();
+        TWinControl* calculator = dynamic_cast<TWinControl*>(Edit()->GetPopupCalculator());
+        T->Close();
+        Application->ProcessMessages();
+        if (auto* picker = dynamic_cast<TFakePickerVz*>(calendar)) picker->Finish(true);
+        if (auto* calc = dynamic_cast<TFakeCalculatorVz*>(calculator)) calc->Finish(true);
+        if (QWidget* f = QApplication::focusWidget()) SendKey(f, Qt::Key_Return);
+        Application->ProcessMessages();
+        G->Repaint();
+        EXPECT_FALSE(Edit() && Edit()->ListVisible() && Edit()->Visible());
+        for (const auto& c : resp.Calls()) ADD_FAILURE() << c.Text.toStdString();
+    }
+}
+
+}  // namespace

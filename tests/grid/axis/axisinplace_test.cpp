@@ -6,6 +6,8 @@
 #include "grid/axis/columndropdownboxvz.h"
 #include "grid/axis/dbaxisgridinplacevz.h"
 #include "grid/base/buttonsvz.h"
+#include "grid/base/dropdownparamsvz.h"
+#include "grid/core/dynvarsvz.h"
 #include "grid/base/listboxvz.h"
 #include "grid/base/mrulistvz.h"
 #include "grid/base/specrowvz.h"
@@ -805,6 +807,141 @@ TEST_F(AxisInplace, AnAdditionalButtonsShortCutClicksItOnce) {
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(Edit()->Text(), before);
     EXPECT_EQ(T->State(), dsBrowse);
+}
+
+}  // namespace
+
+// Over a sorted data set the edited record moves when it is written: the text reaches the record
+// it was typed for, the other record keeps its own and the editor shows the record now current.
+TEST_F(AxisInplace, TextWrittenOverASortedSetReachesItsRecordWhereverItMoves) {
+    T->SetSortOrder(u"Name"_S);
+    struct Case {
+        Qt::Key Key;
+        const char16_t* Text;
+    } Cases[] = {{Qt::Key_Return, u"Шуруп"}, {Qt::Key_Up, u"Анкер"}};
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(QString::fromUtf16(C.Text).toStdString());
+        ASSERT_TRUE(T->Locate(u"ID"_S, Variant(1), {}));
+        Application->ProcessMessages();
+        QWidget* w = Enter(Bar(u"Name"));
+        ASSERT_EQ(Edit()->Text(), T->FieldByName(u"Name"_S)->AsString());
+        SendKey(w, Qt::Key_A, Qt::ControlModifier);
+        Type(w, String::fromUtf16(C.Text));
+        SendKey(w, C.Key);
+        Application->ProcessMessages();
+        if (T->State() != dsBrowse) T->Post();
+        EXPECT_EQ(Edit()->Text(), T->FieldByName(u"Name"_S)->AsString());
+        ASSERT_TRUE(T->Locate(u"ID"_S, Variant(2), {}));
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Гайка"_S);
+        ASSERT_TRUE(T->Locate(u"ID"_S, Variant(1), {}));
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), String::fromUtf16(C.Text));
+        EXPECT_EQ(T->RecordCount(), 2);
+    }
+}
+
+// The field of the cell being edited freed while text typed for it is pending: nothing is written
+// into another field, and the grid and the editor go on.
+TEST_F(AxisInplace, AFieldFreedWhileItsCellIsEditedTakesItsPendingTextWithIt) {
+    QWidget* w = Enter(Bar(u"Name"));
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    Type(w, u"Винт"_S);
+    ASSERT_EQ(T->State(), dsEdit);
+    T->FieldByName(u"Name"_S)->Free();
+    Application->ProcessMessages();
+    if (QWidget* f = QApplication::focusWidget()) {
+        SendKey(f, Qt::Key_Return);
+        SendKey(f, Qt::Key_Down);
+    }
+    Application->ProcessMessages();
+    G->Repaint();
+    if (T->State() != dsBrowse) T->Post();
+    T->First();
+    EXPECT_EQ(T->FieldByName(u"ID"_S)->AsInteger(), 1);
+    EXPECT_DOUBLE_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 1.0);
+    EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"1"_S);
+}
+
+// The grid's source switched to another data set while text typed for a record is pending: the
+// text goes nowhere, neither into the old record nor into the new data set's.
+TEST_F(AxisInplace, TextPendingWhenTheSourceSwitchesDataSetsIsWrittenNowhere) {
+    auto* other = New<TMemTableVz>(Form);
+    other->FieldDefs()->Add(u"ID"_S, ftInteger);
+    other->FieldDefs()->Add(u"Name"_S, ftWideString, 30);
+    other->CreateDataSet();
+    other->AppendRecord({Variant(9), Variant(u"Шайба"_S)});
+    other->First();
+    QWidget* w = Enter(Bar(u"Name"));
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    Type(w, u"Винт"_S);
+    ASSERT_EQ(T->State(), dsEdit);
+    Src->SetDataSet(other);
+    Application->ProcessMessages();
+    if (QWidget* f = QApplication::focusWidget()) {
+        SendKey(f, Qt::Key_Down);
+        SendKey(f, Qt::Key_Up);
+    }
+    Application->ProcessMessages();
+    if (other->State() != dsBrowse) other->Post();
+    other->First();
+    EXPECT_EQ(other->FieldByName(u"Name"_S)->AsString(), u"Шайба"_S);
+    T->First();
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
+}
+
+namespace {
+
+// A drop-down form that hands back a fixed text when the test closes it.
+class TPickNameFormVz : public TForm, public IDropDownFormVz {
+    SDELKA_CLASS(TPickNameFormVz, TForm)
+protected:
+    explicit TPickNameFormVz(TComponent* AOwner) : TForm(AOwner) { SetBorderStyle(bsNone); }
+    ~TPickNameFormVz() override = default;
+
+public:
+    bool GetReadOnly() override { return false; }
+    void SetReadOnly(bool) override {}
+    void ExecuteNomodal(const TRect&, TControl*, TDropDownAlign, TDynVarsVz* D, TDropDownFormSysParams* S,
+                        TDropDownFormCallbackProcVz Callback) override {
+        FDyn = D;
+        FSys = S;
+        FCallback = std::move(Callback);
+        Show();
+    }
+    void Close() override { Finish(false); }
+    void Finish(bool Accept) {
+        if (!FCallback) return;
+        auto callback = std::move(FCallback);
+        FCallback = nullptr;
+        SetVisible(false);
+        if (Accept && FDyn && FDyn->Count() > 0) FDyn->GetItem(0)->SetValue(Variant(u"Шплинт"_S));
+        callback(this, Accept, FDyn, FSys);
+    }
+
+private:
+    TDynVarsVz* FDyn = nullptr;
+    TDropDownFormSysParams* FSys = nullptr;
+    TDropDownFormCallbackProcVz FCallback;
+};
+
+// A bar's additional button deleted while the form it opened is down: closing the form afterwards
+// reads nothing of the button and writes nothing.
+TEST_F(AxisInplace, ABarButtonDeletedWhileItsFormIsOpenLeavesTheFormNothingToWrite) {
+    TAxisBarVz* name = Bar(u"Name");
+    auto* pick = New<TPickNameFormVz>(Form);
+    TEditButtonVz* extra = name->EditButtons()->Add();
+    extra->SetShortCut(ShortCut(Word('E'), TShiftState{ssCtrl}));
+    extra->DropDownFormParams()->SetDropDownForm(pick);
+    extra->DropDownFormParams()->SetPassParams(pspFieldValueVz);
+    QWidget* w = Enter(name);
+    SendKey(w, Qt::Key_E, Qt::ControlModifier, QStringLiteral("\x05"));
+    ASSERT_TRUE(pick->Visible());
+    name->EditButtons()->Clear();
+    Application->ProcessMessages();
+    pick->Finish(true);
+    Application->ProcessMessages();
+    if (T->State() != dsBrowse) T->Post();
+    T->First();
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/gui/hints.h"
 #include "platform/gui/stdctrls.h"
 #include "paintcopy.h"
+#include "platform/testing/scriptedresponder.h"
 #include "support/input.h"
 
 #include <gtest/gtest.h>
@@ -500,3 +501,81 @@ TEST_F(DBEdit, ARightToLeftEditorTakesItsSideFromEachNewField) {
 }
 
 }  // namespace
+
+// What the editor is bound through goes while text typed for it is pending: the field freed or the
+// data source freed. Nothing is written elsewhere, leaving the editor
+// raises nothing and a later record is untouched.
+TEST_F(DBEdit, TextPendingForAFieldThatGoesIsWrittenNowhere) {
+    struct Case {
+        const char* Name;
+        std::function<void()> Meanwhile;
+    } Cases[] = {
+        {"the field freed", [&] { T->FieldByName(u"Name"_S)->Free(); }},
+        {"the source freed", [&] { FreeAndNil(Src); }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        TScriptedResponder resp;
+        TResponderScope scope(&resp);
+        Bind(u"Name"_S);
+        Ed->SetFocus();
+        Application->ProcessMessages();
+        Type(u"Сидоров"_S);
+        ASSERT_EQ(T->State(), dsEdit);
+        C.Meanwhile();
+        Application->ProcessMessages();
+        Type(u"а"_S);
+        Other->SetFocus();
+        Application->ProcessMessages();
+        Ed->Repaint();
+        if (T->State() != dsBrowse) T->Post();
+        T->First();
+        if (TField* f = T->FindField(u"Name"_S)) EXPECT_EQ(f->AsString(), u"Иванов"_S);
+        EXPECT_EQ(T->FieldByName(u"Qty"_S)->AsInteger(), 5);
+        for (const auto& c : resp.Calls()) ADD_FAILURE() << c.Text.toStdString();
+    }
+}
+
+// The editor switched to another field, or another source, while text typed for the first is
+// pending: the text is written into neither, and the editor shows what it is bound to now.
+TEST_F(DBEdit, TextPendingWhenTheBindingSwitchesIsWrittenNowhere) {
+    auto* other = New<TMemTableVz>(Form);
+    other->FieldDefs()->Add(u"Name"_S, ftString, 20);
+    other->CreateDataSet();
+    other->AppendRecord({Variant(u"Кузнецов"_S)});
+    other->First();
+    auto* otherSrc = New<TDataSource>(Form);
+    otherSrc->SetDataSet(other);
+    struct Case {
+        const char* Name;
+        std::function<void()> Switch;
+        std::function<String()> Shown;
+    } Cases[] = {
+        {"another field", [&] { Ed->SetDataField(u"Qty"_S); }, [&] { return T->FieldByName(u"Qty"_S)->Text(); }},
+        {"another source", [&] { Ed->SetDataSource(otherSrc); }, [&] { return other->FieldByName(u"Name"_S)->Text(); }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TScriptedResponder resp;
+        TResponderScope scope(&resp);
+        Bind(u"Name"_S);
+        Ed->SetFocus();
+        Application->ProcessMessages();
+        Type(u"Сидоров"_S);
+        ASSERT_EQ(T->State(), dsEdit);
+        C.Switch();
+        Application->ProcessMessages();
+        EXPECT_EQ(Ed->Text(), C.Shown());
+        Other->SetFocus();
+        Application->ProcessMessages();
+        if (T->State() != dsBrowse) T->Post();
+        if (other->State() != dsBrowse) other->Post();
+        T->First();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Иванов"_S);
+        EXPECT_EQ(T->FieldByName(u"Qty"_S)->AsInteger(), 5);
+        EXPECT_EQ(other->FieldByName(u"Name"_S)->AsString(), u"Кузнецов"_S);
+        for (const auto& c : resp.Calls()) ADD_FAILURE() << c.Text.toStdString();
+    }
+}

@@ -419,6 +419,19 @@ TEST_F(EditButtonDropDown, TheModalRunWaitsForTheFormAndHandsValuesBackOnlyOnOk)
     }
 }
 
+// A modal run whose form is freed meanwhile (with the window that owns it) ends as cancelled.
+TEST_F(EditButtonDropDown, TheModalRunOfAFormFreedMeanwhileEndsCancelled) {
+    TForm* host = New<TForm>(nullptr);
+    auto* f = New<TTestDropDownFormVz>(host);
+    f->Result[u"Name"_S] = Variant(u"Винт"_S);
+    TDynVarsVz* d = New<TDynVarsVz>(nullptr);
+    d->CreateDynVar(u"Name"_S, Variant(u"Болт"_S));
+    QTimer::singleShot(0, [&] { host->Free(); });
+    EXPECT_FALSE(f->Execute(Edit, nullptr, daLeft, d));
+    EXPECT_EQ(d->GetDynVar(u"Name"_S)->Value().AsString(), u"Болт"_S);
+    d->Free();
+}
+
 TEST_F(EditButtonDropDown, AFailingWriteLeavesTheRecordAsItWas) {
     TDropDownFormCallParamsVz* p = Button->DropDownFormParams();
     p->SetPassParams(pspRecordValuesVz);
