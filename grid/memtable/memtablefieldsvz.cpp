@@ -49,7 +49,7 @@ void TMTDataFieldVz::BeforeDestruction() {
 
 void TMTDataFieldVz::Published(TPublished<TMTDataFieldVz>& P) {
     P.String("FieldName", &TMTDataFieldVz::FieldName, &TMTDataFieldVz::SetFieldName);
-    P.Boolean("Calculated", &TMTDataFieldVz::Calculated, &TMTDataFieldVz::SetCalculated);
+    P.Boolean("Calculated", &TMTDataFieldVz::Calculated, &TMTDataFieldVz::SetCalculated).Default(0);
 }
 
 int TMTDataFieldVz::Index() const { return FDataStruct ? FDataStruct->IndexOfField(this) : -1; }

@@ -476,7 +476,9 @@ TMemTableDataVz::~TMemTableDataVz() = default;
 void TMemTableDataVz::AfterConstruction() {
     TComponent::AfterConstruction();
     FDataStruct = NewOwned<TMTDataStructVz>(this);
+    FDataStruct->SetName(u"DataStruct"_S);
     FRecordsList = NewOwned<TRecordsListVz>(this);
+    FRecordsList->SetName(u"RecordsList"_S);
 }
 
 TMTDataStructVz* TMemTableDataVz::BeginRestruct() {

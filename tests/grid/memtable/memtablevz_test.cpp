@@ -3831,6 +3831,8 @@ TEST(MemTableStream, OneIntegerFieldWritesTheExactRecordBytes) {
                             QByteArray("\x01" "\x01\x02\x05\x00" "\x01\x0D\x00" "\x01\x03\x2C\x01\x00" "\x00", 14);
     ASSERT_TRUE(bytes.startsWith("TPF0"));
     EXPECT_TRUE(bytes.contains(QByteArray("\x0FTMemTableDataVz\x0CMemTableData", 29)));
+    EXPECT_TRUE(bytes.contains(QByteArray("\x0FTMTDataStructVz\x0A" "DataStruct", 27)));
+    EXPECT_TRUE(bytes.contains(QByteArray("\x0ETRecordsListVz\x0BRecordsList", 27)));
     EXPECT_TRUE(bytes.contains(data)) << bytes.toHex().toStdString();
     // A counter never used writes no current value.
     EXPECT_FALSE(bytes.contains("AutoIncCurValue"));
@@ -3841,6 +3843,20 @@ TEST(MemTableStream, OneIntegerFieldWritesTheExactRecordBytes) {
         EXPECT_TRUE(text.contains(line)) << line << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains("Alignment")) << text.toStdString();
     EXPECT_FALSE(text.contains("Scale")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Calculated")) << text.toStdString();
+    // A file whose structure and list bear no names (as written before they had them) loads.
+    QByteArray unnamed = text;
+    unnamed.replace("object DataStruct: ", "object ").replace("object RecordsList: ", "object ");
+    ASSERT_NE(unnamed, text);
+    auto s = NewOwned<TMemoryStream>();
+    s->Write(unnamed.constData(), unnamed.size());
+    s->SetPosition(0);
+    auto u = NewOwned<TMemTableVz>(nullptr);
+    u->LoadFromStream(s.get());
+    u->Open();
+    EXPECT_EQ(u->RecordCount(), 3);
+    u->Last();
+    EXPECT_EQ(u->FieldByName(u"N"_S)->AsInteger(), 300);
 }
 
 // Values the stream writes as text or as bytes of their own: time-stamps with milliseconds and a
