@@ -511,6 +511,8 @@ THorzDBGridVzScrollBar* TCustomDBGridVz::HorzScrollBar() const {
     return static_cast<THorzDBGridVzScrollBar*>(TCustomDBAxisGridVz::HorzScrollBar());
 }
 
+TVertDBGridVzScrollBar::~TVertDBGridVzScrollBar() = default;
+
 TVertDBGridVzScrollBar* TCustomDBGridVz::VertScrollBar() const {
     return static_cast<TVertDBGridVzScrollBar*>(TCustomDBAxisGridVz::VertScrollBar());
 }

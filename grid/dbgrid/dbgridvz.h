@@ -235,6 +235,7 @@ class TVertDBGridVzScrollBar : public TGridScrollBarVz {
     SDELKA_CLASS(TVertDBGridVzScrollBar, TGridScrollBarVz)
 public:
     using TGridScrollBarVz::TGridScrollBarVz;
+    ~TVertDBGridVzScrollBar() override;
     void SmoothStepChanged() override {}
     int Width() const { return Size(); }
     void SetWidth(int Value) { SetSize(Value); }
