@@ -203,7 +203,15 @@ void TCustomGridVz::Dispatch(TMessage& Message) {
         TCustomControlVz::Dispatch(Message);
         if (reinterpret_cast<TControl*>(Message.LParam) != this) CancelMode();
         return;
-    case CM_MOUSEENTER: FMouseInControl = true; break;
+    case CM_MOUSEENTER:
+        // A message naming a child (the editor entered) is about that child, not the grid.
+        if (Message.LParam == 0) FMouseInControl = true;
+        break;
+    case CM_BIDIMODECHANGED:
+        TCustomControlVz::Dispatch(Message);
+        // The grid's own reading changed: cells, scroll bars and the open editor change sides.
+        if (Message.LParam == 0) UpdateBoundaries();
+        return;
     case CM_MOUSELEAVE:
         FMouseInControl = false;
         UpdateHotTrackInfo(-1, -1);

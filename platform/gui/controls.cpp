@@ -230,7 +230,7 @@ void TControl::SetPopupMenu(TCustomPopupMenu* Value) {
 void TControl::SetBiDiMode(TBiDiMode Value) {
     if (FBiDiMode == Value) return;
     FBiDiMode = Value;
-    Invalidate();
+    Perform(CM_BIDIMODECHANGED);
 }
 
 void TControl::SetAlign(TAlign Value) {
@@ -308,6 +308,7 @@ void TControl::Dispatch(TMessage& Message) {
     case CM_VISIBLECHANGED: VisibleChanged(); break;
     case CM_CURSORCHANGED: CursorChanged(); break;
     case CM_TEXTCHANGED: TextChanged(); break;
+    case CM_BIDIMODECHANGED: Invalidate(); break;
     case CM_PARENTFONTCHANGED: CMParentFontChanged(Message); break;
     case CM_PARENTCOLORCHANGED: CMParentColorChanged(Message); break;
     case CM_MOUSEENTER: CMMouseEnter(Message); break;
@@ -957,6 +958,13 @@ void TWinControl::Dispatch(TMessage& Message) {
     case CM_PARENTCOLORCHANGED:
         TControl::Dispatch(Message);
         return;
+    case CM_BIDIMODECHANGED: {
+        TControl::Dispatch(Message);
+        // The children lay themselves out against their parent: they hear of it too.
+        const LPARAM changed = Message.LParam ? Message.LParam : reinterpret_cast<LPARAM>(this);
+        for (TControl* c : std::vector<TControl*>(FControls)) c->Perform(CM_BIDIMODECHANGED, 0, changed);
+        return;
+    }
     default: TControl::Dispatch(Message); return;
     }
 }

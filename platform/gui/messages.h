@@ -143,6 +143,9 @@ constexpr UINT CM_TEXTCHANGED = CM_BASE + 18;
 constexpr UINT CM_HINTSHOW = CM_BASE + 48;
 // The pause before a control's hint (LParam: a THintShowPauseInfo*, see hints.h).
 constexpr UINT CM_HINTSHOWPAUSE = CM_BASE + 52;
+// A control's BiDiMode changed: the control hears it with LParam 0, then its children (and
+// theirs) with LParam naming the control whose mode changed.
+constexpr UINT CM_BIDIMODECHANGED = CM_BASE + 60;
 constexpr UINT CM_WANTSPECIALKEY = CM_BASE + 62;
 
 // ---- virtual-key codes -------------------------------------------------------------------------

@@ -240,6 +240,7 @@ void TStrings::AddStrings(TStrings* Strings) {
 }
 
 void TStrings::Assign(TPersistent* Source) {
+    if (Source == this) return;  // clearing first would lose what is to be copied
     auto* src = dynamic_cast<TStrings*>(Source);
     if (!src) {
         TPersistent::Assign(Source);

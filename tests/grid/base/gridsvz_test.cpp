@@ -2263,6 +2263,64 @@ TEST_F(GridVz, TheAlwaysShownEditorFollowsItsColumnThroughASizing) {
     EXPECT_EQ(e->Text(), QStringLiteral("text"));
 }
 
+// Switched to the other reading with its editor open, the grid moves the editor to its cell's
+// new side and its horizontal thumb to the end where the shown columns now are, at once (not at
+// the next layout); switched back, both return.
+TEST_F(GridVz, TheOpenEditorAndTheThumbChangeSidesWithTheReading) {
+    auto* g = MakeGrid(300, 200);
+    g->SetColCount(20);
+    g->Texts[std::pair(2, 1)] = QStringLiteral("text");
+    g->SetOptions(g->Options() + goEditingVz + goAlwaysShowEditorVz);
+    g->SetCol(2);
+    Application->ProcessMessages();
+    GridsVz::TInplaceEdit* e = g->InplaceEditor();
+    ASSERT_TRUE(e && e->Visible());
+    TScrollBar* bar = g->HorzScrollBarPanelControl()->ScrollBar();
+    const TRect ltr = e->BoundsRect();
+    ASSERT_EQ(bar->Position(), 0);
+    for (const bool rtl : {true, false}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        g->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
+        EXPECT_TRUE(e->Visible());
+        EXPECT_EQ(e->BoundsRect(), g->CellDataRect(2, 1));
+        EXPECT_EQ(e->BoundsRect() == ltr, !rtl);
+        EXPECT_EQ(bar->Position(), rtl ? bar->MaxPosition() : 0);
+        EXPECT_EQ(e->Text(), QStringLiteral("text"));
+    }
+}
+
+// The mouse entering one of the grid's children (the message names the child) does not put it
+// in the grid's own area: a scroll then tracks no hot cell under the last point the grid saw.
+TEST_F(GridVz, AChildEnteredIsNotTheMouseInTheGrid) {
+    struct THotGrid : TTestGrid {
+        using TTestGrid::TTestGrid;
+        bool IsCellHotTrackable(int ACol, int ARow) override { return ACol >= 1 && ARow >= 1; }
+    };
+    auto* g = New<THotGrid>(Form);
+    g->SetBounds(0, 0, 300, 200);
+    g->SetParent(Form);
+    g->SetRowCount(40);
+    g->SetOptions(g->Options() + goEditingVz);
+    Form->Show();
+    g->SetFocus();
+    g->ShowEditor();
+    Application->ProcessMessages();
+    ASSERT_TRUE(g->InplaceEditor() && g->InplaceEditor()->Visible());
+    TWinControl* w = g;
+    const QPoint at = Center(g->CellRect(2, 3));
+    for (const bool child : {false, true}) {
+        SCOPED_TRACE(child ? "the editor entered" : "the grid entered");
+        g->SetTopRow(g->FixedRowCount());
+        Mouse(w, QEvent::MouseMove, at, Qt::NoButton);
+        ASSERT_EQ(g->HotTrackCell(), (TGridCoord{2, 3}));
+        g->Perform(CM_MOUSELEAVE);
+        ASSERT_EQ(g->HotTrackCell(), (TGridCoord{-1, -1}));
+        g->Perform(CM_MOUSEENTER, 0, child ? reinterpret_cast<LPARAM>(g->InplaceEditor()) : 0);
+        g->SetTopRow(g->FixedRowCount() + 1);
+        EXPECT_EQ(g->HotTrackCell(), child ? (TGridCoord{-1, -1}) : (TGridCoord{2, 4}));
+    }
+}
+
 // A grid whose cell texts go with their columns and rows when these move.
 class TMovingTextsGrid : public TTestGrid {
     SDELKA_CLASS(TMovingTextsGrid, TTestGrid)

@@ -601,4 +601,71 @@ TEST_F(ControlsTest, ShowingChangesReachTheWindowedControlsWhoseStateChanged) {
     EXPECT_TRUE(log.isEmpty());
 }
 
+// Logs each CM_BIDIMODECHANGED a control gets: its name, then the name of the control the
+// message names ("-" for none).
+void LogBiDiChange(QStringList* Log, TControl* Self, const TMessage& M) {
+    if (M.Msg != CM_BIDIMODECHANGED || !Log) return;
+    auto* c = reinterpret_cast<TControl*>(M.LParam);
+    *Log << Self->Name() + u" "_S + (c ? c->Name() : u"-"_S);
+}
+
+class TBiDiLogPanel : public TPanel {
+    SDELKA_CLASS(TBiDiLogPanel, TPanel)
+protected:
+    explicit TBiDiLogPanel(TComponent* AOwner) : TPanel(AOwner) {}
+    ~TBiDiLogPanel() override = default;
+
+public:
+    QStringList* Log = nullptr;
+
+protected:
+    void Dispatch(TMessage& M) override {
+        LogBiDiChange(Log, this, M);
+        TPanel::Dispatch(M);
+    }
+};
+
+class TBiDiLogMark : public TGraphicControl {
+    SDELKA_CLASS(TBiDiLogMark, TGraphicControl)
+protected:
+    ~TBiDiLogMark() override = default;
+
+public:
+    using TGraphicControl::TGraphicControl;
+    QStringList* Log = nullptr;
+
+protected:
+    void Dispatch(TMessage& M) override {
+        LogBiDiChange(Log, this, M);
+        TGraphicControl::Dispatch(M);
+    }
+};
+
+// A control switched to another reading hears of it, then its children and theirs, each told
+// which control changed; setting the mode it already has tells no one.
+TEST_F(ControlsTest, BiDiModeChangesReachTheControlAndItsChildren) {
+    QStringList log;
+    auto* outer = Add<TBiDiLogPanel>(Form, 0, 0, 200, 100);
+    auto* inner = Add<TBiDiLogPanel>(outer, 0, 0, 100, 50);
+    auto* mark = Add<TBiDiLogMark>(inner, 0, 0, 10, 10);
+    auto* side = Add<TBiDiLogMark>(outer, 150, 0, 10, 10);
+    outer->SetName(u"outer"_S);
+    inner->SetName(u"inner"_S);
+    mark->SetName(u"mark"_S);
+    side->SetName(u"side"_S);
+    outer->Log = inner->Log = mark->Log = side->Log = &log;
+
+    outer->SetBiDiMode(bdRightToLeft);
+    EXPECT_EQ(log, QStringList({u"outer -"_S, u"inner outer"_S, u"mark outer"_S, u"side outer"_S}));
+    EXPECT_EQ(inner->BiDiMode(), bdLeftToRight) << "a child keeps its own mode";
+    log.clear();
+    outer->SetBiDiMode(bdRightToLeft);
+    EXPECT_TRUE(log.isEmpty());
+    inner->SetBiDiMode(bdRightToLeftNoAlign);
+    EXPECT_EQ(log, QStringList({u"inner -"_S, u"mark inner"_S}));
+    log.clear();
+    mark->SetBiDiMode(bdRightToLeft);
+    EXPECT_EQ(log, QStringList({u"mark -"_S}));
+}
+
 }  // namespace

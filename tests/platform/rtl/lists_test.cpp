@@ -438,6 +438,27 @@ TEST(StringListTest, OwnedObjectsAreFreedOnDeleteClearAndDestruction) {
     EXPECT_EQ(freed, 0);
 }
 
+// A list assigned to itself stays as it was: its strings, the objects it owns (not freed on the
+// way) and its settings, with no change reported.
+TEST(StringListTest, AssignedToItselfAListKeepsEverything) {
+    int freed = 0;
+    {
+        TStringList list(true);
+        list.SetDelimiter(u';');
+        list.AddObject(u"один"_S, New<TTracked>(freed));
+        list.Add(u"два"_S);
+        int changes = 0;
+        list.OnChange = [&](TObject*) { ++changes; };
+        list.Assign(&list);
+        EXPECT_EQ(Items(list), Strs({u"один", u"два"}));
+        EXPECT_EQ(freed, 0);
+        ASSERT_NE(list.Objects(0), nullptr);
+        EXPECT_EQ(list.Delimiter(), QChar(u';'));
+        EXPECT_EQ(changes, 0);
+    }
+    EXPECT_EQ(freed, 1);
+}
+
 TEST(StringListTest, AssignAddStringsAndEquals) {
     int dummy = 0;
     TTracked obj(dummy);
