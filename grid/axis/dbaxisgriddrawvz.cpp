@@ -521,8 +521,17 @@ void TCustomDBAxisGridVz::DefaultFillDataHintShowInfo(const TPoint& CursorPos, c
             return;
         }
     }
-    TRect textArea = CellDataRect(Cell.X, Cell.Y);
-    TRect area = textArea;
+    // The visible part of the cell is the area the pointer may hover; the whole cell, also where it is
+    // scrolled out of view, is where a right-aligned text ends.
+    TRect area = CellDataRect(Cell.X, Cell.Y);
+    TRect textArea = CellRectAbs(Cell.X, Cell.Y);
+    textArea.Top = area.Top;
+    textArea.Bottom = area.Bottom;
+    {
+        bool extends = false;
+        TColor lineColor;
+        if (GetCellBorder(Cell.X, Cell.Y, cbtRightVz, extends, lineColor)) textArea.Right -= GridLineWidth();
+    }
     area.Right -= AxisBar->EditButtonsWidth() * (AxisBar->AlwaysShowEditButton() ? 1 : 0);
     if (AxisBar->AlwaysShowEditButton() && CursorPos.X > area.Right) text.clear();
     TAlignment al = t == ctKeyImageList || t == ctCheckboxes ? taLeftJustify : AxisBar->Alignment();

@@ -839,8 +839,11 @@ TMRUListboxVz* TDBAxisGridInplaceEdit::GetMRUListControl() {
 
 void TDBAxisGridInplaceEdit::FilterMRUItem(const String& Text, bool& Accept) {
     const String typed = this->Text();
-    const Qt::CaseSensitivity cs = FMRUList && FMRUList->CaseSensitive() ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    Accept = Text.startsWith(typed, cs);
+    const String head = Text.left(typed.size());
+    const bool cs = FMRUList && FMRUList->CaseSensitive();
+    Accept = cs ? AnsiCompareStr(head, typed) == 0 : AnsiCompareText(head, typed) == 0;
+    // The list's handler hears of the item in the bar's name.
+    if (FMRUList && FMRUList->OnFilterItem) FMRUList->OnFilterItem(AxisBar(), Accept);
 }
 
 void TDBAxisGridInplaceEdit::DropDownMRUList() {
@@ -849,7 +852,7 @@ void TDBAxisGridInplaceEdit::DropDownMRUList() {
     l->SetInternalResizing(true);
     if (!FMRUList->DroppedDown()) FMRUList->PrepareActiveItems();
     l->Items()->Clear();
-    FMRUList->FilterItemsTo(l->Items(), Text());
+    FMRUList->FilterItemsTo(l->Items(), Text(), [this](const String& Item, bool& Accept) { FilterMRUItem(Item, Accept); });
     const int count = l->Items()->Count();
     l->SetItemHeight(l->GetTextHeight());
     const int rows = std::max(1, std::min(count, FMRUList->Rows()));

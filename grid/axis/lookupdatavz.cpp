@@ -380,7 +380,10 @@ TField* TDBLookupDataVz::LookupDisplayField() const {
 }
 
 Variant TDBLookupDataVz::GetLookupValue() const {
-    if (FLookupActive && FLookupCache) {
+    // A cache switched on, or its fields bound anew, while the list edits a record holds nothing
+    // until the record is posted: meanwhile the list is asked, as without the cache.
+    const bool unread = FCacheStale && FLookupListCache.Count() == 0;
+    if (FLookupActive && FLookupCache && !unread) {
         TDataSet* grid = FOwner->LookupOwnerDataSet();
         if (!grid || !grid->Active()) return Variant::Null();
         // a key field freed since the lookup was bound leaves no key to look for

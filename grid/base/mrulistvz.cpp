@@ -69,6 +69,10 @@ TStrings* TMRUListVz::ActiveItems() const {
 }
 
 bool TMRUListVz::FilterItemsTo(TStrings* FilteredItems, const String& MaskText) {
+    return FilterItemsTo(FilteredItems, MaskText, nullptr);
+}
+
+bool TMRUListVz::FilterItemsTo(TStrings* FilteredItems, const String& MaskText, const TItemFilter& ItemFilter) {
     // A key the user presses while a long list is filtered waits in the queue, where the pass
     // sees it and stops: the key brings a new text to filter by.
     std::optional<TKeyWatch> watch;
@@ -83,7 +87,8 @@ bool TMRUListVz::FilterItemsTo(TStrings* FilteredItems, const String& MaskText) 
             const String item = items->Strings(i);
             const String head = item.left(len);
             bool accept = FCaseSensitive ? AnsiCompareStr(head, MaskText) == 0 : AnsiCompareText(head, MaskText) == 0;
-            if (OnFilterItem) OnFilterItem(this, accept);
+            if (ItemFilter) ItemFilter(item, accept);
+            else if (OnFilterItem) OnFilterItem(this, accept);
             if (accept) FilteredItems->Add(item);
             if (i % 100 == 0 && FCancelIfKeyInQueue) {
                 TMsg msg;

@@ -6,6 +6,7 @@
 #include "platform/rtl/events.h"
 #include "platform/rtl/lists.h"
 
+#include <functional>
 #include <memory>
 
 // The library's string list (a plain TStringList under its own name).
@@ -39,6 +40,10 @@ public:
     // decide otherwise). False when the pass stopped because a key stroke is waiting (one the
     // user pressed while the pass ran counts too).
     bool FilterItemsTo(TStrings* FilteredItems, const String& MaskText);
+    // The same pass, where the owning editor decides each item instead (its own filter calls
+    // OnFilterItem in the name of what the list belongs to).
+    using TItemFilter = std::function<void(const String& Item, bool& Accept)>;
+    bool FilterItemsTo(TStrings* FilteredItems, const String& MaskText, const TItemFilter& ItemFilter);
     virtual void CloseUp(bool Accept);
     virtual void DropDown();
     virtual void PrepareActiveItems();

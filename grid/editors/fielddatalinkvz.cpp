@@ -3,13 +3,45 @@
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
 #include "platform/gui/controls.h"
+#include "platform/rtl/sysutils.h"
 
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
+namespace {
+// Tells the link of each bound field that is freed.
+class TFieldFreeWatchVz : public TComponent {
+    SDELKA_CLASS(TFieldFreeWatchVz, TComponent)
+protected:
+    explicit TFieldFreeWatchVz(std::function<void(const TComponent*)> AFreed)
+        : TComponent(nullptr), FFreed(std::move(AFreed)) {}
+    ~TFieldFreeWatchVz() override = default;
+
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation == opRemove && FFreed) FFreed(AComponent);
+    }
+
+private:
+    std::function<void(const TComponent*)> FFreed;
+};
+}  // namespace
+
 TFieldDataLinkVz::TFieldDataLinkVz() { SetVisualControl(true); }
+
+TFieldDataLinkVz::~TFieldDataLinkVz() { FreeAndNil(FFieldWatch); }
+
+void TFieldDataLinkVz::BoundFieldFreed(const TComponent* Field) {
+    // Compared by address only: the field is half gone.
+    for (TField* f : FFields)
+        if (static_cast<const TComponent*>(f) == Field) {
+            SetFields(TFieldsArrVz());
+            return;
+        }
+}
 
 bool TFieldDataLinkVz::Active() const { return FDataIndepended || (TDataLink::Active() && !FFields.empty()); }
 
@@ -79,6 +111,10 @@ void TFieldDataLinkVz::UpdateFields() {
 
 void TFieldDataLinkVz::SetFields(const TFieldsArrVz& Fields) {
     FFields = Fields;
+    if (!FFields.empty() && !FFieldWatch)
+        FFieldWatch = New<TFieldFreeWatchVz>([this](const TComponent* Field) { BoundFieldFreed(Field); });
+    for (TField* f : FFields)
+        if (f) f->FreeNotification(FFieldWatch);
     EditingChanged();
     RecordChanged(nullptr);
     UpdateRightToLeft();

@@ -18,6 +18,7 @@ class TFieldDataLinkVz : public TDataLink {
     SDELKA_CLASS(TFieldDataLinkVz, TDataLink)
 public:
     TFieldDataLinkVz();
+    ~TFieldDataLinkVz() override;
 
     // ---- binding
     // Data-independent, or the link is active with a field bound.
@@ -89,10 +90,15 @@ private:
     void SetEditorEditing(bool Value);
     void CheckDataIndepended();
     bool IsBoundField(TField* Field) const;
+    // A bound field is being freed: the binding goes, as when the data set reports it.
+    void BoundFieldFreed(const TComponent* Field);
 
     TFieldsArrVz FFields;
     String FFieldName;
     TComponent* FControl = nullptr;  // owner
+    // Hears of a bound field's freeing also while the data set's controls are disabled (the data
+    // set tells its links nothing then).
+    TComponent* FFieldWatch = nullptr;  // owned
     bool FMultiFields = false;
     bool FDataIndepended = true;
     bool FEditorEditing = false;

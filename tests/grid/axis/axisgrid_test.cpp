@@ -667,6 +667,40 @@ TEST_F(AxisGrid, AHintShowsOnlyForATextThatDoesNotFit) {
     }
 }
 
+// A right-aligned cell scrolled partly out of view hides the end of its text: it gets its hint, as
+// long as the cell's right edge is cut off; a left-aligned cell cut the same way shows all its text.
+TEST_F(AxisGrid, ARightAlignedCellCutAtTheGridsEdgeShowsItsHint) {
+    G->SetDataSource(Src);
+    G->AxisBars()->AddAllBars(true);
+    Show();
+    TAxisBarVz* price = G->FindFieldColumn(u"Price"_S);
+    TAxisBarVz* name = G->FindFieldColumn(u"Name"_S);
+    ASSERT_EQ(price->Alignment(), taRightJustify);
+    const int col = price->Index() + 1;
+    auto hintAt = [&](TAxisBarVz* Bar, int Col) {
+        const TRect r = G->CellRect(Col, 1);
+        TDBAxisGridDataHintParamsVz p;
+        G->DefaultFillDataHintShowInfo(TPoint(r.Left + 5, r.Top + 5), TGridCoord{Col, 1}, Bar, &p);
+        return p;
+    };
+    T->First();
+    EXPECT_TRUE(hintAt(price, col).HintStr.isEmpty());  // whole and fitting: no hint
+
+    G->SetColWidths(col, G->ClientWidth());  // its right part, where the text is, lies past the edge
+    ASSERT_LT(G->CellRect(col, 1).Right, G->CellRectAbs(col, 1).Right - 2);
+    const TDBAxisGridDataHintParamsVz cut = hintAt(price, col);
+    EXPECT_EQ(cut.HintStr, T->FieldByName(u"Price"_S)->DisplayText());
+    EXPECT_LE(cut.CursorRect.Right, G->CellRect(col, 1).Right);
+
+    // The same cut, left-aligned: its short text is in view.
+    price->SetAlignment(taLeftJustify);
+    EXPECT_TRUE(hintAt(price, col).HintStr.isEmpty());
+    // A left-aligned name cut the same way: no hint either.
+    G->SetColWidths(col, 110);
+    G->SetColWidths(name->Index() + 1, G->ClientWidth());
+    EXPECT_TRUE(hintAt(name, name->Index() + 1).HintStr.isEmpty());
+}
+
 // ---- editing -----------------------------------------------------------------------------------
 
 TEST_F(AxisGrid, AllowedOperationsDecideWhetherARecordMayBeEdited) {

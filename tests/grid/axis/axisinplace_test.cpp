@@ -471,6 +471,29 @@ TEST_F(AxisInplace, TheMRUListDropsDownWithTheTypedPrefixAndEnterTakesItsItem) {
     EXPECT_EQ(G->EditText(), u"Винт М8"_S);
 }
 
+// The list's own filter handler hears of every item in the bar's name, and may turn an item away.
+TEST_F(AxisInplace, TheMRUListFilterHandlerHearsOfItemsInTheBarsName) {
+    TAxisBarVz* name = Bar(u"Name");
+    name->MRUList()->SetActive(true);
+    for (const String& s : {u"Винт М6"_S, u"Винт М8"_S, u"Шпилька"_S}) name->MRUList()->Items()->Add(s);
+    std::vector<TObject*> senders;
+    name->MRUList()->OnFilterItem = [&](TObject* Sender, bool& Accept) {
+        senders.push_back(Sender);
+        // Each pass asks for the three items in turn: the second is turned away.
+        if ((senders.size() - 1) % 3 == 1) Accept = false;
+    };
+    QWidget* w = Enter(name);
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    Type(w, u"вин"_S);
+    ASSERT_TRUE(name->MRUList()->DroppedDown());
+    ASSERT_FALSE(senders.empty());
+    for (TObject* s : senders) EXPECT_EQ(s, static_cast<TObject*>(name));
+    TMRUListboxVz* mru = Edit()->GetMRUListControl();
+    ASSERT_EQ(mru->Items()->Count(), 1);
+    EXPECT_EQ(mru->Items()->Strings(0), u"Винт М6"_S);
+    name->MRUList()->OnFilterItem = nullptr;
+}
+
 // The grid's bars are cleared, or its own bars make way for those of another data source, while
 // the editor is over one of them (with its MRU list open): the editor lets go of the list that went
 // with its bar instead of reading it after it was freed.

@@ -110,6 +110,28 @@ TEST_F(LookupFixture, AnswersTheListTextForTheCurrentRecordFromTheCache) {
     EXPECT_EQ(L->LookupListCache().Count(), 2);
 }
 
+// The cache switched on while the list edits a record cannot be read yet (moving would post the
+// record): the texts come from the list meanwhile, the edit stays pending, and the post fills the
+// cache.
+TEST_F(LookupFixture, ACacheSwitchedOnDuringAListEditAnswersBeforeThePost) {
+    L->SetLookupCache(false);
+    Kinds->Locate(u"Code"_S, Variant(1), {});
+    Kinds->Edit();
+    Kinds->FieldByName(u"Title"_S)->SetAsString(u"Резка листа"_S);
+    L->SetLookupCache(true);
+    Orders->First();  // kind 2
+    EXPECT_EQ(L->GetLookupValue().AsString(), u"Сварка"_S);
+    Orders->Next();  // kind 7: in no record
+    EXPECT_EQ(L->GetLookupValue().AsString(), String());
+    EXPECT_EQ(Kinds->State(), dsEdit);
+    EXPECT_EQ(Kinds->FieldByName(u"Title"_S)->AsString(), u"Резка листа"_S);
+    Kinds->Post();
+    EXPECT_EQ(L->LookupListCache().Count(), 2);
+    EXPECT_EQ(L->LookupListCache().ValueOfKey(Variant(1)).AsString(), u"Резка листа"_S);
+    Orders->First();
+    EXPECT_EQ(L->GetLookupValue().AsString(), u"Сварка"_S);
+}
+
 TEST_F(LookupFixture, TheCacheFollowsTheListTableAndAClosedListAnswersNull) {
     Kinds->AppendRecord({Variant(7), Variant(u"Покраска"_S)});
     Orders->Next();

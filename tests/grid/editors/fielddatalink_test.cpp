@@ -171,6 +171,32 @@ TEST_F(FieldDataLink, DisabledControlsDropTheFieldsUntilEnabled) {
     EXPECT_EQ(L->Field(), T->FieldByName(u"Name"_S));
 }
 
+// A bound field freed while the data set's controls are disabled (the data set tells its links
+// nothing then) lets the binding go at once, as it does with the controls enabled: the link never
+// hands out the freed field, neither meanwhile nor once the controls are enabled again.
+TEST_F(FieldDataLink, ABoundFieldFreedWhileControlsAreDisabledLeavesTheLink) {
+    for (bool disabled : {false, true}) {
+        SCOPED_TRACE(disabled ? "controls disabled" : "controls enabled");
+        TearDown();
+        SetUp();
+        L->SetDataSource(Src);
+        L->SetFieldName(u"Name"_S);
+        ASSERT_NE(L->Field(), nullptr);
+        if (disabled) T->DisableControls();
+        const int before = DataChanges;
+        T->FieldByName(u"Name"_S)->Free();
+        EXPECT_EQ(L->Field(), nullptr);
+        EXPECT_EQ(L->FieldsCount(), 0);
+        EXPECT_GT(DataChanges, before);  // the editor reads the value again: none
+        EXPECT_FALSE(L->CanModify());
+        if (disabled) T->EnableControls();
+        EXPECT_EQ(L->Field(), nullptr);
+        // Freeing another field, or the link itself, touches nothing that is gone.
+        T->FieldByName(u"ID"_S)->Free();
+        EXPECT_EQ(L->Field(), nullptr);
+    }
+}
+
 TEST(SafeVarToStr, ArraysAndFailedConversionsGiveEmptyText) {
     EXPECT_EQ(SafeVarToStrVz(VarArrayOf({Variant(1), Variant(2)})), String());
     EXPECT_EQ(SafeVarToStrVz(Null()), String());
