@@ -80,6 +80,30 @@ TEST_F(MemTableFixture, AppendNavigateAndRecNo) {
     EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3}));
 }
 
+// A table made again with other fields: the store's indexes over fields still there stay (a
+// program's own), one naming a field gone goes with it instead of refusing every new record.
+TEST_F(MemTableFixture, MadeAgainWithOtherFieldsDropsIndexesOverGoneFields) {
+    TMTIndexesVz* indexes = T->MemTableData()->RecordsList()->Indexes();
+    for (const char* fields : {"Name", "Id", "Id;Price"}) {
+        TMTIndexVz* ix = indexes->Add();
+        ix->SetFields(String::fromLatin1(fields));
+        ix->SetActive(true);
+    }
+    Add(1, u"a"_S, 1.0);
+    T->Close();
+    T->FieldDefs()->Clear();
+    T->FieldDefs()->Add(u"Id"_S, ftInteger);
+    T->FieldDefs()->Add(u"Code"_S, ftString, 10);
+    T->CreateDataSet();
+    ASSERT_EQ(indexes->Count(), 1);
+    EXPECT_EQ(indexes->Items(0)->Fields(), u"Id"_S);
+    T->AppendRecord({7, u"x"_S});
+    T->AppendRecord({3, u"y"_S});
+    EXPECT_EQ(T->RecordCount(), 2);
+    EXPECT_TRUE(T->Locate(u"Id"_S, 3, {}));
+    EXPECT_EQ(T->FieldByName(u"Code"_S)->AsString(), u"y"_S);
+}
+
 TEST_F(MemTableFixture, OpenWithoutStructureFails) {
     auto t = NewOwned<TMemTableVz>(nullptr);
     EXPECT_THROW(t->Open(), EDatabaseError);
