@@ -513,6 +513,19 @@ TClass TCustomMemTableVz::GetFieldClass(TFieldType FieldType) const {
     return TDataSet::GetFieldClass(FieldType);
 }
 
+// ---- blob streams ---------------------------------------------------------------------------
+
+TMemBlobStreamVz::TMemBlobStreamVz(TBlobField* Field, TBlobStreamMode Mode)
+    : TBlobStream(Field, Mode), FFieldNo(Field->FieldNo() - 1) {}
+
+TMemBlobStreamVz::~TMemBlobStreamVz() = default;
+
+TStream* TCustomMemTableVz::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
+    auto* blob = dynamic_cast<TBlobField*>(Field);
+    if (!blob) DatabaseErrorFmt(QString::fromLatin1(DbConsts::SNotABlobField), {Field->DisplayName()}, this);
+    return New<TMemBlobStreamVz>(blob, Mode);
+}
+
 // ---- TRefObjectField ----------------------------------------------------------------------------
 
 TRefObjectField::TRefObjectField(TComponent* AOwner) : TField(AOwner) { FDataType = ftUnknown; }

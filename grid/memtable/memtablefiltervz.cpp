@@ -6,6 +6,7 @@
 #include "grid/core/coretoolsvz.h"
 #include "grid/core/valueutilsvz.h"
 #include "grid/memtable/memtableimplvz.h"
+#include "grid/memtable/memorytreelistvz.h"
 #include "grid/memtable/memtableindexesvz.h"
 #include "grid/memtable/recordsviewvz.h"
 #include "platform/db/dbfilter.h"
@@ -144,19 +145,31 @@ bool TCustomMemTableVz::IsRecordAccepted(TMemoryRecordVz* Rec, TMemRecViewVz* /*
 
 bool TCustomMemTableVz::RecordMeetsExpr(TDataSetExprParserVz* Expr, TMemoryRecordVz* Rec) {
     if (!FActive || CalcFieldsCount() == 0 || FBuffers.empty()) return Expr->IsCurRecordInFilter(Rec);
+    bool meets = false;
+    ShowRecordCalculated(Rec, [&] { meets = Expr->IsCurRecordInFilter(Rec); });
+    return meets;
+}
+
+bool TCustomMemTableVz::RecordFieldValue(TMemoryRecordVz* Rec, const String& FieldName, Variant& Value) {
+    if (!FActive || CalcFieldsCount() == 0 || FBuffers.empty() || !Rec) return false;
+    TField* field = FindField(FieldName);
+    if (!field) return false;
+    ShowRecordCalculated(Rec, [&] { Value = field->AsVariant(); });
+    return true;
+}
+
+void TCustomMemTableVz::ShowRecordCalculated(TMemoryRecordVz* Rec, const std::function<void()>& Read) {
     // The record is shown in the temporary buffer with its calculated values, as a filter sees it.
     const TDataSetState old = SetTempState(dsFilter);
-    bool meets;
     try {
         FillBufferFromRecord(Rec, -1, GetRecBuf(TempBuffer()));
         CalculateFields(TempBuffer());
-        meets = Expr->IsCurRecordInFilter(Rec);
+        Read();
     } catch (...) {
         RestoreState(old);
         throw;
     }
     RestoreState(old);
-    return meets;
 }
 
 TRecordsTestVz TCustomMemTableVz::AcceptRecords(TMemoryRecordVz* const* Recs, int Count, unsigned char* Passes) {
@@ -309,6 +322,13 @@ int TCustomMemTableVz::CompareRecords(TMemoryRecordVz* Rec1, TMemoryRecordVz* Re
     return d < 0 ? -1 : (d > 0 ? 1 : 0);
 }
 
+int TCustomMemTableVz::CompareTreeNodes(TBaseTreeNodeVz* Node1, TBaseTreeNodeVz* Node2, TObject* ParamSort) {
+    TMemRecViewVz* a = TMemoryTreeListVz::ItemOf(Node1);
+    TMemRecViewVz* b = TMemoryTreeListVz::ItemOf(Node2);
+    if (!a || !b) return 0;
+    return CompareRecords(a->Rec(), b->Rec(), ParamSort);
+}
+
 void TCustomMemTableVz::SortByFieldsText(const String& SortText) {
     if (!Active() || RecordCount() == 0) return;
     CheckBrowseMode();
@@ -316,9 +336,14 @@ void TCustomMemTableVz::SortByFieldsText(const String& SortText) {
     auto list = ParseSortOrder(SortText);
     BeginViewUpdate();
     try {
-        MemTableData()->RecordsList()->SortData(list.get(), [this](TMemoryRecordVz* a, TMemoryRecordVz* b, TObject* p) {
-            return CompareRecords(a, b, p);
-        });
+        if (FRecordsView->ViewAsTreeList())
+            // The tree sorts its nodes, each one's children among themselves, at every level.
+            FRecordsView->MemoryTreeList()->SortData(
+                [this](TBaseTreeNodeVz* a, TBaseTreeNodeVz* b, TObject* p) { return CompareTreeNodes(a, b, p); }, list.get(), true);
+        else
+            MemTableData()->RecordsList()->SortData(list.get(), [this](TMemoryRecordVz* a, TMemoryRecordVz* b, TObject* p) {
+                return CompareRecords(a, b, p);
+            });
     } catch (...) {
         EndViewUpdate(false);
         throw;

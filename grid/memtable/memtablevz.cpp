@@ -173,6 +173,13 @@ void TCustomMemTableVz::CreateDataSet() {
     store->DataStruct()->BuildStructFromFieldDefs(FieldDefs());
     if (!FAutoIncrementFieldName.isEmpty())
         if (TMTDataFieldVz* f = store->DataStruct()->FindField(FAutoIncrementFieldName)) f->SetAutoIncrement(true);
+    // The store's indexes outlive its structure; one naming a field the new structure lacks goes
+    // with the old fields (it could key no record), the others stay.
+    TMTIndexesVz* indexes = store->RecordsList()->Indexes();
+    for (int i = indexes->Count() - 1; i >= 0; --i) {
+        const TIntArrayVz columns = indexes->Items(i)->Columns(store->DataStruct());
+        if (std::find(columns.begin(), columns.end(), -1) != columns.end()) indexes->Items(i)->Free();
+    }
     CreateIndexesFromDefs();
     Open();
 }

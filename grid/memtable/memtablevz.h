@@ -30,6 +30,7 @@
 class TRecordsViewVz;
 class TRecordsViewOrderByList;
 class TMemRecViewVz;
+class TBaseTreeNodeVz;
 class TMTIndexVz;
 class TMTIndexesVz;
 class TCustomMemTableVz;
@@ -313,6 +314,22 @@ public:
     Variant NativeValue(const Variant& Value) const override { return Value; }
 };
 
+// The stream the in-memory table gives over one of its blob fields: reading sees the field's value
+// for the current record as the table reads it (OnGetFieldValue included); a stream that was
+// written stores its bytes in the field when it is freed. Writing needs an editable field and the
+// table in edit or insert state.
+class TMemBlobStreamVz : public TBlobStream {
+    SDELKA_CLASS(TMemBlobStreamVz, TBlobStream)
+public:
+    TMemBlobStreamVz(TBlobField* Field, TBlobStreamMode Mode);
+    ~TMemBlobStreamVz() override;
+    // The field's number less one: its place among the table's fields.
+    int FieldNo() const { return FFieldNo; }
+
+private:
+    int FFieldNo = -1;
+};
+
 class TCustomMemTableVz : public TDataSet, public IMemTableVz, public IBatchDeleteVz {
     SDELKA_CLASS(TCustomMemTableVz, TDataSet)
 protected:
@@ -408,6 +425,8 @@ public:
     using TGetOrderVarValueProcVz = std::function<void(Variant& VarValue, int Index)>;
     void SortWithExternalProc(const std::vector<bool>& DescDirections, const TGetOrderVarValueProcVz& Proc);
     virtual int CompareRecords(TMemoryRecordVz* Rec1, TMemoryRecordVz* Rec2, TObject* ParamSort);
+    // Two nodes of the view's tree in the order of ParamSort: CompareRecords of their records.
+    virtual int CompareTreeNodes(TBaseTreeNodeVz* Node1, TBaseTreeNodeVz* Node2, TObject* ParamSort);
     // The value a record sorts by for an item whose field is not stored (a calculated or lookup
     // field): read through an instant read of the record.
     Variant SortValue(TMemoryRecordVz* Rec, const TOrderByItemVz* Item);
@@ -425,6 +444,13 @@ public:
     // Whether a stored record meets an expression read over this table's fields; a calculated
     // or lookup field in it reads the record's own value (not the current record's).
     bool RecordMeetsExpr(TDataSetExprParserVz* Expr, TMemoryRecordVz* Rec);
+    // A field's value for a stored record read as a filter reads it, the record shown with its
+    // calculated values (an aggregate folding a calculated or lookup field over the view). False
+    // when the table is closed, has no calculated field or does not know the field: the caller
+    // reads the value itself.
+    bool RecordFieldValue(TMemoryRecordVz* Rec, const String& FieldName, Variant& Value);
+    // A TMemBlobStreamVz over the field, which must be a blob field.
+    TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
     // IsRecordAccepted over many records at once, where only texts decide (the filter text and
     // the extra filters' texts; no event, no record buffer, no master-detail filter): the records
     // view's OnFilterRecords.
@@ -646,6 +672,9 @@ private:
     // A filter expression over this dataset that reads the record *Current points to.
     TOwned<TDataSetExprParserVz> MakeRecordFilter(const String& Text);
     void FillBufferFromRecord(TMemoryRecordVz* MemRec, int RowNum, TMTRecBuf* Buf);
+    // Runs Read with Rec shown in the temporary buffer with its calculated values, in the filter
+    // state; the state comes back also on failure.
+    void ShowRecordCalculated(TMemoryRecordVz* Rec, const std::function<void()>& Read);
     // The same for the view's row RowNum (in range), its item read once, or given.
     void FillBufferFromRow(int RowNum, TMTRecBuf* Buf);
     void FillBufferFromItem(TMemRecViewVz* Item, int RowNum, TMTRecBuf* Buf);

@@ -1,6 +1,7 @@
 #include "grid/memtable/mtexprparservz.h"
 
 #include "grid/memtable/memtabledatavz.h"
+#include "grid/memtable/memtablevz.h"
 #include "grid/memtable/recordsviewvz.h"
 #include "platform/db/fields.h"
 #include "platform/rtl/collation.h"
@@ -289,7 +290,15 @@ Variant TDataSetExprParserVz::EvalField(int Node, TEvalCtx& Ctx) {
         }
     }
     // A field the store does not hold (calculated, lookup): the dataset shows it for the record.
+    // An aggregate reads a record of the view the table's cursor is not on: the table shows that
+    // record first (a filter has shown its record already).
     if (!FDataSet) return Null();
+    if (rec && !Ctx.Rec) {
+        if (auto* table = dynamic_cast<TCustomMemTableVz*>(FDataSet)) {
+            Variant v;
+            if (table->RecordFieldValue(rec, FieldName(Node), v)) return v;
+        }
+    }
     return FDataSet->FieldByName(FieldName(Node))->AsVariant();
 }
 

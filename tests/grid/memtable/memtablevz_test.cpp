@@ -80,6 +80,63 @@ TEST_F(MemTableFixture, AppendNavigateAndRecNo) {
     EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3}));
 }
 
+// A table made again with other fields: the store's indexes over fields still there stay (a
+// program's own), one naming a field gone goes with it instead of refusing every new record.
+TEST_F(MemTableFixture, MadeAgainWithOtherFieldsDropsIndexesOverGoneFields) {
+    TMTIndexesVz* indexes = T->MemTableData()->RecordsList()->Indexes();
+    for (const char* fields : {"Name", "Id", "Id;Price"}) {
+        TMTIndexVz* ix = indexes->Add();
+        ix->SetFields(String::fromLatin1(fields));
+        ix->SetActive(true);
+    }
+    Add(1, u"a"_S, 1.0);
+    T->Close();
+    T->FieldDefs()->Clear();
+    T->FieldDefs()->Add(u"Id"_S, ftInteger);
+    T->FieldDefs()->Add(u"Code"_S, ftString, 10);
+    T->CreateDataSet();
+    ASSERT_EQ(indexes->Count(), 1);
+    EXPECT_EQ(indexes->Items(0)->Fields(), u"Id"_S);
+    T->AppendRecord({7, u"x"_S});
+    T->AppendRecord({3, u"y"_S});
+    EXPECT_EQ(T->RecordCount(), 2);
+    EXPECT_TRUE(T->Locate(u"Id"_S, 3, {}));
+    EXPECT_EQ(T->FieldByName(u"Code"_S)->AsString(), u"y"_S);
+}
+
+// The table's blob stream: a wide memo written through it reads back the same text, a read
+// stream sees the value as the table gives it (OnGetFieldValue included), and writing outside
+// edit or over a field that is no blob is refused.
+TEST(MemBlobStream, WritesAndReadsAWideMemoThroughTheTable) {
+    TOwned<TMemTableVz> t = NewOwned<TMemTableVz>(nullptr);
+    t->FieldDefs()->Add(u"Id"_S, ftInteger);
+    t->FieldDefs()->Add(u"Note"_S, ftWideMemo);
+    t->CreateDataSet();
+    t->AppendRecord({1, Null()});
+    TField* note = t->FieldByName(u"Note"_S);
+    EXPECT_THROW(t->CreateBlobStream(note, bmWrite), EDatabaseError);
+    EXPECT_THROW(t->CreateBlobStream(t->FieldByName(u"Id"_S), bmRead), EDatabaseError);
+    const String text = u"Сдельная оплата, смена 2"_S;
+    const QByteArray bytes = text.toUtf8();
+    t->Edit();
+    TStream* w = t->CreateBlobStream(note, bmWrite);
+    auto* mine = dynamic_cast<TMemBlobStreamVz*>(w);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->FieldNo(), 1);
+    w->WriteBuffer(bytes.constData(), static_cast<Integer>(bytes.size()));
+    w->Free();
+    t->Post();
+    EXPECT_EQ(note->AsString(), text);
+    t->OnGetFieldValue = [](TCustomMemTableVz*, TField* F, Variant& V) {
+        if (F->FieldName() == u"Note"_S) V = Variant(VarToStr(V) + u"!"_S);
+    };
+    TStream* r = t->CreateBlobStream(note, bmRead);
+    QByteArray back(static_cast<qsizetype>(r->Size()), 0);
+    r->ReadBuffer(back.data(), static_cast<Integer>(back.size()));
+    r->Free();
+    EXPECT_EQ(QString::fromUtf8(back), text + u"!"_S);
+}
+
 TEST_F(MemTableFixture, OpenWithoutStructureFails) {
     auto t = NewOwned<TMemTableVz>(nullptr);
     EXPECT_THROW(t->Open(), EDatabaseError);
@@ -3184,6 +3241,21 @@ struct MemTreeFixture : ::testing::Test {
 };
 
 using IdLevel = std::vector<std::pair<int, int>>;
+
+// A one-time sort in tree mode sorts the tree's nodes, each node's children among themselves
+// at every level; the store keeps its order (the flat view shows it again).
+TEST_F(MemTreeFixture, SortByFieldsInTreeModeSortsEachLevel) {
+    T->TreeList()->SetDefaultNodeExpanded(true);
+    T->TreeList()->SetActive(true);
+    T->SortByFields(u"Name"_S);
+    EXPECT_EQ(Rows(), (IdLevel{{1, 1}, {4, 2}, {2, 2}, {3, 3}, {6, 1}, {7, 2}, {5, 1}}));
+    T->SortByFields(u"Name DESC"_S);
+    EXPECT_EQ(Rows(), (IdLevel{{5, 1}, {6, 1}, {7, 2}, {1, 1}, {2, 2}, {3, 3}, {4, 2}}));
+    T->TreeList()->SetActive(false);
+    std::vector<int> ids;
+    for (T->First(); !T->Eof(); T->Next()) ids.push_back(T->FieldByName(u"Id"_S)->AsInteger());
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+}
 
 TEST_F(MemTreeFixture, RowsAreVisibleExpandedNodesDepthFirst) {
     T->TreeList()->SetDefaultNodeExpanded(true);

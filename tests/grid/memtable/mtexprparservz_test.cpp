@@ -405,6 +405,37 @@ TEST_F(AggregateFixture, NullValuesInAggregates) {
     }
 }
 
+// An aggregate over a calculated field folds each record's own value (shown with its calculated
+// values as a filter shows it), not the current record's; the cursor and the state stay as they were.
+TEST_F(AggregateFixture, AggregatesOverACalculatedFieldReadEachRecord) {
+    auto* twice = New<TFloatField>(T.get());
+    twice->SetFieldName(u"Twice"_S);
+    twice->SetFieldKind(fkCalculated);
+    twice->SetDataSet(T.get());
+    T->OnCalcFields = [](TDataSet* D) { D->FieldByName(u"Twice"_S)->SetAsFloat(D->FieldByName(u"Id"_S)->AsInteger() * 2); };
+    TAggregateField* sum = Agg(u"S"_S, u"SUM(Twice)"_S);
+    TAggregateField* mx = Agg(u"Mx"_S, u"MAX(Twice + Id)"_S);
+    TAggregateField* mn = Agg(u"Mn"_S, u"MIN(Twice)"_S);
+    T->SetAggregatesActive(true);
+    T->Open();
+    T->Locate(u"Id"_S, 3, {});
+    EXPECT_DOUBLE_EQ(sum->AsVariant().AsDouble(), 30.0);  // 2 + 4 + 6 + 8 + 10
+    EXPECT_DOUBLE_EQ(mx->AsVariant().AsDouble(), 15.0);
+    EXPECT_DOUBLE_EQ(mn->AsVariant().AsDouble(), 2.0);
+    T->SetFilter(u"Id >= 4"_S);
+    T->SetFiltered(true);
+    EXPECT_DOUBLE_EQ(sum->AsVariant().AsDouble(), 18.0);
+    // An edit posted reaches the sum through the edited record's own value.
+    T->First();
+    T->Edit();
+    T->FieldByName(u"Id"_S)->SetAsInteger(40);
+    T->Post();
+    EXPECT_DOUBLE_EQ(sum->AsVariant().AsDouble(), 90.0);  // 80 + 10
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 40);
+    EXPECT_DOUBLE_EQ(T->FieldByName(u"Twice"_S)->AsFloat(), 80.0);
+}
+
 TEST_F(AggregateFixture, ItemsLinkToFieldsAndUnlinkWhenFreed) {
     TAggregateField* sum = Agg(u"S"_S, u"SUM(Id)"_S);
     T->SetAggregatesActive(true);
