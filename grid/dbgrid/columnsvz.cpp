@@ -478,6 +478,13 @@ int TColumnVz::GetCellHeight(int Row) {
     return h;
 }
 
+bool TColumnVz::CurLineWordWrap(int RowHeight) {
+    if (!WordWrap()) return false;
+    TCustomDBGridVz* g = Grid();
+    if (g && g->RowPanel() && g->RowPanel()->Active()) return InRowLineHeight() > 1;
+    return TBaseColumnVz::CurLineWordWrap(RowHeight);
+}
+
 // ---- the collection ----------------------------------------------------------------------------
 
 TDBGridColumnsVz::TDBGridColumnsVz(TCustomDBGridVz* AGrid, TClass ColumnClass)

@@ -228,6 +228,9 @@ public:
     // The grid decides in which rows the edit button shows (its EditButtonsShowOptions).
     bool IsEditButtonDrawn(int Col, int Row) override;
     int GetCellHeight(int Row) override;
+    // In a row panel a cell wraps its text when it covers more than one line of the panel;
+    // elsewhere when the row is taller than one line of text.
+    bool CurLineWordWrap(int RowHeight) override;
     // The height the record being read asks for its row (gridrecalcvz.cpp).
     int CalcRowHeight() override;
     // The part of a cell rectangle its text takes: without the edit buttons, and in the first

@@ -619,7 +619,9 @@ bool TCustomDBGridVz::HighlightDataCellColor(int DataCol, int DataRow, const Str
         return true;
     }
     const bool focusHighlight = Focused() && FOptionsVz.Contains(dghHighlightFocus);
-    const bool currentRow = DataRow >= 0 && IsCurrentDataRow(DataRow);
+    // The grid's current row is highlighted whatever it shows, a group row or footer included.
+    const bool currentRow =
+        DataRow >= 0 && (GroupingWorks() ? DataRow == Row() - TopDataOffset() : IsCurrentDataRow(DataRow));
     const bool currentCol = DataCol == SelectedIndex();
     if (FOptionsVz.Contains(dghRowHighlight) && currentRow && !currentCol && FSelection->SelectionType() == gstNon &&
         focusHighlight)

@@ -239,9 +239,15 @@ void TDBGridFilterRowVz::InitFilterEditorForColumn(int Index) {
     FFilterEdit->OnClosingUp = [this](TObject*, bool& A) { FilterEditorClosingUp(A); };
     FFilterEdit->OnGetItemsList = [this](TObject*) { FilterEditorGetItemsList(); };
     FFilterEdit->Clear();
+    FFilterEdit->SetValueAndEditText(Null(), FFilterEdit->Text());
+    FFilterEdit->OnButtonClick = nullptr;
     FFilterEdit->EditButton()->SetVisible(true);
     FFilterEdit->DropDownBox()->SetSizable(true);
-    FFilterEdit->SetText(filter->ExpressionStr());
+    // Keys picked from a list are the editor's value under the texts the filter shows for them.
+    if (!filter->CurrentKeyField().isEmpty())
+        FFilterEdit->SetValueAndEditText(filter->KeyValues(), filter->ExpressionStr());
+    else
+        FFilterEdit->SetText(filter->ExpressionStr());
     FFilterEdit->DropDownBox()->SetWidth(filter->DropDownListWidth() > 0 ? filter->DropDownListWidth() : 100);
     FFilterEdit->DropDownBox()->SetRows(filter->DropDownListRows() > 0 ? filter->DropDownListRows() : 17);
 }

@@ -299,7 +299,27 @@ void TInplaceFilterEditVz::KeyPress(Char& Key) {
     TDBComboBoxVz::KeyPress(Key);
 }
 
+void TInplaceFilterEditVz::SetValueAndEditText(const Variant& AValue, const String& AText) {
+    FValueHeld = !VarIsNull(AValue);
+    FValue = AValue;
+    const bool was = FSettingValue;
+    FSettingValue = true;
+    try {
+        SetText(AText);
+    } catch (...) {
+        FSettingValue = was;
+        throw;
+    }
+    FSettingValue = was;
+}
+
+Variant TInplaceFilterEditVz::InternalGetValue() const {
+    return FValueHeld ? FValue : TDBComboBoxVz::InternalGetValue();
+}
+
 void TInplaceFilterEditVz::Change() {
+    // A text typed or put in over the shown keys stands for itself.
+    if (!FSettingValue) FValueHeld = false;
     TDBComboBoxVz::Change();
     if (FFilterRow) FFilterRow->FilterEditorTextChanged();
 }

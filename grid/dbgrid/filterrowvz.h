@@ -144,12 +144,17 @@ public:
     void SelectNextValue(bool IsPrior) override;
     // The filter's column, or nil when the column has none.
     TSTColumnFilterVz* ColumnFilter() const;
+    // Sets the value and the text shown for it together: a filter on the keys of a list holds
+    // the keys and shows their texts. A Null value holds nothing: the value is the
+    // text again, as it is once the text is typed over.
+    void SetValueAndEditText(const Variant& AValue, const String& AText);
 
     // The list takes the grid's colour and font.
     TColor GetListColor() override;
     TFont* GetListFont() override;
 
 protected:
+    Variant InternalGetValue() const override;
     bool ProcessSearchKey(const String&) override { return false; }
     void UpdateItemIndex() override {}
     void UpdateListItemIndex() override {}
@@ -164,6 +169,9 @@ protected:
 private:
     TColumnVz* FColumn = nullptr;
     TDBGridFilterRowVz* FFilterRow = nullptr;
+    Variant FValue;
+    bool FValueHeld = false;
+    bool FSettingValue = false;
 };
 
 // The form a title's filter button opens, as the grid sees it: the grid hands it the column, fills

@@ -735,6 +735,8 @@ void TCustomDBGridVz::DrawIndicatorAreaCell(int ACol, int ARow, const TCellAreaT
     const int dataRow = ARow - TopDataOffset();
     const bool dataRowShown = ARow >= TopDataOffset() && ARow < RowCount() && DataSetActive() &&
                               dataRow < InstantReadRecordCount() && !DataLink()->DataSet()->IsEmpty();
+    // The indicator marks the grid's current row, a group row or footer included.
+    const bool currentRow = dataRowShown && (GroupingWorks() ? ARow == Row() : IsCurrentDataRow(dataRow));
     // A record row marked in the selection (a group row or footer only when everything is).
     bool selected = false;
     if (dataRowShown && FSelection) {
@@ -767,7 +769,7 @@ void TCustomDBGridVz::DrawIndicatorAreaCell(int ACol, int ARow, const TCellAreaT
         c->Font()->Assign(Font());
         st.Selected = selected || (FSelection && FSelection->SelectionType() == gstAll);
         if (st.Selected) GetCellHighlightColors(0, ARow, c->Font(), st.FillColor, true);
-        else if (dataRowShown && IsCurrentDataRow(dataRow) && ThemesEnabledVz())
+        else if (currentRow && ThemesEnabledVz())
             st.FillColor = MixColorsByPercentVz(st.FillColor, clBlack, 10);
         st.FillStyle = FIndicatorParams->GetActualFillStyle();
         st.The3DRect = FOptionsVz.Contains(dghFixed3D);
@@ -793,7 +795,7 @@ void TCustomDBGridVz::DrawIndicatorAreaCell(int ACol, int ARow, const TCellAreaT
     // The glyph's strip at the right: narrower beside the row numbers.
     const int strip = FOptions.Contains(dgIndicator) ? std::max(0, 11 - (recNo ? 2 : 0)) : 0;
     int textRight = ARect.Right - strip;
-    if (FOptions.Contains(dgIndicator) && IsCurrentDataRow(dataRow)) {
+    if (FOptions.Contains(dgIndicator) && currentRow) {
         int kind = 0;
         const TDataSetState state = DataLink()->DataSet()->State();
         if (state == dsEdit) kind = 2;

@@ -153,7 +153,9 @@ bool TDBGridVzStyle::GetDataCellHighlightColors(TCustomDBGridVz* Grid, int ACol,
     const bool themed = Grid->IsCellSelectionThemed(State);
     const TColor selColor = GetSelectionColor(), selFont = GetSelectionFontColor();
     const bool rowSelect = opts.Contains(dgRowSelect);
-    const bool currentRow = DataRow >= 0 && Grid->IsCurrentDataRow(DataRow);
+    // The grid's current row is highlighted whatever it shows, a group row or footer included.
+    const bool currentRow = DataRow >= 0 && (Grid->GroupingWorks() ? DataRow == Grid->Row() - Grid->TopDataOffset()
+                                                                   : Grid->IsCurrentDataRow(DataRow));
     const bool currentCol = DataCol == Grid->SelectedIndex();
     const bool focusHighlight =
         Grid->Focused() && optsVz.Contains(dghHighlightFocus) && !Grid->FilterRow()->FilterEditMode();

@@ -124,7 +124,12 @@ int TCustomDBGridVz::InstantReadRecordCount() {
 bool TCustomDBGridVz::IsCurrentDataRow(int DataRow) {
     TDataSet* ds = DataLink() ? DataLink()->DataSet() : nullptr;
     if (!ds || !ds->Active() || ds->IsEmpty()) return false;
-    if (GroupingWorks()) return DataRow == Row() - TopDataOffset();
+    if (GroupingWorks() && FDataGrouping->GroupDataTree()->FlatVisibleCount() > 0) {
+        // A group row or footer shows no record: not even the current one's.
+        const TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(DataRow);
+        if (!node || node->NodeType() != dntDataSetRecordVz) return false;
+        return DataRow == Row() - TopDataOffset();
+    }
     return FRowRead->IsCurrentRow(DataRow, DataLink());
 }
 

@@ -102,8 +102,14 @@ void TSTColumnFilterVz::ListLinkActiveChanged() {
         TDataSet* ds = FListLink->DataSet();
         FList->Clear();
         FKeys->Clear();
-        TField* listField = ds->FieldByName(FListField);
-        TField* keyField = ds->FieldByName(FKeyField);
+        // A list or key field the list data set lacks leaves the lists empty: the data set that
+        // is opening is no place to fail in.
+        TField* listField = ds->FindField(FListField);
+        TField* keyField = ds->FindField(FKeyField);
+        if (!listField || !keyField) {
+            if (FColumn) FColumn->STFilterDropValueList();
+            return;
+        }
         ds->DisableControls();
         try {
             ds->First();
@@ -279,8 +285,13 @@ void TSTColumnFilterVz::SetExpression(const TSTFilterExpressionVz& Value) {
 String TSTColumnFilterVz::GetExpressionAsText() {
     if (FExpression.ExpressionType == botNon || FExpression.Operator1 == foNon) return String();
     if (GetListSource()) {
+        // Values picked from the list read back as typed: each quoted, a quote inside doubled.
+        if (!VarIsArray(FExpression.Operand1)) return VarToStr(FExpression.Operand1);
         String s;
-        VariantToListTextVz(FExpression.Operand1, s);
+        for (const Variant& v : FilterArrayElementsVz(FExpression.Operand1)) {
+            if (!s.isEmpty()) s += u',';
+            s += QuotedStr(VarToStr(v));
+        }
         return s;
     }
     return FilterExpressionAsText(FExpression);

@@ -5,6 +5,7 @@
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/rtl/exceptions.h"
+#include "support/testutil.h"
 
 #include "filtergrid.h"
 
@@ -104,6 +105,56 @@ TEST_F(ColumnFilterFixture, ValuesPickedFromAListWithoutKeysFilterByThemselves) 
     EXPECT_EQ(f->ExpressionStr(), u"'Петров','Д''Артаньян'"_S);
     G->STFilterApply();
     EXPECT_EQ(T->RecordCount(), 2);
+    f->SetListSource(nullptr);
+}
+
+// Several values of a list filter set as an array read back as the values picked from the list
+// do: each quoted, a quote inside doubled.
+TEST_F(ColumnFilterFixture, AListFiltersArrayOfValuesReadsBackQuotedAsTyped) {
+    auto list = NewOwned<TMemTableVz>(nullptr);
+    list->FieldDefs()->Add(u"Name"_S, ftString, 20);
+    list->CreateDataSet();
+    auto source = NewOwned<TDataSource>(nullptr);
+    source->SetDataSet(list.get());
+    TSTColumnFilterVz* f = F(1);
+    f->SetListField(u"Name"_S);
+    f->SetListSource(source.get());
+    TSTFilterExpressionVz e = f->Expression();
+    e.ExpressionType = botString;
+    e.Operator1 = foIn;
+    e.Operand1 = FilterArrayOfVz({Variant(u"Д'Артаньян"_S), Variant(u"Петров"_S)});
+    f->SetExpression(e);
+    EXPECT_EQ(f->ExpressionStr(), u"'Д''Артаньян','Петров'"_S);
+    f->SetListSource(nullptr);
+}
+
+// A list or key field that the list data set lacks: the list opens, no values are read, and the
+// filter's list stays usable once the names are put right.
+TEST_F(ColumnFilterFixture, AListNamingFieldsItLacksOpensWithoutValues) {
+    auto list = NewOwned<TMemTableVz>(nullptr);
+    list->FieldDefs()->Add(u"Id"_S, ftInteger);
+    list->FieldDefs()->Add(u"Name"_S, ftString, 20);
+    list->CreateDataSet();
+    for (int i = 1; i <= 2; ++i) list->AppendRecord({Variant(i), Variant(u"Ряд "_S + String::number(i))});
+    list->Close();
+    auto source = NewOwned<TDataSource>(nullptr);
+    source->SetDataSet(list.get());
+    const struct {
+        const char16_t* ListField;
+        const char16_t* KeyField;
+        int Read;
+    } cases[] = {{u"Nmae", u"Id", 0}, {u"Name", u"Key", 0}, {u"Name", u"Id", 2}};
+    TSTColumnFilterVz* f = F(1);
+    for (const auto& c : cases) {
+        f->SetListField(String::fromUtf16(c.ListField));
+        f->SetKeyField(String::fromUtf16(c.KeyField));
+        f->SetListSource(source.get());
+        const std::string names = sdelka::test::S(String::fromUtf16(c.ListField) + u"/"_S + String::fromUtf16(c.KeyField));
+        EXPECT_NO_THROW(list->Open()) << names;
+        EXPECT_TRUE(list->Active());
+        EXPECT_EQ(f->List()->Count(), c.Read) << names;
+        list->Close();
+    }
     f->SetListSource(nullptr);
 }
 

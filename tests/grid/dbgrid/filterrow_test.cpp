@@ -168,6 +168,29 @@ TEST_F(FilterRowTest, TypedConditionsFilterOnEnterAndABadOneKeepsTheLast) {
     EXPECT_EQ(T->RecordCount(), 1);
 }
 
+// Keys picked from a list are the editor's value under the filter's text when its cell is edited;
+// a text typed over them is its own value again, and a cell without keys holds its text.
+TEST_F(FilterRowTest, TheEditorHoldsTheKeysPickedForACellWithAKeyField) {
+    Filter(2)->SetKeyField(u"Id"_S);
+    Filter(2)->SetKeyListValues(u"'Литейный','Сборочный'"_S, VarArrayOf({Variant(1), Variant(2)}));
+    Filter(1)->SetExpressionStr(u">=3"_S);
+    for (int round = 0; round < 2; ++round) {
+        G->StartFilterEdit(2);
+        TInplaceFilterEditVz* e = G->FilterRow()->FilterEdit();
+        EXPECT_EQ(e->Text(), Filter(2)->ExpressionStr());
+        ASSERT_TRUE(VarIsArray(e->Value())) << round;
+        EXPECT_EQ(VarArrayGet(e->Value(), {1}).AsInteger(), 2);
+        G->StartFilterEdit(1);
+        EXPECT_FALSE(VarIsArray(e->Value()));
+        EXPECT_EQ(S(VarToStr(e->Value())), ">=3");
+    }
+    G->StartFilterEdit(2);
+    Key(Qt::Key_F2);
+    Type(u"x"_S);
+    EXPECT_FALSE(VarIsArray(G->FilterRow()->FilterEdit()->Value()));
+    EXPECT_EQ(VarToStr(G->FilterRow()->FilterEdit()->Value()), G->FilterRow()->FilterEdit()->Text());
+}
+
 // Each change of the editor's text that reads as a condition is the column's condition at once
 // (in force when the filter is applied); while a half-typed text does not read, the last one that
 // did stays. Starting to edit a cell does not count as typing its text.

@@ -86,6 +86,40 @@ TEST_F(GroupsGridFixture, PaintsGroupAndFooterRows) {
     EXPECT_FALSE(img.isNull());
 }
 
+// A group row or footer shows no record, so none is the current record's row, even the current
+// grid row; the indicator's arrow still marks the current row, a group row as a record row.
+TEST_F(GroupsGridFixture, TheCurrentGroupRowShowsNoRecordButTheArrow) {
+    Tree()->Root()->Items(0)->SetExpanded(true);
+    ASSERT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / ИТОГО:|275 / Номенкл. гр.: Втулки (2)");
+    const int top = G->TopDataOffset();
+    auto blackInStrip = [this](const QImage& Img, int Row) {
+        const TRect r = G->CellRect(0, Row);
+        int n = 0;
+        for (int y = r.Top + 1; y < r.Bottom - 2; ++y)
+            for (int x = r.Right - 11; x < r.Right - 2; ++x)
+                if ((Img.pixel(x, y) & 0xFFFFFF) == 0) ++n;
+        return n;
+    };
+    const struct {
+        int DataRow;
+        std::vector<bool> Current;
+    } cases[] = {{0, {false, false, false, false, false}},
+                 {1, {false, true, false, false, false}},
+                 {4, {false, false, false, false, false}}};
+    for (const auto& c : cases) {
+        G->MoveCurrentCell(G->Col(), top + c.DataRow, false, false);
+        Application->ProcessMessages();
+        ASSERT_EQ(G->Row(), top + c.DataRow);
+        for (int r = 0; r < 5; ++r) EXPECT_EQ(G->IsCurrentDataRow(r), c.Current[size_t(r)]) << c.DataRow << ":" << r;
+        G->Invalidate();
+        const QImage img = sdelka::test::GrabClient(G);
+        for (int r = 0; r < 5; ++r) {
+            if (r == c.DataRow) EXPECT_GT(blackInStrip(img, top + r), 10) << "the arrow on row " << r;
+            else EXPECT_EQ(blackInStrip(img, top + r), 0) << c.DataRow << ": no arrow on row " << r;
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -108,6 +108,30 @@ TEST_F(RowPanelTest, WrappingPastALinesEndGoesToTheNextLine) {
     EXPECT_EQ(cols->GetNextHorzColumn(Col(2), true, false, false), Col(2)) << "no wrap: the line's end";
 }
 
+// In a panel a cell wraps its text by the lines it covers, whatever height the grid's row has;
+// outside the mode by the row's height.
+TEST_F(RowPanelTest, ACellWrapsItsTextWhenItCoversMoreThanOneLine) {
+    const struct {
+        bool Panel;
+        bool WordWrap;
+        int LineHeight;
+        int RowHeight;
+        bool Wraps;
+    } cases[] = {
+        {true, true, 2, 1, true},      {true, true, 1, 1000, false}, {true, false, 3, 1000, false},
+        {false, true, 2, 1, false},    {false, true, 1, 1000, true},
+    };
+    Show();
+    TColumnVz* c = Col(0);
+    for (const auto& k : cases) {
+        G->RowPanel()->SetActive(k.Panel);
+        c->SetWordWrap(k.WordWrap);
+        c->SetInRowLineHeight(k.LineHeight);
+        EXPECT_EQ(c->CurLineWordWrap(k.RowHeight), k.Wraps)
+            << k.Panel << " " << k.WordWrap << " " << k.LineHeight << " " << k.RowHeight;
+    }
+}
+
 TEST_F(RowPanelTest, TheGridShowsOnePanelPerRecord) {
     // Three lines: C0 C1 C2 / C3 (two lines high) C4 / C5.
     const int widths[] = {70, 90, 120, 60, 150, 150, 0, 0, 0, 0};
