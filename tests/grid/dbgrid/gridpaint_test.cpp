@@ -7,9 +7,11 @@
 #include "grid/axis/controlbordervz.h"
 #include "grid/axis/placeboxvz.h"
 #include "grid/base/graphutilsvz.h"
+#include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/gridnavvz.h"
+#include "grid/dbmodel/titlesvz.h"
 #include "platform/gui/imaging.h"
 #include "platform/gui/stdctrls.h"
 
@@ -838,3 +840,84 @@ TEST_F(GridPaint, AHandlerDrawsTheDefaultCellWithDefaultDrawColumnCell) {
     EXPECT_EQ(Count(framed, area, Rgb(clLime)), 2 * (area.Width() + area.Height()) - 4);
     EXPECT_EQ(framed.pixel(area.Left + 1, area.Top + 1), Rgb(clYellow));
 }
+
+namespace {
+
+// The dark pixels (caption) of a rectangle: their bounding box.
+TRect InkBox(const QImage& Img, const TRect& R) {
+    TRect box{R.Right, R.Bottom, R.Left, R.Top};
+    for (int y = R.Top; y < R.Bottom; ++y)
+        for (int x = R.Left; x < R.Right; ++x)
+            if (qGray(Img.pixel(x, y)) < 90) {
+                box.Left = std::min(box.Left, x);
+                box.Top = std::min(box.Top, y);
+                box.Right = std::max(box.Right, x + 1);
+                box.Bottom = std::max(box.Bottom, y + 1);
+            }
+    return box;
+}
+
+// A pressed title's caption moves right and down: one pixel on a plain one-line title, two on a
+// title of several lines.
+TEST_F(GridPaint, APressedTitlesCaptionMovesRightAndDown) {
+    Customise(G);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetWidth(90);
+    G->Columns()->Items(1)->Title()->SetCaption(u"Смена"_S);
+    bool down = false;
+    G->OnGetTitleParams = [&](TCustomDBGridVz*, TDBGridDrawTitleCellParamsVz* P) {
+        if (P->Column && P->Column->Index() == 1) P->Down = down;
+    };
+    Show();
+    struct Case {
+        int TitleLines, Shift;
+    } cases[] = {{0, 1}, {2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.TitleLines);
+        G->SetTitleLines(c.TitleLines);
+        Application->ProcessMessages();
+        const TRect t = Inner(G->CellRect(G->DataColToGridCol(1), 0), 3);
+        down = false;
+        const TRect up = InkBox(Grab(G), t);
+        down = true;
+        const QImage img = Grab(G);
+        Save(img, c.TitleLines ? "title-pressed-two-lines.png" : "title-pressed.png");
+        const TRect pressed = InkBox(img, t);
+        ASSERT_LT(up.Left, up.Right) << "the caption is painted";
+        EXPECT_EQ(pressed.Left - up.Left, c.Shift);
+        EXPECT_EQ(pressed.Top - up.Top, c.Shift);
+        EXPECT_EQ(pressed.Width(), up.Width());
+    }
+}
+
+// Titles on several levels: a border drawn by the fill takes a pixel more under the top level.
+TEST_F(GridPaint, ABorderInTheFillMakesTitlesOnSeveralLevelsAPixelTaller) {
+    Customise(G);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->Title()->SetCaption(u"Смена|C"_S + IntToStr(i));
+    G->SetUseMultiTitle(true);
+    Show();
+    const int plain = G->CalcMultiTitleHeight(G->HeadTree()->Root());
+    G->TitleParams()->SetBorderInFillStyle(true);
+    Application->ProcessMessages();
+    EXPECT_EQ(G->CalcMultiTitleHeight(G->HeadTree()->Root()), plain + 1);
+}
+
+// The sort index is measured in the font it is painted in, 8 pixels high: a title makes room for
+// exactly that.
+TEST_F(GridPaint, TheSortIndexIsMeasuredInItsEightPixelFont) {
+    Customise(G);
+    G->SetOptionsVz(G->OptionsVz() + dghMultiSortMarking);
+    for (int i = 0; i < 10; ++i) {
+        G->Columns()->Items(i)->SetWidth(80);
+        G->Columns()->Items(i)->Title()->SetSortMarker(smDownVz);
+    }
+    TColumnTitleVz* last = G->Columns()->Items(9)->Title();
+    ASSERT_EQ(last->SortIndex(), 10);
+    TFont f;
+    f.SetName(u"Arial"_S);
+    f.SetHeight(-8);
+    TCanvas* c = GetScreenCanvasVz();
+    c->Font()->Assign(&f);
+    EXPECT_EQ(last->GetSortMarkingWidth(), 16 + c->TextWidth(u"10"_S));
+}
+
+}  // namespace
