@@ -565,7 +565,9 @@ void TCustomDBGridVz::DrawColumnTitleContent(TCanvas* C, TColumnVz* Column, TDBG
                 TFont keep;
                 keep.Assign(C->Font());
                 TDBGridInnerVz::AssignSortIndexFont(C->Font());
-                C->Font()->SetColor(keep.Color());
+                // Between the grid lines' dark colour and the 3D shadow; white on a highlighted title.
+                C->Font()->SetColor(Params->Highlight ? clWhite
+                                                      : BlendColorsVz(GridLineColors()->GetDarkColor(), cl3DDkShadow, 128));
                 C->Brush()->SetStyle(bsClear);
                 C->TextOut(x + sz.cx + 1, y - 1, IntToStr(idx));
                 C->Brush()->SetStyle(bsSolid);

@@ -921,3 +921,38 @@ TEST_F(GridPaint, TheSortIndexIsMeasuredInItsEightPixelFont) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sort index is drawn in its own grey, not in the title's font colour.
+TEST_F(GridPaint, TheSortIndexKeepsItsOwnGreyWhateverTheTitleFont) {
+    Customise(G);
+    G->SetOptionsVz(G->OptionsVz() + dghMultiSortMarking);
+    for (int i = 0; i < 10; ++i) {
+        G->Columns()->Items(i)->SetWidth(80);
+        G->Columns()->Items(i)->Title()->Font()->SetColor(clRed);
+    }
+    G->Columns()->Items(1)->Title()->SetSortMarker(smDownVz);
+    G->Columns()->Items(2)->Title()->SetSortMarker(smUpVz);
+    Show();
+    const QImage img = Grab(G);
+    Save(img, "title-sort-index-colour.png");
+    const TRect t = G->CellRect(G->DataColToGridCol(1), 0);
+    const int mw = G->Columns()->Items(1)->Title()->GetSortMarkingWidth();
+    ASSERT_GT(mw, 16);
+    auto reddish = [&](const TRect& R) {
+        int n = 0;
+        for (int y = R.Top; y < R.Bottom; ++y)
+            for (int x = R.Left; x < R.Right; ++x) {
+                const QRgb p = img.pixel(x, y);
+                if (qRed(p) > qGreen(p) + 60 && qRed(p) > qBlue(p) + 60) ++n;
+            }
+        return n;
+    };
+    const TRect strip{t.Right - mw - 1, t.Top + 1, t.Right - 1, t.Bottom - 1};
+    EXPECT_EQ(reddish(strip), 0);
+    EXPECT_GT(Ink(img, strip, Rgb(clBtnFace), Rgb(clBtnHighlight)), 0) << "the marker and its index are there";
+    EXPECT_GT(reddish(TRect{t.Left, t.Top, t.Right - mw - 1, t.Bottom}), 0) << "the caption keeps the title's red";
+}
+
+}  // namespace
