@@ -544,13 +544,13 @@ void TCustomDBGridVz::DrawColumnTitleContent(TCanvas* C, TColumnVz* Column, TDBG
     const TRect& R = ARect;
     TRect tr = R;
     const TSortMarkerVz marker = Params->SortMarker;
-    if (Column && Params->DrawFilterButton) FilterRow()->DrawTitleFilterButton(C, tr, Column, Params->Down, true);
-    // A pressed title's content moves down and right: one pixel on a plain one-line title, two on a
-    // title of several lines or levels.
+    // A pressed title's content, its filter button too, moves down and right: one pixel on a plain
+    // one-line title, two on a title of several lines or levels.
     if (Params->Down) {
         const int shift = TitleHeight() == 0 && TitleLines() == 0 && !UseMultiTitle() ? 1 : 2;
         tr = TRect{tr.Left + shift, tr.Top + shift, tr.Right + shift, tr.Bottom + shift};
     }
+    if (Column && Params->DrawFilterButton) FilterRow()->DrawTitleFilterButton(C, tr, Column, false, true);
     if (marker != smNoneVz && Column) {
         TDBGridVzStyle* st = Style();
         const TSize sz = st->GetSortMarkerSize(FTitleParams->SortMarkerStyle());
