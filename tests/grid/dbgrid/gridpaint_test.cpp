@@ -857,11 +857,13 @@ TRect InkBox(const QImage& Img, const TRect& R) {
     return box;
 }
 
-// A pressed title's caption moves right and down: one pixel on a plain one-line title, two on a
-// title of several lines.
+// A pressed title's caption and filter button move right and down: one pixel on a plain one-line
+// title, two on a title of several lines.
 TEST_F(GridPaint, APressedTitlesCaptionMovesRightAndDown) {
     Customise(G);
     for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetWidth(90);
+    G->STFilter()->SetLocation(stflInTitleFilterVz);
+    G->STFilter()->SetVisible(true);
     G->Columns()->Items(1)->Title()->SetCaption(u"Смена"_S);
     bool down = false;
     G->OnGetTitleParams = [&](TCustomDBGridVz*, TDBGridDrawTitleCellParamsVz* P) {
@@ -876,16 +878,23 @@ TEST_F(GridPaint, APressedTitlesCaptionMovesRightAndDown) {
         G->SetTitleLines(c.TitleLines);
         Application->ProcessMessages();
         const TRect t = Inner(G->CellRect(G->DataColToGridCol(1), 0), 3);
+        // The caption at the left, the filter button's glyph at the right.
+        const TRect caption{t.Left, t.Top, t.Left + t.Width() / 2, t.Bottom};
+        const TRect button{t.Right - 30, t.Top, t.Right, t.Bottom};
         down = false;
-        const TRect up = InkBox(Grab(G), t);
+        const QImage upImg = Grab(G);
+        const TRect up = InkBox(upImg, caption), upButton = InkBox(upImg, button);
         down = true;
         const QImage img = Grab(G);
         Save(img, c.TitleLines ? "title-pressed-two-lines.png" : "title-pressed.png");
-        const TRect pressed = InkBox(img, t);
+        const TRect pressed = InkBox(img, caption), pressedButton = InkBox(img, button);
         ASSERT_LT(up.Left, up.Right) << "the caption is painted";
+        ASSERT_LT(upButton.Left, upButton.Right) << "the button is painted";
         EXPECT_EQ(pressed.Left - up.Left, c.Shift);
         EXPECT_EQ(pressed.Top - up.Top, c.Shift);
         EXPECT_EQ(pressed.Width(), up.Width());
+        EXPECT_EQ(pressedButton.Left - upButton.Left, c.Shift) << "the button moves with the caption";
+        EXPECT_EQ(pressedButton.Top - upButton.Top, c.Shift);
     }
 }
 
