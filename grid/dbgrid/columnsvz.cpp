@@ -146,16 +146,20 @@ void TColumnTitleVz::SetShowImageAndText(bool Value) {
     if (TCustomDBGridVz* g = Column()->Grid()) g->Invalidate();
 }
 
+void TDBGridInnerVz::AssignSortIndexFont(TFont* F) {
+    TFont f;
+    f.SetName(u"Arial"_S);
+    f.SetHeight(-8);
+    F->Assign(&f);
+}
+
 int TColumnTitleVz::GetSortMarkingWidth() {
     if (FSortIndex == 0) return 0;
     int w = 16;
     TCustomDBGridVz* g = Column()->Grid();
     if (g && g->SortMarkedColumns().Count() >= 2) {
         TCanvas* c = GetScreenCanvasVz();
-        TFont f;
-        f.SetName(u"Arial"_S);
-        f.SetHeight(-7);
-        c->Font()->Assign(&f);
+        TDBGridInnerVz::AssignSortIndexFont(c->Font());
         w += c->TextWidth(IntToStr(FSortIndex));
     }
     const int cw = Column()->Width() - 4;
@@ -468,6 +472,8 @@ bool TColumnVz::IsEditButtonDrawn(int, int Row) {
 
 void TColumnVz::GetColCellParams(bool EditMode, TAxisColCellParamsVz* Params) {
     TBaseColumnVz::GetColCellParams(EditMode, Params);
+    // The centre's defaults come first: the column's own handler has the last word.
+    if (TCustomDBGridVz* g = Grid()) DBGridVzCenter()->GetColCellParams(g, this, static_cast<TColCellParamsVz*>(Params));
     if (OnGetCellParams) OnGetCellParams(this, EditMode, static_cast<TColCellParamsVz*>(Params));
 }
 

@@ -165,7 +165,13 @@ int TCustomDBGridVz::CalcMultiTitleHeight(TDBGridMultiTitleNodeVz* Node) {
         TColumnVz* column = FTitles->ColumnOf(ch);
         c->Font()->Assign(column ? column->Title()->Font() : TitleFont());
         int t = 0;
-        const int w = std::max(1, ch->Width - 4 - ch->Indent - (column ? column->Title()->ImageAreaWidth() : 0));
+        // The text keeps clear of the cell's own insets as painted: a column title's data offset (one
+        // pixel inside a raised frame, else two; a super-title has none) and, on a plain fill, the
+        // frame the fill leaves around it.
+        int padding = column ? (IsCellDraw3D(DataColToGridCol(column->Index()), 0, TGridDrawState{gdFixed}) ? 1 : 2) : 0;
+        if (FTitleParams->GetActualFillStyle() == cfstSolidVz) padding += Flat() ? 3 : 2;
+        const int w = std::max(1, ch->Width - 4 - ch->Indent - padding -
+                                      (column ? column->Title()->ImageAreaWidth() : 0));
         if (ch->Width > 0) {
             // A title that shows its image alone has no caption to wrap.
             const bool imageOnly = column && column->Title()->ImageAreaWidth() > 0 && !column->Title()->ShowImageAndText();
@@ -175,7 +181,10 @@ int TCustomDBGridVz::CalcMultiTitleHeight(TDBGridMultiTitleNodeVz* Node) {
             const TSize e = TitleTextExtentVz(c, text, w, o, true);
             t = o == tohVertical ? e.cy + 6 : e.cy + FTitleParams->VTitleMargin();
         }
-        best = std::max(best, t <= 0 ? s : t + s);
+        int total = t <= 0 ? s : t + s;
+        // A border drawn by the fill takes one more pixel under the top-level titles.
+        if (Node->NodeType == gmtnRootVz && FTitleParams->BorderInFillStyle()) ++total;
+        best = std::max(best, total);
     }
     for (int i = 0; i < Node->Count(); ++i) {
         TDBGridMultiTitleNodeVz* ch = Node->Child(i);

@@ -24,7 +24,10 @@ void TCustomDBGridVz::UpdateGroupFooterRowHeights() {
             int h = 1;
             TGridDataGroupFooterColumnItemsVz* items = f->ColumnItems();
             for (int k = 0; k < items->Count(); ++k) {
-                const int th = GetFontTextHeightVz(Canvas(), items->Items(k)->Font(), false);
+                // Measured aside, so that a paint under way keeps the grid canvas's font.
+                TCanvas* c = GetScreenCanvasVz();
+                c->Font()->Assign(items->Items(k)->Font());
+                const int th = c->TextHeight(u"Wg"_S);
                 h = std::max(h, set ? params->RowLines() * th + params->RowHeight() : th + (Flat() ? 1 : 3) + line);
             }
             f->SetAutoCalcHeight(h);

@@ -4,6 +4,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 
 #include "grid/axis/axisgridroutinesvz.h"
+#include "grid/base/buttonpaintvz.h"
 #include "grid/base/buttonsvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
@@ -97,10 +98,16 @@ void TCustomDBGridVz::CMHintShow(TMessage& Message) {
     if (titleRow) {
         if (!column->Title()->ToolTips()) return;
         align = column->Title()->Alignment();
-        area.Right -= align == taCenter ? 0 : FOptionsVz.Contains(dghFixed3D) ? 2 : 3;
+        // The caption's own room: the right margin (a themed fill keeps the wider one), the title's
+        // image, the sort marker and the in-title filter button are left out.
+        const bool narrowMargin =
+            FOptionsVz.Contains(dghFixed3D) && FTitleParams->GetActualFillStyle() != cfstThemedVz;
+        area.Right -= align == taCenter ? 0 : narrowMargin ? 2 : 3;
+        area.Right -= column->Title()->ImageAreaWidth();
         if (const int marker = column->Title()->GetSortMarkingWidth(); marker > 2) area.Right -= marker - 2;
         if (FFilterRow->TitleFilterButtonShown(column)) {
-            const int button = Flat() ? DefaultEditButtonWidthVz() + 1 : GetSystemMetrics(SM_CXVSCROLL);
+            const int button = Flat() ? DefaultEditButtonWidthVz() + (ThemesEnabledVz() ? 0 : 1)
+                                      : GetSystemMetrics(SM_CXVSCROLL);
             area.Right -= std::min(cellRect.Width() / 2, button);
         }
         if (info->CursorPos.X >= area.Right) {

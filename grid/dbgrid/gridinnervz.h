@@ -10,6 +10,7 @@
 #include <vector>
 
 class TCanvas;
+class TFont;
 class TColumnVz;
 class TCustomDBGridVz;
 class TGridHighlightTextParamsVz;
@@ -34,6 +35,9 @@ public:
     static void HotTrackDataCellColor(TCustomDBGridVz& G, int DataCol, int DataRow, TColor& AColor);
     // The column's own title cell (its leaf caption under multi-level titles) drawn into any canvas.
     static void DrawColumnTitleTo(TCustomDBGridVz& G, TCanvas* C, const TRect& ARect, TColumnVz* Column);
+    // The small font of a title's sort index, one pixel lower than the sort marker's 9-pixel image:
+    // the same for measuring the title and for painting it.
+    static void AssignSortIndexFont(TFont* F);
     // The display texts of the selected cells (the current cell without a selection) on the
     // clipboard, tab between cells, a line per record.
     static void CopySelectionToClipboard(TCustomDBGridVz& G);

@@ -404,7 +404,25 @@ void TCustomDBGridVz::DrawEmptyAreaCell(int ACol, int ARow, TRect ARect) {
     };
     if (area.VertType == vctTitleVz && hs != deshNonVz) {
         rowLines(false);
-        fill(FTitleParams->Color());
+        // The titles run on in the titles' own fill (theme, gradient or raised frame), as a title
+        // cell with no state.
+        c->Brush()->SetStyle(bsSolid);
+        c->Brush()->SetColor(FTitleParams->Color());
+        if (!FStyle) {
+            c->FillRect(ARect);
+            return;
+        }
+        TDBGridDrawFixedStateVz st;
+        st.FillColor = FTitleParams->Color();
+        st.FillStyle = FTitleParams->GetActualFillStyle();
+        st.FontColor = TitleFont()->Color();
+        st.HorzLineColor = FTitleParams->GetHorzLineColor();
+        st.VertLineColor = FTitleParams->GetVertLineColor();
+        st.DrawByThemesOverLines =
+            st.FillStyle == cfstThemedVz && FStyle->ThemeTitleFillElement() == gtfeSplitButtonVz;
+        st.The3DRect = FOptionsVz.Contains(dghFixed3D);
+        TRect inside;
+        FStyle->DrawFixedCellBackground(this, c, st, TGridDrawState{}, inside, true, ARect);
     } else if (area.VertType == vctSubTitleVz && wide) {
         rowLines(false);
         fill(FSTFilter->Color() == clDefault ? Color() : FSTFilter->Color());

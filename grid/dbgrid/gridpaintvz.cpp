@@ -2,6 +2,7 @@
 // markers (on one level or as a tree of super-titles over the column titles), the indicator column
 // with the current-row arrow and row numbers, and the empty-data text.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridinnervz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
@@ -203,7 +204,6 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
         // (the default ones freed) and the cell is left as it is.
         col->GetColCellParams(false, &p);
         if (!DataSetActive()) closed = processed = true;
-        else DBGridVzCenter()->GetColCellParams(this, col, &p);
         // The application may paint the cell itself: the grid's handler, then the column's.
         const TGridCoord cell{ACol, ARow}, area{DataCol, DataRow};
         if (!processed && OnAdvDrawDataCell) OnAdvDrawDataCell(this, cell, area, col, ARect, &p, processed);
@@ -544,7 +544,13 @@ void TCustomDBGridVz::DrawColumnTitleContent(TCanvas* C, TColumnVz* Column, TDBG
     const TRect& R = ARect;
     TRect tr = R;
     const TSortMarkerVz marker = Params->SortMarker;
-    if (Column && Params->DrawFilterButton) FilterRow()->DrawTitleFilterButton(C, tr, Column, Params->Down, true);
+    // A pressed title's content, its filter button too, moves down and right: one pixel on a plain
+    // one-line title, two on a title of several lines or levels.
+    if (Params->Down) {
+        const int shift = TitleHeight() == 0 && TitleLines() == 0 && !UseMultiTitle() ? 1 : 2;
+        tr = TRect{tr.Left + shift, tr.Top + shift, tr.Right + shift, tr.Bottom + shift};
+    }
+    if (Column && Params->DrawFilterButton) FilterRow()->DrawTitleFilterButton(C, tr, Column, false, true);
     if (marker != smNoneVz && Column) {
         TDBGridVzStyle* st = Style();
         const TSize sz = st->GetSortMarkerSize(FTitleParams->SortMarkerStyle());
@@ -552,17 +558,16 @@ void TCustomDBGridVz::DrawColumnTitleContent(TCanvas* C, TColumnVz* Column, TDBG
         if (mw > 0) {
             const int idx = Column->Title()->SortIndex();
             int x = tr.Right - mw + (16 - sz.cx) / 2 - 1;
-            const int y = R.Top + (R.Height() - sz.cy) / 2;
+            const int y = tr.Top + (R.Height() - sz.cy) / 2;
             st->DrawSortMarker(C, FTitleParams->SortMarkerStyle(), TRect{x, y, x + sz.cx - 1, y + sz.cy - 1}, false,
                                marker, GridLineColors()->GetDarkColor(), GridLineColors()->GetBrightColor());
             if (Params->DrawSortIndex && SortMarkedColumns().Count() >= 2 && mw > 16) {
-                TFont f;
-                f.SetName(u"Arial"_S);
-                f.SetHeight(-7);
-                f.SetColor(C->Font()->Color());
                 TFont keep;
                 keep.Assign(C->Font());
-                C->Font()->Assign(&f);
+                TDBGridInnerVz::AssignSortIndexFont(C->Font());
+                // Between the grid lines' dark colour and the 3D shadow; white on a highlighted title.
+                C->Font()->SetColor(Params->Highlight ? clWhite
+                                                      : BlendColorsVz(GridLineColors()->GetDarkColor(), cl3DDkShadow, 128));
                 C->Brush()->SetStyle(bsClear);
                 C->TextOut(x + sz.cx + 1, y - 1, IntToStr(idx));
                 C->Brush()->SetStyle(bsSolid);

@@ -406,6 +406,11 @@ TEST_F(FootersTest, FooterRowsTakeTheHeightsOfTheirFontsAndLines) {
     EXPECT_GT(footerRow(0), std + th);
     EXPECT_EQ(footerRow(0), f->AutoCalcHeight());
     EXPECT_EQ(footerRow(1), std) << "the column footers keep theirs";
+    // The item's font measured on "Wg", with the frame's 3 pixels (1 on a flat grid) and the row line.
+    TCanvas* sc = GetScreenCanvasVz();
+    sc->Font()->Assign(f->ColumnItems()->Items(2)->Font());
+    const int line = G->Options().Contains(dgRowLines) ? G->GridLineWidth() : 0;
+    EXPECT_EQ(f->AutoCalcHeight(), sc->TextHeight(u"Wg"_S) + (G->Flat() ? 1 : 3) + line);
 }
 
 }  // namespace

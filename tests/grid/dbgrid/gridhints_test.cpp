@@ -9,6 +9,7 @@
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/footersvz.h"
 #include "platform/gui/hints.h"
+#include "platform/gui/imaging.h"
 #include "platform/gui/stdctrls.h"
 #include "support/input.h"
 #include "support/testutil.h"
@@ -322,5 +323,39 @@ TEST_F(GridHints, ARightAlignedTitleScrolledOutOfViewShowsInAHint) {
         ASSERT_EQ(title.Width() < 200, cut);
         EXPECT_EQ(HintAt(Mid(title)).HintStr, cut ? u"Кол."_S : String());
     }
+}
+}  // namespace
+
+namespace {
+// A title caption that just fits its cell no longer fits once the title shows its image beside it:
+// the image's room is not the caption's.
+TEST_F(GridHints, ATitleImageBesideTheCaptionTakesRoomFromIt) {
+    TColumnVz* qty = G->Columns()->Items(1);
+    qty->Title()->SetToolTips(true);
+    qty->Title()->SetCaption(u"Количество"_S);
+    auto* images = New<TImageList>(Form);
+    images->SetWidth(12);
+    images->SetHeight(12);
+    QImage red(12, 12, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    TOwned<TBitmap> b = NewOwned<TBitmap>();
+    b->SetImage(red);
+    ASSERT_EQ(images->Add(b.get(), nullptr), 0);
+    G->SetTitleImages(images);
+    // The narrowest width at which the caption alone shows whole.
+    int fits = 0;
+    for (int w = 20; w < 200 && fits == 0; ++w) {
+        qty->SetWidth(w);
+        if (HintAt(Mid(Cell(1, -1))).HintStr.isEmpty()) fits = w;
+    }
+    ASSERT_GT(fits, 20);
+    qty->SetWidth(fits);
+    qty->Title()->SetImageIndex(0);
+    qty->Title()->SetShowImageAndText(true);
+    ASSERT_EQ(qty->Title()->ImageAreaWidth(), 14);
+    EXPECT_EQ(HintAt(Mid(Cell(1, -1))).HintStr, u"Количество"_S);
+    // Wide enough for both, no hint.
+    qty->SetWidth(fits + 14);
+    EXPECT_EQ(HintAt(Mid(Cell(1, -1))).HintStr, String());
 }
 }  // namespace

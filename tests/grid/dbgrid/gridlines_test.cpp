@@ -7,6 +7,7 @@
 #include "support/input.h"
 
 #include <functional>
+#include <set>
 #include <tuple>
 
 namespace {
@@ -226,6 +227,28 @@ TEST_F(GridEmptyArea, RowsRunOnToTheGridsEdgeWithTheSelection) {
     EXPECT_EQ(img.pixel(c3.Left + 3, c3.Top + 3), Rgb(clHighlight)) << "every cell of the selected row";
     EXPECT_EQ(at(img, 3), Rgb(clCream)) << "another row shows the grid's colour";
     EXPECT_EQ(img.pixel(x, G->CellRect(1, 0).Top + 3), Rgb(G->TitleParams()->Color())) << "the titles run on";
+}
+
+// Right of the columns the title row is painted as a title cell is, in the titles' fill with its
+// frame: a slice through the piece matches a slice through the bare end of a title.
+TEST_F(GridEmptyArea, TheTitleRowRunsOnInTheTitlesFill) {
+    G->SetOptionsVz(G->OptionsVz() + dghFixed3D);
+    G->SetFlat(false);
+    G->GridLineParams()->SetHorzEmptySpaceStyle(deshExtendTitleWideSpaceVz);
+    Show();
+    const QImage img = Grab(G);
+    Save(img, "empty-title-fill.png");
+    const TRect title = G->CellRect(4, 0);
+    const int inTitle = title.Right - 5, inPiece = G->ClientWidth() - 30;
+    ASSERT_GT(inPiece, G->CellRect(G->ColCount() - 1, 0).Right + 10);
+    int differ = 0;
+    for (int y = title.Top; y < title.Bottom - 1; ++y)
+        if (img.pixel(inTitle, y) != img.pixel(inPiece, y)) ++differ;
+    EXPECT_EQ(differ, 0);
+    // The frame is there: the slice is not one plain colour.
+    std::set<QRgb> colours;
+    for (int y = title.Top; y < title.Bottom - 1; ++y) colours.insert(img.pixel(inPiece, y));
+    EXPECT_GT(colours.size(), 1u);
 }
 
 }  // namespace

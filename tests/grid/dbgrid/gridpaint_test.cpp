@@ -7,9 +7,11 @@
 #include "grid/axis/controlbordervz.h"
 #include "grid/axis/placeboxvz.h"
 #include "grid/base/graphutilsvz.h"
+#include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/gridnavvz.h"
+#include "grid/dbmodel/titlesvz.h"
 #include "platform/gui/imaging.h"
 #include "platform/gui/stdctrls.h"
 
@@ -838,3 +840,128 @@ TEST_F(GridPaint, AHandlerDrawsTheDefaultCellWithDefaultDrawColumnCell) {
     EXPECT_EQ(Count(framed, area, Rgb(clLime)), 2 * (area.Width() + area.Height()) - 4);
     EXPECT_EQ(framed.pixel(area.Left + 1, area.Top + 1), Rgb(clYellow));
 }
+
+namespace {
+
+// The dark pixels (caption) of a rectangle: their bounding box.
+TRect InkBox(const QImage& Img, const TRect& R) {
+    TRect box{R.Right, R.Bottom, R.Left, R.Top};
+    for (int y = R.Top; y < R.Bottom; ++y)
+        for (int x = R.Left; x < R.Right; ++x)
+            if (qGray(Img.pixel(x, y)) < 90) {
+                box.Left = std::min(box.Left, x);
+                box.Top = std::min(box.Top, y);
+                box.Right = std::max(box.Right, x + 1);
+                box.Bottom = std::max(box.Bottom, y + 1);
+            }
+    return box;
+}
+
+// A pressed title's caption and filter button move right and down: one pixel on a plain one-line
+// title, two on a title of several lines.
+TEST_F(GridPaint, APressedTitlesCaptionMovesRightAndDown) {
+    Customise(G);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetWidth(90);
+    G->STFilter()->SetLocation(stflInTitleFilterVz);
+    G->STFilter()->SetVisible(true);
+    G->Columns()->Items(1)->Title()->SetCaption(u"Смена"_S);
+    bool down = false;
+    G->OnGetTitleParams = [&](TCustomDBGridVz*, TDBGridDrawTitleCellParamsVz* P) {
+        if (P->Column && P->Column->Index() == 1) P->Down = down;
+    };
+    Show();
+    struct Case {
+        int TitleLines, Shift;
+    } cases[] = {{0, 1}, {2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.TitleLines);
+        G->SetTitleLines(c.TitleLines);
+        Application->ProcessMessages();
+        const TRect t = Inner(G->CellRect(G->DataColToGridCol(1), 0), 3);
+        // The caption at the left, the filter button's glyph at the right.
+        const TRect caption{t.Left, t.Top, t.Left + t.Width() / 2, t.Bottom};
+        const TRect button{t.Right - 30, t.Top, t.Right, t.Bottom};
+        down = false;
+        const QImage upImg = Grab(G);
+        const TRect up = InkBox(upImg, caption), upButton = InkBox(upImg, button);
+        down = true;
+        const QImage img = Grab(G);
+        Save(img, c.TitleLines ? "title-pressed-two-lines.png" : "title-pressed.png");
+        const TRect pressed = InkBox(img, caption), pressedButton = InkBox(img, button);
+        ASSERT_LT(up.Left, up.Right) << "the caption is painted";
+        ASSERT_LT(upButton.Left, upButton.Right) << "the button is painted";
+        EXPECT_EQ(pressed.Left - up.Left, c.Shift);
+        EXPECT_EQ(pressed.Top - up.Top, c.Shift);
+        EXPECT_EQ(pressed.Width(), up.Width());
+        EXPECT_EQ(pressedButton.Left - upButton.Left, c.Shift) << "the button moves with the caption";
+        EXPECT_EQ(pressedButton.Top - upButton.Top, c.Shift);
+    }
+}
+
+// Titles on several levels: a border drawn by the fill takes a pixel more under the top level.
+TEST_F(GridPaint, ABorderInTheFillMakesTitlesOnSeveralLevelsAPixelTaller) {
+    Customise(G);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->Title()->SetCaption(u"Смена|C"_S + IntToStr(i));
+    G->SetUseMultiTitle(true);
+    Show();
+    const int plain = G->CalcMultiTitleHeight(G->HeadTree()->Root());
+    G->TitleParams()->SetBorderInFillStyle(true);
+    Application->ProcessMessages();
+    EXPECT_EQ(G->CalcMultiTitleHeight(G->HeadTree()->Root()), plain + 1);
+}
+
+// The sort index is measured in the font it is painted in, 8 pixels high: a title makes room for
+// exactly that.
+TEST_F(GridPaint, TheSortIndexIsMeasuredInItsEightPixelFont) {
+    Customise(G);
+    G->SetOptionsVz(G->OptionsVz() + dghMultiSortMarking);
+    for (int i = 0; i < 10; ++i) {
+        G->Columns()->Items(i)->SetWidth(80);
+        G->Columns()->Items(i)->Title()->SetSortMarker(smDownVz);
+    }
+    TColumnTitleVz* last = G->Columns()->Items(9)->Title();
+    ASSERT_EQ(last->SortIndex(), 10);
+    TFont f;
+    f.SetName(u"Arial"_S);
+    f.SetHeight(-8);
+    TCanvas* c = GetScreenCanvasVz();
+    c->Font()->Assign(&f);
+    EXPECT_EQ(last->GetSortMarkingWidth(), 16 + c->TextWidth(u"10"_S));
+}
+
+}  // namespace
+
+namespace {
+
+// The sort index is drawn in its own grey, not in the title's font colour.
+TEST_F(GridPaint, TheSortIndexKeepsItsOwnGreyWhateverTheTitleFont) {
+    Customise(G);
+    G->SetOptionsVz(G->OptionsVz() + dghMultiSortMarking);
+    for (int i = 0; i < 10; ++i) {
+        G->Columns()->Items(i)->SetWidth(80);
+        G->Columns()->Items(i)->Title()->Font()->SetColor(clRed);
+    }
+    G->Columns()->Items(1)->Title()->SetSortMarker(smDownVz);
+    G->Columns()->Items(2)->Title()->SetSortMarker(smUpVz);
+    Show();
+    const QImage img = Grab(G);
+    Save(img, "title-sort-index-colour.png");
+    const TRect t = G->CellRect(G->DataColToGridCol(1), 0);
+    const int mw = G->Columns()->Items(1)->Title()->GetSortMarkingWidth();
+    ASSERT_GT(mw, 16);
+    auto reddish = [&](const TRect& R) {
+        int n = 0;
+        for (int y = R.Top; y < R.Bottom; ++y)
+            for (int x = R.Left; x < R.Right; ++x) {
+                const QRgb p = img.pixel(x, y);
+                if (qRed(p) > qGreen(p) + 60 && qRed(p) > qBlue(p) + 60) ++n;
+            }
+        return n;
+    };
+    const TRect strip{t.Right - mw - 1, t.Top + 1, t.Right - 1, t.Bottom - 1};
+    EXPECT_EQ(reddish(strip), 0);
+    EXPECT_GT(Ink(img, strip, Rgb(clBtnFace), Rgb(clBtnHighlight)), 0) << "the marker and its index are there";
+    EXPECT_GT(reddish(TRect{t.Left, t.Top, t.Right - mw - 1, t.Bottom}), 0) << "the caption keeps the title's red";
+}
+
+}  // namespace
