@@ -226,21 +226,7 @@ void TCustomMemTableVz::DeleteBookmarkedRecords(const std::vector<TBookmark>& Bo
     CheckCanModify();
     if (WritesThrough()) WriteDeletesThrough(recs);
     // The database holds the deletes now: the records only leave the table.
-    const bool written = FDeletesWritten;
-    FDeletesWritten = true;
-    DisableControls();
-    try {
-        for (const TBookmark& bm : live) {
-            GotoBookmark(bm);
-            Delete();
-        }
-    } catch (...) {
-        FDeletesWritten = written;
-        EnableControls();
-        throw;
-    }
-    FDeletesWritten = written;
-    EnableControls();
+    DeleteWrittenRecords(this, live, FDeletesWritten);
 }
 
 void TCustomMemTableVz::EditRecord(TMemoryRecordVz* Rec, const std::function<void()>& SetValues) {

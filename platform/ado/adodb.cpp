@@ -1998,20 +1998,7 @@ void TCustomADODataSet::DeleteBookmarkedRecords(const std::vector<TBookmark>& Bo
     else
         c.Execute(QStringLiteral("release savepoint sdelka_rows"));
     // The server holds the deletes now: the rows only leave the dataset.
-    FDeletesWritten = true;
-    DisableControls();
-    try {
-        for (const TBookmark& bm : live) {
-            GotoBookmark(bm);
-            Delete();
-        }
-    } catch (...) {
-        FDeletesWritten = false;
-        EnableControls();
-        throw;
-    }
-    FDeletesWritten = false;
-    EnableControls();
+    DeleteWrittenRecords(this, live, FDeletesWritten);
 }
 
 // ---- TADOQuery, TADODataSet, TADOTable, TADOStoredProc -----------------------------------------

@@ -15,3 +15,8 @@ public:
 protected:
     virtual ~IBatchDelete();
 };
+
+// Once the database holds the deletes: the bookmarks' records leave the data set one by one, its
+// controls held meanwhile, with Written set while they go (the data set's sign not to write them
+// again) and given back its value after, also on a failure.
+void DeleteWrittenRecords(TDataSet* DataSet, const std::vector<TBookmark>& Bookmarks, bool& Written);

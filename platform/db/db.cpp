@@ -32,6 +32,24 @@ std::vector<String> ExtractFieldNames(const String& Fields) {
 // Out of line: the interface's vtable and typeinfo have their home in this library.
 IBatchDelete::~IBatchDelete() = default;
 
+void DeleteWrittenRecords(TDataSet* DataSet, const std::vector<TBookmark>& Bookmarks, bool& Written) {
+    const bool was = Written;
+    Written = true;
+    DataSet->DisableControls();
+    try {
+        for (const TBookmark& bm : Bookmarks) {
+            DataSet->GotoBookmark(bm);
+            DataSet->Delete();
+        }
+    } catch (...) {
+        Written = was;
+        DataSet->EnableControls();
+        throw;
+    }
+    Written = was;
+    DataSet->EnableControls();
+}
+
 // ---- TDataSet ----------------------------------------------------------------------------------
 
 TDataSet::TDataSet(TComponent* AOwner)
