@@ -103,7 +103,8 @@ public:
 
     // ---- state other windows read
     int CurrentShift = 1;
-    TADOQuery* CurrentShiftQuery = nullptr;
+    // the data module's query of the shift last acted on; it reads nil once that query is freed
+    TWeakRef<TADOQuery> CurrentShiftQuery;
     String LoginWord;
     Integer BuildDate = 0;
     Integer BuildSeconds = 0;

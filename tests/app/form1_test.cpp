@@ -1,5 +1,7 @@
 // The login window and the main work window: roles, the weekend flag, the shift choice, the
 // acceptance toggle and the refresh.
+#include "app/form11.h"
+#include "app/lists.h"
 #include "app_fixture.h"
 #include "platform/gui/dialogs.h"
 #include "support/input.h"
@@ -224,6 +226,34 @@ TEST_F(MainWindowTest, AcceptanceToggleKeepsTheRow) {
         EXPECT_EQ(q->RecNo(), last);
     });
     EXPECT_TRUE(Messages().empty());
+}
+
+// The shift list the main window last acted on belongs to the data module: once it is freed the
+// window no longer names it, and the record card's operation pick of an edit, which looks for the
+// list's operation, opens the operations on their first row instead of reading a freed list.
+TEST_F(MainWindowTest, AShiftListFreedMeanwhileIsNotReadByTheRecordCard) {
+    Start();
+    SignIn(QStringLiteral("0583"), [&] {
+        TOwned<TADOQuery> gone = NewOwned<TADOQuery>(nullptr);
+        gone->SetConnection(DataModule6->ADO_DB);
+        gone->SQL()->SetText(QStringLiteral("select max(id) as o_id from accounts_dep.oper"));
+        gone->Open();
+        Form1->CurrentShiftQuery = gone.get();
+        ASSERT_EQ(Form1->CurrentShiftQuery, gone.get());
+        gone.reset();
+        EXPECT_EQ(Form1->CurrentShiftQuery, nullptr);
+
+        Form11->SetTag(2);
+        int row = 0;
+        Responder.AnswerModal([&](TCustomForm* F) {
+            EXPECT_EQ(F, Form4);
+            row = DataModule6->Oper->RecNo();
+        });
+        Form11->Button4Click(Form11->Button4);
+        Form11->SetTag(0);
+        EXPECT_EQ(row, 1);
+        EXPECT_EQ(Responder.PendingAnswers(), 0);
+    });
 }
 
 TEST_F(MainWindowTest, DoubleClickBelowTheRowsTogglesNothing) {
