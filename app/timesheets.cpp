@@ -107,20 +107,22 @@ void LegacyReportGrid(TForm* Form, std::initializer_list<TLegacyColumn> Columns,
         col->Title()->Font()->SetStyle({fsBold});
         col->SetWidth(c.Width);
     }
-    // the product kind in words, on rows that name a product
-    Grid->OnDrawColumnCell = [Grid](TObject*, const TRect& Rect, int, TColumn* Column, TGridDrawState) {
-        if (!Column || Column->Index() != 3) return;
-        TDataSet* data = Grid->DataSource() ? Grid->DataSource()->DataSet() : nullptr;
-        if (!data) return;
-        TCanvas* canvas = Grid->Canvas();
-        canvas->FillRect(Rect);
-        if (Trim(data->FieldByName(QStringLiteral("MARKA"))->AsString()).isEmpty()) return;
-        const int kind = data->FieldByName(QStringLiteral("NAIMEN"))->AsInteger();
-        canvas->TextOut(Rect.Left + 2, Rect.Top + 2,
-                        kind == 0   ? QStringLiteral("Готовая продукция")
-                        : kind == 1 ? QStringLiteral("Заготовки")
-                                    : QStringLiteral("Ошибка"));
-    };
+}
+
+// After the grid's own drawing of a cell: the fourth column holds the product kind in words, on
+// rows that name a product.
+void DrawProductKindCell(TDBGrid* Grid, const TRect& Rect, TColumn* Column) {
+    if (!Column || Column->Index() != 3) return;
+    TDataSet* data = Grid->DataSource() ? Grid->DataSource()->DataSet() : nullptr;
+    if (!data) return;
+    TCanvas* canvas = Grid->Canvas();
+    canvas->FillRect(Rect);
+    if (Trim(data->FieldByName(QStringLiteral("MARKA"))->AsString()).isEmpty()) return;
+    const int kind = data->FieldByName(QStringLiteral("NAIMEN"))->AsInteger();
+    canvas->TextOut(Rect.Left + 2, Rect.Top + 2,
+                    kind == 0   ? QStringLiteral("Готовая продукция")
+                    : kind == 1 ? QStringLiteral("Заготовки")
+                                : QStringLiteral("Ошибка"));
 }
 
 // The product kind and the period of a legacy report window, at the right of its grid.
@@ -166,6 +168,7 @@ void TForm12::AfterConstruction() {
     Button2->OnClick = TNotifyEvent(this, &TForm12::Button2Click);
     Button3->OnClick = TNotifyEvent(this, &TForm12::Button3Click);
     Button4->OnClick = TNotifyEvent(this, &TForm12::Button4Click);
+    DBGrid1->OnDrawColumnCell = TDrawColumnCellEvent(this, &TForm12::DBGrid1DrawColumnCell);
     inherited::AfterConstruction();
 }
 
@@ -173,6 +176,9 @@ void TForm12::Button1Click(TObject*) {
     LegacySelect(DataModule6 ? DataModule6->w_Report : nullptr, RadioGroup1, DTPicker1, DTPicker2);
 }
 void TForm12::Button3Click(TObject*) { Close(); }
+void TForm12::DBGrid1DrawColumnCell(TObject*, const TRect& Rect, int, TColumn* Column, TGridDrawState) {
+    DrawProductKindCell(DBGrid1, Rect, Column);
+}
 
 void TForm13::AfterConstruction() {
     SetUpAppForm(this, "Form13", QStringLiteral("Отчет по видам продукции"), 1100, 420);
@@ -188,6 +194,7 @@ void TForm13::AfterConstruction() {
     Button1->OnClick = TNotifyEvent(this, &TForm13::Button1Click);
     Button2->OnClick = TNotifyEvent(this, &TForm13::Button2Click);
     Button3->OnClick = TNotifyEvent(this, &TForm13::Button3Click);
+    DBGrid1->OnDrawColumnCell = TDrawColumnCellEvent(this, &TForm13::DBGrid1DrawColumnCell);
     inherited::AfterConstruction();
 }
 
@@ -195,6 +202,9 @@ void TForm13::Button1Click(TObject*) {
     LegacySelect(DataModule6 ? DataModule6->i_Report : nullptr, RadioGroup1, DTPicker1, DTPicker2);
 }
 void TForm13::Button3Click(TObject*) { Close(); }
+void TForm13::DBGrid1DrawColumnCell(TObject*, const TRect& Rect, int, TColumn* Column, TGridDrawState) {
+    DrawProductKindCell(DBGrid1, Rect, Column);
+}
 
 void TForm14::AfterConstruction() {
     SetUpAppForm(this, "Form14", String());
@@ -214,11 +224,7 @@ void TForm14::AfterConstruction() {
 
 void TForm28::AfterConstruction() {
     SetUpAppForm(this, "Form28", QStringLiteral("Табель хоз. работы (28)"), 1000, 560);
-    SetBorderStyle(bsSingle);
-    SetBorderIcons({biSystemMenu});
-    SetPosition(poDesktopCenter);
-    // the program's resources hold no such icon: the window keeps the application's
-    SetIconName(QStringLiteral("Icon_1"));
+    OnCreate = TNotifyEvent(this, &TForm28::FormCreate);
     H_Dizuv = Query(this, "H_Dizuv");
     H_Dizuv->SetCursorLocation(clUseClient);
     H_Dizuv->SetCursorType(ctStatic);
@@ -260,6 +266,14 @@ void TForm28::AfterConstruction() {
     Button8 = Button(this, "Button8", QStringLiteral("Выход"), 900, 520, 90);
     Button8->OnClick = TNotifyEvent(this, &TForm28::Button8Click);
     inherited::AfterConstruction();
+}
+
+void TForm28::FormCreate(TObject*) {
+    // the program's resources hold no such icon: the window keeps the application's
+    SetIconName(QStringLiteral("Icon_1"));
+    SetBorderStyle(bsSingle);
+    SetBorderIcons({biSystemMenu});
+    SetPosition(poDesktopCenter);
 }
 
 void TForm28::Button8Click(TObject*) { Close(); }

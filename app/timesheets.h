@@ -40,6 +40,7 @@ class TForm12 : public TForm {
     void Button2Click(TObject* Sender) {}
     void Button3Click(TObject* Sender);
     void Button4Click(TObject* Sender) {}
+    void DBGrid1DrawColumnCell(TObject* Sender, const TRect& Rect, int DataCol, TColumn* Column, TGridDrawState State);
 };
 class TForm13 : public TForm {
     SDELKA_APP_FORM(TForm13)
@@ -55,6 +56,7 @@ class TForm13 : public TForm {
     void Button1Click(TObject* Sender);
     void Button2Click(TObject* Sender) {}
     void Button3Click(TObject* Sender);
+    void DBGrid1DrawColumnCell(TObject* Sender, const TRect& Rect, int DataCol, TColumn* Column, TGridDrawState State);
 };
 // Holds a query definition nothing runs.
 class TForm14 : public TForm {
@@ -102,6 +104,7 @@ class TForm28 : public TForm {
     TADOQuery* q_year = nullptr;
     TADOQuery* H_Dizuv = nullptr;
     TButton* Button8 = nullptr;  // "Выход"
+    void FormCreate(TObject* Sender);
     void Button8Click(TObject* Sender);
 };
 

@@ -737,6 +737,10 @@ TEST_F(PeriodReportsTest, LegacyWindows) {
     EXPECT_FALSE(columns->Items(0)->Font()->Style().Contains(fsBold));
     EXPECT_EQ(columns->Items(33)->Alignment(), taCenter);
     EXPECT_EQ(columns->Items(15)->Alignment(), taCenter);
+    // its creation handler: a single border without minimise and maximise, centred on the desktop
+    EXPECT_EQ(Form28->BorderStyle(), bsSingle);
+    EXPECT_TRUE(Form28->BorderIcons() == TBorderIcons{biSystemMenu});
+    EXPECT_EQ(Form28->Position(), poDesktopCenter);
     // "Отбор" of the old report grids reads the data module's output of the period, of the product
     // kind chosen; their grids stay without a dataset
     struct Case {
