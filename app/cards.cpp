@@ -32,6 +32,8 @@ TLabel* NewLabel(TComponent* Owner, TWinControl* Parent, const char* Name, const
 
 // A single border without minimise and maximise buttons, centred on the desktop.
 void SetUpFixedWindow(TForm* Form) {
+    // the program's resources hold no such icon: the window keeps the application's
+    Form->SetIconName(QStringLiteral("Icon_1"));
     Form->SetBorderStyle(bsSingle);
     Form->SetBorderIcons({biSystemMenu});
     Form->SetPosition(poDesktopCenter);
@@ -45,7 +47,7 @@ void SetUpFixedWindow(TForm* Form) {
 void TForm24::AfterConstruction() {
     SetName(QStringLiteral("Form24"));
     SetCaption(QStringLiteral("Хоз. работы/среднесдельная (24)"));
-    SetUpFixedWindow(this);
+    OnCreate = TNotifyEvent(this, &TForm24::FormCreate);
     SetClientWidth(470);
     SetClientHeight(200);
 
@@ -111,6 +113,8 @@ void TForm24::AfterConstruction() {
 
     inherited::AfterConstruction();
 }
+
+void TForm24::FormCreate(TObject*) { SetUpFixedWindow(this); }
 
 int TForm24::Kind() const {
     const Variant& key = cb_type_work->KeyValue();
@@ -217,7 +221,7 @@ void TForm24::Button1Click(TObject*) {
 void TForm25::AfterConstruction() {
     SetName(QStringLiteral("Form25"));
     SetCaption(QStringLiteral("Хоз. работы (25)"));
-    SetUpFixedWindow(this);
+    OnCreate = TNotifyEvent(this, &TForm25::FormCreate);
     SetClientWidth(760);
     SetClientHeight(420);
 
@@ -289,6 +293,8 @@ void TForm25::AfterConstruction() {
     OnActivate = TNotifyEvent(this, &TForm25::FormActivate);
     inherited::AfterConstruction();
 }
+
+void TForm25::FormCreate(TObject*) { SetUpFixedWindow(this); }
 
 void TForm25::OpenDay() {
     fatigue->Close();

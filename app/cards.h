@@ -54,6 +54,7 @@ public:
     int GroupId = 0;   // 0: not chosen
     int PersonId = 0;  // 0: not chosen
 
+    void FormCreate(TObject* Sender);
     void Button3Click(TObject* Sender);   // worker picker
     void Button4Click(TObject* Sender);   // group picker
     void Button1Click(TObject* Sender);   // "Записать"
@@ -88,6 +89,7 @@ public:
 
     int ShiftNo = 1;   // the shift the card writes; 1 each time the list is shown
 
+    void FormCreate(TObject* Sender);
     void FormActivate(TObject* Sender);
     void DTPcker1Change(TObject* Sender);
     void CBox1Click(TObject* Sender);

@@ -173,7 +173,7 @@ void TForm27::BuildLayout() {
     Button2->OnClick = TNotifyEvent(this, &TForm27::Button2Click);
     Button5->OnClick = TNotifyEvent(this, &TForm27::Button5Click);
     Button3->OnClick = TNotifyEvent(this, &TForm27::Button3Click);
-    Button1->OnClick = TNotifyEvent(this, &TForm27::Button1Click);
+    Button1->OnClick = TNotifyEvent(this, &TForm27::Button8Click);
 }
 
 // ---- the month ---------------------------------------------------------------------------------
@@ -252,7 +252,7 @@ void TForm27::Button5Click(TObject*) {
     RunLongOpen(ModeQuery, ModeQuery->Connection(), QStringLiteral("Табель: выполняется запрос…"));
 }
 
-void TForm27::Button1Click(TObject*) { Close(); }
+void TForm27::Button8Click(TObject*) { Close(); }
 
 void TForm27::FormClose(TObject*, TCloseAction&) { Button2->SetCaption(QStringLiteral("Excel")); }
 

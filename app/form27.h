@@ -96,7 +96,7 @@ public:
     void Button5Click(TObject* Sender);     // "Обновить"
     void Button3Click(TObject* Sender);     // "Перестроить": the auxiliary rows of the month
     void Button2Click(TObject* Sender);     // "Excel"
-    void Button1Click(TObject* Sender);     // "Выход"
+    void Button8Click(TObject* Sender);     // "Выход" (Button1)
 
     // The Excel helper on a caller's application variable (the wage summaries use it too).
     int ExcelOpen(TObject* Sender, const String& FileName, TExcelApplicationRef& App);

@@ -102,6 +102,15 @@ TEST_F(AuxWorkTest, KindHoursPriceAndSumShareOneRow) {
     Form24->Show();
     Form24->Handle()->grab().save(QString::fromStdString(::testing::TempDir()) + QStringLiteral("sdelka_form24.png"));
     Form24->Hide();
+    // the card and its day list, as their creation handlers make them: the icon asked for, a single
+    // border without minimise and maximise, centred on the desktop
+    for (TForm* f : std::initializer_list<TForm*>{Form24, Form25}) {
+        SCOPED_TRACE(f->Name().toStdString());
+        EXPECT_EQ(f->IconName(), QStringLiteral("Icon_1"));
+        EXPECT_EQ(f->BorderStyle(), bsSingle);
+        EXPECT_TRUE(f->BorderIcons() == TBorderIcons{biSystemMenu});
+        EXPECT_EQ(f->Position(), poDesktopCenter);
+    }
 }
 
 TEST_F(AuxWorkTest, CardSavesTheRowAndKeepsTheDayCellsInStep) {

@@ -741,6 +741,7 @@ TEST_F(PeriodReportsTest, LegacyWindows) {
     EXPECT_EQ(Form28->BorderStyle(), bsSingle);
     EXPECT_TRUE(Form28->BorderIcons() == TBorderIcons{biSystemMenu});
     EXPECT_EQ(Form28->Position(), poDesktopCenter);
+    EXPECT_EQ(Form28->IconName(), QStringLiteral("Icon_1"));
     // "Отбор" of the old report grids reads the data module's output of the period, of the product
     // kind chosen; their grids stay without a dataset
     struct Case {
