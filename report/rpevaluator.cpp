@@ -262,6 +262,29 @@ String SwapTopLevelChars(const String& Text, Char A, Char B) {
     return r;
 }
 
+namespace {
+
+// The right part of a minus with its top-level "+" and "-" exchanged, so that a chain keeps its
+// left-to-right value. Only the signs that join two terms change: a sign that begins the part or
+// follows another operator belongs to its number (a - -b is a + b, a - +b is a - b, and a - b * -c
+// is refused as b * -c alone is, where exchanging it made b * c silently).
+String SwapBinarySigns(const String& Text) {
+    String r = Text;
+    TScanState st;
+    QChar previous;  // the last character before this one that is no blank, in the text as written
+    for (int i = 0; i < Text.size(); ++i) {
+        const QChar c = Text[i];
+        st.Step(c);
+        const bool sign = c == u'+' || c == u'-';
+        if (sign && st.TopLevel() && !previous.isNull() && !QStringView(u"+-*/").contains(previous))
+            r[i] = c == u'+' ? u'-' : u'+';
+        if (c != u' ') previous = c;
+    }
+    return r;
+}
+
+}  // namespace
+
 // ---- elements ---------------------------------------------------------------------------------
 
 void TRpEvElement::Value(TRpFiFo*, TRpEvResult&) {}
@@ -700,7 +723,7 @@ void TRpEvaluator::ParseSum(const String& Text, TRpEvResult& Result) {
             FFiFo->Put(New<TRpEvElementOperator>(op));
             ParseProduct(Text.left(i), Result);
             String right = Text.mid(i + 1);
-            if (op == opMinus) right = SwapTopLevelChars(right, u'+', u'-');
+            if (op == opMinus) right = SwapBinarySigns(right);
             ParseSum(right, Result);
             return;
         }

@@ -203,7 +203,9 @@ void PublishLabelCommon(TPublished<C>& P) {
     P.Boolean("AutoSize", &C::AutoSize, &C::SetAutoSize).Default(1);
     P.Enum("BiDiMode", &C::BiDiMode, &C::SetBiDiMode,
            {"bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign", "bdRightToLeftReadingOnly"})
-        .Default(bdLeftToRight);
+        .NoDefault()
+        .Stored(std::function<bool(TObject*)>([](TObject* O) { return !static_cast<C*>(O)->ParentBiDiMode(); }));
+    P.Boolean("ParentBiDiMode", &C::ParentBiDiMode, &C::SetParentBiDiMode).Default(1);
     P.Integer("Color", &C::Color, &C::SetColor).NoDefault();
     P.Object("Font", &C::Font, &C::SetFont);
     P.Boolean("ParentFont", &C::ParentFont, &C::SetParentFont).Default(1);

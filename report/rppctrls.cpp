@@ -125,6 +125,11 @@ void TRpPGrid::Published(TPublished<TRpPGrid>& P) {
     P.Boolean("Transparent", &TRpPGrid::Transparent, &TRpPGrid::SetTransparent).Default(0);
     P.Object("Brush", &TRpPGrid::Brush, &TRpPGrid::SetBrush);
     P.Object("Pen", &TRpPGrid::Pen, &TRpPGrid::SetPen);
+    // The handlers, by the names the form that holds the grid declares.
+    P.Event("OnDrawCell", &TRpPGrid::OnDrawCell);
+    P.Event("OnPaintCell", &TRpPGrid::OnPaintCell);
+    P.Event("OnDrawLine", &TRpPGrid::OnDrawLine);
+    P.Event("OnPrintImage", &TRpPGrid::OnPrintImage);
     P.Integer("XLColumn", &TRpPGrid::XLColumn, &TRpPGrid::SetXLColumn).Default(0);
 }
 

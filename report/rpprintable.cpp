@@ -370,6 +370,7 @@ void TRpPrintable::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TRpPrintable::SetParent(TWinControl* AParent) {
     inherited::SetParent(AParent);
+    FollowParentBiDiMode();
     if (!FSize || !AParent) return;
     if (auto Report = dynamic_cast<IRpReport*>(AParent)) {
         FSize->SetUnits(Report->ReportUnits());
@@ -380,6 +381,28 @@ void TRpPrintable::SetParent(TWinControl* AParent) {
         FSize->SetTop(FSize->Top());
         FSize->SetLeft(FSize->Left());
     }
+}
+
+void TRpPrintable::SetBiDiMode(TBiDiMode Value) {
+    FParentBiDiMode = false;
+    inherited::SetBiDiMode(Value);
+}
+
+void TRpPrintable::SetParentBiDiMode(bool Value) {
+    if (FParentBiDiMode == Value) return;
+    FParentBiDiMode = Value;
+    FollowParentBiDiMode();
+}
+
+void TRpPrintable::FollowParentBiDiMode() {
+    if (FParentBiDiMode && Parent()) inherited::SetBiDiMode(Parent()->BiDiMode());
+}
+
+void TRpPrintable::Dispatch(TMessage& Message) {
+    // A change of the parent's (or an ancestor's) order reaches the children with the control
+    // that changed; the control's own change comes without one.
+    if (Message.Msg == CM_BIDIMODECHANGED && Message.LParam != 0) FollowParentBiDiMode();
+    inherited::Dispatch(Message);
 }
 
 void TRpPrintable::PaintCorners() {

@@ -239,6 +239,12 @@ public:
     void SetXLNumFormat(TXLNumFormat Value) { FXLNumFormat = Value; }
     bool ActiveInPreview() const { return FActiveInPreview; }
     void SetActiveInPreview(bool Value) { FActiveInPreview = Value; }
+    // The control's own reading order: it no longer follows its parent's.
+    void SetBiDiMode(TBiDiMode Value);
+    // True (the default): the control reads in its parent's order, now and whenever the parent's
+    // changes.
+    bool ParentBiDiMode() const { return FParentBiDiMode; }
+    void SetParentBiDiMode(bool Value);
     bool ButtonDown = false;
     TClass EditorClass() { return GetEditorClass(); }
 
@@ -260,6 +266,7 @@ protected:
     TRect PrintRect(int OfsX, int OfsY) const;
     void AttachToReport(IRpReport* Report);
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    void Dispatch(TMessage& Message) override;
     // For a printable showing a picture: sized to the picture when AutoSize, opaque when a bitmap
     // covers it, repainted.
     void PictureChanged(TPicture* Picture, bool AutoSize);
@@ -281,6 +288,11 @@ protected:
     int FXLColumn = 0;
     TXLNumFormat FXLNumFormat = nfGeneral;
     bool FActiveInPreview = false;
+    bool FParentBiDiMode = true;
+
+private:
+    // Takes the parent's reading order while ParentBiDiMode is set.
+    void FollowParentBiDiMode();
 };
 
 // Base of the design-time editors of printables.

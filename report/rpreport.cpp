@@ -29,6 +29,7 @@
 #include "report/rpshapes.h"
 
 #include <array>
+#include <tuple>
 #include <atomic>
 #include <cstring>
 #include <chrono>
@@ -1594,6 +1595,54 @@ void TRpReport::RunController() {
 // Out of line: each class's vtable and typeinfo have their home in this library.
 TRpBand::~TRpBand() = default;
 TRpPreviewController::~TRpPreviewController() = default;
+
+void TRpPreviewController::Published(TPublished<TRpPreviewController>& P) {
+    using C = TRpPreviewController;
+    const std::pair<const char*, bool C::*> Switches[] = {
+        {"ShowMinimise", &C::ShowMinimise},
+        {"ShowMaximise", &C::ShowMaximise},
+        {"ShowSysMenu", &C::ShowSysMenu},
+        {"ShowSaveReportButton", &C::ShowSaveReportButton},
+        {"ShowLoadReportButton", &C::ShowLoadReportButton},
+        {"ShowPrintButton", &C::ShowPrintButton},
+        {"ShowPrintSetupButton", &C::ShowPrintSetupButton},
+        {"ShowFindButton", &C::ShowFindButton},
+        {"ShowCopyButton", &C::ShowCopyButton},
+        {"ShowGotoButton", &C::ShowGotoButton},
+        {"ShowZoomFitButton", &C::ShowZoomFitButton},
+        {"ShowZoom100Button", &C::ShowZoom100Button},
+        {"ShowZoomToWidthButton", &C::ShowZoomToWidthButton},
+        {"ShowCancelButton", &C::ShowCancelButton},
+        {"ShowZoomPickButton", &C::ShowZoomPickButton},
+        {"ShowFirstButton", &C::ShowFirstButton},
+        {"ShowNextButton", &C::ShowNextButton},
+        {"ShowPrevButton", &C::ShowPrevButton},
+        {"ShowLastButton", &C::ShowLastButton},
+        {"ShowThumbs", &C::ShowThumbs},
+    };
+    for (const auto& [Name, Field] : Switches)
+        P.Boolean(Name, [Field](C* O) { return O->*Field; }, [Field](C* O, bool V) { O->*Field = V; }).Default(1);
+    // The height's default is the one a new controller has, so that every height comes back.
+    const std::tuple<const char*, int C::*, int> Numbers[] = {
+        {"PagesInPreview", &C::PagesInPreview, 0}, {"prevInitWidth", &C::prevInitWidth, 800},
+        {"prevInitHeight", &C::prevInitHeight, 640}, {"PrevInitLeft", &C::PrevInitLeft, 0},
+        {"PrevInitTop", &C::PrevInitTop, 0}};
+    for (const auto& [Name, Field, Default] : Numbers)
+        P.Integer(Name, [Field](C* O) { return O->*Field; }, [Field](C* O, int V) { O->*Field = V; }).Default(Default);
+    P.Enum("PrevDefaultSaveType", [](C* O) { return O->PrevDefaultSaveType; },
+           [](C* O, TPrevSaveType V) { O->PrevDefaultSaveType = V; },
+           {"stRpP", "stPDF", "stXL", "stHTML", "stRTF", "stCSV", "stASCII", "stXML", "stXLSX"})
+        .Default(stRpP);
+    P.Enum("PrevWindowStyle", [](C* O) { return O->PrevWindowStyle; }, [](C* O, TFormStyle V) { O->PrevWindowStyle = V; },
+           {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"})
+        .Default(fsNormal);
+    P.Enum("PrevInitState", [](C* O) { return O->PrevInitState; }, [](C* O, TWindowState V) { O->PrevInitState = V; },
+           WindowStateNames)
+        .Default(wsNormal);
+    P.Enum("PrevInitZoom", [](C* O) { return O->PrevInitZoom; }, [](C* O, TRpZoomState V) { O->PrevInitZoom = V; },
+           {"rpZoomToFit", "rpZoomToWidth", "rpZoomOther", "rpZoom100"})
+        .Default(rpZoomToFit);
+}
 TRpReportBands::~TRpReportBands() = default;
 TRpSubDetailGroupBands::~TRpSubDetailGroupBands() = default;
 

@@ -80,6 +80,8 @@ protected:
     ~TRpPreviewController() override;
 
 public:
+    // The options go with the form that holds the controller; the defaults are not written.
+    static void Published(TPublished<TRpPreviewController>& P);
     bool ShowMinimise = true, ShowMaximise = true, ShowSysMenu = true;
     bool ShowSaveReportButton = true, ShowLoadReportButton = true, ShowPrintButton = true;
     bool ShowPrintSetupButton = true, ShowFindButton = true, ShowCopyButton = true, ShowGotoButton = true;

@@ -50,7 +50,8 @@ void AddDataSets(TStringList* List, TComponent* Owner, bool Recursive) {
 const bool ReportClassesRegistered = [] {
     RegisterClasses({TRpReport::StaticClass(), TRpBand::StaticClass(), TRpGroup::StaticClass(),
                      TRpSubDetail::StaticClass(), TRpExpr::StaticClass(), TRpShape::StaticClass(),
-                     TRpChildBand::StaticClass(), TRpCompositeReport::StaticClass()});
+                     TRpChildBand::StaticClass(), TRpCompositeReport::StaticClass(),
+                     TRpPreviewController::StaticClass()});
     return true;
 }();
 

@@ -27,6 +27,12 @@ TEST_F(RpEvaluatorTest, PrecedenceAndChainsGiveLeftToRightResults) {
         {u"10-4-3", "I:3"},
         {u"10-4+3", "I:9"},
         {u"2-3+4-5", "I:-2"},
+        // a sign of a number after a minus stays the number's
+        {u"2--3", "I:5"},
+        {u"2-+3", "I:-1"},
+        {u"10-2--3", "I:11"},
+        {u"10-(2)--3+1", "I:12"},
+        {u"1-2*-3", "E:Illegal character in numeric contant \"2*\""},
         {u"24/4/2", "D:3"},
         {u"24/4*2", "D:12"},
         {u"2*3-4*5", "I:-14"},

@@ -288,6 +288,41 @@ TEST(RpLabelLayout, AStreamedLabelKeepsItsCaptionEvenAnEmptyOne) {
     EXPECT_EQ(Q->Caption(), QStringLiteral("Memo1"));
 }
 
+// A text reads in its band's order, also when the band's order changes later, until it is given
+// an order of its own; a stored layout keeps that choice (a layout naming ParentBiDiMode loads).
+TEST(RpLabelLayout, ParentBiDiModeFollowsTheBandUntilTheTextHasAnOrderOfItsOwn) {
+    TPrintableFixture F;
+    F.Band->SetBiDiMode(bdRightToLeft);
+    auto* Follows = F.Add<TRpLabel>("Follows");
+    auto* Own = F.Add<TRpLabel>("Own");
+    EXPECT_TRUE(Follows->ParentBiDiMode());
+    EXPECT_EQ(Follows->BiDiMode(), bdRightToLeft) << "placed on the band";
+    Own->SetBiDiMode(bdRightToLeftNoAlign);
+    EXPECT_FALSE(Own->ParentBiDiMode());
+
+    F.Band->SetBiDiMode(bdLeftToRight);
+    EXPECT_EQ(Follows->BiDiMode(), bdLeftToRight) << "the band changed";
+    EXPECT_EQ(Own->BiDiMode(), bdRightToLeftNoAlign);
+
+    F.Band->SetBiDiMode(bdRightToLeft);
+    Own->SetParentBiDiMode(true);
+    EXPECT_EQ(Own->BiDiMode(), bdRightToLeft) << "back to the band's";
+
+    // Read back under a band of the other order: the one follows it, the other keeps its own.
+    Own->SetBiDiMode(bdLeftToRight);
+    TPrintableFixture G;
+    G.Band->SetBiDiMode(bdRightToLeftReadingOnly);
+    for (TRpLabel* P : {Follows, Own}) {
+        const String Text = ComponentToText(P);
+        EXPECT_EQ(Text.contains(QStringLiteral("ParentBiDiMode = False")), P == Own) << Text.toStdString();
+        auto* Read = G.Add<TRpLabel>("Read");
+        TextToComponent(Text, Read);
+        EXPECT_EQ(Read->ParentBiDiMode(), P == Follows) << Text.toStdString();
+        EXPECT_EQ(Read->BiDiMode(), P == Own ? bdLeftToRight : bdRightToLeftReadingOnly) << Text.toStdString();
+        Read->Free();
+    }
+}
+
 TEST(RpLabelLayout, NameBecomesCaptionUntilCaptionIsSet) {
     TOwned<TRpLabel> L = NewOwned<TRpLabel>(nullptr);
     L->SetName(QStringLiteral("RpLabel1"));

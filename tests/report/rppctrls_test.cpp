@@ -276,6 +276,66 @@ struct GridPrint : TPrintableFixture {
     }
 };
 
+// A form's stand-in that declares the grid's handlers and writes the components it owns.
+class TGridForm : public TComponent {
+    SDELKA_CLASS(TGridForm, TComponent)
+protected:
+    explicit TGridForm(TComponent* AOwner) : TComponent(AOwner) {
+        DeclareMethod(u"GridDrawCell"_s, &TGridForm::GridDrawCell);
+        DeclareMethod(u"GridPaintCell"_s, &TGridForm::GridPaintCell);
+        DeclareMethod(u"GridDrawLine"_s, &TGridForm::GridDrawLine);
+        DeclareMethod(u"GridPrintImage"_s, &TGridForm::GridPrintImage);
+    }
+    ~TGridForm() override = default;
+
+public:
+    void GetChildren(const TGetChildProc& Proc, TComponent*) override {
+        for (int i = 0; i < ComponentCount(); ++i) Proc(Components(i));
+    }
+    void GridDrawCell(TObject*, int, int, TRect&, TCanvas*) { Calls.push_back(u"DrawCell"_s); }
+    void GridPaintCell(TObject*, int, int, TRect&, TCanvas*) { Calls.push_back(u"PaintCell"_s); }
+    void GridPrintImage(TObject*, int, int, TRect&, TCanvas*) { Calls.push_back(u"PrintImage"_s); }
+    void GridDrawLine(TObject*, double, double, double, double, TCanvas*, TBitmap*&, bool& Done, bool&) {
+        Calls.push_back(u"DrawLine"_s);
+        Done = true;
+    }
+    std::vector<String> Calls;
+};
+
+// The grid's four handlers go with the layout by the names the form declares for them, and a
+// layout naming them loads with them bound to the form it is read into.
+TEST(RpPGrid, TheCellAndLineHandlersAreKeptByNameInTheFormStream) {
+    RegisterClasses({TGridForm::StaticClass(), TRpPGrid::StaticClass()});
+    TOwned<TGridForm> Form = NewOwned<TGridForm>(nullptr);
+    Form->SetName(u"GridForm"_s);
+    auto* G = New<TRpPGrid>(Form.get());
+    G->SetName(u"Grid1"_s);
+    G->OnDrawCell = TCPEventHandler(Form.get(), &TGridForm::GridDrawCell);
+    G->OnPaintCell = TCPEventHandler(Form.get(), &TGridForm::GridPaintCell);
+    G->OnDrawLine = TDLEventHandler(Form.get(), &TGridForm::GridDrawLine);
+    G->OnPrintImage = TCPEventHandler(Form.get(), &TGridForm::GridPrintImage);
+    const String Text = ComponentToText(Form.get());
+    for (const char* Line : {"OnDrawCell = GridDrawCell", "OnPaintCell = GridPaintCell", "OnDrawLine = GridDrawLine",
+                             "OnPrintImage = GridPrintImage"})
+        EXPECT_TRUE(Text.contains(QString::fromLatin1(Line))) << Line << "\n" << Text.toStdString();
+
+    TOwned<TGridForm> Read = NewOwned<TGridForm>(nullptr);
+    TextToComponent(Text, Read.get());
+    auto* R = dynamic_cast<TRpPGrid*>(Read->FindComponent(u"Grid1"_s));
+    ASSERT_NE(R, nullptr);
+    ASSERT_TRUE(R->OnDrawCell && R->OnPaintCell && R->OnDrawLine && R->OnPrintImage);
+    TRect Cell(0, 0, 1, 1);
+    TBitmap* Bmp = nullptr;
+    bool Done = false, UseBmp = false;
+    R->OnDrawCell(R, 0, 0, Cell, nullptr);
+    R->OnPaintCell(R, 0, 0, Cell, nullptr);
+    R->OnDrawLine(R, 0, 0, 0, 0, nullptr, Bmp, Done, UseBmp);
+    R->OnPrintImage(R, 0, 0, Cell, nullptr);
+    EXPECT_EQ(Read->Calls, std::vector<String>({u"DrawCell"_s, u"PaintCell"_s, u"DrawLine"_s, u"PrintImage"_s}));
+    EXPECT_TRUE(Form->Calls.empty()) << "bound to the form read into";
+    EXPECT_TRUE(Done);
+}
+
 TEST(RpPGridPrint, CellTextsPrintInColumnOrderInsideTheirCells) {
     GridPrint F;
     F.PrintOnce();

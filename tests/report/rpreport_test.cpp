@@ -1432,6 +1432,59 @@ TEST(RpReport, ThePreviewControllerIsReferredToNotOwned) {
 }
 
 
+// A preview controller on a form keeps its options in the form's stream, each height included,
+// and the report that names it finds it again.
+TEST(RpReport, APreviewControllerKeepsItsOptionsInTheFormStream) {
+    TStringStream Text(QStringLiteral("object Root: TComponent\n"
+                                      "  object Prev: TRpPreviewController\n"
+                                      "    ShowMinimise = False\n"
+                                      "    ShowFindButton = False\n"
+                                      "    prevInitWidth = 1024\n"
+                                      "    prevInitHeight = 600\n"
+                                      "    PrevDefaultSaveType = stPDF\n"
+                                      "    PrevInitState = wsMaximized\n"
+                                      "    PrevInitZoom = rpZoom100\n"
+                                      "  end\n"
+                                      "  object Report1: TRpReport\n"
+                                      "    PreviewController = Prev\n"
+                                      "  end\n"
+                                      "end\n"));
+    TMemoryStream Bin;
+    ObjectTextToBinary(&Text, &Bin);
+    Bin.SetPosition(0);
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TReader Reader(&Bin);
+    Reader.ReadRootComponent(Root.get());
+    ASSERT_EQ(Root->ComponentCount(), 2);
+    auto* C = dynamic_cast<TRpPreviewController*>(Root->Components(0));
+    auto* R = dynamic_cast<TRpReport*>(Root->Components(1));
+    ASSERT_TRUE(C && R);
+    EXPECT_EQ(R->PreviewController(), C);
+    EXPECT_FALSE(C->ShowMinimise);
+    EXPECT_FALSE(C->ShowFindButton);
+    EXPECT_TRUE(C->ShowMaximise && C->ShowPrintButton && C->ShowThumbs);
+    EXPECT_EQ(C->prevInitWidth, 1024);
+    EXPECT_EQ(C->prevInitHeight, 600);
+    EXPECT_EQ(C->PrevDefaultSaveType, stPDF);
+    EXPECT_EQ(C->PrevInitState, wsMaximized);
+    EXPECT_EQ(C->PrevInitZoom, rpZoom100);
+
+    // written again: what differs from a new controller, and a height of 600 as well as 640 comes back
+    for (int Height : {600, 640}) {
+        C->prevInitHeight = Height;
+        const String Written = ComponentToText(C);
+        EXPECT_EQ(Written.contains(u"prevInitHeight"_s), Height != 640) << Written.toStdString();
+        EXPECT_FALSE(Written.contains(u"ShowMaximise"_s)) << Written.toStdString();
+        TOwned<TComponent> Other = NewOwned<TComponent>(nullptr);
+        auto* Read = New<TRpPreviewController>(Other.get());
+        TextToComponent(Written, Read);
+        EXPECT_EQ(Read->prevInitHeight, Height);
+        EXPECT_EQ(Read->prevInitWidth, 1024);
+        EXPECT_FALSE(Read->ShowMinimise);
+        EXPECT_EQ(Read->PrevInitZoom, rpZoom100);
+    }
+}
+
 TEST(RpReport, AnExportShowsAProgressWindowThatCancelsTheRun) {
     ReportFixture F;
     F.AddRecords(30);  // six pages
