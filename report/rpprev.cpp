@@ -887,7 +887,9 @@ void TRpStandardPreview::FindButtonClick(TObject*) {
     if (!p || p->Status() == mpBusy) return;
     bool matchCase = false;
     String text;
-    if (GetTextSearch(matchCase, text)) {
+    // The dialog runs a message loop of its own: the document's printer may have gone with its
+    // report meanwhile, and then there are no pages to search.
+    if (GetTextSearch(matchCase, text) && (p = RpPrinter()) != nullptr) {
         SearchResultBox->SetEnabled(true);
         SearchTextLabel->SetCaption(text);
         SearchResultBox->Items()->Clear();
@@ -978,6 +980,9 @@ void TRpStandardPreview::PrintSetupClick(TObject*) {
     TCustomRpReport* r = FPreviewReport;
     if (!r) return;
     r->PrinterSetup();
+    // The dialog runs a message loop of its own: the report may have gone meanwhile, with the
+    // document's printer.
+    if (FPreviewReport.Get() != r || !(p = RpPrinter())) return;
     if (r->Tag() == 1) return;
     p->SetPrinterIndex(r->ReportPrinterSettings()->PrinterIndex());
     TRpPrinterSettings* u = r->UserPrinterSettings();

@@ -428,6 +428,10 @@ int TRpPrinter::Collate() const { return aPrinterSettings->Collate(); }
 void TRpPrinter::SetCollate(int Value) { aPrinterSettings->SetCollate(Value); }
 int TRpPrinter::ColorOption() const { return aPrinterSettings->ColorOption(); }
 void TRpPrinter::SetColorOption(int Value) { aPrinterSettings->SetColorOption(Value); }
+TRpPrinter::TSettingsEvent TRpPrinter::OnGetPrinterSettings() const { return aPrinterSettings->OnGetPrinterSettings; }
+void TRpPrinter::SetOnGetPrinterSettings(const TSettingsEvent& Value) { aPrinterSettings->OnGetPrinterSettings = Value; }
+TRpPrinter::TSettingsEvent TRpPrinter::OnApplyPrinterSettings() const { return aPrinterSettings->OnApplyPrinterSettings; }
+void TRpPrinter::SetOnApplyPrinterSettings(const TSettingsEvent& Value) { aPrinterSettings->OnApplyPrinterSettings = Value; }
 
 // ---- stored pages ------------------------------------------------------------------------------
 

@@ -273,6 +273,13 @@ public:
     void SetCollate(int Value);
     int ColorOption() const;
     void SetColorOption(int Value);
+    // The device settings' hooks around reading and applying the device mode (see
+    // TPrinterSettings): Cancel set leaves the device mode as it was.
+    using TSettingsEvent = TEvent<void(TObject* Sender, bool& Cancel, TDeviceMode* DevMode)>;
+    TSettingsEvent OnGetPrinterSettings() const;
+    void SetOnGetPrinterSettings(const TSettingsEvent& Value);
+    TSettingsEvent OnApplyPrinterSettings() const;
+    void SetOnApplyPrinterSettings(const TSettingsEvent& Value);
 
     TRpAfterPrintEvent AfterPrint;
     TRpAfterPreviewEvent AfterPreview;

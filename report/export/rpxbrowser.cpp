@@ -623,6 +623,7 @@ void TRpXStandardViewer::GotoPageButtonClick(TObject*) {
     if (!FRpXDocument) return;
     String Value = String::number(PageNumber);
     InputQuery(u"Select Page"_s, u"Go to page >>"_s, Value);
+    if (!FRpXDocument) return;  // gone while the box was open
     bool Ok = false;
     int N = Value.trimmed().toInt(&Ok);
     if (!Ok || N <= 0 || N > FRpXDocument->Pagecount()) N = 1;
@@ -727,6 +728,8 @@ void TRpXStandardViewer::FindButtonClick(TObject*) {
     bool MatchCase = false;
     String Text;
     if (!GetTextSearch(MatchCase, Text)) return;
+    // The dialog runs a message loop of its own: the document may have gone meanwhile.
+    if (!FRpXDocument) return;
     SearchResultBox->SetEnabled(true);
     SearchTextLabel->SetCaption(Text);
     SearchResultBox->Items()->Clear();
@@ -842,7 +845,8 @@ void TRpXStandardViewer::ApplyPrinterSettings() {
 
 void TRpXStandardViewer::PrintSetupClick(TObject*) {
     if (!FRpXDocument) return;
-    TCustomRpReport* Rep = FRpXDocument->RpReport();
+    // The dialog runs a message loop of its own: the report may go meanwhile, with its document.
+    TWeakRef<TCustomRpReport> Rep(FRpXDocument->RpReport());
     if (!Rep) return;
     TPrinter* Prn = Printer();
     Prn->Refresh();
@@ -859,6 +863,7 @@ void TRpXStandardViewer::PrintSetupClick(TObject*) {
         SetTag(1);
         return;
     }
+    if (!Rep || !FRpXDocument || FRpXDocument->RpReport() != Rep.Get()) return;
     TRpPrinterSettings* S = Rep->PrinterSettings();
     S->SetCopies(Dlg->Copies());
     S->SetPrinterIndex(Prn->PrinterIndex());
@@ -882,7 +887,7 @@ void TRpXStandardViewer::LoadClick(TObject*) {
     if (!FRpXDocument) return;
     TOwned<TOpenDialog> Open1 = NewOwned<TOpenDialog>(this);
     Open1->SetFilter(u"XML and RPX files|*.xml;*.rpx"_s);
-    if (!Open1->Execute()) return;
+    if (!Open1->Execute() || !FRpXDocument) return;  // (the document may have gone while the dialog ran)
     const String File = Open1->FileName();
     {
         // A file that is no report document is refused before the document shown is touched.

@@ -146,3 +146,32 @@ TEST(RpPrinterSettingsDevice, ReportSettingsReachTheReportPrinter) {
     EXPECT_EQ(p->Title(), QStringLiteral("Табель"));
     EXPECT_EQ(GetPrinterPaperSize(), A4);  // the application-wide printer's device mode
 }
+
+// The page printer's settings hooks are its device settings' own: a document printed straight to
+// the printer passes its device mode through the applying hook, which may veto the change.
+TEST(RpPrinterSettingsDevice, ThePrintersSettingsHooksAreTheDeviceSettings) {
+    TFakePrinterScope fake;
+    TOwned<TRpPrinter> p = NewOwned<TRpPrinter>();
+    int applied = 0;
+    p->SetOnApplyPrinterSettings([&](TObject* Sender, bool& Cancel, TDeviceMode* M) {
+        EXPECT_EQ(Sender, p->PrinterSettings());
+        ++applied;
+        M->dmCopies = 5;
+        Cancel = true;
+    });
+    p->SetOnGetPrinterSettings([](TObject*, bool&, TDeviceMode*) {});
+    EXPECT_TRUE(bool(p->PrinterSettings()->OnApplyPrinterSettings));
+    EXPECT_TRUE(bool(p->OnGetPrinterSettings()));
+    EXPECT_TRUE(bool(p->OnApplyPrinterSettings()));
+    p->SetDestination(rpdPrinter);
+    p->BeginDoc();
+    p->AbortDoc();
+    EXPECT_EQ(applied, 1);
+    String device, driver, port;
+    TDeviceMode* mode = nullptr;
+    p->PrinterObject()->GetPrinter(device, driver, port, mode);
+    ASSERT_NE(mode, nullptr);
+    EXPECT_NE(mode->dmCopies, 5) << "a vetoed change does not reach the printer";
+    p->SetOnApplyPrinterSettings(nullptr);
+    EXPECT_FALSE(bool(p->PrinterSettings()->OnApplyPrinterSettings));
+}

@@ -1,3 +1,4 @@
+#include "platform/testing/fakeprinter.h"
 #include "platform/testing/scriptedresponder.h"
 #include "report/export/rpxbrowser.h"
 
@@ -37,6 +38,7 @@
 #include <QThread>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -559,6 +561,94 @@ TEST(RpXStandardViewer, LoadingADamagedFileKeepsTheDocumentShown) {
     EXPECT_TRUE(Ran);
     EXPECT_EQ(CurrentXMLPreview, nullptr);
     Pump();
+}
+
+// A fake printer with one device for one test.
+struct TFakePrinterScope {
+    TFakePrinterBackend Backend;
+    TPrinterBackend* Previous;
+    TFakePrinterScope() {
+        Backend.Table = {TFakePrinterBackend::Device(u"Fake"_s)};
+        Previous = SetPrinterBackend(&Backend);
+        SetPrinter(nullptr);
+    }
+    ~TFakePrinterScope() {
+        SetPrinter(nullptr);
+        SetPrinterBackend(Previous == QtPrinterBackend() ? nullptr : Previous);
+    }
+};
+
+// Runs a step when the next input box opens, before answering it.
+struct TInputStepResponder : TScriptedResponder {
+    std::function<void()> OnInput;
+    bool InputQuery(const String& Caption, const String& Prompt, String& Value) override {
+        if (OnInput) std::exchange(OnInput, nullptr)();
+        return TScriptedResponder::InputQuery(Caption, Prompt, Value);
+    }
+};
+
+// The search, load, go-to-page and printer-setup dialogs run message loops of their own: a
+// document freed while one is open (its report with it) leaves the viewer without a document, and
+// the command ends there.
+TEST(RpXStandardViewer, ADocumentFreedWhileADialogIsOpenEndsTheCommand) {
+    TViewerScope Viewer;
+    TFakePrinterScope Fake;
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"report.rpx"_s);
+    ViewerReport R;
+    {
+        TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(File);
+        R.Report->ExportToFilter(F.get());
+    }
+    TInputStepResponder Rs;
+    TResponderScope Scope(&Rs);
+    for (const char* Command : {"search", "load", "go to page", "printer setup"}) {
+        SCOPED_TRACE(Command);
+        TComponent* Root = New<TComponent>(nullptr);
+        auto* D = New<TRpXDocument>(Root);
+        D->Showthumbs = true;
+        D->ShowSearch = true;
+        D->LoadAndViewXML(File, nullptr, false);
+        TRpXStandardViewer* W = ViewerOf(D);
+        ASSERT_NE(W, nullptr);
+        Pump();
+        TWeakRef<TRpXDocument> Doc(D);
+        TWeakRef<TCustomRpReport> Report(D->RpReport());
+        ASSERT_TRUE(Report);
+        const String Command_ = String::fromLatin1(Command);
+        if (Command_ == u"search"_s) {
+            Rs.AnswerModal([&](TCustomForm* F) {
+                auto* S = static_cast<TRpXSearchDlg*>(F);
+                S->Edit1->SetText(u"Пётр"_s);
+                FreeAndNil(Root);
+                S->SpeedButton2Click(S);
+            });
+            W->FindButtonClick(W->FindButton);
+            EXPECT_EQ(W->SearchResultBox->Items()->Count(), 0);
+        } else if (Command_ == u"go to page"_s) {
+            Rs.AnswerInput(true, u"2"_s);
+            Rs.OnInput = [&] { FreeAndNil(Root); };
+            W->GotoPageButtonClick(W->GotoPageButton);
+        } else {
+            Rs.AnswerDialog([&](TCommonDialog* Dlg) {
+                if (auto* Open = dynamic_cast<TOpenDialog*>(Dlg)) Open->SetFileName(File);
+                FreeAndNil(Root);
+                return true;
+            });
+            if (Command_ == u"load"_s)
+                W->LoadClick(W->LoadReport);
+            else
+                W->PrintSetupClick(W->PrintSetup);
+        }
+        EXPECT_EQ(Rs.PendingAnswers(), 0);
+        EXPECT_FALSE(Doc);
+        EXPECT_FALSE(Report);
+        EXPECT_EQ(W->Document(), nullptr);
+        TWeakRef<TRpXStandardViewer> Gone(W);
+        W->Close();
+        for (int i = 0; i < 100 && Gone; ++i) Pump();
+        EXPECT_FALSE(Gone);
+    }
 }
 
 }  // namespace
