@@ -441,6 +441,19 @@ TEST_F(GridVz, MovingColumnsAndShrinkingCountsKeepTheCurrentCellValid) {
     EXPECT_EQ(g->RowCount(), rows);
     g->RemoveRow(rows - 1);
     EXPECT_EQ(g->RowCount(), rows - 1);
+
+    // The only rolling row is not removed: the current row would be left on no row or a fixed one.
+    g->SetRowCount(g->FixedRowCount() + 1);
+    g->SetRow(g->FixedRowCount());
+    Key(g->Handle(), Qt::Key_F2);
+    ASSERT_TRUE(g->InplaceEditor()->Visible());
+    EXPECT_THROW(g->RemoveRow(g->FixedRowCount()), Exception);
+    EXPECT_EQ(g->RolRowCount(), 1);
+    EXPECT_EQ(g->Row(), g->FixedRowCount());
+    EXPECT_TRUE(g->InplaceEditor()->Visible());  // its cell is still there
+    g->SetEditorMode(false);
+    Key(g->Handle(), Qt::Key_Up);
+    EXPECT_EQ(g->Row(), g->FixedRowCount());
 }
 
 // ---- painting ----------------------------------------------------------------------------------
