@@ -660,8 +660,8 @@ TCacheAlphaBitmapVz* GetCacheAlphaBitmapVz(int AWidth, int AHeight) {
 TBitmap* TButtonsBitmapCache::GetButtonBitmap(TButtonBitmapInfoVz Info) {
     Info.Size.X = std::max(0, Info.Size.X);
     Info.Size.Y = std::max(0, Info.Size.Y);
-    for (TItem& i : FItems)
-        if (i.Info == Info) return i.Bitmap.get();
+    for (TButtonBitmapInfoBitmapVz& i : FItems)
+        if (i.BitmapInfo == Info) return i.Bitmap.get();
     TOwned<TBitmap> bmp = NewOwned<TBitmap>();
     bmp->SetSize(Info.Size.X, Info.Size.Y);
     const TRect r(0, 0, Info.Size.X, Info.Size.Y);
@@ -675,8 +675,13 @@ TBitmap* TButtonsBitmapCache::GetButtonBitmap(TButtonBitmapInfoVz Info) {
             DrawEditButtonGlyphVz(c, Info.BitmapType, r, Info.Enabled, Info.Flat, Info.Active, Info.Pressed,
                                   Info.DownDirect ? 1 : 0, Info.DrawBack);
     }
-    FItems.push_back(TItem{Info, std::move(bmp)});
+    FItems.push_back(TButtonBitmapInfoBitmapVz{Info, std::move(bmp)});
     return FItems.back().Bitmap.get();
+}
+
+const TButtonBitmapInfoBitmapVz& TButtonsBitmapCache::Get(int Index) const {
+    if (Index < 0 || Index >= Count()) throw EListError(u"List index out of bounds (%d)"_S, {Index});
+    return FItems[static_cast<std::size_t>(Index)];
 }
 
 namespace {

@@ -124,19 +124,23 @@ struct TButtonBitmapInfoVz {
     bool operator==(const TButtonBitmapInfoVz&) const = default;
 };
 
+// One cached face: the request it was painted for and its bitmap (owned by the cache).
+struct TButtonBitmapInfoBitmapVz {
+    TButtonBitmapInfoVz BitmapInfo;
+    TOwned<TBitmap> Bitmap;
+};
+
 // Painted button faces kept until Clear; the cache owns the bitmaps, callers must not free them.
 class TButtonsBitmapCache {
 public:
     TBitmap* GetButtonBitmap(TButtonBitmapInfoVz Info);
     int Count() const { return static_cast<int>(FItems.size()); }
+    // The cached face at Index, in the order the faces were first asked for.
+    const TButtonBitmapInfoBitmapVz& Get(int Index) const;
     void Clear() { FItems.clear(); }
 
 private:
-    struct TItem {
-        TButtonBitmapInfoVz Info;
-        TOwned<TBitmap> Bitmap;
-    };
-    std::vector<TItem> FItems;
+    std::vector<TButtonBitmapInfoBitmapVz> FItems;
 };
 TButtonsBitmapCache* ButtonsBitmapCacheVz();
 void ClearButtonsBitmapCacheVz();

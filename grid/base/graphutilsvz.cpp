@@ -261,17 +261,24 @@ void PaintSearchMatchesVz(TCanvas* ACanvas, const TRect& ARect, int DX, int DY, 
 
     int top = DY;
     if (LayoutCenter) {
+        // The block as the cell shows it: wrapped at the cell's width, or the one line it is.
         TRect calc(0, 0, cellWidth, 0);
-        DrawText(ACanvas->Handle(), CellText, calc, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+        DrawText(ACanvas->Handle(), CellText, calc,
+                 DT_CALCRECT | (WordWrap ? DT_WORDBREAK : DT_SINGLELINE) | DT_NOPREFIX | DT_EXPANDTABS);
         top = cellHeight / 2 - (calc.Bottom - calc.Top) / 2;
     }
-    const std::vector<TTextLineVz> lines = SplitTextLinesVz(ACanvas, cellWidth - DX, CellText, WordWrap, 2);
     TSize size;
     std::vector<int> extents;
     GetTextExtentExPointVz(ACanvas, CellText, size, extents);
     auto extentAt = [&](int Index) {  // width of the text before code unit Index
         return Index <= 0 ? 0 : extents[static_cast<std::size_t>(std::min<int>(Index, static_cast<int>(extents.size())) - 1)];
     };
+    // Without word wrap the cell shows the text as one line, aligned as a whole (a line longer
+    // than the cell is cut at the cell's edges, not broken at a blank): the hits are placed on it.
+    const int length = static_cast<int>(CellText.size());
+    const std::vector<TTextLineVz> lines =
+        WordWrap ? SplitTextLinesVz(ACanvas, cellWidth - DX, CellText, true, 2)
+                 : std::vector<TTextLineVz>{TTextLineVz{0, length, extentAt(length), size.cy}};
 
     const TColor oldBrush = ACanvas->Brush()->Color();
     const TColor oldFont = ACanvas->Font()->Color();

@@ -139,6 +139,10 @@ void TGridAxisDataVz::InsertRolCels(Integer Index, Integer Count) {
 }
 
 void TGridAxisDataVz::DeleteRolCels(Integer Index, Integer Count) {
+    // The rolling zone keeps at least one cell, as its count's writer does: without one the
+    // current cell would have nowhere to stand but a fixed cell.
+    if (Count > 0 && Index >= 0 && static_cast<Int64>(Index) + Count <= FRolCelCount && Count >= FRolCelCount)
+        throw Exception(QStringLiteral("RolCelCount can't be less then 1"));
     ArrayDeleteRange(FRolCelLens, Index, Count);
     FRolLocCelPosArr.resize(FRolCelLens.size());
     FRolCelCount = static_cast<Integer>(FRolCelLens.size());

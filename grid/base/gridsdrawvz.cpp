@@ -344,6 +344,24 @@ void TCustomGridVz::SetCanvasOrientation(TCanvas* ACanvas, bool RightToLeft) {
     FCanvasRightToLeftReflected = RightToLeft;
 }
 
+bool TCustomGridVz::UnreflectCanvasForRect(TRect& ARect) {
+    if (!FCanvasRightToLeftReflected) return false;
+    TCanvas* c = Canvas();
+    HDC dc = c->Handle();
+    const TRect device = dc->LPtoDP(ARect);
+    SetCanvasOrientation(c, false);
+    ARect = dc->DPtoLP(device);
+    return true;
+}
+
+void TCustomGridVz::ReflectCanvasForRect(TRect& ARect) {
+    TCanvas* c = Canvas();
+    HDC dc = c->Handle();
+    const TRect device = dc->LPtoDP(ARect);
+    SetCanvasOrientation(c, true);
+    ARect = dc->DPtoLP(device);
+}
+
 void TCustomGridVz::DrawPolyline(TCanvas* ACanvas, const TPoint* Points, int Count) {
     std::vector<TPoint> pts(Points, Points + Count);
     if (FCanvasRightToLeftReflected)

@@ -275,8 +275,8 @@ void TCustomGridVz::RemoveColumn(int Index) {
 void TCustomGridVz::RemoveRow(int Index) {
     // The editor's cell keeps its row: the rows after the removed one move up by one; on the
     // removed row itself the editor has no cell left to write to. A row outside the rolling
-    // zone is refused by the axis below, and the editor keeps its cell as it is.
-    if (Index >= FixedRowCount() && Index < RowCount()) {
+    // zone, or the only rolling row, is refused by the axis below, and the editor keeps its cell.
+    if (Index >= FixedRowCount() && Index < RowCount() && RolRowCount() > 1) {
         if (FInplaceRow > Index) --FInplaceRow;
         else if (FInplaceRow == Index) ForgetGoneEditorCell();
     }

@@ -630,6 +630,13 @@ protected:
     virtual void DrawRightOutBoundary(TRect ARect);
     virtual void FlatChanged() {}
     void SetCanvasOrientation(TCanvas* ACanvas, bool RightToLeft);
+    // On a canvas mirrored for right to left: ARect (logical) becomes the same pixels in the
+    // canvas's normal mapping, which is restored, and the answer is True (draw there what must not
+    // be mirrored, such as images). Otherwise nothing changes and the answer is False.
+    bool UnreflectCanvasForRect(TRect& ARect);
+    // The counterpart, after an unreflected drawing: the canvas is mirrored again and ARect goes
+    // back to the mirrored mapping.
+    void ReflectCanvasForRect(TRect& ARect);
     void DrawPolyline(TCanvas* ACanvas, const TPoint* Points, int Count);
     // A vertical gradient; on a mirrored canvas a one-pixel-wide rectangle moves a pixel right, as
     // DrawPolyline's points do.

@@ -226,21 +226,15 @@ void TCustomListboxVz::DefaultDrawItem(int Index, const TRect& ARect, TGridDrawS
     }
     // An item with an image is laid out on the screen's own terms: on a canvas mirrored for right
     // to left the row is taken back to them, and the image stands at the row's right edge.
-    const bool mirrored = CanvasRightToLeftReflected();
     TRect row = ARect;
-    if (mirrored) {
-        HDC dc = c->Handle();
-        const TRect device = dc->LPtoDP(ARect);
-        SetCanvasOrientation(c, false);
-        row = dc->DPtoLP(device);
-    }
+    const bool mirrored = UnreflectCanvasForRect(row);
     try {
         DrawImageItem(Index, row, State, classic, rtl);
     } catch (...) {
-        if (mirrored) SetCanvasOrientation(c, true);
+        if (mirrored) ReflectCanvasForRect(row);
         throw;
     }
-    if (mirrored) SetCanvasOrientation(c, true);
+    if (mirrored) ReflectCanvasForRect(row);
 }
 
 void TCustomListboxVz::DrawImageItem(int Index, const TRect& ARect, TGridDrawState State, bool Classic, bool Rtl) {

@@ -419,6 +419,11 @@ TEST_F(ButtonPaintVz, TheBitmapCacheKeepsOneBitmapPerRequestAndPaintsTheSame) {
     negative.Size = TPoint(-4, 17);
     EXPECT_EQ(ButtonsBitmapCacheVz()->GetButtonBitmap(negative)->Width(), 0);
     EXPECT_EQ(ButtonsBitmapCacheVz()->Count(), 3);
+    // The items in the order first asked for, each with the request it answers (sizes not below 0).
+    EXPECT_EQ(ButtonsBitmapCacheVz()->Get(0).Bitmap.get(), ba);
+    EXPECT_TRUE(ButtonsBitmapCacheVz()->Get(1).BitmapInfo == b);
+    EXPECT_EQ(ButtonsBitmapCacheVz()->Get(2).BitmapInfo.Size, TPoint(0, 17));
+    EXPECT_THROW(ButtonsBitmapCacheVz()->Get(3), EListError);
 
     // The same face painted directly and through the cache.
     PaintEditButtonVz(C(), TRect(0, 0, 15, 17), clWindow, bcsEllipsisVz, 0, false, false, true, cbUnchecked);

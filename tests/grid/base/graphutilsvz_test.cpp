@@ -295,3 +295,40 @@ TEST_F(GraphUtilsVz, VerticalTextOverAnExistingTurnIsTurnedAgain) {
     EXPECT_GE(ink.Left, 60 - 5 - 1 - Canvas()->TextHeight(Block));
     EXPECT_NEAR(ink.Right, 60 - 5 - 1 - 1, 1);
 }
+
+// A single line longer than its cell is drawn whole, right-aligned or centred on the cell and cut
+// at its edges: its hits are painted over the characters where they stand, also when the line
+// has blanks (it is not broken at them).
+TEST_F(GraphUtilsVz, HitsOfAnOverlongSingleLineStandOverTheirCharacters) {
+    const String text = u"ab xxxxxxx yyyyyyy cd"_S;
+    const TRect r(0, 0, 60, 20);
+    const int dx = 2;
+    ASSERT_GT(Canvas()->TextWidth(text), r.Width());
+    struct Case { TAlignment Align; String Hit; int Left; };
+    const int full = Canvas()->TextWidth(text);
+    const int rightStart = r.Right - full - dx - 1;                        // as WriteCellTextVz puts it
+    const int centreStart = r.Left + r.Width() / 2 - full / 2;
+    const Case cases[] = {
+        {taRightJustify, u"cd"_S, rightStart + Canvas()->TextWidth(u"ab xxxxxxx yyyyyyy "_S)},
+        {taCenter, u"yyyyyyy"_S, centreStart + Canvas()->TextWidth(u"ab xxxxxxx "_S)},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        int hidden = -1;
+        PaintSearchMatchesVz(Canvas(), r, dx, 0, text, c.Align, false, false, c.Hit, false, false, false, clAqua, hidden);
+        EXPECT_EQ(hidden, 0) << c.Align;
+        const int w = Canvas()->TextWidth(c.Hit);
+        const int mid = std::clamp(c.Left + w / 2, 0, r.Right - 1);
+        EXPECT_EQ(ColorToRGB(Canvas()->Pixels(mid, 1)), ColorToRGB(clAqua)) << c.Align << " at " << mid;
+        EXPECT_EQ(ColorToRGB(Canvas()->Pixels(c.Left - 2, 1)), ColorToRGB(clWhite)) << c.Align;
+    }
+    // Centred in a taller cell, the line stands in its middle, and so do its hits.
+    SetUp();
+    const int h = Canvas()->TextHeight(text);
+    int hidden = -1;
+    PaintSearchMatchesVz(Canvas(), TRect(0, 0, 60, 40), dx, 0, text, taLeftJustify, true, false, u"ab"_S, false, false,
+                         false, clAqua, hidden);
+    EXPECT_EQ(hidden, 0);
+    EXPECT_EQ(ColorToRGB(Canvas()->Pixels(dx + 1, 20)), ColorToRGB(clAqua));
+    EXPECT_EQ(ColorToRGB(Canvas()->Pixels(dx + 1, 20 - h / 2 - 2)), ColorToRGB(clWhite));
+}

@@ -272,6 +272,12 @@ TEST(GridAxisCounts, InsertAndDeleteInTheMiddle) {
     EXPECT_EQ(A.RolLen(), 9);
     EXPECT_EQ(RaisedText([&] { A.DeleteRolCels(2, 2); }), "ArrayDeleteRange: StartIndex + Amount > Length(Extents)");
     EXPECT_EQ(A.RolCelCount(), 3);
+    // The last rolling cell stays, as with the count's writer.
+    G.Log.clear();
+    EXPECT_EQ(RaisedText([&] { A.DeleteRolCels(0, 3); }), "RolCelCount can't be less then 1");
+    EXPECT_EQ(A.RolCelCount(), 3);
+    EXPECT_EQ(A.RolLen(), 9);
+    EXPECT_TRUE(G.Log.empty());
 }
 
 // ---- lengths and positions ----------------------------------------------------------------------

@@ -93,9 +93,18 @@ public:
     bool RefuseBarPress = false;
     bool ScrollBarPressed() override { return TCustomGridVz::ScrollBarPressed() && !RefuseBarPress; }
 
+    // Runs after the base drawing of a cell's data, on the canvas as the cell is painted.
+    std::function<void(int, int, TRect)> AfterCellData;
+    void DrawCellData(int ACol, int ARow, TGridDrawState State, TRect ARect) override {
+        TCustomGridVz::DrawCellData(ACol, ARow, State, ARect);
+        if (AfterCellData) AfterCellData(ACol, ARow, ARect);
+    }
+
     // The grid timer's tick, as the timer would run it.
     void Tick() { GridTimerEvent(nullptr); }
     using TCustomGridVz::CalcMaxTopLeft;
+    using TCustomGridVz::ReflectCanvasForRect;
+    using TCustomGridVz::UnreflectCanvasForRect;
     using TCustomGridVz::DetectSizingAt;
     using TCustomGridVz::DrawThickLine;
     using TCustomGridVz::GetCellBorder;
@@ -441,6 +450,19 @@ TEST_F(GridVz, MovingColumnsAndShrinkingCountsKeepTheCurrentCellValid) {
     EXPECT_EQ(g->RowCount(), rows);
     g->RemoveRow(rows - 1);
     EXPECT_EQ(g->RowCount(), rows - 1);
+
+    // The only rolling row is not removed: the current row would be left on no row or a fixed one.
+    g->SetRowCount(g->FixedRowCount() + 1);
+    g->SetRow(g->FixedRowCount());
+    Key(g->Handle(), Qt::Key_F2);
+    ASSERT_TRUE(g->InplaceEditor()->Visible());
+    EXPECT_THROW(g->RemoveRow(g->FixedRowCount()), Exception);
+    EXPECT_EQ(g->RolRowCount(), 1);
+    EXPECT_EQ(g->Row(), g->FixedRowCount());
+    EXPECT_TRUE(g->InplaceEditor()->Visible());  // its cell is still there
+    g->SetEditorMode(false);
+    Key(g->Handle(), Qt::Key_Up);
+    EXPECT_EQ(g->Row(), g->FixedRowCount());
 }
 
 // ---- painting ----------------------------------------------------------------------------------
@@ -2183,6 +2205,45 @@ TEST_F(GridVz, EditingSwitchedOffUnderAnOpenEditorClosesIt) {
         EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("ab")) << rowSelect;
         Key(FocusWidget() ? FocusWidget() : g->Handle(), Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
         EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("ab")) << rowSelect;
+        FreeAndNil(g);
+    }
+}
+
+// A cell drawn right to left may take its pixels back to the canvas's normal mapping (an image
+// must not be mirrored) and give them back: the same pixels, both ways; left to right nothing moves.
+TEST_F(GridVz, ACellOnAMirroredCanvasIsUnreflectedAndReflectedAgain) {
+    for (const bool rtl : {false, true}) {
+        auto* g = MakeGrid(300, 200);
+        if (rtl) g->SetBiDiMode(bdRightToLeft);
+        bool seen = false;
+        g->AfterCellData = [&](int ACol, int ARow, TRect ARect) {
+            if (ACol != 2 || ARow != 2) return;
+            seen = true;
+            HDC dc = g->Canvas()->Handle();
+            const TRect device = dc->LPtoDP(ARect);
+            TRect r = ARect;
+            EXPECT_EQ(g->UnreflectCanvasForRect(r), rtl);
+            EXPECT_FALSE(g->CanvasRightToLeftReflected());
+            EXPECT_FALSE(dc->Layout() & LAYOUT_RTL);
+            EXPECT_EQ(dc->LPtoDP(r), device);  // the same pixels
+            if (!rtl) {
+                EXPECT_EQ(r, ARect);
+                return;
+            }
+            EXPECT_EQ(r, device);
+            g->Canvas()->Brush()->SetColor(clLime);
+            g->Canvas()->FillRect(TRect(r.Left, r.Top, r.Left + 4, r.Bottom));  // the cell's left edge as it shows
+            g->ReflectCanvasForRect(r);
+            EXPECT_TRUE(g->CanvasRightToLeftReflected());
+            EXPECT_EQ(r, ARect);
+        };
+        const QImage img = Grab(g);
+        ASSERT_TRUE(seen) << rtl;
+        if (rtl) {
+            const TRect shown = g->CellRect(2, 2);  // client coordinates, mirrored
+            EXPECT_EQ(img.pixel(shown.Left + 1, shown.Top + 5), Rgb(clLime));
+            EXPECT_NE(img.pixel(shown.Right - 3, shown.Top + 5), Rgb(clLime));
+        }
         FreeAndNil(g);
     }
 }
