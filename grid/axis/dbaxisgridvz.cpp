@@ -476,7 +476,7 @@ void TCustomDBAxisGridVz::Invalidate() {
     InvalidatePlaceBoxes();
     if (ComponentState().Contains(csDestroying)) return;
     TCustomGridVz::Invalidate();
-    FMouseCellTextBounds.clear();
+    FMouseCellTextBoundsObsolete = true;
 }
 
 void TCustomDBAxisGridVz::InvalidateRect(const TGridRect& ARect) {
@@ -522,6 +522,7 @@ void TCustomDBAxisGridVz::AxisBarDeleting(TAxisBarVz* Bar) {
         FHotTrackAxisBar = nullptr;
         FHotTrackInCellControl = nullptr;
         FMouseCellTextBounds.clear();
+        FMouseCellTextBoundsObsolete = true;
         FMousePointInCellTextBoundIndex = -1;
         FCellDataWantAsLink = false;
         FCellImageWantAsLink = false;
