@@ -1104,6 +1104,8 @@ void TDBAxisGridInplaceEdit::EditKeyDown(Word& Key, TShiftState Shift) {
             SetText(spec->GetCellText(0));
             g->EditText() = Text();
             g->EditKeyValue() = spec->Value();
+            // An open list moves to it too: Enter takes the list's key.
+            SyncListToEditKey();
             SelectAll();
         }
         Key = 0;
