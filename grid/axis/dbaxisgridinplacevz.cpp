@@ -1211,8 +1211,9 @@ void TDBAxisGridInplaceEdit::AutoCompleteText(String& Text) {
                     SetTextSelectingCompletion(found ? display : typed, static_cast<int>(typed.size()), found);
                     g->EditKeyValue() = found ? key : Variant::Null();
                     g->EditText() = this->Text();
-                    if (found && FListVisible && FDataList && FActiveList == FDataList->ListControl())
-                        FDataList->SetKeyValue(key);
+                    // An open list shows the key too (none for a text it lacks): Enter takes it.
+                    if (FListVisible && FDataList && FActiveList == FDataList->ListControl())
+                        FDataList->SetKeyValue(g->EditKeyValue());
                 }
             }
             if (filter) ApplyListAutoFilter(this->Text().left(SelStart()));
@@ -1286,6 +1287,7 @@ bool TDBAxisGridInplaceEdit::HandlePaste() {
             SetTextSelectingCompletion(found ? display : fresh, freshLen, found);
             g->EditKeyValue() = found ? key : Variant::Null();
             g->EditText() = Text();
+            SyncListToEditKey();
         }
         return true;
     }

@@ -11,6 +11,7 @@
 #include "grid/base/specrowvz.h"
 #include "grid/base/vizevmanagervz.h"
 #include "platform/db/fields.h"
+#include "platform/gui/clipbrd.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/shortcuts.h"
 #include "platform/rtl/dateutils.h"
@@ -262,6 +263,34 @@ TEST_F(AxisDropDowns, TheSpecialRowsShortCutInAnOpenListIsWhatEnterWrites) {
     ASSERT_EQ(VarToStr(LastDataList->KeyValue()), u"1"_S);
     SendKey(w, Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(Edit()->Text(), u"(третий)"_S);
+    EXPECT_EQ(VarToStr(LastDataList->KeyValue()), u"3"_S);
+    SendKey(w, Qt::Key_Return);
+    EXPECT_FALSE(Edit()->ListVisible());
+    T->Post();
+    EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"3"_S);
+}
+
+// Pasted or typed with the list open, the text moves the list to the key it names, and to no key
+// for a text it lacks: Enter takes the list's key, never the one it showed before.
+TEST_F(AxisDropDowns, TextPastedOrTypedIntoAnOpenListMovesItsKey) {
+    TAxisBarVz* dept = Bar(u"DeptTitle");
+    dept->SetLimitTextToListValues(false);
+    QWidget* w = Enter(dept);
+    SendKey(w, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(LastDataList);
+    ASSERT_EQ(VarToStr(LastDataList->KeyValue()), u"1"_S);
+    Clipboard()->SetAsText(u"Сва"_S);
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    SendKey(w, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Edit()->Text(), u"Сварка"_S);
+    EXPECT_EQ(VarToStr(LastDataList->KeyValue()), u"2"_S);
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    Type(w, u"Ж"_S);
+    EXPECT_EQ(Edit()->Text(), u"Ж"_S);
+    EXPECT_TRUE(VarIsNull(LastDataList->KeyValue()));
+    Clipboard()->SetAsText(u"Сбо"_S);
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    SendKey(w, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(VarToStr(LastDataList->KeyValue()), u"3"_S);
     SendKey(w, Qt::Key_Return);
     EXPECT_FALSE(Edit()->ListVisible());
