@@ -994,7 +994,11 @@ void TDBAxisGridInplaceEdit::SyncListToEditKey() {
     TCustomDBAxisGridVz* g = AxisGrid();
     TAxisBarVz* bar = AxisBar();
     if (!g || !bar) return;
-    if (FPickList && FActiveList == FPickList) FPickList->SetItemIndex(bar->LocatePickList(g->EditText(), false));
+    if (FPickList && FActiveList == FPickList) {
+        // The list shows only the items that have a key: a text beyond them is no item of it.
+        const int i = bar->LocatePickList(g->EditText(), false);
+        FPickList->SetItemIndex(i < FPickList->Items()->Count() ? i : -1);
+    }
     // An open data list shows the row of the key the text now names (none for a text it lacks).
     else if (FListVisible && FDataList && FActiveList == FDataList->ListControl()) FDataList->SetKeyValue(g->EditKeyValue());
 }
@@ -1055,6 +1059,7 @@ void TDBAxisGridInplaceEdit::EditKeyDown(Word& Key, TShiftState Shift) {
                 SetText(String());
                 g->EditText() = Text();
                 g->EditKeyValue() = Variant::Null();
+                SyncListToEditKey();
             }
         } else if (bar->OnNotInList && bar->CanModify(true)) {
             const int start = SelStart();
@@ -1302,6 +1307,8 @@ bool TDBAxisGridInplaceEdit::HandlePaste() {
     if (found && bar->HasKeyListItems() && i < bar->KeyList()->Count())
         g->EditKeyValue() = Variant(bar->KeyList()->Strings(i));
     else g->EditKeyValue() = oldKey;
+    // An open pick list selects the item pasted (none for another text): Enter takes its item.
+    SyncListToEditKey();
     return true;
 }
 

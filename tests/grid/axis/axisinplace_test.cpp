@@ -151,6 +151,43 @@ TEST_F(AxisInplace, APickListWalkedWithArrowsClosesWithEscapeUnchangedAndWithEnt
     EXPECT_EQ(Edit()->Text(), u"Бронза"_S);
 }
 
+// With the pick list open, a paste selects the item it names and Delete selects none: Enter then
+// takes what the editor shows, not the item the list had selected before.
+TEST_F(AxisInplace, APasteOrDeleteInAnOpenPickListIsWhatEnterTakes) {
+    TAxisBarVz* kind = Bar(u"Kind");
+    kind->PickList()->Add(u"Да"_S);
+    kind->PickList()->Add(u"Нет"_S);
+    kind->KeyList()->Add(u"1"_S);
+    kind->KeyList()->Add(u"2"_S);
+    QWidget* w = Enter(kind);
+    ASSERT_EQ(Edit()->Text(), u"Да"_S);
+    SendKey(w, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Edit()->ListVisible());
+    TPopupListboxFormVz* list = Edit()->PickList();
+    ASSERT_EQ(list->ItemIndex(), 0);
+    Clipboard()->SetAsText(u"не"_S);
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    SendKey(w, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Edit()->Text(), u"Нет"_S);
+    EXPECT_EQ(list->ItemIndex(), 1);
+    SendKey(w, Qt::Key_Return);
+    EXPECT_FALSE(Edit()->ListVisible());
+    EXPECT_EQ(Edit()->Text(), u"Нет"_S);
+    EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"2"_S);
+
+    SendKey(w, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Edit()->ListVisible());
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    SendKey(w, Qt::Key_Delete);
+    EXPECT_EQ(Edit()->Text(), String());
+    EXPECT_EQ(list->ItemIndex(), -1);
+    SendKey(w, Qt::Key_Return);
+    EXPECT_FALSE(Edit()->ListVisible());
+    EXPECT_EQ(Edit()->Text(), String());
+    EXPECT_TRUE(VarIsNull(G->EditKeyValue()));
+    T->Cancel();
+}
+
 TEST_F(AxisInplace, APickListResizedByItsGripKeepsItsWholeRowsAndWidthOnTheBar) {
     TAxisBarVz* name = Bar(u"Name");
     for (int i = 0; i < 12; ++i) name->PickList()->Add(QStringLiteral("Деталь %1").arg(i));
