@@ -925,6 +925,14 @@ void TDBAxisGridInplaceEdit::CloseUpMRUList(bool Accept) {
     if (Accept && g && !ReadOnly() && i >= 0 && i < l->Items()->Count() && EditThroughLink()) {
         SetText(l->Items()->Strings(i));
         g->EditText() = Text();
+        // A column that writes a key writes the key of the text taken, not the one it had.
+        TAxisBarVz* bar = AxisBar();
+        if (IsLookupEditStyleVz(FEditStyle)) UpdateEditKeyValue();
+        else if (bar && bar->GetBarType() == ctKeyPickList) {
+            const int k = bar->LocatePickList(Text(), false);
+            g->EditKeyValue() = k >= 0 && k < bar->KeyList()->Count() ? Variant(bar->KeyList()->Strings(k)) : Variant::Null();
+        }
+        SyncListToEditKey();
         if (Focused()) SelectAll();
     }
 }
