@@ -454,19 +454,25 @@ void TCustomDBAxisGridVz::StartVisPosChanged(Int64 OldHorzPos, Int64 OldVertPos)
 
 void TCustomDBAxisGridVz::UpdateHotTrackInfo(int X, int Y) {
     const TGridCoord old = HotTrackCell();
+    const int oldIndex = FMousePointInCellTextBoundIndex;
     TCustomGridVz::UpdateHotTrackInfo(X, Y);
     const TGridCoord cell = HotTrackCell();
-    if (cell != old) {
+    // A cell repainted under the pointer (a new value, a new width) is measured again as well.
+    const bool remeasure = cell != old || FMouseCellTextBoundsObsolete;
+    if (remeasure) {
         FMouseCellTextBounds.clear();
+        FMouseCellTextBoundsObsolete = false;
         if (cell.X >= 0 && cell.Y >= 0) UpdateCellTextBoundsAtPos(cell.X, cell.Y);
-    } else if (cell.X >= 0 && cell.Y >= 0 && FHotTrackAxisBar) {
+    }
+    if (cell == old && cell.X >= 0 && cell.Y >= 0 && FHotTrackAxisBar) {
         const TRect r = CellRect(cell.X, cell.Y);
         TEditButtonVz* b = GetInCellButtonAtPos(cell.X, cell.Y, FHotTrackAxisBar, X - r.Left, Y - r.Top);
         if (b != FHotTrackInCellControl) RepaintCell(cell.X, cell.Y);
         FHotTrackInCellControl = b;
     }
     const int i = CellTextBoundIndexAtPos(cell.X, cell.Y, X, Y);
-    if (i != FMousePointInCellTextBoundIndex) {
+    // Measuring again forgets the index: the cell may still show the link drawn for the old one.
+    if (i != FMousePointInCellTextBoundIndex || (cell == old && i != oldIndex)) {
         FMousePointInCellTextBoundIndex = i;
         if (cell.X >= 0 && cell.Y >= 0) RepaintCell(cell.X, cell.Y);
     }
@@ -483,6 +489,7 @@ void TCustomDBAxisGridVz::UpdateCellTextBounds(int Col, int Row, TAxisBarVz* Bar
 
 void TCustomDBAxisGridVz::CalcCellTextBounds(const TSize& CellSize, TAxisBarVz* Bar) {
     FMouseCellTextBounds.clear();
+    FMouseCellTextBoundsObsolete = false;
     FMousePointInCellTextBoundIndex = -1;
     if (!Bar) return;
     TSize content;

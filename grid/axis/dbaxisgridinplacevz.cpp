@@ -925,6 +925,14 @@ void TDBAxisGridInplaceEdit::CloseUpMRUList(bool Accept) {
     if (Accept && g && !ReadOnly() && i >= 0 && i < l->Items()->Count() && EditThroughLink()) {
         SetText(l->Items()->Strings(i));
         g->EditText() = Text();
+        // A column that writes a key writes the key of the text taken, not the one it had.
+        TAxisBarVz* bar = AxisBar();
+        if (IsLookupEditStyleVz(FEditStyle)) UpdateEditKeyValue();
+        else if (bar && bar->GetBarType() == ctKeyPickList) {
+            const int k = bar->LocatePickList(Text(), false);
+            g->EditKeyValue() = k >= 0 && k < bar->KeyList()->Count() ? Variant(bar->KeyList()->Strings(k)) : Variant::Null();
+        }
+        SyncListToEditKey();
         if (Focused()) SelectAll();
     }
 }
@@ -994,7 +1002,11 @@ void TDBAxisGridInplaceEdit::SyncListToEditKey() {
     TCustomDBAxisGridVz* g = AxisGrid();
     TAxisBarVz* bar = AxisBar();
     if (!g || !bar) return;
-    if (FPickList && FActiveList == FPickList) FPickList->SetItemIndex(bar->LocatePickList(g->EditText(), false));
+    if (FPickList && FActiveList == FPickList) {
+        // The list shows only the items that have a key: a text beyond them is no item of it.
+        const int i = bar->LocatePickList(g->EditText(), false);
+        FPickList->SetItemIndex(i < FPickList->Items()->Count() ? i : -1);
+    }
     // An open data list shows the row of the key the text now names (none for a text it lacks).
     else if (FListVisible && FDataList && FActiveList == FDataList->ListControl()) FDataList->SetKeyValue(g->EditKeyValue());
 }
@@ -1055,6 +1067,7 @@ void TDBAxisGridInplaceEdit::EditKeyDown(Word& Key, TShiftState Shift) {
                 SetText(String());
                 g->EditText() = Text();
                 g->EditKeyValue() = Variant::Null();
+                SyncListToEditKey();
             }
         } else if (bar->OnNotInList && bar->CanModify(true)) {
             const int start = SelStart();
@@ -1104,6 +1117,8 @@ void TDBAxisGridInplaceEdit::EditKeyDown(Word& Key, TShiftState Shift) {
             SetText(spec->GetCellText(0));
             g->EditText() = Text();
             g->EditKeyValue() = spec->Value();
+            // An open list moves to it too: Enter takes the list's key.
+            SyncListToEditKey();
             SelectAll();
         }
         Key = 0;
@@ -1209,8 +1224,9 @@ void TDBAxisGridInplaceEdit::AutoCompleteText(String& Text) {
                     SetTextSelectingCompletion(found ? display : typed, static_cast<int>(typed.size()), found);
                     g->EditKeyValue() = found ? key : Variant::Null();
                     g->EditText() = this->Text();
-                    if (found && FListVisible && FDataList && FActiveList == FDataList->ListControl())
-                        FDataList->SetKeyValue(key);
+                    // An open list shows the key too (none for a text it lacks): Enter takes it.
+                    if (FListVisible && FDataList && FActiveList == FDataList->ListControl())
+                        FDataList->SetKeyValue(g->EditKeyValue());
                 }
             }
             if (filter) ApplyListAutoFilter(this->Text().left(SelStart()));
@@ -1284,6 +1300,7 @@ bool TDBAxisGridInplaceEdit::HandlePaste() {
             SetTextSelectingCompletion(found ? display : fresh, freshLen, found);
             g->EditKeyValue() = found ? key : Variant::Null();
             g->EditText() = Text();
+            SyncListToEditKey();
         }
         return true;
     }
@@ -1298,6 +1315,8 @@ bool TDBAxisGridInplaceEdit::HandlePaste() {
     if (found && bar->HasKeyListItems() && i < bar->KeyList()->Count())
         g->EditKeyValue() = Variant(bar->KeyList()->Strings(i));
     else g->EditKeyValue() = oldKey;
+    // An open pick list selects the item pasted (none for another text): Enter takes its item.
+    SyncListToEditKey();
     return true;
 }
 

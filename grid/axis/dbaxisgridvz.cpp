@@ -476,7 +476,7 @@ void TCustomDBAxisGridVz::Invalidate() {
     InvalidatePlaceBoxes();
     if (ComponentState().Contains(csDestroying)) return;
     TCustomGridVz::Invalidate();
-    FMouseCellTextBounds.clear();
+    FMouseCellTextBoundsObsolete = true;
 }
 
 void TCustomDBAxisGridVz::InvalidateRect(const TGridRect& ARect) {
@@ -498,14 +498,23 @@ void TCustomDBAxisGridVz::UpdateBoundaries() {
     TCustomGridVz::UpdateBoundaries();
 }
 
+// A column or row sized or moved shifts the current cell, in which the edit-buttons box stands.
 void TCustomDBAxisGridVz::AxisCelLenChanged(TGridAxisDataVz* Axis, Integer Index, Integer OldLen) {
     InvalidatePlaceBoxes();
     TCustomGridVz::AxisCelLenChanged(Axis, Index, OldLen);
+    // (A layout places it when it ends.)
+    if (FEditButtonsBox && FLayoutLock == 0 && !ComponentState().Contains(csDestroying) &&
+        !ComponentState().Contains(csLoading))
+        UpdateEditButtonsBox();
 }
 
 void TCustomDBAxisGridVz::AxisCelMoved(TGridAxisDataVz* Axis, Integer FromIndex, Integer ToIndex) {
     InvalidatePlaceBoxes();
     TCustomGridVz::AxisCelMoved(Axis, FromIndex, ToIndex);
+    // (A layout places it when it ends.)
+    if (FEditButtonsBox && FLayoutLock == 0 && !ComponentState().Contains(csDestroying) &&
+        !ComponentState().Contains(csLoading))
+        UpdateEditButtonsBox();
 }
 
 void TCustomDBAxisGridVz::AxisRolStartVisPosChanged(TGridAxisDataVz* Axis, Int64 OldPos) {
@@ -522,6 +531,7 @@ void TCustomDBAxisGridVz::AxisBarDeleting(TAxisBarVz* Bar) {
         FHotTrackAxisBar = nullptr;
         FHotTrackInCellControl = nullptr;
         FMouseCellTextBounds.clear();
+        FMouseCellTextBoundsObsolete = true;
         FMousePointInCellTextBoundIndex = -1;
         FCellDataWantAsLink = false;
         FCellImageWantAsLink = false;

@@ -489,6 +489,9 @@ protected:
     TAxisBarVz* EditButtonsBoxBar();
     TEditButtonVz* EditButtonsBoxButton(TAxisBarVz* Bar, TObject* Control);
     std::vector<TRect> FMouseCellTextBounds;
+    // A repaint may have changed the hot cell's text or size: its bounds are measured again when
+    // the pointer next moves, even within the same cell.
+    bool FMouseCellTextBoundsObsolete = true;
     int FMousePointInCellTextBoundIndex = -1;
     bool FCellDataWantAsLink = false;
     bool FCellImageWantAsLink = false;

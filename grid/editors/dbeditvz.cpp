@@ -570,9 +570,17 @@ void TCustomDBEditVz::Dispatch(TMessage& Message) {
             Message.Result |= DLGC_WANTTAB;
         return;
     }
-    if (Message.Msg == CM_WANTSPECIALKEY && (Message.WParam == VK_RETURN || Message.WParam == VK_ESCAPE) &&
-        DropDownTakesEnterAndEsc()) {
-        Message.Result = 1;
+    if (Message.Msg == CM_WANTSPECIALKEY && (Message.WParam == VK_RETURN || Message.WParam == VK_ESCAPE)) {
+        if (DropDownTakesEnterAndEsc()) {
+            Message.Result = 1;
+            return;
+        }
+        TCustomMaskEdit::Dispatch(Message);
+        // Esc over typed text takes the text back here, before the dialog's Cancel button sees
+        // it; hosted, Enter is the grid's.
+        if (Message.Result == 0 &&
+            ((Message.WParam == VK_ESCAPE && Modified()) || (Message.WParam == VK_RETURN && InplaceMode())))
+            Message.Result = 1;
         return;
     }
     TCustomMaskEdit::Dispatch(Message);

@@ -393,7 +393,10 @@ void TCustomDBNumberEditVz::DropDown() {
     if (OnDropDown) OnDropDown(this);
     IPopupCalculatorVz* calc = GetDropDownCalculator();
     if (!calc) return;
+    FCalculator->HandleNeeded();
     calc->SetValue(VarIsNullish(FValue) ? Variant(0.0) : FValue);
+    // Its buttons look as flat as the editor does.
+    calc->SetFlat(Flat());
     calc->SetCurTextHeight(Variant(GetFontTextHeightVz(nullptr, Font(), true)));
     const TPoint pos = CalcDropDownPosForControlVz(this, FCalculator, UseRightToLeftAlignment() ? daRight : daLeft);
     FCalculatorVisible = true;

@@ -8,9 +8,12 @@
 #include "grid/axis/columndropdownboxvz.h"
 #include "grid/axis/dbaxisgridinplacevz.h"
 #include "grid/base/dropdownparamsvz.h"
+#include "grid/base/specrowvz.h"
 #include "grid/base/vizevmanagervz.h"
 #include "platform/db/fields.h"
+#include "platform/gui/clipbrd.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/shortcuts.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/testing/memdata.h"
 #include "support/input.h"
@@ -242,6 +245,57 @@ TEST_F(AxisDropDowns, ALookupBarDropsItsDataListAndEnterWritesTheChosenKey) {
     T->Post();
     EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"4"_S);
     EXPECT_EQ(T->FieldByName(u"DeptTitle"_S)->AsString(), u"Покраска"_S);
+}
+
+// The special row's short-cut pressed while the list is open moves the list to the row's value:
+// Enter then writes that value, not the key the list showed before.
+TEST_F(AxisDropDowns, TheSpecialRowsShortCutInAnOpenListIsWhatEnterWrites) {
+    TAxisBarVz* dept = Bar(u"DeptTitle");
+    TSpecRowVz* spec = dept->DropDownSpecRow();
+    spec->SetCellsText(u"(третий)"_S);
+    spec->SetValue(Variant(u"3"_S));
+    spec->SetShortCut(ShortCut(Word('N'), TShiftState{ssCtrl}));
+    spec->SetVisible(true);
+    QWidget* w = Enter(dept);
+    SendKey(w, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(LastDataList);
+    ASSERT_TRUE(Edit()->ListVisible());
+    ASSERT_EQ(VarToStr(LastDataList->KeyValue()), u"1"_S);
+    SendKey(w, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(Edit()->Text(), u"(третий)"_S);
+    EXPECT_EQ(VarToStr(LastDataList->KeyValue()), u"3"_S);
+    SendKey(w, Qt::Key_Return);
+    EXPECT_FALSE(Edit()->ListVisible());
+    T->Post();
+    EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"3"_S);
+}
+
+// Pasted or typed with the list open, the text moves the list to the key it names, and to no key
+// for a text it lacks: Enter takes the list's key, never the one it showed before.
+TEST_F(AxisDropDowns, TextPastedOrTypedIntoAnOpenListMovesItsKey) {
+    TAxisBarVz* dept = Bar(u"DeptTitle");
+    dept->SetLimitTextToListValues(false);
+    QWidget* w = Enter(dept);
+    SendKey(w, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(LastDataList);
+    ASSERT_EQ(VarToStr(LastDataList->KeyValue()), u"1"_S);
+    Clipboard()->SetAsText(u"Сва"_S);
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    SendKey(w, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Edit()->Text(), u"Сварка"_S);
+    EXPECT_EQ(VarToStr(LastDataList->KeyValue()), u"2"_S);
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    Type(w, u"Ж"_S);
+    EXPECT_EQ(Edit()->Text(), u"Ж"_S);
+    EXPECT_TRUE(VarIsNull(LastDataList->KeyValue()));
+    Clipboard()->SetAsText(u"Сбо"_S);
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    SendKey(w, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(VarToStr(LastDataList->KeyValue()), u"3"_S);
+    SendKey(w, Qt::Key_Return);
+    EXPECT_FALSE(Edit()->ListVisible());
+    T->Post();
+    EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"3"_S);
 }
 
 // A lookup bar's own display fields are the columns of its list; the completed text still comes

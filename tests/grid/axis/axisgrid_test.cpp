@@ -923,6 +923,35 @@ TEST_F(AxisGrid, ARightAlignedLinkIsHotOnlyOverItsText) {
     EXPECT_FALSE(G->IsHotTrackTextLink());
 }
 
+// A value written while the pointer rests in its cell: the link follows the new text's extent as
+// soon as the pointer moves, without leaving the cell first.
+TEST_F(AxisGrid, ALinkCellRepaintedUnderThePointerIsHotOverItsNewText) {
+    G->SetDataSource(Src);
+    G->AxisBars()->AddAllBars(true);
+    G->AxisBars()->AxisBar(1)->SetCellDataIsLink(true);  // Name
+    Show();
+    const TRect r = G->CellRect(2, 1);  // the current record, "Болт"
+    SendMouse(G, QEvent::MouseMove, QPointF(r.Left + 6, r.Top + 8));
+    ASSERT_TRUE(G->IsHotTrackTextLink());
+    SendMouse(G, QEvent::MouseMove, QPointF(r.Left + 80, r.Top + 8));
+    ASSERT_FALSE(G->IsHotTrackTextLink());
+    struct Case {
+        const char16_t* Name;
+        bool HotAt80;
+    };
+    for (const Case& c : {Case{u"Болт с шестигранной головкой", true}, Case{u"Б", false}}) {
+        SCOPED_TRACE(QString::fromUtf16(c.Name).toStdString());
+        T->Edit();
+        T->FieldByName(u"Name"_S)->SetAsString(String::fromUtf16(c.Name));
+        T->Post();
+        Application->ProcessMessages();
+        SendMouse(G, QEvent::MouseMove, QPointF(r.Left + 80, r.Top + 9));
+        EXPECT_EQ(G->IsHotTrackTextLink(), c.HotAt80);
+        SendMouse(G, QEvent::MouseMove, QPointF(r.Left + 5, r.Top + 8));
+        EXPECT_TRUE(G->IsHotTrackTextLink());
+    }
+}
+
 // The link under the pointer goes with its bar: the bar that takes its place is no link until the
 // pointer finds it.
 TEST_F(AxisGrid, ALinkBarDeletedUnderThePointerLeavesNoLinkBehind) {

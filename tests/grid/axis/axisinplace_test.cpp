@@ -151,6 +151,43 @@ TEST_F(AxisInplace, APickListWalkedWithArrowsClosesWithEscapeUnchangedAndWithEnt
     EXPECT_EQ(Edit()->Text(), u"Бронза"_S);
 }
 
+// With the pick list open, a paste selects the item it names and Delete selects none: Enter then
+// takes what the editor shows, not the item the list had selected before.
+TEST_F(AxisInplace, APasteOrDeleteInAnOpenPickListIsWhatEnterTakes) {
+    TAxisBarVz* kind = Bar(u"Kind");
+    kind->PickList()->Add(u"Да"_S);
+    kind->PickList()->Add(u"Нет"_S);
+    kind->KeyList()->Add(u"1"_S);
+    kind->KeyList()->Add(u"2"_S);
+    QWidget* w = Enter(kind);
+    ASSERT_EQ(Edit()->Text(), u"Да"_S);
+    SendKey(w, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Edit()->ListVisible());
+    TPopupListboxFormVz* list = Edit()->PickList();
+    ASSERT_EQ(list->ItemIndex(), 0);
+    Clipboard()->SetAsText(u"не"_S);
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    SendKey(w, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Edit()->Text(), u"Нет"_S);
+    EXPECT_EQ(list->ItemIndex(), 1);
+    SendKey(w, Qt::Key_Return);
+    EXPECT_FALSE(Edit()->ListVisible());
+    EXPECT_EQ(Edit()->Text(), u"Нет"_S);
+    EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"2"_S);
+
+    SendKey(w, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Edit()->ListVisible());
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    SendKey(w, Qt::Key_Delete);
+    EXPECT_EQ(Edit()->Text(), String());
+    EXPECT_EQ(list->ItemIndex(), -1);
+    SendKey(w, Qt::Key_Return);
+    EXPECT_FALSE(Edit()->ListVisible());
+    EXPECT_EQ(Edit()->Text(), String());
+    EXPECT_TRUE(VarIsNull(G->EditKeyValue()));
+    T->Cancel();
+}
+
 TEST_F(AxisInplace, APickListResizedByItsGripKeepsItsWholeRowsAndWidthOnTheBar) {
     TAxisBarVz* name = Bar(u"Name");
     for (int i = 0; i < 12; ++i) name->PickList()->Add(QStringLiteral("Деталь %1").arg(i));
@@ -469,6 +506,43 @@ TEST_F(AxisInplace, TheMRUListDropsDownWithTheTypedPrefixAndEnterTakesItsItem) {
     EXPECT_FALSE(mru->Visible());
     EXPECT_EQ(Edit()->Text(), u"Винт М8"_S);
     EXPECT_EQ(G->EditText(), u"Винт М8"_S);
+}
+
+// An item taken from the MRU list of a column that writes a key writes that item's key.
+TEST_F(AxisInplace, AnMRUItemTakenInAKeyColumnWritesItsKey) {
+    Depts->AppendRecord({Variant(u"5"_S), Variant(u"Сварка-2"_S)});
+    TAxisBarVz* dept = Bar(u"DeptTitle");
+    dept->MRUList()->SetActive(true);
+    dept->MRUList()->Items()->Add(u"Сварка-2"_S);
+    TAxisBarVz* kind = Bar(u"Kind");
+    kind->PickList()->Add(u"Да"_S);
+    kind->PickList()->Add(u"Да, но"_S);
+    kind->KeyList()->Add(u"1"_S);
+    kind->KeyList()->Add(u"2"_S);
+    kind->MRUList()->SetActive(true);
+    kind->MRUList()->Items()->Add(u"Да, но"_S);
+    struct Case {
+        TAxisBarVz* Bar;
+        const char16_t* Typed;
+        const char16_t* Field;
+        const char16_t* Key;
+    };
+    for (const Case& c : {Case{dept, u"Сва", u"Dept", u"5"}, Case{kind, u"Да", u"Kind", u"2"}}) {
+        SCOPED_TRACE(c.Bar->FieldName().toStdString());
+        QWidget* w = Enter(c.Bar);
+        SendKey(w, Qt::Key_A, Qt::ControlModifier);
+        Type(w, String::fromUtf16(c.Typed));
+        if (!c.Bar->MRUList()->DroppedDown()) Edit()->DropDownMRUList();
+        ASSERT_TRUE(c.Bar->MRUList()->DroppedDown());
+        ASSERT_EQ(Edit()->GetMRUListControl()->Items()->Count(), 1);
+        SendKey(w, Qt::Key_Down);
+        SendKey(w, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        EXPECT_FALSE(c.Bar->MRUList()->DroppedDown());
+        EXPECT_EQ(VarToStr(G->EditKeyValue()), String::fromUtf16(c.Key));
+        G->UpdateData();
+        EXPECT_EQ(T->FieldByName(String::fromUtf16(c.Field))->AsString(), String::fromUtf16(c.Key));
+        T->Cancel();
+    }
 }
 
 // The list's own filter handler hears of every item in the bar's name, and may turn an item away.

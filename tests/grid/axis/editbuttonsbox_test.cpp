@@ -12,6 +12,8 @@
 #include "platform/rtl/streams.h"
 #include "support/input.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace editbuttonsbox_test {
@@ -111,6 +113,26 @@ TEST_F(EditButtonsBox, StandsInThePictureBarsCurrentCellOnlyAndFollowsIt) {
     // A text bar has no box.
     G->SetCol(G->FindFieldColumn(u"Name"_S)->Index() + 1);
     EXPECT_FALSE(G->IsEditButtonsBoxVisible());
+}
+
+// The current cell sized, or pushed along by a column or row before it: the box keeps to the
+// cell's right edge and height.
+TEST_F(EditButtonsBox, FollowsItsCellWhenAColumnOrRowIsSized) {
+    G->SetCol(Pic->Index() + 1);
+    G->SetRow(2);
+    ExpectInCurrentCell();
+    const std::function<void()> steps[] = {
+        [&] { G->SetColWidths(Pic->Index() + 1, 160); },  // its own column
+        [&] { G->SetColWidths(1, 40); },                  // a column before it
+        [&] { G->SetRowHeights(2, 40); },                 // its own row
+        [&] { G->SetRowHeights(1, 30); },                 // a row above it
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        steps[i]();
+        Application->ProcessMessages();
+        ExpectInCurrentCell();
+    }
 }
 
 TEST_F(EditButtonsBox, ItsButtonRunsThePictureEditorUnlessTheBarsHandlerTakesThePress) {
@@ -289,3 +311,4 @@ TEST_F(EditButtonsBox, GoesHiddenAndEmptyWithItsBar) {
 }
 
 }  // namespace editbuttonsbox_test
+

@@ -129,6 +129,30 @@ TEST_F(DBEdit, EnterWritesAndEscapeRevertsTheText) {
     EXPECT_FALSE(Ed->Modified());
 }
 
+// Esc over typed text takes the text back in the editor; it does not reach the dialog's Cancel
+// button. Over untouched text Esc is the dialog's.
+TEST_F(DBEdit, EscTakesTypingBackBeforeTheDialogSeesIt) {
+    Bind(u"Name"_S);
+    auto* cancel = New<TButton>(Form);
+    cancel->SetParent(Form);
+    cancel->SetBounds(10, 70, 80, 24);
+    cancel->SetCancel(true);
+    int cancels = 0;
+    cancel->OnClick = [&](TObject*) { ++cancels; };
+    Ed->SetFocus();
+    Application->ProcessMessages();
+    Type(u"Кузнецов"_S);
+    ASSERT_TRUE(Ed->Modified());
+    SendKeyToWindow(Ed->Handle(), Qt::Key_Escape, Qt::NoModifier, u"\x1b"_S);
+    Application->ProcessMessages();
+    EXPECT_EQ(Ed->Text(), u"Иванов"_S);
+    EXPECT_FALSE(Ed->Modified());
+    EXPECT_EQ(cancels, 0);
+    SendKeyToWindow(Ed->Handle(), Qt::Key_Escape, Qt::NoModifier, u"\x1b"_S);
+    Application->ProcessMessages();
+    EXPECT_EQ(cancels, 1);
+}
+
 TEST_F(DBEdit, ReadOnlyEditorOrDatasetRefusesTyping) {
     Bind(u"Name"_S);
     Ed->SetReadOnly(true);

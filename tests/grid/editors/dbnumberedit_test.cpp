@@ -278,6 +278,24 @@ TEST_F(DBNumberEdit, TheCalculatorDropsDownWithTheValueAndHandsTheResultBack) {
     EXPECT_EQ(Price(), Variant(25.0));
 }
 
+// The calculator's buttons take the editor's look each time it drops down.
+TEST_F(DBNumberEdit, TheCalculatorLooksAsFlatAsItsEditor) {
+    Bind();
+    Ed->SetFocus();
+    auto* popup = dynamic_cast<TPopupCalculatorFormVz*>(Ed->GetDropDownCalculator());
+    ASSERT_TRUE(popup);
+    for (bool flat : {false, true, false}) {
+        SCOPED_TRACE(flat);
+        Ed->SetFlat(flat);
+        Ed->SetFocus();
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Ed->CalculatorVisible());
+        EXPECT_EQ(popup->Flat(), flat);
+        Key(Qt::Key_Escape);
+        EXPECT_FALSE(Ed->CalculatorVisible());
+    }
+}
+
 // On a dialog with a default and a cancel button, Enter and Esc go to the open calculator: they
 // close it, and the dialog's buttons see them only once it is closed.
 TEST_F(DBNumberEdit, EnterAndEscCloseTheCalculatorNotTheDialog) {

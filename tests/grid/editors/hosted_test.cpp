@@ -187,6 +187,46 @@ TEST_F(HostedEditors, AHostedEditorKeepsTabOnlyInAGridThatTakesTab) {
     }
 }
 
+// Enter in a hosted editor is the grid's, not the dialog's default button; the same editor on
+// its own leaves Enter to the dialog.
+TEST_F(HostedEditors, AHostedEditorKeepsEnterFromTheDialogsDefaultButton) {
+    for (const bool hosted : {true, false}) {
+        SCOPED_TRACE(hosted ? "hosted" : "on its own");
+        TForm* form = New<TForm>(nullptr);
+        form->SetBounds(0, 0, 400, 260);
+        TKeyHostGrid* grid = New<TKeyHostGrid>(form);
+        grid->SetParent(form);
+        grid->SetBounds(0, 0, 400, 200);
+        auto* ok = New<TButton>(form);
+        ok->SetParent(form);
+        ok->SetBounds(0, 210, 80, 24);
+        ok->SetDefault(true);
+        int oks = 0;
+        ok->OnClick = [&](TObject*) { ++oks; };
+        TDBEditVz* ed = New<TDBEditVz>(form);
+        if (hosted) {
+            ed->SetParent(grid);
+            ed->SetInplaceEditHolder(grid);
+        } else {
+            ed->SetParent(form);
+            ed->SetBounds(100, 210, 100, 22);
+        }
+        form->Show();
+        if (hosted) {
+            grid->SetFocus();
+            Application->ProcessMessages();
+            ed->Move(TRect(20, 30, 160, 50));
+        } else ed->SetFocus();
+        Application->ProcessMessages();
+        ASSERT_TRUE(ed->TWinControl::Focused());
+        SendKey(ed->Handle(), Qt::Key_Return);
+        Application->ProcessMessages();
+        EXPECT_EQ(oks, hosted ? 0 : 1);
+        EXPECT_EQ(std::count(grid->Keys.begin(), grid->Keys.end(), Word(VK_RETURN)), hosted ? 1 : 0);
+        FreeAndNil(form);
+    }
+}
+
 // A drop-down button of a text bar that names no form opens the shared memo window with the
 // cell's text, and the window's OK writes the text back; a picture bar offers no such form.
 TEST_F(HostedEditors, ADropDownButtonOfATextBarOpensTheMemoWindow) {
