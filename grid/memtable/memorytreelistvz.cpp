@@ -903,3 +903,8 @@ void TMemoryTreeListVz::SortData(const TCompareNodesVz& CompareProg, TObject* Pa
     TTreeListVz::SortData(CompareProg, ParamSort, ARecurse);
     ListAnew();
 }
+
+void TMemoryTreeListVz::SortChildren(TMemRecViewVz* Node, const TCompareNodesVz& CompareProg, TObject* ParamSort) {
+    ParentNode(Node)->SortData(CompareProg, ParamSort, false);
+    ListAnew();
+}

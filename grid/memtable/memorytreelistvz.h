@@ -193,6 +193,9 @@ public:
     void MoveTo(TBaseTreeNodeVz* Node, TBaseTreeNodeVz* Destination, TNodeAttachModeVz Mode, bool ReIndex) override;
     // Sorts the siblings with CompareProg; the derived lists and the view's rows follow.
     void SortData(const TCompareNodesVz& CompareProg, TObject* ParamSort, bool ARecurse) override;
+    // Sorts Node's own children (nullptr: the top nodes) with CompareProg, not deeper; the
+    // derived lists and the view's rows follow.
+    void SortChildren(TMemRecViewVz* Node, const TCompareNodesVz& CompareProg, TObject* ParamSort);
     // The view may refuse an expansion (its OnTreeNodeExpanding); an expansion changed through the
     // tree list is kept for the node's record, and the rows follow.
     bool ExpandedChanging(TBaseTreeNodeVz* Node) override;

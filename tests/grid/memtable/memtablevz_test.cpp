@@ -3257,6 +3257,29 @@ TEST_F(MemTreeFixture, SortByFieldsInTreeModeSortsEachLevel) {
     EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
 }
 
+// A node sorts its own children by a sort text, not deeper and not its siblings; the rows follow.
+// A view with no reader of sort texts leaves the order alone.
+TEST_F(MemTreeFixture, ANodeSortsItsOwnChildrenByFields) {
+    T->TreeList()->SetDefaultNodeExpanded(true);
+    T->TreeList()->SetActive(true);
+    T->First();
+    TMemRecViewVz* top = T->TreeNode();
+    ASSERT_NE(top, nullptr);
+    top->SortByFields(u"Name"_S);
+    EXPECT_EQ(Rows(), (IdLevel{{1, 1}, {4, 2}, {2, 2}, {3, 3}, {5, 1}, {6, 1}, {7, 2}}));
+    top->SortByFields(u"Name DESC"_S);
+    EXPECT_EQ(Rows(), (IdLevel{{1, 1}, {2, 2}, {3, 3}, {4, 2}, {5, 1}, {6, 1}, {7, 2}}));
+    try {
+        top->SortByFields(u"Nope"_S);
+        ADD_FAILURE() << "an unknown field sorted";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u" Field - \"Nope\" not found."_S);
+    }
+    T->RecordsView()->OnParseOrderByStr = nullptr;
+    top->SortByFields(u"Name"_S);
+    EXPECT_EQ(Rows(), (IdLevel{{1, 1}, {2, 2}, {3, 3}, {4, 2}, {5, 1}, {6, 1}, {7, 2}}));
+}
+
 TEST_F(MemTreeFixture, RowsAreVisibleExpandedNodesDepthFirst) {
     T->TreeList()->SetDefaultNodeExpanded(true);
     T->TreeList()->SetActive(true);
