@@ -1594,6 +1594,28 @@ TEST_F(MemTableFixture, AutoIncrementNumbersNewRecords) {
     EXPECT_EQ(t->FieldByName(u"No"_S)->AsInteger(), 1);
 }
 
+// The shown text of a field: a text or memo field's value whole and plain, any other field's
+// display text, and a field's own text event before either.
+TEST(MemTableDisplayText, TextsPlainOthersFormattedTheEventFirst) {
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->FieldDefs()->Add(u"Name"_S, ftString, 20);
+    t->FieldDefs()->Add(u"Note"_S, ftMemo);
+    t->FieldDefs()->Add(u"Price"_S, ftFloat);
+    t->CreateDataSet();
+    static_cast<TFloatField*>(t->FieldByName(u"Price"_S))->SetDisplayFormat(u"0 шт"_S);
+    t->AppendRecord({Variant(u"a"_S), Variant(u"line one\nline two"_S), Variant(15.0)});
+    t->AppendRecord({Null(), Null(), Null()});
+    t->First();
+    EXPECT_EQ(t->GetFieldDisplayText(t->FieldByName(u"Name"_S)), u"a"_S);
+    EXPECT_EQ(t->GetFieldDisplayText(t->FieldByName(u"Note"_S)), u"line one\nline two"_S);
+    EXPECT_EQ(t->GetFieldDisplayText(t->FieldByName(u"Price"_S)), u"15 шт"_S);
+    t->FieldByName(u"Name"_S)->OnGetText = [](TField*, String& Text, bool) { Text = u"shown"_S; };
+    EXPECT_EQ(t->GetFieldDisplayText(t->FieldByName(u"Name"_S)), u"shown"_S);
+    t->Next();
+    EXPECT_EQ(t->GetFieldDisplayText(t->FieldByName(u"Note"_S)), String());
+    EXPECT_EQ(t->GetFieldDisplayText(t->FieldByName(u"Price"_S)), String());
+}
+
 TEST_F(MemTableFixture, RangeAggregates) {
     Add(1, u"a"_S, 10.0);
     Add(2, u"b"_S, Null());
