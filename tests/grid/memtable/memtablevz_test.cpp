@@ -1616,6 +1616,62 @@ TEST(MemTableDisplayText, TextsPlainOthersFormattedTheEventFirst) {
     EXPECT_EQ(t->GetFieldDisplayText(t->FieldByName(u"Price"_S)), String());
 }
 
+// Calls the table refuses raise their own message and leave it open with its rows.
+TEST_F(MemTableFixture, RefusalsNameTheirCauseAndLeaveTheTableAsItWas) {
+    Add(1, u"b"_S);
+    Add(2, u"a"_S);
+    auto drv = NewOwned<TDataDriverVz>(nullptr);
+    auto driven = NewOwned<TMemTableVz>(nullptr);
+    driven->SetDataDriver(drv.get());
+    auto shown = NewOwned<TMemTableVz>(nullptr);
+    shown->SetExternalMemData(T.get());
+    auto message = [](const std::function<void()>& Call) {
+        try {
+            Call();
+        } catch (const Exception& E) {
+            return E.Message();
+        }
+        return u"(nothing raised)"_S;
+    };
+    const struct {
+        const char* Expected;
+        std::function<void()> Call;
+    } cases[] = {
+        {"Circular datalinks are not allowed", [&] { T->SetExternalMemData(T.get()); }},
+        {"Assigning to ExternalMemData is not allowed if DataDriver is assigned",
+         [&] { driven->SetExternalMemData(T.get()); }},
+        {"Assigning to DataDriver is not allowed if ExternalMemData is assigned", [&] { shown->SetDataDriver(drv.get()); }},
+        {"TCustomMemTableVz not in instant read mode.", [&] { T->InstantReadLeave(); }},
+        {"Sort data in InstantReadMode is not allowed.",
+         [&] {
+             T->InstantReadEnter(1);
+             try {
+                 T->SortByFields(u"Name"_S);
+             } catch (...) {
+                 T->InstantReadLeave();
+                 throw;
+             }
+             T->InstantReadLeave();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Expected);
+        EXPECT_EQ(message(c.Call), String::fromLatin1(c.Expected));
+        EXPECT_TRUE(T->Active());
+        EXPECT_EQ(Ids(), (std::vector<int>{1, 2}));
+    }
+    EXPECT_EQ(shown->ExternalMemData(), T.get());
+    EXPECT_EQ(driven->DataDriver(), drv.get());
+    // An empty table has nothing to revert; a table with neither structure nor driver nothing to open.
+    T->EmptyTable();
+    EXPECT_EQ(message([&] { T->RevertRecord(); }), u"There are no records."_S);
+    auto bare = NewOwned<TMemTableVz>(nullptr);
+    EXPECT_EQ(message([&] { bare->Open(); }), u"MemTable doesn't have data."_S);
+    EXPECT_FALSE(bare->Active());
+    driven->SetDataDriver(nullptr);
+    shown->SetExternalMemData(nullptr);
+}
+
 TEST_F(MemTableFixture, RangeAggregates) {
     Add(1, u"a"_S, 10.0);
     Add(2, u"b"_S, Null());
