@@ -149,6 +149,13 @@ public:
     TMemRecViewVz* GetNode(TMemRecViewVz* StartNode, TMemoryRecordVz* MemRecord) const;
     TMemRecViewVz* GetNodeAtValue(TMemRecViewVz* StartNode, const String& FieldNames, const Variant& Value) const;
     TMemRecViewVz* GetParentNodeForRec(TMemoryRecordVz* MemRecord) const;
+    // The first node below StartNode, depth first, whose values over KeyFieldNames equal
+    // MemRecord's values over ParentFieldNames (or, for the second form, RefKeyValue); nullptr for
+    // the root when none does or when the reference is Null.
+    TMemRecViewVz* GetParentNodeAtKey(TMemRecViewVz* StartNode, const String& KeyFieldNames,
+                                      TMemoryRecordVz* MemRecord, const String& ParentFieldNames) const;
+    TMemRecViewVz* GetParentNodeAtKeyValue(TMemRecViewVz* StartNode, const String& KeyFieldNames,
+                                           const Variant& RefKeyValue, const String& ParentFieldNames) const;
     TMemRecViewVz* GetParentNodeForRefValue(const Variant& RefValue) const;
     // Every node below StartNode whose record names MemRecord as its parent, without descending
     // into the collected ones.

@@ -3358,6 +3358,28 @@ TEST_F(MemTreeFixture, ANodeSortsItsOwnChildrenByFields) {
     EXPECT_EQ(Rows(), (IdLevel{{1, 1}, {2, 2}, {3, 3}, {4, 2}, {5, 1}, {6, 1}, {7, 2}}));
 }
 
+// A record's parent looked up by field names: the first node, depth first below the start, whose
+// key equals the record's parent reference; none (the root) for a Null or unknown reference.
+TEST_F(MemTreeFixture, ParentsAreFoundByNamedKeyFields) {
+    T->TreeList()->SetActive(true);
+    TMemoryTreeListVz* tree = T->RecordsView()->MemoryTreeList();
+    TRecordsListVz* list = T->MemTableData()->RecordsList();
+    auto id = [](TMemRecViewVz* N) { return N ? N->Rec()->Value(0).AsInteger() : 0; };
+    TMemRecViewVz* six = tree->GetNodeAtValue(nullptr, u"Id"_S, Variant(6));
+    const struct {
+        int Rec;  // storage position
+        TMemRecViewVz* Start;
+        int Parent;  // 0: the root
+    } cases[] = {{2, nullptr, 2}, {6, nullptr, 6}, {1, nullptr, 1}, {0, nullptr, 0}, {4, nullptr, 0}, {2, six, 0}, {6, six, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Rec);
+        EXPECT_EQ(id(tree->GetParentNodeAtKey(c.Start, u"Id"_S, list->Rec(c.Rec), u"Parent"_S)), c.Parent);
+    }
+    EXPECT_EQ(id(tree->GetParentNodeAtKeyValue(nullptr, u"id"_S, Variant(2), u"Parent"_S)), 2);
+    EXPECT_EQ(id(tree->GetParentNodeAtKeyValue(nullptr, u"Id"_S, Null(), u"Parent"_S)), 0);
+    EXPECT_EQ(id(tree->GetParentNodeAtKeyValue(nullptr, u"Id"_S, Variant(99), u"Parent"_S)), 0);
+}
+
 TEST_F(MemTreeFixture, RowsAreVisibleExpandedNodesDepthFirst) {
     T->TreeList()->SetDefaultNodeExpanded(true);
     T->TreeList()->SetActive(true);
