@@ -509,6 +509,35 @@ TMemRecViewVz* TMemoryTreeListVz::GetNodeAtValue(TMemRecViewVz* StartNode, const
     return nullptr;
 }
 
+namespace {
+// The first item of Items whose key text over Fields is Want; nullptr for a Null reference.
+TMemRecViewVz* FirstOfKey(const std::vector<TMemRecViewVz*>& Items, const std::vector<int>& Fields, const String& Want) {
+    if (Want.isNull() || Fields.empty()) return nullptr;
+    for (TMemRecViewVz* n : Items)
+        if (TMemoryTreeListVz::KeyText(n->Rec(), Fields) == Want) return n;
+    return nullptr;
+}
+}  // namespace
+
+TMemRecViewVz* TMemoryTreeListVz::GetParentNodeAtKey(TMemRecViewVz* StartNode, const String& KeyFieldNames,
+                                                     TMemoryRecordVz* MemRecord, const String& ParentFieldNames) const {
+    TMemTableDataVz* store = FRecordsView->MemTableData();
+    if (!store || !MemRecord) return nullptr;
+    const std::vector<int> keys = store->DataStruct()->FieldsIndex(KeyFieldNames);
+    const std::vector<int> parents = store->DataStruct()->FieldsIndex(ParentFieldNames);
+    if (keys.size() != parents.size()) return nullptr;
+    return FirstOfKey(Subtree(StartNode), keys, KeyText(MemRecord, parents));
+}
+
+TMemRecViewVz* TMemoryTreeListVz::GetParentNodeAtKeyValue(TMemRecViewVz* StartNode, const String& KeyFieldNames,
+                                                          const Variant& RefKeyValue,
+                                                          const String& /*ParentFieldNames*/) const {
+    TMemTableDataVz* store = FRecordsView->MemTableData();
+    if (!store) return nullptr;
+    const std::vector<int> keys = store->DataStruct()->FieldsIndex(KeyFieldNames);
+    return FirstOfKey(Subtree(StartNode), keys, KeyTextOfValue(RefKeyValue, keys.size()));
+}
+
 TMemRecViewVz* TMemoryTreeListVz::GetParentNodeForRec(TMemoryRecordVz* MemRecord) const {
     if (!Linked()) return nullptr;
     TMemRecViewVz* p = NodeOfKey(KeyText(MemRecord, FRecordsView->TreeViewRefParentFields()));
@@ -901,5 +930,10 @@ void TMemoryTreeListVz::MoveTo(TBaseTreeNodeVz* Node, TBaseTreeNodeVz* Destinati
 
 void TMemoryTreeListVz::SortData(const TCompareNodesVz& CompareProg, TObject* ParamSort, bool ARecurse) {
     TTreeListVz::SortData(CompareProg, ParamSort, ARecurse);
+    ListAnew();
+}
+
+void TMemoryTreeListVz::SortChildren(TMemRecViewVz* Node, const TCompareNodesVz& CompareProg, TObject* ParamSort) {
+    ParentNode(Node)->SortData(CompareProg, ParamSort, false);
     ListAnew();
 }

@@ -149,6 +149,13 @@ public:
     TMemRecViewVz* GetNode(TMemRecViewVz* StartNode, TMemoryRecordVz* MemRecord) const;
     TMemRecViewVz* GetNodeAtValue(TMemRecViewVz* StartNode, const String& FieldNames, const Variant& Value) const;
     TMemRecViewVz* GetParentNodeForRec(TMemoryRecordVz* MemRecord) const;
+    // The first node below StartNode, depth first, whose values over KeyFieldNames equal
+    // MemRecord's values over ParentFieldNames (or, for the second form, RefKeyValue); nullptr for
+    // the root when none does or when the reference is Null.
+    TMemRecViewVz* GetParentNodeAtKey(TMemRecViewVz* StartNode, const String& KeyFieldNames,
+                                      TMemoryRecordVz* MemRecord, const String& ParentFieldNames) const;
+    TMemRecViewVz* GetParentNodeAtKeyValue(TMemRecViewVz* StartNode, const String& KeyFieldNames,
+                                           const Variant& RefKeyValue, const String& ParentFieldNames) const;
     TMemRecViewVz* GetParentNodeForRefValue(const Variant& RefValue) const;
     // Every node below StartNode whose record names MemRecord as its parent, without descending
     // into the collected ones.
@@ -193,6 +200,9 @@ public:
     void MoveTo(TBaseTreeNodeVz* Node, TBaseTreeNodeVz* Destination, TNodeAttachModeVz Mode, bool ReIndex) override;
     // Sorts the siblings with CompareProg; the derived lists and the view's rows follow.
     void SortData(const TCompareNodesVz& CompareProg, TObject* ParamSort, bool ARecurse) override;
+    // Sorts Node's own children (nullptr: the top nodes) with CompareProg, not deeper; the
+    // derived lists and the view's rows follow.
+    void SortChildren(TMemRecViewVz* Node, const TCompareNodesVz& CompareProg, TObject* ParamSort);
     // The view may refuse an expansion (its OnTreeNodeExpanding); an expansion changed through the
     // tree list is kept for the node's record, and the rows follow.
     bool ExpandedChanging(TBaseTreeNodeVz* Node) override;

@@ -497,6 +497,20 @@ bool TCustomMemTableVz::GetFieldDataAsObject(TField* Field, TObject*& Value) {
     return true;
 }
 
+String TCustomMemTableVz::GetFieldDisplayText(TField* Field) {
+    if (Field->OnGetText.Assigned()) return Field->DisplayText();
+    switch (Field->DataType()) {
+    case ftString: case ftMemo: case ftFmtMemo: case ftFixedChar: case ftWideString: case ftFixedWideChar:
+    case ftWideMemo: {
+        Variant v;
+        if (!GetFieldData(Field, v) || VarIsNull(v) || VarIsEmpty(v)) return String();
+        return VarToStr(v);
+    }
+    default:
+        return Field->DisplayText();
+    }
+}
+
 void TCustomMemTableVz::SetFieldDataAsObject(TField* Field, TObject* Value) {
     const TDataSetState st = State();
     if ((IsDataField(Field) || Field->FieldKind() == fkAggregate) && !dsWriteModes.Contains(st))

@@ -562,10 +562,12 @@ void TMemTableDataVz::CalcRecordFields(TMemoryRecordVz* MemRec) {
     if (!any) return;
     std::vector<Variant> values(static_cast<size_t>(n));
     FOnFieldCalculation(MemRec, values);
+    // A handler may have resized the array: what it no longer holds is left empty (Null).
     for (int i = 0; i < n; ++i)
         if (FDataStruct->GetDataField(i)->Calculated()) {
-            Variant& v = values[static_cast<size_t>(i)];
-            MemRec->SetDataValue(i, dvvValueVz, VarIsEmpty(v) ? Variant::Null() : std::move(v));
+            const size_t at = static_cast<size_t>(i);
+            if (at >= values.size() || VarIsEmpty(values[at])) MemRec->SetDataValue(i, dvvValueVz, Variant::Null());
+            else MemRec->SetDataValue(i, dvvValueVz, std::move(values[at]));
         }
 }
 

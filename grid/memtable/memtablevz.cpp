@@ -52,6 +52,8 @@ void TCustomMemTableVz::AfterConstruction() {
     };
     v->OnCompareRecords = [this](TMemoryRecordVz* a, TMemoryRecordVz* b, TObject* p) { return CompareRecords(a, b, p); };
     v->OnGetSortValue = [this](TMemoryRecordVz* r, const TOrderByItemVz* i) { return SortValue(r, i); };
+    v->OnParseOrderByStr = [this](const String& Text) { return ParseSortOrder(Text); };
+    v->OnCompareTreeNode = [this](TBaseTreeNodeVz* a, TBaseTreeNodeVz* b, TObject* p) { return CompareTreeNodes(a, b, p); };
     v->OnViewDataEvent = [this](TMemoryRecordVz* r, int i, TRecordsListNotification a) { ViewDataEvent(r, i, a); };
     v->OnViewRecordMovedEvent = [this](TMemoryRecordVz* r, int o, int n) { ViewRecordMoved(r, o, n); };
     v->OnDataEvent = [this](TMemoryRecordVz* r, int, TRecordsListNotification a) { StoreDataEvent(r, a); };

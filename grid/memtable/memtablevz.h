@@ -529,6 +529,8 @@ public:
     // The view stops filtering (a long filter pass given up).
     void SetFilterAborted() override;
     int GetInstantReadCurRow() override;
+    // The row the grid counts for the current record (the row being inserted while one is).
+    int InstantReadCurRow() { return GetInstantReadCurRow(); }
     void InstantReadEnter(int RowNum) override;
     // The internal entry forms: a stored record with its view item (or none) and a row number.
     void InstantReadEnter(TMemoryRecordVz* Rec, TMemRecViewVz* Item, int RowNum);
@@ -603,6 +605,9 @@ public:
     // The object a field's value references (after OnGetFieldValue); nil and false for Null or
     // no current buffer.
     virtual bool GetFieldDataAsObject(TField* Field, TObject*& Value);
+    // The text a field shows: its own text event's when it has one; a text or memo field's whole
+    // value as it is (no display format, empty for Null); any other field's display text.
+    String GetFieldDisplayText(TField* Field);
     // Stores an object reference as the field's value (nil stores Null): the edit-state check,
     // OnSetFieldValue and the field-change event as for any write, without the field's validation.
     virtual void SetFieldDataAsObject(TField* Field, TObject* Value);

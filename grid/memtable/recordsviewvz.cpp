@@ -1597,6 +1597,17 @@ void TMemRecViewVz::SetNodeHasChildren(bool Value) {
     if (TMemRecNodeVz* n = Node()) n->SetHasChildren(Value);
 }
 
+void TMemRecViewVz::SortByFields(const String& SortByStr) {
+    TRecordsViewVz* view = RecordsView();
+    TMemoryTreeListVz* tree = NodeOwner();
+    if (!view || !tree || !view->OnParseOrderByStr.Assigned()) return;
+    TOwned<TRecordsViewOrderByList> list = view->OnParseOrderByStr(SortByStr);
+    TCompareNodesVz compare = view->OnCompareTreeNode;
+    if (!compare.Assigned())
+        compare = [tree](TBaseTreeNodeVz* A, TBaseTreeNodeVz* B, TObject* P) { return tree->CompareTreeNodes(A, B, P); };
+    tree->SortChildren(this, compare, list.get());
+}
+
 TMemoryTreeListVz* TMemRecViewVz::NodeOwner() const {
     const TMemRecNodeVz* n = Node();
     return n ? static_cast<TMemoryTreeListVz*>(n->Owner()) : nullptr;

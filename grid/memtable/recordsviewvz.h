@@ -89,6 +89,10 @@ public:
     // The next / prior visible node with the same parent, or nullptr.
     TMemRecViewVz* NextVisibleSibling() const;
     TMemRecViewVz* PriorVisibleSibling() const;
+    // Sorts the node's own children (not deeper) by a sort text: the view's OnParseOrderByStr
+    // reads the text and OnCompareTreeNode orders the nodes. Nothing without a reader of the text
+    // or outside the tree.
+    void SortByFields(const String& SortByStr);
 
     // Only the view makes and drops items, in its own slots.
     void Free() = delete;
@@ -180,6 +184,9 @@ private:
     TRecordsViewVz* FRecordsView;  // owner
 };
 
+// Reads a sort text into a sort list for the view's tree nodes.
+using TParseOrderByStrEventVz = TEvent<TOwned<TRecordsViewOrderByList>(const String& OrderByStr)>;
+
 class TRecordsViewVz : public TRecordsListNotificatorVz {
     SDELKA_CLASS(TRecordsViewVz, TRecordsListNotificatorVz)
 protected:
@@ -223,6 +230,10 @@ public:
     TRecordsListNotificatorDataEventVz OnViewDataEvent;
     TRecordsListRecordMovedEventVz OnViewRecordMovedEvent;
     TRecordsListCalcLookupBufferEventVz OnCalcLookupBuffer;
+    // The order of two tree nodes and the reader of a sort text, for a node's sort of its
+    // children (TMemRecViewVz::SortByFields).
+    TCompareNodesVz OnCompareTreeNode;
+    TParseOrderByStrEventVz OnParseOrderByStr;
     // The value of a sort item whose field is not stored (a calculated or lookup field of the
     // dataset) for a record.
     TEvent<Variant(TMemoryRecordVz* Rec, const TOrderByItemVz* Item)> OnGetSortValue;

@@ -910,4 +910,92 @@ TEST_F(StoreFixture, FreedRecordsMakeRoomForNewOnesAndRecordsOutliveTheirStore) 
     L->Clear();
     EXPECT_EQ(Fetch(1, "after")->GetDataValue(1, dvvValueVz), Variant("after"));
 }
+// ---- the store and its receivers ----------------------------------------------------------------
+
+// A store with an auto-increment field, a field numbered by its AutoIncrement flag and a
+// calculated field: receivers attached to it hear, in attach order, records already numbered
+// and computed; what the calculation leaves empty is Null and what it writes into other fields
+// is dropped. Fetches are counted over every receiver, and freeing the store lets each go.
+TEST(MemStoreReceivers, NumberComputeNotifyAndLetGo) {
+    auto* store = New<TMemTableDataVz>(nullptr);
+    TMTDataStructVz* s = store->DataStruct();
+    s->BuildDataFieldForDef("Id", ftAutoInc, 0, 0);
+    s->BuildDataFieldForDef("No", ftInteger, 0, 0)->SetAutoIncrement(true);
+    s->BuildDataFieldForDef("Name", ftString, 0, 20);
+    s->BuildDataFieldForDef("Calc", ftInteger, 0, 0)->SetCalculated(true);
+    TRecordsListVz* l = store->RecordsList();
+    store->SetOnFieldCalculation([&](TMemoryRecordVz* Rec, std::vector<Variant>& Values) {
+        EXPECT_EQ(Values.size(), 4u);
+        Values[2] = Variant(u"ignored"_S);
+        Values[3] = Variant(Rec->Value(0).AsInteger() * 10);
+    });
+
+    std::vector<std::string> heard;
+    auto listen = [&](const char* Who) {
+        auto* r = New<TRecordsListNotificatorVz>(nullptr);
+        r->OnDataEvent = [&heard, Who](TMemoryRecordVz* Rec, int, TRecordsListNotification A) {
+            std::string e = std::string(Who) + ":" + std::to_string(static_cast<int>(A));
+            if (Rec && A == rlnRecAddedVz) e += "=" + VarToStr(Rec->Value(3)).toStdString();
+            heard.push_back(e);
+        };
+        r->OnFetchRecords = [Who](int Count) { return Who[0] == 'a' ? Count : 1; };
+        return r;
+    };
+    TRecordsListNotificatorVz* a = listen("a");
+    TRecordsListNotificatorVz* b = listen("b");
+    a->SetDataObject(store);
+    EXPECT_EQ(heard, (std::vector<std::string>{"a:" + std::to_string(rlnListChangingVz), "a:" + std::to_string(rlnListChangedVz)}));
+    a->SetDataObject(store);  // the same store again: nothing
+    EXPECT_EQ(heard.size(), 2u);
+    b->SetDataObject(store);
+    heard.clear();
+
+    auto add = [&](const String& Name) {
+        TMemoryRecordVz* r = l->NewRecord();
+        r->SetDataValue(2, dvvValueVz, Name);
+        l->AddRecord(r);
+        return r;
+    };
+    TMemoryRecordVz* r1 = add(u"x"_S);
+    TMemoryRecordVz* r2 = add(u"y"_S);
+    // Both numbered fields share one number per record: -1, then -2.
+    EXPECT_EQ(r1->Value(0), Variant(-1));
+    EXPECT_EQ(r1->Value(1), Variant(-1));
+    EXPECT_EQ(r2->Value(0), Variant(-2));
+    EXPECT_EQ(r2->Value(1), Variant(-2));
+    EXPECT_EQ(r1->Value(2), Variant(u"x"_S));
+    const std::string added = std::to_string(rlnRecAddedVz);
+    std::vector<std::string> addedEvents;
+    for (const std::string& e : heard)
+        if (e.find(":" + added + "=") != std::string::npos) addedEvents.push_back(e);
+    EXPECT_EQ(addedEvents, (std::vector<std::string>{"a:" + added + "=-10", "b:" + added + "=-10",
+                                                     "a:" + added + "=-20", "b:" + added + "=-20"}));
+    // A handler swapped in recomputes every record; an element left empty is Null.
+    store->SetOnFieldCalculation([](TMemoryRecordVz*, std::vector<Variant>&) {});
+    EXPECT_TRUE(VarIsNull(r1->Value(3)));
+    EXPECT_TRUE(VarIsNull(r2->Value(3)));
+    // A handler that shortens the array leaves the rest Null rather than reading past it.
+    store->SetOnFieldCalculation([](TMemoryRecordVz*, std::vector<Variant>& Values) { Values.clear(); });
+    EXPECT_TRUE(VarIsNull(r1->Value(3)));
+
+    EXPECT_EQ(store->FetchRecords(5), 5 + 1);
+    store->Free();
+    EXPECT_EQ(a->DataObject(), nullptr);
+    EXPECT_EQ(b->DataObject(), nullptr);
+    a->Free();
+    b->Free();
+}
+
+// A store with no numbered field does not use up numbers.
+TEST(MemStoreReceivers, ARecordWithoutANumberedFieldTakesNone) {
+    auto store = NewOwned<TMemTableDataVz>(nullptr);
+    store->DataStruct()->BuildDataFieldForDef("Name", ftString, 0, 20);
+    store->RecordsList()->AddRecord(store->RecordsList()->NewRecord());
+    EXPECT_EQ(store->AutoIncrement()->CurValue(), -1);
+    store->AutoIncrement()->SetInitValue(1);  // untouched: the next number follows
+    EXPECT_EQ(store->AutoIncrement()->CurValue(), 1);
+    EXPECT_EQ(store->AutoIncrement()->Promote(), 1);
+    EXPECT_EQ(store->AutoIncrement()->CurValue(), 0);
+}
+
 }  // namespace

@@ -1594,6 +1594,84 @@ TEST_F(MemTableFixture, AutoIncrementNumbersNewRecords) {
     EXPECT_EQ(t->FieldByName(u"No"_S)->AsInteger(), 1);
 }
 
+// The shown text of a field: a text or memo field's value whole and plain, any other field's
+// display text, and a field's own text event before either.
+TEST(MemTableDisplayText, TextsPlainOthersFormattedTheEventFirst) {
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->FieldDefs()->Add(u"Name"_S, ftString, 20);
+    t->FieldDefs()->Add(u"Note"_S, ftMemo);
+    t->FieldDefs()->Add(u"Price"_S, ftFloat);
+    t->CreateDataSet();
+    static_cast<TFloatField*>(t->FieldByName(u"Price"_S))->SetDisplayFormat(u"0 шт"_S);
+    t->AppendRecord({Variant(u"a"_S), Variant(u"line one\nline two"_S), Variant(15.0)});
+    t->AppendRecord({Null(), Null(), Null()});
+    t->First();
+    EXPECT_EQ(t->GetFieldDisplayText(t->FieldByName(u"Name"_S)), u"a"_S);
+    EXPECT_EQ(t->GetFieldDisplayText(t->FieldByName(u"Note"_S)), u"line one\nline two"_S);
+    EXPECT_EQ(t->GetFieldDisplayText(t->FieldByName(u"Price"_S)), u"15 шт"_S);
+    t->FieldByName(u"Name"_S)->OnGetText = [](TField*, String& Text, bool) { Text = u"shown"_S; };
+    EXPECT_EQ(t->GetFieldDisplayText(t->FieldByName(u"Name"_S)), u"shown"_S);
+    t->Next();
+    EXPECT_EQ(t->GetFieldDisplayText(t->FieldByName(u"Note"_S)), String());
+    EXPECT_EQ(t->GetFieldDisplayText(t->FieldByName(u"Price"_S)), String());
+}
+
+// Calls the table refuses raise their own message and leave it open with its rows.
+TEST_F(MemTableFixture, RefusalsNameTheirCauseAndLeaveTheTableAsItWas) {
+    Add(1, u"b"_S);
+    Add(2, u"a"_S);
+    auto drv = NewOwned<TDataDriverVz>(nullptr);
+    auto driven = NewOwned<TMemTableVz>(nullptr);
+    driven->SetDataDriver(drv.get());
+    auto shown = NewOwned<TMemTableVz>(nullptr);
+    shown->SetExternalMemData(T.get());
+    auto message = [](const std::function<void()>& Call) {
+        try {
+            Call();
+        } catch (const Exception& E) {
+            return E.Message();
+        }
+        return u"(nothing raised)"_S;
+    };
+    const struct {
+        const char* Expected;
+        std::function<void()> Call;
+    } cases[] = {
+        {"Circular datalinks are not allowed", [&] { T->SetExternalMemData(T.get()); }},
+        {"Assigning to ExternalMemData is not allowed if DataDriver is assigned",
+         [&] { driven->SetExternalMemData(T.get()); }},
+        {"Assigning to DataDriver is not allowed if ExternalMemData is assigned", [&] { shown->SetDataDriver(drv.get()); }},
+        {"TCustomMemTableVz not in instant read mode.", [&] { T->InstantReadLeave(); }},
+        {"Sort data in InstantReadMode is not allowed.",
+         [&] {
+             T->InstantReadEnter(1);
+             try {
+                 T->SortByFields(u"Name"_S);
+             } catch (...) {
+                 T->InstantReadLeave();
+                 throw;
+             }
+             T->InstantReadLeave();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Expected);
+        EXPECT_EQ(message(c.Call), String::fromLatin1(c.Expected));
+        EXPECT_TRUE(T->Active());
+        EXPECT_EQ(Ids(), (std::vector<int>{1, 2}));
+    }
+    EXPECT_EQ(shown->ExternalMemData(), T.get());
+    EXPECT_EQ(driven->DataDriver(), drv.get());
+    // An empty table has nothing to revert; a table with neither structure nor driver nothing to open.
+    T->EmptyTable();
+    EXPECT_EQ(message([&] { T->RevertRecord(); }), u"There are no records."_S);
+    auto bare = NewOwned<TMemTableVz>(nullptr);
+    EXPECT_EQ(message([&] { bare->Open(); }), u"MemTable doesn't have data."_S);
+    EXPECT_FALSE(bare->Active());
+    driven->SetDataDriver(nullptr);
+    shown->SetExternalMemData(nullptr);
+}
+
 TEST_F(MemTableFixture, RangeAggregates) {
     Add(1, u"a"_S, 10.0);
     Add(2, u"b"_S, Null());
@@ -3255,6 +3333,51 @@ TEST_F(MemTreeFixture, SortByFieldsInTreeModeSortsEachLevel) {
     std::vector<int> ids;
     for (T->First(); !T->Eof(); T->Next()) ids.push_back(T->FieldByName(u"Id"_S)->AsInteger());
     EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+}
+
+// A node sorts its own children by a sort text, not deeper and not its siblings; the rows follow.
+// A view with no reader of sort texts leaves the order alone.
+TEST_F(MemTreeFixture, ANodeSortsItsOwnChildrenByFields) {
+    T->TreeList()->SetDefaultNodeExpanded(true);
+    T->TreeList()->SetActive(true);
+    T->First();
+    TMemRecViewVz* top = T->TreeNode();
+    ASSERT_NE(top, nullptr);
+    top->SortByFields(u"Name"_S);
+    EXPECT_EQ(Rows(), (IdLevel{{1, 1}, {4, 2}, {2, 2}, {3, 3}, {5, 1}, {6, 1}, {7, 2}}));
+    top->SortByFields(u"Name DESC"_S);
+    EXPECT_EQ(Rows(), (IdLevel{{1, 1}, {2, 2}, {3, 3}, {4, 2}, {5, 1}, {6, 1}, {7, 2}}));
+    try {
+        top->SortByFields(u"Nope"_S);
+        ADD_FAILURE() << "an unknown field sorted";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u" Field - \"Nope\" not found."_S);
+    }
+    T->RecordsView()->OnParseOrderByStr = nullptr;
+    top->SortByFields(u"Name"_S);
+    EXPECT_EQ(Rows(), (IdLevel{{1, 1}, {2, 2}, {3, 3}, {4, 2}, {5, 1}, {6, 1}, {7, 2}}));
+}
+
+// A record's parent looked up by field names: the first node, depth first below the start, whose
+// key equals the record's parent reference; none (the root) for a Null or unknown reference.
+TEST_F(MemTreeFixture, ParentsAreFoundByNamedKeyFields) {
+    T->TreeList()->SetActive(true);
+    TMemoryTreeListVz* tree = T->RecordsView()->MemoryTreeList();
+    TRecordsListVz* list = T->MemTableData()->RecordsList();
+    auto id = [](TMemRecViewVz* N) { return N ? N->Rec()->Value(0).AsInteger() : 0; };
+    TMemRecViewVz* six = tree->GetNodeAtValue(nullptr, u"Id"_S, Variant(6));
+    const struct {
+        int Rec;  // storage position
+        TMemRecViewVz* Start;
+        int Parent;  // 0: the root
+    } cases[] = {{2, nullptr, 2}, {6, nullptr, 6}, {1, nullptr, 1}, {0, nullptr, 0}, {4, nullptr, 0}, {2, six, 0}, {6, six, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Rec);
+        EXPECT_EQ(id(tree->GetParentNodeAtKey(c.Start, u"Id"_S, list->Rec(c.Rec), u"Parent"_S)), c.Parent);
+    }
+    EXPECT_EQ(id(tree->GetParentNodeAtKeyValue(nullptr, u"id"_S, Variant(2), u"Parent"_S)), 2);
+    EXPECT_EQ(id(tree->GetParentNodeAtKeyValue(nullptr, u"Id"_S, Null(), u"Parent"_S)), 0);
+    EXPECT_EQ(id(tree->GetParentNodeAtKeyValue(nullptr, u"Id"_S, Variant(99), u"Parent"_S)), 0);
 }
 
 TEST_F(MemTreeFixture, RowsAreVisibleExpandedNodesDepthFirst) {
