@@ -227,7 +227,7 @@ void TDBSumListProducer::RestoreDataSetEvents() {
         OldAfterDelete = OldAfterClose = OldAfterCancel = OldMasterAfterScroll = nullptr;
     FMasterDataset = nullptr;
     FEventsOverloaded = false;
-    FPendingDelete = {};
+    ForgetPendingDeletes();
     FPendingPost = {};
     FVirtualRecList->Clear();
 }
@@ -261,7 +261,7 @@ void TDBSumListProducer::RecalcAllForIntMemTable() {
 bool TDBSumListProducer::CanSaveBookmark() { return !SumListMemTableVz(FDataSet) || FDataSet->RecordCount() > 0; }
 
 void TDBSumListProducer::RecalcAll() {
-    FPendingDelete = {};
+    ForgetPendingDeletes();
     if (!OwnerLoading() && FActive && FDataSet && FDataSet->Active() && SumListMemTableVz(FDataSet)) {
         bool calculated = false;
         for (int i = 0; i < FSumCollection->Count(); ++i) {
@@ -444,48 +444,59 @@ void TDBSumListProducer::DataSetAfterPost(TDataSet* DataSet) {
     if (OldAfterPost) OldAfterPost(DataSet);
 }
 
+void TDBSumListProducer::ForgetPendingDeletes() {
+    FPendingDeletes.clear();
+    FPendingDeleteNext = 0;
+}
+
 void TDBSumListProducer::DataSetBeforeDelete(TDataSet* DataSet) {
     if (OldBeforeDelete) OldBeforeDelete(DataSet);
-    FPendingDelete = {};
+    // A delete of its own, or the first of records deleted together: what an earlier delete that
+    // never happened noted goes.
+    if (FDataSet->BatchDeleteIndex() <= 0) ForgetPendingDeletes();
     if (!FActive) return;
     // The record's share is noted here and taken off only when the delete has happened.
-    FPendingDelete.Pending = true;
+    TPendingDeleteVz d;
     for (int i = 0; i < FSumCollection->Count(); ++i) {
         TDBSum* s = FSumCollection->Items(i);
         TField* f = s->FieldName().isEmpty() ? nullptr : FDataSet->FindField(s->FieldName());
-        FPendingDelete.Shares.push_back(f ? SumListFieldValueVz(f) : Currency());
-        FPendingDelete.NotNull.push_back(s->FieldName().isEmpty() || (f && !f->IsNull()));
+        d.Shares.push_back(f ? SumListFieldValueVz(f) : Currency());
+        d.NotNull.push_back(s->FieldName().isEmpty() || (f && !f->IsNull()));
     }
-    if (!FDataSet->IsSequenced() && FVirtualRecords) FPendingDelete.Bookmark = FDataSet->GetBookmark();
+    if (!FDataSet->IsSequenced() && FVirtualRecords) d.Bookmark = FDataSet->GetBookmark();
+    FPendingDeletes.push_back(std::move(d));
 }
 
 void TDBSumListProducer::DataSetAfterDelete(TDataSet* DataSet) {
-    if (FActive && FPendingDelete.Pending && int(FPendingDelete.Shares.size()) == FSumCollection->Count()) {
-        for (int i = 0; i < FSumCollection->Count(); ++i) {
-            TDBSum* s = FSumCollection->Items(i);
-            if (!Reads(s)) continue;
-            if (!s->FieldName().isEmpty() && !FDataSet->FindField(s->FieldName())) continue;
-            const Currency share = FPendingDelete.Shares[size_t(i)];
-            const bool notNull = FPendingDelete.NotNull[size_t(i)];
-            switch (s->GroupOperation()) {
-                case goSum: s->SumValue -= share; break;
-                case goAvg:
-                    s->FSumValueAsSum -= share;
-                    if (notNull) --s->FNotNullRecordCount;
-                    s->SumValue = SumListAverageVz(s);
-                    break;
-                case goCount:
-                    if (notNull) s->SumValue -= Currency(1);
-                    break;
+    if (FPendingDeleteNext < FPendingDeletes.size()) {
+        const TPendingDeleteVz& d = FPendingDeletes[FPendingDeleteNext++];
+        if (FActive && int(d.Shares.size()) == FSumCollection->Count()) {
+            for (int i = 0; i < FSumCollection->Count(); ++i) {
+                TDBSum* s = FSumCollection->Items(i);
+                if (!Reads(s)) continue;
+                if (!s->FieldName().isEmpty() && !FDataSet->FindField(s->FieldName())) continue;
+                const Currency share = d.Shares[size_t(i)];
+                const bool notNull = d.NotNull[size_t(i)];
+                switch (s->GroupOperation()) {
+                    case goSum: s->SumValue -= share; break;
+                    case goAvg:
+                        s->FSumValueAsSum -= share;
+                        if (notNull) --s->FNotNullRecordCount;
+                        s->SumValue = SumListAverageVz(s);
+                        break;
+                    case goCount:
+                        if (notNull) s->SumValue -= Currency(1);
+                        break;
+                }
             }
+            if (!d.Bookmark.empty()) {
+                const int k = IndexOfVirtualRecord(d.Bookmark);
+                if (k >= 0) FVirtualRecList->DeleteItem(k);
+            }
+            NotifySumListChanged();
         }
-        if (!FPendingDelete.Bookmark.empty()) {
-            const int k = IndexOfVirtualRecord(FPendingDelete.Bookmark);
-            if (k >= 0) FVirtualRecList->DeleteItem(k);
-        }
-        NotifySumListChanged();
     }
-    FPendingDelete = {};
+    if (FPendingDeleteNext >= FPendingDeletes.size() || FDataSet->BatchDeleteIndex() < 0) ForgetPendingDeletes();
     if (OldAfterDelete) OldAfterDelete(DataSet);
 }
 

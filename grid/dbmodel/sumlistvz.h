@@ -146,6 +146,7 @@ private:
     // The definitions that read the data: goCount ones and those with a field.
     bool Reads(TDBSum* Sum) const { return Sum->GroupOperation() == goCount || !Sum->FieldName().isEmpty(); }
     void InsertVirtualRecord(const TBookmark& Bookmark);
+    void ForgetPendingDeletes();
 
     bool Changing = false;
     TWeakRef<TDataSet> FDataSet;
@@ -161,13 +162,16 @@ private:
     bool FVirtualRecords = false;
     TOwned<TSLBookmarkListVz> FVirtualRecList;
     bool FDataSetChanging = false;
-    // A delete whose share is taken off once the dataset has really deleted the record.
+    // The deletes whose shares are taken off once the dataset has really deleted their records,
+    // in the order they go: one record, or the records deleted together (their BeforeDelete runs
+    // for all of them first, their AfterDelete one after another as they go).
     struct TPendingDeleteVz {
-        bool Pending = false;
         std::vector<Currency> Shares;
         std::vector<bool> NotNull;
         TBookmark Bookmark;
-    } FPendingDelete;
+    };
+    std::vector<TPendingDeleteVz> FPendingDeletes;
+    std::size_t FPendingDeleteNext = 0;  // the entry the next AfterDelete takes off
     // A post's new share, noted before the post: once it is over the cursor may stand on another
     // record (the posted one left the view). Where the record was (an edit's bookmark) and how
     // many records the view held tell whether it is still in the view.

@@ -32,22 +32,58 @@ std::vector<String> ExtractFieldNames(const String& Fields) {
 // Out of line: the interface's vtable and typeinfo have their home in this library.
 IBatchDelete::~IBatchDelete() = default;
 
+void CheckBookmarkedDeletes(TDataSet* DataSet, const std::vector<TBookmark>& Bookmarks) {
+    if (!DataSet->BeforeDelete || Bookmarks.empty()) return;
+    const TBookmark at = DataSet->GetBookmark();
+    DataSet->DisableControls();
+    auto finish = [&] {
+        DataSet->FBatchDeleteIndex = -1;
+        try {
+            if (!at.empty() && DataSet->BookmarkValid(at)) DataSet->GotoBookmark(at);
+        } catch (...) {
+            DataSet->EnableControls();
+            throw;
+        }
+        DataSet->EnableControls();
+    };
+    try {
+        for (std::size_t i = 0; i < Bookmarks.size(); ++i) {
+            DataSet->FBatchDeleteIndex = static_cast<int>(i);
+            DataSet->GotoBookmark(Bookmarks[i]);
+            DataSet->DoBeforeDelete();
+        }
+    } catch (...) {
+        try {
+            finish();
+        } catch (...) {
+        }
+        throw;
+    }
+    finish();
+}
+
 void DeleteWrittenRecords(TDataSet* DataSet, const std::vector<TBookmark>& Bookmarks, bool& Written) {
     const bool was = Written;
     Written = true;
+    DataSet->FBeforeDeleteRun = true;
     DataSet->DisableControls();
+    auto finish = [&] {
+        Written = was;
+        DataSet->FBeforeDeleteRun = false;
+        DataSet->FBatchDeleteIndex = -1;
+        DataSet->EnableControls();
+    };
     try {
-        for (const TBookmark& bm : Bookmarks) {
-            DataSet->GotoBookmark(bm);
+        for (std::size_t i = 0; i < Bookmarks.size(); ++i) {
+            DataSet->FBatchDeleteIndex = static_cast<int>(i);
+            DataSet->GotoBookmark(Bookmarks[i]);
             DataSet->Delete();
         }
     } catch (...) {
-        Written = was;
-        DataSet->EnableControls();
+        finish();
         throw;
     }
-    Written = was;
-    DataSet->EnableControls();
+    finish();
 }
 
 // ---- TDataSet ----------------------------------------------------------------------------------
@@ -976,7 +1012,7 @@ void TDataSet::Delete() {
     if (FRecordCount == 0) DatabaseError(QString::fromLatin1(DbConsts::SDataSetEmpty), this);
     CheckCanModify();
     DataEvent(deCheckBrowseMode, 0);
-    DoBeforeDelete();
+    if (!FBeforeDeleteRun) DoBeforeDelete();
     DataEvent(deBeforeDelete, 0);
     DoBeforeScroll();
     CheckOperation([this] { InternalDelete(); }, OnDeleteError);

@@ -195,6 +195,11 @@ public:
     void Post();
     void Cancel();
     void Delete();
+    // Records deleted together (platform/db/batchdelete.h): BeforeDelete runs for each of them
+    // first, and once it has run for all they go one by one without running it again. The place
+    // of the record in hand among them, -1 outside such a delete; a handler that pairs
+    // BeforeDelete with AfterDelete notes one record after another while it is 0 or more.
+    int BatchDeleteIndex() const { return FBatchDeleteIndex; }
     void InsertRecord(std::initializer_list<Variant> Values);
     void AppendRecord(std::initializer_list<Variant> Values);
     // Assigns Values to the fields in order (Empty leaves a field alone).
@@ -458,6 +463,10 @@ protected:
     TFilterRecordEvent FOnFilterRecord;
 
 private:
+    friend void CheckBookmarkedDeletes(TDataSet* DataSet, const std::vector<TBookmark>& Bookmarks);
+    friend void DeleteWrittenRecords(TDataSet* DataSet, const std::vector<TBookmark>& Bookmarks, bool& Written);
+    int FBatchDeleteIndex = -1;
+    bool FBeforeDeleteRun = false;  // the records now deleted have had their BeforeDelete
     void AddDataSource(TDataSource* DataSource);
     void RemoveDataSource(TDataSource* DataSource);
     void DoInternalOpen();
