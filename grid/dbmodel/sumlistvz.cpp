@@ -445,18 +445,14 @@ void TDBSumListProducer::DataSetAfterPost(TDataSet* DataSet) {
 }
 
 void TDBSumListProducer::ForgetPendingDeletes() {
-    FPendingDeletes.clear();
-    FPendingDeleteNext = 0;
+    FPendingDelete = {};
+    FPendingBatch.clear();
+    FPendingBatchNext = 0;
 }
 
-void TDBSumListProducer::DataSetBeforeDelete(TDataSet* DataSet) {
-    if (OldBeforeDelete) OldBeforeDelete(DataSet);
-    // A delete of its own, or the first of records deleted together: what an earlier delete that
-    // never happened noted goes.
-    if (FDataSet->BatchDeleteIndex() <= 0) ForgetPendingDeletes();
-    if (!FActive) return;
-    // The record's share is noted here and taken off only when the delete has happened.
+TDBSumListProducer::TPendingDeleteVz TDBSumListProducer::NotePendingDelete() {
     TPendingDeleteVz d;
+    d.Pending = true;
     for (int i = 0; i < FSumCollection->Count(); ++i) {
         TDBSum* s = FSumCollection->Items(i);
         TField* f = s->FieldName().isEmpty() ? nullptr : FDataSet->FindField(s->FieldName());
@@ -464,39 +460,67 @@ void TDBSumListProducer::DataSetBeforeDelete(TDataSet* DataSet) {
         d.NotNull.push_back(s->FieldName().isEmpty() || (f && !f->IsNull()));
     }
     if (!FDataSet->IsSequenced() && FVirtualRecords) d.Bookmark = FDataSet->GetBookmark();
-    FPendingDeletes.push_back(std::move(d));
+    return d;
+}
+
+void TDBSumListProducer::DataSetBeforeDelete(TDataSet* DataSet) {
+    if (OldBeforeDelete) OldBeforeDelete(DataSet);
+    // The record's share is noted here and taken off only when the delete has happened: a record
+    // of several deleted together in a list of them (begun anew with the first), any other alone.
+    const int batch = DataSet->BatchDeleteIndex();
+    if (batch >= 0) {
+        if (batch == 0) {
+            FPendingBatch.clear();
+            FPendingBatchNext = 0;
+        }
+        FPendingBatch.push_back(FActive ? NotePendingDelete() : TPendingDeleteVz{});
+    } else {
+        FPendingDelete = FActive ? NotePendingDelete() : TPendingDeleteVz{};
+    }
+}
+
+void TDBSumListProducer::TakeOffDeleted(const TPendingDeleteVz& Delete) {
+    if (!FActive || !Delete.Pending || int(Delete.Shares.size()) != FSumCollection->Count()) return;
+    for (int i = 0; i < FSumCollection->Count(); ++i) {
+        TDBSum* s = FSumCollection->Items(i);
+        if (!Reads(s)) continue;
+        if (!s->FieldName().isEmpty() && !FDataSet->FindField(s->FieldName())) continue;
+        const Currency share = Delete.Shares[size_t(i)];
+        const bool notNull = Delete.NotNull[size_t(i)];
+        switch (s->GroupOperation()) {
+            case goSum: s->SumValue -= share; break;
+            case goAvg:
+                s->FSumValueAsSum -= share;
+                if (notNull) --s->FNotNullRecordCount;
+                s->SumValue = SumListAverageVz(s);
+                break;
+            case goCount:
+                if (notNull) s->SumValue -= Currency(1);
+                break;
+        }
+    }
+    if (!Delete.Bookmark.empty()) {
+        const int k = IndexOfVirtualRecord(Delete.Bookmark);
+        if (k >= 0) FVirtualRecList->DeleteItem(k);
+    }
+    NotifySumListChanged();
 }
 
 void TDBSumListProducer::DataSetAfterDelete(TDataSet* DataSet) {
-    if (FPendingDeleteNext < FPendingDeletes.size()) {
-        const TPendingDeleteVz& d = FPendingDeletes[FPendingDeleteNext++];
-        if (FActive && int(d.Shares.size()) == FSumCollection->Count()) {
-            for (int i = 0; i < FSumCollection->Count(); ++i) {
-                TDBSum* s = FSumCollection->Items(i);
-                if (!Reads(s)) continue;
-                if (!s->FieldName().isEmpty() && !FDataSet->FindField(s->FieldName())) continue;
-                const Currency share = d.Shares[size_t(i)];
-                const bool notNull = d.NotNull[size_t(i)];
-                switch (s->GroupOperation()) {
-                    case goSum: s->SumValue -= share; break;
-                    case goAvg:
-                        s->FSumValueAsSum -= share;
-                        if (notNull) --s->FNotNullRecordCount;
-                        s->SumValue = SumListAverageVz(s);
-                        break;
-                    case goCount:
-                        if (notNull) s->SumValue -= Currency(1);
-                        break;
-                }
+    if (DataSet->DeletedRecordChecked()) {
+        if (FPendingBatchNext < FPendingBatch.size()) {
+            const TPendingDeleteVz d = std::move(FPendingBatch[FPendingBatchNext++]);
+            if (FPendingBatchNext == FPendingBatch.size()) {
+                FPendingBatch.clear();
+                FPendingBatchNext = 0;
             }
-            if (!d.Bookmark.empty()) {
-                const int k = IndexOfVirtualRecord(d.Bookmark);
-                if (k >= 0) FVirtualRecList->DeleteItem(k);
-            }
-            NotifySumListChanged();
+            TakeOffDeleted(d);
         }
+    } else {
+        const TPendingDeleteVz d = std::move(FPendingDelete);
+        FPendingDelete = {};
+        TakeOffDeleted(d);
     }
-    if (FPendingDeleteNext >= FPendingDeletes.size() || FDataSet->BatchDeleteIndex() < 0) ForgetPendingDeletes();
     if (OldAfterDelete) OldAfterDelete(DataSet);
 }
 

@@ -162,16 +162,20 @@ private:
     bool FVirtualRecords = false;
     TOwned<TSLBookmarkListVz> FVirtualRecList;
     bool FDataSetChanging = false;
-    // The deletes whose shares are taken off once the dataset has really deleted their records,
-    // in the order they go: one record, or the records deleted together (their BeforeDelete runs
+    // A delete whose share is taken off once the dataset has really deleted the record: one record
+    // on its own, and the records deleted together in the order they go (their BeforeDelete runs
     // for all of them first, their AfterDelete one after another as they go).
     struct TPendingDeleteVz {
+        bool Pending = false;
         std::vector<Currency> Shares;
         std::vector<bool> NotNull;
         TBookmark Bookmark;
     };
-    std::vector<TPendingDeleteVz> FPendingDeletes;
-    std::size_t FPendingDeleteNext = 0;  // the entry the next AfterDelete takes off
+    TPendingDeleteVz FPendingDelete;
+    std::vector<TPendingDeleteVz> FPendingBatch;
+    std::size_t FPendingBatchNext = 0;  // the entry the next of them to go takes off
+    TPendingDeleteVz NotePendingDelete();
+    void TakeOffDeleted(const TPendingDeleteVz& Delete);
     // A post's new share, noted before the post: once it is over the cursor may stand on another
     // record (the posted one left the view). Where the record was (an edit's bookmark) and how
     // many records the view held tell whether it is still in the view.

@@ -7,6 +7,7 @@
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
+#include <utility>
 
 // ---- errors ------------------------------------------------------------------------------------
 
@@ -65,18 +66,16 @@ void CheckBookmarkedDeletes(TDataSet* DataSet, const std::vector<TBookmark>& Boo
 void DeleteWrittenRecords(TDataSet* DataSet, const std::vector<TBookmark>& Bookmarks, bool& Written) {
     const bool was = Written;
     Written = true;
-    DataSet->FBeforeDeleteRun = true;
     DataSet->DisableControls();
     auto finish = [&] {
         Written = was;
         DataSet->FBeforeDeleteRun = false;
-        DataSet->FBatchDeleteIndex = -1;
         DataSet->EnableControls();
     };
     try {
-        for (std::size_t i = 0; i < Bookmarks.size(); ++i) {
-            DataSet->FBatchDeleteIndex = static_cast<int>(i);
-            DataSet->GotoBookmark(Bookmarks[i]);
+        for (const TBookmark& bm : Bookmarks) {
+            DataSet->GotoBookmark(bm);
+            DataSet->FBeforeDeleteRun = true;
             DataSet->Delete();
         }
     } catch (...) {
@@ -1012,13 +1011,22 @@ void TDataSet::Delete() {
     if (FRecordCount == 0) DatabaseError(QString::fromLatin1(DbConsts::SDataSetEmpty), this);
     CheckCanModify();
     DataEvent(deCheckBrowseMode, 0);
-    if (!FBeforeDeleteRun) DoBeforeDelete();
+    // Asked once for each record: a record deleted together with others had it asked before.
+    const bool checked = std::exchange(FBeforeDeleteRun, false);
+    if (!checked) DoBeforeDelete();
     DataEvent(deBeforeDelete, 0);
     DoBeforeScroll();
     CheckOperation([this] { InternalDelete(); }, OnDeleteError);
     SetState(dsBrowse);
     Resync({});
-    DoAfterDelete();
+    const bool was = std::exchange(FDeletedRecordChecked, checked);
+    try {
+        DoAfterDelete();
+    } catch (...) {
+        FDeletedRecordChecked = was;
+        throw;
+    }
+    FDeletedRecordChecked = was;
     DoAfterScroll();
 }
 

@@ -189,6 +189,37 @@ TEST_F(FootersTest, BeforeDeleteRefusingOneMarkedRecordKeepsThemAllAndTheFooters
     EXPECT_EQ(Text(0, 2), "1");
 }
 
+// A record that an AfterDelete handler deletes while marked records go together is asked by
+// BeforeDelete for itself, and every record's own share leaves the footers once.
+TEST_F(FootersTest, ARecordDeletedFromAfterDeleteAmongMarkedRecordsTakesOffItsOwnShare) {
+    Col(1)->Footer()->SetValueType(fvtSum);
+    Col(2)->Footer()->SetValueType(fvtCount);
+    for (int c0 : {10, 30}) {
+        ASSERT_TRUE(T->Locate(u"C0"_S, Variant(c0), TLocateOptions{}));
+        G->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    std::vector<int> asked;
+    bool cascaded = false;
+    const TDataSetNotifyEvent sumsBefore = T->BeforeDelete, sumsAfter = T->AfterDelete;
+    T->BeforeDelete = [&](TDataSet* D) {
+        asked.push_back(D->FieldByName(u"C0"_S)->AsInteger());
+        sumsBefore(D);
+    };
+    T->AfterDelete = [&](TDataSet* D) {
+        sumsAfter(D);
+        if (std::exchange(cascaded, true)) return;
+        const TBookmark at = D->GetBookmark();
+        ASSERT_TRUE(D->Locate(u"C0"_S, Variant(0), TLocateOptions{}));
+        D->Delete();
+        D->GotoBookmark(at);
+    };
+    G->SelectedRows()->Delete();
+    EXPECT_EQ(asked, (std::vector<int>{10, 30, 0}));
+    EXPECT_EQ(T->RecordCount(), 2);
+    EXPECT_EQ(Text(0, 1), "62");  // C1 of 20 and 40: 21 + 41
+    EXPECT_EQ(Text(0, 2), "2");
+}
+
 // Over a filtered or sorted table a posted record that leaves the filter takes only its own share
 // off the footers (not the share of the record the cursor lands on), one that moves keeps its
 // share, and one appended outside the filter adds nothing; a full recalculation agrees.
