@@ -185,9 +185,16 @@ void TBMListVz::Delete() {
         for (const TBookmark& bm : FList)
             if (DataSetBookmarkValidVz(ds, bm)) valid.push_back(bm);
         batch->DeleteBookmarkedRecords(valid);
-        FList.clear();
-        ClearCache();
-        if (!Updating()) Changed();
+        // Every mark leaves through DeleteItem, as one by one, so that the owner hears of each.
+        BeginUpdate();
+        try {
+            for (int i = Count() - 1; i >= 0; --i) DeleteItem(i);
+        } catch (...) {
+            EndUpdate();
+            UpdateState();
+            throw;
+        }
+        EndUpdate();
         UpdateState();
         return;
     }

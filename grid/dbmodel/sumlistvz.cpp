@@ -227,7 +227,7 @@ void TDBSumListProducer::RestoreDataSetEvents() {
         OldAfterDelete = OldAfterClose = OldAfterCancel = OldMasterAfterScroll = nullptr;
     FMasterDataset = nullptr;
     FEventsOverloaded = false;
-    FPendingDelete = {};
+    ForgetPendingDeletes();
     FPendingPost = {};
     FVirtualRecList->Clear();
 }
@@ -261,7 +261,7 @@ void TDBSumListProducer::RecalcAllForIntMemTable() {
 bool TDBSumListProducer::CanSaveBookmark() { return !SumListMemTableVz(FDataSet) || FDataSet->RecordCount() > 0; }
 
 void TDBSumListProducer::RecalcAll() {
-    FPendingDelete = {};
+    ForgetPendingDeletes();
     if (!OwnerLoading() && FActive && FDataSet && FDataSet->Active() && SumListMemTableVz(FDataSet)) {
         bool calculated = false;
         for (int i = 0; i < FSumCollection->Count(); ++i) {
@@ -444,48 +444,83 @@ void TDBSumListProducer::DataSetAfterPost(TDataSet* DataSet) {
     if (OldAfterPost) OldAfterPost(DataSet);
 }
 
-void TDBSumListProducer::DataSetBeforeDelete(TDataSet* DataSet) {
-    if (OldBeforeDelete) OldBeforeDelete(DataSet);
+void TDBSumListProducer::ForgetPendingDeletes() {
     FPendingDelete = {};
-    if (!FActive) return;
-    // The record's share is noted here and taken off only when the delete has happened.
-    FPendingDelete.Pending = true;
+    FPendingBatch.clear();
+    FPendingBatchNext = 0;
+}
+
+TDBSumListProducer::TPendingDeleteVz TDBSumListProducer::NotePendingDelete() {
+    TPendingDeleteVz d;
+    d.Pending = true;
     for (int i = 0; i < FSumCollection->Count(); ++i) {
         TDBSum* s = FSumCollection->Items(i);
         TField* f = s->FieldName().isEmpty() ? nullptr : FDataSet->FindField(s->FieldName());
-        FPendingDelete.Shares.push_back(f ? SumListFieldValueVz(f) : Currency());
-        FPendingDelete.NotNull.push_back(s->FieldName().isEmpty() || (f && !f->IsNull()));
+        d.Shares.push_back(f ? SumListFieldValueVz(f) : Currency());
+        d.NotNull.push_back(s->FieldName().isEmpty() || (f && !f->IsNull()));
     }
-    if (!FDataSet->IsSequenced() && FVirtualRecords) FPendingDelete.Bookmark = FDataSet->GetBookmark();
+    if (!FDataSet->IsSequenced() && FVirtualRecords) d.Bookmark = FDataSet->GetBookmark();
+    return d;
+}
+
+void TDBSumListProducer::DataSetBeforeDelete(TDataSet* DataSet) {
+    if (OldBeforeDelete) OldBeforeDelete(DataSet);
+    // The record's share is noted here and taken off only when the delete has happened: a record
+    // of several deleted together in a list of them (begun anew with the first), any other alone.
+    const int batch = DataSet->BatchDeleteIndex();
+    if (batch >= 0) {
+        if (batch == 0) {
+            FPendingBatch.clear();
+            FPendingBatchNext = 0;
+        }
+        FPendingBatch.push_back(FActive ? NotePendingDelete() : TPendingDeleteVz{});
+    } else {
+        FPendingDelete = FActive ? NotePendingDelete() : TPendingDeleteVz{};
+    }
+}
+
+void TDBSumListProducer::TakeOffDeleted(const TPendingDeleteVz& Delete) {
+    if (!FActive || !Delete.Pending || int(Delete.Shares.size()) != FSumCollection->Count()) return;
+    for (int i = 0; i < FSumCollection->Count(); ++i) {
+        TDBSum* s = FSumCollection->Items(i);
+        if (!Reads(s)) continue;
+        if (!s->FieldName().isEmpty() && !FDataSet->FindField(s->FieldName())) continue;
+        const Currency share = Delete.Shares[size_t(i)];
+        const bool notNull = Delete.NotNull[size_t(i)];
+        switch (s->GroupOperation()) {
+            case goSum: s->SumValue -= share; break;
+            case goAvg:
+                s->FSumValueAsSum -= share;
+                if (notNull) --s->FNotNullRecordCount;
+                s->SumValue = SumListAverageVz(s);
+                break;
+            case goCount:
+                if (notNull) s->SumValue -= Currency(1);
+                break;
+        }
+    }
+    if (!Delete.Bookmark.empty()) {
+        const int k = IndexOfVirtualRecord(Delete.Bookmark);
+        if (k >= 0) FVirtualRecList->DeleteItem(k);
+    }
+    NotifySumListChanged();
 }
 
 void TDBSumListProducer::DataSetAfterDelete(TDataSet* DataSet) {
-    if (FActive && FPendingDelete.Pending && int(FPendingDelete.Shares.size()) == FSumCollection->Count()) {
-        for (int i = 0; i < FSumCollection->Count(); ++i) {
-            TDBSum* s = FSumCollection->Items(i);
-            if (!Reads(s)) continue;
-            if (!s->FieldName().isEmpty() && !FDataSet->FindField(s->FieldName())) continue;
-            const Currency share = FPendingDelete.Shares[size_t(i)];
-            const bool notNull = FPendingDelete.NotNull[size_t(i)];
-            switch (s->GroupOperation()) {
-                case goSum: s->SumValue -= share; break;
-                case goAvg:
-                    s->FSumValueAsSum -= share;
-                    if (notNull) --s->FNotNullRecordCount;
-                    s->SumValue = SumListAverageVz(s);
-                    break;
-                case goCount:
-                    if (notNull) s->SumValue -= Currency(1);
-                    break;
+    if (DataSet->DeletedRecordChecked()) {
+        if (FPendingBatchNext < FPendingBatch.size()) {
+            const TPendingDeleteVz d = std::move(FPendingBatch[FPendingBatchNext++]);
+            if (FPendingBatchNext == FPendingBatch.size()) {
+                FPendingBatch.clear();
+                FPendingBatchNext = 0;
             }
+            TakeOffDeleted(d);
         }
-        if (!FPendingDelete.Bookmark.empty()) {
-            const int k = IndexOfVirtualRecord(FPendingDelete.Bookmark);
-            if (k >= 0) FVirtualRecList->DeleteItem(k);
-        }
-        NotifySumListChanged();
+    } else {
+        const TPendingDeleteVz d = std::move(FPendingDelete);
+        FPendingDelete = {};
+        TakeOffDeleted(d);
     }
-    FPendingDelete = {};
     if (OldAfterDelete) OldAfterDelete(DataSet);
 }
 

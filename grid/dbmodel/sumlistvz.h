@@ -146,6 +146,7 @@ private:
     // The definitions that read the data: goCount ones and those with a field.
     bool Reads(TDBSum* Sum) const { return Sum->GroupOperation() == goCount || !Sum->FieldName().isEmpty(); }
     void InsertVirtualRecord(const TBookmark& Bookmark);
+    void ForgetPendingDeletes();
 
     bool Changing = false;
     TWeakRef<TDataSet> FDataSet;
@@ -161,13 +162,20 @@ private:
     bool FVirtualRecords = false;
     TOwned<TSLBookmarkListVz> FVirtualRecList;
     bool FDataSetChanging = false;
-    // A delete whose share is taken off once the dataset has really deleted the record.
+    // A delete whose share is taken off once the dataset has really deleted the record: one record
+    // on its own, and the records deleted together in the order they go (their BeforeDelete runs
+    // for all of them first, their AfterDelete one after another as they go).
     struct TPendingDeleteVz {
         bool Pending = false;
         std::vector<Currency> Shares;
         std::vector<bool> NotNull;
         TBookmark Bookmark;
-    } FPendingDelete;
+    };
+    TPendingDeleteVz FPendingDelete;
+    std::vector<TPendingDeleteVz> FPendingBatch;
+    std::size_t FPendingBatchNext = 0;  // the entry the next of them to go takes off
+    TPendingDeleteVz NotePendingDelete();
+    void TakeOffDeleted(const TPendingDeleteVz& Delete);
     // A post's new share, noted before the post: once it is over the cursor may stand on another
     // record (the posted one left the view). Where the record was (an edit's bookmark) and how
     // many records the view held tell whether it is still in the view.

@@ -222,8 +222,10 @@ void TCustomMemTableVz::DeleteBookmarkedRecords(const std::vector<TBookmark>& Bo
                 recs.push_back(r);
             }
     if (live.empty()) return;
-    // A table that takes no deletes refuses them before the database sees any.
+    // A table that takes no deletes refuses them before the database sees any, and so does a
+    // BeforeDelete that refuses one of the records.
     CheckCanModify();
+    CheckBookmarkedDeletes(this, live);
     if (WritesThrough()) WriteDeletesThrough(recs);
     // The database holds the deletes now: the records only leave the table.
     DeleteWrittenRecords(this, live, FDeletesWritten);

@@ -693,7 +693,8 @@ private:
     bool WritesThrough() const;
     // The records of the bookmarks leave the table as one change: written through, all their
     // deletes go to the driver in one apply (one transaction), and only once it has taken them all
-    // do the records leave the table; a refusal leaves every one of them in place.
+    // do the records leave the table; a refusal leaves every one of them in place, and so does a
+    // BeforeDelete that aborts for any of them (it runs for each before anything is written).
     void DeleteBookmarkedRecords(const std::vector<TBookmark>& Bookmarks) override;
     // Hands the driver one change of Rec (Kind: usModified, usInserted or usDeleted) in a store of
     // its own (Oldest: the record's oldest values, for an edit or a delete); values the writing

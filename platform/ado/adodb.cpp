@@ -1973,8 +1973,10 @@ void TCustomADODataSet::DeleteBookmarkedRecords(const std::vector<TBookmark>& Bo
         }
     }
     if (live.empty()) return;
-    // A dataset that takes no deletes refuses them before the server sees any.
+    // A dataset that takes no deletes refuses them before the server sees any, and so does a
+    // BeforeDelete that refuses one of the records.
     CheckCanModify();
+    CheckBookmarkedDeletes(this, live);
     TPgConnection& c = Client();
     const bool own = !c.InTransaction();
     if (own)

@@ -332,8 +332,10 @@ public:
     // The records of the bookmarks leave as one change: their deletes go to the server in one
     // transaction of the connection (inside one the caller holds, else one of their own), and only
     // once the server has taken them all do the rows leave the dataset. A refusal undoes every
-    // delete and leaves the rows and the cursor as they were; a read-only dataset refuses before
-    // the server sees any. A bookmark that names no row is passed over.
+    // delete and leaves the rows and the cursor as they were; a read-only dataset, and a
+    // BeforeDelete that aborts for any of the records (it runs for each before anything is
+    // written, and not again as they go), refuse before the server sees any. A bookmark that
+    // names no row is passed over.
     void DeleteBookmarkedRecords(const std::vector<TBookmark>& Bookmarks) override;
 
 protected:

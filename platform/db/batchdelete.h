@@ -16,7 +16,13 @@ protected:
     virtual ~IBatchDelete();
 };
 
-// Once the database holds the deletes: the bookmarks' records leave the data set one by one, its
-// controls held meanwhile, with Written set while they go (the data set's sign not to write them
-// again) and given back its value after, also on a failure.
+// Before the database sees any of the deletes: each bookmark's record in turn is made current and
+// the data set's BeforeDelete runs for it; one that refuses (an Abort) refuses them all. The cursor
+// goes back where it stood either way, the controls held meanwhile.
+void CheckBookmarkedDeletes(TDataSet* DataSet, const std::vector<TBookmark>& Bookmarks);
+
+// Once the database holds the deletes: the bookmarks' records leave the data set one by one, each
+// with its AfterDelete but not its BeforeDelete again (CheckBookmarkedDeletes ran it), its controls
+// held meanwhile, with Written set while they go (the data set's sign not to write them again) and
+// given back its value after, also on a failure.
 void DeleteWrittenRecords(TDataSet* DataSet, const std::vector<TBookmark>& Bookmarks, bool& Written);

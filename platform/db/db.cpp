@@ -7,6 +7,7 @@
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
+#include <utility>
 
 // ---- errors ------------------------------------------------------------------------------------
 
@@ -32,22 +33,56 @@ std::vector<String> ExtractFieldNames(const String& Fields) {
 // Out of line: the interface's vtable and typeinfo have their home in this library.
 IBatchDelete::~IBatchDelete() = default;
 
+void CheckBookmarkedDeletes(TDataSet* DataSet, const std::vector<TBookmark>& Bookmarks) {
+    if (!DataSet->BeforeDelete || Bookmarks.empty()) return;
+    const TBookmark at = DataSet->GetBookmark();
+    DataSet->DisableControls();
+    auto finish = [&] {
+        DataSet->FBatchDeleteIndex = -1;
+        try {
+            if (!at.empty() && DataSet->BookmarkValid(at)) DataSet->GotoBookmark(at);
+        } catch (...) {
+            DataSet->EnableControls();
+            throw;
+        }
+        DataSet->EnableControls();
+    };
+    try {
+        for (std::size_t i = 0; i < Bookmarks.size(); ++i) {
+            DataSet->FBatchDeleteIndex = static_cast<int>(i);
+            DataSet->GotoBookmark(Bookmarks[i]);
+            DataSet->DoBeforeDelete();
+        }
+    } catch (...) {
+        try {
+            finish();
+        } catch (...) {
+        }
+        throw;
+    }
+    finish();
+}
+
 void DeleteWrittenRecords(TDataSet* DataSet, const std::vector<TBookmark>& Bookmarks, bool& Written) {
     const bool was = Written;
     Written = true;
     DataSet->DisableControls();
+    auto finish = [&] {
+        Written = was;
+        DataSet->FBeforeDeleteRun = false;
+        DataSet->EnableControls();
+    };
     try {
         for (const TBookmark& bm : Bookmarks) {
             DataSet->GotoBookmark(bm);
+            DataSet->FBeforeDeleteRun = true;
             DataSet->Delete();
         }
     } catch (...) {
-        Written = was;
-        DataSet->EnableControls();
+        finish();
         throw;
     }
-    Written = was;
-    DataSet->EnableControls();
+    finish();
 }
 
 // ---- TDataSet ----------------------------------------------------------------------------------
@@ -976,13 +1011,22 @@ void TDataSet::Delete() {
     if (FRecordCount == 0) DatabaseError(QString::fromLatin1(DbConsts::SDataSetEmpty), this);
     CheckCanModify();
     DataEvent(deCheckBrowseMode, 0);
-    DoBeforeDelete();
+    // Asked once for each record: a record deleted together with others had it asked before.
+    const bool checked = std::exchange(FBeforeDeleteRun, false);
+    if (!checked) DoBeforeDelete();
     DataEvent(deBeforeDelete, 0);
     DoBeforeScroll();
     CheckOperation([this] { InternalDelete(); }, OnDeleteError);
     SetState(dsBrowse);
     Resync({});
-    DoAfterDelete();
+    const bool was = std::exchange(FDeletedRecordChecked, checked);
+    try {
+        DoAfterDelete();
+    } catch (...) {
+        FDeletedRecordChecked = was;
+        throw;
+    }
+    FDeletedRecordChecked = was;
     DoAfterScroll();
 }
 

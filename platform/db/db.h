@@ -195,6 +195,13 @@ public:
     void Post();
     void Cancel();
     void Delete();
+    // Records deleted together (platform/db/batchdelete.h): BeforeDelete runs for each of them
+    // first, and once it has run for all they go one by one without running it again. While
+    // BeforeDelete is asked for them, the place of the record in hand among them (else -1); in
+    // AfterDelete, whether the record went without BeforeDelete at its delete, as one of them. A
+    // handler that pairs the two events notes the records in order by these.
+    int BatchDeleteIndex() const { return FBatchDeleteIndex; }
+    bool DeletedRecordChecked() const { return FDeletedRecordChecked; }
     void InsertRecord(std::initializer_list<Variant> Values);
     void AppendRecord(std::initializer_list<Variant> Values);
     // Assigns Values to the fields in order (Empty leaves a field alone).
@@ -458,6 +465,11 @@ protected:
     TFilterRecordEvent FOnFilterRecord;
 
 private:
+    friend void CheckBookmarkedDeletes(TDataSet* DataSet, const std::vector<TBookmark>& Bookmarks);
+    friend void DeleteWrittenRecords(TDataSet* DataSet, const std::vector<TBookmark>& Bookmarks, bool& Written);
+    int FBatchDeleteIndex = -1;
+    bool FBeforeDeleteRun = false;        // the next Delete's record has had its BeforeDelete
+    bool FDeletedRecordChecked = false;
     void AddDataSource(TDataSource* DataSource);
     void RemoveDataSource(TDataSource* DataSource);
     void DoInternalOpen();

@@ -132,6 +132,94 @@ TEST_F(FootersTest, MarkedRecordsDeletedTogetherTakeOffTheirOwnShares) {
     EXPECT_EQ(Text(0, 1), "63");
 }
 
+// BeforeDelete sees every marked record before any of them goes: one it refuses keeps them all, with
+// the footers, the cursor and the marks. Once they go, BeforeDelete and AfterDelete have run once for
+// each record and each took its own share off the footers (the grid's sum list chained behind the
+// application's handlers), as a fresh count agrees.
+TEST_F(FootersTest, BeforeDeleteRefusingOneMarkedRecordKeepsThemAllAndTheFooters) {
+    Col(1)->Footer()->SetValueType(fvtSum);
+    Col(2)->Footer()->SetValueType(fvtCount);
+    for (int c0 : {40, 10, 30}) {
+        ASSERT_TRUE(T->Locate(u"C0"_S, Variant(c0), TLocateOptions{}));
+        G->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    ASSERT_TRUE(T->Locate(u"C0"_S, Variant(20), TLocateOptions{}));
+    std::vector<int> asked;
+    std::vector<int> left;  // the records left at each AfterDelete
+    int refused = 30;
+    const TDataSetNotifyEvent sumsBefore = T->BeforeDelete, sumsAfter = T->AfterDelete;
+    ASSERT_TRUE(sumsBefore && sumsAfter);
+    T->BeforeDelete = [&](TDataSet* D) {
+        asked.push_back(D->FieldByName(u"C0"_S)->AsInteger());
+        if (asked.back() == refused) Abort();
+        sumsBefore(D);
+    };
+    T->AfterDelete = [&](TDataSet* D) {
+        sumsAfter(D);
+        left.push_back(D->RecordCount());
+    };
+
+    EXPECT_THROW(G->SelectedRows()->Delete(), EAbort);
+    EXPECT_EQ(asked, (std::vector<int>{10, 30}));
+    EXPECT_TRUE(left.empty());
+    EXPECT_EQ(T->RecordCount(), 5);
+    EXPECT_EQ(T->FieldByName(u"C0"_S)->AsInteger(), 20);
+    EXPECT_EQ(G->SelectedRows()->Count(), 3);
+    EXPECT_EQ(Text(0, 1), "105");
+    EXPECT_EQ(Text(0, 2), "5");
+
+    asked.clear();
+    refused = -1;
+    G->SelectedRows()->Delete();
+    EXPECT_EQ(asked, (std::vector<int>{10, 30, 40}));
+    EXPECT_EQ(left, (std::vector<int>{4, 3, 2}));
+    EXPECT_EQ(G->SelectedRows()->Count(), 0);
+    EXPECT_EQ(Text(0, 1), "22");  // C1 of the records left: 1 and 21
+    EXPECT_EQ(Text(0, 2), "2");
+    G->SumList()->RecalcAll();
+    EXPECT_EQ(Text(0, 1), "22");
+    EXPECT_EQ(Text(0, 2), "2");
+
+    // A single delete after them pairs its own events as before.
+    asked.clear();
+    T->First();
+    T->Delete();
+    EXPECT_EQ(asked, (std::vector<int>{0}));
+    EXPECT_EQ(Text(0, 1), "21");
+    EXPECT_EQ(Text(0, 2), "1");
+}
+
+// A record that an AfterDelete handler deletes while marked records go together is asked by
+// BeforeDelete for itself, and every record's own share leaves the footers once.
+TEST_F(FootersTest, ARecordDeletedFromAfterDeleteAmongMarkedRecordsTakesOffItsOwnShare) {
+    Col(1)->Footer()->SetValueType(fvtSum);
+    Col(2)->Footer()->SetValueType(fvtCount);
+    for (int c0 : {10, 30}) {
+        ASSERT_TRUE(T->Locate(u"C0"_S, Variant(c0), TLocateOptions{}));
+        G->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    std::vector<int> asked;
+    bool cascaded = false;
+    const TDataSetNotifyEvent sumsBefore = T->BeforeDelete, sumsAfter = T->AfterDelete;
+    T->BeforeDelete = [&](TDataSet* D) {
+        asked.push_back(D->FieldByName(u"C0"_S)->AsInteger());
+        sumsBefore(D);
+    };
+    T->AfterDelete = [&](TDataSet* D) {
+        sumsAfter(D);
+        if (std::exchange(cascaded, true)) return;
+        const TBookmark at = D->GetBookmark();
+        ASSERT_TRUE(D->Locate(u"C0"_S, Variant(0), TLocateOptions{}));
+        D->Delete();
+        D->GotoBookmark(at);
+    };
+    G->SelectedRows()->Delete();
+    EXPECT_EQ(asked, (std::vector<int>{10, 30, 0}));
+    EXPECT_EQ(T->RecordCount(), 2);
+    EXPECT_EQ(Text(0, 1), "62");  // C1 of 20 and 40: 21 + 41
+    EXPECT_EQ(Text(0, 2), "2");
+}
+
 // Over a filtered or sorted table a posted record that leaves the filter takes only its own share
 // off the footers (not the share of the record the cursor lands on), one that moves keeps its
 // share, and one appended outside the filter adds nothing; a full recalculation agrees.

@@ -318,4 +318,63 @@ TEST_F(GridSelection, MarkedRecordsStayMarkedWhenTheTableIsReordered) {
     EXPECT_EQ(rows->Count(), Records);
 }
 
+// A column dragged while columns are selected takes the whole selection with it, in its order: the
+// block lands after the nearest column left of the drop place that is not selected, or first when
+// every column down to the first is; OnColumnMoved does not fire for it. Without a selection only
+// the dragged column moves and OnColumnMoved reports it.
+TEST_F(GridSelection, AColumnDraggedWithASelectionMovesTheWholeBlock) {
+    int moved = 0;
+    G->OnColumnMoved = [&](TObject*, int, int) { ++moved; };
+    auto order = [&] {
+        String s;
+        for (int i = 0; i < G->Columns()->Count(); ++i) s += (i ? u","_S : String()) + Col(i)->FieldName();
+        return s.toStdString();
+    };
+    const int off = G->IndicatorOffset();
+    const struct {
+        std::vector<int> Selected;
+        int From, To;
+        const char* Order;
+    } cases[] = {
+        {{2, 3}, 2, 6, "C0,C1,C4,C5,C6,C2,C3,C7,C8,C9"},
+        {{2, 4}, 4, 3, "C0,C1,C2,C4,C3,C5,C6,C7,C8,C9"},  // the column before the drop place is selected
+        {{0, 1}, 1, 0, "C0,C1,C2,C3,C4,C5,C6,C7,C8,C9"},  // every column to the left is selected
+        {{1, 5}, 5, 0, "C1,C5,C0,C2,C3,C4,C6,C7,C8,C9"},
+    };
+    for (const auto& c : cases) {
+        Customise(G);
+        Sel()->Columns()->Clear();
+        for (int i : c.Selected) Sel()->Columns()->Select(Col(i), true);
+        G->MoveColumn(c.From + off, c.To + off);
+        EXPECT_EQ(order(), c.Order) << c.From << "->" << c.To;
+        EXPECT_EQ(Sel()->Columns()->Count(), int(c.Selected.size()));
+    }
+    EXPECT_EQ(moved, 0);
+
+    Customise(G);
+    Sel()->Columns()->Clear();
+    G->MoveColumn(2 + off, 6 + off);
+    EXPECT_EQ(order(), "C0,C1,C3,C4,C5,C6,C2,C7,C8,C9");
+    EXPECT_EQ(moved, 1);
+}
+
+// Over columns made from the fields the block's new order is the fields' order, so that the columns
+// made again from them keep it.
+TEST_F(GridSelection, ABlockMovedOverColumnsMadeFromTheFieldsReordersTheFields) {
+    G->Columns()->SetState(csDefault);
+    ASSERT_EQ(G->Columns()->Count(), 10);
+    Sel()->Columns()->Select(Col(2), false);
+    Sel()->Columns()->Select(Col(3), true);
+    G->MoveColumn(2 + G->IndicatorOffset(), 6 + G->IndicatorOffset());
+    String fields, cols;
+    for (int i = 0; i < T->FieldCount(); ++i) fields += T->Fields()->Fields(i)->FieldName() + u" "_S;
+    for (int i = 0; i < G->Columns()->Count(); ++i) cols += Col(i)->FieldName() + u" "_S;
+    EXPECT_EQ(cols.toStdString(), "C0 C1 C4 C5 C6 C2 C3 C7 C8 C9 ");
+    EXPECT_EQ(fields.toStdString(), "C0 C1 C4 C5 C6 C2 C3 C7 C8 C9 ");
+    G->Columns()->RebuildColumns();
+    cols.clear();
+    for (int i = 0; i < G->Columns()->Count(); ++i) cols += Col(i)->FieldName() + u" "_S;
+    EXPECT_EQ(cols.toStdString(), "C0 C1 C4 C5 C6 C2 C3 C7 C8 C9 ");
+}
+
 }  // namespace

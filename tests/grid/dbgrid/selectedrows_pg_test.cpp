@@ -2,6 +2,7 @@
 // in one transaction, and a row the server refuses leaves all of them, on the server and in the
 // grid, with the cursor and the marks as they were.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbmodel/sumlistvz.h"
 #include "platform/ado/adodb.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
@@ -94,6 +95,54 @@ TEST_F(SelectedRowsPg, MarkedRowsGoInOneTransactionOrStayWhenTheServerRefusesOne
     EXPECT_EQ(Db().Value("select count(*) || '/' || count(distinct tx) from srp_log"), "3/1");
     EXPECT_EQ(Ids(), "631");
     EXPECT_EQ(G->SelectedRows()->Count(), 0);
+}
+
+// The application's BeforeDelete runs for every marked row before the server sees any delete: one
+// it refuses keeps them all on the server and in the grid, with the footer, the cursor and the
+// marks; BeforeDelete runs once for each row, and the footer loses each row's own share.
+TEST_F(SelectedRowsPg, ARowRefusedByBeforeDeleteKeepsEveryMarkedRowOnTheServerAndInTheGrid) {
+    G->Columns()->BeginUpdate();
+    G->Columns()->Clear();
+    G->Columns()->Add()->SetFieldName(u"id"_S);
+    G->Columns()->Add()->SetFieldName(u"name"_S);
+    G->Columns()->EndUpdate();
+    G->Columns()->SetState(csCustomized);
+    G->SetFooterRowCount(1);
+    G->Columns()->Items(0)->Footer()->SetValueType(fvtSum);
+    G->SumList()->SetActive(true);
+    auto footer = [&] { return G->GetFooterValue(0, G->Columns()->Items(0)).toStdString(); };
+    ASSERT_EQ(footer(), "21");
+
+    Q->SetSort(u"id DESC"_S);
+    Mark({5, 4, 2});
+    ASSERT_TRUE(Q->Locate(u"id"_S, Variant(3), TLocateOptions{}));
+    std::vector<int> asked;
+    int refused = 2;
+    const TDataSetNotifyEvent sums = Q->BeforeDelete;
+    Q->BeforeDelete = [&](TDataSet* D) {
+        asked.push_back(D->FieldByName(u"id"_S)->AsInteger());
+        if (asked.back() == refused) Abort();
+        if (sums) sums(D);
+    };
+    EXPECT_THROW(G->SelectedRows()->Delete(), EAbort);
+    EXPECT_EQ(asked, (std::vector<int>{5, 4, 2}));
+    EXPECT_EQ(Db().Value("select string_agg(id::text, '' order by id) from srp_item"), "123456");
+    EXPECT_EQ(Db().Value("select count(*) from srp_log"), "0");
+    EXPECT_EQ(Ids(), "654321");
+    EXPECT_EQ(Q->FieldByName(u"id"_S)->AsInteger(), 3);
+    EXPECT_EQ(G->SelectedRows()->Count(), 3);
+    EXPECT_EQ(footer(), "21");
+    EXPECT_FALSE(Conn->InTransaction());
+
+    asked.clear();
+    refused = -1;
+    G->SelectedRows()->Delete();
+    EXPECT_EQ(asked, (std::vector<int>{5, 4, 2}));
+    EXPECT_EQ(Db().Value("select string_agg(id::text, '' order by id) from srp_item"), "136");
+    EXPECT_EQ(Db().Value("select count(*) || '/' || count(distinct tx) from srp_log"), "3/1");
+    EXPECT_EQ(Ids(), "631");
+    EXPECT_EQ(G->SelectedRows()->Count(), 0);
+    EXPECT_EQ(footer(), "10");
 }
 
 }  // namespace

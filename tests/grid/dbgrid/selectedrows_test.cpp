@@ -54,4 +54,27 @@ TEST_F(SelectedRows, WithoutClearSelectionTheListKeepsItsMarks) {
     EXPECT_EQ(G->SelectedRows()->Count(), 2);
 }
 
+// The grid tells of every mark as it comes and goes, also when the marked records are deleted
+// together (the table deletes them as one change).
+TEST_F(SelectedRows, DeletingTheMarkedRecordsTellsOfEachMarkThatGoes) {
+    std::vector<std::pair<int, TListNotification>> told;
+    G->OnSelectedRowsItemChanged = [&](TCustomDBGridVz*, const TBookmark& Item, TListNotification Action) {
+        int c0 = -1;
+        if (T->BookmarkValid(Item)) {
+            const TBookmark at = T->GetBookmark();
+            T->GotoBookmark(Item);
+            c0 = T->FieldByName(u"C0"_S)->AsInteger();
+            T->GotoBookmark(at);
+        }
+        told.emplace_back(c0, Action);
+    };
+    Mark({10, 30});
+    EXPECT_EQ(told, (std::vector<std::pair<int, TListNotification>>{{10, lnAdded}, {30, lnAdded}}));
+    told.clear();
+    G->SelectedRows()->Delete();
+    EXPECT_EQ(T->RecordCount(), 3);
+    EXPECT_EQ(G->SelectedRows()->Count(), 0);
+    EXPECT_EQ(told, (std::vector<std::pair<int, TListNotification>>{{-1, lnDeleted}, {-1, lnDeleted}}));
+}
+
 }  // namespace
