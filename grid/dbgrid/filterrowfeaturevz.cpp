@@ -96,7 +96,7 @@ void TDBGridFilterRowVz::StartFilterEdit(int Index) {
         FFilterEdit->SetParent(&Grid());
         FFilterEdit->SetBorderStyle(bsNone);
         FFilterEdit->SetFont(Settings()->Font());
-        FFilterEdit->SetColor(Settings()->Color() == clDefault ? Grid().Color() : Settings()->Color());
+        FFilterEdit->SetColor(Settings()->GetColor());
         FFilterEdit->SetFlat(Grid().Flat());
     }
     const TEditButtonDrawBackTimeVz back = Settings()->FilterButtonDrawBackTime(edbtAlwaysVz);
@@ -433,8 +433,8 @@ void TDBGridFilterRowVz::DrawCell(int ACol, int ARow, const TRect& ARect, TGridD
         st.EndGradientColor = clDefault;
         st.DrawByThemesOverLines = style->ThemeTitleFillElement() == gtfeSplitButtonVz;
         st.FontColor = c->Font()->Color();
-        st.HorzLineColor = Settings() ? Settings()->HorzLineColor() : clNone;
-        st.VertLineColor = Settings() ? Settings()->VertLineColor() : clNone;
+        st.HorzLineColor = Settings() ? Settings()->GetHorzLineColor() : clNone;
+        st.VertLineColor = Settings() ? Settings()->GetVertLineColor() : clNone;
         FHost->DrawFixedCellBackground(c, st, State, ARect);
         return;
     }
@@ -444,7 +444,7 @@ void TDBGridFilterRowVz::DrawCell(int ACol, int ARow, const TRect& ARect, TGridD
     TRect textRect = ARect;
     if (filter->IsDropDownButtonVisible()) textRect.Right -= bw + (flat ? 1 : 0);
     c->Font()->Assign(Settings()->Font());
-    TColor back = Settings()->Color() == clDefault ? grid.Color() : Settings()->Color();
+    TColor back = Settings()->GetColor();
     FHost->GetCellHighlightColors(ACol, ARow, c->Font(), back, selected);
     c->Brush()->SetColor(back);
     c->Brush()->SetStyle(bsSolid);

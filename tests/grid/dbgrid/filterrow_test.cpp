@@ -1,11 +1,13 @@
 // The filter row as a user meets it: the editor over a filter cell, typed conditions applied with
 // Enter, the keys that move between filter cells, and the drop-down list of commands and values.
+#include "grid/base/graphutilsvz.h"
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridcentervz.h"
+#include "grid/dbgrid/gridlinesvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
@@ -259,6 +261,42 @@ TEST_F(FilterRowTest, ANumberCellRefusesTextsThatAreNoCondition) {
 
 // The editor stays with its column when columns before it go or move: what is typed next is that
 // column's condition; when its own column goes, editing ends.
+// Until it is given colours of its own the row is the window's colour tinged with the grid's fixed
+// colour (not the data's colour), and its lines are the grid lines' dark colour; the cells and the
+// editor take the row's colour.
+TEST_F(FilterRowTest, TheRowsColoursAreItsOwnOrTheWindowsTingedWithTheFixedColour) {
+    auto rgb = [](TColor C) {
+        const COLORREF c = ColorToRGB(C);
+        return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    };
+    auto cellColour = [&] {
+        G->Invalidate();
+        const QImage img = GrabClient(G);
+        const TRect cell = G->CellRect(G->DataColToGridCol(0), 1);
+        return img.pixel(cell.Left + 4, (cell.Top + cell.Bottom) / 2);
+    };
+    TSTDBGridVzFilter* s = G->STFilter();
+    G->SetColor(clCream);
+    G->SetFixedColor(clGray);
+    ProcessEvents();
+    const TColor tinged = BlendColorsVz(clWindow, clGray, 8);
+    ASSERT_NE(rgb(tinged), rgb(clCream));
+    EXPECT_EQ(rgb(s->GetColor()), rgb(tinged));
+    EXPECT_EQ(rgb(s->GetHorzLineColor()), rgb(G->GridLineParams()->GetDarkColor()));
+    EXPECT_EQ(rgb(s->GetVertLineColor()), rgb(G->GridLineParams()->GetDarkColor()));
+    EXPECT_EQ(cellColour(), rgb(tinged));
+
+    s->SetColor(clYellow);
+    s->SetHorzLineColor(clRed);
+    EXPECT_EQ(s->GetColor(), clYellow);
+    EXPECT_EQ(s->GetHorzLineColor(), clRed);
+    EXPECT_EQ(cellColour(), rgb(clYellow));
+    G->SetSelectedIndex(0);
+    G->SetFilterEditMode(true);
+    ASSERT_NE(G->FilterRow()->FilterEdit(), nullptr);
+    EXPECT_EQ(rgb(G->FilterRow()->FilterEdit()->Color()), rgb(clYellow));
+}
+
 TEST_F(FilterRowTest, TheEditorKeepsToItsColumnWhenOthersGoOrMove) {
     const struct {
         const char* Name;
