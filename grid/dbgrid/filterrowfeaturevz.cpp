@@ -709,7 +709,9 @@ bool TDBGridFilterRowVz::FilterRowMouseDown(TMouseButton Button, TShiftState, in
     StartFilterEdit(dataCol);
     if (Button == mbLeft && FFilterEdit && FFilterEdit->Visible()) {
         const TRect r = FHost->RowPanelMode() ? FHost->RowPanelFilterCellRect(dataCol) : Grid().CellRect(cell.X, cell.Y);
-        if (FilterButtonAtPos(DataColToGridCol(dataCol), X - r.Left, Y - r.Top))
+        // Read right to left the cell is painted mirrored: its button stands at the cell's left end.
+        const int inCellX = Grid().UseRightToLeftAlignment() ? r.Right - 1 - X : X - r.Left;
+        if (FilterButtonAtPos(DataColToGridCol(dataCol), inCellX, Y - r.Top))
             FFilterEdit->DropDown();
         else if (FFilterEdit->CanFocus())
             FFilterEdit->SetFocus();

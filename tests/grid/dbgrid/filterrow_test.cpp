@@ -576,6 +576,28 @@ TEST_F(FilterRowTest, APressOnAFilterCellStartsEditingItAndOnItsButtonOpensTheLi
     ProcessEvents();
     EXPECT_FALSE(G->FilterRow()->FilterEditMode());
 }
+
+// Read right to left a filter cell is mirrored: its button stands at the cell's left end, and a
+// press there opens the list; a press at the other end only starts editing.
+TEST_F(FilterRowTest, RightToLeftTheFilterCellsButtonIsPressedWhereItShows) {
+    G->SetBiDiMode(bdRightToLeft);
+    ProcessEvents();
+    ASSERT_TRUE(G->UseRightToLeftAlignment());
+    const TRect r = G->CellRect(G->DataColToGridCol(2), 1);
+    const double y = (r.Top + r.Bottom) / 2.0;
+    Click(G, QPointF(r.Right - 5, y));
+    ProcessEvents();
+    EXPECT_EQ(G->FilterRow()->FilterCol(), 2);
+    ASSERT_NE(G->FilterRow()->FilterEdit(), nullptr);
+    EXPECT_FALSE(G->FilterRow()->FilterEdit()->ListVisible()) << "the text's end";
+    G->SetFilterEditMode(false);
+    ProcessEvents();
+    Click(G, QPointF(r.Left + 5, y));
+    ProcessEvents();
+    EXPECT_EQ(G->FilterRow()->FilterCol(), 2);
+    EXPECT_TRUE(G->FilterRow()->FilterEdit()->ListVisible()) << "the button";
+    G->FilterRow()->FilterEdit()->CloseUp(false);
+}
 }  // namespace
 
 #include "grid/dbgrid/gridnavvz.h"
