@@ -164,10 +164,10 @@ void TDBGridFilterRowVz::UpdateFilterEditor(bool Activate) {
         return;
     }
     if (!FFilterEdit) return;
+    // The whole filter cell: the first column's cell holds the group indent already, and the
+    // filter cell shows no indent.
     TRect r = FHost->RowPanelMode() ? FHost->RowPanelFilterCellRect(FFilterCol)
                                    : Grid().CellRect(DataColToGridCol(FFilterCol), TopDataOffset() - 1);
-    if (!FHost->RowPanelMode() && FHost->Columns()->Items(FFilterCol) == FHost->FirstVisibleColumn())
-        r.Left -= FHost->ExtraFirstColumnWidth();
     r.Left += 1;
     TSTColumnFilterVz* filter = FHost->Columns()->Items(FFilterCol)->STFilter();
     if (filter->InFilterListBox) {
@@ -216,7 +216,8 @@ void TDBGridFilterRowVz::ColumnsLaidOut() {
         StopFilterEdit();
         return;
     }
-    if (column->Index() == FFilterCol) return;
+    // The column may have moved, and its cell may have moved or changed its size: the editor
+    // follows it.
     FFilterCol = column->Index();
     UpdateFilterEditor(false);
 }

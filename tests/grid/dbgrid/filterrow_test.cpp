@@ -8,6 +8,7 @@
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridlinesvz.h"
+#include "grid/dbgrid/rowpanelvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
@@ -597,6 +598,49 @@ TEST_F(FilterRowTest, RightToLeftTheFilterCellsButtonIsPressedWhereItShows) {
     EXPECT_EQ(G->FilterRow()->FilterCol(), 2);
     EXPECT_TRUE(G->FilterRow()->FilterEdit()->ListVisible()) << "the button";
     G->FilterRow()->FilterEdit()->CloseUp(false);
+}
+
+// The editor stays over its filter cell whatever changes the layout while it is open: the column
+// sized, the row made taller, grouping switched on (the first column's cell then holds the group
+// indent, which the filter cell does not show), row panels switched on; with the filter moved into
+// the titles the editing ends.
+TEST_F(FilterRowTest, TheEditorFollowsItsCellWhenTheLayoutChanges) {
+    G->SetSelectedIndex(0);
+    G->SetFilterEditMode(true);
+    ProcessEvents();
+    TInplaceFilterEditVz* e = G->FilterRow()->FilterEdit();
+    ASSERT_TRUE(e->Visible());
+    auto over = [&](const char* What, const TRect& Cell) {
+        SCOPED_TRACE(What);
+        EXPECT_TRUE(e->Visible());
+        EXPECT_EQ(e->Left(), Cell.Left + 1);
+        EXPECT_EQ(e->Top(), Cell.Top);
+        EXPECT_EQ(e->Left() + e->Width(), Cell.Right);
+        EXPECT_EQ(e->Height(), Cell.Height());
+    };
+    auto cell = [&] { return G->CellRect(G->DataColToGridCol(0), 1); };
+    G->Columns()->Items(0)->SetWidth(G->Columns()->Items(0)->Width() + 30);
+    ProcessEvents();
+    over("sized", cell());
+    G->STFilter()->SetRowLines(2);
+    ProcessEvents();
+    over("taller", cell());
+    G->STFilter()->SetRowLines(0);
+    G->DataGrouping()->GroupLevels()->Add()->SetColumn(G->Columns()->Items(2));
+    G->DataGrouping()->SetActive(true);
+    ProcessEvents();
+    ASSERT_GT(G->ExtraFirstColumnWidth(), 0);
+    over("grouped", cell());
+    G->DataGrouping()->SetActive(false);
+    G->RowPanel()->SetActive(true);
+    ProcessEvents();
+    over("in panels", G->RowPanels()->RowPanelFilterCellRect(0));
+    G->RowPanel()->SetActive(false);
+    ProcessEvents();
+    G->STFilter()->SetLocation(stflInTitleFilterVz);
+    ProcessEvents();
+    EXPECT_FALSE(e->Visible());
+    EXPECT_FALSE(G->FilterRow()->FilterEditMode());
 }
 }  // namespace
 
