@@ -217,9 +217,11 @@ public:
     // ---- other properties
     bool HideDuplicates() const { return FHideDuplicates; }
     virtual void SetHideDuplicates(bool Value);
-    int InRowLinePos() const { return FInRowLinePos; }
+    // The line a row panel starts the column on (a negative one reads as the first) and the number
+    // of lines it covers (at least one).
+    int InRowLinePos() const { return FInRowLinePos < 0 ? 0 : FInRowLinePos; }
     void SetInRowLinePos(int Value);
-    int InRowLineHeight() const { return FInRowLineHeight; }
+    int InRowLineHeight() const { return FInRowLineHeight < 1 ? 1 : FInRowLineHeight; }
     void SetInRowLineHeight(int Value);
     // The column's cell inside a row panel (laid out by the collection).
     TColumnVzInRowPanelPlacement& RowPlacement() { return FRowPlacement; }

@@ -1,7 +1,12 @@
 #include "grid/dbgrid/dbgridfiltervz.h"
 
 #include "grid/base/buttonpaintvz.h"
+#include "grid/base/graphutilsvz.h"
+#include "grid/dbgrid/dbgridfilterhostvz.h"
+#include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridlinesvz.h"
 #include "platform/gui/colorprops.h"
+#include "platform/gui/themes.h"
 #include "platform/rtl/rtlmath.h"
 
 // ---- TSTDBGridVzFilter -----------------------------------------------------------------------
@@ -79,6 +84,41 @@ void TSTDBGridVzFilter::SetColor(TColor Value) {
     if (FColor == Value) return;
     FColor = Value;
     Repaint();
+}
+
+namespace {
+// The data grid the settings belong to, nullptr for a stand-alone host.
+TCustomDBGridVz* FilterRowGridVz(IFilterHostGridVz* Host) {
+    auto* h = dynamic_cast<TDBGridFilterHostVz*>(Host);
+    return h ? h->Grid() : nullptr;
+}
+}  // namespace
+
+TColor TSTDBGridVzFilter::GetColor() {
+    if (FColor != clDefault) return FColor;
+    TColor window = clWindow;
+    TCustomDBGridVz* g = FilterRowGridVz(FGrid);
+    TColor fixed = g ? g->FixedColor() : clBtnFace;
+    if (IsCustomStyleActiveVz()) {
+        // The style's window and fixed cells, where it defines them.
+        TColor c = clNone;
+        if (StyleServices()->GetElementColor(tgCellNormal, ecFillColor, c) && c != clNone) window = c;
+        c = clNone;
+        if (StyleServices()->GetElementColor(tgClassicFixedCellNormal, ecFillColor, c) && c != clNone) fixed = c;
+    }
+    return BlendColorsVz(window, fixed, 8);
+}
+
+TColor TSTDBGridVzFilter::GetHorzLineColor() {
+    if (FHorzLineColor != clDefault) return FHorzLineColor;
+    TCustomDBGridVz* g = FilterRowGridVz(FGrid);
+    return g ? g->GridLineParams()->GetDarkColor() : clBtnShadow;
+}
+
+TColor TSTDBGridVzFilter::GetVertLineColor() {
+    if (FVertLineColor != clDefault) return FVertLineColor;
+    TCustomDBGridVz* g = FilterRowGridVz(FGrid);
+    return g ? g->GridLineParams()->GetDarkColor() : clBtnShadow;
 }
 
 void TSTDBGridVzFilter::SetHorzLineColor(TColor Value) {

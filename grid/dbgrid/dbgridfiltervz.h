@@ -33,6 +33,11 @@ public:
     void SetHorzLineColor(TColor Value);
     TColor VertLineColor() const { return FVertLineColor; }
     void SetVertLineColor(TColor Value);
+    // The colours the row is painted in: the own ones once set; until then the row is the window's
+    // colour tinged with the grid's fixed colour, and its lines are the grid lines' dark colour.
+    virtual TColor GetColor();
+    virtual TColor GetHorzLineColor();
+    virtual TColor GetVertLineColor();
     TDBGridFilterButtonDrawTimeVz FilterButtonDrawTime() const { return FFilterButtonDrawTime; }
     void SetFilterButtonDrawTime(TDBGridFilterButtonDrawTimeVz Value);
     // The stored value once set, else Default (the grid column defaults' value).

@@ -96,7 +96,7 @@ void TDBGridFilterRowVz::StartFilterEdit(int Index) {
         FFilterEdit->SetParent(&Grid());
         FFilterEdit->SetBorderStyle(bsNone);
         FFilterEdit->SetFont(Settings()->Font());
-        FFilterEdit->SetColor(Settings()->Color() == clDefault ? Grid().Color() : Settings()->Color());
+        FFilterEdit->SetColor(Settings()->GetColor());
         FFilterEdit->SetFlat(Grid().Flat());
     }
     const TEditButtonDrawBackTimeVz back = Settings()->FilterButtonDrawBackTime(edbtAlwaysVz);
@@ -164,10 +164,10 @@ void TDBGridFilterRowVz::UpdateFilterEditor(bool Activate) {
         return;
     }
     if (!FFilterEdit) return;
+    // The whole filter cell: the first column's cell holds the group indent already, and the
+    // filter cell shows no indent.
     TRect r = FHost->RowPanelMode() ? FHost->RowPanelFilterCellRect(FFilterCol)
                                    : Grid().CellRect(DataColToGridCol(FFilterCol), TopDataOffset() - 1);
-    if (!FHost->RowPanelMode() && FHost->Columns()->Items(FFilterCol) == FHost->FirstVisibleColumn())
-        r.Left -= FHost->ExtraFirstColumnWidth();
     r.Left += 1;
     TSTColumnFilterVz* filter = FHost->Columns()->Items(FFilterCol)->STFilter();
     if (filter->InFilterListBox) {
@@ -216,7 +216,8 @@ void TDBGridFilterRowVz::ColumnsLaidOut() {
         StopFilterEdit();
         return;
     }
-    if (column->Index() == FFilterCol) return;
+    // The column may have moved, and its cell may have moved or changed its size: the editor
+    // follows it.
     FFilterCol = column->Index();
     UpdateFilterEditor(false);
 }
@@ -433,8 +434,8 @@ void TDBGridFilterRowVz::DrawCell(int ACol, int ARow, const TRect& ARect, TGridD
         st.EndGradientColor = clDefault;
         st.DrawByThemesOverLines = style->ThemeTitleFillElement() == gtfeSplitButtonVz;
         st.FontColor = c->Font()->Color();
-        st.HorzLineColor = Settings() ? Settings()->HorzLineColor() : clNone;
-        st.VertLineColor = Settings() ? Settings()->VertLineColor() : clNone;
+        st.HorzLineColor = Settings() ? Settings()->GetHorzLineColor() : clNone;
+        st.VertLineColor = Settings() ? Settings()->GetVertLineColor() : clNone;
         FHost->DrawFixedCellBackground(c, st, State, ARect);
         return;
     }
@@ -444,7 +445,7 @@ void TDBGridFilterRowVz::DrawCell(int ACol, int ARow, const TRect& ARect, TGridD
     TRect textRect = ARect;
     if (filter->IsDropDownButtonVisible()) textRect.Right -= bw + (flat ? 1 : 0);
     c->Font()->Assign(Settings()->Font());
-    TColor back = Settings()->Color() == clDefault ? grid.Color() : Settings()->Color();
+    TColor back = Settings()->GetColor();
     FHost->GetCellHighlightColors(ACol, ARow, c->Font(), back, selected);
     c->Brush()->SetColor(back);
     c->Brush()->SetStyle(bsSolid);
@@ -709,7 +710,9 @@ bool TDBGridFilterRowVz::FilterRowMouseDown(TMouseButton Button, TShiftState, in
     StartFilterEdit(dataCol);
     if (Button == mbLeft && FFilterEdit && FFilterEdit->Visible()) {
         const TRect r = FHost->RowPanelMode() ? FHost->RowPanelFilterCellRect(dataCol) : Grid().CellRect(cell.X, cell.Y);
-        if (FilterButtonAtPos(DataColToGridCol(dataCol), X - r.Left, Y - r.Top))
+        // Read right to left the cell is painted mirrored: its button stands at the cell's left end.
+        const int inCellX = Grid().UseRightToLeftAlignment() ? r.Right - 1 - X : X - r.Left;
+        if (FilterButtonAtPos(DataColToGridCol(dataCol), inCellX, Y - r.Top))
             FFilterEdit->DropDown();
         else if (FFilterEdit->CanFocus())
             FFilterEdit->SetFocus();

@@ -46,8 +46,6 @@ public:
     int TitleRowCount() override { return G.TitleRowCount(); }
     int FilterRowCount() override { return G.FilterRowCount(); }
     int GridColToDataCol(int ACol) override { return G.GridColToDataCol(ACol); }
-    TColumnVz* FirstVisibleColumn() override { return G.FirstVisibleColumn(); }
-    int ExtraFirstColumnWidth() override { return G.ExtraFirstColumnWidth(); }
     bool RowPanelMode() override { return G.RowPanelMode(); }
     TRect RowPanelFilterCellRect(int DataCol) override { return G.RowPanels()->RowPanelFilterCellRect(DataCol); }
     int RowPanelFilterColAt(int X, int Y) override { return G.RowPanels()->RowPanelFilterColAt(X, Y); }

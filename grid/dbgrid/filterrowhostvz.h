@@ -56,8 +56,6 @@ public:
     virtual int TitleRowCount() = 0;
     virtual int FilterRowCount() = 0;
     virtual int GridColToDataCol(int ACol) = 0;
-    virtual TColumnVz* FirstVisibleColumn() = 0;
-    virtual int ExtraFirstColumnWidth() = 0;
     // In the row panel layout the filter cells stand as the panel places them.
     virtual bool RowPanelMode() = 0;
     virtual TRect RowPanelFilterCellRect(int DataCol) = 0;

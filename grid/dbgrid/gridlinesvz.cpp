@@ -224,9 +224,7 @@ bool TCustomDBGridVz::CellBorderRules(int ACol, int ARow, TGridCellBorderTypeVz 
         case vctSubTitleVz:
             if (bounds || (!FAutoFitColWidths && tp->VertLines()) || colLines) {
                 drawn = true;
-                const TColor fv = FSTFilter->VertLineColor() == clDefault ? dark : FSTFilter->VertLineColor();
-                const TColor fh = FSTFilter->HorzLineColor() == clDefault ? dark : FSTFilter->HorzLineColor();
-                Color = DarkerLineVz(fv, fh, dark);
+                Color = DarkerLineVz(FSTFilter->GetVertLineColor(), FSTFilter->GetHorzLineColor(), dark);
             }
             break;
         case vctDataVz:
@@ -425,7 +423,7 @@ void TCustomDBGridVz::DrawEmptyAreaCell(int ACol, int ARow, TRect ARect) {
         FStyle->DrawFixedCellBackground(this, c, st, TGridDrawState{}, inside, true, ARect);
     } else if (area.VertType == vctSubTitleVz && wide) {
         rowLines(false);
-        fill(FSTFilter->Color() == clDefault ? Color() : FSTFilter->Color());
+        fill(FSTFilter->GetColor());
     } else if (area.VertType == vctFooterVz && wide) {
         rowLines(areaRow == 0);
         fill(FFooterParams->Color());

@@ -755,6 +755,8 @@ bool TCustomDBGridVz::GroupDataRowMouseDown(TMouseButton Button, TShiftState Shi
             int depth = 0;
             for (TGroupDataTreeNodeVz* p = node->Parent(); p && p->Parent(); p = p->Parent()) ++depth;
             const TRect r = CellRect(DataColToGridCol(first->Index()), cell.Y);
+            // Read right to left the row is painted mirrored: the sign stands at the cell's right end.
+            if (UseRightToLeftAlignment()) X = r.Left + (r.Right - 1 - X);
             const int signLeft = r.Left + GroupIndentStepVz * depth;
             if (r.Right > r.Left && X >= signLeft && X <= signLeft + GroupIndentStepVz) {
                 TGridDataGroupLevelVz* level = node->DataGroupLevel();

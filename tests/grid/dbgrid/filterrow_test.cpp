@@ -1,11 +1,14 @@
 // The filter row as a user meets it: the editor over a filter cell, typed conditions applied with
 // Enter, the keys that move between filter cells, and the drop-down list of commands and values.
+#include "grid/base/graphutilsvz.h"
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridcentervz.h"
+#include "grid/dbgrid/gridlinesvz.h"
+#include "grid/dbgrid/rowpanelvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
@@ -259,6 +262,42 @@ TEST_F(FilterRowTest, ANumberCellRefusesTextsThatAreNoCondition) {
 
 // The editor stays with its column when columns before it go or move: what is typed next is that
 // column's condition; when its own column goes, editing ends.
+// Until it is given colours of its own the row is the window's colour tinged with the grid's fixed
+// colour (not the data's colour), and its lines are the grid lines' dark colour; the cells and the
+// editor take the row's colour.
+TEST_F(FilterRowTest, TheRowsColoursAreItsOwnOrTheWindowsTingedWithTheFixedColour) {
+    auto rgb = [](TColor C) {
+        const COLORREF c = ColorToRGB(C);
+        return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    };
+    auto cellColour = [&] {
+        G->Invalidate();
+        const QImage img = GrabClient(G);
+        const TRect cell = G->CellRect(G->DataColToGridCol(0), 1);
+        return img.pixel(cell.Left + 4, (cell.Top + cell.Bottom) / 2);
+    };
+    TSTDBGridVzFilter* s = G->STFilter();
+    G->SetColor(clCream);
+    G->SetFixedColor(clGray);
+    ProcessEvents();
+    const TColor tinged = BlendColorsVz(clWindow, clGray, 8);
+    ASSERT_NE(rgb(tinged), rgb(clCream));
+    EXPECT_EQ(rgb(s->GetColor()), rgb(tinged));
+    EXPECT_EQ(rgb(s->GetHorzLineColor()), rgb(G->GridLineParams()->GetDarkColor()));
+    EXPECT_EQ(rgb(s->GetVertLineColor()), rgb(G->GridLineParams()->GetDarkColor()));
+    EXPECT_EQ(cellColour(), rgb(tinged));
+
+    s->SetColor(clYellow);
+    s->SetHorzLineColor(clRed);
+    EXPECT_EQ(s->GetColor(), clYellow);
+    EXPECT_EQ(s->GetHorzLineColor(), clRed);
+    EXPECT_EQ(cellColour(), rgb(clYellow));
+    G->SetSelectedIndex(0);
+    G->SetFilterEditMode(true);
+    ASSERT_NE(G->FilterRow()->FilterEdit(), nullptr);
+    EXPECT_EQ(rgb(G->FilterRow()->FilterEdit()->Color()), rgb(clYellow));
+}
+
 TEST_F(FilterRowTest, TheEditorKeepsToItsColumnWhenOthersGoOrMove) {
     const struct {
         const char* Name;
@@ -536,6 +575,71 @@ TEST_F(FilterRowTest, APressOnAFilterCellStartsEditingItAndOnItsButtonOpensTheLi
     const TRect d = G->CellRect(G->DataColToGridCol(1), 3);
     Click(G, QPointF(d.Left + 5, (d.Top + d.Bottom) / 2.0));
     ProcessEvents();
+    EXPECT_FALSE(G->FilterRow()->FilterEditMode());
+}
+
+// Read right to left a filter cell is mirrored: its button stands at the cell's left end, and a
+// press there opens the list; a press at the other end only starts editing.
+TEST_F(FilterRowTest, RightToLeftTheFilterCellsButtonIsPressedWhereItShows) {
+    G->SetBiDiMode(bdRightToLeft);
+    ProcessEvents();
+    ASSERT_TRUE(G->UseRightToLeftAlignment());
+    const TRect r = G->CellRect(G->DataColToGridCol(2), 1);
+    const double y = (r.Top + r.Bottom) / 2.0;
+    Click(G, QPointF(r.Right - 5, y));
+    ProcessEvents();
+    EXPECT_EQ(G->FilterRow()->FilterCol(), 2);
+    ASSERT_NE(G->FilterRow()->FilterEdit(), nullptr);
+    EXPECT_FALSE(G->FilterRow()->FilterEdit()->ListVisible()) << "the text's end";
+    G->SetFilterEditMode(false);
+    ProcessEvents();
+    Click(G, QPointF(r.Left + 5, y));
+    ProcessEvents();
+    EXPECT_EQ(G->FilterRow()->FilterCol(), 2);
+    EXPECT_TRUE(G->FilterRow()->FilterEdit()->ListVisible()) << "the button";
+    G->FilterRow()->FilterEdit()->CloseUp(false);
+}
+
+// The editor stays over its filter cell whatever changes the layout while it is open: the column
+// sized, the row made taller, grouping switched on (the first column's cell then holds the group
+// indent, which the filter cell does not show), row panels switched on; with the filter moved into
+// the titles the editing ends.
+TEST_F(FilterRowTest, TheEditorFollowsItsCellWhenTheLayoutChanges) {
+    G->SetSelectedIndex(0);
+    G->SetFilterEditMode(true);
+    ProcessEvents();
+    TInplaceFilterEditVz* e = G->FilterRow()->FilterEdit();
+    ASSERT_TRUE(e->Visible());
+    auto over = [&](const char* What, const TRect& Cell) {
+        SCOPED_TRACE(What);
+        EXPECT_TRUE(e->Visible());
+        EXPECT_EQ(e->Left(), Cell.Left + 1);
+        EXPECT_EQ(e->Top(), Cell.Top);
+        EXPECT_EQ(e->Left() + e->Width(), Cell.Right);
+        EXPECT_EQ(e->Height(), Cell.Height());
+    };
+    auto cell = [&] { return G->CellRect(G->DataColToGridCol(0), 1); };
+    G->Columns()->Items(0)->SetWidth(G->Columns()->Items(0)->Width() + 30);
+    ProcessEvents();
+    over("sized", cell());
+    G->STFilter()->SetRowLines(2);
+    ProcessEvents();
+    over("taller", cell());
+    G->STFilter()->SetRowLines(0);
+    G->DataGrouping()->GroupLevels()->Add()->SetColumn(G->Columns()->Items(2));
+    G->DataGrouping()->SetActive(true);
+    ProcessEvents();
+    ASSERT_GT(G->ExtraFirstColumnWidth(), 0);
+    over("grouped", cell());
+    G->DataGrouping()->SetActive(false);
+    G->RowPanel()->SetActive(true);
+    ProcessEvents();
+    over("in panels", G->RowPanels()->RowPanelFilterCellRect(0));
+    G->RowPanel()->SetActive(false);
+    ProcessEvents();
+    G->STFilter()->SetLocation(stflInTitleFilterVz);
+    ProcessEvents();
+    EXPECT_FALSE(e->Visible());
     EXPECT_FALSE(G->FilterRow()->FilterEditMode());
 }
 }  // namespace

@@ -362,6 +362,58 @@ TEST_F(GroupsGridFixture, ARecordInAShutGroupIsReachedByItsGroupRowOrByOpeningIt
     EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString(), u"Вал 60"_S);
 }
 
+// A press on a group row's expand sign opens or shuts that group, with Ctrl every group of its
+// level (the current record's row giving way to its group's row); a press elsewhere on the row
+// opens nothing. Read right to left the sign stands at the first cell's right end, and is pressed
+// there.
+TEST_F(GroupsGridFixture, APressOnAGroupsSignOpensOrShutsItReadEitherWay) {
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        G->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
+        G->DataGrouping()->GroupLevels()->Items(0)->CollapseNodes();
+        Application->ProcessMessages();
+        ASSERT_EQ(G->UseRightToLeftAlignment(), rtl);
+        TGroupDataTreeNodeVz* shafts = Tree()->Root()->Items(0);
+        TGroupDataTreeNodeVz* bushes = Tree()->Root()->Items(1);
+        ASSERT_EQ(G->GroupDataNodeOfRow(0), shafts);
+        ASSERT_EQ(G->GroupDataNodeOfRow(1), bushes);
+        // The sign's middle, or the far end of the first shown column's cell.
+        auto at = [&](TGroupDataTreeNodeVz* Node, bool OnSign) {
+            int row = -1;
+            for (int r = 0; r < G->RowCount() - G->TopDataOffset() && row < 0; ++r)
+                if (G->GroupDataNodeOfRow(r) == Node) row = r;
+            EXPECT_GE(row, 0);
+            const TRect c = G->CellRect(G->DataColToGridCol(1), row + G->TopDataOffset());
+            const bool right = OnSign == rtl;
+            return QPointF(right ? c.Right - 9 : c.Left + 9, (c.Top + c.Bottom) / 2);
+        };
+        auto press = [&](QPointF P, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+            sdelka::test::Click(G, P, false, Mods);
+            Application->ProcessMessages();
+        };
+        press(at(shafts, false));
+        EXPECT_FALSE(shafts->Expanded()) << "beside the sign";
+        EXPECT_EQ(G->DataGrouping()->CurDataNode(), shafts);
+        press(at(bushes, true));
+        EXPECT_TRUE(bushes->Expanded());
+        EXPECT_FALSE(shafts->Expanded());
+        press(at(bushes, true));
+        EXPECT_FALSE(bushes->Expanded());
+
+        press(at(shafts, true), Qt::ControlModifier);
+        EXPECT_TRUE(shafts->Expanded());
+        EXPECT_TRUE(bushes->Expanded());
+        TGroupDataTreeNodeVz* record = bushes->Items(0);
+        G->SetCurGroupDataNode(record, true);
+        ASSERT_EQ(G->DataGrouping()->CurDataNode(), record);
+        press(at(shafts, true), Qt::ControlModifier);
+        EXPECT_FALSE(shafts->Expanded());
+        EXPECT_FALSE(bushes->Expanded());
+        EXPECT_EQ(G->DataGrouping()->CurDataNode(), bushes) << "the shut group's row";
+        EXPECT_EQ(G->Row(), G->TopDataOffset() + 1);
+    }
+}
+
 // A press on a group row's indicator marks all the group's records, or unmarks them when any is
 // marked; a footer row's indicator marks nothing.
 TEST_F(GroupsGridFixture, AGroupRowsIndicatorMarksOrUnmarksTheWholeGroup) {

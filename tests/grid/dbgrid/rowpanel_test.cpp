@@ -59,6 +59,8 @@ TEST_F(RowPanelTest, ColumnsFillTheirLinesInCollectionOrder) {
     }
     EXPECT_EQ(G->RowPanels()->GridMasterCellWidth(), 183);  // C4: 153 + 30
     EXPECT_EQ(G->RowPanels()->GridMasterCellHeight(), 2 * pitch - l);
+    EXPECT_EQ(Col(5)->InRowLinePos(), 0) << "a negative line reads as the first";
+    EXPECT_EQ(Col(5)->InRowLineHeight(), 1) << "no height reads as one line";
 }
 
 TEST_F(RowPanelTest, ScalingAndAutoFitKeepEveryPixel) {
