@@ -127,6 +127,7 @@ void TForm19::AfterConstruction() {
     Button4->OnClick = TNotifyEvent(this, &TForm19::Button4Click);
     OnActivate = TNotifyEvent(this, &TForm19::FormActivate);
     OnCloseQuery = TCloseQueryEvent(this, &TForm19::FormCloseQuery);
+    OnClose = TCloseEvent(this, &TForm19::FormClose);
     inherited::AfterConstruction();
 }
 
@@ -143,6 +144,11 @@ void TForm19::FormActivate(TObject*) { Button2->SetCaption(QStringLiteral("Excel
 
 void TForm19::FormCloseQuery(TObject*, bool& CanClose) {
     if (FBusy) CanClose = false;
+}
+
+void TForm19::FormClose(TObject*, TCloseAction& Action) {
+    // the window lives until the program ends: it is hidden (a modal show closed answers Cancel)
+    Action = caHide;
 }
 
 void TForm19::ComboBox1Change(TObject*) {

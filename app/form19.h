@@ -62,6 +62,7 @@ public:
 
     void FormActivate(TObject* Sender);
     void FormCloseQuery(TObject* Sender, bool& CanClose);
+    void FormClose(TObject* Sender, TCloseAction& Action);  // hidden, its modal show answering Cancel
     void ComboBox1Change(TObject* Sender);  // the month refresh (month box and year list)
     void Button5Click(TObject* Sender);     // "Обновить"
     void Button1Click(TObject* Sender);     // "Перестроить": the shift rows of the month

@@ -63,7 +63,7 @@ void TNomGroupForm::BuildFrame(int Width, int Height) {
     Button1->SetCancel(true);
     ComboBox1->OnChange = TNotifyEvent(this, &TNomGroupForm::ComboBox1Change);
     cb_year->OnCloseUp = TNotifyEvent(this, &TNomGroupForm::ComboBox1Change);
-    Button5->OnClick = TNotifyEvent(this, &TNomGroupForm::ComboBox1Change);
+    Button5->OnClick = TNotifyEvent(this, &TNomGroupForm::Button5Click);
     Button2->OnClick = TNotifyEvent(this, &TNomGroupForm::Button2Click);
     Button1->OnClick = TNotifyEvent(this, &TNomGroupForm::Button1Click);
 
@@ -142,12 +142,24 @@ void TNomGroupForm::Button1Click(TObject*) { Close(); }
 
 void TNomGroupForm::ComboBox1Change(TObject*) {
     if (FBusy) return;
+    ReadMonth(ShownMonth(), ShownYear());
+}
+
+void TNomGroupForm::Button5Click(TObject*) {
+    if (FBusy) return;
+    if (FReadMonth >= 1 && FReadMonth <= 12)
+        ReadMonth(FReadMonth, FReadYear);
+    else
+        ReadMonth(ShownMonth(), ShownYear());
+}
+
+void TNomGroupForm::ReadMonth(int Month, int Year) {
     TADOQuery* query = MonthQuery();
     TMemTableVz* table = MonthTable();
     query->Close();
     table->Close();
     FReadMonth = FReadYear = 0;
-    const int m = ShownMonth(), y = ShownYear();
+    const int m = Month, y = Year;
     if (m < 1 || y <= 0) return;  // no year chosen: nothing to show
     BindMonth(query->Parameters(), m, y);
     if (!RunLongOpen(query, query->Connection(), QStringLiteral("Табель: выполняется запрос…"))) return;

@@ -61,9 +61,12 @@ public:
 
     void FormCreate(TObject* Sender);
     void FormCloseQuery(TObject* Sender, bool& CanClose);
-    // The month refresh (also the year box's close-up and "Обновить"): the query reopened for the
-    // month and copied into the table. A cancelled query leaves both closed.
+    // The month refresh (also the year box's close-up): the query reopened for the month the boxes
+    // show and copied into the table. A cancelled query leaves both closed.
     void ComboBox1Change(TObject* Sender);
+    // "Обновить": the month shown read again from the database, whatever the boxes were changed to
+    // since (a month not shown yet is read as the boxes show it).
+    void Button5Click(TObject* Sender);
     void Button1Click(TObject* Sender);
     void Button2Click(TObject* Sender);
 
@@ -87,6 +90,8 @@ protected:
 
 private:
     void GroupKey(TCustomDBGridVz* Sender, TDBGridVzDataGroupLevelVz* Level, Variant& Key);
+    // Reads the month into the query and the table.
+    void ReadMonth(int Month, int Year);
     void SetBusy(bool Value);
     // Group id -> its place in the query's order.
     std::map<String, int> FGroupOrder;

@@ -345,6 +345,40 @@ TEST_F(NomGroupWindowTest, AWorkbookTitleNamesTheMonthItsRowsAreOf) {
     }
 }
 
+// "Обновить" reads again the month the window shows, with what the database holds now, also after
+// the boxes were turned to another month without reading it.
+TEST_F(NomGroupWindowTest, RefreshReadsTheMonthShownAgain) {
+    MakeDecember();
+    Form31->SetTag(7777);
+    Form31->SetShownQuery(Form31->H_Dizuv_7777);
+    // a line of each window added to December meanwhile, taken away again at the end
+    struct TAdded {
+        ~TAdded() {
+            Db().Exec("delete from accounts_dep.fatigue where id_p=" + B1 + " and id_nom=" + G2 +
+                      "; delete from accounts_dep.h_dizuv where w_id=" + B1 + " and id_nom=" + G2);
+        }
+    } added;
+    for (TNomGroupForm* form : std::initializer_list<TNomGroupForm*>{Form30, Form31}) {
+        SCOPED_TRACE(form->Name().toStdString());
+        ShowMonth(form, 12, 2025);
+        const int before = form->MonthTable()->RecordCount();
+        ASSERT_GT(before, 0);
+        form->cb_year->SetKeyValue(2026);
+        form->ComboBox1->SetItemIndex(0);
+        if (form == Form30)
+            Db().Exec("insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, cnt, price, i_night) values (" + G2 +
+                      ", 7777, " + B1 + ", '2025-12-10', 1, 10, 0)");
+        else
+            Db().Exec("insert into accounts_dep.h_dizuv (w_id, month, year, i_type, i_night, id_nom, d10) values (" + B1 +
+                      ", 12, 2025, 7777, 0, " + G2 + ", 1)");
+        form->Button5Click(form->Button5);
+        EXPECT_TRUE(form->MonthTable()->Active());
+        EXPECT_EQ(form->MonthTable()->RecordCount(), before + 1);
+        // the boxes keep what they were turned to
+        EXPECT_EQ(form->ComboBox1->ItemIndex(), 0);
+    }
+}
+
 // Day columns of a month starting on a Saturday (February 2025): weekends red, the days past the
 // 28th with blank values and silver titles, no column hidden.
 TEST_F(NomGroupWindowTest, GroupTimesheetMarksWeekendsAndMissingDays) {
