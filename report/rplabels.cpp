@@ -246,6 +246,16 @@ TAlignment TRpCustomLabel::EffectiveAlignment() const {
 
 // ---- layout --------------------------------------------------------------------------------------
 
+namespace {
+
+// Code units of the character at I: two for a character outside the basic plane, which a line
+// never cuts in half.
+qsizetype CharacterLength(const String& Text, qsizetype I) {
+    return I + 1 < Text.size() && Text[I].isHighSurrogate() && Text[I + 1].isLowSurrogate() ? 2 : 1;
+}
+
+}  // namespace
+
 void TRpCustomLabel::FormatParagraph(const String& Paragraph) {
     const int Avail = Width();
     String Line;
@@ -254,7 +264,9 @@ void TRpCustomLabel::FormatParagraph(const String& Paragraph) {
         return;
     }
     if (FWrapStyle == BreakAnywhere) {
-        for (QChar Ch : Paragraph) {
+        for (qsizetype i = 0; i < Paragraph.size();) {
+            const String Ch = Paragraph.mid(i, CharacterLength(Paragraph, i));
+            i += Ch.size();
             if (MeasureWidth(Line + Ch) > Avail) {
                 FFormattedLines->Add(Line);
                 Line.clear();
@@ -291,8 +303,12 @@ void TRpCustomLabel::FormatParagraph(const String& Paragraph) {
         }
         if (Line.isEmpty()) {
             // Only the leading characters that keep the line narrower than the width stay.
-            int i = 0;
-            while (i < Word.size() && MeasureWidth(Line + Word[i]) < Avail) Line += Word[i++];
+            for (qsizetype i = 0; i < Word.size();) {
+                const String Ch = Word.mid(i, CharacterLength(Word, i));
+                if (MeasureWidth(Line + Ch) >= Avail) break;
+                Line += Ch;
+                i += Ch.size();
+            }
             Word.clear();
         }
         FFormattedLines->Add(Line);
@@ -308,6 +324,8 @@ void TRpCustomLabel::FormatParagraph(const String& Paragraph) {
                     const qsizetype Mid = Fits + (TooWide - Fits) / 2;
                     (MeasureWidth(Word.left(Mid)) > Avail ? TooWide : Fits) = Mid;
                 }
+                // the cut keeps a character outside the basic plane whole or leaves it out
+                if (Fits > 0 && Word[Fits - 1].isHighSurrogate()) --Fits;
                 Word.truncate(Fits);
             }
             FFormattedLines->Add(Word);

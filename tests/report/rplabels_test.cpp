@@ -198,6 +198,10 @@ TEST(RpLabelLayout, WrapCasesWithFixedWidthMetrics) {
         {"anywhere cuts characters", 35, "abcdefg", BreakAnywhere, true, S({"abc", "def", "g"})},
         {"anywhere drops a blank rest", 30, "abc ", BreakAnywhere, true, S({"abc"})},
         {"cyrillic words", 100, "Готовая продукция", BreakOnSpaces, true, S({"Готовая ", "продукция"})},
+        // a character outside the basic plane (two code units) is never cut in half
+        {"anywhere keeps a wide character whole", 35, "𝔸𝔹𝔺", BreakAnywhere, true, S({"𝔸", "𝔹", "𝔺"})},
+        {"a first word keeps whole characters", 35, "𝔸𝔹𝔺", BreakOnSpaces, true, S({"𝔸", ""})},
+        {"a word cut to fit keeps whole characters", 35, "ab 𝔸𝔹𝔺𝔻", BreakOnSpaces, true, S({"ab ", "𝔸", ""})},
     };
     TPrintableFixture F;
     F.Report->CharWidth = 10;
