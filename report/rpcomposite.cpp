@@ -359,7 +359,11 @@ void TRpCompositeReport::PrinterSetup() {
     D->Options = {poPageNums, poWarning};
     Pr->SetOrientation(FPrinterSettings->Orientation());
     D->SetCopies(FPrinterSettings->Copies());
-    if (!D->Execute()) {
+    // The dialog runs a message loop of its own: the report may be freed before it returns.
+    TWeakRef<TRpCompositeReport> Self(this);
+    const bool Confirmed = D->Execute();
+    if (!Self) return;
+    if (!Confirmed) {
         SetTag(1);
         return;
     }

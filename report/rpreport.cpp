@@ -1087,7 +1087,11 @@ void TCustomRpReport::PrinterSetup() {
     D->Collate = 1;
     Pr->SetOrientation(FPage->Orientation());
     D->SetCopies(FPrinterSettings->Copies());
-    if (!D->Execute()) {
+    // The dialog runs a message loop of its own: the report may be freed before it returns.
+    TWeakRef<TCustomRpReport> Self(this);
+    const bool Confirmed = D->Execute();
+    if (!Self) return;
+    if (!Confirmed) {
         SetTag(1);
         return;
     }

@@ -482,6 +482,31 @@ public:
     Extended LastY = 0;
 };
 
+// The printer dialog runs a message loop of its own: a report or composite report freed while it
+// is open leaves the setup there, touching nothing of it.
+TEST(RpCompositeReport, AReportFreedWhileItsPrinterDialogIsOpenEndsTheSetup) {
+    TFakePrinterScope fake;
+    TScriptedResponder R;
+    TResponderScope scope(&R);
+    for (const bool Composite : {false, true}) {
+        SCOPED_TRACE(Composite ? "composite report" : "report");
+        TComponent* Root = New<TComponent>(nullptr);
+        TRpReport* Report = NewReportOnA5(Root);
+        auto* C = New<TRpCompositeReport>(Root);
+        TWeakRef<TComponent> Owner(Root);
+        R.AnswerDialog([&](TCommonDialog*) {
+            FreeAndNil(Root);
+            return true;
+        });
+        if (Composite)
+            C->PrinterSetup();
+        else
+            Report->PrinterSetup();
+        EXPECT_EQ(R.PendingAnswers(), 0);
+        EXPECT_FALSE(Owner);
+    }
+}
+
 }  // namespace
 
 // A first report on a paper of its own size (210 x 100 mm) lays the whole document out on that

@@ -1143,32 +1143,43 @@ TEST_F(RpPreviewWindow, AReportFreedWhileAFileDialogIsOpenLeavesNothingToLoadOrS
     PrintFromPagesFlag = false;
 }
 
-// The search dialog runs a message loop of its own: a report freed while it is open takes the
-// pages with it, and the search finds nothing to read.
-TEST_F(RpPreviewWindow, AReportFreedWhileTheSearchDialogIsOpenLeavesNothingToSearch) {
+// The search and printer-setup dialogs run message loops of their own: a report freed while one
+// is open takes the pages with it, and the command ends there.
+TEST_F(RpPreviewWindow, AReportFreedWhileTheSearchOrSetupDialogIsOpenEndsTheCommand) {
     TFakePrinterScope fake;
     TScriptedResponder R;
     TResponderScope scope(&R);
-    auto F = std::make_unique<PreviewFixture>();
-    F->Report->Prepare();
-    TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, F->Report->RpPrinter());
-    W->Show();
-    Pump();
-    R.AnswerModal([&](TCustomForm* D) {
-        auto* S = static_cast<TSearchDlg*>(D);
-        S->Edit1->SetText(u"Рабочий"_s);
-        F.reset();
-        S->SpeedButton2Click(S);
-    });
-    W->FindButtonClick(W->FindButton);
-    EXPECT_EQ(R.PendingAnswers(), 0);
-    EXPECT_EQ(W->RpPrinter(), nullptr);
-    EXPECT_EQ(W->SearchResultBox->Items()->Count(), 0);
-    EXPECT_EQ(W->Tabs->ActivePage(), W->TabSearchResult);
-    TWeakRef<TRpStandardPreview> Shown(W);
-    W->Close();
-    Pump();
-    EXPECT_EQ(Shown.Get(), nullptr);
+    for (const bool Search : {true, false}) {
+        SCOPED_TRACE(Search ? "search" : "printer setup");
+        auto F = std::make_unique<PreviewFixture>();
+        F->Report->Prepare();
+        TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, F->Report->RpPrinter());
+        W->Show();
+        Pump();
+        if (Search) {
+            R.AnswerModal([&](TCustomForm* D) {
+                auto* S = static_cast<TSearchDlg*>(D);
+                S->Edit1->SetText(u"Рабочий"_s);
+                F.reset();
+                S->SpeedButton2Click(S);
+            });
+            W->FindButtonClick(W->FindButton);
+            EXPECT_EQ(W->SearchResultBox->Items()->Count(), 0);
+            EXPECT_EQ(W->Tabs->ActivePage(), W->TabSearchResult);
+        } else {
+            R.AnswerDialog([&](TCommonDialog*) {
+                F.reset();
+                return true;
+            });
+            W->PrintSetupClick(W->PrintSetup);
+        }
+        EXPECT_EQ(R.PendingAnswers(), 0);
+        EXPECT_EQ(W->RpPrinter(), nullptr);
+        TWeakRef<TRpStandardPreview> Shown(W);
+        W->Close();
+        Pump();
+        EXPECT_EQ(Shown.Get(), nullptr);
+    }
 }
 
 TEST_F(RpPreviewWindow, PreviewOfTheReportWaitsForTheWindow) {
