@@ -757,6 +757,40 @@ TEST_F(ListboxVz, AnAutomaticGripIsActiveOnlyInTheCornerOfASizableForm) {
     EXPECT_EQ(host->BoundsRect(), after);
 }
 
+// A form's grip dragged past the form's opposite edges leaves it no smaller than the grip, and
+// those edges stay where they were.
+TEST_F(ListboxVz, AFormsGripDraggedPastTheOppositeEdgesKeepsThem) {
+    auto* host = New<TForm>(nullptr);
+    Extra.push_back(host);
+    host->SetBorderStyle(bsSizeable);
+    auto* grip = New<TSizeGripPanelVz>(host);
+    grip->SetParent(host);
+    grip->SetGripActiveStatus(gasAlwaysVz);
+    host->SetBounds(200, 150, 300, 200);
+    host->Show();
+    Application->ProcessMessages();
+    for (TSizeGripPosition pos : {sgpTopLeft, sgpBottomLeft, sgpTopRight, sgpBottomRight}) {
+        SCOPED_TRACE(testing::Message() << "position " << int(pos));
+        host->SetBounds(200, 150, 300, 200);
+        grip->SetPosition(pos);
+        grip->SetBounds(0, 0, 16, 16);
+        const TRect before = host->BoundsRect();
+        QWidget* w = grip->Handle();
+        SendMouse(w, QEvent::MouseButtonPress, QPointF(3, 3));
+        const bool left = pos == sgpTopLeft || pos == sgpBottomLeft, top = pos == sgpTopLeft || pos == sgpTopRight;
+        const QPointF to = w->mapToGlobal(QPointF(3, 3)) + QPointF(left ? 500 : -500, top ? 400 : -400);
+        QMouseEvent move(QEvent::MouseMove, w->mapFromGlobal(to), to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &move);
+        SendMouse(w, QEvent::MouseButtonRelease, w->mapFromGlobal(to));
+        const TRect after = host->BoundsRect();
+        EXPECT_GE(after.Width(), 16);
+        EXPECT_GE(after.Height(), 16);
+        EXPECT_LT(after.Width(), before.Width());
+        EXPECT_EQ(left ? after.Right : after.Left, left ? before.Right : before.Left);
+        EXPECT_EQ(top ? after.Bottom : after.Top, top ? before.Bottom : before.Top);
+    }
+}
+
 TEST_F(ListboxVz, ItemsWithImagesDrawTheImageLeftOfTheText) {
     auto* images = New<TImageList>(Form);
     images->SetWidth(8);
