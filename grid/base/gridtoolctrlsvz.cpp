@@ -275,14 +275,18 @@ void TSizeGripPanelVz::MouseMove(TShiftState Shift, int X, int Y) {
     if (p == FMouseMousePos) return;
     const int dx = p.X - FMouseMousePos.X, dy = p.Y - FMouseMousePos.Y;
     const int W0 = FInitFormSize.X, H0 = FInitFormSize.Y, L0 = FInitFormPos.X, T0 = FInitFormPos.Y;
-    int w = W0, h = H0, l = L0, t = T0;
-    switch (FPosition) {
-    case sgpBottomRight: w = W0 + dx; h = H0 + dy; break;
-    case sgpTopLeft: w = W0 - dx; h = H0 - dy; l = L0 + W0 - w; t = T0 + H0 - h; break;
-    case sgpTopRight: w = W0 + dx; h = H0 - dy; t = T0 + H0 - h; break;
-    case sgpBottomLeft: w = W0 - dx; h = H0 + dy; l = L0 + W0 - w; break;
-    }
-    host->SetBounds(l, t, w, h);
+    const bool leftSide = FPosition == sgpTopLeft || FPosition == sgpBottomLeft;
+    const bool topSide = FPosition == sgpTopLeft || FPosition == sgpTopRight;
+    // Dragged past the opposite edges the host keeps room for the grip (it neither turns inside out
+    // nor gets out of reach), and those edges stay where they were.
+    const int w = std::max(Width(), leftSide ? W0 - dx : W0 + dx);
+    const int h = std::max(Height(), topSide ? H0 - dy : H0 + dy);
+    const int right = L0 + W0, bottom = T0 + H0;
+    host->SetBounds(leftSide ? right - w : L0, topSide ? bottom - h : T0, w, h);
+    // A host that holds to a size of its own is placed by it.
+    if ((leftSide && host->Width() != w) || (topSide && host->Height() != h))
+        host->SetBounds(leftSide ? right - host->Width() : host->Left(), topSide ? bottom - host->Height() : host->Top(),
+                        host->Width(), host->Height());
     host->Update();
 }
 

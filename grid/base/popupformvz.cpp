@@ -219,7 +219,15 @@ void TSizeGripVz::MouseMove(TShiftState Shift, int X, int Y) {
         top = top + height - h;
         height = h;
     }
+    const int right = left + width, bottom = top + height;
     host->SetBounds(left, top, width, height);
+    // A host that keeps a size of its own (its smallest width, whole items) still keeps the edges
+    // opposite the grip where they were.
+    const bool leftSide = FPosition == sgpTopLeft || FPosition == sgpBottomLeft;
+    const bool topSide = FPosition == sgpTopLeft || FPosition == sgpTopRight;
+    if ((leftSide && host->Width() != width) || (topSide && host->Height() != height))
+        host->SetBounds(leftSide ? right - host->Width() : host->Left(), topSide ? bottom - host->Height() : host->Top(),
+                        host->Width(), host->Height());
     FOldMouseMovePos = P;
     if ((host->ClientWidth() != oldClientW || host->ClientHeight() != oldClientH) && OnParentResized)
         OnParentResized(this);

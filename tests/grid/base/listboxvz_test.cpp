@@ -486,6 +486,45 @@ TEST_F(ListboxVz, ASizeGripResizesItsHostKeepingTheOppositeEdge) {
     EXPECT_EQ(grip->RegionPolygon(), (std::vector<TPoint>{TPoint(17, 17), TPoint(0, 17), TPoint(0, 0)}));
 }
 
+// A grip dragged past the opposite edge makes its host as small as the host allows: the host keeps
+// its smallest size and its edges opposite the grip stay; back at the press the host is as it was.
+TEST_F(ListboxVz, AGripDraggedPastTheOppositeEdgeKeepsThatEdge) {
+    auto* host = New<TPopupListboxFormVz>(nullptr);
+    Extra.push_back(host);
+    host->SetInternalResizing(true);
+    for (TSizeGripPosition pos : {sgpBottomLeft, sgpTopLeft, sgpTopRight}) {
+        host->SetBounds(300, 300, 200, 100);
+        host->Show();
+        auto* grip = New<TSizeGripVz>(host);
+        grip->SetParent(host);
+        grip->SetPosition(pos);
+        grip->HandleNeeded();
+        grip->UpdatePosition();
+        const TRect before(host->Left(), host->Top(), host->Left() + host->Width(), host->Top() + host->Height());
+        QWidget* w = grip->Handle();
+        SendMouse(w, QEvent::MouseButtonPress, QPointF(5, 5));
+        const QPointF start = w->mapToGlobal(QPointF(5, 5));
+        auto moveBy = [&](QPointF D) {  // the grip moves with its corner: the point is taken anew
+            const QPointF to = start + D;
+            QMouseEvent move(QEvent::MouseMove, w->mapFromGlobal(to), to, Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &move);
+        };
+        const bool left = pos == sgpBottomLeft || pos == sgpTopLeft, top = pos == sgpTopLeft || pos == sgpTopRight;
+        moveBy(QPointF(left ? 400 : -400, top ? 300 : -300));  // far past the opposite edges
+        EXPECT_GT(host->Width(), 0) << pos;
+        if (left) EXPECT_EQ(host->Left() + host->Width(), before.Right) << pos;
+        else EXPECT_EQ(host->Left(), before.Left) << pos;
+        if (top) EXPECT_EQ(host->Top() + host->Height(), before.Bottom) << pos;
+        else EXPECT_EQ(host->Top(), before.Top) << pos;
+        moveBy(QPointF(0, 0));
+        SendMouse(w, QEvent::MouseButtonRelease, w->mapFromGlobal(start));
+        EXPECT_EQ(host->Left(), before.Left) << pos;
+        EXPECT_EQ(host->Left() + host->Width(), before.Right) << pos;
+        grip->Free();
+    }
+}
+
 // With themes on, the grip of a list's scroll-bar corner and a sizing grip are the theme's size box
 // over the button face, its grip in their corner; with themes off, the drawn lines.
 TEST_F(ListboxVz, WithThemesOnTheGripsAreTheThemesSizeBox) {
@@ -716,6 +755,40 @@ TEST_F(ListboxVz, AnAutomaticGripIsActiveOnlyInTheCornerOfASizableForm) {
                       Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &later);
     EXPECT_EQ(host->BoundsRect(), after);
+}
+
+// A form's grip dragged past the form's opposite edges leaves it no smaller than the grip, and
+// those edges stay where they were.
+TEST_F(ListboxVz, AFormsGripDraggedPastTheOppositeEdgesKeepsThem) {
+    auto* host = New<TForm>(nullptr);
+    Extra.push_back(host);
+    host->SetBorderStyle(bsSizeable);
+    auto* grip = New<TSizeGripPanelVz>(host);
+    grip->SetParent(host);
+    grip->SetGripActiveStatus(gasAlwaysVz);
+    host->SetBounds(200, 150, 300, 200);
+    host->Show();
+    Application->ProcessMessages();
+    for (TSizeGripPosition pos : {sgpTopLeft, sgpBottomLeft, sgpTopRight, sgpBottomRight}) {
+        SCOPED_TRACE(testing::Message() << "position " << int(pos));
+        host->SetBounds(200, 150, 300, 200);
+        grip->SetPosition(pos);
+        grip->SetBounds(0, 0, 16, 16);
+        const TRect before = host->BoundsRect();
+        QWidget* w = grip->Handle();
+        SendMouse(w, QEvent::MouseButtonPress, QPointF(3, 3));
+        const bool left = pos == sgpTopLeft || pos == sgpBottomLeft, top = pos == sgpTopLeft || pos == sgpTopRight;
+        const QPointF to = w->mapToGlobal(QPointF(3, 3)) + QPointF(left ? 500 : -500, top ? 400 : -400);
+        QMouseEvent move(QEvent::MouseMove, w->mapFromGlobal(to), to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &move);
+        SendMouse(w, QEvent::MouseButtonRelease, w->mapFromGlobal(to));
+        const TRect after = host->BoundsRect();
+        EXPECT_GE(after.Width(), 16);
+        EXPECT_GE(after.Height(), 16);
+        EXPECT_LT(after.Width(), before.Width());
+        EXPECT_EQ(left ? after.Right : after.Left, left ? before.Right : before.Left);
+        EXPECT_EQ(top ? after.Bottom : after.Top, top ? before.Bottom : before.Top);
+    }
 }
 
 TEST_F(ListboxVz, ItemsWithImagesDrawTheImageLeftOfTheText) {
