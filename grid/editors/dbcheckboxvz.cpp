@@ -283,7 +283,7 @@ void TCustomDBCheckBoxVz::DoExit() {
     try {
         FDataLink->UpdateRecord();
     } catch (...) {
-        SetFocus();
+        if (CanFocus()) SetFocus();
         throw;
     }
     Invalidate();

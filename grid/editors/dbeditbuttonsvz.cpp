@@ -709,6 +709,12 @@ void TCustomDBEditVz::Move(const TRect& Loc) {
     if (FInplaceEditHolder->Focused()) SetFocus();
 }
 
+void TCustomDBEditVz::SetFocus() {
+    // A refused value found while the grid hides its editor stays the error reported.
+    if (InplaceMode() && !(HandleAllocated() && Visible())) return;
+    TCustomMaskEdit::SetFocus();
+}
+
 void TCustomDBEditVz::HideEditor() {
     if (!InplaceMode()) {
         SetVisible(false);

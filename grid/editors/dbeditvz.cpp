@@ -668,7 +668,9 @@ void TCustomDBEditVz::DoExit() {
         FDataLink->UpdateRecord();
     } catch (...) {
         SelectAll();
-        SetFocus();
+        // Hidden or disabled meanwhile (its page turned away), it cannot take the focus back: the
+        // refusal is still what goes on.
+        if (CanFocus()) SetFocus();
         throw;
     }
     SetFocused(false);

@@ -180,6 +180,8 @@ public:
     // when the holder has it. Not in place: the bounds.
     void Move(const TRect& Loc);
     void UpdateLoc(const TRect& Loc) { Move(Loc); }
+    // Hosted by a grid, a hidden editor is not focused (the grid keeps the focus).
+    void SetFocus() override;
     // In place: hides and gives the focus back to the holder.
     void HideEditor();
 

@@ -525,7 +525,7 @@ void TCustomDBImageVz::DoExit() {
         try {
             FDataLink->UpdateRecord();
         } catch (...) {
-            SetFocus();
+            if (CanFocus()) SetFocus();
             throw;
         }
     }

@@ -280,7 +280,7 @@ void TCustomDBRichEditVz::DoExit() {
     try {
         FDataLink->UpdateRecord();
     } catch (...) {
-        SetFocus();
+        if (CanFocus()) SetFocus();
         throw;
     }
     SetFocused(false);

@@ -8,6 +8,8 @@
 #include "platform/gui/stdctrls.h"
 #include "support/input.h"
 
+#include "platform/testing/scriptedresponder.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -126,6 +128,37 @@ TEST_F(DBCheckBox, ClicksToggleAndTheValueIsWrittenOnExit) {
     EXPECT_EQ(T->FieldByName(u"Flag"_S)->AsString(), u"Y"_S);
     T->Post();
     EXPECT_EQ(T->FieldByName(u"Flag"_S)->AsString(), u"Y"_S);
+}
+
+// Hidden (its page turned away) with a state the field refuses: the refusal is what the user
+// hears, not a failed attempt to focus the hidden box again.
+TEST_F(DBCheckBox, AStateRefusedAsTheBoxIsHiddenReportsTheRefusal) {
+    Bind(u"Done"_S);  // True
+    T->FieldByName(u"Done"_S)->OnValidate = [](TField* F) {
+        if (!F->AsBoolean()) throw Exception(u"Нельзя снять отметку"_S);
+    };
+    Form->Show();
+    Box->SetFocus();
+    Application->ProcessMessages();
+    ClickWindow(Box->Handle());
+    Application->ProcessMessages();
+    ASSERT_EQ(Box->State(), cbUnchecked);
+    TScriptedResponder resp;
+    TResponderScope scope(&resp);
+    String thrown;
+    try {
+        Box->SetVisible(false);
+        Application->ProcessMessages();
+    } catch (const Exception& E) {
+        thrown = E.Message();
+    }
+    QStringList heard;
+    if (!thrown.isEmpty()) heard << thrown;
+    for (const auto& c : resp.Calls()) heard << c.Text;
+    ASSERT_FALSE(heard.isEmpty());
+    for (const QString& h : heard) EXPECT_TRUE(h.startsWith(u"Нельзя снять отметку"_S)) << h.toStdString();
+    EXPECT_TRUE(T->FieldByName(u"Done"_S)->AsBoolean());
+    T->Cancel();
 }
 
 // A click on the box while another control refuses to let the focus go (its exit check fails)

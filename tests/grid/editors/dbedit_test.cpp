@@ -205,6 +205,34 @@ TEST_F(DBEdit, ARefusedValueKeepsTheFocusWithoutTouchingTheOtherControl) {
     EXPECT_EQ(T->FieldByName(u"Qty"_S)->AsInteger(), 5);
 }
 
+// Hidden (its page turned away) with a value the field refuses: the refusal is what the user
+// hears, not a failed attempt to focus the hidden editor again.
+TEST_F(DBEdit, AValueRefusedAsTheEditorIsHiddenReportsTheRefusal) {
+    Bind(u"Qty"_S);
+    T->FieldByName(u"Qty"_S)->OnValidate = [](TField* F) {
+        if (F->AsInteger() == 7) throw Exception(u"Недопустимое значение"_S);
+    };
+    Ed->SetFocus();
+    Application->ProcessMessages();
+    Type(u"7"_S);
+    TScriptedResponder resp;
+    TResponderScope scope(&resp);
+    String thrown;
+    try {
+        Ed->SetVisible(false);
+        Application->ProcessMessages();
+    } catch (const Exception& E) {
+        thrown = E.Message();
+    }
+    QStringList heard;
+    if (!thrown.isEmpty()) heard << thrown;
+    for (const auto& c : resp.Calls()) heard << c.Text;
+    ASSERT_FALSE(heard.isEmpty());
+    for (const QString& h : heard) EXPECT_TRUE(h.startsWith(u"Недопустимое значение"_S)) << h.toStdString();
+    EXPECT_EQ(T->State(), dsEdit);
+    EXPECT_EQ(T->FieldByName(u"Qty"_S)->AsInteger(), 5);
+}
+
 TEST_F(DBEdit, UnboundKeepsItsOwnValueAndOnUpdateDataCanTakeTheWrite) {
     Ed->SetFocus();
     Application->ProcessMessages();

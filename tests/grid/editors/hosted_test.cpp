@@ -187,6 +187,45 @@ TEST_F(HostedEditors, AHostedEditorKeepsTabOnlyInAGridThatTakesTab) {
     }
 }
 
+// A value the field refuses while the grid hides its editor: the refusal is what the user hears,
+// not a failed attempt to focus the hidden editor again.
+TEST_F(HostedEditors, AValueRefusedAsTheGridHidesItsEditorReportsTheRefusal) {
+    TForm* form = New<TForm>(nullptr);
+    form->SetBounds(0, 0, 400, 240);
+    TMemTableVz* t = New<TMemTableVz>(form);
+    t->FieldDefs()->Add(u"Name"_S, ftString, 10);
+    t->CreateDataSet();
+    t->AppendRecord({Variant(u"a"_S)});
+    t->FieldByName(u"Name"_S)->OnValidate = [](TField*) { throw Exception(u"Имя не годится"_S); };
+    TDataSource* src = New<TDataSource>(form);
+    src->SetDataSet(t);
+    THostGrid* grid = NewHostGrid(form, 400);
+    TDBEditVz* ed = New<TDBEditVz>(form);
+    ed->SetParent(grid);
+    ed->SetDataSource(src);
+    ed->SetDataField(u"Name"_S);
+    ed->SetInplaceEditHolder(grid);
+    form->Show();
+    grid->SetFocus();
+    Application->ProcessMessages();
+    ed->Move(TRect(20, 30, 160, 50));
+    ASSERT_TRUE(ed->TWinControl::Focused());
+    SendKeyToWindow(ed->Handle(), 0, Qt::NoModifier, QStringLiteral("b"));
+    String thrown;
+    try {
+        ed->Move(TRect());
+    } catch (const Exception& E) {
+        thrown = E.Message();
+    }
+    Application->ProcessMessages();
+    EXPECT_EQ(thrown, u"Имя не годится"_S);
+    EXPECT_FALSE(ed->Visible());
+    for (const auto& c : Resp.Calls()) EXPECT_TRUE(c.Text.startsWith(u"Имя не годится"_S)) << c.Text.toStdString();
+    Resp.Clear();
+    t->Cancel();
+    FreeAndNil(form);
+}
+
 // Enter in a hosted editor is the grid's, not the dialog's default button; the same editor on
 // its own leaves Enter to the dialog.
 TEST_F(HostedEditors, AHostedEditorKeepsEnterFromTheDialogsDefaultButton) {
@@ -302,3 +341,4 @@ TEST_F(HostedEditors, AnEditorLeftOnTheFormAfterItsGridIsFreedLetsTheGridGo) {
 }
 
 }  // namespace hosted_test
+
