@@ -3,6 +3,7 @@
 // scroll bar's panel, the moved view and the click on a cell handed to the behaviour centre.
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/drawtitleparamsvz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 
@@ -87,6 +88,8 @@ void TCustomDBGridVz::StartVisPosChanged(Int64 OldHorzPos, Int64 OldVertPos) {
     // A view scrolled onto the table's last read record asks for more.
     if (MemTableInt()) FetchRecordsForView();
     if (OnTopLeftChanged) OnTopLeftChanged(this);
+    // The filter row's editor goes with its cell when the view scrolls sideways.
+    if (OldHorzPos != HorzAxis()->RolStartVisPos() && FFilterRow->FilterEditMode()) UpdateFilterEditor(false);
     // The row now first on screen shows a value it may have hidden as a repeat.
     if (OldVertPos != TopRow() && HasHideDuplicatesColumns()) Invalidate();
 }

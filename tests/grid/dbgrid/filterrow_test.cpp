@@ -642,6 +642,31 @@ TEST_F(FilterRowTest, TheEditorFollowsItsCellWhenTheLayoutChanges) {
     EXPECT_FALSE(e->Visible());
     EXPECT_FALSE(G->FilterRow()->FilterEditMode());
 }
+
+// The view scrolled sideways while a filter cell is edited: the editor goes with its cell, out of
+// sight with it and back again, and never stands over another column's filter cell.
+TEST_F(FilterRowTest, TheEditorGoesWithItsCellWhenTheViewScrollsSideways) {
+    for (int i = 0; i < 3; ++i) G->Columns()->Items(i)->SetWidth(300);
+    ProcessEvents();
+    G->SetSelectedIndex(1);
+    G->SetFilterEditMode(true);
+    ProcessEvents();
+    TInplaceFilterEditVz* e = G->FilterRow()->FilterEdit();
+    ASSERT_TRUE(e->Visible());
+    const int qty = G->DataColToGridCol(1);
+    for (const int left : {qty, qty + 1, qty - 1}) {
+        SCOPED_TRACE(left);
+        G->SetLeftCol(left);
+        ProcessEvents();
+        const TRect cell = G->CellRect(qty, 1);
+        EXPECT_EQ(e->Visible(), !cell.IsEmpty());
+        if (!cell.IsEmpty()) {
+            EXPECT_EQ(e->Left(), cell.Left + 1);
+            EXPECT_EQ(e->Left() + e->Width(), cell.Right);
+        }
+        EXPECT_EQ(G->FilterRow()->FilterCol(), 1);
+    }
+}
 }  // namespace
 
 #include "grid/dbgrid/gridnavvz.h"
