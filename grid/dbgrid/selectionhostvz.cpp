@@ -223,8 +223,8 @@ TGridRect TCustomDBGridVz::SelectedRowsToGridRect() {
         });
     }
     if (lo < 0) return r;
-    const int first = FIndicatorOffset;
-    return TGridRect{first, lo + TopDataOffset(), ColCount() - 1, hi + TopDataOffset()};
+    // Whole rows, the indicator with its marks among them.
+    return TGridRect{0, lo + TopDataOffset(), ColCount() - 1, hi + TopDataOffset()};
 }
 
 bool TCustomDBGridVz::DataCellSelectedForPaint(int DataCol) {

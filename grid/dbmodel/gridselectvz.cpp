@@ -419,6 +419,10 @@ bool TDBGridVzSelection::DataCellSelected(int DataCol, const TBookmark& DataRow)
     return false;
 }
 
+TGridRect TBookmarkListVz::SelectionToGridRect() {
+    return FGrid ? FGrid->SelGridRect(TSelRangeVz(gstRecordBookmarks)) : TGridRect{-1, -1, -1, -1};
+}
+
 TGridRect TDBGridVzSelection::SelectionToGridRect() {
     switch (FSelectionType) {
     case gstRecordBookmarks: {

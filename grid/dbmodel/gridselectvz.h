@@ -103,6 +103,9 @@ public:
     void InsertItem(int Index, const TBookmark& Item) override;
     void DeleteItem(int Index) override;
     void Assign(TBookmarkListVz* Rows);
+    // The grid rectangle over the selected records now on screen, (-1, -1, -1, -1) when none is
+    // or the grid shows no open data.
+    TGridRect SelectionToGridRect();
 
 private:
     void ItemChanged(const TBookmark& Item, TListNotification Action);

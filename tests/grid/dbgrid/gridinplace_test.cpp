@@ -9,6 +9,7 @@
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "platform/testing/scriptedresponder.h"
 #include "support/input.h"
+#include "support/testutil.h"
 
 #include <QApplication>
 
@@ -87,6 +88,47 @@ TEST_F(GridInplace, TypingEditsTheCellEnterWritesTheFieldAndMovingOffPosts) {
     T->First();
     EXPECT_EQ(C1(), 73);
     EXPECT_EQ(Resp.CallCount(), 0);
+}
+
+// Leaving the grid for another control drops a new record nobody typed into (dgCancelOnExit);
+// a new record typed into keeps its text, written into its field, and is not dropped.
+TEST_F(GridInplace, LeavingTheGridDropsAnUntouchedNewRecordAndKeepsATypedOne) {
+    ASSERT_TRUE(G->Options().Contains(dgCancelOnExit));
+    TDBGridVz* other = MakeGrid(u"Other"_S);
+    other->SetBounds(0, 200, 640, 60);
+    Application->ProcessMessages();
+    const int n = T->RecordCount();
+    // Focus moves through the window system: wait for it, with a generous limit.
+    auto waitFor = [](const std::function<bool()>& Done) {
+        for (int i = 0; i < 500 && !Done(); ++i) Wait(10);
+        return Done();
+    };
+    auto leave = [&] {
+        other->SetFocus();
+        Application->ProcessMessages();
+        ASSERT_TRUE(waitFor([&] { return !G->Focused() && !(Edit() && Edit()->Focused()); }));
+    };
+    auto enter = [&] {
+        G->SetFocus();
+        Application->ProcessMessages();
+        ASSERT_TRUE(waitFor([&] { return G->Focused(); }));
+    };
+
+    T->Insert();
+    leave();
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(T->RecordCount(), n);
+
+    enter();
+    T->Insert();
+    G->SetSelectedIndex(1);
+    Type(u"77"_S);
+    ASSERT_TRUE(EditorShown());
+    leave();
+    EXPECT_EQ(C1(), 77);
+    EXPECT_TRUE(T->State() == dsInsert || T->RecordCount() == n + 1) << int(T->State());
+    if (T->State() == dsInsert) T->Post();
+    EXPECT_EQ(T->RecordCount(), n + 1);
 }
 
 // A cell hook that changes what the column answers about read-only decides the cell's editing:

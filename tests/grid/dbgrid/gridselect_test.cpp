@@ -318,6 +318,23 @@ TEST_F(GridSelection, MarkedRecordsStayMarkedWhenTheTableIsReordered) {
     EXPECT_EQ(rows->Count(), Records);
 }
 
+// The marked records' list answers the grid rectangle over the marked records on screen, from
+// the first column to the last; none when nothing is marked or the data is closed.
+TEST_F(GridSelection, TheMarkedRecordsListGivesTheRowsOnScreenAsAGridRectangle) {
+    TBookmarkListVz* rows = G->SelectedRows();
+    const TGridRect none{-1, -1, -1, -1};
+    EXPECT_EQ(rows->SelectionToGridRect(), none);
+    for (int r : {4, 2}) {
+        T->First();
+        T->MoveBy(r);
+        rows->SetCurrentRowSelected(true);
+    }
+    const int top = G->TopDataOffset();
+    EXPECT_EQ(rows->SelectionToGridRect(), (TGridRect{0, top + 2, G->ColCount() - 1, top + 4}));
+    T->Close();
+    EXPECT_EQ(rows->SelectionToGridRect(), none);
+}
+
 // A column dragged while columns are selected takes the whole selection with it, in its order: the
 // block lands after the nearest column left of the drop place that is not selected, or first when
 // every column down to the first is; OnColumnMoved does not fire for it. Without a selection only

@@ -111,4 +111,27 @@ TEST_F(LookupCache, ALookupColumnIsPlacedAsItsDisplayField) {
     EXPECT_EQ(Bar->Alignment(), taLeftJustify) << "a set alignment is the column's own";
 }
 
+// Over a sorted table the cached texts stay with their records: an edit of the sort key, and
+// marked records deleted together, leave every row its own text.
+TEST_F(LookupCache, TextsStayWithTheirRecordsWhenASortKeyChangesAndMarkedRowsGo) {
+    using M = std::map<int, String>;
+    T->SortByFields(u"C1 DESC"_S);
+    EXPECT_EQ(Paint(), (M{{0, u"Резка"_S}, {10, u"Сварка"_S}, {20, u"Покраска"_S}}));
+    // The record of C0 = 0 takes a key that sorts it first.
+    ASSERT_TRUE(T->Locate(u"C0"_S, Variant(0), {}));
+    T->Edit();
+    T->FieldByName(u"C1"_S)->SetAsInteger(31);
+    T->Post();
+    Kinds->AppendRecord({Variant(31), Variant(u"Сборка"_S)});
+    EXPECT_EQ(Paint(), (M{{0, u"Сборка"_S}, {10, u"Сварка"_S}, {20, u"Покраска"_S}}));
+
+    for (int c0 : {0, 20}) {
+        ASSERT_TRUE(T->Locate(u"C0"_S, Variant(c0), {}));
+        G->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    G->SelectedRows()->Delete();
+    ASSERT_EQ(T->RecordCount(), 1);
+    EXPECT_EQ(Paint(), (M{{10, u"Сварка"_S}}));
+}
+
 }  // namespace
