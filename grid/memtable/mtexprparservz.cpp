@@ -1192,7 +1192,13 @@ void TMTAggregateVz::Reset() {
     TMTAggregatesVz* c = Aggregates();
     if (ExprCursorOpen(FDataSet) && FActive && !FExpression.isEmpty() && c && c->Active()) {
         if (!FAggrExpr) FAggrExpr = NewOwned<TDataSetExprParserVz>(FDataSet, dsptAggregateVz);
-        FAggrExpr->ParseExpression(FExpression);
+        try {
+            FAggrExpr->ParseExpression(FExpression);
+        } catch (...) {
+            // An expression that does not read has no value: the last one's is not shown for it.
+            FValue = Null();
+            throw;
+        }
         FDataType = ftFloat;
         FInUse = true;
     } else {

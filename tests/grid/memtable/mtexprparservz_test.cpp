@@ -450,7 +450,9 @@ TEST_F(AggregateFixture, ItemsLinkToFieldsAndUnlinkWhenFreed) {
     EXPECT_EQ(sum->Handle(), nullptr);
     // A bad expression leaves its aggregate inactive.
     T->Open();
+    EXPECT_EQ(sum->AsVariant().AsInteger(), 15);
     EXPECT_THROW(aggs->Items(0)->SetExpression(u"SUM(Id"_S), EDatabaseError);
+    EXPECT_TRUE(VarIsNull(sum->AsVariant())) << "the value of the expression before";
     auto* item = aggs->Add();
     item->SetExpression(u"SUM(Id +)"_S);
     EXPECT_THROW(item->SetActive(true), EDatabaseError);
