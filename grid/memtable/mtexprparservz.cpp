@@ -1227,7 +1227,16 @@ TMTAggregateVz* TMTAggregatesVz::Add() {
 void TMTAggregatesVz::SetActive(bool Value) {
     if (Value == FActive) return;
     FActive = Value;
-    Reset();
+    try {
+        Reset();
+    } catch (...) {
+        // Switched on over an expression that does not read: the aggregates stay off, each item
+        // made again for its field and without a value.
+        if (!Value) throw;
+        FActive = false;
+        Reset();
+        throw;
+    }
 }
 
 void TMTAggregatesVz::Reset() {

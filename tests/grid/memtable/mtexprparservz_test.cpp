@@ -463,6 +463,17 @@ TEST_F(AggregateFixture, ItemsLinkToFieldsAndUnlinkWhenFreed) {
     T->Open();
     EXPECT_EQ(sum->AsVariant().AsInteger(), 15);
     EXPECT_EQ(bad->AsVariant().AsInteger(), 5);
+    // Switched on again over an expression that does not read, the aggregates stay off.
+    T->SetAggregatesActive(false);
+    bad->SetExpression(u"MAX(Id"_S);
+    EXPECT_THROW(T->SetAggregatesActive(true), EDatabaseError);
+    EXPECT_FALSE(T->AggregatesActive());
+    EXPECT_TRUE(VarIsNull(sum->AsVariant()));
+    EXPECT_EQ(aggs->Count(), 2);
+    bad->SetExpression(u"MAX(Id)"_S);
+    T->SetAggregatesActive(true);
+    EXPECT_EQ(sum->AsVariant().AsInteger(), 15);
+    EXPECT_EQ(bad->AsVariant().AsInteger(), 5);
     auto* item = aggs->Add();
     item->SetExpression(u"SUM(Id +)"_S);
     EXPECT_THROW(item->SetActive(true), EDatabaseError);
