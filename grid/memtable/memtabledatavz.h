@@ -1158,6 +1158,8 @@ public:
     // Fills the auto-increment fields of a record about to be attached: every such field gets
     // the same number, drawn once.
     virtual void SetAutoIncValues(TMemoryRecordVz* Rec);
+    // Makes the store's record list (a store of a subclass may keep a list of its own class).
+    virtual TOwned<TRecordsListVz> CreateRecordsList();
 
     // Computes the internal-calculated fields (those whose Calculated is set): given a record and
     // one empty value per field, it fills the calculated ones (an element left empty stores

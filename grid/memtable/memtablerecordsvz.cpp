@@ -477,9 +477,11 @@ void TMemTableDataVz::AfterConstruction() {
     TComponent::AfterConstruction();
     FDataStruct = NewOwned<TMTDataStructVz>(this);
     FDataStruct->SetName(u"DataStruct"_S);
-    FRecordsList = NewOwned<TRecordsListVz>(this);
+    FRecordsList = CreateRecordsList();
     FRecordsList->SetName(u"RecordsList"_S);
 }
+
+TOwned<TRecordsListVz> TMemTableDataVz::CreateRecordsList() { return NewOwned<TRecordsListVz>(this); }
 
 TMTDataStructVz* TMemTableDataVz::BeginRestruct() {
     if (FRestructStruct) throw Exception(u"MemTableData already in RestructMode."_S);

@@ -385,7 +385,16 @@ void TCustomMemTableVz::InternalOpen() {
 void TCustomMemTableVz::SetActive(bool Value) {
     const bool was = Active();
     TDataSet::SetActive(Value);
-    if (Value && !was && Active()) FRecordsView->Aggregates()->Reset();
+    if (Value && !was && Active()) {
+        // An aggregate whose expression does not read fails the open: the table is not left open
+        // behind the error, with its aggregates half made.
+        try {
+            FRecordsView->Aggregates()->Reset();
+        } catch (...) {
+            Close();
+            throw;
+        }
+    }
 }
 
 void TCustomMemTableVz::CalcInternalFields(TMemoryRecordVz* MemRec, std::vector<Variant>& FieldValues) {

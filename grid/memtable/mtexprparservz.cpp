@@ -1192,7 +1192,13 @@ void TMTAggregateVz::Reset() {
     TMTAggregatesVz* c = Aggregates();
     if (ExprCursorOpen(FDataSet) && FActive && !FExpression.isEmpty() && c && c->Active()) {
         if (!FAggrExpr) FAggrExpr = NewOwned<TDataSetExprParserVz>(FDataSet, dsptAggregateVz);
-        FAggrExpr->ParseExpression(FExpression);
+        try {
+            FAggrExpr->ParseExpression(FExpression);
+        } catch (...) {
+            // An expression that does not read has no value: the last one's is not shown for it.
+            FValue = Null();
+            throw;
+        }
         FDataType = ftFloat;
         FInUse = true;
     } else {
@@ -1221,7 +1227,16 @@ TMTAggregateVz* TMTAggregatesVz::Add() {
 void TMTAggregatesVz::SetActive(bool Value) {
     if (Value == FActive) return;
     FActive = Value;
-    Reset();
+    try {
+        Reset();
+    } catch (...) {
+        // Switched on over an expression that does not read: the aggregates stay off, each item
+        // made again for its field and without a value.
+        if (!Value) throw;
+        FActive = false;
+        Reset();
+        throw;
+    }
 }
 
 void TMTAggregatesVz::Reset() {

@@ -1098,6 +1098,13 @@ void TRecordsViewVz::SortChanged() {
     else SortFlatList();
 }
 
+void TRecordsViewVz::RefreshFilteredRecsTreeList() {
+    if (!FViewAsTreeList) return;
+    // A sorted tree is built anew in its order, which tests every node too.
+    if (!FSortOrder.isEmpty()) SortTreeList();
+    else FTreeList->ListAnew();
+}
+
 void TRecordsViewVz::SortTreeList() {
     // the tree is built anew in the new order (children in the order of their records)
     RebuildMemoryTreeList();

@@ -352,6 +352,10 @@ public:
 
     // ---- refresh, sort, locks ----
     void RefreshFilteredRecsList(bool NotifyListChanged);
+    // In tree mode, every node tested against the filter again (with its ancestors shown, and its
+    // subtree when the tree shows whole subtrees of passing nodes) and the rows anew; nothing in
+    // flat mode.
+    void RefreshFilteredRecsTreeList();
     void SortData(TObject* ParamSort, const TCompareRecords& Compare);
     void QuickSort(TObjectListVz& ViewList, int L, int R, TObject* ParamSort, const TCompareRecords& Compare);
     void LockCachedUpdates();

@@ -998,4 +998,29 @@ TEST(MemStoreReceivers, ARecordWithoutANumberedFieldTakesNone) {
     EXPECT_EQ(store->AutoIncrement()->CurValue(), 0);
 }
 
+// A store of a subclass keeps a record list of its own class, under the usual name.
+class TTaggedListVz : public TRecordsListVz {
+    SDELKA_CLASS(TTaggedListVz, TRecordsListVz)
+protected:
+    explicit TTaggedListVz(TComponent* AOwner) : TRecordsListVz(AOwner) {}
+    ~TTaggedListVz() override = default;
+};
+
+class TTaggedStoreVz : public TMemTableDataVz {
+    SDELKA_CLASS(TTaggedStoreVz, TMemTableDataVz)
+protected:
+    explicit TTaggedStoreVz(TComponent* AOwner) : TMemTableDataVz(AOwner) {}
+    ~TTaggedStoreVz() override = default;
+
+public:
+    TOwned<TRecordsListVz> CreateRecordsList() override { return TOwned<TRecordsListVz>(NewOwned<TTaggedListVz>(this)); }
+};
+
+TEST(MemStoreReceivers, AStoreSubclassMakesItsOwnRecordList) {
+    auto store = NewOwned<TTaggedStoreVz>(nullptr);
+    EXPECT_TRUE(store->RecordsList()->InheritsFrom(TTaggedListVz::StaticClass()));
+    EXPECT_EQ(store->RecordsList()->Name(), u"RecordsList"_S);
+    EXPECT_EQ(store->RecordsList()->MemTableData(), store.get());
+}
+
 }  // namespace

@@ -3380,6 +3380,31 @@ TEST_F(MemTreeFixture, ParentsAreFoundByNamedKeyFields) {
     EXPECT_EQ(id(tree->GetParentNodeAtKeyValue(nullptr, u"Id"_S, Variant(99), u"Parent"_S)), 0);
 }
 
+// A filter whose answers changed is applied to the tree by the tree refresh alone: the rows are
+// those a whole refresh gives, with the tree sorted or not.
+TEST_F(MemTreeFixture, TheTreeRefreshAppliesTheFilterAsItNowAnswers) {
+    T->TreeList()->SetDefaultNodeExpanded(true);
+    T->TreeList()->SetActive(true);
+    int above = 0;
+    T->SetOnFilterRecord([&above](TDataSet* D, bool& Accept) { Accept = D->FieldByName(u"Id"_S)->AsInteger() > above; });
+    T->SetFiltered(true);
+    EXPECT_EQ(Rows().size(), 7u);
+    for (const char16_t* order : {u"", u"Name DESC"}) {
+        T->SetSortOrder(String::fromUtf16(order));
+        for (int a : {2, 5, 0}) {
+            SCOPED_TRACE(a);
+            above = a;
+            T->RecordsView()->RefreshFilteredRecsTreeList();
+            const IdLevel shown = Rows();
+            T->RecordsView()->RefreshFilteredRecsList(true);
+            EXPECT_EQ(shown, Rows());
+        }
+    }
+    above = 5;
+    T->RecordsView()->RefreshFilteredRecsTreeList();
+    EXPECT_EQ(Rows(), (IdLevel{{6, 1}, {7, 2}}));
+}
+
 TEST_F(MemTreeFixture, RowsAreVisibleExpandedNodesDepthFirst) {
     T->TreeList()->SetDefaultNodeExpanded(true);
     T->TreeList()->SetActive(true);

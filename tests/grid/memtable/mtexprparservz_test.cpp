@@ -450,7 +450,30 @@ TEST_F(AggregateFixture, ItemsLinkToFieldsAndUnlinkWhenFreed) {
     EXPECT_EQ(sum->Handle(), nullptr);
     // A bad expression leaves its aggregate inactive.
     T->Open();
+    EXPECT_EQ(sum->AsVariant().AsInteger(), 15);
     EXPECT_THROW(aggs->Items(0)->SetExpression(u"SUM(Id"_S), EDatabaseError);
+    EXPECT_TRUE(VarIsNull(sum->AsVariant())) << "the value of the expression before";
+    // An aggregate field whose expression does not read fails the open and leaves the table
+    // closed; put right, the table opens with every aggregate.
+    T->Close();
+    TAggregateField* bad = Agg(u"B"_S, u"MAX(Id"_S);
+    EXPECT_THROW(T->Open(), EDatabaseError);
+    EXPECT_FALSE(T->Active());
+    bad->SetExpression(u"MAX(Id)"_S);
+    T->Open();
+    EXPECT_EQ(sum->AsVariant().AsInteger(), 15);
+    EXPECT_EQ(bad->AsVariant().AsInteger(), 5);
+    // Switched on again over an expression that does not read, the aggregates stay off.
+    T->SetAggregatesActive(false);
+    bad->SetExpression(u"MAX(Id"_S);
+    EXPECT_THROW(T->SetAggregatesActive(true), EDatabaseError);
+    EXPECT_FALSE(T->AggregatesActive());
+    EXPECT_TRUE(VarIsNull(sum->AsVariant()));
+    EXPECT_EQ(aggs->Count(), 2);
+    bad->SetExpression(u"MAX(Id)"_S);
+    T->SetAggregatesActive(true);
+    EXPECT_EQ(sum->AsVariant().AsInteger(), 15);
+    EXPECT_EQ(bad->AsVariant().AsInteger(), 5);
     auto* item = aggs->Add();
     item->SetExpression(u"SUM(Id +)"_S);
     EXPECT_THROW(item->SetActive(true), EDatabaseError);
