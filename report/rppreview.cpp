@@ -75,6 +75,16 @@ TRpPreview::TRpPreview(TComponent* AOwner) : TScrollBox(AOwner) {
 
 TRpPreview::~TRpPreview() = default;
 
+void TRpPreview::Published(TPublished<TRpPreview>& P) {
+    P.Event("OnPageAvailable", &TRpPreview::OnPageAvailable);
+    P.Event("OnProgressUpdate", &TRpPreview::OnProgressUpdate);
+    P.EventOf<void(TObject*, TRpHyperlinkEventType, const String&, bool&)>("OnHyperlink", &TRpPreview::OnHyperlink,
+                                                                          &TRpPreview::SetOnHyperlink);
+    P.Component("Outline", &TRpPreview::Outline, &TRpPreview::SetOutline);
+    P.Integer("PageNumber", &TRpPreview::PageNumber, &TRpPreview::SetPageNumber).Default(1);
+    P.Integer("Zoom", &TRpPreview::Zoom, &TRpPreview::SetZoom).Default(100);
+}
+
 void TRpPreview::BeforeDestruction() {
     Detach();
     inherited::BeforeDestruction();

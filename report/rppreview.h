@@ -52,7 +52,10 @@ public:
     int Zoom() const { return FZoom; }
     void SetZoom(int Value) { FZoom = Value; }
     bool ImageOK() const { return FMetafile != nullptr; }
-    bool HyperlinksOK() const { return false; }
+    // No page of this system carries hyperlinks or an outline: the lists stay empty.
+    TListT<THyperlink, TObjectList>* Hyperlinks() const { return nullptr; }
+    bool HyperlinksOK() const { return Hyperlinks() != nullptr; }
+    TObject* Outline() const { return nullptr; }
     TRpPreviewHyperlinkEvent OnHyperlink;
 
 protected:
@@ -101,6 +104,14 @@ public:
 
     TRpPageAvailableEvent OnPageAvailable;
     TRpProgressUpdateEvent OnProgressUpdate;
+    // The hyperlink handler is kept by the page image.
+    TRpPreviewHyperlinkEvent OnHyperlink() const { return FPreviewImage->OnHyperlink; }
+    void SetOnHyperlink(const TRpPreviewHyperlinkEvent& Value) { FPreviewImage->OnHyperlink = Value; }
+    // An outline control may be named in a form; the preview keeps none.
+    TComponent* Outline() const { return nullptr; }
+    void SetOutline(TComponent*) {}
+
+    static void Published(TPublished<TRpPreview>& P);
 
 protected:
     void Dispatch(TMessage& Message) override;

@@ -203,6 +203,40 @@ TEST(RpPreviewControl, ZoomLimitsAndPaperSize) {
     EXPECT_FALSE(P->ShowingPreview());
 }
 
+// The control's zoom goes with the form that holds it; an outline named there is taken and
+// ignored, and the hyperlink handler is the page image's.
+TEST(RpPreviewControl, ZoomIsKeptInTheFormStreamAndTheHyperlinkHandlerIsTheImages) {
+    TFakePrinterScope fake;
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TRpPreview* V = New<TRpPreview>(Root.get());
+    V->SetName(u"Preview1"_s);
+    String Written = ComponentToText(V);
+    EXPECT_FALSE(Written.contains(u"Zoom"_s)) << Written.toStdString();
+    EXPECT_FALSE(Written.contains(u"PageNumber"_s)) << Written.toStdString();
+    V->SetZoom(150);
+    Written = ComponentToText(V);
+    EXPECT_TRUE(Written.contains(u"Zoom = 150"_s)) << Written.toStdString();
+    TOwned<TComponent> Other = NewOwned<TComponent>(nullptr);
+    TRpPreview* Read = New<TRpPreview>(Other.get());
+    TextToComponent(Written, Read);
+    EXPECT_EQ(Read->Zoom(), 150);
+
+    TComponent* Tree = New<TComponent>(Root.get());
+    V->SetOutline(Tree);
+    EXPECT_EQ(V->Outline(), nullptr);
+    EXPECT_EQ(V->PreviewImage()->Outline(), nullptr);
+    EXPECT_FALSE(V->PreviewImage()->HyperlinksOK());
+    EXPECT_EQ(V->PreviewImage()->Hyperlinks(), nullptr);
+
+    int Calls = 0;
+    V->SetOnHyperlink([&](TObject*, TRpHyperlinkEventType, const String&, bool&) { ++Calls; });
+    ASSERT_TRUE(bool(V->PreviewImage()->OnHyperlink));
+    bool Handled = false;
+    V->PreviewImage()->OnHyperlink(V, heGoto, u"x"_s, Handled);
+    V->OnHyperlink()(V, heGoto, u"x"_s, Handled);
+    EXPECT_EQ(Calls, 2);
+}
+
 TEST(RpPreviewControl, PagesArriveThroughMessages) {
     TFakePrinterScope fake;
     TOwned<TRpPrinter> P = NewOwned<TRpPrinter>();
