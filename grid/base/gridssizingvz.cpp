@@ -88,7 +88,7 @@ void TCustomGridVz::DetectSizingAt(int X, int Y, TGridStateVz& State, int& Index
     State = gsNormalVz;
     Index = -1;
     TGridOptionsVz opts = FOptions;
-    if (ComponentState().Contains(csDesigning)) opts += FDesignOptionsBoost;
+    if (ComponentState().Contains(csDesigning)) opts += GetDesignOptionsBoost();
     if (!opts.Contains(goRowSizingVz) && !opts.Contains(goColSizingVz)) return;
     TGridAxisDataVz* h = FHorzAxis.get();
     TGridAxisDataVz* v = FVertAxis.get();

@@ -724,6 +724,12 @@ protected:
 
     // ---- sizing and moving
     virtual void DetectSizingAt(int X, int Y, TGridStateVz& State, int& Index, int& SizingPos, int& SizingOfs);
+public:
+    // The options a grid on a design surface has on top of its own (sizing and moving by default).
+    TGridOptionsVz DesignOptionsBoost() const { return FDesignOptionsBoost; }
+    void SetDesignOptionsBoost(const TGridOptionsVz& Value) { FDesignOptionsBoost = Value; }
+    virtual TGridOptionsVz GetDesignOptionsBoost() { return FDesignOptionsBoost; }
+protected:
     virtual bool FixedColsSizable() { return false; }
     virtual bool FixedRowsSizable() { return false; }
     virtual void StartSizingLine();

@@ -781,6 +781,7 @@ public:
     // an open detail panel; in row panel mode over the current column's data cell inside the panel.
     TRect CellDataRect(int ACol, int ARow) override;
     bool IsSmoothHorzScroll() override;
+    TGridOptionsVz GetDesignOptionsBoost() override;
     void DetectSizingAt(int X, int Y, TGridStateVz& State, int& Index, int& SizingPos, int& SizingOfs) override;
     void StartSizingLine() override;
     void GetSizingLineExtent(int& Start, int& Stop) override;
@@ -793,6 +794,11 @@ public:
     void AxisBarChanged(TAxisBarVz* Bar) override;
     // A column being deleted leaves the grouping levels that group by it.
     void AxisBarDeleting(TAxisBarVz* Bar) override;
+    // A column's lookup switched on or off: its kept per-row texts start over (one empty entry per
+    // row of the in-memory table's view while the lookup reads through it) and the grid repaints.
+    void AxisBarLookupChanged(TAxisBarVz* Bar) override;
+    // The filter editor's list while it is open, so a deferred relayout leaves it standing.
+    TWinControl* GetActivePopupControl() override;
     TGridAxisBarsVz* CreateAxisBars() override;
     TColCellParamsVz* CreateColCellParams() override { return new TColCellParamsVz(); }
 

@@ -40,6 +40,10 @@ public:
     }
     int IndicatorOffset() override { return G.FIndicatorOffset; }
     int StdDefaultRowHeight() override { return G.FStdDefaultRowHeight; }
+    int DataRowOwnHeight(int DataRow) override {
+        if (DataRow < 0 || !G.DataSetActive() || DataRow >= G.InstantReadRecordCount()) return G.FStdDefaultRowHeight;
+        return G.GetDataRowHeight(DataRow);
+    }
     int ExtraFirstColumnWidth() override { return G.ExtraFirstColumnWidth(); }
     bool TreeViewMode() override { return G.TreeViewMode(); }
     int FullFooterRowCount() override { return G.GetFullFooterRowCount(); }
@@ -186,7 +190,8 @@ TRect TCustomDBGridVz::CellDataRect(int ACol, int ARow) {
     }
     // Over the record's own cells only, never over its open detail panel.
     if (FRowDetailPanel->Visible() && ARow == Row())
-        r.Bottom = std::min(r.Bottom, r.Top + FStdDefaultRowHeight - (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0));
+        r.Bottom = std::min(r.Bottom, r.Top + GetDataRowHeight(ARow - TopDataOffset()) -
+                                          (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0));
     return r;
 }
 

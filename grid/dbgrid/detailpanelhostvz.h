@@ -40,8 +40,11 @@ public:
 
     // ---- its layout
     virtual int IndicatorOffset() = 0;
-    // A record row's own height, without an open panel.
+    // A record row's standard height, without an open panel.
     virtual int StdDefaultRowHeight() = 0;
+    // The height a data row has of its own, without an open panel: the standard one, or the height
+    // of its wrapped text or of its group row.
+    virtual int DataRowOwnHeight(int DataRow) = 0;
     virtual int ExtraFirstColumnWidth() = 0;
     virtual bool TreeViewMode() = 0;
     // The footer rows at the grid's bottom, which the panel never covers.

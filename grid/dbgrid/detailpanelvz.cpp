@@ -249,8 +249,9 @@ void TDBGridRowDetailVz::CheckRowDetailPanelRecord() {
 void TDBGridRowDetailVz::UpdateRowDetailPanelControl() {
     TRowDetailPanelControlVz* c = FControl;
     if (!c || !Grid().HandleAllocated() || Grid().ComponentState().Contains(csDestroying)) return;
-    // The enlarged row of the last placing gets its standard height back.
-    if (FGridRow >= 0 && FGridRow < Grid().RowCount()) Grid().SetRowHeights(FGridRow, H().StdDefaultRowHeight());
+    // The enlarged row of the last placing gets its own height back.
+    if (FGridRow >= 0 && FGridRow < Grid().RowCount())
+        Grid().SetRowHeights(FGridRow, H().DataRowOwnHeight(FGridRow - H().TopDataOffset()));
     FGridRow = -1;
     const int row = CurrentDetailGridRow();
     const bool show = H().Settings()->Active() && H().Settings()->Visible() && row >= Grid().TopRow() && row >= 0;
@@ -260,14 +261,16 @@ void TDBGridRowDetailVz::UpdateRowDetailPanelControl() {
         return;
     }
     const int panelHeight = H().Settings()->Height();
-    Grid().SetRowHeights(row, H().StdDefaultRowHeight() + panelHeight);
+    // The panel opens below the whole of the record's own row (a fitted row may be taller).
+    const int ownHeight = H().DataRowOwnHeight(row - H().TopDataOffset());
+    Grid().SetRowHeights(row, ownHeight + panelHeight);
     FGridRow = row;
     TColumnVz* first = H().FirstVisibleColumn();
     const int gc = first ? H().IndicatorOffset() + first->Index() : Grid().FixedColCount();
     // Worked out in the grid's left-to-right reading, mirrored at the end for right-to-left.
     auto cellRect = [this](int Col, int Row) { return Grid().GridRectToScreenRect(TGridRect{Col, Row, Col, Row}, true, false); };
     TRect ref = cellRect(gc, row);
-    ref.Bottom = ref.Top + H().StdDefaultRowHeight();
+    ref.Bottom = ref.Top + ownHeight;
     const int top = ref.Bottom;
     int treeWidth = 0;
     if (H().TreeViewMode()) {

@@ -220,3 +220,8 @@ void TCustomDBGridVz::InTitleFilterListClosed(TCustomForm* Form, bool Accept, TD
                                               TDropDownFormSysParams* SysParams) {
     FFilterRow->InTitleFilterListClosed(Form, Accept, DynParams, SysParams);
 }
+
+TWinControl* TCustomDBGridVz::GetActivePopupControl() {
+    TInplaceFilterEditVz* edit = FFilterRow ? FFilterRow->FilterEdit() : nullptr;
+    return edit && edit->ListVisible() ? edit->PopupListControl() : nullptr;
+}

@@ -7,6 +7,8 @@
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
 
+#include <algorithm>
+
 void RegisterLookupRowReaderVz() {
     LookupInstantRowReader() = [](TDataSet* DataSet, int Row, const std::function<void()>& Read) {
         auto* table = dynamic_cast<IMemTableVz*>(DataSet);
@@ -90,6 +92,20 @@ void TDBGridColumnLookupDataVz::LookupValuesChanged() {
     FLookupValues.clear();
     if (TCustomDBGridVz* g = FColumn ? FColumn->Grid() : nullptr)
         if (g->HandleAllocated()) g->Invalidate();
+}
+
+void TCustomDBGridVz::AxisBarLookupChanged(TAxisBarVz* Bar) {
+    auto* column = dynamic_cast<TColumnVz*>(Bar);
+    auto* lookup = column ? dynamic_cast<TDBGridColumnLookupDataVz*>(column->LookupParams()) : nullptr;
+    if (lookup) {
+        std::vector<Variant>& values = lookup->LookupValues();
+        IMemTableVz* table = MemTableInt();
+        if (lookup->LookupActive() && DataLink() && DataLink()->Active() && table)
+            values.assign(static_cast<std::size_t>(std::max(0, table->InstantReadRowCount())), Variant());
+        else
+            values.clear();
+    }
+    if (HandleAllocated()) Invalidate();
 }
 
 // ---- the column's text through the kept texts ---------------------------------------------------

@@ -321,6 +321,15 @@ void TCustomDBGridVz::ScrollInRowPanelColIntoView(int Index) { FRowPanels->Scrol
 
 bool TCustomDBGridVz::IsSmoothHorzScroll() { return RowPanelMode() || TCustomDBAxisGridVz::IsSmoothHorzScroll(); }
 
+// On a design surface a grid of default columns only sizes them; customized columns are also moved,
+// and in row panel mode their lines are sized too.
+TGridOptionsVz TCustomDBGridVz::GetDesignOptionsBoost() {
+    if (!ComponentState().Contains(csDesigning)) return DesignOptionsBoost();
+    if (Columns()->State() != csCustomized) return TGridOptionsVz{goColSizingVz};
+    if (RowPanelMode()) return TGridOptionsVz{goRowSizingVz, goColSizingVz, goColMovingVz};
+    return TGridOptionsVz{goColSizingVz, goColMovingVz};
+}
+
 void TCustomDBGridVz::StartRowPanelColumnMoving(int ColumnIndex) { FRowPanels->StartRowPanelColumnMoving(ColumnIndex); }
 
 void TCustomDBGridVz::StartRowPanelColumnMovingInRect(const TRect& ARect, int ColumnIndex) {
@@ -342,7 +351,7 @@ void TCustomDBGridVz::DetectSizingAt(int X, int Y, TGridStateVz& State, int& Ind
     State = gsNormalVz;
     Index = -1;
     TGridOptionsVz opts = TCustomGridVz::Options();
-    if (ComponentState().Contains(csDesigning)) opts += TGridOptionsVz{goColSizingVz, goRowSizingVz};
+    if (ComponentState().Contains(csDesigning)) opts += GetDesignOptionsBoost();
     const TRect panel = FRowPanels->RowPanelTitleOrigin();
     int fixedRight = 0;
     for (int i = 0; i < FIndicatorOffset; ++i) fixedRight += ColWidths(i) + GridLineWidth();

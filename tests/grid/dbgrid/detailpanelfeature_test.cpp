@@ -66,6 +66,7 @@ public:
     int IndicatorOffset() override { return G->IndicatorOffset(); }
     int TopDataOffset() override { return G->TopDataOffset(); }
     int StdDefaultRowHeight() override { return 20; }
+    int DataRowOwnHeight(int) override { return 20; }
     TColumnVz* FirstVisibleColumn() override {
         for (int i = 0; i < G->Columns()->Count(); ++i)
             if (G->Columns()->Items(i)->Visible()) return G->Columns()->Items(i);

@@ -571,7 +571,11 @@ TEST_F(FilterRowTest, APressOnAFilterCellStartsEditingItAndOnItsButtonOpensTheLi
     ProcessEvents();
     EXPECT_EQ(G->FilterRow()->FilterCol(), 2);
     EXPECT_TRUE(G->FilterRow()->FilterEdit()->ListVisible());
+    // The open list is the grid's active popup, so a deferred relayout leaves it standing.
+    EXPECT_EQ(G->GetActivePopupControl(), G->FilterRow()->FilterEdit()->PopupListControl());
+    EXPECT_NE(G->GetActivePopupControl(), nullptr);
     G->FilterRow()->FilterEdit()->CloseUp(false);
+    EXPECT_EQ(G->GetActivePopupControl(), nullptr);
     const TRect d = G->CellRect(G->DataColToGridCol(1), 3);
     Click(G, QPointF(d.Left + 5, (d.Top + d.Bottom) / 2.0));
     ProcessEvents();

@@ -1,5 +1,6 @@
 // The grid's answers about sorting outside the data set and the column under a title point.
 #include "dbgridfixture.h"
+#include "grid/dbgrid/rowpanelvz.h"
 
 namespace {
 
@@ -29,6 +30,17 @@ TEST_F(GridOverridesTest, SortingByShownValuesAndTitleColumns) {
     EXPECT_EQ(G->GetTitleBarAtPos(TPoint{title.Left + 3, title.Top + 3}), keyed);
     const TRect data = G->CellRect(G->DataColToGridCol(3), 1);
     EXPECT_EQ(G->GetTitleBarAtPos(TPoint{data.Left + 3, data.Top + 3}), nullptr);
+}
+
+// Outside a design surface the grid's sizing and moving boost is its own setting, untouched by the
+// columns or the row panel.
+TEST_F(GridOverridesTest, TheDesignBoostAtRunTimeIsTheGridsOwn) {
+    const TGridOptionsVz boost{goRowSizingVz, goColSizingVz, goColMovingVz};
+    EXPECT_EQ(G->GetDesignOptionsBoost(), boost);
+    Customise(G);
+    G->RowPanel()->SetActive(true);
+    G->SetDesignOptionsBoost(TGridOptionsVz{goColSizingVz});
+    EXPECT_EQ(G->GetDesignOptionsBoost(), TGridOptionsVz{goColSizingVz});
 }
 
 }  // namespace

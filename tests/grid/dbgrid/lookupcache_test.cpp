@@ -68,6 +68,34 @@ TEST_F(LookupCache, PaintedTextsFollowTheListAndTheRecords) {
     EXPECT_EQ(Paint()[20], String());
 }
 
+// The list closed switches the lookup off and its kept texts go; opened again, the rows' texts
+// are read afresh.
+TEST_F(LookupCache, SwitchingTheLookupOffAndOnStartsTheKeptTextsOver) {
+    using M = std::map<int, String>;
+    const M texts{{0, u"Резка"_S}, {10, u"Сварка"_S}, {20, u"Покраска"_S}};
+    EXPECT_EQ(Paint(), texts);
+    auto* cache = dynamic_cast<TDBGridColumnLookupDataVz*>(Bar->LookupParams());
+    ASSERT_NE(cache, nullptr);
+    ASSERT_EQ(cache->LookupValues().size(), 3u);
+
+    Kinds->Close();
+    EXPECT_FALSE(cache->LookupActive());
+    EXPECT_TRUE(cache->LookupValues().empty());
+
+    Kinds->Open();
+    ASSERT_TRUE(cache->LookupActive());
+    for (const Variant& v : cache->LookupValues()) EXPECT_TRUE(VarIsEmpty(v));
+    EXPECT_EQ(Paint(), texts);
+
+    // Told of a change while the lookup reads through the table, the grid gives every row of the
+    // view an empty place again.
+    ASSERT_EQ(cache->LookupValues().size(), 3u);
+    G->AxisBarLookupChanged(Bar);
+    ASSERT_EQ(cache->LookupValues().size(), 3u);
+    for (const Variant& v : cache->LookupValues()) EXPECT_TRUE(VarIsEmpty(v));
+    EXPECT_EQ(Paint(), texts);
+}
+
 // The special row of the column's drop-down stands for its value and, when it shows for keys the
 // list does not hold, for those too; a change of the row is painted at once, over the table's rows
 // read in place and over the data link's alike.

@@ -310,4 +310,29 @@ TEST_F(AutoFitRows, GroupedRecordRowsFitTheirWrappedText) {
     EXPECT_EQ(tallRows, 1);
 }
 
+// The detail panel opens below the whole of a tall record's text, and closing it gives the row its
+// fitted height back, not the standard one.
+TEST_F(AutoFitRows, ADetailPanelOpensBelowATallRowAndLeavesItTall) {
+    G->RowDetailPanel()->SetActive(true);
+    Application->ProcessMessages();
+    const int tall = H(2);
+    ASSERT_GT(tall, Std);
+    T->SetRecNo(3);
+    Application->ProcessMessages();
+    G->RowDetailPanel()->SetVisible(true);
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->RowDetailPanelControl()->Visible());
+    EXPECT_EQ(H(2), tall + 120);
+    const TRect cell = G->CellRect(G->DataColToGridCol(0), G->DataRowToGridRow(2));
+    EXPECT_EQ(G->RowDetailPanelControl()->Top(), cell.Top + tall);
+    // The in-place editor covers the record's own cells, not the panel.
+    const TRect editor = G->CellDataRect(G->DataColToGridCol(1), G->DataRowToGridRow(2));
+    EXPECT_GT(editor.Bottom, cell.Top + Std);
+    EXPECT_LE(editor.Bottom, cell.Top + tall);
+
+    G->RowDetailPanel()->SetVisible(false);
+    Application->ProcessMessages();
+    EXPECT_EQ(H(2), tall);
+}
+
 }  // namespace
