@@ -899,7 +899,11 @@ void TDBLookupGridVz::KeyDown(Word& Key, TShiftState Shift) {
     } else if (Key == VK_END) {
         list->Last();
     } else {
-        if (!VarEqualsVz(ListKeyValue(), FKeyValue) && !VarIsNull(FKeyValue) && !LocateKey()) {
+        // The move starts from the key's record; with no key there (none chosen, or not in the
+        // list) the key is read again and the list's first record is the one taken. Over all the
+        // records (an in-memory table) a list without a chosen key moves from where it stands.
+        const bool onKey = VarEqualsVz(ListKeyValue(), FKeyValue);
+        if (!onKey && (VarIsNull(FKeyValue) ? !IsExtendedScrollingActive() : !LocateKey())) {
             KeyValueChanged();
             distance = 0;
         }

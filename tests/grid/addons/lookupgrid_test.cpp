@@ -769,3 +769,24 @@ TEST_F(LookupGrid, AMemoListFieldGivesItsText) {
     G->SetKeyValue(1);
     EXPECT_EQ(G->SelectedItem(), notes->FieldByName(u"Note"_S)->DisplayText());
 }
+
+// Over the list link's window with no key chosen yet, the first key press takes the list's first
+// record, wherever the list was moved meanwhile, as it does for a key that is not in the list.
+TEST_F(LookupGrid, WithNoKeyChosenAKeyTakesTheFirstRecord) {
+    NewGrid();
+    G->SetTryUseMemTableInt(false);
+    Bind();
+    ASSERT_FALSE(G->IsExtendedScrollingActive());
+    ASSERT_TRUE(VarIsNull(G->KeyValue()));
+    for (Qt::Key k : {Qt::Key_Down, Qt::Key_Up}) {
+        G->SetKeyValue(Null());
+        Workers->MoveBy(2);
+        Key(k);
+        EXPECT_EQ(G->KeyValue(), Variant(10)) << int(k);
+    }
+    G->SetKeyValue(99);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(G->KeyValue(), Variant(10));
+    Key(Qt::Key_Down);
+    EXPECT_EQ(G->KeyValue(), Variant(11));
+}
