@@ -11,6 +11,8 @@
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
+#include "grid/dbgrid/gridstylevz.h"
+#include "grid/dbgrid/gridparamsvz.h"
 #include "grid/editors/dbeditvz.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/forms.h"
@@ -667,14 +669,19 @@ void TDBGridMenuButtonVz::Paint() {
 
 void TDBGridMenuButtonVz::DrawSortMarker(const TRect& ARect) {
     if (FSortState != smDownVz && FSortState != smUpVz) return;
-    // A small triangle centred in the square: up for ascending, down for descending.
-    TCanvas* c = Canvas();
-    const int cx = (ARect.Left + ARect.Right) / 2, cy = (ARect.Top + ARect.Bottom) / 2;
-    const int s = 3;
-    c->Brush()->SetColor(clBtnShadow);
-    c->Pen()->SetColor(clBtnShadow);
-    if (FSortState == smUpVz) c->Polygon({TPoint(cx - s, cy + s / 2), TPoint(cx + s, cy + s / 2), TPoint(cx, cy - s)});
-    else c->Polygon({TPoint(cx - s, cy - s / 2), TPoint(cx + s, cy - s / 2), TPoint(cx, cy + s)});
+    // The marker the column's grid draws in its titles: its style's shape in the titles' marker
+    // style, in the grid lines' colours, centred in the square.
+    auto* form = dynamic_cast<TDBGridFilterDropDownForm*>(DropDownForm());
+    TColumnVz* column = form ? form->Column() : nullptr;
+    TCustomDBGridVz* g = column ? column->Grid() : nullptr;
+    if (!g) return;
+    TDBGridVzStyle* style = g->Style() ? g->Style() : DBGridVzDefaultStyle();
+    const TSortMarkerStyleVz markerStyle = g->TitleParams()->SortMarkerStyle();
+    const TSize sz = style->GetSortMarkerSize(markerStyle);
+    const int x = ARect.Left + (ARect.Width() - sz.cx) / 2, y = ARect.Top + (ARect.Height() - sz.cy) / 2;
+    Canvas()->Pen()->SetColor(g->GridLineColors()->GetDarkColor());
+    style->DrawSortMarker(Canvas(), markerStyle, TRect(x, y, x + sz.cx, y + sz.cy), false, FSortState,
+                          g->GridLineColors()->GetDarkColor(), g->GridLineColors()->GetBrightColor());
 }
 
 // Out of line: each class's vtable and typeinfo have their home in this library.

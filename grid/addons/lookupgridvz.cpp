@@ -164,17 +164,54 @@ void TDBLookupGridColumnVz::SetIndex(int Value) {
     TDBLookupGridVz* g = LookupGrid();
     auto* bars = dynamic_cast<TGridAxisBarsVz*>(Collection());
     const int from = Index();
-    if (g && bars && g->ListLink()->Active() && Value != from && Value >= 0 && Value < bars->Count()) {
-        // The special row's cells are read by column index: the moved column's text goes with it.
-        std::vector<String> cells;
-        for (int i = 0; i < bars->Count(); ++i) cells.push_back(g->SpecRow()->GetCellText(i));
-        const String moved = cells[static_cast<std::size_t>(from)];
-        cells.erase(cells.begin() + from);
-        cells.insert(cells.begin() + Value, moved);
-        g->SpecRow()->SetCellsText(JoinSpecRowCells(cells));
+    if (!g || !bars || !g->ListLink()->Active() || Value == from || from < 0 || Value < 0 || Value >= bars->Count()) {
+        TDBGridColumnVz::SetIndex(Value);
+        return;
     }
-    TDBGridColumnVz::SetIndex(Value);
+    // The special row's cells are read by column index: the moved column's text goes with it.
+    std::vector<String> cells;
+    for (int i = 0; i < bars->Count(); ++i) cells.push_back(g->SpecRow()->GetCellText(i));
+    const String moved = cells[static_cast<std::size_t>(from)];
+    cells.erase(cells.begin() + from);
+    cells.insert(cells.begin() + Value, moved);
+    g->SpecRow()->SetCellsText(JoinSpecRowCells(cells));
+    if (!g->OwnColumns() && Stored()) {
+        TDBGridColumnVz::SetIndex(Value);
+        return;
+    }
+    // A column the grid made for a list field: the move reorders the list fields, never the
+    // fields of the list's data set, which other controls show too. Every column counts as set up
+    // by hand meanwhile (the bars of a default layout would move the data set's field).
+    std::vector<std::pair<TAxisBarVz*, bool>> stored;
+    for (int i = 0; i < bars->Count(); ++i) {
+        stored.emplace_back(bars->AxisBar(i), bars->AxisBar(i)->Stored());
+        bars->AxisBar(i)->SetStored(true);
+    }
+    const auto restore = [&stored] {
+        for (auto& [bar, was] : stored) bar->SetStored(was);
+    };
+    try {
+        TDBGridColumnVz::SetIndex(Value);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    g->FollowListColumnOrder();
 }
+
+void TDBLookupGridColumnVz::SetWidth(int Value) {
+    FCountsAsStored = true;
+    try {
+        TDBGridColumnVz::SetWidth(Value);
+    } catch (...) {
+        FCountsAsStored = false;
+        throw;
+    }
+    FCountsAsStored = false;
+}
+
+bool TDBLookupGridColumnVz::IsDefaultBar() { return !FCountsAsStored && TDBGridColumnVz::IsDefaultBar(); }
 
 // ================================================================================================
 // TLookupGridDataLinkVz
@@ -207,6 +244,8 @@ void TDBLookupGridVz::AfterConstruction() {
     TCustomDBGridVz::AfterConstruction();
     TCustomDBGridVz::SetOptions({dgColLines, dgRowSelect});
     SetOptionsVz(OptionsVz() + TDBGridVzOptions{dghTraceColSizing});
+    SetDrawMemoText(true);
+    TitleParams()->SetVTitleMargin(5);
     // A list that is an in-memory table shows all its records, one row each, and the grid scrolls
     // over them (extended scrolling); any other list is seen through the list link's window.
     SetTabStop(false);
@@ -504,8 +543,25 @@ void TDBLookupGridVz::SelectSpecial() {
 void TDBLookupGridVz::UpdateSelectedItem(bool Found) {
     if (!FListField) FSelectedItem.clear();
     else if (FSpecRow->Visible() && FSpecRowSelected) FSelectedItem = FSpecRow->GetCellText(FListFieldIndex);
-    else if (Found) FSelectedItem = FListField->DisplayText();
+    // A memo's display text is only its kind's name; drawn as text, its text stands for the key.
+    else if (Found)
+        FSelectedItem = DrawMemoText() && IsMemoFieldTypeVz(FListField->DataType()) ? FListField->AsString()
+                                                                                   : FListField->DisplayText();
     else FSelectedItem.clear();
+}
+
+void TDBLookupGridVz::FollowListColumnOrder() {
+    std::vector<TField*> fields;
+    QStringList names;
+    for (int i = 0; i < Columns()->Count(); ++i)
+        if (TField* f = Columns()->Items(i)->Field()) {
+            fields.push_back(f);
+            names << f->FieldName();
+        }
+    FListFields = fields;
+    FListFieldName = names.join(u';');
+    const auto at = std::find(fields.begin(), fields.end(), FListField);
+    if (at != fields.end()) FListFieldIndex = int(at - fields.begin());
 }
 
 void TDBLookupGridVz::UpdateListPosition() {
@@ -843,7 +899,11 @@ void TDBLookupGridVz::KeyDown(Word& Key, TShiftState Shift) {
     } else if (Key == VK_END) {
         list->Last();
     } else {
-        if (!VarEqualsVz(ListKeyValue(), FKeyValue) && !VarIsNull(FKeyValue) && !LocateKey()) {
+        // The move starts from the key's record; with no key there (none chosen, or not in the
+        // list) the key is read again and the list's first record is the one taken. Over all the
+        // records (an in-memory table) a list without a chosen key moves from where it stands.
+        const bool onKey = VarEqualsVz(ListKeyValue(), FKeyValue);
+        if (!onKey && (VarIsNull(FKeyValue) ? !IsExtendedScrollingActive() : !LocateKey())) {
             KeyValueChanged();
             distance = 0;
         }

@@ -82,11 +82,16 @@ public:
     void SetSpecCell(TGridColumnSpecCellVz* Value) { FSpecCell->Assign(Value); }
     // The lookup grid the column belongs to, if any.
     TDBLookupGridVz* LookupGrid() const;
-    // Moving a column over an open list takes its special-row text along.
+    // Moving a column over an open list takes its special-row text along; a column the grid made
+    // for a list field reorders the list fields with it.
     void SetIndex(int Value) override;
+    // A column of a default layout keeps its width itself: the list's field is not resized.
+    void SetWidth(int Value) override;
+    bool IsDefaultBar() override;
 
 private:
     TOwned<TGridColumnSpecCellVz> FSpecCell;
+    bool FCountsAsStored = false;  // while the inherited index or width change runs
 };
 
 // The master link: its changes rebind the data fields and reread the key.
@@ -192,6 +197,11 @@ public:
     virtual void UpdateDataFields();
     virtual void UpdateListFields();
     virtual void UpdateSelectedItem(bool Found);
+    // The list fields, their names and the list field's index take the order of the grid's own
+    // columns after one of them moved; the columns stay as they are.
+    void FollowListColumnOrder();
+    // The columns are the grid's own, made for the list fields (not set up by a caller).
+    bool OwnColumns() const { return FOwnColumns; }
     bool InrenalListDataChanging() const { return FInrenalListDataChanging > 0; }
     // True when the key is in the list (the list is then on its record).
     bool LocateKey();

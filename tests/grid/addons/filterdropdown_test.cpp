@@ -9,6 +9,7 @@
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/editors/dbeditvz.h"
 #include "grid/memtable/memtablevz.h"
@@ -493,3 +494,49 @@ TEST_F(FilterDropDown, SelectAllDuringALongFillTicksTheValuesListedLater) {
 }
 
 }  // namespace
+
+namespace {
+// A grid style that notes every sort marker it is asked to draw.
+class TMarkerNotingStyleVz : public TDBGridVzStyle {
+public:
+    explicit TMarkerNotingStyleVz(TComponent* AOwner) : TDBGridVzStyle(AOwner) {}
+    struct TMarkVz {
+        TSortMarkerStyleVz Style;
+        TRect Rect;
+        TSortMarkerVz Marker;
+    };
+    std::vector<TMarkVz> Marks;
+    void DrawSortMarkerNew(TCanvas* Canvas, TSortMarkerStyleVz Style, TColor C1, TColor C2, TColor C3, const TRect& R,
+                           TSortMarkerVz Marker) override {
+        Marks.push_back({Style, R, Marker});
+        TDBGridVzStyle::DrawSortMarkerNew(Canvas, Style, C1, C2, C3, R, Marker);
+    }
+};
+}  // namespace
+
+// The sort commands show the marker of the column's grid: its style draws it in the titles'
+// marker style, centred in the square at the button's left end.
+TEST_F(GridFilterDropDown, SortCommandsShowTheGridsOwnMarkers) {
+    G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghAutoSortMarking});
+    Col(1)->Title()->SetTitleButton(true);
+    auto* style = New<TMarkerNotingStyleVz>(Form);
+    G->SetStyle(style);
+    G->TitleParams()->SetSortMarkerStyle(smstSolidVz);
+    Open(Col(1));
+    const TSize sz = style->GetSortMarkerSize(smstSolidVz);
+    for (TDBGridMenuButtonVz* b : {F->SortButton1, F->SortButton2}) {
+        style->Marks.clear();
+        sdelka::test::GrabClient(b);
+        ASSERT_EQ(style->Marks.size(), 1u) << b->Caption().toStdString();
+        EXPECT_EQ(style->Marks[0].Style, smstSolidVz);
+        EXPECT_EQ(style->Marks[0].Marker, b->SortState());
+        const int h = b->Height();
+        EXPECT_EQ(style->Marks[0].Rect.Left, (h - sz.cx) / 2);
+        EXPECT_EQ(style->Marks[0].Rect.Top, (h - sz.cy) / 2);
+        EXPECT_EQ(style->Marks[0].Rect.Width(), sz.cx);
+    }
+    style->Marks.clear();
+    sdelka::test::GrabClient(F->ClearFilterButton);
+    EXPECT_TRUE(style->Marks.empty());
+    G->SetStyle(nullptr);
+}

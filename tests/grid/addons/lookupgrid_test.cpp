@@ -710,3 +710,83 @@ TEST_F(LookupGrid, TheKeysRowIsFramedOnlyWhileItIsShownAndTheListIsOnIt) {
     Workers->Close();
     EXPECT_FALSE(G->IsRowFocusRectDrawn()) << "a closed list";
 }
+
+// The grid's own columns are the list fields: moving one reorders the list fields (the list field
+// and the special row's text stay together) and sizing one keeps its width on the column; the
+// fields of the list's data set, which other controls show too, keep their order and widths.
+TEST_F(LookupGrid, MovingOrSizingAColumnLeavesTheListsDataSetAlone) {
+    Bind();  // Fio;Tab, the list field Fio
+    G->SpecRow()->SetCellsText(u"<нет>;000"_S);
+    G->SpecRow()->SetValue(Null());
+    G->SpecRow()->SetVisible(true);
+    G->SetKeyValue(11);
+    TField* tab = Workers->FieldByName(u"Tab"_S);
+    const int tabChars = tab->DisplayWidth();
+    G->Columns()->Items(1)->SetWidth(150);
+    EXPECT_EQ(G->Columns()->Items(1)->Width(), 150);
+    EXPECT_EQ(tab->DisplayWidth(), tabChars);
+
+    G->Columns()->Items(0)->SetIndex(1);
+    EXPECT_EQ(Workers->Fields()->Fields(1)->FieldName(), u"Fio"_S);
+    EXPECT_EQ(Workers->Fields()->Fields(2)->FieldName(), u"Tab"_S);
+    EXPECT_EQ(G->ListField(), u"Tab;Fio"_S);
+    EXPECT_EQ(G->ListFieldIndex(), 1);
+    EXPECT_EQ(G->ListFieldObj()->FieldName(), u"Fio"_S);
+    // A new layout keeps the columns where the user put them.
+    G->LayoutChanged();
+    Application->ProcessMessages();
+    ASSERT_EQ(G->Columns()->Count(), 2);
+    EXPECT_EQ(G->Columns()->Items(0)->FieldName(), u"Tab"_S);
+    EXPECT_EQ(G->Columns()->Items(0)->Width(), 150);
+    // The special row still stands for the list field's text, and a record for its name.
+    G->SetKeyValue(Null());
+    EXPECT_TRUE(G->SpecRowSelected());
+    EXPECT_EQ(G->SelectedItem(), u"<нет>"_S);
+    G->SetKeyValue(13);
+    EXPECT_EQ(G->SelectedItem(), u"Петров П.П."_S);
+}
+
+// A memo list field stands for the key by its text, not by the name of its kind; the grid is
+// made with memo texts drawn and titles of a 5-pixel margin.
+TEST_F(LookupGrid, AMemoListFieldGivesItsText) {
+    EXPECT_TRUE(G->DrawMemoText());
+    EXPECT_EQ(G->TitleParams()->VTitleMargin(), 5);
+    auto* notes = New<TMemTableVz>(Form);
+    notes->FieldDefs()->Add(u"Id"_S, ftInteger);
+    notes->FieldDefs()->Add(u"Note"_S, ftMemo);
+    notes->CreateDataSet();
+    notes->AppendRecord({Variant(1), u"Сменное задание"_S});
+    notes->AppendRecord({Variant(2), u"Наряд на сдельную работу"_S});
+    auto* src = New<TDataSource>(Form);
+    src->SetDataSet(notes);
+    G->SetListSource(src);
+    G->SetKeyField(u"Id"_S);
+    G->SetListField(u"Note"_S);
+    G->SetKeyValue(2);
+    EXPECT_EQ(G->SelectedItem(), u"Наряд на сдельную работу"_S);
+    // Memo texts switched off: the field's own display text.
+    G->SetDrawMemoText(false);
+    G->SetKeyValue(1);
+    EXPECT_EQ(G->SelectedItem(), notes->FieldByName(u"Note"_S)->DisplayText());
+}
+
+// Over the list link's window with no key chosen yet, the first key press takes the list's first
+// record, wherever the list was moved meanwhile, as it does for a key that is not in the list.
+TEST_F(LookupGrid, WithNoKeyChosenAKeyTakesTheFirstRecord) {
+    NewGrid();
+    G->SetTryUseMemTableInt(false);
+    Bind();
+    ASSERT_FALSE(G->IsExtendedScrollingActive());
+    ASSERT_TRUE(VarIsNull(G->KeyValue()));
+    for (Qt::Key k : {Qt::Key_Down, Qt::Key_Up}) {
+        G->SetKeyValue(Null());
+        Workers->MoveBy(2);
+        Key(k);
+        EXPECT_EQ(G->KeyValue(), Variant(10)) << int(k);
+    }
+    G->SetKeyValue(99);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(G->KeyValue(), Variant(10));
+    Key(Qt::Key_Down);
+    EXPECT_EQ(G->KeyValue(), Variant(11));
+}
