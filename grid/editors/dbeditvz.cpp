@@ -935,7 +935,8 @@ bool TCustomDBEditVz::TextClipped() {
 
 void TCustomDBEditVz::CMHintShow(TMessage& Message) {
     auto* info = reinterpret_cast<THintInfo*>(Message.LParam);
-    if (FTooltips && info && TextClipped()) {
+    // A password is never shown in clear, however little of it fits.
+    if (FTooltips && info && PasswordChar().isNull() && TextClipped()) {
         info->HintStr = Text();
         info->HintPos = ClientToScreen(TPoint(0, Height()));
         // The whole text reads as in the editor: the hint window measures and writes it in the

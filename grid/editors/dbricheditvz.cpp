@@ -4,6 +4,7 @@
 #include "grid/core/dynvarsvz.h"
 #include "grid/editors/richeditformvz.h"
 #include "platform/db/fields.h"
+#include "platform/gui/cursors.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/menus.h"
@@ -134,9 +135,15 @@ void TCustomDBRichEditVz::SetRtfText(const String& Value) {
 void TCustomDBRichEditVz::LoadMemo() {
     TField* f = Field();
     if (FMemoLoaded || !f || !f->IsBlob()) return;
-    SetRichEditRtfTextVz(this, f->AsString());
-    SetModified(false);
-    FMemoLoaded = true;
+    try {
+        SetRichEditRtfTextVz(this, f->AsString());
+        SetModified(false);
+        FMemoLoaded = true;
+    } catch (const EOutOfResources& E) {
+        // A text too large for the control: the reason is shown instead, and the field stays
+        // unloaded, so nothing of it is written back.
+        ShowPlaceholder(u"("_S + E.Message() + u")"_S);
+    }
     DataLinkEditingChanged();
 }
 

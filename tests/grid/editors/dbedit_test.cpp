@@ -338,6 +338,26 @@ TEST_F(DBEdit, TooltipsShowAClippedTextWholeUnderTheEditor) {
     EXPECT_EQ(clipped.HintFont, Ed->Font()) << "the clipped text is shown in the editor's font";
 }
 
+// A password that does not fit is not shown in the tool-tip: the editor's own hint, or none.
+TEST_F(DBEdit, TooltipsNeverShowAPassword) {
+    Bind(u"Name"_S);
+    Ed->SetTooltips(true);
+    Ed->SetPasswordChar(u'*');
+    T->Edit();
+    T->FieldByName(u"Name"_S)->SetAsString(u"Константинопольский"_S);
+    Ed->SetBounds(10, 10, 60, 22);
+    const auto hint = [&](THintInfo& Info) { return Ed->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&Info)); };
+    THintInfo none;
+    EXPECT_NE(hint(none), 0);
+    EXPECT_NE(none.HintStr, u"Константинопольский"_S);
+    Ed->SetShowHint(true);
+    THintInfo own;
+    own.HintStr = u"пароль"_S;
+    EXPECT_EQ(hint(own), 0);
+    EXPECT_EQ(own.HintStr, u"пароль"_S);
+    EXPECT_EQ(own.HintFont, nullptr);
+}
+
 // A word-wrapped editor breaks its text at the text area's width: the hint shows once the lines
 // grow taller than the area, and not for a text that wraps onto the lines there are.
 TEST_F(DBEdit, TooltipsOfAWordWrappedEditorFollowTheWrappedLines) {

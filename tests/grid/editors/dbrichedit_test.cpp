@@ -11,6 +11,7 @@
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"
 #include "platform/gui/comctrls.h"
+#include "platform/gui/cursors.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/rtf.h"
 #include "platform/gui/stdctrls.h"
@@ -166,6 +167,26 @@ TEST_F(DBRichEdit, APlaceholderIsShownButNeverWrittenBack) {
     EXPECT_TRUE(Ed->MemoLoaded());
     EXPECT_EQ(Ed->Text(), u" {\\rtf1 не RTF}"_S);
     EXPECT_EQ(T->State(), dsBrowse);
+}
+
+// A text the control has no room for shows the reason instead and is never written back.
+TEST_F(DBRichEdit, ATextTooLargeForTheControlShowsWhyAndStaysUnloaded) {
+    int refusals = 1;
+    Ed->OnChange = [&](TObject*) {
+        if (refusals > 0 && Ed->Text() == u"Приказ № 5"_S) {
+            --refusals;
+            throw EOutOfResources(u"Текст слишком велик"_S);
+        }
+    };
+    Bind();
+    EXPECT_FALSE(Ed->MemoLoaded());
+    EXPECT_EQ(Ed->Text(), u"(Текст слишком велик)"_S);
+    Ed->SetFocus();
+    T->Edit();
+    T->FieldByName(u"id"_S)->SetAsInteger(10);
+    Other->SetFocus();
+    T->Post();
+    EXPECT_EQ(Note(), SampleRtf);
 }
 
 TEST_F(DBRichEdit, TypingStartsAnEditWithoutReloadingAndLeavingWritesRtf) {
