@@ -11,6 +11,7 @@
 #include "platform/gui/imaging.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/gui/themes.h"
 #include "platform/rtl/collections.h"
 
 #include <memory>
@@ -313,6 +314,10 @@ public:
 
     virtual TButtonImagesVz* GetButtonImages() const;
     virtual TEditButtonStateVz GetState() const;
+    // The theme face the button stands for: a pressed push button. The platform's theme services
+    // know a push button's face by its state alone (they name no separate theme elements), so the
+    // answer is that state. The painting below does not consult it; a descendant may.
+    virtual TThemedState GetButtonTheme() const { return tsPressed; }
 
     TNotifyEvent OnPaint;
 

@@ -227,7 +227,12 @@ void TCustomGridVz::Dispatch(TMessage& Message) {
 bool TCustomGridVz::Focused() const { return TCustomControlVz::Focused(); }
 
 bool TCustomGridVz::IsActiveControl() {
-    if (TCustomForm* f = GetParentForm(this)) return f->ActiveControl() == this;
+    if (TCustomForm* f = GetParentForm(this)) {
+        // The in-place editor holds the keyboard for the grid: the form may name its text box
+        // active, and the grid is no less the active control for that.
+        TWinControl* active = f->ActiveControl();
+        return active == this || (active && FInplaceEdit && FInplaceEdit->ContainsControl(active));
+    }
     return IsFocusWithin();
 }
 

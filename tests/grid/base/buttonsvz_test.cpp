@@ -484,6 +484,17 @@ TEST_F(EditButtonControlVz, ButtonControlMadeForAnEditControl) {
 
 // ---- the tool-panel speed button ---------------------------------------------------------------
 
+// The theme face a tool-panel button names is the pressed push button, whatever its own state.
+TEST(CustomSpeedButtonVz, ButtonThemeIsThePressedPushButtonInEveryState) {
+    auto* b = New<TCustomSpeedButtonVz>(nullptr);
+    b->SetBounds(0, 0, 20, 20);
+    EXPECT_EQ(b->GetButtonTheme(), tsPressed);
+    b->SetEnabled(false);
+    EXPECT_EQ(b->GetState(), ebstDisabledVz);
+    EXPECT_EQ(b->GetButtonTheme(), tsPressed);
+    b->Free();
+}
+
 TEST(CustomSpeedButtonVz, AutoRepeatClicksWhileHeldAndStopsOnAnException) {
     auto* b = New<TCustomSpeedButtonVz>(nullptr);
     b->SetBounds(0, 0, 20, 20);
