@@ -184,14 +184,12 @@ bool TDBGridVzSelectionRect::DataCellSelected(int DataCol, const TBookmark& Data
 }
 
 TGridRect TDBGridVzSelectionRect::SelectionToGridRect() {
-    // The data link is looked at before the corners, so a grid without data says so itself.
-    if (!FGrid) throw EInvalidGridOperationVz(u"Selection rectangle: the selection belongs to no grid"_S);
-    if (!FGrid->SelDataSet()) throw EInvalidGridOperationVz(u"Selection rectangle: the grid has no data set"_S);
-    if (!FGrid->SelDataLinkActive())
-        throw EInvalidGridOperationVz(u"Selection rectangle: the grid's data set is not open"_S);
+    // The columns are read first: a grid without open data fails as the corners do.
+    const int left = LeftCol();
+    const int right = RightCol();
     const TGridRect none{-1, -1, -1, -1};
     if (FAnchor.Col < 0 || FAnchor.Row.empty() || FShiftCell.Row.empty()) return none;
-    return FGrid->SelGridRect(TSelRangeVz(gstRectangle, LeftCol(), RightCol(), TopRow(), BottomRow()));
+    return FGrid->SelGridRect(TSelRangeVz(gstRectangle, left, right, TopRow(), BottomRow()));
 }
 
 void TDBGridVzSelectionRect::Assign(TDBGridVzSelectionRect* Source) {
