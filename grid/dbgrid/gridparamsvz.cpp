@@ -400,6 +400,10 @@ void TCustomDBGridVz::RemoveHighlightTextParams(TGridHighlightTextParamsVz* Para
     if (!ComponentState().Contains(csDestroying)) Invalidate();
 }
 
+TCustomImageList* TDBGridTitleParamsVz::Images() const { return FGrid->TitleImages(); }
+
+void TDBGridTitleParamsVz::SetImages(TCustomImageList* Value) { FGrid->SetTitleImages(Value); }
+
 void TDBGridTitleParamsVz::SetPopupMenu(TPopupMenu* Value) {
     if (FPopupMenu == Value) return;
     FPopupMenu = Value;

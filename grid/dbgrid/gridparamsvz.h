@@ -13,6 +13,7 @@
 #include <vector>
 
 class TCustomDBGridVz;
+class TCustomImageList;
 class TPopupMenu;
 enum TSortMarkerStyleVz : int;
 
@@ -130,6 +131,10 @@ public:
     // The menu of the titles of columns without a title menu of their own; forgotten when it is freed.
     TPopupMenu* PopupMenu() const { return FPopupMenu; }
     void SetPopupMenu(TPopupMenu* Value);
+    // The images of the column titles: the grid's TitleImages (streamed under that name), watched
+    // for changes and forgotten when freed; setting them lays the grid out again.
+    TCustomImageList* Images() const;
+    void SetImages(TCustomImageList* Value);
 
 protected:
     void OwnFontChanged() override;

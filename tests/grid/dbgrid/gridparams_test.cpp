@@ -1,6 +1,7 @@
 // The grid's background picture area leaving titles, indicator and footers out; highlighted texts
 // registered with the grid and the columns they name; the tree view settings.
 #include "dbgridfixture.h"
+#include "platform/gui/imaging.h"
 #include "tests/grid/dbgrid/dbgridtestaccess.h"
 
 namespace {
@@ -87,6 +88,25 @@ TEST_F(DBGridFixture, TreeViewGlyphStyleFollowsTheClassicLookUntilSet) {
     EXPECT_TRUE(t->ShowTreeLines());
     t->SetGlyphStyle(tvgsExplorerThemedVz);
     EXPECT_EQ(t->GetActualGlyphStyle(), tvgsExplorerThemedVz);
+}
+
+// The title parameters' images are the grid's title images: set through either, they show in both
+// and give the titles their image area; freed, both forget them.
+TEST_F(DBGridFixture, TitleImagesAreSetThroughTheTitleParametersAndForgottenWhenFreed) {
+    Customise(G);
+    auto* images = New<TImageList>(Form);
+    images->SetWidth(12);
+    images->SetHeight(12);
+    TColumnVz* col = G->Columns()->Items(1);
+    col->Title()->SetImageIndex(0);
+    G->TitleParams()->SetImages(images);
+    EXPECT_EQ(G->TitleImages(), images);
+    EXPECT_EQ(G->TitleParams()->Images(), images);
+    EXPECT_EQ(col->Title()->ImageAreaWidth(), 14);
+    images->Free();
+    EXPECT_EQ(G->TitleParams()->Images(), nullptr);
+    EXPECT_EQ(G->TitleImages(), nullptr);
+    EXPECT_EQ(col->Title()->ImageAreaWidth(), 0);
 }
 
 }  // namespace
