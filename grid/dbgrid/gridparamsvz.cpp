@@ -240,6 +240,14 @@ void TDBGridTitleParamsVz::SetSortMarkerStyle(TSortMarkerStyleVz Value) {
     Repaint();
 }
 
+void TDBGridTitleParamsVz::SetSortMarkerStyleStored(bool Value) {
+    if (Value == FSortMarkerStyleStored) return;
+    FSortMarkerStyleStored = false;
+    FSortMarkerStyle = SortMarkerStyle();
+    FSortMarkerStyleStored = Value;
+    Repaint();
+}
+
 void TDBGridTitleParamsVz::SetBorderInFillStyle(bool Value) {
     if (FBorderInFillStyle == Value) return;
     FBorderInFillStyle = Value;

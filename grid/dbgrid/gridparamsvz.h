@@ -120,6 +120,8 @@ public:
     TSortMarkerStyleVz SortMarkerStyle();
     void SetSortMarkerStyle(TSortMarkerStyleVz Value);
     bool SortMarkerStyleStored() const { return FSortMarkerStyleStored; }
+    // Stored: the style's marker style now becomes the title's own; not stored: the style's again.
+    void SetSortMarkerStyleStored(bool Value);
     bool BorderInFillStyle() const { return FBorderInFillStyle; }
     void SetBorderInFillStyle(bool Value);
     // The top colour of a gradient fill: the grid's colour until set.
