@@ -365,6 +365,13 @@ TEST_F(GridSelection, MarkedRecordsAreTakenAsMemoryRecordsInRowOrderWithoutMovin
     EXPECT_EQ(refs->Items(0), T->BookmarkToRec(five));
     EXPECT_EQ(refs->Items(1), T->BookmarkToRec(two));
 
+    // A record being appended has no bookmark yet: it is read past, the append goes on.
+    T->Append();
+    other->SelectedRows()->AssignAsBaseRef(G->SelectedRows());
+    EXPECT_EQ(refs->Count(), 2);
+    EXPECT_EQ(T->State(), dsInsert);
+    T->Cancel();
+
     other->SelectedRows()->Clear();
     EXPECT_EQ(refs->Count(), 0);
     G->SetTryUseMemTableInt(false);
