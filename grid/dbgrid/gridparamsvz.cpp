@@ -240,6 +240,14 @@ void TDBGridTitleParamsVz::SetSortMarkerStyle(TSortMarkerStyleVz Value) {
     Repaint();
 }
 
+void TDBGridTitleParamsVz::SetSortMarkerStyleStored(bool Value) {
+    if (Value == FSortMarkerStyleStored) return;
+    FSortMarkerStyleStored = false;
+    FSortMarkerStyle = SortMarkerStyle();
+    FSortMarkerStyleStored = Value;
+    Repaint();
+}
+
 void TDBGridTitleParamsVz::SetBorderInFillStyle(bool Value) {
     if (FBorderInFillStyle == Value) return;
     FBorderInFillStyle = Value;
@@ -399,6 +407,10 @@ void TCustomDBGridVz::RemoveHighlightTextParams(TGridHighlightTextParamsVz* Para
                 grids.end());
     if (!ComponentState().Contains(csDestroying)) Invalidate();
 }
+
+TCustomImageList* TDBGridTitleParamsVz::Images() const { return FGrid->TitleImages(); }
+
+void TDBGridTitleParamsVz::SetImages(TCustomImageList* Value) { FGrid->SetTitleImages(Value); }
 
 void TDBGridTitleParamsVz::SetPopupMenu(TPopupMenu* Value) {
     if (FPopupMenu == Value) return;

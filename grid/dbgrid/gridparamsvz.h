@@ -13,6 +13,7 @@
 #include <vector>
 
 class TCustomDBGridVz;
+class TCustomImageList;
 class TPopupMenu;
 enum TSortMarkerStyleVz : int;
 
@@ -119,6 +120,8 @@ public:
     TSortMarkerStyleVz SortMarkerStyle();
     void SetSortMarkerStyle(TSortMarkerStyleVz Value);
     bool SortMarkerStyleStored() const { return FSortMarkerStyleStored; }
+    // Stored: the style's marker style now becomes the title's own; not stored: the style's again.
+    void SetSortMarkerStyleStored(bool Value);
     bool BorderInFillStyle() const { return FBorderInFillStyle; }
     void SetBorderInFillStyle(bool Value);
     // The top colour of a gradient fill: the grid's colour until set.
@@ -130,6 +133,10 @@ public:
     // The menu of the titles of columns without a title menu of their own; forgotten when it is freed.
     TPopupMenu* PopupMenu() const { return FPopupMenu; }
     void SetPopupMenu(TPopupMenu* Value);
+    // The images of the column titles: the grid's TitleImages (streamed under that name), watched
+    // for changes and forgotten when freed; setting them lays the grid out again.
+    TCustomImageList* Images() const;
+    void SetImages(TCustomImageList* Value);
 
 protected:
     void OwnFontChanged() override;

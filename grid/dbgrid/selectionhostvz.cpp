@@ -63,6 +63,8 @@ bool TDBGridSelectionHostVz::SelDataLinkActive() { return FGrid->DataLink() && F
 
 bool TDBGridSelectionHostVz::SelDestroying() { return FGrid->ComponentState().Contains(csDestroying); }
 
+IMemTableVz* TDBGridSelectionHostVz::SelMemTable() { return FGrid->MemTableInt(); }
+
 int TDBGridSelectionHostVz::SelColumnCount() { return FGrid->Columns() ? FGrid->Columns()->Count() : 0; }
 
 ISelectionColumnVz* TDBGridSelectionHostVz::SelColumn(int Index) { return FGrid->Columns()->Items(Index); }

@@ -33,6 +33,7 @@ public:
     void SelCleared() override;
     void SelRowsItemChanged(const TBookmark& Item, TListNotification Action) override;
     TGridRect SelGridRect(const TSelRangeVz& Range) override;
+    IMemTableVz* SelMemTable() override;
 
 private:
     int CompareRows(const TBookmark& A, const TBookmark& B) const;

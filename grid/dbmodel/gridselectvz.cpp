@@ -2,10 +2,15 @@
 #include "grid/dbmodel/gridselectvz.h"
 
 #include "grid/core/coretoolsvz.h"
+#include "grid/memtable/memtablevz.h"
 
 #include <algorithm>
 
 // ---- selected rows -----------------------------------------------------------------------------
+
+TBookmarkListVz::TBookmarkListVz(ISelectionHostGridVz* AGrid) : FGrid(AGrid), FRowRefs(NewOwned<TObjectListVz>()) {}
+
+TBookmarkListVz::~TBookmarkListVz() = default;
 
 TDataSet* TBookmarkListVz::GetDataSet() {
     return FGrid ? FGrid->SelDataSet() : nullptr;
@@ -60,9 +65,35 @@ void TBookmarkListVz::DeleteItem(int Index) {
     ItemChanged(item, lnDeleted);
 }
 
+void TBookmarkListVz::Clear() {
+    FRowRefs->Clear();
+    TBMListVz::Clear();
+}
+
 void TBookmarkListVz::Assign(TBookmarkListVz* Rows) {
     Clear();
     for (int i = 0; i < Rows->Count(); ++i) AppendItem(Rows->Items(i));
+}
+
+void TBookmarkListVz::AssignAsBaseRef(TBookmarkListVz* Rows) {
+    Clear();
+    IMemTableVz* table = Rows->FGrid ? Rows->FGrid->SelMemTable() : nullptr;
+    TDataSet* ds = Rows->GetDataSet();
+    if (!table || !ds || Rows->Count() == 0) return;
+    // Each row is read in place; the data set's cursor stays where it is.
+    struct TReadLeave {
+        IMemTableVz* Table;
+        ~TReadLeave() { Table->InstantReadLeave(); }
+    };
+    const int rows = table->InstantReadRowCount();
+    for (int row = 0; row < rows; ++row) {
+        table->InstantReadEnter(row);
+        TReadLeave leave{table};
+        const TBookmark bm = ds->GetBookmark();
+        int index = 0;
+        if (!bm.empty() && Rows->Find(bm, index))
+            if (TMemoryRecordVz* rec = table->GetRec()) FRowRefs->Add(rec);
+    }
 }
 
 // ---- rectangle ---------------------------------------------------------------------------------
@@ -153,14 +184,12 @@ bool TDBGridVzSelectionRect::DataCellSelected(int DataCol, const TBookmark& Data
 }
 
 TGridRect TDBGridVzSelectionRect::SelectionToGridRect() {
-    // The data link is looked at before the corners, so a grid without data says so itself.
-    if (!FGrid) throw EInvalidGridOperationVz(u"Selection rectangle: the selection belongs to no grid"_S);
-    if (!FGrid->SelDataSet()) throw EInvalidGridOperationVz(u"Selection rectangle: the grid has no data set"_S);
-    if (!FGrid->SelDataLinkActive())
-        throw EInvalidGridOperationVz(u"Selection rectangle: the grid's data set is not open"_S);
+    // The columns are read first: a grid without open data fails as the corners do.
+    const int left = LeftCol();
+    const int right = RightCol();
     const TGridRect none{-1, -1, -1, -1};
     if (FAnchor.Col < 0 || FAnchor.Row.empty() || FShiftCell.Row.empty()) return none;
-    return FGrid->SelGridRect(TSelRangeVz(gstRectangle, LeftCol(), RightCol(), TopRow(), BottomRow()));
+    return FGrid->SelGridRect(TSelRangeVz(gstRectangle, left, right, TopRow(), BottomRow()));
 }
 
 void TDBGridVzSelectionRect::Assign(TDBGridVzSelectionRect* Source) {
@@ -478,7 +507,7 @@ void TDBGridVzSelection::Assign(TDBGridVzSelection* Source) {
 void TDBGridVzSelection::AssignAsBaseRef(TDBGridVzSelection* Source) {
     if (Source->FSelectionType != FSelectionType) Clear();
     switch (Source->FSelectionType) {
-    case gstRecordBookmarks: Rows()->Assign(Source->Rows()); break;
+    case gstRecordBookmarks: Rows()->AssignAsBaseRef(Source->Rows()); break;
     case gstColumns: FColumns->AssignList(Source->FColumns->List()); break;
     case gstAll: SelectAll(); break;
     case gstRectangle:

@@ -13,8 +13,10 @@
 #include <utility>
 #include <vector>
 
+class IMemTableVz;
 class TBookmarkListVz;
 class TDBGridVzSelection;
+class TObjectListVz;
 class TDBGridVzSelectionRect;
 
 enum TDBGridVzSelectionType { gstRecordBookmarks, gstRectangle, gstColumns, gstAll, gstNon };
@@ -79,6 +81,8 @@ public:
     virtual void SelRowsItemChanged(const TBookmark& Item, TListNotification Action) = 0;
     // The grid cells of a range; (-1,-1,-1,-1) when none of it can be placed.
     virtual TGridRect SelGridRect(const TSelRangeVz& Range) = 0;
+    // The memory table the grid reads its rows from directly, nullptr when it reads the data set.
+    virtual IMemTableVz* SelMemTable() { return nullptr; }
 
 protected:
     virtual ~ISelectionHostGridVz();
@@ -88,8 +92,8 @@ protected:
 class TBookmarkListVz : public TBMListVz {
     SDELKA_CLASS(TBookmarkListVz, TBMListVz)
 protected:
-    explicit TBookmarkListVz(ISelectionHostGridVz* AGrid) : FGrid(AGrid) {}
-    ~TBookmarkListVz() override = default;
+    explicit TBookmarkListVz(ISelectionHostGridVz* AGrid);
+    ~TBookmarkListVz() override;
 
 public:
     ISelectionHostGridVz* Grid() const { return FGrid; }
@@ -102,7 +106,14 @@ public:
     void AppendItem(const TBookmark& Item) override;
     void InsertItem(int Index, const TBookmark& Item) override;
     void DeleteItem(int Index) override;
+    // Empties the list and the record references.
+    void Clear() override;
     void Assign(TBookmarkListVz* Rows);
+    // Empties the list, then remembers the memory-table records Rows has marked, in the table's row
+    // order, without moving its data set; nothing when Rows' grid does not read a memory table.
+    void AssignAsBaseRef(TBookmarkListVz* Rows);
+    // The records AssignAsBaseRef remembered (not owned: valid while they stay in their table).
+    TObjectListVz* RowRefs() const { return FRowRefs.get(); }
     // The grid rectangle over the selected records now on screen, (-1, -1, -1, -1) when none is
     // or the grid shows no open data.
     TGridRect SelectionToGridRect();
@@ -110,6 +121,7 @@ public:
 private:
     void ItemChanged(const TBookmark& Item, TListNotification Action);
     ISelectionHostGridVz* FGrid;
+    TOwned<TObjectListVz> FRowRefs;
 };
 
 // The rectangle part: from the anchor (where the rectangle started) to the shift cell (where it

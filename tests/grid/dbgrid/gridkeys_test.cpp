@@ -791,6 +791,19 @@ TEST_F(GridKeys, TitleFilterButtonTakesAtMostHalfTheCell) {
 namespace {
 // Selecting keys over a table without records select nothing and raise nothing, with the table's
 // rows or the data link's: Shift+Right and Shift+End draw no rectangle over no records.
+// A point typed in a number column becomes the locale's decimal separator before anything sees it.
+TEST_F(GridKeys, APointTypedInANumberColumnBecomesTheDecimalSeparator) {
+    const Char was = FormatSettings.DecimalSeparator;
+    FormatSettings.DecimalSeparator = u',';
+    QString seen;
+    G->OnKeyPress = [&seen](TObject*, Char& K) { seen += K; };
+    Key(Qt::Key_Period, Qt::NoModifier, QStringLiteral("."));
+    FormatSettings.DecimalSeparator = was;
+    // The grid and then the editor it opens report the key; neither sees the point.
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen, QString(seen.size(), QChar(u','))) << seen.toStdString();
+}
+
 TEST_F(GridKeys, SelectingKeysOverAnEmptyTableSelectNothing) {
     G->SetOptions(G->Options() + dgMultiSelect - dgEditing);
     std::vector<String> errors;

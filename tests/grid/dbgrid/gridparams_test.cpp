@@ -1,6 +1,8 @@
 // The grid's background picture area leaving titles, indicator and footers out; highlighted texts
 // registered with the grid and the columns they name; the tree view settings.
 #include "dbgridfixture.h"
+#include "grid/dbgrid/gridstylevz.h"
+#include "platform/gui/imaging.h"
 #include "tests/grid/dbgrid/dbgridtestaccess.h"
 
 namespace {
@@ -87,6 +89,45 @@ TEST_F(DBGridFixture, TreeViewGlyphStyleFollowsTheClassicLookUntilSet) {
     EXPECT_TRUE(t->ShowTreeLines());
     t->SetGlyphStyle(tvgsExplorerThemedVz);
     EXPECT_EQ(t->GetActualGlyphStyle(), tvgsExplorerThemedVz);
+}
+
+// The title parameters' images are the grid's title images: set through either, they show in both
+// and give the titles their image area; freed, both forget them.
+TEST_F(DBGridFixture, TitleImagesAreSetThroughTheTitleParametersAndForgottenWhenFreed) {
+    Customise(G);
+    auto* images = New<TImageList>(Form);
+    images->SetWidth(12);
+    images->SetHeight(12);
+    TColumnVz* col = G->Columns()->Items(1);
+    col->Title()->SetImageIndex(0);
+    G->TitleParams()->SetImages(images);
+    EXPECT_EQ(G->TitleImages(), images);
+    EXPECT_EQ(G->TitleParams()->Images(), images);
+    EXPECT_EQ(col->Title()->ImageAreaWidth(), 14);
+    images->Free();
+    EXPECT_EQ(G->TitleParams()->Images(), nullptr);
+    EXPECT_EQ(G->TitleImages(), nullptr);
+    EXPECT_EQ(col->Title()->ImageAreaWidth(), 0);
+}
+
+// The titles' sort-marker style follows the grid's style until set; marking it stored keeps the
+// style's value of that moment, unmarking it follows the style again.
+TEST_F(DBGridFixture, TheTitlesSortMarkerStyleFollowsTheStyleUntilStored) {
+    auto* style = New<TDBGridVzStyle>(Form);
+    G->SetStyle(style);
+    TDBGridTitleParamsVz* tp = G->TitleParams();
+    style->SetSortMarkerStyle(smstFrameVz);
+    EXPECT_EQ(tp->SortMarkerStyle(), smstFrameVz);
+    tp->SetSortMarkerStyleStored(true);
+    EXPECT_TRUE(tp->SortMarkerStyleStored());
+    style->SetSortMarkerStyle(smstSolidVz);
+    EXPECT_EQ(tp->SortMarkerStyle(), smstFrameVz) << "stored: the value of the moment it was marked";
+    tp->SetSortMarkerStyleStored(false);
+    EXPECT_EQ(tp->SortMarkerStyle(), smstSolidVz);
+    tp->SetSortMarkerStyle(smst3DFrameVz);
+    EXPECT_TRUE(tp->SortMarkerStyleStored());
+    style->SetSortMarkerStyle(smstClassicVz);
+    EXPECT_EQ(tp->SortMarkerStyle(), smst3DFrameVz);
 }
 
 }  // namespace

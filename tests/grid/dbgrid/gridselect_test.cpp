@@ -1,6 +1,7 @@
 // The grid's selection: kinds and their transitions, the cell rectangle between two records, the
 // column list with its Shift ranges, and the errors of a grid without data.
 #include "dbgridfixture.h"
+#include "grid/core/coretoolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "support/testutil.h"
@@ -69,10 +70,10 @@ TEST_F(GridSelection, AGridWithoutOpenDataSaysSoForEachRectangleQuestion) {
     EXPECT_EQ(MessageOf<Exception>([&] { r->LeftCol(); }), u"Error in TDBGridVzSelectionRect.GetBottomRow"_S);
     EXPECT_EQ(MessageOf<Exception>([&] { r->DataCellSelected(1, TBookmark{1}); }),
               u"Error in function TDBGridVzSelectionRect.CellSelected"_S);
-    // The grid rectangle looks at the data first and names what is missing.
-    EXPECT_EQ(MessageOf<Exception>([&] { r->SelectionToGridRect(); }), u"Selection rectangle: the grid's data set is not open"_S);
+    // The grid rectangle reads the columns first and fails as they do, with or without a data set.
+    EXPECT_EQ(MessageOf<Exception>([&] { r->SelectionToGridRect(); }), u"Error in TDBGridVzSelectionRect.GetBottomRow"_S);
     G->SetDataSource(nullptr);
-    EXPECT_EQ(MessageOf<Exception>([&] { r->SelectionToGridRect(); }), u"Selection rectangle: the grid has no data set"_S);
+    EXPECT_EQ(MessageOf<Exception>([&] { r->SelectionToGridRect(); }), u"Error in TDBGridVzSelectionRect.GetBottomRow"_S);
 }
 
 TEST_F(GridSelection, KindsReplaceEachOtherAndEmptyPartsFallBackToNone) {
@@ -333,6 +334,50 @@ TEST_F(GridSelection, TheMarkedRecordsListGivesTheRowsOnScreenAsAGridRectangle) 
     EXPECT_EQ(rows->SelectionToGridRect(), (TGridRect{0, top + 2, G->ColCount() - 1, top + 4}));
     T->Close();
     EXPECT_EQ(rows->SelectionToGridRect(), none);
+}
+
+// Another list takes the marked records of a grid as references to its memory-table records: the
+// records in the table's row order (here a descending sort), the data set's cursor left where it
+// was, its own bookmarks dropped; a grid reading the data set instead gives no references.
+TEST_F(GridSelection, MarkedRecordsAreTakenAsMemoryRecordsInRowOrderWithoutMovingTheCursor) {
+    TDBGridVz* other = MakeGrid(u"Grid2"_S);
+    for (int r : {2, 5}) {
+        T->First();
+        T->MoveBy(r);
+        G->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    const TBookmark two = Bm(2), five = Bm(5);
+    T->SetSortOrder(u"C0 DESC"_S);
+    T->First();
+    T->MoveBy(3);
+    const int recNo = T->RecNo();
+    T->First();
+    other->SelectedRows()->SetCurrentRowSelected(true);
+    T->MoveBy(3);
+    ASSERT_EQ(other->SelectedRows()->Count(), 1);
+    ASSERT_NE(G->MemTableInt(), nullptr);
+
+    other->SelectedRows()->AssignAsBaseRef(G->SelectedRows());
+    EXPECT_EQ(T->RecNo(), recNo);
+    EXPECT_EQ(other->SelectedRows()->Count(), 0);
+    TObjectListVz* refs = other->SelectedRows()->RowRefs();
+    ASSERT_EQ(refs->Count(), 2);
+    EXPECT_EQ(refs->Items(0), T->BookmarkToRec(five));
+    EXPECT_EQ(refs->Items(1), T->BookmarkToRec(two));
+
+    // A record being appended has no bookmark yet: it is read past, the append goes on.
+    T->Append();
+    other->SelectedRows()->AssignAsBaseRef(G->SelectedRows());
+    EXPECT_EQ(refs->Count(), 2);
+    EXPECT_EQ(T->State(), dsInsert);
+    T->Cancel();
+
+    other->SelectedRows()->Clear();
+    EXPECT_EQ(refs->Count(), 0);
+    G->SetTryUseMemTableInt(false);
+    ASSERT_EQ(G->MemTableInt(), nullptr);
+    other->SelectedRows()->AssignAsBaseRef(G->SelectedRows());
+    EXPECT_EQ(refs->Count(), 0);
 }
 
 // A column dragged while columns are selected takes the whole selection with it, in its order: the

@@ -147,7 +147,8 @@ TEST(SelectionModel, RectangleRowsFollowTheTablesBookmarkOrder) {
     EXPECT_EQ(MessageOf<Exception>([&] { r->RightCol(); }), u"Error in TDBGridVzSelectionRect.GetBottomRow"_S);
     EXPECT_EQ(MessageOf<Exception>([&] { g.Selection->DataCellSelected(2, TBookmark()); }),
               u"Error in function TDBGridVzSelectionRect.CellSelected"_S);
-    EXPECT_THROW(g.Selection->SelectionToGridRect(), EInvalidGridOperationVz);
+    EXPECT_EQ(MessageOf<Exception>([&] { g.Selection->SelectionToGridRect(); }),
+              u"Error in TDBGridVzSelectionRect.GetBottomRow"_S);
 }
 
 TEST(SelectionModel, ColumnShiftRangesSkipHiddenColumnsAndTakeBackOnlyWhatTheyAdded) {
