@@ -227,12 +227,7 @@ void TCustomGridVz::Dispatch(TMessage& Message) {
 bool TCustomGridVz::Focused() const { return TCustomControlVz::Focused(); }
 
 bool TCustomGridVz::IsActiveControl() {
-    if (TCustomForm* f = GetParentForm(this)) {
-        // The in-place editor holds the keyboard for the grid: the form may name its text box
-        // active, and the grid is no less the active control for that.
-        TWinControl* active = f->ActiveControl();
-        return active == this || (active && FInplaceEdit && FInplaceEdit->ContainsControl(active));
-    }
+    if (TCustomForm* f = GetParentForm(this)) return f->ActiveControl() == this;
     return IsFocusWithin();
 }
 
