@@ -68,7 +68,7 @@ void TDBGridVzExportAsVCLDBIF::WriteVCLDBIFValue(QByteArray& Out, const Variant&
             Out += char(vtIntegerVz);
             Put<int32_t>(Out, Value.AsInteger());
             return;
-        case varSingle: case varDouble: case varCurrency: case varDate: case varFMTBcd:
+        case varSingle: case varDouble: case varCurrency: case varDate: case varFMTBcd: case varSQLTimeStamp:
             Out += char(vtFloatVz);
             Put<double>(Out, Value.AsDouble());
             return;

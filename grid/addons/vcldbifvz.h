@@ -22,7 +22,7 @@ protected:
 
 public:
     // The tagged form of one value: Unassigned has no value, 32-bit integers are integers, floats,
-    // currency and dates are doubles, text goes in the ANSI code page when the page holds every
+    // currency, dates and time stamps are doubles (a time stamp keeps its milliseconds), text goes in the ANSI code page when the page holds every
     // character and as UTF-16 otherwise (always as UTF-16 with Wide, the text of a column that is
     // wide by its type), byte arrays as binary, anything else as its text.
     static void WriteVCLDBIFValue(QByteArray& Out, const Variant& Value, bool Wide = false);

@@ -97,8 +97,9 @@ void TDBGridVzExportAsXMLSpreadsheet::ExportTitleRow() {
             const TGridExchangeTitleLevelsVz::TSpan S = Levels.TitleCellSpan(L, Col);
             TSpShStyleVz Style = CellStyle(FSource->TitleLook(Col));
             Style.AlignmentVertical = vaCenterVz;
-            // a column's upward title is its own, not its super title's
-            if (L > 0) Style.AlignmentRotate = 0;
+            // a column's upward title is its own (however many levels it stands over), not its
+            // super title's
+            if (&Levels.Node(L, Col) != &Levels.Node(0, Col)) Style.AlignmentRotate = 0;
             if (S.Right > 1) Style.MergeCells.ColSpan = S.Right - 1;
             if (S.Down > 1) Style.MergeCells.RowSpan = S.Down - 1;
             XMLSpreadsheet->AddCell(Style, Skipped ? String::number(Col + 1) : String(), Levels.Node(L, Col).Text,

@@ -145,10 +145,17 @@ void TXMLSpreadsheetExportVz::WriteWorkbookHeader(QByteArray& Out) {
 void TXMLSpreadsheetExportVz::WriteStyles(QByteArray& Out) {
     static const char16_t* const Positions[4] = {u"Left", u"Top", u"Right", u"Bottom"};
     Line(Out, u"  <Styles>"_S);
+    // Some readers keep the number format of the last style that named one for every later style
+    // that names none, and show the numbers of those as dates: once a style has named a format,
+    // every later style without one names the general format.
+    bool FormatNamed = false;
     for (const TSpShStyleVz& S : FStyles) {
         Line(Out, u"  <Style"_S + Attr(u"ss:ID"_S, S.StyleName) + u'>');
-        if (!S.SpShNumberFormat.isEmpty())
-            Line(Out, u"    <NumberFormat"_S + Attr(u"ss:Format"_S, S.SpShNumberFormat) + u"/>"_S);
+        if (!S.SpShNumberFormat.isEmpty() || FormatNamed) {
+            const String Format = S.SpShNumberFormat.isEmpty() ? u"General"_S : S.SpShNumberFormat;
+            Line(Out, u"    <NumberFormat"_S + Attr(u"ss:Format"_S, Format) + u"/>"_S);
+            FormatNamed = true;
+        }
         if (S.AlignmentHorizontal != haDefaultVz || S.AlignmentVertical != vaDefaultVz || S.AlignmentRotate != 0 ||
             S.AlignmentWrapText) {
             String A = u"    <Alignment"_S;

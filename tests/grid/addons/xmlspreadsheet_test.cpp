@@ -64,6 +64,31 @@ TEST(XMLSpreadsheetWriter, CellsShareStylesAndAreEscaped) {
     EXPECT_TRUE(X.contains(u"ss:ExpandedColumnCount=\"2\" ss:ExpandedRowCount=\"2\""_S));
 }
 
+// Once a style has named a number format, every later style names one too (the general format
+// when it has none), so that no reader carries a date format over to the styles after it; a
+// workbook without formats names none.
+TEST(XMLSpreadsheetWriter, StylesAfterOneWithANumberFormatNameTheGeneralFormat) {
+    auto W = NewOwned<TXMLSpreadsheetExportVz>();
+    TSpShStyleVz Plain, Date, Right;
+    TXMLSpreadsheetExportVz::InitializeStyle(Plain);
+    Plain.Font.Size = 8;
+    Date = Plain;
+    Date.SpShNumberFormat = u"Short Date"_S;
+    Right = Plain;
+    Right.AlignmentHorizontal = haRightJustifyVz;
+    W->BeginRow();
+    W->AddCell(Plain, String(), u"a"_S, u"String"_S);
+    EXPECT_FALSE(Workbook(W.get()).contains(u"NumberFormat"_S));
+    W->AddCell(Date, String(), u"2024-07-25T00:00:00.000"_S, u"DateTime"_S);
+    W->AddCell(Right, String(), u"1234.5"_S, u"Number"_S);
+    W->EndRow();
+    const String X = Workbook(W.get());
+    EXPECT_TRUE(X.contains(u"  <Style ss:ID=\"s65\">\r\n    <Font ss:Size=\"8\"/>\r\n"_S)) << X.toStdString();
+    EXPECT_TRUE(X.contains(u"  <Style ss:ID=\"s66\">\r\n    <NumberFormat ss:Format=\"Short Date\"/>\r\n"_S));
+    EXPECT_TRUE(X.contains(u"  <Style ss:ID=\"s67\">\r\n    <NumberFormat ss:Format=\"General\"/>\r\n"
+                           "    <Alignment ss:Horizontal=\"Right\"/>\r\n"_S)) << X.toStdString();
+}
+
 TEST(XMLSpreadsheetGridExport, CellTypesAndNumbersWithAPointWhateverTheSettings) {
     TTableSource S;
     S.Titles = {u"Int"_S, u"Float"_S, u"Date"_S, u"Old"_S, u"Null"_S, u"Text"_S};
@@ -136,6 +161,31 @@ TEST(XMLSpreadsheetGridExport, TwoLevelTitlesAreMergedAndCoveredCellsSkipped) {
     auto E = NewOwned<TDBGridVzExportAsXMLSpreadsheet>();
     E->ExportToFile(File, &S);
     EXPECT_EQ(sdelka::test::RunTool(u"xmllint"_S, {u"--noout"_S, File}).Code, 0);
+}
+
+// Under two-level titles a title written upwards stays turned when it stands alone over both
+// levels, as under a super title; the super title itself is never turned.
+TEST(XMLSpreadsheetGridExport, AnUprightTitleStaysTurnedOverEveryLevelItCovers) {
+    struct TUpright : TTableSource {
+        TGridExchangeLookVz TitleLook(int) const override {
+            TGridExchangeLookVz Look;
+            Look.VerticalText = true;
+            return Look;
+        }
+    } S;
+    SetTwoLevelTitles(S);
+    S.Rows = {{Variant(u"Иванов"_S), Variant(3), Variant(12.5)}};
+    const String X = GridWorkbook(S);
+    auto StyleOf = [&](const String& Title) {
+        const qsizetype At = X.indexOf(u"<Data ss:Type=\"String\">"_S + Title + u"</Data>"_S);
+        const qsizetype Id = X.lastIndexOf(u"ss:StyleID=\""_S, At);
+        const String Name = X.mid(Id + 12, X.indexOf(u'"', Id + 12) - Id - 12);
+        const qsizetype Start = X.indexOf(u"<Style ss:ID=\""_S + Name + u"\">"_S);
+        return X.mid(Start, X.indexOf(u"</Style>"_S, Start) - Start);
+    };
+    for (const String& Turned : {u"Фамилия"_S, u"Кол-во"_S, u"Сумма"_S})
+        EXPECT_TRUE(StyleOf(Turned).contains(u"ss:Rotate=\"90\""_S)) << Turned.toStdString() << "\n" << X.toStdString();
+    EXPECT_FALSE(StyleOf(u"Выработка"_S).contains(u"ss:Rotate"_S)) << X.toStdString();
 }
 
 TEST(XMLSpreadsheetGridExport, FooterValuesTravelAsNumbersWhenTheyArePlain) {

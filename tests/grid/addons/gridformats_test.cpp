@@ -1,0 +1,159 @@
+// The binary exchange format and the workbook export driven through real data grids, over fields
+// of every type the in-memory table holds, and the workbook read back by a spreadsheet program.
+#include "grid/addons/dbgridexchangevz.h"
+#include "grid/addons/vcldbifvz.h"
+#include "grid/addons/xmlspreadsheetexpvz.h"
+
+#include "grid/dbgrid/dbgridvz.h"
+#include "grid/memtable/memtablevz.h"
+#include "platform/db/datasource.h"
+#include "platform/db/fields.h"
+#include "platform/gui/forms.h"
+#include "platform/rtl/dateutils.h"
+#include "platform/rtl/streams.h"
+#include "support/tools.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TFieldCase {
+    const char16_t* Name;
+    TFieldType Type;
+    int Size;
+    Variant Value;
+};
+
+class GridFormats : public ::testing::Test {
+protected:
+    void SetUp() override { Form = New<TForm>(nullptr); }
+    void TearDown() override { FreeAndNil(Form); }
+    // A table of the fields with, when Fill, a record of their values and a record of nulls.
+    TMemTableVz* MakeTable(const std::vector<TFieldCase>& Fields, bool Fill) {
+        auto* T = New<TMemTableVz>(Form);
+        for (const TFieldCase& F : Fields) T->FieldDefs()->Add(String::fromUtf16(F.Name), F.Type, F.Size);
+        T->CreateDataSet();
+        if (Fill) {
+            T->Append();
+            for (const TFieldCase& F : Fields) T->FieldByName(String::fromUtf16(F.Name))->SetAsVariant(F.Value);
+            T->Post();
+            T->Append();
+            T->Post();
+        }
+        T->First();
+        return T;
+    }
+    TDBGridVz* MakeGrid(TMemTableVz* T) {
+        auto* S = New<TDataSource>(Form);
+        S->SetDataSet(T);
+        auto* G = New<TDBGridVz>(Form);
+        G->SetParent(Form);
+        G->SetDataSource(S);
+        return G;
+    }
+    static QByteArray BytesOf(TBytesStream& S) {
+        return QByteArray(reinterpret_cast<const char*>(S.Bytes().data()), qsizetype(S.Bytes().size()));
+    }
+    TForm* Form = nullptr;
+};
+
+// A copy of whole records from one grid pastes into an empty grid of the same fields with every
+// value as it was: times and time stamps to the millisecond, large integers to the last digit.
+TEST_F(GridFormats, EveryFieldTypeCopiesAcrossThroughTheBinaryFormat) {
+    const TDateTime Moment = EncodeDateTime(2024, 7, 25, 16, 55, 6, 123);
+    const std::vector<TFieldCase> Fields = {
+        {u"Bool", ftBoolean, 0, Variant(true)},
+        {u"Str", ftString, 20, Variant(u"Цех №1"_S)},
+        {u"Fixed", ftFixedChar, 5, Variant(u"ab"_S)},
+        {u"Wide", ftWideString, 20, Variant(u"Ωmega"_S)},
+        {u"Time", ftTime, 0, VarFromDateTime(EncodeTime(16, 55, 6, 0))},
+        {u"Day", ftDate, 0, VarFromDateTime(EncodeDate(2024, 7, 25))},
+        {u"Moment", ftDateTime, 0, VarFromDateTime(Moment)},
+        {u"Stamp", ftTimeStamp, 0, VarFromDateTime(Moment)},
+        {u"Cur", ftCurrency, 0, Variant(1234.5678)},
+        {u"Bcd", ftBCD, 0, Variant(12.34)},
+        {u"FmtBcd", ftFMTBcd, 0, Variant(12.345)},
+        {u"Float", ftFloat, 0, Variant(1.0 / 3)},
+        {u"Ext", ftExtended, 0, Variant(2.0 / 3)},
+        {u"Single", ftSingle, 0, Variant(1.5)},
+        {u"Big", ftLargeint, 0, Variant(Int64(9007199254740993LL))},
+        {u"Int", ftInteger, 0, Variant(-2147483647)},
+        {u"Small", ftSmallint, 0, Variant(-3)},
+        {u"Word", ftWord, 0, Variant(65535)},
+        {u"Byte", ftByte, 0, Variant(255)},
+        {u"Short", ftShortint, 0, Variant(-128)},
+        {u"LongWord", ftLongWord, 0, Variant(4000000000LL)},
+    };
+    TMemTableVz* Source = MakeTable(Fields, true);
+    TMemTableVz* Target = MakeTable(Fields, false);
+    TBytesStream Bytes;
+    ExportGridToStream(NewOwned<TDBGridVzExportAsVCLDBIF>().get(), MakeGrid(Source), &Bytes, true);
+    // a time stamp travels as the day number it stands for
+    Bytes.SetPosition(0);
+    const TDBGridVzImportAsVCLDBIF::TContents C = TDBGridVzImportAsVCLDBIF::ReadContents(&Bytes);
+    ASSERT_EQ(C.Values.size(), 2 * Fields.size());
+    EXPECT_EQ(C.Values[7].VType(), varDouble);
+    EXPECT_EQ(C.Values[7].AsDouble(), Moment);
+
+    Bytes.SetPosition(0);
+    ImportGridFromStream(NewOwned<TDBGridVzImportAsVCLDBIF>().get(), MakeGrid(Target), &Bytes, false);
+    ASSERT_EQ(Target->RecordCount(), 2);
+    Source->First();
+    Target->First();
+    for (int R = 0; R < 2; ++R, Source->Next(), Target->Next())
+        for (const TFieldCase& F : Fields) {
+            const String Name = String::fromUtf16(F.Name);
+            TField* A = Source->FieldByName(Name);
+            TField* B = Target->FieldByName(Name);
+            ASSERT_EQ(A->IsNull(), R == 1) << Name.toStdString();
+            EXPECT_EQ(B->IsNull(), A->IsNull()) << R << " " << Name.toStdString();
+            if (A->IsNull()) continue;
+            EXPECT_EQ(B->AsString(), A->AsString()) << Name.toStdString();
+            if (F.Type == ftDateTime || F.Type == ftTimeStamp || F.Type == ftTime)
+                EXPECT_EQ(B->AsDateTime(), A->AsDateTime()) << Name.toStdString();
+        }
+}
+
+// A spreadsheet program opens the grid's workbook with its numbers as numbers and its dates as
+// dates, the numbers in the columns after a date column included.
+TEST_F(GridFormats, ASpreadsheetProgramReadsTheNumbersAfterADateColumnAsNumbers) {
+    const String Office = QStandardPaths::findExecutable(u"soffice"_S);
+    if (Office.isEmpty()) GTEST_SKIP() << "soffice is not installed";
+    const std::vector<TFieldCase> Fields = {
+        {u"Name", ftWideString, 20, Variant(u"Петров"_S)},
+        {u"Day", ftDate, 0, VarFromDateTime(EncodeDate(2024, 7, 25))},
+        {u"Sum", ftFloat, 0, Variant(1234.5)},
+        {u"Qty", ftInteger, 0, Variant(42)},
+    };
+    TMemTableVz* Table = MakeTable(Fields, true);
+    TBytesStream Out;
+    ExportGridToStream(NewOwned<TDBGridVzExportAsXMLSpreadsheet>().get(), MakeGrid(Table), &Out, true);
+    QTemporaryDir Dir;
+    QFile File(Dir.filePath(u"pay.xml"_S));
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write(BytesOf(Out));
+    File.close();
+    // a profile of its own, so that no other run of the program gets in the way
+    const sdelka::test::TRun R = sdelka::test::RunTool(
+        Office,
+        {u"-env:UserInstallation="_S + QUrl::fromLocalFile(Dir.filePath(u"profile"_S)).toString(), u"--headless"_S,
+         u"--convert-to"_S, u"csv:Text - txt - csv (StarCalc):44,34,76"_S, u"--outdir"_S, Dir.path(), File.fileName()},
+        300000);
+    ASSERT_EQ(R.Code, 0) << R.Err.constData();
+    QFile Csv(Dir.filePath(u"pay.csv"_S));
+    ASSERT_TRUE(Csv.open(QIODevice::ReadOnly)) << R.Out.constData() << R.Err.constData();
+    const QStringList Lines = String::fromUtf8(Csv.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(Lines.size(), 2);  // the record of nulls may come out as no line at all
+    const QStringList Cells = Lines[1].trimmed().split(u',');
+    ASSERT_EQ(Cells.size(), 4) << Lines[1].toStdString();
+    EXPECT_EQ(Cells[0], u"Петров"_S);
+    EXPECT_TRUE(Cells[1].contains(u"2024"_S)) << Cells[1].toStdString();
+    EXPECT_EQ(Cells[2], u"1234.5"_S);
+    EXPECT_EQ(Cells[3], u"42"_S);
+}
+
+}  // namespace
