@@ -1,22 +1,27 @@
 // The binary exchange format and the workbook export driven through real data grids, over fields
 // of every type the in-memory table holds, and the workbook read back by a spreadsheet program.
+#include "grid/addons/clipboardexchangevz.h"
 #include "grid/addons/dbgridexchangevz.h"
 #include "grid/addons/vcldbifvz.h"
 #include "grid/addons/xmlspreadsheetexpvz.h"
 
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
+#include "platform/gui/clipbrd.h"
 #include "platform/gui/forms.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/streams.h"
+#include "support/input.h"
 #include "support/tools.h"
 
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -116,6 +121,87 @@ TEST_F(GridFormats, EveryFieldTypeCopiesAcrossThroughTheBinaryFormat) {
             if (F.Type == ftDateTime || F.Type == ftTimeStamp || F.Type == ftTime)
                 EXPECT_EQ(B->AsDateTime(), A->AsDateTime()) << Name.toStdString();
         }
+}
+
+// A pasted text the number column refuses asks whether to go on: Yes leaves that cell and goes on,
+// No stops with the records before it kept, All goes on without asking again. An empty text
+// arrives in a number column as null, not as a refusal.
+TEST_F(GridFormats, RefusedBinaryValuesAskWhetherToGoOn) {
+    auto Text = [](const char* S) {
+        QByteArray B(1, char(vtTextVz));
+        const int32_t Length = int32_t(std::strlen(S));
+        B += QByteArray(reinterpret_cast<const char*>(&Length), 4) + QByteArray(S);
+        return B;
+    };
+    QByteArray Stream = QByteArray("VCLDBIF\x01\x02\0\0\0\x01\0\x01\0", 16);
+    for (const char* Qty : {"1", "x", "", "y", "5"}) Stream += Text("r") + Text(Qty);
+    Stream += QByteArray(1, char(vtEndVz));
+    struct TCase {
+        TImportErrorAnswerVz Answer;
+        int Asked;
+        QStringList Rows;
+    } Cases[] = {
+        {ieaYes, 2, {u"r=1"_S, u"r=<null>"_S, u"r=<null>"_S, u"r=<null>"_S, u"r=5"_S}},
+        {ieaNo, 1, {u"r=1"_S}},
+        {ieaAll, 1, {u"r=1"_S, u"r=<null>"_S, u"r=<null>"_S, u"r=<null>"_S, u"r=5"_S}},
+    };
+    for (const TCase& C : Cases) {
+        TMemTableVz* Table = MakeTable({{u"Name", ftWideString, 10, Variant()}, {u"Qty", ftInteger, 0, Variant()}}, false);
+        TDBGridVz* Grid = MakeGrid(Table);
+        auto Import = NewOwned<TDBGridVzImportAsVCLDBIF>();
+        int Asked = 0;
+        Import->OnImportError = [&](const String&) {
+            ++Asked;
+            return C.Answer;
+        };
+        TBytesStream In(TBytes(Stream.begin(), Stream.end()));
+        try {
+            ImportGridFromStream(Import.get(), Grid, &In, false);
+            EXPECT_NE(C.Answer, ieaNo);
+        } catch (const EAbort&) {
+            EXPECT_EQ(C.Answer, ieaNo);
+        }
+        QStringList Rows;
+        for (Table->First(); !Table->Eof(); Table->Next())
+            Rows << Table->FieldByName(u"Name"_S)->AsString() + u'=' +
+                        (Table->FieldByName(u"Qty"_S)->IsNull() ? u"<null>"_S : Table->FieldByName(u"Qty"_S)->AsString());
+        EXPECT_EQ(Rows, C.Rows) << int(C.Answer);
+        EXPECT_EQ(Asked, C.Asked) << int(C.Answer);
+        EXPECT_EQ(Table->State(), dsBrowse);
+    }
+}
+
+// Ctrl+A and Ctrl+C in a filtered and sorted grid put the records it shows, in its order, on the
+// clipboard in the binary format, and Ctrl+V in an empty grid appends them with their exact values.
+TEST_F(GridFormats, KeysCopyAFilteredSortedGridIntoAnotherExactly) {
+    RegisterGridClipboardExchangeVz();
+    const std::vector<TFieldCase> Fields = {
+        {u"Name", ftWideString, 20, Variant()}, {u"Sum", ftFloat, 0, Variant()}, {u"Qty", ftInteger, 0, Variant()}};
+    TMemTableVz* Source = MakeTable(Fields, false);
+    for (int R = 1; R <= 4; ++R)
+        Source->AppendRecord({Variant(u"Работник "_S + String::number(R)), Variant(R / 3.0), Variant(R * 10)});
+    Source->SetFilter(u"Qty <> 20"_S);
+    Source->SetFiltered(true);
+    Source->SetSortOrder(u"Qty DESC"_S);
+    TMemTableVz* Target = MakeTable(Fields, false);
+    TDBGridVz* From = MakeGrid(Source);
+    TDBGridVz* Into = MakeGrid(Target);
+    Form->Show();
+    From->HandleNeeded();
+    Into->HandleNeeded();
+
+    sdelka::test::SendKey(From->Handle(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(From->Selection()->SelectionType(), gstAll);
+    sdelka::test::SendKey(From->Handle(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(Clipboard()->HasFormat(VCLDBIFClipboardFormat));
+    sdelka::test::SendKey(Into->Handle(), Qt::Key_V, Qt::ControlModifier);
+
+    QStringList Rows;
+    for (Target->First(); !Target->Eof(); Target->Next())
+        Rows << Target->FieldByName(u"Name"_S)->AsString() + u'|' + Target->FieldByName(u"Qty"_S)->AsString();
+    EXPECT_EQ(Rows, (QStringList{u"Работник 4|40"_S, u"Работник 3|30"_S, u"Работник 1|10"_S}));
+    Target->First();
+    EXPECT_EQ(Target->FieldByName(u"Sum"_S)->AsFloat(), 4 / 3.0);  // not the two decimals the grid shows
 }
 
 // A spreadsheet program opens the grid's workbook with its numbers as numbers and its dates as

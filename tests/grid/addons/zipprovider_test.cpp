@@ -86,4 +86,51 @@ TEST(ZipProvider, AnotherReaderTakesTheArchive) {
     EXPECT_EQ(String::fromUtf8(R.Out), Expected);
 }
 
+// An archive whose file cannot be written (not created, a write failing midway, the last flush
+// failing) raises and leaves the file that stood under the name as it was; the provider then
+// starts again.
+TEST(ZipProvider, AnArchiveThatCannotBeWrittenLeavesTheOldFile) {
+    QTemporaryDir Dir;
+    const String Name = Dir.filePath(u"old.zip"_S);
+    {
+        QFile Old(Name);
+        ASSERT_TRUE(Old.open(QIODevice::WriteOnly));
+        Old.write("old");
+    }
+    struct TCase {
+        const char* What;
+        TSafeFileFault Fault;
+    } Cases[] = {{"create", {true, -1, false, 28}}, {"write", {false, 10, false, 28}}, {"flush", {false, -1, true, 28}}};
+    TOwned<TCustomFileZipingProviderVz> P = TSystemZipFileProviderVz::CreateInstance();
+    for (const TCase& C : Cases) {
+        SetSafeFileFault(C.Fault);
+        bool Raised = false;
+        try {
+            P->InitZipFile(Name);
+            TBytesStream A;
+            P->AddFile(Text(A, "<?xml version=\"1.0\"?><a/>"), u"a.xml"_S);
+            P->FinalizeZipFile();
+        } catch (const Exception&) {
+            Raised = true;
+        }
+        ClearSafeFileFault();
+        EXPECT_TRUE(Raised) << C.What;
+        QFile Old(Name);
+        ASSERT_TRUE(Old.open(QIODevice::ReadOnly)) << C.What;
+        EXPECT_EQ(Old.readAll(), QByteArray("old")) << C.What;
+        // finishing the failed archive raises its failure again, and frees the provider for the next
+        try {
+            P->FinalizeZipFile();
+        } catch (const Exception&) {
+        }
+        P->InitZipFile(String());
+        TBytesStream B, Out;
+        P->AddFile(Text(B, "b"), u"b.txt"_S);
+        P->FinalizeZipFile(&Out);
+        TZipFile Zip;
+        Zip.Open(Out.Bytes());
+        EXPECT_EQ(Member(Zip, u"b.txt"_S), u"b"_S) << C.What;
+    }
+}
+
 }  // namespace
