@@ -204,6 +204,33 @@ TEST_F(GridFormats, KeysCopyAFilteredSortedGridIntoAnotherExactly) {
     EXPECT_EQ(Target->FieldByName(u"Sum"_S)->AsFloat(), 4 / 3.0);  // not the two decimals the grid shows
 }
 
+// A number column's workbook cells are numbers while the column's display format is plain digits
+// ("#", ",", ".", "0" or none) and texts holding the raw value otherwise; with the display text
+// option they are the texts the grid shows.
+TEST_F(GridFormats, AWorkbookNumberCellFollowsTheColumnsDisplayFormat) {
+    TMemTableVz* Table = MakeTable({{u"Sum", ftFloat, 0, Variant(1234.5)}}, true);
+    TDBGridVz* Grid = MakeGrid(Table);
+    struct TCase {
+        String Format;
+        TExportAsXMLSpShOptionsVz Options;
+        String Cell;
+    } Cases[] = {
+        {String(), {}, u"<Data ss:Type=\"Number\">1234.5</Data>"_S},
+        {u"#,##0.00"_S, {}, u"<Data ss:Type=\"Number\">1234.5</Data>"_S},
+        {u"0.00 руб"_S, {}, u"<Data ss:Type=\"String\">1234.5</Data>"_S},
+        {u"0.00 руб"_S, {xmlssDataAsDisplayTextVz}, u"<Data ss:Type=\"String\">1234,50 руб</Data>"_S},
+    };
+    for (const TCase& C : Cases) {
+        Grid->Columns()->Items(0)->SetDisplayFormat(C.Format);
+        auto E = NewOwned<TDBGridVzExportAsXMLSpreadsheet>();
+        E->SetOptions(C.Options);
+        TBytesStream Out;
+        ExportGridToStream(E.get(), Grid, &Out, true);
+        const String X = String::fromUtf8(BytesOf(Out));
+        EXPECT_TRUE(X.contains(C.Cell)) << C.Format.toStdString() << "\n" << X.toStdString();
+    }
+}
+
 // A spreadsheet program opens the grid's workbook with its numbers as numbers and its dates as
 // dates, the numbers in the columns after a date column included.
 TEST_F(GridFormats, ASpreadsheetProgramReadsTheNumbersAfterADateColumnAsNumbers) {
