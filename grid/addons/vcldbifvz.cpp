@@ -91,9 +91,12 @@ void TDBGridVzExportAsVCLDBIF::WriteVCLDBIFValue(QByteArray& Out, const Variant&
 }
 
 void TDBGridVzExportAsVCLDBIF::WriteVCLDBIFPrefix() {
-    QByteArray Out(Signatura, 7);
-    Out += char(1);
-    Put<int32_t>(Out, FSource->ColCount());
+    TVCLDBIF_BOF Prefix;
+    std::memcpy(Prefix.Signatura, Signatura, 7);
+    Prefix.Version = 1;
+    Prefix.ColCount = FSource->ColCount();
+    QByteArray Out;
+    Put(Out, Prefix);
     for (int Col = 0; Col < FSource->ColCount(); ++Col) {
         Out += char(FSource->ColumnVisible(Col) ? 1 : 0);
         Out += char(0);
@@ -113,9 +116,9 @@ TDBGridVzImportAsVCLDBIF::TContents TDBGridVzImportAsVCLDBIF::ReadContents(TStre
     const QByteArray Data = ReadRemainingBytesVz(Stream);
     TByteCursor R{Data};
     TContents C;
-    if (std::memcmp(R.Take(7), Signatura, 7) != 0) FormatError();
-    R.TakeByte();  // version
-    C.ColCount = R.TakeValue<int32_t>();
+    C.Prefix = R.TakeValue<TVCLDBIF_BOF>();
+    if (std::memcmp(C.Prefix.Signatura, Signatura, 7) != 0) FormatError();
+    C.ColCount = C.Prefix.ColCount;
     // every column record takes two bytes at least
     if (C.ColCount < 0 || C.ColCount > R.Remaining() / 2) FormatError();
     for (Integer I = 0; I < C.ColCount; ++I) {

@@ -8,11 +8,23 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <cstdint>
 
 enum TVCLDBIFTagVz : Byte {
     vtEndVz = 0, vtNoValueVz = 1, vtNullVz = 2, vtIntegerVz = 3, vtFloatVz = 4, vtTextVz = 5, vtBinaryVz = 6,
     vtWideTextVz = 7
 };
+
+// The stream's 12-byte prefix: the signature "VCLDBIF" (no terminator), the version (1) and the
+// column count.
+#pragma pack(push, 1)
+struct TVCLDBIF_BOF {
+    char Signatura[7];
+    Byte Version;
+    int32_t ColCount;
+};
+#pragma pack(pop)
+static_assert(sizeof(TVCLDBIF_BOF) == 12);
 
 class TDBGridVzExportAsVCLDBIF : public TDBGridVzExport {
     SDELKA_CLASS(TDBGridVzExportAsVCLDBIF, TDBGridVzExport)
@@ -46,6 +58,7 @@ protected:
 
 public:
     struct TContents {
+        TVCLDBIF_BOF Prefix{};  // as read; the version is not checked
         Integer ColCount = 0;
         QStringList FieldNames;
         std::vector<bool> Visible;

@@ -118,8 +118,9 @@ TEST_F(GridFormats, EveryFieldTypeCopiesAcrossThroughTheBinaryFormat) {
             EXPECT_EQ(B->IsNull(), A->IsNull()) << R << " " << Name.toStdString();
             if (A->IsNull()) continue;
             EXPECT_EQ(B->AsString(), A->AsString()) << Name.toStdString();
-            if (F.Type == ftDateTime || F.Type == ftTimeStamp || F.Type == ftTime)
+            if (F.Type == ftDateTime || F.Type == ftTimeStamp || F.Type == ftTime) {
                 EXPECT_EQ(B->AsDateTime(), A->AsDateTime()) << Name.toStdString();
+            }
         }
 }
 

@@ -124,6 +124,8 @@ TEST(VCLDBIF, ColumnNamesAreKeptButColumnsMatchByPosition) {
     for (const TCase& C : Cases) {
         TBytesStream In(TBytes(C.Stream.begin(), C.Stream.end()));
         const auto Contents = TDBGridVzImportAsVCLDBIF::ReadContents(&In);
+        EXPECT_EQ(Contents.Prefix.Version, 1);
+        EXPECT_EQ(Contents.Prefix.ColCount, 2);
         EXPECT_EQ(Contents.UseFieldNames, C.UseFieldNames);
         EXPECT_EQ(Contents.Visible, (std::vector<bool>{true, false}));
         // named "b" and "a", the values still go to the first and the second column
