@@ -89,6 +89,18 @@ TEST(XMLSpreadsheetWriter, StylesAfterOneWithANumberFormatNameTheGeneralFormat) 
                            "    <Alignment ss:Horizontal=\"Right\"/>\r\n"_S)) << X.toStdString();
 }
 
+// The table's row count goes on past 65,535 rather than starting again from 0, which no reader
+// would take.
+TEST(XMLSpreadsheetWriter, RowCountGoesOnPastSixteenBits) {
+    auto W = NewOwned<TXMLSpreadsheetExportVz>();
+    W->AddColumn(64);
+    for (int R = 0; R < 65537; ++R) {
+        W->BeginRow();
+        W->EndRow();
+    }
+    EXPECT_TRUE(Workbook(W.get()).contains(u"ss:ExpandedColumnCount=\"1\" ss:ExpandedRowCount=\"65537\""_S));
+}
+
 TEST(XMLSpreadsheetGridExport, CellTypesAndNumbersWithAPointWhateverTheSettings) {
     TTableSource S;
     S.Titles = {u"Int"_S, u"Float"_S, u"Date"_S, u"Old"_S, u"Null"_S, u"Text"_S};
