@@ -476,6 +476,11 @@ void TDateTimeCalendarPickerVz::MouseDown(TMouseButton Button, TShiftState Shift
 }
 
 void TDateTimeCalendarPickerVz::Dispatch(TMessage& Message) {
+    // The arrows step the value: the form must not take them to move the focus.
+    if (Message.Msg == WM_GETDLGCODE) {
+        Message.Result = DLGC_WANTARROWS;
+        return;
+    }
     TCustomControlVz::Dispatch(Message);
     if (Message.Msg == CM_SHOWINGCHANGED && FCurrentCalendarView)
         FCurrentCalendarView->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(this));

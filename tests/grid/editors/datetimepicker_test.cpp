@@ -13,6 +13,8 @@
 #include "platform/gui/messages.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/formatsettings.h"
+#include "support/input.h"
+#include "support/testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -565,6 +567,41 @@ TEST_F(PickerTest, PopupFormReportsTheChosenValueOnce) {
     intf->ClosePicker();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_FALSE(calls[1].first);
+    form->Free();
+}
+
+// Keys as the user presses them in the open popup: the arrows step the day and, on the time page,
+// move between the fields and step them; the form does not take them to move the focus.
+TEST_F(PickerTest, TheOpenPopupStepsByTheArrowKeys) {
+    TPopupDateTimeCalendarFormVz* form = New<TPopupDateTimeCalendarFormVz>(nullptr);
+    IPopupDateTimePickerVz* intf = form;
+    std::vector<bool> calls;
+    intf->UpdatePickerSize();
+    intf->ShowPicker(TPoint(10, 10), [&](TObject*, bool Accept, TObject*) { calls.push_back(Accept); }, nullptr,
+                     DT(2024, 2, 10, 9, 30));
+    sdelka::test::ProcessEvents();
+    QWidget* w = form->Calendar()->Handle();
+    struct Step {
+        int key;
+        TDateTime to;
+    };
+    const Step days[] = {{Qt::Key_Right, DT(2024, 2, 11, 9, 30)},
+                         {Qt::Key_Down, DT(2024, 2, 18, 9, 30)},
+                         {Qt::Key_Left, DT(2024, 2, 17, 9, 30)},
+                         {Qt::Key_Up, DT(2024, 2, 10, 9, 30)}};
+    for (const Step& s : days) {
+        sdelka::test::SendKey(w, s.key);
+        EXPECT_EQ(Str(intf->GetDateTime()), Str(s.to)) << s.key;
+    }
+    EXPECT_EQ(form->Calendar()->CurrentCalendarView(), form->Calendar()->DaysView());
+    sdelka::test::SendKey(w, Qt::Key_Return);  // the time page
+    ASSERT_EQ(form->Calendar()->CurrentCalendarView(), form->Calendar()->TimeView());
+    sdelka::test::SendKey(w, Qt::Key_Right);  // the minutes
+    sdelka::test::SendKey(w, Qt::Key_Up);
+    EXPECT_EQ(Str(intf->GetDateTime()), Str(DT(2024, 2, 10, 9, 31)));
+    EXPECT_TRUE(calls.empty());
+    sdelka::test::SendKey(w, Qt::Key_Escape);
+    EXPECT_EQ(calls, std::vector<bool>{false});
     form->Free();
 }
 
