@@ -429,16 +429,19 @@ void TCustomDBImageVz::Paint() {
         DrawTextVz(canvas->Handle(), text, -1, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         canvas->Brush()->SetStyle(bsSolid);
     }
-    if (!paintCopy && (sel == sdsFramedVz || (sel == sdsThemedVz && Focused()))) {
-        TCustomForm* form = GetParentForm(this);
-        if (form && form->ActiveControl() == this) {
-            canvas->Brush()->SetColor(clWindowFrame);
-            canvas->FrameRect(client);
-        }
-    }
     if (FBorderStyle == bsSingle) {
         TRect r = client;
         DrawEdge(canvas->Handle(), r, EDGE_SUNKEN, BF_RECT);
+    }
+    if (!paintCopy && (sel == sdsFramedVz || (sel == sdsThemedVz && Focused()))) {
+        TCustomForm* form = GetParentForm(this);
+        if (form && form->ActiveControl() == this) {
+            // Inside the sunken border, which would otherwise cover it.
+            TRect r = client;
+            if (FBorderStyle == bsSingle) r.Inflate(-2, -2);
+            canvas->Brush()->SetColor(clWindowFrame);
+            canvas->FrameRect(r);
+        }
     }
     if (FEmptyDataInfo->Showing()) FEmptyDataInfo->PaintEmptyDataInfo();
 }

@@ -325,6 +325,29 @@ TEST_F(DBImage, WheelZoomsTemporarilyAndEscResetsZoomAndPan) {
     EXPECT_EQ(Img->Zoom(), 0);
 }
 
+// The focused control shows a frame inside its sunken border; it goes when the focus leaves.
+TEST_F(DBImage, TheFocusedControlIsFramedInsideItsBorder) {
+    auto* other = New<TEdit>(Form);
+    other->SetParent(Form);
+    other->SetBounds(220, 10, 80, 24);
+    const COLORREF c = ColorToRGB(clWindowFrame);
+    const QColor frame(GetRValue(c), GetGValue(c), GetBValue(c));
+    const struct {
+        TWinControl* Focus;
+        bool Framed;
+    } cases[] = {{Img, true}, {other, false}};
+    for (const auto& k : cases) {
+        k.Focus->SetFocus();
+        Application->ProcessMessages();
+        const QImage shot = Img->Handle()->grab().toImage();
+        SCOPED_TRACE(k.Framed);
+        // The middle of each side, just inside the two-pixel border.
+        for (const QPoint p : {QPoint(2, 100), QPoint(100, 2), QPoint(197, 100), QPoint(100, 197)})
+            EXPECT_EQ(shot.pixelColor(p) == frame, k.Framed) << p.x() << "," << p.y();
+        EXPECT_NE(shot.pixelColor(1, 100), frame);  // the border stays
+    }
+}
+
 // A grid cell's copy of the control: the grid marks it as painting a copy while it stands on the
 // cell's record.
 struct TPaintCopyImageVz : TDBImageVz {
