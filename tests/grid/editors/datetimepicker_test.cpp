@@ -246,6 +246,43 @@ TEST_F(PickerTest, WheelPagesAndWithCtrlZooms) {
     EXPECT_EQ(Picker->CurrentCalendarView(), Picker->DaysView());
 }
 
+// A fine wheel or a touchpad turns in small steps: they add up to a notch before the page turns,
+// over the header as over a view; a fast turn of two notches turns two pages.
+TEST_F(PickerTest, SmallWheelTurnsAddUpToANotch) {
+    TForm* form = New<TForm>(nullptr);
+    form->SetBounds(0, 0, 400, 400);
+    Picker->SetParent(form);
+    form->Show();
+    sdelka::test::ProcessEvents();
+    TDaysCalendarViewVz* days = Picker->DaysView();
+    const TRect cell = days->CellRect(3, 3);
+    struct Place {
+        const char* what;
+        QWidget* widget;
+        QPointF at;
+    } places[] = {{"header", Picker->Handle(), QPointF(Picker->Width() / 2.0, 3)},
+                  {"days view", days->Handle(), QPointF(cell.Left + 2, cell.Top + 2)}};
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.what);
+        Picker->SetDateTime(DT(2024, 1, 31, 6));
+        auto turn = [&](int Delta) {
+            QWheelEvent e(p.at, p.widget->mapToGlobal(p.at), QPoint(), QPoint(0, Delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(p.widget, &e);
+        };
+        for (int i = 0; i < 3; ++i) turn(-30);
+        EXPECT_EQ(Str(Picker->DateTime()), Str(DT(2024, 1, 31, 6)));
+        turn(-30);
+        EXPECT_EQ(Str(Picker->DateTime()), Str(DT(2024, 2, 29, 6)));
+        turn(-240);
+        EXPECT_EQ(Str(Picker->DateTime()), Str(DT(2024, 4, 29, 6)));
+        turn(120);
+        EXPECT_EQ(Str(Picker->DateTime()), Str(DT(2024, 3, 29, 6)));
+    }
+    Picker->SetParent(nullptr);
+    form->Free();
+}
+
 TEST_F(PickerTest, UnitsDecideTheChainAndTheStartView) {
     struct Case {
         TCalendarDateTimeUnitsVz units;
