@@ -545,6 +545,11 @@ void TCustomDBImageVz::Resize() {
 
 void TCustomDBImageVz::EditButtonChanged(TObject*) { UpdateEditButtonControl(); }
 
+void TCustomDBImageVz::EnabledChanged() {
+    TCustomControlVz::EnabledChanged();
+    UpdateEditButtonControl();
+}
+
 void TCustomDBImageVz::UpdateEditButtonControl() {
     if (!FEditButtonControl || !FEditButton) return;
     TEditButtonControlVz* c = FEditButtonControl;

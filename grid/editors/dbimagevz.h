@@ -174,6 +174,8 @@ protected:
     void DoExit() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void VisibleChanged() override;
+    // The edit button is enabled with the control.
+    void EnabledChanged() override;
     void TextChanged() override;
 
 private:

@@ -348,6 +348,24 @@ TEST_F(DBImage, TheFocusedControlIsFramedInsideItsBorder) {
     }
 }
 
+// The edit button is enabled only with the control, also when the control is switched after the
+// button was set.
+TEST_F(DBImage, TheEditButtonIsEnabledWithTheControl) {
+    Img->EditButton()->SetVisible(true);
+    const struct {
+        bool Control, Button, Enabled;
+    } cases[] = {{false, true, false}, {true, true, true}, {true, false, false}, {false, false, false},
+                 {true, true, true}};
+    for (const auto& c : cases) {
+        Img->SetEnabled(c.Control);
+        Img->EditButton()->SetEnabled(c.Button);
+        EXPECT_EQ(Img->EditButtonControl()->Enabled(), c.Enabled) << c.Control << c.Button;
+        Img->EditButton()->SetEnabled(true);
+        Img->SetEnabled(c.Control);  // the control switched last
+        EXPECT_EQ(Img->EditButtonControl()->Enabled(), c.Control) << c.Control;
+    }
+}
+
 // A grid cell's copy of the control: the grid marks it as painting a copy while it stands on the
 // cell's record.
 struct TPaintCopyImageVz : TDBImageVz {
