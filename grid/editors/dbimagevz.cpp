@@ -17,6 +17,8 @@
 #include "platform/gui/menus.h"
 #include "platform/gui/messages.h"
 
+#include <cstdlib>
+
 namespace {
 
 struct TDBImageUnitVz {
@@ -512,8 +514,17 @@ void TCustomDBImageVz::DblClick() {
 
 bool TCustomDBImageVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
     if (TCustomControlVz::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
-    if (!FZoomAllowed) return false;
-    TemporaryZoomTo(FZoom + (WheelDelta > 0 ? DBImageZoomStepVz : -DBImageZoomStepVz));
+    if (!FZoomAllowed || WheelDelta == 0) return false;
+    // A step a notch: the small turns of a fine wheel or a touchpad add up to one first.
+    constexpr int Notch = 120;
+    FWheelAccumulator += WheelDelta;
+    int zoom = FZoom;
+    while (std::abs(FWheelAccumulator) >= Notch) {
+        const bool up = FWheelAccumulator > 0;
+        FWheelAccumulator += up ? -Notch : Notch;
+        zoom += up ? DBImageZoomStepVz : -DBImageZoomStepVz;
+    }
+    if (zoom != FZoom) TemporaryZoomTo(zoom);
     return true;
 }
 

@@ -208,6 +208,7 @@ private:
     TPoint FDownMousePos;
     TPoint FDownImagePos;
     bool FPanning = false;
+    int FWheelAccumulator = 0;  // the part of a wheel notch turned so far
 };
 
 class TDBImageVz : public TCustomDBImageVz {

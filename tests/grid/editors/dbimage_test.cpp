@@ -325,6 +325,24 @@ TEST_F(DBImage, WheelZoomsTemporarilyAndEscResetsZoomAndPan) {
     EXPECT_EQ(Img->Zoom(), 0);
 }
 
+// A fine wheel or a touchpad turns in small steps: they add up to a notch before the zoom moves;
+// a fast turn of two notches zooms twice.
+TEST_F(DBImage, SmallWheelTurnsAddUpToAZoomStep) {
+    auto turn = [&](int Delta) {
+        const QPointF p(50, 50);
+        QWheelEvent e(p, Img->Handle()->mapToGlobal(p), QPoint(), QPoint(0, Delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(Img->Handle(), &e);
+    };
+    for (int i = 0; i < 3; ++i) turn(30);
+    EXPECT_EQ(Img->Zoom(), 100);
+    turn(30);
+    EXPECT_EQ(Img->Zoom(), 110);
+    EXPECT_TRUE(Img->ZoomIsTemporary());
+    turn(-240);
+    EXPECT_EQ(Img->Zoom(), 90);
+}
+
 // The focused control shows a frame inside its sunken border; it goes when the focus leaves.
 TEST_F(DBImage, TheFocusedControlIsFramedInsideItsBorder) {
     auto* other = New<TEdit>(Form);
