@@ -556,6 +556,31 @@ TEST_F(PickerTest, TheTimePageByKeyboardStepsOpensAndComesBack) {
     EXPECT_EQ(Selected, 0);
 }
 
+// Quick clicks on the time page's arrows are each a step, as the user clicks them: a pair that
+// makes a double click steps twice.
+TEST_F(PickerTest, QuickClicksOnTheTimeArrowsStepEachTime) {
+    TForm* form = New<TForm>(nullptr);
+    form->SetBounds(0, 0, 400, 400);
+    Picker->SetParent(form);
+    Picker->SetTimeUnits({cdtuHourVz, cdtuMinuteVz, cdtuSecondVz});
+    form->Show();
+    sdelka::test::ProcessEvents();
+    TTimeCalendarViewVz* t = Picker->TimeView();
+    struct Case {
+        int col, row;  // an arrow: the up row 1, the down row 3
+        TDateTime to;
+    };
+    const Case cases[] = {{3, 1, DT(2026, 1, 1, 10, 32, 0)}, {1, 3, DT(2026, 1, 1, 8, 30, 0)}};
+    for (const Case& c : cases) {
+        Picker->SetDateTime(DT(2026, 1, 1, 10, 30, 0));
+        const TRect r = t->CellRect(c.col, c.row);
+        sdelka::test::DoubleClick(t->Handle(), QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0));
+        EXPECT_EQ(Str(Picker->DateTime()), Str(c.to)) << c.col << "," << c.row;
+    }
+    Picker->SetParent(nullptr);
+    form->Free();
+}
+
 // A held arrow repeats only while its page is shown: once the page went away (another view, the
 // picker closing) the next tick ends the repeat, so the value does not run on out of sight.
 TEST_F(PickerTest, AHeldArrowStopsRepeatingWhenItsPageGoes) {
