@@ -13,6 +13,7 @@
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 std::vector<int> ShareLengthVz(int Total, int Count) {
     std::vector<int> result(std::max(Count, 0), 0);
@@ -231,6 +232,16 @@ void TCustomCalendarViewVz::KeyDown(Word& Key, TShiftState Shift) {
     case VK_DOWN: StepRow(true); Key = 0; break;
     default: break;
     }
+}
+
+bool TCustomCalendarViewVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
+    if (TCustomGridVz::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+    TDateTimeCalendarPickerVz* picker = Calendar();
+    if (!picker) return false;
+    // The grid took the turn only once it made a notch: a fast turn may have made several.
+    const int notches = std::max(std::abs(WheelDelta) / 120, 1);
+    for (int i = 0; i < notches; ++i) picker->MouseWheelNotch(Shift, WheelDelta < 0, i == notches - 1);
+    return true;
 }
 
 void TCustomCalendarViewVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {

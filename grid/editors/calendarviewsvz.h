@@ -88,6 +88,8 @@ protected:
                        const TPoint& MousePos) override;
     bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override { return false; }
     bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override { return false; }
+    // The notches the view collected and did not take go to the picker as whole notches.
+    bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
     void KeyDown(Word& Key, TShiftState Shift) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;

@@ -476,6 +476,11 @@ void TDateTimeCalendarPickerVz::MouseDown(TMouseButton Button, TShiftState Shift
 }
 
 void TDateTimeCalendarPickerVz::Dispatch(TMessage& Message) {
+    // The arrows step the value: the form must not take them to move the focus.
+    if (Message.Msg == WM_GETDLGCODE) {
+        Message.Result = DLGC_WANTARROWS;
+        return;
+    }
     TCustomControlVz::Dispatch(Message);
     if (Message.Msg == CM_SHOWINGCHANGED && FCurrentCalendarView)
         FCurrentCalendarView->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(this));
@@ -488,13 +493,22 @@ void TDateTimeCalendarPickerVz::MouseMove(TShiftState Shift, int X, int Y) {
 bool TDateTimeCalendarPickerVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
     if (TCustomControlVz::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
     if (WheelDelta == 0 || !FCurrentCalendarView) return false;
-    const bool down = WheelDelta < 0;
-    // A turn of several notches at once moves without sliding.
-    const bool animated = std::abs(WheelDelta) <= 120;
-    if (Shift.Contains(ssCtrl)) FCurrentCalendarView->ShowNextView(!down, true);
-    else if (down) NextPeriod(animated);
-    else PriorPeriod(animated);
+    constexpr int Notch = 120;
+    FWheelAccumulator += WheelDelta;
+    while (std::abs(FWheelAccumulator) >= Notch) {
+        const bool down = FWheelAccumulator < 0;
+        FWheelAccumulator += down ? Notch : -Notch;
+        // Several notches at once move without sliding, but for the last.
+        MouseWheelNotch(Shift, down, FWheelAccumulator == 0);
+    }
     return true;
+}
+
+void TDateTimeCalendarPickerVz::MouseWheelNotch(TShiftState Shift, bool Down, bool Animated) {
+    if (!FCurrentCalendarView) return;
+    if (Shift.Contains(ssCtrl)) FCurrentCalendarView->ShowNextView(!Down, true);
+    else if (Down) NextPeriod(Animated);
+    else PriorPeriod(Animated);
 }
 
 // ---- the popup form ----------------------------------------------------------------------------

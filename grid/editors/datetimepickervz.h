@@ -150,8 +150,11 @@ public:
     // Reads the system settings again (first weekday, clock).
     void SystemSettingsChanged();
 
-    // With Ctrl the wheel zooms (down: out), without it it pages (down: the next period).
+    // With Ctrl the wheel zooms (down: out), without it it pages (down: the next period): one
+    // step a notch, the small turns of a fine wheel or a touchpad adding up to one.
     bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
+    // One notch of the wheel (a view hands on the notches it collected itself).
+    void MouseWheelNotch(TShiftState Shift, bool Down, bool Animated);
 
     TNotifyEvent OnDateTimeSelected;
 
@@ -189,6 +192,7 @@ private:
     TImageTransformatorVz* FImageTrans = nullptr;
     TInteractiveInputMethodVz FInputMethod = iimKeyboardVz;
     bool FInternalFontSet = false;
+    int FWheelAccumulator = 0;  // the part of a notch turned so far
     TDateTimePickCalendarButtonVz* FNextPeriodButton = nullptr;  // owned
     TDateTimePickCalendarButtonVz* FPriorPeriodButton = nullptr;  // owned
     TOwned<TDateTimePickCalendarPaintBufferVz> FPaintBuffer;

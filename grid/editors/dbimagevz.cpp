@@ -17,6 +17,8 @@
 #include "platform/gui/menus.h"
 #include "platform/gui/messages.h"
 
+#include <cstdlib>
+
 namespace {
 
 struct TDBImageUnitVz {
@@ -429,16 +431,19 @@ void TCustomDBImageVz::Paint() {
         DrawTextVz(canvas->Handle(), text, -1, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         canvas->Brush()->SetStyle(bsSolid);
     }
-    if (!paintCopy && (sel == sdsFramedVz || (sel == sdsThemedVz && Focused()))) {
-        TCustomForm* form = GetParentForm(this);
-        if (form && form->ActiveControl() == this) {
-            canvas->Brush()->SetColor(clWindowFrame);
-            canvas->FrameRect(client);
-        }
-    }
     if (FBorderStyle == bsSingle) {
         TRect r = client;
         DrawEdge(canvas->Handle(), r, EDGE_SUNKEN, BF_RECT);
+    }
+    if (!paintCopy && (sel == sdsFramedVz || (sel == sdsThemedVz && Focused()))) {
+        TCustomForm* form = GetParentForm(this);
+        if (form && form->ActiveControl() == this) {
+            // Inside the sunken border, which would otherwise cover it.
+            TRect r = client;
+            if (FBorderStyle == bsSingle) r.Inflate(-2, -2);
+            canvas->Brush()->SetColor(clWindowFrame);
+            canvas->FrameRect(r);
+        }
     }
     if (FEmptyDataInfo->Showing()) FEmptyDataInfo->PaintEmptyDataInfo();
 }
@@ -509,8 +514,17 @@ void TCustomDBImageVz::DblClick() {
 
 bool TCustomDBImageVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
     if (TCustomControlVz::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
-    if (!FZoomAllowed) return false;
-    TemporaryZoomTo(FZoom + (WheelDelta > 0 ? DBImageZoomStepVz : -DBImageZoomStepVz));
+    if (!FZoomAllowed || WheelDelta == 0) return false;
+    // A step a notch: the small turns of a fine wheel or a touchpad add up to one first.
+    constexpr int Notch = 120;
+    FWheelAccumulator += WheelDelta;
+    int zoom = FZoom;
+    while (std::abs(FWheelAccumulator) >= Notch) {
+        const bool up = FWheelAccumulator > 0;
+        FWheelAccumulator += up ? -Notch : Notch;
+        zoom += up ? DBImageZoomStepVz : -DBImageZoomStepVz;
+    }
+    if (zoom != FZoom) TemporaryZoomTo(zoom);
     return true;
 }
 
@@ -541,6 +555,11 @@ void TCustomDBImageVz::Resize() {
 }
 
 void TCustomDBImageVz::EditButtonChanged(TObject*) { UpdateEditButtonControl(); }
+
+void TCustomDBImageVz::EnabledChanged() {
+    TCustomControlVz::EnabledChanged();
+    UpdateEditButtonControl();
+}
 
 void TCustomDBImageVz::UpdateEditButtonControl() {
     if (!FEditButtonControl || !FEditButton) return;

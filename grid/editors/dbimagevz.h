@@ -174,6 +174,8 @@ protected:
     void DoExit() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void VisibleChanged() override;
+    // The edit button is enabled with the control.
+    void EnabledChanged() override;
     void TextChanged() override;
 
 private:
@@ -206,6 +208,7 @@ private:
     TPoint FDownMousePos;
     TPoint FDownImagePos;
     bool FPanning = false;
+    int FWheelAccumulator = 0;  // the part of a wheel notch turned so far
 };
 
 class TDBImageVz : public TCustomDBImageVz {

@@ -301,6 +301,8 @@ void TTimeCalendarViewVz::AfterConstruction() {
     FHoursFormat = is24 ? 1 : 0;
     FAmPmPos = amPmFirst;
     FSelectNextViewOnClick = false;
+    // Quick clicks on an arrow are each a step: the second press of a pair is a press.
+    SetControlStyle(ControlStyle() - TControlStyle{csDoubleClicks});
     FTimer = New<TTimer>(this);
     FTimer->SetEnabled(false);
     FTimer->OnTimer = [this](TObject* Sender) { RepeatTimer(Sender); };

@@ -13,6 +13,8 @@
 #include "platform/gui/messages.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/formatsettings.h"
+#include "support/input.h"
+#include "support/testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +244,43 @@ TEST_F(PickerTest, WheelPagesAndWithCtrlZooms) {
     EXPECT_EQ(Str(Picker->DateTime()), Str(DT(2025, 1, 29, 6)));
     Picker->DoMouseWheel({ssCtrl}, 120, p);
     EXPECT_EQ(Picker->CurrentCalendarView(), Picker->DaysView());
+}
+
+// A fine wheel or a touchpad turns in small steps: they add up to a notch before the page turns,
+// over the header as over a view; a fast turn of two notches turns two pages.
+TEST_F(PickerTest, SmallWheelTurnsAddUpToANotch) {
+    TForm* form = New<TForm>(nullptr);
+    form->SetBounds(0, 0, 400, 400);
+    Picker->SetParent(form);
+    form->Show();
+    sdelka::test::ProcessEvents();
+    TDaysCalendarViewVz* days = Picker->DaysView();
+    const TRect cell = days->CellRect(3, 3);
+    struct Place {
+        const char* what;
+        QWidget* widget;
+        QPointF at;
+    } places[] = {{"header", Picker->Handle(), QPointF(Picker->Width() / 2.0, 3)},
+                  {"days view", days->Handle(), QPointF(cell.Left + 2, cell.Top + 2)}};
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.what);
+        Picker->SetDateTime(DT(2024, 1, 31, 6));
+        auto turn = [&](int Delta) {
+            QWheelEvent e(p.at, p.widget->mapToGlobal(p.at), QPoint(), QPoint(0, Delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(p.widget, &e);
+        };
+        for (int i = 0; i < 3; ++i) turn(-30);
+        EXPECT_EQ(Str(Picker->DateTime()), Str(DT(2024, 1, 31, 6)));
+        turn(-30);
+        EXPECT_EQ(Str(Picker->DateTime()), Str(DT(2024, 2, 29, 6)));
+        turn(-240);
+        EXPECT_EQ(Str(Picker->DateTime()), Str(DT(2024, 4, 29, 6)));
+        turn(120);
+        EXPECT_EQ(Str(Picker->DateTime()), Str(DT(2024, 3, 29, 6)));
+    }
+    Picker->SetParent(nullptr);
+    form->Free();
 }
 
 TEST_F(PickerTest, UnitsDecideTheChainAndTheStartView) {
@@ -517,6 +556,31 @@ TEST_F(PickerTest, TheTimePageByKeyboardStepsOpensAndComesBack) {
     EXPECT_EQ(Selected, 0);
 }
 
+// Quick clicks on the time page's arrows are each a step, as the user clicks them: a pair that
+// makes a double click steps twice.
+TEST_F(PickerTest, QuickClicksOnTheTimeArrowsStepEachTime) {
+    TForm* form = New<TForm>(nullptr);
+    form->SetBounds(0, 0, 400, 400);
+    Picker->SetParent(form);
+    Picker->SetTimeUnits({cdtuHourVz, cdtuMinuteVz, cdtuSecondVz});
+    form->Show();
+    sdelka::test::ProcessEvents();
+    TTimeCalendarViewVz* t = Picker->TimeView();
+    struct Case {
+        int col, row;  // an arrow: the up row 1, the down row 3
+        TDateTime to;
+    };
+    const Case cases[] = {{3, 1, DT(2026, 1, 1, 10, 32, 0)}, {1, 3, DT(2026, 1, 1, 8, 30, 0)}};
+    for (const Case& c : cases) {
+        Picker->SetDateTime(DT(2026, 1, 1, 10, 30, 0));
+        const TRect r = t->CellRect(c.col, c.row);
+        sdelka::test::DoubleClick(t->Handle(), QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0));
+        EXPECT_EQ(Str(Picker->DateTime()), Str(c.to)) << c.col << "," << c.row;
+    }
+    Picker->SetParent(nullptr);
+    form->Free();
+}
+
 // A held arrow repeats only while its page is shown: once the page went away (another view, the
 // picker closing) the next tick ends the repeat, so the value does not run on out of sight.
 TEST_F(PickerTest, AHeldArrowStopsRepeatingWhenItsPageGoes) {
@@ -565,6 +629,41 @@ TEST_F(PickerTest, PopupFormReportsTheChosenValueOnce) {
     intf->ClosePicker();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_FALSE(calls[1].first);
+    form->Free();
+}
+
+// Keys as the user presses them in the open popup: the arrows step the day and, on the time page,
+// move between the fields and step them; the form does not take them to move the focus.
+TEST_F(PickerTest, TheOpenPopupStepsByTheArrowKeys) {
+    TPopupDateTimeCalendarFormVz* form = New<TPopupDateTimeCalendarFormVz>(nullptr);
+    IPopupDateTimePickerVz* intf = form;
+    std::vector<bool> calls;
+    intf->UpdatePickerSize();
+    intf->ShowPicker(TPoint(10, 10), [&](TObject*, bool Accept, TObject*) { calls.push_back(Accept); }, nullptr,
+                     DT(2024, 2, 10, 9, 30));
+    sdelka::test::ProcessEvents();
+    QWidget* w = form->Calendar()->Handle();
+    struct Step {
+        int key;
+        TDateTime to;
+    };
+    const Step days[] = {{Qt::Key_Right, DT(2024, 2, 11, 9, 30)},
+                         {Qt::Key_Down, DT(2024, 2, 18, 9, 30)},
+                         {Qt::Key_Left, DT(2024, 2, 17, 9, 30)},
+                         {Qt::Key_Up, DT(2024, 2, 10, 9, 30)}};
+    for (const Step& s : days) {
+        sdelka::test::SendKey(w, s.key);
+        EXPECT_EQ(Str(intf->GetDateTime()), Str(s.to)) << s.key;
+    }
+    EXPECT_EQ(form->Calendar()->CurrentCalendarView(), form->Calendar()->DaysView());
+    sdelka::test::SendKey(w, Qt::Key_Return);  // the time page
+    ASSERT_EQ(form->Calendar()->CurrentCalendarView(), form->Calendar()->TimeView());
+    sdelka::test::SendKey(w, Qt::Key_Right);  // the minutes
+    sdelka::test::SendKey(w, Qt::Key_Up);
+    EXPECT_EQ(Str(intf->GetDateTime()), Str(DT(2024, 2, 10, 9, 31)));
+    EXPECT_TRUE(calls.empty());
+    sdelka::test::SendKey(w, Qt::Key_Escape);
+    EXPECT_EQ(calls, std::vector<bool>{false});
     form->Free();
 }
 

@@ -325,6 +325,65 @@ TEST_F(DBImage, WheelZoomsTemporarilyAndEscResetsZoomAndPan) {
     EXPECT_EQ(Img->Zoom(), 0);
 }
 
+// A fine wheel or a touchpad turns in small steps: they add up to a notch before the zoom moves;
+// a fast turn of two notches zooms twice.
+TEST_F(DBImage, SmallWheelTurnsAddUpToAZoomStep) {
+    auto turn = [&](int Delta) {
+        const QPointF p(50, 50);
+        QWheelEvent e(p, Img->Handle()->mapToGlobal(p), QPoint(), QPoint(0, Delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(Img->Handle(), &e);
+    };
+    for (int i = 0; i < 3; ++i) turn(30);
+    EXPECT_EQ(Img->Zoom(), 100);
+    turn(30);
+    EXPECT_EQ(Img->Zoom(), 110);
+    EXPECT_TRUE(Img->ZoomIsTemporary());
+    turn(-240);
+    EXPECT_EQ(Img->Zoom(), 90);
+}
+
+// The focused control shows a frame inside its sunken border; it goes when the focus leaves.
+TEST_F(DBImage, TheFocusedControlIsFramedInsideItsBorder) {
+    auto* other = New<TEdit>(Form);
+    other->SetParent(Form);
+    other->SetBounds(220, 10, 80, 24);
+    const COLORREF c = ColorToRGB(clWindowFrame);
+    const QColor frame(GetRValue(c), GetGValue(c), GetBValue(c));
+    const struct {
+        TWinControl* Focus;
+        bool Framed;
+    } cases[] = {{Img, true}, {other, false}};
+    for (const auto& k : cases) {
+        k.Focus->SetFocus();
+        Application->ProcessMessages();
+        const QImage shot = Img->Handle()->grab().toImage();
+        SCOPED_TRACE(k.Framed);
+        // The middle of each side, just inside the two-pixel border.
+        for (const QPoint p : {QPoint(2, 100), QPoint(100, 2), QPoint(197, 100), QPoint(100, 197)})
+            EXPECT_EQ(shot.pixelColor(p) == frame, k.Framed) << p.x() << "," << p.y();
+        EXPECT_NE(shot.pixelColor(1, 100), frame);  // the border stays
+    }
+}
+
+// The edit button is enabled only with the control, also when the control is switched after the
+// button was set.
+TEST_F(DBImage, TheEditButtonIsEnabledWithTheControl) {
+    Img->EditButton()->SetVisible(true);
+    const struct {
+        bool Control, Button, Enabled;
+    } cases[] = {{false, true, false}, {true, true, true}, {true, false, false}, {false, false, false},
+                 {true, true, true}};
+    for (const auto& c : cases) {
+        Img->SetEnabled(c.Control);
+        Img->EditButton()->SetEnabled(c.Button);
+        EXPECT_EQ(Img->EditButtonControl()->Enabled(), c.Enabled) << c.Control << c.Button;
+        Img->EditButton()->SetEnabled(true);
+        Img->SetEnabled(c.Control);  // the control switched last
+        EXPECT_EQ(Img->EditButtonControl()->Enabled(), c.Control) << c.Control;
+    }
+}
+
 // A grid cell's copy of the control: the grid marks it as painting a copy while it stands on the
 // cell's record.
 struct TPaintCopyImageVz : TDBImageVz {
