@@ -64,7 +64,7 @@ void TRpPrintableSize::SetValue(int Index, Extended Value) {
     ApplyToParent();
 }
 
-void TRpPrintableSize::SetPixelBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+void TRpPrintableSize::SetPixelBounds(const TPixelBounds& Bounds, const TPixelBounds& Shown) {
     // The values in pixels as SetValue reads them, each stored when it differs from what the
     // native value shows, and the control's bounds set once (a fit during a run changes the left
     // and the width of a text for each record: the parent's layout is asked once, not twice).
@@ -76,33 +76,30 @@ void TRpPrintableSize::SetPixelBounds(int ALeft, int ATop, int AWidth, int AHeig
     }
     const int PanelZoom = Panel ? Panel->PanelZoom() : 100;
     // as GetValue and SetValue compute them in pixels
-    auto Shown = [&](bool Horizontal, Extended Native) {
+    auto Shows = [&](bool Horizontal, Extended Native) {
         const Extended R = NativeToUnits(Pixels, Horizontal, Native);
         return Panel ? R * PanelZoom / 100 : R;
     };
     bool Changed = false;
     // A value the control already shows for its native one keeps the native value: a coordinate
-    // given again beside one that changes is not rounded to the pixel.
-    auto Take = [&](bool Horizontal, Extended& Native, int Value) {
-        if (ToPixels(NativeToUnits(Pixels, Horizontal, Native)) == Value || !Differs(Shown(Horizontal, Native), Value))
-            return;
+    // given again beside one that changes is not rounded to the pixel. Applied: the pixels the
+    // control is given for the native value (as ApplyToParent works them out).
+    auto Take = [&](bool Horizontal, Extended& Native, int Value, int Showing, int& Applied) {
+        Applied = Showing;
+        if (Showing == Value || !Differs(Shows(Horizontal, Native), Value)) return;
         Native = UnitsToNative(Pixels, Horizontal, Value);
+        Applied = ToPixels(NativeToUnits(Pixels, Horizontal, Native));
         Changed = true;
     };
-    Take(false, FHeight, AHeight);
-    Take(true, FWidth, AWidth);
-    Take(false, FTop, ATop);
-    Take(true, FLeft, ALeft);
-    if (Changed) ApplyToParent();
-}
-
-void TRpPrintableSize::ApplyToParent() {
-    if (!FParent) return;
+    TPixelBounds Applied;
+    Take(false, FHeight, Bounds.Height, Shown.Height, Applied.Height);
+    Take(true, FWidth, Bounds.Width, Shown.Width, Applied.Width);
+    Take(false, FTop, Bounds.Top, Shown.Top, Applied.Top);
+    Take(true, FLeft, Bounds.Left, Shown.Left, Applied.Left);
+    if (!Changed || !FParent) return;
     FParentUpdating = true;
     try {
-        FParent->SetBounds(ToPixels(NativeToUnits(Pixels, true, FLeft)), ToPixels(NativeToUnits(Pixels, false, FTop)),
-                           ToPixels(NativeToUnits(Pixels, true, FWidth)),
-                           ToPixels(NativeToUnits(Pixels, false, FHeight)));
+        FParent->SetBounds(Applied.Left, Applied.Top, Applied.Width, Applied.Height);
     } catch (...) {
         FParentUpdating = false;
         throw;
@@ -110,10 +107,22 @@ void TRpPrintableSize::ApplyToParent() {
     FParentUpdating = false;
 }
 
-bool TRpPrintableSize::AppliesAs(int ALeft, int ATop, int AWidth, int AHeight) {
-    return ToPixels(NativeToUnits(Pixels, true, FLeft)) == ALeft && ToPixels(NativeToUnits(Pixels, false, FTop)) == ATop &&
-           ToPixels(NativeToUnits(Pixels, true, FWidth)) == AWidth &&
-           ToPixels(NativeToUnits(Pixels, false, FHeight)) == AHeight;
+void TRpPrintableSize::ApplyToParent() {
+    if (!FParent) return;
+    const TPixelBounds B = PixelBounds();
+    FParentUpdating = true;
+    try {
+        FParent->SetBounds(B.Left, B.Top, B.Width, B.Height);
+    } catch (...) {
+        FParentUpdating = false;
+        throw;
+    }
+    FParentUpdating = false;
+}
+
+TRpPrintableSize::TPixelBounds TRpPrintableSize::PixelBounds() {
+    return {ToPixels(NativeToUnits(Pixels, true, FLeft)), ToPixels(NativeToUnits(Pixels, false, FTop)),
+            ToPixels(NativeToUnits(Pixels, true, FWidth)), ToPixels(NativeToUnits(Pixels, false, FHeight))};
 }
 
 void TRpPrintableSize::LoadStoredValues(TReader* Reader) {
@@ -310,12 +319,13 @@ void TRpPrintable::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
         if (ATop != 0) LoadedTop = ATop;
         if (AWidth != 0) LoadedWidth = AWidth;
         if (AHeight != 0) LoadedHeight = AHeight;
-    } else if (FSize->AppliesAs(ALeft, ATop, AWidth, AHeight)) {
+    } else if (const TRpPrintableSize::TPixelBounds Bounds{ALeft, ATop, AWidth, AHeight}, Shown = FSize->PixelBounds();
+               Bounds == Shown) {
         // The bounds the native values are shown at (a parent laying its children out again, a
         // zoom applied): the layout's own values stay, which a pixel would round at every zoom.
         if (Left() != ALeft || Top() != ATop || Width() != AWidth || Height() != AHeight) FSize->ApplyToParent();
     } else if (!FAlignToBand) {
-        FSize->SetPixelBounds(ALeft, ATop, AWidth, AHeight);
+        FSize->SetPixelBounds(Bounds, Shown);
     } else {
         // A control aligned to its band is put in the band after each value, as it always was.
         FSize->SwitchToPixels();

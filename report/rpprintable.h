@@ -135,11 +135,16 @@ public:
 
     // The control takes the pixel bounds of the native values.
     void ApplyToParent() override;
+    struct TPixelBounds {
+        int Left, Top, Width, Height;
+        bool operator==(const TPixelBounds&) const = default;
+    };
+    // The pixel bounds ApplyToParent gives the control for the native values.
+    TPixelBounds PixelBounds();
     // Left, top, width and height in pixels, as SetValue in pixels takes each, with the control's
-    // bounds applied once.
-    void SetPixelBounds(int ALeft, int ATop, int AWidth, int AHeight);
-    // Whether these are the pixel bounds ApplyToParent gives the control for the native values.
-    bool AppliesAs(int ALeft, int ATop, int AWidth, int AHeight);
+    // bounds applied once. Shown: the pixel bounds of the native values now (PixelBounds), which
+    // the caller has worked out already.
+    void SetPixelBounds(const TPixelBounds& Bounds, const TPixelBounds& Shown);
     void LoadStoredValues(TReader* Reader) override;
     void SaveStoredValues(TWriter* Writer) override;
     void Assign(TPersistent* Source) override;

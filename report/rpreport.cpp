@@ -552,6 +552,17 @@ struct TCustomRpReport::TMeasuring {
     std::vector<std::unique_ptr<TFontEntry>> Fonts;
     // The entry found last: a run asks for a few fonts, most often the one it asked for before.
     TFontEntry* Last = nullptr;
+    // Font objects measured lately, each with its state then and its entry: the same font
+    // unchanged (a label's own font, record after record, the band's labels in turn) is known
+    // without making and comparing its logical font. A font is only compared, never followed: its
+    // state number is never another font's, nor its own before a change.
+    struct TFontSeen {
+        const TFont* Font = nullptr;
+        std::uint64_t State = 0;
+        TFontEntry* Entry = nullptr;
+    };
+    std::array<TFontSeen, 16> Seen{};
+    size_t NextSeen = 0;  // the one to take the place of next
 
     // Which characters below U+0100 a number is made of.
     static const std::array<bool, 256>& NumberChars() {
@@ -563,28 +574,34 @@ struct TCustomRpReport::TMeasuring {
         return Table;
     }
 
-    // The text's hash; Number tells whether it is a number (not empty, every character a
-    // NumberChar): one pass over the characters for both.
-    static std::uint32_t HashOf(const String& Text, bool& Number) {
+    // Whether the text is a number: not empty, every character a NumberChar. Most texts that are
+    // not (names, operations) are told at their first character.
+    static bool IsNumber(const String& Text) {
         const std::array<bool, 256>& Chars = NumberChars();
+        const char16_t* c = reinterpret_cast<const char16_t*>(Text.constData());
+        const char16_t* const End = c + Text.size();
+        if (c == End) return false;
+        for (; c < End; ++c)
+            if (*c >= 256 || !Chars[*c]) return false;
+        return true;
+    }
+
+    // The text's hash, for a text that is not measured as a number.
+    static std::uint32_t HashOf(const String& Text) {
         std::uint32_t h = 2166136261u;
-        bool AllNumber = !Text.isEmpty();
-        for (const QChar c : Text) {
-            const char16_t u = c.unicode();
-            h = (h ^ u) * 16777619u;
-            AllNumber = AllNumber && u < 256 && Chars[u];
-        }
-        Number = AllNumber;
+        const char16_t* c = reinterpret_cast<const char16_t*>(Text.constData());
+        const char16_t* const End = c + Text.size();
+        for (; c < End; ++c) h = (h ^ *c) * 16777619u;
         return h ^ (h >> 15);
     }
 
-    int Width(const TLogFont& LF, const String& Text) {
+    int Width(const TFont& Font, const String& Text) {
         std::lock_guard<TLock> Hold(Lock);
-        TFontEntry& F = Entry(LF);
-        bool IsNumber = false;
-        const std::uint32_t h = HashOf(Text, IsNumber);
+        TFontEntry& F = Entry(Font);
+        // a number is measured by its advances where they add up, and is not hashed for the cache
         int Number = 0;
-        if (IsNumber && F.NumberWidth(Text, Number)) return Number;
+        if (IsNumber(Text) && F.NumberWidth(Text, Number)) return Number;
+        const std::uint32_t h = HashOf(Text);
         if (F.Widths.empty()) {
             F.Widths.resize(WidthSets);
             F.Texts.resize(WidthSets * WidthWays);
@@ -622,9 +639,9 @@ struct TCustomRpReport::TMeasuring {
         return Width;
     }
 
-    int LineHeight(const TLogFont& LF) {
+    int LineHeight(const TFont& Font) {
         std::lock_guard<TLock> Hold(Lock);
-        TFontEntry& F = Entry(LF);
+        TFontEntry& F = Entry(Font);
         if (F.LineHeight == 0) F.LineHeight = F.Context->LineHeight();
         return F.LineHeight;
     }
@@ -680,6 +697,20 @@ private:
     }
 
     // The entry of the font, made on first use; the lock is held.
+    TFontEntry& Entry(const TFont& Font) {
+        for (TFontSeen& S : Seen) {
+            if (S.Font != &Font) continue;
+            if (S.State == Font.StateNumber()) return *S.Entry;
+            // changed since: its entry now
+            S.Entry = &Entry(Font.LogFont());
+            S.State = Font.StateNumber();
+            return *S.Entry;
+        }
+        TFontEntry& F = Entry(Font.LogFont());
+        Seen[NextSeen] = {&Font, Font.StateNumber(), &F};
+        NextSeen = (NextSeen + 1) % Seen.size();
+        return F;
+    }
     TFontEntry& Entry(const TLogFont& LF) {
         if (Last && Last->Font == LF) return *Last;
         for (const auto& F : Fonts)
@@ -711,7 +742,7 @@ TCustomRpReport::TMeasuring& TCustomRpReport::Measuring() {
 
 int TCustomRpReport::TextWidth(TFont* Font, const String& Text) {
     if (!SharedMeasuring || FAvailable) return RpScreenMeasure(Font->LogFont())->GetTextExtent(Text).cx + 1;
-    return Measuring().Width(Font->LogFont(), Text);
+    return Measuring().Width(*Font, Text);
 }
 
 // The shared contexts measure at 96 pixels an inch; the reference mode measures as it once did and
@@ -721,7 +752,7 @@ int TCustomRpReport::TextWidthResolution() { return SharedMeasuring ? 96 : 0; }
 int TCustomRpReport::TextHeight(TFont* Font, const String&) {
     if (!SharedMeasuring) return RpScreenMeasure(Font->LogFont())->GetTextExtent(u"A"_s).cy;
     if (FAvailable) return RpScreenMeasure(Font->LogFont())->LineHeight();
-    return Measuring().LineHeight(Font->LogFont());
+    return Measuring().LineHeight(*Font);
 }
 
 std::pair<int, int> TCustomRpReport::MeasuredFonts() const {

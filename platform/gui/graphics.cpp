@@ -3,6 +3,7 @@
 
 #include "platform/rtl/exceptions.h"
 
+#include <atomic>
 #include <QHash>
 #include <QFontMetricsF>
 #include <cmath>
@@ -212,7 +213,23 @@ void TGraphicsObject::Changed() {
     if (OnChange) OnChange(this);
 }
 
-TFont::TFont() : FName(DefFontName), FHeight(DefFontHeight), FColor(clWindowText), FCharset(DEFAULT_CHARSET) {}
+namespace {
+// The next state number of a font (fonts are made and changed on any thread).
+std::uint64_t NextFontState() {
+    static std::atomic<std::uint64_t> Last{0};
+    return Last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+}  // namespace
+
+TFont::TFont()
+    : FName(DefFontName), FHeight(DefFontHeight), FColor(clWindowText), FCharset(DEFAULT_CHARSET),
+      FStateNumber(NextFontState()) {}
+
+void TFont::Changed() {
+    // every change of a value goes through here (the setters and Assign), updating or not
+    FStateNumber = NextFontState();
+    inherited::Changed();
+}
 
 bool ColorIntToIdent(Int64 Value, String& Ident) { return ColorToIdent(TColor(Value), Ident); }
 

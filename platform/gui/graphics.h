@@ -237,6 +237,10 @@ public:
 
     // The logical font a device context selects (Height as is, in the font's own pixels).
     TLogFont LogFont() const;
+    // A number for the font as it is now: it changes with every change of the font, and no other
+    // font of the process, nor this one before, has had it. A cache keyed by the font and this
+    // number knows the font unchanged without comparing its values.
+    std::uint64_t StateNumber() const { return FStateNumber; }
     // The Qt font at a resolution: the character height scaled from PixelsPerInch to Dpi.
     QFont QtFont(int Dpi = 96) const;
 
@@ -250,6 +254,10 @@ private:
     TFontPitch FPitch = fpDefault;
     TFontQuality FQuality = fqDefault;
     int FPixelsPerInch = 96;
+    std::uint64_t FStateNumber;
+
+protected:
+    void Changed() override;
 };
 
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame, psUserStyle, psAlternate };

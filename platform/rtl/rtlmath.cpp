@@ -35,9 +35,13 @@ Extended RoundEven(Extended v) {
 
 // The processor's own rounding (to nearest, ties to even: the program never leaves that mode)
 // takes a few nanoseconds where a conversion through trunc switches the x87 control word twice;
-// values near the ends of the range and NaN take the checked path.
+// values near the ends of the range and NaN take the checked path. Within the range the conversion
+// raises nothing, so it needs no call into the maths library to set errno: it is one instruction.
+#if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
+__attribute__((optimize("no-math-errno")))
+#endif
 Int64 Round(Extended value) {
-    if (std::fabs(value) < 4611686018427387904.0L) return std::llrint(value);
+    if (__builtin_fabsl(value) < 4611686018427387904.0L) return __builtin_llrintl(value);
     return ToInt64(RoundEven(value));
 }
 Int64 Trunc(Extended value) { return ToInt64(std::trunc(value)); }

@@ -397,6 +397,66 @@ TEST(RpMeasuring, ALayoutsFontStatesKeepNothingARunKeepsItsFonts) {
     EXPECT_LE(Fonts, 3);
 }
 
+// A font changed between two texts of a run (a size or a style set by a print handler, a name, a
+// font assigned from another) measures as it is now, not as it was for the text before; so does a
+// font made where the one measured last was freed (most often at the same address).
+TEST(RpMeasuring, AFontChangedBetweenTextsMeasuresAsItIsNow) {
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TRpReport* R = NewReportOnA5(Root.get());
+    struct TState {
+        const char* Name;
+        int Size;
+        bool Bold;
+    };
+    const TState States[] = {{"Arial", 10, false}, {"Arial", 14, false}, {"Arial", 14, true},
+                             {"Times New Roman", 14, true}, {"Arial", 10, false}};
+    auto Apply = [](TFont* F, const TState& S) {
+        F->SetName(QString::fromLatin1(S.Name));
+        F->SetSize(S.Size);
+        F->SetStyle(S.Bold ? TFontStyles{fsBold} : TFontStyles{});
+    };
+    const String Texts[] = {u"Итого по участку 12"_s, u"1 234,56"_s};
+    // each state's widths outside a run, from a font of its own
+    std::vector<int> Own;
+    for (const TState& S : States) {
+        TOwned<TFont> F = NewOwned<TFont>();
+        Apply(F.get(), S);
+        for (const String& T : Texts) Own.push_back(R->TextWidth(F.get(), T));
+    }
+    TOwned<TFont> Default = NewOwned<TFont>();
+    std::vector<int> DefaultOwn;
+    for (const String& T : Texts) DefaultOwn.push_back(R->TextWidth(Default.get(), T));
+    ASSERT_NE(Own[0], Own[2]);  // the states measure apart
+    ASSERT_NE(Own[2], Own[4]);
+
+    DuringRun(R, [&] {
+        TOwned<TFont> F = NewOwned<TFont>();
+        for (size_t s = 0; s < std::size(States); ++s) {
+            Apply(F.get(), States[s]);
+            for (size_t t = 0; t < std::size(Texts); ++t)
+                EXPECT_EQ(R->TextWidth(F.get(), Texts[t]), Own[s * std::size(Texts) + t]) << "state " << s;
+        }
+        // the font takes another's values whole
+        TOwned<TFont> Other = NewOwned<TFont>();
+        Apply(Other.get(), States[3]);
+        F->Assign(Other.get());
+        EXPECT_EQ(R->TextWidth(F.get(), Texts[0]), Own[3 * std::size(Texts)]);
+        // one changed inside an update, before its update ends
+        F->BeginUpdate();
+        F->SetSize(States[1].Size);
+        F->SetStyle(TFontStyles{});
+        F->SetName(u"Arial"_s);
+        EXPECT_EQ(R->TextWidth(F.get(), Texts[0]), Own[1 * std::size(Texts)]);
+        F->EndUpdate();
+        // a new font with the default values where the last one measured was freed
+        Apply(F.get(), States[2]);
+        EXPECT_EQ(R->TextWidth(F.get(), Texts[0]), Own[2 * std::size(Texts)]);
+        F.reset();
+        TOwned<TFont> Fresh = NewOwned<TFont>();
+        for (size_t t = 0; t < std::size(Texts); ++t) EXPECT_EQ(R->TextWidth(Fresh.get(), Texts[t]), DefaultOwn[t]);
+    });
+}
+
 // Numbers are measured in a run by their characters' advances, without a shaping: in every font a
 // report is likely to use, plain and bold, each width is the one the text's shaping gives outside
 // a run.

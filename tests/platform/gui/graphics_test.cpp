@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 TEST(GraphicsColor, ColorToRGBResolvesSystemColoursThroughTheClassicTable) {
     struct Case { TColor In; COLORREF Out; };
     const Case cases[] = {
@@ -56,6 +60,35 @@ TEST(GraphicsFont, OnChangeFiresPerChangeAndOnceInAnUpdate) {
     TLogFont lf = f.LogFont();
     EXPECT_EQ(lf.lfWeight, FW_BOLD);
     EXPECT_EQ(lf.lfHeight, -16);
+}
+
+// A font's state number is new after every change (inside an update too, where OnChange waits) and
+// is never another font's; a value set again is no change.
+TEST(GraphicsFont, StateNumberIsNewWithEveryChangeAndNoOtherFontsNumber) {
+    TFont f, g;
+    std::vector<std::uint64_t> Seen{f.StateNumber(), g.StateNumber()};
+    auto New = [&](const TFont& Font) {
+        const bool Fresh = std::find(Seen.begin(), Seen.end(), Font.StateNumber()) == Seen.end();
+        Seen.push_back(Font.StateNumber());
+        return Fresh;
+    };
+    EXPECT_NE(f.StateNumber(), g.StateNumber());
+    f.SetName("Arial");
+    EXPECT_TRUE(New(f));
+    const std::uint64_t Before = f.StateNumber();
+    f.SetName("Arial");  // same value: no change
+    EXPECT_EQ(f.StateNumber(), Before);
+    f.SetSize(14);
+    EXPECT_TRUE(New(f));
+    f.SetStyle({fsItalic});
+    EXPECT_TRUE(New(f));
+    f.BeginUpdate();
+    f.SetHeight(-20);
+    EXPECT_TRUE(New(f));
+    f.EndUpdate();
+    g.Assign(&f);
+    EXPECT_TRUE(New(g));
+    EXPECT_TRUE(g.LogFont() == f.LogFont());
 }
 
 TEST(GraphicsFont, WindowsNamesMapToInstalledFonts) {
