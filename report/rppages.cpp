@@ -252,10 +252,16 @@ void TRpPageList::StorePage(const QByteArray& Metafile, bool WithLinks, const TH
 
     // The stream's end is its size (one seek of a page file on disk, where asking its size takes
     // three).
-    const Int64 oldSize = FStream->Seek(0, soEnd);
+    Int64 oldSize = FStream->Seek(0, soEnd);
     ++FPageCount;
     try {
         if (FPageCount == 1) {
+            // The first page begins the document: the records a cleared list still holds go, or
+            // the walk from the header would find the old pages under the new numbers.
+            if (oldSize > 0) {
+                FStream->SetSize(0);
+                oldSize = 0;
+            }
             FPacked = true;
             FCompressed = FCompression;
             FWithLinks = WithLinks;

@@ -101,7 +101,7 @@ public:
     // Frees the page stream.
     ~TRpPageList() override;
 
-    // Forgets the pages (count 0); the stream stays.
+    // Forgets the pages (count 0); the stream stays, and the next page stored begins it anew.
     void Clear() { FPageCount = 0; }
     void LockList() { FLock.Enter(); }
     void UnlockList() { FLock.Leave(); }

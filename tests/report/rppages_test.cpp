@@ -379,6 +379,37 @@ TEST_F(RpPages, FetchesInAnyOrder) {
     }
 }
 
+// A list cleared and filled again holds the new pages only, from the first record on: in memory
+// and on disk, plain and compressed, and so does the file saved from it.
+TEST_F(RpPages, AClearedListStoresANewDocument) {
+    const QList<QByteArray> fresh = {MakeEmf(150, 7), MakeEmf(90, 8)};
+    for (const Integer limit : {1000000, 200}) {
+        for (bool compressed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "limit " << limit << " compressed " << compressed);
+            TOwned<TRpPageList> list = NewOwned<TRpPageList>();
+            list->SetStream(New<TRpStream>(limit));
+            for (const QByteArray& p : Pages) list->AddPage(p);
+            list->Finish();
+            list->Clear();
+            list->SetCompression(compressed);
+            for (const QByteArray& p : fresh) list->AddPage(p);
+            list->Finish();
+            ASSERT_EQ(list->PageCount(), 2);
+            for (int n : {2, 1, 2}) EXPECT_EQ(Page(list.get(), n), fresh[n - 1]) << n;
+            EXPECT_EQ(list->Compression(), compressed);
+            const String name = TempFile();
+            list->SaveToFile(name);
+            TOwned<TRpPageList> loaded = NewOwned<TRpPageList>();
+            loaded->LoadFromFile(name);
+            ASSERT_EQ(loaded->PageCount(), 2);
+            for (int n : {1, 2}) EXPECT_EQ(Page(loaded.get(), n), fresh[n - 1]) << n;
+            TRpStream* s = list->Stream();
+            list->SetStream(nullptr);
+            s->Free();
+        }
+    }
+}
+
 // Compression switched while a document is stored: the pages keep the form the first page took,
 // so every page reads back and a saved file says what its records hold; the new setting takes
 // effect with the next document.
