@@ -532,6 +532,41 @@ TEST(RpPGridPrint, ABandsExpansionMovesABottomFixedGridAndStretchesAStretchingOn
     G->SetRpPrinter(nullptr);
 }
 
+// A printer of another resolution than the screen's (a direct print): the stretching grid still
+// grows by the band's expansion, not by that many printer dots taken as screen pixels.
+TEST(RpPGridPrint, AStretchingGridGrowsByTheExpansionAtAnyPrinterResolution) {
+    for (const int Dpi : {96, 300, 600}) {
+        SCOPED_TRACE(Dpi);
+        TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+        auto Report = New<TRpReport>(Root.get());
+        TRpBand* Band = Report->CreateBand(rbDetail);
+        Band->SetNativeHeight(500);
+        auto G = New<TRpPGrid>(Root.get());
+        G->SetParent(Band);
+        G->SetBounds(0, 10, 100, 40);
+        G->SetRows(1);
+        G->SetColumns(1);
+        TOwned<TRpPrinter> P = NewOwned<TRpPrinter>(nullptr);
+        P->BeginDoc();
+        P->NewPage();
+        P->SetXFactor(Dpi / 254.0L);
+        P->SetYFactor(Dpi / 254.0L);
+        G->SetRpPrinter(P.get());
+        Band->ExpandBand(100);
+        std::vector<int> Heights;
+        G->OnDrawCell = [&](TObject*, int, int, TRect& R, TCanvas*) { Heights.push_back(R.Height()); };
+        G->SetStretchHeightWithBand(true);
+        G->Print(0, 0);
+        EXPECT_EQ(G->Height(), 40);
+        G->SetStretchHeightWithBand(false);
+        G->Print(0, 0);
+        ASSERT_EQ(Heights.size(), 2u);
+        EXPECT_NEAR(Heights[0] - Heights[1], P->YSize(100), P->YSize(3));
+        P->EndDoc();
+        G->SetRpPrinter(nullptr);
+    }
+}
+
 // ---- the check box -------------------------------------------------------------------------------
 
 TEST(RpPCheckBox, ANewBoxIsAFramedCheckedCross) {
