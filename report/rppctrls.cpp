@@ -568,7 +568,9 @@ void TRpPGrid::Print(int OfsX, int OfsY) {
                 }
                 const TVertAlignment Va = Cell->VertAlignment == vaNone ? FCellVertAlignment : Cell->VertAlignment;
                 if ((Va == vaCenter || Va == vaBottom) && FParentReport) {
-                    const Extended TH = FParentReport->TextHeight(C->Font(), u"Yy"_s);
+                    // The text's height is measured in screen pixels, the cell on the page: on a
+                    // printer of another resolution the height goes to the page's dots first.
+                    const Extended TH = FParentReport->TextHeight(C->Font(), u"Yy"_s) * 254.0L / Dpi * YF;
                     const Extended Room = K.Bottom - K.Top - TH;
                     B += Va == vaCenter ? Room / (2 * YF) : Room / YF;
                 }

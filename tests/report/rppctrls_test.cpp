@@ -567,6 +567,29 @@ TEST(RpPGridPrint, AStretchingGridGrowsByTheExpansionAtAnyPrinterResolution) {
     }
 }
 
+// A bottom-aligned text ends on its cell's bottom on a printer of any resolution: the room above it
+// is the same in report units at the screen's resolution and at a printer's.
+TEST(RpPGridPrint, BottomAlignedTextsKeepTheirPlaceAtAnyPrinterResolution) {
+    std::vector<Extended> Rooms;
+    for (const int Dpi : {96, 600}) {
+        SCOPED_TRACE(Dpi);
+        GridPrint F;
+        F.G->SetCellVertAlignment(vaBottom);
+        F.Report->BeginDocument();
+        F.Report->Printer()->SetXFactor(Dpi / 254.0L);
+        F.Report->Printer()->SetYFactor(Dpi / 254.0L);
+        F.G->Prepare();
+        F.G->Print(0, 0);
+        F.G->Unprepare();
+        F.Report->EndDocument();
+        const auto Texts = F.Report->PageTexts(0);
+        ASSERT_EQ(Texts.size(), 9u);
+        // from the text's top to its cell's bottom, in report units
+        Rooms.push_back((Texts[0].Rect.Bottom - Texts[0].Reference.Y) / (Dpi / 254.0L));
+    }
+    EXPECT_NEAR(Rooms[1], Rooms[0], 4);
+}
+
 // ---- the check box -------------------------------------------------------------------------------
 
 TEST(RpPCheckBox, ANewBoxIsAFramedCheckedCross) {
