@@ -41,13 +41,16 @@ private:
     int FHeight;
 };
 
-// Moves the band offset down by the band's expansion, or stretches the control with it.
+// Moves the band offset down by the band's expansion, or stretches the control with it. The
+// expansion is in report units and the control's height in screen pixels: the growth goes through
+// the screen's resolution, whatever the printer's (a printer's dots taken as screen pixels would
+// stretch a directly printed control several times too far).
 void FollowBand(TRpPrintable* C, bool FixBottom, bool Stretch, int& OfsY) {
     TRpCustomBand* Band = BandOf(C);
     if (!Band) return;
     if (FixBottom) OfsY += RoundToInt(Band->Expanded());
-    if (Stretch && C->RpPrinter()) {
-        const int Grow = RoundToInt(Band->Expanded() * C->RpPrinter()->YFactor());
+    if (Stretch) {
+        const int Grow = RoundToInt(Band->Expanded() * ScreenDpi() / 254.0L);
         if (Grow != 0) C->SetHeight(C->Height() + Grow);
     }
 }
@@ -565,7 +568,9 @@ void TRpPGrid::Print(int OfsX, int OfsY) {
                 }
                 const TVertAlignment Va = Cell->VertAlignment == vaNone ? FCellVertAlignment : Cell->VertAlignment;
                 if ((Va == vaCenter || Va == vaBottom) && FParentReport) {
-                    const Extended TH = FParentReport->TextHeight(C->Font(), u"Yy"_s);
+                    // The text's height is measured in screen pixels, the cell on the page: on a
+                    // printer of another resolution the height goes to the page's dots first.
+                    const Extended TH = FParentReport->TextHeight(C->Font(), u"Yy"_s) * 254.0L / Dpi * YF;
                     const Extended Room = K.Bottom - K.Top - TH;
                     B += Va == vaCenter ? Room / (2 * YF) : Room / YF;
                 }

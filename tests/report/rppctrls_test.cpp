@@ -532,6 +532,64 @@ TEST(RpPGridPrint, ABandsExpansionMovesABottomFixedGridAndStretchesAStretchingOn
     G->SetRpPrinter(nullptr);
 }
 
+// A printer of another resolution than the screen's (a direct print): the stretching grid still
+// grows by the band's expansion, not by that many printer dots taken as screen pixels.
+TEST(RpPGridPrint, AStretchingGridGrowsByTheExpansionAtAnyPrinterResolution) {
+    for (const int Dpi : {96, 300, 600}) {
+        SCOPED_TRACE(Dpi);
+        TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+        auto Report = New<TRpReport>(Root.get());
+        TRpBand* Band = Report->CreateBand(rbDetail);
+        Band->SetNativeHeight(500);
+        auto G = New<TRpPGrid>(Root.get());
+        G->SetParent(Band);
+        G->SetBounds(0, 10, 100, 40);
+        G->SetRows(1);
+        G->SetColumns(1);
+        TOwned<TRpPrinter> P = NewOwned<TRpPrinter>(nullptr);
+        P->BeginDoc();
+        P->NewPage();
+        P->SetXFactor(Dpi / 254.0L);
+        P->SetYFactor(Dpi / 254.0L);
+        G->SetRpPrinter(P.get());
+        Band->ExpandBand(100);
+        std::vector<int> Heights;
+        G->OnDrawCell = [&](TObject*, int, int, TRect& R, TCanvas*) { Heights.push_back(R.Height()); };
+        G->SetStretchHeightWithBand(true);
+        G->Print(0, 0);
+        EXPECT_EQ(G->Height(), 40);
+        G->SetStretchHeightWithBand(false);
+        G->Print(0, 0);
+        ASSERT_EQ(Heights.size(), 2u);
+        EXPECT_NEAR(Heights[0] - Heights[1], P->YSize(100), P->YSize(3));
+        P->EndDoc();
+        G->SetRpPrinter(nullptr);
+    }
+}
+
+// A bottom-aligned text ends on its cell's bottom on a printer of any resolution: the room above it
+// is the same in report units at the screen's resolution and at a printer's.
+TEST(RpPGridPrint, BottomAlignedTextsKeepTheirPlaceAtAnyPrinterResolution) {
+    std::vector<Extended> Rooms;
+    for (const int Dpi : {96, 600}) {
+        SCOPED_TRACE(Dpi);
+        GridPrint F;
+        F.G->SetCellVertAlignment(vaBottom);
+        F.Report->BeginDocument();
+        F.Report->Printer()->SetXFactor(Dpi / 254.0L);
+        F.Report->Printer()->SetYFactor(Dpi / 254.0L);
+        F.G->Prepare();
+        F.G->Print(0, 0);
+        F.G->Unprepare();
+        F.Report->EndDocument();
+        const auto Texts = F.Report->PageTexts(0);
+        ASSERT_EQ(Texts.size(), 9u);
+        // from the text's top to its cell's bottom, in report units
+        Rooms.push_back((Texts[0].Rect.Bottom - Texts[0].Reference.Y) / (Dpi / 254.0L));
+    }
+    EXPECT_NEAR(Rooms[1], Rooms[0], 4);
+}
+
 // ---- the check box -------------------------------------------------------------------------------
 
 TEST(RpPCheckBox, ANewBoxIsAFramedCheckedCross) {
