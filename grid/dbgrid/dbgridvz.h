@@ -1313,6 +1313,9 @@ public:
 protected:
     // After the view moved: OnTopLeftChanged.
     void StartVisPosChanged(Int64 OldHorzPos, Int64 OldVertPos) override;
+    // The empty-data text stands in the middle of the client, not on the cells: while it shows, a
+    // scroll paints the whole grid instead of moving its pixels.
+    bool InvalidateOnScroll() override;
     // A click on a cell goes to the behaviour centre's CellMouseClick.
     void DefaultCellMouseClick(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift,
                                const TPoint& InCellPos, const TPoint& MousePos) override;
