@@ -1158,6 +1158,12 @@ public:
     void StartInplaceSearch(const String& S, int TimeOut, TLocateTextDirectionVz Direction);
     void StopInplaceSearch();
     void InplaceSearchTimeout();
+    // Finds Text in the grid's cells through the behaviour centre (the busy cursor showing), leaving
+    // the data set on the record found; the in-place search and the search panel search through it.
+    virtual bool LocateText(const String& FieldName, const String& Text, TLocateTextOptionsVz Options,
+                            TLocateTextDirectionVz Direction, TLocateTextMatchingVz Matching,
+                            TLocateTextTreeFindRangeVz TreeFindRange, int TimeOut = 0,
+                            const TLocateTextCheckCellVz& CheckCell = {});
     String GetCompleteKeyPress();
     void ResetSelection();
     void SelectDataColumn(int Index, int Step, bool Extend);

@@ -645,6 +645,27 @@ TEST_F(GridSearch, ATableClosedEndsTheSearchItsLettersWereFor) {
     EXPECT_EQ(Name(), u"Сидоров"_S);
 }
 
+// The typed search asks the behaviour centre (an application's handler first) with the busy cursor
+// showing, and gives the cursor back after.
+TEST_F(GridSearch, TheSearchLooksUnderTheBusyCursor) {
+    TDBGridVzCenter* centre = DBGridVzCenter();
+    std::vector<TCursor> seen;
+    String asked;
+    centre->OnLocateText = [&](IFilterHostGridVz*, const String&, const String& Text, TLocateTextOptionsVz,
+                               TLocateTextDirectionVz, TLocateTextMatchingVz, TLocateTextTreeFindRangeVz) {
+        seen.push_back(Screen->Cursor());
+        asked = Text;
+        return false;
+    };
+    Screen->SetCursor(crDefault);
+    Type(u"и"_S);
+    centre->OnLocateText = nullptr;
+    EXPECT_EQ(seen, std::vector<TCursor>{crHourGlass});
+    EXPECT_EQ(asked, u"и"_S);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    EXPECT_TRUE(G->InplaceSearching());
+}
+
 TEST_F(GridKeys, KeptBookmarkComesBackToItsRowAndAFailedKeepLeavesTheRecord) {
     G->SetFocus();
     T->SetRecNo(12);
