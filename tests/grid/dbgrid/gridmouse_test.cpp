@@ -7,6 +7,7 @@
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/titledragwinvz.h"
 #include "platform/gui/clipbrd.h"
@@ -127,6 +128,30 @@ TEST_F(GridMouse, TheSpotUnderThePointerNamesItsColumnAndTheRowSelectCheckBox) {
     QCoreApplication::sendEvent(W, &leave);
     EXPECT_EQ(G->HotTrackCell(), (TGridCoord{-1, -1}));
     EXPECT_EQ(TDBGridVzTestAccess::HotTrackAxisBar(G), nullptr);
+}
+
+// Within a title the pointer on the column's filter button makes the button hot, and off it, not.
+TEST_F(GridMouse, TheFilterButtonOfATitleIsHotUnderThePointer) {
+    G->STFilter()->SetLocation(stflInTitleFilterVz);
+    G->STFilter()->SetVisible(true);
+    Application->ProcessMessages();
+    const TRect cell = G->CellRect(G->DataColToGridCol(2), 0);
+    TRect button;
+    G->GetTitleFilterButtonRect(TPoint(cell.Left, cell.Top), cell, button);
+    ASSERT_GT(button.Width(), 2);
+    const QPoint onButton((button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2);
+    const QPoint onCaption(cell.Left + 3, onButton.y());
+    ASSERT_LT(onCaption.x(), button.Left);
+    SendMouse(G, QEvent::MouseMove, onCaption, Qt::NoButton);
+    EXPECT_EQ(TDBGridVzTestAccess::HotTrackEditButton(G), -1);
+    SendMouse(G, QEvent::MouseMove, onButton, Qt::NoButton);
+    EXPECT_EQ(TDBGridVzTestAccess::HotTrackEditButton(G), 0);
+    SendMouse(G, QEvent::MouseMove, onCaption, Qt::NoButton);
+    EXPECT_EQ(TDBGridVzTestAccess::HotTrackEditButton(G), -1);
+    // Onto another cell the button is not hot until the pointer moves within it.
+    SendMouse(G, QEvent::MouseMove, onButton, Qt::NoButton);
+    SendMouse(G, QEvent::MouseMove, At(2, 3), Qt::NoButton);
+    EXPECT_EQ(TDBGridVzTestAccess::HotTrackEditButton(G), -1);
 }
 
 // The column under the pointer is forgotten when it is deleted before the pointer moves again.
