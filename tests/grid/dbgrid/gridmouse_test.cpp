@@ -154,6 +154,50 @@ TEST_F(GridMouse, TheFilterButtonOfATitleIsHotUnderThePointer) {
     EXPECT_EQ(TDBGridVzTestAccess::HotTrackEditButton(G), -1);
 }
 
+// A press still held when the focus goes elsewhere ends there: the selection stops growing and its
+// scrolling timer stops, a held title button comes up without a click.
+TEST_F(GridMouse, APressHeldWhenTheFocusLeavesEndsThere) {
+    G->Columns()->Items(3)->Title()->SetTitleButton(true);
+    auto* other = New<TEdit>(Form);
+    other->SetParent(Form);
+    other->SetBounds(0, 240, 50, 20);
+    int titleClicks = 0;
+    G->OnTitleBtnClick = [&](TObject*, int, TColumnVz*) { ++titleClicks; };
+    const int below = G->CellRect(0, G->LastFullVisibleRow()).Bottom + 30;
+    struct Case {
+        const char* Name;
+        QPoint Press;
+        bool Drag;
+    } Cases[] = {
+        {"records in the indicator", At(-1, 2), true},
+        {"a rectangle of cells", At(2, 2), true},
+        {"a title button", At(3, -1), false},
+    };
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        G->SetFocus();
+        Application->ProcessMessages();
+        SendMouse(G, QEvent::MouseButtonPress, c.Press);
+        if (c.Drag) {
+            DragTo(QPoint(c.Press.x(), below));
+            ASSERT_NE(TDBGridVzTestAccess::MouseState(G), dgsNormal);
+            ASSERT_TRUE(G->GridTimer() && G->GridTimer()->Enabled());
+        } else {
+            ASSERT_TRUE(TDBGridVzTestAccess::TitlePressed(G, G->DataColToGridCol(3)));
+        }
+        other->SetFocus();
+        Application->ProcessMessages();
+        ASSERT_TRUE(other->Focused());
+        EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
+        EXPECT_FALSE(G->GridTimer() && G->GridTimer()->Enabled());
+        EXPECT_FALSE(TDBGridVzTestAccess::TitlePressed(G, G->DataColToGridCol(3)));
+        const int at = Current();
+        SendMouse(G, QEvent::MouseButtonRelease, c.Drag ? QPoint(c.Press.x(), below) : c.Press);
+        EXPECT_EQ(Current(), at) << "the release is no step and no click";
+    }
+    EXPECT_EQ(titleClicks, 0);
+}
+
 // The column under the pointer is forgotten when it is deleted before the pointer moves again.
 TEST_F(GridMouse, ADeletedHotColumnIsForgotten) {
     G->SetOptionsVz(G->OptionsVz() + dghHotTrack);
