@@ -105,7 +105,12 @@ void TCustomDBGridVz::MoveAndSelect(bool Select, int Distance, bool RowMode, boo
         const bool extending = Select && IsSelectionTypeAllowed(gstRecordBookmarks);
         const int dir = Distance >= 0 ? 1 : -1;
         int left = std::abs(Distance);
-        const bool disable = extending && (ToEnd || left >= DataLink()->RecordCount());
+        // A long stride runs with the data set's controls quiet, unless a value typed in the cell
+        // is still to be written: the data set asks the grid for it on its first step, which quiet
+        // controls would never hear, and the value would be lost.
+        const bool blocked = dir > 0 ? ds->Eof() : ds->Bof();
+        const bool disable = extending && !DataLink()->Modified() && !blocked &&
+                             (ToEnd || left >= DataLink()->RecordCount());
         BeginUpdate();
         FSelectedRows->BeginUpdate();
         ++FLockRowPosFromDatasetPos;

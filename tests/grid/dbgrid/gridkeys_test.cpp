@@ -14,6 +14,7 @@
 #include "platform/testing/scriptedresponder.h"
 #include "tests/support/input.h"
 
+#include <QApplication>
 #include <functional>
 
 using sdelka::test::SendKey;
@@ -186,6 +187,35 @@ TEST_F(GridKeys, ShiftArrowsGrowAndShrinkARangeOfRecords) {
     G->SetAllowedSelections(G->AllowedSelections() - TDBGridVzAllowedSelections{gstAll});
     Key(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(SelectedCount(), 30);
+}
+
+// A value typed in a cell is written before Shift+PgDn or Shift+PgUp marks the page of records
+// it steps over, as before any other move.
+TEST_F(GridKeys, AValueTypedInACellSurvivesAShiftPageThatMarksRecords) {
+    Customise(G);
+    G->SetOptions(G->Options() + TDBGridOptions{dgMultiSelect, dgEditing});
+    // Without rectangles Shift+PgDn marks whole records.
+    G->SetAllowedSelections(TDBGridVzAllowedSelections{gstRecordBookmarks, gstAll});
+    Application->ProcessMessages();
+    const struct {
+        int Key, RecNo;
+    } Cases[] = {{Qt::Key_PageDown, 1}, {Qt::Key_PageUp, 30}};
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.Key);
+        Key(Qt::Key_Escape);
+        T->SetRecNo(c.RecNo);
+        G->SetSelectedIndex(1);
+        Key(Qt::Key_F2);
+        ASSERT_TRUE(G->IsEditorVisible());
+        QWidget* editor = QApplication::focusWidget();
+        for (QChar ch : QStringLiteral("77")) SendKey(editor, 0, Qt::NoModifier, QString(ch));
+        SendKey(QApplication::focusWidget(), c.Key, Qt::ShiftModifier);
+        EXPECT_EQ(SelectedCount(), G->VisibleDataRowCount() + 1);  // the record it started from too
+        EXPECT_EQ(T->State(), dsBrowse);
+        T->SetRecNo(c.RecNo);
+        EXPECT_EQ(T->FieldByName(u"C1"_S)->AsInteger(), 77);
+    }
+    EXPECT_EQ(Resp.MessageCount(), 0);
 }
 
 TEST_F(GridKeys, DownAtTheEndAppendsOnlyWhenTheGridMayAndKeepsAnUntouchedNewRecord) {
