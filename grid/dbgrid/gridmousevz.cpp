@@ -641,7 +641,10 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
     // A held title button: the pressed look follows the pointer; a drag moves the column.
     if (FTitlePress->Held()) {
         UpdatePressedState(X, Y);
-        if (FMouseTrack->PastThreshold(X, Y, MouseDragThresholdVz)) {
+        // The indicator's title button (and a title's filter button) stays a button held however
+        // far the pointer goes: there is no column under it to move.
+        const bool buttonOnly = FDBGridVzState == dgsTitleDown || FDBGridVzState == dgsTitleFilterButtonDown;
+        if (!buttonOnly && FMouseTrack->PastThreshold(X, Y, MouseDragThresholdVz)) {
             if (!FOptionsVz.Contains(dghColumnMove)) return;
             RepaintCell(FTitlePress->Release(), 0);
             // The base grid takes the press from where it happened and moves the column.
