@@ -256,6 +256,34 @@ TEST_F(GridKeys, TabOnTheLastColumnGoesToTheFirstColumnOfTheNextRecord) {
     EXPECT_EQ(G->SelectedIndex(), 9);
 }
 
+// A column left by the keyboard hears of it while it is still the current column, the column
+// entered once it is; a handler of the exit that goes elsewhere itself ends the step there.
+TEST_F(GridKeys, TheColumnLeftHearsOfItBeforeTheColumnEnteredDoes) {
+    QStringList log;
+    int redirect = -1;
+    G->OnColExit = [&](TObject*) {
+        log << QStringLiteral("exit %1").arg(G->SelectedIndex());
+        if (redirect >= 0) {
+            const int to = redirect;
+            redirect = -1;
+            G->SetSelectedIndex(to);
+        }
+    };
+    G->OnColEnter = [&](TObject*) { log << QStringLiteral("enter %1").arg(G->SelectedIndex()); };
+    G->SetSelectedIndex(2);
+    log.clear();
+    Key(Qt::Key_Tab);
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(log, QStringList({"exit 2", "enter 3", "exit 3", "enter 4", "exit 4", "enter 0"}));
+    log.clear();
+    redirect = 5;
+    Key(Qt::Key_Right);
+    EXPECT_EQ(G->SelectedIndex(), 5);
+    EXPECT_EQ(log.first(), QStringLiteral("exit 0"));
+    EXPECT_FALSE(log.contains(QStringLiteral("enter 1")));
+}
+
 TEST_F(GridKeys, SpaceStepsACheckBoxCellForwardOrBackButNotInRowSelectMode) {
     Customise(G);
     G->Columns()->Items(1)->SetCheckboxes(true);
