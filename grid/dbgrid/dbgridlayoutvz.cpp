@@ -687,7 +687,7 @@ void TCustomDBGridVz::DataLinkRecordChanged(TField* Field) {
 
 void TCustomDBGridVz::CurrentCellMoved(const TGridCoord& Old) {
     TCustomDBAxisGridVz::CurrentCellMoved(Old);
-    if (Col() != Old.X) {
+    if (Col() != Old.X && !Nav()->ColStepping) {
         ColExit();
         ColEnter();
     }

@@ -656,6 +656,11 @@ void TCustomDBGridVz::InvalidateFocusLook() {
 }
 
 void TCustomDBGridVz::DoExit() {
+    // A press still held (a selection dragged, a title button, a border or column on the move) ends
+    // with the focus: its timer would go on stepping the records of a grid the user has left.
+    if (!ComponentState().Contains(csDestroying) && FMouseTrack && FTitlePress &&
+        (FDBGridVzState != dgsNormal || FMouseTrack->Tracking() || FTitlePress->Held() || GridState() != gsNormalVz))
+        CancelMode();
     EndSortMarking();  // titles Ctrl+clicked before the focus left sort now
     TDataSet* ds = DataLink() && DataLink()->Active() ? DataLink()->DataSet() : nullptr;
     if (ds) {

@@ -1158,6 +1158,12 @@ public:
     void StartInplaceSearch(const String& S, int TimeOut, TLocateTextDirectionVz Direction);
     void StopInplaceSearch();
     void InplaceSearchTimeout();
+    // Finds Text in the grid's cells through the behaviour centre (the busy cursor showing), leaving
+    // the data set on the record found; the in-place search and the search panel search through it.
+    virtual bool LocateText(const String& FieldName, const String& Text, TLocateTextOptionsVz Options,
+                            TLocateTextDirectionVz Direction, TLocateTextMatchingVz Matching,
+                            TLocateTextTreeFindRangeVz TreeFindRange, int TimeOut = 0,
+                            const TLocateTextCheckCellVz& CheckCell = {});
     String GetCompleteKeyPress();
     void ResetSelection();
     void SelectDataColumn(int Index, int Step, bool Extend);
@@ -1313,6 +1319,9 @@ public:
 protected:
     // After the view moved: OnTopLeftChanged.
     void StartVisPosChanged(Int64 OldHorzPos, Int64 OldVertPos) override;
+    // The empty-data text stands in the middle of the client, not on the cells: while it shows, a
+    // scroll paints the whole grid instead of moving its pixels.
+    bool InvalidateOnScroll() override;
     // A click on a cell goes to the behaviour centre's CellMouseClick.
     void DefaultCellMouseClick(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift,
                                const TPoint& InCellPos, const TPoint& MousePos) override;

@@ -112,9 +112,24 @@ void TCustomDBGridVz::SelectDataColumn(int Index, int Step, bool Extend) {
         if (Index < 0 || Index > last) return;
     }
     if (Index != SelectedIndex() && !FOptions.Contains(dgRowSelect)) {
+        TDBGridVzNavStateVz* n = Nav();
+        const int from = SelectedIndex();
+        // The column left hears of it while it is still the current one; its handler may go to
+        // another column itself, and that is where the step ends.
+        if (!n->InColExit) {
+            {
+                TKeysFlagRestore inExit(n->InColExit, true);
+                ColExit();
+            }
+            if (SelectedIndex() != from) return;
+        }
         if (!FOptions.Contains(dgAlwaysShowEditor)) HideInplaceEditor();
-        SetSelectedIndex(Index);
+        {
+            TKeysFlagRestore stepping(n->ColStepping, true);
+            SetSelectedIndex(Index);
+        }
         if (FOptions.Contains(dgAlwaysShowEditor) && !KeysValueCyclingColumn(Columns()->Items(Index))) ShowEditor();
+        if (SelectedIndex() != from) ColEnter();
     }
     if (extend) FSelection->Rect()->Select(SelectedIndex(), DataLink()->DataSet()->Bookmark(), true);
 }

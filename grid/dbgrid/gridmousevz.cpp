@@ -105,7 +105,12 @@ void TCustomDBGridVz::MoveAndSelect(bool Select, int Distance, bool RowMode, boo
         const bool extending = Select && IsSelectionTypeAllowed(gstRecordBookmarks);
         const int dir = Distance >= 0 ? 1 : -1;
         int left = std::abs(Distance);
-        const bool disable = extending && (ToEnd || left >= DataLink()->RecordCount());
+        // A long stride runs with the data set's controls quiet, unless a value typed in the cell
+        // is still to be written: the data set asks the grid for it on its first step, which quiet
+        // controls would never hear, and the value would be lost.
+        const bool blocked = dir > 0 ? ds->Eof() : ds->Bof();
+        const bool disable = extending && !DataLink()->Modified() && !blocked &&
+                             (ToEnd || left >= DataLink()->RecordCount());
         BeginUpdate();
         FSelectedRows->BeginUpdate();
         ++FLockRowPosFromDatasetPos;
@@ -636,7 +641,10 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
     // A held title button: the pressed look follows the pointer; a drag moves the column.
     if (FTitlePress->Held()) {
         UpdatePressedState(X, Y);
-        if (FMouseTrack->PastThreshold(X, Y, MouseDragThresholdVz)) {
+        // The indicator's title button (and a title's filter button) stays a button held however
+        // far the pointer goes: there is no column under it to move.
+        const bool buttonOnly = FDBGridVzState == dgsTitleDown || FDBGridVzState == dgsTitleFilterButtonDown;
+        if (!buttonOnly && FMouseTrack->PastThreshold(X, Y, MouseDragThresholdVz)) {
             if (!FOptionsVz.Contains(dghColumnMove)) return;
             RepaintCell(FTitlePress->Release(), 0);
             // The base grid takes the press from where it happened and moves the column.

@@ -85,6 +85,10 @@ struct TDBGridVzNavStateVz {
     TOwned<TDBGridVzPopupMenuParams> PopupMenuParams;
     String CompleteKeyPress;
     bool InternalUpdatingDatasetPos = false;
+    // A column step of the grid's own (SelectDataColumn) is inside the column's exit event, or
+    // fires the exit and enter events itself around the move.
+    bool InColExit = false;
+    bool ColStepping = false;
     // A grouped grid's start and end: the last move over its rows tried to go before the first
     // row or after the last one (or there are no rows).
     bool GroupListBof = false;

@@ -80,6 +80,10 @@ void TCustomDBGridVz::Paint() {
     if (FEmptyDataInfo->Showing()) FEmptyDataInfo->PaintEmptyDataInfo(c);
 }
 
+bool TCustomDBGridVz::InvalidateOnScroll() {
+    return TCustomDBAxisGridVz::InvalidateOnScroll() || (FEmptyDataInfo && FEmptyDataInfo->Showing());
+}
+
 bool TCustomDBGridVz::IsCellDraw3D(int ACol, int ARow, TGridDrawState State) {
     // The filter row's cells of visible filters are edit fields: never raised.
     if (IsFilterRow(ARow) && ACol >= FIndicatorOffset)

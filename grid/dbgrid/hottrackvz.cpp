@@ -9,6 +9,7 @@
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/grouppanelfeaturevz.h"
 #include "grid/dbgrid/rowpanelvz.h"
+#include "platform/gui/forms.h"
 
 namespace {
 // The arrow strip of the indicator, right of the row-select check box.
@@ -74,6 +75,17 @@ void TCustomDBGridVz::UpdateHotTrackInfo(int X, int Y) {
         }
     } else if (cell != old || !valid || inIndicator) {
         FHotEditButton = -1;
+    } else if (cell.X >= FIndicatorOffset && Screen->Cursor() == crDefault) {
+        // Within one cell: the filter button of a title or of the filter row under the pointer
+        // (not while a busy or drag cursor stands over everything).
+        const int dataCol = GridColToDataCol(cell.X);
+        TColumnVz* column = dataCol >= 0 && dataCol < Columns()->Count() ? Columns()->Items(dataCol) : nullptr;
+        const TRect r = CellRect(cell.X, cell.Y);
+        const int button = GetCellButtonIndexAtPos(cell.X, cell.Y, Y - r.Top, X - r.Left, column);
+        if (button != FHotEditButton) {
+            FHotEditButton = button;
+            RepaintCell(cell.X, cell.Y);
+        }
     }
     if (valid && cell.X >= FIndicatorOffset && RowPanelMode()) {
         // Inside a panel the hot column is the one under the pointer; it changes within one cell,

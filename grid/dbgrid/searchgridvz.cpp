@@ -73,6 +73,12 @@ public:
                                        SearchingText, Layout, Strings);
     }
     void InplaceSearchTimeout() override { G.InplaceSearchTimeout(); }
+    bool LocateText(const String& FieldName, const String& Text, TLocateTextOptionsVz Options,
+                    TLocateTextDirectionVz Direction, TLocateTextMatchingVz Matching,
+                    TLocateTextTreeFindRangeVz TreeFindRange, int TimeOut,
+                    const TLocateTextCheckCellVz& CheckCell) override {
+        return G.LocateText(FieldName, Text, Options, Direction, Matching, TreeFindRange, TimeOut, CheckCell);
+    }
     bool IsFindDialogShowAsModal() override { return G.IsFindDialogShowAsModal(); }
     void ShowFindDialog(const String& Text, bool Modal) override { G.ShowFindDialog(Text, Modal); }
 
@@ -122,6 +128,26 @@ void TCustomDBGridVz::StartInplaceSearch(const String& S, int TimeOut, TLocateTe
 }
 
 void TCustomDBGridVz::StopInplaceSearch() { FSearch->StopInplaceSearch(); }
+
+bool TCustomDBGridVz::LocateText(const String& FieldName, const String& Text, TLocateTextOptionsVz Options,
+                                 TLocateTextDirectionVz Direction, TLocateTextMatchingVz Matching,
+                                 TLocateTextTreeFindRangeVz TreeFindRange, int TimeOut,
+                                 const TLocateTextCheckCellVz& CheckCell) {
+    // A search over many records may take a while: the busy cursor shows meanwhile.
+    StartWaitCursorVz();
+    bool found = false;
+    try {
+        found = DBGridVzCenter()->LocateText(FilterHost(), FieldName, Text, Options, Direction, Matching,
+                                             TreeFindRange, TimeOut, CheckCell);
+    } catch (...) {
+        StopWaitCursorVz();
+        throw;
+    }
+    StopWaitCursorVz();
+    // The record found is the current row of a grouped grid too.
+    if (found && GroupingWorks()) SyncCurrentCellWithData(0);
+    return found;
+}
 void TCustomDBGridVz::InplaceSearchTimeout() { StopInplaceSearch(); }
 
 // ---- the navigator's settings on the horizontal scroll bar's extra panel ----------------------

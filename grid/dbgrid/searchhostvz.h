@@ -6,6 +6,7 @@
 #pragma once
 
 #include "grid/dbgrid/columnslistvz.h"
+#include "grid/dbmodel/textsearchvz.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/system.h"
 
@@ -80,6 +81,11 @@ public:
                                       bool WholeWords, bool BeginsWith, const String& SearchingText,
                                       const TCellTextLayoutVz& Layout, const TStrings* Strings) = 0;
     virtual void InplaceSearchTimeout() = 0;
+    // The grid's text search (its LocateText, which a descendant may replace).
+    virtual bool LocateText(const String& FieldName, const String& Text, TLocateTextOptionsVz Options,
+                            TLocateTextDirectionVz Direction, TLocateTextMatchingVz Matching,
+                            TLocateTextTreeFindRangeVz TreeFindRange, int TimeOut,
+                            const TLocateTextCheckCellVz& CheckCell) = 0;
     virtual bool IsFindDialogShowAsModal() = 0;
     virtual void ShowFindDialog(const String& Text, bool Modal) = 0;
 };

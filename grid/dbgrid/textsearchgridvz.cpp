@@ -128,8 +128,7 @@ bool TDBGridSearchVz::SearchPanelLocateText(const String& FieldName, const Strin
     auto cell = [host](int Column, bool& Found) {
         if (Column >= 0 && Column < host->Columns()->Count()) host->CheckCellHit(host->Columns()->Items(Column), Found);
     };
-    return DBGridVzCenter()->LocateText(FHost->FilterModels(), FieldName, Text, Options, Direction, Matching,
-                                        TreeFindRange, TimeOut, cell);
+    return host->LocateText(FieldName, Text, Options, Direction, Matching, TreeFindRange, TimeOut, cell);
 }
 
 // ---- the search filter ------------------------------------------------------------------------
@@ -413,8 +412,7 @@ void TDBGridSearchVz::StartInplaceSearch(const String& S, int TimeOut, TLocateTe
                 opts.Include(ltoMatchFormatVz);
             if (col->CaseInsensitiveTextSearch()) opts.Include(ltoCaseInsensitiveVz);
             const String field = rowSelect ? col->FieldName() : String();
-            hit = DBGridVzCenter()->LocateText(FHost->FilterModels(), field, text, opts, Direction, ltmFromBegingVz,
-                                               lttInAllNodesVz, 0, {});
+            hit = FHost->LocateText(field, text, opts, Direction, ltmFromBegingVz, lttInAllNodesVz, 0, {});
             if (hit) {
                 TColumnVz* found = rowSelect || g.SelectedIndex() < 0 ? col : columns->Items(g.SelectedIndex());
                 const String cell = opts.Contains(ltoMatchFormatVz) ? found->STFilterDisplayText()

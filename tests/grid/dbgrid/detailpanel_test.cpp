@@ -56,6 +56,36 @@ TEST_F(DetailPanelTest, OpensUnderTheCurrentRecordPastItsSign) {
     EXPECT_EQ(G->RowHeights(row), G->StdDataRowHeight());
 }
 
+// The open panel goes with its record's row when the view scrolls by pixels, down and sideways.
+TEST_F(DetailPanelTest, TheOpenPanelFollowsItsRowWhenTheViewScrolls) {
+    for (int r = 5; r < 40; ++r) {
+        T->Append();
+        for (int i = 0; i < 10; ++i) T->Fields()->Fields(i)->SetAsInteger(r * 10 + i);
+        T->Post();
+    }
+    T->SetRecNo(3);
+    Application->ProcessMessages();
+    Panel()->SetVisible(true);
+    ASSERT_TRUE(Control()->Visible());
+    const int row = G->Row();
+    auto expectUnderItsRow = [&] {
+        const TRect first = G->CellRect(G->DataColToGridCol(0), row);
+        EXPECT_EQ(Control()->Top(), first.Top + G->StdDataRowHeight());
+        EXPECT_EQ(Control()->Left(), first.Left + 18);
+    };
+    expectUnderItsRow();
+    // Opening it scrolled the view so that the panel shows whole; a few pixels either way.
+    const Int64 at = G->VertRolStartVisPos();
+    for (const int by : {-12, 7}) {
+        SCOPED_TRACE(by);
+        G->SetVertRolStartVisPos(at + by);
+        Application->ProcessMessages();
+        ASSERT_EQ(G->VertRolStartVisPos(), at + by);
+        ASSERT_TRUE(Panel()->Visible());
+        expectUnderItsRow();
+    }
+}
+
 // Read right to left, the sign sits at the first cell's right end and the panel opens mirrored:
 // its right edge where the sign ends, reaching to the left.
 TEST_F(DetailPanelTest, RightToLeftReadingMirrorsTheSignAndThePanel) {

@@ -246,12 +246,19 @@ TEST_F(GridEvents, TheIndicatorTitleWithoutAMenuIsDownOnlyWhileHeld) {
     const TRect corner = G->CellRect(0, 0);
     const QPoint on((corner.Left + corner.Right) / 2, (corner.Top + corner.Bottom) / 2);
     const TRect cell = G->CellRect(G->DataColToGridCol(2), G->DataRowToGridRow(1));
-    for (const QPoint off : {on, QPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2)}) {
-        SendMouse(G, QEvent::MouseButtonPress, on);
-        EXPECT_TRUE(G->IndicatorTitle()->Down());
-        SendMouse(G, QEvent::MouseButtonRelease, off);
-        EXPECT_FALSE(G->IndicatorTitle()->Down()) << off.x();
-    }
+    G->SetOptionsVz(G->OptionsVz() + dghColumnMove);
+    for (const bool dragged : {false, true})
+        for (const QPoint off : {on, QPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2)}) {
+            SendMouse(G, QEvent::MouseButtonPress, on);
+            EXPECT_TRUE(G->IndicatorTitle()->Down());
+            // Dragged away, it is still the button held, not a column picked up to move.
+            if (dragged) sdelka::test::SendHeldMove(G, off, Qt::LeftButton);
+            EXPECT_EQ(G->GridState(), gsNormalVz);
+            if (dragged && off != on) EXPECT_TRUE(G->IndicatorTitle()->Down());
+            SendMouse(G, QEvent::MouseButtonRelease, off);
+            EXPECT_FALSE(G->IndicatorTitle()->Down()) << off.x() << " " << dragged;
+            EXPECT_EQ(G->GridState(), gsNormalVz);
+        }
 }
 
 // The indicator title's menu: the grid's handler replaces the centre's; the centre's handler

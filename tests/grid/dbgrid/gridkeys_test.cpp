@@ -14,6 +14,7 @@
 #include "platform/testing/scriptedresponder.h"
 #include "tests/support/input.h"
 
+#include <QApplication>
 #include <functional>
 
 using sdelka::test::SendKey;
@@ -188,6 +189,35 @@ TEST_F(GridKeys, ShiftArrowsGrowAndShrinkARangeOfRecords) {
     EXPECT_EQ(SelectedCount(), 30);
 }
 
+// A value typed in a cell is written before Shift+PgDn or Shift+PgUp marks the page of records
+// it steps over, as before any other move.
+TEST_F(GridKeys, AValueTypedInACellSurvivesAShiftPageThatMarksRecords) {
+    Customise(G);
+    G->SetOptions(G->Options() + TDBGridOptions{dgMultiSelect, dgEditing});
+    // Without rectangles Shift+PgDn marks whole records.
+    G->SetAllowedSelections(TDBGridVzAllowedSelections{gstRecordBookmarks, gstAll});
+    Application->ProcessMessages();
+    const struct {
+        int Key, RecNo;
+    } Cases[] = {{Qt::Key_PageDown, 1}, {Qt::Key_PageUp, 30}};
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.Key);
+        Key(Qt::Key_Escape);
+        T->SetRecNo(c.RecNo);
+        G->SetSelectedIndex(1);
+        Key(Qt::Key_F2);
+        ASSERT_TRUE(G->IsEditorVisible());
+        QWidget* editor = QApplication::focusWidget();
+        for (QChar ch : QStringLiteral("77")) SendKey(editor, 0, Qt::NoModifier, QString(ch));
+        SendKey(QApplication::focusWidget(), c.Key, Qt::ShiftModifier);
+        EXPECT_EQ(SelectedCount(), G->VisibleDataRowCount() + 1);  // the record it started from too
+        EXPECT_EQ(T->State(), dsBrowse);
+        T->SetRecNo(c.RecNo);
+        EXPECT_EQ(T->FieldByName(u"C1"_S)->AsInteger(), 77);
+    }
+    EXPECT_EQ(Resp.MessageCount(), 0);
+}
+
 TEST_F(GridKeys, DownAtTheEndAppendsOnlyWhenTheGridMayAndKeepsAnUntouchedNewRecord) {
     T->Last();
     G->SetAllowedOperations(TDBGridVzAllowedOperations{alopInsertVz, alopUpdateVz, alopDeleteVz});
@@ -224,6 +254,34 @@ TEST_F(GridKeys, TabOnTheLastColumnGoesToTheFirstColumnOfTheNextRecord) {
     EXPECT_EQ(G->SelectedIndex(), 0);
     Key(Qt::Key_Right, Qt::ControlModifier);
     EXPECT_EQ(G->SelectedIndex(), 9);
+}
+
+// A column left by the keyboard hears of it while it is still the current column, the column
+// entered once it is; a handler of the exit that goes elsewhere itself ends the step there.
+TEST_F(GridKeys, TheColumnLeftHearsOfItBeforeTheColumnEnteredDoes) {
+    QStringList log;
+    int redirect = -1;
+    G->OnColExit = [&](TObject*) {
+        log << QStringLiteral("exit %1").arg(G->SelectedIndex());
+        if (redirect >= 0) {
+            const int to = redirect;
+            redirect = -1;
+            G->SetSelectedIndex(to);
+        }
+    };
+    G->OnColEnter = [&](TObject*) { log << QStringLiteral("enter %1").arg(G->SelectedIndex()); };
+    G->SetSelectedIndex(2);
+    log.clear();
+    Key(Qt::Key_Tab);
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(log, QStringList({"exit 2", "enter 3", "exit 3", "enter 4", "exit 4", "enter 0"}));
+    log.clear();
+    redirect = 5;
+    Key(Qt::Key_Right);
+    EXPECT_EQ(G->SelectedIndex(), 5);
+    EXPECT_EQ(log.first(), QStringLiteral("exit 0"));
+    EXPECT_FALSE(log.contains(QStringLiteral("enter 1")));
 }
 
 TEST_F(GridKeys, SpaceStepsACheckBoxCellForwardOrBackButNotInRowSelectMode) {
@@ -643,6 +701,27 @@ TEST_F(GridSearch, ATableClosedEndsTheSearchItsLettersWereFor) {
     EXPECT_TRUE(G->InplaceSearching());
     EXPECT_EQ(G->Search()->InplaceSearchText(), u"С"_S);
     EXPECT_EQ(Name(), u"Сидоров"_S);
+}
+
+// The typed search asks the behaviour centre (an application's handler first) with the busy cursor
+// showing, and gives the cursor back after.
+TEST_F(GridSearch, TheSearchLooksUnderTheBusyCursor) {
+    TDBGridVzCenter* centre = DBGridVzCenter();
+    std::vector<TCursor> seen;
+    String asked;
+    centre->OnLocateText = [&](IFilterHostGridVz*, const String&, const String& Text, TLocateTextOptionsVz,
+                               TLocateTextDirectionVz, TLocateTextMatchingVz, TLocateTextTreeFindRangeVz) {
+        seen.push_back(Screen->Cursor());
+        asked = Text;
+        return false;
+    };
+    Screen->SetCursor(crDefault);
+    Type(u"и"_S);
+    centre->OnLocateText = nullptr;
+    EXPECT_EQ(seen, std::vector<TCursor>{crHourGlass});
+    EXPECT_EQ(asked, u"и"_S);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    EXPECT_TRUE(G->InplaceSearching());
 }
 
 TEST_F(GridKeys, KeptBookmarkComesBackToItsRowAndAFailedKeepLeavesTheRecord) {

@@ -7,6 +7,7 @@
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/titledragwinvz.h"
 #include "platform/gui/clipbrd.h"
@@ -127,6 +128,74 @@ TEST_F(GridMouse, TheSpotUnderThePointerNamesItsColumnAndTheRowSelectCheckBox) {
     QCoreApplication::sendEvent(W, &leave);
     EXPECT_EQ(G->HotTrackCell(), (TGridCoord{-1, -1}));
     EXPECT_EQ(TDBGridVzTestAccess::HotTrackAxisBar(G), nullptr);
+}
+
+// Within a title the pointer on the column's filter button makes the button hot, and off it, not.
+TEST_F(GridMouse, TheFilterButtonOfATitleIsHotUnderThePointer) {
+    G->STFilter()->SetLocation(stflInTitleFilterVz);
+    G->STFilter()->SetVisible(true);
+    Application->ProcessMessages();
+    const TRect cell = G->CellRect(G->DataColToGridCol(2), 0);
+    TRect button;
+    G->GetTitleFilterButtonRect(TPoint(cell.Left, cell.Top), cell, button);
+    ASSERT_GT(button.Width(), 2);
+    const QPoint onButton((button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2);
+    const QPoint onCaption(cell.Left + 3, onButton.y());
+    ASSERT_LT(onCaption.x(), button.Left);
+    SendMouse(G, QEvent::MouseMove, onCaption, Qt::NoButton);
+    EXPECT_EQ(TDBGridVzTestAccess::HotTrackEditButton(G), -1);
+    SendMouse(G, QEvent::MouseMove, onButton, Qt::NoButton);
+    EXPECT_EQ(TDBGridVzTestAccess::HotTrackEditButton(G), 0);
+    SendMouse(G, QEvent::MouseMove, onCaption, Qt::NoButton);
+    EXPECT_EQ(TDBGridVzTestAccess::HotTrackEditButton(G), -1);
+    // Onto another cell the button is not hot until the pointer moves within it.
+    SendMouse(G, QEvent::MouseMove, onButton, Qt::NoButton);
+    SendMouse(G, QEvent::MouseMove, At(2, 3), Qt::NoButton);
+    EXPECT_EQ(TDBGridVzTestAccess::HotTrackEditButton(G), -1);
+}
+
+// A press still held when the focus goes elsewhere ends there: the selection stops growing and its
+// scrolling timer stops, a held title button comes up without a click.
+TEST_F(GridMouse, APressHeldWhenTheFocusLeavesEndsThere) {
+    G->Columns()->Items(3)->Title()->SetTitleButton(true);
+    auto* other = New<TEdit>(Form);
+    other->SetParent(Form);
+    other->SetBounds(0, 240, 50, 20);
+    int titleClicks = 0;
+    G->OnTitleBtnClick = [&](TObject*, int, TColumnVz*) { ++titleClicks; };
+    const int below = G->CellRect(0, G->LastFullVisibleRow()).Bottom + 30;
+    struct Case {
+        const char* Name;
+        QPoint Press;
+        bool Drag;
+    } Cases[] = {
+        {"records in the indicator", At(-1, 2), true},
+        {"a rectangle of cells", At(2, 2), true},
+        {"a title button", At(3, -1), false},
+    };
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        G->SetFocus();
+        Application->ProcessMessages();
+        SendMouse(G, QEvent::MouseButtonPress, c.Press);
+        if (c.Drag) {
+            DragTo(QPoint(c.Press.x(), below));
+            ASSERT_NE(TDBGridVzTestAccess::MouseState(G), dgsNormal);
+            ASSERT_TRUE(G->GridTimer() && G->GridTimer()->Enabled());
+        } else {
+            ASSERT_TRUE(TDBGridVzTestAccess::TitlePressed(G, G->DataColToGridCol(3)));
+        }
+        other->SetFocus();
+        Application->ProcessMessages();
+        ASSERT_TRUE(other->Focused());
+        EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
+        EXPECT_FALSE(G->GridTimer() && G->GridTimer()->Enabled());
+        EXPECT_FALSE(TDBGridVzTestAccess::TitlePressed(G, G->DataColToGridCol(3)));
+        const int at = Current();
+        SendMouse(G, QEvent::MouseButtonRelease, c.Drag ? QPoint(c.Press.x(), below) : c.Press);
+        EXPECT_EQ(Current(), at) << "the release is no step and no click";
+    }
+    EXPECT_EQ(titleClicks, 0);
 }
 
 // The column under the pointer is forgotten when it is deleted before the pointer moves again.

@@ -76,4 +76,24 @@ TEST_F(ScrollPixels, AScrollByOneRecordPaintsOnlyTheUncoveredAndCurrentRows) {
     EXPECT_GE(static_cast<int>(Painted.size()), shown);
 }
 
+// The text an empty table shows stands in the middle of the client, not on the cells: a sideways
+// scroll leaves it where a full paint puts it.
+TEST_F(ScrollPixels, TheEmptyDataTextStaysInTheMiddleWhenTheColumnsScroll) {
+    G->SetWidth(300);
+    T->EmptyTable();
+    G->EmptyDataInfo()->SetActive(true);
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->EmptyDataInfo()->Showing());
+    G->SetHorzRolStartVisPos(40);
+    Application->ProcessMessages();
+    ASSERT_EQ(G->HorzRolStartVisPos(), 40);
+    const QImage scrolled = OnScreen();
+    G->Invalidate();
+    Application->ProcessMessages();
+    const QImage full = OnScreen();
+    Save(scrolled, "empty-scrolled.png");
+    Save(full, "empty-fullpaint.png");
+    EXPECT_TRUE(scrolled == full);
+}
+
 }  // namespace

@@ -273,6 +273,10 @@ public:
         Unreached();
     }
     void InplaceSearchTimeout() override { Unreached(); }
+    bool LocateText(const String&, const String&, TLocateTextOptionsVz, TLocateTextDirectionVz, TLocateTextMatchingVz,
+                    TLocateTextTreeFindRangeVz, int, const TLocateTextCheckCellVz&) override {
+        Unreached();
+    }
     bool IsFindDialogShowAsModal() override { return Modal; }
     void ShowFindDialog(const String& Text, bool Modal) override { Dialogs.emplace_back(Text, Modal); }
 };
