@@ -1,6 +1,8 @@
 #include "grid/addons/filterdropdownvz.h"
 
+#include "grid/addons/gridglyphsvz.h"
 #include "grid/addons/simplefiltervz.h"
+#include "grid/base/buttonsvz.h"
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/dragwinvz.h"
 #include "grid/base/graphutilsvz.h"
@@ -27,18 +29,49 @@ constexpr UINT CM_REFILLFILTERLISTVz = CM_BASE + 0x7F0;
 constexpr TColor SearchMatchColorVz = TColor(0x96FFFF);  // RGB(255, 255, 150)
 
 
-// The list box of the form: its key presses go to the form first.
+// The list box of the form: its key presses go to the form first, and it knows the row under the
+// mouse, whose check box is drawn hot.
 class TFilterListboxVz : public TCustomListboxVz {
     SDELKA_CLASS(TFilterListboxVz, TCustomListboxVz)
 public:
     explicit TFilterListboxVz(TComponent* AOwner) : TCustomListboxVz(AOwner) {}
     TFilterDropDownForm* Form = nullptr;  // owner
+    int HotRow = -1;
 
 protected:
     ~TFilterListboxVz() override = default;
     void KeyPress(Char& Key) override {
         if (Form) Form->FilterListKeyPress(Key);
         if (Key != Char()) TCustomListboxVz::KeyPress(Key);
+    }
+    void MouseMove(TShiftState Shift, int X, int Y) override {
+        TCustomListboxVz::MouseMove(Shift, X, Y);
+        SetHotRow(ItemAtPos(TPoint(X, Y)));
+    }
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override {
+        // A release in the empty space under the last row counts as one on the nearest row, the
+        // last, so that the press ends there too: a row left pressed would paint the range of a
+        // drag under a mouse that holds no button.
+        if (Form && Form->PopupListboxDownIndex >= 0 && Count() > 0 && ItemAtPos(TPoint(X, Y)) < 0 &&
+            StrictIndexToClient(X, Y) < 0)
+            if (TCustomListboxItemVz* o = ItemObject(Count() - 1)) o->MouseUp(this, Count() - 1, TPoint(X, Y), Button, Shift);
+        TCustomListboxVz::MouseUp(Button, Shift, X, Y);
+        if (Form && Button == mbLeft && Form->PopupListboxDownIndex >= 0) {
+            Form->PopupListboxDownIndex = -1;
+            Invalidate();
+        }
+    }
+    void CMMouseLeave(TMessage& Message) override {
+        TCustomListboxVz::CMMouseLeave(Message);
+        SetHotRow(-1);
+    }
+
+private:
+    void SetHotRow(int Row) {
+        if (Row == HotRow) return;
+        InvalidateIndex(HotRow);
+        HotRow = Row;
+        InvalidateIndex(HotRow);
     }
 };
 
@@ -68,7 +101,10 @@ void DrawCheckRow(TCustomListboxVz* Sender, int Index, const TRect& ARect, TGrid
         box.Left = ARect.Right - (CheckBoxSizeVz().cx + 2);
     }
     c->FillRect(box);
-    DrawCheckBoxVz(c->Handle(), box, Check, true, true, dragged, false);
+    // hot under the mouse while no row is pressed
+    auto* list = dynamic_cast<TFilterListboxVz*>(Sender);
+    const bool hot = f && list && list->HotRow == Index && f->PopupListboxDownIndex < 0;
+    DrawCheckBoxVz(c->Handle(), box, Check, true, true, dragged, hot);
     TRect rest = ARect;
     if (Sender->UseRightToLeftAlignment()) rest.Right = box.Left;
     else rest.Left = box.Right;
@@ -297,6 +333,16 @@ TFilterDropDownForm::TFilterDropDownForm(TComponent* AOwner)
     FSearchEdit->OnChange = TNotifyEvent(this, &TFilterDropDownForm::SearchEditChange);
     TEditButtonVz* b = FSearchEdit->EditButtons()->Add();
     b->SetStyle(ebsGlyphVz);
+    // the cross of the grid's 10-pixel glyphs in every state (greyed by the button when disabled)
+    TEditButtonImagesVz* images = b->Images();
+    images->SetNormalImages(GetSearchPanelIMList10Vz());
+    images->SetHotImages(GetSearchPanelIMList10Vz());
+    images->SetPressedImages(GetSearchPanelIMList10Vz());
+    images->SetDisabledImages(GetSearchPanelIMList10Vz());
+    images->SetNormalIndex(10);
+    images->SetHotIndex(10);
+    images->SetPressedIndex(10);
+    images->SetDisabledIndex(10);
     b->SetEnabled(false);
     b->OnClick = TButtonClickEventVz(this, &TFilterDropDownForm::SearchButtonClick);
 

@@ -540,3 +540,91 @@ TEST_F(GridFilterDropDown, SortCommandsShowTheGridsOwnMarkers) {
     EXPECT_TRUE(style->Marks.empty());
     G->SetStyle(nullptr);
 }
+
+namespace {
+
+// The list driven with the mouse as a user does: on the form the title button opened.
+struct GridTitleFilterMouse : GridTitleFilter {
+    TCustomListboxVz* L = nullptr;
+    void SetUp() override {
+        GridTitleFilter::SetUp();
+        sdelka::test::Click(G, Button(1));
+        ASSERT_TRUE(F->Visible());
+        L = F->FilterList();
+        Application->ProcessMessages();
+    }
+    QPointF Row(int R) {
+        const TRect r = L->CellRect(0, R);
+        return QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0);
+    }
+    // Below the last row, in the list's empty space.
+    QPointF Below() { return QPointF(Row(0).x(), L->CellRect(0, L->Items()->Count() - 1).Bottom + 8); }
+};
+
+// A press ended in the empty space under the rows ends as on the nearest row, the last: a drag
+// ticks its range, a press on the last row ticks it; either way no row stays pressed.
+TEST_F(GridTitleFilterMouse, AReleaseUnderTheRowsEndsThePress) {
+    ASSERT_EQ(Shown(F), "O'Neil|Петров|Сидоров");
+    ASSERT_LT(Below().y(), L->ClientHeight());
+    struct Case {
+        int Pressed;
+        int DraggedTo;
+        const char* Ticks;
+    } cases[] = {{1, 2, "110"}, {3, 3, "111"}, {2, 1, "001"}};
+    for (const Case& c : cases) {
+        sdelka::test::SendMouse(L, QEvent::MouseButtonPress, Row(c.Pressed));
+        sdelka::test::SendHeldMove(L, Row(c.DraggedTo));
+        sdelka::test::SendHeldMove(L, Below());
+        sdelka::test::SendMouse(L, QEvent::MouseButtonRelease, Below());
+        EXPECT_EQ(Ticks(F), c.Ticks) << "pressed on " << c.Pressed;
+        EXPECT_EQ(F->PopupListboxDownIndex, -1);
+    }
+    // A mouse moved afterwards with no button held paints no drag range.
+    const QImage before = sdelka::test::GrabClient(L);
+    sdelka::test::SendMouse(L, QEvent::MouseMove, Row(3));
+    sdelka::test::SendMouse(L, QEvent::MouseMove, Below());
+    EXPECT_TRUE(sdelka::test::GrabClient(L) == before);
+    EXPECT_EQ(F->PopupListboxDragHoverIndex, 1);
+}
+
+// Dark pixels in the rectangle of the picture.
+int DarkPixels(const QImage& Image, const QRect& R) {
+    int n = 0;
+    for (int y = R.top(); y <= R.bottom(); ++y)
+        for (int x = R.left(); x <= R.right(); ++x) n += qGray(Image.pixel(x, y)) < 128;
+    return n;
+}
+
+// Greyed pixels: neither dark nor near white.
+int GreyPixels(const QImage& Image, const QRect& R) {
+    int n = 0;
+    for (int y = R.top(); y <= R.bottom(); ++y)
+        for (int x = R.left(); x <= R.right(); ++x) {
+            const int g = qGray(Image.pixel(x, y));
+            n += g >= 100 && g < 200;
+        }
+    return n;
+}
+
+// The row under the mouse shows its check box hot; the search edit's clear button shows its cross,
+// greyed while there is nothing to clear.
+TEST_F(GridTitleFilterMouse, TheRowUnderTheMouseIsHotAndTheClearButtonShowsItsCross) {
+    const TRect box = L->CellRect(0, 2);
+    const QRect boxArea(box.Left, box.Top, CheckBoxSizeVz().cx + 2, box.Height());
+    const QImage cold = sdelka::test::GrabClient(L).copy(boxArea);
+    sdelka::test::SendMouse(L, QEvent::MouseMove, Row(2));
+    EXPECT_FALSE(sdelka::test::GrabClient(L).copy(boxArea) == cold) << "a hot box";
+    sdelka::test::SendMouse(L, QEvent::MouseMove, Row(3));
+    EXPECT_TRUE(sdelka::test::GrabClient(L).copy(boxArea) == cold);
+    TDBEditVz* e = F->SearchEdit();
+    const QRect button(e->ClientWidth() - 16, 0, 16, e->ClientHeight());
+    const QImage empty = sdelka::test::GrabClient(e);
+    e->SetText(u"ров"_S);
+    Application->ProcessMessages();
+    const QImage typed = sdelka::test::GrabClient(e);
+    EXPECT_GE(DarkPixels(typed, button), 8) << "the cross of an enabled button";
+    EXPECT_GE(GreyPixels(empty, button), 8) << "the greyed cross of a disabled button";
+}
+
+
+}  // namespace
