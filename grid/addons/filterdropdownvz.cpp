@@ -37,6 +37,10 @@ public:
     explicit TFilterListboxVz(TComponent* AOwner) : TCustomListboxVz(AOwner) {}
     TFilterDropDownForm* Form = nullptr;  // owner
     int HotRow = -1;
+    // On a canvas mirrored for right to left, R goes over to the screen's own mapping (for what
+    // must not be mirrored) and back.
+    bool Unreflect(TRect& R) { return UnreflectCanvasForRect(R); }
+    void Reflect(TRect& R) { ReflectCanvasForRect(R); }
 
 protected:
     ~TFilterListboxVz() override = default;
@@ -81,9 +85,10 @@ bool InDragRange(TFilterDropDownForm* F, int Index) {
     return (Index >= down && Index <= hover) || (Index <= down && Index >= hover);
 }
 
-// Steps 1 to 3 of drawing a row: background, the check box in its cell, the text after it.
-void DrawCheckRow(TCustomListboxVz* Sender, int Index, const TRect& ARect, TGridDrawState State,
-                  TCheckBoxState Check) {
+// Steps 1 to 3 of drawing a row: background, the check box in its cell, the text after it; the
+// answer is the text's rectangle.
+TRect DrawCheckRow(TCustomListboxVz* Sender, int Index, const TRect& ARect, TGridDrawState State,
+                   TCheckBoxState Check) {
     TFilterDropDownForm* f = TDDFormFilterPopupListboxItemVz::FormOf(Sender);
     TCanvas* c = Sender->Canvas();
     const bool dragged = f && InDragRange(f, Index);
@@ -94,21 +99,27 @@ void DrawCheckRow(TCustomListboxVz* Sender, int Index, const TRect& ARect, TGrid
         c->Font()->SetColor(clHighlightText);
         State.Include(gdSelected);
     }
+    // The check box at the row's start: on a canvas mirrored for right to left that is its right
+    // end already, and the box is drawn unmirrored there; otherwise right to left moves it there.
+    auto* list = dynamic_cast<TFilterListboxVz*>(Sender);
     TRect box = ARect;
     box.Right = box.Left + CheckBoxSizeVz().cx + 2;
-    if (Sender->UseRightToLeftAlignment()) {
+    const bool unreflected = list && list->Unreflect(box);
+    const bool atRight = !unreflected && Sender->UseRightToLeftAlignment();
+    if (atRight) {
         box.Right = ARect.Right;
         box.Left = ARect.Right - (CheckBoxSizeVz().cx + 2);
     }
     c->FillRect(box);
     // hot under the mouse while no row is pressed
-    auto* list = dynamic_cast<TFilterListboxVz*>(Sender);
     const bool hot = f && list && list->HotRow == Index && f->PopupListboxDownIndex < 0;
     DrawCheckBoxVz(c->Handle(), box, Check, true, true, dragged, hot);
+    if (unreflected) list->Reflect(box);
     TRect rest = ARect;
-    if (Sender->UseRightToLeftAlignment()) rest.Right = box.Left;
+    if (atRight) rest.Right = box.Left;
     else rest.Left = box.Right;
     Sender->DefaultDrawItem(Index, rest, State);
+    return rest;
 }
 
 }  // namespace
@@ -131,14 +142,17 @@ void TDDFormListboxItemVzData::DrawItem(TCustomListboxVz* Sender, int Index, con
     if (!f) return;
     const int ref = Index < int(f->ListRefCheckingState().size()) ? f->ListRefCheckingState()[size_t(Index)] : -1;
     const bool ticked = ref >= 0 && ref < int(f->ListValuesCheckingState().size()) && f->ListValuesCheckingState()[size_t(ref)];
-    DrawCheckRow(Sender, Index, ARect, State, ticked ? cbChecked : cbUnchecked);
+    TRect rest = DrawCheckRow(Sender, Index, ARect, State, ticked ? cbChecked : cbUnchecked);
     const String search = f->SearchEdit()->Text();
     if (!search.isEmpty()) {
-        TRect rest = ARect;
-        rest.Left += CheckBoxSizeVz().cx + 2;
+        // Over the text as it stands on the screen: right to left it ends at the row's right.
+        auto* list = dynamic_cast<TFilterListboxVz*>(Sender);
+        const bool unreflected = list && list->Unreflect(rest);
         int hidden = 0;
-        PaintSearchMatchesVz(Sender->Canvas(), rest, 2, 1, GetDisplayText(Sender, Index), taLeftJustify, true, false,
-                             search, true, false, false, SearchMatchColorVz, hidden);
+        PaintSearchMatchesVz(Sender->Canvas(), rest, 2, 1, GetDisplayText(Sender, Index),
+                             Sender->UseRightToLeftAlignment() ? taRightJustify : taLeftJustify, true, false, search,
+                             true, false, false, SearchMatchColorVz, hidden);
+        if (unreflected) list->Reflect(rest);
     }
 }
 
@@ -481,6 +495,9 @@ void TFilterDropDownForm::Init() {
 
 void TFilterDropDownForm::RealignControls() {
     const bool rtl = UseRightToLeftAlignment();
+    // the list and the search edit read the way the form does
+    FFilterList->SetBiDiMode(BiDiMode());
+    FSearchEdit->SetBiDiMode(BiDiMode());
     const TAnchors side = rtl ? TAnchors{akTop, akLeft} : TAnchors{akTop, akRight};
     const bool okLeft = bOk->Left() < bCancel->Left();
     if (okLeft == rtl) {  // the panel's buttons stand mirrored for this direction

@@ -4,6 +4,7 @@
 #include "grid/addons/filterdropdownvz.h"
 #include "grid/addons/simplefiltervz.h"
 #include "grid/base/listboxvz.h"
+#include "grid/base/toolsvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
@@ -626,5 +627,58 @@ TEST_F(GridTitleFilterMouse, TheRowUnderTheMouseIsHotAndTheClearButtonShowsItsCr
     EXPECT_GE(GreyPixels(empty, button), 8) << "the greyed cross of a disabled button";
 }
 
+
+}  // namespace
+
+namespace {
+
+// The columns of the picture's row Y holding a pixel of the colour: the first and the last, or
+// (-1, -1).
+std::pair<int, int> ColumnsOf(const QImage& Image, int Y, QRgb Color) {
+    int first = -1, last = -1;
+    for (int x = 0; x < Image.width(); ++x)
+        if ((Image.pixel(x, Y) & 0xFFFFFF) == (Color & 0xFFFFFF)) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    return {first, last};
+}
+
+// Right to left (the grid hands the form its direction) the list and the search edit read that
+// way: each row's check box stands at its right end, the value just left of it, and the search
+// text is marked where it stands in the value.
+TEST_F(GridFilterDropDown, RightToLeftTheBoxesStandAtTheRowsRightEnds) {
+    for (TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
+        SCOPED_TRACE(int(mode));
+        F->SetBiDiMode(mode);
+        Open(Col(1));
+        F->Show();
+        Application->ProcessMessages();
+        TCustomListboxVz* l = F->FilterList();
+        EXPECT_EQ(l->UseRightToLeftAlignment(), mode == bdRightToLeft);
+        EXPECT_EQ(F->SearchEdit()->UseRightToLeftAlignment(), mode == bdRightToLeft);
+        F->SearchEdit()->SetText(u"ро"_S);
+        Application->ProcessMessages();
+        ASSERT_EQ(Shown(F), "Петров|Сидоров");
+        const QImage image = sdelka::test::GrabClient(l);
+        const TRect row = l->CellRect(0, 1);
+        const int box = CheckBoxSizeVz().cx + 2;
+        const QRect start(row.Left, row.Top + 1, box, row.Height() - 2);
+        const QRect end(row.Right - box, row.Top + 1, box, row.Height() - 2);
+        const bool rtl = mode == bdRightToLeft;
+        EXPECT_GE(DarkPixels(image, rtl ? end : start), 8) << "the box";
+        EXPECT_EQ(DarkPixels(image, rtl ? start : end), 0) << "no box, no text";
+        // "ро" of "Петров": after "Пет" from the text's start, or before "в" from its end.
+        TCanvas* c = GetScreenCanvasVz();
+        c->Font()->Assign(l->Font());
+        const auto [first, last] = ColumnsOf(image, (row.Top + row.Bottom) / 2, qRgb(255, 255, 150));
+        ASSERT_GE(first, 0) << "a marked match";
+        if (rtl) EXPECT_NEAR(last, row.Right - box - 2 - c->TextWidth(u"в"_S), 5);
+        else EXPECT_NEAR(first, row.Left + box + 2 + c->TextWidth(u"Пет"_S), 5);
+        F->SearchEdit()->SetText(String());
+        F->Hide();
+    }
+    F->SetBiDiMode(bdLeftToRight);
+}
 
 }  // namespace
