@@ -266,6 +266,12 @@ void TMenuButtonVz::CMMouseLeave(TMessage& Message) {
     }
 }
 
+void TMenuButtonVz::ForgetMouse() {
+    if (!FMouseInControl) return;
+    FMouseInControl = false;
+    Invalidate();
+}
+
 void TMenuButtonVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TCustomControl::MouseUp(Button, Shift, X, Y);
     if (Button == mbLeft && Enabled() && X >= 0 && Y >= 0 && X < Width() && Y < Height() && OnClick) OnClick(this);
@@ -518,6 +524,10 @@ void TFilterDropDownForm::InitForm(TComponent* Host, TDynVarsVz* DynParams) {
     FFilterList->SetItemHeight(FFilterList->GetTextHeight() + 1);
     UpdateFilterList();
     PopupListboxDownIndex = -1;
+    // The form was hidden with the mouse over a row or a command: neither is under it any more.
+    if (auto* list = dynamic_cast<TFilterListboxVz*>(FFilterList)) list->HotRow = -1;
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto* b = dynamic_cast<TMenuButtonVz*>(Controls(i))) b->ForgetMouse();
     UpdateSelectAllState();
     RealignControls();
     Init();

@@ -682,3 +682,33 @@ TEST_F(GridFilterDropDown, RightToLeftTheBoxesStandAtTheRowsRightEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The command clicked closes the form with the mouse over it; shown again, the form draws none of
+// its commands or rows as under the mouse.
+TEST_F(GridTitleFilterMouse, ShownAgainNothingIsUnderTheMouse) {
+    G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghAutoSortMarking});
+    Col(1)->Title()->SetTitleButton(true);
+    sdelka::test::Click(F->bCancel);
+    Application->ProcessMessages();
+    sdelka::test::Click(G, Button(1));
+    ASSERT_TRUE(F->Visible());
+    ASSERT_TRUE(F->SortButton2->Visible());
+    const QImage before = sdelka::test::GrabWindow(F);
+    sdelka::test::SendMouseToWindow(L, QEvent::MouseMove, Row(2));
+    const QPointF mid(F->SortButton2->Width() / 2.0, F->SortButton2->Height() / 2.0);
+    sdelka::test::SendMouseToWindow(F->SortButton2, QEvent::MouseMove, mid);
+    ASSERT_TRUE(F->SortButton2->MouseInControl());
+    sdelka::test::SendMouseToWindow(F->SortButton2, QEvent::MouseButtonPress, mid);
+    sdelka::test::SendMouseToWindow(F->SortButton2, QEvent::MouseButtonRelease, mid);
+    ASSERT_FALSE(F->Visible());
+    EXPECT_EQ(Col(1)->Title()->SortMarker(), smDownVz);
+    Application->ProcessMessages();
+    sdelka::test::Click(G, Button(1));
+    ASSERT_TRUE(F->Visible());
+    EXPECT_FALSE(F->SortButton2->MouseInControl());
+    EXPECT_TRUE(sdelka::test::GrabWindow(F) == before);
+}
+
+}  // namespace
