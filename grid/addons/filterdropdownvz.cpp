@@ -499,6 +499,13 @@ void TFilterDropDownForm::Init() {
     FSearchEdit->SetText(String());
 }
 
+void TFilterDropDownForm::DoShow() {
+    TCustomDropDownFormVz::DoShow();
+    // Init runs while the form is hidden, when no control of it can take the keyboard: shown, the
+    // list is the control the keys go to, not the one that had them when the form last closed.
+    if (FFilterList->CanFocus()) SetActiveControl(FFilterList);
+}
+
 void TFilterDropDownForm::RealignControls() {
     const bool rtl = UseRightToLeftAlignment();
     // the list and the search edit read the way the form does

@@ -154,6 +154,7 @@ public:
 
 protected:
     void DrawBorder() override;
+    void DoShow() override;
     void KeyDown(Word& Key, TShiftState Shift) override;
     void Dispatch(TMessage& Message) override;
 

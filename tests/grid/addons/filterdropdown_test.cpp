@@ -712,3 +712,32 @@ TEST_F(GridTitleFilterMouse, ShownAgainNothingIsUnderTheMouse) {
 }
 
 }  // namespace
+
+namespace {
+
+// The keyboard, as a user drives the form: a search typed and given up with Escape applies
+// nothing; opened again, the keys go to the list (not to the search edit that had them), Down
+// moves through the rows, Space ticks one and Enter applies it.
+TEST_F(GridTitleFilterMouse, OpenedAgainTheKeysGoToTheList) {
+    F->SearchEdit()->SetFocus();
+    for (QChar c : String(u"пет"_S)) sdelka::test::SendKeyToWindow(F->SearchEdit()->Handle(), 0, Qt::NoModifier, QString(c));
+    EXPECT_EQ(Shown(F), "Петров");
+    sdelka::test::SendKeyToWindow(F->SearchEdit()->Handle(), Qt::Key_Escape);
+    ASSERT_FALSE(F->Visible());
+    EXPECT_EQ(F->ModalResult(), mrCancel);
+    EXPECT_EQ(Ids(), "12345");
+    Application->ProcessMessages();
+    sdelka::test::Click(G, Button(1));
+    ASSERT_TRUE(F->Visible());
+    EXPECT_EQ(F->SearchEdit()->Text(), String());
+    EXPECT_TRUE(L->Focused());
+    sdelka::test::SendKeyToWindow(L->Handle(), Qt::Key_Down);
+    sdelka::test::SendKeyToWindow(L->Handle(), Qt::Key_Down);
+    sdelka::test::SendKeyToWindow(L->Handle(), Qt::Key_Space, Qt::NoModifier, u" "_S);
+    EXPECT_EQ(Ticks(F), "100");
+    sdelka::test::SendKeyToWindow(L->Handle(), Qt::Key_Return, Qt::NoModifier, u"\r"_S);
+    EXPECT_FALSE(F->Visible());
+    EXPECT_EQ(Ids(), "15");
+}
+
+}  // namespace
