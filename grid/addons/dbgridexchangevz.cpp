@@ -411,6 +411,7 @@ bool TDBGridExchangeVz::BeginRecord() {
     if (FInsertMode) {
         // each row goes in ahead of the record that was current, in the source's order
         if (I > 0) {
+            if (!AnyWritableColumn()) return false;
             PostIfEditing();
             FDataSet->Next();
             if (FDataSet->Eof()) FDataSet->Append();
@@ -424,7 +425,7 @@ bool TDBGridExchangeVz::BeginRecord() {
                 FDataSet->GotoBookmark(FRows[size_t(I)]);
                 return true;
             }
-            if (!FGrid->AllowedOperations().Contains(alopAppendVz)) return false;
+            if (!FGrid->AllowedOperations().Contains(alopAppendVz) || !AnyWritableColumn()) return false;
             FAppending = true;
         }
         FDataSet->Append();
@@ -433,6 +434,13 @@ bool TDBGridExchangeVz::BeginRecord() {
     if (I >= static_cast<int>(FRows.size())) return false;
     FDataSet->GotoBookmark(FRows[size_t(I)]);
     return true;
+}
+
+bool TDBGridExchangeVz::AnyWritableColumn() {
+    if (!FDataSet->CanModify()) return false;
+    for (int Col = 0; Col < FCols.Count(); ++Col)
+        if (FCols.Items(Col)->CanModify(false)) return true;
+    return false;
 }
 
 bool TDBGridExchangeVz::Writable(int Col) {

@@ -70,6 +70,9 @@ private:
     void GoToRow(int Row) const;
     int CountToTheEnd() const;
     bool Writable(int Col);
+    // Whether some value of an imported row can reach the data: the data set and a column of the
+    // import may be modified. A new record is made for a row only then, never an empty one.
+    bool AnyWritableColumn();
     // Sums and counts of the footer cells over the exported records (a count takes null fields too).
     void AccumulateFooterValues() const;
     // The text of a sum or count footer cell over the exported records.

@@ -1,6 +1,8 @@
 #include "grid/addons/filterdropdownvz.h"
 
+#include "grid/addons/gridglyphsvz.h"
 #include "grid/addons/simplefiltervz.h"
+#include "grid/base/buttonsvz.h"
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/dragwinvz.h"
 #include "grid/base/graphutilsvz.h"
@@ -27,18 +29,53 @@ constexpr UINT CM_REFILLFILTERLISTVz = CM_BASE + 0x7F0;
 constexpr TColor SearchMatchColorVz = TColor(0x96FFFF);  // RGB(255, 255, 150)
 
 
-// The list box of the form: its key presses go to the form first.
+// The list box of the form: its key presses go to the form first, and it knows the row under the
+// mouse, whose check box is drawn hot.
 class TFilterListboxVz : public TCustomListboxVz {
     SDELKA_CLASS(TFilterListboxVz, TCustomListboxVz)
 public:
     explicit TFilterListboxVz(TComponent* AOwner) : TCustomListboxVz(AOwner) {}
     TFilterDropDownForm* Form = nullptr;  // owner
+    int HotRow = -1;
+    // On a canvas mirrored for right to left, R goes over to the screen's own mapping (for what
+    // must not be mirrored) and back.
+    bool Unreflect(TRect& R) { return UnreflectCanvasForRect(R); }
+    void Reflect(TRect& R) { ReflectCanvasForRect(R); }
 
 protected:
     ~TFilterListboxVz() override = default;
     void KeyPress(Char& Key) override {
         if (Form) Form->FilterListKeyPress(Key);
         if (Key != Char()) TCustomListboxVz::KeyPress(Key);
+    }
+    void MouseMove(TShiftState Shift, int X, int Y) override {
+        TCustomListboxVz::MouseMove(Shift, X, Y);
+        SetHotRow(ItemAtPos(TPoint(X, Y)));
+    }
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override {
+        // A release in the empty space under the last row counts as one on the nearest row, the
+        // last, so that the press ends there too: a row left pressed would paint the range of a
+        // drag under a mouse that holds no button.
+        if (Form && Form->PopupListboxDownIndex >= 0 && Count() > 0 && ItemAtPos(TPoint(X, Y)) < 0 &&
+            StrictIndexToClient(X, Y) < 0)
+            if (TCustomListboxItemVz* o = ItemObject(Count() - 1)) o->MouseUp(this, Count() - 1, TPoint(X, Y), Button, Shift);
+        TCustomListboxVz::MouseUp(Button, Shift, X, Y);
+        if (Form && Button == mbLeft && Form->PopupListboxDownIndex >= 0) {
+            Form->PopupListboxDownIndex = -1;
+            Invalidate();
+        }
+    }
+    void CMMouseLeave(TMessage& Message) override {
+        TCustomListboxVz::CMMouseLeave(Message);
+        SetHotRow(-1);
+    }
+
+private:
+    void SetHotRow(int Row) {
+        if (Row == HotRow) return;
+        InvalidateIndex(HotRow);
+        HotRow = Row;
+        InvalidateIndex(HotRow);
     }
 };
 
@@ -48,9 +85,10 @@ bool InDragRange(TFilterDropDownForm* F, int Index) {
     return (Index >= down && Index <= hover) || (Index <= down && Index >= hover);
 }
 
-// Steps 1 to 3 of drawing a row: background, the check box in its cell, the text after it.
-void DrawCheckRow(TCustomListboxVz* Sender, int Index, const TRect& ARect, TGridDrawState State,
-                  TCheckBoxState Check) {
+// Steps 1 to 3 of drawing a row: background, the check box in its cell, the text after it; the
+// answer is the text's rectangle.
+TRect DrawCheckRow(TCustomListboxVz* Sender, int Index, const TRect& ARect, TGridDrawState State,
+                   TCheckBoxState Check) {
     TFilterDropDownForm* f = TDDFormFilterPopupListboxItemVz::FormOf(Sender);
     TCanvas* c = Sender->Canvas();
     const bool dragged = f && InDragRange(f, Index);
@@ -61,18 +99,27 @@ void DrawCheckRow(TCustomListboxVz* Sender, int Index, const TRect& ARect, TGrid
         c->Font()->SetColor(clHighlightText);
         State.Include(gdSelected);
     }
+    // The check box at the row's start: on a canvas mirrored for right to left that is its right
+    // end already, and the box is drawn unmirrored there; otherwise right to left moves it there.
+    auto* list = dynamic_cast<TFilterListboxVz*>(Sender);
     TRect box = ARect;
     box.Right = box.Left + CheckBoxSizeVz().cx + 2;
-    if (Sender->UseRightToLeftAlignment()) {
+    const bool unreflected = list && list->Unreflect(box);
+    const bool atRight = !unreflected && Sender->UseRightToLeftAlignment();
+    if (atRight) {
         box.Right = ARect.Right;
         box.Left = ARect.Right - (CheckBoxSizeVz().cx + 2);
     }
     c->FillRect(box);
-    DrawCheckBoxVz(c->Handle(), box, Check, true, true, dragged, false);
+    // hot under the mouse while no row is pressed
+    const bool hot = f && list && list->HotRow == Index && f->PopupListboxDownIndex < 0;
+    DrawCheckBoxVz(c->Handle(), box, Check, true, true, dragged, hot);
+    if (unreflected) list->Reflect(box);
     TRect rest = ARect;
-    if (Sender->UseRightToLeftAlignment()) rest.Right = box.Left;
+    if (atRight) rest.Right = box.Left;
     else rest.Left = box.Right;
     Sender->DefaultDrawItem(Index, rest, State);
+    return rest;
 }
 
 }  // namespace
@@ -95,14 +142,17 @@ void TDDFormListboxItemVzData::DrawItem(TCustomListboxVz* Sender, int Index, con
     if (!f) return;
     const int ref = Index < int(f->ListRefCheckingState().size()) ? f->ListRefCheckingState()[size_t(Index)] : -1;
     const bool ticked = ref >= 0 && ref < int(f->ListValuesCheckingState().size()) && f->ListValuesCheckingState()[size_t(ref)];
-    DrawCheckRow(Sender, Index, ARect, State, ticked ? cbChecked : cbUnchecked);
+    TRect rest = DrawCheckRow(Sender, Index, ARect, State, ticked ? cbChecked : cbUnchecked);
     const String search = f->SearchEdit()->Text();
     if (!search.isEmpty()) {
-        TRect rest = ARect;
-        rest.Left += CheckBoxSizeVz().cx + 2;
+        // Over the text as it stands on the screen: right to left it ends at the row's right.
+        auto* list = dynamic_cast<TFilterListboxVz*>(Sender);
+        const bool unreflected = list && list->Unreflect(rest);
         int hidden = 0;
-        PaintSearchMatchesVz(Sender->Canvas(), rest, 2, 1, GetDisplayText(Sender, Index), taLeftJustify, true, false,
-                             search, true, false, false, SearchMatchColorVz, hidden);
+        PaintSearchMatchesVz(Sender->Canvas(), rest, 2, 1, GetDisplayText(Sender, Index),
+                             Sender->UseRightToLeftAlignment() ? taRightJustify : taLeftJustify, true, false, search,
+                             true, false, false, SearchMatchColorVz, hidden);
+        if (unreflected) list->Reflect(rest);
     }
 }
 
@@ -216,6 +266,12 @@ void TMenuButtonVz::CMMouseLeave(TMessage& Message) {
     }
 }
 
+void TMenuButtonVz::ForgetMouse() {
+    if (!FMouseInControl) return;
+    FMouseInControl = false;
+    Invalidate();
+}
+
 void TMenuButtonVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TCustomControl::MouseUp(Button, Shift, X, Y);
     if (Button == mbLeft && Enabled() && X >= 0 && Y >= 0 && X < Width() && Y < Height() && OnClick) OnClick(this);
@@ -297,6 +353,16 @@ TFilterDropDownForm::TFilterDropDownForm(TComponent* AOwner)
     FSearchEdit->OnChange = TNotifyEvent(this, &TFilterDropDownForm::SearchEditChange);
     TEditButtonVz* b = FSearchEdit->EditButtons()->Add();
     b->SetStyle(ebsGlyphVz);
+    // the cross of the grid's 10-pixel glyphs in every state (greyed by the button when disabled)
+    TEditButtonImagesVz* images = b->Images();
+    images->SetNormalImages(GetSearchPanelIMList10Vz());
+    images->SetHotImages(GetSearchPanelIMList10Vz());
+    images->SetPressedImages(GetSearchPanelIMList10Vz());
+    images->SetDisabledImages(GetSearchPanelIMList10Vz());
+    images->SetNormalIndex(10);
+    images->SetHotIndex(10);
+    images->SetPressedIndex(10);
+    images->SetDisabledIndex(10);
     b->SetEnabled(false);
     b->OnClick = TButtonClickEventVz(this, &TFilterDropDownForm::SearchButtonClick);
 
@@ -433,8 +499,18 @@ void TFilterDropDownForm::Init() {
     FSearchEdit->SetText(String());
 }
 
+void TFilterDropDownForm::DoShow() {
+    TCustomDropDownFormVz::DoShow();
+    // Init runs while the form is hidden, when no control of it can take the keyboard: shown, the
+    // list is the control the keys go to, not the one that had them when the form last closed.
+    if (FFilterList->CanFocus()) SetActiveControl(FFilterList);
+}
+
 void TFilterDropDownForm::RealignControls() {
     const bool rtl = UseRightToLeftAlignment();
+    // the list and the search edit read the way the form does
+    FFilterList->SetBiDiMode(BiDiMode());
+    FSearchEdit->SetBiDiMode(BiDiMode());
     const TAnchors side = rtl ? TAnchors{akTop, akLeft} : TAnchors{akTop, akRight};
     const bool okLeft = bOk->Left() < bCancel->Left();
     if (okLeft == rtl) {  // the panel's buttons stand mirrored for this direction
@@ -455,6 +531,10 @@ void TFilterDropDownForm::InitForm(TComponent* Host, TDynVarsVz* DynParams) {
     FFilterList->SetItemHeight(FFilterList->GetTextHeight() + 1);
     UpdateFilterList();
     PopupListboxDownIndex = -1;
+    // The form was hidden with the mouse over a row or a command: neither is under it any more.
+    if (auto* list = dynamic_cast<TFilterListboxVz*>(FFilterList)) list->HotRow = -1;
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto* b = dynamic_cast<TMenuButtonVz*>(Controls(i))) b->ForgetMouse();
     UpdateSelectAllState();
     RealignControls();
     Init();

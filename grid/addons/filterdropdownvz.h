@@ -92,6 +92,8 @@ public:
     TFilterDropDownForm* DropDownForm() const { return FDropDownForm; }
     void SetDropDownForm(TFilterDropDownForm* Value) { FDropDownForm = Value; }
     bool MouseInControl() const { return FMouseInControl; }
+    // Forgets a mouse that was inside: its form was hidden under it and is about to show again.
+    void ForgetMouse();
     bool IsLine() const { return Caption() == u"-"; }
     TNotifyEvent OnClick;
 
@@ -152,6 +154,7 @@ public:
 
 protected:
     void DrawBorder() override;
+    void DoShow() override;
     void KeyDown(Word& Key, TShiftState Shift) override;
     void Dispatch(TMessage& Message) override;
 

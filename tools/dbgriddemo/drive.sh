@@ -267,16 +267,27 @@ after "^data2 " key F5
 click $(last_of "paste " 2-3)
 after "^data2 " key ctrl+v F5
 shot exchange
+# Text another program put on the clipboard (UTF-8, its lines ended by a lone LF) pasted with
+# Ctrl+V from the second grid's first Name cell down: the first two records take the two names.
+click $(last_of "paste " 2-3)
+key ctrl+Home Home Right
+printf 'Ёжик\nЛис «Б»' | xclip -selection clipboard -i
+x11demo_until "$X11DEMO_TIMEOUT" sh -c 'xclip -selection clipboard -o | grep -q "Лис"' ||
+  x11demo_fail "the other program's text is not on the clipboard"
+after "^data2 " key ctrl+v F5
 finish "$out2"
 grep "^rows" "$out2"
 tail -2 "$clips"
 grep -qxF "clipboard ID|Name|Qty|Price~/1|Гайка|7|1,5~/2|Шайба|3|3~/" "$clips" ||
   { echo "MISSING: the titles and the first records as tab-separated text"; fail=1; }
 grep "^targets " "$clips" | has "application/x-sdelka-VCLDBIF" || { echo "MISSING: the binary grid format"; fail=1; }
-[ "$(grep "^rows2 " "$out2" | tail -1)" = "rows2 30" ] || { echo "MISSING: 30 records pasted"; fail=1; }
-d1=$(grep "^data1 " "$out2" | tail -1 | cut -d" " -f2-); d2=$(grep "^data2 " "$out2" | tail -1 | cut -d" " -f2-)
+[ "$(grep "^rows2 " "$out2" | tail -2 | tr "\n" " ")" = "rows2 30 rows2 30 " ] || { echo "MISSING: 30 records pasted"; fail=1; }
+d1=$(grep "^data1 " "$out2" | tail -1 | cut -d" " -f2-); d2=$(grep "^data2 " "$out2" | tail -2 | head -1 | cut -d" " -f2-)
 [ -n "$d1" ] && [ "$d1" = "$d2" ] || { echo "MISSING: the second grid holds every value of the first"; echo "  $d1"; echo "  $d2"; fail=1; }
 echo "$d2" | has -F "30|Болт Ø8 «М»|1|<null>;" || { echo "MISSING: the Null and the wide name arrived"; fail=1; }
+d3=$(grep "^data2 " "$out2" | tail -1 | cut -d" " -f2-)
+[ "${d3#"1|Ёжик|"*";2|Лис «Б»|"}" != "$d3" ] && [ "${d3#*";3|"}" = "${d2#*";3|"}" ] ||
+  { echo "MISSING: another program's text pasted into the first two names"; echo "  $d3"; fail=1; }
 
 # Row panels (--rowpanel): the arrows step cell to cell through a panel (Right to Name, Down to Qty
 # under it, Down again into the next record's Name), a click makes a cell of the fourth record

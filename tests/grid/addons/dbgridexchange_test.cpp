@@ -937,3 +937,38 @@ TEST_F(DBGridExchange, EveryFormatCarriesTheTextsTheEventsGive) {
 }
 
 }  // namespace
+
+namespace {
+
+// A paste with nothing selected appends the rows beyond the last record only where some value of
+// theirs can be written: a read-only grid, or one whose columns are all read-only, gets no empty
+// records; a single writable column is enough for them to come.
+TEST_F(DBGridExchange, APasteThatCanWriteNoValueAppendsNoRecord) {
+    RegisterGridClipboardExchangeVz();
+    const QStringList Before = Rows(Target);
+    struct Case {
+        const char* What;
+        std::function<void(bool)> ReadOnly;
+    } Cases[] = {
+        {"read-only grid", [&](bool On) { TargetGrid->SetReadOnly(On); }},
+        {"read-only columns",
+         [&](bool On) {
+             for (int I = 0; I < TargetGrid->Columns()->Count(); ++I) TargetGrid->Columns()->Items(I)->SetReadOnly(On);
+         }},
+    };
+    for (const Case& C : Cases) {
+        C.ReadOnly(true);
+        Target->First();
+        TargetGrid->SetSelectedIndex(0);
+        Clipboard()->SetAsText(u"x\t\t1\t2\r\ny\t\t3\t4"_S);
+        PasteGridFromClipboard(TargetGrid, false);
+        EXPECT_EQ(Rows(Target), Before) << C.What;
+        C.ReadOnly(false);
+    }
+    for (int I = 1; I < TargetGrid->Columns()->Count(); ++I) TargetGrid->Columns()->Items(I)->SetReadOnly(true);
+    Target->First();
+    PasteGridFromClipboard(TargetGrid, false);
+    EXPECT_EQ(Rows(Target), (QStringList{u"x|01.03.2026|1234,5|0"_S, u"y|<null>|<null>|<null>"_S}));
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include "grid/addons/filterdropdownvz.h"
 #include "grid/addons/simplefiltervz.h"
 #include "grid/base/listboxvz.h"
+#include "grid/base/toolsvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
@@ -540,3 +541,203 @@ TEST_F(GridFilterDropDown, SortCommandsShowTheGridsOwnMarkers) {
     EXPECT_TRUE(style->Marks.empty());
     G->SetStyle(nullptr);
 }
+
+namespace {
+
+// The list driven with the mouse as a user does: on the form the title button opened.
+struct GridTitleFilterMouse : GridTitleFilter {
+    TCustomListboxVz* L = nullptr;
+    void SetUp() override {
+        GridTitleFilter::SetUp();
+        sdelka::test::Click(G, Button(1));
+        ASSERT_TRUE(F->Visible());
+        L = F->FilterList();
+        Application->ProcessMessages();
+    }
+    QPointF Row(int R) {
+        const TRect r = L->CellRect(0, R);
+        return QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0);
+    }
+    // Below the last row, in the list's empty space.
+    QPointF Below() { return QPointF(Row(0).x(), L->CellRect(0, L->Items()->Count() - 1).Bottom + 8); }
+};
+
+// A press ended in the empty space under the rows ends as on the nearest row, the last: a drag
+// ticks its range, a press on the last row ticks it; either way no row stays pressed.
+TEST_F(GridTitleFilterMouse, AReleaseUnderTheRowsEndsThePress) {
+    ASSERT_EQ(Shown(F), "O'Neil|Петров|Сидоров");
+    ASSERT_LT(Below().y(), L->ClientHeight());
+    struct Case {
+        int Pressed;
+        int DraggedTo;
+        const char* Ticks;
+    } cases[] = {{1, 2, "110"}, {3, 3, "111"}, {2, 1, "001"}};
+    for (const Case& c : cases) {
+        sdelka::test::SendMouse(L, QEvent::MouseButtonPress, Row(c.Pressed));
+        sdelka::test::SendHeldMove(L, Row(c.DraggedTo));
+        sdelka::test::SendHeldMove(L, Below());
+        sdelka::test::SendMouse(L, QEvent::MouseButtonRelease, Below());
+        EXPECT_EQ(Ticks(F), c.Ticks) << "pressed on " << c.Pressed;
+        EXPECT_EQ(F->PopupListboxDownIndex, -1);
+    }
+    // A mouse moved afterwards with no button held paints no drag range.
+    const QImage before = sdelka::test::GrabClient(L);
+    sdelka::test::SendMouse(L, QEvent::MouseMove, Row(3));
+    sdelka::test::SendMouse(L, QEvent::MouseMove, Below());
+    EXPECT_TRUE(sdelka::test::GrabClient(L) == before);
+    EXPECT_EQ(F->PopupListboxDragHoverIndex, 1);
+}
+
+// Dark pixels in the rectangle of the picture.
+int DarkPixels(const QImage& Image, const QRect& R) {
+    int n = 0;
+    for (int y = R.top(); y <= R.bottom(); ++y)
+        for (int x = R.left(); x <= R.right(); ++x) n += qGray(Image.pixel(x, y)) < 128;
+    return n;
+}
+
+// Greyed pixels: neither dark nor near white.
+int GreyPixels(const QImage& Image, const QRect& R) {
+    int n = 0;
+    for (int y = R.top(); y <= R.bottom(); ++y)
+        for (int x = R.left(); x <= R.right(); ++x) {
+            const int g = qGray(Image.pixel(x, y));
+            n += g >= 100 && g < 200;
+        }
+    return n;
+}
+
+// The row under the mouse shows its check box hot; the search edit's clear button shows its cross,
+// greyed while there is nothing to clear.
+TEST_F(GridTitleFilterMouse, TheRowUnderTheMouseIsHotAndTheClearButtonShowsItsCross) {
+    const TRect box = L->CellRect(0, 2);
+    const QRect boxArea(box.Left, box.Top, CheckBoxSizeVz().cx + 2, box.Height());
+    const QImage cold = sdelka::test::GrabClient(L).copy(boxArea);
+    sdelka::test::SendMouse(L, QEvent::MouseMove, Row(2));
+    EXPECT_FALSE(sdelka::test::GrabClient(L).copy(boxArea) == cold) << "a hot box";
+    sdelka::test::SendMouse(L, QEvent::MouseMove, Row(3));
+    EXPECT_TRUE(sdelka::test::GrabClient(L).copy(boxArea) == cold);
+    TDBEditVz* e = F->SearchEdit();
+    const QRect button(e->ClientWidth() - 16, 0, 16, e->ClientHeight());
+    const QImage empty = sdelka::test::GrabClient(e);
+    e->SetText(u"ров"_S);
+    Application->ProcessMessages();
+    const QImage typed = sdelka::test::GrabClient(e);
+    EXPECT_GE(DarkPixels(typed, button), 8) << "the cross of an enabled button";
+    EXPECT_GE(GreyPixels(empty, button), 8) << "the greyed cross of a disabled button";
+}
+
+
+}  // namespace
+
+namespace {
+
+// The columns of the picture's row Y holding a pixel of the colour: the first and the last, or
+// (-1, -1).
+std::pair<int, int> ColumnsOf(const QImage& Image, int Y, QRgb Color) {
+    int first = -1, last = -1;
+    for (int x = 0; x < Image.width(); ++x)
+        if ((Image.pixel(x, Y) & 0xFFFFFF) == (Color & 0xFFFFFF)) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    return {first, last};
+}
+
+// Right to left (the grid hands the form its direction) the list and the search edit read that
+// way: each row's check box stands at its right end, the value just left of it, and the search
+// text is marked where it stands in the value.
+TEST_F(GridFilterDropDown, RightToLeftTheBoxesStandAtTheRowsRightEnds) {
+    for (TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
+        SCOPED_TRACE(int(mode));
+        F->SetBiDiMode(mode);
+        Open(Col(1));
+        F->Show();
+        Application->ProcessMessages();
+        TCustomListboxVz* l = F->FilterList();
+        EXPECT_EQ(l->UseRightToLeftAlignment(), mode == bdRightToLeft);
+        EXPECT_EQ(F->SearchEdit()->UseRightToLeftAlignment(), mode == bdRightToLeft);
+        F->SearchEdit()->SetText(u"ро"_S);
+        Application->ProcessMessages();
+        ASSERT_EQ(Shown(F), "Петров|Сидоров");
+        const QImage image = sdelka::test::GrabClient(l);
+        const TRect row = l->CellRect(0, 1);
+        const int box = CheckBoxSizeVz().cx + 2;
+        const QRect start(row.Left, row.Top + 1, box, row.Height() - 2);
+        const QRect end(row.Right - box, row.Top + 1, box, row.Height() - 2);
+        const bool rtl = mode == bdRightToLeft;
+        EXPECT_GE(DarkPixels(image, rtl ? end : start), 8) << "the box";
+        EXPECT_EQ(DarkPixels(image, rtl ? start : end), 0) << "no box, no text";
+        // "ро" of "Петров": after "Пет" from the text's start, or before "в" from its end.
+        TCanvas* c = GetScreenCanvasVz();
+        c->Font()->Assign(l->Font());
+        const auto [first, last] = ColumnsOf(image, (row.Top + row.Bottom) / 2, qRgb(255, 255, 150));
+        ASSERT_GE(first, 0) << "a marked match";
+        if (rtl) EXPECT_NEAR(last, row.Right - box - 2 - c->TextWidth(u"в"_S), 5);
+        else EXPECT_NEAR(first, row.Left + box + 2 + c->TextWidth(u"Пет"_S), 5);
+        F->SearchEdit()->SetText(String());
+        F->Hide();
+    }
+    F->SetBiDiMode(bdLeftToRight);
+}
+
+}  // namespace
+
+namespace {
+
+// The command clicked closes the form with the mouse over it; shown again, the form draws none of
+// its commands or rows as under the mouse.
+TEST_F(GridTitleFilterMouse, ShownAgainNothingIsUnderTheMouse) {
+    G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghAutoSortMarking});
+    Col(1)->Title()->SetTitleButton(true);
+    sdelka::test::Click(F->bCancel);
+    Application->ProcessMessages();
+    sdelka::test::Click(G, Button(1));
+    ASSERT_TRUE(F->Visible());
+    ASSERT_TRUE(F->SortButton2->Visible());
+    const QImage before = sdelka::test::GrabWindow(F);
+    sdelka::test::SendMouseToWindow(L, QEvent::MouseMove, Row(2));
+    const QPointF mid(F->SortButton2->Width() / 2.0, F->SortButton2->Height() / 2.0);
+    sdelka::test::SendMouseToWindow(F->SortButton2, QEvent::MouseMove, mid);
+    ASSERT_TRUE(F->SortButton2->MouseInControl());
+    sdelka::test::SendMouseToWindow(F->SortButton2, QEvent::MouseButtonPress, mid);
+    sdelka::test::SendMouseToWindow(F->SortButton2, QEvent::MouseButtonRelease, mid);
+    ASSERT_FALSE(F->Visible());
+    EXPECT_EQ(Col(1)->Title()->SortMarker(), smDownVz);
+    Application->ProcessMessages();
+    sdelka::test::Click(G, Button(1));
+    ASSERT_TRUE(F->Visible());
+    EXPECT_FALSE(F->SortButton2->MouseInControl());
+    EXPECT_TRUE(sdelka::test::GrabWindow(F) == before);
+}
+
+}  // namespace
+
+namespace {
+
+// The keyboard, as a user drives the form: a search typed and given up with Escape applies
+// nothing; opened again, the keys go to the list (not to the search edit that had them), Down
+// moves through the rows, Space ticks one and Enter applies it.
+TEST_F(GridTitleFilterMouse, OpenedAgainTheKeysGoToTheList) {
+    F->SearchEdit()->SetFocus();
+    for (QChar c : String(u"пет"_S)) sdelka::test::SendKeyToWindow(F->SearchEdit()->Handle(), 0, Qt::NoModifier, QString(c));
+    EXPECT_EQ(Shown(F), "Петров");
+    sdelka::test::SendKeyToWindow(F->SearchEdit()->Handle(), Qt::Key_Escape);
+    ASSERT_FALSE(F->Visible());
+    EXPECT_EQ(F->ModalResult(), mrCancel);
+    EXPECT_EQ(Ids(), "12345");
+    Application->ProcessMessages();
+    sdelka::test::Click(G, Button(1));
+    ASSERT_TRUE(F->Visible());
+    EXPECT_EQ(F->SearchEdit()->Text(), String());
+    EXPECT_TRUE(L->Focused());
+    sdelka::test::SendKeyToWindow(L->Handle(), Qt::Key_Down);
+    sdelka::test::SendKeyToWindow(L->Handle(), Qt::Key_Down);
+    sdelka::test::SendKeyToWindow(L->Handle(), Qt::Key_Space, Qt::NoModifier, u" "_S);
+    EXPECT_EQ(Ticks(F), "100");
+    sdelka::test::SendKeyToWindow(L->Handle(), Qt::Key_Return, Qt::NoModifier, u"\r"_S);
+    EXPECT_FALSE(F->Visible());
+    EXPECT_EQ(Ids(), "15");
+}
+
+}  // namespace
