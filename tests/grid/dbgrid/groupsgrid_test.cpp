@@ -1243,3 +1243,60 @@ TEST_F(GroupsGridFixture, UpOnTheTopGroupRowEntersTheFilterRow) {
     EXPECT_TRUE(G->IsFilterEditModeActive());
     EXPECT_EQ(G->Row(), top);
 }
+
+namespace {
+
+// A value typed into a record's row of a table kept sorted or filtered: the post moves the record
+// in the view or takes it out, and the groups, their sums and the current row follow it.
+TEST_F(GroupsGridFixture, AValueTypedOverASortedOrFilteredTableRegroups) {
+    G->SetOptions(G->Options() + dgEditing);
+    QWidget* w = G->Handle();
+    G->SetFocus();
+    auto typeInto = [&](const char16_t* Name, const QString& Text) {
+        ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(String::fromUtf16(Name)), TLocateOptions{}));
+        Application->ProcessMessages();
+        G->SetSelectedIndex(2);
+        sdelka::test::SendKey(w, Qt::Key_F2);
+        QWidget* ed = QApplication::focusWidget() ? QApplication::focusWidget() : w;
+        for (int i = 0; i < 6; ++i) sdelka::test::SendKey(ed, Qt::Key_Backspace);
+        for (const QChar ch : Text) sdelka::test::SendKey(ed, 0, Qt::NoModifier, QString(ch));
+        sdelka::test::SendKey(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Return);
+        // Leaving the row posts the record.
+        sdelka::test::SendKey(w, Qt::Key_Down);
+        Application->ProcessMessages();
+        EXPECT_EQ(T->State(), dsBrowse);
+    };
+    for (const bool sorted : {true, false}) {
+        SCOPED_TRACE(sorted ? "sorted" : "filtered");
+        if (sorted) T->SetSortOrder(u"SUMMA"_S);
+        else {
+            T->SetSortOrder(String());
+            T->SetFilter(u"SUMMA > 10"_S);
+            T->SetFiltered(true);
+        }
+        Application->ProcessMessages();
+        Tree()->Root()->Items(0)->SetExpanded(true);
+        Tree()->Root()->Items(1)->SetExpanded(true);
+        Application->ProcessMessages();
+        if (sorted) {
+            EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / ИТОГО:|275 / Номенкл. гр.: Втулки (2) / r / r / ИТОГО:|130");
+            typeInto(u"Вал 60", QStringLiteral("500"));
+            EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / ИТОГО:|755 / Номенкл. гр.: Втулки (2) / r / r / ИТОГО:|130");
+        } else {
+            EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (2) / r / r / ИТОГО:|750 / Номенкл. гр.: Втулки (2) / r / r / ИТОГО:|130");
+            typeInto(u"Вал 60", QStringLiteral("5"));
+            EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (1) / r / ИТОГО:|250 / Номенкл. гр.: Втулки (2) / r / r / ИТОГО:|130");
+        }
+        // The grid's current row is the data set's record.
+        TGroupDataTreeNodeVz* node = G->DataGrouping()->CurDataNode();
+        ASSERT_TRUE(node);
+        if (node->NodeType() == dntDataSetRecordVz) {
+            G->InstantReadEnterRow(G->Row() - G->TopDataOffset());
+            const String shown = G->Columns()->Items(1)->Field()->AsString();
+            G->InstantReadLeaveRow();
+            EXPECT_EQ(shown, T->FieldByName(u"NAME"_S)->AsString());
+        }
+    }
+}
+
+}  // namespace
