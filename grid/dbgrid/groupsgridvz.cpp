@@ -754,7 +754,9 @@ bool TCustomDBGridVz::GroupDataRowMouseDown(TMouseButton Button, TShiftState Shi
             // The sign lies one indent step per enclosing group right of the row's left edge.
             int depth = 0;
             for (TGroupDataTreeNodeVz* p = node->Parent(); p && p->Parent(); p = p->Parent()) ++depth;
-            const TRect r = CellRect(DataColToGridCol(first->Index()), cell.Y);
+            TRect r = CellRect(DataColToGridCol(first->Index()), cell.Y);
+            // Scrolled sideways out of view, the row is painted from the first column shown.
+            if (r.Right <= r.Left) r = CellRect(LeftCol(), cell.Y);
             // Read right to left the row is painted mirrored: the sign stands at the cell's right end.
             if (UseRightToLeftAlignment()) X = r.Left + (r.Right - 1 - X);
             const int signLeft = r.Left + GroupIndentStepVz * depth;

@@ -1300,3 +1300,40 @@ TEST_F(GroupsGridFixture, AValueTypedOverASortedOrFilteredTableRegroups) {
 }
 
 }  // namespace
+namespace {
+
+// Scrolled sideways past the first column, a group row starts at the first column shown, with its
+// sign: a press on the sign where it shows opens and shuts the group, read either way.
+TEST_F(GroupsGridFixture, AScrolledGroupRowsSignIsPressedWhereItShows) {
+    G->Columns()->Items(1)->SetWidth(400);
+    G->Columns()->Items(2)->SetWidth(400);
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        G->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
+        Application->ProcessMessages();
+        G->SetLeftCol(G->DataColToGridCol(2));
+        Application->ProcessMessages();
+        ASSERT_EQ(G->LeftCol(), G->DataColToGridCol(2));
+        TGroupDataTreeNodeVz* shafts = Tree()->Root()->Items(0);
+        ASSERT_EQ(G->GroupDataNodeOfRow(0), shafts);
+        ASSERT_FALSE(shafts->Expanded());
+        // The sign is painted at the shown row's start: the tree button's frame is there.
+        const TRect c = G->CellRect(G->LeftCol(), G->TopDataOffset());
+        const int signX = rtl ? c.Right - 9 : c.Left + 9;
+        const QPointF sign(signX, (c.Top + c.Bottom) / 2);
+        sdelka::test::Click(G, sign);
+        Application->ProcessMessages();
+        EXPECT_TRUE(shafts->Expanded());
+        sdelka::test::Click(G, sign);
+        Application->ProcessMessages();
+        EXPECT_FALSE(shafts->Expanded());
+        // Beside the sign the press only makes the row current.
+        const QPointF beside(rtl ? c.Left + 40 : c.Right - 40, sign.y());
+        sdelka::test::Click(G, beside);
+        Application->ProcessMessages();
+        EXPECT_FALSE(shafts->Expanded());
+        EXPECT_EQ(G->DataGrouping()->CurDataNode(), shafts);
+    }
+}
+
+}  // namespace
