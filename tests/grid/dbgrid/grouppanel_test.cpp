@@ -359,3 +359,31 @@ TEST_F(GroupPanelFixture, ABoxClickKeepsTheCurrentNodeCurrent) {
 }
 
 }  // namespace
+namespace {
+
+// The boxes follow the grid's font, the title font and their columns' captions: each box keeps
+// its caption whole and the titles stand under the panel.
+TEST_F(GroupPanelFixture, BoxesFollowTheFontsAndTheirCaptions) {
+    auto fits = [&] {
+        const TRect box = DG()->ActiveGroupLevels(0)->GroupPanelRect();
+        TCanvas* c = GetScreenCanvasVz();
+        c->Font()->Assign(G->Font());
+        EXPECT_GT(box.Width(), c->TextWidth(G->Columns()->Items(0)->Title()->Caption()) + 16);
+        EXPECT_EQ(G->OutBoundaryData()->TopIndent(), box.Bottom + 5);
+        EXPECT_EQ(G->CellRect(0, 0).Top, box.Bottom + 5);
+        return box;
+    };
+    const TRect plain = fits();
+    G->Font()->SetSize(G->Font()->Size() + 6);
+    Application->ProcessMessages();
+    const TRect big = fits();
+    EXPECT_GT(big.Width(), plain.Width());
+    G->TitleFont()->SetSize(G->TitleFont()->Size() + 6);
+    Application->ProcessMessages();
+    EXPECT_GT(fits().Height(), big.Height());
+    G->Columns()->Items(0)->Title()->SetCaption(u"Очень длинный заголовок группы"_S);
+    Application->ProcessMessages();
+    EXPECT_GT(fits().Width(), big.Width());
+}
+
+}  // namespace
