@@ -1337,3 +1337,42 @@ TEST_F(GroupsGridFixture, AScrolledGroupRowsSignIsPressedWhereItShows) {
 }
 
 }  // namespace
+namespace {
+
+// A group shut by its sign while one of its records is current leaves its group row current;
+// opened again, by the sign or by a key, the group row stays current though the record's row
+// shows again, and the data set stays on its record.
+TEST_F(GroupsGridFixture, AGroupOpenedAgainKeepsItsRowCurrent) {
+    Tree()->Root()->Items(0)->SetExpanded(true);
+    Application->ProcessMessages();
+    ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(u"Вал 60"_S), TLocateOptions{}));
+    Application->ProcessMessages();
+    ASSERT_EQ(G->Row() - G->TopDataOffset(), 2);
+    TGroupDataTreeNodeVz* shafts = Tree()->Root()->Items(0);
+    const TRect c = G->CellRect(G->DataColToGridCol(1), G->TopDataOffset());
+    const QPointF sign(c.Left + 9, (c.Top + c.Bottom) / 2);
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "by key" : "by the sign");
+        sdelka::test::Click(G, sign);
+        Application->ProcessMessages();
+        ASSERT_FALSE(shafts->Expanded());
+        EXPECT_EQ(G->DataGrouping()->CurDataNode(), shafts);
+        if (byKey) {
+            Word key = VK_RIGHT;
+            G->GridKeyDown(key, {});
+        } else {
+            sdelka::test::Click(G, sign);
+        }
+        Application->ProcessMessages();
+        ASSERT_TRUE(shafts->Expanded());
+        EXPECT_EQ(G->DataGrouping()->CurDataNode(), shafts);
+        EXPECT_EQ(G->Row(), G->TopDataOffset());
+        EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString(), u"Вал 60"_S);
+    }
+    // Moving the data set still takes the row to the record.
+    ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(u"Вал 80"_S), TLocateOptions{}));
+    Application->ProcessMessages();
+    EXPECT_EQ(G->Row() - G->TopDataOffset(), 3);
+}
+
+}  // namespace
