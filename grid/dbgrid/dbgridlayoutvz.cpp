@@ -272,6 +272,12 @@ void TCustomDBGridVz::InternalLayout() {
         } else {
             FTitles->Clear();
         }
+        // The grouping panel's boxes follow the fonts, the title height and the captions, and the
+        // panel's height the boxes: the rows counted next fit under it.
+        if (HandleAllocated() && FDataGrouping && FDataGrouping->GroupPanelVisible()) {
+            CalcGroupPanelRects();
+            UpdateTopIndent();
+        }
         UpdateRowCount();
         SyncDataRowHeights();
         UpdateFooterRowHeights();

@@ -9,6 +9,7 @@
 #include "grid/base/toolsvz.h"
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/columnsvz.h"
+#include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/groupappearancevz.h"
@@ -17,6 +18,8 @@
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/selectionhostvz.h"
 #include "grid/dbgrid/titlepressvz.h"
+
+#include "platform/gui/imaging.h"
 
 #include <algorithm>
 
@@ -119,7 +122,7 @@ void TDBGridGroupPanelVz::CalcRects() {
         TDBGridVzDataGroupLevelVz* level = groups->ActiveGroupLevels(i);
         TColumnVz* column = level->GridColumn();
         if (!column) continue;
-        int width = c->TextWidth(column->Title()->Caption()) + Grid().Interlinear() + 7 + 16;
+        int width = c->TextWidth(column->Title()->Caption()) + column->Title()->ImageAreaWidth() + Grid().Interlinear() + 7 + 16;
         if (ColumnFilterable(column)) {
             // The room of the title's filter button.
             TRect button;
@@ -301,8 +304,23 @@ void TDBGridGroupPanelVz::DrawItem(const TRect& ARect, TDBGridVzDataGroupLevelVz
                           lines->GetDarkColor(), lines->GetBrightColor());
     if (!column) return;
     c->Font()->Assign(font);
-    const String caption = column->Title()->Caption();
-    const TRect tr(r.Left, r.Top, r.Right - 16, r.Bottom);
+    String caption = column->Title()->Caption();
+    TRect tr(r.Left, r.Top, r.Right - 16, r.Bottom);
+    // The title's image as the title shows it: beside the caption at the left, or alone.
+    TCustomDBGridVz* grid = column->Grid();
+    TCustomImageList* images = grid ? grid->TitleImages() : nullptr;
+    const int image = images ? column->Title()->ImageIndex() : -1;
+    if (image != -1) {
+        const int iy = tr.Top + (tr.Height() - images->Height()) / 2 + (pressed ? 1 : 0);
+        if (column->Title()->ShowImageAndText()) {
+            const int area = column->Title()->ImageAreaWidth() + 1;
+            images->Draw(c, tr.Left + 2 + (area - images->Width()) / 2 + (pressed ? 1 : 0), iy, image);
+            tr.Left += area + 2;
+        } else {
+            images->Draw(c, tr.Left + (tr.Width() - images->Width()) / 2 + (pressed ? 1 : 0), iy, image);
+            caption = String();
+        }
+    }
     const int tx = std::max(tr.Left + 2, (tr.Left + tr.Right - c->TextWidth(caption)) / 2) + (pressed ? 1 : 0);
     const int ty = (tr.Top + tr.Bottom - c->TextHeight(caption)) / 2 + (pressed ? 1 : 0);
     c->Brush()->SetStyle(bsClear);

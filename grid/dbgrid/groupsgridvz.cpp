@@ -213,6 +213,8 @@ TGroupDataTreeNodeVz* TDBGridVzDataGroupsVz::CurDataNode() {
     return g ? g->GroupDataNodeOfRow(g->Row() - g->TopDataOffset()) : nullptr;
 }
 
+TGroupDataTreeNodeVz* TDBGridVzDataGroupsVz::RelistingRowNode() const { return FHost->RelistingRowNode(); }
+
 void TDBGridVzDataGroupsVz::ClearColumnReferences(TColumnVz* Column) {
     // The footers' items first: a level losing its column regroups and sums the footers again,
     // which must not read the column on its way out. An item without column has no value and goes
@@ -597,6 +599,18 @@ void TCustomDBGridVz::SyncDataSetPosWithRow() {
 void TCustomDBGridVz::SyncRowWithDataSetPos() {
     if (!GroupingWorks() || !HandleAllocated()) return;
     const int cur = MemTableInt()->GetInstantReadCurRow();
+    // Groups opened or shut under a current group or footer row that is still shown: the row
+    // stays when the record lies in its group, though the record's own row may show now.
+    if (TGroupDataTreeNodeVz* kept = FDataGrouping->RelistingRowNode()) {
+        TGroupDataTreeNodeVz* group = kept->NodeType() == dntDataGroupFooterVz ? kept->Parent() : kept;
+        const int at = FDataGrouping->GroupDataTree()->IndexOfVisibleNode(kept);
+        TGroupDataTreeNodeVz* record = at >= 0 ? FDataGrouping->GroupDataTree()->GetNodeByRecordViewNo(cur) : nullptr;
+        for (TGroupDataTreeNodeVz* p = record ? record->Parent() : nullptr; p; p = p->Parent())
+            if (p == group) {
+                MoveCurrentRowTo(at + TopDataOffset(), true);
+                return;
+            }
+    }
     // A group or footer row and the record it stands on: the row stays.
     if (TGroupDataTreeNodeVz* here = CurGroupDataNode(); here && here->RowRecordViewNo() == cur) MoveCurrentRowTo(Row(), true);
     else SetCurGroupDataNodeByViewNo(cur, false);
@@ -754,7 +768,9 @@ bool TCustomDBGridVz::GroupDataRowMouseDown(TMouseButton Button, TShiftState Shi
             // The sign lies one indent step per enclosing group right of the row's left edge.
             int depth = 0;
             for (TGroupDataTreeNodeVz* p = node->Parent(); p && p->Parent(); p = p->Parent()) ++depth;
-            const TRect r = CellRect(DataColToGridCol(first->Index()), cell.Y);
+            TRect r = CellRect(DataColToGridCol(first->Index()), cell.Y);
+            // Scrolled sideways out of view, the row is painted from the first column shown.
+            if (r.Right <= r.Left) r = CellRect(LeftCol(), cell.Y);
             // Read right to left the row is painted mirrored: the sign stands at the cell's right end.
             if (UseRightToLeftAlignment()) X = r.Left + (r.Right - 1 - X);
             const int signLeft = r.Left + GroupIndentStepVz * depth;

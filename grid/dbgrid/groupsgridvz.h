@@ -132,6 +132,8 @@ public:
     bool IsGroupingWorksWithLevel();
     // The grid's current group node (the node of its current row), nil when none.
     TGroupDataTreeNodeVz* CurDataNode();
+    // While groups open or shut: the group or footer row that was current before, nil otherwise.
+    TGroupDataTreeNodeVz* RelistingRowNode() const;
     // A column is being deleted: the levels drop it.
     virtual void ClearColumnReferences(TColumnVz* Column);
     // The grid's in-memory table changed (nil when it shows none): the view events follow it.

@@ -4,6 +4,7 @@
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbmodel/gridselectvz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "platform/db/datasource.h"
 
 IMemTableVz* TDBGridGroupsHostVz::GridMemTable() { return FGrid->MemTableInt(); }
@@ -26,6 +27,16 @@ void TDBGridGroupsHostVz::GroupsChanged(TGroupsChangeVz What, int FlatIndex) {
     case gchRowHeight:
         if (FGrid->GroupingWorks()) FGrid->UpdateDataRowHeight(FlatIndex);
         break;
+    }
+}
+
+void TDBGridGroupsHostVz::GroupRowsRelisting(bool Begin) {
+    if (Begin) {
+        if (FRelisting++ > 0) return;
+        TGroupDataTreeNodeVz* node = FGrid->CurGroupDataNode();
+        FRelistingRowNode = node && node->NodeType() != dntDataSetRecordVz ? node : nullptr;
+    } else if (FRelisting > 0 && --FRelisting == 0) {
+        FRelistingRowNode = nullptr;
     }
 }
 

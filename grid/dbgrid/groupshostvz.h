@@ -33,7 +33,14 @@ public:
     bool InternalUpdatingDatasetPos() override;
     void SetInternalUpdatingDatasetPos(bool Value) override;
     void CurrentGroupNodeToDataSetRow() override;
+    // While groups open or shut, the group or footer row that was current (nil: a record's row, or
+    // none): it stays current when it is still shown.
+    void GroupRowsRelisting(bool Begin) override;
+    TGroupDataTreeNodeVz* RelistingRowNode() const { return FRelistingRowNode; }
 
 private:
     TCustomDBGridVz* FGrid;  // owner
+    // A node of the group tree, valid while groups open or shut (no node is freed meanwhile).
+    TGroupDataTreeNodeVz* FRelistingRowNode = nullptr;
+    int FRelisting = 0;
 };

@@ -160,6 +160,10 @@ public:
         G.GroupPanel()->DragColumn(Column);
         G.StartGroupPanelTitleMoving();
     }
+    void ColumnDragEnded(bool Drop) override {
+        if (Drop) G.GroupPanel()->ColumnDragEnded();
+        else G.GroupPanel()->EndDrag();
+    }
 };
 
 TDBGridRowPanelsHostVz::~TDBGridRowPanelsHostVz() = default;

@@ -140,6 +140,9 @@ public:
     // The grouping panel above the titles: whether a point lies in it, and a column dragged into it.
     virtual bool InGroupPanel(int X, int Y) = 0;
     virtual void DragColumnToGroupPanel(TColumnVz* Column) = 0;
+    // A cell's drag ended (Drop: let go in the grid); a level's box dragged out of the grouping
+    // panel ungroups its level when let go.
+    virtual void ColumnDragEnded(bool Drop) = 0;
 };
 
 // The host a data grid gives its row panels (rowpanelgridvz.cpp).

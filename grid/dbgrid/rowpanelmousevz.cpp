@@ -527,12 +527,18 @@ void TDBGridRowPanelsVz::FinishRowPanelColumnMoving(bool Drop) {
     H().SetGridState(gsNormalVz);
     const int from = m->MovingColumn;
     m->MovingColumn = -1;
-    if (!Drop || from < 0 || from >= H().Columns()->Count()) return;
+    if (!Drop || from < 0 || from >= H().Columns()->Count()) {
+        H().ColumnDragEnded(false);
+        return;
+    }
     TColumnVz* moved = H().Columns()->Items(from);
     int target = m->ToMoveColumnIndex;
     const int line = m->ToMoveInRowLinePos;
-    // Dropped onto its own place: nothing changes.
-    if (target == from && line == PanelLineOfVz(moved)) return;
+    // Dropped onto its own place: nothing changes (but a level's box dragged out still ungroups).
+    if (target == from && line == PanelLineOfVz(moved)) {
+        H().ColumnDragEnded(true);
+        return;
+    }
     if (target >= H().Columns()->Count()) target = -1;
     H().Columns()->BeginUpdate();
     try {
@@ -556,6 +562,8 @@ void TDBGridRowPanelsVz::FinishRowPanelColumnMoving(bool Drop) {
     }
     H().Columns()->EndUpdate();
     SetInRowPanelCol(moved->Index());
+    // A level's box dragged out: its column shows at the place it was let go.
+    H().ColumnDragEnded(true);
     Grid().UpdateDesigner();
     Grid().Invalidate();
 }

@@ -87,6 +87,9 @@ public:
     virtual bool InternalUpdatingDatasetPos() { return false; }
     virtual void SetInternalUpdatingDatasetPos(bool) {}
     virtual void CurrentGroupNodeToDataSetRow() {}
+    // Groups were opened or shut and the shown rows are listed again (Begin: before the listing,
+    // while the old list still stands; else after it).
+    virtual void GroupRowsRelisting(bool /*Begin*/) {}
 
 protected:
     virtual ~IDataGroupsGridVz();

@@ -466,7 +466,14 @@ void TGridGroupDataTreeVz::RebuildFlatVisibleList() {
 
 void TGridGroupDataTreeVz::ExpandedChanged(TBaseTreeNodeVz* Node) {
     inherited::ExpandedChanged(Node);
-    if (FUpateCount == 0) RebuildFlatVisibleList();
+    if (FUpateCount == 0) RelistExpanded();
+}
+
+void TGridGroupDataTreeVz::RelistExpanded() {
+    IDataGroupsGridVz& Grid = FGridDataGroups->GroupsGrid();
+    Grid.GroupRowsRelisting(true);
+    TGroupFinallyVz Done([&Grid] { Grid.GroupRowsRelisting(false); });
+    RebuildFlatVisibleList();
 }
 
 void TGridGroupDataTreeVz::IndexRecordNodes() {
@@ -1052,7 +1059,7 @@ void TGridGroupDataTreeVz::SetLevelExpanded(Integer Level, bool Expanded) {
         for (TGroupDataTreeNodeVz* N = GetFirstNodeAtLevel(Level); N; N = GetNextNodeAtLevel(N, Level))
             if (N->NodeType() == dntDataGroupVz) N->SetExpanded(Expanded);
     }
-    RebuildFlatVisibleList();
+    RelistExpanded();
 }
 
 void TGridGroupDataTreeVz::ResortLevel(Integer LevelIndex, TSortOrderVz SortOrder) {

@@ -257,6 +257,8 @@ public:
     void AppendDataRec(TGroupDataTreeNodeVz* Group, IMemTableVz* AIntMemTable, TDataSet* ADataSet);
 
     void ExpandedChanged(TBaseTreeNodeVz* Node) override;
+    // Lists the shown rows again after groups opened or shut, the grid told before and after.
+    void RelistExpanded();
     // Frees every node, and with them the visible rows, the look-up of the records and the
     // values kept per record: nothing is listed or found until the tree is built again.
     void Clear() override;

@@ -359,3 +359,77 @@ TEST_F(GroupPanelFixture, ABoxClickKeepsTheCurrentNodeCurrent) {
 }
 
 }  // namespace
+namespace {
+
+// The boxes follow the grid's font, the title font and their columns' captions: each box keeps
+// its caption whole and the titles stand under the panel.
+TEST_F(GroupPanelFixture, BoxesFollowTheFontsAndTheirCaptions) {
+    auto fits = [&] {
+        const TRect box = DG()->ActiveGroupLevels(0)->GroupPanelRect();
+        TCanvas* c = GetScreenCanvasVz();
+        c->Font()->Assign(G->Font());
+        EXPECT_GT(box.Width(), c->TextWidth(G->Columns()->Items(0)->Title()->Caption()) + 16);
+        EXPECT_EQ(G->OutBoundaryData()->TopIndent(), box.Bottom + 5);
+        EXPECT_EQ(G->CellRect(0, 0).Top, box.Bottom + 5);
+        return box;
+    };
+    const TRect plain = fits();
+    G->Font()->SetSize(G->Font()->Size() + 6);
+    Application->ProcessMessages();
+    const TRect big = fits();
+    EXPECT_GT(big.Width(), plain.Width());
+    G->TitleFont()->SetSize(G->TitleFont()->Size() + 6);
+    Application->ProcessMessages();
+    EXPECT_GT(fits().Height(), big.Height());
+    G->Columns()->Items(0)->Title()->SetCaption(u"Очень длинный заголовок группы"_S);
+    Application->ProcessMessages();
+    EXPECT_GT(fits().Width(), big.Width());
+}
+
+}  // namespace
+
+namespace {
+
+// A level whose column's title shows an image shows it in its box too, the box that much wider:
+// beside the caption, or alone as on the title.
+TEST_F(GroupPanelFixture, ABoxShowsItsTitlesImage) {
+    auto* images = New<TImageList>(Form);
+    images->SetWidth(12);
+    images->SetHeight(12);
+    QImage red(12, 12, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    TOwned<TBitmap> b = NewOwned<TBitmap>();
+    b->SetImage(red);
+    ASSERT_EQ(images->Add(b.get(), nullptr), 0);
+    G->SetTitleImages(images);
+    const int plain = DG()->ActiveGroupLevels(0)->GroupPanelRect().Width();
+    TColumnTitleVz* title = G->Columns()->Items(0)->Title();
+    title->SetImageIndex(0);
+    Application->ProcessMessages();
+    TRect box = DG()->ActiveGroupLevels(0)->GroupPanelRect();
+    EXPECT_EQ(box.Width(), plain + title->ImageAreaWidth());
+    box.Top += DG()->Top();
+    box.Bottom += DG()->Top();
+    auto reds = [&](const QImage& Img, int Left, int Right) {
+        int n = 0;
+        for (int y = box.Top; y < box.Bottom; ++y)
+            for (int x = Left; x < Right; ++x) n += (Img.pixel(x, y) & 0xFFFFFF) == 0xFF0000 ? 1 : 0;
+        return n;
+    };
+    const int middle = (box.Left + box.Right) / 2;
+    for (const bool beside : {true, false}) {
+        SCOPED_TRACE(beside ? "beside the caption" : "alone");
+        title->SetShowImageAndText(beside);
+        G->Invalidate();
+        const QImage shot = sdelka::test::GrabClient(G);
+        if (beside) {
+            // At the box's left, the caption after it.
+            EXPECT_EQ(reds(shot, box.Left, box.Left + 20), 144);
+            EXPECT_EQ(reds(shot, box.Left + 20, box.Right), 0);
+        } else {
+            EXPECT_EQ(reds(shot, middle - 24, middle + 16), 144);
+        }
+    }
+}
+
+}  // namespace

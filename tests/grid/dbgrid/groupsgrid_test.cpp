@@ -1243,3 +1243,136 @@ TEST_F(GroupsGridFixture, UpOnTheTopGroupRowEntersTheFilterRow) {
     EXPECT_TRUE(G->IsFilterEditModeActive());
     EXPECT_EQ(G->Row(), top);
 }
+
+namespace {
+
+// A value typed into a record's row of a table kept sorted or filtered: the post moves the record
+// in the view or takes it out, and the groups, their sums and the current row follow it.
+TEST_F(GroupsGridFixture, AValueTypedOverASortedOrFilteredTableRegroups) {
+    G->SetOptions(G->Options() + dgEditing);
+    QWidget* w = G->Handle();
+    G->SetFocus();
+    auto typeInto = [&](const char16_t* Name, const QString& Text) {
+        ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(String::fromUtf16(Name)), TLocateOptions{}));
+        Application->ProcessMessages();
+        G->SetSelectedIndex(2);
+        sdelka::test::SendKey(w, Qt::Key_F2);
+        QWidget* ed = QApplication::focusWidget() ? QApplication::focusWidget() : w;
+        for (int i = 0; i < 6; ++i) sdelka::test::SendKey(ed, Qt::Key_Backspace);
+        for (const QChar ch : Text) sdelka::test::SendKey(ed, 0, Qt::NoModifier, QString(ch));
+        sdelka::test::SendKey(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Return);
+        // Leaving the row posts the record.
+        sdelka::test::SendKey(w, Qt::Key_Down);
+        Application->ProcessMessages();
+        EXPECT_EQ(T->State(), dsBrowse);
+    };
+    for (const bool sorted : {true, false}) {
+        SCOPED_TRACE(sorted ? "sorted" : "filtered");
+        if (sorted) T->SetSortOrder(u"SUMMA"_S);
+        else {
+            T->SetSortOrder(String());
+            T->SetFilter(u"SUMMA > 10"_S);
+            T->SetFiltered(true);
+        }
+        Application->ProcessMessages();
+        Tree()->Root()->Items(0)->SetExpanded(true);
+        Tree()->Root()->Items(1)->SetExpanded(true);
+        Application->ProcessMessages();
+        if (sorted) {
+            EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / ИТОГО:|275 / Номенкл. гр.: Втулки (2) / r / r / ИТОГО:|130");
+            typeInto(u"Вал 60", QStringLiteral("500"));
+            EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / ИТОГО:|755 / Номенкл. гр.: Втулки (2) / r / r / ИТОГО:|130");
+        } else {
+            EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (2) / r / r / ИТОГО:|750 / Номенкл. гр.: Втулки (2) / r / r / ИТОГО:|130");
+            typeInto(u"Вал 60", QStringLiteral("5"));
+            EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (1) / r / ИТОГО:|250 / Номенкл. гр.: Втулки (2) / r / r / ИТОГО:|130");
+        }
+        // The grid's current row is the data set's record.
+        TGroupDataTreeNodeVz* node = G->DataGrouping()->CurDataNode();
+        ASSERT_TRUE(node);
+        if (node->NodeType() == dntDataSetRecordVz) {
+            G->InstantReadEnterRow(G->Row() - G->TopDataOffset());
+            const String shown = G->Columns()->Items(1)->Field()->AsString();
+            G->InstantReadLeaveRow();
+            EXPECT_EQ(shown, T->FieldByName(u"NAME"_S)->AsString());
+        }
+    }
+}
+
+}  // namespace
+namespace {
+
+// Scrolled sideways past the first column, a group row starts at the first column shown, with its
+// sign: a press on the sign where it shows opens and shuts the group, read either way.
+TEST_F(GroupsGridFixture, AScrolledGroupRowsSignIsPressedWhereItShows) {
+    G->Columns()->Items(1)->SetWidth(400);
+    G->Columns()->Items(2)->SetWidth(400);
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        G->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
+        Application->ProcessMessages();
+        G->SetLeftCol(G->DataColToGridCol(2));
+        Application->ProcessMessages();
+        ASSERT_EQ(G->LeftCol(), G->DataColToGridCol(2));
+        TGroupDataTreeNodeVz* shafts = Tree()->Root()->Items(0);
+        ASSERT_EQ(G->GroupDataNodeOfRow(0), shafts);
+        ASSERT_FALSE(shafts->Expanded());
+        // The sign is painted at the shown row's start: the tree button's frame is there.
+        const TRect c = G->CellRect(G->LeftCol(), G->TopDataOffset());
+        const int signX = rtl ? c.Right - 9 : c.Left + 9;
+        const QPointF sign(signX, (c.Top + c.Bottom) / 2);
+        sdelka::test::Click(G, sign);
+        Application->ProcessMessages();
+        EXPECT_TRUE(shafts->Expanded());
+        sdelka::test::Click(G, sign);
+        Application->ProcessMessages();
+        EXPECT_FALSE(shafts->Expanded());
+        // Beside the sign the press only makes the row current.
+        const QPointF beside(rtl ? c.Left + 40 : c.Right - 40, sign.y());
+        sdelka::test::Click(G, beside);
+        Application->ProcessMessages();
+        EXPECT_FALSE(shafts->Expanded());
+        EXPECT_EQ(G->DataGrouping()->CurDataNode(), shafts);
+    }
+}
+
+}  // namespace
+namespace {
+
+// A group shut by its sign while one of its records is current leaves its group row current;
+// opened again, by the sign or by a key, the group row stays current though the record's row
+// shows again, and the data set stays on its record.
+TEST_F(GroupsGridFixture, AGroupOpenedAgainKeepsItsRowCurrent) {
+    Tree()->Root()->Items(0)->SetExpanded(true);
+    Application->ProcessMessages();
+    ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(u"Вал 60"_S), TLocateOptions{}));
+    Application->ProcessMessages();
+    ASSERT_EQ(G->Row() - G->TopDataOffset(), 2);
+    TGroupDataTreeNodeVz* shafts = Tree()->Root()->Items(0);
+    const TRect c = G->CellRect(G->DataColToGridCol(1), G->TopDataOffset());
+    const QPointF sign(c.Left + 9, (c.Top + c.Bottom) / 2);
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "by key" : "by the sign");
+        sdelka::test::Click(G, sign);
+        Application->ProcessMessages();
+        ASSERT_FALSE(shafts->Expanded());
+        EXPECT_EQ(G->DataGrouping()->CurDataNode(), shafts);
+        if (byKey) {
+            Word key = VK_RIGHT;
+            G->GridKeyDown(key, {});
+        } else {
+            sdelka::test::Click(G, sign);
+        }
+        Application->ProcessMessages();
+        ASSERT_TRUE(shafts->Expanded());
+        EXPECT_EQ(G->DataGrouping()->CurDataNode(), shafts);
+        EXPECT_EQ(G->Row(), G->TopDataOffset());
+        EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString(), u"Вал 60"_S);
+    }
+    // Moving the data set still takes the row to the record.
+    ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(u"Вал 80"_S), TLocateOptions{}));
+    Application->ProcessMessages();
+    EXPECT_EQ(G->Row() - G->TopDataOffset(), 3);
+}
+
+}  // namespace

@@ -488,6 +488,25 @@ TEST_F(RowPanelMoves, ACellDraggedIntoTheGroupingPanelGroupsByItsColumn) {
     G->DataGrouping()->GroupDataTree()->Root()->Items(1)->SetExpanded(true);
     Application->ProcessMessages();
     Save(Grab(G), "rowpanel_grouped.png");
+
+    // The level's box dragged back down onto the panels and let go there ungroups: the column
+    // shows again and the grid shows plain records; the next drag of a cell is a plain move.
+    const TRect box = G->DataGrouping()->ActiveGroupLevels(0)->GroupPanelRect();
+    const QPoint boxAt((box.Left + box.Right) / 2, G->DataGrouping()->Top() + (box.Top + box.Bottom) / 2);
+    const QPoint onto = At("C5", 1);
+    Press(boxAt);
+    MoveTo(boxAt + QPoint(10, 0));
+    MoveTo(onto);
+    EXPECT_EQ(G->GridState(), gsColMovingVz);
+    Release(onto);
+    Application->ProcessMessages();
+    EXPECT_EQ(G->GridState(), gsNormalVz);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
+    EXPECT_EQ(G->DataGrouping()->ActiveGroupLevelsCount(), 0);
+    EXPECT_EQ(G->DataGrouping()->GroupLevels()->Count(), 0);
+    EXPECT_TRUE(C("C4")->Visible());
+    EXPECT_FALSE(G->GroupingWorks() && G->DataGrouping()->ActiveGroupLevelsCount() > 0);
+    EXPECT_EQ(G->GroupPanel()->MovingIndex(), -1);
 }
 
 TEST_F(RowPanelMoves, PressesStretchCellsStepCheckBoxesAndMarkRecords) {
