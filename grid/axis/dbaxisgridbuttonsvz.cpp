@@ -208,11 +208,11 @@ void TCustomDBAxisGridVz::PaintEditButton(TAxisBarVz* Bar, TCanvas* ACanvas, TEd
     if (UseRightToLeftAlignment()) ARect.Offset(-1, 0);
     TRect master = MasterRect;
     // A mirrored canvas would mirror the button's image: the button is painted unmirrored where it shows.
-    const bool mirrored = (dc->Layout() & LAYOUT_RTL) != 0;
-    unsigned layout = 0;
+    const bool mirrored = dc->Mirrored();
+    TDeviceContext::TMapping mapping;
     if (mirrored) {
         const TRect a = dc->LPtoDP(ARect), m = dc->LPtoDP(master);
-        layout = dc->SetLayout(dc->Layout() & ~LAYOUT_RTL);
+        mapping = dc->Unmirror();
         ARect = dc->DPtoLP(a);
         master = dc->DPtoLP(m);
     }
@@ -289,10 +289,10 @@ void TCustomDBAxisGridVz::PaintEditButton(TAxisBarVz* Bar, TCanvas* ACanvas, TEd
         }
     } catch (...) {
         if (alpha) alpha->Release();
-        if (mirrored) dc->SetLayout(layout);
+        if (mirrored) dc->SetMapping(mapping);
         throw;
     }
-    if (mirrored) dc->SetLayout(layout);
+    if (mirrored) dc->SetMapping(mapping);
 }
 
 bool TCustomDBAxisGridVz::IsMouseInRect(const TGridCoord& Cell, const TRect& ARect) {

@@ -317,24 +317,24 @@ void TCustomDBAxisGridVz::WriteCellTextVert(TAxisBarVz*, TCanvas* ACanvas, const
                                             int DY, const String& Text, TAlignment Alignment, TTextLayout Layout,
                                             bool EndEllipsis) {
     HDC dc = ACanvas->Handle();
-    if (!dc || !(dc->Layout() & LAYOUT_RTL)) {
+    if (!dc || !dc->Mirrored()) {
         WriteVerticalTextVz(ACanvas, ARect, FillRect, DX, DY, Text, Alignment, Layout, false, EndEllipsis);
         return;
     }
     // A mirrored canvas would mirror the turned text too: it is written unmirrored where the cell
     // shows, and the reading order turns round (left and right alignment change places).
     const TRect device = dc->LPtoDP(ARect);
-    const unsigned layout = dc->SetLayout(dc->Layout() & ~LAYOUT_RTL);
+    const TDeviceContext::TMapping mapping = dc->Unmirror();
     if (Alignment == taLeftJustify) Alignment = taRightJustify;
     else if (Alignment == taRightJustify) Alignment = taLeftJustify;
     try {
         WriteVerticalTextVz(ACanvas, dc->DPtoLP(device), FillRect, DX, DY, Text, Alignment, Layout, false,
                             EndEllipsis);
     } catch (...) {
-        dc->SetLayout(layout);
+        dc->SetMapping(mapping);
         throw;
     }
-    dc->SetLayout(layout);
+    dc->SetMapping(mapping);
 }
 
 void TCustomDBAxisGridVz::PaintCheckBox(TCanvas* ACanvas, const TRect& ARect, TColor LineColor, bool AFlat,

@@ -337,11 +337,22 @@ bool TCustomGridVz::CellUsesThemedSelection(TGridDrawState State) {
            (State.Contains(gdSelected) || State.Contains(gdRowSelected));
 }
 
+// Mirrored, x runs leftwards from the client area's right edge (whatever the width of the device
+// painted on: a window, a buffer or a bigger picture the grid is painted into); else the plain
+// mapping.
 void TCustomGridVz::SetCanvasOrientation(TCanvas* ACanvas, bool RightToLeft) {
     HDC dc = ACanvas->Handle();
-    unsigned layout = dc->Layout();
-    dc->SetLayout(RightToLeft ? (layout | LAYOUT_RTL) : (layout & ~LAYOUT_RTL));
-    FCanvasRightToLeftReflected = RightToLeft;
+    const int w = ClientWidth(), h = ClientHeight();
+    if (w > 0 && h > 0) {
+        dc->SetMapMode(MM_ANISOTROPIC);
+        dc->SetWindowOrg(RightToLeft ? TPoint(w, 0) : TPoint(0, 0));
+        dc->SetWindowExt(TSize(RightToLeft ? -w : w, h));
+        dc->SetViewportExt(TSize(w, h));
+    } else {
+        dc->SetMapMode(MM_TEXT);
+        dc->SetWindowOrg(TPoint(0, 0));
+    }
+    FCanvasRightToLeftReflected = RightToLeft && w > 0 && h > 0;
 }
 
 bool TCustomGridVz::UnreflectCanvasForRect(TRect& ARect) {
@@ -362,17 +373,15 @@ void TCustomGridVz::ReflectCanvasForRect(TRect& ARect) {
     ARect = dc->DPtoLP(device);
 }
 
+// The mirrored canvas mirrors points pixel for pixel, as it does rectangles: a line stays on the
+// pixels of its cell (moved a pixel over, a cell's right line would fall on its neighbour's first
+// pixel, which the neighbour paints over, and leave its own place unpainted).
 void TCustomGridVz::DrawPolyline(TCanvas* ACanvas, const TPoint* Points, int Count) {
-    std::vector<TPoint> pts(Points, Points + Count);
-    if (FCanvasRightToLeftReflected)
-        for (TPoint& p : pts) p.X += 1;
-    ACanvas->Polyline(pts);
+    ACanvas->Polyline(std::vector<TPoint>(Points, Points + Count));
 }
 
 void TCustomGridVz::FillGradient(TCanvas* ACanvas, const TRect& ARect, TColor TopColor, TColor BottomColor) {
-    TRect r = ARect;
-    if (FCanvasRightToLeftReflected && r.Width() == 1) r.Offset(1, 0);
-    FillGradientVz(ACanvas, r, TopColor, BottomColor);
+    FillGradientVz(ACanvas, ARect, TopColor, BottomColor);
 }
 
 void TCustomGridVz::DrawThickLine(int X1, int Y1, int X2, int Y2, int Width) {

@@ -638,8 +638,7 @@ protected:
     // back to the mirrored mapping.
     void ReflectCanvasForRect(TRect& ARect);
     void DrawPolyline(TCanvas* ACanvas, const TPoint* Points, int Count);
-    // A vertical gradient; on a mirrored canvas a one-pixel-wide rectangle moves a pixel right, as
-    // DrawPolyline's points do.
+    // A vertical gradient.
     void FillGradient(TCanvas* ACanvas, const TRect& ARect, TColor TopColor, TColor BottomColor);
     void DrawThickLine(int X1, int Y1, int X2, int Y2, int Width);
 

@@ -681,6 +681,10 @@ public:
                               const TCellTextLayoutVz& Layout, const TStrings* Strings = nullptr);
     void DrawCellHitCountLabel(TCanvas* ACanvas, const String& Text, const TRect& ARect, TColor AColor, int FontSize,
                                TFont* AFont);
+    // Maps the grid's canvas mirrored (x runs leftwards from the client area's right edge) or back
+    // to the plain mapping. A right-to-left grid paints mirrored; texts measured where they show
+    // (the search hits, the typed search text) are painted with the mirroring switched off.
+    void SetCanvasOrientation(bool Mirrored);
     // Paints the occurrences of every registered highlight text whose columns hold Column.
     void DrawCellHighlightTexts(TCanvas* ACanvas, TColumnVz* Column, const TCellTextLayoutVz& Layout,
                                 bool WholeWords = false, bool BeginsWith = false);

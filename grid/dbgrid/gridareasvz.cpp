@@ -46,21 +46,29 @@ namespace {
 // A right-to-left grid paints on a mirrored canvas, where a text keeps its reading order and its
 // logical left edge lands on the cell's right. The hits are measured from where the text stands,
 // so they are painted unmirrored: the cell in the unmirrored coordinates and the text's alignment
-// as it shows (left and right swapped). Put back when it goes out of scope.
+// as it shows (left and right swapped). The grid's canvas is mirrored again when it goes out of
+// scope.
 class TUnmirroredCellTextVz {
 public:
-    TUnmirroredCellTextVz(TCanvas* ACanvas, const TCellTextLayoutVz& Layout) : FLayout(Layout) {
+    TUnmirroredCellTextVz(TCustomDBGridVz* Grid, TCanvas* ACanvas, const TCellTextLayoutVz& Layout)
+        : FLayout(Layout) {
         HDC dc = ACanvas->Handle();
-        if (!dc || !(dc->Layout() & LAYOUT_RTL)) return;
-        FDC = dc;
+        if (!dc || !dc->Mirrored()) return;
         const TRect device = dc->LPtoDP(Layout.Rect);
-        FOldLayout = dc->SetLayout(dc->Layout() & ~LAYOUT_RTL);
+        if (ACanvas == Grid->Canvas() && Grid->CanvasRightToLeftReflected()) {
+            FGrid = Grid;
+            Grid->SetCanvasOrientation(false);
+        } else {  // another canvas the grid paints on (a title's picture), mirrored by its owner
+            FDC = dc;
+            FMapping = dc->Unmirror();
+        }
         FLayout.Rect = dc->DPtoLP(device);
         if (FLayout.Alignment == taLeftJustify) FLayout.Alignment = taRightJustify;
         else if (FLayout.Alignment == taRightJustify) FLayout.Alignment = taLeftJustify;
     }
     ~TUnmirroredCellTextVz() {
-        if (FDC) FDC->SetLayout(FOldLayout);
+        if (FGrid) FGrid->SetCanvasOrientation(true);
+        if (FDC) FDC->SetMapping(FMapping);
     }
     TUnmirroredCellTextVz(const TUnmirroredCellTextVz&) = delete;
     TUnmirroredCellTextVz& operator=(const TUnmirroredCellTextVz&) = delete;
@@ -68,8 +76,9 @@ public:
 
 private:
     TCellTextLayoutVz FLayout;
+    TCustomDBGridVz* FGrid = nullptr;  // for the call: the scope lives inside one cell's painting
     HDC FDC = nullptr;
-    unsigned FOldLayout = 0;
+    TDeviceContext::TMapping FMapping;
 };
 
 }  // namespace
@@ -99,6 +108,8 @@ int TCustomDBGridVz::PaintSearchHighlights(TColumnVz* Column, TCanvas* ACanvas, 
         DrawCellHitCountLabel(ACanvas, IntToStr(hidden), Layout.Rect, HitColor, Font()->Size() / 2, Font());
     return hidden;
 }
+
+void TCustomDBGridVz::SetCanvasOrientation(bool Mirrored) { TCustomGridVz::SetCanvasOrientation(Canvas(), Mirrored); }
 
 void TCustomDBGridVz::DrawCellHitCountLabel(TCanvas* ACanvas, const String& Text, const TRect& ARect, TColor AColor,
                                             int FontSize, TFont* AFont) {
@@ -144,7 +155,7 @@ void TCustomDBGridVz::DrawCellText(const TGridCoord& Cell, const TGridCoord& Are
     l.LayoutCenter = Layout == tlCenter;
     l.WordWrap = WordWrap;
     l.RightToLeft = column->UseRightToLeftAlignment();
-    const TUnmirroredCellTextVz unmirrored(ACanvas, l);
+    const TUnmirroredCellTextVz unmirrored(this, ACanvas, l);
     FSearch->DrawCellHits(column, Cell.Y == Row(), ACanvas, unmirrored.Layout());
     if (!FHighlightTextParams.empty()) DrawCellHighlightTexts(ACanvas, column, unmirrored.Layout());
 }

@@ -58,7 +58,7 @@ int TCustomDBGridVz::DrawTreeArea(TCanvas* C, const TRect& ARect, bool LinesOnly
 void TCustomDBGridVz::DrawTreeElementMirrored(TCanvas* C, const TRect& ARect, int Kind,
                                               TTreeViewGlyphStyleVz GlyphStyle, int DotPhase) {
     HDC dc = C->Handle();
-    if (!UseRightToLeftAlignment() || !dc || (dc->Layout() & LAYOUT_RTL)) {
+    if (!UseRightToLeftAlignment() || !dc || dc->Mirrored()) {
         DrawTreeElementVz(C, ARect, Kind, GlyphStyle, true, false, 1.0, 1.0, DotPhase);
         return;
     }

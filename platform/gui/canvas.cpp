@@ -126,11 +126,95 @@ template <class F> TRect MapRectCorners(const TRect& R, F Map) {
 
 }  // namespace
 
+namespace {
+
+// One axis of the window-to-viewport mapping. Edges (of rectangles) map plainly; a point, being a
+// pixel, lands on the pixel of its mirror when the axis is turned round.
+struct TAxisMap {
+    long long WindowOrg, ViewportOrg, WindowExt, ViewportExt;
+    bool Turned() const { return (WindowExt < 0) != (ViewportExt < 0); }
+    long long Scale(long long V) const {
+        if (WindowExt == ViewportExt) return V;
+        if (WindowExt == -ViewportExt) return -V;
+        return std::llround(double(V) * double(ViewportExt) / double(WindowExt));
+    }
+    long long Unscale(long long V) const {
+        if (WindowExt == ViewportExt) return V;
+        if (WindowExt == -ViewportExt) return -V;
+        return std::llround(double(V) * double(WindowExt) / double(ViewportExt));
+    }
+    long long Edge(long long V) const { return Scale(V - WindowOrg) + ViewportOrg; }
+    long long Point(long long V) const { return Edge(V) - (Turned() ? 1 : 0); }
+    long long EdgeBack(long long V) const { return Unscale(V - ViewportOrg) + WindowOrg; }
+    long long PointBack(long long V) const { return EdgeBack(V + (Turned() ? 1 : 0)); }
+};
+
+}  // namespace
+
+int TDeviceContext::SetMapMode(int Mode) {
+    if (Mode != MM_TEXT && Mode != MM_ANISOTROPIC) return 0;
+    if (Mode == MM_TEXT) S.WindowExt = S.ViewportExt = TSize(1, 1);
+    return std::exchange(S.MapMode, Mode);
+}
+
+TSize TDeviceContext::SetWindowExt(const TSize& Ext) {
+    if (S.MapMode != MM_ANISOTROPIC || Ext.cx == 0 || Ext.cy == 0) return S.WindowExt;
+    return std::exchange(S.WindowExt, Ext);
+}
+
+TSize TDeviceContext::SetViewportExt(const TSize& Ext) {
+    if (S.MapMode != MM_ANISOTROPIC || Ext.cx == 0 || Ext.cy == 0) return S.ViewportExt;
+    return std::exchange(S.ViewportExt, Ext);
+}
+
+bool TDeviceContext::Mirrored() const {
+    const bool turned = S.MapMode == MM_ANISOTROPIC && (S.WindowExt.cx < 0) != (S.ViewportExt.cx < 0);
+    return ((S.Layout & LAYOUT_RTL) != 0) != turned;
+}
+
+TDeviceContext::TMapping TDeviceContext::Mapping() const {
+    return {S.Layout, S.MapMode, S.WindowOrg, S.WindowExt, S.ViewportExt};
+}
+
+void TDeviceContext::SetMapping(const TMapping& M) {
+    S.Layout = M.Layout;
+    S.MapMode = M.MapMode == MM_ANISOTROPIC ? MM_ANISOTROPIC : MM_TEXT;
+    S.WindowOrg = M.WindowOrg;
+    const bool valid = S.MapMode == MM_ANISOTROPIC && M.WindowExt.cx && M.WindowExt.cy && M.ViewportExt.cx &&
+                       M.ViewportExt.cy;
+    S.WindowExt = valid ? M.WindowExt : TSize(1, 1);
+    S.ViewportExt = valid ? M.ViewportExt : TSize(1, 1);
+    if (!valid) S.MapMode = MM_TEXT;
+}
+
+TDeviceContext::TMapping TDeviceContext::Unmirror() {
+    const TMapping old = Mapping();
+    TMapping plain;
+    plain.Layout = old.Layout & ~LAYOUT_RTL;
+    SetMapping(plain);
+    return old;
+}
+
+bool TDeviceContext::PlainMapping() const {
+    return !(S.Layout & LAYOUT_RTL) && S.MapMode == MM_TEXT && S.World.IsIdentity();
+}
+
+namespace {
+
+TAxisMap XMap(const TDeviceContext::TMapping& M, const TPoint& ViewportOrg) {
+    return {M.WindowOrg.X, ViewportOrg.X, M.WindowExt.cx, M.ViewportExt.cx};
+}
+TAxisMap YMap(const TDeviceContext::TMapping& M, const TPoint& ViewportOrg) {
+    return {M.WindowOrg.Y, ViewportOrg.Y, M.WindowExt.cy, M.ViewportExt.cy};
+}
+
+}  // namespace
+
 TPoint TDeviceContext::LPtoDP(const TPoint& P) const {
     TPoint w = WorldToPage(S.World, P.X, P.Y);
-    long long dx = (long long)S.ViewportOrg.X - S.WindowOrg.X, dy = (long long)S.ViewportOrg.Y - S.WindowOrg.Y;
-    int x = SatInt(w.X + dx);
-    int y = SatInt(w.Y + dy);
+    const TMapping m = Mapping();
+    int x = SatInt(XMap(m, S.ViewportOrg).Point(w.X));
+    int y = SatInt(YMap(m, S.ViewportOrg).Point(w.Y));
     if (S.Layout & LAYOUT_RTL) x = SatInt((long long)DeviceSize().cx - 1 - x);
     return {x, y};
 }
@@ -138,16 +222,18 @@ TPoint TDeviceContext::LPtoDP(const TPoint& P) const {
 TPoint TDeviceContext::DPtoLP(const TPoint& P) const {
     long long x = P.X;
     if (S.Layout & LAYOUT_RTL) x = (long long)DeviceSize().cx - 1 - x;
-    long long dx = (long long)S.WindowOrg.X - S.ViewportOrg.X, dy = (long long)S.WindowOrg.Y - S.ViewportOrg.Y;
-    return PageToWorld(S.World, x + dx, P.Y + dy);
+    const TMapping m = Mapping();
+    return PageToWorld(S.World, XMap(m, S.ViewportOrg).PointBack(x), YMap(m, S.ViewportOrg).PointBack(P.Y));
 }
 
 TRect TDeviceContext::LPtoDP(const TRect& R) const {
     TRect n = Normalized(R);
     if (!S.World.IsIdentity())
         n = MapRectCorners(n, [this](long long X, long long Y) { return WorldToPage(S.World, X, Y); });
-    long long dx = (long long)S.ViewportOrg.X - S.WindowOrg.X, dy = (long long)S.ViewportOrg.Y - S.WindowOrg.Y;
-    TRect d(SatInt(n.Left + dx), SatInt(n.Top + dy), SatInt(n.Right + dx), SatInt(n.Bottom + dy));
+    const TMapping m = Mapping();
+    const TAxisMap mx = XMap(m, S.ViewportOrg), my = YMap(m, S.ViewportOrg);
+    TRect d = Normalized(TRect(SatInt(mx.Edge(n.Left)), SatInt(my.Edge(n.Top)), SatInt(mx.Edge(n.Right)),
+                               SatInt(my.Edge(n.Bottom))));
     if (S.Layout & LAYOUT_RTL) {
         long long w = DeviceSize().cx;
         d = TRect(SatInt(w - d.Right), d.Top, SatInt(w - d.Left), d.Bottom);
@@ -161,8 +247,10 @@ TRect TDeviceContext::DPtoLP(const TRect& R) const {
         long long w = DeviceSize().cx;
         d = TRect(SatInt(w - d.Right), d.Top, SatInt(w - d.Left), d.Bottom);
     }
-    long long dx = (long long)S.WindowOrg.X - S.ViewportOrg.X, dy = (long long)S.WindowOrg.Y - S.ViewportOrg.Y;
-    TRect p(SatInt(d.Left + dx), SatInt(d.Top + dy), SatInt(d.Right + dx), SatInt(d.Bottom + dy));
+    const TMapping m = Mapping();
+    const TAxisMap mx = XMap(m, S.ViewportOrg), my = YMap(m, S.ViewportOrg);
+    TRect p = Normalized(TRect(SatInt(mx.EdgeBack(d.Left)), SatInt(my.EdgeBack(d.Top)), SatInt(mx.EdgeBack(d.Right)),
+                               SatInt(my.EdgeBack(d.Bottom))));
     if (S.World.IsIdentity()) return p;
     return MapRectCorners(p, [this](long long X, long long Y) { return PageToWorld(S.World, X, Y); });
 }
@@ -439,11 +527,22 @@ void TPainterDC::ApplyBrush() {
     FPainter->setBrush(lb.lbStyle == BS_HATCHED ? QBrush(c, HatchStyle(lb.lbHatch)) : QBrush(c));
 }
 
+// A thin horizontal line covers the pixels from its smaller x up to its larger one, whichever way
+// it runs. Mirrored, that would leave out the mirror of its first pixel and take in the pixel past
+// its last: its device line moves a pixel right, so it covers the mirror of what it covers plainly.
+QLine TPainterDC::DeviceLine(const TPoint& A, const TPoint& B) const {
+    TPoint a = LPtoDP(A), b = LPtoDP(B);
+    if (a.Y == b.Y && a.X != b.X && Mirrored()) {
+        a.X += 1;
+        b.X += 1;
+    }
+    return QLine(a.X, a.Y, b.X, b.Y);
+}
+
 void TPainterDC::LineTo(const TPoint& P) {
     if (FPainter && FPainter->isActive() && S.Pen.lopnStyle != PS_NULL && !ModeForROP2(S.Rop2).Skip) {
         ApplyPen(false);
-        TPoint a = LPtoDP(S.PenPos), b = LPtoDP(P);
-        FPainter->drawLine(QPoint(a.X, a.Y), QPoint(b.X, b.Y));
+        FPainter->drawLine(DeviceLine(S.PenPos, P));
         FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     S.PenPos = P;
@@ -452,12 +551,16 @@ void TPainterDC::LineTo(const TPoint& P) {
 void TPainterDC::Polyline(const TPoint* Points, int Count) {
     if (!FPainter || !FPainter->isActive() || Count < 2 || S.Pen.lopnStyle == PS_NULL || ModeForROP2(S.Rop2).Skip) return;
     ApplyPen(false);
-    QPolygon poly;
-    for (int i = 0; i < Count; ++i) {
-        TPoint d = LPtoDP(Points[i]);
-        poly << QPoint(d.X, d.Y);
+    if (Mirrored()) {
+        for (int i = 1; i < Count; ++i) FPainter->drawLine(DeviceLine(Points[i - 1], Points[i]));
+    } else {
+        QPolygon poly;
+        for (int i = 0; i < Count; ++i) {
+            TPoint d = LPtoDP(Points[i]);
+            poly << QPoint(d.X, d.Y);
+        }
+        FPainter->drawPolyline(poly);
     }
-    FPainter->drawPolyline(poly);
     FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
@@ -616,7 +719,7 @@ void TPainterDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, c
     }
     // The reference point in device units; alignment applies along the baseline from there.
     TPoint ref = LPtoDP(TPoint(X, Y));
-    if (S.Layout & LAYOUT_RTL) ref.X += 1;
+    if (Mirrored()) ref.X += 1;
     unsigned h = S.TextAlign & (TA_CENTER | TA_RIGHT);
     unsigned v = S.TextAlign & TA_BASELINE;
     int ox = h == TA_CENTER ? -tw / 2 : h == TA_RIGHT ? -tw : 0;
@@ -779,7 +882,7 @@ TPoint TCanvas::PenPos() const { return FHandle ? FHandle->PenPos() : TPoint(); 
 
 TCanvasOrientation TCanvas::CanvasOrientation() {
     RequiredState({csHandleValid});
-    return (FHandle->Layout() & LAYOUT_RTL) ? coRightToLeft : coLeftToRight;
+    return FHandle->Mirrored() ? coRightToLeft : coLeftToRight;
 }
 
 TRect TCanvas::ClipRect() {

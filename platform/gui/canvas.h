@@ -7,8 +7,12 @@
 // QPainter on a widget, QImage, printer or PDF writer) or only measures (TMeasureDC). A metafile
 // recorder is another implementation of the same interface.
 //
-// Coordinates are logical units; device = logical - window origin + viewport origin, mirrored
-// across the device width under LAYOUT_RTL. Drawing follows GDI's pixel rules: rectangles exclude
+// Coordinates are logical units; device = (logical - window origin) * viewport extent / window
+// extent + viewport origin (the extents count only in MM_ANISOTROPIC; MM_TEXT maps one to one),
+// mirrored across the device width under LAYOUT_RTL. A mapping whose x extents have opposite signs
+// runs x from the window origin leftwards: it mirrors as the layout does, by the same pixel rules
+// (a rectangle [L, R) covers the pixels of [a - R, a - L) about the axis a, a point x the pixel
+// a - 1 - x, a text its mirrored box unmirrored), whatever the device's width. Drawing follows GDI's pixel rules: rectangles exclude
 // their right and bottom edges, lines do not draw their last point, a pen of width 0 or 1 is one
 // device pixel wide, and shapes are not antialiased.
 #pragma once
@@ -24,6 +28,7 @@
 #include <optional>
 #include <vector>
 
+class QLine;
 class QPainter;
 class QPaintDevice;
 class TGraphic;
@@ -49,6 +54,10 @@ constexpr unsigned ETO_CLIPPED = 0x0004;
 constexpr unsigned ETO_RTLREADING = 0x0080;
 
 constexpr unsigned LAYOUT_RTL = 0x00000001;
+
+// Mapping modes.
+constexpr int MM_TEXT = 1;
+constexpr int MM_ANISOTROPIC = 8;
 
 // Graphics modes and the world transform's modify modes.
 constexpr int GM_COMPATIBLE = 1;
@@ -157,6 +166,31 @@ public:
     TPoint WindowOrg() const { return S.WindowOrg; }
     TPoint ViewportOrg() const { return S.ViewportOrg; }
     unsigned Layout() const { return S.Layout; }
+    // MM_TEXT (one to one; setting it puts the extents back to 1) or MM_ANISOTROPIC, whose window
+    // and viewport extents scale each axis. Other modes are refused (0); so are extents while the
+    // mode is MM_TEXT and extents with a zero (the previous ones are kept then).
+    virtual int SetMapMode(int Mode);  // the previous mode, 0 when refused
+    virtual TSize SetWindowExt(const TSize& Ext);
+    virtual TSize SetViewportExt(const TSize& Ext);
+    int MapMode() const { return S.MapMode; }
+    TSize WindowExt() const { return S.WindowExt; }
+    TSize ViewportExt() const { return S.ViewportExt; }
+    // True when x runs right to left on the device: the layout or the mapping mirrors it (both
+    // together do not).
+    bool Mirrored() const;
+    // The mapping and the layout together, to be put back as they were.
+    struct TMapping {
+        unsigned Layout = 0;
+        int MapMode = MM_TEXT;
+        TPoint WindowOrg;
+        TSize WindowExt{1, 1};
+        TSize ViewportExt{1, 1};
+    };
+    TMapping Mapping() const;
+    void SetMapping(const TMapping& M);
+    // Switches any mirroring off (plain mapping, layout left to right, the viewport origin kept)
+    // and returns the mapping it had. Convert rectangles through device units around it.
+    TMapping Unmirror();
     // The world transform stands before the window/viewport mapping. It can be set only in the
     // advanced graphics mode, and that mode can be left only with an identity transform. Shapes
     // and rectangles map to the bounding box of their turned corners (exact for quarter turns);
@@ -239,6 +273,9 @@ protected:
         TPoint WindowOrg;
         TPoint ViewportOrg;
         unsigned Layout = 0;
+        int MapMode = MM_TEXT;
+        TSize WindowExt{1, 1};
+        TSize ViewportExt{1, 1};
         int GraphicsMode = GM_COMPATIBLE;
         XFORM World;
         bool HasClip = false;
@@ -253,6 +290,9 @@ protected:
     virtual void FontChanged() {}
 
     QRegion DeviceRegion(const TRect& LogicalRect) const;
+    // The mapping is one to one, not mirrored and without a world transform (device = logical +
+    // viewport origin - window origin).
+    bool PlainMapping() const;
 
 private:
     mutable std::optional<QFont> FQtFont;
@@ -303,6 +343,7 @@ private:
     void ApplyPen(bool ForShape);
     void ApplyBrush();
     QImage* TargetImage() const;
+    QLine DeviceLine(const TPoint& A, const TPoint& B) const;
 
     QPaintDevice* FDevice = nullptr;
     QPainter* FPainter = nullptr;
@@ -383,6 +424,18 @@ inline bool SetViewportOrgEx(HDC DC, int X, int Y, TPoint* Old = nullptr) {
     return true;
 }
 inline unsigned SetLayout(HDC DC, unsigned Layout) { return DC->SetLayout(Layout); }
+inline int SetMapMode(HDC DC, int Mode) { return DC->SetMapMode(Mode); }
+inline int GetMapMode(HDC DC) { return DC->MapMode(); }
+inline bool SetWindowExtEx(HDC DC, int X, int Y, TSize* Old = nullptr) {
+    TSize o = DC->SetWindowExt(TSize(X, Y));
+    if (Old) *Old = o;
+    return DC->MapMode() == MM_ANISOTROPIC && X != 0 && Y != 0;
+}
+inline bool SetViewportExtEx(HDC DC, int X, int Y, TSize* Old = nullptr) {
+    TSize o = DC->SetViewportExt(TSize(X, Y));
+    if (Old) *Old = o;
+    return DC->MapMode() == MM_ANISOTROPIC && X != 0 && Y != 0;
+}
 inline bool DrawFocusRect(HDC DC, const TRect& R) { DC->DrawFocusRect(R); return true; }
 inline int GetDeviceCapsLogPixelsY(HDC DC) { return DC->LogPixelsY(); }
 

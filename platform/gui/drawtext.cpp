@@ -144,7 +144,7 @@ public:
     // Draws a line with its left edge at X, the top at Y.
     void DrawLine(const TRun& L, int X, int Y, const TTextMetric& TM, unsigned EtoOptions) const {
         int lw = Width(L.Text);
-        bool mirrored = FDC->Layout() & LAYOUT_RTL;
+        bool mirrored = FDC->Mirrored();
         if (!(FFormat & DT_PREFIXONLY)) {
             if (!(FFormat & DT_EXPANDTABS) || !L.Text.contains(QLatin1Char('\t'))) {
                 FDC->ExtTextOut(mirrored ? X + lw : X, Y, EtoOptions, nullptr, L.Text);

@@ -721,7 +721,7 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
     if (Rect && (Options & ETO_OPAQUE)) UnionRect(box, box, *Rect);
     // LPtoDP's result, worked out here where the page maps its units plainly (a report's page does)
     TRect dbox;
-    if (!(S.Layout & LAYOUT_RTL) && box.Left <= box.Right && box.Top <= box.Bottom && S.World.IsIdentity()) {
+    if (PlainMapping() && box.Left <= box.Right && box.Top <= box.Bottom) {
         const long long mx = (long long)S.ViewportOrg.X - S.WindowOrg.X, my = (long long)S.ViewportOrg.Y - S.WindowOrg.Y;
         dbox = TRect(SatInt(box.Left + mx), SatInt(box.Top + my), SatInt(box.Right + mx), SatInt(box.Bottom + my));
     } else {

@@ -427,9 +427,22 @@ TEST_F(FootersTest, GrandTotalsOfTheGroupingComeFirstInTheFooterArea) {
         P->Color = clLime;
         P->Text = u"= 110"_S;
     };
+    // The drawing event follows the column footers' cells only, numbering them from their first.
+    std::vector<std::pair<int, TRect>> drawn;
+    G->OnDrawFooterCell = [&](TObject*, int DataCol, int Row, TColumnVz* Column, const TRect& R, TGridDrawState) {
+        EXPECT_EQ(Column, Col(DataCol));
+        if (DataCol == 2) drawn.emplace_back(Row, R);
+    };
     const QImage img = Grab(G);
     Save(img, "footers_grand_totals.png");
     EXPECT_GT(calls, 0);
+    ASSERT_FALSE(drawn.empty());
+    const TRect columnFooter = G->CellRect(G->DataColToGridCol(2), G->RowCount() + 1);
+    for (const auto& [row, rect] : drawn) {
+        EXPECT_EQ(row, 0);
+        EXPECT_GE(rect.Top, columnFooter.Top);  // the lower row (a boundary line may come above it)
+        EXPECT_LT(rect.Top, columnFooter.Bottom);
+    }
     const TRect sum = G->CellRect(G->DataColToGridCol(2), G->RowCount());
     EXPECT_EQ(img.pixel(sum.Left + 3, sum.Top + 2), Rgb(clLime));
     // The grand-total row carries ink in the total's cell, as does the column-footer row below it.

@@ -9,6 +9,7 @@
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
+#include "platform/gui/canvas.h"
 #include "platform/gui/graphics.h"
 
 namespace {
@@ -165,6 +166,67 @@ TEST_F(GridAreas, HitsBeyondTheCellAreCountedInItsCorner) {
     l.Rect = TRect{0, 20, 200, 40};
     EXPECT_EQ(G->PaintSearchHighlights(nullptr, c, clLime, true, false, false, u"xx"_S, l), 0);
     EXPECT_EQ(limes(TRect{190, 20, 200, 26}), 0);
+}
+
+// A right-to-left grid mirrors its client area about the area's own right edge, pixel for pixel:
+// every cell keeps its lines (its right line shows at its left), and it paints the same pixels
+// into a bigger picture (a form painted whole, a print) as into its window. Its canvas
+// orientation does the mirroring, whatever the width of the device behind the canvas.
+TEST_F(GridAreas, ARightToLeftGridKeepsItsLinesAndPaintsItsOwnPixelsIntoABiggerPicture) {
+    G->SetOptionsVz(G->OptionsVz() + dghShowRecNo);
+    G->SetFooterRowCount(1);
+    G->STFilter()->SetVisible(true);
+    G->Columns()->Items(2)->Title()->SetSortMarker(smDownVz);
+    G->Columns()->Items(1)->STFilter()->SetExpressionStr(u">1"_S);
+    Show();
+    const int col = G->DataColToGridCol(2), row = G->TopDataOffset() + 2;
+    const QImage ltr = Grab(G);
+    const TRect cell = G->CellRect(col, row);
+    const QRgb line = ltr.pixel(cell.Right - 1, cell.Top + 3);
+    ASSERT_NE(line, ltr.pixel(cell.Right - 3, cell.Top + 3)) << "a column line between the cells";
+
+    G->SetBiDiMode(bdRightToLeft);
+    Application->ProcessMessages();
+    const QImage rtl = Grab(G);
+    const TRect shown = G->CellRect(col, row);  // as it shows
+    EXPECT_EQ(shown.Width(), cell.Width());
+    for (int y = shown.Top; y < shown.Bottom - 1; ++y) ASSERT_EQ(rtl.pixel(shown.Left, y), line) << y;
+
+    const QImage own = GrabWindow(G).convertToFormat(QImage::Format_RGB32);
+    QImage big(own.width() + 300, own.height() + 60, QImage::Format_RGB32);
+    big.fill(Qt::white);
+    {
+        TPainterDC dc(&big);
+        dc.SetViewportOrg(TPoint(150, 30));
+        G->PaintTo(&dc);
+    }
+    Save(big, "rtl-bigger.png");
+    // The frame and the cells (the scroll bars are windows of their own, not painted so).
+    const int b = (own.width() - G->ClientWidth()) / 2;
+    ASSERT_GT(G->GridClientHeight(), 100);
+    int differ = 0;
+    for (int y = 0; y < b + G->GridClientHeight(); ++y)
+        for (int x = 0; x < own.width(); ++x)
+            if (big.pixel(150 + x, 30 + y) != own.pixel(x, y)) ++differ;
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(Count(big, TRect{0, 0, 150, big.height()}, qRgb(255, 255, 255)), 150 * big.height());
+
+    const int w = G->ClientWidth();
+    QImage img(w + 40, 10, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    TPainterDC dc(&img);
+    G->Canvas()->SetHandle(&dc);
+    G->Canvas()->Brush()->SetColor(clRed);
+    G->SetCanvasOrientation(true);
+    EXPECT_TRUE(G->CanvasRightToLeftReflected());
+    G->Canvas()->FillRect(TRect{0, 0, 10, 5});
+    G->SetCanvasOrientation(false);
+    EXPECT_FALSE(G->CanvasRightToLeftReflected());
+    G->Canvas()->FillRect(TRect{0, 5, 10, 10});
+    G->Canvas()->SetHandle(nullptr);
+    EXPECT_EQ(Count(img, TRect{w - 10, 0, w, 5}, Rgb(clRed)), 50);
+    EXPECT_EQ(Count(img, TRect{0, 5, 10, 10}, Rgb(clRed)), 50);
+    EXPECT_EQ(Count(img, TRect{0, 0, w + 40, 10}, Rgb(clRed)), 100);
 }
 
 TEST_F(GridAreas, ClientSizesLeaveTheLineOutAndButtonsAreFoundInTheFilterRow) {

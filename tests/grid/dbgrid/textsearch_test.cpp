@@ -6,6 +6,7 @@
 #include "platform/testing/memdata.h"
 
 #include "dbgridfixture.h"
+#include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "platform/gui/graphics.h"
 #include "filtergrid.h"
@@ -260,27 +261,40 @@ TEST(SearchPanelTest, FindsWithItsScopeAndOptions) {
     EXPECT_EQ(g.LastTimeOut, 100);
 }
 
-// The search panel's hits and the texts an application registers stand over the found letters in
-// either reading direction: a right-to-left grid paints mirrored, where the text keeps its order
-// and its start lands on the other side.
+// The search panel's hits, the texts an application registers and the letters typed for the
+// in-place search stand over the found letters in either reading direction: a right-to-left grid
+// paints mirrored, where the text keeps its order and its start lands on the other side.
 class SearchHighlight : public DBGridFixture {};
 
 TEST_F(SearchHighlight, HitsCoverTheFoundLettersInEitherReadingDirection) {
     TOwned<TGridHighlightTextParamsVz> registered = NewOwned<TGridHighlightTextParamsVz>();
     registered->SetText(u"4"_S);
     registered->SetColor(clLime);
-    for (const bool panel : {true, false})
+    enum TKind { kPanel, kRegistered, kTyped };
+    for (const TKind kind : {kPanel, kRegistered, kTyped})
         for (const TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
-            SCOPED_TRACE(testing::Message() << (panel ? "search panel" : "registered text") << ' ' << mode);
+            SCOPED_TRACE(testing::Message() << "kind " << int(kind) << ' ' << mode);
             G->SetBiDiMode(mode);
             G->Columns()->Items(1)->SetWidth(120);
             Show();
             TDBGridSearchPanelVz* p = G->SearchPanel();
             QRgb hit = Rgb(clLime);
-            if (panel) {
+            if (kind == kPanel) {
                 p->SetVisible(true);
                 p->SetSearchingText(u"4"_S);  // "41" of the last record: the hit is its first letter
                 hit = Rgb(p->GetFoundTextColor());
+            } else if (kind == kTyped) {
+                // Typed over the second column, the search goes to "41" and paints the "4" there.
+                G->SetOptions(G->Options() - dgEditing);
+                G->SetOptionsVz(G->OptionsVz() + dghIncSearch);
+                G->SetSelectedIndex(1);
+                G->SetFocus();
+                Application->ProcessMessages();
+                QWidget* focus = QApplication::focusWidget();
+                sdelka::test::SendKey(focus ? focus : G->Handle(), Qt::Key_4, Qt::NoModifier, QStringLiteral("4"));
+                ASSERT_TRUE(G->InplaceSearching());
+                ASSERT_EQ(T->RecNo(), 5);
+                hit = Rgb(DBGridVzInplaceSearchColor);
             } else {
                 registered->ColumnsList().Clear();
                 registered->ColumnsList().Add(G->Columns()->Items(1));
@@ -292,10 +306,12 @@ TEST_F(SearchHighlight, HitsCoverTheFoundLettersInEitherReadingDirection) {
             const TRect cell = G->CellRect(G->DataColToGridCol(1), G->TopDataOffset() + 4);  // as it shows
             // Inside the cell (its lines left out), the first column of pixels that is not the
             // background is the hit's, and the hit is one letter wide.
-            const QRgb background = img.pixel(cell.Left + 2, cell.Top + 2);
+            // The typed letters stand in the current cell, inside its focus frame.
+            const int in = kind == kTyped ? 3 : 1;
+            const QRgb background = img.pixel(cell.Left + in + 1, cell.Top + in + 1);
             int first = -1, hitLeft = -1, hitRight = -1;
-            for (int x = cell.Left + 1; x < cell.Right - 1; ++x)
-                for (int y = cell.Top + 1; y < cell.Bottom - 1; ++y) {
+            for (int x = cell.Left + in; x < cell.Right - in; ++x)
+                for (int y = cell.Top + in; y < cell.Bottom - in; ++y) {
                     const QRgb c = img.pixel(x, y);
                     if (c != background && first < 0) first = x;
                     if (c == hit) {
@@ -312,6 +328,7 @@ TEST_F(SearchHighlight, HitsCoverTheFoundLettersInEitherReadingDirection) {
             p->SetSearchingText(String());
             p->SetVisible(false);
             G->RemoveHighlightTextParams(registered.get());
+            G->StopInplaceSearch();
             Form->Hide();
         }
 }

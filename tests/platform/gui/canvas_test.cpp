@@ -126,6 +126,91 @@ TEST_F(CanvasTest, WindowOriginAndMirroringMapCoordinates) {
     EXPECT_EQ(Ink(Blue), Rect(37, 20, 40, 21));
 }
 
+// A mapping whose x extent is turned round runs x leftwards from its window origin, whatever the
+// device's width: rectangles, points and text land as a mirroring layout on a device as wide as
+// that origin puts them.
+TEST_F(CanvasTest, AMappingTurnedRoundMirrorsAboutItsOriginAsTheLayoutDoes) {
+    auto draw = [](TCanvas* C) {
+        C->Brush()->SetColor(clRed);
+        C->FillRect(Rect(0, 2, 3, 4));
+        C->Pen()->SetColor(clBlue);
+        C->MoveTo(5, 6);
+        C->LineTo(5, 9);
+        C->SetPixels(8, 1, clBlue);
+        C->Pen()->SetColor(clLime);
+        C->MoveTo(2, 25);
+        C->LineTo(8, 25);
+        C->Polyline({Point(9, 27), Point(3, 27)});
+        C->Font()->SetName("Arial");
+        C->Font()->SetHeight(-12);
+        C->Font()->SetColor(clBlack);
+        C->Brush()->SetStyle(bsClear);
+        C->TextOut(2, 12, "Ab");
+        C->Brush()->SetStyle(bsSolid);
+    };
+    TBitmap narrow;  // the layout's mirror, on a device 30 pixels wide
+    narrow.SetSize(30, 30);
+    SetLayout(narrow.Canvas()->Handle(), LAYOUT_RTL);
+    draw(narrow.Canvas());
+    SetLayout(narrow.Canvas()->Handle(), 0);
+
+    HDC dc = c->Handle();  // the mapping's, about x = 30 on a device 40 pixels wide
+    const int saved = SaveDC(dc);
+    ASSERT_EQ(SetMapMode(dc, MM_ANISOTROPIC), MM_TEXT);
+    SetWindowOrgEx(dc, 30, 0);
+    ASSERT_TRUE(SetWindowExtEx(dc, -30, 30));
+    ASSERT_TRUE(SetViewportExtEx(dc, 30, 30));
+    const TDeviceContext::TMapping mirrored = dc->Mapping();
+    EXPECT_TRUE(dc->Mirrored());
+    EXPECT_EQ(c->CanvasOrientation(), coRightToLeft);
+    EXPECT_EQ(dc->LPtoDP(Rect(0, 2, 3, 4)), Rect(27, 2, 30, 4));
+    EXPECT_EQ(dc->DPtoLP(Rect(27, 2, 30, 4)), Rect(0, 2, 3, 4));
+    EXPECT_EQ(dc->LPtoDP(Point(5, 6)), Point(24, 6));
+    EXPECT_EQ(dc->DPtoLP(Point(24, 6)), Point(5, 6));
+    draw(c);
+    RestoreDC(dc, saved);  // the pixels are read in the plain mapping
+    EXPECT_FALSE(dc->Mirrored());
+    EXPECT_EQ(Ink(Red), Rect(27, 2, 30, 4));
+    EXPECT_EQ(P(29 - 8, 1), Blue);
+    // A line covers the mirror of its pixels: from its first point up to its last, either way.
+    EXPECT_EQ(Ink(0x00FF00) , Rect(21, 25, 28, 28));
+    for (int x = 21; x < 28; ++x) EXPECT_EQ(P(x, 25) == 0x00FF00, x >= 22) << x;
+    for (int x = 21; x < 28; ++x) EXPECT_EQ(P(x, 27) == 0x00FF00, x <= 26) << x;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(P(x, y), x < 30 ? COLORREF(narrow.Canvas()->Pixels(x, y)) : White) << x << ',' << y;
+
+    // The layout's mirror on top of the mapping's gives the plain reading back.
+    dc->SetMapping(mirrored);
+    SetLayout(dc, LAYOUT_RTL);
+    EXPECT_FALSE(dc->Mirrored());
+    SetLayout(dc, 0);
+
+    // Switched off for a while, with the viewport kept, and put back; saved and restored.
+    SetViewportOrgEx(dc, 4, 0);
+    const TRect shown = dc->LPtoDP(Rect(0, 0, 10, 1));
+    const TDeviceContext::TMapping old = dc->Unmirror();
+    EXPECT_FALSE(dc->Mirrored());
+    EXPECT_EQ(dc->MapMode(), MM_TEXT);
+    EXPECT_EQ(dc->LPtoDP(dc->DPtoLP(shown)), shown);
+    EXPECT_EQ(dc->DPtoLP(shown), Rect(20, 0, 30, 1));
+    SaveDC(dc);
+    dc->SetMapping(old);
+    EXPECT_TRUE(dc->Mirrored());
+    EXPECT_EQ(dc->LPtoDP(Rect(0, 0, 10, 1)), shown);
+    RestoreDC(dc, -1);
+    EXPECT_FALSE(dc->Mirrored());
+
+    // Extents count only in MM_ANISOTROPIC and never with a zero; MM_TEXT puts them back to 1.
+    EXPECT_FALSE(SetWindowExtEx(dc, -5, 5));
+    EXPECT_EQ(dc->WindowExt(), TSize(1, 1));
+    SetMapMode(dc, MM_ANISOTROPIC);
+    EXPECT_FALSE(SetWindowExtEx(dc, 0, 5));
+    EXPECT_EQ(dc->WindowExt(), TSize(1, 1));
+    EXPECT_EQ(SetMapMode(dc, 3), 0);
+    EXPECT_EQ(dc->MapMode(), MM_ANISOTROPIC);
+}
+
 TEST_F(CanvasTest, TextMeasuresFollowGdiMeaning) {
     c->Font()->SetName("Arial");
     c->Font()->SetHeight(-20);
