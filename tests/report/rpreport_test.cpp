@@ -418,6 +418,74 @@ TEST(RpReport, ThreeColumns) {
     EXPECT_EQ(P[1], L({u"PH", u"R16", u"R17", u"R18", u"R19", u"R20", u"Summary", u"P2"}));
 }
 
+// A summary aligned to the bottom sits just above the page footer, or, when the last page has no
+// footer, in the footer's place; one too tall for what is left goes to a page of its own, and the
+// page it leaves keeps its footer where every page has it.
+TEST(RpReport, ASummaryAlignedToTheBottomAndThePageFooter) {
+    using Placed = std::vector<std::pair<String, int>>;  // text, top in device units
+    auto RunPlaced = [](ReportFixture& F) {
+        F.Report->Prepare();
+        std::vector<Placed> R;
+        TRpPrinter* P = F.Report->RpPrinter();
+        for (int i = 1; i <= P->PageList()->PageCount(); ++i) {
+            TOwned<TMetafile> Page(P->GetPage(i));
+            Placed Texts;
+            for (const TEnhMetaText& T : MetafileTextRecords(Page->Data())) Texts.push_back({T.Text, T.Reference.Y});
+            R.push_back(Texts);
+        }
+        return R;
+    };
+    struct Case {
+        const char* Name;
+        int Records;
+        int SummaryHeight;
+        bool LastPageFooter;
+        std::vector<std::vector<const char16_t*>> Texts;
+        int SummaryAt;  // native top of the summary on the last page
+        int Columns = 1;
+    };
+    // page 1000 long, margins 100, page footer 100 at 800: five records fill page 1 under the
+    // header and title
+    const Case Cases[] = {
+        {"above the footer", 2, 100, true, {{u"PH", u"Title", u"R1", u"R2", u"Summary", u"P1"}}, 700},
+        {"in the footer's place", 2, 100, false, {{u"PH", u"Title", u"R1", u"R2", u"Summary"}}, 800},
+        {"too tall for the page's rest", 5, 150, false,
+         {{u"PH", u"Title", u"R1", u"R2", u"R3", u"R4", u"R5", u"P1"}, {u"PH", u"Summary"}}, 750},
+        // over columns a summary aligned to the bottom begins a page of its own
+        {"over two columns", 2, 100, false, {{u"PH", u"Title", u"R1", u"R2", u"P1"}, {u"PH", u"Summary"}}, 200, 2},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ReportFixture F;
+        F.AddRecords(C.Records);
+        F.Standard();
+        TRpCustomBand* S = F.Report->Bands()->SummaryBand();
+        S->SetNativeHeight(C.SummaryHeight);
+        S->AlignToBottom = true;
+        F.Report->Page()->SetColumns(C.Columns);
+        F.Report->Options = C.LastPageFooter ? TRpReportOptions{FirstPageHeader, LastPageFooter}
+                                             : TRpReportOptions{FirstPageHeader};
+        const std::vector<Placed> Pages = RunPlaced(F);
+        ASSERT_EQ(Pages.size(), C.Texts.size());
+        const int Y = Pages[0][0].second - F.Report->RpPrinter()->YPos(100);  // the page's own offset
+        for (size_t p = 0; p < Pages.size(); ++p) {
+            std::vector<String> Texts;
+            for (const auto& [Text, Top] : Pages[p]) {
+                Texts.push_back(Text);
+                if (Text.startsWith(u'P') && Text != u"PH"_s) {
+                    EXPECT_EQ(Top, Y + F.Report->RpPrinter()->YPos(800)) << "the footer of page " << p + 1;
+                }
+                if (Text == u"Summary"_s) {
+                    EXPECT_EQ(Top, Y + F.Report->RpPrinter()->YPos(C.SummaryAt));
+                }
+            }
+            std::vector<String> Want;
+            for (auto t : C.Texts[p]) Want.push_back(String::fromUtf16(t));
+            EXPECT_EQ(Texts, Want) << "page " << p + 1;
+        }
+    }
+}
+
 TEST(RpReport, ForcedPageBreaksAndChildBands) {
     {
         ReportFixture F;
