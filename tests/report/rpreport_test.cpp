@@ -771,6 +771,48 @@ TEST(RpReport, GroupHeaderReprintedOnNewPage) {
                               L({u"PH", u"HG1", u"R7", u"R8", u"FG1"})}));
 }
 
+// Each group on a page of its own: a group header that forces a new page begins one for every
+// group but the first, also when it is reprinted at the top of each page, and a group that fills
+// its page goes on to the next without an empty page before the next group.
+TEST(RpReport, AGroupHeaderThatForcesANewPage) {
+    struct Case {
+        const char* Name;
+        int Records, PerGroup;
+        bool Reprint;
+        Pages Expected;
+    };
+    const Case Cases[] = {
+        {"two records a group", 5, 2, false,
+         {L({u"PH", u"HG1", u"R1", u"R2", u"FG1"}), L({u"PH", u"HG2", u"R3", u"R4", u"FG2"}),
+          L({u"PH", u"HG3", u"R5", u"FG3"})}},
+        {"reprinted on each page", 5, 2, true,
+         {L({u"PH", u"HG1", u"R1", u"R2", u"FG1"}), L({u"PH", u"HG2", u"R3", u"R4", u"FG2"}),
+          L({u"PH", u"HG3", u"R5", u"FG3"})}},
+        {"a group longer than its page", 9, 7, true,
+         {L({u"PH", u"HG1", u"R1", u"R2", u"R3", u"R4", u"R5", u"R6"}), L({u"PH", u"HG1", u"R7", u"FG1"}),
+          L({u"PH", u"HG2", u"R8", u"R9", u"FG2"})}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ReportFixture F;
+        F.AddRecords(C.Records, C.PerGroup);
+        F.Report->SetDataSet(F.Data);
+        F.Band(rbPageHeader, u"PH"_s);
+        auto G = New<TRpGroup>(F.Root.get());
+        G->SetParent(F.Report);
+        G->SetNativeHeight(100);
+        G->SetExpression(u"GRP"_s);
+        G->ForceNewPage = true;
+        G->ReprintOnNewPage = C.Reprint;
+        F.AddExpr(G, u"'H'+GRP"_s);
+        F.AddField(F.Band(rbDetail, String()), u"NAME"_s);
+        TRpBand* Foot = F.Band(rbGroupFooter, String());
+        F.AddExpr(Foot, u"'F'+GRP"_s);
+        G->SetFooterBand(Foot);
+        EXPECT_EQ(F.Run(), C.Expected);
+    }
+}
+
 TEST(RpReport, SubDetailRunsPerMasterRecord) {
     ReportFixture F;
     TTestTableDataSet* Lines = F.MasterAndLines();
