@@ -486,6 +486,20 @@ TEST(RpReport, ASummaryAlignedToTheBottomAndThePageFooter) {
     }
 }
 
+// A column header band heads every column: under the title on the first page, then at the top of
+// each further column and page.
+TEST(RpReport, AColumnHeaderHeadsEveryColumn) {
+    ReportFixture F;
+    F.AddRecords(14);
+    F.Report->Page()->SetColumns(2);
+    F.Standard();
+    F.Band(rbColumnHeader, u"CH"_s);
+    EXPECT_EQ(F.Run(), (Pages{L({u"PH", u"Title", u"CH", u"R1", u"R2", u"R3", u"R4", u"CH", u"R5", u"R6", u"R7",
+                                 u"R8", u"P1"}),
+                              L({u"PH", u"CH", u"R9", u"R10", u"R11", u"R12", u"R13", u"CH", u"R14", u"Summary",
+                                 u"P2"})}));
+}
+
 TEST(RpReport, ForcedPageBreaksAndChildBands) {
     {
         ReportFixture F;
