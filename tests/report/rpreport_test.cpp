@@ -867,6 +867,41 @@ TEST(RpReport, SubDetailRunsPerMasterRecord) {
     EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"R2"})}));
 }
 
+// A sub-detail's totals count its own lines for each master record, its groups break its own
+// lines, and the report's totals count the master records.
+TEST(RpReport, ASubDetailsTotalsAndGroupsFollowItsOwnLines) {
+    ReportFixture F;
+    TTestTableDataSet* Lines = F.MasterAndLines();
+    Lines->SetName(u"LINES"_s);
+    auto Sub = New<TRpSubDetail>(F.Root.get());
+    Sub->SetParent(F.Report);
+    Sub->SetNativeHeight(100);
+    Sub->SetDataSet(Lines);
+    auto T = New<TRpDBText>(F.Root.get());
+    T->SetParent(Sub);
+    ReportFixture::Place(T);
+    T->SetDataSet(Lines);
+    T->SetDataField(u"LINE"_s);
+    Sub->Bands()->SetHasFooter(true);
+    Sub->FooterBand()->SetNativeHeight(100);
+    TRpExpr* Count = F.AddExpr(Sub->FooterBand(), u"'N'+STR(SUM(1))"_s);
+    Count->SetMaster(Sub);
+    Count->SetResetAfterPrint(true);
+    TRpExpr* Total = F.AddExpr(F.Band(rbSummary, String()), u"'T'+STR(SUM(1))"_s);
+    Total->SetMaster(F.Report);
+    EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"L1", u"L2", u"N2", u"R2", u"L1", u"L2", u"N2"}), L({u"T2"})}));
+
+    // a group of the sub-detail's own, one for each line
+    Sub->Bands()->SetHasFooter(false);
+    auto G = New<TRpGroup>(F.Root.get());
+    G->SetParent(F.Report);
+    G->SetMaster(Sub);
+    G->SetNativeHeight(100);
+    G->SetExpression(u"LINES.LINE"_s);
+    F.AddExpr(G, u"'G'+LINES.LINE"_s);
+    EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"GL1", u"L1", u"GL2", u"L2", u"R2", u"GL1", u"L1"}), L({u"GL2", u"L2", u"T2"})}));
+}
+
 // A controller that publishes how many records its loop has printed, and a sub-detail that uses it
 // and publishes an entry under its own name.
 class TLineCountController : public TRpController {
