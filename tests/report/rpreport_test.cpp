@@ -500,6 +500,21 @@ TEST(RpReport, AColumnHeaderHeadsEveryColumn) {
                                  u"P2"})}));
 }
 
+// A page footer's child band is part of the footer: its room is kept free on every page and it
+// prints right under the footer, also where the page is full.
+TEST(RpReport, APageFootersChildPrintsInTheFootersRoom) {
+    ReportFixture F;
+    F.AddRecords(6);
+    F.Standard();
+    TRpCustomBand* Foot = F.Report->Bands()->PageFooterBand();
+    Foot->SetHasChild(true);
+    TRpChildBand* C = Foot->ChildBand();
+    C->SetNativeHeight(100);
+    F.AddLabel(C, u"PC"_s);
+    EXPECT_EQ(F.Run(), (Pages{L({u"PH", u"Title", u"R1", u"R2", u"R3", u"R4", u"P1", u"PC"}),
+                              L({u"PH", u"R5", u"R6", u"Summary", u"P2", u"PC"})}));
+}
+
 TEST(RpReport, ForcedPageBreaksAndChildBands) {
     {
         ReportFixture F;
