@@ -515,6 +515,25 @@ TEST(RpReport, APageFootersChildPrintsInTheFootersRoom) {
                               L({u"PH", u"R5", u"R6", u"Summary", u"P2", u"PC"})}));
 }
 
+// The page turned between two runs of a report: each run lays its records out on the page as it
+// is then, and the pages have that page's size.
+TEST(RpReport, APageTurnedBetweenRunsGivesPagesOfTheNewShape) {
+    ReportFixture F;
+    F.DetailOver(30);
+    auto PerPage = [&F] {
+        std::vector<size_t> N;
+        for (const auto& P : F.Run()) N.push_back(P.size());
+        return N;
+    };
+    EXPECT_EQ(PerPage(), (std::vector<size_t>{8, 8, 8, 6}));
+    F.Report->Page()->SetOrientation(poLandscape);
+    EXPECT_EQ(PerPage(), (std::vector<size_t>{19, 11}));
+    TOwned<TMetafile> Page(F.Report->RpPrinter()->GetPage(1));
+    EXPECT_GT(Page->Height(), Page->Width());  // the custom page's length was its width
+    F.Report->Page()->SetOrientation(poPortrait);
+    EXPECT_EQ(PerPage(), (std::vector<size_t>{8, 8, 8, 6}));
+}
+
 TEST(RpReport, ForcedPageBreaksAndChildBands) {
     {
         ReportFixture F;
