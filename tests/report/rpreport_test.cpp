@@ -861,6 +861,37 @@ TEST(RpReport, AGroupHeaderThatForcesANewPage) {
     }
 }
 
+// A report over a filtered dataset: groups break the records the filter lets through, the record
+// count is theirs, and a filter set between two runs is followed by the second.
+TEST(RpReport, AFilteredDataSetGivesItsOwnGroupsAndCount) {
+    ReportFixture F;
+    F.AddRecords(6, 2);
+    F.Report->SetDataSet(F.Data);
+    auto G = New<TRpGroup>(F.Root.get());
+    G->SetParent(F.Report);
+    G->SetNativeHeight(100);
+    G->SetExpression(u"GRP"_s);
+    F.AddExpr(G, u"'H'+GRP"_s);
+    F.AddField(F.Band(rbDetail, String()), u"NAME"_s);
+    TRpBand* Foot = F.Band(rbGroupFooter, String());
+    F.AddExpr(Foot, u"'F'+GRP"_s);
+    G->SetFooterBand(Foot);
+    auto Count = New<TRpSysData>(F.Root.get());
+    Count->SetParent(F.Band(rbSummary, String()));
+    ReportFixture::Place(Count);
+    Count->SetText(u"N="_s);
+    Count->SetData(rpsDetailCount);
+    F.Report->Page()->SetPaperSize(Custom);
+    F.Report->Page()->SetLength(3000);
+    EXPECT_EQ(F.Run(), (Pages{L({u"HG1", u"R1", u"R2", u"FG1", u"HG2", u"R3", u"R4", u"FG2", u"HG3", u"R5", u"R6",
+                                 u"FG3", u"N=6"})}));
+    F.Data->SetOnFilterRecord([&F](TDataSet* D, bool& Accept) {
+        Accept = D->FieldByName(u"NAME"_s)->AsString() != u"R3"_s && D->FieldByName(u"NAME"_s)->AsString() != u"R4"_s;
+    });
+    F.Data->SetFiltered(true);
+    EXPECT_EQ(F.Run(), (Pages{L({u"HG1", u"R1", u"R2", u"FG1", u"HG3", u"R5", u"R6", u"FG3", u"N=4"})}));
+}
+
 TEST(RpReport, SubDetailRunsPerMasterRecord) {
     ReportFixture F;
     TTestTableDataSet* Lines = F.MasterAndLines();
