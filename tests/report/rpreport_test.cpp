@@ -892,6 +892,29 @@ TEST(RpReport, AFilteredDataSetGivesItsOwnGroupsAndCount) {
     EXPECT_EQ(F.Run(), (Pages{L({u"HG1", u"R1", u"R2", u"FG1", u"HG3", u"R5", u"R6", u"FG3", u"N=4"})}));
 }
 
+// A stretching total that goes on over the next page is the same text there: it starts counting
+// afresh only once it is printed whole.
+TEST(RpReport, AStretchingTotalGoesOnWithItsOwnTextOnTheNextPage) {
+    ReportFixture F;
+    F.DetailOver(3);
+    String Expression = u"'"_s;
+    for (int i = 1; i <= 20; ++i) Expression += u"a%1\r"_s.arg(i);
+    Expression += u"n'+STR(SUM(1))"_s;
+    TRpExpr* Total = F.AddExpr(F.Band(rbSummary, String()), Expression);
+    Total->SetAutoStretch(true);
+    Total->SetAutoSize(false);
+    Total->SetMaster(F.Report);
+    Total->SetResetAfterPrint(true);
+    const Pages P = F.Run();
+    ASSERT_GE(P.size(), 2u);
+    std::vector<String> Printed;
+    for (const auto& Page : P) Printed.insert(Printed.end(), Page.begin(), Page.end());
+    std::vector<String> Want = {u"R1"_s, u"R2"_s, u"R3"_s};
+    for (int i = 1; i <= 20; ++i) Want.push_back(u"a%1"_s.arg(i));
+    Want.push_back(u"n3"_s);
+    EXPECT_EQ(Printed, Want);
+}
+
 TEST(RpReport, SubDetailRunsPerMasterRecord) {
     ReportFixture F;
     TTestTableDataSet* Lines = F.MasterAndLines();
