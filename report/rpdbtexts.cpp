@@ -342,7 +342,9 @@ void TRpExpr::Print(int OfsX, int OfsY) {
     FPrintCaption = FormatValue(Result);
     DoneFormat = false;
     inherited::Print(OfsX, OfsY);
-    if (FResetAfterPrint) Reset();
+    // A text that goes on over the next page is printed there from the same value: the total
+    // starts afresh once it is out whole.
+    if (FResetAfterPrint && PrintFinished()) Reset();
 }
 
 void TRpExpr::GetExpandedHeight(Extended& NewHeight) {

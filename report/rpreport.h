@@ -880,6 +880,9 @@ protected:
     String FReportTitle;
     int FPageNumber = 0;
     int PageFooterSize = 0;
+    // A summary at the bottom of the last page took the page footer's room; a page that ends
+    // before the last one still has its footer in its place.
+    bool FFooterRoomLent = false;
     // False while a run generates (on the UI thread or a report thread); measuring keeps its
     // widths only then.
     std::atomic<bool> FAvailable{true};

@@ -381,7 +381,10 @@ void TCustomRpReport::PrintColumnHeaders() {
 void TCustomRpReport::PrintBand(TRpCustomBand* Band) {
     if (!Band) return;
     if (Band->AlignToBottom) {
-        if (Band->BandType() == rbSummary && !Options.Contains(LastPageFooter)) PageFooterSize = 0;
+        if (Band->BandType() == rbSummary && !Options.Contains(LastPageFooter) && PageFooterSize != 0) {
+            PageFooterSize = 0;
+            FFooterRoomLent = true;
+        }
         const int Needed = RoundToInt(Band->NativeHeight() + FPage->NativeValue(pgBottom) + PageFooterSize);
         const int Paper = FRpPrinter->PaperLengthValue();
         if (Paper - CurrentY >= Needed)
@@ -506,6 +509,10 @@ void TCustomRpReport::PrintPageBackground() {
 }
 
 void TCustomRpReport::EndPage() {
+    if (FFooterRoomLent && !FLastPage) {
+        ResetPageFooterSize();
+        FFooterRoomLent = false;
+    }
     if (FPageNumber > 0) {
         CurrentY = RoundToInt(FPage->NativeValue(pgLength) - FPage->NativeValue(pgBottom) - PageFooterSize);
         CurrentX = RoundToInt(FPage->NativeValue(pgLeft));
@@ -645,6 +652,7 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
             FExportFilter->Start(RoundToInt(FPage->NativeValue(pgWidth)), RoundToInt(FPage->NativeValue(pgLength)), Font());
         }
         ResetPageFooterSize();
+        FFooterRoomLent = false;
         for (int i = 0; i < ControlCount(); ++i) {
             if (auto B = dynamic_cast<TRpCustomBand*>(Controls(i))) {
                 B->SetParentReport(this);

@@ -418,6 +418,122 @@ TEST(RpReport, ThreeColumns) {
     EXPECT_EQ(P[1], L({u"PH", u"R16", u"R17", u"R18", u"R19", u"R20", u"Summary", u"P2"}));
 }
 
+// A summary aligned to the bottom sits just above the page footer, or, when the last page has no
+// footer, in the footer's place; one too tall for what is left goes to a page of its own, and the
+// page it leaves keeps its footer where every page has it.
+TEST(RpReport, ASummaryAlignedToTheBottomAndThePageFooter) {
+    using Placed = std::vector<std::pair<String, int>>;  // text, top in device units
+    auto RunPlaced = [](ReportFixture& F) {
+        F.Report->Prepare();
+        std::vector<Placed> R;
+        TRpPrinter* P = F.Report->RpPrinter();
+        for (int i = 1; i <= P->PageList()->PageCount(); ++i) {
+            TOwned<TMetafile> Page(P->GetPage(i));
+            Placed Texts;
+            for (const TEnhMetaText& T : MetafileTextRecords(Page->Data())) Texts.push_back({T.Text, T.Reference.Y});
+            R.push_back(Texts);
+        }
+        return R;
+    };
+    struct Case {
+        const char* Name;
+        int Records;
+        int SummaryHeight;
+        bool LastPageFooter;
+        std::vector<std::vector<const char16_t*>> Texts;
+        int SummaryAt;  // native top of the summary on the last page
+        int Columns = 1;
+    };
+    // page 1000 long, margins 100, page footer 100 at 800: five records fill page 1 under the
+    // header and title
+    const Case Cases[] = {
+        {"above the footer", 2, 100, true, {{u"PH", u"Title", u"R1", u"R2", u"Summary", u"P1"}}, 700},
+        {"in the footer's place", 2, 100, false, {{u"PH", u"Title", u"R1", u"R2", u"Summary"}}, 800},
+        {"too tall for the page's rest", 5, 150, false,
+         {{u"PH", u"Title", u"R1", u"R2", u"R3", u"R4", u"R5", u"P1"}, {u"PH", u"Summary"}}, 750},
+        // over columns a summary aligned to the bottom begins a page of its own
+        {"over two columns", 2, 100, false, {{u"PH", u"Title", u"R1", u"R2", u"P1"}, {u"PH", u"Summary"}}, 200, 2},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ReportFixture F;
+        F.AddRecords(C.Records);
+        F.Standard();
+        TRpCustomBand* S = F.Report->Bands()->SummaryBand();
+        S->SetNativeHeight(C.SummaryHeight);
+        S->AlignToBottom = true;
+        F.Report->Page()->SetColumns(C.Columns);
+        F.Report->Options = C.LastPageFooter ? TRpReportOptions{FirstPageHeader, LastPageFooter}
+                                             : TRpReportOptions{FirstPageHeader};
+        const std::vector<Placed> Pages = RunPlaced(F);
+        ASSERT_EQ(Pages.size(), C.Texts.size());
+        const int Y = Pages[0][0].second - F.Report->RpPrinter()->YPos(100);  // the page's own offset
+        for (size_t p = 0; p < Pages.size(); ++p) {
+            std::vector<String> Texts;
+            for (const auto& [Text, Top] : Pages[p]) {
+                Texts.push_back(Text);
+                if (Text.startsWith(u'P') && Text != u"PH"_s) {
+                    EXPECT_EQ(Top, Y + F.Report->RpPrinter()->YPos(800)) << "the footer of page " << p + 1;
+                }
+                if (Text == u"Summary"_s) {
+                    EXPECT_EQ(Top, Y + F.Report->RpPrinter()->YPos(C.SummaryAt));
+                }
+            }
+            std::vector<String> Want;
+            for (auto t : C.Texts[p]) Want.push_back(String::fromUtf16(t));
+            EXPECT_EQ(Texts, Want) << "page " << p + 1;
+        }
+    }
+}
+
+// A column header band heads every column: under the title on the first page, then at the top of
+// each further column and page.
+TEST(RpReport, AColumnHeaderHeadsEveryColumn) {
+    ReportFixture F;
+    F.AddRecords(14);
+    F.Report->Page()->SetColumns(2);
+    F.Standard();
+    F.Band(rbColumnHeader, u"CH"_s);
+    EXPECT_EQ(F.Run(), (Pages{L({u"PH", u"Title", u"CH", u"R1", u"R2", u"R3", u"R4", u"CH", u"R5", u"R6", u"R7",
+                                 u"R8", u"P1"}),
+                              L({u"PH", u"CH", u"R9", u"R10", u"R11", u"R12", u"R13", u"CH", u"R14", u"Summary",
+                                 u"P2"})}));
+}
+
+// A page footer's child band is part of the footer: its room is kept free on every page and it
+// prints right under the footer, also where the page is full.
+TEST(RpReport, APageFootersChildPrintsInTheFootersRoom) {
+    ReportFixture F;
+    F.AddRecords(6);
+    F.Standard();
+    TRpCustomBand* Foot = F.Report->Bands()->PageFooterBand();
+    Foot->SetHasChild(true);
+    TRpChildBand* C = Foot->ChildBand();
+    C->SetNativeHeight(100);
+    F.AddLabel(C, u"PC"_s);
+    EXPECT_EQ(F.Run(), (Pages{L({u"PH", u"Title", u"R1", u"R2", u"R3", u"R4", u"P1", u"PC"}),
+                              L({u"PH", u"R5", u"R6", u"Summary", u"P2", u"PC"})}));
+}
+
+// The page turned between two runs of a report: each run lays its records out on the page as it
+// is then, and the pages have that page's size.
+TEST(RpReport, APageTurnedBetweenRunsGivesPagesOfTheNewShape) {
+    ReportFixture F;
+    F.DetailOver(30);
+    auto PerPage = [&F] {
+        std::vector<size_t> N;
+        for (const auto& P : F.Run()) N.push_back(P.size());
+        return N;
+    };
+    EXPECT_EQ(PerPage(), (std::vector<size_t>{8, 8, 8, 6}));
+    F.Report->Page()->SetOrientation(poLandscape);
+    EXPECT_EQ(PerPage(), (std::vector<size_t>{19, 11}));
+    TOwned<TMetafile> Page(F.Report->RpPrinter()->GetPage(1));
+    EXPECT_GT(Page->Height(), Page->Width());  // the custom page's length was its width
+    F.Report->Page()->SetOrientation(poPortrait);
+    EXPECT_EQ(PerPage(), (std::vector<size_t>{8, 8, 8, 6}));
+}
+
 TEST(RpReport, ForcedPageBreaksAndChildBands) {
     {
         ReportFixture F;
@@ -703,6 +819,102 @@ TEST(RpReport, GroupHeaderReprintedOnNewPage) {
                               L({u"PH", u"HG1", u"R7", u"R8", u"FG1"})}));
 }
 
+// Each group on a page of its own: a group header that forces a new page begins one for every
+// group but the first, also when it is reprinted at the top of each page, and a group that fills
+// its page goes on to the next without an empty page before the next group.
+TEST(RpReport, AGroupHeaderThatForcesANewPage) {
+    struct Case {
+        const char* Name;
+        int Records, PerGroup;
+        bool Reprint;
+        Pages Expected;
+    };
+    const Case Cases[] = {
+        {"two records a group", 5, 2, false,
+         {L({u"PH", u"HG1", u"R1", u"R2", u"FG1"}), L({u"PH", u"HG2", u"R3", u"R4", u"FG2"}),
+          L({u"PH", u"HG3", u"R5", u"FG3"})}},
+        {"reprinted on each page", 5, 2, true,
+         {L({u"PH", u"HG1", u"R1", u"R2", u"FG1"}), L({u"PH", u"HG2", u"R3", u"R4", u"FG2"}),
+          L({u"PH", u"HG3", u"R5", u"FG3"})}},
+        {"a group longer than its page", 9, 7, true,
+         {L({u"PH", u"HG1", u"R1", u"R2", u"R3", u"R4", u"R5", u"R6"}), L({u"PH", u"HG1", u"R7", u"FG1"}),
+          L({u"PH", u"HG2", u"R8", u"R9", u"FG2"})}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ReportFixture F;
+        F.AddRecords(C.Records, C.PerGroup);
+        F.Report->SetDataSet(F.Data);
+        F.Band(rbPageHeader, u"PH"_s);
+        auto G = New<TRpGroup>(F.Root.get());
+        G->SetParent(F.Report);
+        G->SetNativeHeight(100);
+        G->SetExpression(u"GRP"_s);
+        G->ForceNewPage = true;
+        G->ReprintOnNewPage = C.Reprint;
+        F.AddExpr(G, u"'H'+GRP"_s);
+        F.AddField(F.Band(rbDetail, String()), u"NAME"_s);
+        TRpBand* Foot = F.Band(rbGroupFooter, String());
+        F.AddExpr(Foot, u"'F'+GRP"_s);
+        G->SetFooterBand(Foot);
+        EXPECT_EQ(F.Run(), C.Expected);
+    }
+}
+
+// A report over a filtered dataset: groups break the records the filter lets through, the record
+// count is theirs, and a filter set between two runs is followed by the second.
+TEST(RpReport, AFilteredDataSetGivesItsOwnGroupsAndCount) {
+    ReportFixture F;
+    F.AddRecords(6, 2);
+    F.Report->SetDataSet(F.Data);
+    auto G = New<TRpGroup>(F.Root.get());
+    G->SetParent(F.Report);
+    G->SetNativeHeight(100);
+    G->SetExpression(u"GRP"_s);
+    F.AddExpr(G, u"'H'+GRP"_s);
+    F.AddField(F.Band(rbDetail, String()), u"NAME"_s);
+    TRpBand* Foot = F.Band(rbGroupFooter, String());
+    F.AddExpr(Foot, u"'F'+GRP"_s);
+    G->SetFooterBand(Foot);
+    auto Count = New<TRpSysData>(F.Root.get());
+    Count->SetParent(F.Band(rbSummary, String()));
+    ReportFixture::Place(Count);
+    Count->SetText(u"N="_s);
+    Count->SetData(rpsDetailCount);
+    F.Report->Page()->SetPaperSize(Custom);
+    F.Report->Page()->SetLength(3000);
+    EXPECT_EQ(F.Run(), (Pages{L({u"HG1", u"R1", u"R2", u"FG1", u"HG2", u"R3", u"R4", u"FG2", u"HG3", u"R5", u"R6",
+                                 u"FG3", u"N=6"})}));
+    F.Data->SetOnFilterRecord([&F](TDataSet* D, bool& Accept) {
+        Accept = D->FieldByName(u"NAME"_s)->AsString() != u"R3"_s && D->FieldByName(u"NAME"_s)->AsString() != u"R4"_s;
+    });
+    F.Data->SetFiltered(true);
+    EXPECT_EQ(F.Run(), (Pages{L({u"HG1", u"R1", u"R2", u"FG1", u"HG3", u"R5", u"R6", u"FG3", u"N=4"})}));
+}
+
+// A stretching total that goes on over the next page is the same text there: it starts counting
+// afresh only once it is printed whole.
+TEST(RpReport, AStretchingTotalGoesOnWithItsOwnTextOnTheNextPage) {
+    ReportFixture F;
+    F.DetailOver(3);
+    String Expression = u"'"_s;
+    for (int i = 1; i <= 20; ++i) Expression += u"a%1\r"_s.arg(i);
+    Expression += u"n'+STR(SUM(1))"_s;
+    TRpExpr* Total = F.AddExpr(F.Band(rbSummary, String()), Expression);
+    Total->SetAutoStretch(true);
+    Total->SetAutoSize(false);
+    Total->SetMaster(F.Report);
+    Total->SetResetAfterPrint(true);
+    const Pages P = F.Run();
+    ASSERT_GE(P.size(), 2u);
+    std::vector<String> Printed;
+    for (const auto& Page : P) Printed.insert(Printed.end(), Page.begin(), Page.end());
+    std::vector<String> Want = {u"R1"_s, u"R2"_s, u"R3"_s};
+    for (int i = 1; i <= 20; ++i) Want.push_back(u"a%1"_s.arg(i));
+    Want.push_back(u"n3"_s);
+    EXPECT_EQ(Printed, Want);
+}
+
 TEST(RpReport, SubDetailRunsPerMasterRecord) {
     ReportFixture F;
     TTestTableDataSet* Lines = F.MasterAndLines();
@@ -741,6 +953,41 @@ TEST(RpReport, SubDetailRunsPerMasterRecord) {
     Sub->SetPrintIfEmpty(true);
     Sub->Free();
     EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"R2"})}));
+}
+
+// A sub-detail's totals count its own lines for each master record, its groups break its own
+// lines, and the report's totals count the master records.
+TEST(RpReport, ASubDetailsTotalsAndGroupsFollowItsOwnLines) {
+    ReportFixture F;
+    TTestTableDataSet* Lines = F.MasterAndLines();
+    Lines->SetName(u"LINES"_s);
+    auto Sub = New<TRpSubDetail>(F.Root.get());
+    Sub->SetParent(F.Report);
+    Sub->SetNativeHeight(100);
+    Sub->SetDataSet(Lines);
+    auto T = New<TRpDBText>(F.Root.get());
+    T->SetParent(Sub);
+    ReportFixture::Place(T);
+    T->SetDataSet(Lines);
+    T->SetDataField(u"LINE"_s);
+    Sub->Bands()->SetHasFooter(true);
+    Sub->FooterBand()->SetNativeHeight(100);
+    TRpExpr* Count = F.AddExpr(Sub->FooterBand(), u"'N'+STR(SUM(1))"_s);
+    Count->SetMaster(Sub);
+    Count->SetResetAfterPrint(true);
+    TRpExpr* Total = F.AddExpr(F.Band(rbSummary, String()), u"'T'+STR(SUM(1))"_s);
+    Total->SetMaster(F.Report);
+    EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"L1", u"L2", u"N2", u"R2", u"L1", u"L2", u"N2"}), L({u"T2"})}));
+
+    // a group of the sub-detail's own, one for each line
+    Sub->Bands()->SetHasFooter(false);
+    auto G = New<TRpGroup>(F.Root.get());
+    G->SetParent(F.Report);
+    G->SetMaster(Sub);
+    G->SetNativeHeight(100);
+    G->SetExpression(u"LINES.LINE"_s);
+    F.AddExpr(G, u"'G'+LINES.LINE"_s);
+    EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"GL1", u"L1", u"GL2", u"L2", u"R2", u"GL1", u"L1"}), L({u"GL2", u"L2", u"T2"})}));
 }
 
 // A controller that publishes how many records its loop has printed, and a sub-detail that uses it
