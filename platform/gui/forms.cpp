@@ -744,9 +744,19 @@ void TCustomForm::SetActiveControl(TWinControl* Control) {
     if (Control && (Control == this || GetParentForm(Control) != this ||
                     (!ComponentState().Contains(csLoading) && !Control->CanFocus())))
         throw EInvalidOperation(QStringLiteral("Cannot focus a disabled or invisible window"));
+    if (FActive && Control && FFocusedControl && FFocusedControl != Control &&
+        FFocusedControl->ContainsControl(Control) && Control->HandleAllocated() && Control->Handle()->hasFocus()) {
+        // The keyboard is there already, and the control named the one around it focused as it took
+        // the keyboard (an in-place editor names its grid): the window system tells it nothing
+        // new, and the form keeps what it said.
+        return;
+    }
     if (FActive && Control) {
-        // SetFocusedControl moves ActiveControl, or keeps the old one when the exit is refused.
-        if (SetFocusedControl(Control) && Control->HandleAllocated()) Control->Handle()->setFocus(Qt::OtherFocusReason);
+        // SetFocusedControl moves ActiveControl, or keeps the old one when the exit is refused. The
+        // keyboard follows only when the focus ended there: an exit handler may have kept it, an
+        // enter handler sent it on.
+        if (SetFocusedControl(Control) && FFocusedControl == Control && Control->HandleAllocated())
+            Control->Handle()->setFocus(Qt::OtherFocusReason);
     } else {
         FActiveControl = Control;
     }
@@ -817,11 +827,17 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
 }
 
 void TCustomForm::FocusControl(TWinControl* Control) {
-    bool wasActive = FActive;
+    const bool wasActive = FActive;
+    const bool wasActiveControl = FActiveControl == Control;
     SetActiveControl(Control);
     if (!wasActive) SetFocus();
-    else if (Control && FFocusedControl != Control) {
-        if (SetFocusedControl(Control) && Control->HandleAllocated()) Control->Handle()->setFocus(Qt::OtherFocusReason);
+    else if (wasActiveControl && Control && FFocusedControl != Control) {
+        // Already the active control, the focus elsewhere (an exit that kept it inside, a control
+        // removed): the focus comes to it now. A change SetActiveControl has made is not made
+        // again: its handlers, or the control taking the keyboard, may have put the focus
+        // somewhere else on purpose (an in-place editor names its grid).
+        if (SetFocusedControl(Control) && FFocusedControl == Control && Control->HandleAllocated())
+            Control->Handle()->setFocus(Qt::OtherFocusReason);
     }
 }
 

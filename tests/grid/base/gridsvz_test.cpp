@@ -111,6 +111,7 @@ public:
     using TCustomGridVz::ModifyScrollBar;
     using TCustomGridVz::PanGesture;
     using TCustomGridVz::ScrollAxisByCells;
+    using TCustomGridVz::RepaintInplaceEditor;
 };
 
 void Key(QWidget* W, int QtKey, Qt::KeyboardModifiers Mods = Qt::NoModifier, const QString& Text = QString()) {
@@ -1629,6 +1630,29 @@ TEST_F(GridVz, LeavingTheGridClosesTheAlwaysShownEditorUntilTheFocusComesBack) {
     Application->ProcessMessages();
     EXPECT_TRUE(e->Visible());
     EXPECT_EQ(e->Text(), QStringLiteral("ab"));
+}
+
+// While the user types, the keyboard is in the editor's text box, which the form may count as its
+// active control: the grid is still the active one, so a reload of the cell (its data changed
+// underneath) or a new column width keeps the editor open over its cell.
+TEST_F(GridVz, TheOpenEditorStaysThroughAReloadAndASizingWhileItHasTheKeyboard) {
+    auto* g = MakeGrid(400, 200);
+    g->Texts[std::pair(1, 1)] = QStringLiteral("abc");
+    Key(g->Handle(), Qt::Key_F2);
+    GridsVz::TInplaceEdit* e = g->InplaceEditor();
+    ASSERT_TRUE(e && e->Visible());
+    ASSERT_EQ(FocusWidget(), e->EditCoreControl()->Handle()->focusWidget());
+    g->Texts[std::pair(1, 1)] = QStringLiteral("new");
+    g->RepaintInplaceEditor();
+    EXPECT_TRUE(g->EditorMode());
+    EXPECT_TRUE(e->Visible());
+    EXPECT_EQ(e->Text(), QStringLiteral("new"));
+    g->SetColWidths(1, 90);
+    Application->ProcessMessages();
+    EXPECT_TRUE(e->Visible());
+    EXPECT_GT(e->Width(), 80);  // over the wider cell
+    Key(FocusWidget(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("x"));
 }
 
 TEST_F(GridVz, AFailedWriteStillClosesTheEditor) {
