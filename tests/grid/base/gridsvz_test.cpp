@@ -1655,6 +1655,30 @@ TEST_F(GridVz, TheOpenEditorStaysThroughAReloadAndASizingWhileItHasTheKeyboard) 
     EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("x"));
 }
 
+// The editor whose text box has the keyboard is focused, whichever control the form names; closed,
+// by Enter or by the program, it gives the keyboard back to its grid, not to the next control.
+TEST_F(GridVz, TheEditorWithTheKeyboardIsFocusedAndClosedGivesItBackToTheGrid) {
+    auto* g = MakeGrid(400, 200);
+    auto* other = New<TEdit>(Form);
+    other->SetBounds(0, 250, 100, 24);
+    other->SetParent(Form);
+    Application->ProcessMessages();
+    for (const bool byEnter : {true, false}) {
+        Key(g->Handle(), Qt::Key_F2);
+        GridsVz::TInplaceEdit* e = g->InplaceEditor();
+        ASSERT_TRUE(e && e->Visible());
+        ASSERT_EQ(FocusWidget(), e->EditCoreControl()->Handle());
+        EXPECT_TRUE(e->Focused()) << byEnter;
+        if (byEnter) Key(FocusWidget(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        else g->SetEditorMode(false);
+        Application->ProcessMessages();
+        EXPECT_FALSE(e->Visible()) << byEnter;
+        EXPECT_FALSE(e->Focused()) << byEnter;
+        EXPECT_EQ(FocusWidget(), g->Handle()) << byEnter;
+        EXPECT_EQ(Form->ActiveControl(), g) << byEnter;
+    }
+}
+
 TEST_F(GridVz, AFailedWriteStillClosesTheEditor) {
     auto* g = MakeGrid(400, 200);
     Key(g->Handle(), Qt::Key_F2);
