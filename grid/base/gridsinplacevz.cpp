@@ -529,6 +529,19 @@ void TInplaceEditCoreControl::Dispatch(TMessage& Message) {
     TCustomMaskEdit::Dispatch(Message);
 }
 
+void TInplaceEditCoreControl::SetFocus() {
+    TCustomGridVz* g = Grid();
+    TCustomForm* f = GetParentForm(this);
+    if (!g || !f || !CanFocus()) {
+        TCustomMaskEdit::SetFocus();
+        return;
+    }
+    // As the focus coming in here says: the grid is the form's focused control while its editor
+    // types (the form inactive, it would otherwise name the text box until the keyboard arrives).
+    f->FocusControl(g);
+    if (f->ActiveControl() == g && HandleAllocated() && !Handle()->hasFocus()) Handle()->setFocus(Qt::OtherFocusReason);
+}
+
 void TInplaceEditCoreControl::HostFocusIn() {
     // The grid stays the form's active control while its editor holds the keyboard focus.
     TCustomGridVz* g = Grid();

@@ -1679,6 +1679,57 @@ TEST_F(GridVz, TheEditorWithTheKeyboardIsFocusedAndClosedGivesItBackToTheGrid) {
     }
 }
 
+// The grid named active again (a form's OnActivate focusing it) or its window coming back from
+// another one (a popup shown over it) keeps the keyboard in the open editor: the typing goes on
+// where it was, with what was selected.
+TEST_F(GridVz, TheKeyboardStaysInTheOpenEditorWhenTheGridIsFocusedAgainOrItsFormComesBack) {
+    auto* g = MakeGrid(400, 200);
+    g->Texts[std::pair(1, 1)] = QStringLiteral("abc");
+    Key(g->Handle(), Qt::Key_F2);
+    GridsVz::TInplaceEdit* e = g->InplaceEditor();
+    ASSERT_TRUE(e && e->Visible());
+    QWidget* core = e->EditCoreControl()->Handle();
+    ASSERT_EQ(FocusWidget(), core);
+    e->SetSel(1, 1);
+
+    g->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(FocusWidget(), core);
+
+    TForm* popup = New<TForm>(nullptr);
+    popup->SetBounds(50, 50, 100, 60);
+    popup->Show();
+    Application->ProcessMessages();
+    popup->Hide();
+    Application->ProcessMessages();
+    FreeAndNil(popup);
+    Application->ProcessMessages();
+    EXPECT_EQ(Form->ActiveControl(), g);
+    EXPECT_EQ(FocusWidget(), core);
+    EXPECT_TRUE(e->Visible());
+    EXPECT_EQ(e->SelStart(), 1);
+    EXPECT_EQ(e->SelLength(), 1);
+
+    // The editor focused while another window is active (a drop-down opening over it focuses it),
+    // then the grid focused as that window closes: the form names the grid, the keyboard stays in
+    // the editor.
+    popup = New<TForm>(nullptr);
+    popup->SetBounds(50, 50, 100, 60);
+    popup->Show();
+    Application->ProcessMessages();
+    e->SetFocus();
+    popup->Hide();
+    FreeAndNil(popup);
+    g->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(Form->ActiveControl(), g);
+    EXPECT_EQ(FocusWidget(), core);
+    EXPECT_EQ(e->SelStart(), 1);
+    EXPECT_EQ(e->SelLength(), 1);
+    Key(FocusWidget(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("axc"));
+}
+
 TEST_F(GridVz, AFailedWriteStillClosesTheEditor) {
     auto* g = MakeGrid(400, 200);
     Key(g->Handle(), Qt::Key_F2);
