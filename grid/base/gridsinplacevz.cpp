@@ -15,6 +15,7 @@
 
 #include "platform/gui/clipbrd.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QLineEdit>
@@ -212,7 +213,11 @@ void TInplaceEdit::DispatchKeyMessage(TMessage& Message) {
 bool TInplaceEdit::Visible() const { return TControl::Visible() && HandleAllocated(); }
 
 bool TInplaceEdit::Focused() const {
-    return TCustomControl::Focused() || (FEditCoreControl && FEditCoreControl->Focused());
+    if (TCustomControl::Focused() || (FEditCoreControl && FEditCoreControl->Focused())) return true;
+    // The text box holding the keyboard names the grid the form's focused control: the editor has
+    // the focus all the same.
+    const QWidget* w = QApplication::focusWidget();
+    return w && FHandle && (w == FHandle || FHandle->isAncestorOf(w));
 }
 
 void TInplaceEdit::SetFocus() {
@@ -223,7 +228,12 @@ void TInplaceEdit::Reset() { FEditCoreControl->Reset(); }
 
 void TInplaceEdit::Hide() {
     if (!HandleAllocated() || !TControl::Visible()) return;
-    const bool hadFocus = Focused();
+    // The keyboard goes back to the grid when the editor had it, unless the focus is on its way out
+    // of the grid (the form names another control already).
+    bool hadFocus = Focused();
+    if (TCustomForm* f = GetParentForm(this); hadFocus && f && f->ActiveControl() && FGrid &&
+                                              !FGrid->ContainsControl(f->ActiveControl()))
+        hadFocus = false;
     Invalidate();
     SetVisible(false);
     if (hadFocus && FGrid && FGrid->CanFocus()) FGrid->InternalSetFocus(FGrid);
@@ -517,6 +527,19 @@ void TInplaceEditCoreControl::Dispatch(TMessage& Message) {
         return;
     }
     TCustomMaskEdit::Dispatch(Message);
+}
+
+void TInplaceEditCoreControl::SetFocus() {
+    TCustomGridVz* g = Grid();
+    TCustomForm* f = GetParentForm(this);
+    if (!g || !f || !CanFocus()) {
+        TCustomMaskEdit::SetFocus();
+        return;
+    }
+    // As the focus coming in here says: the grid is the form's focused control while its editor
+    // types (the form inactive, it would otherwise name the text box until the keyboard arrives).
+    f->FocusControl(g);
+    if (f->ActiveControl() == g && HandleAllocated() && !Handle()->hasFocus()) Handle()->setFocus(Qt::OtherFocusReason);
 }
 
 void TInplaceEditCoreControl::HostFocusIn() {

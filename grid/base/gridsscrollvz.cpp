@@ -417,8 +417,9 @@ void TCustomGridVz::StartVisPosChanged(Int64 OldHorzPos, Int64 OldVertPos) {
         if (CanShowInplaceEditor()) RefreshInplaceEditor();
         else if (FInplaceCol == FCurCell.X && FInplaceRow == FCurCell.Y &&
                  (FInplaceEdit->Visible() || FEditorScrolledOut)) {
-            // The editor's text box holds the focus (the form counts it, not the grid, as active):
-            // the editor still goes with its cell, out of sight and back, keeping what was typed.
+            // The editor shows while the form does not name the grid active (for a moment, as the
+            // focus moves): it still goes with its cell, out of sight and back, keeping what was
+            // typed.
             const TRect r = CellDataRect(FInplaceCol, FInplaceRow);
             FEditorScrolledOut = r.IsEmpty();
             FInplaceEdit->Move(r);

@@ -868,6 +868,8 @@ public:
     // The cell's maximum length: 0 no limit, -1 the cell is read-only.
     int CellMaxLength() const { return FCellMaxLength; }
     void SetCellMaxLength(int Value);
+    // The form's focus goes to the grid, the keyboard comes here.
+    void SetFocus() override;
 
 protected:
     void KeyDown(Word& Key, TShiftState Shift) override;

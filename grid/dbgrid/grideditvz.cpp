@@ -92,17 +92,24 @@ const TGridEditActionVz* GridEditActionOfVz(TBasicAction* Action, TCustomDBGridV
 
 }  // namespace
 
+namespace {
+// The grid's own window holds the keyboard: the grid is focused and its cell editor does not type.
+bool GridKeepsKeyboardVz(TCustomDBGridVz* G) {
+    return G->Focused() && !(G->InplaceEditor() && G->InplaceEditor()->Focused());
+}
+}  // namespace
+
 bool TCustomDBGridVz::ExecuteAction(TBasicAction* Action) {
     const TGridEditActionVz* a = GridEditActionOfVz(Action, this);
     if (!a) return TCustomDBAxisGridVz::ExecuteAction(Action);
-    if (!Focused() || !EditActions().Contains(a->Flag) || !(this->*a->Check)()) return false;
+    if (!GridKeepsKeyboardVz(this) || !EditActions().Contains(a->Flag) || !(this->*a->Check)()) return false;
     return a->Run(this);
 }
 
 bool TCustomDBGridVz::UpdateAction(TBasicAction* Action) {
     const TGridEditActionVz* a = GridEditActionOfVz(Action, this);
     if (!a) return TCustomDBAxisGridVz::UpdateAction(Action);
-    if (!Focused() || !EditActions().Contains(a->Flag)) return false;
+    if (!GridKeepsKeyboardVz(this) || !EditActions().Contains(a->Flag)) return false;
     static_cast<TEditAction*>(Action)->SetEnabled((this->*a->Check)());
     return true;
 }

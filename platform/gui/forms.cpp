@@ -30,6 +30,16 @@ void QtApplicationWindowGoing();
 
 namespace {
 
+// Gives the keyboard to a control unless it holds it already, itself or in a child window of its
+// own (an in-place editor's text box types for its grid); a window coming back gives it to that
+// child again rather than to the control around it.
+void GiveKeyboard(TWinControl* Control) {
+    QWidget* h = Control->Handle();
+    QWidget* last = h->window()->focusWidget();
+    QWidget* to = last && last->isVisible() && (last == h || h->isAncestorOf(last)) ? last : h;
+    if (!to->hasFocus()) to->setFocus(Qt::OtherFocusReason);
+}
+
 // The top-level host of a form.
 class TFormWidget : public TQtHost<QWidget> {
 public:
@@ -569,7 +579,7 @@ void TCustomForm::VisibleChanged() {
             if (next && next->FHandle) {
                 next->FHandle->activateWindow();
                 if (next->FFocusedControl && next->FFocusedControl->HandleAllocated())
-                    next->FFocusedControl->Handle()->setFocus();
+                    GiveKeyboard(next->FFocusedControl);
             }
         }
     }
@@ -622,7 +632,7 @@ void TCustomForm::SetWindowFocus() {
     TWinControl* c = FActiveControl;
     if (!c || !c->CanFocus()) c = FindNextControl(nullptr, true, true, false);
     if (!c) return;
-    if (SetFocusedControl(c) && c->HandleAllocated()) c->Handle()->setFocus(Qt::OtherFocusReason);
+    if (SetFocusedControl(c) && c->HandleAllocated()) GiveKeyboard(c);
 }
 
 void TCustomForm::Show() {
@@ -736,17 +746,31 @@ void TCustomForm::SetActiveControl(TWinControl* Control) {
     if (FActiveControl == Control) {
         // a form shown again may come back with the keyboard elsewhere: the control it names
         // active takes it back
-        if (FActive && Control && Control->HandleAllocated() && !Control->Handle()->hasFocus() &&
-            Control->CanFocus())
-            Control->Handle()->setFocus(Qt::OtherFocusReason);
+        if (FActive && Control && Control->HandleAllocated() && Control->CanFocus()) GiveKeyboard(Control);
         return;
     }
     if (Control && (Control == this || GetParentForm(Control) != this ||
                     (!ComponentState().Contains(csLoading) && !Control->CanFocus())))
         throw EInvalidOperation(QStringLiteral("Cannot focus a disabled or invisible window"));
+    if (FActive && Control && FFocusedControl && FFocusedControl != Control &&
+        FFocusedControl->ContainsControl(Control) && Control->HandleAllocated() && Control->Handle()->hasFocus()) {
+        // The keyboard is there already, and the control named the one around it focused as it took
+        // the keyboard (an in-place editor names its grid): the window system tells it nothing
+        // new, and the form keeps what it said.
+        return;
+    }
     if (FActive && Control) {
-        // SetFocusedControl moves ActiveControl, or keeps the old one when the exit is refused.
-        if (SetFocusedControl(Control) && Control->HandleAllocated()) Control->Handle()->setFocus(Qt::OtherFocusReason);
+        // SetFocusedControl moves ActiveControl, or keeps the old one when the exit is refused. The
+        // keyboard follows only when the focus ended there: an exit handler may have kept it, an
+        // enter handler sent it on.
+        // An enter handler that gave the keyboard to a child naming this control focused (an
+        // in-place editor opening in its grid) leaves it there.
+        const QWidget* before = QApplication::focusWidget();
+        if (SetFocusedControl(Control) && FFocusedControl == Control && Control->HandleAllocated()) {
+            QWidget* now = QApplication::focusWidget();
+            if (!(now && now != before && Control->Handle()->isAncestorOf(now)))
+                Control->Handle()->setFocus(Qt::OtherFocusReason);
+        }
     } else {
         FActiveControl = Control;
     }
@@ -817,11 +841,17 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
 }
 
 void TCustomForm::FocusControl(TWinControl* Control) {
-    bool wasActive = FActive;
+    const bool wasActive = FActive;
+    const bool wasActiveControl = FActiveControl == Control;
     SetActiveControl(Control);
     if (!wasActive) SetFocus();
-    else if (Control && FFocusedControl != Control) {
-        if (SetFocusedControl(Control) && Control->HandleAllocated()) Control->Handle()->setFocus(Qt::OtherFocusReason);
+    else if (wasActiveControl && Control && FFocusedControl != Control) {
+        // Already the active control, the focus elsewhere (an exit that kept it inside, a control
+        // removed): the focus comes to it now. A change SetActiveControl has made is not made
+        // again: its handlers, or the control taking the keyboard, may have put the focus
+        // somewhere else on purpose (an in-place editor names its grid).
+        if (SetFocusedControl(Control) && FFocusedControl == Control && Control->HandleAllocated())
+            Control->Handle()->setFocus(Qt::OtherFocusReason);
     }
 }
 

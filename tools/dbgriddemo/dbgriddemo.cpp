@@ -57,7 +57,8 @@
 //        "fit end"
 // With --exchange the window ("Data grid exchange") shows a second, empty grid under the first and
 // the grids copy, cut, paste and delete through the clipboard's exchange formats:
-//   F5: "paste X Y" (the centre of the second grid's first data cell), "rows1 N" / "rows2 N" and
+//   F5: "paste X Y" (a point of the second grid under its first data cell, where a click gives the
+//       grid the keys without opening the editor over its current cell), "rows1 N" / "rows2 N" and
 //       "data1 ..." / "data2 ..." (every record of each table, fields joined by "|", Null as "<null>")
 #include "grid/addons/clipboardexchangevz.h"
 #include "grid/base/toolsvz.h"
@@ -444,7 +445,7 @@ int main(int argc, char** argv) {
         if (Key == VK_F5 && grid2) {
             Key = 0;
             const TRect r = grid2->CellRect(grid2->DataColToGridCol(0), grid2->DataRowToGridRow(0));
-            const TPoint p = grid2->ClientToScreen(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+            const TPoint p = grid2->ClientToScreen(TPoint((r.Left + r.Right) / 2, (r.Bottom + grid2->ClientHeight()) / 2));
             Print(QStringLiteral("paste %1 %2").arg(p.X).arg(p.Y));
             Print(QStringLiteral("rows1 %1").arg(table->RecordCount()));
             Print(QStringLiteral("rows2 %1").arg(table2->RecordCount()));

@@ -264,7 +264,7 @@ key ctrl+Home ctrl+a ctrl+c
 read_clip head -3
 echo "targets $(xclip -selection clipboard -t TARGETS -o | tr "\n" " ")" >>"$clips"
 after "^data2 " key F5
-click $(last_of "paste " 2-3)
+click $(last_of "paste " 2-3)        # under its rows: a click on its current cell opens the editor
 after "^data2 " key ctrl+v F5
 shot exchange
 # Text another program put on the clipboard (UTF-8, its lines ended by a lone LF) pasted with

@@ -111,6 +111,7 @@ public:
     using TCustomGridVz::ModifyScrollBar;
     using TCustomGridVz::PanGesture;
     using TCustomGridVz::ScrollAxisByCells;
+    using TCustomGridVz::RepaintInplaceEditor;
 };
 
 void Key(QWidget* W, int QtKey, Qt::KeyboardModifiers Mods = Qt::NoModifier, const QString& Text = QString()) {
@@ -1629,6 +1630,104 @@ TEST_F(GridVz, LeavingTheGridClosesTheAlwaysShownEditorUntilTheFocusComesBack) {
     Application->ProcessMessages();
     EXPECT_TRUE(e->Visible());
     EXPECT_EQ(e->Text(), QStringLiteral("ab"));
+}
+
+// While the user types, the keyboard is in the editor's text box, which the form may count as its
+// active control: the grid is still the active one, so a reload of the cell (its data changed
+// underneath) or a new column width keeps the editor open over its cell.
+TEST_F(GridVz, TheOpenEditorStaysThroughAReloadAndASizingWhileItHasTheKeyboard) {
+    auto* g = MakeGrid(400, 200);
+    g->Texts[std::pair(1, 1)] = QStringLiteral("abc");
+    Key(g->Handle(), Qt::Key_F2);
+    GridsVz::TInplaceEdit* e = g->InplaceEditor();
+    ASSERT_TRUE(e && e->Visible());
+    ASSERT_EQ(FocusWidget(), e->EditCoreControl()->Handle()->focusWidget());
+    g->Texts[std::pair(1, 1)] = QStringLiteral("new");
+    g->RepaintInplaceEditor();
+    EXPECT_TRUE(g->EditorMode());
+    EXPECT_TRUE(e->Visible());
+    EXPECT_EQ(e->Text(), QStringLiteral("new"));
+    g->SetColWidths(1, 90);
+    Application->ProcessMessages();
+    EXPECT_TRUE(e->Visible());
+    EXPECT_GT(e->Width(), 80);  // over the wider cell
+    Key(FocusWidget(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("x"));
+}
+
+// The editor whose text box has the keyboard is focused, whichever control the form names; closed,
+// by Enter or by the program, it gives the keyboard back to its grid, not to the next control.
+TEST_F(GridVz, TheEditorWithTheKeyboardIsFocusedAndClosedGivesItBackToTheGrid) {
+    auto* g = MakeGrid(400, 200);
+    auto* other = New<TEdit>(Form);
+    other->SetBounds(0, 250, 100, 24);
+    other->SetParent(Form);
+    Application->ProcessMessages();
+    for (const bool byEnter : {true, false}) {
+        Key(g->Handle(), Qt::Key_F2);
+        GridsVz::TInplaceEdit* e = g->InplaceEditor();
+        ASSERT_TRUE(e && e->Visible());
+        ASSERT_EQ(FocusWidget(), e->EditCoreControl()->Handle());
+        EXPECT_TRUE(e->Focused()) << byEnter;
+        if (byEnter) Key(FocusWidget(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        else g->SetEditorMode(false);
+        Application->ProcessMessages();
+        EXPECT_FALSE(e->Visible()) << byEnter;
+        EXPECT_FALSE(e->Focused()) << byEnter;
+        EXPECT_EQ(FocusWidget(), g->Handle()) << byEnter;
+        EXPECT_EQ(Form->ActiveControl(), g) << byEnter;
+    }
+}
+
+// The grid named active again (a form's OnActivate focusing it) or its window coming back from
+// another one (a popup shown over it) keeps the keyboard in the open editor: the typing goes on
+// where it was, with what was selected.
+TEST_F(GridVz, TheKeyboardStaysInTheOpenEditorWhenTheGridIsFocusedAgainOrItsFormComesBack) {
+    auto* g = MakeGrid(400, 200);
+    g->Texts[std::pair(1, 1)] = QStringLiteral("abc");
+    Key(g->Handle(), Qt::Key_F2);
+    GridsVz::TInplaceEdit* e = g->InplaceEditor();
+    ASSERT_TRUE(e && e->Visible());
+    QWidget* core = e->EditCoreControl()->Handle();
+    ASSERT_EQ(FocusWidget(), core);
+    e->SetSel(1, 1);
+
+    g->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(FocusWidget(), core);
+
+    TForm* popup = New<TForm>(nullptr);
+    popup->SetBounds(50, 50, 100, 60);
+    popup->Show();
+    Application->ProcessMessages();
+    popup->Hide();
+    Application->ProcessMessages();
+    FreeAndNil(popup);
+    Application->ProcessMessages();
+    EXPECT_EQ(Form->ActiveControl(), g);
+    EXPECT_EQ(FocusWidget(), core);
+    EXPECT_TRUE(e->Visible());
+    EXPECT_EQ(e->SelStart(), 1);
+    EXPECT_EQ(e->SelLength(), 1);
+
+    // The editor focused while another window is active (a drop-down opening over it focuses it),
+    // then the grid focused as that window closes: the form names the grid, the keyboard stays in
+    // the editor.
+    popup = New<TForm>(nullptr);
+    popup->SetBounds(50, 50, 100, 60);
+    popup->Show();
+    Application->ProcessMessages();
+    e->SetFocus();
+    popup->Hide();
+    FreeAndNil(popup);
+    g->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(Form->ActiveControl(), g);
+    EXPECT_EQ(FocusWidget(), core);
+    EXPECT_EQ(e->SelStart(), 1);
+    EXPECT_EQ(e->SelLength(), 1);
+    Key(FocusWidget(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("axc"));
 }
 
 TEST_F(GridVz, AFailedWriteStillClosesTheEditor) {

@@ -15,6 +15,7 @@
 #include "tests/support/input.h"
 
 #include <QApplication>
+
 #include <functional>
 
 using sdelka::test::SendKey;
@@ -854,6 +855,34 @@ TEST_F(GridKeys, TheStandardEditActionsFollowTheGridsEditActions) {
     EXPECT_FALSE(cases[0].Action->Enabled()) << "nothing selected in the edit";
     EXPECT_FALSE(cases[1].Action->Execute());
     EXPECT_TRUE(ran.empty());
+}
+
+// While its cell editor types, the grid's own window does not hold the keyboard: the Edit menu's
+// actions leave the grid's selection alone, and their shortcut's key goes on to the editor.
+TEST_F(GridKeys, TheStandardEditActionsLeaveTheGridWhileItsEditorTypes) {
+    std::vector<std::string> ran;
+    DBGridVzCopySelectionRoutine = [&ran](TCustomDBGridVz*) { ran.push_back("copy"); };
+    auto* list = New<TActionList>(Form);
+    auto* copy = New<TEditCopy>(Form);
+    copy->SetActionList(list);
+    copy->SetShortCut(ShortCut('C', TShiftState{ssCtrl}));
+    G->SetEditActions(TDBGridVzEditActions{geaCopyVz});
+    G->SetOptions(G->Options() + dgEditing - dgRowSelect);
+    G->SetEditorMode(true);
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->InplaceEditor() && G->InplaceEditor()->Visible());
+    ASSERT_TRUE(G->InplaceEditor()->Focused());
+    EXPECT_EQ(Screen->ActiveControl(), G);
+    UpdateAllActions();
+    EXPECT_FALSE(copy->Execute());
+    SendKey(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(ran.empty());
+    // Closed, the grid's window has the keyboard again and the action is the grid's.
+    G->SetEditorMode(false);
+    Application->ProcessMessages();
+    EXPECT_TRUE(copy->Execute());
+    EXPECT_EQ(ran, std::vector<std::string>{"copy"});
+    DBGridVzCopySelectionRoutine = nullptr;
 }
 
 TEST_F(GridKeys, TitleFilterButtonTakesAtMostHalfTheCell) {

@@ -153,6 +153,43 @@ TEST_F(FocusMessagesTest, AControlHiddenAsItIsLeftSendsNoNeighbourEnterOrExit) {
     EXPECT_TRUE(c->Handle()->hasFocus() || !Form->Active());
 }
 
+// A focus change is made once, whatever its handlers do on the way: an exit handler that keeps the
+// focus runs once and keeps it; an enter handler that sends the focus on has the last word, and the
+// keyboard goes where the form says the focus is.
+TEST_F(FocusMessagesTest, AFocusChangeRunsItsHandlersOnceAndKeepsWhereTheyLeaveIt) {
+    auto* a = Add<TEdit>("A", 10);
+    auto* b = Add<TEdit>("B", 40);
+    auto* c = Add<TEdit>("C", 70);
+    Form->Show();
+    Application->ProcessMessages();
+    ASSERT_EQ(Form->ActiveControl(), a);
+    const auto keyboardAt = [&](TWinControl* Control) { return !Form->Active() || Control->Handle()->hasFocus(); };
+
+    bool keep = true;
+    a->OnExit = [a, &keep](TObject*) {
+        gFocusLog << QStringLiteral("OnExit A");
+        if (keep) a->SetFocus();
+    };
+    gFocusLog.clear();
+    b->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(gFocusLog, QStringList({"OnExit A"}));
+    EXPECT_EQ(Form->ActiveControl(), a);
+    EXPECT_TRUE(keyboardAt(a));
+
+    keep = false;
+    b->OnEnter = [c](TObject*) {
+        gFocusLog << QStringLiteral("OnEnter B");
+        c->SetFocus();
+    };
+    gFocusLog.clear();
+    b->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(gFocusLog, QStringList({"OnExit A", "OnEnter B", "OnExit B", "OnEnter C"}));
+    EXPECT_EQ(Form->ActiveControl(), c);
+    EXPECT_TRUE(keyboardAt(c));
+}
+
 TEST_F(FocusMessagesTest, TheFormSendsCmEnterAndCmExitThroughTheWindowProcedure) {
     auto* a = Add<TWatchingEdit>("A", 10);
     auto* b = Add<TWatchingEdit>("B", 40);
