@@ -291,8 +291,40 @@ void AddScriptLines(QStringList& Doc, const char* Text) {
 // The page's text in the encoding; the legacy "default" encoding of pages is plain ASCII.
 TTextEncoding PageEncoding(TTextEncoding Encoding) { return Encoding == DefaultEncoding ? ASCIIEncoding : Encoding; }
 
+// A line of the head's script or style element with every letter beyond ASCII in the element's
+// own escape: a single-byte page writes such letters as character references, which the browser
+// reads in the page's text but not inside a script or a style, where they would stand as written.
+String RawTextEscaped(const String& Line, bool Script) {
+    String R;
+    R.reserve(Line.size());
+    for (qsizetype i = 0; i < Line.size(); ++i) {
+        const Char C = Line[i];
+        if (C.unicode() < 0x80) {
+            R += C;
+        } else if (Script) {
+            R += u"\\u%1"_s.arg(int(C.unicode()), 4, 16, QChar(u'0'));
+        } else {
+            char32_t U = C.unicode();
+            if (C.isHighSurrogate() && i + 1 < Line.size() && Line[i + 1].isLowSurrogate()) U = QChar::surrogateToUcs4(C, Line[++i]);
+            R += u"\\%1 "_s.arg(uint(U), 0, 16);
+        }
+    }
+    return R;
+}
+
 QByteArray Encode(const QStringList& Lines, TTextEncoding Encoding) {
-    return RpXEncodeDocument(Lines.join(u"\r\n"_s) + u"\r\n"_s, PageEncoding(Encoding));
+    const TTextEncoding E = PageEncoding(Encoding);
+    if (E != AnsiEncoding && E != ASCIIEncoding) return RpXEncodeDocument(Lines.join(u"\r\n"_s) + u"\r\n"_s, E);
+    QStringList Out;
+    Out.reserve(Lines.size());
+    enum { Text, Script, Style } In = Text;
+    for (const String& L : Lines) {
+        if (L == u"</script>"_s || L == u"</style>"_s) In = Text;
+        Out << (In == Text ? L : RawTextEscaped(L, In == Script));
+        if (L == u"<script type=\"text/javascript\">"_s) In = Script;
+        else if (L == u"<style>"_s) In = Style;
+    }
+    return RpXEncodeDocument(Out.join(u"\r\n"_s) + u"\r\n"_s, E);
 }
 
 String CharsetName(TTextEncoding Encoding) { return RpXEncodingName(PageEncoding(Encoding)).toLower(); }

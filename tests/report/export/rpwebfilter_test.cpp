@@ -824,6 +824,41 @@ TEST(RpWebControls, EveryWebControlGivesParsableElementsAndValidScripts) {
     EXPECT_TRUE(Doc.contains(u"Menu1CloseParent();"_s));
 }
 
+// A page in a single-byte code page writes the letters the page lacks as character references,
+// which a browser reads in the page's text but not inside the script element: there the letters
+// of the controls' texts are written in the script's own escapes, and the script stays valid.
+TEST(RpWebControls, ScriptsOfASingleBytePageKeepTheirLetters) {
+    for (const TTextEncoding E : {AnsiEncoding, ASCIIEncoding, DefaultEncoding}) {
+        SCOPED_TRACE(int(E));
+        HtmlSharedSettings Keep;
+        TScriptedResponder Responder;
+        TResponderScope Scope(&Responder);
+        QTemporaryDir Dir;
+        TRpGHTMLDocumentFilter::TextEncoding = E;
+        QFile File(ExportOneRecordWebForm(Dir));
+        ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+        const QByteArray B = File.readAll();
+        const qsizetype Open = B.indexOf("<script type=\"text/javascript\">\r\n");
+        const qsizetype Close = B.indexOf("</script>", Open);
+        ASSERT_GE(Open, 0);
+        ASSERT_GT(Close, Open);
+        const QByteArray Script = B.mid(Open + 33, Close - Open - 33);
+        EXPECT_FALSE(Script.contains("&#")) << Script.toStdString();
+        // The buttons' hint "Подсказка 'a'"
+        EXPECT_TRUE(Script.contains("\"\\u041f\\u043e\\u0434\\u0441\\u043a\\u0430\\u0437\\u043a\\u0430 \\'a\\'\""))
+            << Script.toStdString();
+        // outside the script the page's text keeps its references: the record's "Иванов"
+        EXPECT_TRUE(B.contains("&#1048;&#1074;&#1072;&#1085;&#1086;&#1074;"));
+        if (!NodeAvailable()) continue;
+        QFile Js(Dir.filePath(u"head.js"_s));
+        ASSERT_TRUE(Js.open(QIODevice::WriteOnly));
+        Js.write(Script);
+        Js.close();
+        const sdelka::test::TRun Node = sdelka::test::RunTool(u"node"_s, {u"--check"_s, Js.fileName()});
+        EXPECT_EQ(Node.Code, 0) << Node.Err.toStdString();
+    }
+}
+
 // The controls' scripts run in a browser on the page that uses them: loaded, the page's own load
 // function runs, and the buttons' handlers called as a click calls them do their work (an echo in
 // the frame, a status text, a menu option that echoes and closes its menu) without an error.
