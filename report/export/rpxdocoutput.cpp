@@ -33,6 +33,13 @@ void WriteHTML(TStream* S, const String& Text) {
 
 String Num(int V) { return String::number(V); }
 
+// A file name beside the page as a relative address: a '#' or '?' of the name would end its path
+// there, and a '%' would begin an escape.
+String RelativeURL(const String& FileName) {
+    String R = FileName;
+    return R.replace(u'%', u"%25"_s).replace(u'#', u"%23"_s).replace(u'?', u"%3F"_s);
+}
+
 }  // namespace
 
 // ---- PDF ------------------------------------------------------------------------------------------
@@ -285,7 +292,7 @@ void TRpXDocument::HTMLImage(const QDomElement& E, const TGeometry& G, int pagen
     Jpeg.SaveToStream(&Bytes);
     FPendingImages->Write(Path, QByteArray(static_cast<const char*>(Bytes.Memory()), qsizetype(Bytes.Size())));
     WriteHTML(FStream, u"<DIV style=\"position:absolute;left:"_s + Num(Left) + u"px;top:"_s + Num(Top) +
-                           u"px;\"><img src=\""_s + EscapeHTML(Name) + u"\" width=\""_s + Num(Tw) + u"\" height=\""_s +
+                           u"px;\"><img src=\""_s + EscapeHTML(RelativeURL(Name)) + u"\" width=\""_s + Num(Tw) + u"\" height=\""_s +
                            Num(Th) + u"\"></DIV>\r\n"_s);
 }
 
