@@ -361,6 +361,11 @@ String BaseFileName(const String& S) {
     return Dot < 0 ? Name : Name.left(Dot);
 }
 
+String RelativeURL(const String& FileName) {
+    String R = FileName;
+    return R.replace(u'%', u"%25"_s).replace(u'#', u"%23"_s).replace(u'?', u"%3F"_s);
+}
+
 String EscapeJS(const String& S) {
     String R;
     R.reserve(S.size());
@@ -655,7 +660,7 @@ void TRpGHTMLDocumentFilter::FinishPages() {
     const String Base = BaseFileName(Filename());
     const String Folder = OutputFolder();
     auto Link = [&](int Page, const String& Text) {
-        return u"<a href=\""_s + EscapeHTML(Base) + String::number(Page) + u".html\">"_s + Text + u"</a>"_s;
+        return u"<a href=\""_s + EscapeHTML(RelativeURL(Base + String::number(Page) + u".html"_s)) + u"\">"_s + Text + u"</a>"_s;
     };
     const String Gap = u"&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"_s;
     const int Last = FinalPage >= 1 && FinalPage <= Count ? FinalPage : Count;
@@ -977,6 +982,6 @@ void TRpGHTMLDocumentFilter::AcceptGraphic(Extended Xoff, Extended Yoff, TContro
     // the picture takes its box's size, whatever the size of the image
     AddLine(u"<DIV"_s + (GControl->Name().isEmpty() ? String() : u" ID=\""_s + EscapeHTML(GControl->Name()) + u"\""_s) + (Web ? u" class=\"rpcontrol\""_s : u" data-cont=\"TRpImage\" "_s) +
             u" name=\""_s + Band + u"\" style=\"position:absolute;left:%1px;top:%2px;width:%3px;height:%4px\"><img src=\""_s.arg(x).arg(y).arg(W).arg(H) +
-            EscapeHTML(Src) + u"\" width=\"%1\" height=\"%2\"></div>"_s.arg(W).arg(H));
+            EscapeHTML(RelativeURL(Src)) + u"\" width=\"%1\" height=\"%2\"></div>"_s.arg(W).arg(H));
     FPageMaxY = std::max({FPageMaxY, y + H, y});
 }

@@ -33,13 +33,6 @@ void WriteHTML(TStream* S, const String& Text) {
 
 String Num(int V) { return String::number(V); }
 
-// A file name beside the page as a relative address: a '#' or '?' of the name would end its path
-// there, and a '%' would begin an escape.
-String RelativeURL(const String& FileName) {
-    String R = FileName;
-    return R.replace(u'%', u"%25"_s).replace(u'#', u"%23"_s).replace(u'?', u"%3F"_s);
-}
-
 }  // namespace
 
 // ---- PDF ------------------------------------------------------------------------------------------

@@ -282,6 +282,29 @@ TEST(RpWebFilter, PageFilesLinkOnlyToPagesThatExist) {
     }
 }
 
+// Page files take the document's name; one with a '#' or '%' in it still links to pages that the
+// browser finds (a '#' read as it stands would begin a fragment and lose the rest of the name).
+TEST(RpWebFilter, PageLinksOfANameWithAddressCharactersLeadToThePages) {
+    HtmlSharedSettings Keep;
+    QTemporaryDir Dir;
+    auto F = NewOwned<TRpGHTMLDocumentFilter>(Dir.filePath(u"Цех #3 50%.htm"_s));
+    TRpGHTMLDocumentFilter::MultiPage = true;
+    TRpGHTMLDocumentFilter::PageLinks = true;
+    Drive(F.get(), {{u"one"_s}, {u"two"_s}});
+    int Links = 0;
+    for (int i = 1; i <= 2; ++i) {
+        const String Page = Dir.filePath(u"Цех #3 50%%1.html"_s.arg(i));
+        const String Text = ReadFile(Page);
+        ASSERT_FALSE(Text.isEmpty()) << i;
+        for (auto M = QRegularExpression(u"<a href=\"([^\"]+)\">"_s).globalMatch(Text); M.hasNext(); ++Links) {
+            const QUrl Url = QUrl::fromLocalFile(Page).resolved(QUrl(M.next().captured(1)));
+            EXPECT_TRUE(Url.fragment().isEmpty()) << Url.toString().toStdString();
+            EXPECT_TRUE(QFile::exists(Url.toLocalFile())) << Url.toString().toStdString();
+        }
+    }
+    EXPECT_EQ(Links, 2);
+}
+
 // ---- a report exported as a web form, read by PythonProgram's html.parser and node -----------------------
 
 String PythonProgram() { return QFile::exists(u"/usr/bin/python3"_s) ? u"/usr/bin/python3"_s : u"python3"_s; }
