@@ -506,7 +506,10 @@ void TRpGHTMLDocumentFilter::WriteHeadScripts() {
 void TRpGHTMLDocumentFilter::Start(int PaperWidth, int PaperHeight, TFont* Font) {
     if (FDocumentDone || Abandoned()) BeginNewDocument();
     doneHintBox = false;
-    if (MultiPage) return;
+    // The layout is the run's own: the setting is shared by every filter and may be switched (by
+    // another filter's creation, say) while this one is writing.
+    FMultiPage = MultiPage;
+    if (FMultiPage) return;
     CreateStream(Filename());
     FFont = NewOwned<TFont>();
     if (Font) FFont->Assign(Font);
@@ -552,7 +555,7 @@ void TRpGHTMLDocumentFilter::BeginNewDocument() {
 void TRpGHTMLDocumentFilter::NewPage() {
     FPageProcessed = false;
     HTMFirstPage = false;
-    if (!MultiPage) {
+    if (!FMultiPage) {
         FPageOpen = true;
         AddLine(u"<a name=\"page%1\" ID=\"page%1\" class=\"pagemarker\" style=\"position:absolute;left:0px;top:%2px;\"></a>"_s
                     .arg(FPageNumber)
@@ -576,7 +579,7 @@ void TRpGHTMLDocumentFilter::NewPage() {
 void TRpGHTMLDocumentFilter::EndPage() {
     ProcessPage();
     if (!FPageOpen) return;  // the engine ends a page before the first one of every report
-    if (!MultiPage) {
+    if (!FMultiPage) {
         ++FPageNumber;
         FPageOpen = false;
         return;
@@ -702,7 +705,7 @@ void TRpGHTMLDocumentFilter::Finish() {
         return;
     }
     try {
-        if (MultiPage) {
+        if (FMultiPage) {
             FinishPages();
         } else {
             if (!doneHintBox) WriteHintBox();

@@ -184,6 +184,7 @@ public:
 private:
     struct TPageFile;
     TTextEncoding FEncoding = UTF8Encoding;  // TextEncoding when the document's head was written
+    bool FMultiPage = false;                  // MultiPage when the run started
     // The link label whose placeholder the text is, if any.
     TRpHTMLLabel* FindHTMLLabel(const String& Text) const;
     void WriteHead(const String& Title, bool Charset);

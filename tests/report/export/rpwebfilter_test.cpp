@@ -182,6 +182,48 @@ TEST(RpWebFilter, AnEncodingSwitchedMidwayLeavesTheDocumentAsItsHeadSays) {
     }
 }
 
+// The page layout is shared by every filter too (a new filter resets it): switched while a
+// document is being written, the document keeps the layout it started with and loses no page.
+TEST(RpWebFilter, TheLayoutSwitchedMidwayLeavesTheDocumentWhole) {
+    for (const bool Pages : {false, true}) {
+        SCOPED_TRACE(Pages ? "page files" : "one file");
+        HtmlSharedSettings Keep;
+        QTemporaryDir Dir;
+        const String Name = Dir.filePath(u"a.htm"_s);
+        {
+            auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
+            TRpGHTMLDocumentFilter::MultiPage = Pages;
+            TFont Font;
+            F->Start(2100, 2970, &Font);
+            F->EndPage();
+            for (const String& T : {u"first"_s, u"second"_s}) {
+                F->NewPage();
+                TExportInfoRec R;
+                R.Xpos = 254;
+                R.Ypos = 200;
+                R.Font = &Font;
+                R.Text = T;
+                R.ControlName = u"Label1"_s;
+                F->TextOutRec(R);
+                F->EndPage();
+                TRpGHTMLDocumentFilter::MultiPage = !Pages;  // another export's setting, say
+            }
+            F->Finish();
+        }
+        if (Pages) {
+            EXPECT_FALSE(QFile::exists(Name));
+            EXPECT_TRUE(ReadFile(Dir.filePath(u"a1.html"_s)).contains(u"\r\nfirst\r\n"_s));
+            EXPECT_TRUE(ReadFile(Dir.filePath(u"a2.html"_s)).contains(u"\r\nsecond\r\n"_s));
+        } else {
+            const String Doc = ReadFile(Name);
+            EXPECT_TRUE(Doc.contains(u"\r\nfirst\r\n"_s) && Doc.contains(u"\r\nsecond\r\n"_s)) << Doc.toStdString();
+            EXPECT_TRUE(Doc.startsWith(u"<!DOCTYPE html>"_s));
+            EXPECT_FALSE(QFile::exists(Dir.filePath(u"a1.html"_s)));
+            EXPECT_FALSE(QFile::exists(Dir.filePath(u"a2.html"_s)));
+        }
+    }
+}
+
 TEST(RpWebFilter, ConcatenatedReportsMakeOneDocument) {
     HtmlSharedSettings Keep;
     auto F = NewOwned<TRpGHTMLDocumentFilter>();
