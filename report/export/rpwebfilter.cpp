@@ -291,8 +291,40 @@ void AddScriptLines(QStringList& Doc, const char* Text) {
 // The page's text in the encoding; the legacy "default" encoding of pages is plain ASCII.
 TTextEncoding PageEncoding(TTextEncoding Encoding) { return Encoding == DefaultEncoding ? ASCIIEncoding : Encoding; }
 
+// A line of the head's script or style element with every letter beyond ASCII in the element's
+// own escape: a single-byte page writes such letters as character references, which the browser
+// reads in the page's text but not inside a script or a style, where they would stand as written.
+String RawTextEscaped(const String& Line, bool Script) {
+    String R;
+    R.reserve(Line.size());
+    for (qsizetype i = 0; i < Line.size(); ++i) {
+        const Char C = Line[i];
+        if (C.unicode() < 0x80) {
+            R += C;
+        } else if (Script) {
+            R += u"\\u%1"_s.arg(int(C.unicode()), 4, 16, QChar(u'0'));
+        } else {
+            char32_t U = C.unicode();
+            if (C.isHighSurrogate() && i + 1 < Line.size() && Line[i + 1].isLowSurrogate()) U = QChar::surrogateToUcs4(C, Line[++i]);
+            R += u"\\%1 "_s.arg(uint(U), 0, 16);
+        }
+    }
+    return R;
+}
+
 QByteArray Encode(const QStringList& Lines, TTextEncoding Encoding) {
-    return RpXEncodeDocument(Lines.join(u"\r\n"_s) + u"\r\n"_s, PageEncoding(Encoding));
+    const TTextEncoding E = PageEncoding(Encoding);
+    if (E != AnsiEncoding && E != ASCIIEncoding) return RpXEncodeDocument(Lines.join(u"\r\n"_s) + u"\r\n"_s, E);
+    QStringList Out;
+    Out.reserve(Lines.size());
+    enum { Text, Script, Style } In = Text;
+    for (const String& L : Lines) {
+        if (L == u"</script>"_s || L == u"</style>"_s) In = Text;
+        Out << (In == Text ? L : RawTextEscaped(L, In == Script));
+        if (L == u"<script type=\"text/javascript\">"_s) In = Script;
+        else if (L == u"<style>"_s) In = Style;
+    }
+    return RpXEncodeDocument(Out.join(u"\r\n"_s) + u"\r\n"_s, E);
 }
 
 String CharsetName(TTextEncoding Encoding) { return RpXEncodingName(PageEncoding(Encoding)).toLower(); }
@@ -327,6 +359,11 @@ String BaseFileName(const String& S) {
     const String Name = ExtractFileName(S);
     const qsizetype Dot = Name.indexOf(u'.');
     return Dot < 0 ? Name : Name.left(Dot);
+}
+
+String RelativeURL(const String& FileName) {
+    String R = FileName;
+    return R.replace(u'%', u"%25"_s).replace(u'#', u"%23"_s).replace(u'?', u"%3F"_s);
 }
 
 String EscapeJS(const String& S) {
@@ -469,7 +506,10 @@ void TRpGHTMLDocumentFilter::WriteHeadScripts() {
 void TRpGHTMLDocumentFilter::Start(int PaperWidth, int PaperHeight, TFont* Font) {
     if (FDocumentDone || Abandoned()) BeginNewDocument();
     doneHintBox = false;
-    if (MultiPage) return;
+    // The layout is the run's own: the setting is shared by every filter and may be switched (by
+    // another filter's creation, say) while this one is writing.
+    FMultiPage = MultiPage;
+    if (FMultiPage) return;
     CreateStream(Filename());
     FFont = NewOwned<TFont>();
     if (Font) FFont->Assign(Font);
@@ -515,7 +555,7 @@ void TRpGHTMLDocumentFilter::BeginNewDocument() {
 void TRpGHTMLDocumentFilter::NewPage() {
     FPageProcessed = false;
     HTMFirstPage = false;
-    if (!MultiPage) {
+    if (!FMultiPage) {
         FPageOpen = true;
         AddLine(u"<a name=\"page%1\" ID=\"page%1\" class=\"pagemarker\" style=\"position:absolute;left:0px;top:%2px;\"></a>"_s
                     .arg(FPageNumber)
@@ -539,7 +579,7 @@ void TRpGHTMLDocumentFilter::NewPage() {
 void TRpGHTMLDocumentFilter::EndPage() {
     ProcessPage();
     if (!FPageOpen) return;  // the engine ends a page before the first one of every report
-    if (!MultiPage) {
+    if (!FMultiPage) {
         ++FPageNumber;
         FPageOpen = false;
         return;
@@ -623,7 +663,7 @@ void TRpGHTMLDocumentFilter::FinishPages() {
     const String Base = BaseFileName(Filename());
     const String Folder = OutputFolder();
     auto Link = [&](int Page, const String& Text) {
-        return u"<a href=\""_s + EscapeHTML(Base) + String::number(Page) + u".html\">"_s + Text + u"</a>"_s;
+        return u"<a href=\""_s + EscapeHTML(RelativeURL(Base + String::number(Page) + u".html"_s)) + u"\">"_s + Text + u"</a>"_s;
     };
     const String Gap = u"&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"_s;
     const int Last = FinalPage >= 1 && FinalPage <= Count ? FinalPage : Count;
@@ -665,7 +705,7 @@ void TRpGHTMLDocumentFilter::Finish() {
         return;
     }
     try {
-        if (MultiPage) {
+        if (FMultiPage) {
             FinishPages();
         } else {
             if (!doneHintBox) WriteHintBox();
@@ -945,6 +985,6 @@ void TRpGHTMLDocumentFilter::AcceptGraphic(Extended Xoff, Extended Yoff, TContro
     // the picture takes its box's size, whatever the size of the image
     AddLine(u"<DIV"_s + (GControl->Name().isEmpty() ? String() : u" ID=\""_s + EscapeHTML(GControl->Name()) + u"\""_s) + (Web ? u" class=\"rpcontrol\""_s : u" data-cont=\"TRpImage\" "_s) +
             u" name=\""_s + Band + u"\" style=\"position:absolute;left:%1px;top:%2px;width:%3px;height:%4px\"><img src=\""_s.arg(x).arg(y).arg(W).arg(H) +
-            EscapeHTML(Src) + u"\" width=\"%1\" height=\"%2\"></div>"_s.arg(W).arg(H));
+            EscapeHTML(RelativeURL(Src)) + u"\" width=\"%1\" height=\"%2\"></div>"_s.arg(W).arg(H));
     FPageMaxY = std::max({FPageMaxY, y + H, y});
 }

@@ -36,6 +36,9 @@ String HTMLColor(TColor Color);
 String EscapeHTML(const String& S);
 // The part of a file name (its folder left out) before its first ".".
 String BaseFileName(const String& S);
+// A file's name or path as the address a page links it by: a '#' or '?' in it would end the path
+// there and a '%' would begin an escape, so these three are escaped.
+String RelativeURL(const String& FileName);
 // A text as a script string literal's content, for either quote: quotes, backslashes, line ends
 // and "</" (which would end the script element) escaped.
 String EscapeJS(const String& S);
@@ -181,6 +184,7 @@ public:
 private:
     struct TPageFile;
     TTextEncoding FEncoding = UTF8Encoding;  // TextEncoding when the document's head was written
+    bool FMultiPage = false;                  // MultiPage when the run started
     // The link label whose placeholder the text is, if any.
     TRpHTMLLabel* FindHTMLLabel(const String& Text) const;
     void WriteHead(const String& Title, bool Charset);

@@ -285,7 +285,7 @@ void TRpXDocument::HTMLImage(const QDomElement& E, const TGeometry& G, int pagen
     Jpeg.SaveToStream(&Bytes);
     FPendingImages->Write(Path, QByteArray(static_cast<const char*>(Bytes.Memory()), qsizetype(Bytes.Size())));
     WriteHTML(FStream, u"<DIV style=\"position:absolute;left:"_s + Num(Left) + u"px;top:"_s + Num(Top) +
-                           u"px;\"><img src=\""_s + EscapeHTML(Name) + u"\" width=\""_s + Num(Tw) + u"\" height=\""_s +
+                           u"px;\"><img src=\""_s + EscapeHTML(RelativeURL(Name)) + u"\" width=\""_s + Num(Tw) + u"\" height=\""_s +
                            Num(Th) + u"\"></DIV>\r\n"_s);
 }
 

@@ -49,6 +49,12 @@ void TRpXLSXDocumentFilter::Start(int PaperWidth, int PaperHeight, TFont* Font) 
         FPagenumber = 1;
         FReportTitle.clear();
     }
+    // The column settings are shared by every filter, and a filter created with a plain name sets
+    // the margin: the run keeps those it started with.
+    if (!Active()) {
+        FLeftMargin = GSheetLeftMargin;
+        FCompat = GRp506Compat;
+    }
     TRpXLSXAbstractExportFilter::Start(PaperWidth, PaperHeight, Font);
     if (auto* Report = dynamic_cast<TCustomRpReport*>(Owner()); Report && FReportTitle.isEmpty())
         FReportTitle = Report->ReportTitle().trimmed();
@@ -121,7 +127,7 @@ void TRpXLSXDocumentFilter::NewPage() {
 }
 
 void TRpXLSXDocumentFilter::TextOutRec(TExportInfoRec ExportInfo) {
-    if (ExportInfo.Column <= 0 && !GRp506Compat) return;
+    if (ExportInfo.Column <= 0 && !FCompat) return;
     XLXSTextItem Item;
     Item.col = ExportInfo.Column;
     Item.X = ExportInfo.Xpos;
@@ -207,7 +213,7 @@ void TRpXLSXDocumentFilter::WriteXLSXPackage() {
     for (const std::size_t I : Order) {
         const XLXSTextItem& It = FItems[I];
         int C = It.col;
-        if (C > 0 && !GRp506Compat) C += GSheetLeftMargin - 1;
+        if (C > 0 && !FCompat) C += FLeftMargin - 1;
         const String Letters = XLColumnLetters(C);
         if (Letters.isEmpty()) continue;
         if (!RowOpen || RowOf[I] != RowLine) {

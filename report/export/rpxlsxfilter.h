@@ -140,4 +140,6 @@ private:
     bool FConcatenating = false;
     bool FFreeStream = false;
     bool FRunDone = false;  // Finish ended a run; the next Start begins a new workbook
+    int FLeftMargin = 0;    // sheetLeftMargin and Rp506Compat when the run started
+    bool FCompat = false;
 };

@@ -182,6 +182,48 @@ TEST(RpWebFilter, AnEncodingSwitchedMidwayLeavesTheDocumentAsItsHeadSays) {
     }
 }
 
+// The page layout is shared by every filter too (a new filter resets it): switched while a
+// document is being written, the document keeps the layout it started with and loses no page.
+TEST(RpWebFilter, TheLayoutSwitchedMidwayLeavesTheDocumentWhole) {
+    for (const bool Pages : {false, true}) {
+        SCOPED_TRACE(Pages ? "page files" : "one file");
+        HtmlSharedSettings Keep;
+        QTemporaryDir Dir;
+        const String Name = Dir.filePath(u"a.htm"_s);
+        {
+            auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
+            TRpGHTMLDocumentFilter::MultiPage = Pages;
+            TFont Font;
+            F->Start(2100, 2970, &Font);
+            F->EndPage();
+            for (const String& T : {u"first"_s, u"second"_s}) {
+                F->NewPage();
+                TExportInfoRec R;
+                R.Xpos = 254;
+                R.Ypos = 200;
+                R.Font = &Font;
+                R.Text = T;
+                R.ControlName = u"Label1"_s;
+                F->TextOutRec(R);
+                F->EndPage();
+                TRpGHTMLDocumentFilter::MultiPage = !Pages;  // another export's setting, say
+            }
+            F->Finish();
+        }
+        if (Pages) {
+            EXPECT_FALSE(QFile::exists(Name));
+            EXPECT_TRUE(ReadFile(Dir.filePath(u"a1.html"_s)).contains(u"\r\nfirst\r\n"_s));
+            EXPECT_TRUE(ReadFile(Dir.filePath(u"a2.html"_s)).contains(u"\r\nsecond\r\n"_s));
+        } else {
+            const String Doc = ReadFile(Name);
+            EXPECT_TRUE(Doc.contains(u"\r\nfirst\r\n"_s) && Doc.contains(u"\r\nsecond\r\n"_s)) << Doc.toStdString();
+            EXPECT_TRUE(Doc.startsWith(u"<!DOCTYPE html>"_s));
+            EXPECT_FALSE(QFile::exists(Dir.filePath(u"a1.html"_s)));
+            EXPECT_FALSE(QFile::exists(Dir.filePath(u"a2.html"_s)));
+        }
+    }
+}
+
 TEST(RpWebFilter, ConcatenatedReportsMakeOneDocument) {
     HtmlSharedSettings Keep;
     auto F = NewOwned<TRpGHTMLDocumentFilter>();
@@ -280,6 +322,29 @@ TEST(RpWebFilter, PageFilesLinkOnlyToPagesThatExist) {
         EXPECT_FALSE(QFile::exists(Dir.filePath(u"rep%1.html"_s).arg(C.Pages + 1)));
         for (int i = 1; i <= C.Pages; ++i) QFile::remove(Dir.filePath(u"rep%1.html"_s).arg(i));
     }
+}
+
+// Page files take the document's name; one with a '#' or '%' in it still links to pages that the
+// browser finds (a '#' read as it stands would begin a fragment and lose the rest of the name).
+TEST(RpWebFilter, PageLinksOfANameWithAddressCharactersLeadToThePages) {
+    HtmlSharedSettings Keep;
+    QTemporaryDir Dir;
+    auto F = NewOwned<TRpGHTMLDocumentFilter>(Dir.filePath(u"Цех #3 50%.htm"_s));
+    TRpGHTMLDocumentFilter::MultiPage = true;
+    TRpGHTMLDocumentFilter::PageLinks = true;
+    Drive(F.get(), {{u"one"_s}, {u"two"_s}});
+    int Links = 0;
+    for (int i = 1; i <= 2; ++i) {
+        const String Page = Dir.filePath(u"Цех #3 50%%1.html"_s.arg(i));
+        const String Text = ReadFile(Page);
+        ASSERT_FALSE(Text.isEmpty()) << i;
+        for (auto M = QRegularExpression(u"<a href=\"([^\"]+)\">"_s).globalMatch(Text); M.hasNext(); ++Links) {
+            const QUrl Url = QUrl::fromLocalFile(Page).resolved(QUrl(M.next().captured(1)));
+            EXPECT_TRUE(Url.fragment().isEmpty()) << Url.toString().toStdString();
+            EXPECT_TRUE(QFile::exists(Url.toLocalFile())) << Url.toString().toStdString();
+        }
+    }
+    EXPECT_EQ(Links, 2);
 }
 
 // ---- a report exported as a web form, read by PythonProgram's html.parser and node -----------------------
@@ -822,6 +887,41 @@ TEST(RpWebControls, EveryWebControlGivesParsableElementsAndValidScripts) {
     // The menu lists: a sub-menu and an option under Menu1; the option closes its menu.
     EXPECT_TRUE(Doc.contains(u"var Menu1Kids = [\"Menu2\", \"Opt1\"];"_s)) << Doc.toStdString();
     EXPECT_TRUE(Doc.contains(u"Menu1CloseParent();"_s));
+}
+
+// A page in a single-byte code page writes the letters the page lacks as character references,
+// which a browser reads in the page's text but not inside the script element: there the letters
+// of the controls' texts are written in the script's own escapes, and the script stays valid.
+TEST(RpWebControls, ScriptsOfASingleBytePageKeepTheirLetters) {
+    for (const TTextEncoding E : {AnsiEncoding, ASCIIEncoding, DefaultEncoding}) {
+        SCOPED_TRACE(int(E));
+        HtmlSharedSettings Keep;
+        TScriptedResponder Responder;
+        TResponderScope Scope(&Responder);
+        QTemporaryDir Dir;
+        TRpGHTMLDocumentFilter::TextEncoding = E;
+        QFile File(ExportOneRecordWebForm(Dir));
+        ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+        const QByteArray B = File.readAll();
+        const qsizetype Open = B.indexOf("<script type=\"text/javascript\">\r\n");
+        const qsizetype Close = B.indexOf("</script>", Open);
+        ASSERT_GE(Open, 0);
+        ASSERT_GT(Close, Open);
+        const QByteArray Script = B.mid(Open + 33, Close - Open - 33);
+        EXPECT_FALSE(Script.contains("&#")) << Script.toStdString();
+        // The buttons' hint "Подсказка 'a'"
+        EXPECT_TRUE(Script.contains("\"\\u041f\\u043e\\u0434\\u0441\\u043a\\u0430\\u0437\\u043a\\u0430 \\'a\\'\""))
+            << Script.toStdString();
+        // outside the script the page's text keeps its references: the record's "Иванов"
+        EXPECT_TRUE(B.contains("&#1048;&#1074;&#1072;&#1085;&#1086;&#1074;"));
+        if (!NodeAvailable()) continue;
+        QFile Js(Dir.filePath(u"head.js"_s));
+        ASSERT_TRUE(Js.open(QIODevice::WriteOnly));
+        Js.write(Script);
+        Js.close();
+        const sdelka::test::TRun Node = sdelka::test::RunTool(u"node"_s, {u"--check"_s, Js.fileName()});
+        EXPECT_EQ(Node.Code, 0) << Node.Err.toStdString();
+    }
 }
 
 // The controls' scripts run in a browser on the page that uses them: loaded, the page's own load

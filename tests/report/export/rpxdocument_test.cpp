@@ -40,6 +40,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <functional>
 
@@ -1181,6 +1182,30 @@ TEST(RpXDocument, HtmlIsReadByAParserWithItsPicturesBesideIt) {
     const QByteArray Bytes = H.readAll();
     EXPECT_TRUE(Bytes.contains("font-size:10.0pt")) << "sizes are written with a point";
     EXPECT_TRUE(Bytes.contains("font-style:normal"));
+}
+
+// The pictures are named after the page's file; a name with characters an address reads otherwise
+// ('#' begins a fragment, '?' a query, '%' an escape) still leads the browser to them.
+TEST(RpXDocument, HtmlPicturesAreFoundFromAPageWhoseNameHoldsAddressCharacters) {
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"report.rpx"_s);
+    XDocReportFixture R;
+    R.Export(File);
+    TOwned<TRpXDocument> D = NewOwned<TRpXDocument>(nullptr);
+    D->LoadFromFile(File);
+    ASSERT_TRUE(D->DocumentLoaded());
+    const String Html = Dir.filePath(u"Отчёт #3 на 50% ?.html"_s);
+    D->SaveAsHTMLFile(Html);
+    QFile H(Html);
+    ASSERT_TRUE(H.open(QIODevice::ReadOnly));
+    const String Text = String::fromUtf8(H.readAll());
+    int Count = 0;
+    for (auto It = QRegularExpression(u"<img src=\"([^\"]+)\""_s).globalMatch(Text); It.hasNext(); ++Count) {
+        const QUrl Url = QUrl::fromLocalFile(Html).resolved(QUrl(It.next().captured(1)));
+        EXPECT_TRUE(Url.fragment().isEmpty() && Url.query().isEmpty()) << Url.toString().toStdString();
+        EXPECT_FALSE(QImage(Url.toLocalFile()).isNull()) << Url.toString().toStdString();
+    }
+    EXPECT_EQ(Count, 15);
 }
 
 // Written at a zoom, every page keeps its items below those of the page before: the pages follow

@@ -160,6 +160,26 @@ TEST(RpXLSXFilter, TheLeftMarginAndTheCompatibleMode) {
     EXPECT_EQ(Workbook(F.get()).Layout(), u"A1 C1 |"_s);
 }
 
+// The margin and the compatible mode are shared by every filter, and a filter created with a plain
+// name sets the margin: one created while the preview's workbook is written leaves its columns.
+TEST(RpXLSXFilter, ColumnSettingsSwitchedMidwayLeaveTheRunsColumns) {
+    XlsxSharedSettings Keep;
+    TRpXLSXDocumentFilter::SetsheetLeftMargin(0);
+    TRpXLSXDocumentFilter::SetRp506Compat(false);
+    auto F = NewOwned<TRpXLSXDocumentFilter>(u"+++"_s);
+    TFont Font;
+    F->Start(2100, 2970, &Font);
+    F->NewPage();
+    Out(F.get(), &Font, {0, 1, u"a"});
+    auto Other = NewOwned<TRpXLSXDocumentFilter>(u"other.xlsx"_s);  // sets the margin to 1
+    TRpXLSXDocumentFilter::SetRp506Compat(true);
+    Out(F.get(), &Font, {0, 0, u"dropped"});
+    Out(F.get(), &Font, {0, 2, u"b"});
+    F->EndPage();
+    F->Finish();
+    EXPECT_EQ(Workbook(F.get()).Layout(), u"A1 B1 |"_s);
+}
+
 TEST(RpXLSXFilter, TwoLinesInOneCellFailTheExportWriteNothingAndNameThePrintable) {
     XlsxSharedSettings Keep;
     TScriptedResponder Responder;
