@@ -157,7 +157,10 @@ void TCustomDBGridVz::DrawCellText(const TGridCoord& Cell, const TGridCoord& Are
     l.RightToLeft = column->UseRightToLeftAlignment();
     const TUnmirroredCellTextVz unmirrored(this, ACanvas, l);
     FSearch->DrawCellHits(column, Cell.Y == Row(), ACanvas, unmirrored.Layout());
-    if (!FHighlightTextParams.empty()) DrawCellHighlightTexts(ACanvas, column, unmirrored.Layout());
+    // The registered texts are matched as the search panel matches: whole words, cell beginnings.
+    if (!FHighlightTextParams.empty())
+        DrawCellHighlightTexts(ACanvas, column, unmirrored.Layout(), SearchPanel()->WholeWords(),
+                               SearchPanel()->CellBeginsWithMode());
 }
 
 // ---- selection outside the data ------------------------------------------------------------------

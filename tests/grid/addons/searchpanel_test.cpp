@@ -176,6 +176,98 @@ TEST_F(SearchPanel, APanelMovedOrHiddenWhileEditingEndsTheEditing) {
     }
 }
 
+
+// However the program makes the panel visible, after the grid shows or before, off and on again,
+// over a sorted or filtered table, the panel comes up above the titles with its window shown and
+// the grid keeps its height above the cells.
+TEST_F(SearchPanel, MadeVisibleAnyWayThePanelShowsAboveTheTitles) {
+    auto shows = [this](const char* What) {
+        SCOPED_TRACE(What);
+        Application->ProcessMessages();
+        TDBGridSearchPanelControlVz* p = Panel();
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(G->SearchPanel()->Visible());
+        EXPECT_TRUE(p->Visible());
+        EXPECT_TRUE(p->HandleAllocated() && p->Handle()->isVisible());
+        EXPECT_GT(p->Height(), 0);
+        EXPECT_GT(p->Width(), 0);
+        EXPECT_EQ(G->OutBoundaryData()->TopIndent(), p->Height());
+        EXPECT_GE(G->CellRect(1, 0).Top, p->Height());
+        EXPECT_TRUE(p->FindEditor()->HandleAllocated() && p->FindEditor()->Handle()->isVisible());
+    };
+    auto hidden = [this](const char* What) {
+        SCOPED_TRACE(What);
+        Application->ProcessMessages();
+        EXPECT_FALSE(Panel()->Visible());
+        EXPECT_EQ(G->OutBoundaryData()->TopIndent(), 0);
+    };
+    TDBGridSearchPanelVz* s = G->SearchPanel();
+    shows("enabled before the form showed");
+    s->SetEnabled(false);
+    hidden("switched off");
+    s->SetEnabled(true);
+    shows("switched on again on a shown form");
+    s->SetPersistentShowing(false);
+    hidden("not persistent");
+    s->SetVisible(true);
+    shows("Visible set");
+    s->SetVisible(false);
+    hidden("Visible cleared");
+    SendKey(G->Handle(), Qt::Key_F, Qt::ControlModifier);
+    shows("the shortcut");
+    EXPECT_TRUE(Panel()->FindEditor()->Focused());
+    Key(Qt::Key_Escape);
+    hidden("Escape on a panel that is not persistent");
+    s->SetPersistentShowing(true);
+    shows("persistent again");
+
+    T->SetSortOrder(u"Name DESC"_S);
+    s->SetEnabled(false);
+    s->SetEnabled(true);
+    shows("over a sorted table");
+    T->SetFilter(u"Id > 2"_S);
+    T->SetFiltered(true);
+    s->SetEnabled(false);
+    s->SetEnabled(true);
+    shows("over a filtered table");
+    T->SetFiltered(false);
+
+    // A grid made and placed on a form that already shows.
+    TDBGridVz* g2 = New<TDBGridVz>(Form);
+    g2->SetBounds(0, 150, 500, 150);
+    g2->SetParent(Form);
+    g2->SetDataSource(Src);
+    Application->ProcessMessages();
+    g2->SearchPanel()->SetEnabled(true);
+    Application->ProcessMessages();
+    TWinControl* p2 = g2->SearchPanelControl();
+    ASSERT_NE(p2, nullptr);
+    EXPECT_TRUE(p2->Visible());
+    EXPECT_TRUE(p2->HandleAllocated() && p2->Handle()->isVisible());
+    EXPECT_GT(p2->Height(), 0);
+    EXPECT_EQ(g2->OutBoundaryData()->TopIndent(), p2->Height());
+
+    // A grid whose form is made visible only after the panel was switched on.
+    TForm* f3 = New<TForm>(nullptr);
+    f3->SetBounds(0, 0, 400, 200);
+    TDBGridVz* g3 = New<TDBGridVz>(f3);
+    g3->SetParent(f3);
+    g3->SetAlign(alClient);
+    g3->SearchPanel()->SetPersistentShowing(false);
+    g3->SearchPanel()->SetEnabled(true);
+    g3->SearchPanel()->SetVisible(true);
+    g3->SetDataSource(Src);
+    f3->Show();
+    Application->ProcessMessages();
+    TWinControl* p3 = g3->SearchPanelControl();
+    ASSERT_NE(p3, nullptr);
+    EXPECT_TRUE(p3->Visible());
+    EXPECT_TRUE(p3->HandleAllocated() && p3->Handle()->isVisible());
+    EXPECT_GT(p3->Height(), 0);
+    EXPECT_EQ(g3->OutBoundaryData()->TopIndent(), p3->Height());
+    FreeAndNil(f3);
+}
+
 TEST_F(SearchPanel, TypingFindsCountsAndEnterFiltersUntilEscape) {
     T->Last();
     SendKey(G->Handle(), Qt::Key_F, Qt::ControlModifier);

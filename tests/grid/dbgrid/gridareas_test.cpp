@@ -76,6 +76,12 @@ TEST_F(GridAreas, RegisteredTextsAreHighlightedOnlyInTheirColumns) {
     EXPECT_GT(Count(img, G->CellRect(2, 2), lime), 10) << "11 in the listed column";
     EXPECT_GT(Count(img, G->CellRect(2, 3), lime), 10) << "21 in the listed column";
     EXPECT_EQ(Count(img, G->CellRect(3, 2), lime), 0) << "12 in a column not listed";
+    // They match as the search panel does: with cell beginnings only, 21 no longer holds a match.
+    G->SearchPanel()->SetCellBeginsWithMode(true);
+    const QImage begins = Grab(G);
+    EXPECT_GT(Count(begins, G->CellRect(2, 2), lime), 10) << "11 begins with 1";
+    EXPECT_EQ(Count(begins, G->CellRect(2, 3), lime), 0) << "21 does not";
+    G->SearchPanel()->SetCellBeginsWithMode(false);
     G->RemoveHighlightTextParams(h);
     EXPECT_EQ(Count(Grab(G), G->CellRect(2, 2), lime), 0);
     h->Free();
