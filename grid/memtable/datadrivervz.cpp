@@ -435,7 +435,13 @@ void TDataDriverVz::DefaultRefreshRecord(TMemoryRecordVz* MemRec) {
 }
 
 void TDataDriverVz::RefreshReader() {
-    if (!FProviderDataSet) return;
+    // Without a provider the reader is the driver's own (a select it ran): one read only part way
+    // would go on from where it stood, so the refreshed table lost the rows it had. It is let go,
+    // and the next reader is asked for afresh.
+    if (!FProviderDataSet) {
+        SetProviderEOF(true);
+        return;
+    }
     FProviderDataSet->Refresh();
     FProviderDataSet->First();
 }

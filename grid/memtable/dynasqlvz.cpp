@@ -394,8 +394,19 @@ bool TConnectionProviderVz::StartTransaction(TCustomSQLDataDriverVz* SQLDataDriv
 
 void TConnectionProviderVz::CommitTransaction(TCustomSQLDataDriverVz* SQLDataDriver) {
     if (!FInTransaction) return;
-    ExecuteTransactionStatement(SQLDataDriver, u"commit"_S);
+    // A commit the server refused (or that a lost session never answered) ends the transaction
+    // as well: left marked open, every later apply would take it for someone else's and never
+    // begin or commit its own.
     FInTransaction = false;
+    try {
+        ExecuteTransactionStatement(SQLDataDriver, u"commit"_S);
+    } catch (...) {
+        try {
+            ExecuteTransactionStatement(SQLDataDriver, u"rollback"_S);
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
 void TConnectionProviderVz::RollbackTransaction(TCustomSQLDataDriverVz* SQLDataDriver) {

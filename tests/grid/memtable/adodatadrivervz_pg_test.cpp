@@ -277,6 +277,22 @@ TEST_F(AdoDriverTest, TheSortOrderMacroReachesTheServer) {
     EXPECT_EQ(T->FieldByName(u"id"_S)->AsInteger(), 3);
 }
 
+// A table that read only part of its select and is refreshed reads the select again from its
+// first row: the rows it had are not lost and what changed on the server is seen.
+TEST_F(AdoDriverTest, RefreshingAPartlyReadTableRunsTheSelectAgain) {
+    T->SetFetchAllOnOpen(false);
+    T->Open();
+    ASSERT_FALSE(Drv->ProviderEOF());
+    Db().Exec("update drv_t set name = 'Сидоров' where id = 1");
+    T->Refresh();
+    T->Last();  // fetches the rest
+    EXPECT_EQ(T->RecordCount(), 3);
+    ASSERT_TRUE(Goto(1));
+    EXPECT_EQ(T->FieldByName(u"name"_S)->AsString(), u"Сидоров"_S);
+    ASSERT_TRUE(Goto(3));
+    EXPECT_EQ(T->FieldByName(u"qty"_S)->AsInteger(), 7);
+}
+
 TEST_F(AdoDriverTest, RefreshingARecordReadsTheServersRow) {
     Drv->GetrecCommand()->SetCommandText(u"select id, name, qty from drv_t where id = :OLD_id"_S);
     T->Open();

@@ -412,6 +412,54 @@ TEST_F(SqlProviderTest, AnyProviderAppliesAllOrNothing) {
     T->SetDataDriver(nullptr);
 }
 
+// The server refuses the commit itself (a deferred check): the apply fails and keeps every change
+// in the log, and the provider is left out of any transaction, so the next apply, once the cause
+// is put right, begins its own and commits it.
+TEST_F(SqlProviderTest, ACommitTheServerRefusesLeavesTheNextApplyItsOwnTransaction) {
+    Db().Exec("create table prv_once (name text, constraint prv_once_u unique (name) deferrable initially deferred);"
+              "insert into prv_once values ('Иванов');"
+              "create function prv_once_f() returns trigger language plpgsql as"
+              " $$ begin insert into prv_once values (new.name); return new; end $$;"
+              "create trigger prv_once_t after update on prv_t for each row execute function prv_once_f();");
+    for (bool plain : {true, false}) {
+        SCOPED_TRACE(plain ? "plain provider" : "ADO provider");
+        Db().Exec("delete from prv_once where name <> 'Иванов'");
+        auto prov = NewOwned<TConnectionProviderVz>(nullptr);
+        prov->OnExecuteCommand = [&](TCustomSQLDataDriverVz*, TCustomSQLCommandVz* Command, TDataSet*& Cursor,
+                                     bool& FreeOnEof, bool& Processed) {
+            Processed = true;
+            return ExecuteSQLCommandOnADOConnection(Conn.get(), Command, Cursor, FreeOnEof);
+        };
+        auto drv = NewOwned<TSQLDataDriverVz>(nullptr);
+        drv->SelectCommand()->SetCommandText(u"select id, name, qty from prv_t order by id"_S);
+        drv->UpdateCommand()->SetCommandText(u"update prv_t set name = :name, qty = :qty where id = :OLD_id"_S);
+        drv->SetConnectionProvider(plain ? prov.get() : static_cast<TConnectionProviderVz*>(Prov.get()));
+        T->SetDataDriver(drv.get());
+        T->Open();
+        ASSERT_TRUE(T->Locate(u"id"_S, Variant(3), TLocateOptions()));
+        T->Edit();
+        T->FieldByName(u"name"_S)->SetAsString(u"Иванов"_S);  // taken: refused at the commit
+        T->Post();
+        EXPECT_THROW(T->ApplyUpdates(-1), EDatabaseError);
+        EXPECT_EQ(Rows(), "1|Иванов|5;2|<null>|<null>;3|ёлкин Пётр|7");
+        ASSERT_EQ(T->MemTableData()->RecordsList()->DeltaList()->Count(), 1);
+        EXPECT_FALSE(Conn->InTransaction());
+
+        T->Edit();
+        T->FieldByName(u"name"_S)->SetAsString(u"Петров"_S);
+        T->Post();
+        EXPECT_EQ(T->ApplyUpdates(-1), 1);
+        EXPECT_FALSE(T->HasCachedChanges());
+        EXPECT_EQ(Rows(), "1|Иванов|5;2|<null>|<null>;3|Петров|7");
+        EXPECT_EQ(Db().Value("select count(*) from pg_stat_activity where datname = current_database()"
+                             " and state like 'idle in transaction%'"),
+                  "0");
+        T->Close();
+        T->SetDataDriver(nullptr);
+        Db().Exec("update prv_t set name = 'ёлкин Пётр' where id = 3");
+    }
+}
+
 // A detail read by the provider follows its master: in mdsOnProviderVz it holds exactly the
 // current master's rows, read again on each change; in mdsOnSelfAfterProviderVz each master's rows
 // are read once, kept, and shown filtered.
