@@ -726,17 +726,17 @@ void TDBAxisGridInplaceEdit::CloseUp(bool Accept) {
     if (!Accept) {
         // The text the grid held before the list opened.
         if (FActiveList == FPickList || dataList) SetText(g->EditText());
-        if (dataList && ListAutoFilterActive()) ApplyListAutoFilter(String());
+        if (dataList) ApplyListAutoFilter(String());
         return;
     }
     if (dataList) {
         try {
             AcceptDataList(key, selected, item);
         } catch (...) {
-            if (ListAutoFilterActive()) ApplyListAutoFilter(String());
+            ApplyListAutoFilter(String());
             throw;
         }
-        if (ListAutoFilterActive()) ApplyListAutoFilter(String());
+        ApplyListAutoFilter(String());
         return;
     }
     if (calendar) {
@@ -906,6 +906,7 @@ void TDBAxisGridInplaceEdit::DropListOfGoneBar() {
     if (FActiveList) FActiveList->SetVisible(false);
     FListVisible = false;
     if (dataList) FDataList->Release();
+    ReleaseFilteredList(false);
     if (TCustomDBAxisGridVz* g = AxisGrid(); g && (FActiveList == FPickList || dataList)) SetText(g->EditText());
     FActiveList = nullptr;
     Invalidate();
@@ -1165,11 +1166,26 @@ bool TDBAxisGridInplaceEdit::ListAutoFilterActive() {
 
 void TDBAxisGridInplaceEdit::ApplyListAutoFilter(const String& Text) {
     TAxisBarVz* bar = AxisBar();
-    if (!bar) return;
-    TDataSource* src = bar->DropDownBox()->ListSource();
+    TDataSource* src = bar && ListAutoFilterActive() ? bar->DropDownBox()->ListSource() : nullptr;
     TDataSet* list = src ? src->DataSet() : nullptr;
+    // The list filtered before is another data set now (the source switched, the filtering turned
+    // off): it is not left showing only the rows of the typed text.
+    if (FFilteredList && FFilteredList != list) ReleaseFilteredList(true);
+    if (!list) return;
     bar->DropDownBoxApplyTextFilter(list, bar->GetDropDownBoxListField(), bar->DropDownBox()->ListSourceAutoFilterType(),
                                     Text);
+    FFilteredList = Text.isEmpty() ? nullptr : list;
+}
+
+void TDBAxisGridInplaceEdit::ReleaseFilteredList(bool ThroughBar) {
+    TDataSet* list = FFilteredList;
+    FFilteredList = nullptr;
+    if (!list) return;
+    TAxisBarVz* bar = ThroughBar ? AxisBar() : nullptr;
+    if (bar)
+        bar->DropDownBoxApplyTextFilter(list, bar->GetDropDownBoxListField(),
+                                        bar->DropDownBox()->ListSourceAutoFilterType(), String());
+    else list->SetFilter(String());
 }
 
 namespace {

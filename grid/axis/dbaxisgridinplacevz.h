@@ -139,7 +139,11 @@ public:
     bool HandleClear() override;
     String GetTextWithoutSelection();
     // The drop-down box's list filtered by Text (empty: unfiltered), when the box filters its list.
+    // A list filtered before that is no longer the box's filtering list has its filter cleared.
     void ApplyListAutoFilter(const String& Text);
+    // The list filtered by the typed text gets its filter cleared, whatever the box shows now:
+    // through the bar's filtering, or straight when the bar is going.
+    void ReleaseFilteredList(bool ThroughBar);
     // Suspend and resume the controls of the bar's drop-down list source data set (when it has one):
     // the list does not show the steps of a completion (its filter cleared, the match looked for).
     void DisableListControls();
@@ -227,6 +231,8 @@ private:
     bool FListVisible = false;
     // The list source data set DisableListControls suspended, resumed by EnableListControls.
     TWeakRef<TDataSet> FSuspendedList;
+    // The list source data set the typed text filters, until its filter is cleared.
+    TWeakRef<TDataSet> FFilteredList;
     bool FVisibleListWantFocus = false;
     bool FReadOnlyStored = false;
     bool FCellReadOnly = false;

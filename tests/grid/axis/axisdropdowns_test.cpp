@@ -361,6 +361,49 @@ TEST_F(AxisDropDowns, AnOpenDataListIsFilteredByTheTypedTextUntilItCloses) {
     EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"4"_S);
 }
 
+// The list the typed text narrowed gets its rows back when the list closes, also when the box's
+// filtering, its source's data set or the bar itself went while the list was open.
+TEST_F(AxisDropDowns, AListNarrowedByTypedTextIsUnfilteredWhateverChangedWhileItWasOpen) {
+    struct Case {
+        const char* Name;
+        std::function<void(TAxisBarVz*, TDataSource*)> Change;
+    } Cases[] = {
+        {"the filtering turned off", [](TAxisBarVz* B, TDataSource*) { B->DropDownBox()->SetListSourceAutoFilter(false); }},
+        {"the source on another data set",
+         [&](TAxisBarVz*, TDataSource* S) {
+             auto* other = New<TMemTableVz>(Form);
+             other->FieldDefs()->Add(u"Code"_S, ftString, 5);
+             other->CreateDataSet();
+             S->SetDataSet(other);
+         }},
+        {"the bar freed", [](TAxisBarVz* B, TDataSource*) { B->Free(); }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        TAxisBarVz* dept = Bar(u"Dept");
+        TDataSource* listSrc = New<TDataSource>(Form);
+        listSrc->SetDataSet(Depts);
+        dept->DropDownBox()->SetListSource(listSrc);
+        dept->DropDownBox()->SetListFieldNames(u"Code"_S);
+        dept->DropDownBox()->SetListSourceAutoFilter(true);
+        QWidget* w = Enter(dept);
+        SendKey(w, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Edit()->ListVisible());
+        SendKey(w, Qt::Key_A, Qt::ControlModifier);
+        Type(w, u"3"_S);
+        ASSERT_EQ(Depts->RecordCount(), 1);
+        C.Change(dept, listSrc);
+        Application->ProcessMessages();
+        if (Edit() && Edit()->ListVisible()) SendKey(Edit()->EditCoreControl()->Handle(), Qt::Key_Escape);
+        Application->ProcessMessages();
+        EXPECT_FALSE(Edit() && Edit()->ListVisible());
+        EXPECT_TRUE(Depts->Filter().isEmpty());
+        EXPECT_EQ(Depts->RecordCount(), 4);
+    }
+}
+
 // A list data set of the framework's own kind (no in-memory table, no handler) filters with "*": typed
 // text narrows the open list through the data set's filter, at the start or anywhere in the text.
 TEST_F(AxisDropDowns, AFrameworkListDataSetIsFilteredWithTheStarWildcard) {
