@@ -2,11 +2,19 @@
 
 #include "app/datamodule.h"
 #include "app/daycell.h"
+#include "app/recordsave.h"
 #include "app/sqlrun.h"
+#include "platform/rtl/sysutils.h"
 
 namespace {
 
 TADOConnection* Db() { return DataModule6->ADO_DB; }
+
+// An update of a row that another client deleted since the list was read changes nothing: the
+// save must not pass for done (the caller's transaction scope rolls back what it wrote).
+void CheckUpdated(int Rows) {
+    if (Rows == 0) throw Exception(RecordGoneMessage);
+}
 
 // Upper case by the locale-aware rules, as the duplicate checks compare names.
 String Upper(const String& Text) { return Text.toUpper(); }
@@ -36,8 +44,8 @@ bool SaveOperationKind(TADOConnection* Connection, int Id, const String& Name) {
         SqlExecute(Connection, QStringLiteral("insert into accounts_dep.vid_oper(vid) values (:vid)"),
                    {{QStringLiteral("vid"), Name}});
     else
-        SqlExecute(Connection, QStringLiteral("update accounts_dep.vid_oper set vid=:vid where id=:id"),
-                   {{QStringLiteral("vid"), Name}, {QStringLiteral("id"), Id}});
+        CheckUpdated(SqlExecute(Connection, QStringLiteral("update accounts_dep.vid_oper set vid=:vid where id=:id"),
+                                {{QStringLiteral("vid"), Name}, {QStringLiteral("id"), Id}}));
     transaction.Commit();
     return true;
 }
@@ -73,10 +81,11 @@ bool SaveProduct(TADOConnection* Connection, int Id, const String& Mark, double 
                    values, types);
     } else {
         values.push_back({QStringLiteral("id"), Id});
-        SqlExecute(Connection,
-                   QStringLiteral("UPDATE cmn_gds_and_srv.gds_and_srv SET s_caption=:marka, s_description='', "
-                                  "id_msm_bs=6, massa=:massa, id_class_item=:grp where id=:id"),
-                   values, types);
+        CheckUpdated(SqlExecute(Connection,
+                                QStringLiteral("UPDATE cmn_gds_and_srv.gds_and_srv SET s_caption=:marka, "
+                                               "s_description='', id_msm_bs=6, massa=:massa, id_class_item=:grp "
+                                               "where id=:id"),
+                                values, types));
     }
     transaction.Commit();
     return true;
@@ -144,8 +153,8 @@ void SaveGroup(int Id, const String& Caption, bool Excluded) {
                    values);
     } else {
         values.push_back({QStringLiteral("id"), Id});
-        SqlExecute(Db(), QStringLiteral("UPDATE cmn_classifier.item SET s_caption=:cap, b_excluded=:excl where id=:id"),
-                   values);
+        CheckUpdated(SqlExecute(
+            Db(), QStringLiteral("UPDATE cmn_classifier.item SET s_caption=:cap, b_excluded=:excl where id=:id"), values));
     }
     transaction.Commit();
 }
@@ -193,8 +202,9 @@ bool SaveOperation(TADOConnection* Connection, int Id, int KindId, int Naimen, i
                    QStringLiteral("insert into accounts_dep.oper(vid, naimen, i_id, cena_new)values (:vid, :naimen, :i_id, 0)"),
                    values, types);
     else
-        SqlExecute(Connection, QStringLiteral("update accounts_dep.oper set vid=:vid, naimen=:naimen,  i_id=:i_id where id=:id"),
-                   values, types);
+        CheckUpdated(SqlExecute(
+            Connection, QStringLiteral("update accounts_dep.oper set vid=:vid, naimen=:naimen,  i_id=:i_id where id=:id"),
+            values, types));
     transaction.Commit();
     return true;
 }

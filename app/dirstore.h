@@ -20,6 +20,9 @@ inline const String DuplicateOperationMessage = QStringLiteral("Операция
 inline const String KindInUseMessage = QStringLiteral("Вид операции используется в расценках.");
 inline const String OperationInUseMessage = QStringLiteral("По операции есть записи о выработке.");
 
+// The saves below of an Id another client deleted since the list was read raise
+// Exception(RecordGoneMessage) and write nothing.
+
 // Stores a kind: Id 0 inserts a new one, otherwise renames kind Id. A name that another kind
 // already has (letter case ignored) writes nothing; the answer is then false.
 bool SaveOperationKind(TADOConnection* Connection, int Id, const String& Name);

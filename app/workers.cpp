@@ -1,7 +1,9 @@
 #include "app/workers.h"
 
 #include "app/daycell.h"
+#include "app/recordsave.h"
 #include "app/sqlrun.h"
+#include "platform/rtl/sysutils.h"
 
 void SaveWorker(TADOConnection* Connection, int Id, const String& Name, const std::optional<String>& Position) {
     CheckStoredText(Connection, QStringLiteral("accounts_dep.person"), QStringLiteral("fio"), QStringLiteral("ФИО"), Name);
@@ -12,15 +14,21 @@ void SaveWorker(TADOConnection* Connection, int Id, const String& Name, const st
         SqlExecute(Connection,
                    QStringLiteral("INSERT INTO accounts_dep.person (fio, s_staffpos_hl)VALUES(:fio, :pos)"),
                    {{QStringLiteral("fio"), Name}, {QStringLiteral("pos"), Position.value_or(String())}});
-    } else if (Position) {
-        SqlExecute(Connection,
-                   QStringLiteral("UPDATE accounts_dep.person SET fio=:fio, s_staffpos_hl=:pos where "
-                                  "accounts_dep.person.id=:id"),
-                   {{QStringLiteral("fio"), Name}, {QStringLiteral("pos"), *Position}, {QStringLiteral("id"), Id}});
-    } else {
-        SqlExecute(Connection, QStringLiteral("UPDATE accounts_dep.person SET fio=:fio where accounts_dep.person.id=:id"),
-                   {{QStringLiteral("fio"), Name}, {QStringLiteral("id"), Id}});
+        return;
     }
+    int rows = 0;
+    if (Position) {
+        rows = SqlExecute(Connection,
+                          QStringLiteral("UPDATE accounts_dep.person SET fio=:fio, s_staffpos_hl=:pos where "
+                                         "accounts_dep.person.id=:id"),
+                          {{QStringLiteral("fio"), Name}, {QStringLiteral("pos"), *Position}, {QStringLiteral("id"), Id}});
+    } else {
+        rows = SqlExecute(Connection,
+                          QStringLiteral("UPDATE accounts_dep.person SET fio=:fio where accounts_dep.person.id=:id"),
+                          {{QStringLiteral("fio"), Name}, {QStringLiteral("id"), Id}});
+    }
+    // another client deleted the worker since the list was read: nothing is saved
+    if (rows == 0) throw Exception(RecordGoneMessage);
 }
 
 bool DeleteWorker(TADOConnection* Connection, int Id) {

@@ -9,7 +9,8 @@
 // Id 0 inserts a worker, any other id updates that worker. Position is the department text the
 // card shows; without one (the card's department lookup was not touched) an update keeps the
 // stored position text and an insert stores an empty one. A text that cannot be stored as it
-// stands raises the Russian Exception of CheckStoredText before anything is written.
+// stands raises the Russian Exception of CheckStoredText before anything is written; an update of
+// a worker another client deleted raises Exception(RecordGoneMessage).
 void SaveWorker(TADOConnection* Connection, int Id, const String& Name, const std::optional<String>& Position);
 // Deletes the worker unless production records or auxiliary works name them (false: nothing
 // deleted).

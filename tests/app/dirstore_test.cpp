@@ -1,6 +1,7 @@
 // The writes of the reference directories against a database of their own: two clients storing
 // the same name at once store it once, and the one that comes second is told it is a duplicate.
 #include "app/dirstore.h"
+#include "app/recordsave.h"
 #include "app/workers.h"
 #include "platform/gui/dialogs.h"
 #include "support/pg_fixture.h"
@@ -130,6 +131,53 @@ TEST_F(DirStoreTest, NamesTheServerCannotHoldAreRefusedInRussianBeforeAnythingIs
     const String emoji = QString::fromUtf16(u"Шлифовка \xD83D\xDE00", 11);
     EXPECT_TRUE(SaveOperationKind(First.get(), 0, emoji));
     EXPECT_EQ(Db().Value("select count(*) from accounts_dep.vid_oper where vid = 'Шлифовка 😀'"), "1");
+}
+
+// A card saves the row it was opened on; when another client deleted that row meanwhile, the
+// update changes nothing, and the save must say so instead of closing the card as if it were done.
+TEST_F(DirStoreTest, AnEditOfARowAnotherClientDeletedIsRefusedAndWritesNothing) {
+    struct Case {
+        const char* What;
+        const char* Insert;  // the row the card was opened on; answers its id
+        const char* Delete;  // the other client's delete, followed by the id
+        std::function<void(int)> Save;
+        const char* Stored;  // counts the rows holding what the card saved
+    } const cases[] = {
+        {"an operation kind", "insert into accounts_dep.vid_oper(vid) values ('Шлифовка 1') returning id",
+         "delete from accounts_dep.vid_oper where id=",
+         [&](int Id) { SaveOperationKind(First.get(), Id, QStringLiteral("Шлифовка 2")); },
+         "select count(*) from accounts_dep.vid_oper where vid like 'Шлифовка %'"},
+        {"an operation", "insert into accounts_dep.oper(vid, naimen, i_id, cena_new) values (1, 0, 600, 0) returning id",
+         "delete from accounts_dep.oper where id=", [&](int Id) { SaveOperation(First.get(), Id, 1, 1, 600); },
+         "select count(*) from accounts_dep.oper where i_id = 600"},
+        {"a worker (position chosen)",
+         "insert into accounts_dep.person(fio, s_staffpos_hl) values ('Гусев А.', '') returning id",
+         "delete from accounts_dep.person where id=",
+         [&](int Id) { SaveWorker(First.get(), Id, QStringLiteral("Гусев Б."), QStringLiteral("Цех")); },
+         "select count(*) from accounts_dep.person where fio like 'Гусев %'"},
+        {"a worker (position kept)",
+         "insert into accounts_dep.person(fio, s_staffpos_hl) values ('Гусев А.', '') returning id",
+         "delete from accounts_dep.person where id=",
+         [&](int Id) { SaveWorker(First.get(), Id, QStringLiteral("Гусев Б."), std::nullopt); },
+         "select count(*) from accounts_dep.person where fio like 'Гусев %'"},
+        {"a product", "select 600",
+         "delete from accounts_dep.oper where i_id=600; delete from cmn_gds_and_srv.gds_and_srv where id=",
+         [&](int Id) { SaveProduct(First.get(), Id, QStringLiteral("Полка-9"), 2, 12); },
+         "select count(*) from cmn_gds_and_srv.gds_and_srv where upper(s_caption) = 'ПОЛКА-9'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string id = Db().Value(c.Insert);
+        Db().Exec(c.Delete + id);
+        try {
+            c.Save(std::stoi(id));
+            ADD_FAILURE() << "passed for saved";
+        } catch (const Exception& E) {
+            EXPECT_EQ(E.Message(), RecordGoneMessage);
+        }
+        EXPECT_EQ(Db().Value(c.Stored), "0");
+        EXPECT_FALSE(First->InTransaction());
+    }
 }
 
 }  // namespace
