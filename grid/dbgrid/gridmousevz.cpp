@@ -710,12 +710,13 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 TRect TCustomDBGridVz::DataRect() {
-    // From the first scrolling data pixel to the end of the last data row or column shown.
+    // From the first scrolling data pixel to the end of the last data row or column shown (a
+    // cell's width and height take in its grid line).
     const TRect cr = ClientRect();
     int left = 0;
-    for (int i = 0; i < FixedColCount() && i < ColCount(); ++i) left += ColWidths(i) + GridLineWidth();
+    for (int i = 0; i < FixedColCount() && i < ColCount(); ++i) left += ColWidths(i);
     int top = 0;
-    for (int i = 0; i < TopDataOffset() && i < RowCount(); ++i) top += RowHeights(i) + GridLineWidth();
+    for (int i = 0; i < TopDataOffset() && i < RowCount(); ++i) top += RowHeights(i);
     const TRect last = CellRect(std::max(FixedColCount(), LastFullVisibleCol()), std::max(TopDataOffset(), LastFullVisibleRow()));
     return TRect(left, top, std::min(cr.Right, std::max(left + 1, last.Right)), std::min(cr.Bottom, std::max(top + 1, last.Bottom)));
 }

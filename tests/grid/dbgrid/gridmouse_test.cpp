@@ -942,7 +942,7 @@ TEST_F(GridMouse, DraggingJustPastTheRowsScrollsNothingUntilSixPixelsOut) {
     const struct {
         int Below;  // pixels past the last pixel row (negative: above the first data pixel row)
         int Expected;
-    } cases[] = {{1, 5}, {5, 5}, {6, 6}, {12, 7}, {-1, 5}, {-7, 4}};
+    } cases[] = {{1, 5}, {5, 5}, {6, 6}, {12, 7}, {-1, 5}, {-5, 5}, {-6, 4}};
     for (const auto& c : cases) {
         T->First();
         G->SetTopRow(G->DataRowToGridRow(0));
