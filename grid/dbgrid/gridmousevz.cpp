@@ -290,6 +290,18 @@ void TCustomDBGridVz::UpdateCellTextBoundsAtPos(int ACol, int ARow) {
 // ---- press -------------------------------------------------------------------------------------
 
 namespace {
+// A click or a drag onto another data column makes it current as the keyboard does: the column
+// left hears of it while it is still the current one, and an exit handler that goes elsewhere
+// itself ends the step there. Columns pinned at the right edge and row-select grids keep the
+// plain move of the cell (false).
+bool SelectColumnByMouse(TCustomDBGridVz* G, int GridCol) {
+    if (!G->DataLink() || GridCol == G->Col() || G->Options().Contains(dgRowSelect)) return false;
+    const int dataCol = G->GridColToDataCol(GridCol);
+    if (dataCol < 0 || dataCol > G->Columns()->Count() - G->ContraColCount() - 1) return false;
+    G->SelectDataColumn(dataCol, 0, false);
+    return true;
+}
+
 // A column whose value is stepped through its list by a click or Space instead of being typed.
 bool MouseValueCyclingColumn(TColumnVz* C) {
     if (!C) return false;
@@ -426,8 +438,8 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         HideEdit();
         // A Shift+click that extends a record selection steps there itself.
         const bool stepLater = shift && multi && (FOptions.Contains(dgRowSelect) || indicator);
-        if (!stepLater || rowDiff == 0) MoveCurrentCell(indicator ? Col() : cell.X, cell.Y, true, true);
-        else if (!indicator) MoveCurrentCell(cell.X, Row(), true, true);
+        if (!stepLater || rowDiff == 0) MoveCurrentCell(Col(), cell.Y, true, true);
+        if (!indicator && cell.X != Col() && !SelectColumnByMouse(this, cell.X)) MoveCurrentCell(cell.X, Row(), true, true);
 
         // In automatic drag mode a press on a selected cell picks the selection up: the next move
         // drags it, a release without a move is a click.
@@ -673,7 +685,7 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
         if (Y > data.Top && Y < data.Bottom && c.Y >= TopDataOffset() && c.Y < RowCount() && c.Y != Row())
             MoveAndSelect(left && moved, c.Y - Row(), FDBGridVzState != dgsRectSelecting, false);
         if (FMouseTrack->DataTracking && X > data.Left && X < data.Right && c.X >= FIndicatorOffset && c.X != Col()) {
-            MoveCurrentCell(c.X, Row(), true, true);
+            if (!SelectColumnByMouse(this, c.X)) MoveCurrentCell(c.X, Row(), true, true);
             if (FDBGridVzState == dgsRectSelecting && left)
                 FSelection->Rect()->Select(GridColToDataCol(c.X), DataLink()->DataSet()->Bookmark(), moved);
         }
@@ -698,12 +710,13 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 TRect TCustomDBGridVz::DataRect() {
-    // From the first scrolling data pixel to the end of the last data row or column shown.
+    // From the first scrolling data pixel to the end of the last data row or column shown (a
+    // cell's width and height take in its grid line).
     const TRect cr = ClientRect();
     int left = 0;
-    for (int i = 0; i < FixedColCount() && i < ColCount(); ++i) left += ColWidths(i) + GridLineWidth();
+    for (int i = 0; i < FixedColCount() && i < ColCount(); ++i) left += ColWidths(i);
     int top = 0;
-    for (int i = 0; i < TopDataOffset() && i < RowCount(); ++i) top += RowHeights(i) + GridLineWidth();
+    for (int i = 0; i < TopDataOffset() && i < RowCount(); ++i) top += RowHeights(i);
     const TRect last = CellRect(std::max(FixedColCount(), LastFullVisibleCol()), std::max(TopDataOffset(), LastFullVisibleRow()));
     return TRect(left, top, std::min(cr.Right, std::max(left + 1, last.Right)), std::min(cr.Bottom, std::max(top + 1, last.Bottom)));
 }
@@ -741,17 +754,18 @@ void TCustomDBGridVz::AutoScrollSelecting() {
         SetGridTimer(false, 0);
         return;
     }
+    // A row a step for every 6 pixels past the edge, at most 8: nothing moves in the first 5.
     const int rows = std::min(distance / 6, 8);
     BeginUpdate();
     try {
-        if (vdir != 0 && FDBGridVzState != dgsRectSelecting)
-            MoveAndSelect(FMouseTrack->DragShift.Contains(ssLeft), vdir * std::max(1, rows), true, false);
+        if (vdir != 0 && rows > 0 && FDBGridVzState != dgsRectSelecting)
+            MoveAndSelect(FMouseTrack->DragShift.Contains(ssLeft), vdir * rows, true, false);
         if (hdir != 0 && FMouseTrack->DataTracking && FDBGridVzState != dgsRowSelecting) {
             const int to = std::clamp(Col() + hdir, FIndicatorOffset, ColCount() - 1);
-            if (to != Col()) MoveCurrentCell(to, Row(), true, true);
+            if (to != Col() && !SelectColumnByMouse(this, to)) MoveCurrentCell(to, Row(), true, true);
         }
         if (FDBGridVzState == dgsRectSelecting && FMouseTrack->DragShift.Contains(ssLeft)) {
-            if (vdir != 0) DataLink()->DataSet()->MoveBy(vdir * std::max(1, rows));
+            if (vdir != 0 && rows > 0) DataLink()->DataSet()->MoveBy(vdir * rows);
             FSelection->Rect()->Select(std::max(0, GetSelectedIndex()), DataLink()->DataSet()->Bookmark(), true);
         }
     } catch (...) {

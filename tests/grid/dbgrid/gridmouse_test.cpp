@@ -900,3 +900,65 @@ TEST_F(GridMouse, ATitleClickedWhileACellIsTypedSortsWithTheTypedValue) {
     EXPECT_EQ(T->FieldByName(u"C3"_S)->AsInteger(), 77);
 }
 }  // namespace
+
+namespace {
+// A click or a drag onto another column tells the column left while it is still the current one,
+// then the column entered; an exit handler that goes elsewhere itself ends the step there.
+TEST_F(GridMouse, TheColumnLeftByAClickOrADragHearsOfItBeforeTheColumnEnteredDoes) {
+    QStringList log;
+    int redirect = -1;
+    G->OnColExit = [&](TObject*) {
+        log << QStringLiteral("exit %1").arg(G->SelectedIndex());
+        if (redirect >= 0) {
+            const int to = redirect;
+            redirect = -1;
+            G->SetSelectedIndex(to);
+        }
+    };
+    G->OnColEnter = [&](TObject*) { log << QStringLiteral("enter %1").arg(G->SelectedIndex()); };
+    G->SetSelectedIndex(2);
+    log.clear();
+    ClickAt(At(4, 3));
+    EXPECT_EQ(Current(), 3);
+    EXPECT_EQ(log, QStringList({"exit 2", "enter 4"}));
+    log.clear();
+    SendMouse(G, QEvent::MouseButtonPress, At(4, 3));
+    DragTo(At(1, 3));
+    SendMouse(G, QEvent::MouseButtonRelease, At(1, 3));
+    EXPECT_EQ(log, QStringList({"exit 4", "enter 1"}));
+    log.clear();
+    redirect = 5;
+    ClickAt(At(3, 1));
+    EXPECT_EQ(G->SelectedIndex(), 5);
+    EXPECT_EQ(Current(), 1) << "the row clicked is still the current one";
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.first(), QStringLiteral("exit 1"));
+    EXPECT_FALSE(log.contains(QStringLiteral("enter 3")));
+}
+
+// Dragging just past the top or the bottom of the rows scrolls nothing until the pointer is 6
+// pixels out, then a record a step for every 6 pixels.
+TEST_F(GridMouse, DraggingJustPastTheRowsScrollsNothingUntilSixPixelsOut) {
+    const struct {
+        int Below;  // pixels past the last pixel row (negative: above the first data pixel row)
+        int Expected;
+    } cases[] = {{1, 5}, {5, 5}, {6, 6}, {12, 7}, {-1, 5}, {-5, 5}, {-6, 4}};
+    for (const auto& c : cases) {
+        T->First();
+        G->SetTopRow(G->DataRowToGridRow(0));
+        Application->ProcessMessages();
+        // Start in the middle of the rows shown with record 5 current.
+        ClickAt(At(1, 5));
+        ASSERT_EQ(Current(), 5);
+        const int lastPixel = G->CellRect(0, G->LastFullVisibleRow()).Bottom - 1;
+        const int firstPixel = G->CellRect(0, G->DataRowToGridRow(0)).Top;
+        const int y = c.Below > 0 ? lastPixel + c.Below : firstPixel + c.Below;
+        SendMouse(G, QEvent::MouseButtonPress, At(1, 5));
+        DragTo(QPoint(At(1, 5).x(), y));
+        EXPECT_EQ(Current(), c.Expected) << c.Below;
+        ASSERT_NE(G->GridTimer(), nullptr);
+        EXPECT_TRUE(G->GridTimer()->Enabled()) << c.Below << ": the timer keeps watching the pointer";
+        SendMouse(G, QEvent::MouseButtonRelease, QPoint(At(1, 5).x(), y));
+    }
+}
+}  // namespace
