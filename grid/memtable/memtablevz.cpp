@@ -175,13 +175,7 @@ void TCustomMemTableVz::CreateDataSet() {
     store->DataStruct()->BuildStructFromFieldDefs(FieldDefs());
     if (!FAutoIncrementFieldName.isEmpty())
         if (TMTDataFieldVz* f = store->DataStruct()->FindField(FAutoIncrementFieldName)) f->SetAutoIncrement(true);
-    // The store's indexes outlive its structure; one naming a field the new structure lacks goes
-    // with the old fields (it could key no record), the others stay.
-    TMTIndexesVz* indexes = store->RecordsList()->Indexes();
-    for (int i = indexes->Count() - 1; i >= 0; --i) {
-        const TIntArrayVz columns = indexes->Items(i)->Columns(store->DataStruct());
-        if (std::find(columns.begin(), columns.end(), -1) != columns.end()) indexes->Items(i)->Free();
-    }
+    DropIndexesOverGoneFields();
     CreateIndexesFromDefs();
     Open();
 }
@@ -315,6 +309,15 @@ void TCustomMemTableVz::OpenCursor(bool InfoQuery) {
     }
 }
 
+void TCustomMemTableVz::DropIndexesOverGoneFields() {
+    TMemTableDataVz* store = MemTableData();
+    TMTIndexesVz* indexes = store->RecordsList()->Indexes();
+    for (int i = indexes->Count() - 1; i >= 0; --i) {
+        const TIntArrayVz columns = indexes->Items(i)->Columns(store->DataStruct());
+        if (std::find(columns.begin(), columns.end(), -1) != columns.end()) indexes->Items(i)->Free();
+    }
+}
+
 void TCustomMemTableVz::StructChanged() {
     // An open (FActive is set once the structure is made) or a reopen under way is not a change
     // under the open table.
@@ -323,6 +326,9 @@ void TCustomMemTableVz::StructChanged() {
     TWeakRef<TDataDriverVz> driver(FDataDriver);  // the driver may go meanwhile
     FDataDriver = nullptr;
     try {
+        // A field removed from under the table takes the indexes over it along: they are not
+        // rebuilt (and refused) when the table reads its records again.
+        DropIndexesOverGoneFields();
         Close();
         if (MemTableData()->DataStruct()->Count() > 0) Open();
     } catch (...) {

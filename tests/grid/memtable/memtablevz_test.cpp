@@ -104,6 +104,40 @@ TEST_F(MemTableFixture, MadeAgainWithOtherFieldsDropsIndexesOverGoneFields) {
     EXPECT_EQ(T->FieldByName(u"Code"_S)->AsString(), u"y"_S);
 }
 
+// A field removed from the structure of an open table holding records (and changes) takes the
+// indexes over it along; the table opens again over the new structure and keeps working.
+TEST_F(MemTableFixture, AFieldRemovedUnderAnOpenTableDropsTheIndexesOverIt) {
+    Add(1, u"c"_S, 5.0);
+    Add(2, u"a"_S, 2.0);
+    TMTIndexesVz* indexes = T->MemTableData()->RecordsList()->Indexes();
+    for (const char* fields : {"Name", "Id", "Id;Name"}) {
+        TMTIndexVz* ix = indexes->Add();
+        ix->SetFields(String::fromLatin1(fields));
+        ix->SetActive(true);
+    }
+    T->SetCachedUpdates(true);
+    T->First();
+    T->Edit();
+    T->FieldByName(u"Name"_S)->SetAsString(u"q"_S);
+    T->Post();
+    TMTDataStructVz* st = T->MemTableData()->DataStruct();
+    TMTDataStructVz* copy = st->BeginRestructure();
+    copy->RemoveField(copy->GetDataField(1));
+    ASSERT_NO_THROW(st->EndRestructure(copy, true));
+    ASSERT_EQ(st->Count(), 2);
+    ASSERT_EQ(indexes->Count(), 1);
+    EXPECT_EQ(indexes->Items(0)->Fields(), u"Id"_S);
+    ASSERT_TRUE(T->Active());
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(T->Locate(u"Id"_S, 2, {}));
+    T->Edit();
+    T->FieldByName(u"Price"_S)->SetAsFloat(9);
+    T->Post();
+    T->CancelUpdates();
+    EXPECT_TRUE(T->Locate(u"Id"_S, 2, {}));
+    EXPECT_DOUBLE_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 2.0);
+}
+
 // The table's blob stream: a wide memo written through it reads back the same text, a read
 // stream sees the value as the table gives it (OnGetFieldValue included), and writing outside
 // edit or over a field that is no blob is refused.
