@@ -936,6 +936,34 @@ TEST_F(GridMouse, TheColumnLeftByAClickOrADragHearsOfItBeforeTheColumnEnteredDoe
     EXPECT_FALSE(log.contains(QStringLiteral("enter 3")));
 }
 
+// A click on the cell already current opens its editor, and the release leaves it open with the
+// keyboard: the grid focused already, and the grid taking the focus with that click.
+TEST_F(GridMouse, AClickOnTheCurrentCellOpensItsEditorAndTheReleaseLeavesItOpen) {
+    G->SetOptions(G->Options() - dgMultiSelect + dgEditing);
+    for (const bool focusedBefore : {true, false}) {
+        SCOPED_TRACE(focusedBefore ? "focused before" : "taking the focus");
+        const int row = focusedBefore ? 2 : 4;
+        G->SetEditorMode(false);
+        G->SetFocus();
+        ClickAt(At(1, row));
+        ASSERT_EQ(Current(), row);
+        ASSERT_FALSE(G->EditorMode());
+        if (!focusedBefore) {
+            auto* other = New<TEdit>(Form);
+            other->SetParent(Form);
+            other->SetFocus();
+            Application->ProcessMessages();
+            ASSERT_FALSE(G->Focused());
+        }
+        ClickAt(At(1, row));
+        Application->ProcessMessages();
+        EXPECT_TRUE(G->EditorMode());
+        ASSERT_NE(G->InplaceEditor(), nullptr);
+        EXPECT_TRUE(G->InplaceEditor()->Visible());
+        EXPECT_TRUE(G->InplaceEditor()->Focused());
+    }
+}
+
 // Dragging just past the top or the bottom of the rows scrolls nothing until the pointer is 6
 // pixels out, then a record a step for every 6 pixels.
 TEST_F(GridMouse, DraggingJustPastTheRowsScrollsNothingUntilSixPixelsOut) {
