@@ -457,17 +457,12 @@ void TCustomGridVz::StartVisPosChanged(Int64 OldHorzPos, Int64 OldVertPos) {
 bool TCustomGridVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
     if (TControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
     if (WheelDelta == 0) return false;
-    // A notch is 120: smaller turns add up until they make one (what is left over waits for
-    // the next turn, either way).
-    constexpr int Notch = 120;
-    FWheelAccumulator += WheelDelta;
-    if (std::abs(FWheelAccumulator) < Notch) return true;
+    const int notches = FWheelNotches.Add(WheelDelta);
+    if (notches == 0) return true;
+    const bool down = notches < 0;
     bool handled = false;
-    while (std::abs(FWheelAccumulator) >= Notch) {
-        const bool down = FWheelAccumulator < 0;
-        FWheelAccumulator += down ? Notch : -Notch;
+    for (int i = std::abs(notches); i > 0; --i)
         handled = (down ? DoMouseWheelDown(Shift, MousePos) : DoMouseWheelUp(Shift, MousePos)) || handled;
-    }
     return handled;
 }
 

@@ -759,7 +759,7 @@ protected:
     TGridStateVz FGridState = gsNormalVz;
     // Wheel turns short of a notch (a touchpad, a high-resolution wheel), added up until they
     // make one.
-    int FWheelAccumulator = 0;
+    TWheelNotchesVz FWheelNotches;
     TGridOptionsVz FOptions;
     bool FEditorMode = false;
     int FInplaceCol = -1;

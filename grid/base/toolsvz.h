@@ -176,3 +176,16 @@ TBitmap* LoadBitmapVz(void* Instance, const String& Name);
 // The value laid out by an edit mask, its blanks shown as the mask's blank character (the mask
 // engine is the window framework's).
 String FormatMaskTextVz(const String& EditMask, const String& Value);
+
+// Wheel turns gathered into notches of 120: a fine wheel or a touchpad sends turns short of one,
+// which add up until they make one (what is left over waits for the next turn, either way).
+struct TWheelNotchesVz {
+    int Rest = 0;  // the part of a notch turned so far, signed as the turns
+    // The whole notches the turn completes: positive up, negative down.
+    int Add(int WheelDelta) {
+        Rest += WheelDelta;
+        const int Notches = Rest / 120;
+        Rest -= Notches * 120;
+        return Notches;
+    }
+};

@@ -493,14 +493,10 @@ void TDateTimeCalendarPickerVz::MouseMove(TShiftState Shift, int X, int Y) {
 bool TDateTimeCalendarPickerVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
     if (TCustomControlVz::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
     if (WheelDelta == 0 || !FCurrentCalendarView) return false;
-    constexpr int Notch = 120;
-    FWheelAccumulator += WheelDelta;
-    while (std::abs(FWheelAccumulator) >= Notch) {
-        const bool down = FWheelAccumulator < 0;
-        FWheelAccumulator += down ? Notch : -Notch;
-        // Several notches at once move without sliding, but for the last.
-        MouseWheelNotch(Shift, down, FWheelAccumulator == 0);
-    }
+    const int notches = FWheelNotches.Add(WheelDelta);
+    // Several notches at once move without sliding, but for the last when no part of one is left.
+    for (int i = std::abs(notches); i > 0; --i)
+        MouseWheelNotch(Shift, notches < 0, i == 1 && FWheelNotches.Rest == 0);
     return true;
 }
 

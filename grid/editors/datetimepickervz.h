@@ -192,7 +192,7 @@ private:
     TImageTransformatorVz* FImageTrans = nullptr;
     TInteractiveInputMethodVz FInputMethod = iimKeyboardVz;
     bool FInternalFontSet = false;
-    int FWheelAccumulator = 0;  // the part of a notch turned so far
+    TWheelNotchesVz FWheelNotches;
     TDateTimePickCalendarButtonVz* FNextPeriodButton = nullptr;  // owned
     TDateTimePickCalendarButtonVz* FPriorPeriodButton = nullptr;  // owned
     TOwned<TDateTimePickCalendarPaintBufferVz> FPaintBuffer;

@@ -516,15 +516,7 @@ bool TCustomDBImageVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint Mo
     if (TCustomControlVz::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
     if (!FZoomAllowed || WheelDelta == 0) return false;
     // A step a notch: the small turns of a fine wheel or a touchpad add up to one first.
-    constexpr int Notch = 120;
-    FWheelAccumulator += WheelDelta;
-    int zoom = FZoom;
-    while (std::abs(FWheelAccumulator) >= Notch) {
-        const bool up = FWheelAccumulator > 0;
-        FWheelAccumulator += up ? -Notch : Notch;
-        zoom += up ? DBImageZoomStepVz : -DBImageZoomStepVz;
-    }
-    if (zoom != FZoom) TemporaryZoomTo(zoom);
+    if (const int notches = FWheelNotches.Add(WheelDelta)) TemporaryZoomTo(FZoom + notches * DBImageZoomStepVz);
     return true;
 }
 

@@ -208,7 +208,7 @@ private:
     TPoint FDownMousePos;
     TPoint FDownImagePos;
     bool FPanning = false;
-    int FWheelAccumulator = 0;  // the part of a wheel notch turned so far
+    TWheelNotchesVz FWheelNotches;
 };
 
 class TDBImageVz : public TCustomDBImageVz {
