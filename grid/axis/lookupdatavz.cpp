@@ -156,10 +156,13 @@ bool TDBLookupDataVz::CheckLookupIsSetUp() {
     return true;
 }
 
+// The bar hears of every check that finds the lookup active, not only of a change of state: the
+// list may have been read anew under the same state (a new layout, the list opened again), and what
+// the grid keeps or shows of its texts is out of date.
 void TDBLookupDataVz::CheckLookupActive() {
     const bool setUpChanged = CheckLookupIsSetUp();
     const bool active = ComputeLookupActive();
-    if (!setUpChanged && active == FLookupActive) return;
+    if (!active && !setUpChanged && active == FLookupActive) return;
     FLookupActive = active;
     if (FOwner) FOwner->LookupStateChanged();
 }
@@ -253,6 +256,8 @@ void TDBLookupDataVz::ListDataChanged() {
         // a key the cache cannot place among the others (of another type): the list is read anew
     }
     if (!followed) RefreshLookupListCache();
+    // A text of the list changed, came or went: the bar's cells show it.
+    if (FLookupActive && FOwner) FOwner->LookupStateChanged();
 }
 
 bool TDBLookupDataVz::FollowListChange() {
@@ -367,11 +372,16 @@ Variant TDBLookupDataVz::KeyValues() const {
     return ds->FieldValues(KeyFieldNames());
 }
 
-bool TDBLookupDataVz::KeyFieldsIsNull() const {
-    for (TField* f : KeyFields())
+namespace {
+// Every one of the fields is null (also when there are none).
+bool FieldsAreNull(const std::vector<TField*>& Fields) {
+    for (TField* f : Fields)
         if (!f->IsNull()) return false;
     return true;
 }
+}  // namespace
+
+bool TDBLookupDataVz::KeyFieldsIsNull() const { return FLookupActive && FieldsAreNull(KeyFields()); }
 
 TField* TDBLookupDataVz::LookupDisplayField() const {
     if (FLookupDisplayField) return FLookupDisplayField;
@@ -393,7 +403,7 @@ Variant TDBLookupDataVz::GetLookupValue() const {
     }
     if (LookupInDataField()) return FOwner->LookupOwnerField()->AsVariant();
     TDataSet* l = LookupDataSet();
-    if (!FActive || !l || !l->Active() || KeyFieldsIsNull()) return Variant::Null();
+    if (!FActive || !l || !l->Active() || FieldsAreNull(KeyFields())) return Variant::Null();
     return l->Lookup(LookupKeyFieldNames(), KeyValues(), LookupDisplayFieldName());
 }
 

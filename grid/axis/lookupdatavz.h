@@ -103,8 +103,8 @@ public:
     const std::vector<TField*>& LookupKeyFields() const { return FLookupKeyFields; }
     // The grid data set's values of the key fields (one value, or an array for several).
     Variant KeyValues() const;
-    // Every key field of the grid's data set is null (also when none is bound, so also while the
-    // lookup is not active: the callers ask once the lookup is set up).
+    // The lookup is active and every bound key field of the grid's data set is null (false while
+    // the lookup is not active, whatever the key fields hold).
     bool KeyFieldsIsNull() const;
     // The display value for the current record's key: Null without a key or an open list,
     // Unassigned for a key the cache does not hold.

@@ -160,6 +160,63 @@ TEST_F(LookupFixture, TheCacheFollowsTheListTableAndAClosedListAnswersNull) {
     EXPECT_EQ(L->LookupListCache().Count(), Kinds->RecordCount());
 }
 
+// The bar hears of what changes the texts its cells show, whether or not the lookup's state
+// changes with it: a list record edited, appended or deleted, the list rebound under the same
+// state. An inactive lookup that stays inactive tells nothing.
+TEST_F(LookupFixture, TheBarHearsOfEveryTextChangeOfAnActiveList) {
+    ASSERT_TRUE(L->LookupActive());
+    struct Case {
+        const char* What;
+        std::function<void()> Change;
+    };
+    const Case cases[] = {
+        {"edited", [&] {
+             ASSERT_TRUE(Kinds->Locate(u"Code"_S, Variant(2), {}));
+             Kinds->Edit();
+             Kinds->FieldByName(u"Title"_S)->SetAsString(u"Сварка шва"_S);
+             Kinds->Post();
+         }},
+        {"appended", [&] { Kinds->AppendRecord({Variant(7), Variant(u"Покраска"_S)}); }},
+        {"deleted", [&] {
+             ASSERT_TRUE(Kinds->Locate(u"Code"_S, Variant(7), {}));
+             Kinds->Delete();
+         }},
+        {"rebound", [&] { L->UpdateLookupState(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const int changes = O.Changes;
+        c.Change();
+        EXPECT_TRUE(L->LookupActive());
+        EXPECT_GT(O.Changes, changes);
+    }
+    Orders->First();
+    EXPECT_EQ(L->GetLookupValue().AsString(), u"Сварка шва"_S);
+
+    Kinds->Close();
+    ASSERT_FALSE(L->LookupActive());
+    const int changes = O.Changes;
+    L->UpdateLookupState();
+    EXPECT_EQ(O.Changes, changes);
+}
+
+// Whether the current record's key is null is answered for an active lookup only.
+TEST_F(LookupFixture, KeyFieldsIsNullAnswersFalseForALookupThatIsNotActive) {
+    Orders->Last();  // kind Null
+    EXPECT_TRUE(L->KeyFieldsIsNull());
+    Orders->First();  // kind 2
+    EXPECT_FALSE(L->KeyFieldsIsNull());
+    Orders->Last();
+    Kinds->Close();
+    ASSERT_TRUE(L->LookupIsSetUp());
+    ASSERT_FALSE(L->LookupActive());
+    EXPECT_FALSE(L->KeyFieldsIsNull());
+    TOwned<TDBLookupDataVz> bare = NewOwned<TDBLookupDataVz>(&O);
+    EXPECT_FALSE(bare->KeyFieldsIsNull());
+    Kinds->Open();
+    EXPECT_TRUE(L->KeyFieldsIsNull());
+}
+
 TEST_F(LookupFixture, SettingsCheckTheirNamesAndRefuseChangesOnALookupField) {
     const int changes = O.Changes;
     L->SetKeyFieldNames(u"Kind"_S);  // the same value: nothing happens
