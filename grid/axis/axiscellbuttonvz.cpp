@@ -104,7 +104,8 @@ void TCellButtonVz::InCellMouseDown(const TCellButtonMouseParamsVz& Params, TMou
         return;
     }
     if (!Handled && DefaultAction()) StartUpDownRepeat(Y, Params.ButtonRect.Height(), Handled);
-    if (!Handled && DefaultAction() && g) {
+    // The default action may drop the bar's default form down: not on the press that closed it.
+    if (!Handled && DefaultAction() && g && !g->CloseUpMessagePending(this)) {
         g->EditButtonDefaultAction(bar, this, nullptr, true, Handled);
         if (Handled) g->RepaintCell(Params.Cell.X, Params.Cell.Y);
     }
@@ -127,7 +128,7 @@ void TCellButtonVz::InCellMouseUp(const TCellButtonMouseParamsVz& Params, TMouse
             OnMouseClick(g, bar, this, Button, Shift, TPoint(X, Y), p, handled);
             if (!*alive) return;
         }
-        if (!handled && DefaultAction() && g) {
+        if (!handled && DefaultAction() && g && !g->CloseUpMessagePending(this)) {
             g->EditButtonDefaultAction(bar, this, nullptr, false, handled);
             if (handled) g->RepaintCell(Params.Cell.X, Params.Cell.Y);
         }

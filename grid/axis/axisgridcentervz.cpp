@@ -1,5 +1,6 @@
 #include "grid/axis/axisgridcentervz.h"
 
+#include "grid/axis/axisbarbuttonsvz.h"
 #include "grid/axis/axisbarsvz.h"
 #include "grid/axis/dbaxisgridvz.h"
 #include "grid/base/dropdownparamsvz.h"
@@ -73,11 +74,16 @@ void TDBAxisGridVzCenter::EditButtonDefaultActionText(TCustomDBAxisGridVz* Grid,
     const TEditButtonStyleVz style = Button->Style();
     if ((style == ebsDropDownVz || style == ebsAltDropDownVz) && IsMouseDown) {
         // The bar's default drop-down form (the memo window) under the in-place editor, or under
-        // the bar's cell when no editor asks.
+        // the bar's cell when no editor asks. A cell button's form belongs to its cell, as a form of
+        // its own does: the button is held down while it is open, and the press that closes it
+        // opens nothing.
         TDropDownFormCallParamsVz* p = Button->DropDownFormParams();
         if (!p) return;
-        GridsVz::TInplaceEdit* editor =
-            Grid->InplaceEditor() && Grid->IsEditorVisible() && Grid->SelectedBar() == Bar ? Grid->InplaceEditor() : nullptr;
+        const bool inCell = dynamic_cast<TCellButtonVz*>(Button) != nullptr;
+        GridsVz::TInplaceEdit* editor = !inCell && Grid->InplaceEditor() && Grid->IsEditorVisible() &&
+                                                Grid->SelectedBar() == Bar
+                                            ? Grid->InplaceEditor()
+                                            : nullptr;
         p->FEditButtonControl = Control;
         p->FEditButton = Button;
         p->FDataLink = Grid->DataLink();
@@ -89,14 +95,16 @@ void TDBAxisGridVzCenter::EditButtonDefaultActionText(TCustomDBAxisGridVz* Grid,
         p->FOnSetVarValueProc = {};
         p->FEditControl = editor;
         p->FEditControlScreenRect = TRect();
+        TGridCoord cell{-1, -1};
         if (!editor) {
-            int col = -1, row = -1;
-            Grid->GetAxisBarCell(Bar, col, row);
-            TRect r = Grid->CellRect(col, row);
+            Grid->GetAxisBarCell(Bar, cell.X, cell.Y);
+            TRect r = Grid->CellRect(cell.X, cell.Y);
             const TPoint tl = Grid->ClientToScreen(TPoint(r.Left, r.Top));
             r.Offset(tl.X - r.Left, tl.Y - r.Top);
             p->FEditControlScreenRect = r;
         }
+        if (auto* ap = dynamic_cast<TAxisBarDropDownFormCallParamsVz*>(p))
+            ap->SetInCell(inCell ? cell : TGridCoord{-1, -1});
         p->CheckShowDropDownForm(Handled);
         return;
     }

@@ -1366,6 +1366,52 @@ TEST_F(AxisCellButtons, ACellButtonDropsItsFormBelowTheCellAndTheClosingPressDoe
     PurgeMessages(WM_USER);
 }
 
+// A drop-down cell button of a text bar without a form of its own opens the bar's default form by
+// its default action, below the cell and held down like a form of its own; the press that closed
+// the form does not open it again, a later one does.
+TEST_F(AxisCellButtons, ATextBarsCellButtonOpensTheDefaultFormAndTheClosingPressDoesNotReopenIt) {
+    TOwned<TProbeCellDropDownForm> form = NewOwned<TProbeCellDropDownForm>(nullptr);
+    struct TRestore {
+        TClass Class = AxisBarDefaultDropDownFormClassVz();
+        TDropDownFormGlobalRefVz Ref = DropDownFormGlobalRefVz();
+        ~TRestore() {
+            AxisBarDefaultDropDownFormClassVz() = Class;
+            DropDownFormGlobalRefVz() = Ref;
+        }
+    } restore;
+    AxisBarDefaultDropDownFormClassVz() = TProbeCellDropDownForm::StaticClass();
+    DropDownFormGlobalRefVz() = [&](TClass) -> TCustomForm* { return form.get(); };
+    TAxisBarVz* name = G->FindFieldColumn(u"Name"_S);
+    auto* b = static_cast<TCellButtonVz*>(name->CellButtons()->Add());
+    b->SetWidth(16);
+    b->SetStyle(ebsDropDownVz);
+    b->SetDefaultAction(true);
+    Application->ProcessMessages();
+    const int col = name->Index() + 1;
+    TRect r;
+    ASSERT_TRUE(G->CellButtonRect(TGridCoord{col, 1}, b, r));
+    const TRect cell = G->CellRect(col, 1);
+    const TPoint p(cell.Left + r.Left + 2, cell.Top + r.Top + 2);
+    Press(p);
+    Release(p);
+    ASSERT_EQ(form->Opened, 1);
+    EXPECT_EQ(form->PosRect.Top, G->ClientToScreen(TPoint(0, cell.Top)).Y);
+    EXPECT_TRUE(b->PersistentDown());
+    form->Params->GetItem(0)->SetValue(Variant(u"Болт М8"_S));
+    form->Finish(true);
+    EXPECT_FALSE(b->PersistentDown());
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт М8"_S);
+    Press(p);  // the press that closed the form: its mark is still queued
+    Release(p);
+    EXPECT_EQ(form->Opened, 1);
+    Application->ProcessMessages();
+    Press(p);
+    Release(p);
+    EXPECT_EQ(form->Opened, 2);
+    form->Finish(false);
+    PurgeMessages(WM_USER);
+}
+
 // A cell button deleted while its form is open: the form closes when it will, and nothing of the
 // gone button runs (no value written, no close event of the bar).
 TEST_F(AxisCellButtons, ACellButtonDeletedWhileItsFormIsOpenLeavesTheFormToCloseAlone) {
