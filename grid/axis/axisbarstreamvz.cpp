@@ -133,9 +133,11 @@ void TGridAxisBarsVz::LoadFromStream(TStream* S) {
     Assign(fresh.get());
 }
 
+// Written whole or not at all: a save that fails leaves the file it was to replace as it was.
 void TGridAxisBarsVz::SaveToFile(const String& FileName) {
-    TFileStream s(FileName, fmCreate);
+    TSafeFileStream s(FileName);
     SaveToStream(&s);
+    s.Commit();
 }
 
 void TGridAxisBarsVz::LoadFromFile(const String& FileName) {

@@ -17,6 +17,7 @@
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
 #include "support/componentstream.h"
+#include "support/safefile_check.h"
 
 #include <gtest/gtest.h>
 
@@ -307,6 +308,26 @@ TEST_F(BarsFixture, SavedBarsLoadIntoAnotherCollectionWithTheirOrderAndAssignedV
     junk.SetPosition(0);
     EXPECT_ANY_THROW(other.Bars->LoadFromStream(&junk));
     EXPECT_EQ(other.Bars->Count(), 2);  // the bars it had stay
+    other.Bars.reset();
+    other.Link->SetDataSource(nullptr);
+}
+
+// A layout file saved over an old one is written whole or not at all: a full disk or a folder the
+// user may not write to leaves the old file as it was, and what a good save wrote loads back.
+TEST_F(BarsFixture, BarsSavedToAFileKeepTheOldFileWhenTheSaveFails) {
+    Bar(u"Price"_S)->SetColor(clYellow);
+    Bar(u"ID"_S)->SetDisplayFormat(u"0000"_S);
+    sdelka::test::ExpectSaverKeepsOldFile([&](const String& Name) { G.Bars->SaveToFile(Name); }, u"bars.dat"_S, 40);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const String name = dir.path() + u"/bars.dat"_S;
+    G.Bars->SaveToFile(name);
+    FakeBarsGrid other;
+    other.Link->SetDataSource(Src.get());
+    other.Bars->LoadFromFile(name);
+    ASSERT_EQ(other.Bars->Count(), 2);
+    EXPECT_EQ(other.Bars->AxisBar(0)->Color(), clYellow);
+    EXPECT_EQ(other.Bars->AxisBar(1)->DisplayFormat(), u"0000"_S);
     other.Bars.reset();
     other.Link->SetDataSource(nullptr);
 }
