@@ -498,8 +498,27 @@ void TAxisBarVz::PasteValueFromClipboard() {
         return;
     }
     // a clipboard without text (a picture alone) leaves the value and the record as they are
-    if (!Clipboard()->HasFormat(CF_UNICODETEXT) || !CanModify(true)) return;
-    f->SetAsString(Clipboard()->AsText());
+    if (!Clipboard()->HasFormat(CF_UNICODETEXT)) return;
+    const String text = Clipboard()->AsText();
+    // A bar that shows a text for a key takes the pasted text as typing does: the key of the item
+    // or list record showing it is written; a text that names none is refused and the key stays.
+    switch (GetBarType()) {
+    case ctKeyPickList: {
+        const int i = LocatePickList(text, false);
+        if (i < 0 || i >= FKeyList->Count() || !CanModify(true)) return;
+        UpdateDataValues(text, Variant(FKeyList->Strings(i)), false);
+        return;
+    }
+    case ctLookupField: {
+        Variant keys;
+        if (!FLookupParams->LocateDisplayText(text, keys) || !CanModify(true)) return;
+        UpdateDataValues(text, keys, false);
+        return;
+    }
+    default: break;
+    }
+    if (!CanModify(true)) return;
+    f->SetAsString(text);
 }
 
 void TAxisBarVz::LoadFromFileDialog() {

@@ -474,6 +474,69 @@ TEST_F(AxisGrid, ABarsSystemMenuOffersWhatTheFieldAndTheClipboardAllow) {
     P->SetDataSource(nullptr);
 }
 
+// A bar that shows a text for a key takes a pasted text as typing does: the key of the item or of
+// the list record that shows the text is written, so what was copied from one cell pastes into
+// another as the same value. A text that names no item or record is refused: the key stays and
+// the record is not put into edit mode.
+TEST_F(AxisGrid, AKeyPickListOrLookupBarPastesTheKeyOfThePastedText) {
+    TOwned<TMemTableVz> kinds = NewOwned<TMemTableVz>(nullptr);
+    kinds->FieldDefs()->Add(u"Code"_S, ftString, 5);
+    kinds->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    kinds->CreateDataSet();
+    kinds->AppendRecord({Variant(u"1"_S), Variant(u"Резка"_S)});
+    kinds->AppendRecord({Variant(u"2"_S), Variant(u"Сварка"_S)});
+    kinds->First();
+    G->SetDataSource(Src);
+    G->AxisBars()->AddAllBars(true);
+    TAxisBarVz* kind = G->FindFieldColumn(u"Kind"_S);
+    ASSERT_TRUE(kind);
+    TField* key = T->FieldByName(u"Kind"_S);
+    struct Case {
+        const char* Name;
+        std::function<void()> Setup;
+        TAxisBarVzType Type;
+    } cases[] = {
+        {"key pick list",
+         [&] {
+             kind->KeyList()->Add(u"1"_S);
+             kind->KeyList()->Add(u"2"_S);
+             kind->PickList()->Add(u"Резка"_S);
+             kind->PickList()->Add(u"Сварка"_S);
+         },
+         ctKeyPickList},
+        {"lookup",
+         [&] {
+             kind->SetKeyList(nullptr);
+             kind->SetPickList(nullptr);
+             kind->LookupParams()->SetKeyFieldNames(u"Kind"_S);
+             kind->LookupParams()->SetLookupKeyFieldNames(u"Code"_S);
+             kind->LookupParams()->SetLookupDisplayFieldName(u"Title"_S);
+             kind->LookupParams()->SetLookupDataSet(kinds.get());
+         },
+         ctLookupField},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Setup();
+        ASSERT_EQ(kind->GetBarType(), c.Type);
+        T->First();  // kind 1
+        kind->CopyValueToClipboard();
+        EXPECT_EQ(Clipboard()->AsText(), u"Резка"_S);
+        T->Next();  // kind 2
+        kind->PasteValueFromClipboard();
+        EXPECT_EQ(key->AsString(), u"1"_S);
+        T->Post();
+        T->Edit();
+        key->SetAsString(u"2"_S);
+        T->Post();
+        Clipboard()->SetAsText(u"Покраска"_S);
+        kind->PasteValueFromClipboard();
+        EXPECT_EQ(T->State(), dsBrowse);
+        EXPECT_EQ(key->AsString(), u"2"_S);
+    }
+    kind->LookupParams()->SetLookupDataSet(nullptr);
+}
+
 // A picture bar copies its picture and pastes only a bitmap: a text on the clipboard leaves the
 // picture as it was (it is no picture). The picture its ellipsis' editor accepts is written.
 TEST_F(AxisGrid, APictureBarTakesOnlyPicturesFromTheClipboardAndItsPictureEditor) {
