@@ -363,11 +363,12 @@ void TColumnVz::Assign(TPersistent* Source) {
     try {
         RestoreDefaults();
         TBaseColumnVz::Assign(Source);
+        // The bounds first: the width copied is the source's, not one cut to the old bounds.
+        FMinWidth = s->FMinWidth;
+        FMaxWidth = s->FMaxWidth;
         if (s->FWidthAssigned) SetWidth(s->Width());
         FInitWidth = s->FInitWidth;
         FAutoFitColWidth = s->FAutoFitColWidth;
-        FMinWidth = s->FMinWidth;
-        FMaxWidth = s->FMaxWidth;
         OnGetCellParams = s->OnGetCellParams;
         FFooter->Assign(s->FFooter);
         FFooters->Assign(s->FFooters);

@@ -220,6 +220,22 @@ TEST_F(DBGridFixture, WidthBounds) {
     EXPECT_EQ(G->ColWidths(1), 61);
 }
 
+// A column copied over another takes the source's width and bounds, whatever bounds it had itself.
+TEST_F(DBGridFixture, ACopiedColumnHasTheSourcesWidthAndBounds) {
+    Customise(G);
+    TColumnVz* from = G->Columns()->Items(0);
+    TColumnVz* to = G->Columns()->Items(1);
+    from->SetWidth(100);
+    from->SetMinWidth(90);
+    to->SetMaxWidth(50);
+    to->Assign(from);
+    EXPECT_EQ(to->Width(), 100);
+    EXPECT_EQ(to->MinWidth(), 90);
+    EXPECT_EQ(to->MaxWidth(), 0);
+    to->SetWidth(70);
+    EXPECT_EQ(to->Width(), 90) << "the bound copied holds";
+}
+
 // A cell's text leaves out the edit buttons shown always, the image beside the text and, in the
 // first shown column, the detail panel's sign.
 TEST_F(DBGridFixture, TheTextAreaLeavesOutButtonsImagesAndTheDetailSign) {
