@@ -193,6 +193,8 @@ public:
     void SetWidth(int Value) override;
     bool WidthAssigned() const { return FWidthAssigned; }
     int DefaultWidth();
+    // The width a column of that field has by default: its display width in the column's font.
+    int FieldDefaultWidth(TField* F);
     // Width plus the room the first visible column gives the group indent.
     int FullWidth();
     int GetMinWidth() override { return FMinWidth; }

@@ -307,6 +307,26 @@ TEST_F(DBGridFixture, AutoFitColumnsHeldByTheirBoundsLeaveTheRestToTheOthers) {
     }
 }
 
+// Columns made for the fields of a grid that fits its columns share the width by the fields'
+// display widths, as the same columns do when fitting is switched on over them.
+TEST_F(DBGridFixture, FittedColumnsMadeForFieldsShareTheWidthByTheFieldsWidths) {
+    G->SetDataSource(nullptr);
+    T->Fields()->Fields(0)->SetDisplayWidth(30);
+    T->Fields()->Fields(1)->SetDisplayWidth(5);
+    G->SetAutoFitColWidths(true);
+    Show();
+    G->SetDataSource(Src);
+    Application->ProcessMessages();
+    ASSERT_EQ(G->Columns()->Count(), 10);
+    ASSERT_FALSE(G->Columns()->Items(0)->Stored()) << "columns of the fields";
+    const int wide = G->Columns()->Items(0)->Width(), narrow = G->Columns()->Items(1)->Width();
+    EXPECT_GT(wide, 3 * narrow);
+    G->SetAutoFitColWidths(false);
+    G->SetAutoFitColWidths(true);
+    EXPECT_NEAR(G->Columns()->Items(0)->Width(), wide, 2);
+    EXPECT_NEAR(G->Columns()->Items(1)->Width(), narrow, 2);
+}
+
 // Three fitted columns reach the right edge whatever the width left for them divides into: the
 // rounding gives its pixels to the last columns or takes them from there, and a column its maximum
 // width holds back leaves the rest to the others.
