@@ -76,6 +76,7 @@ class TColumnTitleVz : public TAxisBarTitleVz {
 public:
     explicit TColumnTitleVz(TAxisBarVz* AColumn);
     void Assign(TPersistent* Source) override;
+    static void Published(TPublished<TColumnTitleVz>& P);
 
     TColumnVz* Column() const;
     TSortMarkerVz SortMarker() const { return FSortMarker; }
