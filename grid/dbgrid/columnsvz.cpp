@@ -363,11 +363,12 @@ void TColumnVz::Assign(TPersistent* Source) {
     try {
         RestoreDefaults();
         TBaseColumnVz::Assign(Source);
+        // The bounds first: the width copied is the source's, not one cut to the old bounds.
+        FMinWidth = s->FMinWidth;
+        FMaxWidth = s->FMaxWidth;
         if (s->FWidthAssigned) SetWidth(s->Width());
         FInitWidth = s->FInitWidth;
         FAutoFitColWidth = s->FAutoFitColWidth;
-        FMinWidth = s->FMinWidth;
-        FMaxWidth = s->FMaxWidth;
         OnGetCellParams = s->OnGetCellParams;
         FFooter->Assign(s->FFooter);
         FFooters->Assign(s->FFooters);
@@ -385,12 +386,14 @@ void TColumnVz::Assign(TPersistent* Source) {
 int TColumnVz::DefaultWidth() {
     TCustomDBGridVz* g = Grid();
     if (!g) return 64;
-    if (TField* f = Field()) {
-        TCanvas* c = GetScreenCanvasVz();
-        c->Font()->Assign(Font());
-        return f->DisplayWidth() * c->TextWidth(u"0"_S) + 4;
-    }
+    if (TField* f = Field()) return FieldDefaultWidth(f);
     return g->DefaultColWidth();
+}
+
+int TColumnVz::FieldDefaultWidth(TField* F) {
+    TCanvas* c = GetScreenCanvasVz();
+    c->Font()->Assign(Font());
+    return F->DisplayWidth() * c->TextWidth(u"0"_S) + 4;
 }
 
 int TColumnVz::GetWidth() { return FWidthAssigned ? FWidth : DefaultWidth(); }

@@ -76,6 +76,7 @@ class TColumnTitleVz : public TAxisBarTitleVz {
 public:
     explicit TColumnTitleVz(TAxisBarVz* AColumn);
     void Assign(TPersistent* Source) override;
+    static void Published(TPublished<TColumnTitleVz>& P);
 
     TColumnVz* Column() const;
     TSortMarkerVz SortMarker() const { return FSortMarker; }
@@ -193,6 +194,8 @@ public:
     void SetWidth(int Value) override;
     bool WidthAssigned() const { return FWidthAssigned; }
     int DefaultWidth();
+    // The width a column of that field has by default: its display width in the column's font.
+    int FieldDefaultWidth(TField* F);
     // Width plus the room the first visible column gives the group indent.
     int FullWidth();
     int GetMinWidth() override { return FMinWidth; }

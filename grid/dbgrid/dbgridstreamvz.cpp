@@ -54,6 +54,17 @@ void TColumnVz::Published(TPublished<TColumnVz>& P) {
     P.Event("OnDataGroupFooterToDisplayText", &C::OnDataGroupFooterToDisplayText);
 }
 
+// A sorted column keeps its marker and its place in the sort; a title's own choice of showing its
+// image beside the text is written once made.
+void TColumnTitleVz::Published(TPublished<TColumnTitleVz>& P) {
+    using T = TColumnTitleVz;
+    P.Enum("SortMarker", &T::SortMarker, &T::SetSortMarker, {"smNoneVz", "smDownVz", "smUpVz"}).Default(smNoneVz);
+    P.Integer("SortIndex", &T::SortIndex, &T::SetSortIndex).Default(0);
+    P.Boolean("ShowImageAndText", &T::ShowImageAndText, &T::SetShowImageAndText)
+        .Stored(std::function<bool(TObject*)>(
+            [](TObject* O) { return static_cast<T*>(O)->ShowImageAndTextStored(); }));
+}
+
 void TDBGridVz::Published(TPublished<TDBGridVz>& P) {
     using C = TDBGridVz;
     using TStoredFn = std::function<bool(TObject*)>;
@@ -202,6 +213,8 @@ void TCustomDBGridVz::Loaded() {
     // The footers' items read from the stream take their columns before the layout runs, which may
     // tell the grouping of columns changed.
     if (FDataGrouping) FDataGrouping->ColumnsLoaded();
+    // The titles read their markers and places while the columns loaded: the sort follows them.
+    SetSortMarkedColumns();
     TCustomDBAxisGridVz::Loaded();
     // The grouping levels name their columns and the footers' items take theirs: the columns exist
     // only now. A tree built while the stream was read is built again over them.

@@ -221,6 +221,9 @@ TField* TColumnVz::GetField() {
 
 void TColumnVz::SetField(TField* Value) {
     if (IsDefaultBar()) {
+        // A column made for a field shares a fitted width by its field's: it was made at the
+        // grid's default width, before it had one.
+        if (Value && Value != FField.Get() && Grid()) FInitWidth = FWidthAssigned ? FWidth : FieldDefaultWidth(Value);
         // A default column tells the grid last and may be made again by the layout that starts.
         TBaseColumnVz::SetField(Value);
         return;

@@ -10,6 +10,7 @@
 #include "grid/memtable/memtablevz.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -205,13 +206,19 @@ void TCustomDBGridVz::SelectionChanged() {
 }
 
 TGridRect TCustomDBGridVz::SelectedRowsToGridRect() {
-    // The selected records among the rows the grid can place: the span from the first to the last.
+    // The selected records among the rows on screen: the span from the first to the last.
     TGridRect r{-1, -1, -1, -1};
     if (!FSelectedRows || FSelectedRows->Count() == 0 || !SelLinkActiveVz(this)) return r;
     int lo = -1;
     int hi = -1;
+    // A grid over a memory table has a row for every record: those scrolled away are not on screen.
+    int first = 0, last = std::numeric_limits<int>::max();
+    if (MemTableInt()) {
+        first = std::max(0, TopRow() - TopDataOffset());
+        last = std::min(first + VisibleDataRowCount(), InstantReadRecordCount() - 1);
+    }
     auto take = [&](int DataRow) {
-        if (DataRow < 0) return;
+        if (DataRow < first || DataRow > last) return;
         lo = lo < 0 ? DataRow : std::min(lo, DataRow);
         hi = std::max(hi, DataRow);
     };

@@ -220,6 +220,22 @@ TEST_F(DBGridFixture, WidthBounds) {
     EXPECT_EQ(G->ColWidths(1), 61);
 }
 
+// A column copied over another takes the source's width and bounds, whatever bounds it had itself.
+TEST_F(DBGridFixture, ACopiedColumnHasTheSourcesWidthAndBounds) {
+    Customise(G);
+    TColumnVz* from = G->Columns()->Items(0);
+    TColumnVz* to = G->Columns()->Items(1);
+    from->SetWidth(100);
+    from->SetMinWidth(90);
+    to->SetMaxWidth(50);
+    to->Assign(from);
+    EXPECT_EQ(to->Width(), 100);
+    EXPECT_EQ(to->MinWidth(), 90);
+    EXPECT_EQ(to->MaxWidth(), 0);
+    to->SetWidth(70);
+    EXPECT_EQ(to->Width(), 90) << "the bound copied holds";
+}
+
 // A cell's text leaves out the edit buttons shown always, the image beside the text and, in the
 // first shown column, the detail panel's sign.
 TEST_F(DBGridFixture, TheTextAreaLeavesOutButtonsImagesAndTheDetailSign) {
@@ -289,6 +305,26 @@ TEST_F(DBGridFixture, AutoFitColumnsHeldByTheirBoundsLeaveTheRestToTheOthers) {
         const int first = G->Columns()->Items(0)->Width(), last = G->Columns()->Items(9)->Width();
         EXPECT_NEAR(last * 40.0 / 76.0, first, 1.5) << c.Index;
     }
+}
+
+// Columns made for the fields of a grid that fits its columns share the width by the fields'
+// display widths, as the same columns do when fitting is switched on over them.
+TEST_F(DBGridFixture, FittedColumnsMadeForFieldsShareTheWidthByTheFieldsWidths) {
+    G->SetDataSource(nullptr);
+    T->Fields()->Fields(0)->SetDisplayWidth(30);
+    T->Fields()->Fields(1)->SetDisplayWidth(5);
+    G->SetAutoFitColWidths(true);
+    Show();
+    G->SetDataSource(Src);
+    Application->ProcessMessages();
+    ASSERT_EQ(G->Columns()->Count(), 10);
+    ASSERT_FALSE(G->Columns()->Items(0)->Stored()) << "columns of the fields";
+    const int wide = G->Columns()->Items(0)->Width(), narrow = G->Columns()->Items(1)->Width();
+    EXPECT_GT(wide, 3 * narrow);
+    G->SetAutoFitColWidths(false);
+    G->SetAutoFitColWidths(true);
+    EXPECT_NEAR(G->Columns()->Items(0)->Width(), wide, 2);
+    EXPECT_NEAR(G->Columns()->Items(1)->Width(), narrow, 2);
 }
 
 // Three fitted columns reach the right edge whatever the width left for them divides into: the

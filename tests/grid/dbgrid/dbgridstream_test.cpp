@@ -368,3 +368,31 @@ TEST_F(DBGridStream, FittedColumnsReadBackKeepTheirProportions) {
         EXPECT_NEAR(Col(grid, 2)->Width(), 3 * w0, 3);
     }
 }
+
+// Columns sorted by several titles read back with their markers and places in the sort, and the
+// grid sorts by them in that order: a title marked next takes the place after them. A title's own
+// choice of showing its image beside the text reads back too.
+TEST_F(DBGridStream, SortMarkersReadBackInTheirOrder) {
+    Customise(G);
+    G->SetOptionsVz(G->OptionsVz() + dghMultiSortMarking);
+    Col(G, 5)->Title()->SetSortMarker(smUpVz);
+    Col(G, 2)->Title()->SetSortMarker(smDownVz);
+    Col(G, 7)->Title()->SetShowImageAndText(true);
+    const String written = Body(G);
+    for (const char16_t* line : {u"Title.SortMarker = smUpVz", u"Title.SortIndex = 2", u"Title.ShowImageAndText = True"})
+        EXPECT_TRUE(written.contains(String::fromUtf16(line))) << String::fromUtf16(line).toStdString();
+    EXPECT_EQ(written.count(u"Title.SortMarker"_S), 2) << "an unsorted title writes no marker";
+    EXPECT_FALSE(written.contains(u"Title.ShowImageAndText = False"_S)) << "one not chosen follows the defaults";
+
+    TDBGridVz* read = RoundTrip(G);
+    EXPECT_EQ(Body(read).toStdString(), written.toStdString());
+    EXPECT_EQ(Col(read, 5)->Title()->SortMarker(), smUpVz);
+    EXPECT_EQ(Col(read, 2)->Title()->SortIndex(), 2);
+    ASSERT_EQ(read->SortMarkedColumns().Count(), 2);
+    EXPECT_EQ(read->SortMarkedColumns().Items(0), Col(read, 5));
+    EXPECT_EQ(read->SortMarkedColumns().Items(1), Col(read, 2));
+    Col(read, 8)->Title()->SetSortMarker(smDownVz);
+    EXPECT_EQ(Col(read, 8)->Title()->SortIndex(), 3);
+    EXPECT_EQ(read->SortMarkedColumns().Count(), 3);
+    EXPECT_TRUE(Col(read, 7)->Title()->ShowImageAndText());
+}

@@ -196,6 +196,30 @@ TEST_F(GridInplace, EnterAsTabMovesToTheNextColumnKeepingTheText) {
     EXPECT_EQ(G->SelectedIndex(), 1);
 }
 
+// With Enter as Tab, Enter in an open list of recent values takes the chosen one into the cell and
+// stays in the column; the next Enter moves on like Tab.
+TEST_F(GridInplace, EnterInTheOpenRecentValuesListTakesTheValueAndStays) {
+    G->SetOptionsVz(G->OptionsVz() + dghEnterAsTab);
+    TColumnVz* c1 = G->Columns()->Items(1);
+    c1->MRUList()->SetActive(true);
+    c1->MRUList()->Items()->Add(u"71"_S);
+    c1->MRUList()->Items()->Add(u"72"_S);
+    Type(u"7"_S);
+    ASSERT_TRUE(c1->MRUList()->DroppedDown());
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    SendKey(QApplication::focusWidget(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    Application->ProcessMessages();
+    EXPECT_FALSE(c1->MRUList()->DroppedDown());
+    EXPECT_EQ(G->SelectedIndex(), 1) << "the list's Enter is no Tab";
+    ASSERT_TRUE(EditorShown());
+    EXPECT_EQ(Edit()->Text(), u"72"_S);
+    SendKey(QApplication::focusWidget(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    Application->ProcessMessages();
+    EXPECT_EQ(G->SelectedIndex(), 2);
+    EXPECT_EQ(C1(), 72);
+}
+
 // A value the field cannot hold is shown to the user as the error's message; the record stays in
 // edit with the field unchanged, and the user can type again.
 TEST_F(GridInplace, ARefusedValueIsShownAndTheRecordStaysInEdit) {

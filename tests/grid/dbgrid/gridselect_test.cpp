@@ -332,6 +332,22 @@ TEST_F(GridSelection, TheMarkedRecordsListGivesTheRowsOnScreenAsAGridRectangle) 
     }
     const int top = G->TopDataOffset();
     EXPECT_EQ(rows->SelectionToGridRect(), (TGridRect{0, top + 2, G->ColCount() - 1, top + 4}));
+    // A marked record scrolled out of the window is not on screen.
+    for (int r = Records; r < 60; ++r) {
+        T->Append();
+        T->Fields()->Fields(0)->SetAsInteger(r * 10);
+        T->Post();
+    }
+    T->First();
+    T->MoveBy(50);
+    rows->SetCurrentRowSelected(true);
+    T->First();
+    Application->ProcessMessages();
+    ASSERT_LT(G->VisibleDataRowCount(), 40);
+    EXPECT_EQ(rows->SelectionToGridRect(), (TGridRect{0, top + 2, G->ColCount() - 1, top + 4}));
+    T->Last();
+    Application->ProcessMessages();
+    EXPECT_EQ(rows->SelectionToGridRect(), (TGridRect{0, top + 50, G->ColCount() - 1, top + 50}));
     T->Close();
     EXPECT_EQ(rows->SelectionToGridRect(), none);
 }
