@@ -118,36 +118,49 @@ void WriteDayCell(TADOConnection* Connection, const TDayCell& Cell, const Varian
 }
 
 void RecomputeDayCells(TADOConnection* Connection, std::vector<TDayCell> Cells) {
-    // one recompute per cell, locks in the order of their names (no two clients wait on each other)
-    std::vector<TDayCell> cells;
+    // One recompute per cell, in the order of their month rows' lock names (no two clients wait on
+    // each other), then of their days. Each name is made once: a product's records deleted whole
+    // name tens of thousands of cells.
+    struct TNamedCell {
+        String Lock;
+        TDayCell Cell;
+    };
+    std::vector<TNamedCell> cells;
+    cells.reserve(Cells.size());
     for (auto& c : Cells) {
-        const bool seen = std::any_of(cells.begin(), cells.end(), [&](const TDayCell& k) { return k.SameCell(c); });
-        if (!seen) cells.push_back(std::move(c));
+        String lock = c.LockName();
+        cells.push_back({std::move(lock), std::move(c)});
     }
-    std::sort(cells.begin(), cells.end(), [](const TDayCell& a, const TDayCell& b) {
-        const String la = a.LockName(), lb = b.LockName();
-        return la != lb ? la < lb : a.Day < b.Day;
+    std::sort(cells.begin(), cells.end(), [](const TNamedCell& a, const TNamedCell& b) {
+        return a.Lock != b.Lock ? a.Lock < b.Lock : a.Cell.Day < b.Cell.Day;
     });
-    // the months first (shared: only a rebuild of a month waits for them), in their order
+    cells.erase(std::unique(cells.begin(), cells.end(),
+                            [](const TNamedCell& a, const TNamedCell& b) {
+                                return a.Lock == b.Lock && a.Cell.Day == b.Cell.Day;
+                            }),
+                cells.end());
     std::vector<String> months;
-    for (const auto& c : cells) {
+    size_t rows = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i == 0 || cells[i].Lock != cells[i - 1].Lock) ++rows;
         Variant month, year;
-        for (const auto& [column, value] : c.Keys) {
+        for (const auto& [column, value] : cells[i].Cell.Keys) {
             if (column == u"month") month = value;
             if (column == u"year") year = value;
         }
-        const String name = TimesheetMonthLockName(month.AsInteger(), year.AsInteger());
-        if (std::find(months.begin(), months.end(), name) == months.end()) months.push_back(name);
+        months.push_back(TimesheetMonthLockName(month.AsInteger(), year.AsInteger()));
     }
     std::sort(months.begin(), months.end());
+    months.erase(std::unique(months.begin(), months.end()), months.end());
+    // A few month rows are locked each (their months shared: only a rebuild of a month waits for
+    // them). Many are not: the server keeps every lock of a transaction in a table of bounded size,
+    // so their months are held alone, as a rebuild holds its month, which no recompute enters.
+    const bool many = rows > ManyDayCellRows;
     TTransactionScope transaction(Connection);
-    for (const String& name : months) LockForTransaction(Connection, name, true);
-    String locked;
-    for (const auto& c : cells) {
-        const String name = c.LockName();
-        if (name != locked) LockForTransaction(Connection, name);
-        locked = name;
-    }
-    for (const auto& c : cells) WriteDayCell(Connection, c, DayCellHours(Connection, c));
+    for (const String& name : months) LockForTransaction(Connection, name, !many);
+    if (!many)
+        for (size_t i = 0; i < cells.size(); ++i)
+            if (i == 0 || cells[i].Lock != cells[i - 1].Lock) LockForTransaction(Connection, cells[i].Lock);
+    for (const auto& c : cells) WriteDayCell(Connection, c.Cell, DayCellHours(Connection, c.Cell));
     transaction.Commit();
 }

@@ -14,7 +14,7 @@
 // transaction scope of app/sqlrun.h) and holds a transaction-scoped advisory lock on each month
 // row it touches, taken in a fixed order, so two clients never both insert the same month row and
 // never write a stale sum over a newer one. Before those it holds the month's lock shared, which a
-// rebuild of the month takes alone.
+// rebuild of the month takes alone. A recompute of many month rows holds their months alone.
 #pragma once
 
 #include "app/sqlrun.h"
@@ -57,6 +57,9 @@ void WriteDayCell(TADOConnection* Connection, const TDayCell& Cell, const Varian
 
 // Sums the cells' days again and writes them, in one transaction (the caller's or its own), under
 // the advisory locks of their month rows (taken in a fixed order). The same cell named twice is
-// recomputed once.
+// recomputed once. Cells of more than ManyDayCellRows month rows (a product's records deleted
+// whole) hold their months alone instead, as a rebuild does: the server's table of locks is
+// bounded.
+inline constexpr size_t ManyDayCellRows = 64;
 void RecomputeDayCells(TADOConnection* Connection, std::vector<TDayCell> Cells);
 inline void RecomputeDayCell(TADOConnection* Connection, const TDayCell& Cell) { RecomputeDayCells(Connection, {Cell}); }

@@ -175,9 +175,7 @@ void DeleteProductAsked(TDataSet* Izdel) {
     const int id = CurrentInt(Izdel, "id");
     if (IsReservedRow(id)) return;
     try {
-        Word y, m, d;
-        DecodeDate(Date(), y, m, d);
-        const TProductUse use = ProductUse(id, EncodeDate(2000, m == 1 ? 12 : m - 1, 1));
+        const TProductUse use = ProductUse(id);
         const bool operations =
             use.Operations > 0 && AskYes(QStringLiteral("По изделию есть расценки они будут удалены!!!"));
         bool records = false, product = false;

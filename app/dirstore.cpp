@@ -91,12 +91,12 @@ bool SaveProduct(TADOConnection* Connection, int Id, const String& Mark, double 
     return true;
 }
 
-TProductUse ProductUse(int Id, TDateTime StartDate) {
+TProductUse ProductUse(int Id) {
     TProductUse use;
-    use.Records = SqlSelectValue(Db(),
-                                 QStringLiteral("select count(*) as cnt from accounts_dep.smena s where s.i_id =:id_ii "
-                                                "and s.\"data\">=:dt"),
-                                 {{QStringLiteral("id_ii"), Id}, {QStringLiteral("dt"), VarFromDateTime(StartDate)}})
+    // Every record counts: one left out here would be left behind by the product's delete, a
+    // record of a product that no longer exists.
+    use.Records = SqlSelectValue(Db(), QStringLiteral("select count(*) as cnt from accounts_dep.smena s where s.i_id =:id_ii"),
+                                 {{QStringLiteral("id_ii"), Id}})
                       .AsInteger();
     use.Operations = SqlSelectValue(Db(), QStringLiteral("select count(*) as cnt from accounts_dep.oper o where o.i_id =:id_ii"),
                                     {{QStringLiteral("id_ii"), Id}})

@@ -36,12 +36,13 @@ bool DeleteOperationKind(int Id);
 // writes nothing (false).
 bool SaveProduct(TADOConnection* Connection, int Id, const String& Mark, double Massa, const Variant& GroupId);
 
-// What uses a product: its operations, and its production records since StartDate.
+// What uses a product: its operations, and its production records, every one of them whatever
+// its date (those the delete would take with the product).
 struct TProductUse {
     int Operations = 0;
     int Records = 0;
 };
-TProductUse ProductUse(int Id, TDateTime StartDate);
+TProductUse ProductUse(int Id);
 
 // Deletes what the user agreed to, in one transaction: the product's operations, its production
 // records (their timesheet day cells summed again) and the goods row itself.

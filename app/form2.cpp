@@ -3,11 +3,11 @@
 #include "app/datamodule.h"
 #include "app/sqlrun.h"
 #include "app/workers.h"
+#include "grid/base/toolsvz.h"
 #include "platform/gui/dialogs.h"
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 TForm2* Form2 = nullptr;
 
@@ -78,6 +78,7 @@ void TForm2::ReopenLookups() {
 
 void TForm2::FormActivate(TObject*) {
     FDepartmentTouched = false;
+    FWheelRest = 0;
     if (Edit1->CanFocus()) SetActiveControl(Edit1);
 }
 
@@ -100,14 +101,17 @@ void TForm2::Button1Click(TObject*) {
 void TForm2::FormMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {
     TWinControl* focused = ActiveControl();
     if (focused != LCB_roles && focused != LCB_staffpos && focused != LCB_department) return;
-    // each notch moves the focused lookup one row, down when the wheel turns towards the user,
-    // as its Down and Up keys do (a user's choice: OnClick follows)
-    auto* lookup = static_cast<TDBLookupComboBox*>(focused);
-    const int notches = std::max(1, std::abs(WheelDelta) / 120);
-    const int last = lookup->Items()->Count() - 1;
-    if (last < 0) return;
-    const int from = lookup->ItemIndex();
-    const int to = std::clamp(from < 0 ? 0 : from + (WheelDelta < 0 ? notches : -notches), 0, last);
-    if (to != from) lookup->SelectItem(to);
     Handled = true;
+    // each notch moves the focused lookup one row, down when the wheel turns towards the user,
+    // as its Down and Up keys do (a user's choice: OnClick follows); the short turns of a fine
+    // wheel or a touchpad add up to a notch first
+    TWheelNotchesVz wheel{FWheelRest};
+    const int notches = wheel.Add(WheelDelta);
+    FWheelRest = wheel.Rest;
+    auto* lookup = static_cast<TDBLookupComboBox*>(focused);
+    const int last = lookup->Items()->Count() - 1;
+    if (notches == 0 || last < 0) return;
+    const int from = lookup->ItemIndex();
+    const int to = std::clamp(from < 0 ? 0 : from - notches, 0, last);
+    if (to != from) lookup->SelectItem(to);
 }

@@ -49,6 +49,7 @@ public:
 
 private:
     bool FDepartmentTouched = false;
+    int FWheelRest = 0;  // a wheel turn short of a notch, waiting for the next turn
 };
 
 extern TForm2* Form2;

@@ -330,6 +330,30 @@ TEST_F(DirProducts, DeleteWithRecordsDropsThemAndTheirDayCells) {
     EXPECT_EQ(Db().Value(cellOf), "");  // the day's hours went with its records
 }
 
+// Records of any date count, those of the last century and of the first months of 2000 as well:
+// the long question is asked, and on Yes they go before the product, none left to a product that
+// no longer exists.
+TEST_F(DirProducts, DeleteCountsTheRecordsOfEveryDate) {
+    Db().Exec("insert into cmn_gds_and_srv.gds_and_srv(id, s_caption, s_description, id_msm_bs, massa, id_class_item) "
+              "values (501, 'Стеллаж старый', '', 6, 1, 10);"
+              "insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, vvod, ok, "
+              "prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) values "
+              "(1, 501, 1, 10, 5, 0, '1999-06-01', 1, 0, 8, '1999-06-01', 'ok', 0, 0, 0, 0, 0, 0),"
+              "(1, 501, 1, 10, 5, 0, '2000-01-10', 1, 0, 8, '2000-01-10', 'ok', 0, 0, 0, 0, 0, 0)");
+    WhileShown([&](TCustomForm*) {
+        GoTo(DataModule6->Izdel, "id", 501);
+        Responder.Answer(IDYES);
+        Click(Form3->Button3);
+    });
+    Form3->ShowDirectory();
+    const auto m = Messages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0], QStringLiteral("Удаление|По изделию есть операции в текущем, предыдущем месяцах и ранее, они будут "
+                                   "удалены. Удалить изделие? "));
+    EXPECT_EQ(Count("accounts_dep.smena where i_id = 501"), "0");
+    EXPECT_EQ(Count("cmn_gds_and_srv.gds_and_srv where id = 501"), "0");
+}
+
 TEST_F(DirProducts, AFailingDeleteLeavesEverythingAndShowsTheServersMessage) {
     Db().Exec("create function pg_temp_refuse() returns trigger language plpgsql as $$ begin raise exception "
               "'изделие в документах'; end $$;"

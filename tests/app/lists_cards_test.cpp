@@ -403,6 +403,17 @@ TEST_F(ListAndCardWindows, WheelStepsTheFocusedLookupOneRowPerNotch) {
     EXPECT_EQ(lookup->ItemIndex(), 2);
     sdelka::test::Wheel(lookup, middle, 5);  // not past the first row
     EXPECT_EQ(lookup->ItemIndex(), 0);
+    // a fine wheel or a touchpad turns a notch in short turns: one row for the eight of them
+    auto turn = [&](int Delta) {
+        const QPointF p = sdelka::test::ClientToWidget(lookup, middle);
+        QWheelEvent e(p, lookup->Handle()->mapToGlobal(p), QPoint(), QPoint(0, Delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(lookup->Handle(), &e);
+    };
+    for (int i = 0; i < 7; ++i) turn(-15);
+    EXPECT_EQ(lookup->ItemIndex(), 0);
+    turn(-15);
+    EXPECT_EQ(lookup->ItemIndex(), 1);
     Form2->Hide();
 }
 

@@ -121,6 +121,31 @@ TEST_F(TimesheetRebuildTest, RecordsWithoutHoursKeepTheWorkersRow) {
     EXPECT_EQ(Rows(), rebuilt);
 }
 
+// Cells of many month rows (a product's records deleted whole) are summed right under their
+// months' locks alone: a lock per month row would fill the server's bounded lock table, and a
+// delete of a product made for years would fail on it. A few rows keep a lock each.
+TEST_F(TimesheetRebuildTest, ManyMonthRowsAreRecomputedUnderTheirMonthsLocks) {
+    const int workers = static_cast<int>(ManyDayCellRows) + 36;
+    Db().Exec("insert into accounts_dep.smena(w_id, smena, data, time, kol_vo, brak, cena, o_id) "
+              "select w, 1, '2024-03-05', 6, 1, 0, 1, 1 from generate_series(1, " + std::to_string(workers) + ") w;"
+              "insert into accounts_dep.h_dizuv(w_id, smena, month, year, d5, d6) "
+              "select w, 1, 3, 2024, 99, 2 from generate_series(1, " + std::to_string(workers) + ") w");
+    auto locksHeld = [this](int Workers) {
+        std::vector<TDayCell> cells;
+        for (int w = 1; w <= Workers; ++w) cells.push_back(ProductionDayCell(w, 1, EncodeDate(2024, 3, 5)));
+        Conn->BeginTrans();
+        RecomputeDayCells(Conn.get(), cells);
+        const int held = SqlSelectValue(Conn.get(), QStringLiteral("select count(*) from pg_locks where "
+                                                                   "locktype='advisory' and pid=pg_backend_pid()"))
+                             .AsInteger();
+        Conn->CommitTrans();
+        return held;
+    };
+    EXPECT_EQ(locksHeld(2), 3);        // March shared, and the two rows
+    EXPECT_EQ(locksHeld(workers), 1);  // March alone
+    EXPECT_EQ(Db().Value("select count(*) from accounts_dep.h_dizuv where d5=6 and d6=2"), std::to_string(workers));
+}
+
 TEST_F(TimesheetRebuildTest, FailureOnALateDayLeavesTheMonthAsItWas) {
     Records({{1, 1, 5, 5}, {1, 1, 25, 8}});
     Db().Exec("insert into accounts_dep.h_dizuv(w_id, smena, month, year, d5, d25) values (1, 1, 3, 2024, 4, 4)");
