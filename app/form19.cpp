@@ -160,9 +160,16 @@ void TForm19::ComboBox1Change(TObject*) {
         TADOQuery* q = ShiftQuery(s);
         q->Close();
         BindMonth(q->Parameters(), m, y);
-        // a list the user gave up waiting for ends the refresh: no further wait follows, and the
-        // other shifts do not stay on another month
-        if (!RunLongOpen(q, q->Connection(), QStringLiteral("Табель: выполняется запрос…"))) {
+        // a list the user gave up waiting for, or one that failed, ends the refresh: no further
+        // wait follows, and the other shifts do not stay on another month (a failure is told after)
+        bool read = false;
+        try {
+            read = RunLongOpen(q, q->Connection(), QStringLiteral("Табель: выполняется запрос…"));
+        } catch (...) {
+            for (int later = s + 1; later <= 3; ++later) ShiftQuery(later)->Close();
+            throw;
+        }
+        if (!read) {
             for (int later = s + 1; later <= 3; ++later) ShiftQuery(later)->Close();
             return;
         }

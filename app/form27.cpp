@@ -205,11 +205,21 @@ void TForm27::ComboBox1Change(TObject*) {
     FReadMonth = FReadYear = 0;
     DataSource1->SetDataSet(ModeQuery);
     const int m = ShownMonth(), y = ShownYear();
-    // A list the user gave up waiting for ends the refresh: no further wait follows, and the sums
-    // of another month do not stay beside it.
+    // A list the user gave up waiting for, or one that failed, ends the refresh: no further wait
+    // follows, and the sums of another month do not stay beside it (a failure is told after).
     const std::initializer_list<TADOQuery*> totals{all_price, price, price7, price8};
-    if (m < 1 || y <= 0 || !Reopen(ModeQuery, m, y)) {  // no year chosen: nothing to show
-        for (TADOQuery* q : totals) q->Close();
+    auto closeFrom = [&totals](TADOQuery* const* From) {
+        for (auto q = From; q != totals.end(); ++q) (*q)->Close();
+    };
+    bool read = false;
+    try {
+        read = m >= 1 && y > 0 && Reopen(ModeQuery, m, y);  // no year chosen: nothing to show
+    } catch (...) {
+        closeFrom(totals.begin());
+        throw;
+    }
+    if (!read) {
+        closeFrom(totals.begin());
         return;
     }
     FReadMonth = m;
@@ -233,11 +243,16 @@ void TForm27::ComboBox1Change(TObject*) {
         }
     }
     columns->Items(0)->SetWidth(FNameWidth + DayColumnWidth * (31 - days));
-    for (auto q = totals.begin(); q != totals.end(); ++q)
-        if (!Reopen(*q, m, y)) {
-            for (auto later = q + 1; later != totals.end(); ++later) (*later)->Close();
-            return;
+    for (auto q = totals.begin(); q != totals.end(); ++q) {
+        try {
+            if (Reopen(*q, m, y)) continue;
+        } catch (...) {
+            closeFrom(q + 1);
+            throw;
         }
+        closeFrom(q + 1);
+        return;
+    }
 }
 
 void TForm27::Button5Click(TObject*) {

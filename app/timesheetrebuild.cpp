@@ -46,11 +46,14 @@ void Rebuild(TADOConnection* Connection, int Month, int Year, const String& Dele
 }  // namespace
 
 void RebuildShiftTimesheet(TADOConnection* Connection, int Month, int Year, const TRebuildProgress& Progress) {
+    // records of no shift (an older database's) have no place in a shift's row: written, they would
+    // make rows of the auxiliary kind (smena 0, which this rebuild does not delete) or fail the
+    // rebuild (no shift at all)
     Rebuild(Connection, Month, Year,
             QStringLiteral("delete from accounts_dep.h_dizuv where smena>0 and month=:month and year=:year"),
             QStringLiteral("insert into accounts_dep.h_dizuv(smena, w_id, month, year") + DayColumns() +
                 QStringLiteral(") select smena, w_id, :month, :year") + HourSumsByDay(QStringLiteral("time"), QStringLiteral("data")) +
-                QStringLiteral(" from accounts_dep.smena where data>=:first and data<:next group by smena, w_id "
+                QStringLiteral(" from accounts_dep.smena where data>=:first and data<:next and smena>0 group by smena, w_id "
                                "order by min(data), w_id, smena"),
             Progress);
 }

@@ -1,7 +1,8 @@
 // Rebuilds of one month of the timesheet accounts_dep.h_dizuv from the daily records, for when the
 // day cells and the records have drifted apart:
 //   the shift rows (smena > 0: one per worker and shift) from the production records
-//   accounts_dep.smena (sum of time per worker, shift and day);
+//   accounts_dep.smena of a shift (sum of time per worker, shift and day; a record of no shift,
+//   0 or none, is left out);
 //   the auxiliary rows (smena = 0: one per worker, kind 7777 or 7778, day/night and group) from
 //   the auxiliary and average-rate hours accounts_dep.fatigue (sum of cnt).
 // A rebuild deletes the month's rows it owns and writes them again in one statement, a row per key

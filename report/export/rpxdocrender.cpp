@@ -319,7 +319,9 @@ void TRpXDocument::RenderPageToCanvas(int pagenum, int width, int height, bool p
         Extended Z;
         ~TRestore() { D->FZoomfactor = Z; }
     } Restore{this, SavedZoom};
-    PixelsPerMM = C->Handle()->LogPixelsX() / 25.4;
+    // The page image's resolution is the document's; a printer's is the print's alone.
+    const double PPM = C->Handle()->LogPixelsX() / 25.4;
+    if (!printing) PixelsPerMM = PPM;
     if (!FDocumentLoaded) return;
     if (!printing) {
         ClearPageLists();
@@ -334,7 +336,7 @@ void TRpXDocument::RenderPageToCanvas(int pagenum, int width, int height, bool p
     } else {
         FZoomfactor = FPrintZoom;
     }
-    TPagePainter P{*FDom, C, double(FZoomfactor), double(FPrinterOffsetX), double(FPrinterOffsetY), PixelsPerMM,
+    TPagePainter P{*FDom, C, double(FZoomfactor), double(FPrinterOffsetX), double(FPrinterOffsetY), PPM,
                    FSearchText.toLower()};
     if (!printing) {
         P.Items = FPageItems.get();
@@ -359,7 +361,7 @@ TOwned<TBitmap> TRpXDocument::RenderOneThumb(int pagenum, int fpagewidth, int fp
     TOwned<TBitmap> Bmp = NewOwned<TBitmap>();
     Bmp->SetSize(1, 1);
     TCanvas* C = Bmp->Canvas();
-    PixelsPerMM = C->Handle()->LogPixelsX() / 25.4;
+    const double PPM = C->Handle()->LogPixelsX() / 25.4;
     if (!FDocumentLoaded || fpagewidth <= 0) return Bmp;
     const double Zoom = double(thRect.Right - thRect.Left) * 80 / fpagewidth;
     const int W = std::max(Nearest(fpagewidth * Zoom / 100), 1), H = std::max(Nearest(fpageheight * Zoom / 100), 1);
@@ -369,7 +371,7 @@ TOwned<TBitmap> TRpXDocument::RenderOneThumb(int pagenum, int fpagewidth, int fp
     C->Brush()->SetStyle(bsSolid);
     C->Rectangle(0, 0, W - 1, H - 1);
     // Thumbnails record nothing: their items are not where the page image has them.
-    TPagePainter P{*FDom, C, Zoom, 0, 0, PixelsPerMM, FSearchText.toLower()};
+    TPagePainter P{*FDom, C, Zoom, 0, 0, PPM, FSearchText.toLower()};
     P.Page(FDom->Page(pagenum), true, ShowImagesInThumbs, true);
     return Bmp;
 }
@@ -378,25 +380,25 @@ void TRpXDocument::RenderPageToBM(TBitmap* pagemap, int pagenum) {
     if (!pagemap) return;
     if (pagemap->Empty()) pagemap->SetSize(1, 1);
     TCanvas* C = pagemap->Canvas();
-    PixelsPerMM = C->Handle()->LogPixelsX() / 25.4;
+    const double PPM = C->Handle()->LogPixelsX() / 25.4;
     if (!FDocumentLoaded) return;
-    const int W = std::max(Nearest(FPagewidth * PixelsPerMM), 1), H = std::max(Nearest(FPageheight * PixelsPerMM), 1);
+    const int W = std::max(Nearest(FPagewidth * PPM), 1), H = std::max(Nearest(FPageheight * PPM), 1);
     if (qint64(W) * H > MaxPagePixels) return;
     pagemap->SetSize(W, H);
     C = pagemap->Canvas();
     C->Brush()->SetColor(clWhite);
     C->Brush()->SetStyle(bsSolid);
     C->Rectangle(0, 0, W, H);
-    TPagePainter P{*FDom, C, 100, 0, 0, PixelsPerMM, FSearchText.toLower()};
+    TPagePainter P{*FDom, C, 100, 0, 0, PPM, FSearchText.toLower()};
     P.Page(FDom->Page(pagenum), false, true, false);
 }
 
 void TRpXDocument::RenderPageToMetafile(TMetafileCanvas* metacanvas, int pagenum) {
     if (!metacanvas) return;
-    PixelsPerMM = metacanvas->Handle()->LogPixelsX() / 25.4;
+    const double PPM = metacanvas->Handle()->LogPixelsX() / 25.4;
     if (!FDocumentLoaded) return;
-    metacanvas->Rectangle(0, 0, Nearest(FPagewidth * PixelsPerMM), Nearest(FPageheight * PixelsPerMM));
+    metacanvas->Rectangle(0, 0, Nearest(FPagewidth * PPM), Nearest(FPageheight * PPM));
     metacanvas->Brush()->SetColor(clWhite);
-    TPagePainter P{*FDom, metacanvas, 100, 0, 0, PixelsPerMM, FSearchText.toLower()};
+    TPagePainter P{*FDom, metacanvas, 100, 0, 0, PPM, FSearchText.toLower()};
     P.Page(FDom->Page(pagenum), false, true, false);
 }

@@ -20,7 +20,9 @@
 // of absolutely placed blocks, UTF-8, with its pictures as JPEG files beside it.
 //
 // Positions: item coordinates in millimetres, zoomed by ZoomFactor (per cent) and turned into
-// pixels with PixelsPerMM, the horizontal resolution of the last canvas drawn on per millimetre.
+// pixels with PixelsPerMM, the horizontal resolution of the page image per millimetre (set by the
+// page render; a print, a copy, a metafile or a thumbnail draws at its own canvas's resolution and
+// leaves it alone, so the viewer's zoom to fit, its hit tests and the HTML output keep to the page).
 // UI thread only; one viewing operation at a time (CurrentXMLPreview is process-wide).
 #pragma once
 
@@ -240,7 +242,7 @@ public:
     // The viewer's events: clicks on controls and bands, mouse over and out, print and save.
     TRpPreviewXEvent OnPrevXEvent;
 
-    // Device pixels per millimetre of the last canvas drawn on (96 / 25.4 at first).
+    // Device pixels per millimetre of the page image (96 / 25.4 at first).
     static double PixelsPerMM;
 
     // Implementation of the drawing and the output, shared by the units of the document.

@@ -637,6 +637,45 @@ TEST_F(ConnectionLoss, RefreshAfterShiftsGivenUpOnShowsTheMonthInEveryShift) {
     });
 }
 
+// A month's list that fails (its table held by another session past the statement's limit) ends
+// the refresh as Escape does, the error told: neither the sums of the month shown before nor the
+// other shifts' lists of it stay beside the month chosen.
+TEST_F(ConnectionLoss, AMonthsListThatFailsLeavesNothingOfTheMonthBefore) {
+    TShortWaits waits(1500, 500);
+    SignIn(AdminWord2, [&] {
+        Reconnect();
+        sdelka::test::PgConnection locker(Db().ConnInfo());
+        auto failedRefresh = [&](TComboBox* Month, const std::function<void()>& Refresh) {
+            locker.Exec("begin; lock table accounts_dep.h_dizuv in access exclusive mode");
+            Month->SetItemIndex(Month->ItemIndex() == 0 ? 1 : 0);
+            bool raised = false;
+            try {
+                Refresh();
+            } catch (const EDatabaseError&) {
+                raised = true;
+            }
+            locker.Exec("rollback");
+            EXPECT_TRUE(raised);
+        };
+        Responder.AnswerModal([&](TCustomForm*) {
+            for (TADOQuery* q : {Form27->ModeQuery, Form27->all_price, Form27->price, Form27->price7, Form27->price8})
+                ASSERT_TRUE(q->Active()) << q->Name().toStdString();
+            failedRefresh(Form27->ComboBox1, [] { Form27->ComboBox1Change(Form27->ComboBox1); });
+            for (TADOQuery* q : {Form27->ModeQuery, Form27->all_price, Form27->price, Form27->price7, Form27->price8})
+                EXPECT_FALSE(q->Active()) << q->Name().toStdString();
+        });
+        Form1->N20Click(nullptr);
+        Responder.AnswerModal([&](TCustomForm*) {
+            for (TADOQuery* q : {DataModule6->H_Dizuv_1, DataModule6->H_Dizuv_2, DataModule6->H_Dizuv_3})
+                ASSERT_TRUE(q->Active()) << q->Name().toStdString();
+            failedRefresh(Form19->ComboBox1, [] { Form19->ComboBox1Change(Form19->ComboBox1); });
+            for (TADOQuery* q : {DataModule6->H_Dizuv_1, DataModule6->H_Dizuv_2, DataModule6->H_Dizuv_3})
+                EXPECT_FALSE(q->Active()) << q->Name().toStdString();
+        });
+        Form1->N13Click(nullptr);
+    });
+}
+
 TEST_F(ConnectionLoss, EscapeOnTheWageSummaryEndsItsRefresh) {
     EscapeEndsTheMonthByGroup(Form30, "select slct.fio", [] { Form1->N23Click(nullptr); });
 }

@@ -146,6 +146,20 @@ TEST_F(TimesheetRebuildTest, ManyMonthRowsAreRecomputedUnderTheirMonthsLocks) {
     EXPECT_EQ(Db().Value("select count(*) from accounts_dep.h_dizuv where d5=6 and d6=2"), std::to_string(workers));
 }
 
+// Records of no shift (0, or none, as an older database holds them) make no row: the rebuild does
+// not fail on them, and run again it does not pile up rows it does not own.
+TEST_F(TimesheetRebuildTest, RecordsOfNoShiftMakeNoRow) {
+    Records({{1, 1, 5, 5}, {1, 0, 5, 3}, {2, 0, 6, 8}});
+    Db().Exec("insert into accounts_dep.smena(w_id, smena, data, time, kol_vo, brak, cena, o_id) values "
+              "(1, null, '2024-03-07', 4, 1, 0, 1, 1)");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        RebuildShiftTimesheet(Conn.get(), 3, 2024);
+        EXPECT_EQ(Rows(), "1 1 0 - -: 5=5");
+    }
+    EXPECT_FALSE(Conn->InTransaction());
+}
+
 TEST_F(TimesheetRebuildTest, FailureOnALateDayLeavesTheMonthAsItWas) {
     Records({{1, 1, 5, 5}, {1, 1, 25, 8}});
     Db().Exec("insert into accounts_dep.h_dizuv(w_id, smena, month, year, d5, d25) values (1, 1, 3, 2024, 4, 4)");

@@ -1318,6 +1318,57 @@ TEST(RpXDocument, PrintsTheSettingsRange) {
     EXPECT_EQ(D->ZoomFactor(), 100);
 }
 
+// A print, a copy or a thumbnail draws at its own canvas's resolution; the page shown after it is
+// zoomed, hit and written as HTML at the page image's, as before.
+TEST(RpXDocument, APrintOrACopyLeavesThePageImagesResolutionAlone) {
+    TFakePrinter Fake;
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    auto* D = New<TRpXDocument>(Root.get());
+    auto* Image = New<TImage>(Root.get());
+    D->SetImageControl(Image);
+    ASSERT_TRUE(D->LoadDocumentText(Doc({TextItem(40, 30, u"Итого"_s), TextItem(5, 5, u"Лист"_s)})));
+    auto* Rep = New<TRpReport>(Root.get());
+    Rep->PrinterSettings()->SetFirstPage(1);
+    Rep->PrinterSettings()->SetLastPage(1);
+    D->SetRpReport(Rep);
+    D->RenderPage(0);
+    D->ZoomToHeight(400);
+    const Extended Zoom = D->ZoomFactor();
+    const int Height = Image->Height();
+    EXPECT_NEAR(Height, 400, 1);
+    auto Html = [&] {
+        TMemoryStream S;
+        QTemporaryDir Dir;
+        D->SaveAsHTMLStream(&S, Dir.path());
+        return QByteArray(static_cast<const char*>(S.Memory()), qsizetype(S.Size()));
+    };
+    const QByteArray Before = Html();
+    String Text;
+    int Rec = 0;
+    const int Px = int(40 * 96 / 25.4 * Zoom / 100) + 2, Py = int(30 * 96 / 25.4 * Zoom / 100) + 2;
+    EXPECT_EQ(D->GetControlFromPosition(Px, Py, Text, Rec), u"L1"_s);
+
+    const std::vector<std::pair<const char*, std::function<void()>>> Draws = {
+        {"print", [&] { D->Print(Printer()); }},
+        {"copy", [&] {
+             TBitmap Copy;
+             D->RenderPageToBM(&Copy, 0);
+         }},
+        {"thumbnail", [&] { (void)D->RenderOneThumb(0, 2000, 1000, TRect(0, 0, 100, 100)); }},
+    };
+    for (const auto& [Name, Draw] : Draws) {
+        SCOPED_TRACE(Name);
+        D->SetZoomFactor(Zoom);
+        Draw();
+        D->ZoomToHeight(400);
+        EXPECT_NEAR(D->ZoomFactor(), Zoom, 1e-6);
+        EXPECT_EQ(Image->Height(), Height);
+        EXPECT_EQ(Html(), Before);
+        EXPECT_EQ(D->GetControlFromPosition(Px, Py, Text, Rec), u"L1"_s);
+    }
+    ASSERT_EQ(Fake.Backend.Jobs.size(), 1u);
+}
+
 // The viewer's Print writes the report's printer settings into the printer's device mode and
 // raises the report's OnApplyPrinterSettings with the viewer as sender; the viewer's events reach
 // the report.
