@@ -175,7 +175,7 @@ void TCustomMemTableVz::CreateDataSet() {
     store->DataStruct()->BuildStructFromFieldDefs(FieldDefs());
     if (!FAutoIncrementFieldName.isEmpty())
         if (TMTDataFieldVz* f = store->DataStruct()->FindField(FAutoIncrementFieldName)) f->SetAutoIncrement(true);
-    DropIndexesOverGoneFields();
+    MemTableData()->DropIndexesOverGoneFields();
     CreateIndexesFromDefs();
     Open();
 }
@@ -309,15 +309,6 @@ void TCustomMemTableVz::OpenCursor(bool InfoQuery) {
     }
 }
 
-void TCustomMemTableVz::DropIndexesOverGoneFields() {
-    TMemTableDataVz* store = MemTableData();
-    TMTIndexesVz* indexes = store->RecordsList()->Indexes();
-    for (int i = indexes->Count() - 1; i >= 0; --i) {
-        const TIntArrayVz columns = indexes->Items(i)->Columns(store->DataStruct());
-        if (std::find(columns.begin(), columns.end(), -1) != columns.end()) indexes->Items(i)->Free();
-    }
-}
-
 void TCustomMemTableVz::StructChanged() {
     // An open (FActive is set once the structure is made) or a reopen under way is not a change
     // under the open table.
@@ -328,7 +319,7 @@ void TCustomMemTableVz::StructChanged() {
     try {
         // A field removed from under the table takes the indexes over it along: they are not
         // rebuilt (and refused) when the table reads its records again.
-        DropIndexesOverGoneFields();
+        MemTableData()->DropIndexesOverGoneFields();
         Close();
         if (MemTableData()->DataStruct()->Count() > 0) Open();
     } catch (...) {

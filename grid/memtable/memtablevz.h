@@ -502,9 +502,6 @@ public:
     // table whose store this one shows): the table closes and, when the structure has fields,
     // opens again over the store as it is, the driver set aside meanwhile so that it reads nothing.
     void StructChanged();
-    // The store's indexes outlive its structure: one naming a field the structure no longer has
-    // could key no record and goes.
-    void DropIndexesOverGoneFields();
     int FetchRecords(int Count) override;
     // The table's parameters are its own: there is nothing to fetch for them.
     void FetchParams() {}

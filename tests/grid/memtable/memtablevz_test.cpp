@@ -138,6 +138,31 @@ TEST_F(MemTableFixture, AFieldRemovedUnderAnOpenTableDropsTheIndexesOverIt) {
     EXPECT_DOUBLE_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 2.0);
 }
 
+// The same restructure while the table is closed: the store drops the index over the field gone
+// by itself, and the table opens over the new structure.
+TEST_F(MemTableFixture, AFieldRemovedUnderAClosedTableDropsTheIndexesOverIt) {
+    Add(2, u"c"_S, 5.0);
+    Add(1, u"a"_S, 2.0);
+    TMTIndexesVz* indexes = T->MemTableData()->RecordsList()->Indexes();
+    for (const char* fields : {"Name", "Id"}) {
+        TMTIndexVz* ix = indexes->Add();
+        ix->SetFields(String::fromLatin1(fields));
+        ix->SetActive(true);
+    }
+    T->Close();
+    TMTDataStructVz* st = T->MemTableData()->DataStruct();
+    TMTDataStructVz* copy = st->BeginRestructure();
+    copy->RemoveField(copy->GetDataField(1));
+    ASSERT_NO_THROW(st->EndRestructure(copy, true));
+    ASSERT_EQ(indexes->Count(), 1);
+    EXPECT_EQ(indexes->Items(0)->Fields(), u"Id"_S);
+    ASSERT_NO_THROW(T->Open());
+    EXPECT_EQ(Ids(), (std::vector<int>{2, 1}));
+    T->AppendRecord({3, 1.0});
+    EXPECT_TRUE(T->Locate(u"Id"_S, 1, {}));
+    EXPECT_DOUBLE_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 2.0);
+}
+
 // The table's blob stream: a wide memo written through it reads back the same text, a read
 // stream sees the value as the table gives it (OnGetFieldValue included), and writing outside
 // edit or over a field that is no blob is refused.
