@@ -1497,6 +1497,7 @@ void TCustomMemTableVz::LoadFromStream(TStream* Stream) {
         };
         r->ReadRootComponent(f);
     }
+    CheckStoreFitsTable(fresh.get());
     const bool wasActive = Active();
     Close();
     TMemTableDataVz* store = MemTableData();
@@ -1506,6 +1507,33 @@ void TCustomMemTableVz::LoadFromStream(TStream* Stream) {
     store->AutoIncrement()->SetCurValue(fresh->AutoIncrement()->CurValue());
     store->RecordsList()->TakeRecordsFrom(fresh->RecordsList());
     if (wasActive) Open();
+}
+
+void TCustomMemTableVz::CheckStoreFitsTable(TMemTableDataVz* Loaded) {
+    if (Loaded->IsEmpty()) DatabaseError(L1(SMemTableNoData), this);
+    // The indexes the store keeps over fields the loaded structure has, and those the table makes
+    // from its definitions, each built once over the loaded records as it would be afterwards: a
+    // name it lacks or a unique key held twice is refused now, before the table lets go of what
+    // it holds.
+    std::vector<std::pair<String, bool>> wanted;
+    TMTIndexesVz* indexes = MemTableData()->RecordsList()->Indexes();
+    for (int i = 0; i < indexes->Count(); ++i) {
+        TMTIndexVz* ix = indexes->Items(i);
+        const TIntArrayVz columns = ix->Columns(Loaded->DataStruct());
+        if (ix->Active() && std::find(columns.begin(), columns.end(), -1) == columns.end())
+            wanted.emplace_back(ix->Fields(), ix->Unical() || ix->Primary());
+    }
+    if (FIndexDefs && !FExternalMemData)
+        for (int i = 0; i < FIndexDefs->Count(); ++i) {
+            const TIndexDef* d = FIndexDefs->Items(i);
+            wanted.emplace_back(d->Fields(), d->Options().Contains(ixUnique) || d->Options().Contains(ixPrimary));
+        }
+    for (const auto& [fields, unique] : wanted) {
+        TOwned<TMTIndexVz> probe(TMTIndexVz::CreateApart(Loaded->RecordsList()));
+        probe->SetFields(fields);
+        probe->SetUnical(unique);
+        probe->SetActive(true);
+    }
 }
 
 void TCustomMemTableVz::SaveToFile(const String& FileName, TDfmStreamFormatVz Format) {

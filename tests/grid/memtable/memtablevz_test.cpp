@@ -4289,6 +4289,47 @@ TEST(MemTableStream, RoundTripInBothFormsAndBadFilesKeepTheRecords) {
     }
 }
 
+
+// A file that reads well but cannot be what the table holds (a store without fields, records whose
+// keys repeat under the table's unique index, an index definition naming a field the file lacks)
+// is refused before anything changes: the table keeps its fields, records and changes, open.
+TEST(MemTableStream, AFileTheTableCannotTakeLeavesItAsItWas) {
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->FieldDefs()->Add(u"Id"_S, ftInteger);
+    t->FieldDefs()->Add(u"Name"_S, ftWideString, 20);
+    t->IndexDefs()->Add(u"ById"_S, u"Id"_S, {ixUnique});
+    t->CreateDataSet();
+    t->AppendRecord({Variant(1), Variant(u"a"_S)});
+    t->AppendRecord({Variant(2), Variant(u"b"_S)});
+    t->SetCachedUpdates(true);
+    t->AppendRecord({Variant(3), Variant(u"c"_S)});
+
+    auto repeated = NewOwned<TMemTableVz>(nullptr);
+    repeated->FieldDefs()->Add(u"Id"_S, ftInteger);
+    repeated->FieldDefs()->Add(u"Name"_S, ftWideString, 20);
+    repeated->CreateDataSet();
+    repeated->AppendRecord({Variant(5), Variant(u"x"_S)});
+    repeated->AppendRecord({Variant(5), Variant(u"y"_S)});
+    auto noId = NewOwned<TMemTableVz>(nullptr);
+    noId->FieldDefs()->Add(u"Code"_S, ftWideString, 20);
+    noId->CreateDataSet();
+    noId->AppendRecord({Variant(u"z"_S)});
+    const QByteArray empty("object MemTableData: TMemTableDataVz\nend\n");
+    for (const QByteArray& file : {empty, StreamBytes(repeated.get(), dfmBinaryVz), StreamBytes(noId.get(), dfmTextVz)}) {
+        SCOPED_TRACE(file.left(60).toStdString());
+        auto s = NewOwned<TMemoryStream>();
+        s->Write(file.constData(), file.size());
+        s->SetPosition(0);
+        EXPECT_THROW(t->LoadFromStream(s.get()), Exception);
+        ASSERT_TRUE(t->Active());
+        ASSERT_EQ(t->MemTableData()->DataStruct()->Count(), 2);
+        EXPECT_EQ(t->RecordCount(), 3);
+        EXPECT_TRUE(t->HasCachedChanges());
+        EXPECT_TRUE(t->Locate(u"Id"_S, 3, {}));
+        EXPECT_EQ(t->FieldByName(u"Name"_S)->AsString(), u"c"_S);
+    }
+}
+
 }  // namespace
 
 namespace {
