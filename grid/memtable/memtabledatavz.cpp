@@ -474,6 +474,8 @@ void TMTDataStructVz::Assign(TPersistent* Source) {
             TMTDataFieldVz* f = CreateField(s->ClassType());
             f->Assign(s);
         }
+        // Before anyone hears of the new structure: the store's indexes key the records anew.
+        if (FMemTableData && Count() > 0) FMemTableData->IndexesFollowStructure();
     } catch (...) {
         EndUpdate(true);
         throw;

@@ -1141,6 +1141,13 @@ public:
     void CancelRestruct();
     void CommitRestruct();
     bool RestructMode() const { return FRestructStruct != nullptr; }
+    // The store's indexes outlive its structure: one naming a field the structure no longer has
+    // could key no record and goes.
+    void DropIndexesOverGoneFields();
+    // The same after the structure was replaced with the records laid out anew, and the other
+    // indexes key the records again (a field of another kind orders by its new values). A
+    // unique index whose keys now repeat is left inactive, as activating it would leave it.
+    void IndexesFollowStructure();
     // The sum of what every receiver's DoFetchRecords answers.
     virtual int FetchRecords(int Count);
     // Each of these tells every attached receiver, in attach order.

@@ -546,6 +546,31 @@ void NotifyAll(const TObjectListVz& Receivers, Fn&& Call) {
 }
 }  // namespace
 
+void TMemTableDataVz::DropIndexesOverGoneFields() {
+    TMTIndexesVz* indexes = FRecordsList ? FRecordsList->Indexes() : nullptr;
+    if (!indexes) return;
+    for (int i = indexes->Count() - 1; i >= 0; --i) {
+        const TIntArrayVz columns = indexes->Items(i)->Columns(FDataStruct.get());
+        if (std::find(columns.begin(), columns.end(), -1) != columns.end()) indexes->Items(i)->Free();
+    }
+}
+
+void TMemTableDataVz::IndexesFollowStructure() {
+    DropIndexesOverGoneFields();
+    TMTIndexesVz* indexes = FRecordsList ? FRecordsList->Indexes() : nullptr;
+    if (!indexes || FRecordsList->Count() == 0) return;
+    for (int i = 0; i < indexes->Count(); ++i) {
+        TMTIndexVz* ix = indexes->Items(i);
+        if (!ix->Active()) continue;
+        ix->SetActive(false);
+        try {
+            ix->SetActive(true);
+        } catch (const Exception&) {
+            // Keys that repeat now under a unique index: it stays inactive.
+        }
+    }
+}
+
 void TMemTableDataVz::DataStructChanged() {
     NotifyAll(*FNotificators, [&](TRecordsListNotificatorVz* r) { r->DoStructChanged(this); });
 }

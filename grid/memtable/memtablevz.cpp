@@ -175,7 +175,7 @@ void TCustomMemTableVz::CreateDataSet() {
     store->DataStruct()->BuildStructFromFieldDefs(FieldDefs());
     if (!FAutoIncrementFieldName.isEmpty())
         if (TMTDataFieldVz* f = store->DataStruct()->FindField(FAutoIncrementFieldName)) f->SetAutoIncrement(true);
-    DropIndexesOverGoneFields();
+    MemTableData()->DropIndexesOverGoneFields();
     CreateIndexesFromDefs();
     Open();
 }
@@ -309,15 +309,6 @@ void TCustomMemTableVz::OpenCursor(bool InfoQuery) {
     }
 }
 
-void TCustomMemTableVz::DropIndexesOverGoneFields() {
-    TMemTableDataVz* store = MemTableData();
-    TMTIndexesVz* indexes = store->RecordsList()->Indexes();
-    for (int i = indexes->Count() - 1; i >= 0; --i) {
-        const TIntArrayVz columns = indexes->Items(i)->Columns(store->DataStruct());
-        if (std::find(columns.begin(), columns.end(), -1) != columns.end()) indexes->Items(i)->Free();
-    }
-}
-
 void TCustomMemTableVz::StructChanged() {
     // An open (FActive is set once the structure is made) or a reopen under way is not a change
     // under the open table.
@@ -328,7 +319,7 @@ void TCustomMemTableVz::StructChanged() {
     try {
         // A field removed from under the table takes the indexes over it along: they are not
         // rebuilt (and refused) when the table reads its records again.
-        DropIndexesOverGoneFields();
+        MemTableData()->DropIndexesOverGoneFields();
         Close();
         if (MemTableData()->DataStruct()->Count() > 0) Open();
     } catch (...) {
@@ -1506,6 +1497,7 @@ void TCustomMemTableVz::LoadFromStream(TStream* Stream) {
         };
         r->ReadRootComponent(f);
     }
+    CheckStoreFitsTable(fresh.get());
     const bool wasActive = Active();
     Close();
     TMemTableDataVz* store = MemTableData();
@@ -1515,6 +1507,33 @@ void TCustomMemTableVz::LoadFromStream(TStream* Stream) {
     store->AutoIncrement()->SetCurValue(fresh->AutoIncrement()->CurValue());
     store->RecordsList()->TakeRecordsFrom(fresh->RecordsList());
     if (wasActive) Open();
+}
+
+void TCustomMemTableVz::CheckStoreFitsTable(TMemTableDataVz* Loaded) {
+    if (Loaded->IsEmpty()) DatabaseError(L1(SMemTableNoData), this);
+    // The indexes the store keeps over fields the loaded structure has, and those the table makes
+    // from its definitions, each built once over the loaded records as it would be afterwards: a
+    // name it lacks or a unique key held twice is refused now, before the table lets go of what
+    // it holds.
+    std::vector<std::pair<String, bool>> wanted;
+    TMTIndexesVz* indexes = MemTableData()->RecordsList()->Indexes();
+    for (int i = 0; i < indexes->Count(); ++i) {
+        TMTIndexVz* ix = indexes->Items(i);
+        const TIntArrayVz columns = ix->Columns(Loaded->DataStruct());
+        if (ix->Active() && std::find(columns.begin(), columns.end(), -1) == columns.end())
+            wanted.emplace_back(ix->Fields(), ix->Unical() || ix->Primary());
+    }
+    if (FIndexDefs && !FExternalMemData)
+        for (int i = 0; i < FIndexDefs->Count(); ++i) {
+            const TIndexDef* d = FIndexDefs->Items(i);
+            wanted.emplace_back(d->Fields(), d->Options().Contains(ixUnique) || d->Options().Contains(ixPrimary));
+        }
+    for (const auto& [fields, unique] : wanted) {
+        TOwned<TMTIndexVz> probe(TMTIndexVz::CreateApart(Loaded->RecordsList()));
+        probe->SetFields(fields);
+        probe->SetUnical(unique);
+        probe->SetActive(true);
+    }
 }
 
 void TCustomMemTableVz::SaveToFile(const String& FileName, TDfmStreamFormatVz Format) {

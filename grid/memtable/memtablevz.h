@@ -502,9 +502,6 @@ public:
     // table whose store this one shows): the table closes and, when the structure has fields,
     // opens again over the store as it is, the driver set aside meanwhile so that it reads nothing.
     void StructChanged();
-    // The store's indexes outlive its structure: one naming a field the structure no longer has
-    // could key no record and goes.
-    void DropIndexesOverGoneFields();
     int FetchRecords(int Count) override;
     // The table's parameters are its own: there is nothing to fetch for them.
     void FetchParams() {}
@@ -516,9 +513,16 @@ public:
     int LoadFromMemTableVz(TCustomMemTableVz* Source, int RecordCount, TLoadMode Mode, TMemTableLoadOptionsVz Options);
     int SaveToDataSet(TDataSet* Dest, int RecordCount);
     void SaveToStream(TStream* Stream, TDfmStreamFormatVz Format = dfmBinaryVz);
+    // Reads the stream into a store of its own first: a stream that fails, or a store the table
+    // cannot take (no fields; records its indexes or index definitions refuse), leaves the table
+    // as it was.
     void LoadFromStream(TStream* Stream);
     void SaveToFile(const String& FileName, TDfmStreamFormatVz Format = dfmBinaryVz);
     void LoadFromFile(const String& FileName);
+private:
+    // Raises when the table could not take a store read from a stream (see LoadFromStream).
+    void CheckStoreFitsTable(TMemTableDataVz* Loaded);
+public:
 
     // ---- the grid's side (IMemTableVz: instant reads, view events)
     bool GetReservedFlagA() override { return false; }

@@ -45,7 +45,27 @@ std::vector<TBaseTreeNodeVz*> MadeChildren(const TBaseTreeNodeVz* Node) {
 TBaseTreeNodeVz::TBaseTreeNodeVz() = default;
 
 TBaseTreeNodeVz::~TBaseTreeNodeVz() {
-    for (Integer I = 0; I < MadeCount(); ++I) MadeItem(I)->Free();
+    // The children go first, each let go of by this node before it is freed.
+    for (Integer I = 0; I < MadeCount(); ++I) {
+        MadeItem(I)->FParent = nullptr;
+        MadeItem(I)->Free();
+    }
+    // Freed while still linked (not through DeleteNode): the parent lets go of it, as a detach
+    // would, so that no list keeps a node that is gone.
+    if (FParent) FParent->ForgetChild(this);
+}
+
+void TBaseTreeNodeVz::ForgetChild(TBaseTreeNodeVz* Child) {
+    if (!FAux || !FAux->Items) return;
+    TObjectListVz* L = FAux->Items.get();
+    Integer Pos = Child->FIndex;
+    if (Pos < 0 || Pos >= L->Count() || L->Items(Pos) != Child) Pos = L->IndexOf(Child);
+    if (Pos < 0) return;
+    L->Delete(Pos);
+    if (FAux->VisibleItems) FAux->VisibleItems->Remove(Child);
+    for (Integer I = Pos; I < L->Count(); ++I) MadeItem(I)->FIndex = I;
+    FHasChildren = Count() > 0;
+    VisibleItemsBecomeObsolete();
 }
 
 const String& TBaseTreeNodeVz::Text() const {
@@ -402,7 +422,10 @@ void TTreeListVz::DetachNode(TBaseTreeNodeVz* Node, bool ReIndex) {
 void TTreeListVz::DeleteChildren(TBaseTreeNodeVz* Node) {
     if (!Node) return;
     // Children still pending are dropped unmade.
-    for (Integer I = 0; I < Node->MadeCount(); ++I) Node->MadeItem(I)->Free();
+    for (Integer I = 0; I < Node->MadeCount(); ++I) {
+        Node->MadeItem(I)->FParent = nullptr;
+        Node->MadeItem(I)->Free();
+    }
     Node->Clear();
     Node->SetHasChildren(false);
 }
@@ -412,6 +435,7 @@ void TTreeListVz::DeleteNode(TBaseTreeNodeVz* Node, bool ReIndex) {
     DeleteChildren(Node);
     if (Node == FRoot) return;  // the root stays: it only loses its children
     DetachNode(Node, ReIndex);
+    Node->FParent = nullptr;
     Node->Free();
 }
 

@@ -33,7 +33,9 @@ class TBaseTreeNodeVz : public TPersistent {
 public:
     // The virtual constructor: Visible set, Expanded clear, Index -1, no lists yet.
     TBaseTreeNodeVz();
-    // Frees every child first (each frees its own subtree), then the two lists.
+    // Frees every child first (each frees its own subtree), then the two lists. A node freed while
+    // still linked (not through DeleteNode) leaves its parent's lists first, its later siblings
+    // numbered again.
     ~TBaseTreeNodeVz() override;
 
     // ---- fields ----
@@ -139,6 +141,8 @@ private:
     // Items when the list is not made yet or children are pending.
     TObjectListVz* ItemsSlow() const;
     TObjectListVz* MakeVisibleItems() const;
+    // Unlinks a child that is being freed (nothing when it is not in the list).
+    void ForgetChild(TBaseTreeNodeVz* Child);
     // What only a node with children, a text or data holds, made on the first need: a tree may
     // hold a node per record of a large view, and a leaf has none of it.
     struct TAuxVz {

@@ -133,6 +133,37 @@ TEST_F(IndexFixture, ARestructureKeepsTheIndexOnItsFields) {
     EXPECT_EQ(at, 1);
 }
 
+// A restructure of a store that no table shows: an index over a field removed goes with it, and
+// the others key their records as the new structure holds them (a key field turned to text
+// orders by text), so records come and go afterwards as before.
+TEST_F(IndexFixture, ARestructureWithoutATableDropsIndexesOverGoneFieldsAndRekeysTheRest) {
+    Fetch(9, "b");
+    Fetch(10, "a");
+    Fetch(2, "c");
+    Index("Name");
+    Index("Id;Name");
+    TMTIndexVz* byId = Index("Id");
+    TMTDataStructVz* copy = S->BeginRestructure();
+    copy->ChangeFieldType("Id", TMTStringDataFieldVz::StaticClass());
+    copy->RemoveField(copy->FindField("Name"));
+    ASSERT_NO_THROW(S->EndRestructure(copy, true));
+    ASSERT_EQ(L->Indexes()->Count(), 1);
+    ASSERT_EQ(L->Indexes()->Items(0), byId);
+    std::vector<int> order;
+    for (const auto& e : Entries(byId)) order.push_back(e.second);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 0}));  // "10", "2", "9"
+    ExpectInStep(byId);
+    TMemoryRecordVz* r = L->NewRecord();
+    r->SetDataValue(0, dvvValueVz, u"1"_S);
+    ASSERT_NO_THROW(L->FetchRecord(r));
+    ExpectInStep(byId);
+    int at = -1;
+    ASSERT_TRUE(byId->FindRecordIndexByKey(Variant(u"10"_S), at));
+    EXPECT_EQ(at, 1);
+    L->DeleteRecord(0);
+    ExpectInStep(byId);
+}
+
 TEST_F(IndexFixture, BuildsSortedEntriesWithNullFirstAndFindsKeys) {
     for (const Variant& v : {Variant(30), Variant(10), Null(), Variant(20), Variant(10)}) Fetch(v);
     TMTIndexVz* idx = Index("Id");

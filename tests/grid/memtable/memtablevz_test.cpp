@@ -138,6 +138,31 @@ TEST_F(MemTableFixture, AFieldRemovedUnderAnOpenTableDropsTheIndexesOverIt) {
     EXPECT_DOUBLE_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 2.0);
 }
 
+// The same restructure while the table is closed: the store drops the index over the field gone
+// by itself, and the table opens over the new structure.
+TEST_F(MemTableFixture, AFieldRemovedUnderAClosedTableDropsTheIndexesOverIt) {
+    Add(2, u"c"_S, 5.0);
+    Add(1, u"a"_S, 2.0);
+    TMTIndexesVz* indexes = T->MemTableData()->RecordsList()->Indexes();
+    for (const char* fields : {"Name", "Id"}) {
+        TMTIndexVz* ix = indexes->Add();
+        ix->SetFields(String::fromLatin1(fields));
+        ix->SetActive(true);
+    }
+    T->Close();
+    TMTDataStructVz* st = T->MemTableData()->DataStruct();
+    TMTDataStructVz* copy = st->BeginRestructure();
+    copy->RemoveField(copy->GetDataField(1));
+    ASSERT_NO_THROW(st->EndRestructure(copy, true));
+    ASSERT_EQ(indexes->Count(), 1);
+    EXPECT_EQ(indexes->Items(0)->Fields(), u"Id"_S);
+    ASSERT_NO_THROW(T->Open());
+    EXPECT_EQ(Ids(), (std::vector<int>{2, 1}));
+    T->AppendRecord({3, 1.0});
+    EXPECT_TRUE(T->Locate(u"Id"_S, 1, {}));
+    EXPECT_DOUBLE_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 2.0);
+}
+
 // The table's blob stream: a wide memo written through it reads back the same text, a read
 // stream sees the value as the table gives it (OnGetFieldValue included), and writing outside
 // edit or over a field that is no blob is refused.
@@ -4261,6 +4286,47 @@ TEST(MemTableStream, RoundTripInBothFormsAndBadFilesKeepTheRecords) {
         EXPECT_TRUE(bad->Active());
         ASSERT_EQ(bad->RecordCount(), 1);
         EXPECT_EQ(bad->FieldByName(u"Id"_S)->AsInteger(), 7);
+    }
+}
+
+
+// A file that reads well but cannot be what the table holds (a store without fields, records whose
+// keys repeat under the table's unique index, an index definition naming a field the file lacks)
+// is refused before anything changes: the table keeps its fields, records and changes, open.
+TEST(MemTableStream, AFileTheTableCannotTakeLeavesItAsItWas) {
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->FieldDefs()->Add(u"Id"_S, ftInteger);
+    t->FieldDefs()->Add(u"Name"_S, ftWideString, 20);
+    t->IndexDefs()->Add(u"ById"_S, u"Id"_S, {ixUnique});
+    t->CreateDataSet();
+    t->AppendRecord({Variant(1), Variant(u"a"_S)});
+    t->AppendRecord({Variant(2), Variant(u"b"_S)});
+    t->SetCachedUpdates(true);
+    t->AppendRecord({Variant(3), Variant(u"c"_S)});
+
+    auto repeated = NewOwned<TMemTableVz>(nullptr);
+    repeated->FieldDefs()->Add(u"Id"_S, ftInteger);
+    repeated->FieldDefs()->Add(u"Name"_S, ftWideString, 20);
+    repeated->CreateDataSet();
+    repeated->AppendRecord({Variant(5), Variant(u"x"_S)});
+    repeated->AppendRecord({Variant(5), Variant(u"y"_S)});
+    auto noId = NewOwned<TMemTableVz>(nullptr);
+    noId->FieldDefs()->Add(u"Code"_S, ftWideString, 20);
+    noId->CreateDataSet();
+    noId->AppendRecord({Variant(u"z"_S)});
+    const QByteArray empty("object MemTableData: TMemTableDataVz\nend\n");
+    for (const QByteArray& file : {empty, StreamBytes(repeated.get(), dfmBinaryVz), StreamBytes(noId.get(), dfmTextVz)}) {
+        SCOPED_TRACE(file.left(60).toStdString());
+        auto s = NewOwned<TMemoryStream>();
+        s->Write(file.constData(), file.size());
+        s->SetPosition(0);
+        EXPECT_THROW(t->LoadFromStream(s.get()), Exception);
+        ASSERT_TRUE(t->Active());
+        ASSERT_EQ(t->MemTableData()->DataStruct()->Count(), 2);
+        EXPECT_EQ(t->RecordCount(), 3);
+        EXPECT_TRUE(t->HasCachedChanges());
+        EXPECT_TRUE(t->Locate(u"Id"_S, 3, {}));
+        EXPECT_EQ(t->FieldByName(u"Name"_S)->AsString(), u"c"_S);
     }
 }
 

@@ -322,6 +322,29 @@ TEST_F(TreeFixture, FreeingTheTreeOrADetachedSubtreeFreesEveryNode) {
     // The fixture frees the tree with the rest and checks that no node is left.
 }
 
+// A node freed by a program while still linked (not through DeleteNode) takes its subtree along
+// and leaves its parent's lists: the siblings after it are numbered again, and the walks, the
+// visible children and freeing the tree meet no node that is gone.
+TEST_F(TreeFixture, ANodeFreedWhileLinkedLeavesItsParent) {
+    BuildSample();  // a(a1(a11),a2),b(b1),c
+    Find("c")->SetVisible(false);
+    ASSERT_EQ(DumpVisible(Tree->Root()), "a,b");
+    int Before = TCountingNodeVz::Alive;
+    Find("a1")->Free();
+    EXPECT_EQ(TCountingNodeVz::Alive, Before - 2);
+    Find("b1")->Free();
+    Find("a")->Free();
+    EXPECT_EQ(Dump(Tree->Root()), "b,c");
+    EXPECT_EQ(DumpVisible(Tree->Root()), "b");
+    EXPECT_FALSE(Find("b")->HasChildren());
+    ExpectConsistent(Tree);
+    std::vector<String> Walk;
+    for (auto* N = Tree->GetFirst(); N; N = Tree->GetNext(N)) Walk.push_back(N->Text());
+    EXPECT_EQ(Walk, (std::vector<String>{"b", "c"}));
+    EXPECT_EQ(Tree->GetNextVisibleSibling(Find("b")), nullptr);
+    // The fixture frees the tree with the rest and checks that no node is left.
+}
+
 TEST_F(TreeFixture, MoveTo) {
     BuildSample();
     auto* a = Find("a");
