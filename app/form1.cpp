@@ -479,8 +479,13 @@ void TForm1::Button3Click(TObject*) {
         Application->HandleException(this);
         return;
     }
-    q->Close();
-    q->Open();
+    // the record is deleted whether or not its list can be read again, and the box says so
+    try {
+        q->Close();
+        q->Open();
+    } catch (const Exception& E) {
+        ReportListNotReadAgain(E, RecordDeletedText);
+    }
 }
 
 void TForm1::Button5Click(TObject*) {
@@ -667,8 +672,14 @@ void TForm1::DBGrid2DblClick(TObject*) {
     updtOK->Parameters()->ParamByName(QStringLiteral("id"))->SetValue(q->FieldByName(QStringLiteral("id"))->AsInteger());
     updtOK->Parameters()->ParamByName(QStringLiteral("ok"))->SetValue(ToggledAcceptance(ok));
     // in a transaction of its own: a toggle given up stays undone on the server too
-    RunInTransaction(DataModule6->ADO_DB, [this] { updtOK->Execute(); });
-    ReopenKeepingRecNo(q);
+    int rows = 0;
+    RunInTransaction(DataModule6->ADO_DB, [this, &rows] { updtOK->Execute(rows); });
+    // the mark is written (or the record was gone) whether or not the list can be read again
+    try {
+        ReopenKeepingRecNo(q);
+    } catch (const Exception& E) {
+        ReportListNotReadAgain(E, rows > 0 ? AcceptanceWrittenText(ToggledAcceptance(ok)) : AcceptanceRecordGoneText);
+    }
 }
 
 void TForm1::DBGrid2DrawColumnCell(TObject*, const TRect& Rect, int DataCol, TColumn* Column,

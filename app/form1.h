@@ -29,6 +29,12 @@ String ToggledAcceptance(const String& Ok);
 // The font colour of the acceptance column for a record's text.
 inline TColor AcceptanceColor(const String& Ok) { return IsAcceptedText(Ok) ? AcceptedColor : RefusedColor; }
 
+// What a delete and an acceptance toggle wrote, said when the list cannot be read again after them.
+inline const String RecordDeletedText = QStringLiteral("Позиция удалена.");
+inline String AcceptanceWrittenText(const String& Ok) { return QStringLiteral("Отметка приёмки записана: «%1».").arg(Ok); }
+inline const String AcceptanceRecordGoneText =
+    QStringLiteral("Позиция удалена другим пользователем: отметка приёмки не записана.");
+
 // Closes and reopens a dataset and goes back to the record number it had (the last one when the
 // list became shorter).
 void ReopenKeepingRecNo(TDataSet* DataSet);
