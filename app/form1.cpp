@@ -744,11 +744,25 @@ void CheckBuildStamp(const char* DateText, const char* TimeText) {
         DataModule6->SqlDecimalSeparator = ver->FieldByName(QStringLiteral("delim"))->AsString();
         auto row = [&] { return TBuildStamp{d->AsInteger(), t->AsInteger()}; };
         if (CompareBuildStamps(row(), build) < 0) {
-            if (ver->IsEmpty()) ver->Insert();
-            else ver->Edit();
-            d->SetAsInteger(build.Date);
-            t->SetAsInteger(build.Seconds);
-            ver->Post();
+            // The row is read again and written under a lock: two clients starting on an empty
+            // table would otherwise each insert a row of their own.
+            TADOConnection* db = DataModule6->ADO_DB;
+            TTransactionScope transaction(db);
+            LockForTransaction(db, BuildStampLockName);
+            ver->Close();
+            ver->Open();
+            ver->First();
+            d = ver->FieldByName(QStringLiteral("d"));
+            t = ver->FieldByName(QStringLiteral("t"));
+            DataModule6->SqlDecimalSeparator = ver->FieldByName(QStringLiteral("delim"))->AsString();
+            if (CompareBuildStamps(row(), build) < 0) {
+                if (ver->IsEmpty()) ver->Insert();
+                else ver->Edit();
+                d->SetAsInteger(build.Date);
+                t->SetAsInteger(build.Seconds);
+                ver->Post();
+            }
+            transaction.Commit();
         }
         if (CompareBuildStamps(build, row()) < 0) {
             if (Form23) Form23->Timer1->SetEnabled(true);

@@ -185,6 +185,8 @@ private:
 
 extern TForm1* Form1;
 
+// The lock under which a client writes the stamp row.
+inline const String BuildStampLockName = QStringLiteral("accounts_dep.ver");
 // Compares this build's stamp with the database's stamp row: an older row takes the build's
 // stamp, an older build is refused (message, then the program ends within 5 seconds). Reads the
 // database's decimal separator. Not re-entered while its own message box is open.

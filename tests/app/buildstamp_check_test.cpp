@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QWidget>
 
+#include <chrono>
+#include <thread>
+
 namespace sdelka::test {
 namespace {
 
@@ -87,6 +90,43 @@ TEST_F(BuildStampCheckTest, DecimalSeparatorComesFromTheRow) {
     CheckBuildStamp("Dec  5 2026", "12:00:00");
     EXPECT_EQ(DataModule6->SqlDecimalSeparator, QString());
     EXPECT_EQ(DataModule6->FixDecimalSeparator(QStringLiteral("12,5")), QStringLiteral("12.5"));
+}
+
+// Two clients starting on an empty table: the second to write reads the row again under the lock
+// the first holds until its insert is committed, and finds it, instead of inserting a second row.
+TEST_F(BuildStampCheckTest, TwoClientsStartingOnAnEmptyTableLeaveOneRow) {
+    Start();
+    struct Case {
+        const char* Other;  // the stamp the other client inserts
+        const char* After;
+        bool Refused;
+    } cases[] = {
+        {"(20261205, 43200, '.')", "20261205/43200/.", false},  // the same build
+        {"(20261204, 0, '.')", "20261205/43200/.", false},      // an older one: its row takes this stamp
+        {"(20261206, 0, '.')", "20261206/0/.", true},           // a newer one: this one is refused
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Other);
+        SetRow(nullptr);
+        Responder.Clear();
+        Application->CancelTerminate();
+        Form23->Timer1->SetEnabled(false);
+        // the other client has inserted its row and not committed yet
+        Db().Exec(std::string("begin; select pg_advisory_xact_lock(hashtextextended('") +
+                  BuildStampLockName.toStdString() + "', 0)); insert into accounts_dep.ver(d, t, delim) values " +
+                  c.Other);
+        std::thread other([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            Db().Exec("commit");
+        });
+        CheckBuildStamp("Dec  5 2026", "12:00:00");
+        other.join();
+        EXPECT_EQ(RowCount(), "1");
+        EXPECT_EQ(Row(), c.After);
+        EXPECT_EQ(Application->Terminated(), c.Refused);
+        EXPECT_EQ(Messages().size(), c.Refused ? 1u : 0u);
+        EXPECT_FALSE(DataModule6->ADO_DB->InTransaction());
+    }
 }
 
 // A responder whose message box lets the 30-second timer tick while it is open.
