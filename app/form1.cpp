@@ -510,6 +510,24 @@ void TForm1::ShowTimesheet(int Mode, const String& Caption, TADOQuery* Shown) {
     TDBGridColumns* columns = Form27->DBGrid->Columns();
     TColumn* night = columns->Items(1);
     TColumn* rate = columns->Items(35);
+    // the columns are put back however the window's opening ends, also when its year list or its
+    // month cannot be read
+    struct TAfter {
+        TADOQuery* Shown;
+        TColumn* Night;
+        TColumn* Rate;
+        ~TAfter() {
+            Form27->SetNameColumnWidth(208);
+            Night->SetVisible(true);
+            Rate->SetVisible(true);
+            try {
+                Shown->Close();
+                Form27->q_year->Close();
+            } catch (const Exception&) {
+                // closing a query that failed to open
+            }
+        }
+    } after{Shown, night, rate};
     switch (Mode) {
     case tmPieceWork:
         Form27->SetNameColumnWidth(238);
@@ -532,22 +550,6 @@ void TForm1::ShowTimesheet(int Mode, const String& Caption, TADOQuery* Shown) {
     Form27->ComboBox1->SetItemIndex(MonthOf(today) - 1);
     Form27->q_year->Open();
     Form27->cb_year->SetKeyValue(static_cast<int>(YearOf(today)));
-    struct TAfter {
-        TADOQuery* Shown;
-        TColumn* Night;
-        TColumn* Rate;
-        ~TAfter() {
-            Form27->SetNameColumnWidth(208);
-            Night->SetVisible(true);
-            Rate->SetVisible(true);
-            try {
-                Shown->Close();
-                Form27->q_year->Close();
-            } catch (const Exception&) {
-                // closing a query that failed to open
-            }
-        }
-    } after{Shown, night, rate};
     Form27->ComboBox1Change(Form27->ComboBox1);
     Form27->ShowModal();
 }

@@ -19,7 +19,8 @@ protected:
     void SetUp() override {
         AppSuite::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        Db().Exec("drop trigger if exists fail_cell on accounts_dep.h_dizuv;"
+        Db().Exec("alter table if exists accounts_dep.h_dizuv_away rename to h_dizuv;"
+                  "drop trigger if exists fail_cell on accounts_dep.h_dizuv;"
                   "alter table if exists accounts_dep.vid_oper_away rename to vid_oper;"
                   "delete from accounts_dep.smena where data between '2025-06-01' and '2025-06-30';"
                   "delete from accounts_dep.h_dizuv where year = 2025 and month = 6");
@@ -238,6 +239,33 @@ TEST_F(RecordCommandsTest, AWrittenActionWhoseListCannotBeReadAgainSaysItIsWritt
         EXPECT_EQ(Db().Value("select count(*) from accounts_dep.smena where id=" + std::to_string(key)), "1");
         EXPECT_EQ(Cell(3), "6");
         EXPECT_EQ(Messages(), std::vector<String>{listNotRead(RecordWrittenText)});
+    });
+}
+
+// The monthly timesheet's columns are put back also when its opening fails (here its year list,
+// read from the timesheet table, gone from the server): the next mode shows the columns it does not
+// set itself.
+TEST_F(RecordCommandsTest, TimesheetColumnsComeBackWhenItsOpeningFails) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        TDBGridColumns* columns = Form27->DBGrid->Columns();
+        Db().Exec("alter table accounts_dep.h_dizuv rename to h_dizuv_away");
+        EXPECT_THROW(Form1->N17Click(Form1->N17), Exception);  // "Общий табель"
+        Db().Exec("alter table accounts_dep.h_dizuv_away rename to h_dizuv");
+        EXPECT_EQ(columns->Items(0)->Width(), 208);
+        EXPECT_TRUE(columns->Items(1)->Visible());
+        EXPECT_TRUE(columns->Items(35)->Visible());
+        EXPECT_FALSE(Form27->q_year->Active());
+        // "Табель сделка" hides only the day/night column
+        bool shown = false;
+        Responder.AnswerModal([&](TCustomForm* F) {
+            EXPECT_EQ(F, Form27);
+            EXPECT_FALSE(columns->Items(1)->Visible());
+            EXPECT_TRUE(columns->Items(35)->Visible());
+            shown = true;
+        });
+        Form1->N9Click(Form1->N9);
+        EXPECT_TRUE(shown);
     });
 }
 
