@@ -764,7 +764,14 @@ void CheckBuildStamp(const char* DateText, const char* TimeText) {
                 t->SetAsInteger(build.Seconds);
                 ver->Post();
             }
-            transaction.Commit();
+            try {
+                transaction.Commit();
+            } catch (const EOutcomeUnknown& E) {
+                // The stamp is no action of the user's, whom nothing is to be told of it later: the
+                // next check finds the row as the server left it.
+                ForgetGivenUpCommit(db, E.Xid());
+                throw;
+            }
         }
         if (CompareBuildStamps(build, row()) < 0) {
             if (Form23) Form23->Timer1->SetEnabled(true);

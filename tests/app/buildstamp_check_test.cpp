@@ -1,5 +1,7 @@
 // The build-stamp check against the database's stamp row.
 #include "app_fixture.h"
+#include "app/sqlrun.h"
+#include "server_stop.h"
 #include "support/tools.h"
 #include "platform/testing/scriptedresponder.h"
 
@@ -127,6 +129,29 @@ TEST_F(BuildStampCheckTest, TwoClientsStartingOnAnEmptyTableLeaveOneRow) {
         EXPECT_EQ(Messages().size(), c.Refused ? 1u : 0u);
         EXPECT_FALSE(DataModule6->ADO_DB->InTransaction());
     }
+}
+
+// The stamp written while the server stops as it is confirmed: the check's error goes to its caller
+// (the timer logs it), and the user is not told later of an interrupted action he never took.
+TEST_F(BuildStampCheckTest, AStampWhoseCommitWasGivenUpIsNotToldToTheUser) {
+    TServerStopLock stopLock;  // before the client's session starts
+    TShortServerWaits waits;
+    Start();
+    SetRow("(20000101, 0, '.')");
+    {
+        TServerStop stop(Db());
+        stop.Arm(QStringLiteral("select txid_current_if_assigned()"), /*AfterIt=*/true, 800);
+        EXPECT_THROW(CheckBuildStamp("Dec  5 2026", "12:00:00"), EOutcomeUnknown);
+        EXPECT_TRUE(stop.Stopped());
+        stop.ResumeSessionFirst();  // the session makes the commit it was sent
+    }
+    EXPECT_EQ(Row(), "20261205/43200/.");
+    EXPECT_TRUE(GivenUpCommits(DataModule6->ADO_DB).empty());
+    Responder.Clear();
+    SendKey(Form1->Handle(), Qt::Key_Shift);  // the user goes on
+    Form1->Timer1Timer(Form1->Timer1);
+    EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+    EXPECT_FALSE(Application->Terminated());
 }
 
 // A responder whose message box lets the 30-second timer tick while it is open.
