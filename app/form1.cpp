@@ -479,8 +479,13 @@ void TForm1::Button3Click(TObject*) {
         Application->HandleException(this);
         return;
     }
-    q->Close();
-    q->Open();
+    // the record is deleted whether or not its list can be read again, and the box says so
+    try {
+        q->Close();
+        q->Open();
+    } catch (const Exception& E) {
+        ReportListNotReadAgain(E, RecordDeletedText);
+    }
 }
 
 void TForm1::Button5Click(TObject*) {
@@ -505,6 +510,24 @@ void TForm1::ShowTimesheet(int Mode, const String& Caption, TADOQuery* Shown) {
     TDBGridColumns* columns = Form27->DBGrid->Columns();
     TColumn* night = columns->Items(1);
     TColumn* rate = columns->Items(35);
+    // the columns are put back however the window's opening ends, also when its year list or its
+    // month cannot be read
+    struct TAfter {
+        TADOQuery* Shown;
+        TColumn* Night;
+        TColumn* Rate;
+        ~TAfter() {
+            Form27->SetNameColumnWidth(208);
+            Night->SetVisible(true);
+            Rate->SetVisible(true);
+            try {
+                Shown->Close();
+                Form27->q_year->Close();
+            } catch (const Exception&) {
+                // closing a query that failed to open
+            }
+        }
+    } after{Shown, night, rate};
     switch (Mode) {
     case tmPieceWork:
         Form27->SetNameColumnWidth(238);
@@ -527,22 +550,6 @@ void TForm1::ShowTimesheet(int Mode, const String& Caption, TADOQuery* Shown) {
     Form27->ComboBox1->SetItemIndex(MonthOf(today) - 1);
     Form27->q_year->Open();
     Form27->cb_year->SetKeyValue(static_cast<int>(YearOf(today)));
-    struct TAfter {
-        TADOQuery* Shown;
-        TColumn* Night;
-        TColumn* Rate;
-        ~TAfter() {
-            Form27->SetNameColumnWidth(208);
-            Night->SetVisible(true);
-            Rate->SetVisible(true);
-            try {
-                Shown->Close();
-                Form27->q_year->Close();
-            } catch (const Exception&) {
-                // closing a query that failed to open
-            }
-        }
-    } after{Shown, night, rate};
     Form27->ComboBox1Change(Form27->ComboBox1);
     Form27->ShowModal();
 }
@@ -667,8 +674,14 @@ void TForm1::DBGrid2DblClick(TObject*) {
     updtOK->Parameters()->ParamByName(QStringLiteral("id"))->SetValue(q->FieldByName(QStringLiteral("id"))->AsInteger());
     updtOK->Parameters()->ParamByName(QStringLiteral("ok"))->SetValue(ToggledAcceptance(ok));
     // in a transaction of its own: a toggle given up stays undone on the server too
-    RunInTransaction(DataModule6->ADO_DB, [this] { updtOK->Execute(); });
-    ReopenKeepingRecNo(q);
+    int rows = 0;
+    RunInTransaction(DataModule6->ADO_DB, [this, &rows] { updtOK->Execute(rows); });
+    // the mark is written (or the record was gone) whether or not the list can be read again
+    try {
+        ReopenKeepingRecNo(q);
+    } catch (const Exception& E) {
+        ReportListNotReadAgain(E, rows > 0 ? AcceptanceWrittenText(ToggledAcceptance(ok)) : AcceptanceRecordGoneText);
+    }
 }
 
 void TForm1::DBGrid2DrawColumnCell(TObject*, const TRect& Rect, int DataCol, TColumn* Column,
@@ -733,11 +746,32 @@ void CheckBuildStamp(const char* DateText, const char* TimeText) {
         DataModule6->SqlDecimalSeparator = ver->FieldByName(QStringLiteral("delim"))->AsString();
         auto row = [&] { return TBuildStamp{d->AsInteger(), t->AsInteger()}; };
         if (CompareBuildStamps(row(), build) < 0) {
-            if (ver->IsEmpty()) ver->Insert();
-            else ver->Edit();
-            d->SetAsInteger(build.Date);
-            t->SetAsInteger(build.Seconds);
-            ver->Post();
+            // The row is read again and written under a lock: two clients starting on an empty
+            // table would otherwise each insert a row of their own.
+            TADOConnection* db = DataModule6->ADO_DB;
+            TTransactionScope transaction(db);
+            LockForTransaction(db, BuildStampLockName);
+            ver->Close();
+            ver->Open();
+            ver->First();
+            d = ver->FieldByName(QStringLiteral("d"));
+            t = ver->FieldByName(QStringLiteral("t"));
+            DataModule6->SqlDecimalSeparator = ver->FieldByName(QStringLiteral("delim"))->AsString();
+            if (CompareBuildStamps(row(), build) < 0) {
+                if (ver->IsEmpty()) ver->Insert();
+                else ver->Edit();
+                d->SetAsInteger(build.Date);
+                t->SetAsInteger(build.Seconds);
+                ver->Post();
+            }
+            try {
+                transaction.Commit();
+            } catch (const EOutcomeUnknown& E) {
+                // The stamp is no action of the user's, whom nothing is to be told of it later: the
+                // next check finds the row as the server left it.
+                ForgetGivenUpCommit(db, E.Xid());
+                throw;
+            }
         }
         if (CompareBuildStamps(build, row()) < 0) {
             if (Form23) Form23->Timer1->SetEnabled(true);

@@ -29,6 +29,12 @@ String ToggledAcceptance(const String& Ok);
 // The font colour of the acceptance column for a record's text.
 inline TColor AcceptanceColor(const String& Ok) { return IsAcceptedText(Ok) ? AcceptedColor : RefusedColor; }
 
+// What a delete and an acceptance toggle wrote, said when the list cannot be read again after them.
+inline const String RecordDeletedText = QStringLiteral("Позиция удалена.");
+inline String AcceptanceWrittenText(const String& Ok) { return QStringLiteral("Отметка приёмки записана: «%1».").arg(Ok); }
+inline const String AcceptanceRecordGoneText =
+    QStringLiteral("Позиция удалена другим пользователем: отметка приёмки не записана.");
+
 // Closes and reopens a dataset and goes back to the record number it had (the last one when the
 // list became shorter).
 void ReopenKeepingRecNo(TDataSet* DataSet);
@@ -179,6 +185,8 @@ private:
 
 extern TForm1* Form1;
 
+// The lock under which a client writes the stamp row.
+inline const String BuildStampLockName = QStringLiteral("accounts_dep.ver");
 // Compares this build's stamp with the database's stamp row: an older row takes the build's
 // stamp, an older build is refused (message, then the program ends within 5 seconds). Reads the
 // database's decimal separator. Not re-entered while its own message box is open.

@@ -7,6 +7,7 @@
 #include "app/recordcard.h"
 #include "app/recordsave.h"
 #include "app/sqlrun.h"
+#include "app/startup.h"
 #include "platform/gui/dialogs.h"
 #include "platform/rtl/sysutils.h"
 
@@ -311,6 +312,10 @@ void TForm11::RecordSaved(int Id, TADOQuery* ShiftQuery) {
         ReopenKeepingRecNo(ShiftQuery);
         for (TADOQuery* q : {DataModule6->H_Dizuv_1, DataModule6->H_Dizuv_2, DataModule6->H_Dizuv_3}) q->Close();
         EnterHelperStage();
+    } catch (const Exception& E) {
+        // the list's own error would say that the action was not done: the record is written
+        ReportListNotReadAgain(E, RecordWrittenText);
+        Close();
     } catch (...) {
         Application->HandleException(this);
         Close();

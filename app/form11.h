@@ -101,6 +101,8 @@ public:
 inline const String UnpricedOperationMessage = QStringLiteral(
     "У этой операции нет цены, позицию по ней завести нельзя. Цену задают нормой операции: «Справочники» → "
     "«Цены», отметить «Цены» и дважды щёлкнуть по операции.");
+// What a save wrote, said when the lists cannot be read again after it.
+inline const String RecordWrittenText = QStringLiteral("Позиция записана.");
 // The message of a save given up whose commit the server made after all.
 inline const String SavedAfterAllMessage =
     QStringLiteral("Прерванная запись позиции сервером выполнена: позиция записана.");

@@ -132,8 +132,13 @@ const std::vector<TLegacyStep>& LegacyImportSteps() {
     return steps;
 }
 
-ELegacyImportError::ELegacyImportError(const TLegacyStep& Step, int Number, const String& ServerMessage)
-    : EDatabaseError(QStringLiteral("Импорт остановлен на шаге %1 (%2 → %3): таблица %3 оставлена как была.\n%4")
+ELegacyImportError::ELegacyImportError(const TLegacyStep& Step, int Number, const String& ServerMessage,
+                                       bool OutcomeUnknown)
+    : EDatabaseError((OutcomeUnknown ? QStringLiteral("Импорт остановлен на шаге %1 (%2 → %3): связь с сервером "
+                                                      "прервалась, когда шаг подтверждался, и неизвестно, заменена ли "
+                                                      "таблица %3. Проверьте её, прежде чем повторять импорт.\n%4")
+                                     : QStringLiteral("Импорт остановлен на шаге %1 (%2 → %3): таблица %3 оставлена "
+                                                      "как была.\n%4"))
                          .arg(Number)
                          .arg(Step.Source, Step.Target, ServerMessage)),
       FStep(&Step),
@@ -187,6 +192,10 @@ void ImportLegacyData(TADOConnection* Source, TADOConnection* Target, const TLeg
     for (size_t i = 0; i < steps.size(); ++i) {
         try {
             ImportLegacyStep(Source, Target, steps[i], Progress);
+        } catch (const EOutcomeUnknown& E) {
+            // the step's table may or may not have been replaced: not "left as it was"; the reason
+            // below the commit's own first line goes to the log
+            throw ELegacyImportError(steps[i], static_cast<int>(i) + 1, E.Message().section(u'\n', 1), true);
         } catch (const EDatabaseError& E) {
             throw ELegacyImportError(steps[i], static_cast<int>(i) + 1, E.Message());
         }

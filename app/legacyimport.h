@@ -56,11 +56,12 @@ using TLegacyProgress = std::function<void(const String& Table, int Count, int T
 int ImportLegacyStep(TADOConnection* Source, TADOConnection* Target, const TLegacyStep& Step,
                      const TLegacyProgress& Progress = {});
 
-// The step that failed, for the message that ends the import.
+// The step that failed, for the message that ends the import. OutcomeUnknown: the step's commit
+// was given up, so whether its table was replaced is not known (the message says so).
 class ELegacyImportError : public EDatabaseError {
 public:
     ~ELegacyImportError() override;
-    ELegacyImportError(const TLegacyStep& Step, int Number, const String& ServerMessage);
+    ELegacyImportError(const TLegacyStep& Step, int Number, const String& ServerMessage, bool OutcomeUnknown = false);
     String ClassName() const override { return QStringLiteral("ELegacyImportError"); }
     const TLegacyStep& Step() const { return *FStep; }
     int Number() const { return FNumber; }
@@ -71,5 +72,6 @@ private:
 };
 
 // Runs the seven steps in order; the first failing one stops the import with an
-// ELegacyImportError whose message leads with the step and ends with the server's message.
+// ELegacyImportError whose message leads with the step (and says whether its table stayed as it
+// was) and ends with the server's message.
 void ImportLegacyData(TADOConnection* Source, TADOConnection* Target, const TLegacyProgress& Progress = {});

@@ -1,5 +1,7 @@
 // The build-stamp check against the database's stamp row.
 #include "app_fixture.h"
+#include "app/sqlrun.h"
+#include "server_stop.h"
 #include "support/tools.h"
 #include "platform/testing/scriptedresponder.h"
 
@@ -7,6 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QWidget>
+
+#include <chrono>
+#include <thread>
 
 namespace sdelka::test {
 namespace {
@@ -87,6 +92,66 @@ TEST_F(BuildStampCheckTest, DecimalSeparatorComesFromTheRow) {
     CheckBuildStamp("Dec  5 2026", "12:00:00");
     EXPECT_EQ(DataModule6->SqlDecimalSeparator, QString());
     EXPECT_EQ(DataModule6->FixDecimalSeparator(QStringLiteral("12,5")), QStringLiteral("12.5"));
+}
+
+// Two clients starting on an empty table: the second to write reads the row again under the lock
+// the first holds until its insert is committed, and finds it, instead of inserting a second row.
+TEST_F(BuildStampCheckTest, TwoClientsStartingOnAnEmptyTableLeaveOneRow) {
+    Start();
+    struct Case {
+        const char* Other;  // the stamp the other client inserts
+        const char* After;
+        bool Refused;
+    } cases[] = {
+        {"(20261205, 43200, '.')", "20261205/43200/.", false},  // the same build
+        {"(20261204, 0, '.')", "20261205/43200/.", false},      // an older one: its row takes this stamp
+        {"(20261206, 0, '.')", "20261206/0/.", true},           // a newer one: this one is refused
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Other);
+        SetRow(nullptr);
+        Responder.Clear();
+        Application->CancelTerminate();
+        Form23->Timer1->SetEnabled(false);
+        // the other client has inserted its row and not committed yet
+        Db().Exec(std::string("begin; select pg_advisory_xact_lock(hashtextextended('") +
+                  BuildStampLockName.toStdString() + "', 0)); insert into accounts_dep.ver(d, t, delim) values " +
+                  c.Other);
+        std::thread other([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            Db().Exec("commit");
+        });
+        CheckBuildStamp("Dec  5 2026", "12:00:00");
+        other.join();
+        EXPECT_EQ(RowCount(), "1");
+        EXPECT_EQ(Row(), c.After);
+        EXPECT_EQ(Application->Terminated(), c.Refused);
+        EXPECT_EQ(Messages().size(), c.Refused ? 1u : 0u);
+        EXPECT_FALSE(DataModule6->ADO_DB->InTransaction());
+    }
+}
+
+// The stamp written while the server stops as it is confirmed: the check's error goes to its caller
+// (the timer logs it), and the user is not told later of an interrupted action he never took.
+TEST_F(BuildStampCheckTest, AStampWhoseCommitWasGivenUpIsNotToldToTheUser) {
+    TServerStopLock stopLock;  // before the client's session starts
+    TShortServerWaits waits;
+    Start();
+    SetRow("(20000101, 0, '.')");
+    {
+        TServerStop stop(Db());
+        stop.Arm(QStringLiteral("select txid_current_if_assigned()"), /*AfterIt=*/true, 800);
+        EXPECT_THROW(CheckBuildStamp("Dec  5 2026", "12:00:00"), EOutcomeUnknown);
+        EXPECT_TRUE(stop.Stopped());
+        stop.ResumeSessionFirst();  // the session makes the commit it was sent
+    }
+    EXPECT_EQ(Row(), "20261205/43200/.");
+    EXPECT_TRUE(GivenUpCommits(DataModule6->ADO_DB).empty());
+    Responder.Clear();
+    SendKey(Form1->Handle(), Qt::Key_Shift);  // the user goes on
+    Form1->Timer1Timer(Form1->Timer1);
+    EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+    EXPECT_FALSE(Application->Terminated());
 }
 
 // A responder whose message box lets the 30-second timer tick while it is open.

@@ -4,6 +4,7 @@
 // a connection service.
 #include "app/legacyimport.h"
 #include "app_fixture.h"
+#include "server_stop.h"
 #include "platform/ado/odbcclient.h"
 #include "platform/gui/dialogs.h"
 #include "support/odbc_source.h"
@@ -191,6 +192,40 @@ TEST_F(LegacyImportTest, AFailingStepLeavesItsTableAndStopsWithTheServersMessage
     EXPECT_EQ(Db().Value("select string_agg(id::text, ',' order by id) from accounts_dep.izdel"), "31,32");
     EXPECT_EQ(Rows("accounts_dep.vid_oper", "id, vid"), kinds);
     EXPECT_EQ(Rows("accounts_dep.smena", "id, w_id, o_id, data"), records);
+}
+
+// A step whose commit was given up (the server stopped as the step was confirmed) may or may not
+// have replaced its table: the message says that it is not known, not that the table stayed as it
+// was.
+TEST_F(LegacyImportTest, AStepWhoseCommitWasGivenUpIsNotSaidToHaveLeftItsTable) {
+    TServerStopLock stopLock;  // before the client's session starts
+    TShortServerWaits waits;
+    WriteServices();
+    Start();
+    TOwned<TADOConnection> source = NewOwned<TADOConnection>(nullptr);
+    source->SetConnectionString(LegacySourceConnectionString);
+    source->Open();
+    String message;
+    {
+        TServerStop stop(Db());
+        stop.Arm(QStringLiteral("select txid_current_if_assigned()"), /*AfterIt=*/true, 800);
+        try {
+            ImportLegacyData(source.get(), DataModule6->ADO_DB);
+            ADD_FAILURE() << "the import went through";
+        } catch (const ELegacyImportError& E) {
+            EXPECT_EQ(E.Number(), 1);
+            message = UserErrorText(E);
+        }
+        EXPECT_TRUE(stop.Stopped() && stop.Escaped());
+        stop.ResumeSessionFirst();  // the session makes the commit it was sent
+    }
+    // the step in the user's words, then why the server was given up on
+    EXPECT_EQ(message.section(u'\n', 0, 0),
+              QStringLiteral("Импорт остановлен на шаге 1 (H_DIZUV → accounts_dep.h_dizuv): связь с сервером прервалась, "
+                             "когда шаг подтверждался, и неизвестно, заменена ли таблица accounts_dep.h_dizuv. Проверьте "
+                             "её, прежде чем повторять импорт."));
+    EXPECT_FALSE(message.contains(QStringLiteral("оставлена как была"))) << message.toStdString();
+    EXPECT_EQ(Db().Value("select string_agg(id::text, ',' order by id) from accounts_dep.h_dizuv"), "20,21,22");
 }
 
 TEST_F(LegacyImportTest, NoOlderDatabaseWritesNothingAndTheStructureItemDoesNothing) {

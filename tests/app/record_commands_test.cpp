@@ -19,7 +19,9 @@ protected:
     void SetUp() override {
         AppSuite::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        Db().Exec("drop trigger if exists fail_cell on accounts_dep.h_dizuv;"
+        Db().Exec("alter table if exists accounts_dep.h_dizuv_away rename to h_dizuv;"
+                  "drop trigger if exists fail_cell on accounts_dep.h_dizuv;"
+                  "alter table if exists accounts_dep.vid_oper_away rename to vid_oper;"
                   "delete from accounts_dep.smena where data between '2025-06-01' and '2025-06-30';"
                   "delete from accounts_dep.h_dizuv where year = 2025 and month = 6");
         SetClock([] { return June(3) + 10.5 / 24; });
@@ -174,6 +176,96 @@ TEST_F(RecordCommandsTest, FailingDayCellKeepsTheRecord) {
         Delete(IDYES);
         EXPECT_EQ(Db().Value("select count(*) from accounts_dep.smena where id=" + std::to_string(a)), "0");
         EXPECT_EQ(Cell(3), "3");
+    });
+}
+
+// An action written while its list cannot be read again afterwards (here a table of the shift
+// list's query gone from the server) says what it wrote: the read's own error, which would say that
+// the action was not done, only goes to the log.
+TEST_F(RecordCommandsTest, AWrittenActionWhoseListCannotBeReadAgainSaysItIsWritten) {
+    Start();
+    struct TKindsBack {
+        PgDatabase& Db;
+        void Away() { Db.Exec("alter table accounts_dep.vid_oper rename to vid_oper_away"); }
+        void Back() { Db.Exec("alter table if exists accounts_dep.vid_oper_away rename to vid_oper"); }
+        ~TKindsBack() { Back(); }
+    } kinds{Db()};
+    auto listNotRead = [](const String& Done) { return QStringLiteral("Ошибка|") + Done + u'\n' + ListNotReadAgainMessage; };
+    SignIn(AdminWord2, [&] {
+        const int a = Add(1, 4), b = Add(2, 3);
+
+        // the acceptance toggle
+        Select(June(3), a);
+        kinds.Away();
+        Responder.Clear();
+        TDBGrid* g = Form1->DBGrid2;
+        const TRect r = g->CellRect(g->Col(), g->Row());
+        DoubleClick(g, QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0));
+        EXPECT_EQ(Db().Value("select ok from accounts_dep.smena where id=" + std::to_string(a)), "ok");
+        EXPECT_EQ(Messages(), std::vector<String>{listNotRead(AcceptanceWrittenText(QStringLiteral("ok")))});
+        kinds.Back();
+
+        // the delete
+        Select(June(3), b);
+        kinds.Away();
+        Responder.Clear();
+        Delete(IDYES);
+        EXPECT_EQ(Db().Value("select count(*) from accounts_dep.smena where id=" + std::to_string(b)), "0");
+        EXPECT_EQ(Cell(3), "4");
+        EXPECT_EQ(Messages(), (std::vector<String>{QStringLiteral("Удаление|Удалить позицию из списка?"),
+                                                   listNotRead(RecordDeletedText)}));
+        kinds.Back();
+
+        // the record card's save: the card closes, the record written once
+        Responder.Clear();
+        int key = 0;
+        Responder.AnswerModal([&](TCustomForm*) {
+            Form11->WorkerId = Worker;
+            Form11->Edit1->SetText(QStringLiteral("Семёнова Наталья Игоревна"));
+            Form11->OperationId = 2;
+            Form11->ProductId = 1;
+            Form11->Price = 20;
+            Form11->Edit2->SetText(QStringLiteral("СТ-100; Резка; Заготовки"));
+            Form11->Edit3->SetText(QStringLiteral("4"));
+            Form11->Edit6->SetText(QStringLiteral("2"));
+            kinds.Away();
+            Click(Form11->Button1);
+            key = Form11->RecordKey;
+            EXPECT_NE(Form11->ModalResult(), mrNone);
+        });
+        Click(Form1->Button1);
+        kinds.Back();
+        EXPECT_GT(key, 0);
+        EXPECT_EQ(Db().Value("select count(*) from accounts_dep.smena where id=" + std::to_string(key)), "1");
+        EXPECT_EQ(Cell(3), "6");
+        EXPECT_EQ(Messages(), std::vector<String>{listNotRead(RecordWrittenText)});
+    });
+}
+
+// The monthly timesheet's columns are put back also when its opening fails (here its year list,
+// read from the timesheet table, gone from the server): the next mode shows the columns it does not
+// set itself.
+TEST_F(RecordCommandsTest, TimesheetColumnsComeBackWhenItsOpeningFails) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        TDBGridColumns* columns = Form27->DBGrid->Columns();
+        Db().Exec("alter table accounts_dep.h_dizuv rename to h_dizuv_away");
+        EXPECT_THROW(Form1->N17Click(Form1->N17), Exception);  // "Общий табель"
+        Db().Exec("alter table accounts_dep.h_dizuv_away rename to h_dizuv");
+        EXPECT_EQ(columns->Items(0)->Width(), 208);
+        EXPECT_TRUE(columns->Items(1)->Visible());
+        EXPECT_TRUE(columns->Items(35)->Visible());
+        EXPECT_FALSE(Form27->q_year->Active());
+        // "Табель сделка" hides only the day/night column
+        bool shown = false;
+        Responder.AnswerModal([&](TCustomForm* F) {
+            EXPECT_EQ(F, Form27);
+            EXPECT_FALSE(columns->Items(1)->Visible());
+            EXPECT_TRUE(columns->Items(35)->Visible());
+            shown = true;
+        });
+        Form1->N9Click(Form1->N9);
+        EXPECT_TRUE(shown);
     });
 }
 
