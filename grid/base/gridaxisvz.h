@@ -101,6 +101,9 @@ public:
     Integer FixedBoundary() const { return FFixedBoundary; }
     Integer ContraStart() const { return FContraStart; }
     Integer ContraLen() const { return FContraLen; }
+    // Where the first contra cell starts: past the boundary line drawn at ContraStart, when the
+    // grid draws one.
+    Integer ContraCelStart() const { return FContraStart + FContraLineLen; }
     Integer FrozenLen() const { return FFrozenLen; }
     Integer WinClientBoundSta() const { return FWinClientBoundSta; }
     Integer WinClientBoundSto() const { return FWinClientBoundSto; }
@@ -111,6 +114,7 @@ public:
     void SetFixedBoundary(Integer Value) { FFixedBoundary = Value; }
     void SetContraStart(Integer Value) { FContraStart = Value; }
     void SetContraLen(Integer Value) { FContraLen = Value; }
+    void SetContraLineLen(Integer Value) { FContraLineLen = Value; }
     void SetFrozenLen(Integer Value) { FFrozenLen = Value; }
     void SetWinClientBoundSta(Integer Value) { FWinClientBoundSta = Value; }
     void SetWinClientBoundSto(Integer Value) { FWinClientBoundSto = Value; }
@@ -176,6 +180,7 @@ private:
     Integer FContraCelCount = 0;
     TIntegerDynArrayVz FContraCelLens;
     Integer FContraLen = 0;
+    Integer FContraLineLen = 0;
     Integer FContraStart = 0;
     Integer FDefaultCelLen = 0;
     Integer FFixedBoundary = 0;

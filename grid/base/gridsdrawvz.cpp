@@ -628,7 +628,8 @@ void TCustomGridVz::Paint() {
     }
     const bool vLine = FOptions.Contains(goContraVertBoundaryLineVz);
     const bool hLine = FOptions.Contains(goContraHorzBoundaryLineVz);
-    const int x0 = hCS + (vLine ? 1 : 0), y0 = vCS + (hLine ? 1 : 0);
+    // The contra cells start past their boundary lines, where CellRect places them.
+    const int x0 = h->ContraCelStart(), y0 = v->ContraCelStart();
     // Contra columns.
     if (ContraColCount() > 0) {
         if (vLine) DrawContraVertLine(0, vGCS, vFB);

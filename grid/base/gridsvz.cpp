@@ -417,8 +417,10 @@ void TCustomGridVz::UpdateBoundaries() {
         v->SetGridClientStop(FWinClientBoundary.Bottom - FOutBoundaryData->BottomIndent());
         auto contra = [this](TGridAxisDataVz* A, TGridOptionVz LineOption) {
             int len = static_cast<int>(SumLens(A, A->CelCount(), A->ContraCelCount()));
-            if (A->ContraCelCount() > 0 && FOptions.Contains(LineOption)) len += FGridLineWidth;
+            const int line = A->ContraCelCount() > 0 && FOptions.Contains(LineOption) ? FGridLineWidth : 0;
+            len += line;
             A->SetContraLen(len);
+            A->SetContraLineLen(line);
             A->SetContraStart(A->GridClientStop() - len);
             A->SetFixedBoundary(A->GridClientStart() + static_cast<int>(SumLens(A, 0, A->FixedCelCount())));
             int fz = std::min(A->FrozenCelCount(), A->FixedCelCount());
@@ -514,18 +516,19 @@ bool AxisSpan(TGridAxisDataVz* A, int Lo, int Hi, bool Clip, int& S, int& E) {
     if (Lo < 0 || Hi >= A->FullCelCount()) return false;  // a cell the grid does not have
     const int f = A->FixedCelCount(), cc = A->CelCount();
     const int gcs = A->GridClientStart(), fb = A->FixedBoundary(), cs = A->ContraStart();
+    const int ccs = A->ContraCelStart();  // the contra cells start past their boundary line
     const Int64 sp = A->RolStartVisPos();
     if (Lo < f) S = gcs + static_cast<int>(SumLens(A, 0, Lo));
     else if (Lo < cc) {
         Int64 d = A->GetRolLocCelPosArr(Lo - f) - sp;
         S = (!Clip || d >= 0) ? ClampToClient(fb + d) : fb;
-    } else S = cs + static_cast<int>(SumLens(A, cc, Lo - cc));
+    } else S = ccs + static_cast<int>(SumLens(A, cc, Lo - cc));
     if (Hi < f) E = std::min<Int64>(gcs + SumLens(A, 0, Hi + 1), cs);
     else if (Hi < cc) {
         Int64 d = A->GetRolLocCelPosArr(Hi - f) + A->GetRolCelLens(Hi - f) - sp;
         E = (!Clip || d >= 0) ? ClampToClient(fb + d) : fb - 1;
         if (Clip) E = std::min(E, cs);
-    } else E = cs + static_cast<int>(SumLens(A, cc, Hi - cc + 1));
+    } else E = ccs + static_cast<int>(SumLens(A, cc, Hi - cc + 1));
     return E >= S;
 }
 }  // namespace
@@ -572,7 +575,8 @@ int AxisCellAt(TGridAxisDataVz* A, int X, bool ContraAtStart) {
     }
     if (X > cs || (ContraAtStart && X == cs && A->ContraCelCount() > 0)) {
         if (X >= stop) return A->FullCelCount();
-        int pos = cs;
+        // The boundary line counts to the first contra cell.
+        int pos = A->ContraCelStart();
         for (int i = 0; i < A->ContraCelCount(); ++i) {
             pos += A->GetContraCelLens(i);
             if (pos > X) return A->CelCount() + i;

@@ -48,8 +48,15 @@ void MenusCopyItemVz(TMenuItem* Source, TMenuItem* Parent, TComponent* Owner, in
     c->SetShortCut(Source->ShortCut());
     c->SetVisible(Source->Visible());
     c->SetTag(Source->Tag());
-    // The handler gets the original item as its sender, as if that one had been chosen.
-    if (Source->OnClick) c->OnClick = [Source](TObject*) { Source->OnClick(Source); };
+    // The handler gets the original item as its sender, as if that one had been chosen; the copy
+    // outlives the popup, and the original's menu may be freed while the copy is shown (a click
+    // then does nothing).
+    if (Source->OnClick) {
+        const TWeakRef<TMenuItem> source(Source);
+        c->OnClick = [source](TObject*) {
+            if (TMenuItem* s = source.Get(); s && s->OnClick) s->OnClick(s);
+        };
+    }
     Parent->Insert(std::min(Index, Parent->Count()), c);
     for (int i = 0; i < Source->Count(); ++i) MenusCopyItemVz(Source->Items(i), c, Owner, i);
 }

@@ -711,12 +711,11 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
 
 TRect TCustomDBGridVz::DataRect() {
     // From the first scrolling data pixel to the end of the last data row or column shown (a
-    // cell's width and height take in its grid line).
+    // cell's width and height take in its grid line). The fixed cells start past the grid's
+    // margins: the search panel and the grouping panel above the titles are no part of the data.
     const TRect cr = ClientRect();
-    int left = 0;
-    for (int i = 0; i < FixedColCount() && i < ColCount(); ++i) left += ColWidths(i);
-    int top = 0;
-    for (int i = 0; i < TopDataOffset() && i < RowCount(); ++i) top += RowHeights(i);
+    const int left = static_cast<int>(HorzAxis()->FixedBoundary());
+    const int top = static_cast<int>(VertAxis()->FixedBoundary());
     const TRect last = CellRect(std::max(FixedColCount(), LastFullVisibleCol()), std::max(TopDataOffset(), LastFullVisibleRow()));
     return TRect(left, top, std::min(cr.Right, std::max(left + 1, last.Right)), std::min(cr.Bottom, std::max(top + 1, last.Bottom)));
 }

@@ -381,8 +381,9 @@ void TDBGridBackgroundDataVz::BoundRect(TRect& Rect) {
     TGridAxisDataVz* h = FDBGrid->HorzAxis();
     TGridAxisDataVz* v = FDBGrid->VertAxis();
     if (FExcludeFooter) Rect.Bottom = v->ContraStart();
-    if (FExcludeIndicator) Rect.Left += h->FixedBoundary() - h->FrozenLen();
-    if (FExcludeTitle) Rect.Top += v->FixedBoundary();
+    // The fixed cells' extents past the grid's margins, where the base area starts.
+    if (FExcludeIndicator) Rect.Left += h->FixedBoundary() - h->GridClientStart() - h->FrozenLen();
+    if (FExcludeTitle) Rect.Top += v->FixedBoundary() - v->GridClientStart();
 }
 
 // ---- the grid's side ---------------------------------------------------------------------------

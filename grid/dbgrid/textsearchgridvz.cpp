@@ -12,6 +12,7 @@
 #include "grid/dbgrid/gridareasvz.h"
 #include "grid/dbgrid/gridinplacevz.h"
 #include "grid/dbgrid/gridnavvz.h"
+#include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/rtl/lists.h"
@@ -148,7 +149,7 @@ void TDBGridSearchVz::ApplySearchFilter(const String& Text) {
         FApplying = false;
         if (FWaitCursor) {
             FWaitCursor = false;
-            Screen->SetCursor(crDefault);
+            StopWaitCursorVz();
         }
     };
     try {
@@ -193,9 +194,10 @@ void TDBGridSearchVz::SearchFilterRecord(TDataSet* DataSet, bool& Accept) {
         // not run to its end.
         if (PeekKeyDown(m, nullptr, 0, PM_NOREMOVE)) mt->SetFilterAborted();
     }
+    // A long pass shows the library's nested busy cursor; its end gives back the cursor it found.
     if (FApplying && !FWaitCursor && TicksSinceVz(FApplyStart) > 1000) {
         FWaitCursor = true;
-        Screen->SetCursor(crHourGlass);
+        StartWaitCursorVz();
     }
     if (FSavedFilterRecord) {
         FSavedFilterRecord(DataSet, Accept);

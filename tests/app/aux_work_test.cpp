@@ -814,10 +814,11 @@ TEST_F(HelperPayTest, NeitherTheHelperPayNorAnUnpricedOperationCanBePickedIntoAR
                     Responder.Clear();
                     Click(Form4->Button2);
                     EXPECT_EQ(Form4->ModalResult(), mrNone);  // still open
-                    if (id == 5004)
+                    if (id == 5004) {
                         EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + UnpricedOperationMessage});
-                    else
+                    } else {
                         EXPECT_TRUE(Messages().empty());
+                    }
                 }
             });
             Click(Form11->Button4);

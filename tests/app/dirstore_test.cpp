@@ -118,11 +118,12 @@ TEST_F(DirStoreTest, NamesTheServerCannotHoldAreRefusedInRussianBeforeAnythingIs
             } catch (const Exception& E) {
                 const String lead = QStringLiteral("В поле «%1» ").arg(QString::fromUtf8(c.Caption));
                 EXPECT_TRUE(E.Message().startsWith(lead)) << E.Message().toStdString();
-                if (name == tooLong)
+                if (name == tooLong) {
                     EXPECT_TRUE(E.Message().contains(QStringLiteral("не больше %1 знаков, а введено 10000").arg(c.Limit)))
                         << E.Message().toStdString();
-                else
+                } else {
                     EXPECT_TRUE(E.Message().contains(QStringLiteral("недопустимый символ"))) << E.Message().toStdString();
+                }
             }
             EXPECT_EQ(Db().Value(c.Count), before);
         }

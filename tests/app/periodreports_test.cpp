@@ -797,7 +797,9 @@ TEST_F(PeriodReportsTest, TheLegacyGridsWriteTheProductKindInWords) {
         auto* source = static_cast<TDataSource*>(form->FindComponent(QStringLiteral("DataSource1")));
         ASSERT_TRUE(grid && source);
         // the fourth column in both (in the report by products it is the quantity's)
-        if (form == Form12) EXPECT_EQ(grid->Columns()->Items(3)->FieldName(), QStringLiteral("naimen"));
+        if (form == Form12) {
+            EXPECT_EQ(grid->Columns()->Items(3)->FieldName(), QStringLiteral("naimen"));
+        }
         source->SetDataSet(rows.get());
         form->Show();
         Application->ProcessMessages();
@@ -942,7 +944,9 @@ TEST_F(PeriodReportsTest, TheGroupedReportsOverRowsReadWhileTheyArriveAreThoseOf
                 const TRunSeen whole = run(r, false), arriving = run(r, true);
                 EXPECT_EQ(whole.Rows, Rows);
                 EXPECT_EQ(whole.Count, Rows);
-                if (Rows) EXPECT_EQ(whole.Progress, 100);
+                if (Rows) {
+                    EXPECT_EQ(whole.Progress, 100);
+                }
                 ASSERT_FALSE(whole.Pages.empty());
                 EXPECT_EQ(arriving.Pages.size(), whole.Pages.size());
                 for (size_t i = 0; i < std::min(whole.Pages.size(), arriving.Pages.size()); ++i)

@@ -136,10 +136,11 @@ TEST(RpPRpReport, PrintingStartsAtTheFirstLabelOfTheSettingsColumnByColumn) {
         ASSERT_NE(R1, nullptr) << C.FirstLabel;
         EXPECT_EQ(R1->Y, F.Y(100 + 100 * C.Slot)) << C.FirstLabel;
         // the first column starts at the left margin, the second past the page's middle
-        if (C.Column == 1)
+        if (C.Column == 1) {
             EXPECT_EQ(R1->X, F.X(100)) << C.FirstLabel;
-        else
+        } else {
             EXPECT_GE(R1->X, F.X(1000)) << C.FirstLabel;
+        }
         // the column fills up, then the next one starts at its top
         const int InFirst = 8 - C.Slot;
         if (C.Column == 1) {

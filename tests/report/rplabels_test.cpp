@@ -580,10 +580,11 @@ TEST(RpLabelPrint, FullJustificationSpreadsWithinMaxBreakChars) {
         EXPECT_EQ(T[1].Text, QStringLiteral("cd"));
         // Spread: the second word ends at the control's right edge.
         const int Gap = T[1].Reference.X - T[0].Reference.X;
-        if (C.Spread)
+        if (C.Spread) {
             EXPECT_GT(Gap, 200) << C.MaxBreakChars;
-        else
+        } else {
             EXPECT_LT(Gap, 60) << C.MaxBreakChars;
+        }
     }
 }
 

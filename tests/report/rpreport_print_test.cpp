@@ -553,10 +553,11 @@ TEST(RpReportPrint, ARunOnTheUIThreadHoldsTheWidgetsUntilItsEnd) {
             Moved += T->Handle()->geometry() != Before ? 1 : 0;
             if (Fails && Printed == 6) throw ERpError(u"The run failed"_s);
         };
-        if (Fails)
+        if (Fails) {
             EXPECT_THROW(F.Report->Prepare(), ERpError);
-        else
+        } else {
             F.Report->Prepare();
+        }
         EXPECT_EQ(Printed, Fails ? 6 : 12);
         EXPECT_EQ(Held, Printed);
         EXPECT_EQ(Moved, 0);

@@ -673,8 +673,11 @@ TEST_F(GridFilterDropDown, RightToLeftTheBoxesStandAtTheRowsRightEnds) {
         c->Font()->Assign(l->Font());
         const auto [first, last] = ColumnsOf(image, (row.Top + row.Bottom) / 2, qRgb(255, 255, 150));
         ASSERT_GE(first, 0) << "a marked match";
-        if (rtl) EXPECT_NEAR(last, row.Right - box - 2 - c->TextWidth(u"в"_S), 5);
-        else EXPECT_NEAR(first, row.Left + box + 2 + c->TextWidth(u"Пет"_S), 5);
+        if (rtl) {
+            EXPECT_NEAR(last, row.Right - box - 2 - c->TextWidth(u"в"_S), 5);
+        } else {
+            EXPECT_NEAR(first, row.Left + box + 2 + c->TextWidth(u"Пет"_S), 5);
+        }
         F->SearchEdit()->SetText(String());
         F->Hide();
     }

@@ -278,8 +278,11 @@ TEST_F(LookupGrid, ADragPastTheEdgeScrollsFasterTheFartherItGoes) {
         SCOPED_TRACE(c.Beyond);
         SendMouse(G, QEvent::MouseMove, QPointF(20, h - 1 + c.Beyond), Qt::NoButton);
         EXPECT_TRUE(G->GridTimer()->Enabled());
-        if (c.Interval > 0) EXPECT_EQ(G->GridTimer()->Interval(), c.Interval);
-        else EXPECT_LE(G->GridTimer()->Interval(), 1u);  // as soon as the timer can
+        if (c.Interval > 0) {
+            EXPECT_EQ(G->GridTimer()->Interval(), c.Interval);
+        } else {
+            EXPECT_LE(G->GridTimer()->Interval(), 1u);  // as soon as the timer can
+        }
         EXPECT_GT(Current(), before);
         EXPECT_EQ(G->KeyValue(), Variant(Current()));
         before = Current();
@@ -319,8 +322,11 @@ TEST_F(LookupGrid, TheWheelShowsTheNextOrPreviousRecordsWithoutChoosing) {
         }
         EXPECT_EQ(G->KeyValue(), Variant(10));
         sdelka::test::Wheel(G, RowPoint(G, 0), 1);
-        if (window) EXPECT_LT(Workers->RecNo(), rows + 1);
-        else EXPECT_EQ(G->TopRow(), top);
+        if (window) {
+            EXPECT_LT(Workers->RecNo(), rows + 1);
+        } else {
+            EXPECT_EQ(G->TopRow(), top);
+        }
         EXPECT_EQ(G->KeyValue(), Variant(10));
     }
 }
@@ -569,8 +575,11 @@ TEST_F(LookupGrid, OnlyTheKeysRowIsPaintedChosen) {
         const QImage img = sdelka::test::GrabClient(G);
         for (int i = 0; i < 5; ++i) {
             const TRect r = G->CellRect(G->DataColToGridCol(0), G->TopDataOffset() + i);
-            if (i == 2) EXPECT_GT(CountColor(img, r, clHighlight), r.Width() * r.Height() / 2) << window;
-            else EXPECT_EQ(CountColor(img, r, clHighlight), 0) << "row " << i << ' ' << window;
+            if (i == 2) {
+                EXPECT_GT(CountColor(img, r, clHighlight), r.Width() * r.Height() / 2) << window;
+            } else {
+                EXPECT_EQ(CountColor(img, r, clHighlight), 0) << "row " << i << ' ' << window;
+            }
         }
     }
 }

@@ -590,7 +590,9 @@ TEST_F(AxisDropDowns, EveryListOfABarDeletedWhileOpenClosesAndWritesNothing) {
         Bar(C.Field)->Free();
         Application->ProcessMessages();
         EXPECT_FALSE(Edit()->ListVisible());
-        if (list) EXPECT_FALSE(list->Visible());
+        if (list) {
+            EXPECT_FALSE(list->Visible());
+        }
         if (auto* picker = dynamic_cast<TFakePickerVz*>(list)) picker->Finish(true);
         if (auto* calc = dynamic_cast<TFakeCalculatorVz*>(list)) calc->Finish(true);
         if (QWidget* f = QApplication::focusWidget()) SendKey(f, Qt::Key_Return);

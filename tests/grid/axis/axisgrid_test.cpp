@@ -726,7 +726,9 @@ TEST_F(AxisGrid, AHintShowsOnlyForATextThatDoesNotFit) {
         TDBAxisGridDataHintParamsVz h;
         G->DefaultFillDataHintShowInfo(TPoint(r.Left + 5, r.Top + 5), TGridCoord{2, 1}, name, &h);
         EXPECT_EQ(h.HintStr, al == taRightJustify ? u"Болт"_S : String()) << int(al);
-        if (al == taRightJustify) EXPECT_LT(h.CursorRect.Right, G->CellRect(2, 1).Right - 2);
+        if (al == taRightJustify) {
+            EXPECT_LT(h.CursorRect.Right, G->CellRect(2, 1).Right - 2);
+        }
     }
 }
 

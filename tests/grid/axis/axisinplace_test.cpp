@@ -789,7 +789,9 @@ TEST_F(AxisInplace, AnOpenPickListGoesWithItsBarItsDataSetOrItsSource) {
             SendKey(f, Qt::Key_Escape);
         }
         Application->ProcessMessages();
-        if (T->Active()) EXPECT_NE(T->FieldByName(u"Kind"_S)->AsString(), u"Медь"_S);
+        if (T->Active()) {
+            EXPECT_NE(T->FieldByName(u"Kind"_S)->AsString(), u"Медь"_S);
+        }
     }
 }
 

@@ -101,8 +101,11 @@ TEST_F(EditButtonPaint, AGlyphButtonShowsItsImageCentredAndShiftedWhenPressed) {
         EXPECT_EQ(img.pixel(x + c.Dx, y + c.Dx), qRgb(255, 0, 0));
         EXPECT_EQ(img.pixel(x + c.Dx + 7, y + c.Dx + 7), qRgb(0, 0, 255));
         EXPECT_NE(img.pixel(x + c.Dx - 1, y + c.Dx), qRgb(255, 0, 0));
-        if (!c.Back) EXPECT_EQ(img.pixel(button.Left + 1, button.Top + 1), qRgb(255, 255, 255));
-        else EXPECT_NE(img.pixel(button.Left + 2, button.Top + 2), qRgb(255, 255, 255));
+        if (!c.Back) {
+            EXPECT_EQ(img.pixel(button.Left + 1, button.Top + 1), qRgb(255, 255, 255));
+        } else {
+            EXPECT_NE(img.pixel(button.Left + 2, button.Top + 2), qRgb(255, 255, 255));
+        }
     }
 }
 

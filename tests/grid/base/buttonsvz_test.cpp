@@ -595,11 +595,15 @@ TEST(EditButtonSizesVz, HeightAndDefaultWidth) {
     EXPECT_LE(w, GetSystemMetrics(SM_CXVSCROLL));
     EXPECT_EQ(DefaultEditButtonWidthVz(), w);
     // Odd without themes, even with them (below the scroll bar's width).
-    if (w < GetSystemMetrics(SM_CXVSCROLL)) EXPECT_EQ(w % 2, 1);
+    if (w < GetSystemMetrics(SM_CXVSCROLL)) {
+        EXPECT_EQ(w % 2, 1);
+    }
     StyleServices()->SetEnabled(true);
     const int themed = GetDefaultEditButtonWidthVz();
     StyleServices()->SetEnabled(false);
-    if (themed < GetSystemMetrics(SM_CXVSCROLL)) EXPECT_EQ(themed % 2, 0);
+    if (themed < GetSystemMetrics(SM_CXVSCROLL)) {
+        EXPECT_EQ(themed % 2, 0);
+    }
     EXPECT_LE(std::abs(themed - w), 1);
 }
 

@@ -1993,7 +1993,9 @@ TEST_F(GridVz, AWheelNotchPassesOverRowsOfNoHeight) {
             up.push_back(g->VertRolStartVisPos());
         }
         for (size_t i = 1; i < up.size(); ++i)
-            if (up[i - 1] > 0) EXPECT_LT(up[i], up[i - 1]) << "up, notch " << i;
+            if (up[i - 1] > 0) {
+                EXPECT_LT(up[i], up[i - 1]) << "up, notch " << i;
+            }
         EXPECT_EQ(up.back(), 0);
     }
 }
@@ -2523,7 +2525,9 @@ TEST_F(GridVz, AnOpenEditorsTextGoesWithItsMovedColumnOrRow) {
         Key(FocusWidget(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         if (cols) g->MoveColumn(2, 4);
         else g->MoveRow(2, 4);
-        if (cols) EXPECT_EQ(g->Col(), 4);  // the current column goes with it (a row does not)
+        if (cols) {
+            EXPECT_EQ(g->Col(), 4);  // the current column goes with it (a row does not)
+        }
         g->SetEditorMode(false);  // the editor closes and writes its text back
         const std::pair<int, int> moved = cols ? std::pair(4, 2) : std::pair(2, 4);
         const std::pair<int, int> next(2, 2);  // what took the old place

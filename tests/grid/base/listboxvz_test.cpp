@@ -513,10 +513,16 @@ TEST_F(ListboxVz, AGripDraggedPastTheOppositeEdgeKeepsThatEdge) {
         const bool left = pos == sgpBottomLeft || pos == sgpTopLeft, top = pos == sgpTopLeft || pos == sgpTopRight;
         moveBy(QPointF(left ? 400 : -400, top ? 300 : -300));  // far past the opposite edges
         EXPECT_GT(host->Width(), 0) << pos;
-        if (left) EXPECT_EQ(host->Left() + host->Width(), before.Right) << pos;
-        else EXPECT_EQ(host->Left(), before.Left) << pos;
-        if (top) EXPECT_EQ(host->Top() + host->Height(), before.Bottom) << pos;
-        else EXPECT_EQ(host->Top(), before.Top) << pos;
+        if (left) {
+            EXPECT_EQ(host->Left() + host->Width(), before.Right) << pos;
+        } else {
+            EXPECT_EQ(host->Left(), before.Left) << pos;
+        }
+        if (top) {
+            EXPECT_EQ(host->Top() + host->Height(), before.Bottom) << pos;
+        } else {
+            EXPECT_EQ(host->Top(), before.Top) << pos;
+        }
         moveBy(QPointF(0, 0));
         SendMouse(w, QEvent::MouseButtonRelease, w->mapFromGlobal(start));
         EXPECT_EQ(host->Left(), before.Left) << pos;

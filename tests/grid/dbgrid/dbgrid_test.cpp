@@ -351,7 +351,9 @@ TEST_F(DBGridFixture, FittedColumnsFillTheWidthExactlyAndAHeldBackColumnLeavesTh
             EXPECT_EQ(right, G->GridClientWidth());
             const int w0 = G->Columns()->Items(0)->Width(), w2 = G->Columns()->Items(2)->Width();
             EXPECT_LE(std::abs(w2 - w0), 1) << w0 << " " << w2;
-            if (maxWidth > 0) EXPECT_EQ(G->Columns()->Items(1)->Width(), maxWidth);
+            if (maxWidth > 0) {
+                EXPECT_EQ(G->Columns()->Items(1)->Width(), maxWidth);
+            }
         }
     }
 }

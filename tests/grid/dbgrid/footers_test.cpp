@@ -396,6 +396,27 @@ TEST_F(FootersTest, FooterRowIsPaintedWithTheParamsHandlersAlignment) {
     EXPECT_EQ(img.pixel(r1.Left + 3, r1.Top + 2), Rgb(clYellow));
 }
 
+// A footer row's rectangle is where it is painted: below the boundary line over the footers,
+// down to the grid's last pixel; a point on its last pixel row is in the footer row.
+TEST_F(FootersTest, AFooterRowsRectangleIsWhereItIsPainted) {
+    G->SetFooterRowCount(2);
+    for (int i = 0; i < 3; ++i) Col(i)->Footer()->SetColor(clYellow);
+    Show();
+    const QImage img = Grab(G);
+    const int col = G->DataColToGridCol(1);
+    const QRgb yellow = Rgb(clYellow);
+    for (int row : {G->RowCount(), G->RowCount() + 1}) {
+        const TRect r = G->CellRect(col, row);
+        ASSERT_FALSE(r.IsEmpty()) << row;
+        EXPECT_EQ(img.pixel(r.Left + 3, r.Top), yellow) << "the cell's first pixel row, " << row;
+        EXPECT_EQ(G->MouseCoord(r.Left + 3, r.Top).Y, row);
+        EXPECT_EQ(G->MouseCoord(r.Left + 3, r.Bottom - 1).Y, row);
+    }
+    const TRect first = G->CellRect(col, G->RowCount());
+    EXPECT_NE(img.pixel(first.Left + 3, first.Top - 1), yellow) << "the boundary line above the footers";
+    EXPECT_EQ(G->CellRect(col, G->RowCount() + 1).Bottom, G->VertAxis()->GridClientStop());
+}
+
 // Under grouping the grouping's visible footers give grand-total rows above the column footers.
 TEST_F(FootersTest, GrandTotalsOfTheGroupingComeFirstInTheFooterArea) {
     G->SetFooterRowCount(1);

@@ -254,7 +254,9 @@ TEST_F(GridEvents, TheIndicatorTitleWithoutAMenuIsDownOnlyWhileHeld) {
             // Dragged away, it is still the button held, not a column picked up to move.
             if (dragged) sdelka::test::SendHeldMove(G, off, Qt::LeftButton);
             EXPECT_EQ(G->GridState(), gsNormalVz);
-            if (dragged && off != on) EXPECT_TRUE(G->IndicatorTitle()->Down());
+            if (dragged && off != on) {
+                EXPECT_TRUE(G->IndicatorTitle()->Down());
+            }
             SendMouse(G, QEvent::MouseButtonRelease, off);
             EXPECT_FALSE(G->IndicatorTitle()->Down()) << off.x() << " " << dragged;
             EXPECT_EQ(G->GridState(), gsNormalVz);

@@ -568,7 +568,9 @@ TEST_F(GridInplace, ASelectionThatClearsOnTheNextMoveHidesTheEditorUntilItIsDrop
         T->FieldByName(u"C1"_S)->SetAsInteger(1);
         T->Post();
         Key(Qt::Key_Right);
-        if (c.Clears) EXPECT_EQ(G->Selection()->SelectionType(), gstNon);
+        if (c.Clears) {
+            EXPECT_EQ(G->Selection()->SelectionType(), gstNon);
+        }
         EXPECT_TRUE(EditorShown());
         G->SetOptions(G->Options() - dgAlwaysShowEditor);
     }

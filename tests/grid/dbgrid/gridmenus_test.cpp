@@ -264,6 +264,24 @@ TEST_F(GridMenus, AMenuBuiltOnPopupCopiesTheChosenMenuThenAddsWhatTheCellOffers)
     EXPECT_EQ(data.indexOf(u"Sum"_S), -1);
 }
 
+// The shared menu keeps its copies after the popup; the menu they were copied from may be freed
+// meanwhile (its form closed while the copy was shown): a click on a copy then does nothing.
+TEST_F(GridMenus, ACopyClickedAfterTheMenuItCameFromIsFreedDoesNothing) {
+    int clicks = 0;
+    GridMenu->Items()->Add(NewItem(u"Открыть"_S, 0, false, true, [&](TObject*) { ++clicks; }));
+    G->PopupMenuParams()->SetBuildMenuOnPopup(true);
+    TCustomPopupMenu* m = G->GetCellPopupMenu(TGridCoord{3, 2}, G->Columns()->Items(2), nullptr);
+    ASSERT_EQ(m, DBGridVzGlobalPopupMenu());
+    ASSERT_GT(m->Items()->Count(), 0);
+    TMenuItem* copy = m->Items()->Items(0);
+    ASSERT_EQ(copy->Caption(), u"Открыть"_S);
+    copy->Click();
+    EXPECT_EQ(clicks, 1);
+    FreeAndNil(GridMenu);
+    copy->Click();
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST(GridMenusAggregates, SumsNeedNumbersOrBooleansAndAveragesNumbers) {
     struct Case { TFieldType Type; TGroupFooterValueTypeVz Kind; bool Allowed; };
     for (const Case& c : {Case{ftInteger, gfvSumVz, true}, Case{ftBoolean, gfvSumVz, true},

@@ -7,34 +7,45 @@
 
 namespace {
 
+// With the grouping panel above the titles too: the area starts below the grid's top margin, and
+// leaving the titles out takes them off below it.
 TEST_F(DBGridFixture, BackgroundAreaLeavesOutTheTitlesIndicatorAndFooters) {
     G->SetFooterRowCount(1);
     Show();
     TDBGridBackgroundDataVz* b = G->BackgroundData();
     ASSERT_NE(b, nullptr);
-    TRect all;
-    b->BoundRect(all);
-    const TRect title = G->CellRect(1, 0), indicator = G->CellRect(0, 1);
-    const int footerTop = G->VertAxis()->ContraStart();
-    ASSERT_LT(footerTop, all.Bottom);
-    const struct {
-        bool Title, Indicator, Footer;
-        TRect Expected;
-    } cases[] = {
-        {false, false, false, all},
-        {true, false, false, TRect(all.Left, title.Bottom, all.Right, all.Bottom)},
-        {false, true, false, TRect(indicator.Right, all.Top, all.Right, all.Bottom)},
-        {false, false, true, TRect(all.Left, all.Top, all.Right, footerTop)},
-        {true, true, true, TRect(indicator.Right, title.Bottom, all.Right, footerTop)},
-    };
-    for (const auto& c : cases) {
-        b->SetExcludeTitle(c.Title);
-        b->SetExcludeIndicator(c.Indicator);
-        b->SetExcludeFooter(c.Footer);
-        TRect r;
-        b->BoundRect(r);
-        EXPECT_EQ(r, c.Expected) << c.Title << c.Indicator << c.Footer << " got " << r.Left << "," << r.Top << ","
-                                 << r.Right << "," << r.Bottom;
+    for (bool panel : {false, true}) {
+        G->DataGrouping()->SetGroupPanelVisible(panel);
+        Application->ProcessMessages();
+        ASSERT_EQ(G->OutBoundaryData()->TopIndent() > 0, panel);
+        b->SetExcludeTitle(false);
+        b->SetExcludeIndicator(false);
+        b->SetExcludeFooter(false);
+        TRect all;
+        b->BoundRect(all);
+        EXPECT_EQ(all.Top, G->OutBoundaryData()->TopIndent());
+        const TRect title = G->CellRect(1, 0), indicator = G->CellRect(0, 1);
+        const int footerTop = G->VertAxis()->ContraStart();
+        ASSERT_LT(footerTop, all.Bottom);
+        const struct {
+            bool Title, Indicator, Footer;
+            TRect Expected;
+        } cases[] = {
+            {false, false, false, all},
+            {true, false, false, TRect(all.Left, title.Bottom, all.Right, all.Bottom)},
+            {false, true, false, TRect(indicator.Right, all.Top, all.Right, all.Bottom)},
+            {false, false, true, TRect(all.Left, all.Top, all.Right, footerTop)},
+            {true, true, true, TRect(indicator.Right, title.Bottom, all.Right, footerTop)},
+        };
+        for (const auto& c : cases) {
+            b->SetExcludeTitle(c.Title);
+            b->SetExcludeIndicator(c.Indicator);
+            b->SetExcludeFooter(c.Footer);
+            TRect r;
+            b->BoundRect(r);
+            EXPECT_EQ(r, c.Expected) << panel << c.Title << c.Indicator << c.Footer << " got " << r.Left << ","
+                                     << r.Top << "," << r.Right << "," << r.Bottom;
+        }
     }
 }
 

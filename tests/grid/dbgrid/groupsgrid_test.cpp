@@ -114,8 +114,11 @@ TEST_F(GroupsGridFixture, TheCurrentGroupRowShowsNoRecordButTheArrow) {
         G->Invalidate();
         const QImage img = sdelka::test::GrabClient(G);
         for (int r = 0; r < 5; ++r) {
-            if (r == c.DataRow) EXPECT_GT(blackInStrip(img, top + r), 10) << "the arrow on row " << r;
-            else EXPECT_EQ(blackInStrip(img, top + r), 0) << c.DataRow << ": no arrow on row " << r;
+            if (r == c.DataRow) {
+                EXPECT_GT(blackInStrip(img, top + r), 10) << "the arrow on row " << r;
+            } else {
+                EXPECT_EQ(blackInStrip(img, top + r), 0) << c.DataRow << ": no arrow on row " << r;
+            }
         }
     }
 }

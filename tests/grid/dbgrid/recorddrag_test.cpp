@@ -113,4 +113,54 @@ TEST_F(RecordDrag, MarkedRecordsGoTogetherAndOnlyFromOneOfThem) {
     EXPECT_EQ(G->SelectedRows()->Count(), 2) << "the moved records stay marked";
 }
 
+// The strip above the titles (the grouping panel here) is no part of the rows: a drag over it is
+// above the data, so the view scrolls and the record goes above the row that came in, not to the
+// first record of the table, which the scrolled view does not show.
+class RecordDragBelowPanels : public DBGridFixture {
+protected:
+    void SetUp() override {
+        Records = 40;
+        DBGridFixture::SetUp();
+        Customise(G);
+        G->SetOptions(G->Options() - dgEditing);
+        G->SetOptionsVz(G->OptionsVz() + dghRecordMoving);
+        G->DataGrouping()->SetGroupPanelVisible(true);
+        Show();
+    }
+    QPoint Indicator(int DataRow) {
+        const TRect r = G->CellRect(0, G->DataRowToGridRow(DataRow));
+        return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    }
+    int FirstOfTable() {
+        T->First();
+        return T->Fields()->Fields(0)->AsInteger() / 10;
+    }
+};
+
+TEST_F(RecordDragBelowPanels, ADragOverTheStripAboveTheTitlesScrollsAsAboveTheRows) {
+    const int indent = G->OutBoundaryData()->TopIndent();
+    ASSERT_GT(indent, 0) << "the grouping panel takes the grid's top margin";
+    G->SetTopRow(G->DataRowToGridRow(20));
+    Application->ProcessMessages();
+    const int top = G->TopRow();
+    ASSERT_GT(top, G->TopDataOffset());
+    const int from = top - G->TopDataOffset() + 3;
+    sdelka::test::SendMouse(G, QEvent::MouseButtonPress, Indicator(from));
+    ASSERT_EQ(TDBGridVzTestAccess::MouseState(G), dgsRowMoving);
+    // Over the title row and over the panel: both above the data.
+    const QPoint title(Indicator(from).x(), (G->CellRect(0, 0).Top + G->CellRect(0, 0).Bottom) / 2);
+    const QPoint panel(Indicator(from).x(), indent / 2);
+    ASSERT_LT(title.y(), G->CellRect(0, top).Top);
+    sdelka::test::SendHeldMove(G, title, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_EQ(G->TopRow(), top - 1);
+    sdelka::test::SendHeldMove(G, panel, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_EQ(G->TopRow(), top - 2);
+    sdelka::test::SendMouse(G, QEvent::MouseButtonRelease, panel);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
+    EXPECT_EQ(FirstOfTable(), 0) << "the first record stays first";
+    // The dragged record now stands just above the row that came in last.
+    T->SetRecNo(top - G->TopDataOffset() - 1);
+    EXPECT_EQ(T->Fields()->Fields(0)->AsInteger() / 10, from);
+}
+
 }  // namespace

@@ -135,8 +135,11 @@ TEST_F(RowPanelEdit, APostedValueThatMovesTheRecordLeavesTheGridOnTheTablesRecor
             if (c.P == ByTheKeys) Key(Qt::Key_Down);
             Application->ProcessMessages();
             EXPECT_EQ(T->State(), dsBrowse);
-            if (c.WantRecord >= 0) EXPECT_EQ(Record(), c.WantRecord);
-            else EXPECT_NE(Record(), 1);
+            if (c.WantRecord >= 0) {
+                EXPECT_EQ(Record(), c.WantRecord);
+            } else {
+                EXPECT_NE(Record(), 1);
+            }
             EXPECT_EQ(Current(), c.P == ByAClick ? u"C1"_S : u"C4"_S);
             // The grid's row is the table's record.
             EXPECT_EQ(RowRecNo(), T->RecNo());
@@ -237,7 +240,9 @@ TEST_F(RowPanelEdit, TheEditorFollowsItsCellWhenThePanelChanges) {
             c.Change();
             Application->ProcessMessages();
             EXPECT_EQ(Current(), u"C4"_S);
-            if (always) EXPECT_TRUE(G->IsEditorVisible());
+            if (always) {
+                EXPECT_TRUE(G->IsEditorVisible());
+            }
             if (G->IsEditorVisible()) {
                 if (G->RowPanel()->Active()) {
                     EXPECT_TRUE(EditorOverCurrentCell())
@@ -254,7 +259,9 @@ TEST_F(RowPanelEdit, TheEditorFollowsItsCellWhenThePanelChanges) {
             T->Post();
             EXPECT_EQ(T->FieldByName(u"C4"_S)->AsInteger(), 55);
             for (int i = 0; i < 10; ++i)
-                if (i != 4) EXPECT_EQ(T->Fields()->Fields(i)->AsInteger(), 10 + i) << "C" << i;
+                if (i != 4) {
+                    EXPECT_EQ(T->Fields()->Fields(i)->AsInteger(), 10 + i) << "C" << i;
+                }
         }
 }
 
@@ -279,7 +286,9 @@ TEST_F(RowPanelEdit, AColumnHiddenOrFreedWhileEditedTakesItsTextWithIt) {
         Key(Qt::Key_Return);
         if (T->State() != dsBrowse) T->Post();
         for (int i = 0; i < 10; ++i)
-            if (i != 4) EXPECT_EQ(T->Fields()->Fields(i)->AsInteger(), 10 + i) << "C" << i;
+            if (i != 4) {
+                EXPECT_EQ(T->Fields()->Fields(i)->AsInteger(), 10 + i) << "C" << i;
+            }
     }
 }
 

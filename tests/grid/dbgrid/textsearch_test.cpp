@@ -8,10 +8,13 @@
 #include "dbgridfixture.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
+#include "grid/dbgrid/gridstylevz.h"
 #include "platform/gui/graphics.h"
 #include "filtergrid.h"
 
 #include <gtest/gtest.h>
+
+#include <QThread>
 
 #include <climits>
 
@@ -435,6 +438,36 @@ TEST_F(SearchFilterOnTyping, ANewerKeyPressStopsThePassAndStillArrives) {
     Application->ProcessMessages();
     EXPECT_EQ(keys, std::vector<Word>{'X'});
     G->ClearSearchFilter();
+}
+
+// A search filter pass longer than a second shows the busy cursor and, done, gives back the cursor
+// the screen had: the application's own, or the busy cursor of an outer long task.
+TEST_F(SearchFilterOnTyping, ALongPassGivesTheScreenItsCursorBack) {
+    Show();
+    TDBGridSearchPanelVz* p = G->SearchPanel();
+    std::vector<TCursor> during;
+    bool slow = true;
+    p->OnCheckCellHitSearch = [&](TCustomDBGridVz*, TColumnVz*, bool& Accept) {
+        Accept = true;
+        if (slow && during.empty()) QThread::msleep(1100);
+        during.push_back(Screen->Cursor());
+    };
+    const TCursor own = crHandPoint;
+    Screen->SetCursor(own);
+    G->ApplySearchFilter(u"1"_S);
+    ASSERT_GE(during.size(), 2u);
+    EXPECT_EQ(during.back(), crHourGlass) << "after a second the pass shows it is busy";
+    EXPECT_EQ(Screen->Cursor(), own);
+    G->ClearSearchFilter();
+    // Inside an outer busy spell the cursor stays busy to the spell's end.
+    slow = false;
+    StartWaitCursorVz();
+    G->ApplySearchFilter(u"2"_S);
+    EXPECT_EQ(Screen->Cursor(), crHourGlass);
+    StopWaitCursorVz();
+    EXPECT_EQ(Screen->Cursor(), own);
+    G->ClearSearchFilter();
+    Screen->SetCursor(crDefault);
 }
 
 }  // namespace

@@ -225,7 +225,7 @@ TEST_F(ThemedPaint, AThemedFooterIsTheStylesHeaderSectionOnlyWithThemesOn) {
     StyleServices()->SetEnabled(true);
     EXPECT_TRUE(G->IsCellFillThemed(G->DataColToGridCol(1), G->RowCount(), TGridDrawState{}));
     const QImage themed = Grab(G);
-    // The footer cell less its grid lines (the line above the footers and its last column), the
+    // The footer cell (below the line above the footers) less its last column and row, the
     // section's own right and bottom border pushed out of it.
     const TRect box(0, 0, cell.Width() - 1, cell.Height() - 1);
     TBitmap b;
@@ -234,7 +234,7 @@ TEST_F(ThemedPaint, AThemedFooterIsTheStylesHeaderSectionOnlyWithThemesOn) {
     b.Canvas()->FillRect(TRect(0, 0, box.Width() + 2, box.Height() + 2));
     StyleServices()->DrawHeaderSection(b.Canvas()->Handle(), TRect(0, 0, box.Width() + 2, box.Height() + 2), tsNormal);
     const QImage style = b.Image().convertToFormat(QImage::Format_RGB32);
-    const TRect inCell(cell.Left, cell.Top + 1, cell.Right - 1, cell.Bottom);
+    const TRect inCell(cell.Left, cell.Top, cell.Right - 1, cell.Bottom - 1);
     EXPECT_EQ(Edges(themed, inCell), Edges(style, box));
     EXPECT_NE(Edges(themed, inCell), Edges(plain, inCell));
     // The footer's text is written over the section, not in a box of its own colour.

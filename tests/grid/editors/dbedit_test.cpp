@@ -604,7 +604,9 @@ TEST_F(DBEdit, TextPendingForAFieldThatGoesIsWrittenNowhere) {
         Ed->Repaint();
         if (T->State() != dsBrowse) T->Post();
         T->First();
-        if (TField* f = T->FindField(u"Name"_S)) EXPECT_EQ(f->AsString(), u"Иванов"_S);
+        if (TField* f = T->FindField(u"Name"_S)) {
+            EXPECT_EQ(f->AsString(), u"Иванов"_S);
+        }
         EXPECT_EQ(T->FieldByName(u"Qty"_S)->AsInteger(), 5);
         for (const auto& c : resp.Calls()) ADD_FAILURE() << c.Text.toStdString();
     }

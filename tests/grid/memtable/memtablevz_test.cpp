@@ -1626,8 +1626,11 @@ TEST_F(MemTableFixture, FieldValuesCopiedByKindAgreeWithTheirVariants) {
             SCOPED_TRACE(src->Fields()->Fields(i)->FieldName().toStdString());
             const Variant want = src->Fields()->Fields(i)->AsVariant(), got = T->Fields()->Fields(i)->AsVariant();
             ASSERT_EQ(got.VType(), want.VType());
-            if (VarIsArray(want)) EXPECT_EQ(VarByteArrayToBytes(got), VarByteArrayToBytes(want));
-            else EXPECT_TRUE(VarIsNull(want) || VarSameValue(got, want));
+            if (VarIsArray(want)) {
+                EXPECT_EQ(VarByteArrayToBytes(got), VarByteArrayToBytes(want));
+            } else {
+                EXPECT_TRUE(VarIsNull(want) || VarSameValue(got, want));
+            }
         }
 }
 

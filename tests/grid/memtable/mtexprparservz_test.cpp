@@ -397,8 +397,9 @@ TEST_F(AggregateFixture, NullValuesInAggregates) {
         T->SetFilter(String::fromLatin1(c.Filter));
         a->SetExpression(String::fromLatin1(c.Expr));
         const Variant v = a->AsVariant();
-        if (VarIsNull(c.Expected)) EXPECT_TRUE(VarIsNull(v)) << VarToStr(v).toStdString();
-        else {
+        if (VarIsNull(c.Expected)) {
+            EXPECT_TRUE(VarIsNull(v)) << VarToStr(v).toStdString();
+        } else {
             ASSERT_FALSE(VarIsNull(v));
             EXPECT_DOUBLE_EQ(v.AsDouble(), c.Expected.AsDouble());
         }

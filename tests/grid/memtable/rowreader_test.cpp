@@ -110,8 +110,11 @@ struct RowReaderFixture : ::testing::Test {
                 ExpectSame(Reader.Value(r, int(i)), want[i], where);
                 TMTRowReaderVz::TTypedVz typed;
                 const bool isTyped = Reader.Typed(r, int(i), typed);
-                if (Reader.Direct(int(i))) EXPECT_EQ(isTyped, VarIsNull(want[i]) || Cases[i].Typed) << where;
-                else EXPECT_FALSE(isTyped) << where;
+                if (Reader.Direct(int(i))) {
+                    EXPECT_EQ(isTyped, VarIsNull(want[i]) || Cases[i].Typed) << where;
+                } else {
+                    EXPECT_FALSE(isTyped) << where;
+                }
                 if (isTyped) ExpectSame(OfTyped(typed), want[i], where + " typed");
                 // A whole row reads each field as the field alone does.
                 if (isTyped) ExpectSame(OfTyped(row[i]), want[i], where + " typed row");

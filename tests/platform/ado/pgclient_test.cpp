@@ -562,7 +562,9 @@ TEST_F(PgLostConnectionTest, RowsThatStopComingMidwayEndWithTheErrorAndLeaveTheC
         } catch (const EPgError& e) {
             // A server too busy to answer the stop within the short wait has its session given up:
             // lost, and said so (a loaded machine).
-            if (!e.Message().contains(QStringLiteral("Сервер базы данных не отвечает"))) EXPECT_EQ(e.ConnectionLost(), c.Lost) << e.what();
+            if (!e.Message().contains(QStringLiteral("Сервер базы данных не отвечает"))) {
+                EXPECT_EQ(e.ConnectionLost(), c.Lost) << e.what();
+            }
         }
         // the statement no longer runs on the server
         for (int i = 0; i < 200 && Q("select count(*) from pg_stat_activity where state = 'active' and query like '%generate_series%'"

@@ -276,8 +276,11 @@ TEST(ControlStream, ColourIsWrittenWhereItDiffersFromTheControlsOwnDefault) {
         const String written = Body(form.get());
         const String probe = written.mid(written.indexOf(u"object Probe"_S));
         for (auto [line, key] : {std::pair{k.Color, u" Color = "}, std::pair{k.ParentColor, u"ParentColor = "}}) {
-            if (line) EXPECT_TRUE(probe.contains(String::fromUtf16(line))) << probe.toStdString();
-            else EXPECT_FALSE(probe.contains(String::fromUtf16(key))) << probe.toStdString();
+            if (line) {
+                EXPECT_TRUE(probe.contains(String::fromUtf16(line))) << probe.toStdString();
+            } else {
+                EXPECT_FALSE(probe.contains(String::fromUtf16(key))) << probe.toStdString();
+            }
         }
         TOwned<TForm> copy = NewOwned<TForm>(nullptr);
         TextToComponent(u"object ColourForm: TForm"_S + written, copy.get());

@@ -55,10 +55,11 @@ void ExpectChar(QTextDocument& Doc, const String& At, const char* Family, double
     EXPECT_EQ(f.fontItalic(), Italic);
     EXPECT_EQ(f.fontUnderline(), Underline);
     EXPECT_EQ(f.fontStrikeOut(), Strike);
-    if (Color.isValid())
+    if (Color.isValid()) {
         EXPECT_EQ(f.foreground().color().rgb(), Color.rgb());
-    else
+    } else {
         EXPECT_FALSE(f.hasProperty(QTextFormat::ForegroundBrush));
+    }
 }
 
 }  // namespace

@@ -407,8 +407,11 @@ TEST(Filer, ValuesPickTheirTagsByMagnitudeAndContent) {
         TMemoryStream m;
         TWriter w(&m);
         c.Write(w);
-        if (c.Hex) EXPECT_EQ(Bytes(m).toHex(), QByteArray(c.Hex));
-        else EXPECT_EQ(Bytes(m).left(5).toHex(), QByteArray("0c00010000"));
+        if (c.Hex) {
+            EXPECT_EQ(Bytes(m).toHex(), QByteArray(c.Hex));
+        } else {
+            EXPECT_EQ(Bytes(m).left(5).toHex(), QByteArray("0c00010000"));
+        }
     }
     TMemoryStream m;
     TWriter w(&m);

@@ -193,10 +193,11 @@ void ExpectProbes(const QImage& Page, const TFrameCase& Case, const char* Output
     ASSERT_FALSE(Page.isNull()) << Output;
     for (const TProbe& P : Case.Probes) {
         const auto [Min, Max] = Around(Page, P.X, P.Y);
-        if (P.Dark)
+        if (P.Dark) {
             EXPECT_LT(Min, 170) << Output << " at " << P.X << "," << P.Y;
-        else
+        } else {
             EXPECT_GT(Min, 235) << Output << " at " << P.X << "," << P.Y;
+        }
     }
 }
 
@@ -219,7 +220,9 @@ TEST_P(RpFrames, ExportAndPrinterGiveTheSameLines) {
     R->ExportToFilter(Recorder.get());
     QStringList Shapes = Recorder->Shapes;
     // A background goes first, under what stands on it.
-    if (Shapes.contains(u"fill"_s)) EXPECT_EQ(Shapes.indexOf(u"fill"_s), 0) << Shapes.join(u' ').toStdString();
+    if (Shapes.contains(u"fill"_s)) {
+        EXPECT_EQ(Shapes.indexOf(u"fill"_s), 0) << Shapes.join(u' ').toStdString();
+    }
     Shapes.sort();
     EXPECT_EQ(Shapes, Case.Shapes);
 

@@ -968,7 +968,9 @@ TEST(RpXDocument, AReportWithoutRowsStillExports) {
         const bool Workbook = String::fromLatin1(C.Ext) == u"xlsx"_s;
         if (Workbook && !QFile::exists(File)) continue;
         const String Text = ReadBackTexts(File);
-        if (!Workbook) EXPECT_TRUE(Text.contains(u"Страница 1"_s)) << Text.toStdString();
+        if (!Workbook) {
+            EXPECT_TRUE(Text.contains(u"Страница 1"_s)) << Text.toStdString();
+        }
         EXPECT_FALSE(Text.contains(u"Рабочий"_s)) << Text.toStdString();
     }
 }
