@@ -1504,9 +1504,20 @@ int TRecordsViewVz::AddRecord(TMemoryRecordVz* Rec) { return MemTableData()->Rec
 
 void TRecordsViewVz::InsertRecord(int Index, TMemoryRecordVz* Rec) {
     TRecordsListVz* list = MemTableData()->RecordsList();
-    if (Count() == 0) list->InsertRecord(0, Rec);
-    else if (Index >= Count()) list->AddRecord(Rec);  // past the last row: at the end of the store
-    else list->InsertRecord(GetRec(std::max(Index, 0))->Index(), Rec);
+    const int n = Count();
+    if (FViewAsTreeList) {
+        // Stored right after the row above: the node then follows that row's node wherever it
+        // joins the tree (its parent's children stand in storage order), not in front of a
+        // record that may lie far back in the store.
+        if (Index > 0 && n > 0) list->InsertRecord(GetRec(std::min(Index, n) - 1)->Index() + 1, Rec);
+        else list->InsertRecord(0, Rec);
+    } else if (n == 0) {
+        list->InsertRecord(0, Rec);
+    } else if (Index >= n) {
+        list->AddRecord(Rec);  // past the last row: at the end of the store
+    } else {
+        list->InsertRecord(GetRec(std::max(Index, 0))->Index(), Rec);
+    }
 }
 
 void TRecordsViewVz::DeleteRecord(int Index) { MemTableData()->RecordsList()->DeleteRecord(GetRec(Index)->Index()); }

@@ -3811,7 +3811,10 @@ TEST_F(MemTreeFixture, TreeChangesWhileTypingKeepTheTypedRecord) {
             }
             if (T->State() != dsBrowse) T->Post();
             const int id = insert ? 8 : 4;
-            ASSERT_TRUE(op == kTreeOff ? T->Locate(u"Id"_S, Variant(id), {}) : T->TreeList()->Locate(u"Id"_S, Variant(id), {}));
+            auto locate = [&] {
+                return op == kTreeOff ? T->Locate(u"Id"_S, Variant(id), {}) : T->TreeList()->Locate(u"Id"_S, Variant(id), {});
+            };
+            ASSERT_TRUE(locate());
             EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"typed"_S);
             EXPECT_EQ(T->MemTableData()->RecordsList()->Count(), insert ? 8 : 7);
             TreeRows rows{T.get()};
@@ -3827,6 +3830,7 @@ TEST_F(MemTreeFixture, TreeChangesWhileTypingKeepTheTypedRecord) {
             for (auto [i, level] : rows.Now()) want.push_back(i);
             EXPECT_EQ(seen, want);
             // Back to the fixture's records.
+            ASSERT_TRUE(locate());
             if (insert) {
                 T->Delete();
             } else {
@@ -3881,6 +3885,49 @@ TEST_F(MemTreeFixture, TreeMovesPlaceTheNodeByLevelAndMatchARebuild) {
     EXPECT_TRUE(T->MoveRecord(1, 6, 1, false));
     EXPECT_EQ(rows.Checked(), (IdLevel{{1, 1}, {5, 2}, {4, 2}, {6, 1}, {2, 1}, {3, 2}, {7, 3}}));
     EXPECT_EQ(parentOf(2), 0);
+}
+
+// A record inserted in tree mode is stored right after the row above it, so among its siblings
+// (in storage order, or by the sort order with ties by storage) it shows where it was typed in,
+// also when the row above is a node appended to its parent later, or the rows are sorted or
+// filtered.
+TEST_F(MemTreeFixture, AnInsertedNodeShowsWhereItWasTypedIn) {
+    struct Case {
+        const char* Name;
+        const char16_t* SortOrder;
+        const char16_t* Filter;
+        int At;  // the Id of the row the insert starts on
+        IdLevel Want;
+    };
+    const Case cases[] = {
+        {"storage order", u"", u"", 5, {{1, 1}, {2, 2}, {3, 3}, {4, 2}, {8, 2}, {9, 2}, {5, 1}, {6, 1}, {7, 2}}},
+        {"sorted, a tie with the row above", u"Name", u"", 6,
+         {{1, 1}, {4, 2}, {2, 2}, {3, 3}, {8, 2}, {9, 2}, {6, 1}, {7, 2}, {5, 1}}},
+        {"filtered", u"", u"Name <> 'x'", 5, {{1, 1}, {2, 2}, {4, 2}, {8, 2}, {9, 2}, {5, 1}, {6, 1}, {7, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->LoadFromMemTableVz(T.get(), 0, lmCopy, {tloOpenOnLoad});
+        t->AppendRecord({Variant(8), Variant(1), Variant(u"m"_S)});  // 1's last child, stored last
+        t->TreeList()->SetKeyFieldName(u"Id"_S);
+        t->TreeList()->SetRefParentFieldName(u"Parent"_S);
+        t->TreeList()->SetDefaultNodeExpanded(true);
+        t->TreeList()->SetActive(true);
+        t->SetSortOrder(String::fromUtf16(c.SortOrder));
+        t->SetFilter(String::fromUtf16(c.Filter));
+        t->SetFiltered(true);
+        ASSERT_TRUE(t->Locate(u"Id"_S, Variant(c.At), {}));
+        const int row = t->RecNo();
+        t->Insert();
+        t->FieldByName(u"Id"_S)->SetAsInteger(9);
+        t->FieldByName(u"Parent"_S)->SetAsInteger(1);
+        t->FieldByName(u"Name"_S)->SetAsString(u"m"_S);
+        t->Post();
+        EXPECT_EQ(TreeRows{t.get()}.Checked(), c.Want);
+        EXPECT_EQ(t->FieldByName(u"Id"_S)->AsInteger(), 9);
+        EXPECT_EQ(t->RecNo(), row);
+    }
 }
 
 // A store field of the unknown type is an object-reference field: it keeps the object itself (not
