@@ -1335,7 +1335,10 @@ int TCustomMemTableVz::LoadFromMemTableVz(TCustomMemTableVz* Source, int RecordC
             if (all) {
                 for (int i = 0; i < src->RecordsList()->Count(); ++i) recs.push_back(src->RecordsList()->Rec(i));
             } else {
-                for (int i = 0; i < Source->RecordsView()->Count(); ++i) recs.push_back(Source->RecordsView()->GetRec(i));
+                // What the source shows; in tree mode every visible node, a folded branch's too.
+                TRecordsViewVz* v = Source->RecordsView();
+                const int n = v->AccountableItemsCount();
+                for (int i = 0; i < n; ++i) recs.push_back(v->GetAccountableRecord(i));
             }
             if (RecordCount > 0) {
                 TMemoryRecordVz* cur = Source->Active() ? Source->Rec() : nullptr;

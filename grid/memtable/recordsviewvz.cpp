@@ -419,6 +419,16 @@ void TRecordsViewVz::SortedDelete(int Index) { FSorderViewList.Delete(Index); }
 
 TMemoryRecordVz* TRecordsViewVz::ViewRec(int Index) const { return GetRecordView(Index)->Rec(); }
 
+int TRecordsViewVz::AccountableItemsCount() const {
+    return FViewAsTreeList ? FTreeList->AccountableCount() : Count();
+}
+
+TMemoryRecordVz* TRecordsViewVz::GetAccountableRecord(int Index) const {
+    if (!FViewAsTreeList) return GetRec(Index);
+    TMemRecViewVz* n = FTreeList->AccountableItems(Index);
+    return n ? n->Rec() : nullptr;
+}
+
 int TRecordsViewVz::IndexOfRec(TMemoryRecordVz* Rec) const {
     const int n = FMemoryViewList.Count();
     if (Rec == FHintRec && FHintIndex >= 0 && FHintIndex < n && ViewRec(FHintIndex) == Rec) return FHintIndex;

@@ -3930,6 +3930,54 @@ TEST_F(MemTreeFixture, AnInsertedNodeShowsWhereItWasTypedIn) {
     }
 }
 
+// Aggregates of a tree count every node the filter lets through, in folded branches too: opening
+// or folding a branch changes the rows, not the sums.
+TEST_F(MemTreeFixture, AggregatesCountTheNodesOfFoldedBranches) {
+    T->Close();
+    for (int i = 0; i < T->FieldDefs()->Count(); ++i) T->FieldDefs()->Items(i)->CreateField(T.get());
+    auto agg = [&](const String& Name, const String& Expr) {
+        auto* a = New<TAggregateField>(T.get());
+        a->SetFieldName(Name);
+        a->SetExpression(Expr);
+        a->SetActive(true);
+        a->SetDataSet(T.get());
+        return a;
+    };
+    TAggregateField* sum = agg(u"S"_S, u"SUM(Id)"_S);
+    TAggregateField* count = agg(u"C"_S, u"COUNT(*)"_S);
+    T->SetAggregatesActive(true);
+    T->Open();
+    T->TreeList()->SetActive(true);
+    ASSERT_EQ(T->RecordCount(), 3);  // 1, 5, 6 folded
+    auto sums = [&] { return std::pair{sum->AsVariant().AsInteger(), count->AsVariant().AsInteger()}; };
+    EXPECT_EQ(sums(), (std::pair{28, 7}));
+    T->TreeList()->FullExpand();
+    EXPECT_EQ(sums(), (std::pair{28, 7}));
+    T->SetRowTreeNodeExpanded(0, false);
+    EXPECT_EQ(sums(), (std::pair{28, 7}));
+    // Node 3 filtered out, its branch folded or not.
+    T->SetFilter(u"Name <> 'x'"_S);
+    T->SetFiltered(true);
+    EXPECT_EQ(sums(), (std::pair{25, 6}));
+    T->TreeList()->FullExpand();
+    EXPECT_EQ(sums(), (std::pair{25, 6}));
+}
+
+// A table loaded from a tree takes every node the tree shows, those of folded branches too.
+TEST_F(MemTreeFixture, ALoadFromATreeTakesTheNodesOfFoldedBranches) {
+    T->TreeList()->SetActive(true);
+    ASSERT_EQ(T->RecordCount(), 3);  // 1, 5, 6 folded
+    auto copy = NewOwned<TMemTableVz>(nullptr);
+    EXPECT_EQ(copy->LoadFromMemTableVz(T.get(), 0, lmCopy, {tloOpenOnLoad}), 7);
+    EXPECT_EQ(copy->RecordCount(), 7);
+    T->SetFilter(u"Name <> 'x'"_S);
+    T->SetFiltered(true);
+    EXPECT_EQ(copy->LoadFromMemTableVz(T.get(), 0, lmCopy, {tloOpenOnLoad}), 6);
+    std::vector<int> ids;
+    for (copy->First(); !copy->Eof(); copy->Next()) ids.push_back(copy->FieldByName(u"Id"_S)->AsInteger());
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, 4, 5, 6, 7}));
+}
+
 // A store field of the unknown type is an object-reference field: it keeps the object itself (not
 // a copy, not owned), finds rows by the object and obeys the dataset's write rules.
 TEST(MemTableRefObjectField, KeepsFindsAndWritesObjectReferences) {
