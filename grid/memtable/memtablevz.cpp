@@ -1230,6 +1230,14 @@ Variant TCustomMemTableVz::LookupAll(const String& KeyFields, const Variant& Key
 
 int TCustomMemTableVz::LoadFromDataSet(TDataSet* Source, int RecordCount, TLoadMode Mode, bool UseCachedUpdates) {
     if (!Source || Source == this) return 0;
+    // A table over this table's store (or the one whose store this table shows): its cursor walks
+    // the very records the load drops or adds to. The stores copy what it shows instead.
+    if (auto* mt = dynamic_cast<TCustomMemTableVz*>(Source); mt && mt->MemTableData() == MemTableData()) {
+        TMemTableLoadOptionsVz options;
+        if (Mode != lmCopyStructureOnly) options.Include(tloOpenOnLoad);
+        if (UseCachedUpdates && CachedUpdates()) options.Include(tloUseCachedUpdatesVz);
+        return LoadFromMemTableVz(mt, RecordCount, Mode, options);
+    }
     const bool sourceActive = Source->Active();
     Source->DisableControls();
     DisableControls();

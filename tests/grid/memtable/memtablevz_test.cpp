@@ -3072,6 +3072,25 @@ TEST_F(MemTableFixture, AStoreLoadedFromItselfKeepsItsRecords) {
     }
 }
 
+// A table loaded, as from any dataset, from a table over its own store takes what that table
+// shows, as a load from an in-memory table does: no record is lost with the store made again,
+// and an append does not walk on over the records it adds.
+TEST_F(MemTableFixture, ALoadFromADataSetOverTheSameStoreKeepsItsRecords) {
+    for (int i = 1; i <= 3; ++i) Add(i, String(QChar(u'a' + i - 1)));
+    auto viewer = NewOwned<TMemTableVz>(nullptr);
+    viewer->SetExternalMemData(T.get());
+    viewer->Open();
+    EXPECT_EQ(T->LoadFromDataSet(viewer.get(), 0, lmCopy, false), 3);
+    ASSERT_TRUE(T->Active());
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3}));
+    T->SetCachedUpdates(true);
+    viewer->Open();
+    viewer->First();
+    EXPECT_EQ(T->LoadFromDataSet(viewer.get(), 5, lmAppend, true), 3);
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 1, 2, 3}));
+    EXPECT_TRUE(T->HasCachedChanges());
+}
+
 // A new record the driver refuses to write (appended or inserted, without cached updates) is not
 // added: the error reaches the caller, the table is still inserting and nothing is logged.
 TEST_F(MemTableFixture, ANewRecordTheDriverRefusesIsNotAdded) {
