@@ -2324,6 +2324,23 @@ TEST_F(MemTableFixture, BlobStreamsWriteBackOrReportTheFailure) {
     t->OnSetFieldValue = {};
     t->Cancel();
     EXPECT_EQ(t->FieldByName(u"Note"_S)->AsString(), u"Наряд № 5"_S);
+
+    // A stream still open when its table closes (the fields freed with it), or is freed, writes
+    // nothing when it goes.
+    for (bool freed : {false, true}) {
+        auto u = NewOwned<TMemTableVz>(nullptr);
+        u->LoadFromMemTableVz(t.get(), 0, lmCopy, {tloOpenOnLoad});
+        u->Edit();
+        s = u->CreateBlobStream(u->FieldByName(u"Note"_S), bmWrite);
+        s->WriteBuffer(text.data(), 2);
+        if (freed) u.reset();
+        else u->Close();
+        s->Free();
+        if (!freed) {
+            u->Open();
+            EXPECT_EQ(u->FieldByName(u"Note"_S)->AsString(), u"Наряд № 5"_S);
+        }
+    }
 }
 
 TEST_F(MemTableFixture, DetailFollowsItsMaster) {
