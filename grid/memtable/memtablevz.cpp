@@ -1221,6 +1221,14 @@ Variant TCustomMemTableVz::LookupAll(const String& KeyFields, const Variant& Key
 
 int TCustomMemTableVz::LoadFromDataSet(TDataSet* Source, int RecordCount, TLoadMode Mode, bool UseCachedUpdates) {
     if (!Source || Source == this) return 0;
+    // A table over this table's store (or the one whose store this table shows): its cursor walks
+    // the very records the load drops or adds to. The stores copy what it shows instead.
+    if (auto* mt = dynamic_cast<TCustomMemTableVz*>(Source); mt && mt->MemTableData() == MemTableData()) {
+        TMemTableLoadOptionsVz options;
+        if (Mode != lmCopyStructureOnly) options.Include(tloOpenOnLoad);
+        if (UseCachedUpdates && CachedUpdates()) options.Include(tloUseCachedUpdatesVz);
+        return LoadFromMemTableVz(mt, RecordCount, Mode, options);
+    }
     const bool sourceActive = Source->Active();
     Source->DisableControls();
     DisableControls();
@@ -1326,7 +1334,10 @@ int TCustomMemTableVz::LoadFromMemTableVz(TCustomMemTableVz* Source, int RecordC
             if (all) {
                 for (int i = 0; i < src->RecordsList()->Count(); ++i) recs.push_back(src->RecordsList()->Rec(i));
             } else {
-                for (int i = 0; i < Source->RecordsView()->Count(); ++i) recs.push_back(Source->RecordsView()->GetRec(i));
+                // What the source shows; in tree mode every visible node, a folded branch's too.
+                TRecordsViewVz* v = Source->RecordsView();
+                const int n = v->AccountableItemsCount();
+                for (int i = 0; i < n; ++i) recs.push_back(v->GetAccountableRecord(i));
             }
             if (RecordCount > 0) {
                 TMemoryRecordVz* cur = Source->Active() ? Source->Rec() : nullptr;

@@ -419,6 +419,16 @@ void TRecordsViewVz::SortedDelete(int Index) { FSorderViewList.Delete(Index); }
 
 TMemoryRecordVz* TRecordsViewVz::ViewRec(int Index) const { return GetRecordView(Index)->Rec(); }
 
+int TRecordsViewVz::AccountableItemsCount() const {
+    return FViewAsTreeList ? FTreeList->AccountableCount() : Count();
+}
+
+TMemoryRecordVz* TRecordsViewVz::GetAccountableRecord(int Index) const {
+    if (!FViewAsTreeList) return GetRec(Index);
+    TMemRecViewVz* n = FTreeList->AccountableItems(Index);
+    return n ? n->Rec() : nullptr;
+}
+
 int TRecordsViewVz::IndexOfRec(TMemoryRecordVz* Rec) const {
     const int n = FMemoryViewList.Count();
     if (Rec == FHintRec && FHintIndex >= 0 && FHintIndex < n && ViewRec(FHintIndex) == Rec) return FHintIndex;
@@ -1504,9 +1514,20 @@ int TRecordsViewVz::AddRecord(TMemoryRecordVz* Rec) { return MemTableData()->Rec
 
 void TRecordsViewVz::InsertRecord(int Index, TMemoryRecordVz* Rec) {
     TRecordsListVz* list = MemTableData()->RecordsList();
-    if (Count() == 0) list->InsertRecord(0, Rec);
-    else if (Index >= Count()) list->AddRecord(Rec);  // past the last row: at the end of the store
-    else list->InsertRecord(GetRec(std::max(Index, 0))->Index(), Rec);
+    const int n = Count();
+    if (FViewAsTreeList) {
+        // Stored right after the row above: the node then follows that row's node wherever it
+        // joins the tree (its parent's children stand in storage order), not in front of a
+        // record that may lie far back in the store.
+        if (Index > 0 && n > 0) list->InsertRecord(GetRec(std::min(Index, n) - 1)->Index() + 1, Rec);
+        else list->InsertRecord(0, Rec);
+    } else if (n == 0) {
+        list->InsertRecord(0, Rec);
+    } else if (Index >= n) {
+        list->AddRecord(Rec);  // past the last row: at the end of the store
+    } else {
+        list->InsertRecord(GetRec(std::max(Index, 0))->Index(), Rec);
+    }
 }
 
 void TRecordsViewVz::DeleteRecord(int Index) { MemTableData()->RecordsList()->DeleteRecord(GetRec(Index)->Index()); }

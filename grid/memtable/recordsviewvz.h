@@ -241,11 +241,13 @@ public:
     // ---- positions ----
     int Count() const { return FMemoryViewList.Count(); }
     int ViewItemsCount() const { return Count(); }
-    int AccountableItemsCount() const { return Count(); }
+    // The records aggregates count: the rows, and in tree mode every visible node, a collapsed
+    // branch's too (folding a branch changes no sum).
+    int AccountableItemsCount() const;
     TMemoryRecordVz* GetRec(int Index) const { return GetRecordView(Index)->Rec(); }
     TMemoryRecordVz* GetViewRecord(int Index) const { return GetRec(Index); }
     TMemRecViewVz* GetRecordView(int Index) const { return FMemoryViewList.Items(Index); }
-    TMemoryRecordVz* GetAccountableRecord(int Index) const { return GetRec(Index); }
+    TMemoryRecordVz* GetAccountableRecord(int Index) const;
     // The view position of a record, -1 when it is not shown. A hint given by SetIndexHint is
     // tried first.
     int IndexOfRec(TMemoryRecordVz* Rec) const;

@@ -1258,7 +1258,7 @@ TBlobStream::TBlobStream(TBlobField* Field, TBlobStreamMode Mode) : FField(Field
 }
 
 TBlobStream::~TBlobStream() {
-    if (FModified && FMode != bmRead) {
+    if (FModified && FMode != bmRead && FField) {
         try {
             FField->SetAsBytes(FData);
             FField->SetModified(true);

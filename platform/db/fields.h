@@ -868,7 +868,8 @@ public:
     void Truncate();
 
 private:
-    TBlobField* FField;
+    // The stream may outlive its field (the table closed, its fields freed): nothing is written then.
+    TWeakRef<TBlobField> FField;
     TBlobStreamMode FMode;
     bool FModified = false;
 };

@@ -2352,6 +2352,23 @@ TEST_F(MemTableFixture, BlobStreamsWriteBackOrReportTheFailure) {
     t->OnSetFieldValue = {};
     t->Cancel();
     EXPECT_EQ(t->FieldByName(u"Note"_S)->AsString(), u"Наряд № 5"_S);
+
+    // A stream still open when its table closes (the fields freed with it), or is freed, writes
+    // nothing when it goes.
+    for (bool freed : {false, true}) {
+        auto u = NewOwned<TMemTableVz>(nullptr);
+        u->LoadFromMemTableVz(t.get(), 0, lmCopy, {tloOpenOnLoad});
+        u->Edit();
+        s = u->CreateBlobStream(u->FieldByName(u"Note"_S), bmWrite);
+        s->WriteBuffer(text.data(), 2);
+        if (freed) u.reset();
+        else u->Close();
+        s->Free();
+        if (!freed) {
+            u->Open();
+            EXPECT_EQ(u->FieldByName(u"Note"_S)->AsString(), u"Наряд № 5"_S);
+        }
+    }
 }
 
 TEST_F(MemTableFixture, DetailFollowsItsMaster) {
@@ -3100,6 +3117,25 @@ TEST_F(MemTableFixture, AStoreLoadedFromItselfKeepsItsRecords) {
     }
 }
 
+// A table loaded, as from any dataset, from a table over its own store takes what that table
+// shows, as a load from an in-memory table does: no record is lost with the store made again,
+// and an append does not walk on over the records it adds.
+TEST_F(MemTableFixture, ALoadFromADataSetOverTheSameStoreKeepsItsRecords) {
+    for (int i = 1; i <= 3; ++i) Add(i, String(QChar(u'a' + i - 1)));
+    auto viewer = NewOwned<TMemTableVz>(nullptr);
+    viewer->SetExternalMemData(T.get());
+    viewer->Open();
+    EXPECT_EQ(T->LoadFromDataSet(viewer.get(), 0, lmCopy, false), 3);
+    ASSERT_TRUE(T->Active());
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3}));
+    T->SetCachedUpdates(true);
+    viewer->Open();
+    viewer->First();
+    EXPECT_EQ(T->LoadFromDataSet(viewer.get(), 5, lmAppend, true), 3);
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 1, 2, 3}));
+    EXPECT_TRUE(T->HasCachedChanges());
+}
+
 // A new record the driver refuses to write (appended or inserted, without cached updates) is not
 // added: the error reaches the caller, the table is still inserting and nothing is logged.
 TEST_F(MemTableFixture, ANewRecordTheDriverRefusesIsNotAdded) {
@@ -3839,7 +3875,10 @@ TEST_F(MemTreeFixture, TreeChangesWhileTypingKeepTheTypedRecord) {
             }
             if (T->State() != dsBrowse) T->Post();
             const int id = insert ? 8 : 4;
-            ASSERT_TRUE(op == kTreeOff ? T->Locate(u"Id"_S, Variant(id), {}) : T->TreeList()->Locate(u"Id"_S, Variant(id), {}));
+            auto locate = [&] {
+                return op == kTreeOff ? T->Locate(u"Id"_S, Variant(id), {}) : T->TreeList()->Locate(u"Id"_S, Variant(id), {});
+            };
+            ASSERT_TRUE(locate());
             EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"typed"_S);
             EXPECT_EQ(T->MemTableData()->RecordsList()->Count(), insert ? 8 : 7);
             TreeRows rows{T.get()};
@@ -3855,6 +3894,7 @@ TEST_F(MemTreeFixture, TreeChangesWhileTypingKeepTheTypedRecord) {
             for (auto [i, level] : rows.Now()) want.push_back(i);
             EXPECT_EQ(seen, want);
             // Back to the fixture's records.
+            ASSERT_TRUE(locate());
             if (insert) {
                 T->Delete();
             } else {
@@ -3909,6 +3949,97 @@ TEST_F(MemTreeFixture, TreeMovesPlaceTheNodeByLevelAndMatchARebuild) {
     EXPECT_TRUE(T->MoveRecord(1, 6, 1, false));
     EXPECT_EQ(rows.Checked(), (IdLevel{{1, 1}, {5, 2}, {4, 2}, {6, 1}, {2, 1}, {3, 2}, {7, 3}}));
     EXPECT_EQ(parentOf(2), 0);
+}
+
+// A record inserted in tree mode is stored right after the row above it, so among its siblings
+// (in storage order, or by the sort order with ties by storage) it shows where it was typed in,
+// also when the row above is a node appended to its parent later, or the rows are sorted or
+// filtered.
+TEST_F(MemTreeFixture, AnInsertedNodeShowsWhereItWasTypedIn) {
+    struct Case {
+        const char* Name;
+        const char16_t* SortOrder;
+        const char16_t* Filter;
+        int At;  // the Id of the row the insert starts on
+        IdLevel Want;
+    };
+    const Case cases[] = {
+        {"storage order", u"", u"", 5, {{1, 1}, {2, 2}, {3, 3}, {4, 2}, {8, 2}, {9, 2}, {5, 1}, {6, 1}, {7, 2}}},
+        {"sorted, a tie with the row above", u"Name", u"", 6,
+         {{1, 1}, {4, 2}, {2, 2}, {3, 3}, {8, 2}, {9, 2}, {6, 1}, {7, 2}, {5, 1}}},
+        {"filtered", u"", u"Name <> 'x'", 5, {{1, 1}, {2, 2}, {4, 2}, {8, 2}, {9, 2}, {5, 1}, {6, 1}, {7, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->LoadFromMemTableVz(T.get(), 0, lmCopy, {tloOpenOnLoad});
+        t->AppendRecord({Variant(8), Variant(1), Variant(u"m"_S)});  // 1's last child, stored last
+        t->TreeList()->SetKeyFieldName(u"Id"_S);
+        t->TreeList()->SetRefParentFieldName(u"Parent"_S);
+        t->TreeList()->SetDefaultNodeExpanded(true);
+        t->TreeList()->SetActive(true);
+        t->SetSortOrder(String::fromUtf16(c.SortOrder));
+        t->SetFilter(String::fromUtf16(c.Filter));
+        t->SetFiltered(true);
+        ASSERT_TRUE(t->Locate(u"Id"_S, Variant(c.At), {}));
+        const int row = t->RecNo();
+        t->Insert();
+        t->FieldByName(u"Id"_S)->SetAsInteger(9);
+        t->FieldByName(u"Parent"_S)->SetAsInteger(1);
+        t->FieldByName(u"Name"_S)->SetAsString(u"m"_S);
+        t->Post();
+        EXPECT_EQ(TreeRows{t.get()}.Checked(), c.Want);
+        EXPECT_EQ(t->FieldByName(u"Id"_S)->AsInteger(), 9);
+        EXPECT_EQ(t->RecNo(), row);
+    }
+}
+
+// Aggregates of a tree count every node the filter lets through, in folded branches too: opening
+// or folding a branch changes the rows, not the sums.
+TEST_F(MemTreeFixture, AggregatesCountTheNodesOfFoldedBranches) {
+    T->Close();
+    for (int i = 0; i < T->FieldDefs()->Count(); ++i) T->FieldDefs()->Items(i)->CreateField(T.get());
+    auto agg = [&](const String& Name, const String& Expr) {
+        auto* a = New<TAggregateField>(T.get());
+        a->SetFieldName(Name);
+        a->SetExpression(Expr);
+        a->SetActive(true);
+        a->SetDataSet(T.get());
+        return a;
+    };
+    TAggregateField* sum = agg(u"S"_S, u"SUM(Id)"_S);
+    TAggregateField* count = agg(u"C"_S, u"COUNT(*)"_S);
+    T->SetAggregatesActive(true);
+    T->Open();
+    T->TreeList()->SetActive(true);
+    ASSERT_EQ(T->RecordCount(), 3);  // 1, 5, 6 folded
+    auto sums = [&] { return std::pair{sum->AsVariant().AsInteger(), count->AsVariant().AsInteger()}; };
+    EXPECT_EQ(sums(), (std::pair{28, 7}));
+    T->TreeList()->FullExpand();
+    EXPECT_EQ(sums(), (std::pair{28, 7}));
+    T->SetRowTreeNodeExpanded(0, false);
+    EXPECT_EQ(sums(), (std::pair{28, 7}));
+    // Node 3 filtered out, its branch folded or not.
+    T->SetFilter(u"Name <> 'x'"_S);
+    T->SetFiltered(true);
+    EXPECT_EQ(sums(), (std::pair{25, 6}));
+    T->TreeList()->FullExpand();
+    EXPECT_EQ(sums(), (std::pair{25, 6}));
+}
+
+// A table loaded from a tree takes every node the tree shows, those of folded branches too.
+TEST_F(MemTreeFixture, ALoadFromATreeTakesTheNodesOfFoldedBranches) {
+    T->TreeList()->SetActive(true);
+    ASSERT_EQ(T->RecordCount(), 3);  // 1, 5, 6 folded
+    auto copy = NewOwned<TMemTableVz>(nullptr);
+    EXPECT_EQ(copy->LoadFromMemTableVz(T.get(), 0, lmCopy, {tloOpenOnLoad}), 7);
+    EXPECT_EQ(copy->RecordCount(), 7);
+    T->SetFilter(u"Name <> 'x'"_S);
+    T->SetFiltered(true);
+    EXPECT_EQ(copy->LoadFromMemTableVz(T.get(), 0, lmCopy, {tloOpenOnLoad}), 6);
+    std::vector<int> ids;
+    for (copy->First(); !copy->Eof(); copy->Next()) ids.push_back(copy->FieldByName(u"Id"_S)->AsInteger());
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, 4, 5, 6, 7}));
 }
 
 // A store field of the unknown type is an object-reference field: it keeps the object itself (not
