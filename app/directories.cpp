@@ -2,12 +2,15 @@
 
 #include "app/datamodule.h"
 #include "app/dirstore.h"
+#include "app/longwork.h"
 #include "app/recordcard.h"
 #include "app/sqlrun.h"
 #include "platform/db/fields.h"
 #include "platform/gui/dialogs.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
+
+#include <exception>
 
 TForm7* Form7 = nullptr;
 TForm9* Form9 = nullptr;
@@ -28,6 +31,9 @@ namespace {
 const String FillAllFields = QStringLiteral("Все поля должны быть заполнены!");
 const String DeleteCaption = QStringLiteral("Удаление");
 const String NotANumberMessage = QStringLiteral("В поле «Расценка» должно быть число!");
+const String ProductDeleteCaption = QStringLiteral("Удаление изделия…");
+const String ProductDeleteCancelled =
+    QStringLiteral("Удаление отменено. Изделие, его расценки и записи о выработке остались в базе без изменений.");
 
 void ShowFieldsError(TForm* Form) {
     MessageBox(Form->Handle(), FillAllFields, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
@@ -184,7 +190,27 @@ void DeleteProductAsked(TDataSet* Izdel) {
                 "По изделию есть операции в текущем, предыдущем месяцах и ранее, они будут удалены. Удалить изделие? "));
         else
             product = AskYes(QStringLiteral("Удалить изделие? "));
-        if (operations || records || product) DeleteProductParts(id, operations, records, product);
+        if (operations || records || product) {
+            // A product with many records takes a while (its records' day cells are summed again):
+            // the delete runs as long work, with its progress shown and "Отмена" rolling it back whole.
+            bool committed = false;
+            std::exception_ptr unknown;
+            const bool ran = RunLongWork(DataModule6->ADO_DB, ProductDeleteCaption, [&] {
+                try {
+                    DeleteProductParts(id, operations, records, product,
+                                       [](int Done, int Total) { LongWorkProgress(Done, Total); });
+                } catch (const EOutcomeUnknown&) {
+                    unknown = std::current_exception();
+                    throw;
+                }
+                committed = true;
+            });
+            // A cancel that came too late to stop the commit changes nothing: the delete is done.
+            // One that met the commit leaves its outcome open, and the user is told so.
+            if (!ran && unknown) std::rethrow_exception(unknown);
+            if (!ran && !committed)
+                MessageBox(nullptr, ProductDeleteCancelled, DeleteCaption, MB_OK | MB_ICONINFORMATION);
+        }
     } catch (...) {
         Application->HandleException(Izdel);
     }

@@ -104,7 +104,8 @@ TProductUse ProductUse(int Id) {
     return use;
 }
 
-void DeleteProductParts(int Id, bool Operations, bool Records, bool Product) {
+void DeleteProductParts(int Id, bool Operations, bool Records, bool Product,
+                        const std::function<void(int Done, int Total)>& Progress) {
     TTransactionScope transaction(Db());
     const TSqlValues id{{QStringLiteral("id"), Id}};
     if (Operations) SqlExecute(Db(), QStringLiteral("delete from accounts_dep.oper o where o.i_id =:id"), id);
@@ -135,7 +136,7 @@ void DeleteProductParts(int Id, bool Operations, bool Records, bool Product) {
             throw;
         }
         q->Free();
-        RecomputeDayCells(Db(), std::move(cells));
+        RecomputeDayCells(Db(), std::move(cells), Progress);
     }
     if (Product) SqlExecute(Db(), QStringLiteral("delete from cmn_gds_and_srv.gds_and_srv  where id=:id"), id);
     transaction.Commit();

@@ -10,6 +10,8 @@
 
 #include "platform/ado/adodb.h"
 
+#include <functional>
+
 // ---- operation kinds (accounts_dep.vid_oper) -------------------------------------------------
 
 // The windows' messages of a refused duplicate.
@@ -45,8 +47,11 @@ struct TProductUse {
 TProductUse ProductUse(int Id);
 
 // Deletes what the user agreed to, in one transaction: the product's operations, its production
-// records (their timesheet day cells summed again) and the goods row itself.
-void DeleteProductParts(int Id, bool Operations, bool Records, bool Product);
+// records (their timesheet day cells summed again) and the goods row itself. Progress, when
+// given, hears the day cells summed again of those to sum (the long part of a product with many
+// records); it is called on the thread that runs the delete.
+void DeleteProductParts(int Id, bool Operations, bool Records, bool Product,
+                        const std::function<void(int Done, int Total)>& Progress = {});
 
 // ---- nomenclature groups (cmn_classifier.item) ------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "app/longwork.h"
 
+#include "app/pacedprogress.h"
+
 #include "platform/ado/adodb.h"
 #include "platform/ado/pgclient.h"
 #include "platform/db/datasource.h"
@@ -24,6 +26,10 @@ TStatementCanceller& Canceller() {
 }
 
 std::atomic<int> GRunning{0};
+
+// The steps reported by the running work: Done in the low half, Total in the high one (read
+// together); -1 before the first report.
+std::atomic<long long> GLongWorkSteps{-1};
 
 // The small window of a long work: its caption and "Отмена" (also on Escape).
 class TLongWorkForm : public TForm {
@@ -93,6 +99,10 @@ TStatementCanceller SetStatementCanceller(TStatementCanceller Value) {
 
 bool LongWorkRunning() { return GRunning.load() > 0; }
 
+void LongWorkProgress(int Done, int Total) {
+    GLongWorkSteps = (static_cast<long long>(std::max(Total, 0)) << 32) | static_cast<unsigned>(std::max(Done, 0));
+}
+
 bool RunLongWork(TADOConnection* Connection, const String& Caption, const std::function<void()>& Work) {
     // The work's thread reads large results (a year's detailed report is half a million rows):
     // it allocates from the process's main heap, which grows in large steps, rather than from a
@@ -115,6 +125,12 @@ bool RunLongWork(TADOConnection* Connection, const String& Caption, const std::f
         }
     } restore{form.get()};
     form->DisableOthers();
+    GLongWorkSteps = -1;
+    long long shownSteps = -1;
+    TPacedProgress progress([&form, &Caption](int Done, int Total) {
+        form->Info->SetCaption(Caption + QStringLiteral(" (%1 из %2)").arg(Done).arg(Total));
+        form->Info->Repaint();
+    });
     ++GRunning;
     form->Show();
     // painted before the work can take the connection: its caption is on the screen at once
@@ -131,6 +147,11 @@ bool RunLongWork(TADOConnection* Connection, const String& Caption, const std::f
     bool asked = false;
     while (!done) {
         Application->ProcessMessages();
+        const long long steps = GLongWorkSteps.load();
+        if (!form->Cancelled && steps != shownSteps && steps >= 0) {
+            shownSteps = steps;
+            progress(static_cast<int>(steps & 0xffffffff), static_cast<int>(steps >> 32));
+        }
         if (form->Cancelled && !asked) {
             asked = true;
             form->Info->SetCaption(QStringLiteral("Отмена…"));

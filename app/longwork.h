@@ -26,6 +26,7 @@ using TStatementCanceller = std::function<void(TADOConnection* Connection)>;
 TStatementCanceller SetStatementCanceller(TStatementCanceller Canceller);
 
 // Runs Work as above; true when it ran to its end, false when the user cancelled it.
+// Work that counts its steps reports them with LongWorkProgress.
 bool RunLongWork(TADOConnection* Connection, const String& Caption, const std::function<void()>& Work);
 
 // Opens a dataset as long work, its data sources (and so its controls) let go of it while it
@@ -39,6 +40,11 @@ bool RunLongOpen(TDataSet* Data, TADOConnection* Connection, const String& Capti
 // was cancelled.
 bool RunLongRebuild(TADOConnection* Connection, const String& Caption, const std::function<void()>& Rebuild,
                     const std::function<void()>& Reopen);
+
+// Reports, from the work's thread, Done of Total steps of the running long work: the small window
+// shows them after its caption as "(Done из Total)", paced as app/pacedprogress.h paces an export
+// (the first report, then at most every 100 ms, and the last step), until the user cancels.
+void LongWorkProgress(int Done, int Total);
 
 // Whether long work runs (its connection is taken).
 bool LongWorkRunning();

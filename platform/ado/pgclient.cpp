@@ -1090,6 +1090,13 @@ PGresult* TPgConnection::AwaitResult() {
         if (e.SqlState() == u"57014") throw EPgError(WithReason(SStatementCancelled, e.Message()), e.SqlState());
         throw e;
     }
+    // A work of many short statements: the cancel met a statement that ended before the server
+    // heard it. It ends the work all the same, or the work would go on with its next statement
+    // as if nothing had been asked (its transaction is rolled back by its own scope).
+    if (cancelled && gCancellableWorks.load() > 0) {
+        if (kept) PQclear(kept);
+        throw EPgError(QString::fromUtf16(SStatementCancelled), QStringLiteral("57014"));
+    }
     return kept;
 }
 

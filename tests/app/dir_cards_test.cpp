@@ -4,6 +4,7 @@
 #include "app/directories.h"
 #include "app/excelhelper.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/stdctrls.h"
 #include "platform/office/zipfile.h"
 #include "app/lists.h"
 #include "app_fixture.h"
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <QFile>
+#include <QTimer>
 
 namespace {
 
@@ -352,6 +354,90 @@ TEST_F(DirProducts, DeleteCountsTheRecordsOfEveryDate) {
                                    "удалены. Удалить изделие? "));
     EXPECT_EQ(Count("accounts_dep.smena where i_id = 501"), "0");
     EXPECT_EQ(Count("cmn_gds_and_srv.gds_and_srv where id = 501"), "0");
+}
+
+// A product with many records: the delete shows its day cells' progress in the small window, a
+// cancel half-way rolls it back whole (records, operations, day cells and the product stay as they
+// were) and says so, and the next delete runs to its end.
+TEST_F(DirProducts, ALongDeleteShowsProgressAndItsCancelKeepsEverything) {
+    // records of product 502 on the days of other records, so that every day cell they share is
+    // summed again; the cells are made stale first, so that a cell written before the cancel shows
+    Db().Exec("insert into cmn_gds_and_srv.gds_and_srv(id, s_caption, s_description, id_msm_bs, massa, id_class_item) "
+              "values (502, 'Стеллаж большой', '', 6, 1, 10);"
+              "insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5020, 1, 0, 502, 0);"
+              "insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, vvod, ok, "
+              "prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) "
+              "select w_id, 502, o_id, cena, kol_vo, brak, data, smena, color, 1, vvod, ok, prize, id_doc, id_doc_item, "
+              "f_gds_qty_use, id_gds_use, id_cons_use from accounts_dep.smena where w_id is not null and smena is not null "
+              "and data is not null;"
+              "update accounts_dep.h_dizuv set d1=d1+1, d2=d2+1, d3=d3+1, d4=d4+1, d5=d5+1, d6=d6+1, d7=d7+1, d8=d8+1, "
+              "d9=d9+1, d10=d10+1, d11=d11+1, d12=d12+1, d13=d13+1, d14=d14+1, d15=d15+1, d16=d16+1, d17=d17+1, "
+              "d18=d18+1, d19=d19+1, d20=d20+1, d21=d21+1, d22=d22+1, d23=d23+1, d24=d24+1, d25=d25+1, d26=d26+1, "
+              "d27=d27+1, d28=d28+1, d29=d29+1, d30=d30+1, d31=d31+1");
+    const std::string cells = Db().Value("select count(distinct (w_id, smena, data)) from accounts_dep.smena where i_id = 502");
+    const std::string records = Count("accounts_dep.smena where i_id = 502");
+    ASSERT_GT(std::stoi(cells), 20);
+    const std::string dayCells =
+        "select md5(string_agg(h::text, ';' order by h::text)) from accounts_dep.h_dizuv h";
+    const std::string before = Db().Value(dayCells);
+    const String caption = QStringLiteral("Удаление изделия…");
+
+    // The work window's line while it shows; Cancel pressed once a cell was written, when asked.
+    std::vector<String> shown;
+    bool cancelAfterACell = true;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (int i = 0; i < Screen->FormCount(); ++i) {
+            TCustomForm* f = Screen->Forms(i);
+            if (f->Name() != u"LongWorkForm" || !f->Visible()) continue;
+            const String line = static_cast<TLabel*>(f->FindComponent(QStringLiteral("Info")))->Caption();
+            if (shown.empty() || shown.back() != line) shown.push_back(line);
+            auto* cancel = static_cast<TButton*>(f->FindComponent(QStringLiteral("CancelButton")));
+            if (cancelAfterACell && line.startsWith(caption + QStringLiteral(" (")) &&
+                !line.startsWith(caption + QStringLiteral(" (0 ")) && cancel->Enabled())
+                cancel->Click();
+        }
+    });
+    watch.start(5);
+    auto deleteProduct = [&] {
+        WhileShown([&](TCustomForm*) {
+            GoTo(DataModule6->Izdel, "id", 502);
+            Responder.Answer(IDYES).Answer(IDYES);
+            Click(Form3->Button3);
+        });
+        Form3->ShowDirectory();
+    };
+
+    deleteProduct();
+    std::string lines;
+    for (const String& l : shown) lines += l.toStdString() + '\n';
+    SCOPED_TRACE(lines);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown.back(), QStringLiteral("Отмена…"));
+    // the figures count the day cells, and the cancel came before the last
+    const String progressed = shown[shown.size() - 2];
+    const String total = QStringLiteral(" из %1)").arg(QString::fromStdString(cells));
+    EXPECT_TRUE(progressed.endsWith(total)) << progressed.toStdString();
+    EXPECT_NE(progressed, caption + QStringLiteral(" (%1").arg(QString::fromStdString(cells)) + total);
+    EXPECT_EQ(LastMessage(), QStringLiteral("Удаление|Удаление отменено. Изделие, его расценки и записи о выработке "
+                                            "остались в базе без изменений."));
+    EXPECT_EQ(Count("cmn_gds_and_srv.gds_and_srv where id = 502"), "1");
+    EXPECT_EQ(Count("accounts_dep.oper where i_id = 502"), "1");
+    EXPECT_EQ(Count("accounts_dep.smena where i_id = 502"), records);
+    EXPECT_EQ(Db().Value(dayCells), before);
+
+    // not cancelled, it runs to its end, and everything goes
+    shown.clear();
+    cancelAfterACell = false;
+    Responder.Clear();
+    deleteProduct();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown.back().startsWith(caption + QStringLiteral(" (")) && shown.back().endsWith(total))
+        << shown.back().toStdString();
+    EXPECT_EQ(Messages().size(), 2u);  // the two questions, no word after
+    EXPECT_EQ(Count("cmn_gds_and_srv.gds_and_srv where id = 502"), "0");
+    EXPECT_EQ(Count("accounts_dep.smena where i_id = 502"), "0");
+    EXPECT_NE(Db().Value(dayCells), before);
 }
 
 TEST_F(DirProducts, AFailingDeleteLeavesEverythingAndShowsTheServersMessage) {
