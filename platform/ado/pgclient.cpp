@@ -1090,13 +1090,7 @@ PGresult* TPgConnection::AwaitResult() {
         if (e.SqlState() == u"57014") throw EPgError(WithReason(SStatementCancelled, e.Message()), e.SqlState());
         throw e;
     }
-    // A work of many short statements: the cancel met a statement that ended before the server
-    // heard it. It ends the work all the same, or the work would go on with its next statement
-    // as if nothing had been asked (its transaction is rolled back by its own scope).
-    if (cancelled && gCancellableWorks.load() > 0) {
-        if (kept) PQclear(kept);
-        throw EPgError(QString::fromUtf16(SStatementCancelled), QStringLiteral("57014"));
-    }
+    FLastCancelled = cancelled;
     return kept;
 }
 
@@ -1158,6 +1152,21 @@ TPgResult TPgConnection::Execute(const String& ASql, const std::vector<TPgParam>
             throw EPgError(WithReason(QString::fromUtf16(SStatementTimedOut).arg(Seconds(FStatementTimeout)), e.Message()),
                            e.SqlState());
         throw e;
+    }
+    // A work of many short statements: the cancel met a statement that ended before the server
+    // heard it. It ends the work all the same, or the work would go on with its next statement as
+    // if nothing had been asked (its transaction is rolled back by its own scope). A statement that
+    // left no transaction open has committed (a COMMIT, a write on its own) or ended one: it stands
+    // as done. So does a BEGIN, whose transaction its caller has yet to take over: the cancel is
+    // kept for the statement after it.
+    if (FLastCancelled && gCancellableWorks.load() > 0) {
+        const PGTransactionStatusType after = PQtransactionStatus(FConn);
+        if (sql == "BEGIN") {
+            gCancelRequested = true;
+        } else if (after == PQTRANS_INTRANS || after == PQTRANS_INERROR) {
+            PQclear(res);
+            throw EPgError(QString::fromUtf16(SStatementCancelled), QStringLiteral("57014"));
+        }
     }
     TPgResult r;
     r.FResult.reset(res);

@@ -337,6 +337,7 @@ private:
     bool FOpened = false;
     bool FLostInTransaction = false;  // the connection went with a transaction the caller has not ended
     bool FBusy = false;
+    bool FLastCancelled = false;  // the last statement waited for met a cancel
     bool FServerEnded = false;  // the server said it ends the session
     bool FGivenUp = false;      // the client gave the last session up (no answer): see EnsureAlive
     unsigned long long FGivenUpAtInput = 0;  // the user's input serial then (apphooks.h)

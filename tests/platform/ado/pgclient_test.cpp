@@ -234,6 +234,13 @@ protected:
         for (int i = 0; i < 300 && Db().Value("select count(*) from pg_stat_activity where pid = " + std::to_string(Backend)) != "0"; ++i)
             usleep(10000);
     }
+    // Ends what a cancelled work left open, as its transaction's scope does, once the cancels it
+    // sent have reached the session (the server drops a cancel that finds the session idle).
+    void EndCancelledWork() {
+        usleep(50000);
+        if (Conn.InTransaction()) Conn.Rollback();
+        EXPECT_FALSE(Conn.InTransaction());
+    }
     void Terminate(const std::string& APid) {
         Db().Exec("select pg_terminate_backend(" + APid + ")");
         // the session is gone once the server no longer lists it
@@ -322,6 +329,58 @@ TEST_F(PgLostConnectionTest, AStatementEndsAtTheStatementTimeoutAndOnACancel) {
     canceller.join();
     EXPECT_FALSE(PgStatementRunning());
     EXPECT_EQ(Conn.Execute(QStringLiteral("select 4")).Text(0, 0), QByteArray("4"));
+}
+
+// In a long work a cancel ends the work at its next statement; a statement it meets that commits
+// (a COMMIT, a write on its own) or opens a transaction says what the server holds.
+TEST_F(PgLostConnectionTest, ACancelInALongWorkSaysOfEachStatementWhatTheServerHolds) {
+    struct TCase {
+        const char* Name;
+        std::function<void()> Run;
+    };
+    const std::vector<TCase> cases{
+        {"commit",
+         [&] {
+             Conn.BeginTransaction();
+             Conn.Execute(QStringLiteral("insert into pgc_t (name) values ('commit')"));
+             PgCancelRunningStatement();
+             Conn.Commit();
+         }},
+        {"own", [&] {
+             PgCancelRunningStatement();
+             Conn.Execute(QStringLiteral("insert into pgc_t (name) values ('own')"));
+         }}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        bool done = true;
+        {
+            TPgCancellableWork work;
+            try {
+                c.Run();
+            } catch (const EPgError& e) {
+                done = false;
+                EXPECT_EQ(e.SqlState(), QStringLiteral("57014")) << e.what();
+            }
+        }
+        EndCancelledWork();
+        EXPECT_EQ(Q("select count(*) from pgc_t where name = '" + std::string(c.Name) + "'"), done ? "1" : "0");
+    }
+    // a cancel that meets the BEGIN opens the transaction its caller ends, and the work ends at
+    // the statement after it
+    {
+        TPgCancellableWork work;
+        PgCancelRunningStatement();
+        try {
+            Conn.BeginTransaction();
+            Conn.Execute(QStringLiteral("insert into pgc_t (name) values ('begun')"));
+            Conn.Commit();
+            FAIL() << "the work went on after its cancel";
+        } catch (const EPgError& e) {
+            EXPECT_EQ(e.SqlState(), QStringLiteral("57014")) << e.what();
+        }
+    }
+    EndCancelledWork();
+    EXPECT_EQ(Q("select count(*) from pgc_t where name = 'begun'"), "0");
 }
 
 TEST_F(PgLostConnectionTest, AServerThatDoesNotAnswerIsGivenUpAfterTheTimeoutAndItsGrace) {
