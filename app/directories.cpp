@@ -184,7 +184,11 @@ void DeleteProductAsked(TDataSet* Izdel) {
                 "По изделию есть операции в текущем, предыдущем месяцах и ранее, они будут удалены. Удалить изделие? "));
         else
             product = AskYes(QStringLiteral("Удалить изделие? "));
-        if (operations || records || product) DeleteProductParts(id, operations, records, product);
+        if ((operations || records || product) && !DeleteProductParts(id, operations, records, product)) {
+            // records came after the count: nothing is deleted, and the user is asked again with them
+            DeleteProductAsked(Izdel);
+            return;
+        }
     } catch (...) {
         Application->HandleException(Izdel);
     }

@@ -45,8 +45,10 @@ struct TProductUse {
 TProductUse ProductUse(int Id);
 
 // Deletes what the user agreed to, in one transaction: the product's operations, its production
-// records (their timesheet day cells summed again) and the goods row itself.
-void DeleteProductParts(int Id, bool Operations, bool Records, bool Product);
+// records (their timesheet day cells summed again) and the goods row itself. The goods row without
+// the records goes only while the product has none: when some have come since they were counted,
+// nothing is deleted (false) and the user is to be asked again.
+bool DeleteProductParts(int Id, bool Operations, bool Records, bool Product);
 
 // ---- nomenclature groups (cmn_classifier.item) ------------------------------------------------
 
