@@ -7,6 +7,7 @@
 #include "app/pickers.h"
 #include "app/recordcard.h"
 #include "app/recordsave.h"
+#include "app/startup.h"
 #include "platform/gui/dialogs.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
@@ -205,10 +206,13 @@ void TForm24::Button1Click(TObject*) {
         Application->HandleException(this);
         return;
     }
-    // The entry is saved: the card closes also when the list cannot be read again (which is said),
-    // so that a second "Записать" does not write the entry twice.
+    // The entry is saved: the card closes also when the list cannot be read again (which is said
+    // in the words of the save, the list's own error saying that nothing was written), so that a
+    // second "Записать" does not write the entry twice.
     try {
         ReopenKeepingRecNo(list);
+    } catch (const Exception& E) {
+        ReportListNotReadAgain(E, AuxHoursWrittenText);
     } catch (...) {
         Application->HandleException(this);
     }

@@ -21,6 +21,8 @@ inline const String HelperHoursOverShiftMessage = QStringLiteral("Больше 2
 // Messages of the auxiliary-work card.
 inline const String AuxNotFilledMessage = QStringLiteral("Все поля должны быть заполнены!");
 inline const String AuxNoHoursMessage = QStringLiteral("Нужно завести количество!");
+// What a save wrote, said when the day list cannot be read again after it.
+inline const String AuxHoursWrittenText = QStringLiteral("Часы записаны.");
 
 // ---- the auxiliary-work card ("Хоз. работы/среднесдельная (24)") --------------------------------
 // One row of accounts_dep.fatigue of the day list's date. Its Tag is the mode: 0 a new row, any

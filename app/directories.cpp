@@ -193,12 +193,15 @@ void DeleteProductAsked(TDataSet* Izdel) {
         if (operations || records || product) {
             // A product with many records takes a while (its records' day cells are summed again):
             // the delete runs as long work, with its progress shown and "Отмена" rolling it back whole.
-            bool committed = false;
+            bool committed = false, again = false;
             std::exception_ptr unknown;
             const bool ran = RunLongWork(DataModule6->ADO_DB, ProductDeleteCaption, [&] {
                 try {
-                    DeleteProductParts(id, operations, records, product,
-                                       [](int Done, int Total) { LongWorkProgress(Done, Total); });
+                    if (!DeleteProductParts(id, operations, records, product,
+                                            [](int Done, int Total) { LongWorkProgress(Done, Total); })) {
+                        again = true;
+                        return;
+                    }
                 } catch (const EOutcomeUnknown&) {
                     unknown = std::current_exception();
                     throw;
@@ -210,6 +213,11 @@ void DeleteProductAsked(TDataSet* Izdel) {
             if (!ran && unknown) std::rethrow_exception(unknown);
             if (!ran && !committed)
                 MessageBox(nullptr, ProductDeleteCancelled, DeleteCaption, MB_OK | MB_ICONINFORMATION);
+            if (ran && again) {
+                // records came after the count: nothing is deleted, and the user is asked again with them
+                DeleteProductAsked(Izdel);
+                return;
+            }
         }
     } catch (...) {
         Application->HandleException(Izdel);

@@ -104,10 +104,13 @@ TProductUse ProductUse(int Id) {
     return use;
 }
 
-void DeleteProductParts(int Id, bool Operations, bool Records, bool Product,
+bool DeleteProductParts(int Id, bool Operations, bool Records, bool Product,
                         const std::function<void(int Done, int Total)>& Progress) {
     TTransactionScope transaction(Db());
     const TSqlValues id{{QStringLiteral("id"), Id}};
+    // The product goes without records only when it still has none: one another client wrote since
+    // they were counted would be left naming a product that no longer exists.
+    if (Product && !Records && ProductUse(Id).Records > 0) return false;  // the scope rolls back
     if (Operations) SqlExecute(Db(), QStringLiteral("delete from accounts_dep.oper o where o.i_id =:id"), id);
     if (Records) {
         // the records' helper rows and the day cells they filled go with them
@@ -140,6 +143,7 @@ void DeleteProductParts(int Id, bool Operations, bool Records, bool Product,
     }
     if (Product) SqlExecute(Db(), QStringLiteral("delete from cmn_gds_and_srv.gds_and_srv  where id=:id"), id);
     transaction.Commit();
+    return true;
 }
 
 // ---- nomenclature groups -----------------------------------------------------------------------

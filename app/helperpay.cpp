@@ -202,6 +202,7 @@ void TForm11::Button6Click(TObject*) {
     rec.GdsUse = CardInt(GdsUseText);
     rec.ConsUse = CardInt(ConsUseText);
     rec.Today = Date();
+    int rows = 0;
     try {
         const THelperSaveResult saved = SaveHelpers(DataModule6->ADO_DB, rec);
         if (!saved.Saved) {
@@ -209,6 +210,7 @@ void TForm11::Button6Click(TObject*) {
             MessageBox(Handle(), saved.Refusal, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
             return;
         }
+        rows = saved.Rows;
     } catch (...) {
         // nothing is written; the helpers stay collected for another try
         Application->HandleException(this);
@@ -221,10 +223,16 @@ void TForm11::Button6Click(TObject*) {
     for (TControl* c : std::initializer_list<TControl*>{DBGrid1, CheckBox1, RadioGroup1, Button5, Button6, Button7})
         c->SetEnabled(false);
     // The helpers are written: the card closes also when the main window's list cannot be read
-    // again (which is said), so that nothing of this card is written twice.
+    // again (which is said), so that nothing of this card is written twice. The list's own error
+    // would say that nothing was written, true only of a save with no helpers in its list.
     if (TADOQuery* shown = Form1->CurrentShiftQuery) {
         try {
             ReopenKeepingRecNo(shown);
+        } catch (const Exception& E) {
+            if (rows > 0)
+                ReportListNotReadAgain(E, HelperPayWrittenText);
+            else
+                Application->HandleException(this);
         } catch (...) {
             Application->HandleException(this);
         }

@@ -13,6 +13,8 @@ inline constexpr int HelperOperation = 7779;
 // Messages of the helper section.
 inline const String HelperNotSavedMessage = QStringLiteral("Невозможно сохранить данные в БД!");
 inline const String HelperNoRecordHoursMessage = QStringLiteral("Время по позиции должно быть больше 0!");
+// What a save wrote, said when the main window's list cannot be read again after it.
+inline const String HelperPayWrittenText = QStringLiteral("Доп. оплата записана.");
 
 // The factor of a helper kind: 0.7 for "Подсобный рабочий" (0), 1.2 for "Оператор покраски" (1).
 double HelperFactor(int Kind);

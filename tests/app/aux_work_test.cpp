@@ -272,8 +272,8 @@ TEST_F(AuxWorkTest, HoursPastADayAreRefusedAndAGoneRowSaysSo) {
 }
 
 // An entry saved while the day list cannot be read again (here a table of its query gone from
-// the server) stays saved, and the card closes saying why the list is not shown: a second
-// "Записать" would write the entry twice.
+// the server) stays saved, and the card closes saying that it is and why the list is not shown: a
+// second "Записать" would write the entry twice.
 TEST_F(AuxWorkTest, ASavedEntryClosesTheCardThoughTheListCannotBeReadAgain) {
     Start();
     SignIn(AdminWord2, [&] {
@@ -289,7 +289,8 @@ TEST_F(AuxWorkTest, ASavedEntryClosesTheCardThoughTheListCannotBeReadAgain) {
                 Click(Form24->Button1);
                 Db().Exec("alter table accounts_dep.person_away rename to person");
                 EXPECT_NE(Form24->ModalResult(), mrNone);  // closed
-                EXPECT_EQ(Messages().size(), 1u);          // the list's error
+                EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + AuxHoursWrittenText + u'\n' +
+                                                          ListNotReadAgainMessage});
             });
             Click(Form25->Button5);
             EXPECT_EQ(Rows(), "1");
@@ -567,11 +568,14 @@ TEST_F(HelperPayTest, HelpersBecomeRecordRows) {
 // The helper list is changed through "Добавить" and "Удалить" only: the grid's own delete key
 // (Ctrl+Delete) neither removes a helper unasked nor sends a delete of the list's joined rows.
 // A record or its helpers saved while the main window's list of the shift cannot be read again
-// (here a table of its query gone from the server) stay saved once, and the card closes saying why
-// the list is not shown: a second "Запись" would write the record again.
+// (here a table of its query gone from the server) stay saved once, and the card closes saying that
+// they are and why the list is not shown: a second "Запись" would write the record again.
 TEST_F(HelperPayTest, ASaveClosesTheCardThoughTheShiftListCannotBeReadAgain) {
     Start();
     Form1->DateT->SetDate(Day(3, 3));
+    const auto listNotRead = [](const String& Done) {
+        return std::vector<String>{QStringLiteral("Ошибка|") + Done + u'\n' + ListNotReadAgainMessage};
+    };
     const auto records = [&](int Worker, int Operation) {
         return Db().Value("select count(*) from accounts_dep.smena where data='2031-03-03' and w_id=" + S(Worker) +
                           " and o_id=" + S(Operation));
@@ -594,7 +598,7 @@ TEST_F(HelperPayTest, ASaveClosesTheCardThoughTheShiftListCannotBeReadAgain) {
             Db().Exec("alter table accounts_dep.vid_oper_away rename to vid_oper");
             EXPECT_GT(Form11->RecordKey, 0);
             EXPECT_NE(Form11->ModalResult(), mrNone);  // closed
-            EXPECT_EQ(Messages().size(), 1u);          // the list's error
+            EXPECT_EQ(Messages(), listNotRead(RecordWrittenText));
             EXPECT_FALSE(Form11->Button1->Enabled());
         });
         Click(Form1->Button1);
@@ -609,7 +613,7 @@ TEST_F(HelperPayTest, ASaveClosesTheCardThoughTheShiftListCannotBeReadAgain) {
             Press(Form11->Button6);
             Db().Exec("alter table accounts_dep.vid_oper_away rename to vid_oper");
             EXPECT_NE(Form11->ModalResult(), mrNone);
-            EXPECT_EQ(Messages().size(), 1u);
+            EXPECT_EQ(Messages(), listNotRead(HelperPayWrittenText));
         }, 2);
         EXPECT_EQ(records(2, 1), "1");
         EXPECT_EQ(records(5, 7779), "1");
