@@ -444,9 +444,8 @@ TEST_F(DirProducts, ALongDeleteShowsProgressAndItsCancelKeepsEverything) {
 // naming a product that no longer exists: the delete deletes nothing and asks the records'
 // question, as on a new delete, and No to it leaves the product and its record.
 TEST_F(DirProducts, ARecordWrittenWhileTheDeleteIsAskedLeadsToTheRecordsQuestion) {
-    Db().Exec("delete from accounts_dep.smena where i_id = 502;"
-              "insert into cmn_gds_and_srv.gds_and_srv(id, s_caption, s_description, id_msm_bs, massa, id_class_item) "
-              "values (502, 'Тумба', '', 6, 1, 10) on conflict (id) do nothing");
+    Db().Exec("insert into cmn_gds_and_srv.gds_and_srv(id, s_caption, s_description, id_msm_bs, massa, id_class_item) "
+              "values (503, 'Тумба', '', 6, 1, 10)");
     // the other client's record comes while the first question is asked
     struct TRecordMeanwhile : TScriptedResponder {
         std::function<void(const String&)> Asked;
@@ -459,10 +458,10 @@ TEST_F(DirProducts, ARecordWrittenWhileTheDeleteIsAskedLeadsToTheRecordsQuestion
         if (Text == QStringLiteral("Удалить изделие? "))
             Db().Exec("insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, "
                       "vvod, ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) values "
-                      "(1, 502, 1, 10, 5, 0, '2025-06-02', 1, 0, 8, '2025-06-02', 'no', 0, 0, 0, 0, 0, 0)");
+                      "(1, 503, 1, 10, 5, 0, '2025-06-02', 1, 0, 8, '2025-06-02', 'no', 0, 0, 0, 0, 0, 0)");
     };
     WhileShown([&](TCustomForm*) {
-        GoTo(DataModule6->Izdel, "id", 502);
+        GoTo(DataModule6->Izdel, "id", 503);
         TResponderScope scope(&answers);
         answers.Answer(IDYES).Answer(IDNO);
         Click(Form3->Button3);
@@ -473,8 +472,10 @@ TEST_F(DirProducts, ARecordWrittenWhileTheDeleteIsAskedLeadsToTheRecordsQuestion
     EXPECT_EQ(asked, (std::vector<String>{QStringLiteral("Удаление|Удалить изделие? "),
                                           QStringLiteral("Удаление|По изделию есть операции в текущем, предыдущем "
                                                          "месяцах и ранее, они будут удалены. Удалить изделие? ")}));
-    EXPECT_EQ(Count("cmn_gds_and_srv.gds_and_srv where id = 502"), "1");
-    EXPECT_EQ(Count("accounts_dep.smena where i_id = 502"), "1");
+    EXPECT_EQ(Count("cmn_gds_and_srv.gds_and_srv where id = 503"), "1");
+    EXPECT_EQ(Count("accounts_dep.smena where i_id = 503"), "1");
+    // the suite's database is shared by its tests
+    Db().Exec("delete from accounts_dep.smena where i_id = 503; delete from cmn_gds_and_srv.gds_and_srv where id = 503");
 }
 
 TEST_F(DirProducts, AFailingDeleteLeavesEverythingAndShowsTheServersMessage) {
