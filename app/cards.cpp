@@ -367,7 +367,16 @@ void TForm25::Button7Click(TObject*) {
         Application->HandleException(this);
         return;
     }
-    ReopenKeepingRecNo(fatigue);
+    ReopenDayList(RecordDeletedText);
+}
+
+void TForm25::ReopenDayList(const String& Written) {
+    // what was written stands whether or not the list can be read again, and the box says so
+    try {
+        ReopenKeepingRecNo(fatigue);
+    } catch (const Exception& E) {
+        ReportListNotReadAgain(E, Written);
+    }
 }
 
 void TForm25::Button1Click(TObject*) {
@@ -378,7 +387,7 @@ void TForm25::Button1Click(TObject*) {
         Application->HandleException(this);
         return;
     }
-    ReopenKeepingRecNo(fatigue);
+    ReopenDayList(AveragePieceRateWrittenText);
 }
 
 void TForm25::Button4Click(TObject*) { Close(); }

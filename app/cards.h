@@ -23,6 +23,8 @@ inline const String AuxNotFilledMessage = QStringLiteral("Все поля дол
 inline const String AuxNoHoursMessage = QStringLiteral("Нужно завести количество!");
 // What a save wrote, said when the day list cannot be read again after it.
 inline const String AuxHoursWrittenText = QStringLiteral("Часы записаны.");
+// What the month's average piece rate recomputed wrote, said when the day list cannot be read again.
+inline const String AveragePieceRateWrittenText = QStringLiteral("Средняя сдельная пересчитана.");
 
 // ---- the auxiliary-work card ("Хоз. работы/среднесдельная (24)") --------------------------------
 // One row of accounts_dep.fatigue of the day list's date. Its Tag is the mode: 0 a new row, any
@@ -103,6 +105,10 @@ public:
 
     // Closes and opens the rows of the list's date.
     void OpenDay();
+
+private:
+    // Reads the list again after a change was written; when it cannot be, the box says what was.
+    void ReopenDayList(const String& Written);
 };
 
 // ---- the hours dialog of a helper ("Ввод данных (132)") --------------------------------------

@@ -122,6 +122,16 @@ void ReopenHelpers(TForm11* Card) {
     Card->person->Open();
 }
 
+// The list read again after a helper was added or removed: the change stands whether or not it
+// can be, and the box says so.
+void ReopenHelpersAfter(TForm11* Card, const String& Written) {
+    try {
+        ReopenHelpers(Card);
+    } catch (const Exception& E) {
+        ReportListNotReadAgain(E, Written);
+    }
+}
+
 // The workers list's helper pick: asks the chosen worker's hours; the pick stands when the
 // dialog is confirmed.
 bool AskHelperHours(TForm11* Card, int Id, const String& Name) {
@@ -165,7 +175,7 @@ void TForm11::Button5Click(TObject*) {
         ReportActionError(E, HelperNotSavedMessage);
         return;
     }
-    ReopenHelpers(this);
+    ReopenHelpersAfter(this, HelperAddedText);
 }
 
 void TForm11::Button7Click(TObject*) {
@@ -179,7 +189,7 @@ void TForm11::Button7Click(TObject*) {
         Application->HandleException(this);
         return;
     }
-    ReopenHelpers(this);
+    ReopenHelpersAfter(this, RecordDeletedText);
 }
 
 void TForm11::Button6Click(TObject*) {

@@ -15,6 +15,8 @@ inline const String HelperNotSavedMessage = QStringLiteral("Невозможно
 inline const String HelperNoRecordHoursMessage = QStringLiteral("Время по позиции должно быть больше 0!");
 // What a save wrote, said when the main window's list cannot be read again after it.
 inline const String HelperPayWrittenText = QStringLiteral("Доп. оплата записана.");
+// A helper added to the record's list, said when the list cannot be read again.
+inline const String HelperAddedText = QStringLiteral("Помощник добавлен в список.");
 
 // The factor of a helper kind: 0.7 for "Подсобный рабочий" (0), 1.2 for "Оператор покраски" (1).
 double HelperFactor(int Kind);

@@ -4,6 +4,7 @@
 #include "app/auxwork.h"
 #include "app/cards.h"
 #include "app/daycell.h"
+#include "app/form1.h"
 #include "app/recordcard.h"
 #include "app/recordsave.h"
 #include "app/form11.h"
@@ -295,6 +296,34 @@ TEST_F(AuxWorkTest, ASavedEntryClosesTheCardThoughTheListCannotBeReadAgain) {
             Click(Form25->Button5);
             EXPECT_EQ(Rows(), "1");
             EXPECT_EQ(Cell(W, AuxWorkKind, G, 0, Day(3, 13)), "4");
+        });
+    });
+}
+
+// A delete or the average recomputed is written whether or not the day list can be read again
+// after it, and the box says what was written (the list's own error would say it was not).
+TEST_F(AuxWorkTest, AWriteFromTheDayListSaysItIsWrittenThoughTheListCannotBeReadAgain) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        InDayList(Day(3, 13), [&] {
+            Enter(false, W, G, AuxWorkKind, QStringLiteral("4"));
+            ASSERT_EQ(Form25->fatigue->RecordCount(), 1);
+            for (const auto& [button, written] : {std::pair{Form25->Button7, RecordDeletedText},
+                                                  std::pair{Form25->Button1, AveragePieceRateWrittenText}}) {
+                SCOPED_TRACE(written.toStdString());
+                Responder.Clear();
+                Responder.Answer(IDYES);
+                // the list reads the groups' names, which neither write does
+                Db().Exec("alter table cmn_classifier.item rename to item_away");
+                Click(button);
+                Db().Exec("alter table cmn_classifier.item_away rename to item");
+                const std::vector<String> shown = Messages();
+                ASSERT_FALSE(shown.empty());
+                EXPECT_EQ(shown.back(), QStringLiteral("Ошибка|") + written + u'\n' + ListNotReadAgainMessage);
+            }
+            Form25->OpenDay();
+            EXPECT_EQ(Form25->fatigue->RecordCount(), 0);
+            EXPECT_EQ(Cell(W, AuxWorkKind, G, 0, Day(3, 13)), "none");
         });
     });
 }
@@ -680,6 +709,29 @@ TEST_F(HelperPayTest, TheHelperListIsChangedOnlyThroughItsButtons) {
             EXPECT_EQ(Form11->person->RecordCount(), 1);
             EXPECT_EQ(Temps(), "1");
             EXPECT_EQ(Db().Value("select count(*) from accounts_dep.person where id=5"), "1");
+        });
+    });
+}
+
+// A helper removed is removed whether or not the list can be read again after it, and the box
+// says so (the list's own error would say that nothing was done).
+TEST_F(HelperPayTest, AHelperRemovedSaysItIsThoughTheListCannotBeReadAgain) {
+    Start();
+    Form1->DateT->SetDate(Day(3, 3));
+    SignIn(AdminWord2, [&] {
+        InHelperStage([&] {
+            Form11->CheckBox1->SetChecked(true);
+            AddHelperOf(5, QStringLiteral("4"));
+            ASSERT_EQ(Form11->person->RecordCount(), 1);
+            Responder.Clear();
+            Responder.Answer(IDYES);
+            Db().Exec("alter table accounts_dep.person rename to person_away");
+            Click(Form11->Button7);
+            Db().Exec("alter table accounts_dep.person_away rename to person");
+            const std::vector<String> shown = Messages();
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(shown.back(), QStringLiteral("Ошибка|") + RecordDeletedText + u'\n' + ListNotReadAgainMessage);
+            EXPECT_EQ(Temps(), "0");
         });
     });
 }
