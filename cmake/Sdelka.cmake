@@ -296,6 +296,13 @@ function(sdelka_library target dir)
     # libraries it drives keep theirs, and the tests' code, run once, gains less than its compile
     # costs (about a fifth of a test batch's compile).
     target_compile_options(${t} PRIVATE $<$<CONFIG:Debug>:-O0>)
+    # Nor does a test's own code carry the undefined-behaviour checks on every pointer it follows
+    # (null, alignment, dynamic type): they cost a quarter to two fifths of a test batch's
+    # compile, a null pointer followed stops the test under the address checks anyway, and the
+    # libraries keep all of them.
+    if(SDELKA_SANITIZE AND NOT SDELKA_FUZZ)
+      target_compile_options(${t} PRIVATE -fno-sanitize=null,alignment,vptr)
+    endif()
     if(EXISTS ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
       # The entry point's guard restores what the executable links: the window framework's
       # settings, the office library's, the grid library's environment. The test files that keep a
