@@ -71,9 +71,18 @@ void DeleteGroup(int Id);
 
 // ---- operations (accounts_dep.oper) -------------------------------------------------------------
 
+// The errors of an operation saved with a product or kind another client deleted since the card
+// picked it (nothing is written).
+inline const String OperationProductGoneMessage =
+    QStringLiteral("Изделие удалено другим пользователем: расценка не сохранена. Выберите изделие заново.");
+inline const String OperationKindGoneMessage =
+    QStringLiteral("Вид операции удалён другим пользователем: расценка не сохранена. Выберите вид операции заново.");
+
 // Stores an operation: Id 0 inserts one with cena_new 0, otherwise updates kind, state and
 // product of operation Id (cena_new kept). Another operation with the same kind, state and
-// product writes nothing (false).
+// product writes nothing (false). The product and the kind are locked against their delete until
+// the save ends; one already gone raises Exception(OperationProductGoneMessage or
+// OperationKindGoneMessage).
 bool SaveOperation(TADOConnection* Connection, int Id, int KindId, int Naimen, int ProductId);
 // Deletes the operation through the data module's Oper_del unless production records use it
 // (false: nothing deleted).

@@ -2,6 +2,8 @@
 // nomenclature groups, operations with their norms. Each card is opened from its list in
 // directory mode, exactly as the user does, with the modal windows scripted.
 #include "app/directories.h"
+#include "app/dirstore.h"
+#include "app/recordsave.h"
 #include "app/excelhelper.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/stdctrls.h"
@@ -10,7 +12,9 @@
 #include "app_fixture.h"
 #include "support/input.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QFile>
@@ -476,6 +480,68 @@ TEST_F(DirProducts, ARecordWrittenWhileTheDeleteIsAskedLeadsToTheRecordsQuestion
     EXPECT_EQ(Count("accounts_dep.smena where i_id = 503"), "1");
     // the suite's database is shared by its tests
     Db().Exec("delete from accounts_dep.smena where i_id = 503; delete from cmn_gds_and_srv.gds_and_srv where id = 503");
+}
+
+// A record another client saves while the product is deleted: whichever of the two comes first,
+// the other waits for its end, and no record is left naming a product that no longer exists.
+TEST_F(DirProducts, ARecordSaveAndTheProductsDeleteWaitForEachOther) {
+    Db().Exec("insert into cmn_gds_and_srv.gds_and_srv(id, s_caption, s_description, id_msm_bs, massa, id_class_item) "
+              "values (504, 'Тумба малая', '', 6, 1, 10);"
+              "insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5040, 1, 0, 504, 0)");
+    TOwned<TADOConnection> other = NewOwned<TADOConnection>(nullptr);
+    other->SetConnectionString(QString::fromStdString(Db().OdbcConnectionString()));
+    other->Open();
+    TProductionRecord rec;
+    rec.WorkerId = 1;
+    rec.ProductId = 504;
+    rec.OperationId = 5040;
+    rec.Price = 10;
+    rec.Quantity = 5;
+    rec.Hours = 1;
+    rec.Date = EncodeDate(2025, 6, 3);
+    rec.Shift = 1;
+    const auto blocked = [&] {
+        for (int i = 0; i < 200; ++i) {
+            if (Db().Value("select count(*) from pg_stat_activity where datname = current_database() and "
+                           "wait_event_type = 'Lock'") != "0")
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return false;
+    };
+
+    // The save first, not committed yet: the product's delete asked without records (none were
+    // counted) waits for it, then finds the record and deletes nothing.
+    other->BeginTrans();
+    ASSERT_TRUE(SaveProductionRecord(other.get(), rec, 0).Saved);
+    bool deleted = true;
+    std::thread deleting([&] { deleted = DeleteProductParts(504, true, false, true); });
+    EXPECT_TRUE(blocked());
+    other->CommitTrans();
+    deleting.join();
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(Count("cmn_gds_and_srv.gds_and_srv where id = 504"), "1");
+    EXPECT_EQ(Count("accounts_dep.oper where id = 5040"), "1");
+    EXPECT_EQ(Count("accounts_dep.smena where i_id = 504"), "1");
+
+    // The delete first, not committed yet: a save naming the product waits for it, then finds the
+    // product gone and writes nothing.
+    DataModule6->ADO_DB->BeginTrans();
+    ASSERT_TRUE(DeleteProductParts(504, true, true, true));
+    TRecordSaveResult saved;
+    saved.Saved = true;
+    rec.Date = EncodeDate(2025, 6, 4);
+    std::thread saving([&] { saved = SaveProductionRecord(other.get(), rec, 0); });
+    EXPECT_TRUE(blocked());
+    DataModule6->ADO_DB->CommitTrans();
+    saving.join();
+    EXPECT_FALSE(saved.Saved);
+    EXPECT_EQ(saved.Refusal, ProductGoneMessage);
+    EXPECT_EQ(Count("accounts_dep.smena where i_id = 504"), "0");
+    EXPECT_EQ(Count("cmn_gds_and_srv.gds_and_srv where id = 504"), "0");
+    // the suite's database is shared by its tests
+    Db().Exec("delete from accounts_dep.smena where i_id = 504; delete from accounts_dep.oper where i_id = 504;"
+              "delete from cmn_gds_and_srv.gds_and_srv where id = 504");
 }
 
 TEST_F(DirProducts, AFailingDeleteLeavesEverythingAndShowsTheServersMessage) {

@@ -2,6 +2,7 @@
 // sums, moves, duplicates, quoting, rollback on a server failure, and the lock that keeps two
 // clients from inserting the same record.
 #include "app/daycell.h"
+#include "app/helperpay.h"
 #include "app/recordsave.h"
 #include "app/sqlrun.h"
 #include "app/workers.h"
@@ -26,9 +27,16 @@ protected:
         PgSuite::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         Db().Exec("delete from accounts_dep.smena; delete from accounts_dep.h_dizuv; delete from accounts_dep.fatigue;"
-                  "delete from accounts_dep.person;"
+                  "delete from accounts_dep.person; delete from accounts_dep.person_temp;"
                   "drop trigger if exists fail_second on accounts_dep.h_dizuv;"
-                  "drop trigger if exists fail_update on accounts_dep.h_dizuv;");
+                  "drop trigger if exists fail_update on accounts_dep.h_dizuv;"
+                  // the workers, product and operations the records name: a save refuses a gone one
+                  "delete from accounts_dep.oper where id in (100, 101, 102);"
+                  "delete from cmn_gds_and_srv.gds_and_srv where id = 10;"
+                  "insert into accounts_dep.person(id, fio) values (7, 'Седов А.'), (8, 'Рыбин Б.'), (9, 'Котов В.');"
+                  "insert into cmn_gds_and_srv.gds_and_srv(id, s_caption) values (10, 'Стол');"
+                  "insert into accounts_dep.oper(id, vid, naimen, i_id) values (100, 1, 0, 10), (101, 2, 0, 10), "
+                  "(102, 3, 0, 10)");
         Conn = New<TADOConnection>(nullptr);
         Conn->SetConnectionString(QString::fromStdString(Db().OdbcConnectionString()));
         Conn->Open();
@@ -336,6 +344,7 @@ TEST_F(RecordSaveTest, RecordWithoutHoursKeepsTheWorkersRow) {
 }
 
 TEST_F(RecordSaveTest, WorkerNamesAreStoredAsTyped) {
+    Db().Exec("delete from accounts_dep.person");
     SaveWorker(Conn, 0, QStringLiteral("О'Брайен Д.'; drop table x; --"), QStringLiteral("Цех 'Б'"));
     EXPECT_EQ(Db().Value("select fio || '|' || s_staffpos_hl from accounts_dep.person"),
               "О'Брайен Д.'; drop table x; --|Цех 'Б'");
@@ -349,6 +358,53 @@ TEST_F(RecordSaveTest, WorkerNamesAreStoredAsTyped) {
     EXPECT_EQ(Db().Value("select s_caption from cmn_contractor.person where id=" + std::to_string(id)), "Д'Артаньян");
     DeleteWorker(Conn, id);
     EXPECT_EQ(Count("accounts_dep.person"), "0");
+}
+
+// A card keeps the worker, product and operation it picked while another client may delete them:
+// a save naming one that is gone is refused and writes nothing, a new record as an edit, and the
+// helpers' rows of a gone product too. The helper rows' operation 7779 is not in the list of
+// operations and needs no row there.
+TEST_F(RecordSaveTest, ASaveNamingAWorkerProductOrOperationDeletedMeanwhileIsRefused) {
+    const auto edited = SaveProductionRecord(Conn, Rec(7, Mar6, 2), 0, Mar6);
+    ASSERT_TRUE(edited.Saved);
+    ASSERT_TRUE(SaveProductionRecord(Conn, Rec(9, Mar6, 1, HelperOperation), 0, Mar6).Saved);
+    AddHelper(Conn, edited.Id, 8, 2.5, 1);
+    const std::string before = Db().Value(
+        "select string_agg(concat_ws('|', id, w_id, i_id, o_id, time, data), ';' order by id) from accounts_dep.smena");
+    struct Case {
+        const char* What;
+        const char* Delete;
+        TProductionRecord Record;
+        const String& Refusal;
+    } const cases[] = {
+        {"operation", "delete from accounts_dep.oper where id = 101", Rec(7, Mar5, 1, 101), OperationGoneMessage},
+        {"worker", "delete from accounts_dep.person where id = 8", Rec(8, Mar5, 1), WorkerGoneMessage},
+        {"product", "delete from cmn_gds_and_srv.gds_and_srv where id = 10", Rec(7, Mar5, 1), ProductGoneMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Db().Exec(c.Delete);
+        for (const int editId : {0, edited.Id}) {
+            const auto saved = SaveProductionRecord(Conn, c.Record, editId, Mar6);
+            EXPECT_FALSE(saved.Saved) << editId;
+            EXPECT_EQ(saved.Refusal, c.Refusal) << editId;
+            EXPECT_FALSE(Conn->InTransaction());
+        }
+    }
+    THelperRecord helpers;
+    helpers.RecordKey = edited.Id;
+    helpers.ProductId = 10;
+    helpers.Date = Mar6;
+    helpers.Shift = 2;
+    const auto saved = SaveHelpers(Conn, helpers);
+    EXPECT_FALSE(saved.Saved);
+    EXPECT_EQ(saved.Refusal, ProductGoneMessage);
+    EXPECT_EQ(Count("accounts_dep.person_temp"), "1");  // still collected
+    EXPECT_EQ(Db().Value("select string_agg(concat_ws('|', id, w_id, i_id, o_id, time, data), ';' order by id) "
+                         "from accounts_dep.smena"),
+              before);
+    EXPECT_EQ(Cell(7, 2, 5), "");
+    EXPECT_EQ(Cell(8, 2, 5), "none");
 }
 
 }  // namespace
