@@ -132,28 +132,23 @@ bool DeleteProductParts(int Id, bool Operations, bool Records, bool Product,
                    QStringLiteral("delete from accounts_dep.person_temp where id_smena in "
                                   "(select s.id from accounts_dep.smena s where s.i_id =:id)"),
                    id);
-        TADOQuery* q = New<TADOQuery>(nullptr);
-        std::vector<TDayCell> cells;
-        try {
-            q->SetConnection(Db());
-            q->SQL()->SetText(QStringLiteral(
-                "delete from accounts_dep.smena s where s.i_id =:id returning s.w_id, s.smena, s.\"data\""));
-            BindSqlValues(q->Parameters(), id);
-            q->Open();
-            for (q->First(); !q->Eof(); q->Next()) {
-                const Variant w = q->Fields()->Fields(0)->AsVariant();
-                const Variant s = q->Fields()->Fields(1)->AsVariant();
-                const Variant d = q->Fields()->Fields(2)->AsVariant();
-                if (!VarIsNull(w) && !VarIsNull(s) && !VarIsNull(d))
-                    cells.push_back(ProductionDayCell(w.AsInteger(), s.AsInteger(), VarToDateTime(d)));
-            }
-            q->Close();
-        } catch (...) {
-            q->Free();
-            throw;
+        TOwned<TADOQuery> q(New<TADOQuery>(nullptr));
+        std::vector<TProductionCell> cells;
+        q->SetConnection(Db());
+        q->SQL()->SetText(QStringLiteral(
+            "delete from accounts_dep.smena s where s.i_id =:id returning s.w_id, s.smena, s.\"data\""));
+        BindSqlValues(q->Parameters(), id);
+        q->Open();
+        for (q->First(); !q->Eof(); q->Next()) {
+            const Variant w = q->Fields()->Fields(0)->AsVariant();
+            const Variant s = q->Fields()->Fields(1)->AsVariant();
+            const Variant d = q->Fields()->Fields(2)->AsVariant();
+            if (!VarIsNull(w) && !VarIsNull(s) && !VarIsNull(d))
+                cells.push_back({w.AsInteger(), s.AsInteger(), VarToDateTime(d)});
         }
-        q->Free();
-        RecomputeDayCells(Db(), std::move(cells), Progress);
+        q->Close();
+        // tens of thousands of records: their cells are summed again a batch of month rows at a time
+        RecomputeProductionDayCells(Db(), std::move(cells), Progress);
     }
     if (Product) SqlExecute(Db(), QStringLiteral("delete from cmn_gds_and_srv.gds_and_srv  where id=:id"), id);
     transaction.Commit();

@@ -365,15 +365,16 @@ TEST_F(DirProducts, DeleteCountsTheRecordsOfEveryDate) {
 // were) and says so, and the next delete runs to its end.
 TEST_F(DirProducts, ALongDeleteShowsProgressAndItsCancelKeepsEverything) {
     // records of product 502 on the days of other records, so that every day cell they share is
-    // summed again; the cells are made stale first, so that a cell written before the cancel shows
+    // summed again, and on the same days of two years of months before them, so that the cells come
+    // in many batches; the cells are made stale first, so that a cell written before the cancel shows
     Db().Exec("insert into cmn_gds_and_srv.gds_and_srv(id, s_caption, s_description, id_msm_bs, massa, id_class_item) "
               "values (502, 'Стеллаж большой', '', 6, 1, 10);"
               "insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5020, 1, 0, 502, 0);"
               "insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, vvod, ok, "
               "prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) "
-              "select w_id, 502, o_id, cena, kol_vo, brak, data, smena, color, 1, vvod, ok, prize, id_doc, id_doc_item, "
-              "f_gds_qty_use, id_gds_use, id_cons_use from accounts_dep.smena where w_id is not null and smena is not null "
-              "and data is not null;"
+              "select w_id, 502, o_id, cena, kol_vo, brak, (data - make_interval(months => k))::date, smena, color, 1, "
+              "vvod, ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use from accounts_dep.smena, "
+              "generate_series(0, 23) as k where w_id is not null and smena is not null and data is not null;"
               "update accounts_dep.h_dizuv set d1=d1+1, d2=d2+1, d3=d3+1, d4=d4+1, d5=d5+1, d6=d6+1, d7=d7+1, d8=d8+1, "
               "d9=d9+1, d10=d10+1, d11=d11+1, d12=d12+1, d13=d13+1, d14=d14+1, d15=d15+1, d16=d16+1, d17=d17+1, "
               "d18=d18+1, d19=d19+1, d20=d20+1, d21=d21+1, d22=d22+1, d23=d23+1, d24=d24+1, d25=d25+1, d26=d26+1, "
