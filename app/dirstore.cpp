@@ -81,6 +81,12 @@ bool SaveProduct(TADOConnection* Connection, int Id, const String& Mark, double 
                        QStringLiteral("select count(*) as cnt from accounts_dep.izdel where upper(marka)=:marka and id<>:id"),
                        {{QStringLiteral("marka"), Upper(Mark)}, {QStringLiteral("id"), Id}}))
         return false;
+    // a group's delete locks its row before it counts the group's products
+    if (!VarIsNull(GroupId) && !VarIsEmpty(GroupId) &&
+        VarIsNull(SqlSelectValue(Connection,
+                                 QStringLiteral("select 1 from cmn_classifier.item where id=:grp for key share"),
+                                 {{QStringLiteral("grp"), GroupId}}, {{QStringLiteral("grp"), ftInteger}})))
+        throw Exception(ProductGroupGoneMessage);
     TSqlValues values{{QStringLiteral("marka"), Mark}, {QStringLiteral("massa"), Massa}, {QStringLiteral("grp"), GroupId}};
     const TSqlTypes types{{QStringLiteral("massa"), ftFloat}, {QStringLiteral("grp"), ftInteger}};
     if (Id == 0) {
@@ -191,10 +197,14 @@ TGroupUse GroupUse(int Id) {
     return use;
 }
 
-void DeleteGroup(int Id) {
+TGroupUse DeleteGroup(int Id) {
     TTransactionScope transaction(Db());
+    LockRowForDelete(QStringLiteral("cmn_classifier.item"), Id);
+    const TGroupUse use = GroupUse(Id);
+    if (GroupUsed(use)) return use;  // the scope rolls back
     SqlExecute(Db(), QStringLiteral("DELETE FROM cmn_classifier.item WHERE id=:id"), {{QStringLiteral("id"), Id}});
     transaction.Commit();
+    return use;
 }
 
 // ---- operations --------------------------------------------------------------------------------

@@ -647,6 +647,64 @@ TEST_F(DirGroups, DeleteIsRefusedWhileTheGroupIsUsed) {
     EXPECT_EQ(Count("cmn_classifier.item where id = 60"), "0");
 }
 
+// A product another client saves into the group while the delete's question is open is counted
+// again by the delete, which then refuses as it does a group with products; and a product saved
+// while the delete is not committed yet waits for it, then finds the group gone.
+TEST_F(DirGroups, AProductSavedIntoTheGroupMeanwhileKeepsItOrIsRefused) {
+    Db().Exec("insert into cmn_classifier.item(id, id_level, s_caption) values (62, 2, 'Новая')");
+    struct TProductMeanwhile : TScriptedResponder {
+        std::function<void(const String&)> Asked;
+        int Message(const TMessageRequest& Request) override {
+            Asked(Request.Text);
+            return TScriptedResponder::Message(Request);
+        }
+    } answers;
+    answers.Asked = [&](const String& Text) {
+        if (Text == QStringLiteral("Удалить позицию из списка?"))
+            Db().Exec("insert into cmn_gds_and_srv.gds_and_srv(id, s_caption, s_description, id_msm_bs, massa, "
+                      "id_class_item) values (506, 'Полка новая', '', 6, 1, 62)");
+    };
+    WhileShown([&](TCustomForm*) {
+        GoTo(Form26->item, "id", 62);
+        TResponderScope scope(&answers);
+        answers.Answer(IDYES);
+        Click(Form26->Button1);
+    });
+    Form26->ShowDirectory();
+    std::vector<String> said;
+    for (const auto& c : answers.Calls()) said.push_back(c.Caption + u'|' + c.Text);
+    EXPECT_EQ(said, (std::vector<String>{QStringLiteral("Удаление|Удалить позицию из списка?"),
+                                         QStringLiteral("Удаление|В номенклатурной группе есть изделия.")}));
+    EXPECT_EQ(Count("cmn_classifier.item where id = 62"), "1");
+
+    Db().Exec("delete from cmn_gds_and_srv.gds_and_srv where id = 506");
+    TOwned<TADOConnection> other = NewOwned<TADOConnection>(nullptr);
+    other->SetConnectionString(QString::fromStdString(Db().OdbcConnectionString()));
+    other->Open();
+    DataModule6->ADO_DB->BeginTrans();
+    EXPECT_FALSE(GroupUsed(DeleteGroup(62)));
+    String refusal;
+    std::thread saving([&] {
+        try {
+            SaveProduct(other.get(), 0, QStringLiteral("Полка новая"), 1, 62);
+        } catch (const Exception& E) {
+            refusal = E.Message();
+        }
+    });
+    bool blocked = false;
+    for (int i = 0; i < 200 && !blocked; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        blocked = Db().Value("select count(*) from pg_stat_activity where datname = current_database() and "
+                             "wait_event_type = 'Lock'") != "0";
+    }
+    EXPECT_TRUE(blocked);
+    DataModule6->ADO_DB->CommitTrans();
+    saving.join();
+    EXPECT_EQ(refusal, ProductGroupGoneMessage);
+    EXPECT_EQ(Count("cmn_gds_and_srv.gds_and_srv where id_class_item = 62"), "0");
+    EXPECT_EQ(Count("cmn_classifier.item where id = 62"), "0");
+}
+
 // ---- operations and norms ----------------------------------------------------------------------
 
 class DirOperations : public DirCards {};

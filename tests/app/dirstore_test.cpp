@@ -215,4 +215,24 @@ TEST_F(DirStoreTest, AnOperationNamingAProductOrKindDeletedMeanwhileIsRefused) {
     }
 }
 
+// A product card keeps the group it listed while another client may delete it: a save into a
+// group that is gone is refused in the user's words and writes nothing, new or edited.
+TEST_F(DirStoreTest, AProductSavedIntoAGroupDeletedMeanwhileIsRefused) {
+    const std::string group = Db().Value("insert into cmn_classifier.item(id_level, s_caption) values (2, 'Шлифовка') "
+                                         "returning id");
+    Db().Exec("delete from cmn_classifier.item where id = " + group);
+    for (const int id : {0, 600}) {
+        try {
+            SaveProduct(First.get(), id, QStringLiteral("Полка-9"), 2, std::stoi(group));
+            ADD_FAILURE() << "saved " << id;
+        } catch (const Exception& E) {
+            EXPECT_EQ(E.Message(), ProductGroupGoneMessage);
+        }
+        EXPECT_FALSE(First->InTransaction());
+    }
+    EXPECT_EQ(Db().Value("select count(*) from cmn_gds_and_srv.gds_and_srv where upper(s_caption) = 'ПОЛКА-9' or "
+                         "id_class_item = " + group),
+              "0");
+}
+
 }  // namespace
