@@ -4,6 +4,7 @@
 #include "platform/rtl/dateutils.h"
 
 #include <algorithm>
+#include <tuple>
 
 String TimesheetMonthLockName(int Month, int Year) {
     return QStringLiteral("accounts_dep.h_dizuv month|month=%1|year=%2").arg(Month).arg(Year);
@@ -167,6 +168,126 @@ void RecomputeDayCells(TADOConnection* Connection, std::vector<TDayCell> Cells,
     for (int i = 0; i < total; ++i) {
         WriteDayCell(Connection, cells[i].Cell, DayCellHours(Connection, cells[i].Cell));
         if (Progress) Progress(i + 1, total);
+    }
+    transaction.Commit();
+}
+
+// ---- production cells in bulk ------------------------------------------------------------------
+
+namespace {
+
+// Month rows summed again per statement: a few hundred cells, and progress every few of them.
+constexpr size_t ProductionRowsPerBatch = 50;
+
+// The batch's cells, given as the text "w_id,smena,year,month,day;..." (a bound parameter), with
+// the hours of each (null: no record left that day) and per month row the days written (kN) and
+// their hours (hN). Both are materialized: inlined into the update's join, the sums were taken
+// again for every month row it met, seconds a batch instead of milliseconds.
+String ProductionCellsWith(bool Hours) {
+    String sql = QStringLiteral(
+        "with c as (select split_part(t, ',', 1)::int as w_id, split_part(t, ',', 2)::int as smena, "
+        "split_part(t, ',', 3)::int as yr, split_part(t, ',', 4)::int as mn, split_part(t, ',', 5)::int as dy "
+        "from unnest(string_to_array(:cells, ';')) as t)");
+    if (!Hours) return sql + QStringLiteral(", r as (select distinct w_id, smena, yr, mn from c) ");
+    sql += QStringLiteral(
+        ", h as materialized (select c.*, (select sum(coalesce(s.\"time\", 0)) from accounts_dep.smena s where s.w_id = c.w_id "
+        "and s.smena = c.smena and s.data = make_date(c.yr, c.mn, c.dy)) as hours from c), "
+        "r as materialized (select w_id, smena, yr, mn");
+    for (int d = 1; d <= 31; ++d)
+        sql += QStringLiteral(", bool_or(dy = %1) as k%1, max(hours) filter (where dy = %1) as h%1").arg(d);
+    return sql + QStringLiteral(" from h group by w_id, smena, yr, mn) ");
+}
+
+const String ProductionRowMatch = QStringLiteral("d.w_id = r.w_id and d.smena = r.smena and d.month = r.mn and d.year = r.yr");
+
+}  // namespace
+
+void RecomputeProductionDayCells(TADOConnection* Connection, std::vector<TProductionCell> Cells,
+                                 const std::function<void(int Done, int Total)>& Progress) {
+    struct TKey {
+        int Year, Month, Shift, Worker, Day;
+        bool operator<(const TKey& O) const {
+            return std::tie(Year, Month, Shift, Worker, Day) < std::tie(O.Year, O.Month, O.Shift, O.Worker, O.Day);
+        }
+        bool operator==(const TKey& O) const {
+            return std::tie(Year, Month, Shift, Worker, Day) == std::tie(O.Year, O.Month, O.Shift, O.Worker, O.Day);
+        }
+        bool SameRow(const TKey& O) const {
+            return std::tie(Year, Month, Shift, Worker) == std::tie(O.Year, O.Month, O.Shift, O.Worker);
+        }
+    };
+    std::vector<TKey> keys;
+    keys.reserve(Cells.size());
+    for (const TProductionCell& c : Cells)
+        keys.push_back({static_cast<int>(YearOf(c.Date)), static_cast<int>(MonthOf(c.Date)), c.Shift, c.WorkerId,
+                        static_cast<int>(DayOf(c.Date))});
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+
+    std::vector<String> months;
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (i == 0 || keys[i].Year != keys[i - 1].Year || keys[i].Month != keys[i - 1].Month)
+            months.push_back(TimesheetMonthLockName(keys[i].Month, keys[i].Year));
+    std::sort(months.begin(), months.end());  // the order every recompute and rebuild takes them in
+
+    static const String update = [] {
+        String sql = ProductionCellsWith(true) + QStringLiteral("update accounts_dep.h_dizuv d set ");
+        for (int d = 1; d <= 31; ++d)
+            sql += QStringLiteral("%2d%1 = case when r.k%1 then r.h%1::smallint else d.d%1 end")
+                       .arg(d)
+                       .arg(d == 1 ? QString() : QStringLiteral(", "));
+        return sql + QStringLiteral(" from r where ") + ProductionRowMatch;
+    }();
+    static const String insert = [] {
+        QStringList days, hours;
+        for (int d = 1; d <= 31; ++d) {
+            days << QStringLiteral("d%1").arg(d);
+            hours << QStringLiteral("r.h%1::smallint").arg(d);
+        }
+        return ProductionCellsWith(true) + QStringLiteral("insert into accounts_dep.h_dizuv(smena, w_id, month, year, ") +
+               days.join(QStringLiteral(", ")) + QStringLiteral(") select r.smena, r.w_id, r.mn, r.yr, ") +
+               hours.join(QStringLiteral(", ")) + QStringLiteral(" from r where coalesce(") +
+               hours.join(QStringLiteral(", ")) +
+               QStringLiteral(") is not null and not exists (select 1 from accounts_dep.h_dizuv d where ") +
+               ProductionRowMatch + u')';
+    }();
+    static const String drop = [] {
+        QStringList empty;
+        for (int d = 1; d <= 31; ++d) empty << QStringLiteral("d.d%1 is null").arg(d);
+        return ProductionCellsWith(false) + QStringLiteral("delete from accounts_dep.h_dizuv d using r where ") +
+               ProductionRowMatch + QStringLiteral(" and ") + empty.join(QStringLiteral(" and "));
+    }();
+
+    TTransactionScope transaction(Connection);
+    for (const String& name : months) LockForTransaction(Connection, name);
+    const int total = static_cast<int>(keys.size());
+    if (Progress) Progress(0, total);
+    size_t start = 0;
+    while (start < keys.size()) {
+        // whole month rows, up to ProductionRowsPerBatch of them
+        size_t end = start, rows = 0;
+        for (; end < keys.size(); ++end) {
+            if (end == start || !keys[end].SameRow(keys[end - 1])) {
+                if (rows == ProductionRowsPerBatch) break;
+                ++rows;
+            }
+        }
+        QStringList text;
+        for (size_t i = start; i < end; ++i)
+            text << QStringLiteral("%1,%2,%3,%4,%5")
+                        .arg(keys[i].Worker)
+                        .arg(keys[i].Shift)
+                        .arg(keys[i].Year)
+                        .arg(keys[i].Month)
+                        .arg(keys[i].Day);
+        const TSqlValues cells{{QStringLiteral("cells"), text.join(u';')}};
+        // Updated first, then the missing rows inserted with the days that have hours, then the rows
+        // left without a cell deleted: what the cell-by-cell recompute leaves, day for day.
+        SqlExecute(Connection, update, cells);
+        SqlExecute(Connection, insert, cells);
+        SqlExecute(Connection, drop, cells);
+        start = end;
+        if (Progress) Progress(static_cast<int>(end), total);
     }
     transaction.Commit();
 }

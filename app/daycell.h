@@ -66,3 +66,19 @@ inline constexpr size_t ManyDayCellRows = 64;
 void RecomputeDayCells(TADOConnection* Connection, std::vector<TDayCell> Cells,
                        const std::function<void(int Done, int Total)>& Progress = {});
 inline void RecomputeDayCell(TADOConnection* Connection, const TDayCell& Cell) { RecomputeDayCells(Connection, {Cell}); }
+
+// The production cell of a worker, shift and date, as the records deleted in bulk name it.
+struct TProductionCell {
+    int WorkerId = 0;
+    int Shift = 0;
+    TDateTime Date = 0;
+};
+// Sums the production cells again after many records went at once (a product's records): the
+// same cells, with the same values, as RecomputeDayCells of their ProductionDayCell, but a batch
+// of month rows at a time in three statements (their days' sums, then the month rows updated,
+// the missing ones inserted, those left without a cell deleted) instead of a few per cell. Runs
+// in one transaction (the caller's or its own) holding the cells' months alone, as a rebuild
+// does. Progress, when given, hears the cells written of those to write (after the locks, and
+// after each batch).
+void RecomputeProductionDayCells(TADOConnection* Connection, std::vector<TProductionCell> Cells,
+                                 const std::function<void(int Done, int Total)>& Progress = {});

@@ -553,18 +553,23 @@ void TForm29::ShowEdit(TDataSet* Item) {
 void DeleteGroupAsked(TDataSet* Item) {
     if (!HasRow(Item)) return;
     const int id = CurrentInt(Item, "id");
-    try {
-        const TGroupUse use = GroupUse(id);
-        if (use.Products > 0) {
+    // what uses the group, said and nothing deleted; true when nothing does
+    const auto unused = [](const TGroupUse& Use) {
+        if (Use.Products > 0) {
             MessageBox(nullptr, QStringLiteral("В номенклатурной группе есть изделия."), DeleteCaption, MB_OK | MB_ICONERROR);
-            return;
+            return false;
         }
-        if (use.Auxiliary > 0 || use.Records > 0) {
+        if (Use.Auxiliary > 0 || Use.Records > 0) {
             MessageBox(nullptr, QStringLiteral("В номенклатурной группе есть операции."), DeleteCaption,
                        MB_OK | MB_ICONERROR);
-            return;
+            return false;
         }
-        if (AskYes(QStringLiteral("Удалить позицию из списка?"))) DeleteGroup(id);
+        return true;
+    };
+    try {
+        if (!unused(GroupUse(id))) return;
+        // counted again under the delete's lock: a product saved into the group since stays in it
+        if (AskYes(QStringLiteral("Удалить позицию из списка?"))) unused(DeleteGroup(id));
     } catch (...) {
         Application->HandleException(Item);
     }

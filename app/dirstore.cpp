@@ -16,6 +16,13 @@ void CheckUpdated(int Rows) {
     if (Rows == 0) throw Exception(RecordGoneMessage);
 }
 
+// Locks row Id of Table against the saves that name it (they take a key-share lock on it) until the
+// delete's transaction ends. A row already gone is no error: the delete then deletes nothing.
+void LockRowForDelete(const String& Table, int Id) {
+    SqlSelectValue(Db(), QStringLiteral("select 1 from ") + Table + QStringLiteral(" where id=:id for update"),
+                   {{QStringLiteral("id"), Id}});
+}
+
 // Upper case by the locale-aware rules, as the duplicate checks compare names.
 String Upper(const String& Text) { return Text.toUpper(); }
 
@@ -52,6 +59,8 @@ bool SaveOperationKind(TADOConnection* Connection, int Id, const String& Name) {
 
 bool DeleteOperationKind(int Id) {
     TTransactionScope transaction(Db());
+    // as a product's delete: no operation is saved naming the kind while its uses are counted
+    LockRowForDelete(QStringLiteral("accounts_dep.vid_oper"), Id);
     // the operations priced for the kind would lose it, and their production records every list
     if (SqlSelectValue(Db(), QStringLiteral("select count(*) from accounts_dep.oper where vid=:id"),
                        {{QStringLiteral("id"), Id}})
@@ -72,6 +81,12 @@ bool SaveProduct(TADOConnection* Connection, int Id, const String& Mark, double 
                        QStringLiteral("select count(*) as cnt from accounts_dep.izdel where upper(marka)=:marka and id<>:id"),
                        {{QStringLiteral("marka"), Upper(Mark)}, {QStringLiteral("id"), Id}}))
         return false;
+    // a group's delete locks its row before it counts the group's products
+    if (!VarIsNull(GroupId) && !VarIsEmpty(GroupId) &&
+        VarIsNull(SqlSelectValue(Connection,
+                                 QStringLiteral("select 1 from cmn_classifier.item where id=:grp for key share"),
+                                 {{QStringLiteral("grp"), GroupId}}, {{QStringLiteral("grp"), ftInteger}})))
+        throw Exception(ProductGroupGoneMessage);
     TSqlValues values{{QStringLiteral("marka"), Mark}, {QStringLiteral("massa"), Massa}, {QStringLiteral("grp"), GroupId}};
     const TSqlTypes types{{QStringLiteral("massa"), ftFloat}, {QStringLiteral("grp"), ftInteger}};
     if (Id == 0) {
@@ -108,6 +123,11 @@ bool DeleteProductParts(int Id, bool Operations, bool Records, bool Product,
                         const std::function<void(int Done, int Total)>& Progress) {
     TTransactionScope transaction(Db());
     const TSqlValues id{{QStringLiteral("id"), Id}};
+    // A record is saved under a key-share lock on the product it names (LockRecordReferences of
+    // app/recordsave.h). Holding the product's row from here on, every record saved before is
+    // committed and seen by the statements below, and every later save waits and then finds the
+    // product gone.
+    LockRowForDelete(QStringLiteral("cmn_gds_and_srv.gds_and_srv"), Id);
     // The product goes without records only when it still has none: one another client wrote since
     // they were counted would be left naming a product that no longer exists.
     if (Product && !Records && ProductUse(Id).Records > 0) return false;  // the scope rolls back
@@ -118,28 +138,23 @@ bool DeleteProductParts(int Id, bool Operations, bool Records, bool Product,
                    QStringLiteral("delete from accounts_dep.person_temp where id_smena in "
                                   "(select s.id from accounts_dep.smena s where s.i_id =:id)"),
                    id);
-        TADOQuery* q = New<TADOQuery>(nullptr);
-        std::vector<TDayCell> cells;
-        try {
-            q->SetConnection(Db());
-            q->SQL()->SetText(QStringLiteral(
-                "delete from accounts_dep.smena s where s.i_id =:id returning s.w_id, s.smena, s.\"data\""));
-            BindSqlValues(q->Parameters(), id);
-            q->Open();
-            for (q->First(); !q->Eof(); q->Next()) {
-                const Variant w = q->Fields()->Fields(0)->AsVariant();
-                const Variant s = q->Fields()->Fields(1)->AsVariant();
-                const Variant d = q->Fields()->Fields(2)->AsVariant();
-                if (!VarIsNull(w) && !VarIsNull(s) && !VarIsNull(d))
-                    cells.push_back(ProductionDayCell(w.AsInteger(), s.AsInteger(), VarToDateTime(d)));
-            }
-            q->Close();
-        } catch (...) {
-            q->Free();
-            throw;
+        TOwned<TADOQuery> q(New<TADOQuery>(nullptr));
+        std::vector<TProductionCell> cells;
+        q->SetConnection(Db());
+        q->SQL()->SetText(QStringLiteral(
+            "delete from accounts_dep.smena s where s.i_id =:id returning s.w_id, s.smena, s.\"data\""));
+        BindSqlValues(q->Parameters(), id);
+        q->Open();
+        for (q->First(); !q->Eof(); q->Next()) {
+            const Variant w = q->Fields()->Fields(0)->AsVariant();
+            const Variant s = q->Fields()->Fields(1)->AsVariant();
+            const Variant d = q->Fields()->Fields(2)->AsVariant();
+            if (!VarIsNull(w) && !VarIsNull(s) && !VarIsNull(d))
+                cells.push_back({w.AsInteger(), s.AsInteger(), VarToDateTime(d)});
         }
-        q->Free();
-        RecomputeDayCells(Db(), std::move(cells), Progress);
+        q->Close();
+        // tens of thousands of records: their cells are summed again a batch of month rows at a time
+        RecomputeProductionDayCells(Db(), std::move(cells), Progress);
     }
     if (Product) SqlExecute(Db(), QStringLiteral("delete from cmn_gds_and_srv.gds_and_srv  where id=:id"), id);
     transaction.Commit();
@@ -182,16 +197,28 @@ TGroupUse GroupUse(int Id) {
     return use;
 }
 
-void DeleteGroup(int Id) {
+TGroupUse DeleteGroup(int Id) {
     TTransactionScope transaction(Db());
+    LockRowForDelete(QStringLiteral("cmn_classifier.item"), Id);
+    const TGroupUse use = GroupUse(Id);
+    if (GroupUsed(use)) return use;  // the scope rolls back
     SqlExecute(Db(), QStringLiteral("DELETE FROM cmn_classifier.item WHERE id=:id"), {{QStringLiteral("id"), Id}});
     transaction.Commit();
+    return use;
 }
 
 // ---- operations --------------------------------------------------------------------------------
 
 bool SaveOperation(TADOConnection* Connection, int Id, int KindId, int Naimen, int ProductId) {
     TTransactionScope transaction(Connection);
+    // the deletes of products and kinds lock their row before they count what names it
+    const std::vector<Variant> found = SqlSelectRow(
+        Connection,
+        QStringLiteral("select (select 1 from cmn_gds_and_srv.gds_and_srv where id=:i_id for key share), "
+                       "(select 1 from accounts_dep.vid_oper where id=:vid for key share)"),
+        {{QStringLiteral("i_id"), ProductId}, {QStringLiteral("vid"), KindId}});
+    if (found.size() < 2 || VarIsNull(found[0])) throw Exception(OperationProductGoneMessage);
+    if (VarIsNull(found[1])) throw Exception(OperationKindGoneMessage);
     TSqlValues values{{QStringLiteral("vid"), KindId}, {QStringLiteral("naimen"), Naimen}, {QStringLiteral("i_id"), ProductId}};
     const TSqlTypes types{{QStringLiteral("naimen"), ftSmallint}};
     TSqlValues check = values;
@@ -216,6 +243,8 @@ bool SaveOperation(TADOConnection* Connection, int Id, int KindId, int Naimen, i
 
 bool DeleteOperation(int Id) {
     TTransactionScope transaction(Db());
+    // as a product's delete: no record is saved naming the operation while it is counted
+    LockRowForDelete(QStringLiteral("accounts_dep.oper"), Id);
     // production records of the operation would vanish from every list
     if (SqlSelectValue(Db(), QStringLiteral("select count(*) from accounts_dep.smena where o_id=:id"),
                        {{QStringLiteral("id"), Id}})

@@ -33,9 +33,14 @@ bool DeleteOperationKind(int Id);
 
 // ---- products (cmn_gds_and_srv.gds_and_srv, read through accounts_dep.izdel) -----------------
 
+// The error of a product saved into a group another client deleted since the card listed it.
+inline const String ProductGroupGoneMessage = QStringLiteral(
+    "Номенклатурная группа удалена другим пользователем: изделие не сохранено. Выберите группу заново.");
+
 // Stores a product: Id 0 inserts, otherwise updates goods row Id; s_description is empty and
 // id_msm_bs 6; Massa is bound as a number. A mark another product has (letter case ignored)
-// writes nothing (false).
+// writes nothing (false). The group is locked against its delete until the save ends; a group
+// already gone raises Exception(ProductGroupGoneMessage).
 bool SaveProduct(TADOConnection* Connection, int Id, const String& Mark, double Massa, const Variant& GroupId);
 
 // What uses a product: its operations, and its production records, every one of them whatever
@@ -67,13 +72,26 @@ struct TGroupUse {
     int Records = 0;
 };
 TGroupUse GroupUse(int Id);
-void DeleteGroup(int Id);
+// Deletes group Id unless something uses it, counted again after its row is locked (a product
+// saved into it meanwhile is either counted or refused): answers the uses found, all 0 when the
+// group is deleted (or was gone already).
+TGroupUse DeleteGroup(int Id);
+inline bool GroupUsed(const TGroupUse& Use) { return Use.Products > 0 || Use.Auxiliary > 0 || Use.Records > 0; }
 
 // ---- operations (accounts_dep.oper) -------------------------------------------------------------
 
+// The errors of an operation saved with a product or kind another client deleted since the card
+// picked it (nothing is written).
+inline const String OperationProductGoneMessage =
+    QStringLiteral("Изделие удалено другим пользователем: расценка не сохранена. Выберите изделие заново.");
+inline const String OperationKindGoneMessage =
+    QStringLiteral("Вид операции удалён другим пользователем: расценка не сохранена. Выберите вид операции заново.");
+
 // Stores an operation: Id 0 inserts one with cena_new 0, otherwise updates kind, state and
 // product of operation Id (cena_new kept). Another operation with the same kind, state and
-// product writes nothing (false).
+// product writes nothing (false). The product and the kind are locked against their delete until
+// the save ends; one already gone raises Exception(OperationProductGoneMessage or
+// OperationKindGoneMessage).
 bool SaveOperation(TADOConnection* Connection, int Id, int KindId, int Naimen, int ProductId);
 // Deletes the operation through the data module's Oper_del unless production records use it
 // (false: nothing deleted).

@@ -48,14 +48,15 @@ struct THelperRecord {
 // What a helpers' save did.
 struct THelperSaveResult {
     bool Saved = false;  // false: refused, nothing written
-    String Refusal;      // the helper's name, then the record card's ShiftHoursMessage
+    String Refusal;      // the helper's name, then the record card's ShiftHoursMessage; or ProductGoneMessage
     int Rows = 0;        // the record rows written
 };
 // Turns every helper collected under the record's key into a record row (worker the helper,
 // operation 7779, price hours x rate, quantity 1, defects 0, hours the helper's hours, acceptance
 // "no") and removes the collected rows, and sums the helpers' day cells again as for any record,
 // in one transaction. A helper whose hours would take him past MaxShiftHours on the record's date
-// and shift (his records of it counted, under the record card's lock) refuses the whole save.
+// and shift (his records of it counted, under the record card's lock) refuses the whole save, and
+// so does the record's product gone meanwhile (ProductGoneMessage).
 THelperSaveResult SaveHelpers(TADOConnection* Connection, const THelperRecord& Rec);
 
 // Wires the record card's helper section: "Доп. оплата", "Добавить" (refused while the record has

@@ -1,6 +1,7 @@
 #include "app/recordsave.h"
 
 #include "app/daycell.h"
+#include "app/helperpay.h"
 #include "app/sqlrun.h"
 #include "platform/gui/dialogs.h"
 #include "platform/rtl/dateutils.h"
@@ -85,11 +86,35 @@ String ShiftHoursMessage(int Others, int Total) {
         .arg(MaxShiftHours);
 }
 
+String LockRecordReferences(TADOConnection* Connection, int WorkerId, int ProductId, int OperationId) {
+    // A key-share lock keeps the row from being deleted (or its key changed) until the transaction
+    // ends, and lets other saves naming the same row run beside it. A row deleted by a transaction
+    // that commits while this one waits for it is not returned: that is the refusal.
+    const bool worker = WorkerId != 0, operation = OperationId != 0 && OperationId != HelperOperation;
+    const std::vector<Variant> found = SqlSelectRow(
+        Connection,
+        QStringLiteral("select (select 1 from cmn_gds_and_srv.gds_and_srv where id=:i_id for key share), "
+                       "(select 1 from accounts_dep.oper where id=:o_id and :o_check=1 for key share), "
+                       "(select 1 from accounts_dep.person where id=:w_id and :w_check=1 for key share)"),
+        {{QStringLiteral("i_id"), ProductId},
+         {QStringLiteral("o_id"), OperationId},
+         {QStringLiteral("o_check"), operation ? 1 : 0},
+         {QStringLiteral("w_id"), WorkerId},
+         {QStringLiteral("w_check"), worker ? 1 : 0}});
+    const auto gone = [&](size_t I) { return found.size() <= I || VarIsNull(found[I]) || VarIsEmpty(found[I]); };
+    if (worker && gone(2)) return WorkerGoneMessage;
+    if (gone(0)) return ProductGoneMessage;
+    if (operation && gone(1)) return OperationGoneMessage;
+    return String();
+}
+
 TRecordSaveResult SaveProductionRecord(TADOConnection* Connection, const TProductionRecord& Rec, int EditId,
                                        TDateTime Today) {
     TRecordSaveResult result;
     {
         TTransactionScope transaction(Connection);
+        result.Refusal = LockRecordReferences(Connection, Rec.WorkerId, Rec.ProductId, Rec.OperationId);
+        if (!result.Refusal.isEmpty()) return result;  // the scope rolls back: nothing was written
         LockForTransaction(Connection, IdentityLockName(Rec));
         LockForTransaction(Connection, ShiftHoursLockName(Rec.WorkerId, Rec.Date, Rec.Shift));
         const int others = ShiftHours(Connection, Rec.WorkerId, Rec.Date, Rec.Shift, EditId);

@@ -25,6 +25,22 @@ int ShiftHours(TADOConnection* Connection, int WorkerId, TDateTime Date, int Shi
 inline const String RecordGoneMessage =
     QStringLiteral("Запись удалена другим пользователем: изменения не сохранены.");
 
+// The refusals of a record whose worker, product or operation another client deleted since the
+// card picked it (nothing is written; the card keeps its input for a new pick).
+inline const String WorkerGoneMessage =
+    QStringLiteral("Работник удалён другим пользователем: позиция не сохранена. Выберите работника заново.");
+inline const String ProductGoneMessage =
+    QStringLiteral("Изделие удалено другим пользователем: позиция не сохранена. Выберите операцию заново.");
+inline const String OperationGoneMessage =
+    QStringLiteral("Операция удалена другим пользователем: позиция не сохранена. Выберите операцию заново.");
+// Locks the rows a production record names, its worker, product and operation, against their
+// delete until the caller's transaction ends (a delete locks the row before it counts the records
+// naming it, so a record is either counted by it or refused here). Answers the refusal of the first
+// row that is gone, empty when all are there. A worker or operation id 0 is not looked at (the
+// helper rows name the product only), nor is the helper rows' operation 7779, which the list of
+// operations does not hold.
+String LockRecordReferences(TADOConnection* Connection, int WorkerId, int ProductId, int OperationId);
+
 // One record as the record card gives it.
 struct TProductionRecord {
     int WorkerId = 0;
@@ -42,7 +58,7 @@ struct TProductionRecord {
 // What a save did.
 struct TRecordSaveResult {
     bool Saved = false;     // false: refused, nothing written
-    String Refusal;         // why it was refused: DuplicateRecordMessage or ShiftHoursMessage
+    String Refusal;         // why it was refused: DuplicateRecordMessage, ShiftHoursMessage or a *GoneMessage
     int Id = 0;             // the record's id (the new one after an insert)
 };
 
@@ -51,7 +67,8 @@ struct TRecordSaveResult {
 // date, shift and colour) is refused: nothing is written and Saved is false (the window shows
 // DuplicateRecordMessage), and so is a record whose hours, with those of the worker's other records
 // of that date and shift (helper rows included, as the day cell counts them), come to more than
-// MaxShiftHours. An edit of a record another client deleted raises Exception(RecordGoneMessage).
+// MaxShiftHours, and one whose worker, product or operation is gone (LockRecordReferences). An edit
+// of a record another client deleted raises Exception(RecordGoneMessage).
 // A commit given up raises EOutcomeUnknown (app/sqlrun.h) carrying the record's key.
 // The day cells of the record's worker, shift and date are
 // recomputed, and for an update those the record had before as well. vvod gets Today.

@@ -2,6 +2,8 @@
 // nomenclature groups, operations with their norms. Each card is opened from its list in
 // directory mode, exactly as the user does, with the modal windows scripted.
 #include "app/directories.h"
+#include "app/dirstore.h"
+#include "app/recordsave.h"
 #include "app/excelhelper.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/stdctrls.h"
@@ -10,7 +12,9 @@
 #include "app_fixture.h"
 #include "support/input.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QFile>
@@ -361,15 +365,16 @@ TEST_F(DirProducts, DeleteCountsTheRecordsOfEveryDate) {
 // were) and says so, and the next delete runs to its end.
 TEST_F(DirProducts, ALongDeleteShowsProgressAndItsCancelKeepsEverything) {
     // records of product 502 on the days of other records, so that every day cell they share is
-    // summed again; the cells are made stale first, so that a cell written before the cancel shows
+    // summed again, and on the same days of two years of months before them, so that the cells come
+    // in many batches; the cells are made stale first, so that a cell written before the cancel shows
     Db().Exec("insert into cmn_gds_and_srv.gds_and_srv(id, s_caption, s_description, id_msm_bs, massa, id_class_item) "
               "values (502, 'Стеллаж большой', '', 6, 1, 10);"
               "insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5020, 1, 0, 502, 0);"
               "insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, vvod, ok, "
               "prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) "
-              "select w_id, 502, o_id, cena, kol_vo, brak, data, smena, color, 1, vvod, ok, prize, id_doc, id_doc_item, "
-              "f_gds_qty_use, id_gds_use, id_cons_use from accounts_dep.smena where w_id is not null and smena is not null "
-              "and data is not null;"
+              "select w_id, 502, o_id, cena, kol_vo, brak, (data - make_interval(months => k))::date, smena, color, 1, "
+              "vvod, ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use from accounts_dep.smena, "
+              "generate_series(0, 23) as k where w_id is not null and smena is not null and data is not null;"
               "update accounts_dep.h_dizuv set d1=d1+1, d2=d2+1, d3=d3+1, d4=d4+1, d5=d5+1, d6=d6+1, d7=d7+1, d8=d8+1, "
               "d9=d9+1, d10=d10+1, d11=d11+1, d12=d12+1, d13=d13+1, d14=d14+1, d15=d15+1, d16=d16+1, d17=d17+1, "
               "d18=d18+1, d19=d19+1, d20=d20+1, d21=d21+1, d22=d22+1, d23=d23+1, d24=d24+1, d25=d25+1, d26=d26+1, "
@@ -478,6 +483,68 @@ TEST_F(DirProducts, ARecordWrittenWhileTheDeleteIsAskedLeadsToTheRecordsQuestion
     Db().Exec("delete from accounts_dep.smena where i_id = 503; delete from cmn_gds_and_srv.gds_and_srv where id = 503");
 }
 
+// A record another client saves while the product is deleted: whichever of the two comes first,
+// the other waits for its end, and no record is left naming a product that no longer exists.
+TEST_F(DirProducts, ARecordSaveAndTheProductsDeleteWaitForEachOther) {
+    Db().Exec("insert into cmn_gds_and_srv.gds_and_srv(id, s_caption, s_description, id_msm_bs, massa, id_class_item) "
+              "values (504, 'Тумба малая', '', 6, 1, 10);"
+              "insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5040, 1, 0, 504, 0)");
+    TOwned<TADOConnection> other = NewOwned<TADOConnection>(nullptr);
+    other->SetConnectionString(QString::fromStdString(Db().OdbcConnectionString()));
+    other->Open();
+    TProductionRecord rec;
+    rec.WorkerId = 1;
+    rec.ProductId = 504;
+    rec.OperationId = 5040;
+    rec.Price = 10;
+    rec.Quantity = 5;
+    rec.Hours = 1;
+    rec.Date = EncodeDate(2025, 6, 3);
+    rec.Shift = 1;
+    const auto blocked = [&] {
+        for (int i = 0; i < 200; ++i) {
+            if (Db().Value("select count(*) from pg_stat_activity where datname = current_database() and "
+                           "wait_event_type = 'Lock'") != "0")
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return false;
+    };
+
+    // The save first, not committed yet: the product's delete asked without records (none were
+    // counted) waits for it, then finds the record and deletes nothing.
+    other->BeginTrans();
+    ASSERT_TRUE(SaveProductionRecord(other.get(), rec, 0).Saved);
+    bool deleted = true;
+    std::thread deleting([&] { deleted = DeleteProductParts(504, true, false, true); });
+    EXPECT_TRUE(blocked());
+    other->CommitTrans();
+    deleting.join();
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(Count("cmn_gds_and_srv.gds_and_srv where id = 504"), "1");
+    EXPECT_EQ(Count("accounts_dep.oper where id = 5040"), "1");
+    EXPECT_EQ(Count("accounts_dep.smena where i_id = 504"), "1");
+
+    // The delete first, not committed yet: a save naming the product waits for it, then finds the
+    // product gone and writes nothing.
+    DataModule6->ADO_DB->BeginTrans();
+    ASSERT_TRUE(DeleteProductParts(504, true, true, true));
+    TRecordSaveResult saved;
+    saved.Saved = true;
+    rec.Date = EncodeDate(2025, 6, 4);
+    std::thread saving([&] { saved = SaveProductionRecord(other.get(), rec, 0); });
+    EXPECT_TRUE(blocked());
+    DataModule6->ADO_DB->CommitTrans();
+    saving.join();
+    EXPECT_FALSE(saved.Saved);
+    EXPECT_EQ(saved.Refusal, ProductGoneMessage);
+    EXPECT_EQ(Count("accounts_dep.smena where i_id = 504"), "0");
+    EXPECT_EQ(Count("cmn_gds_and_srv.gds_and_srv where id = 504"), "0");
+    // the suite's database is shared by its tests
+    Db().Exec("delete from accounts_dep.smena where i_id = 504; delete from accounts_dep.oper where i_id = 504;"
+              "delete from cmn_gds_and_srv.gds_and_srv where id = 504");
+}
+
 TEST_F(DirProducts, AFailingDeleteLeavesEverythingAndShowsTheServersMessage) {
     Db().Exec("create function pg_temp_refuse() returns trigger language plpgsql as $$ begin raise exception "
               "'изделие в документах'; end $$;"
@@ -578,6 +645,64 @@ TEST_F(DirGroups, DeleteIsRefusedWhileTheGroupIsUsed) {
     Form26->ShowDirectory();
     EXPECT_EQ(Count("cmn_classifier.item where id in (10, 14, 61)"), "3");
     EXPECT_EQ(Count("cmn_classifier.item where id = 60"), "0");
+}
+
+// A product another client saves into the group while the delete's question is open is counted
+// again by the delete, which then refuses as it does a group with products; and a product saved
+// while the delete is not committed yet waits for it, then finds the group gone.
+TEST_F(DirGroups, AProductSavedIntoTheGroupMeanwhileKeepsItOrIsRefused) {
+    Db().Exec("insert into cmn_classifier.item(id, id_level, s_caption) values (62, 2, 'Новая')");
+    struct TProductMeanwhile : TScriptedResponder {
+        std::function<void(const String&)> Asked;
+        int Message(const TMessageRequest& Request) override {
+            Asked(Request.Text);
+            return TScriptedResponder::Message(Request);
+        }
+    } answers;
+    answers.Asked = [&](const String& Text) {
+        if (Text == QStringLiteral("Удалить позицию из списка?"))
+            Db().Exec("insert into cmn_gds_and_srv.gds_and_srv(id, s_caption, s_description, id_msm_bs, massa, "
+                      "id_class_item) values (506, 'Полка новая', '', 6, 1, 62)");
+    };
+    WhileShown([&](TCustomForm*) {
+        GoTo(Form26->item, "id", 62);
+        TResponderScope scope(&answers);
+        answers.Answer(IDYES);
+        Click(Form26->Button1);
+    });
+    Form26->ShowDirectory();
+    std::vector<String> said;
+    for (const auto& c : answers.Calls()) said.push_back(c.Caption + u'|' + c.Text);
+    EXPECT_EQ(said, (std::vector<String>{QStringLiteral("Удаление|Удалить позицию из списка?"),
+                                         QStringLiteral("Удаление|В номенклатурной группе есть изделия.")}));
+    EXPECT_EQ(Count("cmn_classifier.item where id = 62"), "1");
+
+    Db().Exec("delete from cmn_gds_and_srv.gds_and_srv where id = 506");
+    TOwned<TADOConnection> other = NewOwned<TADOConnection>(nullptr);
+    other->SetConnectionString(QString::fromStdString(Db().OdbcConnectionString()));
+    other->Open();
+    DataModule6->ADO_DB->BeginTrans();
+    EXPECT_FALSE(GroupUsed(DeleteGroup(62)));
+    String refusal;
+    std::thread saving([&] {
+        try {
+            SaveProduct(other.get(), 0, QStringLiteral("Полка новая"), 1, 62);
+        } catch (const Exception& E) {
+            refusal = E.Message();
+        }
+    });
+    bool blocked = false;
+    for (int i = 0; i < 200 && !blocked; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        blocked = Db().Value("select count(*) from pg_stat_activity where datname = current_database() and "
+                             "wait_event_type = 'Lock'") != "0";
+    }
+    EXPECT_TRUE(blocked);
+    DataModule6->ADO_DB->CommitTrans();
+    saving.join();
+    EXPECT_EQ(refusal, ProductGroupGoneMessage);
+    EXPECT_EQ(Count("cmn_gds_and_srv.gds_and_srv where id_class_item = 62"), "0");
+    EXPECT_EQ(Count("cmn_classifier.item where id = 62"), "0");
 }
 
 // ---- operations and norms ----------------------------------------------------------------------

@@ -181,4 +181,58 @@ TEST_F(DirStoreTest, AnEditOfARowAnotherClientDeletedIsRefusedAndWritesNothing) 
     }
 }
 
+// An operation card keeps the product and kind it picked while another client may delete them: a
+// save naming one that is gone is refused in the user's words and writes nothing, new or edited.
+TEST_F(DirStoreTest, AnOperationNamingAProductOrKindDeletedMeanwhileIsRefused) {
+    const std::string kind = Db().Value("insert into accounts_dep.vid_oper(vid) values ('Шлифовка 3') returning id");
+    const int edited = std::stoi(
+        Db().Value("insert into accounts_dep.oper(vid, naimen, i_id, cena_new) values (1, 0, 600, 0) returning id"));
+    struct Case {
+        const char* What;
+        const char* Delete;
+        int Kind, Product;
+        const String& Message;
+    } const cases[] = {
+        {"kind", "delete from accounts_dep.vid_oper where vid = 'Шлифовка 3'", std::stoi(kind), 600,
+         OperationKindGoneMessage},
+        {"product", "delete from cmn_gds_and_srv.gds_and_srv where id = 600", 1, 600, OperationProductGoneMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Db().Exec(c.Delete);
+        for (const int id : {0, edited}) {
+            try {
+                SaveOperation(First.get(), id, c.Kind, 1, c.Product);
+                ADD_FAILURE() << "saved " << id;
+            } catch (const Exception& E) {
+                EXPECT_EQ(E.Message(), c.Message);
+            }
+            EXPECT_FALSE(First->InTransaction());
+        }
+        EXPECT_EQ(Db().Value("select string_agg(concat_ws('|', id, vid, naimen), ';') from accounts_dep.oper where "
+                             "i_id = 600"),
+                  std::to_string(edited) + "|1|0");
+    }
+}
+
+// A product card keeps the group it listed while another client may delete it: a save into a
+// group that is gone is refused in the user's words and writes nothing, new or edited.
+TEST_F(DirStoreTest, AProductSavedIntoAGroupDeletedMeanwhileIsRefused) {
+    const std::string group = Db().Value("insert into cmn_classifier.item(id_level, s_caption) values (2, 'Шлифовка') "
+                                         "returning id");
+    Db().Exec("delete from cmn_classifier.item where id = " + group);
+    for (const int id : {0, 600}) {
+        try {
+            SaveProduct(First.get(), id, QStringLiteral("Полка-9"), 2, std::stoi(group));
+            ADD_FAILURE() << "saved " << id;
+        } catch (const Exception& E) {
+            EXPECT_EQ(E.Message(), ProductGroupGoneMessage);
+        }
+        EXPECT_FALSE(First->InTransaction());
+    }
+    EXPECT_EQ(Db().Value("select count(*) from cmn_gds_and_srv.gds_and_srv where upper(s_caption) = 'ПОЛКА-9' or "
+                         "id_class_item = " + group),
+              "0");
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/form2.h"
 #include "app/lists.h"
 #include "app/recordcard.h"
+#include "app/recordsave.h"
 #include "app_fixture.h"
 #include "platform/gui/dialogs.h"
 #include "support/input.h"
@@ -546,6 +547,35 @@ TEST_F(ListAndCardWindows, RecordCardSavesMovesAndRefuses) {
     // helpers entered after the edit belong to the edited record, not to the last one inserted
     EXPECT_EQ(Form11->RecordKey, first);
     smena->Close();
+}
+
+// The product of the picked operation is deleted by another client before "Запись": the card says
+// so, writes nothing, and stays in its entry stage with what was entered, for a new pick.
+TEST_F(ListAndCardWindows, RecordCardRefusesAProductDeletedAfterItsPick) {
+    Db().Exec("insert into cmn_gds_and_srv.gds_and_srv(id, s_caption) values (505, 'Шкаф');"
+              "insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5050, 1, 0, 505, 0)");
+    Form1->CurrentShift = 1;
+    Form11->SetTag(1);
+    Form11->FormActivate(nullptr);
+    Form11->WorkerId = 15;
+    Form11->Edit1->SetText(QStringLiteral("Семёнова Наталья Игоревна"));
+    Form11->OperationId = 5050;
+    Form11->ProductId = 505;
+    Form11->Price = 20;
+    Form11->Edit2->SetText(QStringLiteral("Шкаф; Резка; Готовая продукция"));
+    Form11->Edit3->SetText(QStringLiteral("4"));
+    Form11->Edit6->SetText(QStringLiteral("5"));
+    Form11->DTimeP->SetDate(EncodeDate(2025, 6, 6));
+    Db().Exec("delete from accounts_dep.oper where id = 5050; delete from cmn_gds_and_srv.gds_and_srv where id = 505");
+    Click(Form11->Button1);
+    EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + ProductGoneMessage});
+    EXPECT_TRUE(Form11->Button1->Enabled());
+    EXPECT_TRUE(Form11->Button4->Enabled());
+    EXPECT_EQ(Form11->Edit1->Text(), QStringLiteral("Семёнова Наталья Игоревна"));
+    EXPECT_EQ(Form11->Edit2->Text(), QStringLiteral("Шкаф; Резка; Готовая продукция"));
+    EXPECT_EQ(Form11->Edit3->Text(), QStringLiteral("4"));
+    EXPECT_EQ(Form11->RecordKey, 0);
+    EXPECT_EQ(Db().Value("select count(*) from accounts_dep.smena where i_id = 505"), "0");
 }
 
 // A pasted text passes the digit filter: the card refuses what its number fields cannot hold

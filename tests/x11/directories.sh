@@ -38,7 +38,10 @@ check_directory 4 "Номенклатура \(26\)" "Тел"
 
 # A product with many production records: its delete runs in the small "Подождите" window over the
 # directory, whose "Отмена" rolls the whole delete back and says so; the product and its records
-# stay.
+# stay. The server is made slow at the timesheet's writes, so that the delete still runs when
+# "Отмена" is pressed.
+sql "create function x11_slow_cells() returns trigger language plpgsql as \$\$ begin perform pg_sleep(0.5); return null; end \$\$;
+     create trigger x11_slow_cells after update on accounts_dep.h_dizuv for each statement execute function x11_slow_cells()"
 sql "insert into cmn_gds_and_srv.gds_and_srv(id, s_caption, s_description, id_msm_bs, massa, id_class_item)
        values (9901, 'ЯЯ-удаление', '', 6, 1, 10);
      insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, vvod, ok,
@@ -67,6 +70,7 @@ wait_gone "$box" || fail "the word after the cancel stayed"
 wait_gone "$work" || fail "the work window stayed"
 [ "$(sql "select count(*) from cmn_gds_and_srv.gds_and_srv where id = 9901")" = 1 ] || fail "the cancelled delete took the product"
 [ "$(sql "select count(*) from accounts_dep.smena where i_id = 9901")" = "$records" ] || fail "the cancelled delete took records"
+sql "drop trigger x11_slow_cells on accounts_dep.h_dizuv; drop function x11_slow_cells()"
 key Escape
 wait_gone "$win" || fail "the products list did not close"
 wait_active "$X11_MAIN" || fail "the main window did not get the activation back after the delete"
