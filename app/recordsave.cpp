@@ -86,7 +86,8 @@ String ShiftHoursMessage(int Others, int Total) {
         .arg(MaxShiftHours);
 }
 
-String LockRecordReferences(TADOConnection* Connection, int WorkerId, int ProductId, int OperationId) {
+String LockRecordReferences(TADOConnection* Connection, int WorkerId, int ProductId, int OperationId,
+                            const TRecordReferences& Stored) {
     // A key-share lock keeps the row from being deleted (or its key changed) until the transaction
     // ends, and lets other saves naming the same row run beside it. A row deleted by a transaction
     // that commits while this one waits for it is not returned: that is the refusal.
@@ -102,9 +103,9 @@ String LockRecordReferences(TADOConnection* Connection, int WorkerId, int Produc
          {QStringLiteral("w_id"), WorkerId},
          {QStringLiteral("w_check"), worker ? 1 : 0}});
     const auto gone = [&](size_t I) { return found.size() <= I || VarIsNull(found[I]) || VarIsEmpty(found[I]); };
-    if (worker && gone(2)) return WorkerGoneMessage;
-    if (gone(0)) return ProductGoneMessage;
-    if (operation && gone(1)) return OperationGoneMessage;
+    if (worker && gone(2) && WorkerId != Stored.WorkerId) return WorkerGoneMessage;
+    if (gone(0) && ProductId != Stored.ProductId) return ProductGoneMessage;
+    if (operation && gone(1) && OperationId != Stored.OperationId) return OperationGoneMessage;
     return String();
 }
 
@@ -113,7 +114,16 @@ TRecordSaveResult SaveProductionRecord(TADOConnection* Connection, const TProduc
     TRecordSaveResult result;
     {
         TTransactionScope transaction(Connection);
-        result.Refusal = LockRecordReferences(Connection, Rec.WorkerId, Rec.ProductId, Rec.OperationId);
+        TRecordReferences stored;
+        if (EditId != 0) {
+            // read without a lock: the record's row is locked further on, after the shared locks
+            const std::vector<Variant> row = SqlSelectRow(
+                Connection, QStringLiteral("select w_id, i_id, o_id from accounts_dep.smena where id=:id"),
+                {{QStringLiteral("id"), EditId}});
+            if (row.size() == 3 && !VarIsNull(row[0]) && !VarIsNull(row[1]) && !VarIsNull(row[2]))
+                stored = {row[0].AsInteger(), row[1].AsInteger(), row[2].AsInteger()};
+        }
+        result.Refusal = LockRecordReferences(Connection, Rec.WorkerId, Rec.ProductId, Rec.OperationId, stored);
         if (!result.Refusal.isEmpty()) return result;  // the scope rolls back: nothing was written
         LockForTransaction(Connection, IdentityLockName(Rec));
         LockForTransaction(Connection, ShiftHoursLockName(Rec.WorkerId, Rec.Date, Rec.Shift));

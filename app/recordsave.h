@@ -38,8 +38,14 @@ inline const String OperationGoneMessage =
 // naming it, so a record is either counted by it or refused here). Answers the refusal of the first
 // row that is gone, empty when all are there. A worker or operation id 0 is not looked at (the
 // helper rows name the product only), nor is the helper rows' operation 7779, which the list of
-// operations does not hold.
-String LockRecordReferences(TADOConnection* Connection, int WorkerId, int ProductId, int OperationId);
+// operations does not hold. Nor is a row the edited record already names as stored (Stored): older
+// data can name a product deleted when the deletes still left records behind, and such a record
+// stays editable; a row deleted meanwhile cannot be one of them, as its delete counts the record.
+struct TRecordReferences {
+    int WorkerId = 0, ProductId = 0, OperationId = 0;
+};
+String LockRecordReferences(TADOConnection* Connection, int WorkerId, int ProductId, int OperationId,
+                            const TRecordReferences& Stored = {});
 
 // One record as the record card gives it.
 struct TProductionRecord {

@@ -33,9 +33,9 @@ protected:
                   "drop trigger if exists fail_update on accounts_dep.h_dizuv;"
                   // the workers, product and operations the records name: a save refuses a gone one
                   "delete from accounts_dep.oper where id in (100, 101, 102);"
-                  "delete from cmn_gds_and_srv.gds_and_srv where id = 10;"
+                  "delete from cmn_gds_and_srv.gds_and_srv where id in (10, 11);"
                   "insert into accounts_dep.person(id, fio) values (7, 'Седов А.'), (8, 'Рыбин Б.'), (9, 'Котов В.');"
-                  "insert into cmn_gds_and_srv.gds_and_srv(id, s_caption) values (10, 'Стол');"
+                  "insert into cmn_gds_and_srv.gds_and_srv(id, s_caption) values (10, 'Стол'), (11, 'Шкаф');"
                   "insert into accounts_dep.oper(id, vid, naimen, i_id) values (100, 1, 0, 10), (101, 2, 0, 10), "
                   "(102, 3, 0, 10)");
         Conn = New<TADOConnection>(nullptr);
@@ -377,11 +377,12 @@ TEST_F(RecordSaveTest, ASaveNamingAWorkerProductOrOperationDeletedMeanwhileIsRef
         const char* Delete;
         TProductionRecord Record;
         const String& Refusal;
-    } const cases[] = {
+    } cases[] = {
         {"operation", "delete from accounts_dep.oper where id = 101", Rec(7, Mar5, 1, 101), OperationGoneMessage},
         {"worker", "delete from accounts_dep.person where id = 8", Rec(8, Mar5, 1), WorkerGoneMessage},
-        {"product", "delete from cmn_gds_and_srv.gds_and_srv where id = 10", Rec(7, Mar5, 1), ProductGoneMessage},
+        {"product", "delete from cmn_gds_and_srv.gds_and_srv where id = 11", Rec(7, Mar5, 1), ProductGoneMessage},
     };
+    cases[2].Record.ProductId = 11;  // picked on the card, the edited record stored with product 10
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         Db().Exec(c.Delete);
@@ -392,6 +393,7 @@ TEST_F(RecordSaveTest, ASaveNamingAWorkerProductOrOperationDeletedMeanwhileIsRef
             EXPECT_FALSE(Conn->InTransaction());
         }
     }
+    Db().Exec("delete from cmn_gds_and_srv.gds_and_srv where id = 10");
     THelperRecord helpers;
     helpers.RecordKey = edited.Id;
     helpers.ProductId = 10;
@@ -406,6 +408,14 @@ TEST_F(RecordSaveTest, ASaveNamingAWorkerProductOrOperationDeletedMeanwhileIsRef
               before);
     EXPECT_EQ(Cell(7, 2, 5), "");
     EXPECT_EQ(Cell(8, 2, 5), "none");
+
+    // A record that already names a gone product, as older data can, is still edited as it stands.
+    TProductionRecord same = Rec(7, Mar6, 3);
+    const auto kept = SaveProductionRecord(Conn, same, edited.Id, Mar6);
+    EXPECT_TRUE(kept.Saved) << kept.Refusal.toStdString();
+    EXPECT_EQ(Db().Value("select concat_ws('|', i_id, time) from accounts_dep.smena where id = " +
+                         std::to_string(edited.Id)),
+              "10|3");
 }
 
 // The cells of a product's records deleted whole are summed in bulk: the whole table of day cells
