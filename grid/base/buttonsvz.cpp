@@ -483,6 +483,11 @@ void TCustomSpeedButtonVz::MouseUp(TMouseButton Button, TShiftState Shift, int X
     if (self && FRepeatTimer) FRepeatTimer->SetEnabled(false);
 }
 
+void TCustomSpeedButtonVz::Dispatch(TMessage& Message) {
+    if (Message.Msg == WM_CANCELMODE && FRepeatTimer) FRepeatTimer->SetEnabled(false);
+    TSpeedButton::Dispatch(Message);
+}
+
 void TCustomSpeedButtonVz::RepeatTimerTick(TObject*) {
     FRepeatTimer->SetInterval(kRepeatInterval);
     // Down under the mouse: the press is still held inside the button.
@@ -731,6 +736,14 @@ void TEditButtonControlVz::MouseUp(TMouseButton Button, TShiftState Shift, int X
     FLeftPressedHalf = false;
     UpdateDownButtonNum(X, Y);
     if (FTimer) FTimer->SetEnabled(false);
+}
+
+void TEditButtonControlVz::Dispatch(TMessage& Message) {
+    if (Message.Msg == WM_CANCELMODE) {
+        if (FTimer) FTimer->SetEnabled(false);
+        FLeftPressedHalf = false;
+    }
+    TSpeedButton::Dispatch(Message);
 }
 
 void TEditButtonControlVz::TimerTick(TObject*) {

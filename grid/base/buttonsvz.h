@@ -330,6 +330,8 @@ protected:
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void CMMouseEnter(TMessage& Message) override;
     void CMMouseLeave(TMessage& Message) override;
+    // Another window took the mouse: the press ends, and its repeating with it.
+    void Dispatch(TMessage& Message) override;
 
 private:
     void RepeatTimerTick(TObject* Sender);
@@ -392,6 +394,8 @@ protected:
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void CMMouseEnter(TMessage& Message) override;
     void CMMouseLeave(TMessage& Message) override;
+    // Another window took the mouse: the press ends, and its repeating with it.
+    void Dispatch(TMessage& Message) override;
 
 private:
     void UpdateDownButtonNum(int X, int Y);

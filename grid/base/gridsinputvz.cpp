@@ -210,7 +210,12 @@ void TCustomGridVz::Dispatch(TMessage& Message) {
     case CM_BIDIMODECHANGED:
         TCustomControlVz::Dispatch(Message);
         // The grid's own reading changed: cells, scroll bars and the open editor change sides.
-        if (Message.LParam == 0) UpdateBoundaries();
+        // A column line held by the mouse went to the other side with its column: the sizing
+        // ends there, as the line the user drags no longer stands at that column.
+        if (Message.LParam == 0) {
+            if (FGridState == gsColSizingVz) CancelMode();
+            UpdateBoundaries();
+        }
         return;
     case CM_MOUSELEAVE:
         FMouseInControl = false;
@@ -378,6 +383,8 @@ void TCustomGridVz::InternalMouseDown(TMouseButton Button, TShiftState Shift, in
         if (st != gsNormalVz) {
             FGridState = st;
             FSizingIndex = index;
+            TGridAxisDataVz* a = st == gsColSizingVz ? FHorzAxis.get() : FVertAxis.get();
+            FSizingContraIndex = index >= a->CelCount() ? index - a->CelCount() : -1;
             FSizingPos = pos;
             FSizingOfs = ofs;
             // Read right to left the line and the offset were found in mirrored coordinates; the

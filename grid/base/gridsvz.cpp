@@ -259,10 +259,22 @@ void TCustomGridVz::SetFixedRowCount(int Value) {
 // The rolling cells keep their count when the fixed count changes, so their indexes move by the
 // change: the editor's cell moves with its own column or row (its text is written back where it
 // came from); on a fixed cell that goes, the editor has no cell left to write to.
+// A drag on that axis the same way: a moved row or column goes on being dragged; a sizing ends,
+// as the line the user holds moved away from the pointer with the new fixed cells.
 void TCustomGridVz::FixedCountChanging(bool Cols, int Value) {
     const int old = Cols ? FixedColCount() : FixedRowCount();
+    if (Value < 0 || Value == old) return;  // the axis refuses a negative count
+    const TGridStateVz sizing = Cols ? gsColSizingVz : gsRowSizingVz;
+    const TGridStateVz moving = Cols ? gsColMovingVz : gsRowMovingVz;
+    if (FGridState == sizing) CancelMode();
+    else if (FGridState == moving) {
+        // The dragged cell is a rolling one; the target, when it was fixed, is pulled into the
+        // rolling zone once the count has changed (CancelDragOfGoneCells).
+        FMoveFromIndex += Value - old;
+        if (FMoveToIndex >= old) FMoveToIndex += Value - old;
+    }
     int& cell = Cols ? FInplaceCol : FInplaceRow;
-    if (Value < 0 || Value == old || cell < 0) return;  // the axis refuses a negative count
+    if (cell < 0) return;
     if (cell >= old) cell += Value - old;
     else if (cell >= Value) ForgetGoneEditorCell();
 }
@@ -321,6 +333,7 @@ void TCustomGridVz::CancelDragOfGoneCells() {
     case gsColSizingVz:
     case gsRowSizingVz: {
         TGridAxisDataVz* a = FGridState == gsColSizingVz ? FHorzAxis.get() : FVertAxis.get();
+        if (FSizingContraIndex >= 0) FSizingIndex = a->CelCount() + FSizingContraIndex;
         if (FSizingIndex >= a->FullCelCount()) CancelMode();
         break;
     }

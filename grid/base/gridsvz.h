@@ -780,6 +780,9 @@ protected:
     bool FMovePosRightSite = false;
 
 private:
+    // The sized cell's place in the contra zone (-1: not a contra cell): the zone is pinned at the
+    // far edge, so the cell stays under the pointer while rolling cells come and go before it.
+    int FSizingContraIndex = -1;
     // The axis, after both axes' position arrays are brought up to date.
     static TGridAxisDataVz* CurrentAxis(TGridAxisDataVz* Axis) {
         Axis->CheckUpdateAxises();

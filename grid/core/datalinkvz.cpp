@@ -68,11 +68,19 @@ void TDatasetFieldValueListVz::RefreshValues() {
     };
     try {
         FValues->BeginUpdate();
+        // The values are read as they come and sorted once: each put into the sorted list as it
+        // was read would move every value already there behind it, which takes minutes for a
+        // column of many different values. In order, each goes to the end (an equal one is
+        // dropped there).
+        TStringList read;
+        read.SetCaseSensitive(FValues->CaseSensitive());
         ds->First();
         while (!ds->Eof()) {
-            FValues->Add(field->AsString());
+            read.Add(field->AsString());
             ds->Next();
         }
+        read.Sort();
+        for (int i = 0; i < read.Count(); ++i) FValues->Add(read.Strings(i));
         FValues->EndUpdate();
     } catch (...) {
         FValues->EndUpdate();

@@ -279,6 +279,15 @@ void TSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
     if (doClick) Click();
 }
 
+void TSpeedButton::Dispatch(TMessage& Message) {
+    if (Message.Msg == WM_CANCELMODE && FDragging) {
+        FDragging = false;
+        if (FEnabled) FState = FDown ? bsExclusive : bsUp;
+        Invalidate();
+    }
+    TGraphicControl::Dispatch(Message);
+}
+
 void TSpeedButton::CMMouseEnter(TMessage& Message) {
     TGraphicControl::CMMouseEnter(Message);
     FMouseInControl = true;

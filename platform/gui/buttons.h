@@ -74,6 +74,9 @@ protected:
     void CMMouseLeave(TMessage& Message) override;
     void EnabledChanged() override;
     void TextChanged() override { Invalidate(); }
+    // WM_CANCELMODE: another window took the mouse while the button was held (a message box, a
+    // menu); the button lets go of the press without a click.
+    void Dispatch(TMessage& Message) override;
 
 private:
     void UpdateExclusive();

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace {
@@ -240,6 +243,44 @@ TEST_F(BMListFixture, FieldValueListForgetsAClosedOrFreedDataSet) {
     other->Free();  // before the list
     EXPECT_EQ(values.DataSet(), nullptr);
     EXPECT_EQ(values.Values()->Count(), 0);
+}
+
+// A column of many different values, read in an order of their own: the list takes them in one
+// sort, so values that come in falling order cost no more than values that come in rising order
+// (put one by one into the sorted list, each falling value moved all the values read before it,
+// which took minutes for a large table). Each value is kept once, in order, by the list's case
+// rules.
+TEST(FieldValueListVz, ValuesComingInAnyOrderCostTheSame) {
+    auto ds = NewOwned<TTestTableDataSet>(nullptr);
+    ds->FieldDefs()->Add(u"UP"_S, ftString, 20);
+    ds->FieldDefs()->Add(u"DOWN"_S, ftString, 20);
+    ds->CreateDataSet();
+    const int n = 15'000;
+    auto text = [](int i) { return u"v%1"_S.arg(i, 6, 10, QLatin1Char('0')); };
+    ds->DisableControls();
+    for (int i = 0; i < n; ++i) ds->AppendRecord({text(i), text(n - 1 - i)});
+    ds->AppendRecord({u"V000001"_S, u"V000001"_S});  // the same as v000001 but for the case
+    ds->EnableControls();
+    TDatasetFieldValueListVz values;
+    values.SetDataSet(ds.get());
+    std::map<String, qint64> took;
+    for (const String& field : {u"UP"_S, u"DOWN"_S}) {
+        SCOPED_TRACE(field.toStdString());
+        values.SetFieldName(field);
+        QElapsedTimer t;
+        t.start();
+        TStrings* v = values.Values();
+        took[field] = t.elapsed();
+        ASSERT_EQ(v->Count(), n);  // each value once; the case makes no other value
+        EXPECT_EQ(v->Strings(0), u"v000000"_S);
+        for (int i = 1; i < n; ++i)
+            if (AnsiCompareText(v->Strings(i - 1), v->Strings(i)) >= 0) FAIL() << "out of order at " << i;
+    }
+    EXPECT_LT(took[u"DOWN"_S], 3 * took[u"UP"_S] + 100) << took[u"UP"_S] << " ms rising";
+    values.SetCaseSensitive(true);
+    values.SetFieldName(u"UP"_S);
+    EXPECT_EQ(values.Values()->Count(), n + 1);
+    EXPECT_EQ(std::abs(values.Values()->IndexOf(u"V000001"_S) - values.Values()->IndexOf(u"v000001"_S)), 1);
 }
 
 // ---- bookmark list --------------------------------------------------------------------------------

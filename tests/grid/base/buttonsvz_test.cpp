@@ -298,6 +298,19 @@ TEST_F(EditButtonControlVz, HoldingAnUpDownButtonRepeatsAfter400ThenEvery100) {
     Btn->DoMouseUp(mbLeft, {}, 5, 3);
 }
 
+TEST_F(EditButtonControlVz, AWindowTakingTheMouseEndsTheRepeat) {
+    Btn->SetStyle(ebsUpDownVz);
+    Btn->DoMouseDown(mbLeft, {}, 5, 3);
+    Tick();
+    ASSERT_EQ(Downs.size(), 2u);
+    Btn->Perform(WM_CANCELMODE);
+    EXPECT_FALSE(Btn->RepeatTimer()->Enabled());
+    EXPECT_FALSE(Btn->IsPressed());
+    Tick();  // a tick already on its way
+    EXPECT_EQ(Downs.size(), 2u);
+    EXPECT_EQ(Clicks, 0);
+}
+
 TEST_F(EditButtonControlVz, AStepThatRaisesEndsTheRepeat) {
     Btn->SetStyle(ebsUpDownVz);
     bool fail = false;
@@ -519,6 +532,28 @@ TEST(CustomSpeedButtonVz, AutoRepeatClicksWhileHeldAndStopsOnAnException) {
     fail = false;
     b->DoMouseUp(mbLeft, {}, 5, 5);
     EXPECT_EQ(clicks, 3);  // and the release's own click
+    b->Free();
+}
+
+// A window that takes the mouse while a button is held (the click opened a message box, a menu
+// came up) ends the hold: the button stops repeating and shows up again, instead of clicking on
+// under the message box every 100 ms. The platform tells the held control with WM_CANCELMODE.
+TEST(CustomSpeedButtonVz, AWindowTakingTheMouseEndsTheRepeat) {
+    auto* b = New<TCustomSpeedButtonVz>(nullptr);
+    b->SetBounds(0, 0, 20, 20);
+    b->SetAutoRepeat(true);
+    int clicks = 0;
+    b->OnClick = [&](TObject*) { ++clicks; };
+    b->DoMouseDown(mbLeft, {}, 5, 5);
+    TTimer* t = b->RepeatTimer();
+    ASSERT_NE(t, nullptr);
+    t->OnTimer(t);
+    EXPECT_EQ(clicks, 1);
+    b->Perform(WM_CANCELMODE);
+    EXPECT_FALSE(t->Enabled());
+    EXPECT_NE(b->GetState(), ebstPressedVz);
+    t->OnTimer(t);  // a tick already on its way
+    EXPECT_EQ(clicks, 1);
     b->Free();
 }
 

@@ -1338,6 +1338,68 @@ TEST_F(GridVz, ADragWhoseCellWentMeanwhileEndsQuietly) {
     }
 }
 
+// The layout changes under a drag (a data grid lays itself out again: an indicator or a frozen
+// column comes, rows are read, the reading turns): a dragged column stays the one dragged, a
+// footer row being sized stays the one sized, and a line whose column moved away from the pointer
+// is let go without sizing anything. Column 4 is 51 pixels wide to be told apart.
+TEST_F(GridVz, ADragGoesOnWithItsOwnCellWhenTheLayoutChangesUnderIt) {
+    auto* g = MakeGrid(400, 200);
+    g->SetOptions(g->Options() + goRowSizingVz);
+    TWinControl* w = g;
+    enum TChange { FixedColAdded, ReadingTurned, RowsAdded };
+    const struct {
+        const char* Name;
+        bool FooterRow;
+        int PressX, PressY, ToX, ToY;
+        TChange Change;
+        TGridStateVz State;
+        std::vector<int> Widths, Heights;  // afterwards: every column, the last rolling row and the footer
+    } cases[] = {
+        // Column 4's title; after the change column 2 stands at 100..150, the pointer on its left half.
+        {"moving, a fixed column added", false, 225, 10, 115, 10, FixedColAdded, gsColMovingVz,
+         {50, 50, 51, 50, 50, 50, 50}, {}},
+        // The line after column 1, then held 10 pixels farther.
+        {"sizing, a fixed column added", false, 100, 10, 110, 10, FixedColAdded, gsColSizingVz,
+         {50, 50, 50, 50, 50, 51, 50}, {}},
+        {"sizing, the reading turned", false, 100, 10, 110, 10, ReadingTurned, gsColSizingVz,
+         {50, 50, 50, 50, 51, 50}, {}},
+        // The footer row's top edge, then held 10 pixels higher: the footer grows by 10.
+        {"footer row sizing, rows read meanwhile", true, 10, 0, 10, -10, RowsAdded, gsRowSizingVz,
+         {50, 50, 50, 50, 51, 50}, {20, 30}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        g->SetBiDiMode(bdLeftToRight);
+        g->SetFixedColCount(1);
+        g->SetColCount(6);
+        g->SetRowCount(6);
+        g->SetContraRowCount(c.FooterRow ? 1 : 0);
+        for (int i = 0; i < g->FullColCount(); ++i) g->SetColWidths(i, i == 4 ? 51 : 50);
+        for (int i = 0; i < g->FullRowCount(); ++i) g->SetRowHeights(i, 20);
+        Application->ProcessMessages();
+        const int top = c.FooterRow ? g->VertAxis()->ContraStart() + 1 : 0;
+        Mouse(w, QEvent::MouseButtonPress, QPoint(c.PressX, top + c.PressY), Qt::LeftButton);
+        ASSERT_EQ(g->GridState(), c.State);
+        switch (c.Change) {
+        case FixedColAdded: g->SetFixedColCount(2); break;
+        case ReadingTurned: g->SetBiDiMode(bdRightToLeft); break;
+        case RowsAdded: g->SetRowCount(10); break;
+        }
+        Mouse(w, QEvent::MouseMove, QPoint(c.ToX, top + c.ToY), Qt::LeftButton);
+        g->Tick();
+        Mouse(w, QEvent::MouseButtonRelease, QPoint(c.ToX, top + c.ToY), Qt::NoButton);
+        EXPECT_EQ(g->GridState(), gsNormalVz);
+        std::vector<int> widths;
+        for (int i = 0; i < g->FullColCount(); ++i) widths.push_back(g->ColWidths(i));
+        EXPECT_EQ(widths, c.Widths);
+        if (c.FooterRow) {
+            const int last = g->RowCount() - 1;
+            EXPECT_EQ((std::vector<int>{g->RowHeights(last), g->RowHeights(last + 1)}), c.Heights);
+            EXPECT_EQ(g->RowHeights(6), 20) << "the row that took the footer's index";
+        }
+    }
+}
+
 // A column dragged past the contra start scrolls the faster the farther the pointer goes: the
 // timer waits 60 ms plus 1.5 times the room (200 pixels at most) over the distance less 10.
 TEST_F(GridVz, AColumnDraggedPastTheContraStartScrollsFasterFartherOut) {
