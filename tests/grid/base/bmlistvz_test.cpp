@@ -276,7 +276,8 @@ TEST(FieldValueListVz, ValuesComingInAnyOrderCostTheSame) {
         for (int i = 1; i < n; ++i)
             if (AnsiCompareText(v->Strings(i - 1), v->Strings(i)) >= 0) FAIL() << "out of order at " << i;
     }
-    EXPECT_LT(took[u"DOWN"_S], 3 * took[u"UP"_S] + 100) << took[u"UP"_S] << " ms rising";
+    // wide enough for a busy machine: put one by one, 15 000 falling values took about 25 times as long
+    EXPECT_LT(took[u"DOWN"_S], 5 * took[u"UP"_S] + 250) << took[u"UP"_S] << " ms rising";
     values.SetCaseSensitive(true);
     values.SetFieldName(u"UP"_S);
     EXPECT_EQ(values.Values()->Count(), n + 1);
