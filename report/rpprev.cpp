@@ -1072,6 +1072,10 @@ void TRpStandardPreview::LoadClick(TObject*) {
         return;
     }
     p->Load(file);
+    // The results of a search were pages of the document shown before.
+    SearchResultBox->Items()->Clear();
+    SearchResultBox->SetEnabled(false);
+    SearchTextLabel->SetCaption(String());
     FPreviewTitle = file;
     RpPreview->PreviewImage()->SetPageNumber(1);
     RpPreview->SetPageNumber(1);

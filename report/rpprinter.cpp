@@ -171,6 +171,7 @@ void TRpPrinter::BeginDoc() {
         FYFactor = FactorOf(dc->LogPixelsY());
     }
     IsPrinting = false;
+    ++FDocumentSerial;
     FStatus = mpBusy;
 }
 
@@ -301,6 +302,7 @@ void TRpPrinter::Cleanup() {
     FPageCount = 0;
     FPageNumber = 0;
     FReportLoaded = false;
+    ++FDocumentSerial;
     FStatus = mpReady;
 }
 
@@ -506,6 +508,7 @@ void TRpPrinter::FinishLoad() {
     FAvailablePages = FPageCount.load();
     FPageNumber = FPageCount > 0 ? 1 : 0;
     aStream = FPageList->Stream();
+    ++FDocumentSerial;
     FStatus = mpFinished;
     SetFactorsFromScreen();
     if (FPageCount > 0) GuessPaper();
