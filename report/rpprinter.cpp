@@ -387,7 +387,11 @@ int TRpPrinter::PrinterIndex() const { return aPrinter->PrinterIndex(); }
 
 void TRpPrinter::SetPrinterIndex(int Value) {
     aPrinter->Refresh();
-    if (aPrinter->Printers()->Count() == 0 || UseStandardPrinter()) return;
+    const int Count = aPrinter->Printers()->Count();
+    if (Count == 0 || UseStandardPrinter()) return;
+    // A printer that is not installed any more (an index kept with a layout, or chosen before the
+    // printer was removed) leaves the default printer: a preview or print does not fail for it.
+    if (Value < -1 || Value >= Count) Value = -1;
     aPrinter->SetPrinterIndex(Value);
     aPrinterSettings->ReadDeviceSettings();
 }

@@ -231,6 +231,8 @@ public:
     int LeftWaste() const;
     int TopWaste() const;
     int PrinterIndex() const;
+    // Selects an installed printer and reads its settings; an index of no installed printer (and
+    // -1) selects the default one.
     void SetPrinterIndex(int Value);
     TStrings* Printers() const;
     HDC PrinterHandle() const;
