@@ -175,6 +175,26 @@ TEST(RpPrinterSettingsDevice, APrinterGoneBetweenRunsLeavesTheDefault) {
     EXPECT_EQ(R->RpPrinter()->PageCount(), 1);
 }
 
+// Without an installed printer there is no device to check a paper or an orientation against: the
+// page printer takes the report's, so its pages have the report's paper (not the default A4
+// upright, which cut off what a landscape report drew beyond it).
+TEST(RpPrinterSettingsDevice, WithoutAPrinterThePagesHaveTheReportsPaper) {
+    TFakePrinterScope none(std::vector<TPrinterDevice>{});
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TRpReport* R = NewReportOnA5(Root.get());
+    R->Page()->SetOrientation(poLandscape);
+    R->CreateBand(rbDetail)->SetNativeHeight(200);
+    R->Prepare();
+    TRpPrinter* P = R->RpPrinter();
+    ASSERT_TRUE(P);
+    EXPECT_EQ(P->PaperSize(), A5);
+    EXPECT_EQ(P->Orientation(), poLandscape);
+    TOwned<TMetafile> Page(P->GetPage(1));
+    ASSERT_TRUE(Page);
+    EXPECT_EQ(Page->Width(), P->XSize(2100));
+    EXPECT_EQ(Page->Height(), P->YSize(1480));
+}
+
 // The page printer's settings hooks are its device settings' own: a document printed straight to
 // the printer passes its device mode through the applying hook, which may veto the change.
 TEST(RpPrinterSettingsDevice, ThePrintersSettingsHooksAreTheDeviceSettings) {
