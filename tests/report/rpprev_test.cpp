@@ -1031,6 +1031,17 @@ TEST_F(RpPreviewWindow, TheMouseOverThePageReachesTheReportsLinkHandler) {
     Send(QEvent::MouseButtonPress, MidX, MidY);
     Send(QEvent::MouseButtonRelease, MidX, MidY);
     EXPECT_TRUE(Heard.empty());
+    // The report run again while the window shows this document: the link list is the new
+    // document's, and the mouse over the earlier document's page says nothing.
+    F.Report->SetUsePreviewLinks(true);
+    F.Report->Prepare();
+    ASSERT_NE(F.Report->RpPrinter(), P);
+    ASSERT_EQ(W->RpPrinter(), P);
+    ASSERT_NE(F.Report->PageLinkInfoList()->getPageRec(1), nullptr);
+    Send(QEvent::MouseMove, MidX, MidY);
+    Send(QEvent::MouseButtonPress, MidX, MidY);
+    Send(QEvent::MouseButtonRelease, MidX, MidY);
+    EXPECT_TRUE(Heard.empty());
     W->Close();
     Pump();
 }
