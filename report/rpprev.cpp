@@ -535,6 +535,9 @@ TRpLinkPage* TRpStandardPreview::MouseLinkPage(int X, int Y, double& PageX, doub
     if (!r || !r->UsePreviewLinks() || !r->onStandPrevMouseEvent || !r->PageLinkInfoList()) return nullptr;
     // A run in a thread of its own adds to the link list meanwhile: the list is read once it is over.
     if (r->RunningInBackground()) return nullptr;
+    // The list is of the report's last run: a window that still shows an earlier document of the
+    // report (run again since) has no links for its pages.
+    if (!r->ParentComposite && r->RpPrinter() != RpPrinter()) return nullptr;
     const double scale = RpPreview->Zoom() * udpifact;
     if (scale <= 0) return nullptr;
     PageX = std::round(X * 100.0 / scale);
@@ -1072,6 +1075,10 @@ void TRpStandardPreview::LoadClick(TObject*) {
         return;
     }
     p->Load(file);
+    // The results of a search were pages of the document shown before.
+    SearchResultBox->Items()->Clear();
+    SearchResultBox->SetEnabled(false);
+    SearchTextLabel->SetCaption(String());
     FPreviewTitle = file;
     RpPreview->PreviewImage()->SetPageNumber(1);
     RpPreview->SetPageNumber(1);

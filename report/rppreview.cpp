@@ -54,8 +54,15 @@ TRpPreviewImage::~TRpPreviewImage() { FreeAndNil(FMetafile); }
 void TRpPreviewImage::SetPageNumber(int Value) {
     FPageNumber = Value;
     FreeAndNil(FMetafile);
-    if (FRpPrinter) FMetafile = FRpPrinter->GetPage(Value);
+    if (FRpPrinter) {
+        FDocument = FRpPrinter->DocumentSerial();
+        FMetafile = FRpPrinter->GetPage(Value);
+    }
     Repaint();
+}
+
+bool TRpPreviewImage::EarlierDocument() const {
+    return FMetafile && FRpPrinter && FDocument != FRpPrinter->DocumentSerial();
 }
 
 void TRpPreviewImage::Paint() {
@@ -147,7 +154,7 @@ void TRpPreview::SetPageNumber(int Value) {
 void TRpPreview::Dispatch(TMessage& Message) {
     if (Message.Msg == RP_WM_PAGES) {
         const int pages = static_cast<int>(Message.WParam & 0xFFFF);
-        if (pages == FPageNumber) UpdateImage();
+        if (pages == FPageNumber || FPreviewImage->EarlierDocument()) UpdateImage();
         if (OnPageAvailable) OnPageAvailable(this, pages);
         return;
     }
@@ -159,8 +166,12 @@ void TRpPreview::Dispatch(TMessage& Message) {
 }
 
 void TRpPreview::UpdateImage() {
-    if (!FPreviewImage || FPreviewImage->ImageOK() || !FRpPrinter) return;
-    if (FRpPrinter->AvailablePages() < FPreviewImage->PageNumber()) return;
+    if (!FPreviewImage || !FRpPrinter) return;
+    // The page of a document the printer has replaced goes; the new document's page shows once
+    // it is stored (the reload finds none before).
+    const bool Earlier = FPreviewImage->EarlierDocument();
+    if (FPreviewImage->ImageOK() && !Earlier) return;
+    if (!Earlier && FRpPrinter->AvailablePages() < FPreviewImage->PageNumber()) return;
     if (auto* report = dynamic_cast<TCustomRpReport*>(FRpPrinter->ParentReport());
         report && report->PrevInitialZoom == rpZoomToWidth)
         ZoomToWidth();

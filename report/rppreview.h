@@ -52,6 +52,8 @@ public:
     int Zoom() const { return FZoom; }
     void SetZoom(int Value) { FZoom = Value; }
     bool ImageOK() const { return FMetafile != nullptr; }
+    // The image holds a page of a document its printer has since dropped or replaced.
+    bool EarlierDocument() const;
     // No page of this system carries hyperlinks or an outline: the lists stay empty.
     TListT<THyperlink, TObjectList>* Hyperlinks() const { return nullptr; }
     bool HyperlinksOK() const { return Hyperlinks() != nullptr; }
@@ -65,6 +67,7 @@ private:
     TRpPrinter* FRpPrinter = nullptr;
     int FPageNumber = 1;
     TMetafile* FMetafile = nullptr;
+    int FDocument = 0;  // the printer's document the page is of
     int FZoom = 100;
 };
 
@@ -77,7 +80,8 @@ protected:
 public:
     void BeforeDestruction() override;
 
-    // Reloads the shown page once the printer has stored it (it was not loaded before).
+    // Reloads the shown page once the printer has stored it (it was not loaded before, or it is
+    // a page of a document the printer has since replaced by another).
     void UpdateImage();
     // Sizes and centres the page for the zoom, scrolled to its top left.
     void UpdateZoom();

@@ -171,6 +171,7 @@ void TRpPrinter::BeginDoc() {
         FYFactor = FactorOf(dc->LogPixelsY());
     }
     IsPrinting = false;
+    ++FDocumentSerial;
     FStatus = mpBusy;
 }
 
@@ -301,6 +302,7 @@ void TRpPrinter::Cleanup() {
     FPageCount = 0;
     FPageNumber = 0;
     FReportLoaded = false;
+    ++FDocumentSerial;
     FStatus = mpReady;
 }
 
@@ -385,7 +387,11 @@ int TRpPrinter::PrinterIndex() const { return aPrinter->PrinterIndex(); }
 
 void TRpPrinter::SetPrinterIndex(int Value) {
     aPrinter->Refresh();
-    if (aPrinter->Printers()->Count() == 0 || UseStandardPrinter()) return;
+    const int Count = aPrinter->Printers()->Count();
+    if (Count == 0 || UseStandardPrinter()) return;
+    // A printer that is not installed any more (an index kept with a layout, or chosen before the
+    // printer was removed) leaves the default printer: a preview or print does not fail for it.
+    if (Value < -1 || Value >= Count) Value = -1;
     aPrinter->SetPrinterIndex(Value);
     aPrinterSettings->ReadDeviceSettings();
 }
@@ -506,6 +512,7 @@ void TRpPrinter::FinishLoad() {
     FAvailablePages = FPageCount.load();
     FPageNumber = FPageCount > 0 ? 1 : 0;
     aStream = FPageList->Stream();
+    ++FDocumentSerial;
     FStatus = mpFinished;
     SetFactorsFromScreen();
     if (FPageCount > 0) GuessPaper();
@@ -573,12 +580,6 @@ void TRpPrinter::PrintStoredPages() {
     const bool showProgress = FReport && FReport->ShowProgress();
     // A cancel request left from the generation does not stop this print.
     FCancelled = false;
-    aPrinter->SetTitle(FTitle);
-    if (aPrinter->Printing()) aPrinter->Abort();
-    aPrinterSettings->ApplySettings();
-    aPrinter->BeginDoc();
-    if (!aPrinter->Printing()) throw ERpError(QStringLiteral("The print job did not start"));
-
     TRpPrinterSettings* rs = FReport ? FReport->PrinterSettings() : nullptr;
     if (rs) {
         FFirstPage = rs->FirstPage();
@@ -588,6 +589,28 @@ void TRpPrinter::PrintStoredPages() {
     int last = FLastpage != 0 ? FLastpage : FPageCount.load();
     first = std::max(first, 1);
     last = std::min(last, FPageCount.load());
+    auto printed = [&] {
+        FFirstPage = 0;
+        FLastpage = 0;
+        if (FReport) {
+            FReport->DoAfterPrint();
+            if (rs) {
+                rs->SetFirstPage(0);
+                rs->SetLastPage(0);
+            }
+        }
+    };
+    if (first > last) {
+        // A range that holds no page of the document prints nothing, as a run for the printer
+        // prints nothing then: a job begun and ended empty would put out a blank sheet.
+        printed();
+        return;
+    }
+    aPrinter->SetTitle(FTitle);
+    if (aPrinter->Printing()) aPrinter->Abort();
+    aPrinterSettings->ApplySettings();
+    aPrinter->BeginDoc();
+    if (!aPrinter->Printing()) throw ERpError(QStringLiteral("The print job did not start"));
 
     const TPrinterGeometry g = aPrinter->Geometry();
     TRect dest(0, 0, aPrinter->PageWidth(), aPrinter->PageHeight());
@@ -637,15 +660,7 @@ void TRpPrinter::PrintStoredPages() {
                 break;
             }
         }
-        FFirstPage = 0;
-        FLastpage = 0;
-        if (FReport) {
-            FReport->DoAfterPrint();
-            if (rs) {
-                rs->SetFirstPage(0);
-                rs->SetLastPage(0);
-            }
-        }
+        printed();
         closeProgress();
         if (aPrinter->Printing()) aPrinter->EndDoc();
     } catch (...) {
@@ -684,6 +699,10 @@ void TRpPrinter::PreviewModal() {
 
 void TRpPrinter::PrintMetafileDirect(const String& FileName, int FromPage, int ToPage) {
     if (FStatus != mpFinished) throw ERpError(QStringLiteral("The report is not finished and cannot be printed"));
+    // Only the stored pages of the range: a page beyond the document would be a blank sheet.
+    FromPage = std::max(FromPage, 1);
+    ToPage = std::min(ToPage, FPageCount.load());
+    if (FromPage > ToPage) return;
     TPrinter* p = ::Printer();
     p->SetTitle(FTitle);
     p->BeginDoc();

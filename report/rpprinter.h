@@ -191,6 +191,9 @@ public:
     int PageCount() const { return FPageCount; }
     void SetPageCount(int Value) { FPageCount = Value; }
     TRpPrinterStatus Status() const { return FStatus; }
+    // Tells the printer's documents apart: changes whenever a document begins, is dropped or is
+    // loaded, so a window that kept a page knows whether it is of the document there now.
+    int DocumentSerial() const { return FDocumentSerial; }
     bool Cancelled() const { return FCancelled; }
     void SetCancelled(bool Value) { FCancelled = Value; }
     // The error that cut a run in a report thread short: the document is incomplete. Empty for a
@@ -228,6 +231,8 @@ public:
     int LeftWaste() const;
     int TopWaste() const;
     int PrinterIndex() const;
+    // Selects an installed printer and reads its settings; an index of no installed printer (and
+    // -1) selects the default one.
     void SetPrinterIndex(int Value);
     TStrings* Printers() const;
     HDC PrinterHandle() const;
@@ -335,6 +340,7 @@ private:
     int FTopWaste = 0;
     std::atomic<bool> FShowingPreview{false};
     std::atomic<TRpPrinterStatus> FStatus{mpReady};
+    std::atomic<int> FDocumentSerial{0};
     Extended FXFactor;
     Extended FYFactor;
     TRpPageList* FPageList = nullptr;

@@ -153,8 +153,10 @@ void TPrinterSettings::SetDuplex(bool Value) {
     if (SupportsField(DM_DUPLEX)) FDuplex = Value;
 }
 
+// Without a device read there is nothing to check the paper and the orientation against, and the
+// pages take their size from them: a report on a machine without a printer keeps its own.
 void TPrinterSettings::SetOrientation(TPrinterOrientation Value) {
-    if (SupportsField(DM_ORIENTATION)) FOrientation = Value;
+    if (!FHaveDeviceMode || SupportsField(DM_ORIENTATION)) FOrientation = Value;
 }
 
 void TPrinterSettings::SetOutputBin(TRpBin Value) {
@@ -162,7 +164,8 @@ void TPrinterSettings::SetOutputBin(TRpBin Value) {
 }
 
 void TPrinterSettings::SetPaperSize(TRpPaperSize Value) {
-    if (Value == Default || GetPaperSizeSupported(Value)) FPaperSize = Value;
+    if (Value == Default || (!FHaveDeviceMode && Value >= Default && Value <= Custom) || GetPaperSizeSupported(Value))
+        FPaperSize = Value;
 }
 
 void TPrinterSettings::ApplySettings() {

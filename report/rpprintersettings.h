@@ -72,10 +72,13 @@ public:
     bool Duplex() const { return FDuplex; }
     void SetDuplex(bool Value);
     TPrinterOrientation Orientation() const { return FOrientation; }
+    // Taken when the device supports the field, and when no device's settings were read (no
+    // printer is installed): the pages then have the orientation and paper asked for.
     void SetOrientation(TPrinterOrientation Value);
     TRpBin OutputBin() const { return FOutputBin; }
     void SetOutputBin(TRpBin Value);
     TRpPaperSize PaperSize() const { return FPaperSize; }
+    // Default always; another paper when the device lists it, or when no device was read.
     void SetPaperSize(TRpPaperSize Value);
     // 0.1 mm: the table's size for a paper other than Default and Custom, else the stored one.
     int PaperWidth() const;

@@ -28,6 +28,7 @@
 #include "report/rprichtext.h"
 #include "report/rpshapes.h"
 
+#include <algorithm>
 #include <array>
 #include <tuple>
 #include <atomic>
@@ -279,6 +280,8 @@ void TCustomRpReport::BeforeDestruction() {
     for (int i = 0; i < FBandList->Count(); ++i) static_cast<TRpCustomBand*>(FBandList->Items(i))->SetParentReport(nullptr);
     inherited::BeforeDestruction();
     FreeAndNil(FRpPrinter);
+    // the documents of earlier runs that previews still show go with the report
+    for (TRpPrinter* P : std::exchange(FShownPrinters, {})) P->Free();
     FreeAndNil(FPreviewPage);
     FreeAndNil(FFunctions);
     FreeAndNil(FPrinterSettings);
@@ -369,6 +372,12 @@ void TCustomRpReport::Dispatch(TMessage& Message) {
         return;
     }
     if (Message.Msg == RP_WM_PREVIEWCLOSED) {
+        // The preview of an earlier document, which the report kept for it, has closed.
+        if (std::find(FShownPrinters.begin(), FShownPrinters.end(), reinterpret_cast<TRpPrinter*>(Message.LParam)) !=
+            FShownPrinters.end()) {
+            FreeLetGoPrinters();
+            return;
+        }
         if (!FAvailable || RunningInBackground()) {
             Cancel();
         } else if (FRpPrinter && reinterpret_cast<TRpPrinter*>(Message.LParam) == FRpPrinter) {
@@ -1018,8 +1027,7 @@ void TCustomRpReport::Prepare() {
         FRpPrinter = Old;
         return;
     }
-    // a replaced page printer that shows no preview is not needed any more
-    if (Old && !Old->ShowingPreview()) Old->Free();
+    ReleasePrinter(Old);
     HookPrinter();
     GenerateReport(false);
     FRpPrinter->SetReportLoaded(true);
@@ -1032,11 +1040,31 @@ bool TCustomRpReport::PreparePreviewPrinter() {
         FRpPrinter = Old;
         return false;
     }
-    // a replaced page printer that shows no preview is not needed any more
-    if (Old && !Old->ShowingPreview()) Old->Free();
+    ReleasePrinter(Old);
     HookPrinter();
     ApplyPrinterSettings();
     return true;
+}
+
+void TCustomRpReport::ReleasePrinter(TRpPrinter* Printer) {
+    FreeLetGoPrinters();
+    if (!Printer) return;
+    // A replaced page printer that shows no preview is not needed any more; one that a preview
+    // still shows is kept until the preview lets go of it.
+    if (Printer->ShowingPreview())
+        FShownPrinters.push_back(Printer);
+    else
+        Printer->Free();
+}
+
+void TCustomRpReport::FreeLetGoPrinters() {
+    std::vector<TRpPrinter*> LetGo;
+    std::erase_if(FShownPrinters, [&LetGo](TRpPrinter* P) {
+        if (P->ShowingPreview()) return false;
+        LetGo.push_back(P);
+        return true;
+    });
+    for (TRpPrinter* P : LetGo) P->Free();
 }
 
 void TCustomRpReport::WaitForPreview(TRpPrinter* Printer) {
@@ -1317,8 +1345,7 @@ void TCustomRpReport::PrintBackground() {
     if (RunInProgress) throw ERpError(u"Another report is being generated"_s);
     TRpPrinter* Saved = nullptr;
     if (!ReplacePrinterForPrinting(Saved)) return;
-    // a replaced page printer that shows no preview is not needed any more
-    if (Saved && !Saved->ShowingPreview()) Saved->Free();
+    ReleasePrinter(Saved);
     FRpPrinter->SetDestination(rpdPrinter);
     FRpPrinter->SetMaster(this);
     FRpPrinter->SetClient(nullptr);

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <utility>
+#include <vector>
 
 class TDataSet;
 class TRpEvaluator;
@@ -839,6 +840,11 @@ protected:
     bool PreparePreviewPrinter();
     // Waits, handling messages, while the printer shows its preview.
     void WaitForPreview(TRpPrinter* Printer);
+    // Lets go of a page printer the report has replaced: freed now, or kept while a preview still
+    // shows it, until that preview lets go of it (or the report goes).
+    void ReleasePrinter(TRpPrinter* Printer);
+    // Frees the kept page printers that no preview shows any more.
+    void FreeLetGoPrinters();
     bool CreatePrinter();
     // Puts a new page printer in place of the report's, which goes to Saved: false (the old one
     // back) when none is made; ERpError "No printer is installed" when the printer is not ready.
@@ -860,6 +866,8 @@ protected:
     TRpEvEnvironment* FFunctions = nullptr;
     TRpPrinterSettings* FPrinterSettings = nullptr;
     TRpPrinter* FRpPrinter = nullptr;
+    // Page printers of earlier documents that a preview still showed when the report replaced them.
+    std::vector<TRpPrinter*> FShownPrinters;
     TRpExportFilter* FExportFilter = nullptr;
     TRpDataSetList* FAllDataSets = nullptr;
     TRpLinkPage* FCurrLinkPage = nullptr;

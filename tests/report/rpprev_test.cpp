@@ -266,6 +266,37 @@ TEST(RpPreviewControl, PagesArriveThroughMessages) {
     V->Free();
 }
 
+// A printer that drops its document and begins another one while shown: the page of the old
+// document goes once the new one announces pages, and the new document's page takes its place.
+TEST(RpPreviewControl, APrinterThatBeginsAnotherDocumentReplacesTheShownPage) {
+    TFakePrinterScope fake;
+    TOwned<TRpPrinter> P = NewOwned<TRpPrinter>();
+    TRpPreview* V = New<TRpPreview>(nullptr);
+    V->SetRpPrinter(P.get());
+    auto document = [&](int Pages, int Size) {
+        P->Cleanup();
+        P->BeginDoc();
+        for (int i = 0; i < Pages; ++i) {
+            P->NewPage();
+            P->Canvas()->Rectangle(10, 10, Size, Size);
+        }
+        P->EndDoc();
+        DispatchPostedMessages();
+    };
+    document(1, 50);
+    ASSERT_TRUE(V->PreviewImage()->ImageOK());
+    document(1, 300);
+    ASSERT_TRUE(V->PreviewImage()->ImageOK());
+    EXPECT_EQ(V->PreviewImage()->Metafile()->Data(), PageBytes(P.get(), 1));
+    // Page 2 shown, and the next document has only one: nothing of the old one stays.
+    document(3, 60);
+    V->SetPageNumber(2);
+    ASSERT_TRUE(V->PreviewImage()->ImageOK());
+    document(1, 70);
+    EXPECT_FALSE(V->PreviewImage()->ImageOK());
+    V->Free();
+}
+
 // Two previews of one printer: each lets go of it when it is freed, also after the other one
 // has let go of it or shown another printer meanwhile.
 TEST(RpPreviewControl, EveryPreviewOfAFreedPrinterLetsGo) {
@@ -1000,6 +1031,17 @@ TEST_F(RpPreviewWindow, TheMouseOverThePageReachesTheReportsLinkHandler) {
     Send(QEvent::MouseButtonPress, MidX, MidY);
     Send(QEvent::MouseButtonRelease, MidX, MidY);
     EXPECT_TRUE(Heard.empty());
+    // The report run again while the window shows this document: the link list is the new
+    // document's, and the mouse over the earlier document's page says nothing.
+    F.Report->SetUsePreviewLinks(true);
+    F.Report->Prepare();
+    ASSERT_NE(F.Report->RpPrinter(), P);
+    ASSERT_EQ(W->RpPrinter(), P);
+    ASSERT_NE(F.Report->PageLinkInfoList()->getPageRec(1), nullptr);
+    Send(QEvent::MouseMove, MidX, MidY);
+    Send(QEvent::MouseButtonPress, MidX, MidY);
+    Send(QEvent::MouseButtonRelease, MidX, MidY);
+    EXPECT_TRUE(Heard.empty());
     W->Close();
     Pump();
 }
@@ -1135,6 +1177,102 @@ TEST_F(RpPreviewWindow, AReportFreedFirstLeavesTheWindowWithoutIt) {
     Pump();
     EXPECT_EQ(Shown.Get(), nullptr);
     EXPECT_EQ(events, 0);
+}
+
+// A report run again while a window still shows its earlier document: the report keeps that
+// document's printer until its window closes (then it goes), or until the report goes first (the
+// window is then left without it). A preview control that shows another document lets go of it,
+// and it goes with the next run.
+TEST_F(RpPreviewWindow, AnEarlierDocumentGoesWhenItsPreviewLetsGoOfIt) {
+    TFakePrinterScope fake;
+    TScriptedResponder R;
+    TResponderScope scope(&R);
+    for (const bool ReportFirst : {false, true}) {
+        SCOPED_TRACE(ReportFirst ? "report freed first" : "window closed first");
+        auto F = std::make_unique<PreviewFixture>();
+        F->Report->Prepare();
+        TRpPrinter* Earlier = F->Report->RpPrinter();
+        bool freed = false;
+        Earlier->AddDestroyListener(&freed, [&freed](TRpPrinter*) { freed = true; });
+        TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, Earlier);
+        W->Show();
+        Pump();
+        F->Report->Prepare();
+        ASSERT_NE(F->Report->RpPrinter(), Earlier);
+        EXPECT_FALSE(freed);
+        EXPECT_EQ(W->RpPrinter(), Earlier);
+        if (ReportFirst) {
+            F.reset();
+            EXPECT_TRUE(freed);
+            EXPECT_EQ(W->RpPrinter(), nullptr);
+        }
+        TWeakRef<TRpStandardPreview> Shown(W);
+        W->Close();
+        Pump();
+        EXPECT_EQ(Shown.Get(), nullptr);
+        EXPECT_TRUE(freed);
+    }
+    PreviewFixture F;
+    F.Report->Prepare();
+    TRpPrinter* Earlier = F.Report->RpPrinter();
+    bool freed = false;
+    Earlier->AddDestroyListener(&freed, [&freed](TRpPrinter*) { freed = true; });
+    TRpPreview* V = New<TRpPreview>(nullptr);
+    V->SetRpPrinter(Earlier);
+    F.Report->Prepare();
+    EXPECT_FALSE(freed);
+    V->SetRpPrinter(F.Report->RpPrinter());
+    F.Report->Prepare();
+    EXPECT_TRUE(freed);
+    V->Free();
+}
+
+// Loading a page file into the window drops the search results, which named pages of the document
+// shown before.
+TEST_F(RpPreviewWindow, LoadingAFileDropsTheSearchResultsOfTheDocumentBefore) {
+    TFakePrinterScope fake;
+    TScriptedResponder R;
+    TResponderScope scope(&R);
+    const String other = NewFile(u"other.rpp"_s);
+    {
+        PreviewFixture Source;
+        Source.Records = 2;
+        Source.Report->Prepare();
+        Source.Report->RpPrinter()->Save(other);
+    }
+    PreviewFixture F;
+    F.Report->Prepare();
+    TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, F.Report->RpPrinter());
+    W->Show();
+    Pump();
+    R.AnswerModal([](TCustomForm* D) {
+        auto* S = static_cast<TSearchDlg*>(D);
+        S->Edit1->SetText(u"Бригадир"_s);
+        S->SpeedButton2Click(S->SpeedButton2);
+    });
+    W->FindButtonClick(W->FindButton);
+    ASSERT_EQ(W->SearchResultBox->Items()->Count(), 1);
+    ASSERT_EQ(W->SearchResultBox->Items()->Strings(0), u"Page 3"_s);
+    R.AnswerDialog([&](TCommonDialog* D) {
+        static_cast<TOpenDialog*>(D)->SetFileName(other);
+        return true;
+    });
+    W->LoadClick(W->LoadReport);
+    ASSERT_EQ(W->RpPrinter()->PageCount(), 2);
+    EXPECT_EQ(W->SearchResultBox->Items()->Count(), 0);
+    EXPECT_FALSE(W->SearchResultBox->Enabled());
+    EXPECT_EQ(W->SearchTextLabel->Caption(), String());
+    // A search of the loaded pages finds them.
+    R.AnswerModal([](TCustomForm* D) {
+        auto* S = static_cast<TSearchDlg*>(D);
+        S->Edit1->SetText(u"страница 2"_s);
+        S->SpeedButton2Click(S->SpeedButton2);
+    });
+    W->FindButtonClick(W->FindButton);
+    ASSERT_EQ(W->SearchResultBox->Items()->Count(), 1);
+    EXPECT_EQ(W->SearchResultBox->Items()->Strings(0), u"Page 2"_s);
+    W->Close();
+    Pump();
 }
 
 // The file dialogs of Load and Save run message loops of their own: a report freed meanwhile takes
@@ -1814,3 +1952,4 @@ TEST_F(RpPreviewWindow, StoredPagesPrintWithAProgressWindowThatCancels) {
     W->Close();
     Pump();
 }
+

@@ -580,6 +580,22 @@ TEST(RpPrinterPrint, StoredPagesGoToTheDeviceInRange) {
     EXPECT_EQ(fake.Backend.Jobs[0].Sheets.size(), 2u);
     EXPECT_TRUE(fake.Backend.Jobs[0].Aborted);
     EXPECT_FALSE(fake.Backend.Jobs[0].Ended);
+
+    // A range beyond the document prints nothing (no job, so no blank sheet) and is used up.
+    fake.Backend.Jobs.clear();
+    fake.Backend.OnNewSheet = nullptr;
+    p->SetFirstPage(6);
+    p->SetLastPage(8);
+    p->Print();
+    EXPECT_TRUE(fake.Backend.Jobs.empty());
+    EXPECT_EQ(p->FirstPage(), 0);
+    EXPECT_EQ(p->LastPage(), 0);
+    // Straight to the application's printer likewise: the stored pages of the range, no more.
+    p->PrintMetafileDirect(String(), 3, 9);
+    ASSERT_EQ(fake.Backend.Jobs.size(), 1u);
+    EXPECT_EQ(fake.Backend.Jobs[0].Sheets.size(), 2u);
+    p->PrintMetafileDirect(String(), 5, 9);
+    EXPECT_EQ(fake.Backend.Jobs.size(), 1u);
 }
 
 TEST(RpPrinterPrint, FailuresAreReported) {

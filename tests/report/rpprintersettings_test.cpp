@@ -3,6 +3,7 @@
 #include "report/rpprinter.h"
 #include "report/rpprintersettings.h"
 #include "rpprinter_support.h"
+#include "support/report_page.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,53 @@ TEST(RpPrinterSettingsDevice, ReportSettingsReachTheReportPrinter) {
     EXPECT_EQ(p->Copies(), 2);
     EXPECT_EQ(p->Title(), QStringLiteral("Табель"));
     EXPECT_EQ(GetPrinterPaperSize(), A4);  // the application-wide printer's device mode
+}
+
+// A printer chosen for the report that is gone by the next run (an index kept with the layout, or
+// chosen before the printer was removed) leaves the run on the default printer instead of failing it.
+TEST(RpPrinterSettingsDevice, APrinterGoneBetweenRunsLeavesTheDefault) {
+    TFakePrinterScope fake({TFakePrinterBackend::Device(QStringLiteral("A")), DuplexDevice()});
+    TOwned<TRpPrinterSettings> rs = NewOwned<TRpPrinterSettings>();
+    rs->SetPrinterIndex(1);
+    {
+        TOwned<TRpPrinter> p = NewOwned<TRpPrinter>();
+        rs->ApplySettings(p.get());
+        EXPECT_EQ(p->PrinterSettings()->Device(), QStringLiteral("Duplex"));
+    }
+    fake.Backend.Table.pop_back();
+    TOwned<TRpPrinter> p = NewOwned<TRpPrinter>();
+    EXPECT_NO_THROW(rs->ApplySettings(p.get()));
+    EXPECT_EQ(p->PrinterIndex(), 0);
+    EXPECT_EQ(p->PrinterSettings()->Device(), QStringLiteral("A"));
+
+    // A report whose settings still name it previews as before.
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TRpReport* R = NewReportOnA5(Root.get());
+    R->CreateBand(rbDetail)->SetNativeHeight(200);
+    R->ReportPrinterSettings()->SetPrinterIndex(1);
+    EXPECT_NO_THROW(R->Prepare());
+    ASSERT_TRUE(R->RpPrinter());
+    EXPECT_EQ(R->RpPrinter()->PageCount(), 1);
+}
+
+// Without an installed printer there is no device to check a paper or an orientation against: the
+// page printer takes the report's, so its pages have the report's paper (not the default A4
+// upright, which cut off what a landscape report drew beyond it).
+TEST(RpPrinterSettingsDevice, WithoutAPrinterThePagesHaveTheReportsPaper) {
+    TFakePrinterScope none(std::vector<TPrinterDevice>{});
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TRpReport* R = NewReportOnA5(Root.get());
+    R->Page()->SetOrientation(poLandscape);
+    R->CreateBand(rbDetail)->SetNativeHeight(200);
+    R->Prepare();
+    TRpPrinter* P = R->RpPrinter();
+    ASSERT_TRUE(P);
+    EXPECT_EQ(P->PaperSize(), A5);
+    EXPECT_EQ(P->Orientation(), poLandscape);
+    TOwned<TMetafile> Page(P->GetPage(1));
+    ASSERT_TRUE(Page);
+    EXPECT_EQ(Page->Width(), P->XSize(2100));
+    EXPECT_EQ(Page->Height(), P->YSize(1480));
 }
 
 // The page printer's settings hooks are its device settings' own: a document printed straight to
