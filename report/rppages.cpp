@@ -51,6 +51,12 @@ Integer EmfByteCount(const Byte* Head) {
     return n >= EmfHeaderMinSize ? n : -1;
 }
 
+// The records link one another by 32-bit offsets: a page whose record would end past them is
+// refused, and the pages stored before it stay.
+[[noreturn]] void TooLarge() {
+    throw ERpError(QStringLiteral("The document's pages would exceed the page stream's 2 GB limit"));
+}
+
 [[noreturn]] void BrokenRecord(Integer PageNumber) {
     throw ERpError(QStringLiteral("Page %d of the page stream is damaged"), {PageNumber});
 }
@@ -280,6 +286,7 @@ void TRpPageList::StorePage(const QByteArray& Metafile, bool WithLinks, const TH
                 std::memcpy(record.data() + 8, Metafile.constData(), size_t(Metafile.size()));
             }
             const qsizetype size = record.size();
+            if (start + size > MaxPageFileSize) TooLarge();
             Byte* r = reinterpret_cast<Byte*>(record.data());
             PutLE32(r, FPageCount);
             PutLE32(r + 4, static_cast<Integer>(start + size));
@@ -319,6 +326,7 @@ void TRpPageList::StorePage(const QByteArray& Metafile, bool WithLinks, const TH
         // Record tail, then the forward link in the head.
         WriteInt(static_cast<Integer>(start));
         const Int64 end = FStream->Seek(0, soCurrent);
+        if (end > MaxPageFileSize) TooLarge();  // the record goes again below
         FStream->Seek(nextField, soBeginning);
         WriteInt(static_cast<Integer>(end));
         FStream->Seek(end, soBeginning);

@@ -379,6 +379,31 @@ TEST_F(RpPages, FetchesInAnyOrder) {
     }
 }
 
+// The records link one another by 32-bit offsets: a page that would end past 2 GB is refused, in
+// each form of record, and the pages before it stay as they were (a sparse file stands in for a
+// long document).
+TEST_F(RpPages, APagePastTheStreamsLimitIsRefusedAndThePagesBeforeStay) {
+    for (const bool compressed : {false, true}) {
+        for (const bool links : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "compressed " << compressed << " links " << links);
+            TOwned<TRpPageList> list = NewOwned<TRpPageList>();
+            list->SetStream(New<TRpStream>(200));  // on disk
+            list->SetCompression(compressed);
+            list->AddPage(Pages[0]);
+            const Int64 nearEnd = Int64(0x7FFFFFFF) - 1000 - 40;
+            list->Stream()->SetSize(nearEnd);
+            const auto add = [&] { links ? list->AddPageEx(Pages[1], nullptr) : list->AddPage(Pages[1]); };
+            EXPECT_THROW(add(), ERpError);
+            EXPECT_EQ(list->PageCount(), 1);
+            EXPECT_EQ(list->Stream()->Size(), nearEnd);
+            list->Stream()->SetSize(0);  // the sparse file goes
+            TRpStream* s = list->Stream();
+            list->SetStream(nullptr);
+            s->Free();
+        }
+    }
+}
+
 // A list cleared and filled again holds the new pages only, from the first record on: in memory
 // and on disk, plain and compressed, and so does the file saved from it.
 TEST_F(RpPages, AClearedListStoresANewDocument) {
