@@ -4464,6 +4464,102 @@ TEST(MemTableStream, AFileTheTableCannotTakeLeavesItAsItWas) {
     }
 }
 
+
+// A file's values are held to their fields as a field write holds them: a decimal whose whole
+// part has no room in its field, or a time stamp that is no date and time, refuses the file and
+// leaves the table as it was; decimals beyond the scale are rounded as a write rounds them; the
+// blank stamp (all zeros, which a blank stamp is written as) reads back as no stamp.
+TEST(MemTableStream, ValuesThatDoNotFitTheirFieldsRefuseTheFile) {
+    auto made = [] {
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->FieldDefs()->Add(u"Sum"_S, ftBCD, 2);
+        t->FieldDefs()->Items(0)->SetPrecision(5);
+        t->FieldDefs()->Add(u"Big"_S, ftFMTBcd, 2);
+        t->FieldDefs()->Items(1)->SetPrecision(6);
+        t->FieldDefs()->Add(u"Stamp"_S, ftTimeStamp);
+        t->FieldDefs()->Add(u"Zoned"_S, ftTimeStampOffset);
+        t->CreateDataSet();
+        return t;
+    };
+    auto src = made();
+    src->AppendRecord({Variant(Currency(12.5)), VarFMTBcdCreate(StrToBcd(u"1,5"_S)),
+                       VarSQLTimeStampCreate(TSQLTimeStamp{2024, 5, 1, 10, 20, 30, 0}),
+                       VarSQLTimeStampOffsetCreate(TSQLTimeStampOffset{2024, 5, 1, 10, 20, 30, 0, 3, 0})});
+    TRecordsListVz* list = src->MemTableData()->RecordsList();
+    // A file as a hand or a damaged disk may leave it: a decimal goes into the store unchecked, a
+    // stamp's text is put in place of the one written.
+    const QByteArray good = StreamBytes(src.get(), dfmBinaryVz);
+    auto file = [&](int Field, const Variant& Value) {
+        if (Field >= 2) {
+            QByteArray bytes = good;
+            const QByteArray was = Field == 2 ? "2024-05-01T10:20:30\x06" : "2024-05-01T10:20:30+03:00";
+            const QByteArray now = Value.AsString().toLatin1() + (Field == 2 ? "\x06" : "");
+            EXPECT_EQ(was.size(), now.size());
+            EXPECT_EQ(bytes.count(was), 1);
+            return bytes.replace(was, now);
+        }
+        const Variant was = list->Rec(0)->Value(Field);
+        list->SetValue(0, Field, Value);
+        QByteArray bytes = StreamBytes(src.get(), dfmBinaryVz);
+        list->SetValue(0, Field, was);
+        return bytes;
+    };
+    auto stamp = [](const char* Text) { return Variant(String::fromLatin1(Text)); };
+    auto t = made();
+    t->AppendRecord({Variant(Currency(1)), Null(), Null(), Null()});
+    struct Case {
+        const char* Name;
+        int Field;
+        Variant Value;
+    };
+    const std::vector<Case> refused = {
+        {"a decimal too wide", 0, Variant(Currency(1000.5))},
+        {"a decimal too wide once rounded", 0, Variant(Currency(999.996))},
+        {"an FMT decimal too wide", 1, VarFMTBcdCreate(StrToBcd(u"12345,5"_S))},
+        {"month 13", 2, stamp("2024-13-01T10:00:00")},
+        {"30 February", 2, stamp("2024-02-30T10:00:00")},
+        {"hour 25", 2, stamp("2024-02-01T25:00:00")},
+        {"year 0 with a date", 2, stamp("0000-05-01T00:00:00")},
+        {"a stamp with a zone of 30 hours", 3, stamp("2024-05-01T10:20:30+30:00")},
+        {"day 0 in a zoned stamp", 3, stamp("2024-05-00T10:20:30+03:00")},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray bytes = file(c.Field, c.Value);
+        auto s = NewOwned<TMemoryStream>();
+        s->Write(bytes.constData(), bytes.size());
+        s->SetPosition(0);
+        EXPECT_THROW(t->LoadFromStream(s.get()), Exception);
+        ASSERT_TRUE(t->Active());
+        ASSERT_EQ(t->RecordCount(), 1);
+        EXPECT_EQ(t->FieldByName(u"Sum"_S)->AsCurrency(), Currency(1));
+    }
+    // Taken, as a write takes them.
+    auto load = [&](int Field, const Variant& Value) {
+        const QByteArray bytes = file(Field, Value);
+        auto s = NewOwned<TMemoryStream>();
+        s->Write(bytes.constData(), bytes.size());
+        s->SetPosition(0);
+        t->LoadFromStream(s.get());
+        return t->MemTableData()->RecordsList()->Rec(0)->Value(Field);
+    };
+    EXPECT_EQ(load(0, Variant(Currency(12.345))).AsCurrency(), Currency(12.34));
+    EXPECT_EQ(load(0, Variant(Currency(12.355))).AsCurrency(), Currency(12.36));
+    EXPECT_EQ(BcdToStr(load(1, VarFMTBcdCreate(StrToBcd(u"1,255"_S))).AsBcd()), u"1,26"_S);
+    EXPECT_TRUE(VarIsNull(load(2, stamp("0000-00-00T00:00:00"))));
+    EXPECT_TRUE(VarIsNull(load(3, stamp("0000-00-00T00:00:00+00:00"))));
+    EXPECT_TRUE(VarToSQLTimeStamp(load(2, stamp("2024-02-29T23:59:59"))) == (TSQLTimeStamp{2024, 2, 29, 23, 59, 59, 0}));
+    // A blank stamp the table holds is saved so and loads again.
+    auto blank = made();
+    blank->AppendRecord({Null(), Null(), VarSQLTimeStampCreate(TSQLTimeStamp()), Null()});
+    auto s = NewOwned<TMemoryStream>();
+    blank->SaveToStream(s.get(), dfmTextVz);
+    s->SetPosition(0);
+    t->LoadFromStream(s.get());
+    EXPECT_EQ(t->RecordCount(), 1);
+    EXPECT_TRUE(t->FieldByName(u"Stamp"_S)->IsNull());
+}
+
 }  // namespace
 
 namespace {
