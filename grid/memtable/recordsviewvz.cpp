@@ -1326,7 +1326,7 @@ void TRecordsViewVz::DoDataEvent(TMemoryRecordVz* MemRec, int Index, TRecordsLis
             break;
         }
         case rlnRecDeletedVz: {
-            FTreeList->FToggledNodes.remove(MemRec);
+            FTreeList->ForgetRecord(MemRec);
             const int viewPos = IndexOfLiveRec(MemRec);
             if (viewPos >= 0) ViewDelete(viewPos);
             const int sp = SortedIndexOfLiveRec(MemRec);
