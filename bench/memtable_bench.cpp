@@ -21,6 +21,7 @@
 #include "grid/memtable/memtablevz.h"
 #include "grid/memtable/recordsviewvz.h"
 #include "platform/rtl/collation.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/sysutils.h"
 
 #include <QCoreApplication>
@@ -302,7 +303,7 @@ struct Row {
 }
 
 // BENCH_PROFILE=append (2000 appends at [rows]), treeappend (the appends into a tree, see
-// TreeAppendGrowth), treerebuild (the whole tree of [rows] records built again) or load|loadvariants|copy|sort|filter|sortedfilter|index|lookup|randomlookup|keylookup|keylookuppeer|gotobookmark|editsorted|delete|loadsorted: only the project's side of one operation,
+// TreeAppendGrowth), treerebuild (the whole tree of [rows] records built again) or load|loadvariants|copy|sort|filter|sortedfilter|index|lookup|randomlookup|keylookup|keylookuppeer|gotobookmark|editsorted|delete|loadsorted|loadfile: only the project's side of one operation,
 // repeated, for a profiler.
 void ProfileOne(const char* What, int N) {
     const Source S = Generate(N);
@@ -335,6 +336,20 @@ void ProfileOne(const char* What, int N) {
         T->SetSortOrder(u"Name; D"_S);
     }
     if (w == "editsorted") T->SetSortOrder(u"Name; D"_S);
+    // loadfile: the table written once as a file's bytes, read back into a table with a unique
+    // index on Id and one on Code, each round.
+    QByteArray file;
+    TOwned<TMemTableVz> reader;
+    if (w == "loadfile") {
+        auto out = NewOwned<TMemoryStream>();
+        T->SaveToStream(out.get(), dfmBinaryVz);
+        file = QByteArray(static_cast<const char*>(out->Memory()), static_cast<int>(out->Size()));
+        reader = MakeTable();
+        reader->Close();
+        reader->IndexDefs()->Add(u"ById"_S, u"Id"_S, {ixUnique});
+        reader->IndexDefs()->Add(u"ByCode"_S, u"Code"_S, {});
+        reader->Open();
+    }
     // BENCH_ROUNDS=<n> repeats the operation n times (20 by default).
     const char* roundsText = std::getenv("BENCH_ROUNDS");
     const int rounds = roundsText && std::atoi(roundsText) > 0 ? std::atoi(roundsText) : 20;
@@ -399,6 +414,11 @@ void ProfileOne(const char* What, int N) {
             // A copy of the whole table through its fields (what a load from another dataset does).
             auto U = NewOwned<TMemTableVz>(nullptr);
             U->LoadFromDataSet(T.get(), 0, lmCopy, false);
+        } else if (w == "loadfile") {
+            auto in = NewOwned<TMemoryStream>();
+            in->Write(file.constData(), file.size());
+            in->SetPosition(0);
+            reader->LoadFromStream(in.get());
         } else if (w == "loadsorted") {
             // Records arriving one by one into a sorted view.
             auto U = MakeTable();

@@ -4465,6 +4465,75 @@ TEST(MemTableStream, AFileTheTableCannotTakeLeavesItAsItWas) {
 }
 
 
+// The indexes a loaded file is checked with are the ones the table goes on with: the store's own
+// index, a definition's index made when the table opens again and one made at a later open each
+// hold every record of the file in key order, as an index built over them holds them, and keep
+// following changes; a table closed at the load makes its definitions' indexes when it opens.
+TEST(MemTableStream, TheIndexesALoadChecksWithKeepTheRecordsInKeyOrder) {
+    auto src = NewOwned<TMemTableVz>(nullptr);
+    src->FieldDefs()->Add(u"Id"_S, ftInteger);
+    src->FieldDefs()->Add(u"Code"_S, ftWideString, 10);
+    src->CreateDataSet();
+    const std::vector<int> ids = {40, 7, 13, 2, 99, 58, 21};
+    for (int id : ids) src->AppendRecord({Variant(id), Variant(String::number(id % 5) + u"x"_S)});
+    const QByteArray file = StreamBytes(src.get(), dfmBinaryVz);
+    // Each index's record positions in its order against a fresh build over the same records.
+    auto asBuilt = [](TMTIndexVz* Ix) {
+        SCOPED_TRACE(Ix->Fields().toStdString());
+        ASSERT_TRUE(Ix->Active());
+        TOwned<TMTIndexVz> fresh(TMTIndexVz::CreateApart(Ix->RecordsList()));
+        fresh->SetFields(Ix->Fields());
+        fresh->SetActive(true);
+        ASSERT_EQ(Ix->Count(), fresh->Count());
+        for (int i = 0; i < Ix->Count(); ++i) {
+            EXPECT_EQ(Ix->Items(i)->RecIndex, fresh->Items(i)->RecIndex) << i;
+            EXPECT_TRUE(VarEqualsVz(Ix->Items(i)->Value, fresh->Items(i)->Value)) << i;
+        }
+    };
+    auto load = [&](TMemTableVz* T) {
+        auto in = NewOwned<TMemoryStream>();
+        in->Write(file.constData(), file.size());
+        in->SetPosition(0);
+        T->LoadFromStream(in.get());
+    };
+    for (bool open : {true, false}) {
+        SCOPED_TRACE(open ? "open" : "closed");
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->FieldDefs()->Add(u"Id"_S, ftInteger);
+        t->FieldDefs()->Add(u"Code"_S, ftWideString, 10);
+        t->CreateDataSet();
+        t->AppendRecord({Variant(1), Variant(u"a"_S)});
+        TMTIndexesVz* indexes = t->MemTableData()->RecordsList()->Indexes();
+        TMTIndexVz* own = indexes->Add();
+        own->SetFields(u"Code"_S);
+        own->SetActive(true);
+        t->IndexDefs()->Add(u"ById"_S, u"Id"_S, {ixUnique});
+        if (!open) t->Close();
+        load(t.get());
+        EXPECT_EQ(t->Active(), open);
+        t->Open();
+        ASSERT_EQ(indexes->Count(), 2);
+        asBuilt(indexes->Items(0));
+        asBuilt(indexes->Items(1));
+        EXPECT_EQ(t->RecordCount(), static_cast<int>(ids.size()));
+        EXPECT_TRUE(t->Locate(u"Id"_S, 13, {}));
+        EXPECT_EQ(t->FieldByName(u"Code"_S)->AsString(), u"3x"_S);
+        // The unique index refuses a key the file brought; the others still follow changes.
+        EXPECT_ANY_THROW(t->AppendRecord({Variant(99), Variant(u"z"_S)}));
+        if (t->State() != dsBrowse) t->Cancel();
+        t->AppendRecord({Variant(5), Variant(u"0x"_S)});
+        t->Locate(u"Id"_S, 40, {});
+        t->Delete();
+        asBuilt(indexes->Items(0));
+        asBuilt(indexes->Items(1));
+        // A second load into the same table hands its indexes over again.
+        load(t.get());
+        asBuilt(indexes->Items(0));
+        asBuilt(indexes->Items(1));
+        EXPECT_EQ(t->RecordCount(), static_cast<int>(ids.size()));
+    }
+}
+
 // A file's values are held to their fields as a field write holds them: a decimal whose whole
 // part has no room in its field, or a time stamp that is no date and time, refuses the file and
 // leaves the table as it was; decimals beyond the scale are rounded as a write rounds them; the
