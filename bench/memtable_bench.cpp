@@ -993,6 +993,20 @@ TreeAppendResult TreeAppendOnce(int n, int Appends) {
         list->FetchRecord(r);
     }
     list->EndUpdate();
+    // BENCH_AGGREGATE=1: with a sum and a count over the tree's nodes kept up to date.
+    TAggregateField* sum = nullptr;
+    if (const char* agg = std::getenv("BENCH_AGGREGATE"); agg && std::atoi(agg) > 0) {
+        for (int i = 0; i < T->FieldDefs()->Count(); ++i) T->FieldDefs()->Items(i)->CreateField(T.get());
+        for (const char16_t* e : {u"SUM(Id)", u"COUNT(*)"}) {
+            auto* f = New<TAggregateField>(T.get());
+            f->SetFieldName(e[0] == u'S' ? u"S"_S : u"C"_S);
+            f->SetExpression(String::fromUtf16(e));
+            f->SetActive(true);
+            f->SetDataSet(T.get());
+            if (!sum) sum = f;
+        }
+        T->SetAggregatesActive(true);
+    }
     T->Open();
     T->TreeList()->SetKeyFieldName(u"Id"_S);
     T->TreeList()->SetRefParentFieldName(u"Parent"_S);
@@ -1004,6 +1018,11 @@ TreeAppendResult TreeAppendOnce(int n, int Appends) {
     TreeAppendResult r;
     r.PerRowUs = Ms(a, Clock::now()) * 1000.0 / Appends;
     r.TopNodes = static_cast<long long>(T->RecordsView()->MemoryTreeList()->RootItems().size());
+    // With aggregates the sum of the keys 1..N+Appends stands for the top nodes' count.
+    if (sum) {
+        const long long all = n + Appends;
+        r.TopNodes = sum->AsVariant().AsInt64() == all * (all + 1) / 2 ? r.TopNodes : -1;
+    }
     return r;
 }
 

@@ -479,7 +479,7 @@ TMemRecViewVz* TMemoryTreeListVz::AddChildAtKey(TMemRecViewVz* Node) {
     return parent;
 }
 
-bool TMemoryTreeListVz::ShowAddedNode(TMemRecViewVz* Node) {
+bool TMemoryTreeListVz::ShowAddedNode(TMemRecViewVz* Node, bool ListsCurrent) {
     TRecordsViewVz* v = FRecordsView;
     TMemRecNodeVz* n = NodeOf(Node);
     // A node that took children, or whose ancestors' visibility may follow it, needs the walk.
@@ -489,12 +489,16 @@ bool TMemoryTreeListVz::ShowAddedNode(TMemRecViewVz* Node) {
     PutNodeVisible(n, v->RecordPassesFilter(Node->Rec(), Node));
     if (parent) parent->VisibleItemsBecomeObsolete();
     ShowChildrenAhead(n);
-    if (!n->Visible()) return true;
+    if (!n->Visible()) {
+        if (ListsCurrent) ListAddedNode(Node, false);
+        return true;
+    }
     bool shown = true;
     for (TBaseTreeNodeVz* p = parent; p && p != TTreeListVz::Root(); p = p->Parent()) {
         if (!p->Visible()) return false;
         if (!p->Expanded()) shown = false;
     }
+    if (ListsCurrent) ListAddedNode(Node, true);
     if (shown) {
         // After the nearest row before it in depth-first order.
         int row = -1;
@@ -506,6 +510,35 @@ bool TMemoryTreeListVz::ShowAddedNode(TMemRecViewVz* Node) {
         v->CalcLookupBuffer(Node);
     }
     return true;
+}
+
+void TMemoryTreeListVz::ListAddedNode(TMemRecViewVz* Node, bool Listed) {
+    // The place after Prev in L (0 without Prev), looked for from the end, where an appended
+    // record's node mostly lands; L.size() + 1 when Prev is not there.
+    auto after = [](const std::vector<TMemRecViewVz*>& L, const TMemRecViewVz* Prev) {
+        if (!Prev) return size_t(0);
+        for (size_t i = L.size(); i-- > 0;)
+            if (L[i] == Prev) return i + 1;
+        return L.size() + 1;
+    };
+    auto listed = [](const TMemRecViewVz* Item) {
+        for (const TBaseTreeNodeVz* p = NodeOf(Item); p && p->Parent(); p = p->Parent())
+            if (!p->Visible()) return false;
+        return true;
+    };
+    TMemRecViewVz* prev = GetPrevious(Node);
+    const size_t at = after(FFlat, prev);
+    size_t vat = 0;
+    if (Listed) {
+        TMemRecViewVz* p = prev;
+        while (p && !listed(p)) p = GetPrevious(p);
+        vat = after(FVisible, p);
+    }
+    // A list that does not hold the node before it is not the tree's: built anew when asked.
+    if (at > FFlat.size() || vat > FVisible.size()) return;
+    FFlat.insert(FFlat.begin() + static_cast<std::ptrdiff_t>(at), Node);
+    if (Listed) FVisible.insert(FVisible.begin() + static_cast<std::ptrdiff_t>(vat), Node);
+    FVisibleItemsObsolete = false;
 }
 
 TMemRecViewVz* TMemoryTreeListVz::UpdateParent(TMemRecViewVz* Node) {

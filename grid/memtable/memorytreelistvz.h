@@ -138,8 +138,9 @@ public:
     TMemRecViewVz* AddChildAtKey(TMemRecViewVz* Node);
     // Gives a node just added by AddChildAtKey its level, expansion and visibility and, when it
     // is a row, its row; False when the addition changed more than that (the caller then builds
-    // the visible items again).
-    bool ShowAddedNode(TMemRecViewVz* Node);
+    // the visible items again). ListsCurrent: the derived lists were up to date before the node
+    // came; they take it in its place and stay so (an append does not list the tree anew).
+    bool ShowAddedNode(TMemRecViewVz* Node, bool ListsCurrent = false);
     // Puts Node among Parent's children (nullptr: the root): after the last child whose record is
     // stored before it, or at its sorted place.
     void AddChild(TMemRecViewVz* Parent, TMemRecViewVz* Node);
@@ -253,6 +254,9 @@ private:
     void ListAnew();
     // The rows of Node's subtree after its expansion changed to Value.
     void ExpansionRows(TMemRecViewVz* Node, bool Value);
+    // Puts a node just added into the flat list and, Listed, into the accountable items, each
+    // after the nearest node before it there; the lists are up to date then.
+    void ListAddedNode(TMemRecViewVz* Node, bool Listed);
     // A childless node of a record in FChildrenAhead shows children (its list of visible
     // children stays empty); one that has children now leaves the set.
     void ShowChildrenAhead(TMemRecNodeVz* Node);

@@ -4027,6 +4027,136 @@ TEST_F(MemTreeFixture, AggregatesCountTheNodesOfFoldedBranches) {
     EXPECT_EQ(sums(), (std::pair{25, 6}));
 }
 
+// An append to a tree whose lists are up to date (aggregates read them after every change) puts
+// the new node into them in its place instead of listing the whole tree again: after appends under
+// every kind of parent, in folded branches, under a filter and a sort, and after edits, deletes,
+// folding and unfolding, the lists, the rows and the sums are what a whole build gives.
+TEST_F(MemTreeFixture, AnAppendKeepsTheTreesListsAndSumsAsAWholeBuildHasThem) {
+    // A calculated field tells how many rows were listed (each listed row is calculated).
+    TFloatField* twice = AddCalculatedFloatField(T.get(), u"Twice"_S);
+    int calculated = 0;
+    T->OnCalcFields = [&](TDataSet* D) {
+        ++calculated;
+        twice->SetAsFloat(2 * D->FieldByName(u"Id"_S)->AsInteger());
+    };
+    auto agg = [&](const String& Name, const String& Expr) {
+        auto* a = New<TAggregateField>(T.get());
+        a->SetFieldName(Name);
+        a->SetExpression(Expr);
+        a->SetActive(true);
+        a->SetDataSet(T.get());
+        return a;
+    };
+    TAggregateField* sum = agg(u"S"_S, u"SUM(Id)"_S);
+    TAggregateField* count = agg(u"C"_S, u"COUNT(*)"_S);
+    TAggregateField* top = agg(u"M"_S, u"MAX(Id)"_S);
+    TAggregateField* first = agg(u"N"_S, u"MIN(Name)"_S);
+    TAggregateField* mean = agg(u"A"_S, u"AVG(Twice) + COUNT(Parent)"_S);
+    T->SetAggregatesActive(true);
+    T->Open();
+    T->TreeList()->SetActive(true);
+    TRecordsViewVz* view = T->RecordsView();
+    TMemoryTreeListVz* tree = view->MemoryTreeList();
+    using Ids = std::vector<int>;
+    auto ids = [](const std::vector<TMemRecViewVz*>& L) {
+        Ids r;
+        for (TMemRecViewVz* n : L) r.push_back(n->Rec()->Value(0).AsInteger());
+        return r;
+    };
+    struct State {
+        Ids Flat, Listed;
+        IdLevel Rows;
+        std::vector<Variant> Sums;
+        bool operator==(const State& O) const {
+            return Flat == O.Flat && Listed == O.Listed && Rows == O.Rows &&
+                   std::equal(Sums.begin(), Sums.end(), O.Sums.begin(), O.Sums.end(), VarEqualsVz);
+        }
+    };
+    auto state = [&] {
+        return State{ids(tree->FlatItems()), ids(tree->VisibleItems()), Rows(),
+                     {sum->AsVariant(), count->AsVariant(), top->AsVariant(), first->AsVariant(), mean->AsVariant()}};
+    };
+    auto check = [&](const char* Step) {
+        SCOPED_TRACE(Step);
+        const State now = state();
+        view->RefreshFilteredRecsList(true);
+        const State built = state();
+        EXPECT_TRUE(now == built);
+        EXPECT_EQ(now.Flat, built.Flat);
+        EXPECT_EQ(now.Listed, built.Listed);
+        EXPECT_EQ(now.Rows, built.Rows);
+    };
+    int cameLast = 0;
+    auto add = [&](int Id, int Parent, const char16_t* Name) {
+        T->Append();
+        T->FieldByName(u"Id"_S)->SetAsInteger(Id);
+        if (Parent) T->FieldByName(u"Parent"_S)->SetAsInteger(Parent);
+        T->FieldByName(u"Name"_S)->SetAsString(String::fromUtf16(Name));
+        calculated = 0;
+        T->Post();
+        EXPECT_FALSE(T->TreeList()->Active() && tree->VisibleItemsObsolete()) << Id;
+        // Neither the rows were listed anew for a record that came last nor the sums taken
+        // over every record again: the new record is calculated, and a few rows the table
+        // shows again after the post.
+        const bool last = T->TreeList()->Active()
+                              ? !tree->VisibleItems().empty() && tree->VisibleItems().back()->Rec()->Value(0).AsInteger() == Id
+                              : (T->Last(), T->FieldByName(u"Id"_S)->AsInteger() == Id);
+        if (last) {
+            ++cameLast;
+            EXPECT_LE(calculated, 4) << Id;
+        }
+    };
+    check("opened");
+    add(8, 0, u"f");   // a top node
+    add(9, 3, u"g");   // under a leaf in a folded branch
+    add(10, 2, u"h");  // the last child of a node in the middle
+    add(11, 99, u"i");  // naming no record
+    check("appended, folded");
+    T->TreeList()->FullExpand();
+    add(12, 1, u"j");
+    add(13, 12, u"k");
+    check("appended, unfolded");
+    T->SetFilter(u"Name <> 'z'"_S);
+    T->SetFiltered(true);
+    add(14, 6, u"z");  // filtered out
+    add(15, 7, u"l");
+    check("appended under a filter");
+    T->SetFiltered(false);
+    T->SetSortOrder(u"Name DESC"_S);
+    add(16, 1, u"a");
+    add(17, 0, u"zz");
+    check("appended under a sort");
+    T->Locate(u"Id"_S, 10, {});
+    T->Edit();
+    T->FieldByName(u"Id"_S)->SetAsInteger(110);
+    T->Post();
+    check("edited");
+    T->Locate(u"Id"_S, 2, {});
+    T->Delete();
+    check("deleted");
+    T->SetRowTreeNodeExpanded(0, false);
+    check("folded");
+    T->TreeList()->FullCollapse();
+    add(18, 17, u"m");
+    check("appended after a collapse");
+    // Enough rows that a listing anew would show.
+    T->SetSortOrder(String());
+    T->TreeList()->FullExpand();
+    for (int id = 100; id < 140; ++id) add(id, id % 3 ? 0 : 1, u"n");
+    check("many appended");
+    EXPECT_GE(cameLast, 25);
+    // The same in a flat view, under a filter and without.
+    T->TreeList()->SetActive(false);
+    T->SetSortOrder(String());
+    for (int id = 140; id < 150; ++id) add(id, 0, u"p");
+    check("appended to a flat view");
+    T->SetFiltered(true);
+    for (int id = 150; id < 160; ++id) add(id, 0, id % 2 ? u"z" : u"q");
+    check("appended to a filtered flat view");
+    EXPECT_GE(cameLast, 40);
+    EXPECT_EQ(count->AsVariant().AsInteger(), T->RecordCount());
+}
+
 // A table loaded from a tree takes every node the tree shows, those of folded branches too.
 TEST_F(MemTreeFixture, ALoadFromATreeTakesTheNodesOfFoldedBranches) {
     T->TreeList()->SetActive(true);
