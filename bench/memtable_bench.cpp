@@ -21,6 +21,7 @@
 #include "grid/memtable/memtablevz.h"
 #include "grid/memtable/recordsviewvz.h"
 #include "platform/rtl/collation.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/sysutils.h"
 
 #include <QCoreApplication>
@@ -302,7 +303,7 @@ struct Row {
 }
 
 // BENCH_PROFILE=append (2000 appends at [rows]), treeappend (the appends into a tree, see
-// TreeAppendGrowth), treerebuild (the whole tree of [rows] records built again) or load|loadvariants|copy|sort|filter|sortedfilter|index|lookup|randomlookup|keylookup|keylookuppeer|gotobookmark|editsorted|delete|loadsorted: only the project's side of one operation,
+// TreeAppendGrowth), treerebuild (the whole tree of [rows] records built again) or load|loadvariants|copy|sort|filter|sortedfilter|index|lookup|randomlookup|keylookup|keylookuppeer|gotobookmark|editsorted|delete|loadsorted|loadfile: only the project's side of one operation,
 // repeated, for a profiler.
 void ProfileOne(const char* What, int N) {
     const Source S = Generate(N);
@@ -335,6 +336,20 @@ void ProfileOne(const char* What, int N) {
         T->SetSortOrder(u"Name; D"_S);
     }
     if (w == "editsorted") T->SetSortOrder(u"Name; D"_S);
+    // loadfile: the table written once as a file's bytes, read back into a table with a unique
+    // index on Id and one on Code, each round.
+    QByteArray file;
+    TOwned<TMemTableVz> reader;
+    if (w == "loadfile") {
+        auto out = NewOwned<TMemoryStream>();
+        T->SaveToStream(out.get(), dfmBinaryVz);
+        file = QByteArray(static_cast<const char*>(out->Memory()), static_cast<int>(out->Size()));
+        reader = MakeTable();
+        reader->Close();
+        reader->IndexDefs()->Add(u"ById"_S, u"Id"_S, {ixUnique});
+        reader->IndexDefs()->Add(u"ByCode"_S, u"Code"_S, {});
+        reader->Open();
+    }
     // BENCH_ROUNDS=<n> repeats the operation n times (20 by default).
     const char* roundsText = std::getenv("BENCH_ROUNDS");
     const int rounds = roundsText && std::atoi(roundsText) > 0 ? std::atoi(roundsText) : 20;
@@ -399,6 +414,11 @@ void ProfileOne(const char* What, int N) {
             // A copy of the whole table through its fields (what a load from another dataset does).
             auto U = NewOwned<TMemTableVz>(nullptr);
             U->LoadFromDataSet(T.get(), 0, lmCopy, false);
+        } else if (w == "loadfile") {
+            auto in = NewOwned<TMemoryStream>();
+            in->Write(file.constData(), file.size());
+            in->SetPosition(0);
+            reader->LoadFromStream(in.get());
         } else if (w == "loadsorted") {
             // Records arriving one by one into a sorted view.
             auto U = MakeTable();
@@ -973,6 +993,20 @@ TreeAppendResult TreeAppendOnce(int n, int Appends) {
         list->FetchRecord(r);
     }
     list->EndUpdate();
+    // BENCH_AGGREGATE=1: with a sum and a count over the tree's nodes kept up to date.
+    TAggregateField* sum = nullptr;
+    if (const char* agg = std::getenv("BENCH_AGGREGATE"); agg && std::atoi(agg) > 0) {
+        for (int i = 0; i < T->FieldDefs()->Count(); ++i) T->FieldDefs()->Items(i)->CreateField(T.get());
+        for (const char16_t* e : {u"SUM(Id)", u"COUNT(*)"}) {
+            auto* f = New<TAggregateField>(T.get());
+            f->SetFieldName(e[0] == u'S' ? u"S"_S : u"C"_S);
+            f->SetExpression(String::fromUtf16(e));
+            f->SetActive(true);
+            f->SetDataSet(T.get());
+            if (!sum) sum = f;
+        }
+        T->SetAggregatesActive(true);
+    }
     T->Open();
     T->TreeList()->SetKeyFieldName(u"Id"_S);
     T->TreeList()->SetRefParentFieldName(u"Parent"_S);
@@ -984,6 +1018,11 @@ TreeAppendResult TreeAppendOnce(int n, int Appends) {
     TreeAppendResult r;
     r.PerRowUs = Ms(a, Clock::now()) * 1000.0 / Appends;
     r.TopNodes = static_cast<long long>(T->RecordsView()->MemoryTreeList()->RootItems().size());
+    // With aggregates the sum of the keys 1..N+Appends stands for the top nodes' count.
+    if (sum) {
+        const long long all = n + Appends;
+        r.TopNodes = sum->AsVariant().AsInt64() == all * (all + 1) / 2 ? r.TopNodes : -1;
+    }
     return r;
 }
 

@@ -68,8 +68,43 @@ TMemRecNodeVz* TMemoryTreeListVz::NodeFor(TMemRecViewVz* Item) {
         // No data of its own: the item's record is its data.
         n = static_cast<TMemRecNodeVz*>(CreateNode(String(), nullptr));
         n->FItem = Item;
+        if (TMemoryRecordVz* rec = Item->Rec(); rec && FDefaultNodeHasChildren && !FNoChildrenAhead.remove(rec))
+            FChildrenAhead.insert(rec);
     }
     return n;
+}
+
+void TMemoryTreeListVz::SetDefaultNodeHasChildren(bool Value) {
+    if (Value == FDefaultNodeHasChildren) return;
+    FDefaultNodeHasChildren = Value;
+    FNoChildrenAhead.clear();
+}
+
+void TMemoryTreeListVz::PresetNewNode(TMemoryRecordVz* Rec, bool Expanded, bool HasChildren) {
+    if (Expanded != FDefaultNodeExpanded) FToggledNodes.insert(Rec);
+    else FToggledNodes.remove(Rec);
+    if (HasChildren) FChildrenAhead.insert(Rec);
+    else FChildrenAhead.remove(Rec);
+    if (!HasChildren && FDefaultNodeHasChildren) FNoChildrenAhead.insert(Rec);
+    else FNoChildrenAhead.remove(Rec);
+}
+
+void TMemoryTreeListVz::ForgetRecord(TMemoryRecordVz* Rec) {
+    FToggledNodes.remove(Rec);
+    FChildrenAhead.remove(Rec);
+    FNoChildrenAhead.remove(Rec);
+}
+
+void TMemoryTreeListVz::ShowChildrenAhead(TMemRecNodeVz* Node) {
+    TMemRecViewVz* item = Node->ViewItem();
+    if (!item || !FChildrenAhead.contains(item->Rec())) return;
+    if (Node->Count() > 0) {
+        FChildrenAhead.remove(item->Rec());
+        return;
+    }
+    // Its (empty) list of visible children is current; only the flag says otherwise.
+    Node->BuildVisibleItems();
+    Node->SetHasVisibleChildren(true);
 }
 
 std::vector<TMemRecViewVz*> TMemoryTreeListVz::ChildItems(const TMemRecViewVz* Parent) const {
@@ -206,6 +241,8 @@ void TMemoryTreeListVz::Attach(TMemRecViewVz* Parent, TMemRecViewVz* Node, int I
     n->SetParent(p);
     n->SetIndex(at);
     p->SetHasChildren(true);
+    // A node's children are known once it has one.
+    if (Parent && !FChildrenAhead.isEmpty()) FChildrenAhead.remove(Parent->Rec());
     PutNodeLevel(n, p->Level() + 1);
     FVisibleItemsObsolete = true;
 }
@@ -271,6 +308,16 @@ void TMemoryTreeListVz::Build() {
             node->Free();  // a record the tree does not show has no node
         }
     });
+    // What is kept of records that have gone since (a table emptied, a store read anew) goes
+    // too: a record made later at the same place is another.
+    if (!FToggledNodes.isEmpty() || !FChildrenAhead.isEmpty() || !FNoChildrenAhead.isEmpty()) {
+        QSet<TMemoryRecordVz*> live;
+        live.reserve(v->FSorderViewList.Count());
+        v->FSorderViewList.ForEach([&](TMemRecViewVz* n) { live.insert(n->Rec()); });
+        FToggledNodes.intersect(live);
+        FChildrenAhead.intersect(live);
+        FNoChildrenAhead.intersect(live);
+    }
     // A node per record, numbered by its place here until it is linked; its parent's place by
     // key (none: the root).
     const size_t count = items.size();
@@ -432,7 +479,7 @@ TMemRecViewVz* TMemoryTreeListVz::AddChildAtKey(TMemRecViewVz* Node) {
     return parent;
 }
 
-bool TMemoryTreeListVz::ShowAddedNode(TMemRecViewVz* Node) {
+bool TMemoryTreeListVz::ShowAddedNode(TMemRecViewVz* Node, bool ListsCurrent) {
     TRecordsViewVz* v = FRecordsView;
     TMemRecNodeVz* n = NodeOf(Node);
     // A node that took children, or whose ancestors' visibility may follow it, needs the walk.
@@ -441,12 +488,17 @@ bool TMemoryTreeListVz::ShowAddedNode(TMemRecViewVz* Node) {
     PutNodeLevel(n, parent ? parent->Level() + 1 : 1);
     PutNodeVisible(n, v->RecordPassesFilter(Node->Rec(), Node));
     if (parent) parent->VisibleItemsBecomeObsolete();
-    if (!n->Visible()) return true;
+    ShowChildrenAhead(n);
+    if (!n->Visible()) {
+        if (ListsCurrent) ListAddedNode(Node, false);
+        return true;
+    }
     bool shown = true;
     for (TBaseTreeNodeVz* p = parent; p && p != TTreeListVz::Root(); p = p->Parent()) {
         if (!p->Visible()) return false;
         if (!p->Expanded()) shown = false;
     }
+    if (ListsCurrent) ListAddedNode(Node, true);
     if (shown) {
         // After the nearest row before it in depth-first order.
         int row = -1;
@@ -458,6 +510,35 @@ bool TMemoryTreeListVz::ShowAddedNode(TMemRecViewVz* Node) {
         v->CalcLookupBuffer(Node);
     }
     return true;
+}
+
+void TMemoryTreeListVz::ListAddedNode(TMemRecViewVz* Node, bool Listed) {
+    // The place after Prev in L (0 without Prev), looked for from the end, where an appended
+    // record's node mostly lands; L.size() + 1 when Prev is not there.
+    auto after = [](const std::vector<TMemRecViewVz*>& L, const TMemRecViewVz* Prev) {
+        if (!Prev) return size_t(0);
+        for (size_t i = L.size(); i-- > 0;)
+            if (L[i] == Prev) return i + 1;
+        return L.size() + 1;
+    };
+    auto listed = [](const TMemRecViewVz* Item) {
+        for (const TBaseTreeNodeVz* p = NodeOf(Item); p && p->Parent(); p = p->Parent())
+            if (!p->Visible()) return false;
+        return true;
+    };
+    TMemRecViewVz* prev = GetPrevious(Node);
+    const size_t at = after(FFlat, prev);
+    size_t vat = 0;
+    if (Listed) {
+        TMemRecViewVz* p = prev;
+        while (p && !listed(p)) p = GetPrevious(p);
+        vat = after(FVisible, p);
+    }
+    // A list that does not hold the node before it is not the tree's: built anew when asked.
+    if (at > FFlat.size() || vat > FVisible.size()) return;
+    FFlat.insert(FFlat.begin() + static_cast<std::ptrdiff_t>(at), Node);
+    if (Listed) FVisible.insert(FVisible.begin() + static_cast<std::ptrdiff_t>(vat), Node);
+    FVisibleItemsObsolete = false;
 }
 
 TMemRecViewVz* TMemoryTreeListVz::UpdateParent(TMemRecViewVz* Node) {
@@ -765,7 +846,9 @@ void TMemoryTreeListVz::UpdateNodeState(TMemRecViewVz* Node, bool IsUpdateParent
     for (TMemRecViewVz* n = Node; n;) {
         TMemRecNodeVz* node = NodeOf(n);
         if (!node) return;
-        const bool visible = node->HasVisibleChildren() || FRecordsView->RecordPassesFilter(n->Rec(), n);
+        // Children shown ahead of any (ShowChildrenAhead) do not make a node visible.
+        const bool visible = (node->Count() > 0 && node->HasVisibleChildren()) ||
+                             FRecordsView->RecordPassesFilter(n->Rec(), n);
         node->SetVisible(visible);
         FRecordsView->CalcLookupBuffer(n);
         TMemRecViewVz* p = n->NodeParent();
@@ -849,6 +932,8 @@ void TMemoryTreeListVz::Visibility() {
     // The lists of visible children are made again when asked.
     root->VisibleItemsBecomeObsolete();
     for (TMemRecNodeVz* n : flat) n->VisibleItemsBecomeObsolete();
+    if (!FChildrenAhead.isEmpty())
+        for (TMemRecNodeVz* n : flat) ShowChildrenAhead(n);
 }
 
 void TMemoryTreeListVz::Rows() {

@@ -78,8 +78,15 @@ public:
     // The expansion a new node gets (changing it forgets every node expanded or collapsed since).
     bool DefaultNodeExpanded() const { return FDefaultNodeExpanded; }
     void SetDefaultNodeExpanded(bool Value);
+    // Whether a new node shows children before it has any; it shows them so until its first child
+    // comes.
     bool DefaultNodeHasChildren() const { return FDefaultNodeHasChildren; }
-    void SetDefaultNodeHasChildren(bool Value) { FDefaultNodeHasChildren = Value; }
+    void SetDefaultNodeHasChildren(bool Value);
+    // How the node of Rec, a record about to be added, starts: expanded or not, and showing
+    // children before it has any or not (a record typed into a table in tree mode). A record that
+    // was not added after all is forgotten with ForgetRecord.
+    void PresetNewNode(TMemoryRecordVz* Rec, bool Expanded, bool HasChildren);
+    void ForgetRecord(TMemoryRecordVz* Rec);
     // Kept for callers; the tree itself never reads it.
     TMemRecViewVz* DefaultParentNode() const { return FDefaultParentNode; }
     void SetDefaultParentNode(TMemRecViewVz* Value) { FDefaultParentNode = Value; }
@@ -131,8 +138,9 @@ public:
     TMemRecViewVz* AddChildAtKey(TMemRecViewVz* Node);
     // Gives a node just added by AddChildAtKey its level, expansion and visibility and, when it
     // is a row, its row; False when the addition changed more than that (the caller then builds
-    // the visible items again).
-    bool ShowAddedNode(TMemRecViewVz* Node);
+    // the visible items again). ListsCurrent: the derived lists were up to date before the node
+    // came; they take it in its place and stay so (an append does not list the tree anew).
+    bool ShowAddedNode(TMemRecViewVz* Node, bool ListsCurrent = false);
     // Puts Node among Parent's children (nullptr: the root): after the last child whose record is
     // stored before it, or at its sorted place.
     void AddChild(TMemRecViewVz* Parent, TMemRecViewVz* Node);
@@ -246,6 +254,12 @@ private:
     void ListAnew();
     // The rows of Node's subtree after its expansion changed to Value.
     void ExpansionRows(TMemRecViewVz* Node, bool Value);
+    // Puts a node just added into the flat list and, Listed, into the accountable items, each
+    // after the nearest node before it there; the lists are up to date then.
+    void ListAddedNode(TMemRecViewVz* Node, bool Listed);
+    // A childless node of a record in FChildrenAhead shows children (its list of visible
+    // children stays empty); one that has children now leaves the set.
+    void ShowChildrenAhead(TMemRecNodeVz* Node);
 
     TRecordsViewVz* FRecordsView;  // owner
     bool FDefaultNodeExpanded = false;
@@ -264,4 +278,8 @@ private:
     QHash<String, std::vector<TMemRecViewVz*>> FWaiting;
     // Records whose node is not in the default expansion state.
     QSet<TMemoryRecordVz*> FToggledNodes;
+    // Records whose node shows children before it has any, and records whose node is not to
+    // though FDefaultNodeHasChildren says so (until their node is made).
+    QSet<TMemoryRecordVz*> FChildrenAhead;
+    QSet<TMemoryRecordVz*> FNoChildrenAhead;
 };

@@ -626,6 +626,18 @@ TSQLTimeStampOffset ParseTimeStampText(const String& Text) {
     }
     return r;
 }
+
+// A stamp read from a file: the blank stamp (all zeros, what a blank stamp is written as) is no
+// stamp; any other must be a real date and time with an offset within a day, else the file is
+// refused with the conversion error.
+Variant StampFromFile(const TSQLTimeStampOffset& o, bool WithOffset) {
+    const TSQLTimeStamp t{o.Year, o.Month, o.Day, o.Hour, o.Minute, o.Second, o.Fractions};
+    if (t == TSQLTimeStamp() && o.TimeZoneHour == 0 && o.TimeZoneMinute == 0) return Null();
+    if (t.Year < 1 || std::abs(int(o.TimeZoneHour)) > 23 || std::abs(int(o.TimeZoneMinute)) > 59)
+        throw EConvertError(QStringLiteral("Invalid SQL date/time values"));
+    SQLTimeStampToDateTime(t);
+    return WithOffset ? VarSQLTimeStampOffsetCreate(o) : VarSQLTimeStampCreate(t);
+}
 }  // namespace
 
 void TRecordsListVz::DefineProperties(TFiler* Filer) {
@@ -693,17 +705,22 @@ Variant TMTDataFieldVz::ReadDataFromReader(TReader* Reader) const {
         Reader->ReadValue();
         v = Null();
     } else if (t == ftTimeStamp || t == ftOraTimeStamp) {
-        const TSQLTimeStampOffset o = ParseTimeStampText(Reader->ReadString());
-        v = VarSQLTimeStampCreate(TSQLTimeStamp{o.Year, o.Month, o.Day, o.Hour, o.Minute, o.Second, o.Fractions});
+        TSQLTimeStampOffset o = ParseTimeStampText(Reader->ReadString());
+        o.TimeZoneHour = o.TimeZoneMinute = 0;
+        v = StampFromFile(o, false);
     } else if (t == ftTimeStampOffset) {
-        v = VarSQLTimeStampOffsetCreate(ParseTimeStampText(Reader->ReadString()));
+        v = StampFromFile(ParseTimeStampText(Reader->ReadString()), true);
     } else if (t == ftFMTBcd) {
         String s = Reader->ReadString();
         v = VarFMTBcdCreate(StrToBcd(s.replace(u'.', FormatSettings.DecimalSeparator)));
     } else {
         v = Reader->ReadVariant();
     }
-    return CastValueToVarTypeVz(v, VarDataType());
+    v = CastValueToVarTypeVz(v, VarDataType());
+    // A decimal keeps to its field's precision and scale, as a field write holds it.
+    if (const auto* n = dynamic_cast<const TMTNumericDataFieldVz*>(this); n && (t == ftBCD || t == ftFMTBcd))
+        FitDecimalToFieldVz(t, n->Precision(), n->Scale(), v);
+    return v;
 }
 
 void TRecordsListVz::WriteData(TWriter* Writer) {

@@ -40,6 +40,10 @@ void TCustomMemTableVz::InternalInitRecord(TRecordBuffer Buffer) {
     b->RecordNumber = -1;
     b->BookmarkData = {};
     b->NeedUpdateCalcFields = true;
+    // A new record's node starts as the tree's settings say unless it is told otherwise while
+    // the record is typed (SetTreeNodeExpanded, SetTreeNodeHasVisibleChildren).
+    b->NewTreeNodeExpanded = FRecordsView->DefaultNodeExpanded();
+    b->NewTreeNodeHasChildren = FRecordsView->DefaultNodeHasChildren();
 }
 
 void TCustomMemTableVz::InternalInsert() {
@@ -288,12 +292,17 @@ void TCustomMemTableVz::InternalPost() {
 void TCustomMemTableVz::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
     TMTRecBuf* b = GetRecBuf(Buffer);
     TMemoryRecordVz* rec = FRecordsView->NewRecord();
+    TMemoryTreeListVz* tree = FRecordsView->ViewAsTreeList() ? FRecordsView->MemoryTreeList() : nullptr;
     try {
         CopyBufferToRecord(b, rec);
+        if (tree) tree->PresetNewNode(rec, b->NewTreeNodeExpanded, b->NewTreeNodeHasChildren);
         if (Append) FRecordsView->AddRecord(rec);
         else FRecordsView->InsertRecord(FRecordPos < 0 ? 0 : FRecordPos, rec);
     } catch (...) {
-        if (!rec->Attached()) rec->Free();
+        if (!rec->Attached()) {
+            if (tree) tree->ForgetRecord(rec);
+            rec->Free();
+        }
         throw;
     }
     if (WritesThrough()) {

@@ -418,13 +418,11 @@ void TCustomMemTableVz::SetAggregatesActive(bool Value) {
     }
 }
 
-void TCustomMemTableVz::CheckFieldDataVarValue(TField* Field, Variant& Value) {
-    if (VarIsNull(Value)) return;
-    if (Field->DataType() == ftBCD) {
-        auto* bf = dynamic_cast<TBCDField*>(Field);
-        if (!bf || bf->Precision() <= 0) return;
-        const int s = Field->Size();
-        const double limit = std::pow(10.0, bf->Precision() - s);
+void MemTableImplVz::FitDecimalToFieldVz(TFieldType DataType, int Precision, int Scale, Variant& Value) {
+    if (VarIsNull(Value) || Precision <= 0) return;
+    if (DataType == ftBCD) {
+        const int s = Scale;
+        const double limit = std::pow(10.0, Precision - s);
         if (std::fabs(Value.AsDouble()) >= limit) throw EBcdOverflowException(L1(SBcdOverflow));
         if (s < 4) {
             const Currency c = Value.AsCurrency();
@@ -439,16 +437,24 @@ void TCustomMemTableVz::CheckFieldDataVarValue(TField* Field, Variant& Value) {
             if (std::fabs(rounded.ToDouble()) >= limit) throw EBcdOverflowException(L1(SBcdOverflow));
             Value = Variant(rounded);
         }
-    } else if (Field->DataType() == ftFMTBcd) {
-        auto* ff = dynamic_cast<TFMTBCDField*>(Field);
-        if (!ff || ff->Precision() <= 0) return;
+    } else if (DataType == ftFMTBcd) {
         const TBcd bcd = Value.AsBcd();
         if (BcdCompare(bcd, IntegerToBcd(0)) == 0) return;
         // the integer part must fit in the digits the scale leaves; the decimals are rounded to it
         TBcd normal;
-        if (!NormalizeBcd(bcd, normal, static_cast<Word>(ff->Precision()), static_cast<Word>(Field->Size())))
+        if (!NormalizeBcd(bcd, normal, static_cast<Word>(Precision), static_cast<Word>(Scale)))
             throw EBcdOverflowException(L1(SBcdOverflow));
         Value = VarFMTBcdCreate(normal);
+    }
+}
+
+void TCustomMemTableVz::CheckFieldDataVarValue(TField* Field, Variant& Value) {
+    if (VarIsNull(Value)) return;
+    if (Field->DataType() == ftBCD) {
+        if (auto* bf = dynamic_cast<TBCDField*>(Field)) FitDecimalToFieldVz(ftBCD, bf->Precision(), Field->Size(), Value);
+    } else if (Field->DataType() == ftFMTBcd) {
+        if (auto* ff = dynamic_cast<TFMTBCDField*>(Field))
+            FitDecimalToFieldVz(ftFMTBcd, ff->Precision(), Field->Size(), Value);
     }
 }
 

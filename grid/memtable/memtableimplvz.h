@@ -168,6 +168,12 @@ inline bool SameDouble(double a, double b) { return std::memcmp(&a, &b, sizeof a
 
 [[noreturn]] inline void ListIndexError(int Index) { throw EListError(QString::fromLatin1(SListIndexError), {Index}); }
 
+// A decimal value held to its field: DataType ftBCD or ftFMTBcd, Precision digits in all, Scale of
+// them after the point (nothing is checked without a precision). A value whose whole part has no
+// room raises "BCD overflow"; the decimals beyond the scale are rounded away. The table's field
+// writes and a store read from a file hold their values so.
+void FitDecimalToFieldVz(TFieldType DataType, int Precision, int Scale, Variant& Value);
+
 
 const char* const SOldValuesNotAccessible = "TMemoryRecordVz.GetDataValues: Old values is not accessible.";
 const char* const SEditValuesNotAccessible = "TMemoryRecordVz.GetDataValues: Edit values is not accessible.";

@@ -116,6 +116,15 @@ void TMTIndexVz::SetUnical(bool Value) {
     RebuildIndex();
 }
 
+void TMTIndexVz::TakeBuiltEntries(TMTIndexVz& Built) {
+    ClearIndex();
+    FEntries.swap(Built.FEntries);
+    FIntKeys.swap(Built.FIntKeys);
+    FIntKeysValid = Built.FIntKeysValid;
+    Built.ClearIndex();
+    FActive = true;
+}
+
 void TMTIndexVz::ClearIndex() {
     std::vector<TIndexItemVz>().swap(FEntries);
     std::vector<TIntKeyVz>().swap(FIntKeys);

@@ -53,6 +53,11 @@ public:
 
     void ClearIndex();
     void RebuildIndex();
+    // Starts this inactive index with the entries of Built, an index over the same fields built
+    // over another list whose records stand at the same positions with the same values (a store
+    // read from a stream, before its records were taken over): the keys are not read and sorted
+    // again. Built is left empty.
+    void TakeBuiltEntries(TMTIndexVz& Built);
     void QuickSort(int L, int R);
     // Binary search; Index receives the position of an equal entry or the insertion position.
     bool FindKeyValueIndex(const Variant& Value, int& Index) const;

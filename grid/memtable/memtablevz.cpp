@@ -200,7 +200,24 @@ TIndexDefs* TCustomMemTableVz::IndexDefs() {
 
 void TCustomMemTableVz::SetIndexDefs(TIndexDefs* Value) { IndexDefs()->Assign(Value); }
 
-void TCustomMemTableVz::CreateIndexesFromDefs() {
+namespace {
+// Activates an index: with the entries of an index built over the same fields among Built (the
+// first not yet handed over), else by building it.
+void ActivateIndex(TMTIndexVz* Index, std::vector<TOwned<TMTIndexVz>>* Built) {
+    if (Built)
+        for (TOwned<TMTIndexVz>& b : *Built)
+            if (b && b->Fields() == Index->Fields() && b->Unical() == (Index->Unical() || Index->Primary())) {
+                Index->TakeBuiltEntries(*b);
+                b.reset();
+                return;
+            }
+    Index->SetActive(true);
+}
+}  // namespace
+
+void TCustomMemTableVz::CreateIndexesFromDefs() { MakeIndexesFromDefs(nullptr); }
+
+void TCustomMemTableVz::MakeIndexesFromDefs(std::vector<TOwned<TMTIndexVz>>* Built) {
     TMTIndexesVz* indexes = MemTableData()->RecordsList()->Indexes();
     if (FIndexDefs)
         for (int i = 0; i < FIndexDefs->Count(); ++i) {
@@ -215,7 +232,8 @@ void TCustomMemTableVz::CreateIndexesFromDefs() {
             ix->SetUnical(d->Options().Contains(ixUnique));
             ix->SetPrimary(d->Options().Contains(ixPrimary));
         }
-    for (int i = 0; i < indexes->Count(); ++i) indexes->Items(i)->SetActive(true);
+    for (int i = 0; i < indexes->Count(); ++i)
+        if (!indexes->Items(i)->Active()) ActivateIndex(indexes->Items(i), Built);
 }
 
 void TCustomMemTableVz::DestroyTable() {
@@ -1508,7 +1526,8 @@ void TCustomMemTableVz::LoadFromStream(TStream* Stream) {
         };
         r->ReadRootComponent(f);
     }
-    CheckStoreFitsTable(fresh.get());
+    std::vector<TOwned<TMTIndexVz>> built;
+    CheckStoreFitsTable(fresh.get(), built);
     const bool wasActive = Active();
     Close();
     TMemTableDataVz* store = MemTableData();
@@ -1516,11 +1535,39 @@ void TCustomMemTableVz::LoadFromStream(TStream* Stream) {
     store->DataStruct()->Assign(fresh->DataStruct());
     store->AutoIncrement()->Assign(fresh->AutoIncrement());
     store->AutoIncrement()->SetCurValue(fresh->AutoIncrement()->CurValue());
-    store->RecordsList()->TakeRecordsFrom(fresh->RecordsList());
-    if (wasActive) Open();
+    // The indexes built over the loaded records to check them are handed over as they are (the
+    // records keep their places): the store's own indexes rest while the records come and then
+    // take them, and so do those the definitions make when the table opens again.
+    TMTIndexesVz* indexes = store->RecordsList()->Indexes();
+    std::vector<TMTIndexVz*> resting;
+    for (int i = 0; i < indexes->Count(); ++i) {
+        TMTIndexVz* ix = indexes->Items(i);
+        const bool handed = std::any_of(built.begin(), built.end(), [ix](const TOwned<TMTIndexVz>& b) {
+            return b->Fields() == ix->Fields() && b->Unical() == (ix->Unical() || ix->Primary());
+        });
+        if (ix->Active() && handed) {
+            ix->SetActive(false);
+            resting.push_back(ix);
+        }
+    }
+    try {
+        store->RecordsList()->TakeRecordsFrom(fresh->RecordsList());
+    } catch (...) {
+        // What was taken keys the indexes, built anew.
+        for (TMTIndexVz* ix : resting) try {
+                ix->SetActive(true);
+            } catch (...) {
+            }
+        throw;
+    }
+    for (TMTIndexVz* ix : resting) ActivateIndex(ix, &built);
+    if (wasActive) {
+        if (FIndexDefs && FIndexDefs->Count() > 0 && !FExternalMemData) MakeIndexesFromDefs(&built);
+        Open();
+    }
 }
 
-void TCustomMemTableVz::CheckStoreFitsTable(TMemTableDataVz* Loaded) {
+void TCustomMemTableVz::CheckStoreFitsTable(TMemTableDataVz* Loaded, std::vector<TOwned<TMTIndexVz>>& Built) {
     if (Loaded->IsEmpty()) DatabaseError(L1(SMemTableNoData), this);
     // The indexes the store keeps over fields the loaded structure has, and those the table makes
     // from its definitions, each built once over the loaded records as it would be afterwards: a
@@ -1544,6 +1591,7 @@ void TCustomMemTableVz::CheckStoreFitsTable(TMemTableDataVz* Loaded) {
         probe->SetFields(fields);
         probe->SetUnical(unique);
         probe->SetActive(true);
+        Built.push_back(std::move(probe));
     }
 }
 

@@ -520,8 +520,11 @@ public:
     void SaveToFile(const String& FileName, TDfmStreamFormatVz Format = dfmBinaryVz);
     void LoadFromFile(const String& FileName);
 private:
-    // Raises when the table could not take a store read from a stream (see LoadFromStream).
-    void CheckStoreFitsTable(TMemTableDataVz* Loaded);
+    // Raises when the table could not take a store read from a stream (see LoadFromStream); Built
+    // receives the indexes it built over the loaded records to find out.
+    void CheckStoreFitsTable(TMemTableDataVz* Loaded, std::vector<TOwned<TMTIndexVz>>& Built);
+    // CreateIndexesFromDefs, an index whose entries Built holds taking them instead of being built.
+    void MakeIndexesFromDefs(std::vector<TOwned<TMTIndexVz>>* Built);
 public:
 
     // ---- the grid's side (IMemTableVz: instant reads, view events)

@@ -111,6 +111,7 @@ struct TDataSetExprParserVz::TEvalCtx {
     TRecordsViewVz* View = nullptr;  // for the call
     int AggrPos = 0;
     int ValueCount = 0;  // the compiled filter's: Rec's number of values
+    bool OneAppended = false;  // CalcAggregateValue's
 };
 
 TDataSetExprParserVz::TDataSetExprParserVz(TDataSet* ADataSet, TDataSetExprParserTypeVz ExprParserType)
@@ -164,6 +165,7 @@ void TDataSetExprParserVz::ParseExpression(const String& Expr) {
     FExprData = parser.FilterData();
     FExprDataSize = parser.DataSize();
     FLiteralArea = FExprDataSize >= ExprHeaderSize ? (FExprData[8] | (FExprData[9] << 8)) : 0;
+    FAggrFolds.clear();
     FConsts.assign(FExprData.size(), Variant());
     FConstDone.assign(FExprData.size(), 0);
     FFields.assign(FExprData.size(), TFieldRef());
@@ -517,11 +519,23 @@ Variant TDataSetExprParserVz::EvalFunction(int Node, TEvalCtx& Ctx) {
 Variant TDataSetExprParserVz::EvalAggregate(int Kind, int ArgList, TEvalCtx& Ctx) {
     if (!Ctx.View) return Null();
     const int n = Ctx.View->AccountableItemsCount();
-    if (n == 0) return Null();
+    if (FAggrFolds.size() <= static_cast<size_t>(ArgList)) FAggrFolds.resize(static_cast<size_t>(ArgList) + 1);
+    TAggrFold& fold = FAggrFolds[static_cast<size_t>(ArgList)];
+    if (n == 0) {
+        fold = {0, Null(), FAggrCalc};
+        return Null();
+    }
     const int arg = Operand(ArgList, 0);
     TEvalCtx at{nullptr, Ctx.View, 0};
     Variant acc = Null();
-    for (int i = 0; i < n; ++i) {
+    // One record appended after those of the last fold: the fold goes on from where it ended.
+    int from = 0;
+    if (Ctx.OneAppended && fold.Count > 0 && fold.Count == n - 1 && fold.Calc + 1 == FAggrCalc) {
+        from = fold.Count;
+        acc = fold.Acc;
+    }
+    fold.Count = -1;
+    for (int i = from; i < n; ++i) {
         at.AggrPos = i;
         const Variant v = Eval(arg, at);
         const bool null = ExprIsNull(v);
@@ -548,6 +562,7 @@ Variant TDataSetExprParserVz::EvalAggregate(int Kind, int ArgList, TEvalCtx& Ctx
             break;
         }
     }
+    fold = {n, acc, FAggrCalc};
     if (Kind == 3) return acc / Variant(n);
     return acc;
 }
@@ -1112,9 +1127,11 @@ Variant TDataSetExprParserVz::Evaluate(TMemoryRecordVz* Rec) {
     return Eval(0, ctx);
 }
 
-Variant TDataSetExprParserVz::CalcAggregateValue(TRecordsViewVz* RecordsView) {
+Variant TDataSetExprParserVz::CalcAggregateValue(TRecordsViewVz* RecordsView, bool OneAppended) {
     if (!HasData()) return false;
     TEvalCtx ctx{nullptr, RecordsView, 0};
+    ctx.OneAppended = OneAppended;
+    ++FAggrCalc;
     return Eval(0, ctx);
 }
 
@@ -1206,10 +1223,14 @@ void TMTAggregateVz::Reset() {
     }
 }
 
-void TMTAggregateVz::Recalc() {
+void TMTAggregateVz::Recalc(bool OneAppended) {
     TMTAggregatesVz* c = Aggregates();
-    if (FInUse && FAggrExpr && c && c->RecordsView()) FValue = FAggrExpr->CalcAggregateValue(c->RecordsView());
-    else FValue = Null();
+    if (FInUse && FAggrExpr && c && c->RecordsView()) {
+        FValue = FAggrExpr->CalcAggregateValue(c->RecordsView(), OneAppended);
+    } else {
+        FValue = Null();
+        if (FAggrExpr) FAggrExpr->ForgetAggregateFolds();
+    }
 }
 
 TMTAggregatesVz::TMTAggregatesVz(TRecordsViewVz* AOwner) : TCollection(TMTAggregateVz::StaticClass()), FOwner(AOwner) {}
@@ -1261,13 +1282,18 @@ void TMTAggregatesVz::Reset() {
     Recalc();
 }
 
-void TMTAggregatesVz::Recalc() {
+void TMTAggregatesVz::Recalc(bool OneAppended) {
     if (Count() == 0) return;
     TDataSet* ds = DataSet();
     const bool idle = !ExprCursorOpen(ds) || ds->ComponentState().Contains(TComponentStateItem::csLoading) || UpdateCount() > 0;
     for (int i = 0; i < Count(); ++i) {
         TMTAggregateVz* a = Items(i);
-        if (idle) a->FValue = Null();
-        else a->Recalc();
+        if (idle) {
+            // What changes meanwhile is not folded: the next calculation takes every record.
+            a->FValue = Null();
+            if (a->FAggrExpr) a->FAggrExpr->ForgetAggregateFolds();
+        } else {
+            a->Recalc(OneAppended);
+        }
     }
 }

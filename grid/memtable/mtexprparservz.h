@@ -65,8 +65,13 @@ public:
     // IsCurRecordInFilter for Recs[At..Count) (none nil), written to Passes[At..Count); At moves
     // on past each record tested, so when a test raises it names the record that raised.
     void FilterRecords(TMemoryRecordVz* const* Recs, int Count, unsigned char* Passes, int& At);
-    // The aggregate over the view's accountable records (False without data).
-    Variant CalcAggregateValue(TRecordsViewVz* RecordsView);
+    // The aggregate over the view's accountable records (False without data). OneAppended: the
+    // accountable records are those of the last calculation with one more after them; each
+    // aggregate folds in that one on its last result (the same value a fold over all of them
+    // gives), else over every record.
+    Variant CalcAggregateValue(TRecordsViewVz* RecordsView, bool OneAppended = false);
+    // The next CalcAggregateValue folds over every record.
+    void ForgetAggregateFolds() { FAggrFolds.clear(); }
     // The value of the expression for one record (no view).
     Variant Evaluate(TMemoryRecordVz* Rec);
 
@@ -135,6 +140,16 @@ private:
     bool FProgCaseInsensitive = false;
     TWeakRef<TMTDataStructVz> FProgStruct;
     int FProgFieldCount = 0;
+    // Each aggregate's last fold, by the node of its arguments: over how many records (-1: none
+    // finished), its running value then, and in which calculation (only a fold of the one just
+    // before goes on).
+    struct TAggrFold {
+        int Count = -1;
+        Variant Acc;
+        unsigned Calc = 0;
+    };
+    std::vector<TAggrFold> FAggrFolds;
+    unsigned FAggrCalc = 0;
 };
 
 class TMTAggregatesVz;
@@ -166,7 +181,8 @@ public:
     bool InUse() const { return FInUse; }
     const Variant& Value() const { return FValue; }
 
-    void Recalc();
+    // OneAppended: see TDataSetExprParserVz::CalcAggregateValue.
+    void Recalc(bool OneAppended = false);
     void Reset();
 
     static void Published(TPublished<TMTAggregateVz>& P);
@@ -203,8 +219,9 @@ public:
     // One item per aggregate field of the dataset, linked both ways, then Recalc.
     void Reset();
     // Null for every item while the dataset is closed or loading or the collection updating;
-    // otherwise every item recalculates.
-    void Recalc();
+    // otherwise every item recalculates (OneAppended: folding in the one accountable record
+    // appended since the last calculation).
+    void Recalc(bool OneAppended = false);
 
 private:
     bool FActive = false;

@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 #include <unordered_map>
 
@@ -576,7 +577,8 @@ void TRecordsViewVz::UnregisterNotificator(TRecordsListNotificatorVz* Receiver) 
 
 void TRecordsViewVz::DoViewDataEvent(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action) {
     FCatchChanged = true;
-    if (FAggregates->Count() > 0 && Action != rlnListChangingVz) FAggregates->Recalc();
+    const bool appended = std::exchange(FOneAccountableAppended, false);
+    if (FAggregates->Count() > 0 && Action != rlnListChangingVz) FAggregates->Recalc(appended);
     if (OnViewDataEvent.Assigned()) OnViewDataEvent(MemRec, Index, Action);
     for (int i = 0; i < FNotificators->Count(); ++i)
         static_cast<TRecordsListNotificatorVz*>(FNotificators->Items(i))->DoDataEvent(MemRec, Index, Action);
@@ -1317,8 +1319,13 @@ void TRecordsViewVz::DoDataEvent(TMemoryRecordVz* MemRec, int Index, TRecordsLis
             SortedInsert(pos < 0 ? FSorderViewList.Count() : pos, item);
             if (!FItemsStale) {
                 if (FStatusFilter.Contains(MemRec->UpdateStatus())) {
+                    const bool current = !FTreeList->VisibleItemsObsolete();
                     FTreeList->AddChildAtKey(item);
-                    if (!FTreeList->ShowAddedNode(item)) FTreeList->BuildVisibleItems();
+                    if (!FTreeList->ShowAddedNode(item, current)) FTreeList->BuildVisibleItems();
+                    // Listed last of the lists kept up to date: the sums fold in this one.
+                    else
+                        FOneAccountableAppended = current && !FTreeList->VisibleItemsObsolete() &&
+                                                  !FTreeList->FVisible.empty() && FTreeList->FVisible.back() == item;
                 }
                 DoViewDataEvent(nullptr, -1, rlnListChangedVz);
                 return;
@@ -1326,7 +1333,7 @@ void TRecordsViewVz::DoDataEvent(TMemoryRecordVz* MemRec, int Index, TRecordsLis
             break;
         }
         case rlnRecDeletedVz: {
-            FTreeList->FToggledNodes.remove(MemRec);
+            FTreeList->ForgetRecord(MemRec);
             const int viewPos = IndexOfLiveRec(MemRec);
             if (viewPos >= 0) ViewDelete(viewPos);
             const int sp = SortedIndexOfLiveRec(MemRec);
@@ -1475,7 +1482,11 @@ void TRecordsViewVz::DoDataEvent(TMemoryRecordVz* MemRec, int Index, TRecordsLis
     default:
         break;
     }
-    if (pending.Defined) DoViewDataEvent(pending.Rec, pending.Index, pending.Action);
+    if (pending.Defined) {
+        // A record shown after every other row: the sums fold in this one.
+        FOneAccountableAppended = pending.Action == rlnRecAddedVz && pending.Index == Count() - 1;
+        DoViewDataEvent(pending.Rec, pending.Index, pending.Action);
+    }
 }
 
 // A record moved in storage: a visible record takes the place its new position gives it among

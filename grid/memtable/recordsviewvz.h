@@ -421,6 +421,9 @@ private:
     bool FCachedUpdates = true;
     int FCachedUpdatesLockCount = 0;
     bool FCatchChanged = false;
+    // Set just before DoViewDataEvent when the change is one accountable record appended after
+    // the others: the aggregates fold in that one (read and cleared there).
+    bool FOneAccountableAppended = false;
     bool FFilterAborted = false;
     TViewRowsListVz FMemoryViewList{this};  // the rows
     TOwned<TObjectListVz> FNotificators = NewOwned<TObjectListVz>();

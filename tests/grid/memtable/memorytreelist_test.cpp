@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -248,6 +249,66 @@ TEST_F(MemoryTreeFixture, ATreeListProgramWalksExpandsMovesAndSortsTheNodes) {
     EXPECT_EQ(IdOf(Node(5)->NodeParent()), 1);
     tl->SortData([&](TBaseTreeNodeVz* A, TBaseTreeNodeVz* B, TObject*) { return id(B) - id(A); }, nullptr, true);
     EXPECT_EQ(rowIds(), (std::vector<int>{1, 5, 4, 2}));
+}
+
+// A record typed in tree mode is told how its node starts: expanded or not, and showing children
+// before it has any. Its node takes that when it is posted (not the tree's defaults); a record
+// that is not told takes the defaults; the sign of children ahead lasts through builds of the
+// tree until the first child comes, and does not show a node the filter hides.
+TEST_F(MemoryTreeFixture, ARecordTypedInTreeModeStartsItsNodeAsItWasTold) {
+    T->TreeList()->SetDefaultNodeExpanded(false);
+    Add(1, 0, u"a"_S);
+    T->TreeList()->SetActive(true);
+    auto typed = [&](int Id, bool Expanded, bool HasChildren) {
+        T->Append();
+        T->FieldByName(u"Id"_S)->SetAsInteger(Id);
+        T->FieldByName(u"Name"_S)->SetAsString(u"n"_S);
+        T->SetTreeNodeExpanded(Expanded);
+        T->SetTreeNodeHasVisibleChildren(HasChildren);
+        T->Post();
+    };
+    typed(2, true, true);
+    EXPECT_EQ(IdOf(T->TreeNode()), 2);
+    EXPECT_TRUE(T->TreeNodeExpanded());
+    EXPECT_TRUE(T->TreeNodeHasVisibleChildren());
+    EXPECT_TRUE(T->GetTreeNodeHasVisibleChildren());
+    typed(3, false, false);
+    EXPECT_FALSE(T->TreeNodeExpanded());
+    EXPECT_FALSE(T->TreeNodeHasVisibleChildren());
+    // The sign lasts through a build of the whole tree.
+    EXPECT_EQ(Rebuilt(), (IdLevel{{1, 1}, {2, 1}, {3, 1}}));
+    EXPECT_TRUE(Node(2)->NodeHasVisibleChildren());
+    EXPECT_FALSE(Node(3)->NodeHasVisibleChildren());
+    // Children under the expanded node show at once, under the collapsed one they wait.
+    Add(4, 2, u"b"_S);
+    Add(5, 3, u"c"_S);
+    EXPECT_EQ(Rows(), (IdLevel{{1, 1}, {2, 1}, {4, 2}, {3, 1}}));
+    EXPECT_TRUE(Node(3)->NodeHasVisibleChildren());
+    // Once its children are known they decide: a node whose only child went has none.
+    T->Locate(u"Id"_S, 4, {});
+    T->Delete();
+    EXPECT_FALSE(Node(2)->NodeHasVisibleChildren());
+    EXPECT_EQ(Rebuilt(), (IdLevel{{1, 1}, {2, 1}, {3, 1}}));
+    EXPECT_FALSE(Node(2)->NodeHasVisibleChildren());
+
+    // Not told: the defaults, whichever they are when the record is begun.
+    T->TreeList()->SetDefaultNodeExpanded(true);
+    T->TreeList()->SetDefaultNodeHasChildren(true);
+    T->Append();
+    T->FieldByName(u"Id"_S)->SetAsInteger(6);
+    T->Post();
+    EXPECT_TRUE(T->TreeNodeExpanded());
+    EXPECT_TRUE(T->TreeNodeHasVisibleChildren());
+    typed(7, false, false);
+    EXPECT_FALSE(T->TreeNodeExpanded());
+    EXPECT_FALSE(T->TreeNodeHasVisibleChildren());
+    EXPECT_FALSE(Node(7)->NodeHasVisibleChildren());
+    // A node showing children ahead is not shown by them when the filter hides it.
+    T->SetFilter(u"Id <> 6"_S);
+    T->SetFiltered(true);
+    std::vector<int> ids;
+    for (auto [id, level] : Rows()) ids.push_back(id);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 6), 0);
 }
 
 }  // namespace

@@ -4027,6 +4027,136 @@ TEST_F(MemTreeFixture, AggregatesCountTheNodesOfFoldedBranches) {
     EXPECT_EQ(sums(), (std::pair{25, 6}));
 }
 
+// An append to a tree whose lists are up to date (aggregates read them after every change) puts
+// the new node into them in its place instead of listing the whole tree again: after appends under
+// every kind of parent, in folded branches, under a filter and a sort, and after edits, deletes,
+// folding and unfolding, the lists, the rows and the sums are what a whole build gives.
+TEST_F(MemTreeFixture, AnAppendKeepsTheTreesListsAndSumsAsAWholeBuildHasThem) {
+    // A calculated field tells how many rows were listed (each listed row is calculated).
+    TFloatField* twice = AddCalculatedFloatField(T.get(), u"Twice"_S);
+    int calculated = 0;
+    T->OnCalcFields = [&](TDataSet* D) {
+        ++calculated;
+        twice->SetAsFloat(2 * D->FieldByName(u"Id"_S)->AsInteger());
+    };
+    auto agg = [&](const String& Name, const String& Expr) {
+        auto* a = New<TAggregateField>(T.get());
+        a->SetFieldName(Name);
+        a->SetExpression(Expr);
+        a->SetActive(true);
+        a->SetDataSet(T.get());
+        return a;
+    };
+    TAggregateField* sum = agg(u"S"_S, u"SUM(Id)"_S);
+    TAggregateField* count = agg(u"C"_S, u"COUNT(*)"_S);
+    TAggregateField* top = agg(u"M"_S, u"MAX(Id)"_S);
+    TAggregateField* first = agg(u"N"_S, u"MIN(Name)"_S);
+    TAggregateField* mean = agg(u"A"_S, u"AVG(Twice) + COUNT(Parent)"_S);
+    T->SetAggregatesActive(true);
+    T->Open();
+    T->TreeList()->SetActive(true);
+    TRecordsViewVz* view = T->RecordsView();
+    TMemoryTreeListVz* tree = view->MemoryTreeList();
+    using Ids = std::vector<int>;
+    auto ids = [](const std::vector<TMemRecViewVz*>& L) {
+        Ids r;
+        for (TMemRecViewVz* n : L) r.push_back(n->Rec()->Value(0).AsInteger());
+        return r;
+    };
+    struct State {
+        Ids Flat, Listed;
+        IdLevel Rows;
+        std::vector<Variant> Sums;
+        bool operator==(const State& O) const {
+            return Flat == O.Flat && Listed == O.Listed && Rows == O.Rows &&
+                   std::equal(Sums.begin(), Sums.end(), O.Sums.begin(), O.Sums.end(), VarEqualsVz);
+        }
+    };
+    auto state = [&] {
+        return State{ids(tree->FlatItems()), ids(tree->VisibleItems()), Rows(),
+                     {sum->AsVariant(), count->AsVariant(), top->AsVariant(), first->AsVariant(), mean->AsVariant()}};
+    };
+    auto check = [&](const char* Step) {
+        SCOPED_TRACE(Step);
+        const State now = state();
+        view->RefreshFilteredRecsList(true);
+        const State built = state();
+        EXPECT_TRUE(now == built);
+        EXPECT_EQ(now.Flat, built.Flat);
+        EXPECT_EQ(now.Listed, built.Listed);
+        EXPECT_EQ(now.Rows, built.Rows);
+    };
+    int cameLast = 0;
+    auto add = [&](int Id, int Parent, const char16_t* Name) {
+        T->Append();
+        T->FieldByName(u"Id"_S)->SetAsInteger(Id);
+        if (Parent) T->FieldByName(u"Parent"_S)->SetAsInteger(Parent);
+        T->FieldByName(u"Name"_S)->SetAsString(String::fromUtf16(Name));
+        calculated = 0;
+        T->Post();
+        EXPECT_FALSE(T->TreeList()->Active() && tree->VisibleItemsObsolete()) << Id;
+        // Neither the rows were listed anew for a record that came last nor the sums taken
+        // over every record again: the new record is calculated, and a few rows the table
+        // shows again after the post.
+        const bool last = T->TreeList()->Active()
+                              ? !tree->VisibleItems().empty() && tree->VisibleItems().back()->Rec()->Value(0).AsInteger() == Id
+                              : (T->Last(), T->FieldByName(u"Id"_S)->AsInteger() == Id);
+        if (last) {
+            ++cameLast;
+            EXPECT_LE(calculated, 4) << Id;
+        }
+    };
+    check("opened");
+    add(8, 0, u"f");   // a top node
+    add(9, 3, u"g");   // under a leaf in a folded branch
+    add(10, 2, u"h");  // the last child of a node in the middle
+    add(11, 99, u"i");  // naming no record
+    check("appended, folded");
+    T->TreeList()->FullExpand();
+    add(12, 1, u"j");
+    add(13, 12, u"k");
+    check("appended, unfolded");
+    T->SetFilter(u"Name <> 'z'"_S);
+    T->SetFiltered(true);
+    add(14, 6, u"z");  // filtered out
+    add(15, 7, u"l");
+    check("appended under a filter");
+    T->SetFiltered(false);
+    T->SetSortOrder(u"Name DESC"_S);
+    add(16, 1, u"a");
+    add(17, 0, u"zz");
+    check("appended under a sort");
+    T->Locate(u"Id"_S, 10, {});
+    T->Edit();
+    T->FieldByName(u"Id"_S)->SetAsInteger(110);
+    T->Post();
+    check("edited");
+    T->Locate(u"Id"_S, 2, {});
+    T->Delete();
+    check("deleted");
+    T->SetRowTreeNodeExpanded(0, false);
+    check("folded");
+    T->TreeList()->FullCollapse();
+    add(18, 17, u"m");
+    check("appended after a collapse");
+    // Enough rows that a listing anew would show.
+    T->SetSortOrder(String());
+    T->TreeList()->FullExpand();
+    for (int id = 100; id < 140; ++id) add(id, id % 3 ? 0 : 1, u"n");
+    check("many appended");
+    EXPECT_GE(cameLast, 25);
+    // The same in a flat view, under a filter and without.
+    T->TreeList()->SetActive(false);
+    T->SetSortOrder(String());
+    for (int id = 140; id < 150; ++id) add(id, 0, u"p");
+    check("appended to a flat view");
+    T->SetFiltered(true);
+    for (int id = 150; id < 160; ++id) add(id, 0, id % 2 ? u"z" : u"q");
+    check("appended to a filtered flat view");
+    EXPECT_GE(cameLast, 40);
+    EXPECT_EQ(count->AsVariant().AsInteger(), T->RecordCount());
+}
+
 // A table loaded from a tree takes every node the tree shows, those of folded branches too.
 TEST_F(MemTreeFixture, ALoadFromATreeTakesTheNodesOfFoldedBranches) {
     T->TreeList()->SetActive(true);
@@ -4462,6 +4592,171 @@ TEST(MemTableStream, AFileTheTableCannotTakeLeavesItAsItWas) {
         EXPECT_TRUE(t->Locate(u"Id"_S, 3, {}));
         EXPECT_EQ(t->FieldByName(u"Name"_S)->AsString(), u"c"_S);
     }
+}
+
+
+// The indexes a loaded file is checked with are the ones the table goes on with: the store's own
+// index, a definition's index made when the table opens again and one made at a later open each
+// hold every record of the file in key order, as an index built over them holds them, and keep
+// following changes; a table closed at the load makes its definitions' indexes when it opens.
+TEST(MemTableStream, TheIndexesALoadChecksWithKeepTheRecordsInKeyOrder) {
+    auto src = NewOwned<TMemTableVz>(nullptr);
+    src->FieldDefs()->Add(u"Id"_S, ftInteger);
+    src->FieldDefs()->Add(u"Code"_S, ftWideString, 10);
+    src->CreateDataSet();
+    const std::vector<int> ids = {40, 7, 13, 2, 99, 58, 21};
+    for (int id : ids) src->AppendRecord({Variant(id), Variant(String::number(id % 5) + u"x"_S)});
+    const QByteArray file = StreamBytes(src.get(), dfmBinaryVz);
+    // Each index's record positions in its order against a fresh build over the same records.
+    auto asBuilt = [](TMTIndexVz* Ix) {
+        SCOPED_TRACE(Ix->Fields().toStdString());
+        ASSERT_TRUE(Ix->Active());
+        TOwned<TMTIndexVz> fresh(TMTIndexVz::CreateApart(Ix->RecordsList()));
+        fresh->SetFields(Ix->Fields());
+        fresh->SetActive(true);
+        ASSERT_EQ(Ix->Count(), fresh->Count());
+        for (int i = 0; i < Ix->Count(); ++i) {
+            EXPECT_EQ(Ix->Items(i)->RecIndex, fresh->Items(i)->RecIndex) << i;
+            EXPECT_TRUE(VarEqualsVz(Ix->Items(i)->Value, fresh->Items(i)->Value)) << i;
+        }
+    };
+    auto load = [&](TMemTableVz* T) {
+        auto in = NewOwned<TMemoryStream>();
+        in->Write(file.constData(), file.size());
+        in->SetPosition(0);
+        T->LoadFromStream(in.get());
+    };
+    for (bool open : {true, false}) {
+        SCOPED_TRACE(open ? "open" : "closed");
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->FieldDefs()->Add(u"Id"_S, ftInteger);
+        t->FieldDefs()->Add(u"Code"_S, ftWideString, 10);
+        t->CreateDataSet();
+        t->AppendRecord({Variant(1), Variant(u"a"_S)});
+        TMTIndexesVz* indexes = t->MemTableData()->RecordsList()->Indexes();
+        TMTIndexVz* own = indexes->Add();
+        own->SetFields(u"Code"_S);
+        own->SetActive(true);
+        t->IndexDefs()->Add(u"ById"_S, u"Id"_S, {ixUnique});
+        if (!open) t->Close();
+        load(t.get());
+        EXPECT_EQ(t->Active(), open);
+        t->Open();
+        ASSERT_EQ(indexes->Count(), 2);
+        asBuilt(indexes->Items(0));
+        asBuilt(indexes->Items(1));
+        EXPECT_EQ(t->RecordCount(), static_cast<int>(ids.size()));
+        EXPECT_TRUE(t->Locate(u"Id"_S, 13, {}));
+        EXPECT_EQ(t->FieldByName(u"Code"_S)->AsString(), u"3x"_S);
+        // The unique index refuses a key the file brought; the others still follow changes.
+        EXPECT_ANY_THROW(t->AppendRecord({Variant(99), Variant(u"z"_S)}));
+        if (t->State() != dsBrowse) t->Cancel();
+        t->AppendRecord({Variant(5), Variant(u"0x"_S)});
+        t->Locate(u"Id"_S, 40, {});
+        t->Delete();
+        asBuilt(indexes->Items(0));
+        asBuilt(indexes->Items(1));
+        // A second load into the same table hands its indexes over again.
+        load(t.get());
+        asBuilt(indexes->Items(0));
+        asBuilt(indexes->Items(1));
+        EXPECT_EQ(t->RecordCount(), static_cast<int>(ids.size()));
+    }
+}
+
+// A file's values are held to their fields as a field write holds them: a decimal whose whole
+// part has no room in its field, or a time stamp that is no date and time, refuses the file and
+// leaves the table as it was; decimals beyond the scale are rounded as a write rounds them; the
+// blank stamp (all zeros, which a blank stamp is written as) reads back as no stamp.
+TEST(MemTableStream, ValuesThatDoNotFitTheirFieldsRefuseTheFile) {
+    auto made = [] {
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->FieldDefs()->Add(u"Sum"_S, ftBCD, 2);
+        t->FieldDefs()->Items(0)->SetPrecision(5);
+        t->FieldDefs()->Add(u"Big"_S, ftFMTBcd, 2);
+        t->FieldDefs()->Items(1)->SetPrecision(6);
+        t->FieldDefs()->Add(u"Stamp"_S, ftTimeStamp);
+        t->FieldDefs()->Add(u"Zoned"_S, ftTimeStampOffset);
+        t->CreateDataSet();
+        return t;
+    };
+    auto src = made();
+    src->AppendRecord({Variant(Currency(12.5)), VarFMTBcdCreate(StrToBcd(u"1,5"_S)),
+                       VarSQLTimeStampCreate(TSQLTimeStamp{2024, 5, 1, 10, 20, 30, 0}),
+                       VarSQLTimeStampOffsetCreate(TSQLTimeStampOffset{2024, 5, 1, 10, 20, 30, 0, 3, 0})});
+    TRecordsListVz* list = src->MemTableData()->RecordsList();
+    // A file as a hand or a damaged disk may leave it: a decimal goes into the store unchecked, a
+    // stamp's text is put in place of the one written.
+    const QByteArray good = StreamBytes(src.get(), dfmBinaryVz);
+    auto file = [&](int Field, const Variant& Value) {
+        if (Field >= 2) {
+            QByteArray bytes = good;
+            const QByteArray was = Field == 2 ? "2024-05-01T10:20:30\x06" : "2024-05-01T10:20:30+03:00";
+            const QByteArray now = Value.AsString().toLatin1() + (Field == 2 ? "\x06" : "");
+            EXPECT_EQ(was.size(), now.size());
+            EXPECT_EQ(bytes.count(was), 1);
+            return bytes.replace(was, now);
+        }
+        const Variant was = list->Rec(0)->Value(Field);
+        list->SetValue(0, Field, Value);
+        QByteArray bytes = StreamBytes(src.get(), dfmBinaryVz);
+        list->SetValue(0, Field, was);
+        return bytes;
+    };
+    auto stamp = [](const char* Text) { return Variant(String::fromLatin1(Text)); };
+    auto t = made();
+    t->AppendRecord({Variant(Currency(1)), Null(), Null(), Null()});
+    struct Case {
+        const char* Name;
+        int Field;
+        Variant Value;
+    };
+    const std::vector<Case> refused = {
+        {"a decimal too wide", 0, Variant(Currency(1000.5))},
+        {"a decimal too wide once rounded", 0, Variant(Currency(999.996))},
+        {"an FMT decimal too wide", 1, VarFMTBcdCreate(StrToBcd(u"12345,5"_S))},
+        {"month 13", 2, stamp("2024-13-01T10:00:00")},
+        {"30 February", 2, stamp("2024-02-30T10:00:00")},
+        {"hour 25", 2, stamp("2024-02-01T25:00:00")},
+        {"year 0 with a date", 2, stamp("0000-05-01T00:00:00")},
+        {"a stamp with a zone of 30 hours", 3, stamp("2024-05-01T10:20:30+30:00")},
+        {"day 0 in a zoned stamp", 3, stamp("2024-05-00T10:20:30+03:00")},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray bytes = file(c.Field, c.Value);
+        auto s = NewOwned<TMemoryStream>();
+        s->Write(bytes.constData(), bytes.size());
+        s->SetPosition(0);
+        EXPECT_THROW(t->LoadFromStream(s.get()), Exception);
+        ASSERT_TRUE(t->Active());
+        ASSERT_EQ(t->RecordCount(), 1);
+        EXPECT_EQ(t->FieldByName(u"Sum"_S)->AsCurrency(), Currency(1));
+    }
+    // Taken, as a write takes them.
+    auto load = [&](int Field, const Variant& Value) {
+        const QByteArray bytes = file(Field, Value);
+        auto s = NewOwned<TMemoryStream>();
+        s->Write(bytes.constData(), bytes.size());
+        s->SetPosition(0);
+        t->LoadFromStream(s.get());
+        return t->MemTableData()->RecordsList()->Rec(0)->Value(Field);
+    };
+    EXPECT_EQ(load(0, Variant(Currency(12.345))).AsCurrency(), Currency(12.34));
+    EXPECT_EQ(load(0, Variant(Currency(12.355))).AsCurrency(), Currency(12.36));
+    EXPECT_EQ(BcdToStr(load(1, VarFMTBcdCreate(StrToBcd(u"1,255"_S))).AsBcd()), u"1,26"_S);
+    EXPECT_TRUE(VarIsNull(load(2, stamp("0000-00-00T00:00:00"))));
+    EXPECT_TRUE(VarIsNull(load(3, stamp("0000-00-00T00:00:00+00:00"))));
+    EXPECT_TRUE(VarToSQLTimeStamp(load(2, stamp("2024-02-29T23:59:59"))) == (TSQLTimeStamp{2024, 2, 29, 23, 59, 59, 0}));
+    // A blank stamp the table holds is saved so and loads again.
+    auto blank = made();
+    blank->AppendRecord({Null(), Null(), VarSQLTimeStampCreate(TSQLTimeStamp()), Null()});
+    auto s = NewOwned<TMemoryStream>();
+    blank->SaveToStream(s.get(), dfmTextVz);
+    s->SetPosition(0);
+    t->LoadFromStream(s.get());
+    EXPECT_EQ(t->RecordCount(), 1);
+    EXPECT_TRUE(t->FieldByName(u"Stamp"_S)->IsNull());
 }
 
 }  // namespace
