@@ -940,4 +940,28 @@ TEST_F(FilterRowTest, TheFilterRowsEditorCountsAsTheGridsFocusAndGivesWayToAFiel
         EXPECT_TRUE(G->InplaceEditor()->Focused());
     }
 }
+// A title button pressed while the filter row is edited and the focus is in another control: the
+// focus the grid takes goes on to the filter-row editor, and the button is pressed all the same.
+TEST_F(FilterRowTest, ATitleButtonPressedFromAnotherControlWhileTheFilterRowIsEditedCounts) {
+    auto* other = New<TEdit>(Form);
+    other->SetBounds(0, 270, 100, 20);
+    other->SetParent(Form);
+    G->SetHeight(260);
+    G->Columns()->Items(1)->Title()->SetTitleButton(true);
+    TColumnVz* clicked = nullptr;
+    G->OnTitleBtnClick = [&](TObject*, int, TColumnVz* Column) { clicked = Column; };
+    SendKey(G->Handle(), Qt::Key_Up, Qt::ControlModifier);
+    ProcessEvents();
+    ASSERT_TRUE(G->FilterRow()->FilterEditMode());
+    other->SetFocus();
+    ProcessEvents();
+    ASSERT_TRUE(other->Focused());
+    const TRect t = G->CellRect(G->DataColToGridCol(1), 0);
+    Click(G, QPointF((t.Left + t.Right) / 2.0, (t.Top + t.Bottom) / 2.0));
+    ProcessEvents();
+    EXPECT_EQ(clicked, G->Columns()->Items(1));
+    EXPECT_TRUE(G->FilterRow()->FilterEditMode());
+    EXPECT_TRUE(G->FilterRow()->FilterEdit()->Focused());
+}
+
 }  // namespace
