@@ -65,12 +65,15 @@ bool AxisSizingHit(TGridAxisDataVz* A, int Pos, int Tolerance, bool FixedSizable
         return true;
     }
     if (A->ContraCelCount() > 0) {
-        if (Pos >= cs && Pos <= cs + H) {
+        // The contra cells are sized by their near edges and start past the boundary line drawn at
+        // cs, where they are painted and hit.
+        const int ccs = A->ContraCelStart();
+        if (Pos >= cs && Pos <= ccs + H) {
             Index = A->CelCount();
-            LinePos = cs;
+            LinePos = ccs;
             return true;
         }
-        int ce = cs;
+        int ce = ccs;
         for (int i = 0; i < A->ContraCelCount() - 1 && ce < stop; ++i) {
             ce += A->GetContraCelLens(i);
             if (hit(ce)) {
@@ -124,7 +127,7 @@ void TCustomGridVz::StartSizingLine() {
     else if (FSizingIndex < A->CelCount())
         edge = ClampToClient(A->FixedBoundary() + A->GetRolLocCelPosArr(FSizingIndex - A->FixedCelCount()) -
                              A->RolStartVisPos());
-    else edge = A->ContraStart() + static_cast<int>(SumLens(A, A->CelCount(), FSizingIndex - A->CelCount() + 1));
+    else edge = A->ContraCelStart() + static_cast<int>(SumLens(A, A->CelCount(), FSizingIndex - A->CelCount() + 1));
     if (edge < A->FixedBoundary()) edge = -1;
     // The edge is found in the reading's terms; the lines are drawn on the screen, where the moving
     // one already stands mirrored.
@@ -174,7 +177,8 @@ int TCustomGridVz::CalcSizingCelLen(TGridAxisDataVz* Axis) {
         for (int c = Axis->RolStartVisCel(); c < i - Axis->FixedCelCount(); ++c) start += Axis->GetRolCelLens(c);
         return ClampToClient(FSizingPos - start);
     }
-    const int right = Axis->ContraStart() + static_cast<int>(SumLens(Axis, Axis->CelCount(), i - Axis->CelCount() + 1));
+    const int right =
+        Axis->ContraCelStart() + static_cast<int>(SumLens(Axis, Axis->CelCount(), i - Axis->CelCount() + 1));
     return right - FSizingPos;
 }
 

@@ -494,8 +494,30 @@ bool TCustomDBGridVz::CurrentRowShowsRecord() {
     return !node || node->NodeType() == dntDataSetRecordVz;
 }
 
+bool TCustomDBGridVz::AllowsAutoShowEditor() { return !IsFilterEditModeActive(); }
+
+bool TCustomDBGridVz::AcquireFocus() {
+    auto focused = [this] {
+        return Focused() || (InplaceEditor() && InplaceEditor()->Focused()) || FFilterRow->FocusOnEditor();
+    };
+    if (focused()) return true;
+    if (!AcquireFocusEnabled() || !CanFocus() || ComponentState().Contains(csDesigning)) return true;
+    // While the filter row is being edited the focus the grid takes goes on to its editor.
+    SetFocus();
+    return focused() || SearchEditorMode();
+}
+
+bool TCustomDBGridVz::DataLinkFocusControl(TField* Field) {
+    // The filter row keeps being edited while the focus is away from the grid, and would take back
+    // the focus the grid takes: it ends first (its text applied, as on leaving it), so that the
+    // field's cell gets the focus and its editor.
+    if (Field && FFilterRow->FilterEditMode() && FindFieldColumn(Field->FieldName())) StopFilterEdit();
+    return TCustomDBAxisGridVz::DataLinkFocusControl(Field);
+}
+
 bool TCustomDBGridVz::CanShowInplaceEditor() {
     if (!TCustomDBAxisGridVz::CanShowInplaceEditor() || InplaceSearching()) return false;
+    if (FFilterRow->FocusOnEditor()) return false;
     // A selection that the next click or key would drop stands in the editor's place: the editor
     // comes back when the selection is cleared.
     if (FSelection && FSelection->SelectionType() != gstNon && FOptionsVz.Contains(dghClearSelection) &&

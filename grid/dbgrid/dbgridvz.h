@@ -747,11 +747,18 @@ public:
     // dghRowHighlight) unless the filter row is being edited, more in the hot cell, most elsewhere.
     int GetEditButtonTransparency(const TGridCoord& Cell) override;
     bool IsBarEditable(int Index) override;
-    bool AllowsAutoShowEditor() override { return true; }
+    // The editor does not open of itself while the filter row is being edited.
+    bool AllowsAutoShowEditor() override;
     // Neither a group row nor a group footer row is a record's, and the keys typed during an
     // incremental search are the search's: no cell text is edited there.
     bool CanModifyCellText() override;
+    // Never beside a filter-row editor that holds the keyboard.
     bool CanShowInplaceEditor() override;
+    // The grid holds the keyboard also while its filter-row editor does, and a taken focus counts
+    // while the search panel is being edited.
+    bool AcquireFocus() override;
+    // A field asked for is edited in its cell: a filter row being edited gives way first.
+    bool DataLinkFocusControl(TField* Field) override;
 private:
     // The current row shows a record (every row does without grouping).
     bool CurrentRowShowsRecord();

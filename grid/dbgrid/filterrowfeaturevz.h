@@ -41,6 +41,8 @@ public:
     // The data column whose filter cell is (or was last) edited, -1 before any.
     int FilterCol() const { return FFilterCol; }
     bool FilterEditMode() const { return FFilterEditMode; }
+    // The filter cell's editor holds the keyboard.
+    bool FocusOnEditor() const;
     // The open title filter form: its column, or the grouping level whose box opened it.
     TColumnVz* TitleListColumn() const { return FTitleListColumn; }
     TGridDataGroupLevelVz* TitleListGroupLevel() const { return FTitleListGroupLevel; }
@@ -177,7 +179,6 @@ private:
     // Fills Items with the filter's list and widens Width to its widest command (the data items
     // marked as such, none checked yet).
     void PrepareFilterDropDownList(TSTColumnFilterVz* Filter, TStrings* Items, int& Width);
-    bool FocusOnEditor() const;
     TSTDBGridVzFilter* Settings() const { return FHost->Settings(); }
     int TopDataOffset() const { return FHost->TitleRowCount() + FHost->FilterRowCount(); }
     bool IsFilterRow(int ARow) const { return ARow == TopDataOffset() - 1 && FHost->FilterRowCount() > 0; }

@@ -332,7 +332,9 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     if (RowPanels()->RowPanelMouseDown(Button, Shift, X, Y)) return;
     if (!ComponentState().Contains(csDesigning) && CanFocus() && !Focused()) {
         SetFocus();
-        if (!Focused()) return;
+        // A filter row being edited takes the focus the grid gets on to its editor: the press is
+        // the grid's all the same.
+        if (!Focused() && !FFilterRow->FocusOnEditor()) return;
     }
     TGridCoord cell = MouseCoord(X, Y);
     TGridStateVz sizing = gsNormalVz;

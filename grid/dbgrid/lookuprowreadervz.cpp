@@ -34,8 +34,29 @@ bool TDBGridColumnLookupDataVz::LookupValuesCached() const {
     return g && g->MemTableInt() && LookupActive();
 }
 
+std::vector<Variant>& TDBGridColumnLookupDataVz::LookupValues() {
+    TakeOutOfDate();
+    return FLookupValues;
+}
+
+void TDBGridColumnLookupDataVz::TakeOutOfDate() {
+    if (!FOutOfDate) return;
+    FOutOfDate = false;
+    TCustomDBGridVz* g = FColumn ? FColumn->Grid() : nullptr;
+    IMemTableVz* table = g ? g->MemTableInt() : nullptr;
+    if (table && LookupActive() && g->DataLink() && g->DataLink()->Active())
+        FLookupValues.assign(static_cast<std::size_t>(std::max(0, table->InstantReadRowCount())), Variant());
+    else
+        FLookupValues.clear();
+}
+
 void TDBGridColumnLookupDataVz::UpdateLookupValuesCache(int RecordIndex, TLookupValuesChangeVz ChangeKind) {
-    if (FLookupValues.empty()) return;
+    if (ChangeKind == lvcResetVz) {
+        LookupValuesChanged();
+        return;
+    }
+    // Texts out of date start over with the view as it is when they are read.
+    if (FOutOfDate || FLookupValues.empty()) return;
     const int n = static_cast<int>(FLookupValues.size());
     switch (ChangeKind) {
     case lvcInsertedVz:
@@ -50,11 +71,12 @@ void TDBGridColumnLookupDataVz::UpdateLookupValuesCache(int RecordIndex, TLookup
         if (RecordIndex >= 0 && RecordIndex < n) FLookupValues.erase(FLookupValues.begin() + RecordIndex);
         else FLookupValues.clear();
         break;
-    case lvcResetVz: LookupValuesChanged(); break;
+    case lvcResetVz: break;
     }
 }
 
 void TDBGridColumnLookupDataVz::MoveLookupValue(int FromIndex, int ToIndex) {
+    if (FOutOfDate) return;
     const int n = static_cast<int>(FLookupValues.size());
     if (FromIndex < 0 || ToIndex < 0 || FromIndex >= n || ToIndex >= n) {
         FLookupValues.clear();
@@ -71,6 +93,7 @@ void TDBGridColumnLookupDataVz::RefreshLookupData() {
 }
 
 String TDBGridColumnLookupDataVz::CachedText(int Row, int RowCount, const std::function<String()>& Read) {
+    TakeOutOfDate();
     if (static_cast<int>(FLookupValues.size()) != RowCount) FLookupValues.assign(static_cast<std::size_t>(RowCount), Variant());
     Variant& v = FLookupValues[static_cast<std::size_t>(Row)];
     if (VarIsEmpty(v)) v = Variant(Read());
@@ -88,23 +111,16 @@ void TDBGridColumnLookupDataVz::ListDataChanged() {
 }
 
 void TDBGridColumnLookupDataVz::LookupValuesChanged() {
-    if (FLookupValues.empty()) return;
-    FLookupValues.clear();
+    if (FOutOfDate) return;
+    FOutOfDate = true;
     if (TCustomDBGridVz* g = FColumn ? FColumn->Grid() : nullptr)
         if (g->HandleAllocated()) g->Invalidate();
 }
 
 void TCustomDBGridVz::AxisBarLookupChanged(TAxisBarVz* Bar) {
     auto* column = dynamic_cast<TColumnVz*>(Bar);
-    auto* lookup = column ? dynamic_cast<TDBGridColumnLookupDataVz*>(column->LookupParams()) : nullptr;
-    if (lookup) {
-        std::vector<Variant>& values = lookup->LookupValues();
-        IMemTableVz* table = MemTableInt();
-        if (lookup->LookupActive() && DataLink() && DataLink()->Active() && table)
-            values.assign(static_cast<std::size_t>(std::max(0, table->InstantReadRowCount())), Variant());
-        else
-            values.clear();
-    }
+    if (auto* lookup = column ? dynamic_cast<TDBGridColumnLookupDataVz*>(column->LookupParams()) : nullptr)
+        lookup->LookupValuesChanged();
     if (HandleAllocated()) Invalidate();
 }
 

@@ -1215,6 +1215,50 @@ TEST_F(GridVz, DraggingABorderResizesAndAPressThereIsNoMouseDown) {
     EXPECT_EQ(g->ColWidths(g->ColCount()), 70);
 }
 
+// The contra rows are pinned at the bottom and sized by their top edges. With the boundary line
+// over them drawn, they start a pixel below it: the line between two contra rows is hit around the
+// lower row's top as CellRect gives it, as a rolling row's line is, and a drag sizes by exactly
+// the pointer's move.
+TEST_F(GridVz, AContraRowsSizingLineIsWhereTheRowStarts) {
+    for (bool line : {true, false}) {
+        SCOPED_TRACE(line ? "boundary line" : "no boundary line");
+        auto* g = MakeGrid(400, 200);
+        g->SetOptions(g->Options() + goRowSizingVz);
+        if (!line) g->SetOptions(g->Options() - goContraHorzBoundaryLineVz);
+        g->SetContraRowCount(2);
+        const int first = g->RowCount(), second = first + 1;
+        const int top0 = g->CellRect(0, first).Top, top1 = g->CellRect(0, second).Top;
+        ASSERT_EQ(top0, g->VertAxis()->ContraStart() + (line ? 1 : 0));
+        TGridStateVz st;
+        int index, pos, ofs;
+        for (int y = top1 - 5; y <= top1 + 5; ++y) {
+            g->DetectSizingAt(10, y, st, index, pos, ofs);
+            const bool want = y >= top1 - 2 && y <= top1 + 3;
+            EXPECT_EQ(st == gsRowSizingVz, want) << y;
+            if (want) {
+                EXPECT_EQ(index, second) << y;
+                EXPECT_EQ(pos, top1) << y;
+            }
+        }
+        g->DetectSizingAt(10, top0 + 1, st, index, pos, ofs);
+        EXPECT_EQ(st, gsRowSizingVz);
+        EXPECT_EQ(index, first);
+        EXPECT_EQ(pos, top0);
+        // Dragging either top edge up by 10 pixels makes the row 10 pixels taller.
+        TWinControl* w = g;
+        for (int row : {second, first}) {
+            const int h = g->RowHeights(row), top = g->CellRect(0, row).Top;
+            Mouse(w, QEvent::MouseButtonPress, QPoint(10, top + 1), Qt::LeftButton);
+            ASSERT_EQ(g->GridState(), gsRowSizingVz) << row;
+            Mouse(w, QEvent::MouseMove, QPoint(10, top - 9), Qt::LeftButton);
+            Mouse(w, QEvent::MouseButtonRelease, QPoint(10, top - 9), Qt::NoButton);
+            EXPECT_EQ(g->RowHeights(row), h + 10) << row;
+            EXPECT_EQ(g->CellRect(0, row).Top, top - 10) << row;
+        }
+        FreeAndNil(g);
+    }
+}
+
 // Read right to left the columns run from the right edge: the line between columns 2 and 3 is at
 // x 250. A press a little off the line and a move of 10 pixels size the column by exactly 10,
 // wherever on the line the press landed.

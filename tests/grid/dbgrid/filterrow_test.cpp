@@ -896,4 +896,72 @@ TEST_F(FilterRowTest, AnOpenFilterEditorTakesTheFocusTheGridGetsAndClosesItsList
     EXPECT_TRUE(G->FilterRow()->FilterEditMode()) << "the editor itself stays open";
 }
 
+
+// The filter-row editor's keyboard is the grid's: the grid asked to take the focus leaves it there
+// and opens no cell editor beside it, also when the focus had gone to another control meanwhile
+// (the grid's focus goes on to the editor). A field asked for by the program ends the filter
+// row's editing instead: the field's cell is current and its editor holds the focus.
+TEST_F(FilterRowTest, TheFilterRowsEditorCountsAsTheGridsFocusAndGivesWayToAFieldAskedFor) {
+    G->SetOptions(G->Options() + dgAlwaysShowEditor);
+    auto* other = New<TEdit>(Form);
+    other->SetBounds(0, 270, 100, 20);
+    other->SetParent(Form);
+    G->SetHeight(260);
+    TField* qty = T->FieldByName(u"Qty"_S);
+    for (const bool away : {false, true}) {
+        SCOPED_TRACE(away ? "the focus in another control" : "the focus in the filter row");
+        G->SetFocus();
+        ProcessEvents();
+        SendKey(G->Handle(), Qt::Key_Up, Qt::ControlModifier);
+        ProcessEvents();
+        ASSERT_TRUE(G->FilterRow()->FilterEditMode());
+        ASSERT_TRUE(G->FilterRow()->FilterEdit()->Focused());
+        if (away) {
+            other->SetFocus();
+            ProcessEvents();
+            ASSERT_TRUE(other->Focused());
+        }
+        EXPECT_TRUE(G->AcquireFocus());
+        ProcessEvents();
+        EXPECT_TRUE(G->FilterRow()->FilterEdit()->Focused());
+        EXPECT_TRUE(G->FilterRow()->FilterEditMode());
+        EXPECT_FALSE(G->IsEditorVisible()) << "no cell editor beside the filter row's";
+
+        if (away) {
+            other->SetFocus();
+            ProcessEvents();
+        }
+        qty->FocusControl();
+        ProcessEvents();
+        EXPECT_FALSE(G->FilterRow()->FilterEditMode());
+        EXPECT_FALSE(G->FilterRow()->FilterEdit()->Visible());
+        EXPECT_EQ(G->SelectedField(), qty);
+        EXPECT_TRUE(G->IsEditorVisible());
+        EXPECT_TRUE(G->InplaceEditor()->Focused());
+    }
+}
+// A title button pressed while the filter row is edited and the focus is in another control: the
+// focus the grid takes goes on to the filter-row editor, and the button is pressed all the same.
+TEST_F(FilterRowTest, ATitleButtonPressedFromAnotherControlWhileTheFilterRowIsEditedCounts) {
+    auto* other = New<TEdit>(Form);
+    other->SetBounds(0, 270, 100, 20);
+    other->SetParent(Form);
+    G->SetHeight(260);
+    G->Columns()->Items(1)->Title()->SetTitleButton(true);
+    TColumnVz* clicked = nullptr;
+    G->OnTitleBtnClick = [&](TObject*, int, TColumnVz* Column) { clicked = Column; };
+    SendKey(G->Handle(), Qt::Key_Up, Qt::ControlModifier);
+    ProcessEvents();
+    ASSERT_TRUE(G->FilterRow()->FilterEditMode());
+    other->SetFocus();
+    ProcessEvents();
+    ASSERT_TRUE(other->Focused());
+    const TRect t = G->CellRect(G->DataColToGridCol(1), 0);
+    Click(G, QPointF((t.Left + t.Right) / 2.0, (t.Top + t.Bottom) / 2.0));
+    ProcessEvents();
+    EXPECT_EQ(clicked, G->Columns()->Items(1));
+    EXPECT_TRUE(G->FilterRow()->FilterEditMode());
+    EXPECT_TRUE(G->FilterRow()->FilterEdit()->Focused());
+}
+
 }  // namespace

@@ -96,6 +96,34 @@ TEST_F(LookupCache, SwitchingTheLookupOffAndOnStartsTheKeptTextsOver) {
     EXPECT_EQ(Paint(), texts);
 }
 
+// A list edited many times over drops the kept texts only once, when they are next read: records
+// inserted, edited and deleted in the table meanwhile are read with the list as it is then.
+TEST_F(LookupCache, TextsOutOfDateAreReadAgainWithTheRecordsAsTheyAreThen) {
+    using M = std::map<int, String>;
+    EXPECT_EQ(Paint(), (M{{0, u"Резка"_S}, {10, u"Сварка"_S}, {20, u"Покраска"_S}}));
+    ASSERT_TRUE(Kinds->Locate(u"Code"_S, Variant(1), {}));
+    for (const char16_t* title : {u"Рубка", u"Гибка", u"Зачистка"}) {
+        Kinds->Edit();
+        Kinds->FieldByName(u"Title"_S)->SetAsString(String::fromUtf16(title));
+        Kinds->Post();
+    }
+    T->Last();
+    T->Edit();
+    T->FieldByName(u"C1"_S)->SetAsInteger(1);
+    T->Post();
+    T->First();
+    T->Insert();
+    T->FieldByName(u"C0"_S)->SetAsInteger(-10);
+    T->FieldByName(u"C1"_S)->SetAsInteger(11);
+    T->Post();
+    ASSERT_TRUE(T->Locate(u"C0"_S, Variant(10), {}));
+    T->Delete();
+    EXPECT_EQ(Paint(), (M{{-10, u"Сварка"_S}, {0, u"Зачистка"_S}, {20, u"Зачистка"_S}}));
+    auto* cache = dynamic_cast<TDBGridColumnLookupDataVz*>(Bar->LookupParams());
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->LookupValues().size(), 3u);
+}
+
 // The special row of the column's drop-down stands for its value and, when it shows for keys the
 // list does not hold, for those too; a change of the row is painted at once, over the table's rows
 // read in place and over the data link's alike.
