@@ -104,7 +104,14 @@ bool TCustomDBGridVz::MoveDataRows(TBMListVz* BookmarkList, int DataRow, int Tre
 }
 
 bool TCustomDBGridVz::DefaultMoveDataRows(TBMListVz* BookmarkList, int ToRecNo, int TreeLevel, bool CheckOnly) {
-    if (MemTableInt() && DataSetActive()) return MemTableInt()->MoveRecords(BookmarkList, ToRecNo, TreeLevel, CheckOnly);
+    if (MemTableInt() && DataSetActive()) {
+        // A flat table shown in a sort order puts every record where its values say: a record
+        // dropped elsewhere would stay where it is, so no place is offered and nothing is said
+        // to have moved.
+        auto* table = dynamic_cast<TCustomMemTableVz*>(DataLink()->DataSet());
+        if (table && !table->SortOrder().isEmpty() && !TreeViewMode()) return false;
+        return MemTableInt()->MoveRecords(BookmarkList, ToRecNo, TreeLevel, CheckOnly);
+    }
     // No dataset handler of this system moves records of other datasets.
     return false;
 }
