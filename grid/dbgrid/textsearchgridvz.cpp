@@ -203,6 +203,27 @@ void TDBGridSearchVz::SearchFilterRecord(TDataSet* DataSet, bool& Accept) {
         FSavedFilterRecord(DataSet, Accept);
         if (!Accept) return;
     }
+    // A record is judged by the text the filter was applied with: the find editor may have been
+    // typed on since (or emptied) without applying, and a record posted or filtered again later
+    // would otherwise come or go by a text the user never applied. The cell tests (the grid's own
+    // and an OnCheckCellHitSearch handler alike) read the panel's text, so it stands in for them.
+    TDBGridSearchPanelVz* p = Settings();
+    const String typed = p->SearchingText();
+    if (typed == FFilterText) {
+        FilterRecordCells(Accept);
+        return;
+    }
+    p->StoreSearchingText(FFilterText);
+    try {
+        FilterRecordCells(Accept);
+    } catch (...) {
+        p->StoreSearchingText(typed);
+        throw;
+    }
+    p->StoreSearchingText(typed);
+}
+
+void TDBGridSearchVz::FilterRecordCells(bool& Accept) {
     Accept = false;
     if (!FFilterColumns.empty()) {
         // Only the remembered columns that are still the grid's.

@@ -167,6 +167,8 @@ public:
 
 private:
     void SearchFilterRecord(TDataSet* DataSet, bool& Accept);
+    // Whether a cell of the record, in the remembered columns or else the visible ones, hits.
+    void FilterRecordCells(bool& Accept);
     void RestoreDataSetFilter();
     void RestartInplaceSearchTimer();
 
