@@ -284,6 +284,38 @@ TEST_F(SearchFeatureTest, TheSearchFilterKeepsToItsAppliedTextWhileTheDataChange
     }
 }
 
+// Likewise the scope and the options: switched in the panel, or another column made current, after
+// the filter was applied, they decide nothing about the records it lets through.
+TEST_F(SearchFeatureTest, TheSearchFilterKeepsToItsAppliedScopeAndOptions) {
+    TDBGridSearchPanelVz* p = G->SearchPanel();
+    p->SetSearchScope(gssCurrentColumnVz);
+    p->StoreSearchingText(u"гв"_S);
+    G->ApplySearchFilter(u"гв"_S);
+    auto names = [this] {
+        std::vector<String> r;
+        for (T->First(); !T->Eof(); T->Next()) r.push_back(Name());
+        return r;
+    };
+    const std::vector<String> applied{u"Гвоздь"_S, u"гвоздик"_S};
+    ASSERT_EQ(names(), applied);
+    G->SetSelectedIndex(1);
+    p->SetSearchScope(gssEntireGridVz);
+    p->SetCaseSensitive(true);
+    p->SetCellBeginsWithMode(true);
+    for (T->First(); !T->Eof(); T->Next()) {
+        T->Edit();
+        T->FieldByName(u"Qty"_S)->SetAsInteger(7);
+        T->Post();
+    }
+    EXPECT_EQ(names(), applied);
+    EXPECT_EQ(G->SelectedIndex(), 1);
+    EXPECT_TRUE(p->CaseSensitive());
+    // Applied again, the filter takes the settings as they are now.
+    G->ApplySearchFilter(u"гв"_S);
+    EXPECT_EQ(names(), std::vector<String>{u"гвоздик"_S});
+    G->ClearSearchFilter();
+}
+
 // A host that answers the options and records the find dialogs asked for; the grid itself is never
 // reached on these paths.
 class TFindKeyHostVz final : public IDBGridSearchHostVz {
