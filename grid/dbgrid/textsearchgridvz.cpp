@@ -139,6 +139,14 @@ void TDBGridSearchVz::ApplySearchFilter(const String& Text) {
     FFilterColumns.clear();
     // A column selection present now stays the columns searched, whatever the selection does later.
     FFilterColumns = FHost->SelectedColumns();
+    const TDBGridSearchPanelVz* settings = Settings();
+    TDBGridColumnsVz* columns = FHost->Columns();
+    const int current = FHost->Control().SelectedIndex();
+    FFilterRules.Scope = settings->SearchScope();
+    FFilterRules.Column = columns && current >= 0 && current < columns->Count() ? columns->Items(current) : nullptr;
+    FFilterRules.CaseSensitive = settings->CaseSensitive();
+    FFilterRules.WholeWords = settings->WholeWords();
+    FFilterRules.BeginsWith = settings->CellBeginsWithMode();
     // A key pressed while the filter runs waits for it (see SearchFilterRecord).
     TKeyWatch watch;
     FApplying = true;
@@ -203,6 +211,28 @@ void TDBGridSearchVz::SearchFilterRecord(TDataSet* DataSet, bool& Accept) {
         FSavedFilterRecord(DataSet, Accept);
         if (!Accept) return;
     }
+    // A record is judged by the text the filter was applied with: the find editor may have been
+    // typed on since (or emptied) without applying, and a record posted or filtered again later
+    // would otherwise come or go by a text the user never applied. The cell tests (the grid's own
+    // and an OnCheckCellHitSearch handler alike) read the panel's text, so it stands in for them.
+    // The scope and options it was applied with decide in the same way.
+    TDBGridSearchPanelVz* p = Settings();
+    const String typed = p->SearchingText();
+    const bool wasInPass = FInFilterPass;
+    FInFilterPass = true;
+    p->StoreSearchingText(FFilterText);
+    try {
+        FilterRecordCells(Accept);
+    } catch (...) {
+        p->StoreSearchingText(typed);
+        FInFilterPass = wasInPass;
+        throw;
+    }
+    p->StoreSearchingText(typed);
+    FInFilterPass = wasInPass;
+}
+
+void TDBGridSearchVz::FilterRecordCells(bool& Accept) {
     Accept = false;
     if (!FFilterColumns.empty()) {
         // Only the remembered columns that are still the grid's.
@@ -288,7 +318,10 @@ void TDBGridSearchVz::DefaultCheckCellHit(TColumnVz* Column, bool& Accept) {
         Accept = true;
         return;
     }
-    if (Settings()->SearchScope() == gssCurrentColumnVz && Column->Index() != FHost->Control().SelectedIndex()) {
+    const bool currentOnly = FInFilterPass ? FFilterRules.Scope == gssCurrentColumnVz
+                                           : Settings()->SearchScope() == gssCurrentColumnVz;
+    if (currentOnly && (FInFilterPass ? Column != FFilterRules.Column
+                                      : Column->Index() != FHost->Control().SelectedIndex())) {
         Accept = false;
         return;
     }
@@ -299,19 +332,22 @@ void TDBGridSearchVz::DefaultCheckCellHit(TColumnVz* Column, bool& Accept) {
 
 bool TDBGridSearchVz::TextHits(const String& Text) const {
     const TDBGridSearchPanelVz* p = Settings();
+    const bool caseSensitive = FInFilterPass ? FFilterRules.CaseSensitive : p->CaseSensitive();
+    const bool wholeWords = FInFilterPass ? FFilterRules.WholeWords : p->WholeWords();
+    const bool beginsWith = FInFilterPass ? FFilterRules.BeginsWith : p->CellBeginsWithMode();
     String search = p->SearchingText();
     String cell = Text;
     if (cell.isEmpty() && !search.isEmpty()) return false;
-    if (!p->CaseSensitive()) {
+    if (!caseSensitive) {
         search = AnsiUpperCaseVz(search);
         cell = AnsiUpperCaseVz(cell);
     }
     if (search.isEmpty() && cell.isEmpty()) return true;
     int pos;
-    if (p->WholeWords()) pos = TextPosFuncVz ? TextPosFuncVz(search, cell, !p->CaseSensitive(), 1, true)
-                                             : FindTextPosVz(search, cell, !p->CaseSensitive(), 1, true);
+    if (wholeWords) pos = TextPosFuncVz ? TextPosFuncVz(search, cell, !caseSensitive, 1, true)
+                                        : FindTextPosVz(search, cell, !caseSensitive, 1, true);
     else pos = int(cell.indexOf(search)) + 1;
-    return p->CellBeginsWithMode() ? pos == 1 : pos > 0;
+    return beginsWith ? pos == 1 : pos > 0;
 }
 
 void TDBGridSearchVz::PlaceControl() {

@@ -167,6 +167,8 @@ public:
 
 private:
     void SearchFilterRecord(TDataSet* DataSet, bool& Accept);
+    // Whether a cell of the record, in the remembered columns or else the visible ones, hits.
+    void FilterRecordCells(bool& Accept);
     void RestoreDataSetFilter();
     void RestartInplaceSearchTimer();
 
@@ -179,6 +181,14 @@ private:
     // that was there.
     String FFilterText;
     std::vector<TColumnVz*> FFilterColumns;
+    // The scope (with the column current then) and the options the filter was applied with: a
+    // filter pass judges by them, whatever the panel's settings or the current column are by then.
+    struct TFilterRulesVz {
+        TDBGridSearchPanelScopeVz Scope = gssEntireGridVz;
+        TColumnVz* Column = nullptr;  // compared only, never read
+        bool CaseSensitive = false, WholeWords = false, BeginsWith = false;
+    } FFilterRules;
+    bool FInFilterPass = false;
     TMemTableFilterItemVz* FMemFilter = nullptr;
     TWeakRef<TDataSet> FHookedDataSet;
     TFilterRecordEvent FSavedFilterRecord;

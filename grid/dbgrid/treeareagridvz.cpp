@@ -4,9 +4,11 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/base/buttonpaintvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbgrid/rowsgridvz.h"
 #include "grid/dbgrid/treeareavz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 
@@ -95,16 +97,36 @@ void TCustomDBGridVz::CenterCurRowInView() {
 // ---- moving records ----------------------------------------------------------------------------
 
 bool TCustomDBGridVz::MoveDataRows(TBMListVz* BookmarkList, int DataRow, int TreeLevel, bool CheckOnly) {
-    // The table's rows are its view's records; a data link's rows are its buffer's.
+    // The table's rows are its view's records; a data link's rows are its buffer's; grouped, the
+    // rows are the group tree's, where a group or footer row stands for no record.
     int toRecNo = DataRow + 1;
-    if (!MemTableInt() && DataSetActive())
+    if (GroupingWorks()) {
+        TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(DataRow);
+        if (!node || node->NodeType() != dntDataSetRecordVz) return false;
+        toRecNo = node->DataSetRecordViewNo() + 1;
+    } else if (!MemTableInt() && DataSetActive()) {
         toRecNo = DataLink()->DataSet()->RecNo() - DataLink()->ActiveRecord() + DataRow;
+    }
     if (OnMoveRecords) return OnMoveRecords(this, BookmarkList, toRecNo, TreeLevel, CheckOnly);
     return DefaultMoveDataRows(BookmarkList, toRecNo, TreeLevel, CheckOnly);
 }
 
 bool TCustomDBGridVz::DefaultMoveDataRows(TBMListVz* BookmarkList, int ToRecNo, int TreeLevel, bool CheckOnly) {
-    if (MemTableInt() && DataSetActive()) return MemTableInt()->MoveRecords(BookmarkList, ToRecNo, TreeLevel, CheckOnly);
+    if (MemTableInt() && DataSetActive()) {
+        // A flat table shown in a sort order puts every record where its values say: a record
+        // dropped elsewhere would stay where it is, so no place is offered and nothing is said
+        // to have moved.
+        auto* table = dynamic_cast<TCustomMemTableVz*>(DataLink()->DataSet());
+        if (table && !table->SortOrder().isEmpty() && !TreeViewMode()) return false;
+        const bool moved = MemTableInt()->MoveRecords(BookmarkList, ToRecNo, TreeLevel, CheckOnly);
+        // The group tree numbers its records by their places in the table's view, which the move
+        // has changed: the groups are read again, so that every record row shows its own record.
+        if (!CheckOnly && GroupingWorks()) {
+            DataGrouping()->GroupDataTree()->RebuildDataTreeEx(MemTableInt());
+            DataLinkDataChanged();
+        }
+        return moved;
+    }
     // No dataset handler of this system moves records of other datasets.
     return false;
 }

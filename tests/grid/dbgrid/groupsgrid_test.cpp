@@ -3,6 +3,7 @@
 #include "groupsgridfixture.h"
 #include "tests/grid/dbgrid/dbgridtestaccess.h"
 #include "grid/base/toolsvz.h"
+#include "grid/core/bmlistvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbmodel/gridselectvz.h"
@@ -73,6 +74,40 @@ TEST_F(GroupsGridFixture, RowsFollowTheGroupTreeAndItsFooters) {
     EXPECT_FALSE(G->GroupingWorks());
     EXPECT_EQ(G->RowCount(), G->TopDataOffset() + 5);
     EXPECT_EQ(G->ExtraFirstColumnWidth(), 0);
+}
+
+// Records moved by the indicator in a grouped grid go to the record shown in the drop row (the
+// grid's rows count group and footer rows besides records); a group or footer row takes none.
+TEST_F(GroupsGridFixture, RecordsMoveToTheRecordOfTheDropRow) {
+    Tree()->Root()->Items(0)->SetExpanded(true);
+    ASSERT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / ИТОГО:|275 / Номенкл. гр.: Втулки (2)");
+    auto names = [this] {
+        std::string s;
+        for (int r = 1; r <= 3; ++r) {
+            G->InstantReadEnterRow(r);
+            s += (s.empty() ? "" : " ") + G->Columns()->Items(1)->Field()->AsString().toStdString();
+            G->InstantReadLeaveRow();
+        }
+        return s;
+    };
+    ASSERT_EQ(names(), "Вал 40 Вал 60 Вал 80");
+    TBookmarkListVz* moved = New<TBookmarkListVz>(nullptr);
+    G->InstantReadEnterRow(1);
+    moved->AppendItem(T->Bookmark());
+    G->InstantReadLeaveRow();
+    std::vector<int> asked;
+    G->OnMoveRecords = [&](TObject*, TBMListVz*, int ToRecNo, int, bool) {
+        asked.push_back(ToRecNo);
+        return false;
+    };
+    for (int row : {0, 3, 4}) G->MoveDataRows(moved, row, -1, true);
+    EXPECT_EQ(asked, std::vector<int>{5}) << "the record number of Вал 80, the table's fifth";
+    G->OnMoveRecords = nullptr;
+    EXPECT_FALSE(G->MoveDataRows(moved, 4, -1, true)) << "a footer row";
+    ASSERT_TRUE(G->MoveDataRows(moved, 3, -1, false));
+    EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / ИТОГО:|275 / Номенкл. гр.: Втулки (2)");
+    EXPECT_EQ(names(), "Вал 60 Вал 80 Вал 40");
+    moved->Free();
 }
 
 TEST_F(GroupsGridFixture, PaintsGroupAndFooterRows) {

@@ -96,6 +96,45 @@ TEST_F(RecordDragFeatureTest, ACancelOrADropInPlaceMovesNothing) {
     }
 }
 
+// Over the table itself (no handler of the application): a drag moves the record in a table kept
+// in its own order, while a table shown sorted offers no drop place, where the record would stay
+// put after a move said to be done.
+TEST_F(RecordDragFeatureTest, ASortedTableOffersNoDropPlace) {
+    G->OnMoveRecords = nullptr;
+    auto order = [this] {
+        std::string s;
+        T->DisableControls();
+        for (T->First(); !T->Eof(); T->Next()) s += std::to_string(T->Fields()->Fields(0)->AsInteger());
+        T->EnableControls();
+        return s;
+    };
+    // The data row the line stands at when the pointer reaches To; the record is dropped there.
+    auto drag = [this](int From, int To) {
+        const TPoint from = Indicator(From), to = Indicator(To);
+        EXPECT_TRUE(D()->MouseDown(from.X, from.Y, false));
+        D()->Track(to.X, to.Y);
+        const int dest = D()->DestRow() - G->DataRowToGridRow(0);
+        D()->Finish(true);
+        return dest;
+    };
+    T->SetSortOrder(u"Id DESC"_S);
+    ASSERT_EQ(order(), "654321");
+    EXPECT_EQ(drag(1, 3), 1) << "the line stays at the dragged record";
+    EXPECT_EQ(order(), "654321");
+    T->First();
+    TBookmarkListVz* one = New<TBookmarkListVz>(nullptr);
+    one->AppendItem(T->Bookmark());
+    EXPECT_FALSE(G->MoveDataRows(one, 3, -1, true));
+    EXPECT_FALSE(G->MoveDataRows(one, 3, -1, false));
+    EXPECT_EQ(order(), "654321");
+    one->Free();
+
+    T->SetSortOrder(String());
+    ASSERT_EQ(order(), "123456");
+    EXPECT_EQ(drag(1, 3), 3);
+    EXPECT_EQ(order(), "134256");
+}
+
 // The insertion line is the process's one window: a grid freed in the middle of a drag takes it
 // down, and the next grid's drag shows it again.
 TEST_F(RecordDragFeatureTest, TheGridFreedInADragTakesTheLineDown) {

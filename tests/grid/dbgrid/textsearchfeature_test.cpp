@@ -236,6 +236,86 @@ TEST_F(SearchFeatureTest, TheGridAndAHookedDataSetGoInEitherOrder) {
     }
 }
 
+// The search filter keeps to the text it was applied with: text typed on afterwards (or deleted)
+// without applying decides nothing when records are posted or the data set filters again, over
+// the in-memory table and over a data set the filter hooks alike.
+TEST_F(SearchFeatureTest, TheSearchFilterKeepsToItsAppliedTextWhileTheDataChanges) {
+    auto* d = New<TTestTableDataSet>(Owner);
+    d->FieldDefs()->Add(u"Name"_S, ftString, 30);
+    d->CreateDataSet();
+    for (const char16_t* n : {u"Болт", u"Гайка", u"Гвоздь", u"гвоздик"}) d->AppendRecord({String::fromUtf16(n)});
+    for (TDataSet* ds : {static_cast<TDataSet*>(T), static_cast<TDataSet*>(d)}) {
+        SCOPED_TRACE(ds == T ? "the in-memory table" : "a hooked data set");
+        Src->SetDataSet(ds);
+        auto names = [ds] {
+            std::vector<String> r;
+            for (ds->First(); !ds->Eof(); ds->Next()) r.push_back(ds->FieldByName(u"Name"_S)->AsString());
+            return r;
+        };
+        auto rename = [ds](const String& From, const String& To) {
+            ASSERT_TRUE(ds->Locate(u"Name"_S, From, {}));
+            ds->Edit();
+            ds->FieldByName(u"Name"_S)->SetAsString(To);
+            ds->Post();
+        };
+        TDBGridSearchPanelVz* p = G->SearchPanel();
+        p->StoreSearchingText(u"гв"_S);
+        G->ApplySearchFilter(u"гв"_S);
+        ASSERT_EQ(names(), (std::vector<String>{u"Гвоздь"_S, u"гвоздик"_S}));
+        for (const char16_t* typed : {u"гай", u""}) {
+            p->StoreSearchingText(String::fromUtf16(typed));
+            rename(u"Гвоздь"_S, u"Гвозди"_S);
+            rename(u"Гвозди"_S, u"Гвоздь"_S);
+            ds->SetFiltered(false);
+            ds->SetFiltered(true);
+            EXPECT_EQ(names(), (std::vector<String>{u"Гвоздь"_S, u"гвоздик"_S}));
+            EXPECT_EQ(p->SearchingText(), String::fromUtf16(typed)) << "the typed text stays the editor's";
+        }
+        // A record edited away from the applied text still leaves the filtered records.
+        rename(u"гвоздик"_S, u"шуруп"_S);
+        if (ds != T) {
+            ds->SetFiltered(false);
+            ds->SetFiltered(true);
+        }
+        EXPECT_EQ(names(), std::vector<String>{u"Гвоздь"_S});
+        G->ClearSearchFilter();
+        EXPECT_EQ(names().size(), 4u);
+        rename(u"шуруп"_S, u"гвоздик"_S);
+    }
+}
+
+// Likewise the scope and the options: switched in the panel, or another column made current, after
+// the filter was applied, they decide nothing about the records it lets through.
+TEST_F(SearchFeatureTest, TheSearchFilterKeepsToItsAppliedScopeAndOptions) {
+    TDBGridSearchPanelVz* p = G->SearchPanel();
+    p->SetSearchScope(gssCurrentColumnVz);
+    p->StoreSearchingText(u"гв"_S);
+    G->ApplySearchFilter(u"гв"_S);
+    auto names = [this] {
+        std::vector<String> r;
+        for (T->First(); !T->Eof(); T->Next()) r.push_back(Name());
+        return r;
+    };
+    const std::vector<String> applied{u"Гвоздь"_S, u"гвоздик"_S};
+    ASSERT_EQ(names(), applied);
+    G->SetSelectedIndex(1);
+    p->SetSearchScope(gssEntireGridVz);
+    p->SetCaseSensitive(true);
+    p->SetCellBeginsWithMode(true);
+    for (T->First(); !T->Eof(); T->Next()) {
+        T->Edit();
+        T->FieldByName(u"Qty"_S)->SetAsInteger(7);
+        T->Post();
+    }
+    EXPECT_EQ(names(), applied);
+    EXPECT_EQ(G->SelectedIndex(), 1);
+    EXPECT_TRUE(p->CaseSensitive());
+    // Applied again, the filter takes the settings as they are now.
+    G->ApplySearchFilter(u"гв"_S);
+    EXPECT_EQ(names(), std::vector<String>{u"гвоздик"_S});
+    G->ClearSearchFilter();
+}
+
 // A host that answers the options and records the find dialogs asked for; the grid itself is never
 // reached on these paths.
 class TFindKeyHostVz final : public IDBGridSearchHostVz {
