@@ -308,8 +308,18 @@ void TRpController::RunDataLoop() {
     if (Detail) Detail->NotifyController = this;
     if (!MoreData) return;
 
+    // The loop lets the window system in (and band events run code of the form's): the dataset may
+    // be closed or freed meanwhile. The run then ends with that error before a printable reads a
+    // field the dataset no longer has, instead of printing what the records left behind.
+    const String DataSetName = HasData ? FDataSet->Name() : String();
+    auto CheckDataSet = [&] {
+        if (HasData && (!FDataSet || !FDataSet->Active()))
+            throw ERpError(QStringLiteral("The data set \"%1\" was closed while the report was being generated")
+                               .arg(DataSetName));
+    };
     Application->ProcessMessages();
     if (R->Cancelled()) return;
+    CheckDataSet();
     R->PrintBand(Header);
     if (FSelfCheck == R) R->NoForceNewPage = true;
     if ((R->PageNumber() <= 1 || R->RunState().CompositeRun) && FSelfCheck == R) {
@@ -324,12 +334,14 @@ void TRpController::RunDataLoop() {
         Messages.Pass();
         if (P->Cancelled() || R->Cancelled()) return;
         if (R->PreparingDesignTime() && R->PageNumber() > 1) return;
+        CheckDataSet();
         R->RunState().CurrentRecordNumber = DetailNumber;
         ++DetailNumber;
         PrintGroupHeaders();
         RunBeforeControllers();
         R->PrintBand(Detail);
         RunAfterControllers();
+        CheckDataSet();
         if (HasData) {
             FDataSet->Next();
             MoreData = !FDataSet->Eof();
@@ -340,6 +352,7 @@ void TRpController::RunDataLoop() {
         if (CheckGroups()) {
             if (HasData && MoreData) FDataSet->Prior();
             PrintGroupFooters();
+            CheckDataSet();
             if (HasData && MoreData) FDataSet->Next();
         }
         auto Rep = RpClassCast<TRpReport>(R);
@@ -353,6 +366,7 @@ void TRpController::RunDataLoop() {
     }
     InvertGroupChanges();
     PrintGroupFooters();
+    CheckDataSet();
     P->SetProgress(100);
     if (Footer) {
         if (R->PageNumber() == 0) R->NewPage(true);

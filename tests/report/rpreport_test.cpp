@@ -2060,3 +2060,46 @@ TEST(RpReport, ZoomingTheSurfaceLeavesThePrintablesWhereTheLayoutPutThem) {
     EXPECT_NE(Moved[4], Placed[4]);
     EXPECT_EQ(std::vector<double>(Moved.begin() + 5, Moved.end()), std::vector<double>(Placed.begin() + 5, Placed.end()));
 }
+
+// The data loop lets the window system in, where the form's code may close or free the report's
+// dataset (a refresh, a window closed). The run ends there with that error, said to the caller,
+// instead of reading fields the dataset no longer has or printing what the records left behind;
+// the report runs again once it has data.
+TEST(RpReport, ADataSetClosedOrFreedWhileTheReportRunsEndsTheRunWithThatError) {
+    for (const bool Free : {false, true}) {
+        SCOPED_TRACE(Free ? "freed" : "closed");
+        ReportFixture F;
+        F.AddRecords(3000);
+        F.Standard();
+        F.Data->SetName(u"Smena"_s);
+        bool Delivered = false;
+        F.Report->FirstBand(rbDetail)->BeforePrint = [&](TObject*, bool&) {
+            if (F.Report->RecordNumber() != 10) return;
+            QTimer::singleShot(0, [&] {
+                Delivered = true;
+                if (Free) {
+                    F.Data->Free();
+                    F.Data = nullptr;
+                } else {
+                    F.Data->Close();
+                }
+            });
+        };
+        String Said;
+        try {
+            F.Report->Prepare();
+        } catch (const ERpError& E) {
+            Said = E.Message();
+        }
+        EXPECT_TRUE(Delivered);
+        EXPECT_EQ(Said, u"The data set \"Smena\" was closed while the report was being generated"_s);
+        EXPECT_TRUE(F.Report->Available());
+        F.Report->FirstBand(rbDetail)->BeforePrint = nullptr;
+        if (!Free) {
+            F.Data->Open();
+            EXPECT_EQ(F.Run().back(), L({u"PH", u"R3000", u"Summary", u"P501"}));
+        } else {
+            EXPECT_EQ(F.Run(), (Pages{L({u"PH", u"Title", u"Summary", u"P1"})}));
+        }
+    }
+}
