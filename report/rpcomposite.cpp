@@ -302,9 +302,16 @@ void TRpCompositeReport::Preview() {
         // A cancelled run has freed the printer.
         if (FRpPrinter == P) {
             P->SetReportLoaded(true);
-            // Blocking on the message queue: a message at a time, no busy loop.
-            while (FRpPrinter == P && P->ShowingPreview() && Application && !Application->Terminated())
+            // Blocking on the message queue: a message at a time, no busy loop. The form that holds
+            // the composite may be closed and freed meanwhile: its printer goes with it, and the
+            // one set aside is let go of here.
+            const TWeakRef<TRpCompositeReport> Self(this);
+            while (Self && FRpPrinter == P && P->ShowingPreview() && Application && !Application->Terminated())
                 Application->HandleMessage();
+            if (!Self) {
+                if (Saved) Saved->Free();
+                return;
+            }
         }
     } catch (...) {
         Restore();

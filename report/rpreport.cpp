@@ -1040,7 +1040,10 @@ bool TCustomRpReport::PreparePreviewPrinter() {
 }
 
 void TCustomRpReport::WaitForPreview(TRpPrinter* Printer) {
-    while (FRpPrinter == Printer && Printer->ShowingPreview() && Application && !Application->Terminated())
+    // The form that holds the report may be closed and freed meanwhile (its page printer and the
+    // preview window go with it): the wait then ends without touching the report.
+    const TWeakRef<TCustomRpReport> Self(this);
+    while (Self && FRpPrinter == Printer && Printer->ShowingPreview() && Application && !Application->Terminated())
         Application->HandleMessage();
 }
 

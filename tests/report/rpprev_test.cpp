@@ -1814,3 +1814,48 @@ TEST_F(RpPreviewWindow, StoredPagesPrintWithAProgressWindowThatCancels) {
     W->Close();
     Pump();
 }
+
+// The form that holds a report may be closed and freed while the report's preview shows (the
+// preview's wait lets the window system in): the report's wait ends, and so does the composite's,
+// without touching what was freed; the window is left with no document and closes as usual.
+TEST_F(RpPreviewWindow, AReportOrCompositeFreedWhileItsPreviewShowsEndsTheWait) {
+    TFakePrinterScope fake;
+    for (const bool Composite : {false, true}) {
+        SCOPED_TRACE(Composite ? "composite" : "report");
+        PreviewFixture F;
+        TOwned<TComponent> Holder = NewOwned<TComponent>(nullptr);
+        TRpCompositeReport* C = nullptr;
+        if (Composite) {
+            C = New<TRpCompositeReport>(Holder.get());
+            C->OnAddReports = [&](TObject*) { C->Reports()->Add(F.Report); };
+        }
+        // once the window shows the finished document, the holder goes
+        QTimer Timer;
+        bool Freed = false;
+        QObject::connect(&Timer, &QTimer::timeout, [&] {
+            TRpPrinter* P = Composite ? C->RpPrinter() : F.Report->RpPrinter();
+            if (!P || !P->PreviewControl() || P->Status() != mpFinished || !P->ReportLoaded()) return;
+            Timer.stop();
+            Freed = true;
+            if (Composite)
+                Holder.reset();
+            else
+                F.Root.reset();
+        });
+        Timer.start(5);
+        if (Composite)
+            C->Preview();
+        else
+            F.Report->Preview();
+        EXPECT_TRUE(Freed);
+        Pump();
+        std::vector<TWeakRef<TRpStandardPreview>> Left;
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (auto* W = dynamic_cast<TRpStandardPreview*>(Screen->Forms(i))) Left.emplace_back(W);
+        ASSERT_EQ(Left.size(), 1u);
+        EXPECT_EQ(Left[0]->RpPrinter(), nullptr);
+        Left[0]->Close();
+        Pump();
+        EXPECT_EQ(Left[0].Get(), nullptr);
+    }
+}
