@@ -634,17 +634,9 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
     bool StartedFilter = false;
     try {
         // every dataset of the form that holds the report
-        TComponent* Form = this;
-        while (Form && !dynamic_cast<TCustomForm*>(Form)) Form = Form->Owner();
-        if (!Form) Form = Owner();
-        std::function<void(TComponent*)> Collect = [&](TComponent* Holder) {
-            for (int i = 0; i < Holder->ComponentCount(); ++i) {
-                TComponent* C = Holder->Components(i);
-                        if (auto D = dynamic_cast<TDataSet*>(C); D && FAllDataSets->IndexOf(D) < 0) FAllDataSets->Add(D);
-                if (dynamic_cast<TWinControl*>(C)) Collect(C);
-            }
-        };
-        if (Form) Collect(Form);
+        ForEachFormDataSet([this](TDataSet* D) {
+            if (FAllDataSets->IndexOf(D) < 0) FAllDataSets->Add(D);
+        });
         // the background picture: the first picture on the report of the name asked for
         FBackgroundControl = nullptr;
         if (!BackImageControl.isEmpty())

@@ -18,6 +18,8 @@
 #include "platform/gui/printers.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/fileutils.h"
+#include "platform/testing/memdata.h"
+#include "platform/db/fields.h"
 #include "report/rpexportfilter.h"
 #include "report/rpcomposite.h"
 #include "report/rpdbtexts.h"
@@ -1858,4 +1860,38 @@ TEST_F(RpPreviewWindow, AReportOrCompositeFreedWhileItsPreviewShowsEndsTheWait) 
         Pump();
         EXPECT_EQ(Left[0].Get(), nullptr);
     }
+}
+
+// A report thread reads the form's datasets and the report's bands and printables. The form that
+// holds them may be freed while a background preview still generates (its last components go
+// first, here the dataset): the report stops its run before the dataset goes.
+TEST_F(RpPreviewWindow, AFormFreedWhileABackgroundRunGoesOnStopsTheRunBeforeItsDatasetGoes) {
+    TFakePrinterScope fake;
+    TOwned<TComponent> Form = NewOwned<TComponent>(nullptr);
+    TRpReport* Report = NewReportOnA5(Form.get());
+    TRpBand* Detail = Report->CreateBand(rbDetail);
+    Detail->SetNativeHeight(100);
+    auto* Data = New<TTestTableDataSet>(Form.get());
+    Data->FieldDefs()->Add(u"NAME"_s, ftString, 20);
+    Data->CreateDataSet();
+    for (int i = 1; i <= 5000; ++i) Data->AppendRecord({u"R%1"_s.arg(i)});
+    Report->SetDataSet(Data);
+    auto* E = New<TRpExpr>(Form.get());
+    E->SetParent(Detail);
+    PreviewFixture::Place(E, 100, 0);
+    E->SetExpression(u"NAME"_s);
+    // a record takes a while, so the run is still going when the form goes
+    Detail->BeforePrint = [](TObject*, bool&) { QThread::usleep(200); };
+    Report->CreateInBGThread = true;
+    Report->Preview();
+    TRpPrinter* P = Report->RpPrinter();
+    ASSERT_NE(P, nullptr);
+    TWeakRef<TRpStandardPreview> W(dynamic_cast<TRpStandardPreview*>(P->PreviewControl()));
+    ASSERT_TRUE(PumpUntil([&] { return P->AvailablePages() >= 2; }));
+    ASSERT_TRUE(Report->RunningInBackground());
+    Form.reset();
+    Pump();
+    if (W) W->Close();
+    Pump();
+    EXPECT_EQ(W.Get(), nullptr);
 }
