@@ -28,6 +28,7 @@
 #include "report/rprichtext.h"
 #include "report/rpshapes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -359,8 +360,10 @@ void TRpController::RunDataLoop() {
         // rows read while they arrive: the count is known once the last has come
         if (Rep && HasData && RecordCount == 0 && Rep->DataSet() == FDataSet && FDataSet->IsSequenced())
             RecordCount = FDataSet->RecordCount();
-        if (Rep && HasData && Rep->DataSet() == FDataSet && RecordCount != 0)
-            P->SetProgress(DetailNumber * 100 / RecordCount);
+        // A count that is short of the records (one given in its place, a dataset that counts
+        // less than it gives) or unknown (below 0) says no more than 100.
+        if (Rep && HasData && Rep->DataSet() == FDataSet && RecordCount > 0)
+            P->SetProgress(int(std::min<Int64>(100, Int64(DetailNumber) * 100 / RecordCount)));
         MoreData = MoreData && !R->UserCancel;
         if (R->PagesInPreview > 0) MoreData = MoreData && P->PageNumber() <= R->PagesInPreview;
     }

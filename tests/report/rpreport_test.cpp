@@ -1398,6 +1398,12 @@ TEST(RpReport, ProgressFollowsTheRecordsPrintedAndEndsAtAHundred) {
     ASSERT_EQ(Seen.size(), 3u);  // before the first record nothing was said yet
     EXPECT_EQ(std::vector<int>(Seen.begin() + 1, Seen.end()), (std::vector<int>{33, 66}));
     EXPECT_EQ(F.Report->RpPrinter()->Progress(), 100);
+    // a count given in place of the dataset's that is short of the records stops at 100
+    F.AddRecords(2);
+    F.Report->ReplaceRecordCount = 2;
+    Seen.clear();
+    F.Run();
+    EXPECT_EQ(std::vector<int>(Seen.begin() + 1, Seen.end()), (std::vector<int>{50, 100, 100, 100}));
 }
 
 // A detail count printed while the records print (on the page header of every page and beside each
