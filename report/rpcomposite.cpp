@@ -8,6 +8,8 @@
 #include "report/rpprnsu.h"
 #include "report/rpreport.h"
 
+#include <memory>
+
 std::function<void(TRpCompositeReport* Composite)> RpPreviewCompositeXML;
 
 // ---- TRpCompositePrinterSettings -----------------------------------------------------------------
@@ -108,6 +110,32 @@ std::vector<IRpCompositeMember*> TRpCompositeReport::Members() {
     return R;
 }
 
+namespace {
+// The members of one run as they go: a member report freed while another one generates (the run
+// lets the window system in) is passed over, and the last one still there closes the document.
+class TRunMembers {
+public:
+    explicit TRunMembers(const std::vector<IRpCompositeMember*>& List) : FList(List), FAlive(List.size()) {
+        for (size_t i = 0; i < List.size(); ++i) FAlive[i] = List[i]->MemberComponent();
+    }
+    bool Alive(size_t i) const { return FAlive[i].Get() != nullptr; }
+    bool LastAlive(size_t i) const {
+        for (size_t j = i + 1; j < FList.size(); ++j)
+            if (Alive(j)) return false;
+        return true;
+    }
+    // The composite's run is over: the members still there let go of its printer.
+    void End() const {
+        for (size_t i = 0; i < FList.size(); ++i)
+            if (Alive(i)) FList[i]->EndComposite();
+    }
+
+private:
+    const std::vector<IRpCompositeMember*>& FList;
+    std::vector<TWeakRef<TComponent>> FAlive;
+};
+}  // namespace
+
 void TRpCompositeReport::ApplySettings(TRpPrinter* P) {
     TRpCompositePrinterSettings* S = FPrinterSettings;
     if (P->PrinterIndex() != S->PrinterIndex() && S->PrinterIndex() >= 0) P->SetPrinterIndex(S->PrinterIndex());
@@ -135,10 +163,11 @@ bool TRpCompositeReport::RunMember(IRpCompositeMember* R, int Index, bool Last, 
     }
     C->SetTag(SavedTag);
     if (R->Cancelled()) return true;
-    if (OnFinished) OnFinished(C);
+    // where the next member goes on, taken before the host hears of the end (and may free this one)
     Y = R->CurrentY();
     Column = R->CurrentColumn();
     Pages = R->PageCount();
+    if (OnFinished) OnFinished(C);
     return false;
 }
 
@@ -162,11 +191,11 @@ void TRpCompositeReport::Generate() {
         GlobalPageCount = 0;
         FGenerating = true;
         bool Cancelled = false;
-        auto EndMembers = [&List] {
-            for (auto M : List) M->EndComposite();
-        };
+        const TRunMembers Run(List);
+        auto EndMembers = [&Run] { Run.End(); };
         try {
             for (size_t i = 0; i < List.size(); ++i) {
+                if (!Run.Alive(i)) continue;
                 IRpCompositeMember* R = List[i];
                 FCurrReport = int(i);
                 aReport = R;
@@ -175,7 +204,7 @@ void TRpCompositeReport::Generate() {
                 R->SetCurrentY(R->StartNewPageInComposite() ? FRpPrinter->PaperLengthValue() : Y);
                 R->SetPageCount(Pages);
                 R->SetCurrentColumn(Column);
-                if (RunMember(R, int(i), i + 1 == List.size(), [R] { R->GenerateReport(true); }, Y, Column, Pages)) {
+                if (RunMember(R, int(i), Run.LastAlive(i), [R] { R->GenerateReport(true); }, Y, Column, Pages)) {
                     Cancelled = true;
                     break;
                 }
@@ -273,9 +302,16 @@ void TRpCompositeReport::Preview() {
         // A cancelled run has freed the printer.
         if (FRpPrinter == P) {
             P->SetReportLoaded(true);
-            // Blocking on the message queue: a message at a time, no busy loop.
-            while (FRpPrinter == P && P->ShowingPreview() && Application && !Application->Terminated())
+            // Blocking on the message queue: a message at a time, no busy loop. The form that holds
+            // the composite may be closed and freed meanwhile: its printer goes with it, and the
+            // one set aside is let go of here.
+            const TWeakRef<TRpCompositeReport> Self(this);
+            while (Self && FRpPrinter == P && P->ShowingPreview() && Application && !Application->Terminated())
                 Application->HandleMessage();
+            if (!Self) {
+                if (Saved) Saved->Free();
+                return;
+            }
         }
     } catch (...) {
         Restore();
@@ -294,8 +330,9 @@ void TRpCompositeReport::ExportToFilter(TRpExportFilter* AFilter) {
     if (aWinControl && Owner() && Owner()->Is<TWinControl>()) aWinControl->SetParent(static_cast<TWinControl*>(Owner()));
     if (FPrinterSettings->PrinterIndex() >= 0) FRpPrinter->SetPrinterIndex(FPrinterSettings->PrinterIndex());
     std::vector<IRpCompositeMember*> List;
-    auto Restore = [this, Saved, &List] {
-        for (auto M : List) M->EndComposite();
+    std::unique_ptr<TRunMembers> Run;
+    auto Restore = [this, Saved, &Run] {
+        if (Run) Run->End();
         FGenerating = false;
         aReport = nullptr;
         FreePrinter();
@@ -305,6 +342,7 @@ void TRpCompositeReport::ExportToFilter(TRpExportFilter* AFilter) {
         if (OnAddReports) OnAddReports(this);
         List = Members();
         for (auto M : List) Join(M);
+        Run = std::make_unique<TRunMembers>(List);
         if (!List.empty()) {
             // The pages of the export are the ones a print makes: on the first report's paper.
             TakeFirstReportsPage(List[0]);
@@ -319,6 +357,7 @@ void TRpCompositeReport::ExportToFilter(TRpExportFilter* AFilter) {
             FGenerating = true;
             bool Cancelled = false;
             for (size_t i = 0; i < List.size(); ++i) {
+                if (!Run->Alive(i)) continue;
                 IRpCompositeMember* R = List[i];
                 FCurrReport = int(i);
                 aReport = R;
@@ -328,7 +367,7 @@ void TRpCompositeReport::ExportToFilter(TRpExportFilter* AFilter) {
                 R->SetPageCount(Pages);
                 R->SetCurrentColumn(Column);
                 R->SetCurrentX(int(R->PageLeftMargin()));
-                if (RunMember(R, int(i), i + 1 == List.size(), [&] { R->ExportComposite(AFilter, FRpPrinter); }, Y,
+                if (RunMember(R, int(i), Run->LastAlive(i), [&] { R->ExportComposite(AFilter, FRpPrinter); }, Y,
                               Column, Pages)) {
                     Cancelled = true;
                     break;

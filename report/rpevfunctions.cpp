@@ -324,6 +324,13 @@ void TRpEvSumFunction::Aggregate() {
         return;
     }
     const TRpEvResult& v = Arg(0);
+    // A value that could not be computed (a division by zero, an unknown name) leaves the total
+    // unknown: the sum says that error until it is reset, rather than print a total without it.
+    if (v.Kind == resError) {
+        if (!ResAssigned || SumResult.Kind != resError) SumResult = v;
+        ResAssigned = true;
+        return;
+    }
     if (!ResAssigned) {
         SumResult = TRpEvResult();
         SumResult.Kind = IsNumeric(v) ? v.Kind : resError;
@@ -398,6 +405,7 @@ void TRpEvAverageFunction::Aggregate() {
         aResult.Kind = resDouble;
         aResult.dblResult = static_cast<double>(SumAsFloat() / Count);
     } else {
+        aResult = SumResult;  // the sum's error, with its message
         aResult.Kind = resError;
     }
 }
@@ -449,6 +457,11 @@ void AggregateExtreme(const std::vector<TRpEvResult>& Args, int Sign, TRpEvResul
     if (!Assigned) {
         Stored = v;
         Assigned = true;
+        return;
+    }
+    // a value that could not be computed leaves the extreme unknown (its error stays until reset)
+    if (v.Kind == resError && Stored.Kind != resError) {
+        Stored = v;
         return;
     }
     const int c = CompareToStored(v, Stored);

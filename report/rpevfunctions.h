@@ -129,7 +129,9 @@ RP_EV_FUNCTION(TRpEvFormatNumericFunction)
 
 // SUM(X): the running sum of a numeric value over the aggregation passes. The sum keeps the kind
 // of the first value taken; a later value of the other numeric kind is converted to it (a float
-// is rounded to the nearest integer, halves to even, when the sum is an integer).
+// is rounded to the nearest integer, halves to even, when the sum is an integer). Booleans are
+// skipped; a text, or a value that is itself an error (a division by zero), makes the sum an error
+// until it is reset, the value's error with its message: a total never leaves out a record.
 // Totals do not drift: whole numbers add up in 64 bits (a total beyond 32 bits is an exact float),
 // exact values (money, see TRpEvResult) in ten-thousandths, and other floats with a compensation
 // term that carries the low digits each addition loses.
@@ -175,7 +177,8 @@ protected:
 
 // MAX(X) and MIN(X): the largest or smallest value taken. The first value decides the kind;
 // later values are compared when they are of that kind (integers and floats compare with each
-// other as numbers), other values are skipped.
+// other as numbers), other values are skipped, except an error value: it becomes the result until
+// the next reset.
 class TRpEvMaxFunction : public TRpEvElementFunction {
     SDELKA_CLASS(TRpEvMaxFunction, TRpEvElementFunction)
 public:

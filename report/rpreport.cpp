@@ -268,14 +268,18 @@ void TCustomRpReport::AfterConstruction() {
     PrintFromPagesFlag = false;
 }
 
-void TCustomRpReport::BeforeDestruction() {
-    // A report thread still running uses the report: it is stopped and waited for. (The run may
-    // only just be starting, so the stop request is repeated until the thread is done.)
+void TCustomRpReport::StopReportThreads() {
+    // The run may only just be starting, so the stop request is repeated until the thread is done.
     while (RunningInBackground()) {
         Cancel();
         UserCancel = true;
         TThread::Sleep(1);
     }
+}
+
+void TCustomRpReport::BeforeDestruction() {
+    // A report thread still running uses the report: it is stopped and waited for.
+    StopReportThreads();
     FDestroying = true;
     for (int i = 0; i < FBandList->Count(); ++i) static_cast<TRpCustomBand*>(FBandList->Items(i))->SetParentReport(nullptr);
     inherited::BeforeDestruction();
@@ -330,6 +334,15 @@ void TCustomRpReport::Notification(TComponent* AComponent, TOperation Operation)
     if (Operation != opRemove) return;
     if (AComponent == FPreviewSetup) FPreviewSetup = nullptr;
     if (AComponent == ParentComposite) ParentComposite = nullptr;
+    // A report thread reads the form's datasets and the report's bands and printables: one of
+    // them about to be freed on the UI thread (the form that holds them going, its last
+    // components first) stops the run before it goes.
+    if (AComponent != this && IsUIThread() && RunningInBackground()) {
+        bool Used = dynamic_cast<TDataSet*>(AComponent) != nullptr;
+        if (auto* C = dynamic_cast<TControl*>(AComponent))
+            for (TWinControl* P = C->Parent(); P && !Used; P = P->Parent()) Used = P == this;
+        if (Used) StopReportThreads();
+    }
 }
 
 void TCustomRpReport::SetPreviewController(TRpPreviewController* Value) {
@@ -974,6 +987,20 @@ void TCustomRpReport::ForEachPrintable(const std::function<void(TRpPrintable*)>&
     Walk(this);
 }
 
+void TCustomRpReport::ForEachFormDataSet(const std::function<void(TDataSet*)>& Fn) {
+    TComponent* Form = this;
+    while (Form && !dynamic_cast<TCustomForm*>(Form)) Form = Form->Owner();
+    if (!Form) Form = Owner();
+    std::function<void(TComponent*)> Collect = [&](TComponent* Holder) {
+        for (int i = 0; i < Holder->ComponentCount(); ++i) {
+            TComponent* C = Holder->Components(i);
+            if (auto D = dynamic_cast<TDataSet*>(C)) Fn(D);
+            if (dynamic_cast<TWinControl*>(C)) Collect(C);
+        }
+    };
+    if (Form) Collect(Form);
+}
+
 bool TCustomRpReport::CreatePrinter() {
     if (!FAvailable || RunningInBackground()) return false;
     FRpPrinter = New<TRpPrinter>(this);
@@ -1068,7 +1095,10 @@ void TCustomRpReport::FreeLetGoPrinters() {
 }
 
 void TCustomRpReport::WaitForPreview(TRpPrinter* Printer) {
-    while (FRpPrinter == Printer && Printer->ShowingPreview() && Application && !Application->Terminated())
+    // The form that holds the report may be closed and freed meanwhile (its page printer and the
+    // preview window go with it): the wait then ends without touching the report.
+    const TWeakRef<TCustomRpReport> Self(this);
+    while (Self && FRpPrinter == Printer && Printer->ShowingPreview() && Application && !Application->Terminated())
         Application->HandleMessage();
 }
 
@@ -1249,6 +1279,11 @@ void TCustomRpReport::StartReportThread() {
     if (Hold) {
         HandleNeeded();
         HoldWidgets();
+        // The report hears of the run's datasets, bands and printables being freed (before they
+        // go, when their form frees them) and stops the run first.
+        ForEachFormDataSet([this](TDataSet* D) { D->FreeNotification(this); });
+        for (int i = 0; i < FBandList->Count(); ++i) static_cast<TComponent*>(FBandList->Items(i))->FreeNotification(this);
+        ForEachPrintable([this](TRpPrintable* P) { P->FreeNotification(this); });
     }
     TThread* T = New<TRpCreateReportThread>(this, FRpPrinter, &FBackgroundRuns, Hold);
     ++FBackgroundRuns;

@@ -853,8 +853,13 @@ protected:
     void ApplyPrinterSettings();
     // Every printable on the report and its bands, depth first.
     void ForEachPrintable(const std::function<void(TRpPrintable*)>& Fn);
+    // Every dataset owned by the form that holds the report (the first owner that is a form, else
+    // the report's owner), and by the window controls among its components, recursively.
+    void ForEachFormDataSet(const std::function<void(TDataSet*)>& Fn);
     // Starts a report thread that generates into the report's printer.
     void StartReportThread();
+    // Stops the report threads of the report and waits for them to end.
+    void StopReportThreads();
     // On the UI thread, once the last report thread of the report has ended.
     virtual void BackgroundRunEnded() {}
 

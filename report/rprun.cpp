@@ -28,6 +28,7 @@
 #include "report/rprichtext.h"
 #include "report/rpshapes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -308,8 +309,18 @@ void TRpController::RunDataLoop() {
     if (Detail) Detail->NotifyController = this;
     if (!MoreData) return;
 
+    // The loop lets the window system in (and band events run code of the form's): the dataset may
+    // be closed or freed meanwhile. The run then ends with that error before a printable reads a
+    // field the dataset no longer has, instead of printing what the records left behind.
+    const String DataSetName = HasData ? FDataSet->Name() : String();
+    auto CheckDataSet = [&] {
+        if (HasData && (!FDataSet || !FDataSet->Active()))
+            throw ERpError(QStringLiteral("The data set \"%1\" was closed while the report was being generated")
+                               .arg(DataSetName));
+    };
     Application->ProcessMessages();
     if (R->Cancelled()) return;
+    CheckDataSet();
     R->PrintBand(Header);
     if (FSelfCheck == R) R->NoForceNewPage = true;
     if ((R->PageNumber() <= 1 || R->RunState().CompositeRun) && FSelfCheck == R) {
@@ -324,12 +335,14 @@ void TRpController::RunDataLoop() {
         Messages.Pass();
         if (P->Cancelled() || R->Cancelled()) return;
         if (R->PreparingDesignTime() && R->PageNumber() > 1) return;
+        CheckDataSet();
         R->RunState().CurrentRecordNumber = DetailNumber;
         ++DetailNumber;
         PrintGroupHeaders();
         RunBeforeControllers();
         R->PrintBand(Detail);
         RunAfterControllers();
+        CheckDataSet();
         if (HasData) {
             FDataSet->Next();
             MoreData = !FDataSet->Eof();
@@ -340,19 +353,23 @@ void TRpController::RunDataLoop() {
         if (CheckGroups()) {
             if (HasData && MoreData) FDataSet->Prior();
             PrintGroupFooters();
+            CheckDataSet();
             if (HasData && MoreData) FDataSet->Next();
         }
         auto Rep = RpClassCast<TRpReport>(R);
         // rows read while they arrive: the count is known once the last has come
         if (Rep && HasData && RecordCount == 0 && Rep->DataSet() == FDataSet && FDataSet->IsSequenced())
             RecordCount = FDataSet->RecordCount();
-        if (Rep && HasData && Rep->DataSet() == FDataSet && RecordCount != 0)
-            P->SetProgress(DetailNumber * 100 / RecordCount);
+        // A count that is short of the records (one given in its place, a dataset that counts
+        // less than it gives) or unknown (below 0) says no more than 100.
+        if (Rep && HasData && Rep->DataSet() == FDataSet && RecordCount > 0)
+            P->SetProgress(int(std::min<Int64>(100, Int64(DetailNumber) * 100 / RecordCount)));
         MoreData = MoreData && !R->UserCancel;
         if (R->PagesInPreview > 0) MoreData = MoreData && P->PageNumber() <= R->PagesInPreview;
     }
     InvertGroupChanges();
     PrintGroupFooters();
+    CheckDataSet();
     P->SetProgress(100);
     if (Footer) {
         if (R->PageNumber() == 0) R->NewPage(true);
@@ -620,17 +637,9 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
     bool StartedFilter = false;
     try {
         // every dataset of the form that holds the report
-        TComponent* Form = this;
-        while (Form && !dynamic_cast<TCustomForm*>(Form)) Form = Form->Owner();
-        if (!Form) Form = Owner();
-        std::function<void(TComponent*)> Collect = [&](TComponent* Holder) {
-            for (int i = 0; i < Holder->ComponentCount(); ++i) {
-                TComponent* C = Holder->Components(i);
-                        if (auto D = dynamic_cast<TDataSet*>(C); D && FAllDataSets->IndexOf(D) < 0) FAllDataSets->Add(D);
-                if (dynamic_cast<TWinControl*>(C)) Collect(C);
-            }
-        };
-        if (Form) Collect(Form);
+        ForEachFormDataSet([this](TDataSet* D) {
+            if (FAllDataSets->IndexOf(D) < 0) FAllDataSets->Add(D);
+        });
         // the background picture: the first picture on the report of the name asked for
         FBackgroundControl = nullptr;
         if (!BackImageControl.isEmpty())

@@ -614,3 +614,44 @@ TEST(RpComposite, ItsTitleOptionsAndPrinterSettingsSurviveAComponentStream) {
     EXPECT_EQ(Q->PrinterSettings()->MemoryLimit(), 250000);
     EXPECT_EQ(Q->PageCount(), 0);
 }
+
+// A member report freed while the composite runs (the host frees it when it hears that the one
+// before finished, or a window closed meanwhile) is passed over: the others print their pages,
+// and the last one still there closes the document, whether the document is prepared or exported.
+TEST(RpComposite, AMemberFreedDuringTheRunIsPassedOver) {
+    for (const int Freed : {1, 2}) {
+        for (const bool Export : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "member " << Freed << (Export ? " exported" : " prepared"));
+            TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+            TLinesReport A(Root.get(), u"A"_s, 3), B(Root.get(), u"B"_s, 2), C(Root.get(), u"C"_s, 2);
+            TRpReport* Gone = Freed == 1 ? B.Report : C.Report;
+            TOwned<TRpCompositeReport> Composite = NewOwned<TRpCompositeReport>(nullptr);
+            Composite->OnAddReports = [&](TObject*) {
+                for (TRpReport* R : {A.Report, B.Report, C.Report}) Composite->Reports()->Add(R);
+            };
+            std::vector<TObject*> Finished;
+            Composite->OnFinished = [&](TObject* Sender) {
+                Finished.push_back(Sender);
+                if (Sender == A.Report) Gone->Free();
+            };
+            const QStringList Expected = Freed == 1 ? QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"C1"_s, u"C2"_s}
+                                                    : QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"B1"_s, u"B2"_s};
+            TRpReport* Last = Freed == 1 ? C.Report : B.Report;
+            if (Export) {
+                TOwned<TTextRecorder> Filter = NewOwned<TTextRecorder>();
+                Composite->ExportToFilter(Filter.get());
+                EXPECT_EQ(Filter->Texts, Expected);
+            } else {
+                Composite->Prepare();
+                ASSERT_NE(Composite->RpPrinter(), nullptr);
+                ASSERT_EQ(Composite->RpPrinter()->PageList()->PageCount(), 1);
+                TOwned<TMetafile> M(Composite->RpPrinter()->GetPage(1));
+                EXPECT_EQ(MetafileTexts(M->Data()), Expected);
+                EXPECT_EQ(Composite->PageCount(), 1);
+            }
+            EXPECT_EQ(Finished, (std::vector<TObject*>{A.Report, Last, Composite.get()}));
+            EXPECT_FALSE(Composite->Generating());
+            EXPECT_EQ(Composite->Reports()->Count(), 2);
+        }
+    }
+}

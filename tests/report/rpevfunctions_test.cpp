@@ -198,6 +198,7 @@ protected:
     static TRpEvResult D(double v) { TRpEvResult r; r.Kind = resDouble; r.dblResult = v; return r; }
     static TRpEvResult S(const char* v) { TRpEvResult r; r.Kind = resString; r.StringVal = QString::fromUtf8(v); return r; }
     static TRpEvResult B(bool v) { TRpEvResult r; r.Kind = resBool; r.booResult = v; return r; }
+    static TRpEvResult E(const char* v) { TRpEvResult r; r.Kind = resError; r.StringVal = QString::fromUtf8(v); return r; }
     // An exact value of Raw ten-thousandths (as a currency field gives it).
     static TRpEvResult C(Int64 Raw) { TRpEvResult r; SetCurrencyResult(r, Raw); return r; }
 
@@ -302,6 +303,33 @@ TEST_F(RpEvAggregateTest, AnAggregateErrorLastsUntilReset) {
     EXPECT_EQ(Show(r), "E:");
     Ev->Reset();
     Ev->DoAggregate();
+    Ev->Value(r);
+    EXPECT_EQ(Show(r), "I:5");
+}
+
+// A record whose value could not be computed (a price divided by a zero quantity) is not left out
+// of a total, an average or an extreme: the aggregate says the record's error, whichever record it
+// was, until it is reset.
+TEST_F(RpEvAggregateTest, AValueThatIsAnErrorMakesTheAggregateThatError) {
+    struct Case {
+        const char* Expr;
+        std::vector<TRpEvResult> Values;
+    } cases[] = {
+        {"SUM(X)", {I(5), E("Cannot divide by 0"), D(2.5)}},
+        {"SUM(X)", {E("Cannot divide by 0"), I(5)}},
+        {"AVERAGE(X)", {D(5), E("Cannot divide by 0"), D(2.5)}},
+        {"MAX(X)", {I(5), E("Cannot divide by 0"), I(7)}},
+        {"MIN(X)", {D(5), D(2.5), E("Cannot divide by 0")}},
+        {"MIN(X)", {E("Cannot divide by 0"), I(1)}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Run(c.Expr, c.Values), "E:Cannot divide by 0") << c.Expr;
+    // the first error is the one said
+    EXPECT_EQ(Run("SUM(X)", {I(1), E("Cannot divide by 0"), E("Unknown function : Y")}), "E:Cannot divide by 0");
+    // a reset total counts again
+    Ev->Reset();
+    Env->UpdateConstant(QStringLiteral("X"), I(5));
+    Ev->DoAggregate();
+    TRpEvResult r;
     Ev->Value(r);
     EXPECT_EQ(Show(r), "I:5");
 }

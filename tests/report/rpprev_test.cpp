@@ -18,6 +18,8 @@
 #include "platform/gui/printers.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/fileutils.h"
+#include "platform/testing/memdata.h"
+#include "platform/db/fields.h"
 #include "report/rpexportfilter.h"
 #include "report/rpcomposite.h"
 #include "report/rpdbtexts.h"
@@ -1953,3 +1955,81 @@ TEST_F(RpPreviewWindow, StoredPagesPrintWithAProgressWindowThatCancels) {
     Pump();
 }
 
+// The form that holds a report may be closed and freed while the report's preview shows (the
+// preview's wait lets the window system in): the report's wait ends, and so does the composite's,
+// without touching what was freed; the window is left with no document and closes as usual.
+TEST_F(RpPreviewWindow, AReportOrCompositeFreedWhileItsPreviewShowsEndsTheWait) {
+    TFakePrinterScope fake;
+    for (const bool Composite : {false, true}) {
+        SCOPED_TRACE(Composite ? "composite" : "report");
+        PreviewFixture F;
+        TOwned<TComponent> Holder = NewOwned<TComponent>(nullptr);
+        TRpCompositeReport* C = nullptr;
+        if (Composite) {
+            C = New<TRpCompositeReport>(Holder.get());
+            C->OnAddReports = [&](TObject*) { C->Reports()->Add(F.Report); };
+        }
+        // once the window shows the finished document, the holder goes
+        QTimer Timer;
+        bool Freed = false;
+        QObject::connect(&Timer, &QTimer::timeout, [&] {
+            TRpPrinter* P = Composite ? C->RpPrinter() : F.Report->RpPrinter();
+            if (!P || !P->PreviewControl() || P->Status() != mpFinished || !P->ReportLoaded()) return;
+            Timer.stop();
+            Freed = true;
+            if (Composite)
+                Holder.reset();
+            else
+                F.Root.reset();
+        });
+        Timer.start(5);
+        if (Composite)
+            C->Preview();
+        else
+            F.Report->Preview();
+        EXPECT_TRUE(Freed);
+        Pump();
+        std::vector<TWeakRef<TRpStandardPreview>> Left;
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (auto* W = dynamic_cast<TRpStandardPreview*>(Screen->Forms(i))) Left.emplace_back(W);
+        ASSERT_EQ(Left.size(), 1u);
+        EXPECT_EQ(Left[0]->RpPrinter(), nullptr);
+        Left[0]->Close();
+        Pump();
+        EXPECT_EQ(Left[0].Get(), nullptr);
+    }
+}
+
+// A report thread reads the form's datasets and the report's bands and printables. The form that
+// holds them may be freed while a background preview still generates (its last components go
+// first, here the dataset): the report stops its run before the dataset goes.
+TEST_F(RpPreviewWindow, AFormFreedWhileABackgroundRunGoesOnStopsTheRunBeforeItsDatasetGoes) {
+    TFakePrinterScope fake;
+    TOwned<TComponent> Form = NewOwned<TComponent>(nullptr);
+    TRpReport* Report = NewReportOnA5(Form.get());
+    TRpBand* Detail = Report->CreateBand(rbDetail);
+    Detail->SetNativeHeight(100);
+    auto* Data = New<TTestTableDataSet>(Form.get());
+    Data->FieldDefs()->Add(u"NAME"_s, ftString, 20);
+    Data->CreateDataSet();
+    for (int i = 1; i <= 5000; ++i) Data->AppendRecord({u"R%1"_s.arg(i)});
+    Report->SetDataSet(Data);
+    auto* E = New<TRpExpr>(Form.get());
+    E->SetParent(Detail);
+    PreviewFixture::Place(E, 100, 0);
+    E->SetExpression(u"NAME"_s);
+    // a record takes a while, so the run is still going when the form goes
+    Detail->BeforePrint = [](TObject*, bool&) { QThread::usleep(200); };
+    Report->CreateInBGThread = true;
+    Report->Preview();
+    TRpPrinter* P = Report->RpPrinter();
+    ASSERT_NE(P, nullptr);
+    TWeakRef<TRpStandardPreview> W(dynamic_cast<TRpStandardPreview*>(P->PreviewControl()));
+    ASSERT_TRUE(PumpUntil([&] { return P->AvailablePages() >= 2; }));
+    ASSERT_TRUE(Report->RunningInBackground());
+    Form.reset();
+    Pump();
+    if (W) W->Close();
+    Pump();
+    EXPECT_EQ(W.Get(), nullptr);
+}

@@ -1398,6 +1398,12 @@ TEST(RpReport, ProgressFollowsTheRecordsPrintedAndEndsAtAHundred) {
     ASSERT_EQ(Seen.size(), 3u);  // before the first record nothing was said yet
     EXPECT_EQ(std::vector<int>(Seen.begin() + 1, Seen.end()), (std::vector<int>{33, 66}));
     EXPECT_EQ(F.Report->RpPrinter()->Progress(), 100);
+    // a count given in place of the dataset's that is short of the records stops at 100
+    F.AddRecords(2);
+    F.Report->ReplaceRecordCount = 2;
+    Seen.clear();
+    F.Run();
+    EXPECT_EQ(std::vector<int>(Seen.begin() + 1, Seen.end()), (std::vector<int>{50, 100, 100, 100}));
 }
 
 // A detail count printed while the records print (on the page header of every page and beside each
@@ -2059,4 +2065,47 @@ TEST(RpReport, ZoomingTheSurfaceLeavesThePrintablesWhereTheLayoutPutThem) {
     const std::vector<double> Moved = Places();
     EXPECT_NE(Moved[4], Placed[4]);
     EXPECT_EQ(std::vector<double>(Moved.begin() + 5, Moved.end()), std::vector<double>(Placed.begin() + 5, Placed.end()));
+}
+
+// The data loop lets the window system in, where the form's code may close or free the report's
+// dataset (a refresh, a window closed). The run ends there with that error, said to the caller,
+// instead of reading fields the dataset no longer has or printing what the records left behind;
+// the report runs again once it has data.
+TEST(RpReport, ADataSetClosedOrFreedWhileTheReportRunsEndsTheRunWithThatError) {
+    for (const bool Free : {false, true}) {
+        SCOPED_TRACE(Free ? "freed" : "closed");
+        ReportFixture F;
+        F.AddRecords(3000);
+        F.Standard();
+        F.Data->SetName(u"Smena"_s);
+        bool Delivered = false;
+        F.Report->FirstBand(rbDetail)->BeforePrint = [&](TObject*, bool&) {
+            if (F.Report->RecordNumber() != 10) return;
+            QTimer::singleShot(0, [&] {
+                Delivered = true;
+                if (Free) {
+                    F.Data->Free();
+                    F.Data = nullptr;
+                } else {
+                    F.Data->Close();
+                }
+            });
+        };
+        String Said;
+        try {
+            F.Report->Prepare();
+        } catch (const ERpError& E) {
+            Said = E.Message();
+        }
+        EXPECT_TRUE(Delivered);
+        EXPECT_EQ(Said, u"The data set \"Smena\" was closed while the report was being generated"_s);
+        EXPECT_TRUE(F.Report->Available());
+        F.Report->FirstBand(rbDetail)->BeforePrint = nullptr;
+        if (!Free) {
+            F.Data->Open();
+            EXPECT_EQ(F.Run().back(), L({u"PH", u"R3000", u"Summary", u"P501"}));
+        } else {
+            EXPECT_EQ(F.Run(), (Pages{L({u"PH", u"Title", u"Summary", u"P1"})}));
+        }
+    }
 }
