@@ -257,27 +257,38 @@ TEST_F(SimpleFilterDialog, AListFilterComesBackFromTheDialogAsItWas) {
     }
 }
 
-// A lookup column lists the texts it shows, once: the grid's value list already gives the display
-// texts of the keys, and looking them up again as keys found none of them.
-TEST_F(SimpleFilterDialog, ALookupColumnOffersTheTextsItShows) {
-    auto* kinds = New<TMemTableVz>(Form);
-    kinds->FieldDefs()->Add(u"Id"_S, ftInteger);
-    kinds->FieldDefs()->Add(u"Title"_S, ftString, 20);
-    kinds->CreateDataSet();
+// A lookup column lists the texts it shows, once (the grid's value list already gives the display
+// texts of the keys), and a text chosen there filters by its key, also when the list's key field
+// is named otherwise than the grid's.
+TEST_F(SimpleFilterDialog, ALookupColumnOffersTheTextsItShowsAndFiltersByTheirKeys) {
     const char16_t* titles[] = {u"Резка", u"Сварка", u"Покраска", u"Сборка", u"Упаковка"};
-    for (int i = 0; i < 5; ++i) kinds->AppendRecord({Variant(i + 1), String::fromUtf16(titles[i])});
-    TDBLookupDataVz* lookup = Col(0)->LookupParams();
-    lookup->SetKeyFieldNames(u"Id"_S);
-    lookup->SetLookupKeyFieldNames(u"Id"_S);
-    lookup->SetLookupDisplayFieldName(u"Title"_S);
-    lookup->SetLookupDataSet(kinds);
-    ASSERT_TRUE(Col(0)->STFilterLookupActive());
-    Dlg->SetColumn(Col(0));
-    Dlg->Init();
-    TStrings* items = Dlg->DBComboBoxVz1->Items();
-    EXPECT_EQ(items->Count(), 5) << items->Text().toStdString();
-    for (const char16_t* t : titles) EXPECT_GE(items->IndexOf(String::fromUtf16(t)), 0) << String::fromUtf16(t).toStdString();
-    EXPECT_LT(items->IndexOf(u"1"_S), 0);
+    for (const String listKey : {u"Id"_S, u"Code"_S}) {
+        SCOPED_TRACE(listKey.toStdString());
+        auto* kinds = New<TMemTableVz>(Form);
+        kinds->FieldDefs()->Add(listKey, ftInteger);
+        kinds->FieldDefs()->Add(u"Title"_S, ftString, 20);
+        kinds->CreateDataSet();
+        for (int i = 0; i < 5; ++i) kinds->AppendRecord({Variant(i + 1), String::fromUtf16(titles[i])});
+        TDBLookupDataVz* lookup = Col(0)->LookupParams();
+        lookup->SetLookupDataSet(nullptr);
+        lookup->SetKeyFieldNames(u"Id"_S);
+        lookup->SetLookupKeyFieldNames(listKey);
+        lookup->SetLookupDisplayFieldName(u"Title"_S);
+        lookup->SetLookupDataSet(kinds);
+        ASSERT_TRUE(Col(0)->STFilterLookupActive());
+        EXPECT_TRUE(Run(Col(0), [&] {
+            TStrings* items = Dlg->DBComboBoxVz1->Items();
+            EXPECT_EQ(items->Count(), 5) << items->Text().toStdString();
+            for (const char16_t* t : titles) EXPECT_GE(items->IndexOf(String::fromUtf16(t)), 0);
+            EXPECT_LT(items->IndexOf(u"1"_S), 0);
+            Condition(1, sftEqualsVz, u"Сварка"_S);
+        }, mrOk));
+        G->FilterHost()->STFilterApply();
+        EXPECT_EQ(Ids(), "2");
+        Col(0)->STFilter()->SetExpressionStr(String());
+        G->FilterHost()->STFilterApply();
+        EXPECT_EQ(Ids(), "12345");
+    }
 }
 
 // The grid may make its columns again while the dialog is open: OK then writes no filter, into
