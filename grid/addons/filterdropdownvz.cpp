@@ -602,10 +602,15 @@ void TDDFormListboxItemVzSpec::Execute(TCustomListboxVz* Sender, int, const TPoi
     switch (FType) {
     case ddsClearFilterVz: g->ClearFilter(); break;
     case ddsClearColumnFilterVz: col->STFilter()->SetExpressionStr(String()); break;
-    case ddsDialogVz:
-        if (ShowSimpleFilterDialog(col) && g->STFilter()->InstantApply()) g->FilterHost()->STFilterApply();
-        if (g->CanFocus()) g->SetFocus();
+    case ddsDialogVz: {
+        // the grid may go while the modal dialog is open
+        const TWeakRef<TCustomDBGridVz> grid(g);
+        const bool ok = ShowSimpleFilterDialog(col);
+        if (!grid) return;
+        if (ok && grid->STFilter()->InstantApply()) grid->FilterHost()->STFilterApply();
+        if (grid->CanFocus()) grid->SetFocus();
         return;
+    }
     case ddsApplyVz:
         if (auto* f = dynamic_cast<TFilterDropDownForm*>(FormOf(Sender)))
             col->STFilter()->SetExpressionFromCheckedItems(f->BaseList(), f->ListValuesCheckingState());

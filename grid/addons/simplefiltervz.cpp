@@ -266,11 +266,21 @@ void TDBGridVzSimpleFilterDialog::Init() {
     InitSignComboBox(ComboBox2);
     InitValuesComboBox(DBComboBoxVz1, TPoint{Edit1->Left(), Edit1->Top()});
     InitValuesComboBox(DBComboBoxVz2, TPoint{Edit2->Left(), Edit2->Top()});
-    if (Column) FillDialogFromColumnFilter(Column->STFilter());
+    if (TColumnVz* c = Column()) FillDialogFromColumnFilter(c->STFilter());
+}
+
+TColumnVz* TDBGridVzSimpleFilterDialog::Column() const {
+    TCustomDBGridVz* g = FColumnGrid;
+    return g ? static_cast<TColumnVz*>(g->Columns()->FindItemID(FColumnID)) : nullptr;
+}
+
+void TDBGridVzSimpleFilterDialog::SetColumn(TColumnVz* Value) {
+    FColumnGrid = Value ? Value->Grid() : nullptr;
+    FColumnID = FColumnGrid ? Value->ID() : -1;
 }
 
 void TDBGridVzSimpleFilterDialog::InitSignComboBox(TComboBox* Box) {
-    const bool text = SimpleFilterIsTextColumnVz(Column);
+    const bool text = SimpleFilterIsTextColumnVz(Column());
     std::vector<int>& tags = TagsOf(Box);
     tags.clear();
     Box->Items()->BeginUpdate();
@@ -288,41 +298,21 @@ void TDBGridVzSimpleFilterDialog::InitValuesComboBox(TDBComboBoxVz* Box, const T
     Box->SetBounds(Pos.X, Pos.Y, Box->Width(), Box->Height());
     Box->SetVisible(true);
     Box->Items()->Clear();
-    TCustomDBGridVz* g = Column ? Column->Grid() : nullptr;
+    TColumnVz* c = Column();
+    TCustomDBGridVz* g = c ? c->Grid() : nullptr;
     // The column's current values are offered for grids over an in-memory table.
     if (g && dynamic_cast<TCustomMemTableVz*>(g->FilterHost()->STFilterDataSet())) FillColumnValueList(Box->Items());
     Box->SetText(String());
 }
 
 void TDBGridVzSimpleFilterDialog::FillColumnValueList(TStrings* Items) {
-    TCustomDBGridVz* g = Column->Grid();
-    auto values = NewOwned<TStringList>();
+    TColumnVz* c = Column();
+    TCustomDBGridVz* g = c ? c->Grid() : nullptr;
+    if (!g) return;
+    // The grid's own value list of the column: a lookup column's keys come as the texts it shows
+    // (an empty key that is not a text as an empty item), so the values are taken as they are.
     TDBGridVzCenter* center = g->FilterHost()->STFilterCenter();
-    (center ? center : DBGridVzCenter())->StandardFillSTFilterListDataValues(g->FilterHost(), Column, values.get());
-    const bool lookup = Column->STFilterLookupActive() && !Column->STFilterLookupKeyFieldNames().contains(u';');
-    TDataSet* lookupSet = lookup ? Column->STFilterLookupDataSet() : nullptr;
-    const String keyNames = lookup ? Column->STFilterLookupKeyFieldNames() : String();
-    TField* keyField = lookupSet ? lookupSet->FindField(keyNames) : nullptr;
-    Items->BeginUpdate();
-    try {
-        for (int i = 0; i < values->Count(); ++i) {
-            const String text = values->Strings(i);
-            if (!lookupSet) {
-                Items->Add(text);
-                continue;
-            }
-            Variant key = text;
-            if (keyField && !IsStringFieldTypeVz(keyField->DataType()) && text.isEmpty()) key = Null();
-            if (lookupSet->Locate(keyNames, key, TLocateOptions{}))
-                Items->Add(lookupSet->FieldByName(Column->STFilterLookupDisplayFieldName())->DisplayText());
-            else if (VarIsNull(key))
-                Items->Add(String());
-        }
-    } catch (...) {
-        Items->EndUpdate();
-        throw;
-    }
-    Items->EndUpdate();
+    (center ? center : DBGridVzCenter())->StandardFillSTFilterListDataValues(g->FilterHost(), c, Items);
 }
 
 void TDBGridVzSimpleFilterDialog::FillDialogFromColumnFilter(TSTColumnFilterVz* Filter) {
@@ -336,7 +326,8 @@ void TDBGridVzSimpleFilterDialog::FillDialogFromColumnFilter(TSTColumnFilterVz* 
 
 void TDBGridVzSimpleFilterDialog::FillDialogFromColumnFilter1(TSTFilterOperatorVz Operator, const Variant& Operand,
                                                               TDBComboBoxVz* ValueBox, TComboBox* OperatorBox) {
-    String text = Column ? Column->STFilter()->GetOperandAsString(Operator, Operand) : VarToStr(Operand);
+    TColumnVz* c = Column();
+    String text = c ? c->STFilter()->GetOperandAsString(Operator, Operand) : VarToStr(Operand);
     const int tag = SimpleFilterTagOfOperationVz(Operator, text);
     ValueBox->SetText(text);
     if (tag >= 0) SelectTag(OperatorBox, tag);
@@ -345,7 +336,8 @@ void TDBGridVzSimpleFilterDialog::FillDialogFromColumnFilter1(TSTFilterOperatorV
 
 String TDBGridVzSimpleFilterDialog::SetFilterFromDialog1(TComboBox* OperatorBox, TDBComboBoxVz* ValueBox) {
     if (OperatorBox->ItemIndex() < 0) OperatorBox->SetItemIndex(0);
-    const bool quote = Column && Column->STFilter()->Expression().ExpressionType == botString;
+    TColumnVz* c = Column();
+    const bool quote = c && c->STFilter()->Expression().ExpressionType == botString;
     return SimpleFilterConditionTextVz(SelectedTag(OperatorBox), ValueBox->Text(), quote);
 }
 
@@ -354,7 +346,8 @@ void TDBGridVzSimpleFilterDialog::SetFilterFromDialog() {
     const String text2 = SetFilterFromDialog1(ComboBox2, DBComboBoxVz2);
     String text = text1;
     if (!text2.isEmpty()) text = text1 + (rbOr->Checked() ? u" OR "_S : u" AND "_S) + text2;
-    Column->STFilter()->SetExpressionStr(text);
+    // a column gone while the dialog was open takes nothing
+    if (TColumnVz* c = Column()) c->STFilter()->SetExpressionStr(text);
 }
 
 void TDBGridVzSimpleFilterDialog::FormCloseQuery(TObject*, bool& CanClose) {
@@ -369,9 +362,11 @@ void TDBGridVzSimpleFilterDialog::FormCloseQuery(TObject*, bool& CanClose) {
 
 bool ShowSimpleFilterDialog(TColumnVz* Column) {
     TDBGridVzSimpleFilterDialog* d = TDBGridVzSimpleFilterDialog::Shared();
-    d->Column = Column;
+    d->SetColumn(Column);
     // the dialog reads in the grid's direction
     if (TCustomDBGridVz* g = Column ? Column->Grid() : nullptr) d->SetBiDiMode(g->BiDiMode());
     d->Init();
-    return d->ShowModal() == mrOk;
+    const bool ok = d->ShowModal() == mrOk;
+    // OK over a column that went while the dialog was open wrote no filter
+    return ok && d->Column();
 }

@@ -13,6 +13,7 @@ class TBevel;
 class TButton;
 class TColumnVz;
 class TComboBox;
+class TCustomDBGridVz;
 class TDBComboBoxVz;
 class TEdit;
 class TLabel;
@@ -48,7 +49,10 @@ public:
     // The shared dialog, made with the application as owner on first use.
     static TDBGridVzSimpleFilterDialog* Shared();
 
-    TColumnVz* Column = nullptr;
+    // The column being filtered, set before each showing; nil once the column or its grid is gone
+    // (the grid may make its columns again while the dialog is open).
+    TColumnVz* Column() const;
+    void SetColumn(TColumnVz* Value);
     bool ChildrenRightToLeft = false;
 
     // Mirrors the controls when the dialog's reading direction changed since the last showing.
@@ -91,6 +95,8 @@ private:
 
     std::vector<int> FTags1;
     std::vector<int> FTags2;
+    TWeakRef<TCustomDBGridVz> FColumnGrid;
+    int FColumnID = -1;
 };
 
 // Shows the shared dialog for a column; true when it closed with OK (the filter text written).

@@ -330,6 +330,10 @@ bool TColumnVz::STFilterLookupActive() { return LookupParams() && LookupParams()
 
 String TColumnVz::STFilterLookupKeyFieldNames() { return LookupParams() ? LookupParams()->KeyFieldNames() : String(); }
 
+String TColumnVz::STFilterLookupListKeyFieldNames() {
+    return LookupParams() ? LookupParams()->LookupKeyFieldNames() : String();
+}
+
 TDataSet* TColumnVz::STFilterLookupDataSet() { return LookupParams() ? LookupParams()->LookupDataSet() : nullptr; }
 
 String TColumnVz::STFilterLookupDisplayFieldName() {

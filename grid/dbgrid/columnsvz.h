@@ -277,6 +277,7 @@ public:
     String STFilterTitleCaption() override { return Title()->Caption(); }
     bool STFilterLookupActive() override;
     String STFilterLookupKeyFieldNames() override;
+    String STFilterLookupListKeyFieldNames() override;
     TDataSet* STFilterLookupDataSet() override;
     String STFilterLookupDisplayFieldName() override;
     bool STFilterSpecRowVisible() override;

@@ -38,9 +38,11 @@ public:
     virtual TField* STFilterField() = 0;              // the column's field, nullptr when none
     virtual bool STFilterVisible() = 0;               // the column is shown
     virtual String STFilterTitleCaption() = 0;
-    // The column's lookup (its key field names, its list dataset and its display field).
+    // The column's lookup (its key field names in the grid's dataset, the matching key field
+    // names of its list dataset, that dataset and its display field).
     virtual bool STFilterLookupActive() = 0;
     virtual String STFilterLookupKeyFieldNames() = 0;
+    virtual String STFilterLookupListKeyFieldNames() = 0;
     virtual TDataSet* STFilterLookupDataSet() = 0;
     virtual String STFilterLookupDisplayFieldName() = 0;
     // The drop-down's special row: shown, its cell text and its value.

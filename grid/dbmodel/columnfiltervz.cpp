@@ -141,7 +141,7 @@ String TSTColumnFilterVz::CurrentKeyField() {
     if (!g || !g->STFilterDataLinkActive()) return String();
     if (!FKeyField.isEmpty()) return FKeyField;
     if (TField* f = DataSetLookupField()) return f->LookupKeyFields();
-    if (FColumn->STFilterLookupActive()) return FColumn->STFilterLookupKeyFieldNames();
+    if (FColumn->STFilterLookupActive()) return FColumn->STFilterLookupListKeyFieldNames();
     return String();
 }
 

@@ -37,6 +37,7 @@ public:
     String STFilterTitleCaption() override { return FieldName; }
     bool STFilterLookupActive() override { return false; }
     String STFilterLookupKeyFieldNames() override { return String(); }
+    String STFilterLookupListKeyFieldNames() override { return String(); }
     TDataSet* STFilterLookupDataSet() override { return nullptr; }
     String STFilterLookupDisplayFieldName() override { return String(); }
     bool STFilterSpecRowVisible() override { return false; }

@@ -308,6 +308,25 @@ TEST_F(GridFilterDropDown, TheCustomFilterAppliesOnOkOnlyWhenTheFilterIsInstant)
     G->STFilter()->SetInstantApply(false);
 }
 
+// The grid may go while the custom filter dialog opened from the form is up: OK then leaves the
+// form without a column and touches nothing of the gone grid.
+TEST_F(GridFilterDropDown, AGridFreedUnderTheCustomFilterDialogIsLeftAlone) {
+    G->STFilter()->SetInstantApply(true);
+    Resp.AnswerModal([&](TCustomForm* D) {
+        auto* d = static_cast<TDBGridVzSimpleFilterDialog*>(D);
+        d->SelectTag(d->ComboBox1, sftEqualsVz);
+        d->DBComboBoxVz1->SetText(u"Петров"_S);
+        FreeAndNil(G);
+        D->SetModalResult(mrOk);
+    });
+    Open(Col(1));
+    F->SetModalResult(mrNone);
+    F->MenuButtonClick(F->CustomFilterButton);
+    EXPECT_EQ(F->Column(), nullptr);
+    EXPECT_EQ(TDBGridVzSimpleFilterDialog::Shared()->Column(), nullptr);
+    EXPECT_EQ(Ids(), "12345");
+}
+
 // The grid opens the form from its titles' filter buttons and the custom filter dialog from
 // "(Условие...)" of its filter row's list, through the routines the add-ons register.
 struct GridTitleFilter : GridFilterDropDown {

@@ -2,6 +2,7 @@
 // its conditions, and OK writes the conditions back as the filter's text, quotes and all.
 #include "grid/addons/simplefiltervz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
+#include "grid/axis/lookupdatavz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/editors/dbcomboboxvz.h"
 #include "grid/memtable/memtablevz.h"
@@ -122,7 +123,7 @@ struct SimpleFilterDialog : ::testing::Test {
 };
 
 TEST_F(SimpleFilterDialog, ReadingRightToLeftMirrorsTheControlsAndBack) {
-    Dlg->Column = Col(1);
+    Dlg->SetColumn(Col(1));
     Dlg->SetBiDiMode(bdLeftToRight);
     Dlg->Init();
     const int w = Dlg->ClientWidth();
@@ -165,12 +166,12 @@ TEST_F(SimpleFilterDialog, TheDialogReadsInTheGridsDirection) {
 }
 
 TEST_F(SimpleFilterDialog, OperatorListFollowsTheColumnKind) {
-    Dlg->Column = Col(2);  // a date column: no text-matching operators
+    Dlg->SetColumn(Col(2));  // a date column: no text-matching operators
     Dlg->Init();
     EXPECT_EQ(Dlg->ComboBox1->Items()->Count(), 11);
     EXPECT_EQ(Dlg->ComboBox1->DropDownCount(), 11);
     EXPECT_EQ(Dlg->ComboBox2->Items()->Strings(10), u"не пустые"_S);
-    Dlg->Column = Col(1);
+    Dlg->SetColumn(Col(1));
     Dlg->Init();
     EXPECT_EQ(Dlg->ComboBox1->Items()->Count(), 19);
     EXPECT_EQ(Dlg->ComboBox1->Items()->Strings(0), String());
@@ -185,7 +186,7 @@ TEST_F(SimpleFilterDialog, OperatorListFollowsTheColumnKind) {
 
 TEST_F(SimpleFilterDialog, OpensWithTheColumnsFilter) {
     Col(1)->STFilter()->SetExpressionStr(u"~%ров% OR =Null"_S);
-    Dlg->Column = Col(1);
+    Dlg->SetColumn(Col(1));
     Dlg->Init();
     EXPECT_EQ(Dlg->SelectedTag(Dlg->ComboBox1), sftContainsVz);
     EXPECT_EQ(Dlg->DBComboBoxVz1->Text(), u"ров"_S);
@@ -227,7 +228,7 @@ TEST_F(SimpleFilterDialog, OkWritesTheConditionsAndCancelChangesNothing) {
 TEST_F(SimpleFilterDialog, ARejectedTextKeepsTheDialogOpen) {
     TSTColumnFilterVz* f = Col(0)->STFilter();
     f->SetExpressionStr(u">2"_S);
-    Dlg->Column = Col(0);
+    Dlg->SetColumn(Col(0));
     Dlg->Init();
     Condition(1, sftGreaterVz, u"abc"_S);
     Dlg->SetModalResult(mrOk);
@@ -254,6 +255,59 @@ TEST_F(SimpleFilterDialog, AListFilterComesBackFromTheDialogAsItWas) {
         EXPECT_EQ(f->Expression().Operator1, Before.Operator1) << f->ExpressionStr().toStdString();
         EXPECT_EQ(Values(f->Expression()), Values(Before)) << f->ExpressionStr().toStdString();
     }
+}
+
+// A lookup column lists the texts it shows, once (the grid's value list already gives the display
+// texts of the keys), and a text chosen there filters by its key, also when the list's key field
+// is named otherwise than the grid's.
+TEST_F(SimpleFilterDialog, ALookupColumnOffersTheTextsItShowsAndFiltersByTheirKeys) {
+    const char16_t* titles[] = {u"Резка", u"Сварка", u"Покраска", u"Сборка", u"Упаковка"};
+    for (const String listKey : {u"Id"_S, u"Code"_S}) {
+        SCOPED_TRACE(listKey.toStdString());
+        auto* kinds = New<TMemTableVz>(Form);
+        kinds->FieldDefs()->Add(listKey, ftInteger);
+        kinds->FieldDefs()->Add(u"Title"_S, ftString, 20);
+        kinds->CreateDataSet();
+        for (int i = 0; i < 5; ++i) kinds->AppendRecord({Variant(i + 1), String::fromUtf16(titles[i])});
+        TDBLookupDataVz* lookup = Col(0)->LookupParams();
+        lookup->SetLookupDataSet(nullptr);
+        lookup->SetKeyFieldNames(u"Id"_S);
+        lookup->SetLookupKeyFieldNames(listKey);
+        lookup->SetLookupDisplayFieldName(u"Title"_S);
+        lookup->SetLookupDataSet(kinds);
+        ASSERT_TRUE(Col(0)->STFilterLookupActive());
+        EXPECT_TRUE(Run(Col(0), [&] {
+            TStrings* items = Dlg->DBComboBoxVz1->Items();
+            EXPECT_EQ(items->Count(), 5) << items->Text().toStdString();
+            for (const char16_t* t : titles) EXPECT_GE(items->IndexOf(String::fromUtf16(t)), 0);
+            EXPECT_LT(items->IndexOf(u"1"_S), 0);
+            Condition(1, sftEqualsVz, u"Сварка"_S);
+        }, mrOk));
+        G->FilterHost()->STFilterApply();
+        EXPECT_EQ(Ids(), "2");
+        Col(0)->STFilter()->SetExpressionStr(String());
+        G->FilterHost()->STFilterApply();
+        EXPECT_EQ(Ids(), "12345");
+    }
+}
+
+// The grid may make its columns again while the dialog is open: OK then writes no filter, into
+// the gone column or any other, and tells the caller nothing was written.
+TEST_F(SimpleFilterDialog, AColumnGoneWhileOpenTakesNoFilter) {
+    const int id = Col(1)->ID();
+    EXPECT_FALSE(Run(Col(1), [&] {
+        Condition(1, sftEqualsVz, u"Петров"_S);
+        G->Columns()->Delete(1);
+    }, mrOk));
+    EXPECT_EQ(Dlg->Column(), nullptr);
+    EXPECT_EQ(G->Columns()->FindItemID(id), nullptr);
+    for (int i = 0; i < G->Columns()->Count(); ++i) EXPECT_TRUE(Col(i)->STFilter()->ExpressionStr().isEmpty());
+    // the grid going with the column's dialog open
+    EXPECT_FALSE(Run(Col(0), [&] {
+        Condition(1, sftGreaterVz, u"2"_S);
+        FreeAndNil(Form);
+    }, mrOk));
+    EXPECT_EQ(Dlg->Column(), nullptr);
 }
 
 }  // namespace
