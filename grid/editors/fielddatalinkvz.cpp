@@ -110,6 +110,7 @@ void TFieldDataLinkVz::UpdateFields() {
 }
 
 void TFieldDataLinkVz::SetFields(const TFieldsArrVz& Fields) {
+    if (Fields != FFields && OnDataMoved) OnDataMoved(this);
     FFields = Fields;
     if (!FFields.empty() && !FFieldWatch)
         FFieldWatch = New<TFieldFreeWatchVz>([this](const TComponent* Field) { BoundFieldFreed(Field); });
@@ -192,6 +193,7 @@ void TFieldDataLinkVz::ActiveChanged() {
 }
 
 void TFieldDataLinkVz::DataEvent(TDataEvent Event, NativeInt Info) {
+    if (Event == deDataSetScroll && TDataLink::Active() && !FFields.empty() && OnDataMoved) OnDataMoved(this);
     TDataLink::DataEvent(Event, Info);
     if (Event == deDisabledStateChange) {
         if (Info)
