@@ -355,6 +355,29 @@ TEST_F(DBNumberEdit, BackspaceStepsOverAThousandSeparator) {
     EXPECT_EQ(Ed->SelStart(), 3);  // still before "234"
 }
 
+// The calculator's result keeps the editor's limits and decimal places, as a typed number does.
+TEST_F(DBNumberEdit, TheCalculatorsResultKeepsTheLimitsAndPlaces) {
+    Ed->SetMinValue(0);
+    Ed->SetMaxValue(100);
+    struct Case {
+        double Start;
+        const char16_t* Keys;
+        double Result;
+    } cases[] = {{60, u"*2", 100}, {10, u"/3", 3.33}, {5, u"-9", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.Keys).toStdString());
+        Ed->SetValue(Variant(c.Start));
+        Ed->SetFocus();
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Ed->CalculatorVisible());
+        Type(QString::fromUtf16(c.Keys));
+        Key(Qt::Key_Return);
+        Key(Qt::Key_Return);
+        ASSERT_FALSE(Ed->CalculatorVisible());
+        EXPECT_EQ(Ed->Value(), Variant(c.Result));
+    }
+}
+
 // The calculator was opened on one record's value: when the editor's data moves under it (the
 // record scrolls, the source's data set or the editor's source changes) it closes and hands
 // nothing to the record or data set that is current now.
