@@ -140,9 +140,13 @@ bool TFieldDataLinkVz::IsBoundField(TField* Field) const {
 
 void TFieldDataLinkVz::SetEditorEditing(bool Value) {
     if (FEditorEditing == Value) return;
+    // Editing ends with a change the editor has not written (the link made read-only, say): it is
+    // dropped, and the editor shows the stored value again instead of one the record does not hold.
+    const bool dropped = FEditorEditing && !Value && FModified && !FDataIndepended;
     FEditorEditing = Value;
     FModified = false;
     if (OnEditingChange) OnEditingChange(this);
+    if (dropped) RecordChanged(nullptr);
 }
 
 bool TFieldDataLinkVz::Edit() {
