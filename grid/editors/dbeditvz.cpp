@@ -116,6 +116,7 @@ TCustomDBEditVz::TCustomDBEditVz(TComponent* AOwner)
     FDataLink->OnEditingChange = TNotifyEvent(this, &TCustomDBEditVz::EditingChange);
     FDataLink->OnUpdateData = TNotifyEvent(this, &TCustomDBEditVz::LinkUpdateData);
     FDataLink->OnActiveChange = TNotifyEvent(this, &TCustomDBEditVz::LinkActiveChange);
+    FDataLink->OnDataMoved = TNotifyEvent(this, &TCustomDBEditVz::LinkDataMoved);
     FDynProps = New<TDynVarsVz>(this);
     FEmptyDataInfo = New<TControlEmptyDataInfoVz>(this);
     FMRUList = NewOwned<TMRUListVz>(this);
@@ -173,6 +174,7 @@ void TCustomDBEditVz::BeforeDestruction() {
         FMRUList->OnSetCloseUp = nullptr;
         FMRUList->OnFillAutogenItems = nullptr;
     }
+    FDataLink->OnDataMoved = nullptr;
     FDataLink->SetDataSource(nullptr);
     FDataLink->OnDataChange = nullptr;
     FDataLink->OnEditingChange = nullptr;
@@ -235,6 +237,15 @@ void TCustomDBEditVz::ResetMaxLength() {
 }
 
 void TCustomDBEditVz::LinkActiveChange(TObject*) { ActiveChanged(); }
+
+// An open list, calculator, calendar or form was filled from the record that was current when it
+// dropped down: it closes without a value, so nothing it holds lands in another record or data set.
+void TCustomDBEditVz::LinkDataMoved(TObject*) {
+    if (ComponentState().Contains(csDestroying)) return;
+    if (FMRUList && FMRUList->DroppedDown()) FMRUList->CloseUp(false);
+    CancelOpenDropDownForm();
+    CloseUp(false);
+}
 
 void TCustomDBEditVz::ActiveChanged() {
     ResetMaxLength();

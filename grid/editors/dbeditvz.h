@@ -361,6 +361,7 @@ private:
     void EditingChange(TObject* Sender);
     void LinkUpdateData(TObject* Sender);
     void LinkActiveChange(TObject* Sender);
+    void LinkDataMoved(TObject* Sender);
     void DoOnUpdateData(bool& Handled);
     void UpdateEmptyHint();
     void PaintEmptyHint(TCanvas* ACanvas);

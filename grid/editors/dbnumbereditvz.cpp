@@ -423,7 +423,9 @@ void TCustomDBNumberEditVz::CloseUp(bool Accept) {
         const Variant v = calc->GetValue();
         switch (v.VType()) {
         case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency:
-            InternalSetValue(v);
+            // The calculator knows nothing of the editor's limits and places: its result keeps
+            // them as a typed or pasted number does.
+            InternalSetValue(Variant(static_cast<double>(ClampAndRound(v.AsDouble()))));
             if (Focused()) SelectAll();
             break;
         default: break;

@@ -41,6 +41,7 @@ TCustomDBRichEditVz::TCustomDBRichEditVz(TComponent* AOwner)
     FDataLink->OnDataChange = TNotifyEvent(this, &TCustomDBRichEditVz::DataChange);
     FDataLink->OnEditingChange = TNotifyEvent(this, &TCustomDBRichEditVz::EditingChange);
     FDataLink->OnUpdateData = TNotifyEvent(this, &TCustomDBRichEditVz::LinkUpdateData);
+    FDataLink->OnDataMoved = TNotifyEvent(this, &TCustomDBRichEditVz::DataMoved);
     FDynProps = New<TDynVarsVz>(this);
     FButtonsBox = New<TEditButtonsBoxVz>(this);
     FButtonsBox->SetVisible(false);
@@ -59,21 +60,26 @@ TCustomDBRichEditVz::TCustomDBRichEditVz(TComponent* AOwner)
 
 TCustomDBRichEditVz::~TCustomDBRichEditVz() = default;
 
-void TCustomDBRichEditVz::BeforeDestruction() {
-    // A form a button opened (the shared editor window) closes now, cancelled, while the control
-    // is whole to hear it; nothing calls back into the control afterwards.
-    if (TCustomForm* form = FOpenDropDownForm) {
-        FOpenDropDownForm = nullptr;
-        auto* dd = dynamic_cast<IDropDownFormVz*>(form);
-        bool held = false;
-        if (FButtonsBox)
-            for (const TEditButtonControlLineRec& r : FButtonsBox->BtnCtlList())
-                if (r.EditButtonControl && r.EditButtonControl->AlwaysDown()) held = true;
-        if (dd && form->Visible() && held) {
-            form->SetModalResult(mrCancel);
-            dd->Close();
-        }
+void TCustomDBRichEditVz::CancelOpenDropDownForm() {
+    TCustomForm* form = FOpenDropDownForm;
+    if (!form) return;
+    FOpenDropDownForm = nullptr;
+    auto* dd = dynamic_cast<IDropDownFormVz*>(form);
+    bool held = false;
+    if (FButtonsBox)
+        for (const TEditButtonControlLineRec& r : FButtonsBox->BtnCtlList())
+            if (r.EditButtonControl && r.EditButtonControl->AlwaysDown()) held = true;
+    if (dd && form->Visible() && held) {
+        form->SetModalResult(mrCancel);
+        dd->Close();
     }
+}
+
+void TCustomDBRichEditVz::BeforeDestruction() {
+    // A form a button opened (the shared editor window) closes now, cancelled; nothing calls back
+    // into the control afterwards.
+    CancelOpenDropDownForm();
+    FDataLink->OnDataMoved = nullptr;
     FDataLink->SetDataSource(nullptr);
     FDataLink->OnDataChange = nullptr;
     FDataLink->OnEditingChange = nullptr;
@@ -179,6 +185,12 @@ void TCustomDBRichEditVz::DataChange(TObject*) {
 }
 
 void TCustomDBRichEditVz::EditingChange(TObject*) { DataLinkEditingChanged(); }
+
+// The editor window was filled from the record current when it opened: it closes without a value
+// when the record or the bound field moves under the control.
+void TCustomDBRichEditVz::DataMoved(TObject*) {
+    if (!ComponentState().Contains(csDestroying)) CancelOpenDropDownForm();
+}
 
 void TCustomDBRichEditVz::LinkUpdateData(TObject*) { DataLinkUpdateData(); }
 

@@ -112,6 +112,9 @@ private:
     friend void DefaultDBRichEditVzButtonAction(TCustomDBRichEditVz*, TEditButtonVz*, TEditButtonControlVz*, bool&,
                                                 bool);
     void DataChange(TObject* Sender);
+    void DataMoved(TObject* Sender);
+    // Closes the form a button opened, as cancelled, while the control is whole to hear it.
+    void CancelOpenDropDownForm();
     void EditingChange(TObject* Sender);
     void LinkUpdateData(TObject* Sender);
     void SetFocused(bool Value);

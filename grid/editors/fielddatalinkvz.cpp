@@ -110,6 +110,7 @@ void TFieldDataLinkVz::UpdateFields() {
 }
 
 void TFieldDataLinkVz::SetFields(const TFieldsArrVz& Fields) {
+    if (Fields != FFields && OnDataMoved) OnDataMoved(this);
     FFields = Fields;
     if (!FFields.empty() && !FFieldWatch)
         FFieldWatch = New<TFieldFreeWatchVz>([this](const TComponent* Field) { BoundFieldFreed(Field); });
@@ -139,9 +140,13 @@ bool TFieldDataLinkVz::IsBoundField(TField* Field) const {
 
 void TFieldDataLinkVz::SetEditorEditing(bool Value) {
     if (FEditorEditing == Value) return;
+    // Editing ends with a change the editor has not written (the link made read-only, say): it is
+    // dropped, and the editor shows the stored value again instead of one the record does not hold.
+    const bool dropped = FEditorEditing && !Value && FModified && !FDataIndepended;
     FEditorEditing = Value;
     FModified = false;
     if (OnEditingChange) OnEditingChange(this);
+    if (dropped) RecordChanged(nullptr);
 }
 
 bool TFieldDataLinkVz::Edit() {
@@ -192,6 +197,7 @@ void TFieldDataLinkVz::ActiveChanged() {
 }
 
 void TFieldDataLinkVz::DataEvent(TDataEvent Event, NativeInt Info) {
+    if (Event == deDataSetScroll && TDataLink::Active() && !FFields.empty() && OnDataMoved) OnDataMoved(this);
     TDataLink::DataEvent(Event, Info);
     if (Event == deDisabledStateChange) {
         if (Info)

@@ -66,6 +66,10 @@ public:
     TNotifyEvent OnEditingChange;
     TNotifyEvent OnUpdateData;
     TNotifyEvent OnActiveChange;
+    // The data under the editor moved: the current record scrolled, or the bound fields are other
+    // ones (another data set, source or field). A value picked for the old data, as in a list the
+    // editor dropped down, no longer belongs to what the link shows now. Fires before the re-read.
+    TNotifyEvent OnDataMoved;
 
     void DataEvent(TDataEvent Event, NativeInt Info) override;
 

@@ -130,6 +130,23 @@ TEST_F(DBCheckBox, ClicksToggleAndTheValueIsWrittenOnExit) {
     EXPECT_EQ(T->FieldByName(u"Flag"_S)->AsString(), u"Y"_S);
 }
 
+// Made read-only while a toggle is still unwritten: the toggle is not written, and the box shows
+// the stored value again rather than a state the record does not hold.
+TEST_F(DBCheckBox, ReadOnlySetOverAnUnwrittenToggleShowsTheStoredValue) {
+    Bind(u"Done"_S);
+    Form->Show();
+    Application->ProcessMessages();
+    ASSERT_EQ(Box->State(), cbChecked);
+    ClickWindow(Box->Handle());
+    Application->ProcessMessages();
+    ASSERT_EQ(Box->State(), cbUnchecked);
+    Box->SetReadOnly(true);
+    Other->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_TRUE(T->FieldByName(u"Done"_S)->AsBoolean());
+    EXPECT_EQ(Box->State(), cbChecked);
+}
+
 // Hidden (its page turned away) with a state the field refuses: the refusal is what the user
 // hears, not a failed attempt to focus the hidden box again.
 TEST_F(DBCheckBox, AStateRefusedAsTheBoxIsHiddenReportsTheRefusal) {

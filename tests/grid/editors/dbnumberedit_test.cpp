@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 using namespace sdelka::test;
@@ -350,6 +353,75 @@ TEST_F(DBNumberEdit, BackspaceStepsOverAThousandSeparator) {
     EXPECT_EQ(Ed->Text(), u"56 234,00"_S);
     EXPECT_EQ(Ed->Value(), Variant(56234.0));
     EXPECT_EQ(Ed->SelStart(), 3);  // still before "234"
+}
+
+// The calculator's result keeps the editor's limits and decimal places, as a typed number does.
+TEST_F(DBNumberEdit, TheCalculatorsResultKeepsTheLimitsAndPlaces) {
+    Ed->SetMinValue(0);
+    Ed->SetMaxValue(100);
+    struct Case {
+        double Start;
+        const char16_t* Keys;
+        double Result;
+    } cases[] = {{60, u"*2", 100}, {10, u"/3", 3.33}, {5, u"-9", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.Keys).toStdString());
+        Ed->SetValue(Variant(c.Start));
+        Ed->SetFocus();
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Ed->CalculatorVisible());
+        Type(QString::fromUtf16(c.Keys));
+        Key(Qt::Key_Return);
+        Key(Qt::Key_Return);
+        ASSERT_FALSE(Ed->CalculatorVisible());
+        EXPECT_EQ(Ed->Value(), Variant(c.Result));
+    }
+}
+
+// The calculator was opened on one record's value: when the editor's data moves under it (the
+// record scrolls, the source's data set or the editor's source changes) it closes and hands
+// nothing to the record or data set that is current now.
+TEST_F(DBNumberEdit, TheCalculatorClosesWithoutAValueWhenItsDataMovesUnderIt) {
+    enum Move { Scroll, SwitchDataSet, SwitchSource };
+    for (Move move : {Scroll, SwitchDataSet, SwitchSource}) {
+        SCOPED_TRACE(move);
+        auto table = [&](std::initializer_list<double> Prices) {
+            TMemTableVz* M = New<TMemTableVz>(Form);
+            M->FieldDefs()->Add(u"Price"_S, ftFloat);
+            M->CreateDataSet();
+            for (double p : Prices) M->AppendRecord({Variant(p)});
+            M->First();
+            return M;
+        };
+        TMemTableVz* A = table({12.5, 7.0});
+        TMemTableVz* B = table({100.0});
+        TDataSource* SrcA = New<TDataSource>(Form);
+        SrcA->SetDataSet(A);
+        TDataSource* SrcB = New<TDataSource>(Form);
+        SrcB->SetDataSet(B);
+        Ed->SetDataSource(SrcA);
+        Ed->SetDataField(u"Price"_S);
+        Ed->SetFocus();
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Ed->CalculatorVisible());
+        Type(u"*2"_S);
+        if (move == Scroll) A->Next();
+        if (move == SwitchDataSet) SrcA->SetDataSet(B);
+        if (move == SwitchSource) Ed->SetDataSource(SrcB);
+        EXPECT_FALSE(Ed->CalculatorVisible());
+        Key(Qt::Key_Return);
+        Key(Qt::Key_Return);
+        Other->SetFocus();
+        for (TMemTableVz* M : {A, B}) {
+            if (M->State() != dsBrowse) M->Post();
+            M->First();
+            while (!M->Eof()) {
+                EXPECT_NE(M->FieldByName(u"Price"_S)->AsVariant(), Variant(25.0));
+                M->Next();
+            }
+        }
+        Ed->SetDataSource(nullptr);
+    }
 }
 
 TEST(NumberTexts, ThousandSeparatorsAndTheEditFormat) {

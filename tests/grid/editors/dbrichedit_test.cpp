@@ -371,6 +371,30 @@ TEST_F(DBRichEdit, TheDropDownEditorWindowTakesTheFieldAndWritesItBackOnOk) {
     EXPECT_EQ(RtfToPlainText(Note().toLatin1()), u"Приказ № 6"_S);
 }
 
+// The editor window was filled from the record current when it opened: when the record moves under
+// the control it closes as cancelled, and its text is written into no record.
+TEST_F(DBRichEdit, TheDropDownEditorWindowClosesWithoutWritingWhenTheRecordMoves) {
+    Bind();
+    TEditButtonVz* b = Ed->EditButtons()->Add();
+    b->SetStyle(ebsDropDownVz);
+    TEditButtonControlVz* control = Ed->ButtonsBox()->Entry(0).EditButtonControl;
+    ASSERT_NE(control, nullptr);
+    TRichEditWinVz* win = TRichEditWinVz::GetGlobalRef();
+    bool repeat = false, handled = false;
+    Ed->ButtonsBox()->OnDown(control, true, repeat, handled);
+    Application->ProcessMessages();
+    ASSERT_TRUE(win->Visible());
+    win->Editor()->SetText(u"Приказ № 6"_S);
+    T->Next();
+    Application->ProcessMessages();
+    EXPECT_FALSE(win->Visible());
+    EXPECT_FALSE(control->AlwaysDown());
+    win->OKButton()->Click();
+    Application->ProcessMessages();
+    EXPECT_EQ(T->State(), dsBrowse);
+    for (T->First(); !T->Eof(); T->Next()) EXPECT_NE(RtfToPlainText(Note().toLatin1()), u"Приказ № 6"_S);
+}
+
 // The drop-down button shows the shared window of the process-wide drop-down form class: another
 // class put there is opened instead of the rich-text editor window, with the control's text.
 TEST_F(DBRichEdit, ADropDownButtonOpensTheFormClassSetForTheProcess) {

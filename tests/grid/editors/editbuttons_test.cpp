@@ -283,6 +283,39 @@ TEST_F(EditButtons, AButtonDeletedWhileItsFormIsOpenClosesItAndWritesNothing) {
     EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Выбранный"_S);
 }
 
+// The memo window was filled from the record current when it opened: a record moved or a data set
+// switched under the editor closes it as cancelled, and its text reaches neither data set.
+TEST_F(EditButtons, TheMemoWindowClosesWithoutWritingWhenTheDataMovesUnderIt) {
+    TMemTableVz* T2 = New<TMemTableVz>(Form);
+    T2->FieldDefs()->Add(u"Name"_S, ftString, 40);
+    T2->CreateDataSet();
+    T2->AppendRecord({Variant(u"Сидоров"_S)});
+    T->AppendRecord({Variant(u"Петров"_S)});
+    Ed->EditButton()->SetVisible(true);
+    TMemoEditWinVz* memo = TMemoEditWinVz::Shared();
+    for (bool switchDataSet : {false, true}) {
+        SCOPED_TRACE(switchDataSet);
+        T->First();
+        Ed->SetFocus();
+        ClickButton(Ed->EditButton());
+        ASSERT_TRUE(memo->Visible());
+        memo->Memo1()->SetText(u"правка"_S);
+        if (switchDataSet)
+            Src->SetDataSet(T2);
+        else
+            T->Next();
+        Application->ProcessMessages();
+        EXPECT_FALSE(memo->Visible());
+        EXPECT_FALSE(Control(Ed->EditButton())->AlwaysDown());
+        memo->sbOk()->Click();
+        Application->ProcessMessages();
+        for (TMemTableVz* M : {T, T2}) {
+            EXPECT_EQ(M->State(), dsBrowse);
+            EXPECT_FALSE(M->Locate(u"Name"_S, Variant(u"правка"_S), {}));
+        }
+    }
+}
+
 // A form made for one opening, owned by the editor, goes with the editor freed while it is open.
 TEST_F(EditButtons, AFormMadeForTheOpeningGoesWithTheEditorFreedWhileItIsOpen) {
     RegisterClass(TPickFormVz::StaticClass());
