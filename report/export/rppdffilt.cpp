@@ -121,16 +121,25 @@ QByteArray InfoString(const String& S) {
     return R + '>';
 }
 
-// The text as the code page holds it. Code page 1258 has the Vietnamese letters with their hats
-// and horns and the five tone marks as combining characters, not the letters with their tones: a
-// letter it lacks is taken apart into its letter and its tone mark after it.
+// The text as the code page holds it. A character beyond the basic plane (two UTF-16 units, which
+// no single-byte code page has) is one character all the same: it becomes one replacement
+// character, written and measured as one '?'. Code page 1258 has the Vietnamese letters with their
+// hats and horns and the five tone marks as combining characters, not the letters with their
+// tones: a letter it lacks is taken apart into its letter and its tone mark after it.
 String CodePageForm(const String& Text, int CodePage) {
-    if (CodePage != 1258) return Text;
+    const bool Surrogates = std::any_of(Text.begin(), Text.end(), [](QChar c) { return c.isSurrogate(); });
+    if (CodePage != 1258 && !Surrogates) return Text;
     String R;
     R.reserve(Text.size() + 8);
     unsigned char b;
-    for (QChar c : Text) {
-        if (CharToCodePageByte(c, CodePage, b)) {
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text[i];
+        if (c.isSurrogate()) {
+            if (c.isHighSurrogate() && i + 1 < Text.size() && Text[i + 1].isLowSurrogate()) ++i;
+            R += QChar(QChar::ReplacementCharacter);
+            continue;
+        }
+        if (CodePage != 1258 || CharToCodePageByte(c, CodePage, b)) {
             R += c;
             continue;
         }

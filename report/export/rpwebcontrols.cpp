@@ -629,10 +629,30 @@ namespace {
 // A script string literal of a text.
 String Q(const String& S) { return u"\""_s + EscapeJS(S) + u"\""_s; }
 
-// Text from a template: each "@KEY@" replaced in turn.
+// Text from a template: each "@KEY@" of the template replaced by its value, in one pass over the
+// template, so that a value holding "@KEY@" (a control's text) is never replaced in its turn.
 String Tpl(const char* Text, std::initializer_list<std::pair<const char*, String>> Subs) {
-    String S = QString::fromUtf8(Text);
-    for (const auto& [K, V] : Subs) S.replace(u'@' + QLatin1String(K) + u'@', V);
+    const String T = QString::fromUtf8(Text);
+    String S;
+    S.reserve(T.size());
+    qsizetype At = 0;
+    while (At < T.size()) {
+        const qsizetype Open = T.indexOf(u'@', At);
+        const qsizetype Close = Open < 0 ? -1 : T.indexOf(u'@', Open + 1);
+        if (Close < 0) break;
+        const QStringView Key = QStringView(T).mid(Open + 1, Close - Open - 1);
+        const auto It = std::find_if(Subs.begin(), Subs.end(), [&](const auto& P) { return Key == QLatin1String(P.first); });
+        if (It == Subs.end()) {
+            // not a key: the "@" stays, and the second one may open the next key
+            S += QStringView(T).mid(At, Close - At);
+            At = Close;
+            continue;
+        }
+        S += QStringView(T).mid(At, Open - At);
+        S += It->second;
+        At = Close + 1;
+    }
+    S += QStringView(T).mid(At);
     return S;
 }
 

@@ -28,6 +28,7 @@ String PlainFileName(const String& Name) {
 }
 
 constexpr int MaxColumns = 16384;
+constexpr int MaxRows = 1048576;  // the rows a worksheet holds
 
 }  // namespace
 
@@ -205,6 +206,25 @@ void TRpXLSXDocumentFilter::WriteXLSXPackage() {
         throw Exception(QStringLiteral("No cell to export - please set the 'XLColumn' property of the printables "
                                        "that carry the report's data"));
 
+    // The sheet's column of an item, after the left margin; outside the sheet's columns it has none.
+    auto SheetColumn = [this](const XLXSTextItem& It) {
+        return It.col > 0 && !FCompat ? It.col + FLeftMargin - 1 : It.col;
+    };
+    // A longer sheet is cut short or refused by the applications that open it: counted first,
+    // before a workbook of that size is put together.
+    {
+        int Rows = 0, LastRow = 0;
+        for (const std::size_t I : Order) {
+            const int C = SheetColumn(FItems[I]);
+            if (C < 0 || C >= MaxColumns || RowOf[I] == LastRow) continue;
+            LastRow = RowOf[I];
+            if (++Rows > MaxRows)
+                throw Exception(QStringLiteral("The report has more lines than a worksheet holds (%1 rows) - "
+                                               "please export a shorter period or fewer groups")
+                                    .arg(MaxRows));
+        }
+    }
+
     TRpXLSXPackage Package = *FStyles;
     QSet<String> Written;
     bool RowOpen = false;
@@ -212,9 +232,7 @@ void TRpXLSXDocumentFilter::WriteXLSXPackage() {
     int Row = 0;
     for (const std::size_t I : Order) {
         const XLXSTextItem& It = FItems[I];
-        int C = It.col;
-        if (C > 0 && !FCompat) C += FLeftMargin - 1;
-        const String Letters = XLColumnLetters(C);
+        const String Letters = XLColumnLetters(SheetColumn(It));
         if (Letters.isEmpty()) continue;
         if (!RowOpen || RowOf[I] != RowLine) {
             if (RowOpen) Package.EndRow();

@@ -1093,3 +1093,28 @@ TEST(RpPDFDocumentFilter, RightToLeftTextKeepsEachLetterWithItsMarks) {
 
 }  // namespace
 
+
+// A character beyond the basic plane, which no single-byte code page has, is one '?' in the run
+// and in the width that places an aligned text, not one for each half of its UTF-16 pair.
+TEST(RpPDFDocumentFilter, ACharacterTheCodePageLacksIsOneQuestionMark) {
+    for (const TFontHandling H : {fhSubstitute, fhNoEmbedding}) {
+        SCOPED_TRACE(int(H));
+        Driven D;
+        D.F->SetFontHandling(H);
+        D.F->TextOut(100, 200, D.Font.get(), clWhite, taLeftJustify, u"A\U0001F600B"_s);
+        D.F->TextOut(100, 400, D.Font.get(), clWhite, taLeftJustify, u"Итог \U0001F600"_s);
+        D.F->TextOut(2000, 600, D.Font.get(), clWhite, taRightJustify, u"\U0001F600\U0001F600"_s);
+        D.F->TextOut(2000, 800, D.Font.get(), clWhite, taRightJustify, u"??"_s);
+        const QByteArray Page = Content(D.Finish(), 0);
+        EXPECT_TRUE(Page.contains("(A?B) Tj")) << Page.toStdString();
+        EXPECT_TRUE(Page.contains("(\xC8\xF2\xEE\xE3 ?) Tj")) << Page.toStdString();
+        // Placed by the widths the document declares, both right-aligned runs end at the same
+        // edge, so they start at the same place.
+        if (H == fhSubstitute) continue;
+        QStringList Starts;
+        auto It = QRegularExpression(u"1 0 0 1 (-?[0-9.]+) [0-9.]+ Tm \\(\\?\\?\\) Tj"_s).globalMatch(String::fromLatin1(Page));
+        while (It.hasNext()) Starts << It.next().captured(1);
+        ASSERT_EQ(Starts.size(), 2) << Page.toStdString();
+        EXPECT_EQ(Starts[0], Starts[1]);
+    }
+}

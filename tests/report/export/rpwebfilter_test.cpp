@@ -889,6 +889,33 @@ TEST(RpWebControls, EveryWebControlGivesParsableElementsAndValidScripts) {
     EXPECT_TRUE(Doc.contains(u"Menu1CloseParent();"_s));
 }
 
+// A control's text that happens to read like a placeholder of the generated scripts ("@ON@",
+// "@CLOSED@") stays the user's text: it is not replaced by script code after it was put in.
+TEST(RpWebControls, TextsLikeScriptPlaceholdersStayText) {
+    HtmlSharedSettings Keep;
+    TScriptedResponder Responder;
+    TResponderScope Scope(&Responder);
+    QTemporaryDir Dir;
+    WebForm R;
+    auto* Check = static_cast<TRpWebCheckBox*>(R.Root->FindComponent(u"Check1"_s));
+    auto* Drop = static_cast<TRpDropDown*>(R.Root->FindComponent(u"Drop1"_s));
+    ASSERT_TRUE(Check && Drop);
+    Check->SetText(u"@ON@ и @QN@"_s);
+    Drop->SetHTMLOpen(u"@CLOSED@"_s);
+    R.Data->AppendRecord({u"Иванов"_s, Variant()});
+    R.Data->First();
+    const String Name = Dir.filePath(u"form.htm"_s);
+    auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
+    R.Report->ExportWebForm(F.get());
+
+    const String Doc = ReadFile(Name);
+    EXPECT_TRUE(Doc.contains(u"setText(\"Check1\", \"@ON@ и @QN@\")"_s)) << Doc.toStdString();
+    EXPECT_TRUE(Doc.contains(u"\"@CLOSED@\""_s)) << Doc.toStdString();
+    ASSERT_TRUE(NodeAvailable()) << "node is not installed: the scripts cannot be checked";
+    const QJsonObject Page = ReadPages({Name})[u"pages"_s].toArray()[0].toObject();
+    for (const auto& N : Page[u"node"_s].toArray()) EXPECT_EQ(N.toString(), String());
+}
+
 // A page in a single-byte code page writes the letters the page lacks as character references,
 // which a browser reads in the page's text but not inside the script element: there the letters
 // of the controls' texts are written in the script's own escapes, and the script stays valid.

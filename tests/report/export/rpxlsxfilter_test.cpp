@@ -209,6 +209,36 @@ TEST(RpXLSXFilter, AnExportWithoutCellsFailsAndWritesNothing) {
     EXPECT_FALSE(QFile::exists(Name));
 }
 
+// A report longer than a worksheet (1,048,576 rows) fails with its reason and leaves the file that
+// was there: a longer sheet would be cut short, or refused, where it is opened.
+TEST(RpXLSXFilter, MoreLinesThanAWorksheetHoldsFailAndKeepTheOldFile) {
+    XlsxSharedSettings Keep;
+    QTemporaryDir Dir;
+    const String Name = Dir.filePath(u"long.xlsx"_s);
+    {
+        QFile Old(Name);
+        ASSERT_TRUE(Old.open(QIODevice::WriteOnly));
+        Old.write("old workbook");
+    }
+    auto F = NewOwned<TRpXLSXDocumentFilter>(Name);
+    TFont Font;
+    Font.SetName(u"Arial"_s);
+    Font.SetSize(10);
+    F->Start(2100, 2970, &Font);
+    F->NewPage();
+    for (int i = 0; i <= 1048576; ++i) Out(F.get(), &Font, {Extended(i) * 50, 1, u"1", exptNumeric});
+    F->EndPage();
+    try {
+        F->Finish();
+        FAIL() << "a sheet longer than a worksheet was written";
+    } catch (const Exception& E) {
+        EXPECT_TRUE(E.Message().contains(u"1048576 rows"_s)) << E.Message().toStdString();
+    }
+    QFile Old(Name);
+    ASSERT_TRUE(Old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Old.readAll(), QByteArray("old workbook"));
+}
+
 // A filter used again after its workbook was written, or after its run failed, makes the next
 // workbook of the next run's cells alone, from the top of the sheet.
 TEST(RpXLSXFilter, AFilterUsedAgainWritesTheNextRunsCellsAlone) {
