@@ -14,6 +14,7 @@
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/dbgrid/treeareavz.h"
 #include "grid/dbmodel/grouptreevz.h"
+#include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
 #include "platform/gui/clipbrd.h"
@@ -304,6 +305,12 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
                 MoveAndSelect(true, page, !FAllowedSelections.Contains(gstRectangle), false);
             } else {
                 ClearSelectionIfAllowed();
+                // A table that reads its records as the view needs them reads two pages past the
+                // top first, so that a page down near the end of what it has read is a whole page.
+                if (Key == VK_NEXT && MemTableInt()) {
+                    const int shown = VisibleDataRowCount();
+                    if (RowCount() - TopRow() - shown < shown) MemTableInt()->FetchRecords(2 * shown + TopRow() - RowCount());
+                }
                 MoveBy(page);
             }
             break;

@@ -329,6 +329,9 @@ void TCustomDBGridVz::ReceiveMTViewEvent(int RecNum, int EventType, int OldRecNu
         if (records > 0 && RowCount() - top == records + 1 && RecNum >= 0 && RecNum + top < RowCount()) {
             MoveRow(RecNum + top, RowCount() - 1);
             SetRowCount(RowCount() - 1);
+        } else if (records == 0 && RowCount() > top && RowHeights(top) != FStdDefaultRowHeight) {
+            // The last record went: the row left standing is an empty standard row.
+            SetRowHeights(top, FStdDefaultRowHeight);
         }
         break;
     case mtRowMovedVz:

@@ -4,6 +4,11 @@
 
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/gridcentervz.h"
+#include "grid/memtable/memtabledatavz.h"
+#include "support/input.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +68,39 @@ TEST_F(GridScroll, APostedEditBringsTheCurrentRowBackIntoAViewScrolledAway) {
     EXPECT_EQ(T->RecNo(), 3);
     EXPECT_LE(G->TopRow(), row);
     EXPECT_GE(G->LastFullVisibleRow(), row);
+}
+
+// A table that reads its records as the view needs them is asked, before a page down near the end
+// of what it has read, for the records of two pages past the top row; a page down far from the end
+// asks for none.
+TEST_F(GridScroll, APageDownNearTheEndOfTheReadRecordsReadsMoreFirst) {
+    Show();
+    std::vector<std::string> asked;
+    auto* reader = New<TRecordsListNotificatorVz>(Form);
+    reader->OnFetchRecords = [&](int Count) {
+        asked.push_back(std::to_string(Count) + "@" + std::to_string(G->TopRow()));
+        return 0;
+    };
+    reader->SetDataObject(T->MemTableData());
+    auto pageDown = [&] {
+        asked.clear();
+        sdelka::test::SendKey(G->Handle(), Qt::Key_PageDown);
+        Application->ProcessMessages();
+    };
+    pageDown();
+    EXPECT_TRUE(asked.empty()) << asked.front();
+    // Far enough down that less than a page is left below the first page.
+    T->Last();
+    Application->ProcessMessages();
+    T->SetRecNo(T->RecordCount() - G->VisibleDataRowCount() - 3);
+    Application->ProcessMessages();
+    const int top = G->TopRow(), shown = G->VisibleDataRowCount();
+    ASSERT_EQ(top, G->Row()) << "the current record heads the view";
+    ASSERT_LT(G->RowCount() - top - shown, shown);
+    pageDown();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), std::to_string(2 * shown + top - G->RowCount()) + "@" + std::to_string(top));
+    EXPECT_EQ(G->Row(), top + shown);
 }
 
 TEST_F(GridScroll, WithoutPixelScrollingTheBarMovesRecords) {

@@ -244,6 +244,29 @@ TEST_F(AutoFitRows, RowsFollowEditsInsertsAndDeletesOfTheTable) {
     EXPECT_EQ(H(1), Std);
 }
 
+// The table's only row is a row of its own: the record typed into an empty table gets its wrapped
+// height, and the row left standing once the last record goes is an empty standard row again.
+TEST_F(AutoFitRows, TheOnlyRecordsRowFollowsItsTextAndGoesBackWhenItGoes) {
+    const String tall = u"a long text that wraps over several lines of the column"_S;
+    while (!T->IsEmpty()) {
+        T->First();
+        T->Delete();
+    }
+    ASSERT_EQ(G->RowCount(), G->TopDataOffset() + 1);
+    EXPECT_EQ(H(0), Std);
+    for (bool append : {true, false}) {
+        if (append) T->Append();
+        else T->Insert();
+        T->FieldByName(u"Text"_S)->SetAsString(tall);
+        T->Post();
+        ASSERT_EQ(G->RowCount(), G->TopDataOffset() + 1);
+        EXPECT_GT(H(0), Std) << (append ? "appended" : "inserted");
+        T->Delete();
+        ASSERT_TRUE(T->IsEmpty());
+        EXPECT_EQ(H(0), Std) << "the emptied table's row";
+    }
+}
+
 // A picture column asks for its picture's height, scaled down to the column's width when the picture
 // is wider; a value that is no picture, and an empty one, leave the standard height.
 TEST_F(AutoFitRows, PictureRowsTakeTheirPicturesHeight) {
