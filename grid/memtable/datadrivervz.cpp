@@ -207,16 +207,52 @@ void TDataDriverVz::DefaultAssignFieldValue(TMemTableDataVz*, TMemoryRecordVz* M
     else MemRec->SetDataValue(DataFieldIndex, DataValueVersion, fields->Fields(j)->AsVariant());
 }
 
+namespace {
+// The values of a record as they were before an apply wrote it. Writing may put values of the
+// server's into the record (a key drawn from a sequence, a generated key read back); when the
+// write does not stay (the record failed, or the transaction was rolled back) the record shows
+// again what it held, not a key the server never kept.
+struct TRecordValuesBeforeApply {
+    TMemoryRecordVz* Rec = nullptr;
+    std::vector<Variant> Values;
+
+    explicit TRecordValuesBeforeApply(TMemoryRecordVz* ARec) : Rec(ARec) {
+        Values.reserve(static_cast<size_t>(Rec->ValueCount()));
+        for (int i = 0; i < Rec->ValueCount(); ++i) Values.push_back(Rec->Value(i));
+    }
+    bool Changed() const {
+        for (int i = 0; i < Rec->ValueCount() && i < static_cast<int>(Values.size()); ++i)
+            if (!VarEqualsVz(Rec->Value(i), Values[static_cast<size_t>(i)])) return true;
+        return false;
+    }
+    // Through the list, as any change of a stored value: the views and indexes follow; nothing is
+    // logged or written.
+    void Restore() const {
+        TRecordsListVz* list = Rec->RecordsList();
+        if (!list || Rec->Index() < 0) return;
+        for (int i = 0; i < Rec->ValueCount() && i < static_cast<int>(Values.size()); ++i)
+            if (!VarEqualsVz(Rec->Value(i), Values[static_cast<size_t>(i)]))
+                list->SetValue(Rec->Index(), i, Values[static_cast<size_t>(i)]);
+    }
+};
+}  // namespace
+
 int TDataDriverVz::ApplyUpdates(TMemTableDataVz* MemTableData) {
     TRecordsListVz* list = MemTableData->RecordsList();
     const int n = list->DeltaList()->Count();
     std::vector<TMemoryRecordVz*> written;
+    // Of the records written so far, those the writing changed (most records keep their values).
+    std::vector<TRecordValuesBeforeApply> changedByWrite;
+    auto restoreWritten = [&] {
+        for (auto it = changedByWrite.rbegin(); it != changedByWrite.rend(); ++it) it->Restore();
+    };
     int result = 0;
     BeginApplyUpdates();
     try {
         for (int i = 0; i < n; ++i) {
             auto* rec = static_cast<TMemoryRecordVz*>(list->DeltaList()->Items(i));
             if (!rec) continue;
+            const TRecordValuesBeforeApply before(rec);
             TUpdateErrorActionVz action = ueaBreakRaiseVz;
             bool ok = false;
             for (;;) {
@@ -227,6 +263,8 @@ int TDataDriverVz::ApplyUpdates(TMemTableDataVz* MemTableData) {
                     ok = true;
                     break;
                 } catch (const EDatabaseError& E) {
+                    // Nothing of the record was written: a key the attempt drew goes with it.
+                    before.Restore();
                     // A record that cannot even be undone (the session is lost) leaves the
                     // transaction unusable: the handler still hears of the record's error, and then
                     // the apply fails as a whole with it whatever the handler answered.
@@ -247,24 +285,38 @@ int TDataDriverVz::ApplyUpdates(TMemTableDataVz* MemTableData) {
                         EndRecordUpdate(false);
                     } catch (...) {
                     }
+                    before.Restore();
                     throw;
                 }
             }
             if (ok) ++result;
             if (action == ueaBreakAbortVz && !ok) break;
             // A skipped record keeps its change and its error; a continued one counts as done.
-            if (ok || action == ueaCountinueVz) written.push_back(rec);
+            if (ok || action == ueaCountinueVz) {
+                written.push_back(rec);
+                if (ok && before.Changed()) changedByWrite.push_back(before);
+            }
         }
     } catch (...) {
         const bool undone = ApplyInTransaction();
         EndApplyUpdates(false);
         // Written where nothing rolls back: these records are in the target already, and left
-        // in the change log the next apply would write them a second time.
+        // in the change log the next apply would write them a second time. Rolled back, they
+        // show again what they held before.
         if (!undone)
             for (TMemoryRecordVz* rec : written) rec->MergeChanges();
+        else
+            restoreWritten();
         throw;
     }
-    EndApplyUpdates(true);
+    // A commit the server refuses takes the writes back with it.
+    const bool inTransaction = ApplyInTransaction();
+    try {
+        EndApplyUpdates(true);
+    } catch (...) {
+        if (inTransaction) restoreWritten();
+        throw;
+    }
     // Merged only once the writes are final, so a failed commit leaves every change in the log.
     for (TMemoryRecordVz* rec : written) rec->MergeChanges();
     list->CleanupChangedRecs();

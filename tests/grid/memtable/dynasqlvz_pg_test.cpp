@@ -615,6 +615,92 @@ TEST_F(SqlProviderTest, ThePostgreSqlOperationsReadGeneratedKeys) {
     T->SetDataDriver(nullptr);
 }
 
+// A key the server gave while an apply wrote a record does not outlive the write: when a later
+// record fails and the apply is rolled back, or the record's own insert fails, the record shows
+// again what it held (no key the server never kept), and the next apply writes it with a key the
+// server keeps.
+TEST_F(SqlProviderTest, KeysOfAnApplyThatDidNotStayLeaveTheRecords) {
+    Db().Exec("alter table prv_t add constraint prv_qty check (qty is null or qty >= 0)");
+    auto drv = NewOwned<TADODataDriverVz>(nullptr);
+    drv->SetConnectionProvider(Prov.get());
+    Prov->SetServerType(u"PostgreSQL"_S);
+    drv->SelectCommand()->SetCommandText(u"select id, name, qty from prv_t order by id"_S);
+    TDynaSQLParamsVz* d = drv->DynaSQLParams();
+    d->UpdateTable = u"prv_t"_S;
+    d->KeyFields = u"id"_S;
+    d->UpdateFields = u"name,qty"_S;
+    d->Options = TDynaSQLOptionsVz{dsoDynamicSQLInsertVz, dsoDynamicSQLUpdateVz, dsoDynamicSQLDeleteVz};
+    T->SetDataDriver(drv.get());
+    T->Open();
+    auto newRecordId = [&](const char16_t* Name) {
+        EXPECT_TRUE(T->Locate(u"name"_S, Variant(QString::fromUtf16(Name)), TLocateOptions()));
+        return T->FieldByName(u"id"_S)->AsVariant();
+    };
+    struct Case {
+        const char* Name;
+        const char16_t* Key;
+        const char16_t* KeyField;
+    } cases[] = {
+        {"read back after the insert", u"AUTO_INCREMENT_FIELD", nullptr},
+        {"drawn before the insert", u"SEQUENCE", u"SEQUENCE_FIELD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        drv->SpecParams()->Clear();
+        if (c.KeyField) {
+            drv->SpecParams()->SetValues(QString::fromUtf16(c.Key), u"prv_seq"_S);
+            drv->SpecParams()->SetValues(QString::fromUtf16(c.KeyField), u"id"_S);
+        } else {
+            drv->SpecParams()->SetValues(QString::fromUtf16(c.Key), u"id"_S);
+        }
+        const std::string before = Rows();
+        T->Append();
+        T->FieldByName(u"name"_S)->SetAsString(u"Новый"_S);
+        T->Post();
+        const String local = VarToStr(T->FieldByName(u"id"_S)->AsVariant());  // the table's own, if any
+        ASSERT_TRUE(T->Locate(u"id"_S, Variant(1), TLocateOptions()));
+        T->Edit();
+        T->FieldByName(u"qty"_S)->SetAsInteger(-1);  // the server refuses it, after the insert
+        T->Post();
+        EXPECT_THROW(T->ApplyUpdates(-1), EDatabaseError);
+        EXPECT_EQ(Rows(), before);
+        EXPECT_EQ(VarToStr(newRecordId(u"Новый")), local);
+        EXPECT_EQ(T->MemTableData()->RecordsList()->DeltaList()->Count(), 2);
+
+        // The insert itself refused, the handler skipping it: the record keeps its change and
+        // its error, and no key.
+        ASSERT_TRUE(T->Locate(u"id"_S, Variant(1), TLocateOptions()));
+        T->Edit();
+        T->FieldByName(u"qty"_S)->SetAsInteger(5);
+        T->Post();
+        ASSERT_TRUE(T->Locate(u"name"_S, Variant(u"Новый"_S), TLocateOptions()));
+        T->Edit();
+        T->FieldByName(u"qty"_S)->SetAsInteger(-2);
+        T->Post();
+        drv->OnUpdateError = [](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz*, TUpdateErrorActionVz& A) {
+            A = ueaCountinueSkip;
+        };
+        EXPECT_EQ(T->ApplyUpdates(-1), 1);
+        drv->OnUpdateError = nullptr;
+        EXPECT_EQ(Rows(), before);
+        EXPECT_EQ(VarToStr(newRecordId(u"Новый")), local);
+        EXPECT_TRUE(T->HasCachedChanges());
+
+        // Put right, it is written with a key of the server's, and shows that key.
+        T->Edit();
+        T->FieldByName(u"qty"_S)->SetAsInteger(2);
+        T->Post();
+        EXPECT_EQ(T->ApplyUpdates(-1), 1);
+        const Variant id = newRecordId(u"Новый");
+        ASSERT_NE(VarToStr(id), local);
+        EXPECT_EQ(Db().Value("select name || '|' || qty from prv_t where id = " + std::to_string(id.AsInteger())), "Новый|2");
+        Db().Exec("delete from prv_t where name = 'Новый'");
+        T->Close();
+        T->Open();
+    }
+    T->SetDataDriver(nullptr);
+}
+
 // Fields to write taken from the table's columns: when nobody lists them (no provider, or a table
 // the server does not know) the change is an error and stays, never an update with nothing to set
 // that counts as written.
