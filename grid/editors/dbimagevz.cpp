@@ -599,6 +599,8 @@ void TCustomDBImageVz::EditButtonDown(TObject* Sender, bool TopButton, bool& Aut
         ShowEditButtonDropDownFormVz(
             this, FDataLink.get(), Field(), Variant(Text()), FEditButton, FEditButtonControl,
             [this](TWinControl* C, TEditButtonVz* B, TCustomForm*& F, TDynVarsVz* D) {
+                // A control that cannot write opens its form read-only.
+                if (auto* dd = dynamic_cast<IDropDownFormVz*>(F); dd && !CanModify()) dd->SetReadOnly(true);
                 if (OnOpenDropDownForm) OnOpenDropDownForm(C, B, F, D);
                 FOpenDropDownForm = F;
             },
@@ -606,10 +608,11 @@ void TCustomDBImageVz::EditButtonDown(TObject* Sender, bool TopButton, bool& Aut
                 FOpenDropDownForm = nullptr;
                 if (FEditButtonControl) FEditButtonControl->SetAlwaysDown(false);
                 // The picture itself is not a value a form hands back: only AssignBackFieldNames
-                // write fields.
+                // write fields, and nothing comes back into a control that cannot write.
+                const bool take = Accept && CanModify();
                 CloseEditButtonDropDownFormVz(this, FDataLink.get(), Form, OnCloseDropDownForm,
                                               [](const Variant&) {},
-                                              static_cast<TEditControlDropDownFormSysParams*>(S), D, Accept);
+                                              static_cast<TEditControlDropDownFormSysParams*>(S), D, take);
             },
             Handled);
     }

@@ -341,6 +341,28 @@ TEST_F(DBImage, TheButtonsFormClosesWithoutWritingWhenTheDataMovesUnderIt) {
     }
 }
 
+// A read-only control opens its button's form read-only, and what the form hands back on OK is
+// written into no field.
+TEST_F(DBImage, AReadOnlyControlTakesNothingBackFromItsButtonsForm) {
+    auto* pick = New<TNamePickFormVz>(Form);
+    TDropDownFormCallParamsVz* p = Img->EditButton()->DropDownFormParams();
+    p->SetDropDownForm(pick);
+    p->SetAssignBackFieldNames(u"name"_S);
+    Img->EditButton()->SetVisible(true);
+    Img->SetReadOnly(true);
+    bool repeat = false, handled = false;
+    Img->EditButtonControl()->OnDown(Img->EditButtonControl(), true, repeat, handled);
+    Application->ProcessMessages();
+    ASSERT_TRUE(pick->Visible());
+    EXPECT_TRUE(pick->ReadOnly());
+    pick->SetModalResult(mrOk);
+    pick->Close();
+    Application->ProcessMessages();
+    EXPECT_FALSE(Img->EditButtonControl()->AlwaysDown());
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(T->FieldByName(u"name"_S)->AsString(), String());
+}
+
 // The context menu offers what the control can do now: editing commands only on a modifiable
 // control, Paste only with a bitmap on the clipboard; its items reach the control, and Save writes
 // the picture in its own format.
