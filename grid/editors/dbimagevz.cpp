@@ -111,6 +111,7 @@ TCustomDBImageVz::TCustomDBImageVz(TComponent* AOwner)
     FDataLink->SetControl(this);
     FDataLink->OnDataChange = TNotifyEvent(this, &TCustomDBImageVz::DataChange);
     FDataLink->OnUpdateData = TNotifyEvent(this, &TCustomDBImageVz::LinkUpdateData);
+    FDataLink->OnDataMoved = TNotifyEvent(this, &TCustomDBImageVz::LinkDataMoved);
     FDynProps = New<TDynVarsVz>(this);
     FEditButton = NewEditButtonVz(this);
     FEditButton->OnChanged = TNotifyEvent(this, &TCustomDBImageVz::EditButtonChanged);
@@ -130,16 +131,30 @@ TCustomDBImageVz::TCustomDBImageVz(TComponent* AOwner)
 
 TCustomDBImageVz::~TCustomDBImageVz() = default;
 
+void TCustomDBImageVz::CancelOpenDropDownForm() {
+    TCustomForm* form = FOpenDropDownForm;
+    if (!form) return;
+    FOpenDropDownForm = nullptr;
+    // Still ours: the button that opened it is held down until it closes. Its close callback runs
+    // now and writes nothing.
+    auto* dd = dynamic_cast<IDropDownFormVz*>(form);
+    if (dd && form->Visible() && FEditButtonControl && FEditButtonControl->AlwaysDown()) {
+        form->SetModalResult(mrCancel);
+        dd->Close();
+    }
+}
+
+// The open form was filled from the record current when it dropped down: it closes without a
+// value when the record or the bound field moves under the control, so nothing it hands back lands
+// in another record or data set.
+void TCustomDBImageVz::LinkDataMoved(TObject*) {
+    if (!ComponentState().Contains(csDestroying)) CancelOpenDropDownForm();
+}
+
 void TCustomDBImageVz::BeforeDestruction() {
     // A form the button opened closes now, cancelled, while the control is whole to hear it.
-    if (TCustomForm* form = FOpenDropDownForm) {
-        FOpenDropDownForm = nullptr;
-        auto* dd = dynamic_cast<IDropDownFormVz*>(form);
-        if (dd && form->Visible() && FEditButtonControl && FEditButtonControl->AlwaysDown()) {
-            form->SetModalResult(mrCancel);
-            dd->Close();
-        }
-    }
+    CancelOpenDropDownForm();
+    FDataLink->OnDataMoved = nullptr;
     FDataLink->SetDataSource(nullptr);
     FDataLink->OnDataChange = nullptr;
     FDataLink->OnUpdateData = nullptr;
@@ -584,6 +599,8 @@ void TCustomDBImageVz::EditButtonDown(TObject* Sender, bool TopButton, bool& Aut
         ShowEditButtonDropDownFormVz(
             this, FDataLink.get(), Field(), Variant(Text()), FEditButton, FEditButtonControl,
             [this](TWinControl* C, TEditButtonVz* B, TCustomForm*& F, TDynVarsVz* D) {
+                // A control that cannot write opens its form read-only.
+                if (auto* dd = dynamic_cast<IDropDownFormVz*>(F); dd && !CanModify()) dd->SetReadOnly(true);
                 if (OnOpenDropDownForm) OnOpenDropDownForm(C, B, F, D);
                 FOpenDropDownForm = F;
             },
@@ -591,10 +608,11 @@ void TCustomDBImageVz::EditButtonDown(TObject* Sender, bool TopButton, bool& Aut
                 FOpenDropDownForm = nullptr;
                 if (FEditButtonControl) FEditButtonControl->SetAlwaysDown(false);
                 // The picture itself is not a value a form hands back: only AssignBackFieldNames
-                // write fields.
+                // write fields, and nothing comes back into a control that cannot write.
+                const bool take = Accept && CanModify();
                 CloseEditButtonDropDownFormVz(this, FDataLink.get(), Form, OnCloseDropDownForm,
                                               [](const Variant&) {},
-                                              static_cast<TEditControlDropDownFormSysParams*>(S), D, Accept);
+                                              static_cast<TEditControlDropDownFormSysParams*>(S), D, take);
             },
             Handled);
     }

@@ -181,6 +181,9 @@ protected:
 private:
     void DataChange(TObject* Sender);
     void LinkUpdateData(TObject* Sender);
+    void LinkDataMoved(TObject* Sender);
+    // Closes the form the button opened, as cancelled.
+    void CancelOpenDropDownForm();
     void PictureChanged(TObject* Sender);
     void EditButtonChanged(TObject* Sender);
     void ButtonControlClick(TObject* Sender);

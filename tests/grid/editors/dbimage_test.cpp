@@ -2,7 +2,9 @@
 // showing a record never writes it back, a changed picture does; zoom and pan through wheel and
 // keys; the dialog's commands follow the caller's permission bits.
 #include "grid/base/buttonsvz.h"
+#include "grid/core/dynvarsvz.h"
 #include "grid/editors/dbimagevz.h"
+#include "grid/editors/dropdownformvz.h"
 #include "grid/editors/pictureeditformvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"
@@ -264,6 +266,101 @@ TEST_F(DBImage, TheEllipsisButtonEditsACopyAndWritesTheResult) {
         T->FieldByName(u"pic"_S)->SetAsBytes(Jpeg);
         T->Post();
     }
+}
+
+// A drop-down form that hands back a fixed name.
+class TNamePickFormVz : public TCustomDropDownFormVz {
+    SDELKA_CLASS(TNamePickFormVz, TCustomDropDownFormVz)
+protected:
+    explicit TNamePickFormVz(TComponent* AOwner) : TCustomDropDownFormVz(AOwner) {}
+
+public:
+    void ReturnParams(TComponent* Host, TDynVarsVz* DynParams) override {
+        DynParams->GetDynVar(u"name"_S)->SetValue(Variant(u"Шайба"_S));
+        TCustomDropDownFormVz::ReturnParams(Host, DynParams);
+    }
+};
+
+// The button's form was filled from the record current when it dropped down: when the record
+// scrolls or the control is bound to another source meanwhile, it closes as cancelled and an OK
+// pressed afterwards writes its value into no record.
+TEST_F(DBImage, TheButtonsFormClosesWithoutWritingWhenTheDataMovesUnderIt) {
+    TMemTableVz* T2 = New<TMemTableVz>(Form);
+    T2->FieldDefs()->Add(u"name"_S, ftWideString, 20);
+    T2->FieldDefs()->Add(u"pic"_S, ftBlob);
+    T2->CreateDataSet();
+    T2->AppendRecord({Variant(u"Болт"_S), Variant()});
+    TDataSource* Src2 = New<TDataSource>(Form);
+    Src2->SetDataSet(T2);
+    auto* pick = New<TNamePickFormVz>(Form);
+    TDropDownFormCallParamsVz* p = Img->EditButton()->DropDownFormParams();
+    p->SetDropDownForm(pick);
+    p->SetPassFieldNames(u"name"_S);
+    p->SetAssignBackFieldNames(u"name"_S);
+    Img->EditButton()->SetVisible(true);
+    auto names = [](TDataSet* D) {
+        std::vector<String> r;
+        for (D->First(); !D->Eof(); D->Next()) r.push_back(D->FieldByName(u"name"_S)->AsString());
+        D->First();
+        return r;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> move;
+        std::vector<String> names, names2;
+    };
+    const Case cases[] = {
+        {"nothing moved", [] {}, {u"Шайба"_S, String()}, {u"Болт"_S}},
+        {"record scrolled", [this] { T->Next(); }, {String(), String()}, {u"Болт"_S}},
+        {"other source", [&] { Img->SetDataSource(Src2); }, {String(), String()}, {u"Болт"_S}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Img->SetDataSource(Src);
+        T->First();
+        bool repeat = false, handled = false;
+        Img->EditButtonControl()->OnDown(Img->EditButtonControl(), true, repeat, handled);
+        Application->ProcessMessages();
+        ASSERT_TRUE(pick->Visible());
+        c.move();
+        Application->ProcessMessages();
+        pick->SetModalResult(mrOk);
+        pick->Close();
+        Application->ProcessMessages();
+        EXPECT_FALSE(pick->Visible());
+        EXPECT_FALSE(Img->EditButtonControl()->AlwaysDown());
+        EXPECT_EQ(T->State(), dsBrowse);
+        EXPECT_EQ(T2->State(), dsBrowse);
+        EXPECT_EQ(names(T), c.names);
+        EXPECT_EQ(names(T2), c.names2);
+        // put the first record's name back for the next case
+        T->First();
+        T->Edit();
+        T->FieldByName(u"name"_S)->Clear();
+        T->Post();
+    }
+}
+
+// A read-only control opens its button's form read-only, and what the form hands back on OK is
+// written into no field.
+TEST_F(DBImage, AReadOnlyControlTakesNothingBackFromItsButtonsForm) {
+    auto* pick = New<TNamePickFormVz>(Form);
+    TDropDownFormCallParamsVz* p = Img->EditButton()->DropDownFormParams();
+    p->SetDropDownForm(pick);
+    p->SetAssignBackFieldNames(u"name"_S);
+    Img->EditButton()->SetVisible(true);
+    Img->SetReadOnly(true);
+    bool repeat = false, handled = false;
+    Img->EditButtonControl()->OnDown(Img->EditButtonControl(), true, repeat, handled);
+    Application->ProcessMessages();
+    ASSERT_TRUE(pick->Visible());
+    EXPECT_TRUE(pick->ReadOnly());
+    pick->SetModalResult(mrOk);
+    pick->Close();
+    Application->ProcessMessages();
+    EXPECT_FALSE(Img->EditButtonControl()->AlwaysDown());
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(T->FieldByName(u"name"_S)->AsString(), String());
 }
 
 // The context menu offers what the control can do now: editing commands only on a modifiable
