@@ -1126,13 +1126,15 @@ void TDBAxisGridInplaceEdit::EditKeyDown(Word& Key, TShiftState Shift) {
         return;
     }
     if (TEditButtonVz* b = FindEditButtonByShortCut(ShortCut(Key, Shift))) {
+        TEditButtonControlVz* control = nullptr;
         for (const TButtonEntry& e : FButtons)
-            if (e.EditButton == b) {
-                bool autoRepeat = false, handled = false;
-                EditButtonDown(e.Control, false, autoRepeat, handled);
-                EditButtonClick(e.Control);
-                break;
-            }
+            if (e.EditButton == b) control = e.Control;
+        if (control) {
+            bool autoRepeat = false, handled = false;
+            EditButtonDown(control, false, autoRepeat, handled);
+            // The press may have taken the button away: then there is nothing to click.
+            if (ButtonStillShown(bar, b, control)) EditButtonClick(control);
+        }
         Key = 0;
     }
 }
@@ -1427,6 +1429,14 @@ TEditButtonVz* TDBAxisGridInplaceEdit::ButtonOfControl(TEditButtonControlVz* Con
     return nullptr;
 }
 
+bool TDBAxisGridInplaceEdit::ButtonStillShown(TAxisBarVz* Bar, TEditButtonVz* Button,
+                                              TEditButtonControlVz* Control) const {
+    if (!Bar || !Button || AxisBar() != Bar) return false;
+    for (const TButtonEntry& e : FButtons)
+        if (e.Control == Control) return e.EditButton == Button;
+    return false;
+}
+
 TEditButtonVz* TDBAxisGridInplaceEdit::FindEditButtonByShortCut(TShortCut Value) {
     TAxisBarVz* bar = AxisBar();
     if (!bar || Value == 0) return nullptr;
@@ -1459,13 +1469,21 @@ void TDBAxisGridInplaceEdit::EditButtonClick(TObject* Sender) {
     TEditButtonVz* b = ButtonOfControl(control);
     if (!g || !bar || !b) return;
     const bool main = b == bar->EditButton();
-    if (main && (FEditStyle == esEllipsis || FEditStyle == esDropDown || FEditStyle == esAltDropDown))
+    // Every handler below may take the button, its control or the bar away: what they leave is
+    // checked before it is read again.
+    if (main && (FEditStyle == esEllipsis || FEditStyle == esDropDown || FEditStyle == esAltDropDown)) {
         g->DoEditButtonClick();
+        if (!ButtonStillShown(bar, b, control)) return;
+    }
     bool handled = false;
     if (main) {
         if (bar->EditButton()->OnEditButtonClick) bar->EditButton()->OnEditButtonClick(control, handled);
     } else b->Click(control, handled);
-    if (!handled && b->DefaultAction()) g->EditButtonDefaultAction(bar, b, control, false, handled);
+    if (!ButtonStillShown(bar, b, control)) return;
+    if (!handled && b->DefaultAction()) {
+        g->EditButtonDefaultAction(bar, b, control, false, handled);
+        if (!ButtonStillShown(bar, b, control)) return;
+    }
     const int first = FirstVisibleButtonIndex();
     if (!handled && FDroppedDown && !FNoClickCloseUp && (main || (first >= 0 && FButtons[first].Control == control)))
         CloseUp(false);
@@ -1500,10 +1518,19 @@ void TDBAxisGridInplaceEdit::EditButtonDown(TObject* Sender, bool TopButton, boo
     if (!g || !bar || !b) return;
     TAxisBarMainEditButtonVz* main = bar->EditButton();
     TEditButtonControlVz* mainControl = FButtons.empty() ? nullptr : FButtons[0].Control;
+    // A handler that took the button, its control or the bar away has handled the press.
     if (b == main) {
         if (main->OnEditButtonDown) main->OnEditButtonDown(control, TopButton, AutoRepeat, Handled);
     } else if (b->OnDown) b->OnDown(control, TopButton, AutoRepeat, Handled);
+    if (!ButtonStillShown(bar, b, control)) {
+        Handled = true;
+        return;
+    }
     if (!Handled && !CloseUpMessagePending(mainControl, b)) ShowEditButtonDropDownForm(b, control, Handled);
+    if (!ButtonStillShown(bar, b, control)) {
+        Handled = true;
+        return;
+    }
     if (!Handled && b->DropdownMenu() && control) {
         TPopupMenu* m = b->DropdownMenu();
         const TPoint pt = control->ClientToScreen(TPoint(0, control->Height()));

@@ -157,6 +157,9 @@ public:
     int ButtonCount() const { return static_cast<int>(FButtons.size()); }
     TEditButtonControlVz* ButtonControl(int Index) const { return FButtons[Index].Control; }
     TEditButtonVz* ButtonOfControl(TEditButtonControlVz* Control) const;
+    // Whether Control still stands for Button of Bar, the bar being edited: a handler run from a
+    // button may have taken the button, its control or the bar away.
+    bool ButtonStillShown(TAxisBarVz* Bar, TEditButtonVz* Button, TEditButtonControlVz* Control) const;
     int FirstVisibleButtonIndex() const;
     TEditButtonVz* FindEditButtonByShortCut(TShortCut ShortCut);
     bool GetMainButtonAlwaysDown() const;

@@ -1043,4 +1043,41 @@ TEST_F(AxisInplace, ABarButtonDeletedWhileItsFormIsOpenLeavesTheFormNothingToWri
     EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
 }
 
+// A button whose own press or click takes the bar's buttons away, and a grid whose button handler
+// takes the bar away: what follows the handler reads nothing of what went.
+TEST_F(AxisInplace, AButtonsHandlerMayRemoveItsButtonOrItsBar) {
+    struct Case {
+        const char* Name;
+        bool Down;  // the press removes, else the click
+        bool WholeBar;
+    } Cases[] = {{"click removes the buttons", false, false},
+                 {"press removes the buttons", true, false},
+                 {"click removes the bar", false, true}};
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TAxisBarVz* name = Bar(u"Name");
+        ASSERT_TRUE(name);
+        TEditButtonVz* extra = name->EditButtons()->Add();
+        extra->SetShortCut(ShortCut(Word('E'), TShiftState{ssCtrl}));
+        const auto drop = [this, &C, name] {
+            if (C.WholeBar) G->AxisBars()->Delete(name->Index());
+            else name->EditButtons()->Clear();
+        };
+        if (C.Down) extra->OnDown = [&](TObject*, bool, bool&, bool&) { drop(); };
+        else extra->OnClick = [&](TObject*, bool&) { drop(); };
+        QWidget* w = Enter(name);
+        SendKey(w, Qt::Key_E, Qt::ControlModifier, QStringLiteral("\x05"));
+        Application->ProcessMessages();
+        G->Repaint();
+        if (C.WholeBar) EXPECT_EQ(Bar(u"Name"), nullptr);
+        else EXPECT_EQ(name->EditButtons()->Count(), 0);
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
+        if (T->State() != dsBrowse) T->Cancel();
+        if (C.WholeBar) {
+            G->AxisBars()->RebuildBars();
+            Application->ProcessMessages();
+        }
+    }
+}
+
 }  // namespace
