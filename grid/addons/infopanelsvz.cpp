@@ -7,6 +7,7 @@
 #include "grid/core/uitextsvz.h"
 #include "grid/core/valueutilsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbmodel/sumlistvz.h"
 #include "grid/memtable/memtablevz.h"
@@ -204,8 +205,19 @@ int TDBGridVzNavigatorPanel::CalcSelectionInfoWidth() {
 
 void TDBGridVzNavigatorPanel::UpdateInfoPanels() {
     if (!FRecordsInfoPanel || !FSelectionInfoPanel) return;
-    if (FRecordsInfoPanel->Visible()) FRecordsInfoPanel->Invalidate();
+    // A count that gained or lost a digit needs a box of another width: the navigator and the
+    // scroll bar beside it are laid out again.
+    bool resize = false;
+    if (FRecordsInfoPanel->Visible()) {
+        FRecordsInfoPanel->Invalidate();
+        resize = HandleAllocated() && CalcRecordsInfoWidth() != FRecordsInfoPanel->Width();
+    }
+    auto relayout = [this] {
+        ResetWidth();
+        if (auto* owner = dynamic_cast<IDBGridVzScrollBarExtraPanelVz*>(Parent())) owner->ResetExtraPanelWidth();
+    };
     if (!FVisibleItems.Contains(gsbiSelAggregationInfoVz)) {
+        if (resize) relayout();
         FSelectionInfoPanelText.clear();
         FSelectionItems.clear();
         FSelectionInfoPanel->SetVisible(false);
@@ -218,7 +230,8 @@ void TDBGridVzNavigatorPanel::UpdateInfoPanels() {
     FSelectionInfoPanel->SetVisible(shown);
     FSelectionInfoDivider->SetVisible(shown);
     FSelectionInfoPanel->Invalidate();
-    ResetWidth();
+    if (resize) relayout();
+    else ResetWidth();
 }
 
 int TDBGridVzNavigatorPanel::SelectionItemAt(int X) const {

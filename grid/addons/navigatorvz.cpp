@@ -468,6 +468,11 @@ void TDBGridVzNavigatorPanel::ResetWidth() {
     LayoutItems(lw, Height() - 1);
 }
 
+void TDBGridVzNavigatorPanel::EnabledChanged() {
+    TCustomControl::EnabledChanged();
+    if (!ComponentState().Contains(csLoading)) RefreshActiveState();
+}
+
 void TDBGridVzNavigatorPanel::Resize() {
     TCustomControl::Resize();
     int w = Width() - 1;

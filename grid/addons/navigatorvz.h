@@ -181,6 +181,8 @@ public:
 protected:
     void Paint() override;
     void Resize() override;
+    // The buttons follow the navigator's own enabled state.
+    void EnabledChanged() override;
     void KeyDown(Word& Key, TShiftState Shift) override;
     void DoEnter() override;
     void DoExit() override;

@@ -101,7 +101,9 @@ void TCustomDBAxisGridVz::SetDataSource(TDataSource* Value) {
 void TCustomDBAxisGridVz::SetAllowedOperations(TDBGridVzAllowedOperations Value) {
     if (FAllowedOperations == Value) return;
     FAllowedOperations = Value;
-    if (!ComponentState().Contains(csDestroying)) LayoutChanged();
+    if (ComponentState().Contains(csDestroying)) return;
+    LayoutChanged();
+    EditRightsChanged();
 }
 
 void TCustomDBAxisGridVz::SetReadOnly(bool Value) {
@@ -113,6 +115,7 @@ void TCustomDBAxisGridVz::SetReadOnly(bool Value) {
     if (!ComponentState().Contains(csLoading) && !ComponentState().Contains(csReading)) {
         UpdateBarExtents();
         DataLinkDataChanged();
+        EditRightsChanged();
     }
 }
 

@@ -121,6 +121,8 @@ public:
     virtual TWinControl* GetActivePopupControl() { return nullptr; }
     // The bars' widths and the grid's extents follow what decides them (a descendant's); nothing here.
     virtual void UpdateBarExtents() {}
+    // Read-only or the allowed operations changed: what offers edits follows (a descendant's).
+    virtual void EditRightsChanged() {}
     virtual void LayoutChanged();
     int UpdateLock() const { return FUpdateLock; }
     int LayoutLock() const { return FLayoutLock; }

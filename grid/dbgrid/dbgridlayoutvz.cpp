@@ -556,6 +556,10 @@ void TCustomDBGridVz::UpdateScrollBarPanels() {
     UpdateSearchPanelBounds();
 }
 
+void TCustomDBGridVz::EditRightsChanged() {
+    if (IDBGridVzScrollBarExtraPanelVz* x = ScrollBarExtraPanel()) x->DataSetChanged();
+}
+
 // ---- data link reactions -----------------------------------------------------------------------
 
 void TCustomDBGridVz::CreateWnd() {

@@ -1412,6 +1412,8 @@ protected:
     TGridScrollBarVz* CreateScrollBar(TScrollBarKind Kind) override;
     TGridScrollBarPanelControlVz* CreateHorzScrollBarPanel() override;
     void UpdateScrollBarPanels() override;
+    // The navigator's edit buttons follow the grid's read-only and allowed operations.
+    void EditRightsChanged() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void FontChanged() override;
     void Resize() override;

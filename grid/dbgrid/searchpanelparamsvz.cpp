@@ -36,6 +36,8 @@ void TDBGridSearchPanelVz::SetEnabled(bool Value) {
     // panel hides): otherwise the panel reads as still searching while it is off.
     if (!Value && FLocation == splExternal && FActive) SetActiveState(false);
     SetVisible((FPersistentShowing || !FSearchingText.isEmpty()) && Value);
+    // Nor do the records stay narrowed by a search filter the user can no longer see or undo.
+    if (!Value) CancelSearchFilter();
 }
 
 void TDBGridSearchPanelVz::SetCaseSensitive(bool Value) {
@@ -47,6 +49,8 @@ void TDBGridSearchPanelVz::SetCaseSensitive(bool Value) {
 void TDBGridSearchPanelVz::SetFilterEnabled(bool Value) {
     if (FFilterEnabled == Value) return;
     FFilterEnabled = Value;
+    // Filtering switched off takes an applied search filter off as well.
+    if (!Value) CancelSearchFilter();
     if (FGrid) FGrid->SearchPanelReplaceControl();
 }
 

@@ -58,8 +58,8 @@ public:
     // Fits the navigator to what it shows and lays the panel out again.
     virtual void ResetExtraPanelWidth() = 0;
     virtual void GridSelectionChanged() = 0;
-    // The grid's current row changed to a row the data set's record does not tell (a group row):
-    // the navigator's buttons follow.
+    // The grid's current row changed to a row the data set's record does not tell (a group row),
+    // or the grid's read-only or allowed operations changed: the navigator's buttons follow.
     virtual void DataSetChanged() = 0;
 
 protected:

@@ -233,6 +233,20 @@ TEST_F(Navigator, ButtonStatesFollowThePositionTheEditStateAndTheGrid) {
     EXPECT_FALSE(On(nbEditVz));
 }
 
+// The navigator switched off greys every button; switched on again its buttons come back as the
+// position allows, with no move of the record needed.
+TEST_F(Navigator, ButtonsFollowTheNavigatorsOwnEnabledState) {
+    N->SetEnabled(false);
+    for (int b = 0; b < NavButtonCountVz; ++b) EXPECT_FALSE(On(static_cast<TNavigateBtnVz>(b))) << b;
+    T->Next();  // a data change meanwhile does not bring them back either
+    EXPECT_FALSE(On(nbFirstVz));
+    EXPECT_FALSE(On(nbNextVz));
+    N->SetEnabled(true);
+    for (TNavigateBtnVz b : {nbFirstVz, nbPriorVz, nbNextVz, nbLastVz, nbInsertVz, nbDeleteVz, nbEditVz, nbRefreshVz})
+        EXPECT_TRUE(On(b)) << b;
+    EXPECT_FALSE(On(nbPostVz));
+}
+
 TEST_F(Navigator, ButtonsMoveInsertPostAndDeleteWithTheQuestion) {
     N->NavBtnClick(nbNextVz);
     N->NavBtnClick(nbNextVz);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <functional>
 
 using sdelka::test::SendKey;
 
@@ -104,6 +105,62 @@ TEST_F(ScrollBarPanel, NavigatorShortensTheScrollBarAndActsOnTheGridsData) {
     Application->ProcessMessages();
     EXPECT_FALSE(Nav()->Visible());
     EXPECT_EQ(Panel()->Height(), 0);
+}
+
+// The edit buttons follow the grid's and the table's edit rights as they are switched, with no
+// move of the record to bring them up to date.
+TEST_F(ScrollBarPanel, TheNavigatorsEditButtonsFollowEditRightsSwitchedWhileShown) {
+    auto on = [this](TNavigateBtnVz B) { return Nav()->NavButtons(B)->Enabled(); };
+    ASSERT_TRUE(Nav()->Visible());
+    struct Case {
+        const char* What;
+        std::function<void(bool)> Lock;
+        bool InsertWhenLocked, EditWhenLocked;
+    } Cases[] = {
+        {"grid read-only", [this](bool L) { G->SetReadOnly(L); }, false, false},
+        {"table read-only", [this](bool L) { T->SetReadOnly(L); }, false, false},
+        {"grid allows updates only",
+         [this](bool L) {
+             G->SetAllowedOperations(L ? TDBGridVzAllowedOperations{alopUpdateVz}
+                                       : TDBGridVzAllowedOperations{alopInsertVz, alopUpdateVz, alopDeleteVz,
+                                                                    alopAppendVz});
+         },
+         false, true},
+    };
+    for (const Case& C : Cases) {
+        EXPECT_TRUE(on(nbInsertVz)) << C.What;
+        EXPECT_TRUE(on(nbDeleteVz)) << C.What;
+        EXPECT_TRUE(on(nbEditVz)) << C.What;
+        C.Lock(true);
+        EXPECT_EQ(on(nbInsertVz), C.InsertWhenLocked) << C.What;
+        EXPECT_FALSE(on(nbDeleteVz)) << C.What;
+        EXPECT_EQ(on(nbEditVz), C.EditWhenLocked) << C.What;
+        EXPECT_TRUE(on(nbRefreshVz)) << C.What;
+        C.Lock(false);
+    }
+    EXPECT_TRUE(on(nbInsertVz));
+    EXPECT_TRUE(on(nbEditVz));
+}
+
+// The records box widens as the count gains digits, with or without the selection box, and the
+// scroll bar gives way to it.
+TEST_F(ScrollBarPanel, TheRecordsBoxWidensAsTheCountGrows) {
+    for (const TGridSBItemsVz items :
+         {TGridSBItemsVz{gsbiRecordsInfoVz, gsbiNavigator}, TGridSBItemsVz{gsbiRecordsInfoVz, gsbiNavigator,
+                                                                             gsbiSelAggregationInfoVz}}) {
+        G->HorzScrollBar()->ExtraPanel()->SetVisibleItems(items);
+        while (T->RecordCount() > 1) {
+            T->Last();
+            T->Delete();
+        }
+        Application->ProcessMessages();
+        const int narrow = Nav()->RecordsInfoPanel()->Width();
+        EXPECT_EQ(narrow, Nav()->CalcRecordsInfoWidth());
+        for (int i = 0; i < 1000; ++i) T->AppendRecord({Variant(100 + i), u"x"_S});
+        EXPECT_EQ(Nav()->RecordsInfoPanel()->Width(), Nav()->CalcRecordsInfoWidth());
+        EXPECT_GT(Nav()->RecordsInfoPanel()->Width(), narrow);
+        ExpectBarBesideNavigator();
+    }
 }
 
 TEST_F(ScrollBarPanel, TheScrollBarsSettingsChooseTheNavigatorsButtonsAndBoxes) {

@@ -284,6 +284,27 @@ TEST_F(SearchFeatureTest, TheSearchFilterKeepsToItsAppliedTextWhileTheDataChange
     }
 }
 
+// Switching the panel or its filtering off takes an applied search filter off: the records do not
+// stay narrowed with nothing on screen to say so or to undo it.
+TEST_F(SearchFeatureTest, SwitchingThePanelOrItsFilteringOffTakesTheSearchFilterOff) {
+    TDBGridSearchPanelVz* p = G->SearchPanel();
+    struct Case {
+        const char* What;
+        void (TDBGridSearchPanelVz::*Set)(bool);
+    } Cases[] = {{"panel off", &TDBGridSearchPanelVz::SetEnabled},
+                 {"filtering off", &TDBGridSearchPanelVz::SetFilterEnabled}};
+    const int all = T->RecordCount();
+    for (const Case& C : Cases) {
+        (p->*C.Set)(true);
+        p->StoreSearchingText(u"гв"_S);
+        G->ApplySearchFilter(u"гв"_S);
+        ASSERT_EQ(T->RecordCount(), 2) << C.What;
+        (p->*C.Set)(false);
+        EXPECT_EQ(T->RecordCount(), all) << C.What;
+        (p->*C.Set)(true);
+    }
+}
+
 // Likewise the scope and the options: switched in the panel, or another column made current, after
 // the filter was applied, they decide nothing about the records it lets through.
 TEST_F(SearchFeatureTest, TheSearchFilterKeepsToItsAppliedScopeAndOptions) {
