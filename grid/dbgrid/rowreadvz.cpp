@@ -198,9 +198,6 @@ void TCustomDBGridVz::FetchRecordsForView() {
 }
 
 void TCustomDBGridVz::SyncCurrentCellWithData(int Distance) {
-    // The data moved under a search typed in place (a key, a click, the program): the letters were
-    // for the record it had found, and it ends. Its own moves to what it finds keep it.
-    if (FSearch && !FSearch->InplaceLocating()) FSearch->StopInplaceSearch();
     if (!MemTableInt() || !DataLink()->Active() || !HandleAllocated() || ComponentState().Contains(csLoading)) return;
     if (Distance != 0) RepaintRow(Row());
     // The current record's row in the group tree, or the row of its shut group.

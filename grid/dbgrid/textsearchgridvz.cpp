@@ -450,23 +450,15 @@ void TDBGridSearchVz::StartInplaceSearch(const String& S, int TimeOut, TLocateTe
                 opts.Include(ltoMatchFormatVz);
             if (col->CaseInsensitiveTextSearch()) opts.Include(ltoCaseInsensitiveVz);
             const String field = rowSelect ? col->FieldName() : String();
-            const bool wasLocating = FInplaceLocating;
-            FInplaceLocating = true;
-            try {
-                hit = FHost->LocateText(field, text, opts, Direction, ltmFromBegingVz, lttInAllNodesVz, 0, {});
-                if (hit) {
-                    TColumnVz* found = rowSelect || g.SelectedIndex() < 0 ? col : columns->Items(g.SelectedIndex());
-                    const String cell = opts.Contains(ltoMatchFormatVz) ? found->STFilterDisplayText()
-                                                                        : found->STFilterEditText();
-                    // The search text takes the letters and the case of the value found.
-                    FInplaceSearchText = cell.left(text.size());
-                    FHost->ShowFoundRecord();
-                }
-            } catch (...) {
-                FInplaceLocating = wasLocating;
-                throw;
+            hit = FHost->LocateText(field, text, opts, Direction, ltmFromBegingVz, lttInAllNodesVz, 0, {});
+            if (hit) {
+                TColumnVz* found = rowSelect || g.SelectedIndex() < 0 ? col : columns->Items(g.SelectedIndex());
+                const String cell = opts.Contains(ltoMatchFormatVz) ? found->STFilterDisplayText()
+                                                                    : found->STFilterEditText();
+                // The search text takes the letters and the case of the value found.
+                FInplaceSearchText = cell.left(text.size());
+                FHost->ShowFoundRecord();
             }
-            FInplaceLocating = wasLocating;
         }
     }
     if (g.IsEditorVisible()) g.HideInplaceEditor();

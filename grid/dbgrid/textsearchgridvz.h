@@ -126,9 +126,6 @@ public:
 
     // ---- the in-place search
     bool InplaceSearching() const { return FInplaceSearching; }
-    // The in-place search is moving the data set to what it found (a move it makes itself does not
-    // end it).
-    bool InplaceLocating() const { return FInplaceLocating; }
     const String& InplaceSearchText() const { return FInplaceSearchText; }
     // The time-out the running in-place search was started with (ms, negative: none).
     int InplaceSearchTimeOut() const { return FInplaceSearchTimeOut; }
@@ -200,7 +197,6 @@ private:
     Int64 FApplyStart = 0;
     // The in-place search: the letters typed (in the found value's case), its time-out and timer.
     bool FInplaceSearching = false;
-    bool FInplaceLocating = false;
     String FInplaceSearchText;
     int FInplaceSearchTimeOut = 0;
     TTimer* FInplaceSearchTimer = nullptr;  // owned by the grid as a component

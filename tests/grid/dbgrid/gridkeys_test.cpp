@@ -686,35 +686,6 @@ TEST_F(GridSearch, CtrlFStartsASearchWithoutTimeOutAndASecondOneOpensTheFindDial
     ExecuteDBGridVzFindDialogProc = nullptr;
 }
 
-// The record moved by anything but the search itself (a key, the program) ends a search without
-// time-out: the letters typed next start a search of their own from the record reached.
-TEST_F(GridSearch, TheRecordMovedUnderTheSearchEndsIt) {
-    struct Case {
-        const char* What;
-        std::function<void()> Move;
-    } cases[] = {
-        {"Down", [&] { SendKey(G->Handle(), Qt::Key_Down); }},
-        {"the program", [&] { T->First(); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.What);
-        T->First();
-        SendKey(G->Handle(), Qt::Key_F, Qt::ControlModifier);
-        Type(u"ив"_S);
-        ASSERT_EQ(Name(), u"Иванов"_S);
-        ASSERT_TRUE(G->InplaceSearching());
-        c.Move();
-        Application->ProcessMessages();
-        EXPECT_FALSE(G->InplaceSearching());
-        EXPECT_TRUE(G->Search()->InplaceSearchText().isEmpty());
-        // "с" alone finds Сидоров; the old letters would have made "Ивс" and found nothing.
-        Type(u"с"_S);
-        EXPECT_EQ(Name(), u"Сидоров"_S);
-        SendKey(G->Handle(), Qt::Key_Escape);
-        ASSERT_FALSE(G->InplaceSearching());
-    }
-}
-
 // A search without time-out ends when the table closes: letters typed after it opens again start
 // a search of their own.
 TEST_F(GridSearch, ATableClosedEndsTheSearchItsLettersWereFor) {
