@@ -118,8 +118,7 @@ void WriteDayCell(TADOConnection* Connection, const TDayCell& Cell, const Varian
                params);
 }
 
-void RecomputeDayCells(TADOConnection* Connection, std::vector<TDayCell> Cells,
-                       const std::function<void(int Done, int Total)>& Progress) {
+void RecomputeDayCells(TADOConnection* Connection, std::vector<TDayCell> Cells) {
     // One recompute per cell, in the order of their month rows' lock names (no two clients wait on
     // each other), then of their days. Each name is made once: a product's records deleted whole
     // name tens of thousands of cells.
@@ -163,12 +162,7 @@ void RecomputeDayCells(TADOConnection* Connection, std::vector<TDayCell> Cells,
     if (!many)
         for (size_t i = 0; i < cells.size(); ++i)
             if (i == 0 || cells[i].Lock != cells[i - 1].Lock) LockForTransaction(Connection, cells[i].Lock);
-    const int total = static_cast<int>(cells.size());
-    if (Progress) Progress(0, total);
-    for (int i = 0; i < total; ++i) {
-        WriteDayCell(Connection, cells[i].Cell, DayCellHours(Connection, cells[i].Cell));
-        if (Progress) Progress(i + 1, total);
-    }
+    for (const TNamedCell& c : cells) WriteDayCell(Connection, c.Cell, DayCellHours(Connection, c.Cell));
     transaction.Commit();
 }
 

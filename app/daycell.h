@@ -60,11 +60,9 @@ void WriteDayCell(TADOConnection* Connection, const TDayCell& Cell, const Varian
 // the advisory locks of their month rows (taken in a fixed order). The same cell named twice is
 // recomputed once. Cells of more than ManyDayCellRows month rows (a product's records deleted
 // whole) hold their months alone instead, as a rebuild does: the server's table of locks is
-// bounded. Progress, when given, hears the cells written of those to write (after the locks, and
-// after each cell).
+// bounded.
 inline constexpr size_t ManyDayCellRows = 64;
-void RecomputeDayCells(TADOConnection* Connection, std::vector<TDayCell> Cells,
-                       const std::function<void(int Done, int Total)>& Progress = {});
+void RecomputeDayCells(TADOConnection* Connection, std::vector<TDayCell> Cells);
 inline void RecomputeDayCell(TADOConnection* Connection, const TDayCell& Cell) { RecomputeDayCells(Connection, {Cell}); }
 
 // The production cell of a worker, shift and date, as the records deleted in bulk name it.
