@@ -1248,5 +1248,60 @@ TEST_F(GivenUpWriteTest, ASaveWhoseCommitWasGivenUpIsFoundOutBeforeItRunsAgain) 
     });
 }
 
+// The card's save whose commit was given up: "Записать" again finds out from the server what became
+// of it first. Made, the card says so, the day list shows the entry and the card closes (a warning
+// that the action was not done would leave the list without the entry the server holds); not made,
+// the entry is written now. Either way the entry is there once.
+TEST_F(GivenUpWriteTest, AnEntryWhoseCommitWasGivenUpIsFoundOutBeforeItIsWrittenAgain) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        for (const bool made : {true, false}) {
+            SCOPED_TRACE(made ? "the server made the commit" : "the server ended the session first");
+            Db().Exec("delete from accounts_dep.fatigue where i_year >= 2031; delete from accounts_dep.h_dizuv where "
+                      "year >= 2031");
+            InDayList(Day(3, 4), [&] {
+                Responder.AnswerModal([&](TCustomForm* F) {
+                    ASSERT_EQ(F, Form24);
+                    Form24->PersonId = W;
+                    Form24->GroupId = G;
+                    Form24->SetKind(AuxWorkKind);
+                    Form24->Edit6->SetText(QStringLiteral("6"));
+                    Responder.Clear();
+                    {
+                        // the server stops with the save's COMMIT on its way
+                        TServerStop stop(Db());
+                        stop.Arm(QStringLiteral("select txid_current_if_assigned()"), /*AfterIt=*/true, 800);
+                        Click(Form24->Button1);
+                        EXPECT_TRUE(stop.Stopped() && stop.Escaped());
+                        const auto m = Messages();
+                        ASSERT_EQ(m.size(), 1u);
+                        EXPECT_TRUE(m[0].startsWith(QStringLiteral("Ошибка|") + OutcomeUnknownMessage))
+                            << m[0].toStdString();
+                        EXPECT_EQ(Form24->ModalResult(), mrNone);
+                        if (made)
+                            stop.ResumeSessionFirst();
+                        else
+                            stop.ResumePostmasterFirst();
+                    }
+                    EXPECT_EQ(Rows(), made ? "1" : "0");
+                    Responder.Clear();
+                    Click(Form24->Button1);
+                    if (made) {
+                        EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Сделка|") + SavedAfterAllMessage});
+                    } else {
+                        EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+                    }
+                    EXPECT_NE(Form24->ModalResult(), mrNone);  // closed
+                    EXPECT_TRUE(GivenUpCommits(DataModule6->ADO_DB).empty());
+                });
+                Click(Form25->Button5);
+                EXPECT_EQ(Form25->fatigue->RecordCount(), 1);
+            });
+            EXPECT_EQ(Rows(), "1");
+            EXPECT_EQ(Cell(W, AuxWorkKind, G, 0, Day(3, 4)), "6");
+        }
+    });
+}
+
 }  // namespace
 }  // namespace sdelka::test
