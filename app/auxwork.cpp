@@ -41,11 +41,21 @@ TAuxSaveResult SaveAuxEntry(TADOConnection* Connection, const TAuxEntry& Entry, 
     // counted under a lock of the worker and day, so two clients cannot both stay under the limit.
     std::vector<Variant> old;
     Variant day = VarFromDateTime(DateOf(Entry.Date));
+    TRecordReferences stored;
     if (EditId != 0) {
         old = LockedRow(Connection, EditId);
         if (old.empty()) throw Exception(RecordGoneMessage);
         if (!VarIsNull(old[4]) && !VarIsEmpty(old[4])) day = old[4];
+        if (!VarIsNull(old[0]) && !VarIsEmpty(old[0])) stored.WorkerId = old[0].AsInteger();
+        if (!VarIsNull(old[2]) && !VarIsEmpty(old[2])) stored.GroupId = old[2].AsInteger();
     }
+    // The worker and the group stay until the entry is written, or it is refused: their deletes
+    // lock the row before they count the entries naming it.
+    TRecordReferences named;
+    named.WorkerId = Entry.PersonId;
+    named.GroupId = Entry.GroupId;
+    result.Refusal = LockRecordReferences(Connection, named, stored);
+    if (!result.Refusal.isEmpty()) return result;  // the scope rolls back: nothing was written
     LockForTransaction(Connection, QStringLiteral("accounts_dep.fatigue hours|id_p=%1|d_date=%2")
                                        .arg(Entry.PersonId)
                                        .arg(static_cast<qint64>(DateOf(VarToDateTime(day)))));

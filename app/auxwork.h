@@ -28,14 +28,16 @@ double AuxHourPrice(double NormPrice, bool Weekend, bool Night);
 // What a save did.
 struct TAuxSaveResult {
     bool Saved = false;  // false: refused, nothing written
-    String Refusal;      // why: ShiftHoursMessage (recordsave.h)
+    String Refusal;      // why: ShiftHoursMessage, WorkerGoneMessage or GroupGoneMessage (recordsave.h)
     int Id = 0;          // the row's id
 };
 
 // Writes an entry: EditId 0 inserts a new row, any other id updates that row (its date, month,
 // year and shift stay). As the record card's save does, it refuses hours that, with those of the
 // worker's other entries of the day (every kind, group and night flag), come to more than
-// MaxShiftHours: nothing is written. The day cells of the row's worker, kind, group, night flag
+// MaxShiftHours, and a worker or group another client deleted since the card picked it
+// (LockRecordReferences, which holds them against their deletes until the save ends; the worker
+// or group the edited row already names is not refused): nothing is written. The day cells of the row's worker, kind, group, night flag
 // and day are summed again, for an update both the cell the row leaves and the one it goes to.
 // Raises Exception(RecordGoneMessage) when the edited row no longer exists.
 TAuxSaveResult SaveAuxEntry(TADOConnection* Connection, const TAuxEntry& Entry, int EditId);

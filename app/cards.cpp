@@ -7,6 +7,7 @@
 #include "app/pickers.h"
 #include "app/recordcard.h"
 #include "app/recordsave.h"
+#include "app/sqlrun.h"
 #include "app/startup.h"
 #include "platform/gui/dialogs.h"
 #include "platform/rtl/dateutils.h"
@@ -197,20 +198,45 @@ void TForm24::Button1Click(TObject*) {
     entry.Date = Form25->DTPcker1->Date();
     entry.Shift = Form25->ShiftNo;
     try {
+        // An earlier save of this card whose commit was given up: what became of it is found out
+        // first, and the entry is written again only when the server did not make it.
+        if (PendingXid != 0) {
+            const TOutcome outcome = TransactionOutcome(DataModule6->ADO_DB, PendingXid);
+            if (outcome == TOutcome::Unknown) {
+                ShowError(this, OutcomeStillUnknownMessage);
+                return;
+            }
+            ForgetGivenUpCommit(DataModule6->ADO_DB, PendingXid);
+            PendingXid = 0;
+            if (outcome == TOutcome::Committed) {
+                MessageBox(Handle(), SavedAfterAllMessage, QStringLiteral("Сделка"), MB_OK | MB_ICONINFORMATION);
+                EntrySaved(list);
+                return;
+            }
+        }
         const TAuxSaveResult saved = SaveAuxEntry(DataModule6->ADO_DB, entry, editId);
         if (!saved.Saved) {
             ShowError(this, saved.Refusal);
             return;
         }
+    } catch (const EOutcomeUnknown& E) {
+        // the next "Записать" asks the server what became of this one
+        PendingXid = E.Xid();
+        Application->HandleException(this);
+        return;
     } catch (...) {
         Application->HandleException(this);
         return;
     }
+    EntrySaved(list);
+}
+
+void TForm24::EntrySaved(TDataSet* List) {
     // The entry is saved: the card closes also when the list cannot be read again (which is said
     // in the words of the save, the list's own error saying that nothing was written), so that a
     // second "Записать" does not write the entry twice.
     try {
-        ReopenKeepingRecNo(list);
+        ReopenKeepingRecNo(List);
     } catch (const Exception& E) {
         ReportListNotReadAgain(E, AuxHoursWrittenText);
     } catch (...) {
@@ -325,6 +351,7 @@ void TForm25::CBox1Click(TObject*) {
 
 void TForm25::Button5Click(TObject*) {
     Form24->SetTag(0);
+    Form24->PendingXid = 0;  // a commit given up earlier is the connection's to settle now
     Form24->type_work->Open();
     Form24->Edit1->Clear();
     Form24->Edit2->Clear();
@@ -343,6 +370,7 @@ void TForm25::Button6Click(TObject*) {
     auto field = [this](const char* Name) { return fatigue->FieldByName(QString::fromLatin1(Name)); };
     const bool row = fatigue->Active() && !fatigue->IsEmpty();
     Form24->SetTag(1);
+    Form24->PendingXid = 0;
     Form24->type_work->Open();
     Form24->Edit1->SetText(row ? field("fio")->AsString() : String());
     Form24->Edit2->SetText(row ? field("s_caption")->AsString() : String());

@@ -57,6 +57,9 @@ public:
 
     int GroupId = 0;   // 0: not chosen
     int PersonId = 0;  // 0: not chosen
+    // The transaction of a save whose commit was given up (0: none): the next "Записать" asks the
+    // server what became of it before it writes. The day list clears it when it prepares the card.
+    qint64 PendingXid = 0;
 
     void FormCreate(TObject* Sender);
     void Button3Click(TObject* Sender);   // worker picker
@@ -68,6 +71,10 @@ public:
     // The chosen kind (0 when none).
     int Kind() const;
     void SetKind(int Kind);
+
+private:
+    // The day list shows the saved entry again and the card closes.
+    void EntrySaved(TDataSet* List);
 };
 
 // ---- the day list ("Хоз. работы (25)") -------------------------------------------------------

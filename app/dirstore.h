@@ -72,9 +72,9 @@ struct TGroupUse {
     int Records = 0;
 };
 TGroupUse GroupUse(int Id);
-// Deletes group Id unless something uses it, counted again after its row is locked (a product
-// saved into it meanwhile is either counted or refused): answers the uses found, all 0 when the
-// group is deleted (or was gone already).
+// Deletes group Id unless something uses it, counted again after its row is locked (a product or
+// an auxiliary-work entry saved into it meanwhile is either counted or refused): answers the uses
+// found, all 0 when the group is deleted (or was gone already).
 TGroupUse DeleteGroup(int Id);
 inline bool GroupUsed(const TGroupUse& Use) { return Use.Products > 0 || Use.Auxiliary > 0 || Use.Records > 0; }
 

@@ -48,7 +48,9 @@ THelperSaveResult SaveHelpers(TADOConnection* Connection, const THelperRecord& R
     THelperSaveResult result;
     TTransactionScope transaction(Connection);
     // the rows name the record's product: it stays until they are written, or they are refused
-    result.Refusal = LockRecordReferences(Connection, 0, Rec.ProductId, 0);
+    TRecordReferences named;
+    named.ProductId = Rec.ProductId;
+    result.Refusal = LockRecordReferences(Connection, named);
     if (!result.Refusal.isEmpty()) return result;
     // Each helper's hours with those his records already hold on the record's date and shift stay
     // within a shift, checked under the lock the record card's save takes (in the order of the

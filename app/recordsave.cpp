@@ -86,26 +86,33 @@ String ShiftHoursMessage(int Others, int Total) {
         .arg(MaxShiftHours);
 }
 
-String LockRecordReferences(TADOConnection* Connection, int WorkerId, int ProductId, int OperationId,
+String LockRecordReferences(TADOConnection* Connection, const TRecordReferences& Named,
                             const TRecordReferences& Stored) {
     // A key-share lock keeps the row from being deleted (or its key changed) until the transaction
     // ends, and lets other saves naming the same row run beside it. A row deleted by a transaction
     // that commits while this one waits for it is not returned: that is the refusal.
-    const bool worker = WorkerId != 0, operation = OperationId != 0 && OperationId != HelperOperation;
+    const bool worker = Named.WorkerId != 0, product = Named.ProductId != 0,
+               operation = Named.OperationId != 0 && Named.OperationId != HelperOperation,
+               group = Named.GroupId != 0;
     const std::vector<Variant> found = SqlSelectRow(
         Connection,
-        QStringLiteral("select (select 1 from cmn_gds_and_srv.gds_and_srv where id=:i_id for key share), "
+        QStringLiteral("select (select 1 from cmn_gds_and_srv.gds_and_srv where id=:i_id and :i_check=1 for key share), "
                        "(select 1 from accounts_dep.oper where id=:o_id and :o_check=1 for key share), "
-                       "(select 1 from accounts_dep.person where id=:w_id and :w_check=1 for key share)"),
-        {{QStringLiteral("i_id"), ProductId},
-         {QStringLiteral("o_id"), OperationId},
+                       "(select 1 from accounts_dep.person where id=:w_id and :w_check=1 for key share), "
+                       "(select 1 from cmn_classifier.item where id=:nom and :nom_check=1 for key share)"),
+        {{QStringLiteral("i_id"), Named.ProductId},
+         {QStringLiteral("i_check"), product ? 1 : 0},
+         {QStringLiteral("o_id"), Named.OperationId},
          {QStringLiteral("o_check"), operation ? 1 : 0},
-         {QStringLiteral("w_id"), WorkerId},
-         {QStringLiteral("w_check"), worker ? 1 : 0}});
+         {QStringLiteral("w_id"), Named.WorkerId},
+         {QStringLiteral("w_check"), worker ? 1 : 0},
+         {QStringLiteral("nom"), Named.GroupId},
+         {QStringLiteral("nom_check"), group ? 1 : 0}});
     const auto gone = [&](size_t I) { return found.size() <= I || VarIsNull(found[I]) || VarIsEmpty(found[I]); };
-    if (worker && gone(2) && WorkerId != Stored.WorkerId) return WorkerGoneMessage;
-    if (gone(0) && ProductId != Stored.ProductId) return ProductGoneMessage;
-    if (operation && gone(1) && OperationId != Stored.OperationId) return OperationGoneMessage;
+    if (worker && gone(2) && Named.WorkerId != Stored.WorkerId) return WorkerGoneMessage;
+    if (product && gone(0) && Named.ProductId != Stored.ProductId) return ProductGoneMessage;
+    if (operation && gone(1) && Named.OperationId != Stored.OperationId) return OperationGoneMessage;
+    if (group && gone(3) && Named.GroupId != Stored.GroupId) return GroupGoneMessage;
     return String();
 }
 
@@ -123,7 +130,11 @@ TRecordSaveResult SaveProductionRecord(TADOConnection* Connection, const TProduc
             if (row.size() == 3 && !VarIsNull(row[0]) && !VarIsNull(row[1]) && !VarIsNull(row[2]))
                 stored = {row[0].AsInteger(), row[1].AsInteger(), row[2].AsInteger()};
         }
-        result.Refusal = LockRecordReferences(Connection, Rec.WorkerId, Rec.ProductId, Rec.OperationId, stored);
+        TRecordReferences named;
+        named.WorkerId = Rec.WorkerId;
+        named.ProductId = Rec.ProductId;
+        named.OperationId = Rec.OperationId;
+        result.Refusal = LockRecordReferences(Connection, named, stored);
         if (!result.Refusal.isEmpty()) return result;  // the scope rolls back: nothing was written
         LockForTransaction(Connection, IdentityLockName(Rec));
         LockForTransaction(Connection, ShiftHoursLockName(Rec.WorkerId, Rec.Date, Rec.Shift));

@@ -26,25 +26,30 @@ inline const String RecordGoneMessage =
     QStringLiteral("Запись удалена другим пользователем: изменения не сохранены.");
 
 // The refusals of a record whose worker, product or operation another client deleted since the
-// card picked it (nothing is written; the card keeps its input for a new pick).
+// card picked it (nothing is written; the card keeps its input for a new pick). The auxiliary-work
+// card says the first and the group's.
 inline const String WorkerGoneMessage =
     QStringLiteral("Работник удалён другим пользователем: позиция не сохранена. Выберите работника заново.");
 inline const String ProductGoneMessage =
     QStringLiteral("Изделие удалено другим пользователем: позиция не сохранена. Выберите операцию заново.");
 inline const String OperationGoneMessage =
     QStringLiteral("Операция удалена другим пользователем: позиция не сохранена. Выберите операцию заново.");
-// Locks the rows a production record names, its worker, product and operation, against their
-// delete until the caller's transaction ends (a delete locks the row before it counts the records
-// naming it, so a record is either counted by it or refused here). Answers the refusal of the first
-// row that is gone, empty when all are there. A worker or operation id 0 is not looked at (the
-// helper rows name the product only), nor is the helper rows' operation 7779, which the list of
-// operations does not hold. Nor is a row the edited record already names as stored (Stored): older
-// data can name a product deleted when the deletes still left records behind, and such a record
-// stays editable; a row deleted meanwhile cannot be one of them, as its delete counts the record.
+inline const String GroupGoneMessage = QStringLiteral(
+    "Номенклатурная группа удалена другим пользователем: позиция не сохранена. Выберите группу заново.");
+// The rows a production record or an auxiliary-work entry names; 0: none.
 struct TRecordReferences {
-    int WorkerId = 0, ProductId = 0, OperationId = 0;
+    int WorkerId = 0, ProductId = 0, OperationId = 0, GroupId = 0;
 };
-String LockRecordReferences(TADOConnection* Connection, int WorkerId, int ProductId, int OperationId,
+// Locks the rows Named names, its worker, product, operation and nomenclature group, against their
+// delete until the caller's transaction ends (a delete locks the row before it counts the records
+// and entries naming it, so a record is either counted by it or refused here). Answers the refusal
+// of the first row that is gone, empty when all are there. An id 0 is not looked at (the helper
+// rows name the product only, an auxiliary-work entry its worker and group), nor is the helper
+// rows' operation 7779, which the list of operations does not hold. Nor is a row the edited record
+// already names as stored (Stored): older data can name a product deleted when the deletes still
+// left records behind, and such a record stays editable; a row deleted meanwhile cannot be one of
+// them, as its delete counts the record.
+String LockRecordReferences(TADOConnection* Connection, const TRecordReferences& Named,
                             const TRecordReferences& Stored = {});
 
 // One record as the record card gives it.

@@ -33,9 +33,9 @@ void SaveWorker(TADOConnection* Connection, int Id, const String& Name, const st
 
 bool DeleteWorker(TADOConnection* Connection, int Id) {
     TTransactionScope transaction(Connection);
-    // A record is saved under a key-share lock on its worker's row (LockRecordReferences of
-    // app/recordsave.h): holding the row, the count sees every record saved before, and a later
-    // save waits and then finds the worker gone.
+    // A record or an auxiliary-work entry is saved under a key-share lock on its worker's row
+    // (LockRecordReferences of app/recordsave.h): holding the row, the count sees every one saved
+    // before, and a later save waits and then finds the worker gone.
     SqlSelectValue(Connection, QStringLiteral("select 1 from accounts_dep.person where id=:id for update"),
                    {{QStringLiteral("id"), Id}});
     // the worker's production records and auxiliary works would vanish from every list

@@ -4,6 +4,7 @@
 #include "app/auxwork.h"
 #include "app/cards.h"
 #include "app/daycell.h"
+#include "app/dirstore.h"
 #include "app/form1.h"
 #include "app/recordcard.h"
 #include "app/recordsave.h"
@@ -12,6 +13,7 @@
 #include "app/lists.h"
 #include "app/roles.h"
 #include "app/sqlrun.h"
+#include "app/workers.h"
 #include "app_fixture.h"
 #include "server_stop.h"
 #include "support/input.h"
@@ -19,6 +21,9 @@
 
 #include <QPixmap>
 #include <QWidget>
+
+#include <chrono>
+#include <thread>
 
 namespace sdelka::test {
 namespace {
@@ -272,6 +277,163 @@ TEST_F(AuxWorkTest, HoursPastADayAreRefusedAndAGoneRowSaysSo) {
     });
 }
 
+// A worker or group another client deletes while an entry naming it is saved: whichever of the two
+// comes first, the other waits for its end, and no entry is left naming a row that no longer exists
+// (the day list, which joins both, would not even show it).
+TEST_F(AuxWorkTest, AnEntrySaveAndTheDeleteOfItsWorkerOrGroupWaitForEachOther) {
+    Start();
+    constexpr int Worker = 9031, Group = 9032;
+    const auto dropTemporaries = [&] {
+        Db().Exec("delete from accounts_dep.fatigue where i_year >= 2031; delete from accounts_dep.h_dizuv where "
+                  "year >= 2031; delete from accounts_dep.person where id = 9031; delete from cmn_classifier.item "
+                  "where id = 9032");
+    };
+    struct Case {
+        const char* Name;
+        std::function<bool()> Delete;  // true: deleted
+        String Refusal;
+        std::string Row;
+    } const cases[] = {
+        {"worker", [] { return DeleteWorker(DataModule6->ADO_DB, Worker); }, WorkerGoneMessage,
+         "accounts_dep.person where id = 9031"},
+        {"group", [] { return !GroupUsed(DeleteGroup(Group)); }, GroupGoneMessage,
+         "cmn_classifier.item where id = 9032"},
+    };
+    TOwned<TADOConnection> other = NewOwned<TADOConnection>(nullptr);
+    other->SetConnectionString(QString::fromStdString(Db().OdbcConnectionString()));
+    other->Open();
+    const auto blocked = [&] {
+        for (int i = 0; i < 200; ++i) {
+            if (Db().Value("select count(*) from pg_stat_activity where datname = current_database() and "
+                           "wait_event_type = 'Lock'") != "0")
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return false;
+    };
+    TAuxEntry entry;
+    entry.PersonId = Worker;
+    entry.GroupId = Group;
+    entry.Hours = 3;
+    entry.Price = 180;
+    entry.Date = Day(3, 17);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        dropTemporaries();
+        Db().Exec("insert into accounts_dep.person(id, fio) values (9031, 'Временный Пётр');"
+                  "insert into cmn_classifier.item(id, id_level, s_caption) values (9032, 2, 'Временная')");
+
+        // The save first, not committed yet: the delete waits for it, then counts the entry and
+        // deletes nothing.
+        other->BeginTrans();
+        EXPECT_TRUE(SaveAuxEntry(other.get(), entry, 0).Saved);
+        bool deleted = true;
+        std::thread deleting([&] { deleted = c.Delete(); });
+        EXPECT_TRUE(blocked());
+        other->CommitTrans();
+        deleting.join();
+        EXPECT_FALSE(deleted);
+        EXPECT_EQ(Db().Value("select count(*) from " + c.Row), "1");
+        EXPECT_EQ(Rows(), "1");
+
+        // The delete first, not committed yet: the save waits for it, then finds the row gone and
+        // writes nothing.
+        Db().Exec("delete from accounts_dep.fatigue where i_year >= 2031; delete from accounts_dep.h_dizuv where "
+                  "year >= 2031");
+        DataModule6->ADO_DB->BeginTrans();
+        EXPECT_TRUE(c.Delete());
+        TAuxSaveResult saved;
+        saved.Saved = true;
+        String error;
+        std::thread saving([&] {
+            try {
+                saved = SaveAuxEntry(other.get(), entry, 0);
+            } catch (const Exception& E) {
+                error = E.Message();
+            }
+        });
+        EXPECT_TRUE(blocked());
+        DataModule6->ADO_DB->CommitTrans();
+        saving.join();
+        EXPECT_EQ(error, String());
+        EXPECT_FALSE(saved.Saved);
+        EXPECT_EQ(saved.Refusal, c.Refusal);
+        EXPECT_FALSE(other->InTransaction());
+        EXPECT_EQ(Db().Value("select count(*) from " + c.Row), "0");
+        EXPECT_EQ(Rows(), "0");
+        EXPECT_EQ(Cell(Worker, AuxWorkKind, Group, 0, Day(3, 17)), "none");
+    }
+    dropTemporaries();
+}
+
+// A worker or group picked into the card and deleted by another client before "Записать": the card
+// says so in the record card's words, writes nothing and stays open with what was entered, for a new
+// pick. An entry that already names a worker or group gone before (older data) is still saved as it
+// stands; only one named anew is looked at.
+TEST_F(AuxWorkTest, AWorkerOrGroupDeletedSinceThePickIsRefusedButOneAlreadyStoredIsNot) {
+    Start();
+    Db().Exec("delete from accounts_dep.person where id in (9033, 9035); delete from cmn_classifier.item where id in "
+              "(9034, 9036);"
+              "insert into accounts_dep.person(id, fio) values (9033, 'Временный Пётр');"
+              "insert into cmn_classifier.item(id, id_level, s_caption) values (9034, 2, 'Временная')");
+    SignIn(AdminWord2, [&] {
+        InDayList(Day(3, 18), [&] {
+            Responder.AnswerModal([&](TCustomForm* F) {
+                ASSERT_EQ(F, Form24);
+                struct Case {
+                    int Person, Group;
+                    const char* Gone;
+                    String Message;
+                } const cases[] = {{9033, G, "delete from accounts_dep.person where id = 9033", WorkerGoneMessage},
+                                   {W, 9034, "delete from cmn_classifier.item where id = 9034", GroupGoneMessage}};
+                for (const Case& c : cases) {
+                    Form24->PersonId = c.Person;
+                    Form24->Edit1->SetText(QStringLiteral("Временный Пётр"));
+                    Form24->GroupId = c.Group;
+                    Form24->Edit2->SetText(QStringLiteral("Временная"));
+                    Form24->Edit6->SetText(QStringLiteral("4"));
+                    Db().Exec(c.Gone);
+                    Responder.Clear();
+                    Click(Form24->Button1);
+                    EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + c.Message}) << c.Gone;
+                    EXPECT_EQ(Form24->ModalResult(), mrNone);  // still open
+                    EXPECT_EQ(Form24->Edit1->Text(), QStringLiteral("Временный Пётр"));
+                    EXPECT_EQ(Form24->Edit2->Text(), QStringLiteral("Временная"));
+                    EXPECT_EQ(Form24->Edit6->Text(), QStringLiteral("4"));
+                    EXPECT_EQ(Rows(), "0");
+                }
+            });
+            Click(Form25->Button5);
+        });
+    });
+
+    // an entry of older data naming a worker and a group deleted long ago
+    const int id = std::stoi(Db().Value(
+        "insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, i_mnth, i_year, i_smena, cnt, price, i_holiday, "
+        "i_night) values (9034, 7777, 9033, '2031-03-18', 3, 2031, 1, 2, 180, 0, 0) returning id"));
+    TAuxEntry entry;
+    entry.PersonId = 9033;
+    entry.GroupId = 9034;
+    entry.Hours = 5;
+    entry.Price = 180;
+    const TAuxSaveResult kept = SaveAuxEntry(DataModule6->ADO_DB, entry, id);
+    EXPECT_TRUE(kept.Saved) << kept.Refusal.toStdString();
+    EXPECT_EQ(Db().Value("select cnt from accounts_dep.fatigue where id = " + S(id)), "5");
+    // moved to another worker or group that is gone: refused, the entry stays as it was
+    const std::pair<TAuxEntry, String> moved[] = {{{9036, AuxWorkKind, 9033, 6, 180}, GroupGoneMessage},
+                                                  {{9034, AuxWorkKind, 9035, 6, 180}, WorkerGoneMessage}};
+    for (const auto& [to, message] : moved) {
+        const TAuxSaveResult refused = SaveAuxEntry(DataModule6->ADO_DB, to, id);
+        EXPECT_FALSE(refused.Saved);
+        EXPECT_EQ(refused.Refusal, message);
+    }
+    EXPECT_EQ(Db().Value("select id_p||' '||id_nom||' '||cnt from accounts_dep.fatigue where id = " + S(id)),
+              "9033 9034 5");
+    // the suite's database is shared by its tests
+    Db().Exec("delete from accounts_dep.fatigue where id = " + S(id) + "; delete from accounts_dep.h_dizuv where "
+              "w_id = 9033");
+}
+
 // An entry saved while the day list cannot be read again (here a table of its query gone from
 // the server) stays saved, and the card closes saying that it is and why the list is not shown: a
 // second "Записать" would write the entry twice.
@@ -285,10 +447,11 @@ TEST_F(AuxWorkTest, ASavedEntryClosesTheCardThoughTheListCannotBeReadAgain) {
                 Form24->GroupId = G;
                 Form24->SetKind(AuxWorkKind);
                 Form24->Edit6->SetText(QStringLiteral("4"));
-                Db().Exec("alter table accounts_dep.person rename to person_away");
+                // the list reads the kinds' names, which the save does not
+                Db().Exec("alter table accounts_dep.vid_oper rename to vid_oper_away");
                 Responder.Clear();
                 Click(Form24->Button1);
-                Db().Exec("alter table accounts_dep.person_away rename to person");
+                Db().Exec("alter table accounts_dep.vid_oper_away rename to vid_oper");
                 EXPECT_NE(Form24->ModalResult(), mrNone);  // closed
                 EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + AuxHoursWrittenText + u'\n' +
                                                           ListNotReadAgainMessage});
@@ -1081,6 +1244,61 @@ TEST_F(GivenUpWriteTest, ASaveWhoseCommitWasGivenUpIsFoundOutBeforeItRunsAgain) 
             Click(Form1->Button1);
             EXPECT_EQ(Records(), "1");
             EXPECT_EQ(Db().Value("select d3 from accounts_dep.h_dizuv where w_id=1 and smena=1 and month=3 and year=2031"), "8");
+        }
+    });
+}
+
+// The card's save whose commit was given up: "Записать" again finds out from the server what became
+// of it first. Made, the card says so, the day list shows the entry and the card closes (a warning
+// that the action was not done would leave the list without the entry the server holds); not made,
+// the entry is written now. Either way the entry is there once.
+TEST_F(GivenUpWriteTest, AnEntryWhoseCommitWasGivenUpIsFoundOutBeforeItIsWrittenAgain) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        for (const bool made : {true, false}) {
+            SCOPED_TRACE(made ? "the server made the commit" : "the server ended the session first");
+            Db().Exec("delete from accounts_dep.fatigue where i_year >= 2031; delete from accounts_dep.h_dizuv where "
+                      "year >= 2031");
+            InDayList(Day(3, 4), [&] {
+                Responder.AnswerModal([&](TCustomForm* F) {
+                    ASSERT_EQ(F, Form24);
+                    Form24->PersonId = W;
+                    Form24->GroupId = G;
+                    Form24->SetKind(AuxWorkKind);
+                    Form24->Edit6->SetText(QStringLiteral("6"));
+                    Responder.Clear();
+                    {
+                        // the server stops with the save's COMMIT on its way
+                        TServerStop stop(Db());
+                        stop.Arm(QStringLiteral("select txid_current_if_assigned()"), /*AfterIt=*/true, 800);
+                        Click(Form24->Button1);
+                        EXPECT_TRUE(stop.Stopped() && stop.Escaped());
+                        const auto m = Messages();
+                        ASSERT_EQ(m.size(), 1u);
+                        EXPECT_TRUE(m[0].startsWith(QStringLiteral("Ошибка|") + OutcomeUnknownMessage))
+                            << m[0].toStdString();
+                        EXPECT_EQ(Form24->ModalResult(), mrNone);
+                        if (made)
+                            stop.ResumeSessionFirst();
+                        else
+                            stop.ResumePostmasterFirst();
+                    }
+                    EXPECT_EQ(Rows(), made ? "1" : "0");
+                    Responder.Clear();
+                    Click(Form24->Button1);
+                    if (made) {
+                        EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Сделка|") + SavedAfterAllMessage});
+                    } else {
+                        EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+                    }
+                    EXPECT_NE(Form24->ModalResult(), mrNone);  // closed
+                    EXPECT_TRUE(GivenUpCommits(DataModule6->ADO_DB).empty());
+                });
+                Click(Form25->Button5);
+                EXPECT_EQ(Form25->fatigue->RecordCount(), 1);
+            });
+            EXPECT_EQ(Rows(), "1");
+            EXPECT_EQ(Cell(W, AuxWorkKind, G, 0, Day(3, 4)), "6");
         }
     });
 }
