@@ -171,6 +171,17 @@ void TForm24::Button1Click(TObject*) {
     }
     // the price of the chosen kind's norm; no kind or no norm price: the card is not filled
     const int kind = Kind();
+    // The kinds' list that could not be read again when the hours were typed (the server away) is
+    // read now: the card is not left saying it is not filled until it is opened again.
+    if (kind != 0 && !type_work->Active()) {
+        try {
+            type_work->Open();
+        } catch (...) {
+            Application->HandleException(this);
+            return;
+        }
+        SetKind(kind);
+    }
     TField* price = nullptr;
     if (kind != 0 && type_work->Active() && type_work->Locate(QStringLiteral("id"), kind, {}))
         price = type_work->FieldByName(QStringLiteral("price"));

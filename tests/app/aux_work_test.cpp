@@ -463,6 +463,41 @@ TEST_F(AuxWorkTest, ASavedEntryClosesTheCardThoughTheListCannotBeReadAgain) {
     });
 }
 
+// The kinds' list is read again when the hours are typed; when that fails (the server away) the
+// error is said, and "Записать" reads the list once more instead of calling the card not filled.
+TEST_F(AuxWorkTest, AKindsListThatFailedToReadAgainIsReadAtTheSave) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        InDayList(Day(3, 14), [&] {
+            Responder.AnswerModal([&](TCustomForm* F) {
+                ASSERT_EQ(F, Form24);
+                Form24->PersonId = W;
+                Form24->GroupId = G;
+                Form24->SetKind(AuxWorkKind);
+                Db().Exec("alter table accounts_dep.vid_oper rename to vid_oper_away");
+                Responder.Clear();
+                try {
+                    Form24->Edit6->SetText(QStringLiteral("5"));  // each change reads the list again
+                    Form24->Edit6Exit(Form24->Edit6);
+                } catch (...) {
+                    Application->HandleException(Form24);
+                }
+                Db().Exec("alter table accounts_dep.vid_oper_away rename to vid_oper");
+                EXPECT_FALSE(Form24->type_work->Active());
+                EXPECT_EQ(Messages().size(), 1u);
+                EXPECT_EQ(Form24->Kind(), AuxWorkKind);
+                Responder.Clear();
+                Click(Form24->Button1);
+                EXPECT_TRUE(Messages().empty()) << Messages()[0].toStdString();
+                EXPECT_NE(Form24->ModalResult(), mrNone);  // saved and closed
+            });
+            Click(Form25->Button5);
+            EXPECT_EQ(Rows(), "1");
+            EXPECT_EQ(Cell(W, AuxWorkKind, G, 0, Day(3, 14)), "5");
+        });
+    });
+}
+
 // A delete or the average recomputed is written whether or not the day list can be read again
 // after it, and the box says what was written (the list's own error would say it was not).
 TEST_F(AuxWorkTest, AWriteFromTheDayListSaysItIsWrittenThoughTheListCannotBeReadAgain) {
