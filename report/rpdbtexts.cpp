@@ -76,8 +76,17 @@ void TRpDBText::Prepare() {
 
 String TRpDBText::FieldText(bool ForPrint) {
     if (FieldOK && FDataSet && FDataSet->DefaultFields()) {
-        // The dataset may have rebuilt its field objects.
-        FField = FieldNo < FDataSet->Fields()->Count() ? FDataSet->Fields()->Fields(FieldNo) : nullptr;
+        // The dataset may have rebuilt its field objects, and opened again it may have others in
+        // another order: a field other than the one found before is taken only by its name.
+        TFields* Fields = FDataSet->Fields();
+        TField* At = FieldNo < Fields->Count() ? Fields->Fields(FieldNo) : nullptr;
+        if (At != FField.Get()) {
+            if (!At || At->FieldName().compare(FDataField, Qt::CaseInsensitive) != 0) {
+                At = FDataSet->FindField(FDataField);
+                if (At) FieldNo = At->Index();
+            }
+            FField = At;
+        }
     } else if (!FieldOK) {
         FField = nullptr;
     }

@@ -37,7 +37,7 @@ public:
     void SetDataField(const String& Value);
     String Mask() const { return FMask; }
     void SetMask(const String& Value) { FMask = Value; }
-    TField* Field() const { return FField; }
+    TField* Field() const { return FField.Get(); }
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -48,7 +48,9 @@ private:
     // A memo field fills the lines instead and answers the print caption unchanged.
     String FieldText(bool ForPrint);
 
-    TField* FField = nullptr;
+    // The field found for the run: the dataset frees it when it closes (its own fields) or the
+    // owner of a persistent field may free it, and then it reads nil.
+    TWeakRef<TField> FField;
     int FieldNo = 0;
     bool FieldOK = false;
     String DataSourceName;

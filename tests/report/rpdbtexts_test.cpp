@@ -400,4 +400,72 @@ TEST(RpDBText, RightToLeftTurnsTheAlignmentOfTextsOnly) {
     }
 }
 
+// A prepared data text holds its field only while the field lives: a persistent field freed
+// under it, or a dataset closed under it, prints nothing rather than reading a freed field.
+TEST(RpDBText, AFieldFreedOrClosedUnderAPreparedTextPrintsNothing) {
+    DataFixture Fx;
+    auto* Data = New<TTestTableDataSet>(Fx.Report);
+    auto* S = New<TStringField>(Data);
+    S->SetFieldName(u"S"_s);
+    S->SetSize(20);
+    S->SetDataSet(Data);
+    Data->CreateDataSet();
+    Data->AppendRecord({u"первая"_s});
+    Data->First();
+    auto* T = Fx.Add<TRpDBText>("DBText1");
+    T->SetDataSet(Data);
+    T->SetDataField(u"S"_s);
+    T->SetBiDiMode(bdRightToLeft);  // the alignment asks the field's kind
+    EXPECT_EQ(PrintedText(Fx, T), u"первая"_s);
+    Data->Close();
+    EXPECT_EQ(PrintedText(Fx, T), u""_s);
+    Data->Open();
+    EXPECT_EQ(PrintedText(Fx, T), u"первая"_s);
+    S->Free();
+    EXPECT_EQ(T->Field(), nullptr);
+    EXPECT_EQ(T->GetFieldString(), u""_s);
+    T->SetAlignment(taRightJustify);
+    EXPECT_EQ(PrintedText(Fx, T), u""_s);
+    T->Unprepare();
+}
+
+// A dataset that makes its fields as it opens may come back with other fields (a query opened
+// again with other text): the text prints its own field's value, not the one now at its place.
+TEST(RpDBText, ADataSetReopenedWithOtherFieldsPrintsTheNamedField) {
+    DataFixture Fx;
+    auto* Data = New<TTestTableDataSet>(Fx.Report);
+    Data->FieldDefs()->Add(u"A"_s, ftString, 10);
+    Data->FieldDefs()->Add(u"B"_s, ftString, 10);
+    Data->CreateDataSet();
+    Data->AppendRecord({u"a1"_s, u"b1"_s});
+    Data->First();
+    auto* T = Fx.Add<TRpDBText>("DBText1");
+    T->SetDataSet(Data);
+    T->SetDataField(u"B"_s);
+    EXPECT_EQ(PrintedText(Fx, T), u"b1"_s);
+    auto Reopen = [Data](std::initializer_list<const char*> Names, std::initializer_list<Variant> Values) {
+        Data->Close();
+        Data->FieldDefs()->Clear();
+        for (const char* N : Names) Data->FieldDefs()->Add(QString::fromLatin1(N), ftString, 10);
+        Data->CreateDataSet();
+        Data->AppendRecord(Values);
+        Data->First();
+    };
+    // The same run goes on over the dataset opened again (a sub-report's query per master record).
+    Fx.Report->Pages.clear();
+    Fx.Report->BeginDocument();
+    T->Prepare();
+    Reopen({"B", "A"}, {u"b2"_s, u"a2"_s});
+    T->Print(0, 0);
+    EXPECT_EQ(T->GetFieldString(), u"b2"_s);
+    Reopen({"A", "C"}, {u"a3"_s, u"c3"_s});
+    EXPECT_EQ(T->GetFieldString(), u""_s);
+    T->Print(0, 100);
+    Reopen({"C", "A", "B"}, {u"c4"_s, u"a4"_s, u"b4"_s});
+    T->Print(0, 200);
+    Fx.Report->EndDocument();
+    EXPECT_EQ(Fx.Report->PageStrings(0), (std::vector<String>{u"b2"_s, u"b4"_s}));
+    T->Unprepare();
+}
+
 }  // namespace
