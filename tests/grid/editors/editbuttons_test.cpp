@@ -642,3 +642,40 @@ TEST(InplaceEdit, TheHolderMayLetAReadOnlyLinkWrite) {
 }
 
 }  // namespace
+namespace {
+
+// The shared memo window, still dropped down for an editor, asked for as the text dialog (by a
+// grid's text cell, say): the editor's use ends first, cancelled, with nothing written, and the
+// dialog edits its own text.
+TEST_F(EditButtons, TheMemoDialogAskedForWhileDroppedDownEndsTheEditorsUseFirst) {
+    Ed->EditButton()->SetVisible(true);
+    int closes = 0;
+    bool accepted = true;
+    Ed->OnCloseDropDownForm = [&](TObject*, TEditButtonVz*, bool Accept, TCustomForm*, TDynVarsVz*) {
+        ++closes;
+        accepted = Accept;
+    };
+    ClickButton(Ed->EditButton());
+    TMemoEditWinVz* memo = TMemoEditWinVz::Shared();
+    ASSERT_TRUE(memo->Visible());
+    memo->Memo1()->SetText(u"правка"_S);
+    String seen;
+    Resp.AnswerModal([&](TCustomForm* F) {
+        auto* m = static_cast<TMemoEditWinVz*>(F);
+        seen = m->Memo1()->Text();
+        m->Memo1()->SetText(u"из диалога"_S);
+        m->SetModalResult(mrOk);
+    });
+    String text = u"из сетки"_S;
+    EXPECT_TRUE(EditMemoTextProcVz()(text, TRect(), false));
+    Application->ProcessMessages();
+    EXPECT_EQ(seen, u"из сетки"_S);
+    EXPECT_EQ(text, u"из диалога"_S);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(accepted);
+    EXPECT_FALSE(Control(Ed->EditButton())->AlwaysDown());
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Иванов"_S);
+    EXPECT_EQ(T->State(), dsBrowse);
+}
+
+}  // namespace
