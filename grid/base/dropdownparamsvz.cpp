@@ -58,6 +58,18 @@ TDataSet* TDropDownFormCallParamsVz::DataSetOfLink() {
     return link ? link->DataSet() : nullptr;
 }
 
+void TDropDownFormCallParamsVz::NoteOpeningRecord() {
+    TDataSet* ds = DataSetOfLink();
+    FOpeningDataSet = ds;
+    FOpeningRecord = ds && ds->Active() ? ds->GetBookmark() : TBookmark();
+}
+
+bool TDropDownFormCallParamsVz::OpeningRecordIsCurrent() {
+    TDataSet* ds = DataSetOfLink();
+    if (ds != static_cast<TDataSet*>(FOpeningDataSet)) return false;
+    return (ds && ds->Active() ? ds->GetBookmark() : TBookmark()) == FOpeningRecord;
+}
+
 void TDropDownFormCallParamsVz::GetVarValue(Variant& Value) {
     Value = Variant();
     if (const TGetVarValueProcVz get = GetOnGetVarValueProc()) {
@@ -218,6 +230,7 @@ void TDropDownFormCallParamsVz::ShowDropDownForm(bool& Handled, TDropDownFormCal
         sysParams->SetFreeFormOnClose(freeFormOnClose);
         FillSysParams(sysParams);
         FillPassParams(dynParams);
+        NoteOpeningRecord();
         // Each opening decides the form's read-only state anew (a shared form keeps the last one's).
         if (auto* shown = dynamic_cast<IDropDownFormVz*>(form)) shown->SetReadOnly(false);
         DoOpenDropDownForm(form, dynParams, sysParams);
@@ -257,6 +270,8 @@ void TDropDownFormCallParamsVz::DropDownFormCallbackProc(TCustomForm* DropDownFo
                                                          TDynVarsVz* DynParams, TDropDownFormSysParams* SysParams) {
     // The owner's close handling may free the editor, and these parameters with it.
     const std::shared_ptr<bool> alive = FAlive;
+    // Values picked for the record the form was opened on never land in another one.
+    if (Accept && !OpeningRecordIsCurrent()) Accept = false;
     try {
         if (Accept) AssignBackParams(DynParams);
         if (DropDownForm) DropDownForm->Hide();

@@ -217,6 +217,10 @@ public:
 
 private:
     TDataSet* DataSetOfLink();
+    // The record the values were taken from at the opening; another one current when the form
+    // closes (the grid scrolled under it, say) takes nothing back.
+    void NoteOpeningRecord();
+    bool OpeningRecordIsCurrent();
 
     TDropDownAlign FAlign;
     String FAssignBackFieldNames;
@@ -230,4 +234,6 @@ private:
     TDropDownPassParamsVz FPassParams = pspFieldValueVz;
     bool FSaveFormSize = true;
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);  // false once these are freed
+    TWeakRef<TDataSet> FOpeningDataSet;
+    TBookmark FOpeningRecord;
 };

@@ -431,20 +431,7 @@ void TCustomDBEditVz::OpenDropDownFormProc(TWinControl*, TEditButtonVz* Button, 
     FOpenDropDownForm = Form;
 }
 
-void TCustomDBEditVz::CancelOpenDropDownForm() {
-    TCustomForm* form = FOpenDropDownForm;
-    FOpenDropDownForm = nullptr;
-    auto* dd = dynamic_cast<IDropDownFormVz*>(form);
-    if (!dd || !form->Visible() || !FButtonsBox) return;
-    // Still ours: the button that opened it is held down until it closes.
-    bool held = false;
-    for (const TEditButtonControlLineRec& r : FButtonsBox->BtnCtlList())
-        if (r.EditButtonControl && r.EditButtonControl->AlwaysDown()) held = true;
-    if (!held) return;
-    // Its close callback runs now, while the editor is whole, and writes nothing.
-    form->SetModalResult(mrCancel);
-    dd->Close();
-}
+void TCustomDBEditVz::CancelOpenDropDownForm() { CancelEditButtonDropDownFormVz(FOpenDropDownForm, FButtonsBox); }
 
 void TCustomDBEditVz::GetActualDropDownFormProc(TCustomForm*& Form, bool& FreeFormOnClose) {
     Form = DBEditVzDropDownFormClass() ? TCustomDropDownFormVz::GetGlobalRef(DBEditVzDropDownFormClass()) : nullptr;

@@ -132,16 +132,7 @@ TCustomDBImageVz::TCustomDBImageVz(TComponent* AOwner)
 TCustomDBImageVz::~TCustomDBImageVz() = default;
 
 void TCustomDBImageVz::CancelOpenDropDownForm() {
-    TCustomForm* form = FOpenDropDownForm;
-    if (!form) return;
-    FOpenDropDownForm = nullptr;
-    // Still ours: the button that opened it is held down until it closes. Its close callback runs
-    // now and writes nothing.
-    auto* dd = dynamic_cast<IDropDownFormVz*>(form);
-    if (dd && form->Visible() && FEditButtonControl && FEditButtonControl->AlwaysDown()) {
-        form->SetModalResult(mrCancel);
-        dd->Close();
-    }
+    CancelEditButtonDropDownFormVz(FOpenDropDownForm, FEditButtonControl && FEditButtonControl->AlwaysDown());
 }
 
 // The open form was filled from the record current when it dropped down: it closes without a

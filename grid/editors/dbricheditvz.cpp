@@ -2,6 +2,7 @@
 
 #include "grid/core/gridenvvz.h"
 #include "grid/core/dynvarsvz.h"
+#include "grid/editors/editbuttondropdownvz.h"
 #include "grid/editors/richeditformvz.h"
 #include "platform/db/fields.h"
 #include "platform/gui/cursors.h"
@@ -60,20 +61,7 @@ TCustomDBRichEditVz::TCustomDBRichEditVz(TComponent* AOwner)
 
 TCustomDBRichEditVz::~TCustomDBRichEditVz() = default;
 
-void TCustomDBRichEditVz::CancelOpenDropDownForm() {
-    TCustomForm* form = FOpenDropDownForm;
-    if (!form) return;
-    FOpenDropDownForm = nullptr;
-    auto* dd = dynamic_cast<IDropDownFormVz*>(form);
-    bool held = false;
-    if (FButtonsBox)
-        for (const TEditButtonControlLineRec& r : FButtonsBox->BtnCtlList())
-            if (r.EditButtonControl && r.EditButtonControl->AlwaysDown()) held = true;
-    if (dd && form->Visible() && held) {
-        form->SetModalResult(mrCancel);
-        dd->Close();
-    }
-}
+void TCustomDBRichEditVz::CancelOpenDropDownForm() { CancelEditButtonDropDownFormVz(FOpenDropDownForm, FButtonsBox); }
 
 void TCustomDBRichEditVz::BeforeDestruction() {
     // A form a button opened (the shared editor window) closes now, cancelled; nothing calls back

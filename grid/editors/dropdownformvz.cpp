@@ -9,6 +9,9 @@
 #include "platform/gui/drawtext.h"
 #include "platform/gui/themes.h"
 
+#include <QApplication>
+#include <QEvent>
+
 #include <algorithm>
 #include <utility>
 #include <map>
@@ -472,6 +475,17 @@ void TCustomDropDownFormVz::DoClose(TCloseAction& Action) {
 
 void TCustomDropDownFormVz::Deactivate() {
     TForm::Deactivate();
+    CloseOnDeactivation();
+}
+
+bool TCustomDropDownFormVz::HostEvent(QEvent* Event) {
+    // Another application's window took the activation: no form of this one became active in its
+    // place, so only the window itself hears of it.
+    if (Event->type() == QEvent::WindowDeactivate && !QApplication::activeWindow()) CloseOnDeactivation();
+    return TForm::HostEvent(Event);
+}
+
+void TCustomDropDownFormVz::CloseOnDeactivation() {
     if (FDropDownMode && !FModalMode && !FKeepFormVisible && !FActivateClosing && !FActivateShowing && Visible()) {
         FActivateClosing = true;
         try {

@@ -160,11 +160,14 @@ protected:
     TCanvas* Canvas() const { return FCanvas.get(); }
     void DoClose(TCloseAction& Action) override;
     void Deactivate() override;
+    bool HostEvent(QEvent* Event) override;
     void Resize() override;
 
 private:
     // The caller's callback, once: it takes back the parameter objects it handed over.
     void CallBackOnce(bool Accepted);
+    // A drop-down that lost the activation closes, unless it is being shown or kept visible.
+    void CloseOnDeactivation();
 
     TOwned<TCanvas> FCanvas;
     int FBorderWidth = 3;

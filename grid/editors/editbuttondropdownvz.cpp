@@ -1,5 +1,6 @@
 #include "grid/editors/editbuttondropdownvz.h"
 
+#include "grid/axis/editbuttonsvz.h"
 #include "grid/base/buttonsvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/core/dynvarsvz.h"
@@ -82,4 +83,21 @@ bool DropDownClosedByButtonPressVz(const TRect& ButtonScreenRect) {
     TPoint p;
     GetCursorPosVz(p);
     return ButtonScreenRect.Contains(p);
+}
+
+void CancelEditButtonDropDownFormVz(TWeakRef<TCustomForm>& OpenForm, bool OpenerHeld) {
+    TCustomForm* form = OpenForm;
+    OpenForm = nullptr;
+    auto* dd = dynamic_cast<IDropDownFormVz*>(form);
+    if (!dd || !OpenerHeld || !form->Visible()) return;
+    form->SetModalResult(mrCancel);
+    dd->Close();
+}
+
+void CancelEditButtonDropDownFormVz(TWeakRef<TCustomForm>& OpenForm, const TEditButtonsBoxVz* Buttons) {
+    bool held = false;
+    if (Buttons)
+        for (const TEditButtonControlLineRec& r : Buttons->BtnCtlList())
+            if (r.EditButtonControl && r.EditButtonControl->AlwaysDown()) held = true;
+    CancelEditButtonDropDownFormVz(OpenForm, held);
 }

@@ -5,6 +5,7 @@
 
 #include "grid/base/dropdownparamsvz.h"
 
+class TEditButtonsBoxVz;
 class TFieldDataLinkVz;
 
 // Opens the button's form. Handled becomes True when a form was shown, or when this press is the
@@ -27,3 +28,12 @@ void CloseEditButtonDropDownFormVz(TWinControl* EditControl, TFieldDataLinkVz* D
 // A drop-down that has just closed was closed by a press on its edit button (a mouse button is
 // down and the pointer lies in ButtonScreenRect): the editor keeps that press from opening it again.
 bool DropDownClosedByButtonPressVz(const TRect& ButtonScreenRect);
+
+// Closes, as cancelled, the drop-down form an editor's button opened (OpenForm, cleared here) while
+// it is still open for that editor: the button that opened it is held down until it closes. Its
+// close callback runs at once, while the editor is whole, and writes nothing. The editor calls it
+// before it goes and when the data under it moves, so that no value picked for one record lands in
+// another.
+void CancelEditButtonDropDownFormVz(TWeakRef<TCustomForm>& OpenForm, bool OpenerHeld);
+// The same for an editor with a row of buttons: the form is its own while one of them is held.
+void CancelEditButtonDropDownFormVz(TWeakRef<TCustomForm>& OpenForm, const TEditButtonsBoxVz* Buttons);

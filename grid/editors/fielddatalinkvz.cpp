@@ -110,7 +110,9 @@ void TFieldDataLinkVz::UpdateFields() {
 }
 
 void TFieldDataLinkVz::SetFields(const TFieldsArrVz& Fields) {
-    if (Fields != FFields && OnDataMoved) OnDataMoved(this);
+    const bool other = Fields != FFields;
+    NoteCurrentRecord();
+    if (other && OnDataMoved) OnDataMoved(this);
     FFields = Fields;
     if (!FFields.empty() && !FFieldWatch)
         FFieldWatch = New<TFieldFreeWatchVz>([this](const TComponent* Field) { BoundFieldFreed(Field); });
@@ -119,6 +121,14 @@ void TFieldDataLinkVz::SetFields(const TFieldsArrVz& Fields) {
     EditingChanged();
     RecordChanged(nullptr);
     UpdateRightToLeft();
+}
+
+bool TFieldDataLinkVz::NoteCurrentRecord() {
+    TDataSet* ds = TDataLink::Active() ? DataSet() : nullptr;
+    TBookmark current = ds ? ds->GetBookmark() : TBookmark();
+    if (current == FCurrentRecord) return false;
+    FCurrentRecord = std::move(current);
+    return true;
 }
 
 void TFieldDataLinkVz::UpdateRightToLeft() {
@@ -197,7 +207,11 @@ void TFieldDataLinkVz::ActiveChanged() {
 }
 
 void TFieldDataLinkVz::DataEvent(TDataEvent Event, NativeInt Info) {
-    if (Event == deDataSetScroll && TDataLink::Active() && !FFields.empty() && OnDataMoved) OnDataMoved(this);
+    // Only a scroll reports a move itself: the first or last record, a record found, or one that
+    // takes the place of a record deleted or filtered out comes as a change of the whole data set.
+    if ((Event == deDataSetScroll || Event == deDataSetChange) && TDataLink::Active() && !FFields.empty() &&
+        NoteCurrentRecord() && OnDataMoved)
+        OnDataMoved(this);
     TDataLink::DataEvent(Event, Info);
     if (Event == deDisabledStateChange) {
         if (Info)

@@ -66,8 +66,9 @@ public:
     TNotifyEvent OnEditingChange;
     TNotifyEvent OnUpdateData;
     TNotifyEvent OnActiveChange;
-    // The data under the editor moved: the current record scrolled, or the bound fields are other
-    // ones (another data set, source or field). A value picked for the old data, as in a list the
+    // The data under the editor moved: another record is current (scrolled to, found, or come in
+    // place of one deleted, filtered out or cancelled; a record being inserted is another one too),
+    // or the bound fields are other ones (another data set, source or field). A value picked for the old data, as in a list the
     // editor dropped down, no longer belongs to what the link shows now. Fires before the re-read.
     TNotifyEvent OnDataMoved;
 
@@ -96,8 +97,12 @@ private:
     bool IsBoundField(TField* Field) const;
     // A bound field is being freed: the binding goes, as when the data set reports it.
     void BoundFieldFreed(const TComponent* Field);
+    // Notes the current record; True when it is another than the one noted before.
+    bool NoteCurrentRecord();
 
     TFieldsArrVz FFields;
+    // The record current when the data last changed (empty: none, or one being inserted).
+    TBookmark FCurrentRecord;
     String FFieldName;
     TComponent* FControl = nullptr;  // owner
     // Hears of a bound field's freeing also while the data set's controls are disabled (the data

@@ -550,6 +550,9 @@ void TCustomForm::VisibleChanged() {
         ActivateOnce();
     } else {
         bool wasShown = FHandle && FHandle->isVisible();
+        // Hidden while another application holds the activation (the user went there): this one
+        // does not take it back.
+        const bool appActive = QApplication::activeWindow() != nullptr;
         if (wasShown) {
             FFormState.Include(fsShowing);
             try {
@@ -567,6 +570,7 @@ void TCustomForm::VisibleChanged() {
         FActivatedThisShowing = false;
         if (Screen->ActiveForm() == this) {
             // The activation goes back to the form shown before; it does not run its OnActivate.
+            // Another application's window that holds it keeps it.
             TCustomForm* next = nullptr;
             for (int i = 0; i < Screen->FormCount(); ++i) {
                 TCustomForm* f = Screen->Forms(i);
@@ -576,7 +580,7 @@ void TCustomForm::VisibleChanged() {
                 }
             }
             Screen->SetActiveForm(next);
-            if (next && next->FHandle) {
+            if (next && next->FHandle && appActive) {
                 next->FHandle->activateWindow();
                 if (next->FFocusedControl && next->FFocusedControl->HandleAllocated())
                     GiveKeyboard(next->FFocusedControl);

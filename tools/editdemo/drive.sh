@@ -8,6 +8,8 @@
 # monitor opens within the work area of the monitor its combo stands on, and the calculator, near
 # the first monitor's right edge, within that one; a drag from the combo's button into its open
 # list picks the row where it ends, and a right click on the list-only combo pops up its menu.
+# Last, a click on another application's window closes the open calculator and leaves that
+# window active.
 #   tools/editdemo/drive.sh [build dir]  (screenshots: build dir/editdemo-1.png (the MRU list) and
 #                                         editdemo-2.png (the combo's list))
 set -euo pipefail
@@ -90,5 +92,24 @@ check "^text cbDept Инструментальный участок$"
   { echo "the calculator ($kx $ky $kw $kh) is not within the left monitor"; fail=1; }
 # Placed by the whole screen, it would have crossed into the right monitor.
 [ $((nx - 140 + kw)) -gt 400 ] || { echo "the calculator would fit anyway: the check proves nothing"; fail=1; }
+
+# A window of another application taking the activation closes the open calculator, and the
+# demo's form does not take the activation back from it (with xlogo at hand as that application).
+if command -v xlogo >/dev/null; then
+  xlogo -geometry 150x150+600+400 >/dev/null 2>&1 &
+  other=$!
+  wait_window "^xlogo$" >/dev/null
+  demo_start "^Editors$" "$build"/editdemo
+  wait_line "^edit " >/dev/null
+  settled "^numbutton "
+  after "^calcrect " click_at $(last_of "numbutton " 2-3)
+  after "^calc closed$" click_at 675 475
+  sleep 0.5
+  active=$(xdotool getactivewindow getwindowname 2>/dev/null || true)
+  [ "$active" = xlogo ] || { echo "the demo took the activation back from another application ($active)"; fail=1; }
+  demo_stop >/dev/null
+  kill "$other" 2>/dev/null || true
+  wait "$other" 2>/dev/null || true
+fi
 [ $fail = 0 ] && echo "editdemo: all checks passed"
 exit $fail

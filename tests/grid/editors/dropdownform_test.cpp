@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QPointer>
 #include <QTimer>
@@ -368,6 +369,34 @@ TEST_F(EditButtonDropDown, LosingTheActivationClosesTheFormUnlessKeptVisible) {
     Application->ProcessMessages();
     EXPECT_EQ(Closes, 1);  // closed as cancelled
     EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
+}
+
+// A window of another application taking the activation makes no form of this one active: the
+// form closes all the same, as cancelled, unless kept visible, and does not pull the activation
+// back for the editor.
+TEST_F(EditButtonDropDown, AnotherApplicationTakingTheActivationClosesTheForm) {
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "kept visible" : "not kept");
+        if (!TTestDropDownFormVz::Last || !TTestDropDownFormVz::Last->Visible()) ASSERT_TRUE(Open());
+        TTestDropDownFormVz* f = TTestDropDownFormVz::Last;
+        f->Result[u"Name"_S] = Variant(u"Винт"_S);
+        f->SetFocus();
+        QApplication::setActiveWindow(f->Handle());
+        Application->ProcessMessages();
+        f->SetKeepFormVisible(kept);
+        QApplication::setActiveWindow(nullptr);  // gone to another application
+        Application->ProcessMessages();
+        if (kept) {
+            EXPECT_TRUE(f->Visible());
+            f->SetKeepFormVisible(false);
+        } else {
+            EXPECT_EQ(TTestDropDownFormVz::Last, nullptr);  // made for the opening: freed on close
+        }
+        EXPECT_EQ(Closes, kept ? 0 : 1);
+        EXPECT_EQ(QApplication::activeWindow(), nullptr);
+    }
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
+    EXPECT_EQ(T->State(), dsBrowse);
 }
 
 TEST_F(EditButtonDropDown, PassedFieldsAreTheOnesNamedToPass) {

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -283,36 +284,67 @@ TEST_F(EditButtons, AButtonDeletedWhileItsFormIsOpenClosesItAndWritesNothing) {
     EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Выбранный"_S);
 }
 
-// The memo window was filled from the record current when it opened: a record moved or a data set
-// switched under the editor closes it as cancelled, and its text reaches neither data set.
+// The memo window was filled from the record current when it opened: whatever puts another record
+// under the editor (a scroll, a jump to the first record, a search, the record deleted or filtered
+// out, a new one appended) or switches the data set closes it as cancelled, and its text reaches
+// no record. A change that keeps the record (a new sort order) leaves it open, and OK writes.
 TEST_F(EditButtons, TheMemoWindowClosesWithoutWritingWhenTheDataMovesUnderIt) {
     TMemTableVz* T2 = New<TMemTableVz>(Form);
     T2->FieldDefs()->Add(u"Name"_S, ftString, 40);
     T2->CreateDataSet();
     T2->AppendRecord({Variant(u"Сидоров"_S)});
     T->AppendRecord({Variant(u"Петров"_S)});
+    T->AppendRecord({Variant(u"Антонов"_S)});
     Ed->EditButton()->SetVisible(true);
     TMemoEditWinVz* memo = TMemoEditWinVz::Shared();
-    for (bool switchDataSet : {false, true}) {
-        SCOPED_TRACE(switchDataSet);
-        T->First();
+    struct Case {
+        const char* what;
+        std::function<void()> move;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"scrolled", [&] { T->Next(); }, true},
+        {"first record", [&] { T->First(); }, true},
+        {"found", [&] { T->Locate(u"Name"_S, Variant(u"Антонов"_S), {}); }, true},
+        {"deleted", [&] { T->Delete(); }, true},
+        {"filtered out",
+         [&] {
+             T->SetFilter(u"Name <> 'Петров'"_S);
+             T->SetFiltered(true);
+         },
+         true},
+        {"appended", [&] { T->Append(); }, true},
+        {"data set switched", [&] { Src->SetDataSet(T2); }, true},
+        {"sorted", [&] { T->SortByFields(u"Name"_S); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Src->SetDataSet(T);
+        T->SetFiltered(false);
+        ASSERT_TRUE(T->Locate(u"Name"_S, Variant(u"Петров"_S), {}));
         Ed->SetFocus();
         ClickButton(Ed->EditButton());
         ASSERT_TRUE(memo->Visible());
         memo->Memo1()->SetText(u"правка"_S);
-        if (switchDataSet)
-            Src->SetDataSet(T2);
-        else
-            T->Next();
+        c.move();
         Application->ProcessMessages();
-        EXPECT_FALSE(memo->Visible());
-        EXPECT_FALSE(Control(Ed->EditButton())->AlwaysDown());
+        EXPECT_EQ(memo->Visible(), !c.closes);
+        EXPECT_EQ(Control(Ed->EditButton())->AlwaysDown(), !c.closes);
         memo->sbOk()->Click();
         Application->ProcessMessages();
+        if (T->State() == dsInsert) T->Cancel();
+        T->SetFiltered(false);
         for (TMemTableVz* M : {T, T2}) {
             EXPECT_EQ(M->State(), dsBrowse);
-            EXPECT_FALSE(M->Locate(u"Name"_S, Variant(u"правка"_S), {}));
+            EXPECT_EQ(M->Locate(u"Name"_S, Variant(u"правка"_S), {}), !c.closes && M == T);
         }
+        // the records as they were for the next case
+        if (T->Locate(u"Name"_S, Variant(u"правка"_S), {})) {
+            T->Edit();
+            T->FieldByName(u"Name"_S)->SetAsString(u"Петров"_S);
+            T->Post();
+        }
+        if (!T->Locate(u"Name"_S, Variant(u"Петров"_S), {})) T->AppendRecord({Variant(u"Петров"_S)});
     }
 }
 
@@ -607,6 +639,43 @@ TEST(InplaceEdit, TheHolderMayLetAReadOnlyLinkWrite) {
     ed->SetInplaceEditHolder(holder);
     EXPECT_FALSE(line->isReadOnly());
     FreeAndNil(form);
+}
+
+}  // namespace
+namespace {
+
+// The shared memo window, still dropped down for an editor, asked for as the text dialog (by a
+// grid's text cell, say): the editor's use ends first, cancelled, with nothing written, and the
+// dialog edits its own text.
+TEST_F(EditButtons, TheMemoDialogAskedForWhileDroppedDownEndsTheEditorsUseFirst) {
+    Ed->EditButton()->SetVisible(true);
+    int closes = 0;
+    bool accepted = true;
+    Ed->OnCloseDropDownForm = [&](TObject*, TEditButtonVz*, bool Accept, TCustomForm*, TDynVarsVz*) {
+        ++closes;
+        accepted = Accept;
+    };
+    ClickButton(Ed->EditButton());
+    TMemoEditWinVz* memo = TMemoEditWinVz::Shared();
+    ASSERT_TRUE(memo->Visible());
+    memo->Memo1()->SetText(u"правка"_S);
+    String seen;
+    Resp.AnswerModal([&](TCustomForm* F) {
+        auto* m = static_cast<TMemoEditWinVz*>(F);
+        seen = m->Memo1()->Text();
+        m->Memo1()->SetText(u"из диалога"_S);
+        m->SetModalResult(mrOk);
+    });
+    String text = u"из сетки"_S;
+    EXPECT_TRUE(EditMemoTextProcVz()(text, TRect(), false));
+    Application->ProcessMessages();
+    EXPECT_EQ(seen, u"из сетки"_S);
+    EXPECT_EQ(text, u"из диалога"_S);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(accepted);
+    EXPECT_FALSE(Control(Ed->EditButton())->AlwaysDown());
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Иванов"_S);
+    EXPECT_EQ(T->State(), dsBrowse);
 }
 
 }  // namespace

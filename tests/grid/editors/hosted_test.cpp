@@ -342,3 +342,50 @@ TEST_F(HostedEditors, AnEditorLeftOnTheFormAfterItsGridIsFreedLetsTheGridGo) {
 
 }  // namespace hosted_test
 
+namespace hosted_test {
+
+// The memo window a text column's button opened for one record: when the grid's record moves
+// meanwhile, OK writes its text into no record (nor into the one now current).
+TEST_F(HostedEditors, TheColumnsMemoWindowWritesNothingAfterTheRecordMoved) {
+    TForm* form = New<TForm>(nullptr);
+    form->SetBounds(0, 0, 400, 200);
+    TMemTableVz* t = New<TMemTableVz>(form);
+    t->FieldDefs()->Add(u"Name"_S, ftWideString, 40);
+    t->CreateDataSet();
+    t->AppendRecord({Variant(u"первый"_S)});
+    t->AppendRecord({Variant(u"второй"_S)});
+    TDataSource* src = New<TDataSource>(form);
+    src->SetDataSet(t);
+    THostGrid* grid = NewHostGrid(form, 400);
+    grid->SetDataSource(src);
+    grid->AxisBars()->AddAllBars(true);
+    form->Show();
+    Application->ProcessMessages();
+    TAxisBarVz* name = grid->FindFieldColumn(u"Name"_S);
+    ASSERT_NE(name, nullptr);
+    name->EditButton()->SetVisible(true);
+    name->EditButton()->SetStyle(ebsDropDownVz);
+    TMemoEditWinVz* win = TMemoEditWinVz::Shared();
+    for (const bool move : {true, false}) {
+        SCOPED_TRACE(move ? "moved" : "stayed");
+        t->First();
+        bool handled = false;
+        grid->EditButtonDefaultAction(name, name->EditButton(), nullptr, true, handled);
+        ASSERT_TRUE(win->Visible());
+        ASSERT_EQ(win->Memo1()->Text(), u"первый"_S);
+        win->Memo1()->SetText(u"новый"_S);
+        if (move) t->Next();
+        win->sbOk()->Click();
+        Application->ProcessMessages();
+        EXPECT_FALSE(win->Visible());
+        EXPECT_EQ(t->State(), dsBrowse);
+        t->First();
+        EXPECT_EQ(t->FieldByName(u"Name"_S)->AsString(), move ? u"первый"_S : u"новый"_S);
+        t->Next();
+        EXPECT_EQ(t->FieldByName(u"Name"_S)->AsString(), u"второй"_S);
+    }
+    FreeAndNil(form);
+    Application->ProcessMessages();
+}
+
+}  // namespace hosted_test
