@@ -348,6 +348,8 @@ void TSTColumnFilterVz::SetExpressionFromCheckedItems(TStrings* Items, const std
         const String text = Items->Strings(i);
         if (text.isEmpty() && !lookup && (kind == botNumber || kind == botDateTime || kind == botBoolean))
             entries << QStringLiteral("Null");
+        else if (text.isEmpty() && !lookup && kind == botString)
+            entries << QStringLiteral("''") << QStringLiteral("Null");  // the list's one empty value: '' and Null alike
         else
             entries << QuotedStr(text);
     }

@@ -763,3 +763,37 @@ TEST_F(GridTitleFilterMouse, OpenedAgainTheKeysGoToTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text column's values list Null and '' as one empty value, "(Пустые)": ticked, it keeps the
+// records of both, alone or beside other values, and the list opened again ticks it back.
+TEST_F(GridFilterDropDown, TheEmptyValueOfATextColumnKeepsNullAndEmptyRecords) {
+    T->AppendRecord({Variant(6), Null()});
+    T->AppendRecord({Variant(7), u""_S});
+    struct Case {
+        std::vector<int> Ticked;  // rows of the shown list, 1 the first value
+        const char* Ids;
+        const char* Ticks;
+    };
+    for (const Case& c : {Case{{1}, "67", "1000"}, Case{{1, 3}, "2467", "1010"}}) {
+        SCOPED_TRACE(c.Ids);
+        Open(Col(1));
+        ASSERT_EQ(Shown(F), "(Пустые)|O'Neil|Петров|Сидоров");
+        for (int row : c.Ticked) F->ListValuesCheckingState()[size_t(F->ListRefCheckingState()[size_t(row)])] = true;
+        F->ApplyCheckedValues();
+        EXPECT_EQ(Ids(), c.Ids) << Col(1)->STFilter()->ExpressionStr().toStdString();
+        Open(Col(1));
+        EXPECT_EQ(Ticks(F), c.Ticks);
+    }
+    // A number column's empty value is Null alone.
+    T->AppendRecord({Null(), u"Петров"_S});
+    G->ClearFilter();
+    Open(Col(0));
+    F->ListValuesCheckingState()[0] = true;
+    F->ApplyCheckedValues();
+    EXPECT_EQ(Col(0)->STFilter()->ExpressionStr(), u"=Null"_S);
+    EXPECT_EQ(Ids(), "0");
+}
+
+}  // namespace
