@@ -8,6 +8,8 @@
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
 
+#include <QSet>
+
 // The link to the column filter's ListSource: reads the list's texts and keys when it becomes
 // active.
 class TSTFilterListLinkVz : public TDataLink {
@@ -382,8 +384,8 @@ void TSTColumnFilterVz::SetCheckedItemsFromExpression(TStrings* Items, std::vect
                 v = list->Lookup(CurrentKeyField(), v, CurrentListField());
         }
     }
-    QStringList texts;
-    for (const Variant& v : values) texts << VarToStr(v);
+    QSet<String> texts;  // looked up once per listed value: a long list against a long condition
+    for (const Variant& v : values) texts.insert(VarToStr(v));
     TStrings* keys = FColumn ? FColumn->STFilterKeyList() : nullptr;
     TStrings* picks = FColumn ? FColumn->STFilterPickList() : nullptr;
     const bool byPick = FColumn && FColumn->STFilterShowsKeysByPickList() && keys && picks;
