@@ -434,6 +434,29 @@ TEST_F(GridTitleFilter, AGridFreedWithItsListOpenClosesItUnapplied) {
     Application->ProcessMessages();
 }
 
+// The grid's records going while a title's list is open (its data set closed; the columns set up
+// by hand stay) close the list unapplied: the ticks were of those records, and a condition taken
+// while no field is there would filter nothing once they are back.
+TEST_F(GridTitleFilter, ARecordsGoneUnderTheOpenListCloseItUnapplied) {
+    for (int i = 0; i < G->Columns()->Count(); ++i) Col(i)->SetStored(true);
+    G->Columns()->SetState(csCustomized);
+    sdelka::test::Click(G, Button(1));
+    ASSERT_TRUE(F->Visible());
+    F->ListValuesCheckingState()[1] = true;
+    T->Close();
+    EXPECT_FALSE(F->Visible());
+    EXPECT_FALSE(G->FilterRow()->TitleListVisible());
+    EXPECT_EQ(Col(1)->STFilter()->ExpressionStr(), String());
+    T->Open();
+    Application->ProcessMessages();
+    sdelka::test::Click(G, Button(1));
+    ASSERT_TRUE(F->Visible());
+    EXPECT_EQ(Shown(F), "O'Neil|Петров|Сидоров");
+    F->ListValuesCheckingState()[1] = true;
+    sdelka::test::Click(F->bOk);
+    EXPECT_EQ(Ids(), "24");
+}
+
 TEST_F(GridTitleFilter, FilterRowConditionItemRunsTheDialog) {
     G->STFilter()->SetLocation(stflUnderTitleFilterVz);
     G->STFilter()->SetInstantApply(true);
