@@ -457,6 +457,30 @@ TEST_F(GridTitleFilter, ARecordsGoneUnderTheOpenListCloseItUnapplied) {
     EXPECT_EQ(Ids(), "24");
 }
 
+// A command that fails (the program's sorting, the filter's applying) closes the form all the same,
+// unapplied, and its error goes on to the user.
+TEST_F(GridTitleFilter, ACommandThatFailsClosesTheFormAndTellsItsError) {
+    G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghAutoSortMarking});
+    Col(1)->Title()->SetTitleButton(true);
+    Col(0)->STFilter()->SetExpressionStr(u">1"_S);
+    G->FilterHost()->STFilterApply();
+    G->OnSortMarkingChanged = [](TObject*) { throw Exception(u"сортировка не удалась"_S); };
+    G->OnApplyFilter = [](TObject*) { throw Exception(u"фильтр не применён"_S); };
+    using TButtonOfForm = TDBGridMenuButtonVz* TDBGridFilterDropDownForm::*;
+    for (TButtonOfForm button : {&TDBGridFilterDropDownForm::SortButton1, &TDBGridFilterDropDownForm::ClearColumnFilterButton}) {
+        Application->ProcessMessages();
+        sdelka::test::Click(G, Button(1));
+        ASSERT_TRUE(F->Visible());
+        F->ListValuesCheckingState()[1] = true;
+        EXPECT_THROW(F->MenuButtonClick(F->*button), Exception);
+        EXPECT_FALSE(F->Visible());
+        EXPECT_FALSE(G->FilterRow()->TitleListVisible());
+        EXPECT_EQ(Col(1)->STFilter()->ExpressionStr(), String()) << "the ticked value is not applied";
+    }
+    G->OnSortMarkingChanged = nullptr;
+    G->OnApplyFilter = nullptr;
+}
+
 TEST_F(GridTitleFilter, FilterRowConditionItemRunsTheDialog) {
     G->STFilter()->SetLocation(stflUnderTitleFilterVz);
     G->STFilter()->SetInstantApply(true);
