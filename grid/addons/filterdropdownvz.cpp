@@ -688,7 +688,14 @@ TDBGridFilterDropDownForm::TDBGridFilterDropDownForm(TComponent* AOwner) : TFilt
 void TDBGridFilterDropDownForm::MenuButtonClick(TObject* Sender) {
     auto* b = dynamic_cast<TMenuButtonVz*>(Sender);
     if (!b || !b->ActionItem()) return;
-    b->ActionItem()->Execute(FilterList(), -1, TPoint(0, 0), TShiftState());
+    // The command is answered however it ends: its error reaches the user with the form closed.
+    try {
+        b->ActionItem()->Execute(FilterList(), -1, TPoint(0, 0), TShiftState());
+    } catch (...) {
+        SetModalResult(mrCancel);
+        Close();
+        throw;
+    }
     SetModalResult(mrCancel);
     Close();
 }

@@ -913,7 +913,9 @@ void TDBLookupGridVz::KeyDown(Word& Key, TShiftState Shift) {
             return;
         }
     }
-    SelectCurrent();
+    // A list with no records (all filtered away, say) has none to choose: its empty current record
+    // would write a Null key into the master.
+    if (!list->IsEmpty()) SelectCurrent();
     Key = 0;
 }
 

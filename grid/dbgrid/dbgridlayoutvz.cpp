@@ -586,6 +586,9 @@ void TCustomDBGridVz::DataLinkActiveChanged(bool Active) {
         CancelMode();
     // Letters typed for the records that went do not carry over to the next ones.
     if (!Active && FSearch && !ComponentState().Contains(csDestroying)) FSearch->StopInplaceSearch();
+    // A title's filter list open over the records that went closes unapplied: its values are
+    // theirs, and no condition can be read in the terms of fields that are gone.
+    if (!Active && FFilterRow && !ComponentState().Contains(csDestroying)) FFilterRow->CloseOpenTitleFilterList();
     if (FSelection) FSelection->LinkActiveChanged(Active);
     TCustomDBAxisGridVz::DataLinkActiveChanged(Active);
     if (!Active && MemTableInt()) UpdateIntMemTable();

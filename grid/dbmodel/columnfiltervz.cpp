@@ -8,6 +8,8 @@
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
 
+#include <QSet>
+
 // The link to the column filter's ListSource: reads the list's texts and keys when it becomes
 // active.
 class TSTFilterListLinkVz : public TDataLink {
@@ -348,6 +350,8 @@ void TSTColumnFilterVz::SetExpressionFromCheckedItems(TStrings* Items, const std
         const String text = Items->Strings(i);
         if (text.isEmpty() && !lookup && (kind == botNumber || kind == botDateTime || kind == botBoolean))
             entries << QStringLiteral("Null");
+        else if (text.isEmpty() && !lookup && kind == botString)
+            entries << QStringLiteral("''") << QStringLiteral("Null");  // the list's one empty value: '' and Null alike
         else
             entries << QuotedStr(text);
     }
@@ -380,8 +384,8 @@ void TSTColumnFilterVz::SetCheckedItemsFromExpression(TStrings* Items, std::vect
                 v = list->Lookup(CurrentKeyField(), v, CurrentListField());
         }
     }
-    QStringList texts;
-    for (const Variant& v : values) texts << VarToStr(v);
+    QSet<String> texts;  // looked up once per listed value: a long list against a long condition
+    for (const Variant& v : values) texts.insert(VarToStr(v));
     TStrings* keys = FColumn ? FColumn->STFilterKeyList() : nullptr;
     TStrings* picks = FColumn ? FColumn->STFilterPickList() : nullptr;
     const bool byPick = FColumn && FColumn->STFilterShowsKeysByPickList() && keys && picks;

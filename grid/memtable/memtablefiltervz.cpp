@@ -528,14 +528,28 @@ void TMemTableDataFieldValueListVz::Rebuild() {
     const int idx = df->Index();
     TRecordsListVz* list = store->RecordsList();
     if (t == ftString || t == ftWideString) {
-        FValues->SetCaseSensitive(!FDataSet->FilterOptions().Contains(foCaseInsensitive));
+        const bool caseSensitive = !FDataSet->FilterOptions().Contains(foCaseInsensitive);
+        FValues->SetCaseSensitive(caseSensitive);
         FValues->SetDuplicates(dupIgnore);
-        FValues->SetSorted(true);
+        // Sorted once and the repeats dropped: put one by one into the sorted list, every value
+        // would move the ones after it, which a large table's distinct texts make slow.
+        auto all = NewOwned<TStringList>();
+        all->SetCaseSensitive(caseSensitive);
         for (int i = 0; i < list->Count(); ++i) {
             TMemoryRecordVz* r = list->Rec(i);
             // A record deleted in cached updates stays stored until applied, but shows nowhere.
-            if (r && r->UpdateStatus() != usDeleted && Passes(r)) FValues->Add(VarToStr(r->Value(idx)));
+            if (r && r->UpdateStatus() != usDeleted && Passes(r)) all->Add(VarToStr(r->Value(idx)));
         }
+        all->Sort();  // stable: of equal texts the first stored stays first
+        const auto same = [caseSensitive](const String& A, const String& B) {
+            return (caseSensitive ? AnsiCompareStr(A, B) : AnsiCompareText(A, B)) == 0;
+        };
+        FValues->BeginUpdate();
+        for (int i = 0; i < all->Count(); ++i)
+            if (FValues->Count() == 0 || !same(FValues->Strings(FValues->Count() - 1), all->Strings(i)))
+                FValues->Add(all->Strings(i));
+        FValues->EndUpdate();
+        FValues->SetSorted(true);
         return;
     }
     TMTIndexVz* index = TMTIndexVz::CreateApart(list);

@@ -434,6 +434,53 @@ TEST_F(GridTitleFilter, AGridFreedWithItsListOpenClosesItUnapplied) {
     Application->ProcessMessages();
 }
 
+// The grid's records going while a title's list is open (its data set closed; the columns set up
+// by hand stay) close the list unapplied: the ticks were of those records, and a condition taken
+// while no field is there would filter nothing once they are back.
+TEST_F(GridTitleFilter, ARecordsGoneUnderTheOpenListCloseItUnapplied) {
+    for (int i = 0; i < G->Columns()->Count(); ++i) Col(i)->SetStored(true);
+    G->Columns()->SetState(csCustomized);
+    sdelka::test::Click(G, Button(1));
+    ASSERT_TRUE(F->Visible());
+    F->ListValuesCheckingState()[1] = true;
+    T->Close();
+    EXPECT_FALSE(F->Visible());
+    EXPECT_FALSE(G->FilterRow()->TitleListVisible());
+    EXPECT_EQ(Col(1)->STFilter()->ExpressionStr(), String());
+    T->Open();
+    Application->ProcessMessages();
+    sdelka::test::Click(G, Button(1));
+    ASSERT_TRUE(F->Visible());
+    EXPECT_EQ(Shown(F), "O'Neil|Петров|Сидоров");
+    F->ListValuesCheckingState()[1] = true;
+    sdelka::test::Click(F->bOk);
+    EXPECT_EQ(Ids(), "24");
+}
+
+// A command that fails (the program's sorting, the filter's applying) closes the form all the same,
+// unapplied, and its error goes on to the user.
+TEST_F(GridTitleFilter, ACommandThatFailsClosesTheFormAndTellsItsError) {
+    G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghAutoSortMarking});
+    Col(1)->Title()->SetTitleButton(true);
+    Col(0)->STFilter()->SetExpressionStr(u">1"_S);
+    G->FilterHost()->STFilterApply();
+    G->OnSortMarkingChanged = [](TObject*) { throw Exception(u"сортировка не удалась"_S); };
+    G->OnApplyFilter = [](TObject*) { throw Exception(u"фильтр не применён"_S); };
+    using TButtonOfForm = TDBGridMenuButtonVz* TDBGridFilterDropDownForm::*;
+    for (TButtonOfForm button : {&TDBGridFilterDropDownForm::SortButton1, &TDBGridFilterDropDownForm::ClearColumnFilterButton}) {
+        Application->ProcessMessages();
+        sdelka::test::Click(G, Button(1));
+        ASSERT_TRUE(F->Visible());
+        F->ListValuesCheckingState()[1] = true;
+        EXPECT_THROW(F->MenuButtonClick(F->*button), Exception);
+        EXPECT_FALSE(F->Visible());
+        EXPECT_FALSE(G->FilterRow()->TitleListVisible());
+        EXPECT_EQ(Col(1)->STFilter()->ExpressionStr(), String()) << "the ticked value is not applied";
+    }
+    G->OnSortMarkingChanged = nullptr;
+    G->OnApplyFilter = nullptr;
+}
+
 TEST_F(GridTitleFilter, FilterRowConditionItemRunsTheDialog) {
     G->STFilter()->SetLocation(stflUnderTitleFilterVz);
     G->STFilter()->SetInstantApply(true);
@@ -760,6 +807,40 @@ TEST_F(GridTitleFilterMouse, OpenedAgainTheKeysGoToTheList) {
     sdelka::test::SendKeyToWindow(L->Handle(), Qt::Key_Return, Qt::NoModifier, u"\r"_S);
     EXPECT_FALSE(F->Visible());
     EXPECT_EQ(Ids(), "15");
+}
+
+}  // namespace
+
+namespace {
+
+// A text column's values list Null and '' as one empty value, "(Пустые)": ticked, it keeps the
+// records of both, alone or beside other values, and the list opened again ticks it back.
+TEST_F(GridFilterDropDown, TheEmptyValueOfATextColumnKeepsNullAndEmptyRecords) {
+    T->AppendRecord({Variant(6), Null()});
+    T->AppendRecord({Variant(7), u""_S});
+    struct Case {
+        std::vector<int> Ticked;  // rows of the shown list, 1 the first value
+        const char* Ids;
+        const char* Ticks;
+    };
+    for (const Case& c : {Case{{1}, "67", "1000"}, Case{{1, 3}, "2467", "1010"}}) {
+        SCOPED_TRACE(c.Ids);
+        Open(Col(1));
+        ASSERT_EQ(Shown(F), "(Пустые)|O'Neil|Петров|Сидоров");
+        for (int row : c.Ticked) F->ListValuesCheckingState()[size_t(F->ListRefCheckingState()[size_t(row)])] = true;
+        F->ApplyCheckedValues();
+        EXPECT_EQ(Ids(), c.Ids) << Col(1)->STFilter()->ExpressionStr().toStdString();
+        Open(Col(1));
+        EXPECT_EQ(Ticks(F), c.Ticks);
+    }
+    // A number column's empty value is Null alone.
+    T->AppendRecord({Null(), u"Петров"_S});
+    G->ClearFilter();
+    Open(Col(0));
+    F->ListValuesCheckingState()[0] = true;
+    F->ApplyCheckedValues();
+    EXPECT_EQ(Col(0)->STFilter()->ExpressionStr(), u"=Null"_S);
+    EXPECT_EQ(Ids(), "0");
 }
 
 }  // namespace

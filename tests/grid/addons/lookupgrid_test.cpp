@@ -799,3 +799,37 @@ TEST_F(LookupGrid, WithNoKeyChosenAKeyTakesTheFirstRecord) {
     Key(Qt::Key_Down);
     EXPECT_EQ(G->KeyValue(), Variant(11));
 }
+
+
+// A list whose records are all filtered away has none to choose: no key writes the master's key
+// over, whether the rows show the list link's window or all the table's records; the special row
+// is still a choice.
+TEST_F(LookupGrid, OverAnEmptyListTheKeysChooseNothing) {
+    for (const bool window : {true, false}) {
+        SCOPED_TRACE(window);
+        NewGrid();
+        G->SetTryUseMemTableInt(!window);
+        Workers->SetFilter(u"Id > 100"_S);
+        Workers->SetFiltered(true);
+        Bind();
+        G->SetMasterSource(MasterSrc);
+        G->SetDataField(u"WorkerId"_S);
+        ASSERT_TRUE(Workers->IsEmpty());
+        for (Qt::Key k : {Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown, Qt::Key_PageUp}) {
+            Key(k);
+            EXPECT_EQ(Master->State(), dsBrowse) << int(k);
+            EXPECT_EQ(Master->FieldByName(u"WorkerId"_S)->AsInteger(), 12) << int(k);
+        }
+        G->SpecRow()->SetCellsText(u"<нет>"_S);
+        G->SpecRow()->SetValue(0);
+        G->SpecRow()->SetVisible(true);
+        Key(Qt::Key_Up);
+        EXPECT_TRUE(G->SpecRowSelected());
+        EXPECT_EQ(Master->FieldByName(u"WorkerId"_S)->AsInteger(), 0);
+        Key(Qt::Key_Down);
+        EXPECT_TRUE(G->SpecRowSelected());
+        EXPECT_EQ(Master->FieldByName(u"WorkerId"_S)->AsInteger(), 0);
+        Master->Cancel();
+        Workers->SetFiltered(false);
+    }
+}
