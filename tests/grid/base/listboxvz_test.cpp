@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
 #include <QRegion>
 #include <QWidget>
 
@@ -512,6 +513,33 @@ TEST_F(ListboxVz, ASizeGripResizesItsHostKeepingTheOppositeEdge) {
     EXPECT_EQ(host->Width(), 230);
     EXPECT_EQ(host->Left() + host->Width(), right);
     EXPECT_EQ(grip->RegionPolygon(), (std::vector<TPoint>{TPoint(17, 17), TPoint(0, 17), TPoint(0, 0)}));
+}
+
+// The owner of a popup may close it when the user resizes it: a handler that frees the host (and
+// the grip with it) ends the drag there.
+TEST_F(ListboxVz, AGripWhoseHostIsFreedWhileItResizesStops) {
+    auto* host = New<TPopupListboxFormVz>(nullptr);
+    host->SetInternalResizing(true);
+    host->SetBounds(300, 300, 200, 100);
+    host->Show();
+    auto* grip = New<TSizeGripVz>(host);
+    grip->SetParent(host);
+    grip->HandleNeeded();
+    grip->UpdatePosition();
+    int heard = 0;
+    grip->OnParentResized = [&host, &heard](TObject*) {
+        ++heard;
+        TPopupListboxFormVz* closing = host;
+        host = nullptr;
+        closing->Free();
+    };
+    QPointer<QWidget> w = grip->Handle();
+    SendMouse(w, QEvent::MouseButtonPress, QPointF(5, 5));
+    QMouseEvent move(QEvent::MouseMove, QPointF(25, 25), w->mapToGlobal(QPointF(25, 25)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &move);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(host, nullptr);
 }
 
 // A grip dragged past the opposite edge makes its host as small as the host allows: the host keeps
