@@ -97,10 +97,14 @@ void TCustomListboxVz::SetCount(int Value) {
 void TCustomListboxVz::UpdateRowCount() {
     // An emptied list selects nothing, and the items that come later are not selected by it.
     if (Count() == 0) FRowSeleced = false;
-    TCustomGridVz::SetRowCount(std::max(1, Count()));
     const int h = DefaultRowHeight();
-    for (int i = 0; i < FullRowCount(); ++i)
+    // Rows the count adds come at the default height; the rows there already are walked only when
+    // that height changed since the last pass, so a list filled item by item stays linear.
+    const int from = h == FRowsHeight ? FullRowCount() : 0;
+    TCustomGridVz::SetRowCount(std::max(1, Count()));
+    for (int i = std::min(from, FullRowCount()); i < FullRowCount(); ++i)
         if (RowHeights(i) != h) SetRowHeights(i, h);
+    FRowsHeight = h;
 }
 
 void TCustomListboxVz::ItemsChange(TObject*) {

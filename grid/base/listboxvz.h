@@ -133,6 +133,7 @@ private:
     TAlignment FItemAlignment = taLeftJustify;
     int FItemHeight = 0;
     int FGridRowHeight = 0;  // the grid's default row height, for ItemHeight 0
+    int FRowsHeight = -1;    // the height the rows were last given
     bool FRowSeleced = false;
     bool FSorted = false;
     bool FUseItemObjects = false;

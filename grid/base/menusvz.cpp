@@ -154,8 +154,8 @@ void TPopupListVz::MenuWindowShown(QObject* Window) {
     AddPopupMenuWin(m);
 }
 
-void TPopupListVz::MenuWindowGone(QObject* Window) {
-    RemovePopupMenuWin(static_cast<HWND>(static_cast<QWidget*>(Window)));
+void TPopupListVz::MenuWindowGone(HWND Window) {
+    RemovePopupMenuWin(Window);
 }
 
 // ---- TPopupMenuWinVz ----------------------------------------------------------------------------
@@ -175,7 +175,10 @@ TPopupMenuWinVz::~TPopupMenuWinVz() {
 }
 
 bool TPopupMenuWinVz::WindowEvent(QEvent* Event) {
-    auto* m = static_cast<QMenu*>(FPopupWindowHandle);
+    // A window whose item was freed while it showed is no menu any more by the time its
+    // destruction hides it: its wrapper goes with it (destroyed), nothing is read from it here.
+    auto* m = qobject_cast<QMenu*>(static_cast<QObject*>(FPopupWindowHandle));
+    if (!m) return false;
     TMenuItem* item = nullptr;
     switch (Event->type()) {
     case QEvent::Hide:

@@ -82,7 +82,7 @@ public:
 private:
     friend class TPopupMenuWinVz;
     void MenuWindowShown(QObject* Window);
-    void MenuWindowGone(QObject* Window);
+    void MenuWindowGone(HWND Window);
     std::vector<TPopupMenuVz*> FMenus;
     std::vector<TPopupMenuWinVz*> FPopupMenuWins;  // owned: freed as each is removed
     QObject* FHook = nullptr;                      // the watch over the windows (application filter)

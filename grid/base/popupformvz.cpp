@@ -229,8 +229,12 @@ void TSizeGripVz::MouseMove(TShiftState Shift, int X, int Y) {
         host->SetBounds(leftSide ? right - host->Width() : host->Left(), topSide ? bottom - host->Height() : host->Top(),
                         host->Width(), host->Height());
     FOldMouseMovePos = P;
-    if ((host->ClientWidth() != oldClientW || host->ClientHeight() != oldClientH) && OnParentResized)
+    if ((host->ClientWidth() != oldClientW || host->ClientHeight() != oldClientH) && OnParentResized) {
+        // The handler may close the popup, and the grip goes with its host.
+        TWeakRef<TSizeGripVz> self(this);
         OnParentResized(this);
+        if (!self) return;
+    }
     UpdatePosition();
 }
 

@@ -13,8 +13,10 @@
 
 Int64 TMemoryStreamVz::Realloc(Int64 NewCapacity) {
     if (NewCapacity > 0 && NewCapacity != Size()) {
+        // Rounded up to a whole step. A step that is no power of two still rounds up (a mask would
+        // cut the request below what is asked), and without a step the request is taken as it is.
         const Int64 step = 2 * static_cast<Int64>(FHalfMemoryDelta);
-        NewCapacity = (NewCapacity + (step - 1)) & ~(step - 1);
+        if (step > 0) NewCapacity = (NewCapacity + (step - 1)) / step * step;
     }
     if (NewCapacity != Capacity()) ApplyCapacity(NewCapacity);
     return NewCapacity;
@@ -43,7 +45,8 @@ void TMemoryStreamVz::ApplyCapacity(Int64 NewCapacity) {
 }
 
 void TMemoryStreamVz::SetCapacity(Int64 NewCapacity) {
-    Realloc(NewCapacity);
+    // A capacity below what the stream holds would cut its contents off.
+    Realloc(std::max(NewCapacity, Size()));
 }
 
 Integer TMemoryStreamVz::Write(const void* Buffer, Integer Count) {

@@ -57,10 +57,11 @@ public:
 
     Integer Write(const void* Buffer, Integer Count) override;
     void SetSize(Int64 NewSize) override;
-    // The capacity passes through Realloc (rounded up to a step unless it equals the size).
+    // The capacity passes through Realloc (rounded up to a step unless it equals the size); it
+    // never goes below the size.
     void SetCapacity(Int64 NewCapacity);
 
-    // Must be a power of two (the rounding masks with the step).
+    // Half the step the capacity grows by; 0 or less takes each request as it is.
     Integer HalfMemoryDelta() const { return FHalfMemoryDelta; }
     void SetHalfMemoryDelta(Integer Value) { FHalfMemoryDelta = Value; }
 

@@ -261,9 +261,12 @@ void TDynVarVz::Published(TPublished<TDynVarVz>& P) {
 
 void TDynVarVz::DefineProperties(TFiler* Filer) {
     TCustomDynVarVz::DefineProperties(Filer);
+    // An object reference lives in this process only: it is not written (read back it would
+    // point at nothing), and the item comes back with its name and no value.
     Filer->DefineProperty(
         QStringLiteral("Value"), [this](TReader* Reader) { SetValue(Reader->ReadVariant()); },
-        [this](TWriter* Writer) { Writer->WriteVariant(Value()); }, !VarIsEmpty(Value()));
+        [this](TWriter* Writer) { Writer->WriteVariant(Value()); },
+        !VarIsEmpty(Value()) && VarType(Value()) != varObject);
 }
 
 // ---- TStringVarVz / TStringVarsVz ---------------------------------------------------------------

@@ -124,7 +124,8 @@ protected:
     ~TDynVarVz() override = default;
 
 public:
-    // Published: Name; the Value is streamed as a defined property (a Variant of any kind).
+    // Published: Name; the Value is streamed as a defined property (a Variant of any kind but an
+    // object reference, which is not written).
     static void Published(TPublished<TDynVarVz>& P);
     void DefineProperties(TFiler* Filer) override;
 };

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -117,9 +118,19 @@ void TLanguageResourceManagerVz::SetActiveLanguageAbbr(const String& Value) {
 }
 
 void TLanguageResourceManagerVz::RefreshLocalizableObjects() {
-    for (int i = 0; i < FLocObjects->Count(); ++i)
-        if (!FActiveLanguageAbbr.isEmpty()) ReadObjectResource(GetResObject(i));
+    // A damaged language file of one component does not keep the others in the old language nor
+    // the consumers and windows uninformed: they are all done, and its error is raised afterwards.
+    std::exception_ptr failure;
+    for (int i = 0; i < FLocObjects->Count(); ++i) {
+        if (FActiveLanguageAbbr.isEmpty()) continue;
+        try {
+            ReadObjectResource(GetResObject(i));
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
     NotifyAllConsumersChange();
+    if (failure) std::rethrow_exception(failure);
 }
 
 void TLanguageResourceManagerVz::AddLocalizableObject(TComponent* Component, const String& ResourceName,

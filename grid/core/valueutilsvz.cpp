@@ -261,11 +261,39 @@ void GetLocaleTimeFormatVz(bool& Is24Hour, bool& IsAmPmFirst) {
 
 // ---- texts ------------------------------------------------------------------------------------------
 
+namespace {
+
+// The text upper-cased character by character, keeping its length: a hit found in it stands at the
+// same place in the text itself. (A full upper-casing turns "ß" into "SS" and would shift every hit
+// behind it.) A character whose capital takes another number of code units stays as it is.
+String SearchUpperCaseVz(const String& Text) {
+    String result = Text;
+    const qsizetype n = result.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const Char c = result[i];
+        if (c.isHighSurrogate() && i + 1 < n && result[i + 1].isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(c, result[i + 1]);
+            const char32_t upper = QChar::toUpper(code);
+            if (QChar::requiresSurrogates(upper)) {
+                result[i] = Char(QChar::highSurrogate(upper));
+                result[i + 1] = Char(QChar::lowSurrogate(upper));
+            }
+            ++i;
+            continue;
+        }
+        const char32_t upper = QChar::toUpper(static_cast<char32_t>(c.unicode()));
+        if (!QChar::requiresSurrogates(upper)) result[i] = Char(static_cast<char16_t>(upper));
+    }
+    return result;
+}
+
+}  // namespace
+
 Integer FindTextPosVz(const String& SubText, const String& Text, bool CaseInsensitive, Integer StartPos,
                       bool WholeWord) {
     if (SubText.isEmpty()) return 0;
-    const String sub = CaseInsensitive ? AnsiUpperCaseVz(SubText) : SubText;
-    const String text = CaseInsensitive ? AnsiUpperCaseVz(Text) : Text;
+    const String sub = CaseInsensitive ? SearchUpperCaseVz(SubText) : SubText;
+    const String text = CaseInsensitive ? SearchUpperCaseVz(Text) : Text;
     if (!WholeWord) return PosEx(sub, text, StartPos);
     const String& delims = WholeWordDelimitersVz();
     const Integer len = static_cast<Integer>(sub.size()), n = static_cast<Integer>(text.size());
@@ -287,8 +315,8 @@ bool FindAllTextPosVz(const String& Text, const String& SubText, std::vector<int
     Positions.clear();
     String text = Text, sub = SubText;
     if (CaseInsensitive) {
-        text = AnsiUpperCaseVz(text);
-        sub = AnsiUpperCaseVz(sub);
+        text = SearchUpperCaseVz(text);
+        sub = SearchUpperCaseVz(sub);
     }
     auto find = [&](Integer Start) {
         if (CaseInsensitive && TextPosFuncVz) return TextPosFuncVz(sub, text, false, Start, WholeWord);

@@ -201,6 +201,34 @@ TEST_F(LangFixture, ReadErrorInATextFormIsShownAndEarlierTextsStay) {
     EXPECT_EQ(Texts->CancelButtonVz(), u"Отмена"_S);
 }
 
+// A damaged language file of one component: the other components still get the language, the
+// consumers still hear of it, and the error comes to the caller afterwards.
+TEST_F(LangFixture, ADamagedFileOfOneComponentLeavesTheOthersSwitched) {
+    WriteFile(QDir(Dir.path()).filePath(u"Broken.ENU.dfm"_S), QByteArray("\x01\x02 not a form", 14));
+    WriteFile(QDir(Dir.path()).filePath(u"ViZevLangConsts.ENU.dfm"_S), EnglishForm);
+    Manager->SetResourceFolderPath(Dir.path());
+    Manager->LanguageList()->Add(u"ENU"_S);
+    auto* broken = New<TViZevLanguageConsts>(nullptr);
+    auto* listener = New<TCountingTextsVz>(nullptr);
+    Manager->AddLocalizableObject(broken, u"TViZevLanguageConsts"_S, u"Broken"_S, u"RUS"_S);
+    Manager->AddLocalizableObject(Texts, u"TViZevLanguageConsts"_S, u"ViZevLangConsts"_S, u"RUS"_S);
+    Manager->AddChangeNotifyConsumer(listener, u"ENU"_S);
+    try {
+        Manager->SetActiveLanguageAbbr(u"ENU"_S);
+        ADD_FAILURE() << "the damaged file was not reported";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"Invalid stream format."_S);
+    }
+    EXPECT_EQ(Manager->ActiveLanguageAbbr(), u"ENU"_S);
+    EXPECT_EQ(Texts->Language(), u"English"_S);
+    EXPECT_EQ(broken->Language(), u"Russian"_S);
+    EXPECT_EQ(listener->Changes, 1);
+    Manager->DeleteLocalizableObject(broken);
+    Manager->DeleteLocalizableObject(Texts);
+    broken->Free();
+    listener->Free();
+}
+
 TEST_F(LangFixture, BinaryFormStreamsAreReadToo) {
     auto* source = New<TViZevLanguageConsts>(nullptr);
     source->SetName(u"ViZevLanguageConsts"_S);

@@ -15,7 +15,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
 #include <QRegion>
 #include <QWidget>
 
@@ -148,6 +150,33 @@ TEST_F(ListboxVz, RowsFollowTheItemsAndItemIndexStartsUnselected) {
     EXPECT_EQ(l->RowHeights(39), 21);
     l->SetItemHeight(0);  // no height of its own: the rows are the grid's again, not of no height
     EXPECT_EQ(l->RowHeights(39), gridRowHeight);
+}
+
+// A list filled item by item (a drop-down of a large factory's values) grows as fast as one filled
+// in one go: each new item does not walk the rows there already.
+TEST_F(ListboxVz, ALongListFilledItemByItemStaysQuick) {
+    const int n = 40000;
+    auto fill = [&](TProbeListbox* l, bool inOneGo) {
+        QElapsedTimer t;
+        t.start();
+        if (inOneGo) l->Items()->BeginUpdate();
+        for (int i = 0; i < n; ++i) l->Items()->Add(QStringLiteral("item %1").arg(i));
+        if (inOneGo) l->Items()->EndUpdate();
+        return t.elapsed();
+    };
+    TProbeListbox* byItem = List(0);
+    TProbeListbox* inOneGo = List(0);
+    const qint64 oneGo = fill(inOneGo, true);
+    const qint64 itemByItem = fill(byItem, false);
+    // wide enough for a busy machine: walking the rows for every item took over a hundred times as long
+    EXPECT_LT(itemByItem, 10 * oneGo + 1000) << oneGo << " ms in one go";
+    ASSERT_EQ(byItem->RowCount(), n);
+    EXPECT_EQ(byItem->RowHeights(n - 1), byItem->RowHeights(0));
+    byItem->SetItemHeight(23);  // a new height still reaches every row
+    EXPECT_EQ(byItem->RowHeights(0), 23);
+    EXPECT_EQ(byItem->RowHeights(n - 1), 23);
+    byItem->Items()->Add(u"one more"_S);
+    EXPECT_EQ(byItem->RowHeights(n), 23);
 }
 
 // A list without items has no selected item, whatever was selected before it was emptied and
@@ -484,6 +513,33 @@ TEST_F(ListboxVz, ASizeGripResizesItsHostKeepingTheOppositeEdge) {
     EXPECT_EQ(host->Width(), 230);
     EXPECT_EQ(host->Left() + host->Width(), right);
     EXPECT_EQ(grip->RegionPolygon(), (std::vector<TPoint>{TPoint(17, 17), TPoint(0, 17), TPoint(0, 0)}));
+}
+
+// The owner of a popup may close it when the user resizes it: a handler that frees the host (and
+// the grip with it) ends the drag there.
+TEST_F(ListboxVz, AGripWhoseHostIsFreedWhileItResizesStops) {
+    auto* host = New<TPopupListboxFormVz>(nullptr);
+    host->SetInternalResizing(true);
+    host->SetBounds(300, 300, 200, 100);
+    host->Show();
+    auto* grip = New<TSizeGripVz>(host);
+    grip->SetParent(host);
+    grip->HandleNeeded();
+    grip->UpdatePosition();
+    int heard = 0;
+    grip->OnParentResized = [&host, &heard](TObject*) {
+        ++heard;
+        TPopupListboxFormVz* closing = host;
+        host = nullptr;
+        closing->Free();
+    };
+    QPointer<QWidget> w = grip->Handle();
+    SendMouse(w, QEvent::MouseButtonPress, QPointF(5, 5));
+    QMouseEvent move(QEvent::MouseMove, QPointF(25, 25), w->mapToGlobal(QPointF(25, 25)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &move);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(host, nullptr);
 }
 
 // A grip dragged past the opposite edge makes its host as small as the host allows: the host keeps

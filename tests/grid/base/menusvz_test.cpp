@@ -192,4 +192,59 @@ TEST_F(PopupMenuVz, ShownMenuWindowsAreWatchedUntilTheyClose) {
     EXPECT_EQ(list->Count(), registered - 1);
 }
 
+// Items freed while their menu shows: a submenu's item freed with its window open takes the
+// window and its wrapper along (the window's last events find no menu), and a stay-open item may
+// free the whole menu from its click.
+TEST_F(PopupMenuVz, ItemsFreedWhileTheMenuShows) {
+    auto* m = New<TPopupMenuVz>(nullptr);
+    auto* more = New<TMenuItem>(m);
+    more->SetCaption(u"Ещё"_S);
+    m->Items()->Add(more);
+    auto* deep = New<TMenuItemVz>(m);
+    deep->SetCaption(u"Итоги"_S);
+    deep->SetCloseMenuOnClick(false);
+    more->Add(deep);
+    auto* closer = New<TMenuItemVz>(m);
+    closer->SetCaption(u"Закрыть всё"_S);
+    closer->SetCloseMenuOnClick(false);
+    m->Items()->Add(closer);
+    bool menuFreed = false;
+    closer->OnClick = [&m, &menuFreed](TObject*) {
+        TPopupMenuVz* menu = m;
+        bool* freed = &menuFreed;
+        menu->Free();
+        *freed = true;
+    };
+    TPopupListVz* list = GetPopupListVz();
+    std::vector<int> wins;
+    QPointer<QMenu> top, sub;
+    QTimer::singleShot(0, [&] {
+        top = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(top);
+        sub = more->Handle()->menu<QMenu*>();
+        ASSERT_TRUE(sub);
+        sub->popup(top->mapToGlobal(top->actionGeometry(more->Handle()).topRight()));
+        QCoreApplication::processEvents();
+        wins.push_back(list->PopupMenuWinCount());
+        more->Free();  // its submenu's window goes while it shows
+        QCoreApplication::processEvents();
+        wins.push_back(list->PopupMenuWinCount());
+        EXPECT_FALSE(sub);
+        const QPointF p = top->actionGeometry(closer->Handle()).center();
+        QMouseEvent press(QEvent::MouseButtonPress, p, top->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(top, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, p, top->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(top, &release);
+        QCoreApplication::processEvents();
+        if (top) top->close();
+    });
+    m->Popup(10, 10);
+    EXPECT_EQ(wins, (std::vector<int>{2, 1}));
+    EXPECT_TRUE(menuFreed);
+    EXPECT_EQ(list->PopupMenuWinCount(), 0);
+    if (!menuFreed) m->Free();
+}
+
 }  // namespace

@@ -141,6 +141,35 @@ TEST(ToolsVzMemoryStream, RequestEqualToSizeIsTakenExactlyAndContentsSurvive) {
     EXPECT_EQ(s.Capacity(), 0);
 }
 
+// A step that is no power of two, or none at all, and a capacity asked below the size keep what
+// the stream holds.
+TEST(ToolsVzMemoryStream, OddStepsAndSmallCapacitiesKeepTheContents) {
+    std::string data(20000, ' ');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + i % 26);
+    struct Case { Integer Half; Int64 FirstCapacity; };
+    const Case cases[] = {{4096, 8192}, {1500, 3000}, {0, 100}, {-4096, 100}};
+    for (const Case& c : cases) {
+        TMemoryStreamVz s;
+        s.SetHalfMemoryDelta(c.Half);
+        for (std::size_t i = 0; i < data.size(); i += 100) s.Write(data.data() + i, 100);
+        EXPECT_EQ(s.Size(), 20000) << c.Half;
+        EXPECT_GE(s.Capacity(), s.Size()) << c.Half;
+        EXPECT_EQ(std::string(static_cast<const char*>(s.Memory()), 20000), data) << c.Half;
+        TMemoryStreamVz first;
+        first.SetHalfMemoryDelta(c.Half);
+        first.Write(data.data(), 100);
+        EXPECT_EQ(first.Capacity(), c.FirstCapacity) << c.Half;
+    }
+    TMemoryStreamVz s;
+    s.Write(data.data(), 100);
+    for (Int64 asked : {Int64(10), Int64(0), Int64(-5)}) {
+        s.SetCapacity(asked);
+        EXPECT_EQ(s.Size(), 100) << asked;
+        EXPECT_EQ(s.Capacity(), 100) << asked;
+        EXPECT_EQ(std::string(static_cast<const char*>(s.Memory()), 100), data.substr(0, 100)) << asked;
+    }
+}
+
 TEST(ToolsVzRoutines, RectanglesAndPoints) {
     struct EmptyCase {
         TRect R;

@@ -91,6 +91,11 @@ TEST(ValueUtilsVz, FindTextPos) {
         {u"ab", u"(ab)", false, 1, true, 2},
         {u"ОН", u"РОН ОН", false, 1, true, 5},  // the letter Р is a letter, not a word boundary
         {u"он", u"Р он", true, 1, true, 3},
+        // Upper-casing keeps the text's length: a letter whose full capital is longer (ß, the
+        // ligature ﬁ) does not shift the hits behind it.
+        {u"abc", u"straße abc", true, 1, false, 8},
+        {u"ABC", u"ﬁ abc", true, 1, true, 3},
+        {u"\U00010400", u"\U00010428x \U00010428", true, 1, true, 5},  // a capital beyond the basic plane
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindTextPosVz(String::fromUtf16(c.Sub), String::fromUtf16(c.Text), c.NoCase, c.Start, c.Whole), c.Pos)
@@ -107,6 +112,9 @@ TEST(ValueUtilsVz, FindAllTextPos) {
     EXPECT_EQ(pos, (std::vector<int>{0}));
     EXPECT_FALSE(FindAllTextPosVz(u"abc"_S, u"x"_S, pos, false, false, false));
     EXPECT_TRUE(pos.empty());
+    // The positions are those of the text as it is, also behind a letter whose capital is longer.
+    EXPECT_TRUE(FindAllTextPosVz(u"Straße, Strasse"_S, u"STR"_S, pos, true, false, false));
+    EXPECT_EQ(pos, (std::vector<int>{0, 8}));
 }
 
 TEST(ValueUtilsVz, LocateInStrings) {

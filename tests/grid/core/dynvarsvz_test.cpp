@@ -253,13 +253,18 @@ TEST(DynVarsVz, ValuesSurviveComponentStreaming) {
     holder->DynProps()->CreateDynVar(u"Count"_S, Variant(3));
     holder->DynProps()->CreateDynVar(u"Caption"_S, Variant(u"Смена"_S));
     holder->DynProps()->CreateDynVar(u"Missing"_S, Null());
+    // An object the program attached lives in this process only: its name is kept, its
+    // reference is not written (it would point at nothing when read back).
+    holder->DynProps()->GetDynVar(u"Column"_S)->SetAsRefObject(holder.get());
     TMemoryStream stream;
     WriteComponentToStream(&stream, holder.get());
     stream.SetPosition(0);
     Owned<TDynPropsHolderVz> back(New<TDynPropsHolderVz>(nullptr));
     ReadComponentFromStream(&stream, back.get());
-    ASSERT_EQ(back->DynProps()->Count(), 3);
+    ASSERT_EQ(back->DynProps()->Count(), 4);
     EXPECT_EQ(back->DynProps()->GetDynVar(u"count"_S)->AsInteger(), 3);
+    EXPECT_TRUE(back->DynProps()->VarExists(u"Column"_S));
+    EXPECT_EQ(back->DynProps()->GetDynVar(u"Column"_S)->AsRefObject(), nullptr);
     EXPECT_EQ(back->DynProps()->GetDynVar(u"caption"_S)->AsString(), u"Смена"_S);
     EXPECT_TRUE(VarIsNull(back->DynProps()->GetDynVar(u"missing"_S)->Value()));
 }
