@@ -470,6 +470,7 @@ void TDBGridSearchVz::StartInplaceSearch(const String& S, int TimeOut, TLocateTe
     }
     if (g.IsEditorVisible()) g.HideInplaceEditor();
     FInplaceSearching = true;
+    FInplaceSearchDataSet = g.DataLink()->DataSet();
     FInplaceSearchRecord = g.DataLink()->DataSet()->Bookmark();
     if (!hit && text.isEmpty()) FInplaceSearchText = String();
     g.Invalidate();
@@ -481,7 +482,8 @@ void TDBGridSearchVz::CheckInplaceSearchRecord() {
     if (!FInplaceSearching || FInplaceLocating) return;
     TDataLink* link = FHost->Control().DataLink();
     TDataSet* ds = link && link->Active() ? link->DataSet() : nullptr;
-    if (ds && ds->State() == dsBrowse && DataSetCompareBookmarksVz(ds, ds->Bookmark(), FInplaceSearchRecord) == 0)
+    if (ds && ds == FInplaceSearchDataSet && ds->State() == dsBrowse &&
+        DataSetCompareBookmarksVz(ds, ds->Bookmark(), FInplaceSearchRecord) == 0)
         return;
     StopInplaceSearch();
 }
@@ -489,6 +491,7 @@ void TDBGridSearchVz::CheckInplaceSearchRecord() {
 void TDBGridSearchVz::StopInplaceSearch() {
     if (!FInplaceSearching) return;
     FInplaceSearchRecord.clear();
+    FInplaceSearchDataSet = nullptr;
     if (FInplaceSearchTimer) FInplaceSearchTimer->SetEnabled(false);
     FInplaceSearchTimerActive = false;
     FInplaceSearching = false;

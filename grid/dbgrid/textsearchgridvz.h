@@ -202,9 +202,11 @@ private:
     Int64 FApplyStart = 0;
     // The in-place search: the letters typed (in the found value's case), its time-out and timer.
     bool FInplaceSearching = false;
-    // Set while the search moves the data set to what it looks for; the record it stands on then.
+    // Set while the search moves the data set to what it looks for; the record it stands on then,
+    // and that record's data set (compared only, never read).
     bool FInplaceLocating = false;
     TBookmark FInplaceSearchRecord;
+    const TDataSet* FInplaceSearchDataSet = nullptr;
     String FInplaceSearchText;
     int FInplaceSearchTimeOut = 0;
     TTimer* FInplaceSearchTimer = nullptr;  // owned by the grid as a component

@@ -641,7 +641,8 @@ protected:
     void Type(const String& S) {
         for (QChar c : S) SendKey(G->Handle(), 0, Qt::NoModifier, QString(c));
     }
-    String Name() { return T->FieldByName(u"Name"_S)->AsString(); }
+    // The name of the current record of the table the grid shows.
+    String Name() { return Src->DataSet()->FieldByName(u"Name"_S)->AsString(); }
     TForm* Form = nullptr;
     TMemTableVz* T = nullptr;
     TDataSource* Src = nullptr;
@@ -711,6 +712,16 @@ TEST_F(GridSearch, TheRecordMovedElsewhereEndsTheSearchAWalkBackDoesNot) {
              T->SetFiltered(true);
          },
          true},
+        {"the grid shown another table of the same names",
+         [&] {
+             auto* other = New<TMemTableVz>(Form);
+             other->FieldDefs()->Add(u"Name"_S, ftWideString, 30);
+             other->CreateDataSet();
+             for (const char16_t* s : {u"Иванов", u"Сидоров"}) other->AppendRecord({Variant(String::fromUtf16(s))});
+             other->First();
+             Src->SetDataSet(other);
+         },
+         true},
         {"a walk that comes back",
          [&] {
              const TBookmark back = T->Bookmark();
@@ -727,6 +738,7 @@ TEST_F(GridSearch, TheRecordMovedElsewhereEndsTheSearchAWalkBackDoesNot) {
         ASSERT_EQ(TDBGridVzTestAccess::MemTableRowMode(G), rows);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.What) + (rows ? ", table rows" : ", link buffer"));
+            Src->SetDataSet(T);
             T->SetFiltered(false);
             T->First();
             Application->ProcessMessages();
