@@ -482,7 +482,7 @@ void TDBGridSearchVz::CheckInplaceSearchRecord() {
     if (!FInplaceSearching || FInplaceLocating) return;
     TDataLink* link = FHost->Control().DataLink();
     TDataSet* ds = link && link->Active() ? link->DataSet() : nullptr;
-    if (ds && ds == FInplaceSearchDataSet && ds->State() == dsBrowse &&
+    if (ds && ds == FInplaceSearchDataSet.Get() && ds->State() == dsBrowse &&
         DataSetCompareBookmarksVz(ds, ds->Bookmark(), FInplaceSearchRecord) == 0)
         return;
     StopInplaceSearch();

@@ -203,10 +203,10 @@ private:
     // The in-place search: the letters typed (in the found value's case), its time-out and timer.
     bool FInplaceSearching = false;
     // Set while the search moves the data set to what it looks for; the record it stands on then,
-    // and that record's data set (compared only, never read).
+    // and that record's data set.
     bool FInplaceLocating = false;
     TBookmark FInplaceSearchRecord;
-    const TDataSet* FInplaceSearchDataSet = nullptr;
+    TWeakRef<TDataSet> FInplaceSearchDataSet;
     String FInplaceSearchText;
     int FInplaceSearchTimeOut = 0;
     TTimer* FInplaceSearchTimer = nullptr;  // owned by the grid as a component
