@@ -138,6 +138,11 @@ public:
     // event that leaves the record where the search put it (a walk over the records that comes
     // back, a change elsewhere) and the search's own moves keep it.
     void CheckInplaceSearchRecord();
+    // The grid stepped onto another of its rows (a key, a MoveBy): the search ends also where the
+    // record stays, as on a group row standing on its group's first record.
+    void InplaceSearchRowLeft() {
+        if (!FInplaceLocating) StopInplaceSearch();
+    }
     // The search's keys in the grid's key map (the in-place search's key, the find dialog's, and
     // Enter, Escape, F2, Backspace and next/prior while searching in place). True when Key was
     // taken and the grid's key map ends there.
