@@ -599,7 +599,11 @@ void TCustomDBGridVz::DataLinkActiveChanged(bool Active) {
 
 void TCustomDBGridVz::DataLinkDataChanged() {
     TCustomDBAxisGridVz::DataLinkDataChanged();
-    if (FSyncing || ComponentState().Contains(csDestroying)) return;
+    if (ComponentState().Contains(csDestroying)) return;
+    // A jump of the data set (a Locate, a filter, a refresh, or the grid's own move to a clicked
+    // row) ends a search typed in place when another record than the one it found is current now.
+    FSearch->CheckInplaceSearchRecord();
+    if (FSyncing) return;
     // The footers' totals follow a filter switched without a scroll.
     if (FSumList) FSumList->RecalcIfFilterChanged();
     // The records may stand in another order now: the marked ones are looked up by that order. With
@@ -627,6 +631,7 @@ void TCustomDBGridVz::DataLinkDataChanged() {
 
 void TCustomDBGridVz::DataLinkScrolled(int Distance) {
     RowDetail()->CheckRowDetailPanelRecord();
+    FSearch->CheckInplaceSearchRecord();
     FScrollPainted = false;
     if (MemTableRowMode()) {
         SyncCurrentCellWithData(Distance);

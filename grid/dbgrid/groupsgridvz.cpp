@@ -573,7 +573,10 @@ int TCustomDBGridVz::GroupDataMoveBy(int Distance, bool AppendAtEnd) {
         }
     }
     const int to = std::clamp(from + Distance, 0, count - 1);
-    if (to + top != Row()) MoveCurrentCell(std::max(Col(), FixedColCount()), to + top, false, true);
+    if (to + top != Row()) {
+        FSearch->InplaceSearchRowLeft();
+        MoveCurrentCell(std::max(Col(), FixedColCount()), to + top, false, true);
+    }
     // The row may have been reached before the move (the rows changed under it): the data set
     // still goes to its record.
     SyncDataSetPosWithRow();

@@ -198,6 +198,8 @@ void TCustomDBGridVz::FetchRecordsForView() {
 }
 
 void TCustomDBGridVz::SyncCurrentCellWithData(int Distance) {
+    // A search typed in place ends when the record moved from the one it found.
+    if (FSearch) FSearch->CheckInplaceSearchRecord();
     if (!MemTableInt() || !DataLink()->Active() || !HandleAllocated() || ComponentState().Contains(csLoading)) return;
     if (Distance != 0) RepaintRow(Row());
     // The current record's row in the group tree, or the row of its shut group.

@@ -450,6 +450,13 @@ void TDBGridSearchVz::StartInplaceSearch(const String& S, int TimeOut, TLocateTe
                 opts.Include(ltoMatchFormatVz);
             if (col->CaseInsensitiveTextSearch()) opts.Include(ltoCaseInsensitiveVz);
             const String field = rowSelect ? col->FieldName() : String();
+            // The data events of its own moves reach the grid while it looks, and they do not end it.
+            struct TLocating {
+                bool& Flag;
+                const bool Old;
+                ~TLocating() { Flag = Old; }
+            } locating{FInplaceLocating, FInplaceLocating};
+            FInplaceLocating = true;
             hit = FHost->LocateText(field, text, opts, Direction, ltmFromBegingVz, lttInAllNodesVz, 0, {});
             if (hit) {
                 TColumnVz* found = rowSelect || g.SelectedIndex() < 0 ? col : columns->Items(g.SelectedIndex());
@@ -463,14 +470,28 @@ void TDBGridSearchVz::StartInplaceSearch(const String& S, int TimeOut, TLocateTe
     }
     if (g.IsEditorVisible()) g.HideInplaceEditor();
     FInplaceSearching = true;
+    FInplaceSearchDataSet = g.DataLink()->DataSet();
+    FInplaceSearchRecord = g.DataLink()->DataSet()->Bookmark();
     if (!hit && text.isEmpty()) FInplaceSearchText = String();
     g.Invalidate();
     FInplaceSearchTimeOut = TimeOut;
     RestartInplaceSearchTimer();
 }
 
+void TDBGridSearchVz::CheckInplaceSearchRecord() {
+    if (!FInplaceSearching || FInplaceLocating) return;
+    TDataLink* link = FHost->Control().DataLink();
+    TDataSet* ds = link && link->Active() ? link->DataSet() : nullptr;
+    if (ds && ds == FInplaceSearchDataSet.Get() && ds->State() == dsBrowse &&
+        DataSetCompareBookmarksVz(ds, ds->Bookmark(), FInplaceSearchRecord) == 0)
+        return;
+    StopInplaceSearch();
+}
+
 void TDBGridSearchVz::StopInplaceSearch() {
     if (!FInplaceSearching) return;
+    FInplaceSearchRecord.clear();
+    FInplaceSearchDataSet = nullptr;
     if (FInplaceSearchTimer) FInplaceSearchTimer->SetEnabled(false);
     FInplaceSearchTimerActive = false;
     FInplaceSearching = false;

@@ -133,6 +133,16 @@ public:
     // and keeps the search running for TimeOut ms.
     void StartInplaceSearch(const String& S, int TimeOut, TLocateTextDirectionVz Direction);
     void StopInplaceSearch();
+    // The data set's current record may have moved (a key, a click, the program): the letters typed
+    // were for the record the search stands on, so a search standing elsewhere now ends. A data
+    // event that leaves the record where the search put it (a walk over the records that comes
+    // back, a change elsewhere) and the search's own moves keep it.
+    void CheckInplaceSearchRecord();
+    // The grid stepped onto another of its rows (a key, a MoveBy): the search ends also where the
+    // record stays, as on a group row standing on its group's first record.
+    void InplaceSearchRowLeft() {
+        if (!FInplaceLocating) StopInplaceSearch();
+    }
     // The search's keys in the grid's key map (the in-place search's key, the find dialog's, and
     // Enter, Escape, F2, Backspace and next/prior while searching in place). True when Key was
     // taken and the grid's key map ends there.
@@ -197,6 +207,11 @@ private:
     Int64 FApplyStart = 0;
     // The in-place search: the letters typed (in the found value's case), its time-out and timer.
     bool FInplaceSearching = false;
+    // Set while the search moves the data set to what it looks for; the record it stands on then,
+    // and that record's data set.
+    bool FInplaceLocating = false;
+    TBookmark FInplaceSearchRecord;
+    TWeakRef<TDataSet> FInplaceSearchDataSet;
     String FInplaceSearchText;
     int FInplaceSearchTimeOut = 0;
     TTimer* FInplaceSearchTimer = nullptr;  // owned by the grid as a component

@@ -193,9 +193,11 @@ bool LocateTextInGrid(ITextSearchGridVz* Grid, const String& FieldName, const St
     if (!Grid->SearchPanelActive() && Grid->RowSelectOption() && FieldName.isEmpty()) s.ColPos = 0;
 
     bool found = false;
+    bool saved = false;
     ds->DisableControls();
     try {
         Grid->SaveBookmark();
+        saved = true;
         const bool down = Direction != ltdUpVz;
         if (Direction == ltdAllVz) {
             s.FirstRow();
@@ -246,6 +248,16 @@ bool LocateTextInGrid(ITextSearchGridVz* Grid, const String& FieldName, const St
             }
         }
     } catch (...) {
+        // A record that cannot be read (a driver failing to fetch it, a cell's event raising) ends
+        // the search with its failure, on the record it started from rather than on the one the
+        // walk had reached. A data set too broken to go back stays where it is; the first failure
+        // is the one reported.
+        if (saved) {
+            try {
+                Grid->RestoreBookmark();
+            } catch (...) {
+            }
+        }
         ds->EnableControls();
         throw;
     }

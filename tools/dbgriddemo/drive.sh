@@ -6,7 +6,8 @@
 # (with Shift over the records), a column fitted by a double click on its border, the first record
 # dragged by the indicator below the fourth, and sorting by a title click and back; every data row
 # of one height; before that, the keyboard: arrows, a page down, Ctrl+End and Ctrl+Home, a search
-# typed in Cyrillic on the names, and a range of records marked with Shift+arrows; last, the
+# typed in Cyrillic on the names, one without time-out ended by a move of the record, and a range
+# of records marked with Shift+arrows; last, the
 # second title dragged into the grouping panel groups the records by its column and its box dragged
 # back out into the grid ungroups them, and the indicator's title clicked twice selects every
 # record and clears the selection again, and two selected columns moved as a block by one of
@@ -86,6 +87,15 @@ key Right
 xdotool type --window "$win" --delay 150 "шп"
 keys; shot search
 keys Return                          # Enter ends the search
+# A search without time-out (Ctrl+F) ends when the record moves under it: the next letter starts
+# a search of its own from the top. The reports between (F8 walks over the marked records and comes
+# back) do not end it.
+key ctrl+f
+xdotool type --window "$win" --delay 150 "в"
+keys
+keys Down
+xdotool type --window "$win" --delay 150 "ш"
+keys Return
 key F9 ctrl+Home                     # row selection
 keys shift+Down shift+Down shift+Down; shot range
 keys shift+Up                        # the step back unmarks the record it leaves
@@ -202,20 +212,26 @@ inkey 5 "column 1"
 inkey 5 "search Шп"                 # the text takes the case of the name found
 inkey 6 "search -"
 inkey 6 "current 5"
-inkey 7 "marked 1,2,3,4"
-inkey 7 "current 4"
-inkey 8 "marked 1,2,3"
-inkey 8 "current 3"
-inkey 9 "marked "
-inkey 9 "current 1"
-inkey 9 "column 0"
+inkey 7 "search В"                  # Винт, the first name that begins so
+inkey 7 "current 3"
+inkey 8 "search -"                  # Down ended it
+inkey 8 "current 4"
+inkey 9 "current 2"                 # "ш" alone: Шайба (after "В" it would have found nothing)
+inkey 9 "search -"                  # Enter ended that one
+inkey 10 "marked 1,2,3,4"
+inkey 10 "current 4"
+inkey 11 "marked 1,2,3"
+inkey 11 "current 3"
+inkey 12 "marked "
+inkey 12 "current 1"
+inkey 12 "column 0"
 # The wheel: the view's top row in the F6 reports, the record in the F8 reports after the keyboard's.
 view() { awk -v n="$1" '/^view top /{b++} b==n' "$out"; }
 inview() { view "$1" | has -xF "view $2" || { echo "MISSING in view report $1: view $2"; fail=1; }; }
 inview 1 "top 0"
 inview 2 "top 2"                    # two notches, a row each
-cur=$(keyblock 10 | sed -n "s/^key current //p")
-[ -n "$cur" ] && inkey 11 "current $((cur + 1))"   # Shift: the next record
+cur=$(keyblock 13 | sed -n "s/^key current //p")
+[ -n "$cur" ] && inkey 14 "current $((cur + 1))"   # Shift: the next record
 inview 3 "top 0"
 view 4 | has "^view width Price " && [ "$(view 4 | sed -n "s/^view width Price //p")" -lt 100 ] ||
   { echo "MISSING: Price fitted below 100 by the double click"; fail=1; }

@@ -641,7 +641,8 @@ protected:
     void Type(const String& S) {
         for (QChar c : S) SendKey(G->Handle(), 0, Qt::NoModifier, QString(c));
     }
-    String Name() { return T->FieldByName(u"Name"_S)->AsString(); }
+    // The name of the current record of the table the grid shows.
+    String Name() { return Src->DataSet()->FieldByName(u"Name"_S)->AsString(); }
     TForm* Form = nullptr;
     TMemTableVz* T = nullptr;
     TDataSource* Src = nullptr;
@@ -684,6 +685,86 @@ TEST_F(GridSearch, CtrlFStartsASearchWithoutTimeOutAndASecondOneOpensTheFindDial
     EXPECT_FALSE(G->InplaceSearching());
     EXPECT_EQ(dialogs, 1);
     ExecuteDBGridVzFindDialogProc = nullptr;
+}
+
+// A search typed in place stands on the record it found. A key, a click or the program moving the
+// record elsewhere ends it, even one without time-out, and the next letter starts a search of its
+// own; a walk over the records that comes back before the grid hears of it (as a report over the
+// marked records does) is no move, and the letters go on. Over the table's rows and over the data
+// link's buffer alike.
+TEST_F(GridSearch, TheRecordMovedElsewhereEndsTheSearchAWalkBackDoesNot) {
+    auto clickRecord = [&](int RecNo) {
+        const TRect r = G->CellRect(G->DataColToGridCol(0), G->TopDataOffset() + RecNo - 1);
+        sdelka::test::Click(G, QPointF(r.Left + 5, r.Top + r.Height() / 2));
+    };
+    struct Case {
+        const char* What;
+        std::function<void()> Move;
+        bool Ends;
+    } cases[] = {
+        {"Down", [&] { SendKey(G->Handle(), Qt::Key_Down); }, true},
+        {"a click on another record", [&] { clickRecord(4); }, true},
+        {"the program's First", [&] { T->First(); }, true},
+        {"a Locate", [&] { T->Locate(u"Name"_S, Variant(u"Ивашкин"_S), {}); }, true},
+        {"a filter that hides the record",
+         [&] {
+             T->SetFilter(u"Name <> 'Иванов'"_S);
+             T->SetFiltered(true);
+         },
+         true},
+        {"the grid shown another table of the same names",
+         [&] {
+             auto* other = New<TMemTableVz>(Form);
+             other->FieldDefs()->Add(u"Name"_S, ftWideString, 30);
+             other->CreateDataSet();
+             for (const char16_t* s : {u"Иванов", u"Сидоров"}) other->AppendRecord({Variant(String::fromUtf16(s))});
+             other->First();
+             Src->SetDataSet(other);
+         },
+         true},
+        {"a walk that comes back",
+         [&] {
+             const TBookmark back = T->Bookmark();
+             T->DisableControls();
+             T->First();
+             T->Last();
+             T->GotoBookmark(back);
+             T->EnableControls();
+         },
+         false},
+    };
+    for (const bool rows : {true, false}) {
+        G->SetTryUseMemTableInt(rows);
+        ASSERT_EQ(TDBGridVzTestAccess::MemTableRowMode(G), rows);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.What) + (rows ? ", table rows" : ", link buffer"));
+            Src->SetDataSet(T);
+            T->SetFiltered(false);
+            T->First();
+            Application->ProcessMessages();
+            SendKey(G->Handle(), Qt::Key_F, Qt::ControlModifier);
+            Type(u"ив"_S);
+            ASSERT_EQ(Name(), u"Иванов"_S);
+            ASSERT_TRUE(G->InplaceSearching());
+            c.Move();
+            Application->ProcessMessages();
+            EXPECT_EQ(G->InplaceSearching(), !c.Ends);
+            if (c.Ends) {
+                EXPECT_TRUE(G->Search()->InplaceSearchText().isEmpty());
+                // "с" alone finds Сидоров; after the old letters "Ивс" would find nothing.
+                Type(u"с"_S);
+                EXPECT_EQ(Name(), u"Сидоров"_S);
+            } else {
+                EXPECT_EQ(Name(), u"Иванов"_S);
+                // "аш" goes on from "Ив" to Ивашкин; on its own it would find nothing.
+                Type(u"аш"_S);
+                EXPECT_EQ(Name(), u"Ивашкин"_S);
+                EXPECT_EQ(G->Search()->InplaceSearchText(), u"Иваш"_S);
+            }
+            SendKey(G->Handle(), Qt::Key_Escape);
+            ASSERT_FALSE(G->InplaceSearching());
+        }
+    }
 }
 
 // A search without time-out ends when the table closes: letters typed after it opens again start

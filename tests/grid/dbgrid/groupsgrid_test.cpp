@@ -8,6 +8,7 @@
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
@@ -282,6 +283,27 @@ TEST_F(GroupsGridFixture, AGroupRowStandsOnItsGroupsFirstRecord) {
     G->InstantReadEnterRow(1);
     EXPECT_EQ(G->Columns()->Items(0)->Field()->AsString(), u"Втулки"_S);
     G->InstantReadLeaveRow();
+}
+
+// A key that steps the grid onto another row ends a search typed in place, also onto a group row,
+// which stands on its group's first record: the record found stays the table's current one there.
+TEST_F(GroupsGridFixture, AStepOntoTheGroupRowEndsTheSearchTypedOnItsFirstRecord) {
+    Tree()->Root()->Items(0)->SetExpanded(true);  // Валы: group, Вал 40, Вал 60, Вал 80, footer
+    G->SetOptions(G->Options() - dgEditing);
+    G->SetOptionsVz(G->OptionsVz() + dghIncSearch);
+    G->SetSelectedIndex(1);
+    G->SetFocus();
+    Application->ProcessMessages();
+    sdelka::test::SendKey(G->Handle(), Qt::Key_F, Qt::ControlModifier);
+    for (const QChar ch : String(u"вал 4"_S)) sdelka::test::SendKey(G->Handle(), 0, Qt::NoModifier, QString(ch));
+    ASSERT_EQ(T->FieldByName(u"NAME"_S)->AsString(), u"Вал 40"_S);
+    ASSERT_EQ(G->Row() - G->TopDataOffset(), 1);
+    ASSERT_TRUE(G->InplaceSearching());
+    sdelka::test::SendKey(G->Handle(), Qt::Key_Up);
+    ASSERT_EQ(G->GroupDataNodeOfRow(G->Row() - G->TopDataOffset())->NodeType(), dntDataGroupVz);
+    EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString(), u"Вал 40"_S);
+    EXPECT_FALSE(G->InplaceSearching());
+    EXPECT_TRUE(G->Search()->InplaceSearchText().isEmpty());
 }
 
 // Rows entered one inside another (a record, a footer, another record) are left in turn: each

@@ -120,4 +120,22 @@ TEST(TextSearchModel, AnEscapeStopsADownwardSearchAndPutsTheRecordBack) {
     EXPECT_FALSE(found);
 }
 
+// A record the search cannot read (a driver that fails to fetch it, a cell's event that raises)
+// ends the search with the failure, and the record goes back to the one the search started from,
+// not to the one the walk had reached; the table shows its controls again.
+TEST(TextSearchModel, ARecordThatCannotBeReadPutsTheRecordBack) {
+    StandInSearchGrid g;
+    for (const TLocateTextDirectionVz d : {ltdDownVz, ltdAllVz}) {
+        g.Bm(2);
+        EXPECT_THROW(LocateTextInGrid(&g, String(), u"x"_S, {}, d, ltmAnyPartVz, 0,
+                                      [&](int, bool& Hit) {
+                                          if (g.Current() == 4) throw EDatabaseError(u"the server went away"_S);
+                                          Hit = false;
+                                      }),
+                     EDatabaseError);
+        EXPECT_EQ(g.Current(), 2) << d;
+        EXPECT_FALSE(g.T->ControlsDisabled()) << d;
+    }
+}
+
 }  // namespace
