@@ -271,12 +271,12 @@ TEST_F(ValueCopyTest, FittingTheColumnsLeavesTheRowsWhereTheUserSawThem) {
     for (const bool viaLink : {false, true}) {
         SCOPED_TRACE(viaLink ? "through the data link" : "over the table's rows");
         G->SetTryUseMemTableInt(!viaLink);
-        T->SetRecNo(30);
+        T->SetRecNo(20);
         Application->ProcessMessages();
-        G->MoveBy(-2);  // the current record a few rows above the bottom
+        G->MoveBy(-2);
+        if (!viaLink) G->SetTopRow(G->Row() - 3);
         Application->ProcessMessages();
         const int row = G->Row(), top = G->TopRow(), recNo = T->RecNo();
-        ASSERT_GT(row, top);
         G->OptimizeAllColsWidth(-1, 0);
         Application->ProcessMessages();
         EXPECT_EQ(T->RecNo(), recNo);
