@@ -456,6 +456,17 @@ TEST_F(RowPanelMoves, TheCurrentCellIsScrolledIntoView) {
     Key(Qt::Key_Down);
     EXPECT_EQ(Record(), 2);
     EXPECT_EQ(G->HorzRolStartVisPos(), pos);
+    // So does a program moving the grid's row or column, and the grid tells of each move.
+    int clicks = 0;
+    G->OnClick = [&](TObject*) { ++clicks; };
+    G->SetRow(G->Row() + 1);
+    EXPECT_EQ(Record(), 3);
+    EXPECT_EQ(Current(), u"C2"_S);
+    EXPECT_EQ(G->HorzRolStartVisPos(), pos);
+    G->SetCol(G->IndicatorOffset());
+    EXPECT_EQ(G->HorzRolStartVisPos(), pos);
+    EXPECT_EQ(clicks, 1);
+    G->OnClick = nullptr;
     G->RowPanel()->SetNavKeysNavigationType(rpntCellToCellVz);
     Key(Qt::Key_Left);
     Key(Qt::Key_Left);
