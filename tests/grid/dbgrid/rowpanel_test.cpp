@@ -782,6 +782,17 @@ TEST_F(RowPanelMoves, CellButtonsInsidePanelsTakeTheirPresses) {
     }
 }
 
+// What drops down from a column's button without an editor (a menu, a form) is placed under the
+// column's cell: in the mode that is the current record's panel, the grid's one data column.
+TEST_F(RowPanelMoves, AColumnsCellIsItsRecordsPanel) {
+    Go(2, "C4");
+    int col = -1, row = -1;
+    G->GetAxisBarCell(C("C4"), col, row);
+    EXPECT_EQ(col, G->IndicatorOffset());
+    EXPECT_EQ(row, G->Row());
+    EXPECT_FALSE(G->CellRect(col, row).IsEmpty());
+}
+
 // In a table viewed as a tree the first cell of a record's panel starts with the tree area: a
 // button placed on the cell's left is painted past it and pressed where it is painted, in either
 // reading direction, and a press on the tree area is not the button's.
