@@ -551,7 +551,7 @@ int TCustomDBGridVz::GroupDataMoveBy(int Distance, bool AppendAtEnd) {
     TDBGridVzNavStateVz* n = Nav();
     // The start and end flags are those of the row the move leaves the grid on.
     struct TEdgeRowVz {
-        TCustomDBGridVz* G;
+        TCustomDBGridVz* G;  // for the call
         TDBGridVzNavStateVz* N;
         ~TEdgeRowVz() { N->GroupListEdgeRow = G->Row(); }
     } edge{this, n};
