@@ -436,7 +436,8 @@ void TCustomDBGridVz::SetSelectedIndex(int Value) {
 }
 
 void TCustomDBGridVz::GetAxisBarCell(TAxisBarVz* Bar, int& ACol, int& ARow) {
-    ACol = DataColToGridCol(Bar->Index());
+    // In row panel mode every column lives in the one panel cell of its row.
+    ACol = RowPanelMode() ? FIndicatorOffset : DataColToGridCol(Bar->Index());
     ARow = Row();
 }
 

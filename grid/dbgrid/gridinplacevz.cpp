@@ -155,5 +155,14 @@ void TCustomDBGridVz::PostCellEdit() {
 
 void TCustomDBGridVz::MoveFocusToCell(int ACol, int ARow, bool MoveAnchor) {
     if (ACol != Col() && !FShiftingEditCol) PostCellEdit();
-    TCustomDBAxisGridVz::MoveFocusToCell(ACol, ARow, MoveAnchor);
+    if (!RowPanelMode()) {
+        TCustomDBAxisGridVz::MoveFocusToCell(ACol, ARow, MoveAnchor);
+        return;
+    }
+    // A panel may be wider than the window: the view keeps to the column current inside the panel
+    // rather than to the panel's left edge, which the grid's own scrolling would bring in.
+    MoveCurrentCell(ACol, ARow, false, true);
+    ScrollInRowPanelColIntoView(SelectedIndex());
+    RefreshInplaceEditor();
+    Click();
 }

@@ -400,33 +400,39 @@ void TCustomDBGridVz::DrawEmptyAreaCell(int ACol, int ARow, TRect ARect) {
         c->Brush()->SetColor(Color);
         c->FillRect(ARect);
     };
-    if (area.VertType == vctTitleVz && hs != deshNonVz) {
-        rowLines(false);
-        // The titles run on in the titles' own fill (theme, gradient or raised frame), as a title
-        // cell with no state.
+    // The titles and the footers run on in their own fill (theme, gradient or raised frame), as
+    // one of their cells with no state.
+    auto fixedPiece = [&](TColor Color, TGridCellFillStyleVz FillStyle, TFont* Font, TDBGridParamsBaseVz* Params,
+                          bool The3D) {
         c->Brush()->SetStyle(bsSolid);
-        c->Brush()->SetColor(FTitleParams->Color());
+        c->Brush()->SetColor(Color);
         if (!FStyle) {
             c->FillRect(ARect);
             return;
         }
         TDBGridDrawFixedStateVz st;
-        st.FillColor = FTitleParams->Color();
-        st.FillStyle = FTitleParams->GetActualFillStyle();
-        st.FontColor = TitleFont()->Color();
-        st.HorzLineColor = FTitleParams->GetHorzLineColor();
-        st.VertLineColor = FTitleParams->GetVertLineColor();
+        st.FillColor = Color;
+        st.FillStyle = FillStyle;
+        st.FontColor = Font->Color();
+        st.HorzLineColor = Params->GetHorzLineColor();
+        st.VertLineColor = Params->GetVertLineColor();
         st.DrawByThemesOverLines =
             st.FillStyle == cfstThemedVz && FStyle->ThemeTitleFillElement() == gtfeSplitButtonVz;
-        st.The3DRect = FOptionsVz.Contains(dghFixed3D);
+        st.The3DRect = The3D;
         TRect inside;
         FStyle->DrawFixedCellBackground(this, c, st, TGridDrawState{}, inside, true, ARect);
+    };
+    if (area.VertType == vctTitleVz && hs != deshNonVz) {
+        rowLines(false);
+        fixedPiece(FTitleParams->Color(), FTitleParams->GetActualFillStyle(), TitleFont(), FTitleParams.get(),
+                   FOptionsVz.Contains(dghFixed3D));
     } else if (area.VertType == vctSubTitleVz && wide) {
         rowLines(false);
         fill(FSTFilter->GetColor());
     } else if (area.VertType == vctFooterVz && wide) {
         rowLines(areaRow == 0);
-        fill(FFooterParams->Color());
+        fixedPiece(FFooterParams->Color(), FFooterParams->GetActualFillStyle(), FFooterParams->Font(), FFooterParams.get(),
+                   FOptionsVz.Contains(dghFooter3D));
     } else if (area.VertType == vctDataVz && wide) {
         ReleasePaintHeldRow();
         const bool active = DataLink() && DataLink()->Active() && DataLink()->DataSet();

@@ -107,13 +107,13 @@ int TCustomDBGridVz::MoveBy(int Distance) {
 
 bool TCustomDBGridVz::Eof() {
     if (!DataLink() || !DataLink()->Active()) return true;
-    if (GroupingWorks()) return Nav()->GroupListEof;
+    if (GroupingWorks()) return Nav()->GroupListEof && Nav()->GroupListEdgeRow == Row();
     return DataLink()->DataSet()->Eof();
 }
 
 bool TCustomDBGridVz::Bof() {
     if (!DataLink() || !DataLink()->Active()) return true;
-    if (GroupingWorks()) return Nav()->GroupListBof;
+    if (GroupingWorks()) return Nav()->GroupListBof && Nav()->GroupListEdgeRow == Row();
     return DataLink()->DataSet()->Bof();
 }
 

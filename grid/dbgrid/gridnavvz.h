@@ -90,9 +90,12 @@ struct TDBGridVzNavStateVz {
     bool InColExit = false;
     bool ColStepping = false;
     // A grouped grid's start and end: the last move over its rows tried to go before the first
-    // row or after the last one (or there are no rows).
+    // row or after the last one (or there are no rows). They hold while the grid stays on the row
+    // that move left it on: the row changed by any other road (a click, the data set moved), the
+    // grid is at neither.
     bool GroupListBof = false;
     bool GroupListEof = false;
+    int GroupListEdgeRow = -1;
     // The kept position (SaveBookmark, SaveVertPos): the record's bookmark or key value, and the
     // current row's distance from the top row (or from the middle of the data link's window).
     TBookmark LockedBookmark;

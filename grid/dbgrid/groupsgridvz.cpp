@@ -549,6 +549,12 @@ TColor TDBGridVzGroupingPanelVz::GetColor() {
 
 int TCustomDBGridVz::GroupDataMoveBy(int Distance, bool AppendAtEnd) {
     TDBGridVzNavStateVz* n = Nav();
+    // The start and end flags are those of the row the move leaves the grid on.
+    struct TEdgeRowVz {
+        TCustomDBGridVz* G;  // for the call
+        TDBGridVzNavStateVz* N;
+        ~TEdgeRowVz() { N->GroupListEdgeRow = G->Row(); }
+    } edge{this, n};
     n->GroupListEof = false;
     const int top = TopDataOffset();
     int count = InstantReadRecordCount();

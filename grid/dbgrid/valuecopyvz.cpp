@@ -115,10 +115,11 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
             }
             raise(i, w);
         }
-    // Data, read from the first record on with the controls off and the position kept.
+    // Data, read from the first record on with the controls off. The grid keeps its place as the
+    // user sees it, the current record and its row on the screen, not only the record.
     TDataSet* ds = DataLink()->DataSet();
     TColumnVz* firstVisible = FirstVisibleColumn();
-    const TBookmark saved = ds->IsEmpty() ? TBookmark() : ds->GetBookmark();
+    SaveBookmark();
     const int recordCount = ds->IsSequenced() ? ds->RecordCount() : -1;
     QElapsedTimer clock;
     clock.start();
@@ -158,11 +159,11 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
             ds->Next();
         }
     } catch (...) {
-        if (!saved.empty() && ds->BookmarkValid(saved)) ds->GotoBookmark(saved);
+        RestoreBookmark();
         ds->EnableControls();
         throw;
     }
-    if (!saved.empty() && ds->BookmarkValid(saved)) ds->GotoBookmark(saved);
+    RestoreBookmark();
     ds->EnableControls();
     // Footers, then the widths, with one relayout at the end.
     const bool bracket = !FAutoFitColWidths;

@@ -1219,14 +1219,16 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
         created = true;
     }
     try {
+        // Listed among the loaded at once: a name the owner already has raises, and the root
+        // must not be left loading.
+        FLoaded.clear();
+        FLoaded.emplace_back(result);
         result->SetLoading(true);
         result->SetReading(true);
         result->SetName(name);
         FRoot = result;
         FLookupRoot = result;
         FOwner = result;
-        FLoaded.clear();
-        FLoaded.emplace_back(result);
         FReading = result;
         result->ReadState(this);
         result->SetReading(false);

@@ -229,26 +229,37 @@ TEST_F(GridEmptyArea, RowsRunOnToTheGridsEdgeWithTheSelection) {
     EXPECT_EQ(img.pixel(x, G->CellRect(1, 0).Top + 3), Rgb(G->TitleParams()->Color())) << "the titles run on";
 }
 
-// Right of the columns the title row is painted as a title cell is, in the titles' fill with its
-// frame: a slice through the piece matches a slice through the bare end of a title.
-TEST_F(GridEmptyArea, TheTitleRowRunsOnInTheTitlesFill) {
-    G->SetOptionsVz(G->OptionsVz() + dghFixed3D);
+// Right of the columns the title row and the footer row are painted as their cells are, each in
+// its own fill with its frame: a slice through the piece matches a slice through the bare end of a
+// title or of a footer.
+TEST_F(GridEmptyArea, TheTitleAndFooterRowsRunOnInTheirOwnFill) {
+    G->SetOptionsVz(G->OptionsVz() + dghFixed3D + dghFooter3D);
     G->SetFlat(false);
-    G->GridLineParams()->SetHorzEmptySpaceStyle(deshExtendTitleWideSpaceVz);
+    G->SetFooterRowCount(1);
+    G->FooterParams()->SetColor(clCream);
+    G->GridLineParams()->SetHorzEmptySpaceStyle(deshExtendGridWideSpaceVz);
     Show();
     const QImage img = Grab(G);
-    Save(img, "empty-title-fill.png");
-    const TRect title = G->CellRect(4, 0);
-    const int inTitle = title.Right - 5, inPiece = G->ClientWidth() - 30;
-    ASSERT_GT(inPiece, G->CellRect(G->ColCount() - 1, 0).Right + 10);
-    int differ = 0;
-    for (int y = title.Top; y < title.Bottom - 1; ++y)
-        if (img.pixel(inTitle, y) != img.pixel(inPiece, y)) ++differ;
-    EXPECT_EQ(differ, 0);
-    // The frame is there: the slice is not one plain colour.
-    std::set<QRgb> colours;
-    for (int y = title.Top; y < title.Bottom - 1; ++y) colours.insert(img.pixel(inPiece, y));
-    EXPECT_GT(colours.size(), 1u);
+    Save(img, "empty-title-footer-fill.png");
+    const struct {
+        const char* Name;
+        int Row;
+    } rows[] = {{"title", 0}, {"footer", G->RowCount()}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Name);
+        const TRect cell = G->CellRect(4, r.Row);
+        ASSERT_FALSE(cell.IsEmpty());
+        const int inCell = cell.Right - 5, inPiece = G->ClientWidth() - 30;
+        ASSERT_GT(inPiece, G->CellRect(G->ColCount() - 1, r.Row).Right + 10);
+        int differ = 0;
+        for (int y = cell.Top + 1; y < cell.Bottom - 1; ++y)
+            if (img.pixel(inCell, y) != img.pixel(inPiece, y)) ++differ;
+        EXPECT_EQ(differ, 0);
+        // The frame is there: the slice is not one plain colour.
+        std::set<QRgb> colours;
+        for (int y = cell.Top; y < cell.Bottom - 1; ++y) colours.insert(img.pixel(inPiece, y));
+        EXPECT_GT(colours.size(), 1u);
+    }
 }
 
 }  // namespace

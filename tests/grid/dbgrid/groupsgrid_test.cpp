@@ -24,6 +24,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <functional>
 #include <vector>
 #include <QImage>
 #include <QWidget>
@@ -1302,6 +1303,44 @@ TEST_F(GroupsGridFixture, UpOnTheTopGroupRowEntersTheFilterRow) {
     }
     EXPECT_TRUE(G->IsFilterEditModeActive());
     EXPECT_EQ(G->Row(), top);
+}
+
+// The grid's start and end hold for the row a move stopped on: once the grid stands elsewhere, by a
+// click or by the data set moving, Up steps a row up rather than into the filter row, and the
+// grid is at neither end.
+TEST_F(GroupsGridFixture, TheStartAndEndAreLeftWithTheRowTheyWereMetOn) {
+    G->DataGrouping()->GroupLevels()->Items(0)->ExpandNodes();
+    G->STFilter()->SetVisible(true);
+    Application->ProcessMessages();
+    G->SetFocus();
+    const int top = G->TopDataOffset();
+    const struct {
+        const char* Name;
+        std::function<void()> Away;
+    } roads[] = {
+        {"a click's move", [&] { G->MoveCurrentCell(G->DataColToGridCol(1), top + 2, false, false); }},
+        {"the data set moved", [&] {
+             T->Last();
+             Application->ProcessMessages();
+         }},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.Name);
+        EXPECT_EQ(G->MoveBy(-100), -(G->Row() - top));
+        ASSERT_TRUE(G->Bof());
+        r.Away();
+        const int row = G->Row();
+        ASSERT_GT(row, top);
+        EXPECT_FALSE(G->Bof());
+        Word key = VK_UP;
+        G->GridKeyDown(key, {});
+        EXPECT_FALSE(G->IsFilterEditModeActive());
+        EXPECT_EQ(G->Row(), row - 1);
+        G->MoveBy(100);
+        ASSERT_TRUE(G->Eof());
+        G->MoveCurrentCell(G->DataColToGridCol(1), top + 1, false, false);
+        EXPECT_FALSE(G->Eof());
+    }
 }
 
 namespace {

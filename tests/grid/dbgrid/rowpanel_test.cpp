@@ -456,6 +456,17 @@ TEST_F(RowPanelMoves, TheCurrentCellIsScrolledIntoView) {
     Key(Qt::Key_Down);
     EXPECT_EQ(Record(), 2);
     EXPECT_EQ(G->HorzRolStartVisPos(), pos);
+    // So does a program moving the grid's row or column, and the grid tells of each move.
+    int clicks = 0;
+    G->OnClick = [&](TObject*) { ++clicks; };
+    G->SetRow(G->Row() + 1);
+    EXPECT_EQ(Record(), 3);
+    EXPECT_EQ(Current(), u"C2"_S);
+    EXPECT_EQ(G->HorzRolStartVisPos(), pos);
+    G->SetCol(G->IndicatorOffset());
+    EXPECT_EQ(G->HorzRolStartVisPos(), pos);
+    EXPECT_EQ(clicks, 1);
+    G->OnClick = nullptr;
     G->RowPanel()->SetNavKeysNavigationType(rpntCellToCellVz);
     Key(Qt::Key_Left);
     Key(Qt::Key_Left);
@@ -769,6 +780,17 @@ TEST_F(RowPanelMoves, CellButtonsInsidePanelsTakeTheirPresses) {
         EXPECT_EQ(clicks, 1) << mode;
         clicks = 0;
     }
+}
+
+// What drops down from a column's button without an editor (a menu, a form) is placed under the
+// column's cell: in the mode that is the current record's panel, the grid's one data column.
+TEST_F(RowPanelMoves, AColumnsCellIsItsRecordsPanel) {
+    Go(2, "C4");
+    int col = -1, row = -1;
+    G->GetAxisBarCell(C("C4"), col, row);
+    EXPECT_EQ(col, G->IndicatorOffset());
+    EXPECT_EQ(row, G->Row());
+    EXPECT_FALSE(G->CellRect(col, row).IsEmpty());
 }
 
 // In a table viewed as a tree the first cell of a record's panel starts with the tree area: a

@@ -263,6 +263,28 @@ TEST_F(ValueCopyTest, AColumnFitsWithTheSelectedColumns) {
     EXPECT_EQ(name->Width(), 3) << "a column neither selected nor pressed keeps its width";
 }
 
+// Fitting reads every record and comes back: the current record stays on the row of the screen
+// where the user had it, whether the grid reads the table's rows itself or the data link's window.
+TEST_F(ValueCopyTest, FittingTheColumnsLeavesTheRowsWhereTheUserSawThem) {
+    for (int i = 5; i <= 40; ++i)
+        T->AppendRecord({Variant(u"C"_S), Variant(u"c"_S + String::number(i)), Variant(i)});
+    for (const bool viaLink : {false, true}) {
+        SCOPED_TRACE(viaLink ? "through the data link" : "over the table's rows");
+        G->SetTryUseMemTableInt(!viaLink);
+        T->SetRecNo(20);
+        Application->ProcessMessages();
+        G->MoveBy(-2);
+        if (!viaLink) G->SetTopRow(G->Row() - 3);
+        Application->ProcessMessages();
+        const int row = G->Row(), top = G->TopRow(), recNo = T->RecNo();
+        G->OptimizeAllColsWidth(-1, 0);
+        Application->ProcessMessages();
+        EXPECT_EQ(T->RecNo(), recNo);
+        EXPECT_EQ(G->Row(), row);
+        EXPECT_EQ(G->TopRow(), top);
+    }
+}
+
 TEST_F(ValueCopyTest, ATitleImageWidensTheFittedColumnUntilItsListGoes) {
     TColumnVz* qty = G->Columns()->Items(2);
     qty->Title()->SetCaption(u"Количество изделий"_S);

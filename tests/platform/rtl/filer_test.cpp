@@ -552,6 +552,26 @@ TEST(Filer, ReadingIntoAnExistingRootAndReaderHooks) {
     c->Free();
 }
 
+// A stream read into a component whose owner already holds the stream's name fails on the name,
+// and leaves the component as it was: not loading, not reading, its own name kept.
+TEST(Filer, ARootWhoseNameIsTakenIsNotLeftLoading) {
+    RegisterTestClasses reg;
+    TGadget* root = BuildTree();
+    TMemoryStream bin;
+    WriteComponentToStream(&bin, root);
+    root->Free();
+    auto* owner = New<TGadget>(nullptr);
+    New<TGadget>(owner)->SetName("Root");
+    auto* target = New<TGadget>(owner);
+    target->SetName("Target");
+    bin.SetPosition(0);
+    EXPECT_THROW(ReadComponentFromStream(&bin, target), EComponentError);
+    EXPECT_FALSE(target->ComponentState().Contains(csLoading));
+    EXPECT_FALSE(target->ComponentState().Contains(csReading));
+    EXPECT_EQ(target->Name(), "Target");
+    owner->Free();
+}
+
 TEST(Filer, UnknownPropertiesRaiseUnlessTheErrorHookHandlesThem) {
     RegisterTestClasses reg;
     const String text = "object G: TGadget\r\n  Colour = 5\r\n  Shape = shSquare\r\nend\r\n";
