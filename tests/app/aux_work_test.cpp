@@ -526,6 +526,42 @@ TEST_F(AuxWorkTest, AWriteFromTheDayListSaysItIsWrittenThoughTheListCannotBeRead
     });
 }
 
+// A day whose list the server did not give when its date was set: "Изменить" and "Удалить" read
+// it first and act on nothing the user has not seen; "Изменить" no longer opens an empty card
+// whose save blames the user for fields not filled, nor "Удалить" does nothing without a word.
+TEST_F(AuxWorkTest, ADayListThatCouldNotBeReadIsReadBeforeItsRowIsEditedOrDeleted) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        InDayList(Day(3, 13), [&] {
+            Enter(false, W, G, AuxWorkKind, QStringLiteral("4"));
+            for (TButton* button : {Form25->Button6, Form25->Button7}) {
+                SCOPED_TRACE(button->Caption().toStdString());
+                Db().Exec("alter table accounts_dep.person rename to person_away");
+                try {
+                    Form25->DTPcker1Change(Form25->DTPcker1);
+                } catch (...) {
+                    Application->HandleException(Form25);
+                }
+                Db().Exec("alter table accounts_dep.person_away rename to person");
+                ASSERT_FALSE(Form25->fatigue->Active());
+                Responder.Clear();
+                Click(button);
+                EXPECT_EQ(Responder.CallCount(), 0) << "no card and no question over a list not shown";
+                ASSERT_TRUE(Form25->fatigue->Active());
+                EXPECT_EQ(Form25->fatigue->RecordCount(), 1);
+            }
+            // the list shown, "Изменить" opens its row
+            Responder.AnswerModal([&](TCustomForm* F) {
+                ASSERT_EQ(F, Form24);
+                EXPECT_EQ(Form24->Edit6->Text(), QStringLiteral("4"));
+                EXPECT_EQ(Form24->PersonId, W);
+            });
+            Click(Form25->Button6);
+            EXPECT_EQ(Rows(), "1");
+        });
+    });
+}
+
 TEST_F(AuxWorkTest, DayListWeekendBoxAndDelete) {
     Start();
     SignIn(AdminWord2, [&] {
@@ -886,6 +922,42 @@ TEST_F(HelperPayTest, HelpersAreSavedOnlyAsTheListShowsThem) {
         });
         EXPECT_EQ(Temps(), "0");
         EXPECT_EQ(Db().Value("select count(*) from accounts_dep.smena where o_id=7779 and data='2031-03-03'"), "1");
+    });
+}
+
+// "Удалить" over a helper list that could not be read again after a pick shows the list first
+// and asks nothing: no helper the user has not seen is removed, and the button is not left
+// without effect until the card is opened again.
+TEST_F(HelperPayTest, AHelperListNotShownIsShownBeforeAHelperIsRemoved) {
+    Start();
+    Form1->DateT->SetDate(Day(3, 3));
+    SignIn(AdminWord2, [&] {
+        InHelperStage([&] {
+            Form11->CheckBox1->SetChecked(true);
+            Responder.AnswerModal([&](TCustomForm*) {
+                ASSERT_TRUE(DataModule6->Workers->Locate(QStringLiteral("id"), 5, {}));
+                Responder.AnswerModal([&](TCustomForm*) {
+                    Form132->Edit1->SetText(QStringLiteral("4"));
+                    Click(Form132->Button1);
+                    Db().Exec("alter table accounts_dep.person rename to person_away");
+                });
+                Click(Form5->Button2);
+            });
+            Press(Form11->Button5);
+            Db().Exec("alter table accounts_dep.person_away rename to person");
+            ASSERT_FALSE(Form11->person->Active());
+
+            Responder.Clear();
+            Click(Form11->Button7);
+            EXPECT_EQ(Responder.CallCount(), 0);
+            ASSERT_TRUE(Form11->person->Active());
+            EXPECT_EQ(Form11->person->RecordCount(), 1);
+            EXPECT_EQ(Temps(), "1");
+
+            Responder.Answer(IDYES);
+            Click(Form11->Button7);
+            EXPECT_EQ(Temps(), "0");
+        });
     });
 }
 
