@@ -174,8 +174,8 @@ void TForm5::Button1Click(TObject*) {
     Form2->SetCaption(QStringLiteral("Заведение данных нового работника"));
     Form2->SetTag(1);
     Form2->ReopenLookups();
-    Form2->ShowModal();
-    Reopen(workers);
+    const bool saved = Form2->ShowModal() == mrOk;
+    ReopenListAfter(workers, 0, saved ? RecordWrittenText : String());
 }
 
 void TForm5::Button2Click(TObject*) {
@@ -186,15 +186,16 @@ void TForm5::Button2Click(TObject*) {
     const int id = CurrentId();
     const String fio = workers->FieldByName(QStringLiteral("fio"))->AsString();
     switch (Tag()) {
-    case pmDirectory:
+    case pmDirectory: {
         Form2->SetCaption(QStringLiteral("Изменение данных работника"));
         Form2->SetTag(2);
         Form2->ReopenLookups();
         Form2->Edit1->SetText(Trim(fio));
         Form2->PersonId = id;
-        Form2->ShowModal();
-        ReopenAtRecNo(workers, recNo);
+        const bool saved = Form2->ShowModal() == mrOk;
+        ReopenListAfter(workers, recNo, saved ? RecordWrittenText : String());
         break;
+    }
     default: PickAccepted = DeliverPick(fio) ? 1 : 0; break;
     }
     if (PickAccepted == 1) Close();
@@ -207,9 +208,9 @@ void TForm5::Button3Click(TObject*) {
                    MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     const int recNo = workers->RecNo();
-    if (!DeleteWorker(DataModule6->ADO_DB, CurrentId()))
-        MessageBox(Handle(), WorkerInUseMessage, QStringLiteral("Удаление"), MB_OK | MB_ICONERROR);
-    ReopenAtRecNo(workers, recNo);
+    const bool deleted = DeleteWorker(DataModule6->ADO_DB, CurrentId());
+    if (!deleted) MessageBox(Handle(), WorkerInUseMessage, QStringLiteral("Удаление"), MB_OK | MB_ICONERROR);
+    ReopenListAfter(workers, recNo, deleted ? RecordDeletedText : String());
 }
 
 void TForm5::DBGrid1DblClick(TObject* Sender) { Button2Click(Sender); }
