@@ -101,6 +101,18 @@ void TDirectoryList::FormActivate(TObject*) {
 
 void TDirectoryList::Button4Click(TObject*) { Close(); }
 
+bool TDirectoryList::ListShown() {
+    TDataSet* ds = ListDataSet();
+    if (!ds) return false;
+    if (ds->Active()) return true;
+    try {
+        ds->Open();
+    } catch (...) {
+        Application->HandleException(this);
+    }
+    return false;
+}
+
 int TDirectoryList::CurrentId(const char* Field) const {
     TDataSet* ds = ListDataSet();
     return ds->FieldByName(QString::fromLatin1(Field))->AsInteger();
@@ -180,7 +192,7 @@ void TForm5::Button1Click(TObject*) {
 
 void TForm5::Button2Click(TObject*) {
     TDataSet* workers = ListDataSet();
-    if (!workers || !workers->Active() || workers->IsEmpty()) return;
+    if (!ListShown() || workers->IsEmpty()) return;
     PickAccepted = 1;
     const int recNo = workers->RecNo();
     const int id = CurrentId();
@@ -203,7 +215,7 @@ void TForm5::Button2Click(TObject*) {
 
 void TForm5::Button3Click(TObject*) {
     TDataSet* workers = ListDataSet();
-    if (!workers || !workers->Active() || workers->IsEmpty()) return;
+    if (!ListShown() || workers->IsEmpty()) return;
     if (MessageBox(Handle(), QStringLiteral("Удалить работника?"), QStringLiteral("Удаление"),
                    MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
@@ -257,7 +269,7 @@ void TForm3::Button1Click(TObject*) {
 
 void TForm3::Button2Click(TObject*) {
     TDataSet* izdel = ListDataSet();
-    if (!izdel || !izdel->Active() || izdel->IsEmpty() || IsReservedRow(CurrentId())) return;
+    if (!ListShown() || izdel->IsEmpty() || IsReservedRow(CurrentId())) return;
     if (Tag() == pmDirectory) {
         const int recNo = izdel->RecNo();
         Form7->ShowEdit(izdel);
@@ -269,7 +281,7 @@ void TForm3::Button2Click(TObject*) {
 
 void TForm3::Button3Click(TObject*) {
     TDataSet* izdel = ListDataSet();
-    if (!izdel || !izdel->Active() || izdel->IsEmpty() || IsReservedRow(CurrentId())) return;
+    if (!ListShown() || izdel->IsEmpty() || IsReservedRow(CurrentId())) return;
     DeleteProductAsked(izdel);
 }
 
@@ -339,7 +351,7 @@ void TForm4::Button1Click(TObject*) { Form10->ShowNew(); }
 
 void TForm4::Button2Click(TObject*) {
     TDataSet* oper = ListDataSet();
-    if (!oper || !oper->Active() || oper->IsEmpty() || IsReservedRow(CurrentId())) return;
+    if (!ListShown() || oper->IsEmpty() || IsReservedRow(CurrentId())) return;
     if (Tag() == pmDirectory) {
         Form10->ShowEdit(oper);
         return;
@@ -390,7 +402,7 @@ void TForm4::Button5Click(TObject*) {
 
 void TForm4::Button3Click(TObject*) {
     TDataSet* oper = ListDataSet();
-    if (!oper || !oper->Active() || oper->IsEmpty() || IsReservedRow(CurrentId())) return;
+    if (!ListShown() || oper->IsEmpty() || IsReservedRow(CurrentId())) return;
     DeleteOperationAsked(oper);
 }
 
@@ -400,7 +412,7 @@ void TForm4::DBGrid1DblClick(TObject* Sender) {
         return;
     }
     TDataSet* oper = ListDataSet();
-    if (oper && oper->Active() && !oper->IsEmpty()) Form22->ShowNorms(CurrentId());
+    if (ListShown() && !oper->IsEmpty()) Form22->ShowNorms(CurrentId());
 }
 
 void TForm4::ShowDirectory() {
@@ -450,7 +462,7 @@ void TForm8::Button1Click(TObject*) { Form9->ShowNew(); }
 
 void TForm8::Button2Click(TObject*) {
     TDataSet* kinds = ListDataSet();
-    if (!kinds || !kinds->Active() || kinds->IsEmpty() || IsReservedRow(CurrentId())) return;
+    if (!ListShown() || kinds->IsEmpty() || IsReservedRow(CurrentId())) return;
     if (Tag() == pmDirectory) {
         Form9->ShowEdit(kinds);
         return;
@@ -460,7 +472,7 @@ void TForm8::Button2Click(TObject*) {
 
 void TForm8::Button3Click(TObject*) {
     TDataSet* kinds = ListDataSet();
-    if (!kinds || !kinds->Active() || kinds->IsEmpty() || IsReservedRow(CurrentId())) return;
+    if (!ListShown() || kinds->IsEmpty() || IsReservedRow(CurrentId())) return;
     DeleteKindAsked(kinds);
 }
 
@@ -511,7 +523,9 @@ void TForm26::AfterConstruction() {
     inherited::AfterConstruction();
 }
 
-void TForm26::Button1Click(TObject*) { DeleteGroupAsked(item); }
+void TForm26::Button1Click(TObject*) {
+    if (ListShown()) DeleteGroupAsked(item);
+}
 
 void TForm26::Button2Click(TObject*) {
     const int recNo = item->Active() ? item->RecNo() : 0;
@@ -520,7 +534,7 @@ void TForm26::Button2Click(TObject*) {
 }
 
 void TForm26::Button3Click(TObject*) {
-    if (!item->Active() || item->IsEmpty()) return;
+    if (!ListShown() || item->IsEmpty()) return;
     if (Tag() == pmAuxCard) {
         if (DeliverPick(item->FieldByName(QStringLiteral("s_caption"))->AsString())) Close();
         return;

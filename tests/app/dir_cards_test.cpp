@@ -51,7 +51,7 @@ protected:
 
 // A change of a directory written, whose list then cannot be read again (the server away for a
 // moment: its statement cancelled): the box says the change stands, not the read's own "nothing
-// written", and a card closes over its save.
+// written", and a card closes over its save. The list is read by the next command in it.
 TEST_F(DirCards, AChangeWhoseListCannotBeReadAgainSaysItIsWritten) {
     // While it lives, every reading of List is cancelled.
     struct TListUnreadable {
@@ -71,6 +71,7 @@ TEST_F(DirCards, AChangeWhoseListCannotBeReadAgainSaysItIsWritten) {
         TADOQuery* List;
         std::function<void()> Show;  // the directory
         std::function<void()> Act;   // in it
+        TButton* Edit;               // its "Изменить"
         String Written;
         std::string Counted, Expected;  // what the database then holds
     } cases[] = {
@@ -83,14 +84,14 @@ TEST_F(DirCards, AChangeWhoseListCannotBeReadAgainSaysItIsWritten) {
              });
              Click(Form8->Button1);
          },
-         RecordWrittenText, "accounts_dep.vid_oper where vid = 'Полировка до блеска'", "1"},
+         Form8->Button2, RecordWrittenText, "accounts_dep.vid_oper where vid = 'Полировка до блеска'", "1"},
         {"kind delete", DataModule6->Vid_oper, [] { Form8->ShowDirectory(); },
          [this] {
              GoTo(DataModule6->Vid_oper, "id", 901);
              Responder.Answer(IDYES);
              Click(Form8->Button3);
          },
-         RecordDeletedText, "accounts_dep.vid_oper where id = 901", "0"},
+         Form8->Button2, RecordDeletedText, "accounts_dep.vid_oper where id = 901", "0"},
         {"worker card", DataModule6->Workers, [] { Form5->ShowDirectory(); },
          [this] {
              WhileShown([](TCustomForm*) {
@@ -99,14 +100,14 @@ TEST_F(DirCards, AChangeWhoseListCannotBeReadAgainSaysItIsWritten) {
              });
              Click(Form5->Button1);
          },
-         RecordWrittenText, "accounts_dep.person where fio = 'Новиков Н. Н.'", "1"},
+         Form5->Button2, RecordWrittenText, "accounts_dep.person where fio = 'Новиков Н. Н.'", "1"},
         {"worker delete", DataModule6->Workers, [] { Form5->ShowDirectory(); },
          [this] {
              GoTo(DataModule6->Workers, "fio", QStringLiteral("Новиков Н. Н."));
              Responder.Answer(IDYES);
              Click(Form5->Button3);
          },
-         RecordDeletedText, "accounts_dep.person where fio = 'Новиков Н. Н.'", "0"},
+         Form5->Button2, RecordDeletedText, "accounts_dep.person where fio = 'Новиков Н. Н.'", "0"},
         {"norms", DataModule6->Oper, [] { Form4->ShowDirectory(); },
          [this] {
              Form4->CheckBox1->SetChecked(true);
@@ -120,14 +121,22 @@ TEST_F(DirCards, AChangeWhoseListCannotBeReadAgainSaysItIsWritten) {
              Form4->DBGrid1DblClick(nullptr);
              Form4->CheckBox1->SetChecked(false);
          },
-         NormsWrittenText, "accounts_dep.norm where o_id = 5003 and price = 4.25", "1"},
+         Form4->Button2, NormsWrittenText, "accounts_dep.norm where o_id = 5003 and price = 4.25", "1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Responder.Clear();
         WhileShown([&](TCustomForm*) {
-            TListUnreadable away(c.List);
-            c.Act();
+            {
+                TListUnreadable away(c.List);
+                c.Act();
+            }
+            // the list left unread is read by the next command in it, which acts on no row
+            ASSERT_FALSE(c.List->Active());
+            const int calls = Responder.CallCount();
+            Click(c.Edit);
+            EXPECT_EQ(Responder.CallCount(), calls) << "no card over a list not shown";
+            EXPECT_TRUE(c.List->Active());
         });
         c.Show();
         ASSERT_FALSE(Messages().empty());
