@@ -249,7 +249,7 @@ void TForm24::EntrySaved(TDataSet* List) {
     try {
         ReopenKeepingRecNo(List);
     } catch (const Exception& E) {
-        ReportListNotReadAgain(E, AuxHoursWrittenText);
+        ReportListNotReadAgain(E, AuxHoursWrittenText, ListReadAtNextCommandMessage);
     } catch (...) {
         Application->HandleException(this);
     }
@@ -428,7 +428,7 @@ void TForm25::ReopenDayList(const String& Written) {
     try {
         ReopenKeepingRecNo(fatigue);
     } catch (const Exception& E) {
-        ReportListNotReadAgain(E, Written);
+        ReportListNotReadAgain(E, Written, ListReadAtNextCommandMessage);
     }
 }
 

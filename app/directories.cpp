@@ -91,7 +91,7 @@ void ReopenListAfter(TDataSet* List, int RecNo, const String& Written) {
         ReopenAtRecNo(List, RecNo);
     } catch (const Exception& E) {
         if (Written.isEmpty()) throw;
-        ReportListNotReadAgain(E, Written);
+        ReportListNotReadAgain(E, Written, ListReadAtNextCommandMessage);
     }
 }
 

@@ -133,7 +133,7 @@ void ReopenHelpersAfter(TForm11* Card, const String& Written) {
     try {
         ReopenHelpers(Card);
     } catch (const Exception& E) {
-        ReportListNotReadAgain(E, Written);
+        ReportListNotReadAgain(E, Written, ListReadAtNextCommandMessage);
     }
 }
 

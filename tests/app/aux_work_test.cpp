@@ -454,7 +454,7 @@ TEST_F(AuxWorkTest, ASavedEntryClosesTheCardThoughTheListCannotBeReadAgain) {
                 Db().Exec("alter table accounts_dep.vid_oper_away rename to vid_oper");
                 EXPECT_NE(Form24->ModalResult(), mrNone);  // closed
                 EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + AuxHoursWrittenText + u'\n' +
-                                                          ListNotReadAgainMessage});
+                                                          ListReadAtNextCommandMessage});
             });
             Click(Form25->Button5);
             EXPECT_EQ(Rows(), "1");
@@ -517,7 +517,7 @@ TEST_F(AuxWorkTest, AWriteFromTheDayListSaysItIsWrittenThoughTheListCannotBeRead
                 Db().Exec("alter table cmn_classifier.item_away rename to item");
                 const std::vector<String> shown = Messages();
                 ASSERT_FALSE(shown.empty());
-                EXPECT_EQ(shown.back(), QStringLiteral("Ошибка|") + written + u'\n' + ListNotReadAgainMessage);
+                EXPECT_EQ(shown.back(), QStringLiteral("Ошибка|") + written + u'\n' + ListReadAtNextCommandMessage);
             }
             Form25->OpenDay();
             EXPECT_EQ(Form25->fatigue->RecordCount(), 0);
@@ -1000,7 +1000,7 @@ TEST_F(HelperPayTest, AHelperRemovedSaysItIsThoughTheListCannotBeReadAgain) {
             Db().Exec("alter table accounts_dep.person_away rename to person");
             const std::vector<String> shown = Messages();
             ASSERT_FALSE(shown.empty());
-            EXPECT_EQ(shown.back(), QStringLiteral("Ошибка|") + RecordDeletedText + u'\n' + ListNotReadAgainMessage);
+            EXPECT_EQ(shown.back(), QStringLiteral("Ошибка|") + RecordDeletedText + u'\n' + ListReadAtNextCommandMessage);
             EXPECT_EQ(Temps(), "0");
         });
     });

@@ -140,7 +140,7 @@ TEST_F(DirCards, AChangeWhoseListCannotBeReadAgainSaysItIsWritten) {
         });
         c.Show();
         ASSERT_FALSE(Messages().empty());
-        EXPECT_EQ(Messages().back(), QStringLiteral("Ошибка|") + c.Written + u'\n' + ListNotReadAgainMessage);
+        EXPECT_EQ(Messages().back(), QStringLiteral("Ошибка|") + c.Written + u'\n' + ListReadAtNextCommandMessage);
         EXPECT_EQ(Count(c.Counted), c.Expected);
     }
     Db().Exec("delete from accounts_dep.vid_oper where id = 901 or vid = 'Полировка до блеска';"
