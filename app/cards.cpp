@@ -249,7 +249,7 @@ void TForm24::EntrySaved(TDataSet* List) {
     try {
         ReopenKeepingRecNo(List);
     } catch (const Exception& E) {
-        ReportListNotReadAgain(E, AuxHoursWrittenText);
+        ReportListNotReadAgain(E, AuxHoursWrittenText, ListReadAtNextCommandMessage);
     } catch (...) {
         Application->HandleException(this);
     }
@@ -376,7 +376,21 @@ void TForm25::Button5Click(TObject*) {
     Form24->type_work->Close();
 }
 
+bool TForm25::DayListShown() {
+    if (fatigue->Active()) return true;
+    // The day's list the server did not give when its date was set (or after a write) is read
+    // now, and the user chooses from it: no row is taken for one the user has not seen, and the
+    // list is not taken for an empty one.
+    try {
+        OpenDay();
+    } catch (...) {
+        Application->HandleException(this);
+    }
+    return false;
+}
+
 void TForm25::Button6Click(TObject*) {
+    if (!DayListShown()) return;
     // an empty list gives an empty card, whose save is refused
     auto field = [this](const char* Name) { return fatigue->FieldByName(QString::fromLatin1(Name)); };
     const bool row = fatigue->Active() && !fatigue->IsEmpty();
@@ -396,7 +410,7 @@ void TForm25::Button6Click(TObject*) {
 }
 
 void TForm25::Button7Click(TObject*) {
-    if (!fatigue->Active() || fatigue->IsEmpty()) return;
+    if (!DayListShown() || fatigue->IsEmpty()) return;
     if (MessageBox(Handle(), QStringLiteral("Удалить позицию из списка?"), QStringLiteral("Удаление"),
                    MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
@@ -414,7 +428,7 @@ void TForm25::ReopenDayList(const String& Written) {
     try {
         ReopenKeepingRecNo(fatigue);
     } catch (const Exception& E) {
-        ReportListNotReadAgain(E, Written);
+        ReportListNotReadAgain(E, Written, ListReadAtNextCommandMessage);
     }
 }
 

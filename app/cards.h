@@ -116,6 +116,9 @@ public:
 private:
     // Reads the list again after a change was written; when it cannot be, the box says what was.
     void ReopenDayList(const String& Written);
+    // True when the list is open; otherwise it is read again (its error shown) and false: the
+    // command that asked acts on nothing the user has not seen.
+    bool DayListShown();
 };
 
 // ---- the hours dialog of a helper ("Ввод данных (132)") --------------------------------------

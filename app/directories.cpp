@@ -2,9 +2,12 @@
 
 #include "app/datamodule.h"
 #include "app/dirstore.h"
+#include "app/form1.h"
+#include "app/form11.h"
 #include "app/longwork.h"
 #include "app/recordcard.h"
 #include "app/sqlrun.h"
+#include "app/startup.h"
 #include "platform/db/fields.h"
 #include "platform/gui/dialogs.h"
 #include "platform/rtl/dateutils.h"
@@ -69,19 +72,28 @@ int CurrentInt(TDataSet* DataSet, const char* Field) {
 bool HasRow(TDataSet* DataSet) { return DataSet && DataSet->Active() && !DataSet->IsEmpty(); }
 
 // After a save has been written: the card closes, and the list is read again. A list that cannot
-// be read says so, but the card does not stay open over a save already made (another "Записать"
-// would write it twice).
+// be read says so, in the words of the save, but the card does not stay open over a save already
+// made (another "Записать" would write it twice).
 void CloseSavedCard(TForm* Card, TDataSet* List) {
     Card->SetModalResult(mrOk);
     if (!List) return;
     try {
-        Reopen(List);
+        ReopenListAfter(List, 0, RecordWrittenText);
     } catch (...) {
         Application->HandleException(Card);
     }
 }
 
 }  // namespace
+
+void ReopenListAfter(TDataSet* List, int RecNo, const String& Written) {
+    try {
+        ReopenAtRecNo(List, RecNo);
+    } catch (const Exception& E) {
+        if (Written.isEmpty()) throw;
+        ReportListNotReadAgain(E, Written, ListReadAtNextCommandMessage);
+    }
+}
 
 // ---- product card ------------------------------------------------------------------------------
 
@@ -180,6 +192,7 @@ void DeleteProductAsked(TDataSet* Izdel) {
     if (!HasRow(Izdel)) return;
     const int id = CurrentInt(Izdel, "id");
     if (IsReservedRow(id)) return;
+    String written;
     try {
         const TProductUse use = ProductUse(id);
         const bool operations =
@@ -218,11 +231,12 @@ void DeleteProductAsked(TDataSet* Izdel) {
                 DeleteProductAsked(Izdel);
                 return;
             }
+            if (committed) written = product ? RecordDeletedText : ProductOperationsDeletedText;
         }
     } catch (...) {
         Application->HandleException(Izdel);
     }
-    Reopen(Izdel);
+    ReopenListAfter(Izdel, 0, written);
 }
 
 // ---- operation kind card -----------------------------------------------------------------------
@@ -285,12 +299,14 @@ void DeleteKindAsked(TDataSet* VidOper) {
     if (!HasRow(VidOper)) return;
     const int id = CurrentInt(VidOper, "id");
     if (IsReservedRow(id) || !AskYes(QStringLiteral("Удалить вид операции?"))) return;
+    bool deleted = false;
     try {
-        if (!DeleteOperationKind(id)) MessageBox(nullptr, KindInUseMessage, DeleteCaption, MB_OK | MB_ICONERROR);
+        deleted = DeleteOperationKind(id);
+        if (!deleted) MessageBox(nullptr, KindInUseMessage, DeleteCaption, MB_OK | MB_ICONERROR);
     } catch (...) {
         Application->HandleException(VidOper);
     }
-    Reopen(VidOper);
+    ReopenListAfter(VidOper, 0, deleted ? RecordDeletedText : String());
 }
 
 // ---- operation and price card ------------------------------------------------------------------
@@ -379,12 +395,14 @@ void DeleteOperationAsked(TDataSet* Oper) {
     if (!HasRow(Oper)) return;
     const int id = CurrentInt(Oper, "id");
     if (IsReservedRow(id) || !AskYes(QStringLiteral("Удалить операцию?"))) return;
+    bool deleted = false;
     try {
-        if (!DeleteOperation(id)) MessageBox(nullptr, OperationInUseMessage, DeleteCaption, MB_OK | MB_ICONERROR);
+        deleted = DeleteOperation(id);
+        if (!deleted) MessageBox(nullptr, OperationInUseMessage, DeleteCaption, MB_OK | MB_ICONERROR);
     } catch (...) {
         Application->HandleException(Oper);
     }
-    Reopen(Oper);
+    ReopenListAfter(Oper, 0, deleted ? RecordDeletedText : String());
 }
 
 // ---- norms -------------------------------------------------------------------------------------
@@ -478,10 +496,11 @@ void TForm22::Button1Click(TObject*) {
         Application->HandleException(this);
         return;
     }
+    // the norms are stored: the window closes also when the prices list cannot be read again
     TDataSet* oper = DataModule6->Oper;
     const int recNo = oper->Active() ? oper->RecNo() : 0;
-    ReopenAtRecNo(oper, recNo);
     SetModalResult(mrOk);
+    ReopenListAfter(oper, recNo, NormsWrittenText);
 }
 
 void TForm22::ShowNorms(int Operation) {
@@ -566,13 +585,14 @@ void DeleteGroupAsked(TDataSet* Item) {
         }
         return true;
     };
+    bool deleted = false;
     try {
         if (!unused(GroupUse(id))) return;
         // counted again under the delete's lock: a product saved into the group since stays in it
-        if (AskYes(QStringLiteral("Удалить позицию из списка?"))) unused(DeleteGroup(id));
+        if (AskYes(QStringLiteral("Удалить позицию из списка?"))) deleted = unused(DeleteGroup(id));
     } catch (...) {
         Application->HandleException(Item);
     }
     const int recNo = Item->RecNo();
-    ReopenAtRecNo(Item, recNo);
+    ReopenListAfter(Item, recNo, deleted ? RecordDeletedText : String());
 }

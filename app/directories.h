@@ -149,10 +149,18 @@ public:
 
 // The lists' deletes with their questions (the current row of the list's dataset); each reopens
 // the list afterwards. A failing write is rolled back and its message shown.
+// A list read again after a change of its directory, standing on record number RecNo (the first
+// row for 0). When the change is written (Written says what the database now holds) and the list
+// cannot be read, the box says the change stands: the read's own error would say that nothing was
+// written. With nothing written the read's error goes on as it is.
+void ReopenListAfter(TDataSet* List, int RecNo, const String& Written);
 void DeleteKindAsked(TDataSet* VidOper);
 void DeleteProductAsked(TDataSet* Izdel);
 void DeleteGroupAsked(TDataSet* Item);
 void DeleteOperationAsked(TDataSet* Oper);
+
+inline const String ProductOperationsDeletedText = QStringLiteral("Расценки изделия удалены.");
+inline const String NormsWrittenText = QStringLiteral("Нормы записаны.");
 
 extern TForm7* Form7;
 extern TForm9* Form9;

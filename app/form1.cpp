@@ -298,12 +298,13 @@ void TForm1::FormCreate(TObject*) {
 // ---- the working date and the shift ------------------------------------------------------------
 
 void TForm1::OpenShiftQueries() {
+    // Every list takes the date before any is read: a list the server does not give now keeps the
+    // picker's date, and whatever reads it again later (a save's refresh, "Обновить") shows that
+    // date, not the one before.
     const Variant day = VarFromDateTime(DateT->Date());
-    for (int s = 1; s <= 4; ++s) {
-        TADOQuery* q = DataModule6->ShiftQuery(s);
-        q->Parameters()->ParamByName(QStringLiteral("data"))->SetValue(day);
-        q->Open();
-    }
+    for (int s = 1; s <= 4; ++s)
+        DataModule6->ShiftQuery(s)->Parameters()->ParamByName(QStringLiteral("data"))->SetValue(day);
+    for (int s = 1; s <= 4; ++s) DataModule6->ShiftQuery(s)->Open();
 }
 
 void TForm1::FormActivate(TObject*) {
@@ -326,9 +327,11 @@ void TForm1::FormActivate(TObject*) {
 void TForm1::DateTChange(TObject*) {
     {
         THourGlass hourGlass;
+        // The weekend flag follows the date shown also when its lists cannot be read now: the
+        // prices picked for that date double on a weekend whether or not the list came.
+        CBox1->SetChecked(IsWeekendDay(DateT->Date()));
         for (int s = 1; s <= 4; ++s) DataModule6->ShiftQuery(s)->Close();
         OpenShiftQueries();
-        CBox1->SetChecked(IsWeekendDay(DateT->Date()));
     }
     if (DBGrid2->CanFocus()) DBGrid2->SetFocus();
 }
@@ -365,9 +368,11 @@ void TForm1::Button8Click(TObject*) {
     // sets the weekend flag as a date picked does, an unchanged one leaves the flag as it is
     const Variant shown = DataModule6->ShiftQuery(1)->Parameters()->ParamByName(QStringLiteral("data"))->Value();
     const bool newDate = VarIsNullish(shown) || shown.AsDateTime() != DateT->Date();
+    // the flag first: lists the server does not give now have taken the new date all the same, and
+    // the next "Обновить" would no longer see it as new
+    if (newDate) CBox1->SetChecked(IsWeekendDay(DateT->Date()));
     for (int s = 1; s <= 4; ++s) DataModule6->ShiftQuery(s)->Close();
     OpenShiftQueries();
-    if (newDate) CBox1->SetChecked(IsWeekendDay(DateT->Date()));
 }
 
 void TForm1::Button4Click(TObject*) { Close(); }

@@ -133,7 +133,7 @@ void ReopenHelpersAfter(TForm11* Card, const String& Written) {
     try {
         ReopenHelpers(Card);
     } catch (const Exception& E) {
-        ReportListNotReadAgain(E, Written);
+        ReportListNotReadAgain(E, Written, ListReadAtNextCommandMessage);
     }
 }
 
@@ -184,7 +184,13 @@ void TForm11::Button5Click(TObject*) {
 }
 
 void TForm11::Button7Click(TObject*) {
-    if (!person->Active() || person->IsEmpty()) return;
+    // a list that could not be read again after a change is shown first: no helper the user has
+    // not seen is removed, and the button does not stay without effect
+    if (!person->Active()) {
+        ReopenHelpers(this);
+        return;
+    }
+    if (person->IsEmpty()) return;
     if (MessageBox(Handle(), QStringLiteral("Удалить позицию из списка?"), QStringLiteral("Удаление"),
                    MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;

@@ -101,6 +101,18 @@ void TDirectoryList::FormActivate(TObject*) {
 
 void TDirectoryList::Button4Click(TObject*) { Close(); }
 
+bool TDirectoryList::ListShown() {
+    TDataSet* ds = ListDataSet();
+    if (!ds) return false;
+    if (ds->Active()) return true;
+    try {
+        ds->Open();
+    } catch (...) {
+        Application->HandleException(this);
+    }
+    return false;
+}
+
 int TDirectoryList::CurrentId(const char* Field) const {
     TDataSet* ds = ListDataSet();
     return ds->FieldByName(QString::fromLatin1(Field))->AsInteger();
@@ -174,27 +186,28 @@ void TForm5::Button1Click(TObject*) {
     Form2->SetCaption(QStringLiteral("Заведение данных нового работника"));
     Form2->SetTag(1);
     Form2->ReopenLookups();
-    Form2->ShowModal();
-    Reopen(workers);
+    const bool saved = Form2->ShowModal() == mrOk;
+    ReopenListAfter(workers, 0, saved ? RecordWrittenText : String());
 }
 
 void TForm5::Button2Click(TObject*) {
     TDataSet* workers = ListDataSet();
-    if (!workers || !workers->Active() || workers->IsEmpty()) return;
+    if (!ListShown() || workers->IsEmpty()) return;
     PickAccepted = 1;
     const int recNo = workers->RecNo();
     const int id = CurrentId();
     const String fio = workers->FieldByName(QStringLiteral("fio"))->AsString();
     switch (Tag()) {
-    case pmDirectory:
+    case pmDirectory: {
         Form2->SetCaption(QStringLiteral("Изменение данных работника"));
         Form2->SetTag(2);
         Form2->ReopenLookups();
         Form2->Edit1->SetText(Trim(fio));
         Form2->PersonId = id;
-        Form2->ShowModal();
-        ReopenAtRecNo(workers, recNo);
+        const bool saved = Form2->ShowModal() == mrOk;
+        ReopenListAfter(workers, recNo, saved ? RecordWrittenText : String());
         break;
+    }
     default: PickAccepted = DeliverPick(fio) ? 1 : 0; break;
     }
     if (PickAccepted == 1) Close();
@@ -202,14 +215,14 @@ void TForm5::Button2Click(TObject*) {
 
 void TForm5::Button3Click(TObject*) {
     TDataSet* workers = ListDataSet();
-    if (!workers || !workers->Active() || workers->IsEmpty()) return;
+    if (!ListShown() || workers->IsEmpty()) return;
     if (MessageBox(Handle(), QStringLiteral("Удалить работника?"), QStringLiteral("Удаление"),
                    MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     const int recNo = workers->RecNo();
-    if (!DeleteWorker(DataModule6->ADO_DB, CurrentId()))
-        MessageBox(Handle(), WorkerInUseMessage, QStringLiteral("Удаление"), MB_OK | MB_ICONERROR);
-    ReopenAtRecNo(workers, recNo);
+    const bool deleted = DeleteWorker(DataModule6->ADO_DB, CurrentId());
+    if (!deleted) MessageBox(Handle(), WorkerInUseMessage, QStringLiteral("Удаление"), MB_OK | MB_ICONERROR);
+    ReopenListAfter(workers, recNo, deleted ? RecordDeletedText : String());
 }
 
 void TForm5::DBGrid1DblClick(TObject* Sender) { Button2Click(Sender); }
@@ -256,7 +269,7 @@ void TForm3::Button1Click(TObject*) {
 
 void TForm3::Button2Click(TObject*) {
     TDataSet* izdel = ListDataSet();
-    if (!izdel || !izdel->Active() || izdel->IsEmpty() || IsReservedRow(CurrentId())) return;
+    if (!ListShown() || izdel->IsEmpty() || IsReservedRow(CurrentId())) return;
     if (Tag() == pmDirectory) {
         const int recNo = izdel->RecNo();
         Form7->ShowEdit(izdel);
@@ -268,7 +281,7 @@ void TForm3::Button2Click(TObject*) {
 
 void TForm3::Button3Click(TObject*) {
     TDataSet* izdel = ListDataSet();
-    if (!izdel || !izdel->Active() || izdel->IsEmpty() || IsReservedRow(CurrentId())) return;
+    if (!ListShown() || izdel->IsEmpty() || IsReservedRow(CurrentId())) return;
     DeleteProductAsked(izdel);
 }
 
@@ -338,7 +351,7 @@ void TForm4::Button1Click(TObject*) { Form10->ShowNew(); }
 
 void TForm4::Button2Click(TObject*) {
     TDataSet* oper = ListDataSet();
-    if (!oper || !oper->Active() || oper->IsEmpty() || IsReservedRow(CurrentId())) return;
+    if (!ListShown() || oper->IsEmpty() || IsReservedRow(CurrentId())) return;
     if (Tag() == pmDirectory) {
         Form10->ShowEdit(oper);
         return;
@@ -389,7 +402,7 @@ void TForm4::Button5Click(TObject*) {
 
 void TForm4::Button3Click(TObject*) {
     TDataSet* oper = ListDataSet();
-    if (!oper || !oper->Active() || oper->IsEmpty() || IsReservedRow(CurrentId())) return;
+    if (!ListShown() || oper->IsEmpty() || IsReservedRow(CurrentId())) return;
     DeleteOperationAsked(oper);
 }
 
@@ -399,7 +412,7 @@ void TForm4::DBGrid1DblClick(TObject* Sender) {
         return;
     }
     TDataSet* oper = ListDataSet();
-    if (oper && oper->Active() && !oper->IsEmpty()) Form22->ShowNorms(CurrentId());
+    if (ListShown() && !oper->IsEmpty()) Form22->ShowNorms(CurrentId());
 }
 
 void TForm4::ShowDirectory() {
@@ -449,7 +462,7 @@ void TForm8::Button1Click(TObject*) { Form9->ShowNew(); }
 
 void TForm8::Button2Click(TObject*) {
     TDataSet* kinds = ListDataSet();
-    if (!kinds || !kinds->Active() || kinds->IsEmpty() || IsReservedRow(CurrentId())) return;
+    if (!ListShown() || kinds->IsEmpty() || IsReservedRow(CurrentId())) return;
     if (Tag() == pmDirectory) {
         Form9->ShowEdit(kinds);
         return;
@@ -459,7 +472,7 @@ void TForm8::Button2Click(TObject*) {
 
 void TForm8::Button3Click(TObject*) {
     TDataSet* kinds = ListDataSet();
-    if (!kinds || !kinds->Active() || kinds->IsEmpty() || IsReservedRow(CurrentId())) return;
+    if (!ListShown() || kinds->IsEmpty() || IsReservedRow(CurrentId())) return;
     DeleteKindAsked(kinds);
 }
 
@@ -510,7 +523,9 @@ void TForm26::AfterConstruction() {
     inherited::AfterConstruction();
 }
 
-void TForm26::Button1Click(TObject*) { DeleteGroupAsked(item); }
+void TForm26::Button1Click(TObject*) {
+    if (ListShown()) DeleteGroupAsked(item);
+}
 
 void TForm26::Button2Click(TObject*) {
     const int recNo = item->Active() ? item->RecNo() : 0;
@@ -519,7 +534,7 @@ void TForm26::Button2Click(TObject*) {
 }
 
 void TForm26::Button3Click(TObject*) {
-    if (!item->Active() || item->IsEmpty()) return;
+    if (!ListShown() || item->IsEmpty()) return;
     if (Tag() == pmAuxCard) {
         if (DeliverPick(item->FieldByName(QStringLiteral("s_caption"))->AsString())) Close();
         return;

@@ -56,6 +56,10 @@ protected:
     bool FDiscardAllKeys = true;
     // Activation focuses the visible search field (all but the groups list).
     bool FFocusSearchOnActivate = true;
+    // True when the list's rows are shown. A list that could not be read again after a change is
+    // read now (its error shown) and false: the command that asked acts on no row the user has not
+    // seen, and the window is not left without a list until it is opened again.
+    bool ListShown();
     // Current row's integer field.
     int CurrentId(const char* Field = "id") const;
     // Hands the current row to the receiver; true when the pick stands.

@@ -65,10 +65,10 @@ void ReportActionError(const Exception& E, const String& Lead) {
     Application->MessageBox(Lead.isEmpty() ? text : Lead + u'\n' + text, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
 }
 
-void ReportListNotReadAgain(const Exception& E, const String& Done) {
+void ReportListNotReadAgain(const Exception& E, const String& Done, const String& Hint) {
     WriteToLog(QStringLiteral("list not read again after a written action: ") + E.ClassName() + QStringLiteral(": ") +
                E.Message());
-    Application->MessageBox(Done + u'\n' + ListNotReadAgainMessage, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
+    Application->MessageBox(Done + u'\n' + Hint, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
 }
 
 void CreateApplicationForms(const StartupOptions& Options) {

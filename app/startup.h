@@ -20,11 +20,15 @@ void WriteToLog(const String& Text);
 // error's UserErrorText; the whole message goes to the log.
 void ReportActionError(const Exception& E, const String& Lead = String());
 // Shows, in a box captioned "Ошибка", that an action is written (Done says what the database now
-// holds) although the list showing it could not be read again afterwards: the read's own error,
-// which says that its action was not done, goes only to the log.
-void ReportListNotReadAgain(const Exception& E, const String& Done);
+// holds) although the list showing it could not be read again afterwards, with Hint on how the
+// list comes back: the read's own error, which says that its action was not done, goes only to
+// the log.
 inline const String ListNotReadAgainMessage =
     QStringLiteral("Список не удалось прочитать заново: нажмите «Обновить», чтобы увидеть его.");
+// The hint of a window without "Обновить", whose commands read its list first.
+inline const String ListReadAtNextCommandMessage =
+    QStringLiteral("Список не удалось прочитать заново: он будет прочитан при следующем действии в окне.");
+void ReportListNotReadAgain(const Exception& E, const String& Done, const String& Hint = ListNotReadAgainMessage);
 
 // What start-up makes. The client makes everything; the start-up benchmark also measures it
 // without the five windows that carry report layouts (the printed monthly timesheet and the four

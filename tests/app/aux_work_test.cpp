@@ -454,7 +454,7 @@ TEST_F(AuxWorkTest, ASavedEntryClosesTheCardThoughTheListCannotBeReadAgain) {
                 Db().Exec("alter table accounts_dep.vid_oper_away rename to vid_oper");
                 EXPECT_NE(Form24->ModalResult(), mrNone);  // closed
                 EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + AuxHoursWrittenText + u'\n' +
-                                                          ListNotReadAgainMessage});
+                                                          ListReadAtNextCommandMessage});
             });
             Click(Form25->Button5);
             EXPECT_EQ(Rows(), "1");
@@ -517,11 +517,47 @@ TEST_F(AuxWorkTest, AWriteFromTheDayListSaysItIsWrittenThoughTheListCannotBeRead
                 Db().Exec("alter table cmn_classifier.item_away rename to item");
                 const std::vector<String> shown = Messages();
                 ASSERT_FALSE(shown.empty());
-                EXPECT_EQ(shown.back(), QStringLiteral("Ошибка|") + written + u'\n' + ListNotReadAgainMessage);
+                EXPECT_EQ(shown.back(), QStringLiteral("Ошибка|") + written + u'\n' + ListReadAtNextCommandMessage);
             }
             Form25->OpenDay();
             EXPECT_EQ(Form25->fatigue->RecordCount(), 0);
             EXPECT_EQ(Cell(W, AuxWorkKind, G, 0, Day(3, 13)), "none");
+        });
+    });
+}
+
+// A day whose list the server did not give when its date was set: "Изменить" and "Удалить" read
+// it first and act on nothing the user has not seen; "Изменить" no longer opens an empty card
+// whose save blames the user for fields not filled, nor "Удалить" does nothing without a word.
+TEST_F(AuxWorkTest, ADayListThatCouldNotBeReadIsReadBeforeItsRowIsEditedOrDeleted) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        InDayList(Day(3, 13), [&] {
+            Enter(false, W, G, AuxWorkKind, QStringLiteral("4"));
+            for (TButton* button : {Form25->Button6, Form25->Button7}) {
+                SCOPED_TRACE(button->Caption().toStdString());
+                Db().Exec("alter table accounts_dep.person rename to person_away");
+                try {
+                    Form25->DTPcker1Change(Form25->DTPcker1);
+                } catch (...) {
+                    Application->HandleException(Form25);
+                }
+                Db().Exec("alter table accounts_dep.person_away rename to person");
+                ASSERT_FALSE(Form25->fatigue->Active());
+                Responder.Clear();
+                Click(button);
+                EXPECT_EQ(Responder.CallCount(), 0) << "no card and no question over a list not shown";
+                ASSERT_TRUE(Form25->fatigue->Active());
+                EXPECT_EQ(Form25->fatigue->RecordCount(), 1);
+            }
+            // the list shown, "Изменить" opens its row
+            Responder.AnswerModal([&](TCustomForm* F) {
+                ASSERT_EQ(F, Form24);
+                EXPECT_EQ(Form24->Edit6->Text(), QStringLiteral("4"));
+                EXPECT_EQ(Form24->PersonId, W);
+            });
+            Click(Form25->Button6);
+            EXPECT_EQ(Rows(), "1");
         });
     });
 }
@@ -889,6 +925,42 @@ TEST_F(HelperPayTest, HelpersAreSavedOnlyAsTheListShowsThem) {
     });
 }
 
+// "Удалить" over a helper list that could not be read again after a pick shows the list first
+// and asks nothing: no helper the user has not seen is removed, and the button is not left
+// without effect until the card is opened again.
+TEST_F(HelperPayTest, AHelperListNotShownIsShownBeforeAHelperIsRemoved) {
+    Start();
+    Form1->DateT->SetDate(Day(3, 3));
+    SignIn(AdminWord2, [&] {
+        InHelperStage([&] {
+            Form11->CheckBox1->SetChecked(true);
+            Responder.AnswerModal([&](TCustomForm*) {
+                ASSERT_TRUE(DataModule6->Workers->Locate(QStringLiteral("id"), 5, {}));
+                Responder.AnswerModal([&](TCustomForm*) {
+                    Form132->Edit1->SetText(QStringLiteral("4"));
+                    Click(Form132->Button1);
+                    Db().Exec("alter table accounts_dep.person rename to person_away");
+                });
+                Click(Form5->Button2);
+            });
+            Press(Form11->Button5);
+            Db().Exec("alter table accounts_dep.person_away rename to person");
+            ASSERT_FALSE(Form11->person->Active());
+
+            Responder.Clear();
+            Click(Form11->Button7);
+            EXPECT_EQ(Responder.CallCount(), 0);
+            ASSERT_TRUE(Form11->person->Active());
+            EXPECT_EQ(Form11->person->RecordCount(), 1);
+            EXPECT_EQ(Temps(), "1");
+
+            Responder.Answer(IDYES);
+            Click(Form11->Button7);
+            EXPECT_EQ(Temps(), "0");
+        });
+    });
+}
+
 TEST_F(HelperPayTest, TheHelperListIsChangedOnlyThroughItsButtons) {
     Start();
     Form1->DateT->SetDate(Day(3, 3));
@@ -928,7 +1000,7 @@ TEST_F(HelperPayTest, AHelperRemovedSaysItIsThoughTheListCannotBeReadAgain) {
             Db().Exec("alter table accounts_dep.person_away rename to person");
             const std::vector<String> shown = Messages();
             ASSERT_FALSE(shown.empty());
-            EXPECT_EQ(shown.back(), QStringLiteral("Ошибка|") + RecordDeletedText + u'\n' + ListNotReadAgainMessage);
+            EXPECT_EQ(shown.back(), QStringLiteral("Ошибка|") + RecordDeletedText + u'\n' + ListReadAtNextCommandMessage);
             EXPECT_EQ(Temps(), "0");
         });
     });

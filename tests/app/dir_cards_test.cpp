@@ -2,6 +2,9 @@
 // nomenclature groups, operations with their norms. Each card is opened from its list in
 // directory mode, exactly as the user does, with the modal windows scripted.
 #include "app/directories.h"
+#include "app/form1.h"
+#include "app/form11.h"
+#include "app/startup.h"
 #include "app/dirstore.h"
 #include "app/recordsave.h"
 #include "app/excelhelper.h"
@@ -45,6 +48,105 @@ protected:
         return m.empty() ? String() : m.back();
     }
 };
+
+// A change of a directory written, whose list then cannot be read again (the server away for a
+// moment: its statement cancelled): the box says the change stands, not the read's own "nothing
+// written", and a card closes over its save. The list is read by the next command in it.
+TEST_F(DirCards, AChangeWhoseListCannotBeReadAgainSaysItIsWritten) {
+    // While it lives, every reading of List is cancelled.
+    struct TListUnreadable {
+        explicit TListUnreadable(TADOQuery* List) {
+            const String head = List->SQL()->Text().trimmed().left(40);
+            DataModule6->ADO_DB->OnWillExecute = [head](TADOConnection*, String& Sql, TEventStatus& Status) {
+                if (Sql.trimmed().startsWith(head, Qt::CaseInsensitive)) Status = esCancel;
+            };
+        }
+        ~TListUnreadable() { DataModule6->ADO_DB->OnWillExecute = nullptr; }
+    };
+    Db().Exec("insert into accounts_dep.vid_oper(id, vid) values (901, 'Шлифовка до блеска');"
+              "insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5003, 6, 1, 1, 0);"
+              "insert into accounts_dep.norm(o_id, norma, prize, price) values (5003, 10, 0, 3.5)");
+    const struct {
+        const char* Name;
+        TADOQuery* List;
+        std::function<void()> Show;  // the directory
+        std::function<void()> Act;   // in it
+        TButton* Edit;               // its "Изменить"
+        String Written;
+        std::string Counted, Expected;  // what the database then holds
+    } cases[] = {
+        {"kind card", DataModule6->Vid_oper, [] { Form8->ShowDirectory(); },
+         [this] {
+             WhileShown([](TCustomForm*) {
+                 Form9->Edit1->SetText(QStringLiteral("Полировка до блеска"));
+                 Click(Form9->Button1);
+                 EXPECT_EQ(Form9->ModalResult(), mrOk);
+             });
+             Click(Form8->Button1);
+         },
+         Form8->Button2, RecordWrittenText, "accounts_dep.vid_oper where vid = 'Полировка до блеска'", "1"},
+        {"kind delete", DataModule6->Vid_oper, [] { Form8->ShowDirectory(); },
+         [this] {
+             GoTo(DataModule6->Vid_oper, "id", 901);
+             Responder.Answer(IDYES);
+             Click(Form8->Button3);
+         },
+         Form8->Button2, RecordDeletedText, "accounts_dep.vid_oper where id = 901", "0"},
+        {"worker card", DataModule6->Workers, [] { Form5->ShowDirectory(); },
+         [this] {
+             WhileShown([](TCustomForm*) {
+                 Form2->Edit1->SetText(QStringLiteral("Новиков Н. Н."));
+                 Click(Form2->Button1);
+             });
+             Click(Form5->Button1);
+         },
+         Form5->Button2, RecordWrittenText, "accounts_dep.person where fio = 'Новиков Н. Н.'", "1"},
+        {"worker delete", DataModule6->Workers, [] { Form5->ShowDirectory(); },
+         [this] {
+             GoTo(DataModule6->Workers, "fio", QStringLiteral("Новиков Н. Н."));
+             Responder.Answer(IDYES);
+             Click(Form5->Button3);
+         },
+         Form5->Button2, RecordDeletedText, "accounts_dep.person where fio = 'Новиков Н. Н.'", "0"},
+        {"norms", DataModule6->Oper, [] { Form4->ShowDirectory(); },
+         [this] {
+             Form4->CheckBox1->SetChecked(true);
+             GoTo(DataModule6->Oper, "id", 5003);
+             WhileShown([](TCustomForm* Card) {
+                 Form22->norm->Edit();
+                 Form22->norm->FieldByName(QStringLiteral("price"))->SetAsFloat(4.25);
+                 Click(Form22->Button1);
+                 EXPECT_EQ(Card->ModalResult(), mrOk) << "the window stays over norms already stored";
+             });
+             Form4->DBGrid1DblClick(nullptr);
+             Form4->CheckBox1->SetChecked(false);
+         },
+         Form4->Button2, NormsWrittenText, "accounts_dep.norm where o_id = 5003 and price = 4.25", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Responder.Clear();
+        WhileShown([&](TCustomForm*) {
+            {
+                TListUnreadable away(c.List);
+                c.Act();
+            }
+            // the list left unread is read by the next command in it, which acts on no row
+            ASSERT_FALSE(c.List->Active());
+            const int calls = Responder.CallCount();
+            Click(c.Edit);
+            EXPECT_EQ(Responder.CallCount(), calls) << "no card over a list not shown";
+            EXPECT_TRUE(c.List->Active());
+        });
+        c.Show();
+        ASSERT_FALSE(Messages().empty());
+        EXPECT_EQ(Messages().back(), QStringLiteral("Ошибка|") + c.Written + u'\n' + ListReadAtNextCommandMessage);
+        EXPECT_EQ(Count(c.Counted), c.Expected);
+    }
+    Db().Exec("delete from accounts_dep.vid_oper where id = 901 or vid = 'Полировка до блеска';"
+              "delete from accounts_dep.norm where o_id = 5003; delete from accounts_dep.oper where id = 5003;"
+              "delete from accounts_dep.person where fio = 'Новиков Н. Н.'");
+}
 
 // ---- operation kinds ---------------------------------------------------------------------------
 

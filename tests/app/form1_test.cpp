@@ -167,6 +167,50 @@ TEST_F(MainWindowTest, RefreshShowsTheDateTypedIntoThePicker) {
     });
 }
 
+// A new date whose lists the server does not give at that moment: the weekend flag follows the
+// date shown all the same (a price picked for it doubles on a weekend), every shift's list keeps
+// that date for its next reading, and "Обновить" once the server is back shows it with its flag.
+TEST_F(MainWindowTest, ADateWhoseListsCannotBeReadKeepsItsWeekendFlag) {
+    const TDateTime wednesday = EncodeDate(2026, 12, 9), saturday = EncodeDate(2026, 12, 12);
+    const struct {
+        const char* How;
+        std::function<void()> Change;
+    } ways[] = {
+        {"calendar", [] { Form1->DateTChange(Form1->DateT); }},
+        {"typed, Обновить", [] { Form1->Button8Click(Form1->Button8); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.How);
+        SetToday(wednesday);
+        Start();
+        SignIn(QStringLiteral("0583"), [&] {
+            ASSERT_FALSE(Form1->CBox1->Checked());
+            Form1->DateT->SetDate(saturday);
+            Db().Exec("alter table accounts_dep.smena rename to smena_away");
+            try {
+                way.Change();
+            } catch (...) {
+                Application->HandleException(Form1);
+            }
+            Db().Exec("alter table accounts_dep.smena_away rename to smena");
+            EXPECT_EQ(Messages().size(), 1u);
+            EXPECT_TRUE(Form1->CBox1->Checked());
+            for (int s = 1; s <= 4; ++s)
+                EXPECT_EQ(DataModule6->ShiftQuery(s)->Parameters()->ParamByName(QStringLiteral("data"))->Value().AsDateTime(),
+                          saturday)
+                    << "shift " << s;
+            Click(Form1->Button8);
+            EXPECT_TRUE(Shift1()->Active());
+            EXPECT_TRUE(Form1->CBox1->Checked());
+            EXPECT_EQ(Messages().size(), 1u);
+        });
+        Db().Exec("alter table if exists accounts_dep.smena_away rename to smena");
+        FreeApplicationForms();
+        Application->CancelTerminate();
+        Responder.Clear();
+    }
+}
+
 TEST_F(MainWindowTest, ShiftChoice) {
     Start();
     SignIn(QStringLiteral("0583"), [&] {
