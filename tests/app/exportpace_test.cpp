@@ -226,7 +226,7 @@ constexpr bool Instrumented = false;
 #endif
 constexpr double LongestAllowed = 0.2;
 constexpr double LongestAllowedGreyingGrid = Instrumented ? 2 * LongestAllowed : LongestAllowed;
-// The preview paints the page it shows in one piece, which no pacing splits either: 0.01 to 0.03 s
+// The preview paints the page it shows in one piece, which no pacing splits either: 0.01 to 0.02 s
 // in the release build, in the sanitizer build 0.02 to 0.19 s and once 0.40 s, 0.13 s of it the
 // kernel's page faults (at load 9 to 14 besides the test's own). An instrumented build keeps three
 // times the bound for the preview.
