@@ -46,6 +46,8 @@
 
 #include <libpq-fe.h>
 
+#include <dirent.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -57,6 +59,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -306,6 +310,85 @@ TSum MonthRows(bool Shift, int Month, int Year) {
 
 // ---- timing --------------------------------------------------------------------------------------
 
+// BENCH_STALL_TRACE=<ms>: for every stretch without the event loop above so many milliseconds,
+// what each of the process's threads (and the window connection's server process) did in it, from
+// the scheduler's counts in /proc (schedstat: time run, time waited ready to run): so a stretch
+// shows whether the window thread (the one numbered as the process) worked, waited for a processor
+// or slept, and who ran meanwhile. Its sampling at every tick costs the window thread a little:
+// the figures to quote are taken without it.
+class TThreadTrace {
+public:
+    explicit TThreadTrace(int ServerPid) : FServerPid(ServerPid) { Sample(FLast); }
+    // Takes the counts now; prints the difference from the last sample when Stretch (seconds)
+    // passes the threshold.
+    void Tick(double At, double Stretch, double Threshold) {
+        std::map<int, TCounts> now;
+        Sample(now);
+        if (Stretch > Threshold) {
+            timespec clock{};
+            clock_gettime(CLOCK_MONOTONIC, &clock);
+            std::fprintf(stderr, "  stretch of %.3f s ending %.3f s in, at %.3f on the monotonic clock (load %.1f, %d ready to run on the machine):\n",
+                         Stretch, At, clock.tv_sec + clock.tv_nsec / 1e9, bench::LoadAverage(), ReadyToRun());
+            for (const auto& [tid, c] : now) {
+                auto it = FLast.find(tid);
+                const TCounts was = it != FLast.end() ? it->second : TCounts{c.Name, 0, 0};
+                const double run = (c.Run - was.Run) / 1e9, wait = (c.Wait - was.Wait) / 1e9;
+                if (run < 0.0005 && wait < 0.0005) continue;
+                std::fprintf(stderr, "    %-16s %7d ran %.3f s, waited ready %.3f s\n", c.Name.c_str(), tid, run, wait);
+            }
+        }
+        FLast.swap(now);
+    }
+
+private:
+    struct TCounts {
+        std::string Name;
+        long long Run = 0, Wait = 0;
+    };
+    static bool Read(const std::string& Dir, TCounts& C) {
+        std::FILE* f = std::fopen((Dir + "/schedstat").c_str(), "r");
+        if (!f) return false;
+        const bool ok = std::fscanf(f, "%lld %lld", &C.Run, &C.Wait) == 2;
+        std::fclose(f);
+        if (C.Name.empty()) {
+            if (std::FILE* n = std::fopen((Dir + "/comm").c_str(), "r")) {
+                char b[64] = {};
+                if (std::fgets(b, sizeof b, n)) C.Name = std::string(b, std::strcspn(b, "\n"));
+                std::fclose(n);
+            }
+        }
+        return ok;
+    }
+    void Sample(std::map<int, TCounts>& Out) {
+        if (DIR* d = opendir("/proc/self/task")) {
+            while (dirent* e = readdir(d)) {
+                const int tid = std::atoi(e->d_name);
+                if (tid <= 0) continue;
+                TCounts c;
+                if (auto it = FLast.find(tid); it != FLast.end()) c.Name = it->second.Name;
+                if (Read("/proc/self/task/" + std::to_string(tid), c)) Out[tid] = c;
+            }
+            closedir(d);
+        }
+        TCounts server{"server"};
+        if (FServerPid > 0 && Read("/proc/" + std::to_string(FServerPid), server)) Out[FServerPid] = server;
+    }
+    static int ReadyToRun() {
+        std::FILE* f = std::fopen("/proc/stat", "r");
+        if (!f) return -1;
+        char line[512];
+        int n = -1;
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "procs_running %d", &n) == 1) break;
+        std::fclose(f);
+        return n;
+    }
+    int FServerPid;
+    std::map<int, TCounts> FLast;
+};
+
+int GServerPid = 0;  // the window connection's server process, for the trace
+
 // The longest stretch without the event loop running, from Start to Stop: a timer of 1 ms ticks
 // whenever the loop runs.
 class TStallWatch {
@@ -315,6 +398,10 @@ public:
         QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
     }
     void Start() {
+        if (const char* t = std::getenv("BENCH_STALL_TRACE")) {
+            FTraceAbove = std::atof(t) / 1000;
+            FTrace = std::make_unique<TThreadTrace>(GServerPid);
+        }
         FClock.start();
         FLast = 0;
         FLongest = 0;
@@ -338,9 +425,12 @@ private:
     void Tick() {
         const qint64 now = FClock.nsecsElapsed();
         FLongest = std::max(FLongest, now - FLast);
+        if (FTrace) FTrace->Tick(now / 1e9, (now - FLast) / 1e9, FTraceAbove);
         FLast = now;
     }
     QTimer FTimer;
+    std::unique_ptr<TThreadTrace> FTrace;
+    double FTraceAbove = 0;
     bool FFrozen = false;
     QElapsedTimer FClock;
     qint64 FLast = 0, FLongest = 0;
@@ -465,6 +555,11 @@ int main(int argc, char** argv) {
     conn->Open();
     GConn = conn.get();
     conn->Execute(QStringLiteral("set statement_timeout = '%1s'").arg(timeout));
+    if (std::getenv("BENCH_STALL_TRACE")) {
+        TOwned<TADOQuery> pid = NewQuery(QStringLiteral("select pg_backend_pid()"));
+        pid->Open();
+        GServerPid = pid->Fields()->Fields(0)->AsInteger();
+    }
     // BENCH_SERVER="<setting>=<value>[;...]": the same server settings on both sides (jit=off, say)
     for (const String& setting : Env("BENCH_SERVER", "").split(u';', Qt::SkipEmptyParts)) {
         const String statement = QStringLiteral("set ") + setting;

@@ -1,19 +1,25 @@
-// Workbook exports keep the window answering on a busy machine: while every core is kept busy by
-// other threads, the monthly timesheet's, the shift timesheet's, the timesheet by nomenclature
-// group's and the wage summary's exports of a month of 250 workers leave no stretch above 0.2 s of
-// the window thread's work in which its event loop does not run (a timer of 20 ms notes each time
-// it runs), from the click on "Excel" to the workbook shown. The rows' progress runs the event
-// loop every 100 ms from the start of its last showing, and the workbook is written on a thread of
-// its own while the event loop runs. The window is on the screen before the click, as a user sees
-// it before clicking: its first paint (a whole window of grids) is the showing's, not the export's.
+// Workbook exports and the detailed report's preview keep the window answering on a busy machine:
+// while every core is kept busy by other threads, the monthly timesheet's, the shift timesheet's,
+// the timesheet by nomenclature group's and the wage summary's exports of a month of 250 workers
+// leave no stretch above 0.2 s of the window thread's work in which its event loop does not run (a
+// timer of 20 ms notes each time it runs), from the click on "Excel" to the workbook shown; so
+// does the detailed report by workers of that month, from the click to its last page in the
+// preview. The rows' progress runs the event loop every 100 ms from the start of its last showing,
+// and the workbook is written on a thread of its own while the event loop runs; the report lets
+// the event loop in 25 times a second while it generates from rows read while they arrive. The
+// window is on the screen before the click, as a user sees it before clicking: its first paint (a
+// whole window of grids) is the showing's, not the export's.
 #include "app/form19.h"
 #include "app/form27.h"
+#include "app/periodreports.h"
+#include "app/timesheets.h"
 #include "app/timesheetrebuild.h"
 #include "app/wagesummary.h"
 #include "app_fixture.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/office/excel.h"
+#include "report/rpreport.h"
 #include "support/testutil.h"
 
 #include <QCoreApplication>
@@ -30,6 +36,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -149,7 +156,7 @@ private:
     // or the work outside the events.
     void Charge() {
         const qint64 cpu = ThreadCpu();
-        FParts[FRunning.empty() ? std::string("outside the events (the export's own work)") : FRunning.back()] +=
+        FParts[FRunning.empty() ? std::string("outside the events (the export's or the report run's own work)") : FRunning.back()] +=
             cpu - FMarkCpu;
         FMarkCpu = cpu;
     }
@@ -219,12 +226,19 @@ constexpr bool Instrumented = false;
 #endif
 constexpr double LongestAllowed = 0.2;
 constexpr double LongestAllowedGreyingGrid = Instrumented ? 2 * LongestAllowed : LongestAllowed;
+// The preview paints the page it shows in one piece, which no pacing splits either: 0.01 to 0.02 s
+// in the release build, in the sanitizer build 0.02 to 0.19 s and once 0.40 s, 0.13 s of it the
+// kernel's page faults (at load 9 to 14 besides the test's own). An instrumented build keeps three
+// times the bound for the preview.
+constexpr double LongestAllowedPreview = Instrumented ? 3 * LongestAllowed : LongestAllowed;
 
 class ExportPaceTest : public AppSuite<true> {
 protected:
     // March 2025 of 250 workers: ten production records each in its shift, auxiliary hours on two
     // days in one of five nomenclature groups, and the month's timesheet rows rebuilt from them.
     static void MakeMonth() {
+        // the suite's tests share its database: the month is made once
+        if (Db().Value("select count(*) from accounts_dep.person where fio like 'Нагрузкин %'") != "0") return;
         Db().Exec("insert into accounts_dep.person (fio) select 'Нагрузкин ' || w || ' И.И.' from generate_series(1, 250) w");
         const std::string workers = "(select id from accounts_dep.person where fio like 'Нагрузкин %')";
         Db().Exec("insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, \"time\", ok, prize) "
@@ -296,6 +310,59 @@ TEST_F(ExportPaceTest, WorkbookExportsKeepTheWindowAnsweringOnABusyMachine) {
         }
     });
     for (const String& f : opened) QFile::remove(f);
+}
+
+// The report is previewed once before the measured run: a process's first run makes its fonts'
+// width caches and first touches them (thousands of page faults in one piece), once per process.
+TEST_F(ExportPaceTest, TheDetailedReportsPreviewKeepsTheWindowAnsweringOnABusyMachine) {
+    MakeMonth();
+    SetClock([] { return EncodeDate(2025, 3, 20) + 0.5; });
+    Start();
+    TCustomRpReport* report = Form20->RpReport1;
+    double longest = 0, wall = 0;
+    std::string parts;
+    int pages = 0;
+    // Previews the month from the period window; Measured, under load with the heartbeat on.
+    auto preview = [&](bool Measured) {
+        Responder.AnswerModal([&](TCustomForm* F) {
+            ASSERT_EQ(F, Form18);
+            Form18->DTPicker1->SetDate(EncodeDate(2025, 3, 1));
+            Form18->DTPicker2->SetDate(EncodeDate(2025, 4, 1));
+            for (int i = 0; i < 3; ++i) Application->ProcessMessages();
+            std::unique_ptr<TBusyMachine> busy;
+            std::unique_ptr<THeartbeat> beat;
+            if (Measured) {
+                busy = std::make_unique<TBusyMachine>();
+                beat = std::make_unique<THeartbeat>();
+            }
+            report->OnPreviewShowing = [&](TObject*) {
+                // the last page is in: the preview's part is over
+                if (beat) {
+                    longest = beat->Longest();
+                    wall = beat->LongestWall();
+                    parts = beat->LongestParts();
+                }
+                pages = report->RpPrinter()->PageCount();
+                QTimer::singleShot(0, [report] {
+                    if (TRpPrinter* p = report->RpPrinter())
+                        if (auto* w = dynamic_cast<TCustomForm*>(p->PreviewControl())) w->Close();
+                });
+            };
+            Click(Form18->Button1);
+            report->OnPreviewShowing = {};
+        });
+        Form1->N10Click(nullptr);
+    };
+    SignIn(AdminWord2, [&] {
+        preview(false);
+        preview(true);
+    });
+    std::fprintf(stderr, "%-34s longest stretch %.3f s of the window thread's time (%.3f s by the clock), %d pages\n%s",
+                 "detailed report's preview", longest, wall, pages, parts.c_str());
+    EXPECT_GE(pages, 20);
+    EXPECT_LE(longest, LongestAllowedPreview)
+        << "the window's thread worked " << longest << " s without answering (" << wall << " s by the clock):\n"
+        << parts;
 }
 
 }  // namespace
