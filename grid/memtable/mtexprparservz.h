@@ -12,8 +12,9 @@
 // - every function call has its own argument list, so calls nest anywhere;
 // - a filter whose value is Null rejects the record; any other value is converted strictly to a
 //   Boolean (a text that is no Boolean word raises the Variant conversion error);
-// - aggregates SUM, MIN, MAX, AVG skip Nulls and give Null when no value is left (AVG divides by
-//   the number of values it added); COUNT counts non-Null values, COUNT(*) the records.
+// - aggregates give Null over no record; SUM and AVG count a Null as 0 (so SUM of Nulls is 0, and
+//   AVG divides by all the records); a Null is the least value, so it makes MIN Null while MAX
+//   passes over it; COUNT counts non-Null values, COUNT(*) the records.
 //
 // A filter is also compiled, on its first record, into a small program over the record's stored
 // values: AND, OR, NOT, comparisons, IN, LIKE, partial compares and IS [NOT] NULL whose operands
