@@ -8,6 +8,7 @@
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -104,6 +105,72 @@ struct TDataSetExprParserVz::TFastNode {
     signed char FieldConst = 0;
     // IN: an integer field against integer constants only, compared in place.
     bool IntList = false;
+    // IN: a list of constants looked up (an index in FInSets), -1 when it is walked.
+    int InSet = -1;
+};
+
+// An IN list of constants as a sorted lookup, one family of values with Null beside it: the answer
+// of the list walked from its start, as long as the value looked up is of the family or Null. Its
+// order agrees with the comparison the walk makes: texts by the collation (a case-sensitive one
+// ties only equal texts), numbers by their exact value (a long double holds every Int64 and
+// double), date-times by their value without milliseconds.
+struct TDataSetExprParserVz::TInSet {
+    TFastVal::TClass Family = TFastVal::fvOther;  // fvText, fvFloat (integers and floats) or fvDate
+    bool CaseInsens = false;
+    bool HasNull = false;
+    std::vector<long double> Keys;
+    std::vector<String> Texts;
+
+    static bool NumberKey(const TFastVal& V, TFastVal::TClass Family, long double& Key) {
+        if (Family == TFastVal::fvFloat) {
+            if (V.Cls == TFastVal::fvInt) Key = static_cast<long double>(V.I);
+            else if (V.Cls == TFastVal::fvFloat && !std::isnan(V.F)) Key = V.F;
+            else return false;
+            return true;
+        }
+        if (Family == TFastVal::fvDate && V.Cls == TFastVal::fvDate && !std::isnan(V.F)) {
+            Key = ExprNoMilliseconds(V.F);
+            return true;
+        }
+        return false;
+    }
+    void Add(const TFastVal& V) {
+        long double k;
+        if (V.Cls == TFastVal::fvNull) HasNull = true;
+        else if (Family == TFastVal::fvText) Texts.push_back(*V.S);
+        else if (NumberKey(V, Family, k)) Keys.push_back(k);
+    }
+    void Sort() {
+        const bool ci = CaseInsens;
+        std::sort(Texts.begin(), Texts.end(), [ci](const String& A, const String& B) { return CollateCompare(A, B, ci) < 0; });
+        std::sort(Keys.begin(), Keys.end());
+    }
+    // Whether the family of the set takes V (the lookup then answers), and the family of a list.
+    static TFastVal::TClass FamilyOf(const TFastVal& V) {
+        switch (V.Cls) {
+        case TFastVal::fvText: return TFastVal::fvText;
+        case TFastVal::fvInt: return TFastVal::fvFloat;
+        case TFastVal::fvFloat: return std::isnan(V.F) ? TFastVal::fvOther : TFastVal::fvFloat;
+        case TFastVal::fvDate: return std::isnan(V.F) ? TFastVal::fvOther : TFastVal::fvDate;
+        case TFastVal::fvNull: return TFastVal::fvNull;
+        default: return TFastVal::fvOther;
+        }
+    }
+    bool HasText(const String& T) const {
+        const bool ci = CaseInsens;
+        auto it = std::lower_bound(Texts.begin(), Texts.end(), T,
+                                   [ci](const String& A, const String& B) { return CollateCompare(A, B, ci) < 0; });
+        return it != Texts.end() && CollateCompare(*it, T, ci) == 0;
+    }
+    // kTrue or kFalse; -1 when V is of another family (the list must be walked).
+    int Find(const TFastVal& V) const {
+        if (V.Cls == TFastVal::fvNull) return HasNull ? 1 : 0;
+        if (FamilyOf(V) != Family) return -1;
+        if (Family == TFastVal::fvText) return HasText(*V.S) ? 1 : 0;
+        long double k;
+        if (!NumberKey(V, Family, k)) return -1;
+        return std::binary_search(Keys.begin(), Keys.end(), k) ? 1 : 0;
+    }
 };
 
 struct TDataSetExprParserVz::TEvalCtx {
@@ -164,13 +231,28 @@ void TDataSetExprParserVz::ParseExpression(const String& Expr) {
                        nullptr, FieldTypeCodeMap());
     FExprData = parser.FilterData();
     FExprDataSize = parser.DataSize();
-    FLiteralArea = FExprDataSize >= ExprHeaderSize ? (FExprData[8] | (FExprData[9] << 8)) : 0;
+    FOperandWidth = 2;
+    FLiteralArea = 0;
+    if (FExprDataSize >= ExprHeaderSize) {
+        auto u32 = [&](size_t At) {
+            return static_cast<int>(FExprData[At] | (FExprData[At + 1] << 8) | (FExprData[At + 2] << 16) |
+                                    (static_cast<unsigned>(FExprData[At + 3]) << 24));
+        };
+        if (u32(0) == ExprWideWidth) {
+            FOperandWidth = ExprWideWidth;
+            FLiteralArea = u32(4);
+        } else {
+            FLiteralArea = FExprData[8] | (FExprData[9] << 8);
+        }
+    }
     FAggrFolds.clear();
     FConsts.assign(FExprData.size(), Variant());
     FConstDone.assign(FExprData.size(), 0);
     FFields.assign(FExprData.size(), TFieldRef());
     FProgBuilt = false;
     FProgRoot = -1;
+    FEvalInSets.clear();
+    FEvalInSetOf.clear();
 }
 
 // ---- reading the bytes --------------------------------------------------------------------------
@@ -184,9 +266,11 @@ int TDataSetExprParserVz::NodeClass(int Node) const {
 int TDataSetExprParserVz::NodeOperator(int Node) const { return FExprData[ExprHeaderSize + static_cast<size_t>(Node) + 4]; }
 
 int TDataSetExprParserVz::Operand(int Node, int Index) const {
-    const size_t at = ExprHeaderSize + static_cast<size_t>(Node) + 8 + 2 * static_cast<size_t>(Index);
-    if (at + 2 > FExprData.size()) return 0;
-    return FExprData[at] | (FExprData[at + 1] << 8);
+    const size_t at = ExprHeaderSize + static_cast<size_t>(Node) + 8 + static_cast<size_t>(FOperandWidth) * static_cast<size_t>(Index);
+    if (at + static_cast<size_t>(FOperandWidth) > FExprData.size()) return 0;
+    unsigned v = 0;
+    for (int i = FOperandWidth - 1; i >= 0; --i) v = (v << 8) | FExprData[at + static_cast<size_t>(i)];
+    return static_cast<int>(v & 0x7FFFFFFF);
 }
 
 String TDataSetExprParserVz::Literal(int Offset) const {
@@ -215,10 +299,12 @@ Variant TDataSetExprParserVz::DecodeConst(int Node) const {
         return d;
     };
     if (code == ExprUnicodeTextCode) {
-        const int bytes = static_cast<int>(le(2));
+        const int bytes = static_cast<int>(le(FOperandWidth));
+        if (at + static_cast<size_t>(FOperandWidth) + static_cast<size_t>(bytes) > FExprData.size()) return Null();
+        const unsigned char* c = p + FOperandWidth;
         String s;
         s.reserve(bytes / 2);
-        for (int i = 0; i < bytes / 2; ++i) s += QChar(static_cast<char16_t>(p[2 + 2 * i] | (p[3 + 2 * i] << 8)));
+        for (int i = 0; i < bytes / 2; ++i) s += QChar(static_cast<char16_t>(c[2 * i] | (c[1 + 2 * i] << 8)));
         return s;
     }
     if (code > ExprUnicodeTextCode || (code >= 30 && code < ExprUnicodeTextCode)) return Null();
@@ -366,6 +452,11 @@ Variant TDataSetExprParserVz::Eval(int Node, TEvalCtx& Ctx) {
     case nodeBINARY: {
         if (op == coIN) {
             const Variant l = Eval(Operand(Node, 0), Ctx);
+            if (const TInSet* set = EvalInSet(Node)) {
+                // Against texts any other value compares as its text.
+                if (ExprIsNull(l)) return set->HasNull;
+                return set->HasText(VarToStr(l));
+            }
             std::vector<Variant> items;
             EvalList(Operand(Node, 1), Ctx, items);
             for (const Variant& v : items)
@@ -572,6 +663,8 @@ Variant TDataSetExprParserVz::EvalAggregate(int Kind, int ArgList, TEvalCtx& Ctx
 namespace {
 
 constexpr int kFalse = 0, kTrue = 1, kNull = 2;
+// A shorter IN list is walked: a lookup gains nothing over a few comparisons.
+constexpr int MinInSetCount = 8;
 
 template <class T>
 int Sign3(T A, T B) { return static_cast<int>(B < A) - static_cast<int>(A < B); }
@@ -868,6 +961,29 @@ void TDataSetExprParserVz::Compile(TMTDataStructVz* Struct) {
     // The constants' texts are read where they now lie.
     for (TFastOperand& o : FOperands)
         if (o.Pos < 0 && o.Const.Cls == TFastVal::fvText) o.Const.S = &o.ConstText;
+    // A long IN list of constants is looked up rather than walked.
+    FInSets.clear();
+    for (TFastNode& n : FProg) {
+        if (n.Kind != TFastNode::fnIn || n.ListCount < MinInSetCount) continue;
+        TInSet set;
+        set.CaseInsens = FProgCaseInsensitive;
+        bool ok = true;
+        for (int i = 0; i < n.ListCount && ok; ++i) {
+            const TFastOperand& k = FOperands[static_cast<size_t>(FLists[static_cast<size_t>(n.ListFrom + i)])];
+            const TFastVal::TClass f = k.Pos < 0 ? TInSet::FamilyOf(k.Const) : TFastVal::fvOther;
+            if (f == TFastVal::fvOther) ok = false;
+            else if (f != TFastVal::fvNull) {
+                if (set.Family == TFastVal::fvOther) set.Family = f;
+                else if (set.Family != f) ok = false;
+            }
+        }
+        if (!ok || set.Family == TFastVal::fvOther) continue;
+        for (int i = 0; i < n.ListCount; ++i)
+            set.Add(FOperands[static_cast<size_t>(FLists[static_cast<size_t>(n.ListFrom + i)])].Const);
+        set.Sort();
+        n.InSet = static_cast<int>(FInSets.size());
+        FInSets.push_back(std::move(set));
+    }
     // A program that only hands its root to the general evaluation gains nothing.
     if (FProgRoot >= 0 && FProg[static_cast<size_t>(FProgRoot)].Kind == TFastNode::fnGeneral) FProgRoot = -1;
 }
@@ -938,7 +1054,14 @@ int TDataSetExprParserVz::Run(int Index, TEvalCtx& Ctx) {
         return CompareAnswer(n.Op, c);
     }
     case TFastNode::fnIn: {
-        if (n.IntList) {
+        if (n.InSet >= 0) {
+            TFastVal sa;
+            String ta;
+            const TFastVal* a = ReadOperand(n.A, Ctx, sa, ta);
+            if (!a) return RunGeneral(n, Ctx);
+            const int found = FInSets[static_cast<size_t>(n.InSet)].Find(*a);
+            if (found >= 0) return found ? kTrue : kFalse;
+        } else if (n.IntList) {
             // The usual list of numbers against an integer field: the value read in place (Null
             // and anything else go the general way below).
             const TFastOperand& f = FOperands[static_cast<size_t>(n.A)];
@@ -1013,6 +1136,38 @@ int TDataSetExprParserVz::Run(int Index, TEvalCtx& Ctx) {
     default:
         return RunGeneral(n, Ctx);
     }
+}
+
+const TDataSetExprParserVz::TInSet* TDataSetExprParserVz::EvalInSet(int Node) {
+    const size_t at = static_cast<size_t>(Node);
+    if (FEvalInSetOf.size() != FExprData.size()) FEvalInSetOf.assign(FExprData.size(), -1);
+    int& of = FEvalInSetOf[at];
+    if (of >= 0 && FEvalInSets[static_cast<size_t>(of)].CaseInsens != CaseInsensitive()) of = -1;
+    if (of == -1) {
+        of = -2;
+        TInSet set;
+        set.Family = TFastVal::fvText;
+        set.CaseInsens = CaseInsensitive();
+        int count = 0;
+        for (int e = Operand(Node, 1); e != 0;) {
+            if (NodeClass(e) != nodeLISTELEM) return nullptr;
+            ++count;
+            const int item = Operand(e, 0);
+            if (NodeClass(item) != nodeCONST || NodeOperator(item) != coCONST2) return nullptr;
+            const Variant v = DecodeConst(item);
+            if (ExprIsNull(v)) set.HasNull = true;
+            else if (VarIsStr(v)) set.Texts.push_back(v.AsString());
+            else return nullptr;
+            const int next = Operand(e, 1);
+            if (next <= e) break;
+            e = next;
+        }
+        if (count < MinInSetCount || set.Texts.empty()) return nullptr;
+        set.Sort();
+        of = static_cast<int>(FEvalInSets.size());
+        FEvalInSets.push_back(std::move(set));
+    }
+    return of >= 0 ? &FEvalInSets[static_cast<size_t>(of)] : nullptr;
 }
 
 bool TDataSetExprParserVz::IsCurRecordInFilter(TMemoryRecordVz* Rec) {

@@ -12,8 +12,9 @@
 // - every function call has its own argument list, so calls nest anywhere;
 // - a filter whose value is Null rejects the record; any other value is converted strictly to a
 //   Boolean (a text that is no Boolean word raises the Variant conversion error);
-// - aggregates SUM, MIN, MAX, AVG skip Nulls and give Null when no value is left (AVG divides by
-//   the number of values it added); COUNT counts non-Null values, COUNT(*) the records.
+// - aggregates give Null over no record; SUM and AVG count a Null as 0 (so SUM of Nulls is 0, and
+//   AVG divides by all the records); a Null is the least value, so it makes MIN Null while MAX
+//   passes over it; COUNT counts non-Null values, COUNT(*) the records.
 //
 // A filter is also compiled, on its first record, into a small program over the record's stored
 // values: AND, OR, NOT, comparisons, IN, LIKE, partial compares and IS [NOT] NULL whose operands
@@ -83,6 +84,7 @@ private:
     struct TFastVal;
     struct TFastOperand;
     struct TFastNode;
+    struct TInSet;
     struct TFieldRef {
         TWeakRef<TMTDataStructVz> Struct;  // the structure Pos was resolved in
         int Pos = -2;                       // -2 unresolved, -1 not in the store
@@ -122,12 +124,16 @@ private:
     // RunFieldConst's answer from the field's value read already.
     int FieldConstAnswer(const TFastNode& N, const TMTNumberVz& Value) const;
     int Run(int Index, TEvalCtx& Ctx);
+    // The IN list of the general evaluation at Node as a lookup, built at its first use; nullptr
+    // when the list is not made of text constants (and Null).
+    const TInSet* EvalInSet(int Node);
 
     TDataSet* FDataSet;  // owner: the data set whose expressions it compiles, which holds it
     TExprData FExprData;
     int FExprDataSize = 0;
     TDataSetExprParserTypeVz FExprParserType;
     int FLiteralArea = 0;
+    int FOperandWidth = 2;  // bytes of an operand: 2, or ExprWideWidth in the wide form
     // Decoded constants, resolved fields and function names, by node offset.
     std::vector<Variant> FConsts;
     std::vector<char> FConstDone;
@@ -135,6 +141,9 @@ private:
     std::vector<TFastNode> FProg;
     std::vector<TFastOperand> FOperands;
     std::vector<int> FLists;  // operand indexes of IN lists
+    std::vector<TInSet> FInSets;      // the program's IN lists of constants, looked up
+    std::vector<TInSet> FEvalInSets;  // the general evaluation's, by FEvalInSetOf
+    std::vector<int> FEvalInSetOf;    // by node offset: -1 not built, -2 none, else the index
     int FProgRoot = -1;       // -1: the whole expression goes to the general evaluation
     bool FProgBuilt = false;
     bool FProgCaseInsensitive = false;

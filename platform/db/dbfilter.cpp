@@ -618,18 +618,29 @@ Variant TFilterExpr::Eval(const TExprNode* Node) const {
 
 namespace {
 
+// The narrow form cannot hold an offset, an operand or a text length: the writer starts over wide.
+struct TNarrowOverflow {};
+
 class TExprWriter {
 public:
-    TExprWriter(TDataSet* DataSet, TFilterOptions Options, const TFieldMap& FieldMap)
-        : FDataSet(DataSet), FOptions(Options), FMap(FieldMap) {}
+    TExprWriter(TDataSet* DataSet, TFilterOptions Options, const TFieldMap& FieldMap, int Width)
+        : FDataSet(DataSet), FOptions(Options), FMap(FieldMap), FWidth(Width) {}
 
     TExprData Write(const TExprNode* Root) {
         Node(Root);
         TExprData data(ExprHeaderSize, 0);
         const size_t lit = ExprHeaderSize + FNodes.size();
-        if (lit > 0xFFFF || FLits.size() > 0xFFFF) DatabaseError(QStringLiteral("Filter expression too long"));
-        data[8] = static_cast<unsigned char>(lit & 0xFF);
-        data[9] = static_cast<unsigned char>(lit >> 8);
+        if (FWidth == 2) {
+            if (lit > 0xFFFF || FLits.size() > 0xFFFF) throw TNarrowOverflow();
+            data[8] = static_cast<unsigned char>(lit & 0xFF);
+            data[9] = static_cast<unsigned char>(lit >> 8);
+        } else {
+            if (lit + FLits.size() > static_cast<size_t>(INT32_MAX)) DatabaseError(QStringLiteral("Filter expression too long"));
+            for (int i = 0; i < 4; ++i) {
+                data[static_cast<size_t>(i)] = static_cast<unsigned char>((ExprWideWidth >> (8 * i)) & 0xFF);
+                data[static_cast<size_t>(4 + i)] = static_cast<unsigned char>((lit >> (8 * i)) & 0xFF);
+            }
+        }
         data.insert(data.end(), FNodes.begin(), FNodes.end());
         data.insert(data.end(), FLits.begin(), FLits.end());
         return data;
@@ -639,20 +650,28 @@ private:
     static void Put(TExprData& To, unsigned long long V, int Bytes) {
         for (int i = 0; i < Bytes; ++i) To.push_back(static_cast<unsigned char>((V >> (8 * i)) & 0xFF));
     }
-    void Patch(size_t At, int V) {
-        FNodes[At] = static_cast<unsigned char>(V & 0xFF);
-        FNodes[At + 1] = static_cast<unsigned char>((V >> 8) & 0xFF);
+    // A value written in an operand's width.
+    void PutWide(TExprData& To, size_t V) {
+        if (FWidth == 2 && V > 0xFFFF) throw TNarrowOverflow();
+        Put(To, V, FWidth);
     }
-    // A node with Operands 16-bit operands; answers its offset.
+    void Patch(size_t At, int V) {
+        if (FWidth == 2 && static_cast<unsigned>(V) > 0xFFFF) throw TNarrowOverflow();
+        for (int i = 0; i < FWidth; ++i) FNodes[At + static_cast<size_t>(i)] = static_cast<unsigned char>((V >> (8 * i)) & 0xFF);
+    }
+    // A node with Operands operands; answers its offset.
     int NewNode(TExprNodeClass Class, TCANOperator Op, int Operands) {
         const size_t at = FNodes.size();
-        if (at > 0xFFFF) DatabaseError(QStringLiteral("Filter expression too long"));
+        if (FWidth == 2 && at > 0xFFFF) throw TNarrowOverflow();
+        if (at > static_cast<size_t>(INT32_MAX / 2)) DatabaseError(QStringLiteral("Filter expression too long"));
         Put(FNodes, static_cast<unsigned>(Class), 4);
         Put(FNodes, static_cast<unsigned>(Op), 4);
-        for (int i = 0; i < Operands; ++i) Put(FNodes, 0, 2);
+        for (int i = 0; i < Operands; ++i) Put(FNodes, 0, FWidth);
         return static_cast<int>(at);
     }
-    void SetOperand(int NodeAt, int Index, int Value) { Patch(static_cast<size_t>(NodeAt) + 8 + 2 * static_cast<size_t>(Index), Value); }
+    void SetOperand(int NodeAt, int Index, int Value) {
+        Patch(static_cast<size_t>(NodeAt) + 8 + static_cast<size_t>(FWidth) * static_cast<size_t>(Index), Value);
+    }
     int NameLiteral(const String& Name) {
         const int at = static_cast<int>(FLits.size());
         const QByteArray b = Name.toUtf8();
@@ -669,7 +688,7 @@ private:
         } else if (VarIsStr(V)) {
             code = ExprUnicodeTextCode;
             const String s = V.AsString();
-            Put(bytes, static_cast<unsigned>(s.size() * 2), 2);
+            PutWide(bytes, static_cast<size_t>(s.size()) * 2);
             for (QChar c : s) Put(bytes, c.unicode(), 2);
         } else if (VarType(V) == varBoolean) {
             code = FMap[ftBoolean];
@@ -819,6 +838,7 @@ private:
     TDataSet* FDataSet;
     TFilterOptions FOptions;
     const TFieldMap& FMap;
+    int FWidth;  // of an operand, a text length and the literal area's offset: 2, or 4 when 2 do not hold them
     TExprData FNodes;
     TExprData FLits;
 };
@@ -831,5 +851,9 @@ TExprParser::TExprParser(TDataSet* DataSet, const String& Text, TFilterOptions O
     std::vector<String> names;
     TFilterParser p(Text, names, ParserOptions.Contains(poAggregate));
     std::unique_ptr<TExprNode> root = p.Parse();
-    FData = TExprWriter(DataSet, Options, FieldMap).Write(root.get());
+    try {
+        FData = TExprWriter(DataSet, Options, FieldMap, 2).Write(root.get());
+    } catch (const TNarrowOverflow&) {
+        FData = TExprWriter(DataSet, Options, FieldMap, ExprWideWidth).Write(root.get());
+    }
 }

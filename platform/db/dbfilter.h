@@ -107,6 +107,10 @@ bool MatchLike(const String& Text, const String& Pattern, bool CaseInsensitive, 
 // UTF-16), Null the code ExprNullCode and no bytes. A text constant compared with a field is
 // written as a value of the field's type, as the evaluation of TFilterExpr reads it. Unary minus
 // becomes 0 - operand.
+// An expression too large for 16-bit offsets (a long IN list) is written in the wide form: the
+// same nodes with 32-bit operands, the first header word ExprWideWidth, the second the offset of
+// the literal area, bytes 8..9 unused, and text constants with a 32-bit byte count. The form lives
+// only in memory, between the parser and the evaluators in this program.
 enum TExprNodeClass { nodeNULL, nodeUNARY, nodeBINARY, nodeCOMPARE, nodeFIELD, nodeCONST, nodeTUPLE, nodeCONTINUE,
                       nodeUDF, nodeLIST, nodeFUNC, nodeLISTELEM };
 enum TParserOption { poExtSyntax, poAggregate, poDefaultExpr, poUseOrigNames, poFieldNameGiven, poFieldDepend };
@@ -117,6 +121,7 @@ using TFieldMap = std::array<int, FieldTypeCount>;
 inline constexpr int ExprUnicodeTextCode = 4103;
 inline constexpr int ExprNullCode = 4104;
 inline constexpr int ExprHeaderSize = 10;
+inline constexpr int ExprWideWidth = 4;
 
 class TExprParser {
 public:

@@ -241,6 +241,127 @@ TEST(CompiledFilter, AgreesWithTheGeneralEvaluation) {
     EXPECT_EQ(ids(u"Price > 2"_S), (std::vector<int>{1, 4, 5, 6}));
 }
 
+// A long IN list of constants is looked up instead of walked: each record's answer is still the
+// one its elements give one by one (a list of one element is walked), over texts told apart by
+// case and accents, numbers of both kinds, date-times with milliseconds, Null in the list, and
+// values of another family than the list's (a currency, a text against numbers).
+TEST(CompiledFilter, LongInListsAnswerAsTheirElementsOneByOne) {
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->FieldDefs()->Add(u"Id"_S, ftInteger);
+    t->FieldDefs()->Add(u"Name"_S, ftWideString, 20);
+    t->FieldDefs()->Add(u"Amount"_S, ftFloat);
+    t->FieldDefs()->Add(u"D"_S, ftDateTime);
+    t->FieldDefs()->Add(u"Price"_S, ftBCD, 4);
+    t->FieldDefs()->Add(u"Big"_S, ftLargeint);
+    t->CreateDataSet();
+    const TDateTime stamp = EncodeDateTime(2024, 5, 1, 10, 20, 30, 250);
+    const long long big = (1LL << 53) + 1;
+    t->AppendRecord({1, u"ABC"_S, 2.0, VarFromDateTime(stamp), Currency(2.5), big});
+    t->AppendRecord({2, u"abc"_S, 4.5, VarFromDateTime(EncodeDate(2024, 5, 2)), Currency(-1), big - 1});
+    t->AppendRecord({3, u""_S, Null(), Null(), Null(), Null()});
+    t->AppendRecord({4, Null(), -3.0, VarFromDateTime(EncodeDate(2023, 2, 3)), Currency(3), 0});
+    t->AppendRecord({5, u"Ёлка"_S, 10.0, VarFromDateTime(EncodeDate(2024, 5, 1)), Currency(10), -5});
+    t->AppendRecord({6, u"елка"_S, 7.25, VarFromDateTime(stamp + 0.5), Currency(7.25), 7});
+    t->AppendRecord({7, u"12"_S, 12.0, Null(), Currency(12), 12});
+    TRecordsListVz* list = t->MemTableData()->RecordsList();
+
+    const String at = DateTimeToStr(EncodeDateTime(2024, 5, 1, 10, 20, 30, 0));
+    enum Kind { Texts, Numbers, Dates };
+    struct Case {
+        String Field;
+        std::vector<String> Items;  // as written in the list
+        Kind Fill;                  // what the list is filled up with
+    } cases[] = {
+        {u"Name"_S, {u"'abc'"_S, u"'ЁЛКА'"_S, u"''"_S, u"'abc '"_S}, Texts},
+        {u"Name"_S, {u"'ёлка'"_S, u"NULL"_S, u"'AbC'"_S}, Texts},
+        {u"Name"_S, {u"12"_S, u"5"_S}, Numbers},  // texts against numbers: compared as texts
+        {u"Amount"_S, {u"2"_S, u"4.5"_S, u"-3"_S, u"NULL"_S}, Numbers},
+        {u"Id"_S, {u"1.0"_S, u"3"_S, u"6.5"_S, u"7"_S}, Numbers},
+        {u"Big"_S, {u"9007199254740992.0"_S, u"9007199254740992"_S, u"-5"_S}, Numbers},
+        {u"D"_S, {"'" + at + "'", u"'01.05.2024'"_S, u"NULL"_S}, Dates},
+        {u"Price"_S, {u"2.5"_S, u"3"_S, u"12"_S}, Numbers},  // currency values: walked
+    };
+    auto filler = [](Kind K, int I) -> String {
+        switch (K) {
+        case Texts: return QStringLiteral("'f%1'").arg(I);
+        case Numbers: return QStringLiteral("%1.5").arg(1000 + I);
+        default: return QStringLiteral("'%1.01.2001'").arg(10 + I);
+        }
+    };
+    for (TFilterOptions options : {TFilterOptions(), TFilterOptions{foCaseInsensitive}}) {
+        t->SetFilterOptions(options);
+        for (const Case& c : cases) {
+            String items;
+            for (const String& i : c.Items) items += (items.isEmpty() ? "" : ", ") + i;
+            // Fillers of the list's own kind, so that the list is long enough to be looked up.
+            for (int i = 0; i < 8; ++i) items += ", " + filler(c.Fill, i);
+            const String text = c.Field + " IN (" + items + ")";
+            auto compiled = NewOwned<TDataSetExprParserVz>(t.get(), dsptFilterVz);
+            auto general = NewOwned<TDataSetExprParserVz>(t.get(), dsptFilterVz);
+            compiled->ParseExpression(text);
+            general->ParseExpression(text);
+            std::vector<TOwned<TDataSetExprParserVz>> ones;
+            for (const String& i : c.Items) {
+                ones.push_back(NewOwned<TDataSetExprParserVz>(t.get(), dsptFilterVz));
+                ones.back()->ParseExpression(c.Field + " IN (" + i + ")");
+            }
+            std::vector<TMemoryRecordVz*> recs;
+            for (int i = 0; i < list->Count(); ++i) recs.push_back(list->Rec(i));
+            std::vector<unsigned char> passes(recs.size(), 9);
+            int from = 0;
+            compiled->FilterRecords(recs.data(), static_cast<int>(recs.size()), passes.data(), from);
+            for (size_t r = 0; r < recs.size(); ++r) {
+                bool want = false;
+                for (auto& one : ones) {
+                    const Variant v = one->Evaluate(recs[r]);
+                    want = want || (!VarIsNull(v) && v.AsBoolean());
+                }
+                const std::string where =
+                    text.toStdString() + " on record " + std::to_string(r + 1) + (options.Empty() ? "" : " ignoring case");
+                EXPECT_EQ(compiled->IsCurRecordInFilter(recs[r]), want) << where;
+                EXPECT_EQ(passes[r], want ? 1 : 0) << where << " at once";
+                const Variant g = general->Evaluate(recs[r]);
+                EXPECT_EQ(!VarIsNull(g) && g.AsBoolean(), want) << where << " by the general evaluation";
+            }
+        }
+    }
+    // A few answers pinned, so that the lookup and the walk cannot be wrong together.
+    auto ids = [&](const String& Text, TFilterOptions Options) {
+        t->SetFilterOptions(Options);
+        t->SetFilter(Text);
+        t->SetFiltered(true);
+        std::vector<int> r;
+        for (t->First(); !t->Eof(); t->Next()) r.push_back(t->FieldByName(u"Id"_S)->AsInteger());
+        t->SetFiltered(false);
+        return r;
+    };
+    const String names = u"Name IN ('abc', 'ЁЛКА', NULL, 'f1', 'f2', 'f3', 'f4', 'f5', 'f6')"_S;
+    EXPECT_EQ(ids(names, {}), (std::vector<int>{2, 4}));
+    EXPECT_EQ(ids(names, {foCaseInsensitive}), (std::vector<int>{1, 2, 4, 5}));
+    EXPECT_EQ(ids("D IN ('" + at + "', '02.05.2024', '10.01.2001', '11.01.2001', '12.01.2001', '13.01.2001', "
+                  "'14.01.2001', '15.01.2001')",
+                  {}),
+              (std::vector<int>{1, 2}));
+    EXPECT_EQ(ids(u"Amount IN (2, 7.25, 12, 100, 101, 102, 103, 104)"_S, {}), (std::vector<int>{1, 6, 7}));
+}
+
+// A list of thousands of values needs offsets past 16 bits: it is parsed and applied all the same.
+TEST_F(ExprFixture, InListOfThousandsOfTexts) {
+    String text = u"Name IN ('abc'"_S;
+    for (int i = 0; i < 5000; ++i) text += QStringLiteral(", 'value %1'").arg(i);
+    text += u", 'Ёлка')"_S;
+    EXPECT_EQ(Filtered(text), (std::vector<int>{2, 5}));
+    EXPECT_EQ(Filtered(text, {foCaseInsensitive}), (std::vector<int>{1, 2, 5}));
+    EXPECT_EQ(Filtered("NOT (" + text + ")"), (std::vector<int>{1, 3, 4}));
+    // The same list of numbers, walked by the general evaluation under a function.
+    String numbers = u"Id + 0 IN (4"_S;
+    for (int i = 0; i < 5000; ++i) numbers += QStringLiteral(", %1").arg(100 + i);
+    EXPECT_EQ(Filtered(numbers + ", 2)"), (std::vector<int>{2, 4}));
+    // A text constant too long for a 16-bit length keeps all its characters.
+    const String tail(40000, QLatin1Char('x'));
+    EXPECT_EQ(Filtered("Name + '" + tail + "' = 'abc" + tail + "'"), (std::vector<int>{2}));
+}
+
 // Many records at once are read a run at a time: answers past the first run, with Nulls
 // scattered through it, are each record's own.
 TEST(CompiledFilter, ManyRecordsAtOnceAnswerRecordByRecord) {
