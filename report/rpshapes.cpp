@@ -178,8 +178,7 @@ void TRpShape::Print(int OfsX, int OfsY) {
     const Extended T = FSize->NativeTop() + OfsY;
     const Extended W = FSize->NativeWidth();
     const Extended H = FSize->NativeHeight();
-    if (!FRpPrinter) FRpPrinter = FParentReport->RpPrinter();
-    TRpPrinter* P = FRpPrinter;
+    TRpPrinter* P = RpPrinter();
     if (!P) return;
     if (FParentReport->Exporting() && IsPrintEnabled() && FParentReport->ExportFilter())
         FParentReport->ExportFilter()->AcceptGraphic(P->XPos(L), P->YPos(T), this);
@@ -269,8 +268,7 @@ void TRpImage::Paint() {
 }
 
 void TRpImage::Print(int OfsX, int OfsY) {
-    if (!FRpPrinter && FParentReport) FRpPrinter = FParentReport->RpPrinter();
-    TRpPrinter* P = FRpPrinter;
+    TRpPrinter* P = RpPrinter();
     if (!P) return;
     const Extended L = FSize->NativeLeft() + OfsX;
     const Extended T = FSize->NativeTop() + OfsY;
@@ -404,8 +402,7 @@ void TRpDBImage::Paint() {
 }
 
 void TRpDBImage::Print(int OfsX, int OfsY) {
-    if (!FRpPrinter && FParentReport) FRpPrinter = FParentReport->RpPrinter();
-    TRpPrinter* P = FRpPrinter;
+    TRpPrinter* P = RpPrinter();
     if (!P) return;
     TCanvas* C = P->Canvas();
     C->Brush()->SetStyle(bsSolid);
@@ -441,7 +438,7 @@ void TRpHTMLImage::Published(TPublished<TRpHTMLImage>& P) {
 void TRpHTMLImage::Print(int OfsX, int OfsY) {
     if (!FParentReport || !FParentReport->Exporting()) return;
     TRpExportFilter* F = FParentReport->ExportFilter();
-    TRpPrinter* P = FRpPrinter ? FRpPrinter : FParentReport->RpPrinter();
+    TRpPrinter* P = RpPrinter();
     if (F && P) F->AcceptImageURL(this, P->XPos(Size()->NativeLeft() + OfsX), P->YPos(Size()->NativeTop() + OfsY));
 }
 
