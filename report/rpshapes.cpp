@@ -184,6 +184,7 @@ void TRpShape::Print(int OfsX, int OfsY) {
         FParentReport->ExportFilter()->AcceptGraphic(P->XPos(L), P->YPos(T), this);
     if (!FParentReport->FinalPass() || !IsPrintEnabled()) return;
     TCanvas* C = P->Canvas();
+    if (!C) return;  // no page open
     C->SetBrush(FBrush);
     C->SetPen(FPen);
     // The corner is measured in the control's pixels and scaled to the page like every other size.
@@ -269,7 +270,7 @@ void TRpImage::Paint() {
 
 void TRpImage::Print(int OfsX, int OfsY) {
     TRpPrinter* P = RpPrinter();
-    if (!P) return;
+    if (!P || !P->Canvas()) return;
     const Extended L = FSize->NativeLeft() + OfsX;
     const Extended T = FSize->NativeTop() + OfsY;
     if (FParentReport && FParentReport->Exporting() && FParentReport->ExportFilter())
@@ -403,7 +404,7 @@ void TRpDBImage::Paint() {
 
 void TRpDBImage::Print(int OfsX, int OfsY) {
     TRpPrinter* P = RpPrinter();
-    if (!P) return;
+    if (!P || !P->Canvas()) return;
     TCanvas* C = P->Canvas();
     C->Brush()->SetStyle(bsSolid);
     C->Brush()->SetColor(Color());

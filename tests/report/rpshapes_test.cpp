@@ -208,11 +208,18 @@ TEST(RpPrintable, PrintsOnTheReportsCurrentPrinterOnly) {
     F.Report->EndDocument();
     PrintAll();  // no document: nothing is drawn
     F.Report->BeginDocument();
+    F.Report->Printer()->EndDoc();
+    PrintAll();  // a document ended, no page open: nothing either
+    F.Report->EndDocument();
+    F.Report->BeginDocument();
     PrintAll();
     for (TRpPrintable* P : All) P->Unprepare();
     F.Report->EndDocument();
 
-    ASSERT_EQ(F.Report->Pages.size(), 2u);
+    ASSERT_EQ(F.Report->Pages.size(), 3u);
+    EXPECT_EQ(CountMetafileRecords(F.Report->Pages[1], EMR_FILLRGN), 0);
+    EXPECT_EQ(CountMetafileRecords(F.Report->Pages[1], EMR_RECTANGLE), 0);
+    F.Report->Pages.erase(F.Report->Pages.begin() + 1);
     for (const QByteArray& Page : F.Report->Pages) {
         EXPECT_EQ(Records(Page, {EMR_RECTANGLE}).size(), 1u);
         EXPECT_EQ(Records(Page, {EMR_STRETCHDIBITS}).size(), 1u);
