@@ -250,13 +250,14 @@ void TRpExpr::ControllerNotify(int Operation) {
 
 void TRpExpr::Prepare() {
     inherited::Prepare();
-    if (FParentReport) {
-        FEvaluator->SetDataSets(FParentReport->AllDataSets());
-        FEvaluator->SetEnvironment(FParentReport->Functions());
-        // the shared environment, library and separator of the report (the process-wide ones
-        // unless the report was given its own)
-        if (TRpEvEnvironment* f = FParentReport->Functions()) FEvaluator->SetContext(f->Context());
-    }
+    // The report's datasets and environment, for the run only: the report frees them, and it may go
+    // before the control does.
+    FEvaluator->SetDataSets(FParentReport ? FParentReport->AllDataSets() : nullptr);
+    FEvaluator->SetEnvironment(FParentReport ? FParentReport->Functions() : nullptr);
+    // the shared environment, library and separator of the report (the process-wide ones unless
+    // the report was given its own)
+    TRpEvEnvironment* Env = FParentReport ? FParentReport->Functions() : nullptr;
+    FEvaluator->SetContext(Env ? Env->Context() : TRpEvContext());
     FEvaluator->Prepare(FExpression);
     if (FMaster) {
         if (auto M = dynamic_cast<IRpNotifyMaster*>(FMaster)) M->AddNotifyClient(this);
@@ -367,6 +368,8 @@ void TRpExpr::GetExpandedHeight(Extended& NewHeight) {
 void TRpExpr::Unprepare() {
     FEvaluator->SetDataSets(nullptr);
     FEvaluator->UnPrepare();
+    FEvaluator->SetEnvironment(nullptr);
+    FEvaluator->SetContext(TRpEvContext());
     inherited::Unprepare();
     SetExpression(FExpression);
 }

@@ -388,8 +388,33 @@ void TRpEvElementString::Value(TRpFiFo*, TRpEvResult& Result) {
 void TRpEvElementError::Value(TRpFiFo*, TRpEvResult& Result) { SetErrorResult(FErrorMessage, Result); }
 
 TRpEvElementDataField::TRpEvElementDataField(TField* AField)
-    : FDataSet(AField->DataSet()), FField(AField) {
+    : FDataSet(AField->DataSet()), FField(AField), FFieldName(AField->FieldName()) {
     FFieldNo = FDataSet ? FDataSet->Fields()->IndexOf(AField) : -1;
+}
+
+TField* TRpEvElementDataField::CurrentField() {
+    TField* f = FField;
+    TDataSet* ds = FDataSet;
+    if (ds && ds->DefaultFields()) {
+        // Fields that the dataset makes itself are made again when it reopens, perhaps others in
+        // another order (a query run again for each master record): the field at the same place
+        // is taken when it has the name, else the field of the name.
+        TFields* Fields = ds->Fields();
+        TField* At = FFieldNo >= 0 && FFieldNo < Fields->Count() ? Fields->Fields(FFieldNo) : nullptr;
+        if (At == f && f) return f;
+        if (!At || At->FieldName().compare(FFieldName, Qt::CaseInsensitive) != 0) {
+            At = ds->FieldByName(FFieldName);
+            FFieldNo = At->Index();
+        }
+        FField = At;
+        return At;
+    }
+    if (f) return f;
+    // a persistent field freed under the expression
+    if (!ds) DatabaseErrorFmt(QString::fromLatin1(DbConsts::SFieldNotFound), {FFieldName});
+    f = ds->FieldByName(FFieldName);
+    FField = f;
+    return f;
 }
 
 TRpEvElementDataField::TReadKind TRpEvElementDataField::ReadKindOf(TField* f) {
@@ -412,9 +437,7 @@ TRpEvElementDataField::TReadKind TRpEvElementDataField::ReadKindOf(TField* f) {
 }
 
 void TRpEvElementDataField::Value(TRpFiFo*, TRpEvResult& Result) {
-    // Fields that the dataset makes itself are made again when it reopens: fetch by position.
-    TField* f = FField;
-    if (FDataSet && FDataSet->DefaultFields()) f = FDataSet->Fields()->Fields(FFieldNo);
+    TField* f = CurrentField();
     // Decide how to read the field once, not on every evaluation.
     if (f != FKindOf || static_cast<int>(f->DataType()) != FKindType) {
         FKind = ReadKindOf(f);

@@ -179,9 +179,16 @@ private:
     enum TReadKind : Byte { rkUnknown, rkString, rkInteger, rkLargeInteger, rkBcd, rkCurrency, rkFloat, rkBoolean, rkDateTime };
     static TReadKind ReadKindOf(TField* F);
 
-    TDataSet* FDataSet = nullptr;
+    // The field to read now, found again by its name when the dataset has other field objects
+    // than before; raises the dataset's error when it has no field of the name any more.
+    TField* CurrentField();
+
+    // The dataset and the field bound at compile time: a dataset that makes its own fields frees
+    // them when it closes, and the owner of a persistent field may free it; both then read nil.
+    TWeakRef<TDataSet> FDataSet;
     Integer FFieldNo = 0;  // index in the dataset's field list
-    TField* FField = nullptr;
+    TWeakRef<TField> FField;
+    String FFieldName;
     // The field (and its type) FKind was decided for: a dataset that makes its own fields makes
     // them again when it reopens, perhaps of other types.
     TField* FKindOf = nullptr;

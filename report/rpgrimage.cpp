@@ -109,8 +109,7 @@ void TRpHRule::SetPen(TPen* Value) {
 
 void TRpHRule::Print(int OfsX, int OfsY) {
     if (!FParentReport) return;
-    if (!FRpPrinter) FRpPrinter = FParentReport->RpPrinter();
-    TRpPrinter* P = FRpPrinter;
+    TRpPrinter* P = RpPrinter();
     if (!P) return;
     const Extended L = FSize->NativeLeft() + OfsX;
     const Extended T = FSize->NativeTop() + OfsY;
@@ -179,8 +178,7 @@ void TRpPDFShape::SetShapeType(TRpShapeType Value) {
 
 void TRpPDFShape::Print(int OfsX, int OfsY) {
     if (!FParentReport) return;
-    if (!FRpPrinter) FRpPrinter = FParentReport->RpPrinter();
-    TRpPrinter* P = FRpPrinter;
+    TRpPrinter* P = RpPrinter();
     if (!P) return;
     const Extended L = FSize->NativeLeft() + OfsX;
     const Extended T = FSize->NativeTop() + OfsY;
@@ -314,8 +312,7 @@ void TRpGrImage::Paint() {
 }
 
 void TRpGrImage::Print(int OfsX, int OfsY) {
-    if (!FRpPrinter && FParentReport) FRpPrinter = FParentReport->RpPrinter();
-    TRpPrinter* P = FRpPrinter;
+    TRpPrinter* P = RpPrinter();
     if (!P || !P->Canvas()) return;
     const Extended L = FSize->NativeLeft() + OfsX;
     const Extended T = FSize->NativeTop() + OfsY;
@@ -444,8 +441,7 @@ void TRpGrDBImage::Paint() {
 }
 
 void TRpGrDBImage::Print(int OfsX, int OfsY) {
-    if (!FRpPrinter && FParentReport) FRpPrinter = FParentReport->RpPrinter();
-    TRpPrinter* P = FRpPrinter;
+    TRpPrinter* P = RpPrinter();
     if (!P || !P->Canvas()) return;
     TCanvas* C = P->Canvas();
     C->Brush()->SetStyle(bsSolid);

@@ -191,11 +191,11 @@ void TRpCustomHTMLLabel::Prepare() {
 
 void TRpCustomHTMLLabel::Print(int OfsX, int OfsY) {
     if (!IsPrintEnabled()) return;
-    if (!FRpPrinter && FParentReport) FRpPrinter = FParentReport->RpPrinter();
-    if (!FRpPrinter || !FRpPrinter->Canvas()) return;
-    TCanvas* C = FRpPrinter->Canvas();
+    TRpPrinter* P = RpPrinter();
+    if (!P || !P->Canvas()) return;
+    TCanvas* C = P->Canvas();
     C->SetFont(Font());
-    DrawHTMLText(C, FAutoStretch, C->TextHeight(u"W"_s) / FRpPrinter->YFactor(), FSize->NativeHeight(),
+    DrawHTMLText(C, FAutoStretch, C->TextHeight(u"W"_s) / P->YFactor(), FSize->NativeHeight(),
                  FSize->NativeWidth(), FSize->NativeTop() + OfsY, FSize->NativeLeft() + OfsX);
 }
 
@@ -231,7 +231,7 @@ void TRpCustomHTMLLabel::Paint() {
 
 void TRpHTMLLabel::DrawHTMLText(TCanvas* C, bool MayGrow, Extended LH, Extended Hh, Extended Ww, Extended ATop,
                                 Extended ALeft) {
-    TRpPrinter* P = FRpPrinter;
+    TRpPrinter* P = RpPrinter();
     if (!P) return;
     const bool FinalPass = FParentReport && FParentReport->FinalPass();
     TRpExportFilter* Filter = FParentReport && FParentReport->Exporting() ? FParentReport->ExportFilter() : nullptr;

@@ -482,20 +482,21 @@ void TRpCustomLabel::Prepare() {
 
 void TRpCustomLabel::Print(int OfsX, int OfsY) {
     if (!IsPrintEnabled()) return;
-    if (!FRpPrinter) {
+    if (!FIsPrinting) {
         // A text that a descendant computed for this print stays.
         const String Text = FPrintCaption;
         Prepare();
         FPrintCaption = Text;
     }
-    if (!FRpPrinter) return;
-    TCanvas* C = FRpPrinter->Canvas();
+    TRpPrinter* P = RpPrinter();
+    if (!P || !P->Canvas()) return;
+    TCanvas* C = P->Canvas();
     UseFont(C, Font());
     // A canvas at the measuring resolution has the line height the report knows already.
     const bool Measured =
-        FParentReport && FParentReport->TextWidthResolution() == int(Round(FRpPrinter->YFactor() * 254));
+        FParentReport && FParentReport->TextWidthResolution() == int(Round(P->YFactor() * 254));
     const int Height = Measured ? ReportLineHeight() : C->TextHeight(QStringLiteral("W"));
-    const Extended LineHeight = Height / FRpPrinter->YFactor();
+    const Extended LineHeight = Height / P->YFactor();
     if (Measured && PrintFittedLine(C, OfsX, OfsY, LineHeight)) return;
     PrintLines(C, FSize->NativeLeft() + OfsX, FSize->NativeTop() + OfsY, FSize->NativeWidth(), FSize->NativeHeight(),
                LineHeight, FAutoStretch);
@@ -507,7 +508,7 @@ void TRpCustomLabel::Print(int OfsX, int OfsY) {
 // growth of its band): the same records, bounds and state as PrintLines leaves for it. Any other
 // text answers false before anything has changed, and goes the general way.
 bool TRpCustomLabel::PrintFittedLine(TCanvas* C, int OfsX, int OfsY, Extended ALineHeight) {
-    TRpPrinter* P = FRpPrinter;
+    TRpPrinter* P = RpPrinter();
     if (OnPrint || !FAutoSize || UpdatingBounds || !FPrintFinished || FFullJustify || FVerticalAlignment != tlTop ||
         !FParentReport || !FFormattedLines || FFormattedLines->Count() != 1 || FPrintCaption.isEmpty() || !Parent())
         return false;
@@ -607,7 +608,7 @@ void TRpCustomLabel::GetExpandedHeight(Extended& NewHeight) {
 
 void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Extended AWidth, Extended AHeight,
                                 Extended ALineHeight, bool MayGrow) {
-    TRpPrinter* P = FRpPrinter;
+    TRpPrinter* P = RpPrinter();
     const bool FinalPass = FParentReport && FParentReport->FinalPass();
     const bool Exporting = FParentReport && FParentReport->Exporting();
     if (FParentReport) FParentReport->RunState().CurrentControlName = Name();
@@ -799,7 +800,7 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
 void TRpCustomLabel::PrintOneLine(TCanvas* C, const String& Line, Extended X, Extended Y, Extended Width,
                                   Extended Height, Extended Left, Extended Top, unsigned Options,
                                   const TRect& Clip, const TRect* Background) {
-    TRpPrinter* P = FRpPrinter;
+    TRpPrinter* P = RpPrinter();
     const bool FinalPass = FParentReport && FParentReport->FinalPass();
     const bool Exporting = FParentReport && FParentReport->Exporting();
     if (FinalPass && !Line.isEmpty()) {
@@ -864,7 +865,7 @@ void TRpCustomLabel::PrintOneLine(TCanvas* C, const String& Line, Extended X, Ex
 }
 
 void TRpCustomLabel::PrintJustified(TCanvas* C, const String& Line, Extended X, Extended Y) {
-    TRpPrinter* P = FRpPrinter;
+    TRpPrinter* P = RpPrinter();
     const bool Exporting = FParentReport && FParentReport->Exporting();
     const QStringList Words = SplitWords(Line);
     const Extended Scale = P->YPos(100000) / 100000.0L / RpDefaultPixelFactor;

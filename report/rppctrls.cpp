@@ -425,8 +425,7 @@ void TRpPGrid::ExportImage(Extended X, Extended Y, const String& Name, TGraphic*
 
 void TRpPGrid::Print(int OfsX, int OfsY) {
     if (FColumns == 0 || FRows == 0) return;
-    if (!FRpPrinter && FParentReport) FRpPrinter = FParentReport->RpPrinter();
-    TRpPrinter* P = FRpPrinter;
+    TRpPrinter* P = RpPrinter();
     if (!P || !P->Canvas()) return;
     THeightKeeper KeepHeight(this);
     FollowBand(this, FFixBottomPosition, FStretchHeightWithBand, OfsY);
@@ -713,8 +712,7 @@ void TRpPCheckBox::SetCtl3D(bool Value) {
 }
 
 void TRpPCheckBox::Print(int OfsX, int OfsY) {
-    if (!FRpPrinter && FParentReport) FRpPrinter = FParentReport->RpPrinter();
-    TRpPrinter* P = FRpPrinter;
+    TRpPrinter* P = RpPrinter();
     if (!P || !P->Canvas() || !FParentReport) return;
     THeightKeeper KeepHeight(this);
     FollowBand(this, FFixBottomPosition, FStretchHeightWithBand, OfsY);

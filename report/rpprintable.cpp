@@ -236,29 +236,21 @@ void TRpPrintable::AlignInBand() {
     AlignUpdating = false;
 }
 
-void TRpPrintable::Prepare() {
-    FIsPrinting = true;
-    FRpPrinter = FParentReport ? FParentReport->RpPrinter() : nullptr;
-}
+void TRpPrintable::Prepare() { FIsPrinting = true; }
 
-void TRpPrintable::Unprepare() {
-    FIsPrinting = false;
-    // The run's printer goes with the run.
-    FRpPrinter = nullptr;
-}
+void TRpPrintable::Unprepare() { FIsPrinting = false; }
 
-TRect TRpPrintable::PrintRect(int OfsX, int OfsY) const {
+TRect TRpPrintable::PrintRect(TRpPrinter* P, int OfsX, int OfsY) const {
     const Extended L = FSize->NativeLeft() + OfsX;
     const Extended T = FSize->NativeTop() + OfsY;
-    return TRect(FRpPrinter->XPos(L), FRpPrinter->YPos(T), FRpPrinter->XPos(L + FSize->NativeWidth()),
-                 FRpPrinter->YPos(T + FSize->NativeHeight()));
+    return TRect(P->XPos(L), P->YPos(T), P->XPos(L + FSize->NativeWidth()), P->YPos(T + FSize->NativeHeight()));
 }
 
 void TRpPrintable::Print(int OfsX, int OfsY) {
-    if (!FParentReport || !(FParentReport->FinalPass() || FParentReport->Exporting()) || !FFrame->AnyFrame() ||
-        !FRpPrinter || !FRpPrinter->Canvas())
-        return;
-    FFrame->PaintIt(FRpPrinter->Canvas(), PrintRect(OfsX, OfsY), FRpPrinter->XFactor(), FRpPrinter->YFactor());
+    if (!FParentReport || !(FParentReport->FinalPass() || FParentReport->Exporting()) || !FFrame->AnyFrame()) return;
+    TRpPrinter* P = RpPrinter();
+    if (!P || !P->Canvas()) return;
+    FFrame->PaintIt(P->Canvas(), PrintRect(P, OfsX, OfsY), P->XFactor(), P->YFactor());
 }
 
 void TRpPrintable::ControllerNotify(int Operation) {
@@ -373,7 +365,6 @@ void TRpPrintable::Notification(TComponent* AComponent, TOperation Operation) {
     // (the siblings of a form hear of every removal: the report's own component is compared)
     if (Operation == opRemove && FParentReport && AComponent == FParentReport->ReportComponent()) {
         FParentReport = nullptr;
-        FRpPrinter = nullptr;
         if (FSize) FSize->SetParentReport(nullptr);
     }
 }

@@ -199,7 +199,7 @@ public:
     // The class of the design-time editor.
     virtual TClass GetEditorClass();
     virtual void AlignInBand();
-    // Sets IsPrinting and takes the report's printer.
+    // Sets IsPrinting.
     virtual void Prepare();
     // Prints at the band's offset (native units). The base draws the frame in the final pass.
     virtual void Print(int OfsX, int OfsY);
@@ -234,8 +234,10 @@ public:
     bool PrintFinished() const { return FPrintFinished; }
     void SetPrintFinished(bool Value) { FPrintFinished = Value; }
     IRpReport* ParentReport() const { return FParentReport; }
-    TRpPrinter* RpPrinter() const { return FRpPrinter; }
-    void SetRpPrinter(TRpPrinter* Value) { FRpPrinter = Value; }
+    // The page printer of the report's current document, nullptr without a report or a document.
+    // It is the report's: asked of the report at each call and kept by no printable beyond it, as
+    // the report replaces and frees its printers (a run again, an export, a preview closed).
+    TRpPrinter* RpPrinter() const { return FParentReport ? FParentReport->RpPrinter() : nullptr; }
     TExportType ExportAs() const { return FExportAs; }
     void SetExportAs(TExportType Value) { FExportAs = Value; }
     int XLColumn() const { return FXLColumn; }
@@ -268,7 +270,7 @@ protected:
     // the zoom.
     void PaintCornersAndFrame();
     // The page rectangle of the control at a band offset, in device units of the printer.
-    TRect PrintRect(int OfsX, int OfsY) const;
+    TRect PrintRect(TRpPrinter* P, int OfsX, int OfsY) const;
     void AttachToReport(IRpReport* Report);
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void Dispatch(TMessage& Message) override;
@@ -286,7 +288,6 @@ protected:
     bool FIsPrinting = false;
     IRpReport* FParentReport = nullptr;
     bool FPrintFinished = true;
-    TRpPrinter* FRpPrinter = nullptr;
     TRpPrintableSize* FSize = nullptr;
     int LoadedTop = 0, LoadedWidth = 0, LoadedHeight = 0, LoadedLeft = 0;
     TExportType FExportAs = exptText;

@@ -87,8 +87,7 @@ void TRpCustomRichText::Notification(TComponent* AComponent, TOperation Operatio
 }
 
 void TRpCustomRichText::Print(int OfsX, int OfsY) {
-    if (!FRpPrinter && FParentReport) FRpPrinter = FParentReport->RpPrinter();
-    TRpPrinter* P = FRpPrinter;
+    TRpPrinter* P = RpPrinter();
     TCustomRichEdit* Edit = Source();
     if (!P || !Edit) return;
     const QTextDocument& Doc = *Edit->Document();
@@ -165,7 +164,7 @@ void TRpCustomRichText::Print(int OfsX, int OfsY) {
 }
 
 void TRpCustomRichText::ExportPicture(int From, const TRect& Box, int OfsX, int OfsY) {
-    TRpPrinter* P = FRpPrinter;
+    TRpPrinter* P = RpPrinter();
     TCustomRichEdit* Edit = Source();
     HDC Reference = P->Canvas()->Handle();
     const int W = Box.Width(), H = Box.Height();
@@ -205,7 +204,7 @@ void TRpCustomRichText::GetExpandedHeight(Extended& NewHeight) {
     TCustomRichEdit* Edit = Source();
     if (!Edit) return;
     const QTextDocument& Doc = *Edit->Document();
-    TRpPrinter* P = FRpPrinter ? FRpPrinter : (FParentReport ? FParentReport->RpPrinter() : nullptr);
+    TRpPrinter* P = RpPrinter();
     const int Dpi = P && P->Canvas() ? P->Canvas()->Handle()->LogPixelsY() : 96;
     const int DpiX = P && P->Canvas() ? P->Canvas()->Handle()->LogPixelsX() : 96;
     const Extended XF = P && P->Canvas() ? P->XFactor() : MeasureFactor;

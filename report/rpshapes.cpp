@@ -178,13 +178,13 @@ void TRpShape::Print(int OfsX, int OfsY) {
     const Extended T = FSize->NativeTop() + OfsY;
     const Extended W = FSize->NativeWidth();
     const Extended H = FSize->NativeHeight();
-    if (!FRpPrinter) FRpPrinter = FParentReport->RpPrinter();
-    TRpPrinter* P = FRpPrinter;
+    TRpPrinter* P = RpPrinter();
     if (!P) return;
     if (FParentReport->Exporting() && IsPrintEnabled() && FParentReport->ExportFilter())
         FParentReport->ExportFilter()->AcceptGraphic(P->XPos(L), P->YPos(T), this);
     if (!FParentReport->FinalPass() || !IsPrintEnabled()) return;
     TCanvas* C = P->Canvas();
+    if (!C) return;  // no page open
     C->SetBrush(FBrush);
     C->SetPen(FPen);
     // The corner is measured in the control's pixels and scaled to the page like every other size.
@@ -269,9 +269,8 @@ void TRpImage::Paint() {
 }
 
 void TRpImage::Print(int OfsX, int OfsY) {
-    if (!FRpPrinter && FParentReport) FRpPrinter = FParentReport->RpPrinter();
-    TRpPrinter* P = FRpPrinter;
-    if (!P) return;
+    TRpPrinter* P = RpPrinter();
+    if (!P || !P->Canvas()) return;
     const Extended L = FSize->NativeLeft() + OfsX;
     const Extended T = FSize->NativeTop() + OfsY;
     if (FParentReport && FParentReport->Exporting() && FParentReport->ExportFilter())
@@ -404,9 +403,8 @@ void TRpDBImage::Paint() {
 }
 
 void TRpDBImage::Print(int OfsX, int OfsY) {
-    if (!FRpPrinter && FParentReport) FRpPrinter = FParentReport->RpPrinter();
-    TRpPrinter* P = FRpPrinter;
-    if (!P) return;
+    TRpPrinter* P = RpPrinter();
+    if (!P || !P->Canvas()) return;
     TCanvas* C = P->Canvas();
     C->Brush()->SetStyle(bsSolid);
     C->Brush()->SetColor(Color());
@@ -441,7 +439,7 @@ void TRpHTMLImage::Published(TPublished<TRpHTMLImage>& P) {
 void TRpHTMLImage::Print(int OfsX, int OfsY) {
     if (!FParentReport || !FParentReport->Exporting()) return;
     TRpExportFilter* F = FParentReport->ExportFilter();
-    TRpPrinter* P = FRpPrinter ? FRpPrinter : FParentReport->RpPrinter();
+    TRpPrinter* P = RpPrinter();
     if (F && P) F->AcceptImageURL(this, P->XPos(Size()->NativeLeft() + OfsX), P->YPos(Size()->NativeTop() + OfsY));
 }
 

@@ -10,6 +10,7 @@
 #include "rpprintables_support.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -466,6 +467,80 @@ TEST(RpDBText, ADataSetReopenedWithOtherFieldsPrintsTheNamedField) {
     Fx.Report->EndDocument();
     EXPECT_EQ(Fx.Report->PageStrings(0), (std::vector<String>{u"b2"_s, u"b4"_s}));
     T->Unprepare();
+}
+
+// An expression reads the field it names: over a dataset opened again with other fields it reads
+// that field wherever it stands now, and one no longer there (or a persistent field freed under
+// the expression) raises the dataset's error rather than read another field or a freed one.
+TEST(RpExpr, ReadsItsFieldByNameAfterTheDataSetChangedItsFields) {
+    TPrintableFixture Fx;
+    auto* Data = New<TTestTableDataSet>(Fx.Report);
+    Fx.Report->AllDataSets()->Add(Data);
+    auto Reopen = [Data](std::initializer_list<const char*> Names, std::initializer_list<Variant> Values) {
+        Data->Close();
+        Data->FieldDefs()->Clear();
+        for (const char* N : Names) Data->FieldDefs()->Add(QString::fromLatin1(N), ftString, 10);
+        Data->CreateDataSet();
+        Data->AppendRecord(Values);
+        Data->First();
+    };
+    Reopen({"X", "Y"}, {u"x1"_s, u"y1"_s});
+    auto* E = Fx.Add<TRpExpr>("Expr1");
+    E->SetExpression(u"Y+'.'"_s);
+    Fx.Report->BeginDocument();
+    E->Prepare();
+    E->Print(0, 0);
+    Reopen({"Y", "X"}, {u"y2"_s, u"x2"_s});
+    E->Print(0, 100);
+    Reopen({"X", "Z"}, {u"x3"_s, u"z3"_s});
+    EXPECT_THROW(E->Print(0, 200), EDatabaseError);
+    Reopen({"Z", "X", "Y"}, {u"z4"_s, u"x4"_s, u"y4"_s});
+    E->Print(0, 300);
+    Data->Close();
+    EXPECT_THROW(E->Print(0, 400), EDatabaseError);
+
+    auto* Kept = New<TTestTableDataSet>(Fx.Report);
+    Kept->SetName(u"Kept"_s);
+    auto* S = New<TStringField>(Kept);
+    S->SetFieldName(u"S"_s);
+    S->SetSize(20);
+    S->SetDataSet(Kept);
+    Kept->CreateDataSet();
+    Kept->AppendRecord({u"первая"_s});
+    Kept->First();
+    Fx.Report->AllDataSets()->Add(Kept);
+    auto* K = Fx.Add<TRpExpr>("Expr2");
+    K->SetExpression(u"Kept.S"_s);
+    K->Prepare();
+    K->Print(0, 500);
+    S->Free();
+    EXPECT_THROW(K->Print(0, 600), EDatabaseError);
+    K->Unprepare();
+    E->Unprepare();
+    Fx.Report->EndDocument();
+    EXPECT_EQ(Fx.Report->PageStrings(0), (std::vector<String>{u"y1."_s, u"y2."_s, u"y4."_s, u"первая"_s}));
+}
+
+// An expression keeps nothing of its report past the run: the report's environment goes with the
+// report, which may be freed before the expression is.
+TEST(RpExpr, KeepsNothingOfAReportFreedBeforeIt) {
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    auto Fx = std::make_unique<TPrintableFixture>();
+    auto* E = New<TRpExpr>(Root.get());
+    E->SetParent(Fx->Band);
+    E->SetExpression(u"NOSUCHNAME"_s);
+    Fx->Report->BeginDocument();
+    E->Prepare();
+    E->Print(0, 0);
+    E->Unprepare();
+    Fx->Report->EndDocument();
+    EXPECT_EQ(Fx->Report->PageStrings(0).size(), 1u);
+    Fx.reset();  // the report, its band and its environment go first
+    EXPECT_EQ(E->ParentReport(), nullptr);
+    E->Prepare();
+    EXPECT_EQ(E->Value().Kind, resError);
+    E->Print(0, 0);
+    E->Unprepare();
 }
 
 }  // namespace

@@ -494,6 +494,14 @@ TEST(RpPGridPrint, ATransparentGridPrintsLinesAndTextsButNoBackgroundsOrPictures
     EXPECT_GT(F.Report->CountRecords(0, EMR_LINETO), 0);
 }
 
+// A report printing on a page printer of the test's, which it does not free: its printables print
+// there while the object lives.
+struct TReportPrinterFor {
+    TCustomRpReport* Report;
+    TReportPrinterFor(TCustomRpReport* R, TRpPrinter* P) : Report(R) { Report->CompositeMember()->SetRpPrinter(P); }
+    ~TReportPrinterFor() { Report->CompositeMember()->EndComposite(); }
+};
+
 TEST(RpPGridPrint, ABandsExpansionMovesABottomFixedGridAndStretchesAStretchingOne) {
     TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
     auto Report = New<TRpReport>(Root.get());
@@ -508,7 +516,7 @@ TEST(RpPGridPrint, ABandsExpansionMovesABottomFixedGridAndStretchesAStretchingOn
     TOwned<TRpPrinter> P = NewOwned<TRpPrinter>(nullptr);
     P->BeginDoc();
     P->NewPage();
-    G->SetRpPrinter(P.get());
+    TReportPrinterFor Printing(Report, P.get());
     Band->ExpandBand(100);
     // the bottom-fixed grid moves down by the expansion; the stretching one grows by it and
     // comes back to its design height
@@ -529,7 +537,6 @@ TEST(RpPGridPrint, ABandsExpansionMovesABottomFixedGridAndStretchesAStretchingOn
     ASSERT_EQ(Tops.size(), 2u);
     EXPECT_NEAR(Tops[1] - Tops[0], P->YSize(100), 1);
     P->EndDoc();
-    G->SetRpPrinter(nullptr);
 }
 
 // A printer of another resolution than the screen's (a direct print): the stretching grid still
@@ -551,7 +558,7 @@ TEST(RpPGridPrint, AStretchingGridGrowsByTheExpansionAtAnyPrinterResolution) {
         P->NewPage();
         P->SetXFactor(Dpi / 254.0L);
         P->SetYFactor(Dpi / 254.0L);
-        G->SetRpPrinter(P.get());
+        TReportPrinterFor Printing(Report, P.get());
         Band->ExpandBand(100);
         std::vector<int> Heights;
         G->OnDrawCell = [&](TObject*, int, int, TRect& R, TCanvas*) { Heights.push_back(R.Height()); };
@@ -563,7 +570,6 @@ TEST(RpPGridPrint, AStretchingGridGrowsByTheExpansionAtAnyPrinterResolution) {
         ASSERT_EQ(Heights.size(), 2u);
         EXPECT_NEAR(Heights[0] - Heights[1], P->YSize(100), P->YSize(3));
         P->EndDoc();
-        G->SetRpPrinter(nullptr);
     }
 }
 

@@ -4,6 +4,8 @@
 #include "platform/testing/memdata.h"
 #include "platform/gui/imaging.h"
 #include "platform/rtl/streams.h"
+#include "report/rpframe.h"
+#include "report/rplabels.h"
 #include "rpprintables_support.h"
 
 #include <QtEndian>
@@ -169,6 +171,61 @@ TEST(RpDBImage, ADataSetOpenedAgainIsReadThroughItsNewField) {
     I->Unprepare();
     F.Report->EndDocument();
     EXPECT_EQ(Records(F.Report->Pages[0], {EMR_FILLRGN}).size(), 2u);
+}
+
+// The page printer is the report's: it frees it when a document is over and makes another for the
+// next (a report run again, an export, a preview closed). Printables prepared while one document was
+// open print on the document open now, and on none while there is none.
+TEST(RpPrintable, PrintsOnTheReportsCurrentPrinterOnly) {
+    TPrintableFixture F;
+    TTestTableDataSet* Data = New<TTestTableDataSet>(F.Report);
+    Data->FieldDefs()->Add(u"PIC"_s, ftGraphic);
+    Data->CreateDataSet();
+    Data->AppendRecord({Null()});
+    auto* Shape = F.Add<TRpShape>("Shape1");
+    Place(Shape, 10, 10, 40, 40);
+    auto* Image = F.Add<TRpImage>("Image1");
+    Place(Image, 100, 10, 50, 40);
+    TOwned<TBitmap> B = Bitmap(20, 20);
+    Image->Picture()->SetGraphic(B.get());
+    Image->Frame()->SetDrawTop(true);
+    auto* DBImage = F.Add<TRpDBImage>("DBImage1");
+    Place(DBImage, 200, 10, 30, 30);
+    DBImage->SetDataSet(Data);
+    DBImage->SetDataField(u"PIC"_s);
+    DBImage->SetStretch(true);
+    auto* Label = F.Add<TRpLabel>("Label1");
+    Label->SetCaption(u"Итого"_s);
+    Place(Label, 10, 100, 100, 20);
+    const std::vector<TRpPrintable*> All{Shape, Image, DBImage, Label};
+    auto PrintAll = [&] {
+        for (TRpPrintable* P : All) P->Print(0, 0);
+    };
+
+    F.Report->BeginDocument();
+    for (TRpPrintable* P : All) P->Prepare();
+    PrintAll();
+    F.Report->EndDocument();
+    PrintAll();  // no document: nothing is drawn
+    F.Report->BeginDocument();
+    F.Report->Printer()->EndDoc();
+    PrintAll();  // a document ended, no page open: nothing either
+    F.Report->EndDocument();
+    F.Report->BeginDocument();
+    PrintAll();
+    for (TRpPrintable* P : All) P->Unprepare();
+    F.Report->EndDocument();
+
+    ASSERT_EQ(F.Report->Pages.size(), 3u);
+    EXPECT_EQ(CountMetafileRecords(F.Report->Pages[1], EMR_FILLRGN), 0);
+    EXPECT_EQ(CountMetafileRecords(F.Report->Pages[1], EMR_RECTANGLE), 0);
+    F.Report->Pages.erase(F.Report->Pages.begin() + 1);
+    for (const QByteArray& Page : F.Report->Pages) {
+        EXPECT_EQ(Records(Page, {EMR_RECTANGLE}).size(), 1u);
+        EXPECT_EQ(Records(Page, {EMR_STRETCHDIBITS}).size(), 1u);
+        EXPECT_EQ(Records(Page, {EMR_FILLRGN}).size(), 2u);  // the data image's box, the image's frame
+        EXPECT_EQ(MetafileTextRecords(Page).size(), 1u);
+    }
 }
 
 TEST(RpHTMLImage, PrintsNothingOnPaper) {
