@@ -80,13 +80,7 @@ String TRpDBText::FieldText(bool ForPrint) {
         // another order: a field other than the one found before is taken only by its name.
         TFields* Fields = FDataSet->Fields();
         TField* At = FieldNo < Fields->Count() ? Fields->Fields(FieldNo) : nullptr;
-        if (At != FField.Get()) {
-            if (!At || At->FieldName().compare(FDataField, Qt::CaseInsensitive) != 0) {
-                At = FDataSet->FindField(FDataField);
-                if (At) FieldNo = At->Index();
-            }
-            FField = At;
-        }
+        if (At != FField.Get()) FField = RpFieldAtOrNamed(Fields, FieldNo, FDataField);
     } else if (!FieldOK) {
         FField = nullptr;
     }

@@ -392,6 +392,14 @@ TRpEvElementDataField::TRpEvElementDataField(TField* AField)
     FFieldNo = FDataSet ? FDataSet->Fields()->IndexOf(AField) : -1;
 }
 
+TField* RpFieldAtOrNamed(TFields* Fields, Integer& FieldNo, const String& Name) {
+    TField* At = FieldNo >= 0 && FieldNo < Fields->Count() ? Fields->Fields(FieldNo) : nullptr;
+    if (At && At->FieldName().compare(Name, Qt::CaseInsensitive) == 0) return At;
+    At = Fields->FindField(Name);
+    if (At) FieldNo = At->Index();
+    return At;
+}
+
 TField* TRpEvElementDataField::CurrentField() {
     TField* f = FField;
     TDataSet* ds = FDataSet;
@@ -400,12 +408,9 @@ TField* TRpEvElementDataField::CurrentField() {
         // another order (a query run again for each master record): the field at the same place
         // is taken when it has the name, else the field of the name.
         TFields* Fields = ds->Fields();
-        TField* At = FFieldNo >= 0 && FFieldNo < Fields->Count() ? Fields->Fields(FFieldNo) : nullptr;
-        if (At == f && f) return f;
-        if (!At || At->FieldName().compare(FFieldName, Qt::CaseInsensitive) != 0) {
-            At = ds->FieldByName(FFieldName);
-            FFieldNo = At->Index();
-        }
+        if (f && FFieldNo >= 0 && FFieldNo < Fields->Count() && Fields->Fields(FFieldNo) == f) return f;
+        TField* At = RpFieldAtOrNamed(Fields, FFieldNo, FFieldName);
+        if (!At) At = ds->FieldByName(FFieldName);  // raises the dataset's own error
         FField = At;
         return At;
     }

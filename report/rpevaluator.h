@@ -15,6 +15,7 @@
 
 class TDataSet;
 class TField;
+class TFields;
 class TRpFiFo;
 class TRpEvEnvironment;
 class TRpFunctionLibrary;
@@ -165,6 +166,11 @@ public:
 private:
     String FValue;
 };
+
+// The field of Name in Fields: the one at FieldNo when it has that name (a dataset that makes its
+// own fields makes them again when it reopens, as a rule in the same order), else the one of the
+// name wherever it stands, FieldNo following it; nil when there is none.
+TField* RpFieldAtOrNamed(TFields* Fields, Integer& FieldNo, const String& Name);
 
 // A field of a dataset, bound when the expression is compiled.
 class TRpEvElementDataField : public TRpEvElement {
