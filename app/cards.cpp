@@ -376,18 +376,9 @@ void TForm25::Button5Click(TObject*) {
     Form24->type_work->Close();
 }
 
-bool TForm25::DayListShown() {
-    if (fatigue->Active()) return true;
-    // The day's list the server did not give when its date was set (or after a write) is read
-    // now, and the user chooses from it: no row is taken for one the user has not seen, and the
-    // list is not taken for an empty one.
-    try {
-        OpenDay();
-    } catch (...) {
-        Application->HandleException(this);
-    }
-    return false;
-}
+// The day's list the server did not give when its date was set (or after a write): its date
+// parameter was set before the read that failed.
+bool TForm25::DayListShown() { return ListShownElseRead(fatigue, this); }
 
 void TForm25::Button6Click(TObject*) {
     if (!DayListShown()) return;

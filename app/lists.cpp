@@ -9,6 +9,7 @@
 #include "app/form2.h"
 #include "app/recordcard.h"
 #include "app/sqlrun.h"
+#include "app/startup.h"
 #include "app/workers.h"
 #include "platform/gui/dialogs.h"
 #include "platform/rtl/sysutils.h"
@@ -101,17 +102,7 @@ void TDirectoryList::FormActivate(TObject*) {
 
 void TDirectoryList::Button4Click(TObject*) { Close(); }
 
-bool TDirectoryList::ListShown() {
-    TDataSet* ds = ListDataSet();
-    if (!ds) return false;
-    if (ds->Active()) return true;
-    try {
-        ds->Open();
-    } catch (...) {
-        Application->HandleException(this);
-    }
-    return false;
-}
+bool TDirectoryList::ListShown() { return ListShownElseRead(ListDataSet(), this); }
 
 int TDirectoryList::CurrentId(const char* Field) const {
     TDataSet* ds = ListDataSet();

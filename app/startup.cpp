@@ -71,6 +71,17 @@ void ReportListNotReadAgain(const Exception& E, const String& Done, const String
     Application->MessageBox(Done + u'\n' + Hint, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
 }
 
+bool ListShownElseRead(TDataSet* List, TObject* Sender) {
+    if (!List) return false;
+    if (List->Active()) return true;
+    try {
+        List->Open();
+    } catch (...) {
+        Application->HandleException(Sender);
+    }
+    return false;
+}
+
 void CreateApplicationForms(const StartupOptions& Options) {
     Application->OnException = TExceptionEvent(&ShowActionError);
     SetOutcomeReport(&TellOutcome);

@@ -3,6 +3,8 @@
 
 #include "platform/rtl/system.h"
 
+class TDataSet;
+
 // The message of a database error that reaches the user without a Russian line of its own (the
 // server's own message goes to the log).
 inline const String DatabaseErrorLead = QStringLiteral("Ошибка базы данных: действие не выполнено, ничего не записано.");
@@ -29,6 +31,11 @@ inline const String ListNotReadAgainMessage =
 inline const String ListReadAtNextCommandMessage =
     QStringLiteral("Список не удалось прочитать заново: он будет прочитан при следующем действии в окне.");
 void ReportListNotReadAgain(const Exception& E, const String& Done, const String& Hint = ListNotReadAgainMessage);
+// For a command of a window without "Обновить" that acts on a row of List: true when List is shown;
+// otherwise List is read now (with the parameters it was last asked with) and the answer is false,
+// so that the user chooses from it first: no row is taken for one the user has not seen, and the
+// list is not taken for an empty one. A read that fails again is said (Sender: the window).
+bool ListShownElseRead(TDataSet* List, TObject* Sender);
 
 // What start-up makes. The client makes everything; the start-up benchmark also measures it
 // without the five windows that carry report layouts (the printed monthly timesheet and the four
