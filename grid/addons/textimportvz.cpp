@@ -23,10 +23,18 @@ String TDBGridVzImportAsCSV::DecodeSource(const QByteArray& Bytes) {
 
 void TDBGridVzImportAsText::ReadPrefix() {
     FText = DecodeSource(ReadRemainingBytesVz(FStream));
-    FPos = 0;
-    FLastChar = QChar();
-    FLastString.clear();
-    FLastState = itssNewLine;
+    auto Rewind = [this] {
+        FPos = 0;
+        FLastChar = QChar();
+        FLastString.clear();
+        FLastState = itssNewLine;
+        Eos = false;
+    };
+    // The whole text is read through once before any value is written: a format error anywhere
+    // in it stops the import with the grid as it was, not with the records before it changed.
+    Rewind();
+    while (CheckState() != itssEof) ReadCellText();
+    Rewind();
     CheckState();
 }
 

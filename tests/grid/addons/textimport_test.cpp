@@ -61,6 +61,18 @@ TEST(TextImport, CarriageReturnWithoutLineFeedIsAFormatError) {
     }
     auto U = NewOwned<TDBGridVzImportAsUnicodeText>();
     EXPECT_THROW(Import(U.get(), QByteArray("a\0\r\0", 4), Target), Exception);
+
+    // A damaged line further down stops the import before the lines above it are written; a CR
+    // inside a quoted value is the value's own.
+    for (const char* Text : {"a\tb\r\nc\td\r\ne\rf", "a\tb\nc\t\"x\"\r", "\"a\rb\"\tc\r\nd\r"}) {
+        TTableTarget Clean(2);
+        auto T = NewOwned<TDBGridVzImportAsText>();
+        EXPECT_THROW(Import(T.get(), QByteArray(Text), Clean), Exception) << Text;
+        EXPECT_TRUE(Clean.Rows.empty()) << Text;
+    }
+    TTableTarget Quoted(2);
+    EXPECT_EQ(Import(NewOwned<TDBGridVzImportAsText>().get(), QByteArray("\"a\rb\"\tc\r\nd"), Quoted),
+              (std::vector<String>{u"a\rb|c"_S, u"d|-"_S}));
 }
 
 TEST(TextImport, RefusedValuesAskYesNoAllOncePerImport) {
