@@ -9,7 +9,10 @@ String TDBGridVzImportAsText::DecodeSource(const QByteArray& Bytes) {
     return CodePageToString(Bytes, GridExchangeCodePageVz);
 }
 
-String TDBGridVzImportAsUnicodeText::DecodeSource(const QByteArray& Bytes) { return Utf16LEToStringVz(Bytes); }
+// A byte-order mark that a text editor put in front of a saved file is not the first value's.
+String TDBGridVzImportAsUnicodeText::DecodeSource(const QByteArray& Bytes) {
+    return Utf16LEToStringVz(Bytes.startsWith("\xFF\xFE") ? Bytes.mid(2) : Bytes);
+}
 
 TDBGridVzImportAsCSV::TDBGridVzImportAsCSV() {
     FSeparator = DefaultCsvSeparator;

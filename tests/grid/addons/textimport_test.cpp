@@ -146,6 +146,11 @@ TEST(TextImport, QuotedValuesFromOtherPrograms) {
         QByteArray Bytes(C.Text.data(), qsizetype(C.Text.size()));
         EXPECT_EQ(Import(I.get(), Bytes, Target), C.Rows) << Bytes.toStdString();
     }
+    // A UTF-16 file saved by a text editor begins with its byte-order mark, which is no character
+    // of the first value.
+    TTableTarget Marked(2);
+    EXPECT_EQ(Import(NewOwned<TDBGridVzImportAsUnicodeText>().get(), QByteArray("\xFF\xFE" "1\0\t\0x\0", 8), Marked),
+              (std::vector<String>{u"1|x"_S}));
 }
 
 }  // namespace
