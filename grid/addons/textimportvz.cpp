@@ -9,7 +9,10 @@ String TDBGridVzImportAsText::DecodeSource(const QByteArray& Bytes) {
     return CodePageToString(Bytes, GridExchangeCodePageVz);
 }
 
-String TDBGridVzImportAsUnicodeText::DecodeSource(const QByteArray& Bytes) { return Utf16LEToStringVz(Bytes); }
+// A byte-order mark that a text editor put in front of a saved file is not the first value's.
+String TDBGridVzImportAsUnicodeText::DecodeSource(const QByteArray& Bytes) {
+    return Utf16LEToStringVz(Bytes.startsWith("\xFF\xFE") ? Bytes.mid(2) : Bytes);
+}
 
 TDBGridVzImportAsCSV::TDBGridVzImportAsCSV() {
     FSeparator = DefaultCsvSeparator;
@@ -23,10 +26,18 @@ String TDBGridVzImportAsCSV::DecodeSource(const QByteArray& Bytes) {
 
 void TDBGridVzImportAsText::ReadPrefix() {
     FText = DecodeSource(ReadRemainingBytesVz(FStream));
-    FPos = 0;
-    FLastChar = QChar();
-    FLastString.clear();
-    FLastState = itssNewLine;
+    auto Rewind = [this] {
+        FPos = 0;
+        FLastChar = QChar();
+        FLastString.clear();
+        FLastState = itssNewLine;
+        Eos = false;
+    };
+    // The whole text is read through once before any value is written: a format error anywhere
+    // in it stops the import with the grid as it was, not with the records before it changed.
+    Rewind();
+    while (CheckState() != itssEof) ReadCellText();
+    Rewind();
     CheckState();
 }
 

@@ -46,7 +46,8 @@ class TDBGridVzImportAsUnicodeText : public TDBGridVzImportAsText {
 protected:
     TDBGridVzImportAsUnicodeText() = default;
     ~TDBGridVzImportAsUnicodeText() override = default;
-    // 16-bit little-endian code units; a trailing odd byte is not read.
+    // 16-bit little-endian code units, after a byte-order mark when there is one; a trailing odd
+    // byte is not read.
     String DecodeSource(const QByteArray& Bytes) override;
     String ErrorPrefix() const override { return u"TDBGridVzImportAsUnicodeText"_S; }
 };

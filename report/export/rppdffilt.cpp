@@ -22,6 +22,7 @@
 
 #include <QMap>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -240,6 +241,19 @@ TKeyParts SplitKey(const String& Key) {
 void Line(QByteArray& Doc, const QByteArray& L) {
     Doc += L;
     Doc += "\r\n";
+}
+
+// Readers take pages of 14,400 units (200 inches) a side at most. A larger page is drawn at a
+// whole fraction of its size, 1 / PageUnit, on a page that fits, whose "/UserUnit" tells the
+// readers that know it the real size; every other page has the unit 1.
+constexpr Extended MaxPageSide = 14400;
+int PageUnit(Extended Width, Extended Height) {
+    const Extended Side = std::max(Width, Height);
+    return Side > MaxPageSide ? int(std::ceil(Side / MaxPageSide)) : 1;
+}
+QByteArray MediaBox(Extended Width, Extended Height) {
+    const int U = PageUnit(Width, Height);
+    return "/MediaBox [0 0 " + TruncText(Width / U) + " " + TruncText(Height / U) + "]";
 }
 
 // A right-to-left run in reading order: its user-perceived characters reversed, each kept whole, so
@@ -602,13 +616,21 @@ void TRpPDFDocumentFilter::WritePage() {
     Line(Doc, "/Type /Page");
     Line(Doc, "/Parent 3 0 R");
     Line(Doc, "/Contents " + Int(2 * i + 5) + " 0 R");
-    Line(Doc, "/MediaBox [0 0 " + TruncText(Pg.PageWidth) + " " + TruncText(Pg.PageHeight) + "]");
+    Line(Doc, MediaBox(Pg.PageWidth, Pg.PageHeight));
+    const int Unit = PageUnit(Pg.PageWidth, Pg.PageHeight);
+    QByteArray Scale;
+    if (Unit > 1) {
+        Line(Doc, "/UserUnit " + Int(Unit));
+        const QByteArray s = QByteArray::number(1.0 / Unit, 'g', 6);
+        Scale = s + " 0 0 " + s + " 0 0 cm\r\n";
+    }
     Line(Doc, ">>");
     Line(Doc, "endobj");
     FPDF->BeginObject(2 * i + 5);
     Line(Doc, Int(2 * i + 5) + " 0 obj");
-    Line(Doc, "<< /Length " + Int(Pg.Graphics.size() + 4 + Pg.Text.size()) + " >>");
+    Line(Doc, "<< /Length " + Int(Scale.size() + Pg.Graphics.size() + 4 + Pg.Text.size()) + " >>");
     Line(Doc, "stream");
+    Doc += Scale;
     if (FTextFirst) {
         Line(Doc, "BT");
         Doc += Pg.Text;
@@ -1239,7 +1261,7 @@ void TRpPDFDocumentFilter::WriteDocumentEnd() {
         FPDF->FlushSome();
     }
     Line(Doc, "]");
-    Line(Doc, "/MediaBox [0 0 " + TruncText(FPDF->FirstPageWidth) + " " + TruncText(FPDF->FirstPageHeight) + "]");
+    Line(Doc, MediaBox(FPDF->FirstPageWidth, FPDF->FirstPageHeight));
     Line(Doc, "/Resources << ");
     Line(Doc, "/Font << ");
     for (int i = 0; i < FReportFonts->Count(); ++i)

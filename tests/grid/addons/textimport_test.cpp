@@ -61,6 +61,18 @@ TEST(TextImport, CarriageReturnWithoutLineFeedIsAFormatError) {
     }
     auto U = NewOwned<TDBGridVzImportAsUnicodeText>();
     EXPECT_THROW(Import(U.get(), QByteArray("a\0\r\0", 4), Target), Exception);
+
+    // A damaged line further down stops the import before the lines above it are written; a CR
+    // inside a quoted value is the value's own.
+    for (const char* Text : {"a\tb\r\nc\td\r\ne\rf", "a\tb\nc\t\"x\"\r", "\"a\rb\"\tc\r\nd\r"}) {
+        TTableTarget Clean(2);
+        auto T = NewOwned<TDBGridVzImportAsText>();
+        EXPECT_THROW(Import(T.get(), QByteArray(Text), Clean), Exception) << Text;
+        EXPECT_TRUE(Clean.Rows.empty()) << Text;
+    }
+    TTableTarget Quoted(2);
+    EXPECT_EQ(Import(NewOwned<TDBGridVzImportAsText>().get(), QByteArray("\"a\rb\"\tc\r\nd"), Quoted),
+              (std::vector<String>{u"a\rb|c"_S, u"d|-"_S}));
 }
 
 TEST(TextImport, RefusedValuesAskYesNoAllOncePerImport) {
@@ -134,6 +146,11 @@ TEST(TextImport, QuotedValuesFromOtherPrograms) {
         QByteArray Bytes(C.Text.data(), qsizetype(C.Text.size()));
         EXPECT_EQ(Import(I.get(), Bytes, Target), C.Rows) << Bytes.toStdString();
     }
+    // A UTF-16 file saved by a text editor begins with its byte-order mark, which is no character
+    // of the first value.
+    TTableTarget Marked(2);
+    EXPECT_EQ(Import(NewOwned<TDBGridVzImportAsUnicodeText>().get(), QByteArray("\xFF\xFE" "1\0\t\0x\0", 8), Marked),
+              (std::vector<String>{u"1|x"_S}));
 }
 
 }  // namespace

@@ -1118,3 +1118,47 @@ TEST(RpPDFDocumentFilter, ACharacterTheCodePageLacksIsOneQuestionMark) {
         EXPECT_EQ(Starts[0], Starts[1]);
     }
 }
+
+// A page larger than a reader takes (200 inches a side) is drawn at a fraction of its size on a
+// page that fits, and says the fraction so that readers that know it show the real size: the
+// texts at its far edge stay on the page.
+TEST(RpPDFDocumentFilter, APageBeyondTheReadersLimitIsScaledToFit) {
+    QTemporaryDir Dir;
+    struct Case {
+        Extended Width, Height;
+        const char* Box;
+        const char* Scale;  // the content's transformation; empty: none
+        const char* Unit;
+    };
+    for (const Case& C : {Case{30000, 842, "/MediaBox [0 0 10000 280]", "0.333333 0 0 0.333333 0 0 cm", "/UserUnit 3\r\n"},
+                          Case{595, 20000, "/MediaBox [0 0 297 10000]", "0.5 0 0 0.5 0 0 cm", "/UserUnit 2\r\n"},
+                          Case{14400, 14400, "/MediaBox [0 0 14400 14400]", "", ""}}) {
+        SCOPED_TRACE(double(C.Width));
+        Driven D;
+        D.F->SetPageParams(C.Width, C.Height, 0, 0, 0);
+        // the last text ends near the far corner: a point is 254 / 72 tenths of a millimetre
+        const int FarX = int(C.Width * 254 / 72) - 300, FarY = int(C.Height * 254 / 72) - 100;
+        D.F->TextOut(100, 200, D.Font.get(), clWhite, taLeftJustify, u"Near"_s);
+        D.F->TextOut(FarX, FarY, D.Font.get(), clWhite, taLeftJustify, u"Far"_s);
+        const QByteArray Doc = D.Finish();
+        EXPECT_EQ(Doc.count(C.Box), 2) << Doc.toStdString();  // the page and the page tree
+        const QByteArray Page = Content(Doc, 0);
+        if (*C.Scale) {
+            EXPECT_TRUE(Page.startsWith(QByteArray(C.Scale) + "\r\n")) << Page.toStdString();
+            EXPECT_TRUE(Doc.contains(C.Unit)) << Doc.toStdString();
+        } else {
+            EXPECT_FALSE(Doc.contains(" cm\r\n"));
+            EXPECT_FALSE(Doc.contains("/UserUnit"));
+        }
+        const String File = Dir.filePath(u"wide.pdf"_s);
+        QFile Out(File);
+        ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
+        Out.write(Doc);
+        Out.close();
+        ExpectSound(File);
+        const String Text = PdfText(File);
+        EXPECT_TRUE(Text.contains(u"Near"_s)) << Text.toStdString();
+        EXPECT_TRUE(Text.contains(u"Far"_s)) << Text.toStdString();
+        if (qEnvironmentVariableIsSet("SDELKA_KEEP_PDF")) QFile::copy(File, qEnvironmentVariable("SDELKA_KEEP_PDF") + String::number(int(C.Width)));
+    }
+}
