@@ -276,6 +276,14 @@ void TForm19::Button6Click(TObject*) {
     if (FBusy) return;
     const int m = ShownMonth(), y = ShownYear();
     if (m < 1 || y <= 0) return;
+    // The window rests until the preview closes: a click that waited while the month's hours were
+    // read (the second of a double click) would print the month again inside this print, and its
+    // end would close the query this preview is still to print from.
+    SetBusy(true);
+    struct TRestore {
+        TForm19* Form;
+        ~TRestore() { Form->SetBusy(false); }
+    } restore{this};
     PrintMonthHours(m, y, ComboBox1->Text() + u' ' + ComboBox2->Text() + QStringLiteral(" г."));
 }
 

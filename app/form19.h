@@ -2,8 +2,8 @@
 // own (the data module's H_Dizuv_1..H_Dizuv_3), one row per worker and one column per day with the
 // hours worked in that shift, weekends in red, full days bold and longer ones on green. From here
 // the month's shift rows are rebuilt from the production records, the hours of all shifts are
-// written to a spreadsheet, and the month is printed; while a rebuild or an export runs the
-// window's controls are off and it cannot be closed.
+// written to a spreadsheet, and the month is printed; while a rebuild or an export runs, or the
+// printed month's preview shows, the window's controls are off and it cannot be closed.
 #pragma once
 
 #include "platform/gui/forms.h"

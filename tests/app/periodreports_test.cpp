@@ -33,6 +33,7 @@
 #include <QColor>
 #include <QDir>
 #include <QImage>
+#include <QMouseEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -541,6 +542,46 @@ TEST_F(PeriodReportsTest, MonthlyHoursReportMatchesTheTimesheet) {
     });
 }
 
+
+// A double click on "Печать": its second click waits in the queue while the month's hours are
+// read, and came in before the preview took the input, printing the month again inside the first
+// print, whose end then closed the query the first preview was still to print from (an empty
+// report under the month's title). The window's commands rest until the preview closes.
+TEST_F(PeriodReportsTest, ADoubleClickOnPrintShowsTheMonthOnce) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        const TDateTime first = PreviousMonth();
+        Form1->DateT->SetDate(first);
+        Responder.AnswerModal([&](TCustomForm*) {
+            Form19->FormActivate(Form19);
+            TADOQuery* hours = Form15->H_Dizuv;
+            QWidget* button = Form19->Button6->Handle();
+            bool queued = false;
+            hours->AfterOpen = [&](TDataSet*) {
+                if (queued) return;
+                queued = true;
+                const QPointF at(button->width() / 2.0, button->height() / 2.0);
+                for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                    QCoreApplication::postEvent(button, new QMouseEvent(type, at, button->mapToGlobal(at), Qt::LeftButton,
+                                                                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                                        Qt::NoModifier));
+            };
+            const QString text = PrintedFromPreview(Form15->RpReport1, Form19->Button6, "sdelka_month_hours_double_click");
+            hours->AfterOpen = nullptr;
+            EXPECT_TRUE(queued);
+            EXPECT_FALSE(hours->Active());
+            EXPECT_FALSE(Form19->Busy());
+            EXPECT_TRUE(Form19->Button6->Enabled());
+            // the month's workers are printed, not an empty sheet under the title
+            const std::string worker = Db().Value(
+                "select min(p.s_caption) from accounts_dep.h_dizuv h join cmn_contractor.person p on p.s_code::integer=h.w_id "
+                "where h.month=" + std::to_string(MonthOf(first)) + " and h.year=" + std::to_string(YearOf(first)));
+            ASSERT_FALSE(worker.empty());
+            EXPECT_TRUE(text.contains(QString::fromStdString(worker))) << text.left(300).toStdString();
+        });
+        Form1->N13Click(nullptr);
+    });
+}
 
 TEST_F(PeriodReportsTest, AReportSavesItsPagesAndExportsThroughTheRegisteredFilters) {
     InPeriodWindow([&] {
