@@ -2109,3 +2109,119 @@ TEST(RpReport, ADataSetClosedOrFreedWhileTheReportRunsEndsTheRunWithThatError) {
         }
     }
 }
+
+// A report freed inside its own run, by one of its events or with its form while the run lets the
+// window system in, ends the run there: the operation that began it returns, and nothing of the
+// report, its bands or its form is touched again (the sanitizer sees to that); the filter of an
+// export is left unwritten, a band freed alone ends the run with an error naming it.
+TEST(RpReport, AReportFreedInsideItsOwnRunEndsTheRunThere) {
+    enum TWhere { DetailBefore, DetailAfter, StartPage, EndPage, NeedData, Message };
+    enum TRunBy { ByPrepare, ByPreview, ByPrint, ByExport };
+    struct Case {
+        const char* Name;
+        TWhere Where;
+        bool WholeForm;
+        TRunBy By;
+    };
+    const Case Cases[] = {
+        {"detail's BeforePrint, prepare", DetailBefore, false, ByPrepare},
+        {"detail's AfterPrint, prepare", DetailAfter, false, ByPrepare},
+        {"second page's start, prepare", StartPage, false, ByPrepare},
+        {"first page's end, prepare", EndPage, false, ByPrepare},
+        {"OnNeedData, prepare", NeedData, false, ByPrepare},
+        {"form closed by a message, prepare", Message, true, ByPrepare},
+        {"form freed in BeforePrint, preview", DetailBefore, true, ByPreview},
+        {"form closed by a message, preview", Message, true, ByPreview},
+        {"detail's BeforePrint, print", DetailBefore, false, ByPrint},
+        {"form freed in BeforePrint, export", DetailBefore, true, ByExport},
+        {"second page's start, export", StartPage, false, ByExport},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TFakePrinterScope Printers;
+        auto F = std::make_unique<ReportFixture>();
+        TRpReport* R = F->Report;
+        if (C.Where == NeedData) {
+            F->Band(rbDetail, u"D"_s);
+            int Left = 30;
+            R->OnNeedData = [&, Left](TObject*, bool& More) mutable { More = --Left > 0; };
+        } else {
+            F->AddRecords(30);
+            F->Standard();
+        }
+        bool Freed = false;
+        auto Free = [&] {
+            if (Freed) return;
+            Freed = true;
+            if (C.WholeForm)
+                F.reset();
+            else
+                R->Free();
+        };
+        TRpCustomBand* Detail = R->FirstBand(rbDetail);
+        switch (C.Where) {
+            case DetailBefore:
+                Detail->BeforePrint = [&](TObject*, bool&) {
+                    if (R->RecordNumber() == 3) Free();
+                };
+                break;
+            case DetailAfter:
+                Detail->AfterPrint = [&](TObject*, bool) {
+                    if (R->RecordNumber() == 3) Free();
+                };
+                break;
+            case StartPage:
+                R->OnStartPage = [&](TObject*) {
+                    if (R->PageNumber() == 2) Free();
+                };
+                break;
+            case EndPage: R->OnEndPage = [&](TObject*) { Free(); }; break;
+            case NeedData: {
+                auto Given = R->OnNeedData;
+                R->OnNeedData = [&, Given](TObject* S, bool& More) {
+                    Given(S, More);
+                    if (R->RecordNumber() == 5) Free();
+                };
+                break;
+            }
+            case Message:
+                Detail->BeforePrint = [&](TObject*, bool&) {
+                    if (R->RecordNumber() == 3) QTimer::singleShot(0, [&] { Free(); });
+                };
+                break;
+        }
+        auto Filter = NewOwned<TRecordingFilter>();
+        switch (C.By) {
+            case ByPrepare: EXPECT_NO_THROW(R->Prepare()); break;
+            case ByPreview: EXPECT_NO_THROW(R->Preview()); break;
+            case ByPrint: EXPECT_NO_THROW(R->Print()); break;
+            case ByExport:
+                EXPECT_NO_THROW(R->ExportToFilter(Filter.get()));
+                EXPECT_TRUE(Filter->Abandoned());
+                EXPECT_FALSE(Filter->Calls.contains(u"Finish"_s));
+                EXPECT_EQ(Filter->Owner(), nullptr);
+                break;
+        }
+        EXPECT_TRUE(Freed);
+        Application->ProcessMessages();
+    }
+    // A band freed alone by its own event ends the run with an error that names it; the report
+    // stays usable.
+    ReportFixture F;
+    F.AddRecords(30);
+    F.Standard();
+    TRpCustomBand* Detail = F.Report->FirstBand(rbDetail);
+    Detail->SetName(u"Lines"_s);
+    Detail->BeforePrint = [&](TObject*, bool&) {
+        if (F.Report->RecordNumber() == 3) Detail->Free();
+    };
+    String Said;
+    try {
+        F.Report->Prepare();
+    } catch (const ERpError& E) {
+        Said = E.Message();
+    }
+    EXPECT_EQ(Said, u"The band \"Lines\" was freed while the report was being generated"_s);
+    EXPECT_TRUE(F.Report->Available());
+    EXPECT_EQ(F.Run(), (Pages{L({u"PH", u"Title", u"Summary", u"P1"})}));
+}
