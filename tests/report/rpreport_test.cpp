@@ -955,6 +955,31 @@ TEST(RpReport, SubDetailRunsPerMasterRecord) {
     EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"R2"})}));
 }
 
+// A sub-detail's query that is closed when the run begins and opened for each master record (in the
+// master band's BeforePrint) prints its lines: the data text finds its field once the query has
+// it. A field the query does not have still prints nothing.
+TEST(RpReport, ASubDetailsQueryOpenedForEachMasterRecordPrintsItsFields) {
+    ReportFixture F;
+    TTestTableDataSet* Lines = F.MasterAndLines();
+    Lines->Close();
+    auto Sub = New<TRpSubDetail>(F.Root.get());
+    Sub->SetParent(F.Report);
+    Sub->SetNativeHeight(100);
+    Sub->SetDataSet(Lines);
+    for (const String& Name : {u"LINE"_s, u"NOSUCH"_s}) {
+        auto T = New<TRpDBText>(F.Root.get());
+        T->SetParent(Sub);
+        ReportFixture::Place(T);
+        T->SetDataSet(Lines);
+        T->SetDataField(Name);
+    }
+    F.Report->FirstBand(rbDetail)->BeforePrint = [Lines](TObject*, bool&) {
+        Lines->Close();
+        Lines->Open();
+    };
+    EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"L1", u"L2", u"R2", u"L1", u"L2"})}));
+}
+
 // A sub-detail's totals count its own lines for each master record, its groups break its own
 // lines, and the report's totals count the master records.
 TEST(RpReport, ASubDetailsTotalsAndGroupsFollowItsOwnLines) {
