@@ -1457,13 +1457,14 @@ void TCustomRpReport::ExportToFilter(TRpExportFilter* AFilter) {
 void TCustomRpReport::ExportWebForm(TRpExportFilter* AFilter) {
     if (!AFilter || !AFilter->EnableWebForm(this)) return;
     g_lob = true;
+    const TWeakRef<TCustomRpReport> Self(this);  // one of its events may free it in the run
     try {
         ExportToFilter(AFilter);
     } catch (...) {
-        g_lob = false;
+        if (Self) g_lob = false;
         throw;
     }
-    g_lob = false;
+    if (Self) g_lob = false;
 }
 
 // ---- the report as a member of a composite report ------------------------------------------------

@@ -1143,8 +1143,10 @@ public:
     void AcceptGraphic(Extended X, Extended Y, TControl* C) override {
         Graphics += u"%1@%2,%3:%4x%5 "_s.arg(C->ClassName()).arg(double(X)).arg(double(Y)).arg(C->Width()).arg(C->Height());
     }
+    bool EnableWebForm(TComponent*) override { return WebForm; }
     String Calls;
     String Graphics;
+    bool WebForm = false;  // it makes web forms
 };
 
 TEST(RpReport, AnExportRunCallsTheFilterInOrderAndKeepsNoPages) {
@@ -2141,7 +2143,7 @@ TEST(RpReport, ADataSetClosedOrFreedWhileTheReportRunsEndsTheRunWithThatError) {
 // export is left unwritten, a band freed alone ends the run with an error naming it.
 TEST(RpReport, AReportFreedInsideItsOwnRunEndsTheRunThere) {
     enum TWhere { DetailBefore, DetailAfter, StartPage, EndPage, NeedData, Message };
-    enum TRunBy { ByPrepare, ByPreview, ByPrint, ByExport };
+    enum TRunBy { ByPrepare, ByPreview, ByPrint, ByExport, ByWebForm };
     struct Case {
         const char* Name;
         TWhere Where;
@@ -2160,6 +2162,7 @@ TEST(RpReport, AReportFreedInsideItsOwnRunEndsTheRunThere) {
         {"detail's BeforePrint, print", DetailBefore, false, ByPrint},
         {"form freed in BeforePrint, export", DetailBefore, true, ByExport},
         {"second page's start, export", StartPage, false, ByExport},
+        {"detail's BeforePrint, web form", DetailBefore, false, ByWebForm},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -2221,7 +2224,9 @@ TEST(RpReport, AReportFreedInsideItsOwnRunEndsTheRunThere) {
             case ByPreview: EXPECT_NO_THROW(R->Preview()); break;
             case ByPrint: EXPECT_NO_THROW(R->Print()); break;
             case ByExport:
-                EXPECT_NO_THROW(R->ExportToFilter(Filter.get()));
+            case ByWebForm:
+                Filter->WebForm = C.By == ByWebForm;
+                EXPECT_NO_THROW(C.By == ByExport ? R->ExportToFilter(Filter.get()) : R->ExportWebForm(Filter.get()));
                 EXPECT_TRUE(Filter->Abandoned());
                 EXPECT_FALSE(Filter->Calls.contains(u"Finish"_s));
                 EXPECT_EQ(Filter->Owner(), nullptr);
