@@ -2142,7 +2142,7 @@ TEST(RpReport, ADataSetClosedOrFreedWhileTheReportRunsEndsTheRunWithThatError) {
 // report, its bands or its form is touched again (the sanitizer sees to that); the filter of an
 // export is left unwritten, a band freed alone ends the run with an error naming it.
 TEST(RpReport, AReportFreedInsideItsOwnRunEndsTheRunThere) {
-    enum TWhere { DetailBefore, DetailAfter, StartPage, EndPage, NeedData, Message };
+    enum TWhere { DetailBefore, DetailAfter, TextPrint, StartPage, EndPage, NeedData, Message };
     enum TRunBy { ByPrepare, ByPreview, ByPrint, ByExport, ByWebForm };
     struct Case {
         const char* Name;
@@ -2153,6 +2153,7 @@ TEST(RpReport, AReportFreedInsideItsOwnRunEndsTheRunThere) {
     const Case Cases[] = {
         {"detail's BeforePrint, prepare", DetailBefore, false, ByPrepare},
         {"detail's AfterPrint, prepare", DetailAfter, false, ByPrepare},
+        {"a text's OnPrint, prepare", TextPrint, true, ByPrepare},
         {"second page's start, prepare", StartPage, false, ByPrepare},
         {"first page's end, prepare", EndPage, false, ByPrepare},
         {"OnNeedData, prepare", NeedData, false, ByPrepare},
@@ -2195,6 +2196,11 @@ TEST(RpReport, AReportFreedInsideItsOwnRunEndsTheRunThere) {
                 break;
             case DetailAfter:
                 Detail->AfterPrint = [&](TObject*, bool) {
+                    if (R->RecordNumber() == 3) Free();
+                };
+                break;
+            case TextPrint:
+                static_cast<TRpCustomLabel*>(Detail->Controls(0))->OnPrint = [&](TObject*, String&) {
                     if (R->RecordNumber() == 3) Free();
                 };
                 break;
