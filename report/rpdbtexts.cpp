@@ -92,6 +92,7 @@ String TRpDBText::FieldText(bool ForPrint) {
                 FieldNo = Found->Index();
                 FieldOK = true;
                 IsMemo = Found->Is<TBlobField>();
+                if (IsMemo) FPrintCaption.clear();
             }
     }
     TField* F = FField;

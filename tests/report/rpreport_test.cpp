@@ -960,13 +960,19 @@ TEST(RpReport, SubDetailRunsPerMasterRecord) {
 // it. A field the query does not have still prints nothing.
 TEST(RpReport, ASubDetailsQueryOpenedForEachMasterRecordPrintsItsFields) {
     ReportFixture F;
-    TTestTableDataSet* Lines = F.MasterAndLines();
+    F.DetailOver(2);
+    auto Lines = New<TTestTableDataSet>(F.Root.get());
+    Lines->FieldDefs()->Add(u"LINE"_s, ftString, 10);
+    Lines->FieldDefs()->Add(u"NOTE"_s, ftMemo);
+    Lines->CreateDataSet();
+    Lines->AppendRecord({u"L1"_s, u"n1"_s});
+    Lines->AppendRecord({u"L2"_s, u"n2"_s});
     Lines->Close();
     auto Sub = New<TRpSubDetail>(F.Root.get());
     Sub->SetParent(F.Report);
     Sub->SetNativeHeight(100);
     Sub->SetDataSet(Lines);
-    for (const String& Name : {u"LINE"_s, u"NOSUCH"_s}) {
+    for (const String& Name : {u"LINE"_s, u"NOSUCH"_s, u"NOTE"_s}) {
         auto T = New<TRpDBText>(F.Root.get());
         T->SetParent(Sub);
         ReportFixture::Place(T);
@@ -977,7 +983,7 @@ TEST(RpReport, ASubDetailsQueryOpenedForEachMasterRecordPrintsItsFields) {
         Lines->Close();
         Lines->Open();
     };
-    EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"L1", u"L2", u"R2", u"L1", u"L2"})}));
+    EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"L1", u"n1", u"L2", u"n2", u"R2", u"L1", u"n1", u"L2", u"n2"})}));
 }
 
 // A sub-detail's totals count its own lines for each master record, its groups break its own
