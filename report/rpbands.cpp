@@ -157,6 +157,8 @@ void TRpCustomBand::BeforeDestruction() {
     // Marked first, so that the band lists rebuilt on its removal leave it out (a group would
     // otherwise register itself again while it is being freed).
     Destroying();
+    // A run of its report still on the stack (the band freed by an event) ends there.
+    TRunMark::BandGone(FParentReport, this, Name());
     if (FParentReport) FParentReport->RemoveBand(this);
     FParentReport = nullptr;
     inherited::BeforeDestruction();
@@ -392,7 +394,7 @@ public:
         FBand->DisableAlign();
     }
     ~TBandLayoutHold() {
-        if (!FBand) return;
+        if (!FBand || RunFreed(FBand)) return;
         if (!FNeededBefore) {
             TControlState State = FBand->ControlState();
             State.Exclude(csAlignmentNeeded);
@@ -416,7 +418,10 @@ void TRpCustomBand::DoPrint() {
     if (P->Cancelled() && P->Destination() == rpdPrinter) return;
     const bool Designing = ComponentState().Contains(csDesigning);
     bool PrintIt = FEnabled;
-    if (PrintIt && !Designing && !SuppressBeforePrint) DoBeforePrint(PrintIt);
+    if (PrintIt && !Designing && !SuppressBeforePrint) {
+        DoBeforePrint(PrintIt);
+        CheckRunAlive();
+    }
     TRpPage* Pg = R->Page();
     auto DataCtl = RpClassCast<TRpController>(R->Controller());
     const int DetailNumber = DataCtl ? DataCtl->DetailNumber : 0;
@@ -468,7 +473,7 @@ void TRpCustomBand::DoPrint() {
             try {
                 R->NewPage(true);
             } catch (...) {
-                SuppressBeforePrint = false;
+                if (!RunFreed(this)) SuppressBeforePrint = false;
                 throw;
             }
             SuppressBeforePrint = false;
@@ -479,7 +484,7 @@ void TRpCustomBand::DoPrint() {
             try {
                 R->NewColumn();
             } catch (...) {
-                SuppressBeforePrint = false;
+                if (!RunFreed(this)) SuppressBeforePrint = false;
                 throw;
             }
             SuppressBeforePrint = false;
@@ -602,7 +607,10 @@ void TRpCustomBand::DoPrint() {
     }
     if (!PrintIt && NotifyController && !FEnabled) NotifyController->NotifyClients(0);
 
-    if (AfterPrint && !Designing) AfterPrint(this, PrintIt);
+    if (AfterPrint && !Designing) {
+        AfterPrint(this, PrintIt);
+        CheckRunAlive();
+    }
 
     // The child printed after the band prints also when the band did not: vetoed by its
     // BeforePrint or disabled (the child has its own switch).

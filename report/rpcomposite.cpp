@@ -157,6 +157,12 @@ bool TRpCompositeReport::RunMember(IRpCompositeMember* R, int Index, bool Last, 
         if (OnStartReport) OnStartReport(this, C, Index);
         Work();
         R->DoAfterPrint();
+    } catch (const ERpReportFreed&) {
+        // Freed by one of its own events: it is passed over, and the next one goes on from a new
+        // page after the pages it made.
+        Y = FRpPrinter->PaperLengthValue();
+        Pages = GlobalPageCount;
+        return false;
     } catch (...) {
         C->SetTag(SavedTag);
         throw;

@@ -82,7 +82,18 @@ String TRpDBText::FieldText(bool ForPrint) {
         TField* At = FieldNo < Fields->Count() ? Fields->Fields(FieldNo) : nullptr;
         if (At != FField.Get()) FField = RpFieldAtOrNamed(Fields, FieldNo, FDataField);
     } else if (!FieldOK) {
+        // A dataset that opens only once the run has begun (a sub-detail's query opened for each
+        // master record) had no field of the name when the text was prepared: the field is found
+        // by its name once the dataset has it.
         FField = nullptr;
+        if (FDataSet && FDataSet->Active() && !FDataField.isEmpty())
+            if (TField* Found = FDataSet->FindField(FDataField)) {
+                FField = Found;
+                FieldNo = Found->Index();
+                FieldOK = true;
+                IsMemo = Found->Is<TBlobField>();
+                if (IsMemo) FPrintCaption.clear();
+            }
     }
     TField* F = FField;
     if (!F) return String();

@@ -4,3 +4,8 @@
 #include "platform/rtl/exceptions.h"
 
 SDELKA_EXCEPTION(ERpError, Exception)
+
+// Raised inside a run whose report was freed meanwhile (by one of its events, or with its form
+// while the run let the window system in); the operation that began the run ends quietly on it,
+// and should it reach the application it is an abort, which shows nothing.
+SDELKA_EXCEPTION(ERpReportFreed, EAbort)

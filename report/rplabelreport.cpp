@@ -83,14 +83,17 @@ void TRpPRpReport::Run(Fn Operation) {
     // A run in a report thread uses the skip bands until it ends: the label run ends then
     // (BackgroundRunEnded), and no other operation starts meanwhile.
     if (RunningInBackground()) return;
+    // One of the report's events may free it inside the run (its form closed): the label run
+    // then ended with it.
+    const TWeakRef<TRpPRpReport> Self(this);
     if (!PrepareReportPrint()) return;
     try {
         Operation();
     } catch (...) {
-        if (!RunningInBackground()) DoneReportPrint();
+        if (Self && !RunningInBackground()) DoneReportPrint();
         throw;
     }
-    if (!RunningInBackground()) DoneReportPrint();
+    if (Self && !RunningInBackground()) DoneReportPrint();
 }
 
 void TRpPRpReport::Print() {
@@ -182,15 +185,17 @@ bool TRpPRpReport::PrepareReportPrint() {
         BandsHidden = HideBands();
         SetHideBands(true);
         if (Screen) Screen->SetCursor(crHourGlass);
+        const TWeakRef<TRpPRpReport> Self(this);
         try {
             inherited::Prepare();
         } catch (...) {
             if (Screen) Screen->SetCursor(crDefault);
             // A label run that could not be prepared is no label run: the next one starts afresh.
-            DoneReportPrint();
+            if (Self) DoneReportPrint();
             throw;
         }
         if (Screen) Screen->SetCursor(crDefault);
+        if (!Self) return false;  // freed by one of its events while it was being prepared
         TotalPageCount = RpPrinter() ? RpPrinter()->PageCount() : 0;
     }
     return true;

@@ -8,6 +8,7 @@
 #include "report/rpframe.h"
 #include "report/rppageinfo.h"
 #include "report/rpprinter.h"
+#include "report/rpreportparts.h"
 #include "report/rpshapes.h"
 
 #include <cmath>
@@ -620,6 +621,7 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
     if (OnPrint) {
         String V = FPrintCaption;
         OnPrint(this, V);
+        RpReportParts::CheckRunAlive();
         UseFont(C, Font());
         AHeight = FSize->NativeHeight();
         ALineHeight = C->TextHeight(QStringLiteral("W")) / P->YFactor();

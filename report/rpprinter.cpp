@@ -9,6 +9,7 @@
 #include "report/rppages.h"
 #include "report/rpprgres.h"
 #include "report/rpprintersettings.h"
+#include "report/rpreportparts.h"
 #include "report/rpunits.h"
 
 #include <mutex>
@@ -269,6 +270,8 @@ void TRpPrinter::EndDoc() {
     FStatus = mpFinished;
     SetAvailablePages(FAvailablePages + 1);
     ProcessPendingMessages();
+    // The report whose run ends here may have been freed meanwhile, and this printer with it.
+    if (RpReportParts::RunFreed()) RpReportParts::CheckRunAlive();
     if (FDestination == rpdMetafile) {
         if (FPageList->Stream()) FPageList->Finish();
     } else if (AfterPrint) {

@@ -280,7 +280,16 @@ void TCustomRpReport::StopReportThreads() {
 void TCustomRpReport::BeforeDestruction() {
     // A report thread still running uses the report: it is stopped and waited for.
     StopReportThreads();
+    // A run of this thread that is still on the stack (the report freed by one of its events)
+    // ends without it.
+    TRunMark::ReportGone(this);
     FDestroying = true;
+    // A member of a running composite prints on the composite's page printer, which is not its own.
+    if (FInComposite) {
+        FRpPrinter = FOwnPrinter;
+        FOwnPrinter = nullptr;
+        FInComposite = false;
+    }
     for (int i = 0; i < FBandList->Count(); ++i) static_cast<TRpCustomBand*>(FBandList->Items(i))->SetParentReport(nullptr);
     inherited::BeforeDestruction();
     FreeAndNil(FRpPrinter);
@@ -1056,7 +1065,11 @@ void TCustomRpReport::Prepare() {
     }
     ReleasePrinter(Old);
     HookPrinter();
-    GenerateReport(false);
+    try {
+        GenerateReport(false);
+    } catch (const ERpReportFreed&) {
+        return;  // freed by one of its events: its pages went with it
+    }
     FRpPrinter->SetReportLoaded(true);
 }
 
@@ -1117,6 +1130,8 @@ void TCustomRpReport::Preview() {
         // The window shows the pages while they are generated.
         P->Preview();
         GenerateReport(false);
+    } catch (const ERpReportFreed&) {
+        return;  // freed by one of its events: the preview's document went with it
     } catch (Exception& E) {
         if (FRpPrinter == P) {
             if (auto* W = dynamic_cast<TCustomForm*>(P->PreviewControl())) W->Free();
@@ -1147,6 +1162,8 @@ void TCustomRpReport::PreviewModal() {
     TRpPrinter* P = FRpPrinter;
     try {
         GenerateReport(false);
+    } catch (const ERpReportFreed&) {
+        return;
     } catch (...) {
         if (FRpPrinter == P) FreeAndNil(FRpPrinter);
         throw;
@@ -1354,6 +1371,12 @@ void TCustomRpReport::Print() {
         // With ShowProgress the progress window follows the run and can cancel it.
         Progress = ShowProgressWindow(String());
         GenerateReport(false);
+    } catch (const ERpReportFreed&) {
+        // Freed by one of its events, with the run's page printer; the one set aside and the
+        // window are not the report's to free.
+        if (Saved) Saved->Free();
+        if (Progress) Progress->Free();
+        return;
     } catch (...) {
         Restore();
         throw;
@@ -1417,6 +1440,13 @@ void TCustomRpReport::ExportToFilter(TRpExportFilter* AFilter) {
         if (!CreatePrinter()) throw ERpError(u"The report is being generated and cannot be exported"_s);
         Progress = ShowProgressWindow(u"Export Progress"_s);
         GenerateReport(false);
+    } catch (const ERpReportFreed&) {
+        // Freed by one of its events: the filter, the window and the page printer set aside are
+        // let go of here (the run's printer went with the report).
+        if (Progress) Progress->Free();
+        AFilter->SetRunState(nullptr);
+        if (Saved) Saved->Free();
+        return;
     } catch (...) {
         Restore();
         throw;
@@ -1427,13 +1457,14 @@ void TCustomRpReport::ExportToFilter(TRpExportFilter* AFilter) {
 void TCustomRpReport::ExportWebForm(TRpExportFilter* AFilter) {
     if (!AFilter || !AFilter->EnableWebForm(this)) return;
     g_lob = true;
+    const TWeakRef<TCustomRpReport> Self(this);  // one of its events may free it in the run
     try {
         ExportToFilter(AFilter);
     } catch (...) {
-        g_lob = false;
+        if (Self) g_lob = false;
         throw;
     }
-    g_lob = false;
+    if (Self) g_lob = false;
 }
 
 // ---- the report as a member of a composite report ------------------------------------------------
@@ -1522,6 +1553,14 @@ void TCustomRpReport::ExportComposite(TRpExportFilter* AFilter, TRpPrinter* Expo
     try {
         Progress = ShowProgressWindow(u"Export Progress"_s);
         GenerateReport(true);
+    } catch (const ERpReportFreed&) {
+        // freed by one of its events: the composite's printer, window and filter are put right
+        if (Progress) {
+            ExportPrinter->SetClient(nullptr);
+            Progress->Free();
+        }
+        AFilter->SetRunState(nullptr);
+        throw;
     } catch (...) {
         Restore();
         throw;

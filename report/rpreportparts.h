@@ -1,13 +1,53 @@
 // What the report component's own sources share (rpreport.cpp, rpbands.cpp, rprun.cpp,
-// rplabelreport.cpp); nothing outside the report library includes it.
+// rplabelreport.cpp, rplabels.cpp, rpprinter.cpp); nothing outside the report library includes it.
 #pragma once
 
+#include "report/rperror.h"
+
 #include <atomic>
+#include <vector>
 
 namespace RpReportParts {
 
 // One report run at a time in the process: a run's state is shared by all reports.
 extern std::atomic<bool> RunInProgress;
+
+// A report or band freed inside a run on its thread (by an event handler, or with its form while
+// the run lets the window system in) must not be touched again by the run's frames still on the
+// stack. Each run marks itself on its thread; the report and its bands tell the mark when they go;
+// each place that called out of the run (an event, the window system) asks CheckRunAlive on
+// return, which raises before anything else is touched, and the clean-up on the way out asks
+// RunFreed for what it would touch.
+class TRunMark {
+public:
+    explicit TRunMark(const void* Report);
+    ~TRunMark();
+    TRunMark(const TRunMark&) = delete;
+    TRunMark& operator=(const TRunMark&) = delete;
+    bool ReportFreed() const { return FReportFreed; }
+
+    // From the destruction of a report, or of a band (with its report, if it still has one, and
+    // its name): every run of this thread hears.
+    static void ReportGone(const void* Report);
+    static void BandGone(const void* Report, const void* Band, const String& Name);
+
+private:
+    friend bool RunFreed(const void* Object);
+    friend void CheckRunAlive();
+    const void* FReport;
+    bool FReportFreed = false;
+    std::vector<const void*> FFreedBands;  // of any report
+    bool FBandLost = false;                // one of its own report's bands went
+    String FLostBand;                      // the name of the first
+    TRunMark* FOuter;
+};
+
+// Whether the innermost run of this thread lost its report (Object nil), or whether the band
+// Object went during it.
+bool RunFreed(const void* Object = nullptr);
+// Raises ERpReportFreed when the innermost run of this thread lost its report, and ERpError when
+// one of its bands was freed.
+void CheckRunAlive();
 
 // Page values by index, in native units.
 enum { pgBottom = 0, pgLength = 1, pgTop = 2, pgWidth = 3, pgLeft = 4, pgRight = 5, pgColSpace = 6 };

@@ -267,6 +267,7 @@ public:
         if (Now < FNext) return;
         FNext = Now + std::chrono::milliseconds(40);
         Application->ProcessMessages();
+        CheckRunAlive();
     }
 
 private:
@@ -304,6 +305,7 @@ void TRpController::RunDataLoop() {
         if (!MoreData && PrintIfEmpty) PrintEmpty();
     } else if (!Designing) {
         OnNeedData(FSelfCheck, MoreData);
+        CheckRunAlive();
     }
     DetailNumber = 0;
     if (Detail) Detail->NotifyController = this;
@@ -319,6 +321,7 @@ void TRpController::RunDataLoop() {
                                .arg(DataSetName));
     };
     Application->ProcessMessages();
+    CheckRunAlive();
     if (R->Cancelled()) return;
     CheckDataSet();
     R->PrintBand(Header);
@@ -348,7 +351,10 @@ void TRpController::RunDataLoop() {
             MoreData = !FDataSet->Eof();
         } else {
             MoreData = false;
-            if (!Designing) OnNeedData(FSelfCheck, MoreData);
+            if (!Designing) {
+                OnNeedData(FSelfCheck, MoreData);
+                CheckRunAlive();
+            }
         }
         if (CheckGroups()) {
             if (HasData && MoreData) FDataSet->Prior();
@@ -387,7 +393,7 @@ void TCustomRpReport::PrintColumnHeaders() {
         try {
             PrintBand(B);
         } catch (...) {
-            B->FRpBandType = T;
+            if (!RunFreed(B)) B->FRpBandType = T;
             throw;
         }
         B->FRpBandType = T;
@@ -414,7 +420,7 @@ void TCustomRpReport::PrintBand(TRpCustomBand* Band) {
     try {
         Band->DoPrint();
     } catch (...) {
-        FRunState.CurrentBandName = Outer;
+        if (!RunFreed()) FRunState.CurrentBandName = Outer;
         throw;
     }
     FRunState.CurrentBandName = Outer;
@@ -478,7 +484,10 @@ void TCustomRpReport::NewPage(bool PrintColHeaders) {
     else if (FExportFilter)
         FRpPrinter->RestartScratchPage();  // an export keeps no page: the last one's drawing goes
     CurrentY = RoundToInt(FPage->NativeValue(pgTop));
-    if (OnStartPage && !ComponentState().Contains(csDesigning)) OnStartPage(this);
+    if (OnStartPage && !ComponentState().Contains(csDesigning)) {
+        OnStartPage(this);
+        CheckRunAlive();
+    }
     PrintPageBackground();
     if (FPageNumber > 1 || Options.Contains(FirstPageHeader)) {
         for (int i = 0; i < FBandList->Count(); ++i) {
@@ -548,7 +557,10 @@ void TCustomRpReport::EndPage() {
                           FRpPrinter->YPos(FPage->NativeValue(pgLength) - FPage->NativeValue(pgBottom)));
             FFrame->PaintIt(FRpPrinter->Canvas(), R, FRpPrinter->XFactor(), FRpPrinter->YFactor());
         }
-        if (OnEndPage && !ComponentState().Contains(csDesigning)) OnEndPage(this);
+        if (OnEndPage && !ComponentState().Contains(csDesigning)) {
+            OnEndPage(this);
+            CheckRunAlive();
+        }
     }
     // The link record of the page goes to the list (the record of no page first, so that page N
     // has index N).
@@ -559,6 +571,48 @@ void TCustomRpReport::EndPage() {
     if (FExportFilter) FExportFilter->EndPage();
 }
 
+// ---- runs that lose their report ----------------------------------------------------------------
+
+SDELKA_EXCEPTION_DEFINE(ERpReportFreed)
+
+namespace {
+thread_local TRunMark* InnermostRun = nullptr;
+}  // namespace
+
+TRunMark::TRunMark(const void* Report) : FReport(Report), FOuter(InnermostRun) { InnermostRun = this; }
+
+TRunMark::~TRunMark() { InnermostRun = FOuter; }
+
+void TRunMark::ReportGone(const void* Report) {
+    for (TRunMark* M = InnermostRun; M; M = M->FOuter)
+        if (M->FReport == Report) M->FReportFreed = true;
+}
+
+void TRunMark::BandGone(const void* Report, const void* Band, const String& Name) {
+    for (TRunMark* M = InnermostRun; M; M = M->FOuter) {
+        M->FFreedBands.push_back(Band);
+        if (Report && M->FReport == Report && !M->FBandLost) {
+            M->FBandLost = true;
+            M->FLostBand = Name;
+        }
+    }
+}
+
+bool RpReportParts::RunFreed(const void* Object) {
+    const TRunMark* M = InnermostRun;
+    if (!M) return false;
+    if (!Object) return M->FReportFreed;
+    return std::find(M->FFreedBands.begin(), M->FFreedBands.end(), Object) != M->FFreedBands.end();
+}
+
+void RpReportParts::CheckRunAlive() {
+    const TRunMark* M = InnermostRun;
+    if (!M) return;
+    if (M->FReportFreed) throw ERpReportFreed(u"The report was freed while it was being generated"_s);
+    if (M->FBandLost)
+        throw ERpError(u"The band \"%1\" was freed while the report was being generated"_s.arg(M->FLostBand));
+}
+
 void TCustomRpReport::GenerateReport(bool PartOfComposite) {
     if (!FAvailable) return;
     bool Expected = false;
@@ -567,6 +621,8 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
     struct RunGuard {
         ~RunGuard() { RunInProgress = false; }
     } Guard;
+    // Told when the report goes inside the run (see TRunMark): the run then ends without it.
+    const TRunMark Mark(this);
     // The surface's picture of the last document goes; the new document's first page replaces it.
     if (IsUIThread() && !PartOfComposite && FPreviewPage) {
         FreeAndNil(FPreviewPage);
@@ -599,17 +655,19 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
     if (BeforePrint && !ComponentState().Contains(csDesigning)) {
         bool PrintReport = true;
         BeforePrint(this, PrintReport);
+        CheckRunAlive();
         if (!PrintReport) return;
     }
     // A run on the UI thread changes its controls record by record (texts fitted to their values,
     // bands placed): the widgets of a report that has them are held for the run and take their
     // controls' bounds once at its end, as a report thread's run has them (HoldWidgets).
     struct TWidgetHold {
+        const TRunMark& Mark;
         TWinControl* Tree = nullptr;
         ~TWidgetHold() {
-            if (Tree) Tree->ReleaseWidgets();
+            if (Tree && !Mark.ReportFreed()) Tree->ReleaseWidgets();
         }
-    } WidgetHold;
+    } WidgetHold{Mark};
     if (IsUIThread() && HandleAllocated()) {
         HoldWidgets();
         WidgetHold.Tree = this;
@@ -619,12 +677,13 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
     // A member of a composite runs on the composite's paper and orientation (its printer's) and
     // gets its own back when its part is done, also after an error.
     struct TOwnPaper {
+        const TRunMark& Mark;
         TRpPage* Page = nullptr;
         TRpPage::TPaper Paper;
         ~TOwnPaper() {
-            if (Page) Page->SetPaper(Paper);
+            if (Page && !Mark.ReportFreed()) Page->SetPaper(Paper);
         }
-    } OwnPaper;
+    } OwnPaper{Mark, nullptr, {}};
     if (PartOfComposite && FRpPrinter) {
         OwnPaper.Page = FPage;
         OwnPaper.Paper = FPage->Paper();
@@ -632,6 +691,8 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
                          Extended(FRpPrinter->PaperLengthValue())});
     }
     FAllDataSets = New<TRpDataSetList>();
+    TRpDataSetList* DataSets = FAllDataSets;
+    TRpExportFilter* Filter = FExportFilter;
     bool DocBegun = false;
     bool Prepared = false;
     bool StartedFilter = false;
@@ -696,6 +757,12 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
             if (FExportFilter) FExportFilter->Finish();
         }
     } catch (...) {
+        if (Mark.ReportFreed()) {
+            // Gone with its page printer: only what the report did not own is put right.
+            if (StartedFilter && Filter) Filter->Abandon();
+            DataSets->Free();
+            throw;
+        }
         // the report stays usable after a failed run
         if (Prepared) {
             try {
@@ -726,12 +793,23 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
     FFunctions->SetDatasets(nullptr);
     EvPageNumber = EvColumnNumber = EvReportTitle = nullptr;
     if (DocBegun) {
-        if (FCancelled)
-            FRpPrinter->AbortDoc();
-        else if (FFinalPass)
-            FRpPrinter->EndDoc();
-        else
-            FRpPrinter->AbortDoc();
+        // The end of the document lets the window system in and tells the report's AfterPrint:
+        // the report may go there too.
+        try {
+            if (FCancelled)
+                FRpPrinter->AbortDoc();
+            else if (FFinalPass)
+                FRpPrinter->EndDoc();
+            else
+                FRpPrinter->AbortDoc();
+        } catch (const ERpReportFreed&) {
+            DataSets->Free();
+            throw;
+        }
+        if (Mark.ReportFreed()) {
+            DataSets->Free();
+            CheckRunAlive();  // raises
+        }
     }
     FreeAndNil(FAllDataSets);
     FBackgroundControl = nullptr;

@@ -655,3 +655,64 @@ TEST(RpComposite, AMemberFreedDuringTheRunIsPassedOver) {
         }
     }
 }
+
+// A member freed by its own events, inside its part of the run or once its part is done, leaves
+// the composite's page printer alone (it was never the member's to free): the pages made stay, the
+// members after it print, and the next one after a member freed in its part starts a new page.
+TEST(RpComposite, AMemberFreedByItsOwnEventsLeavesTheDocumentWhole) {
+    for (const bool InItsPart : {true, false}) {
+        for (const bool Export : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (InItsPart ? "in its part" : "after its part")
+                                            << (Export ? " exported" : " prepared"));
+            TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+            TLinesReport A(Root.get(), u"A"_s, 3), B(Root.get(), u"B"_s, 2), C(Root.get(), u"C"_s, 2);
+            TOwned<TRpCompositeReport> Composite = NewOwned<TRpCompositeReport>(nullptr);
+            Composite->OnAddReports = [&](TObject*) {
+                for (TRpReport* R : {A.Report, B.Report, C.Report}) Composite->Reports()->Add(R);
+            };
+            TRpReport* Gone = B.Report;
+            if (InItsPart) {
+                auto Given = Gone->OnNeedData;
+                Gone->OnNeedData = [&B, Gone, Given](TObject* S, bool& More) {
+                    if (B.Given == 1) {
+                        Gone->Free();
+                        return;
+                    }
+                    Given(S, More);
+                };
+            }
+            std::vector<TObject*> Finished;
+            Composite->OnFinished = [&](TObject* Sender) {
+                Finished.push_back(Sender);
+                if (!InItsPart && Sender == Gone) Gone->Free();
+            };
+            const QStringList All = InItsPart
+                                        ? QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"B1"_s, u"C1"_s, u"C2"_s}
+                                        : QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"B1"_s, u"B2"_s, u"C1"_s, u"C2"_s};
+            if (Export) {
+                TOwned<TTextRecorder> Filter = NewOwned<TTextRecorder>();
+                Composite->ExportToFilter(Filter.get());
+                EXPECT_EQ(Filter->Texts, All);
+            } else {
+                Composite->Prepare();
+                ASSERT_NE(Composite->RpPrinter(), nullptr);
+                QStringList Texts;
+                const int Pages = Composite->RpPrinter()->PageList()->PageCount();
+                EXPECT_EQ(Pages, InItsPart ? 2 : 1);
+                for (int i = 1; i <= Pages; ++i) {
+                    TOwned<TMetafile> M(Composite->RpPrinter()->GetPage(i));
+                    if (i == 2) {
+                        EXPECT_EQ(MetafileTexts(M->Data()), (QStringList{u"C1"_s, u"C2"_s}));
+                    }
+                    Texts << MetafileTexts(M->Data());
+                }
+                EXPECT_EQ(Texts, All);
+            }
+            const std::vector<TObject*> Expected = InItsPart
+                                                       ? std::vector<TObject*>{A.Report, C.Report, Composite.get()}
+                                                       : std::vector<TObject*>{A.Report, Gone, C.Report, Composite.get()};
+            EXPECT_EQ(Finished, Expected);
+            EXPECT_FALSE(Composite->Generating());
+        }
+    }
+}

@@ -340,6 +340,29 @@ TEST(RpPRpReport, AFailedAutomaticPreparationEndsTheLabelRun) {
     EXPECT_EQ(First->Y, F.Y(100 + 3 * 100)) << "three labels skipped";
 }
 
+// A label report freed by one of its events, in the automatic preparation or in the run itself,
+// ends there: neither the label run's end nor the preparation's reads the freed report.
+TEST(RpPRpReport, ALabelReportFreedByItsOwnEventEndsTheLabelRunThere) {
+    for (const bool InPreparation : {true, false}) {
+        SCOPED_TRACE(InPreparation ? "in the automatic preparation" : "in the run");
+        auto F = std::make_unique<LabelFixture>(40);
+        TRpPRpReport* R = F->Report;
+        R->SetPrepareAutomatically(true);
+        R->LabelSettings()->SetFirstLabel(4);
+        int Runs = 0;
+        R->BeforePrint = [&Runs](TObject*, bool&) { ++Runs; };
+        bool Freed = false;
+        R->OnStartPage = [&, InPreparation](TObject*) {
+            if (Freed || Runs != (InPreparation ? 1 : 2) || R->PageNumber() != 2) return;
+            Freed = true;
+            F.reset();
+        };
+        auto Filter = NewOwned<TRpExportFilter>();
+        EXPECT_NO_THROW(R->ExportToFilter(Filter.get()));
+        EXPECT_TRUE(Freed);
+    }
+}
+
 // A sheet of four labels across: a first label in the fourth column skips three whole columns.
 TEST(RpPRpReport, AFirstLabelInTheFourthColumnSkipsThreeColumns) {
     LabelFixture F(40);

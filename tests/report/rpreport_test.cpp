@@ -955,6 +955,37 @@ TEST(RpReport, SubDetailRunsPerMasterRecord) {
     EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"R2"})}));
 }
 
+// A sub-detail's query that is closed when the run begins and opened for each master record (in the
+// master band's BeforePrint) prints its lines: the data text finds its field once the query has
+// it. A field the query does not have still prints nothing.
+TEST(RpReport, ASubDetailsQueryOpenedForEachMasterRecordPrintsItsFields) {
+    ReportFixture F;
+    F.DetailOver(2);
+    auto Lines = New<TTestTableDataSet>(F.Root.get());
+    Lines->FieldDefs()->Add(u"LINE"_s, ftString, 10);
+    Lines->FieldDefs()->Add(u"NOTE"_s, ftMemo);
+    Lines->CreateDataSet();
+    Lines->AppendRecord({u"L1"_s, u"n1"_s});
+    Lines->AppendRecord({u"L2"_s, u"n2"_s});
+    Lines->Close();
+    auto Sub = New<TRpSubDetail>(F.Root.get());
+    Sub->SetParent(F.Report);
+    Sub->SetNativeHeight(100);
+    Sub->SetDataSet(Lines);
+    for (const String& Name : {u"LINE"_s, u"NOSUCH"_s, u"NOTE"_s}) {
+        auto T = New<TRpDBText>(F.Root.get());
+        T->SetParent(Sub);
+        ReportFixture::Place(T);
+        T->SetDataSet(Lines);
+        T->SetDataField(Name);
+    }
+    F.Report->FirstBand(rbDetail)->BeforePrint = [Lines](TObject*, bool&) {
+        Lines->Close();
+        Lines->Open();
+    };
+    EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"L1", u"n1", u"L2", u"n2", u"R2", u"L1", u"n1", u"L2", u"n2"})}));
+}
+
 // A sub-detail's totals count its own lines for each master record, its groups break its own
 // lines, and the report's totals count the master records.
 TEST(RpReport, ASubDetailsTotalsAndGroupsFollowItsOwnLines) {
@@ -1118,8 +1149,10 @@ public:
     void AcceptGraphic(Extended X, Extended Y, TControl* C) override {
         Graphics += u"%1@%2,%3:%4x%5 "_s.arg(C->ClassName()).arg(double(X)).arg(double(Y)).arg(C->Width()).arg(C->Height());
     }
+    bool EnableWebForm(TComponent*) override { return WebForm; }
     String Calls;
     String Graphics;
+    bool WebForm = false;  // it makes web forms
 };
 
 TEST(RpReport, AnExportRunCallsTheFilterInOrderAndKeepsNoPages) {
@@ -2108,4 +2141,129 @@ TEST(RpReport, ADataSetClosedOrFreedWhileTheReportRunsEndsTheRunWithThatError) {
             EXPECT_EQ(F.Run(), (Pages{L({u"PH", u"Title", u"Summary", u"P1"})}));
         }
     }
+}
+
+// A report freed inside its own run, by one of its events or with its form while the run lets the
+// window system in, ends the run there: the operation that began it returns, and nothing of the
+// report, its bands or its form is touched again (the sanitizer sees to that); the filter of an
+// export is left unwritten, a band freed alone ends the run with an error naming it.
+TEST(RpReport, AReportFreedInsideItsOwnRunEndsTheRunThere) {
+    enum TWhere { DetailBefore, DetailAfter, TextPrint, StartPage, EndPage, NeedData, Message };
+    enum TRunBy { ByPrepare, ByPreview, ByPrint, ByExport, ByWebForm };
+    struct Case {
+        const char* Name;
+        TWhere Where;
+        bool WholeForm;
+        TRunBy By;
+    };
+    const Case Cases[] = {
+        {"detail's BeforePrint, prepare", DetailBefore, false, ByPrepare},
+        {"detail's AfterPrint, prepare", DetailAfter, false, ByPrepare},
+        {"a text's OnPrint, prepare", TextPrint, true, ByPrepare},
+        {"second page's start, prepare", StartPage, false, ByPrepare},
+        {"first page's end, prepare", EndPage, false, ByPrepare},
+        {"OnNeedData, prepare", NeedData, false, ByPrepare},
+        {"form closed by a message, prepare", Message, true, ByPrepare},
+        {"form freed in BeforePrint, preview", DetailBefore, true, ByPreview},
+        {"form closed by a message, preview", Message, true, ByPreview},
+        {"detail's BeforePrint, print", DetailBefore, false, ByPrint},
+        {"form freed in BeforePrint, export", DetailBefore, true, ByExport},
+        {"second page's start, export", StartPage, false, ByExport},
+        {"detail's BeforePrint, web form", DetailBefore, false, ByWebForm},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TFakePrinterScope Printers;
+        auto F = std::make_unique<ReportFixture>();
+        TRpReport* R = F->Report;
+        if (C.Where == NeedData) {
+            F->Band(rbDetail, u"D"_s);
+            int Left = 30;
+            R->OnNeedData = [&, Left](TObject*, bool& More) mutable { More = --Left > 0; };
+        } else {
+            F->AddRecords(30);
+            F->Standard();
+        }
+        bool Freed = false;
+        auto Free = [&] {
+            if (Freed) return;
+            Freed = true;
+            if (C.WholeForm)
+                F.reset();
+            else
+                R->Free();
+        };
+        TRpCustomBand* Detail = R->FirstBand(rbDetail);
+        switch (C.Where) {
+            case DetailBefore:
+                Detail->BeforePrint = [&](TObject*, bool&) {
+                    if (R->RecordNumber() == 3) Free();
+                };
+                break;
+            case DetailAfter:
+                Detail->AfterPrint = [&](TObject*, bool) {
+                    if (R->RecordNumber() == 3) Free();
+                };
+                break;
+            case TextPrint:
+                static_cast<TRpCustomLabel*>(Detail->Controls(0))->OnPrint = [&](TObject*, String&) {
+                    if (R->RecordNumber() == 3) Free();
+                };
+                break;
+            case StartPage:
+                R->OnStartPage = [&](TObject*) {
+                    if (R->PageNumber() == 2) Free();
+                };
+                break;
+            case EndPage: R->OnEndPage = [&](TObject*) { Free(); }; break;
+            case NeedData: {
+                auto Given = R->OnNeedData;
+                R->OnNeedData = [&, Given](TObject* S, bool& More) {
+                    Given(S, More);
+                    if (R->RecordNumber() == 5) Free();
+                };
+                break;
+            }
+            case Message:
+                Detail->BeforePrint = [&](TObject*, bool&) {
+                    if (R->RecordNumber() == 3) QTimer::singleShot(0, [&] { Free(); });
+                };
+                break;
+        }
+        auto Filter = NewOwned<TRecordingFilter>();
+        switch (C.By) {
+            case ByPrepare: EXPECT_NO_THROW(R->Prepare()); break;
+            case ByPreview: EXPECT_NO_THROW(R->Preview()); break;
+            case ByPrint: EXPECT_NO_THROW(R->Print()); break;
+            case ByExport:
+            case ByWebForm:
+                Filter->WebForm = C.By == ByWebForm;
+                EXPECT_NO_THROW(C.By == ByExport ? R->ExportToFilter(Filter.get()) : R->ExportWebForm(Filter.get()));
+                EXPECT_TRUE(Filter->Abandoned());
+                EXPECT_FALSE(Filter->Calls.contains(u"Finish"_s));
+                EXPECT_EQ(Filter->Owner(), nullptr);
+                break;
+        }
+        EXPECT_TRUE(Freed);
+        Application->ProcessMessages();
+    }
+    // A band freed alone by its own event ends the run with an error that names it; the report
+    // stays usable.
+    ReportFixture F;
+    F.AddRecords(30);
+    F.Standard();
+    TRpCustomBand* Detail = F.Report->FirstBand(rbDetail);
+    Detail->SetName(u"Lines"_s);
+    Detail->BeforePrint = [&](TObject*, bool&) {
+        if (F.Report->RecordNumber() == 3) Detail->Free();
+    };
+    String Said;
+    try {
+        F.Report->Prepare();
+    } catch (const ERpError& E) {
+        Said = E.Message();
+    }
+    EXPECT_EQ(Said, u"The band \"Lines\" was freed while the report was being generated"_s);
+    EXPECT_TRUE(F.Report->Available());
+    EXPECT_EQ(F.Run(), (Pages{L({u"PH", u"Title", u"Summary", u"P1"})}));
 }
