@@ -890,8 +890,7 @@ TEST_F(PeriodReportsTest, TheWindowIsPaintedWholeWithItsControlsInside) {
 // the blanks only (a filter over rows that come), and over a period of no days.
 TEST_F(PeriodReportsTest, TheGroupedReportsOverRowsReadWhileTheyArriveAreThoseOfTheWholeResult) {
     const std::string from = "2020-03-01", to = "2020-04-01";
-    const auto inPeriod = [&](const std::string& Column) { return Column + ">='" + from + "' and " + Column + "<'" + to + "'"; };
-    // and the period's end day, which is in no report
+    // the period and its end day, which is in no report
     const auto withEnd = [&](const std::string& Column) { return Column + ">='" + from + "' and " + Column + "<='" + to + "'"; };
     ASSERT_EQ(Db().Value("select count(*) from accounts_dep.smena where " + withEnd("data")), "0");
     const auto cleanup = qScopeGuard([&] {
