@@ -850,6 +850,56 @@ TEST_F(MemTableFixture, SortOrderTexts) {
     EXPECT_EQ(Ids(), (std::vector<int>{1, 3, 5, 2, 4}));
 }
 
+// A new order, maintained or one-time, leaves the user on the record they were on, at the row the
+// order gives it, with a window of rows around it (a grid's) read in the new order; an order that
+// does not read changes neither the rows nor the current record.
+TEST_F(MemTableFixture, SortingKeepsTheCurrentRecord) {
+    auto src = NewOwned<TDataSource>(nullptr);
+    src->SetDataSet(T.get());
+    auto link = NewOwned<TDataLinkVz>();
+    link->SetBufferCount(4);
+    link->SetDataSource(src.get());
+    const std::function<void()> sorts[] = {
+        [&] { T->SetSortOrder(u"Name"_S); },
+        [&] { T->SortByFields(u"Name"_S); },
+        [&] { T->SortWithExternalProc({false}, [&](Variant& V, int) { V = T->FieldByName(u"Name"_S)->AsVariant(); }); },
+    };
+    for (size_t k = 0; k < std::size(sorts); ++k) {
+        SCOPED_TRACE(k);
+        T->SetSortOrder(String());
+        T->EmptyTable();
+        // Names from e (Id 1) down to a (Id 5): the order by name reverses the rows.
+        for (int i = 1; i <= 5; ++i) Add(i, String(QChar(u'f' - i)));
+        T->SetRecNo(2);
+        sorts[k]();
+        EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 2);
+        EXPECT_EQ(T->RecNo(), 4);
+        std::vector<int> window;
+        const int active = link->ActiveRecord();
+        for (int r = 0; r < link->RecordCount(); ++r) {
+            link->SetActiveRecord(r);
+            window.push_back(T->FieldByName(u"Id"_S)->AsInteger());
+        }
+        link->SetActiveRecord(active);
+        ASSERT_EQ(window.size(), 4u);
+        EXPECT_TRUE(std::is_sorted(window.rbegin(), window.rend())) << "rows in the new order";
+        EXPECT_EQ(window[static_cast<size_t>(active)], 2);
+        T->Next();
+        EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 1);
+    }
+    T->SetSortOrder(u"Name"_S);
+    T->SetRecNo(3);
+    EXPECT_ANY_THROW(T->SetSortOrder(u"Nope"_S));
+    EXPECT_EQ(T->SortOrder(), u"Name"_S);
+    EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 3);
+    EXPECT_EQ(Ids(), (std::vector<int>{5, 4, 3, 2, 1}));
+    // An empty table sorts without a row to keep.
+    T->EmptyTable();
+    EXPECT_NO_THROW(T->SetSortOrder(u"Id"_S));
+    EXPECT_TRUE(T->IsEmpty());
+    link->SetDataSource(nullptr);
+}
+
 TEST_F(MemTableFixture, MaintainedOrderFollowsEdits) {
     Add(1, u"a"_S);
     Add(2, u"b"_S);
