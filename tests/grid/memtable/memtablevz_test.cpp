@@ -3669,6 +3669,40 @@ TEST_F(MemTreeFixture, AStoreEditMakingALoopIsRefusedBeforeItIsPosted) {
     EXPECT_EQ(Rows(), (IdLevel{{5, 1}, {6, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 3}, {7, 2}}));
 }
 
+// Reverting a record, or setting a stored value in place, is refused as a post would be when the
+// values it puts back make a loop in the tree; the record keeps what it holds.
+TEST_F(MemTreeFixture, ARevertOrAValueSetThatMakesALoopIsRefused) {
+    T->TreeList()->SetDefaultNodeExpanded(true);
+    T->TreeList()->SetActive(true);
+    T->SetCachedUpdates(true);
+    const IdLevel original = Rows();
+    auto setParent = [&](int Id, const Variant& Parent) {
+        ASSERT_TRUE(T->Locate(u"Id"_S, Id, {}));
+        T->Edit();
+        T->FieldByName(u"Parent"_S)->SetAsVariant(Parent);
+        T->Post();
+    };
+    // 2 goes to the top, then 1 under it: 2's old parent (1) would close the loop 1 -> 2 -> 1.
+    setParent(2, Null());
+    setParent(1, 2);
+    const IdLevel before = Rows();
+    ASSERT_TRUE(T->Locate(u"Id"_S, 2, {}));
+    EXPECT_THROW(T->RevertRecord(), Exception);
+    EXPECT_EQ(Rows(), before);
+    ASSERT_TRUE(T->Locate(u"Id"_S, 2, {}));
+    EXPECT_TRUE(T->FieldByName(u"Parent"_S)->IsNull());
+    EXPECT_EQ(T->UpdateStatus(), usModified);
+    TRecordsViewVz* view = T->RecordsView();
+    EXPECT_THROW(view->SetValue(T->RecNo() - 1, 1, Variant(3)), Exception);  // 3 hangs under 2
+    EXPECT_EQ(Rows(), before);
+    // Once 1 is back at the top, 2 goes back under it.
+    ASSERT_TRUE(T->Locate(u"Id"_S, 1, {}));
+    T->RevertRecord();
+    ASSERT_TRUE(T->Locate(u"Id"_S, 2, {}));
+    T->RevertRecord();
+    EXPECT_EQ(Rows(), original);
+}
+
 // A tree over two key fields, named before the table has its fields, as a program or a form does.
 TEST(MemTableTreeKeys, NamedBeforeTheFieldsExistMakeTheTreeOnceTheyDo) {
     auto t = NewOwned<TMemTableVz>(nullptr);
