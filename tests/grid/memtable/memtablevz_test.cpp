@@ -1429,8 +1429,9 @@ TEST_F(MemTableFixture, LoadFromAnotherMemTable) {
 }
 
 // Cached updates switched off while the change log still holds a change: Cancel drops what was
-// typed into an edit, an append or an insert (it posts nothing, and drops the log with it), also
-// after a unique index refused the post; the table then leaves edit and moves freely.
+// typed into an edit, an append or an insert (it posts nothing) and leaves the logged change of
+// another record alone, also after a unique index refused the post; the table then leaves edit
+// and moves freely, and the logged change can still be cancelled as a whole.
 TEST(MemTableCancelWithALeftOverLog, DropsTheTypedRecordAndLeavesEdit) {
     enum Op { kEdit, kAppend, kInsert };
     for (Op op : {kEdit, kAppend, kInsert})
@@ -1470,7 +1471,11 @@ TEST(MemTableCancelWithALeftOverLog, DropsTheTypedRecordAndLeavesEdit) {
             std::vector<std::pair<int, String>> rows;
             for (t->First(); !t->Eof(); t->Next())
                 rows.emplace_back(t->FieldByName(u"Id"_S)->AsInteger(), t->FieldByName(u"Name"_S)->AsString());
-            EXPECT_EQ(rows, (std::vector<std::pair<int, String>>{{1, u"a"_S}, {2, u"b"_S}, {3, u"c"_S}}));
+            EXPECT_EQ(rows, (std::vector<std::pair<int, String>>{{1, u"a"_S}, {2, u"b"_S}, {3, u"C"_S}}));
+            EXPECT_TRUE(t->HasCachedChanges());
+            t->CancelUpdates();
+            ASSERT_TRUE(t->Locate(u"Id"_S, Variant(3), {}));
+            EXPECT_EQ(t->FieldByName(u"Name"_S)->AsString(), u"c"_S);
             EXPECT_FALSE(t->HasCachedChanges());
         }
 }
