@@ -343,9 +343,9 @@ void TCustomMemTableVz::InternalCancel() {
     try {
         TMTRecBuf* b = GetRecBuf(ActiveBuffer());
         if (State() == dsEdit && b && b->MemRec && b->MemRec->EditState() == resEditVz) b->MemRec->Cancel();
-        // Without cached updates what the log still holds is dropped with the edit. The view's
-        // own cancel: the record being typed into is not posted first.
-        if (!CachedUpdates() && HasCachedChanges()) FRecordsView->CancelUpdates();
+        // Only what was typed goes. Changes left in the log from a time of cached updates (each
+        // change since reached the driver through a store of its own, not the log) are the
+        // user's, still to be applied or cancelled as a whole.
         if (State() == dsEdit && b && b->MemRec) b->UseMemRec = true;
     } catch (...) {
         EndViewUpdate(false);

@@ -252,18 +252,19 @@ void TCustomMemTableVz::SetSortOrder(const String& Value) {
         CheckBrowseMode();
         const String Old = FSortOrder;
         FSortOrder = Value;
+        BeginViewUpdate();
         try {
             ApplySortOrderToView();
         } catch (...) {
+            EndViewUpdate(false);
             FSortOrder = Old;
             throw;
         }
-        ClearBuffers();
-        FRecordPos = -1;
-        InternalFirst();
-        GetNextRecord();
-        GetNextRecords();
-        DataEvent(deDataSetChange, 0);
+        EndViewUpdate(false);
+        // The current record stays current, at the row the new order gives it (a click on a
+        // column's title leaves the user on the record being looked at).
+        FRecordsViewUpdated = false;
+        ResyncView();
     } else {
         FSortOrder = Value;
     }
@@ -349,9 +350,8 @@ void TCustomMemTableVz::SortByFieldsText(const String& SortText) {
         throw;
     }
     EndViewUpdate(false);
+    // The current record stays current at its new row.
     FRecordsViewUpdated = false;
-    ClearBuffers();
-    UpdateCursorPos();
     ResyncView();
 }
 
@@ -417,8 +417,6 @@ void TCustomMemTableVz::SortWithExternalProc(const std::vector<bool>& DescDirect
     }
     release();
     FRecordsViewUpdated = false;
-    ClearBuffers();
-    UpdateCursorPos();
     ResyncView();
 }
 

@@ -310,8 +310,25 @@ void TRecordsListVz::SetValue(int RecNo, int ValNo, const Variant& Value) {
     r->CheckValueIndex(ValNo);
     // The value is cast to the field's kind before anybody is told of a change.
     const Variant v = CastValueToVarTypeVz(Value, r->FLayout->Slots[static_cast<size_t>(ValNo)].VarType);
-    Notify(r, RecNo, rlnRecChangingVz);
-    r->StoreValue(ValNo, v);
+    if (r->FEditState != resBrowseVz) {
+        Notify(r, RecNo, rlnRecChangingVz);
+        r->StoreValue(ValNo, v);
+        Notify(r, RecNo, rlnRecChangedVz);
+        return;
+    }
+    // Told as a post tells an edit: the new value is in place while the list hears of the change,
+    // the one before kept aside, so that a unique index or the tree may refuse it; refused, the
+    // record keeps what it held.
+    r->Edit();
+    try {
+        r->StoreValue(ValNo, v);
+        Notify(r, RecNo, rlnRecChangingVz);
+    } catch (...) {
+        r->Cancel();
+        throw;
+    }
+    r->DropTmpOldData();
+    r->FEditState = resBrowseVz;
     Notify(r, RecNo, rlnRecChangedVz);
 }
 

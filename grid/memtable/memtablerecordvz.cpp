@@ -546,8 +546,27 @@ void TMemoryRecordVz::MergeChangesDeferred() { DoMergeChanges(false); }
 void TMemoryRecordVz::RevertRecord() {
     if (FUpdateStatus == usModified || FUpdateStatus == usDeleted) {
         TRecordsListVz* list = RecordsList();
-        list->Notify(this, Index(), rlnRecChangingVz);
-        RestoreOldData();
+        if (FEditState == resBrowseVz && FLayout && FSide && FSide->HasOld && FSide->Old && !FSide->HasTmpOld) {
+            // The old values go in place first, the ones they replace kept aside as a post keeps
+            // them: the list hears of the values the record is to hold, and a unique index or the
+            // tree refuses a key another record took meanwhile (or a loop) before anything changed.
+            TSideVz& side = Side();
+            side.TmpOld = FLayout->CopyBlock(Values());
+            side.HasTmpOld = true;
+            FLayout->SwapBlocks(Values(), side.Old);
+            try {
+                list->Notify(this, Index(), rlnRecChangingVz);
+            } catch (...) {
+                FLayout->SwapBlocks(Values(), side.Old);
+                DropTmpOldData();
+                throw;
+            }
+            DropTmpOldData();
+            DropOldData();
+        } else {
+            list->Notify(this, Index(), rlnRecChangingVz);
+            RestoreOldData();
+        }
         FUpdateStatus = usUnmodified;
         list->Notify(this, Index(), rlnRecChangedVz);
     }

@@ -593,6 +593,40 @@ TEST_F(IndexFixture, RevertingADeletedRecordWhoseKeyWasTakenIsRefused) {
     ExpectInStep(idx);
 }
 
+// The key an edited record had is taken by another record meanwhile: reverting the edit, or
+// setting that key in place, is refused as a post of it would be, and the record keeps its values.
+TEST_F(IndexFixture, RevertingOrSettingAKeyAnotherRecordTookIsRefused) {
+    Fetch(1);
+    Fetch(2);
+    TMTIndexVz* idx = Index("Id", true);
+    L->SetCachedUpdates(true);
+    auto post = [&](int At, int Key) {
+        TMemoryRecordVz* r = L->Rec(At);
+        r->Edit();
+        r->SetDataValue(0, dvvValueVz, Key);
+        r->Post();
+    };
+    post(0, 10);
+    post(1, 1);
+    EXPECT_EQ(ErrorOf([&] { L->RevertRecord(0); }), u"Unique key violation \r\n FieldNames: Id\r\n Value: \"1\""_S);
+    EXPECT_EQ(L->Rec(0)->Value(0), Variant(10));
+    EXPECT_EQ(L->Rec(0)->UpdateStatus(), usModified);
+    EXPECT_EQ(L->Rec(0)->GetDataValue(0, dvvOldValueVz), Variant(1));
+    ExpectInStep(idx);
+    EXPECT_THROW(L->SetValue(0, 0, Variant(1)), EDatabaseError);
+    EXPECT_EQ(L->Rec(0)->Value(0), Variant(10));
+    EXPECT_EQ(L->Rec(0)->EditState(), resBrowseVz);
+    ExpectInStep(idx);
+    // In the order that frees each key first, both go back.
+    L->RevertRecord(1);
+    L->RevertRecord(0);
+    EXPECT_EQ(L->Rec(0)->Value(0), Variant(1));
+    EXPECT_EQ(L->Rec(1)->Value(0), Variant(2));
+    ExpectInStep(idx);
+    L->SetValue(0, 0, Variant(5));
+    ExpectInStep(idx);
+}
+
 TEST_F(IndexFixture, MergingADeletedRecordKeepsTheEntryOfAnotherWithTheSameKey) {
     Fetch(5);
     Fetch(5);

@@ -850,6 +850,56 @@ TEST_F(MemTableFixture, SortOrderTexts) {
     EXPECT_EQ(Ids(), (std::vector<int>{1, 3, 5, 2, 4}));
 }
 
+// A new order, maintained or one-time, leaves the user on the record they were on, at the row the
+// order gives it, with a window of rows around it (a grid's) read in the new order; an order that
+// does not read changes neither the rows nor the current record.
+TEST_F(MemTableFixture, SortingKeepsTheCurrentRecord) {
+    auto src = NewOwned<TDataSource>(nullptr);
+    src->SetDataSet(T.get());
+    auto link = NewOwned<TDataLinkVz>();
+    link->SetBufferCount(4);
+    link->SetDataSource(src.get());
+    const std::function<void()> sorts[] = {
+        [&] { T->SetSortOrder(u"Name"_S); },
+        [&] { T->SortByFields(u"Name"_S); },
+        [&] { T->SortWithExternalProc({false}, [&](Variant& V, int) { V = T->FieldByName(u"Name"_S)->AsVariant(); }); },
+    };
+    for (size_t k = 0; k < std::size(sorts); ++k) {
+        SCOPED_TRACE(k);
+        T->SetSortOrder(String());
+        T->EmptyTable();
+        // Names from e (Id 1) down to a (Id 5): the order by name reverses the rows.
+        for (int i = 1; i <= 5; ++i) Add(i, String(QChar(u'f' - i)));
+        T->SetRecNo(2);
+        sorts[k]();
+        EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 2);
+        EXPECT_EQ(T->RecNo(), 4);
+        std::vector<int> window;
+        const int active = link->ActiveRecord();
+        for (int r = 0; r < link->RecordCount(); ++r) {
+            link->SetActiveRecord(r);
+            window.push_back(T->FieldByName(u"Id"_S)->AsInteger());
+        }
+        link->SetActiveRecord(active);
+        ASSERT_EQ(window.size(), 4u);
+        EXPECT_TRUE(std::is_sorted(window.rbegin(), window.rend())) << "rows in the new order";
+        EXPECT_EQ(window[static_cast<size_t>(active)], 2);
+        T->Next();
+        EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 1);
+    }
+    T->SetSortOrder(u"Name"_S);
+    T->SetRecNo(3);
+    EXPECT_ANY_THROW(T->SetSortOrder(u"Nope"_S));
+    EXPECT_EQ(T->SortOrder(), u"Name"_S);
+    EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 3);
+    EXPECT_EQ(Ids(), (std::vector<int>{5, 4, 3, 2, 1}));
+    // An empty table sorts without a row to keep.
+    T->EmptyTable();
+    EXPECT_NO_THROW(T->SetSortOrder(u"Id"_S));
+    EXPECT_TRUE(T->IsEmpty());
+    link->SetDataSource(nullptr);
+}
+
 TEST_F(MemTableFixture, MaintainedOrderFollowsEdits) {
     Add(1, u"a"_S);
     Add(2, u"b"_S);
@@ -1379,8 +1429,9 @@ TEST_F(MemTableFixture, LoadFromAnotherMemTable) {
 }
 
 // Cached updates switched off while the change log still holds a change: Cancel drops what was
-// typed into an edit, an append or an insert (it posts nothing, and drops the log with it), also
-// after a unique index refused the post; the table then leaves edit and moves freely.
+// typed into an edit, an append or an insert (it posts nothing) and leaves the logged change of
+// another record alone, also after a unique index refused the post; the table then leaves edit
+// and moves freely, and the logged change can still be cancelled as a whole.
 TEST(MemTableCancelWithALeftOverLog, DropsTheTypedRecordAndLeavesEdit) {
     enum Op { kEdit, kAppend, kInsert };
     for (Op op : {kEdit, kAppend, kInsert})
@@ -1420,7 +1471,11 @@ TEST(MemTableCancelWithALeftOverLog, DropsTheTypedRecordAndLeavesEdit) {
             std::vector<std::pair<int, String>> rows;
             for (t->First(); !t->Eof(); t->Next())
                 rows.emplace_back(t->FieldByName(u"Id"_S)->AsInteger(), t->FieldByName(u"Name"_S)->AsString());
-            EXPECT_EQ(rows, (std::vector<std::pair<int, String>>{{1, u"a"_S}, {2, u"b"_S}, {3, u"c"_S}}));
+            EXPECT_EQ(rows, (std::vector<std::pair<int, String>>{{1, u"a"_S}, {2, u"b"_S}, {3, u"C"_S}}));
+            EXPECT_TRUE(t->HasCachedChanges());
+            t->CancelUpdates();
+            ASSERT_TRUE(t->Locate(u"Id"_S, Variant(3), {}));
+            EXPECT_EQ(t->FieldByName(u"Name"_S)->AsString(), u"c"_S);
             EXPECT_FALSE(t->HasCachedChanges());
         }
 }
@@ -3617,6 +3672,40 @@ TEST_F(MemTreeFixture, AStoreEditMakingALoopIsRefusedBeforeItIsPosted) {
         EXPECT_NO_THROW(r->Post());
     }
     EXPECT_EQ(Rows(), (IdLevel{{5, 1}, {6, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 3}, {7, 2}}));
+}
+
+// Reverting a record, or setting a stored value in place, is refused as a post would be when the
+// values it puts back make a loop in the tree; the record keeps what it holds.
+TEST_F(MemTreeFixture, ARevertOrAValueSetThatMakesALoopIsRefused) {
+    T->TreeList()->SetDefaultNodeExpanded(true);
+    T->TreeList()->SetActive(true);
+    T->SetCachedUpdates(true);
+    const IdLevel original = Rows();
+    auto setParent = [&](int Id, const Variant& Parent) {
+        ASSERT_TRUE(T->Locate(u"Id"_S, Id, {}));
+        T->Edit();
+        T->FieldByName(u"Parent"_S)->SetAsVariant(Parent);
+        T->Post();
+    };
+    // 2 goes to the top, then 1 under it: 2's old parent (1) would close the loop 1 -> 2 -> 1.
+    setParent(2, Null());
+    setParent(1, 2);
+    const IdLevel before = Rows();
+    ASSERT_TRUE(T->Locate(u"Id"_S, 2, {}));
+    EXPECT_THROW(T->RevertRecord(), Exception);
+    EXPECT_EQ(Rows(), before);
+    ASSERT_TRUE(T->Locate(u"Id"_S, 2, {}));
+    EXPECT_TRUE(T->FieldByName(u"Parent"_S)->IsNull());
+    EXPECT_EQ(T->UpdateStatus(), usModified);
+    TRecordsViewVz* view = T->RecordsView();
+    EXPECT_THROW(view->SetValue(T->RecNo() - 1, 1, Variant(3)), Exception);  // 3 hangs under 2
+    EXPECT_EQ(Rows(), before);
+    // Once 1 is back at the top, 2 goes back under it.
+    ASSERT_TRUE(T->Locate(u"Id"_S, 1, {}));
+    T->RevertRecord();
+    ASSERT_TRUE(T->Locate(u"Id"_S, 2, {}));
+    T->RevertRecord();
+    EXPECT_EQ(Rows(), original);
 }
 
 // A tree over two key fields, named before the table has its fields, as a program or a form does.
