@@ -848,7 +848,10 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
     const bool wasTracking = FMouseTrack->EndTracking();
     if (oldState != dgsNormal || wasTracking) SetGridTimer(false, 0);
     TCustomDBAxisGridVz::MouseUp(Button, Shift, X, Y);
-    if (baseState != gsNormalVz || Button != mbLeft || !inClient) return;
+    // A press on a title starts the base grid's column moving at once: a release where it began
+    // moved no column, and it is a click on the title all the same.
+    const bool movedNoColumn = baseState == gsColMovingVz && !FMouseTrack->PastThreshold(X, Y, MouseDragThresholdVz);
+    if ((baseState != gsNormalVz && !movedNoColumn) || Button != mbLeft || !inClient) return;
     const int dataCol = GridColToDataCol(cell.X);
     if (dataCol < 0 || dataCol >= Columns()->Count() || cell.Y < 0) return;
     if (cell.Y < TitleRowCount()) {

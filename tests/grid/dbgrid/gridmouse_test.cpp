@@ -434,9 +434,20 @@ TEST_F(GridMouse, TitleClicksSortTheTableAndCtrlCollectsMarkers) {
 // A title click is a press and a release on the same title, whether or not its button is enabled;
 // a drag from elsewhere that ends over a title clicks nothing there.
 TEST_F(GridMouse, OnlyAPressAndReleaseOnTheSameTitleIsATitleClick) {
-    G->SetOptionsVz(G->OptionsVz() - dghColumnMove);  // a drag between titles moves no column
     std::vector<int> clicked;
     G->OnTitleClick = [&](TColumnVz* Column) { clicked.push_back(Column->Index()); };
+    ClickAt(At(3, -1));
+    EXPECT_EQ(clicked, std::vector<int>{3}) << "a click on a title whose column may be moved";
+    EXPECT_EQ(G->Columns()->Items(3)->FieldName(), u"C3"_S) << "and moves no column";
+    clicked.clear();
+    SendMouse(G, QEvent::MouseButtonPress, At(3, -1));
+    DragTo(At(3, -1) + QPoint(10, 0));
+    DragTo(At(6, -1));
+    sdelka::test::Wait(150);  // the grid's timer follows the pointer while a column moves
+    SendMouse(G, QEvent::MouseButtonRelease, At(6, -1));
+    EXPECT_NE(G->Columns()->Items(3)->FieldName(), u"C3"_S) << "a drag moves the column";
+    EXPECT_EQ(clicked, std::vector<int>{}) << "and is no click";
+    G->SetOptionsVz(G->OptionsVz() - dghColumnMove);  // a drag between titles moves no column
     struct Case {
         const char* what;
         QPoint from, to;
