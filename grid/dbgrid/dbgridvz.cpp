@@ -276,8 +276,11 @@ void TCustomDBGridVz::SetOptionsVz(TDBGridVzOptions Value) {
     else FIndicatorOptions.Exclude(gioShowRecNoVz);
     UpdateEngineOptions();
     CheckIndicatorColWidthChanged();
+    // Rows fitted to their texts: a layout that runs now measures every record itself, and a
+    // second pass over the table would measure them all again.
+    const bool fitByLayout = !fitted && UpdateLock() == 0 && LayoutLock() == 0 && !FSyncing;
     LayoutChanged();
-    if (fitted != FOptionsVz.Contains(dghAutoFitRowHeight)) UpdateAllDataRowHeights();
+    if (fitted != FOptionsVz.Contains(dghAutoFitRowHeight) && !fitByLayout) UpdateAllDataRowHeights();
 }
 
 void TCustomDBGridVz::SetEditButtonsShowOptions(TEditButtonsShowOptionsVz Value) {

@@ -77,8 +77,11 @@ struct TKeysRowSteps {
             if (!DS->Eof()) G->CancelEditing();
             return;
         }
+        // A new record follows the last row only: an edit that the step posts may carry its record
+        // to the end of a sorted table, and the step from a row above it is no step past the end.
+        const bool fromLast = !G->MemTableInt() || G->Row() - G->TopDataOffset() >= G->InstantReadRecordCount() - 1;
         G->MoveAndSelect(Select && Shift.Contains(ssShift), 1, !RectMode(), false);
-        if (DS->CanModify() && !G->ReadOnly() && G->Options().Contains(dgEditing) &&
+        if (fromLast && DS->CanModify() && !G->ReadOnly() && G->Options().Contains(dgEditing) &&
             G->AllowedOperations().Contains(alopAppendVz) && G->Eof()) {
             if (G->GroupingWorks()) {
                 G->GroupDataMoveBy(1, true);

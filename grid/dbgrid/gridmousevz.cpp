@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -367,6 +368,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
 
     // Titles: the column-selection strip, then the title button; elsewhere the base grid moves columns.
     if (cell.Y < TitleRowCount()) {
+        if (column) FMouseTrack->TitlePressedDataCol = dataCol;
         if (cell.X == 0 && cell.Y == 0 && FIndicatorOffset > 0) {
             const TRect r = CellRect(cell.X, cell.Y);
             DBGridVzCenter()->IndicatorTitleMouseDown(this, cell, Button, Shift, X - r.Left, Y - r.Top);
@@ -841,15 +843,22 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
     }
     const TGridCoord pressedCell = FMouseTrack->PressedCell;
     FMouseTrack->PressedCell = TGridCoord{-1, -1};
+    const int titlePressed = std::exchange(FMouseTrack->TitlePressedDataCol, -1);
     FRange->Selecting = false;
     const bool wasTracking = FMouseTrack->EndTracking();
     if (oldState != dgsNormal || wasTracking) SetGridTimer(false, 0);
     TCustomDBAxisGridVz::MouseUp(Button, Shift, X, Y);
-    if (baseState != gsNormalVz || Button != mbLeft || !inClient) return;
+    // A press on a title starts the base grid's column moving at once: a release where it began
+    // moved no column, and it is a click on the title all the same.
+    const bool movedNoColumn = baseState == gsColMovingVz && !FMouseTrack->PastThreshold(X, Y, MouseDragThresholdVz);
+    if ((baseState != gsNormalVz && !movedNoColumn) || Button != mbLeft || !inClient) return;
     const int dataCol = GridColToDataCol(cell.X);
     if (dataCol < 0 || dataCol >= Columns()->Count() || cell.Y < 0) return;
     if (cell.Y < TitleRowCount()) {
-        if (oldState != dgsColSelecting) TitleClick(Columns()->Items(dataCol));
+        // A click on a title is a press and a release on it: a drag from the data, the indicator
+        // or another title that ends over it clicks nothing.
+        if (oldState != dgsColSelecting && titlePressed == dataCol)
+            TitleClick(Columns()->Items(dataCol));
     } else if (cell.Y < RowCount()) {
         TColumnVz* column = Columns()->Items(dataCol);
         CellClick(column);
@@ -875,6 +884,7 @@ void TCustomDBGridVz::StopTracking() {
     if (FDBGridVzState == dgsRowMoving) FinishRowMoving(0, 0, false);
     if (const int pressed = FTitlePress->Release(); pressed >= 0) RepaintCell(pressed, 0);
     FMouseTrack->PressedCell = TGridCoord{-1, -1};
+    FMouseTrack->TitlePressedDataCol = -1;
     FMouseTrack->EndTracking();
     FDBGridVzState = dgsNormal;
     IndicatorTitle()->SetDown(false);

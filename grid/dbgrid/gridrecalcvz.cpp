@@ -129,6 +129,9 @@ void TCustomDBGridVz::ScrollBarShowingChanged() {
 }
 
 void TCustomDBGridVz::UpdateScrollBars() {
+    // Inside a layout the bars wait for its end, which updates them once: a pass that sets the
+    // height of every record's row would otherwise measure the whole table again for every row.
+    if (LayoutLock() != 0) return;
     TCustomDBAxisGridVz::UpdateScrollBars();
     ApplyPendingAutoFit();
 }
@@ -202,11 +205,16 @@ int TColumnVz::CalcRowHeight() {
     if (width <= 0 || params.FText.isEmpty()) return std;
     TCanvas* c = GetScreenCanvasVz();
     c->Font()->Assign(params.FFont ? params.FFont : Font());
+    const int border = (g->Flat() ? 1 : 3) + RowLineWidthVz(g);
+    // A text of one line that fits the width wraps to nothing: measured across, not wrapped (a
+    // table of many records is measured record by record).
+    const bool oneLine = !params.FText.contains(u'\n') && !params.FText.contains(u'\r') && !params.FText.contains(u'\t');
+    if (oneLine && c->TextHeight(params.FText) + border <= std && c->TextWidth(params.FText) <= width) return std;
     TRect r(0, 0, width, 0);
     DrawText(c->Handle(), params.FText, r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
     const int h = r.Height();
-    if (h + (g->Flat() ? 1 : 3) + RowLineWidthVz(g) <= std) return std;
-    return h + (g->Flat() ? 1 : 3) + RowLineWidthVz(g);
+    if (h + border <= std) return std;
+    return h + border;
 }
 
 void TColumnVz::SetTextArea(TRect& ARect) {

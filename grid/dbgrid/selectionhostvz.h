@@ -65,8 +65,9 @@ struct TDBGridRecordRangeVz {
 // tracking) or a range of records (the indicator, or a row-select grid), with the pointer and the
 // keys of the drag's last move, from which the scrolling timer goes on while the pointer is
 // outside the data; a press dispatched in automatic drag mode and a selected cell pressed in it,
-// whose next move drags the selection to another control; and the check-box or image-list cell
-// pressed, whose value the release on it steps.
+// whose next move drags the selection to another control; the check-box or image-list cell
+// pressed, whose value the release on it steps; and the column whose title the press was on, a
+// release on which is a click on that title.
 struct TDBGridMouseTrackVz {
     TPoint DownPos;
     TPoint MovePos;
@@ -78,12 +79,14 @@ struct TDBGridMouseTrackVz {
     bool AutoDrag = false;
     bool SelectedCellPressed = false;
     TGridCoord PressedCell{-1, -1};
+    int TitlePressedDataCol = -1;
 
-    // A new press: where and with which keys; no cell is pressed yet.
+    // A new press: where and with which keys; no cell or title is pressed yet.
     void Press(const TPoint& P, TShiftState Shift) {
         DownPos = MovePos = DragPos = P;
         StartShift = Shift;
         PressedCell = TGridCoord{-1, -1};
+        TitlePressedDataCol = -1;
     }
     // Whether a selection drag is under way.
     bool Tracking() const { return DataTracking || IndicatorPressed; }

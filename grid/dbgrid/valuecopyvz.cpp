@@ -115,56 +115,87 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
             }
             raise(i, w);
         }
-    // Data, read from the first record on with the controls off. The grid keeps its place as the
-    // user sees it, the current record and its row on the screen, not only the record.
+    // Data. One record's cells: false while a column may still grow.
+    auto measureRecord = [&](TColumnVz* FirstVisible) {
+        bool all = true;
+        for (int i = 0; i < n; ++i) {
+            if (capped(i)) continue;
+            all = false;
+            TColumnVz* col = ColumnsList.Items(i);
+            TFont font;
+            font.Assign(col->Font());
+            TColor back = col->Color();
+            GetCellParams(col, &font, back, TGridDrawState{});
+            // The cell's content: a key image column's picture, a check box, else the text
+            // (after the list's picture when the column shows picture and text).
+            int w = CopyAlignMarginVz(col);
+            const TAxisBarVzType kind = col->GetBarType();
+            if (kind == ctKeyImageList) w += col->ImageList() ? col->ImageList()->Width() : 0;
+            else if (kind == ctCheckboxes) w += CheckBoxSizeVz().cx;
+            else w += CopyTextWidthVz(c, &font, col->DisplayText());
+            if (col->ImageList() && col->ShowImageAndText()) w += col->ImageList()->Width() + 4;
+            if (col->AlwaysShowEditButton()) w += col->EditButtonsWidth();
+            // What stands before the text inside the first column's cell: the record's tree
+            // area and the detail sign (the group indent lies outside the column's width).
+            if (col == FirstVisible) w += GetCellTreeElmentsAreaWidth() + RowDetail()->RowDetailPanelSignWidth();
+            raise(i, w);
+        }
+        return all;
+    };
     TDataSet* ds = DataLink()->DataSet();
     TColumnVz* firstVisible = FirstVisibleColumn();
-    SaveBookmark();
-    const int recordCount = ds->IsSequenced() ? ds->RecordCount() : -1;
     QElapsedTimer clock;
     clock.start();
-    ds->DisableControls();
-    try {
-        ds->First();
-        int recNo = 0;
-        while (!ds->Eof()) {
-            bool all = true;
-            for (int i = 0; i < n; ++i) {
-                if (capped(i)) continue;
-                all = false;
-                TColumnVz* col = ColumnsList.Items(i);
-                TFont font;
-                font.Assign(col->Font());
-                TColor back = col->Color();
-                GetCellParams(col, &font, back, TGridDrawState{});
-                // The cell's content: a key image column's picture, a check box, else the text
-                // (after the list's picture when the column shows picture and text).
-                int w = CopyAlignMarginVz(col);
-                const TAxisBarVzType kind = col->GetBarType();
-                if (kind == ctKeyImageList) w += col->ImageList() ? col->ImageList()->Width() : 0;
-                else if (kind == ctCheckboxes) w += CheckBoxSizeVz().cx;
-                else w += CopyTextWidthVz(c, &font, col->DisplayText());
-                if (col->ImageList() && col->ShowImageAndText()) w += col->ImageList()->Width() + 4;
-                if (col->AlwaysShowEditButton()) w += col->EditButtonsWidth();
-                // What stands before the text inside the first column's cell: the record's tree
-                // area and the detail sign (the group indent lies outside the column's width).
-                if (col == firstVisible) w += GetCellTreeElmentsAreaWidth() + RowDetail()->RowDetailPanelSignWidth();
-                raise(i, w);
-            }
+    auto done = [&](int RecNo) {
+        return (CheckRowCount >= 0 && RecNo >= CheckRowCount) || (MaxWaitingTime > 0 && clock.elapsed() > MaxWaitingTime);
+    };
+    if (ds->State() == dsEdit || ds->State() == dsInsert) {
+        // An edit under way stays one: moving the data set would post it. The rows are read where
+        // they stand (the table's rows, else the records the link holds), the edited one as typed.
+        const int rows = InstantReadRecordCount();
+        for (int r = 0, recNo = 0; r < rows && !done(recNo); ++r) {
+            const TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(r);
+            if (node && node->NodeType() != dntDataSetRecordVz) continue;
             ++recNo;
+            if (IsCurrentDataRow(r)) {
+                if (measureRecord(firstVisible)) break;
+                continue;
+            }
+            InstantReadEnterRow(r);
+            bool all = false;
+            try {
+                all = measureRecord(firstVisible);
+            } catch (...) {
+                InstantReadLeaveRow();
+                throw;
+            }
+            InstantReadLeaveRow();
             if (all) break;
-            if (CheckRowCount >= 0 && recNo >= CheckRowCount) break;
-            if (recordCount >= 0 && recNo >= recordCount) break;
-            if (MaxWaitingTime > 0 && clock.elapsed() > MaxWaitingTime) break;
-            ds->Next();
         }
-    } catch (...) {
+    } else {
+        // From the first record on with the controls off. The grid keeps its place as the user
+        // sees it, the current record and its row on the screen, not only the record.
+        SaveBookmark();
+        const int recordCount = ds->IsSequenced() ? ds->RecordCount() : -1;
+        ds->DisableControls();
+        try {
+            ds->First();
+            int recNo = 0;
+            while (!ds->Eof()) {
+                const bool all = measureRecord(firstVisible);
+                ++recNo;
+                if (all || done(recNo)) break;
+                if (recordCount >= 0 && recNo >= recordCount) break;
+                ds->Next();
+            }
+        } catch (...) {
+            RestoreBookmark();
+            ds->EnableControls();
+            throw;
+        }
         RestoreBookmark();
         ds->EnableControls();
-        throw;
     }
-    RestoreBookmark();
-    ds->EnableControls();
     // Footers, then the widths, with one relayout at the end.
     const bool bracket = !FAutoFitColWidths;
     if (bracket) BeginLayout();

@@ -498,6 +498,8 @@ TEST_F(GridKeys, AnEditThatMovesTheRecordLeavesTheGridOnTheTablesRecord) {
         int Leaving;  // records that leave the view
     } Cases[] = {
         {"sorted", [&] { T->SetSortOrder(u"C0 DESC"_S); }, "5", 0},
+        // to the end of the table: Down from its old row is no step past the end, no new record
+        {"sorted to the end", [&] { T->SetSortOrder(u"C0 DESC"_S); }, "-1", 0},
         {"filtered", [&] { T->SetFilter(u"C0 < 100"_S); T->SetFiltered(true); }, "500", 1},
     };
     for (const Case& c : Cases) {

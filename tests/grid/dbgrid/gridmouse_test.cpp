@@ -431,6 +431,43 @@ TEST_F(GridMouse, TitleClicksSortTheTableAndCtrlCollectsMarkers) {
     EXPECT_FALSE(TDBGridVzTestAccess::TitlePressed(G, G->DataColToGridCol(3)));
 }
 
+// A title click is a press and a release on the same title, whether or not its button is enabled;
+// a drag from elsewhere that ends over a title clicks nothing there.
+TEST_F(GridMouse, OnlyAPressAndReleaseOnTheSameTitleIsATitleClick) {
+    std::vector<int> clicked;
+    G->OnTitleClick = [&](TColumnVz* Column) { clicked.push_back(Column->Index()); };
+    ClickAt(At(3, -1));
+    EXPECT_EQ(clicked, std::vector<int>{3}) << "a click on a title whose column may be moved";
+    EXPECT_EQ(G->Columns()->Items(3)->FieldName(), u"C3"_S) << "and moves no column";
+    clicked.clear();
+    SendMouse(G, QEvent::MouseButtonPress, At(3, -1));
+    DragTo(At(3, -1) + QPoint(10, 0));
+    DragTo(At(6, -1));
+    sdelka::test::Wait(150);  // the grid's timer follows the pointer while a column moves
+    SendMouse(G, QEvent::MouseButtonRelease, At(6, -1));
+    EXPECT_NE(G->Columns()->Items(3)->FieldName(), u"C3"_S) << "a drag moves the column";
+    EXPECT_EQ(clicked, std::vector<int>{}) << "and is no click";
+    G->SetOptionsVz(G->OptionsVz() - dghColumnMove);  // a drag between titles moves no column
+    struct Case {
+        const char* what;
+        QPoint from, to;
+        std::vector<int> want;
+    };
+    const Case cases[] = {
+        {"a click on a title", At(3, -1), At(3, -1), {3}},
+        {"a drag from a data cell up onto a title", At(3, 2), At(3, -1), {}},
+        {"a drag from the indicator onto a title", At(-1, 2), At(1, -1), {}},
+        {"a drag from one title onto another", At(2, -1), At(4, -1), {}},
+    };
+    for (const Case& c : cases) {
+        clicked.clear();
+        SendMouse(G, QEvent::MouseButtonPress, c.from);
+        DragTo(c.to);
+        SendMouse(G, QEvent::MouseButtonRelease, c.to);
+        EXPECT_EQ(clicked, c.want) << c.what;
+    }
+}
+
 // On a title of several levels only the leaf caption is the column's button: a press on the
 // super-title above it presses nothing, and a held button lets go while the pointer is up there.
 TEST_F(GridMouse, OnlyTheLeafCaptionOfATitleOfSeveralLevelsIsItsButton) {

@@ -358,4 +358,54 @@ TEST_F(AutoFitRows, ADetailPanelOpensBelowATallRowAndLeavesItTall) {
     EXPECT_EQ(H(2), tall);
 }
 
+// A data grid that counts how often it is asked for its vertical scroll bar.
+class TScrollCountingGridVz : public TDBGridVz {
+    SDELKA_CLASS(TScrollCountingGridVz, TDBGridVz)
+protected:
+    explicit TScrollCountingGridVz(TComponent* AOwner) : TDBGridVz(AOwner) {}
+    ~TScrollCountingGridVz() override = default;
+
+public:
+    void GetVertScrollBarParams(int& Position, int& Min, int& Max, int& PageSize) override {
+        ++Asked;
+        TDBGridVz::GetVertScrollBarParams(Position, Min, Max, PageSize);
+    }
+    int Asked = 0;
+};
+
+// Fitting the rows of a large table measures each record once and sets the scroll bar once at the
+// end, not again for every row whose height it sets (each time over the whole table).
+TEST(AutoFitManyRows, EachRecordIsMeasuredOnceAndTheScrollBarSetOnce) {
+    TForm* form = New<TForm>(nullptr);
+    form->SetBounds(0, 0, 400, 300);
+    auto* t = New<TMemTableVz>(form);
+    t->FieldDefs()->Add(u"Text"_S, ftString, 80);
+    t->CreateDataSet();
+    constexpr int records = 300;
+    for (int i = 0; i < records; ++i)
+        t->AppendRecord({Variant(u"изделие "_S + IntToStr(i) + u" с названием, что переносится на строки"_S)});
+    t->First();
+    auto* src = New<TDataSource>(form);
+    src->SetDataSet(t);
+    auto* g = New<TScrollCountingGridVz>(form);
+    g->SetBounds(0, 0, 400, 300);
+    g->SetParent(form);
+    g->SetDataSource(src);
+    g->Columns()->Items(0)->SetWidth(90);
+    g->Columns()->Items(0)->SetWordWrap(true);
+    form->Show();
+    Application->ProcessMessages();
+    int measured = 0;
+    g->OnGetRowHeight = [&](TObject*, int&) { ++measured; };
+    g->Asked = 0;
+    g->SetOptionsVz(g->OptionsVz() + dghAutoFitRowHeight);
+    EXPECT_LT(measured, 2 * records) << "one pass over the records";
+    EXPECT_GE(measured, records);
+    EXPECT_LT(g->Asked, 10);
+    EXPECT_GT(g->RowHeights(g->DataRowToGridRow(records - 1)), g->StdDataRowHeight()) << "every row is fitted";
+    FreeAndNil(form);
+    Application->ProcessMessages();
+}
+
 }  // namespace
+

@@ -147,6 +147,41 @@ TEST_F(ValueCopyTest, WidthsFollowTitlesDataAndFootersWithinTheirLimits) {
     EXPECT_GT(qty->Width(), plain + 50);
 }
 
+// Fitting the widths while a record is being edited leaves the edit as it is, unposted: the other
+// records are read where they stand (the table's rows, or the records the data link holds) and the
+// edited one counts with its typed value.
+TEST_F(ValueCopyTest, FittingWidthsDuringAnEditKeepsTheEditUnposted) {
+    T->SetRecNo(4);
+    T->Edit();
+    T->FieldByName(u"NAME"_S)->SetAsString(u"a rather long product name for a narrow column"_S);
+    T->Post();
+    TColumnVz* name = G->Columns()->Items(1);
+    for (const bool tableRows : {true, false}) {
+        SCOPED_TRACE(tableRows ? "the table's rows" : "the data link's records");
+        G->SetTryUseMemTableInt(tableRows);
+        Application->ProcessMessages();
+        T->SetRecNo(1);
+        G->OptimizeAllColsWidth(-1, 0);
+        const int posted = name->Width();
+        ASSERT_GT(posted, 200);
+
+        T->SetRecNo(2);
+        T->Edit();
+        T->FieldByName(u"NAME"_S)->SetAsString(u"b1, typed and not yet written"_S);
+        G->OptimizeAllColsWidth(-1, 0);
+        EXPECT_EQ(T->State(), dsEdit) << "the edit is not posted";
+        EXPECT_EQ(T->RecNo(), 2);
+        EXPECT_EQ(name->Width(), posted) << "the long name of another record still counts";
+
+        T->FieldByName(u"NAME"_S)->SetAsString(u"b1, typed and not yet written, and far longer than every other name"_S);
+        G->OptimizeAllColsWidth(-1, 0);
+        EXPECT_GT(name->Width(), posted) << "the typed value counts";
+        EXPECT_EQ(T->State(), dsEdit);
+        T->Cancel();
+        EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString().toStdString(), "b1") << "nothing was written";
+    }
+}
+
 // A check-box column fits its box and a key image column its picture, whatever their text says; a
 // column showing the picture and the text fits both, with the picture's gap.
 TEST_F(ValueCopyTest, CheckBoxAndImageColumnsFitWhatTheyShow) {
