@@ -14,6 +14,7 @@
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/selectionhostvz.h"
+#include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/titledragwinvz.h"
@@ -435,6 +436,9 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     const int oldCol = GetSelectedIndex();
     const TBookmark oldBookmark = ds->Bookmark();
     const bool wasCurrent = cell.X == Col() && cell.Y == Row();
+    // A press on another row ends a search typed in place, also on a group row that stands on
+    // the record the search found.
+    if (rowDiff != 0) FSearch->InplaceSearchRowLeft();
     BeginUpdate();
     try {
         HideEdit();

@@ -138,7 +138,7 @@ public:
     // event that leaves the record where the search put it (a walk over the records that comes
     // back, a change elsewhere) and the search's own moves keep it.
     void CheckInplaceSearchRecord();
-    // The grid stepped onto another of its rows (a key, a MoveBy): the search ends also where the
+    // The grid stepped onto another of its rows (a key, a click, a MoveBy): the search ends also where the
     // record stays, as on a group row standing on its group's first record.
     void InplaceSearchRowLeft() {
         if (!FInplaceLocating) StopInplaceSearch();
