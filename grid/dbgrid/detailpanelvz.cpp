@@ -3,6 +3,7 @@
 #include "grid/dbgrid/detailpanelvz.h"
 
 #include "grid/base/buttonpaintvz.h"
+#include "grid/core/coretoolsvz.h"
 #include "grid/axis/dbaxisgridvz.h"
 #include "grid/dbgrid/columnsvz.h"
 #include "grid/dbgrid/detailpanelhostvz.h"
@@ -241,7 +242,10 @@ void TDBGridRowDetailVz::RowDetailPanelVisibleChanged() {
 void TDBGridRowDetailVz::CheckRowDetailPanelRecord() {
     if (!H().Settings() || !H().Settings()->Visible()) return;
     TDataSet* ds = Grid().DataLink() ? Grid().DataLink()->DataSet() : nullptr;
-    if (!Grid().DataLink()->Active() || !ds || ds->IsEmpty() || ds->GetBookmark() != FBookmark)
+    // The same record moved to another row (an edit of a sorted table) keeps its panel: a record's
+    // bookmark may carry its place, so the data set compares them.
+    if (!Grid().DataLink()->Active() || !ds || ds->IsEmpty() || FBookmark.empty() ||
+        DataSetCompareBookmarksVz(ds, ds->GetBookmark(), FBookmark) != 0)
         H().Settings()->SetVisible(false);
     if (H().Settings()->Visible()) UpdateRowDetailPanelControl();
 }

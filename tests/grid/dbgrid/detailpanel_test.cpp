@@ -179,6 +179,30 @@ TEST_F(DetailPanelTest, AMoveClosesThePanelFirstAndARefusalMovesNothing) {
     EXPECT_EQ(asked, 4) << "a move of nothing leaves the panel alone";
 }
 
+// An edit that moves the record to another row of a sorted table leaves it the record under the
+// panel: the panel stays open and goes with it to its new row.
+TEST_F(DetailPanelTest, TheRecordMovedByItsOwnEditKeepsItsPanel) {
+    T->SetSortOrder(u"C0"_S);
+    T->SetRecNo(2);  // C0 = 10
+    Application->ProcessMessages();
+    Panel()->SetVisible(true);
+    ASSERT_TRUE(Panel()->Visible());
+    T->Edit();
+    T->Fields()->Fields(0)->SetAsInteger(35);
+    T->Post();
+    Application->ProcessMessages();
+    ASSERT_EQ(T->RecNo(), 4);
+    EXPECT_TRUE(Panel()->Visible());
+    EXPECT_TRUE(Control()->Visible());
+    const int row = G->Row();
+    EXPECT_EQ(G->RowHeights(row), G->StdDataRowHeight() + 120);
+    EXPECT_EQ(Control()->Top(), G->CellRect(G->DataColToGridCol(0), row).Top + G->StdDataRowHeight());
+    // Another record still closes it.
+    T->Next();
+    Application->ProcessMessages();
+    EXPECT_FALSE(Panel()->Visible());
+}
+
 TEST_F(DetailPanelTest, HeightKeepsItsBoundsAndTheRoomAboveTheFooters) {
     Panel()->SetMinHeight(30);
     Panel()->SetHeight(10);
