@@ -226,11 +226,21 @@ void TCustomDBGridVz::CopySelectionToClipboard() {
             for (ds->First(); !ds->Eof(); ds->Next()) line();
         }
     } catch (...) {
-        if (!back.empty() && ds->BookmarkValid(back)) ds->GotoBookmark(back);
+        // A data set that failed on the way may fail to go back as well: the first failure is the
+        // one passed on, and the data set's controls come back whatever happens.
+        try {
+            if (!back.empty() && ds->BookmarkValid(back)) ds->GotoBookmark(back);
+        } catch (...) {
+        }
         ds->EnableControls();
         throw;
     }
-    if (!back.empty() && ds->BookmarkValid(back)) ds->GotoBookmark(back);
+    try {
+        if (!back.empty() && ds->BookmarkValid(back)) ds->GotoBookmark(back);
+    } catch (...) {
+        ds->EnableControls();
+        throw;
+    }
     ds->EnableControls();
     Clipboard()->SetAsText(text);
 }

@@ -182,11 +182,21 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
             ds->Next();
         }
     } catch (...) {
-        RestoreBookmark();
+        // A data set that failed on the way may fail to go back as well: the first failure is the
+        // one passed on, and the data set's controls come back whatever happens.
+        try {
+            RestoreBookmark();
+        } catch (...) {
+        }
         ds->EnableControls();
         throw;
     }
-    RestoreBookmark();
+    try {
+        RestoreBookmark();
+    } catch (...) {
+        ds->EnableControls();
+        throw;
+    }
     ds->EnableControls();
     // Footers, then the widths, with one relayout at the end.
     const bool bracket = !FAutoFitColWidths;

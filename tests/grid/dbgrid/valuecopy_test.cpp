@@ -1,5 +1,6 @@
-// Copying a value from the previous record, flat and under grouping, and fitting column widths to
-// titles, data and footers.
+// Copying a value from the previous record, flat, under grouping and through the data link alone,
+// fitting column widths to titles, data and footers, and the walks over the records that fitting and
+// copying the selection make, over a data set failing on the way.
 #include "grid/base/buttonpaintvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
@@ -14,6 +15,8 @@
 #include "tests/support/input.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -345,6 +348,67 @@ TEST_F(ValueCopyTest, FittingTheColumnsLeavesTheRowsWhereTheUserSawThem) {
         EXPECT_EQ(G->Row(), row);
         EXPECT_EQ(G->TopRow(), top);
     }
+}
+
+// A data set that fails on a record (a server gone in the middle of a walk) and then fails to go
+// back as well: fitting the columns and copying the selection pass the first failure on and leave
+// the data set's controls enabled, so that the grids over it paint its records again.
+TEST(WalksOverAFailingDataSet, GiveTheDataSetItsControlsBack) {
+    TForm* form = New<TForm>(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 400, 200);
+    auto* ds = New<TTestTableDataSet>(form);
+    ds->FieldDefs()->Add(u"Id"_S, ftInteger);
+    ds->FieldDefs()->Add(u"Q"_S, ftInteger);
+    ds->CreateDataSet();
+    for (int i = 1; i <= 20; ++i) ds->AppendRecord({Variant(i), Variant(i * 10)});
+    bool broken = false;
+    ds->FieldByName(u"Q"_S)->OnGetText = [&](TField* F, String& Text, bool) {
+        if (!broken && F->DataSet()->FieldByName(u"Id"_S)->AsInteger() == 15) {
+            broken = true;
+            throw EDatabaseError(u"connection lost"_S);
+        }
+        Text = F->AsString();
+    };
+    ds->BeforeScroll = [&](TDataSet*) {
+        if (broken) throw EDatabaseError(u"no connection"_S);
+    };
+    ds->First();
+    auto* src = New<TDataSource>(form);
+    src->SetDataSet(ds);
+    auto* g = New<TDBGridVz>(form);
+    g->SetParent(form);
+    g->SetAlign(alClient);
+    g->SetOptions(g->Options() + dgMultiSelect);
+    g->SetDataSource(src);
+    form->Show();
+    Application->ProcessMessages();
+    ds->MoveBy(3);
+    const struct {
+        const char* Name;
+        std::function<void()> Walk;
+    } walks[] = {
+        {"fitting the columns", [&] { g->OptimizeAllColsWidth(-1, 0); }},
+        {"copying the selection",
+         [&] {
+             g->Selection()->SelectAll();
+             TDBGridVzTestAccess::CopySelectionToClipboard(g);
+         }},
+    };
+    for (const auto& w : walks) {
+        SCOPED_TRACE(w.Name);
+        broken = false;
+        try {
+            w.Walk();
+            ADD_FAILURE() << "the failure did not pass";
+        } catch (const EDatabaseError& E) {
+            EXPECT_EQ(E.Message(), u"connection lost"_S);
+        }
+        EXPECT_FALSE(ds->ControlsDisabled());
+    }
+    broken = false;
+    FreeAndNil(form);
+    Application->ProcessMessages();
 }
 
 TEST_F(ValueCopyTest, ATitleImageWidensTheFittedColumnUntilItsListGoes) {
