@@ -35,6 +35,9 @@ public:
     virtual void SetLocation(TSearchPanelLocationVz Value) = 0;
     virtual void ResetVisibleControls() = 0;
     virtual void UpdateLanguageVars() = 0;
+    // The options the cell test follows changed while a text is searched: the matches are counted
+    // again.
+    virtual void SearchOptionsChanged() = 0;
 
 protected:
     virtual ~IDBGridSearchPanelControlVz();
@@ -157,6 +160,7 @@ public:
 
     // ISearchPanelGridVz
     void SearchPanelInvalidate() override;
+    void SearchPanelOptionsChanged() override;
     void SearchPanelInvalidateRow() override;
     void SearchPanelReplaceControl() override;
     void SearchPanelResetVisibleControls() override;
