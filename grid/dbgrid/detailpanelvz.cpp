@@ -213,6 +213,13 @@ int TDBGridRowDetailVz::CurrentDetailGridRow() {
     return Grid().Row();
 }
 
+bool TDBGridRowDetailVz::CurrentRowShowsRecord() {
+    const int row = CurrentDetailGridRow();
+    if (row < H().TopDataOffset()) return true;
+    const TGroupDataTreeNodeVz* node = H().GroupDataNodeOfRow(row - H().TopDataOffset());
+    return !node || node->NodeType() == dntDataSetRecordVz;
+}
+
 void TDBGridRowDetailVz::RowDetailPanelVisibleChanged() {
     TDataSet* ds = Grid().DataLink() ? Grid().DataLink()->DataSet() : nullptr;
     FBookmark = H().Settings()->Visible() && ds ? ds->GetBookmark() : TBookmark();
@@ -257,8 +264,15 @@ void TDBGridRowDetailVz::UpdateRowDetailPanelControl() {
     if (FGridRow >= 0 && FGridRow < Grid().RowCount())
         Grid().SetRowHeights(FGridRow, H().DataRowOwnHeight(FGridRow - H().TopDataOffset()));
     FGridRow = -1;
+    // The record's row gone under a group row (its group shut): the panel closes with it.
+    const bool recordRow = CurrentRowShowsRecord();
+    if (!recordRow && H().Settings()->Visible()) {
+        H().Settings()->SetVisible(false);  // hides the control, unless a handler refuses
+        if (!H().Settings()->Visible()) return;
+    }
     const int row = CurrentDetailGridRow();
-    const bool show = H().Settings()->Active() && H().Settings()->Visible() && row >= Grid().TopRow() && row >= 0;
+    const bool show = H().Settings()->Active() && H().Settings()->Visible() && recordRow && row >= Grid().TopRow() &&
+                      row >= 0;
     if (!show) {
         c->SetVisible(false);
         if (!H().Settings()->Active()) c->SetBounds(0, 0, 0, 0);

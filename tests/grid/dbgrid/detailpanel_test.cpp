@@ -399,3 +399,31 @@ TEST_F(DetailPanelTest, TheEditorStartsAfterTheGroupIndent) {
 }
 
 }  // namespace
+
+namespace {
+
+// Grouped, a group row shows no record: the panel of a record whose group is shut closes as its
+// row goes, and the program cannot open one under a group row.
+TEST_F(DetailPanelTest, AGroupRowHasNoPanel) {
+    G->DataGrouping()->SetActive(true);
+    G->DataGrouping()->GroupLevels()->Add()->SetColumn(G->Columns()->Items(4));
+    Application->ProcessMessages();
+    TGroupDataTreeNodeVz* group = G->DataGrouping()->GroupDataTree()->Root()->Items(0);
+    group->SetExpanded(true);
+    G->MoveBy(1);  // the first group's record
+    Application->ProcessMessages();
+    ASSERT_EQ(G->DataGrouping()->CurDataNode()->NodeType(), dntDataSetRecordVz);
+    Panel()->SetVisible(true);
+    ASSERT_TRUE(Panel()->Visible());
+    group->SetExpanded(false);
+    Application->ProcessMessages();
+    ASSERT_EQ(G->DataGrouping()->CurDataNode(), group);
+    EXPECT_FALSE(Panel()->Visible());
+    EXPECT_FALSE(Control()->Visible());
+    EXPECT_EQ(G->RowHeights(G->Row()), G->RowHeights(G->Row() + 1)) << "the group row keeps its own height";
+    Panel()->SetVisible(true);
+    EXPECT_FALSE(Panel()->Visible());
+    EXPECT_FALSE(Control()->Visible());
+}
+
+}  // namespace
