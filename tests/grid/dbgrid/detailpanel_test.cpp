@@ -427,3 +427,28 @@ TEST_F(DetailPanelTest, AGroupRowHasNoPanel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Laid out as row panels and back, the columns give the open panel its place under its row again.
+TEST_F(DetailPanelTest, ThePanelFollowsTheRowPanelSwitch) {
+    for (int i = 6; i < 10; ++i) G->Columns()->Items(i)->SetVisible(false);
+    T->SetRecNo(3);
+    Application->ProcessMessages();
+    Panel()->SetVisible(true);
+    Application->ProcessMessages();
+    ASSERT_TRUE(Control()->Visible());
+    const TRect flat = Control()->BoundsRect();
+    const TRect first = G->CellRect(G->DataColToGridCol(0), G->Row());
+    ASSERT_EQ(flat.Top, first.Top + G->StdDataRowHeight());
+    G->RowPanel()->SetActive(true);
+    Application->ProcessMessages();
+    ASSERT_TRUE(Control()->Visible());
+    EXPECT_NE(Control()->BoundsRect(), flat) << "under the taller panel row";
+    G->RowPanel()->SetActive(false);
+    Application->ProcessMessages();
+    EXPECT_TRUE(Control()->Visible());
+    EXPECT_EQ(Control()->BoundsRect(), flat);
+}
+
+}  // namespace
