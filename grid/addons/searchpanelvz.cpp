@@ -592,6 +592,11 @@ void TDBGridSearchPanelControlVz::FindEditorUserChanged() {
     g->Invalidate();
 }
 
+void TDBGridSearchPanelControlVz::SearchOptionsChanged() {
+    // The box shows the count of the cells the search highlights, which the options decide.
+    if (!FFindEditor->Text().isEmpty()) UpdateFoundInfo();
+}
+
 void TDBGridSearchPanelControlVz::MasterControlApplySearchFilter() {
     if (Grid()) Grid()->ApplySearchFilter(FFindEditor->Text());
 }

@@ -257,6 +257,7 @@ public:
     void SetLocation(TSearchPanelLocationVz Value) override { TSearchPanelControlVz::SetLocation(Value); }
     void ResetVisibleControls() override { TSearchPanelControlVz::ResetVisibleControls(); }
     void UpdateLanguageVars() override { TSearchPanelControlVz::UpdateLanguageVars(); }
+    void SearchOptionsChanged() override;
 
 private:
     void FreeSearchResultThread();

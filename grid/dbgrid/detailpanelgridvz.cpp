@@ -149,7 +149,10 @@ void TRowDetailPanelVz::SetActive(bool Value) {
 void TRowDetailPanelVz::SetVisible(bool Value) {
     if (FVisible == Value) return;
     TDataSet* ds = FGrid->DataLink() ? FGrid->DataLink()->DataSet() : nullptr;
-    bool allowed = Value ? FActive && FGrid->DataLink()->Active() && ds && !ds->IsEmpty() : true;
+    // A group row or a group footer row shows no record to open a panel for.
+    bool allowed = Value ? FActive && FGrid->DataLink()->Active() && ds && !ds->IsEmpty() &&
+                               FGrid->RowDetail()->CurrentRowShowsRecord()
+                         : true;
     if (!FGrid->ComponentState().Contains(csDestroying)) {
         // The behaviour centre's hook first, then the grid's event.
         if (Value) DBGridVzCenter()->RowDetailPanelShow(FGrid, allowed);

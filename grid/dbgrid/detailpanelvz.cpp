@@ -3,6 +3,7 @@
 #include "grid/dbgrid/detailpanelvz.h"
 
 #include "grid/base/buttonpaintvz.h"
+#include "grid/core/coretoolsvz.h"
 #include "grid/axis/dbaxisgridvz.h"
 #include "grid/dbgrid/columnsvz.h"
 #include "grid/dbgrid/detailpanelhostvz.h"
@@ -212,6 +213,13 @@ int TDBGridRowDetailVz::CurrentDetailGridRow() {
     return Grid().Row();
 }
 
+bool TDBGridRowDetailVz::CurrentRowShowsRecord() {
+    const int row = CurrentDetailGridRow();
+    if (row < H().TopDataOffset()) return true;
+    const TGroupDataTreeNodeVz* node = H().GroupDataNodeOfRow(row - H().TopDataOffset());
+    return !node || node->NodeType() == dntDataSetRecordVz;
+}
+
 void TDBGridRowDetailVz::RowDetailPanelVisibleChanged() {
     TDataSet* ds = Grid().DataLink() ? Grid().DataLink()->DataSet() : nullptr;
     FBookmark = H().Settings()->Visible() && ds ? ds->GetBookmark() : TBookmark();
@@ -241,7 +249,10 @@ void TDBGridRowDetailVz::RowDetailPanelVisibleChanged() {
 void TDBGridRowDetailVz::CheckRowDetailPanelRecord() {
     if (!H().Settings() || !H().Settings()->Visible()) return;
     TDataSet* ds = Grid().DataLink() ? Grid().DataLink()->DataSet() : nullptr;
-    if (!Grid().DataLink()->Active() || !ds || ds->IsEmpty() || ds->GetBookmark() != FBookmark)
+    // The same record moved to another row (an edit of a sorted table) keeps its panel: a record's
+    // bookmark may carry its place, so the data set compares them.
+    if (!Grid().DataLink()->Active() || !ds || ds->IsEmpty() || FBookmark.empty() ||
+        DataSetCompareBookmarksVz(ds, ds->GetBookmark(), FBookmark) != 0)
         H().Settings()->SetVisible(false);
     if (H().Settings()->Visible()) UpdateRowDetailPanelControl();
 }
@@ -253,8 +264,15 @@ void TDBGridRowDetailVz::UpdateRowDetailPanelControl() {
     if (FGridRow >= 0 && FGridRow < Grid().RowCount())
         Grid().SetRowHeights(FGridRow, H().DataRowOwnHeight(FGridRow - H().TopDataOffset()));
     FGridRow = -1;
+    // The record's row gone under a group row (its group shut): the panel closes with it.
+    const bool recordRow = CurrentRowShowsRecord();
+    if (!recordRow && H().Settings()->Visible()) {
+        H().Settings()->SetVisible(false);  // hides the control, unless a handler refuses
+        if (!H().Settings()->Visible()) return;
+    }
     const int row = CurrentDetailGridRow();
-    const bool show = H().Settings()->Active() && H().Settings()->Visible() && row >= Grid().TopRow() && row >= 0;
+    const bool show = H().Settings()->Active() && H().Settings()->Visible() && recordRow && row >= Grid().TopRow() &&
+                      row >= 0;
     if (!show) {
         c->SetVisible(false);
         if (!H().Settings()->Active()) c->SetBounds(0, 0, 0, 0);

@@ -165,6 +165,10 @@ public:
     // The detail panel's ActiveControl, else its first focusable tab stop, takes the focus.
     void EnterRowDetailPanel();
 
+    // The current row shows a record (grouped, a group row or a group footer row shows none, and
+    // has no panel).
+    bool CurrentRowShowsRecord();
+
     // ---- the expand sign
     bool RowHaveDetailPanel();
     // Paints the expand sign at the left of the first column's cell; the width it took.

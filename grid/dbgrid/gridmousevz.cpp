@@ -14,6 +14,7 @@
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/selectionhostvz.h"
+#include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/titledragwinvz.h"
@@ -226,11 +227,21 @@ void TCustomDBGridVz::CopySelectionToClipboard() {
             for (ds->First(); !ds->Eof(); ds->Next()) line();
         }
     } catch (...) {
-        if (!back.empty() && ds->BookmarkValid(back)) ds->GotoBookmark(back);
+        // A data set that failed on the way may fail to go back as well: the first failure is the
+        // one passed on, and the data set's controls come back whatever happens.
+        try {
+            if (!back.empty() && ds->BookmarkValid(back)) ds->GotoBookmark(back);
+        } catch (...) {
+        }
         ds->EnableControls();
         throw;
     }
-    if (!back.empty() && ds->BookmarkValid(back)) ds->GotoBookmark(back);
+    try {
+        if (!back.empty() && ds->BookmarkValid(back)) ds->GotoBookmark(back);
+    } catch (...) {
+        ds->EnableControls();
+        throw;
+    }
     ds->EnableControls();
     Clipboard()->SetAsText(text);
 }
@@ -437,6 +448,9 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     const int oldCol = GetSelectedIndex();
     const TBookmark oldBookmark = ds->Bookmark();
     const bool wasCurrent = cell.X == Col() && cell.Y == Row();
+    // A press on another row ends a search typed in place, also on a group row that stands on
+    // the record the search found.
+    if (rowDiff != 0) FSearch->InplaceSearchRowLeft();
     BeginUpdate();
     try {
         HideEdit();

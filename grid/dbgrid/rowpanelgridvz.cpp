@@ -187,6 +187,8 @@ void TGridRowPanelVz::SetActive(bool Value) {
     if (Value) FGrid->RowPanels()->SetInRowPanelCol(std::max(0, selected));
     FGrid->LayoutChanged();
     if (!Value && selected >= 0) FGrid->SetSelectedIndex(selected);
+    // An open detail panel goes under its row as the new layout places it.
+    if (FGrid->RowDetailPanel()->Visible()) FGrid->UpdateRowDetailPanelControl();
 }
 
 // ---- the layout --------------------------------------------------------------------------------

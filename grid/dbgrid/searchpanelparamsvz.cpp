@@ -43,7 +43,7 @@ void TDBGridSearchPanelVz::SetEnabled(bool Value) {
 void TDBGridSearchPanelVz::SetCaseSensitive(bool Value) {
     if (FCaseSensitive == Value) return;
     FCaseSensitive = Value;
-    if (FGrid) FGrid->SearchPanelInvalidate();
+    if (FGrid) FGrid->SearchPanelOptionsChanged();
 }
 
 void TDBGridSearchPanelVz::SetFilterEnabled(bool Value) {
@@ -79,19 +79,19 @@ void TDBGridSearchPanelVz::SetPersistentShowing(bool Value) {
 void TDBGridSearchPanelVz::SetSearchScope(TDBGridSearchPanelScopeVz Value) {
     if (FSearchScope == Value) return;
     FSearchScope = Value;
-    if (FGrid) FGrid->SearchPanelInvalidate();
+    if (FGrid) FGrid->SearchPanelOptionsChanged();
 }
 
 void TDBGridSearchPanelVz::SetCellBeginsWithMode(bool Value) {
     if (FCellBeginsWithMode == Value) return;
     FCellBeginsWithMode = Value;
-    if (FGrid) FGrid->SearchPanelInvalidate();
+    if (FGrid) FGrid->SearchPanelOptionsChanged();
 }
 
 void TDBGridSearchPanelVz::SetWholeWords(bool Value) {
     if (FWholeWords == Value) return;
     FWholeWords = Value;
-    if (FGrid) FGrid->SearchPanelInvalidate();
+    if (FGrid) FGrid->SearchPanelOptionsChanged();
 }
 
 void TDBGridSearchPanelVz::SetVisible(bool Value) {

@@ -12,6 +12,8 @@
 class ISearchPanelGridVz {
 public:
     virtual void SearchPanelInvalidate() = 0;              // repaint the grid
+    // The options the cell test follows changed: repaint, and the panel counts its matches again.
+    virtual void SearchPanelOptionsChanged() { SearchPanelInvalidate(); }
     virtual void SearchPanelInvalidateRow() = 0;           // repaint the current row
     virtual void SearchPanelReplaceControl() = 0;          // re-place the panel control
     virtual void SearchPanelResetVisibleControls() = 0;    // the panel control's option buttons

@@ -84,6 +84,10 @@ void TDBGridSearchVz::Release() {
 }
 
 void TDBGridSearchVz::SearchPanelInvalidate() { FHost->Control().Invalidate(); }
+void TDBGridSearchVz::SearchPanelOptionsChanged() {
+    FHost->Control().Invalidate();
+    if (IDBGridSearchPanelControlVz* c = PanelControl()) c->SearchOptionsChanged();
+}
 void TDBGridSearchVz::SearchPanelInvalidateRow() { FHost->Control().Invalidate(); }
 void TDBGridSearchVz::SearchPanelReplaceControl() { PlaceControl(); }
 

@@ -35,6 +35,9 @@ public:
     virtual void SetLocation(TSearchPanelLocationVz Value) = 0;
     virtual void ResetVisibleControls() = 0;
     virtual void UpdateLanguageVars() = 0;
+    // The options the cell test follows changed while a text is searched: the matches are counted
+    // again.
+    virtual void SearchOptionsChanged() = 0;
 
 protected:
     virtual ~IDBGridSearchPanelControlVz();
@@ -138,7 +141,7 @@ public:
     // event that leaves the record where the search put it (a walk over the records that comes
     // back, a change elsewhere) and the search's own moves keep it.
     void CheckInplaceSearchRecord();
-    // The grid stepped onto another of its rows (a key, a MoveBy): the search ends also where the
+    // The grid stepped onto another of its rows (a key, a click, a MoveBy): the search ends also where the
     // record stays, as on a group row standing on its group's first record.
     void InplaceSearchRowLeft() {
         if (!FInplaceLocating) StopInplaceSearch();
@@ -157,6 +160,7 @@ public:
 
     // ISearchPanelGridVz
     void SearchPanelInvalidate() override;
+    void SearchPanelOptionsChanged() override;
     void SearchPanelInvalidateRow() override;
     void SearchPanelReplaceControl() override;
     void SearchPanelResetVisibleControls() override;

@@ -32,28 +32,51 @@ void TCustomDBGridVz::SetValueFromPrevRecord() {
     if (!DataLink() || !DataLink()->Active()) return;
     const int pos = CurrentRecordPosition();
     const int index = SelectedIndex();
-    if (pos <= 0 || index < 0 || index >= Columns()->Count()) return;
+    TDataSet* ds = DataLink()->DataSet();
+    // Read through the data link alone, the record before the first row of the link's window lies
+    // outside the window: the data set steps back to it and forward again, which it may do only
+    // while browsing (a step would post or cancel the record being edited).
+    const bool outsideWindow = pos == 0 && !MemTableInt();
+    if (pos < 0 || (pos == 0 && (!outsideWindow || ds->State() != dsBrowse || ds->Bof()))) return;
+    if (index < 0 || index >= Columns()->Count()) return;
     TColumnVz* col = Columns()->Items(index);
     if (!col->CanModify(true)) return;
     TField* f = col->Field();
     if (!f) return;
-    TDataSet* ds = DataLink()->DataSet();
     Variant value;
     String text;
-    // The previous record is the one before the current record in the table's view, also under
-    // grouping, where the row above may be a group row or a record of another group.
-    if (MemTableInt()) MemTableInt()->InstantReadEnter(pos - 1);
-    else InstantReadEnterRow(pos - 1);
-    try {
+    auto read = [&] {
         value = f->Lookup() ? ds->FieldValues(f->KeyFields()) : f->AsVariant();
         text = VarToStr(f->AsVariant());
-    } catch (...) {
+    };
+    if (outsideWindow) {
+        ds->Prior();
+        if (ds->Bof()) return;  // the current record was the first after all: it has not moved
+        try {
+            read();
+        } catch (...) {
+            ds->Next();
+            throw;
+        }
+        ds->Next();
+    } else {
+        // The previous record is the one before the current record in the table's view, also
+        // under grouping, where the row above may be a group row or a record of another group.
+        if (MemTableInt()) MemTableInt()->InstantReadEnter(pos - 1);
+        else InstantReadEnterRow(pos - 1);
+        try {
+            read();
+        } catch (...) {
+            if (MemTableInt()) MemTableInt()->InstantReadLeave();
+            else InstantReadLeaveRow();
+            throw;
+        }
         if (MemTableInt()) MemTableInt()->InstantReadLeave();
         else InstantReadLeaveRow();
-        throw;
     }
-    if (MemTableInt()) MemTableInt()->InstantReadLeave();
-    else InstantReadLeaveRow();
+    // The value is written through the grid's link, which puts the data set in edit state where
+    // its source lets the grid edit.
+    if (ds->State() == dsBrowse && !DataLink()->Edit()) return;
     // The value goes into the current cell alone: what was selected is no longer.
     FSelection->Clear();
     if (f->Lookup() && !(col->LookupParams() && col->LookupParams()->Active())) {
@@ -189,11 +212,21 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
                 ds->Next();
             }
         } catch (...) {
-            RestoreBookmark();
+            // A data set that failed on the way may fail to go back as well: the first failure is
+            // the one passed on, and the data set's controls come back whatever happens.
+            try {
+                RestoreBookmark();
+            } catch (...) {
+            }
             ds->EnableControls();
             throw;
         }
-        RestoreBookmark();
+        try {
+            RestoreBookmark();
+        } catch (...) {
+            ds->EnableControls();
+            throw;
+        }
         ds->EnableControls();
     }
     // Footers, then the widths, with one relayout at the end.

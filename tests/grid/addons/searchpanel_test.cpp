@@ -364,6 +364,39 @@ TEST_F(SearchPanel, FilterOnTypingFiltersEveryEditAndAColumnSelectionNarrowsTheS
     EXPECT_EQ(T->RecordCount(), 6);
 }
 
+// The options the cell test follows, switched while a text is searched (the options menu), count
+// the matches again: the box shows what the cells now highlight.
+TEST_F(SearchPanel, ACountFollowsTheOptionsSwitchedWhileSearching) {
+    SendKey(G->Handle(), Qt::Key_F, Qt::ControlModifier);
+    Application->ProcessMessages();
+    Type(u"болт"_S);
+    WaitForCount();
+    ASSERT_EQ(Panel()->FoundCells, 4);
+    TDBGridSearchPanelVz* p = G->SearchPanel();
+    const struct {
+        const char* Name;
+        std::function<void(bool)> Switch;
+        int Count;
+    } options[] = {
+        {"case sensitive", [p](bool On) { p->SetCaseSensitive(On); }, 3},
+        {"whole words", [p](bool On) { p->SetWholeWords(On); }, 4},
+        {"cell begins with", [p](bool On) { p->SetCellBeginsWithMode(On); }, 3},
+        {"current column", [p](bool On) { p->SetSearchScope(On ? gssCurrentColumnVz : gssEntireGridVz); }, 2},
+    };
+    G->SetSelectedIndex(1);
+    for (const auto& o : options) {
+        SCOPED_TRACE(o.Name);
+        o.Switch(true);
+        WaitForCount();
+        EXPECT_EQ(Panel()->FoundCells, o.Count);
+        EXPECT_EQ(Panel()->GetFoundInfoText(), IntToStr(o.Count));
+        o.Switch(false);
+        WaitForCount();
+        EXPECT_EQ(Panel()->FoundCells, 4);
+    }
+    Key(Qt::Key_Escape);
+}
+
 TEST_F(SearchPanel, TheCellTestFollowsCaseWordsAndBeginning) {
     TDBGridSearchPanelVz* p = G->SearchPanel();
     const struct {

@@ -19,6 +19,8 @@ public:
     static int StdDefaultTextHeight(const TCustomDBGridVz* G) { return G->StdDefaultTextHeight(); }
     static int TitleRowHeight(const TCustomDBGridVz* G) { return G->TitleRowHeight(); }
     static int TitleFilterButtonWidth(TCustomDBGridVz* G) { return G->TitleFilterButtonWidth(); }
+    // What the copy key copies, its failures passed on.
+    static void CopySelectionToClipboard(TCustomDBGridVz* G) { G->CopySelectionToClipboard(); }
     // The grid's feature objects the tests drive on their own.
     static TGridLoadingOverlayVz* LoadingOverlay(const TCustomDBGridVz* G) { return G->LoadingOverlay(); }
     static TDBGridTreeAreaVz* TreeArea(const TCustomDBGridVz* G) { return G->TreeArea(); }

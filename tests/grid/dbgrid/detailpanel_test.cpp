@@ -179,6 +179,30 @@ TEST_F(DetailPanelTest, AMoveClosesThePanelFirstAndARefusalMovesNothing) {
     EXPECT_EQ(asked, 4) << "a move of nothing leaves the panel alone";
 }
 
+// An edit that moves the record to another row of a sorted table leaves it the record under the
+// panel: the panel stays open and goes with it to its new row.
+TEST_F(DetailPanelTest, TheRecordMovedByItsOwnEditKeepsItsPanel) {
+    T->SetSortOrder(u"C0"_S);
+    T->SetRecNo(2);  // C0 = 10
+    Application->ProcessMessages();
+    Panel()->SetVisible(true);
+    ASSERT_TRUE(Panel()->Visible());
+    T->Edit();
+    T->Fields()->Fields(0)->SetAsInteger(35);
+    T->Post();
+    Application->ProcessMessages();
+    ASSERT_EQ(T->RecNo(), 4);
+    EXPECT_TRUE(Panel()->Visible());
+    EXPECT_TRUE(Control()->Visible());
+    const int row = G->Row();
+    EXPECT_EQ(G->RowHeights(row), G->StdDataRowHeight() + 120);
+    EXPECT_EQ(Control()->Top(), G->CellRect(G->DataColToGridCol(0), row).Top + G->StdDataRowHeight());
+    // Another record still closes it.
+    T->Next();
+    Application->ProcessMessages();
+    EXPECT_FALSE(Panel()->Visible());
+}
+
 TEST_F(DetailPanelTest, HeightKeepsItsBoundsAndTheRoomAboveTheFooters) {
     Panel()->SetMinHeight(30);
     Panel()->SetHeight(10);
@@ -372,6 +396,59 @@ TEST_F(DetailPanelTest, TheEditorStartsAfterTheGroupIndent) {
     ASSERT_GT(G->ExtraFirstColumnWidth(), 0);
     const TRect cell = G->CellRect(G->Col(), G->Row());
     EXPECT_EQ(G->InplaceEditor()->BoundsRect().Left, cell.Left + G->ExtraFirstColumnWidth() + 18);
+}
+
+}  // namespace
+
+namespace {
+
+// Grouped, a group row shows no record: the panel of a record whose group is shut closes as its
+// row goes, and the program cannot open one under a group row.
+TEST_F(DetailPanelTest, AGroupRowHasNoPanel) {
+    G->DataGrouping()->SetActive(true);
+    G->DataGrouping()->GroupLevels()->Add()->SetColumn(G->Columns()->Items(4));
+    Application->ProcessMessages();
+    TGroupDataTreeNodeVz* group = G->DataGrouping()->GroupDataTree()->Root()->Items(0);
+    group->SetExpanded(true);
+    G->MoveBy(1);  // the first group's record
+    Application->ProcessMessages();
+    ASSERT_EQ(G->DataGrouping()->CurDataNode()->NodeType(), dntDataSetRecordVz);
+    Panel()->SetVisible(true);
+    ASSERT_TRUE(Panel()->Visible());
+    group->SetExpanded(false);
+    Application->ProcessMessages();
+    ASSERT_EQ(G->DataGrouping()->CurDataNode(), group);
+    EXPECT_FALSE(Panel()->Visible());
+    EXPECT_FALSE(Control()->Visible());
+    EXPECT_EQ(G->RowHeights(G->Row()), G->RowHeights(G->Row() + 1)) << "the group row keeps its own height";
+    Panel()->SetVisible(true);
+    EXPECT_FALSE(Panel()->Visible());
+    EXPECT_FALSE(Control()->Visible());
+}
+
+}  // namespace
+
+namespace {
+
+// Laid out as row panels and back, the columns give the open panel its place under its row again.
+TEST_F(DetailPanelTest, ThePanelFollowsTheRowPanelSwitch) {
+    for (int i = 6; i < 10; ++i) G->Columns()->Items(i)->SetVisible(false);
+    T->SetRecNo(3);
+    Application->ProcessMessages();
+    Panel()->SetVisible(true);
+    Application->ProcessMessages();
+    ASSERT_TRUE(Control()->Visible());
+    const TRect flat = Control()->BoundsRect();
+    const TRect first = G->CellRect(G->DataColToGridCol(0), G->Row());
+    ASSERT_EQ(flat.Top, first.Top + G->StdDataRowHeight());
+    G->RowPanel()->SetActive(true);
+    Application->ProcessMessages();
+    ASSERT_TRUE(Control()->Visible());
+    EXPECT_NE(Control()->BoundsRect(), flat) << "under the taller panel row";
+    G->RowPanel()->SetActive(false);
+    Application->ProcessMessages();
+    EXPECT_TRUE(Control()->Visible());
+    EXPECT_EQ(Control()->BoundsRect(), flat);
 }
 
 }  // namespace

@@ -286,25 +286,42 @@ TEST_F(GroupsGridFixture, AGroupRowStandsOnItsGroupsFirstRecord) {
     G->InstantReadLeaveRow();
 }
 
-// A key that steps the grid onto another row ends a search typed in place, also onto a group row,
-// which stands on its group's first record: the record found stays the table's current one there.
+// A key or a click that steps the grid onto another row ends a search typed in place, also onto a
+// group row, which stands on its group's first record: the record found stays the table's current
+// one there.
 TEST_F(GroupsGridFixture, AStepOntoTheGroupRowEndsTheSearchTypedOnItsFirstRecord) {
     Tree()->Root()->Items(0)->SetExpanded(true);  // Валы: group, Вал 40, Вал 60, Вал 80, footer
     G->SetOptions(G->Options() - dgEditing);
     G->SetOptionsVz(G->OptionsVz() + dghIncSearch);
-    G->SetSelectedIndex(1);
-    G->SetFocus();
-    Application->ProcessMessages();
-    sdelka::test::SendKey(G->Handle(), Qt::Key_F, Qt::ControlModifier);
-    for (const QChar ch : String(u"вал 4"_S)) sdelka::test::SendKey(G->Handle(), 0, Qt::NoModifier, QString(ch));
-    ASSERT_EQ(T->FieldByName(u"NAME"_S)->AsString(), u"Вал 40"_S);
-    ASSERT_EQ(G->Row() - G->TopDataOffset(), 1);
-    ASSERT_TRUE(G->InplaceSearching());
-    sdelka::test::SendKey(G->Handle(), Qt::Key_Up);
-    ASSERT_EQ(G->GroupDataNodeOfRow(G->Row() - G->TopDataOffset())->NodeType(), dntDataGroupVz);
-    EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString(), u"Вал 40"_S);
-    EXPECT_FALSE(G->InplaceSearching());
-    EXPECT_TRUE(G->Search()->InplaceSearchText().isEmpty());
+    const struct {
+        const char* Name;
+        std::function<void()> Step;
+    } steps[] = {
+        {"the Up key", [&] { sdelka::test::SendKey(G->Handle(), Qt::Key_Up); }},
+        {"a click on the group row's sum cell",
+         [&] {
+             const TRect r = G->CellRect(G->DataColToGridCol(2), G->TopDataOffset());
+             sdelka::test::Click(G->Handle(), QPointF((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Name);
+        G->SetSelectedIndex(1);
+        G->SetFocus();
+        Application->ProcessMessages();
+        sdelka::test::SendKey(G->Handle(), Qt::Key_F, Qt::ControlModifier);
+        for (const QChar ch : String(u"вал 4"_S)) sdelka::test::SendKey(G->Handle(), 0, Qt::NoModifier, QString(ch));
+        ASSERT_EQ(T->FieldByName(u"NAME"_S)->AsString(), u"Вал 40"_S);
+        ASSERT_EQ(G->Row() - G->TopDataOffset(), 1);
+        ASSERT_TRUE(G->InplaceSearching());
+        step.Step();
+        Application->ProcessMessages();
+        ASSERT_EQ(G->Row() - G->TopDataOffset(), 0);
+        ASSERT_EQ(G->GroupDataNodeOfRow(0)->NodeType(), dntDataGroupVz);
+        EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString(), u"Вал 40"_S);
+        EXPECT_FALSE(G->InplaceSearching());
+        EXPECT_TRUE(G->Search()->InplaceSearchText().isEmpty());
+    }
 }
 
 // Rows entered one inside another (a record, a footer, another record) are left in turn: each

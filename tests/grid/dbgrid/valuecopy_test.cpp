@@ -1,5 +1,6 @@
-// Copying a value from the previous record, flat and under grouping, and fitting column widths to
-// titles, data and footers.
+// Copying a value from the previous record, flat, under grouping and through the data link alone,
+// fitting column widths to titles, data and footers, and the walks over the records that fitting and
+// copying the selection make, over a data set failing on the way.
 #include "grid/base/buttonpaintvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
@@ -10,9 +11,12 @@
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/imaging.h"
+#include "platform/testing/memdata.h"
 #include "tests/support/input.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -116,6 +120,67 @@ TEST_F(ValueCopyTest, UnderGroupingThePreviousRecordIsTheTablesNotTheRowAbove) {
     EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString().toStdString(), "a2");
     EXPECT_EQ(T->FieldByName(u"QTY"_S)->AsInteger(), 2);
     T->Post();
+}
+
+// Over a data set read through the data link alone the grid puts the data set in edit to write the
+// value, and the record on the window's top row, whose previous record lies outside the window,
+// reads it all the same; the current record stays.
+TEST(ValueCopyOverALink, TheTopRowOfTheWindowCopiesFromTheRecordAboveIt) {
+    TForm* form = New<TForm>(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 400, 200);
+    auto* ds = New<TTestTableDataSet>(form);
+    ds->FieldDefs()->Add(u"Id"_S, ftInteger);
+    ds->FieldDefs()->Add(u"Q"_S, ftInteger);
+    ds->CreateDataSet();
+    for (int i = 1; i <= 40; ++i) ds->AppendRecord({Variant(i), Variant(i * 10)});
+    ds->First();
+    auto* src = New<TDataSource>(form);
+    src->SetDataSet(ds);
+    auto* g = New<TDBGridVz>(form);
+    g->SetParent(form);
+    g->SetAlign(alClient);
+    g->SetDataSource(src);
+    form->Show();
+    Application->ProcessMessages();
+    g->SetSelectedIndex(1);
+    ds->MoveBy(25);
+    ds->MoveBy(-15);  // record 11, on the window's top row
+    Application->ProcessMessages();
+    ASSERT_EQ(ds->FieldByName(u"Id"_S)->AsInteger(), 11);
+    ASSERT_EQ(g->DataLink()->ActiveRecord(), 0);
+    g->SetValueFromPrevRecord();
+    EXPECT_EQ(ds->FieldByName(u"Id"_S)->AsInteger(), 11);
+    EXPECT_EQ(ds->State(), dsEdit);
+    EXPECT_EQ(ds->FieldByName(u"Q"_S)->AsInteger(), 100);
+    ds->Post();
+    // Inside the window the record above is read in place; the grid puts the data set in edit.
+    ds->MoveBy(2);
+    Application->ProcessMessages();
+    ASSERT_GT(g->DataLink()->ActiveRecord(), 0);
+    g->SetValueFromPrevRecord();
+    EXPECT_EQ(ds->FieldByName(u"Id"_S)->AsInteger(), 13);
+    EXPECT_EQ(ds->State(), dsEdit);
+    EXPECT_EQ(ds->FieldByName(u"Q"_S)->AsInteger(), 120);
+    ds->Post();
+    // Editing, the record is not left to read another: nothing is copied.
+    while (g->DataLink()->ActiveRecord() > 0) ds->Prior();
+    Application->ProcessMessages();
+    const int top = ds->FieldByName(u"Id"_S)->AsInteger();
+    ASSERT_GT(top, 1);
+    ds->Edit();
+    ds->FieldByName(u"Q"_S)->SetAsInteger(7);
+    g->SetValueFromPrevRecord();
+    EXPECT_EQ(ds->FieldByName(u"Id"_S)->AsInteger(), top);
+    EXPECT_EQ(ds->FieldByName(u"Q"_S)->AsInteger(), 7);
+    ds->Cancel();
+    // The first record has nothing before it.
+    ds->First();
+    g->SetValueFromPrevRecord();
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->FieldByName(u"Q"_S)->AsInteger(), 10);
+    FreeAndNil(form);
+    Application->ProcessMessages();
 }
 
 TEST_F(ValueCopyTest, WidthsFollowTitlesDataAndFootersWithinTheirLimits) {
@@ -318,6 +383,67 @@ TEST_F(ValueCopyTest, FittingTheColumnsLeavesTheRowsWhereTheUserSawThem) {
         EXPECT_EQ(G->Row(), row);
         EXPECT_EQ(G->TopRow(), top);
     }
+}
+
+// A data set that fails on a record (a server gone in the middle of a walk) and then fails to go
+// back as well: fitting the columns and copying the selection pass the first failure on and leave
+// the data set's controls enabled, so that the grids over it paint its records again.
+TEST(WalksOverAFailingDataSet, GiveTheDataSetItsControlsBack) {
+    TForm* form = New<TForm>(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 400, 200);
+    auto* ds = New<TTestTableDataSet>(form);
+    ds->FieldDefs()->Add(u"Id"_S, ftInteger);
+    ds->FieldDefs()->Add(u"Q"_S, ftInteger);
+    ds->CreateDataSet();
+    for (int i = 1; i <= 20; ++i) ds->AppendRecord({Variant(i), Variant(i * 10)});
+    bool broken = false;
+    ds->FieldByName(u"Q"_S)->OnGetText = [&](TField* F, String& Text, bool) {
+        if (!broken && F->DataSet()->FieldByName(u"Id"_S)->AsInteger() == 15) {
+            broken = true;
+            throw EDatabaseError(u"connection lost"_S);
+        }
+        Text = F->AsString();
+    };
+    ds->BeforeScroll = [&](TDataSet*) {
+        if (broken) throw EDatabaseError(u"no connection"_S);
+    };
+    ds->First();
+    auto* src = New<TDataSource>(form);
+    src->SetDataSet(ds);
+    auto* g = New<TDBGridVz>(form);
+    g->SetParent(form);
+    g->SetAlign(alClient);
+    g->SetOptions(g->Options() + dgMultiSelect);
+    g->SetDataSource(src);
+    form->Show();
+    Application->ProcessMessages();
+    ds->MoveBy(3);
+    const struct {
+        const char* Name;
+        std::function<void()> Walk;
+    } walks[] = {
+        {"fitting the columns", [&] { g->OptimizeAllColsWidth(-1, 0); }},
+        {"copying the selection",
+         [&] {
+             g->Selection()->SelectAll();
+             TDBGridVzTestAccess::CopySelectionToClipboard(g);
+         }},
+    };
+    for (const auto& w : walks) {
+        SCOPED_TRACE(w.Name);
+        broken = false;
+        try {
+            w.Walk();
+            ADD_FAILURE() << "the failure did not pass";
+        } catch (const EDatabaseError& E) {
+            EXPECT_EQ(E.Message(), u"connection lost"_S);
+        }
+        EXPECT_FALSE(ds->ControlsDisabled());
+    }
+    broken = false;
+    FreeAndNil(form);
+    Application->ProcessMessages();
 }
 
 TEST_F(ValueCopyTest, ATitleImageWidensTheFittedColumnUntilItsListGoes) {
