@@ -13,6 +13,7 @@
 #include "platform/office/zipfile.h"
 #include "app/lists.h"
 #include "app_fixture.h"
+#include "server_stop.h"
 #include "support/input.h"
 
 #include <chrono>
@@ -466,6 +467,7 @@ TEST_F(DirProducts, DeleteCountsTheRecordsOfEveryDate) {
 // cancel half-way rolls it back whole (records, operations, day cells and the product stay as they
 // were) and says so, and the next delete runs to its end.
 TEST_F(DirProducts, ALongDeleteShowsProgressAndItsCancelKeepsEverything) {
+    const sdelka::test::TLongCancelGrace grace;  // the server is only slow here, never stopped
     // records of product 502 on the days of other records, so that every day cell they share is
     // summed again, and on the same days of two years of months before them, so that the cells come
     // in many batches; the cells are made stale first, so that a cell written before the cancel shows
