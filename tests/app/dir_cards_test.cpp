@@ -410,6 +410,36 @@ TEST_F(DirProducts, DeleteWithOperationsOnlyCanKeepTheOperations) {
     EXPECT_EQ(Count("accounts_dep.oper where id = 5000"), "1");
 }
 
+// Its prices deleted and its records kept ("Да", then "Нет"): a price a record was made on stays,
+// or the record would drop out of every list (they read it with its operation), and the user is
+// told; the prices without records go.
+TEST_F(DirProducts, PricesDeletedWithoutTheRecordsKeepThoseTheRecordsUse) {
+    Db().Exec("insert into cmn_gds_and_srv.gds_and_srv(id, s_caption, s_description, id_msm_bs, massa, id_class_item) "
+              "values (507, 'Шкаф узкий', '', 6, 1, 10);"
+              "insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5070, 1, 0, 507, 0), "
+              "(5071, 2, 0, 507, 0);"
+              "insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, vvod, ok, "
+              "prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) values "
+              "(1, 507, 5070, 10, 5, 0, '2024-03-01', 1, 0, 8, '2024-03-01', 'ok', 0, 0, 0, 0, 0, 0)");
+    WhileShown([&](TCustomForm*) {
+        GoTo(DataModule6->Izdel, "id", 507);
+        Responder.Answer(IDYES).Answer(IDNO);
+        Click(Form3->Button3);
+    });
+    Form3->ShowDirectory();
+    const auto m = Messages();
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_EQ(m[2], QStringLiteral("Удаление|Расценки изделия, по которым есть записи о выработке, не удалены: без них "
+                                   "эти записи пропали бы из списков."));
+    EXPECT_EQ(Count("accounts_dep.oper where id = 5070"), "1");
+    EXPECT_EQ(Count("accounts_dep.oper where id = 5071"), "0");
+    EXPECT_EQ(Count("accounts_dep.smena where i_id = 507"), "1");
+    EXPECT_EQ(Count("cmn_gds_and_srv.gds_and_srv where id = 507"), "1");
+    // the suite's database is shared by its tests
+    Db().Exec("delete from accounts_dep.smena where i_id = 507; delete from accounts_dep.oper where i_id = 507;"
+              "delete from cmn_gds_and_srv.gds_and_srv where id = 507");
+}
+
 TEST_F(DirProducts, DeleteWithRecordsDropsThemAndTheirDayCells) {
     // a worker's day whose only records are of product 7
     const std::string day = Db().Value(
