@@ -950,6 +950,65 @@ TEST_F(DirOperations, DeleteAsks) {
     EXPECT_EQ(Count("accounts_dep.oper where id = 5003"), "0");
 }
 
+// A factory's price list of thousands of operations: its rows' progress shows on the button while
+// the window repaints, its commands at rest (a second "Excel" or "Выход" would run inside the
+// first export), and all comes back as it was once the workbook is shown.
+TEST_F(DirOperations, ALargePriceListShowsItsProgressWithTheCommandsAtRest) {
+    struct TDropAfter {
+        DirOperations* Test;
+        ~TDropAfter() {
+            Test->Db().Exec("delete from accounts_dep.oper where i_id > 100000;"
+                            "delete from cmn_gds_and_srv.gds_and_srv where id > 100000");
+        }
+    } drop{this};
+    Db().Exec("insert into cmn_gds_and_srv.gds_and_srv(id, s_caption, s_description, id_msm_bs, massa, id_class_item) "
+              "select 100000 + g, 'Изделие ' || g, '', 6, 1, 10 from generate_series(1, 300) g;"
+              "insert into accounts_dep.oper(vid, naimen, i_id, cena_new) select k, n, 100000 + g, 12.5 "
+              "from generate_series(1, 300) g, generate_series(1, 5) k, generate_series(0, 1) n");
+    const String total = QString::fromStdString(
+        Db().Value("select count(*) from accounts_dep.oper o, accounts_dep.izdel i, accounts_dep.vid_oper v "
+                   "where o.i_id = i.id and o.vid = v.id"));
+    std::vector<String> opened;
+    SetExcelFileOpener([&](const String& Name) { opened.push_back(Name); return true; });
+    // what the window shows each time its event loop runs during the export
+    std::vector<String> between;
+    bool restingThroughout = true;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const String caption = Form4->Button5->Caption();
+        if (!caption.startsWith(QStringLiteral("Excel ("))) return;
+        between.push_back(caption);
+        for (TControl* c : std::initializer_list<TControl*>{Form4->Button1, Form4->Button2, Form4->Button3,
+                                                            Form4->Button4, Form4->Button5, Form4->DBGrid1})
+            restingThroughout = restingThroughout && !c->Enabled();
+    });
+    WhileShown([&](TCustomForm*) {
+        beat.start(10);
+        Click(Form4->Button5);
+        beat.stop();
+        EXPECT_EQ(Form4->Button5->Caption(), QStringLiteral("Excel"));
+        for (TControl* c : std::initializer_list<TControl*>{Form4->Button1, Form4->Button2, Form4->Button3,
+                                                            Form4->Button4, Form4->Button5, Form4->DBGrid1})
+            EXPECT_TRUE(c->Enabled()) << c->Name().toStdString();
+    });
+    Form4->ShowDirectory();
+    for (;;) {  // the workbook was left open in the spreadsheet application
+        try {
+            GetActiveOleObject(QStringLiteral("Excel.Application"))->Quit();
+        } catch (const EOleSysError&) {
+            break;
+        }
+    }
+    ExcelApp.reset();
+    for (const String& f : opened) QFile::remove(f);
+    EXPECT_EQ(opened.size(), 1u);
+    ASSERT_FALSE(between.empty()) << "the window did not repaint during the export";
+    const String of = QStringLiteral(" из %1)").arg(total);
+    EXPECT_TRUE(between.front().endsWith(of)) << between.front().toStdString();
+    EXPECT_NE(between.front(), QStringLiteral("Excel (") + total + of);
+    EXPECT_TRUE(restingThroughout);
+}
+
 TEST_F(DirOperations, PriceListGoesToANewWorkbook) {
     std::vector<String> opened;
     SetExcelFileOpener([&](const String& Name) { opened.push_back(Name); return true; });
