@@ -35,6 +35,8 @@ const String FillAllFields = QStringLiteral("Все поля должны быт
 const String DeleteCaption = QStringLiteral("Удаление");
 const String NotANumberMessage = QStringLiteral("В поле «Расценка» должно быть число!");
 const String ProductDeleteCaption = QStringLiteral("Удаление изделия…");
+const String ProductOperationsKept = QStringLiteral(
+    "Расценки изделия, по которым есть записи о выработке, не удалены: без них эти записи пропали бы из списков.");
 const String ProductDeleteCancelled =
     QStringLiteral("Удаление отменено. Изделие, его расценки и записи о выработке остались в базе без изменений.");
 
@@ -207,11 +209,13 @@ void DeleteProductAsked(TDataSet* Izdel) {
             // A product with many records takes a while (its records' day cells are summed again):
             // the delete runs as long work, with its progress shown and "Отмена" rolling it back whole.
             bool committed = false, again = false;
+            int operationsKept = 0;
             std::exception_ptr unknown;
             const bool ran = RunLongWork(DataModule6->ADO_DB, ProductDeleteCaption, [&] {
                 try {
                     if (!DeleteProductParts(id, operations, records, product,
-                                            [](int Done, int Total) { LongWorkProgress(Done, Total); })) {
+                                            [](int Done, int Total) { LongWorkProgress(Done, Total); },
+                                            &operationsKept)) {
                         again = true;
                         return;
                     }
@@ -232,6 +236,10 @@ void DeleteProductAsked(TDataSet* Izdel) {
                 return;
             }
             if (committed) written = product ? RecordDeletedText : ProductOperationsDeletedText;
+            if (committed && operationsKept > 0) {
+                MessageBox(nullptr, ProductOperationsKept, DeleteCaption, MB_OK | MB_ICONINFORMATION);
+                if (!product) written = ProductUnusedOperationsDeletedText;
+            }
         }
     } catch (...) {
         Application->HandleException(Izdel);

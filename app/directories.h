@@ -160,6 +160,8 @@ void DeleteGroupAsked(TDataSet* Item);
 void DeleteOperationAsked(TDataSet* Oper);
 
 inline const String ProductOperationsDeletedText = QStringLiteral("Расценки изделия удалены.");
+inline const String ProductUnusedOperationsDeletedText =
+    QStringLiteral("Расценки изделия, по которым нет записей о выработке, удалены.");
 inline const String NormsWrittenText = QStringLiteral("Нормы записаны.");
 
 extern TForm7* Form7;

@@ -120,7 +120,8 @@ TProductUse ProductUse(int Id) {
 }
 
 bool DeleteProductParts(int Id, bool Operations, bool Records, bool Product,
-                        const std::function<void(int Done, int Total)>& Progress) {
+                        const std::function<void(int Done, int Total)>& Progress, int* OperationsKept) {
+    if (OperationsKept) *OperationsKept = 0;
     TTransactionScope transaction(Db());
     const TSqlValues id{{QStringLiteral("id"), Id}};
     // A record is saved under a key-share lock on the product it names (LockRecordReferences of
@@ -131,7 +132,19 @@ bool DeleteProductParts(int Id, bool Operations, bool Records, bool Product,
     // The product goes without records only when it still has none: one another client wrote since
     // they were counted would be left naming a product that no longer exists.
     if (Product && !Records && ProductUse(Id).Records > 0) return false;  // the scope rolls back
-    if (Operations) SqlExecute(Db(), QStringLiteral("delete from accounts_dep.oper o where o.i_id =:id"), id);
+    if (Operations && Records) {
+        SqlExecute(Db(), QStringLiteral("delete from accounts_dep.oper o where o.i_id =:id"), id);
+    } else if (Operations) {
+        // the records stay, and with them the operations they were made on
+        SqlExecute(Db(),
+                   QStringLiteral("delete from accounts_dep.oper o where o.i_id =:id and not exists "
+                                  "(select 1 from accounts_dep.smena s where s.o_id = o.id)"),
+                   id);
+        if (OperationsKept)
+            *OperationsKept =
+                SqlSelectValue(Db(), QStringLiteral("select count(*) from accounts_dep.oper o where o.i_id =:id"), id)
+                    .AsInteger();
+    }
     if (Records) {
         // the records' helper rows and the day cells they filled go with them
         SqlExecute(Db(),

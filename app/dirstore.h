@@ -54,11 +54,13 @@ TProductUse ProductUse(int Id);
 // Deletes what the user agreed to, in one transaction: the product's operations, its production
 // records (their timesheet day cells summed again) and the goods row itself. The goods row without
 // the records goes only while the product has none: when some have come since they were counted,
-// nothing is deleted (false) and the user is to be asked again. Progress, when given, hears the
-// day cells summed again of those to sum (the long part of a product with many records); it is
-// called on the thread that runs the delete.
+// nothing is deleted (false) and the user is to be asked again. Operations deleted while the
+// records stay are those no record uses (a record of an operation gone would drop out of every
+// list); OperationsKept, when given, receives how many stayed for that. Progress, when given,
+// hears the day cells summed again of those to sum (the long part of a product with many
+// records); it is called on the thread that runs the delete.
 bool DeleteProductParts(int Id, bool Operations, bool Records, bool Product,
-                        const std::function<void(int Done, int Total)>& Progress = {});
+                        const std::function<void(int Done, int Total)>& Progress = {}, int* OperationsKept = nullptr);
 
 // ---- nomenclature groups (cmn_classifier.item) ------------------------------------------------
 

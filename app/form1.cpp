@@ -371,8 +371,30 @@ void TForm1::Button8Click(TObject*) {
     // the flag first: lists the server does not give now have taken the new date all the same, and
     // the next "Обновить" would no longer see it as new
     if (newDate) CBox1->SetChecked(IsWeekendDay(DateT->Date()));
-    for (int s = 1; s <= 4; ++s) DataModule6->ShiftQuery(s)->Close();
-    OpenShiftQueries();
+    // The same day read again: each list comes back on the record it stood on, wherever other
+    // clients' records came or went around it (that record gone, on its row number).
+    Variant keptId[4];
+    int keptRecNo[4] = {0, 0, 0, 0};
+    for (int s = 1; s <= 4; ++s) {
+        TADOQuery* q = DataModule6->ShiftQuery(s);
+        if (!newDate && q->Active() && !q->IsEmpty()) {
+            keptId[s - 1] = q->FieldByName(QStringLiteral("id"))->AsVariant();
+            keptRecNo[s - 1] = q->RecNo();
+        }
+        q->Close();
+    }
+    auto back = [&] {
+        for (int s = 1; s <= 4; ++s)
+            if (keptRecNo[s - 1] > 0)
+                GoToRecord(DataModule6->ShiftQuery(s), QStringLiteral("id"), keptId[s - 1], keptRecNo[s - 1]);
+    };
+    try {
+        OpenShiftQueries();
+    } catch (...) {
+        back();  // the lists read before the one refused
+        throw;
+    }
+    back();
 }
 
 void TForm1::Button4Click(TObject*) { Close(); }
@@ -477,6 +499,7 @@ void TForm1::Button3Click(TObject*) {
     const String id = q->FieldByName(QStringLiteral("id"))->AsString();
     if (id.isEmpty()) return;
     if (MessageBox(Handle(), DeleteRecordQuestion, DeleteRecordCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    const int recNo = q->RecNo();
     try {
         // the record, its helper rows still pending and the worker's day cell go together or not at all
         DeleteProductionRecord(DataModule6->ADO_DB, StrToInt(id));
@@ -485,9 +508,11 @@ void TForm1::Button3Click(TObject*) {
         return;
     }
     // the record is deleted whether or not its list can be read again, and the box says so
+    // the selection stays where the record was: on the record after it, or on the last one
     try {
         q->Close();
         q->Open();
+        GoToRecNo(q, std::min(recNo, q->RecordCount()));
     } catch (const Exception& E) {
         ReportListNotReadAgain(E, RecordDeletedText);
     }

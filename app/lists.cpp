@@ -7,6 +7,7 @@
 #include "app/form1.h"
 #include "app/form11.h"
 #include "app/form2.h"
+#include "app/pacedprogress.h"
 #include "app/recordcard.h"
 #include "app/sqlrun.h"
 #include "app/startup.h"
@@ -15,6 +16,7 @@
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
+#include <vector>
 
 TForm3* Form3 = nullptr;
 TForm4* Form4 = nullptr;
@@ -360,35 +362,49 @@ void TForm4::Button5Click(TObject*) {
                        "продукция' ELSE 'Заготовки' END)) as nmn, oper.CENA_new as cena, oper.id, oper.i_id,\n"
                        " oper.VID as oper_vid from accounts_dep.OPER,accounts_dep.IZDEL,accounts_dep.VID_OPER where "
                        "OPER.i_id=IZDEL.id \nand oper.vid=vid_oper.id order by izdel.marka, vid_oper.vid, oper.naimen"));
-    Screen->SetCursor(crHourGlass);
-    try {
-        rep->Open();
-        if (ExcelOpen(String()) != 1) {
+    // A factory's price list runs to thousands of rows: the rows' progress shows on the button and
+    // lets the window repaint, its commands at rest until the workbook is shown.
+    std::vector<TControl*> resting;
+    for (TControl* c :
+         std::initializer_list<TControl*>{Button1, Button2, Button3, Button4, Button5, CheckBox1, DBGrid1, Edit1})
+        if (c->Enabled()) {
+            c->SetEnabled(false);
+            resting.push_back(c);
+        }
+    struct TRestore {
+        TForm4* List;
+        std::vector<TControl*>& Resting;
+        ~TRestore() {
             Screen->SetCursor(crDefault);
-            return;
+            List->Button5->SetCaption(QStringLiteral("Excel"));
+            for (TControl* c : Resting) c->SetEnabled(true);
         }
-        // every cell that can be written is; the cells that failed are told of once, after the
-        // workbook is shown with what was written
-        TExcelWriteReport failures;
-        auto write = [](int Col, int Row, const String& Text) { ExcelWriteCell(1, Col, Row, Text); };
-        const char* header[] = {"Марка", "Операция", "Цена", "Вид"};
-        for (int c = 1; c <= 4; ++c) write(c, 1, QString::fromUtf8(header[c - 1]));
-        int row = 2;
-        for (rep->First(); !rep->Eof(); rep->Next(), ++row) {
-            write(1, row, rep->FieldByName(QStringLiteral("marka"))->AsString());
-            write(2, row, rep->FieldByName(QStringLiteral("vid"))->AsString());
-            write(3, row, FloatToStr(rep->FieldByName(QStringLiteral("cena"))->AsFloat()));
-            write(4, row,
-                  rep->FieldByName(QStringLiteral("naimen"))->AsInteger() == 0 ? QStringLiteral("Готовая продукция")
-                                                                               : QStringLiteral("Заготовки"));
-        }
-        ExcelShow(true);
-        failures.Show();
-    } catch (...) {
-        Screen->SetCursor(crDefault);
-        throw;
+    } restore{this, resting};
+    Screen->SetCursor(crHourGlass);
+    rep->Open();
+    if (ExcelOpen(String()) != 1) return;
+    // every cell that can be written is; the cells that failed are told of once, after the
+    // workbook is shown with what was written
+    TExcelWriteReport failures;
+    auto write = [](int Col, int Row, const String& Text) { ExcelWriteCell(1, Col, Row, Text); };
+    const char* header[] = {"Марка", "Операция", "Цена", "Вид"};
+    for (int c = 1; c <= 4; ++c) write(c, 1, QString::fromUtf8(header[c - 1]));
+    const int total = rep->RecordCount();
+    TPacedProgress progress(
+        [this](int Done, int Total) { Button5->SetCaption(QStringLiteral("Excel (%1 из %2)").arg(Done).arg(Total)); });
+    int row = 2;
+    for (rep->First(); !rep->Eof(); rep->Next(), ++row) {
+        write(1, row, rep->FieldByName(QStringLiteral("marka"))->AsString());
+        write(2, row, rep->FieldByName(QStringLiteral("vid"))->AsString());
+        write(3, row, FloatToStr(rep->FieldByName(QStringLiteral("cena"))->AsFloat()));
+        write(4, row,
+              rep->FieldByName(QStringLiteral("naimen"))->AsInteger() == 0 ? QStringLiteral("Готовая продукция")
+                                                                           : QStringLiteral("Заготовки"));
+        progress(row - 1, total);
     }
-    Screen->SetCursor(crDefault);
+    progress.Flush();
+    ExcelShow(true);
+    failures.Show();
 }
 
 void TForm4::Button3Click(TObject*) {

@@ -137,7 +137,8 @@ public:
     void Button2Click(TObject* Sender);
     void Button3Click(TObject* Sender);
     // "Excel": every operation (with or without norms) with its new price into a new workbook
-    // that is left open in the spreadsheet application.
+    // that is left open in the spreadsheet application; the rows' progress shows on the button
+    // ("Excel (N из M)"), the list's commands at rest until the workbook is shown.
     void Button5Click(TObject* Sender);
     void DBGrid1DblClick(TObject* Sender);
 

@@ -2,6 +2,8 @@
 
 #include "platform/rtl/sysutils.h"
 
+#include <algorithm>
+
 String FilterQuoted(const String& Text) {
     String q = Text;
     q.replace(QStringLiteral("'"), QStringLiteral("''"));
@@ -36,6 +38,12 @@ void GoToRecNo(TDataSet* DataSet, int RecNo) {
     if (!DataSet->Active()) return;
     DataSet->First();
     if (RecNo >= 1 && DataSet->RecordCount() >= RecNo) DataSet->SetRecNo(RecNo);
+}
+
+void GoToRecord(TDataSet* DataSet, const String& KeyField, const Variant& Key, int RecNo) {
+    if (!DataSet->Active() || DataSet->IsEmpty()) return;
+    if (!VarIsNull(Key) && !VarIsEmpty(Key) && DataSet->Locate(KeyField, Key, {})) return;
+    GoToRecNo(DataSet, std::min(RecNo, DataSet->RecordCount()));
 }
 
 void ReopenAtRecNo(TDataSet* DataSet, int RecNo) {

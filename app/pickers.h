@@ -45,6 +45,9 @@ void ApplySearch(TDataSet* DataSet, const TListSearch& Search, const String& Tex
 // Goes to record number RecNo (from 1) when the dataset has at least that many rows; otherwise it
 // stays on its first row.
 void GoToRecNo(TDataSet* DataSet, int RecNo);
+// Goes to the record whose KeyField holds Key; when it is gone, to record number RecNo, or the last
+// record when fewer are left (the neighbour of a record that went takes its place).
+void GoToRecord(TDataSet* DataSet, const String& KeyField, const Variant& Key, int RecNo);
 // Closes and opens the dataset, then GoToRecNo(RecNo).
 void ReopenAtRecNo(TDataSet* DataSet, int RecNo);
 // Closes and opens the dataset, which stands on its first row.

@@ -13,6 +13,7 @@
 #include "platform/office/zipfile.h"
 #include "app/lists.h"
 #include "app_fixture.h"
+#include "server_stop.h"
 #include "support/input.h"
 
 #include <chrono>
@@ -409,6 +410,36 @@ TEST_F(DirProducts, DeleteWithOperationsOnlyCanKeepTheOperations) {
     EXPECT_EQ(Count("accounts_dep.oper where id = 5000"), "1");
 }
 
+// Its prices deleted and its records kept ("Да", then "Нет"): a price a record was made on stays,
+// or the record would drop out of every list (they read it with its operation), and the user is
+// told; the prices without records go.
+TEST_F(DirProducts, PricesDeletedWithoutTheRecordsKeepThoseTheRecordsUse) {
+    Db().Exec("insert into cmn_gds_and_srv.gds_and_srv(id, s_caption, s_description, id_msm_bs, massa, id_class_item) "
+              "values (507, 'Шкаф узкий', '', 6, 1, 10);"
+              "insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5070, 1, 0, 507, 0), "
+              "(5071, 2, 0, 507, 0);"
+              "insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, vvod, ok, "
+              "prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) values "
+              "(1, 507, 5070, 10, 5, 0, '2024-03-01', 1, 0, 8, '2024-03-01', 'ok', 0, 0, 0, 0, 0, 0)");
+    WhileShown([&](TCustomForm*) {
+        GoTo(DataModule6->Izdel, "id", 507);
+        Responder.Answer(IDYES).Answer(IDNO);
+        Click(Form3->Button3);
+    });
+    Form3->ShowDirectory();
+    const auto m = Messages();
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_EQ(m[2], QStringLiteral("Удаление|Расценки изделия, по которым есть записи о выработке, не удалены: без них "
+                                   "эти записи пропали бы из списков."));
+    EXPECT_EQ(Count("accounts_dep.oper where id = 5070"), "1");
+    EXPECT_EQ(Count("accounts_dep.oper where id = 5071"), "0");
+    EXPECT_EQ(Count("accounts_dep.smena where i_id = 507"), "1");
+    EXPECT_EQ(Count("cmn_gds_and_srv.gds_and_srv where id = 507"), "1");
+    // the suite's database is shared by its tests
+    Db().Exec("delete from accounts_dep.smena where i_id = 507; delete from accounts_dep.oper where i_id = 507;"
+              "delete from cmn_gds_and_srv.gds_and_srv where id = 507");
+}
+
 TEST_F(DirProducts, DeleteWithRecordsDropsThemAndTheirDayCells) {
     // a worker's day whose only records are of product 7
     const std::string day = Db().Value(
@@ -466,6 +497,7 @@ TEST_F(DirProducts, DeleteCountsTheRecordsOfEveryDate) {
 // cancel half-way rolls it back whole (records, operations, day cells and the product stay as they
 // were) and says so, and the next delete runs to its end.
 TEST_F(DirProducts, ALongDeleteShowsProgressAndItsCancelKeepsEverything) {
+    const sdelka::test::TLongCancelGrace grace;  // the server is only slow here, never stopped
     // records of product 502 on the days of other records, so that every day cell they share is
     // summed again, and on the same days of two years of months before them, so that the cells come
     // in many batches; the cells are made stale first, so that a cell written before the cancel shows
@@ -916,6 +948,65 @@ TEST_F(DirOperations, DeleteAsks) {
     });
     Form4->ShowDirectory();
     EXPECT_EQ(Count("accounts_dep.oper where id = 5003"), "0");
+}
+
+// A factory's price list of thousands of operations: its rows' progress shows on the button while
+// the window repaints, its commands at rest (a second "Excel" or "Выход" would run inside the
+// first export), and all comes back as it was once the workbook is shown.
+TEST_F(DirOperations, ALargePriceListShowsItsProgressWithTheCommandsAtRest) {
+    struct TDropAfter {
+        DirOperations* Test;
+        ~TDropAfter() {
+            Test->Db().Exec("delete from accounts_dep.oper where i_id > 100000;"
+                            "delete from cmn_gds_and_srv.gds_and_srv where id > 100000");
+        }
+    } drop{this};
+    Db().Exec("insert into cmn_gds_and_srv.gds_and_srv(id, s_caption, s_description, id_msm_bs, massa, id_class_item) "
+              "select 100000 + g, 'Изделие ' || g, '', 6, 1, 10 from generate_series(1, 300) g;"
+              "insert into accounts_dep.oper(vid, naimen, i_id, cena_new) select k, n, 100000 + g, 12.5 "
+              "from generate_series(1, 300) g, generate_series(1, 5) k, generate_series(0, 1) n");
+    const String total = QString::fromStdString(
+        Db().Value("select count(*) from accounts_dep.oper o, accounts_dep.izdel i, accounts_dep.vid_oper v "
+                   "where o.i_id = i.id and o.vid = v.id"));
+    std::vector<String> opened;
+    SetExcelFileOpener([&](const String& Name) { opened.push_back(Name); return true; });
+    // what the window shows each time its event loop runs during the export
+    std::vector<String> between;
+    bool restingThroughout = true;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const String caption = Form4->Button5->Caption();
+        if (!caption.startsWith(QStringLiteral("Excel ("))) return;
+        between.push_back(caption);
+        for (TControl* c : std::initializer_list<TControl*>{Form4->Button1, Form4->Button2, Form4->Button3,
+                                                            Form4->Button4, Form4->Button5, Form4->DBGrid1})
+            restingThroughout = restingThroughout && !c->Enabled();
+    });
+    WhileShown([&](TCustomForm*) {
+        beat.start(10);
+        Click(Form4->Button5);
+        beat.stop();
+        EXPECT_EQ(Form4->Button5->Caption(), QStringLiteral("Excel"));
+        for (TControl* c : std::initializer_list<TControl*>{Form4->Button1, Form4->Button2, Form4->Button3,
+                                                            Form4->Button4, Form4->Button5, Form4->DBGrid1})
+            EXPECT_TRUE(c->Enabled()) << c->Name().toStdString();
+    });
+    Form4->ShowDirectory();
+    for (;;) {  // the workbook was left open in the spreadsheet application
+        try {
+            GetActiveOleObject(QStringLiteral("Excel.Application"))->Quit();
+        } catch (const EOleSysError&) {
+            break;
+        }
+    }
+    ExcelApp.reset();
+    for (const String& f : opened) QFile::remove(f);
+    EXPECT_EQ(opened.size(), 1u);
+    ASSERT_FALSE(between.empty()) << "the window did not repaint during the export";
+    const String of = QStringLiteral(" из %1)").arg(total);
+    EXPECT_TRUE(between.front().endsWith(of)) << between.front().toStdString();
+    EXPECT_NE(between.front(), QStringLiteral("Excel (") + total + of);
+    EXPECT_TRUE(restingThroughout);
 }
 
 TEST_F(DirOperations, PriceListGoesToANewWorkbook) {

@@ -360,6 +360,46 @@ TEST_F(MainWindowTest, RefreshShowsRecordsOfOtherClients) {
     });
 }
 
+// "Обновить" of the same day keeps the selection on its record while other clients' records come
+// before it, and on its place once another client deleted it; "Удалить" leaves the selection where
+// the deleted record was, on the record that followed it.
+TEST_F(MainWindowTest, RefreshAndDeleteKeepTheSelectionsPlace) {
+    SetToday(BusyDay());
+    Start();
+    SignIn(QStringLiteral("0583"), [&] {
+        TADOQuery* q = Shift1();
+        const int rows = q->RecordCount();
+        ASSERT_GE(rows, 3);
+        q->Last();
+        const int last = CurrentId();
+        q->First();
+        const std::string copyOfFirst =
+            "insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, \"time\", vvod, ok, "
+            "prize) select w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, \"time\", vvod, 'no', 0 "
+            "from accounts_dep.smena where id = " + std::to_string(CurrentId());
+        q->Last();
+        Db().Exec(copyOfFirst);
+        Click(Form1->Button8);
+        EXPECT_EQ(q->RecordCount(), rows + 1);
+        EXPECT_EQ(CurrentId(), last) << "the selection left its record";
+        EXPECT_EQ(q->RecNo(), rows + 1);
+
+        Db().Exec("delete from accounts_dep.smena where id = " + std::to_string(last));
+        Click(Form1->Button8);
+        EXPECT_EQ(q->RecNo(), rows) << "the last record went: the selection stays on the last row";
+
+        q->SetRecNo(2);
+        q->Next();
+        const int third = CurrentId();
+        q->SetRecNo(2);
+        Responder.Answer(IDYES);
+        Click(Form1->Button3);
+        EXPECT_EQ(q->RecordCount(), rows - 1);
+        EXPECT_EQ(q->RecNo(), 2);
+        EXPECT_EQ(CurrentId(), third);
+    });
+}
+
 // Start-up without the report layouts' windows (what the start-up benchmark compares with) makes
 // every other window, connected, and leaves those five null; freeing copes with the gaps.
 TEST_F(MainWindowTest, StartWithoutReportLayoutForms) {

@@ -7,6 +7,7 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/ado/pgclient.h"
+#include "server_stop.h"
 #include "support/input.h"
 #include "support/pg_fixture.h"
 
@@ -20,6 +21,8 @@
 #include <thread>
 
 namespace {
+
+using sdelka::test::TLongCancelGrace;
 
 class LongWorkTest : public sdelka::test::PgSuite<> {
 protected:
@@ -98,17 +101,6 @@ TEST_F(LongWorkTest, CancelLeavesTheDatasetClosedAndSaysNothing) {
     EXPECT_TRUE(RunLongOpen(Query.get(), Conn.get(), QStringLiteral("Запрос")));
 }
 
-// A loaded machine may take the server longer than the usual grace to answer a cancel, and the
-// client then gives the session up (as it should): a test where the server is only slow, and the
-// answer is what is looked at, waits longer for it.
-struct TLongCancelGrace {
-    TLongCancelGrace() { PgWaitLimits().CancelGrace = 10000; }
-    ~TLongCancelGrace() { PgWaitLimits() = Saved; }
-    TLongCancelGrace(const TLongCancelGrace&) = delete;
-    TLongCancelGrace& operator=(const TLongCancelGrace&) = delete;
-    const TPgWaitLimits Saved = PgWaitLimits();
-};
-
 // Escape in the work window is its "Отмена": with the client's canceller (the data layer's cancel
 // of the connection's statement) the server stops the statement, which leaves nothing behind (a
 // statement left to finish would write its row), and the connection goes on.
@@ -120,7 +112,8 @@ TEST_F(LongWorkTest, EscapeCancelsTheStatementOnTheServer) {
     });
     Db().Exec("create table longwork_done(x integer)");
     const std::string running =
-        "select count(*) from pg_stat_activity where state='active' and query like '%pg_sleep(20)%' and pid<>pg_backend_pid()";
+        "select count(*) from pg_stat_activity where datname = current_database() and state='active' and "
+        "query like '%pg_sleep(20)%' and pid<>pg_backend_pid()";
     bool pressed = false;
     std::function<void()> press = [&] {
         TForm* w = WorkWindow();

@@ -1041,7 +1041,8 @@ TEST_F(PeriodReportsTest, TheGroupedReportsOverRowsReadWhileTheyArriveAreThoseOf
             if (keptPrint) keptPrint(Sender, PrintIt);
             if (++printed == 50)
                 stopped = Db().Value("select count(*) from (select pg_terminate_backend(pid) from pg_stat_activity "
-                                     "where state = 'active' and query like '/* rows that stop */%' and pid <> pg_backend_pid()) z");
+                                     "where datname = current_database() and state = 'active' and "
+                                     "query like '/* rows that stop */%' and pid <> pg_backend_pid()) z");
         };
         int shown = 0;
         const auto kept = detailed.Report->OnPreviewShowing;
@@ -1149,7 +1150,8 @@ TEST_F(PeriodReportsTest, TheDetailedReportFromRowsReadWhileTheyArriveIsTheWhole
         };
         bool stillComing = false;
         report->OnPreviewShowing = [&](TObject*) {
-            stillComing = Db().Value("select count(*) from pg_stat_activity where state = 'active' and query like '/* slow rows */%' "
+            stillComing = Db().Value("select count(*) from pg_stat_activity where datname = current_database() and "
+                                     "state = 'active' and query like '/* slow rows */%' "
                                      "and pid <> pg_backend_pid()") == "1";
             TRpPrinter* p = report->RpPrinter();
             QTimer::singleShot(0, [p] {
@@ -1163,7 +1165,8 @@ TEST_F(PeriodReportsTest, TheDetailedReportFromRowsReadWhileTheyArriveIsTheWhole
         EXPECT_TRUE(stillComing);
         EXPECT_FALSE(q->Active());
         // the server shows the stopped statement gone a moment after the client hears it stopped
-        const std::string running = "select count(*) from pg_stat_activity where state = 'active' and query like '/* slow rows */%' "
+        const std::string running = "select count(*) from pg_stat_activity where datname = current_database() and "
+                                    "state = 'active' and query like '/* slow rows */%' "
                                     "and pid <> pg_backend_pid()";
         for (int i = 0; i < 300 && Db().Value(running) != "0"; ++i) usleep(10000);
         EXPECT_EQ(Db().Value(running), "0");

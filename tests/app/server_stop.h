@@ -44,6 +44,18 @@ struct TShortServerWaits {
     ~TShortServerWaits() { PgWaitLimits() = Saved; }
 };
 
+// A loaded machine may take longer than the usual grace to get a cancel to the server and its
+// answer back (the request alone, a process forked and a session of the postmaster's, may take
+// half a second), and the client then gives the session up (as it should): a test where the
+// server is only slow, and the answer is what is looked at, waits longer for it.
+struct TLongCancelGrace {
+    TLongCancelGrace() { PgWaitLimits().CancelGrace = 10000; }
+    ~TLongCancelGrace() { PgWaitLimits() = Saved; }
+    TLongCancelGrace(const TLongCancelGrace&) = delete;
+    TLongCancelGrace& operator=(const TLongCancelGrace&) = delete;
+    const TPgWaitLimits Saved = PgWaitLimits();
+};
+
 // Held by a test that stops the server's processes or waits on it with shortened limits: the
 // cluster is shared by the test processes that run side by side (and the real-X case of a stopped
 // server), and one's stopped postmaster would hold up another's new sessions, or its SIGCONT end

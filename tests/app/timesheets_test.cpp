@@ -318,7 +318,8 @@ TEST_F(TimesheetWindowTest, RebuildFromTheWindows) {
         watch.setInterval(5);
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (letGoFromTheLoop) return;
-            if (Db().Value(std::string("select count(*) from pg_stat_activity where wait_event_type='Lock' and query like '") +
+            if (Db().Value(std::string("select count(*) from pg_stat_activity where datname = current_database() and "
+                                       "wait_event_type='Lock' and query like '") +
                            ListStart + "%'") != "0") {
                 asLongWork = LongWorkRunning();
                 holder.Exec("commit");
