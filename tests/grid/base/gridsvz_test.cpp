@@ -878,6 +878,25 @@ TEST_F(GridVz, AnAxisLongerThanAScrollBarIsScaledOntoIt) {
     EXPECT_EQ(g->VertRolStartVisPos(), g->VertAxis()->RolLen() - g->VertAxis()->RolClientLen());
 }
 
+// Fixed rows taller than the grid leave no room for the scrolling ones: a line or a wheel notch
+// down still goes down (by a pixel), never back up.
+TEST_F(GridVz, FixedRowsTallerThanTheGridStillScrollForward) {
+    auto* g = MakeGrid(300, 100);
+    g->SetRowCount(50);
+    g->SetFixedRowCount(8);  // 160 pixels of fixed rows
+    g->VertScrollBar()->SetSmoothStep(true);
+    ASSERT_EQ(g->VertAxis()->RolClientLen(), 0);
+    g->SetTopPos(40);
+    g->ModifyScrollBar(SB_VERT, SB_LINEDOWN, 0, true);
+    EXPECT_EQ(g->VertRolStartVisPos(), 41);
+    QWheelEvent wheel(QPointF(150, 50), g->Handle()->mapToGlobal(QPointF(150, 50)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(g->Handle(), &wheel);
+    EXPECT_EQ(g->VertRolStartVisPos(), 42);
+    g->ModifyScrollBar(SB_VERT, SB_LINEUP, 0, true);
+    EXPECT_EQ(g->VertRolStartVisPos(), 41);
+}
+
 TEST_F(GridVz, APanOverZeroHeightRowsDoesNotDivideByZero) {
     auto* g = MakeGrid(300, 200);
     g->SetRowCount(40);
