@@ -172,7 +172,7 @@ void TDBLookupDataVz::UpdateListFields() {
     // A list data set being destroyed closes first: it is forgotten here.
     if (!LookupInDataField() && FLookupDataSet && FLookupDataSet->ComponentState().Contains(csDestroying))
         FLookupDataSet = nullptr;
-    const std::vector<TField*> oldKeys = std::move(FLookupKeyFields);
+    const std::vector<TField*> oldKeys = LookupKeyFields();
     TField* const oldDisplay = FLookupDisplayField;
     const bool wasActive = FLookupListActive;
     FLookupDisplayField = nullptr;
@@ -187,13 +187,14 @@ void TDBLookupDataVz::UpdateListFields() {
     try {
         if (FLookupLink->Active() && list && !LookupKeyFieldNames().isEmpty()) {
             CheckNotCircular();
-            FLookupKeyFields = GetFieldsArrayByNamesVz(list, nullptr, LookupKeyFieldNames());
+            for (TField* f : GetFieldsArrayByNamesVz(list, nullptr, LookupKeyFieldNames()))
+                FLookupKeyFields.emplace_back(f);
             if (!LookupDisplayFieldName().isEmpty())
                 FLookupDisplayField = list->FieldByName(LookupDisplayFieldName());
             FLookupListActive = !FLookupKeyFields.empty() && FLookupDisplayField;
         }
         // the same fields of the same open list keep their pairs through a new layout
-        if (!wasActive || !FLookupListActive || oldKeys != FLookupKeyFields || oldDisplay != FLookupDisplayField) {
+        if (!wasActive || !FLookupListActive || oldKeys != LookupKeyFields() || oldDisplay != FLookupDisplayField) {
             FLookupListCache.Clear();
             FCacheStale = false;
         }
@@ -209,8 +210,36 @@ void TDBLookupDataVz::UpdateListFields() {
     CheckLookupActive();
 }
 
+std::vector<TField*> TDBLookupDataVz::LookupKeyFields() const {
+    std::vector<TField*> fields;
+    fields.reserve(FLookupKeyFields.size());
+    for (const TWeakRef<TField>& f : FLookupKeyFields) fields.push_back(f.Get());
+    return fields;
+}
+
+bool TDBLookupDataVz::ForgetGoneListFields() {
+    if (!FLookupListActive) return false;
+    bool gone = !FLookupDisplayField;
+    for (const TWeakRef<TField>& f : FLookupKeyFields) gone = gone || !f;
+    if (!gone) return false;
+    FLookupDisplayField = nullptr;
+    FLookupKeyFields.clear();
+    FLookupListActive = false;
+    FLookupListCache.Clear();
+    FCacheStale = false;
+    FReadCount = -1;
+    FPendingPost = false;
+    FPosted = false;
+    FValuesHandedOver = false;
+    FEditKey = Variant();
+    FDeletedKeys.clear();
+    CheckLookupActive();
+    return true;
+}
+
 void TDBLookupDataVz::ListDataEvent(TDataEvent Event) {
     TDataSet* list = FLookupLink->DataSet();
+    if (ForgetGoneListFields()) return;
     if (FRefreshingCache || !FLookupListActive || !FLookupCache || !list || !list->Active()) return;
     // A post hands the record's values over (deUpdateRecord) right before it checks the browse
     // mode; a cancel does not.
@@ -219,7 +248,7 @@ void TDBLookupDataVz::ListDataEvent(TDataEvent Event) {
     if (Event == deUpdateRecord) return;
     if (Event == deUpdateState) {
         // the key the record had when its edit began, to be taken out should the post change it
-        if (list->State() == dsEdit) FEditKey = GetFieldsValuesVz(FLookupKeyFields);
+        if (list->State() == dsEdit) FEditKey = GetFieldsValuesVz(LookupKeyFields());
         else if (list->State() == dsInsert) FEditKey = Variant();
         return;
     }
@@ -228,7 +257,7 @@ void TDBLookupDataVz::ListDataEvent(TDataEvent Event) {
         // while edited goes with the key it had when its edit began)
         if (FDeletedKeys.empty()) FDeleteCount = list->RecordCount();
         const bool edited = list->State() == dsEdit && !VarIsEmpty(FEditKey);
-        FDeletedKeys.push_back(edited ? FEditKey : GetFieldsValuesVz(FLookupKeyFields));
+        FDeletedKeys.push_back(edited ? FEditKey : GetFieldsValuesVz(LookupKeyFields()));
         FPendingPost = false;
         FPosted = false;
         FEditKey = Variant();
@@ -239,13 +268,13 @@ void TDBLookupDataVz::ListDataEvent(TDataEvent Event) {
     // filter, another record being current then.
     FPosted = posting && list->State() == dsEdit;
     if (FPosted) {
-        FPostedKey = GetFieldsValuesVz(FLookupKeyFields);
+        FPostedKey = GetFieldsValuesVz(LookupKeyFields());
         FPostedText = FLookupDisplayField->Value();
     }
 }
 
 void TDBLookupDataVz::ListDataChanged() {
-    if (FRefreshingCache) return;
+    if (FRefreshingCache || ForgetGoneListFields()) return;
     TDataSet* list = FLookupLink->DataSet();
     // While the list inserts or edits, the cache keeps every text until the record is posted.
     if (!FLookupListActive || !FLookupCache || !list || !list->Active() || list->State() != dsBrowse) return;
@@ -285,7 +314,7 @@ bool TDBLookupDataVz::FollowListChange() {
         // another one, current.
         FPendingPost = false;
         const bool posted = std::exchange(FPosted, false);
-        const Variant key = posted ? FPostedKey : GetFieldsValuesVz(FLookupKeyFields);
+        const Variant key = posted ? FPostedKey : GetFieldsValuesVz(LookupKeyFields());
         if (!VarIsEmpty(FEditKey) && CompareVarValuesVz(FEditKey, key) != vrEqual) FLookupListCache.RemoveKey(FEditKey);
         FEditKey = Variant();
         FLookupListCache.SetValueOfKey(key, posted ? FPostedText : FLookupDisplayField->Value());
@@ -299,7 +328,7 @@ bool TDBLookupDataVz::FollowListChange() {
     // bookmark), whose pair is brought up to date; anything else is read anew.
     if (!FCacheStale && FReadCount == list->RecordCount() && FReadFiltered == list->Filtered() &&
         FReadFilter == list->Filter()) {
-        if (!list->IsEmpty()) FLookupListCache.SetValueOfKey(GetFieldsValuesVz(FLookupKeyFields), FLookupDisplayField->Value());
+        if (!list->IsEmpty()) FLookupListCache.SetValueOfKey(GetFieldsValuesVz(LookupKeyFields()), FLookupDisplayField->Value());
         return true;
     }
     return false;
@@ -307,6 +336,7 @@ bool TDBLookupDataVz::FollowListChange() {
 
 void TDBLookupDataVz::RefreshLookupListCache() {
     if (FRefreshingCache) return;
+    ForgetGoneListFields();
     TDataSet* list = FLookupLink->DataSet();
     if (!FLookupListActive || !FLookupCache || !list || !list->Active()) {
         FLookupListCache.Clear();
@@ -327,10 +357,12 @@ void TDBLookupDataVz::RefreshLookupListCache() {
     list->DisableControls();
     try {
         const TBookmark mark = list->GetBookmark();
+        const std::vector<TField*> keys = LookupKeyFields();
+        TField* const display = FLookupDisplayField;
         try {
             list->First();
             while (!list->Eof()) {
-                read.Add(GetFieldsValuesVz(FLookupKeyFields), FLookupDisplayField->Value());
+                read.Add(GetFieldsValuesVz(keys), display->Value());
                 list->Next();
             }
         } catch (...) {

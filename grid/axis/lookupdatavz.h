@@ -99,8 +99,8 @@ public:
 
     // The key fields in the grid's data set (empty when a name is missing).
     std::vector<TField*> KeyFields() const;
-    // The bound key fields of the list data set.
-    const std::vector<TField*>& LookupKeyFields() const { return FLookupKeyFields; }
+    // The bound key fields of the list data set (nil for one freed since it was bound).
+    std::vector<TField*> LookupKeyFields() const;
     // The grid data set's values of the key fields (one value, or an array for several).
     Variant KeyValues() const;
     // The lookup is active and every bound key field of the grid's data set is null (false while
@@ -144,12 +144,15 @@ private:
     // The set-up flag brought up to date; true when it changed.
     bool CheckLookupIsSetUp();
     bool ComputeLookupActive() const;
+    // A key or display field of the list was freed while the list stayed open: the list is no
+    // longer bound (its cache emptied, the bar told). True when that happened.
+    bool ForgetGoneListFields();
 
     ILookupDataOwnerVz* FOwner;
     TDataSource* FInternalLookupSource = nullptr;  // owned
     TListSourceLinkVz* FLookupLink = nullptr;
     TLookupListVz FLookupListCache;
-    std::vector<TField*> FLookupKeyFields;
+    std::vector<TWeakRef<TField>> FLookupKeyFields;
     TWeakRef<TField> FLookupDisplayField;
     bool FActive = false;
     bool FLookupActive = false;

@@ -366,7 +366,9 @@ void TGridAxisDataVz::CalcLastVisCels() {
 }
 
 Integer TGridAxisDataVz::GetScrollStep() const {
-    const Integer Step = (FContraStart - FFixedBoundary) / 20;
+    // Fixed cells that reach past the contra start leave no viewport: a step is still one pixel
+    // forward, never a step back.
+    const Integer Step = RolClientLen() / 20;
     return Step == 0 ? 1 : Step;
 }
 

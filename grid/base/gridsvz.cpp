@@ -150,7 +150,7 @@ int TCustomGridVz::ColWidths(int Index) const {
 
 void TCustomGridVz::SetColWidths(int Index, int Value) {
     if (Index < 0 || Index >= FHorzAxis->FullCelCount()) GridIndexError();
-    FHorzAxis->SetCelLens(Index, Value);
+    FHorzAxis->SetCelLens(Index, CelLenInRange(Value));
 }
 
 int TCustomGridVz::RowHeights(int Index) const {
@@ -160,7 +160,7 @@ int TCustomGridVz::RowHeights(int Index) const {
 
 void TCustomGridVz::SetRowHeights(int Index, int Value) {
     if (Index < 0 || Index >= FVertAxis->FullCelCount()) GridIndexError();
-    FVertAxis->SetCelLens(Index, Value);
+    FVertAxis->SetCelLens(Index, CelLenInRange(Value));
 }
 
 void TCustomGridVz::SetCol(int Value) {
@@ -429,15 +429,15 @@ void TCustomGridVz::UpdateBoundaries() {
         v->SetGridClientStart(FWinClientBoundary.Top + FOutBoundaryData->TopIndent());
         v->SetGridClientStop(FWinClientBoundary.Bottom - FOutBoundaryData->BottomIndent());
         auto contra = [this](TGridAxisDataVz* A, TGridOptionVz LineOption) {
-            int len = static_cast<int>(SumLens(A, A->CelCount(), A->ContraCelCount()));
+            int len = ClampToClient(SumLens(A, A->CelCount(), A->ContraCelCount()));
             const int line = A->ContraCelCount() > 0 && FOptions.Contains(LineOption) ? FGridLineWidth : 0;
             len += line;
             A->SetContraLen(len);
             A->SetContraLineLen(line);
             A->SetContraStart(A->GridClientStop() - len);
-            A->SetFixedBoundary(A->GridClientStart() + static_cast<int>(SumLens(A, 0, A->FixedCelCount())));
+            A->SetFixedBoundary(ClampToClient(A->GridClientStart() + SumLens(A, 0, A->FixedCelCount())));
             int fz = std::min(A->FrozenCelCount(), A->FixedCelCount());
-            A->SetFrozenLen(static_cast<int>(SumLens(A, A->FixedCelCount() - fz, fz)));
+            A->SetFrozenLen(ClampToClient(SumLens(A, A->FixedCelCount() - fz, fz)));
         };
         contra(h, goContraVertBoundaryLineVz);
         contra(v, goContraHorzBoundaryLineVz);

@@ -371,9 +371,14 @@ public:
     int FullColCount() const { return FHorzAxis->FullCelCount(); }
     int FullRowCount() const { return FVertAxis->FullCelCount(); }
     int DefaultColWidth() const { return FHorzAxis->DefaultCelLen(); }
-    void SetDefaultColWidth(int Value) { FHorzAxis->SetDefaultCelLen(Value); }
+    void SetDefaultColWidth(int Value) { FHorzAxis->SetDefaultCelLen(CelLenInRange(Value)); }
     int DefaultRowHeight() const { return FVertAxis->DefaultCelLen(); }
-    void SetDefaultRowHeight(int Value) { FVertAxis->SetDefaultCelLen(Value); }
+    void SetDefaultRowHeight(int Value) { FVertAxis->SetDefaultCelLen(CelLenInRange(Value)); }
+    // The longest a column or row may be. A length from a damaged stream or layout, or set so by a
+    // program (a negative one, or one near the integer range's end), is held within
+    // 0 .. MaxCelLen, so that client coordinates summed from such cells stay 32-bit.
+    static constexpr int MaxCelLen = 0xFFFFFF;
+    static constexpr int CelLenInRange(int Value) { return Value < 0 ? 0 : Value > MaxCelLen ? MaxCelLen : Value; }
     // Absolute index, any zone; "Grid index out of range" outside 0 .. full count - 1.
     int ColWidths(int Index) const;
     void SetColWidths(int Index, int Value);

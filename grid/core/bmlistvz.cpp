@@ -2,6 +2,9 @@
 
 #include "grid/core/coretoolsvz.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 [[noreturn]] void ListIndexErrorVz(int Index) {
@@ -231,11 +234,31 @@ bool TBMListVz::Refresh(bool DeleteInvalid) {
     try {
         ds->CheckBrowseMode();
         if (DeleteInvalid) {
-            for (int i = Count() - 1; i >= 0; --i) {
-                if (!DataSetBookmarkValidVz(ds, FList[static_cast<std::size_t>(i)])) {
-                    DeleteItem(i);
-                    removed = true;
+            // The marks the data set no longer takes are gathered behind the others (in their
+            // order; the list is sorted again below) and leave from the end: one taken out of the
+            // middle would move every mark behind it, which for many marks scattered over a long
+            // list (a filter hiding half of them) takes minutes. Each still leaves through
+            // DeleteItem, so that the owner hears of it; the owner is told of the change once.
+            std::vector<bool> valid(FList.size());
+            for (std::size_t i = 0; i < FList.size(); ++i) valid[i] = DataSetBookmarkValidVz(ds, FList[i]);
+            std::vector<TBookmark> ordered;
+            ordered.reserve(FList.size());
+            for (int pass = 0; pass < 2; ++pass)
+                for (std::size_t i = 0; i < FList.size(); ++i)
+                    if (valid[i] == (pass == 0)) ordered.push_back(std::move(FList[i]));
+            FList.swap(ordered);
+            ClearCache();
+            const int keep = static_cast<int>(std::count(valid.begin(), valid.end(), true));
+            if (keep < Count()) {
+                removed = true;
+                BeginUpdate();
+                try {
+                    for (int i = Count() - 1; i >= keep; --i) DeleteItem(i);
+                } catch (...) {
+                    EndUpdate();
+                    throw;
                 }
+                EndUpdate();
             }
         }
         Sort();

@@ -320,6 +320,58 @@ TEST_F(LookupFixture, AKeyFieldFreedUnderAnActiveLookupAnswersNull) {
     EXPECT_TRUE(VarIsNull(v) || v.AsString() == u"как было"_S);
 }
 
+// A key or display field of the list freed while the list stays open: whatever the list does
+// next (a record posted, edited, deleted, a move, a reread) finds the lookup unbound, the cache
+// empty and the bar told, and reads nothing of the freed field.
+TEST_F(LookupFixture, AListFieldFreedWhileTheListIsOpenUnbindsTheLookup) {
+    for (const char16_t* gone : {u"Code", u"Title"}) {
+        SCOPED_TRACE(String::fromUtf16(gone).toStdString());
+        struct Step {
+            const char* Name;
+            std::function<void()> Run;
+        } steps[] = {
+            {"append", [&] { Kinds->AppendRecord({Variant(3), Variant(u"Гибка"_S)}); }},
+            {"edit", [&] {
+                 Kinds->First();
+                 Kinds->Edit();
+                 Kinds->FieldByName(u"Title"_S)->SetAsString(u"Пайка"_S);
+                 Kinds->Post();
+             }},
+            {"delete", [&] {
+                 Kinds->Last();
+                 Kinds->Delete();
+             }},
+            {"move", [&] { Kinds->First(); }},
+            {"reread", [&] { L->RefreshLookupListCache(); }},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.Name);
+            Kinds = NewOwned<TMemTableVz>(nullptr);
+            Kinds->FieldDefs()->Add(u"Code"_S, ftInteger);
+            Kinds->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+            Kinds->CreateDataSet();
+            Kinds->AppendRecord({Variant(1), Variant(u"Резка"_S)});
+            Kinds->AppendRecord({Variant(2), Variant(u"Сварка"_S)});
+            L->SetLookupDataSet(Kinds.get());
+            ASSERT_TRUE(L->LookupActive());
+            ASSERT_EQ(L->GetLookupValue().AsString(), u"Сварка"_S);
+            const int told = O.Changes;
+            Kinds->FieldByName(String::fromUtf16(gone))->Free();
+            // what the list does next may miss the field it lost (the data set's own error); the
+            // lookup reads nothing of it
+            try {
+                step.Run();
+            } catch (const EDatabaseError&) {
+            }
+            EXPECT_FALSE(L->LookupActive());
+            EXPECT_FALSE(L->LookupListActive());
+            EXPECT_EQ(L->LookupListCache().Count(), 0);
+            EXPECT_GT(O.Changes, told);
+            L->SetLookupDataSet(nullptr);
+        }
+    }
+}
+
 // Every key keeps its text while the list inserts, edits or is filtered; a posted, inserted or
 // deleted list record changes its own pair without the list being walked again.
 TEST_F(LookupFixture, TheCacheKeepsEveryTextWhateverTheListsStateAndFilter) {

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -175,6 +176,12 @@ public:
         TBMListVz::Changed();
     }
     int ChangedCount = 0;
+    // Every mark leaves through DeleteItem: the owner hears of each.
+    void DeleteItem(int Index) override {
+        ++DeletedCount;
+        TBMListVz::DeleteItem(Index);
+    }
+    int DeletedCount = 0;
 
 private:
     TDataSet* FDataSet;
@@ -430,6 +437,37 @@ TEST_F(BMListFixture, RefreshDropsBookmarksOfDeletedRecords) {
     ASSERT_EQ(list->Count(), 1);
     EXPECT_EQ(list->Items(0), BookmarkOf(2));
     EXPECT_FALSE(list->Refresh(true));
+    list->Free();
+}
+
+// Marks of records a filter hides, scattered over the list, leave it one by one through DeleteItem
+// (the owner hears of each), taken from the end of the list rather than out of its middle (which
+// would move every mark behind each one), and the owner is told of the change once, not once per
+// mark: a grid whose many marks were filtered away would repaint its selection for each.
+TEST(BMListVz, RefreshDropsScatteredHiddenMarksAndTellsTheOwnerOnce) {
+    auto ds = NewOwned<TTestTableDataSet>(nullptr);
+    ds->FieldDefs()->Add(u"ID"_S, ftInteger);
+    ds->CreateDataSet();
+    const int n = 2'000;
+    ds->DisableControls();
+    for (int i = 1; i <= n; ++i) ds->AppendRecord({i});
+    ds->EnableControls();
+    auto* list = New<TTestBMListVz>(ds.get());
+    list->SetLinkActive(true);
+    list->SelectAll();
+    ASSERT_EQ(list->Count(), n);
+    ds->SetOnFilterRecord([](TDataSet* D, bool& Accept) { Accept = D->FieldByName(u"ID"_S)->AsInteger() % 2 == 0; });
+    ds->SetFiltered(true);  // every other record hidden
+    const int changedBefore = list->ChangedCount;
+    EXPECT_TRUE(list->Refresh(true));
+    EXPECT_EQ(list->DeletedCount, n / 2);
+    EXPECT_LE(list->ChangedCount - changedBefore, 2);
+    ASSERT_EQ(list->Count(), n / 2);
+    for (int i = 0; i < list->Count(); ++i) {
+        int id;
+        std::memcpy(&id, list->Items(i).data(), sizeof(int));
+        if (id != 2 * (i + 1)) FAIL() << "mark " << i << " names record " << id;
+    }
     list->Free();
 }
 

@@ -30,6 +30,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <tuple>
@@ -876,6 +877,25 @@ TEST_F(GridVz, AnAxisLongerThanAScrollBarIsScaledOntoIt) {
     EXPECT_NEAR(double(g->VertRolStartVisPos()), 2e9, 1e4);
     g->ModifyScrollBar(SB_VERT, SB_THUMBPOSITION, mx - pg + 1, true);
     EXPECT_EQ(g->VertRolStartVisPos(), g->VertAxis()->RolLen() - g->VertAxis()->RolClientLen());
+}
+
+// Fixed rows taller than the grid leave no room for the scrolling ones: a line or a wheel notch
+// down still goes down (by a pixel), never back up.
+TEST_F(GridVz, FixedRowsTallerThanTheGridStillScrollForward) {
+    auto* g = MakeGrid(300, 100);
+    g->SetRowCount(50);
+    g->SetFixedRowCount(8);  // 160 pixels of fixed rows
+    g->VertScrollBar()->SetSmoothStep(true);
+    ASSERT_EQ(g->VertAxis()->RolClientLen(), 0);
+    g->SetTopPos(40);
+    g->ModifyScrollBar(SB_VERT, SB_LINEDOWN, 0, true);
+    EXPECT_EQ(g->VertRolStartVisPos(), 41);
+    QWheelEvent wheel(QPointF(150, 50), g->Handle()->mapToGlobal(QPointF(150, 50)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(g->Handle(), &wheel);
+    EXPECT_EQ(g->VertRolStartVisPos(), 42);
+    g->ModifyScrollBar(SB_VERT, SB_LINEUP, 0, true);
+    EXPECT_EQ(g->VertRolStartVisPos(), 41);
 }
 
 TEST_F(GridVz, APanOverZeroHeightRowsDoesNotDivideByZero) {
@@ -1957,6 +1977,64 @@ TEST_F(GridVz, CellExtentsAreStreamedOnlyWhenAsked) {
     EXPECT_EQ(copy->ColWidths(2), 77);
     EXPECT_EQ(copy->RowHeights(3), 33);
     copy->Free();
+}
+
+// Extents from a damaged stream, or set so by a program: a negative length is none, a length
+// near the integer range's end is held at the longest a cell may be. The grid then paints,
+// scrolls and answers the mouse and the keys with its coordinates in range.
+TEST_F(GridVz, HostileCellExtentsAreHeldWithinRange) {
+    constexpr int Marker = 0x012345;  // written as a 32-bit integer, patched in the stream below
+    struct Case {
+        int Stored, Read;
+    } cases[] = {{-1000, 0}, {-0x7FFFFFFF, 0}, {0x7FFFFFFF, TCustomGridVz::MaxCelLen}, {0x40000000, TCustomGridVz::MaxCelLen}};
+    for (const Case c : cases) {
+        SCOPED_TRACE(c.Stored);
+        auto* g = MakeGrid(400, 200, false);
+        g->SetSaveCellExtents(true);
+        g->SetColCount(8);
+        g->SetContraColCount(1);
+        for (int i : {0, 2, 7}) g->SetColWidths(i, Marker);  // a fixed column and two rolling ones
+        auto stream = NewOwned<TMemoryStream>();
+        WriteComponentToStream(stream.get(), g);
+        FreeAndNil(g);
+        auto* bytes = static_cast<unsigned char*>(stream->Memory());
+        int patched = 0;
+        for (Int64 at = 0; at + 4 <= stream->Size(); ++at) {
+            int v;
+            std::memcpy(&v, bytes + at, 4);
+            if (v != Marker) continue;
+            std::memcpy(bytes + at, &c.Stored, 4);
+            ++patched;
+        }
+        ASSERT_EQ(patched, 3);
+        stream->SetPosition(0);
+        g = MakeGrid(400, 200);
+        g->SetSaveCellExtents(true);
+        g->SetColCount(8);
+        g->SetContraColCount(1);
+        ReadComponentFromStream(stream.get(), g);
+        g->SetColWidths(8, c.Stored);  // the contra column: its extent is not streamed
+        EXPECT_EQ((std::vector<int>{g->ColWidths(0), g->ColWidths(2), g->ColWidths(7), g->ColWidths(8)}),
+                  (std::vector<int>{c.Read, c.Read, c.Read, c.Read}));
+        g->SetRowHeights(3, c.Stored);
+        g->SetDefaultRowHeight(c.Stored);
+        g->SetRowCount(12);
+        EXPECT_EQ(g->RowHeights(3), c.Read);
+        EXPECT_EQ(g->RowHeights(11), c.Read);
+        EXPECT_GE(g->HorzAxis()->RolLen(), 0);
+        Grab(g);
+        Mouse(g, QEvent::MouseMove, QPoint(100, 50), Qt::NoButton);
+        Mouse(g, QEvent::MouseButtonPress, QPoint(100, 50), Qt::LeftButton);
+        Mouse(g, QEvent::MouseButtonRelease, QPoint(100, 50), Qt::NoButton);
+        for (int key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_PageDown, Qt::Key_PageUp}) Key(g->Handle(), key);
+        Key(g->Handle(), Qt::Key_End, Qt::ControlModifier);
+        g->ModifyScrollBar(SB_HORZ, SB_PAGEDOWN, 0, true);
+        g->ModifyScrollBar(SB_VERT, SB_BOTTOM, 0, true);
+        Grab(g);
+        EXPECT_EQ(g->Col(), g->ColCount() - 1);
+        EXPECT_EQ(g->Row(), g->RowCount() - 1);
+        FreeAndNil(g);
+    }
 }
 
 }  // namespace
