@@ -403,6 +403,7 @@ void TCustomDropDownFormVz::ExecuteNomodal(const TRect& RelativePosRect, TContro
     FSysParams = SysParams;
     FMasterForm = Screen->ActiveCustomForm();
     FMasterFocusControl = Screen->ActiveControl();
+    const TWeakRef<TCustomDropDownFormVz> self(this);
     try {
         if (Visible()) SetVisible(false);
         UpdateSize();
@@ -415,11 +416,17 @@ void TCustomDropDownFormVz::ExecuteNomodal(const TRect& RelativePosRect, TContro
         SetModalResult(0);
         HandleNeeded();
         SetDropShadowClassStyleVz(this, true);
+        // The run starts with the showing: an OnShow that closes or frees the form ends it, and the
+        // caller hears of that once.
+        FCallbackProc = std::move(CallbackProc);
         FActivateShowing = true;
         SetVisible(true);
+        if (!self) return;
         FActivateShowing = false;
     } catch (...) {
+        if (!self) throw;
         // The run did not start: the caller keeps its parameters and hears no close.
+        FCallbackProc = nullptr;
         FActivateShowing = false;
         FDynParams = nullptr;
         FSysParams = nullptr;
@@ -428,7 +435,6 @@ void TCustomDropDownFormVz::ExecuteNomodal(const TRect& RelativePosRect, TContro
         if (Visible()) SetVisible(false);
         throw;
     }
-    FCallbackProc = std::move(CallbackProc);
 }
 
 void TCustomDropDownFormVz::Close() {
