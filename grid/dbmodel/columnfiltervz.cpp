@@ -3,6 +3,7 @@
 #include "grid/core/valueutilsvz.h"
 #include "grid/dbmodel/columnfilterhostvz.h"
 #include "grid/dbmodel/groupsintfvz.h"
+#include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/db.h"
 #include "platform/rtl/dateutils.h"
@@ -221,21 +222,37 @@ void TSTColumnFilterVz::RecodeDisplayToKeys(TSTFilterExpressionVz& E) {
     if (!list || !list->Active()) return;
     const String listField = CurrentListField();
     const String keyField = CurrentKeyField();
-    auto recode = [&](const Variant& V) -> Variant {
+    // One text may be shown for several keys (two sections of one name): equal to it, or among
+    // the listed texts, means any of them. The in-memory list finds them all.
+    auto* table = keyField == listField || keyField.contains(u';') ? nullptr : dynamic_cast<TCustomMemTableVz*>(list);
+    auto keysOf = [&](const Variant& V, bool All) -> std::vector<Variant> {
         if (FColumn->STFilterSpecRowVisible() && VarEqualsVz(Variant(FColumn->STFilterSpecRowCellText()), V))
-            return FColumn->STFilterSpecRowValue();
-        Variant k = list->Lookup(listField, V, keyField);
-        if (VarIsEmpty(k) && VarToStr(V).isEmpty()) return Null();
-        return k;
+            return {FColumn->STFilterSpecRowValue()};
+        Variant k = All && table ? table->LookupAll(listField, V, keyField) : list->Lookup(listField, V, keyField);
+        if (VarIsEmpty(k) && VarToStr(V).isEmpty()) return {Null()};
+        if (All && table && VarIsArray(k)) return FilterArrayElementsVz(k);
+        return {k};
     };
-    if (E.Operator1 != foNon) {
-        E.Operand1 = MapOperandVz(E.Operand1, recode);
-        if (!VarIsArray(E.Operand1) && E.Operator1 == foEqual && VarIsNull(E.Operand1)) E.Operator1 = foNull;
-    }
-    if (E.Operator2 != foNon) {
-        E.Operand2 = MapOperandVz(E.Operand2, recode);
-        if (!VarIsArray(E.Operand2) && E.Operator2 == foEqual && VarIsNull(E.Operand2)) E.Operator2 = foNull;
-    }
+    auto recode = [&](TSTFilterOperatorVz& Op, Variant& Operand) {
+        if (Op == foNon) return;
+        const bool listed = Op == foIn || Op == foNotIn;
+        if (!listed && Op != foEqual && Op != foNotEqual) {
+            Operand = MapOperandVz(Operand, [&](const Variant& V) { return keysOf(V, false).front(); });
+            return;
+        }
+        std::vector<Variant> keys;
+        for (const Variant& v : VarIsArray(Operand) ? FilterArrayElementsVz(Operand) : std::vector<Variant>{Operand})
+            for (Variant& k : keysOf(v, true)) keys.push_back(std::move(k));
+        if (VarIsArray(Operand) || keys.size() > 1) {
+            if (!listed) Op = Op == foEqual ? foIn : foNotIn;
+            Operand = FilterArrayOfVz(keys);
+        } else {
+            Operand = keys.front();
+            if (Op == foEqual && VarIsNull(Operand)) Op = foNull;
+        }
+    };
+    recode(E.Operator1, E.Operand1);
+    recode(E.Operator2, E.Operand2);
 }
 
 void TSTColumnFilterVz::CheckRecodeKeyList(TSTFilterExpressionVz& E, bool DisplayToData) {
@@ -328,11 +345,18 @@ void TSTColumnFilterVz::SetKeyListValues(const String& AText, const Variant& Key
 void TSTColumnFilterVz::SetKeysFromListValues(TStrings* Strings) {
     if (!FListLink->Active() || FListField.isEmpty()) return;
     TDataSet* ds = FListLink->DataSet();
+    const String keyField = FKeyField.isEmpty() ? FListField : FKeyField;
+    // A text shown for several keys stands for them all.
+    auto* table = keyField == FListField || keyField.contains(u';') ? nullptr : dynamic_cast<TCustomMemTableVz*>(ds);
     std::vector<Variant> keys;
     String text;
     for (int i = 0; i < Strings->Count(); ++i) {
         const String s = Strings->Strings(i);
-        keys.push_back(ds->Lookup(FListField, s, FKeyField.isEmpty() ? FListField : FKeyField));
+        const Variant k = table ? table->LookupAll(FListField, s, keyField) : ds->Lookup(FListField, s, keyField);
+        if (table && VarIsArray(k))
+            for (const Variant& x : FilterArrayElementsVz(k)) keys.push_back(x);
+        else
+            keys.push_back(k);
         text += QuotedStr(s) + u',';
     }
     text.chop(1);
