@@ -9,6 +9,7 @@
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
 
+#include <QHash>
 #include <QSet>
 
 // The link to the column filter's ListSource: reads the list's texts and keys when it becomes
@@ -40,6 +41,51 @@ Variant MapOperandVz(const Variant& Operand, F Map) {
 }
 
 bool NonEmptyListVz(TStrings* L) { return L && L->Count() > 0; }
+
+// The keys a lookup list shows a text for. One text may stand for several keys (two sections of
+// one name): an in-memory list is read once for the keys of every text (a list of thousands of
+// ticked texts is not searched once per text); any other data set answers the first key it finds.
+class TKeysByTextVz {
+public:
+    TKeysByTextVz(TDataSet* List, const String& ListField, const String& KeyField)
+        : FList(List), FListField(ListField), FKeyField(KeyField),
+          FTable(KeyField == ListField || KeyField.contains(u';') ? nullptr
+                                                                   : dynamic_cast<TCustomMemTableVz*>(List)) {}
+    // Each key of the text; the list's own answer (Empty when none) where no row shows it.
+    std::vector<Variant> KeysOf(const Variant& Text) {
+        const String text = VarToStr(Text);
+        if (FTable && !text.isEmpty()) {
+            if (!FRead) Read();
+            const auto it = FKeys.constFind(text);
+            if (it != FKeys.constEnd()) return *it;
+        }
+        return {FList->Lookup(FListField, Text, FKeyField)};
+    }
+
+private:
+    void Read() {
+        FRead = true;
+        TField* shown = FTable->FindField(FListField);
+        TField* key = FTable->FindField(FKeyField);
+        if (!shown || !key) return;
+        for (int row = 0, rows = FTable->InstantReadRowCount(); row < rows; ++row) {
+            FTable->InstantReadEnter(row);
+            try {
+                if (!shown->IsNull()) FKeys[shown->AsString()].push_back(key->AsVariant());
+            } catch (...) {
+                FTable->InstantReadLeave();
+                throw;
+            }
+            FTable->InstantReadLeave();
+        }
+    }
+
+    TDataSet* FList;  // for the call: the helper lives on the caller's stack
+    String FListField, FKeyField;
+    TCustomMemTableVz* FTable;  // for the call: the list itself when it is an in-memory table
+    bool FRead = false;
+    QHash<String, std::vector<Variant>> FKeys;
+};
 
 // A text the filter language does not read is matched as a pattern over the whole text. A number
 // or date column has no text to match it against (nor would its text form read back), so the text
@@ -222,16 +268,14 @@ void TSTColumnFilterVz::RecodeDisplayToKeys(TSTFilterExpressionVz& E) {
     if (!list || !list->Active()) return;
     const String listField = CurrentListField();
     const String keyField = CurrentKeyField();
-    // One text may be shown for several keys (two sections of one name): equal to it, or among
-    // the listed texts, means any of them. The in-memory list finds them all.
-    auto* table = keyField == listField || keyField.contains(u';') ? nullptr : dynamic_cast<TCustomMemTableVz*>(list);
+    // Equal to a text shown for several keys, or among such texts, means any of those keys.
+    TKeysByTextVz keysByText(list, listField, keyField);
     auto keysOf = [&](const Variant& V, bool All) -> std::vector<Variant> {
         if (FColumn->STFilterSpecRowVisible() && VarEqualsVz(Variant(FColumn->STFilterSpecRowCellText()), V))
             return {FColumn->STFilterSpecRowValue()};
-        Variant k = All && table ? table->LookupAll(listField, V, keyField) : list->Lookup(listField, V, keyField);
-        if (VarIsEmpty(k) && VarToStr(V).isEmpty()) return {Null()};
-        if (All && table && VarIsArray(k)) return FilterArrayElementsVz(k);
-        return {k};
+        std::vector<Variant> k = All ? keysByText.KeysOf(V) : std::vector<Variant>{list->Lookup(listField, V, keyField)};
+        if (k.size() == 1 && VarIsEmpty(k.front()) && VarToStr(V).isEmpty()) return {Null()};
+        return k;
     };
     auto recode = [&](TSTFilterOperatorVz& Op, Variant& Operand) {
         if (Op == foNon) return;
@@ -345,18 +389,13 @@ void TSTColumnFilterVz::SetKeyListValues(const String& AText, const Variant& Key
 void TSTColumnFilterVz::SetKeysFromListValues(TStrings* Strings) {
     if (!FListLink->Active() || FListField.isEmpty()) return;
     TDataSet* ds = FListLink->DataSet();
-    const String keyField = FKeyField.isEmpty() ? FListField : FKeyField;
     // A text shown for several keys stands for them all.
-    auto* table = keyField == FListField || keyField.contains(u';') ? nullptr : dynamic_cast<TCustomMemTableVz*>(ds);
+    TKeysByTextVz keysByText(ds, FListField, FKeyField.isEmpty() ? FListField : FKeyField);
     std::vector<Variant> keys;
     String text;
     for (int i = 0; i < Strings->Count(); ++i) {
         const String s = Strings->Strings(i);
-        const Variant k = table ? table->LookupAll(FListField, s, keyField) : ds->Lookup(FListField, s, keyField);
-        if (table && VarIsArray(k))
-            for (const Variant& x : FilterArrayElementsVz(k)) keys.push_back(x);
-        else
-            keys.push_back(k);
+        for (Variant& k : keysByText.KeysOf(s)) keys.push_back(std::move(k));
         text += QuotedStr(s) + u',';
     }
     text.chop(1);
