@@ -404,6 +404,7 @@ void TCustomDropDownFormVz::ExecuteNomodal(const TRect& RelativePosRect, TContro
     FMasterForm = Screen->ActiveCustomForm();
     FMasterFocusControl = Screen->ActiveControl();
     const TWeakRef<TCustomDropDownFormVz> self(this);
+    bool handedOver = false;
     try {
         if (Visible()) SetVisible(false);
         UpdateSize();
@@ -419,12 +420,19 @@ void TCustomDropDownFormVz::ExecuteNomodal(const TRect& RelativePosRect, TContro
         // The run starts with the showing: an OnShow that closes or frees the form ends it, and the
         // caller hears of that once.
         FCallbackProc = std::move(CallbackProc);
+        handedOver = true;
         FActivateShowing = true;
         SetVisible(true);
         if (!self) return;
         FActivateShowing = false;
     } catch (...) {
-        if (!self) throw;
+        if (handedOver && (!self || !FCallbackProc)) {
+            // The showing ended the run and the caller heard of it (its parameters are gone): the
+            // error that came after is reported, not raised into a caller that would free them again.
+            if (self) FActivateShowing = false;
+            Application->HandleException(self ? this : nullptr);
+            return;
+        }
         // The run did not start: the caller keeps its parameters and hears no close.
         FCallbackProc = nullptr;
         FActivateShowing = false;

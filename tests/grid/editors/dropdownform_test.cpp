@@ -209,17 +209,28 @@ TEST(DropDownMaster, OpenedForASecondCallerTheFirstHearsItClosed) {
 TEST(DropDownMaster, AFormFreedOrClosedInItsOwnOnShowOrOnHideIsLeftAlone) {
     struct Case {
         const char* what;
-        bool dropDown, free;
+        bool dropDown, free, fails;
     };
-    for (const Case& c : {Case{"dropped down, freed", true, true}, Case{"dropped down, closed", true, false},
-                          Case{"shown as a window, freed", false, true}}) {
+    std::vector<String> reported;
+    struct Reports {
+        TExceptionEvent Saved = Application->OnException;
+        ~Reports() { Application->OnException = Saved; }
+    } keep;
+    Application->OnException = [&](TObject*, const Exception& E) { reported.push_back(E.Message()); };
+    for (const Case& c : {Case{"dropped down, freed", true, true, false}, Case{"dropped down, closed", true, false, false},
+                          Case{"dropped down, freed, then failing", true, true, true},
+                          Case{"dropped down, closed, then failing", true, false, true},
+                          Case{"shown as a window, freed", false, true, false}}) {
         SCOPED_TRACE(c.what);
+        reported.clear();
         TCustomDropDownFormVz* dd = New<TCustomDropDownFormVz>(nullptr);
         const TWeakRef<TCustomDropDownFormVz> alive(dd);
-        const bool free = c.free;
-        dd->OnShow = [free](TObject* Sender) {
+        const bool free = c.free, fails = c.fails;
+        dd->OnShow = [free, fails](TObject* Sender) {
+            const bool raise = fails;  // the handler itself goes with a freed form
             if (free) static_cast<TComponent*>(Sender)->Free();
             else static_cast<TCustomForm*>(Sender)->Close();
+            if (raise) throw Exception(u"nothing to show"_S);
         };
         int calls = 0;
         bool accepted = true;
@@ -234,6 +245,8 @@ TEST(DropDownMaster, AFormFreedOrClosedInItsOwnOnShowOrOnHideIsLeftAlone) {
                                });
             EXPECT_EQ(calls, 1);
             EXPECT_FALSE(accepted);
+            // The run ended before the error: it is reported, and the caller frees nothing twice.
+            EXPECT_EQ(reported, c.fails ? std::vector<String>{u"nothing to show"_S} : std::vector<String>{});
         } else {
             dd->Show();
         }
