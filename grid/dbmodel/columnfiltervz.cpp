@@ -3,11 +3,13 @@
 #include "grid/core/valueutilsvz.h"
 #include "grid/dbmodel/columnfilterhostvz.h"
 #include "grid/dbmodel/groupsintfvz.h"
+#include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/db.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
 
+#include <QHash>
 #include <QSet>
 
 // The link to the column filter's ListSource: reads the list's texts and keys when it becomes
@@ -39,6 +41,51 @@ Variant MapOperandVz(const Variant& Operand, F Map) {
 }
 
 bool NonEmptyListVz(TStrings* L) { return L && L->Count() > 0; }
+
+// The keys a lookup list shows a text for. One text may stand for several keys (two sections of
+// one name): an in-memory list is read once for the keys of every text (a list of thousands of
+// ticked texts is not searched once per text); any other data set answers the first key it finds.
+class TKeysByTextVz {
+public:
+    TKeysByTextVz(TDataSet* List, const String& ListField, const String& KeyField)
+        : FList(List), FListField(ListField), FKeyField(KeyField),
+          FTable(KeyField == ListField || KeyField.contains(u';') ? nullptr
+                                                                   : dynamic_cast<TCustomMemTableVz*>(List)) {}
+    // Each key of the text; the list's own answer (Empty when none) where no row shows it.
+    std::vector<Variant> KeysOf(const Variant& Text) {
+        const String text = VarToStr(Text);
+        if (FTable && !text.isEmpty()) {
+            if (!FRead) Read();
+            const auto it = FKeys.constFind(text);
+            if (it != FKeys.constEnd()) return *it;
+        }
+        return {FList->Lookup(FListField, Text, FKeyField)};
+    }
+
+private:
+    void Read() {
+        FRead = true;
+        TField* shown = FTable->FindField(FListField);
+        TField* key = FTable->FindField(FKeyField);
+        if (!shown || !key) return;
+        for (int row = 0, rows = FTable->InstantReadRowCount(); row < rows; ++row) {
+            FTable->InstantReadEnter(row);
+            try {
+                if (!shown->IsNull()) FKeys[shown->AsString()].push_back(key->AsVariant());
+            } catch (...) {
+                FTable->InstantReadLeave();
+                throw;
+            }
+            FTable->InstantReadLeave();
+        }
+    }
+
+    TDataSet* FList;  // for the call: the helper lives on the caller's stack
+    String FListField, FKeyField;
+    TCustomMemTableVz* FTable;  // for the call: the list itself when it is an in-memory table
+    bool FRead = false;
+    QHash<String, std::vector<Variant>> FKeys;
+};
 
 // A text the filter language does not read is matched as a pattern over the whole text. A number
 // or date column has no text to match it against (nor would its text form read back), so the text
@@ -221,21 +268,35 @@ void TSTColumnFilterVz::RecodeDisplayToKeys(TSTFilterExpressionVz& E) {
     if (!list || !list->Active()) return;
     const String listField = CurrentListField();
     const String keyField = CurrentKeyField();
-    auto recode = [&](const Variant& V) -> Variant {
+    // Equal to a text shown for several keys, or among such texts, means any of those keys.
+    TKeysByTextVz keysByText(list, listField, keyField);
+    auto keysOf = [&](const Variant& V, bool All) -> std::vector<Variant> {
         if (FColumn->STFilterSpecRowVisible() && VarEqualsVz(Variant(FColumn->STFilterSpecRowCellText()), V))
-            return FColumn->STFilterSpecRowValue();
-        Variant k = list->Lookup(listField, V, keyField);
-        if (VarIsEmpty(k) && VarToStr(V).isEmpty()) return Null();
+            return {FColumn->STFilterSpecRowValue()};
+        std::vector<Variant> k = All ? keysByText.KeysOf(V) : std::vector<Variant>{list->Lookup(listField, V, keyField)};
+        if (k.size() == 1 && VarIsEmpty(k.front()) && VarToStr(V).isEmpty()) return {Null()};
         return k;
     };
-    if (E.Operator1 != foNon) {
-        E.Operand1 = MapOperandVz(E.Operand1, recode);
-        if (!VarIsArray(E.Operand1) && E.Operator1 == foEqual && VarIsNull(E.Operand1)) E.Operator1 = foNull;
-    }
-    if (E.Operator2 != foNon) {
-        E.Operand2 = MapOperandVz(E.Operand2, recode);
-        if (!VarIsArray(E.Operand2) && E.Operator2 == foEqual && VarIsNull(E.Operand2)) E.Operator2 = foNull;
-    }
+    auto recode = [&](TSTFilterOperatorVz& Op, Variant& Operand) {
+        if (Op == foNon) return;
+        const bool listed = Op == foIn || Op == foNotIn;
+        if (!listed && Op != foEqual && Op != foNotEqual) {
+            Operand = MapOperandVz(Operand, [&](const Variant& V) { return keysOf(V, false).front(); });
+            return;
+        }
+        std::vector<Variant> keys;
+        for (const Variant& v : VarIsArray(Operand) ? FilterArrayElementsVz(Operand) : std::vector<Variant>{Operand})
+            for (Variant& k : keysOf(v, true)) keys.push_back(std::move(k));
+        if (VarIsArray(Operand) || keys.size() > 1) {
+            if (!listed) Op = Op == foEqual ? foIn : foNotIn;
+            Operand = FilterArrayOfVz(keys);
+        } else {
+            Operand = keys.front();
+            if (Op == foEqual && VarIsNull(Operand)) Op = foNull;
+        }
+    };
+    recode(E.Operator1, E.Operand1);
+    recode(E.Operator2, E.Operand2);
 }
 
 void TSTColumnFilterVz::CheckRecodeKeyList(TSTFilterExpressionVz& E, bool DisplayToData) {
@@ -328,11 +389,13 @@ void TSTColumnFilterVz::SetKeyListValues(const String& AText, const Variant& Key
 void TSTColumnFilterVz::SetKeysFromListValues(TStrings* Strings) {
     if (!FListLink->Active() || FListField.isEmpty()) return;
     TDataSet* ds = FListLink->DataSet();
+    // A text shown for several keys stands for them all.
+    TKeysByTextVz keysByText(ds, FListField, FKeyField.isEmpty() ? FListField : FKeyField);
     std::vector<Variant> keys;
     String text;
     for (int i = 0; i < Strings->Count(); ++i) {
         const String s = Strings->Strings(i);
-        keys.push_back(ds->Lookup(FListField, s, FKeyField.isEmpty() ? FListField : FKeyField));
+        for (Variant& k : keysByText.KeysOf(s)) keys.push_back(std::move(k));
         text += QuotedStr(s) + u',';
     }
     text.chop(1);

@@ -385,6 +385,7 @@ void TPopupCalculatorFormVz::Show(const TPoint& Pos, std::function<void(TObject*
     // leaves them here, and its caller hears no close.
     TOwned<TDynVarsVz> params(New<TDynVarsVz>(nullptr));
     TOwned<TEditControlDropDownFormSysParams> sys(New<TEditControlDropDownFormSysParams>());
+    const TWeakRef<TPopupCalculatorFormVz> self(this);
     try {
         ExecuteNomodal(TRect(Pos.X, Pos.Y, Pos.X, Pos.Y), nullptr, daLeft, params.get(), sys.get(),
                        [this](TCustomForm* Form, bool Accept, TDynVarsVz* D, TDropDownFormSysParams* S) {
@@ -397,11 +398,12 @@ void TPopupCalculatorFormVz::Show(const TPoint& Pos, std::function<void(TObject*
                            }
                        });
     } catch (...) {
-        OnCloseCallback = nullptr;
+        if (self) OnCloseCallback = nullptr;
         throw;
     }
     params.release();
     sys.release();
+    if (!self) return;  // its OnShow freed it, and the run ended with it
     if (FCalculator->CanFocus()) SetActiveControl(FCalculator);
 }
 

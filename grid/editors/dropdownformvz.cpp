@@ -403,6 +403,8 @@ void TCustomDropDownFormVz::ExecuteNomodal(const TRect& RelativePosRect, TContro
     FSysParams = SysParams;
     FMasterForm = Screen->ActiveCustomForm();
     FMasterFocusControl = Screen->ActiveControl();
+    const TWeakRef<TCustomDropDownFormVz> self(this);
+    bool handedOver = false;
     try {
         if (Visible()) SetVisible(false);
         UpdateSize();
@@ -415,11 +417,24 @@ void TCustomDropDownFormVz::ExecuteNomodal(const TRect& RelativePosRect, TContro
         SetModalResult(0);
         HandleNeeded();
         SetDropShadowClassStyleVz(this, true);
+        // The run starts with the showing: an OnShow that closes or frees the form ends it, and the
+        // caller hears of that once.
+        FCallbackProc = std::move(CallbackProc);
+        handedOver = true;
         FActivateShowing = true;
         SetVisible(true);
+        if (!self) return;
         FActivateShowing = false;
     } catch (...) {
+        if (handedOver && (!self || !FCallbackProc)) {
+            // The showing ended the run and the caller heard of it (its parameters are gone): the
+            // error that came after is reported, not raised into a caller that would free them again.
+            if (self) FActivateShowing = false;
+            Application->HandleException(self ? this : nullptr);
+            return;
+        }
         // The run did not start: the caller keeps its parameters and hears no close.
+        FCallbackProc = nullptr;
         FActivateShowing = false;
         FDynParams = nullptr;
         FSysParams = nullptr;
@@ -428,7 +443,6 @@ void TCustomDropDownFormVz::ExecuteNomodal(const TRect& RelativePosRect, TContro
         if (Visible()) SetVisible(false);
         throw;
     }
-    FCallbackProc = std::move(CallbackProc);
 }
 
 void TCustomDropDownFormVz::Close() {

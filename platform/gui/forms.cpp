@@ -527,6 +527,11 @@ void TCustomForm::PlaceWindow() {
 }
 
 void TCustomForm::VisibleChanged() {
+    // OnShow and OnHide may free the form: nothing of it is read afterwards. (A form already being
+    // freed is not referred to, and is not freed again.)
+    const bool watch = !ComponentState().Contains(csDestroying);
+    const TWeakRef<TCustomForm> self(watch ? this : nullptr);
+    const auto gone = [&] { return watch && !self; };
     if (FVisible) {
         HandleNeeded();
         FFormState.Include(fsShowing);
@@ -534,12 +539,14 @@ void TCustomForm::VisibleChanged() {
             PlaceWindow();
             DoShow();
         } catch (...) {
+            if (gone()) throw;
             FFormState.Exclude(fsShowing);
             FVisible = false;
             throw;
         }
+        if (gone()) return;
         FFormState.Exclude(fsShowing);
-        if (!FVisible || !FHandle) return;  // OnShow hid or freed the form
+        if (!FVisible || !FHandle) return;  // OnShow hid the form
         JoinOwnerWindow();
         switch (FWindowState) {
         case wsMinimized: FHandle->showMinimized(); break;
@@ -558,11 +565,13 @@ void TCustomForm::VisibleChanged() {
             try {
                 DoHide();
             } catch (...) {
+                if (gone()) throw;
                 FFormState.Exclude(fsShowing);
                 FHandle->hide();
                 FActivatedThisShowing = false;
                 throw;
             }
+            if (gone()) return;
             FFormState.Exclude(fsShowing);
             if (FHandle) FHandle->hide();
         }
@@ -640,7 +649,10 @@ void TCustomForm::SetWindowFocus() {
 }
 
 void TCustomForm::Show() {
+    const bool watch = !ComponentState().Contains(csDestroying);
+    const TWeakRef<TCustomForm> self(watch ? this : nullptr);
     SetVisible(true);
+    if (watch && !self) return;  // OnShow freed it
     if (FHandle && FVisible) RaiseWindow(FHandle);
 }
 

@@ -3,6 +3,7 @@
 // grid variant's commands sort, clear and filter the grid's column.
 #include "grid/addons/filterdropdownvz.h"
 #include "grid/addons/simplefiltervz.h"
+#include "grid/axis/lookupdatavz.h"
 #include "grid/base/listboxvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
@@ -841,6 +842,50 @@ TEST_F(GridFilterDropDown, TheEmptyValueOfATextColumnKeepsNullAndEmptyRecords) {
     F->ApplyCheckedValues();
     EXPECT_EQ(Col(0)->STFilter()->ExpressionStr(), u"=Null"_S);
     EXPECT_EQ(Ids(), "0");
+}
+
+}  // namespace
+
+namespace {
+
+// A lookup column shows one text for several keys (two sections of one name): ticking that text
+// keeps the records of every key that shows it, and the ticks read back from the filter.
+TEST_F(GridFilterDropDown, ALookupTextSharedByKeysKeepsTheRecordsOfEveryKey) {
+    TMemTableVz* sections = New<TMemTableVz>(Form);
+    sections->FieldDefs()->Add(u"Code"_S, ftInteger);
+    sections->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    sections->CreateDataSet();
+    sections->AppendRecord({Variant(1), Variant(u"Сборка"_S)});
+    sections->AppendRecord({Variant(2), Variant(u"Сварка"_S)});
+    sections->AppendRecord({Variant(3), Variant(u"Сборка"_S)});
+    sections->AppendRecord({Variant(4), Variant(u"Покраска"_S)});
+    TColumnVz* col = Col(0);  // Id holds 1 to 5
+    TDBLookupDataVz* l = col->LookupParams();
+    l->SetKeyFieldNames(u"Id"_S);
+    l->SetLookupDataSet(sections);
+    l->SetLookupKeyFieldNames(u"Code"_S);
+    l->SetLookupDisplayFieldName(u"Title"_S);
+    ASSERT_TRUE(col->STFilterLookupActive());
+    struct Case {
+        std::vector<const char16_t*> Ticked;
+        const char* Ids;
+    };
+    for (const Case& c : {Case{{u"Сборка"}, "13"}, Case{{u"Сборка", u"Покраска"}, "134"}}) {
+        SCOPED_TRACE(c.Ids);
+        Open(col);
+        for (int i = 0; i < F->BaseList()->Count(); ++i)
+            for (const char16_t* t : c.Ticked)
+                if (F->BaseList()->Strings(i) == String::fromUtf16(t)) F->ListValuesCheckingState()[size_t(i)] = true;
+        F->ApplyCheckedValues();
+        EXPECT_EQ(Ids(), c.Ids) << col->STFilter()->ExpressionStr().toStdString();
+        Open(col);
+        for (int i = 0; i < F->BaseList()->Count(); ++i) {
+            bool ticked = false;
+            for (const char16_t* t : c.Ticked) ticked = ticked || F->BaseList()->Strings(i) == String::fromUtf16(t);
+            EXPECT_EQ(F->ListValuesCheckingState()[size_t(i)], ticked) << F->BaseList()->Strings(i).toStdString();
+        }
+        G->ClearFilter();
+    }
 }
 
 }  // namespace

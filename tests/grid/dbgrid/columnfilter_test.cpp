@@ -108,6 +108,30 @@ TEST_F(ColumnFilterFixture, ValuesPickedFromAListWithoutKeysFilterByThemselves) 
     f->SetListSource(nullptr);
 }
 
+// Texts picked from a keyed list filter by the keys of every row that shows them: two kinds of one
+// name stand for both their keys.
+TEST_F(ColumnFilterFixture, ATextPickedFromAKeyedListStandsForEveryKeyThatShowsIt) {
+    auto list = NewOwned<TMemTableVz>(nullptr);
+    list->FieldDefs()->Add(u"Code"_S, ftString, 5);
+    list->FieldDefs()->Add(u"Title"_S, ftString, 20);
+    list->CreateDataSet();
+    list->AppendRecord({u"0"_S, u"Сдельно"_S});
+    list->AppendRecord({u"1"_S, u"Сдельно"_S});
+    list->AppendRecord({u"2"_S, u"Повременно"_S});
+    auto source = NewOwned<TDataSource>(nullptr);
+    source->SetDataSet(list.get());
+    TSTColumnFilterVz* f = F(2);
+    f->SetListField(u"Title"_S);
+    f->SetKeyField(u"Code"_S);
+    f->SetListSource(source.get());
+    auto picked = NewOwned<TStringList>();
+    picked->Add(u"Сдельно"_S);
+    f->SetKeysFromListValues(picked.get());
+    G->STFilterApply();
+    EXPECT_EQ(T->RecordCount(), 5);
+    f->SetListSource(nullptr);
+}
+
 // Several values of a list filter set as an array read back as the values picked from the list
 // do: each quoted, a quote inside doubled.
 TEST_F(ColumnFilterFixture, AListFiltersArrayOfValuesReadsBackQuotedAsTyped) {

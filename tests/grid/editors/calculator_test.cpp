@@ -242,6 +242,30 @@ TEST(PopupCalculator, AShowThatFailsToStartCallsNothingBack) {
     owner->Free();
 }
 
+// A popup calculator that its OnShow closes or frees: the caller hears once, not accepted, and the
+// showing reads nothing of a freed form.
+TEST(PopupCalculator, OneClosedOrFreedByItsOnShowCallsBackOnce) {
+    TForm* owner = New<TForm>(nullptr);
+    owner->SetBounds(100, 100, 200, 100);
+    owner->Show();
+    for (const bool free : {false, true}) {
+        SCOPED_TRACE(free ? "freed" : "closed");
+        auto* popup = New<TPopupCalculatorFormVz>(owner);
+        const TWeakRef<TPopupCalculatorFormVz> alive(popup);
+        popup->OnShow = [free](TObject* Sender) {
+            if (free) static_cast<TComponent*>(Sender)->Free();
+            else static_cast<TCustomForm*>(Sender)->Close();
+        };
+        std::vector<bool> calls;
+        static_cast<IPopupCalculatorVz*>(popup)->Show(TPoint(120, 150),
+                                                      [&](TObject*, bool Accept) { calls.push_back(Accept); });
+        EXPECT_EQ(calls, std::vector<bool>{false});
+        EXPECT_EQ(bool(alive), !free);
+        if (alive) EXPECT_FALSE(popup->Visible());
+    }
+    owner->Free();
+}
+
 // A number edit whose calculator fails to start: the error reaches the caller, the edit does not
 // count the calculator as open (keys stay the edit's) and its button is not left down; the next
 // drop-down opens it.

@@ -202,6 +202,72 @@ TEST(DropDownMaster, OpenedForASecondCallerTheFirstHearsItClosed) {
     Screen->ResetWorkAreaRect();
 }
 
+// A form freed or closed by its own OnShow handler (the handler found nothing to show, say):
+// showing it reads nothing of a freed form afterwards, as a drop-down or as a window, and the
+// drop-down's caller hears once, not accepted, and gets its parameter objects back. Hiding a form
+// that its OnHide frees reads nothing of it either.
+TEST(DropDownMaster, AFormFreedOrClosedInItsOwnOnShowOrOnHideIsLeftAlone) {
+    struct Case {
+        const char* what;
+        bool dropDown, free, fails;
+    };
+    std::vector<String> reported;
+    struct Reports {
+        TExceptionEvent Saved = Application->OnException;
+        ~Reports() { Application->OnException = Saved; }
+    } keep;
+    Application->OnException = [&](TObject*, const Exception& E) { reported.push_back(E.Message()); };
+    for (const Case& c : {Case{"dropped down, freed", true, true, false}, Case{"dropped down, closed", true, false, false},
+                          Case{"dropped down, freed, then failing", true, true, true},
+                          Case{"dropped down, closed, then failing", true, false, true},
+                          Case{"shown as a window, freed", false, true, false}}) {
+        SCOPED_TRACE(c.what);
+        reported.clear();
+        TCustomDropDownFormVz* dd = New<TCustomDropDownFormVz>(nullptr);
+        const TWeakRef<TCustomDropDownFormVz> alive(dd);
+        const bool free = c.free, fails = c.fails;
+        dd->OnShow = [free, fails](TObject* Sender) {
+            const bool raise = fails;  // the handler itself goes with a freed form
+            if (free) static_cast<TComponent*>(Sender)->Free();
+            else static_cast<TCustomForm*>(Sender)->Close();
+            if (raise) throw Exception(u"nothing to show"_S);
+        };
+        int calls = 0;
+        bool accepted = true;
+        if (c.dropDown) {
+            dd->ExecuteNomodal(TRect(10, 40, 130, 62), nullptr, daLeft, New<TDynVarsVz>(nullptr),
+                               New<TDropDownFormSysParams>(),
+                               [&](TCustomForm*, bool Accept, TDynVarsVz* D, TDropDownFormSysParams* S) {
+                                   ++calls;
+                                   accepted = Accept;
+                                   D->Free();
+                                   S->Free();
+                               });
+            EXPECT_EQ(calls, 1);
+            EXPECT_FALSE(accepted);
+            // The run ended before the error: it is reported, and the caller frees nothing twice.
+            EXPECT_EQ(reported, c.fails ? std::vector<String>{u"nothing to show"_S} : std::vector<String>{});
+        } else {
+            dd->Show();
+        }
+        EXPECT_EQ(bool(alive), !c.free);
+        if (alive) {
+            EXPECT_FALSE(dd->Visible());
+            dd->Free();
+        }
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, c.dropDown ? 1 : 0);
+    }
+    // Freed by its OnHide: hiding reads nothing of it either.
+    TCustomDropDownFormVz* dd = New<TCustomDropDownFormVz>(nullptr);
+    const TWeakRef<TCustomDropDownFormVz> alive(dd);
+    dd->Show();
+    dd->OnHide = [](TObject* Sender) { static_cast<TComponent*>(Sender)->Free(); };
+    dd->Hide();
+    EXPECT_FALSE(alive);
+    Application->ProcessMessages();
+}
+
 // With two monitors a drop-down opens in the work area of the monitor nearest its anchor: on the
 // second one it is kept inside that one's edges, not the primary's.
 TEST(DropDownPlacement, OnTheMonitorNearestTheAnchor) {
