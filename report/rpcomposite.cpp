@@ -315,7 +315,10 @@ void TRpCompositeReport::Preview() {
             while (Self && FRpPrinter == P && P->ShowingPreview() && Application && !Application->Terminated())
                 Application->HandleMessage();
             if (!Self) {
-                if (Saved) Saved->Free();
+                if (Saved) {
+                    Saved->ForgetReport();
+                    Saved->Free();
+                }
                 return;
             }
         }

@@ -953,7 +953,11 @@ void TRpStandardPreview::PrintClick(TObject*) {
     } held[] = {{Print, Print->Enabled()}, {PrintSetup, PrintSetup->Enabled()}, {LoadReport, LoadReport->Enabled()}};
     for (const TButtonState& h : held) h.Button->SetEnabled(false);
     ExitButton->SetEnabled(false);
+    // The print lets the window system in: the window may be freed meanwhile (with the form
+    // that owns it), and the report with it or by one of its own events.
+    const TWeakRef<TRpStandardPreview> Self(this);
     auto restore = [&] {
+        if (!Self) return;
         for (const TButtonState& h : held) h.Button->SetEnabled(h.Enabled);
         ExitButton->SetEnabled(true);
         FPrinting = false;
@@ -962,8 +966,10 @@ void TRpStandardPreview::PrintClick(TObject*) {
         if (!RaiseEvent(spPrint, QStringLiteral("Print"))) {
             auto* report = dynamic_cast<TRpReport*>(FPreviewReport.Get());
             if (!PrintFromPagesFlag && report) {
+                const TWeakRef<TCustomRpReport> Printed(report);
                 report->Print();
-                if (!RpPreview->RpPrinter() && report->RpPrinter()) RpPreview->SetRpPrinter(report->RpPrinter());
+                if (Self && Printed && !RpPreview->RpPrinter() && report->RpPrinter())
+                    RpPreview->SetRpPrinter(report->RpPrinter());
             } else if (TRpPrinter* p = RpPrinter()) {
                 p->Print();
             }

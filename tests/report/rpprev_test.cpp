@@ -2033,3 +2033,41 @@ TEST_F(RpPreviewWindow, AFormFreedWhileABackgroundRunGoesOnStopsTheRunBeforeItsD
     Pump();
     EXPECT_EQ(W.Get(), nullptr);
 }
+
+// A report freed by one of its own events while it prints again from its window (or with the form
+// that also owns the window) ends the print there: the window, when it stays, has no document and
+// its commands back.
+TEST_F(RpPreviewWindow, AReportFreedWhileItPrintsFromItsWindowEndsThePrint) {
+    for (const bool WindowToo : {false, true}) {
+        SCOPED_TRACE(WindowToo ? "window owned by the form" : "report alone");
+        TFakePrinterScope fake;
+        PreviewFixture F;
+        F.Report->Prepare();
+        TRpStandardPreview* W = TRpStandardPreview::CreatePreview(WindowToo ? F.Root.get() : nullptr, F.Report->RpPrinter());
+        TWeakRef<TRpStandardPreview> Shown(W);
+        W->Show();
+        Pump();
+        bool Printing = false, Freed = false;
+        F.OnRecord = [&] {
+            if (!Printing || Freed || F.Given != 2) return;
+            Freed = true;
+            F.Root.reset();
+        };
+        Printing = true;
+        W->PrintClick(W->Print);
+        EXPECT_TRUE(Freed);
+        Pump();
+        if (WindowToo) {
+            EXPECT_EQ(Shown.Get(), nullptr);
+            continue;
+        }
+        ASSERT_TRUE(Shown);
+        EXPECT_EQ(W->RpPrinter(), nullptr);
+        EXPECT_EQ(W->PreviewReport(), nullptr);
+        EXPECT_TRUE(W->ExitButton->Enabled());
+        EXPECT_TRUE(W->Print->Enabled());
+        W->Close();
+        Pump();
+        EXPECT_EQ(Shown.Get(), nullptr);
+    }
+}
