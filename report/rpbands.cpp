@@ -556,7 +556,14 @@ void TRpCustomBand::DoPrint() {
                     FExpanded = 0;
                     if (FirstPass || !Pr->PrintFinished()) {
                         const int Mark = Pr->ContinuationMark();
-                        Pr->Print(R->CurrentX, R->CurrentY);
+                        try {
+                            Pr->Print(R->CurrentX, R->CurrentY);
+                        } catch (const ERpPrintableFreed&) {
+                            // freed by its own event: it left the band's controls, the next one
+                            // is at its place now
+                            --i;
+                            continue;
+                        }
                         AnyPrinted = AnyPrinted || Pr->PrintFinished() || Pr->ContinuationMark() != Mark;
                     }
                     AllFinished = AllFinished && Pr->PrintFinished();

@@ -147,14 +147,19 @@ void TRpCompositeReport::ApplySettings(TRpPrinter* P) {
 
 // Runs one member report inside the composite: the last one is tagged 999 so it closes the
 // document, its own Tag comes back whatever happens, and the position it ended at carries on to the
-// next member. Answers whether the member was cancelled.
-bool TRpCompositeReport::RunMember(IRpCompositeMember* R, int Index, bool Last, const std::function<void()>& Work,
-                                   int& Y, int& Column, int& Pages) {
+// next member. A member that OnStartReport lets go of is passed over before its part starts (the
+// last one still there then closes the document). Answers whether the member was cancelled.
+bool TRpCompositeReport::RunMember(IRpCompositeMember* R, int Index, const std::function<bool()>& Last,
+                                   const std::function<void()>& Work, int& Y, int& Column, int& Pages) {
     TComponent* C = R->MemberComponent();
+    if (OnStartReport) {
+        const TWeakRef<TComponent> Member(C);
+        OnStartReport(this, C, Index);
+        if (!Member) return false;
+    }
     const Integer SavedTag = C->Tag();
-    if (Last) C->SetTag(999);
+    if (Last()) C->SetTag(999);
     try {
-        if (OnStartReport) OnStartReport(this, C, Index);
         Work();
         R->DoAfterPrint();
     } catch (const ERpReportFreed&) {
@@ -210,7 +215,7 @@ void TRpCompositeReport::Generate() {
                 R->SetCurrentY(R->StartNewPageInComposite() ? FRpPrinter->PaperLengthValue() : Y);
                 R->SetPageCount(Pages);
                 R->SetCurrentColumn(Column);
-                if (RunMember(R, int(i), Run.LastAlive(i), [R] { R->GenerateReport(true); }, Y, Column, Pages)) {
+                if (RunMember(R, int(i), [&] { return Run.LastAlive(i); }, [R] { R->GenerateReport(true); }, Y, Column, Pages)) {
                     Cancelled = true;
                     break;
                 }
@@ -315,7 +320,10 @@ void TRpCompositeReport::Preview() {
             while (Self && FRpPrinter == P && P->ShowingPreview() && Application && !Application->Terminated())
                 Application->HandleMessage();
             if (!Self) {
-                if (Saved) Saved->Free();
+                if (Saved) {
+                    Saved->ForgetReport();
+                    Saved->Free();
+                }
                 return;
             }
         }
@@ -373,11 +381,18 @@ void TRpCompositeReport::ExportToFilter(TRpExportFilter* AFilter) {
                 R->SetPageCount(Pages);
                 R->SetCurrentColumn(Column);
                 R->SetCurrentX(int(R->PageLeftMargin()));
-                if (RunMember(R, int(i), Run->LastAlive(i), [&] { R->ExportComposite(AFilter, FRpPrinter); }, Y,
+                if (RunMember(R, int(i), [&] { return Run->LastAlive(i); }, [&] { R->ExportComposite(AFilter, FRpPrinter); }, Y,
                               Column, Pages)) {
                     Cancelled = true;
                     break;
                 }
+            }
+            // The member that was to close the document went before it could (freed when its
+            // part began or inside it): the filter still gets the end of its last page and of
+            // the document.
+            if (!Cancelled && AFilter->Active()) {
+                AFilter->EndPage();
+                AFilter->Finish();
             }
             if (!Cancelled) FRpPrinter->EndDoc();
         }

@@ -136,8 +136,8 @@ public:
     static void Published(TPublished<TRpCompositeReport>& P);
 
 private:
-    bool RunMember(IRpCompositeMember* R, int Index, bool Last, const std::function<void()>& Work, int& Y,
-                   int& Column, int& Pages);
+    bool RunMember(IRpCompositeMember* R, int Index, const std::function<bool()>& Last,
+                   const std::function<void()>& Work, int& Y, int& Column, int& Pages);
     friend class TRpCompositeWinControl;
     // The members, checked to be reports that can take part.
     std::vector<IRpCompositeMember*> Members();

@@ -9,3 +9,7 @@ SDELKA_EXCEPTION(ERpError, Exception)
 // while the run let the window system in); the operation that began the run ends quietly on it,
 // and should it reach the application it is an abort, which shows nothing.
 SDELKA_EXCEPTION(ERpReportFreed, EAbort)
+
+// Raised inside a run by a printable that its own OnPrint freed: the band passes over it and goes
+// on with the printables after it.
+SDELKA_EXCEPTION(ERpPrintableFreed, EAbort)

@@ -5,6 +5,7 @@
 #include "platform/rtl/filer.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/rtlmath.h"
+#include "report/rperror.h"
 #include "report/rpframe.h"
 #include "report/rppageinfo.h"
 #include "report/rpprinter.h"
@@ -620,8 +621,10 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
     String SavedCaption;
     if (OnPrint) {
         String V = FPrintCaption;
+        const TWeakRef<TRpCustomLabel> Self(this);
         OnPrint(this, V);
         RpReportParts::CheckRunAlive();
+        if (!Self) throw ERpPrintableFreed(QStringLiteral("The text was freed while it was being printed"));
         UseFont(C, Font());
         AHeight = FSize->NativeHeight();
         ALineHeight = C->TextHeight(QStringLiteral("W")) / P->YFactor();

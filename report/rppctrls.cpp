@@ -10,6 +10,7 @@
 #include "report/rpframe.h"
 #include "report/rpprinter.h"
 #include "report/rpreport.h"
+#include "report/rpreportparts.h"
 #include "report/rpshapes.h"
 #include "report/rptypes.h"
 
@@ -31,13 +32,13 @@ class THeightKeeper {
 public:
     explicit THeightKeeper(TControl* C) : FControl(C), FHeight(C->Height()) {}
     ~THeightKeeper() {
-        if (FControl->Height() != FHeight) FControl->SetHeight(FHeight);
+        if (FControl && FControl->Height() != FHeight) FControl->SetHeight(FHeight);
     }
     THeightKeeper(const THeightKeeper&) = delete;
     THeightKeeper& operator=(const THeightKeeper&) = delete;
 
 private:
-    TControl* FControl;
+    TWeakRef<TControl> FControl;  // the control may be freed by its own event while it prints
     int FHeight;
 };
 
@@ -426,6 +427,15 @@ void TRpPGrid::ExportImage(Extended X, Extended Y, const String& Name, TGraphic*
 void TRpPGrid::Print(int OfsX, int OfsY) {
     if (FColumns == 0 || FRows == 0) return;
     TRpPrinter* P = RpPrinter();
+    // The host's drawing events may resize the grid, or free it: the print goes on over the
+    // columns and rows it began with, reading each cell again after an event (one that went is
+    // passed over), and ends where the grid itself went.
+    const int Cols = FColumns, Rows = FRows;
+    const TWeakRef<TRpPGrid> Self(this);
+    auto AfterEvent = [&Self] {
+        RpReportParts::CheckRunAlive();
+        if (!Self) throw ERpPrintableFreed(u"The grid was freed while it was being printed"_s);
+    };
     if (!P || !P->Canvas()) return;
     THeightKeeper KeepHeight(this);
     FollowBand(this, FFixBottomPosition, FStretchHeightWithBand, OfsY);
@@ -441,11 +451,11 @@ void TRpPGrid::Print(int OfsX, int OfsY) {
     const Extended FyT = FFrame->DrawTop() ? Fw : 0;
     const Extended Wa = W - (FFrame->DrawLeft() ? Fw : 0) - (FFrame->DrawRight() ? Fw : 0);
     const Extended Ha = H - (FFrame->DrawTop() ? Fw : 0) - (FFrame->DrawBottom() ? Fw : 0);
-    const std::vector<Extended> Cw = NativeSizes(FColumnSizes, FColumns, Wa);
-    const std::vector<Extended> Rh = NativeSizes(FRowSizes, FRows, Ha);
-    std::vector<Extended> Xs(size_t(FColumns) + 1, 0), Ys(size_t(FRows) + 1, 0);
-    for (int c = 0; c < FColumns; ++c) Xs[size_t(c) + 1] = Xs[size_t(c)] + Cw[size_t(c)];
-    for (int r = 0; r < FRows; ++r) Ys[size_t(r) + 1] = Ys[size_t(r)] + Rh[size_t(r)];
+    const std::vector<Extended> Cw = NativeSizes(FColumnSizes, Cols, Wa);
+    const std::vector<Extended> Rh = NativeSizes(FRowSizes, Rows, Ha);
+    std::vector<Extended> Xs(size_t(Cols) + 1, 0), Ys(size_t(Rows) + 1, 0);
+    for (int c = 0; c < Cols; ++c) Xs[size_t(c) + 1] = Xs[size_t(c)] + Cw[size_t(c)];
+    for (int r = 0; r < Rows; ++r) Ys[size_t(r) + 1] = Ys[size_t(r)] + Rh[size_t(r)];
     auto CellRect = [&](int c, int r) {
         return TRect(P->XPos(L + Xs[size_t(c)] + FxL), P->YPos(T + Ys[size_t(r)] + FyT),
                      P->XPos(L + Xs[size_t(c)] + Cw[size_t(c)] + FxL), P->YPos(T + Ys[size_t(r)] + Rh[size_t(r)] + FyT));
@@ -466,16 +476,21 @@ void TRpPGrid::Print(int OfsX, int OfsY) {
             C->FillRect(TRect(P->XPos(L), P->YPos(T), P->XPos(L + W), P->YPos(T + H)));
             if (Exporting && C->Brush()->Color() != TColor(0xFFFFFF))
                 ExportRectangle(P->XPos(L), P->YPos(T), C->Brush()->Color(), Width(), Height());
-            for (int c = 0; c < FColumns; ++c) {
-                for (int r = 0; r < FRows; ++r) {
+            for (int c = 0; c < Cols; ++c) {
+                for (int r = 0; r < Rows; ++r) {
                     TRpPGridCell* Cell = Cells(c, r);
+                    if (!Cell) continue;
                     C->SetBrush(Cell->Brush());
                     TRect R = CellRect(c, r);
                     C->FillRect(R);
                     if (Exporting && C->Brush()->Color() != TColor(0xFFFFFF))
                         ExportRectangle(R.Left, R.Top, C->Brush()->Color(), RoundToInt(Cw[size_t(c)] * XF),
                                         RoundToInt(Rh[size_t(r)] * YF));
-                    if (OnPrintImage) OnPrintImage(Cell, c, r, R, C);
+                    if (OnPrintImage) {
+                        OnPrintImage(Cell, c, r, R, C);
+                        AfterEvent();
+                        if (!(Cell = Cells(c, r))) continue;
+                    }
                     TGraphic* G = Cell->Picture ? Cell->Picture->Graphic() : nullptr;
                     if (G && !G->Empty()) {
                         // The picture's size and offset are screen pixels.
@@ -499,7 +514,7 @@ void TRpPGrid::Print(int OfsX, int OfsY) {
         }
 
         // Row lines
-        for (int i = 1; i < FRows; ++i) {
+        for (int i = 1; i < Rows; ++i) {
             if (i == 1 && !FDrawFirstRowLine) continue;
             const int LY = P->YPos(T + Ys[size_t(i)] + FyT);
             const TPoint S(FFirstColumnJoined ? P->XPos(L + Cw[0] + FxL) : P->XPos(L), LY);
@@ -508,7 +523,10 @@ void TRpPGrid::Print(int OfsX, int OfsY) {
             bool Done = false, UseBmp = false;
             FLinebmp->SetSize(Width(), 1);
             TBitmap* Bmp = FLinebmp;
-            if (OnDrawLine) OnDrawLine(this, P->XPos(L), LY, S.X, S.Y, C, Bmp, Done, UseBmp);
+            if (OnDrawLine) {
+                OnDrawLine(this, P->XPos(L), LY, S.X, S.Y, C, Bmp, Done, UseBmp);
+                AfterEvent();
+            }
             if (UseBmp && Bmp) {
                 C->Draw(P->XPos(L), LY, Bmp);
                 if (Exporting) ExportImage(S.X, S.Y, u"LineImage_H"_s, Bmp);
@@ -518,7 +536,7 @@ void TRpPGrid::Print(int OfsX, int OfsY) {
             }
         }
         // Column lines
-        for (int i = 1; i < FColumns; ++i) {
+        for (int i = 1; i < Cols; ++i) {
             const int LX = P->XPos(L + Xs[size_t(i)] + FxL);
             const int Y0 = P->YPos(T);
             const TPoint S(LX, FFirstRowJoined ? P->YPos(T + Rh[0] + FyT) : Y0);
@@ -527,7 +545,10 @@ void TRpPGrid::Print(int OfsX, int OfsY) {
             bool Done = false, UseBmp = false;
             FLinebmp->SetSize(1, Height());
             TBitmap* Bmp = FLinebmp;
-            if (OnDrawLine) OnDrawLine(this, LX, Y0, S.X, S.Y, C, Bmp, Done, UseBmp);
+            if (OnDrawLine) {
+                OnDrawLine(this, LX, Y0, S.X, S.Y, C, Bmp, Done, UseBmp);
+                AfterEvent();
+            }
             if (UseBmp && Bmp) {
                 C->Draw(LX, Y0, Bmp);
                 if (Exporting) ExportImage(S.X, S.Y, u"LineImage_V"_s, Bmp);
@@ -539,15 +560,17 @@ void TRpPGrid::Print(int OfsX, int OfsY) {
 
         // Texts
         const int Pw = FPen->Width();
-        for (int c = 0; c < FColumns; ++c) {
-            for (int r = 0; r < FRows; ++r) {
+        for (int c = 0; c < Cols; ++c) {
+            for (int r = 0; r < Rows; ++r) {
                 TRpPGridCell* Cell = Cells(c, r);
+                if (!Cell) continue;
                 Extended A = L + FxL + Pw + 5 + Xs[size_t(c)];
                 Extended B = T + FyT + Pw + 3 + Ys[size_t(r)];
                 if (Cell->Caption.isEmpty()) {
                     if (OnDrawCell) {
                         TRect R(P->XPos(A - 2), P->YPos(B), P->XPos(A + Cw[size_t(c)] - 5), P->YPos(B + Rh[size_t(r)] - 4));
                         OnDrawCell(this, c, r, R, C);
+                        AfterEvent();
                     }
                     continue;
                 }
@@ -573,7 +596,11 @@ void TRpPGrid::Print(int OfsX, int OfsY) {
                     const Extended Room = K.Bottom - K.Top - TH;
                     B += Va == vaCenter ? Room / (2 * YF) : Room / YF;
                 }
-                if (OnPaintCell) OnPaintCell(this, c, r, K, C);
+                if (OnPaintCell) {
+                    OnPaintCell(this, c, r, K, C);
+                    AfterEvent();
+                    if (!(Cell = Cells(c, r))) continue;
+                }
                 C->SetBrush(Cell->Brush());
                 C->SetFont(Cell->Font());
                 HDC TextDC = C->Handle();

@@ -675,7 +675,13 @@ void TRpStandardPreview::RpPreviewMouseWheel(TObject*, TShiftState, int WheelDel
 
 void TRpStandardPreview::FormKeyDown(TObject*, Word& Key, TShiftState Shift) {
     if (Key == VK_ESCAPE) {
-        Close();
+        // Escape stops a search under way; otherwise it closes the window.
+        if (FSearching) {
+            FSearchCancelled = true;
+            Key = 0;
+        } else {
+            Close();
+        }
         return;
     }
     if (ThumbGrid->Focused()) return;
@@ -887,7 +893,7 @@ bool TRpStandardPreview::GetTextSearch(bool& MatchCase, String& Text) {
 
 void TRpStandardPreview::FindButtonClick(TObject*) {
     TRpPrinter* p = RpPrinter();
-    if (!p || p->Status() == mpBusy) return;
+    if (FSearching || !p || p->Status() == mpBusy) return;
     bool matchCase = false;
     String text;
     // The dialog runs a message loop of its own: the document's printer may have gone with its
@@ -896,12 +902,47 @@ void TRpStandardPreview::FindButtonClick(TObject*) {
         SearchResultBox->SetEnabled(true);
         SearchTextLabel->SetCaption(text);
         SearchResultBox->Items()->Clear();
-        for (int i = 1; i <= p->PageCount(); ++i) {
-            TOwned<TMetafile> page(p->GetPage(i));
-            if (page && SearchPageText(text, page.get(), matchCase))
-                SearchResultBox->Items()->AddObject(QStringLiteral("Page %1").arg(i),
-                                                    reinterpret_cast<TObject*>(static_cast<std::intptr_t>(i)));
+        // A long document takes a while: the status bar shows how far the search got, the window
+        // keeps handling messages between pages, and Cancel or Escape stops the search with the
+        // pages found so far. The commands that would change or print the pages wait meanwhile.
+        const TWeakRef<TRpStandardPreview> Self(this);
+        struct TButtonState {
+            TToolButton* Button;
+            bool Enabled;
+        } held[] = {{FindButton, FindButton->Enabled()}, {LoadReport, LoadReport->Enabled()},
+                    {Print, Print->Enabled()},           {PrintSetup, PrintSetup->Enabled()},
+                    {SaveReport, SaveReport->Enabled()}, {CancelButton, CancelButton->Enabled()}};
+        for (const TButtonState& h : held) h.Button->SetEnabled(h.Button == CancelButton);
+        const String progressText = StatusBar->Panels()->Items(0)->Text();
+        FSearching = true;
+        FSearchCancelled = false;
+        auto restore = [&] {
+            for (const TButtonState& h : held) h.Button->SetEnabled(h.Enabled);
+            StatusBar->Panels()->Items(0)->SetText(progressText);
+            FSearching = false;
+        };
+        try {
+            int shown = -1;
+            for (int i = 1; i <= p->PageCount() && !FSearchCancelled; ++i) {
+                const int percent = int(qint64(i - 1) * 100 / p->PageCount());
+                if (percent != shown) {
+                    StatusBar->Panels()->Items(0)->SetText(QString::number(percent) + QStringLiteral("%"));
+                    shown = percent;
+                }
+                if (Application) Application->ProcessMessages();
+                // The window, or the document with its report, may have gone meanwhile.
+                if (!Self) return;
+                if (RpPrinter() != p) break;
+                TOwned<TMetafile> page(p->GetPage(i));
+                if (page && SearchPageText(text, page.get(), matchCase))
+                    SearchResultBox->Items()->AddObject(QStringLiteral("Page %1").arg(i),
+                                                        reinterpret_cast<TObject*>(static_cast<std::intptr_t>(i)));
+            }
+        } catch (...) {
+            if (Self) restore();
+            throw;
         }
+        restore();
         if (SearchResultBox->Items()->Count() == 0) {
             SearchResultBox->Items()->Add(QStringLiteral("No matching text"));
             SearchResultBox->SetEnabled(false);
@@ -953,7 +994,11 @@ void TRpStandardPreview::PrintClick(TObject*) {
     } held[] = {{Print, Print->Enabled()}, {PrintSetup, PrintSetup->Enabled()}, {LoadReport, LoadReport->Enabled()}};
     for (const TButtonState& h : held) h.Button->SetEnabled(false);
     ExitButton->SetEnabled(false);
+    // The print lets the window system in: the window may be freed meanwhile (with the form
+    // that owns it), and the report with it or by one of its own events.
+    const TWeakRef<TRpStandardPreview> Self(this);
     auto restore = [&] {
+        if (!Self) return;
         for (const TButtonState& h : held) h.Button->SetEnabled(h.Enabled);
         ExitButton->SetEnabled(true);
         FPrinting = false;
@@ -962,8 +1007,10 @@ void TRpStandardPreview::PrintClick(TObject*) {
         if (!RaiseEvent(spPrint, QStringLiteral("Print"))) {
             auto* report = dynamic_cast<TRpReport*>(FPreviewReport.Get());
             if (!PrintFromPagesFlag && report) {
+                const TWeakRef<TCustomRpReport> Printed(report);
                 report->Print();
-                if (!RpPreview->RpPrinter() && report->RpPrinter()) RpPreview->SetRpPrinter(report->RpPrinter());
+                if (Self && Printed && !RpPreview->RpPrinter() && report->RpPrinter())
+                    RpPreview->SetRpPrinter(report->RpPrinter());
             } else if (TRpPrinter* p = RpPrinter()) {
                 p->Print();
             }
@@ -1175,6 +1222,10 @@ void TRpStandardPreview::SaveClick(TObject*) {
 }
 
 void TRpStandardPreview::CancelButtonClick(TObject*) {
+    if (FSearching) {
+        FSearchCancelled = true;
+        return;
+    }
     if (RaiseEvent(spCancel, QStringLiteral("Cancel"))) return;
     if (FPreviewReport) FPreviewReport->UserCancel = true;
     else if (TRpPrinter* p = RpPrinter()) p->Cancel();

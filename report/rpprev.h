@@ -183,6 +183,9 @@ private:
     bool FPagesLoaded = false;
     // A print started from the window is under way.
     bool FPrinting = false;
+    // A text search walks the pages; Cancel or Escape stops it.
+    bool FSearching = false;
+    bool FSearchCancelled = false;
     double udpifact = 1;
     bool FSelectingThumb = false;
     // The thumbnails drawn so far, each a small picture of its page rendered once: a repaint of

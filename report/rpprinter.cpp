@@ -357,6 +357,18 @@ void TRpPrinter::SetProgress(int Value) {
     PostToClient(RP_WM_PROGRESS, static_cast<WPARAM>(Value));
 }
 
+void TRpPrinter::ForgetReport() {
+    AfterPrint = {};
+    AfterPreview = {};
+    OnExportToFilter = {};
+    OnPreview = {};
+    OnPrintSetup = {};
+    SetOnGetPrinterSettings({});
+    SetOnApplyPrinterSettings({});
+    FMaster = nullptr;
+    SetParentReport(nullptr);
+}
+
 void TRpPrinter::SetShowingPreview(bool Value) {
     const bool closing = FShowingPreview && !Value;
     struct TSet {

@@ -291,6 +291,10 @@ public:
     TRpExportToFilterEvent OnExportToFilter;
     TNotifyEvent OnPreview;
     TRpPrintSetupEvent OnPrintSetup;
+    // The report that made the printer went while the printer was set aside (freed inside a run
+    // by one of its events): the events and links that reach into it are dropped, so that freeing
+    // the printer afterwards (its preview hears of it as usual) does not call into the report.
+    void ForgetReport();
     // Called first when the report printer is destroyed (a preview attached to it lets go).
     // Told when the printer is being freed: every window that shows its pages, each under its own
     // key (a second listener of the same key replaces the first).

@@ -1374,7 +1374,10 @@ void TCustomRpReport::Print() {
     } catch (const ERpReportFreed&) {
         // Freed by one of its events, with the run's page printer; the one set aside and the
         // window are not the report's to free.
-        if (Saved) Saved->Free();
+        if (Saved) {
+            Saved->ForgetReport();
+            Saved->Free();
+        }
         if (Progress) Progress->Free();
         return;
     } catch (...) {
@@ -1445,7 +1448,10 @@ void TCustomRpReport::ExportToFilter(TRpExportFilter* AFilter) {
         // let go of here (the run's printer went with the report).
         if (Progress) Progress->Free();
         AFilter->SetRunState(nullptr);
-        if (Saved) Saved->Free();
+        if (Saved) {
+            Saved->ForgetReport();
+            Saved->Free();
+        }
         return;
     } catch (...) {
         Restore();

@@ -574,6 +574,7 @@ void TCustomRpReport::EndPage() {
 // ---- runs that lose their report ----------------------------------------------------------------
 
 SDELKA_EXCEPTION_DEFINE(ERpReportFreed)
+SDELKA_EXCEPTION_DEFINE(ERpPrintableFreed)
 
 namespace {
 thread_local TRunMark* InnermostRun = nullptr;

@@ -737,11 +737,14 @@ struct TPreviewScope {
 }  // namespace
 
 void TRpXDocument::ExportWithProgress(TCustomRpReport* RReport, TRpExportFilter* F) {
+    // The report gets its own setting back, unless one of its events freed it during the run.
     struct TKeep {
-        TCustomRpReport* R;
+        TWeakRef<TCustomRpReport> R;
         bool Own;
-        ~TKeep() { R->SetShowProgress(Own); }
-    } Keep{RReport, RReport->ShowProgress()};
+        ~TKeep() {
+            if (R) R->SetShowProgress(Own);
+        }
+    } Keep{TWeakRef<TCustomRpReport>(RReport), RReport->ShowProgress()};
     RReport->SetShowProgress(ShowProgress);
     RReport->ExportToFilter(F);
 }

@@ -277,7 +277,12 @@ class TTextRecorder : public TRpExportFilter {
 public:
     TTextRecorder() = default;
     void TextOut(Extended, Extended, TFont*, TColor, TAlignment, const String& Text) override { Texts << Text; }
+    void Finish() override {
+        ++Finishes;
+        TRpExportFilter::Finish();
+    }
     QStringList Texts;
+    int Finishes = 0;
 };
 
 std::vector<QStringList> SheetTexts(const std::vector<QByteArray>& Sheets) {
@@ -652,6 +657,49 @@ TEST(RpComposite, AMemberFreedDuringTheRunIsPassedOver) {
             EXPECT_EQ(Finished, (std::vector<TObject*>{A.Report, Last, Composite.get()}));
             EXPECT_FALSE(Composite->Generating());
             EXPECT_EQ(Composite->Reports()->Count(), 2);
+        }
+    }
+}
+
+// A member that the host lets go of in OnStartReport, before its part starts, is passed over: the
+// members after it print, and when it was to be the last the one before it closes the document.
+TEST(RpComposite, AMemberFreedWhenItsPartStartsIsPassedOver) {
+    for (const int Freed : {1, 2}) {
+        for (const bool Export : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "member " << Freed << (Export ? " exported" : " prepared"));
+            TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+            TLinesReport A(Root.get(), u"A"_s, 3), B(Root.get(), u"B"_s, 2), C(Root.get(), u"C"_s, 2);
+            TRpReport* Gone = Freed == 1 ? B.Report : C.Report;
+            TOwned<TRpCompositeReport> Composite = NewOwned<TRpCompositeReport>(nullptr);
+            Composite->OnAddReports = [&](TObject*) {
+                for (TRpReport* R : {A.Report, B.Report, C.Report}) Composite->Reports()->Add(R);
+            };
+            std::vector<int> Started;
+            Composite->OnStartReport = [&](TObject*, TObject* Member, int Index) {
+                Started.push_back(Index);
+                if (Member == Gone) Gone->Free();
+            };
+            std::vector<TObject*> Finished;
+            Composite->OnFinished = [&](TObject* Sender) { Finished.push_back(Sender); };
+            const QStringList Expected = Freed == 1 ? QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"C1"_s, u"C2"_s}
+                                                    : QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"B1"_s, u"B2"_s};
+            if (Export) {
+                TOwned<TTextRecorder> Filter = NewOwned<TTextRecorder>();
+                Composite->ExportToFilter(Filter.get());
+                EXPECT_EQ(Filter->Texts, Expected);
+                EXPECT_EQ(Filter->Finishes, 1);
+            } else {
+                Composite->Prepare();
+                ASSERT_NE(Composite->RpPrinter(), nullptr);
+                EXPECT_EQ(Composite->RpPrinter()->Status(), mpFinished);
+                ASSERT_EQ(Composite->RpPrinter()->PageList()->PageCount(), 1);
+                TOwned<TMetafile> M(Composite->RpPrinter()->GetPage(1));
+                EXPECT_EQ(MetafileTexts(M->Data()), Expected);
+            }
+            EXPECT_EQ(Started, (std::vector<int>{0, 1, 2}));
+            TRpReport* Last = Freed == 1 ? C.Report : B.Report;
+            EXPECT_EQ(Finished, (std::vector<TObject*>{A.Report, Last, Composite.get()}));
+            EXPECT_FALSE(Composite->Generating());
         }
     }
 }

@@ -387,6 +387,51 @@ TEST(RpPGridPrint, TheLineEventCanDrawALineItselfOrHaveItsBitmapUsed) {
     EXPECT_EQ(Lines, 0);
 }
 
+// The host's drawing handlers may resize the grid while it prints: the print goes on over the
+// columns and rows it began with, and cells that went with the resize print nothing.
+TEST(RpPGridPrint, AHandlerThatResizesTheGridMidPrintLeavesOutTheCellsThatWent) {
+    enum TWhere { InPaintCell, InPrintImage, InDrawLine };
+    struct Case {
+        const char* Name;
+        TWhere Where;
+        int Columns, Rows;
+        QStringList Expected;
+    };
+    const QStringList All{u"c0r0"_s, u"c0r1"_s, u"c0r2"_s, u"c1r0"_s, u"c1r1"_s,
+                          u"c1r2"_s, u"c2r0"_s, u"c2r1"_s, u"c2r2"_s};
+    const Case Cases[] = {
+        {"shrunk while the first cell's text prints", InPaintCell, 1, 2, {u"c0r0"_s, u"c0r1"_s}},
+        {"shrunk while the first background fills", InPrintImage, 1, 2, {u"c0r0"_s, u"c0r1"_s}},
+        {"grown while a line draws", InDrawLine, 5, 6, All},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        GridPrint F;
+        F.G->SetTransparent(false);
+        bool Done = false;
+        auto Resize = [&] {
+            if (Done) return;
+            Done = true;
+            F.G->SetColumns(C.Columns);
+            F.G->SetRows(C.Rows);
+        };
+        switch (C.Where) {
+            case InPaintCell: F.G->OnPaintCell = [&](TObject*, int, int, TRect&, TCanvas*) { Resize(); }; break;
+            case InPrintImage: F.G->OnPrintImage = [&](TObject*, int, int, TRect&, TCanvas*) { Resize(); }; break;
+            case InDrawLine:
+                F.G->OnDrawLine = [&](TObject*, double, double, double, double, TCanvas*, TBitmap*&, bool&, bool&) {
+                    Resize();
+                };
+                break;
+        }
+        F.PrintOnce();
+        EXPECT_TRUE(Done);
+        QStringList Texts;
+        for (const auto& T : F.Report->PageTexts(0)) Texts << T.Text;
+        EXPECT_EQ(Texts, C.Expected);
+    }
+}
+
 TEST(RpPGridPrint, OnlyColouredBackgroundsGoToTheFilterAsRectanglesOfTheirCell) {
     GridPrint F;
     F.G->Cells(1, 1)->Brush()->SetColor(clSilver);

@@ -2033,3 +2033,114 @@ TEST_F(RpPreviewWindow, AFormFreedWhileABackgroundRunGoesOnStopsTheRunBeforeItsD
     Pump();
     EXPECT_EQ(W.Get(), nullptr);
 }
+
+// A search over a long document handles messages between pages: the status bar shows how far it
+// got, and Cancel or Escape stops it with the pages found so far (the window stays open). The
+// report freed meanwhile, or the window closed, ends the search without touching what went.
+TEST_F(RpPreviewWindow, ALongSearchShowsProgressAndStops) {
+    enum TStop { ByCancel, ByEscape, ReportFreed, WindowClosed };
+    for (const TStop Stop : {ByCancel, ByEscape, ReportFreed, WindowClosed}) {
+        SCOPED_TRACE(int(Stop));
+        TFakePrinterScope fake;
+        TScriptedResponder R;
+        TResponderScope scope(&R);
+        auto F = std::make_unique<PreviewFixture>();
+        F->Records = 120;
+        F->Report->Prepare();
+        ASSERT_EQ(F->Report->RpPrinter()->PageCount(), 120);
+        TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, F->Report->RpPrinter());
+        TWeakRef<TRpStandardPreview> Shown(W);
+        W->Show();
+        Pump();
+        const String Before = W->StatusBar->Panels()->Items(0)->Text();
+        // Messages handled during the search: the progress seen, then the stop at 40 %.
+        QStringList Seen;
+        bool Stopped = false;
+        QTimer Timer;
+        QObject::connect(&Timer, &QTimer::timeout, [&] {
+            if (Stopped || !Shown || Shown->FindButton->Enabled()) return;
+            const String Progress = Shown->StatusBar->Panels()->Items(0)->Text();
+            if (Seen.isEmpty() || Seen.last() != Progress) Seen << Progress;
+            if (Progress != u"40%"_s) return;
+            Stopped = true;
+            switch (Stop) {
+                case ByCancel: ClickTool(Shown->CancelButton); break;
+                case ByEscape: SendKeyToWindow(Shown->Handle(), Qt::Key_Escape); break;
+                case ReportFreed: F->Root.reset(); break;
+                case WindowClosed: Shown->Close(); break;
+            }
+        });
+        Timer.start(0);
+        R.AnswerModal([](TCustomForm* D) {
+            auto* S = static_cast<TSearchDlg*>(D);
+            S->Edit1->SetText(u"Рабочий"_s);
+            S->SpeedButton2Click(S);
+        });
+        W->FindButtonClick(W->FindButton);
+        Timer.stop();
+        ASSERT_TRUE(Stopped);
+        ASSERT_GE(Seen.size(), 3);
+        EXPECT_EQ(Seen.first(), u"0%"_s);
+        if (Stop == WindowClosed) {
+            Pump();
+            EXPECT_EQ(Shown.Get(), nullptr);
+            continue;
+        }
+        ASSERT_TRUE(Shown);
+        EXPECT_EQ(W->StatusBar->Panels()->Items(0)->Text(), Before);
+        EXPECT_EQ(W->Tabs->ActivePage(), W->TabSearchResult);
+        const int Found = W->SearchResultBox->Items()->Count();
+        EXPECT_GT(Found, 40);  // every page but the third holds the word
+        EXPECT_LT(Found, 60);
+        if (Stop == ReportFreed) {
+            EXPECT_EQ(W->RpPrinter(), nullptr);
+        } else {
+            EXPECT_EQ(W->RpPrinter(), F->Report->RpPrinter());
+            for (TToolButton* B : {W->FindButton, W->Print, W->PrintSetup, W->LoadReport, W->SaveReport})
+                EXPECT_TRUE(B->Enabled()) << B->Name().toStdString();
+            EXPECT_FALSE(W->CancelButton->Enabled());
+            EXPECT_FALSE(F->Report->UserCancel);
+        }
+        W->Close();
+        Pump();
+        EXPECT_EQ(Shown.Get(), nullptr);
+    }
+}
+
+// A report freed by one of its own events while it prints again from its window (or with the form
+// that also owns the window) ends the print there: the window, when it stays, has no document and
+// its commands back.
+TEST_F(RpPreviewWindow, AReportFreedWhileItPrintsFromItsWindowEndsThePrint) {
+    for (const bool WindowToo : {false, true}) {
+        SCOPED_TRACE(WindowToo ? "window owned by the form" : "report alone");
+        TFakePrinterScope fake;
+        PreviewFixture F;
+        F.Report->Prepare();
+        TRpStandardPreview* W = TRpStandardPreview::CreatePreview(WindowToo ? F.Root.get() : nullptr, F.Report->RpPrinter());
+        TWeakRef<TRpStandardPreview> Shown(W);
+        W->Show();
+        Pump();
+        bool Printing = false, Freed = false;
+        F.OnRecord = [&] {
+            if (!Printing || Freed || F.Given != 2) return;
+            Freed = true;
+            F.Root.reset();
+        };
+        Printing = true;
+        W->PrintClick(W->Print);
+        EXPECT_TRUE(Freed);
+        Pump();
+        if (WindowToo) {
+            EXPECT_EQ(Shown.Get(), nullptr);
+            continue;
+        }
+        ASSERT_TRUE(Shown);
+        EXPECT_EQ(W->RpPrinter(), nullptr);
+        EXPECT_EQ(W->PreviewReport(), nullptr);
+        EXPECT_TRUE(W->ExitButton->Enabled());
+        EXPECT_TRUE(W->Print->Enabled());
+        W->Close();
+        Pump();
+        EXPECT_EQ(Shown.Get(), nullptr);
+    }
+}

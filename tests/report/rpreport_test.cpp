@@ -1,5 +1,6 @@
 #include "platform/testing/scriptedresponder.h"
 #include "report/rpreport.h"
+#include "report/rppctrls.h"
 
 #include "platform/db/fields.h"
 #include "platform/testing/memdata.h"
@@ -2147,6 +2148,50 @@ TEST(RpReport, ADataSetClosedOrFreedWhileTheReportRunsEndsTheRunWithThatError) {
 // window system in, ends the run there: the operation that began it returns, and nothing of the
 // report, its bands or its form is touched again (the sanitizer sees to that); the filter of an
 // export is left unwritten, a band freed alone ends the run with an error naming it.
+// A printable freed by its own event (a text's OnPrint, a grid's cell event) prints nothing more
+// and is not touched again; the band goes on with the printables after it, and the run with the
+// records after.
+TEST(RpReport, APrintableFreedByItsOwnEventIsPassedOver) {
+    enum TWhich { FieldText, Expression, Grid };
+    for (const TWhich Which : {FieldText, Expression, Grid}) {
+        SCOPED_TRACE(int(Which));
+        ReportFixture F;
+        TRpBand* D = F.DetailOver(4);
+        F.AddExpr(D, u"'X'+NAME"_s);
+        F.AddLabel(D, u"Tail"_s);
+        auto* G = New<TRpPGrid>(F.Root.get());
+        G->SetParent(D);
+        ReportFixture::Place(G);
+        G->SetColumns(1);
+        G->SetRows(1);
+        G->Cells(0, 0)->Caption = u"G"_s;
+        TRpPrintable* Gone = nullptr;
+        auto FreeAtThird = [&] {
+            if (F.Report->RecordNumber() == 3 && Gone) std::exchange(Gone, nullptr)->Free();
+        };
+        if (Which == Grid) {
+            Gone = G;
+            G->OnPaintCell = [&](TObject*, int, int, TRect&, TCanvas*) { FreeAtThird(); };
+        } else {
+            auto* T = static_cast<TRpCustomLabel*>(D->Controls(Which == Expression ? 1 : 0));
+            Gone = T;
+            T->OnPrint = [&](TObject*, String&) { FreeAtThird(); };
+        }
+        std::vector<String> Texts;
+        EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+        std::vector<String> Expected;
+        for (int i = 1; i <= 4; ++i) {
+            const String N = u"R%1"_s.arg(i);
+            if (i < 3 || Which != FieldText) Expected.push_back(N);
+            if (i < 3 || Which != Expression) Expected.push_back(u"X"_s + N);
+            Expected.push_back(u"Tail"_s);
+            if (i < 3 || Which != Grid) Expected.push_back(u"G"_s);
+        }
+        EXPECT_EQ(Texts, Expected);
+        EXPECT_EQ(Gone, nullptr);
+    }
+}
+
 TEST(RpReport, AReportFreedInsideItsOwnRunEndsTheRunThere) {
     enum TWhere { DetailBefore, DetailAfter, TextPrint, StartPage, EndPage, NeedData, Message };
     enum TRunBy { ByPrepare, ByPreview, ByPrint, ByExport, ByWebForm };

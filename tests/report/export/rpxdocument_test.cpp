@@ -1102,6 +1102,27 @@ TEST(RpXDocument, AReportSavedAsADocumentFile) {
     EXPECT_EQ(Lint.Code, 0) << Lint.Err.toStdString();
 }
 
+// A report freed by one of its own events while it is saved as a document file ends the run
+// there: no file is written, and the document does not touch the report afterwards.
+TEST(RpXDocument, AReportFreedWhileItIsSavedWritesNoFile) {
+    QTemporaryDir Dir;
+    for (const bool Shown : {false, true}) {
+        SCOPED_TRACE(Shown ? "with progress" : "without progress");
+        XDocReportFixture R;
+        TRpCustomBand* Detail = R.Report->FirstBand(rbDetail);
+        ASSERT_NE(Detail, nullptr);
+        Detail->BeforePrint = [&](TObject*, bool&) {
+            if (R.Report->RecordNumber() == 3) R.Root.reset();
+        };
+        TOwned<TRpXDocument> D = NewOwned<TRpXDocument>(nullptr);
+        D->ShowProgress = Shown;
+        const String File = Dir.filePath(Shown ? u"shown.rpx"_s : u"hidden.rpx"_s);
+        EXPECT_NO_THROW(D->SaveReportAsXML(R.Report, File));
+        EXPECT_FALSE(R.Root);
+        EXPECT_FALSE(QFile::exists(File));
+    }
+}
+
 const char* const HtmlReader = R"PY(
 import json, sys
 from html.parser import HTMLParser
