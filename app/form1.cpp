@@ -426,6 +426,7 @@ void TForm1::Button1Click(TObject*) {
     Form11->Edit5->Clear();
     Form11->Edit4->SetText(QStringLiteral("0"));
     Form11->Edit6->SetText(QStringLiteral("0"));
+    Form11->ForgetPrice();
     Form11->person->Close();
     Form11->SetCaption(QStringLiteral("Заведение новой позиции (11)"));
     Form11->SetTag(1);

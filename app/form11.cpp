@@ -169,6 +169,12 @@ void TForm11::ShowBasePrice() {
     Edit8->SetText(VarIsNull(cena) || VarIsEmpty(cena) ? String() : CardNumberText(cena.AsDouble()));
 }
 
+void TForm11::ForgetPrice() {
+    Price = 0;
+    Edit7->Clear();
+    Edit9->Clear();
+}
+
 void TForm11::Button3Click(TObject*) {
     if (!Button3->Enabled()) return;
     Form5->ShowPicker(pmRecordCard, PickInto(Edit1, &WorkerId));
@@ -337,7 +343,8 @@ void TForm11::Button8Click(TObject*) {
     SetCaption(QStringLiteral("Заведение новой позиции (11)"));
     SetTag(1);
     WorkerId = OperationId = ProductId = ProductKind = HelperId = RecordKey = Colour = DocId = DocItemId = 0;
-    Price = HelperRate = HelperHours = 0;
+    ForgetPrice();
+    HelperRate = HelperHours = 0;
     GdsUseText = QtyUseText = ConsUseText = OkText = QStringLiteral("0");
     EnterEntryStage();
 }

@@ -86,6 +86,9 @@ public:
     // "Цена база": the lowest norm price of the card's operation (OperationId) as the operations
     // list has it; empty without an operation or while the list is not open.
     void ShowBasePrice();
+    // A new record's card: no price and no amounts of the record the card showed before ("Цена
+    // итог" and "Сумма" follow the operation picked for this one).
+    void ForgetPrice();
     // The colour field is usable only for a paint operation.
     void ApplyColourRule();
     // Entry stage: the record fields usable, the helper section not, the base price of this card's

@@ -197,9 +197,11 @@ TEST_F(ListAndCardWindows, BasePriceIsThatOfTheCardsOperation) {
     Form11->Edit6Exit(Form11->Edit3);
     EXPECT_EQ(Form11->Edit8->Text(), picked[1]);
 
-    // "Новый": no operation, no base price
+    // "Новый": no operation, no base price, no price or sum of the record before
     Click(Form11->Button8);
     EXPECT_EQ(Form11->Edit8->Text(), String());
+    EXPECT_EQ(Form11->Edit7->Text(), String());
+    EXPECT_EQ(Form11->Edit9->Text(), String());
     Form11->Edit6Exit(Form11->Edit3);
     EXPECT_EQ(Form11->Edit8->Text(), String());
 }

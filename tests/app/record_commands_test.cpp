@@ -87,9 +87,19 @@ TEST_F(RecordCommandsTest, AddThenDeleteKeepsTheDayCell) {
             EXPECT_EQ(Form11->Edit1->Text(), String());
             EXPECT_EQ(Form11->Edit4->Text(), QStringLiteral("0"));
             EXPECT_EQ(Form11->Edit6->Text(), QStringLiteral("0"));
+            // no price or sum of the record the card showed before
+            EXPECT_EQ(Form11->Price, 0);
+            EXPECT_EQ(Form11->Edit7->Text(), String());
+            EXPECT_EQ(Form11->Edit9->Text(), String());
+            Form11->Edit3->SetText(QStringLiteral("5"));
+            Form11->Edit6Exit(Form11->Edit3);
+            EXPECT_EQ(Form11->Edit9->Text(), QStringLiteral("0"));
         });
         Form11->RecordKey = 99;
         Form11->Edit1->SetText(QStringLiteral("прежний"));
+        Form11->Price = 44;
+        Form11->Edit7->SetText(QStringLiteral("44"));
+        Form11->Edit9->SetText(QStringLiteral("2112"));
         Click(Form1->Button1);
         EXPECT_EQ(Records(), "0");
 
