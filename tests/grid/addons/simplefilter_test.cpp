@@ -262,7 +262,7 @@ TEST_F(SimpleFilterDialog, AListFilterComesBackFromTheDialogAsItWas) {
 // is named otherwise than the grid's.
 TEST_F(SimpleFilterDialog, ALookupColumnOffersTheTextsItShowsAndFiltersByTheirKeys) {
     const char16_t* titles[] = {u"Резка", u"Сварка", u"Покраска", u"Сборка", u"Упаковка"};
-    for (const String listKey : {u"Id"_S, u"Code"_S}) {
+    for (const String& listKey : {u"Id"_S, u"Code"_S}) {
         SCOPED_TRACE(listKey.toStdString());
         auto* kinds = New<TMemTableVz>(Form);
         kinds->FieldDefs()->Add(listKey, ftInteger);

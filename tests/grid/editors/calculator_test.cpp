@@ -261,7 +261,9 @@ TEST(PopupCalculator, OneClosedOrFreedByItsOnShowCallsBackOnce) {
                                                       [&](TObject*, bool Accept) { calls.push_back(Accept); });
         EXPECT_EQ(calls, std::vector<bool>{false});
         EXPECT_EQ(bool(alive), !free);
-        if (alive) EXPECT_FALSE(popup->Visible());
+        if (alive) {
+            EXPECT_FALSE(popup->Visible());
+        }
     }
     owner->Free();
 }

@@ -443,7 +443,9 @@ TEST_F(EditButtonDropDown, LosingTheActivationClosesTheFormUnlessKeptVisible) {
 TEST_F(EditButtonDropDown, AnotherApplicationTakingTheActivationClosesTheForm) {
     for (const bool kept : {true, false}) {
         SCOPED_TRACE(kept ? "kept visible" : "not kept");
-        if (!TTestDropDownFormVz::Last || !TTestDropDownFormVz::Last->Visible()) ASSERT_TRUE(Open());
+        if (!TTestDropDownFormVz::Last || !TTestDropDownFormVz::Last->Visible()) {
+            ASSERT_TRUE(Open());
+        }
         TTestDropDownFormVz* f = TTestDropDownFormVz::Last;
         f->Result[u"Name"_S] = Variant(u"Винт"_S);
         f->SetFocus();
