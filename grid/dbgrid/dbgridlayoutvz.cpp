@@ -692,6 +692,21 @@ void TCustomDBGridVz::InvalidateScrolledDuplicates(int Distance) {
 }
 
 void TCustomDBGridVz::DataLinkRecordChanged(TField* Field) {
+    if (!Field && !FPostedEditRecord.empty()) {
+        const TBookmark posted = std::move(FPostedEditRecord);
+        FPostedEditRecord.clear();
+        // The post's re-read put another record under the open editor: it closes, or, always
+        // shown, takes that record's text.
+        TDataSet* ds = DataLink()->Active() ? DataLink()->DataSet() : nullptr;
+        if (ds && ds->State() == dsBrowse && IsEditorVisible() && !ComponentState().Contains(csDestroying) &&
+            (ds->IsEmpty() || ds->CompareBookmarks(posted, ds->Bookmark()) != 0)) {
+            if (!FOptions.Contains(dgAlwaysShowEditor)) HideInplaceEditor();
+            else if (TAxisBarVz* bar = SelectedBar()) {
+                bar->PrepareEditText();
+                InplaceEditor()->SetText(EditText());
+            }
+        }
+    }
     // Right after a scroll the link reports the new record as changed: the scroll has painted the
     // rows that changed, so only the current row and its editor follow the record here.
     if (!Field && FScrollPainted) {

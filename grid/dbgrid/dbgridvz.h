@@ -770,6 +770,9 @@ private:
     // The editor's text went into the record since the user last began typing: a post writes it
     // before the record leaves its edit, a cancel never does.
     bool FEditTextWritten = false;
+    // The record a post left while the editor stayed open: the re-read that follows tells whether
+    // the data set still stands on it (a filter or a sort may have taken it away).
+    TBookmark FPostedEditRecord;
     // The current grid column moves with the column map while its data column stays: the edit is
     // neither written nor given up.
     bool FShiftingEditCol = false;

@@ -80,6 +80,15 @@ struct TKeysRowSteps {
         // A new record follows the last row only: an edit that the step posts may carry its record
         // to the end of a sorted table, and the step from a row above it is no step past the end.
         const bool fromLast = !G->MemTableInt() || G->Row() - G->TopDataOffset() >= G->InstantReadRecordCount() - 1;
+        // The post may take the record out of the filter: the data set then stands on the record
+        // that moved up into its row, the one below it, and the step has been made.
+        if (DS->State() == dsEdit && !fromLast) {
+            const TBookmark edited = DS->Bookmark();
+            DS->CheckBrowseMode();
+            if (DS->State() == dsBrowse && !DS->IsEmpty() && DS->CompareBookmarks(DS->Bookmark(), edited) != 0 &&
+                !G->BookmarkInVisibleView(edited))
+                return;
+        }
         G->MoveAndSelect(Select && Shift.Contains(ssShift), 1, !RectMode(), false);
         if (fromLast && DS->CanModify() && !G->ReadOnly() && G->Options().Contains(dgEditing) &&
             G->AllowedOperations().Contains(alopAppendVz) && G->Eof()) {

@@ -417,7 +417,10 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     }
     // An edit posted on leaving the record may put the records of a sorted or filtered table in
     // other rows: the press goes to the record that was under the pointer, wherever it is now.
-    if (cell.Y != Row() && cell.Y >= TopDataOffset() && !DataLinkRowsUnchangedByPost()) cell = RowOfPressedRecordAfterPost(cell);
+    // A press on another row is never one on the current cell, even when the post has made the
+    // record pressed the current one (the record edited left the filter, the next moved up).
+    const bool pressedOtherRow = cell.Y != Row();
+    if (pressedOtherRow && cell.Y >= TopDataOffset() && !DataLinkRowsUnchangedByPost()) cell = RowOfPressedRecordAfterPost(cell);
     // A press on a cell button is the button's (its cell becomes current first).
     if (PressCellButton(Button, Shift, X, Y, true)) {
         TCustomControlVz::MouseDown(Button, Shift, X, Y);
@@ -447,7 +450,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     const int rowDiff = cell.Y - Row();
     const int oldCol = GetSelectedIndex();
     const TBookmark oldBookmark = ds->Bookmark();
-    const bool wasCurrent = cell.X == Col() && cell.Y == Row();
+    const bool wasCurrent = !pressedOtherRow && cell.X == Col() && cell.Y == Row();
     // A press on another row ends a search typed in place, also on a group row that stands on
     // the record the search found.
     if (rowDiff != 0) FSearch->InplaceSearchRowLeft();

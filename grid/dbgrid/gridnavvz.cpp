@@ -190,6 +190,12 @@ void TCustomDBGridVz::DataLinkEditingChanged() {
         }
         HideInplaceEditor();
     }
+    // A post: the data set re-reads its records next and may then stand on another record (the one
+    // edited left the filter); the editor follows it there.
+    FPostedEditRecord.clear();
+    if (ds && ds->State() == dsBrowse && DataLink()->WasEditingAtLastBrowseCheck() && IsEditorVisible() &&
+        !ComponentState().Contains(csDestroying))
+        FPostedEditRecord = ds->Bookmark();
     if (FOptions.Contains(dgIndicator) && FIndicatorOffset > 0 && HandleAllocated() && Row() < RowCount())
         RepaintCell(0, Row());
 }

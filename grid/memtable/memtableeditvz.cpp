@@ -273,12 +273,16 @@ void TCustomMemTableVz::InternalPost() {
             TMemoryRecordVz* rec = b->MemRec;
             if (!rec) DatabaseError(L1(DbConsts::SRecordNotFound), this);
             FRecordsView->SetIndexHint(rec, FRecordPos);
+            const int was = FRecordsView->IndexOfLiveRec(rec);
             EditRecord(rec, [&] {
                 CopyBufferToRecord(b, rec);
                 if (FRecordsView->ViewAsTreeList() && FRecordsView->CheckReferenceLoop(rec, Variant()))
                     throw Exception(u"Reference-loop found"_S);
             });
-            FRecordPos = FRecordsView->IndexOfLiveRec(rec);
+            // A record the filter no longer passes leaves the view: the cursor stays on its row,
+            // now the next record's, or on the last row when it was the last.
+            const int row = FRecordsView->IndexOfLiveRec(rec);
+            FRecordPos = row >= 0 ? row : std::min(was >= 0 ? was : FRecordPos, FRecordsView->ViewItemsCount() - 1);
         } else {
             InternalAddRecord(ActiveBuffer(), b->BookmarkFlag == bfEOF);
         }

@@ -525,6 +525,74 @@ TEST_F(GridInplace, AnEditThatTakesTheRecordOutOfTheFilter) {
     EXPECT_EQ(C1(), 99);
 }
 
+// A post that takes the edited record out of the filter leaves the user where they were: the
+// record that moved up into the row, the new last row when the record was the last, the record
+// clicked, the record below for Down. The editor closes over the record now current, or, always
+// shown, holds that record's text.
+TEST_F(GridInplace, APostThatTakesTheRecordOutOfTheFilterKeepsTheUsersPlace) {
+    enum Post { ByTheProgram, ByAClick, ByDown };
+    const struct {
+        const char* Name;
+        Post P;
+        int Edited;   // the data row edited
+        int Clicked;  // the data row clicked
+        int WantId;   // the record current after the post
+    } cases[] = {
+        {"the program, a middle row", ByTheProgram, 1, -1, 20},
+        {"the program, the last row", ByTheProgram, 3, -1, 20},
+        {"a click on the record below", ByAClick, 1, 2, 20},
+        {"a click on the record above", ByAClick, 3, 0, 0},
+        {"Down", ByDown, 1, -1, 20},
+    };
+    for (const bool always : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (always ? ", editor always shown" : ""));
+            if (EditorShown()) Key(Qt::Key_Escape);
+            if (T->State() != dsBrowse) T->Cancel();
+            G->SetOptions(always ? G->Options() + dgAlwaysShowEditor : G->Options() - dgAlwaysShowEditor);
+            T->SetFiltered(false);
+            for (T->First(); !T->Eof(); T->Next()) {
+                T->Edit();
+                T->FieldByName(u"C1"_S)->SetAsInteger(CurrentId(T) + 1);
+                T->Post();
+            }
+            T->SetFilter(u"C1 < 40"_S);
+            T->SetFiltered(true);
+            T->First();
+            T->MoveBy(c.Edited);
+            G->SetSelectedIndex(1);
+            Application->ProcessMessages();
+            ASSERT_EQ(T->RecordCount(), 4);
+            ASSERT_EQ(CurrentId(T), c.Edited * 10);
+            if (EditorShown()) Edit()->SelectAll();
+            Type(u"99"_S);
+            ASSERT_TRUE(EditorShown());
+            if (c.P == ByTheProgram) {
+                Key(Qt::Key_Return);
+                T->Post();
+            }
+            if (c.P == ByAClick) {
+                const TRect r = G->CellRect(G->Col(), G->TopDataOffset() + c.Clicked);
+                Click(G, QPointF((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+            }
+            if (c.P == ByDown) Key(Qt::Key_Down);
+            Application->ProcessMessages();
+            EXPECT_EQ(T->State(), dsBrowse);
+            EXPECT_EQ(T->RecordCount(), 3);
+            EXPECT_EQ(CurrentId(T), c.WantId);
+            EXPECT_EQ(G->Row() - G->TopDataOffset(), T->RecNo() - 1);
+            if (always) {
+                EXPECT_TRUE(EditorShown());
+                EXPECT_EQ(Edit()->Text(), IntToStr(C1()));
+            } else {
+                EXPECT_FALSE(EditorShown());
+            }
+            T->SetFiltered(false);
+            ASSERT_TRUE(T->Locate(u"C0"_S, Variant(c.Edited * 10), {}));
+            EXPECT_EQ(C1(), 99);
+        }
+}
+
 // Records marked in the grid stay marked, the same records, when the table is sorted again.
 TEST_F(GridInplace, MarkedRecordsSurviveAReSort) {
     G->SetOptions(G->Options() + dgMultiSelect);

@@ -80,9 +80,10 @@ protected:
 };
 
 // A value posted from a record's panel that moves the record elsewhere in a sorted table, or out of
-// a data set's or the grid's filter: the value reaches the table, the grid shows the record the
-// table is on, the editor sits over the selected cell of that record holding that record's text, and
-// every panel shows its own record.
+// a data set's or the grid's filter: the value reaches the table, the user stays on the record
+// edited, the record clicked or, the edited one filtered out, the one that took its row; the grid
+// shows the record the table is on, the editor sits over the selected cell of that record holding
+// that record's text, and every panel shows its own record.
 TEST_F(RowPanelEdit, APostedValueThatMovesTheRecordLeavesTheGridOnTheTablesRecord) {
     enum Kind { Sorted, DataSetFilter, GridFilter };
     enum Post { FromTheTable, ByAClick, ByTheKeys };
@@ -90,14 +91,16 @@ TEST_F(RowPanelEdit, APostedValueThatMovesTheRecordLeavesTheGridOnTheTablesRecor
         const char* Name;
         Kind V;
         Post P;
-        int WantRecord;  // the record current after the post (-1: any other than the edited one)
+        int WantRecord;  // the record current after the post
     } cases[] = {
         {"sorted, posted by the table", Sorted, FromTheTable, 1},
         {"sorted, posted by a click on another record", Sorted, ByAClick, 2},
-        {"filtered, posted by the table", DataSetFilter, FromTheTable, -1},
+        // The record that moved up into the row the edited one left.
+        {"filtered, posted by the table", DataSetFilter, FromTheTable, 2},
         {"filtered, posted by a click on another record", DataSetFilter, ByAClick, 2},
-        {"grid filter, posted by the table", GridFilter, FromTheTable, -1},
-        {"grid filter, posted by Down", GridFilter, ByTheKeys, -1},
+        {"filtered, posted by Down", DataSetFilter, ByTheKeys, 2},
+        {"grid filter, posted by the table", GridFilter, FromTheTable, 2},
+        {"grid filter, posted by Down", GridFilter, ByTheKeys, 2},
     };
     G->RowPanel()->SetNavKeysNavigationType(rpntRowToRowVz);
     for (const bool always : {false, true})
@@ -135,11 +138,7 @@ TEST_F(RowPanelEdit, APostedValueThatMovesTheRecordLeavesTheGridOnTheTablesRecor
             if (c.P == ByTheKeys) Key(Qt::Key_Down);
             Application->ProcessMessages();
             EXPECT_EQ(T->State(), dsBrowse);
-            if (c.WantRecord >= 0) {
-                EXPECT_EQ(Record(), c.WantRecord);
-            } else {
-                EXPECT_NE(Record(), 1);
-            }
+            EXPECT_EQ(Record(), c.WantRecord);
             EXPECT_EQ(Current(), c.P == ByAClick ? u"C1"_S : u"C4"_S);
             // The grid's row is the table's record.
             EXPECT_EQ(RowRecNo(), T->RecNo());

@@ -943,6 +943,54 @@ TEST_F(MemTableFixture, FilterTextEventAndNullResult) {
     EXPECT_EQ(Ids(), (std::vector<int>{3, 5}));
 }
 
+// A posted edit that takes the record out of the filter leaves the cursor on the row the record
+// left (now holding the record that moved up into it) or, from the last row, on the new last row.
+// In storage and in sorted order alike.
+TEST_F(MemTableFixture, ARecordPostedOutOfTheFilterLeavesTheCursorOnItsRow) {
+    const struct {
+        const char* Name;
+        const char* Sort;
+        int RecNo;     // the row edited
+        int WantId;    // the record current after the post (0: the table is empty)
+        int WantRecNo;
+    } cases[] = {
+        {"storage order, a middle row", "", 2, 5, 2},
+        {"storage order, the first row", "", 1, 3, 1},
+        {"storage order, the last row", "", 3, 3, 2},
+        {"sorted, a middle row", "Price", 2, 1, 2},
+        {"sorted, the last row", "Price", 3, 3, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T->SetFiltered(false);
+        T->SetSortOrder(String());
+        T->EmptyTable();
+        // Prices run backwards so that the sorted order differs from the storage order.
+        for (int i = 1; i <= 6; ++i) Add(i, i % 2 ? u"odd"_S : u"even"_S, Variant(100.0 - i));
+        T->SetSortOrder(String::fromLatin1(c.Sort));
+        T->SetFilter(u"Name = 'odd'"_S);
+        T->SetFiltered(true);
+        T->SetRecNo(c.RecNo);
+        const int left = T->FieldByName(u"Id"_S)->AsInteger();
+        T->Edit();
+        T->FieldByName(u"Name"_S)->SetAsString(u"even"_S);
+        T->Post();
+        EXPECT_EQ(T->RecordCount(), 2);
+        EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), c.WantId);
+        EXPECT_EQ(T->RecNo(), c.WantRecNo);
+        EXPECT_NE(T->FieldByName(u"Id"_S)->AsInteger(), left);
+    }
+    // The only record leaving: the table shows none.
+    T->SetSortOrder(String());
+    T->SetFilter(u"Id = 1"_S);
+    T->First();
+    T->Edit();
+    T->FieldByName(u"Id"_S)->SetAsInteger(7);
+    T->Post();
+    EXPECT_TRUE(T->IsEmpty());
+    EXPECT_TRUE(T->Eof());
+}
+
 // A filter switched on or changed leaves the cursor on the first row as a move there does: the
 // scroll events fire once each, with the new rows in place.
 TEST_F(MemTableFixture, AFilterChangeMovesToTheFirstRowWithTheScrollEvents) {
