@@ -108,6 +108,14 @@ void TCustomDBAxisGridVz::SetAllowedOperations(TDBGridVzAllowedOperations Value)
 
 void TCustomDBAxisGridVz::SetReadOnly(bool Value) {
     if (FReadOnly == Value) return;
+    // Text typed while the grid was writable goes into its field before the editor turns
+    // read-only and reloads: the record keeps it and a post writes it. A text the field refuses
+    // raises here and leaves the grid writable with the text still in its editor.
+    if (Value && FDataLink->Active() && FDataLink->Editing() && IsEditorVisible() && InplaceEditor()->Modified() &&
+        FInplaceCol != -1 && !ComponentState().Contains(csDestroying)) {
+        UpdateText();
+        UpdateData();
+    }
     FReadOnly = Value;
     Invalidate();
     // What read-only decides (the bars' buttons and widths, the rows' reading) follows at once,
@@ -116,6 +124,8 @@ void TCustomDBAxisGridVz::SetReadOnly(bool Value) {
         UpdateBarExtents();
         DataLinkDataChanged();
         EditRightsChanged();
+        // the open editor reloads its cell: it turns read-only (or writable) at once
+        if (InplaceEditor() && FInplaceCol != -1 && !ComponentState().Contains(csDestroying)) RepaintInplaceEditor();
     }
 }
 
