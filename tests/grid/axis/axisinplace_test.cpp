@@ -689,15 +689,18 @@ TEST_F(AxisInplace, ADragFromTheMainButtonIntoTheOpenListChoosesTheItemWhereItEn
     EXPECT_EQ(Edit()->Text(), u"3"_S);
 }
 
-// A grid made read-only while a cell is edited keeps what was typed before (the record holds it and
-// the post writes it) and takes no more keys: neither a further character nor Enter changes it.
-TEST_F(AxisInplace, TypedTextSurvivesANewLayoutAndAGridMadeReadOnly) {
+// A grid or a bar made read-only while a cell is edited keeps what was typed before (the
+// record holds it and the post writes it) and takes no more keys: neither a further character nor
+// Enter changes it.
+TEST_F(AxisInplace, TypedTextSurvivesANewLayoutAndAGridOrBarMadeReadOnly) {
     struct Case {
         const char* Name;
         std::function<void()> Meanwhile;
+        bool ReadOnlyNow;
     } Cases[] = {
-        {"a new layout", [&] { T->FieldByName(u"Kind"_S)->SetVisible(false); }},
-        {"made read-only", [&] { G->SetReadOnly(true); }},
+        {"a new layout", [&] { T->FieldByName(u"Kind"_S)->SetVisible(false); }, false},
+        {"grid made read-only", [&] { G->SetReadOnly(true); }, true},
+        {"bar made read-only", [&] { Bar(u"Name")->SetReadOnly(true); }, true},
     };
     for (const Case& C : Cases) {
         T->First();
@@ -706,7 +709,7 @@ TEST_F(AxisInplace, TypedTextSurvivesANewLayoutAndAGridMadeReadOnly) {
         Type(w, u"Шайба"_S);
         ASSERT_EQ(T->State(), dsEdit) << C.Name;
         C.Meanwhile();
-        if (G->ReadOnly()) {
+        if (C.ReadOnlyNow) {
             EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Шайба"_S) << C.Name;
             if (QWidget* now = QApplication::focusWidget()) {
                 Type(now, u"X"_S);
@@ -721,6 +724,7 @@ TEST_F(AxisInplace, TypedTextSurvivesANewLayoutAndAGridMadeReadOnly) {
         T->FieldByName(u"Name"_S)->SetAsString(u"Болт"_S);
         T->Post();
         G->SetReadOnly(false);
+        Bar(u"Name")->SetReadOnly(false);
         T->FieldByName(u"Kind"_S)->SetVisible(true);
     }
     // Writable again, the open editor takes keys at once.
