@@ -697,12 +697,15 @@ TEST_F(AxisInplace, TypedTextSurvivesANewLayoutAndAGridOrBarMadeReadOnly) {
         const char* Name;
         std::function<void()> Meanwhile;
         bool ReadOnlyNow;
+        bool StoredBars = false;
     } Cases[] = {
         {"a new layout", [&] { T->FieldByName(u"Kind"_S)->SetVisible(false); }, false},
         {"grid made read-only", [&] { G->SetReadOnly(true); }, true},
         {"bar made read-only", [&] { Bar(u"Name")->SetReadOnly(true); }, true},
+        {"stored bar made read-only", [&] { Bar(u"Name")->SetReadOnly(true); }, true, true},
     };
     for (const Case& C : Cases) {
+        G->AxisBars()->SetState(C.StoredBars ? csCustomized : csDefault);
         T->First();
         QWidget* w = Enter(Bar(u"Name"));
         SendKey(w, Qt::Key_A, Qt::ControlModifier);
@@ -720,13 +723,17 @@ TEST_F(AxisInplace, TypedTextSurvivesANewLayoutAndAGridOrBarMadeReadOnly) {
         }
         if (T->State() == dsEdit) T->Post();
         EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Шайба"_S) << C.Name;
+        G->SetReadOnly(false);
+        Bar(u"Name")->SetReadOnly(false);
+        EXPECT_FALSE(T->FieldByName(u"Name"_S)->ReadOnly()) << C.Name;
         T->Edit();
         T->FieldByName(u"Name"_S)->SetAsString(u"Болт"_S);
         T->Post();
-        G->SetReadOnly(false);
-        Bar(u"Name")->SetReadOnly(false);
         T->FieldByName(u"Kind"_S)->SetVisible(true);
     }
+    G->AxisBars()->SetState(csDefault);
+    Application->ProcessMessages();
+    Enter(Bar(u"Name"));
     // Writable again, the open editor takes keys at once.
     QWidget* w = QApplication::focusWidget();
     ASSERT_TRUE(w && Edit() && w == Edit()->EditCoreControl()->Handle());
