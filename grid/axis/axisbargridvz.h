@@ -86,6 +86,10 @@ public:
     virtual String InplaceEditorText() = 0;
     virtual int InplaceEditorButtonWidth() = 0;
     virtual int InplaceEditorButtonHeight() = 0;
+    // Around a change of the bar's read-only state: before it, the text typed into the bar's cell
+    // goes into its field; after it, the editor over the bar's cell reloads and follows the state.
+    virtual void AxisBarReadOnlyChanging(TAxisBarVz*) {}
+    virtual void AxisBarReadOnlyChanged(TAxisBarVz*) {}
 
     // ---- the pointer over a cell's link
     virtual TGridCoord AxisGridHotTrackCell() = 0;

@@ -373,14 +373,21 @@ void TAxisBarVz::SetAlignmentStored(bool Value) {
 
 void TAxisBarVz::SetReadOnly(bool Value) {
     TAxisGridDataLinkVz* l = Link();
+    IAxisBarsEditingGridVz* editing = EditingGrid();
     if (IsDefaultBar() && l && l->Active() && GetField()) {
+        if (GetField()->ReadOnly() == Value) return;
+        if (Value && editing) editing->AxisBarReadOnlyChanging(this);
         GetField()->SetReadOnly(Value);
+        if (editing) editing->AxisBarReadOnlyChanged(this);
         return;
     }
     if (FAssignedValues.Contains(cvReadOnly) && FReadonly == Value) return;
+    const bool was = ReadOnly();
+    if (Value && !was && editing) editing->AxisBarReadOnlyChanging(this);
     FReadonly = Value;
     FAssignedValues.Include(cvReadOnly);
     NotifyChanged(false);
+    if (was != ReadOnly() && editing) editing->AxisBarReadOnlyChanged(this);
 }
 
 bool TAxisBarVz::DefaultWordWrap() {

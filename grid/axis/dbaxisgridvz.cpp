@@ -108,6 +108,7 @@ void TCustomDBAxisGridVz::SetAllowedOperations(TDBGridVzAllowedOperations Value)
 
 void TCustomDBAxisGridVz::SetReadOnly(bool Value) {
     if (FReadOnly == Value) return;
+    if (Value) WriteTypedEditText();
     FReadOnly = Value;
     Invalidate();
     // What read-only decides (the bars' buttons and widths, the rows' reading) follows at once,
@@ -116,7 +117,32 @@ void TCustomDBAxisGridVz::SetReadOnly(bool Value) {
         UpdateBarExtents();
         DataLinkDataChanged();
         EditRightsChanged();
+        ReloadInplaceEditor();
     }
+}
+
+// Text typed while the cell was writable goes into its field before the cell turns read-only:
+// the record keeps it and a post writes it. A text the field refuses raises here, before anything
+// turned read-only, with the text still in the editor.
+void TCustomDBAxisGridVz::WriteTypedEditText() {
+    if (ComponentState().Contains(csDestroying) || !FDataLink->Active() || !FDataLink->Editing()) return;
+    if (!IsEditorVisible() || !InplaceEditor()->Modified() || FInplaceCol == -1) return;
+    UpdateText();
+    UpdateData();
+}
+
+// The open editor reloads its cell: it turns read-only, or writable, at once.
+void TCustomDBAxisGridVz::ReloadInplaceEditor() {
+    if (ComponentState().Contains(csDestroying) || !InplaceEditor() || FInplaceCol == -1) return;
+    RepaintInplaceEditor();
+}
+
+void TCustomDBAxisGridVz::AxisBarReadOnlyChanging(TAxisBarVz* Bar) {
+    if (Bar && Bar == SelectedBar()) WriteTypedEditText();
+}
+
+void TCustomDBAxisGridVz::AxisBarReadOnlyChanged(TAxisBarVz* Bar) {
+    if (Bar && Bar == SelectedBar()) ReloadInplaceEditor();
 }
 
 void TCustomDBAxisGridVz::SetDrawGraphicData(bool Value) {

@@ -146,6 +146,10 @@ public:
     TDBAxisGridInplaceEdit* ReadOnlyStoredEditor();
     virtual bool OperationsAllowEdit() override;
     virtual void UpdateData();
+    // Writes the text typed into the open editor into its field (before the cell turns read-only),
+    // and reloads the editor over its cell (after).
+    void WriteTypedEditText();
+    void ReloadInplaceEditor();
     virtual bool AcquireFocus();
     bool ContainsFocus();
     bool IsEditorVisible();
@@ -358,6 +362,8 @@ public:
     String& EditText() override { return FEditText; }
     bool InplaceEditorShowing() override { return IsEditorVisible(); }
     String InplaceEditorText() override;
+    void AxisBarReadOnlyChanging(TAxisBarVz* Bar) override;
+    void AxisBarReadOnlyChanged(TAxisBarVz* Bar) override;
     void GetAxisBarCell(TAxisBarVz* Bar, int& Col, int& Row) override;
     TFont* DummyFont() override { return &FDummiFont; }
     TCanvas* AxisGridCanvas() override;

@@ -689,32 +689,57 @@ TEST_F(AxisInplace, ADragFromTheMainButtonIntoTheOpenListChoosesTheItemWhereItEn
     EXPECT_EQ(Edit()->Text(), u"3"_S);
 }
 
-// Text typed into the editor and not yet written: a new layout of the data set keeps it pending
-// (the post writes it), a grid made read-only meanwhile writes nothing on the post.
-TEST_F(AxisInplace, TypedTextSurvivesANewLayoutAndAReadOnlyGridDropsIt) {
+// A grid or a bar made read-only while a cell is edited keeps what was typed before (the
+// record holds it and the post writes it) and takes no more keys: neither a further character nor
+// Enter changes it.
+TEST_F(AxisInplace, TypedTextSurvivesANewLayoutAndAGridOrBarMadeReadOnly) {
     struct Case {
         const char* Name;
         std::function<void()> Meanwhile;
-        const char16_t* Written;
+        bool ReadOnlyNow;
+        bool StoredBars = false;
     } Cases[] = {
-        {"a new layout", [&] { T->FieldByName(u"Kind"_S)->SetVisible(false); }, u"Шайба"},
-        {"made read-only", [&] { G->SetReadOnly(true); }, u"Болт"},
+        {"a new layout", [&] { T->FieldByName(u"Kind"_S)->SetVisible(false); }, false},
+        {"grid made read-only", [&] { G->SetReadOnly(true); }, true},
+        {"bar made read-only", [&] { Bar(u"Name")->SetReadOnly(true); }, true},
+        {"stored bar made read-only", [&] { Bar(u"Name")->SetReadOnly(true); }, true, true},
     };
     for (const Case& C : Cases) {
+        G->AxisBars()->SetState(C.StoredBars ? csCustomized : csDefault);
         T->First();
         QWidget* w = Enter(Bar(u"Name"));
         SendKey(w, Qt::Key_A, Qt::ControlModifier);
         Type(w, u"Шайба"_S);
         ASSERT_EQ(T->State(), dsEdit) << C.Name;
         C.Meanwhile();
-        T->Post();
-        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), String::fromUtf16(C.Written)) << C.Name;
+        if (C.ReadOnlyNow) {
+            EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Шайба"_S) << C.Name;
+            if (QWidget* now = QApplication::focusWidget()) {
+                Type(now, u"X"_S);
+                SendKey(now, Qt::Key_Return);
+            }
+            EXPECT_EQ(G->InplaceEditorText().contains(u'X'), false) << C.Name;
+            EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Шайба"_S) << C.Name;
+        }
+        if (T->State() == dsEdit) T->Post();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Шайба"_S) << C.Name;
+        G->SetReadOnly(false);
+        Bar(u"Name")->SetReadOnly(false);
+        EXPECT_FALSE(T->FieldByName(u"Name"_S)->ReadOnly()) << C.Name;
         T->Edit();
         T->FieldByName(u"Name"_S)->SetAsString(u"Болт"_S);
         T->Post();
-        G->SetReadOnly(false);
         T->FieldByName(u"Kind"_S)->SetVisible(true);
     }
+    G->AxisBars()->SetState(csDefault);
+    Application->ProcessMessages();
+    Enter(Bar(u"Name"));
+    // Writable again, the open editor takes keys at once.
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_TRUE(w && Edit() && w == Edit()->EditCoreControl()->Handle());
+    Type(w, u"Z"_S);
+    EXPECT_TRUE(Edit()->Text().contains(u'Z'));
+    EXPECT_EQ(T->State(), dsEdit);
 }
 
 }  // namespace
@@ -935,6 +960,50 @@ TEST_F(AxisInplace, TextWrittenOverASortedSetReachesItsRecordWhereverItMoves) {
         ASSERT_TRUE(T->Locate(u"ID"_S, Variant(1), {}));
         EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), String::fromUtf16(C.Text));
         EXPECT_EQ(T->RecordCount(), 2);
+    }
+}
+
+// Over a data set sorted by the lookup's key, a key chosen by completion, by a paste or cleared with
+// Delete moves the record when it is written: the key reaches the record it was chosen for and the
+// other record keeps its own.
+TEST_F(AxisInplace, AKeyChosenInALookupColumnOverASortedSetReachesItsRecord) {
+    T->SetSortOrder(u"Dept"_S);
+    struct Case {
+        const char* Name;
+        std::function<void(QWidget*)> Choose;
+        Qt::Key Leave;
+        Variant Dept;
+    } Cases[] = {
+        {"completion, Enter", [&](QWidget* w) { Type(w, u"сб"_S); }, Qt::Key_Return, Variant(u"3"_S)},
+        {"completion, Down", [&](QWidget* w) { Type(w, u"ab"_S); }, Qt::Key_Down, Variant(u"4"_S)},
+        {"paste, Enter",
+         [&](QWidget* w) {
+             Clipboard()->SetAsText(u"Сбо"_S);
+             SendKey(w, Qt::Key_V, Qt::ControlModifier);
+         },
+         Qt::Key_Return, Variant(u"3"_S)},
+        {"delete, Up", [&](QWidget* w) { SendKey(w, Qt::Key_Delete); }, Qt::Key_Up, Variant::Null()},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ASSERT_TRUE(T->Locate(u"ID"_S, Variant(1), {}));
+        Application->ProcessMessages();
+        QWidget* w = Enter(Bar(u"DeptTitle"));
+        SendKey(w, Qt::Key_A, Qt::ControlModifier);
+        C.Choose(w);
+        SendKey(w, C.Leave);
+        Application->ProcessMessages();
+        if (T->State() != dsBrowse) T->Post();
+        EXPECT_EQ(T->RecordCount(), 2);
+        EXPECT_EQ(Edit()->Text(), T->FieldByName(u"DeptTitle"_S)->AsString());
+        ASSERT_TRUE(T->Locate(u"ID"_S, Variant(2), {}));
+        EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"2"_S);
+        ASSERT_TRUE(T->Locate(u"ID"_S, Variant(1), {}));
+        EXPECT_TRUE(VarEqualsVz(T->FieldByName(u"Dept"_S)->Value(), C.Dept))
+            << T->FieldByName(u"Dept"_S)->AsString().toStdString();
+        T->Edit();
+        T->FieldByName(u"Dept"_S)->SetAsString(u"1"_S);
+        T->Post();
     }
 }
 
