@@ -364,22 +364,14 @@ void TForm4::Button5Click(TObject*) {
                        "OPER.i_id=IZDEL.id \nand oper.vid=vid_oper.id order by izdel.marka, vid_oper.vid, oper.naimen"));
     // A factory's price list runs to thousands of rows: the rows' progress shows on the button and
     // lets the window repaint, its commands at rest until the workbook is shown.
-    std::vector<TControl*> resting;
-    for (TControl* c :
-         std::initializer_list<TControl*>{Button1, Button2, Button3, Button4, Button5, CheckBox1, DBGrid1, Edit1})
-        if (c->Enabled()) {
-            c->SetEnabled(false);
-            resting.push_back(c);
-        }
+    const TControlsAtRest rest{Button1, Button2, Button3, Button4, Button5, CheckBox1, DBGrid1, Edit1};
     struct TRestore {
         TForm4* List;
-        std::vector<TControl*>& Resting;
         ~TRestore() {
             Screen->SetCursor(crDefault);
             List->Button5->SetCaption(QStringLiteral("Excel"));
-            for (TControl* c : Resting) c->SetEnabled(true);
         }
-    } restore{this, resting};
+    } restore{this};
     Screen->SetCursor(crHourGlass);
     rep->Open();
     if (ExcelOpen(String()) != 1) return;

@@ -36,3 +36,14 @@ void TPacedProgress::ShowNow(int Done, int Total) {
     if (FShow) FShow(Done, Total);
     Application->ProcessMessages();
 }
+
+TControlsAtRest::TControlsAtRest(std::initializer_list<TControl*> Controls) {
+    for (TControl* c : Controls) {
+        FKept.emplace_back(c, c->Enabled());
+        c->SetEnabled(false);
+    }
+}
+
+TControlsAtRest::~TControlsAtRest() {
+    for (auto& [c, enabled] : FKept) c->SetEnabled(enabled);
+}

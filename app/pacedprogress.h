@@ -7,6 +7,11 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+class TControl;
 
 class TPacedProgress {
 public:
@@ -30,4 +35,17 @@ private:
     long long FLast = 0;
     bool FShown = false, FPending = false;
     int FDone = 0, FTotal = 0;
+};
+
+// A window's commands at rest while its long export runs: the controls given are switched off for
+// the life of the object, and each gets back the state it had.
+class TControlsAtRest {
+public:
+    explicit TControlsAtRest(std::initializer_list<TControl*> Controls);
+    ~TControlsAtRest();
+    TControlsAtRest(const TControlsAtRest&) = delete;
+    TControlsAtRest& operator=(const TControlsAtRest&) = delete;
+
+private:
+    std::vector<std::pair<TControl*, bool>> FKept;  // the window's own children, for the call
 };

@@ -752,16 +752,7 @@ void TForm18::Button6Click(TObject*) {
         return;
     }
     // the window repaints while the rows go out, its commands resting until the export is done
-    struct TRest {
-        std::vector<std::pair<TControl*, bool>> Kept;
-        ~TRest() {
-            for (auto& [c, enabled] : Kept) c->SetEnabled(enabled);
-        }
-    } rest;
-    for (TControl* c : std::initializer_list<TControl*>{RadioGroup1, GroupBox1, Button1, Button2, Button3, Button4, Button5, Button6}) {
-        rest.Kept.emplace_back(c, c->Enabled());
-        c->SetEnabled(false);
-    }
+    const TControlsAtRest rest{RadioGroup1, GroupBox1, Button1, Button2, Button3, Button4, Button5, Button6};
     const int total = XLS_Rep->RecordCount();
     TPacedProgress progress([this](int Done, int Total) { Button6->SetCaption(QStringLiteral("Excel (%1 из %2)").arg(Done).arg(Total)); });
     progress(0, total);
