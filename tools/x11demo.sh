@@ -80,6 +80,9 @@ wait_window() {
   while :; do
     w=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -1 || true)
     [ -n "$w" ] && { echo "$w"; return 0; }
+    if [ -n "${DEMO_PID:-}" ] && ! kill -0 "$DEMO_PID" 2>/dev/null; then
+      x11demo_fail "the demo ended before a window titled '$pattern' showed"
+    fi
     [ $SECONDS -lt $end ] || x11demo_fail "no window titled '$pattern' after ${timeout}s"
     sleep 0.1
   done
