@@ -637,12 +637,16 @@ void DefaultDBImageVzButtonAction(TCustomDBImageVz* Control, TEditButtonVz* Edit
         Control->LoadPicture();
         TOwned<TPicture> copy = NewOwned<TPicture>();
         copy->Assign(Control->Picture());
-        if (EditPictureProcVz() && EditPictureProcVz()(copy.get()) && Control->DataLink()->Edit()) {
-            Control->Picture()->Assign(copy.get());
-            Control->DataLink()->Modified();
-            Control->DataLink()->UpdateRecord();
-        }
         Handled = true;
+        // The editor is modal, but the data may move or go meanwhile (a timer, another window):
+        // the picture edited for one record is then written into none, nor into a freed control.
+        const TWeakRef<TCustomDBImageVz> control(Control);
+        const int moves = Control->DataLink()->Moves();
+        if (!EditPictureProcVz() || !EditPictureProcVz()(copy.get())) return;
+        if (!control || control->DataLink()->Moves() != moves || !control->DataLink()->Edit()) return;
+        control->Picture()->Assign(copy.get());
+        control->DataLink()->Modified();
+        control->DataLink()->UpdateRecord();
     }
 }
 

@@ -268,6 +268,47 @@ TEST_F(DBImage, TheEllipsisButtonEditsACopyAndWritesTheResult) {
     }
 }
 
+// The picture editor edits a copy of the record current when it opened: when the data moves or
+// goes while it is open, its result is written into no record and nothing is left in edit.
+TEST_F(DBImage, TheEditorsResultLandsOnlyInTheRecordItWasTakenFrom) {
+    struct Case {
+        const char* Name;
+        std::function<void()> Meanwhile;
+    };
+    const Case cases[] = {
+        {"the next record", [this] { T->Next(); }},
+        {"the data set closed", [this] { T->Close(); }},
+        {"the data set freed", [this] { FreeAndNil(T); }},
+        {"the control bound to another field", [this] { Img->SetDataField(u"name"_S); }},
+        {"the control freed", [this] { FreeAndNil(Img); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        SetUp();
+        Img->EditButton()->SetStyle(ebsEllipsisVz);
+        Img->EditButton()->SetVisible(true);
+        EditPictureProcVz() = [&](TPicture* P) {
+            c.Meanwhile();
+            P->Bitmap()->SetSize(5, 5);
+            return true;
+        };
+        // Called as the button's click calls it: a control freed meanwhile takes its button along.
+        bool handled = false;
+        EXPECT_NO_THROW(
+            DefaultDBImageVzButtonAction(Img, Img->EditButton(), Img->EditButtonControl(), handled, false));
+        EXPECT_TRUE(handled);
+        if (!T || !T->Active()) continue;
+        EXPECT_EQ(T->State(), dsBrowse);
+        for (T->First(); !T->Eof(); T->Next())
+        {
+            SCOPED_TRACE(T->FieldByName(u"id"_S)->AsInteger());
+            EXPECT_TRUE(Stored() == Jpeg || Stored() == Bmp);
+            EXPECT_TRUE(T->FieldByName(u"name"_S)->IsNull());
+        }
+    }
+}
+
 // A drop-down form that hands back a fixed name.
 class TNamePickFormVz : public TCustomDropDownFormVz {
     SDELKA_CLASS(TNamePickFormVz, TCustomDropDownFormVz)
