@@ -167,12 +167,33 @@ void TCustomDBAxisGridVz::EditButtonDefaultAction(TAxisBarVz* Bar, TEditButtonVz
     GetDBAxisGridVzCenter()->EditButtonDefaultAction(this, Bar, Button, Control, IsMouseDown, Handled);
 }
 
+namespace {
+// The record a modal editing routine was opened for: its window is modal, but the data may move or
+// go meanwhile (a timer, another window), and what was edited for one record goes into no other.
+class TRoutineRecordVz {
+public:
+    TRoutineRecordVz(TCustomDBAxisGridVz* Grid, TField* Field)
+        : FGrid(Grid), FField(Field), FDataSet(Field->DataSet()),
+          FRecord(FDataSet && FDataSet->Active() ? FDataSet->GetBookmark() : TBookmark()) {}
+    bool StillCurrent() const {
+        return FGrid && FField && FDataSet && FDataSet->Active() && FDataSet->GetBookmark() == FRecord;
+    }
+
+private:
+    TWeakRef<TCustomDBAxisGridVz> FGrid;
+    TWeakRef<TField> FField;
+    TWeakRef<TDataSet> FDataSet;
+    TBookmark FRecord;
+};
+}  // namespace
+
 bool TCustomDBAxisGridVz::EditTextWithRoutine(TAxisBarVz* Bar, TField* Field) {
     TEditMemoRoutineVz& routine = EditMemoRoutine();
     if (!routine) return false;
     const bool withEditor = InplaceEditor() && IsEditorVisible() && SelectedBar() == Bar;
     String text = withEditor ? InplaceEditor()->Text() : Bar->DisplayText();
-    if (!routine(text, TRect(), !Bar->CanModify(false))) return true;
+    const TRoutineRecordVz record(this, Field);
+    if (!routine(text, TRect(), !Bar->CanModify(false)) || !record.StillCurrent()) return true;
     if (!Bar->CanModify(true)) return true;
     FDataLink->Edit();
     if (withEditor) {
@@ -190,8 +211,10 @@ bool TCustomDBAxisGridVz::EditPictureWithRoutine(TAxisBarVz* Bar, TField* Field)
     if (!routine) return false;
     TOwned<TPicture> picture = NewOwned<TPicture>();
     AssignPictureFromFieldVz(Field, picture.get());
+    const TRoutineRecordVz record(this, Field);
     // A picture is no text: the bar's text editing does not decide whether it may be written.
-    if (routine(picture.get()) && Bar->CanModifyValue(true)) AssignGraphicToFieldVz(picture->Graphic(), Field);
+    if (routine(picture.get()) && record.StillCurrent() && Bar->CanModifyValue(true))
+        AssignGraphicToFieldVz(picture->Graphic(), Field);
     return true;
 }
 

@@ -135,7 +135,7 @@ TClass GetGraphicClassForStreamVz(const Byte* Start, int Size) {
 
 int GetGraphicProviderCountVz() { return static_cast<int>(Providers().size()); }
 
-TOwned<TGraphic> GetGraphicFromFieldVz(TField* Field) {
+TOwned<TGraphic> GetGraphicFromFieldVz(TField* Field, String* Error) {
     auto* blob = dynamic_cast<TBlobField*>(Field);
     if (!blob) return nullptr;
     TMemoryStream stream;
@@ -161,14 +161,15 @@ TOwned<TGraphic> GetGraphicFromFieldVz(TField* Field) {
     TOwned<TGraphic> g = NewGraphicOfClass(cls);
     try {
         g->LoadFromStream(&stream);
-    } catch (const EInvalidGraphic&) {
+    } catch (const EInvalidGraphic& E) {
         // Unreadable data: the graphic stays empty.
+        if (Error && size > start) *Error = E.Message();
     }
     return g;
 }
 
-void AssignPictureFromFieldVz(TField* Field, TPicture* Picture) {
-    TOwned<TGraphic> g = GetGraphicFromFieldVz(Field);
+void AssignPictureFromFieldVz(TField* Field, TPicture* Picture, String* Error) {
+    TOwned<TGraphic> g = GetGraphicFromFieldVz(Field, Error);
     Picture->SetGraphic(g.get());
 }
 

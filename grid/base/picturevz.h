@@ -54,9 +54,10 @@ int GetGraphicProviderCountVz();
 
 // A new graphic read from a blob field (the field's graphic header skipped when present), nullptr
 // for no field or a field that is not a blob. Data of an unknown format is read as a bitmap, and
-// unreadable data leaves the graphic empty.
-TOwned<TGraphic> GetGraphicFromFieldVz(TField* Field);
-void AssignPictureFromFieldVz(TField* Field, TPicture* Picture);
+// unreadable data (damaged, or a picture too large for its bytes) leaves the graphic empty and,
+// when Error is given, puts the reason there (an empty field is no error).
+TOwned<TGraphic> GetGraphicFromFieldVz(TField* Field, String* Error = nullptr);
+void AssignPictureFromFieldVz(TField* Field, TPicture* Picture, String* Error = nullptr);
 TOwned<TPicture> CreatePictureFromFieldVz(TField* Field);
 // The graphic's stream written into the field (an empty graphic, or none, clears it); the field's
 // data set must be editing.

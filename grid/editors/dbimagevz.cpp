@@ -227,6 +227,7 @@ void TCustomDBImageVz::ResetPos() {
 void TCustomDBImageVz::DataChange(TObject*) {
     FPicture->SetGraphic(nullptr);
     FPictureLoaded = false;
+    FPictureError.clear();
     if (FAutoDisplay) LoadPicture();
     Invalidate();
     if (FControlLabel) FControlLabel->UpdateCaption();
@@ -242,6 +243,7 @@ void TCustomDBImageVz::LinkUpdateData(TObject*) {
 void TCustomDBImageVz::PictureChanged(TObject*) {
     if (FPictureLoaded) FDataLink->Modified();
     FPictureLoaded = true;
+    FPictureError.clear();
     Invalidate();
 }
 
@@ -249,7 +251,14 @@ void TCustomDBImageVz::LoadPicture() {
     if (FPictureLoaded) return;
     TField* f = Field();
     if (!f || !f->IsBlob()) return;
-    AssignPictureFromFieldVz(f, FPicture.get());
+    String error;
+    AssignPictureFromFieldVz(f, FPicture.get(), &error);
+    if (!error.isEmpty()) {
+        // The stored bytes cannot be shown: the reason takes the picture's place, and the picture
+        // stays unloaded, so the empty one is never written back over them.
+        FPictureLoaded = false;
+        FPictureError = error;
+    }
     FZoom = 100;
     FZoomIsTemporary = false;
     FImagePos = TPoint(0, 0);
@@ -430,7 +439,8 @@ void TCustomDBImageVz::Paint() {
         shown->PaintTo(canvas, dest, FZoom != 100 ? ipFitVz : FPicturePlacement);
     } else {
         TField* f = Field();
-        const String text = u"("_S + (f ? f->DisplayLabel() : Name()) + u")"_S;
+        const String text =
+            u"("_S + (!FPictureError.isEmpty() ? FPictureError : f ? f->DisplayLabel() : Name()) + u")"_S;
         canvas->Font()->Assign(Font());
         canvas->Brush()->SetStyle(bsClear);
         TRect r = client;
@@ -637,12 +647,16 @@ void DefaultDBImageVzButtonAction(TCustomDBImageVz* Control, TEditButtonVz* Edit
         Control->LoadPicture();
         TOwned<TPicture> copy = NewOwned<TPicture>();
         copy->Assign(Control->Picture());
-        if (EditPictureProcVz() && EditPictureProcVz()(copy.get()) && Control->DataLink()->Edit()) {
-            Control->Picture()->Assign(copy.get());
-            Control->DataLink()->Modified();
-            Control->DataLink()->UpdateRecord();
-        }
         Handled = true;
+        // The editor is modal, but the data may move or go meanwhile (a timer, another window):
+        // the picture edited for one record is then written into none, nor into a freed control.
+        const TWeakRef<TCustomDBImageVz> control(Control);
+        const int moves = Control->DataLink()->Moves();
+        if (!EditPictureProcVz() || !EditPictureProcVz()(copy.get())) return;
+        if (!control || control->DataLink()->Moves() != moves || !control->DataLink()->Edit()) return;
+        control->Picture()->Assign(copy.get());
+        control->DataLink()->Modified();
+        control->DataLink()->UpdateRecord();
     }
 }
 

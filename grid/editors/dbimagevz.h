@@ -95,6 +95,9 @@ public:
     TPictureVz* Picture() const { return FPicture.get(); }
     void SetPicture(TPicture* Value) { FPicture->Assign(Value); }
     bool PictureLoaded() const { return FPictureLoaded; }
+    // Why the stored picture could not be shown (damaged, or too large for its bytes), shown in
+    // its place; empty when it could.
+    const String& PictureError() const { return FPictureError; }
     TImagePlacementVz PicturePlacement() const { return FPicturePlacement; }
     void SetPicturePlacement(TImagePlacementVz Value);
     TSelectionDrawStyleVz SelectionDrawStyle() const { return FSelectionDrawStyle; }
@@ -202,6 +205,7 @@ private:
     bool FAutoDisplay = true;
     TFormBorderStyle FBorderStyle = bsSingle;
     bool FPictureLoaded = false;
+    String FPictureError;
     TImagePlacementVz FPicturePlacement = ipReduceFitVz;
     TSelectionDrawStyleVz FSelectionDrawStyle = sdsDefaultVz;
     int FZoom = 100;

@@ -458,7 +458,11 @@ void DefaultDBRichEditVzButtonAction(TCustomDBRichEditVz* Control, TEditButtonVz
         };
         Button->DropDownFormParams()->CheckShowDropDownForm(Handled);
     } else if (!IsDown && style == ebsEllipsisVz) {
+        Handled = true;
         TRichEditWinVz* win = TRichEditWinVz::GetGlobalRef();
+        // Still dropped down (for this control or another): that use ends first, cancelled, and
+        // its editor gets its parameters back before this one hands the window its own.
+        win->CancelDropDown();
         // The window edits the field's text, not the "(label)" shown until it is loaded: OK would
         // write the label into the field.
         Control->LoadMemo();
@@ -469,18 +473,25 @@ void DefaultDBRichEditVzButtonAction(TCustomDBRichEditVz* Control, TEditButtonVz
         // editable whatever its last opening was.
         const bool readOnly = Control->ReadOnly() || !Control->DataLink()->CanModify();
         win->SetReadOnly(readOnly);
+        // The window is modal, but the data may move or go meanwhile (a timer, another window): the
+        // text edited for one record is then written into none, nor into a freed control.
+        const TWeakRef<TCustomDBRichEditVz> control(Control);
+        const int moves = Control->DataLink()->Moves();
+        String text;
+        bool ok = false;
         try {
             if (win->ShowModal() == mrOk && !readOnly) {
                 TDynVarsVz* out = nullptr;
                 win->GetOutDynParams(out);
-                if (out && out->Count() > 0) Control->SetRtfText(out->GetItem(0)->AsString());
+                ok = out && out->Count() > 0;
+                if (ok) text = out->GetItem(0)->AsString();
             }
         } catch (...) {
             win->SetInDynParams(nullptr);
             throw;
         }
         win->SetInDynParams(nullptr);
-        Handled = true;
+        if (ok && control && control->DataLink()->Moves() == moves) control->SetRtfText(text);
     }
 }
 

@@ -461,6 +461,12 @@ void TCustomDropDownFormVz::Close() {
     FClosing = false;
 }
 
+void TCustomDropDownFormVz::CancelDropDown() {
+    if (!Visible()) return;
+    SetModalResult(mrCancel);
+    Close();
+}
+
 void TCustomDropDownFormVz::EndOpenRun() {
     if (FModalMode || !FCallbackProc) return;
     // The caller's close handling may size the form back to what it had before its run.

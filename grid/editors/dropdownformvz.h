@@ -124,6 +124,9 @@ public:
     void Close() override;
     bool GetReadOnly() override { return FReadOnly; }
     void SetReadOnly(bool Value) override { FReadOnly = Value; }
+    // A drop-down still open for a caller closes now, cancelled, before the form serves another
+    // use (as a modal dialog): that caller hears it and gets its parameter objects back.
+    void CancelDropDown();
     // As an ordinary window.
     void Show();
     int ShowModal() override;

@@ -112,7 +112,7 @@ void TFieldDataLinkVz::UpdateFields() {
 void TFieldDataLinkVz::SetFields(const TFieldsArrVz& Fields) {
     const bool other = Fields != FFields;
     NoteCurrentRecord();
-    if (other && OnDataMoved) OnDataMoved(this);
+    if (other) DataMoved();
     FFields = Fields;
     if (!FFields.empty() && !FFieldWatch)
         FFieldWatch = New<TFieldFreeWatchVz>([this](const TComponent* Field) { BoundFieldFreed(Field); });
@@ -121,6 +121,11 @@ void TFieldDataLinkVz::SetFields(const TFieldsArrVz& Fields) {
     EditingChanged();
     RecordChanged(nullptr);
     UpdateRightToLeft();
+}
+
+void TFieldDataLinkVz::DataMoved() {
+    ++FMoves;
+    if (OnDataMoved) OnDataMoved(this);
 }
 
 bool TFieldDataLinkVz::NoteCurrentRecord() {
@@ -210,8 +215,8 @@ void TFieldDataLinkVz::DataEvent(TDataEvent Event, NativeInt Info) {
     // Only a scroll reports a move itself: the first or last record, a record found, or one that
     // takes the place of a record deleted or filtered out comes as a change of the whole data set.
     if ((Event == deDataSetScroll || Event == deDataSetChange) && TDataLink::Active() && !FFields.empty() &&
-        NoteCurrentRecord() && OnDataMoved)
-        OnDataMoved(this);
+        NoteCurrentRecord())
+        DataMoved();
     TDataLink::DataEvent(Event, Info);
     if (Event == deDisabledStateChange) {
         if (Info)

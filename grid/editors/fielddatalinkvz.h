@@ -71,6 +71,10 @@ public:
     // or the bound fields are other ones (another data set, source or field). A value picked for the old data, as in a list the
     // editor dropped down, no longer belongs to what the link shows now. Fires before the re-read.
     TNotifyEvent OnDataMoved;
+    // How many times the data moved so far (as OnDataMoved tells, also when nobody listens): a
+    // caller that hands the value to a modal window compares it before and after, so a value
+    // edited for one record is not written into another.
+    int Moves() const { return FMoves; }
 
     void DataEvent(TDataEvent Event, NativeInt Info) override;
 
@@ -99,6 +103,8 @@ private:
     void BoundFieldFreed(const TComponent* Field);
     // Notes the current record; True when it is another than the one noted before.
     bool NoteCurrentRecord();
+    // Counts a move and tells OnDataMoved.
+    void DataMoved();
 
     TFieldsArrVz FFields;
     // The record current when the data last changed (empty: none, or one being inserted).
@@ -112,6 +118,7 @@ private:
     bool FDataIndepended = true;
     bool FEditorEditing = false;
     bool FModified = false;
+    int FMoves = 0;
 };
 
 class TControl;

@@ -104,10 +104,7 @@ bool DefaultEditMemoTextVz(String& Text, const TRect&, bool ReadOnly) {
     TMemoEditWinVz* win = TMemoEditWinVz::Shared();
     // Still dropped down for an editor: that use ends first, cancelled, and its editor gets its
     // parameters back before this one hands the window its own.
-    if (win->Visible()) {
-        win->SetModalResult(mrCancel);
-        win->Close();
-    }
+    win->CancelDropDown();
     TOwned<TDynVarsVz> params = NewOwned<TDynVarsVz>(nullptr);
     params->CreateDynVar(String(), Variant(Text));
     win->SetInDynParams(params.get());

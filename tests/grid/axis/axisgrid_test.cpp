@@ -1033,6 +1033,68 @@ TEST_F(AxisGrid, ALinkBarDeletedUnderThePointerLeavesNoLinkBehind) {
     EXPECT_FALSE(G->IsHotTrackLink());
 }
 
+// The memo and picture routines run modal windows, but the data may move or go meanwhile: what
+// was edited for one record is written into no other, and nothing is left in edit.
+TEST_F(AxisGrid, AnEllipsisRoutinesResultLandsOnlyInTheRecordItWasOpenedFor) {
+    struct Case {
+        const char* Name;
+        std::function<void(TDataSet*)> Meanwhile;
+    };
+    const Case cases[] = {
+        {"the next record", [](TDataSet* D) { D->Next(); }},
+        {"the data set closed", [](TDataSet* D) { D->Close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T->First();
+        G->SetDataSource(Src);
+        G->AxisBars()->AddAllBars(true);
+        TAxisBarVz* name = G->FindFieldColumn(u"Name"_S);
+        name->SetButtonStyle(cbsEllipsis);
+        EditMemoRoutine() = [&](String& Text, const TRect&, bool) {
+            c.Meanwhile(T);
+            Text = u"чужое"_S;
+            return true;
+        };
+        bool handled = false;
+        EXPECT_NO_THROW(G->EditButtonDefaultAction(name, name->EditButton(), nullptr, false, handled));
+        EXPECT_TRUE(handled);
+        G->SetDataSource(nullptr);
+        if (!T->Active()) {
+            T->Open();
+            continue;
+        }
+        EXPECT_EQ(T->State(), dsBrowse);
+        for (T->First(); !T->Eof(); T->Next()) EXPECT_NE(T->FieldByName(u"Name"_S)->AsString(), u"чужое"_S);
+    }
+
+    TearDown();
+    SetUp();
+    TOwned<TMemTableVz> pics = PictureTable(clRed, 8, 8);
+    pics->AppendRecord({Null()});
+    pics->First();
+    TOwned<TDataSource> src = NewOwned<TDataSource>(nullptr);
+    src->SetDataSet(pics.get());
+    G->SetDrawGraphicData(true);
+    G->SetDataSource(src.get());
+    TAxisBarVz* bar = G->AxisBars()->AxisBar(0);
+    bar->EditButton()->SetStyle(ebsEllipsisVz);
+    const TBytes before = pics->FieldByName(u"Pic"_S)->AsBytes();
+    EditPictureRoutine() = [&pics](TPicture* Picture) {
+        pics->Next();
+        Picture->Bitmap()->SetSize(5, 5);
+        return true;
+    };
+    bool handled = false;
+    G->EditButtonDefaultAction(bar, bar->EditButton(), nullptr, false, handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(pics->State(), dsBrowse);
+    EXPECT_TRUE(pics->FieldByName(u"Pic"_S)->IsNull());
+    pics->First();
+    EXPECT_EQ(pics->FieldByName(u"Pic"_S)->AsBytes(), before);
+    G->SetDataSource(nullptr);
+}
+
 TEST_F(AxisGrid, AnEllipsisEditsATextThroughTheMemoRoutineOnlyWhenOneIsInstalled) {
     G->SetDataSource(Src);
     G->AxisBars()->AddAllBars(true);

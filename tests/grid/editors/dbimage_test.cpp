@@ -141,6 +141,51 @@ TEST_F(DBImage, AChangedPictureIsWrittenAndADeletedOneClearsTheField) {
     EXPECT_TRUE(T->FieldByName(u"pic"_S)->IsNull());
 }
 
+// Stored bytes that cannot be shown (damaged, or a picture far larger than its bytes) show the
+// reason in the picture's place and stay unloaded: posting the record leaves them as they were,
+// and the next readable picture shows as usual.
+TEST_F(DBImage, AnUnreadableStoredPictureShowsWhyAndKeepsItsBytes) {
+    TBytes huge = Jpeg;  // the frame header claims 28672 x 28672 pixels
+    for (size_t i = 0; i + 8 < huge.size(); ++i)
+        if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
+            huge[i + 5] = huge[i + 7] = 0x70;
+            huge[i + 6] = huge[i + 8] = 0x00;
+            break;
+        }
+    TBytes jpegHead(Jpeg.begin(), Jpeg.begin() + 20);
+    jpegHead.insert(jpegHead.end(), 200, Byte(0x5A));
+    TBytes bmpHead(Bmp.begin(), Bmp.begin() + 60);
+    const struct {
+        const char* Name;
+        TBytes Bytes;
+    } cases[] = {{"a damaged JPEG", jpegHead}, {"a truncated bitmap", bmpHead}, {"a JPEG too large", huge}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T->First();
+        T->Edit();
+        T->FieldByName(u"pic"_S)->SetAsBytes(c.Bytes);
+        T->Post();
+        EXPECT_FALSE(Img->PictureLoaded());
+        EXPECT_FALSE(Img->PictureError().isEmpty());
+        Img->SetFocus();
+        T->Edit();
+        T->FieldByName(u"name"_S)->SetAsString(u"Деталь"_S);
+        Form->SetActiveControl(nullptr);
+        T->Post();
+        EXPECT_EQ(Stored(), c.Bytes);
+        T->Next();
+        EXPECT_TRUE(Img->PictureLoaded());
+        EXPECT_TRUE(Img->PictureError().isEmpty());
+    }
+    // The reason is what the control shows.
+    T->First();
+    const QImage shot = Img->Handle()->grab().toImage();
+    int dark = 0;  // the text's pixels, inside the border and the button
+    for (int y = 30; y < shot.height() - 10; ++y)
+        for (int x = 10; x < shot.width() - 10; ++x) dark += qGray(shot.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 50);
+}
+
 // With AutoDisplay off the stored picture shows only once asked for; a picture pasted, or a clear,
 // before that is what the user sees and is written as any other change.
 TEST_F(DBImage, APasteOrAClearBeforeTheStoredPictureIsShownIsWritten) {
@@ -265,6 +310,47 @@ TEST_F(DBImage, TheEllipsisButtonEditsACopyAndWritesTheResult) {
         T->Edit();
         T->FieldByName(u"pic"_S)->SetAsBytes(Jpeg);
         T->Post();
+    }
+}
+
+// The picture editor edits a copy of the record current when it opened: when the data moves or
+// goes while it is open, its result is written into no record and nothing is left in edit.
+TEST_F(DBImage, TheEditorsResultLandsOnlyInTheRecordItWasTakenFrom) {
+    struct Case {
+        const char* Name;
+        std::function<void()> Meanwhile;
+    };
+    const Case cases[] = {
+        {"the next record", [this] { T->Next(); }},
+        {"the data set closed", [this] { T->Close(); }},
+        {"the data set freed", [this] { FreeAndNil(T); }},
+        {"the control bound to another field", [this] { Img->SetDataField(u"name"_S); }},
+        {"the control freed", [this] { FreeAndNil(Img); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        SetUp();
+        Img->EditButton()->SetStyle(ebsEllipsisVz);
+        Img->EditButton()->SetVisible(true);
+        EditPictureProcVz() = [&](TPicture* P) {
+            c.Meanwhile();
+            P->Bitmap()->SetSize(5, 5);
+            return true;
+        };
+        // Called as the button's click calls it: a control freed meanwhile takes its button along.
+        bool handled = false;
+        EXPECT_NO_THROW(
+            DefaultDBImageVzButtonAction(Img, Img->EditButton(), Img->EditButtonControl(), handled, false));
+        EXPECT_TRUE(handled);
+        if (!T || !T->Active()) continue;
+        EXPECT_EQ(T->State(), dsBrowse);
+        for (T->First(); !T->Eof(); T->Next())
+        {
+            SCOPED_TRACE(T->FieldByName(u"id"_S)->AsInteger());
+            EXPECT_TRUE(Stored() == Jpeg || Stored() == Bmp);
+            EXPECT_TRUE(T->FieldByName(u"name"_S)->IsNull());
+        }
     }
 }
 

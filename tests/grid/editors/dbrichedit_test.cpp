@@ -341,6 +341,93 @@ TEST_F(DBRichEdit, TheModalEditorWritesBackOnOkAndLeavesTheTextOnCancel) {
     EXPECT_EQ(PythonRuns(stored), expected);
 }
 
+// The ellipsis of one control while the shared window is still dropped down for another: the
+// drop-down ends first, cancelled and heard once, writing nothing; the modal editor then edits the
+// second control's text, not what was typed into the drop-down, and writes it back on OK.
+TEST_F(DBRichEdit, TheModalEditorEndsAnOpenDropDownOfTheSharedWindowFirst) {
+    Bind();
+    Ed->EditButtons()->Add()->SetStyle(ebsDropDownVz);
+    int closes = 0;
+    bool accepted = true;
+    Ed->OnCloseDropDownForm = [&closes, &accepted](TWinControl*, TEditButtonVz*, bool Accept, TCustomForm*,
+                                                   TDynVarsVz*) {
+        ++closes;
+        accepted = Accept;
+    };
+    auto* second = New<TDBRichEditVz>(Form);
+    second->SetParent(Form);
+    second->SetBounds(10, 120, 300, 60);
+    second->SetRtfText(u"своё"_S);
+    second->EditButtons()->Add()->SetStyle(ebsEllipsisVz);
+    TRichEditWinVz* win = TRichEditWinVz::GetGlobalRef();
+    bool repeat = false, handled = false;
+    Ed->ButtonsBox()->OnDown(Ed->ButtonsBox()->Entry(0).EditButtonControl, true, repeat, handled);
+    Application->ProcessMessages();
+    ASSERT_TRUE(win->Visible());
+    win->Editor()->SetText(u"выпадающее"_S);
+    TScriptedResponder resp;
+    SetResponder(&resp);
+    String seen;
+    resp.AnswerModal([&seen](TCustomForm* F) {
+        auto* w = static_cast<TRichEditWinVz*>(F);
+        seen = w->Editor()->Text();
+        w->Editor()->SetText(u"модальное"_S);
+        w->OKButton()->Click();
+    });
+    second->ButtonsBox()->Entry(0).EditButtonControl->Click();
+    SetResponder(nullptr);
+    Application->ProcessMessages();
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(seen, u"своё"_S);
+    EXPECT_FALSE(win->Visible());
+    EXPECT_EQ(second->Text(), u"модальное"_S);
+    EXPECT_EQ(Ed->Text(), u"Приказ № 5"_S);
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(Note(), SampleRtf);
+}
+
+// The modal editor edits the text of the record current when it opened: when the data moves or
+// goes while it is open, OK writes into no record and leaves nothing in edit.
+TEST_F(DBRichEdit, TheModalEditorsTextLandsOnlyInTheRecordItWasTakenFrom) {
+    struct Case {
+        const char* Name;
+        std::function<void()> Meanwhile;
+    };
+    const Case cases[] = {
+        {"the next record", [this] { T->Next(); }},
+        {"the data set closed", [this] { T->Close(); }},
+        {"the data set freed", [this] { FreeAndNil(T); }},
+        {"the control bound to no field", [this] { Ed->SetDataField(String()); }},
+        {"the control freed", [this] { FreeAndNil(Ed); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        SetUp();
+        Bind();
+        TEditButtonVz* b = Ed->EditButtons()->Add();
+        b->SetStyle(ebsEllipsisVz);
+        TScriptedResponder resp;
+        SetResponder(&resp);
+        resp.AnswerModal([&](TCustomForm* F) {
+            auto* win = static_cast<TRichEditWinVz*>(F);
+            c.Meanwhile();
+            win->Editor()->SetText(u"чужое"_S);
+            win->OKButton()->Click();
+        });
+        // Called as the button's click calls it: a control freed meanwhile takes its buttons along.
+        bool handled = false;
+        EXPECT_NO_THROW(DefaultDBRichEditVzButtonAction(Ed, b, Ed->ButtonsBox()->Entry(0).EditButtonControl,
+                                                        handled, false));
+        EXPECT_TRUE(handled);
+        SetResponder(nullptr);
+        if (!T || !T->Active()) continue;
+        EXPECT_EQ(T->State(), dsBrowse);
+        for (T->First(); !T->Eof(); T->Next()) EXPECT_NE(RtfToPlainText(Note().toLatin1()), u"чужое"_S);
+    }
+}
+
 // A drop-down button opens the shared editor window under the control with the field's text; OK
 // writes the edited text back into the field in RTF and posts the edit it started, Cancel leaves it.
 TEST_F(DBRichEdit, TheDropDownEditorWindowTakesTheFieldAndWritesItBackOnOk) {
