@@ -32,7 +32,7 @@ void TRpCompositeWinControl::Dispatch(TMessage& Message) {
         return;
     }
     if (ParentReport && Message.Msg == RP_WM_PREVIEWCLOSED) {
-        if (ParentReport->FGenerating && ParentReport->aReport)
+        if (ParentReport->FGenerating && ParentReport->aReport && ParentReport->FRunningMember)
             ParentReport->aReport->Cancel();
         else
             ParentReport->FreePrinter();
@@ -69,8 +69,61 @@ void TRpCompositeReport::AfterConstruction() {
     aWinControl->ParentReport = this;
 }
 
+// The stack frame of an operation that runs the reports. The composite may be freed while its
+// reports run (by an event, or with its form while a run lets the window system in): the report
+// running then still prints on the composite's printer until it hears of it at its next step, so
+// the printer is handed to the frame, which frees it once the run has unwound; the operation then
+// ends quietly, touching nothing of the composite.
+struct TRpCompositeReport::TRunFrame {
+    explicit TRunFrame(TRpCompositeReport* C) : Self(C), Outer(C->FRunFrame) { C->FRunFrame = this; }
+    ~TRunFrame() {
+        if (Self) Self->FRunFrame = Outer;
+        if (Orphan) {
+            Orphan->ForgetReport();
+            Orphan->Free();
+        }
+    }
+    TRunFrame(const TRunFrame&) = delete;
+    TRunFrame& operator=(const TRunFrame&) = delete;
+    const TWeakRef<TRpCompositeReport> Self;
+    TRunFrame* const Outer;
+    TRpPrinter* Orphan = nullptr;
+};
+
+namespace {
+// The composite went while one of its operations ran: the printer that operation set aside goes
+// too (the frame frees the run's own).
+void FreeSetAside(TRpPrinter* Saved) {
+    if (!Saved) return;
+    Saved->ForgetReport();
+    Saved->Free();
+}
+
+// Whether the exception on its way out is the abort of a run whose composite or report went.
+bool IsRunAbort(const std::exception_ptr& E) {
+    try {
+        std::rethrow_exception(E);
+    } catch (const ERpCompositeFreed&) {
+        return true;
+    } catch (const ERpReportFreed&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void CheckCompositeAlive(const TWeakRef<TRpCompositeReport>& Self) {
+    if (!Self) throw ERpCompositeFreed(QStringLiteral("The composite report was freed while it was being generated"));
+}
+}  // namespace
+
 void TRpCompositeReport::BeforeDestruction() {
     inherited::BeforeDestruction();
+    if (FGenerating && FRunFrame) {
+        FRunFrame->Orphan = FRpPrinter;
+        FRpPrinter = nullptr;
+        if (aReport && FRunningMember) aReport->CompositeGone();
+    }
     FreePrinter();
     if (aWinControl) {
         TRpCompositeWinControl* W = aWinControl;
@@ -152,9 +205,11 @@ void TRpCompositeReport::ApplySettings(TRpPrinter* P) {
 bool TRpCompositeReport::RunMember(IRpCompositeMember* R, int Index, const std::function<bool()>& Last,
                                    const std::function<void()>& Work, int& Y, int& Column, int& Pages) {
     TComponent* C = R->MemberComponent();
+    const TWeakRef<TRpCompositeReport> Self(this);
     if (OnStartReport) {
         const TWeakRef<TComponent> Member(C);
         OnStartReport(this, C, Index);
+        CheckCompositeAlive(Self);
         if (!Member) return false;
     }
     const Integer SavedTag = C->Tag();
@@ -163,6 +218,7 @@ bool TRpCompositeReport::RunMember(IRpCompositeMember* R, int Index, const std::
         Work();
         R->DoAfterPrint();
     } catch (const ERpReportFreed&) {
+        if (!Self) throw;
         // Freed by one of its own events: it is passed over, and the next one goes on from a new
         // page after the pages it made.
         Y = FRpPrinter->PaperLengthValue();
@@ -173,19 +229,23 @@ bool TRpCompositeReport::RunMember(IRpCompositeMember* R, int Index, const std::
         throw;
     }
     C->SetTag(SavedTag);
+    CheckCompositeAlive(Self);  // its AfterPrint may free the composite
     if (R->Cancelled()) return true;
     // where the next member goes on, taken before the host hears of the end (and may free this one)
     Y = R->CurrentY();
     Column = R->CurrentColumn();
     Pages = R->PageCount();
     if (OnFinished) OnFinished(C);
+    CheckCompositeAlive(Self);
     return false;
 }
 
 void TRpCompositeReport::Generate() {
+    const TWeakRef<TRpCompositeReport> Self(this);
     FReports->Clear();
     if (aWinControl && Owner() && Owner()->Is<TWinControl>()) aWinControl->SetParent(static_cast<TWinControl*>(Owner()));
     if (OnAddReports) OnAddReports(this);
+    CheckCompositeAlive(Self);
     std::vector<IRpCompositeMember*> List = Members();
     if (!List.empty()) {
         for (auto M : List) Join(M);
@@ -210,6 +270,7 @@ void TRpCompositeReport::Generate() {
                 IRpCompositeMember* R = List[i];
                 FCurrReport = int(i);
                 aReport = R;
+                FRunningMember = R->MemberComponent();
                 R->SetExportFilter(nullptr);
                 R->SetRpPrinter(FRpPrinter);
                 R->SetCurrentY(R->StartNewPageInComposite() ? FRpPrinter->PaperLengthValue() : Y);
@@ -222,16 +283,20 @@ void TRpCompositeReport::Generate() {
             }
         } catch (...) {
             EndMembers();
+            if (!Self) throw;
             FGenerating = false;
             aReport = nullptr;
+            FRunningMember = nullptr;
             throw;
         }
         EndMembers();
         aReport = nullptr;
+        FRunningMember = nullptr;
         if (Cancelled)
             FreePrinter();
         else
-            FRpPrinter->EndDoc();
+            FRpPrinter->EndDoc();  // lets the window system in
+        CheckCompositeAlive(Self);
         FPagecount = GlobalPageCount;
         FGenerating = false;
     }
@@ -241,7 +306,13 @@ void TRpCompositeReport::Generate() {
 void TRpCompositeReport::Prepare() {
     FreePrinter();
     FRpPrinter = New<TRpPrinter>(nullptr);
-    Generate();
+    const TRunFrame Frame(this);
+    try {
+        Generate();
+    } catch (...) {
+        if (!Frame.Self && IsRunAbort(std::current_exception())) return;
+        throw;
+    }
 }
 
 void TRpCompositeReport::TakeFirstReportsPage(IRpCompositeMember* First) {
@@ -269,6 +340,7 @@ void TRpCompositeReport::Print() {
     if (List.empty()) return;
     TRpPrinter* Saved = FRpPrinter;
     FRpPrinter = New<TRpPrinter>(nullptr);
+    const TRunFrame Frame(this);
     try {
         FRpPrinter->SetTitle(FReportTitle);
         FRpPrinter->SetFirstPage(FPrinterSettings->FirstPage());
@@ -278,9 +350,18 @@ void TRpCompositeReport::Print() {
         FPrinterSettings->SetTitle(FReportTitle);
         Generate();
     } catch (...) {
+        if (!Frame.Self) {
+            FreeSetAside(Saved);
+            if (IsRunAbort(std::current_exception())) return;
+            throw;
+        }
         FreePrinter();
         FRpPrinter = Saved;
         throw;
+    }
+    if (!Frame.Self) {
+        FreeSetAside(Saved);
+        return;
     }
     FreePrinter();
     FRpPrinter = Saved;
@@ -293,12 +374,14 @@ void TRpCompositeReport::Preview() {
         FreePrinter();
         FRpPrinter = Saved;
     };
+    const TRunFrame Frame(this);
     try {
         FRpPrinter->SetTitle(FReportTitle);
         // The first report's paper and orientation: the reports are asked for here already, as
         // Print asks for them (the generation asks again).
         FReports->Clear();
         if (OnAddReports) OnAddReports(this);
+        CheckCompositeAlive(Frame.Self);
         if (const std::vector<IRpCompositeMember*> List = Members(); !List.empty()) {
             TakeFirstReportsPage(List[0]);
             if (TNotifyEvent E = List[0]->PreviewEvent()) FRpPrinter->OnPreview = E;
@@ -307,6 +390,7 @@ void TRpCompositeReport::Preview() {
         FRpPrinter->OnPrintSetup = TRpPrintSetupEvent([this] { PrinterSetup(); });
         FRpPrinter->OnExportToFilter = [this](TRpExportFilter* F) { ExportToFilter(F); };
         if (OnCompositePreview) OnCompositePreview(this, this, FReports->Count());
+        CheckCompositeAlive(Frame.Self);
         TRpPrinter* P = FRpPrinter;
         P->Preview();
         Generate();
@@ -319,15 +403,17 @@ void TRpCompositeReport::Preview() {
             const TWeakRef<TRpCompositeReport> Self(this);
             while (Self && FRpPrinter == P && P->ShowingPreview() && Application && !Application->Terminated())
                 Application->HandleMessage();
-            if (!Self) {
-                if (Saved) {
-                    Saved->ForgetReport();
-                    Saved->Free();
-                }
-                return;
-            }
+        }
+        if (!Frame.Self) {
+            FreeSetAside(Saved);
+            return;
         }
     } catch (...) {
+        if (!Frame.Self) {
+            FreeSetAside(Saved);
+            if (IsRunAbort(std::current_exception())) return;
+            throw;
+        }
         Restore();
         throw;
     }
@@ -349,11 +435,14 @@ void TRpCompositeReport::ExportToFilter(TRpExportFilter* AFilter) {
         if (Run) Run->End();
         FGenerating = false;
         aReport = nullptr;
+        FRunningMember = nullptr;
         FreePrinter();
         FRpPrinter = Saved;
     };
+    const TRunFrame Frame(this);
     try {
         if (OnAddReports) OnAddReports(this);
+        CheckCompositeAlive(Frame.Self);
         List = Members();
         for (auto M : List) Join(M);
         Run = std::make_unique<TRunMembers>(List);
@@ -375,6 +464,7 @@ void TRpCompositeReport::ExportToFilter(TRpExportFilter* AFilter) {
                 IRpCompositeMember* R = List[i];
                 FCurrReport = int(i);
                 aReport = R;
+                FRunningMember = R->MemberComponent();
                 R->SetZoom(100);
                 R->SetRpPrinter(FRpPrinter);
                 R->SetCurrentY(R->StartNewPageInComposite() ? FRpPrinter->PaperLengthValue() : Y);
@@ -397,6 +487,14 @@ void TRpCompositeReport::ExportToFilter(TRpExportFilter* AFilter) {
             if (!Cancelled) FRpPrinter->EndDoc();
         }
     } catch (...) {
+        // The filter's document is left unwritten; the next export through it begins a new one.
+        if (AFilter->Active()) AFilter->Abandon();
+        if (!Frame.Self) {
+            if (Run) Run->End();
+            FreeSetAside(Saved);
+            if (IsRunAbort(std::current_exception())) return;
+            throw;
+        }
         Restore();
         throw;
     }

@@ -57,6 +57,9 @@ public:
     virtual void Cancel() = 0;
     // The composite's run is over (also after an error): the report lets go of its printer.
     virtual void EndComposite() {}
+    // The composite is being freed while this report runs for it: the report's run ends at its
+    // next step (ERpCompositeFreed), putting the report right.
+    virtual void CompositeGone() {}
 };
 
 // The XML document viewer's preview of a composite report; the export library installs it
@@ -155,6 +158,10 @@ private:
     void Join(IRpCompositeMember* M);
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
+    // The stack frame of an operation that runs the reports (Prepare, Print, Preview,
+    // ExportToFilter); see rpcomposite.cpp.
+    struct TRunFrame;
+    TRunFrame* FRunFrame = nullptr;
     TRpCompositePrinterSettings* FPrinterSettings = nullptr;
     TRpPrinter* FRpPrinter = nullptr;
     TListT<TComponent>* FReports = nullptr;
@@ -166,5 +173,6 @@ private:
     TRpExportFilter* FExportFilter = nullptr;
     bool FExporting = false;
     IRpCompositeMember* aReport = nullptr;
+    TWeakRef<TComponent> FRunningMember;  // aReport's component: a member freed in its part is not asked again
     TRpCompositeWinControl* aWinControl = nullptr;
 };

@@ -1506,6 +1506,7 @@ public:
         }
         R->FRpPrinter = Printer;
     }
+    void CompositeGone() override { TRunMark::CompositeGone(R); }
     void EndComposite() override {
         if (!R->FInComposite) return;
         R->FRpPrinter = R->FOwnPrinter;

@@ -764,3 +764,60 @@ TEST(RpComposite, AMemberFreedByItsOwnEventsLeavesTheDocumentWhole) {
         }
     }
 }
+
+// A composite freed while its reports run (by a member's event, by its own events, or with its
+// form while a run lets the window system in) ends the operation quietly: the member running
+// prints no more on the composite's printer, and every member is left whole, printing on its own
+// again; an export leaves its filter's document unwritten.
+TEST(RpComposite, ACompositeFreedWhileItsReportsRunEndsTheOperation) {
+    enum TWhen { InAMembersPart, WhenAPartStarts, WhenAPartEnds };
+    enum TOperation { Prepare, Print, Preview, Export };
+    for (const TWhen When : {InAMembersPart, WhenAPartStarts, WhenAPartEnds}) {
+        for (const TOperation Op : {Prepare, Print, Preview, Export}) {
+            SCOPED_TRACE(testing::Message() << "moment " << int(When) << ", operation " << int(Op));
+            TFakePrinterScope Device;
+            TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+            TLinesReport A(Root.get(), u"A"_s, 3), B(Root.get(), u"B"_s, 3);
+            TRpCompositeReport* Composite = New<TRpCompositeReport>(Root.get());
+            const TWeakRef<TRpCompositeReport> Alive(Composite);
+            Composite->OnAddReports = [&](TObject*) {
+                for (TRpReport* R : {A.Report, B.Report}) Composite->Reports()->Add(R);
+            };
+            if (When == InAMembersPart) {
+                auto Given = B.Report->OnNeedData;
+                B.Report->OnNeedData = [&B, &Alive, Given](TObject* S, bool& More) {
+                    Given(S, More);
+                    if (B.Given == 2 && Alive) Alive.Get()->Free();
+                };
+            } else if (When == WhenAPartStarts) {
+                Composite->OnStartReport = [Composite](TObject*, TObject*, int Index) {
+                    if (Index == 1) Composite->Free();
+                };
+            } else {
+                Composite->OnFinished = [&A, Composite](TObject* Sender) {
+                    if (Sender == A.Report) Composite->Free();
+                };
+            }
+            TOwned<TTextRecorder> Filter = NewOwned<TTextRecorder>();
+            switch (Op) {
+                case Prepare: Composite->Prepare(); break;
+                case Print: Composite->Print(); break;
+                case Preview: Composite->Preview(); break;
+                case Export: Composite->ExportToFilter(Filter.get()); break;
+            }
+            ASSERT_EQ(Alive.Get(), nullptr);
+            EXPECT_EQ(Filter->Finishes, 0);
+            EXPECT_FALSE(Filter->Active());
+            for (const TLinesReport* R : {&A, &B}) {
+                EXPECT_TRUE(R->Report->Available());
+                EXPECT_EQ(R->Report->ParentComposite, nullptr);
+                EXPECT_EQ(R->Report->RpPrinter(), nullptr);
+            }
+            B.Report->Prepare();
+            ASSERT_NE(B.Report->RpPrinter(), nullptr);
+            ASSERT_EQ(B.Report->RpPrinter()->PageList()->PageCount(), 1);
+            TOwned<TMetafile> M(B.Report->RpPrinter()->GetPage(1));
+            EXPECT_EQ(MetafileTexts(M->Data()), (QStringList{u"B1"_s, u"B2"_s, u"B3"_s}));
+        }
+    }
+}
