@@ -203,7 +203,7 @@ void TRpCompositeReport::ApplySettings(TRpPrinter* P) {
 // next member. A member that OnStartReport lets go of is passed over before its part starts (the
 // last one still there then closes the document). Answers whether the member was cancelled.
 bool TRpCompositeReport::RunMember(IRpCompositeMember* R, int Index, const std::function<bool()>& Last,
-                                   const std::function<void()>& Work, int& Y, int& Column, int& Pages) {
+                                   const std::function<void()>& Work, TRunPlace& Place) {
     TComponent* C = R->MemberComponent();
     const TWeakRef<TRpCompositeReport> Self(this);
     if (OnStartReport) {
@@ -213,7 +213,8 @@ bool TRpCompositeReport::RunMember(IRpCompositeMember* R, int Index, const std::
         if (!Member) return false;
     }
     const Integer SavedTag = C->Tag();
-    if (Last()) C->SetTag(999);
+    const bool Closing = Last();
+    if (Closing) C->SetTag(999);
     try {
         Work();
         R->DoAfterPrint();
@@ -221,8 +222,9 @@ bool TRpCompositeReport::RunMember(IRpCompositeMember* R, int Index, const std::
         if (!Self) throw;
         // Freed by one of its own events: it is passed over, and the next one goes on from a new
         // page after the pages it made.
-        Y = FRpPrinter->PaperLengthValue();
-        Pages = GlobalPageCount;
+        Place.Y = FRpPrinter->PaperLengthValue();
+        Place.Pages = GlobalPageCount;
+        Place.LastPrinted = -1;
         return false;
     } catch (...) {
         C->SetTag(SavedTag);
@@ -232,12 +234,44 @@ bool TRpCompositeReport::RunMember(IRpCompositeMember* R, int Index, const std::
     CheckCompositeAlive(Self);  // its AfterPrint may free the composite
     if (R->Cancelled()) return true;
     // where the next member goes on, taken before the host hears of the end (and may free this one)
-    Y = R->CurrentY();
-    Column = R->CurrentColumn();
-    Pages = R->PageCount();
+    Place.Y = R->CurrentY();
+    Place.Column = R->CurrentColumn();
+    Place.Pages = R->PageCount();
+    Place.LastPrinted = Index;
+    Place.Closed = Closing;
     if (OnFinished) OnFinished(C);
     CheckCompositeAlive(Self);
     return false;
+}
+
+bool TRpCompositeReport::CloseWithLastPrinted(IRpCompositeMember* R, const TRunPlace& Place, TRpExportFilter* Filter) {
+    TComponent* C = R->MemberComponent();
+    const TWeakRef<TRpCompositeReport> Self(this);
+    const Integer SavedTag = C->Tag();
+    C->SetTag(999);
+    if (!Filter) R->SetExportFilter(nullptr);
+    R->SetRpPrinter(FRpPrinter);
+    R->SetCurrentY(Place.Y);
+    R->SetPageCount(Place.Pages);
+    R->SetCurrentColumn(Place.Column);
+    if (Filter) {
+        R->SetZoom(100);
+        R->SetCurrentX(int(R->PageLeftMargin()));
+    }
+    bool Closed = false;
+    try {
+        Closed = R->CloseComposite(Filter, FRpPrinter);
+    } catch (const ERpReportFreed&) {
+        // freed by one of its own events meanwhile: the composite ends the document itself
+        CheckCompositeAlive(Self);
+        return false;
+    } catch (...) {
+        C->SetTag(SavedTag);
+        throw;
+    }
+    C->SetTag(SavedTag);
+    CheckCompositeAlive(Self);
+    return Closed;
 }
 
 void TRpCompositeReport::Generate() {
@@ -256,9 +290,9 @@ void TRpCompositeReport::Generate() {
         if (FRpPrinter->PaperSize() == Custom) TakeFirstReportsPaperExtent(List[0]);
         FRpPrinter->BeginDoc();
         List[0]->SwitchToNativeUnits();
-        int Y = int(Round(List[0]->PageLength()));
-        int Pages = 0;
-        int Column = List[0]->PageColumns();
+        TRunPlace Place;
+        Place.Y = int(Round(List[0]->PageLength()));
+        Place.Column = List[0]->PageColumns();
         GlobalPageCount = 0;
         FGenerating = true;
         bool Cancelled = false;
@@ -273,14 +307,16 @@ void TRpCompositeReport::Generate() {
                 FRunningMember = R->MemberComponent();
                 R->SetExportFilter(nullptr);
                 R->SetRpPrinter(FRpPrinter);
-                R->SetCurrentY(R->StartNewPageInComposite() ? FRpPrinter->PaperLengthValue() : Y);
-                R->SetPageCount(Pages);
-                R->SetCurrentColumn(Column);
-                if (RunMember(R, int(i), [&] { return Run.LastAlive(i); }, [R] { R->GenerateReport(true); }, Y, Column, Pages)) {
+                R->SetCurrentY(R->StartNewPageInComposite() ? FRpPrinter->PaperLengthValue() : Place.Y);
+                R->SetPageCount(Place.Pages);
+                R->SetCurrentColumn(Place.Column);
+                if (RunMember(R, int(i), [&] { return Run.LastAlive(i); }, [R] { R->GenerateReport(true); }, Place)) {
                     Cancelled = true;
                     break;
                 }
             }
+            if (!Cancelled && !Place.Closed && Place.LastPrinted >= 0 && Run.Alive(size_t(Place.LastPrinted)))
+                CloseWithLastPrinted(List[size_t(Place.LastPrinted)], Place, nullptr);
         } catch (...) {
             EndMembers();
             if (!Self) throw;
@@ -454,9 +490,9 @@ void TRpCompositeReport::ExportToFilter(TRpExportFilter* AFilter) {
             FRpPrinter->BeginDoc();
             FRpPrinter->NewPage();
             List[0]->SwitchToNativeUnits();
-            int Y = int(Round(List[0]->PageLength()));
-            int Pages = 0;
-            int Column = List[0]->PageColumns();
+            TRunPlace Place;
+            Place.Y = int(Round(List[0]->PageLength()));
+            Place.Column = List[0]->PageColumns();
             FGenerating = true;
             bool Cancelled = false;
             for (size_t i = 0; i < List.size(); ++i) {
@@ -467,19 +503,22 @@ void TRpCompositeReport::ExportToFilter(TRpExportFilter* AFilter) {
                 FRunningMember = R->MemberComponent();
                 R->SetZoom(100);
                 R->SetRpPrinter(FRpPrinter);
-                R->SetCurrentY(R->StartNewPageInComposite() ? FRpPrinter->PaperLengthValue() : Y);
-                R->SetPageCount(Pages);
-                R->SetCurrentColumn(Column);
+                R->SetCurrentY(R->StartNewPageInComposite() ? FRpPrinter->PaperLengthValue() : Place.Y);
+                R->SetPageCount(Place.Pages);
+                R->SetCurrentColumn(Place.Column);
                 R->SetCurrentX(int(R->PageLeftMargin()));
-                if (RunMember(R, int(i), [&] { return Run->LastAlive(i); }, [&] { R->ExportComposite(AFilter, FRpPrinter); }, Y,
-                              Column, Pages)) {
+                if (RunMember(R, int(i), [&] { return Run->LastAlive(i); }, [&] { R->ExportComposite(AFilter, FRpPrinter); },
+                              Place)) {
                     Cancelled = true;
                     break;
                 }
             }
             // The member that was to close the document went before it could (freed when its
-            // part began or inside it): the filter still gets the end of its last page and of
-            // the document.
+            // part began or inside it): the last one that printed its part ends the last page
+            // (with its page footer), or, when that one went too, the filter still gets the end
+            // of its last page and of the document.
+            if (!Cancelled && !Place.Closed && Place.LastPrinted >= 0 && Run->Alive(size_t(Place.LastPrinted)))
+                Place.Closed = CloseWithLastPrinted(List[size_t(Place.LastPrinted)], Place, AFilter);
             if (!Cancelled && AFilter->Active()) {
                 AFilter->EndPage();
                 AFilter->Finish();

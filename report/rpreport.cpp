@@ -1523,6 +1523,22 @@ public:
     void SetCurrentColumn(int Value) override { R->CurrentColumn = Value; }
     void GenerateReport(bool PartOfComposite) override { R->GenerateReport(PartOfComposite); }
     void ExportComposite(TRpExportFilter* Filter, TRpPrinter* Printer) override { R->ExportComposite(Filter, Printer); }
+    bool CloseComposite(TRpExportFilter* Filter, TRpPrinter* Printer) override {
+        R->FClosingComposite = true;
+        try {
+            if (Filter)
+                R->ExportComposite(Filter, Printer);
+            else
+                R->GenerateReport(true);
+        } catch (const ERpReportFreed&) {
+            throw;
+        } catch (...) {
+            R->FClosingComposite = false;
+            throw;
+        }
+        R->FClosingComposite = false;
+        return true;
+    }
     void DoAfterPrint() override { R->DoAfterPrint(); }
     TNotifyEvent PreviewEvent() override { return R->OnPreview; }
     bool Cancelled() override { return R->FCancelled; }

@@ -661,7 +661,7 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
         }
         FPageLinkInfoList->pilist->Clear();
     }
-    if (BeforePrint && !ComponentState().Contains(csDesigning)) {
+    if (BeforePrint && !ComponentState().Contains(csDesigning) && !FClosingComposite) {
         bool PrintReport = true;
         BeforePrint(this, PrintReport);
         CheckRunAlive();
@@ -754,7 +754,7 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
         Prepared = true;
         ForEachPrintable([](TRpPrintable* P) { P->Prepare(); });
         FRunState.CompositeRun = PartOfComposite;
-        RunController();
+        if (!FClosingComposite) RunController();
         if (!PartOfComposite) {
             CurrentX = RoundToInt(FPage->NativeValue(pgLeft));
             FLastPage = true;

@@ -821,3 +821,60 @@ TEST(RpComposite, ACompositeFreedWhileItsReportsRunEndsTheOperation) {
         }
     }
 }
+
+// The member that was to end the document goes before its part (freed when its part starts, or
+// when the host hears that the one before finished): the one before ends the last page as the
+// last member would have, with its page footer and the report's frame, whether the document is
+// prepared or exported.
+TEST(RpComposite, TheLastPageKeepsItsFooterWhenTheLastMemberGoesBeforeItsPart) {
+    for (const bool AtItsStart : {true, false}) {
+        for (const bool Export : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (AtItsStart ? "freed as its part starts" : "freed as the one before ends")
+                                            << (Export ? ", exported" : ", prepared"));
+            TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+            TLinesReport A(Root.get(), u"A"_s, 3), B(Root.get(), u"B"_s, 2);
+            for (TLinesReport* R : {&A, &B}) {
+                TRpBand* Footer = R->Report->CreateBand(rbPageFooter);
+                Footer->SetNativeHeight(100);
+                auto* L = New<TRpLabel>(Root.get());
+                L->SetParent(Footer);
+                L->Size()->SetUnits(Native);
+                L->Size()->SetWidth(800);
+                L->Size()->SetHeight(80);
+                L->SetCaption(R == &A ? u"footer A"_s : u"footer B"_s);
+            }
+            int FramesEnded = 0;
+            A.Report->OnEndPage = [&](TObject*) { ++FramesEnded; };
+            TOwned<TRpCompositeReport> Composite = NewOwned<TRpCompositeReport>(nullptr);
+            Composite->OnAddReports = [&](TObject*) {
+                for (TRpReport* R : {A.Report, B.Report}) Composite->Reports()->Add(R);
+            };
+            if (AtItsStart)
+                Composite->OnStartReport = [&](TObject*, TObject* Member, int) {
+                    if (Member == B.Report) B.Report->Free();
+                };
+            else
+                Composite->OnFinished = [&](TObject* Sender) {
+                    if (Sender == A.Report) B.Report->Free();
+                };
+            const QStringList Expected{u"A1"_s, u"A2"_s, u"A3"_s, u"footer A"_s};
+            if (Export) {
+                TOwned<TTextRecorder> Filter = NewOwned<TTextRecorder>();
+                Composite->ExportToFilter(Filter.get());
+                EXPECT_EQ(Filter->Texts, Expected);
+                EXPECT_EQ(Filter->Finishes, 1);
+            } else {
+                Composite->Prepare();
+                ASSERT_NE(Composite->RpPrinter(), nullptr);
+                EXPECT_EQ(Composite->RpPrinter()->Status(), mpFinished);
+                ASSERT_EQ(Composite->RpPrinter()->PageList()->PageCount(), 1);
+                TOwned<TMetafile> M(Composite->RpPrinter()->GetPage(1));
+                EXPECT_EQ(MetafileTexts(M->Data()), Expected);
+            }
+            EXPECT_EQ(FramesEnded, 1);
+            EXPECT_EQ(A.Given, 3);  // no record read again
+            EXPECT_TRUE(A.Report->Available());
+            EXPECT_EQ(A.Report->RpPrinter(), nullptr);
+        }
+    }
+}
