@@ -120,6 +120,8 @@ void CheckCompositeAlive(const TWeakRef<TRpCompositeReport>& Self) {
 void TRpCompositeReport::BeforeDestruction() {
     inherited::BeforeDestruction();
     if (FGenerating && FRunFrame) {
+        // its preview's commands and window no longer reach the composite
+        if (FRpPrinter) FRpPrinter->ForgetReport();
         FRunFrame->Orphan = FRpPrinter;
         FRpPrinter = nullptr;
         if (aReport && FRunningMember) aReport->CompositeGone();
