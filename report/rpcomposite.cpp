@@ -432,6 +432,7 @@ void TRpCompositeReport::Preview() {
         TRpPrinter* P = FRpPrinter;
         P->Preview();
         Generate();
+        CheckCompositeAlive(Frame.Self);  // its OnFinished may free it
         // A cancelled run has freed the printer.
         if (FRpPrinter == P) {
             P->SetReportLoaded(true);

@@ -770,9 +770,9 @@ TEST(RpComposite, AMemberFreedByItsOwnEventsLeavesTheDocumentWhole) {
 // prints no more on the composite's printer, and every member is left whole, printing on its own
 // again; an export leaves its filter's document unwritten.
 TEST(RpComposite, ACompositeFreedWhileItsReportsRunEndsTheOperation) {
-    enum TWhen { InAMembersPart, WhenAPartStarts, WhenAPartEnds };
+    enum TWhen { InAMembersPart, WhenAPartStarts, WhenAPartEnds, WhenTheRunEnds };
     enum TOperation { Prepare, Print, Preview, Export };
-    for (const TWhen When : {InAMembersPart, WhenAPartStarts, WhenAPartEnds}) {
+    for (const TWhen When : {InAMembersPart, WhenAPartStarts, WhenAPartEnds, WhenTheRunEnds}) {
         for (const TOperation Op : {Prepare, Print, Preview, Export}) {
             SCOPED_TRACE(testing::Message() << "moment " << int(When) << ", operation " << int(Op));
             TFakePrinterScope Device;
@@ -794,8 +794,8 @@ TEST(RpComposite, ACompositeFreedWhileItsReportsRunEndsTheOperation) {
                     if (Index == 1) Composite->Free();
                 };
             } else {
-                Composite->OnFinished = [&A, Composite](TObject* Sender) {
-                    if (Sender == A.Report) Composite->Free();
+                Composite->OnFinished = [&A, Composite, When](TObject* Sender) {
+                    if (Sender == (When == WhenAPartEnds ? static_cast<TObject*>(A.Report) : Composite)) Composite->Free();
                 };
             }
             TOwned<TTextRecorder> Filter = NewOwned<TTextRecorder>();
@@ -806,7 +806,7 @@ TEST(RpComposite, ACompositeFreedWhileItsReportsRunEndsTheOperation) {
                 case Export: Composite->ExportToFilter(Filter.get()); break;
             }
             ASSERT_EQ(Alive.Get(), nullptr);
-            EXPECT_EQ(Filter->Finishes, 0);
+            EXPECT_EQ(Filter->Finishes, When == WhenTheRunEnds && Op == Export ? 1 : 0);
             EXPECT_FALSE(Filter->Active());
             for (const TLinesReport* R : {&A, &B}) {
                 EXPECT_TRUE(R->Report->Available());
