@@ -32,7 +32,7 @@ void TRpCompositeWinControl::Dispatch(TMessage& Message) {
         return;
     }
     if (ParentReport && Message.Msg == RP_WM_PREVIEWCLOSED) {
-        if (ParentReport->FGenerating && ParentReport->aReport)
+        if (ParentReport->FGenerating && ParentReport->aReport && ParentReport->FRunningMember)
             ParentReport->aReport->Cancel();
         else
             ParentReport->FreePrinter();
@@ -69,8 +69,63 @@ void TRpCompositeReport::AfterConstruction() {
     aWinControl->ParentReport = this;
 }
 
+// The stack frame of an operation that runs the reports. The composite may be freed while its
+// reports run (by an event, or with its form while a run lets the window system in): the report
+// running then still prints on the composite's printer until it hears of it at its next step, so
+// the printer is handed to the frame, which frees it once the run has unwound; the operation then
+// ends quietly, touching nothing of the composite.
+struct TRpCompositeReport::TRunFrame {
+    explicit TRunFrame(TRpCompositeReport* C) : Self(C), Outer(C->FRunFrame) { C->FRunFrame = this; }
+    ~TRunFrame() {
+        if (Self) Self->FRunFrame = Outer;
+        if (Orphan) {
+            Orphan->ForgetReport();
+            Orphan->Free();
+        }
+    }
+    TRunFrame(const TRunFrame&) = delete;
+    TRunFrame& operator=(const TRunFrame&) = delete;
+    const TWeakRef<TRpCompositeReport> Self;
+    TRunFrame* const Outer;
+    TRpPrinter* Orphan = nullptr;
+};
+
+namespace {
+// The composite went while one of its operations ran: the printer that operation set aside goes
+// too (the frame frees the run's own).
+void FreeSetAside(TRpPrinter* Saved) {
+    if (!Saved) return;
+    Saved->ForgetReport();
+    Saved->Free();
+}
+
+// Whether the exception on its way out is the abort of a run whose composite or report went.
+bool IsRunAbort(const std::exception_ptr& E) {
+    try {
+        std::rethrow_exception(E);
+    } catch (const ERpCompositeFreed&) {
+        return true;
+    } catch (const ERpReportFreed&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void CheckCompositeAlive(const TWeakRef<TRpCompositeReport>& Self) {
+    if (!Self) throw ERpCompositeFreed(QStringLiteral("The composite report was freed while it was being generated"));
+}
+}  // namespace
+
 void TRpCompositeReport::BeforeDestruction() {
     inherited::BeforeDestruction();
+    if (FGenerating && FRunFrame) {
+        // its preview's commands and window no longer reach the composite
+        if (FRpPrinter) FRpPrinter->ForgetReport();
+        FRunFrame->Orphan = FRpPrinter;
+        FRpPrinter = nullptr;
+        if (aReport && FRunningMember) aReport->CompositeGone();
+    }
     FreePrinter();
     if (aWinControl) {
         TRpCompositeWinControl* W = aWinControl;
@@ -150,42 +205,83 @@ void TRpCompositeReport::ApplySettings(TRpPrinter* P) {
 // next member. A member that OnStartReport lets go of is passed over before its part starts (the
 // last one still there then closes the document). Answers whether the member was cancelled.
 bool TRpCompositeReport::RunMember(IRpCompositeMember* R, int Index, const std::function<bool()>& Last,
-                                   const std::function<void()>& Work, int& Y, int& Column, int& Pages) {
+                                   const std::function<void()>& Work, TRunPlace& Place) {
     TComponent* C = R->MemberComponent();
+    const TWeakRef<TRpCompositeReport> Self(this);
     if (OnStartReport) {
         const TWeakRef<TComponent> Member(C);
         OnStartReport(this, C, Index);
+        CheckCompositeAlive(Self);
         if (!Member) return false;
     }
     const Integer SavedTag = C->Tag();
-    if (Last()) C->SetTag(999);
+    const bool Closing = Last();
+    if (Closing) C->SetTag(999);
     try {
         Work();
         R->DoAfterPrint();
     } catch (const ERpReportFreed&) {
+        if (!Self) throw;
         // Freed by one of its own events: it is passed over, and the next one goes on from a new
         // page after the pages it made.
-        Y = FRpPrinter->PaperLengthValue();
-        Pages = GlobalPageCount;
+        Place.Y = FRpPrinter->PaperLengthValue();
+        Place.Pages = GlobalPageCount;
+        Place.LastPrinted = -1;
         return false;
     } catch (...) {
         C->SetTag(SavedTag);
         throw;
     }
     C->SetTag(SavedTag);
+    CheckCompositeAlive(Self);  // its AfterPrint may free the composite
     if (R->Cancelled()) return true;
     // where the next member goes on, taken before the host hears of the end (and may free this one)
-    Y = R->CurrentY();
-    Column = R->CurrentColumn();
-    Pages = R->PageCount();
+    Place.Y = R->CurrentY();
+    Place.Column = R->CurrentColumn();
+    Place.Pages = R->PageCount();
+    Place.LastPrinted = Index;
+    Place.Closed = Closing;
     if (OnFinished) OnFinished(C);
+    CheckCompositeAlive(Self);
     return false;
 }
 
+bool TRpCompositeReport::CloseWithLastPrinted(IRpCompositeMember* R, const TRunPlace& Place, TRpExportFilter* Filter) {
+    TComponent* C = R->MemberComponent();
+    const TWeakRef<TRpCompositeReport> Self(this);
+    const Integer SavedTag = C->Tag();
+    C->SetTag(999);
+    if (!Filter) R->SetExportFilter(nullptr);
+    R->SetRpPrinter(FRpPrinter);
+    R->SetCurrentY(Place.Y);
+    R->SetPageCount(Place.Pages);
+    R->SetCurrentColumn(Place.Column);
+    if (Filter) {
+        R->SetZoom(100);
+        R->SetCurrentX(int(R->PageLeftMargin()));
+    }
+    bool Closed = false;
+    try {
+        Closed = R->CloseComposite(Filter, FRpPrinter);
+    } catch (const ERpReportFreed&) {
+        // freed by one of its own events meanwhile: the composite ends the document itself
+        CheckCompositeAlive(Self);
+        return false;
+    } catch (...) {
+        C->SetTag(SavedTag);
+        throw;
+    }
+    C->SetTag(SavedTag);
+    CheckCompositeAlive(Self);
+    return Closed;
+}
+
 void TRpCompositeReport::Generate() {
+    const TWeakRef<TRpCompositeReport> Self(this);
     FReports->Clear();
     if (aWinControl && Owner() && Owner()->Is<TWinControl>()) aWinControl->SetParent(static_cast<TWinControl*>(Owner()));
     if (OnAddReports) OnAddReports(this);
+    CheckCompositeAlive(Self);
     std::vector<IRpCompositeMember*> List = Members();
     if (!List.empty()) {
         for (auto M : List) Join(M);
@@ -196,9 +292,9 @@ void TRpCompositeReport::Generate() {
         if (FRpPrinter->PaperSize() == Custom) TakeFirstReportsPaperExtent(List[0]);
         FRpPrinter->BeginDoc();
         List[0]->SwitchToNativeUnits();
-        int Y = int(Round(List[0]->PageLength()));
-        int Pages = 0;
-        int Column = List[0]->PageColumns();
+        TRunPlace Place;
+        Place.Y = int(Round(List[0]->PageLength()));
+        Place.Column = List[0]->PageColumns();
         GlobalPageCount = 0;
         FGenerating = true;
         bool Cancelled = false;
@@ -210,28 +306,35 @@ void TRpCompositeReport::Generate() {
                 IRpCompositeMember* R = List[i];
                 FCurrReport = int(i);
                 aReport = R;
+                FRunningMember = R->MemberComponent();
                 R->SetExportFilter(nullptr);
                 R->SetRpPrinter(FRpPrinter);
-                R->SetCurrentY(R->StartNewPageInComposite() ? FRpPrinter->PaperLengthValue() : Y);
-                R->SetPageCount(Pages);
-                R->SetCurrentColumn(Column);
-                if (RunMember(R, int(i), [&] { return Run.LastAlive(i); }, [R] { R->GenerateReport(true); }, Y, Column, Pages)) {
+                R->SetCurrentY(R->StartNewPageInComposite() ? FRpPrinter->PaperLengthValue() : Place.Y);
+                R->SetPageCount(Place.Pages);
+                R->SetCurrentColumn(Place.Column);
+                if (RunMember(R, int(i), [&] { return Run.LastAlive(i); }, [R] { R->GenerateReport(true); }, Place)) {
                     Cancelled = true;
                     break;
                 }
             }
+            if (!Cancelled && !Place.Closed && Place.LastPrinted >= 0 && Run.Alive(size_t(Place.LastPrinted)))
+                CloseWithLastPrinted(List[size_t(Place.LastPrinted)], Place, nullptr);
         } catch (...) {
             EndMembers();
+            if (!Self) throw;
             FGenerating = false;
             aReport = nullptr;
+            FRunningMember = nullptr;
             throw;
         }
         EndMembers();
         aReport = nullptr;
+        FRunningMember = nullptr;
         if (Cancelled)
             FreePrinter();
         else
-            FRpPrinter->EndDoc();
+            FRpPrinter->EndDoc();  // lets the window system in
+        CheckCompositeAlive(Self);
         FPagecount = GlobalPageCount;
         FGenerating = false;
     }
@@ -241,7 +344,13 @@ void TRpCompositeReport::Generate() {
 void TRpCompositeReport::Prepare() {
     FreePrinter();
     FRpPrinter = New<TRpPrinter>(nullptr);
-    Generate();
+    const TRunFrame Frame(this);
+    try {
+        Generate();
+    } catch (...) {
+        if (!Frame.Self && IsRunAbort(std::current_exception())) return;
+        throw;
+    }
 }
 
 void TRpCompositeReport::TakeFirstReportsPage(IRpCompositeMember* First) {
@@ -269,6 +378,7 @@ void TRpCompositeReport::Print() {
     if (List.empty()) return;
     TRpPrinter* Saved = FRpPrinter;
     FRpPrinter = New<TRpPrinter>(nullptr);
+    const TRunFrame Frame(this);
     try {
         FRpPrinter->SetTitle(FReportTitle);
         FRpPrinter->SetFirstPage(FPrinterSettings->FirstPage());
@@ -278,9 +388,18 @@ void TRpCompositeReport::Print() {
         FPrinterSettings->SetTitle(FReportTitle);
         Generate();
     } catch (...) {
+        if (!Frame.Self) {
+            FreeSetAside(Saved);
+            if (IsRunAbort(std::current_exception())) return;
+            throw;
+        }
         FreePrinter();
         FRpPrinter = Saved;
         throw;
+    }
+    if (!Frame.Self) {
+        FreeSetAside(Saved);
+        return;
     }
     FreePrinter();
     FRpPrinter = Saved;
@@ -293,12 +412,14 @@ void TRpCompositeReport::Preview() {
         FreePrinter();
         FRpPrinter = Saved;
     };
+    const TRunFrame Frame(this);
     try {
         FRpPrinter->SetTitle(FReportTitle);
         // The first report's paper and orientation: the reports are asked for here already, as
         // Print asks for them (the generation asks again).
         FReports->Clear();
         if (OnAddReports) OnAddReports(this);
+        CheckCompositeAlive(Frame.Self);
         if (const std::vector<IRpCompositeMember*> List = Members(); !List.empty()) {
             TakeFirstReportsPage(List[0]);
             if (TNotifyEvent E = List[0]->PreviewEvent()) FRpPrinter->OnPreview = E;
@@ -307,9 +428,11 @@ void TRpCompositeReport::Preview() {
         FRpPrinter->OnPrintSetup = TRpPrintSetupEvent([this] { PrinterSetup(); });
         FRpPrinter->OnExportToFilter = [this](TRpExportFilter* F) { ExportToFilter(F); };
         if (OnCompositePreview) OnCompositePreview(this, this, FReports->Count());
+        CheckCompositeAlive(Frame.Self);
         TRpPrinter* P = FRpPrinter;
         P->Preview();
         Generate();
+        CheckCompositeAlive(Frame.Self);  // its OnFinished may free it
         // A cancelled run has freed the printer.
         if (FRpPrinter == P) {
             P->SetReportLoaded(true);
@@ -319,15 +442,17 @@ void TRpCompositeReport::Preview() {
             const TWeakRef<TRpCompositeReport> Self(this);
             while (Self && FRpPrinter == P && P->ShowingPreview() && Application && !Application->Terminated())
                 Application->HandleMessage();
-            if (!Self) {
-                if (Saved) {
-                    Saved->ForgetReport();
-                    Saved->Free();
-                }
-                return;
-            }
+        }
+        if (!Frame.Self) {
+            FreeSetAside(Saved);
+            return;
         }
     } catch (...) {
+        if (!Frame.Self) {
+            FreeSetAside(Saved);
+            if (IsRunAbort(std::current_exception())) return;
+            throw;
+        }
         Restore();
         throw;
     }
@@ -349,11 +474,14 @@ void TRpCompositeReport::ExportToFilter(TRpExportFilter* AFilter) {
         if (Run) Run->End();
         FGenerating = false;
         aReport = nullptr;
+        FRunningMember = nullptr;
         FreePrinter();
         FRpPrinter = Saved;
     };
+    const TRunFrame Frame(this);
     try {
         if (OnAddReports) OnAddReports(this);
+        CheckCompositeAlive(Frame.Self);
         List = Members();
         for (auto M : List) Join(M);
         Run = std::make_unique<TRunMembers>(List);
@@ -365,9 +493,9 @@ void TRpCompositeReport::ExportToFilter(TRpExportFilter* AFilter) {
             FRpPrinter->BeginDoc();
             FRpPrinter->NewPage();
             List[0]->SwitchToNativeUnits();
-            int Y = int(Round(List[0]->PageLength()));
-            int Pages = 0;
-            int Column = List[0]->PageColumns();
+            TRunPlace Place;
+            Place.Y = int(Round(List[0]->PageLength()));
+            Place.Column = List[0]->PageColumns();
             FGenerating = true;
             bool Cancelled = false;
             for (size_t i = 0; i < List.size(); ++i) {
@@ -375,21 +503,25 @@ void TRpCompositeReport::ExportToFilter(TRpExportFilter* AFilter) {
                 IRpCompositeMember* R = List[i];
                 FCurrReport = int(i);
                 aReport = R;
+                FRunningMember = R->MemberComponent();
                 R->SetZoom(100);
                 R->SetRpPrinter(FRpPrinter);
-                R->SetCurrentY(R->StartNewPageInComposite() ? FRpPrinter->PaperLengthValue() : Y);
-                R->SetPageCount(Pages);
-                R->SetCurrentColumn(Column);
+                R->SetCurrentY(R->StartNewPageInComposite() ? FRpPrinter->PaperLengthValue() : Place.Y);
+                R->SetPageCount(Place.Pages);
+                R->SetCurrentColumn(Place.Column);
                 R->SetCurrentX(int(R->PageLeftMargin()));
-                if (RunMember(R, int(i), [&] { return Run->LastAlive(i); }, [&] { R->ExportComposite(AFilter, FRpPrinter); }, Y,
-                              Column, Pages)) {
+                if (RunMember(R, int(i), [&] { return Run->LastAlive(i); }, [&] { R->ExportComposite(AFilter, FRpPrinter); },
+                              Place)) {
                     Cancelled = true;
                     break;
                 }
             }
             // The member that was to close the document went before it could (freed when its
-            // part began or inside it): the filter still gets the end of its last page and of
-            // the document.
+            // part began or inside it): the last one that printed its part ends the last page
+            // (with its page footer), or, when that one went too, the filter still gets the end
+            // of its last page and of the document.
+            if (!Cancelled && !Place.Closed && Place.LastPrinted >= 0 && Run->Alive(size_t(Place.LastPrinted)))
+                Place.Closed = CloseWithLastPrinted(List[size_t(Place.LastPrinted)], Place, AFilter);
             if (!Cancelled && AFilter->Active()) {
                 AFilter->EndPage();
                 AFilter->Finish();
@@ -397,6 +529,14 @@ void TRpCompositeReport::ExportToFilter(TRpExportFilter* AFilter) {
             if (!Cancelled) FRpPrinter->EndDoc();
         }
     } catch (...) {
+        // The filter's document is left unwritten; the next export through it begins a new one.
+        if (AFilter->Active()) AFilter->Abandon();
+        if (!Frame.Self) {
+            if (Run) Run->End();
+            FreeSetAside(Saved);
+            if (IsRunAbort(std::current_exception())) return;
+            throw;
+        }
         Restore();
         throw;
     }

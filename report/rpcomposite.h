@@ -50,6 +50,12 @@ public:
     // The generation as part of a composite document, and the same run through an export filter.
     virtual void GenerateReport(bool PartOfComposite) = 0;
     virtual void ExportComposite(TRpExportFilter* Filter, TRpPrinter* Printer) = 0;
+    // The report printed its part but the member that was to end the document went before its
+    // own (freed when its part began, or once the one before had finished): the report ends the
+    // document's last page as the last member would have, with its page footer, reading no
+    // records (through Filter into Printer while exporting). False when it cannot, and the
+    // composite ends the document itself.
+    virtual bool CloseComposite(TRpExportFilter* Filter, TRpPrinter* Printer) { return false; }
     virtual void DoAfterPrint() = 0;
     // The report's own preview, which shows the composite's document when the report is its first.
     virtual TNotifyEvent PreviewEvent() { return {}; }
@@ -57,6 +63,9 @@ public:
     virtual void Cancel() = 0;
     // The composite's run is over (also after an error): the report lets go of its printer.
     virtual void EndComposite() {}
+    // The composite is being freed while this report runs for it: the report's run ends at its
+    // next step (ERpCompositeFreed), putting the report right.
+    virtual void CompositeGone() {}
 };
 
 // The XML document viewer's preview of a composite report; the export library installs it
@@ -136,8 +145,20 @@ public:
     static void Published(TPublished<TRpCompositeReport>& P);
 
 private:
+    // Where the run goes on (vertical position, column, pages), which member printed its part
+    // last, and whether a member has ended the document.
+    struct TRunPlace {
+        int Y = 0;
+        int Column = 1;
+        int Pages = 0;
+        int LastPrinted = -1;  // index in the run's list
+        bool Closed = false;
+    };
     bool RunMember(IRpCompositeMember* R, int Index, const std::function<bool()>& Last,
-                   const std::function<void()>& Work, int& Y, int& Column, int& Pages);
+                   const std::function<void()>& Work, TRunPlace& Place);
+    // The member that was to end the document went before its part: R, the last one that
+    // printed its part, ends it (Filter while exporting). False when it cannot.
+    bool CloseWithLastPrinted(IRpCompositeMember* R, const TRunPlace& Place, TRpExportFilter* Filter);
     friend class TRpCompositeWinControl;
     // The members, checked to be reports that can take part.
     std::vector<IRpCompositeMember*> Members();
@@ -155,6 +176,10 @@ private:
     void Join(IRpCompositeMember* M);
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
+    // The stack frame of an operation that runs the reports (Prepare, Print, Preview,
+    // ExportToFilter); see rpcomposite.cpp.
+    struct TRunFrame;
+    TRunFrame* FRunFrame = nullptr;
     TRpCompositePrinterSettings* FPrinterSettings = nullptr;
     TRpPrinter* FRpPrinter = nullptr;
     TListT<TComponent>* FReports = nullptr;
@@ -166,5 +191,6 @@ private:
     TRpExportFilter* FExportFilter = nullptr;
     bool FExporting = false;
     IRpCompositeMember* aReport = nullptr;
+    TWeakRef<TComponent> FRunningMember;  // aReport's component: a member freed in its part is not asked again
     TRpCompositeWinControl* aWinControl = nullptr;
 };

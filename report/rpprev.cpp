@@ -559,11 +559,17 @@ void TRpStandardPreview::RpPreviewMouseMove(TObject*, TShiftState, int X, int Y)
     }
 }
 
+// The handler may free the window (or its form): it answers into a flag of its own, and a window
+// gone counts as handled, so the command it stands for does nothing more.
 bool TRpStandardPreview::RaiseEvent(TStandPrevEventType Type, const String& Name) {
     FPreviewEventHandled = false;
-    if (FPreviewReport && FPreviewReport->OnStandPrevEvent)
-        FPreviewReport->OnStandPrevEvent(this, Type, Name, FPreviewEventHandled);
-    return FPreviewEventHandled;
+    if (!FPreviewReport || !FPreviewReport->OnStandPrevEvent) return false;
+    const TWeakRef<TRpStandardPreview> Self(this);
+    bool Handled = false;
+    FPreviewReport->OnStandPrevEvent(this, Type, Name, Handled);
+    if (!Self) return true;
+    FPreviewEventHandled = Handled;
+    return Handled;
 }
 
 // ---- status and navigation ---------------------------------------------------------------------

@@ -891,7 +891,8 @@ void TCustomRpReport::SetBandValues() {
     int y = RoundToInt(FPage->NativeValue(pgTop) * PxPer);
     const int W = Width() - RoundToInt((FPage->NativeValue(pgLeft) + FPage->NativeValue(pgRight)) * PxPer);
     const int Cols = std::max(1, FPage->Columns());
-    const int CW = (W - RoundToInt(FPage->NativeValue(pgColSpace) * PxPer) * (Cols - 1)) / Cols;
+    // in 64 bits: a stored layout may ask for any number of columns
+    const int CW = int((Int64(W) - Int64(RoundToInt(FPage->NativeValue(pgColSpace) * PxPer)) * (Cols - 1)) / Cols);
     for (int i = 0; i < FBandList->Count(); ++i) {
         auto B = static_cast<TRpCustomBand*>(FBandList->Items(i));
         if (B->ComponentState().Contains(csDestroying)) continue;
@@ -972,9 +973,13 @@ void TCustomRpReport::PaintColumnLines() {
     const Extended Left = PagePixels(pgLeft), Space = PagePixels(pgColSpace);
     const int Top = RoundToInt(PagePixels(pgTop));
     const int CW = RoundToInt((PagePixels(pgWidth) - Left - PagePixels(pgRight) - Space * (Columns - 1)) / Columns);
-    for (int f = 1; f < Columns; ++f) {
+    // A stored layout may ask for more columns than the surface has pixels: no more strokes are
+    // drawn than there are pixels across, and none once both strokes have passed the right edge.
+    const int Shown = int(std::min<Int64>(Columns, Int64(std::max(Width(), 0)) + 2));
+    for (int f = 1; f < Shown; ++f) {
         const int EndOfColumn = RoundToInt(Left + Extended(CW) * f + Space * (f - 1));
         const int NextColumn = RoundToInt(Left + f * (CW + Space));
+        if (EndOfColumn > Width() && NextColumn > Width()) break;
         C->MoveTo(EndOfColumn, 0);
         C->LineTo(EndOfColumn, Top);
         C->MoveTo(NextColumn, 0);
@@ -1506,6 +1511,7 @@ public:
         }
         R->FRpPrinter = Printer;
     }
+    void CompositeGone() override { TRunMark::CompositeGone(R); }
     void EndComposite() override {
         if (!R->FInComposite) return;
         R->FRpPrinter = R->FOwnPrinter;
@@ -1522,6 +1528,22 @@ public:
     void SetCurrentColumn(int Value) override { R->CurrentColumn = Value; }
     void GenerateReport(bool PartOfComposite) override { R->GenerateReport(PartOfComposite); }
     void ExportComposite(TRpExportFilter* Filter, TRpPrinter* Printer) override { R->ExportComposite(Filter, Printer); }
+    bool CloseComposite(TRpExportFilter* Filter, TRpPrinter* Printer) override {
+        R->FClosingComposite = true;
+        try {
+            if (Filter)
+                R->ExportComposite(Filter, Printer);
+            else
+                R->GenerateReport(true);
+        } catch (const ERpReportFreed&) {
+            throw;
+        } catch (...) {
+            R->FClosingComposite = false;
+            throw;
+        }
+        R->FClosingComposite = false;
+        return true;
+    }
     void DoAfterPrint() override { R->DoAfterPrint(); }
     TNotifyEvent PreviewEvent() override { return R->OnPreview; }
     bool Cancelled() override { return R->FCancelled; }

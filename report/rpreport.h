@@ -921,6 +921,8 @@ protected:
     std::unique_ptr<IRpCompositeMember> FCompositeMember;
     TRpPrinter* FOwnPrinter = nullptr;
     bool FInComposite = false;
+    // A run that only ends the composite's last page (its footers), reading no records.
+    bool FClosingComposite = false;
     struct TMeasuring;
     // Made by the first measurement, which may come from any thread of a run at once.
     std::atomic<TMeasuring*> FMeasuring{nullptr};

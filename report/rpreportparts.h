@@ -30,12 +30,16 @@ public:
     // its name): every run of this thread hears.
     static void ReportGone(const void* Report);
     static void BandGone(const void* Report, const void* Band, const String& Name);
+    // From the destruction of the composite report whose member Report is running: the run puts
+    // the report right and ends (ERpCompositeFreed), printing no more on the composite's printer.
+    static void CompositeGone(const void* Report);
 
 private:
     friend bool RunFreed(const void* Object);
     friend void CheckRunAlive();
     const void* FReport;
     bool FReportFreed = false;
+    bool FCompositeFreed = false;
     std::vector<const void*> FFreedBands;  // of any report
     bool FBandLost = false;                // one of its own report's bands went
     String FLostBand;                      // the name of the first
@@ -45,8 +49,8 @@ private:
 // Whether the innermost run of this thread lost its report (Object nil), or whether the band
 // Object went during it.
 bool RunFreed(const void* Object = nullptr);
-// Raises ERpReportFreed when the innermost run of this thread lost its report, and ERpError when
-// one of its bands was freed.
+// Raises ERpReportFreed when the innermost run of this thread lost its report, ERpCompositeFreed
+// when it lost the composite it prints for, and ERpError when one of its bands was freed.
 void CheckRunAlive();
 
 // Page values by index, in native units.

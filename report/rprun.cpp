@@ -575,6 +575,7 @@ void TCustomRpReport::EndPage() {
 
 SDELKA_EXCEPTION_DEFINE(ERpReportFreed)
 SDELKA_EXCEPTION_DEFINE(ERpPrintableFreed)
+SDELKA_EXCEPTION_DEFINE(ERpCompositeFreed)
 
 namespace {
 thread_local TRunMark* InnermostRun = nullptr;
@@ -587,6 +588,11 @@ TRunMark::~TRunMark() { InnermostRun = FOuter; }
 void TRunMark::ReportGone(const void* Report) {
     for (TRunMark* M = InnermostRun; M; M = M->FOuter)
         if (M->FReport == Report) M->FReportFreed = true;
+}
+
+void TRunMark::CompositeGone(const void* Report) {
+    for (TRunMark* M = InnermostRun; M; M = M->FOuter)
+        if (M->FReport == Report) M->FCompositeFreed = true;
 }
 
 void TRunMark::BandGone(const void* Report, const void* Band, const String& Name) {
@@ -610,6 +616,8 @@ void RpReportParts::CheckRunAlive() {
     const TRunMark* M = InnermostRun;
     if (!M) return;
     if (M->FReportFreed) throw ERpReportFreed(u"The report was freed while it was being generated"_s);
+    if (M->FCompositeFreed)
+        throw ERpCompositeFreed(u"The composite report was freed while the report was being generated"_s);
     if (M->FBandLost)
         throw ERpError(u"The band \"%1\" was freed while the report was being generated"_s.arg(M->FLostBand));
 }
@@ -653,7 +661,7 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
         }
         FPageLinkInfoList->pilist->Clear();
     }
-    if (BeforePrint && !ComponentState().Contains(csDesigning)) {
+    if (BeforePrint && !ComponentState().Contains(csDesigning) && !FClosingComposite) {
         bool PrintReport = true;
         BeforePrint(this, PrintReport);
         CheckRunAlive();
@@ -746,7 +754,7 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
         Prepared = true;
         ForEachPrintable([](TRpPrintable* P) { P->Prepare(); });
         FRunState.CompositeRun = PartOfComposite;
-        RunController();
+        if (!FClosingComposite) RunController();
         if (!PartOfComposite) {
             CurrentX = RoundToInt(FPage->NativeValue(pgLeft));
             FLastPage = true;

@@ -106,8 +106,12 @@ void TRpBandSize::ApplyToParent() {
 
 void TRpBandSize::LoadStoredValues(TReader* Reader) {
     Reader->ReadListBegin();
-    FLength = Reader->ReadFloat();
-    FWidth = Reader->ReadFloat();
+    // A damaged layout's size that is no size (not a number, below 0) is passed over: the band
+    // keeps the one it has.
+    const Extended Length = Reader->ReadFloat();
+    const Extended Width = Reader->ReadFloat();
+    if (std::isfinite(Length) && Length >= 0) FLength = Length;
+    if (std::isfinite(Width) && Width >= 0) FWidth = Width;
     Reader->ReadListEnd();
 }
 
@@ -280,7 +284,14 @@ void TRpPage::SetUnits(TRpUnit Value) {
 
 void TRpPage::LoadStoredValues(TReader* Reader) {
     Reader->ReadListBegin();
-    for (int i = 0; i < 7 && !Reader->EndOfList(); ++i) Field(i) = Reader->ReadFloat();
+    // A damaged layout's value that is not a number is passed over, and so is a paper width or
+    // length that is not above 0: the page keeps what it has (its paper's size, read before).
+    for (int i = 0; i < 7 && !Reader->EndOfList(); ++i) {
+        const Extended Value = Reader->ReadFloat();
+        if (!std::isfinite(Value)) continue;
+        if ((i == 1 || i == 3) && Value <= 0) continue;
+        Field(i) = Value;
+    }
     while (!Reader->EndOfList()) Reader->ReadFloat();
     Reader->ReadListEnd();
     ApplyToParent();

@@ -764,3 +764,117 @@ TEST(RpComposite, AMemberFreedByItsOwnEventsLeavesTheDocumentWhole) {
         }
     }
 }
+
+// A composite freed while its reports run (by a member's event, by its own events, or with its
+// form while a run lets the window system in) ends the operation quietly: the member running
+// prints no more on the composite's printer, and every member is left whole, printing on its own
+// again; an export leaves its filter's document unwritten.
+TEST(RpComposite, ACompositeFreedWhileItsReportsRunEndsTheOperation) {
+    enum TWhen { InAMembersPart, WhenAPartStarts, WhenAPartEnds, WhenTheRunEnds };
+    enum TOperation { Prepare, Print, Preview, Export };
+    for (const TWhen When : {InAMembersPart, WhenAPartStarts, WhenAPartEnds, WhenTheRunEnds}) {
+        for (const TOperation Op : {Prepare, Print, Preview, Export}) {
+            SCOPED_TRACE(testing::Message() << "moment " << int(When) << ", operation " << int(Op));
+            TFakePrinterScope Device;
+            TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+            TLinesReport A(Root.get(), u"A"_s, 3), B(Root.get(), u"B"_s, 3);
+            TRpCompositeReport* Composite = New<TRpCompositeReport>(Root.get());
+            const TWeakRef<TRpCompositeReport> Alive(Composite);
+            Composite->OnAddReports = [&](TObject*) {
+                for (TRpReport* R : {A.Report, B.Report}) Composite->Reports()->Add(R);
+            };
+            if (When == InAMembersPart) {
+                auto Given = B.Report->OnNeedData;
+                B.Report->OnNeedData = [&B, &Alive, Given](TObject* S, bool& More) {
+                    Given(S, More);
+                    if (B.Given == 2 && Alive) Alive.Get()->Free();
+                };
+            } else if (When == WhenAPartStarts) {
+                Composite->OnStartReport = [Composite](TObject*, TObject*, int Index) {
+                    if (Index == 1) Composite->Free();
+                };
+            } else {
+                Composite->OnFinished = [&A, Composite, When](TObject* Sender) {
+                    if (Sender == (When == WhenAPartEnds ? static_cast<TObject*>(A.Report) : Composite)) Composite->Free();
+                };
+            }
+            TOwned<TTextRecorder> Filter = NewOwned<TTextRecorder>();
+            switch (Op) {
+                case Prepare: Composite->Prepare(); break;
+                case Print: Composite->Print(); break;
+                case Preview: Composite->Preview(); break;
+                case Export: Composite->ExportToFilter(Filter.get()); break;
+            }
+            ASSERT_EQ(Alive.Get(), nullptr);
+            EXPECT_EQ(Filter->Finishes, When == WhenTheRunEnds && Op == Export ? 1 : 0);
+            EXPECT_FALSE(Filter->Active());
+            for (const TLinesReport* R : {&A, &B}) {
+                EXPECT_TRUE(R->Report->Available());
+                EXPECT_EQ(R->Report->ParentComposite, nullptr);
+                EXPECT_EQ(R->Report->RpPrinter(), nullptr);
+            }
+            B.Report->Prepare();
+            ASSERT_NE(B.Report->RpPrinter(), nullptr);
+            ASSERT_EQ(B.Report->RpPrinter()->PageList()->PageCount(), 1);
+            TOwned<TMetafile> M(B.Report->RpPrinter()->GetPage(1));
+            EXPECT_EQ(MetafileTexts(M->Data()), (QStringList{u"B1"_s, u"B2"_s, u"B3"_s}));
+        }
+    }
+}
+
+// The member that was to end the document goes before its part (freed when its part starts, or
+// when the host hears that the one before finished): the one before ends the last page as the
+// last member would have, with its page footer and the report's frame, whether the document is
+// prepared or exported.
+TEST(RpComposite, TheLastPageKeepsItsFooterWhenTheLastMemberGoesBeforeItsPart) {
+    for (const bool AtItsStart : {true, false}) {
+        for (const bool Export : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (AtItsStart ? "freed as its part starts" : "freed as the one before ends")
+                                            << (Export ? ", exported" : ", prepared"));
+            TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+            TLinesReport A(Root.get(), u"A"_s, 3), B(Root.get(), u"B"_s, 2);
+            for (TLinesReport* R : {&A, &B}) {
+                TRpBand* Footer = R->Report->CreateBand(rbPageFooter);
+                Footer->SetNativeHeight(100);
+                auto* L = New<TRpLabel>(Root.get());
+                L->SetParent(Footer);
+                L->Size()->SetUnits(Native);
+                L->Size()->SetWidth(800);
+                L->Size()->SetHeight(80);
+                L->SetCaption(R == &A ? u"footer A"_s : u"footer B"_s);
+            }
+            int FramesEnded = 0;
+            A.Report->OnEndPage = [&](TObject*) { ++FramesEnded; };
+            TOwned<TRpCompositeReport> Composite = NewOwned<TRpCompositeReport>(nullptr);
+            Composite->OnAddReports = [&](TObject*) {
+                for (TRpReport* R : {A.Report, B.Report}) Composite->Reports()->Add(R);
+            };
+            if (AtItsStart)
+                Composite->OnStartReport = [&](TObject*, TObject* Member, int) {
+                    if (Member == B.Report) B.Report->Free();
+                };
+            else
+                Composite->OnFinished = [&](TObject* Sender) {
+                    if (Sender == A.Report) B.Report->Free();
+                };
+            const QStringList Expected{u"A1"_s, u"A2"_s, u"A3"_s, u"footer A"_s};
+            if (Export) {
+                TOwned<TTextRecorder> Filter = NewOwned<TTextRecorder>();
+                Composite->ExportToFilter(Filter.get());
+                EXPECT_EQ(Filter->Texts, Expected);
+                EXPECT_EQ(Filter->Finishes, 1);
+            } else {
+                Composite->Prepare();
+                ASSERT_NE(Composite->RpPrinter(), nullptr);
+                EXPECT_EQ(Composite->RpPrinter()->Status(), mpFinished);
+                ASSERT_EQ(Composite->RpPrinter()->PageList()->PageCount(), 1);
+                TOwned<TMetafile> M(Composite->RpPrinter()->GetPage(1));
+                EXPECT_EQ(MetafileTexts(M->Data()), Expected);
+            }
+            EXPECT_EQ(FramesEnded, 1);
+            EXPECT_EQ(A.Given, 3);  // no record read again
+            EXPECT_TRUE(A.Report->Available());
+            EXPECT_EQ(A.Report->RpPrinter(), nullptr);
+        }
+    }
+}

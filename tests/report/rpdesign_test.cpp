@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
 #include <set>
@@ -159,6 +160,22 @@ TEST(RpDesignSurface, ColumnLinesMarkWhereEachColumnEndsAndTheNextBegins) {
         for (int y = 38; y < 60; ++y) Margin |= I.pixel(38, y) == Rgb(DesignPalette().MarginPenColor);
         EXPECT_TRUE(Margin);
     }
+    // A damaged layout's count of columns, each narrower than nothing: the surface paints at
+    // once, its strokes where the columns pile up, over the left margin.
+    DesignFixture F;
+    F.Report->Page()->SetRuler(false);
+    F.Report->Page()->SetColumns(100000000);
+    F.Report->Page()->SetColumnSpace(100);
+    QElapsedTimer Painting;
+    Painting.start();
+    const QImage I = F.Grab(u"columns_many"_s);
+    EXPECT_LT(Painting.elapsed(), 5000);
+    int Rightmost = -1;
+    for (int x = 0; x < I.width(); ++x)
+        for (int y = 0; y < 38; ++y)
+            if (I.pixel(x, y) == Rgb(DesignPalette().MarginPenColor)) Rightmost = x;
+    EXPECT_GE(Rightmost, 0);
+    EXPECT_LE(Rightmost, 38);
 }
 
 // The report's frame is drawn on the margins, one pixel wide, only on the sides it has.

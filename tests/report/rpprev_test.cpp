@@ -2144,3 +2144,48 @@ TEST_F(RpPreviewWindow, AReportFreedWhileItPrintsFromItsWindowEndsThePrint) {
         EXPECT_EQ(Shown.Get(), nullptr);
     }
 }
+
+// A report's handler of the window's commands may close and free the window it is called from:
+// the command stops there, whatever the handler answered, and nothing of the window is written or
+// read after it went.
+TEST_F(RpPreviewWindow, AWindowFreedByTheReportsCommandHandlerEndsTheCommand) {
+    struct TCommand {
+        const char* Name;
+        TStandPrevEventType Type;
+        void (TRpStandardPreview::*Click)(TObject*);
+    };
+    const TCommand Commands[] = {{"print", spPrint, &TRpStandardPreview::PrintClick},
+                                 {"copy", spCopy, &TRpStandardPreview::copybuttonClick},
+                                 {"print setup", spPrintSetup, &TRpStandardPreview::PrintSetupClick},
+                                 {"load", spLoad, &TRpStandardPreview::LoadClick},
+                                 {"save", spSave, &TRpStandardPreview::SaveClick}};
+    for (const TCommand& C : Commands) {
+        for (const bool Handled : {false, true}) {
+            SCOPED_TRACE(testing::Message() << C.Name << (Handled ? " handled" : " not handled"));
+            TFakePrinterScope fake;
+            TScriptedResponder R;  // a dialog asked for would fail the test
+            PreviewFixture F;
+            F.Report->Prepare();
+            const int Pages = F.Report->RpPrinter()->PageList()->PageCount();
+            TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, F.Report->RpPrinter());
+            const TWeakRef<TRpStandardPreview> Shown(W);
+            W->Show();
+            Pump();
+            int Events = 0;
+            F.Report->OnStandPrevEvent = [&](TObject* Sender, TStandPrevEventType T, const String&, bool& H) {
+                ++Events;
+                if (T != C.Type) return;
+                static_cast<TRpStandardPreview*>(Sender)->Free();
+                H = Handled;
+            };
+            const int Calls = R.CallCount();
+            (W->*C.Click)(W->Print);
+            EXPECT_EQ(Shown.Get(), nullptr);
+            EXPECT_EQ(Events, 1);
+            EXPECT_EQ(R.CallCount(), Calls);
+            Pump();
+            ASSERT_NE(F.Report->RpPrinter(), nullptr);
+            EXPECT_EQ(F.Report->RpPrinter()->PageList()->PageCount(), Pages);
+        }
+    }
+}

@@ -7,12 +7,15 @@
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 namespace {
+
+using namespace Qt::StringLiterals;
 
 // Forces metric defaults for the duration of a test (or U.S. ones) and goes back to the locale.
 struct Measurement {
@@ -315,6 +318,46 @@ TEST(RpPage, StreamsItsValuesAndProperties) {
     EXPECT_EQ(copy->Frame()->Width(), 3);
     copy->Free();
     report->Free();
+}
+
+// A damaged layout's page or band values that are no sizes (not numbers, a paper width or length
+// not above 0, a band size below 0) are passed over: the page keeps its paper's size, read before,
+// and the band the size it has; the sound values of the same list are read.
+TEST(RpPage, DamagedStoredValuesKeepThePapersSize) {
+    Measurement m(false);
+    TOwned<TFakeUnitsReport> report = NewOwned<TFakeUnitsReport>(nullptr);
+    report->SetName("Report1");
+    report->Page()->SetOrientation(poLandscape);  // A4 across: 2970 x 2100
+    report->Size()->SetUnits(Native);
+    report->Size()->SetHeight(300);
+    report->Size()->SetWidth(500);
+    const String text = ComponentToText(report.get());
+    static const QRegularExpression PageValues(u"Page\\.Values = \\([^)]*\\)"_s);
+    static const QRegularExpression SizeValues(u"Size\\.Values = \\([^)]*\\)"_s);
+    ASSERT_TRUE(text.contains(PageValues)) << text.toStdString();
+    ASSERT_TRUE(text.contains(SizeValues)) << text.toStdString();
+    struct TCase {
+        const char* Page;  // bottom, length, top, width, left, right, column space
+        const char* Size;  // length, width
+    };
+    for (const TCase& c : {TCase{"(50 0 60 -2100 70 80 0)", "(-1 -5)"}, TCase{"(50 NAN 60 INF 70 80 0)", "(NAN INF)"},
+                           TCase{"(NAN -2970 60 0 70 80 NAN)", "(-INF 0)"}}) {
+        SCOPED_TRACE(c.Page);
+        String damaged = text;
+        damaged.replace(PageValues, u"Page.Values = "_s + QString::fromLatin1(c.Page));
+        damaged.replace(SizeValues, u"Size.Values = "_s + QString::fromLatin1(c.Size));
+        TOwned<TFakeUnitsReport> copy = NewOwned<TFakeUnitsReport>(nullptr);
+        TextToComponent(damaged, copy.get());
+        TRpPage* p = copy->Page();
+        EXPECT_EQ(p->NativeValue(3), 2970);  // width
+        EXPECT_EQ(p->NativeValue(1), 2100);  // length
+        EXPECT_EQ(p->NativeValue(2), 60);
+        EXPECT_EQ(p->NativeValue(4), 70);
+        EXPECT_EQ(p->NativeValue(5), 80);
+        EXPECT_TRUE(Has(copy->Log, "extent 1123x794")) << "applied to the report after reading";
+        EXPECT_GE(copy->Size()->Length(), 0);
+        EXPECT_TRUE(std::isfinite(double(copy->Size()->Length())) && std::isfinite(double(copy->Size()->NativeWidth())));
+    }
 }
 
 TEST(RpBandSize, AppliesPixelSizeToTheBand) {
