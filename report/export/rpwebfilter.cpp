@@ -762,8 +762,9 @@ TRpHTMLLabel* TRpGHTMLDocumentFilter::FindHTMLLabel(const String& Text) const {
         auto* B = dynamic_cast<TRpCustomBand*>(R->Controls(i));
         if (!B) continue;
         for (int j = 0; j < B->ControlCount(); ++j) {
-            TControl* C = B->Controls(j);
-            if (u"%!"_s + C->Name() + u"!%"_s == Text) return dynamic_cast<TRpHTMLLabel*>(C);
+            // Another control of that name (an unnamed text beside an unnamed link label) is passed over.
+            auto* L = dynamic_cast<TRpHTMLLabel*>(B->Controls(j));
+            if (L && u"%!"_s + L->Name() + u"!%"_s == Text) return L;
         }
     }
     return nullptr;

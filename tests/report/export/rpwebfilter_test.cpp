@@ -672,6 +672,13 @@ TEST(RpWebFilter, LinkLabelsRulesAndAddOnShapes) {
     auto* Rule = New<TRpHRule>(R.Root.get());
     Rule->SetParent(Title);
     WebReport::Place(Rule, 0, 250, 1000, 10);
+    // A link label without a name, after the unnamed rule: its placeholder names no control of
+    // its own, and the rule is no link label.
+    auto* Unnamed = New<TRpHTMLLabel>(R.Root.get());
+    Unnamed->SetParent(Title);
+    WebReport::Place(Unnamed, 1600, 100, 500, 80);
+    Unnamed->SetCaption(u"Без имени"_s);
+    Unnamed->SetLinkText(u"http://factory/unnamed"_s);
     R.Data->AppendRecord({u"%!Link1!%"_s, Variant()});  // a data text that only looks like a placeholder
     R.Data->First();
     auto F = NewOwned<TRpGHTMLDocumentFilter>();
@@ -679,6 +686,8 @@ TEST(RpWebFilter, LinkLabelsRulesAndAddOnShapes) {
     const String Doc = StreamText(F.get());
     EXPECT_TRUE(Doc.contains(u"\r\n<a href=\"http://factory/?a=1&amp;b=2\">Сайт&nbsp;&lt;цеха&gt;</a>\r\n"_s)) << Doc.toStdString();
     EXPECT_TRUE(Doc.contains(u"\r\n<a name=\"top\"></a>\r\n"_s));
+    EXPECT_TRUE(Doc.contains(u"<a href=\"http://factory/unnamed\">Без&nbsp;имени</a>"_s)) << Doc.toStdString();
+    EXPECT_FALSE(Doc.contains(u"%!!%"_s));
     // A rule at its own top; the fixture's shape line is lifted by 8 pixels.
     const int RuleTop = int(Round((250 + 100) * 96 / 254.0));
     static const QRegularExpression Rules(u"<DIV name=\"[^\"]*\" style=\"position:absolute;left:\\d+px;top:(\\d+)px;height:1px;\"><hr "_s);
