@@ -10,6 +10,7 @@
 namespace {
 
 const char* const SOddParamValues = "ExecuteSQLGetRecordAsVarArray needs name/value pairs: %1 elements given";
+const char* const SReaderClosed = "The connection of the reader was closed before all its rows were read";
 
 
 void BindMacroParams(TCustomSQLCommandVz* Command, TParameters* Into) {
@@ -251,6 +252,17 @@ void TADODataDriverVz::DefaultGetUpdatedServerValues(TMemoryRecordVz* MemRec, TC
 
 int TADODataDriverVz::ReadData(TMemTableDataVz* MemTableData, int Count) {
     auto* reader = dynamic_cast<TCustomADODataSet*>(ReaderDataSet());
+    if (reader && ReaderDataSetFreeOnEof() && !ProviderEOF()) {
+        // Nobody but its connection closes a reader of the driver's own: closed after it was read
+        // from, the rows it had not given yet are lost, not the end of the table's rows. The
+        // reader is let go and the error told once; the table keeps the rows it has.
+        if (reader->Active()) FOpenReader = reader;
+        else if (FOpenReader.Get() == reader) {
+            FOpenReader = nullptr;
+            SetProviderEOF(true);
+            DatabaseError(QString::fromLatin1(SReaderClosed), this);
+        }
+    }
     if (!reader || Count != -1 || OnReadRecord.Assigned() || OnAssignFieldValue.Assigned() || ProviderEOF() ||
         !reader->Active())
         return TCustomSQLDataDriverVz::ReadData(MemTableData, Count);

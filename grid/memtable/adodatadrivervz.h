@@ -100,7 +100,9 @@ public:
 
     IConnectionProviderVz* GetConnectionProvider() const override;
     bool HaveDataConnection() const override;
-    // Reading everything (Count -1) from an ADO reader takes all its rows in one block.
+    // Reading everything (Count -1) from an ADO reader takes all its rows in one block. A reader of
+    // the driver's own that closes before its end (its connection, or the provider's, closed or
+    // freed meanwhile) raises once, instead of ending the table's rows where it stopped.
     int ReadData(TMemTableDataVz* MemTableData, int Count) override;
     void GetBackUpdatedValues(TMemoryRecordVz* MemRec, TCustomSQLCommandVz* Command, TDataSet* ResDataSet) override;
     // Output parameters that name data fields go into the record, then the SQL driver's chain.
@@ -127,6 +129,8 @@ private:
     String FConnectionString;
     TWeakRef<TADOConnectionProviderVz> FConnectionProvider;
     TOwned<TADOConnection> FOwnConnection;
+    // The reader of the driver's own that ReadData last found open.
+    TWeakRef<TDataSet> FOpenReader;
     TADOApplyTransactionVz FApply;
     TProviderApplyTransactionVz FProviderApply;
 };

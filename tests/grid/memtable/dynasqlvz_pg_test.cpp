@@ -1030,3 +1030,48 @@ TEST_F(SqlProviderTest, GeneratedColumnListsWrapAtSeventyCharacters) {
 }
 
 }  // namespace
+
+// A table that reads its rows on demand from a reader of the driver's own, whose connection is
+// closed or freed under it (the provider freed, or its inline connection closed): the next read
+// says so once instead of ending the table at the rows it had; the table keeps those, and opens
+// again in full over a connection.
+TEST_F(SqlProviderTest, AReaderWhoseConnectionGoesMidReadIsAnErrorNotTheEnd) {
+    Db().Exec("insert into prv_t (name, qty) select 'n' || g, g from generate_series(1, 20) g");
+    enum TGoes { gProviderFreed, gInlineClosed };
+    for (TGoes goes : {gProviderFreed, gInlineClosed}) {
+        SCOPED_TRACE(static_cast<int>(goes));
+        auto prov = NewOwned<TADOConnectionProviderVz>(nullptr);
+        prov->InlineConnection()->SetConnectionString(OdbcString());
+        auto drv = NewOwned<TADODataDriverVz>(nullptr);
+        drv->SetConnectionProvider(prov.get());
+        drv->SelectCommand()->SetCommandText(u"select id, name, qty from prv_t order by id"_S);
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->SetDataDriver(drv.get());
+        t->Open();
+        const int before = t->MemTableData()->RecordsList()->Count();
+        ASSERT_LT(before, 23) << "the table read everything on opening";
+        if (goes == gProviderFreed) prov.reset();
+        else prov->InlineConnection()->Close();
+        try {
+            t->Last();
+            ADD_FAILURE() << "the table took " << t->RecordCount() << " rows for all of them";
+        } catch (const EDatabaseError& E) {
+            EXPECT_TRUE(E.Message().contains(u"The connection of the reader was closed before all its rows were read"_S))
+                << E.Message().toStdString();
+        }
+        EXPECT_EQ(t->MemTableData()->RecordsList()->Count(), before);
+        t->Last();  // told once: the table goes on with what it has
+        t->First();
+        EXPECT_EQ(t->FieldByName(u"id"_S)->AsInteger(), 1);
+        t->Close();
+        if (!prov) {
+            prov = NewOwned<TADOConnectionProviderVz>(nullptr);
+            prov->InlineConnection()->SetConnectionString(OdbcString());
+            drv->SetConnectionProvider(prov.get());
+        }
+        t->Open();
+        t->Last();
+        EXPECT_EQ(t->RecordCount(), 23);
+        t->SetDataDriver(nullptr);
+    }
+}
