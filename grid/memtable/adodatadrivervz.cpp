@@ -6,10 +6,13 @@
 #include "platform/db/params.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 const char* const SOddParamValues = "ExecuteSQLGetRecordAsVarArray needs name/value pairs: %1 elements given";
+const char* const SApplyConnectionChanged =
+    "The connection of the apply was changed before the apply ended; nothing of it is kept";
 const char* const SReaderClosed = "The connection of the reader was closed before all its rows were read";
 
 
@@ -470,47 +473,69 @@ String TADOConnectionProviderVz::UnmacrosConnectionString(const String& Macrosed
     return String(MacrosedString).replace(u"%PROJECT_PATH%"_S, Path(), Qt::CaseSensitive);
 }
 
+TADOConnection* TADOConnectionProviderVz::StatementConnection() const {
+    TADOConnection* c = CurrentTimeConnection();
+    if (!FTransactionOpen) return c;
+    if (!FTransactionConnection) ApplyConnectionGone();
+    if (c != FTransactionConnection) DatabaseError(QString::fromLatin1(SApplyConnectionChanged));
+    return c;
+}
+
 bool TADOConnectionProviderVz::StartTransaction(TCustomSQLDataDriverVz*) {
     TADOConnection* c = CurrentTimeConnection();
-    if (!c || FTransactionConnection) return false;
+    if (!c || FTransactionOpen) return false;
     c->Open();
     if (c->InTransaction()) return false;
     c->BeginTrans();
     FTransactionConnection = c;
+    FTransactionOpen = true;
     return true;
 }
 
 void TADOConnectionProviderVz::CommitTransaction(TCustomSQLDataDriverVz*) {
     TADOConnection* c = FTransactionConnection;
+    const bool open = std::exchange(FTransactionOpen, false);
     FTransactionConnection = nullptr;
-    if (c) c->CommitTrans();
+    if (!open) return;
+    // Gone with its connection, or the provider points elsewhere now: what the apply wrote is not
+    // all in this transaction, so none of it is kept.
+    if (!c) ApplyConnectionGone();
+    if (c != CurrentTimeConnection()) {
+        try {
+            c->RollbackTrans();
+        } catch (...) {
+        }
+        DatabaseError(QString::fromLatin1(SApplyConnectionChanged));
+    }
+    c->CommitTrans();
 }
 
 void TADOConnectionProviderVz::RollbackTransaction(TCustomSQLDataDriverVz*) {
     TADOConnection* c = FTransactionConnection;
+    FTransactionOpen = false;
     FTransactionConnection = nullptr;
     if (c) c->RollbackTrans();
 }
 
 void TADOConnectionProviderVz::SetSavepoint(TCustomSQLDataDriverVz*, const String& Name) {
-    TADOConnection* c = CurrentTimeConnection();
+    TADOConnection* c = StatementConnection();
     if (c && c->InTransaction()) c->Execute(u"savepoint "_S + Name);
 }
 
 void TADOConnectionProviderVz::ReleaseSavepoint(TCustomSQLDataDriverVz*, const String& Name) {
-    TADOConnection* c = CurrentTimeConnection();
+    TADOConnection* c = StatementConnection();
     if (c && c->InTransaction()) c->Execute(u"release savepoint "_S + Name);
 }
 
 void TADOConnectionProviderVz::RollbackToSavepoint(TCustomSQLDataDriverVz*, const String& Name) {
-    TADOConnection* c = CurrentTimeConnection();
+    TADOConnection* c = StatementConnection();
     if (c && c->InTransaction()) c->Execute(u"rollback to savepoint "_S + Name);
 }
 
 int TADOConnectionProviderVz::DefaultExecuteCommand(TCustomSQLDataDriverVz* SQLDataDriver, TCustomSQLCommandVz* Command,
                                                     TDataSet*& Cursor, bool& FreeOnEof, bool& Processed) {
     TConnectionProviderVz::DefaultExecuteCommand(SQLDataDriver, Command, Cursor, FreeOnEof, Processed);
-    TADOConnection* c = CurrentTimeConnection();
+    TADOConnection* c = StatementConnection();
     if (!c) return -1;
     const int r = ExecuteSQLCommandOnADOConnection(c, Command, Cursor, FreeOnEof);
     Processed = true;

@@ -888,20 +888,27 @@ TEST_F(SqlProviderTest, ASessionLostMidApplyLeavesEveryChangeForTheNextApply) {
 }
 
 // What an apply writes through goes while it runs: a handler frees the provider or the connection,
-// or points the driver at another connection string. The apply fails (it neither writes the later
-// records elsewhere nor reports success), nothing of it stays on the server or open on a
+// points the driver at another connection string, or points the provider at another connection
+// (its Connection, or its inline connection by UseAtRunTime). The apply fails (it neither writes
+// the later records elsewhere nor reports success), nothing of it stays on the server or open on a
 // connection that lives on, and every change stays in the log.
 TEST_F(SqlProviderTest, AnApplyWhoseConnectionGoesMidwayFailsAndKeepsNothing) {
-    enum TGoes { gProvider, gConnection, gConnectionString };
-    for (TGoes goes : {gProvider, gConnection, gConnectionString}) {
+    enum TGoes { gProvider, gConnection, gConnectionString, gProviderConnection, gProviderInline, gProvidersConnection };
+    for (TGoes goes :
+         {gProvider, gConnection, gConnectionString, gProviderConnection, gProviderInline, gProvidersConnection}) {
         SCOPED_TRACE(static_cast<int>(goes));
         auto conn = NewOwned<TADOConnection>(nullptr);
         conn->SetLoginPrompt(false);
         conn->SetConnectionString(OdbcString());
+        auto other = NewOwned<TADOConnection>(nullptr);
+        other->SetLoginPrompt(false);
+        other->SetConnectionString(OdbcString());
         auto prov = NewOwned<TADOConnectionProviderVz>(nullptr);
         prov->SetConnection(conn.get());
+        prov->InlineConnection()->SetConnectionString(OdbcString());
         auto drv = NewOwned<TADODataDriverVz>(nullptr);
-        if (goes == gProvider) drv->SetConnectionProvider(prov.get());
+        if (goes == gProvider || goes == gProviderConnection || goes == gProviderInline || goes == gProvidersConnection)
+            drv->SetConnectionProvider(prov.get());
         else if (goes == gConnection) drv->SetADOConnection(conn.get());
         else drv->SetConnectionString(OdbcString());
         drv->SelectCommand()->SetCommandText(u"select id, name, qty from prv_t order by id"_S);
@@ -928,15 +935,23 @@ TEST_F(SqlProviderTest, AnApplyWhoseConnectionGoesMidwayFailsAndKeepsNothing) {
             ++asked;
             A = ueaCountinueSkip;
             if (goes == gProvider) prov.reset();
-            else if (goes == gConnection) conn.reset();
-            else drv->SetConnectionString(OdbcString() + u";"_S);
+            else if (goes == gConnection || goes == gProvidersConnection) conn.reset();
+            else if (goes == gConnectionString) drv->SetConnectionString(OdbcString() + u";"_S);
+            else if (goes == gProviderConnection) prov->SetConnection(other.get());
+            else prov->InlineConnection()->SetUseAtRunTime(true);
         };
         EXPECT_THROW(t->ApplyUpdates(-1), EDatabaseError);
         EXPECT_EQ(asked, 1);
         if (conn) {
             EXPECT_FALSE(conn->InTransaction());
         }
+        EXPECT_FALSE(other->InTransaction());
+        if (prov) {
+            EXPECT_FALSE(prov->InlineConnection()->InlineConnection()->InTransaction());
+        }
+        prov.reset();
         conn.reset();
+        other.reset();
         EXPECT_EQ(Rows(), "1|Иванов|5;2|<null>|<null>;3|ёлкин Пётр|7");
         EXPECT_EQ(t->MemTableData()->RecordsList()->DeltaList()->Count(), 3);
         t->SetDataDriver(nullptr);
