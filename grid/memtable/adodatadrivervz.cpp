@@ -310,13 +310,28 @@ void TADODataDriverVz::BeginApplyUpdates() {
     else FApply.Begin(Connection());
 }
 
+bool TADODataDriverVz::ApplyTargetKept() {
+    if (FApply.Active() && FApply.Connection() && FApply.Connection() != Connection()) return false;
+    if (FProviderApply.Active() && FProviderApply.Provider() &&
+        FProviderApply.Provider() != static_cast<TConnectionProviderVz*>(FConnectionProvider.Get()))
+        return false;
+    return true;
+}
+
 void TADODataDriverVz::EndApplyUpdates(bool Commit) {
+    // Pointed at another connection or provider meanwhile, the driver wrote its later records
+    // outside the apply's transaction: nothing of the apply is kept.
+    if (Commit && !ApplyTargetKept()) {
+        EndApplyUpdates(false);
+        DatabaseError(QString::fromLatin1(SApplyConnectionChanged), this);
+    }
     FApply.End(Commit);
     FProviderApply.End(Commit);
     TCustomSQLDataDriverVz::EndApplyUpdates(Commit);
 }
 
 void TADODataDriverVz::BeginRecordUpdate() {
+    if (!ApplyTargetKept()) DatabaseError(QString::fromLatin1(SApplyConnectionChanged), this);
     FApply.BeginRecord();
     FProviderApply.BeginRecord();
     TCustomSQLDataDriverVz::BeginRecordUpdate();

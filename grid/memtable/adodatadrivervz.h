@@ -125,6 +125,10 @@ protected:
     void EndRecordUpdate(bool Success) override;
 
 private:
+    // True when the driver still writes where its apply's transaction is (the connection or the
+    // provider the apply began on).
+    bool ApplyTargetKept();
+
     TWeakRef<TADOConnection> FADOConnection;
     String FConnectionString;
     TWeakRef<TADOConnectionProviderVz> FConnectionProvider;

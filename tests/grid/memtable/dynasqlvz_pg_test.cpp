@@ -888,14 +888,17 @@ TEST_F(SqlProviderTest, ASessionLostMidApplyLeavesEveryChangeForTheNextApply) {
 }
 
 // What an apply writes through goes while it runs: a handler frees the provider or the connection,
-// points the driver at another connection string, or points the provider at another connection
-// (its Connection, or its inline connection by UseAtRunTime). The apply fails (it neither writes
+// points the driver at another connection string, connection or provider, or points the provider
+// at another connection (its Connection, or its inline connection by UseAtRunTime). The apply fails (it neither writes
 // the later records elsewhere nor reports success), nothing of it stays on the server or open on a
 // connection that lives on, and every change stays in the log.
 TEST_F(SqlProviderTest, AnApplyWhoseConnectionGoesMidwayFailsAndKeepsNothing) {
-    enum TGoes { gProvider, gConnection, gConnectionString, gProviderConnection, gProviderInline, gProvidersConnection };
-    for (TGoes goes :
-         {gProvider, gConnection, gConnectionString, gProviderConnection, gProviderInline, gProvidersConnection}) {
+    enum TGoes {
+        gProvider, gConnection, gConnectionString, gProviderConnection, gProviderInline, gProvidersConnection,
+        gDriverConnection, gDriverProvider
+    };
+    for (TGoes goes : {gProvider, gConnection, gConnectionString, gProviderConnection, gProviderInline,
+                       gProvidersConnection, gDriverConnection, gDriverProvider}) {
         SCOPED_TRACE(static_cast<int>(goes));
         auto conn = NewOwned<TADOConnection>(nullptr);
         conn->SetLoginPrompt(false);
@@ -906,10 +909,13 @@ TEST_F(SqlProviderTest, AnApplyWhoseConnectionGoesMidwayFailsAndKeepsNothing) {
         auto prov = NewOwned<TADOConnectionProviderVz>(nullptr);
         prov->SetConnection(conn.get());
         prov->InlineConnection()->SetConnectionString(OdbcString());
+        auto otherProv = NewOwned<TADOConnectionProviderVz>(nullptr);
+        otherProv->SetConnection(other.get());
         auto drv = NewOwned<TADODataDriverVz>(nullptr);
-        if (goes == gProvider || goes == gProviderConnection || goes == gProviderInline || goes == gProvidersConnection)
+        if (goes == gProvider || goes == gProviderConnection || goes == gProviderInline || goes == gProvidersConnection ||
+            goes == gDriverProvider)
             drv->SetConnectionProvider(prov.get());
-        else if (goes == gConnection) drv->SetADOConnection(conn.get());
+        else if (goes == gConnection || goes == gDriverConnection) drv->SetADOConnection(conn.get());
         else drv->SetConnectionString(OdbcString());
         drv->SelectCommand()->SetCommandText(u"select id, name, qty from prv_t order by id"_S);
         drv->UpdateCommand()->SetCommandText(u"update prv_t set qty = :qty where id = :OLD_id"_S);
@@ -938,7 +944,9 @@ TEST_F(SqlProviderTest, AnApplyWhoseConnectionGoesMidwayFailsAndKeepsNothing) {
             else if (goes == gConnection || goes == gProvidersConnection) conn.reset();
             else if (goes == gConnectionString) drv->SetConnectionString(OdbcString() + u";"_S);
             else if (goes == gProviderConnection) prov->SetConnection(other.get());
-            else prov->InlineConnection()->SetUseAtRunTime(true);
+            else if (goes == gProviderInline) prov->InlineConnection()->SetUseAtRunTime(true);
+            else if (goes == gDriverConnection) drv->SetADOConnection(other.get());
+            else drv->SetConnectionProvider(otherProv.get());
         };
         EXPECT_THROW(t->ApplyUpdates(-1), EDatabaseError);
         EXPECT_EQ(asked, 1);
@@ -949,6 +957,7 @@ TEST_F(SqlProviderTest, AnApplyWhoseConnectionGoesMidwayFailsAndKeepsNothing) {
         if (prov) {
             EXPECT_FALSE(prov->InlineConnection()->InlineConnection()->InTransaction());
         }
+        otherProv.reset();
         prov.reset();
         conn.reset();
         other.reset();
