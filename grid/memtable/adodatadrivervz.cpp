@@ -13,6 +13,8 @@ namespace {
 const char* const SOddParamValues = "ExecuteSQLGetRecordAsVarArray needs name/value pairs: %1 elements given";
 const char* const SApplyConnectionChanged =
     "The connection of the apply was changed before the apply ended; nothing of it is kept";
+const char* const SApplyConnectionClosed =
+    "The connection of the apply was closed before the apply ended; nothing of it is kept";
 const char* const SReaderClosed = "The connection of the reader was closed before all its rows were read";
 
 
@@ -493,6 +495,9 @@ TADOConnection* TADOConnectionProviderVz::StatementConnection() const {
     if (!FTransactionOpen) return c;
     if (!FTransactionConnection) ApplyConnectionGone();
     if (c != FTransactionConnection) DatabaseError(QString::fromLatin1(SApplyConnectionChanged));
+    // Closed meanwhile, it took the transaction with it: a statement now would connect again and
+    // write outside any transaction.
+    if (!c->InTransaction()) DatabaseError(QString::fromLatin1(SApplyConnectionClosed));
     return c;
 }
 

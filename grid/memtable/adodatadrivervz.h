@@ -277,8 +277,8 @@ protected:
 private:
     TADOConnection* InlineADOConnection() const { return FInlineConnection->InlineConnection(); }
     // Where the provider runs statements: the current connection, or while a transaction begun
-    // here is open, its connection; one freed or switched meanwhile (Connection, the inline
-    // connection's use) raises, so no write of the apply goes outside its transaction.
+    // here is open, its connection; one freed, closed or switched meanwhile (Connection, the
+    // inline connection's use) raises, so no write of the apply goes outside its transaction.
     TADOConnection* StatementConnection() const;
 
     TWeakRef<TADOConnection> FConnection;

@@ -887,18 +887,19 @@ TEST_F(SqlProviderTest, ASessionLostMidApplyLeavesEveryChangeForTheNextApply) {
     T->SetDataDriver(nullptr);
 }
 
-// What an apply writes through goes while it runs: a handler frees the provider or the connection,
-// points the driver at another connection string, connection or provider, or points the provider
-// at another connection (its Connection, or its inline connection by UseAtRunTime). The apply fails (it neither writes
+// What an apply writes through goes while it runs: a handler frees or closes the connection, frees
+// the provider, points the driver at another connection string, connection or provider, or points
+// the provider at another connection (its Connection, or its inline connection by UseAtRunTime). The apply fails (it neither writes
 // the later records elsewhere nor reports success), nothing of it stays on the server or open on a
 // connection that lives on, and every change stays in the log.
 TEST_F(SqlProviderTest, AnApplyWhoseConnectionGoesMidwayFailsAndKeepsNothing) {
     enum TGoes {
         gProvider, gConnection, gConnectionString, gProviderConnection, gProviderInline, gProvidersConnection,
-        gDriverConnection, gDriverProvider
+        gDriverConnection, gDriverProvider, gConnectionClosed, gProvidersConnectionClosed
     };
     for (TGoes goes : {gProvider, gConnection, gConnectionString, gProviderConnection, gProviderInline,
-                       gProvidersConnection, gDriverConnection, gDriverProvider}) {
+                       gProvidersConnection, gDriverConnection, gDriverProvider, gConnectionClosed,
+                       gProvidersConnectionClosed}) {
         SCOPED_TRACE(static_cast<int>(goes));
         auto conn = NewOwned<TADOConnection>(nullptr);
         conn->SetLoginPrompt(false);
@@ -913,9 +914,10 @@ TEST_F(SqlProviderTest, AnApplyWhoseConnectionGoesMidwayFailsAndKeepsNothing) {
         otherProv->SetConnection(other.get());
         auto drv = NewOwned<TADODataDriverVz>(nullptr);
         if (goes == gProvider || goes == gProviderConnection || goes == gProviderInline || goes == gProvidersConnection ||
-            goes == gDriverProvider)
+            goes == gDriverProvider || goes == gProvidersConnectionClosed)
             drv->SetConnectionProvider(prov.get());
-        else if (goes == gConnection || goes == gDriverConnection) drv->SetADOConnection(conn.get());
+        else if (goes == gConnection || goes == gDriverConnection || goes == gConnectionClosed)
+            drv->SetADOConnection(conn.get());
         else drv->SetConnectionString(OdbcString());
         drv->SelectCommand()->SetCommandText(u"select id, name, qty from prv_t order by id"_S);
         drv->UpdateCommand()->SetCommandText(u"update prv_t set qty = :qty where id = :OLD_id"_S);
@@ -946,6 +948,7 @@ TEST_F(SqlProviderTest, AnApplyWhoseConnectionGoesMidwayFailsAndKeepsNothing) {
             else if (goes == gProviderConnection) prov->SetConnection(other.get());
             else if (goes == gProviderInline) prov->InlineConnection()->SetUseAtRunTime(true);
             else if (goes == gDriverConnection) drv->SetADOConnection(other.get());
+            else if (goes == gConnectionClosed || goes == gProvidersConnectionClosed) conn->Close();
             else drv->SetConnectionProvider(otherProv.get());
         };
         EXPECT_THROW(t->ApplyUpdates(-1), EDatabaseError);
