@@ -6,10 +6,16 @@
 #include "platform/db/params.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 const char* const SOddParamValues = "ExecuteSQLGetRecordAsVarArray needs name/value pairs: %1 elements given";
+const char* const SApplyConnectionChanged =
+    "The connection of the apply was changed before the apply ended; nothing of it is kept";
+const char* const SApplyConnectionClosed =
+    "The connection of the apply was closed before the apply ended; nothing of it is kept";
+const char* const SReaderClosed = "The connection of the reader was closed before all its rows were read";
 
 
 void BindMacroParams(TCustomSQLCommandVz* Command, TParameters* Into) {
@@ -251,6 +257,17 @@ void TADODataDriverVz::DefaultGetUpdatedServerValues(TMemoryRecordVz* MemRec, TC
 
 int TADODataDriverVz::ReadData(TMemTableDataVz* MemTableData, int Count) {
     auto* reader = dynamic_cast<TCustomADODataSet*>(ReaderDataSet());
+    if (reader && ReaderDataSetFreeOnEof() && !ProviderEOF()) {
+        // Nobody but its connection closes a reader of the driver's own: closed after it was read
+        // from, the rows it had not given yet are lost, not the end of the table's rows. The
+        // reader is let go and the error told once; the table keeps the rows it has.
+        if (reader->Active()) FOpenReader = reader;
+        else if (FOpenReader.Get() == reader) {
+            FOpenReader = nullptr;
+            SetProviderEOF(true);
+            DatabaseError(QString::fromLatin1(SReaderClosed), this);
+        }
+    }
     if (!reader || Count != -1 || OnReadRecord.Assigned() || OnAssignFieldValue.Assigned() || ProviderEOF() ||
         !reader->Active())
         return TCustomSQLDataDriverVz::ReadData(MemTableData, Count);
@@ -295,13 +312,28 @@ void TADODataDriverVz::BeginApplyUpdates() {
     else FApply.Begin(Connection());
 }
 
+bool TADODataDriverVz::ApplyTargetKept() {
+    if (FApply.Active() && FApply.Connection() && FApply.Connection() != Connection()) return false;
+    if (FProviderApply.Active() && FProviderApply.Provider() &&
+        FProviderApply.Provider() != static_cast<TConnectionProviderVz*>(FConnectionProvider.Get()))
+        return false;
+    return true;
+}
+
 void TADODataDriverVz::EndApplyUpdates(bool Commit) {
+    // Pointed at another connection or provider meanwhile, the driver wrote its later records
+    // outside the apply's transaction: nothing of the apply is kept.
+    if (Commit && !ApplyTargetKept()) {
+        EndApplyUpdates(false);
+        DatabaseError(QString::fromLatin1(SApplyConnectionChanged), this);
+    }
     FApply.End(Commit);
     FProviderApply.End(Commit);
     TCustomSQLDataDriverVz::EndApplyUpdates(Commit);
 }
 
 void TADODataDriverVz::BeginRecordUpdate() {
+    if (!ApplyTargetKept()) DatabaseError(QString::fromLatin1(SApplyConnectionChanged), this);
     FApply.BeginRecord();
     FProviderApply.BeginRecord();
     TCustomSQLDataDriverVz::BeginRecordUpdate();
@@ -458,47 +490,72 @@ String TADOConnectionProviderVz::UnmacrosConnectionString(const String& Macrosed
     return String(MacrosedString).replace(u"%PROJECT_PATH%"_S, Path(), Qt::CaseSensitive);
 }
 
+TADOConnection* TADOConnectionProviderVz::StatementConnection() const {
+    TADOConnection* c = CurrentTimeConnection();
+    if (!FTransactionOpen) return c;
+    if (!FTransactionConnection) ApplyConnectionGone();
+    if (c != FTransactionConnection) DatabaseError(QString::fromLatin1(SApplyConnectionChanged));
+    // Closed meanwhile, it took the transaction with it: a statement now would connect again and
+    // write outside any transaction.
+    if (!c->InTransaction()) DatabaseError(QString::fromLatin1(SApplyConnectionClosed));
+    return c;
+}
+
 bool TADOConnectionProviderVz::StartTransaction(TCustomSQLDataDriverVz*) {
     TADOConnection* c = CurrentTimeConnection();
-    if (!c || FTransactionConnection) return false;
+    if (!c || FTransactionOpen) return false;
     c->Open();
     if (c->InTransaction()) return false;
     c->BeginTrans();
     FTransactionConnection = c;
+    FTransactionOpen = true;
     return true;
 }
 
 void TADOConnectionProviderVz::CommitTransaction(TCustomSQLDataDriverVz*) {
     TADOConnection* c = FTransactionConnection;
+    const bool open = std::exchange(FTransactionOpen, false);
     FTransactionConnection = nullptr;
-    if (c) c->CommitTrans();
+    if (!open) return;
+    // Gone with its connection, or the provider points elsewhere now: what the apply wrote is not
+    // all in this transaction, so none of it is kept.
+    if (!c) ApplyConnectionGone();
+    if (c != CurrentTimeConnection()) {
+        try {
+            c->RollbackTrans();
+        } catch (...) {
+        }
+        DatabaseError(QString::fromLatin1(SApplyConnectionChanged));
+    }
+    c->CommitTrans();
 }
 
 void TADOConnectionProviderVz::RollbackTransaction(TCustomSQLDataDriverVz*) {
     TADOConnection* c = FTransactionConnection;
+    FTransactionOpen = false;
     FTransactionConnection = nullptr;
     if (c) c->RollbackTrans();
 }
 
 void TADOConnectionProviderVz::SetSavepoint(TCustomSQLDataDriverVz*, const String& Name) {
-    TADOConnection* c = CurrentTimeConnection();
+    TADOConnection* c = StatementConnection();
     if (c && c->InTransaction()) c->Execute(u"savepoint "_S + Name);
 }
 
 void TADOConnectionProviderVz::ReleaseSavepoint(TCustomSQLDataDriverVz*, const String& Name) {
-    TADOConnection* c = CurrentTimeConnection();
+    TADOConnection* c = StatementConnection();
     if (c && c->InTransaction()) c->Execute(u"release savepoint "_S + Name);
 }
 
 void TADOConnectionProviderVz::RollbackToSavepoint(TCustomSQLDataDriverVz*, const String& Name) {
-    TADOConnection* c = CurrentTimeConnection();
+    TADOConnection* c = StatementConnection();
     if (c && c->InTransaction()) c->Execute(u"rollback to savepoint "_S + Name);
 }
 
 int TADOConnectionProviderVz::DefaultExecuteCommand(TCustomSQLDataDriverVz* SQLDataDriver, TCustomSQLCommandVz* Command,
                                                     TDataSet*& Cursor, bool& FreeOnEof, bool& Processed) {
     TConnectionProviderVz::DefaultExecuteCommand(SQLDataDriver, Command, Cursor, FreeOnEof, Processed);
-    TADOConnection* c = CurrentTimeConnection();
+    TADOConnection* c = StatementConnection();
     if (!c) return -1;
     const int r = ExecuteSQLCommandOnADOConnection(c, Command, Cursor, FreeOnEof);
     Processed = true;

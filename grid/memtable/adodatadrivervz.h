@@ -100,7 +100,9 @@ public:
 
     IConnectionProviderVz* GetConnectionProvider() const override;
     bool HaveDataConnection() const override;
-    // Reading everything (Count -1) from an ADO reader takes all its rows in one block.
+    // Reading everything (Count -1) from an ADO reader takes all its rows in one block. A reader of
+    // the driver's own that closes before its end (its connection, or the provider's, closed or
+    // freed meanwhile) raises once, instead of ending the table's rows where it stopped.
     int ReadData(TMemTableDataVz* MemTableData, int Count) override;
     void GetBackUpdatedValues(TMemoryRecordVz* MemRec, TCustomSQLCommandVz* Command, TDataSet* ResDataSet) override;
     // Output parameters that name data fields go into the record, then the SQL driver's chain.
@@ -123,10 +125,16 @@ protected:
     void EndRecordUpdate(bool Success) override;
 
 private:
+    // True when the driver still writes where its apply's transaction is (the connection or the
+    // provider the apply began on).
+    bool ApplyTargetKept();
+
     TWeakRef<TADOConnection> FADOConnection;
     String FConnectionString;
     TWeakRef<TADOConnectionProviderVz> FConnectionProvider;
     TOwned<TADOConnection> FOwnConnection;
+    // The reader of the driver's own that ReadData last found open.
+    TWeakRef<TDataSet> FOpenReader;
     TADOApplyTransactionVz FApply;
     TProviderApplyTransactionVz FProviderApply;
 };
@@ -268,8 +276,13 @@ protected:
 
 private:
     TADOConnection* InlineADOConnection() const { return FInlineConnection->InlineConnection(); }
+    // Where the provider runs statements: the current connection, or while a transaction begun
+    // here is open, its connection; one freed, closed or switched meanwhile (Connection, the
+    // inline connection's use) raises, so no write of the apply goes outside its transaction.
+    TADOConnection* StatementConnection() const;
 
     TWeakRef<TADOConnection> FConnection;
     TOwned<TADOInlineConnectionVz> FInlineConnection;
     TWeakRef<TADOConnection> FTransactionConnection;  // the connection of the transaction begun here
+    bool FTransactionOpen = false;
 };

@@ -52,6 +52,8 @@ public:
     bool OwnTransaction() const { return FOwnTransaction; }
     // Begin had a connection: the writes of this apply run in a transaction (its own or the caller's).
     bool Active() const { return FStarted; }
+    // The connection the apply began on (nullptr once it went).
+    TADOConnection* Connection() const { return FConnection; }
 
 private:
     // The connection, or raises when it went since Begin; nullptr when the apply had none.

@@ -273,6 +273,8 @@ public:
     void BeginRecord();
     void EndRecord(bool Success);
     bool Active() const { return FStarted; }
+    // The provider the apply began on (nullptr once it went).
+    TConnectionProviderVz* Provider() const { return FProvider; }
 
 private:
     // The provider, or raises when it went since Begin; nullptr when the apply had none.

@@ -13,7 +13,7 @@ const char* const SReferenceLoop = "Reference-loop found";
 // a search (siblings' indexes go stale after an attach without renumbering). -1 when the node is
 // not linked.
 Integer PositionInParent(const TBaseTreeNodeVz* Node) {
-    TBaseTreeNodeVz* P = Node ? Node->Parent() : nullptr;
+    TBaseTreeNodeVz* P = Node ? Node->LinkedParent() : nullptr;
     if (!P) return -1;
     Integer I = Node->Index();
     if (I >= 0 && I < P->Count() && P->Item(I) == Node) return I;
@@ -51,8 +51,8 @@ TBaseTreeNodeVz::~TBaseTreeNodeVz() {
         MadeItem(I)->Free();
     }
     // Freed while still linked (not through DeleteNode): the parent lets go of it, as a detach
-    // would, so that no list keeps a node that is gone.
-    if (FParent) FParent->ForgetChild(this);
+    // would, so that no list keeps a node that is gone. A detached node's parent may be gone.
+    if (FLinked && FParent) FParent->ForgetChild(this);
 }
 
 void TBaseTreeNodeVz::ForgetChild(TBaseTreeNodeVz* Child) {
@@ -62,6 +62,7 @@ void TBaseTreeNodeVz::ForgetChild(TBaseTreeNodeVz* Child) {
     if (Pos < 0 || Pos >= L->Count() || L->Items(Pos) != Child) Pos = L->IndexOf(Child);
     if (Pos < 0) return;
     L->Delete(Pos);
+    Child->FLinked = false;
     if (FAux->VisibleItems) FAux->VisibleItems->Remove(Child);
     for (Integer I = Pos; I < L->Count(); ++I) MadeItem(I)->FIndex = I;
     FHasChildren = Count() > 0;
@@ -172,6 +173,7 @@ Integer TBaseTreeNodeVz::Add(TBaseTreeNodeVz* Child) {
     if (Child->Owner() != FOwner) throw Exception(QString::fromLatin1(SDifferentOwners));
     bool AllVisible = Count() == VisibleCountNow();
     Integer Pos = Items()->Add(Child);
+    Child->FLinked = true;
     if (AllVisible && Child->Visible()) {
         Child->FVisibleIndex = Pos;
         ++Aux().VisibleCount;
@@ -184,6 +186,7 @@ void TBaseTreeNodeVz::Insert(Integer Index, TBaseTreeNodeVz* Child) {
     if (Child->Owner() != FOwner) throw Exception(QString::fromLatin1(SDifferentOwners));
     bool AllVisible = Count() == VisibleCountNow();
     Items()->Insert(Index, Child);
+    Child->FLinked = true;
     // While every child is visible the visible list is not used, so it stays valid.
     if (AllVisible && Child->Visible())
         ++Aux().VisibleCount;
@@ -192,6 +195,7 @@ void TBaseTreeNodeVz::Insert(Integer Index, TBaseTreeNodeVz* Child) {
 }
 
 void TBaseTreeNodeVz::Delete(Integer Index) {
+    Item(Index)->FLinked = false;
     Items()->Delete(Index);
     VisibleItemsBecomeObsolete();
 }
@@ -220,6 +224,7 @@ void TBaseTreeNodeVz::SetLevel(Integer NewLevel) {
 
 void TBaseTreeNodeVz::Clear() {
     if (FAux) FAux->Pending = 0;
+    for (Integer I = 0; I < MadeCount(); ++I) MadeItem(I)->FLinked = false;
     if (FAux && FAux->Items) FAux->Items->Clear();
     if (FAux && FAux->VisibleItems) FAux->VisibleItems->Clear();
     // The visible count still tells the old number of children: read it afresh next time.
@@ -255,7 +260,7 @@ void TBaseTreeNodeVz::QuickSort(Integer L, Integer R, const TCompareNodesVz& Com
 }
 
 bool TBaseTreeNodeVz::IsNodeOrAncestor(const TBaseTreeNodeVz* Node) const {
-    for (const TBaseTreeNodeVz* N = this; N; N = N->Parent())
+    for (const TBaseTreeNodeVz* N = this; N; N = N->LinkedParent())
         if (N == Node) return true;
     return false;
 }
@@ -311,6 +316,17 @@ void TTreeListVz::AttachNode(TBaseTreeNodeVz* Node, TBaseTreeNodeVz* Destination
     if (!Node || Node == FRoot) return;
     if (!Destination) Destination = FRoot;
     if (Destination == FRoot && !IsChildMode(Mode)) return;
+    // A sibling mode needs a destination that stands among siblings: a detached one's parent is
+    // only the one it left (and may be gone).
+    if (!IsChildMode(Mode) && !Destination->Linked()) return;
+    // A node still linked elsewhere would stand in two lists (and be freed twice): it moves.
+    if (Node->Linked()) {
+        MoveTo(Node, Destination, Mode, ReIndex);
+        return;
+    }
+    // Below its own subtree the node would make a cycle that no walk leaves.
+    if ((IsChildMode(Mode) ? Destination : Destination->Parent())->IsNodeOrAncestor(Node))
+        throw Exception(QString::fromLatin1(SReferenceLoop));
 
     switch (Mode) {
     case naAddVz:
@@ -338,7 +354,6 @@ void TTreeListVz::AttachNode(TBaseTreeNodeVz* Node, TBaseTreeNodeVz* Destination
         if (ReIndex) UpdateNodeIndexes(Destination, false, -1, -1);
         break;
     case naInsertVz: {
-        // A destination that is not linked anywhere gives no place to insert.
         TBaseTreeNodeVz* P = Destination->Parent();
         Integer Pos = PositionInParent(Destination);
         if (Pos < 0) return;
@@ -391,6 +406,7 @@ void TTreeListVz::AttachChildren(TBaseTreeNodeVz* Parent, Integer At, TBaseTreeN
         TBaseTreeNodeVz* N = Nodes[I];
         L->SetItems(At + I, N);
         N->FParent = Parent;
+        N->FLinked = true;
         N->FIndex = At + I;
         if (N->Count() > 0) N->SetLevel(Level);
         else N->FLevel = Level;
@@ -421,13 +437,15 @@ void TTreeListVz::DetachNode(TBaseTreeNodeVz* Node, bool ReIndex) {
 
 void TTreeListVz::DeleteChildren(TBaseTreeNodeVz* Node) {
     if (!Node) return;
-    // Children still pending are dropped unmade.
-    for (Integer I = 0; I < Node->MadeCount(); ++I) {
-        Node->MadeItem(I)->FParent = nullptr;
-        Node->MadeItem(I)->Free();
-    }
+    // Children still pending are dropped unmade. The list lets go of the children before they
+    // are freed.
+    std::vector<TBaseTreeNodeVz*> Children = MadeChildren(Node);
     Node->Clear();
     Node->SetHasChildren(false);
+    for (TBaseTreeNodeVz* C : Children) {
+        C->FParent = nullptr;
+        C->Free();
+    }
 }
 
 void TTreeListVz::DeleteNode(TBaseTreeNodeVz* Node, bool ReIndex) {
@@ -509,12 +527,9 @@ void TTreeListVz::MoveTo(TBaseTreeNodeVz* Node, TBaseTreeNodeVz* Destination, TN
     // not leave it hanging nowhere.
     TBaseTreeNodeVz* NewParent = Destination;
     if (!IsChildMode(Mode)) {
+        // As the attach: a sibling mode needs a destination that stands among siblings.
+        if (!Destination->Linked()) return;
         NewParent = Destination->Parent();
-        if (Mode == naInsertVz || Mode == naAddAfterVz) {
-            if (PositionInParent(Destination) < 0) return;
-        } else if (!NewParent) {
-            NewParent = FRoot;
-        }
     }
     if (Node->Owner() != NewParent->Owner()) throw Exception(QString::fromLatin1(SDifferentOwners));
     if (NewParent->Level() + 1 != Node->Level()) Node->CheckLevel(NewParent->Level() + 1);
@@ -526,6 +541,7 @@ void TTreeListVz::MoveTo(TBaseTreeNodeVz* Node, TBaseTreeNodeVz* Destination, TN
         OldParent->SetHasChildren(OldParent->Count() > 0);
         if (ReIndex) UpdateNodeIndexes(OldParent, false, -1, -1);
     }
+    Node->FLinked = false;
     AttachNode(Node, Destination, Mode, ReIndex);
 }
 
@@ -562,7 +578,7 @@ TBaseTreeNodeVz* TTreeListVz::GetLast(TBaseTreeNodeVz* Node) const {
 TBaseTreeNodeVz* TTreeListVz::GetNext(TBaseTreeNodeVz* Node) const {
     if (!Node || Node == FRoot) return Node;
     if (Node->Count() > 0) return Node->Item(0);
-    for (TBaseTreeNodeVz* N = Node; N && N != FRoot; N = N->Parent())
+    for (TBaseTreeNodeVz* N = Node; N && N != FRoot; N = N->LinkedParent())
         if (TBaseTreeNodeVz* S = GetNextSibling(N)) return S;
     return nullptr;
 }
@@ -573,7 +589,7 @@ TBaseTreeNodeVz* TTreeListVz::GetPrevious(TBaseTreeNodeVz* Node) const {
         TBaseTreeNodeVz* L = GetLast(S);
         return L ? L : S;
     }
-    TBaseTreeNodeVz* P = Node->Parent();
+    TBaseTreeNodeVz* P = Node->LinkedParent();
     return P == FRoot ? nullptr : P;
 }
 
@@ -610,7 +626,7 @@ TBaseTreeNodeVz* TTreeListVz::GetFirstVisible() const {
 
 bool TTreeListVz::NodeParentsVisible(TBaseTreeNodeVz* Node, bool ConsiderCollapsed) const {
     if (!Node || Node == FRoot) return false;
-    for (TBaseTreeNodeVz* P = Node->Parent(); P && P != FRoot; P = P->Parent())
+    for (TBaseTreeNodeVz* P = Node->LinkedParent(); P && P != FRoot; P = P->LinkedParent())
         if (!P->Visible() || (ConsiderCollapsed && !P->Expanded())) return false;
     return true;
 }
@@ -628,7 +644,7 @@ TBaseTreeNodeVz* TTreeListVz::GetNextVisible(TBaseTreeNodeVz* Node, bool Conside
         // Out of reach: go on after the outermost node on the path that hides the start node
         // (a hidden node, or with ConsiderCollapsed a collapsed one).
         TBaseTreeNodeVz* Block = nullptr;
-        for (TBaseTreeNodeVz* N = Node; N && N != FRoot; N = N->Parent()) {
+        for (TBaseTreeNodeVz* N = Node; N && N != FRoot; N = N->LinkedParent()) {
             if (!N->Visible() || (ConsiderCollapsed && N != Node && !N->Expanded())) Block = N;
         }
         if (!Block) return nullptr;
@@ -639,14 +655,14 @@ TBaseTreeNodeVz* TTreeListVz::GetNextVisible(TBaseTreeNodeVz* Node, bool Conside
             if (S->Visible()) return S;
             Cur = S;
         } else {
-            Cur = Cur->Parent();
+            Cur = Cur->LinkedParent();
             if (!Cur || Cur == FRoot) return nullptr;
         }
     }
 }
 
 TBaseTreeNodeVz* TTreeListVz::GetNextVisibleSibling(TBaseTreeNodeVz* Node) const {
-    TBaseTreeNodeVz* P = Node ? Node->Parent() : nullptr;
+    TBaseTreeNodeVz* P = Node ? Node->LinkedParent() : nullptr;
     if (!P) return nullptr;
     if (P->VisibleCount() == P->Count()) return GetNextSibling(Node);
     if (Node->Visible()) {
@@ -660,7 +676,7 @@ TBaseTreeNodeVz* TTreeListVz::GetNextVisibleSibling(TBaseTreeNodeVz* Node) const
 }
 
 TBaseTreeNodeVz* TTreeListVz::GetPriorVisibleSibling(TBaseTreeNodeVz* Node) const {
-    TBaseTreeNodeVz* P = Node ? Node->Parent() : nullptr;
+    TBaseTreeNodeVz* P = Node ? Node->LinkedParent() : nullptr;
     if (!P) return nullptr;
     if (P->VisibleCount() == P->Count()) return GetPrevSibling(Node);
     if (Node->Visible()) {

@@ -64,8 +64,15 @@ public:
     void SetLevel(Integer NewLevel);
     TTreeListVz* Owner() const { return FOwner; }
     void SetOwner(TTreeListVz* Value) { FOwner = Value; }
+    // A detached node keeps the parent it left; that one may be freed meanwhile, so the tree reads
+    // a node's parent only while the node is linked (in its parent's list).
     TBaseTreeNodeVz* Parent() const { return FParent; }
     void SetParent(TBaseTreeNodeVz* Value) { FParent = Value; }
+    // True while the node stands in its parent's list of children (Add, Insert, an attach), False
+    // once it left it (Delete, Clear, a detach).
+    bool Linked() const { return FLinked; }
+    // The parent while the node is linked, else nullptr.
+    TBaseTreeNodeVz* LinkedParent() const { return FLinked ? FParent : nullptr; }
     const String& Text() const;
     void SetText(const String& Value);
     bool Visible() const { return FVisible; }
@@ -113,7 +120,7 @@ public:
     void BuildVisibleItems();
     // Hoare quicksort of the children L..R with CompareProg.
     void QuickSort(Integer L, Integer R, const TCompareNodesVz& CompareProg, TObject* ParamSort);
-    // True when Node is this node or one of its ancestors.
+    // True when Node is this node or one of its ancestors (the walk up ends at a detached node).
     bool IsNodeOrAncestor(const TBaseTreeNodeVz* Node) const;
     // Raises the level message unless this subtree fits below MaxLevel when this node is at NewLevel.
     void CheckLevel(Integer NewLevel) const;
@@ -166,6 +173,7 @@ private:
     bool FHasVisibleChildren = false;
     bool FVisible = true;
     bool FVisibleItemsObsolete = false;
+    bool FLinked = false;
     Integer FIndex = -1;
     Integer FLevel = 0;
     mutable std::unique_ptr<TAuxVz> FAux;
@@ -201,8 +209,10 @@ public:
     // A new last child of Parent (the root when nil).
     TBaseTreeNodeVz* AddChild(const String& Text, TBaseTreeNodeVz* Parent, TObject* Data);
     // Links a detached node relative to Destination (the root when nil; the root takes only the
-    // child modes). Every call that links ends with NodeLocationChanged(Node, false, -1, nil).
-    // Without ReIndex the Index of siblings after an insertion point is left stale.
+    // child modes; the sibling modes need a linked Destination). Every call that links ends with
+    // NodeLocationChanged(Node, false, -1, nil). Without ReIndex the Index of siblings after an
+    // insertion point is left stale. A new parent within Node's own subtree raises
+    // "Reference-loop found" and nothing changes.
     void AttachNode(TBaseTreeNodeVz* Node, TBaseTreeNodeVz* Destination, TNodeAttachModeVz Mode, bool ReIndex);
     // Links Count detached nodes as children of Parent (the root when nil) from position At on, in
     // their order; the children that stood from At on follow them. Each gets its Index and level

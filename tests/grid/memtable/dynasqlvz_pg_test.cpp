@@ -887,22 +887,37 @@ TEST_F(SqlProviderTest, ASessionLostMidApplyLeavesEveryChangeForTheNextApply) {
     T->SetDataDriver(nullptr);
 }
 
-// What an apply writes through goes while it runs: a handler frees the provider or the connection,
-// or points the driver at another connection string. The apply fails (it neither writes the later
-// records elsewhere nor reports success), nothing of it stays on the server or open on a
+// What an apply writes through goes while it runs: a handler frees or closes the connection, frees
+// the provider, points the driver at another connection string, connection or provider, or points
+// the provider at another connection (its Connection, or its inline connection by UseAtRunTime). The apply fails (it neither writes
+// the later records elsewhere nor reports success), nothing of it stays on the server or open on a
 // connection that lives on, and every change stays in the log.
 TEST_F(SqlProviderTest, AnApplyWhoseConnectionGoesMidwayFailsAndKeepsNothing) {
-    enum TGoes { gProvider, gConnection, gConnectionString };
-    for (TGoes goes : {gProvider, gConnection, gConnectionString}) {
+    enum TGoes {
+        gProvider, gConnection, gConnectionString, gProviderConnection, gProviderInline, gProvidersConnection,
+        gDriverConnection, gDriverProvider, gConnectionClosed, gProvidersConnectionClosed
+    };
+    for (TGoes goes : {gProvider, gConnection, gConnectionString, gProviderConnection, gProviderInline,
+                       gProvidersConnection, gDriverConnection, gDriverProvider, gConnectionClosed,
+                       gProvidersConnectionClosed}) {
         SCOPED_TRACE(static_cast<int>(goes));
         auto conn = NewOwned<TADOConnection>(nullptr);
         conn->SetLoginPrompt(false);
         conn->SetConnectionString(OdbcString());
+        auto other = NewOwned<TADOConnection>(nullptr);
+        other->SetLoginPrompt(false);
+        other->SetConnectionString(OdbcString());
         auto prov = NewOwned<TADOConnectionProviderVz>(nullptr);
         prov->SetConnection(conn.get());
+        prov->InlineConnection()->SetConnectionString(OdbcString());
+        auto otherProv = NewOwned<TADOConnectionProviderVz>(nullptr);
+        otherProv->SetConnection(other.get());
         auto drv = NewOwned<TADODataDriverVz>(nullptr);
-        if (goes == gProvider) drv->SetConnectionProvider(prov.get());
-        else if (goes == gConnection) drv->SetADOConnection(conn.get());
+        if (goes == gProvider || goes == gProviderConnection || goes == gProviderInline || goes == gProvidersConnection ||
+            goes == gDriverProvider || goes == gProvidersConnectionClosed)
+            drv->SetConnectionProvider(prov.get());
+        else if (goes == gConnection || goes == gDriverConnection || goes == gConnectionClosed)
+            drv->SetADOConnection(conn.get());
         else drv->SetConnectionString(OdbcString());
         drv->SelectCommand()->SetCommandText(u"select id, name, qty from prv_t order by id"_S);
         drv->UpdateCommand()->SetCommandText(u"update prv_t set qty = :qty where id = :OLD_id"_S);
@@ -928,15 +943,27 @@ TEST_F(SqlProviderTest, AnApplyWhoseConnectionGoesMidwayFailsAndKeepsNothing) {
             ++asked;
             A = ueaCountinueSkip;
             if (goes == gProvider) prov.reset();
-            else if (goes == gConnection) conn.reset();
-            else drv->SetConnectionString(OdbcString() + u";"_S);
+            else if (goes == gConnection || goes == gProvidersConnection) conn.reset();
+            else if (goes == gConnectionString) drv->SetConnectionString(OdbcString() + u";"_S);
+            else if (goes == gProviderConnection) prov->SetConnection(other.get());
+            else if (goes == gProviderInline) prov->InlineConnection()->SetUseAtRunTime(true);
+            else if (goes == gDriverConnection) drv->SetADOConnection(other.get());
+            else if (goes == gConnectionClosed || goes == gProvidersConnectionClosed) conn->Close();
+            else drv->SetConnectionProvider(otherProv.get());
         };
         EXPECT_THROW(t->ApplyUpdates(-1), EDatabaseError);
         EXPECT_EQ(asked, 1);
         if (conn) {
             EXPECT_FALSE(conn->InTransaction());
         }
+        EXPECT_FALSE(other->InTransaction());
+        if (prov) {
+            EXPECT_FALSE(prov->InlineConnection()->InlineConnection()->InTransaction());
+        }
+        otherProv.reset();
+        prov.reset();
         conn.reset();
+        other.reset();
         EXPECT_EQ(Rows(), "1|Иванов|5;2|<null>|<null>;3|ёлкин Пётр|7");
         EXPECT_EQ(t->MemTableData()->RecordsList()->DeltaList()->Count(), 3);
         t->SetDataDriver(nullptr);
@@ -1030,3 +1057,48 @@ TEST_F(SqlProviderTest, GeneratedColumnListsWrapAtSeventyCharacters) {
 }
 
 }  // namespace
+
+// A table that reads its rows on demand from a reader of the driver's own, whose connection is
+// closed or freed under it (the provider freed, or its inline connection closed): the next read
+// says so once instead of ending the table at the rows it had; the table keeps those, and opens
+// again in full over a connection.
+TEST_F(SqlProviderTest, AReaderWhoseConnectionGoesMidReadIsAnErrorNotTheEnd) {
+    Db().Exec("insert into prv_t (name, qty) select 'n' || g, g from generate_series(1, 20) g");
+    enum TGoes { gProviderFreed, gInlineClosed };
+    for (TGoes goes : {gProviderFreed, gInlineClosed}) {
+        SCOPED_TRACE(static_cast<int>(goes));
+        auto prov = NewOwned<TADOConnectionProviderVz>(nullptr);
+        prov->InlineConnection()->SetConnectionString(OdbcString());
+        auto drv = NewOwned<TADODataDriverVz>(nullptr);
+        drv->SetConnectionProvider(prov.get());
+        drv->SelectCommand()->SetCommandText(u"select id, name, qty from prv_t order by id"_S);
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->SetDataDriver(drv.get());
+        t->Open();
+        const int before = t->MemTableData()->RecordsList()->Count();
+        ASSERT_LT(before, 23) << "the table read everything on opening";
+        if (goes == gProviderFreed) prov.reset();
+        else prov->InlineConnection()->Close();
+        try {
+            t->Last();
+            ADD_FAILURE() << "the table took " << t->RecordCount() << " rows for all of them";
+        } catch (const EDatabaseError& E) {
+            EXPECT_TRUE(E.Message().contains(u"The connection of the reader was closed before all its rows were read"_S))
+                << E.Message().toStdString();
+        }
+        EXPECT_EQ(t->MemTableData()->RecordsList()->Count(), before);
+        t->Last();  // told once: the table goes on with what it has
+        t->First();
+        EXPECT_EQ(t->FieldByName(u"id"_S)->AsInteger(), 1);
+        t->Close();
+        if (!prov) {
+            prov = NewOwned<TADOConnectionProviderVz>(nullptr);
+            prov->InlineConnection()->SetConnectionString(OdbcString());
+            drv->SetConnectionProvider(prov.get());
+        }
+        t->Open();
+        t->Last();
+        EXPECT_EQ(t->RecordCount(), 23);
+        t->SetDataDriver(nullptr);
+    }
+}

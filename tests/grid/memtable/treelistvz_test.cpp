@@ -395,6 +395,98 @@ TEST_F(TreeFixture, MovingUnderItselfIsAReferenceLoop) {
     ExpectConsistent(Tree);
 }
 
+// A detached node keeps its Parent and Index, and may outlive that parent (or the whole tree):
+// the tree never reads through those fields again once the node left its parent's list.
+TEST_F(TreeFixture, ADetachedNodeOutlivesItsFormerParentAndTree) {
+    BuildSample();  // a(a1(a11),a2),b(b1),c
+    auto* a = Find("a");
+    auto* a1 = Find("a1");
+    Tree->DetachNode(a1, true);
+    EXPECT_EQ(a1->Parent(), a);
+    EXPECT_EQ(a1->Index(), 0);
+    Tree->DeleteNode(a, true);
+    EXPECT_EQ(Dump(Tree->Root()), "b(b1),c");
+
+    // Walks and moves from the detached node find no place, and a second detach does nothing.
+    EXPECT_EQ(Tree->GetNextSibling(a1), nullptr);
+    EXPECT_EQ(Tree->GetPrevSibling(a1), nullptr);
+    auto* a11 = a1->Item(0);
+    EXPECT_EQ(Tree->GetNext(a11), nullptr);
+    EXPECT_EQ(Tree->GetPrevious(a1), nullptr);
+    EXPECT_EQ(Tree->GetNextVisible(a1, true), nullptr);
+    EXPECT_EQ(Tree->GetNextVisibleSibling(a1), nullptr);
+    EXPECT_TRUE(Tree->NodeParentsVisible(a11, false));
+    Tree->DetachNode(a1, true);
+    // A sibling mode over the detached node has no place to put a new one.
+    auto* x = Tree->CreateNode("x", nullptr);
+    for (auto Mode : {naAddVz, naAddFirstVz, naInsertVz, naAddAfterVz}) Tree->AttachNode(x, a1, Mode, true);
+    EXPECT_EQ(a1->Count(), 1);
+    EXPECT_EQ(Dump(Tree->Root()), "b(b1),c");
+    x->Free();
+
+    // Moved back into the tree, it is linked as any node.
+    Tree->MoveTo(a1, Find("c"), naAddChildVz, true);
+    EXPECT_EQ(Dump(Tree->Root()), "b(b1),c(a1(a11))");
+    ExpectConsistent(Tree);
+    // Detached again and freed after its parent went: the subtree goes, nothing else is touched.
+    Tree->DetachNode(a1, true);
+    Tree->DeleteNode(Find("c"), true);
+    const int Before = TCountingNodeVz::Alive;
+    a1->Free();
+    EXPECT_EQ(TCountingNodeVz::Alive, Before - 2);
+    EXPECT_EQ(Dump(Tree->Root()), "b(b1)");
+
+    // A node detached from a tree that is freed first.
+    auto* Other = New<TTreeListVz>(TCountingNodeVz::StaticClass());
+    auto* y = Other->AddChild("y", Other->AddChild("p", nullptr, nullptr), nullptr);
+    Other->DetachNode(y, false);
+    Other->Free();
+    y->Free();
+}
+
+// Attaching a detached node below its own subtree would make a cycle that no walk leaves and
+// that frees its nodes twice: refused in every mode, as moving it there is.
+TEST_F(TreeFixture, AttachingUnderItsOwnSubtreeIsAReferenceLoop) {
+    BuildSample();
+    auto* a = Find("a");
+    Tree->DetachNode(a, true);
+    struct Case {
+        const char* Dest;
+        TNodeAttachModeVz Mode;
+    };
+    const Case Cases[] = {{"a", naAddChildVz},   {"a", naAddChildFirstVz}, {"a1", naAddChildVz},
+                          {"a11", naAddChildFirstVz}, {"a11", naInsertVz}, {"a2", naAddAfterVz},
+                          {"a1", naAddVz},       {"a11", naAddFirstVz}};
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(std::string(C.Dest) + " mode " + std::to_string(C.Mode));
+        std::function<TBaseTreeNodeVz*(TBaseTreeNodeVz*)> In = [&](TBaseTreeNodeVz* N) -> TBaseTreeNodeVz* {
+            if (N->Text() == QLatin1String(C.Dest)) return N;
+            for (int i = 0; i < N->Count(); ++i)
+                if (auto* F = In(N->Item(i))) return F;
+            return nullptr;
+        };
+        TBaseTreeNodeVz* Dest = In(a);
+        ASSERT_NE(Dest, nullptr);
+        Tree->Calls.clear();
+        try {
+            Tree->AttachNode(a, Dest, C.Mode, true);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& E) {
+            EXPECT_EQ(E.Message(), "Reference-loop found");
+        }
+        EXPECT_TRUE(Tree->Calls.empty());
+        EXPECT_EQ(Dump(a), "a1(a11),a2");
+        EXPECT_EQ(Dump(Tree->Root()), "b(b1),c");
+    }
+    Tree->AttachNode(a, Find("b"), naInsertVz, true);
+    EXPECT_EQ(Dump(Tree->Root()), "a(a1(a11),a2),b(b1),c");
+    ExpectConsistent(Tree);
+    // A node attached while still linked leaves its old place (it would stand in two lists).
+    Tree->AttachNode(Find("a2"), Find("c"), naAddChildVz, true);
+    EXPECT_EQ(Dump(Tree->Root()), "a(a1(a11)),b(b1),c(a2)");
+    ExpectConsistent(Tree);
+}
+
 TEST_F(TreeFixture, NodesOfAnotherTreeAreRefused) {
     BuildSample();
     auto* Other = New<TTreeListVz>(TBaseTreeNodeVz::StaticClass());
