@@ -523,6 +523,27 @@ TEST(RpLabelEditor, OkWritesTheSettingsCancelKeepsThem) {
     EXPECT_FALSE(Ed->ShowEditor());
 }
 
+// The size shows as a text in the report's units, cut to what the edit holds: OK with the size as it
+// was shown keeps the control's exact size, in every unit.
+TEST(RpLabelEditor, OkWithTheSizeAsShownKeepsTheExactSize) {
+    EditorFixture F;
+    for (TRpUnit Units : {MM, Inches, Native}) {
+        F.Report->SetUnits(Units);
+        auto L = F.Add<TRpLabel>();
+        L->SetCaption(u"Text"_s);
+        L->Size()->SetUnits(Native);
+        L->Size()->SetWidth(1000.0L / 3);
+        L->Size()->SetHeight(123.4L);
+        L->Size()->SetUnits(Units);
+        L->SetAutoSize(false);
+        TOwned<TRpLabelEditor> Ed = NewOwned<TRpLabelEditor>(L);
+        F.Responder.AnswerModal([](TCustomForm* Form) { Click(static_cast<TRpLabelEditorForm*>(Form)->OKBtn); });
+        EXPECT_TRUE(Ed->ShowEditor());
+        EXPECT_EQ(L->Size()->NativeWidth(), 1000.0L / 3) << Units;
+        EXPECT_EQ(L->Size()->NativeHeight(), 123.4L) << Units;
+    }
+}
+
 TEST(RpExprEditor, TheBuilderFillsTheExpressionAndACancelledBuilderKeepsIt) {
     EditorFixture F;
     auto X = F.Add<TRpExpr>();
