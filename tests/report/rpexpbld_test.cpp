@@ -422,6 +422,17 @@ TEST(RpEnvironmentEditor, AnEditGoesToItsEntryAfterTheEntriesChangedUnderTheBuil
         });
         Click(E->EditBtn);
         EXPECT_EQ(E->Environment(), nullptr);
+        // its rows go; the global entries still show when asked for, and "Local" shows none again
+        EXPECT_EQ(E->UDFGrid->RowCount(), 2);
+        EXPECT_EQ(E->UDFGrid->Cells(0, 1), String());
+        EXPECT_EQ(E->UDFGrid->Cells(1, 1), String());
+        E->GlobalCB->SetChecked(true);
+        E->PopulateGrid();
+        EXPECT_EQ(E->UDFGrid->RowCount(), GlobalEnvironment()->Count() + 1);
+        E->LocalCB->SetChecked(true);
+        E->PopulateGrid();
+        EXPECT_EQ(E->UDFGrid->RowCount(), 2);
+        EXPECT_EQ(E->UDFGrid->Cells(0, 1), String());
         Click(E->VariableOKBtn);
     });
     EditEnvironment(Env.get(), true);
