@@ -1016,6 +1016,26 @@ TEST(RpReport, ExpressionsNameTheFieldsOfASubDetailsQueryOpenedForEachMasterReco
                               L({u"GL2", u"L2!", u"#L2"})}));
 }
 
+// Expressions of a report on a form read the report's record number, record count and column, and
+// the caption of an expression text found by its name on the form.
+TEST(RpReport, ExpressionsReadTheReportAndTheExpressionTextsOnItsForm) {
+    ReportFixture F;
+    TOwned<TForm> Form = NewOwned<TForm>(nullptr);
+    F.Root->RemoveComponent(F.Report);
+    Form->InsertComponent(F.Report);
+    F.AddRecords(3);
+    F.Report->SetDataSet(F.Data);
+    F.AddExpr(F.Band(rbDetail, String()), u"STR(DETAILNO)+'/'+STR(DETAILCOUNT)+' '+STR(COLUMNNO)"_s);
+    TRpBand* Summary = F.Band(rbSummary, String());
+    TRpExpr* Shown = F.AddExpr(Summary, u"'x'"_s);
+    F.Root->RemoveComponent(Shown);
+    Form->InsertComponent(Shown);
+    Shown->SetName(u"Shown"_s);
+    TRpExpr* Caption = F.AddExpr(Summary, u"GETCAPTION('Shown')"_s);
+    Caption->Size()->SetTop(85);
+    EXPECT_EQ(F.Run(), (Pages{L({u"1/3 1", u"2/3 1", u"3/3 1", u"x", u"'x'"})}));
+}
+
 // A sub-detail's totals count its own lines for each master record, its groups break its own
 // lines, and the report's totals count the master records.
 TEST(RpReport, ASubDetailsTotalsAndGroupsFollowItsOwnLines) {
