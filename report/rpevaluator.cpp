@@ -13,7 +13,6 @@
 #include "platform/rtl/sysutils.h"
 #include "report/rpevenvironment.h"
 #include "report/rpevfunctions.h"
-#include "report/rperror.h"
 
 #include <cmath>
 #include <cstdint>
@@ -587,6 +586,29 @@ void TRpEvaluator::SetAggregate(bool Value) {
     FFiFo->SetAggreg(Value);
 }
 
+namespace {
+
+// Parentheses, operators and calls nest the compiler's calls and the evaluation of the result:
+// an expression nested deeper than any report needs is refused before it exhausts the stack. The
+// compiler leaves it at once (ENestedTooDeeply); Prepare makes it the expression's error.
+constexpr int MaxParseDepth = 512;
+
+struct ENestedTooDeeply {};
+
+class TParseDepth {
+public:
+    explicit TParseDepth(int& Depth) : FDepth(Depth) {
+        if (FDepth >= MaxParseDepth) throw ENestedTooDeeply();
+        ++FDepth;
+    }
+    ~TParseDepth() { --FDepth; }
+
+private:
+    int& FDepth;
+};
+
+}  // namespace
+
 void TRpEvaluator::Prepare(const String& StrExpr) {
     if (FPrepared) UnPrepare();
     FPreparedShared = FContext.ResolvedEnvironment();
@@ -596,7 +618,14 @@ void TRpEvaluator::Prepare(const String& StrExpr) {
     FPrepared = true;
     TRpEvResult scratch;
     try {
-        ParseComparison(StrExpr.isEmpty() ? QStringLiteral("' '") : StrExpr, scratch);
+        try {
+            ParseComparison(StrExpr.isEmpty() ? QStringLiteral("' '") : StrExpr, scratch);
+        } catch (const ENestedTooDeeply&) {
+            // A damaged text, not a misuse: it evaluates to its error like any other fault.
+            FFiFo->Free();
+            FFiFo = New<TRpFiFo>();
+            PutError(QStringLiteral("Expression nested too deeply"));
+        }
     } catch (...) {
         UnPrepare();
         throw;
@@ -720,26 +749,6 @@ Variant TRpEvaluator::AsVariant() {
 // ---- the compiler -----------------------------------------------------------------------------
 
 void TRpEvaluator::PutError(const String& Message) { FFiFo->Put(New<TRpEvElementError>(Message)); }
-
-namespace {
-
-// Parentheses, operators and calls nest the compiler's calls and the evaluation of the result:
-// an expression nested deeper than any report needs is refused before it exhausts the stack.
-constexpr int MaxParseDepth = 512;
-
-class TParseDepth {
-public:
-    explicit TParseDepth(int& Depth) : FDepth(Depth) {
-        if (FDepth >= MaxParseDepth) throw ERpError(QStringLiteral("Expression nested too deeply"));
-        ++FDepth;
-    }
-    ~TParseDepth() { --FDepth; }
-
-private:
-    int& FDepth;
-};
-
-}  // namespace
 
 void TRpEvaluator::ParseComparison(const String& Text, TRpEvResult& Result) {
     TParseDepth depth(FParseDepth);

@@ -4,7 +4,6 @@
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/rtlmath.h"
-#include "report/rperror.h"
 #include "report/rpevenvironment.h"
 #include "report/rpevfunctions.h"
 #include "rpev_support.h"
@@ -497,9 +496,12 @@ TEST_F(RpEvaluatorFieldTest, AFieldOfADataSetThatOpensOnlyLaterIsFoundByNameWhen
 
 }  // namespace
 
-// An expression nested deeper than any report needs is refused with the engine's error before it
-// exhausts the stack of the compiler or of the evaluation; ordinary depths still work.
-TEST_F(RpEvaluatorTest, DeepNestingIsRefused) {
+// An expression nested deeper than any report needs is refused before it exhausts the stack of the
+// compiler or of the evaluation: like any other damaged text it prepares, and evaluates to its
+// error. In an environment's entry it leaves the environment prepared and unprepared as asked,
+// where raising out of the entry's preparation left the environment counted as prepared with its
+// later entries never compiled. Ordinary depths still work.
+TEST_F(RpEvaluatorTest, DeepNestingIsAnErrorResult) {
     const int deep = 5000;
     auto repeat = [](const char* s, int n) { return QString::fromLatin1(s).repeated(n); };
     const String cases[] = {
@@ -510,14 +512,15 @@ TEST_F(RpEvaluatorTest, DeepNestingIsRefused) {
         repeat("-", deep) + "1",
         repeat("UPPER(", deep) + "'a'" + repeat(")", deep),
     };
-    for (const String& text : cases) {
-        try {
-            Eval(text);
-            ADD_FAILURE() << "accepted: " << text.left(20).toStdString();
-        } catch (const ERpError& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("Expression nested too deeply"));
-        }
-    }
+    for (const String& text : cases) EXPECT_EQ(Eval(text), "E:Expression nested too deeply") << text.left(20).toStdString();
     EXPECT_EQ(Eval(repeat("(", 50) + "1+2" + repeat(")", 50)), "I:3");
     EXPECT_EQ(Eval(repeat("1+", 200) + "1"), "I:201");
+
+    TOwned<TRpEvEnvironment> Env = NewOwned<TRpEvEnvironment>();
+    Env->AddFunction(QStringLiteral("DEEP"), cases[0]);
+    Env->AddFunction(QStringLiteral("AFTER"), QStringLiteral("7"));
+    Env->Prepare();
+    EXPECT_EQ(Eval(QStringLiteral("STR(AFTER)+TYPEOF(DEEP)"), nullptr, Env.get()), "S:7ERROR");
+    Env->Unprepare();
+    EXPECT_FALSE(Env->Prepared());
 }
