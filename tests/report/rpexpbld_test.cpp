@@ -138,6 +138,55 @@ TEST(RpExpressionBuilder, InsertsFunctionsWithTheirArgumentsFieldsVariablesAndOp
     EXPECT_EQ(Expr, u"COPY('abc',1,2) + TIME + Orders.NAME + RATE"_s);
 }
 
+// A variable or a field whose name would not read as a name bare (another alphabet, a blank, a
+// leading "not", a function's name) is inserted in brackets, so the built expression reads it.
+TEST(RpExpressionBuilder, NamesThatWouldNotReadBareAreInsertedInBrackets) {
+    BuilderFixture F;
+    F.Local->AddFunction(u"ИТОГО"_s, u"5"_s);
+    F.Local->AddFunction(u"NOTES"_s, u"6"_s);
+    F.Local->AddFunction(u"DATE"_s, u"7"_s);
+    F.Local->AddFunction(u"MY TOTAL"_s, u"8"_s);
+    auto Notes = New<TTestTableDataSet>(F.DataForm.get());
+    Notes->SetName(u"Notes"_s);
+    Notes->FieldDefs()->Add(u"СУММА"_s, ftInteger);
+    Notes->CreateDataSet();
+    Notes->AppendRecord({9});
+    Notes->First();
+    struct Case {
+        String Name, Inserted, Value;
+    } Variables[] = {
+        {u"RATE"_s, u"RATE"_s, u"12"_s},
+        {u"ИТОГО"_s, u"[ИТОГО]"_s, u"5"_s},
+        {u"NOTES"_s, u"[NOTES]"_s, u"6"_s},
+        {u"DATE"_s, u"[DATE]"_s, u"7"_s},
+        {u"MY TOTAL"_s, u"[MY TOTAL]"_s, u"8"_s},
+    };
+    String Expr;
+    F.Run(Expr, [&](TRpExpressionBuilder* B) {
+        for (const Case& C : Variables) {
+            B->Expr->SetText(String());
+            Later([B, &C] {
+                B->AvailableVariables->SetItemIndex(IndexOf(B->AvailableVariables, C.Name));
+                Click(B->VariableOKBtn);
+            });
+            Click(B->InsertVariableBtn);
+            EXPECT_EQ(B->Expr->Text(), C.Inserted);
+            EXPECT_EQ(B->ValidationMessage(), u"There are no errors. The result is : "_s + C.Value) << C.Name.toStdString();
+        }
+        B->Expr->SetText(String());
+        Later([B] {
+            B->AvailableDatasets->SetItemIndex(IndexOf(B->AvailableDatasets, u"Notes"_s));
+            B->AvailableDatasets->OnClick(B->AvailableDatasets);
+            B->AvailableFields->SetItemIndex(0);
+            Click(B->DataFieldOKBtn);
+        });
+        Click(B->InsertDataFieldBtn);
+        EXPECT_EQ(B->Expr->Text(), u"[Notes.СУММА]"_s);
+        EXPECT_EQ(B->ValidationMessage(), u"There are no errors. The result is : 9"_s);
+        Click(B->OK);
+    });
+}
+
 TEST(RpExpressionBuilder, AnArgumentsOwnBuilderRunsInPlaceAndItsResultFillsTheArgument) {
     BuilderFixture F;
     String Expr;
