@@ -181,10 +181,10 @@ void TRpEnvironmentEditor::AddClick(TObject*) {
     NewEntryGB->SetVisible(false);
     AvailableGB->SetVisible(true);
     AvailableGB->BringToFront();
-    if (Ok && CurrentEnvironment() && !NewName.trimmed().isEmpty()) {
-        CurrentEnvironment()->AddFunction(NewName, NewExpression);
-        PopulateGrid();
-    }
+    if (TRpEvEnvironment* E = CurrentEnvironment(); Ok && E && !NewName.trimmed().isEmpty())
+        E->AddFunction(NewName, NewExpression);
+    // also when the environment went while the panel waited
+    PopulateGrid();
 }
 
 void TRpEnvironmentEditor::NewExpressionBuilderClick(TObject*) {

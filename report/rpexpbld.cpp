@@ -376,7 +376,8 @@ void TRpExpressionBuilder::InsertDataFieldClick(TObject*) {
     const bool Ok = FDatafieldResult == 1 && !Cancelled;
     if (!ComponentState().Contains(csDestroying)) ShowPage(MainPage);
     if (Ok && D >= 0 && F >= 0)
-        InsertText(NameInExpression(AvailableDatasets->Items()->Strings(D) + u"."_s + AvailableFields->Items()->Strings(F)));
+        InsertText(
+            NameInExpression(AvailableDatasets->Items()->Strings(D) + u"."_s + AvailableFields->Items()->Strings(F)));
 }
 
 void TRpExpressionBuilder::InsertFunctionClick(TObject*) {

@@ -488,6 +488,33 @@ TEST(RpEnvironmentEditor, AnEditGoesToItsEntryAfterTheEntriesChangedUnderTheBuil
     EXPECT_EQ(Responder.CallCount(), 3);
 }
 
+// The local environment freed while the "New entry" panel waits: the entry goes nowhere, and the
+// freed environment's rows do not stay in the grid.
+TEST(RpEnvironmentEditor, AnEntryAddedAfterItsEnvironmentWasFreedGoesNowhere) {
+    TScriptedResponder Responder;
+    TResponderScope Scope(&Responder);
+    TOwned<TRpEvEnvironment> Env = NewOwned<TRpEvEnvironment>();
+    Env->AddFunction(u"A"_s, u"1"_s);
+    Responder.AnswerModal([&](TCustomForm* Form) {
+        auto E = static_cast<TRpEnvironmentEditor*>(Form);
+        EXPECT_EQ(E->UDFGrid->Cells(0, 1), u"A"_s);
+        Later([&, E] {
+            Env.reset();
+            E->Name->SetText(u"B"_s);
+            E->Expression->SetText(u"2"_s);
+            Click(E->NewOKBtn);
+        });
+        Click(E->AddBtn);
+        EXPECT_TRUE(E->AddBtn->Visible());
+        EXPECT_EQ(E->Environment(), nullptr);
+        EXPECT_EQ(E->UDFGrid->RowCount(), 2);
+        EXPECT_EQ(E->UDFGrid->Cells(0, 1), String());
+        Click(E->VariableOKBtn);
+    });
+    EditEnvironment(Env.get(), true);
+    EXPECT_EQ(Responder.CallCount(), 1);
+}
+
 TEST(RpEnvironmentEditor, WithoutAnEnvironmentOnlyTheGlobalEntriesShow) {
     TScriptedResponder Responder;
     TResponderScope Scope(&Responder);
