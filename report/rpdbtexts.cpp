@@ -8,6 +8,7 @@
 #include "platform/rtl/sysutils.h"
 #include "report/rpevaluator.h"
 #include "report/rpevenvironment.h"
+#include "report/rpevextra.h"
 
 #include <cstdint>
 #include <cstring>
@@ -188,6 +189,13 @@ struct TRpExpr::TFormatted {
 TRpExpr::~TRpExpr() = default;
 
 void TRpExpr::AfterConstruction() {
+    // GETCAPTION of an expression text answers its caption (the expression functions sit below
+    // the printables and reach it through their access).
+    TRpEvReportAccess& A = RpEvReportAccess();
+    if (!A.ExprClass) {
+        A.ExprClass = TRpExpr::StaticClass();
+        A.ExprCaption = [](TComponent* C) { return static_cast<TRpExpr*>(C)->Caption(); };
+    }
     FEvaluator = New<TRpEvaluator>();
     inherited::AfterConstruction();
     SetExpression(String());

@@ -92,6 +92,9 @@ bool TRpLabelEditor::RunDialog(TRpLabelEditorForm* Form) {
     Form->Value->SetText(GetValue());
     Form->Width->SetText(FloatToStr(FControl->Size()->Width()));
     Form->Height->SetText(FloatToStr(FControl->Size()->Height()));
+    // A size shown in other units, or with more digits than the edit holds, is a rounded text of
+    // it: one the user left as it was shown keeps the control's exact size.
+    const String ShownWidth = Form->Width->Text(), ShownHeight = Form->Height->Text();
     auto Html = dynamic_cast<TRpCustomHTMLLabel*>(FControl);
     if (L) {
         Form->AutoSize->SetChecked(L->AutoSize());
@@ -106,11 +109,12 @@ bool TRpLabelEditor::RunDialog(TRpLabelEditorForm* Form) {
     const TWeakRef<TRpPrintable> Alive(FControl);
     if (Form->ShowModal() != mrOk || !Alive) return false;
     // Both sizes are read first: a size that is no number writes nothing.
-    const Extended W = StrToFloat(Form->Width->Text().trimmed());
-    const Extended H = StrToFloat(Form->Height->Text().trimmed());
+    const bool NewWidth = Form->Width->Text() != ShownWidth, NewHeight = Form->Height->Text() != ShownHeight;
+    const Extended W = NewWidth ? StrToFloat(Form->Width->Text().trimmed()) : 0;
+    const Extended H = NewHeight ? StrToFloat(Form->Height->Text().trimmed()) : 0;
     SetValue(Form->Value->Text());
-    FControl->Size()->SetWidth(W);
-    FControl->Size()->SetHeight(H);
+    if (NewWidth) FControl->Size()->SetWidth(W);
+    if (NewHeight) FControl->Size()->SetHeight(H);
     if (L) {
         L->StoreAutoSize(Form->AutoSize->Checked());
         L->SetAutoStretch(Form->Stretch->Checked());

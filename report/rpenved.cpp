@@ -84,17 +84,19 @@ TRpEvEnvironment* TRpEnvironmentEditor::CurrentEnvironment() const {
 void TRpEnvironmentEditor::SetEnvironment(TRpEvEnvironment* Value) { FEnvironment = Value ? Value->Handle() : nullptr; }
 
 void TRpEnvironmentEditor::PopulateGrid() {
+    // The local environment freed while the editor is open (with its report) shows no entries:
+    // its rows are not left standing as if they could still be edited.
     TRpEvEnvironment* E = CurrentEnvironment();
-    if (!E) return;
-    UDFGrid->SetRowCount(std::max(2, E->Count() + 1));
+    const int Count = E ? E->Count() : 0;
+    UDFGrid->SetRowCount(std::max(2, Count + 1));
     UDFGrid->SetFixedRows(1);
     UDFGrid->SetCells(0, 0, u"Name"_s);
     UDFGrid->SetCells(1, 0, u"Expression"_s);
-    if (E->Count() == 0) {
+    if (Count == 0) {
         UDFGrid->SetCells(0, 1, String());
         UDFGrid->SetCells(1, 1, String());
     }
-    for (int i = 0; i < E->Count(); ++i) {
+    for (int i = 0; i < Count; ++i) {
         TRpEvEmbeddedFunction* F = E->EmbeddedFunction(i);
         UDFGrid->SetCells(0, i + 1, E->Strings(i));
         UDFGrid->SetCells(1, i + 1, F ? F->Expression() : String());
@@ -179,10 +181,10 @@ void TRpEnvironmentEditor::AddClick(TObject*) {
     NewEntryGB->SetVisible(false);
     AvailableGB->SetVisible(true);
     AvailableGB->BringToFront();
-    if (Ok && CurrentEnvironment() && !NewName.trimmed().isEmpty()) {
-        CurrentEnvironment()->AddFunction(NewName, NewExpression);
-        PopulateGrid();
-    }
+    if (TRpEvEnvironment* E = CurrentEnvironment(); Ok && E && !NewName.trimmed().isEmpty())
+        E->AddFunction(NewName, NewExpression);
+    // also when the environment went while the panel waited
+    PopulateGrid();
 }
 
 void TRpEnvironmentEditor::NewExpressionBuilderClick(TObject*) {

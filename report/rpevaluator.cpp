@@ -13,7 +13,6 @@
 #include "platform/rtl/sysutils.h"
 #include "report/rpevenvironment.h"
 #include "report/rpevfunctions.h"
-#include "report/rperror.h"
 
 #include <cmath>
 #include <cstdint>
@@ -499,6 +498,39 @@ void TRpEvElementDataField::Value(TRpFiFo*, TRpEvResult& Result) {
     }
 }
 
+TRpEvElementLateField::TRpEvElementLateField(const std::vector<TDataSet*>& DataSets, const String& FieldName,
+                                             const String& Name)
+    : FFieldName(FieldName), FName(Name) {
+    FDataSets.reserve(DataSets.size());
+    for (TDataSet* ds : DataSets) FDataSets.emplace_back(ds);
+}
+
+TRpEvElementLateField::~TRpEvElementLateField() {
+    if (FBound) FBound->Free();
+}
+
+void TRpEvElementLateField::Value(TRpFiFo* FiFo, TRpEvResult& Result) {
+    // Once found, the field is read as any bound one while its dataset is open; the datasets are
+    // searched again only when it is closed (between two master records) or gone.
+    TDataSet* Bound = FBound ? FBoundDataSet.Get() : nullptr;
+    if (!Bound || !Bound->Active()) {
+        TField* Found = nullptr;
+        for (const TWeakRef<TDataSet>& ds : FDataSets)
+            if (ds && ds->Active() && (Found = ds->FindField(FFieldName)) != nullptr) break;
+        if (!Found) {
+            SetErrorResult(Format(QStringLiteral("Unknown function : %s"), {FName}), Result);
+            return;
+        }
+        if (!FBound || FBound->Field() != Found) {
+            TRpEvElementDataField* Old = FBound;
+            FBound = New<TRpEvElementDataField>(Found);
+            FBoundDataSet = Found->DataSet();
+            if (Old) Old->Free();
+        }
+    }
+    FBound->Value(FiFo, Result);
+}
+
 // ---- the queue --------------------------------------------------------------------------------
 
 TRpFiFo::~TRpFiFo() {
@@ -554,6 +586,29 @@ void TRpEvaluator::SetAggregate(bool Value) {
     FFiFo->SetAggreg(Value);
 }
 
+namespace {
+
+// Parentheses, operators and calls nest the compiler's calls and the evaluation of the result:
+// an expression nested deeper than any report needs is refused before it exhausts the stack. The
+// compiler leaves it at once (ENestedTooDeeply); Prepare makes it the expression's error.
+constexpr int MaxParseDepth = 512;
+
+struct ENestedTooDeeply {};
+
+class TParseDepth {
+public:
+    explicit TParseDepth(int& Depth) : FDepth(Depth) {
+        if (FDepth >= MaxParseDepth) throw ENestedTooDeeply();
+        ++FDepth;
+    }
+    ~TParseDepth() { --FDepth; }
+
+private:
+    int& FDepth;
+};
+
+}  // namespace
+
 void TRpEvaluator::Prepare(const String& StrExpr) {
     if (FPrepared) UnPrepare();
     FPreparedShared = FContext.ResolvedEnvironment();
@@ -563,7 +618,14 @@ void TRpEvaluator::Prepare(const String& StrExpr) {
     FPrepared = true;
     TRpEvResult scratch;
     try {
-        ParseComparison(StrExpr.isEmpty() ? QStringLiteral("' '") : StrExpr, scratch);
+        try {
+            ParseComparison(StrExpr.isEmpty() ? QStringLiteral("' '") : StrExpr, scratch);
+        } catch (const ENestedTooDeeply&) {
+            // A damaged text, not a misuse: it evaluates to its error like any other fault.
+            FFiFo->Free();
+            FFiFo = New<TRpFiFo>();
+            PutError(QStringLiteral("Expression nested too deeply"));
+        }
     } catch (...) {
         UnPrepare();
         throw;
@@ -687,26 +749,6 @@ Variant TRpEvaluator::AsVariant() {
 // ---- the compiler -----------------------------------------------------------------------------
 
 void TRpEvaluator::PutError(const String& Message) { FFiFo->Put(New<TRpEvElementError>(Message)); }
-
-namespace {
-
-// Parentheses, operators and calls nest the compiler's calls and the evaluation of the result:
-// an expression nested deeper than any report needs is refused before it exhausts the stack.
-constexpr int MaxParseDepth = 512;
-
-class TParseDepth {
-public:
-    explicit TParseDepth(int& Depth) : FDepth(Depth) {
-        if (FDepth >= MaxParseDepth) throw ERpError(QStringLiteral("Expression nested too deeply"));
-        ++FDepth;
-    }
-    ~TParseDepth() { --FDepth; }
-
-private:
-    int& FDepth;
-};
-
-}  // namespace
 
 void TRpEvaluator::ParseComparison(const String& Text, TRpEvResult& Result) {
     TParseDepth depth(FParseDepth);
@@ -942,21 +984,31 @@ void TRpEvaluator::ResolveName(const String& Name, TRpEvResult& Result) {
     const String dsPart = dot >= 0 ? Name.left(dot).toUpper() : String();
     const String fieldPart = (dot >= 0 ? Name.mid(dot + 1) : Name).toUpper();
     TField* field = nullptr;
+    // Datasets that are closed and have no field objects yet: their fields exist only once they
+    // open, perhaps after the run has begun.
+    std::vector<TDataSet*> later;
     for (int i = 0; i < FDataSets->Count() && !field; ++i) {
         TDataSet* ds = FDataSets->Items(i);
         if (!ds) continue;
-        if (dsPart.isEmpty()) {
-            field = ds->FindField(fieldPart);
-        } else if (ds->Name().toUpper() == dsPart) {
-            field = ds->FindField(fieldPart);
-            break;
-        }
+        const bool match = dsPart.isEmpty() || ds->Name().toUpper() == dsPart;
+        if (match) field = ds->FindField(fieldPart);
+        if (match && !field && !ds->Active() && ds->FieldCount() == 0) later.push_back(ds);
+        if (!dsPart.isEmpty() && match) break;
     }
-    if (field) FFiFo->Put(New<TRpEvElementDataField>(field));
-    else ResolveInEnvironment(Name, Result);
+    if (field) {
+        FFiFo->Put(New<TRpEvElementDataField>(field));
+        return;
+    }
+    TRpEvElement* e = EnvironmentElement(Name);
+    // A name the environments do not know either may be a field of a dataset that opens later.
+    if (!later.empty() && e->InheritsFrom(TRpEvElementError::StaticClass())) {
+        e->Free();
+        e = New<TRpEvElementLateField>(later, fieldPart, Name);
+    }
+    FFiFo->Put(e);
 }
 
-void TRpEvaluator::ResolveInEnvironment(const String& Name, TRpEvResult&) {
+TRpEvElement* TRpEvaluator::EnvironmentElement(const String& Name) {
     TRpEvElement* e = nullptr;
     if (FEnvironment) {
         e = FEnvironment->Element(Name);
@@ -966,8 +1018,10 @@ void TRpEvaluator::ResolveInEnvironment(const String& Name, TRpEvResult&) {
         }
     }
     if (!e) e = (FPreparedShared ? FPreparedShared : FContext.ResolvedEnvironment())->Element(Name);
-    FFiFo->Put(e);
+    return e;
 }
+
+void TRpEvaluator::ResolveInEnvironment(const String& Name, TRpEvResult&) { FFiFo->Put(EnvironmentElement(Name)); }
 
 // Out of line: each class's vtable and typeinfo have their home in this library.
 TRpEvElementArgumentEnd::~TRpEvElementArgumentEnd() = default;

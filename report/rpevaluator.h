@@ -202,6 +202,27 @@ private:
     TReadKind FKind = rkUnknown;
 };
 
+// A field named in an expression that no open dataset had when the text was compiled, while a
+// dataset of the list was closed without field objects (a sub-detail's query opened only once the
+// run has begun, for each master record): the field is looked for by its name in those datasets
+// when the expression is evaluated, and read as a bound field from then on. A name none of them
+// has (or a dataset still closed) evaluates to "Unknown function : %s".
+class TRpEvElementLateField : public TRpEvElement {
+    SDELKA_CLASS(TRpEvElementLateField, TRpEvElement)
+public:
+    TRpEvElementLateField(const std::vector<TDataSet*>& DataSets, const String& FieldName, const String& Name);
+    ~TRpEvElementLateField() override;
+    void Value(TRpFiFo* FiFo, TRpEvResult& Result) override;
+
+private:
+    std::vector<TWeakRef<TDataSet>> FDataSets;
+    String FFieldName;
+    String FName;  // as the expression wrote it, for the message
+    // The field found, with the dataset it was found in (owned).
+    TRpEvElementDataField* FBound = nullptr;
+    TWeakRef<TDataSet> FBoundDataSet;
+};
+
 // A fault found while compiling; evaluates to its message.
 class TRpEvElementError : public TRpEvElement {
     SDELKA_CLASS(TRpEvElementError, TRpEvElement)
@@ -343,6 +364,9 @@ protected:
     void ParseNumber(const String& Text, TRpEvResult& Result);
     void ParseNameOrCall(const String& Text, TRpEvResult& Result);
     void ResolveInEnvironment(const String& Name, TRpEvResult& Result);
+    // The element of Name in the local environment, else in the shared one (an error element
+    // when neither has it); the caller owns it.
+    TRpEvElement* EnvironmentElement(const String& Name);
     void PutError(const String& Message);
 
 private:

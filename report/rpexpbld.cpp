@@ -45,6 +45,22 @@ void AddDatasets(TComponent* Holder, TStrings* List) {
     }
 }
 
+// Name as the expression language reads it: bare when it is one (ASCII letters, digits, "_" and
+// the point between a dataset and its field, beginning with a letter), else in brackets. A name
+// in another alphabet or with a blank, one that begins with "not" (read as a negation) or one a
+// function has (read as the call) would not compile to the name bare.
+String NameInExpression(const String& Name) {
+    bool Bare = !Name.isEmpty() && Name.left(3).compare(u"not"_s, Qt::CaseInsensitive) != 0 &&
+                !Name.contains(u']');
+    for (int i = 0; Bare && i < Name.size(); ++i) {
+        const QChar C = Name[i];
+        const bool Letter = (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z');
+        Bare = Letter || (i > 0 && ((C >= u'0' && C <= u'9') || C == u'_' || C == u'.'));
+    }
+    if (Bare && GlobalFunctionLibrary()->EntryList()->IndexOf(Name) >= 0) Bare = false;
+    return Bare ? Name : u"["_s + Name + u"]"_s;
+}
+
 }  // namespace
 
 String StripLineBreaks(const String& Text) {
@@ -360,7 +376,8 @@ void TRpExpressionBuilder::InsertDataFieldClick(TObject*) {
     const bool Ok = FDatafieldResult == 1 && !Cancelled;
     if (!ComponentState().Contains(csDestroying)) ShowPage(MainPage);
     if (Ok && D >= 0 && F >= 0)
-        InsertText(AvailableDatasets->Items()->Strings(D) + u"."_s + AvailableFields->Items()->Strings(F));
+        InsertText(
+            NameInExpression(AvailableDatasets->Items()->Strings(D) + u"."_s + AvailableFields->Items()->Strings(F)));
 }
 
 void TRpExpressionBuilder::InsertFunctionClick(TObject*) {
@@ -456,7 +473,7 @@ void TRpExpressionBuilder::InsertVariableClick(TObject*) {
     const int i = AvailableVariables->ItemIndex();
     const bool Ok = FVariableResult == 1 && !Cancelled;
     ShowPage(MainPage);
-    if (Ok && i >= 0) InsertText(AvailableVariables->Items()->Strings(i));
+    if (Ok && i >= 0) InsertText(NameInExpression(AvailableVariables->Items()->Strings(i)));
 }
 
 void TRpExpressionBuilder::ModifyVariablesClick(TObject*) {

@@ -18,6 +18,7 @@
 #include "report/rperror.h"
 #include "report/rpevaluator.h"
 #include "report/rpevenvironment.h"
+#include "report/rpevextra.h"
 #include "report/rpframe.h"
 #include "report/rplabels.h"
 #include "report/rppageinfo.h"
@@ -1706,6 +1707,15 @@ void TRpReport::AfterConstruction() {
     FController = TRpCustomController::NewFor(this, true);
     FController->SetParentReport(this);
     FController->SetSelfCheck(this);
+    // DETAILCOUNT, DETAILNO and COLUMNNO of an expression read the first report on the open forms
+    // through the expression functions' access (they sit below the report component).
+    TRpEvReportAccess& A = RpEvReportAccess();
+    if (!A.ReportClass) {
+        A.ReportClass = TRpReport::StaticClass();
+        A.RecordCount = [](TComponent* C) { return static_cast<TRpReport*>(C)->RecordCount(); };
+        A.RecordNumber = [](TComponent* C) { return static_cast<TRpReport*>(C)->RecordNumber(); };
+        A.CurrentColumn = [](TComponent* C) { return static_cast<TRpReport*>(C)->CurrentColumn; };
+    }
 }
 
 TRpController* TRpReport::DataController() const { return RpClassCast<TRpController>(FController); }

@@ -4,7 +4,6 @@
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/rtlmath.h"
-#include "report/rperror.h"
 #include "report/rpevenvironment.h"
 #include "report/rpevfunctions.h"
 #include "rpev_support.h"
@@ -416,11 +415,93 @@ TEST_F(RpEvaluatorFieldTest, FieldsComeBeforeNamedExpressions) {
     env->Free();
 }
 
+// A dataset that is closed and has no fields yet when the text is compiled (a sub-detail's query
+// opened for each master record once the run has begun) has its fields found by name while it is
+// open. Names that an open dataset or an environment resolves keep their meaning; a name it does
+// not have, or a dataset closed or freed at evaluation, is an unknown name, never a raise.
+TEST_F(RpEvaluatorFieldTest, AFieldOfADataSetThatOpensOnlyLaterIsFoundByNameWhenItIsOpen) {
+    TOwned<TTestTableDataSet> Lines = NewOwned<TTestTableDataSet>(nullptr);
+    Lines->SetName(QStringLiteral("Lines"));
+    Lines->FieldDefs()->Add(QStringLiteral("LINE"), ftString, 10);
+    Lines->FieldDefs()->Add(QStringLiteral("N"), ftInteger);
+    Lines->CreateDataSet();
+    Lines->AppendRecord({u"L1"_S, 1});
+    Lines->AppendRecord({u"L2"_S, 2});
+    Lines->Close();
+    List->Add(Lines.get());
+    TOwned<TRpEvEnvironment> Env = NewOwned<TRpEvEnvironment>();
+    Env->AddFunction(QStringLiteral("BONUS"), QStringLiteral("10"));
+    Env->Prepare();
+
+    struct TCase {
+        const char16_t* Expr;
+        const char* Closed;  // evaluated while the dataset is closed
+        const char* Open;    // on its first record
+    };
+    const TCase cases[] = {
+        {u"Lines.LINE+'!'", "E:Unknown function : LINES.LINE", "S:L1!"},
+        {u"LINE", "E:Unknown function : LINE", "S:L1"},
+        {u"[lines.line]", "E:Unknown function : lines.line", "S:L1"},
+        {u"N*10", "E:Unknown function : N", "I:10"},
+        {u"Lines.NOSUCH", "E:Unknown function : LINES.NOSUCH", "E:Unknown function : LINES.NOSUCH"},
+        {u"Workers.LINE", "E:Unknown function : WORKERS.LINE", "E:Unknown function : WORKERS.LINE"},
+        {u"NAME", "S:Иванов", "S:Иванов"},
+        {u"BONUS+1", "I:11", "I:11"},
+    };
+    auto value = [](TRpEvaluator* Ev) {
+        TRpEvResult R;
+        Ev->Value(R);
+        return Show(R);
+    };
+    for (const TCase& c : cases) {
+        const String expr = String::fromUtf16(c.Expr);
+        Lines->Close();
+        TOwned<TRpEvaluator> ev = NewOwned<TRpEvaluator>();
+        ev->SetDataSets(List);
+        ev->SetEnvironment(Env.get());
+        ev->Prepare(expr);
+        EXPECT_EQ(value(ev.get()), c.Closed) << expr.toStdString();
+        // opened for one master record, then closed and opened again for the next
+        for (int pass = 0; pass < 2; ++pass) {
+            Lines->Open();
+            EXPECT_EQ(value(ev.get()), c.Open) << expr.toStdString() << " pass " << pass;
+            Lines->Close();
+            EXPECT_EQ(value(ev.get()), c.Closed) << expr.toStdString() << " pass " << pass;
+        }
+        ev->SetDataSets(nullptr);
+    }
+
+    // the next record is read, and aggregates accumulate over the records of each opening
+    TOwned<TRpEvaluator> ev = NewOwned<TRpEvaluator>();
+    ev->SetDataSets(List);
+    ev->Prepare(QStringLiteral("SUM(Lines.N)"));
+    for (int pass = 1; pass <= 2; ++pass) {
+        Lines->Open();
+        ev->Reset();
+        for (Lines->First(); !Lines->Eof(); Lines->Next()) ev->DoAggregate();
+        EXPECT_EQ(value(ev.get()), "I:3") << pass;
+        Lines->Close();
+    }
+    ev->Prepare(QStringLiteral("Lines.LINE"));
+    Lines->Open();
+    Lines->Last();
+    EXPECT_EQ(value(ev.get()), "S:L2");
+    // the dataset freed under the expression
+    List->Remove(Lines.get());
+    Lines.reset();
+    EXPECT_EQ(value(ev.get()), "E:Unknown function : LINES.LINE");
+    ev->SetDataSets(nullptr);
+    Env->Unprepare();
+}
+
 }  // namespace
 
-// An expression nested deeper than any report needs is refused with the engine's error before it
-// exhausts the stack of the compiler or of the evaluation; ordinary depths still work.
-TEST_F(RpEvaluatorTest, DeepNestingIsRefused) {
+// An expression nested deeper than any report needs is refused before it exhausts the stack of the
+// compiler or of the evaluation: like any other damaged text it prepares, and evaluates to its
+// error. In an environment's entry it leaves the environment prepared and unprepared as asked,
+// where raising out of the entry's preparation left the environment counted as prepared with its
+// later entries never compiled. Ordinary depths still work.
+TEST_F(RpEvaluatorTest, DeepNestingIsAnErrorResult) {
     const int deep = 5000;
     auto repeat = [](const char* s, int n) { return QString::fromLatin1(s).repeated(n); };
     const String cases[] = {
@@ -431,14 +512,15 @@ TEST_F(RpEvaluatorTest, DeepNestingIsRefused) {
         repeat("-", deep) + "1",
         repeat("UPPER(", deep) + "'a'" + repeat(")", deep),
     };
-    for (const String& text : cases) {
-        try {
-            Eval(text);
-            ADD_FAILURE() << "accepted: " << text.left(20).toStdString();
-        } catch (const ERpError& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("Expression nested too deeply"));
-        }
-    }
+    for (const String& text : cases) EXPECT_EQ(Eval(text), "E:Expression nested too deeply") << text.left(20).toStdString();
     EXPECT_EQ(Eval(repeat("(", 50) + "1+2" + repeat(")", 50)), "I:3");
     EXPECT_EQ(Eval(repeat("1+", 200) + "1"), "I:201");
+
+    TOwned<TRpEvEnvironment> Env = NewOwned<TRpEvEnvironment>();
+    Env->AddFunction(QStringLiteral("DEEP"), cases[0]);
+    Env->AddFunction(QStringLiteral("AFTER"), QStringLiteral("7"));
+    Env->Prepare();
+    EXPECT_EQ(Eval(QStringLiteral("STR(AFTER)+TYPEOF(DEEP)"), nullptr, Env.get()), "S:7ERROR");
+    Env->Unprepare();
+    EXPECT_FALSE(Env->Prepared());
 }

@@ -138,6 +138,55 @@ TEST(RpExpressionBuilder, InsertsFunctionsWithTheirArgumentsFieldsVariablesAndOp
     EXPECT_EQ(Expr, u"COPY('abc',1,2) + TIME + Orders.NAME + RATE"_s);
 }
 
+// A variable or a field whose name would not read as a name bare (another alphabet, a blank, a
+// leading "not", a function's name) is inserted in brackets, so the built expression reads it.
+TEST(RpExpressionBuilder, NamesThatWouldNotReadBareAreInsertedInBrackets) {
+    BuilderFixture F;
+    F.Local->AddFunction(u"ИТОГО"_s, u"5"_s);
+    F.Local->AddFunction(u"NOTES"_s, u"6"_s);
+    F.Local->AddFunction(u"DATE"_s, u"7"_s);
+    F.Local->AddFunction(u"MY TOTAL"_s, u"8"_s);
+    auto Notes = New<TTestTableDataSet>(F.DataForm.get());
+    Notes->SetName(u"Notes"_s);
+    Notes->FieldDefs()->Add(u"СУММА"_s, ftInteger);
+    Notes->CreateDataSet();
+    Notes->AppendRecord({9});
+    Notes->First();
+    struct Case {
+        String Name, Inserted, Value;
+    } Variables[] = {
+        {u"RATE"_s, u"RATE"_s, u"12"_s},
+        {u"ИТОГО"_s, u"[ИТОГО]"_s, u"5"_s},
+        {u"NOTES"_s, u"[NOTES]"_s, u"6"_s},
+        {u"DATE"_s, u"[DATE]"_s, u"7"_s},
+        {u"MY TOTAL"_s, u"[MY TOTAL]"_s, u"8"_s},
+    };
+    String Expr;
+    F.Run(Expr, [&](TRpExpressionBuilder* B) {
+        for (const Case& C : Variables) {
+            B->Expr->SetText(String());
+            Later([B, &C] {
+                B->AvailableVariables->SetItemIndex(IndexOf(B->AvailableVariables, C.Name));
+                Click(B->VariableOKBtn);
+            });
+            Click(B->InsertVariableBtn);
+            EXPECT_EQ(B->Expr->Text(), C.Inserted);
+            EXPECT_EQ(B->ValidationMessage(), u"There are no errors. The result is : "_s + C.Value) << C.Name.toStdString();
+        }
+        B->Expr->SetText(String());
+        Later([B] {
+            B->AvailableDatasets->SetItemIndex(IndexOf(B->AvailableDatasets, u"Notes"_s));
+            B->AvailableDatasets->OnClick(B->AvailableDatasets);
+            B->AvailableFields->SetItemIndex(0);
+            Click(B->DataFieldOKBtn);
+        });
+        Click(B->InsertDataFieldBtn);
+        EXPECT_EQ(B->Expr->Text(), u"[Notes.СУММА]"_s);
+        EXPECT_EQ(B->ValidationMessage(), u"There are no errors. The result is : 9"_s);
+        Click(B->OK);
+    });
+}
+
 TEST(RpExpressionBuilder, AnArgumentsOwnBuilderRunsInPlaceAndItsResultFillsTheArgument) {
     BuilderFixture F;
     String Expr;
@@ -422,10 +471,48 @@ TEST(RpEnvironmentEditor, AnEditGoesToItsEntryAfterTheEntriesChangedUnderTheBuil
         });
         Click(E->EditBtn);
         EXPECT_EQ(E->Environment(), nullptr);
+        // its rows go; the global entries still show when asked for, and "Local" shows none again
+        EXPECT_EQ(E->UDFGrid->RowCount(), 2);
+        EXPECT_EQ(E->UDFGrid->Cells(0, 1), String());
+        EXPECT_EQ(E->UDFGrid->Cells(1, 1), String());
+        E->GlobalCB->SetChecked(true);
+        E->PopulateGrid();
+        EXPECT_EQ(E->UDFGrid->RowCount(), GlobalEnvironment()->Count() + 1);
+        E->LocalCB->SetChecked(true);
+        E->PopulateGrid();
+        EXPECT_EQ(E->UDFGrid->RowCount(), 2);
+        EXPECT_EQ(E->UDFGrid->Cells(0, 1), String());
         Click(E->VariableOKBtn);
     });
     EditEnvironment(Env.get(), true);
     EXPECT_EQ(Responder.CallCount(), 3);
+}
+
+// The local environment freed while the "New entry" panel waits: the entry goes nowhere, and the
+// freed environment's rows do not stay in the grid.
+TEST(RpEnvironmentEditor, AnEntryAddedAfterItsEnvironmentWasFreedGoesNowhere) {
+    TScriptedResponder Responder;
+    TResponderScope Scope(&Responder);
+    TOwned<TRpEvEnvironment> Env = NewOwned<TRpEvEnvironment>();
+    Env->AddFunction(u"A"_s, u"1"_s);
+    Responder.AnswerModal([&](TCustomForm* Form) {
+        auto E = static_cast<TRpEnvironmentEditor*>(Form);
+        EXPECT_EQ(E->UDFGrid->Cells(0, 1), u"A"_s);
+        Later([&, E] {
+            Env.reset();
+            E->Name->SetText(u"B"_s);
+            E->Expression->SetText(u"2"_s);
+            Click(E->NewOKBtn);
+        });
+        Click(E->AddBtn);
+        EXPECT_TRUE(E->AddBtn->Visible());
+        EXPECT_EQ(E->Environment(), nullptr);
+        EXPECT_EQ(E->UDFGrid->RowCount(), 2);
+        EXPECT_EQ(E->UDFGrid->Cells(0, 1), String());
+        Click(E->VariableOKBtn);
+    });
+    EditEnvironment(Env.get(), true);
+    EXPECT_EQ(Responder.CallCount(), 1);
 }
 
 TEST(RpEnvironmentEditor, WithoutAnEnvironmentOnlyTheGlobalEntriesShow) {
@@ -521,6 +608,27 @@ TEST(RpLabelEditor, OkWritesTheSettingsCancelKeepsThem) {
         Click(D->OKBtn);
     });
     EXPECT_FALSE(Ed->ShowEditor());
+}
+
+// The size shows as a text in the report's units, cut to what the edit holds: OK with the size as it
+// was shown keeps the control's exact size, in every unit.
+TEST(RpLabelEditor, OkWithTheSizeAsShownKeepsTheExactSize) {
+    EditorFixture F;
+    for (TRpUnit Units : {MM, Inches, Native}) {
+        F.Report->SetUnits(Units);
+        auto L = F.Add<TRpLabel>();
+        L->SetCaption(u"Text"_s);
+        L->Size()->SetUnits(Native);
+        L->Size()->SetWidth(1000.0L / 3);
+        L->Size()->SetHeight(123.4L);
+        L->Size()->SetUnits(Units);
+        L->SetAutoSize(false);
+        TOwned<TRpLabelEditor> Ed = NewOwned<TRpLabelEditor>(L);
+        F.Responder.AnswerModal([](TCustomForm* Form) { Click(static_cast<TRpLabelEditorForm*>(Form)->OKBtn); });
+        EXPECT_TRUE(Ed->ShowEditor());
+        EXPECT_EQ(L->Size()->NativeWidth(), 1000.0L / 3) << Units;
+        EXPECT_EQ(L->Size()->NativeHeight(), 123.4L) << Units;
+    }
 }
 
 TEST(RpExprEditor, TheBuilderFillsTheExpressionAndACancelledBuilderKeepsIt) {

@@ -987,6 +987,55 @@ TEST(RpReport, ASubDetailsQueryOpenedForEachMasterRecordPrintsItsFields) {
     EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"L1", u"n1", u"L2", u"n2", u"R2", u"L1", u"n1", u"L2", u"n2"})}));
 }
 
+// The same query named in expressions: a field of it is found once the query is open, with or
+// without the query's name, by the text printables and by a group of the sub-detail's own.
+TEST(RpReport, ExpressionsNameTheFieldsOfASubDetailsQueryOpenedForEachMasterRecord) {
+    ReportFixture F;
+    TTestTableDataSet* Lines = F.MasterAndLines();
+    Lines->SetName(u"LINES"_s);
+    Lines->Close();
+    auto Sub = New<TRpSubDetail>(F.Root.get());
+    Sub->SetParent(F.Report);
+    Sub->SetNativeHeight(100);
+    Sub->SetDataSet(Lines);
+    F.AddExpr(Sub, u"Lines.LINE+'!'"_s);
+    F.AddExpr(Sub, u"'#'+LINE"_s);
+    F.Report->FirstBand(rbDetail)->BeforePrint = [Lines](TObject*, bool&) {
+        Lines->Close();
+        Lines->Open();
+    };
+    EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"L1!", u"#L1", u"L2!", u"#L2", u"R2", u"L1!", u"#L1", u"L2!", u"#L2"})}));
+
+    auto G = New<TRpGroup>(F.Root.get());
+    G->SetParent(F.Report);
+    G->SetMaster(Sub);
+    G->SetNativeHeight(100);
+    G->SetExpression(u"LINES.LINE"_s);
+    F.AddExpr(G, u"'G'+LINES.LINE"_s);
+    EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"GL1", u"L1!", u"#L1", u"GL2", u"L2!", u"#L2", u"R2", u"GL1", u"L1!", u"#L1"}),
+                              L({u"GL2", u"L2!", u"#L2"})}));
+}
+
+// Expressions of a report on a form read the report's record number, record count and column, and
+// the caption of an expression text found by its name on the form.
+TEST(RpReport, ExpressionsReadTheReportAndTheExpressionTextsOnItsForm) {
+    ReportFixture F;
+    TOwned<TForm> Form = NewOwned<TForm>(nullptr);
+    F.Root->RemoveComponent(F.Report);
+    Form->InsertComponent(F.Report);
+    F.AddRecords(3);
+    F.Report->SetDataSet(F.Data);
+    F.AddExpr(F.Band(rbDetail, String()), u"STR(DETAILNO)+'/'+STR(DETAILCOUNT)+' '+STR(COLUMNNO)"_s);
+    TRpBand* Summary = F.Band(rbSummary, String());
+    TRpExpr* Shown = F.AddExpr(Summary, u"'x'"_s);
+    F.Root->RemoveComponent(Shown);
+    Form->InsertComponent(Shown);
+    Shown->SetName(u"Shown"_s);
+    TRpExpr* Caption = F.AddExpr(Summary, u"GETCAPTION('Shown')"_s);
+    Caption->Size()->SetTop(85);
+    EXPECT_EQ(F.Run(), (Pages{L({u"1/3 1", u"2/3 1", u"3/3 1", u"x", u"'x'"})}));
+}
+
 // A sub-detail's totals count its own lines for each master record, its groups break its own
 // lines, and the report's totals count the master records.
 TEST(RpReport, ASubDetailsTotalsAndGroupsFollowItsOwnLines) {
