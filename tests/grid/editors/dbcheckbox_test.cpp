@@ -130,9 +130,10 @@ TEST_F(DBCheckBox, ClicksToggleAndTheValueIsWrittenOnExit) {
     EXPECT_EQ(T->FieldByName(u"Flag"_S)->AsString(), u"Y"_S);
 }
 
-// Made read-only while a toggle is still unwritten: the toggle is not written, and the box shows
-// the stored value again rather than a state the record does not hold.
-TEST_F(DBCheckBox, ReadOnlySetOverAnUnwrittenToggleShowsTheStoredValue) {
+// Made read-only while a toggle is still unwritten: the toggle stays, a further click changes
+// nothing, and leaving the box writes it; the record cancelled drops it and the box shows the
+// stored value again.
+TEST_F(DBCheckBox, AToggleMadeBeforeTheBoxTurnsReadOnlyIsKept) {
     Bind(u"Done"_S);
     Form->Show();
     Application->ProcessMessages();
@@ -141,8 +142,14 @@ TEST_F(DBCheckBox, ReadOnlySetOverAnUnwrittenToggleShowsTheStoredValue) {
     Application->ProcessMessages();
     ASSERT_EQ(Box->State(), cbUnchecked);
     Box->SetReadOnly(true);
+    EXPECT_EQ(Box->State(), cbUnchecked);
+    ClickWindow(Box->Handle());
+    Application->ProcessMessages();
+    EXPECT_EQ(Box->State(), cbUnchecked);
     Other->SetFocus();
     Application->ProcessMessages();
+    EXPECT_FALSE(T->FieldByName(u"Done"_S)->AsBoolean());
+    T->Cancel();
     EXPECT_TRUE(T->FieldByName(u"Done"_S)->AsBoolean());
     EXPECT_EQ(Box->State(), cbChecked);
 }
