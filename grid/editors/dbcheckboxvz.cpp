@@ -114,6 +114,9 @@ void TCustomDBCheckBoxVz::DataChange(TObject*) {
     if (ComponentState().Contains(csDestroying)) return;
     InternalSetState(GetFieldState());
     FModified = false;
+    // The state read now is the stored one: nothing is left to write (a toggle read over when the
+    // value lists change would otherwise write the state read, a grayed one clearing the field).
+    FDataLink->SetModified(false);
 }
 
 void TCustomDBCheckBoxVz::InternalSetState(TCheckBoxState Value) {

@@ -154,6 +154,28 @@ TEST_F(DBCheckBox, AToggleMadeBeforeTheBoxTurnsReadOnlyIsKept) {
     EXPECT_EQ(Box->State(), cbChecked);
 }
 
+// The value lists changed over a toggle not yet written: the box reads the stored value with the
+// new lists, and leaving it writes nothing, so a text that matches neither list (read as grayed)
+// is not cleared.
+TEST_F(DBCheckBox, ValueListsChangedOverAToggleWriteNothing) {
+    T->Last();
+    Box->SetValueChecked(u"Y"_S);
+    Box->SetValueUnchecked(u"N"_S);
+    Bind(u"Flag"_S);
+    Form->Show();
+    Box->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_EQ(Box->State(), cbGrayed);
+    SendKeyToWindow(Box->Handle(), Qt::Key_Space, Qt::NoModifier, u" "_S);
+    ASSERT_EQ(Box->State(), cbChecked);
+    Box->SetValueChecked(u"Да"_S);
+    EXPECT_EQ(Box->State(), cbGrayed);
+    Other->SetFocus();
+    Application->ProcessMessages();
+    if (T->State() != dsBrowse) T->Post();
+    EXPECT_EQ(T->FieldByName(u"Flag"_S)->AsString(), u"?"_S);
+}
+
 // Hidden (its page turned away) with a state the field refuses: the refusal is what the user
 // hears, not a failed attempt to focus the hidden box again.
 TEST_F(DBCheckBox, AStateRefusedAsTheBoxIsHiddenReportsTheRefusal) {
