@@ -172,7 +172,10 @@ void TFieldDataLinkVz::SetEditorEditing(bool Value) {
 
 bool TFieldDataLinkVz::Edit() {
     if (FDataIndepended) {
-        if (!FEditorEditing && !ReadOnly()) SetEditorEditing(true);
+        // Made read-only while editing, the link lets nothing more change; what changed before is
+        // still written when the editor is left.
+        if (ReadOnly()) return false;
+        if (!FEditorEditing) SetEditorEditing(true);
     } else if (CanModify()) {
         TDataLink::Edit();
     }

@@ -282,6 +282,25 @@ TEST_F(DBCheckBox, AnUnboundBoxKeepsItsOwnValue) {
     EXPECT_EQ(clicks, 1);
 }
 
+// An unbound box made read-only after a toggle toggles no more, by key or by click; the toggle made
+// before stays its value.
+TEST_F(DBCheckBox, AnUnboundBoxMadeReadOnlyAfterAToggleTogglesNoMore) {
+    Form->Show();
+    Box->SetFocus();
+    Application->ProcessMessages();
+    SendKeyToWindow(Box->Handle(), Qt::Key_Space, Qt::NoModifier, u" "_S);
+    ASSERT_EQ(Box->State(), cbChecked);
+    Box->SetReadOnly(true);
+    SendKeyToWindow(Box->Handle(), Qt::Key_Space, Qt::NoModifier, u" "_S);
+    EXPECT_EQ(Box->State(), cbChecked);
+    ClickWindow(Box->Handle());
+    Application->ProcessMessages();
+    EXPECT_EQ(Box->State(), cbChecked);
+    Other->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_TRUE(VarEqualsVz(Box->DataLink()->DataIndependentValue, Variant(true)));
+}
+
 TEST_F(DBCheckBox, PaintsTheBoxAndTheCaption) {
     Bind(u"Done"_S);
     Form->Show();
