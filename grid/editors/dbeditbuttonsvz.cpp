@@ -458,11 +458,14 @@ void TCustomDBEditVz::DropDownFormCallbackProc(TCustomForm* Form, bool Accept, T
         onClose = [this](TWinControl*, TEditButtonVz* B, bool A, TCustomForm* F, TDynVarsVz* D) {
             OnCloseDropDownForm(this, B, A, F, D);
         };
-    // An editor that cannot write takes nothing back, whatever its form answered; nor does a form
-    // whose button was deleted while it was open (its settings went with the button).
+    // A form opened read-only (the editor could not write) hands nothing back, whatever it
+    // answered; nor does a form whose button was deleted while it was open (its settings went
+    // with the button). One opened writable hands back what was edited in it, also when the editor
+    // turned read-only meanwhile, as text typed into the editor itself is kept.
     auto* sys = dynamic_cast<TEditControlDropDownFormSysParams*>(SysParams);
     if (sys && sys->FEditButton && !IsEditButtonOfVz(this, sys->FEditButton)) sys->FEditButton = nullptr;
-    const bool take = Accept && !FReadOnly && FDataLink->CanModify();
+    auto* dd = dynamic_cast<IDropDownFormVz*>(Form);
+    const bool take = Accept && dd && !dd->GetReadOnly();
     CloseEditButtonDropDownFormVz(this, FDataLink.get(), Form, onClose, [this](const Variant& V) { SetValue(V); },
                                   sys, DynParams, take);
 }

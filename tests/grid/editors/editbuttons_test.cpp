@@ -256,6 +256,42 @@ TEST_F(EditButtons, AReadOnlyEditorTakesNothingBackFromItsDropDownForm) {
     EXPECT_EQ(T->State(), dsBrowse);
 }
 
+// Made read-only while its form is open (opened writable), the editor takes what the form hands
+// back on OK, as it keeps text typed into it before: the button's own form and the shared memo
+// window alike.
+TEST_F(EditButtons, AnEditorMadeReadOnlyWhileItsFormIsOpenTakesWhatWasEditedInIt) {
+    auto* pick = New<TPickFormVz>(Form);
+    struct Case {
+        const char* Name;
+        TCustomDropDownFormVz* Form;
+        String Written;
+    } Cases[] = {
+        {"the button's own form", pick, u"Выбранный"_S},
+        {"the shared memo window", TMemoEditWinVz::Shared(), u"Иванов-Петров"_S},
+    };
+    Ed->EditButton()->SetVisible(true);
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Ed->SetReadOnly(false);
+        Ed->EditButton()->DropDownFormParams()->SetDropDownForm(C.Form == pick ? pick : nullptr);
+        ClickButton(Ed->EditButton());
+        ASSERT_TRUE(C.Form->Visible());
+        EXPECT_FALSE(C.Form->ReadOnly());
+        if (C.Form != pick) TMemoEditWinVz::Shared()->Memo1()->SetText(C.Written);
+        Ed->SetReadOnly(true);
+        if (C.Form == pick) {
+            pick->SetModalResult(mrOk);
+            pick->Close();
+        } else {
+            TMemoEditWinVz::Shared()->sbOk()->Click();
+        }
+        Application->ProcessMessages();
+        EXPECT_FALSE(C.Form->Visible());
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), C.Written);
+        EXPECT_EQ(Ed->Text(), C.Written);
+    }
+}
+
 // An additional button deleted while the form it opened is down: the form closes with it and
 // hands nothing back; the editor goes on with its other buttons.
 TEST_F(EditButtons, AButtonDeletedWhileItsFormIsOpenClosesItAndWritesNothing) {
