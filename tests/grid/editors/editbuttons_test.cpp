@@ -535,6 +535,99 @@ TEST_F(EditButtons, EventsRunBeforeTheDefaultActionAndCanTakeItOver) {
     }
 }
 
+// A handler of a button's press or click that frees the editor (its window closed from there) or
+// deletes the button ends the press or the click: nothing of them is read afterwards and no drop-down
+// or default action follows.
+TEST_F(EditButtons, AHandlerThatFreesTheEditorOrDeletesTheButtonEndsThePress) {
+    enum TTrigger { Press, ShortCutKey };
+    struct Case {
+        const char* Name;
+        std::function<TEditButtonVz*()> Arrange;  // the button to press
+        TTrigger Trigger;
+    } Cases[] = {
+        {"the editor's OnButtonDown frees it",
+         [&] {
+             Ed->EditButton()->SetVisible(true);
+             Ed->OnButtonDown = [&](TObject*, bool, bool&, bool&) { FreeAndNil(Ed); };
+             return Ed->EditButton();
+         },
+         Press},
+        {"the editor's OnButtonClick frees it",
+         [&] {
+             Ed->EditButton()->SetVisible(true);
+             Ed->OnButtonDown = [](TObject*, bool, bool&, bool& Handled) { Handled = true; };
+             Ed->OnButtonClick = [&](TObject*, bool&) { FreeAndNil(Ed); };
+             return Ed->EditButton();
+         },
+         Press},
+        {"a button's OnDown deletes it",
+         [&] {
+             TEditButtonVz* b = Ed->EditButtons()->Add();
+             b->OnDown = [b](TObject*, bool, bool&, bool&) { b->Free(); };
+             return b;
+         },
+         Press},
+        {"a button's OnClick deletes it",
+         [&] {
+             TEditButtonVz* b = Ed->EditButtons()->Add();
+             b->OnClick = [b](TObject*, bool&) { b->Free(); };
+             return b;
+         },
+         Press},
+        {"a menu item frees the editor",
+         [&] {
+             auto* menu = New<TPopupMenu>(Form);
+             TMenuItem* item = New<TMenuItem>(menu);
+             menu->Items()->Add(item);
+             item->OnClick = [&](TObject*) { FreeAndNil(Ed); };
+             TEditButtonVz* b = Ed->EditButtons()->Add();
+             b->SetDropdownMenu(menu);
+             return b;
+         },
+         Press},
+        {"a menu item deletes its button",
+         [&] {
+             auto* menu = New<TPopupMenu>(Form);
+             TMenuItem* item = New<TMenuItem>(menu);
+             menu->Items()->Add(item);
+             TEditButtonVz* b = Ed->EditButtons()->Add();
+             item->OnClick = [b](TObject*) { b->Free(); };
+             b->SetDropdownMenu(menu);
+             return b;
+         },
+         Press},
+        {"a short cut's button frees the editor",
+         [&] {
+             TEditButtonVz* b = Ed->EditButtons()->Add();
+             b->SetShortCut(ShortCut(VK_F4, {}));
+             b->OnDown = [&](TObject*, bool, bool&, bool&) { FreeAndNil(Ed); };
+             return b;
+         },
+         ShortCutKey},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        TEditButtonVz* b = C.Arrange();
+        // A menu shown picks its first item at once.
+        TPopupMenuHook old = TPopupMenu::SetPopupHook([](TCustomPopupMenu* M, int, int) { return M->Items()->Items(0); });
+        TEditButtonsBoxVz* box = Ed->ButtonsBox();
+        TEditButtonControlVz* c = Control(b);
+        ASSERT_NE(c, nullptr);
+        const QPointF at(c->Left() + c->Width() / 2, c->Top() + c->Height() / 2);
+        if (C.Trigger == Press)
+            Click(box->Handle(), at);
+        else
+            SendKeyToWindow(Ed->Handle(), Qt::Key_F4);
+        Application->ProcessMessages();
+        TPopupMenu::SetPopupHook(old);
+        EXPECT_FALSE(TMemoEditWinVz::Shared()->Visible());
+        EXPECT_EQ(Resp.CallCount(), 0);
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Иванов"_S);
+    }
+}
+
 TEST_F(EditButtons, DropDownMenuOpensUnderTheButtonWhichDoesNotStayDown) {
     auto* menu = New<TPopupMenu>(Form);
     TMenuItem* item = New<TMenuItem>(menu);
