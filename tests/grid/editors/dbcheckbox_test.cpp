@@ -301,6 +301,37 @@ TEST_F(DBCheckBox, AnUnboundBoxMadeReadOnlyAfterAToggleTogglesNoMore) {
     EXPECT_TRUE(VarEqualsVz(Box->DataLink()->DataIndependentValue, Variant(true)));
 }
 
+// A box freed by its own OnClick (the window it sits on closed from there) is not read afterwards,
+// whether the toggle came from a click, the space bar or code.
+TEST_F(DBCheckBox, ABoxFreedByItsOnClickIsNotReadAfterwards) {
+    Form->Show();
+    Application->ProcessMessages();
+    for (const char* how : {"click", "space", "code"}) {
+        SCOPED_TRACE(how);
+        auto* box = New<TDBCheckBoxVz>(Form);
+        box->SetParent(Form);
+        box->SetBounds(10, 70, 120, 20);
+        box->SetDataSource(Src);
+        box->SetDataField(u"Done"_S);
+        box->SetFocus();
+        Application->ProcessMessages();
+        int clicks = 0;
+        box->OnClick = [&](TObject*) {
+            ++clicks;
+            box->Free();
+        };
+        if (std::string(how) == "click")
+            ClickWindow(box->Handle());
+        else if (std::string(how) == "space")
+            SendKeyToWindow(box->Handle(), Qt::Key_Space, Qt::NoModifier, u" "_S);
+        else
+            box->SetState(cbUnchecked);
+        Application->ProcessMessages();
+        EXPECT_EQ(clicks, 1);
+        if (T->State() != dsBrowse) T->Cancel();
+    }
+}
+
 TEST_F(DBCheckBox, PaintsTheBoxAndTheCaption) {
     Bind(u"Done"_S);
     Form->Show();
