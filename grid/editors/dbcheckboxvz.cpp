@@ -114,23 +114,28 @@ void TCustomDBCheckBoxVz::DataChange(TObject*) {
     if (ComponentState().Contains(csDestroying)) return;
     InternalSetState(GetFieldState());
     FModified = false;
+    // The state read now is the stored one: nothing is left to write (a toggle read over when the
+    // value lists change would otherwise write the state read, a grayed one clearing the field).
+    FDataLink->SetModified(false);
 }
 
 void TCustomDBCheckBoxVz::InternalSetState(TCheckBoxState Value) {
     if (FState == Value) return;
     FState = Value;
-    if (!FClicksDisabled) TControl::Click();
-    Invalidate();
     FModified = true;
+    Invalidate();
+    // OnClick comes last: its handler may free the box.
+    if (!FClicksDisabled) TControl::Click();
 }
 
 void TCustomDBCheckBoxVz::SetState(TCheckBoxState Value) {
     if (!FDataLink->DataIndepended() && FDataLink->DataSet()) FDataLink->DataSet()->Edit();
+    const TWeakRef<TCustomDBCheckBoxVz> self(this);
     try {
         InternalSetState(Value);
-        if (!FDataPosting) UpdateData(this);
+        if (self && !FDataPosting) UpdateData(this);
     } catch (...) {
-        FDataLink->Reset();
+        if (self) FDataLink->Reset();
         throw;
     }
 }
@@ -169,11 +174,14 @@ void TCustomDBCheckBoxVz::InternalUpdateData() {
 
 void TCustomDBCheckBoxVz::Toggle() {
     if (!FDataLink->Edit()) return;
+    // The box's OnClick may free it.
+    const TWeakRef<TCustomDBCheckBoxVz> self(this);
     switch (FState) {
     case cbUnchecked: InternalSetState(FAllowGrayed ? cbGrayed : cbChecked); break;
     case cbChecked: InternalSetState(cbUnchecked); break;
     case cbGrayed: InternalSetState(cbChecked); break;
     }
+    if (!self) return;
     FDataLink->Modified();
     Invalidate();
 }

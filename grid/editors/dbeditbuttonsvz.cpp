@@ -39,6 +39,16 @@ bool IsEditButtonOfVz(TCustomDBEditVz* Editor, const TEditButtonVz* Button) {
         if (buttons->Items(i) == Button) return true;
     return false;
 }
+
+// After a handler of a button's press or click: the editor was freed, or the button deleted (its
+// control then goes or serves another button). The button and the control are compared, not
+// touched: they may be freed already.
+bool EditButtonGoneVz(const TWeakRef<TCustomDBEditVz>& Editor, const TEditButtonVz* Button,
+                      const TEditButtonControlVz* Control) {
+    TCustomDBEditVz* e = Editor;
+    return !e || !IsEditButtonOfVz(e, Button) ||
+           e->GetEditButtonControlByEditButton(const_cast<TEditButtonVz*>(Button)) != Control;
+}
 }  // namespace
 
 TDBEditVzDefaultButtonActionProcVz& DBEditVzDefaultButtonActionProc() { return DBEditDefaultsVz().ButtonAction; }
@@ -83,10 +93,12 @@ void DefaultDBEditVzButtonAction(TCustomDBEditVz* Editor, TEditButtonVz* EditBut
             params->CreateDynVar(String(), Variant(Editor->Text()));
             form->SetInDynParams(params);
             form->SetReadOnly(readOnly);
+            // The editor may go while the dialog is up (its form closed and freed meanwhile).
+            const TWeakRef<TCustomDBEditVz> editor(Editor);
             const int result = form->ShowModal();
             form->SetInDynParams(nullptr);
-            if (result == mrOk && !readOnly && params->Count() > 0)
-                Editor->SetText(SafeVarToStrVz(params->GetItem(0)->Value()));
+            if (editor && result == mrOk && !readOnly && params->Count() > 0)
+                editor->SetText(SafeVarToStrVz(params->GetItem(0)->Value()));
         } catch (...) {
             form->SetInDynParams(nullptr);
             params->Free();
@@ -312,18 +324,23 @@ bool TCustomDBEditVz::ButtonShortCut(Word Key, TShiftState Shift) {
     if (!c) return false;
     bool autoRepeat = false;
     bool handled = false;
+    const TWeakRef<TCustomDBEditVz> self(this);
     EditButtonDown(c, false, autoRepeat, handled);
-    EditButtonClick(c);
+    if (!EditButtonGoneVz(self, found, c)) EditButtonClick(c);
     return true;
 }
 
 // ---- pressing and clicking
 
+
 void TCustomDBEditVz::EditButtonDown(TObject* Sender, bool TopButton, bool& AutoRepeat, bool& Handled) {
     Handled = false;
+    // A handler of the press may free the editor or delete the button (its control then goes or
+    // serves another button): the press ends there.
+    const TWeakRef<TCustomDBEditVz> self(this);
     if (!FFocused) {
         if (CanFocus()) SetFocus();
-        if (!TWinControl::Focused() && !FFocused) return;
+        if (!self || (!TWinControl::Focused() && !FFocused)) return;
     }
     const int index = FButtonsBox->IndexOfControl(Sender);
     if (index < 0) return;
@@ -335,7 +352,8 @@ void TCustomDBEditVz::EditButtonDown(TObject* Sender, bool TopButton, bool& Auto
     } else if (button->OnDown) {
         button->OnDown(button, TopButton, AutoRepeat, Handled);
     }
-    if (!Handled)
+    if (EditButtonGoneVz(self, button, control)) return;
+    if (!Handled) {
         ShowEditButtonDropDownFormVz(
             this, FDataLink.get(), Field(), Variant(Text()), button, control,
             [this](TWinControl* C, TEditButtonVz* B, TCustomForm*& F, TDynVarsVz* D) { OpenDropDownFormProc(C, B, F, D); },
@@ -343,15 +361,18 @@ void TCustomDBEditVz::EditButtonDown(TObject* Sender, bool TopButton, bool& Auto
                 DropDownFormCallbackProc(F, A, D, S);
             },
             Handled);
+        if (EditButtonGoneVz(self, button, control)) return;
+    }
     if (!Handled && button->DropdownMenu()) {
         TPopupMenu* menu = button->DropdownMenu();
         const TPoint p = control->ClientToScreen(
             TPoint(0, control->Height()));
         // The press ends here: the menu takes the mouse, and the button must not stay down.
         control->SetState(bsUp, control->Active(), 0);
-        menu->Popup(p.X, p.Y);
-        control->SetState(bsUp, control->Active(), 0);
         Handled = true;
+        const TWeakRef<TEditButtonControlVz> held(control);
+        menu->Popup(p.X, p.Y);
+        if (held) held->SetState(bsUp, held->Active(), 0);
     } else if (!Handled && (index != 0 || !button->Action()) && button->DefaultAction()) {
         EditButtonDefaultActionDown(button, control, Handled);
     }
@@ -362,13 +383,21 @@ void TCustomDBEditVz::EditButtonClick(TObject* Sender) {
     if (index < 0) return;
     auto* control = static_cast<TEditButtonControlVz*>(Sender);
     TEditButtonVz* button = index == 0 ? FEditButton : FEditButtons->Items(index - 1);
+    // A handler of the click may free the editor or delete the button: the click ends there.
+    const TWeakRef<TCustomDBEditVz> self(this);
     bool handled = false;
     button->Click(Sender, handled);
-    if (!handled && index == 0 && OnButtonClick) OnButtonClick(Sender, handled);
-    if (!handled && button->DefaultAction() && DBEditVzDefaultButtonActionProc())
+    if (EditButtonGoneVz(self, button, control)) return;
+    if (!handled && index == 0 && OnButtonClick) {
+        OnButtonClick(Sender, handled);
+        if (EditButtonGoneVz(self, button, control)) return;
+    }
+    if (!handled && button->DefaultAction() && DBEditVzDefaultButtonActionProc()) {
         EditButtonDefaultActionClick(button, control, handled);
+        if (EditButtonGoneVz(self, button, control)) return;
+    }
     if (!handled && FDroppedDown && !FNoClickCloseUp && control == FDroppedDownButtonControl) CloseUp(false);
-    FNoClickCloseUp = false;
+    if (self) FNoClickCloseUp = false;
 }
 
 void TCustomDBEditVz::EditButtonMouseMove(TObject*, TShiftState, int, int) {}
@@ -458,11 +487,14 @@ void TCustomDBEditVz::DropDownFormCallbackProc(TCustomForm* Form, bool Accept, T
         onClose = [this](TWinControl*, TEditButtonVz* B, bool A, TCustomForm* F, TDynVarsVz* D) {
             OnCloseDropDownForm(this, B, A, F, D);
         };
-    // An editor that cannot write takes nothing back, whatever its form answered; nor does a form
-    // whose button was deleted while it was open (its settings went with the button).
+    // A form opened read-only (the editor could not write) hands nothing back, whatever it
+    // answered; nor does a form whose button was deleted while it was open (its settings went
+    // with the button). One opened writable hands back what was edited in it, also when the editor
+    // turned read-only meanwhile, as text typed into the editor itself is kept.
     auto* sys = dynamic_cast<TEditControlDropDownFormSysParams*>(SysParams);
     if (sys && sys->FEditButton && !IsEditButtonOfVz(this, sys->FEditButton)) sys->FEditButton = nullptr;
-    const bool take = Accept && !FReadOnly && FDataLink->CanModify();
+    auto* dd = dynamic_cast<IDropDownFormVz*>(Form);
+    const bool take = Accept && dd && !dd->GetReadOnly();
     CloseEditButtonDropDownFormVz(this, FDataLink.get(), Form, onClose, [this](const Variant& V) { SetValue(V); },
                                   sys, DynParams, take);
 }

@@ -119,7 +119,9 @@ void TFieldDataLinkVz::SetFields(const TFieldsArrVz& Fields) {
     for (TField* f : FFields)
         if (f) f->FreeNotification(FFieldWatch);
     EditingChanged();
-    RecordChanged(nullptr);
+    // The same fields again (one of them changed a setting, such as its label or read-only flag):
+    // a change the editor has not written yet stays instead of being read over.
+    if (other || !PendingChangeStays()) RecordChanged(nullptr);
     UpdateRightToLeft();
 }
 
@@ -153,20 +155,32 @@ bool TFieldDataLinkVz::IsBoundField(TField* Field) const {
     return Field && std::find(FFields.begin(), FFields.end(), Field) != FFields.end();
 }
 
+bool TFieldDataLinkVz::PendingChangeStays() const {
+    if (!FModified || FDataIndepended || FFields.empty()) return false;
+    TDataSet* ds = DataSet();
+    return ds && (ds->State() == dsEdit || ds->State() == dsInsert);
+}
+
 void TFieldDataLinkVz::SetEditorEditing(bool Value) {
     if (FEditorEditing == Value) return;
-    // Editing ends with a change the editor has not written (the link made read-only, say): it is
-    // dropped, and the editor shows the stored value again instead of one the record does not hold.
-    const bool dropped = FEditorEditing && !Value && FModified && !FDataIndepended;
+    // A change the editor has not written yet outlives a pause in its editing while the record is
+    // still edited (the field or the link made read-only, and perhaps writable again): the next
+    // write takes it, or a field that is read-only by then refuses it and says so. Once the record
+    // is no longer edited (cancelled) the change is dropped and the editor shows the stored value.
+    const bool pending = FModified && !FDataIndepended;
+    const bool stays = PendingChangeStays();
     FEditorEditing = Value;
-    FModified = false;
+    FModified = stays;
     if (OnEditingChange) OnEditingChange(this);
-    if (dropped) RecordChanged(nullptr);
+    if (pending && !stays) RecordChanged(nullptr);
 }
 
 bool TFieldDataLinkVz::Edit() {
     if (FDataIndepended) {
-        if (!FEditorEditing && !ReadOnly()) SetEditorEditing(true);
+        // Made read-only while editing, the link lets nothing more change; what changed before is
+        // still written when the editor is left.
+        if (ReadOnly()) return false;
+        if (!FEditorEditing) SetEditorEditing(true);
     } else if (CanModify()) {
         TDataLink::Edit();
     }
@@ -247,6 +261,14 @@ void TFieldDataLinkVz::FocusControl(TField** Field) {
 }
 
 void TFieldDataLinkVz::LayoutChanged() { UpdateFields(); }
+
+void TFieldDataLinkVz::DataSetChanged() {
+    // The data set changed as a whole while its record is still edited, so under the editor it is
+    // the same record (a new sort order, the controls enabled again): a change the editor has not
+    // written yet stays instead of being read over. A cancel or a post ends the edit first.
+    if (PendingChangeStays()) return;
+    RecordChanged(nullptr);
+}
 
 void TFieldDataLinkVz::RecordChanged(TField* Field) {
     if (Field && !IsBoundField(Field)) return;

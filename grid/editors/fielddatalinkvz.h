@@ -82,6 +82,7 @@ protected:
     void ActiveChanged() override;
     void EditingChanged() override;
     void FocusControl(TField** Field) override;
+    void DataSetChanged() override;
     void LayoutChanged() override;
     void RecordChanged(TField* Field) override;
     void UpdateData() override;
@@ -97,6 +98,8 @@ private:
     // new window.
     void UpdateRightToLeft();
     void SetEditorEditing(bool Value);
+    // The editor holds a change not yet written and the record it belongs to is still edited.
+    bool PendingChangeStays() const;
     void CheckDataIndepended();
     bool IsBoundField(TField* Field) const;
     // A bound field is being freed: the binding goes, as when the data set reports it.

@@ -442,7 +442,13 @@ void TControl::DoMouseMove(TShiftState Shift, int X, int Y) { MouseMove(Shift, X
 void TControl::DoMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (Button == mbLeft && FControlState.Contains(csClicked)) {
         FControlState.Exclude(csClicked);
-        if (ClientRect().Contains(TPoint(X, Y))) Click();
+        if (ClientRect().Contains(TPoint(X, Y))) {
+            // The click's handler may free the control (a window closed by it): the release
+            // then ends here.
+            const TWeakRef<TControl> self(this);
+            Click();
+            if (!self) return;
+        }
     }
     MouseUp(Button, Shift, X, Y);
 }
@@ -1244,7 +1250,10 @@ bool TWinControl::HostKeyRelease(QKeyEvent* E) {
     Word key = QtKeyToVirtualKey(E->key(), E->modifiers());
     if (key == 0) return false;
     TShiftState shift = QtToShiftState(E->modifiers(), 0);
+    // A handler of the release may free the control.
+    const TWeakRef<TWinControl> self(this);
     bool handled = DoKeyUp(key, shift);
+    if (!self) return true;
     return handled || IsSelfPainted(FHandle);
 }
 

@@ -130,9 +130,10 @@ TEST_F(DBCheckBox, ClicksToggleAndTheValueIsWrittenOnExit) {
     EXPECT_EQ(T->FieldByName(u"Flag"_S)->AsString(), u"Y"_S);
 }
 
-// Made read-only while a toggle is still unwritten: the toggle is not written, and the box shows
-// the stored value again rather than a state the record does not hold.
-TEST_F(DBCheckBox, ReadOnlySetOverAnUnwrittenToggleShowsTheStoredValue) {
+// Made read-only while a toggle is still unwritten: the toggle stays, a further click changes
+// nothing, and leaving the box writes it; the record cancelled drops it and the box shows the
+// stored value again.
+TEST_F(DBCheckBox, AToggleMadeBeforeTheBoxTurnsReadOnlyIsKept) {
     Bind(u"Done"_S);
     Form->Show();
     Application->ProcessMessages();
@@ -141,10 +142,38 @@ TEST_F(DBCheckBox, ReadOnlySetOverAnUnwrittenToggleShowsTheStoredValue) {
     Application->ProcessMessages();
     ASSERT_EQ(Box->State(), cbUnchecked);
     Box->SetReadOnly(true);
+    EXPECT_EQ(Box->State(), cbUnchecked);
+    ClickWindow(Box->Handle());
+    Application->ProcessMessages();
+    EXPECT_EQ(Box->State(), cbUnchecked);
     Other->SetFocus();
     Application->ProcessMessages();
+    EXPECT_FALSE(T->FieldByName(u"Done"_S)->AsBoolean());
+    T->Cancel();
     EXPECT_TRUE(T->FieldByName(u"Done"_S)->AsBoolean());
     EXPECT_EQ(Box->State(), cbChecked);
+}
+
+// The value lists changed over a toggle not yet written: the box reads the stored value with the
+// new lists, and leaving it writes nothing, so a text that matches neither list (read as grayed)
+// is not cleared.
+TEST_F(DBCheckBox, ValueListsChangedOverAToggleWriteNothing) {
+    T->Last();
+    Box->SetValueChecked(u"Y"_S);
+    Box->SetValueUnchecked(u"N"_S);
+    Bind(u"Flag"_S);
+    Form->Show();
+    Box->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_EQ(Box->State(), cbGrayed);
+    SendKeyToWindow(Box->Handle(), Qt::Key_Space, Qt::NoModifier, u" "_S);
+    ASSERT_EQ(Box->State(), cbChecked);
+    Box->SetValueChecked(u"Да"_S);
+    EXPECT_EQ(Box->State(), cbGrayed);
+    Other->SetFocus();
+    Application->ProcessMessages();
+    if (T->State() != dsBrowse) T->Post();
+    EXPECT_EQ(T->FieldByName(u"Flag"_S)->AsString(), u"?"_S);
 }
 
 // Hidden (its page turned away) with a state the field refuses: the refusal is what the user
@@ -251,6 +280,56 @@ TEST_F(DBCheckBox, AnUnboundBoxKeepsItsOwnValue) {
     Box->Toggle();
     EXPECT_EQ(Box->State(), cbUnchecked);
     EXPECT_EQ(clicks, 1);
+}
+
+// An unbound box made read-only after a toggle toggles no more, by key or by click; the toggle made
+// before stays its value.
+TEST_F(DBCheckBox, AnUnboundBoxMadeReadOnlyAfterAToggleTogglesNoMore) {
+    Form->Show();
+    Box->SetFocus();
+    Application->ProcessMessages();
+    SendKeyToWindow(Box->Handle(), Qt::Key_Space, Qt::NoModifier, u" "_S);
+    ASSERT_EQ(Box->State(), cbChecked);
+    Box->SetReadOnly(true);
+    SendKeyToWindow(Box->Handle(), Qt::Key_Space, Qt::NoModifier, u" "_S);
+    EXPECT_EQ(Box->State(), cbChecked);
+    ClickWindow(Box->Handle());
+    Application->ProcessMessages();
+    EXPECT_EQ(Box->State(), cbChecked);
+    Other->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_TRUE(VarEqualsVz(Box->DataLink()->DataIndependentValue, Variant(true)));
+}
+
+// A box freed by its own OnClick (the window it sits on closed from there) is not read afterwards,
+// whether the toggle came from a click, the space bar or code.
+TEST_F(DBCheckBox, ABoxFreedByItsOnClickIsNotReadAfterwards) {
+    Form->Show();
+    Application->ProcessMessages();
+    for (const char* how : {"click", "space", "code"}) {
+        SCOPED_TRACE(how);
+        auto* box = New<TDBCheckBoxVz>(Form);
+        box->SetParent(Form);
+        box->SetBounds(10, 70, 120, 20);
+        box->SetDataSource(Src);
+        box->SetDataField(u"Done"_S);
+        box->SetFocus();
+        Application->ProcessMessages();
+        int clicks = 0;
+        box->OnClick = [&](TObject*) {
+            ++clicks;
+            box->Free();
+        };
+        if (std::string(how) == "click")
+            ClickWindow(box->Handle());
+        else if (std::string(how) == "space")
+            SendKeyToWindow(box->Handle(), Qt::Key_Space, Qt::NoModifier, u" "_S);
+        else
+            box->SetState(cbUnchecked);
+        Application->ProcessMessages();
+        EXPECT_EQ(clicks, 1);
+        if (T->State() != dsBrowse) T->Cancel();
+    }
 }
 
 TEST_F(DBCheckBox, PaintsTheBoxAndTheCaption) {

@@ -653,3 +653,82 @@ TEST_F(DBEdit, TextPendingWhenTheBindingSwitchesIsWrittenNowhere) {
         for (const auto& c : resp.Calls()) ADD_FAILURE() << c.Text.toStdString();
     }
 }
+
+// Text typed while the data set or the field changes around the record still being edited (a
+// field's setting, the controls disabled and enabled, a new sort order, the editor or its link made
+// read-only): the text stays in the editor and is written when the editor is left.
+TEST_F(DBEdit, TextTypedStaysWhileTheRecordIsStillEdited) {
+    struct Case {
+        const char* Name;
+        std::function<void()> Meanwhile;
+    } Cases[] = {
+        {"the field's label changed", [&] { T->FieldByName(u"Name"_S)->SetDisplayLabel(u"Фамилия"_S); }},
+        {"the controls disabled and enabled", [&] { T->DisableControls(); T->EnableControls(); }},
+        {"a new sort order", [&] { T->SetSortOrder(u"Qty DESC"_S); }},
+        {"the editor made read-only", [&] { Ed->SetReadOnly(true); }},
+        {"the link made read-only", [&] { Ed->DataLink()->SetReadOnly(true); }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        TScriptedResponder resp;
+        TResponderScope scope(&resp);
+        Bind(u"Name"_S);
+        Ed->SetFocus();
+        Application->ProcessMessages();
+        Type(u"Сидоров"_S);
+        ASSERT_EQ(T->State(), dsEdit);
+        C.Meanwhile();
+        Application->ProcessMessages();
+        EXPECT_EQ(Ed->Text(), u"Сидоров"_S);
+        Other->SetFocus();
+        Application->ProcessMessages();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Сидоров"_S);
+        EXPECT_EQ(T->FieldByName(u"Qty"_S)->AsInteger(), 5);
+        for (const auto& c : resp.Calls()) ADD_FAILURE() << c.Text.toStdString();
+    }
+}
+
+// The field made read-only while text typed for it is pending: the editor keeps the text and takes
+// no more keys; leaving it reports the refusal and keeps the focus, Esc shows the stored value
+// again. The field made writable again before the editor is left takes the text.
+TEST_F(DBEdit, TextTypedForAFieldMadeReadOnlyIsRefusedAloud) {
+    Bind(u"Name"_S);
+    TField* name = T->FieldByName(u"Name"_S);
+    Ed->SetFocus();
+    Application->ProcessMessages();
+    Type(u"Сидоров"_S);
+    name->SetReadOnly(true);
+    Application->ProcessMessages();
+    EXPECT_EQ(Ed->Text(), u"Сидоров"_S);
+    Type(u"а"_S);
+    EXPECT_EQ(Ed->Text(), u"Сидоров"_S);
+    String refused;
+    try {
+        Other->SetFocus();
+    } catch (const Exception& E) {
+        refused = E.Message();
+    }
+    Application->ProcessMessages();
+    EXPECT_TRUE(refused.contains(u"cannot be modified"_S)) << refused.toStdString();
+    EXPECT_EQ(Form->ActiveControl(), Ed);
+    SendKeyToWindow(Ed->Handle(), Qt::Key_Escape, Qt::NoModifier, u"\x1b"_S);
+    EXPECT_EQ(Ed->Text(), u"Иванов"_S);
+    EXPECT_FALSE(Ed->Modified());
+    EXPECT_NO_THROW(Other->SetFocus());
+    Application->ProcessMessages();
+    EXPECT_EQ(name->AsString(), u"Иванов"_S);
+
+    name->SetReadOnly(false);
+    Ed->SetFocus();
+    Application->ProcessMessages();
+    Type(u"Орлов"_S);
+    name->SetReadOnly(true);
+    name->SetReadOnly(false);
+    Type(u"а"_S);
+    EXPECT_EQ(Ed->Text(), u"Орлова"_S);
+    Other->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(name->AsString(), u"Орлова"_S);
+}

@@ -256,6 +256,42 @@ TEST_F(EditButtons, AReadOnlyEditorTakesNothingBackFromItsDropDownForm) {
     EXPECT_EQ(T->State(), dsBrowse);
 }
 
+// Made read-only while its form is open (opened writable), the editor takes what the form hands
+// back on OK, as it keeps text typed into it before: the button's own form and the shared memo
+// window alike.
+TEST_F(EditButtons, AnEditorMadeReadOnlyWhileItsFormIsOpenTakesWhatWasEditedInIt) {
+    auto* pick = New<TPickFormVz>(Form);
+    struct Case {
+        const char* Name;
+        TCustomDropDownFormVz* Form;
+        String Written;
+    } Cases[] = {
+        {"the button's own form", pick, u"Выбранный"_S},
+        {"the shared memo window", TMemoEditWinVz::Shared(), u"Иванов-Петров"_S},
+    };
+    Ed->EditButton()->SetVisible(true);
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Ed->SetReadOnly(false);
+        Ed->EditButton()->DropDownFormParams()->SetDropDownForm(C.Form == pick ? pick : nullptr);
+        ClickButton(Ed->EditButton());
+        ASSERT_TRUE(C.Form->Visible());
+        EXPECT_FALSE(C.Form->ReadOnly());
+        if (C.Form != pick) TMemoEditWinVz::Shared()->Memo1()->SetText(C.Written);
+        Ed->SetReadOnly(true);
+        if (C.Form == pick) {
+            pick->SetModalResult(mrOk);
+            pick->Close();
+        } else {
+            TMemoEditWinVz::Shared()->sbOk()->Click();
+        }
+        Application->ProcessMessages();
+        EXPECT_FALSE(C.Form->Visible());
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), C.Written);
+        EXPECT_EQ(Ed->Text(), C.Written);
+    }
+}
+
 // An additional button deleted while the form it opened is down: the form closes with it and
 // hands nothing back; the editor goes on with its other buttons.
 TEST_F(EditButtons, AButtonDeletedWhileItsFormIsOpenClosesItAndWritesNothing) {
@@ -496,6 +532,99 @@ TEST_F(EditButtons, EventsRunBeforeTheDefaultActionAndCanTakeItOver) {
             EXPECT_TRUE(calls.empty());
             EXPECT_EQ(Ed->SelLength(), length);
         }
+    }
+}
+
+// A handler of a button's press or click that frees the editor (its window closed from there) or
+// deletes the button ends the press or the click: nothing of them is read afterwards and no drop-down
+// or default action follows.
+TEST_F(EditButtons, AHandlerThatFreesTheEditorOrDeletesTheButtonEndsThePress) {
+    enum TTrigger { Press, ShortCutKey };
+    struct Case {
+        const char* Name;
+        std::function<TEditButtonVz*()> Arrange;  // the button to press
+        TTrigger Trigger;
+    } Cases[] = {
+        {"the editor's OnButtonDown frees it",
+         [&] {
+             Ed->EditButton()->SetVisible(true);
+             Ed->OnButtonDown = [&](TObject*, bool, bool&, bool&) { FreeAndNil(Ed); };
+             return Ed->EditButton();
+         },
+         Press},
+        {"the editor's OnButtonClick frees it",
+         [&] {
+             Ed->EditButton()->SetVisible(true);
+             Ed->OnButtonDown = [](TObject*, bool, bool&, bool& Handled) { Handled = true; };
+             Ed->OnButtonClick = [&](TObject*, bool&) { FreeAndNil(Ed); };
+             return Ed->EditButton();
+         },
+         Press},
+        {"a button's OnDown deletes it",
+         [&] {
+             TEditButtonVz* b = Ed->EditButtons()->Add();
+             b->OnDown = [b](TObject*, bool, bool&, bool&) { b->Free(); };
+             return b;
+         },
+         Press},
+        {"a button's OnClick deletes it",
+         [&] {
+             TEditButtonVz* b = Ed->EditButtons()->Add();
+             b->OnClick = [b](TObject*, bool&) { b->Free(); };
+             return b;
+         },
+         Press},
+        {"a menu item frees the editor",
+         [&] {
+             auto* menu = New<TPopupMenu>(Form);
+             TMenuItem* item = New<TMenuItem>(menu);
+             menu->Items()->Add(item);
+             item->OnClick = [&](TObject*) { FreeAndNil(Ed); };
+             TEditButtonVz* b = Ed->EditButtons()->Add();
+             b->SetDropdownMenu(menu);
+             return b;
+         },
+         Press},
+        {"a menu item deletes its button",
+         [&] {
+             auto* menu = New<TPopupMenu>(Form);
+             TMenuItem* item = New<TMenuItem>(menu);
+             menu->Items()->Add(item);
+             TEditButtonVz* b = Ed->EditButtons()->Add();
+             item->OnClick = [b](TObject*) { b->Free(); };
+             b->SetDropdownMenu(menu);
+             return b;
+         },
+         Press},
+        {"a short cut's button frees the editor",
+         [&] {
+             TEditButtonVz* b = Ed->EditButtons()->Add();
+             b->SetShortCut(ShortCut(VK_F4, {}));
+             b->OnDown = [&](TObject*, bool, bool&, bool&) { FreeAndNil(Ed); };
+             return b;
+         },
+         ShortCutKey},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        TEditButtonVz* b = C.Arrange();
+        // A menu shown picks its first item at once.
+        TPopupMenuHook old = TPopupMenu::SetPopupHook([](TCustomPopupMenu* M, int, int) { return M->Items()->Items(0); });
+        TEditButtonsBoxVz* box = Ed->ButtonsBox();
+        TEditButtonControlVz* c = Control(b);
+        ASSERT_NE(c, nullptr);
+        const QPointF at(c->Left() + c->Width() / 2, c->Top() + c->Height() / 2);
+        if (C.Trigger == Press)
+            Click(box->Handle(), at);
+        else
+            SendKeyToWindow(Ed->Handle(), Qt::Key_F4);
+        Application->ProcessMessages();
+        TPopupMenu::SetPopupHook(old);
+        EXPECT_FALSE(TMemoEditWinVz::Shared()->Visible());
+        EXPECT_EQ(Resp.CallCount(), 0);
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Иванов"_S);
     }
 }
 

@@ -468,6 +468,38 @@ TEST_F(InputTest, ParentRoutesMouseToGraphicControlsWithCaptureClickAndDoubleCli
     EXPECT_EQ(panelClicks, 1);
 }
 
+// A handler that frees its control (a window closed from it) ends the input there: neither the
+// mouse's release that clicked nor a key's release reads the control afterwards.
+TEST_F(InputTest, AControlFreedByItsClickOrKeyUpIsNotReadAfterwards) {
+    Form->Show();
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "a key released" : "the mouse released");
+        auto* c = Add<TLogControl>(Form, 10, 10, 50, 50);
+        int calls = 0;
+        if (byKey)
+            c->OnKeyUp = [&](TObject*, Word&, TShiftState) {
+                ++calls;
+                c->Free();
+            };
+        else
+            c->OnClick = [&](TObject*) {
+                ++calls;
+                c->Free();
+            };
+        QWidget* w = c->Handle();
+        if (byKey) {
+            c->SetFocus();
+            SendKeyToWindow(w, Qt::Key_Space, Qt::NoModifier, u" "_S);
+        } else {
+            SendMouse(w, QEvent::MouseButtonPress, QPoint(10, 10));
+            SendMouse(w, QEvent::MouseButtonRelease, QPoint(10, 10));
+        }
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(Form->ControlCount(), 0);
+    }
+}
+
 TEST_F(InputTest, WheelGoesUpTheParentsUntilHandled) {
     auto* p = Add<TPanel>(Form, 0, 0, 200, 100);
     auto* c = Add<TLogControl>(p, 10, 10, 50, 50);
