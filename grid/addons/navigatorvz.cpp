@@ -405,6 +405,11 @@ void TDBGridVzNavigatorPanel::KeyDown(Word& Key, TShiftState Shift) {
     Key = 0;
 }
 
+void TDBGridVzNavigatorPanel::Dispatch(TMessage& Message) {
+    TCustomControl::Dispatch(Message);
+    if (Message.Msg == WM_GETDLGCODE) Message.Result |= DLGC_WANTARROWS;
+}
+
 void TDBGridVzNavigatorPanel::LayoutItems(int& W, int H) {
     FButtonWidth = H;
     const bool rtl = UseRightToLeftAlignment();

@@ -184,6 +184,8 @@ protected:
     // The buttons follow the navigator's own enabled state.
     void EnabledChanged() override;
     void KeyDown(Word& Key, TShiftState Shift) override;
+    // Keeps the arrow keys: they move the focus between the buttons, not to the next control.
+    void Dispatch(TMessage& Message) override;
     void DoEnter() override;
     void DoExit() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -132,6 +132,23 @@ TEST_F(Navigator, LaysTheItemsOutAndKeysSkipHiddenButtons) {
     EXPECT_EQ(Current(), 2) << "a hidden button does nothing";
 }
 
+// Keys pressed in the window while the navigator holds the focus: the arrows move along its
+// buttons and keep the focus there (the form would otherwise take them for moving to the grid),
+// Space clicks the button they reached.
+TEST_F(Navigator, TheFocusedNavigatorKeepsTheArrowKeysForItsButtons) {
+    N->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_TRUE(N->Focused());
+    for (int key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left})
+        sdelka::test::SendKeyToWindow(N->Handle(), key);
+    EXPECT_TRUE(N->Focused());
+    EXPECT_FALSE(G->Focused());
+    EXPECT_EQ(N->FocusedButton(), nbNextVz);
+    sdelka::test::SendKeyToWindow(N->Handle(), Qt::Key_Space, Qt::NoModifier, u" "_S);
+    EXPECT_EQ(Current(), 2);
+    EXPECT_TRUE(N->Focused());
+}
+
 // Holding next repeats its click; a release that never reaches the button (another window took the
 // mouse meanwhile) ends the repeat all the same.
 TEST_F(Navigator, HoldingNextRepeatsUntilTheMouseButtonIsUpWhereverItWasReleased) {
