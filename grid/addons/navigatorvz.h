@@ -157,6 +157,9 @@ public:
 
     // ---- the info boxes (infopanelsvz.cpp)
     void UpdateInfoPanels();
+    // The records box alone takes the width its count now needs (the grid's record count may
+    // follow the data set later than the panel's own link does: another data source, a new sum).
+    void UpdateRecordsInfoPanel();
     String RecordsInfoText();
     String GetSelectionInfoPanelText();
     // Sum, count, average, minimum, maximum over the grid's selection (Null where none).
