@@ -69,6 +69,8 @@ public:
 protected:
     void EditingChanged() override;
     void DataSetChanged() override;
+    // A move of the cursor: the buttons follow it; the info boxes keep what they show.
+    void DataSetScrolled(int Distance) override;
     void ActiveChanged() override;
 
 private:
@@ -141,7 +143,11 @@ public:
     void NavBtnClick(TNavigateBtnVz Index);
     bool CheckConfirmDelete();
     void UpdateButtons();
+    // The buttons' enabled states, then the info boxes.
     void UpdateButtonStates();
+    // The buttons' enabled states alone, after a move of the cursor: a move changes neither the
+    // count nor the selection, and walking a large selection again would make every move slow.
+    void UpdatePositionStates();
     void RefreshEditState() { UpdateButtonStates(); }
     void RefreshActiveState();
     void InitHints();
