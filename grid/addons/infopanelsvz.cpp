@@ -234,6 +234,14 @@ void TDBGridVzNavigatorPanel::UpdateInfoPanels() {
     else ResetWidth();
 }
 
+void TDBGridVzNavigatorPanel::UpdateRecordsInfoPanel() {
+    if (!FRecordsInfoPanel || !FRecordsInfoPanel->Visible() || !HandleAllocated()) return;
+    FRecordsInfoPanel->Invalidate();
+    if (CalcRecordsInfoWidth() == FRecordsInfoPanel->Width()) return;
+    ResetWidth();
+    if (auto* owner = dynamic_cast<IDBGridVzScrollBarExtraPanelVz*>(Parent())) owner->ResetExtraPanelWidth();
+}
+
 int TDBGridVzNavigatorPanel::SelectionItemAt(int X) const {
     // The text is centred in the box: offsets count from where it starts.
     TCanvas* c = GetScreenCanvasVz();

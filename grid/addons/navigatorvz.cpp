@@ -111,6 +111,10 @@ void TNavDataLinkVz::DataSetChanged() {
     if (FNavigator) FNavigator->UpdateButtonStates();
 }
 
+void TNavDataLinkVz::DataSetScrolled(int) {
+    if (FNavigator) FNavigator->UpdatePositionStates();
+}
+
 void TNavDataLinkVz::ActiveChanged() {
     if (FNavigator) FNavigator->RefreshActiveState();
 }
@@ -280,6 +284,12 @@ bool TDBGridVzNavigatorPanel::DataActive() {
 
 void TDBGridVzNavigatorPanel::UpdateButtonStates() {
     if (FDestroying) return;
+    UpdatePositionStates();
+    UpdateInfoPanels();
+}
+
+void TDBGridVzNavigatorPanel::UpdatePositionStates() {
+    if (FDestroying) return;
     TDataSet* ds = FDataLink->DataSet();
     const bool active = DataActive();
     const bool bof = active && ds->Bof();
@@ -303,7 +313,6 @@ void TDBGridVzNavigatorPanel::UpdateButtonStates() {
     set(nbPostVz, canModify && FDataLink->Editing());
     set(nbCancelVz, canModify && FDataLink->Editing());
     set(nbRefreshVz, true);
-    UpdateInfoPanels();
 }
 
 void TDBGridVzNavigatorPanel::RefreshActiveState() {
@@ -403,6 +412,11 @@ void TDBGridVzNavigatorPanel::KeyDown(Word& Key, TShiftState Shift) {
     default: TCustomControl::KeyDown(Key, Shift); return;
     }
     Key = 0;
+}
+
+void TDBGridVzNavigatorPanel::Dispatch(TMessage& Message) {
+    TCustomControl::Dispatch(Message);
+    if (Message.Msg == WM_GETDLGCODE) Message.Result |= DLGC_WANTARROWS;
 }
 
 void TDBGridVzNavigatorPanel::LayoutItems(int& W, int H) {

@@ -69,6 +69,8 @@ public:
 protected:
     void EditingChanged() override;
     void DataSetChanged() override;
+    // A move of the cursor: the buttons follow it; the info boxes keep what they show.
+    void DataSetScrolled(int Distance) override;
     void ActiveChanged() override;
 
 private:
@@ -141,7 +143,11 @@ public:
     void NavBtnClick(TNavigateBtnVz Index);
     bool CheckConfirmDelete();
     void UpdateButtons();
+    // The buttons' enabled states, then the info boxes.
     void UpdateButtonStates();
+    // The buttons' enabled states alone, after a move of the cursor: a move changes neither the
+    // count nor the selection, and walking a large selection again would make every move slow.
+    void UpdatePositionStates();
     void RefreshEditState() { UpdateButtonStates(); }
     void RefreshActiveState();
     void InitHints();
@@ -157,6 +163,9 @@ public:
 
     // ---- the info boxes (infopanelsvz.cpp)
     void UpdateInfoPanels();
+    // The records box alone takes the width its count now needs (the grid's record count may
+    // follow the data set later than the panel's own link does: another data source, a new sum).
+    void UpdateRecordsInfoPanel();
     String RecordsInfoText();
     String GetSelectionInfoPanelText();
     // Sum, count, average, minimum, maximum over the grid's selection (Null where none).
@@ -184,6 +193,8 @@ protected:
     // The buttons follow the navigator's own enabled state.
     void EnabledChanged() override;
     void KeyDown(Word& Key, TShiftState Shift) override;
+    // Keeps the arrow keys: they move the focus between the buttons, not to the next control.
+    void Dispatch(TMessage& Message) override;
     void DoEnter() override;
     void DoExit() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;

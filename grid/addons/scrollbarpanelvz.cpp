@@ -31,6 +31,8 @@ void TDBGridVzScrollBarPanelControl::UpdateExtraPanel(bool Visible, TDataSource*
         FExtraPanel->SetVisible(show);
         Resize();
     }
+    // The grid's count of records has settled by now (the grid asks after its sums changed).
+    if (show) FExtraPanel->UpdateRecordsInfoPanel();
 }
 
 void TDBGridVzScrollBarPanelControl::UpdateNavigatorItems(TNavButtonSetVz Buttons, TGridSBItemsVz Items) {

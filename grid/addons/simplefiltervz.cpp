@@ -337,7 +337,13 @@ void TDBGridVzSimpleFilterDialog::FillDialogFromColumnFilter1(TSTFilterOperatorV
 String TDBGridVzSimpleFilterDialog::SetFilterFromDialog1(TComboBox* OperatorBox, TDBComboBoxVz* ValueBox) {
     if (OperatorBox->ItemIndex() < 0) OperatorBox->SetItemIndex(0);
     TColumnVz* c = Column();
-    const bool quote = c && c->STFilter()->Expression().ExpressionType == botString;
+    // A value of a text column is quoted, so that it is read as the text typed and never as a
+    // part of the filter's syntax ("Null", "a OR b"). A filter that was never written has no
+    // kind yet: it takes the kind its text will be read as.
+    TSTColumnFilterVz* f = c ? c->STFilter() : nullptr;
+    TSTOperandTypeVz kind = f ? f->Expression().ExpressionType : botNon;
+    if (f && kind == botNon) kind = f->TextOperandType();
+    const bool quote = kind == botString;
     return SimpleFilterConditionTextVz(SelectedTag(OperatorBox), ValueBox->Text(), quote);
 }
 

@@ -198,6 +198,12 @@ void TCustomGridVz::Dispatch(TMessage& Message) {
         TCustomControlVz::Dispatch(Message);
         CancelMode();
         return;
+    case CM_SHOWINGCHANGED:
+        TCustomControlVz::Dispatch(Message);
+        // Taken off the screen mid-press (its form hidden or closed, itself hidden or taken out of
+        // its parent), the grid gets no release: what the press began ends here.
+        if (!Showing() && FGridState != gsNormalVz) CancelMode();
+        return;
     case CM_CANCELMODE:
         if (FInplaceEdit) FInplaceEdit->Perform(CM_CANCELMODE, Message.WParam, Message.LParam);
         TCustomControlVz::Dispatch(Message);
@@ -301,6 +307,8 @@ void TCustomGridVz::EnabledChanged() {
         throw;
     }
     FEnabledChanging = was;
+    // A disabled grid takes no more mouse input: a press under way ends as the release would not.
+    if (!Enabled() && FGridState != gsNormalVz) CancelMode();
 }
 
 void TCustomGridVz::Invalidate() {

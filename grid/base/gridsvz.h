@@ -570,6 +570,8 @@ public:
 
     // ---- timer, modes
     virtual void SetGridTimer(bool Enabled, int Interval);
+    // Ends what a mouse press began (selecting, sizing, moving) without its release: on the
+    // window system's cancel, and when the grid is disabled or leaves the screen mid-press.
     virtual void CancelMode();
     virtual TCursor GetCursorAt(const TPoint& P);
     virtual TGridStateVz GetGridStateAt(int X, int Y);

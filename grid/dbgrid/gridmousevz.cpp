@@ -986,7 +986,8 @@ void TCustomDBGridVz::DrawMove() {
 }
 
 void TCustomDBGridVz::HideMove() {
-    if (ComponentState().Contains(csDestroying)) FTitleDrag->Cancel();  // nothing flies from a grid that goes
+    // nothing flies from a grid that goes or is no longer on the screen
+    if (ComponentState().Contains(csDestroying) || !Showing()) FTitleDrag->Cancel();
     if (FTitleDrag->Shown()) {
         // Into the destination cell, as wide as the moved column.
         const int idx = std::clamp(std::min(FMoveToIndex, ColCount() - 1), 0, std::max(0, ColCount() - 1));

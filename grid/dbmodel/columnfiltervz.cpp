@@ -237,12 +237,16 @@ Variant TSTColumnFilterVz::GetOperand1() {
 
 Variant TSTColumnFilterVz::GetOperand2() { return FExpression.Operand2; }
 
-void TSTColumnFilterVz::ParseExpressionText(const String& Text, TSTFilterExpressionVz& AExpression) {
-    if (FColumn && FColumn->STFilterLookupActive()) AExpression.ExpressionType = botString;
-    else if (TField* f = FColumn ? FColumn->STFilterField() : nullptr) AExpression.ExpressionType = FieldTypeOperandType(f->DataType());
-    else AExpression.ExpressionType = botNon;
+TSTOperandTypeVz TSTColumnFilterVz::TextOperandType() {
     if (FColumn && NonEmptyListVz(FColumn->STFilterKeyList()) && NonEmptyListVz(FColumn->STFilterPickList()))
-        AExpression.ExpressionType = botString;
+        return botString;
+    if (FColumn && FColumn->STFilterLookupActive()) return botString;
+    if (TField* f = FColumn ? FColumn->STFilterField() : nullptr) return FieldTypeOperandType(f->DataType());
+    return botNon;
+}
+
+void TSTColumnFilterVz::ParseExpressionText(const String& Text, TSTFilterExpressionVz& AExpression) {
+    AExpression.ExpressionType = TextOperandType();
     TSTFilterDefaultOperatorVz d = fdoAuto;
     IFilterHostGridVz* g = Grid();
     if (g) d = g->STFilterDefaultOperator(FColumn, AExpression);

@@ -70,6 +70,10 @@ public:
     TStringList* Keys() const { return FKeys.get(); }
 
     const TSTFilterExpressionVz& Expression() const { return FExpression; }
+    // The kind of value a text written to the filter is read as (the expression takes it at each
+    // write): a lookup column's or a column with key and pick lists reads texts, another column
+    // its field's kind; botNon without a field.
+    TSTOperandTypeVz TextOperandType();
     // What Build returns while the column's own condition is left out (the filter of the other
     // columns, which the column's value list shows); the condition is back afterwards, also when
     // Build raises.

@@ -132,6 +132,23 @@ TEST_F(Navigator, LaysTheItemsOutAndKeysSkipHiddenButtons) {
     EXPECT_EQ(Current(), 2) << "a hidden button does nothing";
 }
 
+// Keys pressed in the window while the navigator holds the focus: the arrows move along its
+// buttons and keep the focus there (the form would otherwise take them for moving to the grid),
+// Space clicks the button they reached.
+TEST_F(Navigator, TheFocusedNavigatorKeepsTheArrowKeysForItsButtons) {
+    N->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_TRUE(N->Focused());
+    for (int key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left})
+        sdelka::test::SendKeyToWindow(N->Handle(), key);
+    EXPECT_TRUE(N->Focused());
+    EXPECT_FALSE(G->Focused());
+    EXPECT_EQ(N->FocusedButton(), nbNextVz);
+    sdelka::test::SendKeyToWindow(N->Handle(), Qt::Key_Space, Qt::NoModifier, u" "_S);
+    EXPECT_EQ(Current(), 2);
+    EXPECT_TRUE(N->Focused());
+}
+
 // Holding next repeats its click; a release that never reaches the button (another window took the
 // mouse meanwhile) ends the repeat all the same.
 TEST_F(Navigator, HoldingNextRepeatsUntilTheMouseButtonIsUpWhereverItWasReleased) {
@@ -586,6 +603,57 @@ TEST_F(Navigator, SelectionBoxAggregatesEveryKindOfTheGridsSelection) {
     N->UpdateInfoPanels();
     EXPECT_TRUE(N->SelectionInfoPanelText().isEmpty());
     EXPECT_FALSE(N->SelectionInfoPanel()->Visible());
+}
+
+// A navigator that counts how often the selection box walks the grid's selection.
+class TWalkCountingNavigatorVz : public TDBGridVzNavigatorPanel {
+    SDELKA_CLASS(TWalkCountingNavigatorVz, TDBGridVzNavigatorPanel)
+protected:
+    explicit TWalkCountingNavigatorVz(TComponent* AOwner) : TDBGridVzNavigatorPanel(AOwner) {}
+    ~TWalkCountingNavigatorVz() override = default;
+
+public:
+    int Walks = 0;
+    TGridAggrSelectionVz GridSelection() override {
+        ++Walks;
+        return TDBGridVzNavigatorPanel::GridSelection();
+    }
+};
+
+// Moving through the records changes what the buttons may do but neither the count nor the
+// selection: the boxes are not walked again for it (over a large selection every move would
+// otherwise wait for the whole walk), while a change of the data is aggregated anew.
+TEST_F(Navigator, MovingTheCursorLeavesTheSelectionBoxUnwalked) {
+    auto* n = New<TWalkCountingNavigatorVz>(Form);
+    n->SetParent(Form);
+    n->SetBounds(0, 200, 400, 20);
+    n->SetGrid(G);
+    n->SetDataSource(Src);
+    Application->ProcessMessages();
+    G->SelectedRows()->SetCurrentRowSelected(true);  // record 1
+    T->Next();
+    G->SelectedRows()->SetCurrentRowSelected(true);  // record 2
+    n->GridSelectionChanged();
+    EXPECT_EQ(n->SelectionInfoPanelDataVz()[0].Text, u"503"_S);
+    T->First();
+    EXPECT_FALSE(n->NavButtons(nbPriorVz)->Enabled());
+    n->Walks = 0;
+    for (int i = 0; i < 6; ++i) T->Next();  // the last one finds the end
+    EXPECT_FALSE(n->NavButtons(nbNextVz)->Enabled());
+    T->Prior();
+    T->MoveBy(-3);
+    T->MoveBy(3);
+    EXPECT_EQ(Current(), 5);
+    EXPECT_TRUE(n->NavButtons(nbPriorVz)->Enabled());
+    EXPECT_TRUE(n->NavButtons(nbNextVz)->Enabled());
+    EXPECT_EQ(n->Walks, 0);
+    EXPECT_EQ(n->SelectionInfoPanelDataVz()[0].Text, u"503"_S);
+    ASSERT_TRUE(T->Locate(u"Id"_S, 2, {}));
+    T->Edit();
+    T->FieldByName(u"Qty"_S)->SetAsInteger(40);
+    T->Post();
+    EXPECT_GT(n->Walks, 0);
+    EXPECT_EQ(n->SelectionInfoPanelDataVz()[0].Text, u"143"_S);
 }
 
 TEST_F(Navigator, RecordsBoxDoesNotCountARecordBeingInserted) {

@@ -163,6 +163,26 @@ TEST_F(ScrollBarPanel, TheRecordsBoxWidensAsTheCountGrows) {
     }
 }
 
+// The grid turned to another data source counts that one's records: the box is as wide as the
+// new count needs, not as the old one did, going to a larger table and coming back.
+TEST_F(ScrollBarPanel, TheRecordsBoxFitsTheCountOfADataSourceSwitchedTo) {
+    auto* big = New<TMemTableVz>(Form);
+    big->FieldDefs()->Add(u"Id"_S, ftInteger);
+    big->CreateDataSet();
+    for (int i = 1; i <= 12345; ++i) big->AppendRecord({Variant(i)});
+    auto* bigSrc = New<TDataSource>(Form);
+    bigSrc->SetDataSet(big);
+    const int small = Nav()->RecordsInfoPanel()->Width();
+    for (TDataSource* src : {bigSrc, Src}) {
+        G->SetDataSource(src);
+        Application->ProcessMessages();
+        EXPECT_EQ(Nav()->RecordsInfoText(), IntToStr(src->DataSet()->RecordCount()));
+        EXPECT_EQ(Nav()->RecordsInfoPanel()->Width(), Nav()->CalcRecordsInfoWidth());
+        ExpectBarBesideNavigator();
+    }
+    EXPECT_EQ(Nav()->RecordsInfoPanel()->Width(), small);
+}
+
 TEST_F(ScrollBarPanel, TheScrollBarsSettingsChooseTheNavigatorsButtonsAndBoxes) {
     TDBGridVzScrollBarPanel* settings = G->HorzScrollBar()->ExtraPanel();
     EXPECT_EQ(settings->NavigatorButtons(), Nav()->VisibleButtons());

@@ -66,8 +66,6 @@ protected:
 TEST_F(GridFilterPgTest, DialogConditionsShowTheRowsOfTheServersWhere) {
     TColumnVz* name = G->Columns()->Items(1);
     TColumnVz* qty = G->Columns()->Items(2);
-    name->STFilter()->SetExpressionStr(u"=x"_S);  // a text condition: typed values are quoted
-    name->STFilter()->SetExpressionStr(String());
     const struct {
         TColumnVz* Column;
         int Tag1;

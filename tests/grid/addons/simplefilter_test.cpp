@@ -225,6 +225,43 @@ TEST_F(SimpleFilterDialog, OkWritesTheConditionsAndCancelChangesNothing) {
     EXPECT_EQ(f->ExpressionStr(), u"<>Null"_S);
 }
 
+// The first filter of a text column is quoted as every later one: a typed value that reads like
+// the filter's own syntax is still the text typed, neither a blank test, a second condition nor
+// an error.
+TEST_F(SimpleFilterDialog, AValueTypedForANeverFilteredTextColumnIsTheTextTyped) {
+    const struct {
+        int Tag;
+        const char16_t* Value;
+        TSTFilterOperatorVz Op;
+        const char16_t* Operand;
+    } cases[] = {
+        {sftEqualsVz, u"Null", foEqual, u"Null"},
+        {sftEqualsVz, u"O'Neil OR Петров", foEqual, u"O'Neil OR Петров"},
+        {sftNotEqualVz, u"x AND <>Null", foNotEqual, u"x AND <>Null"},
+        {sftEqualsVz, u"'Петров", foEqual, u"'Петров"},
+        {sftLessVz, u"(Петров)", foLessThan, u"(Петров)"},
+        {sftContainsVz, u"eil OR ров", foLike, u"%eil OR ров%"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(String::fromUtf16(c.Value).toStdString());
+        // a grid of its own: its columns' filters were never written
+        auto* g = New<TDBGridVz>(Form);
+        g->SetParent(Form);
+        g->SetDataSource(G->DataSource());
+        TColumnVz* name = g->Columns()->Items(1);
+        ASSERT_EQ(name->STFilter()->Expression().ExpressionType, botNon);
+        ASSERT_TRUE(Run(name, [&] { Condition(1, c.Tag, String::fromUtf16(c.Value)); }, mrOk));
+        const TSTFilterExpressionVz& e = name->STFilter()->Expression();
+        EXPECT_EQ(e.Operator1, c.Op) << name->STFilter()->ExpressionStr().toStdString();
+        EXPECT_EQ(VarToStr(e.Operand1), String::fromUtf16(c.Operand));
+        EXPECT_EQ(e.Operator2, foNon);
+        g->FilterHost()->STFilterApply();
+        EXPECT_EQ(Ids(), c.Op == foNotEqual ? "12345" : "");
+        g->Free();
+        G->FilterHost()->STFilterApply();
+    }
+}
+
 TEST_F(SimpleFilterDialog, ARejectedTextKeepsTheDialogOpen) {
     TSTColumnFilterVz* f = Col(0)->STFilter();
     f->SetExpressionStr(u">2"_S);

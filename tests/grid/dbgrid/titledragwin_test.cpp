@@ -203,6 +203,51 @@ TEST_F(TitleDragWin, AGridOrColumnFreedMidMoveTakesTheFloatingTitleDown) {
     }
 }
 
+// A grid taken off the screen or disabled mid-move gets no release: the move ends there and then,
+// the floating title (a stay-on-top window of its own) goes with it instead of staying over
+// every window, and the grid, back on the screen, moves no column on the release that follows.
+TEST_F(TitleDragWin, AGridTakenOffTheScreenMidMoveEndsTheMoveAndTheFloatingTitle) {
+    Style->SetTitleStartColumnMovingAnimationTime(0);
+    Style->SetTitleFinishColumnMovingAnimationTime(0);
+    G->SetOptionsVz(G->OptionsVz() + dghColumnMove);
+    const struct {
+        const char* Name;
+        std::function<void()> Off, On;
+    } cases[] = {
+        {"form hidden", [&] { Form->Hide(); }, [&] { Form->Show(); }},
+        {"grid hidden", [&] { G->SetVisible(false); }, [&] { G->SetVisible(true); }},
+        {"grid disabled", [&] { G->SetEnabled(false); }, [&] { G->SetEnabled(true); }},
+        {"grid out of its form", [&] { G->SetParent(nullptr); }, [&] { G->SetParent(Form); }},
+    };
+    auto names = [&] {
+        std::vector<String> r;
+        for (int i = 0; i < G->Columns()->Count(); ++i) r.push_back(G->Columns()->Items(i)->FieldName());
+        return r;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Application->ProcessMessages();
+        const std::vector<String> before = names();
+        const TRect from = G->CellRect(G->DataColToGridCol(1), 0), to = G->CellRect(G->DataColToGridCol(4), 0);
+        const QPoint press(from.Left + 10, from.Top + 4), target(to.Left + 20, to.Top + 4);
+        sdelka::test::SendMouse(G, QEvent::MouseButtonPress, press);
+        for (const QPoint p : {QPoint(press.x() + 10, press.y()), target})
+            sdelka::test::SendHeldMove(G, p, Qt::LeftButton, Qt::NoModifier);
+        ASSERT_TRUE(Win->Visible());
+        c.Off();
+        EXPECT_FALSE(Win->Visible());
+        EXPECT_FALSE(Win->MovePoint()->Visible());
+        EXPECT_EQ(Win->DrawObject(), nullptr);
+        EXPECT_NE(G->GridState(), gsColMovingVz);
+        c.On();
+        Application->ProcessMessages();
+        sdelka::test::SendHeldMove(G, QPoint(target.x() + 30, target.y()), Qt::LeftButton, Qt::NoModifier);
+        sdelka::test::SendMouse(G, QEvent::MouseButtonRelease, QPoint(target.x() + 30, target.y()));
+        EXPECT_FALSE(Win->Visible());
+        EXPECT_EQ(names(), before);
+    }
+}
+
 // The title drag's own rules, without a window: the insertion point never leaves the scrolling
 // area (a drop before a frozen column or after a pinned one shows at the area's edge), a window
 // narrower than 9 pixels is never nudged, and the dropped title flies into the side of the
