@@ -150,6 +150,9 @@ public:
     // and reloads the editor over its cell (after).
     void WriteTypedEditText();
     void ReloadInplaceEditor();
+    // After the data set's new layout: the open editor reloads when its field turned read-only or
+    // writable.
+    void EditorFollowsFieldReadOnly();
     virtual bool AcquireFocus();
     bool ContainsFocus();
     bool IsEditorVisible();
