@@ -9,6 +9,11 @@
 // remainder is dropped when it is at most half a line (and a line remains), else a line is added.
 int FitRowHeightToTextVz(int Height, int TextHeight, int Border);
 
+// A title or footer row of Lines lines of LineHeight pixels (none when Lines is 0 or less) plus
+// Pixels more: counted without overflow and held within 0 .. the longest a row may be, whatever a
+// program or a damaged stream set for the lines and pixels.
+int LinesRowHeightVz(int Lines, int LineHeight, long long Pixels);
+
 // Each width becomes MulDiv(sum after it, M, D) - MulDiv(sum before it, M, D), so the scaled sum
 // is the scaled total.
 void ScaleWidthsCumulativeVz(std::vector<int>& Widths, int M, int D);
