@@ -323,6 +323,13 @@ TEST_F(GridInplace, SettingsChangedWhileTypingKeepTheTypedText) {
         {"a bigger font", [this] { G->Font()->SetSize(G->Font()->Size() + 4); }},
         {"horizontal lines off", [this] { G->GridLineParams()->SetDataHorzLines(false); }},
         {"a framed look", [this] { G->SetOptionsVz(G->OptionsVz() + dghFixed3D); }},
+        {"titles of several levels", [this] { G->TitleParams()->SetMultiTitle(true); }},
+        {"a title font of its own", [this] { G->TitleParams()->Font()->SetSize(G->TitleParams()->Font()->Size() + 6); }},
+        {"a footer row of two lines", [this] { G->SetFooterRowCount(1); G->FooterParams()->SetRowLines(2); }},
+        {"a wider title margin", [this] { G->TitleParams()->SetVTitleMargin(30); }},
+        {"no empty space lines", [this] { G->GridLineParams()->SetVertEmptySpaceStyle(dessNonVz); }},
+        {"flat lines", [this] { G->GridLineParams()->SetColorScheme(glcsFlatVz); }},
+        {"indicator lines off", [this] { G->IndicatorParams()->SetVertLines(false); }},
     };
     int value = 60;
     for (const auto& c : cases) {
