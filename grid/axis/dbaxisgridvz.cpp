@@ -454,6 +454,7 @@ void TCustomDBAxisGridVz::RecordChangedForBars(TField* Field) {
 }
 
 void TCustomDBAxisGridVz::DataLinkRecordChanged(TField* Field) {
+    if (!Field) LetGoCellButtonOfAnotherRecord();
     if (!HandleAllocated()) return;
     if (Field) {
         RecordChangedForBars(Field);
