@@ -414,6 +414,16 @@ void TCustomDBAxisGridVz::LetGoHeldCellButton() {
     if (!ComponentState().Contains(csDestroying)) RepaintCell(FMouseDownCellButtonCell.X, FMouseDownCellButtonCell.Y);
 }
 
+// A layout that hid the held button, or its bar: the button lets go, and the release over what now
+// stands in its place clicks nothing.
+void TCustomDBAxisGridVz::LetGoHiddenCellButton() {
+    TCellButtonVz* b = FMouseDownCellButton;
+    if (!b) return;
+    TAxisBarVz* bar = b->AxisBar();
+    if (b->Visible() && bar && bar->Visible()) return;
+    LetGoHeldCellButton();
+}
+
 // The data set moved or changed its rows: a button held on a record that went, or that is no longer
 // the current one, lets go, so that neither its repeat nor its release acts on the record in its place.
 void TCustomDBAxisGridVz::LetGoCellButtonOfAnotherRecord() {

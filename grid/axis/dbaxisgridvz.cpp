@@ -238,6 +238,7 @@ void TCustomDBAxisGridVz::EndLayout() {
         if (!ComponentState().Contains(csDestroying)) {
             UpdateBoundaries();
             if (outermost && FEditButtonsBox && !ComponentState().Contains(csLoading)) UpdateEditButtonsBox();
+            if (outermost) LetGoHiddenCellButton();
         }
     };
     try {

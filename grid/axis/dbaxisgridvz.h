@@ -266,8 +266,9 @@ public:
     // that maps bars to cells answers it, and cell buttons are pressed only where it does).
     virtual TAxisBarVz* GetCellAxisBar(int Col, int Row) { return nullptr; }
     // The cell button held down with the mouse, and where; nil again when it is released, when the
-    // press is taken away, when the button is deleted while held, and when the record it was
-    // pressed on goes or another record becomes current (its release then clicks nothing).
+    // press is taken away, when the button is deleted while held, when it or its bar is hidden,
+    // and when the record it was pressed on goes or another record becomes current (its release
+    // then clicks nothing).
     TCellButtonVz* MouseDownCellButton() const { return FMouseDownCellButton; }
     const TGridCoord& MouseDownCellButtonCell() const { return FMouseDownCellButtonCell; }
     void CellButtonGone(TCellButtonVz* Button);
@@ -456,6 +457,7 @@ protected:
     // The held cell button lets go without a release: its repeat stops and it is drawn up.
     void LetGoHeldCellButton();
     void LetGoCellButtonOfAnotherRecord();
+    void LetGoHiddenCellButton();
 
     TDBGridVzAllowedOperations FAllowedOperations;
     TGridAxisBarsVz* FAxisBars = nullptr;

@@ -77,8 +77,9 @@ TEST_F(DBGridCellButtons, APressOnACellButtonMakesItsRecordCurrentAndStepsItsVal
 }
 
 // The record a cell button is held on goes, or another record comes under the press (another part
-// of the program deletes it or moves on): the button lets go and its repeat stops, and the release
-// clicks nothing, so the record that took its place is neither stepped nor clicked.
+// of the program deletes it or moves on), or the button or its column is hidden: the button lets
+// go and its repeat stops, and the release clicks nothing, so the record or the column that took
+// its place is neither stepped nor clicked.
 TEST_F(DBGridCellButtons, AButtonHeldOnARecordThatGoesLetsGoAndClicksNothing) {
     int clicks = 0;
     B->OnClick = [&](TObject*, bool&) { ++clicks; };
@@ -88,6 +89,8 @@ TEST_F(DBGridCellButtons, AButtonHeldOnARecordThatGoesLetsGoAndClicksNothing) {
     } cases[] = {
         {"the record deleted", [this] { T->Delete(); }},
         {"the next record made current", [this] { T->Next(); }},
+        {"its column hidden", [this] { Bar->SetVisible(false); }},
+        {"the button hidden", [this] { B->SetVisible(false); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -108,6 +111,8 @@ TEST_F(DBGridCellButtons, AButtonHeldOnARecordThatGoesLetsGoAndClicksNothing) {
         EXPECT_EQ(T->FieldByName(u"C2"_S)->AsInteger(), value);
         EXPECT_EQ(T->State(), dsBrowse);
         T->First();
+        Bar->SetVisible(true);
+        B->SetVisible(true);
     }
 }
 
