@@ -1,6 +1,6 @@
 // The arithmetic of the data grid's layout recalculation, apart from the grid so that it can be
-// checked on its own: fitting a row height to whole text lines and scaling widths without letting
-// rounding add up.
+// checked on its own: fitting a row height to whole text lines, a title or footer row counted from
+// its lines and pixels, and scaling widths without letting rounding add up.
 #pragma once
 
 #include <vector>
