@@ -397,10 +397,40 @@ void TCustomDBAxisGridVz::HoldMouseDownCellButton(TCellButtonVz* Button) {
     if (FMouseDownCellButton == Button) return;
     if (FMouseDownCellButton) FMouseDownCellButton->FHeldBy = nullptr;
     FMouseDownCellButton = Button;
+    FMouseDownCellButtonRecord.clear();
     if (Button) {
         if (Button->FHeldBy && Button->FHeldBy != this) Button->FHeldBy->HoldMouseDownCellButton(nullptr);
         Button->FHeldBy = this;
+        TDataSet* ds = FDataLink->DataSet();
+        if (FDataLink->Active() && ds && ds->Active()) FMouseDownCellButtonRecord = ds->GetBookmark();
     }
+}
+
+void TCustomDBAxisGridVz::LetGoHeldCellButton() {
+    TCellButtonVz* b = FMouseDownCellButton;
+    if (!b) return;
+    HoldMouseDownCellButton(nullptr);
+    b->InCellCancelMode();
+    if (!ComponentState().Contains(csDestroying)) RepaintCell(FMouseDownCellButtonCell.X, FMouseDownCellButtonCell.Y);
+}
+
+// A layout that hid the held button, or its bar: the button lets go, and the release over what now
+// stands in its place clicks nothing.
+void TCustomDBAxisGridVz::LetGoHiddenCellButton() {
+    TCellButtonVz* b = FMouseDownCellButton;
+    if (!b) return;
+    TAxisBarVz* bar = b->AxisBar();
+    if (b->Visible() && bar && bar->Visible()) return;
+    LetGoHeldCellButton();
+}
+
+// The data set moved or changed its rows: a button held on a record that went, or that is no longer
+// the current one, lets go, so that neither its repeat nor its release acts on the record in its place.
+void TCustomDBAxisGridVz::LetGoCellButtonOfAnotherRecord() {
+    if (!FMouseDownCellButton) return;
+    TDataSet* ds = FDataLink->DataSet();
+    if (FDataLink->Active() && ds && ds->Active() && ds->GetBookmark() == FMouseDownCellButtonRecord) return;
+    LetGoHeldCellButton();
 }
 
 void TCustomDBAxisGridVz::CellButtonGone(TCellButtonVz* Button) {
@@ -432,11 +462,7 @@ void TCustomDBAxisGridVz::KeyDown(Word& Key, TShiftState Shift) {
 void TCustomDBAxisGridVz::CancelMode() {
     FInCellPressTarget = nullptr;
     // The release will not come: the held button lets go.
-    if (TCellButtonVz* b = FMouseDownCellButton) {
-        HoldMouseDownCellButton(nullptr);
-        b->InCellCancelMode();
-        RepaintCell(FMouseDownCellButtonCell.X, FMouseDownCellButtonCell.Y);
-    }
+    LetGoHeldCellButton();
     TCustomGridVz::CancelMode();
 }
 

@@ -282,6 +282,7 @@ void TDBAxisGridInplaceEdit::UpdateContents() {
     SetEditButtonStyle(GetAxisBarEditStyleVz(bar));
     SetFont(bar->Font());
     const bool canModify = bar->CanModify(false);
+    FLoadedCanModify = canModify;
     TAxisColCellParamsVz* p = g->GetColCellParamsVz();
     bar->FillColCellParams(p);
     bar->PrepareEditText();

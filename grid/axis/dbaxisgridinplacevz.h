@@ -101,6 +101,8 @@ public:
     // The read-only state the cell's parameters gave at the last load (the grid may set the text
     // control's own afterwards); it decides the cell's editing while ReadOnlyStored.
     bool CellReadOnly() const { return FCellReadOnly; }
+    // Whether the bar let its value be changed when the editor was loaded (before the cell's hooks).
+    bool LoadedCanModify() const { return FLoadedCanModify; }
     bool LockCloseList() const { return FLockCloseList; }
     void SetLockCloseList(bool Value) { FLockCloseList = Value; }
     TMRUListVz* MRUList() const { return FMRUList; }
@@ -239,6 +241,7 @@ private:
     bool FVisibleListWantFocus = false;
     bool FReadOnlyStored = false;
     bool FCellReadOnly = false;
+    bool FLoadedCanModify = false;
     bool FInternalChange = false;
     // owned: the control of one of the editor's lists that took a drag from the main button,
     // until the button is released.

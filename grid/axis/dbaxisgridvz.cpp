@@ -238,6 +238,7 @@ void TCustomDBAxisGridVz::EndLayout() {
         if (!ComponentState().Contains(csDestroying)) {
             UpdateBoundaries();
             if (outermost && FEditButtonsBox && !ComponentState().Contains(csLoading)) UpdateEditButtonsBox();
+            if (outermost) LetGoHiddenCellButton();
         }
     };
     try {
@@ -420,6 +421,19 @@ void TCustomDBAxisGridVz::DataLinkLayoutChanged() {
         throw;
     }
     FLayoutFromDataset = was;
+    EditorFollowsFieldReadOnly();
+}
+
+// A field made read-only by the program while its cell is edited took the typed text before it
+// turned (TField::SetReadOnly); the open editor then reloads and takes no more keys. Made writable
+// again, the editor reloads and takes keys, unless it holds text not yet written (a cell hook let
+// it be typed): that stays.
+void TCustomDBAxisGridVz::EditorFollowsFieldReadOnly() {
+    if (ComponentState().Contains(csDestroying) || FInplaceCol == -1 || !IsEditorVisible()) return;
+    auto* e = dynamic_cast<TDBAxisGridInplaceEdit*>(InplaceEditor());
+    TAxisBarVz* bar = SelectedBar();
+    if (!e || !bar || InplaceTextIsForeign(bar) || FDataLink->Modified()) return;
+    if (e->LoadedCanModify() != bar->CanModify(false)) ReloadInplaceEditor();
 }
 
 bool TCustomDBAxisGridVz::DataLinkFocusControl(TField* Field) {
@@ -441,6 +455,7 @@ void TCustomDBAxisGridVz::RecordChangedForBars(TField* Field) {
 }
 
 void TCustomDBAxisGridVz::DataLinkRecordChanged(TField* Field) {
+    if (!Field) LetGoCellButtonOfAnotherRecord();
     if (!HandleAllocated()) return;
     if (Field) {
         RecordChangedForBars(Field);

@@ -150,6 +150,9 @@ public:
     // and reloads the editor over its cell (after).
     void WriteTypedEditText();
     void ReloadInplaceEditor();
+    // After the data set's new layout: the open editor reloads when its field turned read-only or
+    // writable.
+    void EditorFollowsFieldReadOnly();
     virtual bool AcquireFocus();
     bool ContainsFocus();
     bool IsEditorVisible();
@@ -263,7 +266,9 @@ public:
     // that maps bars to cells answers it, and cell buttons are pressed only where it does).
     virtual TAxisBarVz* GetCellAxisBar(int Col, int Row) { return nullptr; }
     // The cell button held down with the mouse, and where; nil again when it is released, when the
-    // press is taken away, and when the button is deleted while held.
+    // press is taken away, when the button is deleted while held, when it or its bar is hidden,
+    // and when the record it was pressed on goes or another record becomes current (its release
+    // then clicks nothing).
     TCellButtonVz* MouseDownCellButton() const { return FMouseDownCellButton; }
     const TGridCoord& MouseDownCellButtonCell() const { return FMouseDownCellButtonCell; }
     void CellButtonGone(TCellButtonVz* Button);
@@ -449,6 +454,10 @@ protected:
     void InvalidatePlaceBoxes();
     // Holds Button pressed (nil lets go of the one held).
     void HoldMouseDownCellButton(TCellButtonVz* Button);
+    // The held cell button lets go without a release: its repeat stops and it is drawn up.
+    void LetGoHeldCellButton();
+    void LetGoCellButtonOfAnotherRecord();
+    void LetGoHiddenCellButton();
 
     TDBGridVzAllowedOperations FAllowedOperations;
     TGridAxisBarsVz* FAxisBars = nullptr;
@@ -511,5 +520,6 @@ protected:
     bool FVisibleAxisBarsValid = false;
     unsigned FVisibleAxisBarsStamp = 0;
     TGridCoord FMouseDownCellButtonCell{-1, -1};
+    TBookmark FMouseDownCellButtonRecord;  // the record the held button was pressed on
     TCellButtonMouseParamsVz FMouseDownCellButtonParams;
 };

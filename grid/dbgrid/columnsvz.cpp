@@ -22,8 +22,11 @@
 // ---- the title ---------------------------------------------------------------------------------
 
 namespace {
-// A column's sort marker changed: its title cell, and the grid with it, are painted again.
+// A column's sort marker changed: its title cell, and the grid with it, are painted again. A title
+// of several levels is laid out again: its leaf keeps room for the marker, which wraps the caption
+// narrower and may make the title row taller (or shorter once the marker goes).
 void RepaintSortMarker(TCustomDBGridVz* G, TColumnVz* Column) {
+    if (G->IsUseMultiTitle()) G->LayoutChanged();
     if (const int gc = G->DataColToGridCol(Column->Index());
         G->HandleAllocated() && gc < G->ColCount() && G->TitleRowCount() > 0)
         G->InvalidateRect(TGridRect{gc, 0, gc, 0});

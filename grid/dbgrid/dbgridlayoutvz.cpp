@@ -139,8 +139,9 @@ void TCustomDBGridVz::CalcTitleRowHeight() {
     int h = CalcTitleTextHeight();
     if (FTitleParams->RowLines() > 0 || FTitleParams->RowHeight() > 0) {
         TFont* tallest = TallestTitleFont();
-        const int lines = FTitleParams->RowLines() > 0 ? FTitleParams->RowLines() * GetFontTextHeightVz(c, tallest, false) + 2 : 0;
-        h = lines + FTitleParams->RowHeight() + LineWidthOf(this, true);
+        const int lines = FTitleParams->RowLines();
+        h = LinesRowHeightVz(lines, GetFontTextHeightVz(c, tallest, false),
+                             (lines > 0 ? 2LL : 0LL) + FTitleParams->RowHeight() + LineWidthOf(this, true));
     }
     // A turned title stands on its one line's length and a margin.
     for (int i = 0; i < Columns()->Count(); ++i) {
@@ -179,7 +180,10 @@ int TCustomDBGridVz::CalcMultiTitleHeight(TDBGridMultiTitleNodeVz* Node) {
             // A turned title needs its one line's length and a margin, a title along its cell the wrapped text.
             const TTextOrientationVz o = column ? column->Title()->Orientation() : tohHorizontal;
             const TSize e = TitleTextExtentVz(c, text, w, o, true);
-            t = o == tohVertical ? e.cy + 6 : e.cy + FTitleParams->VTitleMargin();
+            // A margin near the integer range's end is held to the longest a row may be.
+            t = o == tohVertical ? e.cy + 6
+                                 : static_cast<int>(std::min<long long>(static_cast<long long>(e.cy) + FTitleParams->VTitleMargin(),
+                                                                        MaxCelLen));
         }
         int total = t <= 0 ? s : t + s;
         // A border drawn by the fill takes one more pixel under the top-level titles.
@@ -692,6 +696,8 @@ void TCustomDBGridVz::InvalidateScrolledDuplicates(int Distance) {
 }
 
 void TCustomDBGridVz::DataLinkRecordChanged(TField* Field) {
+    // (A scroll's report below reaches the axis grid as a change of the selected field.)
+    if (!Field) LetGoCellButtonOfAnotherRecord();
     if (!Field && !FPostedEditRecord.empty()) {
         const TBookmark posted = std::move(FPostedEditRecord);
         FPostedEditRecord.clear();

@@ -4,6 +4,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/footersvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
+#include "grid/dbgrid/gridrecalcvz.h"
 #include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
@@ -44,7 +45,7 @@ void TCustomDBGridVz::UpdateFooterRowHeights() {
     c->Font()->Assign(params->Font());
     int h = FStdDefaultRowHeight;
     if (params->RowLines() > 0 || params->RowHeight() > 0)
-        h = params->RowLines() * GetFontTextHeightVz(c, params->Font(), false) + params->RowHeight();
+        h = LinesRowHeightVz(params->RowLines(), GetFontTextHeightVz(c, params->Font(), false), params->RowHeight());
     else if (params->Font()->Size() != Font()->Size())
         h = c->TextHeight(u"Wg"_S) + Interlinear();
     params->CalculatedRowHeights().assign(std::size_t(std::max(0, FooterRowCount())), h);

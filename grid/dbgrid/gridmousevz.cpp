@@ -840,7 +840,11 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
         TCustomDBAxisGridVz::MouseUp(Button, Shift, X, Y);
         if (!counts || dataCol < 0 || dataCol >= Columns()->Count()) return;
         TColumnVz* column = Columns()->Items(dataCol);
+        const int columnID = column->ID();
         TitleBtnClick(dataCol, column);
+        // The handler may have taken the column away (freed it, or reopened the table and so built
+        // the columns anew): the click ends with it.
+        if (ComponentState().Contains(csDestroying) || !Columns()->FindItemID(columnID)) return;
         const bool ctrl = Shift.Contains(ssCtrl);
         FTitlePress->TitleClicked(ctrl);
         if (!DBGridVzCenter()->ColumnValueTypeIsComparable(FilterHost(), FilterHost()->STFilterColumn(dataCol)))

@@ -28,6 +28,11 @@ int FitRowHeightToTextVz(int Height, int TextHeight, int Border) {
     return (r <= TextHeight / 2 && g > 0 ? g : g + 1) * TextHeight + Border;
 }
 
+int LinesRowHeightVz(int Lines, int LineHeight, long long Pixels) {
+    const long long h = (Lines > 0 ? static_cast<long long>(Lines) * LineHeight : 0) + Pixels;
+    return static_cast<int>(std::clamp<long long>(h, 0, TCustomGridVz::MaxCelLen));
+}
+
 void ScaleWidthsCumulativeVz(std::vector<int>& Widths, int M, int D) {
     if (D == 0) return;
     int before = 0;

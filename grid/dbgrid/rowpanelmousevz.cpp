@@ -388,7 +388,11 @@ bool TDBGridRowPanelsVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift,
         H().ControlMouseUp(Button, Shift, X, Y);
         if (!counts) return true;
         // Unlike the ordinary titles, any column sorts here: the centre decides what it can do.
+        const int columnID = col->ID();
         H().TitleBtnClick(pressed, col);
+        // The handler may have taken the column away (freed it, or reopened the table and so built
+        // the columns anew): the click ends with it.
+        if (Grid().ComponentState().Contains(csDestroying) || !H().Columns()->FindItemID(columnID)) return true;
         const bool ctrl = Shift.Contains(ssCtrl);
         H().TitlePress().TitleClicked(ctrl);
         if (H().AutoSortMarking()) col->Title()->SetNextSortMarkerValue(ctrl);

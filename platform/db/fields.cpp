@@ -193,10 +193,12 @@ void TField::SetEditMask(const String& Value) {
 }
 
 void TField::SetReadOnly(bool Value) {
-    if (FReadOnly != Value) {
-        FReadOnly = Value;
-        PropertyChanged(true);
-    }
+    if (FReadOnly == Value) return;
+    // What the controls hold typed for the record being edited was typed while the field was
+    // writable: it goes into the record first, or a control refuses it here, before the switch.
+    if (Value && FDataSet && dsEditModes.Contains(FDataSet->State())) FDataSet->UpdateRecord();
+    FReadOnly = Value;
+    PropertyChanged(true);
 }
 
 void TField::SetVisible(bool Value) {

@@ -130,6 +130,8 @@ public:
     const String& EditMask() const { return FEditMask; }
     void SetEditMask(const String& Value);
     bool ReadOnly() const { return FReadOnly; }
+    // Made read-only while its record is edited, the field first has the controls write what they
+    // hold typed (the data set's UpdateRecord); a text they refuse raises and the field stays writable.
     void SetReadOnly(bool Value);
     bool Required() const { return FRequired; }
     void SetRequired(bool Value) { FRequired = Value; }

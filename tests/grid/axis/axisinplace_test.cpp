@@ -698,11 +698,15 @@ TEST_F(AxisInplace, TypedTextSurvivesANewLayoutAndAGridOrBarMadeReadOnly) {
         std::function<void()> Meanwhile;
         bool ReadOnlyNow;
         bool StoredBars = false;
+        // A stored bar made writable again leaves its field as it is.
+        bool FieldStaysReadOnly = false;
     } Cases[] = {
         {"a new layout", [&] { T->FieldByName(u"Kind"_S)->SetVisible(false); }, false},
         {"grid made read-only", [&] { G->SetReadOnly(true); }, true},
         {"bar made read-only", [&] { Bar(u"Name")->SetReadOnly(true); }, true},
         {"stored bar made read-only", [&] { Bar(u"Name")->SetReadOnly(true); }, true, true},
+        {"field made read-only", [&] { T->FieldByName(u"Name"_S)->SetReadOnly(true); }, true},
+        {"field of a stored bar made read-only", [&] { T->FieldByName(u"Name"_S)->SetReadOnly(true); }, true, true, true},
     };
     for (const Case& C : Cases) {
         G->AxisBars()->SetState(C.StoredBars ? csCustomized : csDefault);
@@ -725,7 +729,8 @@ TEST_F(AxisInplace, TypedTextSurvivesANewLayoutAndAGridOrBarMadeReadOnly) {
         EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Шайба"_S) << C.Name;
         G->SetReadOnly(false);
         Bar(u"Name")->SetReadOnly(false);
-        EXPECT_FALSE(T->FieldByName(u"Name"_S)->ReadOnly()) << C.Name;
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->ReadOnly(), C.FieldStaysReadOnly) << C.Name;
+        T->FieldByName(u"Name"_S)->SetReadOnly(false);
         T->Edit();
         T->FieldByName(u"Name"_S)->SetAsString(u"Болт"_S);
         T->Post();

@@ -12,6 +12,8 @@
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "platform/gui/shortcuts.h"
 
+#include <functional>
+
 namespace {
 
 class DBGridCellButtons : public DBGridFixture {
@@ -72,6 +74,46 @@ TEST_F(DBGridCellButtons, APressOnACellButtonMakesItsRecordCurrentAndStepsItsVal
     EXPECT_FALSE(B->Timer()->Enabled());
     T->Post();
     EXPECT_EQ(T->FieldByName(u"C2"_S)->AsInteger(), 23);
+}
+
+// The record a cell button is held on goes, or another record comes under the press (another part
+// of the program deletes it or moves on), or the button or its column is hidden: the button lets
+// go and its repeat stops, and the release clicks nothing, so the record or the column that took
+// its place is neither stepped nor clicked.
+TEST_F(DBGridCellButtons, AButtonHeldOnARecordThatGoesLetsGoAndClicksNothing) {
+    int clicks = 0;
+    B->OnClick = [&](TObject*, bool&) { ++clicks; };
+    const struct {
+        const char* Name;
+        std::function<void()> Meanwhile;
+    } cases[] = {
+        {"the record deleted", [this] { T->Delete(); }},
+        {"the next record made current", [this] { T->Next(); }},
+        {"its column hidden", [this] { Bar->SetVisible(false); }},
+        {"the button hidden", [this] { B->SetVisible(false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TRect r = ButtonRect(2);
+        const TPoint p(r.Left + 3, r.Top + 2);
+        sdelka::test::SendMouse(G, QEvent::MouseButtonPress, QPointF(p.X, p.Y));
+        ASSERT_EQ(G->MouseDownCellButton(), B);
+        ASSERT_TRUE(B->Timer() && B->Timer()->Enabled());
+        c.Meanwhile();
+        Application->ProcessMessages();
+        if (T->State() != dsBrowse) T->Post();
+        const int recNo = T->RecNo(), value = T->FieldByName(u"C2"_S)->AsInteger();
+        EXPECT_EQ(G->MouseDownCellButton(), nullptr);
+        EXPECT_FALSE(B->Timer()->Enabled());
+        sdelka::test::SendMouse(G, QEvent::MouseButtonRelease, QPointF(p.X, p.Y));
+        EXPECT_EQ(clicks, 0);
+        EXPECT_EQ(T->RecNo(), recNo);
+        EXPECT_EQ(T->FieldByName(u"C2"_S)->AsInteger(), value);
+        EXPECT_EQ(T->State(), dsBrowse);
+        T->First();
+        Bar->SetVisible(true);
+        B->SetVisible(true);
+    }
 }
 
 // A cell button's short-cut pressed in the grid presses the button of the current cell; in another

@@ -101,6 +101,28 @@ TEST_F(DBGridFixture, MultiTitleLeavesKeepRoomForAFilterButtonDrawnAlways) {
     EXPECT_EQ(G->LeafFieldArr()[1]->Indent, 16);
 }
 
+// A sort marker set or taken off a multi-level title (by a click or by the program) takes its room
+// from the leaf's caption at once: the title row grows to the caption wrapped narrower, and shrinks
+// back when the marker goes.
+TEST_F(DBGridFixture, ASortMarkerOnAMultiLevelTitleResizesTheTitleRowAtOnce) {
+    Customise(G);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->Title()->SetCaption(u"Pay|Sum of the month "_S + IntToStr(i));
+    G->Columns()->Items(0)->SetWidth(60);
+    G->SetUseMultiTitle(true);
+    const int plain = TDBGridVzTestAccess::TitleRowHeight(G);
+    for (TSortMarkerVz marker : {smDownVz, smUpVz, smNoneVz}) {
+        SCOPED_TRACE(static_cast<int>(marker));
+        G->Columns()->Items(0)->Title()->SetSortMarker(marker);
+        const int now = TDBGridVzTestAccess::TitleRowHeight(G);
+        EXPECT_EQ(G->LeafFieldArr()[0]->Indent, marker == smNoneVz ? 0 : 16);
+        if (marker == smNoneVz) EXPECT_EQ(now, plain);
+        else EXPECT_GT(now, plain);
+        G->LayoutChanged();
+        EXPECT_EQ(TDBGridVzTestAccess::TitleRowHeight(G), now) << "a later layout changes nothing";
+        EXPECT_EQ(G->RowHeights(0), now);
+    }
+}
+
 // ---- layout persistence ------------------------------------------------------------------------
 
 class GridLayout : public DBGridFixture {

@@ -323,6 +323,13 @@ TEST_F(GridInplace, SettingsChangedWhileTypingKeepTheTypedText) {
         {"a bigger font", [this] { G->Font()->SetSize(G->Font()->Size() + 4); }},
         {"horizontal lines off", [this] { G->GridLineParams()->SetDataHorzLines(false); }},
         {"a framed look", [this] { G->SetOptionsVz(G->OptionsVz() + dghFixed3D); }},
+        {"titles of several levels", [this] { G->TitleParams()->SetMultiTitle(true); }},
+        {"a title font of its own", [this] { G->TitleParams()->Font()->SetSize(G->TitleParams()->Font()->Size() + 6); }},
+        {"a footer row of two lines", [this] { G->SetFooterRowCount(1); G->FooterParams()->SetRowLines(2); }},
+        {"a wider title margin", [this] { G->TitleParams()->SetVTitleMargin(30); }},
+        {"no empty space lines", [this] { G->GridLineParams()->SetVertEmptySpaceStyle(dessNonVz); }},
+        {"flat lines", [this] { G->GridLineParams()->SetColorScheme(glcsFlatVz); }},
+        {"indicator lines off", [this] { G->IndicatorParams()->SetVertLines(false); }},
     };
     int value = 60;
     for (const auto& c : cases) {
@@ -342,6 +349,51 @@ TEST_F(GridInplace, SettingsChangedWhileTypingKeepTheTypedText) {
         Key(Qt::Key_Return);
         EXPECT_EQ(C1(), value);
     }
+}
+
+// A program that makes the edited field read-only (the field itself, not the grid or the column)
+// while the user types: the text typed while it was writable goes into the field and the post
+// writes it; the editor takes no more keys. A text the field refuses stops the switch with the
+// refusal, the field stays writable and the text stays in the editor.
+TEST_F(GridInplace, AFieldMadeReadOnlyWhileTypingKeepsTheTypedText) {
+    for (bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "stored columns" : "columns of the fields");
+        if (stored) Customise(G);
+        T->First();
+        G->SetSelectedIndex(1);
+        Application->ProcessMessages();
+        Type(u"73"_S);
+        ASSERT_TRUE(EditorShown());
+        TField* f = T->FieldByName(u"C1"_S);
+        f->SetReadOnly(true);
+        Application->ProcessMessages();
+        EXPECT_EQ(C1(), 73);
+        Type(u"4"_S);
+        Key(Qt::Key_Return);
+        EXPECT_EQ(C1(), 73);
+        Key(Qt::Key_Down);
+        EXPECT_EQ(T->State(), dsBrowse);
+        T->First();
+        EXPECT_EQ(C1(), 73);
+        f->SetReadOnly(false);
+        T->Edit();
+        f->SetAsInteger(1);
+        T->Post();
+    }
+    EXPECT_EQ(Resp.CallCount(), 0);
+
+    // Refused: the switch raises before anything turned read-only.
+    T->First();
+    G->SetSelectedIndex(1);
+    Application->ProcessMessages();
+    Type(u"99999999999"_S);
+    ASSERT_TRUE(EditorShown());
+    TField* f = T->FieldByName(u"C1"_S);
+    EXPECT_ANY_THROW(f->SetReadOnly(true));
+    EXPECT_FALSE(f->ReadOnly());
+    ASSERT_TRUE(EditorShown());
+    EXPECT_EQ(Edit()->Text(), u"99999999999"_S);
+    EXPECT_EQ(C1(), 1);
 }
 
 // Ctrl+F in the open editor starts the grid's incremental search, which closes the editor.

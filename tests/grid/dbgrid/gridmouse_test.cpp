@@ -431,6 +431,33 @@ TEST_F(GridMouse, TitleClicksSortTheTableAndCtrlCollectsMarkers) {
     EXPECT_FALSE(TDBGridVzTestAccess::TitlePressed(G, G->DataColToGridCol(3)));
 }
 
+// A title button's handler that takes its column away (freed, or the columns built anew when the
+// handler reopens the table sorted) ends the click there: nothing more is done with the column that
+// went, and no other column takes its marker.
+TEST_F(GridMouse, ATitleButtonHandlerThatTakesItsColumnAwayEndsTheClick) {
+    G->SetOptionsVz(G->OptionsVz() + dghAutoSortMarking);
+    int titleClicks = 0;
+    G->OnTitleClick = [&](TColumnVz*) { ++titleClicks; };
+    const struct {
+        const char* Name;
+        std::function<void(TColumnVz*)> Handler;
+    } cases[] = {
+        {"the column freed", [](TColumnVz* Column) { Column->Free(); }},
+        {"the columns built anew", [this](TColumnVz*) { Customise(G); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        G->Columns()->Items(3)->Title()->SetTitleButton(true);
+        G->OnTitleBtnClick = [&](TObject*, int, TColumnVz* Column) { c.Handler(Column); };
+        ClickAt(At(3, -1));
+        EXPECT_EQ(titleClicks, 0);
+        for (int i = 0; i < G->Columns()->Count(); ++i)
+            EXPECT_EQ(G->Columns()->Items(i)->Title()->SortMarker(), smNoneVz) << i;
+        G->OnTitleBtnClick = nullptr;
+        Customise(G);
+    }
+}
+
 // A title click is a press and a release on the same title, whether or not its button is enabled;
 // a drag from elsewhere that ends over a title clicks nothing there.
 TEST_F(GridMouse, OnlyAPressAndReleaseOnTheSameTitleIsATitleClick) {

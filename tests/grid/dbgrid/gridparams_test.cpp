@@ -142,3 +142,50 @@ TEST_F(DBGridFixture, TheTitlesSortMarkerStyleFollowsTheStyleUntilStored) {
 }
 
 }  // namespace
+
+namespace {
+
+// Title and footer rows of as many lines or pixels as a program (or a damaged stream) sets, up to
+// the integer range's end or below zero: the rows are counted without overflow and held within
+// what a row may be, and the grid still paints and moves.
+TEST_F(DBGridFixture, TitleAndFooterRowsOfHugeOrNegativeSizesStayWithinARowsRange) {
+    Customise(G);
+    Show();
+    G->SetFooterRowCount(1);
+    const int most = TCustomGridVz::MaxCelLen;
+    const struct {
+        const char* Name;
+        int TitleLines, TitleHeight, FooterLines, FooterHeight, Margin;
+        bool MultiTitle;
+        int Title, Footer;  // -1: any height from 0 up to a plain row's
+    } cases[] = {
+        {"title lines", 200000000, 0, 0, 0, 10, false, most, -1},
+        {"title pixels", 0, 2147483647, 0, 0, 10, false, most, -1},
+        {"title lines and pixels", 2147483647, 2147483647, 0, 0, 10, false, most, -1},
+        {"a title less than nothing", 1, -100000, 0, 0, 10, false, 0, -1},
+        {"footer lines", 0, 0, 200000000, 0, 10, false, -1, most},
+        {"footer pixels", 0, 0, 0, 2147483647, 10, false, -1, most},
+        {"a multi-level title's margin", 0, 0, 0, 0, 2147483647, true, most, -1},
+        {"a multi-level title's margin below zero", 0, 0, 0, 0, -2147483647, true, -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        G->TitleParams()->SetRowLines(c.TitleLines);
+        G->TitleParams()->SetRowHeight(c.TitleHeight);
+        G->FooterParams()->SetRowLines(c.FooterLines);
+        G->FooterParams()->SetRowHeight(c.FooterHeight);
+        G->TitleParams()->SetVTitleMargin(c.Margin);
+        G->SetUseMultiTitle(c.MultiTitle);
+        G->Repaint();
+        Application->ProcessMessages();
+        const int title = G->RowHeights(0), footer = G->RowHeights(G->RowCount());
+        if (c.Title >= 0) EXPECT_EQ(title, c.Title);
+        else EXPECT_TRUE(title >= 0 && title <= 40) << title;
+        if (c.Footer >= 0) EXPECT_EQ(footer, c.Footer);
+        else EXPECT_TRUE(footer >= 0 && footer <= 40) << footer;
+        T->Next();
+        Application->ProcessMessages();
+    }
+}
+
+}  // namespace

@@ -391,6 +391,22 @@ TEST_F(RowPanelMoves, AColumnFreedWhileACellIsDraggedEndsTheDrag) {
     EXPECT_EQ(G->GridState(), gsNormalVz);
 }
 
+// A title button's handler that frees its column ends the click there: the column that went is not
+// marked, and no title click follows.
+TEST_F(RowPanelMoves, ATitleButtonHandlerThatFreesItsColumnEndsTheClick) {
+    G->SetOptionsVz(G->OptionsVz() + dghAutoSortMarking);
+    C("C1")->Title()->SetTitleButton(true);
+    int titleClicks = 0;
+    G->OnTitleClick = [&](TColumnVz*) { ++titleClicks; };
+    G->OnTitleBtnClick = [&](TObject*, int, TColumnVz* Column) { Column->Free(); };
+    Press(At("C1", -1));
+    Release(At("C1", -1));
+    Application->ProcessMessages();
+    EXPECT_EQ(titleClicks, 0);
+    for (int i = 0; i < G->Columns()->Count(); ++i) EXPECT_EQ(G->Columns()->Items(i)->Title()->SortMarker(), smNoneVz) << i;
+    EXPECT_EQ(G->GridState(), gsNormalVz);
+}
+
 TEST_F(RowPanelMoves, TheFilterRowIsLaidOutAsThePanels) {
     G->STFilter()->SetVisible(true);
     Application->ProcessMessages();
