@@ -571,7 +571,16 @@ void FillGradientVz(TCanvas* Canvas, const TRect& ARect, TColor TopColor, TColor
     const TColor oldPen = Canvas->Pen()->Color();
     const int oldWidth = Canvas->Pen()->Width();
     Canvas->Pen()->SetWidth(1);
-    for (int i = 0; i < H; ++i) {
+    // Only the rows inside the clip box can show: a rectangle far taller than the window (a row
+    // grown by a long text, a band scrolled mostly out of view) is walked over what is seen. The
+    // colour of a row still comes from its place in the whole rectangle.
+    int first = 0, last = H;
+    TRect box;
+    if (Canvas->Handle()->GetClipBox(box) != NULLREGION && !box.IsEmpty()) {
+        first = static_cast<int>(std::clamp<Int64>(Int64(box.Top) - ARect.Top, 0, H));
+        last = static_cast<int>(std::clamp<Int64>(Int64(box.Bottom) - ARect.Top, 0, H));
+    }
+    for (int i = first; i < last; ++i) {
         auto mix = [&](int from, int to) {
             return H == 1 ? from : static_cast<int>(std::lround(from - double(from - to) * i / (H - 1)));
         };

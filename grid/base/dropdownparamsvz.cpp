@@ -222,6 +222,15 @@ void TDropDownFormCallParamsVz::KeepFormSize(TCustomForm* Form) {
 void TDropDownFormCallParamsVz::ShowDropDownForm(bool& Handled, TDropDownFormCallbackProcVz CloseCallback) {
     bool freeFormOnClose = false;
     TCustomForm* form = GetActualDropDownForm(freeFormOnClose);
+    // A form made for this opening is freed by the form side when it closes; an opening that does
+    // not get that far frees it here, so clicks that fail do not pile up hidden forms.
+    TWeakRef<TCustomForm> madeForm(freeFormOnClose ? form : nullptr);
+    auto freeMadeForm = [&madeForm] {
+        if (TCustomForm* f = madeForm) {
+            madeForm = nullptr;
+            f->Free();
+        }
+    };
     TDynVarsVz* dynParams = New<TDynVarsVz>(GetEditControl());
     TDropDownFormSysParams* sysParams = nullptr;
     bool prepared = false;
@@ -238,6 +247,7 @@ void TDropDownFormCallParamsVz::ShowDropDownForm(bool& Handled, TDropDownFormCal
         if (!dd) {
             dynParams->Free();
             if (sysParams) sysParams->Free();
+            freeMadeForm();
             return;
         }
         if (FSaveFormSize) {
@@ -262,6 +272,7 @@ void TDropDownFormCallParamsVz::ShowDropDownForm(bool& Handled, TDropDownFormCal
         // No form is open: the button is not held down for one.
         if (prepared)
             if (TEditButtonControlVz* bc = GetEditButtonControl()) bc->SetAlwaysDown(false);
+        freeMadeForm();
         throw;
     }
 }

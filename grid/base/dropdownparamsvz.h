@@ -170,9 +170,10 @@ public:
     TSetVarValueProcVz FOnSetVarValueProc;
 
     // Opens the form; Handled becomes True only when a form was shown. An unregistered class name
-    // raises "Class 'NAME' is not registered" before anything is made. These parameters go with
-    // their button, which may go while its form is open: the form then only closes (and frees
-    // what it was handed).
+    // raises "Class 'NAME' is not registered" before anything is made; a form made by class name
+    // for an opening that fails (it cannot drop down, or gathering its values raises) is freed
+    // again. These parameters go with their button, which may go while its form is open: the
+    // form then only closes (and frees what it was handed).
     virtual void CheckShowDropDownForm(bool& Handled);
     // The same with a close callback of the caller's instead of DropDownFormCallbackProc.
     virtual void ShowDropDownForm(bool& Handled, TDropDownFormCallbackProcVz CloseCallback);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 
 #include <string>
@@ -339,6 +340,17 @@ TEST_F(ButtonPaintVz, GradientsRunFromTheTopColourToTheBottomColour) {
     Size(1, 3);  // one pixel wide
     FillGradientVz(C(), TRect(0, 0, 1, 3), clBlack, clWhite);
     Expect({{0, 0, clBlack}, {0, 2, clWhite}}, "narrow gradient");
+
+    // A band far taller than the canvas (a row grown by its text): the rows in view take the
+    // colours of their place in the whole band, and the rows out of view cost nothing.
+    Size(4, 5);
+    const TRect band(0, -2000000, 4, 2000001);  // its middle row is row 0 of the canvas
+    QElapsedTimer t;
+    t.start();
+    FillGradientVz(C(), band, static_cast<TColor>(RGB(0, 0, 0)), static_cast<TColor>(RGB(200, 100, 40)));
+    EXPECT_LT(t.elapsed(), 1000);  // walking the four million rows took seconds
+    Expect({{0, 0, static_cast<TColor>(RGB(100, 50, 20))}, {3, 4, static_cast<TColor>(RGB(100, 50, 20))}},
+           "band");
 
     // Graded segments: the first in colour 2, each drawn up to one pixel before its end.
     Size(10, 4);

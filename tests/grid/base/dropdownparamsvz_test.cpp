@@ -278,6 +278,40 @@ TEST_F(DropDownParamsVz, FormsThatCannotDropDownAndUnknownClasses) {
     UnRegisterClass(TProbeDropDownForm::StaticClass());
 }
 
+// A plain form registered by class name: it cannot drop down.
+class TPlainRegisteredForm : public TForm {
+    SDELKA_CLASS(TPlainRegisteredForm, TForm)
+protected:
+    explicit TPlainRegisteredForm(TComponent* AOwner) : TForm(AOwner) {}
+    ~TPlainRegisteredForm() override = default;
+};
+
+// A form made by class name for one opening goes again when that opening fails, whether the class
+// cannot drop down or the values for the form cannot be gathered: repeated clicks leave no hidden
+// forms behind under the editor.
+TEST_F(DropDownParamsVz, AFormMadeForAnOpeningThatFailsIsFreed) {
+    RegisterClass(TPlainRegisteredForm::StaticClass());
+    RegisterClass(TProbeDropDownForm::StaticClass());
+    P->SetDropDownForm(nullptr);
+    const int before = Edit->ComponentCount();
+
+    P->SetDropDownFormClassName(u"TPlainRegisteredForm"_S);
+    EXPECT_FALSE(Open());
+    EXPECT_FALSE(Open());
+    EXPECT_EQ(Edit->ComponentCount(), before);
+
+    P->SetDropDownFormClassName(u"TProbeDropDownForm"_S);
+    P->SetPassFieldNames(u"NAME;NO_SUCH_FIELD"_S);
+    bool handled = false;
+    EXPECT_ANY_THROW(P->CheckShowDropDownForm(handled));
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(Edit->ComponentCount(), before);
+    EXPECT_FALSE(Control->AlwaysDown());
+
+    UnRegisterClass(TProbeDropDownForm::StaticClass());
+    UnRegisterClass(TPlainRegisteredForm::StaticClass());
+}
+
 TEST_F(DropDownParamsVz, ReadOnlyDataMakesAReadOnlyForm) {
     P->FField->SetReadOnly(true);
     ASSERT_TRUE(Open());
