@@ -79,6 +79,9 @@ public:
     // Parses and stores the text; a text that does not parse raises and leaves the previous text
     // and expression in force.
     void SetExpressionStr(const String& Value);
+    // A condition typed while the column had no field is read again once it has one; a text
+    // that does not read for the field raises as typing it would.
+    void ReadTypedTextForField();
     void Clear();
 
     // Working state of the filter row's drop-down list.
@@ -123,6 +126,8 @@ protected:
 private:
     friend class TSTFilterListLinkVz;
     void ListLinkActiveChanged();
+    // The kind of values the column's conditions are read for (botNon without a field).
+    TSTOperandTypeVz ColumnOperandType() const;
     void RecodeDisplayToKeys(TSTFilterExpressionVz& AExpression);
     TField* DataSetLookupField();
 
