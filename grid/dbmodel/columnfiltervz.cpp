@@ -237,12 +237,20 @@ Variant TSTColumnFilterVz::GetOperand1() {
 
 Variant TSTColumnFilterVz::GetOperand2() { return FExpression.Operand2; }
 
-TSTOperandTypeVz TSTColumnFilterVz::TextOperandType() {
+TSTOperandTypeVz TSTColumnFilterVz::TextOperandType() const {
     if (FColumn && NonEmptyListVz(FColumn->STFilterKeyList()) && NonEmptyListVz(FColumn->STFilterPickList()))
         return botString;
     if (FColumn && FColumn->STFilterLookupActive()) return botString;
     if (TField* f = FColumn ? FColumn->STFilterField() : nullptr) return FieldTypeOperandType(f->DataType());
     return botNon;
+}
+
+void TSTColumnFilterVz::ReadTypedTextForField() {
+    // Read while the column had no field (its data set closed), the condition stands for nothing
+    // the data set filter can hold; with the field there now it is read for the field's values.
+    if (FExpression.ExpressionType != botNon || FExpression.Operator1 == foNon || FExpressionStr.isEmpty()) return;
+    if (TextOperandType() == botNon) return;
+    ParseExpressionStr(FExpressionStr);
 }
 
 void TSTColumnFilterVz::ParseExpressionText(const String& Text, TSTFilterExpressionVz& AExpression) {
@@ -560,6 +568,7 @@ String BuildGridFilterText(IFilterHostGridVz* Grid, const TBuildFilterOperationT
             name = field->Origin();
         else
             name = cf->GetFilterFieldName();
+        cf->ReadTypedTextForField();
         const TSTFilterExpressionVz& e = cf->Expression();
         if (e.ExpressionType == botNon || e.Operator1 == foNon) continue;
         String columnText = Builder(e.Operator1, cf->GetOperand1(), name, ds, DateValueToText, SupportsLike,

@@ -73,7 +73,7 @@ public:
     // The kind of value a text written to the filter is read as (the expression takes it at each
     // write): a lookup column's or a column with key and pick lists reads texts, another column
     // its field's kind; botNon without a field.
-    TSTOperandTypeVz TextOperandType();
+    TSTOperandTypeVz TextOperandType() const;
     // What Build returns while the column's own condition is left out (the filter of the other
     // columns, which the column's value list shows); the condition is back afterwards, also when
     // Build raises.
@@ -83,6 +83,9 @@ public:
     // Parses and stores the text; a text that does not parse raises and leaves the previous text
     // and expression in force.
     void SetExpressionStr(const String& Value);
+    // A condition typed while the column had no field is read again once it has one; a text
+    // that does not read for the field raises as typing it would.
+    void ReadTypedTextForField();
     void Clear();
 
     // Working state of the filter row's drop-down list.

@@ -417,11 +417,12 @@ bool MatchLike(const String& Text, const String& Pattern, bool CaseInsensitive, 
                 pi += 2;
                 continue;
             }
-        } else if (pi < pn && (p[pi] == QLatin1Char('_') || p[pi] == t[ti])) {
+        } else if (pi < pn && !anyRun(p[pi]) && (p[pi] == QLatin1Char('_') || p[pi] == t[ti])) {
             ++ti;
             ++pi;
             continue;
         }
+        // A wildcard in the pattern is one even where the text holds the same character.
         if (pi < pn && anyRun(p[pi])) {
             star = pi++;
             mark = ti;

@@ -285,6 +285,25 @@ TEST_F(ColumnFilterFixture, TheGridKeepsToItsOwnExtraFilterOfTheTable) {
     EXPECT_EQ(count(), 3);
 }
 
+// A condition typed while the table was closed (its columns without fields) filters once the table
+// is open again; one that does not read for the field's values is refused when applied.
+TEST_F(ColumnFilterFixture, AConditionTypedWhileTheTableWasClosedFiltersOnceItIsOpen) {
+    T->Close();
+    F(0)->SetExpressionStr(u">2"_S);
+    F(1)->SetExpressionStr(u"Иван%"_S);
+    T->Open();
+    G->STFilterApply();
+    EXPECT_EQ(F(0)->Expression().ExpressionType, botNumber);
+    EXPECT_EQ(F(0)->ExpressionStr(), u">2"_S);
+    EXPECT_EQ(T->RecordCount(), 1);  // Иванова
+    F(1)->Clear();
+    T->Close();
+    F(0)->SetExpressionStr(u"abc"_S);
+    T->Open();
+    EXPECT_THROW(G->STFilterApply(), EConvertError);
+    EXPECT_EQ(F(0)->ExpressionStr(), u"abc"_S);
+}
+
 TEST_F(ColumnFilterFixture, GridFilterSettings) {
     TSTDBGridVzFilter* s = G->Settings.get();
     EXPECT_FALSE(s->Visible());
