@@ -690,10 +690,10 @@ TEST_F(DBEdit, TextTypedStaysWhileTheRecordIsStillEdited) {
     }
 }
 
-// The field made read-only while text typed for it is pending: the editor keeps the text and takes
-// no more keys; leaving it reports the refusal and keeps the focus, Esc shows the stored value
-// again. The field made writable again before the editor is left takes the text.
-TEST_F(DBEdit, TextTypedForAFieldMadeReadOnlyIsRefusedAloud) {
+// The field made read-only while text typed for it is pending: the text was typed while the field
+// was writable, so it goes into the record before the switch; the editor keeps it and takes no
+// more keys, and leaving it writes nothing more. Made writable again, the field takes new text.
+TEST_F(DBEdit, TextTypedBeforeAFieldIsMadeReadOnlyIsWrittenFirst) {
     Bind(u"Name"_S);
     TField* name = T->FieldByName(u"Name"_S);
     Ed->SetFocus();
@@ -701,24 +701,13 @@ TEST_F(DBEdit, TextTypedForAFieldMadeReadOnlyIsRefusedAloud) {
     Type(u"Сидоров"_S);
     name->SetReadOnly(true);
     Application->ProcessMessages();
+    EXPECT_EQ(name->AsString(), u"Сидоров"_S);
     EXPECT_EQ(Ed->Text(), u"Сидоров"_S);
     Type(u"а"_S);
     EXPECT_EQ(Ed->Text(), u"Сидоров"_S);
-    String refused;
-    try {
-        Other->SetFocus();
-    } catch (const Exception& E) {
-        refused = E.Message();
-    }
-    Application->ProcessMessages();
-    EXPECT_TRUE(refused.contains(u"cannot be modified"_S)) << refused.toStdString();
-    EXPECT_EQ(Form->ActiveControl(), Ed);
-    SendKeyToWindow(Ed->Handle(), Qt::Key_Escape, Qt::NoModifier, u"\x1b"_S);
-    EXPECT_EQ(Ed->Text(), u"Иванов"_S);
-    EXPECT_FALSE(Ed->Modified());
     EXPECT_NO_THROW(Other->SetFocus());
     Application->ProcessMessages();
-    EXPECT_EQ(name->AsString(), u"Иванов"_S);
+    EXPECT_EQ(name->AsString(), u"Сидоров"_S);
 
     name->SetReadOnly(false);
     Ed->SetFocus();

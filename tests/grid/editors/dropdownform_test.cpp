@@ -813,17 +813,12 @@ TEST_F(EditButtonDropDown, AnImageFreedWhileItsFormIsOpenClosesItFirst) {
 }
 
 // A form that fails to start (its loading raises) leaves no open run behind: the button is not
-// held down, the form keeps no parameters and stays hidden, and the next press opens it.
+// held down, the form made for that opening is gone again, and the next press opens a new one.
 TEST_F(EditButtonDropDown, AFormThatFailsToStartLeavesTheButtonUp) {
     TTestDropDownFormVz::FailInit = true;
     EXPECT_THROW(Open(), Exception);
     TTestDropDownFormVz::FailInit = false;
-    TTestDropDownFormVz* failed = TTestDropDownFormVz::Last;
-    ASSERT_NE(failed, nullptr);
-    EXPECT_FALSE(failed->Visible());
-    TDynVarsVz* kept = reinterpret_cast<TDynVarsVz*>(1);
-    failed->GetOutDynParams(kept);
-    EXPECT_EQ(kept, nullptr);
+    EXPECT_EQ(TTestDropDownFormVz::Last, nullptr);
     EXPECT_FALSE(ButtonControl->AlwaysDown());
     EXPECT_EQ(Closes, 0);
 
