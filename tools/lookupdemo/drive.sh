@@ -66,7 +66,7 @@ check() { grep -qxF "$1" "$out" || { echo "MISSING: $1"; fail=1; }; }
 check "selected Иванов Иван"                  # found by the prefix "Ива"
 check "selected Иванова Мария"                # and by "Иванова"
 check "key 103 Иванова Мария"                 # Enter writes the worker's key
-check "filter ~%'Ne%"                         # contains 'Ne
+check "filter ~'%''Ne%'"                      # contains 'Ne, the quote doubled
 check "rows 2: O'Neil,O'Neill"
 check "filter ='д''Артаньян'"                 # a value ticked in the drop-down
 check "rows 1: д'Артаньян"
