@@ -348,7 +348,7 @@ TEST_F(ButtonPaintVz, GradientsRunFromTheTopColourToTheBottomColour) {
     QElapsedTimer t;
     t.start();
     FillGradientVz(C(), band, static_cast<TColor>(RGB(0, 0, 0)), static_cast<TColor>(RGB(200, 100, 40)));
-    EXPECT_LT(t.elapsed(), 1000);  // walking the four million rows took seconds
+    EXPECT_LT(t.elapsed(), 3000);  // walking the four million rows took 7 s in the sanitizer build
     Expect({{0, 0, static_cast<TColor>(RGB(100, 50, 20))}, {3, 4, static_cast<TColor>(RGB(100, 50, 20))}},
            "band");
 
