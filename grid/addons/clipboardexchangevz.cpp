@@ -245,10 +245,10 @@ void DeleteGridSelection(TCustomDBGridVz* Grid, bool ForWholeGrid) {
                     TDBGridVzSelectionRect* Rect = Sel->Rect();
                     for (int I = std::max(0, Rect->LeftCol()); I <= Rect->RightCol() && I < Grid->Columns()->Count(); ++I)
                         if (Grid->Columns()->Items(I)->Visible()) Columns.Add(Grid->Columns()->Items(I));
-                    Rows = Rect->Rows(DataSet);
+                    Rows = GridRectangleRowsVz(Grid, DataSet);
                 } else {
                     Columns = Sel->Columns()->ListAs<TColumnVz>();
-                    for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) Rows.push_back(DataSet->Bookmark());
+                    Rows = GridRecordsInShownOrderVz(Grid, DataSet, TBookmark());
                 }
                 for (const TBookmark& Row : Rows) {
                     if (!DataSet->BookmarkValid(Row)) continue;

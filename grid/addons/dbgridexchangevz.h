@@ -106,6 +106,12 @@ private:
     bool FAppending = false;
 };
 
+// The grid's records in the order it shows them (a grouped grid group by group, the records of shut
+// groups too), from the first or from the record From on.
+std::vector<TBookmark> GridRecordsInShownOrderVz(TCustomDBGridVz* Grid, TDataSet* DataSet, const TBookmark& From);
+// The records of the grid's rectangle selection, top down as the grid shows them.
+std::vector<TBookmark> GridRectangleRowsVz(TCustomDBGridVz* Grid, TDataSet* DataSet);
+
 // Writes what the grid has selected (everything with ForWholeGrid) in the format.
 void ExportGridToStream(TDBGridVzExport* Export, TCustomDBGridVz* Grid, TStream* Stream, bool ForWholeGrid);
 // Reads the stream into what the grid has selected (see above); the import's records are posted
