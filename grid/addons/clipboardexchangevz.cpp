@@ -223,7 +223,11 @@ void DeleteGridSelection(TCustomDBGridVz* Grid, bool ForWholeGrid) {
     TDBGridVzSelectionType Kind = ForWholeGrid ? gstAll : Sel->SelectionType();
     if (Kind == gstRecordBookmarks && Sel->Rows()->Count() == 0) Kind = gstNon;
     if (Kind == gstColumns && Sel->Columns()->Count() == 0) Kind = gstNon;
+    TWeakRef<TCustomDBGridVz> GridAlive(Grid);
+    TWeakRef<TDataSet> DataSetAlive(DataSet);
     if (Kind == gstNon || !ConfirmGridSelectionDelete(Grid, Kind)) return;
+    // the window may have closed while the question was open
+    if (!GridAlive || !DataSetAlive || !DataSet->Active()) return;
     DataSet->CheckBrowseMode();
     Grid->SaveBookmark();
     TControlsHeld Held(DataSet);

@@ -111,7 +111,7 @@ std::vector<TBookmark> GridRectangleRowsVz(TCustomDBGridVz* Grid, TDataSet* Data
 }
 
 TDBGridExchangeVz::TDBGridExchangeVz(TCustomDBGridVz* Grid, bool ForWholeGrid, TDBGridExchangeRoleVz Role)
-    : FGrid(Grid), FDataSet(GridDataSetOf(Grid)) {
+    : FGrid(Grid), FDataSet(GridDataSetOf(Grid)), FGridAlive(Grid), FDataSetAlive(FDataSet) {
     if (!FDataSet) {
         FNothing = true;
         return;
@@ -467,8 +467,13 @@ void TDBGridExchangeVz::PostIfEditing() {
     }
 }
 
+void TDBGridExchangeVz::CheckAlive() const {
+    if (!FGridAlive || !FDataSetAlive) throw EAbort(String());
+}
+
 bool TDBGridExchangeVz::BeginRecord() {
-    if (!FDataSet || !FDataSet->Active()) return false;
+    CheckAlive();
+    if (!FDataSet->Active()) return false;
     const int I = FImported++;
     if (FInsertMode) {
         // each row goes in ahead of the record that was current, in the source's order
@@ -513,6 +518,7 @@ bool TDBGridExchangeVz::Writable(int Col) {
 }
 
 void TDBGridExchangeVz::SetText(int Col, const String& Text) {
+    CheckAlive();
     TColumnVz* Column = FCols.Items(Col);
     TField* Field = Column->Field();
     if (Field && Field->Lookup() && Field->KeyFields().isEmpty()) return;
@@ -556,6 +562,7 @@ void TDBGridExchangeVz::SetText(int Col, const String& Text) {
 }
 
 void TDBGridExchangeVz::SetValue(int Col, const Variant& Value) {
+    CheckAlive();
     if (!Writable(Col)) return;
     TColumnVz* Column = FCols.Items(Col);
     auto Assign = [](TField* Field, const Variant& V) {
@@ -579,10 +586,12 @@ void TDBGridExchangeVz::SetValue(int Col, const Variant& Value) {
 
 void TDBGridExchangeVz::EndRecord() {
     // a row pasted into a record being inserted stays open until the next one (or the end) comes
+    CheckAlive();
     if (!FInsertMode) PostIfEditing();
 }
 
 void TDBGridExchangeVz::FinishImport() {
+    CheckAlive();
     if (FInsertMode && FImported > 1) PostIfEditing();
 }
 
@@ -613,7 +622,10 @@ void ImportGridFromStream(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStrea
     const bool Inserting = DataSet->State() == dsInsert;
     if (!Inserting) DataSet->CheckBrowseMode();
     const TBookmark Mark = Inserting ? TBookmark() : DataSet->Bookmark();
+    // a data set freed during the import (while a refused value's question was open) is left alone
+    TWeakRef<TDataSet> Alive(DataSet);
     auto Restore = [&] {
+        if (!Alive) return;
         if (!Inserting && !InEditOrInsert(DataSet) && DataSet->BookmarkValid(Mark)) DataSet->GotoBookmark(Mark);
         DataSet->EnableControls();
     };
@@ -623,7 +635,7 @@ void ImportGridFromStream(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStrea
         Import->ImportFromStream(Stream, &Target);
         Target.FinishImport();
     } catch (...) {
-        if (!Inserting && InEditOrInsert(DataSet)) DataSet->Cancel();
+        if (Alive && !Inserting && InEditOrInsert(DataSet)) DataSet->Cancel();
         Restore();
         throw;
     }

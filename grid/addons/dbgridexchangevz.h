@@ -83,10 +83,16 @@ private:
     // The one font the cell and footer parameters are worked out in, cell after cell.
     TFont* ScratchFont() const;
     void PostIfEditing();
+    // An import asks the user about a value the column refused, and while the question is open
+    // the grid's window may close: with the grid or its data set gone the import stops (EAbort)
+    // and touches neither again.
+    void CheckAlive() const;
 
     // for the call: an exchange is a local of the export or import
     TCustomDBGridVz* FGrid;
     TDataSet* FDataSet = nullptr;
+    TWeakRef<TCustomDBGridVz> FGridAlive;
+    TWeakRef<TDataSet> FDataSetAlive;
     TDBGridVzSelectionType FKind = gstNon;
     TColumnsVzList FCols;
     bool FNothing = false;

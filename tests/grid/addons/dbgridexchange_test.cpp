@@ -973,6 +973,55 @@ TEST_F(DBGridExchange, APasteThatCanWriteNoValueAppendsNoRecord) {
     EXPECT_EQ(Rows(Target), (QStringList{u"x|01.03.2026|1234,5|0"_S, u"y|<null>|<null>|<null>"_S}));
 }
 
+// A refused value's question and the Delete's confirmation leave the program running, and the
+// grid's window may close while they are open: the grid and its table are not touched again, the
+// record the paste had begun is cancelled, and a Delete confirmed after the grid went deletes
+// nothing.
+TEST_F(DBGridExchange, AGridFreedWhileItsQuestionIsOpenIsNotTouchedAgain) {
+    const QStringList Before = Rows(Target);
+    auto PasteFreeing = [&](const std::function<void()>& Free) {
+        auto In = NewOwned<TDBGridVzImportAsUnicodeText>();
+        int Asked = 0;
+        In->OnImportError = [&](const String&) {
+            ++Asked;
+            Free();
+            return ieaYes;
+        };
+        Target->First();
+        TargetGrid->SetSelectedIndex(0);
+        const QByteArray Bytes = StringToUtf16LEVz(u"x\t\t1\tabc\r\ny\t\t2\t3"_S);
+        TBytesStream Text(TBytes(Bytes.begin(), Bytes.end()));
+        EXPECT_THROW(ImportGridFromStream(In.get(), TargetGrid, &Text, false), EAbort);
+        EXPECT_EQ(Asked, 1);
+    };
+    // the grid alone: its table stays as it was, browsing, its controls enabled
+    PasteFreeing([&] { FreeAndNil(TargetGrid); });
+    EXPECT_EQ(Target->State(), dsBrowse);
+    EXPECT_EQ(Rows(Target), Before);
+    EXPECT_FALSE(Target->ControlsDisabled());
+
+    // a confirmation answered after the grid went
+    struct TFreeingResponder : TScriptedResponder {
+        std::function<void()> Free;
+        int Message(const TMessageRequest& Request) override {
+            TScriptedResponder::Message(Request);
+            if (Free) Free();
+            return mrOk;
+        }
+    } Resp;
+    TResponderScope Scope(&Resp);
+    SourceGrid->SetOptions(SourceGrid->Options() + dgConfirmDelete);
+    SourceGrid->Selection()->SelectAll();
+    Resp.Free = [&] { FreeAndNil(SourceGrid); };
+    DeleteGridSelection(SourceGrid, false);
+    EXPECT_EQ(Resp.MessageCount(), 1);
+    EXPECT_EQ(Source->RecordCount(), 3);
+
+    // the whole window, tables and all
+    TargetGrid = MakeGrid(Target);
+    PasteFreeing([&] { FreeAndNil(Form); });
+}
+
 // A grid grouped by a hidden column shows its records group by group, the groups in the order of
 // their keys, whatever order the table holds them in.
 class GroupedExchange : public ::testing::Test {
