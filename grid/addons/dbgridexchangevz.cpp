@@ -60,8 +60,8 @@ std::vector<int> GroupedViewRows(TCustomDBGridVz* Grid) {
     if (!Grid->GroupingWorks() || !Grid->MemTableInt()) return Rows;
     TGridGroupDataTreeVz* Tree = Grid->DataGrouping()->GroupDataTree();
     if (!Tree) return Rows;
-    for (TGroupDataTreeNodeVz* N = Tree->GetFirst(); N; N = Tree->GetNext(N))
-        if (N->NodeType() == dntDataSetRecordVz) Rows.push_back(N->DataSetRecordViewNo());
+    // read as the tree lists them, without making the nodes of records it keeps unmade in shut groups
+    Tree->Root()->ForEachRecordViewNo([&](Integer Row) { Rows.push_back(Row); });
     return Rows;
 }
 

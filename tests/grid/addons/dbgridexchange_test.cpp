@@ -13,6 +13,7 @@
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/axis/axisbartitlevz.h"
 #include "grid/axis/lookupdatavz.h"
 #include "grid/dbmodel/gridselectvz.h"
@@ -1084,7 +1085,10 @@ protected:
 // whole grid, whole columns, a rectangle and the records from the current one down.
 TEST_F(GroupedExchange, ExportAndPasteFollowTheRowsTheGridShows) {
     G->SetOptions(G->Options() - dgTitles);
+    TGridGroupDataTreeVz* Tree = G->DataGrouping()->GroupDataTree();
+    const long long Made = Tree->PendingRecordsMade();
     EXPECT_EQ(ExportText(true), u"Вал 40\t250\r\nВал 60\t20\r\nВал 80\t5\r\nВтулка 12\t100\r\nВтулка 16\t30"_S);
+    EXPECT_EQ(Tree->PendingRecordsMade(), Made) << "the records of shut groups are read, not made";
 
     TDBGridVzSelection* Sel = G->Selection();
     // a rectangle from the last record of the first group to the first of the second
