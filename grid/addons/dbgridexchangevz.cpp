@@ -585,8 +585,8 @@ void TDBGridExchangeVz::SetValue(int Col, const Variant& Value) {
 }
 
 void TDBGridExchangeVz::EndRecord() {
-    // a row pasted into a record being inserted stays open until the next one (or the end) comes
     CheckAlive();
+    // a row pasted into a record being inserted stays open until the next one (or the end) comes
     if (!FInsertMode) PostIfEditing();
 }
 
