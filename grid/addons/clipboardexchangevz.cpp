@@ -223,7 +223,11 @@ void DeleteGridSelection(TCustomDBGridVz* Grid, bool ForWholeGrid) {
     TDBGridVzSelectionType Kind = ForWholeGrid ? gstAll : Sel->SelectionType();
     if (Kind == gstRecordBookmarks && Sel->Rows()->Count() == 0) Kind = gstNon;
     if (Kind == gstColumns && Sel->Columns()->Count() == 0) Kind = gstNon;
+    TWeakRef<TCustomDBGridVz> GridAlive(Grid);
+    TWeakRef<TDataSet> DataSetAlive(DataSet);
     if (Kind == gstNon || !ConfirmGridSelectionDelete(Grid, Kind)) return;
+    // the window may have closed while the question was open
+    if (!GridAlive || !DataSetAlive || !DataSet->Active()) return;
     DataSet->CheckBrowseMode();
     Grid->SaveBookmark();
     TControlsHeld Held(DataSet);
@@ -245,10 +249,10 @@ void DeleteGridSelection(TCustomDBGridVz* Grid, bool ForWholeGrid) {
                     TDBGridVzSelectionRect* Rect = Sel->Rect();
                     for (int I = std::max(0, Rect->LeftCol()); I <= Rect->RightCol() && I < Grid->Columns()->Count(); ++I)
                         if (Grid->Columns()->Items(I)->Visible()) Columns.Add(Grid->Columns()->Items(I));
-                    Rows = Rect->Rows(DataSet);
+                    Rows = GridRectangleRowsVz(Grid, DataSet);
                 } else {
                     Columns = Sel->Columns()->ListAs<TColumnVz>();
-                    for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) Rows.push_back(DataSet->Bookmark());
+                    Rows = GridRecordsInShownOrderVz(Grid, DataSet, TBookmark());
                 }
                 for (const TBookmark& Row : Rows) {
                     if (!DataSet->BookmarkValid(Row)) continue;

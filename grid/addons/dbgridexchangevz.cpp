@@ -8,6 +8,9 @@
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbmodel/gridselectvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbmodel/grouptreevz.h"
+#include "grid/memtable/memtablevz.h"
 #include "grid/dbmodel/titlesvz.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/forms.h"
@@ -49,10 +52,66 @@ bool PlainDigitFormat(const String& Format) {
     return true;
 }
 
+// The view rows of the records in the order a grouped grid shows them: group by group, the groups
+// in the order of their keys, the records of shut groups too. Empty when the grid is not grouped,
+// so that it shows the table's own order.
+std::vector<int> GroupedViewRows(TCustomDBGridVz* Grid) {
+    std::vector<int> Rows;
+    if (!Grid->GroupingWorks() || !Grid->MemTableInt()) return Rows;
+    TGridGroupDataTreeVz* Tree = Grid->DataGrouping()->GroupDataTree();
+    if (!Tree) return Rows;
+    // read as the tree lists them, without making the nodes of records it keeps unmade in shut groups
+    Tree->Root()->ForEachRecordViewNo([&](Integer Row) { Rows.push_back(Row); });
+    return Rows;
+}
+
+std::vector<TBookmark> BookmarksOfViewRows(TDataSet* DataSet, const std::vector<int>& Rows, size_t From, size_t To) {
+    std::vector<TBookmark> Marks;
+    for (size_t I = From; I < To && I < Rows.size(); ++I) {
+        DataSet->SetRecNo(Rows[I] + 1);
+        Marks.push_back(DataSet->Bookmark());
+    }
+    return Marks;
+}
+
+// The position of a record among the shown rows, or -1.
+std::ptrdiff_t ShownIndexOf(TCustomDBGridVz* Grid, const std::vector<int>& Rows, const TBookmark& Mark) {
+    const int Row = Grid->MemTableInt()->InstantReadIndexOfBookmark(Mark);
+    auto At = std::find(Rows.begin(), Rows.end(), Row);
+    return Row < 0 || At == Rows.end() ? -1 : At - Rows.begin();
+}
+
 }  // namespace
 
+std::vector<TBookmark> GridRecordsInShownOrderVz(TCustomDBGridVz* Grid, TDataSet* DataSet, const TBookmark& From) {
+    const std::vector<int> Grouped = GroupedViewRows(Grid);
+    if (!Grouped.empty()) {
+        std::ptrdiff_t First = 0;
+        if (!From.empty() && (First = ShownIndexOf(Grid, Grouped, From)) < 0) return {};
+        return BookmarksOfViewRows(DataSet, Grouped, size_t(First), Grouped.size());
+    }
+    std::vector<TBookmark> Marks;
+    if (From.empty()) DataSet->First();
+    else if (DataSet->BookmarkValid(From)) DataSet->GotoBookmark(From);
+    else return Marks;
+    for (; !DataSet->Eof(); DataSet->Next()) Marks.push_back(DataSet->Bookmark());
+    return Marks;
+}
+
+std::vector<TBookmark> GridRectangleRowsVz(TCustomDBGridVz* Grid, TDataSet* DataSet) {
+    TDBGridVzSelectionRect* Rect = Grid->Selection()->Rect();
+    const std::vector<int> Grouped = GroupedViewRows(Grid);
+    if (Grouped.empty()) return Rect->Rows(DataSet);
+    // the rows the grid shows between the rectangle's two corner records
+    const TBookmark Top = Rect->TopRow(), Bottom = Rect->BottomRow();
+    if (!DataSet->BookmarkValid(Top) || !DataSet->BookmarkValid(Bottom)) return {};
+    const std::ptrdiff_t A = ShownIndexOf(Grid, Grouped, Top), B = ShownIndexOf(Grid, Grouped, Bottom);
+    if (A < 0 || B < 0) return {};
+    return BookmarksOfViewRows(DataSet, Grouped, size_t(std::min(A, B)), size_t(std::max(A, B)) + 1);
+}
+
 TDBGridExchangeVz::TDBGridExchangeVz(TCustomDBGridVz* Grid, bool ForWholeGrid, TDBGridExchangeRoleVz Role)
-    : FGrid(Grid), FDataSet(GridDataSetOf(Grid)) {
+    : FGrid(Grid), FDataSet(GridDataSetOf(Grid)), FGridAlive(Grid), FDataSetAlive(FDataSet) {
     if (!FDataSet) {
         FNothing = true;
         return;
@@ -79,7 +138,7 @@ TDBGridExchangeVz::TDBGridExchangeVz(TCustomDBGridVz* Grid, bool ForWholeGrid, T
             TDBGridVzSelectionRect* Rect = Sel->Rect();
             for (int I = std::max(0, Rect->LeftCol()); I <= Rect->RightCol() && I < Grid->Columns()->Count(); ++I)
                 if (Grid->Columns()->Items(I)->Visible()) FCols.Add(Grid->Columns()->Items(I));
-            if (!FInsertMode) FRows = Rect->Rows(FDataSet);
+            if (!FInsertMode) FRows = GridRectangleRowsVz(Grid, FDataSet);
             break;
         }
         case gstColumns:
@@ -110,10 +169,13 @@ TDBGridExchangeVz::TDBGridExchangeVz(TCustomDBGridVz* Grid, bool ForWholeGrid, T
     // moves it in a sorted view, or out of a filtered one, neither ends the walk early nor brings
     // another record round twice.
     if (Role == gxrImportVz && !FInsertMode && (FWalkAll || FKind == gstNon)) {
-        const bool FromCurrent = FKind == gstNon;
         FWalkAll = false;
-        if (!FromCurrent) FDataSet->First();
-        for (; !FDataSet->Eof(); FDataSet->Next()) FRows.push_back(FDataSet->Bookmark());
+        FRows = GridRecordsInShownOrderVz(Grid, FDataSet, FKind == gstNon ? FDataSet->Bookmark() : TBookmark());
+    }
+    // A grouped grid shows its records group by group: an export lists them so too.
+    if (Role == gxrExportVz && FWalkAll && Grid->GroupingWorks()) {
+        FRows = GridRecordsInShownOrderVz(Grid, FDataSet, TBookmark());
+        FWalkAll = false;
     }
     FRowCount = FWalkAll ? CountToTheEnd() : static_cast<int>(FRows.size());
 }
@@ -405,8 +467,13 @@ void TDBGridExchangeVz::PostIfEditing() {
     }
 }
 
+void TDBGridExchangeVz::CheckAlive() const {
+    if (!FGridAlive || !FDataSetAlive) throw EAbort(String());
+}
+
 bool TDBGridExchangeVz::BeginRecord() {
-    if (!FDataSet || !FDataSet->Active()) return false;
+    CheckAlive();
+    if (!FDataSet->Active()) return false;
     const int I = FImported++;
     if (FInsertMode) {
         // each row goes in ahead of the record that was current, in the source's order
@@ -451,6 +518,7 @@ bool TDBGridExchangeVz::Writable(int Col) {
 }
 
 void TDBGridExchangeVz::SetText(int Col, const String& Text) {
+    CheckAlive();
     TColumnVz* Column = FCols.Items(Col);
     TField* Field = Column->Field();
     if (Field && Field->Lookup() && Field->KeyFields().isEmpty()) return;
@@ -494,6 +562,7 @@ void TDBGridExchangeVz::SetText(int Col, const String& Text) {
 }
 
 void TDBGridExchangeVz::SetValue(int Col, const Variant& Value) {
+    CheckAlive();
     if (!Writable(Col)) return;
     TColumnVz* Column = FCols.Items(Col);
     auto Assign = [](TField* Field, const Variant& V) {
@@ -516,11 +585,13 @@ void TDBGridExchangeVz::SetValue(int Col, const Variant& Value) {
 }
 
 void TDBGridExchangeVz::EndRecord() {
+    CheckAlive();
     // a row pasted into a record being inserted stays open until the next one (or the end) comes
     if (!FInsertMode) PostIfEditing();
 }
 
 void TDBGridExchangeVz::FinishImport() {
+    CheckAlive();
     if (FInsertMode && FImported > 1) PostIfEditing();
 }
 
@@ -551,7 +622,10 @@ void ImportGridFromStream(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStrea
     const bool Inserting = DataSet->State() == dsInsert;
     if (!Inserting) DataSet->CheckBrowseMode();
     const TBookmark Mark = Inserting ? TBookmark() : DataSet->Bookmark();
+    // a data set freed during the import (while a refused value's question was open) is left alone
+    TWeakRef<TDataSet> Alive(DataSet);
     auto Restore = [&] {
+        if (!Alive) return;
         if (!Inserting && !InEditOrInsert(DataSet) && DataSet->BookmarkValid(Mark)) DataSet->GotoBookmark(Mark);
         DataSet->EnableControls();
     };
@@ -561,7 +635,7 @@ void ImportGridFromStream(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStrea
         Import->ImportFromStream(Stream, &Target);
         Target.FinishImport();
     } catch (...) {
-        if (!Inserting && InEditOrInsert(DataSet)) DataSet->Cancel();
+        if (Alive && !Inserting && InEditOrInsert(DataSet)) DataSet->Cancel();
         Restore();
         throw;
     }

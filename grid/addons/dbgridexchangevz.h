@@ -83,10 +83,16 @@ private:
     // The one font the cell and footer parameters are worked out in, cell after cell.
     TFont* ScratchFont() const;
     void PostIfEditing();
+    // An import asks the user about a value the column refused, and while the question is open
+    // the grid's window may close: with the grid or its data set gone the import stops (EAbort)
+    // and touches neither again.
+    void CheckAlive() const;
 
     // for the call: an exchange is a local of the export or import
     TCustomDBGridVz* FGrid;
     TDataSet* FDataSet = nullptr;
+    TWeakRef<TCustomDBGridVz> FGridAlive;
+    TWeakRef<TDataSet> FDataSetAlive;
     TDBGridVzSelectionType FKind = gstNon;
     TColumnsVzList FCols;
     bool FNothing = false;
@@ -105,6 +111,12 @@ private:
     bool FInsertMode = false;
     bool FAppending = false;
 };
+
+// The grid's records in the order it shows them (a grouped grid group by group, the records of shut
+// groups too), from the first or from the record From on.
+std::vector<TBookmark> GridRecordsInShownOrderVz(TCustomDBGridVz* Grid, TDataSet* DataSet, const TBookmark& From);
+// The records of the grid's rectangle selection, top down as the grid shows them.
+std::vector<TBookmark> GridRectangleRowsVz(TCustomDBGridVz* Grid, TDataSet* DataSet);
 
 // Writes what the grid has selected (everything with ForWholeGrid) in the format.
 void ExportGridToStream(TDBGridVzExport* Export, TCustomDBGridVz* Grid, TStream* Stream, bool ForWholeGrid);

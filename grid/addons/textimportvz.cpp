@@ -5,9 +5,23 @@
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/streams.h"
 
-String TDBGridVzImportAsText::DecodeSource(const QByteArray& Bytes) {
-    return CodePageToString(Bytes, GridExchangeCodePageVz);
+// 8-bit text: the program's own copies are in the ANSI code page, while the programs of this
+// desktop save UTF-8, with a byte-order mark or without. Text that reads as UTF-8 is UTF-8 (text in
+// the code page hardly ever does, its letters being no UTF-8 sequences), anything else is in the
+// code page. Only the bytes before a 0 terminator are text.
+namespace {
+String DecodeEightBitText(const QByteArray& Bytes) {
+    const qsizetype End = Bytes.indexOf('\0');
+    const QByteArray Text = End < 0 ? Bytes : Bytes.left(End);
+    // two letters of the code page, not a UTF-16 mark
+    if (Text.startsWith("\xFF\xFE") || Text.startsWith("\xFE\xFF")) return CodePageToString(Text, GridExchangeCodePageVz);
+    TTextFileEncoding Found;
+    const String Decoded = DecodeTextFile(Text, &Found);
+    return Found == tfeAnsi ? CodePageToString(Text, GridExchangeCodePageVz) : Decoded;
 }
+}  // namespace
+
+String TDBGridVzImportAsText::DecodeSource(const QByteArray& Bytes) { return DecodeEightBitText(Bytes); }
 
 // A byte-order mark that a text editor put in front of a saved file is not the first value's.
 String TDBGridVzImportAsUnicodeText::DecodeSource(const QByteArray& Bytes) {
@@ -19,10 +33,7 @@ TDBGridVzImportAsCSV::TDBGridVzImportAsCSV() {
     FQuote = DefaultCsvQuoteChar;
 }
 
-String TDBGridVzImportAsCSV::DecodeSource(const QByteArray& Bytes) {
-    if (Bytes.startsWith("\xEF\xBB\xBF")) return String::fromUtf8(Bytes.mid(3));
-    return CodePageToString(Bytes, GridExchangeCodePageVz);
-}
+String TDBGridVzImportAsCSV::DecodeSource(const QByteArray& Bytes) { return DecodeEightBitText(Bytes); }
 
 void TDBGridVzImportAsText::ReadPrefix() {
     FText = DecodeSource(ReadRemainingBytesVz(FStream));

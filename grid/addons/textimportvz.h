@@ -2,9 +2,9 @@
 // text exporters write it or any other program puts it on the clipboard. Values are separated by
 // TAB, records by CR LF or by a lone LF; a 0 character ends the text. A value that starts with a double quote is
 // read up to the closing one (two in a row stand for one), TABs and line breaks included.
-// The CSV import reads what the CSV export writes: UTF-8 behind its byte-order mark (text without
-// the mark in the ANSI code page), values separated by the CSV separator and quoted with its quote
-// character.
+// 8-bit text is UTF-8 when it reads as UTF-8 (behind a byte-order mark or without one, as the
+// programs of this desktop save it), else text in the ANSI code page. The CSV import reads what the
+// CSV export writes: values separated by the CSV separator and quoted with its quote character.
 #pragma once
 
 #include "grid/addons/gridexchangevz.h"

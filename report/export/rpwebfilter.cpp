@@ -659,6 +659,9 @@ void TRpGHTMLDocumentFilter::WriteFinder() {
 }
 
 void TRpGHTMLDocumentFilter::FinishPages() {
+    // Every page file is written under a temporary name before any takes its place: a disk that
+    // fills on a later page leaves the earlier ones as they were.
+    TRpPendingFiles Files;
     const int Count = int(FPages.size());
     const String Base = BaseFileName(Filename());
     const String Folder = OutputFolder();
@@ -691,9 +694,10 @@ void TRpGHTMLDocumentFilter::FinishPages() {
         CloseBody(P.Lines);
         InsertScriptsAndStyles(P.Lines);
         const String Name = Base + String::number(N) + u".html"_s;
-        SaveLines(P.Lines, Folder.isEmpty() ? Name : Folder + u'/' + Name);
+        Files.Write(Folder.isEmpty() ? Name : Folder + u'/' + Name, Encode(P.Lines, FEncoding));
     }
     FPages.clear();
+    Files.Commit();
 }
 
 void TRpGHTMLDocumentFilter::Finish() {
@@ -878,7 +882,7 @@ void TRpPendingFiles::Commit() {
         if (std::rename(QFile::encodeName(Temp).constData(), QFile::encodeName(Name).constData()) != 0) {
             const int Error = errno;
             Discard();
-            throw EWriteError(u"Cannot write the picture "_s + Name + u": "_s + String::fromLocal8Bit(std::strerror(Error)));
+            throw EWriteError(u"Cannot write "_s + Name + u": "_s + String::fromLocal8Bit(std::strerror(Error)));
         }
         FFiles.erase(FFiles.begin());
     }

@@ -43,10 +43,10 @@ String RelativeURL(const String& FileName);
 // and "</" (which would end the script element) escaped.
 String EscapeJS(const String& S);
 
-// Pictures written beside a page under temporary names ("<name>.part<n>") and put in place only
-// once the page itself is saved: Commit renames each to its name (replacing a file there), Discard
-// and the destructor remove those never put in place, so that a failed export leaves neither new
-// pictures nor changed old ones behind.
+// Pictures written beside a page, and the page files of a page-file export, under temporary names
+// ("<name>.part<n>") and put in place only once everything is written: Commit renames each to its
+// name (replacing a file there), Discard and the destructor remove those never put in place, so
+// that a failed export leaves neither new files nor changed old ones behind.
 class TRpPendingFiles {
 public:
     TRpPendingFiles() = default;

@@ -642,7 +642,9 @@ void TRpXDocument::SaveReportAsXML(TCustomRpReport* RReport, const String& fileN
     if (!RReport) return;
     TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(String());
     F->CompressImages = true;
+    const TWeakRef<TRpXDocument> Self(this);  // one of the report's events may free the document
     ExportWithProgress(RReport, F.get());
+    if (!Self) return;
     LoadFromStream(F->Stream());
     if (FDocumentLoaded) SaveToFile(fileName);
 }
@@ -790,7 +792,9 @@ void TRpXDocument::ShowCompositeReport(TRpCompositeReport* CReport, bool modal) 
     {
         TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(String());
         F->CompressImages = true;
+        const TWeakRef<TRpXDocument> Self(this);  // one of the reports' events may free the document
         CReport->ExportToFilter(F.get());
+        if (!Self) return;
         LoadFromStream(F->Stream());
     }
     // A composite that names its reports during the run has them only now.

@@ -388,7 +388,7 @@ void TRpXDocumentFilter::EndPage() {
     TRpXAbstractExportFilter::EndPage();
     if (!FSinglePageMode) return;
     ClosePage(finalDoc.get());
-    if (finalDoc->Count() > 0 && FRpXDocument) FRpXDocument->acceptPage(finalDoc.get());
+    if (finalDoc->Count() > 0 && RpXDocument()) RpXDocument()->acceptPage(finalDoc.get());
     finalDoc->Clear();
 }
 
@@ -596,7 +596,7 @@ void TRpXDocumentFilter::EndConcat() {
 void TRpXDocumentFilter::Finish() {
     if (Concatenating) return;
     if (FSinglePageMode) {
-        if (FRpXDocument) FRpXDocument->FinishReport();
+        if (RpXDocument()) RpXDocument()->FinishReport();
         return;
     }
     if (FClosed) return;

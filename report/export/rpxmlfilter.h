@@ -66,8 +66,16 @@ public:
 
     bool SinglePageMode() const { return FSinglePageMode; }
     void SetSinglePageMode(bool Value) { FSinglePageMode = Value; }
-    IRpXPageReceiver* RpXDocument() const { return FRpXDocument; }
-    void SetRpXDocument(IRpXPageReceiver* Value) { FRpXDocument = Value; }
+    // The receiver of the finished pages; one that is a component (the document) may be freed by
+    // one of the report's events during the run, and is then nil.
+    IRpXPageReceiver* RpXDocument() const {
+        return FRpXDocumentComponent || !FRpXDocumentIsComponent ? FRpXDocument : nullptr;
+    }
+    void SetRpXDocument(IRpXPageReceiver* Value) {
+        FRpXDocument = Value;
+        FRpXDocumentComponent = dynamic_cast<TComponent*>(Value);
+        FRpXDocumentIsComponent = FRpXDocumentComponent;
+    }
 
 protected:
     // Appends a line to the document unless it is empty.
@@ -85,6 +93,8 @@ protected:
     TOwned<TFont> FActiveFont;
     bool FSinglePageMode = false;
     IRpXPageReceiver* FRpXDocument = nullptr;
+    TWeakRef<TComponent> FRpXDocumentComponent;
+    bool FRpXDocumentIsComponent = false;
 };
 
 // Lets the caller reference an image by URL instead of storing it: set IncludeByRef and ImageURL.

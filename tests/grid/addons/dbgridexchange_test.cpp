@@ -12,6 +12,8 @@
 #include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/axis/axisbartitlevz.h"
 #include "grid/axis/lookupdatavz.h"
 #include "grid/dbmodel/gridselectvz.h"
@@ -33,6 +35,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -971,4 +974,154 @@ TEST_F(DBGridExchange, APasteThatCanWriteNoValueAppendsNoRecord) {
     EXPECT_EQ(Rows(Target), (QStringList{u"x|01.03.2026|1234,5|0"_S, u"y|<null>|<null>|<null>"_S}));
 }
 
+// A refused value's question and the Delete's confirmation leave the program running, and the
+// grid's window may close while they are open: the grid and its table are not touched again, the
+// record the paste had begun is cancelled, and a Delete confirmed after the grid went deletes
+// nothing.
+TEST_F(DBGridExchange, AGridFreedWhileItsQuestionIsOpenIsNotTouchedAgain) {
+    const QStringList Before = Rows(Target);
+    auto PasteFreeing = [&](const std::function<void()>& Free) {
+        auto In = NewOwned<TDBGridVzImportAsUnicodeText>();
+        int Asked = 0;
+        In->OnImportError = [&](const String&) {
+            ++Asked;
+            Free();
+            return ieaYes;
+        };
+        Target->First();
+        TargetGrid->SetSelectedIndex(0);
+        const QByteArray Bytes = StringToUtf16LEVz(u"x\t\t1\tabc\r\ny\t\t2\t3"_S);
+        TBytesStream Text(TBytes(Bytes.begin(), Bytes.end()));
+        EXPECT_THROW(ImportGridFromStream(In.get(), TargetGrid, &Text, false), EAbort);
+        EXPECT_EQ(Asked, 1);
+    };
+    // the grid alone: its table stays as it was, browsing, its controls enabled
+    PasteFreeing([&] { FreeAndNil(TargetGrid); });
+    EXPECT_EQ(Target->State(), dsBrowse);
+    EXPECT_EQ(Rows(Target), Before);
+    EXPECT_FALSE(Target->ControlsDisabled());
+
+    // a confirmation answered after the grid went
+    struct TFreeingResponder : TScriptedResponder {
+        std::function<void()> Free;
+        int Message(const TMessageRequest& Request) override {
+            TScriptedResponder::Message(Request);
+            if (Free) Free();
+            return mrOk;
+        }
+    } Resp;
+    TResponderScope Scope(&Resp);
+    SourceGrid->SetOptions(SourceGrid->Options() + dgConfirmDelete);
+    SourceGrid->Selection()->SelectAll();
+    Resp.Free = [&] { FreeAndNil(SourceGrid); };
+    DeleteGridSelection(SourceGrid, false);
+    EXPECT_EQ(Resp.MessageCount(), 1);
+    EXPECT_EQ(Source->RecordCount(), 3);
+
+    // the whole window, tables and all
+    TargetGrid = MakeGrid(Target);
+    PasteFreeing([&] { FreeAndNil(Form); });
+}
+
+// A grid grouped by a hidden column shows its records group by group, the groups in the order of
+// their keys, whatever order the table holds them in.
+class GroupedExchange : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Form = New<TForm>(nullptr);
+        Form->SetBounds(0, 0, 480, 240);
+        T = New<TMemTableVz>(Form);
+        T->FieldDefs()->Add(u"NG"_S, ftWideString, 20);
+        T->FieldDefs()->Add(u"NAME"_S, ftWideString, 20);
+        T->FieldDefs()->Add(u"SUMMA"_S, ftInteger);
+        T->CreateDataSet();
+        for (const auto& [Group, Name, Sum] : {std::tuple{u"Втулки", u"Втулка 12", 100}, {u"Валы", u"Вал 40", 250},
+                                               {u"Втулки", u"Втулка 16", 30}, {u"Валы", u"Вал 60", 20},
+                                               {u"Валы", u"Вал 80", 5}})
+            T->AppendRecord({Variant(String::fromUtf16(Group)), Variant(String::fromUtf16(Name)), Variant(Sum)});
+        T->First();
+        auto* S = New<TDataSource>(Form);
+        S->SetDataSet(T);
+        G = New<TDBGridVz>(Form);
+        G->SetBounds(0, 0, 480, 240);
+        G->SetParent(Form);
+        for (const char16_t* F : {u"NG", u"NAME", u"SUMMA"}) G->Columns()->Add()->SetFieldName(String::fromUtf16(F));
+        G->Columns()->SetState(csCustomized);
+        G->Columns()->Items(0)->SetVisible(false);
+        G->SetDataSource(S);
+        G->SetOptions(G->Options() - dgConfirmDelete);
+        G->DataGrouping()->GroupLevels()->Add()->SetColumn(G->Columns()->Items(0));
+        G->DataGrouping()->SetActive(true);
+        Form->Show();
+        Application->ProcessMessages();
+        RegisterGridClipboardExchangeVz();
+    }
+    void TearDown() override { FreeAndNil(Form); }
+
+    TBookmark BmOf(const String& Name) {
+        EXPECT_TRUE(T->Locate(u"NAME"_S, Variant(Name), {})) << Name.toStdString();
+        return T->Bookmark();
+    }
+    // Each record's name and sum, in the table's own order.
+    QStringList Sums() {
+        QStringList Out;
+        for (T->First(); !T->Eof(); T->Next())
+            Out << T->FieldByName(u"NAME"_S)->AsString() + u"="_S + T->FieldByName(u"SUMMA"_S)->AsString();
+        return Out;
+    }
+    String ExportText(bool Whole) {
+        auto Out = NewOwned<TDBGridVzExportAsUnicodeText>();
+        TBytesStream Bytes;
+        ExportGridToStream(Out.get(), G, &Bytes, Whole);
+        return Utf16LEToStringVz(QByteArray(static_cast<const char*>(Bytes.Memory()), qsizetype(Bytes.Size())));
+    }
+
+    TForm* Form = nullptr;
+    TMemTableVz* T = nullptr;
+    TDBGridVz* G = nullptr;
+};
+
+// What is exported and what a paste writes to follow the rows as the grouped grid shows them: the
+// whole grid, whole columns, a rectangle and the records from the current one down.
+TEST_F(GroupedExchange, ExportAndPasteFollowTheRowsTheGridShows) {
+    G->SetOptions(G->Options() - dgTitles);
+    TGridGroupDataTreeVz* Tree = G->DataGrouping()->GroupDataTree();
+    const long long Made = Tree->PendingRecordsMade();
+    EXPECT_EQ(ExportText(true), u"Вал 40\t250\r\nВал 60\t20\r\nВал 80\t5\r\nВтулка 12\t100\r\nВтулка 16\t30"_S);
+    EXPECT_EQ(Tree->PendingRecordsMade(), Made) << "the records of shut groups are read, not made";
+
+    TDBGridVzSelection* Sel = G->Selection();
+    // a rectangle from the last record of the first group to the first of the second
+    Sel->Rect()->Select(2, BmOf(u"Вал 80"_S), false);
+    Sel->Rect()->Select(2, BmOf(u"Втулка 12"_S), true);
+    ASSERT_EQ(Sel->SelectionType(), gstRectangle);
+    EXPECT_EQ(ExportText(false), u"5\r\n100"_S);
+    Clipboard()->SetAsText(u"1\r\n2"_S);
+    PasteGridFromClipboard(G, false);
+    EXPECT_EQ(Sums(), (QStringList{u"Втулка 12=2"_S, u"Вал 40=250"_S, u"Втулка 16=30"_S, u"Вал 60=20"_S, u"Вал 80=1"_S}));
+
+    // the whole column
+    Sel->Clear();
+    Sel->Columns()->Select(G->Columns()->Items(2), false);
+    Clipboard()->SetAsText(u"11\r\n12\r\n13\r\n14\r\n15"_S);
+    PasteGridFromClipboard(G, false);
+    EXPECT_EQ(Sums(), (QStringList{u"Втулка 12=14"_S, u"Вал 40=11"_S, u"Втулка 16=15"_S, u"Вал 60=12"_S, u"Вал 80=13"_S}));
+
+    // from the current record down, past the end of its group into the next
+    Sel->Clear();
+    BmOf(u"Вал 60"_S);
+    G->SetSelectedIndex(2);
+    Clipboard()->SetAsText(u"21\r\n22\r\n23"_S);
+    PasteGridFromClipboard(G, false);
+    EXPECT_EQ(Sums(), (QStringList{u"Втулка 12=23"_S, u"Вал 40=11"_S, u"Втулка 16=15"_S, u"Вал 60=21"_S, u"Вал 80=22"_S}));
+
+    // clearing a rectangle empties the records it shows
+    Sel->Clear();
+    Sel->Rect()->Select(2, BmOf(u"Вал 80"_S), false);
+    Sel->Rect()->Select(2, BmOf(u"Втулка 12"_S), true);
+    DeleteGridSelection(G, false);
+    EXPECT_EQ(Sums(), (QStringList{u"Втулка 12="_S, u"Вал 40=11"_S, u"Втулка 16=15"_S, u"Вал 60=21"_S, u"Вал 80="_S}));
+}
+
 }  // namespace
+

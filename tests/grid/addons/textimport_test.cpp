@@ -146,6 +146,29 @@ TEST(TextImport, QuotedValuesFromOtherPrograms) {
         QByteArray Bytes(C.Text.data(), qsizetype(C.Text.size()));
         EXPECT_EQ(Import(I.get(), Bytes, Target), C.Rows) << Bytes.toStdString();
     }
+    // Text saved by the programs of this desktop is UTF-8, with a mark or without: it is read as
+    // UTF-8 by the text and CSV imports alike, and text in the ANSI code page as that.
+    struct Encoded {
+        const char* What;
+        QByteArray Bytes;
+    } Texts[] = {
+        {"UTF-8", String(u"Петров\tНомер №5"_S).toUtf8()},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + String(u"Петров\tНомер №5"_S).toUtf8()},
+        {"code page 1251", StringToCodePage(u"Петров\tНомер №5"_S, 1251)},
+        {"code page 1251 before the terminator", StringToCodePage(u"Петров\tНомер №5"_S, 1251) + '\0' + "\xD0\x9F"},
+    };
+    for (const Encoded& E : Texts) {
+        for (bool Csv : {false, true}) {
+            TTableTarget Target(2);
+            QByteArray Bytes = E.Bytes;
+            if (Csv) Bytes.replace('\t', ';');
+            TOwned<TDBGridVzImport> I = Csv ? TOwned<TDBGridVzImport>(NewOwned<TDBGridVzImportAsCSV>())
+                                            : TOwned<TDBGridVzImport>(NewOwned<TDBGridVzImportAsText>());
+            EXPECT_EQ(Import(I.get(), Bytes, Target), (std::vector<String>{u"Петров|Номер №5"_S}))
+                << E.What << (Csv ? " CSV" : " text");
+        }
+    }
+
     // A UTF-16 file saved by a text editor begins with its byte-order mark, which is no character
     // of the first value.
     TTableTarget Marked(2);

@@ -283,6 +283,40 @@ TEST(RpWebFilter, AFilterUsedAgainStartsItsDocumentAfresh) {
     EXPECT_TRUE(Second.contains(u"style=\"cursor:default;position:absolute;top:76px;"_s)) << Second.toStdString();
 }
 
+// A disk that fills while the page files are written: the files of the pages written before the
+// failing one keep their old contents too, and no temporary file is left behind.
+TEST(RpWebFilter, PageFilesAreAllReplacedOrNone) {
+    HtmlSharedSettings Keep;
+    QTemporaryDir Dir;
+    auto Files = [&] { return QDir(Dir.path()).entryList(QDir::Files, QDir::Name); };
+    const std::vector<std::vector<String>> Pages{{u"one"_s}, {u"two"_s}, {String(20000, u'ж')}};
+    auto Export = [&] {
+        auto F = NewOwned<TRpGHTMLDocumentFilter>(Dir.filePath(u"shift.htm"_s));
+        TRpGHTMLDocumentFilter::MultiPage = true;  // after the filter's creation, which resets it
+        TRpGHTMLDocumentFilter::PageLinks = true;
+        Drive(F.get(), Pages);
+    };
+    Export();
+    ASSERT_EQ(Files(), (QStringList{u"shift1.html"_s, u"shift2.html"_s, u"shift3.html"_s}));
+    const Int64 Small = std::max(QFileInfo(Dir.filePath(u"shift1.html"_s)).size(), QFileInfo(Dir.filePath(u"shift2.html"_s)).size());
+    ASSERT_LT(Small, QFileInfo(Dir.filePath(u"shift3.html"_s)).size());
+    for (const QString& F : Files()) {
+        QFile Old(Dir.filePath(F));
+        ASSERT_TRUE(Old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        Old.write("old " + F.toUtf8());
+    }
+    struct TClear {
+        ~TClear() { ClearSafeFileFault(); }
+    } Clear;
+    TSafeFileFault Full;
+    Full.FailAfter = Small;  // the first two pages fit, the third does not
+    Full.Error = ENOSPC;
+    SetSafeFileFault(Full);
+    EXPECT_THROW(Export(), Exception);
+    EXPECT_EQ(Files(), (QStringList{u"shift1.html"_s, u"shift2.html"_s, u"shift3.html"_s}));
+    for (const QString& F : Files()) EXPECT_EQ(ReadFile(Dir.filePath(F)).toStdString(), "old " + F.toStdString());
+}
+
 TEST(RpWebFilter, PageFilesLinkOnlyToPagesThatExist) {
     HtmlSharedSettings Keep;
     QTemporaryDir Dir;

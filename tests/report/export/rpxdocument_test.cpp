@@ -1123,6 +1123,37 @@ TEST(RpXDocument, AReportFreedWhileItIsSavedWritesNoFile) {
     }
 }
 
+// The document freed by one of the report's events while it shows the report or saves it as a
+// file: the run goes on to its end without handing the document another page, and nothing is
+// saved for it.
+TEST(RpXDocument, ADocumentFreedWhileItTakesAReportIsNotTouchedAgain) {
+    // a viewer that shows no window, whichever one an earlier test installed
+    struct TSilentViewer {
+        TRpXMLPreviewInterfaceClass Previous = RpXMLPreviewInterfaceClass;
+        TSilentViewer() {
+            RpXMLPreviewInterfaceClass = [](TComponent* O) -> TRpXMLPreviewInterface* { return New<TRpXMLPreviewInterface>(O); };
+        }
+        ~TSilentViewer() { RpXMLPreviewInterfaceClass = Previous; }
+    } Silent;
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"freed.rpx"_s);
+    for (const bool Saved : {false, true}) {
+        SCOPED_TRACE(Saved ? "saved as a file" : "viewed");
+        XDocReportFixture R;
+        TRpXDocument* D = New<TRpXDocument>(R.Root.get());
+        TRpCustomBand* Detail = R.Report->FirstBand(rbDetail);
+        ASSERT_NE(Detail, nullptr);
+        Detail->BeforePrint = [&](TObject*, bool&) {
+            if (R.Report->RecordNumber() == 8 && D) FreeAndNil(D);
+        };
+        TRpXDocument* Called = D;
+        if (Saved) EXPECT_NO_THROW(Called->SaveReportAsXML(R.Report, File));
+        else EXPECT_NO_THROW(Called->ViewReport(R.Report));
+        EXPECT_EQ(D, nullptr);
+        EXPECT_FALSE(QFile::exists(File));
+    }
+}
+
 const char* const HtmlReader = R"PY(
 import json, sys
 from html.parser import HTMLParser
