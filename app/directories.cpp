@@ -424,6 +424,7 @@ void TForm22::AfterConstruction() {
     // the norms in the order of their quantities; a norm changed or added takes its place there
     norm->SetSort(QStringLiteral("norma"));
     norm->OnNewRecord = TDataSetNotifyEvent(this, &TForm22::NormNewRecord);
+    norm->BeforeDelete = TDataSetNotifyEvent(this, &TForm22::NormBeforeDelete);
     DataSource1 = New<TDataSource>(this);
     DataSource1->SetName(QStringLiteral("DataSource1"));
     DataSource1->SetDataSet(norm);
@@ -455,6 +456,17 @@ void TForm22::NormNewRecord(TDataSet* DataSet) {
     DataSet->FieldByName(QStringLiteral("o_id"))->SetAsInteger(OperationId);
 }
 
+// The last stored norm of an operation stays, whichever way its delete comes ("Удалить", or the
+// grid's own Ctrl+Delete): without a norm the operation leaves the prices list and can no longer be
+// picked for a record.
+void TForm22::NormBeforeDelete(TDataSet*) {
+    const int count = SqlSelectValue(DataModule6->ADO_DB,
+                                     QStringLiteral("select count(*) from accounts_dep.norm where o_id=:o_id"),
+                                     {{QStringLiteral("o_id"), OperationId}})
+                          .AsInteger();
+    if (count <= 1) Abort();
+}
+
 void TForm22::DBGrid1ColEnter(TObject*) {
     if (norm->State() == dsInsert || norm->State() == dsEdit) return;
     // an empty table starts a new row (its o_id comes from NormNewRecord), else the row is edited
@@ -482,13 +494,8 @@ void TForm22::Button2Click(TObject*) {
     }
     if (norm->IsEmpty()) return;
     if (norm->State() == dsEdit) norm->Cancel();
-    const int count = SqlSelectValue(DataModule6->ADO_DB,
-                                     QStringLiteral("select count(*) from accounts_dep.norm where o_id=:o_id"),
-                                     {{QStringLiteral("o_id"), OperationId}})
-                          .AsInteger();
-    if (count <= 1) return;  // the last norm of an operation stays
     try {
-        norm->Delete();
+        norm->Delete();  // refused silently for the operation's last norm (NormBeforeDelete)
     } catch (...) {
         Application->HandleException(this);
     }

@@ -116,6 +116,7 @@ public:
     void DBGrid1ColEnter(TObject* Sender);
     void DBGrid1ColExit(TObject* Sender);
     void NormNewRecord(TDataSet* DataSet);
+    void NormBeforeDelete(TDataSet* DataSet);
     void Button1Click(TObject* Sender);
     void Button2Click(TObject* Sender);
 

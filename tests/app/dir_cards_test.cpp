@@ -1130,6 +1130,26 @@ TEST_F(DirOperations, DeleteOnANewNormRowDropsOnlyThatRow) {
               "10:3");
 }
 
+// The grid's own Ctrl+Delete deletes a norm as "Удалить" does, and like it keeps an operation's
+// last norm: without it the operation would leave the prices list.
+TEST_F(DirOperations, TheGridsOwnDeleteKeepsTheLastNormToo) {
+    Db().Exec("insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5007, 4, 0, 1, 0);"
+              "insert into accounts_dep.norm(o_id, norma, prize, price) values (5007, 10, 0, 3), (5007, 20, 0, 2)");
+    WhileShown([&](TCustomForm*) {
+        Responder.Clear();
+        for (const char* left : {"1", "1"}) {
+            Responder.Answer(mrOk);  // "Delete record?"
+            sdelka::test::SendKey(Form22->DBGrid1->Handle(), Qt::Key_Delete, Qt::ControlModifier);
+            EXPECT_EQ(Count("accounts_dep.norm where o_id = 5007"), left);
+            EXPECT_EQ(Form22->norm->RecordCount(), 1);
+        }
+        EXPECT_EQ(Responder.CallCount(), 2);  // the two questions, no error
+        Click(Form22->Button1);
+    });
+    Form22->ShowNorms(5007);
+    EXPECT_EQ(Count("accounts_dep.norm where o_id = 5007"), "1");
+}
+
 // The norms show in the order of their quantities. A norm whose quantity is changed stays the row
 // being edited (its price goes to it, not to the norm that comes first now), a norm added and a
 // norm deleted are those the user meant, and the next showing has every norm in its place.
