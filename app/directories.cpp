@@ -476,10 +476,12 @@ void TForm22::DBGrid1ColEnter(TObject*) {
         norm->Edit();
 }
 
+void TForm22::StoreNorms(const std::function<void()>& Change) { RunInTransaction(DataModule6->ADO_DB, Change); }
+
 void TForm22::DBGrid1ColExit(TObject*) {
     if (!norm->Modified()) return;
     try {
-        norm->Post();
+        StoreNorms([this] { norm->Post(); });
     } catch (...) {
         Application->HandleException(this);
     }
@@ -495,7 +497,8 @@ void TForm22::Button2Click(TObject*) {
     if (norm->IsEmpty()) return;
     if (norm->State() == dsEdit) norm->Cancel();
     try {
-        norm->Delete();  // refused silently for the operation's last norm (NormBeforeDelete)
+        // refused silently for the operation's last norm (NormBeforeDelete)
+        StoreNorms([this] { norm->Delete(); });
     } catch (...) {
         Application->HandleException(this);
     }
@@ -504,7 +507,7 @@ void TForm22::Button2Click(TObject*) {
 void TForm22::Button1Click(TObject*) {
     try {
         if ((norm->State() == dsInsert || norm->State() == dsEdit) && norm->Modified())
-            norm->Post();
+            StoreNorms([this] { norm->Post(); });
         else if (norm->State() == dsInsert || norm->State() == dsEdit)
             norm->Cancel();
     } catch (...) {
