@@ -4,6 +4,7 @@
 #include "app/datamodule.h"
 #include "app/form1.h"
 #include "app/lists.h"
+#include "app/longwork.h"
 #include "app/pickers.h"
 #include "app/recordcard.h"
 #include "app/recordsave.h"
@@ -14,6 +15,7 @@
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
+#include <exception>
 
 TForm24* Form24 = nullptr;
 TForm25* Form25 = nullptr;
@@ -425,8 +427,24 @@ void TForm25::ReopenDayList(const String& Written) {
 
 void TForm25::Button1Click(TObject*) {
     const TDateTime day = DTPcker1->Date();
+    // A month of a large floor takes the server seconds (every row of the month against the
+    // worker's records): it runs as long work, and its cancel leaves every price as it was.
+    bool committed = false;
+    std::exception_ptr unknown;
     try {
-        RecomputeAveragePieceRate(DataModule6->ADO_DB, MonthOf(day), YearOf(day));
+        const bool ran = RunLongWork(DataModule6->ADO_DB, AveragePieceRateCaption, [&] {
+            try {
+                RecomputeAveragePieceRate(DataModule6->ADO_DB, MonthOf(day), YearOf(day));
+            } catch (const EOutcomeUnknown&) {
+                unknown = std::current_exception();
+                throw;
+            }
+            committed = true;
+        });
+        // a cancel that met the commit leaves its outcome open, which is said; one that came too
+        // late to stop it changes nothing
+        if (!ran && unknown) std::rethrow_exception(unknown);
+        if (!ran && !committed) return;
     } catch (...) {
         Application->HandleException(this);
         return;

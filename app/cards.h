@@ -25,6 +25,7 @@ inline const String AuxNoHoursMessage = QStringLiteral("Нужно завест�
 inline const String AuxHoursWrittenText = QStringLiteral("Часы записаны.");
 // What the month's average piece rate recomputed wrote, said when the day list cannot be read again.
 inline const String AveragePieceRateWrittenText = QStringLiteral("Средняя сдельная пересчитана.");
+inline const String AveragePieceRateCaption = QStringLiteral("Расчёт средней сдельной…");
 
 // ---- the auxiliary-work card ("Хоз. работы/среднесдельная (24)") --------------------------------
 // One row of accounts_dep.fatigue of the day list's date. Its Tag is the mode: 0 a new row, any
@@ -107,6 +108,8 @@ public:
     void Button5Click(TObject* Sender);
     void Button6Click(TObject* Sender);  // also a double click on the grid
     void Button7Click(TObject* Sender);
+    // "Расчитать ср.сд.": the month's average piece rate, as long work ("Отмена" and Escape leave
+    // every price as it was)
     void Button1Click(TObject* Sender);
     void Button4Click(TObject* Sender);  // "Выход"
 

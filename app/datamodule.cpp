@@ -38,6 +38,10 @@ String SdelkaConnectionString(const String& DbName, const String& Server) {
            ConnectionStringValue(builtIn ? BuiltInServer : Server) + options;
 }
 
+String PersonCodeKey(const String& Code) {
+    return QStringLiteral("(case when %1 ~ '^[[:space:]]*[0-9]{1,15}[[:space:]]*$' then %1::t_id end)").arg(Code);
+}
+
 String ShiftListSql(int Shift) {
     // Shift 1 lists smena.id first and sorts by worker, product, kind, naimen and colour; the
     // other shifts list it later and sort by worker only.
@@ -57,8 +61,8 @@ String ShiftListSql(int Shift) {
     // listed once (a person whose code is his id once) and joined by key, so the join is hashed
     // instead of testing every person against every record.
     lines << QStringLiteral(
-        "(select id, id::t_id as code from cmn_contractor.person union select id, s_code::t_id from cmn_contractor.person) "
-        "person_code ");
+        "(select id, id::t_id as code from cmn_contractor.person union select id, ") +
+             PersonCodeKey(QStringLiteral("s_code")) + QStringLiteral(" from cmn_contractor.person) person_code ");
     lines << QStringLiteral(
         "where smena.i_id=izdel.id and smena.o_id=oper.id and person_code.code=w_id and person.id=person_code.id and ");
     lines << QStringLiteral("oper.vid=vid_oper.id and smena.smena=%1 and smena.data=:data and %2 order by ")
@@ -96,7 +100,8 @@ String ShiftTimesheetSql(int Shift) {
                  QStringLiteral(" = 0 then 0 else sum(s.c)/") + summ +
                  QStringLiteral(" end)::numeric(10,2) average_price,");
     lines << QStringLiteral("sum(s.c)::numeric(10,2) cena_all, h_dizuv.*");
-    lines << QStringLiteral("from accounts_dep.h_dizuv join cmn_contractor.person on h_dizuv.w_id=person.s_code::integer");
+    lines << QStringLiteral("from accounts_dep.h_dizuv join cmn_contractor.person on h_dizuv.w_id=") +
+                 PersonCodeKey(QStringLiteral("person.s_code"));
     // The earnings of the month are summed per timesheet row over its worker's records alone,
     // read from the index of a worker's records by date: the work follows the shift's own rows,
     // not every record of the month. A worker without records in the month has no line.

@@ -93,6 +93,10 @@ TADOQuery* NewWindowQuery(TComponent* Owner, const char* Name, const String& Sql
 // The SQL texts of the shared lists.
 String ShiftListSql(int Shift);
 String OperListSql();
+// A person's personnel code (the column Code of cmn_contractor.person) as the key that names a
+// worker, a t_id: Null for a code that is no whole number of up to 15 digits (another system's
+// "ГПХ-12", an empty code), which then names no worker instead of failing the whole statement.
+String PersonCodeKey(const String& Code);
 String ShiftTimesheetSql(int Shift);
 String PeriodOutputSql(bool ByWorker);
 

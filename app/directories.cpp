@@ -424,6 +424,7 @@ void TForm22::AfterConstruction() {
     // the norms in the order of their quantities; a norm changed or added takes its place there
     norm->SetSort(QStringLiteral("norma"));
     norm->OnNewRecord = TDataSetNotifyEvent(this, &TForm22::NormNewRecord);
+    norm->BeforeDelete = TDataSetNotifyEvent(this, &TForm22::NormBeforeDelete);
     DataSource1 = New<TDataSource>(this);
     DataSource1->SetName(QStringLiteral("DataSource1"));
     DataSource1->SetDataSet(norm);
@@ -455,6 +456,17 @@ void TForm22::NormNewRecord(TDataSet* DataSet) {
     DataSet->FieldByName(QStringLiteral("o_id"))->SetAsInteger(OperationId);
 }
 
+// The last stored norm of an operation stays, whichever way its delete comes ("Удалить", or the
+// grid's own Ctrl+Delete): without a norm the operation leaves the prices list and can no longer be
+// picked for a record.
+void TForm22::NormBeforeDelete(TDataSet*) {
+    const int count = SqlSelectValue(DataModule6->ADO_DB,
+                                     QStringLiteral("select count(*) from accounts_dep.norm where o_id=:o_id"),
+                                     {{QStringLiteral("o_id"), OperationId}})
+                          .AsInteger();
+    if (count <= 1) Abort();
+}
+
 void TForm22::DBGrid1ColEnter(TObject*) {
     if (norm->State() == dsInsert || norm->State() == dsEdit) return;
     // an empty table starts a new row (its o_id comes from NormNewRecord), else the row is edited
@@ -464,10 +476,12 @@ void TForm22::DBGrid1ColEnter(TObject*) {
         norm->Edit();
 }
 
+void TForm22::StoreNorms(const std::function<void()>& Change) { RunInTransaction(DataModule6->ADO_DB, Change); }
+
 void TForm22::DBGrid1ColExit(TObject*) {
     if (!norm->Modified()) return;
     try {
-        norm->Post();
+        StoreNorms([this] { norm->Post(); });
     } catch (...) {
         Application->HandleException(this);
     }
@@ -482,13 +496,9 @@ void TForm22::Button2Click(TObject*) {
     }
     if (norm->IsEmpty()) return;
     if (norm->State() == dsEdit) norm->Cancel();
-    const int count = SqlSelectValue(DataModule6->ADO_DB,
-                                     QStringLiteral("select count(*) from accounts_dep.norm where o_id=:o_id"),
-                                     {{QStringLiteral("o_id"), OperationId}})
-                          .AsInteger();
-    if (count <= 1) return;  // the last norm of an operation stays
     try {
-        norm->Delete();
+        // refused silently for the operation's last norm (NormBeforeDelete)
+        StoreNorms([this] { norm->Delete(); });
     } catch (...) {
         Application->HandleException(this);
     }
@@ -497,7 +507,7 @@ void TForm22::Button2Click(TObject*) {
 void TForm22::Button1Click(TObject*) {
     try {
         if ((norm->State() == dsInsert || norm->State() == dsEdit) && norm->Modified())
-            norm->Post();
+            StoreNorms([this] { norm->Post(); });
         else if (norm->State() == dsInsert || norm->State() == dsEdit)
             norm->Cancel();
     } catch (...) {

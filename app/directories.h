@@ -12,6 +12,8 @@
 #include "platform/gui/extctrls.h"
 #include "platform/gui/listctrls.h"
 
+#include <functional>
+
 // ---- product card "Изделие" ---------------------------------------------------------------------
 class TForm7 : public TForm {
     SDELKA_CLASS(TForm7, TForm)
@@ -116,11 +118,18 @@ public:
     void DBGrid1ColEnter(TObject* Sender);
     void DBGrid1ColExit(TObject* Sender);
     void NormNewRecord(TDataSet* DataSet);
+    void NormBeforeDelete(TDataSet* DataSet);
     void Button1Click(TObject* Sender);
     void Button2Click(TObject* Sender);
 
     // The prices list's double-click with "Цены" checked: the norms of operation OperationId.
     void ShowNorms(int Operation);
+
+private:
+    // Stores a change of the norms (a post or a delete) in a transaction of the client's, as every
+    // write: a COMMIT given up is told as an action whose outcome is not known, not as a change not
+    // made, and is settled before the next write on the connection.
+    void StoreNorms(const std::function<void()>& Change);
 };
 
 // ---- nomenclature group card "Ведение групп (29)" -----------------------------------------------

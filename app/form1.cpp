@@ -669,7 +669,7 @@ void TForm1::N12Click(TObject*) {
     try {
         PGSQL->SetConnected(true);
         MSA->SetConnected(true);
-        ImportLegacyData(MSA, PGSQL, [this](const String& Table, int Count, int Total) {
+        ImportLegacyData(MSA, DataModule6->ADO_DB, PGSQL, [this](const String& Table, int Count, int Total) {
             Label1->SetCaption(QStringLiteral("%1: %2 из %3 записей").arg(Table).arg(Count).arg(Total));
             // between rows the windows take what is pending (painting, input): the import runs on
             // connections of its own, so nothing the windows do meanwhile enters its transaction

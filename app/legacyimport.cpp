@@ -84,7 +84,8 @@ std::vector<TLegacyStep> MakeSteps() {
                                {QStringLiteral("fio"), lcText},
                                {QStringLiteral("addr"), lcText}}));
     steps.back().SequenceSql = SequenceAfter("accounts_dep.workers", "accounts_dep.workers_id_seq");
-    steps.push_back(PlainStep("SMENA", "accounts_dep.smena", true,
+    // the production records are those of the database the client works on
+    steps.push_back(PlainStep("smena", "accounts_dep.smena", true,
                               {{QStringLiteral("id"), lcInteger},
                                {QStringLiteral("w_id"), lcInteger},
                                {QStringLiteral("i_id"), lcInteger},
@@ -101,6 +102,8 @@ std::vector<TLegacyStep> MakeSteps() {
     // "time" is a reserved word of the server's SQL
     steps.back().InsertSql.replace(QStringLiteral(", time,"), QStringLiteral(", \"time\","));
     steps.back().SequenceSql = SequenceAfter("accounts_dep.smena", "accounts_dep.smena_id_seq");
+    steps.back().SourceTable = QStringLiteral("accounts_dep.smena");
+    steps.back().FromClient = true;
     return steps;
 }
 
@@ -148,7 +151,7 @@ int ImportLegacyStep(TADOConnection* Source, TADOConnection* Target, const TLega
                      const TLegacyProgress& Progress) {
     TOwned<TADOTable> source(New<TADOTable>(nullptr));
     source->SetConnection(Source);
-    source->SetTableName(Step.Source);
+    source->SetTableName(Step.SourceTable.isEmpty() ? Step.Source : Step.SourceTable);
     source->SetReadOnly(true);
     source->Open();  // the whole table, read before anything is written
     if (Step.SortById) source->SetSort(QStringLiteral("id ASC"));
@@ -187,11 +190,12 @@ int ImportLegacyStep(TADOConnection* Source, TADOConnection* Target, const TLega
     return count;
 }
 
-void ImportLegacyData(TADOConnection* Source, TADOConnection* Target, const TLegacyProgress& Progress) {
+void ImportLegacyData(TADOConnection* Older, TADOConnection* Client, TADOConnection* Target,
+                      const TLegacyProgress& Progress) {
     const std::vector<TLegacyStep>& steps = LegacyImportSteps();
     for (size_t i = 0; i < steps.size(); ++i) {
         try {
-            ImportLegacyStep(Source, Target, steps[i], Progress);
+            ImportLegacyStep(steps[i].FromClient ? Client : Older, Target, steps[i], Progress);
         } catch (const EOutcomeUnknown& E) {
             // the step's table may or may not have been replaced: not "left as it was"; the reason
             // below the commit's own first line goes to the log

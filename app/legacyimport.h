@@ -1,5 +1,7 @@
 // The hidden import of the older database: seven tables copied into the client's tables, each
-// replacing the target's rows with an id above 0. The older database and the client's own are
+// replacing the target's rows with an id above 0. The first six come from the older database; the
+// production records come from the database the client works on (the data module's connection),
+// so that the import's target, when it is another database, takes the records kept since. The older database and the client's own are
 // reached by data source names: an ODBC data source of the user's or the system's odbc.ini (the
 // older database is one of another kind, read through its ODBC driver), or, where the driver
 // manager knows no such source, a PostgreSQL connection service of that name (pg_service.conf).
@@ -35,7 +37,9 @@ struct TLegacyColumn {
 };
 
 struct TLegacyStep {
-    String Source;       // the older database's table
+    String Source;       // the source table, as the progress and the messages name it
+    String SourceTable;  // the table read, when its name needs more than Source (a schema)
+    bool FromClient = false;  // read from the client's own database, not the older one
     String Target;       // the client's table (as the lists read it)
     bool SortById;       // the source is read in id order
     String ClearSql;     // removes the target's rows with an id above 0
@@ -71,7 +75,8 @@ private:
     int FNumber;
 };
 
-// Runs the seven steps in order; the first failing one stops the import with an
-// ELegacyImportError whose message leads with the step (and says whether its table stayed as it
-// was) and ends with the server's message.
-void ImportLegacyData(TADOConnection* Source, TADOConnection* Target, const TLegacyProgress& Progress = {});
+// Runs the seven steps in order, each reading Older or, for a step FromClient, Client; the first
+// failing one stops the import with an ELegacyImportError whose message leads with the step (and
+// says whether its table stayed as it was) and ends with the server's message.
+void ImportLegacyData(TADOConnection* Older, TADOConnection* Client, TADOConnection* Target,
+                      const TLegacyProgress& Progress = {});

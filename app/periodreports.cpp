@@ -37,7 +37,7 @@ String WorkersReportSql() {
         "sum(smena.kol_vo-smena.brak)::numeric(10,2) as kolvo,vid_oper.vid, \n"
         "sum((kol_vo-brak)*smena.cena)::numeric(10,2) as summa,izdel.nom, oper.naimen, color\n"
         "from cmn_contractor.person person,accounts_dep.smena,accounts_dep.izdel,accounts_dep.vid_oper,\n"
-        "accounts_dep.oper where w_id=s_code::integer and izdel.id=smena.i_id and vid_oper.id=oper.vid\n"
+        "accounts_dep.oper where w_id=") + PersonCodeKey(QStringLiteral("s_code")) + QStringLiteral(" and izdel.id=smena.i_id and vid_oper.id=oper.vid\n"
         "and oper.id=smena.o_id and smena.data<:data2 and smena.data>=:data1\n"
         "group by fio, izdel.nom, vid_oper.vid, smena.w_id, izdel.id_nom, oper.naimen, color),\n"
         "g as (select f.id_p, f.id_nom, sum(f.cnt*f.price) filter (where f.id_o=7777) s7, "
@@ -95,7 +95,7 @@ String DetailedWorkersReportSql() {
         "coalesce(min(t.s7),0)::numeric(10,2) f_sum7_all, coalesce(min(t.s8),0)::numeric(10,2) f_sum8_all\n"
         "from cmn_contractor.person person,accounts_dep.izdel,accounts_dep.oper,accounts_dep.vid_oper,\n"
         "accounts_dep.smena left join a on a.id_p=smena.w_id cross join t\n"
-        "where smena.o_id=oper.id and smena.w_id=s_code::integer and smena.i_id=izdel.id \n"
+        "where smena.o_id=oper.id and smena.w_id=") + PersonCodeKey(QStringLiteral("s_code")) + QStringLiteral(" and smena.i_id=izdel.id \n"
         "and oper.vid=vid_oper.id and smena.data<:data6 and smena.data>=:data5 \n"
         "group by fio, w_id, marka, vid_oper.vid, oper.naimen, color\n"
         "order by fio, w_id, marka, vid_oper.vid, oper.naimen");

@@ -1,5 +1,7 @@
 #include "app/timesheetdata.h"
 
+#include "app/datamodule.h"
+
 #include "platform/ado/adodb.h"
 #include "platform/rtl/dateutils.h"
 
@@ -167,7 +169,7 @@ String AllShiftHoursSql() {
     // one line per worker: two workers of the same name stay apart
     return QStringLiteral("select person.s_caption fio, ") + DaySums(String(), QStringLiteral("sd")) +
            QStringLiteral("\nfrom accounts_dep.h_dizuv, cmn_contractor.person person where "
-                          "h_dizuv.w_id=person.s_code::t_integer and month=:mnth and\n"
+                          "h_dizuv.w_id=") + PersonCodeKey(QStringLiteral("person.s_code")) + QStringLiteral(" and month=:mnth and\n"
                           "year=:yea group by person.id, person.s_caption order by fio, person.id");
 }
 

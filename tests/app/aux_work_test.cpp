@@ -20,9 +20,11 @@
 #include "platform/testing/scriptedresponder.h"
 
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace sdelka::test {
@@ -676,6 +678,55 @@ TEST_F(AuxWorkTest, AveragePieceRateOfTheMonth) {
     });
 }
 
+// A month's average piece rate takes a large floor's server seconds: the day list shows the small
+// window of long work meanwhile, whose Escape cancels it with every price as it was; run to its
+// end, it prices the month. Another client's lock on one of the month's rows holds the statement
+// for as long as the test needs.
+TEST_F(AuxWorkTest, TheMonthsAveragePieceRateIsLongWorkThatEscapeCancels) {
+    const TLongCancelGrace grace;  // the server is only held up here, never stopped
+    Db().Exec("insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, ok) "
+              "values (" + S(W) + ", 1, 1, 50, 10, 0, '2031-03-02', 1, 0, 4, 'no');"
+              "insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, i_mnth, i_year, i_smena, cnt, price, "
+              "i_holiday, i_night) values (" + S(G) + ", 7778, " + S(W) + ", '2031-03-10', 3, 2031, 1, 8, 1, 0, 0)");
+    const std::string price = "select price from accounts_dep.fatigue where id_o=7778 and i_year=2031";
+    auto locker = std::make_unique<PgConnection>(Db().ConnInfo());
+    locker->Exec("begin; select 1 from accounts_dep.fatigue where id_o=7778 and i_year=2031 for update");
+
+    bool shown = false, cancel = true;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (int i = 0; i < Screen->FormCount(); ++i) {
+            TCustomForm* f = Screen->Forms(i);
+            if (f->Name() != u"LongWorkForm" || !f->Visible()) continue;
+            if (!shown && cancel) SendKeyToWindow(f->Handle(), Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+            shown = true;
+        }
+    });
+    Start();
+    ASSERT_NE(Form23, nullptr) << (Messages().empty() ? std::string() : Messages().front().toStdString());
+    watch.start(20);
+    SignIn(AdminWord2, [&] {
+        InDayList(Day(3, 10), [&] {
+            Responder.Clear();
+            Press(Form25->Button1);
+            EXPECT_TRUE(shown);
+            EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+            EXPECT_EQ(Db().Value(price), "1.0000");
+            EXPECT_TRUE(Form25->fatigue->Active());
+
+            // the lock gone, the same button prices the month
+            locker.reset();
+            shown = false;
+            cancel = false;
+            Press(Form25->Button1);
+            EXPECT_TRUE(shown);
+            EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+            EXPECT_EQ(Db().Value(price), "125.0000");
+            EXPECT_EQ(Form25->fatigue->FieldByName(QStringLiteral("price"))->AsFloat(), 125.0);
+        });
+    });
+}
+
 // ---- helper additional pay ---------------------------------------------------------------------
 
 TEST(HelperPayRules, RatePerHour) {
@@ -1274,10 +1325,22 @@ TEST_F(GivenUpWriteTest, EveryWriteGivenUpStaysUndoneWhenTheServerRunsAgain) {
                      Press(Form25->Button7);
                  },
                  state},
-                {"the average piece rate", "update accounts_dep.fatigue f set price", [&] { Press(Form25->Button1); },
-                 state},
             };
             for (const Case& c : inDayList) run(c);
+            // The month's average piece rate runs as long work: Escape on its small window cancels
+            // it without a word, and what the stopped server was sent stays undone.
+            {
+                SendKey(Form1->Handle(), Qt::Key_Shift);
+                const std::string before = state();
+                TServerStop stop(Db());
+                stop.Arm(QStringLiteral("update accounts_dep.fatigue f set price"));
+                Responder.Clear();
+                Press(Form25->Button1);
+                EXPECT_TRUE(stop.Stopped() && stop.Escaped());
+                EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+                stop.ResumeSessionFirst();
+                EXPECT_EQ(state(), before);
+            }
         });
         const Case inMainWindow[] = {
             {"the acceptance toggled", "update accounts_dep.smena set ok", [&] { ToggleRecord(record); },

@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "app/dirstore.h"
 #include "app/recordsave.h"
+#include "app/sqlrun.h"
 #include "app/excelhelper.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/stdctrls.h"
@@ -1128,6 +1129,59 @@ TEST_F(DirOperations, DeleteOnANewNormRowDropsOnlyThatRow) {
     Form22->ShowNorms(5006);
     EXPECT_EQ(Db().Value("select string_agg(norma || ':' || price, ' ' order by norma) from accounts_dep.norm where o_id = 5006"),
               "10:3");
+}
+
+// The grid's own Ctrl+Delete deletes a norm as "Удалить" does, and like it keeps an operation's
+// last norm: without it the operation would leave the prices list.
+TEST_F(DirOperations, TheGridsOwnDeleteKeepsTheLastNormToo) {
+    Db().Exec("insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5007, 4, 0, 1, 0);"
+              "insert into accounts_dep.norm(o_id, norma, prize, price) values (5007, 10, 0, 3), (5007, 20, 0, 2)");
+    WhileShown([&](TCustomForm*) {
+        Responder.Clear();
+        for (const char* left : {"1", "1"}) {
+            Responder.Answer(mrOk);  // "Delete record?"
+            sdelka::test::SendKey(Form22->DBGrid1->Handle(), Qt::Key_Delete, Qt::ControlModifier);
+            EXPECT_EQ(Count("accounts_dep.norm where o_id = 5007"), left);
+            EXPECT_EQ(Form22->norm->RecordCount(), 1);
+        }
+        EXPECT_EQ(Responder.CallCount(), 2);  // the two questions, no error
+        Click(Form22->Button1);
+    });
+    Form22->ShowNorms(5007);
+    EXPECT_EQ(Count("accounts_dep.norm where o_id = 5007"), "1");
+}
+
+// A norm whose store's COMMIT was given up (the server stopped as it was confirmed) may or may not
+// be stored: the window says that it is not known, not that nothing was done.
+class DirNormsServerStopped : public DirCards {
+protected:
+    sdelka::test::TServerStopLock ServerStopLock;  // before the client starts: its session too
+    sdelka::test::TShortServerWaits Waits;
+};
+
+TEST_F(DirNormsServerStopped, ANormWhoseCommitWasGivenUpIsNotSaidToBeUnwritten) {
+    Db().Exec("insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5008, 4, 0, 1, 0);"
+              "insert into accounts_dep.norm(o_id, norma, prize, price) values (5008, 10, 0, 3)");
+    WhileShown([&](TCustomForm*) {
+        TDataSet* norm = Form22->norm;
+        norm->Append();
+        norm->FieldByName(QStringLiteral("norma"))->SetAsInteger(20);
+        norm->FieldByName(QStringLiteral("price"))->SetAsFloat(2);
+        Responder.Clear();
+        {
+            sdelka::test::TServerStop stop(Db());
+            stop.Arm(QStringLiteral("select txid_current_if_assigned()"), /*AfterIt=*/true, 800);
+            Form22->DBGrid1ColExit(nullptr);
+            EXPECT_TRUE(stop.Stopped() && stop.Escaped());
+            const auto m = Messages();
+            ASSERT_EQ(m.size(), 1u);
+            EXPECT_TRUE(m[0].startsWith(QStringLiteral("Ошибка|") + OutcomeUnknownMessage)) << m[0].toStdString();
+            stop.ResumeSessionFirst();  // the session makes the commit it was sent
+        }
+        EXPECT_EQ(Count("accounts_dep.norm where o_id = 5008"), "2");
+        Click(Form22->Button1);
+    });
+    Form22->ShowNorms(5008);
 }
 
 // The norms show in the order of their quantities. A norm whose quantity is changed stays the row

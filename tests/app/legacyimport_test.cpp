@@ -17,7 +17,8 @@
 namespace sdelka::test {
 namespace {
 
-// The older database: its seven tables in the default schema, with a few rows each.
+// The older database: its tables in the default schema, with a few rows each. Its production
+// records are not the import's: those come from the database the client works on.
 const char* const LegacyTables = R"SQL(
 create table h_dizuv (id integer, w_id integer, month integer, year integer, smena integer,
   d1 integer, d2 integer, d3 integer, d4 integer, d5 integer, d6 integer, d7 integer, d8 integer,
@@ -108,10 +109,16 @@ private:
     std::unique_ptr<TOdbcSqliteSource> FOdbc;
 };
 
-TEST_F(LegacyImportTest, CopiesTheSevenTablesOfTheOlderDatabase) {
+TEST_F(LegacyImportTest, CopiesTheSixTablesOfTheOlderDatabaseAndTheClientsRecords) {
     // rows at or below id 0 stay beside the copied ones; an empty source leaves its target empty
     Db().Exec("insert into accounts_dep.vid_oper(id, vid) values (0, 'Служебная'), (-1, 'Старая');"
-              "insert into accounts_dep.nomenkl(id, nom, marka) values (5, 'Лишняя', 'Л-5'), (-5, 'Своя', 'С-5')");
+              "insert into accounts_dep.nomenkl(id, nom, marka) values (5, 'Лишняя', 'Л-5'), (-5, 'Своя', 'С-5');"
+              "insert into accounts_dep.smena(id, w_id, i_id, o_id, kol_vo, brak, smena, cena, color, ok, data, time, vvod) "
+              "values (9071, 1, 1, 1, 5, 0, 3, 7.25, 0, 'no', '2031-05-06', 6, '2031-05-06'),"
+              " (9072, 2, 1, 1, 9, 1, 1, 4, 1015, 'ok', '2031-05-07', 8, null)");
+    const std::string record = "id, w_id, i_id, o_id, kol_vo, brak, smena, cena, color, ok, data, \"time\", vvod";
+    const std::string clientRecords = Rows("accounts_dep.smena", record);
+    const std::string recordCount = Db().Value("select count(*) from accounts_dep.smena");
     WriteServices();
     Start();
     Form1->N12->Click();
@@ -128,13 +135,14 @@ TEST_F(LegacyImportTest, CopiesTheSevenTablesOfTheOlderDatabase) {
     EXPECT_EQ(Rows("accounts_dep.oper", "id, vid, naimen, cena, i_id"), LegacyRows("oper", "id, vid, naimen, cena, i_id"));
     EXPECT_EQ(Rows("accounts_dep.vid_oper", "id, vid"), "-1|Старая\n0|Служебная\n51|Покраска\n52|Сварка");
     EXPECT_EQ(Rows("accounts_dep.workers", "id, fio, addr"), LegacyRows("workers", "id, fio, addr"));
-    const std::string record = "id, w_id, i_id, o_id, kol_vo, brak, smena, cena, color, ok, data, \"time\", vvod";
-    EXPECT_EQ(Rows("accounts_dep.smena", record), LegacyRows("smena", record));
-    EXPECT_EQ(Form1->Label1->Caption(), QStringLiteral("SMENA: 2 из 2 записей"));
+    // the production records are read from the client's database (here the target itself), not
+    // from the older one's table of that name
+    EXPECT_EQ(Rows("accounts_dep.smena", record), clientRecords);
+    EXPECT_EQ(Form1->Label1->Caption(), QStringLiteral("smena: %1 из %1 записей").arg(QString::fromStdString(recordCount)));
 
     // the client's next rows get ids past the copied ones
     Db().Exec("insert into accounts_dep.smena(w_id) values (901); insert into accounts_dep.workers(fio) values ('Н')");
-    EXPECT_EQ(Db().Value("select max(id) > 62 from accounts_dep.smena"), "t");
+    EXPECT_EQ(Db().Value("select max(id) > 9072 from accounts_dep.smena"), "t");
     EXPECT_EQ(Db().Value("select max(id) > 902 from accounts_dep.workers"), "t");
 }
 
@@ -142,6 +150,8 @@ TEST_F(LegacyImportTest, ReadsTheOlderDatabaseThroughItsOdbcDataSource) {
     // The older database is a file of another kind, reached only by its data source "Dizuv": the
     // same rows land as from the server's copy of it.
     if (!WriteOdbcSource()) GTEST_SKIP() << "SQLite's ODBC driver is not installed";
+    const std::string record = "id, w_id, i_id, o_id, kol_vo, brak, smena, cena, color, ok, data, \"time\", vvod";
+    const std::string clientRecords = Rows("accounts_dep.smena", record);
     WriteServices(/*WithLegacy=*/false);
     Start();
     // what waits for the windows is handled between the rows, not after the import (the
@@ -165,9 +175,8 @@ TEST_F(LegacyImportTest, ReadsTheOlderDatabaseThroughItsOdbcDataSource) {
     EXPECT_EQ(Rows("accounts_dep.oper", "id, vid, naimen, cena, i_id"), LegacyRows("oper", "id, vid, naimen, cena, i_id"));
     EXPECT_EQ(Rows("accounts_dep.vid_oper where id>0", "id, vid"), LegacyRows("vid_oper", "id, vid"));
     EXPECT_EQ(Rows("accounts_dep.workers", "id, fio, addr"), LegacyRows("workers", "id, fio, addr"));
-    const std::string record = "id, w_id, i_id, o_id, kol_vo, brak, smena, cena, color, ok, data, \"time\", vvod";
-    EXPECT_EQ(Rows("accounts_dep.smena", record), LegacyRows("smena", record));
-    EXPECT_EQ(Form1->Label1->Caption(), QStringLiteral("SMENA: 2 из 2 записей"));
+    EXPECT_EQ(Rows("accounts_dep.smena", record), clientRecords);
+    EXPECT_TRUE(Form1->Label1->Caption().startsWith(QStringLiteral("smena: "))) << Form1->Label1->Caption().toStdString();
 }
 
 TEST_F(LegacyImportTest, AFailingStepLeavesItsTableAndStopsWithTheServersMessage) {
@@ -210,7 +219,7 @@ TEST_F(LegacyImportTest, AStepWhoseCommitWasGivenUpIsNotSaidToHaveLeftItsTable) 
         TServerStop stop(Db());
         stop.Arm(QStringLiteral("select txid_current_if_assigned()"), /*AfterIt=*/true, 800);
         try {
-            ImportLegacyData(source.get(), DataModule6->ADO_DB);
+            ImportLegacyData(source.get(), DataModule6->ADO_DB, DataModule6->ADO_DB);
             ADD_FAILURE() << "the import went through";
         } catch (const ELegacyImportError& E) {
             EXPECT_EQ(E.Number(), 1);

@@ -1,6 +1,8 @@
 // Start-up: the windows in their order, the login window as the main window, the connection from
 // the command line and a refused connection; the shared datasets of the data module.
 #include "app/excelhelper.h"
+#include "app/periodreports.h"
+#include "app/timesheetdata.h"
 #include "app_fixture.h"
 #include "platform/gui/dialogs.h"
 
@@ -137,6 +139,51 @@ TEST_F(StartupTest, DayListsRowsPerPersonMatch) {
         for (q->First(); !q->Eof(); q->Next()) names << q->FieldByName(QStringLiteral("fio"))->AsString();
         q->Close();
         EXPECT_EQ(names.join(u'|'), QString::fromUtf8(c.Names));
+    }
+}
+
+// A personnel code of another system that is no number (letters, empty, more digits than a key
+// holds) names no worker: every list that takes workers by their code still reads, with the rows
+// of the workers whose codes are numbers. One such person failed each of these statements whole.
+TEST_F(StartupTest, APersonnelCodeThatIsNoNumberNamesNoWorkerAndFailsNoList) {
+    Start();
+    Db().Exec("insert into cmn_contractor.person(id, s_caption, s_code) values (900011, 'Подрядчик', 'ГПХ-12'), "
+              "(900012, 'Без кода', ''), (900013, 'Длинный код', '1234567890123456789012'), "
+              "(900014, 'По коду', ' 900014 ');"
+              "insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, \"time\", vvod, ok, prize) "
+              "select 900014, i_id, o_id, 2, 5, 0, '2032-07-05', 1, 0, 8, now(), 'no', 0 from accounts_dep.smena limit 1;"
+              "insert into accounts_dep.h_dizuv(w_id, smena, month, year, d5) values (900014, 1, 7, 2032, 8)");
+    const TDateTime day = EncodeDate(2032, 7, 5), month = EncodeDate(2032, 7, 1), next = EncodeDate(2032, 8, 1);
+    struct Case {
+        const char* Name;
+        String Sql;
+        TSqlParams Params;
+    } const cases[] = {
+        {"day list", ShiftListSql(1), {{QStringLiteral("data"), VarFromDateTime(day)}, {QStringLiteral("ok"), QStringLiteral("ta")}}},
+        {"per-shift timesheet", ShiftTimesheetSql(1),
+         {{QStringLiteral("mnth"), 7}, {QStringLiteral("yea"), 2032}, {QStringLiteral("date1"), VarFromDateTime(month)},
+          {QStringLiteral("date2"), VarFromDateTime(next)}}},
+        {"all-shift hours", AllShiftHoursSql(), {{QStringLiteral("mnth"), 7}, {QStringLiteral("yea"), 2032}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOwned<TADOQuery> q(NewWindowQuery(nullptr, "q", c.Sql));
+        BindParams(q->Parameters(), c.Params);
+        ASSERT_NO_THROW(q->Open());
+        QStringList names;
+        for (q->First(); !q->Eof(); q->Next()) names << q->FieldByName(QStringLiteral("fio"))->AsString();
+        EXPECT_TRUE(names.contains(QStringLiteral("По коду"))) << names.join(u'|').toStdString();
+        EXPECT_FALSE(names.contains(QStringLiteral("Подрядчик")) || names.contains(QStringLiteral("Без кода")) ||
+                     names.contains(QStringLiteral("Длинный код")));
+    }
+    // the period reports by workers take them the same way
+    for (const String& sql : {WorkersReportSql(), DetailedWorkersReportSql()}) {
+        TOwned<TADOQuery> q(NewWindowQuery(nullptr, "q", sql));
+        for (int i = 0; i < q->Parameters()->Count(); ++i) {
+            TParameter* p = q->Parameters()->Items(i);  // data1, data3 ... the start; data2, data4 ... the end
+            p->SetValue(VarFromDateTime(p->Name().mid(4).toInt() % 2 == 1 ? month : next));
+        }
+        EXPECT_NO_THROW(q->Open()) << sql.left(40).toStdString();
     }
 }
 
