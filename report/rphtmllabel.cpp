@@ -277,8 +277,29 @@ void TRpHTMLLabel::DrawHTMLText(TCanvas* C, bool MayGrow, Extended LH, Extended 
     if (Fits) {
         if (FinalPass && !FCaption.isEmpty() && FShowOnDocs)
             ExtTextOut(C->Handle(), P->XPos(X), P->YPos(ATop), 0, nullptr, FCaption);
-        if (Filter && Filter->TakesHTMLTags())
+        if (Filter && Filter->TakesHTMLTags()) {
             Filter->TextOut(X, ATop, Font(), Color(), FAlignment, u"%!"_s + Name() + u"!%"_s);
+        } else if (Filter && !FCaption.isEmpty() && FShowOnDocs) {
+            // Any other document gets the caption as the page shows it: plain text from the
+            // label's left edge, one line.
+            if (Filter->TakesExportInfo()) {
+                TExportInfoRec R;
+                R.Xpos = X;
+                R.Ypos = ATop;
+                R.Font = Font();
+                R.BGColor = Color();
+                R.Alignment = taLeftJustify;
+                R.Text = FCaption;
+                R.ControlName = Name();
+                R.ControlWidth = Ww;
+                R.controlHeight = FSize->NativeHeight();
+                R.controlLeft = Left0;
+                R.controlTop = Top0;
+                Filter->TextOutRec(R);
+            } else {
+                Filter->TextOut(X, ATop, Font(), Color(), taLeftJustify, FCaption);
+            }
+        }
         FPrintFinished = true;
     }
     if (C->Handle()->HasClip()) C->Handle()->SelectClipRgn(nullptr);

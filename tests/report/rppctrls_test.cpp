@@ -934,6 +934,54 @@ TEST(RpHTMLLabel, PagesShowTheCaptionAsPlainTextAndTheHtmlFilterGetsThePlacehold
     EXPECT_EQ(L->Caption(), u"<b>Home</b>"_s);
 }
 
+// A document that takes no HTML (a PDF, a workbook, the XML document) gets the caption the page
+// shows, as plain text; one that takes HTML gets the placeholder only. A caption kept off the
+// documents goes to neither kind of plain document.
+TEST(RpHTMLLabel, ExportsOtherThanHtmlGetTheCaptionAsText) {
+    TPrintableFixture F;
+    auto L = F.Add<TRpHTMLLabel>("Link1");
+    L->SetCaption(u"Цех №3 <b>"_s);
+    L->SetLinkText(u"http://example.org/"_s);
+    L->SetBounds(10, 10, 200, 30);
+    auto Html = NewOwned<TRpGHTMLDocumentFilter>();
+    auto Pdf = NewOwned<TRpPDFDocumentFilter>();
+    auto Xlsx = NewOwned<TRpXLSXDocumentFilter>();
+    struct TCase {
+        TGridRecordingFilter* Filter;
+        bool ShowOnDocs;
+        std::vector<String> Texts;
+        size_t Records;
+    } Cases[] = {
+        {Html.get(), true, {u"%!Link1!%"_s}, 0},
+        {Html.get(), false, {u"%!Link1!%"_s}, 0},
+        {Pdf.get(), true, {u"Цех №3 <b>"_s}, 0},
+        {Pdf.get(), false, {}, 0},
+        {Xlsx.get(), true, {}, 1},
+        {Xlsx.get(), false, {}, 0},
+    };
+    F.Report->IsExporting = true;
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Filter->ClassName().toStdString() + (C.ShowOnDocs ? " shown" : " kept off"));
+        C.Filter->Texts.clear();
+        C.Filter->Records.clear();
+        F.Report->Filter = C.Filter;
+        L->SetShowOnDocs(C.ShowOnDocs);
+        F.Report->BeginDocument();
+        L->Prepare();
+        L->Print(0, 0);
+        F.Report->EndDocument();
+        EXPECT_EQ(C.Filter->Texts, C.Texts);
+        ASSERT_EQ(C.Filter->Records.size(), C.Records);
+        if (C.Records) {
+            const TExportInfoRec& R = C.Filter->Records[0];
+            EXPECT_EQ(R.Text, u"Цех №3 <b>"_s);
+            EXPECT_EQ(R.ControlName, u"Link1"_s);
+            EXPECT_EQ(R.Alignment, taLeftJustify);
+            EXPECT_NEAR(double(R.controlTop), double(L->Size()->NativeTop()), 0.5);
+        }
+    }
+}
+
 // The design view's lines of a label without auto-size: the words that fit make the first line
 // also without word wrap; there the word that overflows is dropped, and what follows shows only
 // when it overflows again. Switching word wrap lays the lines out again.
