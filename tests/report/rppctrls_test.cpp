@@ -470,6 +470,44 @@ TEST(RpPGridPrint, ExportedLinesAreOnePixelBlackRules) {
     EXPECT_EQ(Lines, 4);  // two row lines and two column lines of the three by three grid
 }
 
+// A joined first column (row) makes the row (column) lines start after it: exported, they end
+// where the lines of a grid without the join end, at the grid's right (bottom) edge, as on the page.
+TEST(RpPGridPrint, ExportedLinesOfAJoinedFirstColumnOrRowEndAtTheGridsEdge) {
+    struct TEnds {
+        std::vector<std::pair<Extended, Extended>> Rows, Cols;  // start and end of each line
+    };
+    auto Export = [](bool ColumnJoined, bool RowJoined) {
+        GridPrint F;
+        F.G->SetFirstColumnJoined(ColumnJoined);
+        F.G->SetFirstRowJoined(RowJoined);
+        auto Filter = NewOwned<TGridRecordingFilter>();
+        F.Report->IsExporting = true;
+        F.Report->Filter = Filter.get();
+        F.PrintOnce();
+        TEnds E;
+        for (auto& G : Filter->Graphics) {
+            if (G.Shape == rpsHorLine) E.Rows.push_back({G.X, G.X + G.W});
+            if (G.Shape == rpsVertLine) E.Cols.push_back({G.Y, G.Y + G.H});
+        }
+        return E;
+    };
+    const TEnds Plain = Export(false, false);
+    ASSERT_EQ(Plain.Rows.size(), 2u);
+    ASSERT_EQ(Plain.Cols.size(), 2u);
+    for (const auto& [Column, Row] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+        SCOPED_TRACE(std::string(Column ? "column joined " : "") + (Row ? "row joined" : ""));
+        const TEnds J = Export(Column, Row);
+        ASSERT_EQ(J.Rows.size(), 2u);
+        ASSERT_EQ(J.Cols.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(J.Rows[i].first > Plain.Rows[i].first + 50, Column);  // after the 100-pixel column
+            EXPECT_NEAR(double(J.Rows[i].second), double(Plain.Rows[i].second), 1);
+            EXPECT_EQ(J.Cols[i].first > Plain.Cols[i].first + 20, Row);  // below the 30-pixel row
+            EXPECT_NEAR(double(J.Cols[i].second), double(Plain.Cols[i].second), 1);
+        }
+    }
+}
+
 TEST(RpPGridPrint, TheSpreadsheetFilterGetsColumnsFromXLColumnAndTheFirstColours) {
     GridPrint F;
     F.G->SetXLColumn(3);
