@@ -14,6 +14,7 @@
 #include "report/export/rpexportfilters.h"
 #include "report/rpdbtexts.h"
 #include "report/rpgrimage.h"
+#include "report/rphtmllabel.h"
 #include "report/rplabels.h"
 #include "report/rpprintersettings.h"
 #include "report/rpreport.h"
@@ -603,6 +604,22 @@ TEST(RpPDFDocumentFilter, AThreePageReportReadsBackInEveryReader) {
     const auto Number = QRegularExpression(u"xMax=\"([0-9.]+)\"[^>]*>1</word>"_s).match(Boxes);
     ASSERT_TRUE(Number.hasMatch()) << Boxes.toStdString();
     EXPECT_NEAR(Number.captured(1).toDouble(), 2000 / 254.0 * 72, 1.5) << Boxes.toStdString();
+}
+
+// A link label shows its caption on the page; the PDF carries it as text a reader extracts.
+TEST(RpPDFDocumentFilter, ALinkLabelsCaptionIsTextOfTheDocument) {
+    QTemporaryDir Dir;
+    PdfReportFixture R;
+    auto* Link = New<TRpHTMLLabel>(R.Root.get());
+    Link->SetName(u"Link1"_s);
+    Link->SetParent(R.Band(rbSummary));
+    PdfReportFixture::Place(Link, 0, 0, 600, 80);
+    Link->SetCaption(u"Сайт завода"_s);
+    Link->SetLinkText(u"http://example.org/"_s);
+    const String File = Dir.filePath(u"link.pdf"_s);
+    R.Export(File, fhNoEmbedding);
+    ExpectSound(File);
+    EXPECT_EQ(PdfText(File).count(u"Сайт завода"_s), 1);
 }
 
 TEST(RpPDFDocumentFilter, PageRangeConcatenationAndEmptyReports) {
