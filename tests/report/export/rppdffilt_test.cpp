@@ -438,7 +438,14 @@ TEST(RpPDFDocumentFilter, PicturesAreInlineImagesOfTheirCapture) {
     Empty->SetBounds(0, 0, 120, 60);
     auto* NoField = New<TRpDBImage>(D.Root.get());
     NoField->SetBounds(0, 0, 120, 60);
-    for (TControl* C : std::initializer_list<TControl*>{Exact, Empty, NoField}) D.F->AcceptGraphic(0, 0, C);
+    // A picture squeezed to no width or no height shows nothing; the export goes on.
+    auto* Flat = New<TRpImage>(D.Root.get());
+    Flat->SetBounds(0, 0, 120, 0);
+    Flat->Picture()->SetGraphic(Pic.get());
+    auto* Thin = New<TRpGrImage>(D.Root.get());
+    Thin->SetBounds(0, 0, 0, 60);
+    Thin->Picture()->SetGraphic(Pic.get());
+    for (TControl* C : std::initializer_list<TControl*>{Exact, Empty, NoField, Flat, Thin}) D.F->AcceptGraphic(0, 0, C);
     D.F->SetCompressionOn(false);
     D.F->AcceptGraphic(0, 0, Exact);
     const QByteArray C = Content(D.Finish(), 0);
