@@ -275,6 +275,8 @@ void TRpHTMLLabel::DrawHTMLText(TCanvas* C, bool MayGrow, Extended LH, Extended 
         }
     }
     if (Fits) {
+        // The items an export writes for this line name this label.
+        if (Filter) FParentReport->RunState().CurrentControlName = Name();
         if (FinalPass && !FCaption.isEmpty() && FShowOnDocs)
             ExtTextOut(C->Handle(), P->XPos(X), P->YPos(ATop), 0, nullptr, FCaption);
         if (Filter && Filter->TakesHTMLTags()) {

@@ -1003,12 +1003,14 @@ TEST(RpHTMLLabel, ExportsOtherThanHtmlGetTheCaptionAsText) {
         C.Filter->Texts.clear();
         C.Filter->Records.clear();
         F.Report->Filter = C.Filter;
+        F.Report->Run.CurrentControlName = u"LabelBefore"_s;
         L->SetShowOnDocs(C.ShowOnDocs);
         F.Report->BeginDocument();
         L->Prepare();
         L->Print(0, 0);
         F.Report->EndDocument();
         EXPECT_EQ(C.Filter->Texts, C.Texts);
+        EXPECT_EQ(F.Report->Run.CurrentControlName, u"Link1"_s);  // the items it wrote are its own
         ASSERT_EQ(C.Filter->Records.size(), C.Records);
         if (C.Records) {
             const TExportInfoRec& R = C.Filter->Records[0];
