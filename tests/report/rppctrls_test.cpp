@@ -1022,6 +1022,47 @@ TEST(RpHTMLLabel, ExportsOtherThanHtmlGetTheCaptionAsText) {
     }
 }
 
+// A coloured link label hands a plain document its background as a filled shape, as a label
+// does; the HTML filter colours the link itself, and a white or transparent label hands none.
+TEST(RpHTMLLabel, ExportsOtherThanHtmlGetAColouredBackground) {
+    TPrintableFixture F;
+    auto L = F.Add<TRpHTMLLabel>("Link1");
+    L->SetCaption(u"Сайт"_s);
+    L->SetAutoSize(false);
+    L->SetBounds(10, 10, 200, 30);
+    auto Html = NewOwned<TRpGHTMLDocumentFilter>();
+    auto Pdf = NewOwned<TRpPDFDocumentFilter>();
+    struct TCase {
+        TGridRecordingFilter* Filter;
+        TColor Color;
+        bool Transparent;
+        size_t Shapes;
+    } Cases[] = {
+        {Pdf.get(), clYellow, false, 1},
+        {Pdf.get(), clYellow, true, 0},
+        {Pdf.get(), TColor(0xFFFFFF), false, 0},
+        {Html.get(), clYellow, false, 0},
+    };
+    F.Report->IsExporting = true;
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Filter->ClassName().toStdString() + " " + std::to_string(int(C.Color)) + (C.Transparent ? " transparent" : ""));
+        C.Filter->Graphics.clear();
+        F.Report->Filter = C.Filter;
+        L->SetColor(C.Color);
+        L->SetTransparent(C.Transparent);
+        F.Report->BeginDocument();
+        L->Prepare();
+        L->Print(0, 0);
+        F.Report->EndDocument();
+        ASSERT_EQ(C.Filter->Graphics.size(), C.Shapes);
+        if (C.Shapes) {
+            EXPECT_EQ(C.Filter->Graphics[0].Brush, clYellow);
+            EXPECT_NEAR(C.Filter->Graphics[0].W, 200, 1);
+            EXPECT_NEAR(C.Filter->Graphics[0].H, 30, 1);
+        }
+    }
+}
+
 // The design view's lines of a label without auto-size: the words that fit make the first line
 // also without word wrap; there the word that overflows is dropped, and what follows shows only
 // when it overflows again. Switching word wrap lays the lines out again.
