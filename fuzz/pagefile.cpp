@@ -36,7 +36,7 @@ void RunPageFile(const std::uint8_t* Data, std::size_t Size) {
 }
 
 // Three pages with text and a rectangle, as a report stores them: plain, with hyperlink sections,
-// and compressed.
+// and compressed, each as a saved file and as the packed page stream.
 std::vector<QByteArray> PageFileSeeds() {
     EnsureFuzzApplication();
     std::vector<QByteArray> pages;
@@ -64,6 +64,10 @@ std::vector<QByteArray> PageFileSeeds() {
         TOwned<TMemoryStream> out = NewOwned<TMemoryStream>();
         list->SaveToStream(out.get());
         seeds.emplace_back(static_cast<const char*>(out->Memory()), static_cast<qsizetype>(out->Size()));
+        // The page stream itself, in the packed form a report stores its pages in.
+        TOwned<TMemoryStream> packed = NewOwned<TMemoryStream>();
+        list->Stream()->SaveToStream(packed.get());
+        seeds.emplace_back(static_cast<const char*>(packed->Memory()), static_cast<qsizetype>(packed->Size()));
     }
     return seeds;
 }

@@ -7,6 +7,7 @@
 #include "platform/rtl/rtlmath.h"
 #include "report/rpframe.h"
 #include "report/rpprinter.h"
+#include "report/rpshapes.h"
 
 using namespace Qt::StringLiterals;
 
@@ -249,6 +250,16 @@ void TRpHTMLLabel::DrawHTMLText(TCanvas* C, bool MayGrow, Extended LH, Extended 
         C->FillRect(TRect(P->XPos(ALeft), P->YPos(Y1), P->XPos(ALeft + Ww), P->YPos(Y2)));
     };
     if (FinalPass && !Transparent()) Fill(ATop, ATop + Hh);
+    // Any document but the HTML one gets the coloured background the page shows, as a filled
+    // shape under the caption (as a label's).
+    if (Filter && !Filter->TakesHTMLTags() && !Transparent() && Color() != TColor(0xFFFFFF)) {
+        TOwned<TRpShape> Shape = NewOwned<TRpShape>(nullptr);
+        Shape->Brush()->SetStyle(bsSolid);
+        Shape->Brush()->SetColor(Color());
+        Shape->Pen()->SetStyle(psClear);
+        Shape->SetBounds(P->XPos(ALeft), P->YPos(ATop), P->XSize(Ww), P->YSize(Hh));
+        Filter->AcceptGraphic(Shape->Left(), Shape->Top(), Shape.get());
+    }
     const int Fw = RoundToInt(Extended(std::max(FFrame->Width(), 0)) / 72 * 254);
     const Extended Top0 = ATop, Left0 = ALeft;
     if (FFrame->DrawTop()) ATop += Fw;
@@ -275,10 +286,33 @@ void TRpHTMLLabel::DrawHTMLText(TCanvas* C, bool MayGrow, Extended LH, Extended 
         }
     }
     if (Fits) {
+        // The items an export writes for this line name this label.
+        if (Filter) FParentReport->RunState().CurrentControlName = Name();
         if (FinalPass && !FCaption.isEmpty() && FShowOnDocs)
             ExtTextOut(C->Handle(), P->XPos(X), P->YPos(ATop), 0, nullptr, FCaption);
-        if (Filter && Filter->TakesHTMLTags())
+        if (Filter && Filter->TakesHTMLTags()) {
             Filter->TextOut(X, ATop, Font(), Color(), FAlignment, u"%!"_s + Name() + u"!%"_s);
+        } else if (Filter && !FCaption.isEmpty() && FShowOnDocs) {
+            // Any other document gets the caption as the page shows it: plain text from the
+            // label's left edge, one line.
+            if (Filter->TakesExportInfo()) {
+                TExportInfoRec R;
+                R.Xpos = X;
+                R.Ypos = ATop;
+                R.Font = Font();
+                R.BGColor = Color();
+                R.Alignment = taLeftJustify;
+                R.Text = FCaption;
+                R.ControlName = Name();
+                R.ControlWidth = Ww;
+                R.controlHeight = FSize->NativeHeight();
+                R.controlLeft = Left0;
+                R.controlTop = Top0;
+                Filter->TextOutRec(R);
+            } else {
+                Filter->TextOut(X, ATop, Font(), Color(), taLeftJustify, FCaption);
+            }
+        }
         FPrintFinished = true;
     }
     if (C->Handle()->HasClip()) C->Handle()->SelectClipRgn(nullptr);

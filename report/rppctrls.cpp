@@ -532,7 +532,11 @@ void TRpPGrid::Print(int OfsX, int OfsY) {
                 if (Exporting) ExportImage(S.X, S.Y, u"LineImage_H"_s, Bmp);
             } else if (!Done) {
                 C->LineTo(P->XPos(L + W), LY);
-                if (Exporting) ExportLine(S.X, S.Y, true, RoundToInt(Wa * XF) + RoundToInt(Dpi / 254.0L / XF), 1);
+                // A line that starts after a joined first column is that much shorter: it ends
+                // where the others do.
+                const Extended Skipped = FFirstColumnJoined ? Cw[0] + FxL : 0;
+                if (Exporting)
+                    ExportLine(S.X, S.Y, true, RoundToInt((Wa - Skipped) * XF) + RoundToInt(Dpi / 254.0L / XF), 1);
             }
         }
         // Column lines
@@ -554,7 +558,9 @@ void TRpPGrid::Print(int OfsX, int OfsY) {
                 if (Exporting) ExportImage(S.X, S.Y, u"LineImage_V"_s, Bmp);
             } else if (!Done) {
                 C->LineTo(LX, P->YPos(T + H));
-                if (Exporting) ExportLine(S.X, S.Y, false, 1, Height());
+                // below a joined first row: as much shorter as it starts lower
+                const int Skipped = FFirstRowJoined ? S.Y - Y0 : 0;
+                if (Exporting) ExportLine(S.X, S.Y, false, 1, std::max(0, Height() - Skipped));
             }
         }
 

@@ -859,6 +859,8 @@ void TRpPDFDocumentFilter::AcceptGraphic(Extended Xoff, Extended Yoff, TControl*
 
 void TRpPDFDocumentFilter::CaptureImage(Extended Xoff, Extended Yoff, TControl* GControl) {
     int wd = GControl->Width(), hd = GControl->Height();
+    // A control without width or height shows nothing, and its blank bitmap cannot be drawn on.
+    if (wd <= 0 || hd <= 0) return;
     Extended xscale = 1, yscale = 1;
     bool Exact = false;
     TOwned<TBitmap> Bmp = NewOwned<TBitmap>();

@@ -470,6 +470,44 @@ TEST(RpPGridPrint, ExportedLinesAreOnePixelBlackRules) {
     EXPECT_EQ(Lines, 4);  // two row lines and two column lines of the three by three grid
 }
 
+// A joined first column (row) makes the row (column) lines start after it: exported, they end
+// where the lines of a grid without the join end, at the grid's right (bottom) edge, as on the page.
+TEST(RpPGridPrint, ExportedLinesOfAJoinedFirstColumnOrRowEndAtTheGridsEdge) {
+    struct TEnds {
+        std::vector<std::pair<Extended, Extended>> Rows, Cols;  // start and end of each line
+    };
+    auto Export = [](bool ColumnJoined, bool RowJoined) {
+        GridPrint F;
+        F.G->SetFirstColumnJoined(ColumnJoined);
+        F.G->SetFirstRowJoined(RowJoined);
+        auto Filter = NewOwned<TGridRecordingFilter>();
+        F.Report->IsExporting = true;
+        F.Report->Filter = Filter.get();
+        F.PrintOnce();
+        TEnds E;
+        for (auto& G : Filter->Graphics) {
+            if (G.Shape == rpsHorLine) E.Rows.push_back({G.X, G.X + G.W});
+            if (G.Shape == rpsVertLine) E.Cols.push_back({G.Y, G.Y + G.H});
+        }
+        return E;
+    };
+    const TEnds Plain = Export(false, false);
+    ASSERT_EQ(Plain.Rows.size(), 2u);
+    ASSERT_EQ(Plain.Cols.size(), 2u);
+    for (const auto& [Column, Row] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+        SCOPED_TRACE(std::string(Column ? "column joined " : "") + (Row ? "row joined" : ""));
+        const TEnds J = Export(Column, Row);
+        ASSERT_EQ(J.Rows.size(), 2u);
+        ASSERT_EQ(J.Cols.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(J.Rows[i].first > Plain.Rows[i].first + 50, Column);  // after the 100-pixel column
+            EXPECT_NEAR(double(J.Rows[i].second), double(Plain.Rows[i].second), 1);
+            EXPECT_EQ(J.Cols[i].first > Plain.Cols[i].first + 20, Row);  // below the 30-pixel row
+            EXPECT_NEAR(double(J.Cols[i].second), double(Plain.Cols[i].second), 1);
+        }
+    }
+}
+
 TEST(RpPGridPrint, TheSpreadsheetFilterGetsColumnsFromXLColumnAndTheFirstColours) {
     GridPrint F;
     F.G->SetXLColumn(3);
@@ -932,6 +970,97 @@ TEST(RpHTMLLabel, PagesShowTheCaptionAsPlainTextAndTheHtmlFilterGetsThePlacehold
     EXPECT_EQ(M->Caption(), u"Name2"_s);
     L->SetName(u"Link2"_s);
     EXPECT_EQ(L->Caption(), u"<b>Home</b>"_s);
+}
+
+// A document that takes no HTML (a PDF, a workbook, the XML document) gets the caption the page
+// shows, as plain text; one that takes HTML gets the placeholder only. A caption kept off the
+// documents goes to neither kind of plain document.
+TEST(RpHTMLLabel, ExportsOtherThanHtmlGetTheCaptionAsText) {
+    TPrintableFixture F;
+    auto L = F.Add<TRpHTMLLabel>("Link1");
+    L->SetCaption(u"Цех №3 <b>"_s);
+    L->SetLinkText(u"http://example.org/"_s);
+    L->SetBounds(10, 10, 200, 30);
+    auto Html = NewOwned<TRpGHTMLDocumentFilter>();
+    auto Pdf = NewOwned<TRpPDFDocumentFilter>();
+    auto Xlsx = NewOwned<TRpXLSXDocumentFilter>();
+    struct TCase {
+        TGridRecordingFilter* Filter;
+        bool ShowOnDocs;
+        std::vector<String> Texts;
+        size_t Records;
+    } Cases[] = {
+        {Html.get(), true, {u"%!Link1!%"_s}, 0},
+        {Html.get(), false, {u"%!Link1!%"_s}, 0},
+        {Pdf.get(), true, {u"Цех №3 <b>"_s}, 0},
+        {Pdf.get(), false, {}, 0},
+        {Xlsx.get(), true, {}, 1},
+        {Xlsx.get(), false, {}, 0},
+    };
+    F.Report->IsExporting = true;
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Filter->ClassName().toStdString() + (C.ShowOnDocs ? " shown" : " kept off"));
+        C.Filter->Texts.clear();
+        C.Filter->Records.clear();
+        F.Report->Filter = C.Filter;
+        F.Report->Run.CurrentControlName = u"LabelBefore"_s;
+        L->SetShowOnDocs(C.ShowOnDocs);
+        F.Report->BeginDocument();
+        L->Prepare();
+        L->Print(0, 0);
+        F.Report->EndDocument();
+        EXPECT_EQ(C.Filter->Texts, C.Texts);
+        EXPECT_EQ(F.Report->Run.CurrentControlName, u"Link1"_s);  // the items it wrote are its own
+        ASSERT_EQ(C.Filter->Records.size(), C.Records);
+        if (C.Records) {
+            const TExportInfoRec& R = C.Filter->Records[0];
+            EXPECT_EQ(R.Text, u"Цех №3 <b>"_s);
+            EXPECT_EQ(R.ControlName, u"Link1"_s);
+            EXPECT_EQ(R.Alignment, taLeftJustify);
+            EXPECT_NEAR(double(R.controlTop), double(L->Size()->NativeTop()), 0.5);
+        }
+    }
+}
+
+// A coloured link label hands a plain document its background as a filled shape, as a label
+// does; the HTML filter colours the link itself, and a white or transparent label hands none.
+TEST(RpHTMLLabel, ExportsOtherThanHtmlGetAColouredBackground) {
+    TPrintableFixture F;
+    auto L = F.Add<TRpHTMLLabel>("Link1");
+    L->SetCaption(u"Сайт"_s);
+    L->SetAutoSize(false);
+    L->SetBounds(10, 10, 200, 30);
+    auto Html = NewOwned<TRpGHTMLDocumentFilter>();
+    auto Pdf = NewOwned<TRpPDFDocumentFilter>();
+    struct TCase {
+        TGridRecordingFilter* Filter;
+        TColor Color;
+        bool Transparent;
+        size_t Shapes;
+    } Cases[] = {
+        {Pdf.get(), clYellow, false, 1},
+        {Pdf.get(), clYellow, true, 0},
+        {Pdf.get(), TColor(0xFFFFFF), false, 0},
+        {Html.get(), clYellow, false, 0},
+    };
+    F.Report->IsExporting = true;
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Filter->ClassName().toStdString() + " " + std::to_string(int(C.Color)) + (C.Transparent ? " transparent" : ""));
+        C.Filter->Graphics.clear();
+        F.Report->Filter = C.Filter;
+        L->SetColor(C.Color);
+        L->SetTransparent(C.Transparent);
+        F.Report->BeginDocument();
+        L->Prepare();
+        L->Print(0, 0);
+        F.Report->EndDocument();
+        ASSERT_EQ(C.Filter->Graphics.size(), C.Shapes);
+        if (C.Shapes) {
+            EXPECT_EQ(C.Filter->Graphics[0].Brush, clYellow);
+            EXPECT_NEAR(C.Filter->Graphics[0].W, 200, 1);
+            EXPECT_NEAR(C.Filter->Graphics[0].H, 30, 1);
+        }
+    }
 }
 
 // The design view's lines of a label without auto-size: the words that fit make the first line

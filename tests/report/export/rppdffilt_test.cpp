@@ -14,6 +14,7 @@
 #include "report/export/rpexportfilters.h"
 #include "report/rpdbtexts.h"
 #include "report/rpgrimage.h"
+#include "report/rphtmllabel.h"
 #include "report/rplabels.h"
 #include "report/rpprintersettings.h"
 #include "report/rpreport.h"
@@ -437,7 +438,14 @@ TEST(RpPDFDocumentFilter, PicturesAreInlineImagesOfTheirCapture) {
     Empty->SetBounds(0, 0, 120, 60);
     auto* NoField = New<TRpDBImage>(D.Root.get());
     NoField->SetBounds(0, 0, 120, 60);
-    for (TControl* C : std::initializer_list<TControl*>{Exact, Empty, NoField}) D.F->AcceptGraphic(0, 0, C);
+    // A picture squeezed to no width or no height shows nothing; the export goes on.
+    auto* Flat = New<TRpImage>(D.Root.get());
+    Flat->SetBounds(0, 0, 120, 0);
+    Flat->Picture()->SetGraphic(Pic.get());
+    auto* Thin = New<TRpGrImage>(D.Root.get());
+    Thin->SetBounds(0, 0, 0, 60);
+    Thin->Picture()->SetGraphic(Pic.get());
+    for (TControl* C : std::initializer_list<TControl*>{Exact, Empty, NoField, Flat, Thin}) D.F->AcceptGraphic(0, 0, C);
     D.F->SetCompressionOn(false);
     D.F->AcceptGraphic(0, 0, Exact);
     const QByteArray C = Content(D.Finish(), 0);
@@ -603,6 +611,22 @@ TEST(RpPDFDocumentFilter, AThreePageReportReadsBackInEveryReader) {
     const auto Number = QRegularExpression(u"xMax=\"([0-9.]+)\"[^>]*>1</word>"_s).match(Boxes);
     ASSERT_TRUE(Number.hasMatch()) << Boxes.toStdString();
     EXPECT_NEAR(Number.captured(1).toDouble(), 2000 / 254.0 * 72, 1.5) << Boxes.toStdString();
+}
+
+// A link label shows its caption on the page; the PDF carries it as text a reader extracts.
+TEST(RpPDFDocumentFilter, ALinkLabelsCaptionIsTextOfTheDocument) {
+    QTemporaryDir Dir;
+    PdfReportFixture R;
+    auto* Link = New<TRpHTMLLabel>(R.Root.get());
+    Link->SetName(u"Link1"_s);
+    Link->SetParent(R.Band(rbSummary));
+    PdfReportFixture::Place(Link, 0, 0, 600, 80);
+    Link->SetCaption(u"Сайт завода"_s);
+    Link->SetLinkText(u"http://example.org/"_s);
+    const String File = Dir.filePath(u"link.pdf"_s);
+    R.Export(File, fhNoEmbedding);
+    ExpectSound(File);
+    EXPECT_EQ(PdfText(File).count(u"Сайт завода"_s), 1);
 }
 
 TEST(RpPDFDocumentFilter, PageRangeConcatenationAndEmptyReports) {
