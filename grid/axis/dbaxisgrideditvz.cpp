@@ -433,6 +433,34 @@ void TCustomDBAxisGridVz::LetGoCellButtonOfAnotherRecord() {
     LetGoHeldCellButton();
 }
 
+void TCustomDBAxisGridVz::TakeListRecord() {
+    TDataSet* ds = FDataLink->DataSet();
+    FListRecord = FDataLink->Active() && ds && ds->Active() ? ds->GetBookmark() : TBookmark();
+}
+
+// The data set moved to another record (a program's Locate or Next, the record deleted) while a
+// list stood open over the cell: what the user would choose in it was meant for the record it was
+// opened on, not for the one now current.
+void TCustomDBAxisGridVz::CloseListOfAnotherRecord() {
+    auto* e = dynamic_cast<TDBAxisGridInplaceEdit*>(InplaceEditor());
+    if (!e || ComponentState().Contains(csDestroying)) return;
+    const bool mru = e->MRUList() && e->MRUList()->DroppedDown();
+    if (!e->ListVisible() && !mru) return;
+    TDataSet* ds = FDataLink->DataSet();
+    if (FDataLink->Active() && ds && ds->Active() && ds->GetBookmark() == FListRecord) return;
+    e->CloseUpMRUList(false);
+    if (!e->ListVisible()) return;
+    const bool was = e->LockCloseList();
+    e->SetLockCloseList(false);
+    try {
+        e->CloseUp(false);
+    } catch (...) {
+        e->SetLockCloseList(was);
+        throw;
+    }
+    e->SetLockCloseList(was);
+}
+
 void TCustomDBAxisGridVz::CellButtonGone(TCellButtonVz* Button) {
     if (!Button || FMouseDownCellButton != Button) return;
     HoldMouseDownCellButton(nullptr);

@@ -669,6 +669,7 @@ void TDBAxisGridInplaceEdit::DropDown() {
     }
     CloseUpMRUList(false);
     FListVisible = true;
+    g->TakeListRecord();
     Invalidate();
     if (!FVisibleListWantFocus && g->Focused() == false && Focused() == false && g->CanFocus())
         g->InternalSetFocus(EditCoreControl());
@@ -878,6 +879,7 @@ void TDBAxisGridInplaceEdit::DropDownMRUList() {
         l->SetBounds(pos.X, pos.Y, l->Width(), l->Height());
         l->Show();
         FMRUList->SetDroppedDown(true);
+        if (TCustomDBAxisGridVz* g = AxisGrid()) g->TakeListRecord();
         l->SetSizeGripResized(false);
     } else FMRUList->CloseUp(false);
     l->SetInternalResizing(false);

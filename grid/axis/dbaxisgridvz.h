@@ -458,6 +458,10 @@ protected:
     void LetGoHeldCellButton();
     void LetGoCellButtonOfAnotherRecord();
     void LetGoHiddenCellButton();
+    // The editor's list (a drop-down or the MRU list) opened for the current record: when another
+    // record is current, or none, the list closes without choosing.
+    void TakeListRecord();
+    void CloseListOfAnotherRecord();
 
     TDBGridVzAllowedOperations FAllowedOperations;
     TGridAxisBarsVz* FAxisBars = nullptr;
@@ -521,5 +525,6 @@ protected:
     unsigned FVisibleAxisBarsStamp = 0;
     TGridCoord FMouseDownCellButtonCell{-1, -1};
     TBookmark FMouseDownCellButtonRecord;  // the record the held button was pressed on
+    TBookmark FListRecord;  // the record the editor's open list was dropped down for
     TCellButtonMouseParamsVz FMouseDownCellButtonParams;
 };
