@@ -319,7 +319,10 @@ void TDBAxisGridInplaceEdit::UpdateContents() {
     SetText(text);
     SetMaxLength(g->GetCellEditMaxLength(g->Col(), g->Row()));
     FMRUList = bar->MRUList();
-    SetMainButtonAlwaysDown(false);
+    // A button held down for a list lets go. One the mouse holds is left as it is: the reload that
+    // follows an up-down button's step would make it forget the half it is held on, and its repeat
+    // would step the other way.
+    if (GetMainButtonAlwaysDown()) SetMainButtonAlwaysDown(false);
     UpdateEditButtons();
     UpdateEditButtonsState();
 }
