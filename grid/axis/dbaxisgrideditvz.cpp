@@ -6,11 +6,13 @@
 #include "grid/axis/dbaxisgridinplacevz.h"
 #include "platform/rtl/sysutils.h"
 #include "grid/axis/placeboxvz.h"
+#include "grid/base/buttonsvz.h"
 #include "grid/base/specrowvz.h"
 #include "grid/base/toolsvz.h"
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/messages.h"
 #include "platform/gui/shortcuts.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/rtlmath.h"
@@ -433,21 +435,26 @@ void TCustomDBAxisGridVz::LetGoCellButtonOfAnotherRecord() {
     LetGoHeldCellButton();
 }
 
-void TCustomDBAxisGridVz::TakeListRecord() {
+void TCustomDBAxisGridVz::NoteEditorRecord() {
     TDataSet* ds = FDataLink->DataSet();
-    FListRecord = FDataLink->Active() && ds && ds->Active() ? ds->GetBookmark() : TBookmark();
+    FEditorRecord = FDataLink->Active() && ds && ds->Active() ? ds->GetBookmark() : TBookmark();
 }
 
 // The data set moved to another record (a program's Locate or Next, the record deleted) while a
-// list stood open over the cell: what the user would choose in it was meant for the record it was
-// opened on, not for the one now current.
-void TCustomDBAxisGridVz::CloseListOfAnotherRecord() {
+// list stood open over the cell or an editor button was held: what the user would choose in the
+// list was meant for the record it was opened on, and a held up-down button would go on stepping
+// the record now current.
+void TCustomDBAxisGridVz::LetEditorGoOfAnotherRecord() {
     auto* e = dynamic_cast<TDBAxisGridInplaceEdit*>(InplaceEditor());
     if (!e || ComponentState().Contains(csDestroying)) return;
     const bool mru = e->MRUList() && e->MRUList()->DroppedDown();
-    if (!e->ListVisible() && !mru) return;
+    bool held = false;
+    for (int i = 0; i < e->ButtonCount() && !held; ++i) held = e->ButtonControl(i)->IsPressed();
+    if (!e->ListVisible() && !mru && !held) return;
     TDataSet* ds = FDataLink->DataSet();
-    if (FDataLink->Active() && ds && ds->Active() && ds->GetBookmark() == FListRecord) return;
+    if (FDataLink->Active() && ds && ds->Active() && ds->GetBookmark() == FEditorRecord) return;
+    for (int i = 0; i < e->ButtonCount(); ++i)
+        if (TEditButtonControlVz* c = e->ButtonControl(i); c->IsPressed()) c->Perform(WM_CANCELMODE);
     e->CloseUpMRUList(false);
     if (!e->ListVisible()) return;
     const bool was = e->LockCloseList();

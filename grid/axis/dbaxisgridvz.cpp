@@ -457,7 +457,7 @@ void TCustomDBAxisGridVz::RecordChangedForBars(TField* Field) {
 void TCustomDBAxisGridVz::DataLinkRecordChanged(TField* Field) {
     if (!Field) {
         LetGoCellButtonOfAnotherRecord();
-        CloseListOfAnotherRecord();
+        LetEditorGoOfAnotherRecord();
     }
     if (!HandleAllocated()) return;
     if (Field) {

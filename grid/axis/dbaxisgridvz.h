@@ -458,10 +458,11 @@ protected:
     void LetGoHeldCellButton();
     void LetGoCellButtonOfAnotherRecord();
     void LetGoHiddenCellButton();
-    // The editor's list (a drop-down or the MRU list) opened for the current record: when another
-    // record is current, or none, the list closes without choosing.
-    void TakeListRecord();
-    void CloseListOfAnotherRecord();
+    // The editor's list (a drop-down or the MRU list) opened, or its button pressed, for the
+    // current record: when another record is current, or none, the list closes without choosing
+    // and the held button lets go (its repeat stops, its release clicks nothing).
+    void NoteEditorRecord();
+    void LetEditorGoOfAnotherRecord();
 
     TDBGridVzAllowedOperations FAllowedOperations;
     TGridAxisBarsVz* FAxisBars = nullptr;
@@ -525,6 +526,6 @@ protected:
     unsigned FVisibleAxisBarsStamp = 0;
     TGridCoord FMouseDownCellButtonCell{-1, -1};
     TBookmark FMouseDownCellButtonRecord;  // the record the held button was pressed on
-    TBookmark FListRecord;  // the record the editor's open list was dropped down for
+    TBookmark FEditorRecord;  // the record the editor's open list or held button acts on
     TCellButtonMouseParamsVz FMouseDownCellButtonParams;
 };

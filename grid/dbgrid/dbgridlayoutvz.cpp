@@ -699,7 +699,7 @@ void TCustomDBGridVz::DataLinkRecordChanged(TField* Field) {
     // (A scroll's report below reaches the axis grid as a change of the selected field.)
     if (!Field) {
         LetGoCellButtonOfAnotherRecord();
-        CloseListOfAnotherRecord();
+        LetEditorGoOfAnotherRecord();
     }
     if (!Field && !FPostedEditRecord.empty()) {
         const TBookmark posted = std::move(FPostedEditRecord);
