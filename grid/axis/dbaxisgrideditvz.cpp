@@ -449,12 +449,15 @@ void TCustomDBAxisGridVz::LetEditorGoOfAnotherRecord() {
     if (!e || ComponentState().Contains(csDestroying)) return;
     const bool mru = e->MRUList() && e->MRUList()->DroppedDown();
     bool held = false;
-    for (int i = 0; i < e->ButtonCount() && !held; ++i) held = e->ButtonControl(i)->IsPressed();
+    // (A button held down for a list or a drop-down form follows its list or form, which answer
+    // for their record themselves.)
+    auto mouseHeld = [](TEditButtonControlVz* C) { return C->IsPressed() && !C->AlwaysDown(); };
+    for (int i = 0; i < e->ButtonCount() && !held; ++i) held = mouseHeld(e->ButtonControl(i));
     if (!e->ListVisible() && !mru && !held) return;
     TDataSet* ds = FDataLink->DataSet();
     if (FDataLink->Active() && ds && ds->Active() && ds->GetBookmark() == FEditorRecord) return;
     for (int i = 0; i < e->ButtonCount(); ++i)
-        if (TEditButtonControlVz* c = e->ButtonControl(i); c->IsPressed()) c->Perform(WM_CANCELMODE);
+        if (TEditButtonControlVz* c = e->ButtonControl(i); mouseHeld(c)) c->Perform(WM_CANCELMODE);
     e->CloseUpMRUList(false);
     if (!e->ListVisible()) return;
     const bool was = e->LockCloseList();
