@@ -6,11 +6,13 @@
 #include "grid/axis/dbaxisgridinplacevz.h"
 #include "platform/rtl/sysutils.h"
 #include "grid/axis/placeboxvz.h"
+#include "grid/base/buttonsvz.h"
 #include "grid/base/specrowvz.h"
 #include "grid/base/toolsvz.h"
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/messages.h"
 #include "platform/gui/shortcuts.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/rtlmath.h"
@@ -431,6 +433,42 @@ void TCustomDBAxisGridVz::LetGoCellButtonOfAnotherRecord() {
     TDataSet* ds = FDataLink->DataSet();
     if (FDataLink->Active() && ds && ds->Active() && ds->GetBookmark() == FMouseDownCellButtonRecord) return;
     LetGoHeldCellButton();
+}
+
+void TCustomDBAxisGridVz::NoteEditorRecord() {
+    TDataSet* ds = FDataLink->DataSet();
+    FEditorRecord = FDataLink->Active() && ds && ds->Active() ? ds->GetBookmark() : TBookmark();
+}
+
+// The data set moved to another record (a program's Locate or Next, the record deleted) while a
+// list stood open over the cell or an editor button was held: what the user would choose in the
+// list was meant for the record it was opened on, and a held up-down button would go on stepping
+// the record now current.
+void TCustomDBAxisGridVz::LetEditorGoOfAnotherRecord() {
+    auto* e = dynamic_cast<TDBAxisGridInplaceEdit*>(InplaceEditor());
+    if (!e || ComponentState().Contains(csDestroying)) return;
+    const bool mru = e->MRUList() && e->MRUList()->DroppedDown();
+    bool held = false;
+    // (A button held down for a list or a drop-down form follows its list or form, which answer
+    // for their record themselves.)
+    auto mouseHeld = [](TEditButtonControlVz* C) { return C->IsPressed() && !C->AlwaysDown(); };
+    for (int i = 0; i < e->ButtonCount() && !held; ++i) held = mouseHeld(e->ButtonControl(i));
+    if (!e->ListVisible() && !mru && !held) return;
+    TDataSet* ds = FDataLink->DataSet();
+    if (FDataLink->Active() && ds && ds->Active() && ds->GetBookmark() == FEditorRecord) return;
+    for (int i = 0; i < e->ButtonCount(); ++i)
+        if (TEditButtonControlVz* c = e->ButtonControl(i); mouseHeld(c)) c->Perform(WM_CANCELMODE);
+    e->CloseUpMRUList(false);
+    if (!e->ListVisible()) return;
+    const bool was = e->LockCloseList();
+    e->SetLockCloseList(false);
+    try {
+        e->CloseUp(false);
+    } catch (...) {
+        e->SetLockCloseList(was);
+        throw;
+    }
+    e->SetLockCloseList(was);
 }
 
 void TCustomDBAxisGridVz::CellButtonGone(TCellButtonVz* Button) {

@@ -319,7 +319,10 @@ void TDBAxisGridInplaceEdit::UpdateContents() {
     SetText(text);
     SetMaxLength(g->GetCellEditMaxLength(g->Col(), g->Row()));
     FMRUList = bar->MRUList();
-    SetMainButtonAlwaysDown(false);
+    // A button held down for a list lets go. One the mouse holds is left as it is: the reload that
+    // follows an up-down button's step would make it forget the half it is held on, and its repeat
+    // would step the other way.
+    if (GetMainButtonAlwaysDown()) SetMainButtonAlwaysDown(false);
     UpdateEditButtons();
     UpdateEditButtonsState();
 }
@@ -669,6 +672,7 @@ void TDBAxisGridInplaceEdit::DropDown() {
     }
     CloseUpMRUList(false);
     FListVisible = true;
+    g->NoteEditorRecord();
     Invalidate();
     if (!FVisibleListWantFocus && g->Focused() == false && Focused() == false && g->CanFocus())
         g->InternalSetFocus(EditCoreControl());
@@ -878,6 +882,7 @@ void TDBAxisGridInplaceEdit::DropDownMRUList() {
         l->SetBounds(pos.X, pos.Y, l->Width(), l->Height());
         l->Show();
         FMRUList->SetDroppedDown(true);
+        if (TCustomDBAxisGridVz* g = AxisGrid()) g->NoteEditorRecord();
         l->SetSizeGripResized(false);
     } else FMRUList->CloseUp(false);
     l->SetInternalResizing(false);
@@ -1517,6 +1522,8 @@ void TDBAxisGridInplaceEdit::EditButtonDown(TObject* Sender, bool TopButton, boo
     Handled = false;
     TEditButtonVz* b = ButtonOfControl(control);
     if (!g || !bar || !b) return;
+    // A press (not the repeat of a held button) notes the record it acts on.
+    if (control && !(control->RepeatTimer() && control->RepeatTimer()->Enabled())) g->NoteEditorRecord();
     TAxisBarMainEditButtonVz* main = bar->EditButton();
     TEditButtonControlVz* mainControl = FButtons.empty() ? nullptr : FButtons[0].Control;
     // A handler that took the button, its control or the bar away has handled the press.

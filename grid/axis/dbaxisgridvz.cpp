@@ -455,7 +455,10 @@ void TCustomDBAxisGridVz::RecordChangedForBars(TField* Field) {
 }
 
 void TCustomDBAxisGridVz::DataLinkRecordChanged(TField* Field) {
-    if (!Field) LetGoCellButtonOfAnotherRecord();
+    if (!Field) {
+        LetGoCellButtonOfAnotherRecord();
+        LetEditorGoOfAnotherRecord();
+    }
     if (!HandleAllocated()) return;
     if (Field) {
         RecordChangedForBars(Field);

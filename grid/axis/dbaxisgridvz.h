@@ -458,6 +458,11 @@ protected:
     void LetGoHeldCellButton();
     void LetGoCellButtonOfAnotherRecord();
     void LetGoHiddenCellButton();
+    // The editor's list (a drop-down or the MRU list) opened, or its button pressed, for the
+    // current record: when another record is current, or none, the list closes without choosing
+    // and the held button lets go (its repeat stops, its release clicks nothing).
+    void NoteEditorRecord();
+    void LetEditorGoOfAnotherRecord();
 
     TDBGridVzAllowedOperations FAllowedOperations;
     TGridAxisBarsVz* FAxisBars = nullptr;
@@ -521,5 +526,6 @@ protected:
     unsigned FVisibleAxisBarsStamp = 0;
     TGridCoord FMouseDownCellButtonCell{-1, -1};
     TBookmark FMouseDownCellButtonRecord;  // the record the held button was pressed on
+    TBookmark FEditorRecord;  // the record the editor's open list or held button acts on
     TCellButtonMouseParamsVz FMouseDownCellButtonParams;
 };

@@ -697,7 +697,10 @@ void TCustomDBGridVz::InvalidateScrolledDuplicates(int Distance) {
 
 void TCustomDBGridVz::DataLinkRecordChanged(TField* Field) {
     // (A scroll's report below reaches the axis grid as a change of the selected field.)
-    if (!Field) LetGoCellButtonOfAnotherRecord();
+    if (!Field) {
+        LetGoCellButtonOfAnotherRecord();
+        LetEditorGoOfAnotherRecord();
+    }
     if (!Field && !FPostedEditRecord.empty()) {
         const TBookmark posted = std::move(FPostedEditRecord);
         FPostedEditRecord.clear();

@@ -680,4 +680,54 @@ TEST_F(AxisDropDowns, EveryListOpenWhenTheGridsDataSetClosesWritesNothing) {
     }
 }
 
+// A list stays open while its record is edited, and closes without choosing when the data set
+// moves to another record under it: a date, number, list row or pick-list item chosen afterwards
+// would land in a record the list was never opened for.
+TEST_F(AxisDropDowns, AnOpenListClosesWhenAnotherRecordBecomesCurrent) {
+    for (const char16_t* field : {u"DeptTitle", u"Due", u"Qty", u"ID"}) {
+        SCOPED_TRACE(QString::fromUtf16(field).toStdString());
+        TearDown();
+        SetUp();
+        Bar(u"Qty")->SetButtonStyle(cbsDropDown);
+        Bar(u"ID")->PickList()->Add(u"7"_S);
+        Enter(Bar(u"Dept"));  // the editor takes the ID column's new pick list when it comes there
+        QWidget* w = Enter(Bar(field));
+        SendKey(w, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Edit()->ListVisible());
+        auto* picker = dynamic_cast<TFakePickerVz*>(Edit()->PopupMonthCalendar());
+        auto* calc = dynamic_cast<TFakeCalculatorVz*>(Edit()->GetPopupCalculator());
+
+        T->Edit();  // another field of the same record written: the list stays
+        if (String::fromUtf16(field) == u"Qty"_S) T->FieldByName(u"ID"_S)->SetAsInteger(5);
+        else T->FieldByName(u"Qty"_S)->SetAsFloat(3);
+        Application->ProcessMessages();
+        EXPECT_TRUE(Edit()->ListVisible());
+        T->Post();
+        Application->ProcessMessages();
+        EXPECT_TRUE(Edit()->ListVisible());
+
+        T->Next();
+        Application->ProcessMessages();
+        EXPECT_FALSE(Edit()->ListVisible());
+        if (picker) {
+            EXPECT_FALSE(picker->Visible());
+            picker->Value = EncodeDate(2026, 5, 5);
+            picker->Finish(true);
+        }
+        if (calc) {
+            EXPECT_FALSE(calc->Visible());
+            calc->Value = Variant(77.0);
+            calc->Finish(true);
+        }
+        if (QWidget* f = QApplication::focusWidget()) SendKey(f, Qt::Key_Return);
+        Application->ProcessMessages();
+        if (T->State() != dsBrowse) T->Post();
+        EXPECT_EQ(T->RecNo(), 2);
+        EXPECT_EQ(T->FieldByName(u"ID"_S)->AsInteger(), 2);
+        EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"2"_S);
+        EXPECT_TRUE(T->FieldByName(u"Due"_S)->IsNull());
+        EXPECT_TRUE(T->FieldByName(u"Qty"_S)->IsNull());
+    }
+}
+
 }  // namespace

@@ -1154,4 +1154,55 @@ TEST_F(AxisInplace, AButtonsHandlerMayRemoveItsButtonOrItsBar) {
     }
 }
 
+
+// An up-down button held in the editor repeats the step of the half it is held on: each step
+// reloads the editor, which leaves the button as the mouse holds it.
+TEST_F(AxisInplace, AHeldUpDownButtonRepeatsTheStepOfTheHalfItIsHeldOn) {
+    TAxisBarVz* price = Bar(u"Price");
+    price->SetButtonStyle(cbsUpDown);
+    Enter(price);
+    TEditButtonControlVz* b = Edit()->ButtonControl(0);
+    for (const bool upper : {true, false}) {
+        SCOPED_TRACE(upper ? "upper half" : "lower half");
+        const double start = T->FieldByName(u"Price"_S)->AsFloat();
+        const int y = upper ? 2 : b->Height() - 2;
+        b->DoMouseDown(mbLeft, {}, 3, y);
+        ASSERT_TRUE(b->RepeatTimer() && b->RepeatTimer()->Enabled());
+        b->RepeatTimer()->OnTimer(b->RepeatTimer());
+        b->RepeatTimer()->OnTimer(b->RepeatTimer());
+        b->DoMouseUp(mbLeft, {}, 3, y);
+        EXPECT_DOUBLE_EQ(T->FieldByName(u"Price"_S)->AsFloat(), start + (upper ? 3.0 : -3.0));
+        EXPECT_EQ(Edit()->Text(), T->FieldByName(u"Price"_S)->Text());
+    }
+    T->Cancel();
+}
+
+// An up-down button held in the editor steps the record it was pressed on; when the data set
+// moves to another record meanwhile the button lets go: its repeat stops and its release clicks
+// nothing, so the record now current keeps its value.
+TEST_F(AxisInplace, AHeldUpDownButtonLetsGoWhenAnotherRecordBecomesCurrent) {
+    TAxisBarVz* price = Bar(u"Price");
+    price->SetButtonStyle(cbsUpDown);
+    Enter(price);
+    TEditButtonControlVz* b = Edit()->ButtonControl(0);
+    b->DoMouseDown(mbLeft, {}, 3, 2);  // the upper half
+    ASSERT_TRUE(b->RepeatTimer() && b->RepeatTimer()->Enabled());
+    b->RepeatTimer()->OnTimer(b->RepeatTimer());
+    EXPECT_DOUBLE_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 3.0);
+    T->Post();  // the same record, posted: the button stays held
+    EXPECT_TRUE(b->IsPressed());
+    EXPECT_TRUE(b->RepeatTimer()->Enabled());
+
+    T->Next();
+    Application->ProcessMessages();
+    EXPECT_FALSE(b->IsPressed());
+    EXPECT_FALSE(b->RepeatTimer()->Enabled());
+    b->RepeatTimer()->OnTimer(b->RepeatTimer());  // a tick already on its way
+    b->DoMouseUp(mbLeft, {}, 3, 2);
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_DOUBLE_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 2.0);
+    T->First();
+    EXPECT_DOUBLE_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 3.0);
+}
+
 }  // namespace

@@ -220,6 +220,30 @@ TEST_F(GridInplace, EnterInTheOpenRecentValuesListTakesTheValueAndStays) {
     EXPECT_EQ(C1(), 72);
 }
 
+// An up-down button held in the editor lets go when the data set moves to another record under
+// it (a program's Next, as a refresh on a timer would): its repeat does not step the record now
+// current.
+TEST_F(GridInplace, AHeldUpDownButtonLetsGoWhenTheDataSetMovesToAnotherRecord) {
+    G->Columns()->Items(1)->SetButtonStyle(cbsUpDown);
+    G->ShowEditor();
+    Application->ProcessMessages();
+    ASSERT_TRUE(EditorShown());
+    TEditButtonControlVz* b = Edit()->ButtonControl(0);
+    b->DoMouseDown(mbLeft, {}, 3, 2);  // the upper half
+    ASSERT_TRUE(b->RepeatTimer() && b->RepeatTimer()->Enabled());
+    EXPECT_EQ(C1(), 2);
+    T->Post();
+    T->Next();
+    Application->ProcessMessages();
+    if (b->RepeatTimer()) b->RepeatTimer()->OnTimer(b->RepeatTimer());
+    b->DoMouseUp(mbLeft, {}, 3, 2);
+    if (T->State() != dsBrowse) T->Post();
+    EXPECT_EQ(T->RecNo(), 2);
+    EXPECT_EQ(C1(), 11);
+    T->First();
+    EXPECT_EQ(C1(), 2);
+}
+
 // A value the field cannot hold is shown to the user as the error's message; the record stays in
 // edit with the field unchanged, and the user can type again.
 TEST_F(GridInplace, ARefusedValueIsShownAndTheRecordStaysInEdit) {
