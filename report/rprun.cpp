@@ -289,19 +289,25 @@ void TRpController::RunDataLoop() {
         G->ClearResult();
         if (G->ReprintOnNewPage) ColHeaders.push_back(G);
     }
-    const bool HasData = FDataSet && FDataSet->Active();
+    // The loop walks the dataset it began with to its end: a dataset set in its place meanwhile (by
+    // a band's event, or set to none) is the next loop's, so the records of this one are neither
+    // left out nor mixed with another dataset's. A dataset freed meanwhile ends the run below.
+    const TWeakRef<TDataSet> Data(FDataSet);
+    const bool HasData = Data && Data->Active();
     if ((!HasData && !OnNeedData) || !R) {
         if (PrintIfEmpty && R) PrintEmpty();
         return;
     }
     const bool Designing = R->ComponentState().Contains(csDesigning);
     bool MoreData = true;
+    // the progress follows the report's own dataset
+    TRpReport* Report = HasData ? RpClassCast<TRpReport>(R) : nullptr;
+    if (Report && Report->DataSet() != Data) Report = nullptr;
     if (HasData) {
-        FDataSet->First();
-        MoreData = !FDataSet->Eof();
-        auto Rep = dynamic_cast<TRpReport*>(R);
+        Data->First();
+        MoreData = !Data->Eof();
         // rows still arriving: the count is taken once the last has come (asking now would wait for all)
-        if (Rep && Rep->DataSet() == FDataSet) RecordCount = FDataSet->IsSequenced() ? Rep->RecordCount() : 0;
+        if (Report) RecordCount = Data->IsSequenced() ? Report->RecordCount() : 0;
         if (!MoreData && PrintIfEmpty) PrintEmpty();
     } else if (!Designing) {
         OnNeedData(FSelfCheck, MoreData);
@@ -314,9 +320,9 @@ void TRpController::RunDataLoop() {
     // The loop lets the window system in (and band events run code of the form's): the dataset may
     // be closed or freed meanwhile. The run then ends with that error before a printable reads a
     // field the dataset no longer has, instead of printing what the records left behind.
-    const String DataSetName = HasData ? FDataSet->Name() : String();
+    const String DataSetName = HasData ? Data->Name() : String();
     auto CheckDataSet = [&] {
-        if (HasData && (!FDataSet || !FDataSet->Active()))
+        if (HasData && (!Data || !Data->Active()))
             throw ERpError(QStringLiteral("The data set \"%1\" was closed while the report was being generated")
                                .arg(DataSetName));
     };
@@ -347,8 +353,9 @@ void TRpController::RunDataLoop() {
         RunAfterControllers();
         CheckDataSet();
         if (HasData) {
-            FDataSet->Next();
-            MoreData = !FDataSet->Eof();
+            Data->Next();
+            CheckDataSet();  // its scroll events may close it
+            MoreData = !Data->Eof();
         } else {
             MoreData = false;
             if (!Designing) {
@@ -357,18 +364,16 @@ void TRpController::RunDataLoop() {
             }
         }
         if (CheckGroups()) {
-            if (HasData && MoreData) FDataSet->Prior();
+            if (HasData && MoreData) Data->Prior();
             PrintGroupFooters();
             CheckDataSet();
-            if (HasData && MoreData) FDataSet->Next();
+            if (HasData && MoreData) Data->Next();
         }
-        auto Rep = RpClassCast<TRpReport>(R);
         // rows read while they arrive: the count is known once the last has come
-        if (Rep && HasData && RecordCount == 0 && Rep->DataSet() == FDataSet && FDataSet->IsSequenced())
-            RecordCount = FDataSet->RecordCount();
+        if (Report && RecordCount == 0 && Data->IsSequenced()) RecordCount = Data->RecordCount();
         // A count that is short of the records (one given in its place, a dataset that counts
         // less than it gives) or unknown (below 0) says no more than 100.
-        if (Rep && HasData && Rep->DataSet() == FDataSet && RecordCount > 0)
+        if (Report && RecordCount > 0)
             P->SetProgress(int(std::min<Int64>(100, Int64(DetailNumber) * 100 / RecordCount)));
         MoreData = MoreData && !R->UserCancel;
         if (R->PagesInPreview > 0) MoreData = MoreData && P->PageNumber() <= R->PagesInPreview;

@@ -2193,6 +2193,79 @@ TEST(RpReport, ADataSetClosedOrFreedWhileTheReportRunsEndsTheRunWithThatError) {
     }
 }
 
+// A dataset set in place of a loop's own while the loop runs (by a band's event; another one or
+// none) is the next loop's: the loop goes on over the records it began with, the report's to its
+// last record, a sub-detail's to the last line of that master record.
+TEST(RpReport, ADataSetSetInPlaceOfARunningLoopsOneIsTheNextLoops) {
+    enum TWhich { ReportsData, SubDetailsData };
+    struct TCase {
+        TWhich Which;
+        bool ToNone;
+        std::vector<String> Expected;
+    };
+    // the lines' text reads the lines' dataset: from the third master record on, the sub-detail
+    // prints once for the one record of the other dataset (or as empty when it has none) and the
+    // text shows the last line
+    const auto Whole = L({u"R1", u"L1", u"L2", u"R2", u"L1", u"L2", u"R3", u"L1", u"L2", u"R4", u"L1", u"L2"});
+    const auto Then = L({u"R1", u"L1", u"L2", u"R2", u"L1", u"L2", u"R3", u"L2", u"R4", u"L2"});
+    const TCase Cases[] = {{ReportsData, false, Whole}, {ReportsData, true, Whole},
+                           {SubDetailsData, false, Then}, {SubDetailsData, true, Then}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(int(C.Which) * 2 + C.ToNone);
+        ReportFixture F;
+        F.DetailOver(4);
+        auto Lines = New<TTestTableDataSet>(F.Root.get());
+        Lines->FieldDefs()->Add(u"LINE"_s, ftString, 10);
+        Lines->CreateDataSet();
+        Lines->AppendRecord({u"L1"_s});
+        Lines->AppendRecord({u"L2"_s});
+        auto Other = New<TTestTableDataSet>(F.Root.get());
+        Other->FieldDefs()->Add(u"LINE"_s, ftString, 10);
+        Other->CreateDataSet();
+        Other->AppendRecord({u"O1"_s});
+        auto Sub = New<TRpSubDetail>(F.Root.get());
+        Sub->SetParent(F.Report);
+        Sub->SetNativeHeight(100);
+        Sub->SetDataSet(Lines);
+        auto T = New<TRpDBText>(F.Root.get());
+        T->SetParent(Sub);
+        ReportFixture::Place(T);
+        T->SetDataSet(Lines);
+        T->SetDataField(u"LINE"_s);
+        int Prints = 0;
+        // the second master record's first line
+        Sub->BeforePrint = [&](TObject*, bool&) {
+            if (++Prints != 3) return;
+            TDataSet* To = C.ToNone ? nullptr : Other;
+            if (C.Which == ReportsData)
+                F.Report->SetDataSet(To);
+            else
+                Sub->SetDataSet(To);
+        };
+        std::vector<String> Texts;
+        EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+        EXPECT_EQ(Texts, C.Expected);
+    }
+}
+
+// A group made (or given this report as its master) by an event while the run goes on takes part
+// from the next record: it opens there and at each change of its value after.
+TEST(RpReport, AGroupJoiningARunningLoopOpensFromTheNextRecord) {
+    ReportFixture F;
+    TRpBand* D = F.DetailOver(4);
+    D->BeforePrint = [&](TObject*, bool&) {
+        if (F.Report->RecordNumber() != 2) return;
+        auto G = New<TRpGroup>(F.Root.get());
+        G->SetParent(F.Report);
+        G->SetNativeHeight(100);
+        G->SetExpression(u"NAME"_s);
+        F.AddLabel(G, u"GH"_s);
+    };
+    std::vector<String> Texts;
+    EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+    EXPECT_EQ(Texts, L({u"R1", u"R2", u"GH", u"R3", u"GH", u"R4"}));
+}
+
 // A report freed inside its own run, by one of its events or with its form while the run lets the
 // window system in, ends the run there: the operation that began it returns, and nothing of the
 // report, its bands or its form is touched again (the sanitizer sees to that); the filter of an
@@ -2361,3 +2434,4 @@ TEST(RpReport, AReportFreedInsideItsOwnRunEndsTheRunThere) {
     EXPECT_TRUE(F.Report->Available());
     EXPECT_EQ(F.Run(), (Pages{L({u"PH", u"Title", u"Summary", u"P1"})}));
 }
+
