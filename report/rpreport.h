@@ -519,7 +519,9 @@ protected:
     TList* PrintAfterList = nullptr;
     TList* PrintBeforeList = nullptr;
     TList* FGroupList = nullptr;
-    TList* NotifyList = nullptr;
+    // The printables told of each record (aggregating expressions): a printable freed while the
+    // run goes on (by another band's event) is passed over.
+    std::vector<TWeakRef<TRpPrintable>> NotifyList;
 };
 
 // A controller over a dataset (or OnNeedData) with a header, a detail and a footer band.

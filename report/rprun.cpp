@@ -57,7 +57,6 @@ void TRpCustomController::AfterConstruction() {
     PrintAfterList = New<TList>();
     PrintBeforeList = New<TList>();
     FGroupList = New<TList>();
-    NotifyList = New<TList>();
 }
 
 void TRpCustomController::BeforeDestruction() {
@@ -65,7 +64,7 @@ void TRpCustomController::BeforeDestruction() {
     FreeAndNil(PrintAfterList);
     FreeAndNil(PrintBeforeList);
     FreeAndNil(FGroupList);
-    FreeAndNil(NotifyList);
+    NotifyList.clear();
 }
 
 void TRpCustomController::SetMaster(TComponent* Value) {
@@ -115,7 +114,7 @@ void TRpCustomController::RunDataLoop() {
 }
 
 void TRpCustomController::BeginRun() {
-    NotifyList->Clear();
+    NotifyList.clear();
     for (int i = 0; i < PrintBeforeList->Count(); ++i) static_cast<TRpCustomController*>(PrintBeforeList->Items(i))->BeginRun();
     for (int i = 0; i < PrintAfterList->Count(); ++i) static_cast<TRpCustomController*>(PrintAfterList->Items(i))->BeginRun();
     for (int i = 0; i < FGroupList->Count(); ++i) static_cast<TRpGroup*>(FGroupList->Items(i))->PrepareRun();
@@ -155,10 +154,12 @@ void TRpCustomController::PrintEmpty() {
     RunAfterControllers();
 }
 
-void TRpCustomController::AddNotifyClient(TRpPrintable* Printable) { NotifyList->Add(Printable); }
+void TRpCustomController::AddNotifyClient(TRpPrintable* Printable) { NotifyList.emplace_back(Printable); }
 
 void TRpCustomController::NotifyClients(int Operation) {
-    for (int i = 0; i < NotifyList->Count(); ++i) static_cast<TRpPrintable*>(NotifyList->Items(i))->ControllerNotify(Operation);
+    // by index: a client may be added meanwhile
+    for (size_t i = 0; i < NotifyList.size(); ++i)
+        if (TRpPrintable* P = NotifyList[i]) P->ControllerNotify(Operation);
 }
 
 bool TRpCustomController::CheckGroups() {

@@ -2266,6 +2266,27 @@ TEST(RpReport, AGroupJoiningARunningLoopOpensFromTheNextRecord) {
     EXPECT_EQ(Texts, L({u"R1", u"R2", u"GH", u"R3", u"GH", u"R4"}));
 }
 
+// An aggregating expression is told of each record by its loop; one freed meanwhile by another
+// band's event (a summary's count freed by the detail) is no longer told, and the run goes on.
+TEST(RpReport, AnAggregatingExpressionFreedByAnotherBandsEventIsPassedOver) {
+    for (const bool WithMaster : {false, true}) {
+        SCOPED_TRACE(WithMaster);
+        ReportFixture F;
+        TRpBand* D = F.DetailOver(4);
+        TRpBand* S = F.Band(rbSummary, String());
+        TRpExpr* Gone = F.AddExpr(S, u"COUNT"_s);
+        if (WithMaster) Gone->SetMaster(F.Report);
+        TRpExpr* Stays = F.AddExpr(S, u"'N'+STR(COUNT)"_s);
+        Stays->Size()->SetLeft(700);
+        D->BeforePrint = [&](TObject*, bool&) {
+            if (F.Report->RecordNumber() == 2 && Gone) std::exchange(Gone, nullptr)->Free();
+        };
+        std::vector<String> Texts;
+        EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+        EXPECT_EQ(Texts, L({u"R1", u"R2", u"R3", u"R4", u"N4"}));
+    }
+}
+
 // A report freed inside its own run, by one of its events or with its form while the run lets the
 // window system in, ends the run there: the operation that began it returns, and nothing of the
 // report, its bands or its form is touched again (the sanitizer sees to that); the filter of an
@@ -2434,4 +2455,5 @@ TEST(RpReport, AReportFreedInsideItsOwnRunEndsTheRunThere) {
     EXPECT_TRUE(F.Report->Available());
     EXPECT_EQ(F.Run(), (Pages{L({u"PH", u"Title", u"Summary", u"P1"})}));
 }
+
 
