@@ -654,6 +654,8 @@ public:
     int RecordCount() override { return 1; }
     int RecordNumber() override { return 0; }
     TRpDataSetList* AllDataSets() override { return FAllDataSets; }
+    // Lists a dataset for the run (once); the report hears when it is freed and lets it go.
+    void AddRunDataSet(TDataSet* D);
     TRpEvEnvironment* Functions() override { return FFunctions; }
     // The state of the report's run, which its bands, printables and export filter read.
     TRpRunState& RunState() override { return FRunState; }

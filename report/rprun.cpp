@@ -218,9 +218,7 @@ void TRpController::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 void TRpController::RegisterDataSets() {
-    if (FDataSet && FDataSet->Active() && FParentReport && FParentReport->AllDataSets() &&
-        FParentReport->AllDataSets()->IndexOf(FDataSet) < 0)
-        FParentReport->AllDataSets()->Add(FDataSet);
+    if (FDataSet && FDataSet->Active() && FParentReport) FParentReport->AddRunDataSet(FDataSet);
 }
 
 void TRpController::RegisterBands(TList* List) {
@@ -391,6 +389,12 @@ void TRpController::RunDataLoop() {
 }
 
 void TCustomRpReport::RunController() { FController->RunDataLoop(); }
+
+void TCustomRpReport::AddRunDataSet(TDataSet* D) {
+    if (!FAllDataSets || FAllDataSets->IndexOf(D) >= 0) return;
+    FAllDataSets->Add(D);
+    D->FreeNotification(this);
+}
 
 void TCustomRpReport::PrintColumnHeaders() {
     for (TRpCustomBand* B : FController->ColHeaders) {
@@ -713,9 +717,7 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
     bool StartedFilter = false;
     try {
         // every dataset of the form that holds the report
-        ForEachFormDataSet([this](TDataSet* D) {
-            if (FAllDataSets->IndexOf(D) < 0) FAllDataSets->Add(D);
-        });
+        ForEachFormDataSet([this](TDataSet* D) { AddRunDataSet(D); });
         // the background picture: the first picture on the report of the name asked for
         FBackgroundControl = nullptr;
         if (!BackImageControl.isEmpty())

@@ -2287,6 +2287,46 @@ TEST(RpReport, AnAggregatingExpressionFreedByAnotherBandsEventIsPassedOver) {
     }
 }
 
+// A dataset of the form freed by an event while the report runs leaves the run's list of
+// datasets: an expression prepared later in the run (a group made meanwhile, a new entry of the
+// report's environment) looks its names up in the datasets still there.
+TEST(RpReport, AnExpressionPreparedAfterADataSetWasFreedLooksInTheOnesLeft) {
+    for (const bool Group : {false, true}) {
+        SCOPED_TRACE(Group ? "group" : "environment");
+        ReportFixture F;
+        TRpBand* D = F.DetailOver(4);
+        auto Other = New<TTestTableDataSet>(F.Root.get());
+        Other->FieldDefs()->Add(u"LINE"_s, ftString, 10);
+        Other->CreateDataSet();
+        // looked in before the report's own dataset
+        F.Root->RemoveComponent(F.Data);
+        F.Root->InsertComponent(F.Data);
+        String Entry;
+        D->BeforePrint = [&](TObject*, bool&) {
+            if (F.Report->RecordNumber() != 2) return;
+            std::exchange(Other, nullptr)->Free();
+            if (Group) {
+                auto G = New<TRpGroup>(F.Root.get());
+                G->SetParent(F.Report);
+                G->SetNativeHeight(100);
+                G->SetExpression(u"NAME"_s);
+                F.AddLabel(G, u"GH"_s);
+            } else {
+                F.Report->Functions()->AddFunction(u"Y"_s, u"NAME"_s);
+                TRpEvResult R;
+                F.Report->Functions()->Value(u"Y"_s, R);
+                Entry = R.StringVal;
+            }
+        };
+        std::vector<String> Texts;
+        EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+        if (Group)
+            EXPECT_EQ(Texts, L({u"R1", u"R2", u"GH", u"R3", u"GH", u"R4"}));
+        else
+            EXPECT_EQ(Entry, u"R2"_s);
+    }
+}
+
 // A report freed inside its own run, by one of its events or with its form while the run lets the
 // window system in, ends the run there: the operation that began it returns, and nothing of the
 // report, its bands or its form is touched again (the sanitizer sees to that); the filter of an
@@ -2455,5 +2495,6 @@ TEST(RpReport, AReportFreedInsideItsOwnRunEndsTheRunThere) {
     EXPECT_TRUE(F.Report->Available());
     EXPECT_EQ(F.Run(), (Pages{L({u"PH", u"Title", u"Summary", u"P1"})}));
 }
+
 
 
