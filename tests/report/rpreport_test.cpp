@@ -2294,13 +2294,14 @@ TEST(RpReport, AnExpressionPreparedAfterADataSetWasFreedLooksInTheOnesLeft) {
     for (const bool Group : {false, true}) {
         SCOPED_TRACE(Group ? "group" : "environment");
         ReportFixture F;
-        TRpBand* D = F.DetailOver(4);
         auto Other = New<TTestTableDataSet>(F.Root.get());
         Other->FieldDefs()->Add(u"LINE"_s, ftString, 10);
         Other->CreateDataSet();
-        // looked in before the report's own dataset
+        // looked in before the report's own dataset (moved before anything refers to it: the
+        // move tells its owner's components that it went)
         F.Root->RemoveComponent(F.Data);
         F.Root->InsertComponent(F.Data);
+        TRpBand* D = F.DetailOver(4);
         String Entry;
         D->BeforePrint = [&](TObject*, bool&) {
             if (F.Report->RecordNumber() != 2) return;
