@@ -884,8 +884,9 @@ protected:
     bool FCurrLinkListed = false;
     bool FUsePreviewLinks = false;
     TRpPageInfoList* FPageLinkInfoList = nullptr;
-    // The picture named by BackImageControl, found when a run starts.
-    TRpPrintable* FBackgroundControl = nullptr;
+    // The picture named by BackImageControl, found when a run starts; one freed by an event while
+    // the run goes on leaves the pages after it without a picture.
+    TWeakRef<TRpPrintable> FBackgroundControl;
     // The environment's PAGENUMBER, COLUMNNUMBER and REPORTTITLE, looked up when a run starts.
     TRpEvElement* EvPageNumber = nullptr;
     TRpEvElement* EvColumnNumber = nullptr;

@@ -532,7 +532,7 @@ void TCustomRpReport::PrintPageBackground() {
             FExportFilter->AcceptGraphic(0, 0, Shape.get());
         }
     }
-    auto Image = dynamic_cast<TRpImage*>(FBackgroundControl);
+    auto Image = dynamic_cast<TRpImage*>(FBackgroundControl.Get());
     if (!Image) return;
     TRpPrintableSize* S = Image->Size();
     const int L = P->XPos(S->NativeLeft()), T = P->YPos(S->NativeTop());

@@ -1680,6 +1680,38 @@ TEST(RpReport, AnExportHandledByTheReportsOwnHandlerGeneratesNothing) {
     EXPECT_EQ(Filter->Calls, u"Start EndPage NewPage EndPage Finish"_s);
 }
 
+// The background picture freed by an event while the report runs: the pages begun after it have
+// no picture, and the run goes on.
+TEST(RpReport, ABackgroundPictureFreedWhileTheReportRunsLeavesTheLaterPagesWithout) {
+    ReportFixture F;
+    F.AddRecords(8);
+    F.Standard();
+    auto Pic = New<TRpImage>(F.Root.get());
+    Pic->SetParent(F.Report);
+    Pic->SetName(u"Watermark"_s);
+    TOwned<TBitmap> B = NewOwned<TBitmap>();
+    B->SetPixelFormat(pf24bit);
+    B->SetSize(8, 4);
+    Pic->Picture()->SetGraphic(B.get());
+    F.Report->BackImageControl = u"Watermark"_s;
+    TRpImage* Gone = Pic;
+    F.Report->FirstBand(rbDetail)->BeforePrint = [&](TObject*, bool&) {
+        if (F.Report->RecordNumber() == 2 && Gone) std::exchange(Gone, nullptr)->Free();
+    };
+    ASSERT_NO_THROW(F.Report->Prepare());
+    TRpPrinter* P = F.Report->RpPrinter();
+    ASSERT_EQ(P->PageList()->PageCount(), 2);
+    for (int i = 1; i <= 2; ++i) {
+        TOwned<TMetafile> Page(P->GetPage(i));
+        int Pictures = 0;
+        EnumEnhMetaFile(Page->Data(), [&](const TEnhMetaRecord& R) {
+            Pictures += R.Type == EMR_STRETCHDIBITS || R.Type == EMR_BITBLT;
+            return true;
+        });
+        EXPECT_EQ(Pictures, i == 1 ? 1 : 0) << i;
+    }
+}
+
 TEST(RpReport, TheBackgroundColourAndPictureComeFirstOnEveryPageAndGoToTheFilter) {
     ReportFixture F;
     F.AddRecords(8);
@@ -2496,6 +2528,7 @@ TEST(RpReport, AReportFreedInsideItsOwnRunEndsTheRunThere) {
     EXPECT_TRUE(F.Report->Available());
     EXPECT_EQ(F.Run(), (Pages{L({u"PH", u"Title", u"Summary", u"P1"})}));
 }
+
 
 
 
