@@ -2532,3 +2532,4 @@ TEST(RpReport, AReportFreedInsideItsOwnRunEndsTheRunThere) {
 
 
 
+
