@@ -2528,8 +2528,3 @@ TEST(RpReport, AReportFreedInsideItsOwnRunEndsTheRunThere) {
     EXPECT_TRUE(F.Report->Available());
     EXPECT_EQ(F.Run(), (Pages{L({u"PH", u"Title", u"Summary", u"P1"})}));
 }
-
-
-
-
-
