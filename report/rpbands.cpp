@@ -764,7 +764,10 @@ void TRpGroup::PrepareRun() {
     PrintPageNumber = 1;
 }
 
-void TRpGroup::UnprepareRun() { FEvaluator->UnPrepare(); }
+void TRpGroup::UnprepareRun() {
+    FEvaluator->UnPrepare();
+    FEvaluator->SetDataSets(nullptr);  // the report's list of the run goes with the run
+}
 
 namespace {
 bool ResultsDiffer(const TRpEvResult& A, const TRpEvResult& B) {
@@ -781,6 +784,9 @@ bool ResultsDiffer(const TRpEvResult& A, const TRpEvResult& B) {
 } // namespace
 
 void TRpGroup::ForceChange() {
+    // a group that joined a loop while the run went on (made, or given this master, by an event)
+    // was not there when the run prepared its groups
+    if (!FEvaluator->Prepared() && FParentReport && FParentReport->AllDataSets()) PrepareRun();
     FEvaluator->Value(*FGroupValue);
     FReprint = true;
     FHasResult = true;

@@ -4,6 +4,8 @@
 #include "platform/rtl/filer.h"
 #include "platform/rtl/sysutils.h"
 
+#include <utility>
+
 // ---- TRpEvEnvironment -------------------------------------------------------------------------
 
 TRpEvEnvironment::~TRpEvEnvironment() {
@@ -15,6 +17,21 @@ TRpEvEnvironment::~TRpEvEnvironment() {
     OwnDataSets = nullptr;
     FDatasets = nullptr;
     Clear();
+    FreeRetired();
+}
+
+void TRpEvEnvironment::Retire(TRpEvEmbeddedFunction* F) {
+    if (!F) return;
+    if (Prepared() && !FDestroying) {
+        // the references compiled against it read it as gone, as if it were freed
+        *F->Handle() = nullptr;
+        FRetired.push_back(F);
+    } else
+        F->Free();
+}
+
+void TRpEvEnvironment::FreeRetired() {
+    for (TRpEvEmbeddedFunction* f : std::exchange(FRetired, {})) f->Free();
 }
 
 TRpEvEmbeddedFunction* TRpEvEnvironment::EmbeddedFunction(int Index) const {
@@ -26,7 +43,7 @@ void TRpEvEnvironment::Clear() {
         TRpEvEmbeddedFunction* f = EmbeddedFunction(i);
         if (!f) continue;
         TStringList::Delete(i);
-        f->Free();
+        Retire(f);
     }
     TStringList::Clear();
 }
@@ -34,7 +51,7 @@ void TRpEvEnvironment::Clear() {
 void TRpEvEnvironment::Delete(int Index) {
     TRpEvEmbeddedFunction* f = Index >= 0 && Index < Count() ? EmbeddedFunction(Index) : nullptr;
     TStringList::Delete(Index);
-    if (f) f->Free();
+    Retire(f);
 }
 
 void TRpEvEnvironment::Assign(TPersistent* Source) {
@@ -94,9 +111,11 @@ void TRpEvEnvironment::Unprepare() {
     EnvironmentUnpreparing = true;
     try {
         if (PrepareCount > 0) --PrepareCount;
-        if (PrepareCount == 0)
+        if (PrepareCount == 0) {
             for (int i = 0; i < Count(); ++i)
                 if (TRpEvEmbeddedFunction* f = EmbeddedFunction(i)) f->Evaluator()->UnPrepare();
+            FreeRetired();
+        }
     } catch (...) {
         EnvironmentUnpreparing = wasUnpreparing;
         throw;
@@ -199,7 +218,7 @@ void TRpEvEnvironment::DefineProperties(TFiler* Filer) {
                 TRpEvEmbeddedFunction* old = EmbeddedFunction(index);
                 TRpEvEmbeddedFunction* f = New<TRpEvEmbeddedFunction>(expression);
                 PutObject(index, f);
-                if (old) old->Free();
+                Retire(old);
                 ++index;
             }
             R->ReadListEnd();

@@ -12,6 +12,7 @@
 #include "report/rpevaluator.h"
 
 #include <memory>
+#include <vector>
 
 class TRpEvEmbeddedFunction;
 
@@ -23,7 +24,10 @@ public:
 
     // Frees every entry's expression, then empties the list.
     void Clear() override;
-    // Deleting an entry frees its expression.
+    // Deleting an entry frees its expression. In a prepared environment (a report's, while the
+    // report runs) the expression of an entry deleted is kept until the last Unprepare, so the
+    // constants handed out (GetConstant) stay valid for as long as they were promised; the
+    // references to the entry read it as gone at once.
     void Delete(int Index) override;
     void DefineProperties(TFiler* Filer) override;
     // Copies names and expressions into entries of this environment's own (the objects of
@@ -74,12 +78,16 @@ public:
 
 private:
     void PrepareEntry(TRpEvEmbeddedFunction* F);
+    // Frees F, or keeps it until the last Unprepare while the environment is prepared.
+    void Retire(TRpEvEmbeddedFunction* F);
+    void FreeRetired();
 
     std::shared_ptr<TRpEvEnvironment*> FHandle = std::make_shared<TRpEvEnvironment*>(this);
     Integer PrepareCount = 0;
     TRpDataSetList* OwnDataSets = nullptr;
     TRpDataSetList* FDatasets = nullptr;
     TRpEvContext FContext;
+    std::vector<TRpEvEmbeddedFunction*> FRetired;
     bool FDestroying = false;
 };
 

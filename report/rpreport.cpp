@@ -353,6 +353,11 @@ void TCustomRpReport::Notification(TComponent* AComponent, TOperation Operation)
             for (TWinControl* P = C->Parent(); P && !Used; P = P->Parent()) Used = P == this;
         if (Used) StopReportThreads();
     }
+    // A dataset freed while the report runs (by an event) leaves the run's list, which the
+    // expressions prepared later in the run (a group made meanwhile, an environment's new entry)
+    // look their fields up in.
+    if (FAllDataSets)
+        if (auto* D = dynamic_cast<TDataSet*>(AComponent)) FAllDataSets->Remove(D);
 }
 
 void TCustomRpReport::SetPreviewController(TRpPreviewController* Value) {

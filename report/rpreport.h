@@ -519,7 +519,9 @@ protected:
     TList* PrintAfterList = nullptr;
     TList* PrintBeforeList = nullptr;
     TList* FGroupList = nullptr;
-    TList* NotifyList = nullptr;
+    // The printables told of each record (aggregating expressions): a printable freed while the
+    // run goes on (by another band's event) is passed over.
+    std::vector<TWeakRef<TRpPrintable>> NotifyList;
 };
 
 // A controller over a dataset (or OnNeedData) with a header, a detail and a footer band.
@@ -652,6 +654,8 @@ public:
     int RecordCount() override { return 1; }
     int RecordNumber() override { return 0; }
     TRpDataSetList* AllDataSets() override { return FAllDataSets; }
+    // Lists a dataset for the run (once); the report hears when it is freed and lets it go.
+    void AddRunDataSet(TDataSet* D);
     TRpEvEnvironment* Functions() override { return FFunctions; }
     // The state of the report's run, which its bands, printables and export filter read.
     TRpRunState& RunState() override { return FRunState; }
@@ -880,8 +884,9 @@ protected:
     bool FCurrLinkListed = false;
     bool FUsePreviewLinks = false;
     TRpPageInfoList* FPageLinkInfoList = nullptr;
-    // The picture named by BackImageControl, found when a run starts.
-    TRpPrintable* FBackgroundControl = nullptr;
+    // The picture named by BackImageControl, found when a run starts; one freed by an event while
+    // the run goes on leaves the pages after it without a picture.
+    TWeakRef<TRpPrintable> FBackgroundControl;
     // The environment's PAGENUMBER, COLUMNNUMBER and REPORTTITLE, looked up when a run starts.
     TRpEvElement* EvPageNumber = nullptr;
     TRpEvElement* EvColumnNumber = nullptr;

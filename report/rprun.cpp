@@ -57,7 +57,6 @@ void TRpCustomController::AfterConstruction() {
     PrintAfterList = New<TList>();
     PrintBeforeList = New<TList>();
     FGroupList = New<TList>();
-    NotifyList = New<TList>();
 }
 
 void TRpCustomController::BeforeDestruction() {
@@ -65,7 +64,7 @@ void TRpCustomController::BeforeDestruction() {
     FreeAndNil(PrintAfterList);
     FreeAndNil(PrintBeforeList);
     FreeAndNil(FGroupList);
-    FreeAndNil(NotifyList);
+    NotifyList.clear();
 }
 
 void TRpCustomController::SetMaster(TComponent* Value) {
@@ -115,7 +114,7 @@ void TRpCustomController::RunDataLoop() {
 }
 
 void TRpCustomController::BeginRun() {
-    NotifyList->Clear();
+    NotifyList.clear();
     for (int i = 0; i < PrintBeforeList->Count(); ++i) static_cast<TRpCustomController*>(PrintBeforeList->Items(i))->BeginRun();
     for (int i = 0; i < PrintAfterList->Count(); ++i) static_cast<TRpCustomController*>(PrintAfterList->Items(i))->BeginRun();
     for (int i = 0; i < FGroupList->Count(); ++i) static_cast<TRpGroup*>(FGroupList->Items(i))->PrepareRun();
@@ -155,10 +154,12 @@ void TRpCustomController::PrintEmpty() {
     RunAfterControllers();
 }
 
-void TRpCustomController::AddNotifyClient(TRpPrintable* Printable) { NotifyList->Add(Printable); }
+void TRpCustomController::AddNotifyClient(TRpPrintable* Printable) { NotifyList.emplace_back(Printable); }
 
 void TRpCustomController::NotifyClients(int Operation) {
-    for (int i = 0; i < NotifyList->Count(); ++i) static_cast<TRpPrintable*>(NotifyList->Items(i))->ControllerNotify(Operation);
+    // by index: a client may be added meanwhile
+    for (size_t i = 0; i < NotifyList.size(); ++i)
+        if (TRpPrintable* P = NotifyList[i]) P->ControllerNotify(Operation);
 }
 
 bool TRpCustomController::CheckGroups() {
@@ -217,9 +218,7 @@ void TRpController::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 void TRpController::RegisterDataSets() {
-    if (FDataSet && FDataSet->Active() && FParentReport && FParentReport->AllDataSets() &&
-        FParentReport->AllDataSets()->IndexOf(FDataSet) < 0)
-        FParentReport->AllDataSets()->Add(FDataSet);
+    if (FDataSet && FDataSet->Active() && FParentReport) FParentReport->AddRunDataSet(FDataSet);
 }
 
 void TRpController::RegisterBands(TList* List) {
@@ -289,19 +288,25 @@ void TRpController::RunDataLoop() {
         G->ClearResult();
         if (G->ReprintOnNewPage) ColHeaders.push_back(G);
     }
-    const bool HasData = FDataSet && FDataSet->Active();
+    // The loop walks the dataset it began with to its end: a dataset set in its place meanwhile (by
+    // a band's event, or set to none) is the next loop's, so the records of this one are neither
+    // left out nor mixed with another dataset's. A dataset freed meanwhile ends the run below.
+    const TWeakRef<TDataSet> Data(FDataSet);
+    const bool HasData = Data && Data->Active();
     if ((!HasData && !OnNeedData) || !R) {
         if (PrintIfEmpty && R) PrintEmpty();
         return;
     }
     const bool Designing = R->ComponentState().Contains(csDesigning);
     bool MoreData = true;
+    // the progress follows the report's own dataset
+    TRpReport* Report = HasData ? RpClassCast<TRpReport>(R) : nullptr;
+    if (Report && Report->DataSet() != Data) Report = nullptr;
     if (HasData) {
-        FDataSet->First();
-        MoreData = !FDataSet->Eof();
-        auto Rep = dynamic_cast<TRpReport*>(R);
+        Data->First();
+        MoreData = !Data->Eof();
         // rows still arriving: the count is taken once the last has come (asking now would wait for all)
-        if (Rep && Rep->DataSet() == FDataSet) RecordCount = FDataSet->IsSequenced() ? Rep->RecordCount() : 0;
+        if (Report) RecordCount = Data->IsSequenced() ? Report->RecordCount() : 0;
         if (!MoreData && PrintIfEmpty) PrintEmpty();
     } else if (!Designing) {
         OnNeedData(FSelfCheck, MoreData);
@@ -314,9 +319,9 @@ void TRpController::RunDataLoop() {
     // The loop lets the window system in (and band events run code of the form's): the dataset may
     // be closed or freed meanwhile. The run then ends with that error before a printable reads a
     // field the dataset no longer has, instead of printing what the records left behind.
-    const String DataSetName = HasData ? FDataSet->Name() : String();
+    const String DataSetName = HasData ? Data->Name() : String();
     auto CheckDataSet = [&] {
-        if (HasData && (!FDataSet || !FDataSet->Active()))
+        if (HasData && (!Data || !Data->Active()))
             throw ERpError(QStringLiteral("The data set \"%1\" was closed while the report was being generated")
                                .arg(DataSetName));
     };
@@ -347,8 +352,9 @@ void TRpController::RunDataLoop() {
         RunAfterControllers();
         CheckDataSet();
         if (HasData) {
-            FDataSet->Next();
-            MoreData = !FDataSet->Eof();
+            Data->Next();
+            CheckDataSet();  // its scroll events may close it
+            MoreData = !Data->Eof();
         } else {
             MoreData = false;
             if (!Designing) {
@@ -357,18 +363,16 @@ void TRpController::RunDataLoop() {
             }
         }
         if (CheckGroups()) {
-            if (HasData && MoreData) FDataSet->Prior();
+            if (HasData && MoreData) Data->Prior();
             PrintGroupFooters();
             CheckDataSet();
-            if (HasData && MoreData) FDataSet->Next();
+            if (HasData && MoreData) Data->Next();
         }
-        auto Rep = RpClassCast<TRpReport>(R);
         // rows read while they arrive: the count is known once the last has come
-        if (Rep && HasData && RecordCount == 0 && Rep->DataSet() == FDataSet && FDataSet->IsSequenced())
-            RecordCount = FDataSet->RecordCount();
+        if (Report && RecordCount == 0 && Data->IsSequenced()) RecordCount = Data->RecordCount();
         // A count that is short of the records (one given in its place, a dataset that counts
         // less than it gives) or unknown (below 0) says no more than 100.
-        if (Rep && HasData && Rep->DataSet() == FDataSet && RecordCount > 0)
+        if (Report && RecordCount > 0)
             P->SetProgress(int(std::min<Int64>(100, Int64(DetailNumber) * 100 / RecordCount)));
         MoreData = MoreData && !R->UserCancel;
         if (R->PagesInPreview > 0) MoreData = MoreData && P->PageNumber() <= R->PagesInPreview;
@@ -385,6 +389,12 @@ void TRpController::RunDataLoop() {
 }
 
 void TCustomRpReport::RunController() { FController->RunDataLoop(); }
+
+void TCustomRpReport::AddRunDataSet(TDataSet* D) {
+    if (!FAllDataSets || FAllDataSets->IndexOf(D) >= 0) return;
+    FAllDataSets->Add(D);
+    D->FreeNotification(this);
+}
 
 void TCustomRpReport::PrintColumnHeaders() {
     for (TRpCustomBand* B : FController->ColHeaders) {
@@ -522,7 +532,7 @@ void TCustomRpReport::PrintPageBackground() {
             FExportFilter->AcceptGraphic(0, 0, Shape.get());
         }
     }
-    auto Image = dynamic_cast<TRpImage*>(FBackgroundControl);
+    auto Image = dynamic_cast<TRpImage*>(FBackgroundControl.Get());
     if (!Image) return;
     TRpPrintableSize* S = Image->Size();
     const int L = P->XPos(S->NativeLeft()), T = P->YPos(S->NativeTop());
@@ -707,9 +717,7 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
     bool StartedFilter = false;
     try {
         // every dataset of the form that holds the report
-        ForEachFormDataSet([this](TDataSet* D) {
-            if (FAllDataSets->IndexOf(D) < 0) FAllDataSets->Add(D);
-        });
+        ForEachFormDataSet([this](TDataSet* D) { AddRunDataSet(D); });
         // the background picture: the first picture on the report of the name asked for
         FBackgroundControl = nullptr;
         if (!BackImageControl.isEmpty())

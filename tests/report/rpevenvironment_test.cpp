@@ -202,6 +202,32 @@ TEST_F(RpEvEnvironmentTest, AReferenceOutlivingItsEntryIsAnUnknownName) {
     }
 }
 
+// A constant handed out by a prepared environment (a report's page number, held by its run)
+// stays valid until the last Unprepare, also when its entry is deleted or the entries are cleared
+// meanwhile (by an event of the report): writing it does nothing to the entries left.
+TEST_F(RpEvEnvironmentTest, AConstantOutlivesItsDeletedEntryUntilTheLastUnprepare) {
+    for (const bool ClearAll : {false, true}) {
+        SCOPED_TRACE(ClearAll);
+        Env->AddFunction(QStringLiteral("PAGENUMBER"), QStringLiteral("0"));
+        Env->AddFunction(QStringLiteral("TITLE"), QStringLiteral("''"));
+        Env->Prepare();
+        TRpEvElement* Page = Env->GetConstant(QStringLiteral("PAGENUMBER"));
+        TRpEvElement* Title = Env->GetConstant(QStringLiteral("TITLE"));
+        ASSERT_TRUE(Page && Title);
+        if (ClearAll)
+            Env->Clear();
+        else
+            Env->DeleteFunction(QStringLiteral("pagenumber"));
+        TRpEvEnvironment::SetIntegerConstant(Page, 2);
+        TRpEvEnvironment::SetStringConstant(Title, QStringLiteral("T"));
+        EXPECT_EQ(ValueOf("PAGENUMBER"), "E:");
+        EXPECT_EQ(ValueOf("TITLE"), ClearAll ? "E:" : "S:T");
+        Env->Unprepare();
+        EXPECT_EQ(Env->GetConstant(QStringLiteral("TITLE")), nullptr);
+        Env->Clear();
+    }
+}
+
 TEST_F(RpEvEnvironmentTest, AssignCopiesExpressionsWithoutSharingThem) {
     TRpEvEnvironment* other = New<TRpEvEnvironment>();
     other->AddFunction(QStringLiteral("A"), QStringLiteral("1"));

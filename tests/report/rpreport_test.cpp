@@ -1680,6 +1680,38 @@ TEST(RpReport, AnExportHandledByTheReportsOwnHandlerGeneratesNothing) {
     EXPECT_EQ(Filter->Calls, u"Start EndPage NewPage EndPage Finish"_s);
 }
 
+// The background picture freed by an event while the report runs: the pages begun after it have
+// no picture, and the run goes on.
+TEST(RpReport, ABackgroundPictureFreedWhileTheReportRunsLeavesTheLaterPagesWithout) {
+    ReportFixture F;
+    F.AddRecords(8);
+    F.Standard();
+    auto Pic = New<TRpImage>(F.Root.get());
+    Pic->SetParent(F.Report);
+    Pic->SetName(u"Watermark"_s);
+    TOwned<TBitmap> B = NewOwned<TBitmap>();
+    B->SetPixelFormat(pf24bit);
+    B->SetSize(8, 4);
+    Pic->Picture()->SetGraphic(B.get());
+    F.Report->BackImageControl = u"Watermark"_s;
+    TRpImage* Gone = Pic;
+    F.Report->FirstBand(rbDetail)->BeforePrint = [&](TObject*, bool&) {
+        if (F.Report->RecordNumber() == 2 && Gone) std::exchange(Gone, nullptr)->Free();
+    };
+    ASSERT_NO_THROW(F.Report->Prepare());
+    TRpPrinter* P = F.Report->RpPrinter();
+    ASSERT_EQ(P->PageList()->PageCount(), 2);
+    for (int i = 1; i <= 2; ++i) {
+        TOwned<TMetafile> Page(P->GetPage(i));
+        int Pictures = 0;
+        EnumEnhMetaFile(Page->Data(), [&](const TEnhMetaRecord& R) {
+            Pictures += R.Type == EMR_STRETCHDIBITS || R.Type == EMR_BITBLT;
+            return true;
+        });
+        EXPECT_EQ(Pictures, i == 1 ? 1 : 0) << i;
+    }
+}
+
 TEST(RpReport, TheBackgroundColourAndPictureComeFirstOnEveryPageAndGoToTheFilter) {
     ReportFixture F;
     F.AddRecords(8);
@@ -2190,6 +2222,141 @@ TEST(RpReport, ADataSetClosedOrFreedWhileTheReportRunsEndsTheRunWithThatError) {
         } else {
             EXPECT_EQ(F.Run(), (Pages{L({u"PH", u"Title", u"Summary", u"P1"})}));
         }
+    }
+}
+
+// A dataset set in place of a loop's own while the loop runs (by a band's event; another one or
+// none) is the next loop's: the loop goes on over the records it began with, the report's to its
+// last record, a sub-detail's to the last line of that master record.
+TEST(RpReport, ADataSetSetInPlaceOfARunningLoopsOneIsTheNextLoops) {
+    enum TWhich { ReportsData, SubDetailsData };
+    struct TCase {
+        TWhich Which;
+        bool ToNone;
+        std::vector<String> Expected;
+    };
+    // the lines' text reads the lines' dataset: from the third master record on, the sub-detail
+    // prints once for the one record of the other dataset (or as empty when it has none) and the
+    // text shows the last line
+    const auto Whole = L({u"R1", u"L1", u"L2", u"R2", u"L1", u"L2", u"R3", u"L1", u"L2", u"R4", u"L1", u"L2"});
+    const auto Then = L({u"R1", u"L1", u"L2", u"R2", u"L1", u"L2", u"R3", u"L2", u"R4", u"L2"});
+    const TCase Cases[] = {{ReportsData, false, Whole}, {ReportsData, true, Whole},
+                           {SubDetailsData, false, Then}, {SubDetailsData, true, Then}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(int(C.Which) * 2 + C.ToNone);
+        ReportFixture F;
+        F.DetailOver(4);
+        auto Lines = New<TTestTableDataSet>(F.Root.get());
+        Lines->FieldDefs()->Add(u"LINE"_s, ftString, 10);
+        Lines->CreateDataSet();
+        Lines->AppendRecord({u"L1"_s});
+        Lines->AppendRecord({u"L2"_s});
+        auto Other = New<TTestTableDataSet>(F.Root.get());
+        Other->FieldDefs()->Add(u"LINE"_s, ftString, 10);
+        Other->CreateDataSet();
+        Other->AppendRecord({u"O1"_s});
+        auto Sub = New<TRpSubDetail>(F.Root.get());
+        Sub->SetParent(F.Report);
+        Sub->SetNativeHeight(100);
+        Sub->SetDataSet(Lines);
+        auto T = New<TRpDBText>(F.Root.get());
+        T->SetParent(Sub);
+        ReportFixture::Place(T);
+        T->SetDataSet(Lines);
+        T->SetDataField(u"LINE"_s);
+        int Prints = 0;
+        // the second master record's first line
+        Sub->BeforePrint = [&](TObject*, bool&) {
+            if (++Prints != 3) return;
+            TDataSet* To = C.ToNone ? nullptr : Other;
+            if (C.Which == ReportsData)
+                F.Report->SetDataSet(To);
+            else
+                Sub->SetDataSet(To);
+        };
+        std::vector<String> Texts;
+        EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+        EXPECT_EQ(Texts, C.Expected);
+    }
+}
+
+// A group made (or given this report as its master) by an event while the run goes on takes part
+// from the next record: it opens there and at each change of its value after.
+TEST(RpReport, AGroupJoiningARunningLoopOpensFromTheNextRecord) {
+    ReportFixture F;
+    TRpBand* D = F.DetailOver(4);
+    D->BeforePrint = [&](TObject*, bool&) {
+        if (F.Report->RecordNumber() != 2) return;
+        auto G = New<TRpGroup>(F.Root.get());
+        G->SetParent(F.Report);
+        G->SetNativeHeight(100);
+        G->SetExpression(u"NAME"_s);
+        F.AddLabel(G, u"GH"_s);
+    };
+    std::vector<String> Texts;
+    EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+    EXPECT_EQ(Texts, L({u"R1", u"R2", u"GH", u"R3", u"GH", u"R4"}));
+}
+
+// An aggregating expression is told of each record by its loop; one freed meanwhile by another
+// band's event (a summary's count freed by the detail) is no longer told, and the run goes on.
+TEST(RpReport, AnAggregatingExpressionFreedByAnotherBandsEventIsPassedOver) {
+    for (const bool WithMaster : {false, true}) {
+        SCOPED_TRACE(WithMaster);
+        ReportFixture F;
+        TRpBand* D = F.DetailOver(4);
+        TRpBand* S = F.Band(rbSummary, String());
+        TRpExpr* Gone = F.AddExpr(S, u"COUNT"_s);
+        if (WithMaster) Gone->SetMaster(F.Report);
+        TRpExpr* Stays = F.AddExpr(S, u"'N'+STR(COUNT)"_s);
+        Stays->Size()->SetLeft(700);
+        D->BeforePrint = [&](TObject*, bool&) {
+            if (F.Report->RecordNumber() == 2 && Gone) std::exchange(Gone, nullptr)->Free();
+        };
+        std::vector<String> Texts;
+        EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+        EXPECT_EQ(Texts, L({u"R1", u"R2", u"R3", u"R4", u"N4"}));
+    }
+}
+
+// A dataset of the form freed by an event while the report runs leaves the run's list of
+// datasets: an expression prepared later in the run (a group made meanwhile, a new entry of the
+// report's environment) looks its names up in the datasets still there.
+TEST(RpReport, AnExpressionPreparedAfterADataSetWasFreedLooksInTheOnesLeft) {
+    for (const bool Group : {false, true}) {
+        SCOPED_TRACE(Group ? "group" : "environment");
+        ReportFixture F;
+        auto Other = New<TTestTableDataSet>(F.Root.get());
+        Other->FieldDefs()->Add(u"LINE"_s, ftString, 10);
+        Other->CreateDataSet();
+        // looked in before the report's own dataset (moved before anything refers to it: the
+        // move tells its owner's components that it went)
+        F.Root->RemoveComponent(F.Data);
+        F.Root->InsertComponent(F.Data);
+        TRpBand* D = F.DetailOver(4);
+        String Entry;
+        D->BeforePrint = [&](TObject*, bool&) {
+            if (F.Report->RecordNumber() != 2) return;
+            std::exchange(Other, nullptr)->Free();
+            if (Group) {
+                auto G = New<TRpGroup>(F.Root.get());
+                G->SetParent(F.Report);
+                G->SetNativeHeight(100);
+                G->SetExpression(u"NAME"_s);
+                F.AddLabel(G, u"GH"_s);
+            } else {
+                F.Report->Functions()->AddFunction(u"Y"_s, u"NAME"_s);
+                TRpEvResult R;
+                F.Report->Functions()->Value(u"Y"_s, R);
+                Entry = R.StringVal;
+            }
+        };
+        std::vector<String> Texts;
+        EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+        if (Group)
+            EXPECT_EQ(Texts, L({u"R1", u"R2", u"GH", u"R3", u"GH", u"R4"}));
+        else
+            EXPECT_EQ(Entry, u"R2"_s);
     }
 }
 
