@@ -2,7 +2,8 @@
 # built from the mirror folder under tests/.
 #
 #   sdelka_library(<target> <folder> DEPS <deps...> [WITHOUT <libraries...>] [EXCLUDE <files...>]
-#                  [PCH <headers...>] [TEST_DEPS <libraries...>] [SHARDS <n>] [UNSHUFFLED])
+#                  [PCH <headers...>] [TEST_DEPS <libraries...>] [SHARDS <n>] [APART <suites...>]
+#                  [UNSHUFFLED])
 #
 # Sources are the folder's own *.cpp (not its sub-folders).
 #
@@ -23,6 +24,10 @@
 #
 # SHARDS: how many CTest tests the library's test executable runs as (each a share of its suites);
 # by default one per four test files, at most eight.
+#
+# APART names test suites that measure the window's pace on a machine they load themselves: they
+# leave the shares and run as one CTest test of their own that nothing else runs beside
+# ("<target>:apart"), so another test's memory or cores do not take part in what they measure.
 #
 # The test executables run their tests in a shuffled order with a printed seed
 # (tests/support/test_main.cpp), so a test that leans on what another one left behind fails;
@@ -213,7 +218,7 @@ function(_sdelka_all_deps out lib)
 endfunction()
 
 function(sdelka_library target dir)
-  cmake_parse_arguments(ARG "UNSHUFFLED" "SHARDS" "DEPS;EXCLUDE;WITHOUT;PCH;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "UNSHUFFLED" "SHARDS" "DEPS;EXCLUDE;WITHOUT;PCH;TEST_DEPS;APART" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "sdelka_library(${target}): unexpected arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -370,6 +375,14 @@ function(sdelka_library target dir)
     set(env ${SDELKA_TEST_ENV})
     if(NOT ARG_UNSHUFFLED)
       list(APPEND env SDELKA_TEST_SHUFFLE=1)
+    endif()
+    if(ARG_APART)
+      list(JOIN ARG_APART ":" apart)
+      list(APPEND env "SDELKA_TEST_APART=${apart}")
+      list(TRANSFORM ARG_APART APPEND ".*" OUTPUT_VARIABLE apart_filter)
+      list(JOIN apart_filter ":" apart_filter)
+      add_test(NAME ${target}:apart COMMAND ${t} --gtest_filter=${apart_filter})
+      set_tests_properties(${target}:apart PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900 RUN_SERIAL TRUE)
     endif()
     if(shards LESS 2 OR NOT EXISTS ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
       add_test(NAME ${target} COMMAND ${t})

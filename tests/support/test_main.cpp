@@ -6,6 +6,10 @@
 // is made once, dealt out by their number of tests, largest first, each to the share that has
 // the fewest tests so far. Every share of one executable deals the same way.
 //
+// SDELKA_TEST_APART="<suite>:<suite>..." names the suites that CTest runs apart, as a test of their
+// own that nothing runs beside: a run without a filter of its own (the shares, or the whole
+// executable) leaves them out.
+//
 // SDELKA_TEST_SHUFFLE=1 (set by CTest for every executable that runs in any order) runs the tests
 // in a shuffled order, so that a test that leans on what another left behind fails. The seed is
 // SDELKA_TEST_SEED when given, else chosen now; either way it is printed before the first test and
@@ -62,14 +66,29 @@ bool Enabled(const char* Name) {
     return v && *v && std::string(v) != "0";
 }
 
-// The filter that runs share Index of Count, or "" when the whole executable runs.
+// The suites run apart (SDELKA_TEST_APART).
+std::vector<std::string> ApartSuites() {
+    std::vector<std::string> Names;
+    const char* v = std::getenv("SDELKA_TEST_APART");
+    std::string Rest = v ? v : "";
+    while (!Rest.empty()) {
+        const size_t End = Rest.find(':');
+        if (End != 0) Names.push_back(Rest.substr(0, End));
+        Rest = End == std::string::npos ? std::string() : Rest.substr(End + 1);
+    }
+    return Names;
+}
+
+// The filter that runs share Index of Count, or "-*" when the share has no suite.
 std::string ShardFilter(int Index, int Count) {
     ::testing::UnitTest* U = ::testing::UnitTest::GetInstance();
     struct Suite { std::string Name; int Tests; };
     std::vector<Suite> Suites;
+    const std::vector<std::string> Apart = ApartSuites();
     for (int i = 0; i < U->total_test_suite_count(); ++i) {
         const ::testing::TestSuite* S = U->GetTestSuite(i);
-        Suites.push_back({S->name(), S->total_test_count()});
+        if (std::find(Apart.begin(), Apart.end(), S->name()) == Apart.end())
+            Suites.push_back({S->name(), S->total_test_count()});
     }
     std::stable_sort(Suites.begin(), Suites.end(), [](const Suite& A, const Suite& B) { return A.Tests > B.Tests; });
     std::vector<int> Load(static_cast<size_t>(Count), 0);
@@ -94,12 +113,20 @@ int main(int argc, char** argv) {
 #endif
     ::testing::InitGoogleTest(&argc, argv);
     const std::string GivenFilter = ::testing::GTEST_FLAG(filter);
+    // a filter given on the command line runs as given
+    bool Sharded = false;
     if (const char* Shard = std::getenv("SDELKA_TEST_SHARD")) {
         int Index = 0, Count = 0;
-        // a filter given on the command line runs as given
         if (std::sscanf(Shard, "%d/%d", &Index, &Count) == 2 && Count > 1 && Index >= 0 && Index < Count &&
-            ::testing::GTEST_FLAG(filter) == "*")
+            ::testing::GTEST_FLAG(filter) == "*") {
             GTEST_FLAG_SET(filter, ShardFilter(Index, Count));
+            Sharded = true;
+        }
+    }
+    if (!Sharded && ::testing::GTEST_FLAG(filter) == "*") {
+        std::string Without;
+        for (const std::string& Name : ApartSuites()) Without += (Without.empty() ? "-" : ":") + Name + ".*";
+        if (!Without.empty()) GTEST_FLAG_SET(filter, Without);
     }
     if (Enabled("SDELKA_TEST_SHUFFLE") && !::testing::GTEST_FLAG(shuffle)) {
         GTEST_FLAG_SET(shuffle, true);
@@ -114,6 +141,8 @@ int main(int argc, char** argv) {
         std::string Replay = "SDELKA_TEST_SHUFFLE=1 SDELKA_TEST_SEED=" + std::to_string(Seed);
         if (GivenFilter == "*" && std::getenv("SDELKA_TEST_SHARD"))
             Replay += std::string(" SDELKA_TEST_SHARD=") + std::getenv("SDELKA_TEST_SHARD");
+        if (GivenFilter == "*" && std::getenv("SDELKA_TEST_APART"))
+            Replay += std::string(" SDELKA_TEST_APART=") + std::getenv("SDELKA_TEST_APART");
         Replay += std::string(" ") + argv[0];
         if (GivenFilter != "*") Replay += " '--gtest_filter=" + GivenFilter + "'";
         std::printf("Tests shuffled with seed %d: %s\n", Seed, Replay.c_str());
