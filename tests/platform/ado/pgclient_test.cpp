@@ -334,6 +334,10 @@ TEST_F(PgLostConnectionTest, AStatementEndsAtTheStatementTimeoutAndOnACancel) {
 // In a long work a cancel ends the work at its next statement; a statement it meets that commits
 // (a COMMIT, a write on its own) or opens a transaction says what the server holds.
 TEST_F(PgLostConnectionTest, ACancelInALongWorkSaysOfEachStatementWhatTheServerHolds) {
+    // what each statement says of a cancel the server answered, however long a loaded machine
+    // takes to answer it (a cancel unanswered in its grace gives the session up, told elsewhere)
+    TShortWaits waits(PgWaitLimits().StatementTimeout, PgWaitLimits().ServerGrace);
+    PgWaitLimits().CancelGrace = 10000;
     struct TCase {
         const char* Name;
         std::function<void()> Run;
