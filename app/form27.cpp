@@ -21,8 +21,6 @@ TForm27* Form27 = nullptr;
 
 namespace {
 
-// Grid columns past the name and the day/night label: day d is column d + 1.
-constexpr int FirstDayColumn = 2;
 constexpr int DayColumnWidth = 20;
 
 TDataSource* NewSource(TForm* Form, const char* Name, TDataSet* DataSet) {
@@ -187,7 +185,7 @@ int TForm27::ShownYear() const {
 
 void TForm27::SetNameColumnWidth(int Width) {
     FNameWidth = Width;
-    DBGrid->Columns()->Items(0)->SetWidth(Width);
+    if (TColumn* name = ColumnOfField(DBGrid->Columns(), QStringLiteral("fio"))) name->SetWidth(Width);
 }
 
 void TForm27::FormCreate(TObject*) {
@@ -230,7 +228,8 @@ void TForm27::ComboBox1Change(TObject*) {
     const int days = DaysOfMonth(m, y);
     TDBGridColumns* columns = DBGrid->Columns();
     for (int d = 1; d <= 31; ++d) {
-        TColumn* c = columns->Items(FirstDayColumn + d - 1);
+        TColumn* c = ColumnOfField(columns, QStringLiteral("d%1").arg(d));
+        if (!c) continue;
         if (d <= days) {
             const TColor colour = IsWeekendDayOfMonth(m, y, d) ? clRed : clWindowText;
             c->Font()->SetColor(colour);
@@ -242,7 +241,7 @@ void TForm27::ComboBox1Change(TObject*) {
             c->SetVisible(false);
         }
     }
-    columns->Items(0)->SetWidth(FNameWidth + DayColumnWidth * (31 - days));
+    if (TColumn* name = ColumnOfField(columns, QStringLiteral("fio"))) name->SetWidth(FNameWidth + DayColumnWidth * (31 - days));
     for (auto q = totals.begin(); q != totals.end(); ++q) {
         try {
             if (Reopen(*q, m, y)) continue;
