@@ -297,6 +297,10 @@ void TForm27::Button3Click(TObject*) {
         return;
     }
     const bool wasOpen = ModeQuery->Active();
+    // The boxes may name a month that is not the one shown (a year chosen with the keys, its list
+    // not opened): the window then shows the month it rebuilt, read whole with its days and sums,
+    // not the other month read again as if it were the rebuilt one.
+    const bool rebuildsShown = FReadMonth == m && FReadYear == y;
     SetBusy(true);
     ModeQuery->Close();
     PB->SetMax(DaysOfMonth(m, y));
@@ -311,8 +315,11 @@ void TForm27::Button3Click(TObject*) {
     } restore{this};
     // The list that was open is read again after the rebuild, as long work too: the window goes
     // on while the server reads it.
-    auto reopen = [this, wasOpen] {
-        if (wasOpen) RunLongOpen(ModeQuery, ModeQuery->Connection(), QStringLiteral("Табель: выполняется запрос…"));
+    auto reopen = [this, wasOpen, rebuildsShown] {
+        if (!rebuildsShown)
+            ComboBox1Change(Button3);
+        else if (wasOpen)
+            RunLongOpen(ModeQuery, ModeQuery->Connection(), QStringLiteral("Табель: выполняется запрос…"));
     };
     // one statement on the server: the window goes on while it runs, and Escape cancels it
     if (RunLongRebuild(DataModule6->ADO_DB, QStringLiteral("Перестроение табеля…"),

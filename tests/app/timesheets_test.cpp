@@ -452,6 +452,51 @@ TEST_F(TimesheetWindowTest, ShiftCellsStandOut) {
     });
 }
 
+// A year chosen in the year box with the keys (its list not opened) is not read yet: "Перестроить"
+// rebuilds the month the boxes name and then shows that month, not the other one read again.
+TEST_F(TimesheetWindowTest, ARebuildShowsTheMonthItRebuilt) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        const TDateTime first = PreviousMonth();
+        const std::string month = std::to_string(MonthOf(first));
+        const std::string group = Db().Value("select min(id_nom) from accounts_dep.fatigue where id_o=7777");
+        const std::string worker = Db().Value("select min(w_id) from accounts_dep.h_dizuv where i_type=7777");
+        // the same month of 2023: one worker's auxiliary hours on the 3rd, and a drifted timesheet row
+        Db().Exec("insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, cnt, price, i_night) values (" + group +
+                  ", 7777, " + worker + ", make_date(2023, " + month + ", 3), 5, 10, 0)");
+        Db().Exec("insert into accounts_dep.h_dizuv (w_id, month, year, i_type, i_night, id_nom, d1) values (" + worker + ", " +
+                  month + ", 2023, 7777, 0, " + group + ", 9)");
+        SetToday(first);
+        Responder.AnswerModal([&](TCustomForm*) {
+            TParameter* year = Form27->ModeQuery->Parameters()->ParamByName(QStringLiteral("i_year"));
+            int older = -1;
+            for (int i = 0; i < Form27->cb_year->Items()->Count(); ++i)
+                if (Form27->cb_year->ItemKey(i).AsInteger() == 2023) older = i;
+            ASSERT_GE(older, 0);
+            Form27->cb_year->SelectItem(older);  // as a key press chooses it
+            EXPECT_EQ(year->Value().AsInteger(), YearOf(first));
+            Responder.Clear();
+            Click(Form27->Button3);
+            EXPECT_TRUE(Messages().empty());
+            EXPECT_EQ(Db().Value("select string_agg(concat(d1, '|', d3), ';') from accounts_dep.h_dizuv where year=2023 and "
+                                 "month=" + month + " and smena=0"),
+                      "|5");
+            // the window shows the month rebuilt, with its days
+            EXPECT_EQ(year->Value().AsInteger(), 2023);
+            TDataSet* q = Form27->ModeQuery;
+            ASSERT_TRUE(q->Active());
+            ASSERT_EQ(q->RecordCount(), 1);
+            EXPECT_TRUE(q->FieldByName(QStringLiteral("d1"))->IsNull());
+            EXPECT_EQ(q->FieldByName(QStringLiteral("d3"))->AsInteger(), 5);
+            EXPECT_EQ(Form27->DBText2->Caption(), Form27->price7->FieldByName(QStringLiteral("price"))->DisplayText());
+            EXPECT_EQ(Form27->price7->FieldByName(QStringLiteral("price"))->AsFloat(), 50.0);
+        });
+        Form1->N20Click(nullptr);
+        // the suite's other tests know no 2023
+        Db().Exec("delete from accounts_dep.h_dizuv where year=2023; delete from accounts_dep.fatigue where d_date < '2024-01-01'");
+    });
+}
+
 // Drags the title of Column onto the title of Onto, as the user moves a column.
 void DragTitle(TDBGrid* Grid, TColumn* Column, TColumn* Onto) {
     auto title = [Grid](TColumn* C) {
