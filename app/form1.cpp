@@ -539,8 +539,9 @@ void TForm1::N8Click(TObject*) { Form26->ShowDirectory(); }
 void TForm1::ShowTimesheet(int Mode, const String& Caption, TADOQuery* Shown) {
     const TDateTime today = Date();  // the computer's date, not the working date
     TDBGridColumns* columns = Form27->DBGrid->Columns();
-    TColumn* night = columns->Items(1);
-    TColumn* rate = columns->Items(35);
+    // found by their fields: the user may have dragged them to other places
+    TColumn* night = ColumnOfField(columns, QStringLiteral("s_night"));
+    TColumn* rate = ColumnOfField(columns, QStringLiteral("average_price"));
     // the columns are put back however the window's opening ends, also when its year list or its
     // month cannot be read
     struct TAfter {
@@ -611,7 +612,7 @@ void TForm1::ShowMonthByGroup(TNomGroupForm* Form, TDateTime Today) {
         }
     } after{Form};
     Form->ComboBox1Change(Form->ComboBox1);
-    Form->SetColumnWidth(2, 50);
+    Form->SetColumnWidth(QStringLiteral("s_night"), 50);
     Form->ShowModal();
 }
 

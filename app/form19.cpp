@@ -176,7 +176,8 @@ void TForm19::ComboBox1Change(TObject*) {
         // weekends red; the days past the month's end stay, empty and with grey titles
         TDBGridColumns* columns = ShiftGrid(s)->Columns();
         for (int d = 1; d <= 31; ++d) {
-            TColumn* c = columns->Items(d);
+            TColumn* c = ColumnOfField(columns, QStringLiteral("d%1").arg(d));
+            if (!c) continue;
             if (d <= days) {
                 const TColor colour = IsWeekendDayOfMonth(m, y, d) ? clRed : clWindowText;
                 c->Font()->SetColor(colour);
@@ -290,8 +291,8 @@ void TForm19::Button6Click(TObject*) {
 void TForm19::DBGrid1DrawColumnCell(TObject* Sender, const TRect& Rect, int DataCol, TColumn* Column,
                                     TGridDrawState State) {
     auto* grid = static_cast<TDBGrid*>(Sender);
-    const int index = Column ? Column->Index() : -1;
-    if (index < 1 || index > 31) return;
+    // the day columns by their fields, wherever the user dragged them
+    if (!Column || DayOfColumnField(Column->FieldName()) == 0) return;
     TCanvas* canvas = grid->Canvas();
     if (canvas->Font()->Color() == clHighlightText) return;  // the selected cell keeps the standard look
     TField* field = Column->Field();

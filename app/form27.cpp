@@ -21,8 +21,6 @@ TForm27* Form27 = nullptr;
 
 namespace {
 
-// Grid columns past the name and the day/night label: day d is column d + 1.
-constexpr int FirstDayColumn = 2;
 constexpr int DayColumnWidth = 20;
 
 TDataSource* NewSource(TForm* Form, const char* Name, TDataSet* DataSet) {
@@ -187,7 +185,7 @@ int TForm27::ShownYear() const {
 
 void TForm27::SetNameColumnWidth(int Width) {
     FNameWidth = Width;
-    DBGrid->Columns()->Items(0)->SetWidth(Width);
+    if (TColumn* name = ColumnOfField(DBGrid->Columns(), QStringLiteral("fio"))) name->SetWidth(Width);
 }
 
 void TForm27::FormCreate(TObject*) {
@@ -230,7 +228,8 @@ void TForm27::ComboBox1Change(TObject*) {
     const int days = DaysOfMonth(m, y);
     TDBGridColumns* columns = DBGrid->Columns();
     for (int d = 1; d <= 31; ++d) {
-        TColumn* c = columns->Items(FirstDayColumn + d - 1);
+        TColumn* c = ColumnOfField(columns, QStringLiteral("d%1").arg(d));
+        if (!c) continue;
         if (d <= days) {
             const TColor colour = IsWeekendDayOfMonth(m, y, d) ? clRed : clWindowText;
             c->Font()->SetColor(colour);
@@ -242,7 +241,7 @@ void TForm27::ComboBox1Change(TObject*) {
             c->SetVisible(false);
         }
     }
-    columns->Items(0)->SetWidth(FNameWidth + DayColumnWidth * (31 - days));
+    if (TColumn* name = ColumnOfField(columns, QStringLiteral("fio"))) name->SetWidth(FNameWidth + DayColumnWidth * (31 - days));
     for (auto q = totals.begin(); q != totals.end(); ++q) {
         try {
             if (Reopen(*q, m, y)) continue;
@@ -298,6 +297,10 @@ void TForm27::Button3Click(TObject*) {
         return;
     }
     const bool wasOpen = ModeQuery->Active();
+    // The boxes may name a month that is not the one shown (a year chosen with the keys, its list
+    // not opened): the window then shows the month it rebuilt, read whole with its days and sums,
+    // not the other month read again as if it were the rebuilt one.
+    const bool rebuildsShown = FReadMonth == m && FReadYear == y;
     SetBusy(true);
     ModeQuery->Close();
     PB->SetMax(DaysOfMonth(m, y));
@@ -312,8 +315,11 @@ void TForm27::Button3Click(TObject*) {
     } restore{this};
     // The list that was open is read again after the rebuild, as long work too: the window goes
     // on while the server reads it.
-    auto reopen = [this, wasOpen] {
-        if (wasOpen) RunLongOpen(ModeQuery, ModeQuery->Connection(), QStringLiteral("Табель: выполняется запрос…"));
+    auto reopen = [this, wasOpen, rebuildsShown] {
+        if (!rebuildsShown)
+            ComboBox1Change(Button3);
+        else if (wasOpen)
+            RunLongOpen(ModeQuery, ModeQuery->Connection(), QStringLiteral("Табель: выполняется запрос…"));
     };
     // one statement on the server: the window goes on while it runs, and Escape cancels it
     if (RunLongRebuild(DataModule6->ADO_DB, QStringLiteral("Перестроение табеля…"),

@@ -184,6 +184,13 @@ bool IsWeekendDayOfMonth(int Month, int Year, int Day) {
     return w == 1 || w == 7;  // Sunday, Saturday
 }
 
+int DayOfColumnField(const String& Field) {
+    if (Field.size() < 2 || Field.size() > 3 || Field[0].toLower() != u'd') return 0;
+    bool ok = false;
+    const int day = Field.mid(1).toInt(&ok);
+    return ok && day >= 1 && day <= 31 && Field[1] != u'0' ? day : 0;
+}
+
 void BindMonth(TParameters* Parameters, int Month, int Year) {
     const Variant first = VarFromDateTime(MonthStart(Month, Year));
     const Variant next = VarFromDateTime(NextMonthStart(Month, Year));

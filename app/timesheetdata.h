@@ -58,6 +58,18 @@ int DaysOfMonth(int Month, int Year);
 // Saturday or Sunday.
 bool IsWeekendDayOfMonth(int Month, int Year, int Day);
 
+// The column of a grid's columns (a data grid's or the grid library's) that shows Field, or none.
+// The user may drag columns to other places, so a window finds its day and total columns by
+// their fields, not by their places.
+template <class TColumns>
+auto* ColumnOfField(TColumns* Columns, const String& Field) {
+    for (int i = 0; i < Columns->Count(); ++i)
+        if (Columns->Items(i)->FieldName().compare(Field, Qt::CaseInsensitive) == 0) return Columns->Items(i);
+    return decltype(Columns->Items(0))(nullptr);
+}
+// The day of a day column's field ("d1" .. "d31"), 0 for any other field.
+int DayOfColumnField(const String& Field);
+
 // Binds a month to the parameters a statement has, by their names: i_month and mnth the month,
 // i_year and yea the year (integers); d_date2, d_date4, ... and date1 the month's first day,
 // d_date1, d_date3, ... and date2 the first day of the next month, data1 and data3 the month's

@@ -21,13 +21,6 @@
 TForm30* Form30 = nullptr;
 TForm31* Form31 = nullptr;
 
-namespace {
-
-// Grid columns of TForm31 before the days: day d is column d + 2.
-constexpr int FirstDayColumn = 3;
-
-}  // namespace
-
 // ---- the frame both windows share ----------------------------------------------------------------
 
 void TNomGroupForm::BuildFrame(int Width, int Height) {
@@ -116,7 +109,9 @@ void TNomGroupForm::CloseMonth() {
     MonthQuery()->Close();
 }
 
-void TNomGroupForm::SetColumnWidth(int Column, int Width) { DBGridVz1->Columns()->Items(Column)->SetWidth(Width); }
+void TNomGroupForm::SetColumnWidth(const String& Field, int Width) {
+    if (TColumnVz* c = ColumnOfField(DBGridVz1->Columns(), Field)) c->SetWidth(Width);
+}
 
 int TNomGroupForm::ShownMonth() const { return ComboBox1->ItemIndex() + 1; }
 
@@ -284,7 +279,8 @@ void TForm31::MonthShown(int Month, int Year) {
     const int days = DaysOfMonth(Month, Year);
     TDBGridColumnsVz* columns = DBGridVz1->Columns();
     for (int d = 1; d <= 31; ++d) {
-        TColumnVz* c = columns->Items(FirstDayColumn + d - 1);
+        TColumnVz* c = ColumnOfField(columns, QStringLiteral("d%1").arg(d));
+        if (!c) continue;
         if (d <= days) {
             const TColor colour = IsWeekendDayOfMonth(Month, Year, d) ? clRed : clWindowText;
             c->Font()->SetColor(colour);

@@ -72,7 +72,8 @@ public:
 
     // Closes the table, then its query.
     void CloseMonth();
-    void SetColumnWidth(int Column, int Width);
+    // The width of the column of Field (none: nothing changes).
+    void SetColumnWidth(const String& Field, int Width);
 
     // The query the table is filled from, and the table.
     virtual TADOQuery* MonthQuery() const = 0;

@@ -543,6 +543,46 @@ TEST_F(PeriodReportsTest, MonthlyHoursReportMatchesTheTimesheet) {
 }
 
 
+// A month of more workers than a page holds: every page starts with the column header and the
+// period's title, and is numbered at its foot.
+TEST_F(PeriodReportsTest, MonthlyHoursOverSeveralPagesRepeatTheHeaderWithTheTitle) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        Db().Exec("insert into cmn_contractor.person (s_caption, s_code) select 'Страничный ' || lpad(g::text, 3, '0'), "
+                  "(900000 + g)::text from generate_series(1, 70) g");
+        Db().Exec("insert into accounts_dep.h_dizuv (w_id, smena, month, year, d5, d31) select 900000 + g, 1, 3, 2024, 8, g % 2 "
+                  "from generate_series(1, 70) g");
+        Form1->DateT->SetDate(EncodeDate(2024, 3, 5));
+        Responder.AnswerModal([&](TCustomForm*) {
+            Form19->FormActivate(Form19);
+            int pages = 0;
+            const QString text = PrintedFromPreview(Form15->RpReport1, Form19->Button6, "sdelka_month_hours_pages",
+                                                    [&](TRpStandardPreview* W) { pages = W->RpPrinter()->PageCount(); });
+            ASSERT_GE(pages, 3);
+            const QStringList sheets = text.split(u'\f', Qt::SkipEmptyParts);
+            ASSERT_GE(sheets.size(), pages);
+            for (int p = 0; p < pages; ++p) {
+                SCOPED_TRACE(p + 1);
+                const QStringList lines = sheets[p].split(u'\n', Qt::SkipEmptyParts);
+                ASSERT_FALSE(lines.isEmpty());
+                EXPECT_TRUE(lines.first().contains(QStringLiteral("Март 2024 г."))) << lines.first().toStdString();
+                EXPECT_TRUE(lines.first().contains(QStringLiteral("Итого"))) << lines.first().toStdString();
+                EXPECT_EQ(lines.last().trimmed(), QString::number(p + 1));
+            }
+            // every worker once, with his total
+            for (int g : {1, 35, 70}) {
+                const QString name = QStringLiteral("Страничный %1").arg(g, 3, 10, QLatin1Char('0'));
+                EXPECT_EQ(text.count(name), 1) << g;
+                const int at = text.indexOf(name);
+                const QString line = text.mid(at, text.indexOf(u'\n', at) - at).simplified();
+                EXPECT_TRUE(line.endsWith(QString::number(8 + g % 2))) << line.toStdString();
+            }
+        });
+        Form1->N13Click(nullptr);
+        Db().Exec("delete from accounts_dep.h_dizuv where w_id > 900000; delete from cmn_contractor.person where s_code::integer > 900000");
+    });
+}
+
 // A double click on "Печать": its second click waits in the queue while the month's hours are
 // read, and came in before the preview took the input, printing the month again inside the first
 // print, whose end then closed the query the first preview was still to print from (an empty

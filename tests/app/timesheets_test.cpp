@@ -452,6 +452,139 @@ TEST_F(TimesheetWindowTest, ShiftCellsStandOut) {
     });
 }
 
+// A year chosen in the year box with the keys (its list not opened) is not read yet: "Перестроить"
+// rebuilds the month the boxes name and then shows that month, not the other one read again.
+TEST_F(TimesheetWindowTest, ARebuildShowsTheMonthItRebuilt) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        const TDateTime first = PreviousMonth();
+        const std::string month = std::to_string(MonthOf(first));
+        const std::string group = Db().Value("select min(id_nom) from accounts_dep.fatigue where id_o=7777");
+        const std::string worker = Db().Value("select min(w_id) from accounts_dep.h_dizuv where i_type=7777");
+        // the same month of 2023: one worker's auxiliary hours on the 3rd, and a drifted timesheet row
+        Db().Exec("insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, cnt, price, i_night) values (" + group +
+                  ", 7777, " + worker + ", make_date(2023, " + month + ", 3), 5, 10, 0)");
+        Db().Exec("insert into accounts_dep.h_dizuv (w_id, month, year, i_type, i_night, id_nom, d1) values (" + worker + ", " +
+                  month + ", 2023, 7777, 0, " + group + ", 9)");
+        SetToday(first);
+        Responder.AnswerModal([&](TCustomForm*) {
+            TParameter* year = Form27->ModeQuery->Parameters()->ParamByName(QStringLiteral("i_year"));
+            int older = -1;
+            for (int i = 0; i < Form27->cb_year->Items()->Count(); ++i)
+                if (Form27->cb_year->ItemKey(i).AsInteger() == 2023) older = i;
+            ASSERT_GE(older, 0);
+            Form27->cb_year->SelectItem(older);  // as a key press chooses it
+            EXPECT_EQ(year->Value().AsInteger(), YearOf(first));
+            Responder.Clear();
+            Click(Form27->Button3);
+            EXPECT_TRUE(Messages().empty());
+            EXPECT_EQ(Db().Value("select string_agg(concat(d1, '|', d3), ';') from accounts_dep.h_dizuv where year=2023 and "
+                                 "month=" + month + " and smena=0"),
+                      "|5");
+            // the window shows the month rebuilt, with its days
+            EXPECT_EQ(year->Value().AsInteger(), 2023);
+            TDataSet* q = Form27->ModeQuery;
+            ASSERT_TRUE(q->Active());
+            ASSERT_EQ(q->RecordCount(), 1);
+            EXPECT_TRUE(q->FieldByName(QStringLiteral("d1"))->IsNull());
+            EXPECT_EQ(q->FieldByName(QStringLiteral("d3"))->AsInteger(), 5);
+            EXPECT_EQ(Form27->DBText2->Caption(), Form27->price7->FieldByName(QStringLiteral("price"))->DisplayText());
+            EXPECT_EQ(Form27->price7->FieldByName(QStringLiteral("price"))->AsFloat(), 50.0);
+        });
+        Form1->N20Click(nullptr);
+        // the suite's other tests know no 2023
+        Db().Exec("delete from accounts_dep.h_dizuv where year=2023; delete from accounts_dep.fatigue where d_date < '2024-01-01'");
+    });
+}
+
+// Drags the title of Column onto the title of Onto, as the user moves a column.
+void DragTitle(TDBGrid* Grid, TColumn* Column, TColumn* Onto) {
+    auto title = [Grid](TColumn* C) {
+        const TRect r = Grid->CellRect(Grid->IndicatorOffset() + C->Index(), 0);
+        return QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0);
+    };
+    const QPointF from = title(Column), to = title(Onto);
+    SendMouse(Grid, QEvent::MouseButtonPress, from);
+    SendHeldMove(Grid, to);
+    SendMouse(Grid, QEvent::MouseButtonRelease, to);
+}
+
+TColumn* ColumnOf(TDBGrid* Grid, const String& Field) { return ColumnOfField(Grid->Columns(), Field); }
+TColumn* DayColumn(TDBGrid* Grid, int Day) { return ColumnOf(Grid, QStringLiteral("d%1").arg(Day)); }
+
+// A column the user dragged to another place keeps its meaning: the month's refresh hides and
+// colours the day columns by their days, each mode hides its own columns, and the per-shift
+// timesheet marks the day cells, not a total dragged among them.
+TEST_F(TimesheetWindowTest, ColumnsDraggedElsewhereKeepTheirMeaning) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        const TDateTime first = PreviousMonth();
+        SetToday(first);
+        // April 2024: 30 days, 1 April a Monday
+        auto aprilWeekend = [](int Day) { return Day % 7 == 6 || Day % 7 == 0; };
+        Responder.AnswerModal([&](TCustomForm*) {
+            TDBGrid* grid = Form27->DBGrid;
+            Form27->Show();
+            DragTitle(grid, ColumnOf(grid, QStringLiteral("s_night")), ColumnOf(grid, QStringLiteral("f_price")));
+            Form27->Hide();
+            ASSERT_EQ(ColumnOf(grid, QStringLiteral("s_night"))->Index(), 33);
+            Form27->cb_year->SetKeyValue(2024);
+            Form27->ComboBox1->SetItemIndex(3);
+            Form27->ComboBox1Change(Form27->ComboBox1);
+            EXPECT_FALSE(DayColumn(grid, 31)->Visible());
+            for (int d = 1; d <= 30; ++d) {
+                EXPECT_TRUE(DayColumn(grid, d)->Visible()) << d;
+                EXPECT_EQ(DayColumn(grid, d)->Title()->Font()->Color(), aprilWeekend(d) ? clRed : clWindowText) << d;
+            }
+            for (const char* total : {"s_night", "f_price", "i_time", "average_price"})
+                EXPECT_TRUE(ColumnOf(grid, QString::fromLatin1(total))->Visible()) << total;
+            EXPECT_EQ(ColumnOf(grid, QStringLiteral("fio"))->Width(), 208 + 20);
+        });
+        Form1->N20Click(nullptr);
+        // the piece-work timesheet hides the day/night label wherever it stands, and no day
+        Responder.AnswerModal([&](TCustomForm*) {
+            TDBGrid* grid = Form27->DBGrid;
+            EXPECT_FALSE(ColumnOf(grid, QStringLiteral("s_night"))->Visible());
+            for (int d = 1; d <= DaysOfMonth(MonthOf(first), YearOf(first)); ++d) EXPECT_TRUE(DayColumn(grid, d)->Visible()) << d;
+            EXPECT_TRUE(ColumnOf(grid, QStringLiteral("average_price"))->Visible());
+        });
+        Form1->N9Click(nullptr);
+        EXPECT_TRUE(ColumnOf(Form27->DBGrid, QStringLiteral("s_night"))->Visible());
+        EXPECT_EQ(ColumnOf(Form27->DBGrid, QStringLiteral("fio"))->Width(), 208);
+
+        Form1->DateT->SetDate(first);
+        Responder.AnswerModal([&](TCustomForm*) {
+            TDBGrid* grid = Form19->DBGrid1;
+            TColumn* total = ColumnOf(grid, QStringLiteral("summ"));
+            Form19->Show();
+            DragTitle(grid, total, DayColumn(grid, 1));
+            ASSERT_EQ(total->Index(), 1);
+            // a worker's line past the selected first one with more than a full day in the month:
+            // his total keeps the totals' background, it is no day of more than 8 hours
+            TDataSet* q = grid->DataSource()->DataSet();
+            int row = 0;
+            for (q->First(); !q->Eof() && row == 0; q->Next())
+                if (q->RecNo() > 1 && q->FieldByName(QStringLiteral("summ"))->AsInteger() > 8) row = q->RecNo();
+            ASSERT_GT(row, 1);
+            q->First();
+            const QImage image = sdelka::test::GrabClient(grid);
+            const TRect r = grid->CellRect(grid->IndicatorOffset() + total->Index(), grid->TitleOffset() + row - 1);
+            EXPECT_EQ(image.pixel(r.Left + 2, r.Top + 2) & 0xFFFFFF, 0xE1E4FFu);
+            Form19->Hide();
+            // April 2024: day 31 stays read-only with a grey title, day 30 does not
+            Form19->ComboBox2->SetItemIndex(Form19->ComboBox2->Items()->IndexOf(QStringLiteral("2024")));
+            Form19->ComboBox1->SetItemIndex(3);
+            Form19->ComboBox1Change(Form19->ComboBox1);
+            EXPECT_TRUE(DayColumn(grid, 31)->ReadOnly());
+            EXPECT_EQ(DayColumn(grid, 31)->Title()->Font()->Color(), clSilver);
+            EXPECT_FALSE(DayColumn(grid, 30)->ReadOnly());
+            for (int d = 1; d <= 30; ++d)
+                EXPECT_EQ(DayColumn(grid, d)->Title()->Font()->Color(), aprilWeekend(d) ? clRed : clWindowText) << d;
+        });
+        Form1->N13Click(nullptr);
+    });
+}
+
 std::string Num(TField* F) {
     if (F->IsNull()) return "";
     const double v = F->AsFloat();

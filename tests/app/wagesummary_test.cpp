@@ -399,6 +399,45 @@ TEST_F(NomGroupWindowTest, GroupTimesheetMarksWeekendsAndMissingDays) {
     }
 }
 
+// A column the user dragged among the day columns keeps its look, and the days their colours.
+TEST_F(NomGroupWindowTest, DayColumnsKeepTheirColoursWhenAColumnIsDraggedAmongThem) {
+    TDBGridVz* g = Form31->DBGridVz1;
+    TDBGridColumnsVz* columns = g->Columns();
+    TColumnVz* total = ColumnOfField(columns, QStringLiteral("f_price"));
+    ShowMonth(Form31, 3, 2025);
+    Form31->Show();
+    auto title = [g](TColumnVz* C) {
+        const TRect r = g->CellRect(g->DataColToGridCol(C->Index()), 0);
+        return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    };
+    const QPoint from = title(total), to = title(ColumnOfField(columns, QStringLiteral("s_night")));
+    SendMouse(g, QEvent::MouseButtonPress, from);
+    SendHeldMove(g, from + QPoint(10, 0));
+    SendHeldMove(g, to);
+    Wait(150);  // the grid's timer follows the pointer while a column moves
+    SendMouse(g, QEvent::MouseButtonRelease, to);
+    Form31->Hide();
+    ASSERT_LT(total->Index(), ColumnOfField(columns, QStringLiteral("d1"))->Index());
+    ShowMonth(Form31, 2, 2025);
+    for (int d = 1; d <= 31; ++d) {
+        SCOPED_TRACE(d);
+        TColumnVz* c = ColumnOfField(columns, QStringLiteral("d%1").arg(d));
+        if (d > 28) {
+            EXPECT_EQ(c->Font()->Color(), clWindow);
+            EXPECT_EQ(c->Title()->Font()->Color(), clSilver);
+        } else {
+            const bool weekend = d % 7 == 1 || d % 7 == 2;  // 1 February 2025 is a Saturday
+            EXPECT_EQ(c->Title()->Font()->Color(), weekend ? clRed : clWindowText);
+        }
+    }
+    // the columns that are no days keep the look of the others
+    TColumnVz* plain = ColumnOfField(columns, QStringLiteral("i_time"));
+    for (TColumnVz* c : {total, ColumnOfField(columns, QStringLiteral("s_night"))}) {
+        EXPECT_EQ(c->Font()->Color(), plain->Font()->Color()) << c->FieldName().toStdString();
+        EXPECT_EQ(c->Title()->Font()->Color(), plain->Title()->Font()->Color()) << c->FieldName().toStdString();
+    }
+}
+
 }  // namespace
 // Cells that cannot be written cost only themselves: both workbooks are written to their end and
 // the failure is told once, after the workbook is shown.
