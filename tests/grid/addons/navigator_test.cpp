@@ -713,3 +713,62 @@ TEST_F(Navigator, PaintsInTheGridsColours) {
 }
 
 }  // namespace
+
+// A handler of a button, or the delete question, may free the window, the grid, the data source or
+// the table: the click ends there and touches none of them again.
+TEST_F(Navigator, AClickEndsQuietlyWhenItsHandlersFreeWhatItActsOn) {
+    struct TFreeingResponder : TScriptedResponder {
+        std::function<void()> Free;
+        int Message(const TMessageRequest& Request) override {
+            TScriptedResponder::Message(Request);
+            if (Free) Free();
+            return mrOk;
+        }
+    };
+    struct Case {
+        const char* Name;
+        TNavigateBtnVz Button;
+        int Where;  // 0 before the action, 1 the grid's event, 2 the delete question, 3 after
+        int What;   // 0 the window, 1 the table, 2 the data source, 3 the grid, 4 the navigator
+    };
+    const Case cases[] = {
+        {"window before next", nbNextVz, 0, 0},   {"table before next", nbNextVz, 0, 1},
+        {"source before next", nbNextVz, 0, 2},   {"grid before next", nbNextVz, 0, 3},
+        {"navigator before next", nbNextVz, 0, 4}, {"window in grid event", nbNextVz, 1, 0},
+        {"table in grid event", nbEditVz, 1, 1},  {"navigator in grid event", nbInsertVz, 1, 4},
+        {"table in question", nbDeleteVz, 2, 1},  {"window in question", nbDeleteVz, 2, 0},
+        {"source in question", nbDeleteVz, 2, 2},   {"navigator after next", nbNextVz, 3, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        SetUp();
+        TFreeingResponder resp;
+        TResponderScope scope(&resp);
+        G->SetOptions(G->Options() + dgConfirmDelete);
+        TWeakRef<TForm> form(Form);
+        TWeakRef<TMemTableVz> table(T);
+        auto free = [&] {
+            switch (c.What) {
+            case 0: FreeAndNil(Form); break;
+            case 1: T->Free(); break;
+            case 2: Src->Free(); break;
+            case 3: G->Free(); break;
+            case 4: N->Free(); break;
+            }
+        };
+        switch (c.Where) {
+        case 0: N->BeforeAction = [&](TObject*, TNavigateBtnVz) { free(); }; break;
+        case 1: N->OnGridButtonClick = [&](TObject*, TNavigateBtnVz, bool&) { free(); }; break;
+        case 2: resp.Free = free; break;
+        case 3: N->OnNavClick = [&](TObject*, TNavigateBtnVz) { free(); }; break;
+        }
+        N->NavBtnClick(c.Button);
+        if (table) {
+            EXPECT_EQ(table->RecordCount(), 6);
+        }
+        if (form) FreeAndNil(Form);
+        Form = nullptr;
+        Application->ProcessMessages();
+    }
+}
