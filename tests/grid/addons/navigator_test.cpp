@@ -435,6 +435,33 @@ TEST_F(GroupedNavigator, GroupRowsLeaveNoRecordToInsertEditOrDelete) {
     EXPECT_EQ(T->FieldByName(u"Grp"_S)->AsString(), u"Валы"_S);
 }
 
+// A rectangle of a grouped grid covers the records the grid shows between its corners, group by
+// group, not those the table holds between them.
+TEST_F(GroupedNavigator, ARectangleAggregatesTheRecordsShownBetweenItsCorners) {
+    // Rows shown: "Валы" with 1 and 3, then "Втулки" with 2 and 4.
+    for (int i = 0; i < 2; ++i) G->DataGrouping()->GroupDataTree()->Root()->Items(i)->SetExpanded(true);
+    auto bookmarkOf = [this](int Id) {
+        EXPECT_TRUE(T->Locate(u"Id"_S, Id, {}));
+        return T->GetBookmark();
+    };
+    struct Case {
+        int From, To;
+        const char16_t* Sum;
+        const char16_t* Count;
+    } cases[] = {{1, 3, u"4", u"2"}, {3, 4, u"9", u"3"}, {4, 2, u"6", u"2"}, {1, 4, u"10", u"4"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.From << ".." << c.To);
+        G->Selection()->Clear();
+        G->Selection()->Rect()->Select(1, bookmarkOf(c.From), false);
+        G->Selection()->Rect()->Select(1, bookmarkOf(c.To), true);
+        ASSERT_EQ(G->Selection()->SelectionType(), gstRectangle);
+        N->UpdateInfoPanels();
+        ASSERT_GE(N->SelectionInfoPanelDataVz().size(), 2u) << N->SelectionInfoPanelText().toStdString();
+        EXPECT_EQ(N->SelectionInfoPanelDataVz()[0].Text, QString::fromUtf16(c.Sum));
+        EXPECT_EQ(N->SelectionInfoPanelDataVz()[1].Text, QString::fromUtf16(c.Count));
+    }
+}
+
 TEST_F(Navigator, ClickEventsAndHints) {
     std::vector<int> before, after;
     N->BeforeAction = [&](TObject*, TNavigateBtnVz B) { before.push_back(B); };
