@@ -172,6 +172,24 @@ TEST_F(Navigator, HoldingNextRepeatsUntilTheMouseButtonIsUpWhereverItWasReleased
     ResetAsyncShiftState();
 }
 
+// A held button whose repeated click frees the window (and the button with its timer) stops there.
+TEST_F(Navigator, AHeldButtonWhoseClickFreesTheWindowStopsRepeating) {
+    TNavButtonVz* next = N->NavButtons(nbNextVz);
+    TWeakRef<TForm> form(Form);
+    N->OnNavClick = [&](TObject*, TNavigateBtnVz) {
+        if (Current() == 3) FreeAndNil(Form);
+    };
+    SetAsyncShiftState({ssLeft});
+    SendMouse(N, QEvent::MouseButtonPress, QPointF(next->Left() + 5, next->Top() + 5));
+    QElapsedTimer t;
+    t.start();
+    while (form && t.elapsed() < 20000) Application->ProcessMessages();
+    EXPECT_FALSE(form);
+    t.restart();
+    while (t.elapsed() < 300) Application->ProcessMessages();
+    ResetAsyncShiftState();
+}
+
 // A button shows its image of the navigator's list, an enabled one from Images and a disabled one
 // from DisabledImages; by default the grid library's lists, whose images differ button by button.
 TEST_F(Navigator, ButtonsShowTheImagesOfTheirListsByState) {
