@@ -381,9 +381,16 @@ void TDBGridVzNavigatorPanel::NavBtnClick(TNavigateBtnVz Index) {
                 // only an OK deletes: a box closed without an answer keeps the record
                 if (CheckConfirmDelete()) {
                     const TWeakRef<TDataSet> asked(ds);
+                    const TBookmark mark = ds->Bookmark();  // the record the question is about
                     if (MessageDlg(u"Delete record?"_S, mtConfirmation, {mbOK, mbCancel}, 0) != mrOk) break;
                     // the window, or the table, may have gone while the question was open
                     if (!self || !asked || dataSet() != ds) return;
+                    // and the cursor may have moved: the record asked about goes, or none when it
+                    // is gone already
+                    if (ds->CompareBookmarks(ds->Bookmark(), mark) != 0) {
+                        if (mark.empty() || !ds->BookmarkValid(mark)) return;
+                        ds->GotoBookmark(mark);
+                    }
                 }
                 ds->Delete();
                 break;

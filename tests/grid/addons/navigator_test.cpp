@@ -309,6 +309,37 @@ TEST_F(Navigator, ButtonsMoveInsertPostAndDeleteWithTheQuestion) {
     EXPECT_FALSE(T->Locate(u"Id"_S, 2, {}));
 }
 
+// The delete question names the current record: the record deleted on OK is that one, wherever
+// something moved the cursor while the question was open; one gone meanwhile takes no other along.
+TEST_F(Navigator, DeleteAfterTheQuestionTakesTheRecordItAskedAbout) {
+    struct TActingResponder : TScriptedResponder {
+        std::function<void()> Act;
+        int Message(const TMessageRequest& Request) override {
+            TScriptedResponder::Message(Request);
+            if (Act) Act();
+            return mrOk;
+        }
+    } resp;
+    TResponderScope scope(&resp);
+    G->SetOptions(G->Options() + dgConfirmDelete);
+    auto ids = [this] {
+        std::vector<int> v;
+        for (T->First(); !T->Eof(); T->Next()) v.push_back(Current());
+        return v;
+    };
+    // the cursor moved to another record
+    ASSERT_TRUE(T->Locate(u"Id"_S, 2, {}));
+    resp.Act = [&] { ASSERT_TRUE(T->Locate(u"Id"_S, 5, {})); };
+    N->NavBtnClick(nbDeleteVz);
+    EXPECT_EQ(ids(), (std::vector<int>{1, 3, 4, 5, 6}));
+    // the record itself deleted meanwhile
+    ASSERT_TRUE(T->Locate(u"Id"_S, 3, {}));
+    resp.Act = [&] { T->Delete(); };
+    N->NavBtnClick(nbDeleteVz);
+    EXPECT_EQ(ids(), (std::vector<int>{1, 4, 5, 6}));
+    EXPECT_EQ(resp.MessageCount(), 2);
+}
+
 // The delete button takes what the grid shows as chosen: the marked records, or all of them,
 // after the question that says how many; the current record alone when nothing is marked.
 TEST_F(Navigator, DeleteTakesTheMarkedRecordsAfterTheirQuestion) {
