@@ -48,6 +48,8 @@ struct TExportInfoRec {
     TTextLayout VAlignment = tlTop;
 };
 
+class TRpHTMLLabel;
+
 // The state of the report run that drives a filter: the band and text printable being printed and
 // the record number of the data loop. Each run owns its own; a filter reads the one of the run
 // that drives it (RunState).
@@ -59,6 +61,9 @@ struct TRpRunState {
     String CurrentBandName;
     String CurrentControlName;
     int CurrentRecordNumber = 0;
+    // The link label whose line goes to the filter now (its placeholder names it only by its name,
+    // which two labels without one share).
+    TRpHTMLLabel* CurrentHTMLLabel = nullptr;
 };
 
 class TRpExportFilter : public TObject {

@@ -291,6 +291,11 @@ void TRpHTMLLabel::DrawHTMLText(TCanvas* C, bool MayGrow, Extended LH, Extended 
         if (FinalPass && !FCaption.isEmpty() && FShowOnDocs)
             ExtTextOut(C->Handle(), P->XPos(X), P->YPos(ATop), 0, nullptr, FCaption);
         if (Filter && Filter->TakesHTMLTags()) {
+            struct TNamesLabel {
+                TRpRunState& S;
+                ~TNamesLabel() { S.CurrentHTMLLabel = nullptr; }
+            } Naming{FParentReport->RunState()};
+            Naming.S.CurrentHTMLLabel = this;
             Filter->TextOut(X, ATop, Font(), Color(), FAlignment, u"%!"_s + Name() + u"!%"_s);
         } else if (Filter && !FCaption.isEmpty() && FShowOnDocs) {
             // Any other document gets the caption as the page shows it: plain text from the

@@ -110,6 +110,26 @@ std::vector<TBookmark> GridRectangleRowsVz(TCustomDBGridVz* Grid, TDataSet* Data
     return BookmarksOfViewRows(DataSet, Grouped, size_t(std::min(A, B)), size_t(std::max(A, B)) + 1);
 }
 
+std::vector<int> GridRectangleViewRowsVz(TCustomDBGridVz* Grid, const TBookmark& Top, const TBookmark& Bottom) {
+    std::vector<int> Rows;
+    TDataSet* DataSet = GridDataSetOf(Grid);
+    auto* Table = DataSet ? dynamic_cast<IMemTableVz*>(DataSet) : nullptr;
+    if (!Table) return Rows;
+    const std::vector<int> Grouped = GroupedViewRows(Grid);
+    if (!Grouped.empty()) {
+        // the rows the grid shows between the rectangle's two corner records
+        const std::ptrdiff_t A = ShownIndexOf(Grid, Grouped, Top), B = ShownIndexOf(Grid, Grouped, Bottom);
+        if (A < 0 || B < 0) return Rows;
+        Rows.assign(Grouped.begin() + std::min(A, B), Grouped.begin() + std::max(A, B) + 1);
+        return Rows;
+    }
+    const int First = Table->InstantReadIndexOfBookmark(Top), Last = Table->InstantReadIndexOfBookmark(Bottom);
+    const int Count = Table->InstantReadRowCount();
+    if (First < 0 || Last < 0) return Rows;
+    for (int Row = First; Row <= Last && Row < Count; ++Row) Rows.push_back(Row);
+    return Rows;
+}
+
 TDBGridExchangeVz::TDBGridExchangeVz(TCustomDBGridVz* Grid, bool ForWholeGrid, TDBGridExchangeRoleVz Role)
     : FGrid(Grid), FDataSet(GridDataSetOf(Grid)), FGridAlive(Grid), FDataSetAlive(FDataSet) {
     if (!FDataSet) {

@@ -117,6 +117,10 @@ private:
 std::vector<TBookmark> GridRecordsInShownOrderVz(TCustomDBGridVz* Grid, TDataSet* DataSet, const TBookmark& From);
 // The records of the grid's rectangle selection, top down as the grid shows them.
 std::vector<TBookmark> GridRectangleRowsVz(TCustomDBGridVz* Grid, TDataSet* DataSet);
+// The same as rows of the in-memory table's view, for the rectangle between the records Top and
+// Bottom (the earlier and the later in the view), read without moving the cursor; none when the
+// grid is over no in-memory table or either record is not in the view.
+std::vector<int> GridRectangleViewRowsVz(TCustomDBGridVz* Grid, const TBookmark& Top, const TBookmark& Bottom);
 
 // Writes what the grid has selected (everything with ForWholeGrid) in the format.
 void ExportGridToStream(TDBGridVzExport* Export, TCustomDBGridVz* Grid, TStream* Stream, bool ForWholeGrid);

@@ -2,6 +2,7 @@
 // selection box (sum, count, average, minimum and maximum of the selected cells, each value
 // copyable through a one-item menu).
 #include "grid/addons/navigatorvz.h"
+#include "grid/addons/dbgridexchangevz.h"
 
 #include "grid/base/toolsvz.h"
 #include "grid/core/uitextsvz.h"
@@ -105,10 +106,9 @@ void TDBGridVzNavigatorPanel::AggregateSelection(TCustomDBGridVz* AGrid, const T
     std::vector<int> rows;
     switch (Sel.Kind) {
     case gstRectangle: {
-        const int top = mt->InstantReadIndexOfBookmark(Sel.RectTop);
-        const int bottom = mt->InstantReadIndexOfBookmark(Sel.RectBottom);
-        if (top < 0) return;
-        for (int r = top; r <= bottom && r < viewRows; ++r) rows.push_back(r);
+        // the records the grid shows between the corners: a grouped grid shows them group by group
+        for (int r : GridRectangleViewRowsVz(AGrid, Sel.RectTop, Sel.RectBottom))
+            if (r >= 0 && r < viewRows) rows.push_back(r);
         TDBGridColumnsVz* all = AGrid->Columns();
         for (int c = Sel.RectLeft; c <= Sel.RectRight && c < all->Count(); ++c)
             if (c == Sel.RectLeft || all->Items(c)->Visible()) fields.push_back(fieldOf(all->Items(c)));

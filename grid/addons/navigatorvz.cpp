@@ -87,10 +87,12 @@ void TNavButtonVz::TimerExpired(TObject*) {
         return;
     }
     if (State() != bsDown) return;
+    // the click may free the panel, and the button with it
+    const TWeakRef<TNavButtonVz> self(this);
     try {
         Click();
     } catch (...) {
-        FRepeatTimer->SetEnabled(false);
+        if (self) FRepeatTimer->SetEnabled(false);
         throw;
     }
 }
@@ -337,15 +339,26 @@ bool TDBGridVzNavigatorPanel::CheckConfirmDelete() { return FGrid && FGrid->Opti
 void TDBGridVzNavigatorPanel::BtnClick(TObject* Sender) { NavBtnClick(static_cast<TNavButtonVz*>(Sender)->Index()); }
 
 void TDBGridVzNavigatorPanel::NavBtnClick(TNavigateBtnVz Index) {
-    TDataSource* src = DataSource();
-    if (src && src->DataSet() && src->DataSet()->State() != dsInactive) {
+    // Every handler on the way (the panel's, the grid's, the data set's own events, the delete
+    // question) may free the panel, its grid, the data source or the data set: each is read again
+    // after a call that may run one, and the click ends quietly once the panel is gone.
+    const TWeakRef<TDBGridVzNavigatorPanel> self(this);
+    auto dataSet = [this]() -> TDataSet* {
+        TDataSource* src = DataSource();
+        TDataSet* ds = src ? src->DataSet() : nullptr;
+        return ds && ds->State() != dsInactive ? ds : nullptr;
+    };
+    if (dataSet()) {
         if (BeforeAction) BeforeAction(this, Index);
+        if (!self) return;
         bool handled = false;
         if (OnGridButtonClick) OnGridButtonClick(this, Index, handled);
+        if (!self) return;
         if (!handled && FGrid) FGrid->NavigatorPanelButtonClick(Index, handled);
-        TDataSet* ds = src->DataSet();
+        if (!self) return;
+        TDataSet* ds = dataSet();
         const bool recordAction = Index == nbInsertVz || Index == nbDeleteVz || Index == nbEditVz;
-        if (recordAction && OnGroupRow()) handled = true;
+        if (!ds || (recordAction && OnGroupRow())) handled = true;
         if (!handled) switch (Index) {
             case nbFirstVz: ds->First(); break;
             case nbPriorVz: ds->Prior(); break;
@@ -366,9 +379,19 @@ void TDBGridVzNavigatorPanel::NavBtnClick(TNavigateBtnVz Index) {
                     break;
                 }
                 // only an OK deletes: a box closed without an answer keeps the record
-                if (CheckConfirmDelete() &&
-                    MessageDlg(u"Delete record?"_S, mtConfirmation, {mbOK, mbCancel}, 0) != mrOk)
-                    break;
+                if (CheckConfirmDelete()) {
+                    const TWeakRef<TDataSet> asked(ds);
+                    const TBookmark mark = ds->Bookmark();  // the record the question is about
+                    if (MessageDlg(u"Delete record?"_S, mtConfirmation, {mbOK, mbCancel}, 0) != mrOk) break;
+                    // the window, or the table, may have gone while the question was open
+                    if (!self || !asked || dataSet() != ds) return;
+                    // and the cursor may have moved: the record asked about goes, or none when it
+                    // is gone already
+                    if (ds->CompareBookmarks(ds->Bookmark(), mark) != 0) {
+                        if (mark.empty() || !ds->BookmarkValid(mark)) return;
+                        ds->GotoBookmark(mark);
+                    }
+                }
                 ds->Delete();
                 break;
             }
@@ -377,6 +400,7 @@ void TDBGridVzNavigatorPanel::NavBtnClick(TNavigateBtnVz Index) {
             case nbCancelVz: ds->Cancel(); break;
             case nbRefreshVz: ds->Refresh(); break;
             }
+        if (!self) return;
     }
     if (OnNavClick) OnNavClick(this, Index);
 }

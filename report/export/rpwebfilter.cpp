@@ -760,6 +760,9 @@ void TRpGHTMLDocumentFilter::TextOutRec(TExportInfoRec ExportInfo) {
 
 TRpHTMLLabel* TRpGHTMLDocumentFilter::FindHTMLLabel(const String& Text) const {
     if (!Text.startsWith(u"%!"_s) || !Text.endsWith(u"!%"_s)) return nullptr;
+    // The label printing now, when it is the one the placeholder names (labels without a name
+    // share one placeholder).
+    if (TRpHTMLLabel* Now = RunState().CurrentHTMLLabel; Now && u"%!"_s + Now->Name() + u"!%"_s == Text) return Now;
     auto* R = dynamic_cast<TCustomRpReport*>(Owner());
     if (!R) return nullptr;
     for (int i = 0; i < R->ControlCount(); ++i) {

@@ -802,6 +802,8 @@ void TRpXStandardViewer::SaveClick(TObject*) {
 void TRpXStandardViewer::PrintClick(TObject*) {
     if (!FRpXDocument) return;
     FRpXDocument->FireEvent(etPrintButton, String(), String(), 0);
+    // the report's handler may have freed the document
+    if (!FRpXDocument) return;
     TCustomRpReport* Rep = FRpXDocument->RpReport();
     if (!Rep) return;
     TPrinter* Prn = Printer();

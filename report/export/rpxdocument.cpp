@@ -702,9 +702,19 @@ String TRpXDocument::GetHint(const String& cName) const {
 }
 
 void TRpXDocument::FireEvent(TPrevEventType eventNum, const String& cName, const String& CText, int rec) {
-    // The report of the document hears the viewer's events; the document's own handler too.
-    if (FCurrentRp && FCurrentRp->OnPrevXEvent) FCurrentRp->OnPrevXEvent(this, eventNum, cName, CText, rec);
-    if (OnPrevXEvent) OnPrevXEvent(this, eventNum, cName, CText, rec);
+    // The report of the document hears the viewer's events; the document's own handler too. The
+    // report's handler may free the document (and the report with it): the document's own is
+    // then not asked.
+    const TWeakRef<TRpXDocument> Self(this);
+    if (FCurrentRp && FCurrentRp->OnPrevXEvent) {
+        const TRpPreviewXEvent Handler = FCurrentRp->OnPrevXEvent;
+        Handler(this, eventNum, cName, CText, rec);
+        if (!Self) return;
+    }
+    if (OnPrevXEvent) {
+        const TRpPreviewXEvent Handler = OnPrevXEvent;
+        Handler(this, eventNum, cName, CText, rec);
+    }
 }
 
 // ---- zoom -------------------------------------------------------------------------------------------
@@ -843,10 +853,13 @@ void TRpXDocument::LoadAndViewXML(const String& filename, TStream* inStream, boo
         CurrentXMLPreview->SetDocument(this);
         RenderPage(FCurrentPage);
         CurrentXMLPreview->ReportCompleted(Pagecount());
+        // the viewer's events may free the document while it is open
+        const TWeakRef<TRpXDocument> Self(this);
         if (modal)
             CurrentXMLPreview->ShowModal();
         else
             CurrentXMLPreview->Show();
+        if (!Self) return;
     }
     FLoadedFromFile = false;
 }

@@ -172,6 +172,24 @@ TEST_F(Navigator, HoldingNextRepeatsUntilTheMouseButtonIsUpWhereverItWasReleased
     ResetAsyncShiftState();
 }
 
+// A held button whose repeated click frees the window (and the button with its timer) stops there.
+TEST_F(Navigator, AHeldButtonWhoseClickFreesTheWindowStopsRepeating) {
+    TNavButtonVz* next = N->NavButtons(nbNextVz);
+    TWeakRef<TForm> form(Form);
+    N->OnNavClick = [&](TObject*, TNavigateBtnVz) {
+        if (Current() == 3) FreeAndNil(Form);
+    };
+    SetAsyncShiftState({ssLeft});
+    SendMouse(N, QEvent::MouseButtonPress, QPointF(next->Left() + 5, next->Top() + 5));
+    QElapsedTimer t;
+    t.start();
+    while (form && t.elapsed() < 20000) Application->ProcessMessages();
+    EXPECT_FALSE(form);
+    t.restart();
+    while (t.elapsed() < 300) Application->ProcessMessages();
+    ResetAsyncShiftState();
+}
+
 // A button shows its image of the navigator's list, an enabled one from Images and a disabled one
 // from DisabledImages; by default the grid library's lists, whose images differ button by button.
 TEST_F(Navigator, ButtonsShowTheImagesOfTheirListsByState) {
@@ -289,6 +307,37 @@ TEST_F(Navigator, ButtonsMoveInsertPostAndDeleteWithTheQuestion) {
     N->NavBtnClick(nbDeleteVz);
     EXPECT_EQ(T->RecordCount(), 6);
     EXPECT_FALSE(T->Locate(u"Id"_S, 2, {}));
+}
+
+// The delete question names the current record: the record deleted on OK is that one, wherever
+// something moved the cursor while the question was open; one gone meanwhile takes no other along.
+TEST_F(Navigator, DeleteAfterTheQuestionTakesTheRecordItAskedAbout) {
+    struct TActingResponder : TScriptedResponder {
+        std::function<void()> Act;
+        int Message(const TMessageRequest& Request) override {
+            TScriptedResponder::Message(Request);
+            if (Act) Act();
+            return mrOk;
+        }
+    } resp;
+    TResponderScope scope(&resp);
+    G->SetOptions(G->Options() + dgConfirmDelete);
+    auto ids = [this] {
+        std::vector<int> v;
+        for (T->First(); !T->Eof(); T->Next()) v.push_back(Current());
+        return v;
+    };
+    // the cursor moved to another record
+    ASSERT_TRUE(T->Locate(u"Id"_S, 2, {}));
+    resp.Act = [&] { ASSERT_TRUE(T->Locate(u"Id"_S, 5, {})); };
+    N->NavBtnClick(nbDeleteVz);
+    EXPECT_EQ(ids(), (std::vector<int>{1, 3, 4, 5, 6}));
+    // the record itself deleted meanwhile
+    ASSERT_TRUE(T->Locate(u"Id"_S, 3, {}));
+    resp.Act = [&] { T->Delete(); };
+    N->NavBtnClick(nbDeleteVz);
+    EXPECT_EQ(ids(), (std::vector<int>{1, 4, 5, 6}));
+    EXPECT_EQ(resp.MessageCount(), 2);
 }
 
 // The delete button takes what the grid shows as chosen: the marked records, or all of them,
@@ -433,6 +482,33 @@ TEST_F(GroupedNavigator, GroupRowsLeaveNoRecordToInsertEditOrDelete) {
     N->NavBtnClick(nbPostVz);
     ASSERT_TRUE(T->Locate(u"Id"_S, 5, {}));
     EXPECT_EQ(T->FieldByName(u"Grp"_S)->AsString(), u"Валы"_S);
+}
+
+// A rectangle of a grouped grid covers the records the grid shows between its corners, group by
+// group, not those the table holds between them.
+TEST_F(GroupedNavigator, ARectangleAggregatesTheRecordsShownBetweenItsCorners) {
+    // Rows shown: "Валы" with 1 and 3, then "Втулки" with 2 and 4.
+    for (int i = 0; i < 2; ++i) G->DataGrouping()->GroupDataTree()->Root()->Items(i)->SetExpanded(true);
+    auto bookmarkOf = [this](int Id) {
+        EXPECT_TRUE(T->Locate(u"Id"_S, Id, {}));
+        return T->GetBookmark();
+    };
+    struct Case {
+        int From, To;
+        const char16_t* Sum;
+        const char16_t* Count;
+    } cases[] = {{1, 3, u"4", u"2"}, {3, 4, u"9", u"3"}, {4, 2, u"6", u"2"}, {1, 4, u"10", u"4"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.From << ".." << c.To);
+        G->Selection()->Clear();
+        G->Selection()->Rect()->Select(1, bookmarkOf(c.From), false);
+        G->Selection()->Rect()->Select(1, bookmarkOf(c.To), true);
+        ASSERT_EQ(G->Selection()->SelectionType(), gstRectangle);
+        N->UpdateInfoPanels();
+        ASSERT_GE(N->SelectionInfoPanelDataVz().size(), 2u) << N->SelectionInfoPanelText().toStdString();
+        EXPECT_EQ(N->SelectionInfoPanelDataVz()[0].Text, QString::fromUtf16(c.Sum));
+        EXPECT_EQ(N->SelectionInfoPanelDataVz()[1].Text, QString::fromUtf16(c.Count));
+    }
 }
 
 TEST_F(Navigator, ClickEventsAndHints) {
@@ -713,3 +789,62 @@ TEST_F(Navigator, PaintsInTheGridsColours) {
 }
 
 }  // namespace
+
+// A handler of a button, or the delete question, may free the window, the grid, the data source or
+// the table: the click ends there and touches none of them again.
+TEST_F(Navigator, AClickEndsQuietlyWhenItsHandlersFreeWhatItActsOn) {
+    struct TFreeingResponder : TScriptedResponder {
+        std::function<void()> Free;
+        int Message(const TMessageRequest& Request) override {
+            TScriptedResponder::Message(Request);
+            if (Free) Free();
+            return mrOk;
+        }
+    };
+    struct Case {
+        const char* Name;
+        TNavigateBtnVz Button;
+        int Where;  // 0 before the action, 1 the grid's event, 2 the delete question, 3 after
+        int What;   // 0 the window, 1 the table, 2 the data source, 3 the grid, 4 the navigator
+    };
+    const Case cases[] = {
+        {"window before next", nbNextVz, 0, 0},   {"table before next", nbNextVz, 0, 1},
+        {"source before next", nbNextVz, 0, 2},   {"grid before next", nbNextVz, 0, 3},
+        {"navigator before next", nbNextVz, 0, 4}, {"window in grid event", nbNextVz, 1, 0},
+        {"table in grid event", nbEditVz, 1, 1},  {"navigator in grid event", nbInsertVz, 1, 4},
+        {"table in question", nbDeleteVz, 2, 1},  {"window in question", nbDeleteVz, 2, 0},
+        {"source in question", nbDeleteVz, 2, 2},   {"navigator after next", nbNextVz, 3, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        SetUp();
+        TFreeingResponder resp;
+        TResponderScope scope(&resp);
+        G->SetOptions(G->Options() + dgConfirmDelete);
+        TWeakRef<TForm> form(Form);
+        TWeakRef<TMemTableVz> table(T);
+        auto free = [&] {
+            switch (c.What) {
+            case 0: FreeAndNil(Form); break;
+            case 1: T->Free(); break;
+            case 2: Src->Free(); break;
+            case 3: G->Free(); break;
+            case 4: N->Free(); break;
+            }
+        };
+        switch (c.Where) {
+        case 0: N->BeforeAction = [&](TObject*, TNavigateBtnVz) { free(); }; break;
+        case 1: N->OnGridButtonClick = [&](TObject*, TNavigateBtnVz, bool&) { free(); }; break;
+        case 2: resp.Free = free; break;
+        case 3: N->OnNavClick = [&](TObject*, TNavigateBtnVz) { free(); }; break;
+        }
+        N->NavBtnClick(c.Button);
+        if (table) {
+            EXPECT_EQ(table->RecordCount(), 6);
+        }
+        if (form) FreeAndNil(Form);
+        Form = nullptr;
+        Application->ProcessMessages();
+    }
+}

@@ -713,6 +713,12 @@ TEST(RpWebFilter, LinkLabelsRulesAndAddOnShapes) {
     WebReport::Place(Unnamed, 1600, 100, 500, 80);
     Unnamed->SetCaption(u"Без имени"_s);
     Unnamed->SetLinkText(u"http://factory/unnamed"_s);
+    // A second one goes with its own caption and link, not with the first one's.
+    auto* Unnamed2 = New<TRpHTMLLabel>(R.Root.get());
+    Unnamed2->SetParent(Title);
+    WebReport::Place(Unnamed2, 2200, 100, 500, 80);
+    Unnamed2->SetCaption(u"Второй"_s);
+    Unnamed2->SetLinkText(u"http://factory/second"_s);
     R.Data->AppendRecord({u"%!Link1!%"_s, Variant()});  // a data text that only looks like a placeholder
     R.Data->First();
     auto F = NewOwned<TRpGHTMLDocumentFilter>();
@@ -721,6 +727,8 @@ TEST(RpWebFilter, LinkLabelsRulesAndAddOnShapes) {
     EXPECT_TRUE(Doc.contains(u"\r\n<a href=\"http://factory/?a=1&amp;b=2\">Сайт&nbsp;&lt;цеха&gt;</a>\r\n"_s)) << Doc.toStdString();
     EXPECT_TRUE(Doc.contains(u"\r\n<a name=\"top\"></a>\r\n"_s));
     EXPECT_TRUE(Doc.contains(u"<a href=\"http://factory/unnamed\">Без&nbsp;имени</a>"_s)) << Doc.toStdString();
+    EXPECT_TRUE(Doc.contains(u"<a href=\"http://factory/second\">Второй</a>"_s)) << Doc.toStdString();
+    EXPECT_EQ(Doc.count(u"http://factory/unnamed"_s), 1) << Doc.toStdString();
     EXPECT_FALSE(Doc.contains(u"%!!%"_s));
     // A rule at its own top; the fixture's shape line is lifted by 8 pixels.
     const int RuleTop = int(Round((250 + 100) * 96 / 254.0));

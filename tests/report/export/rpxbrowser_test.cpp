@@ -651,4 +651,64 @@ TEST(RpXStandardViewer, ADocumentFreedWhileADialogIsOpenEndsTheCommand) {
     }
 }
 
+
+// The report's handler of a viewer event (a print or save button, a click on a control) may free
+// the document, and the report with it: the command ends there and prints nothing.
+TEST(RpXStandardViewer, AnEventHandlerThatFreesTheDocumentEndsTheCommand) {
+    TViewerScope Viewer;
+    TFakePrinterScope Fake;
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"report.rpx"_s);
+    ViewerReport R;
+    {
+        TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(File);
+        R.Report->ExportToFilter(F.get());
+    }
+    for (const char* Command : {"print", "save"}) {
+        SCOPED_TRACE(Command);
+        TComponent* Root = New<TComponent>(nullptr);
+        auto* D = New<TRpXDocument>(Root);
+        D->LoadAndViewXML(File, nullptr, false);
+        TRpXStandardViewer* W = ViewerOf(D);
+        ASSERT_NE(W, nullptr);
+        Pump();
+        ASSERT_TRUE(D->RpReport());
+        TWeakRef<TRpXDocument> Doc(D);
+        int OwnEvents = 0;
+        D->OnPrevXEvent = [&](TObject*, TPrevEventType, const String&, const String&, int) { ++OwnEvents; };
+        D->RpReport()->OnPrevXEvent = [&](TObject*, TPrevEventType, const String&, const String&, int) {
+            FreeAndNil(Root);
+        };
+        if (String::fromLatin1(Command) == u"print"_s)
+            W->PrintClick(W->Print);
+        else
+            W->SaveClick(W->SaveReport);
+        EXPECT_FALSE(Doc);
+        EXPECT_EQ(OwnEvents, 0);
+        EXPECT_EQ(W->Document(), nullptr);
+        TWeakRef<TRpXStandardViewer> Gone(W);
+        W->Close();
+        for (int i = 0; i < 100 && Gone; ++i) Pump();
+        EXPECT_FALSE(Gone);
+    }
+    // a document freed while its modal viewer is open
+    TScriptedResponder Rs;
+    TResponderScope Scope(&Rs);
+    TComponent* Root = New<TComponent>(nullptr);
+    auto* D = New<TRpXDocument>(Root);
+    TWeakRef<TRpXDocument> Doc(D);
+    TWeakRef<TCustomForm> Shown;
+    Rs.AnswerModal([&](TCustomForm* F) {
+        Shown = F;
+        FreeAndNil(Root);
+    });
+    D->LoadAndViewXML(File, nullptr, true);
+    EXPECT_EQ(Rs.PendingAnswers(), 0);
+    EXPECT_FALSE(Doc);
+    ASSERT_TRUE(Shown);
+    Shown->Close();
+    for (int i = 0; i < 100 && Shown; ++i) Pump();
+    EXPECT_FALSE(Shown);
+}
+
 }  // namespace
