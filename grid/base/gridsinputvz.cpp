@@ -335,14 +335,24 @@ bool TCustomGridVz::HostEvent(QEvent* Event) {
 void TCustomGridVz::CellMouseDown(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift,
                                   const TPoint& InCellPos, const TPoint& MousePos) {
     bool processed = false;
-    if (OnCellMouseDown) OnCellMouseDown(this, Cell, Button, Shift, InCellPos.X, InCellPos.Y, processed);
+    if (OnCellMouseDown) {
+        // The handler may free the grid (a window closed by it).
+        const TWeakRef<TCustomGridVz> self(this);
+        OnCellMouseDown(this, Cell, Button, Shift, InCellPos.X, InCellPos.Y, processed);
+        if (!self) return;
+    }
     if (!processed) DefaultCellMouseDown(Cell, Button, Shift, InCellPos, MousePos);
 }
 
 void TCustomGridVz::CellMouseClick(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift,
                                    const TPoint& InCellPos, const TPoint& MousePos) {
     bool processed = false;
-    if (OnCellMouseClick) OnCellMouseClick(this, Cell, Button, Shift, InCellPos.X, InCellPos.Y, processed);
+    if (OnCellMouseClick) {
+        // The handler may free the grid (a window closed by it).
+        const TWeakRef<TCustomGridVz> self(this);
+        OnCellMouseClick(this, Cell, Button, Shift, InCellPos.X, InCellPos.Y, processed);
+        if (!self) return;
+    }
     if (!processed) DefaultCellMouseClick(Cell, Button, Shift, InCellPos, MousePos);
 }
 

@@ -568,8 +568,10 @@ void TCustomDBGridVz::DefaultIndicatorTitleMouseDown(const TGridCoord& Cell, TMo
         if (menu && menu->Items()->Count() > 0) {
             const TRect r = CellRect(Cell.X, Cell.Y);
             const TPoint at = ClientToScreen(TPoint(r.Left, r.Bottom));
-            // The button is up again however the menu closes.
+            // The button is up again however the menu closes, unless the item chosen freed the grid.
+            const TWeakRef<TCustomDBGridVz> self(this);
             auto up = [&] {
+                if (!self) return;
                 title->SetDown(false);
                 RepaintCell(Cell.X, Cell.Y);
             };
@@ -580,6 +582,7 @@ void TCustomDBGridVz::DefaultIndicatorTitleMouseDown(const TGridCoord& Cell, TMo
                 throw;
             }
             up();
+            if (!self) return;
             // The press that closed the menu over the title does not open it again.
             RemoveQueuedClickInControlVz(this);
             return;
@@ -716,7 +719,10 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
         if (Y > data.Top && Y < data.Bottom && c.Y >= TopDataOffset() && c.Y < RowCount() && c.Y != Row())
             MoveAndSelect(left && moved, c.Y - Row(), FDBGridVzState != dgsRectSelecting, false);
         if (FMouseTrack->DataTracking && X > data.Left && X < data.Right && c.X >= FIndicatorOffset && c.X != Col()) {
+            // The columns' handlers may free the grid (a window closed by it): the move ends there.
+            const TWeakRef<TCustomDBGridVz> self(this);
             if (!SelectColumnByMouse(this, c.X)) MoveCurrentCell(c.X, Row(), true, true);
+            if (!self) return;
             if (FDBGridVzState == dgsRectSelecting && left)
                 FSelection->Rect()->Select(GridColToDataCol(c.X), DataLink()->DataSet()->Bookmark(), moved);
         }
@@ -792,7 +798,10 @@ void TCustomDBGridVz::AutoScrollSelecting() {
             MoveAndSelect(FMouseTrack->DragShift.Contains(ssLeft), vdir * rows, true, false);
         if (hdir != 0 && FMouseTrack->DataTracking && FDBGridVzState != dgsRowSelecting) {
             const int to = std::clamp(Col() + hdir, FIndicatorOffset, ColCount() - 1);
+            // The columns' handlers may free the grid (a window closed by it): the step ends there.
+            const TWeakRef<TCustomDBGridVz> self(this);
             if (to != Col() && !SelectColumnByMouse(this, to)) MoveCurrentCell(to, Row(), true, true);
+            if (!self) return;
         }
         if (FDBGridVzState == dgsRectSelecting && FMouseTrack->DragShift.Contains(ssLeft)) {
             if (vdir != 0 && rows > 0) DataLink()->DataSet()->MoveBy(vdir * rows);
