@@ -985,8 +985,10 @@ bool TCustomDBGridVz::WheelStep(TShiftState Shift, TPoint MousePos, int Directio
     if (active && IsExtendedScrollingActive() && !Shift.Contains(ssShift))
         return Direction > 0 ? TCustomDBAxisGridVz::DoMouseWheelDown(Shift, MousePos)
                              : TCustomDBAxisGridVz::DoMouseWheelUp(Shift, MousePos);
+    // The handler may free the grid (a window closed by it): the turn ends there.
+    const TWeakRef<TCustomDBGridVz> self(this);
     const bool handled = Direction > 0 ? FireMouseWheelDown(Shift, MousePos) : FireMouseWheelUp(Shift, MousePos);
-    if (handled || !active) return true;
+    if (handled || !self || !active) return true;
     const int step = active && IsExtendedScrollingActive() && Shift.Contains(ssCtrl) ? VisibleDataRowCount() : 1;
     MoveBy(Direction * std::max(1, step));
     return true;

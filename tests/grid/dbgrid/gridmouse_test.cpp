@@ -1056,7 +1056,7 @@ TEST_F(GridMouse, DraggingJustPastTheRowsScrollsNothingUntilSixPixelsOut) {
 // A handler of the press, the release or a click may free the grid (a window closed by it): the
 // press or release ends there, and nothing of the grid is touched after it went.
 TEST_F(GridMouse, AHandlerThatFreesTheGridEndsThePressOrReleaseThere) {
-    enum TGesture { gsClick, gsDouble, gsDrag };  // a drag goes one column to the right
+    enum TGesture { gsClick, gsDouble, gsDrag, gsWheel };  // a drag goes one column to the right
     struct Case {
         const char* Name;
         std::function<void(TDBGridVz*, std::function<void()>)> Hook;
@@ -1084,6 +1084,12 @@ TEST_F(GridMouse, AHandlerThatFreesTheGridEndsThePressOrReleaseThere) {
              };
          }, 4, 2, gsDrag},
         {"OnDblClick", [](TDBGridVz* g, auto f) { g->OnDblClick = [f](TObject*) { f(); }; }, 2, 2, gsDouble},
+        {"OnMouseWheel", [](TDBGridVz* g, auto f) {
+             g->OnMouseWheel = [f](TObject*, TShiftState, int, TPoint, bool&) { f(); };
+         }, 2, 2, gsWheel},
+        {"OnMouseWheelDown", [](TDBGridVz* g, auto f) {
+             g->OnMouseWheelDown = [f](TObject*, TShiftState, int, TPoint, bool&) { f(); };
+         }, 2, 2, gsWheel},
         {"OnTitleClick", [](TDBGridVz* g, auto f) { g->OnTitleClick = [f](TColumnVz*) { f(); }; }, 3, -1, gsClick},
         {"OnTitleBtnClick", [](TDBGridVz* g, auto f) {
              g->Columns()->Items(3)->Title()->SetTitleButton(true);
@@ -1133,6 +1139,8 @@ TEST_F(GridMouse, AHandlerThatFreesTheGridEndsThePressOrReleaseThere) {
         QWidget* w = G->Handle();
         if (c.Gesture == gsDouble) {
             sdelka::test::DoubleClick(w, QPointF(sdelka::test::ClientToWidget(G, at)));
+        } else if (c.Gesture == gsWheel) {
+            sdelka::test::Wheel(w, QPointF(sdelka::test::ClientToWidget(G, at)), -1);
         } else if (c.Gesture == gsDrag) {
             const QPoint to = At(c.DataCol + 1, c.DataRow);
             const QPointF offset = sdelka::test::ClientToWidget(G, QPointF(0, 0));
