@@ -142,6 +142,8 @@ void TCustomDBGridVz::SelectDataColumn(int Index, int Step, bool Extend) {
             if (!self) return;
             n->InColExit = false;
             if (SelectedIndex() != from) return;
+            // The handler may have taken columns away: the step goes to no column that is gone.
+            if (Index > Columns()->Count() - ContraColCount() - 1 || !Columns()->Items(Index)->Visible()) return;
         }
         if (!FOptions.Contains(dgAlwaysShowEditor)) HideInplaceEditor();
         {

@@ -17,6 +17,7 @@
 #include <QApplication>
 
 #include <functional>
+#include <utility>
 
 using sdelka::test::SendKey;
 
@@ -521,6 +522,37 @@ TEST_F(GridKeys, AHandlerThatFreesTheGridEndsTheKeyThere) {
         Application->ProcessMessages();
         EXPECT_EQ(calls, 1);
         EXPECT_FALSE(alive);
+    }
+}
+
+// The exit handler of the column left may take away the column the key was going to (the columns
+// built again with fewer, a column hidden): the step ends on the column the grid stands on, with no
+// error.
+TEST_F(GridKeys, AColumnExitHandlerThatTakesTheNextColumnAwayEndsTheStep) {
+    Customise(G);
+    G->SetOptions(G->Options() + dgEditing + dgAlwaysShowEditor);
+    const struct {
+        const char* Name;
+        std::function<void(TColumnVz*)> TakeAway;
+    } cases[] = {
+        {"freed", [](TColumnVz* C) { C->Free(); }},
+        {"hidden", [](TColumnVz* C) { C->SetVisible(false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Customise(G);
+        G->SetSelectedIndex(8);
+        Application->ProcessMessages();
+        TColumnVz* last = G->Columns()->Items(9);
+        G->OnColExit = [&](TObject*) {
+            if (last) c.TakeAway(std::exchange(last, nullptr));
+        };
+        const int shown = Resp.MessageCount();
+        Key(Qt::Key_Right);
+        G->OnColExit = nullptr;
+        EXPECT_EQ(last, nullptr) << "the handler ran";
+        EXPECT_EQ(Resp.MessageCount(), shown);
+        EXPECT_EQ(G->SelectedIndex(), 8);
     }
 }
 
