@@ -308,7 +308,10 @@ void TCustomDBAxisGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int 
     FDownMousePos = ClientToScreen(TPoint(X, Y));
     FDownMouseMessageTime = static_cast<unsigned>(std::fmod(Now() * 86400000.0, 4294967296.0));
     if (FDownMouseMessageTime == 0) FDownMouseMessageTime = 1;
+    // A handler of the press may free the grid (a window closed by it): the press ends there.
+    const TWeakRef<TCustomDBAxisGridVz> self(this);
     TCustomGridVz::MouseDown(Button, Shift, X, Y);
+    if (!self) return;
     // A press on a cell button: the cell is current by now, the button takes the press; on an
     // edit button drawn in the cell the editor's own button does.
     if (!PressCellButton(Button, Shift, X, Y, false) && Button == mbLeft) PressInCellEditButton(Shift, X, Y);
@@ -380,7 +383,10 @@ void TCustomDBAxisGridVz::HoldCellButtonPress(TCellButtonVz* B, const TGridCoord
 }
 
 void TCustomDBAxisGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    // A handler of the release may free the grid (a window closed by it): the release ends there.
+    const TWeakRef<TCustomDBAxisGridVz> self(this);
     TCustomGridVz::MouseUp(Button, Shift, X, Y);
+    if (!self) return;
     if (TControl* target = FInCellPressTarget; target && Button == mbLeft) {
         FInCellPressTarget = nullptr;
         const TPoint p = target->ScreenToClient(ClientToScreen(TPoint(X, Y)));

@@ -148,8 +148,10 @@ void TCustomGridVz::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TCustomGridVz::KeyPress(Char& Key) {
+    // The handler may free the grid (a window closed by it): the character ends there.
+    const TWeakRef<TCustomGridVz> self(this);
     TCustomControlVz::KeyPress(Key);
-    if (Key.isNull()) return;
+    if (!self || Key.isNull()) return;
     if (!FOptions.Contains(goAlwaysShowEditorVz) && FOptions.Contains(goEditingVz) && Key == Char(13)) {
         if (FEditorMode) HideInplaceEditor();
         else ShowEditor();
@@ -333,14 +335,24 @@ bool TCustomGridVz::HostEvent(QEvent* Event) {
 void TCustomGridVz::CellMouseDown(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift,
                                   const TPoint& InCellPos, const TPoint& MousePos) {
     bool processed = false;
-    if (OnCellMouseDown) OnCellMouseDown(this, Cell, Button, Shift, InCellPos.X, InCellPos.Y, processed);
+    if (OnCellMouseDown) {
+        // The handler may free the grid (a window closed by it).
+        const TWeakRef<TCustomGridVz> self(this);
+        OnCellMouseDown(this, Cell, Button, Shift, InCellPos.X, InCellPos.Y, processed);
+        if (!self) return;
+    }
     if (!processed) DefaultCellMouseDown(Cell, Button, Shift, InCellPos, MousePos);
 }
 
 void TCustomGridVz::CellMouseClick(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift,
                                    const TPoint& InCellPos, const TPoint& MousePos) {
     bool processed = false;
-    if (OnCellMouseClick) OnCellMouseClick(this, Cell, Button, Shift, InCellPos.X, InCellPos.Y, processed);
+    if (OnCellMouseClick) {
+        // The handler may free the grid (a window closed by it).
+        const TWeakRef<TCustomGridVz> self(this);
+        OnCellMouseClick(this, Cell, Button, Shift, InCellPos.X, InCellPos.Y, processed);
+        if (!self) return;
+    }
     if (!processed) DefaultCellMouseClick(Cell, Button, Shift, InCellPos, MousePos);
 }
 
@@ -348,7 +360,10 @@ void TCustomGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
     // A double click the cell refuses arrives as a plain press.
     if (Shift.Contains(ssDouble) && !CheckDblClickMessage(Button, Shift, X, Y)) Shift.Exclude(ssDouble);
     const bool counts = CanCellMouseClick(X, Y);
+    // A handler of the press may free the grid (a window closed by it): the press ends there.
+    const TWeakRef<TCustomGridVz> self(this);
     InternalMouseDown(Button, Shift, X, Y);
+    if (!self) return;
     // Per-cell press; a double click counts as a click of the cell pressed before it.
     if (FInplaceEdit) FInplaceEdit->SetClickTime(static_cast<unsigned>(GetTickCountVz()));
     TGridCoord cell = MouseCoord(X, Y);
@@ -374,14 +389,15 @@ bool TCustomGridVz::CheckDblClickMessage(TMouseButton Button, TShiftState Shift,
 }
 
 void TCustomGridVz::InternalMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    const TWeakRef<TCustomGridVz> self(this);
     HideEdit();
     if (!ComponentState().Contains(csDesigning) && CanFocus()) {
         if (!Focused() && !(FInplaceEdit && FInplaceEdit->Focused())) SetFocus();
-        if (!IsActiveControl()) return;
+        if (!self || !IsActiveControl()) return;
     }
     if (Button == mbLeft && Shift.Contains(ssDouble)) {
         DblClick();
-        TCustomControlVz::MouseDown(Button, Shift, X, Y);
+        if (self) TCustomControlVz::MouseDown(Button, Shift, X, Y);
         return;
     }
     if (Button == mbLeft) {
@@ -420,6 +436,7 @@ void TCustomGridVz::InternalMouseDown(TMouseButton Button, TShiftState Shift, in
             } else MoveCurrentCell(cell.X, cell.Y, true, true);
             RefreshInplaceEditor();
             Click();
+            if (!self) return;
         } else {
             if (FOptions.Contains(goRangeSelectVz)) FGridState = gsSelectingVz;
             SetGridTimer(true, 60);
@@ -482,6 +499,8 @@ void TCustomGridVz::MouseMove(TShiftState Shift, int X, int Y) {
 
 void TCustomGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     const bool counts = CanCellMouseClick(X, Y);
+    // A handler of the release may free the grid (a window closed by it): the release ends there.
+    const TWeakRef<TCustomGridVz> self(this);
     try {
         switch (FGridState) {
         case gsSelectingVz:
@@ -489,6 +508,7 @@ void TCustomGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
             SetGridTimer(false, 0);
             RefreshInplaceEditor();
             Click();
+            if (!self) return;
             break;
         case gsColSizingVz:
         case gsRowSizingVz: {
@@ -528,12 +548,13 @@ void TCustomGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
         }
         TCustomControlVz::MouseUp(Button, Shift, X, Y);
     } catch (...) {
-        if (FGridState != gsNormalVz) {
+        if (self && FGridState != gsNormalVz) {
             FGridState = gsNormalVz;
             Invalidate();
         }
         throw;
     }
+    if (!self) return;
     if (FGridState != gsNormalVz) {
         FGridState = gsNormalVz;
         Invalidate();

@@ -455,14 +455,18 @@ void TCustomGridVz::StartVisPosChanged(Int64 OldHorzPos, Int64 OldVertPos) {
 }
 
 bool TCustomGridVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
-    if (TControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+    // A handler of the wheel may free the grid (a window closed by it): the turn ends there, taken.
+    const TWeakRef<TCustomGridVz> self(this);
+    if (TControl::DoMouseWheel(Shift, WheelDelta, MousePos) || !self) return true;
     if (WheelDelta == 0) return false;
     const int notches = FWheelNotches.Add(WheelDelta);
     if (notches == 0) return true;
     const bool down = notches < 0;
     bool handled = false;
-    for (int i = std::abs(notches); i > 0; --i)
+    for (int i = std::abs(notches); i > 0; --i) {
         handled = (down ? DoMouseWheelDown(Shift, MousePos) : DoMouseWheelUp(Shift, MousePos)) || handled;
+        if (!self) return true;
+    }
     return handled;
 }
 
@@ -473,7 +477,8 @@ bool TCustomGridVz::FireMouseWheelDown(TShiftState Shift, TPoint MousePos) {
 }
 
 bool TCustomGridVz::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
-    if (FireMouseWheelDown(Shift, MousePos)) return true;
+    const TWeakRef<TCustomGridVz> self(this);
+    if (FireMouseWheelDown(Shift, MousePos) || !self) return true;
     TGridAxisDataVz* v = FVertAxis.get();
     const bool ctrl = Shift.Contains(ssCtrl);
     if (IsSmoothVertScroll()) SetTopPos(v->RolStartVisPos() + (ctrl ? v->RolClientLen() : GetVertScrollStep()));
@@ -495,7 +500,8 @@ bool TCustomGridVz::FireMouseWheelUp(TShiftState Shift, TPoint MousePos) {
 }
 
 bool TCustomGridVz::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
-    if (FireMouseWheelUp(Shift, MousePos)) return true;
+    const TWeakRef<TCustomGridVz> self(this);
+    if (FireMouseWheelUp(Shift, MousePos) || !self) return true;
     TGridAxisDataVz* v = FVertAxis.get();
     const bool ctrl = Shift.Contains(ssCtrl);
     if (IsSmoothVertScroll()) SetTopPos(v->RolStartVisPos() - (ctrl ? v->RolClientLen() : GetVertScrollStep()));

@@ -83,8 +83,10 @@ enum TSearchPanelMenuKindVz { spmScopeVz, spmCurrentColumnVz, spmEntireGridVz, s
 void TDBGridVzCenter::IndicatorTitleMouseDown(TCustomDBGridVz* Grid, const TGridCoord& Cell, TMouseButton Button,
                                               TShiftState Shift, int X, int Y) {
     bool processed = false;
+    // The handler may free the grid (a window closed by it): the press ends there.
+    const TWeakRef<TCustomDBGridVz> grid(Grid);
     if (OnIndicatorTitleMouseDown) OnIndicatorTitleMouseDown(Grid, Cell, processed, Button, Shift, X, Y);
-    if (!processed) DefaultIndicatorTitleMouseDown(Grid, Cell, Button, Shift, X, Y);
+    if (!processed && grid) DefaultIndicatorTitleMouseDown(Grid, Cell, Button, Shift, X, Y);
 }
 
 void TDBGridVzCenter::DefaultIndicatorTitleMouseDown(TCustomDBGridVz* Grid, const TGridCoord& Cell,

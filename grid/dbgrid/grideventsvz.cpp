@@ -18,7 +18,12 @@ void TCustomDBGridVz::DoGetTitleParams(TDBGridDrawTitleCellParamsVz* Params) {
 void TCustomDBGridVz::IndicatorTitleMouseDown(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift, int X,
                                               int Y) {
     bool processed = false;
-    if (OnIndicatorTitleMouseDown) OnIndicatorTitleMouseDown(this, Cell, processed, Button, Shift, X, Y);
+    if (OnIndicatorTitleMouseDown) {
+        // The handler may free the grid (a window closed by it): the press ends there.
+        const TWeakRef<TCustomDBGridVz> self(this);
+        OnIndicatorTitleMouseDown(this, Cell, processed, Button, Shift, X, Y);
+        if (!self) return;
+    }
     if (!processed) DefaultIndicatorTitleMouseDown(Cell, Button, Shift, X, Y);
 }
 

@@ -230,7 +230,12 @@ void TCustomDBGridVz::EndSortMarking() {
 
 void TCustomDBGridVz::KeyUp(Word& Key, TShiftState Shift) {
     // Titles clicked with Ctrl held collect their sort markers; releasing Ctrl sorts once.
-    if (Key == VK_CONTROL) EndSortMarking();
+    if (Key == VK_CONTROL) {
+        // The sorting's handler may free the grid (a window closed by it): the key ends there.
+        const TWeakRef<TCustomDBGridVz> self(this);
+        EndSortMarking();
+        if (!self) return;
+    }
     TCustomDBAxisGridVz::KeyUp(Key, Shift);
 }
 

@@ -129,12 +129,21 @@ void TCustomDBGridVz::SelectDataColumn(int Index, int Step, bool Extend) {
         const int from = SelectedIndex();
         // The column left hears of it while it is still the current one; its handler may go to
         // another column itself, and that is where the step ends.
+        // A handler may free the grid (a window closed by it): the step ends with it.
+        const TWeakRef<TCustomDBGridVz> self(this);
         if (!n->InColExit) {
-            {
-                TKeysFlagRestore inExit(n->InColExit, true);
+            n->InColExit = true;
+            try {
                 ColExit();
+            } catch (...) {
+                if (self) n->InColExit = false;
+                throw;
             }
+            if (!self) return;
+            n->InColExit = false;
             if (SelectedIndex() != from) return;
+            // The handler may have taken columns away: the step goes to no column that is gone.
+            if (Index > Columns()->Count() - ContraColCount() - 1 || !Columns()->Items(Index)->Visible()) return;
         }
         if (!FOptions.Contains(dgAlwaysShowEditor)) HideInplaceEditor();
         {
@@ -143,6 +152,7 @@ void TCustomDBGridVz::SelectDataColumn(int Index, int Step, bool Extend) {
         }
         if (FOptions.Contains(dgAlwaysShowEditor) && !KeysValueCyclingColumn(Columns()->Items(Index))) ShowEditor();
         if (SelectedIndex() != from) ColEnter();
+        if (!self) return;
     }
     if (extend) FSelection->Rect()->Select(SelectedIndex(), DataLink()->DataSet()->Bookmark(), true);
 }
@@ -160,7 +170,12 @@ String TCustomDBGridVz::GetCompleteKeyPress() { return FNav ? FNav->CompleteKeyP
 
 void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
     FRange->AntiSelection = Shift.Contains(ssCtrl) || !FOptionsVz.Contains(dghClearSelection);
-    if (OnKeyDown) OnKeyDown(this, Key, Shift);
+    if (OnKeyDown) {
+        // The handler may free the grid (a window closed by it): the key ends there.
+        const TWeakRef<TCustomDBGridVz> self(this);
+        OnKeyDown(this, Key, Shift);
+        if (!self) return;
+    }
     if (Key == 0) return;
     if (UseRightToLeftAlignment()) {
         if (Key == VK_LEFT) Key = VK_RIGHT;
@@ -425,7 +440,12 @@ void TCustomDBGridVz::TabStep(bool Forward) {
             if (!GroupingWorks() || (node && node->NodeType() == dntDataSetRecordVz)) next = Columns()->GetLastTabColumn();
         }
     }
-    if (next && next != cur) SelectDataColumn(next->Index(), 0, false);
+    if (next && next != cur) {
+        // The columns' handlers may free the grid (a window closed by it).
+        const TWeakRef<TCustomDBGridVz> self(this);
+        SelectDataColumn(next->Index(), 0, false);
+        if (!self) return;
+    }
     if (IsEditorVisible()) RepaintInplaceEditor();
 }
 
@@ -439,10 +459,15 @@ void TCustomDBGridVz::KeyPress(Char& Key) {
         FormatSettings.DecimalSeparator != u'.')
         Key = FormatSettings.DecimalSeparator;
     n->CompleteKeyPress = String(Key);
+    // A handler of the character may free the grid (a window closed by it): the key ends there.
+    const TWeakRef<TCustomDBGridVz> self(this);
     struct TClear {
+        const TWeakRef<TCustomDBGridVz>& Self;
         String& S;
-        ~TClear() { S.clear(); }
-    } clear{n->CompleteKeyPress};
+        ~TClear() {
+            if (Self) S.clear();
+        }
+    } clear{self, n->CompleteKeyPress};
 
     if (FOptionsVz.Contains(dghEnterAsTab) && Key == Char(VK_RETURN)) Key = Char(VK_TAB);
     // Enter writes the edited text into the field before the editor closes.
@@ -460,6 +485,7 @@ void TCustomDBGridVz::KeyPress(Char& Key) {
     if (Key == Char(u' ') && column && KeysValueCyclingColumn(column) && !FOptions.Contains(dgRowSelect) &&
         !IsEditorVisible()) {
         if (OnKeyPress) OnKeyPress(this, Key);
+        if (!self) return;
         if (Key == Char(u' ') && column->CanModify(true)) column->SetNextFieldValue(GetShiftStateVz().Contains(ssShift) ? -1 : 1);
         Key = Char();
         return;
@@ -476,7 +502,7 @@ void TCustomDBGridVz::KeyPress(Char& Key) {
         return;
     }
     if (OnKeyPress) OnKeyPress(this, Key);
-    if (Key.isNull()) return;
+    if (!self || Key.isNull()) return;
     const bool applies = (FOptionsVz.Contains(dghPreferIncSearch) ||
                           (FOptionsVz.Contains(dghIncSearch) && column && !IsBarEditable(sel))) &&
                          !FOptions.Contains(dgAlwaysShowEditor) && !IsEditorVisible();

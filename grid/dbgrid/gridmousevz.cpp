@@ -323,6 +323,9 @@ bool MouseValueCyclingColumn(TColumnVz* C) {
 }  // namespace
 
 void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    // A handler run by the press (the focus's, a column's, a button's) may free the grid, a window
+    // closed by it: the press ends there.
+    const TWeakRef<TCustomDBGridVz> self(this);
     FMouseTrack->Press(TPoint(X, Y), Shift);
     FTitlePress->SetPressedDataCol(-1);
     // A press in the grid ends the search panel's editing.
@@ -338,12 +341,14 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         // The sign opens the panel under its row (made current first) or closes it.
         const bool wasCurrent = MouseCoord(X, Y).Y == Row();
         if (!wasCurrent) TCustomDBAxisGridVz::MouseDown(Button, Shift, X, Y);
+        if (!self) return;
         FRowDetailPanel->SetVisible(!(wasCurrent && FRowDetailPanel->Visible()));
         return;
     }
     if (RowPanels()->RowPanelMouseDown(Button, Shift, X, Y)) return;
     if (!ComponentState().Contains(csDesigning) && CanFocus() && !Focused()) {
         SetFocus();
+        if (!self) return;
         // A filter row being edited takes the focus the grid gets on to its editor: the press is
         // the grid's all the same.
         if (!Focused() && !FFilterRow->FocusOnEditor()) return;
@@ -383,6 +388,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         if (cell.X == 0 && cell.Y == 0 && FIndicatorOffset > 0) {
             const TRect r = CellRect(cell.X, cell.Y);
             DBGridVzCenter()->IndicatorTitleMouseDown(this, cell, Button, Shift, X - r.Left, Y - r.Top);
+            if (!self) return;
             if (IsEditorVisible()) RepaintInplaceEditor();
             if (FDBGridVzState == dgsTitleDown) {
                 TCustomControlVz::MouseDown(Button, Shift, X, Y);
@@ -402,6 +408,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         if (Button == mbLeft && column && cell.Y == 0 && InTitleLeafPart(cell.X, Y)) {
             bool enabled = column->Title()->TitleButton();
             if (enabled) CheckButton(dataCol, enabled);
+            if (!self) return;
             if (enabled) {
                 FTitlePress->Press(cell.X, dataCol);
                 RepaintCell(cell.X, 0);
@@ -423,7 +430,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     if (pressedOtherRow && cell.Y >= TopDataOffset() && !DataLinkRowsUnchangedByPost()) cell = RowOfPressedRecordAfterPost(cell);
     // A press on a cell button is the button's (its cell becomes current first).
     if (PressCellButton(Button, Shift, X, Y, true)) {
-        TCustomControlVz::MouseDown(Button, Shift, X, Y);
+        if (self) TCustomControlVz::MouseDown(Button, Shift, X, Y);
         return;
     }
 
@@ -460,7 +467,9 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         // A Shift+click that extends a record selection steps there itself.
         const bool stepLater = shift && multi && (FOptions.Contains(dgRowSelect) || indicator);
         if (!stepLater || rowDiff == 0) MoveCurrentCell(Col(), cell.Y, true, true);
+        if (!self) return;
         if (!indicator && cell.X != Col() && !SelectColumnByMouse(this, cell.X)) MoveCurrentCell(cell.X, Row(), true, true);
+        if (!self) return;
 
         // In automatic drag mode a press on a selected cell picks the selection up: the next move
         // drags it, a release without a move is a click.
@@ -538,6 +547,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     }
     // A press on an edit button drawn in the cell: the editor's own button takes it, not a drag.
     if (Button == mbLeft && !indicator && !shift && !ctrl && PressInCellEditButton(Shift, X, Y)) {
+        if (!self) return;
         FMouseTrack->EndTracking();
         FDBGridVzState = dgsNormal;
     }
@@ -558,8 +568,10 @@ void TCustomDBGridVz::DefaultIndicatorTitleMouseDown(const TGridCoord& Cell, TMo
         if (menu && menu->Items()->Count() > 0) {
             const TRect r = CellRect(Cell.X, Cell.Y);
             const TPoint at = ClientToScreen(TPoint(r.Left, r.Bottom));
-            // The button is up again however the menu closes.
+            // The button is up again however the menu closes, unless the item chosen freed the grid.
+            const TWeakRef<TCustomDBGridVz> self(this);
             auto up = [&] {
+                if (!self) return;
                 title->SetDown(false);
                 RepaintCell(Cell.X, Cell.Y);
             };
@@ -570,6 +582,7 @@ void TCustomDBGridVz::DefaultIndicatorTitleMouseDown(const TGridCoord& Cell, TMo
                 throw;
             }
             up();
+            if (!self) return;
             // The press that closed the menu over the title does not open it again.
             RemoveQueuedClickInControlVz(this);
             return;
@@ -706,7 +719,10 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
         if (Y > data.Top && Y < data.Bottom && c.Y >= TopDataOffset() && c.Y < RowCount() && c.Y != Row())
             MoveAndSelect(left && moved, c.Y - Row(), FDBGridVzState != dgsRectSelecting, false);
         if (FMouseTrack->DataTracking && X > data.Left && X < data.Right && c.X >= FIndicatorOffset && c.X != Col()) {
+            // The columns' handlers may free the grid (a window closed by it): the move ends there.
+            const TWeakRef<TCustomDBGridVz> self(this);
             if (!SelectColumnByMouse(this, c.X)) MoveCurrentCell(c.X, Row(), true, true);
+            if (!self) return;
             if (FDBGridVzState == dgsRectSelecting && left)
                 FSelection->Rect()->Select(GridColToDataCol(c.X), DataLink()->DataSet()->Bookmark(), moved);
         }
@@ -782,7 +798,10 @@ void TCustomDBGridVz::AutoScrollSelecting() {
             MoveAndSelect(FMouseTrack->DragShift.Contains(ssLeft), vdir * rows, true, false);
         if (hdir != 0 && FMouseTrack->DataTracking && FDBGridVzState != dgsRowSelecting) {
             const int to = std::clamp(Col() + hdir, FIndicatorOffset, ColCount() - 1);
+            // The columns' handlers may free the grid (a window closed by it): the step ends there.
+            const TWeakRef<TCustomDBGridVz> self(this);
             if (to != Col() && !SelectColumnByMouse(this, to)) MoveCurrentCell(to, Row(), true, true);
+            if (!self) return;
         }
         if (FDBGridVzState == dgsRectSelecting && FMouseTrack->DragShift.Contains(ssLeft)) {
             if (vdir != 0 && rows > 0) DataLink()->DataSet()->MoveBy(vdir * rows);
@@ -816,11 +835,14 @@ void TCustomDBGridVz::GridTimerEvent(TObject* Sender) {
 // ---- release -----------------------------------------------------------------------------------
 
 void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    // A handler run by the release (the mouse's, a click's, a title's) may free the grid, a window
+    // closed by it: the release ends there.
+    const TWeakRef<TCustomDBGridVz> self(this);
     if (RowPanels()->RowPanelMouseUp(Button, Shift, X, Y)) return;
     if (FGroupPanel->TrackMouseUp(Button, Shift, X, Y)) return;
     if (FDBGridVzState == dgsRowMoving) {
         FinishRowMoving(X, Y, true);
-        TCustomControlVz::MouseUp(Button, Shift, X, Y);
+        if (self) TCustomControlVz::MouseUp(Button, Shift, X, Y);
         return;
     }
     const TDBGridVzState oldState = FDBGridVzState;
@@ -838,19 +860,20 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
         RepaintCell(pressed, 0);
         if (oldState != dgsNormal) SetGridTimer(false, 0);
         TCustomDBAxisGridVz::MouseUp(Button, Shift, X, Y);
-        if (!counts || dataCol < 0 || dataCol >= Columns()->Count()) return;
+        if (!self || !counts || dataCol < 0 || dataCol >= Columns()->Count()) return;
         TColumnVz* column = Columns()->Items(dataCol);
         const int columnID = column->ID();
         TitleBtnClick(dataCol, column);
         // The handler may have taken the column away (freed it, or reopened the table and so built
-        // the columns anew): the click ends with it.
-        if (ComponentState().Contains(csDestroying) || !Columns()->FindItemID(columnID)) return;
+        // the columns anew) or the grid itself: the click ends with it.
+        if (!self || ComponentState().Contains(csDestroying) || !Columns()->FindItemID(columnID)) return;
         const bool ctrl = Shift.Contains(ssCtrl);
         FTitlePress->TitleClicked(ctrl);
         if (!DBGridVzCenter()->ColumnValueTypeIsComparable(FilterHost(), FilterHost()->STFilterColumn(dataCol)))
             throw Exception(GetViZevLanguageConsts()->SortingByThisColumnIsNotPossibleVz());
         if (FOptionsVz.Contains(dghAutoSortMarking)) column->Title()->SetNextSortMarkerValue(ctrl);
         if (!ctrl) SortMarkingChanged();
+        if (!self || !Columns()->FindItemID(columnID)) return;
         TitleClick(column);
         return;
     }
@@ -869,6 +892,7 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
     const bool wasTracking = FMouseTrack->EndTracking();
     if (oldState != dgsNormal || wasTracking) SetGridTimer(false, 0);
     TCustomDBAxisGridVz::MouseUp(Button, Shift, X, Y);
+    if (!self) return;
     // A press on a title starts the base grid's column moving at once: a release where it began
     // moved no column, and it is a click on the title all the same.
     const bool movedNoColumn = baseState == gsColMovingVz && !FMouseTrack->PastThreshold(X, Y, MouseDragThresholdVz);
@@ -883,6 +907,7 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
     } else if (cell.Y < RowCount()) {
         TColumnVz* column = Columns()->Items(dataCol);
         CellClick(column);
+        if (!self) return;
         // A click on a check box or an image steps its value (a double click is left to the
         // columns that step on it).
         if (cell == pressedCell && cell.Y == Row() && MouseValueCyclingColumn(column) && !column->DblClickNextVal() &&
@@ -960,8 +985,10 @@ bool TCustomDBGridVz::WheelStep(TShiftState Shift, TPoint MousePos, int Directio
     if (active && IsExtendedScrollingActive() && !Shift.Contains(ssShift))
         return Direction > 0 ? TCustomDBAxisGridVz::DoMouseWheelDown(Shift, MousePos)
                              : TCustomDBAxisGridVz::DoMouseWheelUp(Shift, MousePos);
+    // The handler may free the grid (a window closed by it): the turn ends there.
+    const TWeakRef<TCustomDBGridVz> self(this);
     const bool handled = Direction > 0 ? FireMouseWheelDown(Shift, MousePos) : FireMouseWheelUp(Shift, MousePos);
-    if (handled || !active) return true;
+    if (handled || !self || !active) return true;
     const int step = active && IsExtendedScrollingActive() && Shift.Contains(ssCtrl) ? VisibleDataRowCount() : 1;
     MoveBy(Direction * std::max(1, step));
     return true;

@@ -12,6 +12,7 @@
 #include "grid/dbmodel/groupsvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/lookuprowreadervz.h"
+#include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/db.h"
 #include "platform/gui/drawtext.h"
@@ -317,6 +318,8 @@ void TCustomDBGridVz::ReceiveMTViewEvent(int RecNum, int EventType, int OldRecNu
         case mtViewDataChangedVz: lookup->UpdateLookupValuesCache(-1, lvcResetVz); break;
         }
     }
+    // The search panel's count of matches was made over the rows the view showed before.
+    if (static_cast<TMTViewEventTypeVz>(EventType) == mtViewDataChangedVz) FSearch->ViewDataChanged();
     // A grouped grid's rows are the group tree's, which hears the table itself.
     if (!MemTableInt() || GroupingWorks() || !DataLink() || !DataLink()->Active()) return;
     const int top = TopDataOffset();

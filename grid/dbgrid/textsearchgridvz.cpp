@@ -84,6 +84,9 @@ void TDBGridSearchVz::Release() {
 }
 
 void TDBGridSearchVz::SearchPanelInvalidate() { FHost->Control().Invalidate(); }
+void TDBGridSearchVz::ViewDataChanged() {
+    if (IDBGridSearchPanelControlVz* c = PanelControl()) c->SearchOptionsChanged();
+}
 void TDBGridSearchVz::SearchPanelOptionsChanged() {
     FHost->Control().Invalidate();
     if (IDBGridSearchPanelControlVz* c = PanelControl()) c->SearchOptionsChanged();

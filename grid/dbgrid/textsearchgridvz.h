@@ -35,8 +35,8 @@ public:
     virtual void SetLocation(TSearchPanelLocationVz Value) = 0;
     virtual void ResetVisibleControls() = 0;
     virtual void UpdateLanguageVars() = 0;
-    // The options the cell test follows changed while a text is searched: the matches are counted
-    // again.
+    // The options the cell test follows, or the rows the grid shows (a filter, a sort), changed
+    // while a text is searched: the matches are counted again.
     virtual void SearchOptionsChanged() = 0;
 
 protected:
@@ -119,6 +119,9 @@ public:
     // (closed, switched or going away), the filter is taken off there.
     void MemTableChanged(IMemTableVz* Old);
     void DataLinkChanged();
+    // The in-memory table's view was made anew (filtered, sorted): a count of the matches the
+    // panel shows is made again over the rows now shown, also one still running.
+    void ViewDataChanged();
 
     // ---- the cell test
     // The settings' test of the current record's cell in Column, without the application's

@@ -397,6 +397,41 @@ TEST_F(SearchPanel, ACountFollowsTheOptionsSwitchedWhileSearching) {
     Key(Qt::Key_Escape);
 }
 
+// The table filtered while a text is searched shows other rows: the matches are counted again,
+// over the rows now shown, whether the count had ended or was still running.
+TEST_F(SearchPanel, ACountRestartsWhenTheTableIsFilteredWhileSearching) {
+    G->SetSearchEditorMode(true);
+    Type(u"болт"_S);
+    WaitForCount();
+    ASSERT_EQ(Panel()->FoundCells, 4);
+    // Records 4 to 6: "болт" in both cells of record 6.
+    T->SetFilter(u"Id > 3"_S);
+    T->SetFiltered(true);
+    Application->ProcessMessages();
+    WaitForCount();
+    EXPECT_EQ(Panel()->FoundCells, 2);
+    EXPECT_EQ(Panel()->GetFoundInfoText(), u"2"_S);
+    T->SetFiltered(false);
+    Application->ProcessMessages();
+    WaitForCount();
+    EXPECT_EQ(Panel()->FoundCells, 4);
+
+    // A count that has tested some of many rows when the filter comes.
+    for (int i = 0; i < 3000; ++i) T->AppendRecord({Variant(100 + i), u"болт"_S, u"x"_S});
+    Panel()->FindEditor()->SetText(String());
+    Type(u"болт"_S);
+    ASSERT_NE(Panel()->SearchResultThread(), nullptr);
+    CheckSynchronize(1000);  // the first run of rows
+    ASSERT_FALSE(Panel()->SearchResultFinished());
+    T->SetFilter(u"Id < 100"_S);
+    T->SetFiltered(true);
+    Application->ProcessMessages();
+    WaitForCount();
+    EXPECT_EQ(Panel()->FoundCells, 4);
+    EXPECT_EQ(Panel()->GetFoundInfoText(), u"4"_S);
+    Key(Qt::Key_Escape);
+}
+
 TEST_F(SearchPanel, TheCellTestFollowsCaseWordsAndBeginning) {
     TDBGridSearchPanelVz* p = G->SearchPanel();
     const struct {

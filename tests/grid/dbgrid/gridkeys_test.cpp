@@ -17,6 +17,7 @@
 #include <QApplication>
 
 #include <functional>
+#include <utility>
 
 using sdelka::test::SendKey;
 
@@ -471,6 +472,88 @@ TEST_F(GridKeys, PreferredSearchTakesTypingAndF2StillEdits) {
     Key(Qt::Key_Escape);
     Key(Qt::Key_F2);
     EXPECT_TRUE(G->IsEditorVisible());
+}
+
+// A handler of a key may free the grid (a window closed by it): the key's handling ends there, and
+// nothing of the grid is touched after it went.
+TEST_F(GridKeys, AHandlerThatFreesTheGridEndsTheKeyThere) {
+    struct Case {
+        const char* Name;
+        std::function<void(TDBGridVz*, std::function<void()>)> Hook;
+        int Key;
+        QString Text;
+    } Cases[] = {
+        {"OnKeyDown", [](TDBGridVz* g, auto f) { g->OnKeyDown = [f](TObject*, Word&, TShiftState) { f(); }; }, Qt::Key_Down, {}},
+        {"OnKeyPress", [](TDBGridVz* g, auto f) { g->OnKeyPress = [f](TObject*, Char&) { f(); }; }, 0, QStringLiteral("2")},
+        {"OnKeyPress of a search", [](TDBGridVz* g, auto f) {
+             g->SetOptionsVz(g->OptionsVz() + TDBGridVzOptions{dghPreferIncSearch});
+             g->OnKeyPress = [f](TObject*, Char&) { f(); };
+         }, 0, QStringLiteral("2")},
+        {"OnKeyPress of a check box's space", [](TDBGridVz* g, auto f) {
+             g->Columns()->Items(1)->SetCheckboxes(true);
+             g->SetSelectedIndex(1);
+             g->OnKeyPress = [f](TObject*, Char&) { f(); };
+         }, Qt::Key_Space, QStringLiteral(" ")},
+        {"OnKeyUp", [](TDBGridVz* g, auto f) { g->OnKeyUp = [f](TObject*, Word&, TShiftState) { f(); }; }, Qt::Key_Control, {}},
+        {"OnColExit", [](TDBGridVz* g, auto f) { g->OnColExit = [f](TObject*) { f(); }; }, Qt::Key_Right, {}},
+        {"OnColEnter", [](TDBGridVz* g, auto f) { g->OnColEnter = [f](TObject*) { f(); }; }, Qt::Key_Tab, {}},
+    };
+    int n = 0;
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        if (G) G->Free();
+        G = MakeGrid(u"Freed"_S + IntToStr(++n));
+        Customise(G);
+        G->SetOptions(G->Options() + dgEditing);
+        Application->ProcessMessages();
+        G->SetFocus();
+        T->First();
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        c.Hook(G, [&] {
+            ++calls;
+            TDBGridVz* g = G;
+            G = nullptr;
+            g->Free();
+        });
+        // The window lives on until the events in hand are done with: the press and the release
+        // both reach it.
+        SendKey(alive->Handle(), c.Key, Qt::NoModifier, c.Text);
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+    }
+}
+
+// The exit handler of the column left may take away the column the key was going to (the columns
+// built again with fewer, a column hidden): the step ends on the column the grid stands on, with no
+// error.
+TEST_F(GridKeys, AColumnExitHandlerThatTakesTheNextColumnAwayEndsTheStep) {
+    Customise(G);
+    G->SetOptions(G->Options() + dgEditing + dgAlwaysShowEditor);
+    const struct {
+        const char* Name;
+        std::function<void(TColumnVz*)> TakeAway;
+    } cases[] = {
+        {"freed", [](TColumnVz* C) { C->Free(); }},
+        {"hidden", [](TColumnVz* C) { C->SetVisible(false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Customise(G);
+        G->SetSelectedIndex(8);
+        Application->ProcessMessages();
+        TColumnVz* last = G->Columns()->Items(9);
+        G->OnColExit = [&](TObject*) {
+            if (last) c.TakeAway(std::exchange(last, nullptr));
+        };
+        const int shown = Resp.MessageCount();
+        Key(Qt::Key_Right);
+        G->OnColExit = nullptr;
+        EXPECT_EQ(last, nullptr) << "the handler ran";
+        EXPECT_EQ(Resp.MessageCount(), shown);
+        EXPECT_EQ(G->SelectedIndex(), 8);
+    }
 }
 
 // A grid that cannot be edited asks its dialog for typed characters only while it prefers the

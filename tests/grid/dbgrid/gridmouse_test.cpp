@@ -1053,4 +1053,108 @@ TEST_F(GridMouse, DraggingJustPastTheRowsScrollsNothingUntilSixPixelsOut) {
         SendMouse(G, QEvent::MouseButtonRelease, QPoint(At(1, 5).x(), y));
     }
 }
+// A handler of the press, the release or a click may free the grid (a window closed by it): the
+// press or release ends there, and nothing of the grid is touched after it went.
+TEST_F(GridMouse, AHandlerThatFreesTheGridEndsThePressOrReleaseThere) {
+    enum TGesture { gsClick, gsDouble, gsDrag, gsWheel };  // a drag goes one column to the right
+    struct Case {
+        const char* Name;
+        std::function<void(TDBGridVz*, std::function<void()>)> Hook;
+        int DataCol, DataRow;  // where the gesture is made (-1 row: the title)
+        TGesture Gesture;
+    } Cases[] = {
+        {"OnMouseDown", [](TDBGridVz* g, auto f) { g->OnMouseDown = [f](TObject*, TMouseButton, TShiftState, int, int) { f(); }; }, 2, 2, gsClick},
+        {"OnMouseUp", [](TDBGridVz* g, auto f) { g->OnMouseUp = [f](TObject*, TMouseButton, TShiftState, int, int) { f(); }; }, 2, 2, gsClick},
+        {"OnCellClick", [](TDBGridVz* g, auto f) { g->OnCellClick = [f](TColumnVz*) { f(); }; }, 2, 2, gsClick},
+        {"OnCellMouseDown", [](TDBGridVz* g, auto f) {
+             g->OnCellMouseDown = [f](TCustomGridVz*, const TGridCoord&, TMouseButton, TShiftState, int, int, bool&) { f(); };
+         }, 3, -1, gsClick},
+        {"OnCellMouseClick", [](TDBGridVz* g, auto f) {
+             g->OnCellMouseClick = [f](TCustomGridVz*, const TGridCoord&, TMouseButton, TShiftState, int, int, bool&) { f(); };
+         }, 2, 2, gsClick},
+        {"OnCellClick on a check box", [](TDBGridVz* g, auto f) {
+             g->Columns()->Items(1)->SetCheckboxes(true);
+             g->OnCellClick = [f](TColumnVz*) { f(); };
+         }, 1, 0, gsClick},
+        {"OnColExit", [](TDBGridVz* g, auto f) { g->OnColExit = [f](TObject*) { f(); }; }, 4, 2, gsClick},
+        {"OnColEnter", [](TDBGridVz* g, auto f) { g->OnColEnter = [f](TObject*) { f(); }; }, 4, 2, gsClick},
+        {"OnColEnter of a drag", [](TDBGridVz* g, auto f) {
+             g->OnColEnter = [f, entered = 0](TObject*) mutable {
+                 if (++entered == 2) f();
+             };
+         }, 4, 2, gsDrag},
+        {"OnDblClick", [](TDBGridVz* g, auto f) { g->OnDblClick = [f](TObject*) { f(); }; }, 2, 2, gsDouble},
+        {"OnMouseWheel", [](TDBGridVz* g, auto f) {
+             g->OnMouseWheel = [f](TObject*, TShiftState, int, TPoint, bool&) { f(); };
+         }, 2, 2, gsWheel},
+        {"OnMouseWheelDown", [](TDBGridVz* g, auto f) {
+             g->OnMouseWheelDown = [f](TObject*, TShiftState, int, TPoint, bool&) { f(); };
+         }, 2, 2, gsWheel},
+        {"OnTitleClick", [](TDBGridVz* g, auto f) { g->OnTitleClick = [f](TColumnVz*) { f(); }; }, 3, -1, gsClick},
+        {"OnTitleBtnClick", [](TDBGridVz* g, auto f) {
+             g->Columns()->Items(3)->Title()->SetTitleButton(true);
+             g->OnTitleBtnClick = [f](TObject*, int, TColumnVz*) { f(); };
+         }, 3, -1, gsClick},
+        {"OnSortMarkingChanged", [](TDBGridVz* g, auto f) {
+             g->Columns()->Items(3)->Title()->SetTitleButton(true);
+             g->SetOptionsVz(g->OptionsVz() + dghAutoSortMarking);
+             g->OnSortMarkingChanged = [f](TObject*) { f(); };
+         }, 3, -1, gsClick},
+        {"OnIndicatorTitleMouseDown", [](TDBGridVz* g, auto f) {
+             g->OnIndicatorTitleMouseDown = [f](TCustomDBGridVz*, const TGridCoord&, bool&, TMouseButton, TShiftState,
+                                                int, int) { f(); };
+         }, -1, -1, gsClick},
+        {"an item of the indicator title's menu", [this](TDBGridVz* g, auto f) {
+             g->IndicatorTitle()->SetTitleButton(true);
+             auto* menu = New<TPopupMenu>(Form);
+             TMenuItem* item = New<TMenuItem>(menu);
+             item->OnClick = [f](TObject*) { f(); };
+             menu->Items()->Add(item);
+             g->OnBuildIndicatorTitleMenu = [menu](TCustomDBGridVz*, TPopupMenu*& Menu) { Menu = menu; };
+         }, -1, -1, gsClick},
+    };
+    // The user picks the first item of a menu that pops up.
+    const TPopupMenuHook old = TPopupMenu::SetPopupHook([](TCustomPopupMenu* Menu, int, int) -> TMenuItem* {
+        return Menu->Items()->Count() > 0 ? Menu->Items()->Items(0) : nullptr;
+    });
+    int n = 0;
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        if (G) G->Free();
+        G = MakeGrid(u"Freed"_S + IntToStr(++n));
+        Customise(G);
+        G->SetOptions(G->Options() + dgEditing);
+        Application->ProcessMessages();
+        T->First();
+        const QPoint at = At(c.DataCol, c.DataRow);
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        c.Hook(G, [&] {
+            ++calls;
+            TDBGridVz* g = G;
+            G = nullptr;
+            g->Free();
+        });
+        // The window lives on until the events in hand are done with: the whole gesture reaches it.
+        QWidget* w = G->Handle();
+        if (c.Gesture == gsDouble) {
+            sdelka::test::DoubleClick(w, QPointF(sdelka::test::ClientToWidget(G, at)));
+        } else if (c.Gesture == gsWheel) {
+            sdelka::test::Wheel(w, QPointF(sdelka::test::ClientToWidget(G, at)), -1);
+        } else if (c.Gesture == gsDrag) {
+            const QPoint to = At(c.DataCol + 1, c.DataRow);
+            const QPointF offset = sdelka::test::ClientToWidget(G, QPointF(0, 0));
+            sdelka::test::SendMouse(w, QEvent::MouseButtonPress, QPointF(at) + offset);
+            sdelka::test::SendHeldMove(w, w->mapToGlobal((QPointF(to) + offset).toPoint()));
+            sdelka::test::SendMouse(w, QEvent::MouseButtonRelease, QPointF(to) + offset);
+        } else {
+            sdelka::test::Click(w, QPointF(sdelka::test::ClientToWidget(G, at)));
+        }
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+    }
+    TPopupMenu::SetPopupHook(old);
+}
+
 }  // namespace
