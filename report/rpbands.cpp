@@ -742,6 +742,12 @@ void TRpGroup::SetFooterBand(TRpCustomBand* Value) {
 
 void TRpGroup::SetMaster(TComponent* Value) {
     if (Value && !dynamic_cast<TCustomRpReport*>(Value) && !dynamic_cast<TRpControllerBand*>(Value)) return;
+    // Leaving its loop while the run goes on, the group lets go of what the run compiled for it:
+    // joining a loop again (in this run or a later one) it opens afresh on its expression then.
+    if (Value != FMaster && FEvaluator->Prepared()) {
+        UnprepareRun();
+        FHasResult = false;
+    }
     FMaster = Value;
     if (Value) Value->FreeNotification(this);
     if (FParentReport) FParentReport->RebuildBandList();

@@ -32,10 +32,15 @@ void TRpCompositeWinControl::Dispatch(TMessage& Message) {
         return;
     }
     if (ParentReport && Message.Msg == RP_WM_PREVIEWCLOSED) {
-        if (ParentReport->FGenerating && ParentReport->aReport && ParentReport->FRunningMember)
-            ParentReport->aReport->Cancel();
-        else
+        // While the document is being made its printer stays: the report running stops at its
+        // next step and the run ends there (freeing the printer itself).
+        if (ParentReport->MakingDocument()) {
+            if (ParentReport->FGenerating && ParentReport->aReport && ParentReport->FRunningMember)
+                ParentReport->aReport->Cancel();
+            ParentReport->FStopRun = true;
+        } else {
             ParentReport->FreePrinter();
+        }
         return;
     }
     inherited::Dispatch(Message);
@@ -75,7 +80,10 @@ void TRpCompositeReport::AfterConstruction() {
 // the printer is handed to the frame, which frees it once the run has unwound; the operation then
 // ends quietly, touching nothing of the composite.
 struct TRpCompositeReport::TRunFrame {
-    explicit TRunFrame(TRpCompositeReport* C) : Self(C), Outer(C->FRunFrame) { C->FRunFrame = this; }
+    explicit TRunFrame(TRpCompositeReport* C) : Self(C), Outer(C->FRunFrame) {
+        C->FRunFrame = this;
+        C->FStopRun = false;
+    }
     ~TRunFrame() {
         if (Self) Self->FRunFrame = Outer;
         if (Orphan) {
@@ -88,7 +96,13 @@ struct TRpCompositeReport::TRunFrame {
     const TWeakRef<TRpCompositeReport> Self;
     TRunFrame* const Outer;
     TRpPrinter* Orphan = nullptr;
+    // The document is being made (cleared while a preview waits for its window to close).
+    bool Making = true;
 };
+
+// A second operation asked for while one makes its document (the preview's print button, a
+// member's own Print, an event of the run) would take the printer the running report prints on.
+bool TRpCompositeReport::MakingDocument() const { return FRunFrame && FRunFrame->Making; }
 
 namespace {
 // The composite went while one of its operations ran: the printer that operation set aside goes
@@ -119,12 +133,13 @@ void CheckCompositeAlive(const TWeakRef<TRpCompositeReport>& Self) {
 
 void TRpCompositeReport::BeforeDestruction() {
     inherited::BeforeDestruction();
-    if (FGenerating && FRunFrame) {
-        // its preview's commands and window no longer reach the composite
+    if (FRunFrame) {
+        // its preview's commands and window no longer reach the composite; the operation's frames
+        // still on the stack (a report printing on it, the preview opening on it) let go of it
         if (FRpPrinter) FRpPrinter->ForgetReport();
         FRunFrame->Orphan = FRpPrinter;
         FRpPrinter = nullptr;
-        if (aReport && FRunningMember) aReport->CompositeGone();
+        if (FGenerating && aReport && FRunningMember) aReport->CompositeGone();
     }
     FreePrinter();
     if (aWinControl) {
@@ -260,6 +275,9 @@ bool TRpCompositeReport::CloseWithLastPrinted(IRpCompositeMember* R, const TRunP
         R->SetZoom(100);
         R->SetCurrentX(int(R->PageLeftMargin()));
     }
+    // the one running now: a preview closed or the composite freed meanwhile reaches it
+    aReport = R;
+    FRunningMember = C;
     bool Closed = false;
     try {
         Closed = R->CloseComposite(Filter, FRpPrinter);
@@ -302,6 +320,7 @@ void TRpCompositeReport::Generate() {
         auto EndMembers = [&Run] { Run.End(); };
         try {
             for (size_t i = 0; i < List.size(); ++i) {
+                if (FStopRun) break;
                 if (!Run.Alive(i)) continue;
                 IRpCompositeMember* R = List[i];
                 FCurrReport = int(i);
@@ -317,8 +336,10 @@ void TRpCompositeReport::Generate() {
                     break;
                 }
             }
-            if (!Cancelled && !Place.Closed && Place.LastPrinted >= 0 && Run.Alive(size_t(Place.LastPrinted)))
+            if (!Cancelled && !FStopRun && !Place.Closed && Place.LastPrinted >= 0 &&
+                Run.Alive(size_t(Place.LastPrinted)))
                 CloseWithLastPrinted(List[size_t(Place.LastPrinted)], Place, nullptr);
+            Cancelled = Cancelled || FStopRun;
         } catch (...) {
             EndMembers();
             if (!Self) throw;
@@ -342,6 +363,7 @@ void TRpCompositeReport::Generate() {
 }
 
 void TRpCompositeReport::Prepare() {
+    if (MakingDocument()) return;
     FreePrinter();
     FRpPrinter = New<TRpPrinter>(nullptr);
     const TRunFrame Frame(this);
@@ -372,6 +394,7 @@ void TRpCompositeReport::TakeFirstReportsPaperExtent(IRpCompositeMember* First) 
 }
 
 void TRpCompositeReport::Print() {
+    if (MakingDocument()) return;
     FReports->Clear();
     if (OnAddReports) OnAddReports(this);
     std::vector<IRpCompositeMember*> List = Members();
@@ -406,13 +429,14 @@ void TRpCompositeReport::Print() {
 }
 
 void TRpCompositeReport::Preview() {
+    if (MakingDocument()) return;
     TRpPrinter* Saved = FRpPrinter;
     FRpPrinter = New<TRpPrinter>(nullptr);
     auto Restore = [this, Saved] {
         FreePrinter();
         FRpPrinter = Saved;
     };
-    const TRunFrame Frame(this);
+    TRunFrame Frame(this);
     try {
         FRpPrinter->SetTitle(FReportTitle);
         // The first report's paper and orientation: the reports are asked for here already, as
@@ -430,10 +454,12 @@ void TRpCompositeReport::Preview() {
         if (OnCompositePreview) OnCompositePreview(this, this, FReports->Count());
         CheckCompositeAlive(Frame.Self);
         TRpPrinter* P = FRpPrinter;
-        P->Preview();
+        P->Preview();  // the window, or the first report's OnPreview, may free the composite
+        CheckCompositeAlive(Frame.Self);
         Generate();
         CheckCompositeAlive(Frame.Self);  // its OnFinished may free it
         // A cancelled run has freed the printer.
+        Frame.Making = false;
         if (FRpPrinter == P) {
             P->SetReportLoaded(true);
             // Blocking on the message queue: a message at a time, no busy loop. The form that holds
@@ -460,6 +486,8 @@ void TRpCompositeReport::Preview() {
 }
 
 void TRpCompositeReport::ExportToFilter(TRpExportFilter* AFilter) {
+    if (MakingDocument())
+        throw ERpError(QStringLiteral("The composite report is being generated and cannot be exported"));
     TRpPrinter* Saved = FRpPrinter;
     FRpPrinter = New<TRpPrinter>(nullptr);
     FRpPrinter->SetDestination(rpdPrinter);
@@ -499,6 +527,7 @@ void TRpCompositeReport::ExportToFilter(TRpExportFilter* AFilter) {
             FGenerating = true;
             bool Cancelled = false;
             for (size_t i = 0; i < List.size(); ++i) {
+                if (FStopRun) break;
                 if (!Run->Alive(i)) continue;
                 IRpCompositeMember* R = List[i];
                 FCurrReport = int(i);
@@ -520,8 +549,10 @@ void TRpCompositeReport::ExportToFilter(TRpExportFilter* AFilter) {
             // part began or inside it): the last one that printed its part ends the last page
             // (with its page footer), or, when that one went too, the filter still gets the end
             // of its last page and of the document.
-            if (!Cancelled && !Place.Closed && Place.LastPrinted >= 0 && Run->Alive(size_t(Place.LastPrinted)))
+            if (!Cancelled && !FStopRun && !Place.Closed && Place.LastPrinted >= 0 &&
+                Run->Alive(size_t(Place.LastPrinted)))
                 Place.Closed = CloseWithLastPrinted(List[size_t(Place.LastPrinted)], Place, AFilter);
+            Cancelled = Cancelled || FStopRun;
             if (!Cancelled && AFilter->Active()) {
                 AFilter->EndPage();
                 AFilter->Finish();

@@ -180,6 +180,10 @@ private:
     // ExportToFilter); see rpcomposite.cpp.
     struct TRunFrame;
     TRunFrame* FRunFrame = nullptr;
+    // An operation is making its document (a preview waiting for its window to close is not).
+    bool MakingDocument() const;
+    // The preview closed while the document was being made: the run ends at its next step.
+    bool FStopRun = false;
     TRpCompositePrinterSettings* FPrinterSettings = nullptr;
     TRpPrinter* FRpPrinter = nullptr;
     TListT<TComponent>* FReports = nullptr;

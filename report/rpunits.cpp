@@ -6,6 +6,7 @@
 #include "platform/rtl/rtlmath.h"
 
 #include <cmath>
+#include <iterator>
 
 // ---- TRpUnitBase ---------------------------------------------------------------------------------
 
@@ -65,11 +66,21 @@ void TRpUnitBase::SetZoom(int Value) {
 }
 
 void TRpUnitBase::SwitchToPixels() {
-    SavedUnits = GetUnits();
+    const TRpUnit Current = GetUnits();
+    if (FSwitchDepth == 0) SavedUnits = Current;
+    if (FSwitchDepth < int(std::size(FSwitchedFrom))) FSwitchedFrom[FSwitchDepth] = Current;
+    ++FSwitchDepth;
     SetUnits(Pixels);
 }
 
-void TRpUnitBase::RestoreUnits() { SetUnits(SavedUnits); }
+void TRpUnitBase::RestoreUnits() {
+    if (FSwitchDepth == 0) {
+        SetUnits(SavedUnits);
+        return;
+    }
+    --FSwitchDepth;
+    SetUnits(FSwitchDepth < int(std::size(FSwitchedFrom)) ? FSwitchedFrom[FSwitchDepth] : Pixels);
+}
 
 // ---- TRpBandSize ---------------------------------------------------------------------------------
 

@@ -57,7 +57,9 @@ public:
     bool ParentUpdating() const { return FParentUpdating; }
     void SetParentUpdating(bool Value) { FParentUpdating = Value; }
 
-    // Units := Pixels, remembering the current ones; RestoreUnits brings them back.
+    // Units := Pixels, remembering the current ones; RestoreUnits brings them back. The pairs nest
+    // (a band's resize lays out every band, its own too): each RestoreUnits brings back the units
+    // of its own SwitchToPixels.
     void SwitchToPixels();
     void RestoreUnits();
 
@@ -65,6 +67,9 @@ protected:
     int FResolution = 96;
     TRpUnit FUnits = MM;
     TRpUnit SavedUnits = MM;
+    // The units of the switches still open, innermost last (beyond the last slot, Pixels).
+    TRpUnit FSwitchedFrom[4] = {};
+    int FSwitchDepth = 0;
     IRpUnitsReport* FParentReport = nullptr;
     bool FParentUpdating = false;
     int FZoom = 100;

@@ -878,3 +878,151 @@ TEST(RpComposite, TheLastPageKeepsItsFooterWhenTheLastMemberGoesBeforeItsPart) {
         }
     }
 }
+
+// A composite freed as its preview opens (by the first report's OnPreview, or with its form while
+// the window comes up) ends the preview there: nothing is generated on the freed composite, and
+// the reports print on their own again.
+TEST(RpComposite, ACompositeFreedAsItsPreviewOpensEndsThePreview) {
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TLinesReport A(Root.get(), u"A"_s, 3), B(Root.get(), u"B"_s, 3);
+    TRpCompositeReport* Composite = New<TRpCompositeReport>(Root.get());
+    const TWeakRef<TRpCompositeReport> Alive(Composite);
+    Composite->OnAddReports = [&](TObject*) {
+        for (TRpReport* R : {A.Report, B.Report}) Composite->Reports()->Add(R);
+    };
+    A.Report->OnPreview = [&Alive](TObject*) { Alive.Get()->Free(); };
+    Composite->Preview();
+    ASSERT_EQ(Alive.Get(), nullptr);
+    EXPECT_EQ(A.Given + B.Given, 0);
+    for (const TLinesReport* R : {&A, &B}) {
+        EXPECT_TRUE(R->Report->Available());
+        EXPECT_EQ(R->Report->ParentComposite, nullptr);
+    }
+    B.Report->Prepare();
+    ASSERT_NE(B.Report->RpPrinter(), nullptr);
+    TOwned<TMetafile> M(B.Report->RpPrinter()->GetPage(1));
+    EXPECT_EQ(MetafileTexts(M->Data()), (QStringList{u"B1"_s, u"B2"_s, u"B3"_s}));
+}
+
+// Another run of the composite asked for while it makes its document (the preview's print button,
+// a member's own Print, the host preparing or exporting from an event of the run) waits its turn:
+// the document being made is made whole on its own printer, an export asked for meanwhile is
+// refused with a message, and every member prints on its own again afterwards.
+TEST(RpComposite, AnotherRunAskedForWhileTheDocumentIsMadeLeavesItWhole) {
+    enum TAsked { PrintButton, MemberPrint, Prepare, Export };
+    enum TOperation { OpPrepare, OpPrint, OpPreview, OpExport };
+    const QStringList Expected{u"A1"_s, u"A2"_s, u"A3"_s, u"B1"_s, u"B2"_s, u"B3"_s};
+    for (const TAsked Asked : {PrintButton, MemberPrint, Prepare, Export}) {
+        for (const TOperation Op : {OpPrepare, OpPrint, OpPreview, OpExport}) {
+            SCOPED_TRACE(testing::Message() << "asked " << int(Asked) << ", operation " << int(Op));
+            TFakePrinterScope Device;
+            TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+            TLinesReport A(Root.get(), u"A"_s, 3), B(Root.get(), u"B"_s, 3);
+            TOwned<TRpCompositeReport> Composite = NewOwned<TRpCompositeReport>(Root.get());
+            Composite->OnAddReports = [&](TObject*) {
+                for (TRpReport* R : {A.Report, B.Report}) Composite->Reports()->Add(R);
+            };
+            TOwned<TTextRecorder> Other = NewOwned<TTextRecorder>();
+            String Refused;
+            auto Given = B.Report->OnNeedData;
+            B.Report->OnNeedData = [&, Given](TObject* S, bool& More) {
+                Given(S, More);
+                if (B.Given != 2) return;
+                try {
+                    switch (Asked) {
+                        case PrintButton: Composite->WinControl()->Perform(RP_WM_PRINT); break;
+                        case MemberPrint: A.Report->Print(); break;
+                        case Prepare: Composite->Prepare(); break;
+                        case Export: Composite->ExportToFilter(Other.get()); break;
+                    }
+                } catch (const ERpError& E) {
+                    Refused = E.Message();
+                }
+            };
+            TOwned<TTextRecorder> Filter = NewOwned<TTextRecorder>();
+            switch (Op) {
+                case OpPrepare: Composite->Prepare(); break;
+                case OpPrint: Composite->Print(); break;
+                case OpPreview: Composite->Preview(); break;
+                case OpExport: Composite->ExportToFilter(Filter.get()); break;
+            }
+            EXPECT_EQ(Refused, Asked == Export ? u"The composite report is being generated and cannot be exported"_s
+                                               : String());
+            EXPECT_TRUE(Other->Texts.isEmpty());
+            EXPECT_FALSE(Composite->Generating());
+            if (Op == OpPrepare) {
+                ASSERT_NE(Composite->RpPrinter(), nullptr);
+                ASSERT_EQ(Composite->RpPrinter()->PageList()->PageCount(), 1);
+                TOwned<TMetafile> M(Composite->RpPrinter()->GetPage(1));
+                EXPECT_EQ(MetafileTexts(M->Data()), Expected);
+            } else if (Op == OpExport) {
+                EXPECT_EQ(Filter->Texts, Expected);
+            } else {
+                EXPECT_EQ(Composite->RpPrinter(), nullptr);
+            }
+            if (Op == OpPrint) {
+                ASSERT_EQ(Device.Backend.Jobs.size(), 1u);
+                ASSERT_EQ(Device.Backend.Jobs[0].Sheets.size(), 1u);
+                EXPECT_EQ(MetafileTexts(Device.Backend.Jobs[0].Sheets[0]), Expected);
+            } else {
+                EXPECT_TRUE(Device.Backend.Jobs.empty());
+            }
+            if (Op != OpExport) EXPECT_EQ(Composite->PageCount(), 1);
+            for (const TLinesReport* R : {&A, &B}) {
+                EXPECT_TRUE(R->Report->Available());
+                EXPECT_EQ(R->Report->RpPrinter(), nullptr);
+            }
+        }
+    }
+}
+
+// The preview closed while the composite makes its document (before the first report starts,
+// in a report's part, or while the report before a freed last one ends the document) ends the run
+// at its next step: the printer the running report prints on stays until the run lets go of it,
+// and the reports are left whole.
+TEST(RpComposite, ThePreviewClosedWhileTheDocumentIsMadeEndsTheRun) {
+    enum TWhen { AsTheReportsAreAsked, InAPart, AsTheDocumentEnds };
+    for (const TWhen When : {AsTheReportsAreAsked, InAPart, AsTheDocumentEnds}) {
+        SCOPED_TRACE(testing::Message() << "moment " << int(When));
+        TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+        TLinesReport A(Root.get(), u"A"_s, 3), B(Root.get(), u"B"_s, 3);
+        TOwned<TRpCompositeReport> Composite = NewOwned<TRpCompositeReport>(Root.get());
+        int Asked = 0;
+        auto ClosePreview = [&] {
+            Composite->WinControl()->Perform(RP_WM_PREVIEWCLOSED, 0, reinterpret_cast<LPARAM>(Composite->RpPrinter()));
+        };
+        Composite->OnAddReports = [&](TObject*) {
+            for (TRpReport* R : {A.Report, B.Report}) Composite->Reports()->Add(R);
+            // the preview asks for the reports once before it generates
+            if (When == AsTheReportsAreAsked && ++Asked == 2) ClosePreview();
+        };
+        if (When == InAPart) {
+            auto Given = B.Report->OnNeedData;
+            B.Report->OnNeedData = [&, Given](TObject* S, bool& More) {
+                Given(S, More);
+                if (B.Given == 2) ClosePreview();
+            };
+        } else if (When == AsTheDocumentEnds) {
+            Composite->OnStartReport = [&](TObject*, TObject* Member, int) {
+                if (Member == B.Report) {
+                    B.Report->Free();
+                    B.Report = nullptr;
+                }
+            };
+            A.Report->OnEndPage = [&](TObject*) { ClosePreview(); };
+        }
+        Composite->Preview();
+        EXPECT_EQ(Composite->RpPrinter(), nullptr);
+        EXPECT_FALSE(Composite->Generating());
+        EXPECT_EQ(A.Given, When == AsTheReportsAreAsked ? 0 : 3);
+        for (const TLinesReport* R : {&A, &B}) {
+            if (!R->Report) continue;
+            EXPECT_TRUE(R->Report->Available());
+            EXPECT_EQ(R->Report->RpPrinter(), nullptr);
+        }
+        A.Report->Prepare();
+        ASSERT_NE(A.Report->RpPrinter(), nullptr);
+        TOwned<TMetafile> M(A.Report->RpPrinter()->GetPage(1));
+        EXPECT_EQ(MetafileTexts(M->Data()), (QStringList{u"A1"_s, u"A2"_s, u"A3"_s}));
+    }
+}

@@ -380,3 +380,36 @@ TEST(RpDesignSurface, AnAutoSizedLabelShowsItsWholeTextAtEveryZoom) {
 }
 
 }  // namespace
+
+// A band resized on the surface (its bounds set in pixels) lays out every band, its own too, in
+// pixels meanwhile; the band, the page and a report on a paper of its own size resized so keep
+// the units they show, and a switch to pixels inside another (a paper chosen while the page is
+// measured in pixels) brings back the units of its own start.
+TEST(RpDesignSurface, ResizingOnTheSurfaceKeepsTheUnitsShown) {
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TRpReport* R = NewReportOnA5(Root.get());
+    TRpBand* D = R->CreateBand(rbDetail);
+    D->SetNativeHeight(100);
+    TRpBand* F = R->CreateBand(rbPageFooter);
+    F->SetNativeHeight(100);
+    R->SetUnits(MM);
+    ASSERT_EQ(D->Size()->Units(), MM);
+
+    D->SetBounds(D->Left(), D->Top(), D->Width(), D->Height() + 20);
+    EXPECT_EQ(D->Size()->Units(), MM);
+    EXPECT_EQ(F->Size()->Units(), MM);
+    EXPECT_EQ(R->Page()->Units(), MM);
+    EXPECT_DOUBLE_EQ(double(D->Size()->GetValue(0)), double(D->Size()->Length()) / 10);
+
+    R->Page()->SetPaperSize(Custom);
+    R->SetBounds(R->Left(), R->Top(), R->Width() + 10, R->Height());
+    EXPECT_EQ(R->Page()->Units(), MM);
+    EXPECT_EQ(D->Size()->Units(), MM);
+
+    R->Page()->SwitchToPixels();
+    R->Page()->SetPaperSize(A4);
+    EXPECT_EQ(R->Page()->Units(), Pixels);
+    R->Page()->RestoreUnits();
+    EXPECT_EQ(R->Page()->Units(), MM);
+    EXPECT_DOUBLE_EQ(double(R->Page()->GetValue(3)), 210.0);
+}

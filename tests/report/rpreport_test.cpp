@@ -2528,3 +2528,34 @@ TEST(RpReport, AReportFreedInsideItsOwnRunEndsTheRunThere) {
     EXPECT_TRUE(F.Report->Available());
     EXPECT_EQ(F.Run(), (Pages{L({u"PH", u"Title", u"Summary", u"P1"})}));
 }
+
+// A group that leaves its loop while the run goes on (an event takes its master away) lets go of
+// what the run compiled for it: when it joins a loop again in a later run it opens on the
+// expression it has then, not on the one it had when it left.
+TEST(RpReport, AGroupThatLeftItsLoopMidRunJoinsALaterRunOnItsNewExpression) {
+    ReportFixture F;
+    TRpBand* D = F.DetailOver(4);
+    auto G = New<TRpGroup>(F.Root.get());
+    G->SetParent(F.Report);
+    G->SetNativeHeight(100);
+    G->SetExpression(u"NAME"_s);
+    F.AddLabel(G, u"GH"_s);
+    int Run = 1;
+    D->BeforePrint = [&](TObject*, bool&) {
+        if (F.Report->RecordNumber() != 2) return;
+        G->SetMaster(Run == 1 ? nullptr : static_cast<TComponent*>(F.Report));
+    };
+    std::vector<String> Texts;
+    for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end());
+    EXPECT_EQ(Texts, L({u"GH", u"R1", u"GH", u"R2", u"R3", u"R4"}));
+    EXPECT_FALSE(F.Report->Functions()->Prepared());
+
+    // the next run: the group is out of the loop until the second record gives it back its master,
+    // with an expression that no longer changes from record to record
+    Run = 2;
+    G->SetExpression(u"'ALL'"_s);
+    Texts.clear();
+    for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end());
+    EXPECT_EQ(Texts, L({u"R1", u"R2", u"GH", u"R3", u"R4"}));
+    EXPECT_FALSE(F.Report->Functions()->Prepared());
+}
