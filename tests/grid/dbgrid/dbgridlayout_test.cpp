@@ -226,6 +226,31 @@ TEST_F(GridLayout, SavedLayoutComesBackIdenticallyInANewGrid) {
     EXPECT_EQ(a.copy(0, row2.Top, a.width(), a.height() - row2.Top), b.copy(0, row2.Top, b.width(), b.height() - row2.Top));
 }
 
+// A layout saved from a grid that had a column more (one the program has since dropped) leaves a
+// gap among the saved indexes: the columns still there come back in the order they were saved in,
+// from an INI store as from a settings keeper.
+TEST_F(GridLayout, KnownColumnsComeBackInTheirSavedOrder) {
+    auto order = [](TDBGridVz* Grid) {
+        String r;
+        for (int i = 0; i < Grid->Columns()->Count(); ++i) r += Grid->Columns()->Items(i)->FieldName() + u" "_S;
+        return r;
+    };
+    G->FindFieldColumn(u"C9"_S)->SetIndex(0);
+    G->FindFieldColumn(u"C2"_S)->SetIndex(7);
+    G->SaveColumnsLayoutIni(Ini, u"L"_S, true);
+    auto keeper = NewOwned<TSettingsKeeperVz>();
+    G->WriteSettings(keeper.get(), TDBGridVzSettingsKeeperOptions{}, TColumnVzSettingsKeeperOptions{cskoColIndexVz});
+    const String saved = u"C0 C1 C3 C4 C5 C6 C2 C7 C8 "_S;  // C9 left out
+    ASSERT_EQ(order(G), u"C9 "_S + saved);
+    G2->FindFieldColumn(u"C9"_S)->Free();
+    G2->FindFieldColumn(u"C5"_S)->SetIndex(0);
+    G2->RestoreColumnsLayoutIni(Ini, u"L"_S, TColumnVzRestoreParams{crpColIndexVz});
+    EXPECT_EQ(order(G2), saved);
+    G2->FindFieldColumn(u"C5"_S)->SetIndex(0);
+    G2->ReadSettings(keeper.get(), TDBGridVzSettingsKeeperOptions{}, TColumnVzSettingsKeeperOptions{cskoColIndexVz});
+    EXPECT_EQ(order(G2), saved);
+}
+
 TEST_F(GridLayout, RestoreTakesOnlyWhatItIsAskedFor) {
     Arrange(G);
     G->SaveColumnsLayoutIni(Ini, u"L"_S, true);
