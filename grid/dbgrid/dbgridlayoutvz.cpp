@@ -621,6 +621,13 @@ void TCustomDBGridVz::DataLinkDataChanged() {
             for (int i = 0; i < rows->Count() && !gone; ++i) gone = !DataSetBookmarkValidVz(ds, rows->Items(i));
         if (gone) rows->Refresh(true);
         else rows->FollowDataSetOrder();
+        // A rectangle whose corner record is gone has no end left to paint or copy up to.
+        if (ds && ds->State() == dsBrowse && FOptionsVz.Contains(dghClearSelection) &&
+            FSelection->SelectionType() == gstRectangle) {
+            TDBGridVzSelectionRect* r = FSelection->Rect();
+            if (!DataSetBookmarkValidVz(ds, r->Anchor().Row) || !DataSetBookmarkValidVz(ds, r->ShiftCell().Row))
+                FSelection->Clear();
+        }
     }
     if (CheckIndicatorColWidthChanged()) LayoutChanged();
     else UpdateRowCount();

@@ -252,19 +252,26 @@ TEST_F(GridMouse, ShiftClickAndDraggingSelectARectangleThatCtrlCCopies) {
     EXPECT_EQ(Clipboard()->AsText(), u"22"_S);
 }
 
-// A rectangle whose first record was deleted meanwhile shows no cells, and Ctrl+C copies none of
-// them instead of failing on the record that is gone.
+// A rectangle whose first record was deleted meanwhile copies none of its cells instead of failing
+// on the record that is gone: with dghClearSelection it is dropped, and Ctrl+C copies the current
+// cell; without, it stays and shows no cells, and Ctrl+C copies nothing.
 TEST_F(GridMouse, ARectangleWhoseFirstRecordIsGoneCopiesNothing) {
-    ClickAt(At(1, 1));
-    ClickAt(At(3, 3), Qt::ShiftModifier);
-    ASSERT_EQ(Sel()->SelectionType(), gstRectangle);
-    Clipboard()->SetAsText(u"before"_S);
-    T->First();
-    T->Next();  // the rectangle's first record, "10"
-    ASSERT_EQ(Current(), 1);
-    T->Delete();
-    EXPECT_NO_THROW(sdelka::test::SendKey(W, Qt::Key_C, Qt::ControlModifier));
-    EXPECT_EQ(Clipboard()->AsText(), String());
+    for (const bool clear : {true, false}) {
+        SCOPED_TRACE(clear ? "dghClearSelection" : "without dghClearSelection");
+        if (!clear) G->SetOptionsVz(G->OptionsVz() - dghClearSelection);
+        ClickAt(At(1, 1));
+        ClickAt(At(3, 3), Qt::ShiftModifier);
+        ASSERT_EQ(Sel()->SelectionType(), gstRectangle);
+        Clipboard()->SetAsText(u"before"_S);
+        T->First();
+        T->Next();  // the rectangle's first record
+        ASSERT_EQ(Current(), clear ? 1 : 2);
+        T->Delete();
+        EXPECT_EQ(Sel()->SelectionType(), clear ? gstNon : gstRectangle);
+        EXPECT_NO_THROW(sdelka::test::SendKey(W, Qt::Key_C, Qt::ControlModifier));
+        EXPECT_EQ(Clipboard()->AsText(), clear ? IntToStr(Current() * 10 + G->SelectedIndex()) : String());
+        Sel()->Clear();
+    }
 }
 
 TEST_F(GridMouse, TheStripUnderATitleSelectsColumnsAndMarkedRecordsCopyTheirVisibleColumns) {
