@@ -365,7 +365,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         TCustomControlVz::MouseDown(Button, Shift, X, Y);
         return;
     }
-    const int dataCol = cell.X >= 0 ? GridColToDataCol(cell.X) : -1;
+    int dataCol = cell.X >= 0 ? GridColToDataCol(cell.X) : -1;
     TColumnVz* column = dataCol >= 0 && dataCol < Columns()->Count() ? Columns()->Items(dataCol) : nullptr;
     // A double click on a record's check box or image steps its value when the column asks for it.
     if (Shift.Contains(ssDouble) && Button == mbLeft && sizing == gsNormalVz && MouseValueCyclingColumn(column) &&
@@ -420,7 +420,14 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     // A press on another row is never one on the current cell, even when the post has made the
     // record pressed the current one (the record edited left the filter, the next moved up).
     const bool pressedOtherRow = cell.Y != Row();
-    if (pressedOtherRow && cell.Y >= TopDataOffset() && !DataLinkRowsUnchangedByPost()) cell = RowOfPressedRecordAfterPost(cell);
+    if (pressedOtherRow && cell.Y >= TopDataOffset() && !DataLinkRowsUnchangedByPost()) {
+        cell = RowOfPressedRecordAfterPost(cell);
+        // The post's handlers may have reopened the table and so built the columns anew: the
+        // press goes on with the column now in the place pressed.
+        if (ComponentState().Contains(csDestroying) || !DataLink() || !DataLink()->Active()) return;
+        dataCol = GridColToDataCol(cell.X);
+        column = dataCol >= 0 && dataCol < Columns()->Count() ? Columns()->Items(dataCol) : nullptr;
+    }
     // A press on a cell button is the button's (its cell becomes current first).
     if (PressCellButton(Button, Shift, X, Y, true)) {
         TCustomControlVz::MouseDown(Button, Shift, X, Y);
@@ -851,6 +858,8 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
             throw Exception(GetViZevLanguageConsts()->SortingByThisColumnIsNotPossibleVz());
         if (FOptionsVz.Contains(dghAutoSortMarking)) column->Title()->SetNextSortMarkerValue(ctrl);
         if (!ctrl) SortMarkingChanged();
+        // Sorting may reopen the table and so build the columns anew: no click for one that went.
+        if (ComponentState().Contains(csDestroying) || !Columns()->FindItemID(columnID)) return;
         TitleClick(column);
         return;
     }
@@ -882,7 +891,11 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
             TitleClick(Columns()->Items(dataCol));
     } else if (cell.Y < RowCount()) {
         TColumnVz* column = Columns()->Items(dataCol);
+        const int columnID = column->ID();
         CellClick(column);
+        // The handler may have taken the column away (reopened the table and so built the columns
+        // anew): the click ends with it.
+        if (ComponentState().Contains(csDestroying) || !Columns()->FindItemID(columnID)) return;
         // A click on a check box or an image steps its value (a double click is left to the
         // columns that step on it).
         if (cell == pressedCell && cell.Y == Row() && MouseValueCyclingColumn(column) && !column->DblClickNextVal() &&

@@ -397,6 +397,8 @@ bool TDBGridRowPanelsVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift,
         H().TitlePress().TitleClicked(ctrl);
         if (H().AutoSortMarking()) col->Title()->SetNextSortMarkerValue(ctrl);
         if (!ctrl) H().SortMarkingChanged();
+        // Sorting may reopen the table and so build the columns anew: no click for one that went.
+        if (Grid().ComponentState().Contains(csDestroying) || !H().Columns()->FindItemID(columnID)) return true;
         H().TitleClick(col);
         return true;
     }
@@ -410,8 +412,11 @@ bool TDBGridRowPanelsVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift,
     H().ControlMouseUp(Button, Shift, X, Y);
     TColumnVz* col = RowPanelColumnAt(X, Y);
     if (Button != mbLeft || col != H().Columns()->Items(pressed) || Grid().MouseCoord(X, Y).Y != Grid().Row()) return true;
+    const int columnID = col->ID();
     if (cycling && pressedRow == Grid().Row() && !col->DblClickNextVal() && !Shift.Contains(ssDouble) && col->CanModify(true))
         col->SetNextFieldValue(Shift.Contains(ssShift) ? -1 : 1);
+    // The data set's handlers of the new value may have built the columns anew.
+    if (Grid().ComponentState().Contains(csDestroying) || !H().Columns()->FindItemID(columnID)) return true;
     H().CellClick(col);
     return true;
 }

@@ -465,6 +465,53 @@ TEST_F(GridMouse, ATitleButtonHandlerThatTakesItsColumnAwayEndsTheClick) {
     }
 }
 
+// A sorting handler that reopens the table and so builds the columns anew, or a cell click handler
+// that does the same, takes the clicked column away: the click goes no further with it (no title
+// click for a column that is gone, no value stepped in a column that is gone).
+TEST_F(GridMouse, AClickWhoseHandlerBuildsTheColumnsAnewGoesNoFurtherWithTheOldColumn) {
+    G->SetOptionsVz(G->OptionsVz() + dghAutoSortMarking);
+    G->Columns()->Items(3)->Title()->SetTitleButton(true);
+    std::vector<String> titleClicks;
+    G->OnTitleClick = [&](TColumnVz* Column) { titleClicks.push_back(Column->FieldName()); };
+    int sortings = 0;
+    G->OnSortMarkingChanged = [&](TObject*) {
+        ++sortings;
+        Customise(G);
+    };
+    ClickAt(At(3, -1));
+    EXPECT_EQ(sortings, 1);
+    EXPECT_EQ(titleClicks, std::vector<String>{});
+    G->OnSortMarkingChanged = nullptr;
+
+    G->SetOptions(G->Options() + dgEditing - dgMultiSelect);
+    G->Columns()->Items(1)->SetCheckboxes(true);
+    TField* f = T->FieldByName(u"C1"_S);
+    const int before = f->AsInteger();
+    int cellClicks = 0;
+    G->OnCellClick = [&](TColumnVz* Column) {
+        ++cellClicks;
+        EXPECT_EQ(Column->FieldName(), u"C1"_S);
+        Customise(G);
+    };
+    ClickAt(At(1, 0));
+    EXPECT_EQ(cellClicks, 1);
+    EXPECT_EQ(f->AsInteger(), before);
+    T->Cancel();
+    G->OnCellClick = nullptr;
+
+    // The edit posted by a press on another record, and the table reopened after the post: the
+    // press goes on with the column now in the place pressed.
+    T->AfterPost = [this](TDataSet*) { Customise(G); };
+    T->First();
+    T->Edit();
+    T->FieldByName(u"C0"_S)->SetAsInteger(5000);
+    ClickAt(At(2, 4));
+    T->AfterPost = nullptr;
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(T->FieldByName(u"C0"_S)->AsInteger(), 40);
+    EXPECT_EQ(G->SelectedIndex(), 2);
+}
+
 // A title click is a press and a release on the same title, whether or not its button is enabled;
 // a drag from elsewhere that ends over a title clicks nothing there.
 TEST_F(GridMouse, OnlyAPressAndReleaseOnTheSameTitleIsATitleClick) {

@@ -407,6 +407,26 @@ TEST_F(RowPanelMoves, ATitleButtonHandlerThatFreesItsColumnEndsTheClick) {
     EXPECT_EQ(G->GridState(), gsNormalVz);
 }
 
+// A sorting handler that reopens the table and so builds the columns anew takes the clicked title's
+// column away: no title click follows for the column that went.
+TEST_F(RowPanelMoves, ASortingHandlerThatBuildsTheColumnsAnewEndsTheTitleClick) {
+    G->SetOptionsVz(G->OptionsVz() + dghAutoSortMarking);
+    C("C1")->Title()->SetTitleButton(true);
+    std::vector<String> titleClicks;
+    G->OnTitleClick = [&](TColumnVz* Column) { titleClicks.push_back(Column->FieldName()); };
+    int sortings = 0;
+    G->OnSortMarkingChanged = [&](TObject*) {
+        ++sortings;
+        Customise(G);
+    };
+    Press(At("C1", -1));
+    Release(At("C1", -1));
+    Application->ProcessMessages();
+    EXPECT_EQ(sortings, 1);
+    EXPECT_EQ(titleClicks, std::vector<String>{});
+    EXPECT_EQ(G->GridState(), gsNormalVz);
+}
+
 TEST_F(RowPanelMoves, TheFilterRowIsLaidOutAsThePanels) {
     G->STFilter()->SetVisible(true);
     Application->ProcessMessages();
