@@ -103,6 +103,8 @@ void TCustomDBGridVz::SaveColumnsLayout(TCustomIniFile* ACustIni, const String& 
 }
 
 void TCustomDBGridVz::RestoreColumnRecords(const TLayoutReadVz& Read, TColumnVzRestoreParams P) {
+    // What was typed goes into its own column before the columns change places under the editor.
+    if (HandleAllocated() && EditorMode()) PostCellEdit();
     const std::vector<TColumnVz*> keyed = KeyedColumnsVz(Columns());
     std::map<TColumnVz*, int> pendingSort;
     std::vector<std::pair<TColumnVz*, int>> target = PresentIndexesVz(Columns());
@@ -334,6 +336,7 @@ void TCustomDBGridVz::ReadGridSettings(TSettingsKeeperVz* Keeper, TDBGridVzSetti
 }
 
 void TCustomDBGridVz::ReadColumnsSettings(TSettingsKeeperVz* Keeper, TColumnVzSettingsKeeperOptions ColumnOptions) {
+    if (HandleAllocated() && EditorMode()) PostCellEdit();
     TLayoutRestoreScopeVz scope(this);
     const std::vector<TSettingsPairVz> pairs = ColumnLayoutSettingsInOrderVz(Keeper);
     bool filterChanged = false;
