@@ -712,12 +712,13 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
         const bool left = Shift.Contains(ssLeft);
         if (Y > data.Top && Y < data.Bottom && c.Y >= TopDataOffset() && c.Y < RowCount() && c.Y != Row())
             MoveAndSelect(left && moved, c.Y - Row(), FDBGridVzState != dgsRectSelecting, false);
+        // Multi-select switched off midway: the drag goes on moving the current cell, selecting nothing.
+        const bool rect = FDBGridVzState == dgsRectSelecting && left && IsSelectionTypeAllowed(gstRectangle);
         if (FMouseTrack->DataTracking && X > data.Left && X < data.Right && c.X >= FIndicatorOffset && c.X != Col()) {
             if (!SelectColumnByMouse(this, c.X)) MoveCurrentCell(c.X, Row(), true, true);
-            if (FDBGridVzState == dgsRectSelecting && left)
-                FSelection->Rect()->Select(GridColToDataCol(c.X), DataLink()->DataSet()->Bookmark(), moved);
+            if (rect) FSelection->Rect()->Select(GridColToDataCol(c.X), DataLink()->DataSet()->Bookmark(), moved);
         }
-        if (FDBGridVzState == dgsRectSelecting && left && FSelection->SelectionType() != gstRectangle &&
+        if (rect && FSelection->SelectionType() != gstRectangle &&
             FSelection->Rect()->Anchor().Col >= 0 && GridColToDataCol(c.X) >= 0)
             FSelection->Rect()->Select(GridColToDataCol(c.X), DataLink()->DataSet()->Bookmark(), true);
         FMouseTrack->DragMoved(TPoint(X, Y), Shift);
@@ -793,7 +794,8 @@ void TCustomDBGridVz::AutoScrollSelecting() {
         }
         if (FDBGridVzState == dgsRectSelecting && FMouseTrack->DragShift.Contains(ssLeft)) {
             if (vdir != 0 && rows > 0) DataLink()->DataSet()->MoveBy(vdir * rows);
-            FSelection->Rect()->Select(std::max(0, GetSelectedIndex()), DataLink()->DataSet()->Bookmark(), true);
+            if (IsSelectionTypeAllowed(gstRectangle))
+                FSelection->Rect()->Select(std::max(0, GetSelectedIndex()), DataLink()->DataSet()->Bookmark(), true);
         }
     } catch (...) {
         EndUpdate();

@@ -274,6 +274,21 @@ TEST_F(GridMouse, ARectangleWhoseFirstRecordIsGoneCopiesNothing) {
     }
 }
 
+// Multi-select switched off while a rectangle is dragged: the rectangle goes and the rest of the
+// drag makes none.
+TEST_F(GridMouse, ARectangleDragGoesOnWithoutSelectingOnceMultiSelectIsOff) {
+    SendMouse(G, QEvent::MouseButtonPress, At(1, 1));
+    DragTo(At(2, 2));
+    ASSERT_EQ(Sel()->SelectionType(), gstRectangle);
+    G->SetOptions(G->Options() - dgMultiSelect);
+    EXPECT_EQ(Sel()->SelectionType(), gstNon);
+    DragTo(At(3, 3));
+    DragTo(At(4, 4));
+    SendMouse(G, QEvent::MouseButtonRelease, At(4, 4));
+    EXPECT_EQ(Sel()->SelectionType(), gstNon);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
+}
+
 TEST_F(GridMouse, TheStripUnderATitleSelectsColumnsAndMarkedRecordsCopyTheirVisibleColumns) {
     auto strip = [&](int DataCol) {
         const TRect r = G->CellRect(G->DataColToGridCol(DataCol), 0);
