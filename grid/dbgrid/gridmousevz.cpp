@@ -730,9 +730,11 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
         const TRect data = DataRect();
         const TGridCoord c = MouseCoord(X, std::max(0, data.Top - 1));
         const int dc = GridColToDataCol(c.X);
-        if (X >= data.Left && X < data.Right && dc >= 0 && dc < Columns()->Count())
-            FSelection->Columns()->SelectShift(Columns()->Items(dc));
-        else AutoScrollSelecting();
+        if (X >= data.Left && X < data.Right && dc >= 0 && dc < Columns()->Count()) {
+            if (IsSelectionTypeAllowed(gstColumns)) FSelection->Columns()->SelectShift(Columns()->Items(dc));
+        } else {
+            AutoScrollSelecting();
+        }
         return;
     }
     TCustomDBAxisGridVz::MouseMove(Shift, X, Y);
@@ -753,15 +755,17 @@ void TCustomDBGridVz::AutoScrollSelecting() {
     const TRect data = DataRect();
     if (FDBGridVzState == dgsColSelecting) {
         const TPoint p = FMouseTrack->MovePos;
+        // Multi-select switched off midway: the titles still scroll, no column is selected.
+        const bool select = IsSelectionTypeAllowed(gstColumns);
         if (p.X >= data.Right) {
             if (LastFullVisibleCol() < ColCount() - 1) SetLeftCol(LeftCol() + 1);
             const int dc = GridColToDataCol(std::min(LastFullVisibleCol(), ColCount() - 1));
-            if (dc >= 0) FSelection->Columns()->SelectShift(Columns()->Items(dc));
+            if (dc >= 0 && select) FSelection->Columns()->SelectShift(Columns()->Items(dc));
             SetGridTimer(true, std::max(0, 200 - 10 * (p.X - data.Right)));
         } else if (p.X < data.Left) {
             if (LeftCol() > FixedColCount()) SetLeftCol(LeftCol() - 1);
             const int dc = GridColToDataCol(LeftCol());
-            if (dc >= 0) FSelection->Columns()->SelectShift(Columns()->Items(dc));
+            if (dc >= 0 && select) FSelection->Columns()->SelectShift(Columns()->Items(dc));
             SetGridTimer(true, std::max(0, 200 - 10 * (data.Left - p.X)));
         }
         return;

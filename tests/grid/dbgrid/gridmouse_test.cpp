@@ -274,19 +274,32 @@ TEST_F(GridMouse, ARectangleWhoseFirstRecordIsGoneCopiesNothing) {
     }
 }
 
-// Multi-select switched off while a rectangle is dragged: the rectangle goes and the rest of the
-// drag makes none.
-TEST_F(GridMouse, ARectangleDragGoesOnWithoutSelectingOnceMultiSelectIsOff) {
-    SendMouse(G, QEvent::MouseButtonPress, At(1, 1));
-    DragTo(At(2, 2));
-    ASSERT_EQ(Sel()->SelectionType(), gstRectangle);
-    G->SetOptions(G->Options() - dgMultiSelect);
-    EXPECT_EQ(Sel()->SelectionType(), gstNon);
-    DragTo(At(3, 3));
-    DragTo(At(4, 4));
-    SendMouse(G, QEvent::MouseButtonRelease, At(4, 4));
-    EXPECT_EQ(Sel()->SelectionType(), gstNon);
-    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
+// Multi-select switched off while a rectangle or a run of columns is dragged: the selection goes
+// and the rest of the drag makes none.
+TEST_F(GridMouse, ADragGoesOnWithoutSelectingOnceMultiSelectIsOff) {
+    auto strip = [&](int DataCol) { return QPoint(At(DataCol, -1).x(), G->CellRect(G->DataColToGridCol(DataCol), 0).Bottom - 2); };
+    const struct {
+        const char* Name;
+        std::function<QPoint(int)> At;
+        TDBGridVzSelectionType Kind;
+    } cases[] = {
+        {"cells", [&](int I) { return At(I, I); }, gstRectangle},
+        {"columns", strip, gstColumns},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        G->SetOptions(G->Options() + dgMultiSelect);
+        SendMouse(G, QEvent::MouseButtonPress, c.At(1));
+        DragTo(c.At(2));
+        ASSERT_EQ(Sel()->SelectionType(), c.Kind);
+        G->SetOptions(G->Options() - dgMultiSelect);
+        EXPECT_EQ(Sel()->SelectionType(), gstNon);
+        DragTo(c.At(3));
+        DragTo(c.At(4));
+        SendMouse(G, QEvent::MouseButtonRelease, c.At(4));
+        EXPECT_EQ(Sel()->SelectionType(), gstNon);
+        EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
+    }
 }
 
 TEST_F(GridMouse, TheStripUnderATitleSelectsColumnsAndMarkedRecordsCopyTheirVisibleColumns) {
