@@ -275,7 +275,18 @@ bool TDBGridRowPanelsVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shif
     if (column) H().TitlePress().SetPressedDataCol(column->Index());
     // The record under the pointer, not the one as many rows away from where the record being
     // left lands once posted.
-    if (cell.Y != Grid().Row()) H().MoveToRow(cell.Y);
+    if (cell.Y != Grid().Row()) {
+        const int columnID = column ? column->ID() : -1;
+        H().MoveToRow(cell.Y);
+        // The post's handlers may have reopened the table and so built the columns anew: the
+        // press goes on with the column now under the pointer.
+        if (Grid().ComponentState().Contains(csDestroying) || !Grid().DataLink() || !Grid().DataLink()->Active())
+            return true;
+        if (column && !H().Columns()->FindItemID(columnID)) {
+            column = RowPanelColumnAt(X, Y, &r);
+            H().TitlePress().SetPressedDataCol(column ? column->Index() : -1);
+        }
+    }
     if (column) H().SelectDataColumn(column->Index());
     if (Button == mbLeft && H().SelectsRows()) {
         if (Shift.Contains(ssCtrl)) {

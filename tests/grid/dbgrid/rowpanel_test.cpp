@@ -428,6 +428,24 @@ TEST_F(RowPanelMoves, ASortingHandlerThatBuildsTheColumnsAnewEndsTheTitleClick) 
     EXPECT_EQ(G->GridState(), gsNormalVz);
 }
 
+// A press on another record posts the edit; a post handler that reopens the table builds the
+// columns anew: the press goes on with the column now under the pointer.
+TEST_F(RowPanelMoves, APostHandlerThatBuildsTheColumnsAnewLeavesThePressOnTheRecordClicked) {
+    Go(0, "C0");
+    T->Edit();
+    T->FieldByName(u"C1"_S)->SetAsInteger(5000);
+    T->AfterPost = [this](TDataSet*) { Customise(G); };
+    const QPoint p = At("C4", 2);
+    Press(p);
+    Release(p);
+    T->AfterPost = nullptr;
+    Application->ProcessMessages();
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(Record(), 2);
+    T->First();
+    EXPECT_EQ(T->FieldByName(u"C1"_S)->AsInteger(), 5000);
+}
+
 // The panels switched off while a cell is dragged or a title edge sized: the drag or the sizing ends
 // there, and the release in the ordinary grid moves and sizes nothing.
 TEST_F(RowPanelMoves, ThePanelsSwitchedOffMidwayEndADragOrASizing) {
