@@ -188,7 +188,8 @@ TEST_F(GridSelection, ChangesAreAnnouncedOnceAfterAnUpdateAndDeletedColumnsLeave
 
 // A rectangle whose corner record is deleted has lost its end: with dghClearSelection it is dropped
 // at once, so that neither the painting nor a copy nor the selection summary read a record that is
-// gone. A record deleted between the corners leaves the rectangle as it is.
+// gone. A record deleted between the corners, or a corner only hidden by a filter, leaves the
+// rectangle as it is.
 TEST_F(GridSelection, ARectangleWhoseCornerRecordIsDeletedIsDropped) {
     for (const bool anchorGone : {false, true}) {
         SCOPED_TRACE(anchorGone ? "anchor" : "far corner");
@@ -200,6 +201,11 @@ TEST_F(GridSelection, ARectangleWhoseCornerRecordIsDeletedIsDropped) {
         T->MoveBy(3);
         T->Delete();  // between the corners
         EXPECT_EQ(Sel()->SelectionType(), gstRectangle);
+        // A corner only hidden by a filter comes back with the filter off.
+        T->SetFilter(u"C0 <> 20 and C0 <> 50"_S);
+        T->SetFiltered(true);
+        EXPECT_EQ(Sel()->SelectionType(), gstRectangle);
+        T->SetFiltered(false);
         T->First();
         T->MoveBy(anchorGone ? 2 : 4);
         T->Delete();
