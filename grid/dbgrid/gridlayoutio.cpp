@@ -73,15 +73,6 @@ static TColumnLayoutVz ColumnLayoutOfVz(TColumnVz* c) {
     return l;
 }
 
-// Puts the columns in the order of their target indexes; a tie keeps the order the list gives.
-// Saved indexes may leave gaps (a column the layout was saved with is gone) or run past the count:
-// the columns still take their places in the order their targets give.
-static void PlaceColumnsInOrderVz(std::vector<std::pair<TColumnVz*, int>> Targets) {
-    std::stable_sort(Targets.begin(), Targets.end(), [](const auto& A, const auto& B) { return A.second < B.second; });
-    for (std::size_t pos = 0; pos < Targets.size(); ++pos)
-        if (Targets[pos].first->Index() != static_cast<int>(pos)) Targets[pos].first->SetIndex(static_cast<int>(pos));
-}
-
 // Every column with its present index as its target.
 static std::vector<std::pair<TColumnVz*, int>> PresentIndexesVz(TDBGridColumnsVz* Cols) {
     std::vector<std::pair<TColumnVz*, int>> r;
@@ -144,7 +135,7 @@ void TCustomDBGridVz::RestoreColumnRecords(const TLayoutReadVz& Read, TColumnVzR
         Columns()->EndUpdate();
         SetSortMarkedColumns();
     }
-    if (P.Contains(crpColIndexVz)) PlaceColumnsInOrderVz(target);
+    if (P.Contains(crpColIndexVz)) Columns()->PlaceInOrder(std::move(target));
     // Counts a layout brings along stay inside what the grid holds.
     const int n = Columns()->Count();
     if (FFrozenCols > std::max(0, n - 1)) FFrozenCols = std::max(0, n - 1);
@@ -359,7 +350,7 @@ void TCustomDBGridVz::ReadColumnsSettings(TSettingsKeeperVz* Keeper, TColumnVzSe
     }
     // Each column took its saved index in turn; where the saved indexes leave gaps that shifted
     // the ones placed before, the saved order is set once more as a whole.
-    if (placed) PlaceColumnsInOrderVz(target);
+    if (placed) Columns()->PlaceInOrder(std::move(target));
     SetSortMarkedColumns();
     // The filters read are applied once, after every column has its own.
     if (filterChanged && DataLink()->Active()) FilterHost()->STFilterApply();
