@@ -510,6 +510,12 @@ TColumnVz* TDBGridColumnsVz::FindColumnByName(const String& Name) const {
     return static_cast<TColumnVz*>(FindBarByName(Name));
 }
 
+void TDBGridColumnsVz::PlaceInOrder(std::vector<std::pair<TColumnVz*, int>> Targets) {
+    std::stable_sort(Targets.begin(), Targets.end(), [](const auto& A, const auto& B) { return A.second < B.second; });
+    for (std::size_t pos = 0; pos < Targets.size(); ++pos)
+        if (Targets[pos].first->Index() != static_cast<int>(pos)) Targets[pos].first->SetIndex(static_cast<int>(pos));
+}
+
 void TDBGridColumnsVz::GetColumnNames(TStrings* List) const { GetBarNames(List); }
 
 bool TDBGridColumnsVz::ExistFooterValueType(TFooterValueType ValueType) const {
@@ -680,14 +686,19 @@ void TColumnsVzPropertyInterceptor::SetColumnsIndex(const String& Value) {
     if (!cols) return;
     auto names = NewOwned<TStringList>();
     names->SetCommaText(Value);
+    // The i-th name's column goes to place i; a name the grid lacks leaves its place to the columns
+    // that keep theirs, and those named later still follow in the order stored.
+    std::vector<std::pair<TColumnVz*, int>> targets;
+    for (int j = 0; j < cols->Count(); ++j) targets.emplace_back(cols->Items(j), j);
+    for (int i = 0; i < names->Count(); ++i)
+        for (auto& t : targets)
+            if (AnsiCompareStrVz(t.first->FieldName(), names->Strings(i)) == 0) {
+                t.second = i;
+                break;
+            }
     cols->BeginUpdate();
     try {
-        for (int i = 0; i < names->Count() && i < cols->Count(); ++i)
-            for (int j = 0; j < cols->Count(); ++j)
-                if (AnsiCompareStrVz(cols->Items(j)->FieldName(), names->Strings(i)) == 0) {
-                    cols->Items(j)->SetIndex(i);
-                    break;
-                }
+        cols->PlaceInOrder(std::move(targets));
     } catch (...) {
         cols->EndUpdate();
         throw;

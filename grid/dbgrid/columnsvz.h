@@ -14,6 +14,7 @@
 #include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbmodel/groupsintfvz.h"
 
+#include <utility>
 #include <vector>
 
 class TCustomDBGridVz;
@@ -383,6 +384,10 @@ public:
     void RebuildColumns() { AddAllColumns(true); }
     TColumnVz* FindColumnByName(const String& Name) const;
     void GetColumnNames(TStrings* List) const;
+    // Puts the columns in the order of their target indexes, a tie keeping the order the list
+    // gives (each column listed once). Targets saved by a layout may leave gaps (a column saved
+    // with it is gone) or run past the count: the columns still keep the order they give.
+    void PlaceInOrder(std::vector<std::pair<TColumnVz*, int>> Targets);
     // Whether some column's single footer shows that value type.
     bool ExistFooterValueType(TFooterValueType ValueType) const;
 

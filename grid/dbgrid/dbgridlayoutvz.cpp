@@ -621,6 +621,17 @@ void TCustomDBGridVz::DataLinkDataChanged() {
             for (int i = 0; i < rows->Count() && !gone; ++i) gone = !DataSetBookmarkValidVz(ds, rows->Items(i));
         if (gone) rows->Refresh(true);
         else rows->FollowDataSetOrder();
+        // A rectangle whose corner record is deleted has no end left to paint or copy up to. A
+        // memory table's record only hidden by a filter may come back: its rectangle stays.
+        if (ds && ds->State() == dsBrowse && FOptionsVz.Contains(dghClearSelection) &&
+            FSelection->SelectionType() == gstRectangle) {
+            auto* table = dynamic_cast<TCustomMemTableVz*>(ds);
+            auto deleted = [&](const TBookmark& B) {
+                return table ? table->BookmarkToRec(B) == nullptr : !DataSetBookmarkValidVz(ds, B);
+            };
+            TDBGridVzSelectionRect* r = FSelection->Rect();
+            if (deleted(r->Anchor().Row) || deleted(r->ShiftCell().Row)) FSelection->Clear();
+        }
     }
     if (CheckIndicatorColWidthChanged()) LayoutChanged();
     else UpdateRowCount();

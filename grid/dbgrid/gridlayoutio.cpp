@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -71,6 +73,18 @@ static TColumnLayoutVz ColumnLayoutOfVz(TColumnVz* c) {
     return l;
 }
 
+// Every column with its present index as its target.
+static std::vector<std::pair<TColumnVz*, int>> PresentIndexesVz(TDBGridColumnsVz* Cols) {
+    std::vector<std::pair<TColumnVz*, int>> r;
+    for (int i = 0; i < Cols->Count(); ++i) r.emplace_back(Cols->Items(i), i);
+    return r;
+}
+
+static void SetTargetVz(std::vector<std::pair<TColumnVz*, int>>& Targets, TColumnVz* Column, int Target) {
+    for (auto& t : Targets)
+        if (t.first == Column) t.second = Target;
+}
+
 void TCustomDBGridVz::SaveColumnRecords(const TLayoutWriteVz& Write) {
     for (TColumnVz* c : KeyedColumnsVz(Columns())) Write(Name() + u"."_S + c->FieldName(), ColumnLayoutRecordVz(ColumnLayoutOfVz(c)));
 }
@@ -80,9 +94,11 @@ void TCustomDBGridVz::SaveColumnsLayout(TCustomIniFile* ACustIni, const String& 
 }
 
 void TCustomDBGridVz::RestoreColumnRecords(const TLayoutReadVz& Read, TColumnVzRestoreParams P) {
+    // What was typed goes into its own column before the columns change places under the editor.
+    if (HandleAllocated() && EditorMode()) PostCellEdit();
     const std::vector<TColumnVz*> keyed = KeyedColumnsVz(Columns());
-    std::map<TColumnVz*, int> target, pendingSort;
-    for (int i = 0; i < Columns()->Count(); ++i) target[Columns()->Items(i)] = i;
+    std::map<TColumnVz*, int> pendingSort;
+    std::vector<std::pair<TColumnVz*, int>> target = PresentIndexesVz(Columns());
     for (TColumnVz* c : keyed) {
         const String rec = Read(Name() + u"."_S + c->FieldName());
         if (rec.isEmpty()) {
@@ -90,7 +106,7 @@ void TCustomDBGridVz::RestoreColumnRecords(const TLayoutReadVz& Read, TColumnVzR
             continue;
         }
         const TColumnLayoutVz w = ReadColumnLayoutRecordVz(rec);
-        if (w.Index) target[c] = *w.Index;
+        if (w.Index) SetTargetVz(target, c, *w.Index);
         if (P.Contains(crpColWidthsVz) && w.Width) c->SetWidth(*w.Width);
         if (P.Contains(crpSortMarkerVz)) {
             if (w.SortMarker) c->Title()->SetSortMarker(static_cast<TSortMarkerVz>(*w.SortMarker));
@@ -119,16 +135,7 @@ void TCustomDBGridVz::RestoreColumnRecords(const TLayoutReadVz& Read, TColumnVzR
         Columns()->EndUpdate();
         SetSortMarkedColumns();
     }
-    if (P.Contains(crpColIndexVz)) {
-        std::vector<TColumnVz*> all;
-        for (int i = 0; i < Columns()->Count(); ++i) all.push_back(Columns()->Items(i));
-        for (int pos = 0; pos < Columns()->Count(); ++pos)
-            for (TColumnVz* c : all)
-                if (target[c] == pos) {
-                    c->SetIndex(pos);
-                    break;
-                }
-    }
+    if (P.Contains(crpColIndexVz)) Columns()->PlaceInOrder(std::move(target));
     // Counts a layout brings along stay inside what the grid holds.
     const int n = Columns()->Count();
     if (FFrozenCols > std::max(0, n - 1)) FFrozenCols = std::max(0, n - 1);
@@ -320,17 +327,30 @@ void TCustomDBGridVz::ReadGridSettings(TSettingsKeeperVz* Keeper, TDBGridVzSetti
 }
 
 void TCustomDBGridVz::ReadColumnsSettings(TSettingsKeeperVz* Keeper, TColumnVzSettingsKeeperOptions ColumnOptions) {
+    if (HandleAllocated() && EditorMode()) PostCellEdit();
     TLayoutRestoreScopeVz scope(this);
     const std::vector<TSettingsPairVz> pairs = ColumnLayoutSettingsInOrderVz(Keeper);
     bool filterChanged = false;
+    std::vector<std::pair<TColumnVz*, int>> target = PresentIndexesVz(Columns());
+    bool placed = false;
     for (const TSettingsPairVz& p : pairs) {
         auto* c = FindFieldColumn(p.Key);
         TSettingsKeeperVz* sub = nullptr;
         if (!c || !Keeper->TryGetSubsettingsValue(p.Key, sub)) continue;
+        if (ColumnOptions.Contains(cskoColIndexVz)) {
+            const TColumnLayoutVz l = ReadColumnLayoutSettingsVz(sub, TColumnVzSettingsKeeperOptions{cskoColIndexVz});
+            if (l.Index && *l.Index >= 0) {
+                SetTargetVz(target, c, *l.Index);
+                placed = true;
+            }
+        }
         const String before = c->GetSTFilter()->ExpressionStr();
         ReadColumnSettings(sub, c, ColumnOptions);
         if (c->GetSTFilter()->ExpressionStr() != before) filterChanged = true;
     }
+    // Each column took its saved index in turn; where the saved indexes leave gaps that shifted
+    // the ones placed before, the saved order is set once more as a whole.
+    if (placed) Columns()->PlaceInOrder(std::move(target));
     SetSortMarkedColumns();
     // The filters read are applied once, after every column has its own.
     if (filterChanged && DataLink()->Active()) FilterHost()->STFilterApply();

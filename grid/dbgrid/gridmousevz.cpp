@@ -370,7 +370,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         TCustomControlVz::MouseDown(Button, Shift, X, Y);
         return;
     }
-    const int dataCol = cell.X >= 0 ? GridColToDataCol(cell.X) : -1;
+    int dataCol = cell.X >= 0 ? GridColToDataCol(cell.X) : -1;
     TColumnVz* column = dataCol >= 0 && dataCol < Columns()->Count() ? Columns()->Items(dataCol) : nullptr;
     // A double click on a record's check box or image steps its value when the column asks for it.
     if (Shift.Contains(ssDouble) && Button == mbLeft && sizing == gsNormalVz && MouseValueCyclingColumn(column) &&
@@ -427,7 +427,14 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     // A press on another row is never one on the current cell, even when the post has made the
     // record pressed the current one (the record edited left the filter, the next moved up).
     const bool pressedOtherRow = cell.Y != Row();
-    if (pressedOtherRow && cell.Y >= TopDataOffset() && !DataLinkRowsUnchangedByPost()) cell = RowOfPressedRecordAfterPost(cell);
+    if (pressedOtherRow && cell.Y >= TopDataOffset() && !DataLinkRowsUnchangedByPost()) {
+        cell = RowOfPressedRecordAfterPost(cell);
+        // The post's handlers may have reopened the table and so built the columns anew: the
+        // press goes on with the column now in the place pressed.
+        if (!self || ComponentState().Contains(csDestroying) || !DataLink() || !DataLink()->Active()) return;
+        dataCol = GridColToDataCol(cell.X);
+        column = dataCol >= 0 && dataCol < Columns()->Count() ? Columns()->Items(dataCol) : nullptr;
+    }
     // A press on a cell button is the button's (its cell becomes current first).
     if (PressCellButton(Button, Shift, X, Y, true)) {
         if (self) TCustomControlVz::MouseDown(Button, Shift, X, Y);
@@ -718,15 +725,16 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
         const bool left = Shift.Contains(ssLeft);
         if (Y > data.Top && Y < data.Bottom && c.Y >= TopDataOffset() && c.Y < RowCount() && c.Y != Row())
             MoveAndSelect(left && moved, c.Y - Row(), FDBGridVzState != dgsRectSelecting, false);
+        // Multi-select switched off midway: the drag goes on moving the current cell, selecting nothing.
+        const bool rect = FDBGridVzState == dgsRectSelecting && left && IsSelectionTypeAllowed(gstRectangle);
         if (FMouseTrack->DataTracking && X > data.Left && X < data.Right && c.X >= FIndicatorOffset && c.X != Col()) {
             // The columns' handlers may free the grid (a window closed by it): the move ends there.
             const TWeakRef<TCustomDBGridVz> self(this);
             if (!SelectColumnByMouse(this, c.X)) MoveCurrentCell(c.X, Row(), true, true);
             if (!self) return;
-            if (FDBGridVzState == dgsRectSelecting && left)
-                FSelection->Rect()->Select(GridColToDataCol(c.X), DataLink()->DataSet()->Bookmark(), moved);
+            if (rect) FSelection->Rect()->Select(GridColToDataCol(c.X), DataLink()->DataSet()->Bookmark(), moved);
         }
-        if (FDBGridVzState == dgsRectSelecting && left && FSelection->SelectionType() != gstRectangle &&
+        if (rect && FSelection->SelectionType() != gstRectangle &&
             FSelection->Rect()->Anchor().Col >= 0 && GridColToDataCol(c.X) >= 0)
             FSelection->Rect()->Select(GridColToDataCol(c.X), DataLink()->DataSet()->Bookmark(), true);
         FMouseTrack->DragMoved(TPoint(X, Y), Shift);
@@ -738,9 +746,11 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
         const TRect data = DataRect();
         const TGridCoord c = MouseCoord(X, std::max(0, data.Top - 1));
         const int dc = GridColToDataCol(c.X);
-        if (X >= data.Left && X < data.Right && dc >= 0 && dc < Columns()->Count())
-            FSelection->Columns()->SelectShift(Columns()->Items(dc));
-        else AutoScrollSelecting();
+        if (X >= data.Left && X < data.Right && dc >= 0 && dc < Columns()->Count()) {
+            if (IsSelectionTypeAllowed(gstColumns)) FSelection->Columns()->SelectShift(Columns()->Items(dc));
+        } else {
+            AutoScrollSelecting();
+        }
         return;
     }
     TCustomDBAxisGridVz::MouseMove(Shift, X, Y);
@@ -761,15 +771,17 @@ void TCustomDBGridVz::AutoScrollSelecting() {
     const TRect data = DataRect();
     if (FDBGridVzState == dgsColSelecting) {
         const TPoint p = FMouseTrack->MovePos;
+        // Multi-select switched off midway: the titles still scroll, no column is selected.
+        const bool select = IsSelectionTypeAllowed(gstColumns);
         if (p.X >= data.Right) {
             if (LastFullVisibleCol() < ColCount() - 1) SetLeftCol(LeftCol() + 1);
             const int dc = GridColToDataCol(std::min(LastFullVisibleCol(), ColCount() - 1));
-            if (dc >= 0) FSelection->Columns()->SelectShift(Columns()->Items(dc));
+            if (dc >= 0 && select) FSelection->Columns()->SelectShift(Columns()->Items(dc));
             SetGridTimer(true, std::max(0, 200 - 10 * (p.X - data.Right)));
         } else if (p.X < data.Left) {
             if (LeftCol() > FixedColCount()) SetLeftCol(LeftCol() - 1);
             const int dc = GridColToDataCol(LeftCol());
-            if (dc >= 0) FSelection->Columns()->SelectShift(Columns()->Items(dc));
+            if (dc >= 0 && select) FSelection->Columns()->SelectShift(Columns()->Items(dc));
             SetGridTimer(true, std::max(0, 200 - 10 * (data.Left - p.X)));
         }
         return;
@@ -805,7 +817,8 @@ void TCustomDBGridVz::AutoScrollSelecting() {
         }
         if (FDBGridVzState == dgsRectSelecting && FMouseTrack->DragShift.Contains(ssLeft)) {
             if (vdir != 0 && rows > 0) DataLink()->DataSet()->MoveBy(vdir * rows);
-            FSelection->Rect()->Select(std::max(0, GetSelectedIndex()), DataLink()->DataSet()->Bookmark(), true);
+            if (IsSelectionTypeAllowed(gstRectangle))
+                FSelection->Rect()->Select(std::max(0, GetSelectedIndex()), DataLink()->DataSet()->Bookmark(), true);
         }
     } catch (...) {
         EndUpdate();
@@ -873,7 +886,8 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
             throw Exception(GetViZevLanguageConsts()->SortingByThisColumnIsNotPossibleVz());
         if (FOptionsVz.Contains(dghAutoSortMarking)) column->Title()->SetNextSortMarkerValue(ctrl);
         if (!ctrl) SortMarkingChanged();
-        if (!self || !Columns()->FindItemID(columnID)) return;
+        // Sorting may reopen the table and so build the columns anew: no click for one that went.
+        if (!self || ComponentState().Contains(csDestroying) || !Columns()->FindItemID(columnID)) return;
         TitleClick(column);
         return;
     }
@@ -906,8 +920,11 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
             TitleClick(Columns()->Items(dataCol));
     } else if (cell.Y < RowCount()) {
         TColumnVz* column = Columns()->Items(dataCol);
+        const int columnID = column->ID();
         CellClick(column);
-        if (!self) return;
+        // The handler may have freed the grid, or taken the column away (reopened the table and so
+        // built the columns anew): the click ends with it.
+        if (!self || ComponentState().Contains(csDestroying) || !Columns()->FindItemID(columnID)) return;
         // A click on a check box or an image steps its value (a double click is left to the
         // columns that step on it).
         if (cell == pressedCell && cell.Y == Row() && MouseValueCyclingColumn(column) && !column->DblClickNextVal() &&

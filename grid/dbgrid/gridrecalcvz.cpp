@@ -12,6 +12,7 @@
 #include "grid/dbmodel/groupsvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/lookuprowreadervz.h"
+#include "grid/dbgrid/overlayvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/db.h"
@@ -116,6 +117,7 @@ void TCustomDBGridVz::Resize() {
     TCustomDBAxisGridVz::Resize();
     UpdateSearchPanelBounds();
     if (FRowDetailPanel && FRowDetailPanel->Visible()) UpdateRowDetailPanelControl();
+    if (FLoadingOverlay) FLoadingOverlay->GridResized();
 }
 
 void TCustomDBGridVz::UpdateLockReleased() {

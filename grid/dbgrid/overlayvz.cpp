@@ -122,6 +122,16 @@ void TGridLoadingOverlayVz::Finish(int RenderDuration) {
     FGrid->Invalidate();
 }
 
+void TGridLoadingOverlayVz::GridResized() {
+    if (!FShown || !FLoadingImage || FFrame || FCapturing) return;
+    if (FLoadingImage->Width() == std::max(1, FGrid->ClientWidth()) &&
+        FLoadingImage->Height() == std::max(1, FGrid->ClientHeight()))
+        return;
+    TOwned<TBitmap> grid = CaptureGrid();
+    FLoadingImage = MakeLoadingImage(grid.get());
+    FGrid->Invalidate();
+}
+
 bool TGridLoadingOverlayVz::Paint(TCanvas* ACanvas) {
     if (FCapturing) return false;
     TBitmap* img = FFrame ? FFrame.get() : (FShown ? FLoadingImage.get() : nullptr);

@@ -31,6 +31,8 @@ public:
     bool Shown() const { return FShown; }
     int CallCount() const { return FCallCount; }
     const String& Caption() const { return FCaption; }
+    // The grid took a new size: while the overlay is shown its picture is made again in that size.
+    void GridResized();
     // Paints the picture the overlay holds over the client area; false when it holds none (the
     // grid paints itself then).
     bool Paint(TCanvas* ACanvas);

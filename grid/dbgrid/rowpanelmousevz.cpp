@@ -275,7 +275,18 @@ bool TDBGridRowPanelsVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shif
     if (column) H().TitlePress().SetPressedDataCol(column->Index());
     // The record under the pointer, not the one as many rows away from where the record being
     // left lands once posted.
-    if (cell.Y != Grid().Row()) H().MoveToRow(cell.Y);
+    if (cell.Y != Grid().Row()) {
+        const int columnID = column ? column->ID() : -1;
+        H().MoveToRow(cell.Y);
+        // The post's handlers may have reopened the table and so built the columns anew: the
+        // press goes on with the column now under the pointer.
+        if (Grid().ComponentState().Contains(csDestroying) || !Grid().DataLink() || !Grid().DataLink()->Active())
+            return true;
+        if (column && !H().Columns()->FindItemID(columnID)) {
+            column = RowPanelColumnAt(X, Y, &r);
+            H().TitlePress().SetPressedDataCol(column ? column->Index() : -1);
+        }
+    }
     if (column) H().SelectDataColumn(column->Index());
     if (Button == mbLeft && H().SelectsRows()) {
         if (Shift.Contains(ssCtrl)) {
@@ -397,6 +408,8 @@ bool TDBGridRowPanelsVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift,
         H().TitlePress().TitleClicked(ctrl);
         if (H().AutoSortMarking()) col->Title()->SetNextSortMarkerValue(ctrl);
         if (!ctrl) H().SortMarkingChanged();
+        // Sorting may reopen the table and so build the columns anew: no click for one that went.
+        if (Grid().ComponentState().Contains(csDestroying) || !H().Columns()->FindItemID(columnID)) return true;
         H().TitleClick(col);
         return true;
     }
@@ -410,8 +423,11 @@ bool TDBGridRowPanelsVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift,
     H().ControlMouseUp(Button, Shift, X, Y);
     TColumnVz* col = RowPanelColumnAt(X, Y);
     if (Button != mbLeft || col != H().Columns()->Items(pressed) || Grid().MouseCoord(X, Y).Y != Grid().Row()) return true;
+    const int columnID = col->ID();
     if (cycling && pressedRow == Grid().Row() && !col->DblClickNextVal() && !Shift.Contains(ssDouble) && col->CanModify(true))
         col->SetNextFieldValue(Shift.Contains(ssShift) ? -1 : 1);
+    // The data set's handlers of the new value may have built the columns anew.
+    if (Grid().ComponentState().Contains(csDestroying) || !H().Columns()->FindItemID(columnID)) return true;
     H().CellClick(col);
     return true;
 }

@@ -48,6 +48,11 @@ TCustomDBAxisGridVz& TDBGridRowPanelsVz::Grid() const { return FHost->Control();
 
 void TDBGridRowPanelsVz::ModeSwitching() {
     if (Grid().HandleAllocated() && Grid().EditorMode()) H().PostCellEdit();
+    // A cell dragged or a title edge sized as the mode switches ends there: its places and edges
+    // are the layout's that goes, and the release comes to the other one.
+    FinishRowPanelColumnMoving(false);
+    const TGridStateVz state = Grid().GridState();
+    if (state == gsColSizingVz || state == gsRowSizingVz) H().EndSizing();
 }
 
 int TDBGridRowPanelsVz::InRowPanelLineHeight() {

@@ -800,16 +800,26 @@ TEST_F(DBGridExchange, ARectangleWhoseCornerRecordIsGoneConcernsNoRecord) {
         EXPECT_EQ(Rows(Source), Before) << C.What;
     }
 
-    // the top record deleted
+    // the top record deleted: a grid that clears its selection drops the rectangle at once; one
+    // that keeps it reaches no record through it
     Sel->Clear();
+    Sel->Rect()->Select(0, Bm(Source, 2), false);
+    Sel->Rect()->Select(3, Bm(Source, 3), true);
+    ASSERT_TRUE(SourceGrid->OptionsVz().Contains(dghClearSelection));
+    Source->SetRecNo(2);
+    Source->Delete();
+    EXPECT_EQ(Sel->SelectionType(), gstNon);
+    EXPECT_EQ(Rows(Source), (QStringList{Before[0], Before[2], Before[3]}));
+    SourceGrid->SetOptionsVz(SourceGrid->OptionsVz() - dghClearSelection);
     Sel->Rect()->Select(0, Bm(Source, 2), false);
     Sel->Rect()->Select(3, Bm(Source, 3), true);
     Source->SetRecNo(2);
     Source->Delete();
+    EXPECT_EQ(Sel->SelectionType(), gstRectangle);
     EXPECT_NO_THROW(CopyGridSelectionToClipboard(SourceGrid, false));
     EXPECT_EQ(ClipboardUnicodeText(), u"Name\tDay\tSum\tQty"_S);
     EXPECT_NO_THROW(DeleteGridSelection(SourceGrid, false));
-    EXPECT_EQ(Rows(Source), (QStringList{Before[0], Before[2], Before[3]}));
+    EXPECT_EQ(Rows(Source), (QStringList{Before[0], Before[3]}));
 }
 
 namespace {

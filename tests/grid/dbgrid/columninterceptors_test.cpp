@@ -45,6 +45,12 @@ TEST_F(ColumnInterceptors, ColumnsIndexByFieldName) {
     String order;
     for (int k = 0; k < 4; ++k) order += G->Columns()->Items(k)->FieldName() + u' ';
     EXPECT_EQ(order, u"C3 C1 C0 C2 "_S);
+    // A whole order stored when the grid had a column more: the columns still there come back in
+    // the order stored.
+    SetStrProp(i.get(), u"ColumnsIndex"_S, u"\"C9\",\"Gone\",\"C0\",\"C1\",\"C2\",\"C3\",\"C4\",\"C5\",\"C6\",\"C7\",\"C8\""_S);
+    order.clear();
+    for (int k = 0; k < 10; ++k) order += G->Columns()->Items(k)->FieldName() + u' ';
+    EXPECT_EQ(order, u"C9 C0 C1 C2 C3 C4 C5 C6 C7 C8 "_S);
 }
 
 }  // namespace

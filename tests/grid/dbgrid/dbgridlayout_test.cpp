@@ -10,6 +10,7 @@
 #include "platform/rtl/inifiles.h"
 #include "platform/rtl/registry.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -224,6 +225,63 @@ TEST_F(GridLayout, SavedLayoutComesBackIdenticallyInANewGrid) {
     EXPECT_EQ(a.copy(0, 0, a.width(), titleBottom), b.copy(0, 0, b.width(), titleBottom));
     const TRect row2 = G->CellRect(0, 2);
     EXPECT_EQ(a.copy(0, row2.Top, a.width(), a.height() - row2.Top), b.copy(0, row2.Top, b.width(), b.height() - row2.Top));
+}
+
+// A layout saved from a grid that had a column more (one the program has since dropped) leaves a
+// gap among the saved indexes: the columns still there come back in the order they were saved in,
+// from an INI store as from a settings keeper.
+TEST_F(GridLayout, KnownColumnsComeBackInTheirSavedOrder) {
+    auto order = [](TDBGridVz* Grid) {
+        String r;
+        for (int i = 0; i < Grid->Columns()->Count(); ++i) r += Grid->Columns()->Items(i)->FieldName() + u" "_S;
+        return r;
+    };
+    G->FindFieldColumn(u"C9"_S)->SetIndex(0);
+    G->FindFieldColumn(u"C2"_S)->SetIndex(7);
+    G->SaveColumnsLayoutIni(Ini, u"L"_S, true);
+    auto keeper = NewOwned<TSettingsKeeperVz>();
+    G->WriteSettings(keeper.get(), TDBGridVzSettingsKeeperOptions{}, TColumnVzSettingsKeeperOptions{cskoColIndexVz});
+    const String saved = u"C0 C1 C3 C4 C5 C6 C2 C7 C8 "_S;  // C9 left out
+    ASSERT_EQ(order(G), u"C9 "_S + saved);
+    G2->FindFieldColumn(u"C9"_S)->Free();
+    G2->FindFieldColumn(u"C5"_S)->SetIndex(0);
+    G2->RestoreColumnsLayoutIni(Ini, u"L"_S, TColumnVzRestoreParams{crpColIndexVz});
+    EXPECT_EQ(order(G2), saved);
+    G2->FindFieldColumn(u"C5"_S)->SetIndex(0);
+    G2->ReadSettings(keeper.get(), TDBGridVzSettingsKeeperOptions{}, TColumnVzSettingsKeeperOptions{cskoColIndexVz});
+    EXPECT_EQ(order(G2), saved);
+}
+
+// A layout restored while a value is typed in a cell puts the columns in their saved order: the
+// typed value still goes into the field it was typed for.
+TEST_F(GridLayout, AValueTypedBeforeARestoreGoesIntoItsOwnField) {
+    G->FindFieldColumn(u"C2"_S)->SetIndex(0);
+    G->SaveColumnsLayoutIni(Ini, u"L"_S, true);
+    auto keeper = NewOwned<TSettingsKeeperVz>();
+    G->WriteSettings(keeper.get(), TDBGridVzSettingsKeeperOptions{}, TColumnVzSettingsKeeperOptions{cskoColIndexVz});
+    Show();
+    G->SetFocus();
+    for (const bool fromKeeper : {false, true}) {
+        SCOPED_TRACE(fromKeeper ? "settings keeper" : "INI file");
+        G->FindFieldColumn(u"C2"_S)->SetIndex(2);
+        T->First();
+        G->SetSelectedIndex(2);
+        Application->ProcessMessages();
+        const QString typed = fromKeeper ? QStringLiteral("8") : QStringLiteral("7");
+        sdelka::test::SendKey(QApplication::focusWidget(), Qt::Key_unknown, Qt::NoModifier, typed);
+        Application->ProcessMessages();
+        ASSERT_TRUE(G->EditorMode());
+        if (fromKeeper)
+            G->ReadSettings(keeper.get(), TDBGridVzSettingsKeeperOptions{}, TColumnVzSettingsKeeperOptions{cskoColIndexVz});
+        else G->RestoreColumnsLayoutIni(Ini, u"L"_S, TColumnVzRestoreParams{crpColIndexVz});
+        ASSERT_EQ(G->Columns()->Items(0)->FieldName(), u"C2"_S);
+        sdelka::test::SendKey(QApplication::focusWidget(), Qt::Key_Down);
+        Application->ProcessMessages();
+        T->First();
+        EXPECT_EQ(T->FieldByName(u"C2"_S)->AsString(), String(typed));
+        EXPECT_EQ(T->FieldByName(u"C0"_S)->AsInteger(), 0);
+        EXPECT_EQ(T->FieldByName(u"C1"_S)->AsInteger(), 1);
+    }
 }
 
 TEST_F(GridLayout, RestoreTakesOnlyWhatItIsAskedFor) {

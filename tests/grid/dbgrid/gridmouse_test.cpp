@@ -252,19 +252,54 @@ TEST_F(GridMouse, ShiftClickAndDraggingSelectARectangleThatCtrlCCopies) {
     EXPECT_EQ(Clipboard()->AsText(), u"22"_S);
 }
 
-// A rectangle whose first record was deleted meanwhile shows no cells, and Ctrl+C copies none of
-// them instead of failing on the record that is gone.
+// A rectangle whose first record was deleted meanwhile copies none of its cells instead of failing
+// on the record that is gone: with dghClearSelection it is dropped, and Ctrl+C copies the current
+// cell; without, it stays and shows no cells, and Ctrl+C copies nothing.
 TEST_F(GridMouse, ARectangleWhoseFirstRecordIsGoneCopiesNothing) {
-    ClickAt(At(1, 1));
-    ClickAt(At(3, 3), Qt::ShiftModifier);
-    ASSERT_EQ(Sel()->SelectionType(), gstRectangle);
-    Clipboard()->SetAsText(u"before"_S);
-    T->First();
-    T->Next();  // the rectangle's first record, "10"
-    ASSERT_EQ(Current(), 1);
-    T->Delete();
-    EXPECT_NO_THROW(sdelka::test::SendKey(W, Qt::Key_C, Qt::ControlModifier));
-    EXPECT_EQ(Clipboard()->AsText(), String());
+    for (const bool clear : {true, false}) {
+        SCOPED_TRACE(clear ? "dghClearSelection" : "without dghClearSelection");
+        if (!clear) G->SetOptionsVz(G->OptionsVz() - dghClearSelection);
+        ClickAt(At(1, 1));
+        ClickAt(At(3, 3), Qt::ShiftModifier);
+        ASSERT_EQ(Sel()->SelectionType(), gstRectangle);
+        Clipboard()->SetAsText(u"before"_S);
+        T->First();
+        T->Next();  // the rectangle's first record
+        ASSERT_EQ(Current(), clear ? 1 : 2);
+        T->Delete();
+        EXPECT_EQ(Sel()->SelectionType(), clear ? gstNon : gstRectangle);
+        EXPECT_NO_THROW(sdelka::test::SendKey(W, Qt::Key_C, Qt::ControlModifier));
+        EXPECT_EQ(Clipboard()->AsText(), clear ? IntToStr(Current() * 10 + G->SelectedIndex()) : String());
+        Sel()->Clear();
+    }
+}
+
+// Multi-select switched off while a rectangle or a run of columns is dragged: the selection goes
+// and the rest of the drag makes none.
+TEST_F(GridMouse, ADragGoesOnWithoutSelectingOnceMultiSelectIsOff) {
+    auto strip = [&](int DataCol) { return QPoint(At(DataCol, -1).x(), G->CellRect(G->DataColToGridCol(DataCol), 0).Bottom - 2); };
+    const struct {
+        const char* Name;
+        std::function<QPoint(int)> At;
+        TDBGridVzSelectionType Kind;
+    } cases[] = {
+        {"cells", [&](int I) { return At(I, I); }, gstRectangle},
+        {"columns", strip, gstColumns},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        G->SetOptions(G->Options() + dgMultiSelect);
+        SendMouse(G, QEvent::MouseButtonPress, c.At(1));
+        DragTo(c.At(2));
+        ASSERT_EQ(Sel()->SelectionType(), c.Kind);
+        G->SetOptions(G->Options() - dgMultiSelect);
+        EXPECT_EQ(Sel()->SelectionType(), gstNon);
+        DragTo(c.At(3));
+        DragTo(c.At(4));
+        SendMouse(G, QEvent::MouseButtonRelease, c.At(4));
+        EXPECT_EQ(Sel()->SelectionType(), gstNon);
+        EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
+    }
 }
 
 TEST_F(GridMouse, TheStripUnderATitleSelectsColumnsAndMarkedRecordsCopyTheirVisibleColumns) {
@@ -456,6 +491,53 @@ TEST_F(GridMouse, ATitleButtonHandlerThatTakesItsColumnAwayEndsTheClick) {
         G->OnTitleBtnClick = nullptr;
         Customise(G);
     }
+}
+
+// A sorting handler that reopens the table and so builds the columns anew, or a cell click handler
+// that does the same, takes the clicked column away: the click goes no further with it (no title
+// click for a column that is gone, no value stepped in a column that is gone).
+TEST_F(GridMouse, AClickWhoseHandlerBuildsTheColumnsAnewGoesNoFurtherWithTheOldColumn) {
+    G->SetOptionsVz(G->OptionsVz() + dghAutoSortMarking);
+    G->Columns()->Items(3)->Title()->SetTitleButton(true);
+    std::vector<String> titleClicks;
+    G->OnTitleClick = [&](TColumnVz* Column) { titleClicks.push_back(Column->FieldName()); };
+    int sortings = 0;
+    G->OnSortMarkingChanged = [&](TObject*) {
+        ++sortings;
+        Customise(G);
+    };
+    ClickAt(At(3, -1));
+    EXPECT_EQ(sortings, 1);
+    EXPECT_EQ(titleClicks, std::vector<String>{});
+    G->OnSortMarkingChanged = nullptr;
+
+    G->SetOptions(G->Options() + dgEditing - dgMultiSelect);
+    G->Columns()->Items(1)->SetCheckboxes(true);
+    TField* f = T->FieldByName(u"C1"_S);
+    const int before = f->AsInteger();
+    int cellClicks = 0;
+    G->OnCellClick = [&](TColumnVz* Column) {
+        ++cellClicks;
+        EXPECT_EQ(Column->FieldName(), u"C1"_S);
+        Customise(G);
+    };
+    ClickAt(At(1, 0));
+    EXPECT_EQ(cellClicks, 1);
+    EXPECT_EQ(f->AsInteger(), before);
+    T->Cancel();
+    G->OnCellClick = nullptr;
+
+    // The edit posted by a press on another record, and the table reopened after the post: the
+    // press goes on with the column now in the place pressed.
+    T->AfterPost = [this](TDataSet*) { Customise(G); };
+    T->First();
+    T->Edit();
+    T->FieldByName(u"C0"_S)->SetAsInteger(5000);
+    ClickAt(At(2, 4));
+    T->AfterPost = nullptr;
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(T->FieldByName(u"C0"_S)->AsInteger(), 40);
+    EXPECT_EQ(G->SelectedIndex(), 2);
 }
 
 // A title click is a press and a release on the same title, whether or not its button is enabled;

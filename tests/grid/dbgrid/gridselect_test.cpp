@@ -186,6 +186,39 @@ TEST_F(GridSelection, ChangesAreAnnouncedOnceAfterAnUpdateAndDeletedColumnsLeave
     EXPECT_EQ(Sel()->SelectionToGridRect().Left, G->DataColToGridCol(0));
 }
 
+// A rectangle whose corner record is deleted has lost its end: with dghClearSelection it is dropped
+// at once, so that neither the painting nor a copy nor the selection summary read a record that is
+// gone. A record deleted between the corners, or a corner only hidden by a filter, leaves the
+// rectangle as it is.
+TEST_F(GridSelection, ARectangleWhoseCornerRecordIsDeletedIsDropped) {
+    for (const bool anchorGone : {false, true}) {
+        SCOPED_TRACE(anchorGone ? "anchor" : "far corner");
+        Sel()->Clear();
+        Sel()->Rect()->Select(1, Bm(2), false);
+        Sel()->Rect()->Select(3, Bm(5), true);
+        ASSERT_EQ(Sel()->SelectionType(), gstRectangle);
+        T->First();
+        T->MoveBy(3);
+        T->Delete();  // between the corners
+        EXPECT_EQ(Sel()->SelectionType(), gstRectangle);
+        // A corner only hidden by a filter comes back with the filter off.
+        T->SetFilter(u"C0 <> 20 and C0 <> 50"_S);
+        T->SetFiltered(true);
+        EXPECT_EQ(Sel()->SelectionType(), gstRectangle);
+        T->SetFiltered(false);
+        T->First();
+        T->MoveBy(anchorGone ? 2 : 4);
+        T->Delete();
+        EXPECT_EQ(Sel()->SelectionType(), gstNon);
+        const QImage img = Grab(G);
+        auto at = [&](int DataCol, int DataRow) {
+            const TRect c = G->CellRect(G->DataColToGridCol(DataCol), G->DataRowToGridRow(DataRow));
+            return img.pixel(c.Left + 3, c.Top + 3);
+        };
+        for (int r = 0; r < T->RecordCount(); ++r) EXPECT_EQ(at(2, r), at(6, r)) << "row " << r;
+    }
+}
+
 TEST_F(GridSelection, SelectedCellsArePaintedInTheSelectionColour) {
     Sel()->Rect()->Select(1, Bm(1), false);
     Sel()->Rect()->Select(2, Bm(2), true);

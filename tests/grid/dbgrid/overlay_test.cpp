@@ -71,4 +71,33 @@ TEST_F(LoadingOverlay, TheGridShowsDimmedWithItsCaptionUntilTheLastFinish) {
     EXPECT_EQ(Grab(G).pixel(probe), Rgb(clWindow)) << "a failed finish changes nothing";
 }
 
+// A grid that grows while its data is loading is veiled all over in its new size, the caption's
+// box in its new middle; shrunk, it shows no part of the old, larger picture.
+TEST_F(LoadingOverlay, AGridResizedWhileLoadingIsVeiledInItsNewSize) {
+    Form->SetBounds(0, 0, 800, 400);
+    Show();
+    G->SetBounds(0, 0, 800, 400);
+    const QImage big = Grab(G);
+    const QPoint far(760, 370), near(G->CellRect(3, 1).Left + 3, G->CellRect(3, 1).Top + 3);
+    G->SetBounds(0, 0, 400, 200);
+    Application->ProcessMessages();
+    G->StartLoadingStatus(String(), 0);
+    G->SetBounds(0, 0, 800, 400);
+    Application->ProcessMessages();
+    const QImage veiled = Grab(G);
+    Save(veiled, "loading-resized.png");
+    for (const QPoint p : {far, near}) {
+        const QRgb was = big.pixel(p), now = veiled.pixel(p);
+        EXPECT_NEAR(qRed(now), (128 * 153 + qRed(was) * 102) / 255, 2) << p.x() << "," << p.y();
+        EXPECT_NEAR(qGreen(now), (128 * 153 + qGreen(was) * 102) / 255, 2) << p.x() << "," << p.y();
+    }
+    const QPoint mid(G->ClientWidth() / 2, G->ClientHeight() / 2);
+    int boxPixels = 0;
+    for (int x = mid.x() - 60; x < mid.x() + 60; ++x)
+        if (veiled.pixel(x, mid.y() - 8) == Rgb(G->Color())) ++boxPixels;
+    EXPECT_GT(boxPixels, 20) << "the caption's box in the middle";
+    G->FinishLoadingStatus(0);
+    EXPECT_EQ(Grab(G).pixel(far), big.pixel(far));
+}
+
 }  // namespace

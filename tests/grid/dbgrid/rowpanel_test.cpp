@@ -7,6 +7,7 @@
 #include "rowpanelfixture.h"
 #include "grid/axis/axisbarbuttonsvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
+#include "grid/base/dragwinvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
@@ -405,6 +406,79 @@ TEST_F(RowPanelMoves, ATitleButtonHandlerThatFreesItsColumnEndsTheClick) {
     EXPECT_EQ(titleClicks, 0);
     for (int i = 0; i < G->Columns()->Count(); ++i) EXPECT_EQ(G->Columns()->Items(i)->Title()->SortMarker(), smNoneVz) << i;
     EXPECT_EQ(G->GridState(), gsNormalVz);
+}
+
+// A sorting handler that reopens the table and so builds the columns anew takes the clicked title's
+// column away: no title click follows for the column that went.
+TEST_F(RowPanelMoves, ASortingHandlerThatBuildsTheColumnsAnewEndsTheTitleClick) {
+    G->SetOptionsVz(G->OptionsVz() + dghAutoSortMarking);
+    C("C1")->Title()->SetTitleButton(true);
+    std::vector<String> titleClicks;
+    G->OnTitleClick = [&](TColumnVz* Column) { titleClicks.push_back(Column->FieldName()); };
+    int sortings = 0;
+    G->OnSortMarkingChanged = [&](TObject*) {
+        ++sortings;
+        Customise(G);
+    };
+    Press(At("C1", -1));
+    Release(At("C1", -1));
+    Application->ProcessMessages();
+    EXPECT_EQ(sortings, 1);
+    EXPECT_EQ(titleClicks, std::vector<String>{});
+    EXPECT_EQ(G->GridState(), gsNormalVz);
+}
+
+// A press on another record posts the edit; a post handler that reopens the table builds the
+// columns anew: the press goes on with the column now under the pointer.
+TEST_F(RowPanelMoves, APostHandlerThatBuildsTheColumnsAnewLeavesThePressOnTheRecordClicked) {
+    Go(0, "C0");
+    T->Edit();
+    T->FieldByName(u"C1"_S)->SetAsInteger(5000);
+    T->AfterPost = [this](TDataSet*) { Customise(G); };
+    const QPoint p = At("C4", 2);
+    Press(p);
+    Release(p);
+    T->AfterPost = nullptr;
+    Application->ProcessMessages();
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(Record(), 2);
+    T->First();
+    EXPECT_EQ(T->FieldByName(u"C1"_S)->AsInteger(), 5000);
+}
+
+// The panels switched off while a cell is dragged or a title edge sized: the drag or the sizing ends
+// there, and the release in the ordinary grid moves and sizes nothing.
+TEST_F(RowPanelMoves, ThePanelsSwitchedOffMidwayEndADragOrASizing) {
+    G->SetOptionsVz(G->OptionsVz() + dghColumnMove);
+    auto widths = [&] {
+        std::vector<int> r;
+        for (int i = 0; i < G->Columns()->Count(); ++i) r.push_back(G->Columns()->Items(i)->Width());
+        return r;
+    };
+    for (const bool sizing : {false, true}) {
+        SCOPED_TRACE(sizing ? "sizing" : "dragging");
+        G->RowPanel()->SetActive(true);
+        Application->ProcessMessages();
+        std::vector<String> order;
+        for (int i = 0; i < G->Columns()->Count(); ++i) order.push_back(G->Columns()->Items(i)->FieldName());
+        const std::vector<int> before = widths();
+        const QPoint from = sizing ? Edge("C0", true) : At("C1", -1, false);
+        const QPoint to = from + QPoint(150, 0);
+        Press(from);
+        MoveTo(from + QPoint(40, 0));
+        ASSERT_EQ(G->GridState(), sizing ? gsColSizingVz : gsColMovingVz);
+        G->RowPanel()->SetActive(false);
+        EXPECT_EQ(G->GridState(), gsNormalVz);
+        EXPECT_FALSE(GetGridDragBox()->Visible()) << "the dragged cell's box goes";
+        EXPECT_FALSE(GetGridMoveLine()->Visible());
+        MoveTo(to);
+        Release(to);
+        Application->ProcessMessages();
+        EXPECT_EQ(G->GridState(), gsNormalVz);
+        EXPECT_FALSE(GetGridDragBox()->Visible());
+        for (int i = 0; i < G->Columns()->Count(); ++i) EXPECT_EQ(G->Columns()->Items(i)->FieldName(), order[size_t(i)]);
+        EXPECT_EQ(widths(), before);
+    }
 }
 
 TEST_F(RowPanelMoves, TheFilterRowIsLaidOutAsThePanels) {
