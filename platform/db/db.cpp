@@ -882,6 +882,10 @@ void TDataSet::Refresh() {
 
 // ---- editing -----------------------------------------------------------------------------------
 
+void TDataSet::EndStepIfClosed() {
+    if (!Active()) Abort();
+}
+
 void TDataSet::CheckCanModify() {
     if (!CanModify()) DatabaseError(QString::fromLatin1(DbConsts::SDataSetReadOnly), this);
 }
@@ -980,6 +984,8 @@ void TDataSet::Post() {
     if (FState == dsEdit || FState == dsInsert) {
         DataEvent(deCheckBrowseMode, 0);
         DoBeforePost();
+        // A handler that ended the edit itself (closed and opened again, cancelled) leaves nothing to post.
+        if (FState != dsEdit && FState != dsInsert) Abort();
         CheckOperation([this] { InternalPost(); }, OnPostError);
         SetState(dsBrowse);
         Resync({});
