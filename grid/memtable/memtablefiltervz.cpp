@@ -244,6 +244,8 @@ void TCustomMemTableVz::RefreshFilteredView() {
         throw;
     }
     EndViewUpdate(false);
+    // A filter event that closed the table ends the step: its buffers are gone.
+    EndStepIfClosed();
     FRecordsViewUpdated = false;
     ClearBuffers();
     FRecordPos = -1;

@@ -435,7 +435,9 @@ TDataSetState TDataSet::SetTempState(TDataSetState Value) {
 }
 
 void TDataSet::RestoreState(TDataSetState Value) {
-    FState = Value;
+    // A handler run in the temporary state (a filter or calculation event) that closed the
+    // dataset leaves it closed.
+    if (FState != dsInactive) FState = Value;
     --FDisableCount;
 }
 
@@ -872,10 +874,12 @@ void TDataSet::Refresh() {
     try {
         InternalRefresh();
     } catch (...) {
-        Resync({});
+        if (Active()) Resync({});
         DoAfterRefresh();
         throw;
     }
+    // A handler the refresh reached (a filter event) that closed the dataset ends it here.
+    EndStepIfClosed();
     Resync({});
     DoAfterRefresh();
 }
@@ -987,6 +991,8 @@ void TDataSet::Post() {
         // A handler that ended the edit itself (closed and opened again, cancelled) leaves nothing to post.
         if (FState != dsEdit && FState != dsInsert) Abort();
         CheckOperation([this] { InternalPost(); }, OnPostError);
+        // Written; a handler the write reached (a filter event) that closed the dataset ends it here.
+        if (!Active()) return;
         SetState(dsBrowse);
         Resync({});
         DoAfterPost();
@@ -1001,6 +1007,7 @@ void TDataSet::Cancel() {
         if (scrollEvents) DoBeforeScroll();
         UpdateCursorPos();
         InternalCancel();
+        if (!Active()) return;
         SetState(dsBrowse);
         Resync({});
         DoAfterCancel();
@@ -1023,6 +1030,7 @@ void TDataSet::Delete() {
     DataEvent(deBeforeDelete, 0);
     DoBeforeScroll();
     CheckOperation([this] { InternalDelete(); }, OnDeleteError);
+    if (!Active()) return;
     SetState(dsBrowse);
     Resync({});
     const bool was = std::exchange(FDeletedRecordChecked, checked);

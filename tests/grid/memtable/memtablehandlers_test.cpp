@@ -114,4 +114,56 @@ TEST_F(HandlerFixture, ARecordFilterGivenBeforeTheOpenFiltersFromTheOpen) {
     EXPECT_EQ(Ids(), (std::vector<int>{3, 4, 5}));
 }
 
+// A record filter event that closes its table while the step it serves runs (a new filter, a
+// refresh, a post or an append the filter looks at): the step ends there, the
+// table stays closed (what was written stays written) and opens again whole.
+TEST_F(HandlerFixture, AFilterEventThatClosesTheTableEndsTheStep) {
+    struct Case {
+        const char* name;
+        bool filteredBefore;
+        std::function<void(TMemTableVz*)> step;
+        std::vector<int> ids;
+        const char* firstName;
+    };
+    const std::vector<Case> cases = {
+        {"filtered", false, [](TMemTableVz* d) { d->SetFiltered(true); }, {1, 2, 3, 4, 5}, "1"},
+        {"refresh", true, [](TMemTableVz* d) { d->Refresh(); }, {1, 2, 3, 4, 5}, "1"},
+        {"post", true,
+         [](TMemTableVz* d) {
+             d->Edit();
+             d->FieldByName(u"Name"_S)->SetAsString(u"x"_S);
+             d->Post();
+         },
+         {1, 2, 3, 4, 5}, "x"},
+        {"append", true, [](TMemTableVz* d) { d->AppendRecord({7, u"q"_S}); }, {1, 2, 3, 4, 5, 7}, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool armed = false;
+        T->Close();
+        T->SetFiltered(c.filteredBefore);
+        T->SetOnFilterRecord([&armed](TDataSet* d, bool& accept) {
+            accept = true;
+            if (armed && d->Active()) d->Close();
+        });
+        T->Open();
+        T->EmptyTable();
+        for (int i = 1; i <= 5; ++i) T->AppendRecord({Variant(i), Variant(String::number(i))});
+        T->First();
+        armed = true;
+        try {
+            c.step(T.get());
+        } catch (EAbort&) {
+        }
+        armed = false;
+        EXPECT_FALSE(T->Active());
+        T->Open();
+        EXPECT_EQ(Ids(), c.ids);
+        T->First();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), String::fromLatin1(c.firstName));
+    }
+    T->Close();
+    T->SetOnFilterRecord({});
+}
+
 }  // namespace
