@@ -1130,6 +1130,7 @@ void TDataSet::GetCalcFields(TRecordBuffer Buffer) {
 }
 
 void TDataSet::CalculateFields(TRecordBuffer Buffer) {
+    const bool open = Active();
     FCalcBuffer = Buffer;
     TDataSetState old = SetTempState(dsCalcFields);
     try {
@@ -1142,6 +1143,8 @@ void TDataSet::CalculateFields(TRecordBuffer Buffer) {
         throw;
     }
     RestoreState(old);
+    // A handler that closed the dataset ends the step that asked: the buffer went with it.
+    if (open) EndStepIfClosed();
 }
 
 Variant TDataSet::GetStateFieldValue(TDataSetState State, TField* Field) {

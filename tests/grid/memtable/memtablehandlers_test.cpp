@@ -166,4 +166,40 @@ TEST_F(HandlerFixture, AFilterEventThatClosesTheTableEndsTheStep) {
     T->SetOnFilterRecord({});
 }
 
+// A calculated-field event that closes its table while a move reads the records (the next rows,
+// a located or a numbered record): the move ends there and the table stays closed, opening again
+// whole, instead of reading the buffers the close freed.
+TEST_F(HandlerFixture, ACalculationThatClosesTheTableEndsTheMove) {
+    const std::vector<std::pair<const char*, std::function<void(TDataSet*)>>> moves = {
+        {"next", [](TDataSet* d) { d->MoveBy(3); }},
+        {"locate", [](TDataSet* d) { d->Locate(u"Id"_S, 3, {}); }},
+        {"record number", [](TDataSet* d) { d->SetRecNo(3); }},
+    };
+    AddCalculatedFloatField(T.get(), u"Twice"_S);
+    bool armed = false;
+    T->OnCalcFields = [&armed](TDataSet* d) {
+        const int id = d->FieldByName(u"Id"_S)->AsInteger();
+        d->FieldByName(u"Twice"_S)->SetAsFloat(id * 2);
+        if (armed && id == 3) d->Close();
+    };
+    for (const auto& [name, move] : moves) {
+        SCOPED_TRACE(name);
+        T->Open();
+        T->First();
+        armed = true;
+        try {
+            move(T.get());
+        } catch (EAbort&) {
+        }
+        armed = false;
+        EXPECT_FALSE(T->Active());
+        T->Open();
+        EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 4, 5}));
+        ASSERT_TRUE(T->Locate(u"Id"_S, 3, {}));
+        EXPECT_DOUBLE_EQ(T->FieldByName(u"Twice"_S)->AsFloat(), 6.0);
+        T->Close();
+    }
+    T->OnCalcFields = {};
+}
+
 }  // namespace
