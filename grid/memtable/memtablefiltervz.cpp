@@ -108,15 +108,26 @@ bool TCustomMemTableVz::IsRecordAccepted(TMemoryRecordVz* Rec, TMemRecViewVz* /*
     bool accept = true;
     TDataSetState old = dsInactive;
     bool tempState = false;
+    bool instant = false;
+    auto leave = [&] {
+        if (instant) InstantReadLeave();
+        if (tempState) RestoreState(old);
+    };
     try {
         // Events read fields; so does an expression over calculated fields: the temporary buffer
-        // shows the record with its calculated values.
-        if ((hasEvent || extraEvent || ((hasText || extra) && CalcFieldsCount() > 0)) && !FBuffers.empty()) {
+        // shows the record with its calculated values. While the table opens it has no buffers
+        // yet: a buffer of an instant read shows the record.
+        if (hasEvent || extraEvent || ((hasText || extra) && CalcFieldsCount() > 0)) {
             old = SetTempState(dsFilter);
             tempState = true;
-            TMTRecBuf* b = GetRecBuf(TempBuffer());
-            FillBufferFromRecord(Rec, -1, b);
-            CalculateFields(TempBuffer());
+            if (FBuffers.empty()) {
+                instant = true;  // a calculation that raises leaves the read entered
+                InstantReadEnter(Rec, nullptr, -1);
+            } else {
+                TMTRecBuf* b = GetRecBuf(TempBuffer());
+                FillBufferFromRecord(Rec, -1, b);
+                CalculateFields(TempBuffer());
+            }
         }
         if (hasText) accept = FFilterExpr->IsCurRecordInFilter(Rec);
         if (hasEvent) FOnFilterRecord(this, accept);
@@ -132,14 +143,14 @@ bool TCustomMemTableVz::IsRecordAccepted(TMemoryRecordVz* Rec, TMemRecViewVz* /*
         }
         if (accept && extra) accept = FExtraFilters->IsCurRecordInFilter(Rec);
     } catch (EAbort&) {
-        if (tempState) RestoreState(old);
+        leave();
         throw;
     } catch (...) {
-        if (tempState) RestoreState(old);
+        leave();
         InternalHandleException();
         return accept;
     }
-    if (tempState) RestoreState(old);
+    leave();
     return accept;
 }
 
@@ -179,7 +190,7 @@ TRecordsTestVz TCustomMemTableVz::AcceptRecords(TMemoryRecordVz* const* Recs, in
     const bool hasEvent = Filtered() && FOnFilterRecord.Assigned();
     const bool detail = FDetailMode && FMasterDetailSide != mdsOnProviderVz && !FDetailStoreFields.empty();
     // What IsRecordAccepted shows a record in the temporary buffer for goes one by one.
-    if (hasEvent || detail || ((hasText || extra) && CalcFieldsCount() > 0 && !FBuffers.empty()) ||
+    if (hasEvent || detail || ((hasText || extra) && CalcFieldsCount() > 0) ||
         (extra && FExtraFilters->HasEventActiveFilter()))
         return rtOneByOneVz;
     if (!hasText && !extra) return rtAllPassVz;
@@ -233,6 +244,8 @@ void TCustomMemTableVz::RefreshFilteredView() {
         throw;
     }
     EndViewUpdate(false);
+    // A filter event that closed the table ends the step: its buffers are gone.
+    EndStepIfClosed();
     FRecordsViewUpdated = false;
     ClearBuffers();
     FRecordPos = -1;

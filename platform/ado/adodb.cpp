@@ -395,6 +395,27 @@ String CurrentErrorText() {
         return QStringLiteral("Unknown error");
     }
 }
+// The timeouts of the ADO components (seconds) reach the session when a program set them; left at
+// their defaults, the process's limits hold (PgWaitLimits), as for every other session.
+constexpr int DefaultConnectionTimeout = 15;
+constexpr int DefaultCommandTimeout = 30;
+int OwnLimit(int ASeconds, int ADefault) { return ASeconds > 0 && ASeconds != ADefault ? ASeconds : 0; }
+
+// A command's timeout bounds the waits for its statements while it runs.
+class TCommandLimit {
+public:
+    TCommandLimit(TPgConnection& AClient, int ASeconds) : FClient(AClient), FWas(AClient.CommandTimeout()) {
+        if (const int own = OwnLimit(ASeconds, DefaultCommandTimeout)) FClient.SetCommandTimeout(own * 1000);
+    }
+    ~TCommandLimit() { FClient.SetCommandTimeout(FWas); }
+    TCommandLimit(const TCommandLimit&) = delete;
+    TCommandLimit& operator=(const TCommandLimit&) = delete;
+
+private:
+    TPgConnection& FClient;
+    int FWas;
+};
+
 // A value for a key of an ODBC-form connection string, braced.
 String Braced(const String& Value) { return u'{' + String(Value).replace(u'}', QStringLiteral("}}")) + u'}'; }
 }  // namespace
@@ -418,6 +439,7 @@ void TADOConnection::DoConnect() {
                 hasDatabase = true;
         if (!hasDatabase) cs += QStringLiteral(";DATABASE={") + String(FDefaultDatabase).replace(u'}', QStringLiteral("}}")) + u'}';
     }
+    FClient.SetConnectTimeout(OwnLimit(FConnectionTimeout, DefaultConnectionTimeout));
     try {
         FClient.Open(cs);
     } catch (...) {
@@ -512,6 +534,7 @@ void TADOConnection::Execute(const String& CommandText) {
 }
 
 void TADOConnection::Execute(const String& CommandText, int& RecordsAffected) {
+    const TCommandLimit limit(Client(), FCommandTimeout);
     RecordsAffected = static_cast<int>(ExecuteStatement(CommandText).RowsAffected());
 }
 
@@ -889,9 +912,11 @@ void TCustomADODataSet::CommandTextChanged(const String& Text) {
 }
 
 TPgResult TCustomADODataSet::RunStatement(const String& Sql, const std::vector<TPgParam>& Params) {
+    TPgConnection& client = Client();
+    const TCommandLimit limit(client, FCommandTimeout);
     // Through the connection, whose events see its datasets' statements.
     if (FConnection) return FConnection->ExecuteStatement(Sql, Params);
-    return Client().Execute(Sql, Params);
+    return client.Execute(Sql, Params);
 }
 
 TPgResult TCustomADODataSet::Run() {
@@ -2133,7 +2158,9 @@ void TADOCommand::Execute(int& RecordsAffected) {
     TPgResult r;
     // Through the connection, whose events see its commands' statements.
     auto run = [this](const String& Sql, const std::vector<TPgParam>& Params = {}) {
-        return FConnection ? FConnection->ExecuteStatement(Sql, Params) : Client().Execute(Sql, Params);
+        TPgConnection& client = Client();
+        const TCommandLimit limit(client, FCommandTimeout);
+        return FConnection ? FConnection->ExecuteStatement(Sql, Params) : client.Execute(Sql, Params);
     };
     if (FParamCheck) {
         const TPgParsedSql parsed = ParsePgSqlParams(text);

@@ -814,7 +814,7 @@ std::vector<std::pair<QByteArray, QByteArray>> TPgConnection::ConnectParams() co
             if (kv.first == key) return;
         params.emplace_back(key, QString::number(AValue));
     };
-    add("connect_timeout", limits.ConnectTimeout);
+    add("connect_timeout", FConnectTimeout > 0 ? FConnectTimeout : limits.ConnectTimeout);
     add("keepalives", 1);
     add("keepalives_idle", limits.KeepalivesIdle);
     add("keepalives_interval", limits.KeepalivesInterval);
@@ -1044,6 +1044,10 @@ PGresult* TPgConnection::AwaitResult() {
                                             : TClock::time_point::max();
     TClock::time_point cancelDeadline = TClock::time_point::max();
     bool cancelled = false;
+    // The caller's limit: the statement is cancelled on the server, which answers that it was.
+    const TClock::time_point limit =
+        FCommandTimeout > 0 ? wait.Start() + milliseconds(FCommandTimeout) : TClock::time_point::max();
+    bool limited = false;
 
     PGresult* kept = nullptr;
     auto keep = [&](PGresult* r) {
@@ -1072,10 +1076,15 @@ PGresult* TPgConnection::AwaitResult() {
             Cancel();
         }
         const TClock::time_point now = TClock::now();
+        if (now >= limit && !limited && !cancelled) {
+            limited = true;
+            cancelDeadline = now + milliseconds(limits.CancelGrace);
+            Cancel();
+        }
         if (now >= deadline || now >= cancelDeadline) {
             // The server does not answer at all (stopped, or the network is cut): give the
             // statement up with its connection; the server rolls back what it did.
-            if (!cancelled) Cancel();
+            if (!cancelled && !limited) Cancel();
             if (kept) PQclear(kept);
             GiveUpSession();
             EPgError e(WithReason(cancelled ? SStatementCancelled : SConnectionLost,
@@ -1148,9 +1157,13 @@ TPgResult TPgConnection::Execute(const String& ASql, const std::vector<TPgParam>
     const ExecStatusType st = PQresultStatus(res);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) {
         EPgError e = ResultError(FConn, res);
-        if (e.SqlState() == u"57014")
-            throw EPgError(WithReason(QString::fromUtf16(SStatementTimedOut).arg(Seconds(FStatementTimeout)), e.Message()),
-                           e.SqlState());
+        if (e.SqlState() == u"57014") {
+            // The shorter of the session's timeout and the caller's limit ended it.
+            const int after = FCommandTimeout > 0 && (FStatementTimeout <= 0 || FCommandTimeout < FStatementTimeout)
+                                  ? FCommandTimeout
+                                  : FStatementTimeout;
+            throw EPgError(WithReason(QString::fromUtf16(SStatementTimedOut).arg(Seconds(after)), e.Message()), e.SqlState());
+        }
         throw e;
     }
     // A work of many short statements: the cancel met a statement that ended before the server

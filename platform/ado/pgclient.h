@@ -243,6 +243,15 @@ public:
     bool Opened() const { return FOpened; }
     // The statement timeout of the session in milliseconds (0: none), as the server has it.
     int StatementTimeout() const { return FStatementTimeout; }
+    // The caller's own limits, beside the process's (PgWaitLimits; 0 leaves those). The seconds a
+    // connect may take (the environment's or the service's setting still wins), and the
+    // milliseconds Execute waits for a statement: one still running then is cancelled on the
+    // server and fails as one past the statement timeout (the session's timeout still holds when
+    // it is the shorter).
+    int ConnectTimeout() const { return FConnectTimeout; }
+    void SetConnectTimeout(int ASeconds) { FConnectTimeout = ASeconds; }
+    int CommandTimeout() const { return FCommandTimeout; }
+    void SetCommandTimeout(int AMilliseconds) { FCommandTimeout = AMilliseconds; }
 
     // Runs one statement. With parameters, "$1" … "$n" in the text take them in order; without,
     // the text may hold several statements and the last one's result is returned. Raises EPgError
@@ -343,6 +352,8 @@ private:
     unsigned long long FGivenUpAtInput = 0;  // the user's input serial then (apphooks.h)
     std::vector<String> FNotices;
     int FStatementTimeout = 0;
+    int FConnectTimeout = 0;
+    int FCommandTimeout = 0;
 };
 
 // A statement whose rows are read while they arrive (TPgConnection::OpenRows). A reader thread

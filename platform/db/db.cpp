@@ -435,7 +435,9 @@ TDataSetState TDataSet::SetTempState(TDataSetState Value) {
 }
 
 void TDataSet::RestoreState(TDataSetState Value) {
-    FState = Value;
+    // A handler run in the temporary state (a filter or calculation event) that closed the
+    // dataset leaves it closed.
+    if (FState != dsInactive) FState = Value;
     --FDisableCount;
 }
 
@@ -872,15 +874,21 @@ void TDataSet::Refresh() {
     try {
         InternalRefresh();
     } catch (...) {
-        Resync({});
+        if (Active()) Resync({});
         DoAfterRefresh();
         throw;
     }
+    // A handler the refresh reached (a filter event) that closed the dataset ends it here.
+    EndStepIfClosed();
     Resync({});
     DoAfterRefresh();
 }
 
 // ---- editing -----------------------------------------------------------------------------------
+
+void TDataSet::EndStepIfClosed() {
+    if (!Active()) Abort();
+}
 
 void TDataSet::CheckCanModify() {
     if (!CanModify()) DatabaseError(QString::fromLatin1(DbConsts::SDataSetReadOnly), this);
@@ -980,7 +988,11 @@ void TDataSet::Post() {
     if (FState == dsEdit || FState == dsInsert) {
         DataEvent(deCheckBrowseMode, 0);
         DoBeforePost();
+        // A handler that ended the edit itself (closed and opened again, cancelled) leaves nothing to post.
+        if (FState != dsEdit && FState != dsInsert) Abort();
         CheckOperation([this] { InternalPost(); }, OnPostError);
+        // Written; a handler the write reached (a filter event) that closed the dataset ends it here.
+        if (!Active()) return;
         SetState(dsBrowse);
         Resync({});
         DoAfterPost();
@@ -995,6 +1007,7 @@ void TDataSet::Cancel() {
         if (scrollEvents) DoBeforeScroll();
         UpdateCursorPos();
         InternalCancel();
+        if (!Active()) return;
         SetState(dsBrowse);
         Resync({});
         DoAfterCancel();
@@ -1017,6 +1030,7 @@ void TDataSet::Delete() {
     DataEvent(deBeforeDelete, 0);
     DoBeforeScroll();
     CheckOperation([this] { InternalDelete(); }, OnDeleteError);
+    if (!Active()) return;
     SetState(dsBrowse);
     Resync({});
     const bool was = std::exchange(FDeletedRecordChecked, checked);
@@ -1116,6 +1130,7 @@ void TDataSet::GetCalcFields(TRecordBuffer Buffer) {
 }
 
 void TDataSet::CalculateFields(TRecordBuffer Buffer) {
+    const bool open = Active();
     FCalcBuffer = Buffer;
     TDataSetState old = SetTempState(dsCalcFields);
     try {
@@ -1128,6 +1143,8 @@ void TDataSet::CalculateFields(TRecordBuffer Buffer) {
         throw;
     }
     RestoreState(old);
+    // A handler that closed the dataset ends the step that asked: the buffer went with it.
+    if (open) EndStepIfClosed();
 }
 
 Variant TDataSet::GetStateFieldValue(TDataSetState State, TField* Field) {

@@ -427,23 +427,26 @@ protected:
     Variant GetStateFieldValue(TDataSetState State, TField* Field);
     void SetStateFieldValue(TDataSetState State, TField* Field, const Variant& Value);
 
+    // A Before* handler that closed the dataset ends the step there (silently, as Abort does):
+    // what follows would work on the record buffers the close freed.
+    void EndStepIfClosed();
     void DoBeforeOpen() { if (BeforeOpen) BeforeOpen(this); }
     void DoAfterOpen() { if (AfterOpen) AfterOpen(this); }
     void DoBeforeClose() { if (BeforeClose) BeforeClose(this); }
     void DoAfterClose() { if (AfterClose) AfterClose(this); }
-    void DoBeforeInsert() { if (BeforeInsert) BeforeInsert(this); }
+    void DoBeforeInsert() { if (BeforeInsert) { BeforeInsert(this); EndStepIfClosed(); } }
     void DoAfterInsert() { if (AfterInsert) AfterInsert(this); }
-    void DoBeforeEdit() { if (BeforeEdit) BeforeEdit(this); }
+    void DoBeforeEdit() { if (BeforeEdit) { BeforeEdit(this); EndStepIfClosed(); } }
     void DoAfterEdit() { if (AfterEdit) AfterEdit(this); }
-    void DoBeforePost() { if (BeforePost) BeforePost(this); }
+    void DoBeforePost() { if (BeforePost) { BeforePost(this); EndStepIfClosed(); } }
     void DoAfterPost() { if (AfterPost) AfterPost(this); }
-    void DoBeforeCancel() { if (BeforeCancel) BeforeCancel(this); }
+    void DoBeforeCancel() { if (BeforeCancel) { BeforeCancel(this); EndStepIfClosed(); } }
     void DoAfterCancel() { if (AfterCancel) AfterCancel(this); }
-    void DoBeforeDelete() { if (BeforeDelete) BeforeDelete(this); }
+    void DoBeforeDelete() { if (BeforeDelete) { BeforeDelete(this); EndStepIfClosed(); } }
     void DoAfterDelete() { if (AfterDelete) AfterDelete(this); }
-    void DoBeforeScroll() { if (BeforeScroll) BeforeScroll(this); }
+    void DoBeforeScroll() { if (BeforeScroll) { BeforeScroll(this); EndStepIfClosed(); } }
     void DoAfterScroll() { if (AfterScroll) AfterScroll(this); }
-    void DoBeforeRefresh() { if (BeforeRefresh) BeforeRefresh(this); }
+    void DoBeforeRefresh() { if (BeforeRefresh) { BeforeRefresh(this); EndStepIfClosed(); } }
     void DoAfterRefresh() { if (AfterRefresh) AfterRefresh(this); }
 
     // The ring and the window (the framework's protected fields).

@@ -6,11 +6,14 @@
 
 #include "support/pg_fixture.h"
 
+#include <libpq-fe.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -817,6 +820,70 @@ TEST_F(AdoTest, ConnectionEventsTransactionsAndCatalog) {
     Conn.reset();
     EXPECT_EQ(q->Connection(), nullptr);
     EXPECT_THROW(q->Open(), EDatabaseError);
+}
+
+// A connection's and a command's timeouts set by the program bound the connect and the wait for
+// a statement: one still running then is cancelled on the server and fails as timed out, and the
+// connection goes on. Left at their defaults, the process's limits hold.
+TEST_F(AdoTest, TimeoutsSetByTheProgramBoundTheConnectAndTheStatement) {
+    auto connectTimeout = [](TADOConnection* c) {
+        std::string value;
+        if (PQconninfoOption* used = PQconninfo(c->Client().Handle())) {
+            for (PQconninfoOption* o = used; o->keyword; ++o)
+                if (std::string(o->keyword) == "connect_timeout" && o->val) value = o->val;
+            PQconninfoFree(used);
+        }
+        return value;
+    };
+    if (qEnvironmentVariableIsEmpty("PGCONNECT_TIMEOUT")) {
+        Conn->Open();
+        EXPECT_EQ(connectTimeout(Conn.get()), std::to_string(PgWaitLimits().ConnectTimeout));
+        Conn->Close();
+        Conn->SetConnectionTimeout(7);
+        Conn->Open();
+        EXPECT_EQ(connectTimeout(Conn.get()), "7");
+    }
+    const int session = Conn->Client().StatementTimeout();
+    struct Case {
+        const char* Name;
+        std::function<void()> Run;
+    };
+    auto q = Query(QStringLiteral("select pg_sleep(60)"));
+    q->SetCommandTimeout(1);
+    auto cmd = Owned<TADOCommand>(New<TADOCommand>(nullptr));
+    cmd->SetConnection(Conn.get());
+    cmd->SetCommandText(QStringLiteral("select pg_sleep(60)"));
+    cmd->SetCommandTimeout(1);
+    const std::vector<Case> cases = {
+        {"query", [&] { q->Open(); }},
+        {"command", [&] { cmd->Execute(); }},
+        {"connection", [&] {
+             Conn->SetCommandTimeout(1);
+             Conn->Execute(QStringLiteral("select pg_sleep(60)"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        try {
+            c.Run();
+            ADD_FAILURE() << "the statement ran past its timeout";
+        } catch (const EPgError& e) {
+            EXPECT_EQ(e.SqlState(), u"57014"_s);
+            EXPECT_FALSE(e.ConnectionLost());
+            EXPECT_TRUE(e.Message().contains(u"за 1 с"_s)) << e.Message().toStdString();
+        }
+        // The limit was the statement's: the connection goes on as it was.
+        EXPECT_EQ(Conn->Client().CommandTimeout(), 0);
+        EXPECT_EQ(Conn->Client().StatementTimeout(), session);
+        auto check = Query(QStringLiteral("select 42"));
+        check->Open();
+        EXPECT_EQ(check->Fields()->Fields(0)->AsInteger(), 42);
+    }
+    // The defaults leave the session's limit alone.
+    auto plain = Query(QStringLiteral("select pg_sleep(0.2)"));
+    ASSERT_EQ(plain->CommandTimeout(), 30);
+    plain->Open();
+    EXPECT_EQ(Conn->Client().CommandTimeout(), 0);
 }
 
 // The isolation level of the transactions BeginTrans starts, as the server runs them, and the

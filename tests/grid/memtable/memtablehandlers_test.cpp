@@ -1,0 +1,205 @@
+// Handlers that change their table midway: a Before* event that closes it, a record filter set
+// before the open.
+#include "grid/memtable/memtablevz.h"
+#include "calcfield.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct HandlerFixture : ::testing::Test {
+    TOwned<TMemTableVz> T = NewOwned<TMemTableVz>(nullptr);
+
+    HandlerFixture() {
+        T->FieldDefs()->Add(u"Id"_S, ftInteger);
+        T->FieldDefs()->Add(u"Name"_S, ftString, 20);
+        T->CreateDataSet();
+        for (int i = 1; i <= 5; ++i) T->AppendRecord({Variant(i), Variant(String::number(i))});
+        T->First();
+    }
+    std::vector<int> Ids() {
+        std::vector<int> r;
+        T->First();
+        while (!T->Eof()) {
+            r.push_back(T->FieldByName(u"Id"_S)->AsInteger());
+            T->Next();
+        }
+        return r;
+    }
+};
+
+// Each step's Before* handler closes the table: the step ends there, on the closed table, and
+// the records stay as they were (a post or a delete that did not run changes nothing).
+TEST_F(HandlerFixture, ABeforeHandlerThatClosesTheTableEndsTheStep) {
+    struct Case {
+        const char* name;
+        std::function<void(TDataSet*, TDataSetNotifyEvent)> hook;
+        std::function<void(TDataSet*)> step;
+    };
+    const std::vector<Case> cases = {
+        {"BeforeScroll/Next", [](TDataSet* d, TDataSetNotifyEvent e) { d->BeforeScroll = e; }, [](TDataSet* d) { d->Next(); }},
+        {"BeforeScroll/Last", [](TDataSet* d, TDataSetNotifyEvent e) { d->BeforeScroll = e; }, [](TDataSet* d) { d->Last(); }},
+        {"BeforeScroll/First", [](TDataSet* d, TDataSetNotifyEvent e) { d->BeforeScroll = e; }, [](TDataSet* d) { d->First(); }},
+        {"BeforeScroll/Locate", [](TDataSet* d, TDataSetNotifyEvent e) { d->BeforeScroll = e; },
+         [](TDataSet* d) { d->Locate(u"Id"_S, 4, {}); }},
+        {"BeforeScroll/RecNo", [](TDataSet* d, TDataSetNotifyEvent e) { d->BeforeScroll = e; }, [](TDataSet* d) { d->SetRecNo(3); }},
+        {"BeforeInsert", [](TDataSet* d, TDataSetNotifyEvent e) { d->BeforeInsert = e; }, [](TDataSet* d) { d->Insert(); }},
+        {"BeforeInsert/Append", [](TDataSet* d, TDataSetNotifyEvent e) { d->BeforeInsert = e; }, [](TDataSet* d) { d->Append(); }},
+        {"BeforeEdit", [](TDataSet* d, TDataSetNotifyEvent e) { d->BeforeEdit = e; }, [](TDataSet* d) { d->Edit(); }},
+        {"BeforeDelete", [](TDataSet* d, TDataSetNotifyEvent e) { d->BeforeDelete = e; }, [](TDataSet* d) { d->Delete(); }},
+        {"BeforeScroll/Delete", [](TDataSet* d, TDataSetNotifyEvent e) { d->BeforeScroll = e; }, [](TDataSet* d) { d->Delete(); }},
+        {"BeforePost", [](TDataSet* d, TDataSetNotifyEvent e) { d->BeforePost = e; },
+         [](TDataSet* d) {
+             d->Edit();
+             d->FieldByName(u"Name"_S)->SetAsString(u"typed"_S);
+             d->Post();
+         }},
+        {"BeforeCancel", [](TDataSet* d, TDataSetNotifyEvent e) { d->BeforeCancel = e; },
+         [](TDataSet* d) {
+             d->Edit();
+             d->FieldByName(u"Name"_S)->SetAsString(u"typed"_S);
+             d->Cancel();
+         }},
+        {"BeforeScroll/Cancel insert", [](TDataSet* d, TDataSetNotifyEvent e) { d->BeforeScroll = e; },
+         [](TDataSet* d) {
+             d->BeforeScroll = {};
+             d->Insert();
+             d->BeforeScroll = [](TDataSet* s) { s->Close(); };
+             d->Cancel();
+         }},
+        {"BeforeRefresh", [](TDataSet* d, TDataSetNotifyEvent e) { d->BeforeRefresh = e; }, [](TDataSet* d) { d->Refresh(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        T->Open();
+        T->First();
+        T->Next();
+        c.hook(T.get(), [](TDataSet* d) { d->Close(); });
+        try {
+            c.step(T.get());
+        } catch (EAbort&) {
+        }
+        EXPECT_FALSE(T->Active());
+        c.hook(T.get(), {});
+        T->Open();
+        EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 4, 5}));
+        T->First();
+        T->Next();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"2"_S);
+    }
+}
+
+// A record filter given before the open filters from the open on: the event's own, and a filter
+// text over a calculated field.
+TEST_F(HandlerFixture, ARecordFilterGivenBeforeTheOpenFiltersFromTheOpen) {
+    T->Close();
+    T->SetOnFilterRecord([](TDataSet* d, bool& accept) { accept = d->FieldByName(u"Id"_S)->AsInteger() % 2 == 1; });
+    T->SetFiltered(true);
+    T->Open();
+    EXPECT_EQ(T->RecordCount(), 3);
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 3, 5}));
+
+    T->Close();
+    T->SetOnFilterRecord({});
+    TFloatField* twice = AddCalculatedFloatField(T.get(), u"Twice"_S);
+    (void)twice;
+    T->OnCalcFields = [](TDataSet* d) { d->FieldByName(u"Twice"_S)->SetAsFloat(d->FieldByName(u"Id"_S)->AsInteger() * 2); };
+    T->SetFilter(u"Twice > 5"_S);
+    T->SetFiltered(true);
+    T->Open();
+    EXPECT_EQ(T->RecordCount(), 3);
+    EXPECT_EQ(Ids(), (std::vector<int>{3, 4, 5}));
+}
+
+// A record filter event that closes its table while the step it serves runs (a new filter, a
+// refresh, a post or an append the filter looks at): the step ends there, the
+// table stays closed (what was written stays written) and opens again whole.
+TEST_F(HandlerFixture, AFilterEventThatClosesTheTableEndsTheStep) {
+    struct Case {
+        const char* name;
+        bool filteredBefore;
+        std::function<void(TMemTableVz*)> step;
+        std::vector<int> ids;
+        const char* firstName;
+    };
+    const std::vector<Case> cases = {
+        {"filtered", false, [](TMemTableVz* d) { d->SetFiltered(true); }, {1, 2, 3, 4, 5}, "1"},
+        {"refresh", true, [](TMemTableVz* d) { d->Refresh(); }, {1, 2, 3, 4, 5}, "1"},
+        {"post", true,
+         [](TMemTableVz* d) {
+             d->Edit();
+             d->FieldByName(u"Name"_S)->SetAsString(u"x"_S);
+             d->Post();
+         },
+         {1, 2, 3, 4, 5}, "x"},
+        {"append", true, [](TMemTableVz* d) { d->AppendRecord({7, u"q"_S}); }, {1, 2, 3, 4, 5, 7}, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool armed = false;
+        T->Close();
+        T->SetFiltered(c.filteredBefore);
+        T->SetOnFilterRecord([&armed](TDataSet* d, bool& accept) {
+            accept = true;
+            if (armed && d->Active()) d->Close();
+        });
+        T->Open();
+        T->EmptyTable();
+        for (int i = 1; i <= 5; ++i) T->AppendRecord({Variant(i), Variant(String::number(i))});
+        T->First();
+        armed = true;
+        try {
+            c.step(T.get());
+        } catch (EAbort&) {
+        }
+        armed = false;
+        EXPECT_FALSE(T->Active());
+        T->Open();
+        EXPECT_EQ(Ids(), c.ids);
+        T->First();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), String::fromLatin1(c.firstName));
+    }
+    T->Close();
+    T->SetOnFilterRecord({});
+}
+
+// A calculated-field event that closes its table while a move reads the records (the next rows,
+// a located or a numbered record): the move ends there and the table stays closed, opening again
+// whole, instead of reading the buffers the close freed.
+TEST_F(HandlerFixture, ACalculationThatClosesTheTableEndsTheMove) {
+    const std::vector<std::pair<const char*, std::function<void(TDataSet*)>>> moves = {
+        {"next", [](TDataSet* d) { d->MoveBy(3); }},
+        {"locate", [](TDataSet* d) { d->Locate(u"Id"_S, 3, {}); }},
+        {"record number", [](TDataSet* d) { d->SetRecNo(3); }},
+    };
+    AddCalculatedFloatField(T.get(), u"Twice"_S);
+    bool armed = false;
+    T->OnCalcFields = [&armed](TDataSet* d) {
+        const int id = d->FieldByName(u"Id"_S)->AsInteger();
+        d->FieldByName(u"Twice"_S)->SetAsFloat(id * 2);
+        if (armed && id == 3) d->Close();
+    };
+    for (const auto& [name, move] : moves) {
+        SCOPED_TRACE(name);
+        T->Open();
+        T->First();
+        armed = true;
+        try {
+            move(T.get());
+        } catch (EAbort&) {
+        }
+        armed = false;
+        EXPECT_FALSE(T->Active());
+        T->Open();
+        EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 4, 5}));
+        ASSERT_TRUE(T->Locate(u"Id"_S, 3, {}));
+        EXPECT_DOUBLE_EQ(T->FieldByName(u"Twice"_S)->AsFloat(), 6.0);
+        T->Close();
+    }
+    T->OnCalcFields = {};
+}
+
+}  // namespace
