@@ -202,9 +202,12 @@ void TCellButtonVz::StartUpDownRepeat(int Y, int Height, bool& Handled) {
     if (!IsUpDownStyle()) return;
     const int half = Height / 2;
     FUpDownButtonNum = Y < half ? 1 : Y > Height - half ? 2 : 0;
-    UpDownStep();
-    RestartTimer(400);
+    // The value written may reach a handler that takes the button away: the press ends with it.
+    const std::shared_ptr<bool> alive = FAlive;
     Handled = true;
+    UpDownStep();
+    if (!*alive) return;
+    RestartTimer(400);
 }
 
 void TCellButtonVz::UpDownStep() {
@@ -215,14 +218,16 @@ void TCellButtonVz::UpDownStep() {
 
 void TCellButtonVz::RepeatTimerTick(TObject*) {
     if (FTimer->Interval() == 400) RestartTimer(100);
-    // A step that fails ends the repeat: its error's box may take the release.
+    // A step that fails ends the repeat: its error's box may take the release. A step whose value
+    // reached a handler that took the button away ends with the button (its timer goes with it).
+    const std::shared_ptr<bool> alive = FAlive;
     try {
         UpDownStep();
     } catch (...) {
-        StopRepeat();
+        if (*alive) StopRepeat();
         throw;
     }
-    if (!IsUpDownStyle()) StopRepeat();
+    if (*alive && !IsUpDownStyle()) StopRepeat();
 }
 
 void TCellButtonVz::RestartTimer(unsigned Interval) {

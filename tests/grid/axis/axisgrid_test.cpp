@@ -1409,6 +1409,38 @@ TEST_F(AxisCellButtons, AHeldCellButtonDeletedOrTakenAwayLeavesNothingBehind) {
     T->Cancel();
 }
 
+// The step a held up-down button writes may reach a handler of the field that takes the button
+// away (the columns laid out anew on a change): the press or the repeat tick that made the step
+// ends with it, and the grid holds no button; whether it went at the press or at a later tick.
+TEST_F(AxisCellButtons, AnUpDownCellButtonTakenAwayByItsOwnStepEndsThePressOrRepeat) {
+    const TRect r = ButtonRect(1);
+    const TPoint p(r.Left + 3, r.Top + 1);
+    TField* price = T->FieldByName(u"Price"_S);
+    Price->CellButtons()->Clear();
+    for (int stepThatTakes : {1, 2, 3}) {
+        SCOPED_TRACE(stepThatTakes);
+        B = static_cast<TCellButtonVz*>(Price->CellButtons()->Add());
+        B->SetWidth(16);
+        B->SetStyle(ebsUpDownVz);
+        B->SetDefaultAction(true);
+        int steps = 0;
+        price->OnChange = [&](TField*) {
+            if (++steps == stepThatTakes) Price->CellButtons()->Clear();
+        };
+        const double start = Value();
+        Press(p);
+        TTimer* timer = Price->CellButtons()->Count() ? B->Timer() : nullptr;
+        if (timer) B->RepeatTimerTick(timer);
+        if (Price->CellButtons()->Count()) B->RepeatTimerTick(B->Timer());
+        EXPECT_EQ(Price->CellButtons()->Count(), 0);
+        EXPECT_EQ(G->MouseDownCellButton(), nullptr);
+        EXPECT_DOUBLE_EQ(Value(), start + stepThatTakes);
+        Release(p);
+        price->OnChange = nullptr;
+        T->Cancel();
+    }
+}
+
 // A drop-down form that keeps what it was given and closes when the test says so.
 class TProbeCellDropDownForm : public TForm, public IDropDownFormVz {
     SDELKA_CLASS(TProbeCellDropDownForm, TForm)
