@@ -107,6 +107,7 @@ void TCellButtonVz::InCellMouseDown(const TCellButtonMouseParamsVz& Params, TMou
     // The default action may drop the bar's default form down: not on the press that closed it.
     if (!Handled && DefaultAction() && g && !g->CloseUpMessagePending(this)) {
         g->EditButtonDefaultAction(bar, this, nullptr, true, Handled);
+        if (!*alive) return;
         if (Handled) g->RepaintCell(Params.Cell.X, Params.Cell.Y);
     }
 }
@@ -129,7 +130,9 @@ void TCellButtonVz::InCellMouseUp(const TCellButtonMouseParamsVz& Params, TMouse
             if (!*alive) return;
         }
         if (!handled && DefaultAction() && g && !g->CloseUpMessagePending(this)) {
+            // The action may run a dialog, while which the button (or its grid) is taken away.
             g->EditButtonDefaultAction(bar, this, nullptr, false, handled);
+            if (!*alive) return;
             if (handled) g->RepaintCell(Params.Cell.X, Params.Cell.Y);
         }
     }

@@ -1441,6 +1441,34 @@ TEST_F(AxisCellButtons, AnUpDownCellButtonTakenAwayByItsOwnStepEndsThePressOrRep
     }
 }
 
+// The default action of a cell button's click may run a dialog (the memo window of a text
+// column), while which the application takes the button away: the release ends with the action.
+TEST_F(AxisCellButtons, ACellButtonTakenAwayWhileItsClickActionRunsIsNotTouchedAfterIt) {
+    TAxisBarVz* name = G->FindFieldColumn(u"Name"_S);
+    auto* b = static_cast<TCellButtonVz*>(name->CellButtons()->Add());
+    b->SetWidth(16);
+    b->SetStyle(ebsEllipsisVz);
+    b->SetDefaultAction(true);
+    Application->ProcessMessages();
+    const TGridCoord cell{name->Index() + 1, 1};
+    TRect r;
+    ASSERT_TRUE(G->CellButtonRect(cell, b, r));
+    const TRect cr = G->CellRect(cell.X, cell.Y);
+    const TPoint p(cr.Left + r.Left + 3, cr.Top + r.Top + 3);
+    int shown = 0;
+    EditMemoRoutine() = [&](String&, const TRect&, bool) {
+        ++shown;
+        name->CellButtons()->Clear();
+        return false;
+    };
+    Press(p);
+    Release(p);
+    EditMemoRoutine() = nullptr;
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(name->CellButtons()->Count(), 0);
+    EXPECT_EQ(G->MouseDownCellButton(), nullptr);
+}
+
 // A drop-down form that keeps what it was given and closes when the test says so.
 class TProbeCellDropDownForm : public TForm, public IDropDownFormVz {
     SDELKA_CLASS(TProbeCellDropDownForm, TForm)
