@@ -65,7 +65,7 @@ int TCellButtonVz::DownButtonFor(bool PressedHere, bool OnCurrentRow) const {
 
 void TCellButtonVz::InCellMouseDown(const TCellButtonMouseParamsVz& Params, TMouseButton Button, TShiftState Shift,
                                     int X, int Y, bool& Handled) {
-    if (!GetEnabledState()) return;
+    if (!Enabled() || !GetEnabledState()) return;
     TCustomDBAxisGridVz* g = CellButtonGrid(this);
     TAxisBarVz* bar = AxisBar();
     // An application's handler may delete the button: nothing of it is touched afterwards.
@@ -183,7 +183,8 @@ void TCellButtonVz::DefaultDrawEditButton(TCustomDBAxisGridVz* Grid, TCanvas* Ca
 
 void TCellButtonVz::DoDownUpAction() {
     TCustomDBAxisGridVz* g = CellButtonGrid(this);
-    if (!g) return;
+    // A disabled button (drawn so) takes no press: its release would click it all the same.
+    if (!g || !Enabled() || !GetEnabledState()) return;
     const TGridCoord cell{g->Col(), g->Row()};
     if (g->GetCellAxisBar(cell.X, cell.Y) != AxisBar()) return;
     TRect br;

@@ -363,6 +363,8 @@ bool TCustomDBAxisGridVz::PressCellButton(TMouseButton Button, TShiftState Shift
 void TCustomDBAxisGridVz::HoldCellButtonPress(TCellButtonVz* B, const TGridCoord& Cell, const TRect& CellRect,
                                               const TRect& ButtonRect, TMouseButton Button, TShiftState Shift, int X,
                                               int Y) {
+    // A disabled button (drawn so) takes no press, so its release clicks nothing either.
+    if (!B->Enabled() || !B->GetEnabledState()) return;
     HoldMouseDownCellButton(B);
     FMouseDownCellButtonCell = Cell;
     FMouseDownCellButtonParams = TCellButtonMouseParamsVz{Cell, CellRect, ButtonRect, false, true};

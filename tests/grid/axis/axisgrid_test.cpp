@@ -1699,6 +1699,38 @@ TEST_F(AxisCellButtons, TheDownUpActionPressesAndReleasesTheButtonOfTheCurrentCe
     T->Cancel();
 }
 
+// A cell button that is disabled (by its own Enabled, or by its OnGetEnabledState) is drawn
+// disabled and takes no press: neither the release over it nor its short-cut clicks it or runs its
+// action.
+TEST_F(AxisCellButtons, ADisabledCellButtonIsClickedNeitherByTheMouseNorByItsShortCut) {
+    B->SetStyle(ebsUpDownVz);
+    int clicks = 0;
+    B->OnClick = [&](TObject*, bool&) { ++clicks; };
+    const TRect r = ButtonRect(1);
+    const TPoint p(r.Left + 3, r.Top + 2);
+    G->SetCol(Price->Index() + 1);
+    const double start = Value();
+    for (bool byHandler : {false, true}) {
+        SCOPED_TRACE(byHandler ? "OnGetEnabledState" : "Enabled");
+        if (byHandler) B->OnGetEnabledState = [](TObject*, TAxisBarVz*, TCellButtonVz*, bool& Enabled) { Enabled = false; };
+        else B->SetEnabled(false);
+        Press(p);
+        Release(p);
+        EXPECT_EQ(G->MouseDownCellButton(), nullptr);
+        B->DoDownUpAction();
+        EXPECT_EQ(clicks, 0);
+        EXPECT_DOUBLE_EQ(Value(), start);
+        B->OnGetEnabledState = nullptr;
+        B->SetEnabled(true);
+    }
+    // Enabled again, both click.
+    Press(p);
+    Release(p);
+    B->DoDownUpAction();
+    EXPECT_EQ(clicks, 2);
+    T->Cancel();
+}
+
 // The grid lays out the place boxes of the cells on screen once: hit tests and painting read them
 // until the grid scrolls; then the boxes follow the cells now on screen, a cell scrolled off gets a
 // box laid out on the spot, and a deleted button is never found again.
