@@ -95,7 +95,16 @@ void TCellButtonVz::InCellMouseDown(const TCellButtonMouseParamsVz& Params, TMou
         if (g) pos = g->ClientToScreen(pos);
         FPersistentDown = true;
         if (g) g->RepaintCell(Params.Cell.X, Params.Cell.Y);
-        DropdownMenu()->Popup(pos.X, pos.Y);
+        try {
+            DropdownMenu()->Popup(pos.X, pos.Y);
+        } catch (...) {
+            // An item that raised: the menu is closed all the same, the button no longer down.
+            if (*alive) {
+                FPersistentDown = false;
+                if (g) g->RepaintCell(Params.Cell.X, Params.Cell.Y);
+            }
+            throw;
+        }
         if (!*alive) return;
         FPersistentDown = false;
         if (g) g->RepaintCell(Params.Cell.X, Params.Cell.Y);

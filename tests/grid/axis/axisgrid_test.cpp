@@ -1469,6 +1469,27 @@ TEST_F(AxisCellButtons, ACellButtonTakenAwayWhileItsClickActionRunsIsNotTouchedA
     EXPECT_EQ(G->MouseDownCellButton(), nullptr);
 }
 
+// A menu item of a cell button's menu that raises: the error comes through, and the button is
+// not left drawn pressed on the current row for good.
+TEST_F(AxisCellButtons, AMenuItemThatRaisesLeavesTheCellButtonUp) {
+    TPopupMenu* menu = New<TPopupMenu>(Form);
+    TMenuItem* item = New<TMenuItem>(menu);
+    menu->Items()->Add(item);
+    item->OnClick = [](TObject*) { throw Exception(u"нет доступа"_S); };
+    B->SetDropdownMenu(menu);
+    const TPopupMenuHook old = TCustomPopupMenu::SetPopupHook([&](TCustomPopupMenu*, int, int) {
+        EXPECT_TRUE(B->PersistentDown());  // drawn pressed while the menu is open
+        return item;
+    });
+    const TRect r = ButtonRect(1);
+    bool handled = false;
+    EXPECT_THROW(B->InCellMouseDown(TCellButtonMouseParamsVz{TGridCoord{Price->Index() + 1, 1}, r, TRect(0, 0, r.Width(), r.Height()), false, true},
+                                    mbLeft, TShiftState(), 3, 3, handled),
+                 Exception);
+    TCustomPopupMenu::SetPopupHook(old);
+    EXPECT_FALSE(B->PersistentDown());
+}
+
 // A drop-down form that keeps what it was given and closes when the test says so.
 class TProbeCellDropDownForm : public TForm, public IDropDownFormVz {
     SDELKA_CLASS(TProbeCellDropDownForm, TForm)
