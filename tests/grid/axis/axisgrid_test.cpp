@@ -1501,6 +1501,7 @@ public:
     bool GetReadOnly() override { return false; }
     void ExecuteNomodal(const TRect& R, TControl*, TDropDownAlign, TDynVarsVz* D, TDropDownFormSysParams* S,
                         TDropDownFormCallbackProcVz C) override {
+        if (FailToStart) throw Exception(u"форма не открылась"_S);
         PosRect = R;
         Params = D;
         Sys = S;
@@ -1520,7 +1521,25 @@ public:
     TDropDownFormSysParams* Sys = nullptr;
     TDropDownFormCallbackProcVz Callback;
     int Opened = 0;
+    bool FailToStart = false;
 };
+
+// A cell button's form that fails to start leaves the button up: it was drawn pressed on the
+// current row for good, as if the form were open.
+TEST_F(AxisCellButtons, ACellButtonsFormThatFailsToStartLeavesTheButtonUp) {
+    TOwned<TProbeCellDropDownForm> form = NewOwned<TProbeCellDropDownForm>(nullptr);
+    form->FailToStart = true;
+    B->SetStyle(ebsDropDownVz);
+    B->DropDownFormParams()->SetDropDownForm(form.get());
+    const TRect r = ButtonRect(1);
+    bool handled = false;
+    EXPECT_THROW(B->InCellMouseDown(TCellButtonMouseParamsVz{TGridCoord{Price->Index() + 1, 1}, r,
+                                                             TRect(0, 0, r.Width(), r.Height()), false, true},
+                                    mbLeft, TShiftState(), 3, 3, handled),
+                 Exception);
+    EXPECT_FALSE(B->PersistentDown());
+    EXPECT_EQ(form->Opened, 0);
+}
 
 // The form of a cell button drops below the cell with the field's value; the button is drawn down
 // on the current row while it is open; the accepted value goes into the field and the bar hears
