@@ -21,6 +21,7 @@
 #include "platform/gui/messages.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/streams.h"
+#include "platform/testing/scriptedresponder.h"
 #include "support/input.h"
 
 #include <QCursor>
@@ -1310,6 +1311,31 @@ TEST_F(AxisCellButtons, HoldingAnUpDownCellButtonStepsAtThePressThenRepeatsUntil
         EXPECT_EQ(G->MouseDownCellButton(), nullptr);
         T->Post();
     }
+}
+
+// The step of the press itself fails: its error is told, and the grid holds no button, so that the
+// release of the next click elsewhere does not come to the button as its own.
+TEST_F(AxisCellButtons, APressWhoseStepFailsLeavesNoButtonHeld) {
+    TScriptedResponder resp;
+    TResponderScope scope(&resp);
+    B->SetStyle(ebsUpDownVz);
+    int clicks = 0;
+    B->OnClick = [&](TObject*, bool&) { ++clicks; };
+    const TRect r = ButtonRect(1);
+    const TPoint p(r.Left + 4, r.Top + 1);
+    const double start = Value();
+    TField* price = T->FieldByName(u"Price"_S);
+    price->OnValidate = [&](TField*) { throw Exception(u"слишком много"_S); };
+    Press(p);
+    price->OnValidate = nullptr;
+    EXPECT_EQ(resp.CallCount(), 1);
+    EXPECT_EQ(G->MouseDownCellButton(), nullptr);
+    EXPECT_FALSE(B->Timer() && B->Timer()->Enabled());
+    EXPECT_EQ(B->UpDownButtonNum(), 0);
+    Release(p);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_DOUBLE_EQ(Value(), start);
+    if (T->State() != dsBrowse) T->Cancel();
 }
 
 // A step that fails while the button is held stops the repeat with its error: the release may
