@@ -95,6 +95,8 @@ public:
     void SetVarValue(const Variant& Value) override;
     TDropDownFormSysParams* CreateSysParams() override;
     void FillSysParams(TDropDownFormSysParams* SysParams) override;
+    // A form that fails to start leaves the cell button it would hold down up again.
+    void CheckShowDropDownForm(bool& Handled) override;
     void PrepareDropDownForm(TCustomForm* Form, TDynVarsVz* DynParams, TDropDownFormSysParams* SysParams) override;
     void DoOpenDropDownForm(TCustomForm*& Form, TDynVarsVz* DynParams, TDropDownFormSysParams* SysParams) override;
     void DoCloseDropDownForm(bool Accept, TCustomForm* Form, TDynVarsVz* DynParams,
@@ -219,6 +221,7 @@ protected:
 
 private:
     friend class TCustomDBAxisGridVz;
+    friend class TAxisBarDropDownFormCallParamsVz;
     TTimer* EnsureTimer();
     void StopRepeat();
     bool IsUpDownStyle() const { return Style() == ebsUpDownVz || Style() == ebsAltUpDownVz; }

@@ -72,19 +72,35 @@ TEditButtonDrawBackTimeVz TAxisBarVz::GetDefaultEditButtonDrawBackTime() {
     return FGrid && FGrid->AxisBarDefValues() ? FGrid->AxisBarDefValues()->EditButtonDrawBackTime() : edbtAlwaysVz;
 }
 
+// Whether the button is still one of this bar's (a handler may have deleted it). Only addresses
+// are compared: a deleted button is not read.
+bool TAxisBarVz::HasEditButton(const TEditButtonVz* Button) const {
+    if (Button == FEditButton) return true;
+    for (int i = 0; i < FEditButtons->Count(); ++i)
+        if (FEditButtons->Items(i) == Button) return true;
+    return false;
+}
+
+// Each handler below may delete the bar or the button: what they leave is checked before it is
+// read again, and a press or click whose bar or button went ends there.
 void TAxisBarVz::CellEditButtonClick(TEditButtonVz* Button, TEditButtonControlVz* Control) {
     if (!Button) return;
+    const std::shared_ptr<bool> alive = FAlive;
+    auto gone = [&] { return !*alive || !HasEditButton(Button); };
     bool handled = false;
     if (Button == FEditButton) {
         const TCellButtonStyleVz st = ButtonStyle();
         if ((st == cbsEllipsis || st == cbsDropDown || st == cbsAltDropDown) && EditingGrid())
             EditingGrid()->DoEditButtonClick();
+        if (gone()) return;
         if (FEditButton->OnEditButtonClick) FEditButton->OnEditButtonClick(Control, handled);
+        if (gone()) return;
         if (!handled && FEditButton->DefaultAction() && EditingGrid())
             EditingGrid()->EditButtonDefaultAction(this, FEditButton, Control, false, handled);
         return;
     }
     Button->Click(Control, handled);
+    if (gone()) return;
     if (!handled && Button->DefaultAction() && EditingGrid())
         EditingGrid()->EditButtonDefaultAction(this, Button, Control, false, handled);
 }
@@ -93,14 +109,23 @@ void TAxisBarVz::CellEditButtonDown(TEditButtonVz* Button, TEditButtonControlVz*
                                     bool& AutoRepeat, bool& Handled) {
     Handled = false;
     if (!Button) return;
+    const std::shared_ptr<bool> alive = FAlive;
+    auto gone = [&] {
+        if (*alive && HasEditButton(Button)) return false;
+        Handled = true;
+        return true;
+    };
     if (EditingGrid()) EditingGrid()->AxisGridTakeFocus();
+    if (gone()) return;
     if (Button == FEditButton) {
         if (FEditButton->OnEditButtonDown) FEditButton->OnEditButtonDown(Control, TopButton, AutoRepeat, Handled);
+        if (gone()) return;
         if (!Handled && FEditButton->DefaultAction() && EditingGrid())
             EditingGrid()->EditButtonDefaultAction(this, FEditButton, Control, true, Handled);
         return;
     }
     if (Button->OnDown) Button->OnDown(Control, TopButton, AutoRepeat, Handled);
+    if (gone()) return;
     if (!Handled && Button->DropdownMenu() && Control) {
         // The button's menu hangs below its control. The press ends with it: the menu took the
         // release, so the control is released away from itself (no click follows).

@@ -89,6 +89,22 @@ void TAxisBarDropDownFormCallParamsVz::FillSysParams(TDropDownFormSysParams* Sys
     s->FInCell = GetEditControl() ? TGridCoord{-1, -1} : FInCell;
 }
 
+void TAxisBarDropDownFormCallParamsVz::CheckShowDropDownForm(bool& Handled) {
+    // These parameters belong to the button: while it lives, they do.
+    auto* cb = dynamic_cast<TCellButtonVz*>(FOwnButton);
+    const std::shared_ptr<bool> alive = cb ? cb->FAlive : nullptr;
+    const bool wasDown = cb && cb->PersistentDown();
+    try {
+        TDropDownFormCallParamsVz::CheckShowDropDownForm(Handled);
+    } catch (...) {
+        if (cb && *alive && FInCell.X >= 0 && !wasDown && cb->PersistentDown()) {
+            cb->SetPersistentDown(false);
+            if (TCustomDBAxisGridVz* grid = BarGrid(AxisBar())) grid->Invalidate();
+        }
+        throw;
+    }
+}
+
 void TAxisBarDropDownFormCallParamsVz::PrepareDropDownForm(TCustomForm* Form, TDynVarsVz* DynParams,
                                                            TDropDownFormSysParams* SysParams) {
     TDropDownFormCallParamsVz::PrepareDropDownForm(Form, DynParams, SysParams);

@@ -168,6 +168,7 @@ void TAxisBarVz::AfterConstruction() {
 }
 
 void TAxisBarVz::BeforeDestruction() {
+    *FAlive = false;
     TCollectionItem::BeforeDestruction();
     FCheckModifyColCellParamsVz.reset();
     auto release = [](auto*& P) {

@@ -349,6 +349,8 @@ public:
     virtual int CalcEditButtonHeight();
     virtual TEditButtonDrawBackTimeVz GetDefaultEditButtonDrawBackTime();
     TEditButtonDrawBackTimeVz GetEditButtonsDefaultDrawBackTime() override { return GetDefaultEditButtonDrawBackTime(); }
+    // Whether Button is the bar's main button or one of its additional buttons.
+    bool HasEditButton(const TEditButtonVz* Button) const;
     // The buttons a press or click on Control stands for: the main one, an additional one, or none.
     virtual void CellEditButtonClick(TEditButtonVz* Button, TEditButtonControlVz* Control);
     virtual void CellEditButtonDown(TEditButtonVz* Button, TEditButtonControlVz* Control, bool TopButton,
@@ -459,6 +461,8 @@ protected:
     bool FAlwaysShowEditButton = false;
     bool FAutoDropDown = false;
     std::unique_ptr<TAxisColCellParamsVz> FCheckModifyColCellParamsVz;
+    // False once the bar is being freed: a handler run from the bar's own code may free it.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
     int FDropDownWidth = 0;
     bool FEndEllipsis = false;
     int FInplaceEditorButtonHeight = 0;

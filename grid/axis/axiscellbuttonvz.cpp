@@ -65,7 +65,7 @@ int TCellButtonVz::DownButtonFor(bool PressedHere, bool OnCurrentRow) const {
 
 void TCellButtonVz::InCellMouseDown(const TCellButtonMouseParamsVz& Params, TMouseButton Button, TShiftState Shift,
                                     int X, int Y, bool& Handled) {
-    if (!GetEnabledState()) return;
+    if (!Enabled() || !GetEnabledState()) return;
     TCustomDBAxisGridVz* g = CellButtonGrid(this);
     TAxisBarVz* bar = AxisBar();
     // An application's handler may delete the button: nothing of it is touched afterwards.
@@ -95,7 +95,16 @@ void TCellButtonVz::InCellMouseDown(const TCellButtonMouseParamsVz& Params, TMou
         if (g) pos = g->ClientToScreen(pos);
         FPersistentDown = true;
         if (g) g->RepaintCell(Params.Cell.X, Params.Cell.Y);
-        DropdownMenu()->Popup(pos.X, pos.Y);
+        try {
+            DropdownMenu()->Popup(pos.X, pos.Y);
+        } catch (...) {
+            // An item that raised: the menu is closed all the same, the button no longer down.
+            if (*alive) {
+                FPersistentDown = false;
+                if (g) g->RepaintCell(Params.Cell.X, Params.Cell.Y);
+            }
+            throw;
+        }
         if (!*alive) return;
         FPersistentDown = false;
         if (g) g->RepaintCell(Params.Cell.X, Params.Cell.Y);
@@ -107,6 +116,7 @@ void TCellButtonVz::InCellMouseDown(const TCellButtonMouseParamsVz& Params, TMou
     // The default action may drop the bar's default form down: not on the press that closed it.
     if (!Handled && DefaultAction() && g && !g->CloseUpMessagePending(this)) {
         g->EditButtonDefaultAction(bar, this, nullptr, true, Handled);
+        if (!*alive) return;
         if (Handled) g->RepaintCell(Params.Cell.X, Params.Cell.Y);
     }
 }
@@ -129,7 +139,9 @@ void TCellButtonVz::InCellMouseUp(const TCellButtonMouseParamsVz& Params, TMouse
             if (!*alive) return;
         }
         if (!handled && DefaultAction() && g && !g->CloseUpMessagePending(this)) {
+            // The action may run a dialog, while which the button (or its grid) is taken away.
             g->EditButtonDefaultAction(bar, this, nullptr, false, handled);
+            if (!*alive) return;
             if (handled) g->RepaintCell(Params.Cell.X, Params.Cell.Y);
         }
     }
@@ -180,7 +192,8 @@ void TCellButtonVz::DefaultDrawEditButton(TCustomDBAxisGridVz* Grid, TCanvas* Ca
 
 void TCellButtonVz::DoDownUpAction() {
     TCustomDBAxisGridVz* g = CellButtonGrid(this);
-    if (!g) return;
+    // A disabled button (drawn so) takes no press: its release would click it all the same.
+    if (!g || !Enabled() || !GetEnabledState()) return;
     const TGridCoord cell{g->Col(), g->Row()};
     if (g->GetCellAxisBar(cell.X, cell.Y) != AxisBar()) return;
     TRect br;
@@ -202,9 +215,12 @@ void TCellButtonVz::StartUpDownRepeat(int Y, int Height, bool& Handled) {
     if (!IsUpDownStyle()) return;
     const int half = Height / 2;
     FUpDownButtonNum = Y < half ? 1 : Y > Height - half ? 2 : 0;
-    UpDownStep();
-    RestartTimer(400);
+    // The value written may reach a handler that takes the button away: the press ends with it.
+    const std::shared_ptr<bool> alive = FAlive;
     Handled = true;
+    UpDownStep();
+    if (!*alive) return;
+    RestartTimer(400);
 }
 
 void TCellButtonVz::UpDownStep() {
@@ -215,14 +231,16 @@ void TCellButtonVz::UpDownStep() {
 
 void TCellButtonVz::RepeatTimerTick(TObject*) {
     if (FTimer->Interval() == 400) RestartTimer(100);
-    // A step that fails ends the repeat: its error's box may take the release.
+    // A step that fails ends the repeat: its error's box may take the release. A step whose value
+    // reached a handler that took the button away ends with the button (its timer goes with it).
+    const std::shared_ptr<bool> alive = FAlive;
     try {
         UpDownStep();
     } catch (...) {
-        StopRepeat();
+        if (*alive) StopRepeat();
         throw;
     }
-    if (!IsUpDownStyle()) StopRepeat();
+    if (*alive && !IsUpDownStyle()) StopRepeat();
 }
 
 void TCellButtonVz::RestartTimer(unsigned Interval) {

@@ -366,13 +366,22 @@ bool TCustomDBAxisGridVz::PressCellButton(TMouseButton Button, TShiftState Shift
 void TCustomDBAxisGridVz::HoldCellButtonPress(TCellButtonVz* B, const TGridCoord& Cell, const TRect& CellRect,
                                               const TRect& ButtonRect, TMouseButton Button, TShiftState Shift, int X,
                                               int Y) {
+    // A disabled button (drawn so) takes no press, so its release clicks nothing either.
+    if (!B->Enabled() || !B->GetEnabledState()) return;
     HoldMouseDownCellButton(B);
     FMouseDownCellButtonCell = Cell;
     FMouseDownCellButtonParams = TCellButtonMouseParamsVz{Cell, CellRect, ButtonRect, false, true};
     RepaintCell(Cell.X, Cell.Y);
     bool handled = false;
-    B->InCellMouseDown(FMouseDownCellButtonParams, Button, Shift, X - CellRect.Left - ButtonRect.Left,
-                       Y - CellRect.Top - ButtonRect.Top, handled);
+    try {
+        B->InCellMouseDown(FMouseDownCellButtonParams, Button, Shift, X - CellRect.Left - ButtonRect.Left,
+                           Y - CellRect.Top - ButtonRect.Top, handled);
+    } catch (...) {
+        // A press that failed (its step refused) holds nothing: the button is up again, and the
+        // release, wherever it comes, is no click of it.
+        if (FMouseDownCellButton == B) LetGoHeldCellButton();
+        throw;
+    }
     // The button went with the press (an application deleted it): nothing of it is left to touch.
     if (FMouseDownCellButton != B) return;
     // A menu ran its own loop and took the release.

@@ -1446,8 +1446,11 @@ bool TDBAxisGridInplaceEdit::ButtonStillShown(TAxisBarVz* Bar, TEditButtonVz* Bu
 TEditButtonVz* TDBAxisGridInplaceEdit::FindEditButtonByShortCut(TShortCut Value) {
     TAxisBarVz* bar = AxisBar();
     if (!bar || Value == 0) return nullptr;
-    for (int i = 0; i < bar->EditButtons()->Count(); ++i)
-        if (bar->EditButtons()->Items(i)->ShortCut() == Value) return bar->EditButtons()->Items(i);
+    // A hidden or disabled button is none to press (a hidden one keeps its Alt+Down by default).
+    for (int i = 0; i < bar->EditButtons()->Count(); ++i) {
+        TEditButtonVz* b = bar->EditButtons()->Items(i);
+        if (b->ShortCut() == Value && b->Visible() && b->Enabled()) return b;
+    }
     return nullptr;
 }
 

@@ -162,8 +162,16 @@ void TBMListVz::SelectAll() {
     ds->DisableControls();
     BeginUpdate();
     const TBookmark bm = ds->GetBookmark();
+    // The way back may fail as well (a scroll handler that raises): the controls are enabled and
+    // the bracket ends all the same.
     auto finish = [&] {
-        if (!bm.empty() && ds->BookmarkValid(bm)) ds->GotoBookmark(bm);
+        try {
+            if (!bm.empty() && ds->BookmarkValid(bm)) ds->GotoBookmark(bm);
+        } catch (...) {
+            ds->EnableControls();
+            EndUpdate();
+            throw;
+        }
         ds->EnableControls();
         EndUpdate();
     };

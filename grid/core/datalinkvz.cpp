@@ -62,8 +62,15 @@ void TDatasetFieldValueListVz::RefreshValues() {
     if (!field) return;
     ds->DisableControls();
     const TBookmark bm = ds->GetBookmark();
+    // The way back may fail as well (a scroll handler that raises): the controls are enabled all
+    // the same.
     auto restore = [&] {
-        if (!bm.empty() && ds->BookmarkValid(bm)) ds->GotoBookmark(bm);
+        try {
+            if (!bm.empty() && ds->BookmarkValid(bm)) ds->GotoBookmark(bm);
+        } catch (...) {
+            ds->EnableControls();
+            throw;
+        }
         ds->EnableControls();
     };
     try {

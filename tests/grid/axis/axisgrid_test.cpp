@@ -21,6 +21,7 @@
 #include "platform/gui/messages.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/streams.h"
+#include "platform/testing/scriptedresponder.h"
 #include "support/input.h"
 
 #include <QCursor>
@@ -1312,6 +1313,31 @@ TEST_F(AxisCellButtons, HoldingAnUpDownCellButtonStepsAtThePressThenRepeatsUntil
     }
 }
 
+// The step of the press itself fails: its error is told, and the grid holds no button, so that the
+// release of the next click elsewhere does not come to the button as its own.
+TEST_F(AxisCellButtons, APressWhoseStepFailsLeavesNoButtonHeld) {
+    TScriptedResponder resp;
+    TResponderScope scope(&resp);
+    B->SetStyle(ebsUpDownVz);
+    int clicks = 0;
+    B->OnClick = [&](TObject*, bool&) { ++clicks; };
+    const TRect r = ButtonRect(1);
+    const TPoint p(r.Left + 4, r.Top + 1);
+    const double start = Value();
+    TField* price = T->FieldByName(u"Price"_S);
+    price->OnValidate = [&](TField*) { throw Exception(u"слишком много"_S); };
+    Press(p);
+    price->OnValidate = nullptr;
+    EXPECT_EQ(resp.CallCount(), 1);
+    EXPECT_EQ(G->MouseDownCellButton(), nullptr);
+    EXPECT_FALSE(B->Timer() && B->Timer()->Enabled());
+    EXPECT_EQ(B->UpDownButtonNum(), 0);
+    Release(p);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_DOUBLE_EQ(Value(), start);
+    if (T->State() != dsBrowse) T->Cancel();
+}
+
 // A step that fails while the button is held stops the repeat with its error: the release may
 // never come (the error's box takes it), and the timer would raise again every 100 ms.
 TEST_F(AxisCellButtons, AStepThatFailsWhileHeldStopsTheRepeat) {
@@ -1409,6 +1435,87 @@ TEST_F(AxisCellButtons, AHeldCellButtonDeletedOrTakenAwayLeavesNothingBehind) {
     T->Cancel();
 }
 
+// The step a held up-down button writes may reach a handler of the field that takes the button
+// away (the columns laid out anew on a change): the press or the repeat tick that made the step
+// ends with it, and the grid holds no button; whether it went at the press or at a later tick.
+TEST_F(AxisCellButtons, AnUpDownCellButtonTakenAwayByItsOwnStepEndsThePressOrRepeat) {
+    const TRect r = ButtonRect(1);
+    const TPoint p(r.Left + 3, r.Top + 1);
+    TField* price = T->FieldByName(u"Price"_S);
+    Price->CellButtons()->Clear();
+    for (int stepThatTakes : {1, 2, 3}) {
+        SCOPED_TRACE(stepThatTakes);
+        B = static_cast<TCellButtonVz*>(Price->CellButtons()->Add());
+        B->SetWidth(16);
+        B->SetStyle(ebsUpDownVz);
+        B->SetDefaultAction(true);
+        int steps = 0;
+        price->OnChange = [&](TField*) {
+            if (++steps == stepThatTakes) Price->CellButtons()->Clear();
+        };
+        const double start = Value();
+        Press(p);
+        TTimer* timer = Price->CellButtons()->Count() ? B->Timer() : nullptr;
+        if (timer) B->RepeatTimerTick(timer);
+        if (Price->CellButtons()->Count()) B->RepeatTimerTick(B->Timer());
+        EXPECT_EQ(Price->CellButtons()->Count(), 0);
+        EXPECT_EQ(G->MouseDownCellButton(), nullptr);
+        EXPECT_DOUBLE_EQ(Value(), start + stepThatTakes);
+        Release(p);
+        price->OnChange = nullptr;
+        T->Cancel();
+    }
+}
+
+// The default action of a cell button's click may run a dialog (the memo window of a text
+// column), while which the application takes the button away: the release ends with the action.
+TEST_F(AxisCellButtons, ACellButtonTakenAwayWhileItsClickActionRunsIsNotTouchedAfterIt) {
+    TAxisBarVz* name = G->FindFieldColumn(u"Name"_S);
+    auto* b = static_cast<TCellButtonVz*>(name->CellButtons()->Add());
+    b->SetWidth(16);
+    b->SetStyle(ebsEllipsisVz);
+    b->SetDefaultAction(true);
+    Application->ProcessMessages();
+    const TGridCoord cell{name->Index() + 1, 1};
+    TRect r;
+    ASSERT_TRUE(G->CellButtonRect(cell, b, r));
+    const TRect cr = G->CellRect(cell.X, cell.Y);
+    const TPoint p(cr.Left + r.Left + 3, cr.Top + r.Top + 3);
+    int shown = 0;
+    EditMemoRoutine() = [&](String&, const TRect&, bool) {
+        ++shown;
+        name->CellButtons()->Clear();
+        return false;
+    };
+    Press(p);
+    Release(p);
+    EditMemoRoutine() = nullptr;
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(name->CellButtons()->Count(), 0);
+    EXPECT_EQ(G->MouseDownCellButton(), nullptr);
+}
+
+// A menu item of a cell button's menu that raises: the error comes through, and the button is
+// not left drawn pressed on the current row for good.
+TEST_F(AxisCellButtons, AMenuItemThatRaisesLeavesTheCellButtonUp) {
+    TPopupMenu* menu = New<TPopupMenu>(Form);
+    TMenuItem* item = New<TMenuItem>(menu);
+    menu->Items()->Add(item);
+    item->OnClick = [](TObject*) { throw Exception(u"нет доступа"_S); };
+    B->SetDropdownMenu(menu);
+    const TPopupMenuHook old = TCustomPopupMenu::SetPopupHook([&](TCustomPopupMenu*, int, int) {
+        EXPECT_TRUE(B->PersistentDown());  // drawn pressed while the menu is open
+        return item;
+    });
+    const TRect r = ButtonRect(1);
+    bool handled = false;
+    EXPECT_THROW(B->InCellMouseDown(TCellButtonMouseParamsVz{TGridCoord{Price->Index() + 1, 1}, r, TRect(0, 0, r.Width(), r.Height()), false, true},
+                                    mbLeft, TShiftState(), 3, 3, handled),
+                 Exception);
+    TCustomPopupMenu::SetPopupHook(old);
+    EXPECT_FALSE(B->PersistentDown());
+}
+
 // A drop-down form that keeps what it was given and closes when the test says so.
 class TProbeCellDropDownForm : public TForm, public IDropDownFormVz {
     SDELKA_CLASS(TProbeCellDropDownForm, TForm)
@@ -1420,6 +1527,7 @@ public:
     bool GetReadOnly() override { return false; }
     void ExecuteNomodal(const TRect& R, TControl*, TDropDownAlign, TDynVarsVz* D, TDropDownFormSysParams* S,
                         TDropDownFormCallbackProcVz C) override {
+        if (FailToStart) throw Exception(u"форма не открылась"_S);
         PosRect = R;
         Params = D;
         Sys = S;
@@ -1439,7 +1547,25 @@ public:
     TDropDownFormSysParams* Sys = nullptr;
     TDropDownFormCallbackProcVz Callback;
     int Opened = 0;
+    bool FailToStart = false;
 };
+
+// A cell button's form that fails to start leaves the button up: it was drawn pressed on the
+// current row for good, as if the form were open.
+TEST_F(AxisCellButtons, ACellButtonsFormThatFailsToStartLeavesTheButtonUp) {
+    TOwned<TProbeCellDropDownForm> form = NewOwned<TProbeCellDropDownForm>(nullptr);
+    form->FailToStart = true;
+    B->SetStyle(ebsDropDownVz);
+    B->DropDownFormParams()->SetDropDownForm(form.get());
+    const TRect r = ButtonRect(1);
+    bool handled = false;
+    EXPECT_THROW(B->InCellMouseDown(TCellButtonMouseParamsVz{TGridCoord{Price->Index() + 1, 1}, r,
+                                                             TRect(0, 0, r.Width(), r.Height()), false, true},
+                                    mbLeft, TShiftState(), 3, 3, handled),
+                 Exception);
+    EXPECT_FALSE(B->PersistentDown());
+    EXPECT_EQ(form->Opened, 0);
+}
 
 // The form of a cell button drops below the cell with the field's value; the button is drawn down
 // on the current row while it is open; the accepted value goes into the field and the bar hears
@@ -1636,6 +1762,38 @@ TEST_F(AxisCellButtons, TheDownUpActionPressesAndReleasesTheButtonOfTheCurrentCe
     G->SetCol(1);
     B->DoDownUpAction();  // not the button's column: nothing
     EXPECT_EQ(clicks, 1);
+    T->Cancel();
+}
+
+// A cell button that is disabled (by its own Enabled, or by its OnGetEnabledState) is drawn
+// disabled and takes no press: neither the release over it nor its short-cut clicks it or runs its
+// action.
+TEST_F(AxisCellButtons, ADisabledCellButtonIsClickedNeitherByTheMouseNorByItsShortCut) {
+    B->SetStyle(ebsUpDownVz);
+    int clicks = 0;
+    B->OnClick = [&](TObject*, bool&) { ++clicks; };
+    const TRect r = ButtonRect(1);
+    const TPoint p(r.Left + 3, r.Top + 2);
+    G->SetCol(Price->Index() + 1);
+    const double start = Value();
+    for (bool byHandler : {false, true}) {
+        SCOPED_TRACE(byHandler ? "OnGetEnabledState" : "Enabled");
+        if (byHandler) B->OnGetEnabledState = [](TObject*, TAxisBarVz*, TCellButtonVz*, bool& Enabled) { Enabled = false; };
+        else B->SetEnabled(false);
+        Press(p);
+        Release(p);
+        EXPECT_EQ(G->MouseDownCellButton(), nullptr);
+        B->DoDownUpAction();
+        EXPECT_EQ(clicks, 0);
+        EXPECT_DOUBLE_EQ(Value(), start);
+        B->OnGetEnabledState = nullptr;
+        B->SetEnabled(true);
+    }
+    // Enabled again, both click.
+    Press(p);
+    Release(p);
+    B->DoDownUpAction();
+    EXPECT_EQ(clicks, 2);
     T->Cancel();
 }
 

@@ -938,6 +938,29 @@ TEST_F(AxisInplace, AnAdditionalButtonsShortCutClicksItOnce) {
     EXPECT_EQ(T->State(), dsBrowse);
 }
 
+// A hidden or disabled additional button is no button to press: its short-cut (Alt+Down by
+// default) runs neither its handlers nor its action, and the key goes on as any other.
+TEST_F(AxisInplace, AHiddenOrDisabledButtonsShortCutPressesNothing) {
+    TAxisBarVz* name = Bar(u"Name");
+    TEditButtonVz* extra = name->EditButtons()->Add();
+    extra->SetShortCut(ShortCut(Word('E'), TShiftState{ssCtrl}));
+    int presses = 0;
+    extra->OnDown = [&](TObject*, bool, bool&, bool&) { ++presses; };
+    extra->OnClick = [&](TObject*, bool& Handled) {
+        ++presses;
+        Handled = true;
+    };
+    for (bool hidden : {true, false}) {
+        SCOPED_TRACE(hidden ? "hidden" : "disabled");
+        extra->SetVisible(!hidden);
+        extra->SetEnabled(hidden);
+        QWidget* w = Enter(name);
+        SendKey(w, Qt::Key_E, Qt::ControlModifier, QStringLiteral("\x05"));
+        EXPECT_EQ(presses, 0);
+        G->SetCol(1);
+    }
+}
+
 }  // namespace
 
 // Over a sorted data set the edited record moves when it is written: the text reaches the record

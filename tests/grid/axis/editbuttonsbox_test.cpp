@@ -310,5 +310,79 @@ TEST_F(EditButtonsBox, GoesHiddenAndEmptyWithItsBar) {
     }
 }
 
+// A handler of a button in the box (the grid's own, the main button's or an additional button's,
+// on the press or on the click) that takes the bar or the button away ends the press or the click
+// there: nothing of the freed bar or button is read afterwards.
+TEST_F(EditButtonsBox, AHandlerThatTakesItsBarOrButtonAwayEndsThePress) {
+    int edits = 0;
+    EditPictureRoutine() = [&](TPicture*) {
+        ++edits;
+        return false;
+    };
+    struct Case {
+        const char* Name;
+        int Entry;  // 0: the main button, 1: the additional one
+        std::function<void(TAxisBarVz*, TEditButtonVz*, std::function<void()>)> Arrange;
+        bool TakesButtonOnly;
+    };
+    const Case cases[] = {
+        {"the grid's click handler deletes the bar", 0,
+         [&](TAxisBarVz*, TEditButtonVz*, std::function<void()> Take) { G->OnEditButtonClick = [Take](TObject*) { Take(); }; },
+         false},
+        {"the main button's click handler deletes the bar", 0,
+         [](TAxisBarVz* Bar, TEditButtonVz*, std::function<void()> Take) {
+             Bar->EditButton()->OnEditButtonClick = [Take](TObject*, bool&) { Take(); };
+         },
+         false},
+        {"the main button's down handler deletes the bar", 0,
+         [](TAxisBarVz* Bar, TEditButtonVz*, std::function<void()> Take) {
+             Bar->EditButton()->OnEditButtonDown = [Take](TObject*, bool, bool&, bool&) { Take(); };
+         },
+         false},
+        {"an additional button's click handler deletes it", 1,
+         [](TAxisBarVz*, TEditButtonVz* B, std::function<void()> Take) { B->OnClick = [Take](TObject*, bool&) { Take(); }; },
+         true},
+        {"an additional button's down handler deletes it", 1,
+         [](TAxisBarVz*, TEditButtonVz* B, std::function<void()> Take) {
+             B->OnDown = [Take](TObject*, bool, bool&, bool&) { Take(); };
+         },
+         true},
+        {"an additional button's click handler deletes the bar", 1,
+         [](TAxisBarVz*, TEditButtonVz* B, std::function<void()> Take) { B->OnClick = [Take](TObject*, bool&) { Take(); }; },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        SetUp();
+        EditPictureRoutine() = [&](TPicture*) {
+            ++edits;
+            return false;
+        };
+        TEditButtonVz* extra = Pic->EditButtons()->Add();
+        extra->SetStyle(ebsEllipsisVz);
+        extra->SetVisible(true);
+        extra->SetDefaultAction(true);
+        Pic->EditButton()->SetDefaultAction(true);
+        TAxisBarVz* bar = Pic;
+        c.Arrange(bar, extra, [&, bar, extra, only = c.TakesButtonOnly] {
+            if (only) extra->Free();
+            else G->AxisBars()->Delete(bar->Index());
+        });
+        G->SetCol(Pic->Index() + 1);
+        ASSERT_TRUE(G->IsEditButtonsBoxVisible());
+        ASSERT_EQ(G->GetEditButtonsBox()->ButtonsCount(), 2);
+        edits = 0;
+        // The press may take the control away with its button: no release comes to it then.
+        const TWeakRef<TEditButtonControlVz> control(G->GetEditButtonsBox()->Entry(c.Entry).EditButtonControl);
+        control->DoMouseDown(mbLeft, {ssLeft}, 2, 2);
+        if (control) control->DoMouseUp(mbLeft, {}, 2, 2);
+        Application->ProcessMessages();
+        EXPECT_EQ(edits, 0);
+        G->OnEditButtonClick = nullptr;
+        if (!c.TakesButtonOnly) Pic = nullptr;
+    }
+}
+
 }  // namespace editbuttonsbox_test
 

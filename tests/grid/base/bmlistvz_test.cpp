@@ -412,6 +412,36 @@ TEST_F(BMListFixture, SelectAllKeepsTheCursorAndSorts) {
     list->Free();
 }
 
+// The cursor's way back after a walk over the records may fail too (a scroll handler that reads a
+// detail table from a server that went away): the walk's own error or the return's comes through,
+// and the data set's controls are enabled again all the same, where they stayed disabled for good
+// and every grid and editor on the data set stopped following it.
+TEST_F(BMListFixture, AWalkWhoseWayBackFailsLeavesTheControlsEnabled) {
+    Ds->Locate(u"ID"_S, 3, {});
+    bool armed = false;
+    Ds->AfterScroll = [&](TDataSet* D) {
+        if (armed && D->FieldByName(u"ID"_S)->AsInteger() == 3) throw Exception(u"связь с сервером потеряна"_S);
+    };
+    auto* list = New<TTestBMListVz>(Ds);
+    list->SetLinkActive(true);
+    armed = true;
+    EXPECT_THROW(list->SelectAll(), Exception);
+    EXPECT_FALSE(Ds->ControlsDisabled());
+    EXPECT_FALSE(list->Updating());
+    list->Free();
+
+    TDatasetFieldValueListVz values;
+    values.SetFieldName(u"NAME"_S);
+    armed = false;
+    values.SetDataSet(Ds);
+    Ds->Locate(u"ID"_S, 3, {});
+    armed = true;
+    EXPECT_THROW(values.Values(), Exception);
+    EXPECT_FALSE(Ds->ControlsDisabled());
+    EXPECT_TRUE(values.DataObsoleted());
+    Ds->AfterScroll = nullptr;
+}
+
 TEST_F(BMListFixture, SortRestoresTheOrderAfterAppends) {
     auto* list = New<TTestBMListVz>(Ds);
     for (int id : {4, 2, 5, 1, 3, 2}) list->AppendItem(BookmarkOf(id));
