@@ -482,6 +482,8 @@ void TCustomGridVz::MouseMove(TShiftState Shift, int X, int Y) {
 
 void TCustomGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     const bool counts = CanCellMouseClick(X, Y);
+    // OnMouseUp may free the grid (a drop-down list whose owner goes as it closes).
+    const TWeakRef<TCustomGridVz> self(this);
     try {
         switch (FGridState) {
         case gsSelectingVz:
@@ -527,8 +529,9 @@ void TCustomGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
             break;
         }
         TCustomControlVz::MouseUp(Button, Shift, X, Y);
+        if (!self) return;
     } catch (...) {
-        if (FGridState != gsNormalVz) {
+        if (self && FGridState != gsNormalVz) {
             FGridState = gsNormalVz;
             Invalidate();
         }
