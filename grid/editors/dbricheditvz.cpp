@@ -167,7 +167,8 @@ bool TCustomDBRichEditVz::BeginEditing() {
 // ---- the data link
 
 void TCustomDBRichEditVz::DataChange(TObject*) {
-    if (ComponentState().Contains(csDestroying)) return;
+    // Nothing is shown any more once the control is being freed (its data source let go first).
+    if (ComponentState().Contains(csDestroying) || ObjectDestroying()) return;
     DataLinkDataChanged();
     if (FControlLabel) FControlLabel->UpdateCaption();
 }

@@ -756,4 +756,15 @@ TEST_F(DBRichEdit, AHandlerOfAButtonThatFreesTheControlOrDeletesTheButtonEndsThe
     }
 }
 
+// A control being freed (its form closed) shows nothing more: its OnChange, whose handler may read
+// controls freed before it, does not fire from its own freeing.
+TEST_F(DBRichEdit, AControlBeingFreedFiresNoOnChange) {
+    Bind();
+    ASSERT_FALSE(Ed->Text().isEmpty());
+    int changes = 0;
+    Ed->OnChange = [&](TObject*) { ++changes; };
+    FreeAndNil(Ed);
+    EXPECT_EQ(changes, 0);
+}
+
 }  // namespace
