@@ -488,7 +488,13 @@ void TCustomDBComboBoxVz::SetPopupListboxClass(TClass Value) {
         !Value->InheritsFrom(TPopupListboxVz::StaticClass()))
         throw EInvalidOperation(QStringLiteral("%1 is not a popup list class").arg(Value->ClassName()));
     FPopupListboxClass = Value;
-    if (FPopupListbox && !FListVisible && FPopupListbox->ClassType() != (Value ? Value : TPopupListboxFormVz::StaticClass())) {
+    DropStaleList();
+}
+
+void TCustomDBComboBoxVz::DropStaleList() {
+    // An open list stays until it closes; a closed one of another class than the one set goes.
+    if (FPopupListbox && !FListVisible &&
+        FPopupListbox->ClassType() != (FPopupListboxClass ? FPopupListboxClass : TPopupListboxFormVz::StaticClass())) {
         TWinControl* old = FPopupListbox;
         FPopupListbox = nullptr;
         FDragListTarget = nullptr;
@@ -526,6 +532,8 @@ TCustomPopupListboxVz* TCustomDBComboBoxVz::PopupListGrid() {
 
 void TCustomDBComboBoxVz::DropDown(TEditButtonVz* AEditButton) {
     if (FListVisible) return;
+    // A class set while the list was open takes effect now.
+    DropStaleList();
     if (!AEditButton) AEditButton = GetFirstDefaultActionEditButton();
     if (AEditButton) SetDroppedDownState(AEditButton, GetEditButtonControlByEditButton(AEditButton));
     // OnDropDown or OnGetItemsList may free the combo (its window closed from there): the opening
@@ -634,6 +642,10 @@ void TCustomDBComboBoxVz::EditButtonDefaultActionDown(TEditButtonVz* AEditButton
 // ---- keys
 
 void TCustomDBComboBoxVz::KeyDown(Word& Key, TShiftState Shift) {
+    // Enter in the open list is the list's: the list takes the item marked there as it closes
+    // (KeyPress). The text is not written first: written, it would be read back and mark its own
+    // item in the list again in place of the one the user chose.
+    if (FListVisible && Key == VK_RETURN) return;
     // While the list is open its navigation keys go to it.
     if (FListVisible && FPopupListbox) {
         const bool ctrl = Shift.Contains(ssCtrl);

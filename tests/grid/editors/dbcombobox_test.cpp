@@ -583,6 +583,23 @@ TEST_F(DBComboBox, ABarePopupListBoxClassServesAsTheList) {
     Click(list->Handle(), QPointF((item.Left + item.Right) / 2.0, (item.Top + item.Bottom) / 2.0));
     EXPECT_FALSE(Cb->ListVisible());
     EXPECT_EQ(Cb->Text(), u"апрель"_S);
+
+    // The class switched back while the list is open: that list stays until it closes, and the
+    // next opening shows a list of the class set.
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Cb->ListVisible());
+    Cb->SetPopupListboxClass(nullptr);
+    EXPECT_EQ(Cb->PopupListControl(), list);
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(Cb->ListVisible());
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Cb->ListVisible());
+    ASSERT_NE(Cb->PopupListbox(), nullptr);
+    EXPECT_TRUE(Cb->PopupListbox()->Visible());
+    EXPECT_EQ(Cb->PopupListGrid()->ItemIndex(), 3);
+    EXPECT_TRUE(Cb->Focused());
+    Cb->CloseUp(false);
+    EXPECT_FALSE(Cb->PopupListbox()->Visible());
 }
 
 }  // namespace
@@ -675,6 +692,42 @@ TEST_F(DBComboBox, AHandlerOfTheListThatFreesTheComboEndsTheOpeningOrClosing) {
         Application->ProcessMessages();
         EXPECT_EQ(Cb, nullptr);
         EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Иванов"_S);
+    }
+}
+
+// A second choice made in the list with Enter lands as the first did, also while the first is not
+// written yet: Enter in the open list takes the item marked there (a bound combo writes it with
+// the next Enter or when left).
+TEST_F(DBComboBox, EnterInTheOpenListTakesTheItemMarkedThereEachTime) {
+    for (const bool bound : {false, true}) {
+        SCOPED_TRACE(bound ? "bound" : "unbound");
+        TearDown();
+        SetUp();
+        SetItems({u"январь", u"февраль", u"март", u"апрель"});
+        if (bound) {
+            Cb->SetDataSource(Src);
+            Cb->SetDataField(u"Name"_S);
+        }
+        Focus();
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Cb->ListVisible());
+        Key(Qt::Key_Down);
+        Key(Qt::Key_Down);
+        Key(Qt::Key_Return);
+        EXPECT_FALSE(Cb->ListVisible());
+        EXPECT_EQ(Cb->Text(), u"февраль"_S);
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Cb->ListVisible());
+        EXPECT_EQ(Cb->PopupListGrid()->ItemIndex(), 1);
+        Key(Qt::Key_Up);
+        Key(Qt::Key_Return);
+        EXPECT_FALSE(Cb->ListVisible());
+        EXPECT_EQ(Cb->Text(), u"январь"_S);
+        Key(Qt::Key_Return);  // written now
+        if (bound)
+            EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"январь"_S);
+        else
+            EXPECT_EQ(Cb->DataLink()->DataIndependentValue, Variant(u"январь"_S));
     }
 }
 
