@@ -499,7 +499,8 @@ void TCustomGridVz::MouseMove(TShiftState Shift, int X, int Y) {
 
 void TCustomGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     const bool counts = CanCellMouseClick(X, Y);
-    // A handler of the release may free the grid (a window closed by it): the release ends there.
+    // A handler of the release may free the grid (a window closed by it, a drop-down list whose
+    // owner goes as it closes): the release ends there.
     const TWeakRef<TCustomGridVz> self(this);
     try {
         switch (FGridState) {
@@ -547,6 +548,7 @@ void TCustomGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
             break;
         }
         TCustomControlVz::MouseUp(Button, Shift, X, Y);
+        if (!self) return;
     } catch (...) {
         if (self && FGridState != gsNormalVz) {
             FGridState = gsNormalVz;
@@ -554,7 +556,6 @@ void TCustomGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
         }
         throw;
     }
-    if (!self) return;
     if (FGridState != gsNormalVz) {
         FGridState = gsNormalVz;
         Invalidate();

@@ -196,7 +196,13 @@ bool TCalculatorVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint Mouse
 
 void TCalculatorVz::ProcessKey(Char Key) {
     Key = Key.toUpper();
-    if (OnProcessKey) OnProcessKey(this, Key);
+    if (OnProcessKey) {
+        // The handler may free the calculator (its popup closed with it, and the popup's editor
+        // freed as it closed): the key ends there.
+        const TWeakRef<TCalculatorVz> self(this);
+        OnProcessKey(this, Key);
+        if (!self) return;
+    }
     if (!Key.isNull()) DefaultProcessKey(Key);
 }
 

@@ -37,9 +37,11 @@ TCustomDBCheckBoxVz::TCustomDBCheckBoxVz(TComponent* AOwner)
 TCustomDBCheckBoxVz::~TCustomDBCheckBoxVz() = default;
 
 void TCustomDBCheckBoxVz::BeforeDestruction() {
-    FDataLink->SetDataSource(nullptr);
+    // The box being freed reads no state from the data source it lets go (a state changed then
+    // would fire its OnClick from its own freeing).
     FDataLink->OnDataChange = nullptr;
     FDataLink->OnUpdateData = nullptr;
+    FDataLink->SetDataSource(nullptr);
     if (FDynProps) FreeAndNil(FDynProps);
     TCustomControl::BeforeDestruction();
 }
@@ -112,7 +114,10 @@ TCheckBoxState TCustomDBCheckBoxVz::GetFieldState() const {
 
 void TCustomDBCheckBoxVz::DataChange(TObject*) {
     if (ComponentState().Contains(csDestroying)) return;
+    // The state read may fire OnClick, whose handler may free the box.
+    const TWeakRef<TCustomDBCheckBoxVz> self(this);
     InternalSetState(GetFieldState());
+    if (!self) return;
     FModified = false;
     // The state read now is the stored one: nothing is left to write (a toggle read over when the
     // value lists change would otherwise write the state read, a grayed one clearing the field).

@@ -351,7 +351,10 @@ void TCustomDBComboBoxVz::PasteFromClipboard() {
 }
 
 bool TCustomDBComboBoxVz::HostEvent(QEvent* Event) {
+    // The list opened by a press may free the combo (its OnDropDown closed its window).
+    const TWeakRef<TCustomDBComboBoxVz> self(this);
     const bool handled = TCustomDBEditVz::HostEvent(Event);
+    if (!self) return true;
     // The mouse of a list-only combo opens its list; it places no caret and selects no text.
     switch (Event->type()) {
     case QEvent::MouseButtonPress:
@@ -485,7 +488,13 @@ void TCustomDBComboBoxVz::SetPopupListboxClass(TClass Value) {
         !Value->InheritsFrom(TPopupListboxVz::StaticClass()))
         throw EInvalidOperation(QStringLiteral("%1 is not a popup list class").arg(Value->ClassName()));
     FPopupListboxClass = Value;
-    if (FPopupListbox && !FListVisible && FPopupListbox->ClassType() != (Value ? Value : TPopupListboxFormVz::StaticClass())) {
+    DropStaleList();
+}
+
+void TCustomDBComboBoxVz::DropStaleList() {
+    // An open list stays until it closes; a closed one of another class than the one set goes.
+    if (FPopupListbox && !FListVisible &&
+        FPopupListbox->ClassType() != (FPopupListboxClass ? FPopupListboxClass : TPopupListboxFormVz::StaticClass())) {
         TWinControl* old = FPopupListbox;
         FPopupListbox = nullptr;
         FDragListTarget = nullptr;
@@ -523,9 +532,15 @@ TCustomPopupListboxVz* TCustomDBComboBoxVz::PopupListGrid() {
 
 void TCustomDBComboBoxVz::DropDown(TEditButtonVz* AEditButton) {
     if (FListVisible) return;
+    // A class set while the list was open takes effect now.
+    DropStaleList();
     if (!AEditButton) AEditButton = GetFirstDefaultActionEditButton();
     if (AEditButton) SetDroppedDownState(AEditButton, GetEditButtonControlByEditButton(AEditButton));
+    // OnDropDown or OnGetItemsList may free the combo (its window closed from there): the opening
+    // ends then.
+    const TWeakRef<TCustomDBComboBoxVz> self(this);
     if (OnDropDown) OnDropDown(this);
+    if (!self) return;
     TWinControl* list = PopupListControl();
     TPopupListboxFormVz* form = PopupListbox();
     TCustomPopupListboxVz* grid = PopupListGrid();
@@ -533,6 +548,7 @@ void TCustomDBComboBoxVz::DropDown(TEditButtonVz* AEditButton) {
     if (form) form->HandleNeeded();
     else list->HandleNeeded();
     RequestItemsList();
+    if (!self) return;
     list->SetColor(GetListColor());
     list->SetFont(GetListFont());
     grid->SetColor(GetListColor());
@@ -587,7 +603,10 @@ void TCustomDBComboBoxVz::CloseUp(bool Accept) {
     FListVisible = false;
     ClearDroppedDownState();
     TCustomDBEditVz::CloseUp(Accept);
+    // OnClosingUp may free the combo (its window closed from there): nothing is taken then.
+    const TWeakRef<TCustomDBComboBoxVz> self(this);
     if (OnClosingUp) OnClosingUp(this, Accept);
+    if (!self) return;
     if (Accept && !ReadOnly() && DataLink()->Edit()) {
         InternalSetItemIndex(grid->ItemIndex());
         if (Focused()) SelectAll();
@@ -614,14 +633,19 @@ void TCustomDBComboBoxVz::EditButtonDefaultActionDown(TEditButtonVz* AEditButton
         return;
     }
     if (DroppedDown()) return;
-    EditButtonDropDown(AEditButton, AControl);
-    FNoClickCloseUp = true;
     Handled = true;
+    const TWeakRef<TCustomDBComboBoxVz> self(this);
+    EditButtonDropDown(AEditButton, AControl);
+    if (self) FNoClickCloseUp = true;
 }
 
 // ---- keys
 
 void TCustomDBComboBoxVz::KeyDown(Word& Key, TShiftState Shift) {
+    // Enter in the open list is the list's: the list takes the item marked there as it closes
+    // (KeyPress). The text is not written first: written, it would be read back and mark its own
+    // item in the list again in place of the one the user chose.
+    if (FListVisible && Key == VK_RETURN) return;
     // While the list is open its navigation keys go to it.
     if (FListVisible && FPopupListbox) {
         const bool ctrl = Shift.Contains(ssCtrl);
@@ -674,7 +698,14 @@ void TCustomDBComboBoxVz::KeyPress(Char& Key) {
         return;
     }
     if (k >= 32) {
-        if (FDropDownBox->AutoDrop() && !FListVisible && CanDropDown()) DropDown();
+        if (FDropDownBox->AutoDrop() && !FListVisible && CanDropDown()) {
+            const TWeakRef<TCustomDBComboBoxVz> self(this);
+            DropDown();
+            if (!self) {
+                Key = Char();
+                return;
+            }
+        }
         if (limited && !ReadOnly()) {
             ProcessSearchKey(String(Key));
             Key = Char();
@@ -778,8 +809,9 @@ void TCustomDBComboBoxVz::EditButtonMouseUp(TObject* Sender, TMouseButton Button
 
 void TCustomDBComboBoxVz::Click() {
     TCustomDBEditVz::Click();
+    const TWeakRef<TCustomDBComboBoxVz> self(this);
     if (LimitTextToListValues() && CanDropDown() && FListVisible && !FNoClickCloseUp) CloseUp(false);
-    FNoClickCloseUp = false;
+    if (self) FNoClickCloseUp = false;
 }
 
 bool TCustomDBComboBoxVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
@@ -793,8 +825,9 @@ bool TCustomDBComboBoxVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint
 }
 
 void TCustomDBComboBoxVz::DoExit() {
+    const TWeakRef<TCustomDBComboBoxVz> self(this);
     CloseUp(false);
-    TCustomDBEditVz::DoExit();
+    if (self) TCustomDBEditVz::DoExit();
 }
 
 void TCustomDBComboBoxVz::CMCancelMode(TMessage& Message) {

@@ -171,6 +171,8 @@ private:
     TDropDownAlign ListAlign() const;
     void KeyItemsChanged(TObject* Sender);
     void Recount();
+    // A closed list of another class than PopupListboxClass goes (the class set while it was open).
+    void DropStaleList();
     void ListMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     // A selection that may run backwards: the caret stands at Start + Length.
     void SetSelection(int Start, int Length);

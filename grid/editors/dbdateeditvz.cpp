@@ -375,9 +375,10 @@ void TCustomDBDateTimeEditVz::EditButtonDefaultActionDown(TEditButtonVz* AEditBu
         return;
     }
     if (FCalendarVisible) return;
-    EditButtonDropDown(AEditButton, AControl);
-    FNoClickCloseUp = true;
     Handled = true;
+    const TWeakRef<TCustomDBDateTimeEditVz> self(this);
+    EditButtonDropDown(AEditButton, AControl);
+    if (self) FNoClickCloseUp = true;
 }
 
 void TCustomDBDateTimeEditVz::EditButtonMouseMove(TObject* Sender, TShiftState Shift, int X, int Y) {
@@ -441,7 +442,12 @@ IPopupDateTimePickerVz* TCustomDBDateTimeEditVz::Picker() {
 void TCustomDBDateTimeEditVz::DropDown() {
     if (FCalendarVisible) return;
     if (!FIgnoreNextDropDown) {
-        if (OnDropDown) OnDropDown(this);
+        if (OnDropDown) {
+            // Its handler may free the edit (its window closed from there): the opening ends then.
+            const TWeakRef<TCustomDBDateTimeEditVz> self(this);
+            OnDropDown(this);
+            if (!self) return;
+        }
         const TDateTime start = VarIsNullish(FValue) ? Date() : VarToDateTime(FValue);
         TWinControl* form = GetDropDownCalendar();
         IPopupDateTimePickerVz* picker = dynamic_cast<IPopupDateTimePickerVz*>(form);
@@ -468,14 +474,16 @@ void TCustomDBDateTimeEditVz::DropDown() {
 void TCustomDBDateTimeEditVz::PickerClosed(bool Accept) {
     // The press on the drop-down button that closed the calendar must not open it again.
     if (DropDownClosedByButtonPressVz(FIgnoreMouseScreenRect)) FIgnoreNextDropDown = true;
+    // OnCloseUp may free the edit (its window closed from there).
+    const TWeakRef<TCustomDBDateTimeEditVz> self(this);
     FClosingFromPicker = true;
     try {
         CloseUp(Accept);
     } catch (...) {
-        FClosingFromPicker = false;
+        if (self) FClosingFromPicker = false;
         throw;
     }
-    FClosingFromPicker = false;
+    if (self) FClosingFromPicker = false;
 }
 
 void TCustomDBDateTimeEditVz::CloseUp(bool Accept) {

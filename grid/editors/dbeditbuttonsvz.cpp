@@ -427,12 +427,15 @@ void TCustomDBEditVz::CloseUp(bool) {}
 void TCustomDBEditVz::DropDownFromButton(TEditButtonVz* AEditButton, TEditButtonControlVz* AControl,
                                          const std::function<void()>& Open, const std::function<bool()>& Shown) {
     if (AControl) AControl->SetAlwaysDown(true);
+    // The opening's handlers (OnDropDown) may free the editor, and the button control with it.
+    const TWeakRef<TCustomDBEditVz> self(this);
     try {
         Open();
     } catch (...) {
-        if (AControl) AControl->SetAlwaysDown(false);
+        if (self && AControl) AControl->SetAlwaysDown(false);
         throw;
     }
+    if (!self) return;
     if (Shown()) SetDroppedDownState(AEditButton, AControl);
     else if (AControl) AControl->SetAlwaysDown(false);
 }

@@ -305,7 +305,9 @@ void TCustomDBEditVz::SetEditMask(const String& Value) {
 // ---- reading the data
 
 void TCustomDBEditVz::DataChange(TObject*) {
-    if (ComponentState().Contains(csDestroying)) return;
+    // Nothing is shown any more once the editor is being freed (its data source let go first):
+    // its OnChange would fire from its own freeing, its handler reading controls freed before it.
+    if (ComponentState().Contains(csDestroying) || ObjectDestroying()) return;
     DataLinkDataChanged();
     UpdateEditButtonsState();
     if (FControlLabel) FControlLabel->UpdateCaption();
@@ -477,7 +479,7 @@ void TCustomDBEditVz::InternalUpdateData() {
 bool TCustomDBEditVz::EditCanModify() { return !FReadOnly && FDataLink->Edit(); }
 
 void TCustomDBEditVz::Change() {
-    if (ComponentState().Contains(csDestroying)) return;
+    if (ComponentState().Contains(csDestroying) || ObjectDestroying()) return;
     if (!FInternalTextSetting) {
         FDataLink->Modified();
         SetModified(true);

@@ -593,9 +593,15 @@ void TCustomDBImageVz::ButtonControlDown(TObject* Sender, bool TopButton, bool& 
 void TCustomDBImageVz::ButtonControlClick(TObject* Sender) { EditButtonClick(Sender); }
 
 void TCustomDBImageVz::EditButtonDown(TObject* Sender, bool TopButton, bool& AutoRepeat, bool& Handled) {
+    // A handler of the press (the focus change's, OnButtonDown, a menu item's) may free the
+    // control: the press ends there.
+    const TWeakRef<TCustomDBImageVz> self(this);
     if (CanFocus()) SetFocus();
-    if (!FEditButtonControl || !FEditButtonControl->Enabled()) return;
-    if (OnButtonDown) OnButtonDown(this, TopButton, AutoRepeat, Handled);
+    if (!self || !FEditButtonControl || !FEditButtonControl->Enabled()) return;
+    if (OnButtonDown) {
+        OnButtonDown(this, TopButton, AutoRepeat, Handled);
+        if (!self) return;
+    }
     if (!Handled) {
         ShowEditButtonDropDownFormVz(
             this, FDataLink.get(), Field(), Variant(Text()), FEditButton, FEditButtonControl,
@@ -616,6 +622,7 @@ void TCustomDBImageVz::EditButtonDown(TObject* Sender, bool TopButton, bool& Aut
                                               static_cast<TEditControlDropDownFormSysParams*>(S), D, take);
             },
             Handled);
+        if (!self) return;
     }
     if (!Handled && EditButtonDefaultActionApplies() && DBImageVzDefaultButtonActionProc())
         DBImageVzDefaultButtonActionProc()(this, FEditButton, FEditButtonControl, Handled, true);
@@ -623,9 +630,15 @@ void TCustomDBImageVz::EditButtonDown(TObject* Sender, bool TopButton, bool& Aut
 }
 
 void TCustomDBImageVz::EditButtonClick(TObject* Sender) {
+    // A handler of the click may free the control: the click ends there.
+    const TWeakRef<TCustomDBImageVz> self(this);
     bool handled = false;
     FEditButton->Click(Sender, handled);
-    if (!handled && OnButtonClick) OnButtonClick(this, handled);
+    if (!self) return;
+    if (!handled && OnButtonClick) {
+        OnButtonClick(this, handled);
+        if (!self) return;
+    }
     if (!handled && EditButtonDefaultActionApplies() && DBImageVzDefaultButtonActionProc())
         DBImageVzDefaultButtonActionProc()(this, FEditButton, FEditButtonControl, handled, false);
 }
@@ -636,12 +649,14 @@ void DefaultDBImageVzButtonAction(TCustomDBImageVz* Control, TEditButtonVz* Edit
     if (IsDown && (style == ebsDropDownVz || style == ebsAltDropDownVz)) {
         TCustomPopupMenu* menu = EditButton->DropdownMenu();
         if (!menu && !EditButton->Action()) menu = Control->GetPopupMenu();
+        Handled = true;
+        // A menu item may free the control, and its button control with it.
+        const TWeakRef<TEditButtonControlVz> held(EditButtonControl);
         if (menu) {
             const TPoint p = EditButtonControl->ClientToScreen(TPoint(0, EditButtonControl->Height()));
             menu->Popup(p.X, p.Y);
         }
-        EditButtonControl->SetAlwaysDown(false);
-        Handled = true;
+        if (held) held->SetAlwaysDown(false);
     } else if (!IsDown && style == ebsEllipsisVz) {
         // The stored picture, also when it is not shown yet: an empty copy would clear the field.
         Control->LoadPicture();

@@ -359,9 +359,10 @@ void TCustomDBNumberEditVz::EditButtonDefaultActionDown(TEditButtonVz* AEditButt
         return;
     }
     if (FCalculatorVisible) return;
-    EditButtonDropDown(AEditButton, AControl);
-    FNoClickCloseUp = true;
     Handled = true;
+    const TWeakRef<TCustomDBNumberEditVz> self(this);
+    EditButtonDropDown(AEditButton, AControl);
+    if (self) FNoClickCloseUp = true;
 }
 
 void TCustomDBNumberEditVz::EditButtonDropDown(TEditButtonVz* AEditButton, TEditButtonControlVz* AControl) {
@@ -390,7 +391,12 @@ void TCustomDBNumberEditVz::DropDown() {
         FIgnoreNextDropDown = false;
         return;
     }
-    if (OnDropDown) OnDropDown(this);
+    if (OnDropDown) {
+        // Its handler may free the edit (its window closed from there): the opening ends then.
+        const TWeakRef<TCustomDBNumberEditVz> self(this);
+        OnDropDown(this);
+        if (!self) return;
+    }
     IPopupCalculatorVz* calc = GetDropDownCalculator();
     if (!calc) return;
     FCalculator->HandleNeeded();
@@ -431,7 +437,12 @@ void TCustomDBNumberEditVz::CloseUp(bool Accept) {
         default: break;
         }
     }
-    if (OnCloseUp) OnCloseUp(this, Accept);
+    if (OnCloseUp) {
+        // Its handler may free the edit (its window closed from there).
+        const TWeakRef<TCustomDBNumberEditVz> self(this);
+        OnCloseUp(this, Accept);
+        if (!self) return;
+    }
     ClearDroppedDownState();
 }
 

@@ -167,7 +167,8 @@ bool TCustomDBRichEditVz::BeginEditing() {
 // ---- the data link
 
 void TCustomDBRichEditVz::DataChange(TObject*) {
-    if (ComponentState().Contains(csDestroying)) return;
+    // Nothing is shown any more once the control is being freed (its data source let go first).
+    if (ComponentState().Contains(csDestroying) || ObjectDestroying()) return;
     DataLinkDataChanged();
     if (FControlLabel) FControlLabel->UpdateCaption();
 }
@@ -373,18 +374,39 @@ void TCustomDBRichEditVz::ButtonControlClick(TObject* Sender) {
     EditButtonClick(static_cast<TEditButtonControlVz*>(Sender));
 }
 
+// After a handler of a button's press or click: the control was freed, or the button deleted (its
+// control then goes or serves another button). The button and the control are compared, not
+// touched: they may be freed already.
+bool TCustomDBRichEditVz::ButtonGone(const TWeakRef<TCustomDBRichEditVz>& Self, const TEditButtonVz* Button,
+                                     const TEditButtonControlVz* Control) {
+    TCustomDBRichEditVz* c = Self;
+    if (!c || !c->FButtonsBox) return true;
+    const int i = c->FButtonsBox->IndexOfControl(const_cast<TEditButtonControlVz*>(Control));
+    return i < 0 || c->FButtonsBox->Entry(i).EditButton != Button;
+}
+
 void TCustomDBRichEditVz::EditButtonDown(TEditButtonControlVz* Control, bool TopButton, bool& AutoRepeat,
                                          bool& Handled) {
+    // A handler of the press (the focus change's, the button's, a menu item's) may free the control
+    // or delete the button: the press ends there.
+    const TWeakRef<TCustomDBRichEditVz> self(this);
+    TEditButtonVz* b = ButtonOf(Control);
     if (CanFocus()) SetFocus();
     Handled = false;
-    TEditButtonVz* b = ButtonOf(Control);
-    if (!b) return;
-    if (b->OnDown) b->OnDown(b, TopButton, AutoRepeat, Handled);
-    if (!Handled) EditButtonDropDown(b, Control, Handled);
+    if (!b || ButtonGone(self, b, Control)) return;
+    if (b->OnDown) {
+        b->OnDown(b, TopButton, AutoRepeat, Handled);
+        if (ButtonGone(self, b, Control)) return;
+    }
+    if (!Handled) {
+        EditButtonDropDown(b, Control, Handled);
+        if (ButtonGone(self, b, Control)) return;
+    }
     if (!Handled && b->DropdownMenu()) {
         const TPoint p = ClientToScreen(TPoint(0, Height()));
-        b->DropdownMenu()->Popup(p.X, p.Y);
         Handled = true;
+        b->DropdownMenu()->Popup(p.X, p.Y);
+        return;
     }
     if (!Handled && b->DefaultAction() && DBRichEditVzDefaultButtonActionProc())
         DBRichEditVzDefaultButtonActionProc()(this, b, Control, Handled, true);
@@ -393,8 +415,10 @@ void TCustomDBRichEditVz::EditButtonDown(TEditButtonControlVz* Control, bool Top
 void TCustomDBRichEditVz::EditButtonClick(TEditButtonControlVz* Control) {
     TEditButtonVz* b = ButtonOf(Control);
     if (!b) return;
+    const TWeakRef<TCustomDBRichEditVz> self(this);
     bool handled = false;
     b->Click(b, handled);
+    if (ButtonGone(self, b, Control)) return;
     if (!handled && b->DefaultAction() && DBRichEditVzDefaultButtonActionProc())
         DBRichEditVzDefaultButtonActionProc()(this, b, Control, handled, false);
 }

@@ -123,6 +123,8 @@ private:
     void ButtonControlClick(TObject* Sender);
     void PrepareDropDownParams(TEditButtonVz* Button, TEditButtonControlVz* Control);
     TEditButtonVz* ButtonOf(TEditButtonControlVz* Control) const;
+    static bool ButtonGone(const TWeakRef<TCustomDBRichEditVz>& Self, const TEditButtonVz* Button,
+                           const TEditButtonControlVz* Control);
 
     TOwned<TFieldDataLinkVz> FDataLink;
     TDynVarsVz* FDynProps = nullptr;

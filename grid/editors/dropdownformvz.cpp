@@ -448,14 +448,17 @@ void TCustomDropDownFormVz::ExecuteNomodal(const TRect& RelativePosRect, TContro
 void TCustomDropDownFormVz::Close() {
     if (FClosing) return;
     FClosing = true;
+    const TWeakRef<TCustomDropDownFormVz> self(this);
     try {
         TForm::Close();
     } catch (...) {
+        if (!self) throw;
         // The control that had the focus before the form opened gets it back in any case.
         if (FMasterFocusControl && !FActivateClosing && FMasterFocusControl->CanFocus()) FMasterFocusControl->SetFocus();
         FClosing = false;
         throw;
     }
+    if (!self) return;  // freed by its caller's close handling
     if (FMasterFocusControl && !FActivateClosing && FMasterFocusControl->CanFocus())
         FMasterFocusControl->SetFocus();
     FClosing = false;
@@ -488,7 +491,14 @@ void TCustomDropDownFormVz::DoClose(TCloseAction& Action) {
     if (FSysParams && FSysParams->FreeFormOnClose()) Action = caFree;
     if (!FModalMode && FCallbackProc) {
         if (ModalResult() == mrOk) ReturnParams(nullptr, FDynParams);
+        // The caller's close handling may free the form (it goes with the editor that owns it):
+        // the close ends there.
+        const TWeakRef<TCustomDropDownFormVz> self(this);
         CallBackOnce(ModalResult() == mrOk);
+        if (!self) {
+            Action = caNone;
+            return;
+        }
     }
     TForm::DoClose(Action);
 }

@@ -62,11 +62,15 @@ void CloseEditButtonDropDownFormVz(TWinControl* EditControl, TFieldDataLinkVz* D
         }
         DropDownForm->Hide();
         if (p) p->KeepFormSize(DropDownForm);
+        TObject* mark = button ? static_cast<TObject*>(button) : EditControl;
+        // OnCloseDropDownForm may free the edit control (its window closed from there), and the
+        // button with it: nothing of them is read afterwards.
+        const TWeakRef<TWinControl> edit(EditControl);
         if (OnCloseDropDownForm)
             OnCloseDropDownForm(EditControl, nullptr, Accept, p ? p->DropDownForm() : nullptr, DynParams);
-        TObject* mark = button ? static_cast<TObject*>(button) : EditControl;
-        PostMessage(EditControl->Handle(), WM_USER, reinterpret_cast<WPARAM>(EditControl->Handle()),
-                    reinterpret_cast<LPARAM>(mark));
+        if (edit && !edit->ComponentState().Contains(csDestroying))
+            PostMessage(edit->Handle(), WM_USER, reinterpret_cast<WPARAM>(edit->Handle()),
+                        reinterpret_cast<LPARAM>(mark));
     } catch (...) {
         auto* dd = dynamic_cast<IDropDownFormVz*>(DropDownForm);
         if (dd) dd->SetKeepFormVisible(true);

@@ -32,7 +32,10 @@ private:
 
 TFieldDataLinkVz::TFieldDataLinkVz() { SetVisualControl(true); }
 
-TFieldDataLinkVz::~TFieldDataLinkVz() { FreeAndNil(FFieldWatch); }
+TFieldDataLinkVz::~TFieldDataLinkVz() {
+    *FAlive = false;
+    FreeAndNil(FFieldWatch);
+}
 
 void TFieldDataLinkVz::BoundFieldFreed(const TComponent* Field) {
     // Compared by address only: the field is half gone.
@@ -272,17 +275,26 @@ void TFieldDataLinkVz::DataSetChanged() {
 
 void TFieldDataLinkVz::RecordChanged(TField* Field) {
     if (Field && !IsBoundField(Field)) return;
-    if (OnDataChange) OnDataChange(this);
+    if (OnDataChange) {
+        // The editor's handler may free the editor, and the link with it (the check box's OnClick).
+        const std::shared_ptr<bool> alive = FAlive;
+        OnDataChange(this);
+        if (!*alive) return;
+    }
     FModified = false;
 }
 
 void TFieldDataLinkVz::UpdateData() {
+    // The editor's handler may free the editor, and the link with it.
+    const std::shared_ptr<bool> alive = FAlive;
     if (FDataIndepended) {
         if (FModified && OnUpdateData) OnUpdateData(this);
+        if (!*alive) return;
         SetEditorEditing(false);
     } else {
         if (!FModified) return;
         if (!FFields.empty() && OnUpdateData) OnUpdateData(this);
+        if (!*alive) return;
     }
     FModified = false;
 }

@@ -122,6 +122,7 @@ private:
     bool FEditorEditing = false;
     bool FModified = false;
     int FMoves = 0;
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);  // false once the link is freed
 };
 
 class TControl;

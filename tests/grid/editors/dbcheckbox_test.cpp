@@ -302,11 +302,12 @@ TEST_F(DBCheckBox, AnUnboundBoxMadeReadOnlyAfterAToggleTogglesNoMore) {
 }
 
 // A box freed by its own OnClick (the window it sits on closed from there) is not read afterwards,
-// whether the toggle came from a click, the space bar or code.
+// whether the toggle came from a click, the space bar or code, or the state from another record
+// or from value lists changed.
 TEST_F(DBCheckBox, ABoxFreedByItsOnClickIsNotReadAfterwards) {
     Form->Show();
     Application->ProcessMessages();
-    for (const char* how : {"click", "space", "code"}) {
+    for (const char* how : {"click", "space", "code", "scroll", "lists"}) {
         SCOPED_TRACE(how);
         auto* box = New<TDBCheckBoxVz>(Form);
         box->SetParent(Form);
@@ -324,11 +325,16 @@ TEST_F(DBCheckBox, ABoxFreedByItsOnClickIsNotReadAfterwards) {
             ClickWindow(box->Handle());
         else if (std::string(how) == "space")
             SendKeyToWindow(box->Handle(), Qt::Key_Space, Qt::NoModifier, u" "_S);
-        else
+        else if (std::string(how) == "code")
             box->SetState(cbUnchecked);
+        else if (std::string(how) == "scroll")
+            T->Next();
+        else
+            box->SetValueChecked(u"False"_S);
         Application->ProcessMessages();
         EXPECT_EQ(clicks, 1);
         if (T->State() != dsBrowse) T->Cancel();
+        T->First();
     }
 }
 

@@ -583,6 +583,23 @@ TEST_F(DBComboBox, ABarePopupListBoxClassServesAsTheList) {
     Click(list->Handle(), QPointF((item.Left + item.Right) / 2.0, (item.Top + item.Bottom) / 2.0));
     EXPECT_FALSE(Cb->ListVisible());
     EXPECT_EQ(Cb->Text(), u"апрель"_S);
+
+    // The class switched back while the list is open: that list stays until it closes, and the
+    // next opening shows a list of the class set.
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Cb->ListVisible());
+    Cb->SetPopupListboxClass(nullptr);
+    EXPECT_EQ(Cb->PopupListControl(), list);
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(Cb->ListVisible());
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Cb->ListVisible());
+    ASSERT_NE(Cb->PopupListbox(), nullptr);
+    EXPECT_TRUE(Cb->PopupListbox()->Visible());
+    EXPECT_EQ(Cb->PopupListGrid()->ItemIndex(), 3);
+    EXPECT_TRUE(Cb->Focused());
+    Cb->CloseUp(false);
+    EXPECT_FALSE(Cb->PopupListbox()->Visible());
 }
 
 }  // namespace
@@ -611,6 +628,107 @@ TEST_F(DBComboBox, ItemImagesShowInTheListAndTheEdit) {
     // the widest text and its image, inside the list's frame
     EXPECT_EQ(list->ListGrid()->ClientWidth(), widest + 16 + 9 + list->GetBorderSize());
     Cb->CloseUp(false);
+}
+
+}  // namespace
+
+namespace {
+
+// A handler of the list's opening or closing that frees the combo (its window closed from there)
+// ends the opening or the closing: nothing of the combo or its list is read afterwards, and the
+// record keeps its value.
+TEST_F(DBComboBox, AHandlerOfTheListThatFreesTheComboEndsTheOpeningOrClosing) {
+    enum TTrigger { AltDown, ButtonPress, AutoDropKey, LimitedClick, EnterInList, EscInList, ClickInList };
+    struct Case {
+        const char* Name;
+        TTrigger Trigger;
+        bool OnDropDown, OnClosingUp, OnCloseUp;
+    } Cases[] = {
+        {"OnDropDown, the short cut", AltDown, true, false, false},
+        {"OnDropDown, the button", ButtonPress, true, false, false},
+        {"OnDropDown, a typed key with AutoDrop", AutoDropKey, true, false, false},
+        {"OnDropDown, a click into a list-only combo", LimitedClick, true, false, false},
+        {"OnClosingUp, Enter", EnterInList, false, true, false},
+        {"OnClosingUp, Esc", EscInList, false, true, false},
+        {"OnClosingUp, a click in the list", ClickInList, false, true, false},
+        {"OnCloseUp, Enter", EnterInList, false, false, true},
+        {"OnCloseUp, a click in the list", ClickInList, false, false, true},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        SetItems({u"январь", u"февраль", u"март"});
+        Cb->SetDataSource(Src);
+        Cb->SetDataField(u"Name"_S);
+        if (C.Trigger == LimitedClick) Cb->SetLimitTextToListValues(true);
+        if (C.Trigger == AutoDropKey) Cb->DropDownBox()->SetAutoDrop(true);
+        Focus();
+        auto freeIt = [this] { FreeAndNil(Cb); };
+        if (C.OnDropDown) Cb->OnDropDown = [&](TObject*) { freeIt(); };
+        if (C.OnClosingUp) Cb->OnClosingUp = [&](TObject*, bool&) { freeIt(); };
+        if (C.OnCloseUp) Cb->OnCloseUp = [&](TObject*, bool) { freeIt(); };
+        QWidget* edit = Cb->Handle();
+        QWidget* list = nullptr;
+        if (!C.OnDropDown) {
+            Cb->DropDown();
+            ASSERT_TRUE(Cb->ListVisible());
+            list = Cb->PopupListbox()->ListGrid()->Handle();
+            SendKeyToWindow(edit, Qt::Key_Down);
+        }
+        switch (C.Trigger) {
+        case AltDown: SendKeyToWindow(edit, Qt::Key_Down, Qt::AltModifier); break;
+        case ButtonPress: {
+            TControl* b = Cb->GetEditButtonControlByEditButton(Cb->EditButton());
+            Click(Cb->ButtonsBox()->Handle(), QPointF(b->Left() + b->Width() / 2.0, b->Top() + b->Height() / 2.0));
+            break;
+        }
+        case AutoDropKey: SendKeyToWindow(edit, 0, Qt::NoModifier, u"м"_S); break;
+        case LimitedClick: Click(edit, QPointF(20, 10)); break;
+        case EnterInList: SendKeyToWindow(edit, Qt::Key_Return); break;
+        case EscInList: SendKeyToWindow(edit, Qt::Key_Escape); break;
+        case ClickInList: Click(list, QPointF(10, 5)); break;
+        }
+        Application->ProcessMessages();
+        EXPECT_EQ(Cb, nullptr);
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Иванов"_S);
+    }
+}
+
+// A second choice made in the list with Enter lands as the first did, also while the first is not
+// written yet: Enter in the open list takes the item marked there (a bound combo writes it with
+// the next Enter or when left).
+TEST_F(DBComboBox, EnterInTheOpenListTakesTheItemMarkedThereEachTime) {
+    for (const bool bound : {false, true}) {
+        SCOPED_TRACE(bound ? "bound" : "unbound");
+        TearDown();
+        SetUp();
+        SetItems({u"январь", u"февраль", u"март", u"апрель"});
+        if (bound) {
+            Cb->SetDataSource(Src);
+            Cb->SetDataField(u"Name"_S);
+        }
+        Focus();
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Cb->ListVisible());
+        Key(Qt::Key_Down);
+        Key(Qt::Key_Down);
+        Key(Qt::Key_Return);
+        EXPECT_FALSE(Cb->ListVisible());
+        EXPECT_EQ(Cb->Text(), u"февраль"_S);
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Cb->ListVisible());
+        EXPECT_EQ(Cb->PopupListGrid()->ItemIndex(), 1);
+        Key(Qt::Key_Up);
+        Key(Qt::Key_Return);
+        EXPECT_FALSE(Cb->ListVisible());
+        EXPECT_EQ(Cb->Text(), u"январь"_S);
+        Key(Qt::Key_Return);  // written now
+        if (bound)
+            EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"январь"_S);
+        else
+            EXPECT_EQ(Cb->DataLink()->DataIndependentValue, Variant(u"январь"_S));
+    }
 }
 
 }  // namespace

@@ -418,4 +418,44 @@ TEST_F(DBDateEdit, APickerThatFailsToStartLeavesTheEditClosed) {
     EXPECT_FALSE(c->AlwaysDown());
 }
 
+// A handler of the calendar's opening or closing that frees the edit (its window closed from there)
+// ends the opening or the closing: nothing of the edit is read afterwards, and the record keeps
+// its value.
+TEST_F(DBDateEdit, AHandlerOfTheCalendarThatFreesTheEditEndsTheOpeningOrClosing) {
+    for (const char* how : {"OnDropDown", "OnCloseUp, Esc", "OnCloseUp, a value picked"}) {
+        SCOPED_TRACE(how);
+        TearDown();
+        SetUp();
+        Make(DT(2024, 1, 31, 17, 45, 12));
+        const std::string h = how;
+        int events = 0;
+        if (h == "OnDropDown")
+            Ed->OnDropDown = [&](TObject*) {
+                ++events;
+                FreeAndNil(Ed);
+            };
+        else
+            Ed->OnCloseUp = [&](TObject*, bool) {
+                ++events;
+                FreeAndNil(Ed);
+            };
+        Key(Qt::Key_Down, Qt::AltModifier);
+        if (h != "OnDropDown") {
+            ASSERT_TRUE(Ed->CalendarVisible());
+            auto* form = dynamic_cast<TPopupDateTimeCalendarFormVz*>(Ed->GetDropDownCalendar());
+            ASSERT_NE(form, nullptr);
+            if (h == "OnCloseUp, Esc") {
+                Key(Qt::Key_Escape);
+            } else {
+                form->Calendar()->SetDateTime(DT(2024, 2, 29, 17, 45, 12));
+                form->Calendar()->CurrentCalendarView()->DoDateTimeSelected();
+            }
+        }
+        Application->ProcessMessages();
+        EXPECT_EQ(events, 1);
+        EXPECT_EQ(Ed, nullptr);
+        EXPECT_EQ(Str(Made()), Str(DT(2024, 1, 31, 17, 45, 12)));
+    }
+}
+
 } // namespace

@@ -1,7 +1,9 @@
 // The data-aware edit over an in-memory dataset and unbound: what it shows focused and not,
 // typing that starts an edit, Esc, writing on Enter and on exit, read-only, a refused write and
 // the empty-data hint.
+#include "grid/editors/dbcomboboxvz.h"
 #include "grid/editors/dbeditvz.h"
+#include "grid/editors/dbnumbereditvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
@@ -17,6 +19,8 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+
+#include <functional>
 
 namespace {
 
@@ -570,6 +574,33 @@ TEST_F(DBEdit, ARightToLeftEditorTakesItsSideFromEachNewField) {
     EXPECT_EQ(Ed->Text(), u"5"_S);
     Ed->SetDataField(u"Name"_S);
     EXPECT_EQ(Ed->Handle()->layoutDirection(), Qt::RightToLeft);
+}
+
+// An editor being freed (its form closed) shows nothing more: its OnChange, whose handler may read
+// controls freed before it, does not fire from its own freeing.
+TEST_F(DBEdit, AnEditorBeingFreedFiresNoOnChange) {
+    struct Case {
+        const char* Name;
+        std::function<TCustomDBEditVz*()> Make;
+        const char16_t* Field;
+    } Cases[] = {
+        {"edit", [&] { return static_cast<TCustomDBEditVz*>(New<TDBEditVz>(Form)); }, u"Name"},
+        {"combo", [&] { return static_cast<TCustomDBEditVz*>(New<TDBComboBoxVz>(Form)); }, u"Name"},
+        {"number edit", [&] { return static_cast<TCustomDBEditVz*>(New<TDBNumberEditVz>(Form)); }, u"Qty"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TCustomDBEditVz* e = C.Make();
+        e->SetParent(Form);
+        e->SetBounds(10, 70, 150, 22);
+        e->SetDataSource(Src);
+        e->SetDataField(String::fromUtf16(C.Field));
+        ASSERT_FALSE(e->Text().isEmpty());
+        int changes = 0;
+        e->OnChange = [&](TObject*) { ++changes; };
+        e->Free();
+        EXPECT_EQ(changes, 0);
+    }
 }
 
 }  // namespace

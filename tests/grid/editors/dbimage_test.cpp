@@ -779,3 +779,55 @@ TEST_F(DBImage, TheCaptionLabelNamesTheFieldAndFollowsTheControl) {
 }
 
 }  // namespace
+
+namespace {
+
+// A handler of the edit button's press or click that frees the control (its window closed from
+// there) ends the press or the click: nothing of the control, its button or its menu is read
+// afterwards, and the record keeps its picture.
+TEST_F(DBImage, AHandlerOfTheButtonThatFreesTheControlEndsThePress) {
+    struct Case {
+        const char* Name;
+        std::function<void()> Arrange;
+    } Cases[] = {
+        {"OnButtonDown frees it", [&] { Img->OnButtonDown = [&](TObject*, bool, bool&, bool&) { FreeAndNil(Img); }; }},
+        {"OnButtonClick frees it",
+         [&] {
+             Img->OnButtonDown = [](TObject*, bool, bool&, bool& Handled) { Handled = true; };
+             Img->OnButtonClick = [&](TObject*, bool&) { FreeAndNil(Img); };
+         }},
+        {"the button's OnClick frees it",
+         [&] {
+             Img->OnButtonDown = [](TObject*, bool, bool&, bool& Handled) { Handled = true; };
+             Img->EditButton()->OnClick = [&](TObject*, bool&) { FreeAndNil(Img); };
+         }},
+        {"an item of the button's menu frees it",
+         [&] {
+             auto* menu = New<TPopupMenu>(Form);
+             TMenuItem* item = New<TMenuItem>(menu);
+             menu->Items()->Add(item);
+             item->OnClick = [&](TObject*) { FreeAndNil(Img); };
+             Img->EditButton()->SetStyle(ebsDropDownVz);
+             Img->EditButton()->SetDropdownMenu(menu);
+         }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        Img->EditButton()->SetVisible(true);
+        C.Arrange();
+        // A menu shown picks its first item at once.
+        TPopupMenuHook old = TPopupMenu::SetPopupHook([](TCustomPopupMenu* M, int, int) { return M->Items()->Items(0); });
+        TControl* b = Img->EditButtonControl();
+        ASSERT_TRUE(b->Visible());
+        Click(Img->Handle(), QPointF(b->Left() + b->Width() / 2.0, b->Top() + b->Height() / 2.0));
+        Application->ProcessMessages();
+        TPopupMenu::SetPopupHook(old);
+        EXPECT_EQ(Img, nullptr);
+        EXPECT_EQ(T->State(), dsBrowse);
+        EXPECT_EQ(Stored(), Jpeg);
+    }
+}
+
+}  // namespace

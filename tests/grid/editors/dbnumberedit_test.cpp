@@ -281,6 +281,52 @@ TEST_F(DBNumberEdit, TheCalculatorDropsDownWithTheValueAndHandsTheResultBack) {
     EXPECT_EQ(Price(), Variant(25.0));
 }
 
+// A handler of the calculator's opening or closing that frees the edit (its window closed from
+// there) ends the opening or the closing: nothing of the edit or its calculator is read afterwards,
+// and the record keeps its value.
+TEST_F(DBNumberEdit, AHandlerOfTheCalculatorThatFreesTheEditEndsTheOpeningOrClosing) {
+    for (const char* how : {"OnDropDown", "OnCloseUp, Esc", "OnCloseUp, Enter", "OnCloseUp, the Ok button"}) {
+        SCOPED_TRACE(how);
+        TearDown();
+        SetUp();
+        Bind();
+        Ed->SetFocus();
+        Application->ProcessMessages();
+        const std::string h = how;
+        int events = 0;
+        if (h == "OnDropDown")
+            Ed->OnDropDown = [&](TObject*) {
+                ++events;
+                FreeAndNil(Ed);
+            };
+        else
+            Ed->OnCloseUp = [&](TObject*, bool) {
+                ++events;
+                FreeAndNil(Ed);
+            };
+        Key(Qt::Key_Down, Qt::AltModifier);
+        if (h != "OnDropDown") {
+            ASSERT_TRUE(Ed->CalculatorVisible());
+            auto* popup = dynamic_cast<TPopupCalculatorFormVz*>(Ed->GetDropDownCalculator());
+            ASSERT_TRUE(popup);
+            Type(u"7"_S);
+            if (h == "OnCloseUp, Esc") {
+                Key(Qt::Key_Escape);
+            } else if (h == "OnCloseUp, Enter") {
+                Key(Qt::Key_Return);
+            } else {
+                TCalculatorVz* calc = popup->Calculator();
+                TControl* ok = calc->spEqual();
+                Click(calc->Handle(), QPointF(ok->Left() + ok->Width() / 2.0, ok->Top() + ok->Height() / 2.0));
+            }
+        }
+        Application->ProcessMessages();
+        EXPECT_EQ(events, 1);
+        EXPECT_EQ(Ed, nullptr);
+        EXPECT_EQ(Price(), Variant(12.5));
+    }
+}
+
 // The calculator's buttons take the editor's look each time it drops down.
 TEST_F(DBNumberEdit, TheCalculatorLooksAsFlatAsItsEditor) {
     Bind();

@@ -13,6 +13,7 @@
 #include "platform/gui/comctrls.h"
 #include "platform/gui/cursors.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/menus.h"
 #include "platform/gui/rtf.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/testing/scriptedresponder.h"
@@ -696,6 +697,74 @@ TEST_F(DBRichEdit, TheCaptionLabelNamesTheFieldAndFollowsTheControl) {
     Ed->SetBounds(30, 50, 300, 100);
     EXPECT_EQ(label->Left(), 30);
     EXPECT_EQ(label->Top() + label->Height() + 3, 50);
+}
+
+}  // namespace
+
+namespace {
+
+// A handler of a button's press or click that frees the control (its window closed from there) or
+// deletes the button ends the press or the click: nothing of them is read afterwards, no editor
+// window or default action follows, and the record keeps its text.
+TEST_F(DBRichEdit, AHandlerOfAButtonThatFreesTheControlOrDeletesTheButtonEndsThePress) {
+    struct Case {
+        const char* Name;
+        std::function<void(TEditButtonVz*)> Arrange;
+    } Cases[] = {
+        {"the button's OnDown frees the control",
+         [&](TEditButtonVz* B) { B->OnDown = [&](TObject*, bool, bool&, bool&) { FreeAndNil(Ed); }; }},
+        {"the button's OnDown deletes it", [](TEditButtonVz* B) {
+             B->OnDown = [B](TObject*, bool, bool&, bool&) { B->Free(); };
+         }},
+        {"the button's OnClick frees the control",
+         [&](TEditButtonVz* B) {
+             B->SetStyle(ebsEllipsisVz);
+             B->OnClick = [&](TObject*, bool&) { FreeAndNil(Ed); };
+         }},
+        {"the button's OnClick deletes it",
+         [](TEditButtonVz* B) {
+             B->SetStyle(ebsEllipsisVz);
+             B->OnClick = [B](TObject*, bool&) { B->Free(); };
+         }},
+        {"an item of the button's menu frees the control",
+         [&](TEditButtonVz* B) {
+             auto* menu = New<TPopupMenu>(Form);
+             TMenuItem* item = New<TMenuItem>(menu);
+             menu->Items()->Add(item);
+             item->OnClick = [&](TObject*) { FreeAndNil(Ed); };
+             B->SetDropdownMenu(menu);
+         }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        Bind();
+        TEditButtonVz* b = Ed->EditButtons()->Add();
+        b->SetStyle(ebsDropDownVz);
+        C.Arrange(b);
+        Application->ProcessMessages();
+        TEditButtonControlVz* c = Ed->ButtonsBox()->Entry(0).EditButtonControl;
+        ASSERT_NE(c, nullptr);
+        TPopupMenuHook old = TPopupMenu::SetPopupHook([](TCustomPopupMenu* M, int, int) { return M->Items()->Items(0); });
+        Click(Ed->ButtonsBox()->Handle(), QPointF(c->Left() + c->Width() / 2.0, c->Top() + c->Height() / 2.0));
+        Application->ProcessMessages();
+        TPopupMenu::SetPopupHook(old);
+        EXPECT_FALSE(TRichEditWinVz::GetGlobalRef()->Visible());
+        EXPECT_EQ(T->State(), dsBrowse);
+        EXPECT_EQ(Note(), SampleRtf);
+    }
+}
+
+// A control being freed (its form closed) shows nothing more: its OnChange, whose handler may read
+// controls freed before it, does not fire from its own freeing.
+TEST_F(DBRichEdit, AControlBeingFreedFiresNoOnChange) {
+    Bind();
+    ASSERT_FALSE(Ed->Text().isEmpty());
+    int changes = 0;
+    Ed->OnChange = [&](TObject*) { ++changes; };
+    FreeAndNil(Ed);
+    EXPECT_EQ(changes, 0);
 }
 
 }  // namespace

@@ -220,6 +220,48 @@ public:
     }
 };
 
+// An OnCloseDropDownForm that frees the editor (its window closed from there) ends the close: the
+// editor is not read afterwards; what the form handed back was written before the event.
+TEST_F(EditButtons, AnOnCloseDropDownFormThatFreesTheEditorEndsTheClose) {
+    for (const bool given : {false, true})
+        for (const bool accept : {false, true}) {
+            SCOPED_TRACE(given ? "a form given to the button" : "the shared memo window");
+            SCOPED_TRACE(accept ? "OK" : "Cancel");
+            TearDown();
+            SetUp();
+            Ed->EditButton()->SetVisible(true);
+            TPickFormVz* pick = given ? New<TPickFormVz>(Form) : nullptr;
+            if (pick) Ed->EditButton()->DropDownFormParams()->SetDropDownForm(pick);
+            int closes = 0;
+            Ed->OnCloseDropDownForm = [&](TObject*, TEditButtonVz*, bool, TCustomForm*, TDynVarsVz*) {
+                ++closes;
+                FreeAndNil(Ed);
+            };
+            ClickButton(Ed->EditButton());
+            TMemoEditWinVz* memo = TMemoEditWinVz::Shared();
+            String taken = u"Выбранный"_S;
+            if (pick) {
+                ASSERT_TRUE(pick->Visible());
+                pick->SetModalResult(accept ? mrOk : mrCancel);
+                pick->Close();
+            } else {
+                ASSERT_TRUE(memo->Visible());
+                taken = u"Иванов-Петров"_S;
+                memo->Memo1()->SetText(taken);
+                (accept ? memo->sbOk() : memo->sbCancel())->Click();
+            }
+            Application->ProcessMessages();
+            EXPECT_EQ(closes, 1);
+            EXPECT_EQ(Ed, nullptr);
+            EXPECT_FALSE(memo->Visible());
+            if (pick) {
+                EXPECT_FALSE(pick->Visible());
+            }
+            EXPECT_EQ(T->State(), dsBrowse);
+            EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), accept ? taken : u"Иванов"_S);
+        }
+}
+
 // A form given to the button after the shared memo window served it is the one that opens.
 TEST_F(EditButtons, AFormGivenToTheButtonLaterOpensInsteadOfTheMemoWindow) {
     Ed->EditButton()->SetVisible(true);
