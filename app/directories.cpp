@@ -424,7 +424,12 @@ void TForm22::AfterConstruction() {
     // the norms in the order of their quantities; a norm changed or added takes its place there
     norm->SetSort(QStringLiteral("norma"));
     norm->OnNewRecord = TDataSetNotifyEvent(this, &TForm22::NormNewRecord);
+    norm->BeforePost = TDataSetNotifyEvent(this, &TForm22::NormBeforePost);
+    norm->AfterPost = TDataSetNotifyEvent(this, &TForm22::NormStored);
+    norm->OnPostError = TDataSetErrorEvent(this, &TForm22::NormStoreError);
     norm->BeforeDelete = TDataSetNotifyEvent(this, &TForm22::NormBeforeDelete);
+    norm->AfterDelete = TDataSetNotifyEvent(this, &TForm22::NormStored);
+    norm->OnDeleteError = TDataSetErrorEvent(this, &TForm22::NormStoreError);
     DataSource1 = New<TDataSource>(this);
     DataSource1->SetName(QStringLiteral("DataSource1"));
     DataSource1->SetDataSet(norm);
@@ -456,15 +461,48 @@ void TForm22::NormNewRecord(TDataSet* DataSet) {
     DataSet->FieldByName(QStringLiteral("o_id"))->SetAsInteger(OperationId);
 }
 
+TForm22::~TForm22() = default;
+
+void TForm22::TakeStore() {
+    DropStore();  // one left by a write that failed after the table had written
+    FStore = std::make_unique<TTransactionScope>(norm->Connection());
+}
+
+void TForm22::DropStore() { FStore.reset(); }
+
+void TForm22::NormBeforePost(TDataSet*) { TakeStore(); }
+
+void TForm22::NormStored(TDataSet*) {
+    // taken out first: a commit that fails leaves no scope behind
+    const std::unique_ptr<TTransactionScope> store = std::move(FStore);
+    if (store) store->Commit();
+}
+
+void TForm22::NormStoreError(TDataSet*, EDatabaseError&, TDataAction& Action) {
+    if (Action == daFail) DropStore();
+}
+
 // The last stored norm of an operation stays, whichever way its delete comes ("Удалить", or the
 // grid's own Ctrl+Delete): without a norm the operation leaves the prices list and can no longer be
-// picked for a record.
+// picked for a record. The operation's norms are counted under their row locks, held to the end of
+// the delete's transaction: of two deletes at once, the later one counts what the first one left.
 void TForm22::NormBeforeDelete(TDataSet*) {
-    const int count = SqlSelectValue(DataModule6->ADO_DB,
-                                     QStringLiteral("select count(*) from accounts_dep.norm where o_id=:o_id"),
-                                     {{QStringLiteral("o_id"), OperationId}})
-                          .AsInteger();
-    if (count <= 1) Abort();
+    TakeStore();
+    int count = 0;
+    try {
+        count = SqlSelectValue(norm->Connection(),
+                               QStringLiteral("select count(*) from (select 1 from accounts_dep.norm where o_id=:o_id "
+                                              "for update) n"),
+                               {{QStringLiteral("o_id"), OperationId}})
+                    .AsInteger();
+    } catch (...) {
+        DropStore();
+        throw;
+    }
+    if (count <= 1) {
+        DropStore();
+        Abort();
+    }
 }
 
 void TForm22::DBGrid1ColEnter(TObject*) {
@@ -533,6 +571,7 @@ void TForm22::ShowNorms(int Operation) {
     ShowModal();
     if (norm->State() == dsInsert || norm->State() == dsEdit) norm->Cancel();
     norm->Close();
+    DropStore();
 }
 
 // ---- nomenclature group card -------------------------------------------------------------------

@@ -13,6 +13,9 @@
 #include "platform/gui/listctrls.h"
 
 #include <functional>
+#include <memory>
+
+class TTransactionScope;
 
 // ---- product card "Изделие" ---------------------------------------------------------------------
 class TForm7 : public TForm {
@@ -103,7 +106,7 @@ class TForm22 : public TForm {
     SDELKA_CLASS(TForm22, TForm)
 protected:
     explicit TForm22(TComponent* AOwner) : TForm(AOwner) {}
-    ~TForm22() override = default;
+    ~TForm22() override;
 
 public:
     void AfterConstruction() override;
@@ -118,7 +121,10 @@ public:
     void DBGrid1ColEnter(TObject* Sender);
     void DBGrid1ColExit(TObject* Sender);
     void NormNewRecord(TDataSet* DataSet);
+    void NormBeforePost(TDataSet* DataSet);
     void NormBeforeDelete(TDataSet* DataSet);
+    void NormStored(TDataSet* DataSet);
+    void NormStoreError(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action);
     void Button1Click(TObject* Sender);
     void Button2Click(TObject* Sender);
 
@@ -130,6 +136,12 @@ private:
     // write: a COMMIT given up is told as an action whose outcome is not known, not as a change not
     // made, and is settled before the next write on the connection.
     void StoreNorms(const std::function<void()>& Change);
+    // The transaction of a post or a delete the table makes by itself (the grid leaving a row, its
+    // Ctrl+Delete): taken before the table writes, committed after it, rolled back on its error.
+    // Inside StoreNorms it joins that one.
+    std::unique_ptr<TTransactionScope> FStore;
+    void TakeStore();
+    void DropStore();
 };
 
 // ---- nomenclature group card "Ведение групп (29)" -----------------------------------------------

@@ -1184,6 +1184,68 @@ TEST_F(DirNormsServerStopped, ANormWhoseCommitWasGivenUpIsNotSaidToBeUnwritten) 
     Form22->ShowNorms(5008);
 }
 
+// A norm row the grid leaves by itself (the cursor key to another row) is stored in a transaction
+// of the client's as any norm write: a COMMIT given up there is said to be of unknown outcome.
+TEST_F(DirNormsServerStopped, ARowTheGridLeavesIsStoredAsAnyNormWrite) {
+    Db().Exec("insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5009, 4, 0, 1, 0);"
+              "insert into accounts_dep.norm(o_id, norma, prize, price) values (5009, 10, 0, 3)");
+    WhileShown([&](TCustomForm*) {
+        TDataSet* norm = Form22->norm;
+        norm->Append();
+        norm->FieldByName(QStringLiteral("norma"))->SetAsInteger(20);
+        norm->FieldByName(QStringLiteral("price"))->SetAsFloat(2);
+        Responder.Clear();
+        {
+            sdelka::test::TServerStop stop(Db());
+            stop.Arm(QStringLiteral("select txid_current_if_assigned()"), /*AfterIt=*/true, 800);
+            sdelka::test::SendKey(Form22->DBGrid1->Handle(), Qt::Key_Up);
+            EXPECT_TRUE(stop.Stopped() && stop.Escaped());
+            const auto m = Messages();
+            ASSERT_EQ(m.size(), 1u);
+            EXPECT_TRUE(m[0].startsWith(QStringLiteral("Ошибка|") + OutcomeUnknownMessage)) << m[0].toStdString();
+            stop.ResumeSessionFirst();
+        }
+        EXPECT_EQ(Count("accounts_dep.norm where o_id = 5009"), "2");
+        Click(Form22->Button1);
+    });
+    Form22->ShowNorms(5009);
+}
+
+// Two clients deleting the two norms of one operation at once: the later delete counts what the
+// first one left, and the operation keeps its last norm.
+TEST_F(DirOperations, TwoDeletesAtOnceKeepTheOperationsLastNorm) {
+    Db().Exec("insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5010, 4, 0, 1, 0);"
+              "insert into accounts_dep.norm(o_id, norma, prize, price) values (5010, 10, 0, 3), (5010, 20, 0, 2)");
+    TOwned<TADOConnection> other = NewOwned<TADOConnection>(nullptr);
+    other->SetConnectionString(QString::fromStdString(Db().OdbcConnectionString()));
+    other->Open();
+    // the other client's delete of the norm 20, after its own count saw two, not committed yet
+    other->BeginTrans();
+    ASSERT_EQ(SqlSelectValue(other.get(), QStringLiteral("select count(*) from (select 1 from accounts_dep.norm where "
+                                                         "o_id=5010 for update) n"))
+                  .AsInteger(),
+              2);
+    other->Execute(QStringLiteral("delete from accounts_dep.norm where o_id=5010 and norma=20"));
+    std::thread committing([&] {
+        // commits once this client waits for it (or, when it never does, after a generous while)
+        for (int i = 0; i < 800; ++i) {
+            if (Db().Value("select count(*) from pg_stat_activity where datname = current_database() and "
+                           "wait_event_type = 'Lock'") != "0")
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        other->CommitTrans();
+    });
+    WhileShown([&](TCustomForm*) {
+        ASSERT_TRUE(Form22->norm->Locate(QStringLiteral("norma"), 10, {}));
+        Click(Form22->Button2);
+        Click(Form22->Button1);
+    });
+    Form22->ShowNorms(5010);
+    committing.join();
+    EXPECT_EQ(Db().Value("select string_agg(norma::text, ' ') from accounts_dep.norm where o_id = 5010"), "10");
+}
+
 // The norms show in the order of their quantities. A norm whose quantity is changed stays the row
 // being edited (its price goes to it, not to the norm that comes first now), a norm added and a
 // norm deleted are those the user meant, and the next showing has every norm in its place.
