@@ -509,10 +509,11 @@ void TDBLookupGridVz::SelectKeyValue(const Variant& Value) {
         FDataLink->DataSet()->SetFieldValues(FMasterFieldNames, Value);
     }
     Repaint();
-    Click();
+    Click();  // may free the grid
 }
 
 void TDBLookupGridVz::SelectCurrent() {
+    const TWeakRef<TDBLookupGridVz> self(this);
     FLockPosition = true;
     try {
         FSpecRowSelected = false;
@@ -520,20 +521,22 @@ void TDBLookupGridVz::SelectCurrent() {
         if (!VarEqualsVz(key, FKeyValue)) SelectKeyValue(key);
         else UpdateSelectedItem(true);
     } catch (...) {
-        FLockPosition = false;
+        if (self) FLockPosition = false;
         throw;
     }
-    FLockPosition = false;
+    if (self) FLockPosition = false;
 }
 
 void TDBLookupGridVz::SelectSpecial() {
+    const TWeakRef<TDBLookupGridVz> self(this);
     FLockPosition = true;
     try {
         if (!VarEqualsVz(FSpecRow->Value(), FKeyValue)) SelectKeyValue(FSpecRow->Value());
     } catch (...) {
-        FLockPosition = false;
+        if (self) FLockPosition = false;
         throw;
     }
+    if (!self) return;
     FLockPosition = false;
     FSpecRowSelected = true;
     UpdateSelectedItem(false);
@@ -905,6 +908,7 @@ void TDBLookupGridVz::KeyDown(Word& Key, TShiftState Shift) {
         const bool onKey = VarEqualsVz(ListKeyValue(), FKeyValue);
         if (!onKey && (VarIsNull(FKeyValue) ? !IsExtendedScrollingActive() : !LocateKey())) {
             KeyValueChanged();
+            if (!bracket.Grid) return;  // freed by a handler the change ran
             distance = 0;
         }
         if (distance != 0 && list->MoveBy(distance) == 0 && distance < 0 && FSpecRow->Visible() && !FSpecRowSelected) {
@@ -995,8 +999,11 @@ void TDBLookupGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         TCustomDBGridVz::MouseDown(Button, Shift, X, Y);
         return;
     }
+    // A handler of the press or of the choice may free the grid (a window closed by it): the press
+    // ends there.
+    const TWeakRef<TDBLookupGridVz> self(this);
     if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
-    if (Button != mbLeft) return;
+    if (!self || Button != mbLeft) return;
     FSearchText.clear();
     if (!CanModify()) return;
     if (Shift.Contains(ssDouble) && DataRowAt(Y) == CurrentDataRow()) {
@@ -1013,10 +1020,12 @@ void TDBLookupGridVz::MouseMove(TShiftState Shift, int X, int Y) {
         TCustomDBGridVz::MouseMove(Shift, X, Y);
         return;
     }
+    const TWeakRef<TDBLookupGridVz> self(this);
     SelectRowAt(Y);
+    if (!self) return;
     FMousePos = Y;
     LookupAutoScrollSelecting();
-    if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
+    if (self && OnMouseMove) OnMouseMove(this, Shift, X, Y);
 }
 
 void TDBLookupGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -1026,8 +1035,9 @@ void TDBLookupGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
     }
     FLookupTracking = false;
     StopGridTimer();
+    const TWeakRef<TDBLookupGridVz> self(this);
     if (Y >= TitleHeightNow()) SelectRowAt(Y);
-    if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
+    if (self && OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
 }
 
 void TDBLookupGridVz::LookupAutoScrollSelecting() {
@@ -1043,6 +1053,7 @@ void TDBLookupGridVz::LookupAutoScrollSelecting() {
         TListChanging bracket(this);
         if (direction < 0 && FSpecRow->Visible() && list->Bof()) SelectSpecial();
         else if (list->MoveBy(direction) != 0) SelectCurrent();
+        if (!bracket.Grid) return;
     }
     StartGridTimer(std::max(0, 200 - 15 * distance));
 }
@@ -1181,32 +1192,38 @@ void TPopupInnerDataGridVz::KeyValueChanged() {
     if (OnUserKeyValueChange && FUserKeyValueChanged) OnUserKeyValueChange(this);
 }
 
+// The handlers of a key, a press or a move may free the grid (the window of the box closed by
+// them): nothing of it is touched after that.
 void TPopupInnerDataGridVz::KeyDown(Word& Key, TShiftState Shift) {
+    const TWeakRef<TPopupInnerDataGridVz> self(this);
     FUserKeyValueChanged = true;
     try {
         TDBLookupGridVz::KeyDown(Key, Shift);
     } catch (...) {
-        FUserKeyValueChanged = false;
+        if (self) FUserKeyValueChanged = false;
         throw;
     }
-    FUserKeyValueChanged = false;
+    if (self) FUserKeyValueChanged = false;
 }
 
 void TPopupInnerDataGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    const TWeakRef<TPopupInnerDataGridVz> self(this);
     FUserKeyValueChanged = true;
     FKeySelection = true;
     try {
         TDBLookupGridVz::MouseDown(Button, Shift, X, Y);
     } catch (...) {
-        FUserKeyValueChanged = false;
+        if (self) FUserKeyValueChanged = false;
         throw;
     }
-    FUserKeyValueChanged = false;
+    if (self) FUserKeyValueChanged = false;
 }
 
 void TPopupInnerDataGridVz::MouseMove(TShiftState Shift, int X, int Y) {
+    const TWeakRef<TPopupInnerDataGridVz> self(this);
     FUserKeyValueChanged = true;
     TDBLookupGridVz::MouseMove(Shift, X, Y);
+    if (!self) return;
     FUserKeyValueChanged = false;
     const bool buttons = Shift.Contains(ssLeft) || Shift.Contains(ssRight) || Shift.Contains(ssMiddle);
     if (!buttons && !ReadOnly() && CanModify() && Y >= TitleHeightNow()) SelectRowAt(Y);
@@ -1215,7 +1232,9 @@ void TPopupInnerDataGridVz::MouseMove(TShiftState Shift, int X, int Y) {
 void TPopupInnerDataGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     // A release that ends a column's resize or move is no choice.
     const bool normal = GridState() == gsNormalVz;
+    const TWeakRef<TPopupInnerDataGridVz> self(this);
     TDBLookupGridVz::MouseUp(Button, Shift, X, Y);
+    if (!self) return;
     if (!normal) FKeySelection = false;
     if (!FKeySelection || !OnMouseCloseUp) return;
     FKeySelection = false;

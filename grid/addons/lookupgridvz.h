@@ -265,10 +265,14 @@ protected:
     int CurrentDataRow();
     int DataRowsShown();
 
+    // A choice runs the grid's click handler, which may free the grid (a window closed by it): the
+    // bracket then has nothing left to close.
     struct TListChanging {
-        explicit TListChanging(TDBLookupGridVz* G) : Grid(G) { ++Grid->FInrenalListDataChanging; }
-        ~TListChanging() { --Grid->FInrenalListDataChanging; }
-        TDBLookupGridVz* Grid;  // for the call
+        explicit TListChanging(TDBLookupGridVz* G) : Grid(G) { ++G->FInrenalListDataChanging; }
+        ~TListChanging() {
+            if (Grid) --Grid->FInrenalListDataChanging;
+        }
+        TWeakRef<TDBLookupGridVz> Grid;
     };
 
 private:

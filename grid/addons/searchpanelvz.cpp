@@ -131,25 +131,32 @@ TColor TSearchPanelTextEditVz::GetEditorBorderColor() {
 void TSearchPanelTextEditVz::UserTextChanged() {
     TDBComboBoxVz::UserTextChanged();
     if (FInternalChanging) return;
+    // The grid's handlers of the typed text and keys may free the grid and this editor with it (a
+    // window closed by them): the change or key ends there.
+    const TWeakRef<TSearchPanelTextEditVz> self(this);
     if (auto* p = SearchPanelControl()) p->FindEditorUserChanged();
+    if (!self) return;
     FTextAppliedAsFilter = false;
     UpdateModified();
 }
 
 void TSearchPanelTextEditVz::KeyDown(Word& Key, TShiftState Shift) {
     FLastKeyShift = Shift;
+    const TWeakRef<TSearchPanelTextEditVz> self(this);
     if (auto* p = SearchPanelControl()) p->FindEditorKeyDown(Key, Shift);
-    if (Key != 0) TDBComboBoxVz::KeyDown(Key, Shift);
+    if (self && Key != 0) TDBComboBoxVz::KeyDown(Key, Shift);
 }
 
 void TSearchPanelTextEditVz::KeyPress(Char& Key) {
+    const TWeakRef<TSearchPanelTextEditVz> self(this);
     if (auto* p = SearchPanelControl()) p->FindEditorKeyPress(Key);
-    if (!Key.isNull()) TDBComboBoxVz::KeyPress(Key);
+    if (self && !Key.isNull()) TDBComboBoxVz::KeyPress(Key);
 }
 
 void TSearchPanelTextEditVz::KeyUp(Word& Key, TShiftState Shift) {
+    const TWeakRef<TSearchPanelTextEditVz> self(this);
     if (auto* p = SearchPanelControl()) p->FindEditorKeyUp(Key, Shift);
-    if (Key != 0) TDBComboBoxVz::KeyUp(Key, Shift);
+    if (self && Key != 0) TDBComboBoxVz::KeyUp(Key, Shift);
 }
 
 void TSearchPanelTextEditVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -430,8 +437,9 @@ void TSearchPanelControlVz::DoFindPrev() {
 }
 
 void TSearchPanelControlVz::FindEditorKeyDown(Word& Key, TShiftState Shift) {
+    const TWeakRef<TSearchPanelControlVz> self(this);
     MasterControlProcessFindEditorKeyDown(Key, Shift);
-    if (!Shift.Empty()) return;
+    if (!self || !Shift.Empty()) return;
     if (Key == VK_DOWN) {
         Key = 0;
         DoFindNext();
@@ -445,8 +453,9 @@ void TSearchPanelControlVz::FindEditorKeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TSearchPanelControlVz::FindEditorKeyPress(Char& Key) {
+    const TWeakRef<TSearchPanelControlVz> self(this);
     ProcessMasterControlSearchPanelFindEditorKeyPress(Key);
-    if (FFindEditor->ListVisible()) return;
+    if (!self || FFindEditor->ListVisible()) return;
     if (Key == Char(VK_ESCAPE)) {
         Key = Char();
         CancelSearch();
@@ -577,7 +586,9 @@ void TDBGridSearchPanelControlVz::FindEditorUserChanged() {
     TCustomDBGridVz* g = Grid();
     if (!g) return;
     TDBGridSearchPanelVz* p = g->SearchPanel();
+    const TWeakRef<TDBGridSearchPanelControlVz> self(this);
     if (p->OnSearchEditChange) p->OnSearchEditChange(g, FFindEditor);
+    if (!self) return;
     const String text = FFindEditor->Text();
     p->StoreSearchingText(text);
     if (!text.isEmpty()) {

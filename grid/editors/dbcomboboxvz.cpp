@@ -729,8 +729,10 @@ void TCustomDBComboBoxVz::Change() {
             UpdateItemIndex();
         }
     }
+    // The handlers of the change may free the box (a window closed by them): the change ends there.
+    const TWeakRef<TCustomDBComboBoxVz> self(this);
     TCustomDBEditVz::Change();
-    if (FTypedChar.isNull() || FSettingItem) return;
+    if (!self || FTypedChar.isNull() || FSettingItem) return;
     const Char typed = FTypedChar;
     FTypedChar = Char();
     auto* line = qobject_cast<QLineEdit*>(Handle());

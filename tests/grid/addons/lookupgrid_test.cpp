@@ -833,3 +833,80 @@ TEST_F(LookupGrid, OverAnEmptyListTheKeysChooseNothing) {
         Workers->SetFiltered(false);
     }
 }
+
+// A handler of a choice or of a press may free the grid (a window closed by it): the key, press,
+// move, release or typed character ends there, and nothing of the grid is touched after it went.
+TEST_F(LookupGrid, AHandlerThatFreesTheGridEndsTheChoiceThere) {
+    using sdelka::test::SendMouse;
+    enum TGesture { gsKeyDown, gsKeyUp, gsPress, gsDrag, gsRelease, gsType };
+    struct Case {
+        const char* Name;
+        bool Popup;
+        bool Special;  // with the special row above the data
+        TGesture Gesture;
+        bool OnMouseDown;  // the press's own handler frees, not the choice's
+    } Cases[] = {
+        {"Down", false, false, gsKeyDown, false},
+        {"Up onto the special row", false, true, gsKeyUp, false},
+        {"a press on a row", false, false, gsPress, false},
+        {"a press on the special row", false, true, gsPress, false},
+        {"the press's own handler", false, false, gsPress, true},
+        {"a drag onto another row", false, false, gsDrag, false},
+        {"a release on another row", false, false, gsRelease, false},
+        {"a typed character", false, false, gsType, false},
+        {"Down in the popup", true, false, gsKeyDown, false},
+        {"a press in the popup", true, false, gsPress, false},
+        {"a drag in the popup", true, false, gsDrag, false},
+    };
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        TPopupDataGridBoxVz* box = nullptr;
+        TDBLookupGridVz* g = nullptr;
+        if (c.Popup) {
+            box = New<TPopupDataGridBoxVz>(Form);
+            box->SetListSource(ListSrc);
+            box->SetKeyField(u"Id"_S);
+            box->SetListField(u"Fio;Tab"_S);
+            box->SetRowCount(5);
+            box->SetBounds(420, 420, 240, box->Height());
+            box->Show();
+            g = box->InnerDataGrid();
+        } else {
+            NewGrid();
+            Bind();
+            g = G;
+        }
+        g->SpecRow()->SetVisible(c.Special);
+        Application->ProcessMessages();
+        g->SetKeyValue(10);
+        const TWeakRef<TDBLookupGridVz> alive(g);
+        int calls = 0;
+        auto freeIt = [&] {
+            ++calls;
+            if (g == G) G = nullptr;
+            if (box) box->Free();
+            else g->Free();
+        };
+        // Pressed with the gesture's handler not yet set, so that only its second half chooses.
+        if (c.Gesture == gsDrag || c.Gesture == gsRelease) SendMouse(g, QEvent::MouseButtonPress, RowPoint(g, 0));
+        if (c.OnMouseDown) g->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { freeIt(); };
+        else g->OnClick = [&](TObject*) { freeIt(); };
+        QWidget* w = g->Handle();
+        switch (c.Gesture) {
+        case gsKeyDown: sdelka::test::SendKey(w, Qt::Key_Down); break;
+        case gsKeyUp: sdelka::test::SendKey(w, Qt::Key_Up); break;
+        case gsPress: SendMouse(g, QEvent::MouseButtonPress, c.Special ? QPointF(20, g->TitleHeightNow() + 2) : RowPoint(g, 2)); break;
+        case gsDrag: sdelka::test::SendHeldMove(g, RowPoint(g, 2)); break;
+        case gsRelease: SendMouse(g, QEvent::MouseButtonRelease, RowPoint(g, 3)); break;
+        case gsType: sdelka::test::SendKey(w, Qt::Key_unknown, Qt::NoModifier, u"п"_S); break;
+        }
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+        if (alive) {  // the case failed: the grid goes all the same
+            if (alive == G) G = nullptr;
+            if (box) box->Free();
+            else alive->Free();
+        }
+    }
+}

@@ -676,3 +676,51 @@ TEST_F(SearchPanel, StripAndEditorColoursFollowFocusAndMouse) {
 }
 
 }  // namespace
+
+// The grid's handlers of the search editor's text and keys may free the grid (a window closed by
+// them): the typed character or key ends there, without stepping through or counting the matches
+// of a grid that is gone.
+TEST_F(SearchPanel, AHandlerThatFreesTheGridEndsTheTypedKeyThere) {
+    struct Case {
+        const char* Name;
+        std::function<void(TDBGridSearchPanelVz*, std::function<void()>)> Hook;
+        int Key;
+        const char16_t* Text;
+    } Cases[] = {
+        {"OnSearchEditChange", [](TDBGridSearchPanelVz* p, auto f) { p->OnSearchEditChange = [f](TCustomDBGridVz*, TWinControl*) { f(); }; }, 0, u"б"},
+        {"OnSearchEditKeyDown on Down", [](TDBGridSearchPanelVz* p, auto f) { p->OnSearchEditKeyDown = [f](TCustomDBGridVz*, TWinControl*, Word&, TShiftState) { f(); }; }, Qt::Key_Down, nullptr},
+        {"OnSearchEditKeyDown on a letter", [](TDBGridSearchPanelVz* p, auto f) { p->OnSearchEditKeyDown = [f](TCustomDBGridVz*, TWinControl*, Word&, TShiftState) { f(); }; }, Qt::Key_A, u"a"},
+        {"OnSearchEditKeyPress on Enter", [](TDBGridSearchPanelVz* p, auto f) { p->OnSearchEditKeyPress = [f](TCustomDBGridVz*, TWinControl*, Char&) { f(); }; }, Qt::Key_Return, u"\r"},
+        {"OnSearchEditKeyUp", [](TDBGridSearchPanelVz* p, auto f) { p->OnSearchEditKeyUp = [f](TCustomDBGridVz*, TWinControl*, Word&, TShiftState) { f(); }; }, Qt::Key_Down, nullptr},
+    };
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        if (!G) {
+            G = New<TDBGridVz>(Form);
+            G->SetBounds(0, 0, 500, 300);
+            G->SetParent(Form);
+            G->SetDataSource(Src);
+            G->SearchPanel()->SetEnabled(true);
+            Application->ProcessMessages();
+        }
+        G->SearchPanel()->SetFilterEnabled(false);
+        G->SetSearchEditorMode(true);
+        Type(u"болт"_S);
+        T->First();
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        c.Hook(G->SearchPanel(), [&] {
+            ++calls;
+            TDBGridVz* g = G;
+            G = nullptr;
+            g->Free();
+        });
+        QWidget* w = Editor();
+        SendKey(w, c.Key, Qt::NoModifier, c.Text ? QString::fromUtf16(c.Text) : QString());
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(T->RecordCount(), 6);
+        if (alive) FreeAndNil(G);
+    }
+}
