@@ -194,8 +194,26 @@ void TDBGridTreeAreaVz::SetRowExpanded(int DataRow, bool Expanded) {
     if (!Active() || !h.Control().DataSetActive()) return;
     TCustomDBAxisGridVz& g = h.Control();
     TDataSet* ds = g.DataLink()->DataSet();
+    // The post below may move the rows (a record sorted elsewhere or filtered out): the row's node
+    // is found again by its record.
+    TBookmark node;
+    if (ds->State() != dsBrowse && DataRow >= 0 && DataRow < h.InstantReadRecordCount()) {
+        const bool current = h.IsCurrentDataRow(DataRow);
+        if (!current) h.InstantReadEnterRow(DataRow);
+        try {
+            node = ds->GetBookmark();
+        } catch (...) {
+            if (!current) h.InstantReadLeaveRow();
+            throw;
+        }
+        if (!current) h.InstantReadLeaveRow();
+    }
     g.DataLink()->UpdateRecord();
     ds->CheckBrowseMode();
+    if (!node.empty()) {
+        DataRow = h.MemTable()->InstantReadIndexOfBookmark(node);
+        if (DataRow < 0) return;  // the node left the view with the post
+    }
     const int before = ds->RecNo();
     const int top = g.TopRow();
     ds->DisableControls();

@@ -361,3 +361,32 @@ TEST_F(TreeAreaFeatureTest, AButtonPressedAfterAnEditFilteredOutTogglesThePresse
     G->SetParent(nullptr);
     form->Free();
 }
+
+// The numeric pad opens the current record's node after posting its edit. In a table sorted by
+// the edited value the record moves among its siblings: its own node opens (a leaf: none), not
+// the one that came into its row.
+TEST_F(TreeAreaFeatureTest, ThePadOpensTheEditedNodeAfterItsPostMovesIt) {
+    // 1 ─ 2 ─ 3, 4 and 5 ─ 6, with 5 collapsed.
+    const int more[][2] = {{5, 0}, {6, 5}};
+    for (const auto& r : more) T->AppendRecord({Variant(r[0]), r[1] ? Variant(r[1]) : Null()});
+    T->SetSortOrder(u"Id"_S);
+    TForm* form = New<TForm>(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 400, 300);
+    G->SetBounds(0, 0, 400, 300);
+    G->SetParent(form);
+    form->Show();
+    ProcessEvents();
+    A()->SetRowExpanded(4, false);
+    ASSERT_EQ(Rows(), "1:1,2:2,3:3,4:1,5:1");
+    ASSERT_TRUE(T->Locate(u"Id"_S, 4, {}));
+    T->Edit();
+    T->FieldByName(u"Id"_S)->SetAsInteger(9);
+    Word key = VK_ADD;
+    G->GridKeyDown(key, TShiftState{});
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(Rows(), "1:1,2:2,3:3,5:1,9:1");
+    EXPECT_EQ(Current(), 9);
+    G->SetParent(nullptr);
+    form->Free();
+}
