@@ -304,7 +304,9 @@ void TCustomDBGridVz::DefaultDrawFooterCell(const TRect& Rect, int DataCol, int 
     String text = GetFooterValue(Row, Column);
     TColor back = c->Brush()->Color();
     TAlignment align = Column->Footer()->Alignment();
-    DoGetFooterParams(DataCol, Row, Column, Font(), back, align, State, text);
+    // The handler gets the font the text is written in: a change to it is this cell's, not the
+    // grid's own font (which every cell and the layout follow).
+    DoGetFooterParams(DataCol, Row, Column, c->Font(), back, align, State, text);
     c->Brush()->SetColor(back);
     const bool wrap = Column->Footer()->WordWrap() && FooterWordWrapAllowed();
     WriteCellText(Column, c, r, true, margin, vmargin, text, align, Column->Layout(), wrap,

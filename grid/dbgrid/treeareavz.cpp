@@ -157,13 +157,18 @@ bool TDBGridTreeAreaVz::MouseDown(int X, int Y, bool CheckOnly) {
         // Read right to left the area starts at the cell's right end.
         X = r.Left + (r.Right - 1 - X);
     }
+    TDataSet* ds = g.DataLink()->DataSet();
     const bool current = h.IsCurrentDataRow(dataRow);
     if (!current) h.InstantReadEnterRow(dataRow);
     int area = 0;
     bool expanded = false;
+    TBookmark pressed;
     try {
         area = AreaWidth();
         expanded = h.MemTable()->GetTreeNodeExpanded();
+        // The post below may move the rows (a record filtered out or sorted elsewhere): the node
+        // pressed is found again by its record.
+        if (!CheckOnly && ds->State() != dsBrowse) pressed = ds->GetBookmark();
     } catch (...) {
         if (!current) h.InstantReadLeaveRow();
         throw;
@@ -171,11 +176,16 @@ bool TDBGridTreeAreaVz::MouseDown(int X, int Y, bool CheckOnly) {
     if (!current) h.InstantReadLeaveRow();
     if (X < r.Left || X >= r.Left + area) return false;
     if (CheckOnly) return true;
-    TDataSet* ds = g.DataLink()->DataSet();
     g.DataLink()->UpdateRecord();
     ds->CheckBrowseMode();
     if (X < r.Left + area - TreeStepVz) return true;  // a line step only takes the click
-    SetRowExpanded(dataRow, !expanded);
+    int row = dataRow;
+    if (!pressed.empty()) {
+        row = h.MemTable()->InstantReadIndexOfBookmark(pressed);
+        if (row < 0) return true;  // the pressed node left the view with the post
+        if (row != dataRow) expanded = RowExpanded(row);
+    }
+    SetRowExpanded(row, !expanded);
     return true;
 }
 
@@ -184,8 +194,26 @@ void TDBGridTreeAreaVz::SetRowExpanded(int DataRow, bool Expanded) {
     if (!Active() || !h.Control().DataSetActive()) return;
     TCustomDBAxisGridVz& g = h.Control();
     TDataSet* ds = g.DataLink()->DataSet();
+    // The post below may move the rows (a record sorted elsewhere or filtered out): the row's node
+    // is found again by its record.
+    TBookmark node;
+    if (ds->State() != dsBrowse && DataRow >= 0 && DataRow < h.InstantReadRecordCount()) {
+        const bool current = h.IsCurrentDataRow(DataRow);
+        if (!current) h.InstantReadEnterRow(DataRow);
+        try {
+            node = ds->GetBookmark();
+        } catch (...) {
+            if (!current) h.InstantReadLeaveRow();
+            throw;
+        }
+        if (!current) h.InstantReadLeaveRow();
+    }
     g.DataLink()->UpdateRecord();
     ds->CheckBrowseMode();
+    if (!node.empty()) {
+        DataRow = h.MemTable()->InstantReadIndexOfBookmark(node);
+        if (DataRow < 0) return;  // the node left the view with the post
+    }
     const int before = ds->RecNo();
     const int top = g.TopRow();
     ds->DisableControls();

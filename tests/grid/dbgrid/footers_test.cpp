@@ -536,3 +536,26 @@ TEST_F(FootersTest, FooterRowsTakeTheHeightsOfTheirFontsAndLines) {
 }
 
 }  // namespace
+
+// A footer drawn by the application's drawing handler through the default drawing passes the
+// parameters handler the font the cell is written in: a handler that makes the totals bold makes
+// only them bold, and the grid's own font, the one of every other cell, stays as it was.
+TEST_F(FootersTest, AParamsHandlerThatChangesTheFontUnderTheDefaultDrawingLeavesTheGridsFont) {
+    G->SetFooterRowCount(1);
+    Col(1)->Footer()->SetValueType(fvtSum);
+    int bold = 0;
+    G->OnGetFooterParams = [&](TObject*, int DataCol, int, TColumnVz*, TFont* AFont, TColor&, TAlignment&,
+                               TGridDrawState, String&) {
+        if (DataCol != 1) return;
+        AFont->SetStyle(AFont->Style() + fsBold);
+        bold += AFont->Style().Contains(fsBold);
+    };
+    G->OnDrawFooterCell = [&](TObject*, int DataCol, int Row, TColumnVz* Column, const TRect& R, TGridDrawState S) {
+        G->DefaultDrawFooterCell(R, DataCol, Row, Column, S);
+    };
+    Show();
+    Grab(G);
+    EXPECT_GT(bold, 0);
+    EXPECT_FALSE(G->Font()->Style().Contains(fsBold));
+    EXPECT_FALSE(Col(0)->Font()->Style().Contains(fsBold));
+}

@@ -301,3 +301,92 @@ TEST_F(TreeAreaFeatureTest, TheAreaWorksOnlyOverATreeTheGridDoesNotGroup) {
 }
 
 }  // namespace
+
+// A press on a node's button first posts the record being edited. When that post takes the record
+// out of the filtered view, the rows below it move up: the node the user pressed is the one that
+// toggles, not the one that moved into its row, nor none when its row is past the last one now.
+TEST_F(TreeAreaFeatureTest, AButtonPressedAfterAnEditFilteredOutTogglesThePressedNode) {
+    // 1 ─ 2 ─ 3, 4 ─ 7 and 5 ─ 6, with 4 and 5 collapsed.
+    const int more[][2] = {{5, 0}, {6, 5}, {7, 4}};
+    for (const auto& r : more) T->AppendRecord({Variant(r[0]), r[1] ? Variant(r[1]) : Null()});
+    TForm* form = New<TForm>(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 400, 300);
+    G->SetBounds(0, 0, 400, 300);
+    G->SetParent(form);
+    form->Show();
+    ProcessEvents();
+    T->SetFilter(u"Id < 100"_S);
+    T->SetFiltered(true);
+    auto rowOf = [this](int Id) {
+        for (int r = 0; r < G->InstantReadRecordCount(); ++r) {
+            G->InstantReadEnterRow(r);
+            const int id = T->FieldByName(u"Id"_S)->AsInteger();
+            G->InstantReadLeaveRow();
+            if (id == Id) return r;
+        }
+        return -1;
+    };
+    auto collapse = [&] {
+        for (int id : {4, 5}) if (A()->RowExpanded(rowOf(id))) A()->SetRowExpanded(rowOf(id), false);
+    };
+    collapse();
+    ASSERT_EQ(Rows(), "1:1,2:2,3:3,4:1,5:1");
+    struct Case {
+        int Edited, Pressed;
+        const char* After;
+    } cases[] = {
+        {3, 4, "1:1,2:2,4:1,7:2,5:1"},  // the pressed node moves up a row
+        {3, 5, "1:1,2:2,4:1,5:1,6:2"},  // ... from the last row
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Edited * 10 + c.Pressed);
+        ASSERT_TRUE(T->Locate(u"Id"_S, c.Edited, {}));
+        T->Edit();
+        T->FieldByName(u"Id"_S)->SetAsInteger(c.Edited + 100);
+        const TRect cell = G->CellRect(G->DataColToGridCol(0), G->TopDataOffset() + rowOf(c.Pressed));
+        EXPECT_TRUE(G->CellTreeElementMouseDown(cell.Left + 9, (cell.Top + cell.Bottom) / 2, false));
+        EXPECT_EQ(T->State(), dsBrowse);
+        EXPECT_EQ(Rows(), c.After);
+        // Back as it was.
+        T->SetFiltered(false);
+        ASSERT_TRUE(T->Locate(u"Id"_S, c.Edited + 100, {}));
+        T->Edit();
+        T->FieldByName(u"Id"_S)->SetAsInteger(c.Edited);
+        T->Post();
+        T->SetFiltered(true);
+        collapse();
+        ASSERT_EQ(Rows(), "1:1,2:2,3:3,4:1,5:1");
+    }
+    G->SetParent(nullptr);
+    form->Free();
+}
+
+// The numeric pad opens the current record's node after posting its edit. In a table sorted by
+// the edited value the record moves among its siblings: its own node opens (a leaf: none), not
+// the one that came into its row.
+TEST_F(TreeAreaFeatureTest, ThePadOpensTheEditedNodeAfterItsPostMovesIt) {
+    // 1 ─ 2 ─ 3, 4 and 5 ─ 6, with 5 collapsed.
+    const int more[][2] = {{5, 0}, {6, 5}};
+    for (const auto& r : more) T->AppendRecord({Variant(r[0]), r[1] ? Variant(r[1]) : Null()});
+    T->SetSortOrder(u"Id"_S);
+    TForm* form = New<TForm>(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 400, 300);
+    G->SetBounds(0, 0, 400, 300);
+    G->SetParent(form);
+    form->Show();
+    ProcessEvents();
+    A()->SetRowExpanded(4, false);
+    ASSERT_EQ(Rows(), "1:1,2:2,3:3,4:1,5:1");
+    ASSERT_TRUE(T->Locate(u"Id"_S, 4, {}));
+    T->Edit();
+    T->FieldByName(u"Id"_S)->SetAsInteger(9);
+    Word key = VK_ADD;
+    G->GridKeyDown(key, TShiftState{});
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(Rows(), "1:1,2:2,3:3,5:1,9:1");
+    EXPECT_EQ(Current(), 9);
+    G->SetParent(nullptr);
+    form->Free();
+}
