@@ -631,22 +631,30 @@ void TRpStandardPreview::GotoPageButtonClick(TObject*) {
 
 void TRpStandardPreview::ExitClick(TObject*) { Close(); }
 
-void TRpStandardPreview::ZoomToFitClick(TObject*) {
+// The window's size settles first (the messages waiting are handled): the window may be freed
+// meanwhile, with the form that owns it. Answers whether it is still there.
+bool TRpStandardPreview::SettleBeforeZoom() {
+    const TWeakRef<TRpStandardPreview> Self(this);
     if (Application) Application->ProcessMessages();
+    return Self;
+}
+
+void TRpStandardPreview::ZoomToFitClick(TObject*) {
+    if (!SettleBeforeZoom()) return;
     RpPreview->ZoomToFit();
     ZoomFit->SetDown(true);
     ShowZoomInStatus();
 }
 
 void TRpStandardPreview::ZoomToWidthClick(TObject*) {
-    if (Application) Application->ProcessMessages();
+    if (!SettleBeforeZoom()) return;
     RpPreview->ZoomToWidth();
     ZoomToWidth->SetDown(true);
     ShowZoomInStatus();
 }
 
 void TRpStandardPreview::ZoomTo100Click(TObject*) {
-    if (Application) Application->ProcessMessages();
+    if (!SettleBeforeZoom()) return;
     RpPreview->SetZoom(100);
     Zoom100->SetDown(true);
     ShowZoomInStatus();

@@ -2189,3 +2189,26 @@ TEST_F(RpPreviewWindow, AWindowFreedByTheReportsCommandHandlerEndsTheCommand) {
         }
     }
 }
+
+// The zoom commands let the window system in first: the window may be freed meanwhile (with the
+// form that owns it), and then the command does nothing more.
+TEST_F(RpPreviewWindow, AWindowFreedBeforeItsZoomCommandEndsTheCommand) {
+    const std::pair<const char*, void (TRpStandardPreview::*)(TObject*)> Commands[] = {
+        {"fit", &TRpStandardPreview::ZoomToFitClick},
+        {"width", &TRpStandardPreview::ZoomToWidthClick},
+        {"100", &TRpStandardPreview::ZoomTo100Click}};
+    for (const auto& [Name, Click] : Commands) {
+        SCOPED_TRACE(Name);
+        TFakePrinterScope fake;
+        PreviewFixture F;
+        F.Report->Prepare();
+        TRpStandardPreview* W = TRpStandardPreview::CreatePreview(F.Root.get(), F.Report->RpPrinter());
+        TWeakRef<TRpStandardPreview> Shown(W);
+        W->Show();
+        Pump();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&F] { F.Root.reset(); }, Qt::QueuedConnection);
+        (W->*Click)(W);
+        EXPECT_EQ(Shown.Get(), nullptr);
+        Pump();
+    }
+}
