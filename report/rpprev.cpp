@@ -883,15 +883,21 @@ void TRpStandardPreview::FormClose(TObject*, TCloseAction& Action) {
         Action = caNone;
         return;
     }
+    // The report's handlers, and the messages handled here, may free the form that holds the
+    // window: the close ends where the window went, and the caller is told to do nothing more.
+    const TWeakRef<TRpStandardPreview> Self(this);
+    Action = caNone;
     RaiseEvent(spClose, String());
+    if (!Self) return;
     if (TRpPrinter* p = RpPrinter()) {
         if (p->PreviewControl() == this) p->SetPreviewControl(nullptr);
         // The master (the report) lets go of the document, which may free the printer.
         p->ClosePreview(this);
+        if (!Self) return;
         RpPreview->SetRpPrinter(nullptr);
     }
     if (Application) Application->ProcessMessages();
-    Action = caFree;
+    if (Self) Action = caFree;
 }
 
 // ---- the commands ------------------------------------------------------------------------------

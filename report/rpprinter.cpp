@@ -369,21 +369,34 @@ void TRpPrinter::ForgetReport() {
     SetParentReport(nullptr);
 }
 
-void TRpPrinter::SetShowingPreview(bool Value) {
+void TRpPrinter::SetShowingPreview(bool Value) { ChangeShowingPreview(Value); }
+
+bool TRpPrinter::ChangeShowingPreview(bool Value) {
     const bool closing = FShowingPreview && !Value;
-    struct TSet {
-        std::atomic<bool>& Flag;
-        bool Value;
-        ~TSet() { Flag = Value; }
-    } set{FShowingPreview, Value};
-    if (closing) {
-        if (FStatus == mpBusy) Cancel();
-        if (AfterPreview) AfterPreview(this);
+    if (!closing) {
+        FShowingPreview = Value;
+        return true;
     }
+    bool freed = false;
+    AddDestroyListener(&freed, [&freed](TRpPrinter*) { freed = true; });
+    struct TSet {
+        TRpPrinter* Printer;
+        const bool& Freed;
+        bool Value;
+        ~TSet() {
+            if (Freed) return;
+            Printer->FShowingPreview = Value;
+            Printer->RemoveDestroyListener(&Freed);
+        }
+    } set{this, freed, Value};
+    if (FStatus == mpBusy) Cancel();
+    // The handler may free this printer: it runs from a copy of its own.
+    if (const TRpAfterPreviewEvent Handler = AfterPreview) Handler(this);
+    return !freed;
 }
 
 void TRpPrinter::ClosePreview(TWinControl* Control) {
-    SetShowingPreview(false);
+    if (!ChangeShowingPreview(false)) return;
     if (FMaster && FMaster->HandleAllocated())
         SendMessage(FMaster->Handle(), RP_WM_PREVIEWCLOSED, 0, reinterpret_cast<LPARAM>(this));
 }

@@ -2212,3 +2212,32 @@ TEST_F(RpPreviewWindow, AWindowFreedBeforeItsZoomCommandEndsTheCommand) {
         Pump();
     }
 }
+
+// Closing the window calls the report's handlers (its command handler, its after-preview event):
+// one that frees the form holding the window and the report ends the close there.
+TEST_F(RpPreviewWindow, AFormFreedByTheHandlersOfTheCloseEndsTheClose) {
+    for (const int Way : {0, 1, 2}) {
+        SCOPED_TRACE(Way);
+        TFakePrinterScope fake;
+        PreviewFixture F;
+        F.Report->Prepare();
+        TRpStandardPreview* W = TRpStandardPreview::CreatePreview(F.Root.get(), F.Report->RpPrinter());
+        TWeakRef<TRpStandardPreview> Shown(W);
+        W->Show();
+        Pump();
+        if (Way == 0)
+            F.Report->OnStandPrevEvent = [&F](TObject*, TStandPrevEventType T, const String&, bool&) {
+                if (T == spClose) F.Root.reset();
+            };
+        else if (Way == 1)
+            F.Report->RpPrinter()->AfterPreview = [&F](TObject*) { F.Root.reset(); };
+        else
+            F.Report->RpPrinter()->AfterPreview = [&F](TObject*) {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [&F] { F.Root.reset(); }, Qt::QueuedConnection);
+            };
+        W->Close();
+        EXPECT_FALSE(F.Root);
+        Pump();
+        EXPECT_EQ(Shown.Get(), nullptr);
+    }
+}
