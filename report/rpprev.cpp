@@ -916,16 +916,19 @@ void TRpStandardPreview::FindButtonClick(TObject*) {
     if (FSearching || !p || p->Status() == mpBusy) return;
     bool matchCase = false;
     String text;
-    // The dialog runs a message loop of its own: the document's printer may have gone with its
-    // report meanwhile, and then there are no pages to search.
-    if (GetTextSearch(matchCase, text) && (p = RpPrinter()) != nullptr) {
+    // The dialog runs a message loop of its own: the window may have gone meanwhile (with the
+    // form that holds it), or the document's printer with its report, and then there are no
+    // pages to search.
+    const TWeakRef<TRpStandardPreview> Self(this);
+    const bool Asked = GetTextSearch(matchCase, text);
+    if (!Self) return;
+    if (Asked && (p = RpPrinter()) != nullptr) {
         SearchResultBox->SetEnabled(true);
         SearchTextLabel->SetCaption(text);
         SearchResultBox->Items()->Clear();
         // A long document takes a while: the status bar shows how far the search got, the window
         // keeps handling messages between pages, and Cancel or Escape stops the search with the
         // pages found so far. The commands that would change or print the pages wait meanwhile.
-        const TWeakRef<TRpStandardPreview> Self(this);
         struct TButtonState {
             TToolButton* Button;
             bool Enabled;
@@ -1049,10 +1052,11 @@ void TRpStandardPreview::PrintSetupClick(TObject*) {
     ::Printer()->Refresh();
     TCustomRpReport* r = FPreviewReport;
     if (!r) return;
+    const TWeakRef<TRpStandardPreview> Self(this);
     r->PrinterSetup();
-    // The dialog runs a message loop of its own: the report may have gone meanwhile, with the
-    // document's printer.
-    if (FPreviewReport.Get() != r || !(p = RpPrinter())) return;
+    // The dialog runs a message loop of its own: the window may have gone meanwhile (with the
+    // form that holds it), or the report with the document's printer.
+    if (!Self || FPreviewReport.Get() != r || !(p = RpPrinter())) return;
     if (r->Tag() == 1) return;
     p->SetPrinterIndex(r->ReportPrinterSettings()->PrinterIndex());
     TRpPrinterSettings* u = r->UserPrinterSettings();
@@ -1131,9 +1135,10 @@ void TRpStandardPreview::LoadClick(TObject*) {
     TOwned<TOpenDialog> dlg = NewOwned<TOpenDialog>(nullptr);
     dlg->SetTitle(QStringLiteral("Load report"));
     dlg->SetFilter(QStringLiteral("Raport file (*.RPP)|*.RPP"));
-    if (!dlg->Execute()) return;
-    // The dialog runs a message loop of its own: the document's printer may have gone with its
-    // report meanwhile.
+    // The dialog runs a message loop of its own: the window may have gone meanwhile (with the
+    // form that holds it), or the document's printer with its report.
+    const TWeakRef<TRpStandardPreview> Self(this);
+    if (!dlg->Execute() || !Self) return;
     p = RpPrinter();
     if (!p) return;
     const String file = dlg->FileName();
@@ -1185,9 +1190,10 @@ void TRpStandardPreview::SaveClick(TObject*) {
     dlg->SetTitle(QStringLiteral("Save report"));
     dlg->SetFilter(library->SaveDialogFilterString());
     dlg->SetFileName(QStringLiteral("*") + defaultExt);
-    if (!dlg->Execute()) return;
-    // The dialog runs a message loop of its own: the document's printer may have gone with its
-    // report meanwhile.
+    // The dialog runs a message loop of its own: the window may have gone meanwhile (with the
+    // form that holds it), or the document's printer with its report.
+    const TWeakRef<TRpStandardPreview> Self(this);
+    if (!dlg->Execute() || !Self) return;
     p = RpPrinter();
     if (!p) return;
     String file = dlg->FileName();

@@ -2241,3 +2241,35 @@ TEST_F(RpPreviewWindow, AFormFreedByTheHandlersOfTheCloseEndsTheClose) {
         EXPECT_EQ(Shown.Get(), nullptr);
     }
 }
+
+// The file and search dialogs run message loops of their own: the form holding the window may be
+// freed meanwhile, and the command then does nothing more.
+TEST_F(RpPreviewWindow, AWindowFreedWhileItsDialogIsOpenEndsTheCommand) {
+    enum TWay { Load, Save, Find, PrintSetup };
+    for (const TWay Way : {Load, Save, Find, PrintSetup}) {
+        SCOPED_TRACE(int(Way));
+        TFakePrinterScope fake;
+        TScriptedResponder R;
+        TResponderScope scope(&R);
+        PreviewFixture F;
+        F.Report->Prepare();
+        TRpStandardPreview* W = TRpStandardPreview::CreatePreview(F.Root.get(), F.Report->RpPrinter());
+        TWeakRef<TRpStandardPreview> Shown(W);
+        W->Show();
+        Pump();
+        if (Way == Find)
+            R.AnswerModal([&F](TCustomForm*) { F.Root.reset(); }, mrOk);
+        else
+            R.AnswerDialog([&F](TCommonDialog*) {
+                F.Root.reset();
+                return true;
+            });
+        if (Way == Load) W->LoadClick(W);
+        else if (Way == Save) W->SaveClick(W);
+        else if (Way == PrintSetup) W->PrintSetupClick(W);
+        else W->FindButtonClick(W);
+        EXPECT_FALSE(F.Root);
+        EXPECT_EQ(Shown.Get(), nullptr);
+        Pump();
+    }
+}
