@@ -621,8 +621,12 @@ void TRpStandardPreview::GotoPageButtonClick(TObject*) {
     TRpPrinter* p = RpPrinter();
     if (!p) return;
     const int count = p->PageCount();
+    // The box runs a message loop of its own: the window may have gone meanwhile, with the form
+    // that holds it.
+    const TWeakRef<TRpStandardPreview> Self(this);
     const String answer = InputBox(QStringLiteral("Select a page from 1 to %1").arg(count), QStringLiteral("Enter page number"),
                                    QString::number(RpPreview->PageNumber()));
+    if (!Self) return;
     bool ok = false;
     int page = answer.trimmed().toInt(&ok);
     if (!ok || page < 1 || page > count) page = 1;

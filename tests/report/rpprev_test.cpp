@@ -2273,3 +2273,30 @@ TEST_F(RpPreviewWindow, AWindowFreedWhileItsDialogIsOpenEndsTheCommand) {
         Pump();
     }
 }
+
+// The page number is asked in a box with a message loop of its own: a window freed meanwhile
+// (with the form that holds it) selects no page.
+TEST_F(RpPreviewWindow, AWindowFreedWhileThePageNumberIsAskedSelectsNothing) {
+    struct TFreeingResponder : TScriptedResponder {
+        std::function<void()> OnInput;
+        bool InputQuery(const String& Caption, const String& Prompt, String& Value) override {
+            if (OnInput) OnInput();
+            Value = u"2"_s;
+            return true;
+        }
+    };
+    TFakePrinterScope fake;
+    TFreeingResponder R;
+    TResponderScope scope(&R);
+    PreviewFixture F;
+    F.Report->Prepare();
+    TRpStandardPreview* W = TRpStandardPreview::CreatePreview(F.Root.get(), F.Report->RpPrinter());
+    TWeakRef<TRpStandardPreview> Shown(W);
+    W->Show();
+    Pump();
+    R.OnInput = [&F] { F.Root.reset(); };
+    W->GotoPageButtonClick(W);
+    EXPECT_FALSE(F.Root);
+    EXPECT_EQ(Shown.Get(), nullptr);
+    Pump();
+}
