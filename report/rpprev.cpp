@@ -621,8 +621,12 @@ void TRpStandardPreview::GotoPageButtonClick(TObject*) {
     TRpPrinter* p = RpPrinter();
     if (!p) return;
     const int count = p->PageCount();
+    // The box runs a message loop of its own: the window may have gone meanwhile, with the form
+    // that holds it.
+    const TWeakRef<TRpStandardPreview> Self(this);
     const String answer = InputBox(QStringLiteral("Select a page from 1 to %1").arg(count), QStringLiteral("Enter page number"),
                                    QString::number(RpPreview->PageNumber()));
+    if (!Self) return;
     bool ok = false;
     int page = answer.trimmed().toInt(&ok);
     if (!ok || page < 1 || page > count) page = 1;
@@ -631,22 +635,30 @@ void TRpStandardPreview::GotoPageButtonClick(TObject*) {
 
 void TRpStandardPreview::ExitClick(TObject*) { Close(); }
 
-void TRpStandardPreview::ZoomToFitClick(TObject*) {
+// The window's size settles first (the messages waiting are handled): the window may be freed
+// meanwhile, with the form that owns it. Answers whether it is still there.
+bool TRpStandardPreview::SettleBeforeZoom() {
+    const TWeakRef<TRpStandardPreview> Self(this);
     if (Application) Application->ProcessMessages();
+    return Self;
+}
+
+void TRpStandardPreview::ZoomToFitClick(TObject*) {
+    if (!SettleBeforeZoom()) return;
     RpPreview->ZoomToFit();
     ZoomFit->SetDown(true);
     ShowZoomInStatus();
 }
 
 void TRpStandardPreview::ZoomToWidthClick(TObject*) {
-    if (Application) Application->ProcessMessages();
+    if (!SettleBeforeZoom()) return;
     RpPreview->ZoomToWidth();
     ZoomToWidth->SetDown(true);
     ShowZoomInStatus();
 }
 
 void TRpStandardPreview::ZoomTo100Click(TObject*) {
-    if (Application) Application->ProcessMessages();
+    if (!SettleBeforeZoom()) return;
     RpPreview->SetZoom(100);
     Zoom100->SetDown(true);
     ShowZoomInStatus();
@@ -875,15 +887,21 @@ void TRpStandardPreview::FormClose(TObject*, TCloseAction& Action) {
         Action = caNone;
         return;
     }
+    // The report's handlers, and the messages handled here, may free the form that holds the
+    // window: the close ends where the window went, and the caller is told to do nothing more.
+    const TWeakRef<TRpStandardPreview> Self(this);
+    Action = caNone;
     RaiseEvent(spClose, String());
+    if (!Self) return;
     if (TRpPrinter* p = RpPrinter()) {
         if (p->PreviewControl() == this) p->SetPreviewControl(nullptr);
         // The master (the report) lets go of the document, which may free the printer.
         p->ClosePreview(this);
+        if (!Self) return;
         RpPreview->SetRpPrinter(nullptr);
     }
     if (Application) Application->ProcessMessages();
-    Action = caFree;
+    if (Self) Action = caFree;
 }
 
 // ---- the commands ------------------------------------------------------------------------------
@@ -902,16 +920,19 @@ void TRpStandardPreview::FindButtonClick(TObject*) {
     if (FSearching || !p || p->Status() == mpBusy) return;
     bool matchCase = false;
     String text;
-    // The dialog runs a message loop of its own: the document's printer may have gone with its
-    // report meanwhile, and then there are no pages to search.
-    if (GetTextSearch(matchCase, text) && (p = RpPrinter()) != nullptr) {
+    // The dialog runs a message loop of its own: the window may have gone meanwhile (with the
+    // form that holds it), or the document's printer with its report, and then there are no
+    // pages to search.
+    const TWeakRef<TRpStandardPreview> Self(this);
+    const bool Asked = GetTextSearch(matchCase, text);
+    if (!Self) return;
+    if (Asked && (p = RpPrinter()) != nullptr) {
         SearchResultBox->SetEnabled(true);
         SearchTextLabel->SetCaption(text);
         SearchResultBox->Items()->Clear();
         // A long document takes a while: the status bar shows how far the search got, the window
         // keeps handling messages between pages, and Cancel or Escape stops the search with the
         // pages found so far. The commands that would change or print the pages wait meanwhile.
-        const TWeakRef<TRpStandardPreview> Self(this);
         struct TButtonState {
             TToolButton* Button;
             bool Enabled;
@@ -1035,10 +1056,11 @@ void TRpStandardPreview::PrintSetupClick(TObject*) {
     ::Printer()->Refresh();
     TCustomRpReport* r = FPreviewReport;
     if (!r) return;
+    const TWeakRef<TRpStandardPreview> Self(this);
     r->PrinterSetup();
-    // The dialog runs a message loop of its own: the report may have gone meanwhile, with the
-    // document's printer.
-    if (FPreviewReport.Get() != r || !(p = RpPrinter())) return;
+    // The dialog runs a message loop of its own: the window may have gone meanwhile (with the
+    // form that holds it), or the report with the document's printer.
+    if (!Self || FPreviewReport.Get() != r || !(p = RpPrinter())) return;
     if (r->Tag() == 1) return;
     p->SetPrinterIndex(r->ReportPrinterSettings()->PrinterIndex());
     TRpPrinterSettings* u = r->UserPrinterSettings();
@@ -1117,9 +1139,10 @@ void TRpStandardPreview::LoadClick(TObject*) {
     TOwned<TOpenDialog> dlg = NewOwned<TOpenDialog>(nullptr);
     dlg->SetTitle(QStringLiteral("Load report"));
     dlg->SetFilter(QStringLiteral("Raport file (*.RPP)|*.RPP"));
-    if (!dlg->Execute()) return;
-    // The dialog runs a message loop of its own: the document's printer may have gone with its
-    // report meanwhile.
+    // The dialog runs a message loop of its own: the window may have gone meanwhile (with the
+    // form that holds it), or the document's printer with its report.
+    const TWeakRef<TRpStandardPreview> Self(this);
+    if (!dlg->Execute() || !Self) return;
     p = RpPrinter();
     if (!p) return;
     const String file = dlg->FileName();
@@ -1171,9 +1194,10 @@ void TRpStandardPreview::SaveClick(TObject*) {
     dlg->SetTitle(QStringLiteral("Save report"));
     dlg->SetFilter(library->SaveDialogFilterString());
     dlg->SetFileName(QStringLiteral("*") + defaultExt);
-    if (!dlg->Execute()) return;
-    // The dialog runs a message loop of its own: the document's printer may have gone with its
-    // report meanwhile.
+    // The dialog runs a message loop of its own: the window may have gone meanwhile (with the
+    // form that holds it), or the document's printer with its report.
+    const TWeakRef<TRpStandardPreview> Self(this);
+    if (!dlg->Execute() || !Self) return;
     p = RpPrinter();
     if (!p) return;
     String file = dlg->FileName();

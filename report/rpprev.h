@@ -164,6 +164,7 @@ private:
     void Setup(TRpPrinter* aRpPrinter);
     // Raises the report's OnStandPrevEvent; true when a handler vetoed the command.
     bool RaiseEvent(TStandPrevEventType Type, const String& Name);
+    bool SettleBeforeZoom();
     // The link page of the shown page when the report keeps preview links and listens to the
     // mouse; (X, Y) in the page image becomes page coordinates at 96 pixels per inch.
     TRpLinkPage* MouseLinkPage(int X, int Y, double& PageX, double& PageY) const;

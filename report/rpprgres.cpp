@@ -23,6 +23,21 @@ void TRpProgressForm::AfterConstruction() {
     inherited::AfterConstruction();
 }
 
+void TRpProgressForm::BeforeDestruction() {
+    SetRpPrinter(nullptr);
+    inherited::BeforeDestruction();
+}
+
+void TRpProgressForm::SetRpPrinter(TRpPrinter* Value) {
+    if (Value == FRpPrinter) return;
+    if (FRpPrinter) FRpPrinter->RemoveDestroyListener(this);
+    FRpPrinter = Value;
+    if (Value)
+        Value->AddDestroyListener(this, [this](TRpPrinter* P) {
+            if (P == FRpPrinter) FRpPrinter = nullptr;
+        });
+}
+
 void TRpProgressForm::Dispatch(TMessage& Message) {
     if (Message.Msg == RP_WM_PROGRESS) {
         if (!FRpPrinter) return;

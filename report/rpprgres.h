@@ -17,12 +17,15 @@ protected:
 
 public:
     void AfterConstruction() override;
+    void BeforeDestruction() override;
     void CancelButtonClick(TObject* Sender);
+    // Shows the progress of Value; a printer freed while shown is let go of.
+    void SetRpPrinter(TRpPrinter* Value);
 
     TLabel* Info = nullptr;
     TButton* CancelButton = nullptr;
     TProgressBar* Gauge = nullptr;
-    // The printer whose progress is shown; set by the creator.
+    // The printer whose progress is shown (SetRpPrinter); nil once it has gone.
     TRpPrinter* FRpPrinter = nullptr;
 
 protected:

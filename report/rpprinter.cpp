@@ -369,21 +369,34 @@ void TRpPrinter::ForgetReport() {
     SetParentReport(nullptr);
 }
 
-void TRpPrinter::SetShowingPreview(bool Value) {
+void TRpPrinter::SetShowingPreview(bool Value) { ChangeShowingPreview(Value); }
+
+bool TRpPrinter::ChangeShowingPreview(bool Value) {
     const bool closing = FShowingPreview && !Value;
-    struct TSet {
-        std::atomic<bool>& Flag;
-        bool Value;
-        ~TSet() { Flag = Value; }
-    } set{FShowingPreview, Value};
-    if (closing) {
-        if (FStatus == mpBusy) Cancel();
-        if (AfterPreview) AfterPreview(this);
+    if (!closing) {
+        FShowingPreview = Value;
+        return true;
     }
+    bool freed = false;
+    AddDestroyListener(&freed, [&freed](TRpPrinter*) { freed = true; });
+    struct TSet {
+        TRpPrinter* Printer;
+        const bool& Freed;
+        bool Value;
+        ~TSet() {
+            if (Freed) return;
+            Printer->FShowingPreview = Value;
+            Printer->RemoveDestroyListener(&Freed);
+        }
+    } set{this, freed, Value};
+    if (FStatus == mpBusy) Cancel();
+    // The handler may free this printer: it runs from a copy of its own.
+    if (const TRpAfterPreviewEvent Handler = AfterPreview) Handler(this);
+    return !freed;
 }
 
 void TRpPrinter::ClosePreview(TWinControl* Control) {
-    SetShowingPreview(false);
+    if (!ChangeShowingPreview(false)) return;
     if (FMaster && FMaster->HandleAllocated())
         SendMessage(FMaster->Handle(), RP_WM_PREVIEWCLOSED, 0, reinterpret_cast<LPARAM>(this));
 }
@@ -638,25 +651,41 @@ void TRpPrinter::PrintStoredPages() {
                      static_cast<int>(Round((page->NativeValue(3) - lo) * px)),
                      static_cast<int>(Round((page->NativeValue(1) - to) * py)));
     }
+    // The window system comes in between pages: whoever holds this printer may free it meanwhile
+    // (the form of its report closed). The print ends there, its job unfinished, and nothing of
+    // the printer is touched again.
+    bool freed = false;
+    AddDestroyListener(&freed, [&freed](TRpPrinter*) { freed = true; });
+    TPrinter* const device = aPrinter;
+    const bool ownsDevice = FOwnsPrinter;
     // The progress window takes the progress while the pages go out; the window that showed the
     // document gets its messages back afterwards.
     TWinControl* const previousClient = FClient;
     TRpProgressForm* progress = nullptr;
     auto closeProgress = [&] {
         if (!progress) return;
-        SetClient(previousClient);
+        if (!freed) SetClient(previousClient);
         progress->Hide();
         FreeAndNil(progress);
     };
+    auto endFreed = [&] {
+        closeProgress();
+        // A device of its own went with the printer; the application's stays, with the job.
+        if (!ownsDevice && device->Printing()) device->Abort();
+    };
     if (showProgress && IsUIThread()) {
         progress = New<TRpProgressForm>(nullptr);
-        progress->FRpPrinter = this;
+        progress->SetRpPrinter(this);
         progress->Show();
         SetClient(progress);
     }
     try {
         for (int i = first; i <= last; ++i) {
             ProcessPendingMessages();
+            if (freed) {
+                endFreed();
+                return;
+            }
             if (showProgress)
                 SetProgress(static_cast<int>(Round(Extended(i - first + 1) / Extended(last - first + 1) * 100)));
             SetPageNumber(i);
@@ -675,10 +704,16 @@ void TRpPrinter::PrintStoredPages() {
                 break;
             }
         }
+        RemoveDestroyListener(&freed);
         printed();
         closeProgress();
         if (aPrinter->Printing()) aPrinter->EndDoc();
     } catch (...) {
+        if (freed) {
+            endFreed();
+            throw;
+        }
+        RemoveDestroyListener(&freed);
         // A print that failed half-way hands nothing to the device.
         closeProgress();
         if (aPrinter->Printing()) aPrinter->Abort();

@@ -186,6 +186,9 @@ public:
     void SetProgress(int Value);
     bool ShowingPreview() const { return FShowingPreview; }
     void SetShowingPreview(bool Value);
+    // As SetShowingPreview; answers whether the printer is still there (the after-preview event
+    // may free it, with its report).
+    bool ChangeShowingPreview(bool Value);
     int PageNumber() const { return FPageNumber; }
     void SetPageNumber(int Value);
     int PageCount() const { return FPageCount; }

@@ -1405,7 +1405,7 @@ TRpProgressForm* TCustomRpReport::ShowProgressWindow(const String& Caption) {
         return nullptr;
     }
     TRpProgressForm* Progress = New<TRpProgressForm>(nullptr);
-    Progress->FRpPrinter = FRpPrinter;
+    Progress->SetRpPrinter(FRpPrinter);
     if (!Caption.isEmpty()) Progress->SetCaption(Caption);
     Progress->Show();
     FRpPrinter->SetClient(Progress);

@@ -2189,3 +2189,114 @@ TEST_F(RpPreviewWindow, AWindowFreedByTheReportsCommandHandlerEndsTheCommand) {
         }
     }
 }
+
+// The zoom commands let the window system in first: the window may be freed meanwhile (with the
+// form that owns it), and then the command does nothing more.
+TEST_F(RpPreviewWindow, AWindowFreedBeforeItsZoomCommandEndsTheCommand) {
+    const std::pair<const char*, void (TRpStandardPreview::*)(TObject*)> Commands[] = {
+        {"fit", &TRpStandardPreview::ZoomToFitClick},
+        {"width", &TRpStandardPreview::ZoomToWidthClick},
+        {"100", &TRpStandardPreview::ZoomTo100Click}};
+    for (const auto& [Name, Click] : Commands) {
+        SCOPED_TRACE(Name);
+        TFakePrinterScope fake;
+        PreviewFixture F;
+        F.Report->Prepare();
+        TRpStandardPreview* W = TRpStandardPreview::CreatePreview(F.Root.get(), F.Report->RpPrinter());
+        TWeakRef<TRpStandardPreview> Shown(W);
+        W->Show();
+        Pump();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&F] { F.Root.reset(); }, Qt::QueuedConnection);
+        (W->*Click)(W);
+        EXPECT_EQ(Shown.Get(), nullptr);
+        Pump();
+    }
+}
+
+// Closing the window calls the report's handlers (its command handler, its after-preview event):
+// one that frees the form holding the window and the report ends the close there.
+TEST_F(RpPreviewWindow, AFormFreedByTheHandlersOfTheCloseEndsTheClose) {
+    for (const int Way : {0, 1, 2}) {
+        SCOPED_TRACE(Way);
+        TFakePrinterScope fake;
+        PreviewFixture F;
+        F.Report->Prepare();
+        TRpStandardPreview* W = TRpStandardPreview::CreatePreview(F.Root.get(), F.Report->RpPrinter());
+        TWeakRef<TRpStandardPreview> Shown(W);
+        W->Show();
+        Pump();
+        if (Way == 0)
+            F.Report->OnStandPrevEvent = [&F](TObject*, TStandPrevEventType T, const String&, bool&) {
+                if (T == spClose) F.Root.reset();
+            };
+        else if (Way == 1)
+            F.Report->RpPrinter()->AfterPreview = [&F](TObject*) { F.Root.reset(); };
+        else
+            F.Report->RpPrinter()->AfterPreview = [&F](TObject*) {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [&F] { F.Root.reset(); }, Qt::QueuedConnection);
+            };
+        W->Close();
+        EXPECT_FALSE(F.Root);
+        Pump();
+        EXPECT_EQ(Shown.Get(), nullptr);
+    }
+}
+
+// The file and search dialogs run message loops of their own: the form holding the window may be
+// freed meanwhile, and the command then does nothing more.
+TEST_F(RpPreviewWindow, AWindowFreedWhileItsDialogIsOpenEndsTheCommand) {
+    enum TWay { Load, Save, Find, PrintSetup };
+    for (const TWay Way : {Load, Save, Find, PrintSetup}) {
+        SCOPED_TRACE(int(Way));
+        TFakePrinterScope fake;
+        TScriptedResponder R;
+        TResponderScope scope(&R);
+        PreviewFixture F;
+        F.Report->Prepare();
+        TRpStandardPreview* W = TRpStandardPreview::CreatePreview(F.Root.get(), F.Report->RpPrinter());
+        TWeakRef<TRpStandardPreview> Shown(W);
+        W->Show();
+        Pump();
+        if (Way == Find)
+            R.AnswerModal([&F](TCustomForm*) { F.Root.reset(); }, mrOk);
+        else
+            R.AnswerDialog([&F](TCommonDialog*) {
+                F.Root.reset();
+                return true;
+            });
+        if (Way == Load) W->LoadClick(W);
+        else if (Way == Save) W->SaveClick(W);
+        else if (Way == PrintSetup) W->PrintSetupClick(W);
+        else W->FindButtonClick(W);
+        EXPECT_FALSE(F.Root);
+        EXPECT_EQ(Shown.Get(), nullptr);
+        Pump();
+    }
+}
+
+// The page number is asked in a box with a message loop of its own: a window freed meanwhile
+// (with the form that holds it) selects no page.
+TEST_F(RpPreviewWindow, AWindowFreedWhileThePageNumberIsAskedSelectsNothing) {
+    struct TFreeingResponder : TScriptedResponder {
+        std::function<void()> OnInput;
+        bool InputQuery(const String& Caption, const String& Prompt, String& Value) override {
+            if (OnInput) OnInput();
+            Value = u"2"_s;
+            return true;
+        }
+    };
+    TFakePrinterScope fake;
+    TFreeingResponder R;
+    TResponderScope scope(&R);
+    PreviewFixture F;
+    F.Report->Prepare();
+    TRpStandardPreview* W = TRpStandardPreview::CreatePreview(F.Root.get(), F.Report->RpPrinter());
+    TWeakRef<TRpStandardPreview> Shown(W);
+    W->Show();
+    Pump();
+    R.OnInput = [&F] { F.Root.reset(); };
+    W->GotoPageButtonClick(W);
+    EXPECT_FALSE(F.Root);
+    EXPECT_EQ(Shown.Get(), nullptr);
+    Pump();
+}

@@ -699,7 +699,7 @@ public:
     }
     TRpPrinterSettings* PrinterSettings() override { return Settings.get(); }
     TRpPage* PageSetup() override { return Page.get(); }
-    bool ShowProgress() override { return false; }
+    bool ShowProgress() override { return WithProgress; }
     bool AdjustScreenRes() override { return false; }
     bool Exporting() override { return IsExporting; }
     void DoAfterPrint() override { ++AfterPrints; }
@@ -708,6 +708,7 @@ public:
     TOwned<TRpPage> Page = NewOwned<TRpPage>();
     int AfterPrints = 0;
     bool IsExporting = false;
+    bool WithProgress = false;
 };
 
 // The reference point of the first text record of a metafile.
@@ -770,6 +771,47 @@ TEST(RpPrinterReport, StoredPagesCoverTheWholeSheet) {
     q->Print();
     ASSERT_EQ(fake.Backend.Jobs.size(), 2u);
     EXPECT_NEAR(FirstTextAt(fake.Backend.Jobs[1].Sheets[0]).X, 227, 3);
+}
+
+// The print lets the window system in between pages: the printer may be freed meanwhile (the
+// form that holds its report closed). The print ends there, the job unfinished, and nothing
+// touches the printer that went, nor its progress window afterwards.
+TEST(RpPrinterReport, APrinterFreedWhileItPrintsEndsThePrint) {
+    struct TCase {
+        bool WithProgress, StandardPrinter;
+    };
+    for (const TCase c : {TCase{false, false}, TCase{true, false}, TCase{true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.WithProgress << c.StandardPrinter);
+        TFakePrinterScope fake;
+        TFakePrinterReport report;
+        report.WithProgress = c.WithProgress;
+        // the application's printer outlives the page printer, and its job is ended here
+        report.Settings->SetUseStandardprinter(c.StandardPrinter);
+        TRpPrinter* p = New<TRpPrinter>(&report);
+        MakePages(p, 4);
+        fake.Backend.OnNewSheet = [&p](int Sheets) {
+            if (Sheets != 2) return;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [&p] {
+                    TRpPrinter* Gone = p;
+                    p = nullptr;
+                    Gone->Free();
+                },
+                Qt::QueuedConnection);
+        };
+        TRpPrinter* Printing = p;
+        EXPECT_NO_THROW(Printing->Print());
+        EXPECT_EQ(p, nullptr);
+        ASSERT_EQ(fake.Backend.Jobs.size(), 1u);
+        EXPECT_LE(fake.Backend.Jobs[0].Sheets.size(), 2u);
+        EXPECT_FALSE(fake.Backend.Jobs[0].Ended);
+        EXPECT_TRUE(fake.Backend.Jobs[0].Aborted);
+        EXPECT_FALSE(Printer()->Printing());
+        EXPECT_EQ(report.AfterPrints, 0);
+        DispatchPostedMessages();
+        if (p) p->Free();
+    }
 }
 
 TEST(RpPrinterReport, AnAbortedExportStoresNoOpenPage) {
