@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -787,6 +788,23 @@ TEST_F(AxisInplace, ADoubleClickInTheEditorStepsToTheNextValueAndWithShiftToTheP
 }  // namespace
 
 namespace {
+
+// A write handler that frees the grid (its window closed) as the user takes an item from the pick
+// list: the choice ends there.
+TEST_F(AxisInplace, AnUpdateHandlerThatFreesTheGridEndsAPickListChoiceThere) {
+    TAxisBarVz* kind = Bar(u"Kind");
+    for (const char16_t* s : {u"Сталь", u"Медь"}) kind->PickList()->Add(String::fromUtf16(s));
+    // (The handler goes with its bar: it reads nothing of its own after the grid is freed.)
+    kind->OnUpdateData = [&](TObject*, String&, Variant&, bool&, bool&) { std::exchange(G, nullptr)->Free(); };
+    QWidget* w = Enter(kind);
+    SendKey(w, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Edit()->ListVisible());
+    TDBAxisGridInplaceEdit* e = Edit();
+    e->PickList()->SetItemIndex(1);
+    e->CloseUp(true);
+    EXPECT_EQ(G, nullptr);
+    Application->ProcessMessages();
+}
 
 // The open pick list outlives none of what it stands on: its bar deleted, the data set closed or
 // its data source freed, the list goes and later keys reach no freed bar.
