@@ -1626,8 +1626,11 @@ void TDBAxisGridInplaceEdit::SpinValue(bool Down) {
     const String typed = Text();
     bar->PrepareEditText();
     if (typed != g->EditText()) {
+        // A write handler may take the bar away, or free the grid and this editor with it.
+        const std::shared_ptr<bool> alive = bar->AliveFlag();
         g->EditText() = typed;
         g->UpdateData();
+        if (!*alive) return;
     }
     const Extended inc = bar->Increment();
     const bool common = bar->GetBarType() == ctCommon;
