@@ -376,6 +376,8 @@ public:
     TField* LookupOwnerField() override { return GetField(); }
     void LookupStateChanged() override;
     virtual void FontChanged();
+    // Reads false once the bar is freed: a caller that runs one of its handlers looks here after.
+    std::shared_ptr<bool> AliveFlag() const { return FAlive; }
 
     // ---- events
     TAxisBarNotInListEventVz OnNotInList;

@@ -258,12 +258,21 @@ void TAxisBarVz::UpdateDataValues(const String& AText, const Variant& AValue, bo
     TAxisGridDataLinkVz* l = Link();
     const bool guard = l && !l->InUpdateData();
     if (guard) l->SetInUpdateData(true);
+    // The handler may take the bar away (the columns rebuilt) or free the grid with it: the value
+    // is then written nowhere, and the link, if its grid stays, is let go.
+    const std::shared_ptr<bool> alive = FAlive;
+    TComponent* host = FGrid->AxisGridComponent();
+    const TWeakRef<TComponent> hostRef(host);
     try {
         String text = AText;
         Variant value = AValue;
         bool useText = AUseText;
         bool handled = false;
         if (OnUpdateData) OnUpdateData(this, text, value, useText, handled);
+        if (!*alive) {
+            if (guard && (!host || hostRef)) l->SetInUpdateData(false);
+            return;
+        }
         TField* f = GetField();
         if (!handled && (f || FLookupParams->Active())) {
             if (!useText) {

@@ -114,6 +114,9 @@ void TCustomDBAxisGridVz::UpdateData() {
         TDBAxisGridInplaceEdit* e = ReadOnlyStoredEditor();
         if (!e || e->CellReadOnly()) return;
     }
+    // A not-in-list handler may take the bar away (the columns rebuilt) or free the grid with it:
+    // the text is then written nowhere.
+    const std::shared_ptr<bool> alive = bar->AliveFlag();
     TDBLookupDataVz* lookup = bar->LookupParams();
     if (lookup->Active()) {
         const bool special = bar->DropDownSpecRow()->Visible() && FEditText == bar->DropDownSpecRow()->GetCellText(0);
@@ -123,6 +126,7 @@ void TCustomDBAxisGridVz::UpdateData() {
             if (!found && bar->OnNotInList) {
                 bool recheck = false;
                 bar->OnNotInList(bar, FEditText, recheck);
+                if (!*alive) return;
                 if (recheck) found = lookup->LocateDisplayText(FEditText, keys);
             }
             if (!found) return;  // never Null into the key fields for a text that names no row
@@ -146,6 +150,7 @@ void TCustomDBAxisGridVz::UpdateData() {
         if (bar->OnNotInList && bar->LocatePickList(FEditText, false) < 0) {
             bool recheck = false;
             bar->OnNotInList(bar, FEditText, recheck);
+            if (!*alive) return;
         }
         bar->UpdateDataValues(FEditText, Variant(FEditText), true);
         return;
@@ -156,6 +161,7 @@ void TCustomDBAxisGridVz::UpdateData() {
         else if (!FEditText.isEmpty()) {
             bool recheck = false;
             if (bar->OnNotInList) bar->OnNotInList(bar, FEditText, recheck);
+            if (!*alive) return;
             const int again = recheck ? bar->LocatePickList(FEditText, false) : -1;
             if (again < 0 || again >= bar->KeyList()->Count()) return;  // refused: the key stays
             FEditKeyValue = Variant(bar->KeyList()->Strings(again));

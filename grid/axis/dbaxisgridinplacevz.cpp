@@ -763,8 +763,10 @@ void TDBAxisGridInplaceEdit::CloseUp(bool Accept) {
             g->EditKeyValue() = Variant(bar->KeyList()->Strings(i));
         }
         UpdateImageIndex();
+        // A write handler may free the grid, and this editor with it.
+        const TWeakRef<TDBAxisGridInplaceEdit> self(this);
         g->UpdateData();
-        SelectAll();
+        if (self) SelectAll();
     }
 }
 
@@ -797,7 +799,10 @@ void TDBAxisGridInplaceEdit::AcceptCalendar() {
     if (!EditThroughLink()) return;
     const TDateTime v = picker->GetDateTime();
     const String text = DateTimeToStr(v);
+    // A write handler may take the bar away, or free the grid and this editor with it.
+    const std::shared_ptr<bool> alive = bar->AliveFlag();
     bar->UpdateDataValues(text, VarFromDateTime(v), false);
+    if (!*alive) return;
     SetText(bar->Field() ? bar->Field()->Text() : text);
     g->EditText() = Text();
     SelectAll();
@@ -1621,8 +1626,11 @@ void TDBAxisGridInplaceEdit::SpinValue(bool Down) {
     const String typed = Text();
     bar->PrepareEditText();
     if (typed != g->EditText()) {
+        // A write handler may take the bar away, or free the grid and this editor with it.
+        const std::shared_ptr<bool> alive = bar->AliveFlag();
         g->EditText() = typed;
         g->UpdateData();
+        if (!*alive) return;
     }
     const Extended inc = bar->Increment();
     const bool common = bar->GetBarType() == ctCommon;

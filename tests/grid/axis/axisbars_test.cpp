@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // The smallest grid the model can live in: colours, fonts and the data link, no window; its cell
@@ -652,6 +654,31 @@ TEST_F(BarsFixture, AHandledUpdateLeavesTheFieldAndTheMRUListAlone) {
     b->SetValueAsText(u"Гайка"_S);
     EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
     T->Cancel();
+}
+
+// An update handler that takes its own bar away (the columns rebuilt from it): the value it was
+// given is written nowhere, and the link takes the next update as usual.
+TEST_F(BarsFixture, AnUpdateHandlerThatFreesItsBarEndsTheWriteThere) {
+    struct Case {
+        const char* name;
+        std::function<void(TAxisBarVz*)> write;
+    };
+    const Case cases[] = {
+        {"text", [](TAxisBarVz* B) { B->SetValueAsText(u"Гайка"_S); }},
+        {"step", [](TAxisBarVz* B) { B->SetNextFieldValue(1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TAxisBarVz* b = Bar(c.name[0] == 't' ? u"Name"_S : u"Price"_S);
+        b->OnUpdateData = [this](TObject*, String&, Variant&, bool&, bool&) { G.Bars->Clear(); };
+        T->Edit();
+        c.write(b);
+        EXPECT_EQ(G.Bars->Count(), 0);
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
+        EXPECT_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 1.5);
+        EXPECT_FALSE(G.Link->InUpdateData());
+        T->Cancel();
+    }
 }
 
 TEST_F(BarsFixture, AReadOnlyGridOrAReadOnlyCellHookForbidsModifying) {

@@ -874,6 +874,37 @@ TEST_F(AxisGrid, AKeyPickListRefusesATextThatIsNotInTheListAndKeepsTheKey) {
     T->Cancel();
 }
 
+// A not-in-list handler that takes the bars away (the columns rebuilt from it) ends the write there:
+// the typed text goes into no field.
+TEST_F(AxisGrid, ANotInListHandlerThatFreesItsBarEndsTheWriteThere) {
+    G->SetDataSource(Src);
+    for (const int index : {1, 3}) {
+        SCOPED_TRACE(index);
+        G->AxisBars()->Clear();
+        G->AxisBars()->AddAllBars(true);
+        TAxisBarVz* bar = G->AxisBars()->AxisBar(index);
+        if (index == 3) {
+            bar->KeyList()->Add(u"1"_S);
+            bar->SetLimitTextToListValues(false);
+        }
+        bar->PickList()->Add(u"Да"_S);
+        bar->OnNotInList = [&](TObject*, const String&, bool& Recheck) {
+            Recheck = true;
+            G->AxisBars()->Clear();
+        };
+        G->SetCol(index + 1);
+        const String name = T->FieldByName(u"Name"_S)->AsString();
+        const String kind = T->FieldByName(u"Kind"_S)->AsString();
+        T->Edit();
+        G->EditText() = u"Заклёпка"_S;
+        G->EditKeyValue() = Null();
+        G->UpdateData();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), name);
+        EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), kind);
+        T->Cancel();
+    }
+}
+
 // ---- place boxes and hot-tracking --------------------------------------------------------------
 
 TEST_F(AxisGrid, APlaceBoxPutsLeftButtonsBeforeTheTextAndEditButtonsAfterIt) {

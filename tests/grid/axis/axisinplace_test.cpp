@@ -28,6 +28,8 @@
 #include <QPlainTextEdit>
 
 #include <memory>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -787,6 +789,44 @@ TEST_F(AxisInplace, ADoubleClickInTheEditorStepsToTheNextValueAndWithShiftToTheP
 }  // namespace
 
 namespace {
+
+// A write handler that frees the grid (its window closed) as the user takes an item from the pick
+// list, or spins a typed number: the choice or the step ends there.
+TEST_F(AxisInplace, AnUpdateHandlerThatFreesTheGridEndsAPickListChoiceOrASpinThere) {
+    struct Case {
+        const char* Name;
+        const char16_t* Field;
+        std::function<void(TDBAxisGridInplaceEdit*, QWidget*)> Act;
+    } Cases[] = {
+        {"a pick list item taken", u"Kind",
+         [](TDBAxisGridInplaceEdit* E, QWidget* W) {
+             SendKey(W, Qt::Key_Down, Qt::AltModifier);
+             ASSERT_TRUE(E->ListVisible());
+             E->PickList()->SetItemIndex(1);
+             E->CloseUp(true);
+         }},
+        {"a typed number spun", u"Price",
+         [](TDBAxisGridInplaceEdit* E, QWidget* W) {
+             SendKey(W, Qt::Key_A, Qt::ControlModifier);
+             Type(W, u"7"_S);
+             E->SpinValue(false);
+         }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        TAxisBarVz* bar = Bar(C.Field);
+        if (C.Field == std::u16string_view(u"Kind"))
+            for (const char16_t* s : {u"Сталь", u"Медь"}) bar->PickList()->Add(String::fromUtf16(s));
+        // (The handler goes with its bar: it reads nothing of its own after the grid is freed.)
+        bar->OnUpdateData = [&](TObject*, String&, Variant&, bool&, bool&) { std::exchange(G, nullptr)->Free(); };
+        QWidget* w = Enter(bar);
+        C.Act(Edit(), w);
+        EXPECT_EQ(G, nullptr);
+        Application->ProcessMessages();
+    }
+}
 
 // The open pick list outlives none of what it stands on: its bar deleted, the data set closed or
 // its data source freed, the list goes and later keys reach no freed bar.
