@@ -199,6 +199,8 @@ void TForm5::Button2Click(TObject*) {
         Form2->PersonId = id;
         const bool saved = Form2->ShowModal() == mrOk;
         ReopenListAfter(workers, recNo, saved ? RecordWrittenText : String());
+        // the list is sorted by name: a renamed worker is found by his key, not by his old place
+        GoToRecord(workers, QStringLiteral("id"), id, recNo);
         break;
     }
     default: PickAccepted = DeliverPick(fio) ? 1 : 0; break;
@@ -265,8 +267,10 @@ void TForm3::Button2Click(TObject*) {
     if (!ListShown() || izdel->IsEmpty() || IsReservedRow(CurrentId())) return;
     if (Tag() == pmDirectory) {
         const int recNo = izdel->RecNo();
+        const int id = CurrentId();
         Form7->ShowEdit(izdel);
-        GoToRecNo(izdel, recNo);
+        // the list is sorted by mark: the product edited is found by its key, not by its old place
+        GoToRecord(izdel, QStringLiteral("id"), id, recNo);
         return;
     }
     if (DeliverPick(izdel->FieldByName(QStringLiteral("marka"))->AsString())) Close();
@@ -346,7 +350,11 @@ void TForm4::Button2Click(TObject*) {
     TDataSet* oper = ListDataSet();
     if (!ListShown() || oper->IsEmpty() || IsReservedRow(CurrentId())) return;
     if (Tag() == pmDirectory) {
+        const int recNo = oper->RecNo();
+        const int id = CurrentId();
         Form10->ShowEdit(oper);
+        // the list stands on the operation edited, wherever its sort has put it
+        GoToRecord(oper, QStringLiteral("id"), id, recNo);
         return;
     }
     // the operation pick of the record card
@@ -463,7 +471,11 @@ void TForm8::Button2Click(TObject*) {
     TDataSet* kinds = ListDataSet();
     if (!ListShown() || kinds->IsEmpty() || IsReservedRow(CurrentId())) return;
     if (Tag() == pmDirectory) {
+        const int recNo = kinds->RecNo();
+        const int id = CurrentId();
         Form9->ShowEdit(kinds);
+        // the list is sorted by name: the kind edited is found by its key, not by its old place
+        GoToRecord(kinds, QStringLiteral("id"), id, recNo);
         return;
     }
     if (DeliverPick(kinds->FieldByName(QStringLiteral("vid"))->AsString())) Close();
@@ -539,8 +551,10 @@ void TForm26::Button3Click(TObject*) {
         return;
     }
     const int recNo = item->RecNo();
+    const int id = CurrentId();
     Form29->ShowEdit(item);
-    GoToRecNo(item, recNo);
+    // the list is sorted by name: the group edited is found by its key, not by its old place
+    GoToRecord(item, QStringLiteral("id"), id, recNo);
 }
 
 void TForm26::DBGrid1DblClick(TObject* Sender) { Button3Click(Sender); }

@@ -293,6 +293,61 @@ TEST_F(DirCards, DeletesOfWhatRecordsStillUseAreRefused) {
     }
 }
 
+// A row renamed in its card moves in a list sorted by name: the list then stands on that row, not
+// on whatever took its old place (the next "Удалить" would be asked of another worker or kind).
+TEST_F(DirCards, AnEditedRowStaysSelectedWhereItsNewNameSortsIt) {
+    const struct {
+        const char* What;
+        std::function<TDataSet*()> List;
+        const char* NameField;
+        std::function<void()> Show;      // the directory
+        TButton* const* Edit;            // its "Изменить"
+        std::function<void()> Rename;    // in the card, and "Записать"
+    } cases[] = {
+        {"worker", [] { return static_cast<TDataSet*>(DataModule6->Workers); }, "fio", [] { Form5->ShowDirectory(); },
+         &Form5->Button2,
+         [] {
+             Form2->Edit1->SetText(QStringLiteral("яяя Последний"));
+             Click(Form2->Button1);
+         }},
+        {"kind", [] { return static_cast<TDataSet*>(DataModule6->Vid_oper); }, "vid", [] { Form8->ShowDirectory(); },
+         &Form8->Button2,
+         [] {
+             Form9->Edit1->SetText(QStringLiteral("яяя последняя"));
+             Click(Form9->Button1);
+         }},
+        {"group", [] { return static_cast<TDataSet*>(Form26->item); }, "s_caption", [] { Form26->ShowDirectory(); },
+         &Form26->Button3,
+         [] {
+             Form29->Edit1->SetText(QStringLiteral("яяя последняя"));
+             Click(Form29->Button1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Responder.Clear();
+        int edited = 0, current = 0;
+        String name;
+        WhileShown([&](TCustomForm*) {
+            TDataSet* list = c.List();
+            list->First();
+            ASSERT_GT(list->RecordCount(), 1);
+            edited = list->FieldByName(QStringLiteral("id"))->AsInteger();
+            WhileShown([&](TCustomForm* Card) {
+                c.Rename();
+                EXPECT_EQ(Card->ModalResult(), mrOk);
+            });
+            Click(*c.Edit);
+            current = list->FieldByName(QStringLiteral("id"))->AsInteger();
+            name = list->FieldByName(QString::fromLatin1(c.NameField))->AsString();
+        });
+        c.Show();
+        EXPECT_EQ(current, edited);
+        EXPECT_EQ(Trim(name), Trim(c.What == std::string("worker") ? QStringLiteral("яяя Последний")
+                                                                  : QStringLiteral("яяя последняя")));
+    }
+}
+
 // ---- products ----------------------------------------------------------------------------------
 
 class DirProducts : public DirCards {};
