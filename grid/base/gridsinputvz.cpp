@@ -449,11 +449,15 @@ void TCustomGridVz::InternalMouseDown(TMouseButton Button, TShiftState Shift, in
             int from = cell.Y, to = cell.Y;
             TRect r = CellRect(cell.X, cell.Y);
             FMoveFromCellOriginDistance = X - r.Left;
-            if (BeginRowDrag(from, to, TPoint(X, Y))) StartRowMoving(from);
+            const bool begins = BeginRowDrag(from, to, TPoint(X, Y));
+            if (!self) return;
+            if (begins) StartRowMoving(from);
         } else if (FOptions.Contains(goColMovingVz) && cell.Y < FixedRowCount() && cell.X >= FixedColCount() &&
                    cell.X < ColCount()) {
             int from = cell.X, to = cell.X;
-            if (BeginColumnDrag(from, to, TPoint(X, Y))) StartColMoving(from, X, Y);
+            const bool begins = BeginColumnDrag(from, to, TPoint(X, Y));
+            if (!self) return;
+            if (begins) StartColMoving(from, X, Y);
         }
     }
     try {
@@ -604,7 +608,11 @@ void TCustomGridVz::GridTimerEvent(TObject* Sender) {
         const int oldLeft = LeftCol();
         const Int64 oldPos = FHorzAxis->RolStartVisPos();
         TGridCoord c = MouseCoord(p.X, p.Y);
+        // The drag's handlers (a scroll, the check of the target) may free the grid: the tick
+        // ends there.
+        const TWeakRef<TCustomGridVz> self(this);
         UpdateMoveTarget(p.X, c.X, mp, gsColMovingVz, FHorzAxis.get());
+        if (!self || FGridState != gsColMovingVz) break;
         const bool scrolledForward = LeftCol() > oldLeft || FHorzAxis->RolStartVisPos() > oldPos;
         FMovedForwardThisTick = scrolledForward;
         AdjustColMovingTimer(p.X, FHorzAxis.get(), mp);

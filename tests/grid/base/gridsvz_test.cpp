@@ -90,7 +90,25 @@ public:
     bool CellAcceptsDblClick(const TGridCoord&, TMouseButton, const TPoint&, const TPoint&, TShiftState) override {
         return !RefuseDblClick;
     }
-    bool BeginRowDrag(int&, int&, const TPoint&) override { return !RefuseRowDrag; }
+    bool BeginRowDrag(int&, int&, const TPoint&) override {
+        const bool refuse = RefuseRowDrag;  // the handler may free the grid
+        if (OnDragAsked) OnDragAsked(true);
+        return !refuse;
+    }
+    // Runs as a drag of a row or column is asked to begin (true) or checked on its way (false).
+    std::function<void(bool)> OnDragAsked;
+    bool BeginColumnDrag(int&, int&, const TPoint&) override {
+        if (OnDragAsked) OnDragAsked(true);
+        return true;
+    }
+    bool CheckColumnDrag(int&, int&, const TPoint&) override {
+        if (OnDragAsked) OnDragAsked(false);
+        return true;
+    }
+    bool CheckRowDrag(int&, int&, const TPoint&) override {
+        if (OnDragAsked) OnDragAsked(false);
+        return true;
+    }
     bool RefuseBarPress = false;
     bool ScrollBarPressed() override { return TCustomGridVz::ScrollBarPressed() && !RefuseBarPress; }
 
@@ -2843,5 +2861,35 @@ TEST_F(GridVz, AnAnchorOutsideTheGridIsRefusedAndTheSelectionStays) {
     }
 }
 
+
+// A handler asked whether a row or column may be dragged frees the grid (its window closed by
+// it): the press that began the drag, or the timer's tick that checked it, ends there.
+TEST_F(GridVz, AGridFreedWhileItsDragIsAskedEndsThePressOrTheTick) {
+    for (const bool cols : {true, false}) {
+        for (const bool onBegin : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (cols ? "columns" : "rows") << (onBegin ? ", begin" : ", check"));
+            auto* g = MakeGrid(400, 200);
+            g->SetOptions(g->Options() + goRowMovingVz + goColMovingVz);
+            g->SetColCount(8);
+            g->SetRowCount(8);
+            TWinControl* w = g;
+            const TWeakRef<TTestGrid> alive(g);
+            g->OnDragAsked = [&g, onBegin](bool Begin) {
+                if (Begin == onBegin) FreeAndNil(g);
+            };
+            const QPoint press = Center(cols ? g->CellRect(2, 0) : g->CellRect(0, 2));
+            const QPoint to = Center(cols ? g->CellRect(4, 0) : g->CellRect(0, 4));
+            Mouse(w, QEvent::MouseButtonPress, press, Qt::LeftButton);
+            if (!onBegin) {
+                ASSERT_TRUE(alive);
+                EXPECT_EQ(g->GridState(), cols ? gsColMovingVz : gsRowMovingVz);
+                Mouse(w, QEvent::MouseMove, to, Qt::LeftButton);
+                g->Tick();
+            }
+            EXPECT_FALSE(alive);
+            if (alive) FreeAndNil(g);
+        }
+    }
+}
 
 }  // namespace
