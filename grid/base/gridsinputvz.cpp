@@ -525,6 +525,7 @@ void TCustomGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
             if (len > 1) {
                 if (cols) ApplyColSizing(FSizingIndex, len);
                 else ApplyRowSizing(FSizingIndex, len);
+                if (!self) return;
                 UpdateDesigner();
             }
             break;
@@ -534,13 +535,13 @@ void TCustomGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
             HideMove();
             SetGridTimer(false, 0);
             int from = FMoveFromIndex, to = FMoveToIndex;
-            if (FGridState == gsRowMovingVz) {
-                if (EndRowDrag(from, to, TPoint(X, Y)) && from != to) {
-                    MoveRow(from, to);
-                    UpdateDesigner();
-                }
-            } else if (EndColumnDrag(from, to, TPoint(X, Y)) && from != to) {
-                MoveColumn(from, to);
+            const bool rows = FGridState == gsRowMovingVz;
+            const bool ends = rows ? EndRowDrag(from, to, TPoint(X, Y)) : EndColumnDrag(from, to, TPoint(X, Y));
+            if (!self) return;
+            if (ends && from != to) {
+                if (rows) MoveRow(from, to);
+                else MoveColumn(from, to);
+                if (!self) return;
                 UpdateDesigner();
             }
             RefreshInplaceEditor();
