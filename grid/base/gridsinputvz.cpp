@@ -449,11 +449,15 @@ void TCustomGridVz::InternalMouseDown(TMouseButton Button, TShiftState Shift, in
             int from = cell.Y, to = cell.Y;
             TRect r = CellRect(cell.X, cell.Y);
             FMoveFromCellOriginDistance = X - r.Left;
-            if (BeginRowDrag(from, to, TPoint(X, Y))) StartRowMoving(from);
+            const bool begins = BeginRowDrag(from, to, TPoint(X, Y));
+            if (!self) return;
+            if (begins) StartRowMoving(from);
         } else if (FOptions.Contains(goColMovingVz) && cell.Y < FixedRowCount() && cell.X >= FixedColCount() &&
                    cell.X < ColCount()) {
             int from = cell.X, to = cell.X;
-            if (BeginColumnDrag(from, to, TPoint(X, Y))) StartColMoving(from, X, Y);
+            const bool begins = BeginColumnDrag(from, to, TPoint(X, Y));
+            if (!self) return;
+            if (begins) StartColMoving(from, X, Y);
         }
     }
     try {
@@ -521,6 +525,7 @@ void TCustomGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
             if (len > 1) {
                 if (cols) ApplyColSizing(FSizingIndex, len);
                 else ApplyRowSizing(FSizingIndex, len);
+                if (!self) return;
                 UpdateDesigner();
             }
             break;
@@ -530,13 +535,13 @@ void TCustomGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
             HideMove();
             SetGridTimer(false, 0);
             int from = FMoveFromIndex, to = FMoveToIndex;
-            if (FGridState == gsRowMovingVz) {
-                if (EndRowDrag(from, to, TPoint(X, Y)) && from != to) {
-                    MoveRow(from, to);
-                    UpdateDesigner();
-                }
-            } else if (EndColumnDrag(from, to, TPoint(X, Y)) && from != to) {
-                MoveColumn(from, to);
+            const bool rows = FGridState == gsRowMovingVz;
+            const bool ends = rows ? EndRowDrag(from, to, TPoint(X, Y)) : EndColumnDrag(from, to, TPoint(X, Y));
+            if (!self) return;
+            if (ends && from != to) {
+                if (rows) MoveRow(from, to);
+                else MoveColumn(from, to);
+                if (!self) return;
                 UpdateDesigner();
             }
             RefreshInplaceEditor();
@@ -604,7 +609,11 @@ void TCustomGridVz::GridTimerEvent(TObject* Sender) {
         const int oldLeft = LeftCol();
         const Int64 oldPos = FHorzAxis->RolStartVisPos();
         TGridCoord c = MouseCoord(p.X, p.Y);
+        // The drag's handlers (a scroll, the check of the target) may free the grid: the tick
+        // ends there.
+        const TWeakRef<TCustomGridVz> self(this);
         UpdateMoveTarget(p.X, c.X, mp, gsColMovingVz, FHorzAxis.get());
+        if (!self || FGridState != gsColMovingVz) break;
         const bool scrolledForward = LeftCol() > oldLeft || FHorzAxis->RolStartVisPos() > oldPos;
         FMovedForwardThisTick = scrolledForward;
         AdjustColMovingTimer(p.X, FHorzAxis.get(), mp);

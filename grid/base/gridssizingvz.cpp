@@ -221,6 +221,8 @@ void TCustomGridVz::StartRowMoving(int FromIndex) {
 void TCustomGridVz::UpdateMoveTarget(int Pos, int CellIndex, TPoint& MousePt, TGridStateVz Kind, TGridAxisDataVz* Axis) {
     const bool cols = Kind == gsColMovingVz;
     if (cols && UseRightToLeftAlignment()) Pos = ClientWidth() - Pos;
+    // A handler of the scroll or of the check may free the grid: the update ends there.
+    const TWeakRef<TCustomGridVz> self(this);
     const bool rightSite = FMoveFromIndex < FMoveToIndex;
     const int firstRolling = Axis->FixedCelCount();
     if (Axis->RolStartVisPos() == 0 && FMoveToIndex == firstRolling && Pos < Axis->FixedBoundary()) return;
@@ -228,6 +230,7 @@ void TCustomGridVz::UpdateMoveTarget(int Pos, int CellIndex, TPoint& MousePt, TG
     if (Pos < Axis->FixedBoundary()) {
         if (FMoveToIndex > firstRolling || Axis->RolStartVisCelOfst() > 0) {
             ModifyScrollBar(cols ? SB_HORZ : SB_VERT, SB_LINEUP, 0, false);
+            if (!self) return;
             Update();
         }
         cand = Axis->StartVisCel();
@@ -239,6 +242,7 @@ void TCustomGridVz::UpdateMoveTarget(int Pos, int CellIndex, TPoint& MousePt, TG
     } else {
         if (!Axis->InEndOfRol()) {
             ModifyScrollBar(cols ? SB_HORZ : SB_VERT, SB_LINEDOWN, 0, false);
+            if (!self) return;
             Update();
         }
         cand = Axis->FixedCelCount() + Axis->RolLastFullVisCel();
@@ -247,7 +251,9 @@ void TCustomGridVz::UpdateMoveTarget(int Pos, int CellIndex, TPoint& MousePt, TG
         cand = std::clamp(cand, firstRolling, Axis->CelCount() - 1);
         if (cols) {
             int from = FMoveFromIndex, to = cand;
-            if (CheckColumnDrag(from, to, MousePt)) {
+            const bool allowed = CheckColumnDrag(from, to, MousePt);
+            if (!self) return;
+            if (allowed) {
                 TRect r = CellRect(cand, 0);
                 const int mid = (r.Left + r.Right) / 2;
                 const int x = UseRightToLeftAlignment() ? ClientWidth() - Pos : Pos;
@@ -257,7 +263,9 @@ void TCustomGridVz::UpdateMoveTarget(int Pos, int CellIndex, TPoint& MousePt, TG
             }
         } else {
             int from = FMoveFromIndex, to = cand;
-            if (CheckRowDrag(from, to, MousePt)) {
+            const bool allowed = CheckRowDrag(from, to, MousePt);
+            if (!self) return;
+            if (allowed) {
                 FMoveToIndex = cand;
                 FMovePosRightSite = rightSite;
             }

@@ -396,7 +396,10 @@ void TCustomPopupListboxVz::MouseUp(TMouseButton Button, TShiftState Shift, int 
         TCustomListboxVz::MouseUp(Button, Shift, X, Y);
         return;
     }
+    // The item's action may free the list (the window it serves closed): the release ends there.
+    const TWeakRef<TCustomPopupListboxVz> self(this);
     item->ListboxMouseUp(this, row, FIsMouseUpCloseListbox, Button, Shift);
+    if (!self) return;
     CancelMode();
     if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
 }

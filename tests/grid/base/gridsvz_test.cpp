@@ -90,7 +90,48 @@ public:
     bool CellAcceptsDblClick(const TGridCoord&, TMouseButton, const TPoint&, const TPoint&, TShiftState) override {
         return !RefuseDblClick;
     }
-    bool BeginRowDrag(int&, int&, const TPoint&) override { return !RefuseRowDrag; }
+    // Runs as a drag of a row or column is asked to begin, checked on its way, asked to end, and
+    // once the row or column has moved (or a sizing drag has sized it).
+    enum TDragStep { dsBegin, dsCheck, dsEnd, dsDone };
+    std::function<void(TDragStep)> OnDragStep;
+    bool BeginRowDrag(int&, int&, const TPoint&) override {
+        const bool refuse = RefuseRowDrag;  // the handler may free the grid
+        if (OnDragStep) OnDragStep(dsBegin);
+        return !refuse;
+    }
+    bool BeginColumnDrag(int&, int&, const TPoint&) override {
+        if (OnDragStep) OnDragStep(dsBegin);
+        return true;
+    }
+    bool CheckColumnDrag(int&, int&, const TPoint&) override {
+        if (OnDragStep) OnDragStep(dsCheck);
+        return true;
+    }
+    bool CheckRowDrag(int&, int&, const TPoint&) override {
+        if (OnDragStep) OnDragStep(dsCheck);
+        return true;
+    }
+    bool EndColumnDrag(int& Origin, int& Destination, const TPoint& MousePt) override {
+        const bool ends = TCustomGridVz::EndColumnDrag(Origin, Destination, MousePt);
+        if (OnDragStep) OnDragStep(dsEnd);
+        return ends;
+    }
+    bool EndRowDrag(int&, int&, const TPoint&) override {
+        if (OnDragStep) OnDragStep(dsEnd);
+        return true;
+    }
+    void MoveColumn(int FromIndex, int ToIndex) override {
+        TCustomGridVz::MoveColumn(FromIndex, ToIndex);
+        if (OnDragStep) OnDragStep(dsDone);
+    }
+    void MoveRow(int FromIndex, int ToIndex) override {
+        TCustomGridVz::MoveRow(FromIndex, ToIndex);
+        if (OnDragStep) OnDragStep(dsDone);
+    }
+    void ApplyColSizing(int Index, int Len) override {
+        TCustomGridVz::ApplyColSizing(Index, Len);
+        if (OnDragStep) OnDragStep(dsDone);
+    }
     bool RefuseBarPress = false;
     bool ScrollBarPressed() override { return TCustomGridVz::ScrollBarPressed() && !RefuseBarPress; }
 
@@ -2843,5 +2884,53 @@ TEST_F(GridVz, AnAnchorOutsideTheGridIsRefusedAndTheSelectionStays) {
     }
 }
 
+
+// A handler of a row or column drag frees the grid (its window closed by it): as the drag is
+// asked to begin, checked on the timer's tick, asked to end, or once the row or column moved or
+// a column was sized. The press, the tick or the release ends there.
+TEST_F(GridVz, AGridFreedByADragsHandlerEndsThePressTheTickOrTheRelease) {
+    using S = TTestGrid::TDragStep;
+    struct TCase {
+        const char* Name;
+        TGridStateVz State;
+        S Step;
+    };
+    const TCase cases[] = {
+        {"column, begin", gsColMovingVz, TTestGrid::dsBegin}, {"row, begin", gsRowMovingVz, TTestGrid::dsBegin},
+        {"column, check", gsColMovingVz, TTestGrid::dsCheck}, {"row, check", gsRowMovingVz, TTestGrid::dsCheck},
+        {"column, end", gsColMovingVz, TTestGrid::dsEnd},     {"row, end", gsRowMovingVz, TTestGrid::dsEnd},
+        {"column, moved", gsColMovingVz, TTestGrid::dsDone},  {"row, moved", gsRowMovingVz, TTestGrid::dsDone},
+        {"column, sized", gsColSizingVz, TTestGrid::dsDone},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* g = MakeGrid(400, 200);
+        g->SetOptions(g->Options() + goRowMovingVz + goColMovingVz + goColSizingVz);
+        g->SetColCount(8);
+        g->SetRowCount(8);
+        for (int i = 0; i < 8; ++i) g->SetColWidths(i, 40);
+        TWinControl* w = g;
+        const TWeakRef<TTestGrid> alive(g);
+        g->OnDragStep = [&g, &c](S Step) {
+            if (Step == c.Step) FreeAndNil(g);
+        };
+        const bool cols = c.State != gsRowMovingVz;
+        // A sizing drag takes the line after column 2.
+        const QPoint press = c.State == gsColSizingVz ? QPoint(g->CellRect(2, 0).Right, 10)
+                                                      : Center(cols ? g->CellRect(2, 0) : g->CellRect(0, 2));
+        const QPoint to = c.State == gsColSizingVz ? press + QPoint(15, 0)
+                                                   : Center(cols ? g->CellRect(4, 0) : g->CellRect(0, 4));
+        Mouse(w, QEvent::MouseButtonPress, press, Qt::LeftButton);
+        if (c.Step != TTestGrid::dsBegin) {
+            ASSERT_TRUE(alive);
+            ASSERT_EQ(g->GridState(), c.State);
+            Mouse(w, QEvent::MouseMove, to, Qt::LeftButton);
+            if (c.State != gsColSizingVz) g->Tick();
+            if (alive) Mouse(w, QEvent::MouseButtonRelease, to, Qt::NoButton);
+        }
+        EXPECT_FALSE(alive);
+        if (alive) FreeAndNil(g);
+    }
+}
 
 }  // namespace

@@ -43,6 +43,17 @@ public:
     bool CloseOnExecute(TCustomListboxVz*, int) override { return false; }
 };
 
+// An item whose click frees its list (the action it runs closes the window the list serves).
+class TFreeingItem : public TPopupListboxItemVz {
+    SDELKA_CLASS(TFreeingItem, TPopupListboxItemVz)
+protected:
+    TFreeingItem() = default;
+    ~TFreeingItem() override = default;
+
+public:
+    void ListboxMouseUp(TCustomListboxVz* Sender, int, bool&, TMouseButton, TShiftState) override { Sender->Free(); }
+};
+
 // An item that draws itself in its own colour, shows a text of its own and notes what reaches it.
 class TRecordingItem : public TCustomListboxItemVz {
     SDELKA_CLASS(TRecordingItem, TCustomListboxItemVz)
@@ -333,6 +344,26 @@ TEST_F(ListboxVz, PopupItemsDecideWhetherAClickClosesTheList) {
     Click(p, Mid(p->ItemRect(1)));
     EXPECT_TRUE(p->IsMouseUpCloseListbox());
     EXPECT_EQ(p->ItemIndex(), 1);
+}
+
+// A popup item whose click frees the list: the release ends there, and the list's own release
+// handler is not called on a list that is gone.
+TEST_F(ListboxVz, APopupListFreedByItsItemsClickEndsTheRelease) {
+    auto* p = New<TPopupListboxVz>(nullptr);
+    auto* freeing = New<TFreeingItem>();
+    Extra.push_back(freeing);
+    p->SetUseItemObjects(true);
+    p->SetItemHeight(16);
+    p->Items()->AddObject(u"close"_S, freeing);
+    p->SetBounds(300, 300, 120, 100);
+    p->Show();
+    const TWeakRef<TPopupListboxVz> alive(p);
+    int ups = 0;
+    p->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { ++ups; };
+    Click(p, Mid(p->ItemRect(0)));
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(ups, 0);
+    if (alive) p->Free();
 }
 
 TEST_F(ListboxVz, ThePlacementMessageMovesTheGripAwayFromTheOwner) {
