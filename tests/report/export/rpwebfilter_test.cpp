@@ -570,6 +570,7 @@ TEST(RpWebFilter, AConcatenationOutlivesTheWebFormsReport) {
 
 TEST(RpWebFilter, ElementsCarryTheirBandsNameAfterAPageHeader) {
     HtmlSharedSettings Keep;
+    QTemporaryDir Pictures;
     WebReport R;
     for (int i = 1; i <= 30; ++i) R.Data->AppendRecord({u"Рабочий %1"_s.arg(i), Variant()});
     R.Data->First();
@@ -577,6 +578,9 @@ TEST(RpWebFilter, ElementsCarryTheirBandsNameAfterAPageHeader) {
     Header->SetNativeHeight(100);
     R.Label(Header, u"Шапка"_s, 0)->SetName(u"HeaderText"_s);
     auto F = NewOwned<TRpGHTMLDocumentFilter>();
+    // the document goes into memory, its pictures into a folder of the test's own (a new filter
+    // starts without one)
+    TRpGHTMLDocumentFilter::PictureDir = Pictures.path();
     R.Report->ExportToFilter(F.get());
     const String Doc = StreamText(F.get());
     ASSERT_FALSE(R.Report->BandList()->Count() == 0);
@@ -688,6 +692,7 @@ TEST(RpWebFilter, PicturesAreNamedAfterThePageSizedToTheirBoxAndPutInPlaceOnlyWi
 
 TEST(RpWebFilter, LinkLabelsRulesAndAddOnShapes) {
     HtmlSharedSettings Keep;
+    QTemporaryDir Pictures;
     WebReport R;
     auto* Title = static_cast<TRpBand*>(R.Report->Controls(0));
     auto* Link = New<TRpHTMLLabel>(R.Root.get());
@@ -722,6 +727,9 @@ TEST(RpWebFilter, LinkLabelsRulesAndAddOnShapes) {
     R.Data->AppendRecord({u"%!Link1!%"_s, Variant()});  // a data text that only looks like a placeholder
     R.Data->First();
     auto F = NewOwned<TRpGHTMLDocumentFilter>();
+    // the document goes into memory, its pictures into a folder of the test's own (a new filter
+    // starts without one)
+    TRpGHTMLDocumentFilter::PictureDir = Pictures.path();
     R.Report->ExportToFilter(F.get());
     const String Doc = StreamText(F.get());
     EXPECT_TRUE(Doc.contains(u"\r\n<a href=\"http://factory/?a=1&amp;b=2\">Сайт&nbsp;&lt;цеха&gt;</a>\r\n"_s)) << Doc.toStdString();
