@@ -430,6 +430,9 @@ void TEdit::DestroyWnd() {
     FText = e->text();
     FSelStart = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
     FSelLength = static_cast<int>(e->selectedText().size());
+    // The window may outlive the edit (deleted later, or with a parent's window that goes later)
+    // and still take a focus change meanwhile: its validator reads the edit, so it goes now.
+    e->setValidator(nullptr);
     TWinControl::DestroyWnd();
 }
 

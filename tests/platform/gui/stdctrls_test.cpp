@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -65,6 +66,26 @@ TEST_F(StdCtrlsTest, EditOnChangeFiresForCodeAndTypingWithOrWithoutWindow) {
     SendKey(e->Handle(), Qt::Key_0, Qt::NoModifier, u"0"_S);  // typed
     EXPECT_EQ(changes, QStringList({"12", "12,5", "12,50"}));
     EXPECT_TRUE(e->Modified());
+}
+
+// An edit freed by a handler (here a check box's click) keeps its window until the event is over;
+// text that reaches that window meanwhile is not given to the freed edit's letter case.
+TEST_F(StdCtrlsTest, AnEditFreedInsideAnEventLeavesItsWindowNothingOfItToRead) {
+    auto* e = Add<TEdit>(10, 10, 100, 21);
+    e->SetCharCase(ecUpperCase);
+    auto* c = Add<TCheckBox>(10, 40, 100, 17);
+    Form->Show();
+    QPointer<QLineEdit> w = static_cast<QLineEdit*>(e->Handle());
+    bool windowLived = false;
+    c->OnClick = [&](TObject*) {
+        e->Free();
+        windowLived = !w.isNull();
+        if (w) w->insert(QStringLiteral("ц"));
+    };
+    Click(c->Handle());
+    EXPECT_TRUE(windowLived);
+    Application->ProcessMessages();
+    EXPECT_TRUE(w.isNull());
 }
 
 TEST_F(StdCtrlsTest, EditMaxLengthSelectionAndReadOnly) {
