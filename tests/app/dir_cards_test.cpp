@@ -576,6 +576,16 @@ TEST_F(DirProducts, ALongDeleteShowsProgressAndItsCancelKeepsEverything) {
         "select md5(string_agg(h::text, ';' order by h::text)) from accounts_dep.h_dizuv h";
     const std::string before = Db().Value(dayCells);
     const String caption = QStringLiteral("Удаление изделия…");
+    // Every statement on the day cells takes a little while, so that the window shows a batch
+    // done before the work ends, however fast the server is beside a window thread kept waiting.
+    Db().Exec("create function accounts_dep.slow_cells() returns trigger language plpgsql as "
+              "$$ begin perform pg_sleep(0.02); return null; end $$;"
+              "create trigger slow_cells after insert or update or delete on accounts_dep.h_dizuv "
+              "for each statement execute function accounts_dep.slow_cells()");
+    struct TDropSlowCells {
+        std::function<void()> Drop;
+        ~TDropSlowCells() { Drop(); }
+    } slowCells{[this] { Db().Exec("drop trigger slow_cells on accounts_dep.h_dizuv; drop function accounts_dep.slow_cells()"); }};
 
     // The work window's line while it shows; Cancel pressed once a cell was written, when asked.
     std::vector<String> shown;
