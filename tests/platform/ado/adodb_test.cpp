@@ -826,6 +826,13 @@ TEST_F(AdoTest, ConnectionEventsTransactionsAndCatalog) {
 // a statement: one still running then is cancelled on the server and fails as timed out, and the
 // connection goes on. Left at their defaults, the process's limits hold.
 TEST_F(AdoTest, TimeoutsSetByTheProgramBoundTheConnectAndTheStatement) {
+    // The limit's cancel is answered however loaded the machine: one left unanswered past its
+    // grace gives the session up, which the client's own tests tell.
+    struct TLimitsBack {
+        TPgWaitLimits Was = PgWaitLimits();
+        ~TLimitsBack() { PgWaitLimits() = Was; }
+    } limitsBack;
+    PgWaitLimits().CancelGrace = 10000;
     auto connectTimeout = [](TADOConnection* c) {
         std::string value;
         if (PQconninfoOption* used = PQconninfo(c->Client().Handle())) {
