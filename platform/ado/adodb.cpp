@@ -1063,6 +1063,8 @@ std::unique_ptr<TPgRowStream> TCustomADODataSet::OpenArriving() {
         sql = parsed.Sql;
         params = PgParamsByName(FParameters.get(), parsed.Names);
     }
+    // the dataset's timeout bounds the statement until its last row has come
+    const TCommandLimit limit(Client(), FCommandTimeout);
     return FConnection ? FConnection->OpenStatementRows(sql, params, FetchedBlockRows) : Client().OpenRows(sql, params, FetchedBlockRows);
 }
 

@@ -1180,4 +1180,71 @@ TEST_F(AdoArrivingTest, AStatementThatFailsOrIsClosedWhileRowsArriveNeverEndsAsW
     EXPECT_FALSE(slow->Active());
 }
 
+// A dataset's own timeout bounds its statement until the last row has come, and a session that
+// ends while rows come is said so: either way the rows that came stay readable in order, the move
+// past them raises the reason (again on the next), and the connection serves the next statement.
+TEST_F(AdoArrivingTest, ATimeoutOrALostSessionWhileRowsArriveIsSaidAfterTheRowsThatCame) {
+    struct TLimitsBack {
+        TPgWaitLimits Was = PgWaitLimits();
+        ~TLimitsBack() { PgWaitLimits() = Was; }
+    } limitsBack;
+    PgWaitLimits().CancelGrace = 10000;  // the limit's cancel is answered however loaded the machine
+    const String slow = QStringLiteral("select i, pg_sleep(0.002) from generate_series(1, 100000) i");
+    struct TCase {
+        const char* Name;
+        int CommandTimeout;
+        bool Terminate;
+        const char* FirstLine;
+        bool Lost;
+    };
+    const TCase cases[] = {
+        {"the dataset's timeout", 2, false, "Сервер не выполнил запрос за 2 с, действие не выполнено.", false},
+        {"the session terminated", 30, true, "Связь с сервером базы данных потеряна, действие не выполнено.", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto q = Arriving(slow);
+        q->SetCommandTimeout(c.CommandTimeout);
+        q->Open();
+        if (c.Terminate) {
+            q->Next();
+            Db().Exec("select pg_terminate_backend(" + std::to_string(PQbackendPID(Conn->Client().Handle())) + ")");
+        }
+        int seen = 0;
+        try {
+            for (q->First(); !q->Eof(); q->Next()) {
+                ASSERT_EQ(q->Fields()->Fields(0)->AsInteger(), seen + 1);
+                ++seen;
+            }
+            ADD_FAILURE() << "the rows ended as a whole after " << seen;
+        } catch (const EPgError& e) {
+            EXPECT_EQ(e.ConnectionLost(), c.Lost) << e.what();
+            EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(c.FirstLine))) << e.what();
+        }
+        EXPECT_LT(seen, 100000);
+        EXPECT_FALSE(q->Eof());
+        EXPECT_THROW(q->Next(), EDatabaseError);
+        EXPECT_THROW(q->RecordCount(), EDatabaseError);
+        q->First();  // what came stays
+        EXPECT_EQ(q->Fields()->Fields(0)->AsInteger(), 1);
+        q->Close();
+        EXPECT_EQ(Active("pg_sleep(0.002)"), "0");
+        EXPECT_EQ(Conn->Client().CommandTimeout(), 0);
+        auto after = Query(QStringLiteral("select 6 as v"));
+        after->Open();
+        EXPECT_EQ(after->FieldByName(QStringLiteral("v"))->AsInteger(), 6);
+    }
+    // a first row later than the limit: the open fails as timed out
+    auto late = Arriving(QStringLiteral("select pg_sleep(60)"));
+    late->SetCommandTimeout(1);
+    try {
+        late->Open();
+        ADD_FAILURE() << "the statement ran past its timeout";
+    } catch (const EPgError& e) {
+        EXPECT_EQ(e.SqlState(), u"57014"_s);
+        EXPECT_TRUE(e.Message().contains(u"за 1 с"_s)) << e.what();
+    }
+    EXPECT_FALSE(late->Active());
+}
+
 }  // namespace
