@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <unordered_set>
 
 #include <libpq-fe.h>
 
@@ -2021,11 +2022,12 @@ void TCustomADODataSet::DeleteBookmarkedRecords(const std::vector<TBookmark>& Bo
     FetchAllRows();
     std::vector<TBookmark> live;
     std::vector<const TRow*> rows;
+    std::unordered_set<const TRow*> marked;  // a row marked twice goes once
     for (const TBookmark& bm : Bookmarks) {
         if (!BookmarkValid(bm)) continue;
         int id;
         std::memcpy(&id, bm.data(), sizeof(int));
-        if (const TRow* row = FindRow(id)) {
+        if (const TRow* row = FindRow(id); row && marked.insert(row).second) {
             live.push_back(bm);
             rows.push_back(row);
         }

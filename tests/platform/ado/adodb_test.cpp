@@ -296,7 +296,9 @@ TEST_F(AdoTest, BookmarkedRowsAreDeletedAllInOneTransactionOrNoneOfThem) {
             Conn->BeginTrans();
             Conn->Execute(u"delete from ado_t where n = 6"_s);
         }
-        batch->DeleteBookmarkedRecords(marks);
+        std::vector<TBookmark> once = marks;
+        once.push_back(marks.front());  // a row marked twice goes once
+        batch->DeleteBookmarkedRecords(once);
         if (callerTransaction) {
             EXPECT_EQ(Q("select count(*) from ado_dlog"), "0");  // not committed yet
             Conn->CommitTrans();
