@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <unordered_set>
 
 #include <libpq-fe.h>
 
@@ -20,6 +21,7 @@ const char* const SRowNotLocated =
     "Row cannot be located for updating. Some values may have been changed since it was last read.";
 const char* const SInsufficientKey = "Insufficient key column information for updating or refreshing.";
 const char* const SSeveralTables = "Cannot update a row that comes from several tables";
+const char* const SConnectionFreed = "The connection was freed before the statement ran";
 
 String Latin(const char* s) { return QString::fromLatin1(s); }
 
@@ -401,19 +403,29 @@ constexpr int DefaultConnectionTimeout = 15;
 constexpr int DefaultCommandTimeout = 30;
 int OwnLimit(int ASeconds, int ADefault) { return ASeconds > 0 && ASeconds != ADefault ? ASeconds : 0; }
 
-// A command's timeout bounds the waits for its statements while it runs.
+// A command's timeout bounds the waits for its statements while it runs. AHost is the component
+// that holds the client: freed meanwhile (by a handler of the statement's events), the client
+// went with it.
 class TCommandLimit {
 public:
-    TCommandLimit(TPgConnection& AClient, int ASeconds) : FClient(AClient), FWas(AClient.CommandTimeout()) {
-        if (const int own = OwnLimit(ASeconds, DefaultCommandTimeout)) FClient.SetCommandTimeout(own * 1000);
+    TCommandLimit(TComponent* AHost, TPgConnection& AClient, int ASeconds) {
+        const int own = OwnLimit(ASeconds, DefaultCommandTimeout);
+        if (!own) return;
+        FHost = AHost;
+        FClient = &AClient;
+        FWas = AClient.CommandTimeout();
+        AClient.SetCommandTimeout(own * 1000);
     }
-    ~TCommandLimit() { FClient.SetCommandTimeout(FWas); }
+    ~TCommandLimit() {
+        if (FClient && FHost) FClient->SetCommandTimeout(FWas);
+    }
     TCommandLimit(const TCommandLimit&) = delete;
     TCommandLimit& operator=(const TCommandLimit&) = delete;
 
 private:
-    TPgConnection& FClient;
-    int FWas;
+    TWeakRef<TComponent> FHost;
+    TPgConnection* FClient = nullptr;
+    int FWas = 0;
 };
 
 // A value for a key of an ODBC-form connection string, braced.
@@ -421,13 +433,17 @@ String Braced(const String& Value) { return u'{' + String(Value).replace(u'}', Q
 }  // namespace
 
 void TADOConnection::DoConnect() {
+    // A handler may free the connection: nothing of it is read afterwards (Client raises).
+    const TWeakRef<TADOConnection> alive(this);
     if (BeforeConnect) BeforeConnect(this);
+    if (!alive) return;
     String cs = FConnectionString;
     if (OnWillConnect) {
         String user, password;
         TConnectOption options = coConnectUnspecified;
         TEventStatus status = esOK;
         OnWillConnect(this, cs, user, password, options, status);
+        if (!alive) return;
         if (status == esCancel) RaiseCancelled();
         if (!user.isEmpty()) cs += QStringLiteral(";UID=") + Braced(user);
         if (!password.isEmpty()) cs += QStringLiteral(";PWD=") + Braced(password);
@@ -453,11 +469,13 @@ void TADOConnection::DoConnect() {
         TEventStatus status = esOK;
         OnConnectComplete(this, String(), status);
     }
-    if (AfterConnect) AfterConnect(this);
+    if (alive && AfterConnect) AfterConnect(this);
 }
 
 void TADOConnection::DoDisconnect() {
+    const TWeakRef<TADOConnection> alive(this);
     if (BeforeDisconnect) BeforeDisconnect(this);
+    if (!alive) return;
     for (TCustomADODataSet* d : std::vector<TCustomADODataSet*>(FDataSets))
         if (d->Active()) d->Close();
     FClient.Close();
@@ -465,15 +483,20 @@ void TADOConnection::DoDisconnect() {
         TEventStatus status = esOK;
         OnDisconnect(this, status);
     }
-    if (AfterDisconnect) AfterDisconnect(this);
+    if (alive && AfterDisconnect) AfterDisconnect(this);
 }
 
 TPgResult TADOConnection::ExecuteStatement(const String& Sql, const std::vector<TPgParam>& Params) {
     // A closed connection connects first (its own events), then the statement's events follow.
     TPgConnection& client = Client();
+    // A handler may free the connection: a statement not sent yet is not run, one done stands.
+    const TWeakRef<TADOConnection> alive(this);
     const String text = WillExecute(this, Sql);
-    auto tellMessages = [this, &client] {
+    if (!alive) DatabaseError(QString::fromLatin1(SConnectionFreed));
+    auto tellMessages = [this, &client, &alive] {
+        if (!alive) return;
         for (const String& m : client.TakeNotices()) {
+            if (!alive) return;
             if (!OnInfoMessage) continue;
             TEventStatus status = esOK;
             OnInfoMessage(this, m, status);
@@ -485,14 +508,14 @@ TPgResult TADOConnection::ExecuteStatement(const String& Sql, const std::vector<
     } catch (...) {
         const String error = CurrentErrorText();
         tellMessages();
-        if (OnExecuteComplete) {
+        if (alive && OnExecuteComplete) {
             TEventStatus status = esErrorsOccured;
             OnExecuteComplete(this, -1, error, status);
         }
         throw;
     }
     tellMessages();
-    if (OnExecuteComplete) {
+    if (alive && OnExecuteComplete) {
         TEventStatus status = esOK;
         OnExecuteComplete(this, static_cast<int>(r.RowsAffected()), String(), status);
     }
@@ -502,19 +525,21 @@ TPgResult TADOConnection::ExecuteStatement(const String& Sql, const std::vector<
 std::unique_ptr<TPgRowStream> TADOConnection::OpenStatementRows(const String& Sql, const std::vector<TPgParam>& Params,
                                                                 int ChunkRows) {
     TPgConnection& client = Client();
+    const TWeakRef<TADOConnection> alive(this);
     const String text = WillExecute(this, Sql);
+    if (!alive) DatabaseError(QString::fromLatin1(SConnectionFreed));
     std::unique_ptr<TPgRowStream> rows;
     try {
         rows = client.OpenRows(text, Params, ChunkRows);
     } catch (...) {
         const String error = CurrentErrorText();
-        if (OnExecuteComplete) {
+        if (alive && OnExecuteComplete) {
             TEventStatus status = esErrorsOccured;
             OnExecuteComplete(this, -1, error, status);
         }
         throw;
     }
-    if (OnExecuteComplete) {
+    if (alive && OnExecuteComplete) {
         TEventStatus status = esOK;
         OnExecuteComplete(this, -1, String(), status);
     }
@@ -524,7 +549,11 @@ std::unique_ptr<TPgRowStream> TADOConnection::OpenStatementRows(const String& Sq
 TPgConnection& TADOConnection::Client() {
     // A connection the server dropped is opened again by the client connection itself, and only
     // where no transaction was lost with it (see TPgConnection::Execute).
-    if (!FClient.Opened()) DoConnect();
+    if (!FClient.Opened()) {
+        const TWeakRef<TADOConnection> alive(this);
+        DoConnect();
+        if (!alive) DatabaseError(QString::fromLatin1(SConnectionFreed));
+    }
     return FClient;
 }
 
@@ -534,7 +563,7 @@ void TADOConnection::Execute(const String& CommandText) {
 }
 
 void TADOConnection::Execute(const String& CommandText, int& RecordsAffected) {
-    const TCommandLimit limit(Client(), FCommandTimeout);
+    const TCommandLimit limit(this, Client(), FCommandTimeout);
     RecordsAffected = static_cast<int>(ExecuteStatement(CommandText).RowsAffected());
 }
 
@@ -583,17 +612,19 @@ int TADOConnection::BeginTrans() {
 }
 
 void TADOConnection::CommitTrans() {
+    const TWeakRef<TADOConnection> alive(this);  // its handler may free the connection
     TransactionStep([this] { Client().Commit(); }, [this](const String& Error, TEventStatus Status) {
         if (OnCommitTransComplete) OnCommitTransComplete(this, Error, Status);
     });
-    if (FAttributes.Contains(xaCommitRetaining)) BeginIsolated();
+    if (alive && FAttributes.Contains(xaCommitRetaining)) BeginIsolated();
 }
 
 void TADOConnection::RollbackTrans() {
+    const TWeakRef<TADOConnection> alive(this);
     TransactionStep([this] { Client().Rollback(); }, [this](const String& Error, TEventStatus Status) {
         if (OnRollbackTransComplete) OnRollbackTransComplete(this, Error, Status);
     });
-    if (FAttributes.Contains(xaAbortRetaining)) BeginIsolated();
+    if (alive && FAttributes.Contains(xaAbortRetaining)) BeginIsolated();
 }
 
 String TADOConnection::Provider() const {
@@ -913,7 +944,7 @@ void TCustomADODataSet::CommandTextChanged(const String& Text) {
 
 TPgResult TCustomADODataSet::RunStatement(const String& Sql, const std::vector<TPgParam>& Params) {
     TPgConnection& client = Client();
-    const TCommandLimit limit(client, FCommandTimeout);
+    const TCommandLimit limit(FConnection ? static_cast<TComponent*>(FConnection) : this, client, FCommandTimeout);
     // Through the connection, whose events see its datasets' statements.
     if (FConnection) return FConnection->ExecuteStatement(Sql, Params);
     return client.Execute(Sql, Params);
@@ -1063,7 +1094,10 @@ std::unique_ptr<TPgRowStream> TCustomADODataSet::OpenArriving() {
         sql = parsed.Sql;
         params = PgParamsByName(FParameters.get(), parsed.Names);
     }
-    return FConnection ? FConnection->OpenStatementRows(sql, params, FetchedBlockRows) : Client().OpenRows(sql, params, FetchedBlockRows);
+    // the dataset's timeout bounds the statement until its last row has come
+    TPgConnection& client = Client();
+    const TCommandLimit limit(FConnection ? static_cast<TComponent*>(FConnection) : this, client, FCommandTimeout);
+    return FConnection ? FConnection->OpenStatementRows(sql, params, FetchedBlockRows) : client.OpenRows(sql, params, FetchedBlockRows);
 }
 
 bool TCustomADODataSet::TakeArrivedRows() {
@@ -1988,11 +2022,12 @@ void TCustomADODataSet::DeleteBookmarkedRecords(const std::vector<TBookmark>& Bo
     FetchAllRows();
     std::vector<TBookmark> live;
     std::vector<const TRow*> rows;
+    std::unordered_set<const TRow*> marked;  // a row marked twice goes once
     for (const TBookmark& bm : Bookmarks) {
         if (!BookmarkValid(bm)) continue;
         int id;
         std::memcpy(&id, bm.data(), sizeof(int));
-        if (const TRow* row = FindRow(id)) {
+        if (const TRow* row = FindRow(id); row && marked.insert(row).second) {
             live.push_back(bm);
             rows.push_back(row);
         }
@@ -2159,7 +2194,7 @@ void TADOCommand::Execute(int& RecordsAffected) {
     // Through the connection, whose events see its commands' statements.
     auto run = [this](const String& Sql, const std::vector<TPgParam>& Params = {}) {
         TPgConnection& client = Client();
-        const TCommandLimit limit(client, FCommandTimeout);
+        const TCommandLimit limit(FConnection ? static_cast<TComponent*>(FConnection) : this, client, FCommandTimeout);
         return FConnection ? FConnection->ExecuteStatement(Sql, Params) : client.Execute(Sql, Params);
     };
     if (FParamCheck) {

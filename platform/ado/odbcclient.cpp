@@ -5,9 +5,13 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -309,6 +313,43 @@ TOdbcResult OdbcCollect(SQLHSTMT St) {
     return result;
 }
 
+// A statement's limit: a thread that cancels the statement through the driver once the limit has
+// passed while it still runs (its execution and the fetch of its rows alike). Nothing without a limit.
+class TOdbcLimit {
+public:
+    TOdbcLimit(SQLHSTMT AStatement, int AMilliseconds) {
+        if (AMilliseconds <= 0) return;
+        FWatch = std::thread([this, AStatement, AMilliseconds] {
+            std::unique_lock<std::mutex> g(FLock);
+            if (FChanged.wait_for(g, std::chrono::milliseconds(AMilliseconds), [this] { return FDone; })) return;
+            FFired = true;
+            SQLCancel(AStatement);
+        });
+    }
+    ~TOdbcLimit() { Stop(); }
+    TOdbcLimit(const TOdbcLimit&) = delete;
+    TOdbcLimit& operator=(const TOdbcLimit&) = delete;
+    // The statement has ended: the limit no longer applies. True when it had cancelled it.
+    bool Stop() {
+        if (FWatch.joinable()) {
+            {
+                std::lock_guard<std::mutex> g(FLock);
+                FDone = true;
+            }
+            FChanged.notify_all();
+            FWatch.join();
+        }
+        return FFired;
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FDone = false;
+    bool FFired = false;
+    std::thread FWatch;
+};
+
 }  // namespace
 
 // ---- connection strings -----------------------------------------------------------------------
@@ -379,11 +420,14 @@ TOdbcSession::TOdbcSession() : F(std::make_unique<TImpl>()) {}
 
 TOdbcSession::~TOdbcSession() { Close(); }
 
-void TOdbcSession::Open(const String& AConnectionString) {
+void TOdbcSession::Open(const String& AConnectionString, int ALoginTimeout) {
     Close();
     SQLHENV env = OdbcEnvironment();
     if (!env) throw EPgError(QStringLiteral("The ODBC driver manager is not available"));
     OdbcCheck(SQLAllocHandle(SQL_HANDLE_DBC, env, &F->Dbc), SQL_HANDLE_ENV, env, "SQLAllocHandle");
+    // a driver that does not know the attribute connects as it would
+    if (ALoginTimeout > 0)
+        SQLSetConnectAttr(F->Dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(ALoginTimeout)), 0);
     std::u16string text = TOdbcoWide(AConnectionString);
     SQLWCHAR out[1024];
     SQLSMALLINT outLength = 0;
@@ -417,7 +461,7 @@ void TOdbcSession::Close() {
 
 bool TOdbcSession::Connected() const { return F->Connected; }
 
-TOdbcResult TOdbcSession::Execute(const String& ASql, const std::vector<TPgParam>& AParams) {
+TOdbcResult TOdbcSession::Execute(const String& ASql, const std::vector<TPgParam>& AParams, int ATimeout) {
     if (!F->Connected) throw EPgError(QStringLiteral("Connection is not open"));
     // the server's own transaction statements are the driver manager's calls here
     const String word = ASql.trimmed().toLower();
@@ -443,10 +487,28 @@ TOdbcResult TOdbcSession::Execute(const String& ASql, const std::vector<TPgParam
         OdbcBindParameter(st.H, static_cast<SQLUSMALLINT>(i + 1), AParams[static_cast<size_t>(n - 1)], bound[i]);
     }
     std::u16string text = TOdbcoWide(sql);
-    const SQLRETURN r = SQLExecDirectW(st.H, reinterpret_cast<SQLWCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
-    OdbcCheck(r, SQL_HANDLE_STMT, st.H, "SQLExecDirect");
-    if (r == SQL_NO_DATA) return {};
-    return OdbcCollect(st.H);
+    if (ATimeout > 0) {
+        // the driver's own limit where it keeps one (whole seconds), the cancel below in any case
+        const SQLULEN seconds = static_cast<SQLULEN>((ATimeout + 999) / 1000);
+        SQLSetStmtAttr(st.H, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(seconds), 0);
+    }
+    TOdbcLimit limit(st.H, ATimeout);
+    try {
+        const SQLRETURN r = SQLExecDirectW(st.H, reinterpret_cast<SQLWCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
+        OdbcCheck(r, SQL_HANDLE_STMT, st.H, "SQLExecDirect");
+        TOdbcResult result;
+        if (r != SQL_NO_DATA) result = OdbcCollect(st.H);
+        // Rows read when the limit's cancel came may be cut short by it (a cancel between two
+        // fetches closes the cursor); a write the driver carried out stands.
+        if (limit.Stop() && !result.Columns.empty())
+            throw EPgError(QStringLiteral("Operation canceled"), QStringLiteral("HY008"));
+        return result;
+    } catch (const EPgError& e) {
+        // cancelled at the limit, or ended by the driver's own: told as a timeout
+        if (limit.Stop() || e.SqlState() == u"HYT00")
+            throw EPgError(e.Message(), QStringLiteral("HYT00"));
+        throw;
+    }
 }
 
 void TOdbcSession::BeginTransaction() {

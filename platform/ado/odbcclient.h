@@ -6,9 +6,10 @@
 // (dates "YYYY-MM-DD", numbers with ".", booleans "t"/"f"), transactions, and the table and column
 // lists. Not a framework class.
 //
-// A statement here is one call into the driver and waits for it (there is no Escape and no
-// statement timeout): the sources read this way are files and servers of their own, not the
-// client's database.
+// A statement here is one call into the driver and waits for it (there is no Escape): the sources
+// read this way are files and servers of their own, not the client's database. A connect and a
+// statement take the limits their caller gives (the driver's login timeout; a cancel through the
+// driver once a statement has run past its limit).
 #pragma once
 
 #include "platform/ado/pgclient.h"
@@ -50,14 +51,17 @@ public:
     TOdbcSession(const TOdbcSession&) = delete;
     TOdbcSession& operator=(const TOdbcSession&) = delete;
 
-    // Connects with an ODBC connection string (no prompt). Raises EPgError with the driver's
-    // message and SQLSTATE.
-    void Open(const String& AConnectionString);
+    // Connects with an ODBC connection string (no prompt), within ALoginTimeout seconds where the
+    // driver keeps such a limit (0: the driver's own). Raises EPgError with the driver's message
+    // and SQLSTATE.
+    void Open(const String& AConnectionString, int ALoginTimeout = 0);
     void Close();
     bool Connected() const;
 
-    // Runs one statement; "$1" … "$n" outside quotes take the parameters.
-    TOdbcResult Execute(const String& ASql, const std::vector<TPgParam>& AParams = {});
+    // Runs one statement; "$1" … "$n" outside quotes take the parameters. A statement still
+    // running (or still giving rows) ATimeout milliseconds after it went is cancelled through the
+    // driver and raises with SQLSTATE HYT00 (0: no limit).
+    TOdbcResult Execute(const String& ASql, const std::vector<TPgParam>& AParams = {}, int ATimeout = 0);
 
     void BeginTransaction();
     void Commit();

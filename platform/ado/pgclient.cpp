@@ -739,7 +739,7 @@ void TPgConnection::Open(const String& AConnectionString) {
     const String odbc = OdbcConnectionStringFor(AConnectionString);
     if (!odbc.isEmpty()) {
         auto session = std::make_unique<TOdbcSession>();
-        session->Open(odbc);
+        session->Open(odbc, FConnectTimeout > 0 ? FConnectTimeout : PgWaitLimits().ConnectTimeout);
         FOdbc = std::move(session);
     } else {
         Connect();
@@ -1106,7 +1106,15 @@ PGresult* TPgConnection::AwaitResult() {
 TPgResult TPgConnection::Execute(const String& ASql, const std::vector<TPgParam>& AParams) {
     if (FOdbc) {
         CheckConnected();
-        const TOdbcResult o = FOdbc->Execute(ASql, AParams);
+        TOdbcResult o;
+        try {
+            o = FOdbc->Execute(ASql, AParams, FCommandTimeout);
+        } catch (const EPgError& e) {
+            // past the caller's limit: said as the server's statement timeout is
+            if (e.SqlState() != u"HYT00") throw;
+            throw EPgError(WithReason(QString::fromUtf16(SStatementTimedOut).arg(Seconds(FCommandTimeout)), e.Message()),
+                           QStringLiteral("57014"));
+        }
         TPgResult r;
         r.FResult.reset(OdbcResultAsPg(o));
         r.FColumns.reserve(o.Columns.size());
@@ -1351,6 +1359,8 @@ struct TPgRowStream::TState {
     PGresult* Error = nullptr;    // the statement's first error
     bool NotAnswering = false;    // the server did not answer within the limits
     bool Dropped = false;         // rows came after the stop and were dropped
+    int Limit = 0;                // the caller's limit on the statement (ms), from its open on
+    bool Limited = false;         // the limit's cancel went to the server
     int WaitedMs = 0;
     // after Finish: what Take raises
     std::optional<EPgError> Raised;
@@ -1393,7 +1403,9 @@ void TPgRowStream::Read() {
     const TClock::time_point deadline =
         timeout > 0 ? start + milliseconds(timeout + limits.ServerGrace) : TClock::time_point::max();
     TClock::time_point cancelDeadline = TClock::time_point::max();
-    bool cancelled = false, dropped = false, notAnswering = false;
+    // The caller's limit: the statement is cancelled on the server, which answers that it was.
+    const TClock::time_point limit = s.Limit > 0 ? start + milliseconds(s.Limit) : TClock::time_point::max();
+    bool cancelled = false, limited = false, dropped = false, notAnswering = false;
     PGresult* chunk = nullptr;
     PGresult* error = nullptr;
     int in = 0;
@@ -1460,9 +1472,14 @@ void TPgRowStream::Read() {
         pollfd p{PQsocket(conn), static_cast<short>(POLLIN | (flush ? POLLOUT : 0)), 0};
         if (p.fd >= 0 && ::poll(&p, 1, 20) > 0 && (p.revents & (POLLIN | POLLERR | POLLHUP))) PQconsumeInput(conn);
         const TClock::time_point now = TClock::now();
+        if (now >= limit && !limited && !cancelled) {
+            limited = true;
+            cancelDeadline = now + milliseconds(limits.CancelGrace);
+            FConnection->Cancel();
+        }
         if (now >= deadline || now >= cancelDeadline) {
             // The server does not answer at all: the caller gives the session up.
-            if (!cancelled) FConnection->Cancel();
+            if (!cancelled && !limited) FConnection->Cancel();
             notAnswering = true;
             break;
         }
@@ -1475,6 +1492,7 @@ void TPgRowStream::Read() {
     s.Error = error;
     s.NotAnswering = notAnswering;
     s.Dropped = dropped;
+    s.Limited = limited;
     s.WaitedMs = static_cast<int>(std::chrono::duration_cast<milliseconds>(TClock::now() - start).count());
     s.Ended = true;
     s.Tell();
@@ -1542,9 +1560,11 @@ void TPgRowStream::Finish() {
         lost(WithReason(SConnectionLost, e.Message()), QStringLiteral("08006"));
     } else if (err) {
         EPgError e = ResultError(c.FConn, err);
+        // the caller's limit, or else the session's timeout, ended it
+        const int after = s.Limited ? s.Limit : c.FStatementTimeout;
         if (e.SqlState() == u"57014")
             s.Raised = EPgError(userCancel ? WithReason(SStatementCancelled, e.Message())
-                                           : WithReason(QString::fromUtf16(SStatementTimedOut).arg(Seconds(c.FStatementTimeout)),
+                                           : WithReason(QString::fromUtf16(SStatementTimedOut).arg(Seconds(after)),
                                                         e.Message()),
                                 e.SqlState());
         else
@@ -1598,6 +1618,7 @@ std::unique_ptr<TPgRowStream> TPgConnection::OpenRows(const String& ASql, const 
     Send(sql, AParams, inTransaction);
     if (!PQsetSingleRowMode(FConn)) throw ResultError(FConn, nullptr);
     std::unique_ptr<TPgRowStream> stream(new TPgRowStream(*this, AChunkRows, inTransaction));
+    stream->FState->Limit = FCommandTimeout;  // the limit at the open bounds the whole statement
     stream->FShape.FDateStyle = ParameterStatus("DateStyle");  // read before the reader owns the connection
     FStream = stream.get();
     stream->Start();

@@ -279,8 +279,10 @@ public:
     // result's columns are known (its first row came, or it ended), raising as Execute does when
     // the statement failed by then. Lost, cancelled and given-up statements are told as Execute
     // tells them; a statement not sent because the idle session had gone goes again once. The
-    // rows come in results of AChunkRows rows each (the last may hold fewer). Not for a session
-    // with an ODBC data source.
+    // rows come in results of AChunkRows rows each (the last may hold fewer). The CommandTimeout
+    // at the open bounds the statement until its last row: one still sending rows then is
+    // cancelled on the server, its rows so far handed out and the timeout raised after them. Not
+    // for a session with an ODBC data source.
     std::unique_ptr<TPgRowStream> OpenRows(const String& ASql, const std::vector<TPgParam>& AParams, int AChunkRows);
 
     // Asks the server to cancel the statement running on this connection (any thread); the request

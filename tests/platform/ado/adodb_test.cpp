@@ -47,7 +47,9 @@ protected:
             "create table ado_t (id serial primary key, name text, price numeric(10,2), d date, ts timestamp,"
             " ok bool, data bytea, n int, note varchar(20), code char(3), big numeric, qty numeric(28,6), s smallint,"
             " l bigint, f float8);"
-            "create table ado_nokey (a int, b text);");
+            "create table ado_nokey (a int, b text);"
+            "create or replace function sdelka_notice_twice() returns int language plpgsql as"
+            " $$ begin raise notice 'первое'; raise notice 'второе'; return 2; end $$;");
     }
     void TearDown() override {
         Conn.reset();
@@ -294,7 +296,9 @@ TEST_F(AdoTest, BookmarkedRowsAreDeletedAllInOneTransactionOrNoneOfThem) {
             Conn->BeginTrans();
             Conn->Execute(u"delete from ado_t where n = 6"_s);
         }
-        batch->DeleteBookmarkedRecords(marks);
+        std::vector<TBookmark> once = marks;
+        once.push_back(marks.front());  // a row marked twice goes once
+        batch->DeleteBookmarkedRecords(once);
         if (callerTransaction) {
             EXPECT_EQ(Q("select count(*) from ado_dlog"), "0");  // not committed yet
             Conn->CommitTrans();
@@ -1008,6 +1012,163 @@ TEST_F(AdoTest, AdoEventsSeeConnectsStatementsMessagesAndTransactions) {
 }
 
 
+// A handler of the connection's statement events that frees the connection: a statement not yet
+// sent is not run and raises; one done stands; nothing reads the freed connection afterwards, and
+// the query or command that ran it has let go of it.
+TEST_F(AdoTest, AStatementEventThatFreesItsConnectionEndsTheStatementCleanly) {
+    enum TWhen { Will, Info, Complete };
+    enum TBy { ByConnection, ByQuery, ByCommand };
+    const char* const whenNames[] = {"will execute", "info message", "execute complete"};
+    const char* const byNames[] = {"connection", "query", "command"};
+    for (TWhen when : {Will, Info, Complete}) {
+        for (TBy by : {ByConnection, ByQuery, ByCommand}) {
+            SCOPED_TRACE(std::string(whenNames[when]) + " / " + byNames[by]);
+            Db().Exec("delete from ado_nokey");
+            Conn.reset(New<TADOConnection>(nullptr));
+            Conn->SetLoginPrompt(false);
+            Conn->SetConnectionString(QString::fromStdString(Db().OdbcConnectionString()));
+            Conn->SetCommandTimeout(20);  // a limit of its own, put back after the statement
+            auto freeConnection = [this] { Conn.reset(); };
+            if (when == Will) Conn->OnWillExecute = [freeConnection](TADOConnection*, String&, TEventStatus&) { freeConnection(); };
+            if (when == Info) Conn->OnInfoMessage = [freeConnection](TADOConnection*, const String&, TEventStatus&) { freeConnection(); };
+            if (when == Complete)
+                Conn->OnExecuteComplete = [freeConnection](TADOConnection*, int, const String&, TEventStatus&) { freeConnection(); };
+            // a write that returns a row and tells two notices
+            const String sql = QStringLiteral(
+                "with w as (insert into ado_nokey values (1, 'x') returning a) select a, sdelka_notice_twice() as t from w");
+            Owned<TADOQuery> q;
+            Owned<TADOCommand> cmd;
+            if (by == ByQuery) {
+                q = Query(sql);
+                q->SetCommandTimeout(20);
+            }
+            if (by == ByCommand) {
+                cmd.reset(New<TADOCommand>(nullptr));
+                cmd->SetConnection(Conn.get());
+                cmd->SetCommandText(sql);
+                cmd->SetCommandTimeout(20);
+            }
+            bool raised = false;
+            try {
+                if (by == ByConnection) Conn->Execute(sql);
+                if (by == ByQuery) q->Open();
+                if (by == ByCommand) cmd->Execute();
+            } catch (const EDatabaseError&) {
+                raised = true;
+            }
+            EXPECT_EQ(Conn, nullptr);
+            EXPECT_EQ(raised, when == Will);
+            EXPECT_EQ(Q("select count(*) from ado_nokey"), when == Will ? "0" : "1");
+            if (q) {
+                EXPECT_EQ(q->Connection(), nullptr);
+                if (!raised) {
+                    EXPECT_TRUE(q->Active());
+                    EXPECT_EQ(q->Fields()->Fields(0)->AsInteger(), 1);
+                }
+            }
+            if (cmd) {
+                EXPECT_EQ(cmd->Connection(), nullptr);
+            }
+        }
+    }
+    // rows read while they arrive: freed before the statement went, it never goes; freed as it
+    // went, the rows stop and the dataset is left either open or closed, reading nothing freed
+    for (TWhen when : {Will, Complete}) {
+        SCOPED_TRACE(whenNames[when]);
+        Conn.reset(New<TADOConnection>(nullptr));
+        Conn->SetLoginPrompt(false);
+        Conn->SetConnectionString(QString::fromStdString(Db().OdbcConnectionString()));
+        auto freeConnection = [this] { Conn.reset(); };
+        if (when == Will) Conn->OnWillExecute = [freeConnection](TADOConnection*, String&, TEventStatus&) { freeConnection(); };
+        else Conn->OnExecuteComplete = [freeConnection](TADOConnection*, int, const String&, TEventStatus&) { freeConnection(); };
+        auto q = Query(QStringLiteral("select i from generate_series(1, 5000) i"));
+        q->SetAsyncFetch(true);
+        q->SetCommandTimeout(20);
+        try {
+            q->Open();
+            EXPECT_NE(when, Will) << "a statement ran whose connection its handler freed first";
+            while (!q->Eof()) q->Next();
+        } catch (const EDatabaseError&) {
+        }
+        EXPECT_EQ(Conn, nullptr);
+        EXPECT_EQ(q->Connection(), nullptr);
+        q->Close();
+    }
+}
+
+// The same for the handlers of a connect, a disconnect and a transaction's end: the step stops
+// where the connection went, a statement that had to connect first is not run, and what was
+// committed or rolled back stays so.
+TEST_F(AdoTest, AConnectOrTransactionEventThatFreesItsConnectionStopsThere) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TADOConnection*, std::function<void()>)> Handle;
+        std::function<void(TADOConnection*)> Act;
+        bool Raises;
+        const char* Rows;
+    };
+    const String insert = QStringLiteral("insert into ado_nokey values (1, 'x')");
+    const TCase cases[] = {
+        {"before connect", [](TADOConnection* C, std::function<void()> F) { C->BeforeConnect = [F](TObject*) { F(); }; },
+         [](TADOConnection* C) { C->Open(); }, false, "0"},
+        {"will connect, by a statement", [](TADOConnection* C, std::function<void()> F) {
+             C->OnWillConnect = [F](TADOConnection*, String&, String&, String&, TConnectOption&, TEventStatus&) { F(); };
+         },
+         [&insert](TADOConnection* C) { C->Execute(insert); }, true, "0"},
+        {"connect complete, by a statement", [](TADOConnection* C, std::function<void()> F) {
+             C->OnConnectComplete = [F](TADOConnection*, const String&, TEventStatus&) { F(); };
+         },
+         [&insert](TADOConnection* C) { C->Execute(insert); }, true, "0"},
+        {"commit complete, retaining", [](TADOConnection* C, std::function<void()> F) {
+             C->OnCommitTransComplete = [F](TADOConnection*, const String&, TEventStatus&) { F(); };
+         },
+         [&insert](TADOConnection* C) {
+             C->SetAttributes({xaCommitRetaining});
+             C->BeginTrans();
+             C->Execute(insert);
+             C->CommitTrans();
+         },
+         false, "1"},
+        {"rollback complete, retaining", [](TADOConnection* C, std::function<void()> F) {
+             C->OnRollbackTransComplete = [F](TADOConnection*, const String&, TEventStatus&) { F(); };
+         },
+         [&insert](TADOConnection* C) {
+             C->SetAttributes({xaAbortRetaining});
+             C->BeginTrans();
+             C->Execute(insert);
+             C->RollbackTrans();
+         },
+         false, "0"},
+        {"disconnect", [](TADOConnection* C, std::function<void()> F) {
+             C->OnDisconnect = [F](TADOConnection*, TEventStatus&) { F(); };
+             C->AfterDisconnect = [](TObject*) { ADD_FAILURE() << "the freed connection went on"; };
+         },
+         [](TADOConnection* C) {
+             C->Open();
+             C->Close();
+         },
+         false, "0"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Db().Exec("delete from ado_nokey");
+        Conn.reset(New<TADOConnection>(nullptr));
+        Conn->SetLoginPrompt(false);
+        Conn->SetConnectionString(QString::fromStdString(Db().OdbcConnectionString()));
+        Conn->AfterConnect = [](TObject*) {};
+        c.Handle(Conn.get(), [this] { Conn.reset(); });
+        bool raised = false;
+        try {
+            c.Act(Conn.get());
+        } catch (const EDatabaseError&) {
+            raised = true;
+        }
+        EXPECT_EQ(Conn, nullptr);
+        EXPECT_EQ(raised, c.Raises);
+        EXPECT_EQ(Q("select count(*) from ado_nokey"), c.Rows);
+    }
+}
+
 // ---- rows read while they arrive ------------------------------------------------------------------
 
 // Every field of the current row as text, Null apart.
@@ -1178,6 +1339,73 @@ TEST_F(AdoArrivingTest, AStatementThatFailsOrIsClosedWhileRowsArriveNeverEndsAsW
     Conn->Close();
     EXPECT_EQ(Active("pg_sleep(0.001)"), "0");
     EXPECT_FALSE(slow->Active());
+}
+
+// A dataset's own timeout bounds its statement until the last row has come, and a session that
+// ends while rows come is said so: either way the rows that came stay readable in order, the move
+// past them raises the reason (again on the next), and the connection serves the next statement.
+TEST_F(AdoArrivingTest, ATimeoutOrALostSessionWhileRowsArriveIsSaidAfterTheRowsThatCame) {
+    struct TLimitsBack {
+        TPgWaitLimits Was = PgWaitLimits();
+        ~TLimitsBack() { PgWaitLimits() = Was; }
+    } limitsBack;
+    PgWaitLimits().CancelGrace = 10000;  // the limit's cancel is answered however loaded the machine
+    const String slow = QStringLiteral("select i, pg_sleep(0.002) from generate_series(1, 100000) i");
+    struct TCase {
+        const char* Name;
+        int CommandTimeout;
+        bool Terminate;
+        const char* FirstLine;
+        bool Lost;
+    };
+    const TCase cases[] = {
+        {"the dataset's timeout", 2, false, "Сервер не выполнил запрос за 2 с, действие не выполнено.", false},
+        {"the session terminated", 30, true, "Связь с сервером базы данных потеряна, действие не выполнено.", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto q = Arriving(slow);
+        q->SetCommandTimeout(c.CommandTimeout);
+        q->Open();
+        if (c.Terminate) {
+            q->Next();
+            Db().Exec("select pg_terminate_backend(" + std::to_string(PQbackendPID(Conn->Client().Handle())) + ")");
+        }
+        int seen = 0;
+        try {
+            for (q->First(); !q->Eof(); q->Next()) {
+                ASSERT_EQ(q->Fields()->Fields(0)->AsInteger(), seen + 1);
+                ++seen;
+            }
+            ADD_FAILURE() << "the rows ended as a whole after " << seen;
+        } catch (const EPgError& e) {
+            EXPECT_EQ(e.ConnectionLost(), c.Lost) << e.what();
+            EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(c.FirstLine))) << e.what();
+        }
+        EXPECT_LT(seen, 100000);
+        EXPECT_FALSE(q->Eof());
+        EXPECT_THROW(q->Next(), EDatabaseError);
+        EXPECT_THROW(q->RecordCount(), EDatabaseError);
+        q->First();  // what came stays
+        EXPECT_EQ(q->Fields()->Fields(0)->AsInteger(), 1);
+        q->Close();
+        EXPECT_EQ(Active("pg_sleep(0.002)"), "0");
+        EXPECT_EQ(Conn->Client().CommandTimeout(), 0);
+        auto after = Query(QStringLiteral("select 6 as v"));
+        after->Open();
+        EXPECT_EQ(after->FieldByName(QStringLiteral("v"))->AsInteger(), 6);
+    }
+    // a first row later than the limit: the open fails as timed out
+    auto late = Arriving(QStringLiteral("select pg_sleep(60)"));
+    late->SetCommandTimeout(1);
+    try {
+        late->Open();
+        ADD_FAILURE() << "the statement ran past its timeout";
+    } catch (const EPgError& e) {
+        EXPECT_EQ(e.SqlState(), u"57014"_s);
+        EXPECT_TRUE(e.Message().contains(u"за 1 с"_s)) << e.what();
+    }
+    EXPECT_FALSE(late->Active());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class OdbcProviderTest : public ::testing::Test {
@@ -139,6 +141,49 @@ TEST_F(OdbcProviderTest, TransactionsAndErrors) {
     } catch (const EDatabaseError& E) {
         EXPECT_TRUE(E.Message().contains(QStringLiteral("no_such_table"))) << E.Message().toStdString();
     }
+}
+
+// A command's, a query's or the connection's timeout set by the program ends a statement of the
+// source that runs past it, said as the server's timeout is, and the connection goes on; a write
+// inside the limit and the defaults are untouched by it.
+TEST_F(OdbcProviderTest, TimeoutsSetByTheProgramEndAStatementThatRunsPastThem) {
+    Conn->Execute(QStringLiteral("create table t (v integer)"));
+    // counts far longer than any limit below
+    const String slow = QStringLiteral(
+        "with recursive c(x) as (select 1 union all select x + 1 from c where x < 3000000000) select count(*) from c");
+    TOwned<TADOQuery> q = NewOwned<TADOQuery>(nullptr);
+    q->SetConnection(Conn.get());
+    q->SQL()->SetText(slow);
+    q->SetCommandTimeout(1);
+    TOwned<TADOCommand> cmd = NewOwned<TADOCommand>(nullptr);
+    cmd->SetConnection(Conn.get());
+    cmd->SetCommandText(slow);
+    cmd->SetCommandTimeout(1);
+    struct Case {
+        const char* Name;
+        std::function<void()> Run;
+    };
+    const Case cases[] = {
+        {"query", [&] { q->Open(); }},
+        {"command", [&] { cmd->Execute(); }},
+        {"connection", [&] {
+             Conn->SetCommandTimeout(1);
+             Conn->Execute(slow);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        try {
+            c.Run();
+            ADD_FAILURE() << "the statement ran past its timeout";
+        } catch (const EPgError& e) {
+            EXPECT_EQ(e.SqlState(), QStringLiteral("57014"));
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Сервер не выполнил запрос за 1 с"))) << e.what();
+        }
+        EXPECT_FALSE(q->Active());
+        Conn->Execute(QStringLiteral("insert into t values (1)"));  // within the connection's limit
+    }
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from t")), QStringLiteral("3"));
 }
 
 }  // namespace

@@ -580,6 +580,7 @@ TEST_F(PgLostConnectionTest, RowsThatStopComingMidwayEndWithTheErrorAndLeaveTheC
         const char* State;
         const char* FirstLine;
         bool Lost;
+        int CommandTimeout = 0;  // the caller's limit (ms)
     };
     const std::vector<TCase> cases = {
         {"the server's own error", QStringLiteral("select i, 1 / (3000 - i) from generate_series(1, 5000) i"), 0,
@@ -587,6 +588,8 @@ TEST_F(PgLostConnectionTest, RowsThatStopComingMidwayEndWithTheErrorAndLeaveTheC
         {"the session terminated", slow, 0, [this](TPgRowStream&, const std::string& Pid) { Terminate(Pid); }, "08006",
          "Связь с сервером базы данных потеряна, действие не выполнено.\n", true},
         {"the statement timeout", slow, 500, nullptr, "57014", "Сервер не выполнил запрос за 1 с, действие не выполнено.\n", false},
+        {"the caller's limit", slow, 0, nullptr, "57014", "Сервер не выполнил запрос за 2 с, действие не выполнено.\n", false,
+         1500},
         {"a cancel from another thread", slow, 0,
          [](TPgRowStream&, const std::string&) {
              std::thread([] {
@@ -601,9 +604,14 @@ TEST_F(PgLostConnectionTest, RowsThatStopComingMidwayEndWithTheErrorAndLeaveTheC
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TShortWaits waits(c.StatementTimeout, 2000);
+        // the limit's cancel is answered however loaded the machine (one left unanswered past its
+        // grace gives the session up, which the next test tells)
+        if (c.CommandTimeout) PgWaitLimits().CancelGrace = 10000;
         Conn.Open(QString::fromStdString(Db().OdbcConnectionString()));
         const std::string pid = Pid();
+        Conn.SetCommandTimeout(c.CommandTimeout);
         auto rows = Conn.OpenRows(c.Sql, {}, 64);
+        Conn.SetCommandTimeout(0);  // the limit at the open holds for the rows
         std::vector<TPgResult> first;
         ASSERT_TRUE(rows->Take(first));
         if (c.Midway) c.Midway(*rows, pid);
