@@ -266,7 +266,10 @@ void TCustomGridVz::InternalSetFocus(TWinControl* Control) {
 }
 
 void TCustomGridVz::DoEnter() {
+    // The handler may free the grid (a window closed by it): the focus change ends there.
+    const TWeakRef<TCustomGridVz> self(this);
     TCustomControlVz::DoEnter();
+    if (!self) return;
     FFocused = true;
     if (!FInternalFocusResetting) {
         InvalidateFocusLook();
@@ -275,7 +278,10 @@ void TCustomGridVz::DoEnter() {
 }
 
 void TCustomGridVz::DoExit() {
+    // The handler may free the grid (a window closed by it): the focus change ends there.
+    const TWeakRef<TCustomGridVz> self(this);
     TCustomControlVz::DoExit();
+    if (!self) return;
     FFocused = false;
     InvalidateFocusLook();
     if (FInternalFocusResetting) return;

@@ -3085,4 +3085,40 @@ TEST_F(GridVz, AGridFreedAsItsViewScrollsEndsTheScroll) {
     }
 }
 
+// The grid's OnEnter or OnExit handler frees it (its window closed by it) as the focus comes in or
+// goes to another control, with the editor closed or open: the focus change ends there.
+TEST_F(GridVz, AGridFreedByItsFocusHandlerEndsTheFocusChange) {
+    struct TCase {
+        const char* Name;
+        bool Enter;
+        bool EditorOpen;
+    };
+    const TCase cases[] = {
+        {"exit", false, false}, {"exit from the editor", false, true}, {"enter", true, false}, {"enter with the editor", true, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* g = MakeGrid(400, 200);
+        g->Texts[std::pair(1, 1)] = QStringLiteral("abc");
+        auto* other = New<TEdit>(Form);
+        other->SetBounds(0, 250, 100, 24);
+        other->SetParent(Form);
+        if (c.EditorOpen) g->SetOptions(g->Options() + goAlwaysShowEditorVz);
+        if (c.Enter) {
+            other->SetFocus();
+            Application->ProcessMessages();
+            ASSERT_EQ(Form->ActiveControl(), other);
+        } else if (c.EditorOpen) {
+            ASSERT_TRUE(g->InplaceEditor() && g->InplaceEditor()->Visible());
+        }
+        const TWeakRef<TTestGrid> alive(g);
+        (c.Enter ? g->OnEnter : g->OnExit) = [&g](TObject*) { FreeAndNil(g); };
+        if (c.Enter) g->SetFocus();
+        else other->SetFocus();
+        Application->ProcessMessages();
+        EXPECT_FALSE(alive);
+        if (alive) FreeAndNil(g);
+        FreeAndNil(other);
+    }
+}
+
 }  // namespace
