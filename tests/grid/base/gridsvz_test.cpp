@@ -3054,6 +3054,15 @@ TEST_F(GridVz, AGridFreedAsItsViewScrollsEndsTheScroll) {
                            Qt::NoScrollPhase, false);
              QCoreApplication::sendEvent(w, &e);
          }},
+        {"wheel over the open editor", [](TTestGrid*& G) {
+             Key(G->Handle(), Qt::Key_F2);
+             ASSERT_TRUE(G && G->InplaceEditor()->Visible());
+             QWidget* w = G->InplaceEditor()->EditCoreControl()->Handle();
+             const QPointF at(5, 5);
+             QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                           Qt::NoScrollPhase, false);
+             QCoreApplication::sendEvent(w, &e);
+         }},
         {"scroll bar", [](TTestGrid*& G) { G->ModifyScrollBar(SB_VERT, SB_PAGEDOWN, 0, true); }},
         {"press on the partly shown row", [](TTestGrid*& G) {
              const int last = G->TopRow() + G->VisibleRowCount();
