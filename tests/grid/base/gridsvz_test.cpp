@@ -3130,4 +3130,49 @@ TEST_F(GridVz, AGridFreedByItsFocusHandlerEndsTheFocusChange) {
     }
 }
 
+// The form previews the keys and its handler frees the grid (a window closed by it) as a key comes
+// to the grid or to its open editor: the key ends there.
+TEST_F(GridVz, AGridFreedByTheFormsKeyPreviewEndsTheKey) {
+    enum THandler { hDown, hPress, hUp };
+    struct TCase {
+        const char* Name;
+        THandler Handler;
+        bool EditorOpen;
+        int QtKey;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {"F2 on the grid, down", hDown, false, Qt::Key_F2, ""},
+        {"letter on the grid, press", hPress, false, Qt::Key_X, "x"},
+        {"letter on the grid, up", hUp, false, Qt::Key_X, "x"},
+        {"letter in the editor, down", hDown, true, Qt::Key_X, "x"},
+        {"letter in the editor, press", hPress, true, Qt::Key_X, "x"},
+        {"letter in the editor, up", hUp, true, Qt::Key_X, "x"},
+    };
+    Form->SetKeyPreview(true);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* g = MakeGrid(400, 200);
+        g->Texts[std::pair(1, 1)] = QStringLiteral("abc");
+        if (c.EditorOpen) Key(g->Handle(), Qt::Key_F2);
+        const TWeakRef<TTestGrid> alive(g);
+        auto free = [&g] {
+            if (g) FreeAndNil(g);
+        };
+        switch (c.Handler) {
+        case hDown: Form->OnKeyDown = [&](TObject*, Word&, TShiftState) { free(); }; break;
+        case hPress: Form->OnKeyPress = [&](TObject*, Char&) { free(); }; break;
+        case hUp: Form->OnKeyUp = [&](TObject*, Word&, TShiftState) { free(); }; break;
+        }
+        QWidget* to = c.EditorOpen ? FocusWidget() : g->Handle();
+        ASSERT_NE(to, nullptr);
+        Key(to, c.QtKey, Qt::NoModifier, QString::fromLatin1(c.Text));
+        Form->OnKeyDown = nullptr;
+        Form->OnKeyPress = nullptr;
+        Form->OnKeyUp = nullptr;
+        EXPECT_FALSE(alive);
+        if (alive) FreeAndNil(g);
+    }
+}
+
 }  // namespace
