@@ -155,13 +155,15 @@ bool TCustomGridVz::GridHandlesEditorKey(Word Key, TShiftState Shift) {
 void TCustomGridVz::GridKeyPress(Char& Key) {
     const bool old = FKeyFromEditor;
     FKeyFromEditor = true;
+    // The handler may free the grid (a window closed by it).
+    const TWeakRef<TCustomGridVz> self(this);
     try {
         KeyPress(Key);
     } catch (...) {
-        FKeyFromEditor = old;
+        if (self) FKeyFromEditor = old;
         throw;
     }
-    FKeyFromEditor = old;
+    if (self) FKeyFromEditor = old;
 }
 
 // ================================================================================================
@@ -278,8 +280,10 @@ void TInplaceEdit::UpdateContents() {
 void TInplaceEdit::TypeChar(Char Key) {
     TInplaceEditCoreControl* e = FEditCoreControl;
     Char k = Key;
+    // The key handlers may free the grid, and the editor with it: the character ends there.
+    const TWeakRef<TInplaceEditCoreControl> alive(e);
     e->KeyPress(k);
-    if (k.isNull() || e->IsMasked()) return;
+    if (!alive || k.isNull() || e->IsMasked()) return;
     if (k == Char(8)) {
         if (e->SelLength() > 0) e->SetSelText(String());
         else if (e->SelStart() > 0) {
@@ -394,10 +398,13 @@ void TInplaceEditCoreControl::Change() {
 }
 
 void TInplaceEditCoreControl::KeyDown(Word& Key, TShiftState Shift) {
+    // The editor's and the grid's handlers may free the grid, and this edit with it (a window
+    // closed by them): the key ends there.
+    const TWeakRef<TInplaceEditCoreControl> self(this);
     if (FParentEdit) {
         TMessage m{WM_KEYDOWN, Key, static_cast<LPARAM>(Shift.ToBits()), 0};
         FParentEdit->DispatchKeyMessage(m);
-        if (m.Result != 0) {
+        if (!self || m.Result != 0) {
             Key = 0;
             return;
         }
@@ -430,6 +437,7 @@ void TInplaceEditCoreControl::KeyDown(Word& Key, TShiftState Shift) {
     }
     if (Key == VK_F2) {
         if (g->OnKeyDown) g->OnKeyDown(g, Key, Shift);
+        if (!self) return;
         if (Key == VK_F2) {
             Deselect();
             Key = 0;
@@ -437,15 +445,18 @@ void TInplaceEditCoreControl::KeyDown(Word& Key, TShiftState Shift) {
         return;
     }
     if (g->OnKeyDown) g->OnKeyDown(g, Key, Shift);
-    if (Key == 0) return;
+    if (!self || Key == 0) return;
     TCustomMaskEdit::KeyDown(Key, Shift);
 }
 
 void TInplaceEditCoreControl::KeyPress(Char& Key) {
+    // The editor's and the grid's handlers may free the grid, and this edit with it (a window
+    // closed by them): the character ends there, taken.
+    const TWeakRef<TInplaceEditCoreControl> self(this);
     if (FParentEdit) {
         TMessage m{WM_CHAR, Key.unicode(), 0, 0};
         FParentEdit->DispatchKeyMessage(m);
-        if (m.Result != 0) {
+        if (!self || m.Result != 0) {
             Key = Char();
             return;
         }
@@ -453,6 +464,7 @@ void TInplaceEditCoreControl::KeyPress(Char& Key) {
     TCustomGridVz* g = Grid();
     if (g) {
         g->GridKeyPress(Key);
+        if (!self) Key = Char();
         if (Key.isNull()) return;
         if (Key.unicode() > 31 && !g->CanEditAcceptKey(Key)) {
             MessageBeep(0);
@@ -483,16 +495,18 @@ void TInplaceEditCoreControl::KeyPress(Char& Key) {
 }
 
 void TInplaceEditCoreControl::KeyUp(Word& Key, TShiftState Shift) {
+    // The handlers may free the grid, and this edit with it: the release ends there.
+    const TWeakRef<TInplaceEditCoreControl> self(this);
     if (FParentEdit) {
         TMessage m{WM_KEYUP, Key, static_cast<LPARAM>(Shift.ToBits()), 0};
         FParentEdit->DispatchKeyMessage(m);
-        if (m.Result != 0) {
+        if (!self || m.Result != 0) {
             Key = 0;
             return;
         }
     }
     TCustomMaskEdit::KeyUp(Key, Shift);
-    if (Key != 0)
+    if (self && Key != 0)
         if (TCustomGridVz* g = Grid()) g->DoKeyUp(Key, Shift);
 }
 
@@ -503,7 +517,11 @@ void TInplaceEditCoreControl::MouseDown(TMouseButton Button, TShiftState Shift, 
         const bool dbl = now - FParentEdit->ClickTime() < GetDoubleClickTime();
         FParentEdit->SetClickTime(0);
         if (dbl) {
+            // The double click's handler may free the grid, and this edit with it: the press
+            // ends there.
+            const TWeakRef<TInplaceEditCoreControl> self(this);
             if (TCustomGridVz* g = Grid()) g->DblClick();
+            if (!self) return;
             Shift.Include(ssDouble);
         }
     }

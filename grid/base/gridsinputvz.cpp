@@ -47,8 +47,10 @@ void TCustomGridVz::ScrollByPage(bool Down, int& Target) {
 }
 
 void TCustomGridVz::KeyDown(Word& Key, TShiftState Shift) {
+    // The handler may free the grid (a window closed by it): the key ends there.
+    const TWeakRef<TCustomGridVz> self(this);
     TCustomControlVz::KeyDown(Key, Shift);
-    if (Key == 0) return;
+    if (!self || Key == 0) return;
     if (!CanGridAcceptKey(Key, Shift)) {
         Key = 0;
         return;
@@ -144,6 +146,7 @@ void TCustomGridVz::KeyDown(Word& Key, TShiftState Shift) {
     N.X = std::clamp(N.X, std::max(0, FixedColCount() - FrozenColCount()), ColCount() - 1);
     N.Y = std::clamp(N.Y, std::max(0, FixedRowCount() - FrozenRowCount()), RowCount() - 1);
     if (N != FCurCell) MoveFocusToCell(N.X, N.Y, !Shift.Contains(ssShift));
+    if (!self) return;
     if (Shift.Contains(ssCtrl) && (Key == VK_HOME || Key == VK_END) && UseRightToLeftAlignment()) Invalidate();
 }
 
@@ -263,7 +266,10 @@ void TCustomGridVz::InternalSetFocus(TWinControl* Control) {
 }
 
 void TCustomGridVz::DoEnter() {
+    // The handler may free the grid (a window closed by it): the focus change ends there.
+    const TWeakRef<TCustomGridVz> self(this);
     TCustomControlVz::DoEnter();
+    if (!self) return;
     FFocused = true;
     if (!FInternalFocusResetting) {
         InvalidateFocusLook();
@@ -272,7 +278,10 @@ void TCustomGridVz::DoEnter() {
 }
 
 void TCustomGridVz::DoExit() {
+    // The handler may free the grid (a window closed by it): the focus change ends there.
+    const TWeakRef<TCustomGridVz> self(this);
     TCustomControlVz::DoExit();
+    if (!self) return;
     FFocused = false;
     InvalidateFocusLook();
     if (FInternalFocusResetting) return;
@@ -434,6 +443,7 @@ void TCustomGridVz::InternalMouseDown(TMouseButton Button, TShiftState Shift, in
                 if (Shift.Contains(ssShift)) SetAnchorCell(cell.X, cell.Y, true);
                 else MoveCurrentCell(cell.X, cell.Y, true, true);
             } else MoveCurrentCell(cell.X, cell.Y, true, true);
+            if (!self) return;
             RefreshInplaceEditor();
             Click();
             if (!self) return;
@@ -442,6 +452,7 @@ void TCustomGridVz::InternalMouseDown(TMouseButton Button, TShiftState Shift, in
             SetGridTimer(true, 60);
             if (Shift.Contains(ssShift) && FOptions.Contains(goRangeSelectVz)) SetAnchorCell(cell.X, cell.Y, true);
             else MoveCurrentCell(cell.X, cell.Y, true, true);
+            if (!self) return;
         }
     } else if (Button == mbLeft && cell.X >= 0 && cell.Y >= 0) {
         if (FOptions.Contains(goRowMovingVz) && cell.X < FixedColCount() && cell.Y >= FixedRowCount() &&

@@ -384,8 +384,10 @@ void TCustomGridVz::ScrollCellIntoView(const TGridCoord& Cell, bool ScrollHorz, 
         CellAt(FVertAxis.get(), V, c, ofs);
         if (ofs > 0 && c + 1 < FVertAxis->RolCelCount()) V = FVertAxis->GetRolLocCelPosArr(c + 1);
     }
+    // A notice of the moved view may free the grid (a window closed by it).
+    const TWeakRef<TCustomGridVz> self(this);
     FHorzAxis->SetRolStartVisPos(H);
-    FVertAxis->SetRolStartVisPos(V);
+    if (self) FVertAxis->SetRolStartVisPos(V);
 }
 
 void TCustomGridVz::CalcMaxTopLeft(Int64& H, Int64& V, bool SnapHorz, bool SnapVert) {

@@ -640,7 +640,12 @@ void TCustomGridVz::InternalMoveCurrent(int ACol, int ARow, bool ScrollHorz, boo
     bool wasMulti = IsMultiCellSelection();
     if (!FOptions.Contains(goAlwaysShowEditorVz)) HideInplaceEditor();
     FCurCell = FAnchorCell = TGridCoord{ACol, ARow};
-    if (ScrollHorz || ScrollVert) ScrollCellIntoView(FCurCell, ScrollHorz, ScrollVert);
+    if (ScrollHorz || ScrollVert) {
+        // A notice of the moved view may free the grid (a window closed by it).
+        const TWeakRef<TCustomGridVz> self(this);
+        ScrollCellIntoView(FCurCell, ScrollHorz, ScrollVert);
+        if (!self) return;
+    }
     if (wasMulti != IsMultiCellSelection()) Invalidate();
     else {
         if (FOptions.Contains(goRowSelectVz)) {
@@ -655,8 +660,9 @@ void TCustomGridVz::InternalMoveCurrent(int ACol, int ARow, bool ScrollHorz, boo
 }
 
 void TCustomGridVz::MoveFocusToCell(int ACol, int ARow, bool MoveAnchor) {
+    const TWeakRef<TCustomGridVz> self(this);
     MoveCurrentCell(ACol, ARow, true, true);
-    RefreshInplaceEditor();
+    if (self) RefreshInplaceEditor();
 }
 
 void TCustomGridVz::SetAnchorCell(int ACol, int ARow, bool Show) {
@@ -665,8 +671,10 @@ void TCustomGridVz::SetAnchorCell(int ACol, int ARow, bool Show) {
         throw EInvalidGridOperationVz(QStringLiteral("TCustomGridVz.SetAnchorCell: Grid index out of range"));
     TGridRect oldSel = GetSelection();
     FAnchorCell = TGridCoord{ACol, ARow};
+    // A notice of the moved view may free the grid (a window closed by it).
+    const TWeakRef<TCustomGridVz> self(this);
     ScrollCellIntoView(FAnchorCell, true, true);
-    SelectionChanged(oldSel);
+    if (self) SelectionChanged(oldSel);
 }
 
 void TCustomGridVz::SelectionChanged(const TGridRect& OldSelection) {

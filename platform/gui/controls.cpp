@@ -909,8 +909,10 @@ bool TWinControl::WantsKey(Word Key) {
 bool TWinControl::DoKeyDown(Word& Key, TShiftState Shift) {
     TCustomForm* f = GetParentForm(this);
     if (f && f != this && f->KeyPreview()) {
+        // The form's handler may free this control (a window closed by it): the key ends there.
+        const TWeakRef<TWinControl> self(this);
         static_cast<TWinControl*>(f)->KeyDown(Key, Shift);
-        if (Key == 0) return true;
+        if (!self || Key == 0) return true;
     }
     KeyDown(Key, Shift);
     return Key == 0;
@@ -919,8 +921,10 @@ bool TWinControl::DoKeyDown(Word& Key, TShiftState Shift) {
 bool TWinControl::DoKeyPress(Char& Key) {
     TCustomForm* f = GetParentForm(this);
     if (f && f != this && f->KeyPreview()) {
+        // The form's handler may free this control (a window closed by it): the key ends there.
+        const TWeakRef<TWinControl> self(this);
         static_cast<TWinControl*>(f)->KeyPress(Key);
-        if (Key.isNull()) return true;
+        if (!self || Key.isNull()) return true;
     }
     KeyPress(Key);
     return Key.isNull();
@@ -929,8 +933,10 @@ bool TWinControl::DoKeyPress(Char& Key) {
 bool TWinControl::DoKeyUp(Word& Key, TShiftState Shift) {
     TCustomForm* f = GetParentForm(this);
     if (f && f != this && f->KeyPreview()) {
+        // The form's handler may free this control (a window closed by it): the key ends there.
+        const TWeakRef<TWinControl> self(this);
         static_cast<TWinControl*>(f)->KeyUp(Key, Shift);
-        if (Key == 0) return true;
+        if (!self || Key == 0) return true;
     }
     KeyUp(Key, Shift);
     return Key == 0;

@@ -831,21 +831,30 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
     }
     TWinControl* old = FFocusedControl;
     TWinControl* oldActive = FActiveControl;
+    const TWeakRef<TWinControl> oldAlive(old);  // its exit handler may free it
     FFocusedControl = Control;
     FActiveControl = Control;
     try {
         TFocusExitsScope exits(this, old);
-        for (TWinControl* c = old; c && c != this && !(Control && c->ContainsControl(Control)); c = c->Parent()) {
+        for (TWinControl* c = old; c && c != this && !(Control && c->ContainsControl(Control));) {
+            // An exit handler may free its control (a window closed by it): the exits go on with the
+            // parent it had.
+            const TWeakRef<TWinControl> alive(c), parent(c->Parent());
             c->Perform(CM_EXIT);
             if (FFocusedControl != Control) return false;  // an exit handler kept the focus
+            c = alive ? c->Parent() : parent.Get();
         }
     } catch (...) {
-        // The exit handler refused: the focus stays where it was.
+        // The exit handler refused: the focus stays where it was (nowhere, when it freed its
+        // control).
+        const bool freed = old && !oldAlive;
+        old = oldAlive;
         FFocusedControl = old;
-        FActiveControl = oldActive;
+        FActiveControl = freed ? nullptr : oldActive;
         if (old && old->HandleAllocated()) old->Handle()->setFocus(Qt::OtherFocusReason);
         throw;
     }
+    old = oldAlive;
     std::vector<TWinControl*> enter;
     for (TWinControl* c = Control; c && c != this && !(old && c->ContainsControl(old)); c = c->Parent())
         enter.push_back(c);

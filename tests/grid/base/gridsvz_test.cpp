@@ -142,6 +142,12 @@ public:
         if (AfterCellData) AfterCellData(ACol, ARow, ARect);
     }
 
+    // Runs after each scroll, as a descendant's own notice of the moved view would.
+    std::function<void()> OnScrolled;
+    void ScrollOriginChanged() override {
+        if (OnScrolled) OnScrolled();
+    }
+
     // The grid timer's tick, as the timer would run it.
     void Tick() { GridTimerEvent(nullptr); }
     using TCustomGridVz::CalcMaxTopLeft;
@@ -2928,6 +2934,242 @@ TEST_F(GridVz, AGridFreedByADragsHandlerEndsThePressTheTickOrTheRelease) {
             if (c.State != gsColSizingVz) g->Tick();
             if (alive) Mouse(w, QEvent::MouseButtonRelease, to, Qt::NoButton);
         }
+        EXPECT_FALSE(alive);
+        if (alive) FreeAndNil(g);
+    }
+}
+
+
+// A key handler of the grid or of its in-place editor frees the grid (its window closed by it):
+// while the editor is open, as a letter typed on the grid opens it, or on the grid itself. The
+// key ends there.
+TEST_F(GridVz, AGridFreedByAKeyHandlerEndsTheKey) {
+    enum THandler { hDown, hPress, hUp };
+    struct TCase {
+        const char* Name;
+        bool OnEditor;     // the handler is the editor's (else the grid's)
+        THandler Handler;
+        int Call;          // the handler's call that frees the grid
+        bool EditorOpen;   // the key goes to the open editor (else to the grid)
+        int QtKey;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {"letter in the editor, grid's press", false, hPress, 1, true, Qt::Key_X, "x"},
+        {"letter in the editor, grid's down", false, hDown, 1, true, Qt::Key_X, "x"},
+        {"letter in the editor, grid's up", false, hUp, 1, true, Qt::Key_X, "x"},
+        {"letter in the editor, editor's press", true, hPress, 1, true, Qt::Key_X, "x"},
+        {"letter in the editor, editor's down", true, hDown, 1, true, Qt::Key_X, "x"},
+        {"letter in the editor, editor's up", true, hUp, 1, true, Qt::Key_X, "x"},
+        {"Enter in the editor, grid's press", false, hPress, 1, true, Qt::Key_Return, "\r"},
+        {"F2 in the editor, grid's down", false, hDown, 1, true, Qt::Key_F2, ""},
+        {"Down in the editor, grid's down", false, hDown, 1, true, Qt::Key_Down, ""},
+        {"letter opening the editor, grid's press from the editor", false, hPress, 2, false, Qt::Key_X, "x"},
+        {"letter opening the editor, editor's press", true, hPress, 1, false, Qt::Key_X, "x"},
+        {"Down on the grid, grid's down", false, hDown, 1, false, Qt::Key_Down, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* g = MakeGrid(400, 200);
+        g->Texts[std::pair(1, 1)] = QStringLiteral("abc");
+        if (c.EditorOpen) Key(g->Handle(), Qt::Key_F2);
+        else {
+            // The editor made and closed again: a letter typed on the grid opens it.
+            g->SetEditorMode(true);
+            g->SetEditorMode(false);
+        }
+        GridsVz::TInplaceEdit* e = g->InplaceEditor();
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(e->Visible(), c.EditorOpen);
+        const TWeakRef<TTestGrid> alive(g);
+        int calls = 0;
+        auto free = [&] {
+            if (++calls == c.Call) FreeAndNil(g);
+        };
+        TWinControl* host = c.OnEditor ? static_cast<TWinControl*>(e) : g;
+        switch (c.Handler) {
+        case hDown: host->OnKeyDown = [&](TObject*, Word&, TShiftState) { free(); }; break;
+        case hPress: host->OnKeyPress = [&](TObject*, Char&) { free(); }; break;
+        case hUp: host->OnKeyUp = [&](TObject*, Word&, TShiftState) { free(); }; break;
+        }
+        QWidget* to = c.EditorOpen ? FocusWidget() : g->Handle();
+        ASSERT_NE(to, nullptr);
+        Key(to, c.QtKey, Qt::NoModifier, QString::fromLatin1(c.Text));
+        EXPECT_FALSE(alive);
+        if (alive) FreeAndNil(g);
+    }
+}
+
+// The grid's double click handler frees it as the second press lands in the editor the first
+// one opened: the press ends there.
+TEST_F(GridVz, AGridFreedByItsDoubleClickInTheEditorEndsThePress) {
+    auto* g = MakeGrid(400, 200);
+    const TWeakRef<TTestGrid> alive(g);
+    g->OnDblClick = [&](TObject*) { FreeAndNil(g); };
+    sdelka::test::Click(g, Center(g->CellRect(1, 1)));
+    ASSERT_TRUE(alive);
+    GridsVz::TInplaceEdit* e = g->InplaceEditor();
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->Visible());
+    sdelka::test::Click(e->EditCoreControl(), QPoint(5, 5));
+    EXPECT_FALSE(alive);
+    if (alive) FreeAndNil(g);
+}
+
+// A handler of the moved view frees the grid (its window closed by it) as the view scrolls: by a
+// key that moves the current cell or the selection's corner out of sight, by the wheel, by the
+// scroll bar, and by the timer of a selection drawn past the edge. The key, turn or tick ends
+// there.
+TEST_F(GridVz, AGridFreedAsItsViewScrollsEndsTheScroll) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TTestGrid*&)> Drive;  // G goes nil once the grid is freed
+    };
+    const TCase cases[] = {
+        {"Down at the last shown row", [](TTestGrid*& G) {
+             G->SetRow(G->TopRow() + G->VisibleRowCount() - 1);
+             Key(G->Handle(), Qt::Key_Down);
+         }},
+        {"Page Down", [](TTestGrid*& G) { Key(G->Handle(), Qt::Key_PageDown); }},
+        {"Ctrl+End", [](TTestGrid*& G) { Key(G->Handle(), Qt::Key_End, Qt::ControlModifier); }},
+        {"Shift+Down at the last shown row", [](TTestGrid*& G) {
+             G->SetOptions(G->Options() + goRangeSelectVz);
+             G->SetRow(G->TopRow() + G->VisibleRowCount() - 1);
+             Key(G->Handle(), Qt::Key_Down, Qt::ShiftModifier);
+         }},
+        {"Right with rows selected whole", [](TTestGrid*& G) {
+             G->SetOptions(G->Options() + goRowSelectVz);
+             Key(G->Handle(), Qt::Key_Right);
+         }},
+        {"Down in the open editor", [](TTestGrid*& G) {
+             G->SetRow(G->TopRow() + G->VisibleRowCount() - 1);
+             Key(G->Handle(), Qt::Key_F2);
+             ASSERT_TRUE(G && G->InplaceEditor()->Visible());
+             Key(FocusWidget(), Qt::Key_Down);
+         }},
+        {"wheel", [](TTestGrid*& G) {
+             QWidget* w = G->Handle();
+             const QPointF at(50, 50);
+             QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                           Qt::NoScrollPhase, false);
+             QCoreApplication::sendEvent(w, &e);
+         }},
+        {"wheel over the open editor", [](TTestGrid*& G) {
+             Key(G->Handle(), Qt::Key_F2);
+             ASSERT_TRUE(G && G->InplaceEditor()->Visible());
+             QWidget* w = G->InplaceEditor()->EditCoreControl()->Handle();
+             const QPointF at(5, 5);
+             QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                           Qt::NoScrollPhase, false);
+             QCoreApplication::sendEvent(w, &e);
+         }},
+        {"scroll bar", [](TTestGrid*& G) { G->ModifyScrollBar(SB_VERT, SB_PAGEDOWN, 0, true); }},
+        {"press on the partly shown row", [](TTestGrid*& G) {
+             const int last = G->TopRow() + G->VisibleRowCount();
+             ASSERT_LT(G->CellRect(2, last).Bottom, G->CellRect(2, last).Top + G->RowHeights(last));
+             Mouse(G, QEvent::MouseButtonPress, QPoint(Center(G->CellRect(2, last)).x(), G->CellRect(2, last).Top + 2),
+                   Qt::LeftButton);
+             if (G) Mouse(G, QEvent::MouseButtonRelease, QPoint(60, 60), Qt::NoButton);
+         }},
+        {"selection drawn past the bottom", [](TTestGrid*& G) {
+             G->SetOptions(G->Options() + goRangeSelectVz);
+             TWinControl* w = G;
+             const int last = G->TopRow() + G->VisibleRowCount() - 1;
+             Mouse(w, QEvent::MouseButtonPress, Center(G->CellRect(2, last)), Qt::LeftButton);
+             ASSERT_TRUE(G && G->GridState() == gsSelectingVz);
+             Mouse(w, QEvent::MouseMove, QPoint(60, G->ClientHeight() - 2), Qt::LeftButton);
+             if (G) G->Tick();
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* g = MakeGrid(400, 200);
+        g->SetColCount(30);
+        g->SetRowCount(60);
+        const TWeakRef<TTestGrid> alive(g);
+        g->OnScrolled = [&g] { FreeAndNil(g); };
+        c.Drive(g);
+        EXPECT_FALSE(alive);
+        if (alive) FreeAndNil(g);
+    }
+}
+
+// The grid's OnEnter or OnExit handler frees it (its window closed by it) as the focus comes in or
+// goes to another control, with the editor closed or open: the focus change ends there.
+TEST_F(GridVz, AGridFreedByItsFocusHandlerEndsTheFocusChange) {
+    struct TCase {
+        const char* Name;
+        bool Enter;
+        bool EditorOpen;
+    };
+    const TCase cases[] = {
+        {"exit", false, false}, {"exit from the editor", false, true}, {"enter", true, false}, {"enter with the editor", true, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* g = MakeGrid(400, 200);
+        g->Texts[std::pair(1, 1)] = QStringLiteral("abc");
+        auto* other = New<TEdit>(Form);
+        other->SetBounds(0, 250, 100, 24);
+        other->SetParent(Form);
+        if (c.EditorOpen) g->SetOptions(g->Options() + goAlwaysShowEditorVz);
+        if (c.Enter) {
+            other->SetFocus();
+            Application->ProcessMessages();
+            ASSERT_EQ(Form->ActiveControl(), other);
+        } else if (c.EditorOpen) {
+            ASSERT_TRUE(g->InplaceEditor() && g->InplaceEditor()->Visible());
+        }
+        const TWeakRef<TTestGrid> alive(g);
+        (c.Enter ? g->OnEnter : g->OnExit) = [&g](TObject*) { FreeAndNil(g); };
+        if (c.Enter) g->SetFocus();
+        else other->SetFocus();
+        Application->ProcessMessages();
+        EXPECT_FALSE(alive);
+        if (alive) FreeAndNil(g);
+        FreeAndNil(other);
+    }
+}
+
+// The form previews the keys and its handler frees the grid (a window closed by it) as a key comes
+// to the grid or to its open editor: the key ends there.
+TEST_F(GridVz, AGridFreedByTheFormsKeyPreviewEndsTheKey) {
+    enum THandler { hDown, hPress, hUp };
+    struct TCase {
+        const char* Name;
+        THandler Handler;
+        bool EditorOpen;
+        int QtKey;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {"F2 on the grid, down", hDown, false, Qt::Key_F2, ""},
+        {"letter on the grid, press", hPress, false, Qt::Key_X, "x"},
+        {"letter on the grid, up", hUp, false, Qt::Key_X, "x"},
+        {"letter in the editor, down", hDown, true, Qt::Key_X, "x"},
+        {"letter in the editor, press", hPress, true, Qt::Key_X, "x"},
+        {"letter in the editor, up", hUp, true, Qt::Key_X, "x"},
+    };
+    Form->SetKeyPreview(true);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* g = MakeGrid(400, 200);
+        g->Texts[std::pair(1, 1)] = QStringLiteral("abc");
+        if (c.EditorOpen) Key(g->Handle(), Qt::Key_F2);
+        const TWeakRef<TTestGrid> alive(g);
+        auto free = [&g] {
+            if (g) FreeAndNil(g);
+        };
+        switch (c.Handler) {
+        case hDown: Form->OnKeyDown = [&](TObject*, Word&, TShiftState) { free(); }; break;
+        case hPress: Form->OnKeyPress = [&](TObject*, Char&) { free(); }; break;
+        case hUp: Form->OnKeyUp = [&](TObject*, Word&, TShiftState) { free(); }; break;
+        }
+        QWidget* to = c.EditorOpen ? FocusWidget() : g->Handle();
+        ASSERT_NE(to, nullptr);
+        Key(to, c.QtKey, Qt::NoModifier, QString::fromLatin1(c.Text));
+        Form->OnKeyDown = nullptr;
+        Form->OnKeyPress = nullptr;
+        Form->OnKeyUp = nullptr;
         EXPECT_FALSE(alive);
         if (alive) FreeAndNil(g);
     }
