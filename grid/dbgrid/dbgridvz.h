@@ -540,18 +540,9 @@ public:
     // Fits the selected columns (all when everything is selected) and Column, over every record.
     void OptimizeSelectedColsWidth(TColumnVz* Column, int MaxWaitingTime);
 
-    // ---- tree area and moving records (treeareavz.h)
-private:
-    TDBGridTreeAreaVz* TreeArea() const { return FTreeArea.get(); }
-    // The grid shows an in-memory table viewed as a tree (and no grouping).
-    bool TreeViewMode() const;
-public:
+    // ---- tree area and moving records (the tree area object's, treeareavz.h)
     // 18 pixels a level of the node being read; 0 outside tree mode.
     int GetCellTreeElmentsAreaWidth();
-private:
-    // The tree area's width in a data row, read for that row; 0 outside tree mode.
-    int TreeAreaWidthOfRow(int DataRow);
-public:
     // Paints the tree area at the left of ARect for the row being read; the rest of the cell.
     TRect DrawCellTreeArea(const TRect& ARect, TGridDrawState State);
     // Paints the steps and the node's element; the right end of the area.

@@ -8,6 +8,7 @@
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbgrid/rowsgridvz.h"
+#include "grid/dbgrid/treeareavz.h"
 #include "platform/db/datasource.h"
 #include "platform/gui/colorprops.h"
 #include "platform/rtl/filer.h"
@@ -45,7 +46,7 @@ public:
         return G.GetDataRowHeight(DataRow);
     }
     int ExtraFirstColumnWidth() override { return G.ExtraFirstColumnWidth(); }
-    bool TreeViewMode() override { return G.TreeViewMode(); }
+    bool TreeViewMode() override { return G.FTreeArea->Active(); }
     int FullFooterRowCount() override { return G.GetFullFooterRowCount(); }
     bool DataSetActive() override { return G.DataSetActive(); }
     bool IsCurrentDataRow(int DataRow) override { return G.IsCurrentDataRow(DataRow); }
@@ -188,7 +189,7 @@ TRect TCustomDBGridVz::CellDataRect(int ACol, int ARow) {
     };
     if (Columns()->Items(dataCol) == FirstVisibleColumn()) {
         if (GroupingWorks()) skip(ExtraFirstColumnWidth());
-        if (TreeViewMode() && ARow == Row()) skip(GetCellTreeElmentsAreaWidth());
+        if (FTreeArea->Active() && ARow == Row()) skip(GetCellTreeElmentsAreaWidth());
         skip(FRowDetail->RowDetailPanelSignWidth());
     }
     // Over the record's own cells only, never over its open detail panel.

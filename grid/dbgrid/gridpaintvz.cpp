@@ -12,6 +12,7 @@
 #include "grid/dbgrid/overlayvz.h"
 #include "grid/dbgrid/titleshostvz.h"
 #include "grid/dbgrid/rowreadvz.h"
+#include "grid/dbgrid/treeareavz.h"
 
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/gridaxisvz.h"
@@ -198,7 +199,7 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
             c->FillRect(TRect{ARect.Left, ARect.Top + FStdDefaultRowHeight, ARect.Right, ARect.Bottom});
             ARect.Bottom = ARect.Top + FStdDefaultRowHeight;
         }
-        if (col == FirstVisibleColumn() && TreeViewMode()) ARect = DrawCellTreeArea(ARect, AState);
+        if (col == FirstVisibleColumn() && FTreeArea->Active()) ARect = DrawCellTreeArea(ARect, AState);
         if (col == FirstVisibleColumn() && FRowDetailPanel->Active())
             ARect.Left += DrawRowDetailPanelSign(DataRow, ARect, AState);
         TColCellParamsVz& p = *GetColCellParamsVz();

@@ -23,7 +23,7 @@ public:
     static void CopySelectionToClipboard(TCustomDBGridVz* G) { G->CopySelectionToClipboard(); }
     // The grid's feature objects the tests drive on their own.
     static TGridLoadingOverlayVz* LoadingOverlay(const TCustomDBGridVz* G) { return G->LoadingOverlay(); }
-    static TDBGridTreeAreaVz* TreeArea(const TCustomDBGridVz* G) { return G->TreeArea(); }
+    static TDBGridTreeAreaVz* TreeArea(const TCustomDBGridVz* G) { return G->FTreeArea.get(); }
     static TDBGridRecordDragVz* RecordDrag(const TCustomDBGridVz* G) { return G->RecordDrag(); }
     static const std::vector<TGridHighlightTextParamsVz*>& HighlightTextParams(const TCustomDBGridVz* G) {
         return G->HighlightTextParams();
