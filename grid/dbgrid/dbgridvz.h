@@ -561,10 +561,7 @@ public:
     bool MoveDataRows(TBMListVz* BookmarkList, int DataRow, int TreeLevel, bool CheckOnly);
     virtual bool DefaultMoveDataRows(TBMListVz* BookmarkList, int ToRecNo, int TreeLevel, bool CheckOnly);
 
-    // ---- dragging records by the indicator (recorddragvz.h)
-private:
-    TDBGridRecordDragVz* RecordDrag() const { return FRecordDrag.get(); }
-public:
+    // ---- dragging records by the indicator (the record drag object's, recorddragvz.h)
     // Asked before a drag starts; True.
     virtual bool CanStartRowMoving(int SourRow, int DestRow, const TPoint& MousePos);
     // Whether a press at the point starts dragging a record (dghRecordMoving, the indicator of a

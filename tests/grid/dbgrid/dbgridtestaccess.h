@@ -24,7 +24,7 @@ public:
     // The grid's feature objects the tests drive on their own.
     static TGridLoadingOverlayVz* LoadingOverlay(const TCustomDBGridVz* G) { return G->LoadingOverlay(); }
     static TDBGridTreeAreaVz* TreeArea(const TCustomDBGridVz* G) { return G->FTreeArea.get(); }
-    static TDBGridRecordDragVz* RecordDrag(const TCustomDBGridVz* G) { return G->RecordDrag(); }
+    static TDBGridRecordDragVz* RecordDrag(const TCustomDBGridVz* G) { return G->FRecordDrag.get(); }
     static const std::vector<TGridHighlightTextParamsVz*>& HighlightTextParams(const TCustomDBGridVz* G) {
         return G->HighlightTextParams();
     }
