@@ -735,3 +735,5 @@ void TDBGridInnerVz::DrawColumnTitleTo(TCustomDBGridVz& G, TCanvas* C, const TRe
 }
 
 void TDBGridInnerVz::CopySelectionToClipboard(TCustomDBGridVz& G) { G.CopySelectionToClipboard(); }
+
+TDBGridRowDetailVz* TDBGridInnerVz::RowDetail(const TCustomDBGridVz& G) { return G.FRowDetail.get(); }

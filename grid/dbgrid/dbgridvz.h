@@ -582,8 +582,6 @@ public:
     TRowDetailPanelVz* RowDetailPanel() const { return FRowDetailPanel.get(); }
     void SetRowDetailPanel(TRowDetailPanelVz* Value);
     TRowDetailPanelControlVz* RowDetailPanelControl() const;
-    // The detail panel at work (detailpanelvz.h): placing its control, the expand sign, the focus.
-    TDBGridRowDetailVz* RowDetail() const { return FRowDetail.get(); }
     void UpdateRowDetailPanelControl();
     bool RowHaveDetailPanel();
     int DrawRowDetailPanelSign(int DataRow, const TRect& ARect, TGridDrawState State);

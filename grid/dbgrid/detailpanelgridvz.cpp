@@ -6,6 +6,7 @@
 
 #include "grid/dbgrid/detailpanelhostvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
+#include "grid/dbgrid/gridinnervz.h"
 #include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbgrid/rowsgridvz.h"
 #include "grid/dbgrid/treeareavz.h"
@@ -152,7 +153,7 @@ void TRowDetailPanelVz::SetVisible(bool Value) {
     TDataSet* ds = FGrid->DataLink() ? FGrid->DataLink()->DataSet() : nullptr;
     // A group row or a group footer row shows no record to open a panel for.
     bool allowed = Value ? FActive && FGrid->DataLink()->Active() && ds && !ds->IsEmpty() &&
-                               FGrid->RowDetail()->CurrentRowShowsRecord()
+                               TDBGridInnerVz::RowDetail(*FGrid)->CurrentRowShowsRecord()
                          : true;
     if (!FGrid->ComponentState().Contains(csDestroying)) {
         // The behaviour centre's hook first, then the grid's event.
@@ -163,7 +164,7 @@ void TRowDetailPanelVz::SetVisible(bool Value) {
     }
     if (!allowed) return;
     FVisible = Value;
-    FGrid->RowDetail()->RowDetailPanelVisibleChanged();
+    TDBGridInnerVz::RowDetail(*FGrid)->RowDetailPanelVisibleChanged();
 }
 
 TColor TRowDetailPanelVz::Color() const { return FParentColor ? FGrid->Color() : FColor; }

@@ -2,7 +2,8 @@
 // grid befriends: its columns (the registered texts, the first visible column, a title's filter
 // button, the grid's own width writing), its grouping object and levels (their look changed), its
 // style (a hot cell's colour), the floating title of a column being moved, and its menus and edit
-// actions (the selection copied to the clipboard). The application and the add-ons see none of it.
+// actions (the selection copied to the clipboard), and the detail panel's settings (the panel at
+// work that shows and hides it). The application and the add-ons see none of it.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@ class TCanvas;
 class TFont;
 class TColumnVz;
 class TCustomDBGridVz;
+class TDBGridRowDetailVz;
 class TGridHighlightTextParamsVz;
 struct TRect;
 using TColor = std::int32_t;  // the graphics unit's colour
@@ -41,4 +43,6 @@ public:
     // The display texts of the selected cells (the current cell without a selection) on the
     // clipboard, tab between cells, a line per record.
     static void CopySelectionToClipboard(TCustomDBGridVz& G);
+    // The detail panel at work (detailpanelvz.h): its settings show and hide the panel through it.
+    static TDBGridRowDetailVz* RowDetail(const TCustomDBGridVz& G);
 };

@@ -247,7 +247,7 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
                     // Ctrl+Down opens the record's detail panel and goes into it.
                     if (RowHaveDetailPanel()) {
                         FRowDetailPanel->SetVisible(true);
-                        if (FRowDetailPanel->Visible()) RowDetail()->EnterRowDetailPanel();
+                        if (FRowDetailPanel->Visible()) FRowDetail->EnterRowDetailPanel();
                     }
                 } else if (shift && multi) MoveAndSelect(true, below(), false, false);
                 else MoveBy(below());
@@ -375,7 +375,7 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
             if (!RowPanels()->RowPanelNavKeyDown(Key, Shift, [&] { rows.Prior(true, Shift); })) rows.Prior(true, Shift);
             break;
         case VK_DOWN:
-            if (FRowDetailPanel->Visible()) RowDetail()->EnterRowDetailPanel();
+            if (FRowDetailPanel->Visible()) FRowDetail->EnterRowDetailPanel();
             else if (!RowPanels()->RowPanelNavKeyDown(Key, Shift, [&] { rows.Next(true, Shift); })) rows.Next(true, Shift);
             break;
         case VK_MULTIPLY:

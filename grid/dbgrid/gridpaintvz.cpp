@@ -193,7 +193,7 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
     }
     bool processed = false, closed = false;
     try {
-        if (FRowDetailPanel->Visible() && ARow == RowDetail()->GridRow() && ARect.Height() > FStdDefaultRowHeight) {
+        if (FRowDetailPanel->Visible() && ARow == FRowDetail->GridRow() && ARect.Height() > FStdDefaultRowHeight) {
             // Under the record's cells the panel's control; the strip left of it takes the grid colour.
             c->Brush()->SetColor(Color());
             c->FillRect(TRect{ARect.Left, ARect.Top + FStdDefaultRowHeight, ARect.Right, ARect.Bottom});

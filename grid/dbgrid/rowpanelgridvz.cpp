@@ -62,7 +62,7 @@ public:
     void FilterColumnMoved(int NewIndex) override { G.FFilterRow->FilterColumnMoved(NewIndex); }
     bool TreeViewMode() override { return G.FTreeArea->Active(); }
     int TreeAreaWidthOfRow(int DataRow) override { return G.FTreeArea->AreaWidthOfRow(DataRow); }
-    int RowDetailPanelSignWidth() override { return G.RowDetail()->RowDetailPanelSignWidth(); }
+    int RowDetailPanelSignWidth() override { return G.FRowDetail->RowDetailPanelSignWidth(); }
     int SelectedIndex() override { return G.SelectedIndex(); }
     void SelectDataColumn(int Index) override { G.SelectDataColumn(Index, 0, false); }
     bool Eof() override { return G.Eof(); }

@@ -82,7 +82,7 @@ int TCustomDBGridVz::CellPlaceBoxLeftMargin(int ACol, int ARow) {
     TColumnVz* first = FirstVisibleColumn();
     if (!first || ACol != DataColToGridCol(first->Index()) || RowPanelMode()) return 0;
     const int dataRow = ARow - TopDataOffset();
-    int margin = RowDetail()->RowDetailPanelSignWidth();
+    int margin = FRowDetail->RowDetailPanelSignWidth();
     if (GroupDataNodeOfRow(dataRow)) margin += ExtraFirstColumnWidth();
     return margin + FTreeArea->AreaWidthOfRow(dataRow);
 }

@@ -160,7 +160,7 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
             if (col->AlwaysShowEditButton()) w += col->EditButtonsWidth();
             // What stands before the text inside the first column's cell: the record's tree
             // area and the detail sign (the group indent lies outside the column's width).
-            if (col == FirstVisible) w += GetCellTreeElmentsAreaWidth() + RowDetail()->RowDetailPanelSignWidth();
+            if (col == FirstVisible) w += GetCellTreeElmentsAreaWidth() + FRowDetail->RowDetailPanelSignWidth();
             raise(i, w);
         }
         return all;
