@@ -713,8 +713,6 @@ const std::vector<TGridHighlightTextParamsVz*>& TDBGridInnerVz::HighlightTextPar
 
 TColumnVz* TDBGridInnerVz::FirstVisibleColumn(const TCustomDBGridVz& G) { return G.FirstVisibleColumn(); }
 
-int TDBGridInnerVz::TitleFilterButtonWidth(TCustomDBGridVz& G) { return G.TitleFilterButtonWidth(); }
-
 bool TDBGridInnerVz::ColumnWidthsChanging(const TCustomDBGridVz& G) { return G.FColumnWidthsChanging; }
 
 void TDBGridInnerVz::GroupLookChanged(TCustomDBGridVz& G) { G.GroupLookChanged(); }

@@ -1147,11 +1147,6 @@ public:
     void SetOriginCol(int Value) { SetCol(Value); }
     // The filter drop-down button at the right of a title cell; whether P lies on it.
     bool GetTitleFilterButtonRect(const TPoint& P, TRect CellRect, TRect& ButtonRect);
-private:
-    // The width of a title's filter button before a narrow cell cuts it: a scroll bar's on a grid
-    // that is not flat, else the flat edit button's (one more without themes).
-    int TitleFilterButtonWidth();
-public:
     TDBGridVzEditActions EditActions();
     void SetEditActions(TDBGridVzEditActions Value);
     bool InplaceSearching();

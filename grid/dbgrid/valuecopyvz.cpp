@@ -6,6 +6,7 @@
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
@@ -127,7 +128,7 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
             // The filter button the title shows when the filter stands in the titles.
             if (FSTFilter && FSTFilter->Visible() && FSTFilter->Location() == stflInTitleFilterVz && col->STFilter() &&
                 col->STFilter()->Visible())
-                marking += TitleFilterButtonWidth();
+                marking += TitleFilterButtonWidthVz(*this);
             // The title's image, and its text unless the title shows the image alone.
             const bool image = TitleImages() && col->Title()->ImageIndex() != -1;
             int w = image ? marking + TitleImages()->Width() : 0;

@@ -18,7 +18,6 @@ public:
     static bool MemTableRowMode(const TCustomDBGridVz* G) { return G->MemTableRowMode(); }
     static int StdDefaultTextHeight(const TCustomDBGridVz* G) { return G->StdDefaultTextHeight(); }
     static int TitleRowHeight(const TCustomDBGridVz* G) { return G->TitleRowHeight(); }
-    static int TitleFilterButtonWidth(TCustomDBGridVz* G) { return G->TitleFilterButtonWidth(); }
     // What the copy key copies, its failures passed on.
     static void CopySelectionToClipboard(TCustomDBGridVz* G) { G->CopySelectionToClipboard(); }
     // The grid's feature objects the tests drive on their own.
