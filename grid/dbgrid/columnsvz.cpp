@@ -5,6 +5,7 @@
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridinnervz.h"
 #include "grid/dbgrid/groupsgridvz.h"
@@ -176,7 +177,7 @@ int TColumnTitleVz::GetFilterButtonAreaWidth() {
     if (!g || !g->STFilter() || !g->STFilter()->Visible() || g->STFilter()->Location() != stflInTitleFilterVz ||
         !Column()->STFilter() || !Column()->STFilter()->Visible())
         return 0;
-    return TDBGridInnerVz::TitleFilterButtonWidth(*g);
+    return TitleFilterButtonWidthVz(*g);
 }
 
 int TColumnTitleVz::ImageAreaWidth() {

@@ -306,7 +306,7 @@ void TCustomDBGridVz::SyncDataRowHeights() {
     if (RowCount() <= top || (RowHeights(top) == FStdDefaultRowHeight && RowHeights(FullRowCount() - 1) == FStdDefaultRowHeight))
         return;
     for (int r = top; r < FullRowCount(); ++r)
-        if (r != RowDetail()->GridRow() && RowHeights(r) != FStdDefaultRowHeight) SetRowHeights(r, FStdDefaultRowHeight);
+        if (r != FRowDetail->GridRow() && RowHeights(r) != FStdDefaultRowHeight) SetRowHeights(r, FStdDefaultRowHeight);
 }
 
 void TCustomDBGridVz::UpdateBarExtents() {
@@ -640,12 +640,12 @@ void TCustomDBGridVz::DataLinkDataChanged() {
         // the data set may stand anywhere now (Last, a refresh, a jump far away)
         UpdateScrollBars();
     }
-    RowDetail()->CheckRowDetailPanelRecord();
+    FRowDetail->CheckRowDetailPanelRecord();
     Invalidate();
 }
 
 void TCustomDBGridVz::DataLinkScrolled(int Distance) {
-    RowDetail()->CheckRowDetailPanelRecord();
+    FRowDetail->CheckRowDetailPanelRecord();
     FSearch->CheckInplaceSearchRecord();
     FScrollPainted = false;
     if (MemTableRowMode()) {

@@ -713,8 +713,6 @@ const std::vector<TGridHighlightTextParamsVz*>& TDBGridInnerVz::HighlightTextPar
 
 TColumnVz* TDBGridInnerVz::FirstVisibleColumn(const TCustomDBGridVz& G) { return G.FirstVisibleColumn(); }
 
-int TDBGridInnerVz::TitleFilterButtonWidth(TCustomDBGridVz& G) { return G.TitleFilterButtonWidth(); }
-
 bool TDBGridInnerVz::ColumnWidthsChanging(const TCustomDBGridVz& G) { return G.FColumnWidthsChanging; }
 
 void TDBGridInnerVz::GroupLookChanged(TCustomDBGridVz& G) { G.GroupLookChanged(); }
@@ -735,3 +733,5 @@ void TDBGridInnerVz::DrawColumnTitleTo(TCustomDBGridVz& G, TCanvas* C, const TRe
 }
 
 void TDBGridInnerVz::CopySelectionToClipboard(TCustomDBGridVz& G) { G.CopySelectionToClipboard(); }
+
+TDBGridRowDetailVz* TDBGridInnerVz::RowDetail(const TCustomDBGridVz& G) { return G.FRowDetail.get(); }

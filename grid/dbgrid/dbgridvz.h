@@ -540,18 +540,9 @@ public:
     // Fits the selected columns (all when everything is selected) and Column, over every record.
     void OptimizeSelectedColsWidth(TColumnVz* Column, int MaxWaitingTime);
 
-    // ---- tree area and moving records (treeareavz.h)
-private:
-    TDBGridTreeAreaVz* TreeArea() const { return FTreeArea.get(); }
-    // The grid shows an in-memory table viewed as a tree (and no grouping).
-    bool TreeViewMode() const;
-public:
+    // ---- tree area and moving records (the tree area object's, treeareavz.h)
     // 18 pixels a level of the node being read; 0 outside tree mode.
     int GetCellTreeElmentsAreaWidth();
-private:
-    // The tree area's width in a data row, read for that row; 0 outside tree mode.
-    int TreeAreaWidthOfRow(int DataRow);
-public:
     // Paints the tree area at the left of ARect for the row being read; the rest of the cell.
     TRect DrawCellTreeArea(const TRect& ARect, TGridDrawState State);
     // Paints the steps and the node's element; the right end of the area.
@@ -570,10 +561,7 @@ public:
     bool MoveDataRows(TBMListVz* BookmarkList, int DataRow, int TreeLevel, bool CheckOnly);
     virtual bool DefaultMoveDataRows(TBMListVz* BookmarkList, int ToRecNo, int TreeLevel, bool CheckOnly);
 
-    // ---- dragging records by the indicator (recorddragvz.h)
-private:
-    TDBGridRecordDragVz* RecordDrag() const { return FRecordDrag.get(); }
-public:
+    // ---- dragging records by the indicator (the record drag object's, recorddragvz.h)
     // Asked before a drag starts; True.
     virtual bool CanStartRowMoving(int SourRow, int DestRow, const TPoint& MousePos);
     // Whether a press at the point starts dragging a record (dghRecordMoving, the indicator of a
@@ -594,8 +582,6 @@ public:
     TRowDetailPanelVz* RowDetailPanel() const { return FRowDetailPanel.get(); }
     void SetRowDetailPanel(TRowDetailPanelVz* Value);
     TRowDetailPanelControlVz* RowDetailPanelControl() const;
-    // The detail panel at work (detailpanelvz.h): placing its control, the expand sign, the focus.
-    TDBGridRowDetailVz* RowDetail() const { return FRowDetail.get(); }
     void UpdateRowDetailPanelControl();
     bool RowHaveDetailPanel();
     int DrawRowDetailPanelSign(int DataRow, const TRect& ARect, TGridDrawState State);
@@ -1161,11 +1147,6 @@ public:
     void SetOriginCol(int Value) { SetCol(Value); }
     // The filter drop-down button at the right of a title cell; whether P lies on it.
     bool GetTitleFilterButtonRect(const TPoint& P, TRect CellRect, TRect& ButtonRect);
-private:
-    // The width of a title's filter button before a narrow cell cuts it: a scroll bar's on a grid
-    // that is not flat, else the flat edit button's (one more without themes).
-    int TitleFilterButtonWidth();
-public:
     TDBGridVzEditActions EditActions();
     void SetEditActions(TDBGridVzEditActions Value);
     bool InplaceSearching();

@@ -6,8 +6,10 @@
 
 #include "grid/dbgrid/detailpanelhostvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
+#include "grid/dbgrid/gridinnervz.h"
 #include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbgrid/rowsgridvz.h"
+#include "grid/dbgrid/treeareavz.h"
 #include "platform/db/datasource.h"
 #include "platform/gui/colorprops.h"
 #include "platform/rtl/filer.h"
@@ -45,7 +47,7 @@ public:
         return G.GetDataRowHeight(DataRow);
     }
     int ExtraFirstColumnWidth() override { return G.ExtraFirstColumnWidth(); }
-    bool TreeViewMode() override { return G.TreeViewMode(); }
+    bool TreeViewMode() override { return G.FTreeArea->Active(); }
     int FullFooterRowCount() override { return G.GetFullFooterRowCount(); }
     bool DataSetActive() override { return G.DataSetActive(); }
     bool IsCurrentDataRow(int DataRow) override { return G.IsCurrentDataRow(DataRow); }
@@ -151,7 +153,7 @@ void TRowDetailPanelVz::SetVisible(bool Value) {
     TDataSet* ds = FGrid->DataLink() ? FGrid->DataLink()->DataSet() : nullptr;
     // A group row or a group footer row shows no record to open a panel for.
     bool allowed = Value ? FActive && FGrid->DataLink()->Active() && ds && !ds->IsEmpty() &&
-                               FGrid->RowDetail()->CurrentRowShowsRecord()
+                               TDBGridInnerVz::RowDetail(*FGrid)->CurrentRowShowsRecord()
                          : true;
     if (!FGrid->ComponentState().Contains(csDestroying)) {
         // The behaviour centre's hook first, then the grid's event.
@@ -162,7 +164,7 @@ void TRowDetailPanelVz::SetVisible(bool Value) {
     }
     if (!allowed) return;
     FVisible = Value;
-    FGrid->RowDetail()->RowDetailPanelVisibleChanged();
+    TDBGridInnerVz::RowDetail(*FGrid)->RowDetailPanelVisibleChanged();
 }
 
 TColor TRowDetailPanelVz::Color() const { return FParentColor ? FGrid->Color() : FColor; }
@@ -188,7 +190,7 @@ TRect TCustomDBGridVz::CellDataRect(int ACol, int ARow) {
     };
     if (Columns()->Items(dataCol) == FirstVisibleColumn()) {
         if (GroupingWorks()) skip(ExtraFirstColumnWidth());
-        if (TreeViewMode() && ARow == Row()) skip(GetCellTreeElmentsAreaWidth());
+        if (FTreeArea->Active() && ARow == Row()) skip(GetCellTreeElmentsAreaWidth());
         skip(FRowDetail->RowDetailPanelSignWidth());
     }
     // Over the record's own cells only, never over its open detail panel.

@@ -196,3 +196,8 @@ private:
     bool FTitleListVisible = false;
     TSize FTitleFormOwnSize{-1, -1};
 };
+
+// The width of a title's filter button before a narrow cell cuts it: a scroll bar's on a grid that
+// is not flat, else the flat edit button's (one more without themes). The grid's titles, its width
+// fitting and its columns measure by it too.
+int TitleFilterButtonWidthVz(TCustomDBAxisGridVz& Grid);

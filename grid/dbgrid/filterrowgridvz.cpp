@@ -90,7 +90,6 @@ public:
     bool GetTitleFilterButtonRect(const TPoint& P, TRect CellRect, TRect& ButtonRect) override {
         return G.GetTitleFilterButtonRect(P, CellRect, ButtonRect);
     }
-    int TitleFilterButtonWidth() override { return G.TitleFilterButtonWidth(); }
     TRect RowPanelTitleOrigin() override { return G.RowPanels()->RowPanelTitleOrigin(); }
     TColumnVz* GetColumnInRowPanelAtPos(const TPoint& InCellPos, bool IsTitleTypeCell) override {
         return G.GetColumnInRowPanelAtPos(InCellPos, IsTitleTypeCell);

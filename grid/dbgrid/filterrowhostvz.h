@@ -72,10 +72,8 @@ public:
     virtual void DrawFilterSign(TCanvas* C, const TRect& ARect, bool Hot) = 0;
     // The leaf of a column while multi-level titles are shown, else nil.
     virtual TDBGridMultiTitleNodeVz* ShownTitleLeaf(int DataCol) = 0;
-    // The filter button in a title cell, whether P lies on it, and its width before a narrow cell
-    // cuts it.
+    // The filter button in a title cell, and whether P lies on it.
     virtual bool GetTitleFilterButtonRect(const TPoint& P, TRect CellRect, TRect& ButtonRect) = 0;
-    virtual int TitleFilterButtonWidth() = 0;
     // The titles in the row panel layout: the title panel, the column at a point in it (taken from
     // the panel's left edge on the screen), a layout rectangle in client coordinates and a column's
     // cell.

@@ -36,6 +36,10 @@ namespace {
 bool TitleFilterInTitlesVz(TSTDBGridVzFilter* F) { return F && F->Visible() && F->Location() == stflInTitleFilterVz; }
 }  // namespace
 
+int TitleFilterButtonWidthVz(TCustomDBAxisGridVz& Grid) {
+    return Grid.Flat() ? DefaultEditButtonWidthVz() + (ThemesEnabledVz() ? 0 : 1) : GetSystemMetrics(SM_CXVSCROLL);
+}
+
 bool TDBGridFilterRowVz::TitleFilterButtonShown(TColumnVz* Column) {
     if (!Column || !TitleFilterInTitlesVz(Settings()) || !Column->STFilter() || !Column->STFilter()->Visible())
         return false;
@@ -208,7 +212,7 @@ void TDBGridFilterRowVz::DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* 
     if (!Shown && !TitleFilterButtonShown(Column)) return;
     TCustomDBAxisGridVz& grid = Grid();
     const bool flat = grid.Flat();
-    const int w = std::min(FHost->TitleFilterButtonWidth(), R.Width() / 2);
+    const int w = std::min(TitleFilterButtonWidthVz(Grid()), R.Width() / 2);
     if (w <= 0) return;
     const bool rtl = grid.UseRightToLeftAlignment();
     TRect b = R;

@@ -162,7 +162,7 @@ void TCustomDBGridVz::CMHintShow(TMessage& Message) {
         params.HintColor = info->HintColor;
         params.HintFont = Screen->HintFont();
         params.CursorRect = cellRect;
-        if (FRowDetailPanel->Visible() && cell.Y == RowDetail()->GridRow())
+        if (FRowDetailPanel->Visible() && cell.Y == FRowDetail->GridRow())
             params.CursorRect.Bottom = std::min(params.CursorRect.Bottom, params.CursorRect.Top + FStdDefaultRowHeight);
         params.ReshowTimeout = info->ReshowTimeout;
         params.HideTimeout = info->HideTimeout;

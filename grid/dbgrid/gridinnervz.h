@@ -1,8 +1,9 @@
 // What the data grid's own objects ask of it beyond its public interface, through one adapter the
-// grid befriends: its columns (the registered texts, the first visible column, a title's filter
-// button, the grid's own width writing), its grouping object and levels (their look changed), its
-// style (a hot cell's colour), the floating title of a column being moved, and its menus and edit
-// actions (the selection copied to the clipboard). The application and the add-ons see none of it.
+// grid befriends: its columns (the registered texts, the first visible column, the grid's own width
+// writing), its grouping object and levels (their look changed), its style (a hot cell's colour),
+// the floating title of a column being moved, its menus and edit actions (the selection copied to
+// the clipboard), and the detail panel's settings (the panel at work that shows and hides it). The
+// application and the add-ons see none of it.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@ class TCanvas;
 class TFont;
 class TColumnVz;
 class TCustomDBGridVz;
+class TDBGridRowDetailVz;
 class TGridHighlightTextParamsVz;
 struct TRect;
 using TColor = std::int32_t;  // the graphics unit's colour
@@ -23,7 +25,6 @@ public:
     // The texts the application has the grid highlight (a freed column leaves them).
     static const std::vector<TGridHighlightTextParamsVz*>& HighlightTextParams(const TCustomDBGridVz& G);
     static TColumnVz* FirstVisibleColumn(const TCustomDBGridVz& G);
-    static int TitleFilterButtonWidth(TCustomDBGridVz& G);
     // The grid is writing column widths itself (layout or a reaction to sizing).
     static bool ColumnWidthsChanging(const TCustomDBGridVz& G);
     // A level's or the grouping's font or colour changed: repaint and measure the group rows again.
@@ -41,4 +42,6 @@ public:
     // The display texts of the selected cells (the current cell without a selection) on the
     // clipboard, tab between cells, a line per record.
     static void CopySelectionToClipboard(TCustomDBGridVz& G);
+    // The detail panel at work (detailpanelvz.h): its settings show and hide the panel through it.
+    static TDBGridRowDetailVz* RowDetail(const TCustomDBGridVz& G);
 };

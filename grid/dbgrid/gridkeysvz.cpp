@@ -247,7 +247,7 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
                     // Ctrl+Down opens the record's detail panel and goes into it.
                     if (RowHaveDetailPanel()) {
                         FRowDetailPanel->SetVisible(true);
-                        if (FRowDetailPanel->Visible()) RowDetail()->EnterRowDetailPanel();
+                        if (FRowDetailPanel->Visible()) FRowDetail->EnterRowDetailPanel();
                     }
                 } else if (shift && multi) MoveAndSelect(true, below(), false, false);
                 else MoveBy(below());
@@ -375,7 +375,7 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
             if (!RowPanels()->RowPanelNavKeyDown(Key, Shift, [&] { rows.Prior(true, Shift); })) rows.Prior(true, Shift);
             break;
         case VK_DOWN:
-            if (FRowDetailPanel->Visible()) RowDetail()->EnterRowDetailPanel();
+            if (FRowDetailPanel->Visible()) FRowDetail->EnterRowDetailPanel();
             else if (!RowPanels()->RowPanelNavKeyDown(Key, Shift, [&] { rows.Next(true, Shift); })) rows.Next(true, Shift);
             break;
         case VK_MULTIPLY:
@@ -383,7 +383,7 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
         case VK_SUBTRACT: {
             // The numeric pad opens and closes the current row's tree node, else its detail panel.
             const bool toggle = Key == VK_MULTIPLY;
-            if (TreeViewMode()) {
+            if (FTreeArea->Active()) {
                 const int dataRow = Row() - TopDataOffset();
                 FTreeArea->SetRowExpanded(dataRow, toggle ? !FTreeArea->RowExpanded(dataRow) : Key == VK_ADD);
             } else if (RowHaveDetailPanel()) {
@@ -492,7 +492,7 @@ void TCustomDBGridVz::KeyPress(Char& Key) {
     }
     // Over a tree or with detail panels the numeric pad's signs open and close rows, never the editor.
     if (!searchTakes && (Key == Char(u'*') || Key == Char(u'+') || Key == Char(u'-')) && !IsEditorVisible() &&
-        (TreeViewMode() || FRowDetailPanel->Active())) {
+        (FTreeArea->Active() || FRowDetailPanel->Active())) {
         if (OnKeyPress) OnKeyPress(this, Key);
         Key = Char();
         return;

@@ -3,6 +3,7 @@
 #include "grid/dbgrid/gridnavvz.h"
 
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/base/buttonpaintvz.h"
 #include "grid/core/gridenvvz.h"
 #include "grid/base/buttonsvz.h"
@@ -155,12 +156,8 @@ void TCustomDBGridVz::CancelEditing() {
 
 // ---- the filter button of a title cell -------------------------------------------------------
 
-int TCustomDBGridVz::TitleFilterButtonWidth() {
-    return Flat() ? DefaultEditButtonWidthVz() + (ThemesEnabledVz() ? 0 : 1) : GetSystemMetrics(SM_CXVSCROLL);
-}
-
 bool TCustomDBGridVz::GetTitleFilterButtonRect(const TPoint& P, TRect CellRect, TRect& ButtonRect) {
-    int w = TitleFilterButtonWidth();
+    int w = TitleFilterButtonWidthVz(*this);
     if (OptionsVz().Contains(dghFixed3D)) CellRect = TRect{CellRect.Left + 1, CellRect.Top + 1, CellRect.Right - 1,
                                                           CellRect.Bottom - 1};
     w = std::min(w, (CellRect.Right - CellRect.Left) / 2);

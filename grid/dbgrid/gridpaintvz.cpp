@@ -12,6 +12,7 @@
 #include "grid/dbgrid/overlayvz.h"
 #include "grid/dbgrid/titleshostvz.h"
 #include "grid/dbgrid/rowreadvz.h"
+#include "grid/dbgrid/treeareavz.h"
 
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/gridaxisvz.h"
@@ -192,13 +193,13 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
     }
     bool processed = false, closed = false;
     try {
-        if (FRowDetailPanel->Visible() && ARow == RowDetail()->GridRow() && ARect.Height() > FStdDefaultRowHeight) {
+        if (FRowDetailPanel->Visible() && ARow == FRowDetail->GridRow() && ARect.Height() > FStdDefaultRowHeight) {
             // Under the record's cells the panel's control; the strip left of it takes the grid colour.
             c->Brush()->SetColor(Color());
             c->FillRect(TRect{ARect.Left, ARect.Top + FStdDefaultRowHeight, ARect.Right, ARect.Bottom});
             ARect.Bottom = ARect.Top + FStdDefaultRowHeight;
         }
-        if (col == FirstVisibleColumn() && TreeViewMode()) ARect = DrawCellTreeArea(ARect, AState);
+        if (col == FirstVisibleColumn() && FTreeArea->Active()) ARect = DrawCellTreeArea(ARect, AState);
         if (col == FirstVisibleColumn() && FRowDetailPanel->Active())
             ARect.Left += DrawRowDetailPanelSign(DataRow, ARect, AState);
         TColCellParamsVz& p = *GetColCellParamsVz();

@@ -274,7 +274,7 @@ int TCustomDBGridVz::GetDataRowHeight(int DataRow) {
 
 void TCustomDBGridVz::UpdateDataRowHeight(int DataRow) {
     const int row = DataRow + TopDataOffset();
-    if (DataRow < 0 || row >= RowCount() || row == RowDetail()->GridRow()) return;
+    if (DataRow < 0 || row >= RowCount() || row == FRowDetail->GridRow()) return;
     const int h = GetDataRowHeight(DataRow);
     if (h > 0 && RowHeights(row) != h) SetRowHeights(row, h);
 }
@@ -304,7 +304,7 @@ void TCustomDBGridVz::UpdateAllDataRowHeights() {
         return;
     }
     for (int r = TopDataOffset(); r < RowCount(); ++r)
-        if (r != RowDetail()->GridRow() && RowHeights(r) != FStdDefaultRowHeight) SetRowHeights(r, FStdDefaultRowHeight);
+        if (r != FRowDetail->GridRow() && RowHeights(r) != FStdDefaultRowHeight) SetRowHeights(r, FStdDefaultRowHeight);
 }
 
 void TCustomDBGridVz::ReceiveMTViewEvent(int RecNum, int EventType, int OldRecNum) {

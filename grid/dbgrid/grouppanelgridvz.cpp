@@ -47,6 +47,7 @@ public:
     TFont* TitleFont() override { return G.TitleFont(); }
     int TitleRowHeight() override { return G.TitleRowHeight(); }
     TDBGridTitleParamsVz* TitleParams() override { return G.TitleParams(); }
+    TCustomImageList* TitleImages() override { return G.TitleImages(); }
     TDBGridVzStyle* Style() override { return G.Style(); }
     bool Fixed3DTitles() override { return G.OptionsVz().Contains(dghFixed3D); }
     int SearchPanelHeight() override { return G.SearchPanel() ? G.SearchPanel()->InGridVertCaptureSize() : 0; }

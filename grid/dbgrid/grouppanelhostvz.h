@@ -22,6 +22,7 @@ class TDBGridVzStyle;
 class TDBGridTitlePressVz;
 struct TDBGridMouseTrackVz;
 class TFont;
+class TCustomImageList;
 
 // The grid's mouse operation as the panel sees it: none, a panel box held down, a box or a column
 // title being dragged over the panel, or an operation of the grid's own.
@@ -56,6 +57,8 @@ public:
     virtual int TitleRowHeight() = 0;
     // The titles' colour, lines and sort marker style, which the boxes take on.
     virtual TDBGridTitleParamsVz* TitleParams() = 0;
+    // The images the titles pick theirs from (nil when none), which the boxes show as well.
+    virtual TCustomImageList* TitleImages() = 0;
     virtual TDBGridVzStyle* Style() = 0;
     // Titles drawn raised.
     virtual bool Fixed3DTitles() = 0;

@@ -9,7 +9,6 @@
 #include "grid/base/toolsvz.h"
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/columnsvz.h"
-#include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/groupappearancevz.h"
@@ -307,8 +306,7 @@ void TDBGridGroupPanelVz::DrawItem(const TRect& ARect, TDBGridVzDataGroupLevelVz
     String caption = column->Title()->Caption();
     TRect tr(r.Left, r.Top, r.Right - 16, r.Bottom);
     // The title's image as the title shows it: beside the caption at the left, or alone.
-    TCustomDBGridVz* grid = column->Grid();
-    TCustomImageList* images = grid ? grid->TitleImages() : nullptr;
+    TCustomImageList* images = FHost->TitleImages();
     const int image = images ? column->Title()->ImageIndex() : -1;
     if (image != -1) {
         const int iy = tr.Top + (tr.Height() - images->Height()) / 2 + (pressed ? 1 : 0);

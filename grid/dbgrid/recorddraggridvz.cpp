@@ -3,6 +3,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/recorddragvz.h"
 #include "grid/dbgrid/rowsgridvz.h"
+#include "grid/dbgrid/treeareavz.h"
 #include "grid/dbmodel/grouptreevz.h"
 
 // ---- the host the grid gives its record drag -----------------------------------------------------
@@ -25,7 +26,7 @@ public:
         return node && node->NodeType() != dntDataSetRecordVz;
     }
     IMemTableVz* MemTable() override { return G.MemTableInt(); }
-    bool TreeViewMode() override { return G.TreeViewMode(); }
+    bool TreeViewMode() override { return G.FTreeArea->Active(); }
     bool RowMoving() override { return G.FDBGridVzState == dgsRowMoving; }
     void SetRowMoving(bool Value) override { G.FDBGridVzState = Value ? dgsRowMoving : dgsNormal; }
     void SetGridTimer(bool Enabled, int Interval) override { G.SetGridTimer(Enabled, Interval); }

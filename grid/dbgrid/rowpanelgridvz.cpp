@@ -11,6 +11,7 @@
 #include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbgrid/rowsgridvz.h"
 #include "grid/dbgrid/titlepressvz.h"
+#include "grid/dbgrid/treeareavz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "platform/db/db.h"
 
@@ -59,9 +60,9 @@ public:
     }
     int FilterCol() override { return G.FFilterRow->FilterCol(); }
     void FilterColumnMoved(int NewIndex) override { G.FFilterRow->FilterColumnMoved(NewIndex); }
-    bool TreeViewMode() override { return G.TreeViewMode(); }
-    int TreeAreaWidthOfRow(int DataRow) override { return G.TreeAreaWidthOfRow(DataRow); }
-    int RowDetailPanelSignWidth() override { return G.RowDetail()->RowDetailPanelSignWidth(); }
+    bool TreeViewMode() override { return G.FTreeArea->Active(); }
+    int TreeAreaWidthOfRow(int DataRow) override { return G.FTreeArea->AreaWidthOfRow(DataRow); }
+    int RowDetailPanelSignWidth() override { return G.FRowDetail->RowDetailPanelSignWidth(); }
     int SelectedIndex() override { return G.SelectedIndex(); }
     void SelectDataColumn(int Index) override { G.SelectDataColumn(Index, 0, false); }
     bool Eof() override { return G.Eof(); }

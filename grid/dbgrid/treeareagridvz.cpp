@@ -48,9 +48,7 @@ std::unique_ptr<IDBGridTreeAreaHostVz> NewDBGridTreeAreaHostVz(TCustomDBGridVz& 
 
 // ---- the grid's members of the tree area ----------------------------------------------------------
 
-bool TCustomDBGridVz::TreeViewMode() const { return FTreeArea->Active(); }
 int TCustomDBGridVz::GetCellTreeElmentsAreaWidth() { return FTreeArea->AreaWidth(); }
-int TCustomDBGridVz::TreeAreaWidthOfRow(int DataRow) { return FTreeArea->AreaWidthOfRow(DataRow); }
 TRect TCustomDBGridVz::DrawCellTreeArea(const TRect& ARect, TGridDrawState) { return FTreeArea->DrawCell(ARect); }
 
 int TCustomDBGridVz::DrawTreeArea(TCanvas* C, const TRect& ARect, bool LinesOnly, bool WithRowLines) {
@@ -84,9 +82,9 @@ int TCustomDBGridVz::CellPlaceBoxLeftMargin(int ACol, int ARow) {
     TColumnVz* first = FirstVisibleColumn();
     if (!first || ACol != DataColToGridCol(first->Index()) || RowPanelMode()) return 0;
     const int dataRow = ARow - TopDataOffset();
-    int margin = RowDetail()->RowDetailPanelSignWidth();
+    int margin = FRowDetail->RowDetailPanelSignWidth();
     if (GroupDataNodeOfRow(dataRow)) margin += ExtraFirstColumnWidth();
-    return margin + TreeAreaWidthOfRow(dataRow);
+    return margin + FTreeArea->AreaWidthOfRow(dataRow);
 }
 
 void TCustomDBGridVz::CenterCurRowInView() {
@@ -117,7 +115,7 @@ bool TCustomDBGridVz::DefaultMoveDataRows(TBMListVz* BookmarkList, int ToRecNo, 
         // dropped elsewhere would stay where it is, so no place is offered and nothing is said
         // to have moved.
         auto* table = dynamic_cast<TCustomMemTableVz*>(DataLink()->DataSet());
-        if (table && !table->SortOrder().isEmpty() && !TreeViewMode()) return false;
+        if (table && !table->SortOrder().isEmpty() && !FTreeArea->Active()) return false;
         const bool moved = MemTableInt()->MoveRecords(BookmarkList, ToRecNo, TreeLevel, CheckOnly);
         // The group tree numbers its records by their places in the table's view, which the move
         // has changed: the groups are read again, so that every record row shows its own record.

@@ -6,6 +6,7 @@
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
@@ -127,7 +128,7 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
             // The filter button the title shows when the filter stands in the titles.
             if (FSTFilter && FSTFilter->Visible() && FSTFilter->Location() == stflInTitleFilterVz && col->STFilter() &&
                 col->STFilter()->Visible())
-                marking += TitleFilterButtonWidth();
+                marking += TitleFilterButtonWidthVz(*this);
             // The title's image, and its text unless the title shows the image alone.
             const bool image = TitleImages() && col->Title()->ImageIndex() != -1;
             int w = image ? marking + TitleImages()->Width() : 0;
@@ -160,7 +161,7 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
             if (col->AlwaysShowEditButton()) w += col->EditButtonsWidth();
             // What stands before the text inside the first column's cell: the record's tree
             // area and the detail sign (the group indent lies outside the column's width).
-            if (col == FirstVisible) w += GetCellTreeElmentsAreaWidth() + RowDetail()->RowDetailPanelSignWidth();
+            if (col == FirstVisible) w += GetCellTreeElmentsAreaWidth() + FRowDetail->RowDetailPanelSignWidth();
             raise(i, w);
         }
         return all;

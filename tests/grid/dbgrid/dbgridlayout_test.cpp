@@ -6,6 +6,7 @@
 #include "grid/base/toolsvz.h"
 #include "grid/core/settingskeepervz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "platform/rtl/inifiles.h"
 #include "platform/rtl/registry.h"
@@ -89,7 +90,7 @@ TEST_F(DBGridFixture, MultiTitleLeavesKeepRoomForAFilterButtonDrawnAlways) {
     for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->STFilter()->SetVisible(i != 2);
     ASSERT_EQ(G->STFilter()->FilterButtonDrawTime(), fbdtAlwaysVz);
     G->LayoutChanged();
-    const int button = TDBGridVzTestAccess::TitleFilterButtonWidth(G);
+    const int button = TitleFilterButtonWidthVz(*G);
     ASSERT_GT(button, 0);
     EXPECT_EQ(G->Columns()->Items(0)->Title()->GetFilterButtonAreaWidth(), button);
     EXPECT_EQ(G->Columns()->Items(2)->Title()->GetFilterButtonAreaWidth(), 0) << "its filter is hidden";

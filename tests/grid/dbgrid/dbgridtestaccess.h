@@ -1,7 +1,7 @@
 // The grid's own state that the tests read and no caller needs: the mouse state, the hot spot, the
 // pressed title, the standard text height and the title row height the layout computed, whether the
 // rows are read through the memory table, the registered highlight texts, and the feature objects
-// (the loading overlay, the tree area, record dragging) the tests drive on their own.
+// (the loading overlay, the tree area, record dragging, the detail panel) the tests drive on their own.
 #pragma once
 
 #include "grid/dbgrid/dbgridvz.h"
@@ -18,13 +18,13 @@ public:
     static bool MemTableRowMode(const TCustomDBGridVz* G) { return G->MemTableRowMode(); }
     static int StdDefaultTextHeight(const TCustomDBGridVz* G) { return G->StdDefaultTextHeight(); }
     static int TitleRowHeight(const TCustomDBGridVz* G) { return G->TitleRowHeight(); }
-    static int TitleFilterButtonWidth(TCustomDBGridVz* G) { return G->TitleFilterButtonWidth(); }
     // What the copy key copies, its failures passed on.
     static void CopySelectionToClipboard(TCustomDBGridVz* G) { G->CopySelectionToClipboard(); }
     // The grid's feature objects the tests drive on their own.
     static TGridLoadingOverlayVz* LoadingOverlay(const TCustomDBGridVz* G) { return G->LoadingOverlay(); }
-    static TDBGridTreeAreaVz* TreeArea(const TCustomDBGridVz* G) { return G->TreeArea(); }
-    static TDBGridRecordDragVz* RecordDrag(const TCustomDBGridVz* G) { return G->RecordDrag(); }
+    static TDBGridTreeAreaVz* TreeArea(const TCustomDBGridVz* G) { return G->FTreeArea.get(); }
+    static TDBGridRecordDragVz* RecordDrag(const TCustomDBGridVz* G) { return G->FRecordDrag.get(); }
+    static TDBGridRowDetailVz* RowDetail(const TCustomDBGridVz* G) { return G->FRowDetail.get(); }
     static const std::vector<TGridHighlightTextParamsVz*>& HighlightTextParams(const TCustomDBGridVz* G) {
         return G->HighlightTextParams();
     }

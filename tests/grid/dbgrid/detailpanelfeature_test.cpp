@@ -3,6 +3,7 @@
 // detail control an application freed first.
 #include "dbgridfixture.h"
 
+#include "dbgridtestaccess.h"
 #include "grid/dbgrid/detailpanelhostvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "platform/rtl/filer.h"
@@ -15,7 +16,7 @@ protected:
         DBGridFixture::SetUp();
         Customise(G);
         ASSERT_FALSE(G->HandleAllocated());
-        D = G->RowDetail();
+        D = TDBGridVzTestAccess::RowDetail(G);
     }
     TColumnVz* Col(int I) { return G->Columns()->Items(I); }
     TDBGridRowDetailVz* D = nullptr;

@@ -3,6 +3,7 @@
 // copying the selection make, over a data set failing on the way.
 #include "grid/base/buttonpaintvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "tests/grid/dbgrid/dbgridtestaccess.h"
 #include "grid/dbgrid/groupsgridvz.h"
@@ -287,7 +288,7 @@ TEST_F(ValueCopyTest, CheckBoxAndImageColumnsFitWhatTheyShow) {
     G->STFilter()->SetVisible(true);
     ASSERT_TRUE(qty->STFilter()->Visible());
     G->OptimizeColsWidth(q, -1, 0);
-    EXPECT_EQ(qty->Width(), title + TDBGridVzTestAccess::TitleFilterButtonWidth(G));
+    EXPECT_EQ(qty->Width(), title + TitleFilterButtonWidthVz(*G));
 }
 
 // The first shown column fits its text past what stands before it inside its cell: the detail sign
