@@ -115,13 +115,16 @@ void TAxisGridDataLinkVz::RecordChanged(TField* Field) {
 
 void TAxisGridDataLinkVz::UpdateData() {
     if (FInUpdateData || !Active()) return;
+    // A handler the grid's write reaches may free the grid, and this link with it.
+    const std::shared_ptr<bool> alive = AliveFlag();
     FInUpdateData = true;
     try {
         if (FModified) FGrid->DataLinkUpdateData();
     } catch (...) {
-        FInUpdateData = false;
+        if (*alive) FInUpdateData = false;
         throw;
     }
+    if (!*alive) return;
     FModified = false;
     FInUpdateData = false;
 }

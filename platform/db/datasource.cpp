@@ -143,6 +143,7 @@ void TDataSource::RemoveDataLink(TDataLink* DataLink) {
 TDataLink::TDataLink() = default;
 
 TDataLink::~TDataLink() {
+    *FAlive = false;
     FDataSourceFixed = false;
     if (FDataSource) {
         // No virtual calls from here on: detach quietly.
@@ -236,14 +237,16 @@ bool TDataLink::Edit() {
 }
 
 void TDataLink::UpdateRecord() {
+    // The write may free this link (its control freed by a handler the write reaches).
+    const std::shared_ptr<bool> alive = FAlive;
     FUpdating = true;
     try {
         UpdateData();
     } catch (...) {
-        FUpdating = false;
+        if (*alive) FUpdating = false;
         throw;
     }
-    FUpdating = false;
+    if (*alive) FUpdating = false;
 }
 
 int TDataLink::MoveBy(int Distance) { return DataSet()->MoveBy(Distance); }

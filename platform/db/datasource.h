@@ -3,6 +3,7 @@
 
 #include "platform/db/db.h"
 
+#include <memory>
 #include <vector>
 
 using TDataChangeEvent = TEvent<void(TObject* Sender, TField* Field)>;
@@ -91,6 +92,9 @@ public:
     bool VisualControl() const { return FVisualControl; }
     void SetVisualControl(bool Value) { FVisualControl = Value; }
     bool Updating() const { return FUpdating; }
+    // False from the moment the link is destroyed: a caller whose handlers may free the link
+    // (its control freed while it writes) keeps the flag across them.
+    std::shared_ptr<bool> AliveFlag() const { return FAlive; }
 
     // Every event reaches this first (the framework's DataEvent); deDisabledStateChange is
     // delivered to every link and ignored here.
@@ -125,6 +129,7 @@ protected:
     bool FUpdating = false;
     bool FDataSourceFixed = false;
     bool FVisualControl = false;
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
 // The link a detail dataset keeps to its master's data source.

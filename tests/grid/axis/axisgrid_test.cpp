@@ -905,6 +905,63 @@ TEST_F(AxisGrid, ANotInListHandlerThatFreesItsBarEndsTheWriteThere) {
     }
 }
 
+// A handler the grid's write reaches (the field's text, validation or change handler, or a post
+// such a handler starts) may free the grid with its link: the write ends there and neither the grid
+// nor its link is touched after it, whether the grid writes by itself or for the dataset's post.
+TEST_F(AxisGrid, AFieldHandlerThatFreesTheGridInItsWriteEndsTheWriteThere) {
+    enum class How { SetText, Validate, Change, PostFromChange };
+    for (const How how : {How::SetText, How::Validate, How::Change, How::PostFromChange}) {
+        for (const bool viaPost : {false, true}) {
+            SCOPED_TRACE(int(how) * 2 + int(viaPost));
+            G = New<TTestAxisGridVz>(Form);
+            G->SetBounds(0, 0, 560, 300);
+            G->SetParent(Form);
+            G->SetDataSource(Src);
+            G->AxisBars()->AddAllBars(true);
+            TField* name = T->FieldByName(u"Name"_S);
+            const auto freeGrid = [this] {
+                if (G) G->Free();
+                G = nullptr;
+            };
+            name->OnSetText = nullptr;
+            name->OnValidate = nullptr;
+            name->OnChange = nullptr;
+            T->BeforePost = nullptr;
+            switch (how) {
+            case How::SetText:
+                name->OnSetText = [&](TField* Sender, const String& Text) {
+                    Sender->SetAsString(Text);
+                    freeGrid();
+                };
+                break;
+            case How::Validate: name->OnValidate = [&](TField*) { freeGrid(); }; break;
+            case How::Change: name->OnChange = [&](TField*) { freeGrid(); }; break;
+            case How::PostFromChange:
+                T->BeforePost = [&](TDataSet*) { freeGrid(); };
+                name->OnChange = [&](TField* Sender) { Sender->DataSet()->Post(); };
+                break;
+            }
+            G->SetCol(2);
+            T->First();
+            T->Edit();
+            G->EditText() = u"Заклёпка"_S;
+            G->DataLink()->SetModified();
+            if (viaPost) T->Post();
+            else G->UpdateData();
+            EXPECT_EQ(G, nullptr);
+            if (T->State() != dsBrowse) T->Post();
+            EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Заклёпка"_S);
+            name->OnSetText = nullptr;
+            name->OnValidate = nullptr;
+            name->OnChange = nullptr;
+            T->BeforePost = nullptr;
+            T->Edit();
+            name->SetAsString(u"Болт"_S);
+            T->Post();
+        }
+    }
+}
+
 // ---- place boxes and hot-tracking --------------------------------------------------------------
 
 TEST_F(AxisGrid, APlaceBoxPutsLeftButtonsBeforeTheTextAndEditButtonsAfterIt) {

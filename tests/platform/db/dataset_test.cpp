@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -651,6 +653,33 @@ TEST(DataSourceLifetime, LinksAreDetachedWhenTheOwnerFreesTheSource) {
     link2->SetDataSource(direct.get());
     direct.reset();
     EXPECT_EQ(link2->DataSource(), nullptr);
+}
+
+// A link whose write frees it (its control freed by a field handler the write reaches) is not
+// touched after the write; the links still attached hear the update and the post goes on.
+TEST_F(DataSetTest, ALinkFreedByItsOwnWriteIsLeftAloneAndThePostGoesOn) {
+    struct TFreeingLink : TDataLink {
+        std::function<void()> OnUpdate;
+        void UpdateData() override { if (OnUpdate) OnUpdate(); }
+    };
+    Attach();
+    TDataLink* doomed = New<TFreeingLink>();
+    auto* freeing = static_cast<TFreeingLink*>(doomed);
+    freeing->OnUpdate = [&] {
+        ds->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Орлов"));
+        TDataLink* self = doomed;
+        doomed = nullptr;
+        self->Free();
+    };
+    doomed->SetDataSource(src);
+    ds->Edit();
+    log.clear();
+    ds->Post();
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(src->DataLinkCount(), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "UpdateData"), 1);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Орлов"));
 }
 
 // A filter nested deeper than any needs is refused with the dataset's error, not the stack; a
