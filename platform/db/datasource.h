@@ -45,8 +45,9 @@ protected:
     void DataEvent(TDataEvent Event, NativeInt Info);
     void UpdateState();
     void SetState(TDataSetState Value);
-    void NotifyDataLinks(TDataEvent Event, NativeInt Info);
-    void NotifyLinkTypes(TDataEvent Event, NativeInt Info, bool LinkType);
+    // False when a link's handler freed this source.
+    bool NotifyDataLinks(TDataEvent Event, NativeInt Info);
+    bool NotifyLinkTypes(TDataEvent Event, NativeInt Info, bool LinkType);
     void AddDataLink(TDataLink* DataLink);
     void RemoveDataLink(TDataLink* DataLink);
 
@@ -56,6 +57,8 @@ private:
     bool FEnabled = true;
     bool FAutoEdit = true;
     TDataSetState FState = dsInactive;
+    // False from the moment the source is destroyed (a link's handler may free it).
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
 // A link between one listener (control, grid, detail dataset) and a data source. The link's

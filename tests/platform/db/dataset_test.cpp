@@ -62,7 +62,7 @@ protected:
     }
     void TearDown() override {
         link.reset();
-        src->Free();
+        if (src) src->Free();
         ds->Free();
     }
     // Links the recording link with a window of Buffers records and logs the dataset's steps too.
@@ -680,6 +680,47 @@ TEST_F(DataSetTest, ALinkFreedByItsOwnWriteIsLeftAloneAndThePostGoesOn) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "UpdateData"), 1);
     EXPECT_EQ(ds->State(), dsBrowse);
     EXPECT_EQ(ds->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Орлов"));
+}
+
+// A link's write may free a neighbour link or the source itself (the form of a control freed with
+// both): every link still attached hears the update once, and nothing of a freed one is touched.
+TEST_F(DataSetTest, ALinksWriteThatFreesANeighbourOrTheSourceLetsTheOthersHearItOnce) {
+    struct TCountingLink : TDataLink {
+        int Updates = 0;
+        std::function<void()> OnUpdate;
+        void UpdateData() override {
+            ++Updates;
+            if (OnUpdate) OnUpdate();
+        }
+    };
+    for (const bool freeSource : {false, true}) {
+        SCOPED_TRACE(freeSource);
+        if (!src) {
+            src = New<TDataSource>(nullptr);
+            src->SetDataSet(ds);
+        }
+        // Heard in the order last, middle, first.
+        TOwned<TCountingLink> first = NewOwned<TCountingLink>(), middle = NewOwned<TCountingLink>(),
+                              last = NewOwned<TCountingLink>();
+        for (TDataLink* l : {static_cast<TDataLink*>(first.get()), static_cast<TDataLink*>(middle.get()),
+                             static_cast<TDataLink*>(last.get())})
+            l->SetDataSource(src);
+        last->OnUpdate = [&] {
+            if (freeSource) {
+                TDataSource* s = src;
+                src = nullptr;
+                s->Free();
+            } else first.reset();
+        };
+        ds->Edit();
+        ds->Post();
+        EXPECT_EQ(ds->State(), dsBrowse);
+        EXPECT_EQ(last->Updates, 1);
+        EXPECT_EQ(middle->Updates, freeSource ? 0 : 1);
+        if (first) EXPECT_EQ(first->Updates, 0);
+        EXPECT_EQ(first == nullptr, !freeSource);
+        EXPECT_EQ(last->DataSource(), src);
+    }
 }
 
 // A filter nested deeper than any needs is refused with the dataset's error, not the stack; a
