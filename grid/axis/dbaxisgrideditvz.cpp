@@ -137,6 +137,8 @@ void TCustomDBAxisGridVz::UpdateData() {
         for (TField* k : keys)
             if (!k->CanModify()) return;
         FDataLink->DataSet()->Edit();
+        // an edit handler may have taken the bar or the grid away
+        if (!*alive) return;
         bar->UpdateDataValues(FEditText, FEditKeyValue, false);
         return;
     }

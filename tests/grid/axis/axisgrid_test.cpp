@@ -1063,6 +1063,41 @@ TEST_F(AxisGrid, ALookupFieldBarShowsTheListTextAndRefusesATextThatNamesNoRow) {
     G->SetDataSource(nullptr);
 }
 
+// The key a lookup bar writes puts the record into edit first: a handler of that edit that frees
+// the grid ends the write there.
+TEST_F(AxisGrid, AnEditHandlerThatFreesTheGridBeforeALookupKeyIsWrittenEndsTheWriteThere) {
+    TOwned<TMemTableVz> depts = NewOwned<TMemTableVz>(nullptr);
+    depts->FieldDefs()->Add(u"Code"_S, ftString, 5);
+    depts->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    depts->CreateDataSet();
+    depts->AppendRecord({Variant(u"1"_S), Variant(u"Резка"_S)});
+    depts->AppendRecord({Variant(u"2"_S), Variant(u"Сварка"_S)});
+    T->FieldByName(u"Kind"_S)->SetVisible(true);
+    G->SetDataSource(Src);
+    G->AxisBars()->AddAllBars(true);
+    TAxisBarVz* bar = G->FindFieldColumn(u"Kind"_S);
+    ASSERT_NE(bar, nullptr);
+    bar->LookupParams()->SetKeyFieldNames(u"Kind"_S);
+    bar->LookupParams()->SetLookupDataSet(depts.get());
+    bar->LookupParams()->SetLookupKeyFieldNames(u"Code"_S);
+    bar->LookupParams()->SetLookupDisplayFieldName(u"Title"_S);
+    ASSERT_TRUE(bar->LookupParams()->LookupActive());
+    G->SetCol(bar->Index() + 1);
+    T->First();
+    T->AfterEdit = [this](TDataSet*) {
+        G->Free();
+        G = nullptr;
+    };
+    G->EditText() = u"Сварка"_S;
+    G->EditKeyValue() = Null();
+    G->UpdateData();
+    EXPECT_EQ(G, nullptr);
+    EXPECT_EQ(T->State(), dsEdit);
+    EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"1"_S);
+    T->AfterEdit = nullptr;
+    T->Cancel();
+}
+
 TEST_F(AxisGrid, ARightAlignedLinkIsHotOnlyOverItsText) {
     G->SetDataSource(Src);
     G->AxisBars()->AddAllBars(true);
