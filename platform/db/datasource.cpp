@@ -176,7 +176,10 @@ void TDataLink::SetReadOnly(bool Value) {
 }
 
 void TDataLink::UpdateState() {
+    // The activation's handlers may free the link (its control freed with its form).
+    const std::shared_ptr<bool> alive = FAlive;
     SetActive(FDataSource && FDataSource->State() != dsInactive);
+    if (!*alive) return;
     SetEditing(FDataSource && dsEditModes.Contains(FDataSource->State()) && !FReadOnly);
 }
 
