@@ -164,7 +164,12 @@ TDataSet* TDataLink::DataSet() const { return FDataSource ? FDataSource->DataSet
 void TDataLink::SetDataSource(TDataSource* ADataSource) {
     if (FDataSource == ADataSource) return;
     if (FDataSourceFixed) DatabaseError(QStringLiteral("Operation not allowed in a DBCtrlGrid"));
-    if (FDataSource) FDataSource->RemoveDataLink(this);
+    if (FDataSource) {
+        // Leaving the old source deactivates the link, whose handler may free it.
+        const std::shared_ptr<bool> alive = FAlive;
+        FDataSource->RemoveDataLink(this);
+        if (!*alive) return;
+    }
     if (ADataSource) ADataSource->AddDataLink(this);
 }
 

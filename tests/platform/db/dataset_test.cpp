@@ -723,6 +723,24 @@ TEST_F(DataSetTest, ALinksWriteThatFreesANeighbourOrTheSourceLetsTheOthersHearIt
     }
 }
 
+// A link moved to another source is deactivated on the old one first: a handler of that which frees
+// the link leaves the move there, and the other source gains no freed link.
+TEST_F(DataSetTest, ALinkFreedWhenItLeavesItsSourceIsNotAddedToTheNextOne) {
+    struct TFreeingLink : TDataLink {
+        void ActiveChanged() override {
+            if (!Active()) Free();
+        }
+    };
+    TOwned<TDataSource> other = NewOwned<TDataSource>(nullptr);
+    other->SetDataSet(ds);
+    TDataLink* l = New<TFreeingLink>();
+    l->SetDataSource(src);
+    ASSERT_TRUE(l->Active());
+    l->SetDataSource(other.get());
+    EXPECT_EQ(src->DataLinkCount(), 0);
+    EXPECT_EQ(other->DataLinkCount(), 0);
+}
+
 // A filter nested deeper than any needs is refused with the dataset's error, not the stack; a
 // long generated list of ORs is still accepted, as a shallow tree.
 TEST(FilterExpr, DeepNestingIsRefusedAndLongOrListsStayShallow) {
