@@ -336,7 +336,11 @@ bool TAxisBarVz::CheckCanModify(bool TryEdit, bool AsText) {
     GetColCellParams(true, p);
     r = !p->FReadOnly;
     if (TryEdit && r && l) {
+        // An edit handler may take the bar away or free the grid with its link: nothing is then
+        // to be modified here.
+        const std::shared_ptr<bool> alive = FAlive;
         l->Edit();
+        if (!*alive) return false;
         r = l->Editing();
         if (r) l->SetModified();
     }
@@ -411,8 +415,10 @@ void TAxisBarVz::SetNextFieldValue(Extended AIncrement) {
     if (p->FReadOnly) return;
     if (!l) return;
     const bool wasEditing = ds && dsEditModes.Contains(ds->State());
+    // An edit handler may take the bar away or free the grid with its link: the step ends there.
+    const std::shared_ptr<bool> alive = FAlive;
     l->Edit();
-    if (!l->Editing()) return;
+    if (!*alive || !l->Editing()) return;
     l->SetModified();
 
     IAxisBarsEditingGridVz* editing = EditingGrid();

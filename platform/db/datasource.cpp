@@ -245,7 +245,12 @@ int TDataLink::RecordCount() const {
 
 
 bool TDataLink::Edit() {
-    if (!FReadOnly && FDataSource) FDataSource->Edit();
+    if (!FReadOnly && FDataSource) {
+        // An edit handler may free the link (its control freed): nothing is then editing here.
+        const std::shared_ptr<bool> alive = FAlive;
+        FDataSource->Edit();
+        if (!*alive) return false;
+    }
     return FEditing;
 }
 

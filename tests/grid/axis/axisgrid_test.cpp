@@ -1098,6 +1098,41 @@ TEST_F(AxisGrid, AnEditHandlerThatFreesTheGridBeforeALookupKeyIsWrittenEndsTheWr
     T->Cancel();
 }
 
+// A step, a check that puts the record into edit, or the grid's own try at editing: an edit handler
+// that frees the grid ends each there, with nothing to modify.
+TEST_F(AxisGrid, AnEditHandlerThatFreesTheGridEndsAStepOrATryAtEditing) {
+    enum class How { Step, CanModify, TryEdit };
+    for (const How how : {How::Step, How::CanModify, How::TryEdit}) {
+        SCOPED_TRACE(int(how));
+        if (!G) {
+            G = New<TTestAxisGridVz>(Form);
+            G->SetBounds(0, 0, 560, 300);
+            G->SetParent(Form);
+        }
+        G->SetDataSource(Src);
+        G->AxisBars()->AddAllBars(true);
+        TAxisBarVz* price = G->FindFieldColumn(u"Price"_S);
+        ASSERT_NE(price, nullptr);
+        G->SetCol(price->Index() + 1);
+        T->First();
+        T->AfterEdit = [this](TDataSet*) {
+            if (G) G->Free();
+            G = nullptr;
+        };
+        bool modifiable = true;
+        switch (how) {
+        case How::Step: price->SetNextFieldValue(1); break;
+        case How::CanModify: modifiable = price->CanModify(true); break;
+        case How::TryEdit: modifiable = G->TryEditSelectedField(); break;
+        }
+        EXPECT_EQ(G, nullptr);
+        EXPECT_FALSE(modifiable && how != How::Step);
+        EXPECT_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 1.5);
+        T->AfterEdit = nullptr;
+        T->Cancel();
+    }
+}
+
 TEST_F(AxisGrid, ARightAlignedLinkIsHotOnlyOverItsText) {
     G->SetDataSource(Src);
     G->AxisBars()->AddAllBars(true);

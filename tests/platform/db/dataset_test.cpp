@@ -741,6 +741,21 @@ TEST_F(DataSetTest, ALinkFreedWhenItLeavesItsSourceIsNotAddedToTheNextOne) {
     EXPECT_EQ(other->DataLinkCount(), 0);
 }
 
+// A link asked to edit whose control an edit handler frees answers that nothing is editing here.
+TEST_F(DataSetTest, ALinkFreedByTheEditItAskedForAnswersNotEditing) {
+    TDataLink* l = New<TDataLink>();
+    l->SetDataSource(src);
+    ds->AfterEdit = [&](TDataSet*) {
+        if (l) l->Free();
+        l = nullptr;
+    };
+    EXPECT_FALSE(l->Edit());
+    EXPECT_EQ(ds->State(), dsEdit);
+    EXPECT_EQ(src->DataLinkCount(), 0);
+    ds->AfterEdit = nullptr;
+    ds->Cancel();
+}
+
 // A filter nested deeper than any needs is refused with the dataset's error, not the stack; a
 // long generated list of ORs is still accepted, as a shallow tree.
 TEST(FilterExpr, DeepNestingIsRefusedAndLongOrListsStayShallow) {
