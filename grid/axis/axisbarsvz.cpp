@@ -375,16 +375,21 @@ void TAxisBarVz::SetAlignmentStored(bool Value) {
 void TAxisBarVz::SetReadOnly(bool Value) {
     TAxisGridDataLinkVz* l = Link();
     IAxisBarsEditingGridVz* editing = EditingGrid();
+    // Text typed before the switch is written first: a handler that write reaches may take this
+    // bar away or free the grid with it, which ends the switch.
+    const std::shared_ptr<bool> alive = FAlive;
     if (IsDefaultBar() && l && l->Active() && GetField()) {
         if (GetField()->ReadOnly() == Value) return;
         if (Value && editing) editing->AxisBarReadOnlyChanging(this);
+        if (!*alive) return;
         GetField()->SetReadOnly(Value);
-        if (editing) editing->AxisBarReadOnlyChanged(this);
+        if (*alive && editing) editing->AxisBarReadOnlyChanged(this);
         return;
     }
     if (FAssignedValues.Contains(cvReadOnly) && FReadonly == Value) return;
     const bool was = ReadOnly();
     if (Value && !was && editing) editing->AxisBarReadOnlyChanging(this);
+    if (!*alive) return;
     FReadonly = Value;
     FAssignedValues.Include(cvReadOnly);
     NotifyChanged(false);

@@ -263,6 +263,10 @@ void TAxisBarVz::UpdateDataValues(const String& AText, const Variant& AValue, bo
     const std::shared_ptr<bool> alive = FAlive;
     TComponent* host = FGrid->AxisGridComponent();
     const TWeakRef<TComponent> hostRef(host);
+    // The link goes with the grid: let go only while the grid stays.
+    const auto release = [&] {
+        if (guard && (!host || hostRef)) l->SetInUpdateData(false);
+    };
     try {
         String text = AText;
         Variant value = AValue;
@@ -270,7 +274,7 @@ void TAxisBarVz::UpdateDataValues(const String& AText, const Variant& AValue, bo
         bool handled = false;
         if (OnUpdateData) OnUpdateData(this, text, value, useText, handled);
         if (!*alive) {
-            if (guard && (!host || hostRef)) l->SetInUpdateData(false);
+            release();
             return;
         }
         TField* f = GetField();
@@ -281,14 +285,20 @@ void TAxisBarVz::UpdateDataValues(const String& AText, const Variant& AValue, bo
                 else f->SetAsVariant(value);
             } else if (f && IsMemoFieldTypeVz(f->DataType()) && FGrid->DrawMemoText()) f->SetAsString(text);
             else if (f) f->SetText(text);
+            // The field's handlers (its text, validation or change, or a post they start) may have
+            // taken the bar or the grid away: the text then goes into no MRU list.
+            if (!*alive) {
+                release();
+                return;
+            }
             if (FMRUList->AutoAdd() && FMRUList->Active() && EditingGrid() && EditingGrid()->InplaceEditorShowing())
                 FMRUList->Add(text);
         }
     } catch (...) {
-        if (guard) l->SetInUpdateData(false);
+        release();
         throw;
     }
-    if (guard) l->SetInUpdateData(false);
+    release();
 }
 
 bool TAxisBarVz::FieldValueIsModifiable(TField* F) {
@@ -326,7 +336,11 @@ bool TAxisBarVz::CheckCanModify(bool TryEdit, bool AsText) {
     GetColCellParams(true, p);
     r = !p->FReadOnly;
     if (TryEdit && r && l) {
+        // An edit handler may take the bar away or free the grid with its link: nothing is then
+        // to be modified here.
+        const std::shared_ptr<bool> alive = FAlive;
         l->Edit();
+        if (!*alive) return false;
         r = l->Editing();
         if (r) l->SetModified();
     }
@@ -401,8 +415,10 @@ void TAxisBarVz::SetNextFieldValue(Extended AIncrement) {
     if (p->FReadOnly) return;
     if (!l) return;
     const bool wasEditing = ds && dsEditModes.Contains(ds->State());
+    // An edit handler may take the bar away or free the grid with its link: the step ends there.
+    const std::shared_ptr<bool> alive = FAlive;
     l->Edit();
-    if (!l->Editing()) return;
+    if (!*alive || !l->Editing()) return;
     l->SetModified();
 
     IAxisBarsEditingGridVz* editing = EditingGrid();

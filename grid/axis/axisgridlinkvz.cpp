@@ -70,8 +70,13 @@ void TAxisGridDataLinkVz::TakeBookmark() {
     FLastBookmark = Active() && ds && ds->Active() ? ds->GetBookmark() : TBookmark();
 }
 
+// The grid a notification reaches may be freed by a handler of its own, and this link with it:
+// nothing of the link is touched after the grid's call then.
+
 void TAxisGridDataLinkVz::ActiveChanged() {
+    const std::shared_ptr<bool> alive = AliveFlag();
     FGrid->DataLinkActiveChanged(Active());
+    if (!*alive) return;
     FModified = false;
     TakeBookmark();
 }
@@ -82,15 +87,21 @@ void TAxisGridDataLinkVz::CheckBrowseMode() {
 }
 
 void TAxisGridDataLinkVz::DataSetChanged() {
+    const std::shared_ptr<bool> alive = AliveFlag();
     FGrid->DataLinkDataChanged();
+    if (!*alive) return;
     FGrid->DataLinkRecordChanged(nullptr);
+    if (!*alive) return;
     FModified = false;
     TakeBookmark();
 }
 
 void TAxisGridDataLinkVz::DataSetScrolled(int Distance) {
+    const std::shared_ptr<bool> alive = AliveFlag();
     FGrid->DataLinkScrolled(Distance);
+    if (!*alive) return;
     FGrid->DataLinkRecordChanged(nullptr);
+    if (!*alive) return;
     TakeBookmark();
 }
 
@@ -109,19 +120,24 @@ void TAxisGridDataLinkVz::FocusControl(TField** Field) {
 void TAxisGridDataLinkVz::LayoutChanged() { FGrid->DataLinkLayoutChanged(); }
 
 void TAxisGridDataLinkVz::RecordChanged(TField* Field) {
+    const std::shared_ptr<bool> alive = AliveFlag();
     FGrid->DataLinkRecordChanged(Field);
+    if (!*alive) return;
     FModified = false;
 }
 
 void TAxisGridDataLinkVz::UpdateData() {
     if (FInUpdateData || !Active()) return;
+    // A handler the grid's write reaches may free the grid, and this link with it.
+    const std::shared_ptr<bool> alive = AliveFlag();
     FInUpdateData = true;
     try {
         if (FModified) FGrid->DataLinkUpdateData();
     } catch (...) {
-        FInUpdateData = false;
+        if (*alive) FInUpdateData = false;
         throw;
     }
+    if (!*alive) return;
     FModified = false;
     FInUpdateData = false;
 }

@@ -58,12 +58,15 @@ TDBAxisGridInplaceEdit* TCustomDBAxisGridVz::ReadOnlyStoredEditor() {
 }
 
 bool TCustomDBAxisGridVz::TryEditSelectedField() {
+    // An edit handler may free the grid: nothing is then to be edited.
+    const TWeakRef<TCustomDBAxisGridVz> self(this);
     // A cell hook that decided the editor's read-only state decides here too.
     bool result = false;
     if (TDBAxisGridInplaceEdit* e = ReadOnlyStoredEditor()) {
         if (e->CellReadOnly()) return false;
         if (!FDataLink->Active() || FDataLink->ReadOnly()) return false;
         FDataLink->Edit();
+        if (!self) return false;
         result = FDataLink->Editing();
         if (result) FDataLink->SetModified();
     }
@@ -91,6 +94,7 @@ bool TCustomDBAxisGridVz::TryEditSelectedField() {
     // A read-only bar is edited only where a cell hook opened its editor (entered edit mode above).
     if (bar->ReadOnly() || !bar->TextEditing() || !bar->CanModify(false)) return result;
     FDataLink->Edit();
+    if (!self) return false;
     const bool editing = FDataLink->Editing();
     if (editing) FDataLink->SetModified();
     return editing;
@@ -137,6 +141,8 @@ void TCustomDBAxisGridVz::UpdateData() {
         for (TField* k : keys)
             if (!k->CanModify()) return;
         FDataLink->DataSet()->Edit();
+        // an edit handler may have taken the bar or the grid away
+        if (!*alive) return;
         bar->UpdateDataValues(FEditText, FEditKeyValue, false);
         return;
     }

@@ -108,7 +108,12 @@ void TCustomDBAxisGridVz::SetAllowedOperations(TDBGridVzAllowedOperations Value)
 
 void TCustomDBAxisGridVz::SetReadOnly(bool Value) {
     if (FReadOnly == Value) return;
-    if (Value) WriteTypedEditText();
+    if (Value) {
+        // A handler the write reaches may free the grid: the switch ends with it.
+        const TWeakRef<TCustomDBAxisGridVz> self(this);
+        WriteTypedEditText();
+        if (!self) return;
+    }
     FReadOnly = Value;
     Invalidate();
     // What read-only decides (the bars' buttons and widths, the rows' reading) follows at once,

@@ -7,6 +7,7 @@
 TDataSource::TDataSource(TComponent* AOwner) : TComponent(AOwner) {}
 
 TDataSource::~TDataSource() {
+    *FAlive = false;
     // Deleted without Free: the same detaching as BeforeDestruction.
     while (!FDataLinks.empty()) FDataLinks.back()->SetDataSource(nullptr);
     if (FDataSet) SetDataSet(nullptr);
@@ -72,25 +73,29 @@ void TDataSource::SetState(TDataSetState Value) {
     if (FState == Value) return;
     TDataSetState prior = FState;
     FState = Value;
-    NotifyDataLinks(deUpdateState, 0);
+    if (!NotifyDataLinks(deUpdateState, 0)) return;
     if (!FComponentState.Contains(csDestroying)) {
         if (OnStateChange) OnStateChange(this);
         if (prior == dsInactive && OnDataChange) OnDataChange(this, nullptr);
     }
 }
 
-void TDataSource::NotifyLinkTypes(TDataEvent Event, NativeInt Info, bool LinkType) {
-    for (int i = static_cast<int>(FDataLinks.size()) - 1; i >= 0; --i) {
-        if (i >= static_cast<int>(FDataLinks.size())) continue;
-        TDataLink* l = FDataLinks[i];
-        if (l->FVisualControl == LinkType) l->DataEvent(Event, Info);
+bool TDataSource::NotifyLinkTypes(TDataEvent Event, NativeInt Info, bool LinkType) {
+    // A link's handler may free links (its own, a neighbour's) or this source with its control's
+    // form: each link still attached hears the event once, and a freed source stops the walk.
+    const std::vector<TDataLink*> links = FDataLinks;
+    const std::shared_ptr<bool> alive = FAlive;
+    for (auto it = links.rbegin(); it != links.rend(); ++it) {
+        if (std::find(FDataLinks.begin(), FDataLinks.end(), *it) == FDataLinks.end()) continue;
+        if ((*it)->FVisualControl == LinkType) (*it)->DataEvent(Event, Info);
+        if (!*alive) return false;
     }
+    return true;
 }
 
-void TDataSource::NotifyDataLinks(TDataEvent Event, NativeInt Info) {
+bool TDataSource::NotifyDataLinks(TDataEvent Event, NativeInt Info) {
     // Detail datasets hear an event before the controls.
-    NotifyLinkTypes(Event, Info, false);
-    NotifyLinkTypes(Event, Info, true);
+    return NotifyLinkTypes(Event, Info, false) && NotifyLinkTypes(Event, Info, true);
 }
 
 void TDataSource::DataEvent(TDataEvent Event, NativeInt Info) {
@@ -105,7 +110,7 @@ void TDataSource::DataEvent(TDataEvent Event, NativeInt Info) {
         return;
     }
     if (FState == dsInactive) return;
-    NotifyDataLinks(Event, Info);
+    if (!NotifyDataLinks(Event, Info)) return;
     switch (Event) {
         case deFieldChange:
             if (OnDataChange) OnDataChange(this, reinterpret_cast<TField*>(Info));
@@ -143,6 +148,7 @@ void TDataSource::RemoveDataLink(TDataLink* DataLink) {
 TDataLink::TDataLink() = default;
 
 TDataLink::~TDataLink() {
+    *FAlive = false;
     FDataSourceFixed = false;
     if (FDataSource) {
         // No virtual calls from here on: detach quietly.
@@ -158,7 +164,12 @@ TDataSet* TDataLink::DataSet() const { return FDataSource ? FDataSource->DataSet
 void TDataLink::SetDataSource(TDataSource* ADataSource) {
     if (FDataSource == ADataSource) return;
     if (FDataSourceFixed) DatabaseError(QStringLiteral("Operation not allowed in a DBCtrlGrid"));
-    if (FDataSource) FDataSource->RemoveDataLink(this);
+    if (FDataSource) {
+        // Leaving the old source deactivates the link, whose handler may free it.
+        const std::shared_ptr<bool> alive = FAlive;
+        FDataSource->RemoveDataLink(this);
+        if (!*alive) return;
+    }
     if (ADataSource) ADataSource->AddDataLink(this);
 }
 
@@ -170,7 +181,10 @@ void TDataLink::SetReadOnly(bool Value) {
 }
 
 void TDataLink::UpdateState() {
+    // The activation's handlers may free the link (its control freed with its form).
+    const std::shared_ptr<bool> alive = FAlive;
     SetActive(FDataSource && FDataSource->State() != dsInactive);
+    if (!*alive) return;
     SetEditing(FDataSource && dsEditModes.Contains(FDataSource->State()) && !FReadOnly);
 }
 
@@ -231,19 +245,26 @@ int TDataLink::RecordCount() const {
 
 
 bool TDataLink::Edit() {
-    if (!FReadOnly && FDataSource) FDataSource->Edit();
+    if (!FReadOnly && FDataSource) {
+        // An edit handler may free the link (its control freed): nothing is then editing here.
+        const std::shared_ptr<bool> alive = FAlive;
+        FDataSource->Edit();
+        if (!*alive) return false;
+    }
     return FEditing;
 }
 
 void TDataLink::UpdateRecord() {
+    // The write may free this link (its control freed by a handler the write reaches).
+    const std::shared_ptr<bool> alive = FAlive;
     FUpdating = true;
     try {
         UpdateData();
     } catch (...) {
-        FUpdating = false;
+        if (*alive) FUpdating = false;
         throw;
     }
-    FUpdating = false;
+    if (*alive) FUpdating = false;
 }
 
 int TDataLink::MoveBy(int Distance) { return DataSet()->MoveBy(Distance); }

@@ -3,6 +3,7 @@
 
 #include "platform/db/db.h"
 
+#include <memory>
 #include <vector>
 
 using TDataChangeEvent = TEvent<void(TObject* Sender, TField* Field)>;
@@ -44,8 +45,9 @@ protected:
     void DataEvent(TDataEvent Event, NativeInt Info);
     void UpdateState();
     void SetState(TDataSetState Value);
-    void NotifyDataLinks(TDataEvent Event, NativeInt Info);
-    void NotifyLinkTypes(TDataEvent Event, NativeInt Info, bool LinkType);
+    // False when a link's handler freed this source.
+    bool NotifyDataLinks(TDataEvent Event, NativeInt Info);
+    bool NotifyLinkTypes(TDataEvent Event, NativeInt Info, bool LinkType);
     void AddDataLink(TDataLink* DataLink);
     void RemoveDataLink(TDataLink* DataLink);
 
@@ -55,6 +57,8 @@ private:
     bool FEnabled = true;
     bool FAutoEdit = true;
     TDataSetState FState = dsInactive;
+    // False from the moment the source is destroyed (a link's handler may free it).
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
 // A link between one listener (control, grid, detail dataset) and a data source. The link's
@@ -91,6 +95,9 @@ public:
     bool VisualControl() const { return FVisualControl; }
     void SetVisualControl(bool Value) { FVisualControl = Value; }
     bool Updating() const { return FUpdating; }
+    // False from the moment the link is destroyed: a caller whose handlers may free the link
+    // (its control freed while it writes) keeps the flag across them.
+    std::shared_ptr<bool> AliveFlag() const { return FAlive; }
 
     // Every event reaches this first (the framework's DataEvent); deDisabledStateChange is
     // delivered to every link and ignored here.
@@ -125,6 +132,7 @@ protected:
     bool FUpdating = false;
     bool FDataSourceFixed = false;
     bool FVisualControl = false;
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
 // The link a detail dataset keeps to its master's data source.

@@ -905,6 +905,63 @@ TEST_F(AxisGrid, ANotInListHandlerThatFreesItsBarEndsTheWriteThere) {
     }
 }
 
+// A handler the grid's write reaches (the field's text, validation or change handler, or a post
+// such a handler starts) may free the grid with its link: the write ends there and neither the grid
+// nor its link is touched after it, whether the grid writes by itself or for the dataset's post.
+TEST_F(AxisGrid, AFieldHandlerThatFreesTheGridInItsWriteEndsTheWriteThere) {
+    enum class How { SetText, Validate, Change, PostFromChange };
+    for (const How how : {How::SetText, How::Validate, How::Change, How::PostFromChange}) {
+        for (const bool viaPost : {false, true}) {
+            SCOPED_TRACE(int(how) * 2 + int(viaPost));
+            G = New<TTestAxisGridVz>(Form);
+            G->SetBounds(0, 0, 560, 300);
+            G->SetParent(Form);
+            G->SetDataSource(Src);
+            G->AxisBars()->AddAllBars(true);
+            TField* name = T->FieldByName(u"Name"_S);
+            const auto freeGrid = [this] {
+                if (G) G->Free();
+                G = nullptr;
+            };
+            name->OnSetText = nullptr;
+            name->OnValidate = nullptr;
+            name->OnChange = nullptr;
+            T->BeforePost = nullptr;
+            switch (how) {
+            case How::SetText:
+                name->OnSetText = [&](TField* Sender, const String& Text) {
+                    Sender->SetAsString(Text);
+                    freeGrid();
+                };
+                break;
+            case How::Validate: name->OnValidate = [&](TField*) { freeGrid(); }; break;
+            case How::Change: name->OnChange = [&](TField*) { freeGrid(); }; break;
+            case How::PostFromChange:
+                T->BeforePost = [&](TDataSet*) { freeGrid(); };
+                name->OnChange = [&](TField* Sender) { Sender->DataSet()->Post(); };
+                break;
+            }
+            G->SetCol(2);
+            T->First();
+            T->Edit();
+            G->EditText() = u"Заклёпка"_S;
+            G->DataLink()->SetModified();
+            if (viaPost) T->Post();
+            else G->UpdateData();
+            EXPECT_EQ(G, nullptr);
+            if (T->State() != dsBrowse) T->Post();
+            EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Заклёпка"_S);
+            name->OnSetText = nullptr;
+            name->OnValidate = nullptr;
+            name->OnChange = nullptr;
+            T->BeforePost = nullptr;
+            T->Edit();
+            name->SetAsString(u"Болт"_S);
+            T->Post();
+        }
+    }
+}
+
 // ---- place boxes and hot-tracking --------------------------------------------------------------
 
 TEST_F(AxisGrid, APlaceBoxPutsLeftButtonsBeforeTheTextAndEditButtonsAfterIt) {
@@ -1004,6 +1061,76 @@ TEST_F(AxisGrid, ALookupFieldBarShowsTheListTextAndRefusesATextThatNamesNoRow) {
     EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"2"_S);
     T->Cancel();
     G->SetDataSource(nullptr);
+}
+
+// The key a lookup bar writes puts the record into edit first: a handler of that edit that frees
+// the grid ends the write there.
+TEST_F(AxisGrid, AnEditHandlerThatFreesTheGridBeforeALookupKeyIsWrittenEndsTheWriteThere) {
+    TOwned<TMemTableVz> depts = NewOwned<TMemTableVz>(nullptr);
+    depts->FieldDefs()->Add(u"Code"_S, ftString, 5);
+    depts->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    depts->CreateDataSet();
+    depts->AppendRecord({Variant(u"1"_S), Variant(u"Резка"_S)});
+    depts->AppendRecord({Variant(u"2"_S), Variant(u"Сварка"_S)});
+    T->FieldByName(u"Kind"_S)->SetVisible(true);
+    G->SetDataSource(Src);
+    G->AxisBars()->AddAllBars(true);
+    TAxisBarVz* bar = G->FindFieldColumn(u"Kind"_S);
+    ASSERT_NE(bar, nullptr);
+    bar->LookupParams()->SetKeyFieldNames(u"Kind"_S);
+    bar->LookupParams()->SetLookupDataSet(depts.get());
+    bar->LookupParams()->SetLookupKeyFieldNames(u"Code"_S);
+    bar->LookupParams()->SetLookupDisplayFieldName(u"Title"_S);
+    ASSERT_TRUE(bar->LookupParams()->LookupActive());
+    G->SetCol(bar->Index() + 1);
+    T->First();
+    T->AfterEdit = [this](TDataSet*) {
+        G->Free();
+        G = nullptr;
+    };
+    G->EditText() = u"Сварка"_S;
+    G->EditKeyValue() = Null();
+    G->UpdateData();
+    EXPECT_EQ(G, nullptr);
+    EXPECT_EQ(T->State(), dsEdit);
+    EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"1"_S);
+    T->AfterEdit = nullptr;
+    T->Cancel();
+}
+
+// A step, a check that puts the record into edit, or the grid's own try at editing: an edit handler
+// that frees the grid ends each there, with nothing to modify.
+TEST_F(AxisGrid, AnEditHandlerThatFreesTheGridEndsAStepOrATryAtEditing) {
+    enum class How { Step, CanModify, TryEdit };
+    for (const How how : {How::Step, How::CanModify, How::TryEdit}) {
+        SCOPED_TRACE(int(how));
+        if (!G) {
+            G = New<TTestAxisGridVz>(Form);
+            G->SetBounds(0, 0, 560, 300);
+            G->SetParent(Form);
+        }
+        G->SetDataSource(Src);
+        G->AxisBars()->AddAllBars(true);
+        TAxisBarVz* price = G->FindFieldColumn(u"Price"_S);
+        ASSERT_NE(price, nullptr);
+        G->SetCol(price->Index() + 1);
+        T->First();
+        T->AfterEdit = [this](TDataSet*) {
+            if (G) G->Free();
+            G = nullptr;
+        };
+        bool modifiable = true;
+        switch (how) {
+        case How::Step: price->SetNextFieldValue(1); break;
+        case How::CanModify: modifiable = price->CanModify(true); break;
+        case How::TryEdit: modifiable = G->TryEditSelectedField(); break;
+        }
+        EXPECT_EQ(G, nullptr);
+        EXPECT_FALSE(modifiable && how != How::Step);
+        EXPECT_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 1.5);
+        T->AfterEdit = nullptr;
+        T->Cancel();
+    }
 }
 
 TEST_F(AxisGrid, ARightAlignedLinkIsHotOnlyOverItsText) {

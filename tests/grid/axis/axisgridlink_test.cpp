@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 struct Recorder : IAxisGridLinkOwnerVz {
@@ -130,6 +132,61 @@ TEST_F(LinkFixture, TheStateAndBookmarkAreRememberedAndFocusRequestsReachTheGrid
     R.Focused = nullptr;
     name->FocusControl();
     EXPECT_EQ(R.Focused, name);
+}
+
+// The grid a notification reaches may go (a handler of the grid frees it, and its link with it): the
+// link touches nothing of itself after the grid's call.
+TEST(AxisGridLinkFreedByItsGrid, ANotificationWhoseGridFreesTheLinkEndsThere) {
+    enum class When { Activated, Deactivated, DataChanged, Scrolled, FieldChanged, EditingChanged };
+    struct FreeingGrid : Recorder {
+        When Trigger = When::Activated;
+        TAxisGridDataLinkVz* Link = nullptr;
+        void FreeOn(When W) {
+            if (W != Trigger || !Link) return;
+            TAxisGridDataLinkVz* l = std::exchange(Link, nullptr);
+            l->Free();
+        }
+        void DataLinkActiveChanged(bool Active) override { FreeOn(Active ? When::Activated : When::Deactivated); }
+        void DataLinkDataChanged() override { FreeOn(When::DataChanged); }
+        void DataLinkScrolled(int) override { FreeOn(When::Scrolled); }
+        void DataLinkEditingChanged() override { FreeOn(When::EditingChanged); }
+        void DataLinkRecordChanged(TField* Field) override {
+            if (Field) FreeOn(When::FieldChanged);
+        }
+    };
+    for (const When when : {When::Activated, When::Deactivated, When::DataChanged, When::Scrolled, When::FieldChanged,
+                            When::EditingChanged}) {
+        SCOPED_TRACE(int(when));
+        TOwned<TMemTableVz> t = NewOwned<TMemTableVz>(nullptr);
+        t->FieldDefs()->Add(u"ID"_S, ftInteger);
+        t->CreateDataSet();
+        t->AppendRecord({Variant(1)});
+        t->AppendRecord({Variant(2)});
+        t->First();
+        TOwned<TDataSource> src = NewOwned<TDataSource>(nullptr);
+        if (when != When::Activated) src->SetDataSet(t.get());
+        FreeingGrid g;
+        g.Trigger = when;
+        g.Link = New<TAxisGridDataLinkVz>(&g);
+        g.Link->SetDataSource(src.get());
+        switch (when) {
+        case When::Activated: src->SetDataSet(t.get()); break;
+        case When::Deactivated: t->Close(); break;
+        case When::DataChanged: t->Refresh(); break;
+        case When::Scrolled: t->Next(); break;
+        case When::FieldChanged:
+            t->Edit();
+            t->FieldByName(u"ID"_S)->SetAsInteger(5);
+            t->Cancel();
+            break;
+        case When::EditingChanged:
+            t->Edit();
+            t->Cancel();
+            break;
+        }
+        EXPECT_EQ(g.Link, nullptr);
+        if (g.Link) g.Link->Free();
+    }
 }
 
 }  // namespace

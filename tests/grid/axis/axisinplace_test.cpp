@@ -753,6 +753,45 @@ TEST_F(AxisInplace, TypedTextSurvivesANewLayoutAndAGridOrBarMadeReadOnly) {
 
 namespace {
 
+// Text typed before the grid, a bar or the field turns read-only is written first: a field handler
+// that frees the grid during that write leaves the switch with nothing of the grid to touch.
+TEST_F(AxisInplace, AHandlerThatFreesTheGridWhileTypedTextIsWrittenBeforeAReadOnlySwitchEndsTheSwitch) {
+    struct Case {
+        const char* Name;
+        std::function<void(TAxisBarVz*)> Switch;
+        bool StoredBars = false;
+    } Cases[] = {
+        {"grid made read-only", [&](TAxisBarVz*) { G->SetReadOnly(true); }},
+        {"bar made read-only", [&](TAxisBarVz* B) { B->SetReadOnly(true); }},
+        {"stored bar made read-only", [&](TAxisBarVz* B) { B->SetReadOnly(true); }, true},
+        {"field made read-only", [&](TAxisBarVz*) { T->FieldByName(u"Name"_S)->SetReadOnly(true); }},
+    };
+    TField* name = T->FieldByName(u"Name"_S);
+    for (const Case& C : Cases) {
+        if (!G) G = ShowTestAxisGrid(Form, Src, 640, 300);
+        G->AxisBars()->SetState(C.StoredBars ? csCustomized : csDefault);
+        T->First();
+        QWidget* w = Enter(Bar(u"Name"));
+        SendKey(w, Qt::Key_A, Qt::ControlModifier);
+        Type(w, u"Шайба"_S);
+        ASSERT_EQ(T->State(), dsEdit) << C.Name;
+        name->OnChange = [&](TField*) {
+            if (G) G->Free();
+            G = nullptr;
+        };
+        C.Switch(Bar(u"Name"));
+        EXPECT_EQ(G, nullptr) << C.Name;
+        name->OnChange = nullptr;
+        EXPECT_EQ(name->AsString(), u"Шайба"_S) << C.Name;
+        T->Post();
+        name->SetReadOnly(false);
+        T->Edit();
+        name->SetAsString(u"Болт"_S);
+        T->Post();
+        Application->ProcessMessages();
+    }
+}
+
 // A double click in the editor of a bar that steps its values on a double click takes the next
 // pick-list item, with Shift the previous one, wrapping round at either end.
 TEST_F(AxisInplace, ADoubleClickInTheEditorStepsToTheNextValueAndWithShiftToThePrevious) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -60,7 +62,7 @@ protected:
     }
     void TearDown() override {
         link.reset();
-        src->Free();
+        if (src) src->Free();
         ds->Free();
     }
     // Links the recording link with a window of Buffers records and logs the dataset's steps too.
@@ -651,6 +653,107 @@ TEST(DataSourceLifetime, LinksAreDetachedWhenTheOwnerFreesTheSource) {
     link2->SetDataSource(direct.get());
     direct.reset();
     EXPECT_EQ(link2->DataSource(), nullptr);
+}
+
+// A link whose write frees it (its control freed by a field handler the write reaches) is not
+// touched after the write; the links still attached hear the update and the post goes on.
+TEST_F(DataSetTest, ALinkFreedByItsOwnWriteIsLeftAloneAndThePostGoesOn) {
+    struct TFreeingLink : TDataLink {
+        std::function<void()> OnUpdate;
+        void UpdateData() override { if (OnUpdate) OnUpdate(); }
+    };
+    Attach();
+    TDataLink* doomed = New<TFreeingLink>();
+    auto* freeing = static_cast<TFreeingLink*>(doomed);
+    freeing->OnUpdate = [&] {
+        ds->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Орлов"));
+        TDataLink* self = doomed;
+        doomed = nullptr;
+        self->Free();
+    };
+    doomed->SetDataSource(src);
+    ds->Edit();
+    log.clear();
+    ds->Post();
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(src->DataLinkCount(), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "UpdateData"), 1);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Орлов"));
+}
+
+// A link's write may free a neighbour link or the source itself (the form of a control freed with
+// both): every link still attached hears the update once, and nothing of a freed one is touched.
+TEST_F(DataSetTest, ALinksWriteThatFreesANeighbourOrTheSourceLetsTheOthersHearItOnce) {
+    struct TCountingLink : TDataLink {
+        int Updates = 0;
+        std::function<void()> OnUpdate;
+        void UpdateData() override {
+            ++Updates;
+            if (OnUpdate) OnUpdate();
+        }
+    };
+    for (const bool freeSource : {false, true}) {
+        SCOPED_TRACE(freeSource);
+        if (!src) {
+            src = New<TDataSource>(nullptr);
+            src->SetDataSet(ds);
+        }
+        // Heard in the order last, middle, first.
+        TOwned<TCountingLink> first = NewOwned<TCountingLink>(), middle = NewOwned<TCountingLink>(),
+                              last = NewOwned<TCountingLink>();
+        for (TDataLink* l : {static_cast<TDataLink*>(first.get()), static_cast<TDataLink*>(middle.get()),
+                             static_cast<TDataLink*>(last.get())})
+            l->SetDataSource(src);
+        last->OnUpdate = [&] {
+            if (freeSource) {
+                TDataSource* s = src;
+                src = nullptr;
+                s->Free();
+            } else first.reset();
+        };
+        ds->Edit();
+        ds->Post();
+        EXPECT_EQ(ds->State(), dsBrowse);
+        EXPECT_EQ(last->Updates, 1);
+        EXPECT_EQ(middle->Updates, freeSource ? 0 : 1);
+        if (first) EXPECT_EQ(first->Updates, 0);
+        EXPECT_EQ(first == nullptr, !freeSource);
+        EXPECT_EQ(last->DataSource(), src);
+    }
+}
+
+// A link moved to another source is deactivated on the old one first: a handler of that which frees
+// the link leaves the move there, and the other source gains no freed link.
+TEST_F(DataSetTest, ALinkFreedWhenItLeavesItsSourceIsNotAddedToTheNextOne) {
+    struct TFreeingLink : TDataLink {
+        void ActiveChanged() override {
+            if (!Active()) Free();
+        }
+    };
+    TOwned<TDataSource> other = NewOwned<TDataSource>(nullptr);
+    other->SetDataSet(ds);
+    TDataLink* l = New<TFreeingLink>();
+    l->SetDataSource(src);
+    ASSERT_TRUE(l->Active());
+    l->SetDataSource(other.get());
+    EXPECT_EQ(src->DataLinkCount(), 0);
+    EXPECT_EQ(other->DataLinkCount(), 0);
+}
+
+// A link asked to edit whose control an edit handler frees answers that nothing is editing here.
+TEST_F(DataSetTest, ALinkFreedByTheEditItAskedForAnswersNotEditing) {
+    TDataLink* l = New<TDataLink>();
+    l->SetDataSource(src);
+    ds->AfterEdit = [&](TDataSet*) {
+        if (l) l->Free();
+        l = nullptr;
+    };
+    EXPECT_FALSE(l->Edit());
+    EXPECT_EQ(ds->State(), dsEdit);
+    EXPECT_EQ(src->DataLinkCount(), 0);
+    ds->AfterEdit = nullptr;
+    ds->Cancel();
 }
 
 // A filter nested deeper than any needs is refused with the dataset's error, not the stack; a
