@@ -496,7 +496,7 @@ void TRpCustomLabel::Print(int OfsX, int OfsY) {
     UseFont(C, Font());
     // A canvas at the measuring resolution has the line height the report knows already.
     const bool Measured =
-        FParentReport && FParentReport->TextWidthResolution() == int(Round(P->YFactor() * 254));
+        FParentReport && FParentReport->TextWidthResolution() == RpDeviceUnits(P->YFactor() * 254);
     const int Height = Measured ? ReportLineHeight() : C->TextHeight(QStringLiteral("W"));
     const Extended LineHeight = Height / P->YFactor();
     if (Measured && PrintFittedLine(C, OfsX, OfsY, LineHeight)) return;
@@ -521,7 +521,7 @@ bool TRpCustomLabel::PrintFittedLine(TCanvas* C, int OfsX, int OfsY, Extended AL
         HasLineBreak(FPrintCaption))
         return false;
     // the width measured is the width on the page
-    if (FParentReport->TextWidthResolution() != int(Round(P->XFactor() * 254))) return false;
+    if (FParentReport->TextWidthResolution() != RpDeviceUnits(P->XFactor() * 254)) return false;
     const int LineHeight = ReportLineHeight() + 1;
     const Extended ATop = FSize->NativeTop() + OfsY;
     const Extended AHeight = FSize->NativeHeight();

@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <array>
 #include <tuple>
+#include <type_traits>
 #include <atomic>
 #include <cstring>
 #include <chrono>
@@ -500,51 +501,73 @@ struct TCustomRpReport::TMeasuring {
     // workers and operations) sets of four overflowed, and the repeating texts that did not fit
     // were measured again and again (over 100 000 records, 14 000 measures for 10 000 texts;
     // 10 700 in sets of eight).
-    // A set's hashes and widths sit together in one cache line, its counts of asks in the next,
-    // apart from the texts: a lookup reads the texts only of the slot whose hash matches (on
-    // distinct data most lookups match nothing).
+    // A set is one cache line: the upper half of each slot's hash (the lower bits name the set),
+    // its counts of asks and its widths, apart from the texts: a lookup reads the texts only of
+    // the slot whose hash matches (on distinct data most lookups match nothing), and a text found
+    // counts its ask in the line it was looked up in.
     struct alignas(64) TWidthSet {
-        std::array<std::uint32_t, 8> Hash{};
+        std::array<std::uint16_t, 8> Tag{};
+        std::array<std::uint16_t, 8> Hits{};
         std::array<int, 8> Width{-1, -1, -1, -1, -1, -1, -1, -1};
-        std::array<std::uint32_t, 8> Hits{};
     };
-    struct TKnownText {
+    static_assert(sizeof(TWidthSet) == 64);
+    static std::uint16_t TagOf(std::uint32_t Hash) { return std::uint16_t(Hash >> 16); }
+    // A slot's text. Slots are made untouched (no constructor runs, no memory is written until a
+    // text comes): a font's sets take their room at once and twice on growing, and writing every
+    // slot of it made each of those a pass over megabytes, most of which distinct data never fills.
+    // A slot counts only where its set has a width for it; a longer text's characters are its
+    // own, freed when another text takes the slot or the font goes.
+    struct alignas(64) TKnownText {
         static constexpr size_t Inline = 24;
-        std::uint32_t Length = 0;
+        std::uint32_t Length;
         // A text of up to Inline characters is kept in the slot itself, so that a hit compares
-        // characters in place instead of a string somewhere in the heap (and a text replaced
-        // frees nothing); a longer text is kept as a string.
-        std::array<char16_t, Inline> Short{};
-        String Long;
+        // characters in place (one cache line) instead of a string somewhere in the heap, and a
+        // text replaced frees nothing.
+        std::array<char16_t, Inline> Short;
+        char16_t* Long;
 
+        const char16_t* Chars() const { return Length <= Inline ? Short.data() : Long; }
         bool Holds(const String& Text) const {
             if (Length != std::uint32_t(Text.size())) return false;
-            const void* Chars = Length <= Inline ? static_cast<const void*>(Short.data()) : Long.constData();
-            return std::memcmp(Chars, Text.constData(), Length * sizeof(char16_t)) == 0;
+            return std::memcmp(Chars(), Text.constData(), Length * sizeof(char16_t)) == 0;
         }
-        void Keep(const String& Text) {
-            Length = std::uint32_t(Text.size());
-            if (Length <= Inline) {
-                std::memcpy(Short.data(), Text.constData(), Length * sizeof(char16_t));
-                if (!Long.isNull()) Long = String();
-            } else {
-                Long = Text;
-            }
+        // Text into a slot that held a text before (Used) or not.
+        void Keep(const String& Text, bool Used) {
+            const auto N = std::uint32_t(Text.size());
+            char16_t* Own = N > Inline ? new char16_t[N] : nullptr;  // before the slot changes
+            if (Used) Drop();
+            Length = N;
+            char16_t* To = Short.data();
+            if (Own) To = Long = Own;
+            std::memcpy(To, Text.constData(), N * sizeof(char16_t));
+        }
+        // Lets go of the text of a used slot.
+        void Drop() {
+            if (Length > Inline) delete[] Long;
         }
     };
+    static_assert(std::is_trivially_default_constructible_v<TKnownText> && sizeof(TKnownText) == 64);
     // A font starts with WidthSets sets. Its sets double (up to MaxWidthSets) when texts asked for
     // again were put out of their slots as many times as it has sets over 16: more texts repeat
     // than the sets hold (a factory's workers and operations over a long run), and each of those
     // put out would be shaped again when it comes back. Texts met once never make it grow.
     static constexpr size_t WidthWays = 8, WidthSets = 2048, MaxWidthSets = 4 * WidthSets;
-    static_assert(WidthWays == std::tuple_size_v<decltype(TWidthSet::Hash)>);
+    static_assert(WidthWays == std::tuple_size_v<decltype(TWidthSet::Tag)>);
     struct TFontEntry {
         TLogFont Font;
         std::unique_ptr<TMeasureDC> Context;
         std::vector<TWidthSet> Widths;  // made at the font's first width
-        std::vector<TKnownText> Texts;  // WidthWays per set, beside Widths
+        std::unique_ptr<TKnownText[]> Texts;  // WidthWays per set, beside Widths
         size_t RepeatsPutOut = 0;         // since the sets were last made
         int LineHeight = 0;               // 0 until asked (it does not depend on the text)
+        TFontEntry() = default;
+        TFontEntry(const TFontEntry&) = delete;
+        TFontEntry& operator=(const TFontEntry&) = delete;
+        ~TFontEntry() {
+            for (size_t s = 0; s < Widths.size(); ++s)
+                for (size_t w = 0; w < WidthWays; ++w)
+                    if (Widths[s].Width[w] >= 0) Texts[s * WidthWays + w].Drop();
+        }
         // Numbers (amounts, quantities, dates, record numbers) seldom repeat: in a font whose
         // advances add up (no kerning, no ligature among these characters: checked once on every
         // pair of them) a number's width is its characters' advances added up, without a shaping
@@ -624,12 +647,14 @@ struct TCustomRpReport::TMeasuring {
     }
 
     // The text's hash, for a text that is not measured as a number.
-    static std::uint32_t HashOf(const String& Text) {
+    static std::uint32_t HashOf(const char16_t* c, size_t Length) {
         std::uint32_t h = 2166136261u;
-        const char16_t* c = reinterpret_cast<const char16_t*>(Text.constData());
-        const char16_t* const End = c + Text.size();
+        const char16_t* const End = c + Length;
         for (; c < End; ++c) h = (h ^ *c) * 16777619u;
         return h ^ (h >> 15);
+    }
+    static std::uint32_t HashOf(const String& Text) {
+        return HashOf(reinterpret_cast<const char16_t*>(Text.constData()), size_t(Text.size()));
     }
 
     int Width(const TFont& Font, const String& Text) {
@@ -641,14 +666,15 @@ struct TCustomRpReport::TMeasuring {
         const std::uint32_t h = HashOf(Text);
         if (F.Widths.empty()) {
             F.Widths.resize(WidthSets);
-            F.Texts.resize(WidthSets * WidthWays);
+            F.Texts = std::make_unique_for_overwrite<TKnownText[]>(WidthSets * WidthWays);
         }
         const size_t SetIndex = h & (F.Widths.size() - 1);
         TWidthSet& Set = F.Widths[SetIndex];
-        TKnownText* Texts = F.Texts.data() + SetIndex * WidthWays;
+        TKnownText* Texts = F.Texts.get() + SetIndex * WidthWays;
+        const std::uint16_t Tag = TagOf(h);
         for (size_t w = 0; w < WidthWays; ++w)
-            if (Set.Hash[w] == h && Set.Width[w] >= 0 && Texts[w].Holds(Text)) {
-                if (Set.Hits[w] < 0xFFFFFFFFu) ++Set.Hits[w];
+            if (Set.Tag[w] == Tag && Set.Width[w] >= 0 && Texts[w].Holds(Text)) {
+                if (Set.Hits[w] < 0xFFFFu) ++Set.Hits[w];
                 return Set.Width[w];
             }
         int Victim = -1;  // the first free slot, else the one asked for least
@@ -669,9 +695,9 @@ struct TCustomRpReport::TMeasuring {
                 return Width;
             }
         }
+        Texts[Victim].Keep(Text, Set.Width[Victim] >= 0);
         Set.Width[Victim] = Width;
-        Texts[Victim].Keep(Text);
-        Set.Hash[Victim] = h;
+        Set.Tag[Victim] = TagOf(h);
         Set.Hits[Victim] = 0;
         return Width;
     }
@@ -697,18 +723,20 @@ private:
     static void Grow(TFontEntry& F) {
         const size_t Old = F.Widths.size(), New = 2 * Old;
         std::vector<TWidthSet> Widths(New);
-        std::vector<TKnownText> Texts(New * WidthWays);
+        auto Texts = std::make_unique_for_overwrite<TKnownText[]>(New * WidthWays);
         std::vector<unsigned char> Used(New, 0);
         for (size_t s = 0; s < Old; ++s) {
             const TWidthSet& From = F.Widths[s];
             for (size_t w = 0; w < WidthWays; ++w) {
                 if (From.Width[w] < 0) continue;
-                const size_t To = From.Hash[w] & (New - 1);
+                // the set keeps only the hash's upper half: the text tells the rest
+                const TKnownText& Known = F.Texts[s * WidthWays + w];
+                const size_t To = HashOf(Known.Chars(), Known.Length) & (New - 1);
                 const size_t At = Used[To]++;
-                Widths[To].Hash[At] = From.Hash[w];
+                Widths[To].Tag[At] = From.Tag[w];
                 Widths[To].Width[At] = From.Width[w];
                 Widths[To].Hits[At] = From.Hits[w];
-                Texts[To * WidthWays + At] = std::move(F.Texts[s * WidthWays + w]);
+                Texts[To * WidthWays + At] = F.Texts[s * WidthWays + w];  // its characters go with it
             }
         }
         F.Widths = std::move(Widths);
@@ -727,9 +755,9 @@ private:
             }
             if (Set.Hits[w] < Set.Hits[Victim]) Victim = w;
         }
+        F.Texts[SetIndex * WidthWays + Victim].Keep(Text, Set.Width[Victim] >= 0);
         Set.Width[Victim] = Width;
-        F.Texts[SetIndex * WidthWays + Victim].Keep(Text);
-        Set.Hash[Victim] = h;
+        Set.Tag[Victim] = TagOf(h);
         Set.Hits[Victim] = 0;
     }
 
