@@ -387,9 +387,11 @@ TEST_F(RpPages, APagePastTheStreamsLimitIsRefusedAndThePagesBeforeStay) {
         for (const bool links : {false, true}) {
             SCOPED_TRACE(testing::Message() << "compressed " << compressed << " links " << links);
             TOwned<TRpPageList> list = NewOwned<TRpPageList>();
-            list->SetStream(New<TRpStream>(200));  // on disk
+            list->SetStream(New<TRpStream>(0));  // on disk from the first byte
             list->SetCompression(compressed);
             list->AddPage(Pages[0]);
+            // Two gigabytes in memory would be the machine's, not a sparse file's.
+            ASSERT_FALSE(list->Stream()->InMemory());
             const Int64 nearEnd = Int64(0x7FFFFFFF) - 1000 - 40;
             list->Stream()->SetSize(nearEnd);
             const auto add = [&] { links ? list->AddPageEx(Pages[1], nullptr) : list->AddPage(Pages[1]); };
