@@ -425,13 +425,17 @@ void TSearchPanelControlVz::Paint() {
 // ---- keys and buttons -------------------------------------------------------------------------
 
 void TSearchPanelControlVz::DoFindNext() {
+    const TWeakRef<TSearchPanelControlVz> self(this);
     MasterControlFindNext();
+    if (!self) return;
     FFindEditor->SetModified(false);
     FFindEditor->ClearUndo();
 }
 
 void TSearchPanelControlVz::DoFindPrev() {
+    const TWeakRef<TSearchPanelControlVz> self(this);
     MasterControlFindPrev();
+    if (!self) return;
     FFindEditor->SetModified(false);
     FFindEditor->ClearUndo();
 }
@@ -594,10 +598,13 @@ void TDBGridSearchPanelControlVz::FindEditorUserChanged() {
     if (!text.isEmpty()) {
         FFindEditor->Invalidate();
         if (FilterEnabled() && FilterOnTyping()) g->ApplySearchFilter(text);
+        if (!self) return;
         p->RestartFind(0);
+        if (!self) return;
         UpdateFoundInfo();
     } else {
         if (FilterEnabled() && FilterOnTyping()) ClearSearchFilter();
+        if (!self) return;
         UpdateFoundInfo();
     }
     g->Invalidate();

@@ -128,6 +128,8 @@ void TDBGridFilterHostVz::RestoreBookmark() {
     if (ds && ds->Active() && ds->BookmarkValid(FSavedBookmark)) ds->GotoBookmark(FSavedBookmark);
 }
 
+TComponent* TDBGridFilterHostVz::SearchGridComponent() { return FGrid; }
+
 bool TDBGridFilterHostVz::SearchColumnReadable(int Index) { return SearchColumnReadableVz(this, Index); }
 
 TSTFilterDefaultOperatorVz TDBGridFilterHostVz::STFilterDefaultOperator(IFilterHostColumnVz* Column,

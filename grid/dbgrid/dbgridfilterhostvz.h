@@ -59,6 +59,7 @@ public:
     // search editor has the focus), as the platform's key watch sees them (textsearchgridvz.cpp).
     bool TakeEscapePending() override;
     bool KeyPending() override;
+    TComponent* SearchGridComponent() override;
 
 private:
     TCustomDBGridVz* FGrid;  // owner

@@ -147,6 +147,15 @@ bool LocateTextInGrid(ITextSearchGridVz* Grid, const String& FieldName, const St
     if (!Grid) return false;
     TDataSet* ds = Grid->SearchDataSet();
     if (!ds || !ds->Active() || ds->IsEmpty()) return false;
+    // A data set's scroll handler, or a cell test, may free the grid (and with it Grid) or the
+    // data set: the search ends at once then, touching neither.
+    const TWeakRef<TComponent> gridAlive(Grid->SearchGridComponent());
+    const bool gridWatched = gridAlive;
+    const TWeakRef<TDataSet> dsAlive(ds);
+    auto gone = [&] { return (gridWatched && !gridAlive) || !dsAlive; };
+    auto enableControls = [&] {
+        if (dsAlive) ds->EnableControls();
+    };
     const Int64 startTicks = GetTickCountVz();
     TGridTextSearchVz s(Grid, ds, Options);
     // A rectangle whose first or last record is gone, or filtered out, holds no rows to visit (as
@@ -188,7 +197,10 @@ bool LocateTextInGrid(ITextSearchGridVz* Grid, const String& FieldName, const St
                 there = true;
                 break;
             }
-        if (!there) ds->GotoBookmark(s.Rows.front());
+        if (!there) {
+            ds->GotoBookmark(s.Rows.front());
+            if (gone()) return false;
+        }
     }
     if (!Grid->SearchPanelActive() && Grid->RowSelectOption() && FieldName.isEmpty()) s.ColPos = 0;
 
@@ -207,6 +219,10 @@ bool LocateTextInGrid(ITextSearchGridVz* Grid, const String& FieldName, const St
         }
         bool wrapped = false;
         for (;;) {
+            if (gone()) {
+                enableControls();
+                return false;
+            }
             if (s.AtEnd(down)) {
                 if (wrapped) break;
                 if (down) {
@@ -218,11 +234,19 @@ bool LocateTextInGrid(ITextSearchGridVz* Grid, const String& FieldName, const St
                 }
                 wrapped = true;
                 s.EndOfScope = s.StartOfScope = false;
+                if (gone()) {
+                    enableControls();
+                    return false;
+                }
             }
             const int column = s.Columns[size_t(s.ColPos)];
             if (CheckCell) {
                 bool hit = false;
                 CheckCell(column, hit);
+                if (gone()) {
+                    enableControls();
+                    return false;
+                }
                 found = hit;
             } else {
                 const String cell = Grid->SearchCellText(column, Options.Contains(ltoMatchFormatVz));
@@ -252,16 +276,16 @@ bool LocateTextInGrid(ITextSearchGridVz* Grid, const String& FieldName, const St
         // the search with its failure, on the record it started from rather than on the one the
         // walk had reached. A data set too broken to go back stays where it is; the first failure
         // is the one reported.
-        if (saved) {
+        if (saved && !gone()) {
             try {
                 Grid->RestoreBookmark();
             } catch (...) {
             }
         }
-        ds->EnableControls();
+        enableControls();
         throw;
     }
-    ds->EnableControls();
+    enableControls();
     return found;
 }
 

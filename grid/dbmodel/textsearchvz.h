@@ -52,6 +52,9 @@ public:
     // from the queue), any key-down waiting for the focused window (left there).
     virtual bool TakeEscapePending() = 0;
     virtual bool KeyPending() = 0;
+    // The component a handler run by a record move or a cell test may free (the grid, with this
+    // interface): the search ends there without touching it again. nullptr: none to watch.
+    virtual TComponent* SearchGridComponent() { return nullptr; }
 
 protected:
     virtual ~ITextSearchGridVz();
