@@ -104,7 +104,7 @@ void TDBGridVzSelectionRect::CheckLinkActive(const char* Message) const {
 }
 
 int TDBGridVzSelectionRect::CompareRows(const TBookmark& A, const TBookmark& B) const {
-    return FGrid->SelDataSet()->CompareBookmarks(A, B);
+    return FGrid->SelCompareRows(A, B);
 }
 
 std::vector<TBookmark> TDBGridVzSelectionRect::Rows(TDataSet* DataSet) {
@@ -532,4 +532,8 @@ void TDBGridVzSelection::SelectionChanged() {
 
 // Out of line: each class's vtable and typeinfo have their home in this library.
 ISelectionHostGridVz::~ISelectionHostGridVz() = default;
+
+int ISelectionHostGridVz::SelCompareRows(const TBookmark& A, const TBookmark& B) {
+    return SelDataSet()->CompareBookmarks(A, B);
+}
 TDBGridVzSelectionRect::~TDBGridVzSelectionRect() = default;

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <vector>
 #include <QImage>
 #include <QWidget>
@@ -1492,3 +1493,106 @@ TEST_F(GroupsGridFixture, AGroupOpenedAgainKeepsItsRowCurrent) {
 }
 
 }  // namespace
+
+// Selection over grouped rows follows the rows as shown, group by group, not the order the table
+// holds its records in. Rows: Валы (Вал 40, Вал 60, Вал 80, footer), Втулки (Втулка 12, Втулка 16,
+// footer); the table holds Втулка 12, Вал 40, Втулка 16, Вал 60, Вал 80.
+class GroupedSelection : public GroupsGridFixture {
+protected:
+    void SetUp() override {
+        GroupsGridFixture::SetUp();
+        G->SetOptions(G->Options() + dgMultiSelect - dgEditing);
+        Tree()->Root()->Items(0)->SetExpanded(true);
+        Tree()->Root()->Items(1)->SetExpanded(true);
+        for (T->First(); !T->Eof(); T->Next()) Marks.emplace_back(T->FieldByName(u"NAME"_S)->AsString(), T->Bookmark());
+        for (int r = 0; r < G->RowCount() - G->TopDataOffset(); ++r) {
+            TGroupDataTreeNodeVz* node = G->GroupDataNodeOfRow(r);
+            if (!node || node->NodeType() != dntDataSetRecordVz) continue;
+            T->SetRecNo(node->DataSetRecordViewNo() + 1);
+            RowsOf[T->FieldByName(u"NAME"_S)->AsString().toStdString()] = r;
+        }
+        T->First();
+    }
+    TBookmark Mark(const char16_t* Name) {
+        for (const auto& m : Marks)
+            if (m.first == String::fromUtf16(Name)) return m.second;
+        ADD_FAILURE() << "no record";
+        return {};
+    }
+    // The names of the records (in table order) for which Test answers true.
+    std::string Names(const std::function<bool(const TBookmark&)>& Test) {
+        std::string s;
+        for (const auto& m : Marks)
+            if (Test(m.second)) s += (s.empty() ? "" : ",") + m.first.toStdString();
+        return s;
+    }
+    // The data row (below the titles) showing a record.
+    int RowOf(const char16_t* Name) {
+        const auto at = RowsOf.find(String::fromUtf16(Name).toStdString());
+        if (at != RowsOf.end()) return at->second;
+        ADD_FAILURE() << "no row";
+        return -1;
+    }
+    QPoint IndicatorOf(const char16_t* Name) {
+        const TRect r = G->CellRect(0, G->DataRowToGridRow(RowOf(Name)));
+        return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    }
+    std::vector<std::pair<String, TBookmark>> Marks;
+    std::map<std::string, int> RowsOf;
+};
+
+TEST_F(GroupedSelection, ARectangleCoversTheRecordsShownBetweenItsCorners) {
+    struct Case {
+        const char16_t* From;
+        const char16_t* To;
+        const char* Selected;  // in table order
+        const char16_t* Top;
+        const char16_t* Bottom;
+    } cases[] = {
+        {u"Вал 60", u"Втулка 12", "Втулка 12,Вал 60,Вал 80", u"Вал 60", u"Втулка 12"},
+        {u"Втулка 12", u"Вал 60", "Втулка 12,Вал 60,Вал 80", u"Вал 60", u"Втулка 12"},
+        {u"Вал 40", u"Вал 80", "Вал 40,Вал 60,Вал 80", u"Вал 40", u"Вал 80"},
+        {u"Втулка 16", u"Вал 80", "Втулка 12,Втулка 16,Вал 80", u"Вал 80", u"Втулка 16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(String::fromUtf16(c.From).toStdString() + " .. " + String::fromUtf16(c.To).toStdString());
+        G->Selection()->Clear();
+        G->Selection()->Rect()->Select(1, Mark(c.From), false);
+        G->Selection()->Rect()->Select(2, Mark(c.To), true);
+        ASSERT_EQ(G->Selection()->SelectionType(), gstRectangle);
+        EXPECT_EQ(Names([&](const TBookmark& b) { return G->Selection()->DataCellSelected(1, b); }), c.Selected);
+        EXPECT_EQ(Names([&](const TBookmark& b) { return G->Selection()->DataCellSelected(0, b); }), "");
+        EXPECT_EQ(T->CompareBookmarks(G->Selection()->Rect()->TopRow(), Mark(c.Top)), 0);
+        EXPECT_EQ(T->CompareBookmarks(G->Selection()->Rect()->BottomRow(), Mark(c.Bottom)), 0);
+        const TGridRect r = G->Selection()->SelectionToGridRect();
+        EXPECT_EQ(r.Top, G->DataRowToGridRow(RowOf(c.Top)));
+        EXPECT_EQ(r.Bottom, G->DataRowToGridRow(RowOf(c.Bottom)));
+    }
+}
+
+TEST_F(GroupedSelection, AShiftRangeOfRecordsMarksTheRowsShownBetweenAnchorAndEnd) {
+    G->SetOptions(G->Options() + dgRowSelect);
+    auto marked = [&] {
+        return Names([&](const TBookmark& b) {
+            int at = 0;
+            return G->SelectedRows()->Find(b, at);
+        });
+    };
+    auto click = [&](const char16_t* Name, Qt::KeyboardModifiers Mods) {
+        const QPoint p = IndicatorOf(Name);
+        sdelka::test::SendMouse(G, QEvent::MouseButtonPress, p, Qt::LeftButton, Mods);
+        sdelka::test::SendMouse(G, QEvent::MouseButtonRelease, p, Qt::LeftButton, Mods);
+        Application->ProcessMessages();
+    };
+    // A click, then a Shift+click further down over a footer and a group row, and back up.
+    click(u"Вал 60", Qt::NoModifier);
+    EXPECT_EQ(marked(), "Вал 60");
+    click(u"Втулка 12", Qt::ShiftModifier);
+    EXPECT_EQ(marked(), "Втулка 12,Вал 60,Вал 80");
+    click(u"Вал 80", Qt::ShiftModifier);
+    EXPECT_EQ(marked(), "Вал 60,Вал 80") << "the range narrows back toward the anchor";
+    click(u"Вал 40", Qt::ShiftModifier);
+    EXPECT_EQ(marked(), "Вал 40,Вал 60");
+    click(u"Втулка 16", Qt::ShiftModifier);
+    EXPECT_EQ(marked(), "Втулка 12,Втулка 16,Вал 60,Вал 80");
+}
