@@ -831,21 +831,28 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
     }
     TWinControl* old = FFocusedControl;
     TWinControl* oldActive = FActiveControl;
+    // An exit handler may free the control it leaves (a window closed by it): the exits go on
+    // from its parent, and the control is not read again.
+    const TWeakRef<TWinControl> oldAlive(old);
     FFocusedControl = Control;
     FActiveControl = Control;
     try {
         TFocusExitsScope exits(this, old);
-        for (TWinControl* c = old; c && c != this && !(Control && c->ContainsControl(Control)); c = c->Parent()) {
+        for (TWinControl* c = old; c && c != this && !(Control && c->ContainsControl(Control));) {
+            const TWeakRef<TWinControl> alive(c);
+            const TWeakRef<TWinControl> parent(c->Parent());
             c->Perform(CM_EXIT);
             if (FFocusedControl != Control) return false;  // an exit handler kept the focus
+            c = alive ? c->Parent() : parent.Get();
         }
     } catch (...) {
         // The exit handler refused: the focus stays where it was.
-        FFocusedControl = old;
-        FActiveControl = oldActive;
-        if (old && old->HandleAllocated()) old->Handle()->setFocus(Qt::OtherFocusReason);
+        FFocusedControl = oldAlive;
+        FActiveControl = oldActive == old ? oldAlive.Get() : oldActive;
+        if (oldAlive && oldAlive->HandleAllocated()) oldAlive->Handle()->setFocus(Qt::OtherFocusReason);
         throw;
     }
+    old = oldAlive;
     std::vector<TWinControl*> enter;
     for (TWinControl* c = Control; c && c != this && !(old && c->ContainsControl(old)); c = c->Parent())
         enter.push_back(c);
