@@ -102,6 +102,8 @@ int TDBGridSelectionHostVz::SelCompareRows(const TBookmark& A, const TBookmark& 
     return CompareShownRowsVz(FGrid, A, B);
 }
 
+bool TDBGridSelectionHostVz::SelRowsReordered() { return FGrid->MemTableInt() && FGrid->GroupingWorks(); }
+
 int TDBGridSelectionHostVz::SelColumnCount() { return FGrid->Columns() ? FGrid->Columns()->Count() : 0; }
 
 ISelectionColumnVz* TDBGridSelectionHostVz::SelColumn(int Index) { return FGrid->Columns()->Items(Index); }

@@ -112,6 +112,16 @@ std::vector<TBookmark> TDBGridVzSelectionRect::Rows(TDataSet* DataSet) {
     const TBookmark Top = TopRow();
     const TBookmark Bottom = BottomRow();
     if (!DataSet->BookmarkValid(Top) || !DataSet->BookmarkValid(Bottom)) return Rows;
+    if (FGrid->SelRowsReordered()) {
+        // The records the grid shows between the corners, in the order it shows them.
+        for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
+            TBookmark Row = DataSet->Bookmark();
+            if (CompareRows(Top, Row) <= 0 && CompareRows(Row, Bottom) <= 0) Rows.push_back(std::move(Row));
+        }
+        std::stable_sort(Rows.begin(), Rows.end(),
+                         [this](const TBookmark& A, const TBookmark& B) { return CompareRows(A, B) < 0; });
+        return Rows;
+    }
     for (DataSet->GotoBookmark(Top); !DataSet->Eof(); DataSet->Next()) {
         Rows.push_back(DataSet->Bookmark());
         if (DataSet->CompareBookmarks(Rows.back(), Bottom) == 0) break;

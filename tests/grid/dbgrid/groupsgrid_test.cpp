@@ -14,6 +14,7 @@
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
+#include "platform/gui/clipbrd.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/imaging.h"
@@ -1548,11 +1549,12 @@ TEST_F(GroupedSelection, ARectangleCoversTheRecordsShownBetweenItsCorners) {
         const char* Selected;  // in table order
         const char16_t* Top;
         const char16_t* Bottom;
+        const char* Shown;  // top down
     } cases[] = {
-        {u"Вал 60", u"Втулка 12", "Втулка 12,Вал 60,Вал 80", u"Вал 60", u"Втулка 12"},
-        {u"Втулка 12", u"Вал 60", "Втулка 12,Вал 60,Вал 80", u"Вал 60", u"Втулка 12"},
-        {u"Вал 40", u"Вал 80", "Вал 40,Вал 60,Вал 80", u"Вал 40", u"Вал 80"},
-        {u"Втулка 16", u"Вал 80", "Втулка 12,Втулка 16,Вал 80", u"Вал 80", u"Втулка 16"},
+        {u"Вал 60", u"Втулка 12", "Втулка 12,Вал 60,Вал 80", u"Вал 60", u"Втулка 12", "Вал 60,Вал 80,Втулка 12"},
+        {u"Втулка 12", u"Вал 60", "Втулка 12,Вал 60,Вал 80", u"Вал 60", u"Втулка 12", "Вал 60,Вал 80,Втулка 12"},
+        {u"Вал 40", u"Вал 80", "Вал 40,Вал 60,Вал 80", u"Вал 40", u"Вал 80", "Вал 40,Вал 60,Вал 80"},
+        {u"Втулка 16", u"Вал 80", "Втулка 12,Втулка 16,Вал 80", u"Вал 80", u"Втулка 16", "Вал 80,Втулка 12,Втулка 16"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(String::fromUtf16(c.From).toStdString() + " .. " + String::fromUtf16(c.To).toStdString());
@@ -1567,6 +1569,20 @@ TEST_F(GroupedSelection, ARectangleCoversTheRecordsShownBetweenItsCorners) {
         const TGridRect r = G->Selection()->SelectionToGridRect();
         EXPECT_EQ(r.Top, G->DataRowToGridRow(RowOf(c.Top)));
         EXPECT_EQ(r.Bottom, G->DataRowToGridRow(RowOf(c.Bottom)));
+        // Copied as shown, top down, and the cursor stays.
+        std::string rows;
+        for (const TBookmark& b : G->Selection()->Rect()->Rows(T)) {
+            T->GotoBookmark(b);
+            rows += (rows.empty() ? "" : ",") + T->FieldByName(u"NAME"_S)->AsString().toStdString();
+        }
+        EXPECT_EQ(rows, c.Shown);
+        T->GotoBookmark(Mark(c.From));
+        G->SetEditActions({geaCopyVz});
+        Word key = Word('C');
+        G->GridKeyDown(key, TShiftState{ssCtrl});
+        EXPECT_EQ(Clipboard()->AsText().count(u"\r\n"_S), std::count(rows.begin(), rows.end(), ',') + 1);
+        EXPECT_TRUE(Clipboard()->AsText().startsWith(String::fromUtf16(c.Top)));
+        EXPECT_EQ(T->CompareBookmarks(T->Bookmark(), Mark(c.From)), 0);
     }
 }
 
