@@ -53,6 +53,7 @@ public:
     std::vector<TBookmark> SelectedRows() override;
     void SelectedRect(int& LeftCol, int& RightCol, TBookmark& TopRow, TBookmark& BottomRow) override;
     std::vector<int> SelectedColumns() override;
+    std::vector<TBookmark> SelectedRectRows() override;
     void SaveBookmark() override;
     void RestoreBookmark() override;
     // Keys the user pressed while a search runs, for any window of the program (the grid or its

@@ -24,7 +24,17 @@ public:
         if (InRows)
             for (TBookmark& bm : G->SelectedRows())
                 if (DataSetBookmarkValidVz(DS, bm)) Rows.push_back(std::move(bm));
-        if (InRect) G->SelectedRect(RectLeft, RectRight, RectTop, RectBottom);
+        if (InRect) {
+            G->SelectedRect(RectLeft, RectRight, RectTop, RectBottom);
+            // A grid showing its records in an order of its own: the rectangle's records as shown,
+            // visited as marked records are.
+            for (TBookmark& bm : G->SelectedRectRows()) {
+                InRows = true;
+                if (DataSetBookmarkValidVz(DS, bm)) Rows.push_back(std::move(bm));
+            }
+            InRect = InRect && !InRows;
+            RectColumns = true;
+        }
         InRows = InRows && !Rows.empty();
     }
 
@@ -35,6 +45,7 @@ public:
     int ColPos = 0;
     bool InRows = false;
     bool InRect = false;
+    bool RectColumns = false;  // the columns are the rectangle's
     std::vector<TBookmark> Rows;
     int RowPos = 0;
     int RectLeft = 0, RectRight = -1;
@@ -160,14 +171,14 @@ bool LocateTextInGrid(ITextSearchGridVz* Grid, const String& FieldName, const St
     TGridTextSearchVz s(Grid, ds, Options);
     // A rectangle whose first or last record is gone, or filtered out, holds no rows to visit (as
     // the selection's own Rows answers).
-    if (s.InRect && (!DataSetBookmarkValidVz(ds, s.RectTop) || !DataSetBookmarkValidVz(ds, s.RectBottom)))
+    if (s.RectColumns && (!DataSetBookmarkValidVz(ds, s.RectTop) || !DataSetBookmarkValidVz(ds, s.RectBottom)))
         return false;
 
     auto readable = [&](int i) { return Grid->SearchColumnReadable(i); };
     if (!FieldName.isEmpty()) {
         const int c = Grid->STFilterColumnOfField(FieldName);
         if (c >= 0) s.Columns.push_back(c);
-    } else if (s.InRect) {
+    } else if (s.RectColumns) {
         for (int i = std::max(0, s.RectLeft); i <= s.RectRight && i < Grid->SearchColumnCount(); ++i)
             if (readable(i)) s.Columns.push_back(i);
     } else if (Options.Contains(ltoInsideSelectionVz) && Grid->SelectionKind() == ITextSearchGridVz::gskColumnsVz) {

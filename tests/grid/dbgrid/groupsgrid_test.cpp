@@ -1586,6 +1586,27 @@ TEST_F(GroupedSelection, ARectangleCoversTheRecordsShownBetweenItsCorners) {
     }
 }
 
+TEST_F(GroupedSelection, ASearchInsideARectangleKeepsToTheRowsShownInIt) {
+    G->Selection()->Rect()->Select(1, Mark(u"Вал 60"), false);
+    G->Selection()->Rect()->Select(1, Mark(u"Втулка 12"), true);
+    ASSERT_EQ(G->Selection()->SelectionType(), gstRectangle);
+    auto find = [&](const char16_t* Text, TLocateTextDirectionVz Direction) {
+        return G->LocateText(String(), String::fromUtf16(Text), {ltoInsideSelectionVz, ltoCaseInsensitiveVz}, Direction,
+                             ltmAnyPartVz, lttInAllNodesVz, 0, nullptr);
+    };
+    auto current = [&] { return T->FieldByName(u"NAME"_S)->AsString(); };
+    T->GotoBookmark(Mark(u"Вал 60"));
+    EXPECT_FALSE(find(u"Вал 4", ltdAllVz)) << "shown above the rectangle";
+    EXPECT_FALSE(find(u"Втулка 16", ltdAllVz)) << "shown below it";
+    EXPECT_EQ(current(), u"Вал 60"_S) << "not found: the record stays";
+    EXPECT_TRUE(find(u"Втулка", ltdAllVz));
+    EXPECT_EQ(current(), u"Втулка 12"_S);
+    EXPECT_TRUE(find(u"Вал", ltdDownVz)) << "on from the last row to the first";
+    EXPECT_EQ(current(), u"Вал 60"_S);
+    EXPECT_TRUE(find(u"Вал", ltdDownVz));
+    EXPECT_EQ(current(), u"Вал 80"_S);
+}
+
 TEST_F(GroupedSelection, AShiftRangeOfRecordsMarksTheRowsShownBetweenAnchorAndEnd) {
     G->SetOptions(G->Options() + dgRowSelect);
     auto marked = [&] {
