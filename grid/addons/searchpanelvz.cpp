@@ -542,7 +542,9 @@ void TSearchPanelControlVz::ApplySearchFilter() {
 
 void TSearchPanelControlVz::CancelSearch() {
     FFindEditor->SetTextUnmodified(String());
+    const TWeakRef<TSearchPanelControlVz> self(this);
     MasterControlCancelSearchEditorMode();
+    if (!self) return;
     FFindEditor->SetModified(false);
     FFindEditor->SetTextAppliedAsFilter(false);
     FFindEditor->UpdateModified();
@@ -670,8 +672,9 @@ TColor TDBGridSearchPanelControlVz::GetFindEditorBorderColor() {
 TColor TDBGridSearchPanelControlVz::GetBorderColor() { return GetFindEditorBorderColor(); }
 
 void TDBGridSearchPanelControlVz::ClearSearchFilter() {
+    const TWeakRef<TDBGridSearchPanelControlVz> self(this);
     if (Grid()) Grid()->ClearSearchFilter();
-    UpdateFoundInfo();
+    if (self) UpdateFoundInfo();
 }
 
 void TDBGridSearchPanelControlVz::GetPaintColors(TColor& FromColor, TColor& ToColor, TColor& HighlightColor) {

@@ -301,8 +301,12 @@ void TDBGridSearchVz::ClearSearchFilter() {
         if (ds && ds->Active() && !ds->IsEmpty()) bm = ds->GetBookmark();
         TMemTableFilterItemVz* item = FMemFilter;
         FMemFilter = nullptr;
+        // A data set's scroll handler may free the grid, and this search with it: it ends there.
+        const TWeakRef<TCustomDBAxisGridVz> alive(&g);
         mt->DeleteFilter(item);
+        if (!alive) return;
         if (!bm.empty() && ds->BookmarkValid(bm)) ds->GotoBookmark(bm);
+        if (!alive) return;
         const int top = FHost->TopDataOffset();
         if (g.Row() - distance >= top) g.SetTopRow(std::max(top, g.Row() - distance));
         g.Invalidate();

@@ -726,15 +726,15 @@ TEST_F(SearchPanel, AHandlerThatFreesTheGridEndsTheTypedKeyThere) {
 }
 
 // A data set's after-scroll handler may free the grid while the panel steps to the next or the
-// previous match, or looks again for a changed text (a window closed from it): the step ends
-// there, on a grid that is gone.
+// previous match, looks again for a changed text or takes its filter off (a window closed from
+// it): the step ends there, on a grid that is gone.
 TEST_F(SearchPanel, AScrollHandlerThatFreesTheGridEndsFindNextAndFindPrevious) {
     struct Case {
         const char* Name;
         int Key;
         Qt::KeyboardModifiers Mods;
         const char16_t* Text;
-        int Button;  // -1: the key
+        int Button;  // -1: the key; -3: the key with filtering on typing
     } Cases[] = {
         {"Enter", Qt::Key_Return, Qt::NoModifier, u"\r", -1},
         {"Shift+Enter", Qt::Key_Return, Qt::ShiftModifier, u"\r", -1},
@@ -743,6 +743,7 @@ TEST_F(SearchPanel, AScrollHandlerThatFreesTheGridEndsFindNextAndFindPrevious) {
         {"next button", 0, Qt::NoModifier, nullptr, gnfbFindNextVz},
         {"previous button", 0, Qt::NoModifier, nullptr, gnfbFindPrevVz},
         {"a typed letter", 0, Qt::NoModifier, u"ж", -1},
+        {"Escape taking the filter off", Qt::Key_Escape, Qt::NoModifier, nullptr, -3},
     };
     for (const Case& c : Cases) {
         SCOPED_TRACE(c.Name);
@@ -754,7 +755,8 @@ TEST_F(SearchPanel, AScrollHandlerThatFreesTheGridEndsFindNextAndFindPrevious) {
             G->SearchPanel()->SetEnabled(true);
             Application->ProcessMessages();
         }
-        G->SearchPanel()->SetFilterEnabled(false);
+        G->SearchPanel()->SetFilterEnabled(c.Button < -1);
+        G->SearchPanel()->SetFilterOnTyping(c.Button == -3);
         G->SetSearchEditorMode(true);
         Type(u"крепёж"_S);
         WaitForCount();
