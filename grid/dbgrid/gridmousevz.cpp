@@ -220,9 +220,16 @@ void TCustomDBGridVz::CopySelectionToClipboard() {
     ds->DisableControls();
     try {
         if (kind == gstRecordBookmarks) {
-            for (int i = 0; i < FSelectedRows->Count(); ++i) {
-                if (!ds->BookmarkValid(FSelectedRows->Items(i))) continue;
-                ds->GotoBookmark(FSelectedRows->Items(i));
+            // Top down as the grid shows them (a grouped grid group by group).
+            std::vector<TBookmark> rows;
+            for (int i = 0; i < FSelectedRows->Count(); ++i)
+                if (ds->BookmarkValid(FSelectedRows->Items(i))) rows.push_back(FSelectedRows->Items(i));
+            if (GroupingWorks())
+                std::stable_sort(rows.begin(), rows.end(), [this](const TBookmark& A, const TBookmark& B) {
+                    return CompareShownRowsVz(this, A, B) < 0;
+                });
+            for (const TBookmark& row : rows) {
+                ds->GotoBookmark(row);
                 line();
             }
         } else if (kind == gstRectangle) {

@@ -1586,6 +1586,22 @@ TEST_F(GroupedSelection, ARectangleCoversTheRecordsShownBetweenItsCorners) {
     }
 }
 
+TEST_F(GroupedSelection, MarkedRecordsAreCopiedInTheOrderShown) {
+    for (const char16_t* name : {u"Втулка 12", u"Вал 80", u"Вал 40"}) {
+        T->GotoBookmark(Mark(name));
+        G->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    ASSERT_EQ(G->Selection()->SelectionType(), gstRecordBookmarks);
+    G->SetEditActions({geaCopyVz});
+    Word key = Word('C');
+    G->GridKeyDown(key, TShiftState{ssCtrl});
+    const QStringList lines = Clipboard()->AsText().split(u"\r\n"_S, Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].contains(u"Вал 40"_S)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(u"Вал 80"_S)) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains(u"Втулка 12"_S)) << lines[2].toStdString();
+}
+
 TEST_F(GroupedSelection, ASearchInsideARectangleKeepsToTheRowsShownInIt) {
     G->Selection()->Rect()->Select(1, Mark(u"Вал 60"), false);
     G->Selection()->Rect()->Select(1, Mark(u"Втулка 12"), true);
