@@ -425,13 +425,17 @@ void TSearchPanelControlVz::Paint() {
 // ---- keys and buttons -------------------------------------------------------------------------
 
 void TSearchPanelControlVz::DoFindNext() {
+    const TWeakRef<TSearchPanelControlVz> self(this);
     MasterControlFindNext();
+    if (!self) return;
     FFindEditor->SetModified(false);
     FFindEditor->ClearUndo();
 }
 
 void TSearchPanelControlVz::DoFindPrev() {
+    const TWeakRef<TSearchPanelControlVz> self(this);
     MasterControlFindPrev();
+    if (!self) return;
     FFindEditor->SetModified(false);
     FFindEditor->ClearUndo();
 }
@@ -538,7 +542,9 @@ void TSearchPanelControlVz::ApplySearchFilter() {
 
 void TSearchPanelControlVz::CancelSearch() {
     FFindEditor->SetTextUnmodified(String());
+    const TWeakRef<TSearchPanelControlVz> self(this);
     MasterControlCancelSearchEditorMode();
+    if (!self) return;
     FFindEditor->SetModified(false);
     FFindEditor->SetTextAppliedAsFilter(false);
     FFindEditor->UpdateModified();
@@ -594,10 +600,13 @@ void TDBGridSearchPanelControlVz::FindEditorUserChanged() {
     if (!text.isEmpty()) {
         FFindEditor->Invalidate();
         if (FilterEnabled() && FilterOnTyping()) g->ApplySearchFilter(text);
+        if (!self) return;
         p->RestartFind(0);
+        if (!self) return;
         UpdateFoundInfo();
     } else {
         if (FilterEnabled() && FilterOnTyping()) ClearSearchFilter();
+        if (!self) return;
         UpdateFoundInfo();
     }
     g->Invalidate();
@@ -663,8 +672,9 @@ TColor TDBGridSearchPanelControlVz::GetFindEditorBorderColor() {
 TColor TDBGridSearchPanelControlVz::GetBorderColor() { return GetFindEditorBorderColor(); }
 
 void TDBGridSearchPanelControlVz::ClearSearchFilter() {
+    const TWeakRef<TDBGridSearchPanelControlVz> self(this);
     if (Grid()) Grid()->ClearSearchFilter();
-    UpdateFoundInfo();
+    if (self) UpdateFoundInfo();
 }
 
 void TDBGridSearchPanelControlVz::GetPaintColors(TColor& FromColor, TColor& ToColor, TColor& HighlightColor) {

@@ -110,6 +110,27 @@ void TDBGridFilterHostVz::SelectedRect(int& LeftCol, int& RightCol, TBookmark& T
     BottomRow = r->BottomRow();
 }
 
+std::vector<TBookmark> TDBGridFilterHostVz::SelectedRectRows() {
+    TDBGridVzSelection* sel = FGrid->Selection();
+    TDataSet* ds = STFilterDataSet();
+    if (!sel || sel->SelectionType() != gstRectangle || !STFilterDataLinkActive() || !ds || !FGrid->MemTableInt() ||
+        !FGrid->GroupingWorks())
+        return {};
+    // Read with the data set's controls quiet, the cursor put back.
+    const TBookmark back = ds->Bookmark();
+    std::vector<TBookmark> rows;
+    ds->DisableControls();
+    try {
+        rows = sel->Rect()->Rows(ds);
+        if (!back.empty() && ds->BookmarkValid(back)) ds->GotoBookmark(back);
+    } catch (...) {
+        ds->EnableControls();
+        throw;
+    }
+    ds->EnableControls();
+    return rows;
+}
+
 std::vector<int> TDBGridFilterHostVz::SelectedColumns() {
     std::vector<int> r;
     if (TDBGridVzSelection* sel = FGrid->Selection())
@@ -127,6 +148,8 @@ void TDBGridFilterHostVz::RestoreBookmark() {
     TDataSet* ds = STFilterDataSet();
     if (ds && ds->Active() && ds->BookmarkValid(FSavedBookmark)) ds->GotoBookmark(FSavedBookmark);
 }
+
+TComponent* TDBGridFilterHostVz::SearchGridComponent() { return FGrid; }
 
 bool TDBGridFilterHostVz::SearchColumnReadable(int Index) { return SearchColumnReadableVz(this, Index); }
 

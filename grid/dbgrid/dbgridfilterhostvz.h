@@ -53,12 +53,14 @@ public:
     std::vector<TBookmark> SelectedRows() override;
     void SelectedRect(int& LeftCol, int& RightCol, TBookmark& TopRow, TBookmark& BottomRow) override;
     std::vector<int> SelectedColumns() override;
+    std::vector<TBookmark> SelectedRectRows() override;
     void SaveBookmark() override;
     void RestoreBookmark() override;
     // Keys the user pressed while a search runs, for any window of the program (the grid or its
     // search editor has the focus), as the platform's key watch sees them (textsearchgridvz.cpp).
     bool TakeEscapePending() override;
     bool KeyPending() override;
+    TComponent* SearchGridComponent() override;
 
 private:
     TCustomDBGridVz* FGrid;  // owner

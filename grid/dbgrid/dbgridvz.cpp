@@ -687,7 +687,11 @@ void TCustomDBGridVz::DoExit() {
     if (!ComponentState().Contains(csDestroying) && FMouseTrack && FTitlePress &&
         (FDBGridVzState != dgsNormal || FMouseTrack->Tracking() || FTitlePress->Held() || GridState() != gsNormalVz))
         CancelMode();
-    EndSortMarking();  // titles Ctrl+clicked before the focus left sort now
+    // Titles Ctrl+clicked before the focus left sort now; the sorting's handler may free the grid
+    // (a window closed by it): the exit ends there.
+    const TWeakRef<TCustomDBGridVz> self(this);
+    EndSortMarking();
+    if (!self) return;
     TDataSet* ds = DataLink() && DataLink()->Active() ? DataLink()->DataSet() : nullptr;
     if (ds) {
         // A new record nobody typed into is dropped when the focus leaves; anything else is posted.

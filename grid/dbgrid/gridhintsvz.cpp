@@ -53,8 +53,15 @@ int TCustomDBGridVz::HintShowPauseAt(const TPoint& P, int Pause) {
     TColumnVz* column = HintColumnAt(P, cell);
     if (!column) return Pause;
     bool handled = false;
+    // A handler may free the grid or the column (a window closed, the columns rebuilt): the pause
+    // asked for stands then.
+    const TWeakRef<TCustomDBGridVz> self(this);
+    const int columnID = column->ID();
+    auto gone = [&] { return !self || ComponentState().Contains(csDestroying) || !Columns()->FindItemID(columnID); };
     if (OnHintShowPause) OnHintShowPause(this, P, cell, Pause, handled);
+    if (gone()) return Pause;
     if (column->OnHintShowPause) column->OnHintShowPause(this, P, cell, Pause, handled);
+    if (gone()) return Pause;
     if (handled) return Pause;
     if (cell.Y >= RowCount()) {
         const int row = cell.Y - RowCount() - (GroupingWorks() ? FDataGrouping->Footers()->VisibleItemsCount() : 0);
@@ -169,19 +176,33 @@ void TCustomDBGridVz::CMHintShow(TMessage& Message) {
         params.HintStr = Hint();
         bool processed = false;
         const bool current = IsCurrentDataRow(dataRow);
+        // A handler may free the grid or the column (a window closed, the columns rebuilt): no hint
+        // shows then, and a grid that is gone is not touched again.
+        const TWeakRef<TCustomDBGridVz> self(this);
+        const int columnID = column->ID();
+        auto gone = [&] { return !self || ComponentState().Contains(csDestroying) || !Columns()->FindItemID(columnID); };
+        auto leave = [&] {
+            if (!current && self) InstantReadLeaveRow();
+        };
         if (!current) InstantReadEnterRow(dataRow);
         try {
             if (OnDataHintShow) OnDataHintShow(this, info->CursorPos, cell, column, &params, processed);
-            if (column->OnDataHintShow) column->OnDataHintShow(this, info->CursorPos, cell, column, &params, processed);
+            if (!gone() && column->OnDataHintShow)
+                column->OnDataHintShow(this, info->CursorPos, cell, column, &params, processed);
+            if (gone()) {
+                leave();
+                info->HintStr.clear();
+                return;
+            }
             if (!processed && column->ToolTips())
                 DefaultFillDataHintShowInfo(info->CursorPos, cell, column, &params);
             else if (!processed)
                 return;
         } catch (...) {
-            if (!current) InstantReadLeaveRow();
+            leave();
             throw;
         }
-        if (!current) InstantReadLeaveRow();
+        leave();
         info->HintStr = params.HintStr;
         info->CursorRect = params.CursorRect;
         info->HintPos = ClientToScreen(params.HintPos);

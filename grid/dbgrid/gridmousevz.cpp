@@ -98,6 +98,13 @@ void TCustomDBGridVz::MoveAndSelect(bool Select, int Distance, bool RowMode, boo
     // following; otherwise the data set steps over its records.
     const bool grouped = GroupingWorks();
     auto step = [&](int D) { return grouped ? MoveBy(D) : ds->MoveBy(D); };
+    // A group or footer row stands on a record it does not show: a range passing it leaves that
+    // record as it is.
+    auto onRecordRow = [&] {
+        if (!grouped) return true;
+        TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(Row() - TopDataOffset());
+        return !node || node->NodeType() == dntDataSetRecordVz;
+    };
     auto toEnd = [&](bool Last) {
         if (grouped) MoveBy(Last ? INT_MAX / 2 : -(INT_MAX / 2));
         else if (Last) ds->Last();
@@ -127,9 +134,9 @@ void TCustomDBGridVz::MoveAndSelect(bool Select, int Distance, bool RowMode, boo
                     } else if (FRange->Selecting) {
                         // Stepping back toward the anchor gives the row left behind its state from
                         // before the range; stepping away marks the row reached.
-                        const int order = ds->CompareBookmarks(ds->Bookmark(), FRange->Anchor);
+                        const int order = CompareShownRowsVz(this, ds->Bookmark(), FRange->Anchor);
                         if (order != 0 && (order > 0) != (dir > 0)) {
-                            FSelectedRows->SetCurrentRowSelected(FRange->LeftValue());
+                            if (onRecordRow()) FSelectedRows->SetCurrentRowSelected(FRange->LeftValue());
                         } else {
                             reachSelected = true;
                         }
@@ -145,7 +152,7 @@ void TCustomDBGridVz::MoveAndSelect(bool Select, int Distance, bool RowMode, boo
                     early = true;
                     break;
                 }
-                if (reachSelected)
+                if (reachSelected && onRecordRow())
                     FSelectedRows->SetCurrentRowSelected(FRange->ReachedValue());
                 if (!ToEnd) --left;
             }
@@ -213,9 +220,16 @@ void TCustomDBGridVz::CopySelectionToClipboard() {
     ds->DisableControls();
     try {
         if (kind == gstRecordBookmarks) {
-            for (int i = 0; i < FSelectedRows->Count(); ++i) {
-                if (!ds->BookmarkValid(FSelectedRows->Items(i))) continue;
-                ds->GotoBookmark(FSelectedRows->Items(i));
+            // Top down as the grid shows them (a grouped grid group by group).
+            std::vector<TBookmark> rows;
+            for (int i = 0; i < FSelectedRows->Count(); ++i)
+                if (ds->BookmarkValid(FSelectedRows->Items(i))) rows.push_back(FSelectedRows->Items(i));
+            if (GroupingWorks())
+                std::stable_sort(rows.begin(), rows.end(), [this](const TBookmark& A, const TBookmark& B) {
+                    return CompareShownRowsVz(this, A, B) < 0;
+                });
+            for (const TBookmark& row : rows) {
+                ds->GotoBookmark(row);
                 line();
             }
         } else if (kind == gstRectangle) {

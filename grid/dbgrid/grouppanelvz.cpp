@@ -477,6 +477,9 @@ void TDBGridGroupPanelVz::Drop(TShiftState, int X, bool ADrop, int Y) {
     if (!FHost->CanGroupByColumn(column->Index()))
         throw Exception(GetViZevLanguageConsts()->GroupingByThisColumnIsNotPossibleVz());
     const int at = collectionIndex(index);
+    // The grouping's change handler may take the column away (the columns built anew): the drop
+    // ends there.
+    const int columnID = column->ID();
     levels->BeginUpdate();
     try {
         TGridDataGroupLevelVz* level = levels->Add();
@@ -487,6 +490,7 @@ void TDBGridGroupPanelVz::Drop(TShiftState, int X, bool ADrop, int Y) {
         throw;
     }
     levels->EndUpdate();
+    if (!FHost->Columns()->FindItemID(columnID)) return;
     TDBGridColumnsVz* columns = FHost->Columns();
     int visible = 0;
     for (int i = 0; i < columns->Count(); ++i)
@@ -502,7 +506,13 @@ void TDBGridGroupPanelVz::TitleClick() {
     Grid().Invalidate();
     TDBGridVzDataGroupLevelVz* level = ActiveLevel(idx);
     if (!counts || !level) return;
-    if (TColumnVz* column = level->GridColumn()) FHost->TitleBtnClick(column->Index(), column);
+    if (TColumnVz* column = level->GridColumn()) {
+        // The click's handler may free the grid or regroup it (the level gone): the click ends there.
+        const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
+        const int levelID = level->ID();
+        FHost->TitleBtnClick(column->Index(), column);
+        if (!alive || !FHost->DataGrouping() || !FHost->DataGrouping()->GroupLevels()->FindItemID(levelID)) return;
+    }
     level->SetSortOrder(level->SortOrder() == soAscVz ? soDescVz : soAscVz);
 }
 

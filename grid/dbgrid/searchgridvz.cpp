@@ -135,6 +135,8 @@ bool TCustomDBGridVz::LocateText(const String& FieldName, const String& Text, TL
                                  const TLocateTextCheckCellVz& CheckCell) {
     // A search over many records may take a while: the busy cursor shows meanwhile.
     StartWaitCursorVz();
+    // A handler run by the search's record moves may free the grid.
+    const TWeakRef<TCustomDBGridVz> self(this);
     bool found = false;
     try {
         found = DBGridVzCenter()->LocateText(FilterHost(), FieldName, Text, Options, Direction, Matching,
@@ -144,6 +146,7 @@ bool TCustomDBGridVz::LocateText(const String& FieldName, const String& Text, TL
         throw;
     }
     StopWaitCursorVz();
+    if (!self) return false;
     // The record found is the current row of a grouped grid too.
     if (found && GroupingWorks()) SyncCurrentCellWithData(0);
     return found;

@@ -22,7 +22,14 @@ int SelDataRowOfBookmarkVz(TCustomDBGridVz* G, const TBookmark& Bm) {
     if (IMemTableVz* t = G->MemTableInt()) {
         const int at = t->InstantReadIndexOfBookmark(Bm);
         if (at < 0 || !G->GroupingWorks()) return at;
-        return G->DataGrouping()->GroupDataTree()->IndexOfVisibleRecordViewNo(at);
+        // The first row that carries the record may be a group row it starts: its own row follows
+        // the open groups it starts; a record of a shut group stands on that group's row.
+        TGridGroupDataTreeVz* tree = G->DataGrouping()->GroupDataTree();
+        int row = tree->IndexOfVisibleRecordViewNo(at);
+        while (row >= 0 && row + 1 < tree->FlatVisibleCount() && tree->FlatVisibleNodeType(row) == dntDataGroupVz &&
+               tree->FlatVisibleItem(row)->Expanded())
+            ++row;
+        return row;
     }
     return -1;
 }
@@ -50,6 +57,31 @@ bool SelLinkActiveVz(TCustomDBGridVz* G) {
 
 }  // namespace
 
+int CompareShownRowsVz(TCustomDBGridVz* Grid, const TBookmark& A, const TBookmark& B) {
+    TDataSet* ds = Grid->DataLink()->DataSet();
+    IMemTableVz* t = Grid->MemTableInt();
+    if (t && Grid->GroupingWorks() && !A.empty() && !B.empty()) {
+        const int a = t->InstantReadIndexOfBookmark(A);
+        const int b = t->InstantReadIndexOfBookmark(B);
+        if (a >= 0 && b >= 0) {
+            if (a == b) return 0;
+            TGridGroupDataTreeVz* tree = Grid->DataGrouping()->GroupDataTree();
+            const int ra = tree->IndexOfVisibleRecordViewNo(a);
+            const int rb = tree->IndexOfVisibleRecordViewNo(b);
+            if (ra >= 0 && rb >= 0 && ra != rb) return ra < rb ? -1 : 1;
+            // A record of a shut group has no row: the order the tree lists the records in.
+            int pa = -1, pb = -1, i = 0;
+            tree->Root()->ForEachRecordViewNo([&](Integer v) {
+                if (v == a) pa = i;
+                if (v == b) pb = i;
+                ++i;
+            });
+            if (pa >= 0 && pb >= 0) return pa < pb ? -1 : 1;
+        }
+    }
+    return ds->CompareBookmarks(A, B);
+}
+
 // ---- what the selection asks of the grid -------------------------------------------------------
 
 TDBGridVzSelection* TDBGridSelectionHostVz::SelSelection() { return FGrid->Selection(); }
@@ -65,6 +97,12 @@ bool TDBGridSelectionHostVz::SelDataLinkActive() { return FGrid->DataLink() && F
 bool TDBGridSelectionHostVz::SelDestroying() { return FGrid->ComponentState().Contains(csDestroying); }
 
 IMemTableVz* TDBGridSelectionHostVz::SelMemTable() { return FGrid->MemTableInt(); }
+
+int TDBGridSelectionHostVz::SelCompareRows(const TBookmark& A, const TBookmark& B) {
+    return CompareShownRowsVz(FGrid, A, B);
+}
+
+bool TDBGridSelectionHostVz::SelRowsReordered() { return FGrid->MemTableInt() && FGrid->GroupingWorks(); }
 
 int TDBGridSelectionHostVz::SelColumnCount() { return FGrid->Columns() ? FGrid->Columns()->Count() : 0; }
 
@@ -151,7 +189,7 @@ TGridRect TDBGridSelectionHostVz::CellsGridRect(int LeftCol, int RightCol, const
 }
 
 int TDBGridSelectionHostVz::CompareRows(const TBookmark& A, const TBookmark& B) const {
-    return FGrid->DataLink()->DataSet()->CompareBookmarks(A, B);
+    return CompareShownRowsVz(FGrid, A, B);
 }
 
 TRect TDBGridSelectionHostVz::ClientRectOf(const TDBCell& A, const TDBCell& B) {

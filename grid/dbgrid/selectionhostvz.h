@@ -34,6 +34,8 @@ public:
     void SelRowsItemChanged(const TBookmark& Item, TListNotification Action) override;
     TGridRect SelGridRect(const TSelRangeVz& Range) override;
     IMemTableVz* SelMemTable() override;
+    int SelCompareRows(const TBookmark& A, const TBookmark& B) override;
+    bool SelRowsReordered() override;
 
 private:
     int CompareRows(const TBookmark& A, const TBookmark& B) const;
@@ -43,6 +45,11 @@ private:
     TRect ClientRectOf(const TDBCell& A, const TDBCell& B);
     TCustomDBGridVz* FGrid;  // owner
 };
+
+// Which of two records the grid shows first (-1, 0, 1): the data set's bookmark order, or, in a
+// grouped grid over a memory table, the order of the rows group by group (a record of a shut group
+// where the tree lists it).
+int CompareShownRowsVz(TCustomDBGridVz* Grid, const TBookmark& A, const TBookmark& B);
 
 // A range of records being extended with Shift (by the arrows or by presses in the indicator), an
 // object the grid owns: whether one is being extended, the record it started at, whether that

@@ -301,8 +301,12 @@ void TDBGridSearchVz::ClearSearchFilter() {
         if (ds && ds->Active() && !ds->IsEmpty()) bm = ds->GetBookmark();
         TMemTableFilterItemVz* item = FMemFilter;
         FMemFilter = nullptr;
+        // A data set's scroll handler may free the grid, and this search with it: it ends there.
+        const TWeakRef<TCustomDBAxisGridVz> alive(&g);
         mt->DeleteFilter(item);
+        if (!alive) return;
         if (!bm.empty() && ds->BookmarkValid(bm)) ds->GotoBookmark(bm);
+        if (!alive) return;
         const int top = FHost->TopDataOffset();
         if (g.Row() - distance >= top) g.SetTopRow(std::max(top, g.Row() - distance));
         g.Invalidate();
@@ -458,13 +462,19 @@ void TDBGridSearchVz::StartInplaceSearch(const String& S, int TimeOut, TLocateTe
             if (col->CaseInsensitiveTextSearch()) opts.Include(ltoCaseInsensitiveVz);
             const String field = rowSelect ? col->FieldName() : String();
             // The data events of its own moves reach the grid while it looks, and they do not end it.
+            // A data set's scroll handler may free the grid, and this search with it: the search
+            // ends there.
             struct TLocating {
                 bool& Flag;
                 const bool Old;
-                ~TLocating() { Flag = Old; }
-            } locating{FInplaceLocating, FInplaceLocating};
+                const TWeakRef<TCustomDBAxisGridVz> Alive;
+                ~TLocating() {
+                    if (Alive) Flag = Old;
+                }
+            } locating{FInplaceLocating, FInplaceLocating, TWeakRef<TCustomDBAxisGridVz>(&g)};
             FInplaceLocating = true;
             hit = FHost->LocateText(field, text, opts, Direction, ltmFromBegingVz, lttInAllNodesVz, 0, {});
+            if (!locating.Alive) return;
             if (hit) {
                 TColumnVz* found = rowSelect || g.SelectedIndex() < 0 ? col : columns->Items(g.SelectedIndex());
                 const String cell = opts.Contains(ltoMatchFormatVz) ? found->STFilterDisplayText()
@@ -526,6 +536,9 @@ bool TDBGridSearchVz::KeyDown(Word& Key, TShiftState Shift, TShortCut ShortCut) 
         return true;
     }
     if (!FInplaceSearching) return false;
+    // Stepping to the next or the previous match may free the grid (a data set's scroll handler):
+    // the key ends there.
+    const TWeakRef<TCustomDBAxisGridVz> alive(&h.Control());
     if (Shift.Empty() && (Key == VK_RETURN || Key == VK_ESCAPE || Key == VK_F2)) {
         StopInplaceSearch();
     } else if (Shift.Empty() && Key == VK_BACK) {
@@ -535,8 +548,10 @@ bool TDBGridSearchVz::KeyDown(Word& Key, TShiftState Shift, TShortCut ShortCut) 
         RestartInplaceSearchTimer();
     } else if (ShortCut == DBGridVzInplaceSearchNextKey()) {
         StartInplaceSearch(String(), FInplaceSearchTimeOut, ltdDownVz);
+        if (!alive) return true;
     } else if (ShortCut == DBGridVzInplaceSearchPriorKey()) {
         StartInplaceSearch(String(), FInplaceSearchTimeOut, ltdUpVz);
+        if (!alive) return true;
     }
     return false;
 }

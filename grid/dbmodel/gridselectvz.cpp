@@ -104,7 +104,7 @@ void TDBGridVzSelectionRect::CheckLinkActive(const char* Message) const {
 }
 
 int TDBGridVzSelectionRect::CompareRows(const TBookmark& A, const TBookmark& B) const {
-    return FGrid->SelDataSet()->CompareBookmarks(A, B);
+    return FGrid->SelCompareRows(A, B);
 }
 
 std::vector<TBookmark> TDBGridVzSelectionRect::Rows(TDataSet* DataSet) {
@@ -112,6 +112,16 @@ std::vector<TBookmark> TDBGridVzSelectionRect::Rows(TDataSet* DataSet) {
     const TBookmark Top = TopRow();
     const TBookmark Bottom = BottomRow();
     if (!DataSet->BookmarkValid(Top) || !DataSet->BookmarkValid(Bottom)) return Rows;
+    if (FGrid->SelRowsReordered()) {
+        // The records the grid shows between the corners, in the order it shows them.
+        for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
+            TBookmark Row = DataSet->Bookmark();
+            if (CompareRows(Top, Row) <= 0 && CompareRows(Row, Bottom) <= 0) Rows.push_back(std::move(Row));
+        }
+        std::stable_sort(Rows.begin(), Rows.end(),
+                         [this](const TBookmark& A, const TBookmark& B) { return CompareRows(A, B) < 0; });
+        return Rows;
+    }
     for (DataSet->GotoBookmark(Top); !DataSet->Eof(); DataSet->Next()) {
         Rows.push_back(DataSet->Bookmark());
         if (DataSet->CompareBookmarks(Rows.back(), Bottom) == 0) break;
@@ -532,4 +542,8 @@ void TDBGridVzSelection::SelectionChanged() {
 
 // Out of line: each class's vtable and typeinfo have their home in this library.
 ISelectionHostGridVz::~ISelectionHostGridVz() = default;
+
+int ISelectionHostGridVz::SelCompareRows(const TBookmark& A, const TBookmark& B) {
+    return SelDataSet()->CompareBookmarks(A, B);
+}
 TDBGridVzSelectionRect::~TDBGridVzSelectionRect() = default;

@@ -83,6 +83,11 @@ public:
     virtual TGridRect SelGridRect(const TSelRangeVz& Range) = 0;
     // The memory table the grid reads its rows from directly, nullptr when it reads the data set.
     virtual IMemTableVz* SelMemTable() { return nullptr; }
+    // Which of two records the grid shows first (-1, 0, 1): the data set's bookmark order, or the
+    // order of the rows when the grid shows its records in another one (grouped).
+    virtual int SelCompareRows(const TBookmark& A, const TBookmark& B);
+    // The grid shows its records in an order of its own, not the data set's (grouped).
+    virtual bool SelRowsReordered() { return false; }
 
 protected:
     virtual ~ISelectionHostGridVz();

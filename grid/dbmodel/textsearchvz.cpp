@@ -24,7 +24,17 @@ public:
         if (InRows)
             for (TBookmark& bm : G->SelectedRows())
                 if (DataSetBookmarkValidVz(DS, bm)) Rows.push_back(std::move(bm));
-        if (InRect) G->SelectedRect(RectLeft, RectRight, RectTop, RectBottom);
+        if (InRect) {
+            G->SelectedRect(RectLeft, RectRight, RectTop, RectBottom);
+            // A grid showing its records in an order of its own: the rectangle's records as shown,
+            // visited as marked records are.
+            for (TBookmark& bm : G->SelectedRectRows()) {
+                InRows = true;
+                if (DataSetBookmarkValidVz(DS, bm)) Rows.push_back(std::move(bm));
+            }
+            InRect = InRect && !InRows;
+            RectColumns = true;
+        }
         InRows = InRows && !Rows.empty();
     }
 
@@ -35,6 +45,7 @@ public:
     int ColPos = 0;
     bool InRows = false;
     bool InRect = false;
+    bool RectColumns = false;  // the columns are the rectangle's
     std::vector<TBookmark> Rows;
     int RowPos = 0;
     int RectLeft = 0, RectRight = -1;
@@ -147,18 +158,27 @@ bool LocateTextInGrid(ITextSearchGridVz* Grid, const String& FieldName, const St
     if (!Grid) return false;
     TDataSet* ds = Grid->SearchDataSet();
     if (!ds || !ds->Active() || ds->IsEmpty()) return false;
+    // A data set's scroll handler, or a cell test, may free the grid (and with it Grid) or the
+    // data set: the search ends at once then, touching neither.
+    const TWeakRef<TComponent> gridAlive(Grid->SearchGridComponent());
+    const bool gridWatched = gridAlive;
+    const TWeakRef<TDataSet> dsAlive(ds);
+    auto gone = [&] { return (gridWatched && !gridAlive) || !dsAlive; };
+    auto enableControls = [&] {
+        if (dsAlive) ds->EnableControls();
+    };
     const Int64 startTicks = GetTickCountVz();
     TGridTextSearchVz s(Grid, ds, Options);
     // A rectangle whose first or last record is gone, or filtered out, holds no rows to visit (as
     // the selection's own Rows answers).
-    if (s.InRect && (!DataSetBookmarkValidVz(ds, s.RectTop) || !DataSetBookmarkValidVz(ds, s.RectBottom)))
+    if (s.RectColumns && (!DataSetBookmarkValidVz(ds, s.RectTop) || !DataSetBookmarkValidVz(ds, s.RectBottom)))
         return false;
 
     auto readable = [&](int i) { return Grid->SearchColumnReadable(i); };
     if (!FieldName.isEmpty()) {
         const int c = Grid->STFilterColumnOfField(FieldName);
         if (c >= 0) s.Columns.push_back(c);
-    } else if (s.InRect) {
+    } else if (s.RectColumns) {
         for (int i = std::max(0, s.RectLeft); i <= s.RectRight && i < Grid->SearchColumnCount(); ++i)
             if (readable(i)) s.Columns.push_back(i);
     } else if (Options.Contains(ltoInsideSelectionVz) && Grid->SelectionKind() == ITextSearchGridVz::gskColumnsVz) {
@@ -188,7 +208,10 @@ bool LocateTextInGrid(ITextSearchGridVz* Grid, const String& FieldName, const St
                 there = true;
                 break;
             }
-        if (!there) ds->GotoBookmark(s.Rows.front());
+        if (!there) {
+            ds->GotoBookmark(s.Rows.front());
+            if (gone()) return false;
+        }
     }
     if (!Grid->SearchPanelActive() && Grid->RowSelectOption() && FieldName.isEmpty()) s.ColPos = 0;
 
@@ -207,6 +230,10 @@ bool LocateTextInGrid(ITextSearchGridVz* Grid, const String& FieldName, const St
         }
         bool wrapped = false;
         for (;;) {
+            if (gone()) {
+                enableControls();
+                return false;
+            }
             if (s.AtEnd(down)) {
                 if (wrapped) break;
                 if (down) {
@@ -218,11 +245,19 @@ bool LocateTextInGrid(ITextSearchGridVz* Grid, const String& FieldName, const St
                 }
                 wrapped = true;
                 s.EndOfScope = s.StartOfScope = false;
+                if (gone()) {
+                    enableControls();
+                    return false;
+                }
             }
             const int column = s.Columns[size_t(s.ColPos)];
             if (CheckCell) {
                 bool hit = false;
                 CheckCell(column, hit);
+                if (gone()) {
+                    enableControls();
+                    return false;
+                }
                 found = hit;
             } else {
                 const String cell = Grid->SearchCellText(column, Options.Contains(ltoMatchFormatVz));
@@ -252,16 +287,16 @@ bool LocateTextInGrid(ITextSearchGridVz* Grid, const String& FieldName, const St
         // the search with its failure, on the record it started from rather than on the one the
         // walk had reached. A data set too broken to go back stays where it is; the first failure
         // is the one reported.
-        if (saved) {
+        if (saved && !gone()) {
             try {
                 Grid->RestoreBookmark();
             } catch (...) {
             }
         }
-        ds->EnableControls();
+        enableControls();
         throw;
     }
-    ds->EnableControls();
+    enableControls();
     return found;
 }
 

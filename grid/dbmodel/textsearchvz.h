@@ -46,12 +46,18 @@ public:
     virtual std::vector<TBookmark> SelectedRows() = 0;
     virtual void SelectedRect(int& LeftCol, int& RightCol, TBookmark& TopRow, TBookmark& BottomRow) = 0;
     virtual std::vector<int> SelectedColumns() = 0;
+    // The records of the rectangle top down when the grid shows them in an order of its own
+    // (grouped); empty when the data set's order from TopRow to BottomRow is the grid's.
+    virtual std::vector<TBookmark> SelectedRectRows() { return {}; }
     virtual void SaveBookmark() = 0;
     virtual void RestoreBookmark() = 0;
     // The stop checks of a long search: an Escape key-down waiting for the grid's window (taken
     // from the queue), any key-down waiting for the focused window (left there).
     virtual bool TakeEscapePending() = 0;
     virtual bool KeyPending() = 0;
+    // The component a handler run by a record move or a cell test may free (the grid, with this
+    // interface): the search ends there without touching it again. nullptr: none to watch.
+    virtual TComponent* SearchGridComponent() { return nullptr; }
 
 protected:
     virtual ~ITextSearchGridVz();

@@ -724,3 +724,62 @@ TEST_F(SearchPanel, AHandlerThatFreesTheGridEndsTheTypedKeyThere) {
         if (alive) FreeAndNil(G);
     }
 }
+
+// A data set's after-scroll handler may free the grid while the panel steps to the next or the
+// previous match, looks again for a changed text or takes its filter off (a window closed from
+// it): the step ends there, on a grid that is gone.
+TEST_F(SearchPanel, AScrollHandlerThatFreesTheGridEndsFindNextAndFindPrevious) {
+    struct Case {
+        const char* Name;
+        int Key;
+        Qt::KeyboardModifiers Mods;
+        const char16_t* Text;
+        int Button;  // -1: the key; -3: the key with filtering on typing
+    } Cases[] = {
+        {"Enter", Qt::Key_Return, Qt::NoModifier, u"\r", -1},
+        {"Shift+Enter", Qt::Key_Return, Qt::ShiftModifier, u"\r", -1},
+        {"Down", Qt::Key_Down, Qt::NoModifier, nullptr, -1},
+        {"Up", Qt::Key_Up, Qt::NoModifier, nullptr, -1},
+        {"next button", 0, Qt::NoModifier, nullptr, gnfbFindNextVz},
+        {"previous button", 0, Qt::NoModifier, nullptr, gnfbFindPrevVz},
+        {"a typed letter", 0, Qt::NoModifier, u"ж", -1},
+        {"Escape taking the filter off", Qt::Key_Escape, Qt::NoModifier, nullptr, -3},
+    };
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        if (!G) {
+            G = New<TDBGridVz>(Form);
+            G->SetBounds(0, 0, 500, 300);
+            G->SetParent(Form);
+            G->SetDataSource(Src);
+            G->SearchPanel()->SetEnabled(true);
+            Application->ProcessMessages();
+        }
+        G->SearchPanel()->SetFilterEnabled(c.Button < -1);
+        G->SearchPanel()->SetFilterOnTyping(c.Button == -3);
+        G->SetSearchEditorMode(true);
+        Type(u"крепёж"_S);
+        WaitForCount();
+        T->First();
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        T->AfterScroll = [&](TDataSet*) {
+            if (!G) return;
+            ++calls;
+            TDBGridVz* g = G;
+            G = nullptr;
+            g->Free();
+        };
+        if (c.Button >= 0) {
+            Panel()->FindButtonAction(static_cast<TDBGridVzNavigatorFindBtn>(c.Button));
+        } else {
+            SendKey(Editor(), c.Key, c.Mods, c.Text ? QString::fromUtf16(c.Text) : QString());
+        }
+        Application->ProcessMessages();
+        T->AfterScroll = nullptr;
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(T->RecordCount(), 6);
+        if (alive) FreeAndNil(G);
+    }
+}

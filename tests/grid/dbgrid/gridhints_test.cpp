@@ -359,3 +359,121 @@ TEST_F(GridHints, ATitleImageBesideTheCaptionTakesRoomFromIt) {
     EXPECT_EQ(HintAt(Mid(Cell(1, -1))).HintStr, String());
 }
 }  // namespace
+
+namespace {
+
+// The handlers asked about a hint, or the sorting run when the focus leaves, may free the grid or
+// the column (a window closed by them, the columns built anew): the grid stops there.
+TEST_F(GridHints, AHandlerThatFreesTheGridOrTheColumnEndsTheHintOrTheExitThere) {
+    enum Victim { vGrid, vColumn };
+    enum Step { sDataHintGrid, sDataHintColumn, sPauseGrid, sPauseColumn };
+    struct Case {
+        const char* What;
+        Step At;
+        Victim Frees;
+    } cases[] = {
+        {"the grid's data hint frees the grid", sDataHintGrid, vGrid},
+        {"the grid's data hint frees the column", sDataHintGrid, vColumn},
+        {"the column's data hint frees the grid", sDataHintColumn, vGrid},
+        {"the column's data hint frees the column", sDataHintColumn, vColumn},
+        {"the grid's pause frees the grid", sPauseGrid, vGrid},
+        {"the grid's pause frees the column", sPauseGrid, vColumn},
+        {"the column's pause frees the grid", sPauseColumn, vGrid},
+        {"the column's pause frees the column", sPauseColumn, vColumn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (!G) SetUp();
+        TColumnVz* name = G->Columns()->Items(0);
+        const TPoint longName = Mid(Cell(0, 1));
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        int columnCalls = 0;
+        auto free = [&] {
+            ++calls;
+            if (c.Frees == vGrid) {
+                TDBGridVz* g = G;
+                G = nullptr;
+                g->Free();
+            } else {
+                G->Columns()->Items(0)->Free();
+            }
+        };
+        switch (c.At) {
+        case sDataHintGrid:
+            G->OnDataHintShow = [&](TCustomDBGridVz*, const TPoint&, const TGridCoord&, TColumnVz*,
+                                    TDBGridVzDataHintParams*, bool&) { free(); };
+            name->OnDataHintShow = [&](TCustomDBGridVz*, const TPoint&, const TGridCoord&, TColumnVz*,
+                                       TDBGridVzDataHintParams*, bool&) { ++columnCalls; };
+            break;
+        case sDataHintColumn:
+            name->OnDataHintShow = [&](TCustomDBGridVz*, const TPoint&, const TGridCoord&, TColumnVz*,
+                                       TDBGridVzDataHintParams*, bool&) { free(); };
+            break;
+        case sPauseGrid:
+            G->OnHintShowPause = [&](TCustomDBGridVz*, const TPoint&, const TGridCoord&, int&, bool&) { free(); };
+            name->OnHintShowPause = [&](TCustomDBGridVz*, const TPoint&, const TGridCoord&, int&, bool&) {
+                ++columnCalls;
+            };
+            break;
+        case sPauseColumn:
+            name->OnHintShowPause = [&](TCustomDBGridVz*, const TPoint&, const TGridCoord&, int&, bool&) { free(); };
+            break;
+        }
+        TDBGridVz* g = G;
+        if (c.At == sDataHintGrid || c.At == sDataHintColumn) {
+            THintInfo info;
+            info.HintControl = g;
+            info.CursorPos = longName;
+            info.CursorRect = g->ClientRect();
+            info.HintStr = u"Сетка"_S;
+            g->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+            EXPECT_TRUE(info.HintStr.isEmpty()) << "no hint of a cell that went";
+        } else {
+            THintShowPauseInfo info;
+            info.CursorPos = longName;
+            info.Pause = 777;
+            g->Perform(CM_HINTSHOWPAUSE, 0, reinterpret_cast<LPARAM>(&info));
+        }
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(columnCalls, 0) << "the column's handler of a column that went";
+        EXPECT_EQ(bool(alive), c.Frees == vColumn);
+        if (alive) {
+            G->OnDataHintShow = nullptr;
+            G->OnHintShowPause = nullptr;
+        }
+        FreeAndNil(Form);
+        G = nullptr;
+    }
+}
+
+TEST_F(GridHints, ASortingThatFreesTheGridWhenTheFocusLeavesEndsTheExit) {
+    G->SetOptionsVz(G->OptionsVz() + dghAutoSortMarking + dghMultiSortMarking);
+    G->Columns()->Items(0)->Title()->SetTitleButton(true);
+    auto* edit = New<TEdit>(Form);
+    edit->SetBounds(0, 180, 50, 20);
+    edit->SetParent(Form);
+    G->SetFocus();
+    const TRect r = Cell(0, -1);
+    const QPoint p((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2 - 3);
+    SendMouse(G, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::ControlModifier);
+    SendMouse(G, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::ControlModifier);
+    const TWeakRef<TDBGridVz> alive(G);
+    int sortings = 0;
+    int exits = 0;
+    G->OnExit = [&](TObject*) { ++exits; };
+    G->OnSortMarkingChanged = [&](TObject*) {
+        ++sortings;
+        TDBGridVz* g = G;
+        G = nullptr;
+        g->Free();
+    };
+    edit->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(sortings, 1);
+    EXPECT_EQ(exits, 0);
+    EXPECT_FALSE(alive);
+    EXPECT_TRUE(edit->Focused());
+}
+
+}  // namespace

@@ -433,3 +433,70 @@ TEST_F(GroupPanelFixture, ABoxShowsItsTitlesImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The handlers run by a drop into the panel or a box clicked may free the grid, regroup it or take
+// the column away (a window closed, the grouping or the columns set anew): the mouse's work ends
+// there.
+TEST_F(GroupPanelFixture, AHandlerThatFreesTheGridOrRegroupsItEndsTheDropOrTheClick) {
+    enum What { wTitleDropped, wBoxClicked };
+    enum Does { dFreesGrid, dUngroups, dFreesColumn };
+    struct Case {
+        const char* Name;
+        What Action;
+        Does Handler;
+    } cases[] = {
+        {"a title dropped, its column freed", wTitleDropped, dFreesColumn},
+        {"a box clicked, the grid freed", wBoxClicked, dFreesGrid},
+        {"a box clicked, the grouping dropped", wBoxClicked, dUngroups},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!first) {
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        auto act = [&] {
+            ++calls;
+            if (c.Handler == dFreesGrid) {
+                TDBGridVz* g = G;
+                G = nullptr;
+                g->Free();
+            } else if (c.Handler == dUngroups) {
+                DG()->GroupLevels()->Clear();
+            } else {
+                // The columns set anew: the one dropped goes, another takes its field.
+                DG()->GroupLevels()->Clear();
+                G->Columns()->Items(1)->Free();
+                G->Columns()->Add()->SetFieldName(u"NAME"_S);
+            }
+        };
+        const QPoint box = Box(0);
+        if (c.Action == wBoxClicked) {
+            G->Columns()->Items(0)->Title()->SetTitleButton(true);
+            G->OnTitleBtnClick = [&](TObject*, int, TColumnVz*) { act(); };
+            Press(box);
+            Release(box);
+        } else {
+            G->OnActiveGroupingStructChanged = [&](TObject*) {
+                if (calls == 0) act();
+            };
+            const TRect r = DG()->ActiveGroupLevels(0)->GroupPanelRect();
+            DragTitleTo(1, QPoint(r.Right + 20, DG()->Top() + r.Top + 2));
+        }
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(bool(alive), c.Handler != dFreesGrid);
+        if (alive) {
+            EXPECT_EQ(Levels(), "");
+            EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
+        }
+    }
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
+#include "platform/gui/clipbrd.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/imaging.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <vector>
 #include <QImage>
 #include <QWidget>
@@ -1492,3 +1494,158 @@ TEST_F(GroupsGridFixture, AGroupOpenedAgainKeepsItsRowCurrent) {
 }
 
 }  // namespace
+
+// Selection over grouped rows follows the rows as shown, group by group, not the order the table
+// holds its records in. Rows: Валы (Вал 40, Вал 60, Вал 80, footer), Втулки (Втулка 12, Втулка 16,
+// footer); the table holds Втулка 12, Вал 40, Втулка 16, Вал 60, Вал 80.
+class GroupedSelection : public GroupsGridFixture {
+protected:
+    void SetUp() override {
+        GroupsGridFixture::SetUp();
+        G->SetOptions(G->Options() + dgMultiSelect - dgEditing);
+        Tree()->Root()->Items(0)->SetExpanded(true);
+        Tree()->Root()->Items(1)->SetExpanded(true);
+        for (T->First(); !T->Eof(); T->Next()) Marks.emplace_back(T->FieldByName(u"NAME"_S)->AsString(), T->Bookmark());
+        for (int r = 0; r < G->RowCount() - G->TopDataOffset(); ++r) {
+            TGroupDataTreeNodeVz* node = G->GroupDataNodeOfRow(r);
+            if (!node || node->NodeType() != dntDataSetRecordVz) continue;
+            T->SetRecNo(node->DataSetRecordViewNo() + 1);
+            RowsOf[T->FieldByName(u"NAME"_S)->AsString().toStdString()] = r;
+        }
+        T->First();
+    }
+    TBookmark Mark(const char16_t* Name) {
+        for (const auto& m : Marks)
+            if (m.first == String::fromUtf16(Name)) return m.second;
+        ADD_FAILURE() << "no record";
+        return {};
+    }
+    // The names of the records (in table order) for which Test answers true.
+    std::string Names(const std::function<bool(const TBookmark&)>& Test) {
+        std::string s;
+        for (const auto& m : Marks)
+            if (Test(m.second)) s += (s.empty() ? "" : ",") + m.first.toStdString();
+        return s;
+    }
+    // The data row (below the titles) showing a record.
+    int RowOf(const char16_t* Name) {
+        const auto at = RowsOf.find(String::fromUtf16(Name).toStdString());
+        if (at != RowsOf.end()) return at->second;
+        ADD_FAILURE() << "no row";
+        return -1;
+    }
+    QPoint IndicatorOf(const char16_t* Name) {
+        const TRect r = G->CellRect(0, G->DataRowToGridRow(RowOf(Name)));
+        return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    }
+    std::vector<std::pair<String, TBookmark>> Marks;
+    std::map<std::string, int> RowsOf;
+};
+
+TEST_F(GroupedSelection, ARectangleCoversTheRecordsShownBetweenItsCorners) {
+    struct Case {
+        const char16_t* From;
+        const char16_t* To;
+        const char* Selected;  // in table order
+        const char16_t* Top;
+        const char16_t* Bottom;
+        const char* Shown;  // top down
+    } cases[] = {
+        {u"Вал 60", u"Втулка 12", "Втулка 12,Вал 60,Вал 80", u"Вал 60", u"Втулка 12", "Вал 60,Вал 80,Втулка 12"},
+        {u"Втулка 12", u"Вал 60", "Втулка 12,Вал 60,Вал 80", u"Вал 60", u"Втулка 12", "Вал 60,Вал 80,Втулка 12"},
+        {u"Вал 40", u"Вал 80", "Вал 40,Вал 60,Вал 80", u"Вал 40", u"Вал 80", "Вал 40,Вал 60,Вал 80"},
+        {u"Втулка 16", u"Вал 80", "Втулка 12,Втулка 16,Вал 80", u"Вал 80", u"Втулка 16", "Вал 80,Втулка 12,Втулка 16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(String::fromUtf16(c.From).toStdString() + " .. " + String::fromUtf16(c.To).toStdString());
+        G->Selection()->Clear();
+        G->Selection()->Rect()->Select(1, Mark(c.From), false);
+        G->Selection()->Rect()->Select(2, Mark(c.To), true);
+        ASSERT_EQ(G->Selection()->SelectionType(), gstRectangle);
+        EXPECT_EQ(Names([&](const TBookmark& b) { return G->Selection()->DataCellSelected(1, b); }), c.Selected);
+        EXPECT_EQ(Names([&](const TBookmark& b) { return G->Selection()->DataCellSelected(0, b); }), "");
+        EXPECT_EQ(T->CompareBookmarks(G->Selection()->Rect()->TopRow(), Mark(c.Top)), 0);
+        EXPECT_EQ(T->CompareBookmarks(G->Selection()->Rect()->BottomRow(), Mark(c.Bottom)), 0);
+        const TGridRect r = G->Selection()->SelectionToGridRect();
+        EXPECT_EQ(r.Top, G->DataRowToGridRow(RowOf(c.Top)));
+        EXPECT_EQ(r.Bottom, G->DataRowToGridRow(RowOf(c.Bottom)));
+        // Copied as shown, top down, and the cursor stays.
+        std::string rows;
+        for (const TBookmark& b : G->Selection()->Rect()->Rows(T)) {
+            T->GotoBookmark(b);
+            rows += (rows.empty() ? "" : ",") + T->FieldByName(u"NAME"_S)->AsString().toStdString();
+        }
+        EXPECT_EQ(rows, c.Shown);
+        T->GotoBookmark(Mark(c.From));
+        G->SetEditActions({geaCopyVz});
+        Word key = Word('C');
+        G->GridKeyDown(key, TShiftState{ssCtrl});
+        EXPECT_EQ(Clipboard()->AsText().count(u"\r\n"_S), std::count(rows.begin(), rows.end(), ',') + 1);
+        EXPECT_TRUE(Clipboard()->AsText().startsWith(String::fromUtf16(c.Top)));
+        EXPECT_EQ(T->CompareBookmarks(T->Bookmark(), Mark(c.From)), 0);
+    }
+}
+
+TEST_F(GroupedSelection, MarkedRecordsAreCopiedInTheOrderShown) {
+    for (const char16_t* name : {u"Втулка 12", u"Вал 80", u"Вал 40"}) {
+        T->GotoBookmark(Mark(name));
+        G->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    ASSERT_EQ(G->Selection()->SelectionType(), gstRecordBookmarks);
+    G->SetEditActions({geaCopyVz});
+    Word key = Word('C');
+    G->GridKeyDown(key, TShiftState{ssCtrl});
+    const QStringList lines = Clipboard()->AsText().split(u"\r\n"_S, Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].contains(u"Вал 40"_S)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(u"Вал 80"_S)) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains(u"Втулка 12"_S)) << lines[2].toStdString();
+}
+
+TEST_F(GroupedSelection, ASearchInsideARectangleKeepsToTheRowsShownInIt) {
+    G->Selection()->Rect()->Select(1, Mark(u"Вал 60"), false);
+    G->Selection()->Rect()->Select(1, Mark(u"Втулка 12"), true);
+    ASSERT_EQ(G->Selection()->SelectionType(), gstRectangle);
+    auto find = [&](const char16_t* Text, TLocateTextDirectionVz Direction) {
+        return G->LocateText(String(), String::fromUtf16(Text), {ltoInsideSelectionVz, ltoCaseInsensitiveVz}, Direction,
+                             ltmAnyPartVz, lttInAllNodesVz, 0, nullptr);
+    };
+    auto current = [&] { return T->FieldByName(u"NAME"_S)->AsString(); };
+    T->GotoBookmark(Mark(u"Вал 60"));
+    EXPECT_FALSE(find(u"Вал 4", ltdAllVz)) << "shown above the rectangle";
+    EXPECT_FALSE(find(u"Втулка 16", ltdAllVz)) << "shown below it";
+    EXPECT_EQ(current(), u"Вал 60"_S) << "not found: the record stays";
+    EXPECT_TRUE(find(u"Втулка", ltdAllVz));
+    EXPECT_EQ(current(), u"Втулка 12"_S);
+    EXPECT_TRUE(find(u"Вал", ltdDownVz)) << "on from the last row to the first";
+    EXPECT_EQ(current(), u"Вал 60"_S);
+    EXPECT_TRUE(find(u"Вал", ltdDownVz));
+    EXPECT_EQ(current(), u"Вал 80"_S);
+}
+
+TEST_F(GroupedSelection, AShiftRangeOfRecordsMarksTheRowsShownBetweenAnchorAndEnd) {
+    G->SetOptions(G->Options() + dgRowSelect);
+    auto marked = [&] {
+        return Names([&](const TBookmark& b) {
+            int at = 0;
+            return G->SelectedRows()->Find(b, at);
+        });
+    };
+    auto click = [&](const char16_t* Name, Qt::KeyboardModifiers Mods) {
+        const QPoint p = IndicatorOf(Name);
+        sdelka::test::SendMouse(G, QEvent::MouseButtonPress, p, Qt::LeftButton, Mods);
+        sdelka::test::SendMouse(G, QEvent::MouseButtonRelease, p, Qt::LeftButton, Mods);
+        Application->ProcessMessages();
+    };
+    // A click, then a Shift+click further down over a footer and a group row, and back up.
+    click(u"Вал 60", Qt::NoModifier);
+    EXPECT_EQ(marked(), "Вал 60");
+    click(u"Втулка 12", Qt::ShiftModifier);
+    EXPECT_EQ(marked(), "Втулка 12,Вал 60,Вал 80");
+    click(u"Вал 80", Qt::ShiftModifier);
+    EXPECT_EQ(marked(), "Вал 60,Вал 80") << "the range narrows back toward the anchor";
+    click(u"Вал 40", Qt::ShiftModifier);
+    EXPECT_EQ(marked(), "Вал 40,Вал 60");
+    click(u"Втулка 16", Qt::ShiftModifier);
+    EXPECT_EQ(marked(), "Втулка 12,Втулка 16,Вал 60,Вал 80");
+}

@@ -461,3 +461,53 @@ TEST_F(SearchFeatureTest, ADescendantsCellTestAndFindDialogTakePart) {
 }
 
 }  // namespace
+
+namespace {
+
+// A data set's after-scroll handler may free the grid while the in-place search moves to a match
+// (a window closed from it): the search, which goes with the grid, ends there.
+TEST_F(SearchFeatureTest, AScrollHandlerThatFreesTheGridEndsTheInPlaceSearch) {
+    enum How { hTyped, hNextKey, hPriorKey };
+    for (const How how : {hTyped, hNextKey, hPriorKey}) {
+        SCOPED_TRACE(int(how));
+        if (!G) MakeGrid();
+        G->SetOptionsVz(G->OptionsVz() + dghIncSearch);
+        T->First();
+        if (how != hTyped) {
+            S()->StartInplaceSearch(u"г"_S, -1, ltdAllVz);
+            ASSERT_EQ(Name(), u"Гайка"_S);
+            if (how == hPriorKey) {
+                Word key = 0;
+                TShiftState shift;
+                ShortCutToKey(DBGridVzInplaceSearchNextKey(), key, shift);
+                S()->KeyDown(key, shift, DBGridVzInplaceSearchNextKey());
+                ASSERT_EQ(Name(), u"Гвоздь"_S);
+            }
+        }
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        T->AfterScroll = [&](TDataSet*) {
+            if (!G) return;
+            ++calls;
+            TDBGridVz* g = G;
+            G = nullptr;
+            g->Free();
+        };
+        if (how == hTyped) {
+            S()->StartInplaceSearch(u"гв"_S, -1, ltdAllVz);
+        } else {
+            const TShortCut sc = how == hNextKey ? DBGridVzInplaceSearchNextKey() : DBGridVzInplaceSearchPriorKey();
+            Word key = 0;
+            TShiftState shift;
+            ShortCutToKey(sc, key, shift);
+            // The grid's key map stops with the grid.
+            EXPECT_TRUE(alive->Search()->KeyDown(key, shift, sc));
+        }
+        T->AfterScroll = nullptr;
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(T->RecordCount(), 4);
+    }
+}
+
+}  // namespace
