@@ -111,7 +111,11 @@ void TRpPreview::Detach() {
 
 void TRpPreview::SetRpPrinter(TRpPrinter* Value) {
     if (Value == FRpPrinter) return;
+    // The old printer's after-preview handler may free this control (with its owner): the new
+    // printer is then not shown by anything.
+    const TWeakRef<TRpPreview> Self(this);
     Detach();
+    if (!Self) return;
     FRpPrinter = Value;
     FPreviewImage->SetRpPrinter(Value);
     if (Value) {

@@ -328,6 +328,34 @@ TEST(RpPreviewControl, EveryPreviewOfAFreedPrinterLetsGo) {
     }
 }
 
+// The shown printer's after-preview handler frees the form that holds the preview when the
+// preview turns to another printer: the switch ends there and the other printer is not taken
+// by the freed control.
+TEST(RpPreviewControl, AnAfterPreviewHandlerThatFreesTheOwnerEndsThePrinterSwitch) {
+    TFakePrinterScope fake;
+    TOwned<TRpPrinter> P = NewOwned<TRpPrinter>();
+    TOwned<TRpPrinter> Other = NewOwned<TRpPrinter>();
+    P->BeginDoc();
+    P->NewPage();
+    P->EndDoc();
+    TComponent* Owner = New<TComponent>(nullptr);
+    TRpPreview* V = New<TRpPreview>(Owner);
+    V->SetRpPrinter(P.get());
+    int calls = 0;
+    P->AfterPreview = [&](TObject*) {
+        ++calls;
+        Owner->Free();
+    };
+    V->SetRpPrinter(Other.get());
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(P->ShowingPreview());
+    EXPECT_EQ(P->Client(), nullptr);
+    EXPECT_FALSE(Other->ShowingPreview());
+    EXPECT_EQ(Other->Client(), nullptr);
+    Other.reset();  // no listener of the freed control is left to run
+    P.reset();
+}
+
 // A drag over the shown page reaches the handlers the preview's owner set, with the page image
 // as the sender and the point in the page's coordinates; without handlers the page takes no drop.
 // The page dragged itself ends through the owner's end-of-drag handler.
