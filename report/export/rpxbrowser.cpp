@@ -622,8 +622,10 @@ void TRpXStandardViewer::LastPageClick(TObject*) {
 void TRpXStandardViewer::GotoPageButtonClick(TObject*) {
     if (!FRpXDocument) return;
     String Value = String::number(PageNumber);
+    // The box runs a message loop of its own: the window or the document may go meanwhile.
+    const TWeakRef<TRpXStandardViewer> Self(this);
     InputQuery(u"Select Page"_s, u"Go to page >>"_s, Value);
-    if (!FRpXDocument) return;  // gone while the box was open
+    if (!Self || !FRpXDocument) return;
     bool Ok = false;
     int N = Value.trimmed().toInt(&Ok);
     if (!Ok || N <= 0 || N > FRpXDocument->Pagecount()) N = 1;
@@ -713,7 +715,8 @@ void TRpXStandardViewer::ThumbGridSelectCell(TObject*, int, int ARow, bool&) {
 // ---- search ------------------------------------------------------------------------------------------
 
 bool TRpXStandardViewer::GetTextSearch(bool& MatchCase, String& AText) {
-    TOwned<TRpXSearchDlg> Dlg = NewOwned<TRpXSearchDlg>(this);
+    // Owned by no one: the window may be freed while the dialog is open.
+    TOwned<TRpXSearchDlg> Dlg = NewOwned<TRpXSearchDlg>(nullptr);
     Dlg->ShowModal();
     if (Dlg->cancel) return false;
     AText = Dlg->GetSearchText();
@@ -727,9 +730,9 @@ void TRpXStandardViewer::FindButtonClick(TObject*) {
     Tabs->SetActivePage(TabSearchResult);
     bool MatchCase = false;
     String Text;
-    if (!GetTextSearch(MatchCase, Text)) return;
-    // The dialog runs a message loop of its own: the document may have gone meanwhile.
-    if (!FRpXDocument) return;
+    // The dialog runs a message loop of its own: the window or the document may go meanwhile.
+    const TWeakRef<TRpXStandardViewer> Self(this);
+    if (!GetTextSearch(MatchCase, Text) || !Self || !FRpXDocument) return;
     SearchResultBox->SetEnabled(true);
     SearchTextLabel->SetCaption(Text);
     SearchResultBox->Items()->Clear();
@@ -801,9 +804,10 @@ void TRpXStandardViewer::SaveClick(TObject*) {
 
 void TRpXStandardViewer::PrintClick(TObject*) {
     if (!FRpXDocument) return;
+    // The report's handler may free the document, or this window.
+    const TWeakRef<TRpXStandardViewer> Self(this);
     FRpXDocument->FireEvent(etPrintButton, String(), String(), 0);
-    // the report's handler may have freed the document
-    if (!FRpXDocument) return;
+    if (!Self || !FRpXDocument) return;
     TCustomRpReport* Rep = FRpXDocument->RpReport();
     if (!Rep) return;
     TPrinter* Prn = Printer();
@@ -861,11 +865,12 @@ void TRpXStandardViewer::PrintSetupClick(TObject*) {
     Dlg->Options = {poPageNums, poWarning};
     Prn->SetOrientation(Rep->Page()->Orientation());
     Dlg->SetCopies(Rep->PrinterSettings()->Copies());
+    const TWeakRef<TRpXStandardViewer> Self(this);
     if (!Dlg->Execute()) {
-        SetTag(1);
+        if (Self) SetTag(1);
         return;
     }
-    if (!Rep || !FRpXDocument || FRpXDocument->RpReport() != Rep.Get()) return;
+    if (!Self || !Rep || !FRpXDocument || FRpXDocument->RpReport() != Rep.Get()) return;
     TRpPrinterSettings* S = Rep->PrinterSettings();
     S->SetCopies(Dlg->Copies());
     S->SetPrinterIndex(Prn->PrinterIndex());
@@ -887,9 +892,11 @@ void TRpXStandardViewer::PrintSetupClick(TObject*) {
 
 void TRpXStandardViewer::LoadClick(TObject*) {
     if (!FRpXDocument) return;
-    TOwned<TOpenDialog> Open1 = NewOwned<TOpenDialog>(this);
+    // Owned by no one: the window may be freed while the dialog is open (the document too).
+    TOwned<TOpenDialog> Open1 = NewOwned<TOpenDialog>(nullptr);
     Open1->SetFilter(u"XML and RPX files|*.xml;*.rpx"_s);
-    if (!Open1->Execute() || !FRpXDocument) return;  // (the document may have gone while the dialog ran)
+    const TWeakRef<TRpXStandardViewer> Self(this);
+    if (!Open1->Execute() || !Self || !FRpXDocument) return;
     const String File = Open1->FileName();
     {
         // A file that is no report document is refused before the document shown is touched.

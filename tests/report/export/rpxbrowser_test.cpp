@@ -711,4 +711,75 @@ TEST(RpXStandardViewer, AnEventHandlerThatFreesTheDocumentEndsTheCommand) {
     EXPECT_FALSE(Shown);
 }
 
+
+// The viewer window freed directly by a handler of its own command (the report's handler of the
+// print button, or while the search, load, go-to-page or printer-setup dialog is open): the
+// command ends there, and the document stays, shown by no window.
+TEST(RpXStandardViewer, AViewerFreedByItsOwnCommandEndsTheCommand) {
+    TViewerScope Viewer;
+    TFakePrinterScope Fake;
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"report.rpx"_s);
+    ViewerReport R;
+    {
+        TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(File);
+        R.Report->ExportToFilter(F.get());
+    }
+    TInputStepResponder Rs;
+    TResponderScope Scope(&Rs);
+    for (const char* Command : {"print", "search", "load", "go to page", "printer setup"}) {
+        SCOPED_TRACE(Command);
+        TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+        auto* D = New<TRpXDocument>(Root.get());
+        D->Showthumbs = true;
+        D->ShowSearch = true;
+        D->LoadAndViewXML(File, nullptr, false);
+        TRpXStandardViewer* W = ViewerOf(D);
+        ASSERT_NE(W, nullptr);
+        Pump();
+        ASSERT_TRUE(D->RpReport());
+        TWeakRef<TRpXStandardViewer> Shown(W);
+        auto FreeViewer = [&] {
+            if (Shown) Shown->Free();
+        };
+        const String Command_ = String::fromLatin1(Command);
+        if (Command_ == u"print"_s) {
+            const int Jobs = int(Fake.Backend.Jobs.size());
+            D->RpReport()->OnPrevXEvent = [&](TObject*, TPrevEventType, const String&, const String&, int) {
+                FreeViewer();
+            };
+            W->PrintClick(W->Print);
+            EXPECT_EQ(int(Fake.Backend.Jobs.size()), Jobs) << "nothing printed";
+            D->RpReport()->OnPrevXEvent = {};
+        } else if (Command_ == u"search"_s) {
+            Rs.AnswerModal([&](TCustomForm* F) {
+                auto* S = static_cast<TRpXSearchDlg*>(F);
+                S->Edit1->SetText(u"Пётр"_s);
+                FreeViewer();
+                S->SpeedButton2Click(S);
+            });
+            W->FindButtonClick(W->FindButton);
+        } else if (Command_ == u"go to page"_s) {
+            Rs.AnswerInput(true, u"2"_s);
+            Rs.OnInput = FreeViewer;
+            W->GotoPageButtonClick(W->GotoPageButton);
+        } else {
+            Rs.AnswerDialog([&](TCommonDialog* Dlg) {
+                if (auto* Open = dynamic_cast<TOpenDialog*>(Dlg)) Open->SetFileName(File);
+                FreeViewer();
+                return true;
+            });
+            if (Command_ == u"load"_s)
+                W->LoadClick(W->LoadReport);
+            else
+                W->PrintSetupClick(W->PrintSetup);
+        }
+        EXPECT_EQ(Rs.PendingAnswers(), 0);
+        EXPECT_FALSE(Shown);
+        EXPECT_EQ(D->ImageControl(), nullptr);
+        EXPECT_EQ(D->Pagecount(), 3);
+        Pump();
+    }
+}
+
 }  // namespace
