@@ -121,9 +121,10 @@ void TRpPreview::SetRpPrinter(TRpPrinter* Value) {
     if (Value) {
         Value->SetClient(this);
         Value->SetShowingPreview(true);
-        // A printer freed while shown lets go of the control first.
-        Value->AddDestroyListener(this, [this](TRpPrinter* P) {
-            if (P == FRpPrinter) {
+        // A printer freed while shown lets go of the control first; a control freed meanwhile (by
+        // the after-preview handler run for another control of the printer) is not told.
+        Value->AddDestroyListener(this, [this, Alive = TWeakRef<TRpPreview>(this)](TRpPrinter* P) {
+            if (Alive && P == FRpPrinter) {
                 FRpPrinter = nullptr;
                 FPreviewImage->SetRpPrinter(nullptr);
                 FPreviewImage->SetPageNumber(FPageNumber);  // drops the page

@@ -356,6 +356,27 @@ TEST(RpPreviewControl, AnAfterPreviewHandlerThatFreesTheOwnerEndsThePrinterSwitc
     P.reset();
 }
 
+// A printer freed while two previews of one form show it, whose after-preview handler frees that
+// form: the preview not yet told of the printer's end is gone by then, and is not told.
+TEST(RpPreviewControl, APrinterFreedWhoseAfterPreviewHandlerFreesTheFormOfItsPreviews) {
+    TFakePrinterScope fake;
+    TOwned<TRpPrinter> P = NewOwned<TRpPrinter>();
+    P->BeginDoc();
+    P->NewPage();
+    P->EndDoc();
+    TComponent* Owner = New<TComponent>(nullptr);
+    TWeakRef<TComponent> Form(Owner);
+    TRpPreview* A = New<TRpPreview>(Owner);
+    TRpPreview* B = New<TRpPreview>(Owner);
+    A->SetRpPrinter(P.get());
+    B->SetRpPrinter(P.get());
+    P->AfterPreview = [&](TObject*) {
+        if (Form) Form->Free();
+    };
+    P.reset();
+    EXPECT_FALSE(Form);
+}
+
 // A drag over the shown page reaches the handlers the preview's owner set, with the page image
 // as the sender and the point in the page's coordinates; without handlers the page takes no drop.
 // The page dragged itself ends through the owner's end-of-drag handler.
