@@ -1137,9 +1137,12 @@ void TCustomRpReport::Preview() {
     }
     if (!PreparePreviewPrinter()) return;
     TRpPrinter* P = FRpPrinter;
+    const TWeakRef<TCustomRpReport> Self(this);
     try {
-        // The window shows the pages while they are generated.
+        // The window shows the pages while they are generated. The handler of its opening may
+        // free the report (with its form).
         P->Preview();
+        if (!Self) return;
         GenerateReport(false);
     } catch (const ERpReportFreed&) {
         return;  // freed by one of its events: the preview's document went with it

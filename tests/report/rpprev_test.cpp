@@ -2239,6 +2239,51 @@ TEST_F(RpPreviewWindow, AWindowFreedByTheReportsCommandHandlerEndsTheCommand) {
     }
 }
 
+// The report's handler of the window's opening frees the window, or the form of the report (and
+// the report's page printer with it): the window does not open, and nothing refers to it.
+TEST_F(RpPreviewWindow, AWindowFreedByTheReportsOpeningHandlerDoesNotOpen) {
+    for (const int Entry : {0, 1, 2}) {  // the printer's preview, modal and not, and the report's
+        const bool Modal = Entry == 1;
+        for (const bool FreeForm : {false, true}) {
+            SCOPED_TRACE(testing::Message() << Entry << (FreeForm ? ", form" : ", window"));
+            TFakePrinterScope fake;
+            TScriptedResponder R;  // a modal window shown would fail the test
+            TResponderScope Scope(&R);
+            auto F = std::make_unique<PreviewFixture>();
+            F->Report->Prepare();
+            TRpPrinter* P = F->Report->RpPrinter();
+            ASSERT_NE(P, nullptr);
+            TWeakRef<TCustomRpReport> Report(F->Report);
+            TWeakRef<TComponent> Opened;
+            int Events = 0;
+            F->Report->OnStandPrevEvent = [&](TObject* Sender, TStandPrevEventType T, const String&, bool&) {
+                ++Events;
+                if (T != spOpen) return;
+                Opened = static_cast<TComponent*>(Sender);
+                if (FreeForm)
+                    F->Root.reset();
+                else
+                    static_cast<TRpStandardPreview*>(Sender)->Free();
+            };
+            if (Entry == 2)
+                F->Report->Preview();
+            else if (Modal)
+                P->PreviewModal();
+            else
+                P->Preview();
+            EXPECT_EQ(Events, 1);
+            EXPECT_FALSE(Opened);
+            if (!FreeForm && Entry != 2) {
+                ASSERT_TRUE(Report);
+                EXPECT_EQ(P->PreviewControl(), nullptr);
+                EXPECT_EQ(P->Client(), nullptr);
+                EXPECT_FALSE(P->ShowingPreview());
+            }
+            Pump();
+        }
+    }
+}
+
 // The zoom commands let the window system in first: the window may be freed meanwhile (with the
 // form that owns it), and then the command does nothing more.
 TEST_F(RpPreviewWindow, AWindowFreedBeforeItsZoomCommandEndsTheCommand) {
