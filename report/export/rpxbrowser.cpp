@@ -413,6 +413,16 @@ void TRpXStandardViewer::SetNavigation(bool Enabled) {
 
 void TRpXStandardViewer::SetDocument(TRpXDocument* aDoc) {
     if (!aDoc) return;
+    // The zoom lets the messages waiting run: the viewer may be freed meanwhile, or the document.
+    // While the form takes its size and state, a new size zooms nothing: the zoom comes after.
+    const TWeakRef<TRpXStandardViewer> Self(this);
+    FTakingDocument = true;
+    struct TTaken {
+        const TWeakRef<TRpXStandardViewer>& Viewer;
+        ~TTaken() {
+            if (Viewer) Viewer->FTakingDocument = false;
+        }
+    } Taken{Self};
     FRpXDocument = aDoc;
     aDoc->FreeNotification(this);
     ShowThumbs = aDoc->Showthumbs;
@@ -451,6 +461,7 @@ void TRpXStandardViewer::SetDocument(TRpXDocument* aDoc) {
         SetWindowState(aDoc->InitViewerState);
         FInitTop = aDoc->InitViewerTop;
         FInitLeft = aDoc->InitViewerLeft;
+        FTakingDocument = false;
         switch (aDoc->InitViewerZoomState) {
             case rpZoomToFit: ZoomToFitClick(this); break;
             case rpZoomToWidth: ZoomToWidthClick(this); break;
@@ -458,8 +469,11 @@ void TRpXStandardViewer::SetDocument(TRpXDocument* aDoc) {
             default: break;
         }
     }
+    if (!Self) return;
+    FTakingDocument = false;
     PageNumber = 1;
     ResizeThumb();
+    if (!Self) return;
     UpdateInfo();
 }
 
@@ -494,6 +508,7 @@ void TRpXStandardViewer::ApplyPreviewController() {
     if (!Pc->ShowMaximise) Icons.Exclude(biMaximize);
     if (!Pc->ShowSysMenu) Icons.Exclude(biSystemMenu);
     SetBorderIcons(Icons);
+    FTakingDocument = false;
     switch (Pc->PrevInitZoom) {
         case rpZoomToFit: ZoomToFitClick(this); break;
         case rpZoomToWidth: ZoomToWidthClick(this); break;
@@ -587,10 +602,14 @@ void TRpXStandardViewer::ZoomPickButtonClick(TObject*) {
 }
 
 void TRpXStandardViewer::FormResize(TObject*) {
-    if (FZoomState == rpZoomToFit)
-        ZoomToFitClick(this);
-    else if (FZoomState == rpZoomToWidth)
-        ZoomToWidthClick(this);
+    if (!FTakingDocument) {
+        const TWeakRef<TRpXStandardViewer> Self(this);  // the zoom lets the messages waiting run
+        if (FZoomState == rpZoomToFit)
+            ZoomToFitClick(this);
+        else if (FZoomState == rpZoomToWidth)
+            ZoomToWidthClick(this);
+        if (!Self) return;
+    }
     CenterImage();
 }
 
@@ -917,6 +936,7 @@ void TRpXStandardViewer::LoadClick(TObject*) {
     FRpXDocument->SetSearchText(String());
     FRpXDocument->SetImageControl(Image1);
     SetDocument(FRpXDocument);
+    if (!Self || !FRpXDocument) return;
     FRpXDocument->RenderPage(0);
 }
 

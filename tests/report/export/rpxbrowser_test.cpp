@@ -782,4 +782,96 @@ TEST(RpXStandardViewer, AViewerFreedByItsOwnCommandEndsTheCommand) {
     }
 }
 
+
+// The zoom to fit or to width lets the messages waiting run: the viewer may be freed meanwhile
+// (closed, or with a form that owns it), while it takes a document, follows a new size, lays its
+// thumbnails out or loads a file. What it was doing ends there.
+TEST(RpXStandardViewer, AViewerFreedWhileItsZoomSettlesEndsWhatItWasDoing) {
+    TViewerScope Viewer;
+    TFakePrinterScope Fake;
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"report.rpx"_s);
+    ViewerReport R;
+    {
+        TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(File);
+        R.Report->ExportToFilter(F.get());
+    }
+    TScriptedResponder Rs;
+    TResponderScope Scope(&Rs);
+    for (const TRpZoomState Zoom : {rpZoomToFit, rpZoomToWidth}) {
+        for (const char* Step : {"document", "resize", "thumbnails", "load"}) {
+            SCOPED_TRACE(testing::Message() << Step << " " << int(Zoom));
+            TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+            auto* D = New<TRpXDocument>(Root.get());
+            D->Showthumbs = true;
+            D->InitViewerZoomState = Zoom;
+            D->LoadAndViewXML(File, nullptr, false);
+            TRpXStandardViewer* W = ViewerOf(D);
+            ASSERT_NE(W, nullptr);
+            Pump();
+            TWeakRef<TRpXStandardViewer> Shown(W);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [&Shown] { if (Shown) Shown->Free(); }, Qt::QueuedConnection);
+            const String S = String::fromLatin1(Step);
+            if (S == u"document"_s) {
+                W->SetDocument(D);
+            } else if (S == u"resize"_s) {
+                W->SetWidth(W->Width() + 40);
+            } else if (S == u"thumbnails"_s) {
+                W->ResizeThumb();
+            } else {
+                Rs.AnswerDialog([&](TCommonDialog* Dlg) {
+                    if (auto* Open = dynamic_cast<TOpenDialog*>(Dlg)) Open->SetFileName(File);
+                    return true;
+                });
+                W->LoadClick(W->LoadReport);
+                EXPECT_EQ(Rs.PendingAnswers(), 0);
+            }
+            EXPECT_FALSE(Shown);
+            EXPECT_EQ(D->ImageControl(), nullptr);
+            EXPECT_EQ(D->Pagecount(), 3);
+            Pump();
+        }
+    }
+}
+
+
+// The viewer's zoom to fit lets the messages waiting run while the document is handed to it: a
+// document freed meanwhile (with the form that holds it) is shown no further.
+TEST(RpXStandardViewer, ADocumentFreedWhileTheViewerTakesItIsShownNoFurther) {
+    TViewerScope Viewer;
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"report.rpx"_s);
+    ViewerReport R;
+    {
+        TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(File);
+        R.Report->ExportToFilter(F.get());
+    }
+    for (const char* Way : {"load and view", "view"}) {
+        SCOPED_TRACE(Way);
+        auto Root = std::make_unique<TOwned<TComponent>>(NewOwned<TComponent>(nullptr));
+        auto* D = New<TRpXDocument>(Root->get());
+        D->InitViewerZoomState = rpZoomToFit;
+        TWeakRef<TRpXDocument> Doc(D);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&Root] { Root->reset(); }, Qt::QueuedConnection);
+        if (String::fromLatin1(Way) == u"view"_s) {
+            D->LoadFromFile(File);
+            ASSERT_TRUE(D->DocumentLoaded());
+            D->ViewDocument(false);
+        } else {
+            D->LoadAndViewXML(File, nullptr, false);
+        }
+        EXPECT_FALSE(Doc);
+        EXPECT_EQ(CurrentXMLPreview, nullptr);
+        std::vector<TWeakRef<TRpXStandardViewer>> Viewers;  // each stays with nothing in it
+        for (int i = 0; i < Application->ComponentCount(); ++i)
+            if (auto* W = dynamic_cast<TRpXStandardViewer*>(Application->Components(i))) Viewers.emplace_back(W);
+        for (const auto& W : Viewers) {
+            EXPECT_EQ(W->Document(), nullptr);
+            W->Free();
+        }
+        Pump();
+    }
+}
+
 }  // namespace
