@@ -1339,7 +1339,9 @@ void TCustomRpReport::PreviewInBackground(bool Modal) {
         StartReportThread();
         P->PreviewModal();
     } else {
+        const TWeakRef<TCustomRpReport> Self(this);  // the window's opening handler may free it
         P->Preview();
+        if (!Self) return;
         StartReportThread();
     }
 }

@@ -2242,9 +2242,11 @@ TEST_F(RpPreviewWindow, AWindowFreedByTheReportsCommandHandlerEndsTheCommand) {
 // The report's handler of the window's opening frees the window, or the form of the report (and
 // the report's page printer with it): the window does not open, and nothing refers to it.
 TEST_F(RpPreviewWindow, AWindowFreedByTheReportsOpeningHandlerDoesNotOpen) {
-    for (const int Entry : {0, 1, 2}) {  // the printer's preview, modal and not, and the report's
+    // the printer's preview, modal and not, the report's, and the report's in a thread of its own
+    for (const int Entry : {0, 1, 2, 3}) {
         const bool Modal = Entry == 1;
         for (const bool FreeForm : {false, true}) {
+            if (Entry == 3 && !FreeForm) continue;
             SCOPED_TRACE(testing::Message() << Entry << (FreeForm ? ", form" : ", window"));
             TFakePrinterScope fake;
             TScriptedResponder R;  // a modal window shown would fail the test
@@ -2265,7 +2267,8 @@ TEST_F(RpPreviewWindow, AWindowFreedByTheReportsOpeningHandlerDoesNotOpen) {
                 else
                     static_cast<TRpStandardPreview*>(Sender)->Free();
             };
-            if (Entry == 2)
+            F->Report->CreateInBGThread = Entry == 3;
+            if (Entry >= 2)
                 F->Report->Preview();
             else if (Modal)
                 P->PreviewModal();
