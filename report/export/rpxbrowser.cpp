@@ -833,6 +833,7 @@ void TRpXStandardViewer::PrintClick(TObject*) {
     const int Index = Rep->PrinterSettings()->PrinterIndex();
     if (Index >= 0 && Index < Prn->Printers()->Count()) Prn->SetPrinterIndex(Index);
     ApplyPrinterSettings();
+    if (!Self || !FRpXDocument) return;  // (the report's settings handler may free them as well)
     FRpXDocument->Print(Prn);
 }
 

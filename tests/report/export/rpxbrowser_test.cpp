@@ -727,7 +727,7 @@ TEST(RpXStandardViewer, AViewerFreedByItsOwnCommandEndsTheCommand) {
     }
     TInputStepResponder Rs;
     TResponderScope Scope(&Rs);
-    for (const char* Command : {"print", "search", "load", "go to page", "printer setup"}) {
+    for (const char* Command : {"print", "print settings", "search", "load", "go to page", "printer setup"}) {
         SCOPED_TRACE(Command);
         TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
         auto* D = New<TRpXDocument>(Root.get());
@@ -751,6 +751,13 @@ TEST(RpXStandardViewer, AViewerFreedByItsOwnCommandEndsTheCommand) {
             W->PrintClick(W->Print);
             EXPECT_EQ(int(Fake.Backend.Jobs.size()), Jobs) << "nothing printed";
             D->RpReport()->OnPrevXEvent = {};
+        } else if (Command_ == u"print settings"_s) {
+            // the report's handler of the settings the print is about to use
+            const int Jobs = int(Fake.Backend.Jobs.size());
+            D->RpReport()->OnApplyPrinterSettings = [&](TObject*, bool&, TDeviceMode*) { FreeViewer(); };
+            W->PrintClick(W->Print);
+            EXPECT_EQ(int(Fake.Backend.Jobs.size()), Jobs) << "nothing printed";
+            D->RpReport()->OnApplyPrinterSettings = {};
         } else if (Command_ == u"search"_s) {
             Rs.AnswerModal([&](TCustomForm* F) {
                 auto* S = static_cast<TRpXSearchDlg*>(F);
