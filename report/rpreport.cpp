@@ -1129,15 +1129,17 @@ void TCustomRpReport::WaitForPreview(TRpPrinter* Printer) {
 void TCustomRpReport::Preview() {
     PrintFromPagesFlag = PrintFromPagesFlag || FPrinterSettings->PrintMetafile();
     if (FRpPrinter && FRpPrinter->ShowingPreview()) return;
+    // Its handlers, and the messages let in, may free the report (with its form).
+    const TWeakRef<TCustomRpReport> Self(this);
     if (BeforePreview) BeforePreview(this);
-    if (Application) Application->ProcessMessages();
+    if (Self && Application) Application->ProcessMessages();
+    if (!Self) return;
     if (CreateInBGThread) {
         PreviewInBackground(false);
         return;
     }
     if (!PreparePreviewPrinter()) return;
     TRpPrinter* P = FRpPrinter;
-    const TWeakRef<TCustomRpReport> Self(this);
     try {
         // The window shows the pages while they are generated. The handler of its opening may
         // free the report (with its form).
@@ -1157,6 +1159,7 @@ void TCustomRpReport::Preview() {
     if (FRpPrinter != P) return;  // the preview closed and let go of the document
     P->SetReportLoaded(true);
     if (OnPreviewShowing) OnPreviewShowing(this);
+    if (!Self) return;
     if (FCancelled) {
         if (FRpPrinter == P) FreeAndNil(FRpPrinter);
         return;
@@ -1166,7 +1169,9 @@ void TCustomRpReport::Preview() {
 
 void TCustomRpReport::PreviewModal() {
     PrintFromPagesFlag = PrintFromPagesFlag || FPrinterSettings->PrintMetafile();
+    const TWeakRef<TCustomRpReport> Self(this);  // its handlers may free it (with its form)
     if (BeforePreview) BeforePreview(this);
+    if (!Self) return;
     if (CreateInBGThread) {
         PreviewInBackground(false);
         return;
@@ -1184,10 +1189,12 @@ void TCustomRpReport::PreviewModal() {
     }
     P->SetReportLoaded(true);
     if (OnPreviewShowing) OnPreviewShowing(this);
+    if (!Self) return;
     if (FCancelled) {
-        FreeAndNil(FRpPrinter);
+        if (FRpPrinter == P) FreeAndNil(FRpPrinter);
         return;
     }
+    if (FRpPrinter != P) return;  // let go of by the handler
     P->PreviewModal();
 }
 
@@ -1433,8 +1440,9 @@ void TCustomRpReport::ExportToFilter(TRpExportFilter* AFilter) {
     SetZoom(100);
     if (OnExport) {
         bool Handled = false;
+        const TWeakRef<TCustomRpReport> Self(this);  // the handler may free the report
         OnExport(this, Handled);
-        if (Handled) return;
+        if (Handled || !Self) return;
     }
     TRpPrinter* Saved = FRpPrinter;
     FExportFilter = AFilter;
@@ -1608,8 +1616,9 @@ void TCustomRpReport::ExportComposite(TRpExportFilter* AFilter, TRpPrinter* Expo
 }
 
 void TCustomRpReport::PreviewXML(bool Modal) {
+    const TWeakRef<TCustomRpReport> Self(this);  // the handler may free the report
     if (BeforePreview) BeforePreview(this);
-    if (RpPreviewReportXML) RpPreviewReportXML(this, Modal);
+    if (Self && RpPreviewReportXML) RpPreviewReportXML(this, Modal);
 }
 
 void TCustomRpReport::Cancel() {
