@@ -2560,17 +2560,18 @@ TEST(RpReport, AGroupThatLeftItsLoopMidRunJoinsALaterRunOnItsNewExpression) {
     EXPECT_FALSE(F.Report->Functions()->Prepared());
 }
 
-// The report's own handlers around a preview or an export (before the preview, when it shows,
-// the export's own handler) may free the report, alone or with its form: the operation ends there.
+// The report's own handlers around a preview, an export or a print (before the preview, when it
+// shows, the export's own handler, after the print) may free the report, alone or with its form: the operation ends there.
 TEST(RpReport, AReportFreedByItsPreviewOrExportHandlerEndsTheOperation) {
-    enum TWhere { Before, Showing, Export };
-    enum TRunBy { ByPreview, ByPreviewModal, ByExport };
+    enum TWhere { Before, Showing, Export, Printed };
+    enum TRunBy { ByPreview, ByPreviewModal, ByExport, ByPrint };
     const std::tuple<const char*, TWhere, TRunBy> Cases[] = {
         {"before the preview", Before, ByPreview},
         {"before the modal preview", Before, ByPreviewModal},
         {"the preview showing", Showing, ByPreview},
         {"the modal preview showing", Showing, ByPreviewModal},
-        {"the export's handler", Export, ByExport}};
+        {"the export's handler", Export, ByExport},
+        {"after the print", Printed, ByPrint}};
     for (const auto& [Name, Where, By] : Cases) {
         for (const bool WholeForm : {false, true}) {
             SCOPED_TRACE(testing::Message() << Name << (WholeForm ? ", form" : ", report"));
@@ -2592,6 +2593,7 @@ TEST(RpReport, AReportFreedByItsPreviewOrExportHandlerEndsTheOperation) {
                 case Before: R->BeforePreview = [&](TObject*) { Free(); }; break;
                 case Showing: R->OnPreviewShowing = [&](TObject*) { Free(); }; break;
                 case Export: R->OnExport = [&](TObject*, bool&) { Free(); }; break;
+                case Printed: R->AfterPrintEvent = [&](TObject*) { Free(); }; break;
             }
             auto Filter = NewOwned<TRecordingFilter>();
             switch (By) {
@@ -2601,6 +2603,7 @@ TEST(RpReport, AReportFreedByItsPreviewOrExportHandlerEndsTheOperation) {
                     EXPECT_NO_THROW(R->ExportToFilter(Filter.get()));
                     EXPECT_TRUE(Filter->Calls.isEmpty());
                     break;
+                case ByPrint: EXPECT_NO_THROW(R->Print()); break;
             }
             EXPECT_EQ(Calls, 1);
             EXPECT_FALSE(Report);
