@@ -1046,12 +1046,16 @@ void TCustomRpReport::ApplyPrinterSettings() {
     TRpPrinter* P = FRpPrinter;
     // The report's printer-settings events, raised with the report as sender when the device's
     // settings are read and when they are written before a job.
+    // A handler that frees the report (and the printer with these settings) in a run ends the run
+    // there: the settings are not read or written any more.
     if (TPrinterSettings* D = P->PrinterSettings()) {
         D->OnGetPrinterSettings = [this](TObject*, bool& Cancel, TDeviceMode* Mode) {
             if (OnGetPrinterSettings) OnGetPrinterSettings(this, Cancel, Mode);
+            RpReportParts::CheckRunAlive();
         };
         D->OnApplyPrinterSettings = [this](TObject*, bool& Cancel, TDeviceMode* Mode) {
             if (OnApplyPrinterSettings) OnApplyPrinterSettings(this, Cancel, Mode);
+            RpReportParts::CheckRunAlive();
         };
     }
     P->SetPrinterIndex(FPrinterSettings->PrinterIndex());

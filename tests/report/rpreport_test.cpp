@@ -2561,9 +2561,9 @@ TEST(RpReport, AGroupThatLeftItsLoopMidRunJoinsALaterRunOnItsNewExpression) {
 }
 
 // The report's own handlers around a preview, an export or a print (before the preview, when it
-// shows, the export's own handler, after the print) may free the report, alone or with its form: the operation ends there.
+// shows, the export's own handler, the printer's settings before a print, after the print) may free the report, alone or with its form: the operation ends there.
 TEST(RpReport, AReportFreedByItsPreviewOrExportHandlerEndsTheOperation) {
-    enum TWhere { Before, Showing, Export, Printed };
+    enum TWhere { Before, Showing, Export, Printed, Settings };
     enum TRunBy { ByPreview, ByPreviewModal, ByExport, ByPrint };
     const std::tuple<const char*, TWhere, TRunBy> Cases[] = {
         {"before the preview", Before, ByPreview},
@@ -2571,7 +2571,8 @@ TEST(RpReport, AReportFreedByItsPreviewOrExportHandlerEndsTheOperation) {
         {"the preview showing", Showing, ByPreview},
         {"the modal preview showing", Showing, ByPreviewModal},
         {"the export's handler", Export, ByExport},
-        {"after the print", Printed, ByPrint}};
+        {"after the print", Printed, ByPrint},
+        {"the printer's settings, print", Settings, ByPrint}};
     for (const auto& [Name, Where, By] : Cases) {
         for (const bool WholeForm : {false, true}) {
             SCOPED_TRACE(testing::Message() << Name << (WholeForm ? ", form" : ", report"));
@@ -2594,6 +2595,11 @@ TEST(RpReport, AReportFreedByItsPreviewOrExportHandlerEndsTheOperation) {
                 case Showing: R->OnPreviewShowing = [&](TObject*) { Free(); }; break;
                 case Export: R->OnExport = [&](TObject*, bool&) { Free(); }; break;
                 case Printed: R->AfterPrintEvent = [&](TObject*) { Free(); }; break;
+                case Settings:
+                    R->OnApplyPrinterSettings = [&](TObject*, bool&, TDeviceMode*) {
+                        if (!Calls) Free();
+                    };
+                    break;
             }
             auto Filter = NewOwned<TRecordingFilter>();
             switch (By) {
