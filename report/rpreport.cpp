@@ -1046,15 +1046,19 @@ void TCustomRpReport::ApplyPrinterSettings() {
     TRpPrinter* P = FRpPrinter;
     // The report's printer-settings events, raised with the report as sender when the device's
     // settings are read and when they are written before a job.
-    // A handler that frees the report (and the printer with these settings) in a run ends the run
-    // there: the settings are not read or written any more.
+    // A handler that frees the report (and the printer with these settings) ends the run, or the
+    // print of the stored pages, there: the settings are not read or written any more.
     if (TPrinterSettings* D = P->PrinterSettings()) {
-        D->OnGetPrinterSettings = [this](TObject*, bool& Cancel, TDeviceMode* Mode) {
+        D->OnGetPrinterSettings = [this, Self = TWeakRef<TCustomRpReport>(this)](TObject*, bool& Cancel,
+                                                                                 TDeviceMode* Mode) {
             if (OnGetPrinterSettings) OnGetPrinterSettings(this, Cancel, Mode);
+            if (!Self) throw ERpReportFreed(u"The report was freed by its printer settings handler"_s);
             RpReportParts::CheckRunAlive();
         };
-        D->OnApplyPrinterSettings = [this](TObject*, bool& Cancel, TDeviceMode* Mode) {
+        D->OnApplyPrinterSettings = [this, Self = TWeakRef<TCustomRpReport>(this)](TObject*, bool& Cancel,
+                                                                                   TDeviceMode* Mode) {
             if (OnApplyPrinterSettings) OnApplyPrinterSettings(this, Cancel, Mode);
+            if (!Self) throw ERpReportFreed(u"The report was freed by its printer settings handler"_s);
             RpReportParts::CheckRunAlive();
         };
     }

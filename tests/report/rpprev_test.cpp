@@ -2287,6 +2287,27 @@ TEST_F(RpPreviewWindow, AWindowFreedByTheReportsOpeningHandlerDoesNotOpen) {
     }
 }
 
+// The report's printer-settings handler frees the form of the report (its page printer with it)
+// as the stored pages begin to print: the print ends there, quietly, and the device has no job.
+TEST_F(RpPreviewWindow, AFormFreedByThePrinterSettingsHandlerOfAStoredPrintEndsIt) {
+    TFakePrinterScope fake;
+    auto F = std::make_unique<PreviewFixture>();
+    F->Report->Prepare();
+    TRpPrinter* P = F->Report->RpPrinter();
+    ASSERT_NE(P, nullptr);
+    TWeakRef<TCustomRpReport> Report(F->Report);
+    int Calls = 0;
+    F->Report->OnApplyPrinterSettings = [&](TObject*, bool&, TDeviceMode*) {
+        ++Calls;
+        F.reset();
+    };
+    EXPECT_THROW(P->Print(), EAbort);
+    EXPECT_EQ(Calls, 1);
+    EXPECT_FALSE(Report);
+    EXPECT_FALSE(::Printer()->Printing());
+    Pump();
+}
+
 // The zoom commands let the window system in first: the window may be freed meanwhile (with the
 // form that owns it), and then the command does nothing more.
 TEST_F(RpPreviewWindow, AWindowFreedBeforeItsZoomCommandEndsTheCommand) {
