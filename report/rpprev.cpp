@@ -86,12 +86,14 @@ TRpStandardPreview::~TRpStandardPreview() = default;
 
 TWinControl* TRpStandardPreviewInterface::Show(TRpPrinter* ARpPrinter) {
     TRpStandardPreview* w = TRpStandardPreview::CreatePreview(Application, ARpPrinter);
+    if (!w) return nullptr;
     w->Show();
     return w;
 }
 
 TWinControl* TRpStandardPreviewInterface::ShowModal(TRpPrinter* ARpPrinter) {
     TRpStandardPreview* w = TRpStandardPreview::CreatePreview(Application, ARpPrinter);
+    if (!w) return nullptr;
     // The window frees itself when it closes; the application frees one left open at the end.
     w->ShowModal();
     return nullptr;
@@ -208,11 +210,19 @@ void DrawGlyph(TCanvas* C, TGlyph G) {
 
 TRpStandardPreview* TRpStandardPreview::CreatePreview(TComponent* AOwner, TRpPrinter* aRpPrinter) {
     TRpStandardPreview* w = New<TRpStandardPreview>(AOwner);
+    // The report's handler of the opening may free the window, or the report with its printer:
+    // then there is no window to show, or nothing to show in it.
+    const TWeakRef<TRpStandardPreview> Self(w);
     try {
         w->Setup(aRpPrinter);
     } catch (...) {
-        w->Free();
+        if (Self) w->Free();
         throw;
+    }
+    if (!Self) return nullptr;
+    if (aRpPrinter && w->RpPrinter() != aRpPrinter) {
+        w->Free();
+        return nullptr;
     }
     return w;
 }
@@ -434,7 +444,9 @@ void TRpStandardPreview::Setup(TRpPrinter* aRpPrinter) {
             if (r->PreviewInitialState != wsMaximized)
                 SetBounds(r->PreviewLeft, r->PreviewTop, r->PreviewWidth(), r->PreviewHeight());
         }
+        const TWeakRef<TRpStandardPreview> Self(this);
         RaiseEvent(spOpen, String());
+        if (!Self || RpPreview->RpPrinter() != aRpPrinter) return;
     } else {
         SetWindowState(wsMaximized);
         ShowThumbs = true;

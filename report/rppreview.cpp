@@ -111,15 +111,20 @@ void TRpPreview::Detach() {
 
 void TRpPreview::SetRpPrinter(TRpPrinter* Value) {
     if (Value == FRpPrinter) return;
+    // The old printer's after-preview handler may free this control (with its owner): the new
+    // printer is then not shown by anything.
+    const TWeakRef<TRpPreview> Self(this);
     Detach();
+    if (!Self) return;
     FRpPrinter = Value;
     FPreviewImage->SetRpPrinter(Value);
     if (Value) {
         Value->SetClient(this);
         Value->SetShowingPreview(true);
-        // A printer freed while shown lets go of the control first.
-        Value->AddDestroyListener(this, [this](TRpPrinter* P) {
-            if (P == FRpPrinter) {
+        // A printer freed while shown lets go of the control first; a control freed meanwhile (by
+        // the after-preview handler run for another control of the printer) is not told.
+        Value->AddDestroyListener(this, [this, Alive = TWeakRef<TRpPreview>(this)](TRpPrinter* P) {
+            if (Alive && P == FRpPrinter) {
                 FRpPrinter = nullptr;
                 FPreviewImage->SetRpPrinter(nullptr);
                 FPreviewImage->SetPageNumber(FPageNumber);  // drops the page

@@ -735,7 +735,21 @@ void TRpPrinter::Preview() {
         return;
     }
     TOwned<TObject> pi(PreviewInterfaceClass->CreateObject(nullptr));
-    if (auto* i = dynamic_cast<TRpPreviewInterface*>(pi.get())) FPreviewControl = i->Show(this);
+    auto* i = dynamic_cast<TRpPreviewInterface*>(pi.get());
+    if (!i) return;
+    // The report's handler of the window's opening may free the report, and this printer with it.
+    bool freed = false;
+    AddDestroyListener(&freed, [&freed](TRpPrinter*) { freed = true; });
+    TWinControl* w = nullptr;
+    try {
+        w = i->Show(this);
+    } catch (...) {
+        if (!freed) RemoveDestroyListener(&freed);
+        throw;
+    }
+    if (freed) return;
+    RemoveDestroyListener(&freed);
+    FPreviewControl = w;
 }
 
 void TRpPrinter::PreviewModal() {

@@ -71,7 +71,9 @@ void TPrinterSettings::ReadDeviceSettings() {
     TDeviceMode copy = *mode;
     if (OnGetPrinterSettings) {
         bool cancel = false;
-        OnGetPrinterSettings(this, cancel, &copy);
+        // From a copy: a handler that frees these settings (with their printer) ends by raising.
+        const auto Handler = OnGetPrinterSettings;
+        Handler(this, cancel, &copy);
         if (cancel) return;
     }
     try {
@@ -199,7 +201,9 @@ void TPrinterSettings::ApplySettings() {
     if (SupportsField(DM_COLOR)) mode.dmColor = FColorOption;
     if (OnApplyPrinterSettings) {
         bool cancel = false;
-        OnApplyPrinterSettings(this, cancel, &mode);
+        // From a copy: a handler that frees these settings (with their printer) ends by raising.
+        const auto Handler = OnApplyPrinterSettings;
+        Handler(this, cancel, &mode);
         if (cancel) return;
     }
     FPrinter->SetPrinter(device, driver, port, &mode);

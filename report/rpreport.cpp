@@ -1074,12 +1074,20 @@ void TCustomRpReport::ApplyPrinterSettings() {
     TRpPrinter* P = FRpPrinter;
     // The report's printer-settings events, raised with the report as sender when the device's
     // settings are read and when they are written before a job.
+    // A handler that frees the report (and the printer with these settings) ends the run, or the
+    // print of the stored pages, there: the settings are not read or written any more.
     if (TPrinterSettings* D = P->PrinterSettings()) {
-        D->OnGetPrinterSettings = [this](TObject*, bool& Cancel, TDeviceMode* Mode) {
+        D->OnGetPrinterSettings = [this, Self = TWeakRef<TCustomRpReport>(this)](TObject*, bool& Cancel,
+                                                                                 TDeviceMode* Mode) {
             if (OnGetPrinterSettings) OnGetPrinterSettings(this, Cancel, Mode);
+            if (!Self) throw ERpReportFreed(u"The report was freed by its printer settings handler"_s);
+            RpReportParts::CheckRunAlive();
         };
-        D->OnApplyPrinterSettings = [this](TObject*, bool& Cancel, TDeviceMode* Mode) {
+        D->OnApplyPrinterSettings = [this, Self = TWeakRef<TCustomRpReport>(this)](TObject*, bool& Cancel,
+                                                                                   TDeviceMode* Mode) {
             if (OnApplyPrinterSettings) OnApplyPrinterSettings(this, Cancel, Mode);
+            if (!Self) throw ERpReportFreed(u"The report was freed by its printer settings handler"_s);
+            RpReportParts::CheckRunAlive();
         };
     }
     P->SetPrinterIndex(FPrinterSettings->PrinterIndex());
@@ -1157,8 +1165,11 @@ void TCustomRpReport::WaitForPreview(TRpPrinter* Printer) {
 void TCustomRpReport::Preview() {
     PrintFromPagesFlag = PrintFromPagesFlag || FPrinterSettings->PrintMetafile();
     if (FRpPrinter && FRpPrinter->ShowingPreview()) return;
+    // Its handlers, and the messages let in, may free the report (with its form).
+    const TWeakRef<TCustomRpReport> Self(this);
     if (BeforePreview) BeforePreview(this);
-    if (Application) Application->ProcessMessages();
+    if (Self && Application) Application->ProcessMessages();
+    if (!Self) return;
     if (CreateInBGThread) {
         PreviewInBackground(false);
         return;
@@ -1166,8 +1177,10 @@ void TCustomRpReport::Preview() {
     if (!PreparePreviewPrinter()) return;
     TRpPrinter* P = FRpPrinter;
     try {
-        // The window shows the pages while they are generated.
+        // The window shows the pages while they are generated. The handler of its opening may
+        // free the report (with its form).
         P->Preview();
+        if (!Self) return;
         GenerateReport(false);
     } catch (const ERpReportFreed&) {
         return;  // freed by one of its events: the preview's document went with it
@@ -1182,6 +1195,7 @@ void TCustomRpReport::Preview() {
     if (FRpPrinter != P) return;  // the preview closed and let go of the document
     P->SetReportLoaded(true);
     if (OnPreviewShowing) OnPreviewShowing(this);
+    if (!Self) return;
     if (FCancelled) {
         if (FRpPrinter == P) FreeAndNil(FRpPrinter);
         return;
@@ -1191,7 +1205,9 @@ void TCustomRpReport::Preview() {
 
 void TCustomRpReport::PreviewModal() {
     PrintFromPagesFlag = PrintFromPagesFlag || FPrinterSettings->PrintMetafile();
+    const TWeakRef<TCustomRpReport> Self(this);  // its handlers may free it (with its form)
     if (BeforePreview) BeforePreview(this);
+    if (!Self) return;
     if (CreateInBGThread) {
         PreviewInBackground(false);
         return;
@@ -1209,10 +1225,12 @@ void TCustomRpReport::PreviewModal() {
     }
     P->SetReportLoaded(true);
     if (OnPreviewShowing) OnPreviewShowing(this);
+    if (!Self) return;
     if (FCancelled) {
-        FreeAndNil(FRpPrinter);
+        if (FRpPrinter == P) FreeAndNil(FRpPrinter);
         return;
     }
+    if (FRpPrinter != P) return;  // let go of by the handler
     P->PreviewModal();
 }
 
@@ -1364,7 +1382,9 @@ void TCustomRpReport::PreviewInBackground(bool Modal) {
         StartReportThread();
         P->PreviewModal();
     } else {
+        const TWeakRef<TCustomRpReport> Self(this);  // the window's opening handler may free it
         P->Preview();
+        if (!Self) return;
         StartReportThread();
     }
 }
@@ -1456,8 +1476,9 @@ void TCustomRpReport::ExportToFilter(TRpExportFilter* AFilter) {
     SetZoom(100);
     if (OnExport) {
         bool Handled = false;
+        const TWeakRef<TCustomRpReport> Self(this);  // the handler may free the report
         OnExport(this, Handled);
-        if (Handled) return;
+        if (Handled || !Self) return;
     }
     TRpPrinter* Saved = FRpPrinter;
     FExportFilter = AFilter;
@@ -1631,8 +1652,9 @@ void TCustomRpReport::ExportComposite(TRpExportFilter* AFilter, TRpPrinter* Expo
 }
 
 void TCustomRpReport::PreviewXML(bool Modal) {
+    const TWeakRef<TCustomRpReport> Self(this);  // the handler may free the report
     if (BeforePreview) BeforePreview(this);
-    if (RpPreviewReportXML) RpPreviewReportXML(this, Modal);
+    if (Self && RpPreviewReportXML) RpPreviewReportXML(this, Modal);
 }
 
 void TCustomRpReport::Cancel() {

@@ -413,6 +413,16 @@ void TRpXStandardViewer::SetNavigation(bool Enabled) {
 
 void TRpXStandardViewer::SetDocument(TRpXDocument* aDoc) {
     if (!aDoc) return;
+    // The zoom lets the messages waiting run: the viewer may be freed meanwhile, or the document.
+    // While the form takes its size and state, a new size zooms nothing: the zoom comes after.
+    const TWeakRef<TRpXStandardViewer> Self(this);
+    FTakingDocument = true;
+    struct TTaken {
+        const TWeakRef<TRpXStandardViewer>& Viewer;
+        ~TTaken() {
+            if (Viewer) Viewer->FTakingDocument = false;
+        }
+    } Taken{Self};
     FRpXDocument = aDoc;
     aDoc->FreeNotification(this);
     ShowThumbs = aDoc->Showthumbs;
@@ -451,6 +461,7 @@ void TRpXStandardViewer::SetDocument(TRpXDocument* aDoc) {
         SetWindowState(aDoc->InitViewerState);
         FInitTop = aDoc->InitViewerTop;
         FInitLeft = aDoc->InitViewerLeft;
+        FTakingDocument = false;
         switch (aDoc->InitViewerZoomState) {
             case rpZoomToFit: ZoomToFitClick(this); break;
             case rpZoomToWidth: ZoomToWidthClick(this); break;
@@ -458,8 +469,11 @@ void TRpXStandardViewer::SetDocument(TRpXDocument* aDoc) {
             default: break;
         }
     }
+    if (!Self) return;
+    FTakingDocument = false;
     PageNumber = 1;
     ResizeThumb();
+    if (!Self) return;
     UpdateInfo();
 }
 
@@ -494,6 +508,7 @@ void TRpXStandardViewer::ApplyPreviewController() {
     if (!Pc->ShowMaximise) Icons.Exclude(biMaximize);
     if (!Pc->ShowSysMenu) Icons.Exclude(biSystemMenu);
     SetBorderIcons(Icons);
+    FTakingDocument = false;
     switch (Pc->PrevInitZoom) {
         case rpZoomToFit: ZoomToFitClick(this); break;
         case rpZoomToWidth: ZoomToWidthClick(this); break;
@@ -587,10 +602,14 @@ void TRpXStandardViewer::ZoomPickButtonClick(TObject*) {
 }
 
 void TRpXStandardViewer::FormResize(TObject*) {
-    if (FZoomState == rpZoomToFit)
-        ZoomToFitClick(this);
-    else if (FZoomState == rpZoomToWidth)
-        ZoomToWidthClick(this);
+    if (!FTakingDocument) {
+        const TWeakRef<TRpXStandardViewer> Self(this);  // the zoom lets the messages waiting run
+        if (FZoomState == rpZoomToFit)
+            ZoomToFitClick(this);
+        else if (FZoomState == rpZoomToWidth)
+            ZoomToWidthClick(this);
+        if (!Self) return;
+    }
     CenterImage();
 }
 
@@ -622,8 +641,10 @@ void TRpXStandardViewer::LastPageClick(TObject*) {
 void TRpXStandardViewer::GotoPageButtonClick(TObject*) {
     if (!FRpXDocument) return;
     String Value = String::number(PageNumber);
+    // The box runs a message loop of its own: the window or the document may go meanwhile.
+    const TWeakRef<TRpXStandardViewer> Self(this);
     InputQuery(u"Select Page"_s, u"Go to page >>"_s, Value);
-    if (!FRpXDocument) return;  // gone while the box was open
+    if (!Self || !FRpXDocument) return;
     bool Ok = false;
     int N = Value.trimmed().toInt(&Ok);
     if (!Ok || N <= 0 || N > FRpXDocument->Pagecount()) N = 1;
@@ -713,7 +734,8 @@ void TRpXStandardViewer::ThumbGridSelectCell(TObject*, int, int ARow, bool&) {
 // ---- search ------------------------------------------------------------------------------------------
 
 bool TRpXStandardViewer::GetTextSearch(bool& MatchCase, String& AText) {
-    TOwned<TRpXSearchDlg> Dlg = NewOwned<TRpXSearchDlg>(this);
+    // Owned by no one: the window may be freed while the dialog is open.
+    TOwned<TRpXSearchDlg> Dlg = NewOwned<TRpXSearchDlg>(nullptr);
     Dlg->ShowModal();
     if (Dlg->cancel) return false;
     AText = Dlg->GetSearchText();
@@ -727,9 +749,9 @@ void TRpXStandardViewer::FindButtonClick(TObject*) {
     Tabs->SetActivePage(TabSearchResult);
     bool MatchCase = false;
     String Text;
-    if (!GetTextSearch(MatchCase, Text)) return;
-    // The dialog runs a message loop of its own: the document may have gone meanwhile.
-    if (!FRpXDocument) return;
+    // The dialog runs a message loop of its own: the window or the document may go meanwhile.
+    const TWeakRef<TRpXStandardViewer> Self(this);
+    if (!GetTextSearch(MatchCase, Text) || !Self || !FRpXDocument) return;
     SearchResultBox->SetEnabled(true);
     SearchTextLabel->SetCaption(Text);
     SearchResultBox->Items()->Clear();
@@ -801,15 +823,17 @@ void TRpXStandardViewer::SaveClick(TObject*) {
 
 void TRpXStandardViewer::PrintClick(TObject*) {
     if (!FRpXDocument) return;
+    // The report's handler may free the document, or this window.
+    const TWeakRef<TRpXStandardViewer> Self(this);
     FRpXDocument->FireEvent(etPrintButton, String(), String(), 0);
-    // the report's handler may have freed the document
-    if (!FRpXDocument) return;
+    if (!Self || !FRpXDocument) return;
     TCustomRpReport* Rep = FRpXDocument->RpReport();
     if (!Rep) return;
     TPrinter* Prn = Printer();
     const int Index = Rep->PrinterSettings()->PrinterIndex();
     if (Index >= 0 && Index < Prn->Printers()->Count()) Prn->SetPrinterIndex(Index);
     ApplyPrinterSettings();
+    if (!Self || !FRpXDocument) return;  // (the report's settings handler may free them as well)
     FRpXDocument->Print(Prn);
 }
 
@@ -861,11 +885,12 @@ void TRpXStandardViewer::PrintSetupClick(TObject*) {
     Dlg->Options = {poPageNums, poWarning};
     Prn->SetOrientation(Rep->Page()->Orientation());
     Dlg->SetCopies(Rep->PrinterSettings()->Copies());
+    const TWeakRef<TRpXStandardViewer> Self(this);
     if (!Dlg->Execute()) {
-        SetTag(1);
+        if (Self) SetTag(1);
         return;
     }
-    if (!Rep || !FRpXDocument || FRpXDocument->RpReport() != Rep.Get()) return;
+    if (!Self || !Rep || !FRpXDocument || FRpXDocument->RpReport() != Rep.Get()) return;
     TRpPrinterSettings* S = Rep->PrinterSettings();
     S->SetCopies(Dlg->Copies());
     S->SetPrinterIndex(Prn->PrinterIndex());
@@ -887,9 +912,11 @@ void TRpXStandardViewer::PrintSetupClick(TObject*) {
 
 void TRpXStandardViewer::LoadClick(TObject*) {
     if (!FRpXDocument) return;
-    TOwned<TOpenDialog> Open1 = NewOwned<TOpenDialog>(this);
+    // Owned by no one: the window may be freed while the dialog is open (the document too).
+    TOwned<TOpenDialog> Open1 = NewOwned<TOpenDialog>(nullptr);
     Open1->SetFilter(u"XML and RPX files|*.xml;*.rpx"_s);
-    if (!Open1->Execute() || !FRpXDocument) return;  // (the document may have gone while the dialog ran)
+    const TWeakRef<TRpXStandardViewer> Self(this);
+    if (!Open1->Execute() || !Self || !FRpXDocument) return;
     const String File = Open1->FileName();
     {
         // A file that is no report document is refused before the document shown is touched.
@@ -910,6 +937,7 @@ void TRpXStandardViewer::LoadClick(TObject*) {
     FRpXDocument->SetSearchText(String());
     FRpXDocument->SetImageControl(Image1);
     SetDocument(FRpXDocument);
+    if (!Self || !FRpXDocument) return;
     FRpXDocument->RenderPage(0);
 }
 

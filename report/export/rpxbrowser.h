@@ -195,4 +195,5 @@ private:
     int FInitTop = 0, FInitLeft = 0;
     bool reportFinished = false;
     bool FSelecting = false;  // keeps ThumbGridSelectCell from acting while SelectPage sets the row
+    bool FTakingDocument = false;  // SetDocument sizes the form: the zoom follows once, at its end
 };

@@ -774,7 +774,10 @@ void TRpXDocument::ShowReport(TCustomRpReport* RReport) {
     TRpPage* Pg = RReport->Page();  // value 3 is the width, 1 the length (tenths of a millimetre)
     InitialiseDoc(RReport->ReportTitle(), double(Pg->NativeValue(3)) / 10,
                   double(Pg->NativeValue(1)) / 10, u"paper"_s, u"portrait"_s, String());
+    // The viewer's zoom lets the messages waiting run: the document may go meanwhile.
+    const TWeakRef<TRpXDocument> Self(this);
     CurrentXMLPreview->SetDocument(this);
+    if (!Self) return;
     CurrentXMLPreview->Show();
     F->SetSinglePageMode(true);
     ExportWithProgress(RReport, F.get());
@@ -811,7 +814,9 @@ void TRpXDocument::ShowCompositeReport(TRpCompositeReport* CReport, bool modal) 
     if (!FCurrentRp && CReport->Reports()->Count() > 0)
         if (auto* First = dynamic_cast<TCustomRpReport*>(CReport->Reports()->Items(0))) SetRpReport(First);
     if (!FDocumentLoaded) return;
+    const TWeakRef<TRpXDocument> Self(this);  // the viewer's zoom lets the messages waiting run
     CurrentXMLPreview->SetDocument(this);
+    if (!Self) return;
     RenderPage(FCurrentPage);
     if (modal)
         CurrentXMLPreview->ShowModal();
@@ -825,7 +830,9 @@ void TRpXDocument::ViewDocument(bool modal) {
     if (!FDocumentLoaded) return;
     TPreviewScope Scope;
     SetImageControl(CurrentXMLPreview->GetImageControl());
+    const TWeakRef<TRpXDocument> Self(this);  // the viewer's zoom lets the messages waiting run
     CurrentXMLPreview->SetDocument(this);
+    if (!Self) return;
     RenderPage(FCurrentPage);
     if (modal)
         CurrentXMLPreview->ShowModal();
@@ -850,11 +857,12 @@ void TRpXDocument::LoadAndViewXML(const String& filename, TStream* inStream, boo
             FCurrentRp = FOwnReport;
         }
         FLoadedFromFile = true;
+        // the viewer's zoom, and its events while it is open, may free the document
+        const TWeakRef<TRpXDocument> Self(this);
         CurrentXMLPreview->SetDocument(this);
+        if (!Self) return;
         RenderPage(FCurrentPage);
         CurrentXMLPreview->ReportCompleted(Pagecount());
-        // the viewer's events may free the document while it is open
-        const TWeakRef<TRpXDocument> Self(this);
         if (modal)
             CurrentXMLPreview->ShowModal();
         else

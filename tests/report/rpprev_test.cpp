@@ -328,6 +328,55 @@ TEST(RpPreviewControl, EveryPreviewOfAFreedPrinterLetsGo) {
     }
 }
 
+// The shown printer's after-preview handler frees the form that holds the preview when the
+// preview turns to another printer: the switch ends there and the other printer is not taken
+// by the freed control.
+TEST(RpPreviewControl, AnAfterPreviewHandlerThatFreesTheOwnerEndsThePrinterSwitch) {
+    TFakePrinterScope fake;
+    TOwned<TRpPrinter> P = NewOwned<TRpPrinter>();
+    TOwned<TRpPrinter> Other = NewOwned<TRpPrinter>();
+    P->BeginDoc();
+    P->NewPage();
+    P->EndDoc();
+    TComponent* Owner = New<TComponent>(nullptr);
+    TRpPreview* V = New<TRpPreview>(Owner);
+    V->SetRpPrinter(P.get());
+    int calls = 0;
+    P->AfterPreview = [&](TObject*) {
+        ++calls;
+        Owner->Free();
+    };
+    V->SetRpPrinter(Other.get());
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(P->ShowingPreview());
+    EXPECT_EQ(P->Client(), nullptr);
+    EXPECT_FALSE(Other->ShowingPreview());
+    EXPECT_EQ(Other->Client(), nullptr);
+    Other.reset();  // no listener of the freed control is left to run
+    P.reset();
+}
+
+// A printer freed while two previews of one form show it, whose after-preview handler frees that
+// form: the preview not yet told of the printer's end is gone by then, and is not told.
+TEST(RpPreviewControl, APrinterFreedWhoseAfterPreviewHandlerFreesTheFormOfItsPreviews) {
+    TFakePrinterScope fake;
+    TOwned<TRpPrinter> P = NewOwned<TRpPrinter>();
+    P->BeginDoc();
+    P->NewPage();
+    P->EndDoc();
+    TComponent* Owner = New<TComponent>(nullptr);
+    TWeakRef<TComponent> Form(Owner);
+    TRpPreview* A = New<TRpPreview>(Owner);
+    TRpPreview* B = New<TRpPreview>(Owner);
+    A->SetRpPrinter(P.get());
+    B->SetRpPrinter(P.get());
+    P->AfterPreview = [&](TObject*) {
+        if (Form) Form->Free();
+    };
+    P.reset();
+    EXPECT_FALSE(Form);
+}
+
 // A drag over the shown page reaches the handlers the preview's owner set, with the page image
 // as the sender and the point in the page's coordinates; without handlers the page takes no drop.
 // The page dragged itself ends through the owner's end-of-drag handler.
@@ -2188,6 +2237,75 @@ TEST_F(RpPreviewWindow, AWindowFreedByTheReportsCommandHandlerEndsTheCommand) {
             EXPECT_EQ(F.Report->RpPrinter()->PageList()->PageCount(), Pages);
         }
     }
+}
+
+// The report's handler of the window's opening frees the window, or the form of the report (and
+// the report's page printer with it): the window does not open, and nothing refers to it.
+TEST_F(RpPreviewWindow, AWindowFreedByTheReportsOpeningHandlerDoesNotOpen) {
+    // the printer's preview, modal and not, the report's, and the report's in a thread of its own
+    for (const int Entry : {0, 1, 2, 3}) {
+        const bool Modal = Entry == 1;
+        for (const bool FreeForm : {false, true}) {
+            if (Entry == 3 && !FreeForm) continue;
+            SCOPED_TRACE(testing::Message() << Entry << (FreeForm ? ", form" : ", window"));
+            TFakePrinterScope fake;
+            TScriptedResponder R;  // a modal window shown would fail the test
+            TResponderScope Scope(&R);
+            auto F = std::make_unique<PreviewFixture>();
+            F->Report->Prepare();
+            TRpPrinter* P = F->Report->RpPrinter();
+            ASSERT_NE(P, nullptr);
+            TWeakRef<TCustomRpReport> Report(F->Report);
+            TWeakRef<TComponent> Opened;
+            int Events = 0;
+            F->Report->OnStandPrevEvent = [&](TObject* Sender, TStandPrevEventType T, const String&, bool&) {
+                ++Events;
+                if (T != spOpen) return;
+                Opened = static_cast<TComponent*>(Sender);
+                if (FreeForm)
+                    F->Root.reset();
+                else
+                    static_cast<TRpStandardPreview*>(Sender)->Free();
+            };
+            F->Report->CreateInBGThread = Entry == 3;
+            if (Entry >= 2)
+                F->Report->Preview();
+            else if (Modal)
+                P->PreviewModal();
+            else
+                P->Preview();
+            EXPECT_EQ(Events, 1);
+            EXPECT_FALSE(Opened);
+            if (!FreeForm && Entry != 2) {
+                ASSERT_TRUE(Report);
+                EXPECT_EQ(P->PreviewControl(), nullptr);
+                EXPECT_EQ(P->Client(), nullptr);
+                EXPECT_FALSE(P->ShowingPreview());
+            }
+            Pump();
+        }
+    }
+}
+
+// The report's printer-settings handler frees the form of the report (its page printer with it)
+// as the stored pages begin to print: the print ends there, quietly, and the device has no job.
+TEST_F(RpPreviewWindow, AFormFreedByThePrinterSettingsHandlerOfAStoredPrintEndsIt) {
+    TFakePrinterScope fake;
+    auto F = std::make_unique<PreviewFixture>();
+    F->Report->Prepare();
+    TRpPrinter* P = F->Report->RpPrinter();
+    ASSERT_NE(P, nullptr);
+    TWeakRef<TCustomRpReport> Report(F->Report);
+    int Calls = 0;
+    F->Report->OnApplyPrinterSettings = [&](TObject*, bool&, TDeviceMode*) {
+        ++Calls;
+        F.reset();
+    };
+    EXPECT_THROW(P->Print(), EAbort);
+    EXPECT_EQ(Calls, 1);
+    EXPECT_FALSE(Report);
+    EXPECT_FALSE(::Printer()->Printing());
+    Pump();
 }
 
 // The zoom commands let the window system in first: the window may be freed meanwhile (with the

@@ -2559,3 +2559,62 @@ TEST(RpReport, AGroupThatLeftItsLoopMidRunJoinsALaterRunOnItsNewExpression) {
     EXPECT_EQ(Texts, L({u"R1", u"R2", u"GH", u"R3", u"R4"}));
     EXPECT_FALSE(F.Report->Functions()->Prepared());
 }
+
+// The report's own handlers around a preview, an export or a print (before the preview, when it
+// shows, the export's own handler, the printer's settings before a print, after the print) may free the report, alone or with its form: the operation ends there.
+TEST(RpReport, AReportFreedByItsPreviewOrExportHandlerEndsTheOperation) {
+    enum TWhere { Before, Showing, Export, Printed, Settings };
+    enum TRunBy { ByPreview, ByPreviewModal, ByExport, ByPrint };
+    const std::tuple<const char*, TWhere, TRunBy> Cases[] = {
+        {"before the preview", Before, ByPreview},
+        {"before the modal preview", Before, ByPreviewModal},
+        {"the preview showing", Showing, ByPreview},
+        {"the modal preview showing", Showing, ByPreviewModal},
+        {"the export's handler", Export, ByExport},
+        {"after the print", Printed, ByPrint},
+        {"the printer's settings, print", Settings, ByPrint}};
+    for (const auto& [Name, Where, By] : Cases) {
+        for (const bool WholeForm : {false, true}) {
+            SCOPED_TRACE(testing::Message() << Name << (WholeForm ? ", form" : ", report"));
+            TFakePrinterScope Printers;
+            auto F = std::make_unique<ReportFixture>();
+            F->AddRecords(5);
+            F->Standard();
+            TRpReport* R = F->Report;
+            TWeakRef<TRpReport> Report(R);
+            int Calls = 0;
+            auto Free = [&] {
+                ++Calls;
+                if (WholeForm)
+                    F.reset();
+                else
+                    R->Free();
+            };
+            switch (Where) {
+                case Before: R->BeforePreview = [&](TObject*) { Free(); }; break;
+                case Showing: R->OnPreviewShowing = [&](TObject*) { Free(); }; break;
+                case Export: R->OnExport = [&](TObject*, bool&) { Free(); }; break;
+                case Printed: R->AfterPrintEvent = [&](TObject*) { Free(); }; break;
+                case Settings:
+                    R->OnApplyPrinterSettings = [&](TObject*, bool&, TDeviceMode*) {
+                        if (!Calls) Free();
+                    };
+                    break;
+            }
+            auto Filter = NewOwned<TRecordingFilter>();
+            switch (By) {
+                case ByPreview: EXPECT_NO_THROW(R->Preview()); break;
+                case ByPreviewModal: EXPECT_NO_THROW(R->PreviewModal()); break;
+                case ByExport:
+                    EXPECT_NO_THROW(R->ExportToFilter(Filter.get()));
+                    EXPECT_TRUE(Filter->Calls.isEmpty());
+                    break;
+                case ByPrint: EXPECT_NO_THROW(R->Print()); break;
+            }
+            EXPECT_EQ(Calls, 1);
+            EXPECT_FALSE(Report);
+            Application->ProcessMessages();
+        }
+    }
+}
+

@@ -711,4 +711,174 @@ TEST(RpXStandardViewer, AnEventHandlerThatFreesTheDocumentEndsTheCommand) {
     EXPECT_FALSE(Shown);
 }
 
+
+// The viewer window freed directly by a handler of its own command (the report's handler of the
+// print button, or while the search, load, go-to-page or printer-setup dialog is open): the
+// command ends there, and the document stays, shown by no window.
+TEST(RpXStandardViewer, AViewerFreedByItsOwnCommandEndsTheCommand) {
+    TViewerScope Viewer;
+    TFakePrinterScope Fake;
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"report.rpx"_s);
+    ViewerReport R;
+    {
+        TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(File);
+        R.Report->ExportToFilter(F.get());
+    }
+    TInputStepResponder Rs;
+    TResponderScope Scope(&Rs);
+    for (const char* Command : {"print", "print settings", "search", "load", "go to page", "printer setup"}) {
+        SCOPED_TRACE(Command);
+        TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+        auto* D = New<TRpXDocument>(Root.get());
+        D->Showthumbs = true;
+        D->ShowSearch = true;
+        D->LoadAndViewXML(File, nullptr, false);
+        TRpXStandardViewer* W = ViewerOf(D);
+        ASSERT_NE(W, nullptr);
+        Pump();
+        ASSERT_TRUE(D->RpReport());
+        TWeakRef<TRpXStandardViewer> Shown(W);
+        auto FreeViewer = [&] {
+            if (Shown) Shown->Free();
+        };
+        const String Command_ = String::fromLatin1(Command);
+        if (Command_ == u"print"_s) {
+            const int Jobs = int(Fake.Backend.Jobs.size());
+            D->RpReport()->OnPrevXEvent = [&](TObject*, TPrevEventType, const String&, const String&, int) {
+                FreeViewer();
+            };
+            W->PrintClick(W->Print);
+            EXPECT_EQ(int(Fake.Backend.Jobs.size()), Jobs) << "nothing printed";
+            D->RpReport()->OnPrevXEvent = {};
+        } else if (Command_ == u"print settings"_s) {
+            // the report's handler of the settings the print is about to use
+            const int Jobs = int(Fake.Backend.Jobs.size());
+            D->RpReport()->OnApplyPrinterSettings = [&](TObject*, bool&, TDeviceMode*) { FreeViewer(); };
+            W->PrintClick(W->Print);
+            EXPECT_EQ(int(Fake.Backend.Jobs.size()), Jobs) << "nothing printed";
+            D->RpReport()->OnApplyPrinterSettings = {};
+        } else if (Command_ == u"search"_s) {
+            Rs.AnswerModal([&](TCustomForm* F) {
+                auto* S = static_cast<TRpXSearchDlg*>(F);
+                S->Edit1->SetText(u"Пётр"_s);
+                FreeViewer();
+                S->SpeedButton2Click(S);
+            });
+            W->FindButtonClick(W->FindButton);
+        } else if (Command_ == u"go to page"_s) {
+            Rs.AnswerInput(true, u"2"_s);
+            Rs.OnInput = FreeViewer;
+            W->GotoPageButtonClick(W->GotoPageButton);
+        } else {
+            Rs.AnswerDialog([&](TCommonDialog* Dlg) {
+                if (auto* Open = dynamic_cast<TOpenDialog*>(Dlg)) Open->SetFileName(File);
+                FreeViewer();
+                return true;
+            });
+            if (Command_ == u"load"_s)
+                W->LoadClick(W->LoadReport);
+            else
+                W->PrintSetupClick(W->PrintSetup);
+        }
+        EXPECT_EQ(Rs.PendingAnswers(), 0);
+        EXPECT_FALSE(Shown);
+        EXPECT_EQ(D->ImageControl(), nullptr);
+        EXPECT_EQ(D->Pagecount(), 3);
+        Pump();
+    }
+}
+
+
+// The zoom to fit or to width lets the messages waiting run: the viewer may be freed meanwhile
+// (closed, or with a form that owns it), while it takes a document, follows a new size, lays its
+// thumbnails out or loads a file. What it was doing ends there.
+TEST(RpXStandardViewer, AViewerFreedWhileItsZoomSettlesEndsWhatItWasDoing) {
+    TViewerScope Viewer;
+    TFakePrinterScope Fake;
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"report.rpx"_s);
+    ViewerReport R;
+    {
+        TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(File);
+        R.Report->ExportToFilter(F.get());
+    }
+    TScriptedResponder Rs;
+    TResponderScope Scope(&Rs);
+    for (const TRpZoomState Zoom : {rpZoomToFit, rpZoomToWidth}) {
+        for (const char* Step : {"document", "resize", "thumbnails", "load"}) {
+            SCOPED_TRACE(testing::Message() << Step << " " << int(Zoom));
+            TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+            auto* D = New<TRpXDocument>(Root.get());
+            D->Showthumbs = true;
+            D->InitViewerZoomState = Zoom;
+            D->LoadAndViewXML(File, nullptr, false);
+            TRpXStandardViewer* W = ViewerOf(D);
+            ASSERT_NE(W, nullptr);
+            Pump();
+            TWeakRef<TRpXStandardViewer> Shown(W);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [&Shown] { if (Shown) Shown->Free(); }, Qt::QueuedConnection);
+            const String S = String::fromLatin1(Step);
+            if (S == u"document"_s) {
+                W->SetDocument(D);
+            } else if (S == u"resize"_s) {
+                W->SetWidth(W->Width() + 40);
+            } else if (S == u"thumbnails"_s) {
+                W->ResizeThumb();
+            } else {
+                Rs.AnswerDialog([&](TCommonDialog* Dlg) {
+                    if (auto* Open = dynamic_cast<TOpenDialog*>(Dlg)) Open->SetFileName(File);
+                    return true;
+                });
+                W->LoadClick(W->LoadReport);
+                EXPECT_EQ(Rs.PendingAnswers(), 0);
+            }
+            EXPECT_FALSE(Shown);
+            EXPECT_EQ(D->ImageControl(), nullptr);
+            EXPECT_EQ(D->Pagecount(), 3);
+            Pump();
+        }
+    }
+}
+
+
+// The viewer's zoom to fit lets the messages waiting run while the document is handed to it: a
+// document freed meanwhile (with the form that holds it) is shown no further.
+TEST(RpXStandardViewer, ADocumentFreedWhileTheViewerTakesItIsShownNoFurther) {
+    TViewerScope Viewer;
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"report.rpx"_s);
+    ViewerReport R;
+    {
+        TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(File);
+        R.Report->ExportToFilter(F.get());
+    }
+    for (const char* Way : {"load and view", "view"}) {
+        SCOPED_TRACE(Way);
+        auto Root = std::make_unique<TOwned<TComponent>>(NewOwned<TComponent>(nullptr));
+        auto* D = New<TRpXDocument>(Root->get());
+        D->InitViewerZoomState = rpZoomToFit;
+        TWeakRef<TRpXDocument> Doc(D);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&Root] { Root->reset(); }, Qt::QueuedConnection);
+        if (String::fromLatin1(Way) == u"view"_s) {
+            D->LoadFromFile(File);
+            ASSERT_TRUE(D->DocumentLoaded());
+            D->ViewDocument(false);
+        } else {
+            D->LoadAndViewXML(File, nullptr, false);
+        }
+        EXPECT_FALSE(Doc);
+        EXPECT_EQ(CurrentXMLPreview, nullptr);
+        std::vector<TWeakRef<TRpXStandardViewer>> Viewers;  // each stays with nothing in it
+        for (int i = 0; i < Application->ComponentCount(); ++i)
+            if (auto* W = dynamic_cast<TRpXStandardViewer*>(Application->Components(i))) Viewers.emplace_back(W);
+        for (const auto& W : Viewers) {
+            EXPECT_EQ(W->Document(), nullptr);
+            W->Free();
+        }
+        Pump();
+    }
+}
+
 }  // namespace
