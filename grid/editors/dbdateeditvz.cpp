@@ -100,13 +100,14 @@ bool TCustomDBDateTimeEditVz::TryTextToValue(const String& AText, Variant& Value
 void TCustomDBDateTimeEditVz::InternalSetDisplayText(const String& AText) {
     if (FInternalTextSetting) return;
     FInternalTextSetting = true;
+    const TWeakRef<TCustomDBDateTimeEditVz> self(this);  // OnChange may free the editor
     try {
         TCustomDBEditVz::InternalSetText(AText);
     } catch (...) {
-        FInternalTextSetting = false;
+        if (self) FInternalTextSetting = false;
         throw;
     }
-    FInternalTextSetting = false;
+    if (self) FInternalTextSetting = false;
 }
 
 void TCustomDBDateTimeEditVz::InternalSetText(const String& AText) {
@@ -179,7 +180,9 @@ void TCustomDBDateTimeEditVz::DataLinkDataChanged() {
     } else {
         value = Null();
     }
+    const TWeakRef<TCustomDBDateTimeEditVz> self(this);
     InternalSetValue(value);
+    if (!self) return;  // freed by its OnChange
     UpdateControlReadOnly();
     SetModified(false);
     DataLink()->SetModified(false);
@@ -496,7 +499,9 @@ void TCustomDBDateTimeEditVz::CloseUp(bool Accept) {
         if (Accept && !ReadOnly() && DataLink()->Edit()) {
             Variant v = FValue;
             ElementsToValueVz(ValueToElementsVz(VarFromDateTime(picker->GetDateTime())), FDateTimeMaskPos, v, true);
+            const TWeakRef<TCustomDBDateTimeEditVz> self(this);  // OnChange may free the editor
             InternalSetValue(v);
+            if (!self) return;
             MarkModified();
             if (Focused()) SelectAll();
         }

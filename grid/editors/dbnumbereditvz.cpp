@@ -132,13 +132,14 @@ String TCustomDBNumberEditVz::FormatNumber(Extended x) const {
 void TCustomDBNumberEditVz::GuardedSetText(const String& S) {
     if (FGuard > 0) return;
     ++FGuard;
+    const TWeakRef<TCustomDBNumberEditVz> self(this);  // OnChange may free the editor
     try {
         TCustomDBEditVz::InternalSetText(S);
     } catch (...) {
-        --FGuard;
+        if (self) --FGuard;
         throw;
     }
-    --FGuard;
+    if (self) --FGuard;
 }
 
 // The value is a double: a number text beyond its range (1e400) is no number for the editor.
@@ -178,6 +179,7 @@ void TCustomDBNumberEditVz::InternalUpdateData() { DataLink()->SetValue(FValue);
 void TCustomDBNumberEditVz::DataLinkDataChanged() {
     if (ComponentState().Contains(csDestroying)) return;
     UpdateEditFormat();
+    const TWeakRef<TCustomDBNumberEditVz> self(this);  // OnChange may free the editor
     TField* f = Field();
     if (f) {
         bool handled = false;
@@ -189,6 +191,7 @@ void TCustomDBNumberEditVz::DataLinkDataChanged() {
     } else {
         InternalSetValue(Null());
     }
+    if (!self) return;
     UpdateControlReadOnly();
     SetModified(false);
     DataLink()->SetModified(false);
@@ -199,7 +202,9 @@ void TCustomDBNumberEditVz::UpdateEditText(String S) {
     S = InsertThousandSeparatorsVz(S, FEditFormat.contains(u','));
     if (S == Text()) return;
     const int fromEnd = static_cast<int>(Text().size()) - SelStart();
+    const TWeakRef<TCustomDBNumberEditVz> self(this);
     GuardedSetText(S);
+    if (!self) return;  // freed by its OnChange
     if (Focused() && !ComponentState().Contains(csDesigning))
         SetSelStart(std::max(0, static_cast<int>(S.size()) - fromEnd));
 }
@@ -297,8 +302,9 @@ void TCustomDBNumberEditVz::KeyDown(Word& Key, TShiftState Shift) {
     }
     TCustomDBEditVz::KeyDown(Key, Shift);
     if ((Key == VK_UP || Key == VK_DOWN) && !ReadOnly()) {
-        IncrementValue(Key == VK_UP);
-        Key = 0;
+        const bool up = Key == VK_UP;
+        Key = 0;  // set first: the step's OnChange may free the editor
+        IncrementValue(up);
     }
 }
 
@@ -314,8 +320,9 @@ bool TCustomDBNumberEditVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoi
 void TCustomDBNumberEditVz::IncrementValue(bool IsIncrease) {
     if (FIncrement == 0 || !EditCanModify()) return;
     Extended v = VarIsNullish(FValue) ? FIncrement : FValue.AsDouble() + (IsIncrease ? FIncrement : -FIncrement);
+    const TWeakRef<TCustomDBNumberEditVz> self(this);  // OnChange may free the editor
     InternalSetValue(Variant(static_cast<double>(ClampAndRound(v))));
-    if (Focused()) SelectAll();
+    if (self && Focused()) SelectAll();
 }
 
 void TCustomDBNumberEditVz::PasteNumber() {
@@ -431,9 +438,13 @@ void TCustomDBNumberEditVz::CloseUp(bool Accept) {
         case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency:
             // The calculator knows nothing of the editor's limits and places: its result keeps
             // them as a typed or pasted number does.
+        {
+            const TWeakRef<TCustomDBNumberEditVz> self(this);  // OnChange may free the editor
             InternalSetValue(Variant(static_cast<double>(ClampAndRound(v.AsDouble()))));
+            if (!self) return;
             if (Focused()) SelectAll();
             break;
+        }
         default: break;
         }
     }

@@ -1,6 +1,13 @@
 #include "platform/db/datasource.h"
 
 #include <algorithm>
+#include <vector>
+
+namespace {
+// The links whose UpdateData runs now, innermost last, each with whether it is still there: the
+// control's handler that writes the value may free the control, and its link with it.
+thread_local std::vector<std::pair<const TDataLink*, bool>> gUpdatingLinks;
+}  // namespace
 
 // ---- TDataSource -------------------------------------------------------------------------------
 
@@ -143,6 +150,8 @@ void TDataSource::RemoveDataLink(TDataLink* DataLink) {
 TDataLink::TDataLink() = default;
 
 TDataLink::~TDataLink() {
+    for (auto& u : gUpdatingLinks)
+        if (u.first == this) u.second = false;
     FDataSourceFixed = false;
     if (FDataSource) {
         // No virtual calls from here on: detach quietly.
@@ -237,13 +246,20 @@ bool TDataLink::Edit() {
 
 void TDataLink::UpdateRecord() {
     FUpdating = true;
+    gUpdatingLinks.emplace_back(this, true);
+    const std::size_t mine = gUpdatingLinks.size() - 1;
+    const auto alive = [mine] {
+        const bool here = gUpdatingLinks[mine].second;
+        gUpdatingLinks.resize(mine);
+        return here;
+    };
     try {
         UpdateData();
     } catch (...) {
-        FUpdating = false;
+        if (alive()) FUpdating = false;
         throw;
     }
-    FUpdating = false;
+    if (alive()) FUpdating = false;
 }
 
 int TDataLink::MoveBy(int Distance) { return DataSet()->MoveBy(Distance); }

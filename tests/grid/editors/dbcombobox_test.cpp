@@ -732,3 +732,50 @@ TEST_F(DBComboBox, EnterInTheOpenListTakesTheItemMarkedThereEachTime) {
 }
 
 }  // namespace
+
+// A not-in-list handler that frees the combo (the typed text opens a window of its own, and the
+// combo's form closes): the write ends there, whichever way it was asked for, and the record keeps
+// what it had.
+TEST_F(DBComboBox, ANotInListHandlerThatFreesTheComboEndsTheWrite) {
+    enum TTrigger { Leave, Enter, PostByCode };
+    struct Case {
+        const char* Name;
+        TTrigger Trigger;
+    } Cases[] = {
+        {"leaving the combo", Leave},
+        {"Enter", Enter},
+        {"the record posted by code", PostByCode},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        SetItems({u"январь", u"февраль", u"март"});
+        Cb->SetDataSource(Src);
+        Cb->SetDataField(u"Name"_S);
+        Focus();
+        Cb->SelectAll();
+        Type(u"апрель"_S);
+        ASSERT_EQ(T->State(), dsEdit);
+        int asked = 0;
+        Cb->OnNotInList = [&](TObject*, const String& Text, bool&) {
+            ++asked;
+            EXPECT_EQ(Text, u"апрель"_S);
+            FreeAndNil(Cb);
+        };
+        switch (C.Trigger) {
+        case Leave: Other->SetFocus(); break;
+        case Enter: SendKeyToWindow(Cb->Handle(), Qt::Key_Return); break;
+        case PostByCode: T->Post(); break;
+        }
+        Application->ProcessMessages();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(Cb, nullptr);
+        if (T->State() != dsBrowse) T->Post();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Иванов"_S);
+        // The form goes on working.
+        Other->SetFocus();
+        Application->ProcessMessages();
+        EXPECT_EQ(Form->ActiveControl(), Other);
+    }
+}

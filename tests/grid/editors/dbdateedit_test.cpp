@@ -422,7 +422,7 @@ TEST_F(DBDateEdit, APickerThatFailsToStartLeavesTheEditClosed) {
 // ends the opening or the closing: nothing of the edit is read afterwards, and the record keeps
 // its value.
 TEST_F(DBDateEdit, AHandlerOfTheCalendarThatFreesTheEditEndsTheOpeningOrClosing) {
-    for (const char* how : {"OnDropDown", "OnCloseUp, Esc", "OnCloseUp, a value picked"}) {
+    for (const char* how : {"OnDropDown", "OnCloseUp, Esc", "OnCloseUp, a value picked", "OnChange, a value picked"}) {
         SCOPED_TRACE(how);
         TearDown();
         SetUp();
@@ -431,6 +431,11 @@ TEST_F(DBDateEdit, AHandlerOfTheCalendarThatFreesTheEditEndsTheOpeningOrClosing)
         int events = 0;
         if (h == "OnDropDown")
             Ed->OnDropDown = [&](TObject*) {
+                ++events;
+                FreeAndNil(Ed);
+            };
+        else if (h == "OnChange, a value picked")
+            Ed->OnChange = [&](TObject*) {
                 ++events;
                 FreeAndNil(Ed);
             };

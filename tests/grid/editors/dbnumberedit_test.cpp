@@ -285,7 +285,8 @@ TEST_F(DBNumberEdit, TheCalculatorDropsDownWithTheValueAndHandsTheResultBack) {
 // there) ends the opening or the closing: nothing of the edit or its calculator is read afterwards,
 // and the record keeps its value.
 TEST_F(DBNumberEdit, AHandlerOfTheCalculatorThatFreesTheEditEndsTheOpeningOrClosing) {
-    for (const char* how : {"OnDropDown", "OnCloseUp, Esc", "OnCloseUp, Enter", "OnCloseUp, the Ok button"}) {
+    for (const char* how :
+         {"OnDropDown", "OnCloseUp, Esc", "OnCloseUp, Enter", "OnCloseUp, the Ok button", "OnChange, Enter", "OnChange, Up"}) {
         SCOPED_TRACE(how);
         TearDown();
         SetUp();
@@ -299,20 +300,29 @@ TEST_F(DBNumberEdit, AHandlerOfTheCalculatorThatFreesTheEditEndsTheOpeningOrClos
                 ++events;
                 FreeAndNil(Ed);
             };
+        else if (h.rfind("OnChange", 0) == 0)
+            Ed->OnChange = [&](TObject*) {
+                ++events;
+                FreeAndNil(Ed);
+            };
         else
             Ed->OnCloseUp = [&](TObject*, bool) {
                 ++events;
                 FreeAndNil(Ed);
             };
-        Key(Qt::Key_Down, Qt::AltModifier);
-        if (h != "OnDropDown") {
+        if (h == "OnChange, Up") {
+            Key(Qt::Key_Up);  // a step, no calculator
+        } else {
+            Key(Qt::Key_Down, Qt::AltModifier);
+        }
+        if (h != "OnDropDown" && h != "OnChange, Up") {
             ASSERT_TRUE(Ed->CalculatorVisible());
             auto* popup = dynamic_cast<TPopupCalculatorFormVz*>(Ed->GetDropDownCalculator());
             ASSERT_TRUE(popup);
             Type(u"7"_S);
             if (h == "OnCloseUp, Esc") {
                 Key(Qt::Key_Escape);
-            } else if (h == "OnCloseUp, Enter") {
+            } else if (h == "OnCloseUp, Enter" || h == "OnChange, Enter") {
                 Key(Qt::Key_Return);
             } else {
                 TCalculatorVz* calc = popup->Calculator();
