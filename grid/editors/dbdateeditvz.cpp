@@ -61,7 +61,18 @@ void TCustomDBDateTimeEditVz::UpdateMask() {
     TCustomMaskEdit::SetEditMask(mask);
 }
 
-void TCustomDBDateTimeEditVz::RefreshAfterFormatChange() {
+// A value the user typed and has not written yet (Pending) stays across the new format: it is
+// shown in it and written later as before, instead of the stored one read over it.
+void TCustomDBDateTimeEditVz::RefreshAfterFormatChange(bool Pending, const Variant& Typed) {
+    if (Pending && !ComponentState().Contains(csLoading)) {
+        const TWeakRef<TCustomDBDateTimeEditVz> self(this);  // OnChange may free the editor
+        InternalSetValue(Typed);
+        if (!self) return;
+        FValue = Typed;
+        SetModified(true);
+        DataLink()->Modified();
+        return;
+    }
     if (DataIndepended() || Field()) DataLinkDataChanged();
     else InternalSetValue(FValue);
 }
@@ -69,8 +80,10 @@ void TCustomDBDateTimeEditVz::RefreshAfterFormatChange() {
 void TCustomDBDateTimeEditVz::SetKind(TDateTimeKindVz Value) {
     if (FKind == Value) return;
     FKind = Value;
+    const bool pending = Modified();
+    const Variant typed = FValue;
     UpdateMask();
-    RefreshAfterFormatChange();
+    RefreshAfterFormatChange(pending, typed);
 }
 
 void TCustomDBDateTimeEditVz::SetEditFormat(const String& Value) {
@@ -80,8 +93,10 @@ void TCustomDBDateTimeEditVz::SetEditFormat(const String& Value) {
     FKind = dtkCustomVz;
     if (FEditFormat == Value) return;
     FEditFormat = Value;
+    const bool pending = Modified();
+    const Variant typed = FValue;
     UpdateMask();
-    RefreshAfterFormatChange();
+    RefreshAfterFormatChange(pending, typed);
 }
 
 bool TCustomDBDateTimeEditVz::IsEmpty() const {

@@ -77,7 +77,7 @@ Extended TCustomDBNumberEditVz::MaxValue() const {
 void TCustomDBNumberEditVz::SetDecimalPlaces(unsigned Value) {
     if (FDecimalPlaces == Value) return;
     FDecimalPlaces = Value;
-    DataLinkDataChanged();
+    RefreshAfterFormatChange();
     Invalidate();
 }
 
@@ -85,14 +85,14 @@ void TCustomDBNumberEditVz::SetDisplayFormat(const String& Value) {
     FDisplayFormat = Value;
     FAssignedValues.Include(evDisplayFormatVz);
     Invalidate();
-    DataLinkDataChanged();
+    RefreshAfterFormatChange();
 }
 
 void TCustomDBNumberEditVz::SetCurrency(bool Value) {
     FCurrency = Value;
     FAssignedValues.Include(evCurrencyVz);
     Invalidate();
-    DataLinkDataChanged();
+    RefreshAfterFormatChange();
 }
 
 void TCustomDBNumberEditVz::SetMinValue(Extended Value) {
@@ -111,6 +111,20 @@ void TCustomDBNumberEditVz::SetMaxValue(Extended Value) {
 
 Extended TCustomDBNumberEditVz::ClampAndRound(Extended X) const {
     return ClampAndRoundNumberVz(X, MinValue(), MaxValue(), FDecimalPlaces);
+}
+
+// A format or the places switched while a value the user typed is not written yet: that value is
+// shown in the new way and written later as before, instead of the stored one read over it.
+void TCustomDBNumberEditVz::RefreshAfterFormatChange() {
+    if (!Modified() || ComponentState().Contains(csLoading)) {
+        DataLinkDataChanged();
+        return;
+    }
+    UpdateEditFormat();
+    if (!VarIsNullish(FValue)) FValue = Variant(static_cast<double>(ClampAndRound(FValue.AsDouble())));
+    const TWeakRef<TCustomDBNumberEditVz> self(this);  // OnChange may free the editor
+    InternalSetValue(FValue);
+    if (self) SetModified(true);
 }
 
 void TCustomDBNumberEditVz::UpdateEditFormat() { FEditFormat = EditFormatFromDisplayFormat(DisplayFormat(), Currency()); }

@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QClipboard>
 
+#include <functional>
+
 namespace dbdateedit_test {
 
 using namespace sdelka::test;
@@ -460,6 +462,33 @@ TEST_F(DBDateEdit, AHandlerOfTheCalendarThatFreesTheEditEndsTheOpeningOrClosing)
         EXPECT_EQ(events, 1);
         EXPECT_EQ(Ed, nullptr);
         EXPECT_EQ(Str(Made()), Str(DT(2024, 1, 31, 17, 45, 12)));
+    }
+}
+
+// The kind or the edit format switched by the program while the user's date is typed and not
+// written yet: the date stays (shown the new way) and is written when the editor is left, instead
+// of the stored one read over it.
+TEST_F(DBDateEdit, AFormatSwitchedWhileTypingKeepsTheTypedDate) {
+    struct Case {
+        const char* Name;
+        std::function<void(TDBDateTimeEditVz*)> Switch;
+    } Cases[] = {
+        {"Kind", [](TDBDateTimeEditVz* E) { E->SetKind(dtkDateTimeVz); }},
+        {"EditFormat", [](TDBDateTimeEditVz* E) { E->SetEditFormat(u"yyyy-mm-dd"_S); }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Make(DT(2024, 1, 31));
+        Ed->SelectAll();
+        Type(u"15032025"_S);
+        ASSERT_EQ(T->State(), dsEdit);
+        ASSERT_EQ(Str(VarToDateTime(Ed->Value())), Str(DT(2025, 3, 15)));
+        C.Switch(Ed);
+        EXPECT_EQ(Str(VarToDateTime(Ed->Value())), Str(DT(2025, 3, 15)));
+        Leave();
+        T->Post();
+        EXPECT_EQ(Str(Made()), Str(DT(2025, 3, 15)));
+        FreeAndNil(Form);
     }
 }
 

@@ -846,7 +846,9 @@ TEST_F(DBEdit, AnEditorFreedByItsOnExitOrOnEnterLetsTheFocusGoOn) {
         Application->ProcessMessages();
         EXPECT_FALSE(alive);
         Ed = nullptr;
-        if (onExit) EXPECT_EQ(Form->ActiveControl(), third);
+        if (onExit) {
+            EXPECT_EQ(Form->ActiveControl(), third);
+        }
         // The form goes on: the focus moves again and the record can be moved.
         Other->SetFocus();
         Application->ProcessMessages();

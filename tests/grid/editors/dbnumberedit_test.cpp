@@ -504,4 +504,36 @@ TEST(NumberTexts, ThousandSeparatorsAndTheEditFormat) {
     EXPECT_FALSE(TryNumberTextToFloatVz(u"E"_S, v));
 }
 
+// The places, the display format or the currency look switched by the program while the user's
+// number is typed and not written yet: the number stays (shown the new way) and is written when
+// the editor is left, instead of the stored value read over it.
+TEST_F(DBNumberEdit, AFormatSwitchedWhileTypingKeepsTheTypedNumber) {
+    struct Case {
+        const char* Name;
+        std::function<void(TDBNumberEditVz*)> Switch;
+    } Cases[] = {
+        {"DecimalPlaces", [](TDBNumberEditVz* E) { E->SetDecimalPlaces(3); }},
+        {"DisplayFormat", [](TDBNumberEditVz* E) { E->SetDisplayFormat(u"0.00"_S); }},
+        {"currency", [](TDBNumberEditVz* E) { E->SetCurrency(true); }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        Bind();
+        Retype(u"7,25"_S);
+        ASSERT_EQ(T->State(), dsEdit);
+        C.Switch(Ed);
+        EXPECT_EQ(Ed->Value(), Variant(7.25));
+        EXPECT_EQ(Ed->Text(), u"7,25"_S);
+        Other->SetFocus();
+        Application->ProcessMessages();
+        T->Post();
+        EXPECT_EQ(Price(), Variant(7.25));
+        // Nothing typed: the switch shows the stored value as before.
+        C.Switch(Ed);
+        EXPECT_EQ(Ed->Value(), Variant(7.25));
+    }
+}
+
 }  // namespace
