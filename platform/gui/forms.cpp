@@ -803,7 +803,9 @@ struct TFocusExits {
 std::vector<TFocusExits> gFocusExits;
 
 struct TFocusExitsScope {
-    TFocusExitsScope(const TCustomForm* F, TWinControl* Leaving) { gFocusExits.push_back({F, TWeakRef<TWinControl>(Leaving)}); }
+    TFocusExitsScope(const TCustomForm* F, TWinControl* Leaving) {
+        gFocusExits.push_back({F, TWeakRef<TWinControl>(Leaving)});
+    }
     ~TFocusExitsScope() { gFocusExits.pop_back(); }
 };
 

@@ -285,8 +285,8 @@ TEST_F(DBNumberEdit, TheCalculatorDropsDownWithTheValueAndHandsTheResultBack) {
 // there) ends the opening or the closing: nothing of the edit or its calculator is read afterwards,
 // and the record keeps its value.
 TEST_F(DBNumberEdit, AHandlerOfTheCalculatorThatFreesTheEditEndsTheOpeningOrClosing) {
-    for (const char* how :
-         {"OnDropDown", "OnCloseUp, Esc", "OnCloseUp, Enter", "OnCloseUp, the Ok button", "OnChange, Enter", "OnChange, Up"}) {
+    for (const char* how : {"OnDropDown", "OnCloseUp, Esc", "OnCloseUp, Enter", "OnCloseUp, the Ok button",
+                            "OnChange, Enter", "OnChange, Up"}) {
         SCOPED_TRACE(how);
         TearDown();
         SetUp();
