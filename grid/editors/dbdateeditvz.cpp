@@ -354,7 +354,11 @@ void TCustomDBDateTimeEditVz::DoExit() {
         QWidget* calendar = FDropDownCalendar && FDropDownCalendar->HandleAllocated()
                                 ? static_cast<QWidget*>(FDropDownCalendar->Handle())
                                 : nullptr;
-        if (!(focus && calendar && (focus == calendar || calendar->isAncestorOf(focus)))) CloseUp(false);
+        if (!(focus && calendar && (focus == calendar || calendar->isAncestorOf(focus)))) {
+            const TWeakRef<TCustomDBDateTimeEditVz> self(this);  // OnCloseUp may free the edit
+            CloseUp(false);
+            if (!self) return;
+        }
     }
     TCustomDBEditVz::DoExit();
 }

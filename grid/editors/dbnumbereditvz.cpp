@@ -360,7 +360,11 @@ bool TCustomDBNumberEditVz::DropDownTakesEnterAndEsc() {
 }
 
 void TCustomDBNumberEditVz::DoExit() {
-    if (FCalculatorVisible) CloseUp(false);
+    if (FCalculatorVisible) {
+        const TWeakRef<TCustomDBNumberEditVz> self(this);  // OnCloseUp may free the edit
+        CloseUp(false);
+        if (!self) return;
+    }
     TCustomDBEditVz::DoExit();
 }
 

@@ -424,7 +424,8 @@ TEST_F(DBDateEdit, APickerThatFailsToStartLeavesTheEditClosed) {
 // ends the opening or the closing: nothing of the edit is read afterwards, and the record keeps
 // its value.
 TEST_F(DBDateEdit, AHandlerOfTheCalendarThatFreesTheEditEndsTheOpeningOrClosing) {
-    for (const char* how : {"OnDropDown", "OnCloseUp, Esc", "OnCloseUp, a value picked", "OnChange, a value picked"}) {
+    for (const char* how : {"OnDropDown", "OnCloseUp, Esc", "OnCloseUp, a value picked", "OnCloseUp, the focus leaves",
+                            "OnChange, a value picked"}) {
         SCOPED_TRACE(how);
         TearDown();
         SetUp();
@@ -453,6 +454,8 @@ TEST_F(DBDateEdit, AHandlerOfTheCalendarThatFreesTheEditEndsTheOpeningOrClosing)
             ASSERT_NE(form, nullptr);
             if (h == "OnCloseUp, Esc") {
                 Key(Qt::Key_Escape);
+            } else if (h == "OnCloseUp, the focus leaves") {
+                Other->SetFocus();
             } else {
                 form->Calendar()->SetDateTime(DT(2024, 2, 29, 17, 45, 12));
                 form->Calendar()->CurrentCalendarView()->DoDateTimeSelected();

@@ -286,7 +286,7 @@ TEST_F(DBNumberEdit, TheCalculatorDropsDownWithTheValueAndHandsTheResultBack) {
 // and the record keeps its value.
 TEST_F(DBNumberEdit, AHandlerOfTheCalculatorThatFreesTheEditEndsTheOpeningOrClosing) {
     for (const char* how : {"OnDropDown", "OnCloseUp, Esc", "OnCloseUp, Enter", "OnCloseUp, the Ok button",
-                            "OnChange, Enter", "OnChange, Up"}) {
+                            "OnCloseUp, the focus leaves", "OnChange, Enter", "OnChange, Up"}) {
         SCOPED_TRACE(how);
         TearDown();
         SetUp();
@@ -324,6 +324,8 @@ TEST_F(DBNumberEdit, AHandlerOfTheCalculatorThatFreesTheEditEndsTheOpeningOrClos
                 Key(Qt::Key_Escape);
             } else if (h == "OnCloseUp, Enter" || h == "OnChange, Enter") {
                 Key(Qt::Key_Return);
+            } else if (h == "OnCloseUp, the focus leaves") {
+                Other->SetFocus();
             } else {
                 TCalculatorVz* calc = popup->Calculator();
                 TControl* ok = calc->spEqual();
