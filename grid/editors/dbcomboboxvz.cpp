@@ -490,8 +490,9 @@ void TCustomDBComboBoxVz::SelectNextValue(bool IsPrior) {
         if (i < FItemsCount - 1) ++i;
     }
     if (i == FItemIndex) return;
+    const TWeakRef<TCustomDBComboBoxVz> self(this);  // OnChange may free the combo
     InternalSetItemIndex(i);
-    SelectAll();
+    if (self) SelectAll();
 }
 
 // ---- the list
@@ -623,6 +624,7 @@ void TCustomDBComboBoxVz::CloseUp(bool Accept) {
     if (!self) return;
     if (Accept && !ReadOnly() && DataLink()->Edit()) {
         InternalSetItemIndex(grid->ItemIndex());
+        if (!self) return;  // freed by its OnChange
         if (Focused()) SelectAll();
     }
     if (OnCloseUp) OnCloseUp(this, Accept);

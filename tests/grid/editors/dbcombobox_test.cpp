@@ -638,11 +638,11 @@ namespace {
 // ends the opening or the closing: nothing of the combo or its list is read afterwards, and the
 // record keeps its value.
 TEST_F(DBComboBox, AHandlerOfTheListThatFreesTheComboEndsTheOpeningOrClosing) {
-    enum TTrigger { AltDown, ButtonPress, AutoDropKey, LimitedClick, EnterInList, EscInList, ClickInList };
+    enum TTrigger { AltDown, ButtonPress, AutoDropKey, LimitedClick, EnterInList, EscInList, ClickInList, UpStep };
     struct Case {
         const char* Name;
         TTrigger Trigger;
-        bool OnDropDown, OnClosingUp, OnCloseUp;
+        bool OnDropDown, OnClosingUp, OnCloseUp, OnChange = false;
     } Cases[] = {
         {"OnDropDown, the short cut", AltDown, true, false, false},
         {"OnDropDown, the button", ButtonPress, true, false, false},
@@ -653,6 +653,9 @@ TEST_F(DBComboBox, AHandlerOfTheListThatFreesTheComboEndsTheOpeningOrClosing) {
         {"OnClosingUp, a click in the list", ClickInList, false, true, false},
         {"OnCloseUp, Enter", EnterInList, false, false, true},
         {"OnCloseUp, a click in the list", ClickInList, false, false, true},
+        {"OnChange, Enter", EnterInList, false, false, false, true},
+        {"OnChange, a click in the list", ClickInList, false, false, false, true},
+        {"OnChange, a step with Up", UpStep, false, false, false, true},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -668,9 +671,10 @@ TEST_F(DBComboBox, AHandlerOfTheListThatFreesTheComboEndsTheOpeningOrClosing) {
         if (C.OnDropDown) Cb->OnDropDown = [&](TObject*) { freeIt(); };
         if (C.OnClosingUp) Cb->OnClosingUp = [&](TObject*, bool&) { freeIt(); };
         if (C.OnCloseUp) Cb->OnCloseUp = [&](TObject*, bool) { freeIt(); };
+        if (C.OnChange) Cb->OnChange = [&](TObject*) { freeIt(); };
         QWidget* edit = Cb->Handle();
         QWidget* list = nullptr;
-        if (!C.OnDropDown) {
+        if (!C.OnDropDown && C.Trigger != UpStep) {
             Cb->DropDown();
             ASSERT_TRUE(Cb->ListVisible());
             list = Cb->PopupListbox()->ListGrid()->Handle();
@@ -688,6 +692,7 @@ TEST_F(DBComboBox, AHandlerOfTheListThatFreesTheComboEndsTheOpeningOrClosing) {
         case EnterInList: SendKeyToWindow(edit, Qt::Key_Return); break;
         case EscInList: SendKeyToWindow(edit, Qt::Key_Escape); break;
         case ClickInList: Click(list, QPointF(10, 5)); break;
+        case UpStep: SendKeyToWindow(edit, Qt::Key_Up); break;
         }
         Application->ProcessMessages();
         EXPECT_EQ(Cb, nullptr);
