@@ -237,7 +237,9 @@ void TCustomDBDateTimeEditVz::IncrementElementAtCaret(bool Increment) {
     if (!IncrementTextElementVz(text, EditFormatToElementLayoutVz(FEditFormat), SelStart() + 1, Increment, start,
                                 length))
         return;
+    const TWeakRef<TCustomDBDateTimeEditVz> self(this);  // OnChange may free the edit
     TCustomMaskEdit::SetEditText(text);
+    if (!self) return;
     // The shown text changed without typing: read it into the value.
     Variant v = FValue;
     if (!TryTextToValue(EditText(), v, false)) v = Null();

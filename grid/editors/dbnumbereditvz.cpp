@@ -346,7 +346,9 @@ void TCustomDBNumberEditVz::PasteNumber() {
         const String clip = Clipboard()->AsText();
         if (NumberTextIsAmbiguousVz(clip))
             throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(clip));
+        const TWeakRef<TCustomDBNumberEditVz> self(this);  // OnChange may free the edit
         SetValue(Variant(FiniteNumberVz(ClampAndRound(StrToFloat(CleanNumberText(clip))), clip)));
+        if (!self) return;
         UpdateValueFromText();
     } catch (const Exception&) {
         GuardedSetText(previous);

@@ -448,8 +448,9 @@ void TCustomMaskEdit::SetEditText(const String& Value) {
         SetText(Value);
         return;
     }
+    const TWeakRef<TCustomMaskEdit> self(this);  // OnChange may free the edit
     FEngine.SetEditText(Value);
-    SyncWidget();
+    if (self) SyncWidget();
 }
 
 String TCustomMaskEdit::GetText() const { return IsMasked() ? FEngine.Text() : TEdit::GetText(); }

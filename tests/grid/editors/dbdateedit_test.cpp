@@ -425,7 +425,7 @@ TEST_F(DBDateEdit, APickerThatFailsToStartLeavesTheEditClosed) {
 // its value.
 TEST_F(DBDateEdit, AHandlerOfTheCalendarThatFreesTheEditEndsTheOpeningOrClosing) {
     for (const char* how : {"OnDropDown", "OnCloseUp, Esc", "OnCloseUp, a value picked", "OnCloseUp, the focus leaves",
-                            "OnChange, a value picked"}) {
+                            "OnChange, a value picked", "OnChange, Up"}) {
         SCOPED_TRACE(how);
         TearDown();
         SetUp();
@@ -437,7 +437,7 @@ TEST_F(DBDateEdit, AHandlerOfTheCalendarThatFreesTheEditEndsTheOpeningOrClosing)
                 ++events;
                 FreeAndNil(Ed);
             };
-        else if (h == "OnChange, a value picked")
+        else if (h.rfind("OnChange", 0) == 0)
             Ed->OnChange = [&](TObject*) {
                 ++events;
                 FreeAndNil(Ed);
@@ -447,8 +447,12 @@ TEST_F(DBDateEdit, AHandlerOfTheCalendarThatFreesTheEditEndsTheOpeningOrClosing)
                 ++events;
                 FreeAndNil(Ed);
             };
-        Key(Qt::Key_Down, Qt::AltModifier);
-        if (h != "OnDropDown") {
+        if (h == "OnChange, Up") {
+            Key(Qt::Key_Up);  // steps the day at the caret, no calendar
+        } else {
+            Key(Qt::Key_Down, Qt::AltModifier);
+        }
+        if (h != "OnDropDown" && h != "OnChange, Up") {
             ASSERT_TRUE(Ed->CalendarVisible());
             auto* form = dynamic_cast<TPopupDateTimeCalendarFormVz*>(Ed->GetDropDownCalendar());
             ASSERT_NE(form, nullptr);

@@ -286,7 +286,7 @@ TEST_F(DBNumberEdit, TheCalculatorDropsDownWithTheValueAndHandsTheResultBack) {
 // and the record keeps its value.
 TEST_F(DBNumberEdit, AHandlerOfTheCalculatorThatFreesTheEditEndsTheOpeningOrClosing) {
     for (const char* how : {"OnDropDown", "OnCloseUp, Esc", "OnCloseUp, Enter", "OnCloseUp, the Ok button",
-                            "OnCloseUp, the focus leaves", "OnChange, Enter", "OnChange, Up"}) {
+                            "OnCloseUp, the focus leaves", "OnChange, Enter", "OnChange, Up", "OnChange, a paste"}) {
         SCOPED_TRACE(how);
         TearDown();
         SetUp();
@@ -312,10 +312,13 @@ TEST_F(DBNumberEdit, AHandlerOfTheCalculatorThatFreesTheEditEndsTheOpeningOrClos
             };
         if (h == "OnChange, Up") {
             Key(Qt::Key_Up);  // a step, no calculator
+        } else if (h == "OnChange, a paste") {
+            Clipboard()->SetAsText(u"42"_S);
+            Key(Qt::Key_V, Qt::ControlModifier);
         } else {
             Key(Qt::Key_Down, Qt::AltModifier);
         }
-        if (h != "OnDropDown" && h != "OnChange, Up") {
+        if (h != "OnDropDown" && h != "OnChange, Up" && h != "OnChange, a paste") {
             ASSERT_TRUE(Ed->CalculatorVisible());
             auto* popup = dynamic_cast<TPopupCalculatorFormVz*>(Ed->GetDropDownCalculator());
             ASSERT_TRUE(popup);
