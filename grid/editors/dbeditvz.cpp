@@ -439,8 +439,9 @@ bool TCustomDBEditVz::IsEmpty() const {
 
 void TCustomDBEditVz::Undo() {
     if (!DataIndepended() && FDataLink->DataSet()) FDataLink->DataSet()->Edit();
+    const TWeakRef<TCustomDBEditVz> self(this);  // OnChange may free the editor
     if (auto* line = qobject_cast<QLineEdit*>(Handle())) line->undo();
-    if (FDataPosting || FFocused) return;
+    if (!self || FDataPosting || FFocused) return;
     try {
         UpdateData();
     } catch (...) {
@@ -450,8 +451,9 @@ void TCustomDBEditVz::Undo() {
 }
 
 void TCustomDBEditVz::Reset() {
+    const TWeakRef<TCustomDBEditVz> self(this);  // the value read back may free the editor (OnChange)
     FDataLink->Reset();
-    SelectAll();
+    if (self) SelectAll();
 }
 
 void TCustomDBEditVz::LinkUpdateData(TObject*) {
@@ -657,9 +659,10 @@ void TCustomDBEditVz::KeyPress(Char& Key) {
         return;
     }
     if (k == 27) {
-        FDataLink->Reset();
-        SelectAll();
         Key = Char();
+        const TWeakRef<TCustomDBEditVz> self(this);  // the value read back may free the editor (OnChange)
+        FDataLink->Reset();
+        if (self) SelectAll();
         return;
     }
     if ((k == 8 || k == 22 || k == 24 || k >= 32) && !FReadOnly && !FDataLink->Edit()) {
@@ -682,9 +685,11 @@ void TCustomDBEditVz::KeyPress(Char& Key) {
 }
 
 void TCustomDBEditVz::DoEnter() {
-    SetFocused(true);
-    UpdateBorderActive();
+    // The edit text shown on entering, or OnEnter, may free the editor (OnChange).
     const TWeakRef<TCustomDBEditVz> self(this);
+    SetFocused(true);
+    if (!self) return;
+    UpdateBorderActive();
     TCustomMaskEdit::DoEnter();
     if (!self) return;  // freed by its OnEnter
     if (AutoSelect() && !(QApplication::mouseButtons() & Qt::LeftButton)) SelectAll();
@@ -713,6 +718,7 @@ void TCustomDBEditVz::DoExit() {
         throw;
     }
     SetFocused(false);
+    if (!self) return;  // the display text shown again freed it (OnChange)
     CheckCursor();
     UpdateBorderActive();
 }

@@ -858,3 +858,50 @@ TEST_F(DBEdit, AnEditorFreedByItsOnExitOrOnEnterLetsTheFocusGoOn) {
         EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Петров"_S);
     }
 }
+
+// The editor's own text shown anew (Esc takes typing back, entering shows the edit text, leaving the
+// display text) fires its OnChange, whose handler frees the editor: the key or the focus change ends
+// there, the record keeps its value and the form goes on.
+TEST_F(DBEdit, AnEditorFreedByItsOnChangeAsItsTextIsShownAnewEndsThere) {
+    enum TWhen { Esc, Entering, Leaving };
+    for (const TWhen when : {Esc, Entering, Leaving}) {
+        SCOPED_TRACE(when == Esc ? "Esc" : when == Entering ? "entering" : "leaving");
+        TearDown();
+        SetUp();
+        auto* qty = static_cast<TNumericField*>(T->FieldByName(u"Qty"_S));
+        qty->SetDisplayFormat(u"000"_S);
+        qty->SetEditFormat(u"0"_S);
+        Bind(u"Qty"_S);
+        ASSERT_EQ(Ed->Text(), u"005"_S);
+        if (when != Entering) {
+            Ed->SetFocus();
+            Application->ProcessMessages();
+            ASSERT_EQ(Ed->Text(), u"5"_S);
+        }
+        if (when == Esc) {
+            Ed->SelectAll();
+            Type(u"8"_S);
+        }
+        TWeakRef<TDBEditVz> alive(Ed);
+        int changes = 0;
+        TDBEditVz* e = Ed;
+        Ed->OnChange = [&changes, e](TObject*) {
+            ++changes;
+            e->Free();
+        };
+        switch (when) {
+        case Esc: SendKeyToWindow(Ed->Handle(), Qt::Key_Escape); break;
+        case Entering: Ed->SetFocus(); break;
+        case Leaving: Other->SetFocus(); break;
+        }
+        Application->ProcessMessages();
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(changes, 1);
+        Ed = nullptr;
+        if (T->State() != dsBrowse) T->Cancel();
+        EXPECT_EQ(qty->AsInteger(), 5);
+        Other->SetFocus();
+        Application->ProcessMessages();
+        EXPECT_EQ(Form->ActiveControl(), Other);
+    }
+}
