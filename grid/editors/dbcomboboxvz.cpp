@@ -179,6 +179,7 @@ void TCustomDBComboBoxVz::InternalSetItemIndex(int Index) {
     if (Index == FItemIndex) return;
     RequestItemsList();
     FSettingItem = true;
+    const TWeakRef<TCustomDBComboBoxVz> self(this);  // OnChange may free the box
     try {
         if (Index < 0 || Index >= FItemsCount) {
             FItemIndex = -1;
@@ -194,9 +195,10 @@ void TCustomDBComboBoxVz::InternalSetItemIndex(int Index) {
             TCustomMaskEdit::SetText(FItems->Strings(Index));
         }
     } catch (...) {
-        FSettingItem = false;
+        if (self) FSettingItem = false;
         throw;
     }
+    if (!self) return;
     FSettingItem = false;
     // A choice is a change of the user's: it is written on Enter or when the combo is left.
     SetModified(true);
@@ -206,7 +208,9 @@ void TCustomDBComboBoxVz::InternalSetItemIndex(int Index) {
 void TCustomDBComboBoxVz::SetItemIndex(int Value) {
     if (ComponentState().Contains(csDesigning) && !DataIndepended()) return;
     if (!DataIndepended() && DataLink()->DataSet()) DataLink()->DataSet()->Edit();
+    const TWeakRef<TCustomDBComboBoxVz> self(this);
     InternalSetItemIndex(Value);
+    if (!self) return;  // freed by its OnChange
     try {
         UpdateData();
     } catch (...) {
@@ -222,9 +226,10 @@ Variant TCustomDBComboBoxVz::InternalGetValue() const {
 }
 
 void TCustomDBComboBoxVz::InternalSetValue(const Variant& AValue) {
+    const TWeakRef<TCustomDBComboBoxVz> self(this);  // OnChange may free the box
     if (!FKeyBased) {
         TCustomDBEditVz::InternalSetValue(AValue);
-        UpdateItemIndex();
+        if (self) UpdateItemIndex();
         return;
     }
     FVarValue = AValue;
@@ -239,18 +244,20 @@ void TCustomDBComboBoxVz::InternalSetValue(const Variant& AValue) {
             TCustomDBEditVz::InternalSetText(String());
         }
     } catch (...) {
-        FSettingItem = false;
+        if (self) FSettingItem = false;
         throw;
     }
+    if (!self) return;
     FSettingItem = false;
     UpdateImageIndex();
     UpdateListItemIndex();
 }
 
 void TCustomDBComboBoxVz::InternalSetText(const String& AText) {
+    const TWeakRef<TCustomDBComboBoxVz> self(this);  // OnChange may free the box
     if (!FKeyBased) {
         TCustomDBEditVz::InternalSetText(AText);
-        UpdateItemIndex();
+        if (self) UpdateItemIndex();
         return;
     }
     const int i = FItems->IndexOf(AText);
@@ -261,9 +268,10 @@ void TCustomDBComboBoxVz::InternalSetText(const String& AText) {
     try {
         TCustomDBEditVz::InternalSetText(AText);
     } catch (...) {
-        FSettingItem = false;
+        if (self) FSettingItem = false;
         throw;
     }
+    if (!self) return;
     FSettingItem = false;
     UpdateListItemIndex();
 }
@@ -278,7 +286,11 @@ void TCustomDBComboBoxVz::InternalUpdateData() {
 void TCustomDBComboBoxVz::UpdateData() {
     if (OnNotInList && FItemIndex == -1) {
         bool recheck = false;
+        // The handler may free the box (a window of its own opened, the form closed): nothing is
+        // written then.
+        const TWeakRef<TCustomDBComboBoxVz> self(this);
         OnNotInList(this, IsMasked() ? EditText() : Text(), recheck);
+        if (!self) return;
     }
     TCustomDBEditVz::UpdateData();
 }
@@ -292,6 +304,7 @@ void TCustomDBComboBoxVz::Clear() {
 
 void TCustomDBComboBoxVz::DataLinkDataChanged() {
     if (ComponentState().Contains(csDestroying)) return;
+    const TWeakRef<TCustomDBComboBoxVz> self(this);  // OnChange may free the box
     TField* f = Field();
     const bool maskGiven = AssignedValues().Contains(evEditMaskVz);
     const bool modifiable = Focused() && DataLink()->CanModify();
@@ -320,6 +333,7 @@ void TCustomDBComboBoxVz::DataLinkDataChanged() {
         if (!maskGiven) TCustomMaskEdit::SetEditMask(String());
         TCustomDBEditVz::InternalSetText(String());
     }
+    if (!self) return;
     if (!FKeyBased) UpdateItemIndex();
     UpdateControlReadOnly();
     SetModified(false);
@@ -476,8 +490,9 @@ void TCustomDBComboBoxVz::SelectNextValue(bool IsPrior) {
         if (i < FItemsCount - 1) ++i;
     }
     if (i == FItemIndex) return;
+    const TWeakRef<TCustomDBComboBoxVz> self(this);  // OnChange may free the combo
     InternalSetItemIndex(i);
-    SelectAll();
+    if (self) SelectAll();
 }
 
 // ---- the list
@@ -609,6 +624,7 @@ void TCustomDBComboBoxVz::CloseUp(bool Accept) {
     if (!self) return;
     if (Accept && !ReadOnly() && DataLink()->Edit()) {
         InternalSetItemIndex(grid->ItemIndex());
+        if (!self) return;  // freed by its OnChange
         if (Focused()) SelectAll();
     }
     if (OnCloseUp) OnCloseUp(this, Accept);

@@ -61,7 +61,18 @@ void TCustomDBDateTimeEditVz::UpdateMask() {
     TCustomMaskEdit::SetEditMask(mask);
 }
 
-void TCustomDBDateTimeEditVz::RefreshAfterFormatChange() {
+// A value the user typed and has not written yet (Pending) stays across the new format: it is
+// shown in it and written later as before, instead of the stored one read over it.
+void TCustomDBDateTimeEditVz::RefreshAfterFormatChange(bool Pending, const Variant& Typed) {
+    if (Pending && !ComponentState().Contains(csLoading)) {
+        const TWeakRef<TCustomDBDateTimeEditVz> self(this);  // OnChange may free the editor
+        InternalSetValue(Typed);
+        if (!self) return;
+        FValue = Typed;
+        SetModified(true);
+        DataLink()->Modified();
+        return;
+    }
     if (DataIndepended() || Field()) DataLinkDataChanged();
     else InternalSetValue(FValue);
 }
@@ -69,8 +80,10 @@ void TCustomDBDateTimeEditVz::RefreshAfterFormatChange() {
 void TCustomDBDateTimeEditVz::SetKind(TDateTimeKindVz Value) {
     if (FKind == Value) return;
     FKind = Value;
+    const bool pending = Modified();
+    const Variant typed = FValue;
     UpdateMask();
-    RefreshAfterFormatChange();
+    RefreshAfterFormatChange(pending, typed);
 }
 
 void TCustomDBDateTimeEditVz::SetEditFormat(const String& Value) {
@@ -80,8 +93,10 @@ void TCustomDBDateTimeEditVz::SetEditFormat(const String& Value) {
     FKind = dtkCustomVz;
     if (FEditFormat == Value) return;
     FEditFormat = Value;
+    const bool pending = Modified();
+    const Variant typed = FValue;
     UpdateMask();
-    RefreshAfterFormatChange();
+    RefreshAfterFormatChange(pending, typed);
 }
 
 bool TCustomDBDateTimeEditVz::IsEmpty() const {
@@ -100,13 +115,14 @@ bool TCustomDBDateTimeEditVz::TryTextToValue(const String& AText, Variant& Value
 void TCustomDBDateTimeEditVz::InternalSetDisplayText(const String& AText) {
     if (FInternalTextSetting) return;
     FInternalTextSetting = true;
+    const TWeakRef<TCustomDBDateTimeEditVz> self(this);  // OnChange may free the editor
     try {
         TCustomDBEditVz::InternalSetText(AText);
     } catch (...) {
-        FInternalTextSetting = false;
+        if (self) FInternalTextSetting = false;
         throw;
     }
-    FInternalTextSetting = false;
+    if (self) FInternalTextSetting = false;
 }
 
 void TCustomDBDateTimeEditVz::InternalSetText(const String& AText) {
@@ -179,7 +195,9 @@ void TCustomDBDateTimeEditVz::DataLinkDataChanged() {
     } else {
         value = Null();
     }
+    const TWeakRef<TCustomDBDateTimeEditVz> self(this);
     InternalSetValue(value);
+    if (!self) return;  // freed by its OnChange
     UpdateControlReadOnly();
     SetModified(false);
     DataLink()->SetModified(false);
@@ -219,7 +237,9 @@ void TCustomDBDateTimeEditVz::IncrementElementAtCaret(bool Increment) {
     if (!IncrementTextElementVz(text, EditFormatToElementLayoutVz(FEditFormat), SelStart() + 1, Increment, start,
                                 length))
         return;
+    const TWeakRef<TCustomDBDateTimeEditVz> self(this);  // OnChange may free the edit
     TCustomMaskEdit::SetEditText(text);
+    if (!self) return;
     // The shown text changed without typing: read it into the value.
     Variant v = FValue;
     if (!TryTextToValue(EditText(), v, false)) v = Null();
@@ -336,7 +356,11 @@ void TCustomDBDateTimeEditVz::DoExit() {
         QWidget* calendar = FDropDownCalendar && FDropDownCalendar->HandleAllocated()
                                 ? static_cast<QWidget*>(FDropDownCalendar->Handle())
                                 : nullptr;
-        if (!(focus && calendar && (focus == calendar || calendar->isAncestorOf(focus)))) CloseUp(false);
+        if (!(focus && calendar && (focus == calendar || calendar->isAncestorOf(focus)))) {
+            const TWeakRef<TCustomDBDateTimeEditVz> self(this);  // OnCloseUp may free the edit
+            CloseUp(false);
+            if (!self) return;
+        }
     }
     TCustomDBEditVz::DoExit();
 }
@@ -496,7 +520,9 @@ void TCustomDBDateTimeEditVz::CloseUp(bool Accept) {
         if (Accept && !ReadOnly() && DataLink()->Edit()) {
             Variant v = FValue;
             ElementsToValueVz(ValueToElementsVz(VarFromDateTime(picker->GetDateTime())), FDateTimeMaskPos, v, true);
+            const TWeakRef<TCustomDBDateTimeEditVz> self(this);  // OnChange may free the editor
             InternalSetValue(v);
+            if (!self) return;
             MarkModified();
             if (Focused()) SelectAll();
         }

@@ -97,7 +97,7 @@ protected:
     virtual void InternalSetDisplayText(const String& AText);
 
 private:
-    void RefreshAfterFormatChange();
+    void RefreshAfterFormatChange(bool Pending, const Variant& Typed);
     void PickerClosed(bool Accept);
     void MarkModified();
 

@@ -574,7 +574,9 @@ void TCustomDBEditVz::MRUListCloseUp(TObject*, bool Accept) {
     if (Accept && !FReadOnly && FDataLink->Edit()) {
         const int i = list->ItemIndex();
         if (i >= 0 && i < list->Items()->Count()) {
+            const TWeakRef<TCustomDBEditVz> self(this);  // OnChange may free the editor
             InternalSetText(list->Items()->Strings(i));
+            if (!self) return;
             FDataLink->Modified();
             SetModified(true);
             if (FFocused) SelectAll();

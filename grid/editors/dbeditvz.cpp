@@ -308,13 +308,17 @@ void TCustomDBEditVz::DataChange(TObject*) {
     // Nothing is shown any more once the editor is being freed (its data source let go first):
     // its OnChange would fire from its own freeing, its handler reading controls freed before it.
     if (ComponentState().Contains(csDestroying) || ObjectDestroying()) return;
+    // The OnChange of the value shown may free the editor: the data change ends there.
+    const TWeakRef<TCustomDBEditVz> self(this);
     DataLinkDataChanged();
+    if (!self) return;
     UpdateEditButtonsState();
     if (FControlLabel) FControlLabel->UpdateCaption();
     UpdateRequiredLine();
 }
 
 void TCustomDBEditVz::DataLinkDataChanged() {
+    const TWeakRef<TCustomDBEditVz> self(this);
     TField* f = Field();
     const bool given = FAssignedValues.Contains(evEditMaskVz);
     if (f) {
@@ -345,6 +349,7 @@ void TCustomDBEditVz::DataLinkDataChanged() {
         if (!given) TCustomMaskEdit::SetEditMask(String());
         InternalSetText(String());
     }
+    if (!self) return;  // freed by its OnChange
     ApplyAlignment();
     UpdateControlReadOnly();
     SetModified(false);
@@ -383,12 +388,14 @@ void TCustomDBEditVz::InternalSetText(const String& AText) {
         return;
     }
     FInternalTextSetting = true;
+    const TWeakRef<TCustomDBEditVz> self(this);  // OnChange may free the editor
     try {
         TCustomMaskEdit::SetText(AText);
     } catch (...) {
-        FInternalTextSetting = false;
+        if (self) FInternalTextSetting = false;
         throw;
     }
+    if (!self) return;
     FInternalTextSetting = false;
     UpdateEmptyHint();
 }
@@ -400,7 +407,9 @@ Variant TCustomDBEditVz::InternalGetValue() const { return Variant(Text()); }
 void TCustomDBEditVz::SetText(const String& Value) {
     if (ComponentState().Contains(csDesigning) && !DataIndepended()) return;
     if (!DataIndepended() && FDataLink->DataSet()) FDataLink->DataSet()->Edit();
+    const TWeakRef<TCustomDBEditVz> self(this);
     InternalSetText(Value);
+    if (!self) return;  // freed by its OnChange: nothing is written
     try {
         if (!FDataPosting) UpdateData();
     } catch (...) {
@@ -412,7 +421,9 @@ void TCustomDBEditVz::SetText(const String& Value) {
 void TCustomDBEditVz::SetValue(const Variant& Value) {
     if (ComponentState().Contains(csDesigning) && !DataIndepended()) return;
     if (!DataIndepended() && FDataLink->DataSet()) FDataLink->DataSet()->Edit();
+    const TWeakRef<TCustomDBEditVz> self(this);
     InternalSetValue(Value);
+    if (!self) return;  // freed by its OnChange: nothing is written
     try {
         if (!FDataPosting) UpdateData();
     } catch (...) {
@@ -428,8 +439,9 @@ bool TCustomDBEditVz::IsEmpty() const {
 
 void TCustomDBEditVz::Undo() {
     if (!DataIndepended() && FDataLink->DataSet()) FDataLink->DataSet()->Edit();
+    const TWeakRef<TCustomDBEditVz> self(this);  // OnChange may free the editor
     if (auto* line = qobject_cast<QLineEdit*>(Handle())) line->undo();
-    if (FDataPosting || FFocused) return;
+    if (!self || FDataPosting || FFocused) return;
     try {
         UpdateData();
     } catch (...) {
@@ -439,8 +451,9 @@ void TCustomDBEditVz::Undo() {
 }
 
 void TCustomDBEditVz::Reset() {
+    const TWeakRef<TCustomDBEditVz> self(this);  // the value read back may free the editor (OnChange)
     FDataLink->Reset();
-    SelectAll();
+    if (self) SelectAll();
 }
 
 void TCustomDBEditVz::LinkUpdateData(TObject*) {
@@ -450,19 +463,22 @@ void TCustomDBEditVz::LinkUpdateData(TObject*) {
 void TCustomDBEditVz::DoOnUpdateData(bool& Handled) {
     if (!OnUpdateData) return;
     FDataPosting = true;
+    const TWeakRef<TCustomDBEditVz> self(this);  // the handler may free the editor
     try {
         OnUpdateData(this, Handled);
     } catch (...) {
-        FDataPosting = false;
+        if (self) FDataPosting = false;
         throw;
     }
-    FDataPosting = false;
+    if (self) FDataPosting = false;
 }
 
 void TCustomDBEditVz::UpdateData() {
     if (FFocused) ValidateEdit();
     bool handled = false;
+    const TWeakRef<TCustomDBEditVz> self(this);
     DoOnUpdateData(handled);
+    if (!self) return;  // freed by its OnUpdateData: nothing is written
     if (!handled) InternalUpdateData();
     SetModified(false);
     FDataLink->SetModified(false);
@@ -486,7 +502,9 @@ void TCustomDBEditVz::Change() {
     }
     UpdateEmptyHint();
     UpdateImageIndex();
+    const TWeakRef<TCustomDBEditVz> self(this);
     TCustomMaskEdit::Change();
+    if (!self) return;  // freed by its OnChange
     UpdateRequiredLine();
     if (!FInternalTextSetting && !ComponentState().Contains(csDestroying)) UserTextChanged();
 }
@@ -537,9 +555,11 @@ void TCustomDBEditVz::KeyDown(Word& Key, TShiftState Shift) {
     }
     if ((Key == VK_DELETE || (Key == VK_INSERT && Shift.Contains(ssShift))) && !FReadOnly && !FDataLink->Edit())
         Key = 0;
-    else if (Key == VK_RETURN && FDataLink->Active() && Modified())
+    else if (Key == VK_RETURN && FDataLink->Active() && Modified()) {
+        const TWeakRef<TCustomDBEditVz> self(this);
         UpdateData();
-    else if (((Key == VK_RETURN && FWantReturns) || (Key == VK_TAB && FWantTabs)) && !FReadOnly)
+        if (!self) Key = 0;  // freed by a handler of the write: the key ends here
+    } else if (((Key == VK_RETURN && FWantReturns) || (Key == VK_TAB && FWantTabs)) && !FReadOnly)
         FDataLink->Edit();
 }
 
@@ -639,9 +659,10 @@ void TCustomDBEditVz::KeyPress(Char& Key) {
         return;
     }
     if (k == 27) {
-        FDataLink->Reset();
-        SelectAll();
         Key = Char();
+        const TWeakRef<TCustomDBEditVz> self(this);  // the value read back may free the editor (OnChange)
+        FDataLink->Reset();
+        if (self) SelectAll();
         return;
     }
     if ((k == 8 || k == 22 || k == 24 || k >= 32) && !FReadOnly && !FDataLink->Edit()) {
@@ -664,9 +685,13 @@ void TCustomDBEditVz::KeyPress(Char& Key) {
 }
 
 void TCustomDBEditVz::DoEnter() {
+    // The edit text shown on entering, or OnEnter, may free the editor (OnChange).
+    const TWeakRef<TCustomDBEditVz> self(this);
     SetFocused(true);
+    if (!self) return;
     UpdateBorderActive();
     TCustomMaskEdit::DoEnter();
+    if (!self) return;  // freed by its OnEnter
     if (AutoSelect() && !(QApplication::mouseButtons() & Qt::LeftButton)) SelectAll();
 }
 
@@ -676,10 +701,16 @@ void TCustomDBEditVz::DoExit() {
         ValidateEdit();
         CheckCursor();
     }
+    const TWeakRef<TCustomDBEditVz> self(this);
     TCustomMaskEdit::DoExit();
+    // Freed by its OnExit (a form that drops the editor as the user leaves it): nothing is left
+    // to write, and the focus goes on.
+    if (!self) return;
     try {
         FDataLink->UpdateRecord();
+        if (!self) return;  // freed by a handler of the write (a value not in the list)
     } catch (...) {
+        if (!self) throw;
         SelectAll();
         // Hidden or disabled meanwhile (its page turned away), it cannot take the focus back: the
         // refusal is still what goes on.
@@ -687,6 +718,7 @@ void TCustomDBEditVz::DoExit() {
         throw;
     }
     SetFocused(false);
+    if (!self) return;  // the display text shown again freed it (OnChange)
     CheckCursor();
     UpdateBorderActive();
 }

@@ -77,7 +77,7 @@ Extended TCustomDBNumberEditVz::MaxValue() const {
 void TCustomDBNumberEditVz::SetDecimalPlaces(unsigned Value) {
     if (FDecimalPlaces == Value) return;
     FDecimalPlaces = Value;
-    DataLinkDataChanged();
+    RefreshAfterFormatChange();
     Invalidate();
 }
 
@@ -85,14 +85,14 @@ void TCustomDBNumberEditVz::SetDisplayFormat(const String& Value) {
     FDisplayFormat = Value;
     FAssignedValues.Include(evDisplayFormatVz);
     Invalidate();
-    DataLinkDataChanged();
+    RefreshAfterFormatChange();
 }
 
 void TCustomDBNumberEditVz::SetCurrency(bool Value) {
     FCurrency = Value;
     FAssignedValues.Include(evCurrencyVz);
     Invalidate();
-    DataLinkDataChanged();
+    RefreshAfterFormatChange();
 }
 
 void TCustomDBNumberEditVz::SetMinValue(Extended Value) {
@@ -111,6 +111,20 @@ void TCustomDBNumberEditVz::SetMaxValue(Extended Value) {
 
 Extended TCustomDBNumberEditVz::ClampAndRound(Extended X) const {
     return ClampAndRoundNumberVz(X, MinValue(), MaxValue(), FDecimalPlaces);
+}
+
+// A format or the places switched while a value the user typed is not written yet: that value is
+// shown in the new way and written later as before, instead of the stored one read over it.
+void TCustomDBNumberEditVz::RefreshAfterFormatChange() {
+    if (!Modified() || ComponentState().Contains(csLoading)) {
+        DataLinkDataChanged();
+        return;
+    }
+    UpdateEditFormat();
+    if (!VarIsNullish(FValue)) FValue = Variant(static_cast<double>(ClampAndRound(FValue.AsDouble())));
+    const TWeakRef<TCustomDBNumberEditVz> self(this);  // OnChange may free the editor
+    InternalSetValue(FValue);
+    if (self) SetModified(true);
 }
 
 void TCustomDBNumberEditVz::UpdateEditFormat() { FEditFormat = EditFormatFromDisplayFormat(DisplayFormat(), Currency()); }
@@ -132,13 +146,14 @@ String TCustomDBNumberEditVz::FormatNumber(Extended x) const {
 void TCustomDBNumberEditVz::GuardedSetText(const String& S) {
     if (FGuard > 0) return;
     ++FGuard;
+    const TWeakRef<TCustomDBNumberEditVz> self(this);  // OnChange may free the editor
     try {
         TCustomDBEditVz::InternalSetText(S);
     } catch (...) {
-        --FGuard;
+        if (self) --FGuard;
         throw;
     }
-    --FGuard;
+    if (self) --FGuard;
 }
 
 // The value is a double: a number text beyond its range (1e400) is no number for the editor.
@@ -178,6 +193,7 @@ void TCustomDBNumberEditVz::InternalUpdateData() { DataLink()->SetValue(FValue);
 void TCustomDBNumberEditVz::DataLinkDataChanged() {
     if (ComponentState().Contains(csDestroying)) return;
     UpdateEditFormat();
+    const TWeakRef<TCustomDBNumberEditVz> self(this);  // OnChange may free the editor
     TField* f = Field();
     if (f) {
         bool handled = false;
@@ -189,6 +205,7 @@ void TCustomDBNumberEditVz::DataLinkDataChanged() {
     } else {
         InternalSetValue(Null());
     }
+    if (!self) return;
     UpdateControlReadOnly();
     SetModified(false);
     DataLink()->SetModified(false);
@@ -199,7 +216,9 @@ void TCustomDBNumberEditVz::UpdateEditText(String S) {
     S = InsertThousandSeparatorsVz(S, FEditFormat.contains(u','));
     if (S == Text()) return;
     const int fromEnd = static_cast<int>(Text().size()) - SelStart();
+    const TWeakRef<TCustomDBNumberEditVz> self(this);
     GuardedSetText(S);
+    if (!self) return;  // freed by its OnChange
     if (Focused() && !ComponentState().Contains(csDesigning))
         SetSelStart(std::max(0, static_cast<int>(S.size()) - fromEnd));
 }
@@ -297,8 +316,9 @@ void TCustomDBNumberEditVz::KeyDown(Word& Key, TShiftState Shift) {
     }
     TCustomDBEditVz::KeyDown(Key, Shift);
     if ((Key == VK_UP || Key == VK_DOWN) && !ReadOnly()) {
-        IncrementValue(Key == VK_UP);
-        Key = 0;
+        const bool up = Key == VK_UP;
+        Key = 0;  // set first: the step's OnChange may free the editor
+        IncrementValue(up);
     }
 }
 
@@ -314,8 +334,9 @@ bool TCustomDBNumberEditVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoi
 void TCustomDBNumberEditVz::IncrementValue(bool IsIncrease) {
     if (FIncrement == 0 || !EditCanModify()) return;
     Extended v = VarIsNullish(FValue) ? FIncrement : FValue.AsDouble() + (IsIncrease ? FIncrement : -FIncrement);
+    const TWeakRef<TCustomDBNumberEditVz> self(this);  // OnChange may free the editor
     InternalSetValue(Variant(static_cast<double>(ClampAndRound(v))));
-    if (Focused()) SelectAll();
+    if (self && Focused()) SelectAll();
 }
 
 void TCustomDBNumberEditVz::PasteNumber() {
@@ -325,7 +346,9 @@ void TCustomDBNumberEditVz::PasteNumber() {
         const String clip = Clipboard()->AsText();
         if (NumberTextIsAmbiguousVz(clip))
             throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(clip));
+        const TWeakRef<TCustomDBNumberEditVz> self(this);  // OnChange may free the edit
         SetValue(Variant(FiniteNumberVz(ClampAndRound(StrToFloat(CleanNumberText(clip))), clip)));
+        if (!self) return;
         UpdateValueFromText();
     } catch (const Exception&) {
         GuardedSetText(previous);
@@ -339,7 +362,11 @@ bool TCustomDBNumberEditVz::DropDownTakesEnterAndEsc() {
 }
 
 void TCustomDBNumberEditVz::DoExit() {
-    if (FCalculatorVisible) CloseUp(false);
+    if (FCalculatorVisible) {
+        const TWeakRef<TCustomDBNumberEditVz> self(this);  // OnCloseUp may free the edit
+        CloseUp(false);
+        if (!self) return;
+    }
     TCustomDBEditVz::DoExit();
 }
 
@@ -431,9 +458,13 @@ void TCustomDBNumberEditVz::CloseUp(bool Accept) {
         case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency:
             // The calculator knows nothing of the editor's limits and places: its result keeps
             // them as a typed or pasted number does.
+        {
+            const TWeakRef<TCustomDBNumberEditVz> self(this);  // OnChange may free the editor
             InternalSetValue(Variant(static_cast<double>(ClampAndRound(v.AsDouble()))));
+            if (!self) return;
             if (Focused()) SelectAll();
             break;
+        }
         default: break;
         }
     }

@@ -89,6 +89,7 @@ protected:
 private:
     void GuardedSetText(const String& S);
     void UpdateEditFormat();
+    void RefreshAfterFormatChange();
     Variant FValue = Null();
     TDBNumberValues FAssignedValues;
     unsigned FDecimalPlaces = 2;

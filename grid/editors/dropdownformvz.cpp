@@ -504,27 +504,36 @@ void TCustomDropDownFormVz::DoClose(TCloseAction& Action) {
 }
 
 void TCustomDropDownFormVz::Deactivate() {
+    const TWeakRef<TCustomDropDownFormVz> self(this);  // OnDeactivate may free the form
     TForm::Deactivate();
-    CloseOnDeactivation();
+    if (self) CloseOnDeactivation();
 }
 
 bool TCustomDropDownFormVz::HostEvent(QEvent* Event) {
     // Another application's window took the activation: no form of this one became active in its
-    // place, so only the window itself hears of it.
-    if (Event->type() == QEvent::WindowDeactivate && !QApplication::activeWindow()) CloseOnDeactivation();
+    // place, so only the window itself hears of it. The close may free the form (it goes with the
+    // editor whose close handler frees it): the event ends there.
+    if (Event->type() == QEvent::WindowDeactivate && !QApplication::activeWindow()) {
+        const TWeakRef<TCustomDropDownFormVz> self(this);
+        CloseOnDeactivation();
+        if (!self) return true;
+    }
     return TForm::HostEvent(Event);
 }
 
 void TCustomDropDownFormVz::CloseOnDeactivation() {
     if (FDropDownMode && !FModalMode && !FKeepFormVisible && !FActivateClosing && !FActivateShowing && Visible()) {
         FActivateClosing = true;
+        // The caller's close handling may free the form (an editor freed by its close-up handler
+        // takes the form it owns with it).
+        const TWeakRef<TCustomDropDownFormVz> self(this);
         try {
             Close();
         } catch (...) {
-            FActivateClosing = false;
+            if (self) FActivateClosing = false;
             throw;
         }
-        FActivateClosing = false;
+        if (self) FActivateClosing = false;
     }
 }
 

@@ -54,27 +54,39 @@ void CloseEditButtonDropDownFormVz(TWinControl* EditControl, TFieldDataLinkVz* D
                                    TDynVarsVz* DynParams, bool Accept) {
     TEditButtonVz* button = SysParams ? SysParams->FEditButton : nullptr;
     TDropDownFormCallParamsVz* p = button ? button->DropDownFormParams() : nullptr;
+    // The value written back may free the edit control (its OnChange closes its window), and the
+    // button and a form made for it with it: the close ends there, nothing of them is read.
+    const TWeakRef<TWinControl> edit(EditControl);
+    const TWeakRef<TCustomForm> form(DropDownForm);
+    // An edit control already being freed (it closes its form as it goes) is not watched.
+    const bool watched = edit;
+    const auto gone = [&] { return watched && !edit; };
     try {
         if (Accept && p) {
             p->FDataLink = DataLink;
             p->FOnSetVarValueProc = SetValueProc;
             p->AssignBackParams(DynParams);
         }
+        if (gone()) {
+            if (form) form->Hide();  // a shared form outlives the edit
+            if (DynParams) DynParams->Free();
+            if (SysParams) SysParams->Free();
+            return;
+        }
         DropDownForm->Hide();
         if (p) p->KeepFormSize(DropDownForm);
         TObject* mark = button ? static_cast<TObject*>(button) : EditControl;
         // OnCloseDropDownForm may free the edit control (its window closed from there), and the
         // button with it: nothing of them is read afterwards.
-        const TWeakRef<TWinControl> edit(EditControl);
         if (OnCloseDropDownForm)
             OnCloseDropDownForm(EditControl, nullptr, Accept, p ? p->DropDownForm() : nullptr, DynParams);
         if (edit && !edit->ComponentState().Contains(csDestroying))
             PostMessage(edit->Handle(), WM_USER, reinterpret_cast<WPARAM>(edit->Handle()),
                         reinterpret_cast<LPARAM>(mark));
     } catch (...) {
-        auto* dd = dynamic_cast<IDropDownFormVz*>(DropDownForm);
+        auto* dd = gone() ? nullptr : dynamic_cast<IDropDownFormVz*>(DropDownForm);
         if (dd) dd->SetKeepFormVisible(true);
-        Application->HandleException(EditControl);
+        Application->HandleException(gone() ? nullptr : EditControl);
         if (dd) dd->SetKeepFormVisible(false);
     }
     if (DynParams) DynParams->Free();

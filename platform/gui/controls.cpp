@@ -251,8 +251,9 @@ void TControl::SetAnchors(TAnchors Value) {
 
 void TControl::SetText(const String& Value) {
     if (GetText() == Value) return;
+    const TWeakRef<TControl> self(this);  // an OnChange of the new text may free the control
     SetTextValue(Value);
-    Perform(CM_TEXTCHANGED);
+    if (self) Perform(CM_TEXTCHANGED);
 }
 
 void TControl::Invalidate() { InvalidateControl(FVisible, FControlStyle.Contains(csOpaque)); }

@@ -794,15 +794,18 @@ void TCustomForm::SetActiveControl(TWinControl* Control) {
 
 namespace {
 // A focus change running its exits: the form and the control the focus is leaving.
+// The control left reads nil once an exit handler has freed it.
 struct TFocusExits {
     const TCustomForm* Form;
-    TWinControl* Leaving;
+    TWeakRef<TWinControl> Leaving;
 };
 // Innermost last.
 std::vector<TFocusExits> gFocusExits;
 
 struct TFocusExitsScope {
-    TFocusExitsScope(const TCustomForm* F, TWinControl* Leaving) { gFocusExits.push_back({F, Leaving}); }
+    TFocusExitsScope(const TCustomForm* F, TWinControl* Leaving) {
+        gFocusExits.push_back({F, TWeakRef<TWinControl>(Leaving)});
+    }
     ~TFocusExitsScope() { gFocusExits.pop_back(); }
 };
 
@@ -830,37 +833,35 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
         return true;
     }
     TWinControl* old = FFocusedControl;
-    TWinControl* oldActive = FActiveControl;
-    const TWeakRef<TWinControl> oldAlive(old);  // its exit handler may free it
+    const TWeakRef<TWinControl> oldRef(old);
+    const TWeakRef<TWinControl> oldActive(FActiveControl);
+    // The controls to leave and to enter are known before any handler runs: a handler may free a
+    // control on either road (an editor freed by its own OnExit), which then drops out of the walk
+    // while the controls around it are still left or entered.
+    std::vector<TWeakRef<TWinControl>> leave, enter;
+    for (TWinControl* c = old; c && c != this && !(Control && c->ContainsControl(Control)); c = c->Parent())
+        leave.emplace_back(c);
+    for (TWinControl* c = Control; c && c != this && !(old && c->ContainsControl(old)); c = c->Parent())
+        enter.emplace_back(c);
     FFocusedControl = Control;
     FActiveControl = Control;
     try {
         TFocusExitsScope exits(this, old);
-        for (TWinControl* c = old; c && c != this && !(Control && c->ContainsControl(Control));) {
-            // An exit handler may free its control (a window closed by it): the exits go on with the
-            // parent it had.
-            const TWeakRef<TWinControl> alive(c), parent(c->Parent());
+        for (const TWeakRef<TWinControl>& c : leave) {
+            if (!c) continue;
             c->Perform(CM_EXIT);
             if (FFocusedControl != Control) return false;  // an exit handler kept the focus
-            c = alive ? c->Parent() : parent.Get();
         }
     } catch (...) {
-        // The exit handler refused: the focus stays where it was (nowhere, when it freed its
-        // control).
-        const bool freed = old && !oldAlive;
-        old = oldAlive;
-        FFocusedControl = old;
-        FActiveControl = freed ? nullptr : oldActive;
-        if (old && old->HandleAllocated()) old->Handle()->setFocus(Qt::OtherFocusReason);
+        // The exit handler refused: the focus stays where it was.
+        FFocusedControl = oldRef;
+        FActiveControl = oldActive;
+        if (oldRef && oldRef->HandleAllocated()) oldRef->Handle()->setFocus(Qt::OtherFocusReason);
         throw;
     }
-    old = oldAlive;
-    std::vector<TWinControl*> enter;
-    for (TWinControl* c = Control; c && c != this && !(old && c->ContainsControl(old)); c = c->Parent())
-        enter.push_back(c);
     for (auto it = enter.rbegin(); it != enter.rend(); ++it) {
-        if (FFocusedControl != Control) break;  // an enter handler moved the focus on
-        (*it)->Perform(CM_ENTER);
+        if (FFocusedControl != Control) break;  // an enter handler moved the focus on (or freed it)
+        if (*it) (*it)->Perform(CM_ENTER);
     }
     return true;
 }
@@ -868,9 +869,10 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
 void TCustomForm::FocusControl(TWinControl* Control) {
     const bool wasActive = FActive;
     const bool wasActiveControl = FActiveControl == Control;
+    const TWeakRef<TWinControl> alive(Control);
     SetActiveControl(Control);
     if (!wasActive) SetFocus();
-    else if (wasActiveControl && Control && FFocusedControl != Control) {
+    else if (wasActiveControl && alive && FFocusedControl != Control) {
         // Already the active control, the focus elsewhere (an exit that kept it inside, a control
         // removed): the focus comes to it now. A change SetActiveControl has made is not made
         // again: its handlers, or the control taking the keyboard, may have put the focus

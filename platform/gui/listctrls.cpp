@@ -786,9 +786,15 @@ void TCustomComboBox::Dispatch(TMessage& Message) {
         Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
         return;
     }
+    if (Message.Msg != CM_ENTER) {
+        TWinControl::Dispatch(Message);
+        return;
+    }
+    const TWeakRef<TCustomComboBox> self(this);
     TWinControl::Dispatch(Message);
-    // The edit part of a combo box selects its text when the combo box is entered, as an edit's.
-    if (Message.Msg == CM_ENTER) SelectAll();
+    // The edit part of a combo box selects its text when the combo box is entered, as an edit's
+    // (unless its enter handler freed it).
+    if (self) SelectAll();
 }
 
 // Out of line: each class's vtable and typeinfo have their home in this library.

@@ -141,7 +141,10 @@ void TCustomMemo::InitWidget() {
     ApplyOptions();
     TWinControl::InitWidget();
     QObject::connect(m, &QPlainTextEdit::textChanged, m, [this] {
-        if (!FSyncing) GuardedCall(this, [this] { Change(); });
+        if (FSyncing) return;
+        // An OnChange that frees the memo leaves the window, still sending this, to go later.
+        const THostDepthScope depth;
+        GuardedCall(this, [this] { Change(); });
     });
 }
 
@@ -160,6 +163,7 @@ String TCustomMemo::GetText() const { return ToFrameworkBreaks(PlainText()); }
 
 void TCustomMemo::SetTextValue(const String& Value) {
     String plain = ToPlainBreaks(Value);
+    const TWeakRef<TCustomMemo> self(this);  // OnChange may free the memo
     if (FHandle) {
         Memo()->setPlainText(plain);  // textChanged fires Change
     } else {
@@ -167,7 +171,7 @@ void TCustomMemo::SetTextValue(const String& Value) {
         FSelStart = FSelLength = 0;
         Change();
     }
-    FModified = false;
+    if (self) FModified = false;
 }
 
 void TCustomMemo::ReplacePlain(int From, int To, const String& S) {
@@ -410,7 +414,11 @@ void TCustomMaskEdit::SyncWidget() {
     if (!Line() || !IsMasked()) return;
     ++FSyncing;
     QLineEdit* e = Line();
-    if (e->text() != FEngine.EditText()) e->setText(FEngine.EditText());
+    if (e->text() != FEngine.EditText()) {
+        const TWeakRef<TCustomMaskEdit> self(this);  // the window's change may free the edit
+        e->setText(FEngine.EditText());
+        if (!self) return;
+    }
     if (FEngine.SelLength() > 0) e->setSelection(FEngine.SelStart(), FEngine.SelLength());
     else e->setCursorPosition(FEngine.SelStart());
     --FSyncing;
@@ -426,7 +434,9 @@ void TCustomMaskEdit::PullSelection() {
 
 void TCustomMaskEdit::EngineChanged() {
     if (FSyncing) return;
+    const TWeakRef<TCustomMaskEdit> self(this);  // OnChange may free the edit
     SyncWidget();
+    if (!self) return;
     SetModified(FEngine.Modified());
     TEdit::Change();
 }
@@ -438,8 +448,9 @@ void TCustomMaskEdit::SetEditText(const String& Value) {
         SetText(Value);
         return;
     }
+    const TWeakRef<TCustomMaskEdit> self(this);  // OnChange may free the edit
     FEngine.SetEditText(Value);
-    SyncWidget();
+    if (self) SyncWidget();
 }
 
 String TCustomMaskEdit::GetText() const { return IsMasked() ? FEngine.Text() : TEdit::GetText(); }
@@ -449,8 +460,9 @@ void TCustomMaskEdit::SetTextValue(const String& Value) {
         TEdit::SetTextValue(Value);
         return;
     }
+    const TWeakRef<TCustomMaskEdit> self(this);  // OnChange may free the edit
     FEngine.SetText(Value);
-    SyncWidget();
+    if (self) SyncWidget();
 }
 
 void TCustomMaskEdit::ValidateEdit() {

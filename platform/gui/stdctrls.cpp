@@ -393,7 +393,11 @@ void TEdit::InitWidget() {
         c.setPosition(std::min(TextToPlainPos(FSelStart + FSelLength), len), QTextCursor::KeepAnchor);
         m->setTextCursor(c);
         TWinControl::InitWidget();
-        QObject::connect(m, &QPlainTextEdit::textChanged, m, [this] { GuardedCall(this, [this] { Change(); }); });
+        QObject::connect(m, &QPlainTextEdit::textChanged, m, [this] {
+            // An OnChange that frees the edit leaves the window, still sending this, to go later.
+            const THostDepthScope depth;
+            GuardedCall(this, [this] { Change(); });
+        });
         // The lines wrap at the window's width: the text never scrolls sideways (a caret after a
         // line that fills the width would otherwise push it a pixel or two).
         QScrollBar* h = m->horizontalScrollBar();
@@ -412,6 +416,8 @@ void TEdit::InitWidget() {
     e->setSelection(FSelStart, FSelLength);
     TWinControl::InitWidget();
     QObject::connect(e, &QLineEdit::textChanged, e, [this](const QString&) {
+        // An OnChange that frees the edit leaves the window, still sending this, to go later.
+        const THostDepthScope depth;
         GuardedCall(this, [this] { Change(); });
     });
     QObject::connect(e, &QLineEdit::textEdited, e, [this](const QString&) { FModified = true; });
@@ -448,8 +454,11 @@ void TEdit::SetTextValue(const String& Value) {
     FText = v;
     // The text's own line break is kept: LF alone when it breaks no line with CR LF.
     FLineBreak = v.contains(u'\n') && !v.contains(QStringLiteral("\r\n")) ? QStringLiteral("\n") : QStringLiteral("\r\n");
+    // OnChange may free the edit (its form closed by the handler): nothing more is done then.
+    const TWeakRef<TEdit> self(this);
     if (QPlainTextEdit* m = PlainWidget()) {
         m->setPlainText(ToPlain(v));  // textChanged fires Change
+        if (!self) return;
         m->moveCursor(QTextCursor::End);
     } else if (FHandle) {
         static_cast<QLineEdit*>(FHandle)->setText(v);  // textChanged fires Change
@@ -458,6 +467,7 @@ void TEdit::SetTextValue(const String& Value) {
         FSelLength = 0;
         Change();
     }
+    if (!self) return;
     FModified = false;
 }
 
@@ -650,10 +660,16 @@ void TEdit::Dispatch(TMessage& Message) {
         Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
         return;
     }
+    if (Message.Msg != CM_ENTER) {
+        TWinControl::Dispatch(Message);
+        return;
+    }
+    const TWeakRef<TEdit> self(this);
     TWinControl::Dispatch(Message);
     // Entered by the keyboard (Tab, a shortcut, the form's first control), the text is selected,
-    // so typing replaces it; a click puts the caret where it lands right after this.
-    if (Message.Msg == CM_ENTER && FAutoSelect && FHandle) SelectAll();
+    // so typing replaces it; a click puts the caret where it lands right after this. An edit
+    // freed by its enter handler selects nothing.
+    if (self && FAutoSelect && FHandle) SelectAll();
 }
 
 // ================================================================================================

@@ -638,11 +638,11 @@ namespace {
 // ends the opening or the closing: nothing of the combo or its list is read afterwards, and the
 // record keeps its value.
 TEST_F(DBComboBox, AHandlerOfTheListThatFreesTheComboEndsTheOpeningOrClosing) {
-    enum TTrigger { AltDown, ButtonPress, AutoDropKey, LimitedClick, EnterInList, EscInList, ClickInList };
+    enum TTrigger { AltDown, ButtonPress, AutoDropKey, LimitedClick, EnterInList, EscInList, ClickInList, UpStep };
     struct Case {
         const char* Name;
         TTrigger Trigger;
-        bool OnDropDown, OnClosingUp, OnCloseUp;
+        bool OnDropDown, OnClosingUp, OnCloseUp, OnChange = false;
     } Cases[] = {
         {"OnDropDown, the short cut", AltDown, true, false, false},
         {"OnDropDown, the button", ButtonPress, true, false, false},
@@ -653,6 +653,9 @@ TEST_F(DBComboBox, AHandlerOfTheListThatFreesTheComboEndsTheOpeningOrClosing) {
         {"OnClosingUp, a click in the list", ClickInList, false, true, false},
         {"OnCloseUp, Enter", EnterInList, false, false, true},
         {"OnCloseUp, a click in the list", ClickInList, false, false, true},
+        {"OnChange, Enter", EnterInList, false, false, false, true},
+        {"OnChange, a click in the list", ClickInList, false, false, false, true},
+        {"OnChange, a step with Up", UpStep, false, false, false, true},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -668,9 +671,10 @@ TEST_F(DBComboBox, AHandlerOfTheListThatFreesTheComboEndsTheOpeningOrClosing) {
         if (C.OnDropDown) Cb->OnDropDown = [&](TObject*) { freeIt(); };
         if (C.OnClosingUp) Cb->OnClosingUp = [&](TObject*, bool&) { freeIt(); };
         if (C.OnCloseUp) Cb->OnCloseUp = [&](TObject*, bool) { freeIt(); };
+        if (C.OnChange) Cb->OnChange = [&](TObject*) { freeIt(); };
         QWidget* edit = Cb->Handle();
         QWidget* list = nullptr;
-        if (!C.OnDropDown) {
+        if (!C.OnDropDown && C.Trigger != UpStep) {
             Cb->DropDown();
             ASSERT_TRUE(Cb->ListVisible());
             list = Cb->PopupListbox()->ListGrid()->Handle();
@@ -688,6 +692,7 @@ TEST_F(DBComboBox, AHandlerOfTheListThatFreesTheComboEndsTheOpeningOrClosing) {
         case EnterInList: SendKeyToWindow(edit, Qt::Key_Return); break;
         case EscInList: SendKeyToWindow(edit, Qt::Key_Escape); break;
         case ClickInList: Click(list, QPointF(10, 5)); break;
+        case UpStep: SendKeyToWindow(edit, Qt::Key_Up); break;
         }
         Application->ProcessMessages();
         EXPECT_EQ(Cb, nullptr);
@@ -732,3 +737,50 @@ TEST_F(DBComboBox, EnterInTheOpenListTakesTheItemMarkedThereEachTime) {
 }
 
 }  // namespace
+
+// A not-in-list handler that frees the combo (the typed text opens a window of its own, and the
+// combo's form closes): the write ends there, whichever way it was asked for, and the record keeps
+// what it had.
+TEST_F(DBComboBox, ANotInListHandlerThatFreesTheComboEndsTheWrite) {
+    enum TTrigger { Leave, Enter, PostByCode };
+    struct Case {
+        const char* Name;
+        TTrigger Trigger;
+    } Cases[] = {
+        {"leaving the combo", Leave},
+        {"Enter", Enter},
+        {"the record posted by code", PostByCode},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        SetItems({u"январь", u"февраль", u"март"});
+        Cb->SetDataSource(Src);
+        Cb->SetDataField(u"Name"_S);
+        Focus();
+        Cb->SelectAll();
+        Type(u"апрель"_S);
+        ASSERT_EQ(T->State(), dsEdit);
+        int asked = 0;
+        Cb->OnNotInList = [&](TObject*, const String& Text, bool&) {
+            ++asked;
+            EXPECT_EQ(Text, u"апрель"_S);
+            FreeAndNil(Cb);
+        };
+        switch (C.Trigger) {
+        case Leave: Other->SetFocus(); break;
+        case Enter: SendKeyToWindow(Cb->Handle(), Qt::Key_Return); break;
+        case PostByCode: T->Post(); break;
+        }
+        Application->ProcessMessages();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(Cb, nullptr);
+        if (T->State() != dsBrowse) T->Post();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Иванов"_S);
+        // The form goes on working.
+        Other->SetFocus();
+        Application->ProcessMessages();
+        EXPECT_EQ(Form->ActiveControl(), Other);
+    }
+}

@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QClipboard>
 
+#include <functional>
+
 namespace dbdateedit_test {
 
 using namespace sdelka::test;
@@ -422,7 +424,8 @@ TEST_F(DBDateEdit, APickerThatFailsToStartLeavesTheEditClosed) {
 // ends the opening or the closing: nothing of the edit is read afterwards, and the record keeps
 // its value.
 TEST_F(DBDateEdit, AHandlerOfTheCalendarThatFreesTheEditEndsTheOpeningOrClosing) {
-    for (const char* how : {"OnDropDown", "OnCloseUp, Esc", "OnCloseUp, a value picked"}) {
+    for (const char* how : {"OnDropDown", "OnCloseUp, Esc", "OnCloseUp, a value picked", "OnCloseUp, the focus leaves",
+                            "OnChange, a value picked", "OnChange, Up"}) {
         SCOPED_TRACE(how);
         TearDown();
         SetUp();
@@ -434,18 +437,29 @@ TEST_F(DBDateEdit, AHandlerOfTheCalendarThatFreesTheEditEndsTheOpeningOrClosing)
                 ++events;
                 FreeAndNil(Ed);
             };
+        else if (h.rfind("OnChange", 0) == 0)
+            Ed->OnChange = [&](TObject*) {
+                ++events;
+                FreeAndNil(Ed);
+            };
         else
             Ed->OnCloseUp = [&](TObject*, bool) {
                 ++events;
                 FreeAndNil(Ed);
             };
-        Key(Qt::Key_Down, Qt::AltModifier);
-        if (h != "OnDropDown") {
+        if (h == "OnChange, Up") {
+            Key(Qt::Key_Up);  // steps the day at the caret, no calendar
+        } else {
+            Key(Qt::Key_Down, Qt::AltModifier);
+        }
+        if (h != "OnDropDown" && h != "OnChange, Up") {
             ASSERT_TRUE(Ed->CalendarVisible());
             auto* form = dynamic_cast<TPopupDateTimeCalendarFormVz*>(Ed->GetDropDownCalendar());
             ASSERT_NE(form, nullptr);
             if (h == "OnCloseUp, Esc") {
                 Key(Qt::Key_Escape);
+            } else if (h == "OnCloseUp, the focus leaves") {
+                Other->SetFocus();
             } else {
                 form->Calendar()->SetDateTime(DT(2024, 2, 29, 17, 45, 12));
                 form->Calendar()->CurrentCalendarView()->DoDateTimeSelected();
@@ -455,6 +469,33 @@ TEST_F(DBDateEdit, AHandlerOfTheCalendarThatFreesTheEditEndsTheOpeningOrClosing)
         EXPECT_EQ(events, 1);
         EXPECT_EQ(Ed, nullptr);
         EXPECT_EQ(Str(Made()), Str(DT(2024, 1, 31, 17, 45, 12)));
+    }
+}
+
+// The kind or the edit format switched by the program while the user's date is typed and not
+// written yet: the date stays (shown the new way) and is written when the editor is left, instead
+// of the stored one read over it.
+TEST_F(DBDateEdit, AFormatSwitchedWhileTypingKeepsTheTypedDate) {
+    struct Case {
+        const char* Name;
+        std::function<void(TDBDateTimeEditVz*)> Switch;
+    } Cases[] = {
+        {"Kind", [](TDBDateTimeEditVz* E) { E->SetKind(dtkDateTimeVz); }},
+        {"EditFormat", [](TDBDateTimeEditVz* E) { E->SetEditFormat(u"yyyy-mm-dd"_S); }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Make(DT(2024, 1, 31));
+        Ed->SelectAll();
+        Type(u"15032025"_S);
+        ASSERT_EQ(T->State(), dsEdit);
+        ASSERT_EQ(Str(VarToDateTime(Ed->Value())), Str(DT(2025, 3, 15)));
+        C.Switch(Ed);
+        EXPECT_EQ(Str(VarToDateTime(Ed->Value())), Str(DT(2025, 3, 15)));
+        Leave();
+        T->Post();
+        EXPECT_EQ(Str(Made()), Str(DT(2025, 3, 15)));
+        FreeAndNil(Form);
     }
 }
 

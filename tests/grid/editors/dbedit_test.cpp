@@ -2,6 +2,7 @@
 // typing that starts an edit, Esc, writing on Enter and on exit, read-only, a refused write and
 // the empty-data hint.
 #include "grid/editors/dbcomboboxvz.h"
+#include "grid/editors/dbdateeditvz.h"
 #include "grid/editors/dbeditvz.h"
 #include "grid/editors/dbnumbereditvz.h"
 #include "grid/memtable/memtablevz.h"
@@ -751,4 +752,156 @@ TEST_F(DBEdit, TextTypedBeforeAFieldIsMadeReadOnlyIsWrittenFirst) {
     Other->SetFocus();
     Application->ProcessMessages();
     EXPECT_EQ(name->AsString(), u"Орлова"_S);
+}
+
+// A form that drops an editor from the editor's own OnChange (the value shown tells the editor is
+// not wanted any more): the data change that made the editor show a new value ends with the editor
+// gone, whether the record moved or the field was set by code, and the dataset and its other
+// controls go on working.
+TEST_F(DBEdit, AnEditorFreedByItsOnChangeAsTheDataChangesEndsThere) {
+    auto* t = New<TMemTableVz>(Form);
+    t->FieldDefs()->Add(u"Name"_S, ftString, 20);
+    t->FieldDefs()->Add(u"Qty"_S, ftInteger);
+    t->FieldDefs()->Add(u"Day"_S, ftDate);
+    t->CreateDataSet();
+    t->AppendRecord({Variant(u"Иванов"_S), Variant(5), Variant(TDateTime(EncodeDate(2024, 3, 1)))});
+    t->AppendRecord({Variant(u"Петров"_S), Variant(7), Variant(TDateTime(EncodeDate(2024, 4, 2)))});
+    auto* src = New<TDataSource>(Form);
+    src->SetDataSet(t);
+    Other->SetDataSource(src);
+    Other->SetDataField(u"Name"_S);
+    struct Kind {
+        const char* Name;
+        std::function<TCustomDBEditVz*()> Make;
+        const char16_t* Field;
+        std::function<void()> SetByCode;
+    } Kinds[] = {
+        {"edit", [&] { return static_cast<TCustomDBEditVz*>(New<TDBEditVz>(Form)); }, u"Name",
+         [&] { t->FieldByName(u"Name"_S)->SetAsString(t->FieldByName(u"Name"_S)->AsString() + u"а"_S); }},
+        {"combo", [&] { return static_cast<TCustomDBEditVz*>(New<TDBComboBoxVz>(Form)); }, u"Name",
+         [&] { t->FieldByName(u"Name"_S)->SetAsString(t->FieldByName(u"Name"_S)->AsString() + u"а"_S); }},
+        {"number edit", [&] { return static_cast<TCustomDBEditVz*>(New<TDBNumberEditVz>(Form)); }, u"Qty",
+         [&] { t->FieldByName(u"Qty"_S)->SetAsInteger(t->FieldByName(u"Qty"_S)->AsInteger() + 1); }},
+        {"date edit", [&] { return static_cast<TCustomDBEditVz*>(New<TDBDateTimeEditVz>(Form)); }, u"Day",
+         [&] { t->FieldByName(u"Day"_S)->SetAsDateTime(t->FieldByName(u"Day"_S)->AsDateTime() + 1); }},
+    };
+    for (const Kind& K : Kinds) {
+        for (const bool byCode : {false, true}) {
+            SCOPED_TRACE(std::string(K.Name) + (byCode ? ", the field set by code" : ", the record moved"));
+            t->First();
+            TCustomDBEditVz* e = K.Make();
+            e->SetParent(Form);
+            e->SetBounds(10, 70, 150, 22);
+            e->SetDataSource(src);
+            e->SetDataField(String::fromUtf16(K.Field));
+            ASSERT_FALSE(e->Text().isEmpty());
+            TWeakRef<TCustomDBEditVz> alive(e);
+            int changes = 0;
+            e->OnChange = [&changes, e](TObject*) {
+                ++changes;
+                e->Free();
+            };
+            if (byCode) {
+                t->Edit();
+                K.SetByCode();
+                t->Post();
+            } else {
+                t->Next();
+            }
+            Application->ProcessMessages();
+            EXPECT_FALSE(alive);
+            EXPECT_EQ(changes, 1);
+            EXPECT_EQ(Other->Text(), t->FieldByName(u"Name"_S)->AsString());
+            t->Cancel();
+            t->Last();
+            t->First();
+            EXPECT_EQ(Other->Text(), t->FieldByName(u"Name"_S)->AsString());
+        }
+    }
+}
+
+// An editor freed by its own OnExit or OnEnter as the user moves on (a form that drops the editor
+// once it is left, or finds it unwanted as it is entered): the focus goes where the user sent it.
+TEST_F(DBEdit, AnEditorFreedByItsOnExitOrOnEnterLetsTheFocusGoOn) {
+    for (const bool onExit : {true, false}) {
+        SCOPED_TRACE(onExit ? "OnExit" : "OnEnter");
+        TearDown();
+        SetUp();
+        Bind(u"Name"_S);
+        auto* third = New<TDBEditVz>(Form);
+        third->SetParent(Form);
+        third->SetBounds(10, 70, 150, 22);
+        TWeakRef<TDBEditVz> alive(Ed);
+        TDBEditVz* e = Ed;
+        if (onExit) {
+            Ed->SetFocus();
+            Application->ProcessMessages();
+            Type(u"Сидоров"_S);
+            Ed->OnExit = [e](TObject*) { e->Free(); };
+            third->SetFocus();
+        } else {
+            Ed->OnEnter = [e](TObject*) { e->Free(); };
+            Ed->SetFocus();
+        }
+        Application->ProcessMessages();
+        EXPECT_FALSE(alive);
+        Ed = nullptr;
+        if (onExit) {
+            EXPECT_EQ(Form->ActiveControl(), third);
+        }
+        // The form goes on: the focus moves again and the record can be moved.
+        Other->SetFocus();
+        Application->ProcessMessages();
+        EXPECT_EQ(Form->ActiveControl(), Other);
+        if (T->State() != dsBrowse) T->Cancel();
+        T->Next();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Петров"_S);
+    }
+}
+
+// The editor's own text shown anew (Esc takes typing back, entering shows the edit text, leaving the
+// display text) fires its OnChange, whose handler frees the editor: the key or the focus change ends
+// there, the record keeps its value and the form goes on.
+TEST_F(DBEdit, AnEditorFreedByItsOnChangeAsItsTextIsShownAnewEndsThere) {
+    enum TWhen { Esc, Entering, Leaving };
+    for (const TWhen when : {Esc, Entering, Leaving}) {
+        SCOPED_TRACE(when == Esc ? "Esc" : when == Entering ? "entering" : "leaving");
+        TearDown();
+        SetUp();
+        auto* qty = static_cast<TNumericField*>(T->FieldByName(u"Qty"_S));
+        qty->SetDisplayFormat(u"000"_S);
+        qty->SetEditFormat(u"0"_S);
+        Bind(u"Qty"_S);
+        ASSERT_EQ(Ed->Text(), u"005"_S);
+        if (when != Entering) {
+            Ed->SetFocus();
+            Application->ProcessMessages();
+            ASSERT_EQ(Ed->Text(), u"5"_S);
+        }
+        if (when == Esc) {
+            Ed->SelectAll();
+            Type(u"8"_S);
+        }
+        TWeakRef<TDBEditVz> alive(Ed);
+        int changes = 0;
+        TDBEditVz* e = Ed;
+        Ed->OnChange = [&changes, e](TObject*) {
+            ++changes;
+            e->Free();
+        };
+        switch (when) {
+        case Esc: SendKeyToWindow(Ed->Handle(), Qt::Key_Escape); break;
+        case Entering: Ed->SetFocus(); break;
+        case Leaving: Other->SetFocus(); break;
+        }
+        Application->ProcessMessages();
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(changes, 1);
+        Ed = nullptr;
+        if (T->State() != dsBrowse) T->Cancel();
+        EXPECT_EQ(qty->AsInteger(), 5);
+        Other->SetFocus();
+        Application->ProcessMessages();
+        EXPECT_EQ(Form->ActiveControl(), Other);
+    }
 }

@@ -285,7 +285,8 @@ TEST_F(DBNumberEdit, TheCalculatorDropsDownWithTheValueAndHandsTheResultBack) {
 // there) ends the opening or the closing: nothing of the edit or its calculator is read afterwards,
 // and the record keeps its value.
 TEST_F(DBNumberEdit, AHandlerOfTheCalculatorThatFreesTheEditEndsTheOpeningOrClosing) {
-    for (const char* how : {"OnDropDown", "OnCloseUp, Esc", "OnCloseUp, Enter", "OnCloseUp, the Ok button"}) {
+    for (const char* how : {"OnDropDown", "OnCloseUp, Esc", "OnCloseUp, Enter", "OnCloseUp, the Ok button",
+                            "OnCloseUp, the focus leaves", "OnChange, Enter", "OnChange, Up", "OnChange, a paste"}) {
         SCOPED_TRACE(how);
         TearDown();
         SetUp();
@@ -299,21 +300,35 @@ TEST_F(DBNumberEdit, AHandlerOfTheCalculatorThatFreesTheEditEndsTheOpeningOrClos
                 ++events;
                 FreeAndNil(Ed);
             };
+        else if (h.rfind("OnChange", 0) == 0)
+            Ed->OnChange = [&](TObject*) {
+                ++events;
+                FreeAndNil(Ed);
+            };
         else
             Ed->OnCloseUp = [&](TObject*, bool) {
                 ++events;
                 FreeAndNil(Ed);
             };
-        Key(Qt::Key_Down, Qt::AltModifier);
-        if (h != "OnDropDown") {
+        if (h == "OnChange, Up") {
+            Key(Qt::Key_Up);  // a step, no calculator
+        } else if (h == "OnChange, a paste") {
+            Clipboard()->SetAsText(u"42"_S);
+            Key(Qt::Key_V, Qt::ControlModifier);
+        } else {
+            Key(Qt::Key_Down, Qt::AltModifier);
+        }
+        if (h != "OnDropDown" && h != "OnChange, Up" && h != "OnChange, a paste") {
             ASSERT_TRUE(Ed->CalculatorVisible());
             auto* popup = dynamic_cast<TPopupCalculatorFormVz*>(Ed->GetDropDownCalculator());
             ASSERT_TRUE(popup);
             Type(u"7"_S);
             if (h == "OnCloseUp, Esc") {
                 Key(Qt::Key_Escape);
-            } else if (h == "OnCloseUp, Enter") {
+            } else if (h == "OnCloseUp, Enter" || h == "OnChange, Enter") {
                 Key(Qt::Key_Return);
+            } else if (h == "OnCloseUp, the focus leaves") {
+                Other->SetFocus();
             } else {
                 TCalculatorVz* calc = popup->Calculator();
                 TControl* ok = calc->spEqual();
@@ -492,6 +507,38 @@ TEST(NumberTexts, ThousandSeparatorsAndTheEditFormat) {
     EXPECT_EQ(v, 150);
     EXPECT_FALSE(TryNumberTextToFloatVz(u"1.5"_S, v));
     EXPECT_FALSE(TryNumberTextToFloatVz(u"E"_S, v));
+}
+
+// The places, the display format or the currency look switched by the program while the user's
+// number is typed and not written yet: the number stays (shown the new way) and is written when
+// the editor is left, instead of the stored value read over it.
+TEST_F(DBNumberEdit, AFormatSwitchedWhileTypingKeepsTheTypedNumber) {
+    struct Case {
+        const char* Name;
+        std::function<void(TDBNumberEditVz*)> Switch;
+    } Cases[] = {
+        {"DecimalPlaces", [](TDBNumberEditVz* E) { E->SetDecimalPlaces(3); }},
+        {"DisplayFormat", [](TDBNumberEditVz* E) { E->SetDisplayFormat(u"0.00"_S); }},
+        {"currency", [](TDBNumberEditVz* E) { E->SetCurrency(true); }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        Bind();
+        Retype(u"7,25"_S);
+        ASSERT_EQ(T->State(), dsEdit);
+        C.Switch(Ed);
+        EXPECT_EQ(Ed->Value(), Variant(7.25));
+        EXPECT_EQ(Ed->Text(), u"7,25"_S);
+        Other->SetFocus();
+        Application->ProcessMessages();
+        T->Post();
+        EXPECT_EQ(Price(), Variant(7.25));
+        // Nothing typed: the switch shows the stored value as before.
+        C.Switch(Ed);
+        EXPECT_EQ(Ed->Value(), Variant(7.25));
+    }
 }
 
 }  // namespace

@@ -339,7 +339,8 @@ protected:
         UnRegisterClass(TTestDropDownFormVz::StaticClass());
     }
 
-    // Opens the button's form the way an editor does; the close callback writes through the link.
+    // Opens the button's form the way an editor does; the close callback writes through the link
+    // (and frees the edit then when FreeEditOnWrite, as an editor's OnChange may).
     bool Open() {
         bool handled = false;
         ShowEditButtonDropDownFormVz(
@@ -352,6 +353,11 @@ protected:
                     [this](const Variant& V) {
                         Link->Edit();
                         Link->SetValue(V);
+                        if (FreeEditOnWrite) {
+                            Link->SetControl(nullptr);
+                            FreeAndNil(Edit);
+                            ButtonControl = nullptr;  // went with the edit
+                        }
                     },
                     static_cast<TEditControlDropDownFormSysParams*>(S), D, Accept);
             },
@@ -373,6 +379,7 @@ protected:
     TEditButtonVz* Button = nullptr;
     TEditButtonControlVz* ButtonControl = nullptr;
     int Closes = 0;
+    bool FreeEditOnWrite = false;
 };
 
 TEST_F(EditButtonDropDown, TheFieldValueGoesInAndTheAcceptedValueIsPosted) {
@@ -752,6 +759,21 @@ TEST_F(EditButtonDropDown, WithThemesOnTheFramesTopBandIsTheThemesCaption) {
 
 // An edit control freed while the form made for its opening is open: the form goes with the
 // control, while the control is being freed, and does not call back into it.
+// The value taken back frees the edit, and the form made for it with it (the edit's change
+// handler closes its window): the value is written and the close ends there.
+TEST_F(EditButtonDropDown, AnEditFreedByTheValueTakenBackEndsTheClose) {
+    FreeEditOnWrite = true;
+    ASSERT_TRUE(Open());
+    TTestDropDownFormVz::Last->Result[u"Name"_S] = Variant(u"Винт"_S);
+    CloseWith(mrOk);
+    EXPECT_EQ(Closes, 1);
+    EXPECT_EQ(Edit, nullptr);
+    EXPECT_EQ(TTestDropDownFormVz::Last, nullptr);
+    Application->ProcessMessages();
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Винт"_S);
+}
+
 TEST_F(EditButtonDropDown, AFormFreedWithItsEditControlDoesNotCallBackIntoIt) {
     ASSERT_TRUE(Open());
     TTestDropDownFormVz* f = TTestDropDownFormVz::Last;

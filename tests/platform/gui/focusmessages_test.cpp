@@ -211,4 +211,66 @@ TEST_F(FocusMessagesTest, TheFormSendsCmEnterAndCmExitThroughTheWindowProcedure)
     EXPECT_EQ(Form->ActiveControl(), a);
 }
 
+// A handler that frees its own control as the focus passes (a form that drops an editor once the
+// user leaves it, or one that turns out not to be wanted as it is entered): the focus change goes
+// on around the freed control, leaving and entering the controls around it, and ends where it was
+// sent.
+TEST_F(FocusMessagesTest, AControlFreedByItsExitOrEnterHandlerLeavesTheFocusChangeWhole) {
+    enum What { FreeOnExit, FreeOnEnter };
+    for (const What what : {FreeOnExit, FreeOnEnter}) {
+        SCOPED_TRACE(what == FreeOnExit ? "exit" : "enter");
+        TearDown();
+        SetUp();
+        // Each edit sits on a panel of its own, so that the walk has a parent to go on to.
+        auto* panelA = New<TPanel>(Form);
+        panelA->SetName(u"PanelA"_S);
+        panelA->SetBounds(0, 0, 150, 60);
+        panelA->SetParent(Form);
+        auto* panelB = New<TPanel>(Form);
+        panelB->SetName(u"PanelB"_S);
+        panelB->SetBounds(0, 80, 150, 60);
+        panelB->SetParent(Form);
+        auto* a = Add<TEdit>("A", 10);
+        a->SetParent(panelA);
+        auto* b = Add<TEdit>("B", 10);
+        b->SetParent(panelB);
+        panelA->OnExit = [](TObject*) { gFocusLog << QStringLiteral("OnExit PanelA"); };
+        panelB->OnEnter = [](TObject*) { gFocusLog << QStringLiteral("OnEnter PanelB"); };
+        Form->Show();
+        Application->ProcessMessages();
+        a->SetFocus();
+        Application->ProcessMessages();
+        ASSERT_EQ(Form->ActiveControl(), a);
+
+        TWeakRef<TEdit> freed(what == FreeOnExit ? a : b);
+        TEdit* victim = freed;
+        victim->OnExit = [victim](TObject*) {
+            gFocusLog << QStringLiteral("OnExit %1").arg(victim->Name());
+            victim->Free();
+        };
+        victim->OnEnter = [victim](TObject*) {
+            gFocusLog << QStringLiteral("OnEnter %1").arg(victim->Name());
+            victim->Free();
+        };
+        gFocusLog.clear();
+        if (what == FreeOnExit) {
+            b->SetFocus();
+            Application->ProcessMessages();
+            EXPECT_FALSE(freed);
+            EXPECT_EQ(gFocusLog, QStringList({"OnExit A", "OnExit PanelA", "OnEnter PanelB", "OnEnter B"}));
+            EXPECT_EQ(Form->ActiveControl(), b);
+        } else {
+            b->SetFocus();
+            Application->ProcessMessages();
+            EXPECT_FALSE(freed);
+            EXPECT_EQ(gFocusLog, QStringList({"OnExit A", "OnExit PanelA", "OnEnter PanelB", "OnEnter B"}));
+            EXPECT_NE(Form->ActiveControl(), b);
+            // The form goes on working: the focus can be sent again.
+            a->SetFocus();
+            Application->ProcessMessages();
+            EXPECT_EQ(Form->ActiveControl(), a);
+        }
+    }
+}
+
 }  // namespace
