@@ -1520,7 +1520,7 @@ TEST_F(GridVz, AColumnDraggedPastTheContraStartScrollsFasterFartherOut) {
     TWinControl* w = g;
     const int cs = g->HorzAxis()->ContraStart();
     ASSERT_GE(Screen->Width() - g->ClientToScreen(TPoint(cs, 0)).X, 200);
-    for (const auto [beyond, interval] : {std::pair{5, 360u}, std::pair{110, 63u}, std::pair{0, 60u}}) {
+    for (const auto& [beyond, interval] : {std::pair{5, 360u}, std::pair{110, 63u}, std::pair{0, 60u}}) {
         Mouse(w, QEvent::MouseButtonPress, Center(g->CellRect(2, 0)), Qt::LeftButton);
         ASSERT_EQ(g->GridState(), gsColMovingVz);
         Mouse(w, QEvent::MouseMove, QPoint(cs + beyond, 10), Qt::LeftButton);

@@ -717,7 +717,9 @@ TEST_F(DataSetTest, ALinksWriteThatFreesANeighbourOrTheSourceLetsTheOthersHearIt
         EXPECT_EQ(ds->State(), dsBrowse);
         EXPECT_EQ(last->Updates, 1);
         EXPECT_EQ(middle->Updates, freeSource ? 0 : 1);
-        if (first) EXPECT_EQ(first->Updates, 0);
+        if (first) {
+            EXPECT_EQ(first->Updates, 0);
+        }
         EXPECT_EQ(first == nullptr, !freeSource);
         EXPECT_EQ(last->DataSource(), src);
     }
