@@ -181,7 +181,11 @@ void TDBAxisGridnplaceEditCoreControl::KeyPress(Char& Key) {
     }
     TDBAxisGridInplaceEdit* e = ParentEdit();
     if (e) {
+        // An edit handler run as the character puts the record in edit may free the grid, and
+        // this edit with it (a window closed by it): the character ends there, taken.
+        const TWeakRef<TDBAxisGridnplaceEditCoreControl> self(this);
         e->EditKeyPress(Key);
+        if (!self) Key = Char();
         if (Key.isNull()) return;
     }
     const bool backspaceOnEmpty = Key == Char(8) && Text().isEmpty();
@@ -1156,7 +1160,9 @@ void TDBAxisGridInplaceEdit::EditKeyPress(Char& Key) {
     TAxisBarVz* bar = AxisBar();
     if (bar && IsNumericField(bar->Field()) && (Key == u'.' || Key == u','))
         Key = FormatSettings.DecimalSeparator;
+    const TWeakRef<TDBAxisGridInplaceEdit> self(this);
     ProcessCharKey(Key);
+    if (!self) return;
     if (Key == Char(10)) {
         // A line break is typed text in a wrapped cell: the cell must take it like any character.
         if (!FWordWrap) {
@@ -1167,8 +1173,11 @@ void TDBAxisGridInplaceEdit::EditKeyPress(Char& Key) {
 
 void TDBAxisGridInplaceEdit::ProcessCharKey(Char& Key) {
     FCharKeyStr = String(Key);
+    // An edit handler run as the record goes into edit may free the grid, and this editor with
+    // it: the character is taken then.
+    const TWeakRef<TDBAxisGridInplaceEdit> self(this);
     AutoCompleteText(FCharKeyStr);
-    if (FCharKeyStr.isEmpty()) Key = Char();
+    if (!self || FCharKeyStr.isEmpty()) Key = Char();
 }
 
 bool TDBAxisGridInplaceEdit::ListAutoFilterActive() {
@@ -1232,6 +1241,7 @@ void TDBAxisGridInplaceEdit::AutoCompleteText(String& Text) {
     const String before = this->Text().left(SelStart());
     const String typed = before + Text;
     const TAxisBarVzType type = bar->GetBarType();
+    const TWeakRef<TDBAxisGridInplaceEdit> self(this);
     if (IsLookupEditStyleVz(FEditStyle) && g->TryEditSelectedField() && g->OperationsAllowEdit() &&
         bar->ListDataSet()) {
         // An open list filtered by the typed text shows the rows it could still become.
@@ -1267,6 +1277,9 @@ void TDBAxisGridInplaceEdit::AutoCompleteText(String& Text) {
         Text.clear();
         return;
     }
+    // The try above may have freed the grid (an edit handler closing its window), this editor
+    // and the text with it.
+    if (!self) return;
     if ((type == ctPickList || type == ctKeyPickList) && g->TryEditSelectedField()) {
         if (backspace) {
             if (bar->LimitTextToListValues() || type == ctKeyPickList) Text.clear();

@@ -698,10 +698,14 @@ void TCustomDBGridVz::DoExit() {
         // A value the field refuses raises out of here: the form then refuses the exit and keeps
         // the focus where it was, so the grid does not take it back itself (that would leave and
         // enter the control the focus was going to).
+        // A handler of the cancel or the write may free the grid (a window closed by it): the exit
+        // ends there.
+        const TWeakRef<TCustomDBGridVz> self(this);
         if (FOptions.Contains(dgCancelOnExit) && ds->State() == dsInsert && !ds->Modified() && !DataLink()->Modified())
             ds->Cancel();
         else
             DataLink()->UpdateRecord();
+        if (!self) return;
     }
     TCustomDBAxisGridVz::DoExit();
 }

@@ -751,8 +751,9 @@ private:
     // Escape: an edited cell gets its field's value back, an untouched one cancels the record's
     // edit; the editor closes unless it is always shown. False with an inactive data link.
     bool EscapeEditing();
-    // Writes the current cell's pending edit into its field (the record stays in edit).
-    void PostCellEdit();
+    // Writes the current cell's pending edit into its field (the record stays in edit). False when
+    // a handler of the write freed the grid: the caller touches nothing of it then.
+    bool PostCellEdit();
     // The editor's text went into the record since the user last began typing: a post writes it
     // before the record leaves its edit, a cancel never does.
     bool FEditTextWritten = false;

@@ -95,8 +95,10 @@ bool TCustomDBGridVz::EscapeEditing() {
 }
 
 void TCustomDBGridVz::UpdateData() {
+    // A field's handler of the write may free the grid (a window closed by it).
+    const TWeakRef<TCustomDBGridVz> self(this);
     TCustomDBAxisGridVz::UpdateData();
-    FEditTextWritten = true;
+    if (self) FEditTextWritten = true;
 }
 
 bool TCustomDBGridVz::TryEditSelectedField() {
@@ -146,15 +148,18 @@ void TCustomDBGridVz::GiveTypedEditBack(const TTypedEditVz& Typed) {
     if (DataLink()) DataLink()->SetModified();
 }
 
-void TCustomDBGridVz::PostCellEdit() {
-    if (!DataLink() || !DataLink()->Active()) return;
+bool TCustomDBGridVz::PostCellEdit() {
+    if (!DataLink() || !DataLink()->Active()) return true;
     // The text typed so far is the cell's edit text before it goes into the field.
     if (EditorMode()) UpdateText();
+    // A field's handler run by the write may free the grid (a window closed by it).
+    const TWeakRef<TCustomDBGridVz> self(this);
     DataLink()->UpdateRecord();
+    return self;
 }
 
 void TCustomDBGridVz::MoveFocusToCell(int ACol, int ARow, bool MoveAnchor) {
-    if (ACol != Col() && !FShiftingEditCol) PostCellEdit();
+    if (ACol != Col() && !FShiftingEditCol && !PostCellEdit()) return;
     if (!RowPanelMode()) {
         TCustomDBAxisGridVz::MoveFocusToCell(ACol, ARow, MoveAnchor);
         return;

@@ -117,7 +117,11 @@ void TCustomDBGridVz::SelectDataColumn(int Index, int Step, bool Extend) {
                         !DataLink()->DataSet()->IsEmpty();
     if (extend && FSelection->SelectionType() != gstRectangle)
         FSelection->Rect()->Select(std::max(0, SelectedIndex()), DataLink()->DataSet()->Bookmark(), false);
+    // A handler may free the grid (a window closed by it, a field's handler as the typed text is
+    // written): the step ends with it.
+    const TWeakRef<TCustomDBGridVz> self(this);
     DataLink()->UpdateRecord();
+    if (!self) return;
     Index = std::clamp(Index, 0, std::max(0, Columns()->Count() - ContraColCount() - 1));
     const int last = Columns()->Count() - ContraColCount() - 1;
     if (Step != 0) {
@@ -129,8 +133,6 @@ void TCustomDBGridVz::SelectDataColumn(int Index, int Step, bool Extend) {
         const int from = SelectedIndex();
         // The column left hears of it while it is still the current one; its handler may go to
         // another column itself, and that is where the step ends.
-        // A handler may free the grid (a window closed by it): the step ends with it.
-        const TWeakRef<TCustomDBGridVz> self(this);
         if (!n->InColExit) {
             n->InColExit = true;
             try {
@@ -471,7 +473,7 @@ void TCustomDBGridVz::KeyPress(Char& Key) {
 
     if (FOptionsVz.Contains(dghEnterAsTab) && Key == Char(VK_RETURN)) Key = Char(VK_TAB);
     // Enter writes the edited text into the field before the editor closes.
-    if (!FOptions.Contains(dgAlwaysShowEditor) && Key == Char(VK_RETURN) && DataLink()) PostCellEdit();
+    if (!FOptions.Contains(dgAlwaysShowEditor) && Key == Char(VK_RETURN) && DataLink() && !PostCellEdit()) return;
 
     TDataSet* ds = DataLink() && DataLink()->Active() ? DataLink()->DataSet() : nullptr;
     const bool browsing = ds && ds->State() != dsEdit && ds->State() != dsInsert && ds->State() != dsSetKey;

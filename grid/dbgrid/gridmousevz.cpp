@@ -63,8 +63,12 @@ TGridCoord TCustomDBGridVz::RowOfPressedRecordAfterPost(TGridCoord Cell) {
         throw;
     }
     InstantReadLeaveRow();
-    PostCellEdit();
+    // A handler of the write or the post may free the grid (a window closed by it): the caller
+    // ends the press then.
+    const TWeakRef<TCustomDBGridVz> self(this);
+    if (!PostCellEdit()) return Cell;
     ds->CheckBrowseMode();
+    if (!self) return Cell;
     if (target.empty() || !DataSetBookmarkValidVz(ds, target)) return Cell;
     // The record is looked for among the rows shown; one the post took out of view is gone to.
     if (!GroupingWorks()) {
@@ -482,6 +486,10 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     // A press on another row ends a search typed in place, also on a group row that stands on
     // the record the search found.
     if (rowDiff != 0) FSearch->InplaceSearchRowLeft();
+    // A press on another column writes the text typed into the cell left before the editor hides:
+    // hidden, it may hand the focus out of the grid, whose exit would write it then, under the
+    // editor. A field's handler of the write may free the grid (a window closed by it).
+    if (!indicator && cell.X != Col() && EditorMode() && !PostCellEdit()) return;
     BeginUpdate();
     try {
         HideEdit();

@@ -76,7 +76,12 @@ public:
         }
         // Posted, the record being left may move elsewhere in a sorted view or out of a filtered
         // one, and the rows under the pointer with it: the record clicked is found again.
-        if (!G.DataLinkRowsUnchangedByPost()) ARow = G.RowOfPressedRecordAfterPost(TGridCoord{G.Col(), ARow}).Y;
+        if (!G.DataLinkRowsUnchangedByPost()) {
+            // A handler of the post may free the grid (a window closed by it).
+            const TWeakRef<TCustomDBGridVz> alive(&G);
+            ARow = G.RowOfPressedRecordAfterPost(TGridCoord{G.Col(), ARow}).Y;
+            if (!alive) return;
+        }
         if (ARow == G.Row()) return;
         G.MoveCurrentCell(G.Col(), ARow, true, true);
     }

@@ -270,7 +270,11 @@ bool TDBGridRowPanelsVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shif
     }
     TDataSet* ds = Grid().DataLink()->DataSet();
     const bool wasCurrent = cell.Y == Grid().Row() && column && column->Index() == H().SelectedIndex();
+    // A handler of the write, the post or the column's exit may free the grid (a window closed by
+    // it), these panels with it: the press ends there.
+    const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
     H().PostCellEdit();
+    if (!alive) return true;
     Grid().HideEdit();
     if (column) H().TitlePress().SetPressedDataCol(column->Index());
     // The record under the pointer, not the one as many rows away from where the record being
@@ -280,7 +284,7 @@ bool TDBGridRowPanelsVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shif
         H().MoveToRow(cell.Y);
         // The post's handlers may have reopened the table and so built the columns anew: the
         // press goes on with the column now under the pointer.
-        if (Grid().ComponentState().Contains(csDestroying) || !Grid().DataLink() || !Grid().DataLink()->Active())
+        if (!alive || Grid().ComponentState().Contains(csDestroying) || !Grid().DataLink() || !Grid().DataLink()->Active())
             return true;
         if (column && !H().Columns()->FindItemID(columnID)) {
             column = RowPanelColumnAt(X, Y, &r);
@@ -288,6 +292,7 @@ bool TDBGridRowPanelsVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shif
         }
     }
     if (column) H().SelectDataColumn(column->Index());
+    if (!alive) return true;
     if (Button == mbLeft && H().SelectsRows()) {
         if (Shift.Contains(ssCtrl)) {
             H().SelectedRows()->SetCurrentRowSelected(!H().SelectedRows()->CurrentRowSelected());

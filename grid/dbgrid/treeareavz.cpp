@@ -176,8 +176,13 @@ bool TDBGridTreeAreaVz::MouseDown(int X, int Y, bool CheckOnly) {
     if (!current) h.InstantReadLeaveRow();
     if (X < r.Left || X >= r.Left + area) return false;
     if (CheckOnly) return true;
+    // A handler run by the write or the post may free the grid (a window closed by it), this area
+    // with it: the press ends there.
+    const TWeakRef<TCustomDBAxisGridVz> alive(&g);
     g.DataLink()->UpdateRecord();
+    if (!alive) return true;
     ds->CheckBrowseMode();
+    if (!alive) return true;
     if (X < r.Left + area - TreeStepVz) return true;  // a line step only takes the click
     int row = dataRow;
     if (!pressed.empty()) {
@@ -208,8 +213,12 @@ void TDBGridTreeAreaVz::SetRowExpanded(int DataRow, bool Expanded) {
         }
         if (!current) h.InstantReadLeaveRow();
     }
+    // A handler run by the write or the post may free the grid, this area with it.
+    const TWeakRef<TCustomDBAxisGridVz> alive(&g);
     g.DataLink()->UpdateRecord();
+    if (!alive) return;
     ds->CheckBrowseMode();
+    if (!alive) return;
     if (!node.empty()) {
         DataRow = h.MemTable()->InstantReadIndexOfBookmark(node);
         if (DataRow < 0) return;  // the node left the view with the post

@@ -867,6 +867,41 @@ TEST_F(AxisInplace, AnUpdateHandlerThatFreesTheGridEndsAPickListChoiceOrASpinThe
     }
 }
 
+// The first letter typed into a list column puts the record in edit; an edit handler that frees
+// the grid then (a window closed by it) ends the letter there: neither the completion nor the
+// editor's own key handling goes on with the freed grid.
+TEST_F(AxisInplace, AnEditHandlerThatFreesTheGridAsALetterIsTypedEndsTheLetterThere) {
+    struct Case {
+        const char* Name;
+        const char16_t* Field;
+        const char16_t* Letter;
+    } Cases[] = {
+        {"a lookup column", u"DeptTitle", u"с"},
+        {"a pick list column", u"Kind", u"М"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        TAxisBarVz* bar = Bar(C.Field);
+        if (C.Field == std::u16string_view(u"Kind"))
+            for (const char16_t* s : {u"Сталь", u"Медь"}) bar->PickList()->Add(String::fromUtf16(s));
+        QWidget* w = Enter(bar);
+        ASSERT_EQ(T->State(), dsBrowse);
+        const TWeakRef<TTestAxisGridVz> alive(G);
+        int calls = 0;
+        T->BeforeEdit = [&](TDataSet*) {
+            ++calls;
+            std::exchange(G, nullptr)->Free();
+        };
+        Type(w, String::fromUtf16(C.Letter));
+        Application->ProcessMessages();
+        T->BeforeEdit = nullptr;
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+    }
+}
+
 // The open pick list outlives none of what it stands on: its bar deleted, the data set closed or
 // its data source freed, the list goes and later keys reach no freed bar.
 TEST_F(AxisInplace, AnOpenPickListGoesWithItsBarItsDataSetOrItsSource) {

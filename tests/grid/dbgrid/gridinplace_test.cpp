@@ -7,6 +7,7 @@
 #include "grid/dbgrid/gridinplacevz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
+#include "platform/gui/stdctrls.h"
 #include "platform/testing/scriptedresponder.h"
 #include "support/input.h"
 #include "support/testutil.h"
@@ -283,6 +284,56 @@ TEST_F(GridInplace, LeavingTheColumnWritesTheTextIntoItsOwnField) {
         EXPECT_EQ(G->SelectedIndex(), c.Arrives);
         EXPECT_EQ(T->FieldByName(u"C1"_S)->AsString(), String::fromUtf16(c.Text));
         EXPECT_EQ(T->Fields()->Fields(c.Arrives)->AsInteger(), c.Arrives);
+    }
+}
+
+// A field's handler run as the typed text is written may free the grid (a window closed by it):
+// whichever way the user leaves the cell, the step ends there and nothing of the grid is touched
+// after it went.
+TEST_F(GridInplace, AFieldHandlerThatFreesTheGridAsTheTextIsWrittenEndsTheStepThere) {
+    TEdit* other = New<TEdit>(Form);
+    other->SetParent(Form);
+    other->SetBounds(0, 240, 50, 20);
+    auto cellCentre = [](TDBGridVz* g, int Col, int Row) {
+        const TRect r = g->CellRect(Col, Row);
+        return QPointF((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    };
+    struct Case {
+        const char* Name;
+        std::function<void(TDBGridVz*)> Leave;
+    } Cases[] = {
+        {"Tab to the next column", [&](TDBGridVz*) { Key(Qt::Key_Tab); }},
+        {"Enter", [&](TDBGridVz*) { Key(Qt::Key_Return); }},
+        {"a click on another column", [&](TDBGridVz* g) { Click(g->Handle(), cellCentre(g, g->Col() + 2, g->Row())); }},
+        {"a click on another row", [&](TDBGridVz* g) { Click(g->Handle(), cellCentre(g, g->Col(), g->Row() + 2)); }},
+        {"the focus leaving", [&](TDBGridVz*) { other->SetFocus(); }},
+    };
+    int n = 0;
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        if (T->State() != dsBrowse) T->Cancel();
+        if (G) G->Free();
+        G = MakeGrid(u"Freed"_S + IntToStr(++n));
+        Application->ProcessMessages();
+        G->SetFocus();
+        T->First();
+        G->SetSelectedIndex(1);
+        Application->ProcessMessages();
+        Type(u"41"_S);
+        ASSERT_TRUE(EditorShown());
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        T->FieldByName(u"C1"_S)->OnValidate = [&](TField*) {
+            ++calls;
+            std::exchange(G, nullptr)->Free();
+        };
+        c.Leave(alive);
+        // Focus moves through the window system: wait for it, with a generous limit.
+        for (int i = 0; i < 500 && alive; ++i) Wait(10);
+        Application->ProcessMessages();
+        T->FieldByName(u"C1"_S)->OnValidate = nullptr;
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
     }
 }
 

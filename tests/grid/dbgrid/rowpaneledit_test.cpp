@@ -335,4 +335,40 @@ TEST_F(RowPanelEdit, TheGridFreedInTheMiddleOfAnEdit) {
     EXPECT_EQ(T->FieldByName(u"C0"_S)->AsInteger(), 10);
 }
 
+// A handler of the write or the post that frees the grid (a window closed by it) as the user
+// presses another cell of the panel, or another record's panel, ends the press there.
+TEST_F(RowPanelEdit, AHandlerThatFreesTheGridAsAPressWritesTheCellEndsThePressThere) {
+    struct Case {
+        const char* Name;
+        bool AtWrite;  // the field's handler as the typed text is written, else the post's
+        int PressedRecord;
+    } cases[] = {
+        {"another cell, field handler", true, 1},
+        {"another record, field handler", true, 3},
+        {"another record, post handler", false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        SetUp();
+        EditCell(1, "C4", "12");
+        const QPoint at = At("C1", c.PressedRecord);
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        auto freeGrid = [&] {
+            ++calls;
+            std::exchange(G, nullptr)->Free();
+        };
+        if (c.AtWrite) T->FieldByName(u"C4"_S)->OnValidate = [&](TField*) { freeGrid(); };
+        else T->BeforePost = [&](TDataSet*) { freeGrid(); };
+        Press(at);
+        Application->ProcessMessages();
+        T->FieldByName(u"C4"_S)->OnValidate = nullptr;
+        T->BeforePost = nullptr;
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+        if (T->State() != dsBrowse) T->Cancel();
+    }
+}
+
 }  // namespace

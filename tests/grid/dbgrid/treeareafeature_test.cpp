@@ -6,6 +6,9 @@
 #include "windowlessgrid.h"
 
 #include "platform/gui/forms.h"
+#include "support/input.h"
+
+#include <QApplication>
 
 #include <memory>
 #include <stdexcept>
@@ -389,4 +392,63 @@ TEST_F(TreeAreaFeatureTest, ThePadOpensTheEditedNodeAfterItsPostMovesIt) {
     EXPECT_EQ(Current(), 9);
     G->SetParent(nullptr);
     form->Free();
+}
+
+// A press on a node's button or the numeric pad first writes the typed text and posts the record;
+// a handler of either that frees the grid (a window closed by it) ends the press or the key there.
+TEST_F(TreeAreaFeatureTest, AHandlerThatFreesTheGridAsTheEditIsPostedEndsTheToggleThere) {
+    struct Case {
+        const char* Name;
+        bool AtWrite;  // the field's handler as the typed text is written, else the post's
+        bool Pad;      // the numeric pad, else a press on the node's button
+    } cases[] = {
+        {"button, field handler", true, false},
+        {"button, post handler", false, false},
+        {"pad, field handler", true, true},
+        {"pad, post handler", false, true},
+    };
+    TForm* form = New<TForm>(Owner);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 400, 300);
+    form->Show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (T->State() != dsBrowse) T->Cancel();
+        if (G) G->Free();
+        G = New<TDBGridVz>(Owner);
+        G->SetDataSource(Src);
+        G->SetBounds(0, 0, 400, 300);
+        G->SetParent(form);
+        ProcessEvents();
+        G->SetFocus();
+        T->First();
+        G->SetSelectedIndex(1);
+        ProcessEvents();
+        for (QChar ch : QStringLiteral("0"))
+            SendKey(QApplication::focusWidget(), Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        ProcessEvents();
+        ASSERT_EQ(T->State(), dsEdit);
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        auto freeGrid = [&] {
+            ++calls;
+            std::exchange(G, nullptr)->Free();
+        };
+        if (c.AtWrite) T->FieldByName(u"Parent"_S)->OnValidate = [&](TField*) { freeGrid(); };
+        else T->BeforePost = [&](TDataSet*) { freeGrid(); };
+        TDBGridVz* g = G;
+        if (c.Pad) {
+            Word key = VK_ADD;
+            g->GridKeyDown(key, TShiftState{});
+        } else {
+            const TRect cell = g->CellRect(g->DataColToGridCol(0), g->TopDataOffset());
+            EXPECT_TRUE(g->CellTreeElementMouseDown(cell.Left + 9, (cell.Top + cell.Bottom) / 2, false));
+        }
+        ProcessEvents();
+        T->FieldByName(u"Parent"_S)->OnValidate = nullptr;
+        T->BeforePost = nullptr;
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+    }
+    if (T->State() != dsBrowse) T->Cancel();
 }
