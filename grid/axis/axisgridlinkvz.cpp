@@ -82,15 +82,25 @@ void TAxisGridDataLinkVz::CheckBrowseMode() {
 }
 
 void TAxisGridDataLinkVz::DataSetChanged() {
+    // The grid's handlers may free it, and this link with it (a window closed by them).
+    TComponent* host = FGrid->DataLinkNotifiedComponent();
+    const TWeakRef<TComponent> alive(host);
     FGrid->DataLinkDataChanged();
+    if (host && !alive) return;
     FGrid->DataLinkRecordChanged(nullptr);
+    if (host && !alive) return;
     FModified = false;
     TakeBookmark();
 }
 
 void TAxisGridDataLinkVz::DataSetScrolled(int Distance) {
+    // The grid's handlers may free it, and this link with it (a window closed by them).
+    TComponent* host = FGrid->DataLinkNotifiedComponent();
+    const TWeakRef<TComponent> alive(host);
     FGrid->DataLinkScrolled(Distance);
+    if (host && !alive) return;
     FGrid->DataLinkRecordChanged(nullptr);
+    if (host && !alive) return;
     TakeBookmark();
 }
 
