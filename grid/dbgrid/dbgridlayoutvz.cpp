@@ -373,9 +373,13 @@ void TCustomDBGridVz::UpdateRowCount() {
         const int buf = std::max(1, (GridClientHeight() - above - below) / std::max(1, FStdDefaultRowHeight));
         DataLink()->SetBufferCount(buf);
         const int recs = std::max(1, DataLink()->RecordCount());
+        // A moved view's handler may free the grid (a window closed by it).
+        const TWeakRef<TCustomDBGridVz> self(this);
         SetRowCount(top + recs);
+        if (!self) return;
         SetContraRowCount(FullFooterRowCount());
         SyncActiveRecord();
+        if (!self) return;
     } else {
         SetRowCount(top + 1);
         SetContraRowCount(FullFooterRowCount());
@@ -394,8 +398,10 @@ void TCustomDBGridVz::SyncActiveRecord() {
     if (target < RowCount() && target != Row()) {
         const bool was = FSyncing;
         FSyncing = true;
+        // A moved view's handler may free the grid (a window closed by it).
+        const TWeakRef<TCustomDBGridVz> self(this);
         MoveCurrentCell(std::max(Col(), FixedColCount()), target, false, true);
-        FSyncing = was;
+        if (self) FSyncing = was;
     }
 }
 
@@ -633,10 +639,14 @@ void TCustomDBGridVz::DataLinkDataChanged() {
             if (deleted(r->Anchor().Row) || deleted(r->ShiftCell().Row)) FSelection->Clear();
         }
     }
+    // A moved view's handler may free the grid (a window closed by it).
+    const TWeakRef<TCustomDBGridVz> self(this);
     if (CheckIndicatorColWidthChanged()) LayoutChanged();
     else UpdateRowCount();
+    if (!self) return;
     if (UpdateLock() == 0 && LayoutLock() == 0) {
         SyncActiveRecord();
+        if (!self) return;
         // the data set may stand anywhere now (Last, a refresh, a jump far away)
         UpdateScrollBars();
     }
@@ -648,8 +658,11 @@ void TCustomDBGridVz::DataLinkScrolled(int Distance) {
     FRowDetail->CheckRowDetailPanelRecord();
     FSearch->CheckInplaceSearchRecord();
     FScrollPainted = false;
+    // A moved view's handler may free the grid (a window closed by it).
+    const TWeakRef<TCustomDBGridVz> self(this);
     if (MemTableRowMode()) {
         SyncCurrentCellWithData(Distance);
+        if (!self) return;
         if (Distance != 0) InvalidateScrolledDuplicates(Distance);
         InvalidateFooter();
         FScrollPainted = HandleAllocated();
@@ -666,8 +679,10 @@ void TCustomDBGridVz::DataLinkScrolled(int Distance) {
     };
     const int oldRow = Row();
     if (DataLink()->ActiveRecord() >= RowCount() - TopDataOffset()) UpdateRowCount();
+    if (!self) return;
     UpdateScrollBars();
     SyncActiveRecord();
+    if (!self) return;
     if (FOptionsVz.Contains(dghShowRecNo) && CheckIndicatorColWidthChanged()) {
         LayoutChanged();
         Invalidate();
@@ -749,6 +764,8 @@ void TCustomDBGridVz::CurrentCellMoved(const TGridCoord& Old) {
     if (dataRow < 0) return;
     TDataSet* ds = DataLink()->DataSet();
     FSyncing = true;
+    // The data set's handlers may free the grid (a window closed by them).
+    const TWeakRef<TCustomDBGridVz> self(this);
     try {
         if (TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(dataRow)) {
             // A group row stands on its group's first record, a footer row on the last record of
@@ -763,11 +780,12 @@ void TCustomDBGridVz::CurrentCellMoved(const TGridCoord& Old) {
             ds->MoveBy(dataRow - DataLink()->ActiveRecord());
         }
     } catch (...) {
+        if (!self) throw;
         FSyncing = false;
         SyncActiveRecord();
         throw;
     }
-    FSyncing = false;
+    if (self) FSyncing = false;
 }
 
 // ---- loading status ----------------------------------------------------------------------------

@@ -92,7 +92,13 @@ void TCustomDBGridVz::StartVisPosChanged(Int64 OldHorzPos, Int64 OldVertPos) {
     TCustomDBAxisGridVz::StartVisPosChanged(OldHorzPos, OldVertPos);
     // A view scrolled onto the table's last read record asks for more.
     if (MemTableInt()) FetchRecordsForView();
-    if (OnTopLeftChanged) OnTopLeftChanged(this);
+    // A grid on its way out (its data source let go) tells no one its view moved.
+    if (OnTopLeftChanged && !ObjectDestroying() && !ComponentState().Contains(csDestroying)) {
+        // The handler may free the grid (a window closed by it): nothing of it is touched after.
+        const TWeakRef<TCustomDBGridVz> self(this);
+        OnTopLeftChanged(this);
+        if (!self) return;
+    }
     // The filter row's editor goes with its cell when the view scrolls sideways.
     if (OldHorzPos != HorzAxis()->RolStartVisPos() && FFilterRow->FilterEditMode()) UpdateFilterEditor(false);
     // An open detail panel is a window of its own over the cells: it goes with its row.

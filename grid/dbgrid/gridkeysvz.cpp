@@ -89,7 +89,10 @@ struct TKeysRowSteps {
                 !G->BookmarkInVisibleView(edited))
                 return;
         }
+        // A moved view's handler may free the grid (a window closed by it): the step ends there.
+        const TWeakRef<TCustomDBGridVz> alive(G);
         G->MoveAndSelect(Select && Shift.Contains(ssShift), 1, !RectMode(), false);
+        if (!alive) return;
         if (fromLast && DS->CanModify() && !G->ReadOnly() && G->Options().Contains(dgEditing) &&
             G->AllowedOperations().Contains(alopAppendVz) && G->Eof()) {
             if (G->GroupingWorks()) {

@@ -114,6 +114,9 @@ void TCustomDBGridVz::MoveAndSelect(bool Select, int Distance, bool RowMode, boo
         else if (Last) ds->Last();
         else ds->First();
     };
+    // A moved view's handler may free the grid (a window closed by it): the move ends there, the
+    // data set's controls enabled again.
+    const TWeakRef<TCustomDBGridVz> self(this);
     if (RowMode || FOptions.Contains(dgRowSelect)) {
         const bool extending = Select && IsSelectionTypeAllowed(gstRecordBookmarks);
         const int dir = Distance >= 0 ? 1 : -1;
@@ -152,7 +155,7 @@ void TCustomDBGridVz::MoveAndSelect(bool Select, int Distance, bool RowMode, boo
                         reachSelected = true;
                     }
                 }
-                if (step(dir) == 0) {
+                if (step(dir) == 0 || !self) {
                     early = true;
                     break;
                 }
@@ -162,16 +165,18 @@ void TCustomDBGridVz::MoveAndSelect(bool Select, int Distance, bool RowMode, boo
             }
         } catch (...) {
             if (disable) ds->EnableControls();
+            if (!self) throw;
             --FLockRowPosFromDatasetPos;
             FSelectedRows->EndUpdate();
             EndUpdate();
             throw;
         }
         if (disable) ds->EnableControls();
+        if (!self) return;
         --FLockRowPosFromDatasetPos;
         FSelectedRows->EndUpdate();
         EndUpdate();
-        if (early) return;
+        if (early || !self) return;
     } else if (Select && IsSelectionTypeAllowed(gstRectangle)) {
         BeginUpdate();
         try {
@@ -179,16 +184,17 @@ void TCustomDBGridVz::MoveAndSelect(bool Select, int Distance, bool RowMode, boo
             if (FSelection->SelectionType() != gstRectangle) FSelection->Rect()->Select(col, ds->Bookmark(), false);
             if (!ToEnd) step(Distance);
             else toEnd(Distance == 1);
+            if (!self) return;
             FSelection->Rect()->Select(col, ds->Bookmark(), true);
         } catch (...) {
-            EndUpdate();
+            if (self) EndUpdate();
             throw;
         }
         EndUpdate();
     } else {
         step(Distance);
     }
-    if (UpdateLock() == 0 && HandleAllocated()) Update();
+    if (self && UpdateLock() == 0 && HandleAllocated()) Update();
 }
 
 void TCustomDBGridVz::CopySelectionToClipboard() {

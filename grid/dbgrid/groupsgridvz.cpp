@@ -549,12 +549,16 @@ TColor TDBGridVzGroupingPanelVz::GetColor() {
 
 int TCustomDBGridVz::GroupDataMoveBy(int Distance, bool AppendAtEnd) {
     TDBGridVzNavStateVz* n = Nav();
+    // A moved view's handler may free the grid (a window closed by it): the move ends there.
+    const TWeakRef<TCustomDBGridVz> self(this);
     // The start and end flags are those of the row the move leaves the grid on.
     struct TEdgeRowVz {
-        TCustomDBGridVz* G;  // for the call
+        const TWeakRef<TCustomDBGridVz>& G;  // for the call
         TDBGridVzNavStateVz* N;
-        ~TEdgeRowVz() { N->GroupListEdgeRow = G->Row(); }
-    } edge{this, n};
+        ~TEdgeRowVz() {
+            if (G) N->GroupListEdgeRow = G->Row();
+        }
+    } edge{self, n};
     n->GroupListEof = false;
     const int top = TopDataOffset();
     int count = InstantReadRecordCount();
@@ -562,6 +566,7 @@ int TCustomDBGridVz::GroupDataMoveBy(int Distance, bool AppendAtEnd) {
     // What was typed goes into the record of the row being left (an untouched new record goes
     // away) before the move: the step counts from the row it was on.
     if (Distance != 0) DataLink()->DataSet()->CheckBrowseMode();
+    if (!self) return 0;
     count = InstantReadRecordCount();
     if (count <= 0) {
         n->GroupListBof = n->GroupListEof = true;
@@ -582,6 +587,7 @@ int TCustomDBGridVz::GroupDataMoveBy(int Distance, bool AppendAtEnd) {
     if (to + top != Row()) {
         FSearch->InplaceSearchRowLeft();
         MoveCurrentCell(std::max(Col(), FixedColCount()), to + top, false, true);
+        if (!self) return to - from;
     }
     // The row may have been reached before the move (the rows changed under it): the data set
     // still goes to its record.
@@ -596,13 +602,15 @@ void TCustomDBGridVz::SyncDataSetPosWithRow() {
     if (viewNo < 0 || !MemTableInt() || viewNo == MemTableInt()->GetInstantReadCurRow()) return;
     const bool was = FSyncing;
     FSyncing = true;
+    // The data set's handlers may free the grid (a window closed by them).
+    const TWeakRef<TCustomDBGridVz> self(this);
     try {
         DataLink()->DataSet()->SetRecNo(viewNo + 1);
     } catch (...) {
-        FSyncing = was;
+        if (self) FSyncing = was;
         throw;
     }
-    FSyncing = was;
+    if (self) FSyncing = was;
 }
 
 void TCustomDBGridVz::SyncRowWithDataSetPos() {

@@ -149,6 +149,8 @@ void TCustomDBGridVz::UpdateMemTableRowCount() {
                      : MemTableInt() ? std::max(1, MemTableInt()->InstantReadRowCount())
                                     : 1;
     const int want = top + rows;
+    // A moved view's handler may free the grid (a window closed by it).
+    const TWeakRef<TCustomDBGridVz> self(this);
     if (Row() >= want) {
         // Fewer rows than the current row's place: the row comes up without taking the data set
         // along; the current row follows the data set's record below.
@@ -157,19 +159,23 @@ void TCustomDBGridVz::UpdateMemTableRowCount() {
         try {
             MoveCurrentCell(Col(), std::max(top, want - 1), false, false);
         } catch (...) {
-            FSyncing = was;
+            if (self) FSyncing = was;
             throw;
         }
+        if (!self) return;
         FSyncing = was;
     }
     SetRowCount(want);
+    if (!self) return;
     if (HandleAllocated() && MemTableInt() && DataLink()->Active()) {
         // The current cell follows the table's record without pulling a view scrolled away from it
         // back: a layout change is not a move of the data.
         if (GroupingWorks()) SyncCurrentCellWithData(0);
         else if (!ComponentState().Contains(csLoading))
             MoveCurrentRowTo(MemTableInt()->GetInstantReadCurRow() + top, true);
+        if (!self) return;
         FetchRecordsForView();
+        if (!self) return;
     }
     if (FRowDetailPanel && FRowDetailPanel->Visible()) UpdateRowDetailPanelControl();
     UpdateScrollBars();
@@ -208,7 +214,10 @@ void TCustomDBGridVz::SyncCurrentCellWithData(int Distance) {
         return;
     }
     const TGridCoord was{Col(), Row()};
+    // A moved view's handler may free the grid (a window closed by it).
+    const TWeakRef<TCustomDBGridVz> self(this);
     MoveCurrentRowTo(MemTableInt()->GetInstantReadCurRow() + TopDataOffset(), true);
+    if (!self) return;
     // The current record stayed on its row (the view may have been scrolled away from it by
     // pixels): it comes back into view, but not while rows are being fetched for the view itself.
     if (Col() == was.X && Row() == was.Y && !FRowRead->Fetching)
@@ -222,13 +231,15 @@ void TCustomDBGridVz::MoveCurrentRowTo(int ARow, bool ShowCell) {
     if (ARow == Row() && col == Col()) return;
     const bool was = FSyncing;
     FSyncing = true;
+    const TWeakRef<TCustomDBGridVz> self(this);
     try {
         if (!FOptions.Contains(dgAlwaysShowEditor)) HideInplaceEditor();
         MoveCurrentCell(col, ARow, false, ShowCell);
     } catch (...) {
-        FSyncing = was;
+        if (self) FSyncing = was;
         throw;
     }
+    if (!self) return;
     FSyncing = was;
     RepaintRow(Row());
 }

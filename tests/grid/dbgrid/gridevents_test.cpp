@@ -13,6 +13,7 @@
 #include "platform/gui/menus.h"
 #include "support/input.h"
 
+#include <functional>
 #include <optional>
 
 using sdelka::test::SendMouse;
@@ -196,6 +197,63 @@ TEST_F(GridEvents, TopLeftChangedFiresWhenTheViewMoves) {
     const int afterPage = calls;
     sdelka::test::SendKey(W, Qt::Key_Up);  // inside the view: nothing moves
     EXPECT_EQ(calls, afterPage);
+}
+
+// A handler of the moved view may free the grid (a window closed by it): the scroll ends there,
+// whichever way the view was moved, and nothing of the grid is touched after it went. The data set
+// stays usable and in browse mode.
+TEST_F(GridEvents, ATopLeftChangedHandlerThatFreesTheGridEndsTheScrollThere) {
+    for (int r = 0; r < 40; ++r) T->AppendRecord({Variant(r * 10)});
+    const struct {
+        const char* Name;
+        std::function<void(TDBGridVz*)> Scroll;
+        TDBGridOptions Extra = {};
+    } cases[] = {
+        {"Page Down", [](TDBGridVz* g) { sdelka::test::SendKey(g->Handle(), Qt::Key_PageDown); }},
+        {"Down past the last row shown", [this](TDBGridVz*) {
+             for (int i = 0; i < 30 && G; ++i) sdelka::test::SendKey(G->Handle(), Qt::Key_Down);
+         }},
+        {"Shift+Page Down over a rectangle", [](TDBGridVz* g) {
+             sdelka::test::SendKey(g->Handle(), Qt::Key_PageDown, Qt::ShiftModifier);
+         }},
+        {"Shift+Page Down over marked rows", [](TDBGridVz* g) {
+             sdelka::test::SendKey(g->Handle(), Qt::Key_PageDown, Qt::ShiftModifier);
+         }, TDBGridOptions{dgMultiSelect, dgRowSelect}},
+        {"Shift+Ctrl+End over marked rows", [](TDBGridVz* g) {
+             sdelka::test::SendKey(g->Handle(), Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
+         }, TDBGridOptions{dgMultiSelect, dgRowSelect}},
+        {"Ctrl+End", [](TDBGridVz* g) { sdelka::test::SendKey(g->Handle(), Qt::Key_End, Qt::ControlModifier); }},
+        {"the wheel", [](TDBGridVz* g) { sdelka::test::Wheel(g, QPointF(100, 100), -1); }},
+        {"the scroll bar", [](TDBGridVz* g) { g->ModifyScrollBar(SB_VERT, SB_PAGEDOWN, 0, true); }},
+        {"the scroll bar's thumb", [](TDBGridVz* g) { g->ModifyScrollBar(SB_VERT, SB_THUMBPOSITION, 30, true); }},
+        {"the data set moved by code", [this](TDBGridVz*) { T->MoveBy(30); }},
+        {"the data set's last record", [this](TDBGridVz*) { T->Last(); }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (G) G->Free();
+        G = MakeGrid(u"Top"_S + IntToStr(++n));
+        G->SetOptions(G->Options() + c.Extra);
+        Application->ProcessMessages();
+        G->SetFocus();
+        T->First();
+        Application->ProcessMessages();
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        G->OnTopLeftChanged = [&](TObject*) {
+            ++calls;
+            TDBGridVz* g = std::exchange(G, nullptr);
+            if (g) g->Free();
+        };
+        c.Scroll(G);
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(T->State(), dsBrowse);
+        T->First();
+        EXPECT_TRUE(T->Bof());
+    }
 }
 
 // The indicator title's press passes the centre's event, then the grid's, then the default (which

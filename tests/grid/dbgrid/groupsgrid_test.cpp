@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 #include <QImage>
 #include <QWidget>
@@ -1491,6 +1492,52 @@ TEST_F(GroupsGridFixture, AGroupOpenedAgainKeepsItsRowCurrent) {
     ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(u"Вал 80"_S), TLocateOptions{}));
     Application->ProcessMessages();
     EXPECT_EQ(G->Row() - G->TopDataOffset(), 3);
+}
+
+// A handler of the moved view may free a grouped grid (a window closed by it): the scroll ends
+// there, by key or by the data set moved by code, and the table stays usable.
+TEST_F(GroupsGridFixture, ATopLeftChangedHandlerThatFreesTheGroupedGridEndsTheScrollThere) {
+    for (int r = 0; r < 40; ++r) Add(r % 2 ? u"Втулки" : u"Валы", u"Вал", r);
+    const struct {
+        const char* Name;
+        std::function<void()> Scroll;
+    } cases[] = {
+        {"Page Down", [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_PageDown); }},
+        {"Ctrl+End", [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_End, Qt::ControlModifier); }},
+        {"Shift+Page Down", [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_PageDown, Qt::ShiftModifier); }},
+        {"the wheel", [this] { sdelka::test::Wheel(G, QPointF(100, 100), -3); }},
+        {"the scroll bar", [this] { G->ModifyScrollBar(SB_VERT, SB_PAGEDOWN, 0, true); }},
+        {"the data set moved by code", [this] { T->MoveBy(30); }},
+        {"the data set's last record", [this] { T->Last(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!G) {
+            G = New<TDBGridVz>(Form);
+            G->SetBounds(0, 0, 480, 240);
+            G->SetParent(Form);
+            G->SetDataSource(Src);
+            G->DataGrouping()->GroupLevels()->Add()->SetColumn(G->Columns()->Items(0));
+            G->DataGrouping()->SetActive(true);
+        }
+        for (int i = 0; i < Tree()->Root()->Count(); ++i) Tree()->Root()->Items(i)->SetExpanded(true);
+        T->First();
+        Application->ProcessMessages();
+        G->SetFocus();
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        G->OnTopLeftChanged = [&](TObject*) {
+            ++calls;
+            if (TDBGridVz* g = std::exchange(G, nullptr)) g->Free();
+        };
+        c.Scroll();
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(T->State(), dsBrowse);
+        T->First();
+        EXPECT_TRUE(T->Bof());
+    }
 }
 
 }  // namespace
