@@ -17,6 +17,7 @@
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sysutils.h"
 #include "report/rpcomposite.h"
+#include "report/rperror.h"
 #include "report/rpexportfilter.h"
 #include "report/rppageinfo.h"
 #include "report/rppreview.h"
@@ -1074,7 +1075,14 @@ void TRpStandardPreview::PrintSetupClick(TObject*) {
     // form that holds it), or the report with the document's printer.
     if (!Self || FPreviewReport.Get() != r || !(p = RpPrinter())) return;
     if (r->Tag() == 1) return;
-    p->SetPrinterIndex(r->ReportPrinterSettings()->PrinterIndex());
+    // The chosen printer's settings are read through the report's printer-settings handler, which
+    // may free the window, the report or both: the command ends there.
+    try {
+        p->SetPrinterIndex(r->ReportPrinterSettings()->PrinterIndex());
+    } catch (const ERpReportFreed&) {
+        return;
+    }
+    if (!Self || FPreviewReport.Get() != r || RpPrinter() != p) return;
     TRpPrinterSettings* u = r->UserPrinterSettings();
     TRpPrinterSettings* s = r->ReportPrinterSettings();
     const int bin = u->CustomBinCode();

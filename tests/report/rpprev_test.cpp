@@ -2418,3 +2418,58 @@ TEST_F(RpPreviewWindow, AWindowFreedWhileThePageNumberIsAskedSelectsNothing) {
     EXPECT_EQ(Shown.Get(), nullptr);
     Pump();
 }
+
+// The report's printer-settings handler runs as the printer chosen in the setup is read and as a
+// print begins (from the report or from the stored pages): one that frees the window, the report
+// (with its form) or both ends the command there, instead of going on through the freed window or
+// printer; a window that stays takes commands again.
+TEST_F(RpPreviewWindow, APrinterSettingsHandlerFreeingTheWindowOrReportEndsTheCommand) {
+    enum TCommand { Setup, Print, PrintPages };
+    enum TWhat { Window, Report, Both };
+    for (const TCommand Command : {Setup, Print, PrintPages}) {
+        for (const TWhat What : {Window, Report, Both}) {
+            SCOPED_TRACE(testing::Message() << "command " << int(Command) << ", freed " << int(What));
+            TFakePrinterScope fake;
+            TScriptedResponder R;
+            TResponderScope scope(&R);
+            auto F = std::make_unique<PreviewFixture>();
+            TOwned<TComponent> Holder = NewOwned<TComponent>(nullptr);
+            F->Report->PrintAfterSetup = true;
+            F->Report->Prepare();
+            TRpStandardPreview* W =
+                TRpStandardPreview::CreatePreview(What == Both ? F->Root.get() : Holder.get(), F->Report->RpPrinter());
+            TWeakRef<TRpStandardPreview> Shown(W);
+            TWeakRef<TCustomRpReport> Rep(F->Report);
+            W->Show();
+            Pump();
+            PrintFromPagesFlag = Command == PrintPages;
+            int Calls = 0;
+            auto Free = [&](TObject*, bool&, TDeviceMode*) {
+                if (Calls++) return;
+                if (What == Window) Holder.reset();
+                else F.reset();
+            };
+            if (Command == Setup) {
+                R.AnswerDialog([](TCommonDialog*) { return true; });
+                F->Report->OnGetPrinterSettings = Free;
+            } else {
+                F->Report->OnApplyPrinterSettings = Free;
+            }
+            try {
+                if (Command == Setup) W->PrintSetupClick(W->PrintSetup);
+                else W->PrintClick(W->Print);
+            } catch (const EAbort&) {
+            }
+            PrintFromPagesFlag = false;
+            EXPECT_EQ(Calls, 1);
+            EXPECT_EQ(bool(Shown), What == Report);
+            EXPECT_EQ(bool(Rep), What == Window);
+            EXPECT_FALSE(::Printer()->Printing());
+            if (Shown) {
+                EXPECT_TRUE(Shown->ExitButton->Enabled());
+                Shown->Close();
+            }
+            Pump();
+        }
+    }
+}
