@@ -967,7 +967,9 @@ TEST(RpComposite, AnotherRunAskedForWhileTheDocumentIsMadeLeavesItWhole) {
             } else {
                 EXPECT_TRUE(Device.Backend.Jobs.empty());
             }
-            if (Op != OpExport) EXPECT_EQ(Composite->PageCount(), 1);
+            if (Op != OpExport) {
+                EXPECT_EQ(Composite->PageCount(), 1);
+            }
             for (const TLinesReport* R : {&A, &B}) {
                 EXPECT_TRUE(R->Report->Available());
                 EXPECT_EQ(R->Report->RpPrinter(), nullptr);
