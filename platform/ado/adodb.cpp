@@ -476,8 +476,13 @@ void TADOConnection::DoDisconnect() {
     const TWeakRef<TADOConnection> alive(this);
     if (BeforeDisconnect) BeforeDisconnect(this);
     if (!alive) return;
-    for (TCustomADODataSet* d : std::vector<TCustomADODataSet*>(FDataSets))
+    // A dataset's close handlers may free another of them (it leaves the list, and is passed over)
+    // or the connection itself (then nothing of it is read further).
+    for (TCustomADODataSet* d : std::vector<TCustomADODataSet*>(FDataSets)) {
+        if (std::find(FDataSets.begin(), FDataSets.end(), d) == FDataSets.end()) continue;
         if (d->Active()) d->Close();
+        if (!alive) return;
+    }
     FClient.Close();
     if (OnDisconnect) {
         TEventStatus status = esOK;
