@@ -364,7 +364,10 @@ void TADOInlineConnectionVz::InternalSetConnected(bool Value) { FConnection->Set
 
 void TADOInlineConnectionVz::SetConnectionString(const String& Value) {
     if (Value == FConnectionString) return;
+    // The close's handlers may free the provider, and this connection with it.
+    const TWeakRef<TADOConnectionProviderVz> alive(FProvider);
     FConnection->Close();
+    if (!alive) return;
     FConnectionString = Value;
     FConnection->SetConnectionString(Value);
 }

@@ -898,6 +898,24 @@ TEST_F(SqlProviderTest, AWaitingDataSetWhoseOpeningFreesTheProviderEndsTheRound)
     for (auto& x : t) x->SetDataDriver(nullptr);
 }
 
+// A new inline connection string closes the open connection first; a disconnect handler that
+// frees the provider there ends the change: nothing of the freed connection is written.
+TEST_F(SqlProviderTest, ADisconnectHandlerThatFreesTheProviderEndsTheConnectionStringChange) {
+    Prov->SetConnection(nullptr);
+    Prov->InlineConnection()->SetConnectionString(OdbcString());
+    Prov->InlineConnection()->Open();
+    ASSERT_TRUE(Prov->InlineConnection()->Connected());
+    int disconnected = 0;
+    Prov->SetOnInlineConnectionDisconnect([&](TADOConnection*, TEventStatus&) {
+        ++disconnected;
+        Prov.reset();
+    });
+    TADOInlineConnectionVz* inl = Prov->InlineConnection();
+    inl->SetConnectionString(OdbcString() + u";"_S);
+    EXPECT_EQ(disconnected, 1);
+    EXPECT_EQ(Prov, nullptr);
+}
+
 // The server ends the session while an apply writes through the provider: the update-error
 // handler hears of the record, but whatever it answers the apply fails with the lost connection,
 // the transaction is gone with the session (nothing of it stays), every change stays in the log,
