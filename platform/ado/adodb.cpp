@@ -339,7 +339,9 @@ TADOConnection::~TADOConnection() = default;
 
 void TADOConnection::BeforeDestruction() {
     // datasets and commands let go of the connection through the removal notification
-    for (TCustomADODataSet* d : std::vector<TCustomADODataSet*>(FDataSets)) d->SetConnection(nullptr);
+    // (a dataset's close handlers may free another: it has left the list then, and is passed over)
+    for (TCustomADODataSet* d : std::vector<TCustomADODataSet*>(FDataSets))
+        if (std::find(FDataSets.begin(), FDataSets.end(), d) != FDataSets.end()) d->SetConnection(nullptr);
     for (TADOCommand* c : std::vector<TADOCommand*>(FCommands)) c->SetConnection(nullptr);
     FClient.Close();
     inherited::BeforeDestruction();

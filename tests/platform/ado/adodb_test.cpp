@@ -860,6 +860,24 @@ TEST_F(AdoTest, ADataSetsCloseHandlerThatFreesAnotherOrTheConnectionEndsCleanly)
     }
 }
 
+// Freeing a connection lets go of its open datasets, closing them; a close handler there that
+// frees another of them leaves that one passed over.
+TEST_F(AdoTest, FreeingAConnectionWhoseDataSetsCloseHandlerFreesAnotherEndsCleanly) {
+    auto first = Query(QStringLiteral("select 1 as one"));
+    auto second = Query(QStringLiteral("select 2 as two"));
+    auto third = Query(QStringLiteral("select 3 as three"));
+    first->Open();
+    second->Open();
+    third->Open();
+    first->AfterClose = [&](TDataSet*) { second.reset(); };
+    Conn.reset();
+    EXPECT_EQ(second, nullptr);
+    EXPECT_FALSE(first->Active());
+    EXPECT_FALSE(third->Active());
+    EXPECT_EQ(first->Connection(), nullptr);
+    EXPECT_EQ(third->Connection(), nullptr);
+}
+
 // A connection's and a command's timeouts set by the program bound the connect and the wait for
 // a statement: one still running then is cancelled on the server and fails as timed out, and the
 // connection goes on. Left at their defaults, the process's limits hold.
