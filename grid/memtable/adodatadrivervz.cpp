@@ -6,6 +6,7 @@
 #include "platform/db/params.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 namespace {
@@ -363,7 +364,10 @@ void TADOInlineConnectionVz::InternalSetConnected(bool Value) { FConnection->Set
 
 void TADOInlineConnectionVz::SetConnectionString(const String& Value) {
     if (Value == FConnectionString) return;
+    // The close's handlers may free the provider, and this connection with it.
+    const TWeakRef<TADOConnectionProviderVz> alive(FProvider);
     FConnection->Close();
+    if (!alive) return;
     FConnectionString = Value;
     FConnection->SetConnectionString(Value);
 }
@@ -428,13 +432,36 @@ void TADOInlineConnectionVz::ConnectionBeforeConnect(TObject*) {
 
 void TADOInlineConnectionVz::ConnectionAfterConnect(TObject*) {
     // Each leaves the list as it opens, so one freed meanwhile (an opening's handlers may free
-    // another) has left it through the provider's notification and is never reached.
+    // another) has left it through the provider's notification and is never reached. One that
+    // fails to open does not keep the others waiting: the connection is open, every waiting
+    // dataset is tried, the provider hears of the connection, and then the first failure is raised.
+    // An opening's handlers may also free the provider, and this connection with it: then the
+    // rest of the list went with it.
+    const TWeakRef<TADOConnectionProviderVz> alive(FProvider);
+    std::exception_ptr failure;
     while (!FPostponedDataSets.empty()) {
         TDataSet* d = FPostponedDataSets.front();
         FPostponedDataSets.erase(FPostponedDataSets.begin());
-        d->Open();
+        try {
+            d->Open();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+        if (!alive) break;
     }
-    if (FProvider->InlineConnectionAfterConnect) FProvider->InlineConnectionAfterConnect(this);
+    if (!alive) {
+        if (failure) std::rethrow_exception(failure);
+        return;
+    }
+    if (!failure) {
+        if (FProvider->InlineConnectionAfterConnect) FProvider->InlineConnectionAfterConnect(this);
+        return;
+    }
+    try {
+        if (FProvider->InlineConnectionAfterConnect) FProvider->InlineConnectionAfterConnect(this);
+    } catch (...) {
+    }
+    std::rethrow_exception(failure);
 }
 
 // ---- TADOConnectionProviderVz -------------------------------------------------------------------

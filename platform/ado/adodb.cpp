@@ -339,7 +339,9 @@ TADOConnection::~TADOConnection() = default;
 
 void TADOConnection::BeforeDestruction() {
     // datasets and commands let go of the connection through the removal notification
-    for (TCustomADODataSet* d : std::vector<TCustomADODataSet*>(FDataSets)) d->SetConnection(nullptr);
+    // (a dataset's close handlers may free another: it has left the list then, and is passed over)
+    for (TCustomADODataSet* d : std::vector<TCustomADODataSet*>(FDataSets))
+        if (std::find(FDataSets.begin(), FDataSets.end(), d) != FDataSets.end()) d->SetConnection(nullptr);
     for (TADOCommand* c : std::vector<TADOCommand*>(FCommands)) c->SetConnection(nullptr);
     FClient.Close();
     inherited::BeforeDestruction();
@@ -476,8 +478,13 @@ void TADOConnection::DoDisconnect() {
     const TWeakRef<TADOConnection> alive(this);
     if (BeforeDisconnect) BeforeDisconnect(this);
     if (!alive) return;
-    for (TCustomADODataSet* d : std::vector<TCustomADODataSet*>(FDataSets))
+    // A dataset's close handlers may free another of them (it leaves the list, and is passed over)
+    // or the connection itself (then nothing of it is read further).
+    for (TCustomADODataSet* d : std::vector<TCustomADODataSet*>(FDataSets)) {
+        if (std::find(FDataSets.begin(), FDataSets.end(), d) == FDataSets.end()) continue;
         if (d->Active()) d->Close();
+        if (!alive) return;
+    }
     FClient.Close();
     if (OnDisconnect) {
         TEventStatus status = esOK;

@@ -833,6 +833,89 @@ TEST_F(SqlProviderTest, AWaitingDataSetFreedWhileTheOthersOpenIsLetGo) {
         if (x) x->SetDataDriver(nullptr);
 }
 
+// One waiting dataset that fails to open keeps none of the others waiting: each is tried in turn,
+// the connection stays open, the provider's after-connect handler runs, and the connect call then
+// raises the failure of the one that did not open.
+TEST_F(SqlProviderTest, AWaitingDataSetThatFailsToOpenLeavesTheOthersOpenAndTheConnectionUp) {
+    Prov->SetConnection(nullptr);
+    Prov->InlineConnection()->SetConnectionString(OdbcString());
+    TOwned<TADODataDriverVz> drv[3];
+    TOwned<TMemTableVz> t[3];
+    for (int i = 0; i < 3; ++i) {
+        drv[i] = NewOwned<TADODataDriverVz>(nullptr);
+        drv[i]->SetConnectionProvider(Prov.get());
+        drv[i]->SelectCommand()->SetCommandText(i == 1 ? u"select id from prv_no_such_table"_S
+                                                       : u"select id, name from prv_t order by id"_S);
+        t[i] = NewOwned<TMemTableVz>(nullptr);
+        t[i]->SetFetchAllOnOpen(true);
+        t[i]->SetDataDriver(drv[i].get());
+        ASSERT_TRUE(drv[i]->ConnectionIsPostponed());
+        drv[i]->AddPostponedActivationDataSet(t[i].get());
+    }
+    int after = 0;
+    Prov->InlineConnectionAfterConnect = [&](TObject*) { ++after; };
+    String message;
+    try {
+        Prov->InlineConnection()->Open();
+        ADD_FAILURE() << "a dataset that failed to open went unreported";
+    } catch (const Exception& e) {
+        message = e.Message();
+    }
+    EXPECT_TRUE(message.contains(u"prv_no_such_table"_S)) << message.toStdString();
+    EXPECT_TRUE(Prov->InlineConnection()->Connected());
+    EXPECT_FALSE(drv[0]->ConnectionIsPostponed());
+    EXPECT_EQ(after, 1);
+    EXPECT_TRUE(t[0]->Active());
+    EXPECT_FALSE(t[1]->Active());
+    EXPECT_TRUE(t[2]->Active());
+    EXPECT_EQ(t[2]->RecordCount(), 3);
+    EXPECT_TRUE(Prov->InlineConnection()->PostponedDataSets().empty());
+    for (auto& x : t) x->SetDataDriver(nullptr);
+}
+
+// A waiting dataset's opening that frees the provider (and its inline connection with it) ends
+// the round: nothing of the freed connection is read afterwards.
+TEST_F(SqlProviderTest, AWaitingDataSetWhoseOpeningFreesTheProviderEndsTheRound) {
+    Prov->SetConnection(nullptr);
+    Prov->InlineConnection()->SetConnectionString(OdbcString());
+    TOwned<TADODataDriverVz> drv[2];
+    TOwned<TMemTableVz> t[2];
+    for (int i = 0; i < 2; ++i) {
+        drv[i] = NewOwned<TADODataDriverVz>(nullptr);
+        drv[i]->SetConnectionProvider(Prov.get());
+        drv[i]->SelectCommand()->SetCommandText(u"select id, name from prv_t order by id"_S);
+        t[i] = NewOwned<TMemTableVz>(nullptr);
+        t[i]->SetFetchAllOnOpen(true);
+        t[i]->SetDataDriver(drv[i].get());
+        drv[i]->AddPostponedActivationDataSet(t[i].get());
+    }
+    t[0]->AfterOpen = [&](TDataSet*) { Prov.reset(); };
+    TADOInlineConnectionVz* inl = Prov->InlineConnection();
+    inl->Open();
+    EXPECT_EQ(Prov, nullptr);
+    EXPECT_TRUE(t[0]->Active());
+    EXPECT_FALSE(t[1]->Active());
+    for (auto& x : t) x->SetDataDriver(nullptr);
+}
+
+// A new inline connection string closes the open connection first; a disconnect handler that
+// frees the provider there ends the change: nothing of the freed connection is written.
+TEST_F(SqlProviderTest, ADisconnectHandlerThatFreesTheProviderEndsTheConnectionStringChange) {
+    Prov->SetConnection(nullptr);
+    Prov->InlineConnection()->SetConnectionString(OdbcString());
+    Prov->InlineConnection()->Open();
+    ASSERT_TRUE(Prov->InlineConnection()->Connected());
+    int disconnected = 0;
+    Prov->SetOnInlineConnectionDisconnect([&](TADOConnection*, TEventStatus&) {
+        ++disconnected;
+        Prov.reset();
+    });
+    TADOInlineConnectionVz* inl = Prov->InlineConnection();
+    inl->SetConnectionString(OdbcString() + u";"_S);
+    EXPECT_EQ(disconnected, 1);
+    EXPECT_EQ(Prov, nullptr);
+}
+
 // The server ends the session while an apply writes through the provider: the update-error
 // handler hears of the record, but whatever it answers the apply fails with the lost connection,
 // the transaction is gone with the session (nothing of it stays), every change stays in the log,

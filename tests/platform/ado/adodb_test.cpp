@@ -826,6 +826,58 @@ TEST_F(AdoTest, ConnectionEventsTransactionsAndCatalog) {
     EXPECT_THROW(q->Open(), EDatabaseError);
 }
 
+// A dataset's close handler, run as the connection closes its datasets, that frees another of them
+// or the connection itself: the freed dataset is passed over, and a freed connection ends the close.
+TEST_F(AdoTest, ADataSetsCloseHandlerThatFreesAnotherOrTheConnectionEndsCleanly) {
+    for (bool freeConnection : {false, true}) {
+        SCOPED_TRACE(freeConnection ? "frees the connection" : "frees the next dataset");
+        if (!Conn) {
+            Conn.reset(New<TADOConnection>(nullptr));
+            Conn->SetLoginPrompt(false);
+            Conn->SetConnectionString(QString::fromStdString(Db().OdbcConnectionString()));
+        }
+        auto first = Query(QStringLiteral("select 1 as one"));
+        auto second = Query(QStringLiteral("select 2 as two"));
+        first->Open();
+        second->Open();
+        int after = 0;
+        Conn->AfterDisconnect = [&](TObject*) { ++after; };
+        first->AfterClose = [&](TDataSet*) {
+            if (freeConnection) Conn.reset();
+            else second.reset();
+        };
+        Conn->Close();
+        EXPECT_FALSE(first->Active());
+        if (freeConnection) {
+            EXPECT_EQ(Conn, nullptr);
+            EXPECT_EQ(after, 0);
+            EXPECT_EQ(second->Connection(), nullptr);
+        } else {
+            EXPECT_EQ(second, nullptr);
+            EXPECT_FALSE(Conn->Connected());
+            EXPECT_EQ(after, 1);
+        }
+    }
+}
+
+// Freeing a connection lets go of its open datasets, closing them; a close handler there that
+// frees another of them leaves that one passed over.
+TEST_F(AdoTest, FreeingAConnectionWhoseDataSetsCloseHandlerFreesAnotherEndsCleanly) {
+    auto first = Query(QStringLiteral("select 1 as one"));
+    auto second = Query(QStringLiteral("select 2 as two"));
+    auto third = Query(QStringLiteral("select 3 as three"));
+    first->Open();
+    second->Open();
+    third->Open();
+    first->AfterClose = [&](TDataSet*) { second.reset(); };
+    Conn.reset();
+    EXPECT_EQ(second, nullptr);
+    EXPECT_FALSE(first->Active());
+    EXPECT_FALSE(third->Active());
+    EXPECT_EQ(first->Connection(), nullptr);
+    EXPECT_EQ(third->Connection(), nullptr);
+}
+
 // A connection's and a command's timeouts set by the program bound the connect and the wait for
 // a statement: one still running then is cancelled on the server and fails as timed out, and the
 // connection goes on. Left at their defaults, the process's limits hold.
