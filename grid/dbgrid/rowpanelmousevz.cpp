@@ -587,8 +587,11 @@ void TDBGridRowPanelsVz::FinishRowPanelColumnMoving(bool Drop) {
     }
     H().Columns()->EndUpdate();
     SetInRowPanelCol(moved->Index());
-    // A level's box dragged out: its column shows at the place it was let go.
+    // A level's box dragged out: its column shows at the place it was let go. The grouping's change
+    // handler may free the grid (a window closed by it): the drop ends there.
+    const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
     H().ColumnDragEnded(true);
+    if (!alive) return;
     Grid().UpdateDesigner();
     Grid().Invalidate();
 }

@@ -440,7 +440,7 @@ namespace {
 // the column away (a window closed, the grouping or the columns set anew): the mouse's work ends
 // there.
 TEST_F(GroupPanelFixture, AHandlerThatFreesTheGridOrRegroupsItEndsTheDropOrTheClick) {
-    enum What { wTitleDropped, wBoxClicked };
+    enum What { wTitleDropped, wBoxClicked, wBoxDraggedOut };
     enum Does { dFreesGrid, dUngroups, dFreesColumn };
     struct Case {
         const char* Name;
@@ -448,6 +448,8 @@ TEST_F(GroupPanelFixture, AHandlerThatFreesTheGridOrRegroupsItEndsTheDropOrTheCl
         Does Handler;
     } cases[] = {
         {"a title dropped, its column freed", wTitleDropped, dFreesColumn},
+        {"a title dropped, the grid freed", wTitleDropped, dFreesGrid},
+        {"a box dragged out, the grid freed", wBoxDraggedOut, dFreesGrid},
         {"a box clicked, the grid freed", wBoxClicked, dFreesGrid},
         {"a box clicked, the grouping dropped", wBoxClicked, dUngroups},
     };
@@ -482,6 +484,15 @@ TEST_F(GroupPanelFixture, AHandlerThatFreesTheGridOrRegroupsItEndsTheDropOrTheCl
             G->OnTitleBtnClick = [&](TObject*, int, TColumnVz*) { act(); };
             Press(box);
             Release(box);
+        } else if (c.Action == wBoxDraggedOut) {
+            G->OnActiveGroupingStructChanged = [&](TObject*) {
+                if (calls == 0) act();
+            };
+            const QPoint below(G->CellRect(G->DataColToGridCol(2), 0).Left + 2, G->CellRect(0, 3).Top + 3);
+            Press(box);
+            DragTo(QPoint(box.x() + 10, box.y()));
+            DragTo(below);
+            Release(below);
         } else {
             G->OnActiveGroupingStructChanged = [&](TObject*) {
                 if (calls == 0) act();
