@@ -353,7 +353,10 @@ bool TDBGridRowPanelsVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift,
             TrackRowPanelColumnMoving(X, Y);  // becomes a drop into the grouping panel
             return false;
         }
+        // A level's box dragged out ungroups: the grouping's change handler may free the grid.
+        const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
         FinishRowPanelColumnMoving(true);
+        if (!alive) return true;
         H().TitlePress().SetPressedDataCol(-1);
         H().ControlMouseUp(Button, Shift, X, Y);
         return true;
