@@ -728,8 +728,10 @@ void TDBGridInnerVz::GroupLookChanged(TCustomDBGridVz& G) { G.GroupLookChanged()
 void TDBGridInnerVz::RegroupKeepingTypedEdit(TCustomDBGridVz* G, const std::function<void()>& Regroup) {
     if (!G || G->ComponentState().Contains(csDestroying)) return Regroup();
     const TCustomDBGridVz::TTypedEditVz typed = G->TakeTypedEdit();
+    // The grouping's change handler may free the grid (a window closed by it): no text to give back.
+    const TWeakRef<TCustomDBGridVz> alive(G);
     Regroup();
-    G->GiveTypedEditBack(typed);
+    if (alive) G->GiveTypedEditBack(typed);
 }
 
 void TDBGridInnerVz::HotTrackDataCellColor(TCustomDBGridVz& G, int DataCol, int DataRow, TColor& AColor) {

@@ -27,6 +27,8 @@ public:
         FGrid->BeginUpdate();
     }
     ~TLayoutRestoreScopeVz() {
+        // A field's handler run as the typed text was written may have freed the grid.
+        if (!FGrid) return;
         try {
             FGrid->EndUpdate();
             if (FAutoFit) FGrid->SetAutoFitColWidths(true);
@@ -38,7 +40,7 @@ public:
     TLayoutRestoreScopeVz& operator=(const TLayoutRestoreScopeVz&) = delete;
 
 private:
-    TCustomDBGridVz* FGrid;  // for the call
+    TWeakRef<TCustomDBGridVz> FGrid;
     bool FAutoFit;
 };
 }  // namespace
@@ -95,7 +97,9 @@ void TCustomDBGridVz::SaveColumnsLayout(TCustomIniFile* ACustIni, const String& 
 
 void TCustomDBGridVz::RestoreColumnRecords(const TLayoutReadVz& Read, TColumnVzRestoreParams P) {
     // What was typed goes into its own column before the columns change places under the editor.
-    if (HandleAllocated() && EditorMode()) PostCellEdit();
+    // A field's handler run by the write may free the grid (a window closed by it): the restore
+    // ends there.
+    if (HandleAllocated() && EditorMode() && !PostCellEdit()) return;
     const std::vector<TColumnVz*> keyed = KeyedColumnsVz(Columns());
     std::map<TColumnVz*, int> pendingSort;
     std::vector<std::pair<TColumnVz*, int>> target = PresentIndexesVz(Columns());
@@ -168,8 +172,10 @@ void TCustomDBGridVz::SaveGridLayout(TCustomIniFile* ACustIni, const String& Sec
 
 void TCustomDBGridVz::RestoreGridLayout(TCustomIniFile* ACustIni, const String& Section, TDBGridVzRestoreParams P) {
     TLayoutRestoreScopeVz scope(this);
+    const TWeakRef<TCustomDBGridVz> alive(this);
     RestoreColumnRecords([&](const String& Key) { return ACustIni->ReadString(Section, Key, String()); },
                          GridToColumnRestoreParamsVz(P));
+    if (!alive) return;
     RestoreGridRecord(ACustIni->ReadString(Section, GridLayoutRecordKeyVz(), String()), P);
 }
 
@@ -205,8 +211,10 @@ void TCustomDBGridVz::SaveGridLayout(TRegIniFile* ARegIni) {
 void TCustomDBGridVz::RestoreGridLayout(TRegIniFile* ARegIni, TDBGridVzRestoreParams P) {
     const String section = DefaultLayoutSection();
     TLayoutRestoreScopeVz scope(this);
+    const TWeakRef<TCustomDBGridVz> alive(this);
     RestoreColumnRecords([&](const String& Key) { return ARegIni->ReadString(section, Key, String()); },
                          GridToColumnRestoreParamsVz(P));
+    if (!alive) return;
     RestoreGridRecord(ARegIni->ReadString(section, String(), String()), P);
 }
 
@@ -327,7 +335,7 @@ void TCustomDBGridVz::ReadGridSettings(TSettingsKeeperVz* Keeper, TDBGridVzSetti
 }
 
 void TCustomDBGridVz::ReadColumnsSettings(TSettingsKeeperVz* Keeper, TColumnVzSettingsKeeperOptions ColumnOptions) {
-    if (HandleAllocated() && EditorMode()) PostCellEdit();
+    if (HandleAllocated() && EditorMode() && !PostCellEdit()) return;
     TLayoutRestoreScopeVz scope(this);
     const std::vector<TSettingsPairVz> pairs = ColumnLayoutSettingsInOrderVz(Keeper);
     bool filterChanged = false;

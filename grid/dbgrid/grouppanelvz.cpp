@@ -477,8 +477,9 @@ void TDBGridGroupPanelVz::Drop(TShiftState, int X, bool ADrop, int Y) {
     if (!FHost->CanGroupByColumn(column->Index()))
         throw Exception(GetViZevLanguageConsts()->GroupingByThisColumnIsNotPossibleVz());
     const int at = collectionIndex(index);
-    // The grouping's change handler may take the column away (the columns built anew): the drop
-    // ends there.
+    // The grouping's change handler may free the grid (a window closed by it) or take the column
+    // away (the columns built anew): the drop ends there.
+    const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
     const int columnID = column->ID();
     levels->BeginUpdate();
     try {
@@ -490,7 +491,7 @@ void TDBGridGroupPanelVz::Drop(TShiftState, int X, bool ADrop, int Y) {
         throw;
     }
     levels->EndUpdate();
-    if (!FHost->Columns()->FindItemID(columnID)) return;
+    if (!alive || !FHost->Columns()->FindItemID(columnID)) return;
     TDBGridColumnsVz* columns = FHost->Columns();
     int visible = 0;
     for (int i = 0; i < columns->Count(); ++i)
@@ -573,15 +574,18 @@ void TDBGridGroupPanelVz::ColumnDragEnded() {
     TDBGridVzDataGroupLevelVz* level = ActiveLevel(moving);
     if (!level) return;
     TCustomDBAxisGridVz& grid = Grid();
+    // The grouping's change handler may free the grid (a window closed by it): the drop ends there.
+    const TWeakRef<TCustomDBAxisGridVz> alive(&grid);
     grid.LockPaint();
     try {
         FHost->HideRowDetailPanel();
         if (TColumnVz* column = level->GridColumn()) column->SetVisible(true);
         level->Free();
     } catch (...) {
-        grid.UnlockPaint();
+        if (alive) grid.UnlockPaint();
         throw;
     }
+    if (!alive) return;
     grid.UnlockPaint();
     grid.Invalidate();
 }

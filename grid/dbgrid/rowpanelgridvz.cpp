@@ -182,8 +182,11 @@ std::unique_ptr<IDBGridRowPanelsHostVz> NewDBGridRowPanelsHostVz(TCustomDBGridVz
 
 void TGridRowPanelVz::SetActive(bool Value) {
     if (FActive == Value) return;
-    // What was typed goes into its own column before the columns change places under the editor.
+    // What was typed goes into its own column before the columns change places under the editor;
+    // a field's handler run by the write may free the grid: the switch ends there.
+    const TWeakRef<TCustomDBGridVz> alive(FGrid);
     FGrid->RowPanels()->ModeSwitching();
+    if (!alive) return;
     // The column selected before becomes the one current inside the panel, and back.
     const int selected = FGrid->SelectedIndex();
     FActive = Value;

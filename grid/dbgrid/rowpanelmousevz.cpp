@@ -353,7 +353,10 @@ bool TDBGridRowPanelsVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift,
             TrackRowPanelColumnMoving(X, Y);  // becomes a drop into the grouping panel
             return false;
         }
+        // A level's box dragged out ungroups: the grouping's change handler may free the grid.
+        const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
         FinishRowPanelColumnMoving(true);
+        if (!alive) return true;
         H().TitlePress().SetPressedDataCol(-1);
         H().ControlMouseUp(Button, Shift, X, Y);
         return true;
@@ -587,8 +590,11 @@ void TDBGridRowPanelsVz::FinishRowPanelColumnMoving(bool Drop) {
     }
     H().Columns()->EndUpdate();
     SetInRowPanelCol(moved->Index());
-    // A level's box dragged out: its column shows at the place it was let go.
+    // A level's box dragged out: its column shows at the place it was let go. The grouping's change
+    // handler may free the grid (a window closed by it): the drop ends there.
+    const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
     H().ColumnDragEnded(true);
+    if (!alive) return;
     Grid().UpdateDesigner();
     Grid().Invalidate();
 }

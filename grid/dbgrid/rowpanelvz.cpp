@@ -47,7 +47,13 @@ TDBGridRowPanelsVz::~TDBGridRowPanelsVz() {
 TCustomDBAxisGridVz& TDBGridRowPanelsVz::Grid() const { return FHost->Control(); }
 
 void TDBGridRowPanelsVz::ModeSwitching() {
-    if (Grid().HandleAllocated() && Grid().EditorMode()) H().PostCellEdit();
+    if (Grid().HandleAllocated() && Grid().EditorMode()) {
+        // A field's handler run by the write may free the grid (a window closed by it): the switch
+        // ends there.
+        const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
+        H().PostCellEdit();
+        if (!alive) return;
+    }
     // A cell dragged or a title edge sized as the mode switches ends there: its places and edges
     // are the layout's that goes, and the release comes to the other one.
     FinishRowPanelColumnMoving(false);

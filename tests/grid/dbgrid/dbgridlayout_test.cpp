@@ -285,6 +285,57 @@ TEST_F(GridLayout, AValueTypedBeforeARestoreGoesIntoItsOwnField) {
     }
 }
 
+// A field's handler run as the typed text is written before a restore may free the grid (a window
+// closed by it): the restore ends there, and nothing of the grid is touched after it went.
+TEST_F(GridLayout, AFieldHandlerThatFreesTheGridAsARestoreWritesTheTypedTextEndsTheRestore) {
+    G->SaveGridLayoutIni(Ini, u"L"_S, true);
+    auto keeper = NewOwned<TSettingsKeeperVz>();
+    G->WriteSettings(keeper.get(), TDBGridVzSettingsKeeperOptions{}, TColumnVzSettingsKeeperOptions{cskoColIndexVz});
+    struct Case {
+        const char* Name;
+        std::function<void(TDBGridVz*)> Restore;
+    } cases[] = {
+        {"columns from an INI file",
+         [&](TDBGridVz* g) { g->RestoreColumnsLayoutIni(Ini, u"L"_S, TColumnVzRestoreParams{crpColIndexVz}); }},
+        {"the grid from an INI file",
+         [&](TDBGridVz* g) { g->RestoreGridLayoutIni(Ini, u"L"_S, TDBGridVzRestoreParams{grpColIndexVz, grpRowHeightVz}); }},
+        {"a settings keeper",
+         [&](TDBGridVz* g) {
+             g->ReadSettings(keeper.get(), TDBGridVzSettingsKeeperOptions{},
+                             TColumnVzSettingsKeeperOptions{cskoColIndexVz});
+         }},
+    };
+    Show();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (T->State() != dsBrowse) T->Cancel();
+        if (!G) {
+            G = MakeGrid(u"Again"_S + IntToStr(++n));
+            Customise(G);
+            Application->ProcessMessages();
+        }
+        G->SetFocus();
+        T->First();
+        G->SetSelectedIndex(2);
+        Application->ProcessMessages();
+        sdelka::test::SendKey(QApplication::focusWidget(), Qt::Key_unknown, Qt::NoModifier, QStringLiteral("7"));
+        Application->ProcessMessages();
+        ASSERT_TRUE(G->EditorMode());
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        T->FieldByName(u"C2"_S)->OnValidate = [&](TField*) {
+            ++calls;
+            std::exchange(G, nullptr)->Free();
+        };
+        c.Restore(alive);
+        T->FieldByName(u"C2"_S)->OnValidate = nullptr;
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+    }
+}
+
 TEST_F(GridLayout, RestoreTakesOnlyWhatItIsAskedFor) {
     Arrange(G);
     G->SaveColumnsLayoutIni(Ini, u"L"_S, true);

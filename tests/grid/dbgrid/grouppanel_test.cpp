@@ -440,7 +440,7 @@ namespace {
 // the column away (a window closed, the grouping or the columns set anew): the mouse's work ends
 // there.
 TEST_F(GroupPanelFixture, AHandlerThatFreesTheGridOrRegroupsItEndsTheDropOrTheClick) {
-    enum What { wTitleDropped, wBoxClicked };
+    enum What { wTitleDropped, wBoxClicked, wBoxDraggedOut, wBoxDraggedIntoPanels };
     enum Does { dFreesGrid, dUngroups, dFreesColumn };
     struct Case {
         const char* Name;
@@ -448,6 +448,9 @@ TEST_F(GroupPanelFixture, AHandlerThatFreesTheGridOrRegroupsItEndsTheDropOrTheCl
         Does Handler;
     } cases[] = {
         {"a title dropped, its column freed", wTitleDropped, dFreesColumn},
+        {"a title dropped, the grid freed", wTitleDropped, dFreesGrid},
+        {"a box dragged out, the grid freed", wBoxDraggedOut, dFreesGrid},
+        {"a box dragged into the record panels, the grid freed", wBoxDraggedIntoPanels, dFreesGrid},
         {"a box clicked, the grid freed", wBoxClicked, dFreesGrid},
         {"a box clicked, the grouping dropped", wBoxClicked, dUngroups},
     };
@@ -482,6 +485,21 @@ TEST_F(GroupPanelFixture, AHandlerThatFreesTheGridOrRegroupsItEndsTheDropOrTheCl
             G->OnTitleBtnClick = [&](TObject*, int, TColumnVz*) { act(); };
             Press(box);
             Release(box);
+        } else if (c.Action == wBoxDraggedOut || c.Action == wBoxDraggedIntoPanels) {
+            if (c.Action == wBoxDraggedIntoPanels) {
+                G->RowPanel()->SetActive(true);
+                Application->ProcessMessages();
+            }
+            // The panels change the titles' height: the box is where it shows now.
+            const QPoint from = Box(0);
+            G->OnActiveGroupingStructChanged = [&](TObject*) {
+                if (calls == 0) act();
+            };
+            const QPoint below(G->CellRect(G->DataColToGridCol(2), 0).Left + 2, G->CellRect(0, 3).Top + 3);
+            Press(from);
+            DragTo(QPoint(from.x() + 10, from.y()));
+            DragTo(below);
+            Release(below);
         } else {
             G->OnActiveGroupingStructChanged = [&](TObject*) {
                 if (calls == 0) act();

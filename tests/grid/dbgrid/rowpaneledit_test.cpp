@@ -372,3 +372,25 @@ TEST_F(RowPanelEdit, AHandlerThatFreesTheGridAsAPressWritesTheCellEndsThePressTh
 }
 
 }  // namespace
+
+namespace {
+
+// A field's handler that frees the grid (a window closed by it) as the switch out of the panels
+// writes the typed text ends the switch there.
+TEST_F(RowPanelEdit, AFieldHandlerThatFreesTheGridAsTheModeSwitchesEndsTheSwitch) {
+    EditCell(1, "C4", "12");
+    const TWeakRef<TDBGridVz> alive(G);
+    int calls = 0;
+    T->FieldByName(u"C4"_S)->OnValidate = [&](TField*) {
+        ++calls;
+        std::exchange(G, nullptr)->Free();
+    };
+    alive->RowPanel()->SetActive(false);
+    Application->ProcessMessages();
+    T->FieldByName(u"C4"_S)->OnValidate = nullptr;
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(alive);
+    if (T->State() != dsBrowse) T->Cancel();
+}
+
+}  // namespace
