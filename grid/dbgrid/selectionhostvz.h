@@ -35,7 +35,7 @@ public:
     TGridRect SelGridRect(const TSelRangeVz& Range) override;
     IMemTableVz* SelMemTable() override;
     int SelCompareRows(const TBookmark& A, const TBookmark& B) override;
-    bool SelRowsReordered() override;
+    std::vector<int> SelShownRanks() override;
 
 private:
     int CompareRows(const TBookmark& A, const TBookmark& B) const;

@@ -112,15 +112,27 @@ std::vector<TBookmark> TDBGridVzSelectionRect::Rows(TDataSet* DataSet) {
     const TBookmark Top = TopRow();
     const TBookmark Bottom = BottomRow();
     if (!DataSet->BookmarkValid(Top) || !DataSet->BookmarkValid(Bottom)) return Rows;
-    if (FGrid->SelRowsReordered()) {
-        // The records the grid shows between the corners, in the order it shows them.
-        for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
-            TBookmark Row = DataSet->Bookmark();
-            if (CompareRows(Top, Row) <= 0 && CompareRows(Row, Bottom) <= 0) Rows.push_back(std::move(Row));
+    if (const std::vector<int> Rank = FGrid->SelShownRanks(); !Rank.empty()) {
+        // The records the grid shows between the corners, in the order it shows them: each record's
+        // place is read once (a comparison of two records of one shut group walks the tree).
+        IMemTableVz* Table = FGrid->SelMemTable();
+        const auto RankOf = [&](const TBookmark& B) {
+            const int At = Table ? Table->InstantReadIndexOfBookmark(B) : -1;
+            return At >= 0 && std::size_t(At) < Rank.size() ? Rank[std::size_t(At)] : -1;
+        };
+        const int From = RankOf(Top), To = RankOf(Bottom);
+        if (From >= 0 && To >= 0) {
+            std::vector<std::pair<int, TBookmark>> Shown;
+            for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
+                TBookmark Row = DataSet->Bookmark();
+                const int At = RankOf(Row);
+                if (At >= From && At <= To) Shown.emplace_back(At, std::move(Row));
+            }
+            std::sort(Shown.begin(), Shown.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+            Rows.reserve(Shown.size());
+            for (auto& S : Shown) Rows.push_back(std::move(S.second));
+            return Rows;
         }
-        std::stable_sort(Rows.begin(), Rows.end(),
-                         [this](const TBookmark& A, const TBookmark& B) { return CompareRows(A, B) < 0; });
-        return Rows;
     }
     for (DataSet->GotoBookmark(Top); !DataSet->Eof(); DataSet->Next()) {
         Rows.push_back(DataSet->Bookmark());

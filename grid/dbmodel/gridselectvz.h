@@ -86,8 +86,9 @@ public:
     // Which of two records the grid shows first (-1, 0, 1): the data set's bookmark order, or the
     // order of the rows when the grid shows its records in another one (grouped).
     virtual int SelCompareRows(const TBookmark& A, const TBookmark& B);
-    // The grid shows its records in an order of its own, not the data set's (grouped).
-    virtual bool SelRowsReordered() { return false; }
+    // Where the grid shows its records in an order of its own, not the data set's (grouped): each
+    // record's place in that order, by its index in SelMemTable (-1: none). Empty otherwise.
+    virtual std::vector<int> SelShownRanks() { return {}; }
 
 protected:
     virtual ~ISelectionHostGridVz();
