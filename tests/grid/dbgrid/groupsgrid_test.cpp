@@ -1633,6 +1633,24 @@ TEST_F(GroupedSelection, ARectangleCoversTheRecordsShownBetweenItsCorners) {
     }
 }
 
+// A rectangle over a group shut after it was drawn: the shut group's records keep their places
+// among the rows around them.
+TEST_F(GroupedSelection, ARectangleOverAShutGroupListsItsRecordsInTheirPlaces) {
+    G->Selection()->Rect()->Select(1, Mark(u"Вал 60"), false);
+    G->Selection()->Rect()->Select(1, Mark(u"Втулка 16"), true);
+    ASSERT_EQ(G->Selection()->SelectionType(), gstRectangle);
+    for (const bool shut : {false, true}) {
+        SCOPED_TRACE(shut ? "the shafts shut" : "every group open");
+        Tree()->Root()->Items(0)->SetExpanded(!shut);
+        std::string rows;
+        for (const TBookmark& b : G->Selection()->Rect()->Rows(T)) {
+            T->GotoBookmark(b);
+            rows += (rows.empty() ? "" : ",") + T->FieldByName(u"NAME"_S)->AsString().toStdString();
+        }
+        EXPECT_EQ(rows, "Вал 60,Вал 80,Втулка 12,Втулка 16");
+    }
+}
+
 TEST_F(GroupedSelection, MarkedRecordsAreCopiedInTheOrderShown) {
     for (const char16_t* name : {u"Втулка 12", u"Вал 80", u"Вал 40"}) {
         T->GotoBookmark(Mark(name));
