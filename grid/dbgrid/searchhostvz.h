@@ -68,6 +68,8 @@ public:
     virtual void ScrollDataColIntoView(int DataCol) = 0;
     // The record a search moved to is the current row's, in the grid's reading of it.
     virtual void ShowFoundRecord() = 0;
+    // The record the text search found is the current row of a grouped grid too.
+    virtual void SyncGroupedRow() = 0;
     // After the in-place search: the editor shows again where the grid shows it on its own.
     virtual void RestoreAutoEditor() = 0;
     // The sums of the grid's sum list are counted again, where it is active.

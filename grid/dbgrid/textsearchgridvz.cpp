@@ -139,6 +139,29 @@ bool TDBGridSearchVz::SearchPanelLocateText(const String& FieldName, const Strin
     return host->LocateText(FieldName, Text, Options, Direction, Matching, TreeFindRange, TimeOut, cell);
 }
 
+bool TDBGridSearchVz::LocateText(const String& FieldName, const String& Text, TLocateTextOptionsVz Options,
+                                 TLocateTextDirectionVz Direction, TLocateTextMatchingVz Matching,
+                                 TLocateTextTreeFindRangeVz TreeFindRange, int TimeOut,
+                                 const TLocateTextCheckCellVz& CheckCell) {
+    // A search over many records may take a while: the busy cursor shows meanwhile.
+    StartWaitCursorVz();
+    // A handler run by the search's record moves may free the grid, and this search with it.
+    IDBGridSearchHostVz* host = FHost.get();
+    const TWeakRef<TCustomDBAxisGridVz> alive(&host->Control());
+    bool found = false;
+    try {
+        found = DBGridVzCenter()->LocateText(host->FilterModels(), FieldName, Text, Options, Direction, Matching,
+                                             TreeFindRange, TimeOut, CheckCell);
+    } catch (...) {
+        StopWaitCursorVz();
+        throw;
+    }
+    StopWaitCursorVz();
+    if (!alive) return false;
+    if (found) host->SyncGroupedRow();
+    return found;
+}
+
 // ---- the search filter ------------------------------------------------------------------------
 
 void TDBGridSearchVz::ApplySearchFilter(const String& Text) {

@@ -130,6 +130,14 @@ public:
     // Whether a cell's text holds the searching text, with the settings' options.
     bool TextHits(const String& Text) const;
 
+    // ---- the text search
+    // The grid's text search at work (its LocateText): the behaviour centre looks for Text with the
+    // busy cursor showing, and the record found is the current row of a grouped grid too. False
+    // also when a handler run by the search's record moves freed the grid, and this search with it.
+    bool LocateText(const String& FieldName, const String& Text, TLocateTextOptionsVz Options,
+                    TLocateTextDirectionVz Direction, TLocateTextMatchingVz Matching,
+                    TLocateTextTreeFindRangeVz TreeFindRange, int TimeOut, const TLocateTextCheckCellVz& CheckCell);
+
     // ---- the in-place search
     bool InplaceSearching() const { return FInplaceSearching; }
     const String& InplaceSearchText() const { return FInplaceSearchText; }

@@ -365,6 +365,7 @@ public:
     void UpdateTopIndent() override { Unreached(); }
     void ScrollDataColIntoView(int) override { Unreached(); }
     void ShowFoundRecord() override { Unreached(); }
+    void SyncGroupedRow() override { Unreached(); }
     void RestoreAutoEditor() override { Unreached(); }
     void RecalcSums() override { Unreached(); }
     void CheckCellHit(TColumnVz*, bool&) override { Unreached(); }
