@@ -710,8 +710,6 @@ private:
     // Puts the display texts of the selected cells (the current cell without a selection) on the
     // clipboard, tab between cells, a line per record.
     void CopySelectionToClipboard();
-    // The cells of the selected records among the rows the grid can place.
-    TGridRect SelectedRowsToGridRect();
     // Whether the data cell being painted (the record being read) is selected.
     bool DataCellSelectedForPaint(int DataCol);
 public:
@@ -1305,9 +1303,6 @@ public:
     bool DoDataGroupFooterToDisplayText(TColumnVz* Column, TGridDataGroupFooterVz* GroupFooter,
                                         TGridDataGroupFooterColumnItemVz* FooterColumnItem, Variant& AValue,
                                         String& DisplayValue);
-private:
-    // An aggregate event of the grid or a column is assigned (footers are then summed record by record).
-    bool DataGroupFooterAggregateEventsAssigned() const;
 public:
     // Asked by the navigator of the scroll bar's panel before it acts; fires OnNavigatorPanelButtonClick.
     virtual void NavigatorPanelButtonClick(TNavigateBtnVz Button, bool& Handled);
