@@ -36,6 +36,8 @@ public:
     bool AlwaysShowSelection() override { return G.Options().Contains(dgAlwaysShowSelection); }
     bool InplaceSearchAllowed() override { return G.OptionsVz().Contains(dghIncSearch); }
     bool FindDialogAllowed() override { return G.OptionsVz().Contains(dghDialogFind); }
+    bool InplaceSearchPreferred() override { return G.OptionsVz().Contains(dghPreferIncSearch); }
+    bool AlwaysShowEditor() override { return G.Options().Contains(dgAlwaysShowEditor); }
     int TopDataOffset() override { return G.TopDataOffset(); }
     void TopPanelExtent(int& Left, int& Right) override {
         const int width = G.ClientWidth();

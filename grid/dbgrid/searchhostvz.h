@@ -52,6 +52,9 @@ public:
     virtual bool RowSelect() = 0;
     virtual bool AlwaysShowSelection() = 0;
     virtual bool InplaceSearchAllowed() = 0;
+    // The in-place search is preferred to the editor; the editor always shows.
+    virtual bool InplaceSearchPreferred() = 0;
+    virtual bool AlwaysShowEditor() = 0;
     virtual bool FindDialogAllowed() = 0;
 
     // ---- its layout

@@ -540,6 +540,26 @@ void TDBGridSearchVz::StopInplaceSearch() {
     FHost->RestoreAutoEditor();
 }
 
+bool TDBGridSearchVz::TakesChar(Char Key, const std::function<bool()>& ColumnReadOnly) {
+    IDBGridSearchHostVz& h = *FHost;
+    TCustomDBAxisGridVz& g = h.Control();
+    TDataSet* ds = g.DataLink() && g.DataLink()->Active() ? g.DataLink()->DataSet() : nullptr;
+    const bool browsing = ds && ds->State() != dsEdit && ds->State() != dsInsert && ds->State() != dsSetKey;
+    const bool printable = Key.unicode() > 31;
+    return (FInplaceSearching || (h.InplaceSearchAllowed() && ColumnReadOnly()) ||
+            (h.InplaceSearchPreferred() && !h.AlwaysShowEditor() && !g.IsEditorVisible())) &&
+           (printable || Key == Char(VK_BACK)) && browsing;
+}
+
+void TDBGridSearchVz::CharTaken(bool Printable, const String& Typed, bool OnColumn,
+                                const std::function<bool()>& ColumnReadOnly) {
+    IDBGridSearchHostVz& h = *FHost;
+    const bool applies = (h.InplaceSearchPreferred() || (h.InplaceSearchAllowed() && OnColumn && ColumnReadOnly())) &&
+                         !h.AlwaysShowEditor() && !h.Control().IsEditorVisible();
+    if ((applies || FInplaceSearching) && Printable)
+        StartInplaceSearch(Typed, FInplaceSearching ? FInplaceSearchTimeOut : DBGridVzInplaceSearchTimeOut, ltdAllVz);
+}
+
 bool TDBGridSearchVz::KeyDown(Word& Key, TShiftState Shift, TShortCut ShortCut) {
     IDBGridSearchHostVz& h = *FHost;
     const bool incSearch = h.InplaceSearchAllowed(), dialogFind = h.FindDialogAllowed();

@@ -157,6 +157,15 @@ public:
     void InplaceSearchRowLeft() {
         if (!FInplaceLocating) StopInplaceSearch();
     }
+    // A character typed over the grid: whether the search takes it, so that it never opens the
+    // editor. It takes a printable character or Backspace while the grid browses its data set, where
+    // the in-place search runs, is allowed over a current column that cannot be edited, or is
+    // preferred while no editor shows. ColumnReadOnly is asked only where it decides.
+    bool TakesChar(Char Key, const std::function<bool()>& ColumnReadOnly);
+    // A character the search took, after the grid's key handlers: Printable as it was typed, Typed
+    // the whole text it makes. Where the in-place search runs, or applies to the current column
+    // (OnColumn) while no editor shows, the typed text grows by it and the search looks again.
+    void CharTaken(bool Printable, const String& Typed, bool OnColumn, const std::function<bool()>& ColumnReadOnly);
     // The search's keys in the grid's key map (the in-place search's key, the find dialog's, and
     // Enter, Escape, F2, Backspace and next/prior while searching in place). True when Key was
     // taken and the grid's key map ends there.

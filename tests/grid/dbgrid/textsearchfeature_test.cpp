@@ -359,6 +359,8 @@ public:
     bool AlwaysShowSelection() override { return false; }
     bool InplaceSearchAllowed() override { return IncSearch; }
     bool FindDialogAllowed() override { return DialogFind; }
+    bool InplaceSearchPreferred() override { return false; }
+    bool AlwaysShowEditor() override { return false; }
     int TopDataOffset() override { Unreached(); }
     void TopPanelExtent(int&, int&) override { Unreached(); }
     int TopIndent() override { Unreached(); }
