@@ -109,7 +109,8 @@ void TCustomDBGridVz::UpdateStdDefaultRowHeight() {
     if (OnGetRowHeight) OnGetRowHeight(this, FStdDefaultRowHeight);
 }
 
-TFont* TCustomDBGridVz::TallestTitleFont() {
+// The tallest of the columns' title fonts (the grid's title font without columns).
+static TFont* TallestTitleFontVz(TCustomDBGridVz* G) {
     TCanvas* c = GetScreenCanvasVz();
     TFont* tallest = nullptr;
     int th = 0;
@@ -120,14 +121,14 @@ TFont* TCustomDBGridVz::TallestTitleFont() {
             tallest = F;
         }
     };
-    for (int i = 0; i < Columns()->Count(); ++i) measure(Columns()->Items(i)->Title()->Font());
-    if (!tallest) measure(TitleFont());
+    for (int i = 0; i < G->Columns()->Count(); ++i) measure(G->Columns()->Items(i)->Title()->Font());
+    if (!tallest) measure(G->TitleFont());
     return tallest;
 }
 
 int TCustomDBGridVz::CalcTitleTextHeight() {
     TCanvas* c = GetScreenCanvasVz();
-    c->Font()->Assign(TallestTitleFont());
+    c->Font()->Assign(TallestTitleFontVz(this));
     return c->TextHeight(u"Wg"_S) + AxisGridInterlinear();
 }
 
@@ -138,7 +139,7 @@ void TCustomDBGridVz::CalcTitleRowHeight() {
     TCanvas* c = GetScreenCanvasVz();
     int h = CalcTitleTextHeight();
     if (FTitleParams->RowLines() > 0 || FTitleParams->RowHeight() > 0) {
-        TFont* tallest = TallestTitleFont();
+        TFont* tallest = TallestTitleFontVz(this);
         const int lines = FTitleParams->RowLines();
         h = LinesRowHeightVz(lines, GetFontTextHeightVz(c, tallest, false),
                              (lines > 0 ? 2LL : 0LL) + FTitleParams->RowHeight() + LineWidthOf(this, true));

@@ -641,10 +641,6 @@ public:
     // The grid-line settings.
     TDBGridLineParamsVz* GridLineParams() const;
 private:
-    // The last grid column with a width.
-    int LastGridColWithWidth();
-    // The last grid row with a height.
-    int LastGridRowWithHeight();
     // The sides of a data-area cell of a grouped grid: group rows, group footer rows and the records
     // before them.
     void GroupingCellBorder(int ACol, int DataRow, TGridCellBorderTypeVz BorderType, int LastCol, bool& Drawn,
@@ -710,8 +706,6 @@ private:
     // Puts the display texts of the selected cells (the current cell without a selection) on the
     // clipboard, tab between cells, a line per record.
     void CopySelectionToClipboard();
-    // The cells of the selected records among the rows the grid can place.
-    TGridRect SelectedRowsToGridRect();
     // Whether the data cell being painted (the record being read) is selected.
     bool DataCellSelectedForPaint(int DataCol);
 public:
@@ -1222,10 +1216,6 @@ public:
     void RestoreColumnsLayout(TRegIniFile* ARegIni, TColumnVzRestoreParams P);
     void SaveGridLayout(TRegIniFile* ARegIni);
     void RestoreGridLayout(TRegIniFile* ARegIni, TDBGridVzRestoreParams P);
-private:
-    // The section the registry forms use: the grid's component path.
-    String DefaultLayoutSection() { return GetComponentPathNameVz(this); }
-public:
     virtual TSettingsKeeperVz* WriteSettings(TSettingsKeeperVz* Keeper, TDBGridVzSettingsKeeperOptions GridOptions,
                                              TColumnVzSettingsKeeperOptions ColumnOptions);
     virtual void WriteGridSettings(TSettingsKeeperVz* Keeper, TDBGridVzSettingsKeeperOptions GridOptions);
@@ -1305,9 +1295,6 @@ public:
     bool DoDataGroupFooterToDisplayText(TColumnVz* Column, TGridDataGroupFooterVz* GroupFooter,
                                         TGridDataGroupFooterColumnItemVz* FooterColumnItem, Variant& AValue,
                                         String& DisplayValue);
-private:
-    // An aggregate event of the grid or a column is assigned (footers are then summed record by record).
-    bool DataGroupFooterAggregateEventsAssigned() const;
 public:
     // Asked by the navigator of the scroll bar's panel before it acts; fires OnNavigatorPanelButtonClick.
     virtual void NavigatorPanelButtonClick(TNavigateBtnVz Button, bool& Handled);
@@ -1453,15 +1440,11 @@ private:
     void UpdateStdDefaultRowHeight();
     void CalcTitleRowHeight();
     // One line of "Wg" in the tallest of the columns' title fonts (the grid's title font without
-    // columns) and the interline spacing; that font.
+    // columns) and the interline spacing.
     int CalcTitleTextHeight();
-    TFont* TallestTitleFont();
-    // The column records through a store's reader and writer (an INI file or the registry).
+    // The column records through a store's reader (an INI file or the registry).
     using TLayoutReadVz = std::function<String(const String& Key)>;
-    using TLayoutWriteVz = std::function<void(const String& Key, const String& Value)>;
-    void SaveColumnRecords(const TLayoutWriteVz& Write);
     void RestoreColumnRecords(const TLayoutReadVz& Read, TColumnVzRestoreParams P);
-    void RestoreGridRecord(const String& Record, TDBGridVzRestoreParams P);
 
 private:
     // What the grid's own objects (columns, grouping, style, title drag, menus) ask of it.

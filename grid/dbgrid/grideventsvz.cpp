@@ -75,13 +75,6 @@ bool TCustomDBGridVz::DoDataGroupFooterToDisplayText(TColumnVz* Column, TGridDat
     return processed;
 }
 
-bool TCustomDBGridVz::DataGroupFooterAggregateEventsAssigned() const {
-    if (OnDataGroupFooterAggregateValue) return true;
-    for (int i = 0; i < Columns()->Count(); ++i)
-        if (Columns()->Items(i)->OnDataGroupFooterAggregateValue) return true;
-    return false;
-}
-
 // ---- navigator, view, clicks -------------------------------------------------------------------
 
 void TCustomDBGridVz::NavigatorPanelButtonClick(TNavigateBtnVz Button, bool& Handled) {

@@ -478,14 +478,10 @@ void TCustomDBGridVz::KeyPress(Char& Key) {
     // Enter writes the edited text into the field before the editor closes.
     if (!FOptions.Contains(dgAlwaysShowEditor) && Key == Char(VK_RETURN) && DataLink() && !PostCellEdit()) return;
 
-    TDataSet* ds = DataLink() && DataLink()->Active() ? DataLink()->DataSet() : nullptr;
-    const bool browsing = ds && ds->State() != dsEdit && ds->State() != dsInsert && ds->State() != dsSetKey;
     const bool printable = Key.unicode() > 31;
     // A character the search takes never opens the editor.
-    const bool searchTakes =
-        (FSearch->InplaceSearching() || (FOptionsVz.Contains(dghIncSearch) && !IsBarEditable(sel)) ||
-         (FOptionsVz.Contains(dghPreferIncSearch) && !FOptions.Contains(dgAlwaysShowEditor) && !IsEditorVisible())) &&
-        (printable || Key == Char(VK_BACK)) && browsing;
+    const auto columnReadOnly = [this, sel] { return !IsBarEditable(sel); };
+    const bool searchTakes = FSearch->TakesChar(Key, columnReadOnly);
     // Space steps a check-box or image-key cell to its next value (back with Shift).
     if (Key == Char(u' ') && column && KeysValueCyclingColumn(column) && !FOptions.Contains(dgRowSelect) &&
         !IsEditorVisible()) {
@@ -508,13 +504,6 @@ void TCustomDBGridVz::KeyPress(Char& Key) {
     }
     if (OnKeyPress) OnKeyPress(this, Key);
     if (!self || Key.isNull()) return;
-    const bool applies = (FOptionsVz.Contains(dghPreferIncSearch) ||
-                          (FOptionsVz.Contains(dghIncSearch) && column && !IsBarEditable(sel))) &&
-                         !FOptions.Contains(dgAlwaysShowEditor) && !IsEditorVisible();
-    if ((applies || FSearch->InplaceSearching()) && printable) {
-        StartInplaceSearch(n->CompleteKeyPress,
-                           FSearch->InplaceSearching() ? FSearch->InplaceSearchTimeOut() : DBGridVzInplaceSearchTimeOut,
-                           ltdAllVz);
-    }
+    FSearch->CharTaken(printable, n->CompleteKeyPress, column != nullptr, columnReadOnly);
     Key = Char();
 }

@@ -87,12 +87,29 @@ static void SetTargetVz(std::vector<std::pair<TColumnVz*, int>>& Targets, TColum
         if (t.first == Column) t.second = Target;
 }
 
-void TCustomDBGridVz::SaveColumnRecords(const TLayoutWriteVz& Write) {
-    for (TColumnVz* c : KeyedColumnsVz(Columns())) Write(Name() + u"."_S + c->FieldName(), ColumnLayoutRecordVz(ColumnLayoutOfVz(c)));
+// The column records through a store's writer (an INI file or the registry).
+using TLayoutWriteVz = std::function<void(const String& Key, const String& Value)>;
+
+static void SaveColumnRecordsVz(TCustomDBGridVz* G, const TLayoutWriteVz& Write) {
+    for (TColumnVz* c : KeyedColumnsVz(G->Columns()))
+        Write(G->Name() + u"."_S + c->FieldName(), ColumnLayoutRecordVz(ColumnLayoutOfVz(c)));
 }
 
+// The grid's own record: its row height and lines, where the restore asks for them.
+static void RestoreGridRecordVz(TCustomDBGridVz* G, const String& Record, TDBGridVzRestoreParams P) {
+    if (!P.Contains(grpRowHeightVz)) return;
+    int rowHeight = 0;
+    int rowLines = 0;
+    ReadGridLayoutRecordVz(Record, rowHeight, rowLines);
+    G->SetRowHeight(rowHeight);
+    G->SetRowLines(rowLines);
+}
+
+// The section the registry forms use: the grid's component path.
+static String DefaultLayoutSectionVz(TCustomDBGridVz* G) { return GetComponentPathNameVz(G); }
+
 void TCustomDBGridVz::SaveColumnsLayout(TCustomIniFile* ACustIni, const String& Section) {
-    SaveColumnRecords([&](const String& Key, const String& Value) { ACustIni->WriteString(Section, Key, Value); });
+    SaveColumnRecordsVz(this, [&](const String& Key, const String& Value) { ACustIni->WriteString(Section, Key, Value); });
 }
 
 void TCustomDBGridVz::RestoreColumnRecords(const TLayoutReadVz& Read, TColumnVzRestoreParams P) {
@@ -176,28 +193,19 @@ void TCustomDBGridVz::RestoreGridLayout(TCustomIniFile* ACustIni, const String& 
     RestoreColumnRecords([&](const String& Key) { return ACustIni->ReadString(Section, Key, String()); },
                          GridToColumnRestoreParamsVz(P));
     if (!alive) return;
-    RestoreGridRecord(ACustIni->ReadString(Section, GridLayoutRecordKeyVz(), String()), P);
-}
-
-void TCustomDBGridVz::RestoreGridRecord(const String& Record, TDBGridVzRestoreParams P) {
-    if (!P.Contains(grpRowHeightVz)) return;
-    int rowHeight = 0;
-    int rowLines = 0;
-    ReadGridLayoutRecordVz(Record, rowHeight, rowLines);
-    SetRowHeight(rowHeight);
-    SetRowLines(rowLines);
+    RestoreGridRecordVz(this, ACustIni->ReadString(Section, GridLayoutRecordKeyVz(), String()), P);
 }
 
 // ---- the registry ------------------------------------------------------------------------------
 
 void TCustomDBGridVz::SaveColumnsLayout(TRegIniFile* ARegIni) {
-    const String section = DefaultLayoutSection();
+    const String section = DefaultLayoutSectionVz(this);
     ARegIni->EraseSection(section);
-    SaveColumnRecords([&](const String& Key, const String& Value) { ARegIni->WriteString(section, Key, Value); });
+    SaveColumnRecordsVz(this, [&](const String& Key, const String& Value) { ARegIni->WriteString(section, Key, Value); });
 }
 
 void TCustomDBGridVz::RestoreColumnsLayout(TRegIniFile* ARegIni, TColumnVzRestoreParams P) {
-    const String section = DefaultLayoutSection();
+    const String section = DefaultLayoutSectionVz(this);
     TLayoutRestoreScopeVz scope(this);
     RestoreColumnRecords([&](const String& Key) { return ARegIni->ReadString(section, Key, String()); }, P);
 }
@@ -205,17 +213,17 @@ void TCustomDBGridVz::RestoreColumnsLayout(TRegIniFile* ARegIni, TColumnVzRestor
 // The grid's record is the section's unnamed value.
 void TCustomDBGridVz::SaveGridLayout(TRegIniFile* ARegIni) {
     SaveColumnsLayout(ARegIni);
-    ARegIni->WriteString(DefaultLayoutSection(), String(), GridLayoutRecordVz(FRowHeight, FRowLines));
+    ARegIni->WriteString(DefaultLayoutSectionVz(this), String(), GridLayoutRecordVz(FRowHeight, FRowLines));
 }
 
 void TCustomDBGridVz::RestoreGridLayout(TRegIniFile* ARegIni, TDBGridVzRestoreParams P) {
-    const String section = DefaultLayoutSection();
+    const String section = DefaultLayoutSectionVz(this);
     TLayoutRestoreScopeVz scope(this);
     const TWeakRef<TCustomDBGridVz> alive(this);
     RestoreColumnRecords([&](const String& Key) { return ARegIni->ReadString(section, Key, String()); },
                          GridToColumnRestoreParamsVz(P));
     if (!alive) return;
-    RestoreGridRecord(ARegIni->ReadString(section, String(), String()), P);
+    RestoreGridRecordVz(this, ARegIni->ReadString(section, String(), String()), P);
 }
 
 void TCustomDBGridVz::SaveGridLayoutIni(const String& IniFileName, const String& Section, bool DeleteSection) {

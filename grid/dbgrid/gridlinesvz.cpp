@@ -79,13 +79,20 @@ TColor DarkerLineVz(TColor A, TColor B, TColor WhenNone) {
     if (B == clNone) return A;
     return ChooseDarkerColorVz(A, B);
 }
-}  // namespace
 
-int TCustomDBGridVz::LastGridColWithWidth() {
-    for (int c = ColCount() - 1; c >= 0; --c)
-        if (ColWidths(c) > 0) return c;
+// The last grid column with a width, and the last grid row with a height.
+int LastColWithWidthVz(const TCustomDBGridVz& G) {
+    for (int c = G.ColCount() - 1; c >= 0; --c)
+        if (G.ColWidths(c) > 0) return c;
     return -1;
 }
+
+int LastRowWithHeightVz(const TCustomDBGridVz& G) {
+    for (int r = G.FullRowCount() - 1; r >= 0; --r)
+        if (G.RowHeights(r) > 0) return r;
+    return -1;
+}
+}  // namespace
 
 bool TCustomDBGridVz::GetCellBorder(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends,
                                     TColor& Color) {
@@ -197,7 +204,7 @@ bool TCustomDBGridVz::CellBorderRules(int ACol, int ARow, TGridCellBorderTypeVz 
     }
 
     // The edges of the areas: the right side of the last column, the left side of the first pinned one.
-    const int lastCol = LastGridColWithWidth();
+    const int lastCol = LastColWithWidthVz(*this);
     const bool contraLeft = BorderType == cbtLeftVz && ContraColCount() > 0 && ACol == ColCount();
     if ((vert && ACol == lastCol && BorderType == cbtRightVz) || contraLeft) {
         const bool colLines = contraLeft && FOptions.Contains(dgColLines);
@@ -246,7 +253,7 @@ bool TCustomDBGridVz::CellBorderRules(int ACol, int ARow, TGridCellBorderTypeVz 
             break;
         }
     }
-    if (horz && lp->GridBoundaries() && lp->VertEmptySpaceStyle() == dessNonVz && ARow == LastGridRowWithHeight() &&
+    if (horz && lp->GridBoundaries() && lp->VertEmptySpaceStyle() == dessNonVz && ARow == LastRowWithHeightVz(*this) &&
         !(area.VertType == vctTitleVz || area.VertType == vctSubTitleVz)) {
         if (indicator) {
             drawn = true;
@@ -313,12 +320,6 @@ void TCustomDBGridVz::GroupingCellBorder(int ACol, int DataRow, TGridCellBorderT
         break;
     }
     }
-}
-
-int TCustomDBGridVz::LastGridRowWithHeight() {
-    for (int r = FullRowCount() - 1; r >= 0; --r)
-        if (RowHeights(r) > 0) return r;
-    return -1;
 }
 
 // ---- the empty area beyond the cells -------------------------------------------------------------

@@ -65,7 +65,13 @@ bool TDBGridGroupsHostVz::DoFooterToDisplayText(TGridDataGroupFooterColumnItemVz
                                                   AValue, DisplayValue);
 }
 
-bool TDBGridGroupsHostVz::FooterAggregateEventsAssigned() { return FGrid->DataGroupFooterAggregateEventsAssigned(); }
+// An aggregate event of the grid or a column is assigned: footers are then summed record by record.
+bool TDBGridGroupsHostVz::FooterAggregateEventsAssigned() {
+    if (FGrid->OnDataGroupFooterAggregateValue) return true;
+    for (int i = 0; i < FGrid->Columns()->Count(); ++i)
+        if (FGrid->Columns()->Items(i)->OnDataGroupFooterAggregateValue) return true;
+    return false;
+}
 
 bool TDBGridGroupsHostVz::InternalUpdatingDatasetPos() { return FGrid->Nav()->InternalUpdatingDatasetPos; }
 

@@ -36,6 +36,8 @@ public:
     bool AlwaysShowSelection() override { return G.Options().Contains(dgAlwaysShowSelection); }
     bool InplaceSearchAllowed() override { return G.OptionsVz().Contains(dghIncSearch); }
     bool FindDialogAllowed() override { return G.OptionsVz().Contains(dghDialogFind); }
+    bool InplaceSearchPreferred() override { return G.OptionsVz().Contains(dghPreferIncSearch); }
+    bool AlwaysShowEditor() override { return G.Options().Contains(dgAlwaysShowEditor); }
     int TopDataOffset() override { return G.TopDataOffset(); }
     void TopPanelExtent(int& Left, int& Right) override {
         const int width = G.ClientWidth();
@@ -57,6 +59,9 @@ public:
         if (G.GroupingWorks() || G.MemTableRowMode()) G.SyncCurrentCellWithData(0);
         if (G.MemTableRowMode() && !G.GroupingWorks())
             G.SafeSetTopRow(std::max(G.FixedRowCount(), G.Row() - G.VisibleDataRowCount() / 2));
+    }
+    void SyncGroupedRow() override {
+        if (G.GroupingWorks()) G.SyncCurrentCellWithData(0);
     }
     void RestoreAutoEditor() override {
         if (G.Options().Contains(dgAlwaysShowEditor) && G.AllowsAutoShowEditor()) G.ShowEditor();
@@ -133,23 +138,7 @@ bool TCustomDBGridVz::LocateText(const String& FieldName, const String& Text, TL
                                  TLocateTextDirectionVz Direction, TLocateTextMatchingVz Matching,
                                  TLocateTextTreeFindRangeVz TreeFindRange, int TimeOut,
                                  const TLocateTextCheckCellVz& CheckCell) {
-    // A search over many records may take a while: the busy cursor shows meanwhile.
-    StartWaitCursorVz();
-    // A handler run by the search's record moves may free the grid.
-    const TWeakRef<TCustomDBGridVz> self(this);
-    bool found = false;
-    try {
-        found = DBGridVzCenter()->LocateText(FilterHost(), FieldName, Text, Options, Direction, Matching,
-                                             TreeFindRange, TimeOut, CheckCell);
-    } catch (...) {
-        StopWaitCursorVz();
-        throw;
-    }
-    StopWaitCursorVz();
-    if (!self) return false;
-    // The record found is the current row of a grouped grid too.
-    if (found && GroupingWorks()) SyncCurrentCellWithData(0);
-    return found;
+    return FSearch->LocateText(FieldName, Text, Options, Direction, Matching, TreeFindRange, TimeOut, CheckCell);
 }
 void TCustomDBGridVz::InplaceSearchTimeout() { StopInplaceSearch(); }
 

@@ -52,6 +52,9 @@ public:
     virtual bool RowSelect() = 0;
     virtual bool AlwaysShowSelection() = 0;
     virtual bool InplaceSearchAllowed() = 0;
+    // The in-place search is preferred to the editor; the editor always shows.
+    virtual bool InplaceSearchPreferred() = 0;
+    virtual bool AlwaysShowEditor() = 0;
     virtual bool FindDialogAllowed() = 0;
 
     // ---- its layout
@@ -68,6 +71,8 @@ public:
     virtual void ScrollDataColIntoView(int DataCol) = 0;
     // The record a search moved to is the current row's, in the grid's reading of it.
     virtual void ShowFoundRecord() = 0;
+    // The record the text search found is the current row of a grouped grid too.
+    virtual void SyncGroupedRow() = 0;
     // After the in-place search: the editor shows again where the grid shows it on its own.
     virtual void RestoreAutoEditor() = 0;
     // The sums of the grid's sum list are counted again, where it is active.

@@ -166,7 +166,7 @@ void TCustomDBGridVz::SelectedRowsItemChanged(const TBookmark& Item, TListNotifi
 
 TGridRect TDBGridSelectionHostVz::SelGridRect(const TSelRangeVz& Range) {
     switch (Range.Kind) {
-    case gstRecordBookmarks: return FGrid->SelectedRowsToGridRect();
+    case gstRecordBookmarks: return SelectedRowsGridRect();
     case gstRectangle: return CellsGridRect(Range.LeftCol, Range.RightCol, Range.TopRow, Range.BottomRow);
     case gstColumns:
         return TGridRect{FGrid->DataColToGridCol(Range.LeftCol), 0, FGrid->DataColToGridCol(Range.RightCol),
@@ -175,6 +175,38 @@ TGridRect TDBGridSelectionHostVz::SelGridRect(const TSelRangeVz& Range) {
     case gstNon: break;
     }
     return TGridRect{-1, -1, -1, -1};
+}
+
+TGridRect TDBGridSelectionHostVz::SelectedRowsGridRect() {
+    // The selected records among the rows on screen: the span from the first to the last.
+    TGridRect r{-1, -1, -1, -1};
+    TBookmarkListVz* rows = FGrid->FSelectedRows.get();
+    if (!rows || rows->Count() == 0 || !SelLinkActiveVz(FGrid)) return r;
+    int lo = -1;
+    int hi = -1;
+    // A grid over a memory table has a row for every record: those scrolled away are not on screen.
+    int first = 0, last = std::numeric_limits<int>::max();
+    if (FGrid->MemTableInt()) {
+        first = std::max(0, FGrid->TopRow() - FGrid->TopDataOffset());
+        last = std::min(first + FGrid->VisibleDataRowCount(), FGrid->InstantReadRecordCount() - 1);
+    }
+    auto take = [&](int DataRow) {
+        if (DataRow < first || DataRow > last) return;
+        lo = lo < 0 ? DataRow : std::min(lo, DataRow);
+        hi = std::max(hi, DataRow);
+    };
+    if (FGrid->MemTableInt()) {
+        for (int i = 0; i < rows->Count(); ++i) take(SelDataRowOfBookmarkVz(FGrid, rows->Items(i)));
+    } else {
+        SelScanLinkRecordsVz(FGrid, [&](int i, const TBookmark& bm) {
+            int at = 0;
+            if (rows->Find(bm, at)) take(i);
+            return true;
+        });
+    }
+    if (lo < 0) return r;
+    // Whole rows, the indicator with its marks among them.
+    return TGridRect{0, lo + FGrid->TopDataOffset(), FGrid->ColCount() - 1, hi + FGrid->TopDataOffset()};
 }
 
 TGridRect TDBGridSelectionHostVz::CellsGridRect(int LeftCol, int RightCol, const TBookmark& Top,
@@ -254,37 +286,6 @@ void TCustomDBGridVz::SelectionChanged() {
     if (FSelection && FSelection->SelectionType() == gstRecordBookmarks && GroupingWorks()) Invalidate();
     if (IDBGridVzScrollBarExtraPanelVz* x = ScrollBarExtraPanel()) x->GridSelectionChanged();
     if (OnSelectionChanged) OnSelectionChanged(this);
-}
-
-TGridRect TCustomDBGridVz::SelectedRowsToGridRect() {
-    // The selected records among the rows on screen: the span from the first to the last.
-    TGridRect r{-1, -1, -1, -1};
-    if (!FSelectedRows || FSelectedRows->Count() == 0 || !SelLinkActiveVz(this)) return r;
-    int lo = -1;
-    int hi = -1;
-    // A grid over a memory table has a row for every record: those scrolled away are not on screen.
-    int first = 0, last = std::numeric_limits<int>::max();
-    if (MemTableInt()) {
-        first = std::max(0, TopRow() - TopDataOffset());
-        last = std::min(first + VisibleDataRowCount(), InstantReadRecordCount() - 1);
-    }
-    auto take = [&](int DataRow) {
-        if (DataRow < first || DataRow > last) return;
-        lo = lo < 0 ? DataRow : std::min(lo, DataRow);
-        hi = std::max(hi, DataRow);
-    };
-    if (MemTableInt()) {
-        for (int i = 0; i < FSelectedRows->Count(); ++i) take(SelDataRowOfBookmarkVz(this, FSelectedRows->Items(i)));
-    } else {
-        SelScanLinkRecordsVz(this, [&](int i, const TBookmark& bm) {
-            int at = 0;
-            if (FSelectedRows->Find(bm, at)) take(i);
-            return true;
-        });
-    }
-    if (lo < 0) return r;
-    // Whole rows, the indicator with its marks among them.
-    return TGridRect{0, lo + TopDataOffset(), ColCount() - 1, hi + TopDataOffset()};
 }
 
 bool TCustomDBGridVz::DataCellSelectedForPaint(int DataCol) {

@@ -40,6 +40,8 @@ public:
 private:
     int CompareRows(const TBookmark& A, const TBookmark& B) const;
     void RepaintRectangle(const TDBCell& OldAnchor, const TDBCell& OldShift, const TDBCell& Anchor, const TDBCell& Shift);
+    // The cells of the selected records among the rows the grid can place.
+    TGridRect SelectedRowsGridRect();
     TGridRect CellsGridRect(int LeftCol, int RightCol, const TBookmark& Top, const TBookmark& Bottom);
     // The client rectangle of a rectangle from A to B (empty when it cannot be placed).
     TRect ClientRectOf(const TDBCell& A, const TDBCell& B);

@@ -139,6 +139,29 @@ bool TDBGridSearchVz::SearchPanelLocateText(const String& FieldName, const Strin
     return host->LocateText(FieldName, Text, Options, Direction, Matching, TreeFindRange, TimeOut, cell);
 }
 
+bool TDBGridSearchVz::LocateText(const String& FieldName, const String& Text, TLocateTextOptionsVz Options,
+                                 TLocateTextDirectionVz Direction, TLocateTextMatchingVz Matching,
+                                 TLocateTextTreeFindRangeVz TreeFindRange, int TimeOut,
+                                 const TLocateTextCheckCellVz& CheckCell) {
+    // A search over many records may take a while: the busy cursor shows meanwhile.
+    StartWaitCursorVz();
+    // A handler run by the search's record moves may free the grid, and this search with it.
+    IDBGridSearchHostVz* host = FHost.get();
+    const TWeakRef<TCustomDBAxisGridVz> alive(&host->Control());
+    bool found = false;
+    try {
+        found = DBGridVzCenter()->LocateText(host->FilterModels(), FieldName, Text, Options, Direction, Matching,
+                                             TreeFindRange, TimeOut, CheckCell);
+    } catch (...) {
+        StopWaitCursorVz();
+        throw;
+    }
+    StopWaitCursorVz();
+    if (!alive) return false;
+    if (found) host->SyncGroupedRow();
+    return found;
+}
+
 // ---- the search filter ------------------------------------------------------------------------
 
 void TDBGridSearchVz::ApplySearchFilter(const String& Text) {
@@ -515,6 +538,26 @@ void TDBGridSearchVz::StopInplaceSearch() {
     FInplaceSearchText = String();
     FHost->Control().Invalidate();
     FHost->RestoreAutoEditor();
+}
+
+bool TDBGridSearchVz::TakesChar(Char Key, const std::function<bool()>& ColumnReadOnly) {
+    IDBGridSearchHostVz& h = *FHost;
+    TCustomDBAxisGridVz& g = h.Control();
+    TDataSet* ds = g.DataLink() && g.DataLink()->Active() ? g.DataLink()->DataSet() : nullptr;
+    const bool browsing = ds && ds->State() != dsEdit && ds->State() != dsInsert && ds->State() != dsSetKey;
+    const bool printable = Key.unicode() > 31;
+    return (FInplaceSearching || (h.InplaceSearchAllowed() && ColumnReadOnly()) ||
+            (h.InplaceSearchPreferred() && !h.AlwaysShowEditor() && !g.IsEditorVisible())) &&
+           (printable || Key == Char(VK_BACK)) && browsing;
+}
+
+void TDBGridSearchVz::CharTaken(bool Printable, const String& Typed, bool OnColumn,
+                                const std::function<bool()>& ColumnReadOnly) {
+    IDBGridSearchHostVz& h = *FHost;
+    const bool applies = (h.InplaceSearchPreferred() || (h.InplaceSearchAllowed() && OnColumn && ColumnReadOnly())) &&
+                         !h.AlwaysShowEditor() && !h.Control().IsEditorVisible();
+    if ((applies || FInplaceSearching) && Printable)
+        StartInplaceSearch(Typed, FInplaceSearching ? FInplaceSearchTimeOut : DBGridVzInplaceSearchTimeOut, ltdAllVz);
 }
 
 bool TDBGridSearchVz::KeyDown(Word& Key, TShiftState Shift, TShortCut ShortCut) {

@@ -130,6 +130,14 @@ public:
     // Whether a cell's text holds the searching text, with the settings' options.
     bool TextHits(const String& Text) const;
 
+    // ---- the text search
+    // The grid's text search at work (its LocateText): the behaviour centre looks for Text with the
+    // busy cursor showing, and the record found is the current row of a grouped grid too. False
+    // also when a handler run by the search's record moves freed the grid, and this search with it.
+    bool LocateText(const String& FieldName, const String& Text, TLocateTextOptionsVz Options,
+                    TLocateTextDirectionVz Direction, TLocateTextMatchingVz Matching,
+                    TLocateTextTreeFindRangeVz TreeFindRange, int TimeOut, const TLocateTextCheckCellVz& CheckCell);
+
     // ---- the in-place search
     bool InplaceSearching() const { return FInplaceSearching; }
     const String& InplaceSearchText() const { return FInplaceSearchText; }
@@ -149,6 +157,15 @@ public:
     void InplaceSearchRowLeft() {
         if (!FInplaceLocating) StopInplaceSearch();
     }
+    // A character typed over the grid: whether the search takes it, so that it never opens the
+    // editor. It takes a printable character or Backspace while the grid browses its data set, where
+    // the in-place search runs, is allowed over a current column that cannot be edited, or is
+    // preferred while no editor shows. ColumnReadOnly is asked only where it decides.
+    bool TakesChar(Char Key, const std::function<bool()>& ColumnReadOnly);
+    // A character the search took, after the grid's key handlers: Printable as it was typed, Typed
+    // the whole text it makes. Where the in-place search runs, or applies to the current column
+    // (OnColumn) while no editor shows, the typed text grows by it and the search looks again.
+    void CharTaken(bool Printable, const String& Typed, bool OnColumn, const std::function<bool()>& ColumnReadOnly);
     // The search's keys in the grid's key map (the in-place search's key, the find dialog's, and
     // Enter, Escape, F2, Backspace and next/prior while searching in place). True when Key was
     // taken and the grid's key map ends there.

@@ -359,12 +359,15 @@ public:
     bool AlwaysShowSelection() override { return false; }
     bool InplaceSearchAllowed() override { return IncSearch; }
     bool FindDialogAllowed() override { return DialogFind; }
+    bool InplaceSearchPreferred() override { return false; }
+    bool AlwaysShowEditor() override { return false; }
     int TopDataOffset() override { Unreached(); }
     void TopPanelExtent(int&, int&) override { Unreached(); }
     int TopIndent() override { Unreached(); }
     void UpdateTopIndent() override { Unreached(); }
     void ScrollDataColIntoView(int) override { Unreached(); }
     void ShowFoundRecord() override { Unreached(); }
+    void SyncGroupedRow() override { Unreached(); }
     void RestoreAutoEditor() override { Unreached(); }
     void RecalcSums() override { Unreached(); }
     void CheckCellHit(TColumnVz*, bool&) override { Unreached(); }
