@@ -154,7 +154,8 @@ void TForm7::Button1Click(TObject*) {
         return;
     }
     try {
-        if (!SaveProduct(DataModule6->ADO_DB, Tag() == 1 ? 0 : ProductId, mark, massa, group)) {
+        if (!SaveProduct(DataModule6->ADO_DB, Tag() == 1 ? 0 : ProductId, mark, massa, group,
+                         Tag() == 1 ? nullptr : &ProductAsRead)) {
             MessageBox(Handle(), DuplicateProductMessage, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
             return;
         }
@@ -172,6 +173,7 @@ void TForm7::ShowNew() {
     SetCaption(QStringLiteral("Заведение нового изделия (7)"));
     SetTag(1);
     ProductId = 0;
+    ProductAsRead.clear();
     item->Open();
     ShowModal();
     item->Close();
@@ -182,6 +184,9 @@ void TForm7::ShowEdit(TDataSet* Izdel) {
     SetCaption(QStringLiteral("Изменение данных изделия (7)"));
     SetTag(2);
     ProductId = CurrentInt(Izdel, "id");
+    ProductAsRead = {{QStringLiteral("s_caption"), Izdel->FieldByName(QStringLiteral("marka"))->AsVariant(), false},
+                     {QStringLiteral("massa"), Izdel->FieldByName(QStringLiteral("massa"))->AsVariant(), true},
+                     {QStringLiteral("id_class_item"), Izdel->FieldByName(QStringLiteral("id_class_item"))->AsVariant(), true}};
     Edit1->SetText(Trim(Izdel->FieldByName(QStringLiteral("marka"))->AsString()));
     Edit2->SetText(Trim(Izdel->FieldByName(QStringLiteral("massa"))->AsString()));
     item->Open();
@@ -599,7 +604,8 @@ void TForm29::Button1Click(TObject*) {
         return;
     }
     try {
-        SaveGroup(Tag() == 1 ? 0 : GroupId, Trim(Edit1->Text()), CheckBox1->Checked());
+        SaveGroup(Tag() == 1 ? 0 : GroupId, Trim(Edit1->Text()), CheckBox1->Checked(),
+                  Tag() == 1 ? nullptr : &GroupAsRead);
     } catch (...) {
         Application->HandleException(this);
         return;
@@ -613,6 +619,7 @@ void TForm29::ShowNew(TDataSet* Item) {
     Edit1->Clear();
     SetTag(1);
     GroupId = 0;
+    GroupAsRead.clear();
     ShowModal();
 }
 
@@ -621,6 +628,8 @@ void TForm29::ShowEdit(TDataSet* Item) {
     List = Item;
     SetTag(2);
     GroupId = CurrentInt(Item, "id");
+    GroupAsRead = {{QStringLiteral("s_caption"), Item->FieldByName(QStringLiteral("s_caption"))->AsVariant(), false},
+                   {QStringLiteral("b_excluded"), Item->FieldByName(QStringLiteral("b_excluded"))->AsVariant(), true}};
     Edit1->SetText(Trim(Item->FieldByName(QStringLiteral("s_caption"))->AsString()));
     CheckBox1->SetChecked(CurrentInt(Item, "b_excluded") != 0);
     ShowModal();

@@ -427,6 +427,59 @@ TEST_F(DirProducts, EditKeepsItsOwnMarkAndChangesMassaAndGroup) {
               "тп-300 (тележка)||6|1.250000|12");
 }
 
+// Another client changes a product while its card shows it: the card's save does not write the
+// values it showed over that change. It is refused with a message and the card keeps what was
+// typed; from the list read again the edit saves.
+TEST_F(DirProducts, AnEditOverAnotherClientsChangeIsRefused) {
+    const std::string row = "select s_caption || '|' || massa || '|' || id_class_item from cmn_gds_and_srv.gds_and_srv where id = 8";
+    // the product as the suite's other tests find it, put back at the end
+    const std::string massa = Db().Value("select massa from cmn_gds_and_srv.gds_and_srv where id = 8");
+    const std::string restore = "update cmn_gds_and_srv.gds_and_srv set s_caption = 'ТП-300 (тележка)', massa = " + massa +
+                                ", id_class_item = 13 where id = 8";
+    struct TRestore {
+        sdelka::test::PgDatabase& Db;
+        std::string Sql;
+        ~TRestore() { Db.Exec(Sql); }
+    } restoreAtEnd{Db(), restore};
+    for (const char* change : {"s_caption = 'ТП-300 (тележка) М'", "massa = 3", "id_class_item = 12"}) {
+        Db().Exec(restore);
+        const std::string before = Db().Value(row);
+        Responder.Clear();
+        bool stayed = false;
+        WhileShown([&](TCustomForm*) {
+            GoTo(DataModule6->Izdel, "id", 8);
+            WhileShown([&](TCustomForm* Card) {
+                Db().Exec(std::string("update cmn_gds_and_srv.gds_and_srv set ") + change + " where id = 8");
+                const std::string changed = Db().Value(row);
+                Form7->Edit2->SetText(QStringLiteral("4"));
+                Click(Form7->Button1);
+                stayed = Card->ModalResult() == mrNone && Form7->Edit2->Text() == QStringLiteral("4");
+                EXPECT_TRUE(LastMessage().endsWith(RecordChangedMessage)) << change << ": " << LastMessage().toStdString();
+                EXPECT_EQ(Db().Value(row), changed) << change;
+                EXPECT_FALSE(DataModule6->ADO_DB->InTransaction());
+                Card->SetModalResult(mrCancel);
+            });
+            Click(Form3->Button2);
+        });
+        Form3->ShowDirectory();
+        EXPECT_TRUE(stayed) << change;
+        EXPECT_NE(Db().Value(row), before) << change;
+    }
+    // the list read again: the edit saves
+    Responder.Clear();
+    WhileShown([&](TCustomForm*) {
+        GoTo(DataModule6->Izdel, "id", 8);
+        WhileShown([&](TCustomForm* Card) {
+            Form7->Edit2->SetText(QStringLiteral("4"));
+            Click(Form7->Button1);
+            EXPECT_EQ(Card->ModalResult(), mrOk);
+        });
+        Click(Form3->Button2);
+    });
+    Form3->ShowDirectory();
+    EXPECT_EQ(Db().Value(row), "ТП-300 (тележка)|4.000000|12");
+}
+
 TEST_F(DirProducts, EditSavedUnchangedKeepsMassa) {
     // the card shows the stored number in the user's format and stores it back as a number
     for (const char* massa : {"2.5", "0.5", "1"}) {
@@ -801,6 +854,50 @@ TEST_F(DirGroups, AddAndEditRefuseAnEmptyName) {
     EXPECT_EQ(Count("cmn_classifier.item where s_caption like 'Двери %'"), "0");
     EXPECT_EQ(Count("cmn_classifier.item where s_caption = 'Двери' and b_excluded = 0 and id_level = 2"), "1");
     EXPECT_EQ(Count("cmn_classifier.item where trim(s_caption) = ''"), "0");
+}
+
+// Another client renames a group, or marks it unused, while the group card shows it: the card's
+// save is refused with a message instead of writing back what it showed.
+TEST_F(DirGroups, AnEditOverAnotherClientsChangeIsRefused) {
+    Db().Exec("delete from cmn_classifier.item where s_caption like 'Окна%';"
+              "insert into cmn_classifier.item(s_caption, b_excluded, id_level) values ('Окна', 0, 2)");
+    const std::string id = Db().Value("select id from cmn_classifier.item where s_caption = 'Окна'");
+    const std::string row = "select s_caption || '|' || b_excluded from cmn_classifier.item where id = " + id;
+    for (const char* change : {"s_caption = 'Окна ПВХ'", "b_excluded = 1"}) {
+        Db().Exec("update cmn_classifier.item set s_caption = 'Окна', b_excluded = 0 where id = " + id);
+        Responder.Clear();
+        bool stayed = false;
+        WhileShown([&](TCustomForm*) {
+            GoTo(Form26->item, "id", std::stoi(id));
+            WhileShown([&](TCustomForm* Card) {
+                Db().Exec(std::string("update cmn_classifier.item set ") + change + " where id = " + id);
+                const std::string changed = Db().Value(row);
+                Form29->Edit1->SetText(QStringLiteral("Окна деревянные"));
+                Click(Form29->Button1);
+                stayed = Card->ModalResult() == mrNone && Form29->Edit1->Text() == QStringLiteral("Окна деревянные");
+                EXPECT_TRUE(LastMessage().endsWith(RecordChangedMessage)) << change << ": " << LastMessage().toStdString();
+                EXPECT_EQ(Db().Value(row), changed) << change;
+                Card->SetModalResult(mrCancel);
+            });
+            Click(Form26->Button3);
+        });
+        Form26->ShowDirectory();
+        EXPECT_TRUE(stayed) << change;
+    }
+    // the list read again: the edit saves
+    Db().Exec("update cmn_classifier.item set s_caption = 'Окна', b_excluded = 0 where id = " + id);
+    WhileShown([&](TCustomForm*) {
+        GoTo(Form26->item, "id", std::stoi(id));
+        WhileShown([&](TCustomForm* Card) {
+            Form29->Edit1->SetText(QStringLiteral("Окна деревянные"));
+            Click(Form29->Button1);
+            EXPECT_EQ(Card->ModalResult(), mrOk);
+        });
+        Click(Form26->Button3);
+    });
+    Form26->ShowDirectory();
+    EXPECT_EQ(Db().Value(row), "Окна деревянные|0");
+    Db().Exec("delete from cmn_classifier.item where id = " + id);
 }
 
 // A group saved whose list cannot be read again: the error is said, but the card closes over its
