@@ -279,7 +279,7 @@ void TForm9::Button1Click(TObject*) {
         return;
     }
     try {
-        if (!SaveOperationKind(DataModule6->ADO_DB, Tag() == 1 ? 0 : KindId, name)) {
+        if (!SaveOperationKind(DataModule6->ADO_DB, Tag() == 1 ? 0 : KindId, name, Tag() == 1 ? nullptr : &KindAsRead)) {
             MessageBox(Handle(), DuplicateKindMessage, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
             return;
         }
@@ -296,6 +296,7 @@ void TForm9::ShowNew() {
     SetCaption(QStringLiteral("Заведение нового вида операций"));
     SetTag(1);
     KindId = 0;
+    KindAsRead.clear();
     ShowModal();
 }
 
@@ -304,6 +305,7 @@ void TForm9::ShowEdit(TDataSet* VidOper) {
     SetCaption(QStringLiteral("Изменение данных вида операции"));
     SetTag(2);
     KindId = CurrentInt(VidOper, "id");
+    KindAsRead = {{QStringLiteral("vid"), VidOper->FieldByName(QStringLiteral("vid"))->AsVariant(), false}};
     Edit1->SetText(Trim(VidOper->FieldByName(QStringLiteral("vid"))->AsString()));
     ShowModal();
 }
@@ -371,7 +373,8 @@ void TForm10::Button1Click(TObject*) {
     }
     const int naimen = ComboBox1->ItemIndex() < 0 ? 0 : ComboBox1->ItemIndex();
     try {
-        if (!SaveOperation(DataModule6->ADO_DB, Tag() == 1 ? 0 : OperationId, KindId, naimen, ProductId)) {
+        if (!SaveOperation(DataModule6->ADO_DB, Tag() == 1 ? 0 : OperationId, KindId, naimen, ProductId,
+                           Tag() == 1 ? nullptr : &OperationAsRead)) {
             MessageBox(Handle(), DuplicateOperationMessage, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
             return;
         }
@@ -389,6 +392,7 @@ void TForm10::ShowNew() {
     SetCaption(QStringLiteral("Заведение новой цены за операцию"));
     SetTag(1);
     OperationId = 0;
+    OperationAsRead.clear();
     ShowModal();
 }
 
@@ -401,6 +405,9 @@ void TForm10::ShowEdit(TDataSet* Oper) {
     ComboBox1->SetItemIndex(CurrentInt(Oper, "naimen") == 0 ? 0 : 1);
     ProductId = CurrentInt(Oper, "i_id");
     KindId = CurrentInt(Oper, "oper_vid");
+    OperationAsRead = {{QStringLiteral("vid"), Oper->FieldByName(QStringLiteral("oper_vid"))->AsVariant(), true},
+                       {QStringLiteral("naimen"), Oper->FieldByName(QStringLiteral("naimen"))->AsVariant(), true},
+                       {QStringLiteral("i_id"), Oper->FieldByName(QStringLiteral("i_id"))->AsVariant(), true}};
     ShowModal();
 }
 

@@ -65,6 +65,7 @@ public:
     TButton* Button1 = nullptr;       // "Записать"
     TButton* Button2 = nullptr;       // "Отмена"
     int KindId = 0;                   // the kind being edited (mode 2)
+    TRowAsRead KindAsRead;            // and as its list showed it: a save over another client's change is refused
 
     void FormActivate(TObject* Sender);
     void Button1Click(TObject* Sender);
@@ -94,6 +95,7 @@ public:
     int ProductId = 0;
     int KindId = 0;
     int OperationId = 0;              // the operation being edited (mode 2)
+    TRowAsRead OperationAsRead;       // and as its list showed it: a save over another client's change is refused
 
     void FormActivate(TObject* Sender);
     void Button1Click(TObject* Sender);

@@ -64,10 +64,11 @@ void CheckRowAsRead(TADOConnection* Connection, const String& Table, int Id, con
 
 // ---- operation kinds ---------------------------------------------------------------------------
 
-bool SaveOperationKind(TADOConnection* Connection, int Id, const String& Name) {
+bool SaveOperationKind(TADOConnection* Connection, int Id, const String& Name, const TRowAsRead* AsRead) {
     CheckStoredText(Connection, QStringLiteral("accounts_dep.vid_oper"), QStringLiteral("vid"), QStringLiteral("Операция"),
                     Name);
     TTransactionScope transaction(Connection);
+    if (Id != 0 && AsRead) CheckRowAsRead(Connection, QStringLiteral("accounts_dep.vid_oper"), Id, *AsRead);
     if (TakenUnderLock(Connection, QStringLiteral("accounts_dep.vid_oper|") + Upper(Name),
                        QStringLiteral("select count(*) as cnt from accounts_dep.vid_oper where upper(vid)=:vid and id<>:id"),
                        {{QStringLiteral("vid"), Upper(Name)}, {QStringLiteral("id"), Id}}))
@@ -250,8 +251,10 @@ TGroupUse DeleteGroup(int Id) {
 
 // ---- operations --------------------------------------------------------------------------------
 
-bool SaveOperation(TADOConnection* Connection, int Id, int KindId, int Naimen, int ProductId) {
+bool SaveOperation(TADOConnection* Connection, int Id, int KindId, int Naimen, int ProductId,
+                   const TRowAsRead* AsRead) {
     TTransactionScope transaction(Connection);
+    if (Id != 0 && AsRead) CheckRowAsRead(Connection, QStringLiteral("accounts_dep.oper"), Id, *AsRead);
     // the deletes of products and kinds lock their row before they count what names it
     const std::vector<Variant> found = SqlSelectRow(
         Connection,

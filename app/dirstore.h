@@ -39,7 +39,8 @@ inline const String OperationInUseMessage = QStringLiteral("По операци�
 
 // Stores a kind: Id 0 inserts a new one, otherwise renames kind Id. A name that another kind
 // already has (letter case ignored) writes nothing; the answer is then false.
-bool SaveOperationKind(TADOConnection* Connection, int Id, const String& Name);
+// AsRead: the kind's vid as the kinds list showed it.
+bool SaveOperationKind(TADOConnection* Connection, int Id, const String& Name, const TRowAsRead* AsRead = nullptr);
 // Deletes kind Id unless operations use it (false: nothing deleted).
 bool DeleteOperationKind(int Id);
 
@@ -109,7 +110,9 @@ inline const String OperationKindGoneMessage =
 // product writes nothing (false). The product and the kind are locked against their delete until
 // the save ends; one already gone raises Exception(OperationProductGoneMessage or
 // OperationKindGoneMessage).
-bool SaveOperation(TADOConnection* Connection, int Id, int KindId, int Naimen, int ProductId);
+// AsRead: the operation's vid, naimen and i_id as the prices list showed them.
+bool SaveOperation(TADOConnection* Connection, int Id, int KindId, int Naimen, int ProductId,
+                   const TRowAsRead* AsRead = nullptr);
 // Deletes the operation through the data module's Oper_del unless production records use it
 // (false: nothing deleted).
 bool DeleteOperation(int Id);

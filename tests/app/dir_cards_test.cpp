@@ -207,6 +207,33 @@ TEST_F(DirKinds, EditKeepsItsOwnNameButNotAnothers) {
     EXPECT_EQ(Db().Value("select vid from accounts_dep.vid_oper where id = 7777"), "Хоз. работы");
 }
 
+// Another client renames a kind while its card shows it: the card's rename is refused with a
+// message instead of writing over that rename unseen.
+TEST_F(DirKinds, ARenameOverAnotherClientsRenameIsRefused) {
+    const std::string name = Db().Value("select vid from accounts_dep.vid_oper where id = 2");
+    struct TRestore {
+        sdelka::test::PgDatabase& Db;
+        std::string Name;
+        ~TRestore() { Db.Exec("update accounts_dep.vid_oper set vid = '" + Name + "' where id = 2"); }
+    } restore{Db(), name};
+    bool stayed = false;
+    WhileShown([&](TCustomForm*) {
+        GoTo(DataModule6->Vid_oper, "id", 2);
+        WhileShown([&](TCustomForm* Card) {
+            Db().Exec("update accounts_dep.vid_oper set vid = 'Гибка листа' where id = 2");
+            Form9->Edit1->SetText(QStringLiteral("Гибка трубы"));
+            Click(Form9->Button1);
+            stayed = Card->ModalResult() == mrNone && Form9->Edit1->Text() == QStringLiteral("Гибка трубы");
+            EXPECT_TRUE(LastMessage().endsWith(RecordChangedMessage)) << LastMessage().toStdString();
+            Card->SetModalResult(mrCancel);
+        });
+        Click(Form8->Button2);
+    });
+    Form8->ShowDirectory();
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(Db().Value("select vid from accounts_dep.vid_oper where id = 2"), "Гибка листа");
+}
+
 TEST_F(DirKinds, LongNamesStopAtTheColumnAndServerErrorsAreSaidInRussian) {
     const String longName(60, QChar(u'Ж'));
     WhileShown([&](TCustomForm*) {
@@ -1098,6 +1125,51 @@ TEST_F(DirOperations, EditKeepsCenaNewAndItselfIsNoDuplicate) {
     Form4->ShowDirectory();
     EXPECT_EQ(Db().Value("select vid || '|' || naimen || '|' || i_id || '|' || cena_new from accounts_dep.oper where id = 14"),
               "1|0|3|5");
+}
+
+// Another client changes an operation's kind, state or product while its card shows it: the
+// card's save does not write back the values it showed; from the list read again it saves.
+TEST_F(DirOperations, AnEditOverAnotherClientsChangeIsRefused) {
+    const std::string row = "select vid || '|' || naimen || '|' || i_id from accounts_dep.oper where id = 5004";
+    struct TCleanUp {
+        sdelka::test::PgDatabase& Db;
+        ~TCleanUp() { Db.Exec("delete from accounts_dep.norm where o_id = 5004; delete from accounts_dep.oper where id = 5004"); }
+    } cleanUp{Db()};
+    Db().Exec("insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5004, 6, 1, 2, 0);"
+              "insert into accounts_dep.norm(o_id, norma, prize, price) values (5004, 10, 0, 1)");
+    for (const char* change : {"naimen = 0", "vid = 5", "i_id = 1"}) {
+        Db().Exec("update accounts_dep.oper set vid = 6, naimen = 1, i_id = 2 where id = 5004");
+        Responder.Clear();
+        bool stayed = false;
+        WhileShown([&](TCustomForm*) {
+            GoTo(DataModule6->Oper, "id", 5004);
+            WhileShown([&](TCustomForm* Card) {
+                Db().Exec(std::string("update accounts_dep.oper set ") + change + " where id = 5004");
+                const std::string changed = Db().Value(row);
+                Click(Form10->Button1);
+                stayed = Card->ModalResult() == mrNone;
+                EXPECT_TRUE(LastMessage().endsWith(RecordChangedMessage)) << change << ": " << LastMessage().toStdString();
+                EXPECT_EQ(Db().Value(row), changed) << change;
+                Card->SetModalResult(mrCancel);
+            });
+            Click(Form4->Button2);
+        });
+        Form4->ShowDirectory();
+        EXPECT_TRUE(stayed) << change;
+    }
+    Db().Exec("update accounts_dep.oper set vid = 6, naimen = 1, i_id = 2 where id = 5004");
+    Responder.Clear();
+    WhileShown([&](TCustomForm*) {
+        GoTo(DataModule6->Oper, "id", 5004);
+        WhileShown([&](TCustomForm* Card) {
+            Click(Form10->Button1);
+            EXPECT_EQ(Card->ModalResult(), mrOk);
+        });
+        Click(Form4->Button2);
+    });
+    Form4->ShowDirectory();
+    EXPECT_EQ(Messages(), std::vector<String>());
+    EXPECT_EQ(Db().Value(row), "6|1|2");
 }
 
 TEST_F(DirOperations, DeleteAsks) {
