@@ -34,7 +34,7 @@ bool RowCell(const std::vector<Variant>& Row, TDayCell& Cell) {
 
 }  // namespace
 
-TAuxSaveResult SaveAuxEntry(TADOConnection* Connection, const TAuxEntry& Entry, int EditId) {
+TAuxSaveResult SaveAuxEntry(TADOConnection* Connection, const TAuxEntry& Entry, int EditId, const TAuxEntry* AsRead) {
     TAuxSaveResult result;
     TTransactionScope transaction(Connection);
     // The day the entry counts on (an edited row keeps its own): the worker's hours of that day,
@@ -45,6 +45,18 @@ TAuxSaveResult SaveAuxEntry(TADOConnection* Connection, const TAuxEntry& Entry, 
     if (EditId != 0) {
         old = LockedRow(Connection, EditId);
         if (old.empty()) throw Exception(RecordGoneMessage);
+        if (AsRead) {
+            // another client's change since the card was filled is not overwritten: the scope
+            // rolls back, and the card keeps what was typed
+            const Variant hours = SqlSelectValue(Connection, QStringLiteral("select cnt from accounts_dep.fatigue where id=:id"),
+                                                 {{QStringLiteral("id"), EditId}});
+            auto whole = [](const Variant& V) { return VarIsNull(V) || VarIsEmpty(V) ? 0 : V.AsInteger(); };
+            if (whole(old[0]) != AsRead->PersonId || whole(old[1]) != AsRead->Kind || whole(old[2]) != AsRead->GroupId ||
+                (whole(old[3]) != 0) != AsRead->Night || whole(hours) != AsRead->Hours) {
+                result.Refusal = RecordChangedMessage;
+                return result;
+            }
+        }
         if (!VarIsNull(old[4]) && !VarIsEmpty(old[4])) day = old[4];
         if (!VarIsNull(old[0]) && !VarIsEmpty(old[0])) stored.WorkerId = old[0].AsInteger();
         if (!VarIsNull(old[2]) && !VarIsEmpty(old[2])) stored.GroupId = old[2].AsInteger();

@@ -28,7 +28,7 @@ double AuxHourPrice(double NormPrice, bool Weekend, bool Night);
 // What a save did.
 struct TAuxSaveResult {
     bool Saved = false;  // false: refused, nothing written
-    String Refusal;      // why: ShiftHoursMessage, WorkerGoneMessage or GroupGoneMessage (recordsave.h)
+    String Refusal;      // why: ShiftHoursMessage, WorkerGoneMessage, GroupGoneMessage or RecordChangedMessage (recordsave.h)
     int Id = 0;          // the row's id
 };
 
@@ -40,7 +40,11 @@ struct TAuxSaveResult {
 // or group the edited row already names is not refused): nothing is written. The day cells of the row's worker, kind, group, night flag
 // and day are summed again, for an update both the cell the row leaves and the one it goes to.
 // Raises Exception(RecordGoneMessage) when the edited row no longer exists.
-TAuxSaveResult SaveAuxEntry(TADOConnection* Connection, const TAuxEntry& Entry, int EditId);
+// With AsRead (the row as the card was filled with it from the day list), an edit of a row whose
+// stored worker, kind, group, night flag or hours differ from it is refused with
+// RecordChangedMessage (recordsave.h): another client's change is not overwritten unseen.
+TAuxSaveResult SaveAuxEntry(TADOConnection* Connection, const TAuxEntry& Entry, int EditId,
+                            const TAuxEntry* AsRead = nullptr);
 
 // Deletes the row Id and sums its day cell again (the hours of the day's remaining rows of the
 // same worker, kind, group and night flag; the other days of the month row stay). Returns false

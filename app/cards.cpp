@@ -227,7 +227,8 @@ void TForm24::Button1Click(TObject*) {
                 return;
             }
         }
-        const TAuxSaveResult saved = SaveAuxEntry(DataModule6->ADO_DB, entry, editId);
+        const TAuxSaveResult saved =
+            SaveAuxEntry(DataModule6->ADO_DB, entry, editId, editId != 0 && ShownEntryKnown ? &ShownEntry : nullptr);
         if (!saved.Saved) {
             ShowError(this, saved.Refusal);
             return;
@@ -365,6 +366,7 @@ void TForm25::CBox1Click(TObject*) {
 void TForm25::Button5Click(TObject*) {
     Form24->SetTag(0);
     Form24->PendingXid = 0;  // a commit given up earlier is the connection's to settle now
+    Form24->ShownEntryKnown = false;
     Form24->type_work->Open();
     Form24->Edit1->Clear();
     Form24->Edit2->Clear();
@@ -398,6 +400,16 @@ void TForm25::Button6Click(TObject*) {
     Form24->SetKind(row ? field("id_o")->AsInteger() : 0);
     Form24->CBox1->SetChecked(row && field("i_night")->AsInteger() != 0);
     Form24->CBox1->SetEnabled(false);
+    // the row as shown: a save over another client's change since is refused
+    Form24->ShownEntry = TAuxEntry{};
+    if (row) {
+        Form24->ShownEntry.PersonId = Form24->PersonId;
+        Form24->ShownEntry.Kind = field("id_o")->AsInteger();
+        Form24->ShownEntry.GroupId = Form24->GroupId;
+        Form24->ShownEntry.Hours = field("cnt")->AsInteger();
+        Form24->ShownEntry.Night = field("i_night")->AsInteger() != 0;
+    }
+    Form24->ShownEntryKnown = row;
     Form24->ShowModal();
     Form24->type_work->Close();
 }

@@ -2,6 +2,7 @@
 // helper additional pay (TForm132).
 #pragma once
 
+#include "app/auxwork.h"
 #include "app/form11.h"
 #include "platform/ado/adodb.h"
 #include "platform/db/datasource.h"
@@ -61,6 +62,10 @@ public:
     // The transaction of a save whose commit was given up (0: none): the next "Записать" asks the
     // server what became of it before it writes. The day list clears it when it prepares the card.
     qint64 PendingXid = 0;
+    // The row as the day list filled the card for an edit (ShownEntryKnown): a save over another
+    // client's change since then is refused.
+    TAuxEntry ShownEntry;
+    bool ShownEntryKnown = false;
 
     void FormCreate(TObject* Sender);
     void Button3Click(TObject* Sender);   // worker picker

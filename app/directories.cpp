@@ -154,7 +154,8 @@ void TForm7::Button1Click(TObject*) {
         return;
     }
     try {
-        if (!SaveProduct(DataModule6->ADO_DB, Tag() == 1 ? 0 : ProductId, mark, massa, group)) {
+        if (!SaveProduct(DataModule6->ADO_DB, Tag() == 1 ? 0 : ProductId, mark, massa, group,
+                         Tag() == 1 ? nullptr : &ProductAsRead)) {
             MessageBox(Handle(), DuplicateProductMessage, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
             return;
         }
@@ -172,6 +173,7 @@ void TForm7::ShowNew() {
     SetCaption(QStringLiteral("Заведение нового изделия (7)"));
     SetTag(1);
     ProductId = 0;
+    ProductAsRead.clear();
     item->Open();
     ShowModal();
     item->Close();
@@ -182,6 +184,9 @@ void TForm7::ShowEdit(TDataSet* Izdel) {
     SetCaption(QStringLiteral("Изменение данных изделия (7)"));
     SetTag(2);
     ProductId = CurrentInt(Izdel, "id");
+    ProductAsRead = {{QStringLiteral("s_caption"), Izdel->FieldByName(QStringLiteral("marka"))->AsVariant(), false},
+                     {QStringLiteral("massa"), Izdel->FieldByName(QStringLiteral("massa"))->AsVariant(), true},
+                     {QStringLiteral("id_class_item"), Izdel->FieldByName(QStringLiteral("id_class_item"))->AsVariant(), true}};
     Edit1->SetText(Trim(Izdel->FieldByName(QStringLiteral("marka"))->AsString()));
     Edit2->SetText(Trim(Izdel->FieldByName(QStringLiteral("massa"))->AsString()));
     item->Open();
@@ -274,7 +279,7 @@ void TForm9::Button1Click(TObject*) {
         return;
     }
     try {
-        if (!SaveOperationKind(DataModule6->ADO_DB, Tag() == 1 ? 0 : KindId, name)) {
+        if (!SaveOperationKind(DataModule6->ADO_DB, Tag() == 1 ? 0 : KindId, name, Tag() == 1 ? nullptr : &KindAsRead)) {
             MessageBox(Handle(), DuplicateKindMessage, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
             return;
         }
@@ -291,6 +296,7 @@ void TForm9::ShowNew() {
     SetCaption(QStringLiteral("Заведение нового вида операций"));
     SetTag(1);
     KindId = 0;
+    KindAsRead.clear();
     ShowModal();
 }
 
@@ -299,6 +305,7 @@ void TForm9::ShowEdit(TDataSet* VidOper) {
     SetCaption(QStringLiteral("Изменение данных вида операции"));
     SetTag(2);
     KindId = CurrentInt(VidOper, "id");
+    KindAsRead = {{QStringLiteral("vid"), VidOper->FieldByName(QStringLiteral("vid"))->AsVariant(), false}};
     Edit1->SetText(Trim(VidOper->FieldByName(QStringLiteral("vid"))->AsString()));
     ShowModal();
 }
@@ -366,7 +373,8 @@ void TForm10::Button1Click(TObject*) {
     }
     const int naimen = ComboBox1->ItemIndex() < 0 ? 0 : ComboBox1->ItemIndex();
     try {
-        if (!SaveOperation(DataModule6->ADO_DB, Tag() == 1 ? 0 : OperationId, KindId, naimen, ProductId)) {
+        if (!SaveOperation(DataModule6->ADO_DB, Tag() == 1 ? 0 : OperationId, KindId, naimen, ProductId,
+                           Tag() == 1 ? nullptr : &OperationAsRead)) {
             MessageBox(Handle(), DuplicateOperationMessage, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
             return;
         }
@@ -384,6 +392,7 @@ void TForm10::ShowNew() {
     SetCaption(QStringLiteral("Заведение новой цены за операцию"));
     SetTag(1);
     OperationId = 0;
+    OperationAsRead.clear();
     ShowModal();
 }
 
@@ -396,6 +405,9 @@ void TForm10::ShowEdit(TDataSet* Oper) {
     ComboBox1->SetItemIndex(CurrentInt(Oper, "naimen") == 0 ? 0 : 1);
     ProductId = CurrentInt(Oper, "i_id");
     KindId = CurrentInt(Oper, "oper_vid");
+    OperationAsRead = {{QStringLiteral("vid"), Oper->FieldByName(QStringLiteral("oper_vid"))->AsVariant(), true},
+                       {QStringLiteral("naimen"), Oper->FieldByName(QStringLiteral("naimen"))->AsVariant(), true},
+                       {QStringLiteral("i_id"), Oper->FieldByName(QStringLiteral("i_id"))->AsVariant(), true}};
     ShowModal();
 }
 
@@ -599,7 +611,8 @@ void TForm29::Button1Click(TObject*) {
         return;
     }
     try {
-        SaveGroup(Tag() == 1 ? 0 : GroupId, Trim(Edit1->Text()), CheckBox1->Checked());
+        SaveGroup(Tag() == 1 ? 0 : GroupId, Trim(Edit1->Text()), CheckBox1->Checked(),
+                  Tag() == 1 ? nullptr : &GroupAsRead);
     } catch (...) {
         Application->HandleException(this);
         return;
@@ -613,6 +626,7 @@ void TForm29::ShowNew(TDataSet* Item) {
     Edit1->Clear();
     SetTag(1);
     GroupId = 0;
+    GroupAsRead.clear();
     ShowModal();
 }
 
@@ -621,6 +635,8 @@ void TForm29::ShowEdit(TDataSet* Item) {
     List = Item;
     SetTag(2);
     GroupId = CurrentInt(Item, "id");
+    GroupAsRead = {{QStringLiteral("s_caption"), Item->FieldByName(QStringLiteral("s_caption"))->AsVariant(), false},
+                   {QStringLiteral("b_excluded"), Item->FieldByName(QStringLiteral("b_excluded"))->AsVariant(), true}};
     Edit1->SetText(Trim(Item->FieldByName(QStringLiteral("s_caption"))->AsString()));
     CheckBox1->SetChecked(CurrentInt(Item, "b_excluded") != 0);
     ShowModal();

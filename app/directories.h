@@ -4,6 +4,7 @@
 // to open a card; the Delete… routines are the lists' deletes with their questions.
 #pragma once
 
+#include "app/dirstore.h"
 #include "app/form2.h"
 #include "app/lists.h"
 #include "app/thinform.h"
@@ -35,8 +36,10 @@ public:
     TDataSource* DS_item = nullptr;
     TButton* Button1 = nullptr;              // "Записать"
     TButton* Button2 = nullptr;              // "Отмена"
-    // The product being edited (mode 2).
+    // The product being edited (mode 2), as its list showed it: a save over another client's change
+    // since then is refused.
     int ProductId = 0;
+    TRowAsRead ProductAsRead;
 
     void FormActivate(TObject* Sender);
     void Edit2KeyPress(TObject* Sender, Char& Key);
@@ -62,6 +65,7 @@ public:
     TButton* Button1 = nullptr;       // "Записать"
     TButton* Button2 = nullptr;       // "Отмена"
     int KindId = 0;                   // the kind being edited (mode 2)
+    TRowAsRead KindAsRead;            // and as its list showed it: a save over another client's change is refused
 
     void FormActivate(TObject* Sender);
     void Button1Click(TObject* Sender);
@@ -91,6 +95,7 @@ public:
     int ProductId = 0;
     int KindId = 0;
     int OperationId = 0;              // the operation being edited (mode 2)
+    TRowAsRead OperationAsRead;       // and as its list showed it: a save over another client's change is refused
 
     void FormActivate(TObject* Sender);
     void Button1Click(TObject* Sender);
@@ -160,6 +165,7 @@ public:
     TButton* Button1 = nullptr;        // "Записать"
     TButton* Button6 = nullptr;        // "Выход"
     int GroupId = 0;                   // the group being edited (mode 2)
+    TRowAsRead GroupAsRead;            // and as its list showed it: a save over another client's change is refused
     TWeakRef<TDataSet> List;           // the list reopened after a save
 
     void Button1Click(TObject* Sender);

@@ -6,6 +6,8 @@
 #include "app/sqlrun.h"
 #include "platform/rtl/sysutils.h"
 
+#include <cmath>
+
 namespace {
 
 TADOConnection* Db() { return DataModule6->ADO_DB; }
@@ -35,14 +37,38 @@ bool TakenUnderLock(TADOConnection* Connection, const String& LockName, const St
     return SqlSelectValue(Connection, CountSql, Values).AsInteger() > 0;
 }
 
+// Holds the row Id of Table until the transaction ends and raises Exception(RecordChangedMessage)
+// when a column differs from the value its list showed. A row gone is left to the update's own
+// check (RecordGoneMessage). The column and table names are the program's own.
+void CheckRowAsRead(TADOConnection* Connection, const String& Table, int Id, const TRowAsRead& AsRead) {
+    if (AsRead.empty()) return;
+    QStringList columns;
+    for (const TColumnAsRead& c : AsRead) columns << c.Column;
+    const std::vector<Variant> stored = SqlSelectRow(
+        Connection,
+        QStringLiteral("select %1 from %2 where id=:id for no key update").arg(columns.join(QStringLiteral(", ")), Table),
+        {{QStringLiteral("id"), Id}});
+    if (stored.size() != AsRead.size()) return;
+    auto isNull = [](const Variant& V) { return VarIsNull(V) || VarIsEmpty(V); };
+    for (size_t i = 0; i < AsRead.size(); ++i) {
+        const Variant& was = AsRead[i].Value;
+        const Variant& now = stored[i];
+        bool same = isNull(was) == isNull(now);
+        if (same && !isNull(was))
+            same = AsRead[i].Number ? std::fabs(was.AsDouble() - now.AsDouble()) < 1e-9 : was.AsString() == now.AsString();
+        if (!same) throw Exception(RecordChangedMessage);
+    }
+}
+
 }  // namespace
 
 // ---- operation kinds ---------------------------------------------------------------------------
 
-bool SaveOperationKind(TADOConnection* Connection, int Id, const String& Name) {
+bool SaveOperationKind(TADOConnection* Connection, int Id, const String& Name, const TRowAsRead* AsRead) {
     CheckStoredText(Connection, QStringLiteral("accounts_dep.vid_oper"), QStringLiteral("vid"), QStringLiteral("Операция"),
                     Name);
     TTransactionScope transaction(Connection);
+    if (Id != 0 && AsRead) CheckRowAsRead(Connection, QStringLiteral("accounts_dep.vid_oper"), Id, *AsRead);
     if (TakenUnderLock(Connection, QStringLiteral("accounts_dep.vid_oper|") + Upper(Name),
                        QStringLiteral("select count(*) as cnt from accounts_dep.vid_oper where upper(vid)=:vid and id<>:id"),
                        {{QStringLiteral("vid"), Upper(Name)}, {QStringLiteral("id"), Id}}))
@@ -73,10 +99,12 @@ bool DeleteOperationKind(int Id) {
 
 // ---- products ----------------------------------------------------------------------------------
 
-bool SaveProduct(TADOConnection* Connection, int Id, const String& Mark, double Massa, const Variant& GroupId) {
+bool SaveProduct(TADOConnection* Connection, int Id, const String& Mark, double Massa, const Variant& GroupId,
+                 const TRowAsRead* AsRead) {
     CheckStoredText(Connection, QStringLiteral("cmn_gds_and_srv.gds_and_srv"), QStringLiteral("s_caption"),
                     QStringLiteral("Марка изделия"), Mark);
     TTransactionScope transaction(Connection);
+    if (Id != 0 && AsRead) CheckRowAsRead(Connection, QStringLiteral("cmn_gds_and_srv.gds_and_srv"), Id, *AsRead);
     if (TakenUnderLock(Connection, QStringLiteral("cmn_gds_and_srv.gds_and_srv|") + Upper(Mark),
                        QStringLiteral("select count(*) as cnt from accounts_dep.izdel where upper(marka)=:marka and id<>:id"),
                        {{QStringLiteral("marka"), Upper(Mark)}, {QStringLiteral("id"), Id}}))
@@ -176,10 +204,11 @@ bool DeleteProductParts(int Id, bool Operations, bool Records, bool Product,
 
 // ---- nomenclature groups -----------------------------------------------------------------------
 
-void SaveGroup(int Id, const String& Caption, bool Excluded) {
+void SaveGroup(int Id, const String& Caption, bool Excluded, const TRowAsRead* AsRead) {
     CheckStoredText(Db(), QStringLiteral("cmn_classifier.item"), QStringLiteral("s_caption"), QStringLiteral("Наименование"),
                     Caption);
     TTransactionScope transaction(Db());
+    if (Id != 0 && AsRead) CheckRowAsRead(Db(), QStringLiteral("cmn_classifier.item"), Id, *AsRead);
     TSqlValues values{{QStringLiteral("cap"), Caption}, {QStringLiteral("excl"), Excluded ? 1 : 0}};
     if (Id == 0) {
         SqlExecute(Db(), QStringLiteral("INSERT INTO cmn_classifier.item(s_caption, b_excluded) VALUES(:cap, :excl)"),
@@ -222,8 +251,10 @@ TGroupUse DeleteGroup(int Id) {
 
 // ---- operations --------------------------------------------------------------------------------
 
-bool SaveOperation(TADOConnection* Connection, int Id, int KindId, int Naimen, int ProductId) {
+bool SaveOperation(TADOConnection* Connection, int Id, int KindId, int Naimen, int ProductId,
+                   const TRowAsRead* AsRead) {
     TTransactionScope transaction(Connection);
+    if (Id != 0 && AsRead) CheckRowAsRead(Connection, QStringLiteral("accounts_dep.oper"), Id, *AsRead);
     // the deletes of products and kinds lock their row before they count what names it
     const std::vector<Variant> found = SqlSelectRow(
         Connection,

@@ -11,6 +11,18 @@
 #include "platform/ado/adodb.h"
 
 #include <functional>
+#include <vector>
+
+// A column of a directory row as its list showed it when the card was filled (Number: compared as
+// a number, else as text; a null matches only a null). A save given the row as read raises
+// Exception(RecordChangedMessage of app/recordsave.h) and writes nothing when another client has
+// changed one of those columns since: that change is not overwritten unseen.
+struct TColumnAsRead {
+    String Column;
+    Variant Value;
+    bool Number = false;
+};
+using TRowAsRead = std::vector<TColumnAsRead>;
 
 // ---- operation kinds (accounts_dep.vid_oper) -------------------------------------------------
 
@@ -27,7 +39,8 @@ inline const String OperationInUseMessage = QStringLiteral("По операци�
 
 // Stores a kind: Id 0 inserts a new one, otherwise renames kind Id. A name that another kind
 // already has (letter case ignored) writes nothing; the answer is then false.
-bool SaveOperationKind(TADOConnection* Connection, int Id, const String& Name);
+// AsRead: the kind's vid as the kinds list showed it.
+bool SaveOperationKind(TADOConnection* Connection, int Id, const String& Name, const TRowAsRead* AsRead = nullptr);
 // Deletes kind Id unless operations use it (false: nothing deleted).
 bool DeleteOperationKind(int Id);
 
@@ -41,7 +54,9 @@ inline const String ProductGroupGoneMessage = QStringLiteral(
 // id_msm_bs 6; Massa is bound as a number. A mark another product has (letter case ignored)
 // writes nothing (false). The group is locked against its delete until the save ends; a group
 // already gone raises Exception(ProductGroupGoneMessage).
-bool SaveProduct(TADOConnection* Connection, int Id, const String& Mark, double Massa, const Variant& GroupId);
+// AsRead: the goods row's s_caption, massa and id_class_item as the products list showed them.
+bool SaveProduct(TADOConnection* Connection, int Id, const String& Mark, double Massa, const Variant& GroupId,
+                 const TRowAsRead* AsRead = nullptr);
 
 // What uses a product: its operations, and its production records, every one of them whatever
 // its date (those the delete would take with the product).
@@ -65,7 +80,8 @@ bool DeleteProductParts(int Id, bool Operations, bool Records, bool Product,
 // ---- nomenclature groups (cmn_classifier.item) ------------------------------------------------
 
 // Stores a group: Id 0 inserts, otherwise updates item Id.
-void SaveGroup(int Id, const String& Caption, bool Excluded);
+// AsRead: the item row's s_caption and b_excluded as the groups list showed them.
+void SaveGroup(int Id, const String& Caption, bool Excluded, const TRowAsRead* AsRead = nullptr);
 
 // Products of the group, its auxiliary-work rows, and production records of its products.
 struct TGroupUse {
@@ -94,7 +110,9 @@ inline const String OperationKindGoneMessage =
 // product writes nothing (false). The product and the kind are locked against their delete until
 // the save ends; one already gone raises Exception(OperationProductGoneMessage or
 // OperationKindGoneMessage).
-bool SaveOperation(TADOConnection* Connection, int Id, int KindId, int Naimen, int ProductId);
+// AsRead: the operation's vid, naimen and i_id as the prices list showed them.
+bool SaveOperation(TADOConnection* Connection, int Id, int KindId, int Naimen, int ProductId,
+                   const TRowAsRead* AsRead = nullptr);
 // Deletes the operation through the data module's Oper_del unless production records use it
 // (false: nothing deleted).
 bool DeleteOperation(int Id);

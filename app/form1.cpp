@@ -432,6 +432,7 @@ void TForm1::Button1Click(TObject*) {
     Form11->SetTag(1);
     Form11->RecordKey = 0;
     Form11->PendingXid = 0;
+    Form11->ShownRecordKnown = false;
     // the card's save refreshes the shift's list itself; the date and the shift stay
     Form11->ShowModal();
 }
@@ -461,6 +462,19 @@ void TForm1::EditCurrentRecord() {
     Form11->ProductId = field("i_id")->AsInteger();
     Form11->OperationId = field("o_id")->AsInteger();
     Form11->Edit6->SetText(IntToStr(field("time")->AsInteger()));
+    // the record as shown: a save over another client's change since is refused
+    TProductionRecord& shown = Form11->ShownRecord;
+    shown.WorkerId = Form11->WorkerId;
+    shown.ProductId = Form11->ProductId;
+    shown.OperationId = Form11->OperationId;
+    shown.Price = Form11->Price;
+    shown.Quantity = field("kol_vo")->AsInteger();
+    shown.Defects = field("brak")->AsInteger();
+    shown.Hours = field("time")->AsInteger();
+    shown.Date = field("data")->IsNull() ? TDateTime(0) : DateOf(field("data")->AsDateTime());
+    shown.Shift = field("smena")->AsInteger();
+    shown.Colour = field("color")->AsInteger();
+    Form11->ShownRecordKnown = true;
     // A record of an operation without paint may carry a colour typed in the card: it is shown, so
     // that a correction of another field saves it again instead of turning it to none.
     const bool paint = IsPaintOperation(kind);

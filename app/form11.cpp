@@ -290,7 +290,7 @@ void TForm11::Button1Click(TObject*) {
     const int editId = insert ? 0 : shiftQuery->FieldByName(QStringLiteral("id"))->AsInteger();
     TRecordSaveResult saved;
     try {
-        saved = SaveProductionRecord(DataModule6->ADO_DB, rec, editId);
+        saved = SaveProductionRecord(DataModule6->ADO_DB, rec, editId, ShownRecordKnown ? &ShownRecord : nullptr);
     } catch (const EOutcomeUnknown& E) {
         // the next "Запись" asks the server what became of this one
         PendingXid = E.Xid();
@@ -340,6 +340,7 @@ void TForm11::Button8Click(TObject*) {
     // closing the card removes those of its current key): they are there again when that record
     // is edited.
     PendingXid = 0;
+    ShownRecordKnown = false;
     SetCaption(QStringLiteral("Заведение новой позиции (11)"));
     SetTag(1);
     WorkerId = OperationId = ProductId = ProductKind = HelperId = RecordKey = Colour = DocId = DocItemId = 0;

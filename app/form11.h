@@ -4,6 +4,7 @@
 // record with its timesheet day cells (app/recordsave.h), then the card goes to its helper stage.
 #pragma once
 
+#include "app/recordsave.h"
 #include "platform/ado/adodb.h"
 #include "platform/db/datasource.h"
 #include "platform/dbctrls/dbgrids.h"
@@ -66,6 +67,10 @@ public:
     // A save whose commit was given up: the server's transaction and the record's key (0: none).
     qint64 PendingXid = 0;
     int PendingId = 0;
+    // The record as the card was filled from the main window's list for an edit (ShownRecordKnown):
+    // a save over another client's change since then is refused.
+    TProductionRecord ShownRecord;
+    bool ShownRecordKnown = false;
 
     // ---- handlers
     void FormActivate(TObject* Sender);

@@ -94,7 +94,8 @@ void TForm2::Button1Click(TObject*) {
     // an edit keeps the stored position text unless a department was chosen in this card
     const bool newWorker = Tag() == 1;
     SaveWorker(DataModule6->ADO_DB, newWorker ? 0 : PersonId, name,
-               newWorker || FDepartmentTouched ? std::optional<String>(department) : std::nullopt);
+               newWorker || FDepartmentTouched ? std::optional<String>(department) : std::nullopt,
+               !newWorker && NameAsReadKnown ? &NameAsRead : nullptr);
     SetModalResult(mrOk);  // the card closes
 }
 

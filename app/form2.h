@@ -32,8 +32,11 @@ public:
     TDataSource* DS_staffpos = nullptr;
     TDataSource* DS_roles = nullptr;
 
-    // The worker being edited.
+    // The worker being edited, and his name as the list showed it (NameAsReadKnown): a save over
+    // another client's rename since then is refused.
     int PersonId = 0;
+    String NameAsRead;
+    bool NameAsReadKnown = false;
 
     // Closes and reopens the three lookup tables (staffpos, roles, department), as the list does
     // before it shows the card.

@@ -178,6 +178,7 @@ void TForm5::Button1Click(TObject*) {
     Form2->Edit1->Clear();
     Form2->SetCaption(QStringLiteral("Заведение данных нового работника"));
     Form2->SetTag(1);
+    Form2->NameAsReadKnown = false;
     Form2->ReopenLookups();
     const bool saved = Form2->ShowModal() == mrOk;
     ReopenListAfter(workers, 0, saved ? RecordWrittenText : String());
@@ -197,6 +198,8 @@ void TForm5::Button2Click(TObject*) {
         Form2->ReopenLookups();
         Form2->Edit1->SetText(Trim(fio));
         Form2->PersonId = id;
+        Form2->NameAsRead = fio;
+        Form2->NameAsReadKnown = true;
         const bool saved = Form2->ShowModal() == mrOk;
         ReopenListAfter(workers, recNo, saved ? RecordWrittenText : String());
         // the list is sorted by name: a renamed worker is found by his key, not by his old place

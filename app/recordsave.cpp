@@ -8,6 +8,8 @@
 #include "platform/rtl/rtlmath.h"
 #include "platform/rtl/sysutils.h"
 
+#include <cmath>
+
 namespace {
 
 String IdentityLockName(const TProductionRecord& Rec) {
@@ -56,6 +58,19 @@ int DuplicateCount(TADOConnection* Connection, const TProductionRecord& Rec, int
                                          "and color=:color"),
                           v)
         .AsInteger();
+}
+
+// The stored row (w_id, smena, data, i_id, o_id, cena, kol_vo, brak, color, time) is the record
+// as read; a null reads as the list shows it, 0.
+bool StoredAsRead(const std::vector<Variant>& Row, const TProductionRecord& AsRead) {
+    auto number = [&Row](size_t I) { return VarIsNull(Row[I]) || VarIsEmpty(Row[I]) ? 0.0 : Row[I].AsDouble(); };
+    auto whole = [&Row](size_t I) { return VarIsNull(Row[I]) || VarIsEmpty(Row[I]) ? 0 : Row[I].AsInteger(); };
+    const bool dated = !VarIsNull(Row[2]) && !VarIsEmpty(Row[2]);
+    return whole(0) == AsRead.WorkerId && whole(1) == AsRead.Shift &&
+           dated == (AsRead.Date != 0) && (!dated || DateOf(VarToDateTime(Row[2])) == DateOf(AsRead.Date)) &&
+           whole(3) == AsRead.ProductId && whole(4) == AsRead.OperationId &&
+           std::fabs(number(5) - AsRead.Price) < 1e-9 && whole(6) == AsRead.Quantity && whole(7) == AsRead.Defects &&
+           whole(8) == AsRead.Colour && whole(9) == AsRead.Hours;
 }
 
 }  // namespace
@@ -117,7 +132,7 @@ String LockRecordReferences(TADOConnection* Connection, const TRecordReferences&
 }
 
 TRecordSaveResult SaveProductionRecord(TADOConnection* Connection, const TProductionRecord& Rec, int EditId,
-                                       TDateTime Today) {
+                                       TDateTime Today, const TProductionRecord* AsRead) {
     TRecordSaveResult result;
     {
         TTransactionScope transaction(Connection);
@@ -160,8 +175,16 @@ TRecordSaveResult SaveProductionRecord(TADOConnection* Connection, const TProduc
             } else {
                 // the cell the record leaves: its worker, shift and date as stored now
                 const std::vector<Variant> old = SqlSelectRow(
-                    Connection, QStringLiteral("select w_id, smena, data from accounts_dep.smena where id=:id for update"),
+                    Connection,
+                    QStringLiteral("select w_id, smena, data, i_id, o_id, cena, kol_vo, brak, color, time from "
+                                   "accounts_dep.smena where id=:id for update"),
                     {{QStringLiteral("id"), EditId}});
+                // another client's change since the card was filled is not overwritten: the scope
+                // rolls back, and the card keeps what was typed
+                if (AsRead && old.size() == 10 && !StoredAsRead(old, *AsRead)) {
+                    result.Refusal = RecordChangedMessage;
+                    return result;
+                }
                 if (!old.empty() && !VarIsNull(old[0]) && !VarIsNull(old[1]) && !VarIsNull(old[2]))
                     cells.push_back(ProductionDayCell(old[0].AsInteger(), old[1].AsInteger(), VarToDateTime(old[2])));
                 values.push_back({QStringLiteral("id"), EditId});
@@ -189,6 +212,7 @@ TRecordSaveResult SaveProductionRecord(TADOConnection* Connection, const TProduc
     return result;
 }
 
-TRecordSaveResult SaveProductionRecord(TADOConnection* Connection, const TProductionRecord& Rec, int EditId) {
-    return SaveProductionRecord(Connection, Rec, EditId, Date());
+TRecordSaveResult SaveProductionRecord(TADOConnection* Connection, const TProductionRecord& Rec, int EditId,
+                                       const TProductionRecord* AsRead) {
+    return SaveProductionRecord(Connection, Rec, EditId, Date(), AsRead);
 }

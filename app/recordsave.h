@@ -25,6 +25,12 @@ int ShiftHours(TADOConnection* Connection, int WorkerId, TDateTime Date, int Shi
 inline const String RecordGoneMessage =
     QStringLiteral("Запись удалена другим пользователем: изменения не сохранены.");
 
+// The refusal of an edit of a record another client changed since the card was filled from the
+// list: the card keeps what was typed, nothing is written (the other client's change stays).
+inline const String RecordChangedMessage = QStringLiteral(
+    "Запись изменена другим пользователем: изменения не сохранены. Закройте карточку, обновите список и "
+    "внесите изменения заново.");
+
 // The refusals of a record whose worker, product or operation another client deleted since the
 // card picked it (nothing is written; the card keeps its input for a new pick). The auxiliary-work
 // card says the first and the group's.
@@ -81,8 +87,12 @@ struct TRecordSaveResult {
 // MaxShiftHours, and one whose worker, product or operation is gone (LockRecordReferences). An edit
 // of a record another client deleted raises Exception(RecordGoneMessage).
 // A commit given up raises EOutcomeUnknown (app/sqlrun.h) carrying the record's key.
+// With AsRead (the record as the card was filled with it), an edit of a record whose stored
+// worker, product, operation, price, quantity, defects, date, shift, colour or hours differ from
+// it is refused with RecordChangedMessage: another client's change is not overwritten unseen.
 // The day cells of the record's worker, shift and date are
 // recomputed, and for an update those the record had before as well. vvod gets Today.
 TRecordSaveResult SaveProductionRecord(TADOConnection* Connection, const TProductionRecord& Rec, int EditId,
-                                       TDateTime Today);
-TRecordSaveResult SaveProductionRecord(TADOConnection* Connection, const TProductionRecord& Rec, int EditId);
+                                       TDateTime Today, const TProductionRecord* AsRead = nullptr);
+TRecordSaveResult SaveProductionRecord(TADOConnection* Connection, const TProductionRecord& Rec, int EditId,
+                                       const TProductionRecord* AsRead = nullptr);

@@ -5,7 +5,8 @@
 #include "app/sqlrun.h"
 #include "platform/rtl/sysutils.h"
 
-void SaveWorker(TADOConnection* Connection, int Id, const String& Name, const std::optional<String>& Position) {
+void SaveWorker(TADOConnection* Connection, int Id, const String& Name, const std::optional<String>& Position,
+                const String* NameAsRead) {
     CheckStoredText(Connection, QStringLiteral("accounts_dep.person"), QStringLiteral("fio"), QStringLiteral("ФИО"), Name);
     if (Position)
         CheckStoredText(Connection, QStringLiteral("accounts_dep.person"), QStringLiteral("s_staffpos_hl"),
@@ -15,6 +16,16 @@ void SaveWorker(TADOConnection* Connection, int Id, const String& Name, const st
                    QStringLiteral("INSERT INTO accounts_dep.person (fio, s_staffpos_hl)VALUES(:fio, :pos)"),
                    {{QStringLiteral("fio"), Name}, {QStringLiteral("pos"), Position.value_or(String())}});
         return;
+    }
+    TTransactionScope transaction(Connection);
+    if (NameAsRead) {
+        // the row is held until the update: a rename by another client since the list was read
+        // is not written over
+        const std::vector<Variant> stored = SqlSelectRow(
+            Connection, QStringLiteral("select fio from accounts_dep.person where id=:id for no key update"),
+            {{QStringLiteral("id"), Id}});
+        if (!stored.empty() && (VarIsNull(stored[0]) ? String() : stored[0].AsString()) != *NameAsRead)
+            throw Exception(RecordChangedMessage);
     }
     int rows = 0;
     if (Position) {
@@ -29,6 +40,7 @@ void SaveWorker(TADOConnection* Connection, int Id, const String& Name, const st
     }
     // another client deleted the worker since the list was read: nothing is saved
     if (rows == 0) throw Exception(RecordGoneMessage);
+    transaction.Commit();
 }
 
 bool DeleteWorker(TADOConnection* Connection, int Id) {

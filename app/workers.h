@@ -11,7 +11,11 @@
 // stored position text and an insert stores an empty one. A text that cannot be stored as it
 // stands raises the Russian Exception of CheckStoredText before anything is written; an update of
 // a worker another client deleted raises Exception(RecordGoneMessage).
-void SaveWorker(TADOConnection* Connection, int Id, const String& Name, const std::optional<String>& Position);
+// With NameAsRead (the name as the list showed it when the card was filled), an update of a worker
+// whose stored name differs from it raises Exception(RecordChangedMessage) and writes nothing:
+// another client's rename is not overwritten unseen.
+void SaveWorker(TADOConnection* Connection, int Id, const String& Name, const std::optional<String>& Position,
+                const String* NameAsRead = nullptr);
 // Deletes the worker unless production records or auxiliary works name them (false: nothing
 // deleted).
 bool DeleteWorker(TADOConnection* Connection, int Id);

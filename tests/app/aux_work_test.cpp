@@ -279,6 +279,53 @@ TEST_F(AuxWorkTest, HoursPastADayAreRefusedAndAGoneRowSaysSo) {
     });
 }
 
+// Another client changes an entry while the card shows it: the card's save does not overwrite
+// that change unseen. It is refused with a message and the card keeps the hours typed; once the
+// day list is read again the edit saves over the values shown.
+TEST_F(AuxWorkTest, AnEditOverAnotherClientsChangeIsRefusedAndKeepsTheTypedHours) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        InDayList(Day(3, 12), [&] {
+            Enter(false, W, G, AuxWorkKind, QStringLiteral("5"));
+            const std::string id = Db().Value("select id from accounts_dep.fatigue where i_year=2031");
+            ASSERT_TRUE(Form25->fatigue->Locate(QStringLiteral("id"), std::stoi(id), {}));
+            for (const char* change : {"cnt=7", "id_nom=11", "i_night=1"}) {
+                Db().Exec("update accounts_dep.fatigue set cnt=5, id_nom=10, i_night=0 where id=" + id);
+                Form25->DTPcker1Change(Form25->DTPcker1);
+                ASSERT_TRUE(Form25->fatigue->Locate(QStringLiteral("id"), std::stoi(id), {}));
+                const std::string before = Db().Value("select id_nom||' '||cnt||' '||i_night from accounts_dep.fatigue where id=" + id);
+                ASSERT_EQ(before, "10 5 0");
+                Responder.Clear();
+                String typed;
+                bool open = false;
+                Responder.AnswerModal([&](TCustomForm*) {
+                    Db().Exec(std::string("update accounts_dep.fatigue set ") + change + " where id=" + id);
+                    Form24->Edit6->SetText(QStringLiteral("6"));
+                    Click(Form24->Button1);
+                    typed = Form24->Edit6->Text();
+                    open = Form24->ModalResult() == mrNone;
+                });
+                Click(Form25->Button6);
+                EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + RecordChangedMessage}) << change;
+                EXPECT_EQ(typed, QStringLiteral("6")) << change;
+                EXPECT_TRUE(open) << change;
+                EXPECT_NE(Db().Value("select id_nom||' '||cnt||' '||i_night from accounts_dep.fatigue where id=" + id), "10 6 0")
+                    << change;
+                EXPECT_FALSE(DataModule6->ADO_DB->InTransaction());
+            }
+            // the list read again: the edit saves
+            Db().Exec("update accounts_dep.fatigue set cnt=5, id_nom=10, i_night=0 where id=" + id);
+            Form25->DTPcker1Change(Form25->DTPcker1);
+            ASSERT_TRUE(Form25->fatigue->Locate(QStringLiteral("id"), std::stoi(id), {}));
+            Responder.Clear();
+            Enter(true, W, G, AuxWorkKind, QStringLiteral("6"));
+            EXPECT_EQ(Messages(), std::vector<String>());
+            EXPECT_EQ(Db().Value("select cnt from accounts_dep.fatigue where id=" + id), "6");
+            EXPECT_EQ(Cell(W, AuxWorkKind, G, 0, Day(3, 12)), "6");
+        });
+    });
+}
+
 // A worker or group another client deletes while an entry naming it is saved: whichever of the two
 // comes first, the other waits for its end, and no entry is left naming a row that no longer exists
 // (the day list, which joins both, would not even show it).

@@ -207,6 +207,33 @@ TEST_F(DirKinds, EditKeepsItsOwnNameButNotAnothers) {
     EXPECT_EQ(Db().Value("select vid from accounts_dep.vid_oper where id = 7777"), "Хоз. работы");
 }
 
+// Another client renames a kind while its card shows it: the card's rename is refused with a
+// message instead of writing over that rename unseen.
+TEST_F(DirKinds, ARenameOverAnotherClientsRenameIsRefused) {
+    const std::string name = Db().Value("select vid from accounts_dep.vid_oper where id = 2");
+    struct TRestore {
+        sdelka::test::PgDatabase& Db;
+        std::string Name;
+        ~TRestore() { Db.Exec("update accounts_dep.vid_oper set vid = '" + Name + "' where id = 2"); }
+    } restore{Db(), name};
+    bool stayed = false;
+    WhileShown([&](TCustomForm*) {
+        GoTo(DataModule6->Vid_oper, "id", 2);
+        WhileShown([&](TCustomForm* Card) {
+            Db().Exec("update accounts_dep.vid_oper set vid = 'Гибка листа' where id = 2");
+            Form9->Edit1->SetText(QStringLiteral("Гибка трубы"));
+            Click(Form9->Button1);
+            stayed = Card->ModalResult() == mrNone && Form9->Edit1->Text() == QStringLiteral("Гибка трубы");
+            EXPECT_TRUE(LastMessage().endsWith(RecordChangedMessage)) << LastMessage().toStdString();
+            Card->SetModalResult(mrCancel);
+        });
+        Click(Form8->Button2);
+    });
+    Form8->ShowDirectory();
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(Db().Value("select vid from accounts_dep.vid_oper where id = 2"), "Гибка листа");
+}
+
 TEST_F(DirKinds, LongNamesStopAtTheColumnAndServerErrorsAreSaidInRussian) {
     const String longName(60, QChar(u'Ж'));
     WhileShown([&](TCustomForm*) {
@@ -425,6 +452,59 @@ TEST_F(DirProducts, EditKeepsItsOwnMarkAndChangesMassaAndGroup) {
     EXPECT_EQ(Db().Value("select s_caption || '|' || s_description || '|' || id_msm_bs || '|' || massa || '|' || "
                          "id_class_item from cmn_gds_and_srv.gds_and_srv where id = 8"),
               "тп-300 (тележка)||6|1.250000|12");
+}
+
+// Another client changes a product while its card shows it: the card's save does not write the
+// values it showed over that change. It is refused with a message and the card keeps what was
+// typed; from the list read again the edit saves.
+TEST_F(DirProducts, AnEditOverAnotherClientsChangeIsRefused) {
+    const std::string row = "select s_caption || '|' || massa || '|' || id_class_item from cmn_gds_and_srv.gds_and_srv where id = 8";
+    // the product as the suite's other tests find it, put back at the end
+    const std::string massa = Db().Value("select massa from cmn_gds_and_srv.gds_and_srv where id = 8");
+    const std::string restore = "update cmn_gds_and_srv.gds_and_srv set s_caption = 'ТП-300 (тележка)', massa = " + massa +
+                                ", id_class_item = 13 where id = 8";
+    struct TRestore {
+        sdelka::test::PgDatabase& Db;
+        std::string Sql;
+        ~TRestore() { Db.Exec(Sql); }
+    } restoreAtEnd{Db(), restore};
+    for (const char* change : {"s_caption = 'ТП-300 (тележка) М'", "massa = 3", "id_class_item = 12"}) {
+        Db().Exec(restore);
+        const std::string before = Db().Value(row);
+        Responder.Clear();
+        bool stayed = false;
+        WhileShown([&](TCustomForm*) {
+            GoTo(DataModule6->Izdel, "id", 8);
+            WhileShown([&](TCustomForm* Card) {
+                Db().Exec(std::string("update cmn_gds_and_srv.gds_and_srv set ") + change + " where id = 8");
+                const std::string changed = Db().Value(row);
+                Form7->Edit2->SetText(QStringLiteral("4"));
+                Click(Form7->Button1);
+                stayed = Card->ModalResult() == mrNone && Form7->Edit2->Text() == QStringLiteral("4");
+                EXPECT_TRUE(LastMessage().endsWith(RecordChangedMessage)) << change << ": " << LastMessage().toStdString();
+                EXPECT_EQ(Db().Value(row), changed) << change;
+                EXPECT_FALSE(DataModule6->ADO_DB->InTransaction());
+                Card->SetModalResult(mrCancel);
+            });
+            Click(Form3->Button2);
+        });
+        Form3->ShowDirectory();
+        EXPECT_TRUE(stayed) << change;
+        EXPECT_NE(Db().Value(row), before) << change;
+    }
+    // the list read again: the edit saves
+    Responder.Clear();
+    WhileShown([&](TCustomForm*) {
+        GoTo(DataModule6->Izdel, "id", 8);
+        WhileShown([&](TCustomForm* Card) {
+            Form7->Edit2->SetText(QStringLiteral("4"));
+            Click(Form7->Button1);
+            EXPECT_EQ(Card->ModalResult(), mrOk);
+        });
+        Click(Form3->Button2);
+    });
+    Form3->ShowDirectory();
+    EXPECT_EQ(Db().Value(row), "ТП-300 (тележка)|4.000000|12");
 }
 
 TEST_F(DirProducts, EditSavedUnchangedKeepsMassa) {
@@ -803,6 +883,50 @@ TEST_F(DirGroups, AddAndEditRefuseAnEmptyName) {
     EXPECT_EQ(Count("cmn_classifier.item where trim(s_caption) = ''"), "0");
 }
 
+// Another client renames a group, or marks it unused, while the group card shows it: the card's
+// save is refused with a message instead of writing back what it showed.
+TEST_F(DirGroups, AnEditOverAnotherClientsChangeIsRefused) {
+    Db().Exec("delete from cmn_classifier.item where s_caption like 'Окна%';"
+              "insert into cmn_classifier.item(s_caption, b_excluded, id_level) values ('Окна', 0, 2)");
+    const std::string id = Db().Value("select id from cmn_classifier.item where s_caption = 'Окна'");
+    const std::string row = "select s_caption || '|' || b_excluded from cmn_classifier.item where id = " + id;
+    for (const char* change : {"s_caption = 'Окна ПВХ'", "b_excluded = 1"}) {
+        Db().Exec("update cmn_classifier.item set s_caption = 'Окна', b_excluded = 0 where id = " + id);
+        Responder.Clear();
+        bool stayed = false;
+        WhileShown([&](TCustomForm*) {
+            GoTo(Form26->item, "id", std::stoi(id));
+            WhileShown([&](TCustomForm* Card) {
+                Db().Exec(std::string("update cmn_classifier.item set ") + change + " where id = " + id);
+                const std::string changed = Db().Value(row);
+                Form29->Edit1->SetText(QStringLiteral("Окна деревянные"));
+                Click(Form29->Button1);
+                stayed = Card->ModalResult() == mrNone && Form29->Edit1->Text() == QStringLiteral("Окна деревянные");
+                EXPECT_TRUE(LastMessage().endsWith(RecordChangedMessage)) << change << ": " << LastMessage().toStdString();
+                EXPECT_EQ(Db().Value(row), changed) << change;
+                Card->SetModalResult(mrCancel);
+            });
+            Click(Form26->Button3);
+        });
+        Form26->ShowDirectory();
+        EXPECT_TRUE(stayed) << change;
+    }
+    // the list read again: the edit saves
+    Db().Exec("update cmn_classifier.item set s_caption = 'Окна', b_excluded = 0 where id = " + id);
+    WhileShown([&](TCustomForm*) {
+        GoTo(Form26->item, "id", std::stoi(id));
+        WhileShown([&](TCustomForm* Card) {
+            Form29->Edit1->SetText(QStringLiteral("Окна деревянные"));
+            Click(Form29->Button1);
+            EXPECT_EQ(Card->ModalResult(), mrOk);
+        });
+        Click(Form26->Button3);
+    });
+    Form26->ShowDirectory();
+    EXPECT_EQ(Db().Value(row), "Окна деревянные|0");
+    Db().Exec("delete from cmn_classifier.item where id = " + id);
+}
+
 // A group saved whose list cannot be read again: the error is said, but the card closes over its
 // save, so no second "Записать" stores the group twice.
 TEST_F(DirGroups, ASaveWhoseListCannotBeReadClosesTheCard) {
@@ -1001,6 +1125,51 @@ TEST_F(DirOperations, EditKeepsCenaNewAndItselfIsNoDuplicate) {
     Form4->ShowDirectory();
     EXPECT_EQ(Db().Value("select vid || '|' || naimen || '|' || i_id || '|' || cena_new from accounts_dep.oper where id = 14"),
               "1|0|3|5");
+}
+
+// Another client changes an operation's kind, state or product while its card shows it: the
+// card's save does not write back the values it showed; from the list read again it saves.
+TEST_F(DirOperations, AnEditOverAnotherClientsChangeIsRefused) {
+    const std::string row = "select vid || '|' || naimen || '|' || i_id from accounts_dep.oper where id = 5004";
+    struct TCleanUp {
+        sdelka::test::PgDatabase& Db;
+        ~TCleanUp() { Db.Exec("delete from accounts_dep.norm where o_id = 5004; delete from accounts_dep.oper where id = 5004"); }
+    } cleanUp{Db()};
+    Db().Exec("insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5004, 6, 1, 2, 0);"
+              "insert into accounts_dep.norm(o_id, norma, prize, price) values (5004, 10, 0, 1)");
+    for (const char* change : {"naimen = 0", "vid = 5", "i_id = 1"}) {
+        Db().Exec("update accounts_dep.oper set vid = 6, naimen = 1, i_id = 2 where id = 5004");
+        Responder.Clear();
+        bool stayed = false;
+        WhileShown([&](TCustomForm*) {
+            GoTo(DataModule6->Oper, "id", 5004);
+            WhileShown([&](TCustomForm* Card) {
+                Db().Exec(std::string("update accounts_dep.oper set ") + change + " where id = 5004");
+                const std::string changed = Db().Value(row);
+                Click(Form10->Button1);
+                stayed = Card->ModalResult() == mrNone;
+                EXPECT_TRUE(LastMessage().endsWith(RecordChangedMessage)) << change << ": " << LastMessage().toStdString();
+                EXPECT_EQ(Db().Value(row), changed) << change;
+                Card->SetModalResult(mrCancel);
+            });
+            Click(Form4->Button2);
+        });
+        Form4->ShowDirectory();
+        EXPECT_TRUE(stayed) << change;
+    }
+    Db().Exec("update accounts_dep.oper set vid = 6, naimen = 1, i_id = 2 where id = 5004");
+    Responder.Clear();
+    WhileShown([&](TCustomForm*) {
+        GoTo(DataModule6->Oper, "id", 5004);
+        WhileShown([&](TCustomForm* Card) {
+            Click(Form10->Button1);
+            EXPECT_EQ(Card->ModalResult(), mrOk);
+        });
+        Click(Form4->Button2);
+    });
+    Form4->ShowDirectory();
+    EXPECT_EQ(Messages(), std::vector<String>());
+    EXPECT_EQ(Db().Value(row), "6|1|2");
 }
 
 TEST_F(DirOperations, DeleteAsks) {

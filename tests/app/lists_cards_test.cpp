@@ -388,6 +388,48 @@ TEST_F(ListAndCardWindows, WorkersDirectoryAddEditDelete) {
     EXPECT_EQ(Db().Value("select count(*) from accounts_dep.person where fio like 'О''Нил%'"), "0");
 }
 
+// Another client renames a worker while the worker card shows him: the card's save does not
+// write the old name back. It is refused with a message, the card stays with what was chosen;
+// from the list read again the edit saves.
+TEST_F(ListAndCardWindows, AWorkerRenamedMeanwhileIsNotRenamedBack) {
+    Db().Exec("delete from accounts_dep.person where fio like 'Ветров%';"
+              "insert into accounts_dep.person(fio, s_staffpos_hl) values ('Ветров П.', 'Цех 1')");
+    const std::string id = Db().Value("select id from accounts_dep.person where fio='Ветров П.'");
+    const auto edit = [&](const std::function<void()>& Meanwhile, bool& Stayed) {
+        WhileShown([](TCustomForm*) {
+            ASSERT_TRUE(DataModule6->Workers->Locate(QStringLiteral("fio"), QStringLiteral("Ветров П."), {}));
+            Click(Form5->Button2);
+        });
+        WhileShown([&](TCustomForm*) {
+            if (Meanwhile) Meanwhile();
+            // only the department is changed in this card
+            Form2->LCB_department->SelectItem(1);
+            Form2->LCB_departmentClick(Form2->LCB_department);
+            Click(Form2->Button1);
+            Stayed = Form2->ModalResult() == mrNone;
+            if (Stayed) Form2->SetModalResult(mrCancel);
+        });
+        Form5->ShowDirectory();
+    };
+    Responder.Clear();
+    bool stayed = false;
+    edit([&] { Db().Exec("update accounts_dep.person set fio='Ветров Пётр' where id=" + id); }, stayed);
+    EXPECT_TRUE(stayed);
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_TRUE(Messages().back().endsWith(RecordChangedMessage)) << Messages().back().toStdString();
+    EXPECT_EQ(Db().Value("select fio || '|' || s_staffpos_hl from accounts_dep.person where id=" + id), "Ветров Пётр|Цех 1");
+    EXPECT_FALSE(DataModule6->ADO_DB->InTransaction());
+
+    // the name as the list shows it now: the department is saved
+    Db().Exec("update accounts_dep.person set fio='Ветров П.' where id=" + id);
+    Responder.Clear();
+    edit({}, stayed);
+    EXPECT_FALSE(stayed);
+    EXPECT_EQ(Messages(), std::vector<String>());
+    EXPECT_NE(Db().Value("select s_staffpos_hl from accounts_dep.person where id=" + id), "Цех 1");
+    EXPECT_EQ(Db().Value("select fio from accounts_dep.person where id=" + id), "Ветров П.");
+}
+
 TEST_F(ListAndCardWindows, WheelStepsTheFocusedLookupOneRowPerNotch) {
     Form2->ReopenLookups();
     TDBLookupComboBox* lookup = Form2->LCB_department;

@@ -5,6 +5,7 @@
 #include "app/form11.h"
 #include "app/lists.h"
 #include "app/recorddelete.h"
+#include "app/recordsave.h"
 #include "app_fixture.h"
 #include "platform/gui/dialogs.h"
 #include "support/input.h"
@@ -427,6 +428,51 @@ TEST_F(RecordCommandsTest, EditFillsTheCardAndKeepsTheRow) {
         Click(Form1->Button2);
         Form1->N21Click(Form1->N21);
         EXPECT_EQ(Responder.CallCount(), 0);
+    });
+}
+
+// Another client changes the record while the card shows it: the card's save does not overwrite
+// that change unseen. It is refused with a message, the card keeps what was typed, and once the
+// list is read again the edit saves over the values shown.
+TEST_F(RecordCommandsTest, AnEditOverAnotherClientsChangeIsRefusedAndKeepsTheTypedText) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        const int a = Add(1, 4);
+        const int b = Add(2, 3);
+        const std::string values = "select kol_vo || '/' || time from accounts_dep.smena where id=";
+        Select(June(3), a);
+        Responder.Clear();
+        bool stayed = false;
+        String typed;
+        Responder.AnswerModal([&](TCustomForm*) {
+            // meanwhile another client corrects the hours of the same record
+            Db().Exec("update accounts_dep.smena set time=6 where id=" + std::to_string(a));
+            Form11->Edit3->SetText(QStringLiteral("9"));
+            Click(Form11->Button1);
+            stayed = Form11->Button1->Enabled() && Form11->Edit3->Enabled();
+            typed = Form11->Edit3->Text();
+        });
+        Click(Form1->Button2);
+        EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + RecordChangedMessage});
+        EXPECT_TRUE(stayed) << "the card stays in its entry stage";
+        EXPECT_EQ(typed, QStringLiteral("9"));
+        EXPECT_EQ(Db().Value(values + std::to_string(a)), "4/6");
+        EXPECT_EQ(Db().Value(values + std::to_string(b)), "4/3");
+        EXPECT_FALSE(DataModule6->ADO_DB->InTransaction());
+
+        // the list read again shows the change, and the edit over it saves
+        Click(Form1->Button8);
+        ASSERT_TRUE(Shift1()->Locate(QStringLiteral("id"), a, {}));
+        Responder.Clear();
+        Responder.AnswerModal([&](TCustomForm*) {
+            EXPECT_EQ(Form11->Edit6->Text(), QStringLiteral("6"));
+            Form11->Edit3->SetText(QStringLiteral("9"));
+            Click(Form11->Button1);
+        });
+        Click(Form1->Button2);
+        EXPECT_EQ(Messages(), std::vector<String>());
+        EXPECT_EQ(Db().Value(values + std::to_string(a)), "9/6");
+        EXPECT_EQ(Cell(3), "9");
     });
 }
 

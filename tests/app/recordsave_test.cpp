@@ -268,6 +268,56 @@ TEST_F(RecordSaveTest, EditOfARecordDeletedMeanwhileSavesNothing) {
     EXPECT_EQ(Cell(7, 2, 6), "");
 }
 
+// An edit given the record as it was read is refused when any stored value the card shows has
+// changed since (another client's save, or a row that reads null where the list showed 0 is not
+// a change); nothing is written and the other client's values stay.
+TEST_F(RecordSaveTest, AnEditOverAnotherClientsChangeIsRefused) {
+    struct Case {
+        const char* Change;  // the other client's change, "" for none
+        bool Refused;
+    } const cases[] = {
+        {"", false},
+        {"time=6", true},
+        {"kol_vo=9", true},
+        {"brak=2", true},
+        {"cena=2.75", true},
+        {"color=3", true},
+        {"data='2024-03-06'", true},
+        {"w_id=8", true},
+        {"o_id=101", true},
+        {"ok='ok'", false},  // the acceptance mark is not the card's
+    };
+    for (const Case& c : cases) {
+        Db().Exec("delete from accounts_dep.smena; delete from accounts_dep.h_dizuv");
+        TProductionRecord read = Rec(7, Mar5, 5);
+        const auto a = SaveProductionRecord(Conn, read, 0, Mar5);
+        ASSERT_TRUE(a.Saved);
+        if (*c.Change) Db().Exec(std::string("update accounts_dep.smena set ") + c.Change + " where id=" + std::to_string(a.Id));
+        const std::string before = Db().Value("select row(w_id, i_id, o_id, cena, kol_vo, brak, data, color, time)::text "
+                                              "from accounts_dep.smena");
+        TProductionRecord edited = read;
+        edited.Quantity = 11;
+        const auto saved = SaveProductionRecord(Conn, edited, a.Id, Mar5, &read);
+        EXPECT_EQ(saved.Saved, !c.Refused) << c.Change;
+        EXPECT_EQ(saved.Refusal, c.Refused ? RecordChangedMessage : String()) << c.Change;
+        EXPECT_FALSE(Conn->InTransaction());
+        if (c.Refused)
+            EXPECT_EQ(Db().Value("select row(w_id, i_id, o_id, cena, kol_vo, brak, data, color, time)::text "
+                                 "from accounts_dep.smena"), before) << c.Change;
+        else
+            EXPECT_EQ(Db().Value("select kol_vo from accounts_dep.smena"), "11") << c.Change;
+    }
+    // a legacy row with nulls where the list shows 0
+    Db().Exec("delete from accounts_dep.smena; delete from accounts_dep.h_dizuv");
+    TProductionRecord read = Rec(7, Mar5, 0);
+    read.Defects = 0;
+    const auto a = SaveProductionRecord(Conn, read, 0, Mar5);
+    Db().Exec("update accounts_dep.smena set brak=null, time=null, color=null");
+    TProductionRecord edited = read;
+    edited.Hours = 3;
+    EXPECT_TRUE(SaveProductionRecord(Conn, edited, a.Id, Mar5, &read).Saved);
+}
+
 TEST_F(RecordSaveTest, SecondStatementFailingInsideTheCellRollsBackTheFirst) {
     // a constraint that the month row's insert breaks: the record statement before it is undone
     Db().Exec("alter table accounts_dep.h_dizuv add constraint few_hours check (coalesce(d5,0) < 20)");
