@@ -867,6 +867,48 @@ TEST_F(GroupsGridFixture, TableFreedBeforeTheGrid) {
     EXPECT_FALSE(G->GroupingWorks());
 }
 
+// A grid grouped by one of its default columns loses the level's column when the table closes:
+// the application hears of it once, after the grid has laid itself out, and a handler that closes
+// the window (frees the grid) there ends the close quietly instead of freeing the grid under the
+// columns being removed.
+TEST_F(GroupsGridFixture, ATableClosedUnderDefaultColumnsTellsOfTheLostLevelOnce) {
+    for (const bool freeing : {false, true}) {
+        SCOPED_TRACE(freeing);
+        if (freeing) {
+            TearDown();
+            SetUp();
+        }
+        G->Columns()->SetState(csDefault);
+        G->DataGrouping()->GroupLevels()->Items(0)->SetColumn(G->Columns()->Items(0));
+        Application->ProcessMessages();
+        ASSERT_EQ(G->DataGrouping()->ActiveGroupLevelsCount(), 1);
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        int columnsSeen = -1;
+        G->OnActiveGroupingStructChanged = [&](TObject*) {
+            ++calls;
+            columnsSeen = G->Columns()->Count();
+            if (!freeing) return;
+            TDBGridVz* g = G;
+            G = nullptr;
+            g->Free();
+        };
+        T->Close();
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(bool(alive), !freeing);
+        if (alive) {
+            EXPECT_EQ(columnsSeen, G->Columns()->Count()) << "told after the layout";
+            EXPECT_EQ(G->DataGrouping()->ActiveGroupLevelsCount(), 0);
+            T->Open();
+            Application->ProcessMessages();
+            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(G->Columns()->Count(), 3);
+        }
+        T->Open();
+    }
+}
+
 // The table closed while the grid reads a group row: the close ends that read, so the grid's leave
 // afterwards leaves nothing, whether the table opened again before it or after it, and the table
 // counts no read left over that a later unmatched leave would be taken for.
