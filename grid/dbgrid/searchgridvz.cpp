@@ -5,9 +5,12 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridnavvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/dbmodel/gridselectvz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbmodel/sumlistvz.h"
+#include "grid/memtable/memtablevz.h"
 #include "platform/gui/messages.h"
 
 #include <algorithm>
@@ -147,8 +150,19 @@ bool TCustomDBGridVz::LocateText(const String& FieldName, const String& Text, TL
     }
     StopWaitCursorVz();
     if (!self) return false;
-    // The record found is the current row of a grouped grid too.
-    if (found && GroupingWorks()) SyncCurrentCellWithData(0);
+    // The record found is the current row of a grouped grid too: its own row when it shows, not
+    // the group or footer row that stood on it.
+    if (found && GroupingWorks()) {
+        SyncCurrentCellWithData(0);
+        if (!self) return false;
+        TGroupDataTreeNodeVz* here = CurGroupDataNode();
+        if (here && here->NodeType() != dntDataSetRecordVz && GroupingWorks()) {
+            TGridGroupDataTreeVz* tree = DataGrouping()->GroupDataTree();
+            TGroupDataTreeNodeVz* record = tree->GetNodeByRecordViewNo(MemTableInt()->GetInstantReadCurRow());
+            if (record && tree->GetPathVisible(record, true)) SetCurGroupDataNodeVisible(record, true);
+            if (!self) return false;
+        }
+    }
     return found;
 }
 void TCustomDBGridVz::InplaceSearchTimeout() { StopInplaceSearch(); }

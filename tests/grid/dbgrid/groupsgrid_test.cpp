@@ -1730,6 +1730,39 @@ TEST_F(GroupedSelection, ASearchInsideARectangleKeepsToTheRowsShownInIt) {
     EXPECT_EQ(current(), u"Вал 80"_S);
 }
 
+// Find next and previous over a grouped grid go to the next match below (above) the current row
+// as the rows show the records, not as the table holds them; a shut group's records are met in
+// their turn too, and a search from the last row goes on from the first.
+TEST_F(GroupedSelection, FindNextAndPreviousFollowTheOrderShown) {
+    auto find = [&](const char16_t* Text, TLocateTextDirectionVz Direction) {
+        return G->LocateText(u"NAME"_S, String::fromUtf16(Text), {ltoCaseInsensitiveVz}, Direction, ltmFromBegingVz,
+                             lttInAllNodesVz, 0, nullptr);
+    };
+    auto current = [&] { return T->FieldByName(u"NAME"_S)->AsString().toStdString(); };
+    // Shown: Вал 40, Вал 60, Вал 80 | Втулка 12, Втулка 16; the table: Втулка 12, Вал 40, Втулка 16, ...
+    T->GotoBookmark(Mark(u"Вал 40"));
+    EXPECT_TRUE(find(u"Втулка", ltdDownVz));
+    EXPECT_EQ(current(), "Втулка 12") << "the first one shown below, not the next in the table";
+    EXPECT_EQ(G->Row() - G->TopDataOffset(), RowOf(u"Втулка 12"));
+    EXPECT_TRUE(find(u"Вал", ltdUpVz));
+    EXPECT_EQ(current(), "Вал 80");
+    EXPECT_TRUE(find(u"Вал", ltdUpVz));
+    EXPECT_EQ(current(), "Вал 60");
+    T->GotoBookmark(Mark(u"Втулка 16"));
+    EXPECT_TRUE(find(u"Вал", ltdDownVz));
+    EXPECT_EQ(current(), "Вал 40") << "on from the first row";
+    EXPECT_TRUE(find(u"Вал", ltdAllVz));
+    EXPECT_EQ(current(), "Вал 40") << "from the top";
+
+    Tree()->Root()->Items(1)->SetExpanded(false);
+    Application->ProcessMessages();
+    T->GotoBookmark(Mark(u"Вал 60"));
+    EXPECT_TRUE(find(u"Втулка", ltdDownVz));
+    EXPECT_EQ(current(), "Втулка 12") << "a shut group's records in their turn";
+    EXPECT_TRUE(find(u"Втулка", ltdDownVz));
+    EXPECT_EQ(current(), "Втулка 16");
+}
+
 TEST_F(GroupedSelection, AShiftRangeOfRecordsMarksTheRowsShownBetweenAnchorAndEnd) {
     G->SetOptions(G->Options() + dgRowSelect);
     auto marked = [&] {
