@@ -207,12 +207,15 @@ void TCustomDBAxisGridVz::BeginUpdate() {
 void TCustomDBAxisGridVz::EndUpdate() {
     if (FUpdateLock > 0) --FUpdateLock;
     if (FUpdateLock == 0 && FLayoutChangedInUpdateLock && !ComponentState().Contains(csDestroying)) {
+        // A handler run as the layout ends may free the grid (a window closed by it).
+        const TWeakRef<TCustomDBAxisGridVz> self(this);
         try {
             LayoutChanged();
         } catch (...) {
-            FLayoutChangedInUpdateLock = false;
+            if (self) FLayoutChangedInUpdateLock = false;
             throw;
         }
+        if (!self) return;
         FLayoutChangedInUpdateLock = false;
     }
     if (FUpdateLock == 0 && !ComponentState().Contains(csDestroying)) UpdateLockReleased();
@@ -239,7 +242,11 @@ void TCustomDBAxisGridVz::EndLayout() {
         }
         const bool outermost = FLayoutLock == 1;
         if (FLayoutLock > 0) --FLayoutLock;
+        // The update lock's release tells of changes held back by the layout: a handler may free
+        // the grid (a window closed by it).
+        const TWeakRef<TCustomDBAxisGridVz> self(this);
         EndUpdate();
+        if (!self) return;
         if (!ComponentState().Contains(csDestroying)) {
             UpdateBoundaries();
             if (outermost && FEditButtonsBox && !ComponentState().Contains(csLoading)) UpdateEditButtonsBox();
@@ -410,7 +417,10 @@ void TCustomDBAxisGridVz::BindBarFields() {
 void TCustomDBAxisGridVz::DataLinkActiveChanged(bool Active) {
     if (ComponentState().Contains(csDestroying)) return;
     if (!Active) HideInplaceEditor();
+    // A handler run as the layout ends may free the grid (a window closed by it).
+    const TWeakRef<TCustomDBAxisGridVz> self(this);
     LayoutChanged();
+    if (!self) return;
     if (Active && AllowsAutoShowEditor() && Options().Contains(goAlwaysShowEditorVz)) ShowEditor();
     if (!ComponentState().Contains(csLoading)) FAxisBars->ActiveChanged();
 }

@@ -4,7 +4,12 @@
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridcentervz.h"
+#include "grid/dbgrid/selectionhostvz.h"
+#include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
+
+#include <algorithm>
+#include <limits>
 
 TDataSet* TDBGridFilterHostVz::STFilterDataSet() { return FGrid->DataLink() ? FGrid->DataLink()->DataSet() : nullptr; }
 
@@ -128,6 +133,38 @@ std::vector<TBookmark> TDBGridFilterHostVz::SelectedRectRows() {
         throw;
     }
     ds->EnableControls();
+    return rows;
+}
+
+std::vector<TBookmark> TDBGridFilterHostVz::ShownRows() {
+    TDataSet* ds = STFilterDataSet();
+    IMemTableVz* table = FGrid->MemTableInt();
+    if (!STFilterDataLinkActive() || !ds || !table) return {};
+    const std::vector<int> rank = ShownRanksVz(FGrid);
+    if (rank.empty()) return {};
+    // Read with the data set's controls quiet, the cursor put back.
+    const TBookmark back = ds->Bookmark();
+    std::vector<std::pair<int, TBookmark>> shown;
+    ds->DisableControls();
+    try {
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            TBookmark row = ds->Bookmark();
+            const int at = table->InstantReadIndexOfBookmark(row);
+            shown.emplace_back(at >= 0 && std::size_t(at) < rank.size() && rank[std::size_t(at)] >= 0
+                                   ? rank[std::size_t(at)]
+                                   : std::numeric_limits<int>::max(),
+                               std::move(row));
+        }
+        if (!back.empty() && ds->BookmarkValid(back)) ds->GotoBookmark(back);
+    } catch (...) {
+        ds->EnableControls();
+        throw;
+    }
+    ds->EnableControls();
+    std::stable_sort(shown.begin(), shown.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+    std::vector<TBookmark> rows;
+    rows.reserve(shown.size());
+    for (auto& s : shown) rows.push_back(std::move(s.second));
     return rows;
 }
 

@@ -54,6 +54,7 @@ public:
     void SelectedRect(int& LeftCol, int& RightCol, TBookmark& TopRow, TBookmark& BottomRow) override;
     std::vector<int> SelectedColumns() override;
     std::vector<TBookmark> SelectedRectRows() override;
+    std::vector<TBookmark> ShownRows() override;
     void SaveBookmark() override;
     void RestoreBookmark() override;
     // Keys the user pressed while a search runs, for any window of the program (the grid or its

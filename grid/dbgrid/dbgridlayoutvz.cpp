@@ -601,7 +601,11 @@ void TCustomDBGridVz::DataLinkActiveChanged(bool Active) {
     // theirs, and no condition can be read in the terms of fields that are gone.
     if (!Active && FFilterRow && !ComponentState().Contains(csDestroying)) FFilterRow->CloseOpenTitleFilterList();
     if (FSelection) FSelection->LinkActiveChanged(Active);
+    // The layout's end tells the application of a grouping that lost its column; its handler may
+    // free the grid (a window closed by it).
+    const TWeakRef<TCustomDBGridVz> self(this);
     TCustomDBAxisGridVz::DataLinkActiveChanged(Active);
+    if (!self) return;
     if (!Active && MemTableInt()) UpdateIntMemTable();
     FSearch->DataLinkChanged();
     if (!Active && FRowDetailPanel) FRowDetailPanel->SetVisible(false);

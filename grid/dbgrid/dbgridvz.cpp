@@ -404,6 +404,9 @@ void TCustomDBGridVz::SetFrozenCols(int Value) {
                       ((!DataLink() || !DataLink()->Active()) && Columns()->State() == csDefault);
     if (!free && Value >= ColCount() - FIndicatorOffset)
         throw EInvalidGridOperationVz(u"Frozen column count must be less than scrollable column count"_S);
+    // A title moved or a border sized by the mouse counts the columns' places as they were: the
+    // new count renumbers them, so the mouse's work ends here rather than move or size another.
+    if (HandleAllocated() && (GridState() == gsColMovingVz || GridState() == gsColSizingVz)) CancelMode();
     FFrozenCols = Value;
     LayoutChanged();
 }

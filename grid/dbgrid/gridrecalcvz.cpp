@@ -124,6 +124,8 @@ void TCustomDBGridVz::UpdateLockReleased() {
     TCustomDBAxisGridVz::UpdateLockReleased();
     if (FSizeChanged) ApplyPendingSizeChange();
     ApplyPendingAutoFit();
+    // Last: the grouping's change handler may free the grid.
+    if (FDataGrouping) FDataGrouping->AnnounceHeld();
 }
 
 void TCustomDBGridVz::ScrollBarShowingChanged() {

@@ -298,8 +298,20 @@ void TDBGridVzDataGroupsVz::ActiveGroupingStructChanged() {
 void TDBGridVzDataGroupsVz::StructureAnnounced() {
     TCustomDBGridVz* g = DBGrid();
     if (!g || g->ComponentState().Contains(csDestroying)) return;
+    // A layout pass may be taking the columns away (a data set closed under default columns, a
+    // level losing its column as it goes): the application hears of the change once the pass is
+    // over, so that a handler freeing the grid does not free it under the columns being removed.
+    if (g->LayoutLock() > 0) {
+        FAnnounceHeld = true;
+        return;
+    }
+    FAnnounceHeld = false;
     g->UpdateGroupPanel();
     if (g->OnActiveGroupingStructChanged) g->OnActiveGroupingStructChanged(g);
+}
+
+void TDBGridVzDataGroupsVz::AnnounceHeld() {
+    if (FAnnounceHeld) StructureAnnounced();
 }
 
 void TDBGridVzDataGroupsVz::InvalidateGrid() {

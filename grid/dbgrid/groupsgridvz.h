@@ -163,6 +163,8 @@ public:
     void GroupLevelsChanged() override;
     // The grid relays the panel out and tells the application the levels in use changed.
     void StructureAnnounced();
+    // A change held back while a layout pass ran is told now (the grid's update lock released).
+    void AnnounceHeld();
     void InvalidateGrid() override;
 
 private:
@@ -170,6 +172,7 @@ private:
     // What the grouping models ask of the grid, answered by the grid.
     std::unique_ptr<TDBGridGroupsHostVz> FHost;
     int FTop = 0;
+    bool FAnnounceHeld = false;  // a change of the levels in use waits for the layout pass to end
     // Hears the in-memory table's view events and keeps the group tree in step with them.
     TComponent* FReceiver = nullptr;  // owned
     IMemTableVz* FMemTable = nullptr;

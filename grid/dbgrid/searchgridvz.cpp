@@ -5,9 +5,12 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridnavvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/dbmodel/gridselectvz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbmodel/sumlistvz.h"
+#include "grid/memtable/memtablevz.h"
 #include "platform/gui/messages.h"
 
 #include <algorithm>
@@ -60,8 +63,18 @@ public:
         if (G.MemTableRowMode() && !G.GroupingWorks())
             G.SafeSetTopRow(std::max(G.FixedRowCount(), G.Row() - G.VisibleDataRowCount() / 2));
     }
+    // The record found is the current row of a grouped grid too: its own row when it shows, not
+    // the group or footer row that stood on it.
     void SyncGroupedRow() override {
-        if (G.GroupingWorks()) G.SyncCurrentCellWithData(0);
+        if (!G.GroupingWorks()) return;
+        const TWeakRef<TCustomDBGridVz> self(&G);
+        G.SyncCurrentCellWithData(0);
+        if (!self || !G.GroupingWorks()) return;
+        TGroupDataTreeNodeVz* here = G.CurGroupDataNode();
+        if (!here || here->NodeType() == dntDataSetRecordVz) return;
+        TGridGroupDataTreeVz* tree = G.DataGrouping()->GroupDataTree();
+        TGroupDataTreeNodeVz* record = tree->GetNodeByRecordViewNo(G.MemTableInt()->GetInstantReadCurRow());
+        if (record && tree->GetPathVisible(record, true)) G.SetCurGroupDataNodeVisible(record, true);
     }
     void RestoreAutoEditor() override {
         if (G.Options().Contains(dgAlwaysShowEditor) && G.AllowsAutoShowEditor()) G.ShowEditor();

@@ -102,12 +102,14 @@ int TDBGridSelectionHostVz::SelCompareRows(const TBookmark& A, const TBookmark& 
     return CompareShownRowsVz(FGrid, A, B);
 }
 
-std::vector<int> TDBGridSelectionHostVz::SelShownRanks() {
+std::vector<int> TDBGridSelectionHostVz::SelShownRanks() { return ShownRanksVz(FGrid); }
+
+std::vector<int> ShownRanksVz(TCustomDBGridVz* Grid) {
     std::vector<int> rank;
-    if (!FGrid->MemTableInt() || !FGrid->GroupingWorks()) return rank;
+    if (!Grid->MemTableInt() || !Grid->GroupingWorks()) return rank;
     // The tree lists its records in the order its rows show them (a shut group's in its own).
     int at = 0;
-    FGrid->DataGrouping()->GroupDataTree()->Root()->ForEachRecordViewNo([&](Integer ViewNo) {
+    Grid->DataGrouping()->GroupDataTree()->Root()->ForEachRecordViewNo([&](Integer ViewNo) {
         if (ViewNo >= 0) {
             if (std::size_t(ViewNo) >= rank.size()) rank.resize(std::size_t(ViewNo) + 1, -1);
             rank[std::size_t(ViewNo)] = at;

@@ -52,6 +52,9 @@ private:
 // grouped grid over a memory table, the order of the rows group by group (a record of a shut group
 // where the tree lists it).
 int CompareShownRowsVz(TCustomDBGridVz* Grid, const TBookmark& A, const TBookmark& B);
+// Where the grid shows its records in an order of its own (grouped): each record's place in that
+// order, by its index in the grid's memory table (-1: none). Empty otherwise.
+std::vector<int> ShownRanksVz(TCustomDBGridVz* Grid);
 
 // A range of records being extended with Shift (by the arrows or by presses in the indicator), an
 // object the grid owns: whether one is being extended, the record it started at, whether that

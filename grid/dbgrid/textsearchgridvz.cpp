@@ -159,6 +159,7 @@ bool TDBGridSearchVz::LocateText(const String& FieldName, const String& Text, TL
     StopWaitCursorVz();
     if (!alive) return false;
     if (found) host->SyncGroupedRow();
+    if (!alive) return false;
     return found;
 }
 

@@ -36,6 +36,12 @@ public:
             RectColumns = true;
         }
         InRows = InRows && !Rows.empty();
+        // A grid showing its records in an order of its own: the next record is the one shown
+        // below, visited as marked records are.
+        if (!InRows && !InRect) {
+            Rows = G->ShownRows();
+            InRows = !Rows.empty();
+        }
     }
 
     ITextSearchGridVz* G;

@@ -49,6 +49,9 @@ public:
     // The records of the rectangle top down when the grid shows them in an order of its own
     // (grouped); empty when the data set's order from TopRow to BottomRow is the grid's.
     virtual std::vector<TBookmark> SelectedRectRows() { return {}; }
+    // All the records top down as the grid shows them when that is an order of its own (grouped);
+    // empty when the data set's order is the grid's.
+    virtual std::vector<TBookmark> ShownRows() { return {}; }
     virtual void SaveBookmark() = 0;
     virtual void RestoreBookmark() = 0;
     // The stop checks of a long search: an Escape key-down waiting for the grid's window (taken

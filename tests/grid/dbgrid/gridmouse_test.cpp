@@ -1240,3 +1240,57 @@ TEST_F(GridMouse, AHandlerThatFreesTheGridEndsThePressOrReleaseThere) {
 }
 
 }  // namespace
+
+namespace {
+
+// A title on the move while the program changes the grid: the dragged column lands where it is
+// let go when the change leaves the columns' places as they were (the indicator gone, a column
+// before it hidden, a grouping, the filter row); frozen columns set anew renumber the columns'
+// places, so the move ends there and the release moves nothing.
+TEST_F(GridMouse, ASettingChangedWhileATitleMovesMovesTheDraggedColumnOrNone) {
+    const struct {
+        const char* Name;
+        std::function<void(TDBGridVz*)> Change;
+        const char* After;
+    } cases[] = {
+        {"nothing", [](TDBGridVz*) {}, "C0 C2 C3 C4 C1 C5 C6 C7 C8 C9 "},
+        {"the indicator off", [](TDBGridVz* g) { g->SetOptions(g->Options() - dgIndicator); },
+         "C0 C2 C3 C4 C1 C5 C6 C7 C8 C9 "},
+        {"a column before hidden", [](TDBGridVz* g) { g->Columns()->Items(0)->SetVisible(false); },
+         "C0 C2 C3 C4 C1 C5 C6 C7 C8 C9 "},
+        {"the filter row shown", [](TDBGridVz* g) { g->STFilter()->SetVisible(true); },
+         "C0 C2 C3 C4 C1 C5 C6 C7 C8 C9 "},
+        {"frozen columns", [](TDBGridVz* g) { g->SetFrozenCols(3); }, "C0 C1 C2 C3 C4 C5 C6 C7 C8 C9 "},
+    };
+    auto names = [&] {
+        std::string s;
+        for (int i = 0; i < G->Columns()->Count(); ++i) s += G->Columns()->Items(i)->FieldName().toStdString() + " ";
+        return s;
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!first) {
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        G->SetOptionsVz(G->OptionsVz() + dghColumnMove);
+        Application->ProcessMessages();
+        const QPoint from = At(1, -1);
+        const QPoint to = At(4, -1);
+        SendMouse(G, QEvent::MouseButtonPress, from);
+        DragTo(QPoint(from.x() + 10, from.y()));
+        DragTo(to);
+        sdelka::test::Wait(150);  // a moving column follows the pointer on the grid's timer
+        ASSERT_EQ(G->GridState(), gsColMovingVz);
+        c.Change(G);
+        Application->ProcessMessages();
+        SendMouse(G, QEvent::MouseButtonRelease, to);
+        Application->ProcessMessages();
+        EXPECT_EQ(G->GridState(), gsNormalVz);
+        EXPECT_EQ(names(), c.After);
+    }
+}
+
+}  // namespace

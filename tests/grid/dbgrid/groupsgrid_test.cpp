@@ -867,6 +867,48 @@ TEST_F(GroupsGridFixture, TableFreedBeforeTheGrid) {
     EXPECT_FALSE(G->GroupingWorks());
 }
 
+// A grid grouped by one of its default columns loses the level's column when the table closes:
+// the application hears of it once, after the grid has laid itself out, and a handler that closes
+// the window (frees the grid) there ends the close quietly instead of freeing the grid under the
+// columns being removed.
+TEST_F(GroupsGridFixture, ATableClosedUnderDefaultColumnsTellsOfTheLostLevelOnce) {
+    for (const bool freeing : {false, true}) {
+        SCOPED_TRACE(freeing);
+        if (freeing) {
+            TearDown();
+            SetUp();
+        }
+        G->Columns()->SetState(csDefault);
+        G->DataGrouping()->GroupLevels()->Items(0)->SetColumn(G->Columns()->Items(0));
+        Application->ProcessMessages();
+        ASSERT_EQ(G->DataGrouping()->ActiveGroupLevelsCount(), 1);
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        int columnsSeen = -1;
+        G->OnActiveGroupingStructChanged = [&](TObject*) {
+            ++calls;
+            columnsSeen = G->Columns()->Count();
+            if (!freeing) return;
+            TDBGridVz* g = G;
+            G = nullptr;
+            g->Free();
+        };
+        T->Close();
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(bool(alive), !freeing);
+        if (alive) {
+            EXPECT_EQ(columnsSeen, G->Columns()->Count()) << "told after the layout";
+            EXPECT_EQ(G->DataGrouping()->ActiveGroupLevelsCount(), 0);
+            T->Open();
+            Application->ProcessMessages();
+            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(G->Columns()->Count(), 3);
+        }
+        T->Open();
+    }
+}
+
 // The table closed while the grid reads a group row: the close ends that read, so the grid's leave
 // afterwards leaves nothing, whether the table opened again before it or after it, and the table
 // counts no read left over that a later unmatched leave would be taken for.
@@ -1686,6 +1728,39 @@ TEST_F(GroupedSelection, ASearchInsideARectangleKeepsToTheRowsShownInIt) {
     EXPECT_EQ(current(), u"Вал 60"_S);
     EXPECT_TRUE(find(u"Вал", ltdDownVz));
     EXPECT_EQ(current(), u"Вал 80"_S);
+}
+
+// Find next and previous over a grouped grid go to the next match below (above) the current row
+// as the rows show the records, not as the table holds them; a shut group's records are met in
+// their turn too, and a search from the last row goes on from the first.
+TEST_F(GroupedSelection, FindNextAndPreviousFollowTheOrderShown) {
+    auto find = [&](const char16_t* Text, TLocateTextDirectionVz Direction) {
+        return G->LocateText(u"NAME"_S, String::fromUtf16(Text), {ltoCaseInsensitiveVz}, Direction, ltmFromBegingVz,
+                             lttInAllNodesVz, 0, nullptr);
+    };
+    auto current = [&] { return T->FieldByName(u"NAME"_S)->AsString().toStdString(); };
+    // Shown: Вал 40, Вал 60, Вал 80 | Втулка 12, Втулка 16; the table: Втулка 12, Вал 40, Втулка 16, ...
+    T->GotoBookmark(Mark(u"Вал 40"));
+    EXPECT_TRUE(find(u"Втулка", ltdDownVz));
+    EXPECT_EQ(current(), "Втулка 12") << "the first one shown below, not the next in the table";
+    EXPECT_EQ(G->Row() - G->TopDataOffset(), RowOf(u"Втулка 12"));
+    EXPECT_TRUE(find(u"Вал", ltdUpVz));
+    EXPECT_EQ(current(), "Вал 80");
+    EXPECT_TRUE(find(u"Вал", ltdUpVz));
+    EXPECT_EQ(current(), "Вал 60");
+    T->GotoBookmark(Mark(u"Втулка 16"));
+    EXPECT_TRUE(find(u"Вал", ltdDownVz));
+    EXPECT_EQ(current(), "Вал 40") << "on from the first row";
+    EXPECT_TRUE(find(u"Вал", ltdAllVz));
+    EXPECT_EQ(current(), "Вал 40") << "from the top";
+
+    Tree()->Root()->Items(1)->SetExpanded(false);
+    Application->ProcessMessages();
+    T->GotoBookmark(Mark(u"Вал 60"));
+    EXPECT_TRUE(find(u"Втулка", ltdDownVz));
+    EXPECT_EQ(current(), "Втулка 12") << "a shut group's records in their turn";
+    EXPECT_TRUE(find(u"Втулка", ltdDownVz));
+    EXPECT_EQ(current(), "Втулка 16");
 }
 
 TEST_F(GroupedSelection, AShiftRangeOfRecordsMarksTheRowsShownBetweenAnchorAndEnd) {
