@@ -155,26 +155,29 @@ void TForm19::ComboBox1Change(TObject*) {
     FMonthRead = false;
     const int m = ShownMonth(), y = ShownYear();
     if (m < 1 || y <= 0) return;
-    const int days = DaysOfMonth(m, y);
     for (int s = 1; s <= 3; ++s) {
         TADOQuery* q = ShiftQuery(s);
         q->Close();
         BindMonth(q->Parameters(), m, y);
-        // a list the user gave up waiting for, or one that failed, ends the refresh: no further
-        // wait follows, and the other shifts do not stay on another month (a failure is told after)
-        bool read = false;
-        try {
-            read = RunLongOpen(q, q->Connection(), QStringLiteral("Табель: выполняется запрос…"));
-        } catch (...) {
-            for (int later = s + 1; later <= 3; ++later) ShiftQuery(later)->Close();
-            throw;
-        }
-        if (!read) {
-            for (int later = s + 1; later <= 3; ++later) ShiftQuery(later)->Close();
-            return;
-        }
+    }
+    // The three lists are read in turn as one long work. A list the user gave up waiting for, or
+    // one that failed, ends the refresh: no further wait follows, and the shifts after it stay
+    // closed rather than on another month (a failure is told after the columns of the lists read).
+    int read = 0;
+    std::exception_ptr failure;
+    try {
+        read = RunLongOpen({ShiftQuery(1), ShiftQuery(2), ShiftQuery(3)}, ShiftQuery(1)->Connection(),
+                           QStringLiteral("Табель: выполняется запрос…"));
+    } catch (...) {
+        failure = std::current_exception();
+        read = 0;
+        while (read < 3 && ShiftQuery(read + 1)->Active()) ++read;
+    }
+    const int days = DaysOfMonth(m, y);
+    for (int s = 1; s <= read; ++s) {
         // weekends red; the days past the month's end stay, empty and with grey titles
         TDBGridColumns* columns = ShiftGrid(s)->Columns();
+        columns->BeginUpdate();
         for (int d = 1; d <= 31; ++d) {
             TColumn* c = ColumnOfField(columns, QStringLiteral("d%1").arg(d));
             if (!c) continue;
@@ -189,8 +192,10 @@ void TForm19::ComboBox1Change(TObject*) {
                 c->Title()->Font()->SetColor(clSilver);
             }
         }
+        columns->EndUpdate();
     }
-    FMonthRead = true;
+    if (failure) std::rethrow_exception(failure);
+    FMonthRead = read == 3;
 }
 
 void TForm19::Button5Click(TObject*) {
@@ -202,8 +207,7 @@ void TForm19::Button5Click(TObject*) {
         return;
     }
     for (int s = 1; s <= 3; ++s) ShiftQuery(s)->Close();
-    for (int s = 1; s <= 3; ++s)
-        if (!RunLongOpen(ShiftQuery(s), ShiftQuery(s)->Connection(), QStringLiteral("Табель: выполняется запрос…"))) return;
+    RunLongOpen({ShiftQuery(1), ShiftQuery(2), ShiftQuery(3)}, ShiftQuery(1)->Connection(), QStringLiteral("Табель: выполняется запрос…"));
 }
 
 void TForm19::Button4Click(TObject*) { Close(); }

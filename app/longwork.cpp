@@ -9,6 +9,10 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/stdctrls.h"
 
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
 #include <malloc.h>
 
 #include <algorithm>
@@ -16,6 +20,7 @@
 #include <chrono>
 #include <exception>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -136,6 +141,13 @@ bool RunLongWork(TADOConnection* Connection, const String& Caption, const std::f
     // painted before the work can take the connection: its caption is on the screen at once
     Application->ProcessMessages();
     form->Repaint();
+    // The window thread sleeps until something comes for it (input, a paint, the progress's tick,
+    // the work's end): the work's end wakes it at once rather than at its next look, and a loaded
+    // machine is not asked for a processor every few milliseconds to find the work still running.
+    QCoreApplication* const app = QCoreApplication::instance();
+    QObject* const waiter = app && QThread::currentThread() == app->thread() ? app : nullptr;
+    QTimer tick;
+    if (waiter) tick.start(20);
     std::thread worker([&] {
         try {
             Work();
@@ -143,9 +155,11 @@ bool RunLongWork(TADOConnection* Connection, const String& Caption, const std::f
             error = std::current_exception();
         }
         done = true;
+        if (waiter) QMetaObject::invokeMethod(waiter, [] {}, Qt::QueuedConnection);
     });
     bool asked = false;
     while (!done) {
+        if (waiter) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         Application->ProcessMessages();
         const long long steps = GLongWorkSteps.load();
         if (!form->Cancelled && steps != shownSteps && steps >= 0) {
@@ -159,7 +173,7 @@ bool RunLongWork(TADOConnection* Connection, const String& Caption, const std::f
             form->Repaint();
             if (Canceller()) Canceller()(Connection);
         }
-        if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!done && !waiter) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     worker.join();
     form->Hide();
@@ -169,21 +183,49 @@ bool RunLongWork(TADOConnection* Connection, const String& Caption, const std::f
 }
 
 bool RunLongOpen(TDataSet* Data, TADOConnection* Connection, const String& Caption) {
-    // The dataset opens with no data source on it (its grids and editors must not hear of it on
-    // the other thread); they take it again here, as after any open.
-    std::vector<TDataSource*> sources;
-    for (int i = 0; i < Data->DataSourceCount(); ++i) sources.push_back(Data->DataSources(i));
-    for (TDataSource* s : sources) s->SetDataSet(nullptr);
+    return RunLongOpen({Data}, Connection, Caption) == 1;
+}
+
+int RunLongOpen(std::initializer_list<TDataSet*> Data, TADOConnection* Connection, const String& Caption) {
+    // The datasets open with no data source on them (their grids and editors must not hear of
+    // them on the other thread); they take them again here, as after any open.
+    std::vector<std::pair<TDataSet*, TDataSource*>> sources;
+    for (TDataSet* d : Data)
+        for (int i = 0; i < d->DataSourceCount(); ++i) sources.emplace_back(d, d->DataSources(i));
+    for (const auto& [d, s] : sources) s->SetDataSet(nullptr);
     struct TAttach {
-        TDataSet* Data;
-        std::vector<TDataSource*>& Sources;
+        std::vector<std::pair<TDataSet*, TDataSource*>>& Sources;
         ~TAttach() {
-            for (TDataSource* s : Sources) s->SetDataSet(Data);
+            for (const auto& [d, s] : Sources) s->SetDataSet(d);
         }
-    } attach{Data, sources};
-    const bool ran = RunLongWork(Connection, Caption, [Data] { Data->Open(); });
-    if (!ran && Data->Active()) Data->Close();
-    return Data->Active();
+    } attach{sources};
+    // one work for them all: the window thread and the work's thread hand over to each other once,
+    // not once a dataset (on a loaded machine every hand-over waits for a processor)
+    std::atomic<int> opened{0};
+    bool ran = false;
+    try {
+        ran = RunLongWork(Connection, Caption, [Data, &opened] {
+            for (TDataSet* d : Data) {
+                d->Open();
+                ++opened;
+            }
+        });
+    } catch (...) {
+        for (auto it = Data.begin() + opened.load(); it != Data.end(); ++it)
+            if ((*it)->Active()) (*it)->Close();
+        throw;
+    }
+    // cancelled: the dataset being opened when the user gave up (the last one when all came in
+    // meanwhile), and those after it, stay closed
+    if (!ran && Data.size() > 0)
+        for (auto it = Data.begin() + std::min<size_t>(opened.load(), Data.size() - 1); it != Data.end(); ++it)
+            if ((*it)->Active()) (*it)->Close();
+    int active = 0;
+    for (TDataSet* d : Data) {
+        if (!d->Active()) break;
+        ++active;
+    }
+    return active;
 }
 
 bool RunLongRebuild(TADOConnection* Connection, const String& Caption, const std::function<void()>& Rebuild,

@@ -14,6 +14,7 @@
 #include "platform/rtl/system.h"
 
 #include <functional>
+#include <initializer_list>
 
 class TADOConnection;
 class TDataSet;
@@ -32,6 +33,11 @@ bool RunLongWork(TADOConnection* Connection, const String& Caption, const std::f
 // Opens a dataset as long work, its data sources (and so its controls) let go of it while it
 // opens and given it back after; a cancelled open leaves it closed. True when it is open.
 bool RunLongOpen(TDataSet* Data, TADOConnection* Connection, const String& Caption);
+// Opens several datasets in turn as one long work (one small window, one thread), each let go of
+// by its data sources meanwhile as above. The first that fails or is cancelled ends the work: it
+// and those after it stay closed, those before it stay open (a failure is raised after; a cancel
+// after the last came in closes the last). Answers how many are open, from the first.
+int RunLongOpen(std::initializer_list<TDataSet*> Data, TADOConnection* Connection, const String& Caption);
 
 // Runs a rebuild as long work, then Reopen, which opens again (as long work too) the lists that
 // were open before it. When the rebuild fails the lists are opened all the same and the rebuild's

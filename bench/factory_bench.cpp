@@ -27,9 +27,11 @@
 #include "bench/benchutil.h"
 #include "app/datamodule.h"
 #include "app/excelhelper.h"
+#include "app/form19.h"
 #include "app/longwork.h"
 #include "app/pacedprogress.h"
 #include "app/periodreports.h"
+#include "app/startup.h"
 #include "app/timesheetdata.h"
 #include "app/timesheetexcel.h"
 #include "app/timesheetrebuild.h"
@@ -233,6 +235,25 @@ TSum WindowStatement(const String& Sql, const std::string& First, const std::str
         std::fprintf(stderr, "  its statement: the first row after %.3f s, the last after %.3f s\n", first, t.nsecsElapsed() / 1e9);
         return s;
     });
+}
+
+// A window's statement over libpq with its named parameters (":name") as $N of the types given,
+// in an unnamed statement, the result fetched whole.
+struct TNamedParam {
+    const char* Name;
+    Oid Type;
+    std::string Value;
+};
+TSum NamedStatement(const String& Sql, const std::vector<TNamedParam>& Params) {
+    QString text = Sql;
+    std::vector<Oid> types;
+    std::vector<std::string> values;
+    for (size_t i = 0; i < Params.size(); ++i) {
+        text.replace(QRegularExpression(QStringLiteral(":%1\\b").arg(QString::fromLatin1(Params[i].Name))), QStringLiteral("$%1").arg(i + 1));
+        types.push_back(Params[i].Type);
+        values.push_back(Params[i].Value);
+    }
+    return Plain(text.toStdString(), values, types);
 }
 
 // The detailed report's statement before its records were grouped in the report's order: summed,
@@ -709,6 +730,67 @@ int main(int argc, char** argv) {
                        [plain, first, next] { return Plain(plain, {first, next, "2025", "3"}); }});
     }
 
+    // the shift timesheets' own statements over libpq
+    const std::vector<TNamedParam> shiftParams = {{"date1", 1082, first}, {"date2", 1082, next}, {"yea", 23, "2025"}, {"mnth", 23, "3"}};
+    for (int shift = 1; shift <= 3; ++shift) {
+        const String sql = ShiftTimesheetSql(shift);
+        ops.push_back({"shift timesheet " + std::to_string(shift) + ", its statement",
+                       [sql] { return AppQuery(sql, [](TParameters* P) { BindMonth(P, 3, 2025); }); },
+                       [sql, shiftParams] { return NamedStatement(sql, shiftParams); }, "its statement"});
+    }
+    // the per-shift timesheet window's month refresh, its three lists read over the client's own
+    // connection and the window painted, beside the three statements over libpq: the client's
+    // windows are made as at start-up (connected to the factory), so that the window's long work
+    // meets every other window as in the client
+    SetCommandLineArguments({QStringLiteral("sdelka"), db, host});
+    CreateApplicationForms({});
+    if (!DataModule6 || !DataModule6->ADO_DB->Connected()) {
+        std::fprintf(stderr, "the client's windows did not connect to the factory\n");
+        return 1;
+    }
+    DataModule6->ADO_DB->Execute(QStringLiteral("set statement_timeout = '%1s'").arg(timeout));
+    for (const String& setting : Env("BENCH_SERVER", "").split(u';', Qt::SkipEmptyParts))
+        DataModule6->ADO_DB->Execute(QStringLiteral("set ") + setting);
+    SetResponder(&quiet);
+    Form19->Show();
+    QCoreApplication::processEvents();
+    ops.push_back({"shift timesheet window, month refresh",
+                   [] {
+                       Form19->ComboBox1->SetItemIndex(2);
+                       Form19->ComboBox2->SetItemIndex(Form19->ComboBox2->Items()->IndexOf(QStringLiteral("2025")));
+                       QElapsedTimer t;
+                       t.start();
+                       const double cpu0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+                       Form19->ComboBox1Change(Form19->ComboBox1);
+                       const double refresh = t.nsecsElapsed() / 1e9, refreshCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+                       Form19->Repaint();
+                       FreezeStall();
+                       // BENCH_SPLIT=1: the refresh (lists read, columns set) apart from the paint
+                       if (std::getenv("BENCH_SPLIT"))
+                           std::fprintf(stderr, "  refresh %.3f s (the window thread's processor %.3f s), paint %.3f s\n", refresh,
+                                        refreshCpu, t.nsecsElapsed() / 1e9 - refresh);
+                       TSum s;
+                       for (TADOQuery* q : {DataModule6->H_Dizuv_1, DataModule6->H_Dizuv_2, DataModule6->H_Dizuv_3}) {
+                           q->DisableControls();
+                           const TSum one = SumOf(q);
+                           q->EnableControls();
+                           q->Close();
+                           s.Rows += one.Rows;
+                           s.Hash += one.Hash;
+                       }
+                       return s;
+                   },
+                   [shiftParams] {
+                       TSum s;
+                       for (int shift = 1; shift <= 3; ++shift) {
+                           const TSum one = NamedStatement(ShiftTimesheetSql(shift), shiftParams);
+                           s.Rows += one.Rows;
+                           s.Hash += one.Hash;
+                       }
+                       return s;
+                   },
+                   "its statements"});
+
     // the timesheet by nomenclature group (both kinds), beside its statement with a subquery per row
     for (int kind : {7777, 7778}) {
         const String sql = GroupTimesheetSql(kind);
@@ -896,7 +978,7 @@ int main(int argc, char** argv) {
     // last page, beside the same preview without the page thumbnails (the report's SQL and the
     // engine's own generation; "detailed report by workers, year" above is its plain SQL)
     RpInstallStandardPreview();
-    Application->CreateForm(Form20);
+    if (!Form20) Application->CreateForm(Form20);
     Form20->w_Report->SetConnection(GConn);
     auto preview = [](bool Thumbnails, bool WholeYear, const String& Sql = String(), bool Arriving = true) {
         TADOQuery* q = Form20->w_Report;

@@ -26,7 +26,9 @@
 #include "report/rpsearchdlg.h"
 #include "report/rpsupport.h"
 
+#include <QElapsedTimer>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 
 #include <cmath>
@@ -48,13 +50,33 @@ struct TRpStandardPreview::TThumbCache {
     qsizetype Bytes = 0;
     int Shown = 0;              // the pages available when the grid was last told
     bool Finished = false;      // the finished document's pages are the ones kept
+    // The pictures of before the document's last pass, each shown until its page is rendered again.
+    std::vector<QImage> Earlier;
+    // The renders of one pass of the event loop are held to RenderBudgetMs: past it a cell shows
+    // its earlier picture (or none) and the grid is painted again on a later pass.
+    static constexpr int RenderBudgetMs = 30;
+    QElapsedTimer Rendering;    // since the first render of this pass; invalid between passes
+    bool Deferred = false;      // a cell was left for a later pass
 
     void Clear() {
         Pages.clear();
         Order.clear();
+        Earlier.clear();
         Bytes = 0;
         Shown = 0;
         Finished = false;
+    }
+    // The document's last pass may have changed the pages: they render again, each showing its
+    // picture from before meanwhile.
+    void Redo() {
+        std::vector<QImage> kept = std::move(Pages);
+        Clear();
+        Earlier = std::move(kept);
+    }
+    const QImage* EarlierPicture(int Page, int Width, int Height) const {
+        if (static_cast<std::size_t>(Page) > Earlier.size()) return nullptr;
+        const QImage& e = Earlier[static_cast<std::size_t>(Page - 1)];
+        return !e.isNull() && e.width() == Width && e.height() == Height ? &e : nullptr;
     }
 
     const QImage& Keep(int Page, QImage Image) {
@@ -767,7 +789,8 @@ void TRpStandardPreview::RpPreviewPageAvailable(TObject*, int PageNum) {
     const int available = p->AvailablePages();
     TThumbCache& thumbs = *FThumbs;
     if (thumbs.Printer != p || available < thumbs.Shown || (p->Status() == mpFinished && !thumbs.Finished)) {
-        thumbs.Clear();
+        if (thumbs.Printer == p && available >= thumbs.Shown) thumbs.Redo();
+        else thumbs.Clear();
         thumbs.Printer = p;
         thumbs.Finished = p->Status() == mpFinished;
         ThumbGrid->Invalidate();
@@ -859,6 +882,23 @@ const QImage* TRpStandardPreview::Thumbnail(int Page, int Width, int Height) {
         const QImage& kept = thumbs.Pages[static_cast<std::size_t>(Page - 1)];
         if (!kept.isNull() && kept.width() == Width && kept.height() == Height) return &kept;
     }
+    // A paint that would render every visible page at once (the document's last pass, a jump
+    // through the list) would hold the window as long: past the pass's share the cell shows its
+    // earlier picture, and the grid is painted again once the event loop has run.
+    if (!thumbs.Rendering.isValid()) {
+        thumbs.Rendering.start();
+        QTimer::singleShot(1, ThumbGrid->Handle(), [this] {
+            TThumbCache& t = *FThumbs;
+            t.Rendering.invalidate();
+            if (t.Deferred) {
+                t.Deferred = false;
+                ThumbGrid->Invalidate();
+            }
+        });
+    } else if (thumbs.Rendering.elapsed() >= TThumbCache::RenderBudgetMs) {
+        thumbs.Deferred = true;
+        return thumbs.EarlierPicture(Page, Width, Height);
+    }
     TOwned<TMetafile> page(p->GetPage(Page));
     if (!page) return nullptr;
     // the page as the grid's cell showed it, on the cell's background, clipped to the sheet
@@ -877,6 +917,8 @@ const QImage* TRpStandardPreview::Thumbnail(int Page, int Width, int Height) {
     ClipPagePainting = false;
     return &thumbs.Keep(Page, picture.Image());
 }
+
+bool TRpStandardPreview::ThumbnailsPending() const { return FThumbs->Deferred || FThumbs->Rendering.isValid(); }
 
 void TRpStandardPreview::ThumbGridSelectCell(TObject*, int, int ARow, bool& CanSelect) {
     CanSelect = true;

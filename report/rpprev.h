@@ -82,6 +82,9 @@ public:
     void SetupFromController();
     void UpdateInfo();
     void SelectPage(int PageNumber);
+    // Whether thumbnails in sight are left to draw on a later pass of the event loop (a paint
+    // renders them for a share of the loop's time only).
+    bool ThumbnailsPending() const;
     void ResizeThumb(TObject* Sender = nullptr);
 
     // ---- handlers of the controls

@@ -39,6 +39,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -151,6 +152,14 @@ private:
     std::string Label(QObject* Receiver, QEvent* Event) const {
         const char* kind = QMetaEnum::fromType<QEvent::Type>().valueToKey(Event->type());
         auto it = FNames.find(Receiver);
+        if (it == FNames.end() && FUnnamed.insert(Receiver).second) {
+            // a control made after the heartbeat (the preview's): named by the window's controls now
+            for (int i = 0; i < Screen->FormCount() && it == FNames.end(); ++i)
+                if (Screen->Forms(i)->HandleAllocated() && Screen->Forms(i)->Handle()->isAncestorOf(qobject_cast<QWidget*>(Receiver))) {
+                    const_cast<THeartbeat*>(this)->NameControls();
+                    it = FNames.find(Receiver);
+                }
+        }
         return std::string(kind ? kind : "event") + " to " +
                (it != FNames.end() ? it->second : std::string(Receiver->metaObject()->className()));
     }
@@ -203,6 +212,7 @@ private:
     long FLastFaults = 0;
     double FTraceAbove = 0;
     std::map<const QObject*, std::string> FNames;
+    mutable std::set<QObject*> FUnnamed;  // receivers looked for once among the controls
     std::map<std::string, qint64> FParts;
     std::vector<std::string> FRunning;  // the events being delivered, the innermost last
     QEvent* FDelivering = nullptr;

@@ -4,6 +4,7 @@
 // thread.
 #include "app/longwork.h"
 #include "platform/ado/adodb.h"
+#include "platform/db/datasource.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/ado/pgclient.h"
@@ -181,6 +182,61 @@ TEST_F(LongWorkTest, ServerErrorComesBackOnTheUiThread) {
     }
     EXPECT_FALSE(Query->Active());
     EXPECT_FALSE(LongWorkRunning());
+}
+
+// Several lists opened as one work: the first that fails or is cancelled ends it, the lists before
+// it stay open and it and those after it stay closed, each list's data sources given back.
+TEST_F(LongWorkTest, ListsOpenedInTurnStopAtTheFirstThatFailsOrIsCancelled) {
+    auto query = [&](const char* Sql) {
+        TOwned<TADOQuery> q = NewOwned<TADOQuery>(nullptr);
+        q->SetConnection(Conn.get());
+        q->SQL()->SetText(QString::fromLatin1(Sql));
+        return q;
+    };
+    struct TCase {
+        const char* Second;
+        bool Cancel;
+        int Opened;
+    } cases[] = {{"select 2 as x", false, 3}, {"select 1/0 as x", false, 1}, {"select pg_sleep(30), 2 as x", true, 1}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Second);
+        TOwned<TADOQuery> first = query("select 1 as x"), second = query(c.Second), third = query("select 3 as x");
+        TOwned<TDataSource> source = NewOwned<TDataSource>(nullptr);
+        source->SetDataSet(second.get());
+        std::string pid;
+        std::function<void()> press = [&] {
+            const std::string running = "select count(*) from pg_stat_activity where query like '%pg_sleep(30)%' and pid=" + pid;
+            TForm* w = WorkWindow();
+            if (w && Db().Value(running) == "1")
+                static_cast<TButton*>(w->FindComponent(QStringLiteral("CancelButton")))->Click();
+            else
+                QTimer::singleShot(20, press);
+        };
+        if (c.Cancel) {
+            TOwned<TADOQuery> q = query("select pg_backend_pid() as pid");
+            q->Open();
+            pid = q->FieldByName(QStringLiteral("pid"))->AsString().toStdString();
+            SetStatementCanceller([this, pid](TADOConnection*) { Db().Exec("select pg_cancel_backend(" + pid + ")"); });
+            QTimer::singleShot(20, [&press] { press(); });
+        }
+        int opened = -1;
+        bool raised = false;
+        try {
+            opened = RunLongOpen({first.get(), second.get(), third.get()}, Conn.get(), QStringLiteral("Запрос"));
+        } catch (const EDatabaseError&) {
+            raised = true;
+            opened = first->Active() ? (second->Active() ? 2 : 1) : 0;
+        }
+        SetStatementCanceller({});
+        EXPECT_EQ(raised, std::string(c.Second).find("1/0") != std::string::npos);
+        EXPECT_EQ(opened, c.Opened);
+        EXPECT_TRUE(first->Active());
+        EXPECT_EQ(second->Active(), c.Opened == 3);
+        EXPECT_EQ(third->Active(), c.Opened == 3);
+        EXPECT_EQ(source->DataSet(), second.get());
+        EXPECT_FALSE(LongWorkRunning());
+        EXPECT_EQ(WorkWindow(), nullptr);
+    }
 }
 
 }  // namespace

@@ -15,8 +15,11 @@
 #include "support/tools.h"
 #include "support/windowcheck.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -301,6 +304,58 @@ TEST_F(TimesheetWindowTest, ShiftTimesheetShowsEachShiftOfTheRecords) {
             Form1->N13Click(nullptr);
             EXPECT_FALSE(DataModule6->H_Dizuv_1->Active());
         }
+    });
+}
+
+// Counts the long work's small windows shown while it lives.
+class TWorkWindowsShown : public QObject {
+public:
+    TWorkWindowsShown() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TWorkWindowsShown() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject* Receiver, QEvent* Event) override {
+        if (Event->type() == QEvent::Show)
+            if (auto* w = qobject_cast<QWidget*>(Receiver); w && w->isWindow() && w->windowTitle() == u"Подождите") ++Count;
+        return false;
+    }
+};
+
+// A month chosen, or "Обновить", reads the three shifts' lists in turn under one small window: the
+// window and the list reader hand over to each other once, not once a shift, which on a loaded
+// machine waits for a processor every time.
+TEST_F(TimesheetWindowTest, TheShiftsOfAMonthAreReadUnderOneWorkWindow) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        Form1->DateT->SetDate(CurrentMonth() + 3);
+        Responder.AnswerModal([&](TCustomForm* F) {
+            ASSERT_EQ(F, Form19);
+            const int month = Form19->ShownMonth();
+            Form19->ComboBox1->SetItemIndex(month == 1 ? 1 : month - 2);
+            {
+                TWorkWindowsShown shown;
+                Form19->ComboBox1Change(Form19->ComboBox1);
+                EXPECT_EQ(shown.Count, 1);
+            }
+            {
+                TWorkWindowsShown shown;
+                Click(Form19->Button5);
+                EXPECT_EQ(shown.Count, 1);
+            }
+            const int m = Form19->ShownMonth();
+            for (TADOQuery* q : {DataModule6->H_Dizuv_1, DataModule6->H_Dizuv_2, DataModule6->H_Dizuv_3}) {
+                EXPECT_TRUE(q->Active()) << q->Name().toStdString();
+                EXPECT_EQ(q->Parameters()->ParamByName(QStringLiteral("mnth"))->Value().AsInteger(), m) << q->Name().toStdString();
+            }
+            // the grids have their lists again, the day columns set for the month
+            for (int s = 1; s <= 3; ++s) {
+                EXPECT_EQ(Form19->ShiftGrid(s)->DataSource()->DataSet(), s == 1 ? DataModule6->H_Dizuv_1 : s == 2 ? DataModule6->H_Dizuv_2 : DataModule6->H_Dizuv_3);
+                const int days = DaysOfMonth(m, Form19->ShownYear());
+                EXPECT_EQ(Form19->ShiftGrid(s)->Columns()->Items(31)->ReadOnly(), days < 31) << s;
+            }
+        });
+        Form1->N13Click(nullptr);
     });
 }
 

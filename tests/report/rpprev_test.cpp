@@ -1493,18 +1493,27 @@ struct TThumbWatch {
     TRpPrinter* P;
     std::map<int, TRect> Cells;  // the cells' boxes as the grid gives them to the window to draw
 
-    TThumbWatch(TRpStandardPreview* AW, TRpPrinter* AP) : W(AW), P(AP) {
+    TDrawCellEvent Kept;
+    TWeakRef<TRpStandardPreview> Alive;  // the window may be freed first
+
+    TThumbWatch(TRpStandardPreview* AW, TRpPrinter* AP) : W(AW), P(AP), Alive(AW) {
         TDrawGrid* G = W->ThumbGrid;
+        Kept = G->OnDrawCell;
         G->OnDrawCell = [this, draw = G->OnDrawCell](TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState State) {
             Cells[ARow] = Rect;
             draw(Sender, ACol, ARow, Rect, State);
         };
+    }
+    ~TThumbWatch() {
+        if (Alive) W->ThumbGrid->OnDrawCell = Kept;
     }
 
     void Expect(const char* What, int AtLeast) {
         SCOPED_TRACE(What);
         TDrawGrid* G = W->ThumbGrid;
         Pump();
+        // the thumbnails in sight are drawn over as many passes as they take
+        ASSERT_TRUE(PumpUntil([&] { return !W->ThumbnailsPending(); }));
         Cells.clear();
         const QImage shown = G->Handle()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const int pages = P->Status() == mpFinished ? P->PageCount() : P->AvailablePages();
