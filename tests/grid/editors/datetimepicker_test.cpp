@@ -781,4 +781,28 @@ TEST(ImageTransformator, FramesHalfWayThrough) {
     t->Free();
 }
 
+// The time pages at the ends of the calendar: a step or a page past the last second of 9999 or
+// before the first of year 1 leaves the value alone instead of making a date of no year, which an
+// edit would take as the picked value.
+TEST_F(PickerTest, TheTimePagesStepAndPageNoFurtherThanTheFirstAndLastDays) {
+    Picker->SetTimeUnits({cdtuYearVz, cdtuMonthVz, cdtuDayVz, cdtuHourVz, cdtuMinuteVz, cdtuSecondVz});
+    TCustomCalendarViewVz* views[] = {Picker->TimeView(),    Picker->Hours24View(),  Picker->Hours12View(),
+                                      Picker->MinutesView(), Picker->SecondsView(), Picker->DaysView()};
+    for (TDateTime from : {DT(9999, 12, 31, 23, 59, 58), DT(1, 1, 1, 0, 0, 1)})
+        for (TCustomCalendarViewVz* v : views)
+            for (Word k : {VK_NEXT, VK_PRIOR, VK_RIGHT, VK_LEFT, VK_DOWN, VK_UP}) {
+                SCOPED_TRACE(v->ClassName().toStdString() + " key " + std::to_string(k) + " from " + Str(from));
+                Picker->SetDateTime(from);
+                Picker->ShowCalendarView(v, true, false);
+                Key(k);
+                const Word year = YearOf(Picker->DateTime());
+                EXPECT_TRUE(year >= 1 && year <= 9999) << year;
+            }
+    // The wheel pages as Page Up and Down do.
+    Picker->SetDateTime(DT(9999, 12, 31, 23, 0, 0));
+    Picker->ShowCalendarView(Picker->TimeView(), true, false);
+    Picker->MouseWheelNotch({}, true, false);
+    EXPECT_EQ(Str(Picker->DateTime()), Str(DT(9999, 12, 31, 23, 0, 0)));
+}
+
 } // namespace
