@@ -542,4 +542,50 @@ TEST_F(DBDateEdit, AnEditFreedByItsCloseUpAsTheCalendarPicksByClickOrKeyEndsTher
     }
 }
 
+// An OnCloseUp handler that drops the calendar down again (the date picked is refused, pick
+// another): the calendar stays open for the new choice, whether the first ended by Enter, Esc or
+// a click on a day, instead of being hidden while the edit holds it open; it then closes and opens
+// as usual.
+TEST_F(DBDateEdit, ACalendarDroppedDownAgainByItsCloseUpHandlerStaysOpen) {
+    for (const char* how : {"Enter", "Esc", "a day clicked"}) {
+        SCOPED_TRACE(how);
+        const std::string h = how;
+        TearDown();
+        SetUp();
+        Make(DT(2024, 1, 31, 17, 45, 12));
+        int events = 0;
+        Ed->OnCloseUp = [&](TObject*, bool) {
+            if (++events == 1) Ed->DropDown();
+        };
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Ed->CalendarVisible());
+        auto* form = dynamic_cast<TPopupDateTimeCalendarFormVz*>(Ed->GetDropDownCalendar());
+        ASSERT_NE(form, nullptr);
+        Application->ProcessMessages();
+        TDateTimeCalendarPickerVz* p = form->Calendar();
+        if (h == "Enter") {
+            SendKey(p->Handle(), Qt::Key_Return);
+        } else if (h == "Esc") {
+            SendKey(p->Handle(), Qt::Key_Escape);
+        } else {
+            TCustomCalendarViewVz* v = p->CurrentCalendarView();
+            const TRect r = v->CellRect(3, 3);
+            Click(v->Handle(), QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+        }
+        Application->ProcessMessages();
+        EXPECT_EQ(events, 1);
+        EXPECT_TRUE(Ed->CalendarVisible());
+        EXPECT_TRUE(form->Visible());
+        SendKey(p->Handle(), Qt::Key_Escape);
+        Application->ProcessMessages();
+        EXPECT_EQ(events, 2);
+        EXPECT_FALSE(Ed->CalendarVisible());
+        EXPECT_FALSE(form->Visible());
+        EXPECT_TRUE(Ed->Focused());
+        Key(Qt::Key_Down, Qt::AltModifier);
+        EXPECT_TRUE(Ed->CalendarVisible());
+        EXPECT_TRUE(form->Visible());
+    }
+}
+
 } // namespace
