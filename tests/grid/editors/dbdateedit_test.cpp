@@ -588,4 +588,35 @@ TEST_F(DBDateEdit, ACalendarDroppedDownAgainByItsCloseUpHandlerStaysOpen) {
     }
 }
 
+// The calendar's form freed before the edit (a close action of a picker class that frees its
+// form), open or closed at that moment: the edit hears the close once, and its next drop-down makes
+// a new calendar instead of reaching the freed one.
+TEST_F(DBDateEdit, ACalendarFreedBeforeTheEditIsMadeAnewAtTheNextDropDown) {
+    for (bool open : {true, false}) {
+        SCOPED_TRACE(open ? "freed open" : "freed closed");
+        TearDown();
+        SetUp();
+        Make(DT(2024, 1, 31, 17, 45, 12));
+        int closes = 0;
+        Ed->OnCloseUp = [&](TObject*, bool) { ++closes; };
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Ed->CalendarVisible());
+        TWinControl* form = Ed->GetDropDownCalendar();
+        if (!open) Key(Qt::Key_Escape);
+        form->Free();
+        Application->ProcessMessages();
+        EXPECT_EQ(closes, 1);
+        EXPECT_FALSE(Ed->CalendarVisible());
+        Key(Qt::Key_Down, Qt::AltModifier);
+        Application->ProcessMessages();
+        EXPECT_TRUE(Ed->CalendarVisible());
+        EXPECT_TRUE(Ed->GetDropDownCalendar()->Visible());
+        Key(Qt::Key_Escape);
+        Application->ProcessMessages();
+        EXPECT_EQ(closes, 2);
+        EXPECT_FALSE(Ed->CalendarVisible());
+        EXPECT_EQ(Str(Made()), Str(DT(2024, 1, 31, 17, 45, 12)));
+    }
+}
+
 } // namespace
