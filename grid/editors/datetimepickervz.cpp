@@ -39,6 +39,10 @@ void FillLabelBackground(TSpeedButtonVz* Button, TCanvas* Canvas, TDateTimeCalen
     }
 }
 
+// A value the calendar can show: a step or a period move that would leave the years 1 to 9999
+// leaves the value as it was (outside them a value decodes to no date at all).
+bool IsCalendarDate(TDateTime Value) { return YearOf(Value) != 0; }
+
 } // namespace
 
 // ---- paint buffer and header controls ----------------------------------------------------------
@@ -236,7 +240,7 @@ void TDateTimeCalendarPickerVz::SetDateTime(TDateTime Value) {
 }
 
 void TDateTimeCalendarPickerVz::SetDateTimeAnimated(TDateTime Value) {
-    if (FDateTime == Value || !FCurrentCalendarView) return;
+    if (FDateTime == Value || !FCurrentCalendarView || !IsCalendarDate(Value)) return;
     if (FCurrentCalendarView->DateInViewRange(Value) || !CanAnimate()) {
         SetDateTime(Value);
         return;
@@ -441,12 +445,14 @@ void TDateTimeCalendarPickerVz::PeriodButtonDown(TObject* Sender, bool, bool&, b
 void TDateTimeCalendarPickerVz::NextPeriod(bool Animated) {
     if (!FCurrentCalendarView) return;
     const TDateTime v = FCurrentCalendarView->GetNextPeriodDate(true, FDateTime);
+    if (!IsCalendarDate(v)) return;
     Animated ? SetDateTimeAnimated(v) : SetDateTime(v);
 }
 
 void TDateTimeCalendarPickerVz::PriorPeriod(bool Animated) {
     if (!FCurrentCalendarView) return;
     const TDateTime v = FCurrentCalendarView->GetNextPeriodDate(false, FDateTime);
+    if (!IsCalendarDate(v)) return;
     Animated ? SetDateTimeAnimated(v) : SetDateTime(v);
 }
 

@@ -251,7 +251,7 @@ void TCustomDBDateTimeEditVz::IncrementElementAtCaret(bool Increment) {
 
 void TCustomDBDateTimeEditVz::KeyDown(Word& Key, TShiftState Shift) {
     if (FCalendarVisible) {
-        if (auto* form = dynamic_cast<TPopupDateTimeCalendarFormVz*>(FDropDownCalendar)) {
+        if (auto* form = dynamic_cast<TPopupDateTimeCalendarFormVz*>(FDropDownCalendar.Get())) {
             if (Key != VK_RETURN && Key != VK_ESCAPE && !(Key == VK_DOWN && Shift == TShiftState{ssAlt})) {
                 form->Calendar()->DoKeyDown(Key, Shift);
                 Key = 0;
@@ -329,7 +329,7 @@ void TCustomDBDateTimeEditVz::PasteFromClipboard() {
 
 bool TCustomDBDateTimeEditVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
     if (FCalendarVisible) {
-        if (auto* form = dynamic_cast<TPopupDateTimeCalendarFormVz*>(FDropDownCalendar))
+        if (auto* form = dynamic_cast<TPopupDateTimeCalendarFormVz*>(FDropDownCalendar.Get()))
             if (form->Calendar()->DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
     }
     if (TCustomDBEditVz::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
@@ -460,7 +460,7 @@ TWinControl* TCustomDBDateTimeEditVz::GetDropDownCalendar() {
 }
 
 IPopupDateTimePickerVz* TCustomDBDateTimeEditVz::Picker() {
-    return FDropDownCalendar ? dynamic_cast<IPopupDateTimePickerVz*>(FDropDownCalendar) : nullptr;
+    return FDropDownCalendar ? dynamic_cast<IPopupDateTimePickerVz*>(FDropDownCalendar.Get()) : nullptr;
 }
 
 void TCustomDBDateTimeEditVz::DropDown() {

@@ -103,7 +103,8 @@ private:
 
     bool FCalendarVisible = false;
     String FDateTimeFormat;
-    TWinControl* FDropDownCalendar = nullptr;  // owned
+    // Owned; held weakly as the form may go first (a close action that frees it).
+    TWeakRef<TWinControl> FDropDownCalendar;
     String FEditFormat;
     bool FEditValidating = false;
     bool FInternalTextSetting = false;

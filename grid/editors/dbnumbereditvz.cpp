@@ -282,7 +282,7 @@ void TCustomDBNumberEditVz::KeyPress(Char& Key) {
         if (k == 27) {
             CloseUp(false);
         } else if (k == 8 || k == 13 || (k >= 32 && k <= 126)) {
-            if (auto* popup = dynamic_cast<TPopupCalculatorFormVz*>(FCalculator)) popup->Calculator()->ProcessKey(Key);
+            if (auto* popup = dynamic_cast<TPopupCalculatorFormVz*>(FCalculator.Get())) popup->Calculator()->ProcessKey(Key);
         }
         Key = Char();
         return;
@@ -409,7 +409,7 @@ IPopupCalculatorVz* TCustomDBNumberEditVz::GetDropDownCalculator() {
         if (!cls) cls = TPopupCalculatorFormVz::StaticClass();
         FCalculator = static_cast<TWinControl*>(cls->CreateComponent(this));
     }
-    return dynamic_cast<IPopupCalculatorVz*>(FCalculator);
+    return dynamic_cast<IPopupCalculatorVz*>(FCalculator.Get());
 }
 
 void TCustomDBNumberEditVz::DropDown() {
@@ -450,7 +450,7 @@ void TCustomDBNumberEditVz::DropDown() {
 void TCustomDBNumberEditVz::CloseUp(bool Accept) {
     if (!FCalculatorVisible) return;
     FCalculatorVisible = false;
-    IPopupCalculatorVz* calc = dynamic_cast<IPopupCalculatorVz*>(FCalculator);
+    IPopupCalculatorVz* calc = dynamic_cast<IPopupCalculatorVz*>(FCalculator.Get());
     if (calc) calc->Hide();
     if (Accept && calc && !ReadOnly() && DataLink()->Edit()) {
         const Variant v = calc->GetValue();

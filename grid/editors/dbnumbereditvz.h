@@ -99,7 +99,8 @@ private:
     bool FCurrency = false;
     String FEditFormat;
     int FGuard = 0;
-    TWinControl* FCalculator = nullptr;  // owned
+    // Owned; held weakly as the form may go first (a close action that frees it).
+    TWeakRef<TWinControl> FCalculator;
     bool FCalculatorVisible = false;
     // The screen rectangle of the button that opened the calculator, and the press on it that
     // closed the calculator (the next drop-down does nothing).

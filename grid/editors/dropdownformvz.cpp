@@ -406,7 +406,9 @@ void TCustomDropDownFormVz::ExecuteNomodal(const TRect& RelativePosRect, TContro
     const TWeakRef<TCustomDropDownFormVz> self(this);
     bool handedOver = false;
     try {
-        if (Visible()) SetVisible(false);
+        // Opened again by the close handling of its last run, the form stays shown: hidden and
+        // shown once more, it would hear later that it lost the activation and close the new run.
+        if (Visible() && !FClosing) SetVisible(false);
         UpdateSize();
         FDropLayout = PlaceForRect(RelativePosRect, Align);
         const bool under = FDropLayout == dlUnderControlVz;
@@ -421,6 +423,7 @@ void TCustomDropDownFormVz::ExecuteNomodal(const TRect& RelativePosRect, TContro
         // caller hears of that once.
         FCallbackProc = std::move(CallbackProc);
         handedOver = true;
+        ++FRuns;
         FActivateShowing = true;
         SetVisible(true);
         if (!self) return;
@@ -449,6 +452,7 @@ void TCustomDropDownFormVz::Close() {
     if (FClosing) return;
     FClosing = true;
     const TWeakRef<TCustomDropDownFormVz> self(this);
+    const int run = FRuns;
     try {
         TForm::Close();
     } catch (...) {
@@ -459,6 +463,11 @@ void TCustomDropDownFormVz::Close() {
         throw;
     }
     if (!self) return;  // freed by its caller's close handling
+    // Opened again by its caller's close handling: the new run keeps the focus it took.
+    if (FRuns != run) {
+        FClosing = false;
+        return;
+    }
     if (FMasterFocusControl && !FActivateClosing && FMasterFocusControl->CanFocus())
         FMasterFocusControl->SetFocus();
     FClosing = false;
@@ -494,8 +503,16 @@ void TCustomDropDownFormVz::DoClose(TCloseAction& Action) {
         // The caller's close handling may free the form (it goes with the editor that owns it):
         // the close ends there.
         const TWeakRef<TCustomDropDownFormVz> self(this);
+        const int run = FRuns;
         CallBackOnce(ModalResult() == mrOk);
         if (!self) {
+            Action = caNone;
+            return;
+        }
+        // The caller's close handling opened the form again (a handler that drops it down anew):
+        // the new run keeps it shown.
+        if (FRuns != run) {
+            TForm::DoClose(Action);
             Action = caNone;
             return;
         }

@@ -192,4 +192,6 @@ private:
     bool FClosing = false;
     bool FActivateClosing = false;
     bool FActivateShowing = false;
+    // Counts the non-modal runs: a close whose caller opened the form again sees a new one.
+    int FRuns = 0;
 };

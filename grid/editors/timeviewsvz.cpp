@@ -594,8 +594,10 @@ void TTimeCalendarViewVz::RepeatTimer(TObject*) {
 }
 
 void TTimeCalendarViewVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    // A release on OK chooses the value, and the handler told of it may free the picker.
+    const TWeakRef<TTimeCalendarViewVz> self(this);
     TCustomCalendarViewVz::MouseUp(Button, Shift, X, Y);
-    FTimer->SetEnabled(false);
+    if (self) FTimer->SetEnabled(false);
 }
 
 void TTimeCalendarViewVz::CellMouseDown(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift,
@@ -650,6 +652,8 @@ void TTimeCalendarViewVz::CellMouseClick(const TGridCoord& Cell, TMouseButton Bu
 }
 
 void TTimeCalendarViewVz::KeyDown(Word& Key, TShiftState Shift) {
+    // Enter on OK chooses the value, and the handler told of it may free the picker.
+    const TWeakRef<TTimeCalendarViewVz> self(this);
     const bool ctrl = Shift.Contains(ssCtrl);
     switch (Key) {
     case VK_RETURN:
@@ -663,7 +667,7 @@ void TTimeCalendarViewVz::KeyDown(Word& Key, TShiftState Shift) {
     case VK_RIGHT: MoveActiveRegion(true); Key = 0; break;
     default: break;
     }
-    TCustomCalendarViewVz::KeyDown(Key, Shift);
+    if (self) TCustomCalendarViewVz::KeyDown(Key, Shift);
 }
 
 bool TTimeCalendarViewVz::MouseWheelAt(const TPoint& MousePos, bool Up) {

@@ -781,4 +781,69 @@ TEST(ImageTransformator, FramesHalfWayThrough) {
     t->Free();
 }
 
+// The time pages at the ends of the calendar: a step or a page past the last second of 9999 or
+// before the first of year 1 leaves the value alone instead of making a date of no year, which an
+// edit would take as the picked value.
+TEST_F(PickerTest, TheTimePagesStepAndPageNoFurtherThanTheFirstAndLastDays) {
+    Picker->SetTimeUnits({cdtuYearVz, cdtuMonthVz, cdtuDayVz, cdtuHourVz, cdtuMinuteVz, cdtuSecondVz});
+    TCustomCalendarViewVz* views[] = {Picker->TimeView(),    Picker->Hours24View(),  Picker->Hours12View(),
+                                      Picker->MinutesView(), Picker->SecondsView(), Picker->DaysView()};
+    for (TDateTime from : {DT(9999, 12, 31, 23, 59, 58), DT(1, 1, 1, 0, 0, 1)})
+        for (TCustomCalendarViewVz* v : views)
+            for (Word k : {VK_NEXT, VK_PRIOR, VK_RIGHT, VK_LEFT, VK_DOWN, VK_UP}) {
+                SCOPED_TRACE(v->ClassName().toStdString() + " key " + std::to_string(k) + " from " + Str(from));
+                Picker->SetDateTime(from);
+                Picker->ShowCalendarView(v, true, false);
+                Key(k);
+                const Word year = YearOf(Picker->DateTime());
+                EXPECT_TRUE(year >= 1 && year <= 9999) << year;
+            }
+    // The wheel pages as Page Up and Down do.
+    Picker->SetDateTime(DT(9999, 12, 31, 23, 0, 0));
+    Picker->ShowCalendarView(Picker->TimeView(), true, false);
+    Picker->MouseWheelNotch({}, true, false);
+    EXPECT_EQ(Str(Picker->DateTime()), Str(DT(9999, 12, 31, 23, 0, 0)));
+}
+
+// A handler told of the chosen value may free the picker (an edit closing its popup and going with
+// it): a click on a day, Enter, a click on OK or on today, Enter on OK end there.
+TEST_F(PickerTest, APickerFreedByItsChoiceHandlerIsNotTouchedAfterwards) {
+    for (int path = 0; path < 5; ++path) {
+        SCOPED_TRACE(path);
+        TForm* form = New<TForm>(nullptr);
+        form->SetBounds(0, 0, 400, 400);
+        TDateTimeCalendarPickerVz* p = New<TDateTimeCalendarPickerVz>(form);
+        p->SetParent(form);
+        form->Show();
+        Application->ProcessMessages();
+        p->SetDateTime(DT(2026, 1, 10, 10, 0, 0));
+        int fired = 0;
+        p->OnDateTimeSelected = [&](TObject*) {
+            ++fired;
+            p->Free();
+        };
+        auto middle = [](const TRect& R) { return QPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); };
+        if (path == 0) {
+            TCustomCalendarViewVz* v = p->CurrentCalendarView();
+            sdelka::test::Click(v->Handle(), middle(v->CellRect(3, 3)));
+        } else if (path == 1) {
+            sdelka::test::SendKey(p->Handle(), Qt::Key_Return);
+        } else if (path == 2) {
+            p->SetTimeUnits({cdtuHourVz, cdtuMinuteVz, cdtuSecondVz});
+            TTimeCalendarViewVz* t = p->TimeView();
+            sdelka::test::Click(t->Handle(), middle(t->CellRect(t->OkButtonCol(), 5)));
+        } else if (path == 3) {
+            p->SetDateTime(Date());
+            sdelka::test::Click(p->Handle(), middle(p->TodayInfo()->BoundsRect()));
+        } else {
+            p->SetTimeUnits({cdtuHourVz, cdtuMinuteVz, cdtuSecondVz});
+            sdelka::test::SendKey(p->Handle(), Qt::Key_Left);  // from the hours round to OK
+            sdelka::test::SendKey(p->Handle(), Qt::Key_Return);
+        }
+        Application->ProcessMessages();
+        EXPECT_EQ(fired, 1);
+        form->Free();
+    }
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "grid/base/vizevmanagervz.h"
 #include "grid/editors/datetimepickervz.h"
 #include "grid/editors/dbdateeditvz.h"
+#include "grid/editors/timeviewsvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
@@ -496,6 +497,125 @@ TEST_F(DBDateEdit, AFormatSwitchedWhileTypingKeepsTheTypedDate) {
         T->Post();
         EXPECT_EQ(Str(Made()), Str(DT(2025, 3, 15)));
         FreeAndNil(Form);
+    }
+}
+
+// The edit freed by its OnCloseUp as the user picks in the open calendar the way a user does: a
+// click on a day, Enter, a click on the time page's OK or Enter on it; the pick ends there.
+TEST_F(DBDateEdit, AnEditFreedByItsCloseUpAsTheCalendarPicksByClickOrKeyEndsThere) {
+    for (const char* how : {"a day clicked", "Enter", "OK clicked", "Enter on OK"}) {
+        SCOPED_TRACE(how);
+        const std::string h = how;
+        TearDown();
+        SetUp();
+        const bool time = h.find("OK") != std::string::npos;
+        Make(DT(2024, 1, 31, 17, 45, 12), time ? u"dd.mm.yyyy hh:nn"_S : u"dd.mm.yyyy"_S);
+        int events = 0;
+        Ed->OnCloseUp = [&](TObject*, bool) {
+            ++events;
+            FreeAndNil(Ed);
+        };
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Ed->CalendarVisible());
+        auto* form = dynamic_cast<TPopupDateTimeCalendarFormVz*>(Ed->GetDropDownCalendar());
+        ASSERT_NE(form, nullptr);
+        Application->ProcessMessages();
+        TDateTimeCalendarPickerVz* p = form->Calendar();
+        auto middle = [](const TRect& R) { return QPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); };
+        if (h == "a day clicked") {
+            TCustomCalendarViewVz* v = p->CurrentCalendarView();
+            Click(v->Handle(), middle(v->CellRect(3, 3)));
+        } else if (h == "Enter") {
+            SendKey(p->Handle(), Qt::Key_Return);
+        } else if (h == "OK clicked") {
+            p->ShowCalendarView(p->TimeView(), true, false);
+            TTimeCalendarViewVz* t = p->TimeView();
+            Click(t->Handle(), middle(t->CellRect(t->OkButtonCol(), 5)));
+        } else {
+            p->ShowCalendarView(p->TimeView(), true, false);
+            SendKey(p->Handle(), Qt::Key_Left);  // from the hours round to OK
+            SendKey(p->Handle(), Qt::Key_Return);
+        }
+        Application->ProcessMessages();
+        EXPECT_EQ(events, 1);
+        EXPECT_EQ(Ed, nullptr);
+    }
+}
+
+// An OnCloseUp handler that drops the calendar down again (the date picked is refused, pick
+// another): the calendar stays open for the new choice, whether the first ended by Enter, Esc or
+// a click on a day, instead of being hidden while the edit holds it open; it then closes and opens
+// as usual.
+TEST_F(DBDateEdit, ACalendarDroppedDownAgainByItsCloseUpHandlerStaysOpen) {
+    for (const char* how : {"Enter", "Esc", "a day clicked"}) {
+        SCOPED_TRACE(how);
+        const std::string h = how;
+        TearDown();
+        SetUp();
+        Make(DT(2024, 1, 31, 17, 45, 12));
+        int events = 0;
+        Ed->OnCloseUp = [&](TObject*, bool) {
+            if (++events == 1) Ed->DropDown();
+        };
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Ed->CalendarVisible());
+        auto* form = dynamic_cast<TPopupDateTimeCalendarFormVz*>(Ed->GetDropDownCalendar());
+        ASSERT_NE(form, nullptr);
+        Application->ProcessMessages();
+        TDateTimeCalendarPickerVz* p = form->Calendar();
+        if (h == "Enter") {
+            SendKey(p->Handle(), Qt::Key_Return);
+        } else if (h == "Esc") {
+            SendKey(p->Handle(), Qt::Key_Escape);
+        } else {
+            TCustomCalendarViewVz* v = p->CurrentCalendarView();
+            const TRect r = v->CellRect(3, 3);
+            Click(v->Handle(), QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+        }
+        Application->ProcessMessages();
+        EXPECT_EQ(events, 1);
+        EXPECT_TRUE(Ed->CalendarVisible());
+        EXPECT_TRUE(form->Visible());
+        SendKey(p->Handle(), Qt::Key_Escape);
+        Application->ProcessMessages();
+        EXPECT_EQ(events, 2);
+        EXPECT_FALSE(Ed->CalendarVisible());
+        EXPECT_FALSE(form->Visible());
+        EXPECT_TRUE(Ed->Focused());
+        Key(Qt::Key_Down, Qt::AltModifier);
+        EXPECT_TRUE(Ed->CalendarVisible());
+        EXPECT_TRUE(form->Visible());
+    }
+}
+
+// The calendar's form freed before the edit (a close action of a picker class that frees its
+// form), open or closed at that moment: the edit hears the close once, and its next drop-down makes
+// a new calendar instead of reaching the freed one.
+TEST_F(DBDateEdit, ACalendarFreedBeforeTheEditIsMadeAnewAtTheNextDropDown) {
+    for (bool open : {true, false}) {
+        SCOPED_TRACE(open ? "freed open" : "freed closed");
+        TearDown();
+        SetUp();
+        Make(DT(2024, 1, 31, 17, 45, 12));
+        int closes = 0;
+        Ed->OnCloseUp = [&](TObject*, bool) { ++closes; };
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Ed->CalendarVisible());
+        TWinControl* form = Ed->GetDropDownCalendar();
+        if (!open) Key(Qt::Key_Escape);
+        form->Free();
+        Application->ProcessMessages();
+        EXPECT_EQ(closes, 1);
+        EXPECT_FALSE(Ed->CalendarVisible());
+        Key(Qt::Key_Down, Qt::AltModifier);
+        Application->ProcessMessages();
+        EXPECT_TRUE(Ed->CalendarVisible());
+        EXPECT_TRUE(Ed->GetDropDownCalendar()->Visible());
+        Key(Qt::Key_Escape);
+        Application->ProcessMessages();
+        EXPECT_EQ(closes, 2);
+        EXPECT_FALSE(Ed->CalendarVisible());
+        EXPECT_EQ(Str(Made()), Str(DT(2024, 1, 31, 17, 45, 12)));
     }
 }
 

@@ -541,4 +541,33 @@ TEST_F(DBNumberEdit, AFormatSwitchedWhileTypingKeepsTheTypedNumber) {
     }
 }
 
+// The calculator's form freed before the edit (a close action of a calculator class that frees
+// its form), open or closed at that moment: the edit's next drop-down makes a new calculator
+// instead of reaching the freed one.
+TEST_F(DBNumberEdit, ACalculatorFreedBeforeTheEditIsMadeAnewAtTheNextDropDown) {
+    Bind();
+    for (bool open : {true, false}) {
+        SCOPED_TRACE(open ? "freed open" : "freed closed");
+        Ed->SetFocus();
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Ed->CalculatorVisible());
+        auto* form = dynamic_cast<TWinControl*>(Ed->GetDropDownCalculator());
+        ASSERT_TRUE(form);
+        if (!open) Key(Qt::Key_Escape);
+        form->Free();
+        Application->ProcessMessages();
+        EXPECT_FALSE(Ed->CalculatorVisible());
+        Key(Qt::Key_Down, Qt::AltModifier);
+        Application->ProcessMessages();
+        EXPECT_TRUE(Ed->CalculatorVisible());
+        auto* again = dynamic_cast<TWinControl*>(Ed->GetDropDownCalculator());
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(again->Visible());
+        Key(Qt::Key_Escape);
+        Application->ProcessMessages();
+        EXPECT_FALSE(Ed->CalculatorVisible());
+        EXPECT_EQ(Price(), Variant(12.5));
+    }
+}
+
 }  // namespace
