@@ -291,9 +291,7 @@ void TDBAxisGridInplaceEdit::UpdateContents() {
     bar->FillColCellParams(p);
     bar->PrepareEditText();
     // The text loaded (and then typed) belongs to this bar.
-    g->FInplaceEditBar = bar;
-    g->FInplaceEditBarKnown = true;
-    g->FInplaceEditFieldName = bar->FieldName();
+    g->RememberInplaceEditBar(bar);
     p->FBackground = bar->Color();
     p->FFont = Font();
     p->FState = TGridDrawState{gdFocused};
