@@ -115,6 +115,7 @@ void TCustomDBAxisGridVz::RememberInplaceEditBar(TAxisBarVz* Bar) {
     FInplaceEditFieldName = Bar->FieldName();
     FInplaceEditLookupKeys = LookupKeysOf(Bar);
     FInplaceEditLookupList = Bar->LookupParams()->Active() ? Bar->LookupParams()->LookupDataSet() : nullptr;
+    FInplaceEditKeyPick = Bar->GetBarType() == ctKeyPickList;
 }
 
 void TCustomDBAxisGridVz::AxisBarLookupChanged(TAxisBarVz* Bar) {
@@ -128,6 +129,8 @@ bool TCustomDBAxisGridVz::InplaceTextIsForeign(TAxisBarVz* Bar) {
     // A lookup set up, dropped or pointed elsewhere since: a display name typed under it is no
     // value of the key field, and a key chosen from another list is no key of this one.
     if (LookupKeysOf(Bar) != FInplaceEditLookupKeys) return true;
+    // The same for a pick list that gained or lost its keys: an item's text is no key.
+    if ((Bar->GetBarType() == ctKeyPickList) != FInplaceEditKeyPick) return true;
     return Bar->LookupParams()->Active() && FInplaceEditLookupList.Get() != Bar->LookupParams()->LookupDataSet();
 }
 
@@ -319,6 +322,7 @@ void TCustomDBAxisGridVz::RepaintInplaceEditor() {
         throw;
     }
     if (lock) e->SetLockCloseList(was);
+    if (lock) e->CloseStalePickList();
 }
 
 bool TCustomDBAxisGridVz::ContainsFocus() {

@@ -496,6 +496,8 @@ protected:
     // bar's text is a display name and its key a list key; a plain bar's text is the value itself.
     String FInplaceEditLookupKeys;
     TWeakRef<TDataSet> FInplaceEditLookupList;
+    // Whether the bar then wrote a key for the text (a key pick list), not the text itself.
+    bool FInplaceEditKeyPick = false;
     void RememberInplaceEditBar(TAxisBarVz* Bar);
     // Whether the edit text was loaded for another bar, for another field of this one, or under
     // another lookup.

@@ -1429,3 +1429,57 @@ TEST_F(AxisInplace, TheEditorTakesItsBarsFontWhenTheGridIsScaledOrAFontChangesAn
 }
 
 }  // namespace
+
+namespace {
+
+// A key pick list open in the editor while the bar's pick or key list changes: Enter takes an
+// item only where it still stands for the same key, and never writes a pick text into the key
+// field; the other record keeps its key.
+TEST_F(AxisInplace, AnOpenKeyPickListWhoseListsChangeWritesOnlyAKeyItStillStandsFor) {
+    struct Case {
+        const char* Name;
+        std::function<void(TAxisBarVz*)> Meanwhile;
+        const char16_t* Kind;
+    } Cases[] = {
+        {"the pick list cleared", [](TAxisBarVz* B) { B->PickList()->Clear(); }, u"1"},
+        {"the key list cleared", [](TAxisBarVz* B) { B->KeyList()->Clear(); }, u"1"},
+        {"the items reordered",
+         [](TAxisBarVz* B) {
+             B->PickList()->Exchange(0, 1);
+             B->KeyList()->Exchange(0, 1);
+         },
+         u"1"},
+        {"the last item deleted",
+         [](TAxisBarVz* B) {
+             B->PickList()->Delete(2);
+             B->KeyList()->Delete(2);
+         },
+         u"2"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        TAxisBarVz* kind = Bar(u"Kind");
+        for (const char16_t* s : {u"Сталь", u"Медь", u"Латунь"}) kind->PickList()->Add(String::fromUtf16(s));
+        for (const char16_t* s : {u"1", u"2", u"3"}) kind->KeyList()->Add(String::fromUtf16(s));
+        QWidget* w = Enter(kind);
+        SendKey(w, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Edit()->ListVisible());
+        SendKey(w, Qt::Key_Down);
+        ASSERT_EQ(Edit()->Text(), u"Медь"_S);
+        C.Meanwhile(kind);
+        Application->ProcessMessages();
+        if (QWidget* f = QApplication::focusWidget()) SendKey(f, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        Application->ProcessMessages();
+        if (QWidget* f = QApplication::focusWidget()) SendKey(f, Qt::Key_Down);
+        Application->ProcessMessages();
+        if (T->State() != dsBrowse) T->Post();
+        T->First();
+        EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), String::fromUtf16(C.Kind));
+        T->Next();
+        EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"2"_S);
+    }
+}
+
+}  // namespace
