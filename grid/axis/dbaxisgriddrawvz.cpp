@@ -117,6 +117,8 @@ void TCustomDBAxisGridVz::FontChanged() {
         throw;
     }
     EndLayout();
+    // The base gave the open editor the grid's font: a bar with a font of its own keeps it.
+    SyncInplaceEditorFont();
 }
 
 void TCustomDBAxisGridVz::ChangeScale(int M, int D) {

@@ -4,6 +4,7 @@
 #include "grid/axis/dbaxisgridvz.h"
 
 #include "grid/axis/dbaxisgridinplacevz.h"
+#include "grid/axis/lookupdatavz.h"
 #include "platform/rtl/sysutils.h"
 #include "grid/axis/placeboxvz.h"
 #include "grid/base/buttonsvz.h"
@@ -100,9 +101,37 @@ bool TCustomDBAxisGridVz::TryEditSelectedField() {
     return editing;
 }
 
+namespace {
+// The key fields a lookup bar writes and the list keys they take, empty for a bar without a lookup.
+String LookupKeysOf(TAxisBarVz* Bar) {
+    TDBLookupDataVz* l = Bar->LookupParams();
+    return l->Active() ? l->KeyFieldNames() + u'\n' + l->LookupKeyFieldNames() : String();
+}
+}  // namespace
+
+void TCustomDBAxisGridVz::RememberInplaceEditBar(TAxisBarVz* Bar) {
+    FInplaceEditBar = Bar;
+    FInplaceEditBarKnown = true;
+    FInplaceEditFieldName = Bar->FieldName();
+    FInplaceEditLookupKeys = LookupKeysOf(Bar);
+    FInplaceEditLookupList = Bar->LookupParams()->Active() ? Bar->LookupParams()->LookupDataSet() : nullptr;
+    FInplaceEditKeyPick = Bar->GetBarType() == ctKeyPickList;
+}
+
+void TCustomDBAxisGridVz::AxisBarLookupChanged(TAxisBarVz* Bar) {
+    if (ComponentState().Contains(csDestroying) || FInplaceCol == -1 || !Bar || Bar != SelectedBar()) return;
+    if (IsEditorVisible() && InplaceTextIsForeign(Bar)) RefreshInplaceEditor();
+}
+
 bool TCustomDBAxisGridVz::InplaceTextIsForeign(TAxisBarVz* Bar) {
     if (!FInplaceEditBarKnown) return false;
-    return FInplaceEditBar != Bar || !Bar || !SameText(FInplaceEditFieldName, Bar->FieldName());
+    if (FInplaceEditBar != Bar || !Bar || !SameText(FInplaceEditFieldName, Bar->FieldName())) return true;
+    // A lookup set up, dropped or pointed elsewhere since: a display name typed under it is no
+    // value of the key field, and a key chosen from another list is no key of this one.
+    if (LookupKeysOf(Bar) != FInplaceEditLookupKeys) return true;
+    // The same for a pick list that gained or lost its keys: an item's text is no key.
+    if ((Bar->GetBarType() == ctKeyPickList) != FInplaceEditKeyPick) return true;
+    return Bar->LookupParams()->Active() && FInplaceEditLookupList.Get() != Bar->LookupParams()->LookupDataSet();
 }
 
 // A lookup or key pick list bar whose text matches no row refuses the text and keeps the key it had.
@@ -261,6 +290,18 @@ void TCustomDBAxisGridVz::RefreshInplaceEditor() {
         return;
     }
     TCustomGridVz::RefreshInplaceEditor();
+    SyncInplaceEditorFont();
+}
+
+void TCustomDBAxisGridVz::SyncInplaceEditorFont() {
+    if (ComponentState().Contains(csDestroying) || FInplaceCol == -1 || !InplaceEditor()) return;
+    TAxisBarVz* bar = SelectedBar();
+    if (!bar || InplaceTextIsForeign(bar)) return;
+    TFont* want = bar->Font();
+    TFont* have = InplaceEditor()->Font();
+    if (have->Name() != want->Name() || have->Size() != want->Size() || have->Style() != want->Style() ||
+        have->Color() != want->Color() || have->Charset() != want->Charset() || have->Pitch() != want->Pitch())
+        InplaceEditor()->SetFont(want);
 }
 
 void TCustomDBAxisGridVz::RepaintInplaceEditor() {
@@ -281,6 +322,7 @@ void TCustomDBAxisGridVz::RepaintInplaceEditor() {
         throw;
     }
     if (lock) e->SetLockCloseList(was);
+    if (lock) e->CloseStalePickList();
 }
 
 bool TCustomDBAxisGridVz::ContainsFocus() {

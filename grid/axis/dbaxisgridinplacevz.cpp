@@ -291,9 +291,7 @@ void TDBAxisGridInplaceEdit::UpdateContents() {
     bar->FillColCellParams(p);
     bar->PrepareEditText();
     // The text loaded (and then typed) belongs to this bar.
-    g->FInplaceEditBar = bar;
-    g->FInplaceEditBarKnown = true;
-    g->FInplaceEditFieldName = bar->FieldName();
+    g->RememberInplaceEditBar(bar);
     p->FBackground = bar->Color();
     p->FFont = Font();
     p->FState = TGridDrawState{gdFocused};
@@ -650,7 +648,8 @@ void TDBAxisGridInplaceEdit::DropDown() {
         TStrings* items = l->Items();
         items->Clear();
         TStrings* pick = bar->PickList();
-        const int n = bar->HasKeyListItems() ? std::min(bar->KeyList()->Count(), pick->Count()) : pick->Count();
+        FPickListKeyed = bar->HasKeyListItems();
+        const int n = FPickListKeyed ? std::min(bar->KeyList()->Count(), pick->Count()) : pick->Count();
         for (int i = 0; i < n; ++i) items->AddObject(pick->Strings(i), pick->Objects(i));
         const int rows = std::max(1, std::min(n, static_cast<int>(bar->DropDownRows())));
         int width = bar->DropDownWidth() > 0 ? bar->DropDownWidth() : Width();
@@ -701,6 +700,8 @@ void TDBAxisGridInplaceEdit::CloseUp(bool Accept) {
     const bool calendar = FPopupMonthCalendar && FActiveList == FPopupMonthCalendar;
     const bool calculator = FPopupCalculator && FActiveList == FPopupCalculator;
     bool selected = false;
+    bool pickKeyed = false;
+    bool pickRefused = false;
     String item;
     if (dataList) {
         key = FDataList->KeyValue();
@@ -721,8 +722,16 @@ void TDBAxisGridInplaceEdit::CloseUp(bool Accept) {
     }
     if (FActiveList == FPickList && FPickList) {
         const int i = FPickList->ItemIndex();
-        if (i >= 0 && i < FPickList->Items()->Count())
-            key = bar->HasKeyListItems() ? Variant(bar->KeyList()->Strings(i)) : Variant(FPickList->Items()->Strings(i));
+        pickKeyed = bar->HasKeyListItems();
+        // The list shows the items as they were when it opened: once its bar's lists changed, an
+        // item that stood for a key, or is to stand for one, may name another key or none, and
+        // nothing is taken. A plain text is taken as it is.
+        const bool plain = !pickKeyed && !FPickListKeyed;
+        if (i >= 0 && i < FPickList->Items()->Count()) {
+            if (plain) key = Variant(FPickList->Items()->Strings(i));
+            else if (PickItemIsCurrent(i)) key = Variant(bar->KeyList()->Strings(i));
+            else pickRefused = true;
+        }
         if (FPickList->SizeGripResized() && FPickList->ItemHeight() > 0) {
             bar->SetDropDownRows(static_cast<unsigned>(FPickList->ClientHeight() / FPickList->ItemHeight()));
             bar->SetDropDownWidth(FPickList->Width());
@@ -732,7 +741,7 @@ void TDBAxisGridInplaceEdit::CloseUp(bool Accept) {
     FListVisible = false;
     if (dataList) FDataList->Release();
     Invalidate();
-    if (!Accept) {
+    if (!Accept || pickRefused) {
         // The text the grid held before the list opened.
         if (FActiveList == FPickList || dataList) SetText(g->EditText());
         if (dataList) ApplyListAutoFilter(String());
@@ -758,13 +767,13 @@ void TDBAxisGridInplaceEdit::CloseUp(bool Accept) {
     }
     if (FActiveList == FPickList && FPickList && !VarIsNull(key) && g->TryEditSelectedField()) {
         const int i = FPickList->ItemIndex();
-        if (!bar->HasKeyListItems()) {
+        if (!pickKeyed) {
             SetText(VarToStr(key));
             g->EditText() = Text();
         } else {
             SetText(FPickList->Items()->Strings(i));
             g->EditText() = Text();
-            g->EditKeyValue() = Variant(bar->KeyList()->Strings(i));
+            g->EditKeyValue() = key;
         }
         UpdateImageIndex();
         // A write handler may free the grid, and this editor with it.
@@ -772,6 +781,33 @@ void TDBAxisGridInplaceEdit::CloseUp(bool Accept) {
         g->UpdateData();
         if (self) SelectAll();
     }
+}
+
+bool TDBAxisGridInplaceEdit::PickListIsCurrent() {
+    TAxisBarVz* bar = AxisBar();
+    if (!FPickList || !bar || !IsPickListEditStyleVz(GetAxisBarEditStyleVz(bar)) || !bar->HasPickListItems()) return false;
+    TStrings* pick = bar->PickList();
+    const int n = bar->HasKeyListItems() ? std::min(bar->KeyList()->Count(), pick->Count()) : pick->Count();
+    TStrings* items = FPickList->Items();
+    if (items->Count() != n) return false;
+    for (int i = 0; i < n; ++i)
+        if (items->Strings(i) != pick->Strings(i)) return false;
+    return true;
+}
+
+bool TDBAxisGridInplaceEdit::PickItemIsCurrent(int I) {
+    TAxisBarVz* bar = AxisBar();
+    if (!FPickList || !bar || I < 0 || I >= FPickList->Items()->Count()) return false;
+    if (!IsPickListEditStyleVz(GetAxisBarEditStyleVz(bar)) || !bar->HasPickListItems()) return false;
+    if (bar->HasKeyListItems() != FPickListKeyed) return false;
+    TStrings* pick = bar->PickList();
+    const int n = FPickListKeyed ? std::min(bar->KeyList()->Count(), pick->Count()) : pick->Count();
+    return I < n && pick->Strings(I) == FPickList->Items()->Strings(I);
+}
+
+void TDBAxisGridInplaceEdit::CloseStalePickList() {
+    if (!FListVisible || !FPickList || FActiveList != FPickList || FLockCloseList) return;
+    if (!PickListIsCurrent()) CloseUp(false);
 }
 
 void TDBAxisGridInplaceEdit::AcceptDataList(const Variant& Key, bool Selected, const String& Item) {

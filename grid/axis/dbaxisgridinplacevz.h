@@ -105,6 +105,15 @@ public:
     bool LoadedCanModify() const { return FLoadedCanModify; }
     bool LockCloseList() const { return FLockCloseList; }
     void SetLockCloseList(bool Value) { FLockCloseList = Value; }
+    // An open pick list whose items are no longer those of its bar (its pick or key list changed,
+    // or it has none now) closes without taking an item.
+    void CloseStalePickList();
+    // The pick list shows its bar's items as they are now.
+    bool PickListIsCurrent();
+    // Item I of the open pick list is still the bar's item I, standing for a key as it did then.
+    bool PickItemIsCurrent(int I);
+    // The pick list was opened over a key list (its items stood for keys).
+    bool FPickListKeyed = false;
     TMRUListVz* MRUList() const { return FMRUList; }
     // The bar goes: its MRU list, when the editor holds it, is closed and let go.
     void AxisBarDeleting(TAxisBarVz* Bar);

@@ -358,7 +358,8 @@ public:
     TComponent* AxisGridComponent() override { return this; }
     void InvalidateAxisGrid() override { Invalidate(); }
     void AxisBarDeleting(TAxisBarVz* Bar) override;
-    void AxisBarLookupChanged(TAxisBarVz* Bar) override {}
+    // An editor open on the bar reloads when what it holds was typed under another lookup.
+    void AxisBarLookupChanged(TAxisBarVz* Bar) override;
     void AxisBarChanged(TAxisBarVz* Bar) override { Invalidate(); }
     void GetDataSetFields(std::vector<TField*>& List) override;
     TGridAxisBarsVz* CreateAxisBars() override;
@@ -409,6 +410,8 @@ public:
     // editor whose bar is no longer the selected one (a bar hidden, freed or moved away under it)
     // is loaded again for the selected bar, what was typed going nowhere.
     void RefreshInplaceEditor() override;
+    // The open editor writes in its bar's font, also after the grid's or the bar's font changed.
+    void SyncInplaceEditorFont();
 
     TNotifyEvent OnEditButtonClick;
 
@@ -489,7 +492,15 @@ protected:
     TAxisBarVz* FInplaceEditBar = nullptr;
     bool FInplaceEditBarKnown = false;
     String FInplaceEditFieldName;
-    // Whether the edit text was loaded for another bar, or for another field of this one.
+    // The bar's lookup when the editor was loaded: its key fields and list, or none. A lookup
+    // bar's text is a display name and its key a list key; a plain bar's text is the value itself.
+    String FInplaceEditLookupKeys;
+    TWeakRef<TDataSet> FInplaceEditLookupList;
+    // Whether the bar then wrote a key for the text (a key pick list), not the text itself.
+    bool FInplaceEditKeyPick = false;
+    void RememberInplaceEditBar(TAxisBarVz* Bar);
+    // Whether the edit text was loaded for another bar, for another field of this one, or under
+    // another lookup.
     bool InplaceTextIsForeign(TAxisBarVz* Bar);
     TFont FHintFont;
     int FInplaceEditorButtonHeight = 0;

@@ -118,6 +118,7 @@ void TDBGridColumnLookupDataVz::LookupValuesChanged() {
 }
 
 void TCustomDBGridVz::AxisBarLookupChanged(TAxisBarVz* Bar) {
+    TCustomDBAxisGridVz::AxisBarLookupChanged(Bar);
     auto* column = dynamic_cast<TColumnVz*>(Bar);
     if (auto* lookup = column ? dynamic_cast<TDBGridColumnLookupDataVz*>(column->LookupParams()) : nullptr)
         lookup->LookupValuesChanged();

@@ -5,6 +5,7 @@
 
 #include "grid/axis/columndropdownboxvz.h"
 #include "grid/axis/dbaxisgridinplacevz.h"
+#include "grid/axis/lookupdatavz.h"
 #include "grid/base/buttonsvz.h"
 #include "grid/base/dropdownparamsvz.h"
 #include "grid/core/dynvarsvz.h"
@@ -1340,6 +1341,145 @@ TEST_F(AxisInplace, AHeldUpDownButtonLetsGoWhenAnotherRecordBecomesCurrent) {
     EXPECT_DOUBLE_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 2.0);
     T->First();
     EXPECT_DOUBLE_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 3.0);
+}
+
+}  // namespace
+
+// A name typed in a lookup column whose lookup is dropped or pointed at other keys before the
+// name is written: the name is no value of the key field and is written nowhere; the editor shows
+// the field's own value again and the other record keeps its key.
+TEST_F(AxisInplace, ANameTypedUnderALookupIsNotWrittenAsTheKeyOnceTheLookupIsDropped) {
+    struct Case {
+        const char* Name;
+        std::function<void(TDBLookupDataVz*)> Meanwhile;
+    } Cases[] = {
+        {"the list unset", [](TDBLookupDataVz* L) { L->SetLookupDataSet(nullptr); }},
+        {"the list freed", [&](TDBLookupDataVz*) { FreeAndNil(Depts); }},
+        {"the key fields cleared", [](TDBLookupDataVz* L) { L->SetKeyFieldNames(String()); }},
+        {"the list keys switched", [](TDBLookupDataVz* L) { L->SetLookupKeyFieldNames(u"Title"_S); }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        TAxisBarVz* kind = Bar(u"Kind");
+        kind->LookupParams()->SetKeyFieldNames(u"Kind"_S);
+        kind->LookupParams()->SetLookupKeyFieldNames(u"Code"_S);
+        kind->LookupParams()->SetLookupDisplayFieldName(u"Title"_S);
+        kind->LookupParams()->SetLookupDataSet(Depts);
+        QWidget* w = Enter(kind);
+        SendKey(w, Qt::Key_A, Qt::ControlModifier);
+        Type(w, u"Сб"_S);
+        ASSERT_EQ(Edit()->Text(), u"Сборка"_S);
+        C.Meanwhile(kind->LookupParams());
+        Application->ProcessMessages();
+        G->Repaint();
+        EXPECT_NE(Edit()->Text(), u"Сборка"_S);
+        if (QWidget* f = QApplication::focusWidget()) SendKey(f, Qt::Key_Down);
+        Application->ProcessMessages();
+        if (T->State() != dsBrowse) T->Post();
+        T->First();
+        EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"1"_S);
+        T->Next();
+        EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"2"_S);
+        if (!Depts) Depts = New<TMemTableVz>(Form);
+    }
+}
+
+namespace {
+
+// The grid scaled, its font or a bar's font changed while a cell is edited: the editor goes on
+// in the font of the cell's bar (a bar with a font of its own keeps it) and with the typed text,
+// which moving off writes.
+TEST_F(AxisInplace, TheEditorTakesItsBarsFontWhenTheGridIsScaledOrAFontChangesAndKeepsTheText) {
+    struct Case {
+        const char* Name;
+        const char16_t* Bar;
+        std::function<void()> Meanwhile;
+        int Size;
+    } Cases[] = {
+        {"scaled, the grid's font", u"Name", [&] { G->ChangeScale(2, 1); }, 16},
+        {"scaled, a font of its own", u"Price", [&] { G->ChangeScale(2, 1); }, 24},
+        {"the grid's font, a font of its own", u"Price", [&] { G->Font()->SetSize(14); }, 12},
+        {"the bar's font", u"Price", [&] { Bar(u"Price")->Font()->SetSize(20); }, 20},
+        {"the bar's font, once the grid's", u"Name", [&] { Bar(u"Name")->Font()->SetSize(20); }, 20},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(G->Font()->Size(), 8);
+        Bar(u"Price")->Font()->SetSize(12);
+        QWidget* w = Enter(Bar(C.Bar));
+        SendKey(w, Qt::Key_A, Qt::ControlModifier);
+        Type(w, u"77"_S);
+        C.Meanwhile();
+        Application->ProcessMessages();
+        G->Repaint();
+        ASSERT_TRUE(Edit() && Edit()->Visible());
+        EXPECT_EQ(Bar(C.Bar)->Font()->Size(), C.Size);
+        EXPECT_EQ(Edit()->Font()->Size(), C.Size);
+        EXPECT_EQ(Edit()->Text(), u"77"_S);
+        if (QWidget* f = QApplication::focusWidget()) SendKey(f, Qt::Key_Down);
+        Application->ProcessMessages();
+        if (T->State() != dsBrowse) T->Post();
+        T->First();
+        EXPECT_EQ(T->FieldByName(String::fromUtf16(C.Bar))->AsString(), u"77"_S);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A key pick list open in the editor while the bar's pick or key list changes: Enter takes an
+// item only where it still stands for the same key, and never writes a pick text into the key
+// field; the other record keeps its key.
+TEST_F(AxisInplace, AnOpenKeyPickListWhoseListsChangeWritesOnlyAKeyItStillStandsFor) {
+    struct Case {
+        const char* Name;
+        std::function<void(TAxisBarVz*)> Meanwhile;
+        const char16_t* Kind;
+    } Cases[] = {
+        {"the pick list cleared", [](TAxisBarVz* B) { B->PickList()->Clear(); }, u"1"},
+        {"the key list cleared", [](TAxisBarVz* B) { B->KeyList()->Clear(); }, u"1"},
+        {"the items reordered",
+         [](TAxisBarVz* B) {
+             B->PickList()->Exchange(0, 1);
+             B->KeyList()->Exchange(0, 1);
+         },
+         u"1"},
+        {"the last item deleted",
+         [](TAxisBarVz* B) {
+             B->PickList()->Delete(2);
+             B->KeyList()->Delete(2);
+         },
+         u"2"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        TAxisBarVz* kind = Bar(u"Kind");
+        for (const char16_t* s : {u"Сталь", u"Медь", u"Латунь"}) kind->PickList()->Add(String::fromUtf16(s));
+        for (const char16_t* s : {u"1", u"2", u"3"}) kind->KeyList()->Add(String::fromUtf16(s));
+        QWidget* w = Enter(kind);
+        SendKey(w, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Edit()->ListVisible());
+        SendKey(w, Qt::Key_Down);
+        ASSERT_EQ(Edit()->Text(), u"Медь"_S);
+        C.Meanwhile(kind);
+        Application->ProcessMessages();
+        if (QWidget* f = QApplication::focusWidget()) SendKey(f, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        Application->ProcessMessages();
+        if (QWidget* f = QApplication::focusWidget()) SendKey(f, Qt::Key_Down);
+        Application->ProcessMessages();
+        if (T->State() != dsBrowse) T->Post();
+        T->First();
+        EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), String::fromUtf16(C.Kind));
+        T->Next();
+        EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"2"_S);
+    }
 }
 
 }  // namespace
