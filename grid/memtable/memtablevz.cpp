@@ -93,7 +93,7 @@ void TCustomMemTableVz::AfterConstruction() {
     FExtraFilters = NewOwned<TMemTableFiltersVz>(this);
     FMasterDataLink = NewOwned<TMasterDataLink>(this);
     FMasterDataLink->OnMasterChange = [this](TObject*) { MasterChanged(); };
-    FMasterDataLink->OnMasterDisable = [this](TObject*) { MasterChanged(); };
+    FMasterDataLink->OnMasterDisable = [this](TObject*) { MasterChanged(true); };
 }
 
 void TCustomMemTableVz::SetParams(TParams* Value) { FParams->Assign(Value); }
