@@ -3287,6 +3287,25 @@ TEST_F(MemTableFixture, ALoadFromADataSetOverTheSameStoreKeepsItsRecords) {
     EXPECT_TRUE(T->HasCachedChanges());
 }
 
+// A table saved into a table over its own store (either way round) appends the rows it shows
+// once, as that table's new records, instead of walking on over the records it adds (which never
+// ended and took all memory), sorted or not, all of them or a count from the current row.
+TEST_F(MemTableFixture, ASaveIntoADataSetOverTheSameStoreAppendsItsRowsOnce) {
+    for (int i = 1; i <= 3; ++i) Add(i, String(QChar(u'a' + i - 1)));
+    auto viewer = NewOwned<TMemTableVz>(nullptr);
+    viewer->SetExternalMemData(T.get());
+    viewer->Open();
+    EXPECT_EQ(T->SaveToDataSet(viewer.get(), 0), 3);
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 1, 2, 3}));
+    T->SetCachedUpdates(true);
+    viewer->SetSortOrder(u"Id DESC"_S);
+    viewer->First();
+    viewer->Next();
+    EXPECT_EQ(viewer->SaveToDataSet(T.get(), 3), 3);
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 1, 2, 3, 3, 2, 2}));
+    EXPECT_TRUE(T->HasCachedChanges());
+}
+
 // A new record the driver refuses to write (appended or inserted, without cached updates) is not
 // added: the error reaches the caller, the table is still inserting and nothing is logged.
 TEST_F(MemTableFixture, ANewRecordTheDriverRefusesIsNotAdded) {
