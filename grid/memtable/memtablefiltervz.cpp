@@ -129,8 +129,10 @@ bool TCustomMemTableVz::IsRecordAccepted(TMemoryRecordVz* Rec, TMemRecViewVz* /*
                 CalculateFields(TempBuffer());
             }
         }
-        if (hasText) accept = FFilterExpr->IsCurRecordInFilter(Rec);
-        if (hasEvent) FOnFilterRecord(this, accept);
+        // The calculation may have switched the filter (its text, Filtered): the record meets the
+        // one now in force.
+        if (hasText && Filtered() && FFilterExpr) accept = FFilterExpr->IsCurRecordInFilter(Rec);
+        if (hasEvent && Filtered() && FOnFilterRecord.Assigned()) FOnFilterRecord(this, accept);
         if (accept && detail) {
             const size_t n = FDetailStoreFields.size();
             if (FMasterKeysStale || FMasterKeys.size() != n) {

@@ -670,7 +670,20 @@ void TCustomMemTableVz::UpdateDetailMode(bool Refresh) {
     }
 }
 
-void TCustomMemTableVz::MasterChanged() {
+void TCustomMemTableVz::MasterChanged(bool Disabled) {
+    // The rows are chosen again under a record being typed: it is posted first, as a master's
+    // scroll does through the link (a master closed, freed or unlinked comes here alone). A post
+    // that fails drops the typed record rather than leave it over a buffer read anew; when the
+    // master is going, the failure is reported to the application instead of raised.
+    if (Active() && (State() == dsEdit || State() == dsInsert)) {
+        try {
+            CheckBrowseMode();
+        } catch (...) {
+            if (Active() && (State() == dsEdit || State() == dsInsert)) Cancel();
+            if (!Disabled) throw;
+            InternalHandleException();
+        }
+    }
     const bool was = FDetailMode;
     UpdateDetailMode(false);
     if (!Active()) return;

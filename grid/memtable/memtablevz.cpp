@@ -93,7 +93,7 @@ void TCustomMemTableVz::AfterConstruction() {
     FExtraFilters = NewOwned<TMemTableFiltersVz>(this);
     FMasterDataLink = NewOwned<TMasterDataLink>(this);
     FMasterDataLink->OnMasterChange = [this](TObject*) { MasterChanged(); };
-    FMasterDataLink->OnMasterDisable = [this](TObject*) { MasterChanged(); };
+    FMasterDataLink->OnMasterDisable = [this](TObject*) { MasterChanged(true); };
 }
 
 void TCustomMemTableVz::SetParams(TParams* Value) { FParams->Assign(Value); }
@@ -1449,6 +1449,15 @@ int TCustomMemTableVz::LoadFromMemTableVz(TCustomMemTableVz* Source, int RecordC
 int TCustomMemTableVz::SaveToDataSet(TDataSet* Dest, int RecordCount) {
     if (!Dest || Dest == this) return 0;
     CheckBrowseMode();
+    // A table over this table's store (or the one whose store this table shows): each record
+    // appended there is one more row here, and the walk would never reach the end. The rows shown
+    // are copied through the store instead, added as that table's own new records.
+    if (auto* mt = dynamic_cast<TCustomMemTableVz*>(Dest); mt && mt->MemTableData() == MemTableData()) {
+        TMemTableLoadOptionsVz options;
+        options.Include(tloUseCachedUpdatesVz);
+        options.Include(tloOpenOnLoad);
+        return mt->LoadFromMemTableVz(this, RecordCount, lmAppend, options);
+    }
     UpdateCursorPos();
     DisableControls();
     Dest->DisableControls();

@@ -717,7 +717,9 @@ private:
     // back and raises.
     void EditRecord(TMemoryRecordVz* Rec, const std::function<void()>& SetValues);
     void UpdateDetailMode(bool Refresh);
-    void MasterChanged();
+    // Disabled: the master closed, went or was unlinked (often while it is being freed, where
+    // nothing may raise).
+    void MasterChanged(bool Disabled = false);
     // The driver's reader parameters from the master's current record (master-detail on the
     // provider's side).
     void SetReaderParamsFromMaster();

@@ -1,11 +1,12 @@
 // Handlers that change their table midway: a Before* event that closes it, a record filter set
-// before the open.
+// before the open, a calculation that switches the filter.
 #include "grid/memtable/memtablevz.h"
 #include "calcfield.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -200,6 +201,40 @@ TEST_F(HandlerFixture, ACalculationThatClosesTheTableEndsTheMove) {
         T->Close();
     }
     T->OnCalcFields = {};
+}
+
+}  // namespace
+
+namespace {
+
+// A calculated-field handler that switches the filter off, or gives it another text, while the
+// filter over that field tests the records: each later record meets the filter now in force (the
+// test read the filter it began with, and crashed once the filter was off).
+TEST(MemTableFilterSwitchedByACalculation, EachRecordMeetsTheFilterInForce) {
+    enum Switch { kFilteredOff, kOtherText };
+    for (Switch sw : {kFilteredOff, kOtherText}) {
+        SCOPED_TRACE(sw);
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->FieldDefs()->Add(u"Id"_S, ftInteger);
+        t->CreateDataSet();
+        TFloatField* twice = AddCalculatedFloatField(t.get(), u"Twice"_S);
+        bool armed = false;
+        t->OnCalcFields = [&](TDataSet* D) {
+            twice->SetAsFloat(2 * D->FieldByName(u"Id"_S)->AsInteger());
+            if (!std::exchange(armed, false)) return;
+            if (sw == kFilteredOff) t->SetFiltered(false);
+            else t->SetFilter(u"Id > 4"_S);
+        };
+        t->Open();
+        for (int i = 1; i <= 6; ++i) t->AppendRecord({Variant(i)});
+        t->SetFilter(u"Twice > 2"_S);
+        armed = true;
+        t->SetFiltered(true);
+        std::vector<int> ids;
+        for (t->First(); !t->Eof(); t->Next()) ids.push_back(t->FieldByName(u"Id"_S)->AsInteger());
+        if (sw == kFilteredOff) EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+        else EXPECT_EQ(ids, (std::vector<int>{5, 6}));
+    }
 }
 
 }  // namespace

@@ -2546,6 +2546,54 @@ TEST_F(MemTableFixture, AMasterDetailSettingChangedWhileTypingPostsTheRecordFirs
     }
 }
 
+// The master closed, freed or unlinked while a detail record is being typed: the record is posted
+// first, as typed and with its master's key, instead of the view being read again under it (the
+// record typed became a copy of the first row shown). A post that fails there drops the typed
+// record and reports the failure; the stored records stay as they were.
+TEST_F(MemTableFixture, AMasterGoneWhileADetailIsTypedPostsTheRecordFirst) {
+    enum Goes { kClosed, kFreed, kSourceFreed, kSourceUnset };
+    static int reported;
+    auto* const oldHook = ApplicationHandleException;
+    ApplicationHandleException = [](TObject*) { ++reported; };
+    for (bool fails : {false, true})
+        for (Goes goes : {kClosed, kFreed, kSourceFreed, kSourceUnset}) {
+            SCOPED_TRACE(testing::Message() << "goes " << goes << " fails " << fails);
+            reported = 0;
+            auto m = NewOwned<TMemTableVz>(nullptr);
+            m->FieldDefs()->Add(u"Id"_S, ftInteger);
+            m->CreateDataSet();
+            for (int id : {1, 2}) m->AppendRecord({Variant(id)});
+            auto src = NewOwned<TDataSource>(nullptr);
+            src->SetDataSet(m.get());
+            auto d = NewOwned<TMemTableVz>(nullptr);
+            d->FieldDefs()->Add(u"Id"_S, ftInteger);
+            d->FieldDefs()->Add(u"MasterId"_S, ftInteger);
+            d->CreateDataSet();
+            for (auto [id, mid] : std::vector<std::pair<int, int>>{{10, 1}, {11, 2}}) d->AppendRecord({Variant(id), Variant(mid)});
+            d->SetDetailFields(u"MasterId"_S);
+            d->SetMasterFields(u"Id"_S);
+            d->SetMasterSource(src.get());
+            m->Last();
+            d->Append();
+            d->FieldByName(u"Id"_S)->SetAsInteger(12);
+            if (fails) d->BeforePost = [](TDataSet*) { throw EDatabaseError(u"refused"_S); };
+            if (goes == kClosed) m->Close();
+            else if (goes == kFreed) m.reset();
+            else if (goes == kSourceFreed) src.reset();
+            else src->SetDataSet(nullptr);
+            d->BeforePost = nullptr;
+            EXPECT_EQ(d->State(), dsBrowse);
+            EXPECT_EQ(reported, fails ? 1 : 0);
+            d->SetMasterSource(nullptr);
+            std::vector<std::pair<int, int>> rows;
+            for (d->First(); !d->Eof(); d->Next())
+                rows.emplace_back(d->FieldByName(u"Id"_S)->AsInteger(), d->FieldByName(u"MasterId"_S)->AsInteger());
+            if (fails) EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{10, 1}, {11, 2}}));
+            else EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{10, 1}, {11, 2}, {12, 2}}));
+        }
+    ApplicationHandleException = oldHook;
+}
+
 // A move re-reads every row: a record being typed is posted first, and the rows are counted after
 // the post (which may take the record out of a filtered view). Asking whether a move can be made
 // leaves the typing alone.
@@ -3236,6 +3284,25 @@ TEST_F(MemTableFixture, ALoadFromADataSetOverTheSameStoreKeepsItsRecords) {
     viewer->First();
     EXPECT_EQ(T->LoadFromDataSet(viewer.get(), 5, lmAppend, true), 3);
     EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 1, 2, 3}));
+    EXPECT_TRUE(T->HasCachedChanges());
+}
+
+// A table saved into a table over its own store (either way round) appends the rows it shows
+// once, as that table's new records, instead of walking on over the records it adds (which never
+// ended and took all memory), sorted or not, all of them or a count from the current row.
+TEST_F(MemTableFixture, ASaveIntoADataSetOverTheSameStoreAppendsItsRowsOnce) {
+    for (int i = 1; i <= 3; ++i) Add(i, String(QChar(u'a' + i - 1)));
+    auto viewer = NewOwned<TMemTableVz>(nullptr);
+    viewer->SetExternalMemData(T.get());
+    viewer->Open();
+    EXPECT_EQ(T->SaveToDataSet(viewer.get(), 0), 3);
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 1, 2, 3}));
+    T->SetCachedUpdates(true);
+    viewer->SetSortOrder(u"Id DESC"_S);
+    viewer->First();
+    viewer->Next();
+    EXPECT_EQ(viewer->SaveToDataSet(T.get(), 3), 3);
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 1, 2, 3, 3, 2, 2}));
     EXPECT_TRUE(T->HasCachedChanges());
 }
 
