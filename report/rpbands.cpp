@@ -421,6 +421,7 @@ void TRpCustomBand::DoPrint() {
     if (PrintIt && !Designing && !SuppressBeforePrint) {
         DoBeforePrint(PrintIt);
         CheckRunAlive();
+        if (HoldRecord()) CheckRunAlive();
     }
     TRpPage* Pg = R->Page();
     auto DataCtl = RpClassCast<TRpController>(R->Controller());
@@ -568,6 +569,7 @@ void TRpCustomBand::DoPrint() {
                     }
                     AllFinished = AllFinished && Pr->PrintFinished();
                     MaxExpanded = std::max(MaxExpanded, FExpanded);
+                    if (HoldRecord()) CheckRunAlive();
                 }
                 FExpanded = MaxExpanded;
                 if (FinalOrExport && P->Canvas()) {

@@ -2618,3 +2618,80 @@ TEST(RpReport, AReportFreedByItsPreviewOrExportHandlerEndsTheOperation) {
     }
 }
 
+
+// A band's event that filters the report's dataset midway (a filter set again each record, one
+// switched on and off, one that hides records ahead or behind) puts the dataset back on its first
+// record: the loop goes on from the record it had printed, or past the records already printed,
+// so each record the dataset shows prints once, a hidden one not at all, and the run ends. With
+// groups their headers and footers still frame their records. Before the band prints, the band
+// still prints the record it was for.
+TEST(RpReport, AnEventThatFiltersTheDataSetMidRunPrintsEachRecordOnce) {
+    enum TChange { SameFilterAgain, Toggle, HideAhead, HideBehind };
+    struct TCase {
+        TChange Change;
+        bool Grouped;
+        bool Before;
+        std::vector<String> Expected;
+    };
+    const TCase Cases[] = {
+        {SameFilterAgain, false, false, L({u"R1", u"R2", u"R3", u"R4", u"R5", u"R6"})},
+        {SameFilterAgain, true, false, L({u"GH", u"R1", u"R2", u"R3", u"GF", u"GH", u"R4", u"R5", u"R6", u"GF"})},
+        {Toggle, false, false, L({u"R1", u"R3", u"R2", u"R4", u"R5", u"R6"})},
+        {HideAhead, false, false, L({u"R1", u"R2", u"R3", u"R5", u"R6"})},
+        {HideAhead, true, false, L({u"GH", u"R1", u"R2", u"R3", u"GF", u"GH", u"R5", u"R6", u"GF"})},
+        {HideBehind, false, false, L({u"R1", u"R2", u"R3", u"R4", u"R5", u"R6"})},
+        {SameFilterAgain, true, true, L({u"GH", u"R1", u"R2", u"R3", u"GF", u"GH", u"R4", u"R5", u"R6", u"GF"})},
+        {HideAhead, false, true, L({u"R1", u"R2", u"R3", u"R5", u"R6"})},
+        {HideBehind, true, true, L({u"GH", u"R1", u"R2", u"R3", u"GF", u"GH", u"R4", u"R5", u"R6", u"GF"})},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(int(C.Change) * 4 + C.Grouped * 2 + C.Before);
+        ReportFixture F;
+        F.AddRecords(6, 3);
+        F.Report->SetDataSet(F.Data);
+        TRpBand* D = F.Band(rbDetail, String());
+        F.AddField(D, u"NAME"_s);
+        if (C.Grouped) {
+            auto G = New<TRpGroup>(F.Root.get());
+            G->SetParent(F.Report);
+            G->SetNativeHeight(100);
+            G->SetExpression(u"GRP"_s);
+            F.AddLabel(G, u"GH"_s);
+            TRpBand* Foot = F.Band(rbGroupFooter, u"GF"_s);
+            G->SetFooterBand(Foot);
+        }
+        int Printed = 0;
+        auto Change = [&] {
+            // the old loop went round for ever: it is stopped well past the records there are
+            if (++Printed > 40) F.Report->UserCancel = true;
+            const String Name = F.Data->FieldByName(u"NAME"_s)->AsString();
+            switch (C.Change) {
+                case SameFilterAgain:
+                    F.Data->SetFiltered(true);
+                    F.Data->SetOnFilterRecord([](TDataSet*, bool& Accept) { Accept = true; });
+                    break;
+                case Toggle:
+                    F.Data->SetFilter(u"NAME <> 'R2'"_s);
+                    F.Data->SetFiltered(!F.Data->Filtered());
+                    break;
+                case HideAhead:
+                    if (Name != u"R3"_s) break;
+                    F.Data->SetFilter(u"NAME <> 'R4'"_s);
+                    F.Data->SetFiltered(true);
+                    break;
+                case HideBehind:
+                    if (Name != u"R3"_s) break;
+                    F.Data->SetFilter(u"NAME > 'R2'"_s);
+                    F.Data->SetFiltered(true);
+                    break;
+            }
+        };
+        if (C.Before)
+            D->BeforePrint = [&](TObject*, bool&) { Change(); };
+        else
+            D->AfterPrint = [&](TObject*, bool) { Change(); };
+        std::vector<String> Texts;
+        EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+        EXPECT_EQ(Texts, C.Expected);
+    }
+}
