@@ -2623,34 +2623,40 @@ TEST(RpReport, AReportFreedByItsPreviewOrExportHandlerEndsTheOperation) {
 // switched on and off, one that hides records ahead or behind) puts the dataset back on its first
 // record: the loop goes on from the record it had printed, or past the records already printed,
 // so each record the dataset shows prints once, a hidden one not at all, and the run ends. With
-// groups their headers and footers still frame their records. Before the band prints, the band
-// still prints the record it was for.
+// groups their headers and footers still frame their records. Done before the band prints, or
+// by a printable of the band, the band's texts still show the record it was for.
 TEST(RpReport, AnEventThatFiltersTheDataSetMidRunPrintsEachRecordOnce) {
     enum TChange { SameFilterAgain, Toggle, HideAhead, HideBehind };
+    enum TWhere { AfterBand, BeforeBand, InPrintable };
     struct TCase {
         TChange Change;
         bool Grouped;
-        bool Before;
+        TWhere Where;
         std::vector<String> Expected;
     };
     const TCase Cases[] = {
-        {SameFilterAgain, false, false, L({u"R1", u"R2", u"R3", u"R4", u"R5", u"R6"})},
-        {SameFilterAgain, true, false, L({u"GH", u"R1", u"R2", u"R3", u"GF", u"GH", u"R4", u"R5", u"R6", u"GF"})},
-        {Toggle, false, false, L({u"R1", u"R3", u"R2", u"R4", u"R5", u"R6"})},
-        {HideAhead, false, false, L({u"R1", u"R2", u"R3", u"R5", u"R6"})},
-        {HideAhead, true, false, L({u"GH", u"R1", u"R2", u"R3", u"GF", u"GH", u"R5", u"R6", u"GF"})},
-        {HideBehind, false, false, L({u"R1", u"R2", u"R3", u"R4", u"R5", u"R6"})},
-        {SameFilterAgain, true, true, L({u"GH", u"R1", u"R2", u"R3", u"GF", u"GH", u"R4", u"R5", u"R6", u"GF"})},
-        {HideAhead, false, true, L({u"R1", u"R2", u"R3", u"R5", u"R6"})},
-        {HideBehind, true, true, L({u"GH", u"R1", u"R2", u"R3", u"GF", u"GH", u"R4", u"R5", u"R6", u"GF"})},
+        {SameFilterAgain, false, AfterBand, L({u"R1", u"R2", u"R3", u"R4", u"R5", u"R6"})},
+        {SameFilterAgain, true, AfterBand, L({u"GH", u"R1", u"R2", u"R3", u"GF", u"GH", u"R4", u"R5", u"R6", u"GF"})},
+        {Toggle, false, AfterBand, L({u"R1", u"R3", u"R2", u"R4", u"R5", u"R6"})},
+        {HideAhead, false, AfterBand, L({u"R1", u"R2", u"R3", u"R5", u"R6"})},
+        {HideAhead, true, AfterBand, L({u"GH", u"R1", u"R2", u"R3", u"GF", u"GH", u"R5", u"R6", u"GF"})},
+        {HideBehind, false, AfterBand, L({u"R1", u"R2", u"R3", u"R4", u"R5", u"R6"})},
+        {SameFilterAgain, true, BeforeBand, L({u"GH", u"R1", u"R2", u"R3", u"GF", u"GH", u"R4", u"R5", u"R6", u"GF"})},
+        {HideAhead, false, BeforeBand, L({u"R1", u"R2", u"R3", u"R5", u"R6"})},
+        {HideBehind, true, BeforeBand, L({u"GH", u"R1", u"R2", u"R3", u"GF", u"GH", u"R4", u"R5", u"R6", u"GF"})},
+        {SameFilterAgain, false, InPrintable, L({u"*", u"R1", u"*", u"R2", u"*", u"R3", u"*", u"R4", u"*", u"R5", u"*", u"R6"})},
+        {HideAhead, false, InPrintable, L({u"*", u"R1", u"*", u"R2", u"*", u"R3", u"*", u"R5", u"*", u"R6"})},
     };
     for (const TCase& C : Cases) {
-        SCOPED_TRACE(int(C.Change) * 4 + C.Grouped * 2 + C.Before);
+        SCOPED_TRACE(int(C.Change) * 6 + C.Grouped * 3 + C.Where);
         ReportFixture F;
         F.AddRecords(6, 3);
         F.Report->SetDataSet(F.Data);
         TRpBand* D = F.Band(rbDetail, String());
-        F.AddField(D, u"NAME"_s);
+        // a text before the record's in the band's order
+        TRpLabel* Mark = F.AddLabel(D, u"*"_s);
+        Mark->SetEnabled(C.Where == InPrintable);
+        F.AddField(D, u"NAME"_s)->Size()->SetLeft(700);
         if (C.Grouped) {
             auto G = New<TRpGroup>(F.Root.get());
             G->SetParent(F.Report);
@@ -2686,10 +2692,11 @@ TEST(RpReport, AnEventThatFiltersTheDataSetMidRunPrintsEachRecordOnce) {
                     break;
             }
         };
-        if (C.Before)
-            D->BeforePrint = [&](TObject*, bool&) { Change(); };
-        else
-            D->AfterPrint = [&](TObject*, bool) { Change(); };
+        switch (C.Where) {
+            case AfterBand: D->AfterPrint = [&](TObject*, bool) { Change(); }; break;
+            case BeforeBand: D->BeforePrint = [&](TObject*, bool&) { Change(); }; break;
+            case InPrintable: Mark->OnPrint = [&](TObject*, String&) { Change(); }; break;
+        }
         std::vector<String> Texts;
         EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
         EXPECT_EQ(Texts, C.Expected);
