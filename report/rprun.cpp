@@ -278,7 +278,9 @@ bool RpReportParts::HoldRecord() {
     TRecordHold* H = InnermostHold;
     if (!H || H->At.empty()) return false;
     TDataSet* D = H->Data;
-    if (!D || !D->Active() || D->GetBookmark() == H->At || !D->BookmarkValid(H->At)) return false;
+    if (!D || !D->Active()) return false;
+    const TBookmark Here = D->GetBookmark();
+    if ((!Here.empty() && D->CompareBookmarks(Here, H->At) == 0) || !D->BookmarkValid(H->At)) return false;
     try {
         D->GotoBookmark(H->At);
     } catch (const EDatabaseError&) {
@@ -372,8 +374,13 @@ void TRpController::RunDataLoop() {
     // new filter puts it back on its first record, a new order moves the records round the one
     // it stands on. The loop then goes on from the record it had come to, when that record is
     // still shown at its place; otherwise from the first record of the new view, passing over
-    // the records already printed. So no record prints twice and the loop always ends; a record
-    // the new filter hides no longer prints.
+    // the records already printed. So a record prints once and the loop ends; a record the new
+    // filter hides no longer prints. A bookmark's bytes may also carry where its record stood in
+    // the view: one record is known by the dataset's comparison, and the printed ones by their
+    // bytes, which stay the same while the view stands.
+    auto Same = [&](const TBookmark& A, const TBookmark& B) {
+        return !A.empty() && !B.empty() && Data->CompareBookmarks(A, B) == 0;
+    };
     std::set<TBookmark> Printed;
     TRecordHold Hold(HasData ? Data.Get() : nullptr);
     auto PassPrinted = [&] {
@@ -384,7 +391,7 @@ void TRpController::RunDataLoop() {
     };
     // Puts the dataset back on the record At (at the record number AtNo) when something moved it.
     auto Resume = [&](const TBookmark& At, int AtNo) {
-        if (At.empty() || (Data->GetBookmark() == At && Data->RecNo() == AtNo)) return;
+        if (At.empty() || (Same(Data->GetBookmark(), At) && Data->RecNo() == AtNo)) return;
         bool Back = false;
         if (Data->BookmarkValid(At)) {
             try {
@@ -427,7 +434,7 @@ void TRpController::RunDataLoop() {
         CheckDataSet();
         if (HasData) {
             Resume(At, AtNo);
-            if (!Data->Eof() && Data->GetBookmark() == At) {
+            if (!Data->Eof() && (At.empty() || Same(Data->GetBookmark(), At))) {
                 Data->Next();
                 CheckDataSet();  // its scroll events may close it
                 PassPrinted();
