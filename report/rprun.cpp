@@ -280,7 +280,8 @@ bool RpReportParts::HoldRecord() {
     TDataSet* D = H->Data;
     if (!D || !D->Active()) return false;
     const TBookmark Here = D->GetBookmark();
-    if ((!Here.empty() && D->CompareBookmarks(Here, H->At) == 0) || !D->BookmarkValid(H->At)) return false;
+    if ((!Here.empty() && (Here == H->At || D->CompareBookmarks(Here, H->At) == 0)) || !D->BookmarkValid(H->At))
+        return false;
     try {
         D->GotoBookmark(H->At);
     } catch (const EDatabaseError&) {
@@ -379,7 +380,7 @@ void TRpController::RunDataLoop() {
     // the view: one record is known by the dataset's comparison, and the printed ones by their
     // bytes, which stay the same while the view stands.
     auto Same = [&](const TBookmark& A, const TBookmark& B) {
-        return !A.empty() && !B.empty() && Data->CompareBookmarks(A, B) == 0;
+        return !A.empty() && !B.empty() && (A == B || Data->CompareBookmarks(A, B) == 0);
     };
     std::set<TBookmark> Printed;
     TRecordHold Hold(HasData ? Data.Get() : nullptr);
