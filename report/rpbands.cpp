@@ -422,6 +422,8 @@ void TRpCustomBand::DoPrint() {
         DoBeforePrint(PrintIt);
         CheckRunAlive();
         if (HoldRecord()) CheckRunAlive();
+        // A handler that took the band out of the report (or put it on another) ends its print.
+        if (FParentReport != R) return;
     }
     TRpPage* Pg = R->Page();
     auto DataCtl = RpClassCast<TRpController>(R->Controller());

@@ -2702,3 +2702,23 @@ TEST(RpReport, AnEventThatFiltersTheDataSetMidRunPrintsEachRecordOnce) {
         EXPECT_EQ(Texts, C.Expected);
     }
 }
+
+// A detail band's event that takes the band out of the report, or puts it on another report, ends
+// the band's print there: the records that follow have no detail band and the run ends as usual.
+TEST(RpReport, ABandTakenOutOfTheReportByItsEventEndsItsPrint) {
+    for (const bool ToAnother : {false, true}) {
+        SCOPED_TRACE(ToAnother);
+        ReportFixture F;
+        F.AddRecords(6);
+        F.Standard();
+        TRpReport* Another = NewReportOnCustomPage(F.Root.get());
+        TRpCustomBand* D = F.Report->Bands()->DetailBand();
+        D->BeforePrint = [&](TObject*, bool&) {
+            if (F.Report->RecordNumber() == 4) D->SetParent(ToAnother ? Another : nullptr);
+        };
+        std::vector<String> Texts;
+        EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+        EXPECT_EQ(Texts, L({u"PH", u"Title", u"R1", u"R2", u"R3", u"Summary", u"P1"}));
+        EXPECT_TRUE(F.Report->Available());
+    }
+}
