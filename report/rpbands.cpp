@@ -723,7 +723,13 @@ void TRpGroup::AfterConstruction() {
 }
 
 void TRpGroup::BeforeDestruction() {
+    // Taken off its report's surface, a group is still a band of the report its master names (its
+    // loop registers it there): it leaves that report's list too.
+    TCustomRpReport* Listed = dynamic_cast<TCustomRpReport*>(FMaster);
+    if (auto CB = dynamic_cast<TRpControllerBand*>(FMaster)) Listed = CB->ParentReport();
+    const bool Elsewhere = Listed && Listed != FParentReport;
     inherited::BeforeDestruction();
+    if (Elsewhere) Listed->RemoveBand(this);
     FreeAndNil(FEvaluator);
     delete FGroupValue;
     FGroupValue = nullptr;
@@ -816,15 +822,19 @@ void TRpGroup::CheckChange() {
     }
 }
 
+// A group that an event took out of the report while the run goes on prints nothing more in it:
+// neither its header nor its footer.
 void TRpGroup::PrintHeader() {
-    FParentReport->PrintBand(this);
+    TCustomRpReport* R = FParentReport;
+    if (!R) return;
+    R->PrintBand(this);
     FInGroup = true;
-    PrintPageNumber = FParentReport->PageNumber();
-    PrintColumnNumber = FParentReport->CurrentColumn;
+    PrintPageNumber = R->PageNumber();
+    PrintColumnNumber = R->CurrentColumn;
 }
 
 void TRpGroup::PrintFooter() {
-    if (FFooterBand) FParentReport->PrintBand(FFooterBand);
+    if (FFooterBand && FParentReport) FParentReport->PrintBand(FFooterBand);
     FInGroup = false;
 }
 

@@ -2722,3 +2722,30 @@ TEST(RpReport, ABandTakenOutOfTheReportByItsEventEndsItsPrint) {
         EXPECT_TRUE(F.Report->Available());
     }
 }
+
+// A group header's event that takes the group off the report ends the group in that run: neither
+// its header nor its footer prints again. Freed afterwards, the group leaves the report's bands,
+// which still name it through its master: the report runs on without it.
+TEST(RpReport, AGroupTakenOffTheReportPrintsNoMoreAndMayBeFreed) {
+    ReportFixture F;
+    F.AddRecords(6, 2);
+    F.Standard();
+    auto G = New<TRpGroup>(F.Root.get());
+    G->SetParent(F.Report);
+    G->SetNativeHeight(100);
+    G->SetExpression(u"GRP"_s);
+    F.AddLabel(G, u"GH"_s);
+    G->SetFooterBand(F.Band(rbGroupFooter, u"GF"_s));
+    int Headers = 0;
+    G->BeforePrint = [&](TObject*, bool&) {
+        if (++Headers == 2) G->SetParent(nullptr);
+    };
+    std::vector<String> Texts;
+    EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+    EXPECT_EQ(Texts, L({u"PH", u"Title", u"GH", u"R1", u"R2", u"GF", u"R3", u"P1", u"PH", u"R4", u"R5", u"R6",
+                        u"Summary", u"P2"}));
+    G->Free();
+    Texts.clear();
+    EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+    EXPECT_EQ(Texts, L({u"PH", u"Title", u"R1", u"R2", u"R3", u"R4", u"R5", u"P1", u"PH", u"R6", u"Summary", u"P2"}));
+}
