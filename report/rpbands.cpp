@@ -153,13 +153,31 @@ TRpPrintable* TRpCustomBand::AddPrintable(TClass PrintableClass) {
     return P;
 }
 
+namespace {
+// The report whose band list a group or controller band is registered in by its master's loop:
+// taken off that report's surface, the band is still one of its bands.
+TCustomRpReport* ListingReport(TRpCustomBand* Band) {
+    TComponent* M = nullptr;
+    if (auto G = dynamic_cast<TRpGroup*>(Band))
+        M = G->Master();
+    else if (auto CB = dynamic_cast<TRpControllerBand*>(Band))
+        M = CB->Master() ? CB->Master() : (CB->Controller() ? CB->Controller()->Master() : nullptr);
+    if (auto R = dynamic_cast<TCustomRpReport*>(M)) return R;
+    if (auto CB = dynamic_cast<TRpControllerBand*>(M)) return CB->ParentReport();
+    if (auto C = dynamic_cast<TRpCustomController*>(M)) return C->ParentReport();
+    return nullptr;
+}
+}  // namespace
+
 void TRpCustomBand::BeforeDestruction() {
+    TCustomRpReport* Listed = ListingReport(this);
     // Marked first, so that the band lists rebuilt on its removal leave it out (a group would
     // otherwise register itself again while it is being freed).
     Destroying();
     // A run of its report still on the stack (the band freed by an event) ends there.
     TRunMark::BandGone(FParentReport, this, Name());
     if (FParentReport) FParentReport->RemoveBand(this);
+    if (Listed && Listed != FParentReport) Listed->RemoveBand(this);
     FParentReport = nullptr;
     inherited::BeforeDestruction();
     FreeAndNil(FSize);
@@ -723,13 +741,7 @@ void TRpGroup::AfterConstruction() {
 }
 
 void TRpGroup::BeforeDestruction() {
-    // Taken off its report's surface, a group is still a band of the report its master names (its
-    // loop registers it there): it leaves that report's list too.
-    TCustomRpReport* Listed = dynamic_cast<TCustomRpReport*>(FMaster);
-    if (auto CB = dynamic_cast<TRpControllerBand*>(FMaster)) Listed = CB->ParentReport();
-    const bool Elsewhere = Listed && Listed != FParentReport;
     inherited::BeforeDestruction();
-    if (Elsewhere) Listed->RemoveBand(this);
     FreeAndNil(FEvaluator);
     delete FGroupValue;
     FGroupValue = nullptr;

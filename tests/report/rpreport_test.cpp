@@ -2749,3 +2749,30 @@ TEST(RpReport, AGroupTakenOffTheReportPrintsNoMoreAndMayBeFreed) {
     EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
     EXPECT_EQ(Texts, L({u"PH", u"Title", u"R1", u"R2", u"R3", u"R4", u"R5", u"P1", u"PH", u"R6", u"Summary", u"P2"}));
 }
+
+// The same for a sub-detail that its own event takes off the report: its lines print no more, and
+// freed afterwards it leaves the report's bands.
+TEST(RpReport, ASubDetailTakenOffTheReportPrintsNoMoreAndMayBeFreed) {
+    ReportFixture F;
+    TTestTableDataSet* Lines = F.MasterAndLines();
+    auto Sub = New<TRpSubDetail>(F.Root.get());
+    Sub->SetParent(F.Report);
+    Sub->SetNativeHeight(100);
+    Sub->SetDataSet(Lines);
+    auto T = New<TRpDBText>(F.Root.get());
+    T->SetParent(Sub);
+    ReportFixture::Place(T);
+    T->SetDataSet(Lines);
+    T->SetDataField(u"LINE"_s);
+    int Prints = 0;
+    Sub->BeforePrint = [&](TObject*, bool&) {
+        if (++Prints == 3) Sub->SetParent(nullptr);
+    };
+    std::vector<String> Texts;
+    EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+    EXPECT_EQ(Texts, L({u"R1", u"L1", u"L2", u"R2"}));
+    Sub->Free();
+    Texts.clear();
+    EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+    EXPECT_EQ(Texts, L({u"R1", u"R2"}));
+}
