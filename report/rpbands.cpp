@@ -153,13 +153,31 @@ TRpPrintable* TRpCustomBand::AddPrintable(TClass PrintableClass) {
     return P;
 }
 
+namespace {
+// The report whose band list a group or controller band is registered in by its master's loop:
+// taken off that report's surface, the band is still one of its bands.
+TCustomRpReport* ListingReport(TRpCustomBand* Band) {
+    TComponent* M = nullptr;
+    if (auto G = dynamic_cast<TRpGroup*>(Band))
+        M = G->Master();
+    else if (auto CB = dynamic_cast<TRpControllerBand*>(Band))
+        M = CB->Master() ? CB->Master() : (CB->Controller() ? CB->Controller()->Master() : nullptr);
+    if (auto R = dynamic_cast<TCustomRpReport*>(M)) return R;
+    if (auto CB = dynamic_cast<TRpControllerBand*>(M)) return CB->ParentReport();
+    if (auto C = dynamic_cast<TRpCustomController*>(M)) return C->ParentReport();
+    return nullptr;
+}
+}  // namespace
+
 void TRpCustomBand::BeforeDestruction() {
+    TCustomRpReport* Listed = ListingReport(this);
     // Marked first, so that the band lists rebuilt on its removal leave it out (a group would
     // otherwise register itself again while it is being freed).
     Destroying();
     // A run of its report still on the stack (the band freed by an event) ends there.
     TRunMark::BandGone(FParentReport, this, Name());
     if (FParentReport) FParentReport->RemoveBand(this);
+    if (Listed && Listed != FParentReport) Listed->RemoveBand(this);
     FParentReport = nullptr;
     inherited::BeforeDestruction();
     FreeAndNil(FSize);
@@ -421,6 +439,9 @@ void TRpCustomBand::DoPrint() {
     if (PrintIt && !Designing && !SuppressBeforePrint) {
         DoBeforePrint(PrintIt);
         CheckRunAlive();
+        if (HoldRecord()) CheckRunAlive();
+        // A handler that took the band out of the report (or put it on another) ends its print.
+        if (FParentReport != R) return;
     }
     TRpPage* Pg = R->Page();
     auto DataCtl = RpClassCast<TRpController>(R->Controller());
@@ -568,6 +589,7 @@ void TRpCustomBand::DoPrint() {
                     }
                     AllFinished = AllFinished && Pr->PrintFinished();
                     MaxExpanded = std::max(MaxExpanded, FExpanded);
+                    if (HoldRecord()) CheckRunAlive();
                 }
                 FExpanded = MaxExpanded;
                 if (FinalOrExport && P->Canvas()) {
@@ -812,15 +834,19 @@ void TRpGroup::CheckChange() {
     }
 }
 
+// A group that an event took out of the report while the run goes on prints nothing more in it:
+// neither its header nor its footer.
 void TRpGroup::PrintHeader() {
-    FParentReport->PrintBand(this);
+    TCustomRpReport* R = FParentReport;
+    if (!R) return;
+    R->PrintBand(this);
     FInGroup = true;
-    PrintPageNumber = FParentReport->PageNumber();
-    PrintColumnNumber = FParentReport->CurrentColumn;
+    PrintPageNumber = R->PageNumber();
+    PrintColumnNumber = R->CurrentColumn;
 }
 
 void TRpGroup::PrintFooter() {
-    if (FFooterBand) FParentReport->PrintBand(FFooterBand);
+    if (FFooterBand && FParentReport) FParentReport->PrintBand(FFooterBand);
     FInGroup = false;
 }
 

@@ -53,6 +53,12 @@ bool RunFreed(const void* Object = nullptr);
 // when it lost the composite it prints for, and ERpError when one of its bands was freed.
 void CheckRunAlive();
 
+// A band's or printable's event may filter or sort the dataset that the innermost data loop of
+// this thread walks, which puts the dataset on another record: this puts it back on the record
+// being printed, so the band's later printables print that record. Answers whether it moved the
+// dataset (its scroll events ran: the caller asks CheckRunAlive).
+bool HoldRecord();
+
 // Page values by index, in native units.
 enum { pgBottom = 0, pgLength = 1, pgTop = 2, pgWidth = 3, pgLeft = 4, pgRight = 5, pgColSpace = 6 };
 

@@ -33,6 +33,8 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <set>
 #include <vector>
 #include <cmath>
 
@@ -255,6 +257,40 @@ void TRpController::PrintEmpty() {
 
 namespace {
 
+// The record the innermost data loop of this thread is printing (none between its records).
+struct TRecordHold;
+thread_local TRecordHold* InnermostHold = nullptr;
+
+struct TRecordHold {
+    explicit TRecordHold(TDataSet* D) : Data(D), Outer(std::exchange(InnermostHold, this)) {}
+    ~TRecordHold() { InnermostHold = Outer; }
+    TRecordHold(const TRecordHold&) = delete;
+    TRecordHold& operator=(const TRecordHold&) = delete;
+
+    TWeakRef<TDataSet> Data;
+    TBookmark At;
+    TRecordHold* Outer;
+};
+
+}  // namespace
+
+bool RpReportParts::HoldRecord() {
+    TRecordHold* H = InnermostHold;
+    if (!H || H->At.empty()) return false;
+    TDataSet* D = H->Data;
+    if (!D || !D->Active()) return false;
+    const TBookmark Here = D->GetBookmark();
+    if ((!Here.empty() && (Here == H->At || D->CompareBookmarks(Here, H->At) == 0)) || !D->BookmarkValid(H->At))
+        return false;
+    try {
+        D->GotoBookmark(H->At);
+    } catch (const EDatabaseError&) {
+    }
+    return true;
+}
+
+namespace {
+
 // Lets the window system in between records: a record costs a few dozen microseconds, and a pass
 // that repaints the preview (a new page, its thumbnail, the progress) far more, so the passes come
 // 25 times a second (the first at once), timed from the start of the last one: the window answers
@@ -335,6 +371,42 @@ void TRpController::RunDataLoop() {
         R->PrintColumnHeaders();
         R->NoForceNewPage = true;
     }
+    // A band's event (or a function of an expression) may filter or sort the dataset midway: a
+    // new filter puts it back on its first record, a new order moves the records round the one
+    // it stands on. The loop then goes on from the record it had come to, when that record is
+    // still shown at its place; otherwise from the first record of the new view, passing over
+    // the records already printed. So a record prints once and the loop ends; a record the new
+    // filter hides no longer prints. A bookmark's bytes may also carry where its record stood in
+    // the view: one record is known by the dataset's comparison, and the printed ones by their
+    // bytes, which stay the same while the view stands.
+    auto Same = [&](const TBookmark& A, const TBookmark& B) {
+        return !A.empty() && !B.empty() && (A == B || Data->CompareBookmarks(A, B) == 0);
+    };
+    std::set<TBookmark> Printed;
+    TRecordHold Hold(HasData ? Data.Get() : nullptr);
+    auto PassPrinted = [&] {
+        while (!Data->Eof() && Printed.count(Data->GetBookmark())) {
+            Data->Next();
+            CheckDataSet();
+        }
+    };
+    // Puts the dataset back on the record At (at the record number AtNo) when something moved it.
+    auto Resume = [&](const TBookmark& At, int AtNo) {
+        if (At.empty() || (Same(Data->GetBookmark(), At) && Data->RecNo() == AtNo)) return;
+        bool Back = false;
+        if (Data->BookmarkValid(At)) {
+            try {
+                Data->GotoBookmark(At);
+                Back = Data->RecNo() == AtNo;
+            } catch (const EDatabaseError&) {
+            }
+            CheckDataSet();
+        }
+        if (Back) return;
+        Data->First();
+        CheckDataSet();
+        PassPrinted();
+    };
     CheckGroups();
     R->UserCancel = false;
     TRpPrinter* P = R->RpPrinter();
@@ -346,15 +418,31 @@ void TRpController::RunDataLoop() {
         CheckDataSet();
         R->RunState().CurrentRecordNumber = DetailNumber;
         ++DetailNumber;
+        TBookmark At;
+        int AtNo = -1;
+        if (HasData) {
+            At = Data->GetBookmark();
+            AtNo = Data->RecNo();
+            if (!At.empty()) Printed.insert(At);
+            Hold.At = At;
+        }
         PrintGroupHeaders();
         RunBeforeControllers();
+        if (HoldRecord()) CheckRunAlive();
         R->PrintBand(Detail);
         RunAfterControllers();
+        Hold.At.clear();
         CheckDataSet();
         if (HasData) {
-            Data->Next();
-            CheckDataSet();  // its scroll events may close it
+            Resume(At, AtNo);
+            if (!Data->Eof() && (At.empty() || Same(Data->GetBookmark(), At))) {
+                Data->Next();
+                CheckDataSet();  // its scroll events may close it
+                PassPrinted();
+            }
             MoreData = !Data->Eof();
+            At = MoreData ? Data->GetBookmark() : TBookmark();
+            AtNo = MoreData ? Data->RecNo() : -1;
         } else {
             MoreData = false;
             if (!Designing) {
@@ -367,6 +455,11 @@ void TRpController::RunDataLoop() {
             PrintGroupFooters();
             CheckDataSet();
             if (HasData && MoreData) Data->Next();
+        }
+        if (HasData && MoreData) {
+            CheckDataSet();
+            Resume(At, AtNo);
+            MoreData = !Data->Eof();
         }
         // rows read while they arrive: the count is known once the last has come
         if (Report && RecordCount == 0 && Data->IsSequenced()) RecordCount = Data->RecordCount();

@@ -2618,3 +2618,161 @@ TEST(RpReport, AReportFreedByItsPreviewOrExportHandlerEndsTheOperation) {
     }
 }
 
+
+// A band's event that filters the report's dataset midway (a filter set again each record, one
+// switched on and off, one that hides records ahead or behind) puts the dataset back on its first
+// record: the loop goes on from the record it had printed, or past the records already printed,
+// so each record the dataset shows prints once, a hidden one not at all, and the run ends. With
+// groups their headers and footers still frame their records. Done before the band prints, or
+// by a printable of the band, the band's texts still show the record it was for.
+TEST(RpReport, AnEventThatFiltersTheDataSetMidRunPrintsEachRecordOnce) {
+    enum TChange { SameFilterAgain, Toggle, HideAhead, HideBehind };
+    enum TWhere { AfterBand, BeforeBand, InPrintable };
+    struct TCase {
+        TChange Change;
+        bool Grouped;
+        TWhere Where;
+        std::vector<String> Expected;
+    };
+    const TCase Cases[] = {
+        {SameFilterAgain, false, AfterBand, L({u"R1", u"R2", u"R3", u"R4", u"R5", u"R6"})},
+        {SameFilterAgain, true, AfterBand, L({u"GH", u"R1", u"R2", u"R3", u"GF", u"GH", u"R4", u"R5", u"R6", u"GF"})},
+        {Toggle, false, AfterBand, L({u"R1", u"R3", u"R2", u"R4", u"R5", u"R6"})},
+        {HideAhead, false, AfterBand, L({u"R1", u"R2", u"R3", u"R5", u"R6"})},
+        {HideAhead, true, AfterBand, L({u"GH", u"R1", u"R2", u"R3", u"GF", u"GH", u"R5", u"R6", u"GF"})},
+        {HideBehind, false, AfterBand, L({u"R1", u"R2", u"R3", u"R4", u"R5", u"R6"})},
+        {SameFilterAgain, true, BeforeBand, L({u"GH", u"R1", u"R2", u"R3", u"GF", u"GH", u"R4", u"R5", u"R6", u"GF"})},
+        {HideAhead, false, BeforeBand, L({u"R1", u"R2", u"R3", u"R5", u"R6"})},
+        {HideBehind, true, BeforeBand, L({u"GH", u"R1", u"R2", u"R3", u"GF", u"GH", u"R4", u"R5", u"R6", u"GF"})},
+        {SameFilterAgain, false, InPrintable, L({u"*", u"R1", u"*", u"R2", u"*", u"R3", u"*", u"R4", u"*", u"R5", u"*", u"R6"})},
+        {HideAhead, false, InPrintable, L({u"*", u"R1", u"*", u"R2", u"*", u"R3", u"*", u"R5", u"*", u"R6"})},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(int(C.Change) * 6 + C.Grouped * 3 + C.Where);
+        ReportFixture F;
+        F.AddRecords(6, 3);
+        F.Report->SetDataSet(F.Data);
+        TRpBand* D = F.Band(rbDetail, String());
+        // a text before the record's in the band's order
+        TRpLabel* Mark = F.AddLabel(D, u"*"_s);
+        Mark->SetEnabled(C.Where == InPrintable);
+        F.AddField(D, u"NAME"_s)->Size()->SetLeft(700);
+        if (C.Grouped) {
+            auto G = New<TRpGroup>(F.Root.get());
+            G->SetParent(F.Report);
+            G->SetNativeHeight(100);
+            G->SetExpression(u"GRP"_s);
+            F.AddLabel(G, u"GH"_s);
+            TRpBand* Foot = F.Band(rbGroupFooter, u"GF"_s);
+            G->SetFooterBand(Foot);
+        }
+        int Printed = 0;
+        auto Change = [&] {
+            // the old loop went round for ever: it is stopped well past the records there are
+            if (++Printed > 40) F.Report->UserCancel = true;
+            const String Name = F.Data->FieldByName(u"NAME"_s)->AsString();
+            switch (C.Change) {
+                case SameFilterAgain:
+                    F.Data->SetFiltered(true);
+                    F.Data->SetOnFilterRecord([](TDataSet*, bool& Accept) { Accept = true; });
+                    break;
+                case Toggle:
+                    F.Data->SetFilter(u"NAME <> 'R2'"_s);
+                    F.Data->SetFiltered(!F.Data->Filtered());
+                    break;
+                case HideAhead:
+                    if (Name != u"R3"_s) break;
+                    F.Data->SetFilter(u"NAME <> 'R4'"_s);
+                    F.Data->SetFiltered(true);
+                    break;
+                case HideBehind:
+                    if (Name != u"R3"_s) break;
+                    F.Data->SetFilter(u"NAME > 'R2'"_s);
+                    F.Data->SetFiltered(true);
+                    break;
+            }
+        };
+        switch (C.Where) {
+            case AfterBand: D->AfterPrint = [&](TObject*, bool) { Change(); }; break;
+            case BeforeBand: D->BeforePrint = [&](TObject*, bool&) { Change(); }; break;
+            case InPrintable: Mark->OnPrint = [&](TObject*, String&) { Change(); }; break;
+        }
+        std::vector<String> Texts;
+        EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+        EXPECT_EQ(Texts, C.Expected);
+    }
+}
+
+// A detail band's event that takes the band out of the report, or puts it on another report, ends
+// the band's print there: the records that follow have no detail band and the run ends as usual.
+TEST(RpReport, ABandTakenOutOfTheReportByItsEventEndsItsPrint) {
+    for (const bool ToAnother : {false, true}) {
+        SCOPED_TRACE(ToAnother);
+        ReportFixture F;
+        F.AddRecords(6);
+        F.Standard();
+        TRpReport* Another = NewReportOnCustomPage(F.Root.get());
+        TRpCustomBand* D = F.Report->Bands()->DetailBand();
+        D->BeforePrint = [&](TObject*, bool&) {
+            if (F.Report->RecordNumber() == 4) D->SetParent(ToAnother ? Another : nullptr);
+        };
+        std::vector<String> Texts;
+        EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+        EXPECT_EQ(Texts, L({u"PH", u"Title", u"R1", u"R2", u"R3", u"Summary", u"P1"}));
+        EXPECT_TRUE(F.Report->Available());
+    }
+}
+
+// A group header's event that takes the group off the report ends the group in that run: neither
+// its header nor its footer prints again. Freed afterwards, the group leaves the report's bands,
+// which still name it through its master: the report runs on without it.
+TEST(RpReport, AGroupTakenOffTheReportPrintsNoMoreAndMayBeFreed) {
+    ReportFixture F;
+    F.AddRecords(6, 2);
+    F.Standard();
+    auto G = New<TRpGroup>(F.Root.get());
+    G->SetParent(F.Report);
+    G->SetNativeHeight(100);
+    G->SetExpression(u"GRP"_s);
+    F.AddLabel(G, u"GH"_s);
+    G->SetFooterBand(F.Band(rbGroupFooter, u"GF"_s));
+    int Headers = 0;
+    G->BeforePrint = [&](TObject*, bool&) {
+        if (++Headers == 2) G->SetParent(nullptr);
+    };
+    std::vector<String> Texts;
+    EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+    EXPECT_EQ(Texts, L({u"PH", u"Title", u"GH", u"R1", u"R2", u"GF", u"R3", u"P1", u"PH", u"R4", u"R5", u"R6",
+                        u"Summary", u"P2"}));
+    G->Free();
+    Texts.clear();
+    EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+    EXPECT_EQ(Texts, L({u"PH", u"Title", u"R1", u"R2", u"R3", u"R4", u"R5", u"P1", u"PH", u"R6", u"Summary", u"P2"}));
+}
+
+// The same for a sub-detail that its own event takes off the report: its lines print no more, and
+// freed afterwards it leaves the report's bands.
+TEST(RpReport, ASubDetailTakenOffTheReportPrintsNoMoreAndMayBeFreed) {
+    ReportFixture F;
+    TTestTableDataSet* Lines = F.MasterAndLines();
+    auto Sub = New<TRpSubDetail>(F.Root.get());
+    Sub->SetParent(F.Report);
+    Sub->SetNativeHeight(100);
+    Sub->SetDataSet(Lines);
+    auto T = New<TRpDBText>(F.Root.get());
+    T->SetParent(Sub);
+    ReportFixture::Place(T);
+    T->SetDataSet(Lines);
+    T->SetDataField(u"LINE"_s);
+    int Prints = 0;
+    Sub->BeforePrint = [&](TObject*, bool&) {
+        if (++Prints == 3) Sub->SetParent(nullptr);
+    };
+    std::vector<String> Texts;
+    EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+    EXPECT_EQ(Texts, L({u"R1", u"L1", u"L2", u"R2"}));
+    Sub->Free();
+    Texts.clear();
+    EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+    EXPECT_EQ(Texts, L({u"R1", u"R2"}));
+}
