@@ -64,6 +64,9 @@ public:
     double HelperRate = 0;
     double HelperHours = 0;
     String GdsUseText, QtyUseText, ConsUseText, OkText;
+    // The helpers this card collected (their row keys), shown in its list or not: closing the card
+    // removes these and those its list shows, not what another card of the same key collects.
+    std::vector<int> HelpersAdded;
     // A save whose commit was given up: the server's transaction and the record's key (0: none).
     qint64 PendingXid = 0;
     int PendingId = 0;

@@ -16,6 +16,7 @@
 #include "platform/rtl/sysutils.h"
 
 #include <cmath>
+#include <set>
 
 double HelperFactor(int Kind) { return Kind == 1 ? 1.2 : 0.7; }
 
@@ -23,15 +24,20 @@ double HelperRate(int Kind, double Price, int Quantity, int Defects, int Hours) 
     return RoundTo(HelperFactor(Kind) * Price * (Quantity - Defects) / Hours, -2);
 }
 
-void AddHelper(TADOConnection* Connection, int RecordKey, int PersonId, double Rate, int Hours) {
-    SqlExecute(Connection,
-               QStringLiteral("insert into accounts_dep.person_temp(id_smena, id_person, f_count, f_time) "
-                              "values(:id_smena, :id_person, :f_count, :f_time)"),
-               {{QStringLiteral("id_smena"), RecordKey},
-                {QStringLiteral("id_person"), PersonId},
-                {QStringLiteral("f_count"), Rate},
-                {QStringLiteral("f_time"), Hours}},
-               {{QStringLiteral("f_count"), ftFloat}});
+int AddHelper(TADOConnection* Connection, int RecordKey, int PersonId, double Rate, int Hours) {
+    TTransactionScope transaction(Connection);
+    const int id =
+        SqlSelectValue(Connection,
+                       QStringLiteral("insert into accounts_dep.person_temp(id_smena, id_person, f_count, f_time) "
+                                      "values(:id_smena, :id_person, :f_count, :f_time) returning id"),
+                       {{QStringLiteral("id_smena"), RecordKey},
+                        {QStringLiteral("id_person"), PersonId},
+                        {QStringLiteral("f_count"), Rate},
+                        {QStringLiteral("f_time"), Hours}},
+                       {{QStringLiteral("f_count"), ftFloat}})
+            .AsInteger();
+    transaction.Commit();
+    return id;
 }
 
 void RemoveHelper(TADOConnection* Connection, int TempId) {
@@ -39,14 +45,67 @@ void RemoveHelper(TADOConnection* Connection, int TempId) {
                {{QStringLiteral("id"), TempId}});
 }
 
-void DropHelpers(TADOConnection* Connection, int RecordKey) {
-    SqlExecute(Connection, QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id_smena=:id_smena"),
-               {{QStringLiteral("id_smena"), RecordKey}});
+namespace {
+
+// The row keys of a list of collected helpers as one parameter ("3,5,8"), and the condition that
+// keeps a statement to them (empty without a list: every helper of the key).
+String HelperKeys(const std::vector<int>& Keys) {
+    QStringList text;
+    for (const int k : Keys) text << QString::number(k);
+    return text.join(u',');
+}
+String OnlyShown(const std::vector<int>* Shown, const String& Column) {
+    return Shown ? QStringLiteral(" and ") + Column + QStringLiteral(" = any(string_to_array(:shown, ',')::int[])")
+                 : String();
+}
+void AddShown(TSqlValues& Values, const std::vector<int>* Shown) {
+    if (Shown) Values.push_back({QStringLiteral("shown"), HelperKeys(*Shown)});
 }
 
-THelperSaveResult SaveHelpers(TADOConnection* Connection, const THelperRecord& Rec) {
+}  // namespace
+
+void DropHelpers(TADOConnection* Connection, int RecordKey, const std::vector<int>* Shown) {
+    if (Shown && Shown->empty()) return;
+    TSqlValues values{{QStringLiteral("id_smena"), RecordKey}};
+    AddShown(values, Shown);
+    SqlExecute(Connection,
+               QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id_smena=:id_smena") +
+                   OnlyShown(Shown, QStringLiteral("id")),
+               values);
+}
+
+THelperSaveResult SaveHelpers(TADOConnection* Connection, const THelperRecord& Rec, const std::vector<int>* Shown) {
     THelperSaveResult result;
+    if (Shown && Shown->empty()) {  // an empty list writes nothing
+        result.Saved = true;
+        return result;
+    }
     TTransactionScope transaction(Connection);
+    // The record the helpers are paid on stays until they are written (its delete waits), or they
+    // are refused: rows of a record deleted meanwhile would be paid on nothing.
+    if (SqlSelectRow(Connection, QStringLiteral("select 1 from accounts_dep.smena where id=:id for key share"),
+                     {{QStringLiteral("id"), Rec.RecordKey}})
+            .empty()) {
+        result.Refusal = RecordGoneMessage;
+        return result;
+    }
+    // The helpers the list shows are held until they are written: one another card of the same key
+    // removed or wrote meanwhile refuses the save, so that the list is not taken for what was paid.
+    if (Shown) {
+        TSqlValues values{{QStringLiteral("id_smena"), Rec.RecordKey}};
+        AddShown(values, Shown);
+        const std::vector<Variant> held = SqlSelectRow(
+            Connection,
+            QStringLiteral("select count(*) from (select pt.id from accounts_dep.person_temp pt "
+                           "where pt.id_smena=:id_smena") +
+                OnlyShown(Shown, QStringLiteral("pt.id")) + QStringLiteral(" for update) held"),
+            values);
+        const size_t distinct = std::set<int>(Shown->begin(), Shown->end()).size();
+        if (held.empty() || held[0].AsInteger() != static_cast<int>(distinct)) {
+            result.Refusal = RecordChangedMessage;
+            return result;
+        }
+    }
     // the rows name the record's product: it stays until they are written, or they are refused
     TRecordReferences named;
     named.ProductId = Rec.ProductId;
@@ -59,9 +118,10 @@ THelperSaveResult SaveHelpers(TADOConnection* Connection, const THelperRecord& R
     helpers->SetConnection(Connection);
     helpers->SQL()->SetText(QStringLiteral(
         "select pt.id_person, max(p.fio) as fio, sum(pt.f_time) as hours from accounts_dep.person_temp pt "
-        "left join accounts_dep.person p on p.id=pt.id_person where pt.id_smena=:id_smena "
-        "group by pt.id_person order by pt.id_person"));
+        "left join accounts_dep.person p on p.id=pt.id_person where pt.id_smena=:id_smena") +
+        OnlyShown(Shown, QStringLiteral("pt.id")) + QStringLiteral(" group by pt.id_person order by pt.id_person"));
     helpers->Parameters()->ParamByName(QStringLiteral("id_smena"))->SetValue(Rec.RecordKey);
+    if (Shown) helpers->Parameters()->ParamByName(QStringLiteral("shown"))->SetValue(HelperKeys(*Shown));
     helpers->Open();
     for (helpers->First(); !helpers->Eof(); helpers->Next())
         LockForTransaction(Connection, ShiftHoursLockName(helpers->FieldByName(QStringLiteral("id_person"))->AsInteger(),
@@ -81,27 +141,30 @@ THelperSaveResult SaveHelpers(TADOConnection* Connection, const THelperRecord& R
     // another card of the same key is either moved whole or stays collected
     // The helpers written are answered, so that their day cells are summed again as any record's:
     // a helper's hours stand in his timesheet from the save, as a rebuild would put them.
+    TSqlValues values{{QStringLiteral("id_smena"), Rec.RecordKey},
+                      {QStringLiteral("i_id"), Rec.ProductId},
+                      {QStringLiteral("data"), VarFromDateTime(DateOf(Rec.Date))},
+                      {QStringLiteral("smena"), Rec.Shift},
+                      {QStringLiteral("color"), Rec.Colour},
+                      {QStringLiteral("vvod"), VarFromDateTime(DateOf(Rec.Today))},
+                      {QStringLiteral("id_doc"), Rec.DocId},
+                      {QStringLiteral("id_doc_item"), Rec.DocItemId},
+                      {QStringLiteral("qty_use"), Rec.QtyUse},
+                      {QStringLiteral("gds_use"), Rec.GdsUse},
+                      {QStringLiteral("cons_use"), Rec.ConsUse}};
+    AddShown(values, Shown);
     const std::vector<Variant> written = SqlSelectRow(
         Connection,
-        QStringLiteral(
-            "with moved as (delete from accounts_dep.person_temp where id_smena=:id_smena "
-            "returning id, id_person, f_count, f_time), "
+        QStringLiteral("with moved as (delete from accounts_dep.person_temp where id_smena=:id_smena") +
+            OnlyShown(Shown, QStringLiteral("id")) +
+            QStringLiteral(
+            " returning id, id_person, f_count, f_time), "
             "ins as (insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, vvod,ok, "
             "prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) "
             "select id_person, :i_id, 7779, f_time*f_count, 1, 0, :data, :smena, :color, f_time, :vvod, 'no', 0, "
             ":id_doc, :id_doc_item, :qty_use, :gds_use, :cons_use from moved order by id returning w_id) "
             "select count(*), coalesce(string_agg(distinct w_id::text, ','), '') from ins"),
-        {{QStringLiteral("id_smena"), Rec.RecordKey},
-         {QStringLiteral("i_id"), Rec.ProductId},
-         {QStringLiteral("data"), VarFromDateTime(DateOf(Rec.Date))},
-         {QStringLiteral("smena"), Rec.Shift},
-         {QStringLiteral("color"), Rec.Colour},
-         {QStringLiteral("vvod"), VarFromDateTime(DateOf(Rec.Today))},
-         {QStringLiteral("id_doc"), Rec.DocId},
-         {QStringLiteral("id_doc_item"), Rec.DocItemId},
-         {QStringLiteral("qty_use"), Rec.QtyUse},
-         {QStringLiteral("gds_use"), Rec.GdsUse},
-         {QStringLiteral("cons_use"), Rec.ConsUse}},
+        values,
         {{QStringLiteral("vvod"), ftDateTime}, {QStringLiteral("qty_use"), ftFloat}});
     const int rows = written.empty() ? 0 : written[0].AsInteger();
     std::vector<TDayCell> cells;
@@ -125,6 +188,19 @@ void ReopenHelpers(TForm11* Card) {
     Card->person->Close();
     Card->person->Parameters()->ParamByName(QStringLiteral("s_id"))->SetValue(Card->RecordKey);
     Card->person->Open();
+}
+
+// The row keys of the helpers the list shows (none when it is not open); the cursor stays.
+std::vector<int> ShownHelpers(TADOQuery* List) {
+    std::vector<int> keys;
+    if (!List->Active()) return keys;
+    const int at = List->RecNo();
+    List->DisableControls();
+    for (List->First(); !List->Eof(); List->Next())
+        keys.push_back(List->FieldByName(QStringLiteral("pt_id"))->AsInteger());
+    if (at > 0) List->SetRecNo(at);
+    List->EnableControls();
+    return keys;
 }
 
 // The list read again after a helper was added or removed: the change stands whether or not it
@@ -173,7 +249,8 @@ void TForm11::Button5Click(TObject*) {
     const int defects = CardInt(Edit4->Text());
     HelperRate = ::HelperRate(kind, Price, quantity, defects, hours);
     try {
-        AddHelper(DataModule6->ADO_DB, RecordKey, HelperId, HelperRate, static_cast<int>(HelperHours));
+        HelpersAdded.push_back(
+            AddHelper(DataModule6->ADO_DB, RecordKey, HelperId, HelperRate, static_cast<int>(HelperHours)));
     } catch (const Exception& E) {
         // the card's own line, then what became of the action (the library's text goes to the log);
         // nothing was added, so the list shows what the server holds as it is
@@ -225,7 +302,8 @@ void TForm11::Button6Click(TObject*) {
     rec.Today = Date();
     int rows = 0;
     try {
-        const THelperSaveResult saved = SaveHelpers(DataModule6->ADO_DB, rec);
+        const std::vector<int> shown = ShownHelpers(person);
+        const THelperSaveResult saved = SaveHelpers(DataModule6->ADO_DB, rec, &shown);
         if (!saved.Saved) {
             // nothing is written; the helpers stay collected for a correction
             MessageBox(Handle(), saved.Refusal, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
@@ -266,11 +344,15 @@ void TForm11::FormClose(TObject*, TCloseAction&) {
     // a record this card saved: a card closed before (key 0) has none and sends nothing, so it
     // closes while the server is away and leaves what another card collects under 0.
     if (!DataModule6 || RecordKey == 0) return;
-    // The card closes whatever the server says: a removal that fails is said, and the helpers stay
-    // collected under the record's key (one statement: all of them or none), as "Новый" leaves
-    // them, and are there again when that record is edited.
+    // Only the helpers its list shows and those it collected go: another card of the same key (the
+    // same record edited twice at once) keeps those it collected. The card closes whatever the
+    // server says: a removal that fails is said, and the helpers stay collected under the record's
+    // key (one statement: all of them or none), as "Новый" leaves them, and are there again when
+    // that record is edited.
     try {
-        DropHelpers(DataModule6->ADO_DB, RecordKey);
+        std::vector<int> mine = ShownHelpers(person);
+        mine.insert(mine.end(), HelpersAdded.begin(), HelpersAdded.end());
+        DropHelpers(DataModule6->ADO_DB, RecordKey, &mine);
     } catch (...) {
         Application->HandleException(this);
     }

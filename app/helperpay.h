@@ -24,12 +24,13 @@ double HelperFactor(int Kind);
 // 2 decimals (ties to even). Hours must be above 0.
 double HelperRate(int Kind, double Price, int Quantity, int Defects, int Hours);
 
-// Collects a helper under a record card's key.
-void AddHelper(TADOConnection* Connection, int RecordKey, int PersonId, double Rate, int Hours);
+// Collects a helper under a record card's key; answers the collected row's key.
+int AddHelper(TADOConnection* Connection, int RecordKey, int PersonId, double Rate, int Hours);
 // Removes one collected helper (the row's key).
 void RemoveHelper(TADOConnection* Connection, int TempId);
-// Removes every helper still collected under a key.
-void DropHelpers(TADOConnection* Connection, int RecordKey);
+// Removes every helper still collected under a key; with Shown, only those of its row keys (the
+// helpers a card's list showed), leaving what another card of the same key collects.
+void DropHelpers(TADOConnection* Connection, int RecordKey, const std::vector<int>* Shown = nullptr);
 
 // The record the helpers are paid on.
 struct THelperRecord {
@@ -48,7 +49,8 @@ struct THelperRecord {
 // What a helpers' save did.
 struct THelperSaveResult {
     bool Saved = false;  // false: refused, nothing written
-    String Refusal;      // the helper's name, then the record card's ShiftHoursMessage; or ProductGoneMessage
+    String Refusal;      // the helper's name, then the record card's ShiftHoursMessage; or ProductGoneMessage,
+                         // RecordGoneMessage or RecordChangedMessage
     int Rows = 0;        // the record rows written
 };
 // Turns every helper collected under the record's key into a record row (worker the helper,
@@ -56,8 +58,14 @@ struct THelperSaveResult {
 // "no") and removes the collected rows, and sums the helpers' day cells again as for any record,
 // in one transaction. A helper whose hours would take him past MaxShiftHours on the record's date
 // and shift (his records of it counted, under the record card's lock) refuses the whole save, and
-// so does the record's product gone meanwhile (ProductGoneMessage).
-THelperSaveResult SaveHelpers(TADOConnection* Connection, const THelperRecord& Rec);
+// so does the record's product gone meanwhile (ProductGoneMessage), or the record itself
+// (RecordGoneMessage: its helpers would be paid on nothing).
+// With Shown (the row keys of the helpers the card's list shows), only those helpers are written,
+// and a save of a list that is no longer what is collected (a helper it shows removed, or written,
+// by another card of the same key) is refused with RecordChangedMessage; helpers another card
+// collected meanwhile stay collected for it. Shown empty writes nothing.
+THelperSaveResult SaveHelpers(TADOConnection* Connection, const THelperRecord& Rec,
+                              const std::vector<int>* Shown = nullptr);
 
 // Wires the record card's helper section: "Доп. оплата", "Добавить" (refused while the record has
 // no hours, before a worker is picked; the pick asks the helper's hours), "Удалить", "Сохранить"

@@ -1177,6 +1177,71 @@ TEST_F(HelperPayTest, AHelperPastHisShiftRefusesTheWholeSave) {
     });
 }
 
+// The same record edited on two clients at once gives both cards one key, and a record can be
+// deleted while its card collects helpers: "Сохранить" writes the helpers its list shows and no
+// other, refuses a list another card changed and a record gone (nothing written, the card open),
+// and closing the card leaves the helpers another card collected.
+TEST_F(HelperPayTest, ACardsHelpersAreNotTakenForAnotherCardsNorPaidOnARecordGone) {
+    Start();
+    Form1->DateT->SetDate(Day(3, 3));
+    const auto paid = [&] {
+        return Db().Value("select coalesce(string_agg(w_id||':'||time, ' ' order by id), '') from accounts_dep.smena "
+                          "where o_id=7779 and data='2031-03-03'");
+    };
+    const auto collected = [&] {
+        return Db().Value("select coalesce(string_agg(id_person::text, ' ' order by id), '') from accounts_dep.person_temp");
+    };
+    const auto collectElsewhere = [&](int Key) {
+        Db().Exec("insert into accounts_dep.person_temp(id_smena, id_person, f_count, f_time) values (" + S(Key) +
+                  ", 6, 84, 2)");
+    };
+    SignIn(AdminWord2, [&] {
+        // a helper another card collects meanwhile is neither written nor removed by this one
+        InHelperStage([&] {
+            Form11->CheckBox1->SetChecked(true);
+            AddHelperOf(5, QStringLiteral("4"));
+            collectElsewhere(Form11->RecordKey);
+            Responder.Clear();
+            Press(Form11->Button6);
+            EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+            EXPECT_NE(Form11->ModalResult(), mrNone);
+        });
+        EXPECT_EQ(paid(), "5:4");
+        EXPECT_EQ(collected(), "6");
+        Db().Exec("delete from accounts_dep.person_temp");
+
+        // a helper the list shows that another card removed (or wrote): refused, nothing written
+        InHelperStage([&] {
+            Form11->CheckBox1->SetChecked(true);
+            AddHelperOf(5, QStringLiteral("4"));
+            AddHelperOf(7, QStringLiteral("3"));
+            Db().Exec("delete from accounts_dep.person_temp where id_person=7");
+            collectElsewhere(Form11->RecordKey);
+            Responder.Clear();
+            Press(Form11->Button6);
+            EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + RecordChangedMessage});
+            EXPECT_EQ(Form11->ModalResult(), mrNone);
+            EXPECT_EQ(collected(), "5 6");
+        }, 2);
+        EXPECT_EQ(paid(), "5:4");
+        EXPECT_EQ(collected(), "6");  // the card closed: its own helper went, the other card's stays
+        Db().Exec("delete from accounts_dep.person_temp");
+
+        // the record deleted by another client: its helpers are refused, not paid on nothing
+        InHelperStage([&] {
+            Form11->CheckBox1->SetChecked(true);
+            Db().Exec("delete from accounts_dep.smena where id=" + S(Form11->RecordKey));
+            AddHelperOf(6, QStringLiteral("2"));
+            Responder.Clear();
+            Press(Form11->Button6);
+            EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + RecordGoneMessage});
+            EXPECT_EQ(Form11->ModalResult(), mrNone);
+        }, 3);
+        EXPECT_EQ(paid(), "5:4");
+        EXPECT_EQ(collected(), "");
+    });
+}
+
 TEST_F(HelperPayTest, NewKeepsTheHelpersOfThePreviousRecordAndACopyShowsNoneOfThem) {
     Start();
     Form1->DateT->SetDate(Day(3, 3));

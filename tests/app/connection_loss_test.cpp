@@ -3,6 +3,7 @@
 // build-stamp check while the server is away. Driven through the windows, as the user does.
 #include "app/daycell.h"
 #include "app/form11.h"
+#include "app/helperpay.h"
 #include "app/timesheetrebuild.h"
 #include "app/timesheets.h"
 #include "app/wagesummary.h"
@@ -394,8 +395,8 @@ TEST_F(ConnectionLoss, TheRecordCardClosesWhileTheServerIsAwayAfterItsSave) {
             key = Form11->RecordKey;
             ASSERT_GT(key, 0);
             ASSERT_FALSE(Form11->Button1->Enabled());  // the helper stage
-            Db().Exec("insert into accounts_dep.person_temp(id_smena, id_person, f_count, f_time) values (" +
-                      std::to_string(key) + ", 14, 84, 4)");
+            // collected by the card, as "Добавить" collects it
+            Form11->HelpersAdded.push_back(AddHelper(DataModule6->ADO_DB, key, 14, 84, 4));
             admin.Exec("alter database \"" + name + "\" allow_connections false");
             Terminate(ClientPid());
             Responder.Clear();
