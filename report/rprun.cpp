@@ -31,10 +31,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <utility>
-#include <set>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 #include <cmath>
 
@@ -268,7 +270,8 @@ struct TRecordHold {
     TRecordHold& operator=(const TRecordHold&) = delete;
 
     TWeakRef<TDataSet> Data;
-    TBookmark At;
+    const TBookmark* At = nullptr;  // the record being printed
+    unsigned Moves = 0;             // the data set's moves while it was known to stand on it
     TRecordHold* Outer;
 };
 
@@ -276,17 +279,22 @@ struct TRecordHold {
 
 bool RpReportParts::HoldRecord() {
     TRecordHold* H = InnermostHold;
-    if (!H || H->At.empty()) return false;
+    if (!H || !H->At || H->At->empty()) return false;
     TDataSet* D = H->Data;
-    if (!D || !D->Active()) return false;
+    // nothing has moved it since: the common case, one comparison per printable
+    if (!D || !D->Active() || D->Moves() == H->Moves) return false;
+    const TBookmark& At = *H->At;
     const TBookmark Here = D->GetBookmark();
-    if ((!Here.empty() && (Here == H->At || D->CompareBookmarks(Here, H->At) == 0)) || !D->BookmarkValid(H->At))
-        return false;
-    try {
-        D->GotoBookmark(H->At);
-    } catch (const EDatabaseError&) {
+    const bool Moved =
+        !((!Here.empty() && (Here == At || D->CompareBookmarks(Here, At) == 0)) || !D->BookmarkValid(At));
+    if (Moved) {
+        try {
+            D->GotoBookmark(At);
+        } catch (const EDatabaseError&) {
+        }
     }
-    return true;
+    if (TDataSet* Still = H->Data) H->Moves = Still->Moves();
+    return Moved;
 }
 
 namespace {
@@ -382,17 +390,41 @@ void TRpController::RunDataLoop() {
     auto Same = [&](const TBookmark& A, const TBookmark& B) {
         return !A.empty() && !B.empty() && (A == B || Data->CompareBookmarks(A, B) == 0);
     };
-    std::set<TBookmark> Printed;
-    TRecordHold Hold(HasData ? Data.Get() : nullptr);
+    // The record the loop stands on (At, record number AtNo), and the data set's moves when it was
+    // known to stand there: while they read the same, nothing has moved it.
+    TBookmark At;
+    int AtNo = -1;
+    unsigned MovesAt = 0;
+    auto TakeRecord = [&] {
+        At = Data->GetBookmark();
+        AtNo = Data->RecNo();
+        MovesAt = Data->Moves();
+    };
+    // The records printed, by a hash of their bookmark's bytes. Only a new view can put a printed
+    // record ahead of the loop again, so they are looked up only after one did.
+    std::vector<std::uint64_t> PrintedList;
+    std::unordered_set<std::uint64_t> Printed;
+    size_t PrintedIndexed = 0;
+    bool Restarted = false;
+    auto BookmarkHash = [](const TBookmark& B) -> std::uint64_t {
+        return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(B.data()), B.size()));
+    };
     auto PassPrinted = [&] {
-        while (!Data->Eof() && Printed.count(Data->GetBookmark())) {
+        for (; PrintedIndexed < PrintedList.size(); ++PrintedIndexed) Printed.insert(PrintedList[PrintedIndexed]);
+        while (!Data->Eof() && Printed.count(BookmarkHash(Data->GetBookmark()))) {
             Data->Next();
             CheckDataSet();
         }
     };
-    // Puts the dataset back on the record At (at the record number AtNo) when something moved it.
-    auto Resume = [&](const TBookmark& At, int AtNo) {
-        if (At.empty() || (Same(Data->GetBookmark(), At) && Data->RecNo() == AtNo)) return;
+    TRecordHold Hold(HasData ? Data.Get() : nullptr);
+    // Puts the dataset back on the record At when something moved it; when the record is no
+    // longer shown at its place, on the first record of the new view not printed yet.
+    auto Resume = [&] {
+        if (At.empty() || Data->Moves() == MovesAt) return;
+        if (Same(Data->GetBookmark(), At) && Data->RecNo() == AtNo) {
+            MovesAt = Data->Moves();
+            return;
+        }
         bool Back = false;
         if (Data->BookmarkValid(At)) {
             try {
@@ -402,9 +434,13 @@ void TRpController::RunDataLoop() {
             }
             CheckDataSet();
         }
-        if (Back) return;
+        if (Back) {
+            MovesAt = Data->Moves();
+            return;
+        }
         Data->First();
         CheckDataSet();
+        Restarted = true;
         PassPrinted();
     };
     CheckGroups();
@@ -418,31 +454,29 @@ void TRpController::RunDataLoop() {
         CheckDataSet();
         R->RunState().CurrentRecordNumber = DetailNumber;
         ++DetailNumber;
-        TBookmark At;
-        int AtNo = -1;
         if (HasData) {
-            At = Data->GetBookmark();
-            AtNo = Data->RecNo();
-            if (!At.empty()) Printed.insert(At);
-            Hold.At = At;
+            if (At.empty() || Data->Moves() != MovesAt) TakeRecord();
+            if (!At.empty()) PrintedList.push_back(BookmarkHash(At));
+            Hold.At = &At;
+            Hold.Moves = MovesAt;
         }
         PrintGroupHeaders();
         RunBeforeControllers();
         if (HoldRecord()) CheckRunAlive();
         R->PrintBand(Detail);
         RunAfterControllers();
-        Hold.At.clear();
+        Hold.At = nullptr;
         CheckDataSet();
         if (HasData) {
-            Resume(At, AtNo);
-            if (!Data->Eof() && (At.empty() || Same(Data->GetBookmark(), At))) {
+            Resume();
+            if (!Data->Eof() && (At.empty() || Data->Moves() == MovesAt || Same(Data->GetBookmark(), At))) {
                 Data->Next();
                 CheckDataSet();  // its scroll events may close it
-                PassPrinted();
+                if (Restarted) PassPrinted();
             }
             MoreData = !Data->Eof();
-            At = MoreData ? Data->GetBookmark() : TBookmark();
-            AtNo = MoreData ? Data->RecNo() : -1;
+            if (MoreData) TakeRecord();
+            else At.clear();
         } else {
             MoreData = false;
             if (!Designing) {
@@ -458,7 +492,7 @@ void TRpController::RunDataLoop() {
         }
         if (HasData && MoreData) {
             CheckDataSet();
-            Resume(At, AtNo);
+            Resume();
             MoreData = !Data->Eof();
         }
         // rows read while they arrive: the count is known once the last has come

@@ -442,6 +442,7 @@ void TDataSet::RestoreState(TDataSetState Value) {
 }
 
 void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
+    if (Event == deDataSetScroll || Event == deDataSetChange || Event == deUpdateState) ++FMoves;
     DataEventHook(Event, Info);
     bool notify = !(ControlsDisabled() || FState == dsBlockRead);
     switch (Event) {

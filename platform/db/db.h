@@ -211,6 +211,10 @@ public:
     void UpdateRecord();
     bool Modified() const { return FModified; }
     void SetModified(bool Value) { FModified = Value; }
+    // Grows with every event that may have put the data set on another record or changed the
+    // records it shows (a scroll, a view changed, opened or closed): one that reads the same
+    // before and after a call that may run other code knows the data set stayed where it was.
+    unsigned Moves() const { return FMoves; }
     bool CanModify() { return GetCanModify(); }
     void ClearFields();
     virtual TUpdateStatus UpdateStatus() { return usUnmodified; }
@@ -458,6 +462,7 @@ protected:
     bool FBOF = true;
     bool FEOF = true;
     bool FModified = false;
+    unsigned FMoves = 0;
     TDataSetState FState = dsInactive;
     TRecordBuffer FCalcBuffer = 0;
     int FCalcFieldsCount = 0;
