@@ -238,3 +238,76 @@ TEST(MemTableFilterSwitchedByACalculation, EachRecordMeetsTheFilterInForce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A BeforePost handler that changes the order or the filter of its own table: the change would
+// post the record first, which is the post under way. It is refused with a database error that
+// ends the post: nothing is written, the record stays in edit with what was typed, and a later
+// post writes it once. The tree mode does not post first: it changes and the post writes the
+// record once.
+TEST(MemTableSettingChangedByBeforePost, IsRefusedAndTheTypedRecordStays) {
+    struct Case {
+        const char* name;
+        std::function<void(TMemTableVz*)> change;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"sort order", [](TMemTableVz* d) { d->SetSortOrder(u"Name DESC"_S); }, true},
+        {"filter text", [](TMemTableVz* d) { d->SetFilter(u"Id > 1"_S); }, true},
+        {"filtered", [](TMemTableVz* d) { d->SetFiltered(!d->Filtered()); }, true},
+        {"tree mode", [](TMemTableVz* d) { d->TreeList()->SetActive(!d->TreeList()->Active()); }, false},
+    };
+    for (const Case& c : cases) {
+        for (bool inserting : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (inserting ? " / insert" : " / edit"));
+            auto t = NewOwned<TMemTableVz>(nullptr);
+            t->FieldDefs()->Add(u"Id"_S, ftInteger);
+            t->FieldDefs()->Add(u"Parent"_S, ftInteger);
+            t->FieldDefs()->Add(u"Name"_S, ftString, 10);
+            t->CreateDataSet();
+            t->TreeList()->SetKeyFieldName(u"Id"_S);
+            t->TreeList()->SetRefParentFieldName(u"Parent"_S);
+            t->TreeList()->SetDefaultNodeExpanded(true);
+            t->SetFilter(u"Id > 0"_S);
+            t->SetFiltered(true);
+            for (int i = 1; i <= 3; ++i) t->AppendRecord({Variant(i), Null(), Variant(String::number(i))});
+            ASSERT_TRUE(t->Locate(u"Id"_S, 2, {}));
+            const bool treeBefore = t->TreeList()->Active();
+            int runs = 0;
+            t->BeforePost = [&](TDataSet*) {
+                ++runs;
+                c.change(t.get());
+            };
+            if (inserting) {
+                t->Append();
+                t->FieldByName(u"Id"_S)->SetAsInteger(9);
+            } else {
+                t->Edit();
+            }
+            t->FieldByName(u"Name"_S)->SetAsString(u"typed"_S);
+            if (c.refused) {
+                EXPECT_THROW(t->Post(), EDatabaseError);
+                EXPECT_EQ(runs, 1);
+                EXPECT_EQ(t->State(), inserting ? dsInsert : dsEdit);
+                EXPECT_EQ(t->FieldByName(u"Name"_S)->AsString(), u"typed"_S);
+                EXPECT_EQ(t->RecordCount(), 3);
+                t->BeforePost = {};
+            }
+            t->Post();
+            EXPECT_EQ(runs, 1);
+            EXPECT_EQ(t->State(), dsBrowse);
+            EXPECT_EQ(t->FieldByName(u"Name"_S)->AsString(), u"typed"_S);
+            EXPECT_EQ(t->RecordCount(), inserting ? 4 : 3);
+            EXPECT_EQ(t->TreeList()->Active(), c.refused ? treeBefore : !treeBefore);
+            int typed = 0;
+            for (t->First(); !t->Eof(); t->Next()) typed += t->FieldByName(u"Name"_S)->AsString() == u"typed"_S;
+            EXPECT_EQ(typed, 1);
+            // Once nothing is being posted the setting changes.
+            t->BeforePost = {};
+            EXPECT_NO_THROW(c.change(t.get()));
+        }
+    }
+}
+
+}  // namespace
