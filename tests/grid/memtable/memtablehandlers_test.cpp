@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -307,6 +310,74 @@ TEST(MemTableSettingChangedByBeforePost, IsRefusedAndTheTypedRecordStays) {
             t->BeforePost = {};
             EXPECT_NO_THROW(c.change(t.get()));
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A calculated-field handler that empties its table while the filter over that field tests the
+// records (the filter switched on, a new filter text, a refresh; in storage or sorted order): the test stops there, no
+// record past the emptying is shown, and records added afterwards are filtered as usual.
+TEST(MemTableEmptiedByACalculation, TheFilterStopsAtTheEmptying) {
+    const std::vector<std::pair<const char*, std::function<void(TMemTableVz*)>>> steps = {
+        {"filtered", [](TMemTableVz* d) { d->SetFiltered(true); }},
+        {"filter text", [](TMemTableVz* d) {
+             d->SetFiltered(true);
+             d->SetFilter(u"Twice > 4"_S);
+         }},
+        {"refresh", [](TMemTableVz* d) {
+             d->SetFiltered(true);
+             d->Refresh();
+         }},
+    };
+    for (const auto& [sorted, name, step] : [&] {
+             std::vector<std::tuple<bool, const char*, std::function<void(TMemTableVz*)>>> r;
+             for (bool s : {false, true})
+                 for (const auto& [n, f] : steps) r.emplace_back(s, n, f);
+             return r;
+         }()) {
+        SCOPED_TRACE(std::string(name) + (sorted ? " / sorted" : ""));
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->FieldDefs()->Add(u"Id"_S, ftInteger);
+        t->CreateDataSet();
+        TFloatField* twice = AddCalculatedFloatField(t.get(), u"Twice"_S);
+        bool armed = false;
+        bool stepping = false;
+        t->OnCalcFields = [&](TDataSet* D) {
+            const int id = D->FieldByName(u"Id"_S)->AsInteger();
+            twice->SetAsFloat(2 * id);
+            if (armed && stepping && id == 3) {
+                armed = false;
+                t->EmptyTable();
+            }
+        };
+        t->Open();
+        for (int i = 1; i <= 6; ++i) t->AppendRecord({Variant(i)});
+        if (sorted) t->SetSortOrder(u"Id DESC"_S);
+        t->SetFilter(u"Twice > 2"_S);
+        if (std::string(name) != "filtered") {
+            t->SetFiltered(true);
+            t->SetFiltered(false);
+        }
+        armed = true;
+        stepping = true;
+        try {
+            step(t.get());
+        } catch (EAbort&) {
+        }
+        stepping = false;
+        ASSERT_TRUE(t->Active());
+        EXPECT_EQ(t->RecordCount(), 0);
+        EXPECT_TRUE(t->Eof());
+        for (int i = 1; i <= 4; ++i) t->AppendRecord({Variant(i)});
+        std::vector<int> ids;
+        for (t->First(); !t->Eof(); t->Next()) ids.push_back(t->FieldByName(u"Id"_S)->AsInteger());
+        if (sorted) std::reverse(ids.begin(), ids.end());
+        // The filter in force at the end of the step: "Twice > 4" after the new text.
+        if (std::string(name) == "filter text") EXPECT_EQ(ids, (std::vector<int>{3, 4}));
+        else EXPECT_EQ(ids, (std::vector<int>{2, 3, 4}));
     }
 }
 
