@@ -318,8 +318,9 @@ TEST(MemTableSettingChangedByBeforePost, IsRefusedAndTheTypedRecordStays) {
 namespace {
 
 // A calculated-field handler that empties its table while the filter over that field tests the
-// records (the filter switched on, a new filter text, a refresh; in storage or sorted order): the test stops there, no
-// record past the emptying is shown, and records added afterwards are filtered as usual.
+// records (the filter switched on, a new filter text, a refresh; in storage or sorted order, or
+// as a tree): the test stops there, no record past the emptying is shown, and records added
+// afterwards are filtered as usual.
 TEST(MemTableEmptiedByACalculation, TheFilterStopsAtTheEmptying) {
     const std::vector<std::pair<const char*, std::function<void(TMemTableVz*)>>> steps = {
         {"filtered", [](TMemTableVz* d) { d->SetFiltered(true); }},
@@ -332,16 +333,22 @@ TEST(MemTableEmptiedByACalculation, TheFilterStopsAtTheEmptying) {
              d->Refresh();
          }},
     };
-    for (const auto& [sorted, name, step] : [&] {
-             std::vector<std::tuple<bool, const char*, std::function<void(TMemTableVz*)>>> r;
-             for (bool s : {false, true})
-                 for (const auto& [n, f] : steps) r.emplace_back(s, n, f);
+    enum Order { kStorage, kSorted, kTree };
+    for (const auto& [order, name, step] : [&] {
+             std::vector<std::tuple<Order, const char*, std::function<void(TMemTableVz*)>>> r;
+             for (Order o : {kStorage, kSorted, kTree})
+                 for (const auto& [n, f] : steps) r.emplace_back(o, n, f);
              return r;
          }()) {
-        SCOPED_TRACE(std::string(name) + (sorted ? " / sorted" : ""));
+        SCOPED_TRACE(std::string(name) + (order == kSorted ? " / sorted" : order == kTree ? " / tree" : ""));
+        const bool sorted = order == kSorted;
         auto t = NewOwned<TMemTableVz>(nullptr);
         t->FieldDefs()->Add(u"Id"_S, ftInteger);
+        t->FieldDefs()->Add(u"Parent"_S, ftInteger);
         t->CreateDataSet();
+        t->TreeList()->SetKeyFieldName(u"Id"_S);
+        t->TreeList()->SetRefParentFieldName(u"Parent"_S);
+        t->TreeList()->SetDefaultNodeExpanded(true);
         TFloatField* twice = AddCalculatedFloatField(t.get(), u"Twice"_S);
         bool armed = false;
         bool stepping = false;
@@ -356,6 +363,7 @@ TEST(MemTableEmptiedByACalculation, TheFilterStopsAtTheEmptying) {
         t->Open();
         for (int i = 1; i <= 6; ++i) t->AppendRecord({Variant(i)});
         if (sorted) t->SetSortOrder(u"Id DESC"_S);
+        if (order == kTree) t->TreeList()->SetActive(true);
         t->SetFilter(u"Twice > 2"_S);
         if (std::string(name) != "filtered") {
             t->SetFiltered(true);
