@@ -287,6 +287,7 @@ std::vector<TBaseTreeNodeVz*> TMemoryTreeListVz::UnlinkNodes() {
 }
 
 void TMemoryTreeListVz::Build() {
+    ++FBuilds;
     TRecordsViewVz* v = FRecordsView;
     v->ViewClear();
     // The nodes of items still there are linked again (they keep their lists); the others go.
@@ -899,7 +900,7 @@ void TMemoryTreeListVz::Walk() {
     }
 }
 
-void TMemoryTreeListVz::Visibility() {
+bool TMemoryTreeListVz::Visibility() {
     TRecordsViewVz* v = FRecordsView;
     // A node passes the filter, or a descendant does (children come after their parent in the
     // flat order, so a backward walk sees them first); optionally the subtree of a passing node.
@@ -913,8 +914,13 @@ void TMemoryTreeListVz::Visibility() {
         node->FMark = 0;
     }
     v->SetFilterAborted(false);
-    for (size_t i = 0; i < FFlat.size() && !v->FilterAborted(); ++i)
-        flat[i]->FMark = v->RecordPassesFilter(FFlat[i]->Rec(), FFlat[i]) ? 1 : 0;
+    const unsigned builds = FBuilds;
+    for (size_t i = 0; i < FFlat.size() && !v->FilterAborted(); ++i) {
+        const bool pass = v->RecordPassesFilter(FFlat[i]->Rec(), FFlat[i]);
+        // A handler that emptied the table had the tree built anew: the nodes walked here are gone.
+        if (FBuilds != builds) return false;
+        flat[i]->FMark = pass ? 1 : 0;
+    }
     TBaseTreeNodeVz* root = TTreeListVz::Root();
     for (size_t i = flat.size(); i-- > 0;) {
         TMemRecNodeVz* n = flat[i];
@@ -934,6 +940,7 @@ void TMemoryTreeListVz::Visibility() {
     for (TMemRecNodeVz* n : flat) n->VisibleItemsBecomeObsolete();
     if (!FChildrenAhead.isEmpty())
         for (TMemRecNodeVz* n : flat) ShowChildrenAhead(n);
+    return true;
 }
 
 void TMemoryTreeListVz::Rows() {
@@ -966,8 +973,7 @@ void TMemoryTreeListVz::Rows() {
 void TMemoryTreeListVz::BuildVisibleItems() {
     FVisibleItemsObsolete = false;
     Walk();
-    Visibility();
-    Rows();
+    if (Visibility()) Rows();
 }
 
 void TMemoryTreeListVz::ListAnew() {

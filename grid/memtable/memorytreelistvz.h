@@ -247,7 +247,8 @@ private:
     TMemRecViewVz* NodeOfKey(const String& Key) const { return Key.isNull() ? nullptr : FByKey.value(Key, nullptr); }
     // Levels, expansion and the flat list by a walk from the root; then visibility and rows.
     void Walk();
-    void Visibility();
+    // False when a filter handler had the tree built anew meanwhile (the walk's nodes are gone).
+    bool Visibility();
     void Rows();
     bool Linked() const;
     // The rows and the view's event after a change made through the tree list.
@@ -268,6 +269,8 @@ private:
     bool FFilterNodeIfParentVisible = true;
     bool FFullBuildCheck = true;
     bool FVisibleItemsObsolete = true;
+    // How many times the tree was built: a walk that calls handlers sees a build made under it.
+    unsigned FBuilds = 0;
     std::vector<TMemRecViewVz*> FFlat;
     std::vector<TMemRecViewVz*> FVisible;
     // Key text -> the node holding that key: the index of the keys beside the tree.

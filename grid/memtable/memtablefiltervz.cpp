@@ -113,6 +113,15 @@ bool TCustomMemTableVz::IsRecordAccepted(TMemoryRecordVz* Rec, TMemRecViewVz* /*
         if (instant) InstantReadLeave();
         if (tempState) RestoreState(old);
     };
+    // A handler that frees records (the table emptied) ends the test: the record and those after
+    // it may be gone, and the view is built anew from what is left.
+    TRecordsListVz* records = MemTableData()->RecordsList();
+    const unsigned freed = records->FreedCount();
+    auto recordsFreed = [&] {
+        if (records->FreedCount() == freed) return false;
+        SetFilterAborted();
+        return true;
+    };
     try {
         // Events read fields; so does an expression over calculated fields: the temporary buffer
         // shows the record with its calculated values. While the table opens it has no buffers
@@ -129,10 +138,18 @@ bool TCustomMemTableVz::IsRecordAccepted(TMemoryRecordVz* Rec, TMemRecViewVz* /*
                 CalculateFields(TempBuffer());
             }
         }
+        if (recordsFreed()) {
+            leave();
+            return false;
+        }
         // The calculation may have switched the filter (its text, Filtered): the record meets the
         // one now in force.
         if (hasText && Filtered() && FFilterExpr) accept = FFilterExpr->IsCurRecordInFilter(Rec);
         if (hasEvent && Filtered() && FOnFilterRecord.Assigned()) FOnFilterRecord(this, accept);
+        if (recordsFreed()) {
+            leave();
+            return false;
+        }
         if (accept && detail) {
             const size_t n = FDetailStoreFields.size();
             if (FMasterKeysStale || FMasterKeys.size() != n) {

@@ -718,15 +718,18 @@ int TRecordsViewVz::TestStoredRecords(TRecordsListVz* List, unsigned char* Passe
     int count = 0;
     if (how == rtOneByOneVz) {
         TRecPrefetchVz<> ahead;
+        // A handler that ends the test (the table emptied under it) ends the walk over the records.
         List->ForEachRecAhead(kAheadStageVz * 2, [&](TMemoryRecordVz* r, TMemoryRecordVz* next) {
             ahead.AheadRec(next);
-            if (r && !FFilterAborted) {
+            if (r) {
                 const unsigned char pass = RecordPassesFilter(r, nullptr) ? 1 : 0;
+                if (FFilterAborted) return false;
                 Passes[at] = pass;
                 count += pass;
                 if (ids) byId(r, pass);
             }
             ++at;
+            return true;
         });
         return count;
     }
@@ -892,8 +895,11 @@ bool TRecordsViewVz::FillStoreOrderRows(TMemTableDataVz* Store, TRecordsListVz* 
         TRecPrefetchVz<> ahead;
         List->ForEachRecAhead(kAheadStageVz * 2, [&](TMemoryRecordVz* rec, TMemoryRecordVz* next) {
             ahead.AheadRec(next);
-            if (FFilterAborted || !RecordPassesFilter(rec, nullptr)) return;
-            if (TMemRecViewVz* item = ItemOfLiveRec(rec)) passed.push_back(item);
+            const bool pass = RecordPassesFilter(rec, nullptr);
+            if (FFilterAborted) return false;
+            if (pass)
+                if (TMemRecViewVz* item = ItemOfLiveRec(rec)) passed.push_back(item);
+            return true;
         });
         if (FFilterAborted) return true;
         FMemoryViewList.Assign(passed);

@@ -988,10 +988,19 @@ void TDataSet::Post() {
     UpdateRecord();
     if (FState == dsEdit || FState == dsInsert) {
         DataEvent(deCheckBrowseMode, 0);
-        DoBeforePost();
-        // A handler that ended the edit itself (closed and opened again, cancelled) leaves nothing to post.
-        if (FState != dsEdit && FState != dsInsert) Abort();
-        CheckOperation([this] { InternalPost(); }, OnPostError);
+        // A step that would post the record first (a new order or filter asked for by the
+        // handler) is refused while this post runs: the record is posted once.
+        const bool wasPosting = std::exchange(FPosting, true);
+        try {
+            DoBeforePost();
+            // A handler that ended the edit itself (closed and opened again, cancelled) leaves nothing to post.
+            if (FState != dsEdit && FState != dsInsert) Abort();
+            CheckOperation([this] { InternalPost(); }, OnPostError);
+        } catch (...) {
+            FPosting = wasPosting;
+            throw;
+        }
+        FPosting = wasPosting;
         // Written; a handler the write reached (a filter event) that closed the dataset ends it here.
         if (!Active()) return;
         SetState(dsBrowse);
@@ -1068,6 +1077,8 @@ void TDataSet::AppendRecord(std::initializer_list<Variant> Values) {
 
 void TDataSet::CheckBrowseMode() {
     CheckActive();
+    if (FPosting && (FState == dsEdit || FState == dsInsert))
+        DatabaseError(QString::fromLatin1(DbConsts::SRecordBeingPosted), this);
     DataEvent(deCheckBrowseMode, 0);
     switch (FState) {
         case dsEdit:

@@ -91,6 +91,7 @@ inline const char* const SNotABlobField = "Field '%s' is not a blob field";
 inline const char* const SLookupInfoError = "Lookup information for field '%s' is incomplete";
 inline const char* const SInvalidBookmark = "Invalid bookmark";
 inline const char* const SFieldHasNoDataSet = "Field '%s' has no dataset";
+inline const char* const SRecordBeingPosted = "Cannot perform this operation while the record is being posted";
 }  // namespace DbConsts
 
 // ---- enumerations ------------------------------------------------------------------------------
@@ -497,6 +498,8 @@ private:
     TDataEvent FEnableEvent = deDataSetChange;
     int FBookmarkSize = 0;
     bool FFound = false;
+    // The record is being posted (its BeforePost handler or the write runs).
+    bool FPosting = false;
     bool FDefaultFields = false;
     bool FAutoCalcFields = true;
     bool FInternalOpenComplete = false;

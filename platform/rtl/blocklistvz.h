@@ -271,7 +271,8 @@ public:
     }
 
     // Calls Fn(item, ahead) for every item in order, ahead being the item Distance places further
-    // on (nullptr near the end): a walk that asks for what it will read before it reads it.
+    // on (nullptr near the end): a walk that asks for what it will read before it reads it. An Fn
+    // that returns a bool ends the walk by returning false (the list may have changed under it).
     template <class F>
     void ForEachAhead(int Distance, F&& Fn) const {
         const size_t nb = FOrder.size();
@@ -292,7 +293,11 @@ public:
                     ahead = static_cast<T*>(FOrder[ab]->Items[ak]);
                     advance();
                 }
-                Fn(static_cast<T*>(blk->Items[k]), ahead);
+                if constexpr (std::same_as<decltype(Fn(static_cast<T*>(nullptr), ahead)), bool>) {
+                    if (!Fn(static_cast<T*>(blk->Items[k]), ahead)) return;
+                } else {
+                    Fn(static_cast<T*>(blk->Items[k]), ahead);
+                }
             }
     }
 

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -234,6 +237,155 @@ TEST(MemTableFilterSwitchedByACalculation, EachRecordMeetsTheFilterInForce) {
         for (t->First(); !t->Eof(); t->Next()) ids.push_back(t->FieldByName(u"Id"_S)->AsInteger());
         if (sw == kFilteredOff) EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5, 6}));
         else EXPECT_EQ(ids, (std::vector<int>{5, 6}));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A BeforePost handler that changes the order or the filter of its own table: the change would
+// post the record first, which is the post under way. It is refused with a database error that
+// ends the post: nothing is written, the record stays in edit with what was typed, and a later
+// post writes it once. The tree mode does not post first: it changes and the post writes the
+// record once.
+TEST(MemTableSettingChangedByBeforePost, IsRefusedAndTheTypedRecordStays) {
+    struct Case {
+        const char* name;
+        std::function<void(TMemTableVz*)> change;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"sort order", [](TMemTableVz* d) { d->SetSortOrder(u"Name DESC"_S); }, true},
+        {"filter text", [](TMemTableVz* d) { d->SetFilter(u"Id > 1"_S); }, true},
+        {"filtered", [](TMemTableVz* d) { d->SetFiltered(!d->Filtered()); }, true},
+        {"tree mode", [](TMemTableVz* d) { d->TreeList()->SetActive(!d->TreeList()->Active()); }, false},
+    };
+    for (const Case& c : cases) {
+        for (bool inserting : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (inserting ? " / insert" : " / edit"));
+            auto t = NewOwned<TMemTableVz>(nullptr);
+            t->FieldDefs()->Add(u"Id"_S, ftInteger);
+            t->FieldDefs()->Add(u"Parent"_S, ftInteger);
+            t->FieldDefs()->Add(u"Name"_S, ftString, 10);
+            t->CreateDataSet();
+            t->TreeList()->SetKeyFieldName(u"Id"_S);
+            t->TreeList()->SetRefParentFieldName(u"Parent"_S);
+            t->TreeList()->SetDefaultNodeExpanded(true);
+            t->SetFilter(u"Id > 0"_S);
+            t->SetFiltered(true);
+            for (int i = 1; i <= 3; ++i) t->AppendRecord({Variant(i), Null(), Variant(String::number(i))});
+            ASSERT_TRUE(t->Locate(u"Id"_S, 2, {}));
+            const bool treeBefore = t->TreeList()->Active();
+            int runs = 0;
+            t->BeforePost = [&](TDataSet*) {
+                ++runs;
+                c.change(t.get());
+            };
+            if (inserting) {
+                t->Append();
+                t->FieldByName(u"Id"_S)->SetAsInteger(9);
+            } else {
+                t->Edit();
+            }
+            t->FieldByName(u"Name"_S)->SetAsString(u"typed"_S);
+            if (c.refused) {
+                EXPECT_THROW(t->Post(), EDatabaseError);
+                EXPECT_EQ(runs, 1);
+                EXPECT_EQ(t->State(), inserting ? dsInsert : dsEdit);
+                EXPECT_EQ(t->FieldByName(u"Name"_S)->AsString(), u"typed"_S);
+                EXPECT_EQ(t->RecordCount(), 3);
+                t->BeforePost = {};
+            }
+            t->Post();
+            EXPECT_EQ(runs, 1);
+            EXPECT_EQ(t->State(), dsBrowse);
+            EXPECT_EQ(t->FieldByName(u"Name"_S)->AsString(), u"typed"_S);
+            EXPECT_EQ(t->RecordCount(), inserting ? 4 : 3);
+            EXPECT_EQ(t->TreeList()->Active(), c.refused ? treeBefore : !treeBefore);
+            int typed = 0;
+            for (t->First(); !t->Eof(); t->Next()) typed += t->FieldByName(u"Name"_S)->AsString() == u"typed"_S;
+            EXPECT_EQ(typed, 1);
+            // Once nothing is being posted the setting changes.
+            t->BeforePost = {};
+            EXPECT_NO_THROW(c.change(t.get()));
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A calculated-field handler that empties its table while the filter over that field tests the
+// records (the filter switched on, a new filter text, a refresh; in storage or sorted order, or
+// as a tree): the test stops there, no record past the emptying is shown, and records added
+// afterwards are filtered as usual.
+TEST(MemTableEmptiedByACalculation, TheFilterStopsAtTheEmptying) {
+    const std::vector<std::pair<const char*, std::function<void(TMemTableVz*)>>> steps = {
+        {"filtered", [](TMemTableVz* d) { d->SetFiltered(true); }},
+        {"filter text", [](TMemTableVz* d) {
+             d->SetFiltered(true);
+             d->SetFilter(u"Twice > 4"_S);
+         }},
+        {"refresh", [](TMemTableVz* d) {
+             d->SetFiltered(true);
+             d->Refresh();
+         }},
+    };
+    enum Order { kStorage, kSorted, kTree };
+    for (const auto& [order, name, step] : [&] {
+             std::vector<std::tuple<Order, const char*, std::function<void(TMemTableVz*)>>> r;
+             for (Order o : {kStorage, kSorted, kTree})
+                 for (const auto& [n, f] : steps) r.emplace_back(o, n, f);
+             return r;
+         }()) {
+        SCOPED_TRACE(std::string(name) + (order == kSorted ? " / sorted" : order == kTree ? " / tree" : ""));
+        const bool sorted = order == kSorted;
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->FieldDefs()->Add(u"Id"_S, ftInteger);
+        t->FieldDefs()->Add(u"Parent"_S, ftInteger);
+        t->CreateDataSet();
+        t->TreeList()->SetKeyFieldName(u"Id"_S);
+        t->TreeList()->SetRefParentFieldName(u"Parent"_S);
+        t->TreeList()->SetDefaultNodeExpanded(true);
+        TFloatField* twice = AddCalculatedFloatField(t.get(), u"Twice"_S);
+        bool armed = false;
+        bool stepping = false;
+        t->OnCalcFields = [&](TDataSet* D) {
+            const int id = D->FieldByName(u"Id"_S)->AsInteger();
+            twice->SetAsFloat(2 * id);
+            if (armed && stepping && id == 3) {
+                armed = false;
+                t->EmptyTable();
+            }
+        };
+        t->Open();
+        for (int i = 1; i <= 6; ++i) t->AppendRecord({Variant(i)});
+        if (sorted) t->SetSortOrder(u"Id DESC"_S);
+        if (order == kTree) t->TreeList()->SetActive(true);
+        t->SetFilter(u"Twice > 2"_S);
+        if (std::string(name) != "filtered") {
+            t->SetFiltered(true);
+            t->SetFiltered(false);
+        }
+        armed = true;
+        stepping = true;
+        try {
+            step(t.get());
+        } catch (EAbort&) {
+        }
+        stepping = false;
+        ASSERT_TRUE(t->Active());
+        EXPECT_EQ(t->RecordCount(), 0);
+        EXPECT_TRUE(t->Eof());
+        for (int i = 1; i <= 4; ++i) t->AppendRecord({Variant(i)});
+        std::vector<int> ids;
+        for (t->First(); !t->Eof(); t->Next()) ids.push_back(t->FieldByName(u"Id"_S)->AsInteger());
+        if (sorted) std::reverse(ids.begin(), ids.end());
+        // The filter in force at the end of the step: "Twice > 4" after the new text.
+        if (std::string(name) == "filter text") EXPECT_EQ(ids, (std::vector<int>{3, 4}));
+        else EXPECT_EQ(ids, (std::vector<int>{2, 3, 4}));
     }
 }
 
