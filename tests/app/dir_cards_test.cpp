@@ -1130,21 +1130,21 @@ TEST_F(DirOperations, EditKeepsCenaNewAndItselfIsNoDuplicate) {
 // Another client changes an operation's kind, state or product while its card shows it: the
 // card's save does not write back the values it showed; from the list read again it saves.
 TEST_F(DirOperations, AnEditOverAnotherClientsChangeIsRefused) {
-    const std::string row = "select vid || '|' || naimen || '|' || i_id from accounts_dep.oper where id = 5004";
+    const std::string row = "select vid || '|' || naimen || '|' || i_id from accounts_dep.oper where id = 5014";
     struct TCleanUp {
         sdelka::test::PgDatabase& Db;
-        ~TCleanUp() { Db.Exec("delete from accounts_dep.norm where o_id = 5004; delete from accounts_dep.oper where id = 5004"); }
+        ~TCleanUp() { Db.Exec("delete from accounts_dep.norm where o_id = 5014; delete from accounts_dep.oper where id = 5014"); }
     } cleanUp{Db()};
-    Db().Exec("insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5004, 6, 1, 2, 0);"
-              "insert into accounts_dep.norm(o_id, norma, prize, price) values (5004, 10, 0, 1)");
+    Db().Exec("insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5014, 6, 1, 2, 0);"
+              "insert into accounts_dep.norm(o_id, norma, prize, price) values (5014, 10, 0, 1)");
     for (const char* change : {"naimen = 0", "vid = 5", "i_id = 1"}) {
-        Db().Exec("update accounts_dep.oper set vid = 6, naimen = 1, i_id = 2 where id = 5004");
+        Db().Exec("update accounts_dep.oper set vid = 6, naimen = 1, i_id = 2 where id = 5014");
         Responder.Clear();
         bool stayed = false;
         WhileShown([&](TCustomForm*) {
-            GoTo(DataModule6->Oper, "id", 5004);
+            GoTo(DataModule6->Oper, "id", 5014);
             WhileShown([&](TCustomForm* Card) {
-                Db().Exec(std::string("update accounts_dep.oper set ") + change + " where id = 5004");
+                Db().Exec(std::string("update accounts_dep.oper set ") + change + " where id = 5014");
                 const std::string changed = Db().Value(row);
                 Click(Form10->Button1);
                 stayed = Card->ModalResult() == mrNone;
@@ -1157,10 +1157,10 @@ TEST_F(DirOperations, AnEditOverAnotherClientsChangeIsRefused) {
         Form4->ShowDirectory();
         EXPECT_TRUE(stayed) << change;
     }
-    Db().Exec("update accounts_dep.oper set vid = 6, naimen = 1, i_id = 2 where id = 5004");
+    Db().Exec("update accounts_dep.oper set vid = 6, naimen = 1, i_id = 2 where id = 5014");
     Responder.Clear();
     WhileShown([&](TCustomForm*) {
-        GoTo(DataModule6->Oper, "id", 5004);
+        GoTo(DataModule6->Oper, "id", 5014);
         WhileShown([&](TCustomForm* Card) {
             Click(Form10->Button1);
             EXPECT_EQ(Card->ModalResult(), mrOk);
