@@ -9,7 +9,6 @@
 #include "platform/db/datasource.h"
 
 #include <algorithm>
-#include <limits>
 
 TDataSet* TDBGridFilterHostVz::STFilterDataSet() { return FGrid->DataLink() ? FGrid->DataLink()->DataSet() : nullptr; }
 
@@ -142,29 +141,30 @@ std::vector<TBookmark> TDBGridFilterHostVz::ShownRows() {
     if (!STFilterDataLinkActive() || !ds || !table) return {};
     const std::vector<int> rank = ShownRanksVz(FGrid);
     if (rank.empty()) return {};
-    // Read with the data set's controls quiet, the cursor put back.
-    const TBookmark back = ds->Bookmark();
-    std::vector<std::pair<int, TBookmark>> shown;
-    ds->DisableControls();
-    try {
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            TBookmark row = ds->Bookmark();
-            const int at = table->InstantReadIndexOfBookmark(row);
-            shown.emplace_back(at >= 0 && std::size_t(at) < rank.size() && rank[std::size_t(at)] >= 0
-                                   ? rank[std::size_t(at)]
-                                   : std::numeric_limits<int>::max(),
-                               std::move(row));
-        }
-        if (!back.empty() && ds->BookmarkValid(back)) ds->GotoBookmark(back);
-    } catch (...) {
-        ds->EnableControls();
-        throw;
-    }
-    ds->EnableControls();
-    std::stable_sort(shown.begin(), shown.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+    // The records in the order their rows show them, then any the rows do not show, in the
+    // table's order; their bookmarks are read in place, so the cursor stays and no scroll
+    // handler runs once a record.
+    const int count = table->InstantReadRowCount();
+    std::vector<int> order;
+    order.reserve(std::size_t(std::max(count, 0)));
+    for (int at = 0; at < int(rank.size()); ++at)
+        if (rank[std::size_t(at)] >= 0 && at < count) order.push_back(at);
+    std::sort(order.begin(), order.end(),
+              [&](int A, int B) { return rank[std::size_t(A)] < rank[std::size_t(B)]; });
+    for (int at = 0; at < count; ++at)
+        if (at >= int(rank.size()) || rank[std::size_t(at)] < 0) order.push_back(at);
     std::vector<TBookmark> rows;
-    rows.reserve(shown.size());
-    for (auto& s : shown) rows.push_back(std::move(s.second));
+    rows.reserve(order.size());
+    for (const int at : order) {
+        table->InstantReadEnter(at);
+        try {
+            rows.push_back(ds->Bookmark());
+        } catch (...) {
+            table->InstantReadLeave();
+            throw;
+        }
+        table->InstantReadLeave();
+    }
     return rows;
 }
 

@@ -1761,6 +1761,16 @@ TEST_F(GroupedSelection, FindNextAndPreviousFollowTheOrderShown) {
     EXPECT_EQ(current(), "Втулка 12") << "a shut group's records in their turn";
     EXPECT_TRUE(find(u"Втулка", ltdDownVz));
     EXPECT_EQ(current(), "Втулка 16");
+
+    // The order shown is read in place: a step to the next row shown does not walk the table's
+    // records through their scroll handlers.
+    T->GotoBookmark(Mark(u"Вал 40"));
+    int scrolls = 0;
+    T->AfterScroll = [&](TDataSet*) { ++scrolls; };
+    EXPECT_TRUE(find(u"Вал", ltdDownVz));
+    T->AfterScroll = nullptr;
+    EXPECT_EQ(current(), "Вал 60");
+    EXPECT_LT(scrolls, T->RecordCount());
 }
 
 TEST_F(GroupedSelection, AShiftRangeOfRecordsMarksTheRowsShownBetweenAnchorAndEnd) {
