@@ -514,7 +514,8 @@ struct Limit {
         }
     }
 
-    void Run(TDataSet* Data) {
+    // Kept out of line, so that a profiler can count its instructions alone (--toggle-collect).
+    [[gnu::noinline]] void Run(TDataSet* Data) {
         TField* Id = Data->FieldByName(QStringLiteral("ID"));
         TField* Shop = Data->FieldByName(QStringLiteral("SHOP"));
         TField* Name = Data->FieldByName(QStringLiteral("NAME"));

@@ -499,7 +499,7 @@ void TRpCustomLabel::Print(int OfsX, int OfsY) {
         FParentReport && FParentReport->TextWidthResolution() == RpDeviceUnits(P->YFactor() * 254);
     const int Height = Measured ? ReportLineHeight() : C->TextHeight(QStringLiteral("W"));
     const Extended LineHeight = Height / P->YFactor();
-    if (Measured && PrintFittedLine(C, OfsX, OfsY, LineHeight)) return;
+    if (Measured && PrintFittedLine(P, C, OfsX, OfsY, Height, LineHeight)) return;
     PrintLines(C, FSize->NativeLeft() + OfsX, FSize->NativeTop() + OfsY, FSize->NativeWidth(), FSize->NativeHeight(),
                LineHeight, FAutoStretch);
 }
@@ -509,8 +509,8 @@ void TRpCustomLabel::Print(int OfsX, int OfsY) {
 // record, without the general layout of lines (which it would pass with one line, no frame and no
 // growth of its band): the same records, bounds and state as PrintLines leaves for it. Any other
 // text answers false before anything has changed, and goes the general way.
-bool TRpCustomLabel::PrintFittedLine(TCanvas* C, int OfsX, int OfsY, Extended ALineHeight) {
-    TRpPrinter* P = RpPrinter();
+bool TRpCustomLabel::PrintFittedLine(TRpPrinter* P, TCanvas* C, int OfsX, int OfsY, int ReportLine,
+                                     Extended ALineHeight) {
     if (OnPrint || !FAutoSize || UpdatingBounds || !FPrintFinished || FFullJustify || FVerticalAlignment != tlTop ||
         !FParentReport || !FFormattedLines || FFormattedLines->Count() != 1 || FPrintCaption.isEmpty() || !Parent())
         return false;
@@ -520,9 +520,10 @@ bool TRpCustomLabel::PrintFittedLine(TCanvas* C, int OfsX, int OfsY, Extended AL
     if (!Visible() || UseRightToLeftReading() || FFrame->AnyFrame() || Zoom() != 100 || !GetCaptionBased() ||
         HasLineBreak(FPrintCaption))
         return false;
-    // the width measured is the width on the page
-    if (FParentReport->TextWidthResolution() != RpDeviceUnits(P->XFactor() * 254)) return false;
-    const int LineHeight = ReportLineHeight() + 1;
+    // the width measured is the width on the page (as the height is, when the two factors agree)
+    if (P->XFactor() != P->YFactor() && FParentReport->TextWidthResolution() != RpDeviceUnits(P->XFactor() * 254))
+        return false;
+    const int LineHeight = ReportLine + 1;
     const Extended ATop = FSize->NativeTop() + OfsY;
     const Extended AHeight = FSize->NativeHeight();
     // a box lower than its line, which would grow it or its band

@@ -160,7 +160,9 @@ private:
                       const TRect* Background = nullptr);
     void PrintJustified(TCanvas* C, const String& Line, Extended X, Extended Y);
     // A fitted text of one line printed straight into the page; false (nothing done) for others.
-    bool PrintFittedLine(TCanvas* C, int OfsX, int OfsY, Extended ALineHeight);
+    // P is the report's printer, whose canvas C is at the report's measuring resolution
+    // vertically; LineHeight is the report's line height of the font in pixels.
+    bool PrintFittedLine(TRpPrinter* P, TCanvas* C, int OfsX, int OfsY, int LineHeight, Extended ALineHeight);
 };
 
 // A fixed caption.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cmath>
@@ -154,6 +155,8 @@ namespace {
 // known yet.
 struct TTextFontMetrics {
     TLogFont Font;
+    // New each time the entry is filled for a font (no two fillings of a process share one).
+    std::uint64_t Filling = 0;
     int Ascent = 0, Height = 0;
     std::array<qreal, 0x500> Advances{};
     // The same advances in 64ths of a pixel where they are whole 64ths (as the font engine gives
@@ -207,6 +210,7 @@ struct TTextFontMetrics {
 // The metrics of the fonts a thread records texts in, kept from page to page: a report switches
 // between a few fonts on every line, and each page is a metafile of its own. The font used least
 // recently leaves first; an entry lives while its thread does.
+std::atomic<std::uint64_t> TextFontFillings{0};
 TTextFontMetrics& TextFontMetrics(const TDeviceContext& DC, const TLogFont& Font) {
     thread_local std::array<std::unique_ptr<TTextFontMetrics>, 8> Known;  // the latest first
     size_t i = 0;
@@ -218,6 +222,7 @@ TTextFontMetrics& TextFontMetrics(const TDeviceContext& DC, const TLogFont& Font
         TTextMetric m;
         DC.GetTextMetrics(m);
         M.Font = Font;
+        M.Filling = ++TextFontFillings;
         M.Ascent = m.tmAscent;
         M.Height = m.tmHeight;
         M.Advances.fill(-1);
@@ -382,9 +387,15 @@ struct TMetafileDC::TObjects {
         unsigned Pen, Brush, Font;
     };
     std::vector<TSaved> Saved;
-    // The advances of the text being recorded (their room kept from text to text).
+    // The advances of the text being recorded (their room kept from text to text), and the
+    // metrics of the font selected when the last text was recorded: the font's handle, the
+    // entry's filling and the thread whose entry it is (the entries are a thread's own).
     struct TTextMetrics {
         std::vector<int> Dx;
+        TTextFontMetrics* Metrics = nullptr;
+        unsigned FontHandle = 0;
+        std::uint64_t Filling = 0;
+        std::uint64_t Thread = 0;
     } Text;
 
     // The handle of an object with this value, or 0 when there is none yet.
@@ -689,7 +700,16 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
     }
     int n = int(Text.size());
     TObjects::TTextMetrics& tm = FObj->Text;
-    TTextFontMetrics& fontMetrics = TextFontMetrics(*this, S.Font);
+    // A handle stands for one font value within the recording: texts in the font of the text
+    // before (most of a page) take its metrics without comparing the fonts.
+    thread_local const std::uint64_t ThisThread = ++TextFontFillings;  // never another thread's
+    if (!tm.Metrics || tm.FontHandle != FObj->Font || tm.Thread != ThisThread || tm.Metrics->Filling != tm.Filling) {
+        tm.Metrics = &TextFontMetrics(*this, S.Font);
+        tm.FontHandle = FObj->Font;
+        tm.Filling = tm.Metrics->Filling;
+        tm.Thread = ThisThread;
+    }
+    TTextFontMetrics& fontMetrics = *tm.Metrics;
     // Every character's advance goes into the record; without the caller's, the font's at the
     // reference resolution, rounded along the line so they add up to the text's width.
     std::vector<int>& dx = tm.Dx;

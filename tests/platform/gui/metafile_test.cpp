@@ -163,6 +163,51 @@ TEST(Metafile, TextAdvancesAreTheFontsAdvancesRoundedAlongTheLine) {
     EXPECT_TRUE(WholeSixtyFourths);  // the integer path was taken at some size
 }
 
+// A recorder keeps the metrics of the font its last text was in: a text in a font selected again,
+// restored with the context's state, or kept while other recorders on the thread measured more
+// fonts than the thread keeps metrics for, takes its own font's advances.
+TEST(Metafile, EachTextTakesItsOwnFontsAdvancesWhateverWasRecordedBetween) {
+    const String Text = QStringLiteral("Иванов 12\u00A0345,67");
+    auto Expected = [&](const TLogFont& F) {
+        TMetafileDC ref(96, 96, TSize(100, 100));
+        ref.SelectFont(F);
+        const QFontMetricsF& Fm = ref.FontMetrics();
+        std::vector<int> Dx;
+        qreal Pos = 0;
+        long Prev = 0;
+        for (const QChar C : Text) {
+            Pos += Fm.horizontalAdvance(C);
+            Dx.push_back(int(std::lround(Pos) - Prev));
+            Prev = std::lround(Pos);
+        }
+        return Dx;
+    };
+    const TLogFont Small = Arial(-9), Large = Arial(-21);
+    TMetafileDC dc(96, 96, TSize(2000, 300));
+    auto Put = [&] { dc.ExtTextOut(10, 20, 0, nullptr, Text); };
+    dc.SelectFont(Small);
+    Put();
+    dc.SelectFont(Large);
+    Put();
+    dc.SaveDC();
+    dc.SelectFont(Small);
+    Put();
+    dc.RestoreDC(-1);
+    Put();
+    for (int Height = -10; Height > -40; --Height) {
+        TMetafileDC Other(96, 96, TSize(400, 300));
+        Other.SelectFont(Arial(Height));
+        Other.ExtTextOut(0, 0, 0, nullptr, Text);
+        (void)Other.Finish();
+    }
+    Put();
+    const std::vector<TEnhMetaText> T = Texts(dc.Finish());
+    const TLogFont* Fonts[] = {&Small, &Large, &Small, &Large, &Large};
+    ASSERT_EQ(T.size(), std::size(Fonts));
+    ASSERT_NE(Expected(Small), Expected(Large));
+    for (size_t k = 0; k < T.size(); ++k) EXPECT_EQ(T[k].Dx, Expected(*Fonts[k])) << k;
+}
+
 // A text record in one piece: the box it claims spans the advances it holds (however the line's
 // advances were found: whole 64ths, fractions, a surrogate pair), placed by the alignment, and
 // the characters of an odd count are padded with zeros up to the advances.
