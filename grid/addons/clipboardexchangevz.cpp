@@ -42,7 +42,8 @@ struct TClipboardBracket {
     ~TClipboardBracket() { Clipboard()->Close(); }
 };
 
-// Disables a data set's controls for a scope.
+// Disables a data set's controls for a scope; a data set freed meanwhile (by an event of its
+// grid during a copy) is left alone.
 struct TControlsHeld {
     explicit TControlsHeld(TDataSet* ADataSet) : DataSet(ADataSet) {
         if (DataSet) DataSet->DisableControls();
@@ -50,7 +51,7 @@ struct TControlsHeld {
     ~TControlsHeld() {
         if (DataSet) DataSet->EnableControls();
     }
-    TDataSet* DataSet;  // for the call
+    TWeakRef<TDataSet> DataSet;
 };
 
 TDataSet* ActiveDataSetOf(TCustomDBGridVz* Grid) {

@@ -84,9 +84,12 @@ private:
     TFont* ScratchFont() const;
     void PostIfEditing();
     // An import asks the user about a value the column refused, and while the question is open
-    // the grid's window may close: with the grid or its data set gone the import stops (EAbort)
-    // and touches neither again.
+    // the grid's window may close; an export runs the grid's cell and footer events and the data
+    // set's scroll events, which may free the grid, close its data set or make its columns anew.
+    // With the grid, its data set or a column taken gone, or the data set closed, the exchange
+    // stops (EAbort) and touches none of them again.
     void CheckAlive() const;
+    void FillCellParams(int Col, TColCellParamsVz& Params, TFont* Font) const;
 
     // for the call: an exchange is a local of the export or import
     TCustomDBGridVz* FGrid;
@@ -95,6 +98,8 @@ private:
     TWeakRef<TDataSet> FDataSetAlive;
     TDBGridVzSelectionType FKind = gstNon;
     TColumnsVzList FCols;
+    // The grid's columns when last seen whole, so that a check finds them unchanged at a glance.
+    mutable std::vector<const void*> FGridColumns;
     bool FNothing = false;
     int FRowCount = 0;
     // The records in export order, unless every record is walked in data set order; for an import

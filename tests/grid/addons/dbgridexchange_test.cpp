@@ -1033,6 +1033,47 @@ TEST_F(DBGridExchange, AGridFreedWhileItsQuestionIsOpenIsNotTouchedAgain) {
     PasteFreeing([&] { FreeAndNil(Form); });
 }
 
+// An event of the grid run by a copy (a cell's or a footer's parameters) may free the grid or its
+// table, or close the table, which makes the grid's columns anew: the copy stops there and touches
+// nothing that went; a table that stays has its controls back.
+TEST_F(DBGridExchange, ACopyStopsWhereAnEventFreesTheGridOrClosesItsTable) {
+    RegisterGridClipboardExchangeVz();
+    struct Case {
+        const char* What;
+        bool Footer;
+        std::function<void()> Act;
+        bool TableStays;
+    } Cases[] = {
+        {"cell event frees the grid", false, [&] { FreeAndNil(SourceGrid); }, true},
+        {"cell event frees the table", false, [&] { FreeAndNil(Source); }, false},
+        {"cell event closes the table", false, [&] { Source->Close(); }, true},
+        {"footer event frees the grid", true, [&] { FreeAndNil(SourceGrid); }, true},
+        {"footer event closes the table", true, [&] { Source->Close(); }, true},
+    };
+    for (const Case& C : Cases) {
+        Source = MakeTable(3);
+        SourceGrid = MakeGrid(Source);
+        SourceGrid->SetFooterRowCount(1);
+        SourceGrid->Columns()->Items(3)->Footer()->SetValueType(fvtSum);
+        int Calls = 0;
+        if (C.Footer) {
+            SourceGrid->OnGetFooterParams = [&](TObject*, int, int, TColumnVz*, TFont*, TColor&, TAlignment&,
+                                                TGridDrawState, String&) { C.Act(); };
+        } else {
+            SourceGrid->OnGetCellParams = [&](TObject*, TColumnVz*, TFont*, TColor&, TGridDrawState) {
+                if (++Calls == 3) C.Act();
+            };
+        }
+        SourceGrid->Selection()->SelectAll();
+        TMemTableVz* Table = Source;
+        EXPECT_THROW(CopyGridSelectionToClipboard(SourceGrid, false), EAbort) << C.What;
+        if (C.TableStays) {
+            EXPECT_FALSE(Table->ControlsDisabled()) << C.What;
+            if (Table->Active()) EXPECT_EQ(Table->RecordCount(), 3) << C.What;
+        }
+    }
+}
+
 // A grid grouped by a hidden column shows its records group by group, the groups in the order of
 // their keys, whatever order the table holds them in.
 class GroupedExchange : public ::testing::Test {
