@@ -223,7 +223,7 @@ void DeleteGridSelection(TCustomDBGridVz* Grid, bool ForWholeGrid) {
     TDBGridVzSelection* Sel = Grid->Selection();
     TDBGridVzSelectionType Kind = ForWholeGrid ? gstAll : Sel->SelectionType();
     if (Kind == gstRecordBookmarks && Sel->Rows()->Count() == 0) Kind = gstNon;
-    if (Kind == gstColumns && Sel->Columns()->Count() == 0) Kind = gstNon;
+    if (Kind == gstColumns && GridSelectedColumnsVz(Grid).Count() == 0) Kind = gstNon;
     TWeakRef<TCustomDBGridVz> GridAlive(Grid);
     TWeakRef<TDataSet> DataSetAlive(DataSet);
     if (Kind == gstNon || !ConfirmGridSelectionDelete(Grid, Kind)) return;
@@ -252,7 +252,7 @@ void DeleteGridSelection(TCustomDBGridVz* Grid, bool ForWholeGrid) {
                         if (Grid->Columns()->Items(I)->Visible()) Columns.Add(Grid->Columns()->Items(I));
                     Rows = GridRectangleRowsVz(Grid, DataSet);
                 } else {
-                    Columns = Sel->Columns()->ListAs<TColumnVz>();
+                    Columns = GridSelectedColumnsVz(Grid);
                     Rows = GridRecordsInShownOrderVz(Grid, DataSet, TBookmark());
                 }
                 for (const TBookmark& Row : Rows) {

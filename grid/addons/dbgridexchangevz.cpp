@@ -110,6 +110,14 @@ std::vector<TBookmark> GridRectangleRowsVz(TCustomDBGridVz* Grid, TDataSet* Data
     return BookmarksOfViewRows(DataSet, Grouped, size_t(std::min(A, B)), size_t(std::max(A, B)) + 1);
 }
 
+TColumnsVzList GridSelectedColumnsVz(TCustomDBGridVz* Grid) {
+    TColumnsVzList Shown;
+    const TColumnsVzList Selected = Grid->Selection()->Columns()->ListAs<TColumnVz>();
+    for (int I = 0; I < Selected.Count(); ++I)
+        if (Selected.Items(I)->Visible()) Shown.Add(Selected.Items(I));
+    return Shown;
+}
+
 std::vector<int> GridRectangleViewRowsVz(TCustomDBGridVz* Grid, const TBookmark& Top, const TBookmark& Bottom) {
     std::vector<int> Rows;
     TDataSet* DataSet = GridDataSetOf(Grid);
@@ -145,7 +153,7 @@ TDBGridExchangeVz::TDBGridExchangeVz(TCustomDBGridVz* Grid, bool ForWholeGrid, T
     }
     FKind = ForWholeGrid && Role == gxrExportVz ? gstAll : Sel->SelectionType();
     if (FKind == gstRecordBookmarks && Sel->Rows()->Count() == 0) FKind = gstNon;
-    if (FKind == gstColumns && Sel->Columns()->Count() == 0) FKind = gstNon;
+    if (FKind == gstColumns && GridSelectedColumnsVz(Grid).Count() == 0) FKind = gstNon;
     FInsertMode = Role == gxrImportVz && FDataSet->State() == dsInsert;
 
     switch (FKind) {
@@ -162,7 +170,7 @@ TDBGridExchangeVz::TDBGridExchangeVz(TCustomDBGridVz* Grid, bool ForWholeGrid, T
             break;
         }
         case gstColumns:
-            FCols = Sel->Columns()->ListAs<TColumnVz>();
+            FCols = GridSelectedColumnsVz(Grid);
             FWalkAll = true;
             break;
         case gstAll:

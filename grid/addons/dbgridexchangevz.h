@@ -120,6 +120,9 @@ private:
 // The grid's records in the order it shows them (a grouped grid group by group, the records of shut
 // groups too), from the first or from the record From on.
 std::vector<TBookmark> GridRecordsInShownOrderVz(TCustomDBGridVz* Grid, TDataSet* DataSet, const TBookmark& From);
+// The selected columns the grid shows, in the selection's order: a selected column hidden since
+// is neither exported, written nor cleared.
+TColumnsVzList GridSelectedColumnsVz(TCustomDBGridVz* Grid);
 // The records of the grid's rectangle selection, top down as the grid shows them.
 std::vector<TBookmark> GridRectangleRowsVz(TCustomDBGridVz* Grid, TDataSet* DataSet);
 // The same as rows of the in-memory table's view, for the rectangle between the records Top and

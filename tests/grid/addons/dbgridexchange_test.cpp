@@ -1074,6 +1074,29 @@ TEST_F(DBGridExchange, ACopyStopsWhereAnEventFreesTheGridOrClosesItsTable) {
     }
 }
 
+// A column selected and hidden since is not what the grid shows selected: a copy leaves it out and
+// a delete leaves its cells as they are.
+TEST_F(DBGridExchange, ASelectedColumnHiddenSinceIsNeitherCopiedNorCleared) {
+    RegisterGridClipboardExchangeVz();
+    SourceGrid->SetOptions(SourceGrid->Options() - dgConfirmDelete);
+    TDBGridVzSelection* Sel = SourceGrid->Selection();
+    Sel->Columns()->Select(SourceGrid->Columns()->Items(0), false);
+    Sel->Columns()->Select(SourceGrid->Columns()->Items(3), true);
+    ASSERT_EQ(Sel->SelectionType(), gstColumns);
+    SourceGrid->Columns()->Items(3)->SetVisible(false);
+    CopyGridSelectionToClipboard(SourceGrid, false);
+    EXPECT_EQ(ClipboardUnicodeText(), u"Name\r\nПетров-0 Ω\r\nПетров-1 Ω\r\nПетров-2 Ω"_S);
+    DeleteGridSelection(SourceGrid, false);
+    EXPECT_EQ(Rows(Source), (QStringList{u"<null>|01.03.2026|1234,5|0"_S, u"<null>|02.03.2026|<null>|100"_S,
+                                         u"<null>|03.03.2026|1236,5|200"_S}));
+
+    // with every selected column hidden nothing shown is selected: nothing is cleared
+    Sel->Columns()->Select(SourceGrid->Columns()->Items(2), false);
+    SourceGrid->Columns()->Items(2)->SetVisible(false);
+    DeleteGridSelection(SourceGrid, false);
+    EXPECT_EQ(Source->FieldByName(u"Sum"_S)->AsFloat(), 1234.5);
+}
+
 // A grid grouped by a hidden column shows its records group by group, the groups in the order of
 // their keys, whatever order the table holds them in.
 class GroupedExchange : public ::testing::Test {
