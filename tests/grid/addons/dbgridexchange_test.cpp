@@ -1074,6 +1074,57 @@ TEST_F(DBGridExchange, ACopyStopsWhereAnEventFreesTheGridOrClosesItsTable) {
     }
 }
 
+// A data set event run by a delete (a record deleted, a cleared record posted) may free the grid or
+// close the table: the delete stops there and touches nothing that went, and the table has its
+// controls back.
+TEST_F(DBGridExchange, ADeleteStopsWhereADataSetEventFreesTheGridOrClosesTheTable) {
+    enum TSelect { Marks, Whole, Cols, Rect };
+    struct Case {
+        const char* What;
+        TSelect Select;
+        bool OnPost;  // else on delete
+        std::function<void()> Act;
+    } Cases[] = {
+        {"marked records, the grid freed", Marks, false, [&] { FreeAndNil(SourceGrid); }},
+        {"whole grid, the grid freed", Whole, false, [&] { FreeAndNil(SourceGrid); }},
+        {"columns, the grid freed", Cols, true, [&] { FreeAndNil(SourceGrid); }},
+        {"columns, the table closed", Cols, true, [&] { Source->Close(); }},
+        {"columns, the table opened again", Cols, true, [&] { Source->Close(); Source->Open(); }},
+        {"rectangle, the table closed", Rect, true, [&] { Source->Close(); }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Source = MakeTable(3);
+        SourceGrid = MakeGrid(Source);
+        SourceGrid->SetOptions(SourceGrid->Options() - dgConfirmDelete);
+        TDBGridVzSelection* Sel = SourceGrid->Selection();
+        switch (C.Select) {
+            case Marks:
+                for (int R : {1, 3}) {
+                    Source->SetRecNo(R);
+                    SourceGrid->SelectedRows()->SetCurrentRowSelectedValue(true);
+                }
+                break;
+            case Whole: Sel->SelectAll(); break;
+            case Cols: Sel->Columns()->Select(SourceGrid->Columns()->Items(3), false); break;
+            case Rect:
+                Sel->Rect()->Select(2, Bm(Source, 1), false);
+                Sel->Rect()->Select(3, Bm(Source, 3), true);
+                break;
+        }
+        TMemTableVz* Table = Source;
+        int Calls = 0;
+        auto Once = [&](TDataSet*) {
+            if (++Calls == 1) C.Act();
+        };
+        if (C.OnPost) Source->AfterPost = Once;
+        else Source->AfterDelete = Once;
+        EXPECT_NO_THROW(DeleteGridSelection(SourceGrid, false));
+        EXPECT_GE(Calls, 1);
+        EXPECT_FALSE(Table->ControlsDisabled());
+    }
+}
+
 // A column selected and hidden since is not what the grid shows selected: a copy leaves it out and
 // a delete leaves its cells as they are.
 TEST_F(DBGridExchange, ASelectedColumnHiddenSinceIsNeitherCopiedNorCleared) {
