@@ -21,6 +21,7 @@
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sysutils.h"
 
+#include <functional>
 #include <vector>
 
 Word VCLDBIFClipboardFormat = 0;
@@ -42,7 +43,8 @@ struct TClipboardBracket {
     ~TClipboardBracket() { Clipboard()->Close(); }
 };
 
-// Disables a data set's controls for a scope.
+// Disables a data set's controls for a scope; a data set freed meanwhile (by an event of its
+// grid during a copy) is left alone.
 struct TControlsHeld {
     explicit TControlsHeld(TDataSet* ADataSet) : DataSet(ADataSet) {
         if (DataSet) DataSet->DisableControls();
@@ -50,7 +52,7 @@ struct TControlsHeld {
     ~TControlsHeld() {
         if (DataSet) DataSet->EnableControls();
     }
-    TDataSet* DataSet;  // for the call
+    TWeakRef<TDataSet> DataSet;
 };
 
 TDataSet* ActiveDataSetOf(TCustomDBGridVz* Grid) {
@@ -66,26 +68,33 @@ void ClearField(TField* Field) {
 }
 
 // Empties the columns' cells of the current record and posts it (a refused record is cancelled).
-void ClearRecordCells(TDataSet* DataSet, const TColumnsVzList& Columns) {
+// The data set's events may free the grid or the data set, or close it (and open it again, which
+// makes the grid's columns anew): false when Alive says so, and nothing is touched after.
+bool ClearRecordCells(TDataSet* DataSet, const TColumnsVzList& Columns, const std::function<bool()>& Alive) {
     for (int I = 0; I < Columns.Count(); ++I) {
         TColumnVz* Column = Columns.Items(I);
         if (!Column->CanModify(false)) continue;
         TDBLookupDataVz* Lookup = Column->LookupParams();
         if (Lookup && Lookup->LookupActive()) {
-            for (const String& Name : Lookup->KeyFieldNames().split(u';'))
+            for (const String& Name : Lookup->KeyFieldNames().split(u';')) {
                 if (TField* Key = DataSet->FindField(Name.trimmed())) ClearField(Key);
+                if (!Alive()) return false;
+            }
         } else if (TField* Field = Column->Field()) {
             ClearField(Field);
+            if (!Alive()) return false;
         }
     }
     if (DataSet->State() == dsEdit || DataSet->State() == dsInsert) {
+        TWeakRef<TDataSet> Held(DataSet);
         try {
             DataSet->Post();
         } catch (...) {
-            DataSet->Cancel();
+            if (Held && Alive()) DataSet->Cancel();
             throw;
         }
     }
+    return Alive();
 }
 
 // The whole stream's bytes.
@@ -222,7 +231,7 @@ void DeleteGridSelection(TCustomDBGridVz* Grid, bool ForWholeGrid) {
     TDBGridVzSelection* Sel = Grid->Selection();
     TDBGridVzSelectionType Kind = ForWholeGrid ? gstAll : Sel->SelectionType();
     if (Kind == gstRecordBookmarks && Sel->Rows()->Count() == 0) Kind = gstNon;
-    if (Kind == gstColumns && Sel->Columns()->Count() == 0) Kind = gstNon;
+    if (Kind == gstColumns && GridSelectedColumnsVz(Grid).Count() == 0) Kind = gstNon;
     TWeakRef<TCustomDBGridVz> GridAlive(Grid);
     TWeakRef<TDataSet> DataSetAlive(DataSet);
     if (Kind == gstNon || !ConfirmGridSelectionDelete(Grid, Kind)) return;
@@ -231,12 +240,24 @@ void DeleteGridSelection(TCustomDBGridVz* Grid, bool ForWholeGrid) {
     DataSet->CheckBrowseMode();
     Grid->SaveBookmark();
     TControlsHeld Held(DataSet);
+    // The data set's events during the delete may free the grid or the data set, or close the data
+    // set (and open it again, as the program does after a change), which makes the grid's columns
+    // anew: the delete stops there and touches nothing that went.
+    auto Alive = [&](const TColumnsVzList& Columns) {
+        if (!GridAlive || !DataSetAlive || !DataSet->Active()) return false;
+        for (int C = 0; C < Columns.Count(); ++C) {
+            bool Found = false;
+            for (int I = 0; I < Grid->Columns()->Count() && !Found; ++I) Found = Grid->Columns()->Items(I) == Columns.Items(C);
+            if (!Found) return false;
+        }
+        return true;
+    };
     switch (Kind) {
         case gstRecordBookmarks:
             // the marked records go as one change where the data set deletes together (one
             // transaction: a refusal leaves every record and its mark), else from the last to the first
             Sel->Rows()->Delete();
-            Sel->Clear();
+            if (GridAlive) Sel->Clear();
             break;
         case gstRectangle:
         case gstColumns: {
@@ -251,16 +272,17 @@ void DeleteGridSelection(TCustomDBGridVz* Grid, bool ForWholeGrid) {
                         if (Grid->Columns()->Items(I)->Visible()) Columns.Add(Grid->Columns()->Items(I));
                     Rows = GridRectangleRowsVz(Grid, DataSet);
                 } else {
-                    Columns = Sel->Columns()->ListAs<TColumnVz>();
+                    Columns = GridSelectedColumnsVz(Grid);
                     Rows = GridRecordsInShownOrderVz(Grid, DataSet, TBookmark());
                 }
+                auto Live = [&] { return Alive(Columns); };
                 for (const TBookmark& Row : Rows) {
                     if (!DataSet->BookmarkValid(Row)) continue;
                     DataSet->GotoBookmark(Row);
-                    ClearRecordCells(DataSet, Columns);
+                    if (!Live() || !ClearRecordCells(DataSet, Columns, Live)) return;
                 }
             } catch (...) {
-                Grid->RestoreBookmark();
+                if (Alive(TColumnsVzList())) Grid->RestoreBookmark();
                 throw;
             }
             Grid->RestoreBookmark();
@@ -273,10 +295,11 @@ void DeleteGridSelection(TCustomDBGridVz* Grid, bool ForWholeGrid) {
                 for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) Rows.push_back(DataSet->Bookmark());
                 Batch->DeleteBookmarkedRecords(Rows);
             }
+            if (!Alive(TColumnsVzList())) return;
             DataSet->First();
-            while (!DataSet->IsEmpty()) DataSet->Delete();
+            while (Alive(TColumnsVzList()) && !DataSet->IsEmpty()) DataSet->Delete();
             // Records added later are not chosen by a selection of the records that went.
-            Sel->Clear();
+            if (GridAlive) Sel->Clear();
             break;
         case gstNon: break;
     }

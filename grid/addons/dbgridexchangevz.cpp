@@ -110,6 +110,14 @@ std::vector<TBookmark> GridRectangleRowsVz(TCustomDBGridVz* Grid, TDataSet* Data
     return BookmarksOfViewRows(DataSet, Grouped, size_t(std::min(A, B)), size_t(std::max(A, B)) + 1);
 }
 
+TColumnsVzList GridSelectedColumnsVz(TCustomDBGridVz* Grid) {
+    TColumnsVzList Shown;
+    const TColumnsVzList Selected = Grid->Selection()->Columns()->ListAs<TColumnVz>();
+    for (int I = 0; I < Selected.Count(); ++I)
+        if (Selected.Items(I)->Visible()) Shown.Add(Selected.Items(I));
+    return Shown;
+}
+
 std::vector<int> GridRectangleViewRowsVz(TCustomDBGridVz* Grid, const TBookmark& Top, const TBookmark& Bottom) {
     std::vector<int> Rows;
     TDataSet* DataSet = GridDataSetOf(Grid);
@@ -145,7 +153,7 @@ TDBGridExchangeVz::TDBGridExchangeVz(TCustomDBGridVz* Grid, bool ForWholeGrid, T
     }
     FKind = ForWholeGrid && Role == gxrExportVz ? gstAll : Sel->SelectionType();
     if (FKind == gstRecordBookmarks && Sel->Rows()->Count() == 0) FKind = gstNon;
-    if (FKind == gstColumns && Sel->Columns()->Count() == 0) FKind = gstNon;
+    if (FKind == gstColumns && GridSelectedColumnsVz(Grid).Count() == 0) FKind = gstNon;
     FInsertMode = Role == gxrImportVz && FDataSet->State() == dsInsert;
 
     switch (FKind) {
@@ -162,7 +170,7 @@ TDBGridExchangeVz::TDBGridExchangeVz(TCustomDBGridVz* Grid, bool ForWholeGrid, T
             break;
         }
         case gstColumns:
-            FCols = Sel->Columns()->ListAs<TColumnVz>();
+            FCols = GridSelectedColumnsVz(Grid);
             FWalkAll = true;
             break;
         case gstAll:
@@ -198,6 +206,7 @@ TDBGridExchangeVz::TDBGridExchangeVz(TCustomDBGridVz* Grid, bool ForWholeGrid, T
         FWalkAll = false;
     }
     FRowCount = FWalkAll ? CountToTheEnd() : static_cast<int>(FRows.size());
+    CheckAlive();  // the data set's scroll events have run
 }
 
 // The records from the first to the end of the data: a data set still reading from its driver
@@ -218,6 +227,7 @@ String TDBGridExchangeVz::Title(int Col) const { return FCols.Items(Col)->Title(
 int TDBGridExchangeVz::ColumnWidth(int Col) const { return FCols.Items(Col)->Width(); }
 
 void TDBGridExchangeVz::GoToRow(int Row) const {
+    CheckAlive();
     if (FRow == Row) return;
     if (FKind == gstNon) {  // the current record itself, read where it is (it may be in edit)
         FRow = Row;
@@ -226,25 +236,32 @@ void TDBGridExchangeVz::GoToRow(int Row) const {
     if (!FWalkAll) {
         FDataSet->GotoBookmark(FRows[Row]);
         FRow = Row;
-        return;
+    } else {
+        if (FRow < 0 || Row < FRow) {
+            FDataSet->First();
+            FRow = 0;
+        }
+        FRow += FDataSet->MoveBy(Row - FRow);
     }
-    if (FRow < 0 || Row < FRow) {
-        FDataSet->First();
-        FRow = 0;
-    }
-    FRow += FDataSet->MoveBy(Row - FRow);
+    CheckAlive();  // the data set's scroll events have run
 }
 
 // A data cell's parameters as the grid paints them: the column's font, colour, alignment and
 // display text, as the grid's and the column's cell-parameter events leave them.
-static void FillCellParamsVz(TCustomDBGridVz* Grid, TColumnVz* Column, TColCellParamsVz& Params, TFont* Font) {
+void TDBGridExchangeVz::FillCellParams(int Col, TColCellParamsVz& Params, TFont* Font) const {
+    TColumnVz* Column = FCols.Items(Col);
     Font->Assign(Column->Font());
     Params.FFont = Font;
     Params.FBackground = Column->Color();
     Params.FAlignment = Column->Alignment();
     Params.FText = Column->DisplayText();
-    if (Grid->OnGetCellParams) Grid->OnGetCellParams(Grid, Column, Font, Params.FBackground, TGridDrawState());
+    CheckAlive();
+    if (FGrid->OnGetCellParams) {
+        FGrid->OnGetCellParams(FGrid, Column, Font, Params.FBackground, TGridDrawState());
+        CheckAlive();
+    }
     Column->GetColCellParams(false, &Params);
+    CheckAlive();
 }
 
 TFont* TDBGridExchangeVz::ScratchFont() const {
@@ -256,7 +273,7 @@ String TDBGridExchangeVz::DisplayText(int Row, int Col) const {
     GoToRow(Row);
     TFont* Font = ScratchFont();
     TColCellParamsVz Params;
-    FillCellParamsVz(FGrid, FCols.Items(Col), Params, Font);
+    FillCellParams(Col, Params, Font);
     return Params.FText;
 }
 
@@ -333,9 +350,12 @@ void TDBGridExchangeVz::FooterParams(int FooterRow, int Col, TFont* Font, TColor
     Alignment = F->Alignment();
     Text = F->ValueType() != fvtSum && F->ValueType() != fvtCount ? FGrid->GetFooterValue(FooterRow, Column)
                                                                   : FormatFooterValue(FooterRow, Col);
-    if (FGrid->OnGetFooterParams)
+    CheckAlive();
+    if (FGrid->OnGetFooterParams) {
         FGrid->OnGetFooterParams(FGrid, Column->Index(), FooterRow, Column, Font, Background, Alignment,
                                  TGridDrawState(), Text);
+        CheckAlive();
+    }
 }
 
 String TDBGridExchangeVz::FooterText(int FooterRow, int Col) const {
@@ -396,7 +416,7 @@ TGridExchangeLookVz TDBGridExchangeVz::CellLook(int Row, int Col) const {
     GoToRow(Row);
     TFont* Font = ScratchFont();
     TColCellParamsVz Params;
-    FillCellParamsVz(FGrid, FCols.Items(Col), Params, Font);
+    FillCellParams(Col, Params, Font);
     TGridExchangeLookVz Look = LookOf(Params.FFont, Params.FBackground, Params.FAlignment);
     WithLines(Look, FGrid->GridLineParams()->DataHorzLines(), FGrid->GridLineParams()->DataVertLines());
     return Look;
@@ -446,7 +466,9 @@ bool TDBGridExchangeVz::Flat() const { return FGrid->Flat(); }
 
 String TDBGridExchangeVz::EditText(int Row, int Col) const {
     GoToRow(Row);
-    return FCols.Items(Col)->EditText();
+    const String Text = FCols.Items(Col)->EditText();
+    CheckAlive();
+    return Text;
 }
 
 bool TDBGridExchangeVz::TextOnlyCell(int Row, int Col, String& Text) const {
@@ -456,6 +478,7 @@ bool TDBGridExchangeVz::TextOnlyCell(int Row, int Col, String& Text) const {
     if (Field->OnGetText) {
         GoToRow(Row);
         Text = Field->Text();
+        CheckAlive();
         return true;
     }
     if (Column->GetBarType() == ctKeyPickList || ActiveLookupOf(Column)) {
@@ -488,7 +511,19 @@ void TDBGridExchangeVz::PostIfEditing() {
 }
 
 void TDBGridExchangeVz::CheckAlive() const {
-    if (!FGridAlive || !FDataSetAlive) throw EAbort(String());
+    if (!FGridAlive || !FDataSetAlive || !FDataSet->Active()) throw EAbort(String());
+    // a data set closed (or opened again) makes the grid's columns anew: the ones taken are gone
+    TDBGridColumnsVz* Columns = FGrid->Columns();
+    bool Same = Columns->Count() == static_cast<int>(FGridColumns.size());
+    for (int I = 0; Same && I < Columns->Count(); ++I) Same = Columns->Items(I) == FGridColumns[size_t(I)];
+    if (Same && !FGridColumns.empty()) return;
+    for (int C = 0; C < FCols.Count(); ++C) {
+        bool Found = false;
+        for (int I = 0; I < Columns->Count() && !Found; ++I) Found = Columns->Items(I) == FCols.Items(C);
+        if (!Found) throw EAbort(String());
+    }
+    FGridColumns.clear();
+    for (int I = 0; I < Columns->Count(); ++I) FGridColumns.push_back(Columns->Items(I));
 }
 
 bool TDBGridExchangeVz::BeginRecord() {
@@ -621,8 +656,11 @@ void ExportGridToStream(TDBGridVzExport* Export, TCustomDBGridVz* Grid, TStream*
     // a record being edited stays in edit: the current cell alone is read where it is, and only a
     // walk over other records posts it, as any move does
     const TBookmark Mark = DataSet->State() == dsInsert ? TBookmark() : DataSet->Bookmark();
+    // a data set freed by an event of the grid during the export is left alone
+    TWeakRef<TDataSet> Alive(DataSet);
     auto Restore = [&] {
-        if (!InEditOrInsert(DataSet) && DataSet->BookmarkValid(Mark)) DataSet->GotoBookmark(Mark);
+        if (!Alive) return;
+        if (DataSet->Active() && !InEditOrInsert(DataSet) && DataSet->BookmarkValid(Mark)) DataSet->GotoBookmark(Mark);
         DataSet->EnableControls();
     };
     DataSet->DisableControls();

@@ -84,9 +84,12 @@ private:
     TFont* ScratchFont() const;
     void PostIfEditing();
     // An import asks the user about a value the column refused, and while the question is open
-    // the grid's window may close: with the grid or its data set gone the import stops (EAbort)
-    // and touches neither again.
+    // the grid's window may close; an export runs the grid's cell and footer events and the data
+    // set's scroll events, which may free the grid, close its data set or make its columns anew.
+    // With the grid, its data set or a column taken gone, or the data set closed, the exchange
+    // stops (EAbort) and touches none of them again.
     void CheckAlive() const;
+    void FillCellParams(int Col, TColCellParamsVz& Params, TFont* Font) const;
 
     // for the call: an exchange is a local of the export or import
     TCustomDBGridVz* FGrid;
@@ -95,6 +98,8 @@ private:
     TWeakRef<TDataSet> FDataSetAlive;
     TDBGridVzSelectionType FKind = gstNon;
     TColumnsVzList FCols;
+    // The grid's columns when last seen whole, so that a check finds them unchanged at a glance.
+    mutable std::vector<const void*> FGridColumns;
     bool FNothing = false;
     int FRowCount = 0;
     // The records in export order, unless every record is walked in data set order; for an import
@@ -115,6 +120,9 @@ private:
 // The grid's records in the order it shows them (a grouped grid group by group, the records of shut
 // groups too), from the first or from the record From on.
 std::vector<TBookmark> GridRecordsInShownOrderVz(TCustomDBGridVz* Grid, TDataSet* DataSet, const TBookmark& From);
+// The selected columns the grid shows, in the selection's order: a selected column hidden since
+// is neither exported, written nor cleared.
+TColumnsVzList GridSelectedColumnsVz(TCustomDBGridVz* Grid);
 // The records of the grid's rectangle selection, top down as the grid shows them.
 std::vector<TBookmark> GridRectangleRowsVz(TCustomDBGridVz* Grid, TDataSet* DataSet);
 // The same as rows of the in-memory table's view, for the rectangle between the records Top and

@@ -136,6 +136,10 @@ void TDBGridVzExportAsXMLSpreadsheet::CellValueAndType(const Variant& Value, con
             CellValue = Value.VType() == varUInt64 ? String::number(Value.AsUInt64()) : String::number(Value.AsInt64());
             break;
         case varSingle: case varDouble:
+            if (!std::isfinite(Value.AsDouble())) {  // a workbook number is finite: the text shown
+                CellValue = DisplayText;
+                return;
+            }
             CellValue = FloatToStr(Value.AsExtended(), Invariant);
             break;
         case varCurrency:

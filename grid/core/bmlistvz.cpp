@@ -16,6 +16,7 @@ namespace {
 TBMListVz::~TBMListVz() = default;
 
 void TBMListVz::BeforeDestruction() {
+    if (FGone) *FGone = true;
     Clear();
     UpdateState();
     TObject::BeforeDestruction();
@@ -190,43 +191,67 @@ void TBMListVz::SelectAll() {
 
 void TBMListVz::Delete() {
     TDataSet* ds = GetDataSet();
+    // A delete event of the data set may free the list's owner (and the list with it) or the data
+    // set, or close the data set (and open it again), which empties the list: the delete stops
+    // there and touches nothing that went.
+    bool gone = false;
+    FGone = &gone;
+    struct TForget {
+        TBMListVz* List;
+        const bool& Gone;
+        ~TForget() {
+            if (!Gone) List->FGone = nullptr;
+        }
+    } forget{this, gone};
+    TWeakRef<TDataSet> dsAlive(ds);
     if (auto* batch = dynamic_cast<IBatchDeleteVz*>(ds)) {
         std::vector<TBookmark> valid;
         valid.reserve(FList.size());
         for (const TBookmark& bm : FList)
             if (DataSetBookmarkValidVz(ds, bm)) valid.push_back(bm);
         batch->DeleteBookmarkedRecords(valid);
+        if (gone) return;
         // Every mark leaves through DeleteItem, as one by one, so that the owner hears of each.
         BeginUpdate();
         try {
-            for (int i = Count() - 1; i >= 0; --i) DeleteItem(i);
+            for (int i = Count() - 1; i >= 0 && !gone; --i)
+                if (i < Count()) DeleteItem(i);
         } catch (...) {
-            EndUpdate();
-            UpdateState();
+            if (!gone) {
+                EndUpdate();
+                UpdateState();
+            }
             throw;
         }
+        if (gone) return;
         EndUpdate();
         UpdateState();
         return;
     }
     ds->DisableControls();
+    auto finish = [&] {
+        if (dsAlive) ds->EnableControls();
+        if (!gone) UpdateState();
+    };
     try {
         for (int i = Count() - 1; i >= 0; --i) {
+            if (i >= Count()) continue;  // emptied meanwhile
             // A bookmark the data set no longer takes (its record is gone, or hidden) names no
             // record to delete: it only leaves the list.
-            if (DataSetBookmarkValidVz(ds, FList[static_cast<std::size_t>(i)])) {
-                ds->GotoBookmark(FList[static_cast<std::size_t>(i)]);
+            const TBookmark bm = FList[static_cast<std::size_t>(i)];
+            if (DataSetBookmarkValidVz(ds, bm)) {
+                ds->GotoBookmark(bm);
                 ds->Delete();
             }
-            DeleteItem(i);
+            if (gone || !dsAlive || !ds->Active()) break;
+            if (i < Count()) DeleteItem(i);
+            if (gone) break;
         }
     } catch (...) {
-        ds->EnableControls();
-        UpdateState();
+        finish();
         throw;
     }
-    ds->EnableControls();
-    UpdateState();
+    finish();
 }
 
 bool TBMListVz::Refresh(bool DeleteInvalid) {

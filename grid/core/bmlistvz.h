@@ -81,4 +81,6 @@ private:
     bool FLinkActive = false;
     int FUpdateCount = 0;
     std::vector<TBookmark> FList;
+    // While Delete runs: its flag, set when the list is freed meanwhile.
+    bool* FGone = nullptr;
 };

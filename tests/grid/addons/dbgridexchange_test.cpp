@@ -1033,6 +1033,121 @@ TEST_F(DBGridExchange, AGridFreedWhileItsQuestionIsOpenIsNotTouchedAgain) {
     PasteFreeing([&] { FreeAndNil(Form); });
 }
 
+// An event of the grid run by a copy (a cell's or a footer's parameters) may free the grid or its
+// table, or close the table, which makes the grid's columns anew: the copy stops there and touches
+// nothing that went; a table that stays has its controls back.
+TEST_F(DBGridExchange, ACopyStopsWhereAnEventFreesTheGridOrClosesItsTable) {
+    RegisterGridClipboardExchangeVz();
+    struct Case {
+        const char* What;
+        bool Footer;
+        std::function<void()> Act;
+        bool TableStays;
+    } Cases[] = {
+        {"cell event frees the grid", false, [&] { FreeAndNil(SourceGrid); }, true},
+        {"cell event frees the table", false, [&] { FreeAndNil(Source); }, false},
+        {"cell event closes the table", false, [&] { Source->Close(); }, true},
+        {"footer event frees the grid", true, [&] { FreeAndNil(SourceGrid); }, true},
+        {"footer event closes the table", true, [&] { Source->Close(); }, true},
+    };
+    for (const Case& C : Cases) {
+        Source = MakeTable(3);
+        SourceGrid = MakeGrid(Source);
+        SourceGrid->SetFooterRowCount(1);
+        SourceGrid->Columns()->Items(3)->Footer()->SetValueType(fvtSum);
+        int Calls = 0;
+        if (C.Footer) {
+            SourceGrid->OnGetFooterParams = [&](TObject*, int, int, TColumnVz*, TFont*, TColor&, TAlignment&,
+                                                TGridDrawState, String&) { C.Act(); };
+        } else {
+            SourceGrid->OnGetCellParams = [&](TObject*, TColumnVz*, TFont*, TColor&, TGridDrawState) {
+                if (++Calls == 3) C.Act();
+            };
+        }
+        SourceGrid->Selection()->SelectAll();
+        TMemTableVz* Table = Source;
+        EXPECT_THROW(CopyGridSelectionToClipboard(SourceGrid, false), EAbort) << C.What;
+        if (C.TableStays) {
+            EXPECT_FALSE(Table->ControlsDisabled()) << C.What;
+            if (Table->Active()) EXPECT_EQ(Table->RecordCount(), 3) << C.What;
+        }
+    }
+}
+
+// A data set event run by a delete (a record deleted, a cleared record posted) may free the grid or
+// close the table: the delete stops there and touches nothing that went, and the table has its
+// controls back.
+TEST_F(DBGridExchange, ADeleteStopsWhereADataSetEventFreesTheGridOrClosesTheTable) {
+    enum TSelect { Marks, Whole, Cols, Rect };
+    struct Case {
+        const char* What;
+        TSelect Select;
+        bool OnPost;  // else on delete
+        std::function<void()> Act;
+    } Cases[] = {
+        {"marked records, the grid freed", Marks, false, [&] { FreeAndNil(SourceGrid); }},
+        {"whole grid, the grid freed", Whole, false, [&] { FreeAndNil(SourceGrid); }},
+        {"columns, the grid freed", Cols, true, [&] { FreeAndNil(SourceGrid); }},
+        {"columns, the table closed", Cols, true, [&] { Source->Close(); }},
+        {"columns, the table opened again", Cols, true, [&] { Source->Close(); Source->Open(); }},
+        {"rectangle, the table closed", Rect, true, [&] { Source->Close(); }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Source = MakeTable(3);
+        SourceGrid = MakeGrid(Source);
+        SourceGrid->SetOptions(SourceGrid->Options() - dgConfirmDelete);
+        TDBGridVzSelection* Sel = SourceGrid->Selection();
+        switch (C.Select) {
+            case Marks:
+                for (int R : {1, 3}) {
+                    Source->SetRecNo(R);
+                    SourceGrid->SelectedRows()->SetCurrentRowSelectedValue(true);
+                }
+                break;
+            case Whole: Sel->SelectAll(); break;
+            case Cols: Sel->Columns()->Select(SourceGrid->Columns()->Items(3), false); break;
+            case Rect:
+                Sel->Rect()->Select(2, Bm(Source, 1), false);
+                Sel->Rect()->Select(3, Bm(Source, 3), true);
+                break;
+        }
+        TMemTableVz* Table = Source;
+        int Calls = 0;
+        auto Once = [&](TDataSet*) {
+            if (++Calls == 1) C.Act();
+        };
+        if (C.OnPost) Source->AfterPost = Once;
+        else Source->AfterDelete = Once;
+        EXPECT_NO_THROW(DeleteGridSelection(SourceGrid, false));
+        EXPECT_GE(Calls, 1);
+        EXPECT_FALSE(Table->ControlsDisabled());
+    }
+}
+
+// A column selected and hidden since is not what the grid shows selected: a copy leaves it out and
+// a delete leaves its cells as they are.
+TEST_F(DBGridExchange, ASelectedColumnHiddenSinceIsNeitherCopiedNorCleared) {
+    RegisterGridClipboardExchangeVz();
+    SourceGrid->SetOptions(SourceGrid->Options() - dgConfirmDelete);
+    TDBGridVzSelection* Sel = SourceGrid->Selection();
+    Sel->Columns()->Select(SourceGrid->Columns()->Items(0), false);
+    Sel->Columns()->Select(SourceGrid->Columns()->Items(3), true);
+    ASSERT_EQ(Sel->SelectionType(), gstColumns);
+    SourceGrid->Columns()->Items(3)->SetVisible(false);
+    CopyGridSelectionToClipboard(SourceGrid, false);
+    EXPECT_EQ(ClipboardUnicodeText(), u"Name\r\nПетров-0 Ω\r\nПетров-1 Ω\r\nПетров-2 Ω"_S);
+    DeleteGridSelection(SourceGrid, false);
+    EXPECT_EQ(Rows(Source), (QStringList{u"<null>|01.03.2026|1234,5|0"_S, u"<null>|02.03.2026|<null>|100"_S,
+                                         u"<null>|03.03.2026|1236,5|200"_S}));
+
+    // with every selected column hidden nothing shown is selected: nothing is cleared
+    Sel->Columns()->Select(SourceGrid->Columns()->Items(2), false);
+    SourceGrid->Columns()->Items(2)->SetVisible(false);
+    DeleteGridSelection(SourceGrid, false);
+    EXPECT_EQ(Source->FieldByName(u"Sum"_S)->AsFloat(), 1234.5);
+}
+
 // A grid grouped by a hidden column shows its records group by group, the groups in the order of
 // their keys, whatever order the table holds them in.
 class GroupedExchange : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include "platform/rtl/streams.h"
 
 #include <QTemporaryDir>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,6 +123,23 @@ TEST(XMLSpreadsheetGridExport, CellTypesAndNumbersWithAPointWhateverTheSettings)
     String Texts = GridWorkbook(S, {xmlssDataAsDisplayTextVz});
     EXPECT_TRUE(Texts.contains(u"<Data ss:Type=\"String\">1 234,50</Data>"_S));
     EXPECT_FALSE(Texts.contains(u"\"Number\""_S));
+}
+
+// A float field may hold an infinity or a value that is no number (a server's 'Infinity' or
+// 'NaN'); a workbook number cannot, and a spreadsheet program refuses the whole file for one
+// such cell: the cell holds the text the grid shows.
+TEST(XMLSpreadsheetGridExport, AFloatThatIsNoFiniteNumberIsTheShownText) {
+    TTableSource S;
+    S.Titles = {u"Sum"_S};
+    S.Rows = {{Variant(std::numeric_limits<double>::infinity())}, {Variant(-std::numeric_limits<double>::infinity())},
+              {Variant(std::numeric_limits<double>::quiet_NaN())}, {Variant(2.5)}};
+    S.Texts = {{u"Бесконечность"_S}, {u"-Бесконечность"_S}, {u"Не число"_S}, {u"2,5"_S}};
+    const String X = GridWorkbook(S);
+    EXPECT_TRUE(X.contains(u"<Data ss:Type=\"String\">Бесконечность</Data>"_S));
+    EXPECT_TRUE(X.contains(u"<Data ss:Type=\"String\">-Бесконечность</Data>"_S));
+    EXPECT_TRUE(X.contains(u"<Data ss:Type=\"String\">Не число</Data>"_S));
+    EXPECT_TRUE(X.contains(u"<Data ss:Type=\"Number\">2.5</Data>"_S));
+    EXPECT_EQ(X.count(u"\"Number\""_S), 1);
 }
 
 TEST(XMLSpreadsheetGridExport, ThousandRecordWorkbookIsWellFormed) {

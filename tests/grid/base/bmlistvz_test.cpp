@@ -501,6 +501,36 @@ TEST(BMListVz, RefreshDropsScatteredHiddenMarksAndTellsTheOwnerOnce) {
     list->Free();
 }
 
+// A delete event may free the list's owner (the list with it), empty the list (the data set closed
+// and opened again) or close the data set: the delete stops after that record and touches neither
+// the list nor a closed data set again; the data set has its controls back.
+TEST_F(BMListFixture, DeleteStopsWhereAnEventFreesEmptiesOrClosesItsList) {
+    enum TAct { FreeList, EmptyList, CloseDataSet };
+    for (TAct Act : {FreeList, EmptyList, CloseDataSet}) {
+        SCOPED_TRACE(int(Act));
+        TearDown();
+        SetUp();
+        auto* list = New<TTestBMListVz>(Ds);
+        list->SetLinkActive(true);
+        for (int id : {1, 3, 5}) list->AppendBookmark(BookmarkOf(id));
+        int deletes = 0;
+        Ds->AfterDelete = [&](TDataSet*) {
+            if (++deletes > 1) return;
+            switch (Act) {
+                case FreeList: FreeAndNil(list); break;
+                case EmptyList: list->Clear(); break;
+                case CloseDataSet: Ds->Close(); break;
+            }
+        };
+        EXPECT_NO_THROW(list->Delete());
+        EXPECT_EQ(deletes, 1);
+        EXPECT_FALSE(Ds->ControlsDisabled());
+        if (Act != CloseDataSet) EXPECT_EQ(Ds->TableRecordCount(), 4);
+        Ds->AfterDelete = nullptr;
+        if (list) list->Free();
+    }
+}
+
 TEST_F(BMListFixture, DeleteRemovesTheListedRecords) {
     auto* list = New<TTestBMListVz>(Ds);
     list->SetLinkActive(true);
