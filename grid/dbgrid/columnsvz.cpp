@@ -603,9 +603,9 @@ void TDBGridColumnsVz::Notify(TCollectionItem* Item, TCollectionNotification Act
     }
 }
 
-void TDBGridColumnsVz::Update(TCollectionItem* Item) {
-    if (!FGrid || FGrid->ComponentState().Contains(csLoading) || FGrid->ComponentState().Contains(csDestroying))
-        return;
+namespace {
+// The grid follows a change of its columns (of Item, or of all with nullptr).
+void ColumnsChangedInGridVz(TDBGridColumnsVz& Cols, TCustomDBGridVz* FGrid, TCollectionItem* Item) {
     // The group footers' items follow the columns added, moved, removed or given another field, so
     // that each column shows its own total.
     if (TDBGridVzDataGroupsVz* groups = FGrid->DataGrouping()) groups->ColumnsChanged();
@@ -622,8 +622,8 @@ void TDBGridColumnsVz::Update(TCollectionItem* Item) {
             const int old = col->InitWidth();
             if (cw < 1) col->SetInitWidth(col->Width());
             else col->SetInitWidth(MulDiv(col->InitWidth(), col->Width(), cw));
-            if (col->Index() < Count() - 1) {
-                TColumnVz* next = Items(col->Index() + 1);
+            if (col->Index() < Cols.Count() - 1) {
+                TColumnVz* next = Cols.Items(col->Index() + 1);
                 next->SetInitWidth(std::max(0, next->InitWidth() + old - col->InitWidth()));
             }
             FGrid->LayoutChanged();
@@ -633,13 +633,30 @@ void TDBGridColumnsVz::Update(TCollectionItem* Item) {
         FGrid->LayoutChanged();
     }
     const int sel = FGrid->SelectedIndex();
-    if (sel >= Count() || (sel >= 0 && !Items(sel)->Visible())) {
-        for (int i = 0; i < Count(); ++i)
-            if (Items(i)->Visible()) {
+    if (sel >= Cols.Count() || (sel >= 0 && !Cols.Items(sel)->Visible())) {
+        for (int i = 0; i < Cols.Count(); ++i)
+            if (Cols.Items(i)->Visible()) {
                 FGrid->SetSelectedIndex(i);
                 break;
             }
     }
+}
+}  // namespace
+
+void TDBGridColumnsVz::Update(TCollectionItem* Item) {
+    if (!FGrid || FGrid->ComponentState().Contains(csLoading) || FGrid->ComponentState().Contains(csDestroying))
+        return;
+    // A level that lost its column is told of at the end, when the grid is done with the columns:
+    // the handler may free the grid.
+    TDBGridVzDataGroupsVz* groups = FGrid->DataGrouping();
+    if (groups) groups->ColumnsTellingBegin();
+    {
+        TGroupFinallyVz told([groups] {
+            if (groups) groups->ColumnsTellingEnd();
+        });
+        ColumnsChangedInGridVz(*this, FGrid, Item);
+    }
+    if (groups) groups->AnnounceHeld();
 }
 
 // ---- property interceptors -----------------------------------------------------------------------

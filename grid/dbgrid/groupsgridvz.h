@@ -165,6 +165,10 @@ public:
     void StructureAnnounced();
     // A change held back while a layout pass ran is told now (the grid's update lock released).
     void AnnounceHeld();
+    // The columns tell the grid of their change between these: a change of the levels in use (a
+    // level's column gone) waits for the end, where the columns call AnnounceHeld.
+    void ColumnsTellingBegin() { ++FColumnsTelling; }
+    void ColumnsTellingEnd() { --FColumnsTelling; }
     void InvalidateGrid() override;
 
 private:
@@ -173,6 +177,7 @@ private:
     std::unique_ptr<TDBGridGroupsHostVz> FHost;
     int FTop = 0;
     bool FAnnounceHeld = false;  // a change of the levels in use waits for the layout pass to end
+    int FColumnsTelling = 0;
     // Hears the in-memory table's view events and keeps the group tree in step with them.
     TComponent* FReceiver = nullptr;  // owned
     IMemTableVz* FMemTable = nullptr;

@@ -718,6 +718,39 @@ TEST_F(GroupsGridFixture, FreedGroupedColumnLeavesTheLevel) {
     }
 }
 
+// The grouped column freed on its own (not through the collection) while the grouping-change
+// handler closes the window: the application hears of the lost level once, and the grid the
+// handler freed is let go there, the column's removal ending quietly.
+TEST_F(GroupsGridFixture, AGroupedColumnFreedOnItsOwnTellsOfTheLostLevelOnce) {
+    for (const bool freeing : {false, true}) {
+        SCOPED_TRACE(freeing);
+        if (freeing) {
+            TearDown();
+            SetUp();
+        }
+        ASSERT_TRUE(G->GroupingWorks());
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        G->OnActiveGroupingStructChanged = [&](TObject*) {
+            ++calls;
+            if (!freeing) return;
+            TDBGridVz* g = G;
+            G = nullptr;
+            g->Free();
+        };
+        TColumnVz* col = G->Columns()->Items(0);
+        col->Free();
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(bool(alive), !freeing);
+        if (alive) {
+            EXPECT_EQ(G->Columns()->Count(), 2);
+            EXPECT_EQ(G->DataGrouping()->ActiveGroupLevelsCount(), 0);
+            EXPECT_EQ(G->RowCount(), G->TopDataOffset() + 5);
+        }
+    }
+}
+
 // The footers' items follow the columns: a column moved takes its total along, a removed one takes
 // its item away and a new one gets its own, so every footer cell shows its own column's value.
 TEST_F(GroupsGridFixture, GroupFootersFollowTheColumnsMovedRemovedAndAdded) {
