@@ -270,6 +270,68 @@ TEST_F(GroupsGridFixture, UpAndDownWalkTheShownRowsWithTheDataSetInStep) {
     EXPECT_EQ(G->DataGrouping()->CurDataNode(), Tree()->Root()->Items(1));
 }
 
+// Down from a record whose edit takes it out of the filter goes to the row that was shown below
+// it (a record of its group, its group's footer, the next group shut or open), not to the record
+// that follows it in the table's order; the data set stands on that row's record.
+TEST_F(GroupsGridFixture, DownAfterAnEditThatHidesTheRecordGoesToTheRowShownBelow) {
+    G->SetOptions(G->Options() + dgEditing);
+    const int top = G->TopDataOffset();
+    auto at = [&] {
+        TGroupDataTreeNodeVz* node = G->DataGrouping()->CurDataNode();
+        std::string what = "?";
+        if (node && node->NodeType() == dntDataGroupVz) what = "group " + node->DisplayValue().toStdString();
+        if (node && node->NodeType() == dntDataGroupFooterVz) what = "footer " + node->Parent()->DisplayValue().toStdString();
+        if (node && node->NodeType() == dntDataSetRecordVz) {
+            G->InstantReadEnterRow(G->Row() - top);
+            what = G->Columns()->Items(1)->Field()->AsString().toStdString();
+            G->InstantReadLeaveRow();
+        }
+        return what;
+    };
+    struct Case {
+        bool Sorted;
+        bool SecondOpen;
+        const char16_t* Edited;
+        const char* Below;
+    };
+    // Sorted by the sum, the table's order is Вал 60, Втулка 16, Втулка 12, Вал 40.
+    for (const Case& c : {Case{true, true, u"Вал 60", "Вал 40"}, Case{true, false, u"Вал 60", "Вал 40"},
+                          Case{true, true, u"Вал 40", "footer Валы"}, Case{false, true, u"Втулка 12", "Втулка 16"},
+                          Case{false, false, u"Вал 60", "footer Валы"}, Case{false, true, u"Вал 40", "Вал 60"}}) {
+        SCOPED_TRACE(String::fromUtf16(c.Edited).toStdString() + (c.Sorted ? " sorted" : "") +
+                     (c.SecondOpen ? " open" : " shut"));
+        T->SetFiltered(false);
+        T->SetSortOrder(c.Sorted ? u"SUMMA"_S : String());
+        T->SetFilter(u"SUMMA > 10"_S);
+        T->SetFiltered(true);
+        Application->ProcessMessages();
+        Tree()->Root()->Items(0)->SetExpanded(true);
+        Tree()->Root()->Items(1)->SetExpanded(c.SecondOpen);
+        ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(String::fromUtf16(c.Edited)), TLocateOptions{}));
+        G->SetCurGroupDataNode(Tree()->GetNodeByRecordViewNo(T->RecNo() - 1), true);
+        Application->ProcessMessages();
+        ASSERT_EQ(at(), String::fromUtf16(c.Edited).toStdString());
+        const int row = G->Row();
+        T->Edit();
+        T->FieldByName(u"SUMMA"_S)->SetAsInteger(1);
+        Word key = VK_DOWN;
+        G->GridKeyDown(key, {});
+        Application->ProcessMessages();
+        EXPECT_EQ(T->State(), dsBrowse);
+        EXPECT_EQ(at(), c.Below);
+        EXPECT_EQ(G->Row(), row) << "the row below took the hidden record's place";
+        if (G->DataGrouping()->CurDataNode()->NodeType() == dntDataSetRecordVz)
+            EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString().toStdString(), c.Below);
+        // The record back as it was for the next case.
+        T->SetFiltered(false);
+        ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(String::fromUtf16(c.Edited)), TLocateOptions{}));
+        const std::map<std::u16string, int> sums{{u"Вал 60", 20}, {u"Вал 40", 250}, {u"Втулка 12", 100}};
+        T->Edit();
+        T->FieldByName(u"SUMMA"_S)->SetAsInteger(sums.at(c.Edited));
+        T->Post();
+    }
+}
+
 // A group row stands on its group's first record: once the record that started the group has
 // moved to another group, making the group row current puts the data set on a record of the
 // group, and the row is painted from that record.
