@@ -592,8 +592,17 @@ TColumnVz* TDBGridColumnsVz::GetLastTabColumn() {
 }
 
 void TDBGridColumnsVz::Notify(TCollectionItem* Item, TCollectionNotification Action) {
-    // The base tells the grid of a column that leaves (AxisBarDeleting).
-    TBaseColumnsVz::Notify(Item, Action);
+    // The base tells the grid of a column that leaves (AxisBarDeleting). A level losing its column
+    // there is told of once the column is out and the grid has followed (Update): the handler may
+    // free the grid.
+    TDBGridVzDataGroupsVz* groups = FGrid && !FGrid->ComponentState().Contains(csDestroying) ? FGrid->DataGrouping() : nullptr;
+    if (groups) groups->ColumnsTellingBegin();
+    {
+        TGroupFinallyVz told([groups] {
+            if (groups) groups->ColumnsTellingEnd();
+        });
+        TBaseColumnsVz::Notify(Item, Action);
+    }
     if (Action == cnExtracting) {
         // A column that goes takes no zone's end with it.
         for (TColumnVz** c : {&FUpDownBaseColumn, &FFirstScrollVisibleColumn, &FLastScrollVisibleColumn,
@@ -646,7 +655,7 @@ void ColumnsChangedInGridVz(TDBGridColumnsVz& Cols, TCustomDBGridVz* FGrid, TCol
 void TDBGridColumnsVz::Update(TCollectionItem* Item) {
     if (!FGrid || FGrid->ComponentState().Contains(csLoading) || FGrid->ComponentState().Contains(csDestroying))
         return;
-    // A level that lost its column is told of at the end, when the grid is done with the columns:
+    // A level that lost its column is told of at the end, when the grid has followed the columns:
     // the handler may free the grid.
     TDBGridVzDataGroupsVz* groups = FGrid->DataGrouping();
     if (groups) groups->ColumnsTellingBegin();

@@ -301,14 +301,9 @@ void TDBGridVzDataGroupsVz::StructureAnnounced() {
     // A layout pass may be taking the columns away (a data set closed under default columns, a
     // level losing its column as it goes): the application hears of the change once the pass is
     // over, so that a handler freeing the grid does not free it under the columns being removed.
-    // So is a column leaving the collection (freed on its own or by a clear): the collection tells
-    // of the change once the column is out, and the application hears of it then.
-    const auto leaving = [g] {
-        for (int i = 0; i < g->Columns()->Count(); ++i)
-            if (g->Columns()->Items(i)->ObjectDestroying()) return true;
-        return false;
-    };
-    if (g->LayoutLock() > 0 || FColumnsTelling > 0 || leaving()) {
+    // So do the columns while they tell the grid of a change (a column leaving, freed on its own,
+    // deleted or cleared away): the application hears of it once the grid has followed them.
+    if (g->LayoutLock() > 0 || FColumnsTelling > 0) {
         FAnnounceHeld = true;
         return;
     }

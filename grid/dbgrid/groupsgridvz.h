@@ -166,7 +166,7 @@ public:
     // A change held back while a layout pass ran is told now (the grid's update lock released).
     void AnnounceHeld();
     // The columns tell the grid of their change between these: a change of the levels in use (a
-    // level's column gone) waits for the end, where the columns call AnnounceHeld.
+    // level's column gone) waits, and the columns call AnnounceHeld once the grid followed them.
     void ColumnsTellingBegin() { ++FColumnsTelling; }
     void ColumnsTellingEnd() { --FColumnsTelling; }
     void InvalidateGrid() override;

@@ -293,20 +293,24 @@ TEST_F(GroupsGridFixture, DownAfterAnEditThatHidesTheRecordGoesToTheRowShownBelo
         bool SecondOpen;
         const char16_t* Edited;
         const char* Below;
+        int Above = 10;  // the filter: SUMMA above this
+        int Up = 0;      // rows gone above the edited one with it (its group's row)
     };
     // Sorted by the sum, the table's order is Вал 60, Втулка 16, Втулка 12, Вал 40.
     for (const Case& c : {Case{true, true, u"Вал 60", "Вал 40"}, Case{true, false, u"Вал 60", "Вал 40"},
                           Case{true, true, u"Вал 40", "footer Валы"}, Case{false, true, u"Втулка 12", "Втулка 16"},
-                          Case{false, false, u"Вал 60", "footer Валы"}, Case{false, true, u"Вал 40", "Вал 60"}}) {
+                          Case{false, false, u"Вал 60", "footer Валы"}, Case{false, true, u"Вал 40", "Вал 60"},
+                          // The group of the edited record alone goes with it: the next group's row.
+                          Case{false, true, u"Вал 40", "group Втулки", 25, 1}, Case{true, false, u"Вал 40", "group Втулки", 25, 1}}) {
         SCOPED_TRACE(String::fromUtf16(c.Edited).toStdString() + (c.Sorted ? " sorted" : "") +
                      (c.SecondOpen ? " open" : " shut"));
         T->SetFiltered(false);
         T->SetSortOrder(c.Sorted ? u"SUMMA"_S : String());
-        T->SetFilter(u"SUMMA > 10"_S);
+        T->SetFilter(QStringLiteral("SUMMA > %1").arg(c.Above));
         T->SetFiltered(true);
         Application->ProcessMessages();
         Tree()->Root()->Items(0)->SetExpanded(true);
-        Tree()->Root()->Items(1)->SetExpanded(c.SecondOpen);
+        Tree()->Root()->Items(Tree()->Root()->Count() - 1)->SetExpanded(c.SecondOpen);
         ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(String::fromUtf16(c.Edited)), TLocateOptions{}));
         G->SetCurGroupDataNode(Tree()->GetNodeByRecordViewNo(T->RecNo() - 1), true);
         Application->ProcessMessages();
@@ -319,7 +323,7 @@ TEST_F(GroupsGridFixture, DownAfterAnEditThatHidesTheRecordGoesToTheRowShownBelo
         Application->ProcessMessages();
         EXPECT_EQ(T->State(), dsBrowse);
         EXPECT_EQ(at(), c.Below);
-        EXPECT_EQ(G->Row(), row) << "the row below took the hidden record's place";
+        EXPECT_EQ(G->Row(), row - c.Up) << "the row below took the hidden record's place";
         if (G->DataGrouping()->CurDataNode()->NodeType() == dntDataSetRecordVz)
             EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString().toStdString(), c.Below);
         // The record back as it was for the next case.
@@ -780,37 +784,38 @@ TEST_F(GroupsGridFixture, FreedGroupedColumnLeavesTheLevel) {
     }
 }
 
-// The grouped column freed on its own (not through the collection) while the grouping-change
-// handler closes the window: the application hears of the lost level once, and the grid the
-// handler freed is let go there, the column's removal ending quietly.
+// The grouped column freed on its own (not through the collection), deleted or cleared away with
+// the others while the grouping-change handler closes the window: the application hears of the
+// lost level once, and the grid the handler freed is let go there, the removal ending quietly.
 TEST_F(GroupsGridFixture, AGroupedColumnFreedOnItsOwnTellsOfTheLostLevelOnce) {
-    for (const bool freeing : {false, true}) {
-        SCOPED_TRACE(freeing);
-        if (freeing) {
+    for (const char* way : {"free", "delete", "clear"})
+        for (const bool freeing : {false, true}) {
+            SCOPED_TRACE(std::string(way) + (freeing ? ", the handler frees the grid" : ""));
             TearDown();
             SetUp();
+            ASSERT_TRUE(G->GroupingWorks());
+            const TWeakRef<TDBGridVz> alive(G);
+            int calls = 0;
+            G->OnActiveGroupingStructChanged = [&](TObject*) {
+                ++calls;
+                if (!freeing) return;
+                TDBGridVz* g = G;
+                G = nullptr;
+                g->Free();
+            };
+            if (way == std::string("free")) G->Columns()->Items(0)->Free();
+            else if (way == std::string("delete")) G->Columns()->Delete(0);
+            else G->Columns()->Clear();
+            Application->ProcessMessages();
+            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(bool(alive), !freeing);
+            if (alive) {
+                // Cleared away, the columns are the table's fields again.
+                EXPECT_EQ(G->Columns()->Count(), way == std::string("clear") ? 3 : 2);
+                EXPECT_EQ(G->DataGrouping()->ActiveGroupLevelsCount(), 0);
+                EXPECT_EQ(G->RowCount(), G->TopDataOffset() + 5);
+            }
         }
-        ASSERT_TRUE(G->GroupingWorks());
-        const TWeakRef<TDBGridVz> alive(G);
-        int calls = 0;
-        G->OnActiveGroupingStructChanged = [&](TObject*) {
-            ++calls;
-            if (!freeing) return;
-            TDBGridVz* g = G;
-            G = nullptr;
-            g->Free();
-        };
-        TColumnVz* col = G->Columns()->Items(0);
-        col->Free();
-        Application->ProcessMessages();
-        EXPECT_EQ(calls, 1);
-        EXPECT_EQ(bool(alive), !freeing);
-        if (alive) {
-            EXPECT_EQ(G->Columns()->Count(), 2);
-            EXPECT_EQ(G->DataGrouping()->ActiveGroupLevelsCount(), 0);
-            EXPECT_EQ(G->RowCount(), G->TopDataOffset() + 5);
-        }
-    }
 }
 
 // The footers' items follow the columns: a column moved takes its total along, a removed one takes
