@@ -62,23 +62,23 @@ void TCustomDBGridVz::ResetSelection() {
 
 namespace {
 
-// The row a grouped grid shows below its current record, told by a record that an edit of the
-// current one leaves where it was: a row of the record itself, or of the group (or one of its
-// footers) at Level above it.
-struct TKeysRowBelow {
+// The row a grouped grid shows below (or above) its current record, told by a record that an edit
+// of the current one leaves where it was: a row of the record itself, or of the group (or one of
+// its footers) at Level above it.
+struct TKeysRowShown {
     TBookmark Record;  // empty: none
     TGroupDataTreeNodeTypeVz Type = dntDataSetRecordVz;
     Integer Level = 0;
     int Footer = -1;
 
-    // Taken before the edit is posted: the first row below whose group holds a record other than
-    // the edited one (a group of the edited record alone goes with it).
-    void Take(TCustomDBGridVz* G, TDataSet* DS) {
+    // Taken before the edit is posted: the first row below (Step 1) or above (Step -1) whose group
+    // holds a record other than the edited one (a group of the edited record alone goes with it).
+    void Take(TCustomDBGridVz* G, TDataSet* DS, int Step) {
         IMemTableVz* table = G->MemTableInt();
         if (!table || !G->GroupingWorks()) return;
         const int edited = table->GetInstantReadCurRow();
         const int count = G->InstantReadRecordCount();
-        for (int r = G->Row() - G->TopDataOffset() + 1; r >= 1 && r < count; ++r) {
+        for (int r = G->Row() - G->TopDataOffset() + Step; r >= 0 && r < count; r += Step) {
             TGroupDataTreeNodeVz* node = G->GroupDataNodeOfRow(r);
             if (!node) return;
             TGroupDataTreeNodeVz* scope = node->NodeType() == dntDataGroupFooterVz ? node->Parent() : node;
@@ -106,11 +106,12 @@ struct TKeysRowBelow {
             return;
         }
     }
-    // Makes that row current, the data set going to its record; false when it is not found.
-    bool Go(TCustomDBGridVz* G) {
+    // Makes that row current, the data set going to its record; without one (nothing of it is left)
+    // the first or last row, the end the step was heading for.
+    void Go(TCustomDBGridVz* G, int Step) {
         IMemTableVz* table = G->MemTableInt();
-        if (Record.empty() || !table || !G->GroupingWorks()) return false;
-        const int viewNo = table->InstantReadIndexOfBookmark(Record);
+        if (!table || !G->GroupingWorks()) return;
+        const int viewNo = Record.empty() ? -1 : table->InstantReadIndexOfBookmark(Record);
         TGridGroupDataTreeVz* tree = G->DataGrouping()->GroupDataTree();
         TGroupDataTreeNodeVz* node = viewNo >= 0 ? tree->GetNodeByRecordViewNo(viewNo) : nullptr;
         if (node && Type != dntDataSetRecordVz) {
@@ -118,12 +119,15 @@ struct TKeysRowBelow {
             if (node && Type == dntDataGroupFooterVz)
                 node = Footer >= 0 && Footer < node->FooterItemCount() ? node->FooterItems(Footer) : nullptr;
         }
-        if (!node || tree->IndexOfVisibleNode(node) < 0) return false;
+        if (!node || tree->IndexOfVisibleNode(node) < 0) {
+            const int count = G->InstantReadRecordCount();
+            node = count > 0 ? G->GroupDataNodeOfRow(Step > 0 ? count - 1 : 0) : nullptr;
+        }
+        if (!node) return;
         // The data set's handlers may free the grid (a window closed by them).
         const TWeakRef<TCustomDBGridVz> alive(G);
         G->SetCurGroupDataNodeVisible(node, true);
         if (alive) G->SyncDataSetPosWithRow();
-        return true;
     }
 };
 
@@ -151,14 +155,14 @@ struct TKeysRowSteps {
         // goes to the row it showed below, not to the record next in the table's order.
         if (DS->State() == dsEdit && !fromLast) {
             const TBookmark edited = DS->Bookmark();
-            TKeysRowBelow below;
-            below.Take(G, DS);
+            TKeysRowShown below;
+            below.Take(G, DS, 1);
             const TWeakRef<TCustomDBGridVz> alive(G);
             DS->CheckBrowseMode();
             if (!alive) return;
             if (DS->State() == dsBrowse && !DS->IsEmpty() && DS->CompareBookmarks(DS->Bookmark(), edited) != 0 &&
                 !G->BookmarkInVisibleView(edited)) {
-                below.Go(G);
+                below.Go(G, 1);
                 return;
             }
         }
@@ -179,6 +183,20 @@ struct TKeysRowSteps {
         if (UntouchedInsert() && DS->Eof()) {
             G->CancelEditing();
             return;
+        }
+        // The post may take the record out of the filter, and a grouped grid its group's rows with
+        // it: the step goes to the row that was shown above it.
+        if (DS->State() == dsEdit && G->GroupingWorks()) {
+            const TBookmark edited = DS->Bookmark();
+            TKeysRowShown above;
+            above.Take(G, DS, -1);
+            const TWeakRef<TCustomDBGridVz> alive(G);
+            DS->CheckBrowseMode();
+            if (!alive) return;
+            if (DS->State() == dsBrowse && !DS->IsEmpty() && !G->BookmarkInVisibleView(edited)) {
+                above.Go(G, -1);
+                return;
+            }
         }
         G->MoveAndSelect(Select && Shift.Contains(ssShift), -1, !RectMode(), false);
     }

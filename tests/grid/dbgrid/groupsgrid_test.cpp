@@ -270,11 +270,14 @@ TEST_F(GroupsGridFixture, UpAndDownWalkTheShownRowsWithTheDataSetInStep) {
     EXPECT_EQ(G->DataGrouping()->CurDataNode(), Tree()->Root()->Items(1));
 }
 
-// Down from a record whose edit takes it out of the filter goes to the row that was shown below
-// it (a record of its group, its group's footer, the next group shut or open), not to the record
-// that follows it in the table's order; the data set stands on that row's record.
-TEST_F(GroupsGridFixture, DownAfterAnEditThatHidesTheRecordGoesToTheRowShownBelow) {
+// Down or Up from a record whose edit takes it out of the filter goes to the row that was shown
+// below or above it (a record of its group, its group's footer, the next group shut or open, the
+// footer of the group before when its own group goes with it), not to the record that follows it
+// in the table's order nor to a row counted in the rows left; the data set stands on that row's
+// record.
+TEST_F(GroupsGridFixture, AStepAfterAnEditThatHidesTheRecordGoesToTheRowShownNextToIt) {
     G->SetOptions(G->Options() + dgEditing);
+    Add(u"Оси", u"Ось 5", 300);
     const int top = G->TopDataOffset();
     auto at = [&] {
         TGroupDataTreeNodeVz* node = G->DataGrouping()->CurDataNode();
@@ -289,28 +292,45 @@ TEST_F(GroupsGridFixture, DownAfterAnEditThatHidesTheRecordGoesToTheRowShownBelo
         return what;
     };
     struct Case {
+        Word Key;
         bool Sorted;
-        bool SecondOpen;
+        bool SecondOpen;  // "Втулки"; the others open
         const char16_t* Edited;
-        const char* Below;
-        int Above = 10;  // the filter: SUMMA above this
-        int Up = 0;      // rows gone above the edited one with it (its group's row)
+        const char* Reached;
+        int Moved = 0;    // rows the current row moved by
+        int Above = 10;   // the filter: SUMMA above this
     };
-    // Sorted by the sum, the table's order is Вал 60, Втулка 16, Втулка 12, Вал 40.
-    for (const Case& c : {Case{true, true, u"Вал 60", "Вал 40"}, Case{true, false, u"Вал 60", "Вал 40"},
-                          Case{true, true, u"Вал 40", "footer Валы"}, Case{false, true, u"Втулка 12", "Втулка 16"},
-                          Case{false, false, u"Вал 60", "footer Валы"}, Case{false, true, u"Вал 40", "Вал 60"},
-                          // The group of the edited record alone goes with it: the next group's row.
-                          Case{false, true, u"Вал 40", "group Втулки", 25, 1}, Case{true, false, u"Вал 40", "group Втулки", 25, 1}}) {
-        SCOPED_TRACE(String::fromUtf16(c.Edited).toStdString() + (c.Sorted ? " sorted" : "") +
-                     (c.SecondOpen ? " open" : " shut"));
+    // Sorted by the sum, the table's order is Вал 60, Втулка 16, Втулка 12, Вал 40, Ось 5.
+    const Case cases[] = {
+        {VK_DOWN, true, true, u"Вал 60", "Вал 40"},
+        {VK_DOWN, true, false, u"Вал 60", "Вал 40"},
+        {VK_DOWN, true, true, u"Вал 40", "footer Валы"},
+        {VK_DOWN, false, true, u"Втулка 12", "Втулка 16"},
+        {VK_DOWN, false, false, u"Вал 60", "footer Валы"},
+        {VK_DOWN, false, true, u"Вал 40", "Вал 60"},
+        // The group of the edited record alone goes with it: the next group's row.
+        {VK_DOWN, false, true, u"Вал 40", "group Втулки", -1, 25},
+        {VK_DOWN, true, false, u"Вал 40", "group Втулки", -1, 25},
+        {VK_UP, false, true, u"Вал 60", "Вал 40", -1},
+        {VK_UP, true, true, u"Втулка 12", "Втулка 16", -1},
+        // Up from the only record of a group in the middle: the footer of the group above, not
+        // the next group that moved up into the rows left.
+        {VK_UP, false, true, u"Втулка 12", "footer Валы", -2, 50},
+        {VK_UP, true, true, u"Втулка 12", "footer Валы", -2, 50},
+        // Nothing shown above is left: the first row.
+        {VK_UP, false, true, u"Вал 40", "group Втулки", -1, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(String::fromUtf16(c.Edited).toStdString() + (c.Key == VK_DOWN ? " down" : " up") +
+                     (c.Sorted ? " sorted" : "") + (c.SecondOpen ? " open" : " shut") + " above " +
+                     std::to_string(c.Above));
         T->SetFiltered(false);
         T->SetSortOrder(c.Sorted ? u"SUMMA"_S : String());
         T->SetFilter(QStringLiteral("SUMMA > %1").arg(c.Above));
         T->SetFiltered(true);
         Application->ProcessMessages();
-        Tree()->Root()->Items(0)->SetExpanded(true);
-        Tree()->Root()->Items(Tree()->Root()->Count() - 1)->SetExpanded(c.SecondOpen);
+        ASSERT_EQ(Tree()->Root()->Count(), 3);
+        for (int i = 0; i < 3; ++i) Tree()->Root()->Items(i)->SetExpanded(i != 1 || c.SecondOpen);
         ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(String::fromUtf16(c.Edited)), TLocateOptions{}));
         G->SetCurGroupDataNode(Tree()->GetNodeByRecordViewNo(T->RecNo() - 1), true);
         Application->ProcessMessages();
@@ -318,14 +338,14 @@ TEST_F(GroupsGridFixture, DownAfterAnEditThatHidesTheRecordGoesToTheRowShownBelo
         const int row = G->Row();
         T->Edit();
         T->FieldByName(u"SUMMA"_S)->SetAsInteger(1);
-        Word key = VK_DOWN;
+        Word key = c.Key;
         G->GridKeyDown(key, {});
         Application->ProcessMessages();
         EXPECT_EQ(T->State(), dsBrowse);
-        EXPECT_EQ(at(), c.Below);
-        EXPECT_EQ(G->Row(), row - c.Up) << "the row below took the hidden record's place";
+        EXPECT_EQ(at(), c.Reached);
+        EXPECT_EQ(G->Row(), row + c.Moved);
         if (G->DataGrouping()->CurDataNode()->NodeType() == dntDataSetRecordVz)
-            EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString().toStdString(), c.Below);
+            EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString().toStdString(), c.Reached);
         // The record back as it was for the next case.
         T->SetFiltered(false);
         ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(String::fromUtf16(c.Edited)), TLocateOptions{}));
