@@ -373,8 +373,18 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
                     if (node && node->NodeType() != dntDataSetRecordVz && FSelectedRows->Count() == 0) break;
                     if (!ReadOnly() && !ds->IsEmpty() && ds->CanModify() && AllowedOperations().Contains(alopDeleteVz) &&
                         ConfirmDelete()) {
-                        if (FSelectedRows->Count() == 0) ds->Delete();
-                        else FSelectedRows->Delete();
+                        if (FSelectedRows->Count() == 0) {
+                            // A grouped grid goes on with the row it showed below the record, not
+                            // with the record next in the table's order, which may lie in another
+                            // group.
+                            TKeysRowShown below;
+                            below.Take(this, ds, 1);
+                            const TWeakRef<TCustomDBGridVz> self(this);
+                            ds->Delete();
+                            if (self) below.Go(this, 1);
+                        } else {
+                            FSelectedRows->Delete();
+                        }
                     }
                 } else if (CheckDeleteAction()) {
                     run(DBGridVzDeleteSelectionRoutine);

@@ -356,6 +356,62 @@ TEST_F(GroupsGridFixture, AStepAfterAnEditThatHidesTheRecordGoesToTheRowShownNex
     }
 }
 
+// Ctrl+Delete on a record's row of a grouped grid leaves current the row that was shown below the
+// record (the next record of its group, its group's footer, the next group when its own group
+// goes with it), not the record next in the table's order, in whatever group that lies.
+TEST_F(GroupsGridFixture, CtrlDeleteLeavesTheRowShownBelowTheRecordCurrent) {
+    struct Case {
+        bool Sorted;
+        bool SecondOpen;  // "Втулки"
+        const char16_t* Deleted;
+        const char* Reached;
+        int Moved = 0;  // rows the current row moved by
+    };
+    // The table's order is Втулка 12, Вал 40, Втулка 16, Вал 60, Вал 80; sorted by the sum Вал 80,
+    // Вал 60, Втулка 16, Втулка 12, Вал 40.
+    const Case cases[] = {
+        {false, true, u"Вал 40", "Вал 60"},
+        {false, false, u"Вал 40", "Вал 60"},
+        {false, true, u"Втулка 16", "footer Втулки"},
+        {false, false, u"Вал 80", "footer Валы"},
+        {true, true, u"Вал 80", "Вал 60"},
+        {true, true, u"Втулка 16", "Втулка 12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(String::fromUtf16(c.Deleted).toStdString() + (c.Sorted ? " sorted" : "") +
+                     (c.SecondOpen ? " open" : " shut"));
+        TearDown();
+        SetUp();
+        G->SetOptions(G->Options() - dgConfirmDelete);
+        const int top = G->TopDataOffset();
+        if (c.Sorted) T->SetSortOrder(u"SUMMA"_S);
+        Application->ProcessMessages();
+        Tree()->Root()->Items(0)->SetExpanded(true);
+        Tree()->Root()->Items(1)->SetExpanded(c.SecondOpen);
+        ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(String::fromUtf16(c.Deleted)), TLocateOptions{}));
+        G->SetCurGroupDataNode(Tree()->GetNodeByRecordViewNo(T->RecNo() - 1), true);
+        Application->ProcessMessages();
+        ASSERT_EQ(G->DataGrouping()->CurDataNode()->NodeType(), dntDataSetRecordVz);
+        const int row = G->Row();
+        Word key = VK_DELETE;
+        G->GridKeyDown(key, TShiftState{ssCtrl});
+        Application->ProcessMessages();
+        ASSERT_EQ(T->RecordCount(), 4);
+        TGroupDataTreeNodeVz* node = G->DataGrouping()->CurDataNode();
+        ASSERT_TRUE(node);
+        std::string what = "?";
+        if (node->NodeType() == dntDataGroupFooterVz) what = "footer " + node->Parent()->DisplayValue().toStdString();
+        if (node->NodeType() == dntDataSetRecordVz) {
+            G->InstantReadEnterRow(G->Row() - top);
+            what = G->Columns()->Items(1)->Field()->AsString().toStdString();
+            G->InstantReadLeaveRow();
+            EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString().toStdString(), what) << "the data set on the row's record";
+        }
+        EXPECT_EQ(what, c.Reached);
+        EXPECT_EQ(G->Row(), row + c.Moved);
+    }
+}
+
 // A group row stands on its group's first record: once the record that started the group has
 // moved to another group, making the group row current puts the data set on a record of the
 // group, and the row is painted from that record.
