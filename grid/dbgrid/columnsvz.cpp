@@ -616,8 +616,11 @@ namespace {
 // The grid follows a change of its columns (of Item, or of all with nullptr).
 void ColumnsChangedInGridVz(TDBGridColumnsVz& Cols, TCustomDBGridVz* FGrid, TCollectionItem* Item) {
     // The group footers' items follow the columns added, moved, removed or given another field, so
-    // that each column shows its own total.
-    if (TDBGridVzDataGroupsVz* groups = FGrid->DataGrouping()) groups->ColumnsChanged();
+    // that each column shows its own total; a level's column given another field groups anew.
+    if (TDBGridVzDataGroupsVz* groups = FGrid->DataGrouping()) {
+        groups->ColumnsChanged();
+        if (Item && groups->IsGroupingWorks() && groups->LevelColumnRebound(Item)) groups->ActiveGroupingStructChanged();
+    }
     if (Item) {
         auto* col = static_cast<TColumnVz*>(Item);
         const int gc = FGrid->DataColToGridCol(col->Index());

@@ -268,6 +268,7 @@ TColor TDBGridVzDataGroupsVz::GetDefaultFooterColor() const { return DBGrid()->F
 TFont* TDBGridVzDataGroupsVz::GetDefaultFooterFont() const { return DBGrid()->FooterParams()->Font(); }
 
 void TDBGridVzDataGroupsVz::ActiveChanged() {
+    NoteLevelFieldNames();
     TDBGridInnerVz::RegroupKeepingTypedEdit(DBGrid(), [this] {
         if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(FMemTable);
         // The footers' items did not follow the columns while the grouping was off.
@@ -287,12 +288,33 @@ void TDBGridVzDataGroupsVz::GroupLevelsChanged() {
     TDBGridInnerVz::RegroupKeepingTypedEdit(DBGrid(), [this] { inherited::GroupLevelsChanged(); });
 }
 
+void TDBGridVzDataGroupsVz::NoteLevelFieldNames() {
+    FLevelFieldNames.clear();
+    for (int i = 0; i < ActiveGroupLevelsCount(); ++i)
+        if (auto* col = dynamic_cast<TColumnVz*>(ActiveGroupLevels(i)->Column()))
+            FLevelFieldNames.emplace_back(col, col->FieldName());
+}
+
 void TDBGridVzDataGroupsVz::ActiveGroupingStructChanged() {
+    NoteLevelFieldNames();
     TDBGridInnerVz::RegroupKeepingTypedEdit(DBGrid(), [this] {
         if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(FMemTable);
         GroupsGrid().GroupsChanged(gchLayout);
     });
     StructureAnnounced();
+}
+
+bool TDBGridVzDataGroupsVz::LevelColumnRebound(TCollectionItem* Item) {
+    bool rebound = false;
+    for (int i = 0; i < ActiveGroupLevelsCount(); ++i) {
+        auto* col = dynamic_cast<TColumnVz*>(ActiveGroupLevels(i)->Column());
+        if (!col || col != Item) continue;
+        auto it = std::find_if(FLevelFieldNames.begin(), FLevelFieldNames.end(),
+                               [col](const auto& E) { return E.first == col; });
+        if (it == FLevelFieldNames.end()) FLevelFieldNames.emplace_back(col, col->FieldName());
+        else if (it->second != col->FieldName()) rebound = true;
+    }
+    return rebound;
 }
 
 void TDBGridVzDataGroupsVz::StructureAnnounced() {

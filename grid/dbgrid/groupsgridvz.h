@@ -9,6 +9,7 @@
 #include "grid/dbmodel/groupsvz.h"
 #include "grid/base/gridsvz.h"
 
+#include <utility>
 #include <vector>
 
 class TCustomDBGridVz;
@@ -169,6 +170,9 @@ public:
     // level's column gone) waits, and the columns call AnnounceHeld once the grid followed them.
     void ColumnsTellingBegin() { ++FColumnsTelling; }
     void ColumnsTellingEnd() { --FColumnsTelling; }
+    // Whether Item, the column of a level in use, reads another field than when the groups were
+    // last built from it (the groups are then built again).
+    bool LevelColumnRebound(TCollectionItem* Item);
     void InvalidateGrid() override;
 
 private:
@@ -178,6 +182,9 @@ private:
     int FTop = 0;
     bool FAnnounceHeld = false;  // a change of the levels in use waits for the layout pass to end
     int FColumnsTelling = 0;
+    // The field names the columns of the levels in use had when the groups were last built.
+    std::vector<std::pair<TCollectionItem*, String>> FLevelFieldNames;
+    void NoteLevelFieldNames();
     // Hears the in-memory table's view events and keeps the group tree in step with them.
     TComponent* FReceiver = nullptr;  // owned
     IMemTableVz* FMemTable = nullptr;

@@ -1975,3 +1975,32 @@ TEST_F(GroupedSelection, AShiftRangeOfRecordsMarksTheRowsShownBetweenAnchorAndEn
     click(u"Втулка 16", Qt::ShiftModifier);
     EXPECT_EQ(marked(), "Втулка 12,Втулка 16,Вал 60,Вал 80");
 }
+
+namespace {
+
+// The grouped column given another field groups the records by that field's values at once, as a
+// new level would, instead of keeping the groups of the old field while new and edited records
+// join groups by the new one; given its field back, it groups as before.
+TEST_F(GroupsGridFixture, AGroupedColumnGivenAnotherFieldGroupsByIt) {
+    ASSERT_EQ(Rows(), "Номенкл. гр.: Валы (3) / Номенкл. гр.: Втулки (2)");
+    ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(u"Вал 60"_S), TLocateOptions{}));
+    G->Columns()->Items(0)->SetFieldName(u"NAME"_S);
+    Application->ProcessMessages();
+    EXPECT_EQ(Rows(), "Номенкл. гр.: Вал 40 (1) / Номенкл. гр.: Вал 60 (1) / Номенкл. гр.: Вал 80 (1) / Номенкл. гр.: Втулка 12 (1) / Номенкл. гр.: Втулка 16 (1)");
+    EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString(), u"Вал 60"_S) << "the data set keeps its record";
+    T->Edit();
+    T->FieldByName(u"NAME"_S)->SetAsString(u"Вал 10"_S);
+    T->Post();
+    Application->ProcessMessages();
+    EXPECT_EQ(Rows(), "Номенкл. гр.: Вал 10 (1) / Номенкл. гр.: Вал 40 (1) / Номенкл. гр.: Вал 80 (1) / Номенкл. гр.: Втулка 12 (1) / Номенкл. гр.: Втулка 16 (1)");
+    // A width changed leaves the groups as they are (shut or open).
+    Tree()->Root()->Items(0)->SetExpanded(true);
+    G->Columns()->Items(0)->SetWidth(G->Columns()->Items(0)->Width() + 10);
+    Application->ProcessMessages();
+    EXPECT_TRUE(Tree()->Root()->Items(0)->Expanded());
+    G->Columns()->Items(0)->SetFieldName(u"NG"_S);
+    Application->ProcessMessages();
+    EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (3) / Номенкл. гр.: Втулки (2)");
+}
+
+}  // namespace
