@@ -592,8 +592,17 @@ TColumnVz* TDBGridColumnsVz::GetLastTabColumn() {
 }
 
 void TDBGridColumnsVz::Notify(TCollectionItem* Item, TCollectionNotification Action) {
-    // The base tells the grid of a column that leaves (AxisBarDeleting).
-    TBaseColumnsVz::Notify(Item, Action);
+    // The base tells the grid of a column that leaves (AxisBarDeleting). A level losing its column
+    // there is told of once the column is out and the grid has followed (Update): the handler may
+    // free the grid.
+    TDBGridVzDataGroupsVz* groups = FGrid && !FGrid->ComponentState().Contains(csDestroying) ? FGrid->DataGrouping() : nullptr;
+    if (groups) groups->ColumnsTellingBegin();
+    {
+        TGroupFinallyVz told([groups] {
+            if (groups) groups->ColumnsTellingEnd();
+        });
+        TBaseColumnsVz::Notify(Item, Action);
+    }
     if (Action == cnExtracting) {
         // A column that goes takes no zone's end with it.
         for (TColumnVz** c : {&FUpDownBaseColumn, &FFirstScrollVisibleColumn, &FLastScrollVisibleColumn,
@@ -603,12 +612,15 @@ void TDBGridColumnsVz::Notify(TCollectionItem* Item, TCollectionNotification Act
     }
 }
 
-void TDBGridColumnsVz::Update(TCollectionItem* Item) {
-    if (!FGrid || FGrid->ComponentState().Contains(csLoading) || FGrid->ComponentState().Contains(csDestroying))
-        return;
+namespace {
+// The grid follows a change of its columns (of Item, or of all with nullptr).
+void ColumnsChangedInGridVz(TDBGridColumnsVz& Cols, TCustomDBGridVz* FGrid, TCollectionItem* Item) {
     // The group footers' items follow the columns added, moved, removed or given another field, so
-    // that each column shows its own total.
-    if (TDBGridVzDataGroupsVz* groups = FGrid->DataGrouping()) groups->ColumnsChanged();
+    // that each column shows its own total; a level's column given another field groups anew.
+    if (TDBGridVzDataGroupsVz* groups = FGrid->DataGrouping()) {
+        groups->ColumnsChanged();
+        if (Item && groups->IsGroupingWorks() && groups->LevelColumnRebound(Item)) groups->ActiveGroupingStructChanged();
+    }
     if (Item) {
         auto* col = static_cast<TColumnVz*>(Item);
         const int gc = FGrid->DataColToGridCol(col->Index());
@@ -622,8 +634,8 @@ void TDBGridColumnsVz::Update(TCollectionItem* Item) {
             const int old = col->InitWidth();
             if (cw < 1) col->SetInitWidth(col->Width());
             else col->SetInitWidth(MulDiv(col->InitWidth(), col->Width(), cw));
-            if (col->Index() < Count() - 1) {
-                TColumnVz* next = Items(col->Index() + 1);
+            if (col->Index() < Cols.Count() - 1) {
+                TColumnVz* next = Cols.Items(col->Index() + 1);
                 next->SetInitWidth(std::max(0, next->InitWidth() + old - col->InitWidth()));
             }
             FGrid->LayoutChanged();
@@ -633,13 +645,30 @@ void TDBGridColumnsVz::Update(TCollectionItem* Item) {
         FGrid->LayoutChanged();
     }
     const int sel = FGrid->SelectedIndex();
-    if (sel >= Count() || (sel >= 0 && !Items(sel)->Visible())) {
-        for (int i = 0; i < Count(); ++i)
-            if (Items(i)->Visible()) {
+    if (sel >= Cols.Count() || (sel >= 0 && !Cols.Items(sel)->Visible())) {
+        for (int i = 0; i < Cols.Count(); ++i)
+            if (Cols.Items(i)->Visible()) {
                 FGrid->SetSelectedIndex(i);
                 break;
             }
     }
+}
+}  // namespace
+
+void TDBGridColumnsVz::Update(TCollectionItem* Item) {
+    if (!FGrid || FGrid->ComponentState().Contains(csLoading) || FGrid->ComponentState().Contains(csDestroying))
+        return;
+    // A level that lost its column is told of at the end, when the grid has followed the columns:
+    // the handler may free the grid.
+    TDBGridVzDataGroupsVz* groups = FGrid->DataGrouping();
+    if (groups) groups->ColumnsTellingBegin();
+    {
+        TGroupFinallyVz told([groups] {
+            if (groups) groups->ColumnsTellingEnd();
+        });
+        ColumnsChangedInGridVz(*this, FGrid, Item);
+    }
+    if (groups) groups->AnnounceHeld();
 }
 
 // ---- property interceptors -----------------------------------------------------------------------

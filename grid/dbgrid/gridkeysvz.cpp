@@ -8,6 +8,7 @@
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridinplacevz.h"
+#include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "grid/dbgrid/selectionhostvz.h"
@@ -61,6 +62,75 @@ void TCustomDBGridVz::ResetSelection() {
 
 namespace {
 
+// The row a grouped grid shows below (or above) its current record, told by a record that an edit
+// of the current one leaves where it was: a row of the record itself, or of the group (or one of
+// its footers) at Level above it.
+struct TKeysRowShown {
+    TBookmark Record;  // empty: none
+    TGroupDataTreeNodeTypeVz Type = dntDataSetRecordVz;
+    Integer Level = 0;
+    int Footer = -1;
+
+    // Taken before the edit is posted: the first row below (Step 1) or above (Step -1) whose group
+    // holds a record other than the edited one (a group of the edited record alone goes with it).
+    void Take(TCustomDBGridVz* G, TDataSet* DS, int Step) {
+        IMemTableVz* table = G->MemTableInt();
+        if (!table || !G->GroupingWorks()) return;
+        const int edited = table->GetInstantReadCurRow();
+        const int count = G->InstantReadRecordCount();
+        for (int r = G->Row() - G->TopDataOffset() + Step; r >= 0 && r < count; r += Step) {
+            TGroupDataTreeNodeVz* node = G->GroupDataNodeOfRow(r);
+            if (!node) return;
+            TGroupDataTreeNodeVz* scope = node->NodeType() == dntDataGroupFooterVz ? node->Parent() : node;
+            int viewNo = node->RowRecordViewNo();
+            if (viewNo == edited) {
+                viewNo = -1;
+                scope->ForEachRecordViewNo([&](Integer V) {
+                    if (viewNo < 0 && V >= 0 && V != edited) viewNo = int(V);
+                });
+            }
+            if (viewNo < 0) continue;
+            table->InstantReadEnter(viewNo);
+            try {
+                Record = DS->Bookmark();
+            } catch (...) {
+                table->InstantReadLeave();
+                throw;
+            }
+            table->InstantReadLeave();
+            Type = node->NodeType();
+            Level = scope->Level();
+            if (Type == dntDataGroupFooterVz)
+                for (int i = 0; i < scope->FooterItemCount(); ++i)
+                    if (scope->FooterItems(i) == node) Footer = i;
+            return;
+        }
+    }
+    // Makes that row current, the data set going to its record; without one (nothing of it is left)
+    // the first or last row, the end the step was heading for.
+    void Go(TCustomDBGridVz* G, int Step) {
+        IMemTableVz* table = G->MemTableInt();
+        if (!table || !G->GroupingWorks()) return;
+        const int viewNo = Record.empty() ? -1 : table->InstantReadIndexOfBookmark(Record);
+        TGridGroupDataTreeVz* tree = G->DataGrouping()->GroupDataTree();
+        TGroupDataTreeNodeVz* node = viewNo >= 0 ? tree->GetNodeByRecordViewNo(viewNo) : nullptr;
+        if (node && Type != dntDataSetRecordVz) {
+            while (node && node->Level() != Level) node = node->Parent();
+            if (node && Type == dntDataGroupFooterVz)
+                node = Footer >= 0 && Footer < node->FooterItemCount() ? node->FooterItems(Footer) : nullptr;
+        }
+        if (!node || tree->IndexOfVisibleNode(node) < 0) {
+            const int count = G->InstantReadRecordCount();
+            node = count > 0 ? G->GroupDataNodeOfRow(Step > 0 ? count - 1 : 0) : nullptr;
+        }
+        if (!node) return;
+        // The data set's handlers may free the grid (a window closed by them).
+        const TWeakRef<TCustomDBGridVz> alive(G);
+        G->SetCurGroupDataNodeVisible(node, true);
+        if (alive) G->SyncDataSetPosWithRow();
+    }
+};
+
 // The record steps of the arrow keys.
 struct TKeysRowSteps {
     // for the call: the steps of one key
@@ -81,13 +151,20 @@ struct TKeysRowSteps {
         // to the end of a sorted table, and the step from a row above it is no step past the end.
         const bool fromLast = !G->MemTableInt() || G->Row() - G->TopDataOffset() >= G->InstantReadRecordCount() - 1;
         // The post may take the record out of the filter: the data set then stands on the record
-        // that moved up into its row, the one below it, and the step has been made.
+        // that moved up into its row, the one below it, and the step has been made. A grouped grid
+        // goes to the row it showed below, not to the record next in the table's order.
         if (DS->State() == dsEdit && !fromLast) {
             const TBookmark edited = DS->Bookmark();
+            TKeysRowShown below;
+            below.Take(G, DS, 1);
+            const TWeakRef<TCustomDBGridVz> alive(G);
             DS->CheckBrowseMode();
+            if (!alive) return;
             if (DS->State() == dsBrowse && !DS->IsEmpty() && DS->CompareBookmarks(DS->Bookmark(), edited) != 0 &&
-                !G->BookmarkInVisibleView(edited))
+                !G->BookmarkInVisibleView(edited)) {
+                below.Go(G, 1);
                 return;
+            }
         }
         // A moved view's handler may free the grid (a window closed by it): the step ends there.
         const TWeakRef<TCustomDBGridVz> alive(G);
@@ -106,6 +183,20 @@ struct TKeysRowSteps {
         if (UntouchedInsert() && DS->Eof()) {
             G->CancelEditing();
             return;
+        }
+        // The post may take the record out of the filter, and a grouped grid its group's rows with
+        // it: the step goes to the row that was shown above it.
+        if (DS->State() == dsEdit && G->GroupingWorks()) {
+            const TBookmark edited = DS->Bookmark();
+            TKeysRowShown above;
+            above.Take(G, DS, -1);
+            const TWeakRef<TCustomDBGridVz> alive(G);
+            DS->CheckBrowseMode();
+            if (!alive) return;
+            if (DS->State() == dsBrowse && !DS->IsEmpty() && !G->BookmarkInVisibleView(edited)) {
+                above.Go(G, -1);
+                return;
+            }
         }
         G->MoveAndSelect(Select && Shift.Contains(ssShift), -1, !RectMode(), false);
     }
@@ -282,8 +373,18 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
                     if (node && node->NodeType() != dntDataSetRecordVz && FSelectedRows->Count() == 0) break;
                     if (!ReadOnly() && !ds->IsEmpty() && ds->CanModify() && AllowedOperations().Contains(alopDeleteVz) &&
                         ConfirmDelete()) {
-                        if (FSelectedRows->Count() == 0) ds->Delete();
-                        else FSelectedRows->Delete();
+                        if (FSelectedRows->Count() == 0) {
+                            // A grouped grid goes on with the row it showed below the record, not
+                            // with the record next in the table's order, which may lie in another
+                            // group.
+                            TKeysRowShown below;
+                            below.Take(this, ds, 1);
+                            const TWeakRef<TCustomDBGridVz> self(this);
+                            ds->Delete();
+                            if (self) below.Go(this, 1);
+                        } else {
+                            FSelectedRows->Delete();
+                        }
                     }
                 } else if (CheckDeleteAction()) {
                     run(DBGridVzDeleteSelectionRoutine);

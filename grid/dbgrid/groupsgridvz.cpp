@@ -268,6 +268,7 @@ TColor TDBGridVzDataGroupsVz::GetDefaultFooterColor() const { return DBGrid()->F
 TFont* TDBGridVzDataGroupsVz::GetDefaultFooterFont() const { return DBGrid()->FooterParams()->Font(); }
 
 void TDBGridVzDataGroupsVz::ActiveChanged() {
+    NoteLevelFieldNames();
     TDBGridInnerVz::RegroupKeepingTypedEdit(DBGrid(), [this] {
         if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(FMemTable);
         // The footers' items did not follow the columns while the grouping was off.
@@ -287,12 +288,33 @@ void TDBGridVzDataGroupsVz::GroupLevelsChanged() {
     TDBGridInnerVz::RegroupKeepingTypedEdit(DBGrid(), [this] { inherited::GroupLevelsChanged(); });
 }
 
+void TDBGridVzDataGroupsVz::NoteLevelFieldNames() {
+    FLevelFieldNames.clear();
+    for (int i = 0; i < ActiveGroupLevelsCount(); ++i)
+        if (auto* col = dynamic_cast<TColumnVz*>(ActiveGroupLevels(i)->Column()))
+            FLevelFieldNames.emplace_back(col, col->FieldName());
+}
+
 void TDBGridVzDataGroupsVz::ActiveGroupingStructChanged() {
+    NoteLevelFieldNames();
     TDBGridInnerVz::RegroupKeepingTypedEdit(DBGrid(), [this] {
         if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(FMemTable);
         GroupsGrid().GroupsChanged(gchLayout);
     });
     StructureAnnounced();
+}
+
+bool TDBGridVzDataGroupsVz::LevelColumnRebound(TCollectionItem* Item) {
+    bool rebound = false;
+    for (int i = 0; i < ActiveGroupLevelsCount(); ++i) {
+        auto* col = dynamic_cast<TColumnVz*>(ActiveGroupLevels(i)->Column());
+        if (!col || col != Item) continue;
+        auto it = std::find_if(FLevelFieldNames.begin(), FLevelFieldNames.end(),
+                               [col](const auto& E) { return E.first == col; });
+        if (it == FLevelFieldNames.end()) FLevelFieldNames.emplace_back(col, col->FieldName());
+        else if (it->second != col->FieldName()) rebound = true;
+    }
+    return rebound;
 }
 
 void TDBGridVzDataGroupsVz::StructureAnnounced() {
@@ -301,7 +323,9 @@ void TDBGridVzDataGroupsVz::StructureAnnounced() {
     // A layout pass may be taking the columns away (a data set closed under default columns, a
     // level losing its column as it goes): the application hears of the change once the pass is
     // over, so that a handler freeing the grid does not free it under the columns being removed.
-    if (g->LayoutLock() > 0) {
+    // So do the columns while they tell the grid of a change (a column leaving, freed on its own,
+    // deleted or cleared away): the application hears of it once the grid has followed them.
+    if (g->LayoutLock() > 0 || FColumnsTelling > 0) {
         FAnnounceHeld = true;
         return;
     }

@@ -9,6 +9,7 @@
 #include "grid/dbmodel/groupsvz.h"
 #include "grid/base/gridsvz.h"
 
+#include <utility>
 #include <vector>
 
 class TCustomDBGridVz;
@@ -165,6 +166,13 @@ public:
     void StructureAnnounced();
     // A change held back while a layout pass ran is told now (the grid's update lock released).
     void AnnounceHeld();
+    // The columns tell the grid of their change between these: a change of the levels in use (a
+    // level's column gone) waits, and the columns call AnnounceHeld once the grid followed them.
+    void ColumnsTellingBegin() { ++FColumnsTelling; }
+    void ColumnsTellingEnd() { --FColumnsTelling; }
+    // Whether Item, the column of a level in use, reads another field than when the groups were
+    // last built from it (the groups are then built again).
+    bool LevelColumnRebound(TCollectionItem* Item);
     void InvalidateGrid() override;
 
 private:
@@ -173,6 +181,10 @@ private:
     std::unique_ptr<TDBGridGroupsHostVz> FHost;
     int FTop = 0;
     bool FAnnounceHeld = false;  // a change of the levels in use waits for the layout pass to end
+    int FColumnsTelling = 0;
+    // The field names the columns of the levels in use had when the groups were last built.
+    std::vector<std::pair<TCollectionItem*, String>> FLevelFieldNames;
+    void NoteLevelFieldNames();
     // Hears the in-memory table's view events and keeps the group tree in step with them.
     TComponent* FReceiver = nullptr;  // owned
     IMemTableVz* FMemTable = nullptr;

@@ -69,7 +69,17 @@ TCollection::TCollection(TClass ItemClass) : FItemClass(ItemClass) {}
 void TCollection::BeforeDestruction() {
     TPersistent::BeforeDestruction();
     FUpdateCount = 1;  // no change notices while the collection goes
-    while (!FItems.empty()) FItems.back()->Free();
+    // An item already being freed is leaving by itself (a handler told of its going freed the
+    // collection): it is let go, and its removal ends when it finds itself let go.
+    while (!FItems.empty()) {
+        TCollectionItem* item = FItems.back();
+        if (!item->ObjectDestroying()) {
+            item->Free();
+            continue;
+        }
+        FItems.pop_back();
+        item->FCollection = nullptr;
+    }
 }
 
 TCollection::~TCollection() {
@@ -111,7 +121,17 @@ void TCollection::Clear() {
     if (FItems.empty()) return;
     BeginUpdate();
     try {
-        while (!FItems.empty()) FItems.back()->Free();
+        // An item already being freed (a handler told of its going clears the collection) is let
+        // go: it ends its removal by itself.
+        while (!FItems.empty()) {
+            TCollectionItem* item = FItems.back();
+            if (!item->ObjectDestroying()) {
+                item->Free();
+                continue;
+            }
+            FItems.pop_back();
+            item->FCollection = nullptr;
+        }
     } catch (...) {
         EndUpdate();
         throw;
@@ -182,6 +202,9 @@ void TCollection::InsertItem(TCollectionItem* Item) {
 
 void TCollection::RemoveItem(TCollectionItem* Item) {
     Notify(Item, cnExtracting);
+    // The notice's handler may have freed the collection, which let the item go: nothing of the
+    // collection is touched then.
+    if (Item->FCollection != this) return;
     auto it = std::find(FItems.begin(), FItems.end(), Item);
     if (it != FItems.end()) FItems.erase(it);
     Item->FCollection = nullptr;

@@ -270,6 +270,148 @@ TEST_F(GroupsGridFixture, UpAndDownWalkTheShownRowsWithTheDataSetInStep) {
     EXPECT_EQ(G->DataGrouping()->CurDataNode(), Tree()->Root()->Items(1));
 }
 
+// Down or Up from a record whose edit takes it out of the filter goes to the row that was shown
+// below or above it (a record of its group, its group's footer, the next group shut or open, the
+// footer of the group before when its own group goes with it), not to the record that follows it
+// in the table's order nor to a row counted in the rows left; the data set stands on that row's
+// record.
+TEST_F(GroupsGridFixture, AStepAfterAnEditThatHidesTheRecordGoesToTheRowShownNextToIt) {
+    G->SetOptions(G->Options() + dgEditing);
+    Add(u"Оси", u"Ось 5", 300);
+    const int top = G->TopDataOffset();
+    auto at = [&] {
+        TGroupDataTreeNodeVz* node = G->DataGrouping()->CurDataNode();
+        std::string what = "?";
+        if (node && node->NodeType() == dntDataGroupVz) what = "group " + node->DisplayValue().toStdString();
+        if (node && node->NodeType() == dntDataGroupFooterVz) what = "footer " + node->Parent()->DisplayValue().toStdString();
+        if (node && node->NodeType() == dntDataSetRecordVz) {
+            G->InstantReadEnterRow(G->Row() - top);
+            what = G->Columns()->Items(1)->Field()->AsString().toStdString();
+            G->InstantReadLeaveRow();
+        }
+        return what;
+    };
+    struct Case {
+        Word Key;
+        bool Sorted;
+        bool SecondOpen;  // "Втулки"; the others open
+        const char16_t* Edited;
+        const char* Reached;
+        int Moved = 0;    // rows the current row moved by
+        int Above = 10;   // the filter: SUMMA above this
+    };
+    // Sorted by the sum, the table's order is Вал 60, Втулка 16, Втулка 12, Вал 40, Ось 5.
+    const Case cases[] = {
+        {VK_DOWN, true, true, u"Вал 60", "Вал 40"},
+        {VK_DOWN, true, false, u"Вал 60", "Вал 40"},
+        {VK_DOWN, true, true, u"Вал 40", "footer Валы"},
+        {VK_DOWN, false, true, u"Втулка 12", "Втулка 16"},
+        {VK_DOWN, false, false, u"Вал 60", "footer Валы"},
+        {VK_DOWN, false, true, u"Вал 40", "Вал 60"},
+        // The group of the edited record alone goes with it: the next group's row.
+        {VK_DOWN, false, true, u"Вал 40", "group Втулки", -1, 25},
+        {VK_DOWN, true, false, u"Вал 40", "group Втулки", -1, 25},
+        {VK_UP, false, true, u"Вал 60", "Вал 40", -1},
+        {VK_UP, true, true, u"Втулка 12", "Втулка 16", -1},
+        // Up from the only record of a group in the middle: the footer of the group above, not
+        // the next group that moved up into the rows left.
+        {VK_UP, false, true, u"Втулка 12", "footer Валы", -2, 50},
+        {VK_UP, true, true, u"Втулка 12", "footer Валы", -2, 50},
+        // Nothing shown above is left: the first row.
+        {VK_UP, false, true, u"Вал 40", "group Втулки", -1, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(String::fromUtf16(c.Edited).toStdString() + (c.Key == VK_DOWN ? " down" : " up") +
+                     (c.Sorted ? " sorted" : "") + (c.SecondOpen ? " open" : " shut") + " above " +
+                     std::to_string(c.Above));
+        T->SetFiltered(false);
+        T->SetSortOrder(c.Sorted ? u"SUMMA"_S : String());
+        T->SetFilter(QStringLiteral("SUMMA > %1").arg(c.Above));
+        T->SetFiltered(true);
+        Application->ProcessMessages();
+        ASSERT_EQ(Tree()->Root()->Count(), 3);
+        for (int i = 0; i < 3; ++i) Tree()->Root()->Items(i)->SetExpanded(i != 1 || c.SecondOpen);
+        ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(String::fromUtf16(c.Edited)), TLocateOptions{}));
+        G->SetCurGroupDataNode(Tree()->GetNodeByRecordViewNo(T->RecNo() - 1), true);
+        Application->ProcessMessages();
+        ASSERT_EQ(at(), String::fromUtf16(c.Edited).toStdString());
+        const int row = G->Row();
+        T->Edit();
+        T->FieldByName(u"SUMMA"_S)->SetAsInteger(1);
+        Word key = c.Key;
+        G->GridKeyDown(key, {});
+        Application->ProcessMessages();
+        EXPECT_EQ(T->State(), dsBrowse);
+        EXPECT_EQ(at(), c.Reached);
+        EXPECT_EQ(G->Row(), row + c.Moved);
+        if (G->DataGrouping()->CurDataNode()->NodeType() == dntDataSetRecordVz)
+            EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString().toStdString(), c.Reached);
+        // The record back as it was for the next case.
+        T->SetFiltered(false);
+        ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(String::fromUtf16(c.Edited)), TLocateOptions{}));
+        const std::map<std::u16string, int> sums{{u"Вал 60", 20}, {u"Вал 40", 250}, {u"Втулка 12", 100}};
+        T->Edit();
+        T->FieldByName(u"SUMMA"_S)->SetAsInteger(sums.at(c.Edited));
+        T->Post();
+    }
+}
+
+// Ctrl+Delete on a record's row of a grouped grid leaves current the row that was shown below the
+// record (the next record of its group, its group's footer, the next group when its own group
+// goes with it), not the record next in the table's order, in whatever group that lies.
+TEST_F(GroupsGridFixture, CtrlDeleteLeavesTheRowShownBelowTheRecordCurrent) {
+    struct Case {
+        bool Sorted;
+        bool SecondOpen;  // "Втулки"
+        const char16_t* Deleted;
+        const char* Reached;
+        int Moved = 0;  // rows the current row moved by
+    };
+    // The table's order is Втулка 12, Вал 40, Втулка 16, Вал 60, Вал 80; sorted by the sum Вал 80,
+    // Вал 60, Втулка 16, Втулка 12, Вал 40.
+    const Case cases[] = {
+        {false, true, u"Вал 40", "Вал 60"},
+        {false, false, u"Вал 40", "Вал 60"},
+        {false, true, u"Втулка 16", "footer Втулки"},
+        {false, false, u"Вал 80", "footer Валы"},
+        {true, true, u"Вал 80", "Вал 60"},
+        {true, true, u"Втулка 16", "Втулка 12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(String::fromUtf16(c.Deleted).toStdString() + (c.Sorted ? " sorted" : "") +
+                     (c.SecondOpen ? " open" : " shut"));
+        TearDown();
+        SetUp();
+        G->SetOptions(G->Options() - dgConfirmDelete);
+        const int top = G->TopDataOffset();
+        if (c.Sorted) T->SetSortOrder(u"SUMMA"_S);
+        Application->ProcessMessages();
+        Tree()->Root()->Items(0)->SetExpanded(true);
+        Tree()->Root()->Items(1)->SetExpanded(c.SecondOpen);
+        ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(String::fromUtf16(c.Deleted)), TLocateOptions{}));
+        G->SetCurGroupDataNode(Tree()->GetNodeByRecordViewNo(T->RecNo() - 1), true);
+        Application->ProcessMessages();
+        ASSERT_EQ(G->DataGrouping()->CurDataNode()->NodeType(), dntDataSetRecordVz);
+        const int row = G->Row();
+        Word key = VK_DELETE;
+        G->GridKeyDown(key, TShiftState{ssCtrl});
+        Application->ProcessMessages();
+        ASSERT_EQ(T->RecordCount(), 4);
+        TGroupDataTreeNodeVz* node = G->DataGrouping()->CurDataNode();
+        ASSERT_TRUE(node);
+        std::string what = "?";
+        if (node->NodeType() == dntDataGroupFooterVz) what = "footer " + node->Parent()->DisplayValue().toStdString();
+        if (node->NodeType() == dntDataSetRecordVz) {
+            G->InstantReadEnterRow(G->Row() - top);
+            what = G->Columns()->Items(1)->Field()->AsString().toStdString();
+            G->InstantReadLeaveRow();
+            EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString().toStdString(), what) << "the data set on the row's record";
+        }
+        EXPECT_EQ(what, c.Reached);
+        EXPECT_EQ(G->Row(), row + c.Moved);
+    }
+}
+
 // A group row stands on its group's first record: once the record that started the group has
 // moved to another group, making the group row current puts the data set on a record of the
 // group, and the row is painted from that record.
@@ -716,6 +858,40 @@ TEST_F(GroupsGridFixture, FreedGroupedColumnLeavesTheLevel) {
             G->Columns()->EndUpdate();
         }
     }
+}
+
+// The grouped column freed on its own (not through the collection), deleted or cleared away with
+// the others while the grouping-change handler closes the window: the application hears of the
+// lost level once, and the grid the handler freed is let go there, the removal ending quietly.
+TEST_F(GroupsGridFixture, AGroupedColumnFreedOnItsOwnTellsOfTheLostLevelOnce) {
+    for (const char* way : {"free", "delete", "clear"})
+        for (const bool freeing : {false, true}) {
+            SCOPED_TRACE(std::string(way) + (freeing ? ", the handler frees the grid" : ""));
+            TearDown();
+            SetUp();
+            ASSERT_TRUE(G->GroupingWorks());
+            const TWeakRef<TDBGridVz> alive(G);
+            int calls = 0;
+            G->OnActiveGroupingStructChanged = [&](TObject*) {
+                ++calls;
+                if (!freeing) return;
+                TDBGridVz* g = G;
+                G = nullptr;
+                g->Free();
+            };
+            if (way == std::string("free")) G->Columns()->Items(0)->Free();
+            else if (way == std::string("delete")) G->Columns()->Delete(0);
+            else G->Columns()->Clear();
+            Application->ProcessMessages();
+            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(bool(alive), !freeing);
+            if (alive) {
+                // Cleared away, the columns are the table's fields again.
+                EXPECT_EQ(G->Columns()->Count(), way == std::string("clear") ? 3 : 2);
+                EXPECT_EQ(G->DataGrouping()->ActiveGroupLevelsCount(), 0);
+                EXPECT_EQ(G->RowCount(), G->TopDataOffset() + 5);
+            }
+        }
 }
 
 // The footers' items follow the columns: a column moved takes its total along, a removed one takes
@@ -1799,3 +1975,32 @@ TEST_F(GroupedSelection, AShiftRangeOfRecordsMarksTheRowsShownBetweenAnchorAndEn
     click(u"Втулка 16", Qt::ShiftModifier);
     EXPECT_EQ(marked(), "Втулка 12,Втулка 16,Вал 60,Вал 80");
 }
+
+namespace {
+
+// The grouped column given another field groups the records by that field's values at once, as a
+// new level would, instead of keeping the groups of the old field while new and edited records
+// join groups by the new one; given its field back, it groups as before.
+TEST_F(GroupsGridFixture, AGroupedColumnGivenAnotherFieldGroupsByIt) {
+    ASSERT_EQ(Rows(), "Номенкл. гр.: Валы (3) / Номенкл. гр.: Втулки (2)");
+    ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(u"Вал 60"_S), TLocateOptions{}));
+    G->Columns()->Items(0)->SetFieldName(u"NAME"_S);
+    Application->ProcessMessages();
+    EXPECT_EQ(Rows(), "Номенкл. гр.: Вал 40 (1) / Номенкл. гр.: Вал 60 (1) / Номенкл. гр.: Вал 80 (1) / Номенкл. гр.: Втулка 12 (1) / Номенкл. гр.: Втулка 16 (1)");
+    EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString(), u"Вал 60"_S) << "the data set keeps its record";
+    T->Edit();
+    T->FieldByName(u"NAME"_S)->SetAsString(u"Вал 10"_S);
+    T->Post();
+    Application->ProcessMessages();
+    EXPECT_EQ(Rows(), "Номенкл. гр.: Вал 10 (1) / Номенкл. гр.: Вал 40 (1) / Номенкл. гр.: Вал 80 (1) / Номенкл. гр.: Втулка 12 (1) / Номенкл. гр.: Втулка 16 (1)");
+    // A width changed leaves the groups as they are (shut or open).
+    Tree()->Root()->Items(0)->SetExpanded(true);
+    G->Columns()->Items(0)->SetWidth(G->Columns()->Items(0)->Width() + 10);
+    Application->ProcessMessages();
+    EXPECT_TRUE(Tree()->Root()->Items(0)->Expanded());
+    G->Columns()->Items(0)->SetFieldName(u"NG"_S);
+    Application->ProcessMessages();
+    EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (3) / Номенкл. гр.: Втулки (2)");
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 struct TLogEntry {
@@ -45,6 +47,8 @@ protected:
 
 public:
     std::vector<TLogEntry>* Log;
+    // Run after each notice is logged.
+    std::function<void(TCollectionItem*, TCollectionNotification)> OnNotify;
 
 protected:
     static String NameOf(TCollectionItem* i) { return i ? static_cast<TNamedItem*>(i)->Caption() : u"*"_S; }
@@ -52,6 +56,7 @@ protected:
     void Notify(TCollectionItem* Item, TCollectionNotification Action) override {
         static const char* names[] = {"added", "extracting", "deleting"};
         Log->push_back({names[Action], NameOf(Item)});
+        if (OnNotify) OnNotify(Item, Action);
     }
 };
 
@@ -165,4 +170,36 @@ TEST(Collection, AssignCopiesItemsAndRefusesOtherClasses) {
     EXPECT_THROW(dst->Assign(&other), EConvertError);
     src->Free();
     dst->Free();
+}
+
+// A handler told of an item's going frees the whole collection (its window closed) or clears it:
+// the item freed on its own or deleted ends its removal, and every other item goes, instead of
+// the collection freeing the leaving item again without end.
+TEST(Collection, AHandlerFreeingOrClearingTheCollectionAsAnItemLeavesEndsTheRemoval) {
+    for (const bool deleted : {false, true})
+        for (const bool clears : {false, true}) {
+            SCOPED_TRACE(std::string(deleted ? "deleted" : "freed") + (clears ? ", cleared" : ", collection freed"));
+            std::vector<TLogEntry> log;
+            auto* c = New<TLoggingCollection>(nullptr, &log);
+            for (const char* n : {"A", "B", "C"}) static_cast<TNamedItem*>(c->Add())->SetCaption(n);
+            int told = 0;
+            c->OnNotify = [&](TCollectionItem*, TCollectionNotification Action) {
+                if (Action != cnExtracting || told++ > 0) return;
+                if (clears) c->Clear();
+                else c->Free();
+            };
+            log.clear();
+            if (deleted) c->Delete(1);
+            else c->Items(1)->Free();
+            EXPECT_EQ(told, 3) << "each item told once as it left";
+            if (clears) {
+                EXPECT_EQ(c->Count(), 0);
+                c->OnNotify = nullptr;
+                c->Add();
+                EXPECT_EQ(c->Count(), 1);
+                c->Free();
+            } else {
+                for (const TLogEntry& e : log) EXPECT_NE(e.What, "update") << "no change told by a freed collection";
+            }
+        }
 }
