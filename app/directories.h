@@ -145,6 +145,13 @@ private:
     // Ctrl+Delete): taken before the table writes, committed after it, rolled back on its error.
     // Inside StoreNorms it joins that one.
     std::unique_ptr<TTransactionScope> FStore;
+    // Raises Exception(RecordChangedMessage) when the stored norm being edited differs from what the
+    // table read, Exception(RecordGoneMessage) when it is gone.
+    void CheckNormAsRead();
+    // Shows the error of a store caught by the caller; a store refused over another client's change
+    // or delete then shows the norms as stored (true).
+    bool ShowStoreError();
+    void OpenNorms();
     void TakeStore();
     void DropStore();
 };

@@ -1385,6 +1385,73 @@ TEST_F(DirOperations, TheGridsOwnDeleteKeepsTheLastNormToo) {
     EXPECT_EQ(Count("accounts_dep.norm where o_id = 5007"), "1");
 }
 
+// Two clients over one operation's norms: a norm the other client changed or deleted since this
+// window read it is not written back over that change, nor said to be stored; the window says why
+// and shows the norms as stored. A norm the other left alone is saved as usual.
+TEST_F(DirOperations, ANormChangedOrDeletedByAnotherClientIsNotOverwritten) {
+    struct TCleanUp {
+        sdelka::test::PgDatabase& Db;
+        ~TCleanUp() { Db.Exec("delete from accounts_dep.norm where o_id = 5021; delete from accounts_dep.oper where id = 5021"); }
+    } cleanUp{Db()};
+    const std::string norms =
+        "select string_agg(norma || ':' || price, ' ' order by norma) from accounts_dep.norm where o_id = 5021";
+    const struct {
+        const char* Other;   // the other client's change, made while the window shows the norms
+        bool Delete;         // this client deletes norm 10, else edits its price to 9
+        const char* Refusal; // the message, none when saved
+        const char* Stored;
+    } cases[] = {
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 10", false, "changed", "10:4 20:2 30:1"},
+        {"update accounts_dep.norm set norma = 15 where o_id = 5021 and norma = 10", false, "changed", "15:3 20:2 30:1"},
+        {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", false, "gone", "20:2 30:1"},
+        {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", true, "gone", "20:2 30:1"},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 20", false, nullptr, "10:9 20:4 30:1"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.Other) + (c.Delete ? " / delete" : " / edit");
+        Db().Exec("delete from accounts_dep.norm where o_id = 5021; delete from accounts_dep.oper where id = 5021;"
+                  "insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5021, 4, 0, 1, 0);"
+                  "insert into accounts_dep.norm(o_id, norma, prize, price) values (5021, 10, 0, 3), (5021, 20, 0, 2), "
+                  "(5021, 30, 0, 1)");
+        Responder.Clear();
+        bool stayed = false;
+        WhileShown([&](TCustomForm* Card) {
+            TDataSet* norm = Form22->norm;
+            ASSERT_TRUE(norm->Locate(QStringLiteral("norma"), 10, {}));
+            Db().Exec(c.Other);
+            if (c.Delete) {
+                Click(Form22->Button2);
+            } else {
+                Form22->DBGrid1ColEnter(nullptr);
+                norm->FieldByName(QStringLiteral("price"))->SetAsFloat(9);
+                Form22->DBGrid1ColExit(nullptr);
+            }
+            const std::vector<String> m = Messages();
+            if (c.Refusal) {
+                const String expected = std::string(c.Refusal) == "gone" ? RecordGoneMessage : RecordChangedMessage;
+                ASSERT_EQ(m.size(), 1u) << what;
+                EXPECT_TRUE(m[0].endsWith(expected)) << what << ": " << m[0].toStdString();
+                // the window shows what is stored, and nothing of the refused edit is left to save
+                EXPECT_EQ(norm->State(), dsBrowse) << what;
+                QStringList shown;
+                for (norm->First(); !norm->Eof(); norm->Next())
+                    shown << QStringLiteral("%1:%2").arg(norm->FieldByName(QStringLiteral("norma"))->AsInteger())
+                                 .arg(norm->FieldByName(QStringLiteral("price"))->AsFloat());
+                EXPECT_EQ(shown.join(u' ').toStdString(), c.Stored) << what;
+            } else {
+                EXPECT_EQ(m, std::vector<String>()) << what;
+            }
+            Click(Form22->Button1);
+            stayed = Card->ModalResult() == mrNone;
+            Card->SetModalResult(mrOk);
+        });
+        Form22->ShowNorms(5021);
+        EXPECT_FALSE(stayed) << what;
+        EXPECT_EQ(Db().Value(norms), c.Stored) << what;
+        EXPECT_EQ(DataModule6->ADO_DB->InTransaction(), false) << what;
+    }
+}
+
 // A norm whose store's COMMIT was given up (the server stopped as it was confirmed) may or may not
 // be stored: the window says that it is not known, not that nothing was done.
 class DirNormsServerStopped : public DirCards {
