@@ -187,6 +187,10 @@ bool RunLongOpen(TDataSet* Data, TADOConnection* Connection, const String& Capti
 }
 
 int RunLongOpen(std::initializer_list<TDataSet*> Data, TADOConnection* Connection, const String& Caption) {
+    return RunLongOpen(std::vector<TDataSet*>(Data), Connection, Caption);
+}
+
+int RunLongOpen(const std::vector<TDataSet*>& Data, TADOConnection* Connection, const String& Caption) {
     // The datasets open with no data source on them (their grids and editors must not hear of
     // them on the other thread); they take them again here, as after any open.
     std::vector<std::pair<TDataSet*, TDataSource*>> sources;
@@ -204,7 +208,7 @@ int RunLongOpen(std::initializer_list<TDataSet*> Data, TADOConnection* Connectio
     std::atomic<int> opened{0};
     bool ran = false;
     try {
-        ran = RunLongWork(Connection, Caption, [Data, &opened] {
+        ran = RunLongWork(Connection, Caption, [&Data, &opened] {
             for (TDataSet* d : Data) {
                 d->Open();
                 ++opened;
