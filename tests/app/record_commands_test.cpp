@@ -7,6 +7,7 @@
 #include "app/recorddelete.h"
 #include "app/recordsave.h"
 #include "app_fixture.h"
+#include "server_stop.h"
 #include "platform/gui/dialogs.h"
 #include "support/input.h"
 
@@ -504,6 +505,86 @@ TEST_F(RecordCommandsTest, CopySavesANewRecordWithTheSameValues) {
         EXPECT_EQ(Db().Value("select ok from accounts_dep.smena where data='2025-06-04'"), "no");
         EXPECT_EQ(Cell(3), "5");
         EXPECT_EQ(Cell(4), "5");
+    });
+}
+
+// "Удалить" and "Копия" while the server stops under them: the user is told that it was not done
+// (or, for a COMMIT given up, that it is not known whether it was), never that it was; the list
+// stays usable, and with the server back the same command works.
+class RecordCommandsServerStopped : public RecordCommandsTest {
+protected:
+    TServerStopLock ServerStopLock;  // before the client starts: its session too
+    TShortServerWaits Waits;
+};
+
+TEST_F(RecordCommandsServerStopped, ADeleteOrACopyGivenUpIsNotSaidToBeDone) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        const int a = Add(1, 4);
+        const std::string record = "select count(*) from accounts_dep.smena where id=" + std::to_string(a);
+        const struct {
+            const char* Name;
+            const char* At;  // the statement the server stops at
+            bool AfterIt;    // once its answer came: the COMMIT after it meets the stopped server
+            bool Copy;       // else "Удалить"
+        } cases[] = {
+            {"delete", "delete from accounts_dep.smena", false, false},
+            {"copy", "insert into accounts_dep.smena", false, true},
+            {"delete's commit", "select txid_current_if_assigned()", true, false},
+        };
+        for (const auto& c : cases) {
+            Select(June(3), a);
+            Responder.Clear();
+            {
+                TServerStop stop(Db());
+                stop.Arm(QString::fromLatin1(c.At), c.AfterIt, 800);
+                if (c.Copy) {
+                    Responder.AnswerModal([&](TCustomForm* Card) {
+                        Form11->DTimeP->SetDate(June(5));
+                        Click(Form11->Button1);
+                        EXPECT_EQ(Card->ModalResult(), mrNone) << c.Name;  // the card stays for another try
+                        Card->SetModalResult(mrCancel);
+                    });
+                    Form1->N21Click(Form1->N21);
+                } else {
+                    Delete(IDYES);
+                }
+                EXPECT_TRUE(stop.Stopped() && stop.Escaped()) << c.Name;
+                const std::vector<String> m = Messages();
+                ASSERT_FALSE(m.empty()) << c.Name;
+                const String said = m.back();
+                if (c.AfterIt)
+                    EXPECT_TRUE(said.startsWith(QStringLiteral("Ошибка|") + OutcomeUnknownMessage)) << c.Name << ": " << said.toStdString();
+                else
+                    EXPECT_TRUE(said.contains(QStringLiteral("не выполнено"))) << c.Name << ": " << said.toStdString();
+                if (c.AfterIt) stop.ResumeSessionFirst();  // the session makes the commit it was sent
+                else stop.ResumePostmasterFirst();          // the session ends first: what it did is rolled back
+            }
+            EXPECT_FALSE(DataModule6->ADO_DB->InTransaction()) << c.Name;
+            if (c.AfterIt) {
+                EXPECT_EQ(Db().Value(record), "0") << c.Name;
+                break;
+            }
+            EXPECT_EQ(Db().Value(record), "1") << c.Name;
+            EXPECT_EQ(Records(), "1") << c.Name;
+            // the user goes on, and the window works with the server back
+            SendKey(Form1->Handle(), Qt::Key_Shift);
+            Responder.Clear();
+            if (c.Copy) {
+                Responder.AnswerModal([&](TCustomForm*) {
+                    Form11->DTimeP->SetDate(June(5));
+                    Click(Form11->Button1);
+                });
+                Form1->N21Click(Form1->N21);
+                EXPECT_EQ(Records(), "2") << c.Name;
+                Db().Exec("delete from accounts_dep.smena where data = '2025-06-05'");
+            } else {
+                Form1->Button8Click(Form1->Button8);  // "Обновить"
+                ASSERT_TRUE(Shift1()->Locate(QStringLiteral("id"), a, {})) << c.Name;
+                Delete(IDNO);
+            }
+            EXPECT_EQ(Messages().size(), c.Copy ? 0u : 1u) << c.Name;  // the question only
+        }
     });
 }
 
