@@ -1,6 +1,7 @@
 #include "app/longwork.h"
 
 #include "app/pacedprogress.h"
+#include "app/sqlrun.h"
 
 #include "platform/ado/adodb.h"
 #include "platform/ado/pgclient.h"
@@ -235,8 +236,18 @@ int RunLongOpen(const std::vector<TDataSet*>& Data, TADOConnection* Connection, 
 bool RunLongRebuild(TADOConnection* Connection, const String& Caption, const std::function<void()>& Rebuild,
                     const std::function<void()>& Reopen) {
     bool done = false;
+    // A cancel that met the rebuild's COMMIT leaves it open whether the month was rebuilt: that is
+    // said, as for any commit given up, not passed over as a rebuild not made.
+    std::exception_ptr unknown;
     try {
-        done = RunLongWork(Connection, Caption, Rebuild);
+        done = RunLongWork(Connection, Caption, [&Rebuild, &unknown] {
+            try {
+                Rebuild();
+            } catch (const EOutcomeUnknown&) {
+                unknown = std::current_exception();
+                throw;
+            }
+        });
     } catch (...) {
         try {
             Reopen();
@@ -256,5 +267,6 @@ bool RunLongRebuild(TADOConnection* Connection, const String& Caption, const std
         Reopen();
     } catch (const EDatabaseError&) {
     }
+    if (unknown) std::rethrow_exception(unknown);
     return false;
 }

@@ -45,7 +45,7 @@ int RunLongOpen(const std::vector<TDataSet*>& Data, TADOConnection* Connection, 
 // were open before it. When the rebuild fails the lists are opened all the same and the rebuild's
 // own error is the one raised; when it was cancelled, a failure to open them again says nothing
 // (the cancel may have cost the connection). True when the rebuild ran to its end, false when it
-// was cancelled.
+// was cancelled; a cancel that met the rebuild's COMMIT raises its EOutcomeUnknown after the lists.
 bool RunLongRebuild(TADOConnection* Connection, const String& Caption, const std::function<void()>& Rebuild,
                     const std::function<void()>& Reopen);
 
