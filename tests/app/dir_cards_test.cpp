@@ -1398,17 +1398,21 @@ TEST_F(DirOperations, ANormChangedOrDeletedByAnotherClientIsNotOverwritten) {
     const struct {
         const char* Other;   // the other client's change, made while the window shows the norms
         bool Delete;         // this client deletes norm 10, else edits its price to 9
+        bool Tab;            // the edit leaves its cell with the grid's Tab, else as the column's exit
         const char* Refusal; // the message, none when saved
         const char* Stored;
     } cases[] = {
-        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 10", false, "changed", "10:4 20:2 30:1"},
-        {"update accounts_dep.norm set norma = 15 where o_id = 5021 and norma = 10", false, "changed", "15:3 20:2 30:1"},
-        {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", false, "gone", "20:2 30:1"},
-        {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", true, "gone", "20:2 30:1"},
-        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 20", false, nullptr, "10:9 20:4 30:1"},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 10", false, false, "changed", "10:4 20:2 30:1"},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 10", false, true, "changed", "10:4 20:2 30:1"},
+        {"update accounts_dep.norm set norma = 15 where o_id = 5021 and norma = 10", false, false, "changed", "15:3 20:2 30:1"},
+        {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", false, false, "gone", "20:2 30:1"},
+        {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", false, true, "gone", "20:2 30:1"},
+        {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", true, false, "gone", "20:2 30:1"},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 20", false, false, nullptr, "10:9 20:4 30:1"},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 20", false, true, nullptr, "10:9 20:4 30:1"},
     };
     for (const auto& c : cases) {
-        const std::string what = std::string(c.Other) + (c.Delete ? " / delete" : " / edit");
+        const std::string what = std::string(c.Other) + (c.Delete ? " / delete" : c.Tab ? " / edit, Tab" : " / edit");
         Db().Exec("delete from accounts_dep.norm where o_id = 5021; delete from accounts_dep.oper where id = 5021;"
                   "insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5021, 4, 0, 1, 0);"
                   "insert into accounts_dep.norm(o_id, norma, prize, price) values (5021, 10, 0, 3), (5021, 20, 0, 2), "
@@ -1424,7 +1428,10 @@ TEST_F(DirOperations, ANormChangedOrDeletedByAnotherClientIsNotOverwritten) {
             } else {
                 Form22->DBGrid1ColEnter(nullptr);
                 norm->FieldByName(QStringLiteral("price"))->SetAsFloat(9);
-                Form22->DBGrid1ColExit(nullptr);
+                if (c.Tab)
+                    sdelka::test::SendKey(Form22->DBGrid1->Handle(), Qt::Key_Tab);
+                else
+                    Form22->DBGrid1ColExit(nullptr);
             }
             const std::vector<String> m = Messages();
             if (c.Refusal) {
@@ -1432,7 +1439,7 @@ TEST_F(DirOperations, ANormChangedOrDeletedByAnotherClientIsNotOverwritten) {
                 ASSERT_EQ(m.size(), 1u) << what;
                 EXPECT_TRUE(m[0].endsWith(expected)) << what << ": " << m[0].toStdString();
                 // the window shows what is stored, and nothing of the refused edit is left to save
-                EXPECT_EQ(norm->State(), dsBrowse) << what;
+                EXPECT_FALSE(norm->Modified()) << what;
                 QStringList shown;
                 for (norm->First(); !norm->Eof(); norm->Next())
                     shown << QStringLiteral("%1:%2").arg(norm->FieldByName(QStringLiteral("norma"))->AsInteger())
