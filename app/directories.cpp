@@ -439,7 +439,7 @@ void TForm22::AfterConstruction() {
     norm->SetSort(QStringLiteral("norma"));
     norm->OnNewRecord = TDataSetNotifyEvent(this, &TForm22::NormNewRecord);
     norm->BeforePost = TDataSetNotifyEvent(this, &TForm22::NormBeforePost);
-    norm->AfterPost = TDataSetNotifyEvent(this, &TForm22::NormStored);
+    norm->AfterPost = TDataSetNotifyEvent(this, &TForm22::NormPosted);
     norm->OnPostError = TDataSetErrorEvent(this, &TForm22::NormStoreError);
     norm->BeforeDelete = TDataSetNotifyEvent(this, &TForm22::NormBeforeDelete);
     norm->AfterDelete = TDataSetNotifyEvent(this, &TForm22::NormStored);
@@ -519,6 +519,13 @@ void TForm22::NormStored(TDataSet*) {
     // taken out first: a commit that fails leaves no scope behind
     const std::unique_ptr<TTransactionScope> store = std::move(FStore);
     if (store) store->Commit();
+}
+
+void TForm22::NormPosted(TDataSet* DataSet) {
+    NormStored(DataSet);
+    // the table keeps a posted row where it was typed: sorted again, a norm whose quantity changed
+    // (or a new one) takes its place among the others, and stays the current one
+    norm->SetSort(norm->Sort());
 }
 
 void TForm22::NormStoreError(TDataSet*, EDatabaseError&, TDataAction& Action) {

@@ -129,6 +129,7 @@ public:
     void NormBeforePost(TDataSet* DataSet);
     void NormBeforeDelete(TDataSet* DataSet);
     void NormStored(TDataSet* DataSet);
+    void NormPosted(TDataSet* DataSet);
     void NormStoreError(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action);
     void Button1Click(TObject* Sender);
     void Button2Click(TObject* Sender);

@@ -1459,6 +1459,50 @@ TEST_F(DirOperations, ANormChangedOrDeletedByAnotherClientIsNotOverwritten) {
     }
 }
 
+// A norm whose quantity is changed takes its place in the order of the quantities, and the cell
+// typed next goes into that norm, not into the one now standing where it stood.
+TEST_F(DirOperations, ANormMovedByItsNewQuantityIsTheOneEditedNext) {
+    struct TCleanUp {
+        sdelka::test::PgDatabase& Db;
+        ~TCleanUp() { Db.Exec("delete from accounts_dep.norm where o_id = 5022; delete from accounts_dep.oper where id = 5022"); }
+    } cleanUp{Db()};
+    Db().Exec("insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5022, 4, 0, 1, 0);"
+              "insert into accounts_dep.norm(o_id, norma, prize, price) values (5022, 10, 0, 3), (5022, 20, 0, 2), "
+              "(5022, 30, 0, 1)");
+    WhileShown([&](TCustomForm*) {
+        TDataSet* norm = Form22->norm;
+        ASSERT_TRUE(norm->Locate(QStringLiteral("norma"), 10, {}));
+        Form22->DBGrid1ColEnter(nullptr);
+        norm->FieldByName(QStringLiteral("norma"))->SetAsInteger(25);
+        Form22->DBGrid1ColExit(nullptr);
+        EXPECT_EQ(norm->FieldByName(QStringLiteral("norma"))->AsInteger(), 25);
+        Form22->DBGrid1ColEnter(nullptr);
+        norm->FieldByName(QStringLiteral("price"))->SetAsFloat(9);
+        Form22->DBGrid1ColExit(nullptr);
+        auto shown = [norm] {
+            const int at = norm->FieldByName(QStringLiteral("norma"))->AsInteger();
+            QStringList all;
+            for (norm->First(); !norm->Eof(); norm->Next()) all << norm->FieldByName(QStringLiteral("norma"))->AsString();
+            norm->Locate(QStringLiteral("norma"), at, {});
+            return all.join(u' ').toStdString();
+        };
+        EXPECT_EQ(shown(), "20 25 30");
+        // a new norm typed below the others, stored as the grid's Tab leaves its cell
+        norm->Last();
+        norm->Append();
+        norm->FieldByName(QStringLiteral("norma"))->SetAsInteger(5);
+        norm->FieldByName(QStringLiteral("price"))->SetAsFloat(7);
+        sdelka::test::SendKey(Form22->DBGrid1->Handle(), Qt::Key_Tab);
+        EXPECT_EQ(norm->FieldByName(QStringLiteral("norma"))->AsInteger(), 5);
+        EXPECT_EQ(shown(), "5 20 25 30");
+        EXPECT_EQ(Messages(), std::vector<String>());
+        Click(Form22->Button1);
+    });
+    Form22->ShowNorms(5022);
+    EXPECT_EQ(Db().Value("select string_agg(norma || ':' || price, ' ' order by norma) from accounts_dep.norm where o_id = 5022"),
+              "5:7 20:2 25:9 30:1");
+}
+
 // A norm whose store's COMMIT was given up (the server stopped as it was confirmed) may or may not
 // be stored: the window says that it is not known, not that nothing was done.
 class DirNormsServerStopped : public DirCards {
