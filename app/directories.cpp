@@ -504,11 +504,22 @@ void TForm22::CheckNormAsRead() {
     }
 }
 
+// A new norm of an operation deleted meanwhile would price nothing and be said to be saved. The
+// operation's delete locks its row before it deletes: of the two, the later one finds the other done.
+void TForm22::CheckOperationKept() {
+    if (SqlSelectRow(norm->Connection(), QStringLiteral("select 1 from accounts_dep.oper where id=:id for key share"),
+                     {{QStringLiteral("id"), OperationId}})
+            .empty())
+        throw Exception(NormOperationGoneMessage);
+}
+
 void TForm22::NormBeforePost(TDataSet*) {
     TakeStore();
-    if (norm->State() != dsEdit) return;
     try {
-        CheckNormAsRead();
+        if (norm->State() == dsEdit)
+            CheckNormAsRead();
+        else
+            CheckOperationKept();
     } catch (...) {
         DropStore();  // the post stops here: its own error handler is not called
         throw;
@@ -579,7 +590,8 @@ bool TForm22::ShowStoreError() {
     try {
         throw;
     } catch (const Exception& E) {
-        refused = E.Message() == RecordChangedMessage || E.Message() == RecordGoneMessage;
+        refused = E.Message() == RecordChangedMessage || E.Message() == RecordGoneMessage ||
+                  E.Message() == NormOperationGoneMessage;
         Application->HandleException(this);
     } catch (...) {
         Application->HandleException(this);

@@ -149,6 +149,9 @@ private:
     // Raises Exception(RecordChangedMessage) when the stored norm being edited differs from what the
     // table read, Exception(RecordGoneMessage) when it is gone.
     void CheckNormAsRead();
+    // Holds the operation against its delete until the new norm is stored; raises
+    // Exception(NormOperationGoneMessage) when it is gone.
+    void CheckOperationKept();
     // Shows the error of a store caught by the caller; a store refused over another client's change
     // or delete then shows the norms as stored (true).
     bool ShowStoreError();
@@ -198,6 +201,9 @@ inline const String ProductOperationsDeletedText = QStringLiteral("Расцен�
 inline const String ProductUnusedOperationsDeletedText =
     QStringLiteral("Расценки изделия, по которым нет записей о выработке, удалены.");
 inline const String NormsWrittenText = QStringLiteral("Нормы записаны.");
+// The refusal of a new norm of an operation another client deleted since its norms were opened.
+inline const String NormOperationGoneMessage =
+    QStringLiteral("Операция удалена другим пользователем: норматив не сохранён. Закройте окно и обновите список.");
 
 extern TForm7* Form7;
 extern TForm9* Form9;

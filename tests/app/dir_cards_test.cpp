@@ -1459,6 +1459,34 @@ TEST_F(DirOperations, ANormChangedOrDeletedByAnotherClientIsNotOverwritten) {
     }
 }
 
+// A norm typed for an operation another client deleted since its norms were opened is not stored
+// (it would price nothing) and not said to be saved.
+TEST_F(DirOperations, ANewNormOfAnOperationDeletedMeanwhileIsRefused) {
+    struct TCleanUp {
+        sdelka::test::PgDatabase& Db;
+        ~TCleanUp() { Db.Exec("delete from accounts_dep.norm where o_id = 5023; delete from accounts_dep.oper where id = 5023"); }
+    } cleanUp{Db()};
+    Db().Exec("insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5023, 4, 0, 1, 0);"
+              "insert into accounts_dep.norm(o_id, norma, prize, price) values (5023, 10, 0, 3)");
+    WhileShown([&](TCustomForm*) {
+        TDataSet* norm = Form22->norm;
+        Db().Exec("delete from accounts_dep.oper where id = 5023");
+        norm->Append();
+        norm->FieldByName(QStringLiteral("norma"))->SetAsInteger(20);
+        norm->FieldByName(QStringLiteral("price"))->SetAsFloat(2);
+        Form22->DBGrid1ColExit(nullptr);
+        const std::vector<String> m = Messages();
+        ASSERT_EQ(m.size(), 1u);
+        EXPECT_TRUE(m[0].endsWith(NormOperationGoneMessage)) << m[0].toStdString();
+        EXPECT_FALSE(norm->Modified());
+        EXPECT_EQ(norm->RecordCount(), 1);
+        EXPECT_FALSE(DataModule6->ADO_DB->InTransaction());
+        Click(Form22->Button1);
+    });
+    Form22->ShowNorms(5023);
+    EXPECT_EQ(Count("accounts_dep.norm where o_id = 5023"), "1");
+}
+
 // A norm whose quantity is changed takes its place in the order of the quantities, and the cell
 // typed next goes into that norm, not into the one now standing where it stood.
 TEST_F(DirOperations, ANormMovedByItsNewQuantityIsTheOneEditedNext) {
