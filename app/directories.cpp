@@ -6,6 +6,7 @@
 #include "app/form11.h"
 #include "app/longwork.h"
 #include "app/recordcard.h"
+#include "app/recordsave.h"
 #include "app/sqlrun.h"
 #include "app/startup.h"
 #include "platform/db/fields.h"
@@ -13,6 +14,7 @@
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
 
+#include <cmath>
 #include <exception>
 
 TForm7* Form7 = nullptr;
@@ -437,7 +439,7 @@ void TForm22::AfterConstruction() {
     norm->SetSort(QStringLiteral("norma"));
     norm->OnNewRecord = TDataSetNotifyEvent(this, &TForm22::NormNewRecord);
     norm->BeforePost = TDataSetNotifyEvent(this, &TForm22::NormBeforePost);
-    norm->AfterPost = TDataSetNotifyEvent(this, &TForm22::NormStored);
+    norm->AfterPost = TDataSetNotifyEvent(this, &TForm22::NormPosted);
     norm->OnPostError = TDataSetErrorEvent(this, &TForm22::NormStoreError);
     norm->BeforeDelete = TDataSetNotifyEvent(this, &TForm22::NormBeforeDelete);
     norm->AfterDelete = TDataSetNotifyEvent(this, &TForm22::NormStored);
@@ -482,12 +484,59 @@ void TForm22::TakeStore() {
 
 void TForm22::DropStore() { FStore.reset(); }
 
-void TForm22::NormBeforePost(TDataSet*) { TakeStore(); }
+// A stored norm is written back only as this window read it: another client's change of its
+// quantity, price or bonus since then is not overwritten unseen, and a norm another client deleted
+// is not said to be saved. The row stays locked to the end of the post's transaction.
+void TForm22::CheckNormAsRead() {
+    const Variant id = norm->FieldByName(QStringLiteral("id"))->OldValue();
+    const std::vector<Variant> stored =
+        SqlSelectRow(norm->Connection(),
+                     QStringLiteral("select o_id, norma, price, prize from accounts_dep.norm where id=:id for no key update"),
+                     {{QStringLiteral("id"), id}});
+    if (stored.empty()) throw Exception(RecordGoneMessage);
+    const char* columns[] = {"o_id", "norma", "price", "prize"};
+    for (size_t i = 0; i < 4; ++i) {
+        const Variant was = norm->FieldByName(QString::fromLatin1(columns[i]))->OldValue();
+        const Variant& now = stored[i];
+        const bool wasNull = VarIsNull(was) || VarIsEmpty(was), nowNull = VarIsNull(now) || VarIsEmpty(now);
+        if (wasNull != nowNull || (!wasNull && std::fabs(was.AsDouble() - now.AsDouble()) > 1e-9))
+            throw Exception(RecordChangedMessage);
+    }
+}
+
+// A new norm of an operation deleted meanwhile would price nothing and be said to be saved. The
+// operation's delete locks its row before it deletes: of the two, the later one finds the other done.
+void TForm22::CheckOperationKept() {
+    if (SqlSelectRow(norm->Connection(), QStringLiteral("select 1 from accounts_dep.oper where id=:id for key share"),
+                     {{QStringLiteral("id"), OperationId}})
+            .empty())
+        throw Exception(NormOperationGoneMessage);
+}
+
+void TForm22::NormBeforePost(TDataSet*) {
+    TakeStore();
+    try {
+        if (norm->State() == dsEdit)
+            CheckNormAsRead();
+        else
+            CheckOperationKept();
+    } catch (...) {
+        DropStore();  // the post stops here: its own error handler is not called
+        throw;
+    }
+}
 
 void TForm22::NormStored(TDataSet*) {
     // taken out first: a commit that fails leaves no scope behind
     const std::unique_ptr<TTransactionScope> store = std::move(FStore);
     if (store) store->Commit();
+}
+
+void TForm22::NormPosted(TDataSet* DataSet) {
+    NormStored(DataSet);
+    // the table keeps a posted row where it was typed: sorted again, a norm whose quantity changed
+    // (or a new one) takes its place among the others, and stays the current one
+    norm->SetSort(norm->Sort());
 }
 
 void TForm22::NormStoreError(TDataSet*, EDatabaseError&, TDataAction& Action) {
@@ -501,15 +550,23 @@ void TForm22::NormStoreError(TDataSet*, EDatabaseError&, TDataAction& Action) {
 void TForm22::NormBeforeDelete(TDataSet*) {
     TakeStore();
     int count = 0;
+    bool gone = false;
     try {
-        count = SqlSelectValue(norm->Connection(),
-                               QStringLiteral("select count(*) from (select 1 from accounts_dep.norm where o_id=:o_id "
-                                              "for update) n"),
-                               {{QStringLiteral("o_id"), OperationId}})
-                    .AsInteger();
+        const std::vector<Variant> counted = SqlSelectRow(
+            norm->Connection(),
+            QStringLiteral("select count(*), count(*) filter (where id=:id) from (select id from accounts_dep.norm "
+                           "where o_id=:o_id for update) n"),
+            {{QStringLiteral("o_id"), OperationId}, {QStringLiteral("id"), norm->FieldByName(QStringLiteral("id"))->AsInteger()}});
+        count = counted.at(0).AsInteger();
+        gone = counted.at(1).AsInteger() == 0;
     } catch (...) {
         DropStore();
         throw;
+    }
+    // a norm another client deleted meanwhile: said so, not the data layer's row not found
+    if (gone) {
+        DropStore();
+        throw Exception(RecordGoneMessage);
     }
     if (count <= 1) {
         DropStore();
@@ -528,12 +585,35 @@ void TForm22::DBGrid1ColEnter(TObject*) {
 
 void TForm22::StoreNorms(const std::function<void()>& Change) { RunInTransaction(DataModule6->ADO_DB, Change); }
 
+bool TForm22::ShowStoreError() {
+    bool refused = false;
+    try {
+        throw;
+    } catch (const Exception& E) {
+        refused = E.Message() == RecordChangedMessage || E.Message() == RecordGoneMessage ||
+                  E.Message() == NormOperationGoneMessage;
+        Application->HandleException(this);
+    } catch (...) {
+        Application->HandleException(this);
+    }
+    if (!refused) return false;
+    // what the other client stored shows instead of the edit refused
+    try {
+        if (norm->State() == dsInsert || norm->State() == dsEdit) norm->Cancel();
+        norm->Close();
+        OpenNorms();
+    } catch (...) {
+        Application->HandleException(this);
+    }
+    return true;
+}
+
 void TForm22::DBGrid1ColExit(TObject*) {
     if (!norm->Modified()) return;
     try {
         StoreNorms([this] { norm->Post(); });
     } catch (...) {
-        Application->HandleException(this);
+        ShowStoreError();
     }
 }
 
@@ -550,7 +630,7 @@ void TForm22::Button2Click(TObject*) {
         // refused silently for the operation's last norm (NormBeforeDelete)
         StoreNorms([this] { norm->Delete(); });
     } catch (...) {
-        Application->HandleException(this);
+        ShowStoreError();
     }
 }
 
@@ -561,7 +641,7 @@ void TForm22::Button1Click(TObject*) {
         else if (norm->State() == dsInsert || norm->State() == dsEdit)
             norm->Cancel();
     } catch (...) {
-        Application->HandleException(this);
+        ShowStoreError();
         return;
     }
     // the norms are stored: the window closes also when the prices list cannot be read again
@@ -571,15 +651,19 @@ void TForm22::Button1Click(TObject*) {
     ReopenListAfter(oper, recNo, NormsWrittenText);
 }
 
+void TForm22::OpenNorms() {
+    norm->Open();
+    // prices with two to three decimals: 12,50 and 12,125
+    if (auto* price = dynamic_cast<TNumericField*>(norm->FindField(QStringLiteral("price"))))
+        price->SetDisplayFormat(QStringLiteral("#0.00#"));
+}
+
 void TForm22::ShowNorms(int Operation) {
     OperationId = Operation;
     norm->Close();
     norm->SetFilter(QStringLiteral("o_id=%1").arg(Operation));
     norm->SetFiltered(true);
-    norm->Open();
-    // prices with two to three decimals: 12,50 and 12,125
-    if (auto* price = dynamic_cast<TNumericField*>(norm->FindField(QStringLiteral("price"))))
-        price->SetDisplayFormat(QStringLiteral("#0.00#"));
+    OpenNorms();
     ShowModal();
     if (norm->State() == dsInsert || norm->State() == dsEdit) norm->Cancel();
     norm->Close();

@@ -129,6 +129,7 @@ public:
     void NormBeforePost(TDataSet* DataSet);
     void NormBeforeDelete(TDataSet* DataSet);
     void NormStored(TDataSet* DataSet);
+    void NormPosted(TDataSet* DataSet);
     void NormStoreError(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action);
     void Button1Click(TObject* Sender);
     void Button2Click(TObject* Sender);
@@ -145,6 +146,16 @@ private:
     // Ctrl+Delete): taken before the table writes, committed after it, rolled back on its error.
     // Inside StoreNorms it joins that one.
     std::unique_ptr<TTransactionScope> FStore;
+    // Raises Exception(RecordChangedMessage) when the stored norm being edited differs from what the
+    // table read, Exception(RecordGoneMessage) when it is gone.
+    void CheckNormAsRead();
+    // Holds the operation against its delete until the new norm is stored; raises
+    // Exception(NormOperationGoneMessage) when it is gone.
+    void CheckOperationKept();
+    // Shows the error of a store caught by the caller; a store refused over another client's change
+    // or delete then shows the norms as stored (true).
+    bool ShowStoreError();
+    void OpenNorms();
     void TakeStore();
     void DropStore();
 };
@@ -190,6 +201,9 @@ inline const String ProductOperationsDeletedText = QStringLiteral("Расцен�
 inline const String ProductUnusedOperationsDeletedText =
     QStringLiteral("Расценки изделия, по которым нет записей о выработке, удалены.");
 inline const String NormsWrittenText = QStringLiteral("Нормы записаны.");
+// The refusal of a new norm of an operation another client deleted since its norms were opened.
+inline const String NormOperationGoneMessage =
+    QStringLiteral("Операция удалена другим пользователем: норматив не сохранён. Закройте окно и обновите список.");
 
 extern TForm7* Form7;
 extern TForm9* Form9;

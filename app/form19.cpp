@@ -238,13 +238,14 @@ void TForm19::Button1Click(TObject*) {
             Form->SetBusy(false);
         }
     } restore{this};
-    // The lists that were open are read again after the rebuild, as long work too: the window goes
-    // on while the server reads them.
-    // A list the user gave up waiting for ends the reading: no further wait follows.
+    // The lists that were open are read again after the rebuild in turn as one long work (one small
+    // window): the window goes on while the server reads them. A list the user gave up waiting for
+    // ends the reading: no further wait follows.
     auto reopen = [&open] {
+        std::vector<TDataSet*> lists;
         for (int s = 1; s <= 3; ++s)
-            if (open[s - 1] && !RunLongOpen(ShiftQuery(s), ShiftQuery(s)->Connection(), QStringLiteral("Табель: выполняется запрос…")))
-                return;
+            if (open[s - 1]) lists.push_back(ShiftQuery(s));
+        if (!lists.empty()) RunLongOpen(lists, ShiftQuery(1)->Connection(), QStringLiteral("Табель: выполняется запрос…"));
     };
     // one statement on the server: the window goes on while it runs, and Escape cancels it
     if (RunLongRebuild(DataModule6->ADO_DB, QStringLiteral("Перестроение табеля…"),

@@ -202,6 +202,11 @@ void ImportLegacyData(TADOConnection* Older, TADOConnection* Client, TADOConnect
             throw ELegacyImportError(steps[i], static_cast<int>(i) + 1, E.Message().section(u'\n', 1), true);
         } catch (const EDatabaseError& E) {
             throw ELegacyImportError(steps[i], static_cast<int>(i) + 1, E.Message());
+        } catch (const Exception& E) {
+            // a value of the older database that its column's copy cannot read (a text where a
+            // number belongs): the step's transaction is rolled back as for a server's error
+            if (dynamic_cast<const EAbort*>(&E)) throw;
+            throw ELegacyImportError(steps[i], static_cast<int>(i) + 1, E.Message());
         }
     }
 }

@@ -77,6 +77,7 @@ private:
 
 // Runs the seven steps in order, each reading Older or, for a step FromClient, Client; the first
 // failing one stops the import with an ELegacyImportError whose message leads with the step (and
-// says whether its table stayed as it was) and ends with the server's message.
+// says whether its table stayed as it was) and ends with the server's message, or the reason a
+// value of the older database could not be read as its column's copy asks.
 void ImportLegacyData(TADOConnection* Older, TADOConnection* Client, TADOConnection* Target,
                       const TLegacyProgress& Progress = {});

@@ -1,6 +1,7 @@
 #include "app/longwork.h"
 
 #include "app/pacedprogress.h"
+#include "app/sqlrun.h"
 
 #include "platform/ado/adodb.h"
 #include "platform/ado/pgclient.h"
@@ -187,6 +188,10 @@ bool RunLongOpen(TDataSet* Data, TADOConnection* Connection, const String& Capti
 }
 
 int RunLongOpen(std::initializer_list<TDataSet*> Data, TADOConnection* Connection, const String& Caption) {
+    return RunLongOpen(std::vector<TDataSet*>(Data), Connection, Caption);
+}
+
+int RunLongOpen(const std::vector<TDataSet*>& Data, TADOConnection* Connection, const String& Caption) {
     // The datasets open with no data source on them (their grids and editors must not hear of
     // them on the other thread); they take them again here, as after any open.
     std::vector<std::pair<TDataSet*, TDataSource*>> sources;
@@ -204,7 +209,7 @@ int RunLongOpen(std::initializer_list<TDataSet*> Data, TADOConnection* Connectio
     std::atomic<int> opened{0};
     bool ran = false;
     try {
-        ran = RunLongWork(Connection, Caption, [Data, &opened] {
+        ran = RunLongWork(Connection, Caption, [&Data, &opened] {
             for (TDataSet* d : Data) {
                 d->Open();
                 ++opened;
@@ -231,8 +236,18 @@ int RunLongOpen(std::initializer_list<TDataSet*> Data, TADOConnection* Connectio
 bool RunLongRebuild(TADOConnection* Connection, const String& Caption, const std::function<void()>& Rebuild,
                     const std::function<void()>& Reopen) {
     bool done = false;
+    // A cancel that met the rebuild's COMMIT leaves it open whether the month was rebuilt: that is
+    // said, as for any commit given up, not passed over as a rebuild not made.
+    std::exception_ptr unknown;
     try {
-        done = RunLongWork(Connection, Caption, Rebuild);
+        done = RunLongWork(Connection, Caption, [&Rebuild, &unknown] {
+            try {
+                Rebuild();
+            } catch (const EOutcomeUnknown&) {
+                unknown = std::current_exception();
+                throw;
+            }
+        });
     } catch (...) {
         try {
             Reopen();
@@ -252,5 +267,6 @@ bool RunLongRebuild(TADOConnection* Connection, const String& Caption, const std
         Reopen();
     } catch (const EDatabaseError&) {
     }
+    if (unknown) std::rethrow_exception(unknown);
     return false;
 }

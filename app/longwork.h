@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 class TADOConnection;
 class TDataSet;
@@ -38,12 +39,13 @@ bool RunLongOpen(TDataSet* Data, TADOConnection* Connection, const String& Capti
 // and those after it stay closed, those before it stay open (a failure is raised after; a cancel
 // after the last came in closes the last). Answers how many are open, from the first.
 int RunLongOpen(std::initializer_list<TDataSet*> Data, TADOConnection* Connection, const String& Caption);
+int RunLongOpen(const std::vector<TDataSet*>& Data, TADOConnection* Connection, const String& Caption);
 
 // Runs a rebuild as long work, then Reopen, which opens again (as long work too) the lists that
 // were open before it. When the rebuild fails the lists are opened all the same and the rebuild's
 // own error is the one raised; when it was cancelled, a failure to open them again says nothing
 // (the cancel may have cost the connection). True when the rebuild ran to its end, false when it
-// was cancelled.
+// was cancelled; a cancel that met the rebuild's COMMIT raises its EOutcomeUnknown after the lists.
 bool RunLongRebuild(TADOConnection* Connection, const String& Caption, const std::function<void()>& Rebuild,
                     const std::function<void()>& Reopen);
 

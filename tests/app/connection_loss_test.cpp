@@ -9,6 +9,7 @@
 #include "app/wagesummary.h"
 #include "grid/memtable/memtablevz.h"
 #include "app/roles.h"
+#include "app/sqlrun.h"
 #include "app_fixture.h"
 #include "server_stop.h"
 #include "platform/ado/adodb.h"
@@ -517,6 +518,45 @@ TEST_F(ConnectionLoss, AfterEscapeEndsARebuildNoSecondWaitFollows) {
             stop.ResumePostmasterFirst();
         });
         Form1->N20Click(nullptr);
+    });
+}
+
+// Escape on a rebuild whose COMMIT met the stopped server: whether the month was rebuilt is not
+// known, and the window says so (not nothing, as after a rebuild cancelled before it wrote); its
+// commands are usable, and the client settles the commit once the server is back.
+TEST_F(ConnectionLoss, ARebuildWhoseCommitWasGivenUpSaysItsOutcomeIsNotKnown) {
+    TShortServerWaits waits(/*AConnectTimeout=*/6);
+    const struct {
+        const char* Name;
+        void (*Open)();
+        TButton* (*Rebuild)();
+    } cases[] = {
+        {"monthly", [] { Form1->N20Click(nullptr); }, [] { return Form27->Button3; }},
+        {"per shift", [] { Form1->N13Click(nullptr); }, [] { return Form19->Button1; }},
+    };
+    SignIn(AdminWord2, [&] {
+        for (const auto& c : cases) {
+            Responder.AnswerModal([&](TCustomForm*) {
+                {
+                    TServerStop stop(Db());
+                    stop.Arm(QStringLiteral("select txid_current_if_assigned()"), /*AfterIt=*/true, 800);
+                    Responder.Clear();
+                    Click(c.Rebuild());
+                    EXPECT_TRUE(stop.Stopped() && stop.Escaped()) << c.Name;
+                    const auto m = Messages();
+                    ASSERT_EQ(m.size(), 1u) << c.Name;
+                    EXPECT_TRUE(m[0].startsWith(QStringLiteral("Ошибка|") + OutcomeUnknownMessage)) << c.Name << ": " << m[0].toStdString();
+                    EXPECT_TRUE(c.Rebuild()->Enabled()) << c.Name;
+                    EXPECT_EQ(GivenUpCommits(DataModule6->ADO_DB).size(), 1u) << c.Name;
+                    stop.ResumeSessionFirst();  // the session makes the commit it was sent
+                }
+                UserActs();
+                Responder.Clear();
+                ResolveGivenUpCommits(DataModule6->ADO_DB);
+                EXPECT_TRUE(GivenUpCommits(DataModule6->ADO_DB).empty()) << c.Name;
+            });
+            c.Open();
+        }
     });
 }
 

@@ -1385,6 +1385,152 @@ TEST_F(DirOperations, TheGridsOwnDeleteKeepsTheLastNormToo) {
     EXPECT_EQ(Count("accounts_dep.norm where o_id = 5007"), "1");
 }
 
+// Two clients over one operation's norms: a norm the other client changed or deleted since this
+// window read it is not written back over that change, nor said to be stored; the window says why
+// and shows the norms as stored. A norm the other left alone is saved as usual.
+TEST_F(DirOperations, ANormChangedOrDeletedByAnotherClientIsNotOverwritten) {
+    struct TCleanUp {
+        sdelka::test::PgDatabase& Db;
+        ~TCleanUp() { Db.Exec("delete from accounts_dep.norm where o_id = 5021; delete from accounts_dep.oper where id = 5021"); }
+    } cleanUp{Db()};
+    const std::string norms =
+        "select string_agg(norma || ':' || price, ' ' order by norma) from accounts_dep.norm where o_id = 5021";
+    const struct {
+        const char* Other;   // the other client's change, made while the window shows the norms
+        bool Delete;         // this client deletes norm 10, else edits its price to 9
+        bool Tab;            // the edit leaves its cell with the grid's Tab, else as the column's exit
+        const char* Refusal; // the message, none when saved
+        const char* Stored;
+    } cases[] = {
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 10", false, false, "changed", "10:4 20:2 30:1"},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 10", false, true, "changed", "10:4 20:2 30:1"},
+        {"update accounts_dep.norm set norma = 15 where o_id = 5021 and norma = 10", false, false, "changed", "15:3 20:2 30:1"},
+        {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", false, false, "gone", "20:2 30:1"},
+        {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", false, true, "gone", "20:2 30:1"},
+        {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", true, false, "gone", "20:2 30:1"},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 20", false, false, nullptr, "10:9 20:4 30:1"},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 20", false, true, nullptr, "10:9 20:4 30:1"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.Other) + (c.Delete ? " / delete" : c.Tab ? " / edit, Tab" : " / edit");
+        Db().Exec("delete from accounts_dep.norm where o_id = 5021; delete from accounts_dep.oper where id = 5021;"
+                  "insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5021, 4, 0, 1, 0);"
+                  "insert into accounts_dep.norm(o_id, norma, prize, price) values (5021, 10, 0, 3), (5021, 20, 0, 2), "
+                  "(5021, 30, 0, 1)");
+        Responder.Clear();
+        bool stayed = false;
+        WhileShown([&](TCustomForm* Card) {
+            TDataSet* norm = Form22->norm;
+            ASSERT_TRUE(norm->Locate(QStringLiteral("norma"), 10, {}));
+            Db().Exec(c.Other);
+            if (c.Delete) {
+                Click(Form22->Button2);
+            } else {
+                Form22->DBGrid1ColEnter(nullptr);
+                norm->FieldByName(QStringLiteral("price"))->SetAsFloat(9);
+                if (c.Tab)
+                    sdelka::test::SendKey(Form22->DBGrid1->Handle(), Qt::Key_Tab);
+                else
+                    Form22->DBGrid1ColExit(nullptr);
+            }
+            const std::vector<String> m = Messages();
+            if (c.Refusal) {
+                const String expected = std::string(c.Refusal) == "gone" ? RecordGoneMessage : RecordChangedMessage;
+                ASSERT_EQ(m.size(), 1u) << what;
+                EXPECT_TRUE(m[0].endsWith(expected)) << what << ": " << m[0].toStdString();
+                // the window shows what is stored, and nothing of the refused edit is left to save
+                EXPECT_FALSE(norm->Modified()) << what;
+                QStringList shown;
+                for (norm->First(); !norm->Eof(); norm->Next())
+                    shown << QStringLiteral("%1:%2").arg(norm->FieldByName(QStringLiteral("norma"))->AsInteger())
+                                 .arg(norm->FieldByName(QStringLiteral("price"))->AsFloat());
+                EXPECT_EQ(shown.join(u' ').toStdString(), c.Stored) << what;
+            } else {
+                EXPECT_EQ(m, std::vector<String>()) << what;
+            }
+            Click(Form22->Button1);
+            stayed = Card->ModalResult() == mrNone;
+            Card->SetModalResult(mrOk);
+        });
+        Form22->ShowNorms(5021);
+        EXPECT_FALSE(stayed) << what;
+        EXPECT_EQ(Db().Value(norms), c.Stored) << what;
+        EXPECT_EQ(DataModule6->ADO_DB->InTransaction(), false) << what;
+    }
+}
+
+// A norm typed for an operation another client deleted since its norms were opened is not stored
+// (it would price nothing) and not said to be saved.
+TEST_F(DirOperations, ANewNormOfAnOperationDeletedMeanwhileIsRefused) {
+    struct TCleanUp {
+        sdelka::test::PgDatabase& Db;
+        ~TCleanUp() { Db.Exec("delete from accounts_dep.norm where o_id = 5023; delete from accounts_dep.oper where id = 5023"); }
+    } cleanUp{Db()};
+    Db().Exec("insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5023, 4, 0, 1, 0);"
+              "insert into accounts_dep.norm(o_id, norma, prize, price) values (5023, 10, 0, 3)");
+    WhileShown([&](TCustomForm*) {
+        TDataSet* norm = Form22->norm;
+        Db().Exec("delete from accounts_dep.oper where id = 5023");
+        norm->Append();
+        norm->FieldByName(QStringLiteral("norma"))->SetAsInteger(20);
+        norm->FieldByName(QStringLiteral("price"))->SetAsFloat(2);
+        Form22->DBGrid1ColExit(nullptr);
+        const std::vector<String> m = Messages();
+        ASSERT_EQ(m.size(), 1u);
+        EXPECT_TRUE(m[0].endsWith(NormOperationGoneMessage)) << m[0].toStdString();
+        EXPECT_FALSE(norm->Modified());
+        EXPECT_EQ(norm->RecordCount(), 1);
+        EXPECT_FALSE(DataModule6->ADO_DB->InTransaction());
+        Click(Form22->Button1);
+    });
+    Form22->ShowNorms(5023);
+    EXPECT_EQ(Count("accounts_dep.norm where o_id = 5023"), "1");
+}
+
+// A norm whose quantity is changed takes its place in the order of the quantities, and the cell
+// typed next goes into that norm, not into the one now standing where it stood.
+TEST_F(DirOperations, ANormMovedByItsNewQuantityIsTheOneEditedNext) {
+    struct TCleanUp {
+        sdelka::test::PgDatabase& Db;
+        ~TCleanUp() { Db.Exec("delete from accounts_dep.norm where o_id = 5022; delete from accounts_dep.oper where id = 5022"); }
+    } cleanUp{Db()};
+    Db().Exec("insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5022, 4, 0, 1, 0);"
+              "insert into accounts_dep.norm(o_id, norma, prize, price) values (5022, 10, 0, 3), (5022, 20, 0, 2), "
+              "(5022, 30, 0, 1)");
+    WhileShown([&](TCustomForm*) {
+        TDataSet* norm = Form22->norm;
+        ASSERT_TRUE(norm->Locate(QStringLiteral("norma"), 10, {}));
+        Form22->DBGrid1ColEnter(nullptr);
+        norm->FieldByName(QStringLiteral("norma"))->SetAsInteger(25);
+        Form22->DBGrid1ColExit(nullptr);
+        EXPECT_EQ(norm->FieldByName(QStringLiteral("norma"))->AsInteger(), 25);
+        Form22->DBGrid1ColEnter(nullptr);
+        norm->FieldByName(QStringLiteral("price"))->SetAsFloat(9);
+        Form22->DBGrid1ColExit(nullptr);
+        auto shown = [norm] {
+            const int at = norm->FieldByName(QStringLiteral("norma"))->AsInteger();
+            QStringList all;
+            for (norm->First(); !norm->Eof(); norm->Next()) all << norm->FieldByName(QStringLiteral("norma"))->AsString();
+            norm->Locate(QStringLiteral("norma"), at, {});
+            return all.join(u' ').toStdString();
+        };
+        EXPECT_EQ(shown(), "20 25 30");
+        // a new norm typed below the others, stored as the grid's Tab leaves its cell
+        norm->Last();
+        norm->Append();
+        norm->FieldByName(QStringLiteral("norma"))->SetAsInteger(5);
+        norm->FieldByName(QStringLiteral("price"))->SetAsFloat(7);
+        sdelka::test::SendKey(Form22->DBGrid1->Handle(), Qt::Key_Tab);
+        EXPECT_EQ(norm->FieldByName(QStringLiteral("norma"))->AsInteger(), 5);
+        EXPECT_EQ(shown(), "5 20 25 30");
+        EXPECT_EQ(Messages(), std::vector<String>());
+        Click(Form22->Button1);
+    });
+    Form22->ShowNorms(5022);
+    EXPECT_EQ(Db().Value("select string_agg(norma || ':' || price, ' ' order by norma) from accounts_dep.norm where o_id = 5022"),
+              "5:7 20:2 25:9 30:1");
+}
+
 // A norm whose store's COMMIT was given up (the server stopped as it was confirmed) may or may not
 // be stored: the window says that it is not known, not that nothing was done.
 class DirNormsServerStopped : public DirCards {

@@ -203,6 +203,24 @@ TEST_F(LegacyImportTest, AFailingStepLeavesItsTableAndStopsWithTheServersMessage
     EXPECT_EQ(Rows("accounts_dep.smena", "id, w_id, o_id, data"), records);
 }
 
+// A damaged older database: a value its column's copy cannot read (a text where a number
+// belongs) stops the import at that step as a server's error does, the step's table as it was.
+TEST_F(LegacyImportTest, AValueThatCannotBeReadStopsItsStepAndLeavesItsTable) {
+    Legacy->Exec("alter table oper alter column cena type text; update oper set cena = 'двенадцать' where id = 42");
+    const std::string oper = Rows("accounts_dep.oper", "id, vid, naimen, cena_new, cena, i_id");
+    ASSERT_FALSE(oper.empty());
+    WriteServices();
+    Start();
+    Form1->N12->Click();
+
+    const auto m = Messages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0], QStringLiteral(
+        "Ошибка|Импорт остановлен на шаге 4 (OPER → accounts_dep.oper): таблица accounts_dep.oper оставлена как была."));
+    EXPECT_EQ(Rows("accounts_dep.oper", "id, vid, naimen, cena_new, cena, i_id"), oper);
+    EXPECT_FALSE(DataModule6->ADO_DB->InTransaction());
+}
+
 // A step whose commit was given up (the server stopped as the step was confirmed) may or may not
 // have replaced its table: the message says that it is not known, not that the table stayed as it
 // was.

@@ -7,6 +7,7 @@
 #include "app/recorddelete.h"
 #include "app/recordsave.h"
 #include "app_fixture.h"
+#include "server_stop.h"
 #include "platform/gui/dialogs.h"
 #include "support/input.h"
 
@@ -504,6 +505,100 @@ TEST_F(RecordCommandsTest, CopySavesANewRecordWithTheSameValues) {
         EXPECT_EQ(Db().Value("select ok from accounts_dep.smena where data='2025-06-04'"), "no");
         EXPECT_EQ(Cell(3), "5");
         EXPECT_EQ(Cell(4), "5");
+    });
+}
+
+// "Удалить", "Копия" and the acceptance's double-click while the server stops under them: the user
+// is told that it was not done (or, for a COMMIT given up, that it is not known whether it was),
+// never that it was; the list stays usable, and with the server back the same command works.
+class RecordCommandsServerStopped : public RecordCommandsTest {
+protected:
+    TServerStopLock ServerStopLock;  // before the client starts: its session too
+    TShortServerWaits Waits;
+    enum TCommand { cmDelete, cmCopy, cmAccept };
+    std::string Ok(int Id) { return Db().Value("select ok from accounts_dep.smena where id=" + std::to_string(Id)); }
+    // Runs the command on the selected record; a copy is saved on June 5.
+    void Run(TCommand Command, int Answer = IDYES) {
+        switch (Command) {
+        case cmDelete:
+            Delete(Answer);
+            break;
+        case cmCopy:
+            Responder.AnswerModal([&](TCustomForm*) {
+                Form11->DTimeP->SetDate(June(5));
+                Click(Form11->Button1);
+            });
+            Form1->N21Click(Form1->N21);
+            break;
+        case cmAccept: {
+            TDBGrid* g = Form1->DBGrid2;
+            const TRect r = g->CellRect(g->Col(), g->Row());
+            DoubleClick(g, QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0));
+            break;
+        }
+        }
+    }
+};
+
+TEST_F(RecordCommandsServerStopped, ACommandGivenUpIsNotSaidToBeDone) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        const int a = Add(1, 4);
+        const std::string record = "select count(*) from accounts_dep.smena where id=" + std::to_string(a);
+        const std::string ok = Ok(a);
+        const struct {
+            const char* Name;
+            const char* At;  // the statement the server stops at
+            bool AfterIt;    // once its answer came: the COMMIT after it meets the stopped server
+            TCommand Command;
+        } cases[] = {
+            {"delete", "delete from accounts_dep.smena", false, cmDelete},
+            {"copy", "insert into accounts_dep.smena", false, cmCopy},
+            {"acceptance", "update accounts_dep.smena set ok", false, cmAccept},
+            {"delete's commit", "select txid_current_if_assigned()", true, cmDelete},
+        };
+        for (const auto& c : cases) {
+            Select(June(3), a);
+            Responder.Clear();
+            {
+                TServerStop stop(Db());
+                stop.Arm(QString::fromLatin1(c.At), c.AfterIt, 800);
+                Run(c.Command);
+                EXPECT_TRUE(stop.Stopped() && stop.Escaped()) << c.Name;
+                const std::vector<String> m = Messages();
+                ASSERT_FALSE(m.empty()) << c.Name;
+                const String said = m.back();
+                if (c.AfterIt)
+                    EXPECT_TRUE(said.startsWith(QStringLiteral("Ошибка|") + OutcomeUnknownMessage)) << c.Name << ": " << said.toStdString();
+                else
+                    EXPECT_TRUE(said.contains(QStringLiteral("не выполнено"))) << c.Name << ": " << said.toStdString();
+                if (c.AfterIt) stop.ResumeSessionFirst();  // the session makes the commit it was sent
+                else stop.ResumePostmasterFirst();          // the session ends first: what it did is rolled back
+            }
+            EXPECT_FALSE(DataModule6->ADO_DB->InTransaction()) << c.Name;
+            if (c.AfterIt) {
+                EXPECT_EQ(Db().Value(record), "0") << c.Name;
+                break;
+            }
+            EXPECT_EQ(Db().Value(record), "1") << c.Name;
+            EXPECT_EQ(Records(), "1") << c.Name;
+            EXPECT_EQ(Ok(a), ok) << c.Name;
+            // the user goes on, and the window works with the server back
+            SendKey(Form1->Handle(), Qt::Key_Shift);
+            Responder.Clear();
+            Form1->Button8Click(Form1->Button8);  // "Обновить"
+            ASSERT_TRUE(Shift1()->Locate(QStringLiteral("id"), a, {})) << c.Name;
+            Run(c.Command, IDNO);
+            if (c.Command == cmCopy) {
+                EXPECT_EQ(Records(), "2") << c.Name;
+                Db().Exec("delete from accounts_dep.smena where data = '2025-06-05'");
+            }
+            if (c.Command == cmAccept) {
+                EXPECT_NE(Ok(a), ok) << c.Name;
+                Db().Exec("update accounts_dep.smena set ok = '" + ok + "' where id=" + std::to_string(a));
+            }
+            EXPECT_EQ(Messages().size(), c.Command == cmDelete ? 1u : 0u) << c.Name;  // the delete's question only
+        }
     });
 }
 

@@ -322,9 +322,9 @@ protected:
     }
 };
 
-// A month chosen, or "Обновить", reads the three shifts' lists in turn under one small window: the
-// window and the list reader hand over to each other once, not once a shift, which on a loaded
-// machine waits for a processor every time.
+// A month chosen, "Обновить", or the reading after "Перестроить", reads the three shifts' lists in
+// turn under one small window: the window and the list reader hand over to each other once, not
+// once a shift, which on a loaded machine waits for a processor every time.
 TEST_F(TimesheetWindowTest, TheShiftsOfAMonthAreReadUnderOneWorkWindow) {
     Start();
     SignIn(AdminWord2, [&] {
@@ -342,6 +342,12 @@ TEST_F(TimesheetWindowTest, TheShiftsOfAMonthAreReadUnderOneWorkWindow) {
                 TWorkWindowsShown shown;
                 Click(Form19->Button5);
                 EXPECT_EQ(shown.Count, 1);
+            }
+            {
+                // "Перестроить": the rebuild's small window, then one for the three lists read again
+                TWorkWindowsShown shown;
+                Click(Form19->Button1);
+                EXPECT_EQ(shown.Count, 2);
             }
             const int m = Form19->ShownMonth();
             for (TADOQuery* q : {DataModule6->H_Dizuv_1, DataModule6->H_Dizuv_2, DataModule6->H_Dizuv_3}) {
