@@ -19,6 +19,8 @@
 //   gridoverridesvz.cpp answers to the base classes, values for sorting outside the data set
 //   footersvz.*         column footers, their texts, the footer area and the sum list's notices
 //   gridlayoutio.cpp    saving and restoring the column layout (INI files, settings keepers)
+//   selectionfeaturevz.* the selection as a feature: what is selected, the kinds allowed, the cell
+//                       tests, the Shift range of records
 //   selectionhostvz.*   the grid's side of its selection (grid/dbmodel/gridselectvz.h): its
 //                       reactions and the cells a selection covers
 //                       the mouse's press and the selection drag's tracking (TDBGridMouseTrackVz)
@@ -96,7 +98,7 @@ class TDBGridTitlesHostVz;
 class TDBGridRowReadVz;
 class TCustomImageList;
 class TChangeLink;
-struct TDBGridRecordRangeVz;
+class TDBGridSelectionFeatureVz;
 struct TDBGridMouseTrackVz;
 
 enum TDBGridOption {
@@ -271,7 +273,7 @@ public:
     void SetOptionsVz(TDBGridVzOptions Value);
     TDBGridVzIndicatorOptions IndicatorOptions() const { return FIndicatorOptions; }
     void SetIndicatorOptions(TDBGridVzIndicatorOptions Value);
-    TDBGridVzAllowedSelections AllowedSelections() const { return FAllowedSelections; }
+    TDBGridVzAllowedSelections AllowedSelections() const;
     // Narrowing the set drops a selection of a kind it no longer holds.
     void SetAllowedSelections(TDBGridVzAllowedSelections Value);
     TEditButtonsShowOptionsVz EditButtonsShowOptions() const { return FEditButtonsShowOptions; }
@@ -680,9 +682,9 @@ public:
     TAxisBarVz* GetTitleBarAtPos(const TPoint& Pos) override;
 
     // ---- selection and columns
-    TBookmarkListVz* SelectedRows() const { return FSelectedRows.get(); }
+    TBookmarkListVz* SelectedRows() const;
     // What is selected: records, a rectangle, columns or everything (gridselectvz.*).
-    TDBGridVzSelection* Selection() const { return FSelection.get(); }
+    TDBGridVzSelection* Selection() const;
     // gstNon always; the others need dgMultiSelect and AllowedSelections, rectangles and columns
     // also a grid without dgRowSelect.
     bool IsSelectionTypeAllowed(TDBGridVzSelectionType Kind) const;
@@ -706,8 +708,6 @@ private:
     // Puts the display texts of the selected cells (the current cell without a selection) on the
     // clipboard, tab between cells, a line per record.
     void CopySelectionToClipboard();
-    // Whether the data cell being painted (the record being read) is selected.
-    bool DataCellSelectedForPaint(int DataCol);
 public:
     // The grid's filter settings, and the grid as the filter models and the centre see it.
     TSTDBGridVzFilter* STFilter() const { return FSTFilter.get(); }
@@ -1452,7 +1452,6 @@ private:
     TDBGridOptions FOptions;
     TDBGridVzOptions FOptionsVz;
     TDBGridVzIndicatorOptions FIndicatorOptions;
-    TDBGridVzAllowedSelections FAllowedSelections;
     TEditButtonsShowOptionsVz FEditButtonsShowOptions;
     TWeakRef<TCustomImageList> FTitleImages;
     TOwned<TChangeLink> FTitleImageChangeLink;
@@ -1487,11 +1486,9 @@ private:
     TWeakRef<TDBGridVzStyle> FStyle;
     // The multi-level titles: the title tree and the leaf of each column (titleshostvz.h).
     std::unique_ptr<TDBGridTitlesHostVz> FTitles;
-    TOwned<TBookmarkListVz> FSelectedRows;
-    TOwned<TDBGridVzSelection> FSelection;
-    std::unique_ptr<TDBGridSelectionHostVz> FSelectionHost;
-    // A Shift range of records being extended by the keys or the mouse (selectionhostvz.h).
-    std::unique_ptr<TDBGridRecordRangeVz> FRange;
+    // The selection: the marked records, what is selected, the kinds allowed and a Shift range of
+    // records being extended by the keys or the mouse (selectionfeaturevz.h).
+    std::unique_ptr<TDBGridSelectionFeatureVz> FSelect;
     // A column moved by its title: its floating title, the insertion point, the drop.
     std::unique_ptr<TDBGridTitleDragVz> FTitleDrag;
     // While above 0 the grid keeps its row when the data set scrolls.

@@ -7,6 +7,7 @@
 #include "grid/base/graphutilsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/selectionfeaturevz.h"
 #include "grid/dbmodel/grouptreevz.h"
 
 // ---- the settings ------------------------------------------------------------------------------
@@ -449,7 +450,7 @@ void TCustomDBGridVz::DrawEmptyAreaCell(int ACol, int ARow, TRect ARect) {
             fill(color);
             const bool focused = Focused() || ContainsFocus();
             if (entered && FOptions.Contains(dgRowSelect) && (focused || FOptions.Contains(dgAlwaysShowSelection)) &&
-                (IsCurrentDataRow(dataRow) || DataCellSelectedForPaint(0))) {
+                (IsCurrentDataRow(dataRow) || FSelect->DataCellSelectedForPaint(0))) {
                 TGridDrawState st{gdSelected, gdCurrent, gdRowSelected};
                 if (focused) st += gdFocused;
                 TColor sel = color;
