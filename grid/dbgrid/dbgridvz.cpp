@@ -719,6 +719,7 @@ const std::vector<TGridHighlightTextParamsVz*>& TDBGridInnerVz::HighlightTextPar
 }
 
 TColumnVz* TDBGridInnerVz::FirstVisibleColumn(const TCustomDBGridVz& G) { return G.FirstVisibleColumn(); }
+bool TDBGridInnerVz::RowPanelMode(const TCustomDBGridVz& G) { return G.RowPanelMode(); }
 
 bool TDBGridInnerVz::ColumnWidthsChanging(const TCustomDBGridVz& G) { return G.FColumnWidthsChanging; }
 

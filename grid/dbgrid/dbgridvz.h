@@ -643,19 +643,9 @@ public:
     // The grid-line settings.
     TDBGridLineParamsVz* GridLineParams() const;
 private:
-    // The sides of a data-area cell of a grouped grid: group rows, group footer rows and the records
-    // before them.
-    void GroupingCellBorder(int ACol, int DataRow, TGridCellBorderTypeVz BorderType, int LastCol, bool& Drawn,
-                            TColor& Color);
     // The cell border rules before the first visible column of a grouped grid gives its bottom side
     // to the group indent painter, which asks here where the row's own bottom line goes.
     bool CellBorderRules(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends, TColor& Color);
-    // The first visible column's cell of a data row of a grouped grid: its group indent draws the
-    // bottom line.
-    bool IsGroupIndentCell(int ACol, int ARow);
-    // A group row's bottom line from the grouping's row defaults: whether it is drawn, its colour
-    // (the grid's bright line colour while the defaults leave it) and its width in pixels.
-    bool GroupRowBottomLine(TColor& Color, int& Width);
 public:
     // Paints the hits of the search text (or of each of Strings, when given) inside a cell text laid
     // out as Layout says, then the count of hits that lie outside the cell in a small box at its
