@@ -7,6 +7,7 @@
 #include "grid/base/graphutilsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/selectionfeaturevz.h"
 #include "grid/dbmodel/grouptreevz.h"
 
