@@ -795,11 +795,14 @@ void TCustomDBGridVz::CurrentCellMoved(const TGridCoord& Old) {
 
 // ---- loading status ----------------------------------------------------------------------------
 
+// A fade of -1 milliseconds lasts what the grid's style says.
 void TCustomDBGridVz::StartLoadingStatus(const String& LoadingCaption, int RenderDuration, bool ShowCaption) {
+    if (RenderDuration == -1 && FStyle) RenderDuration = FStyle->StartLoadingStatusRenderDuration();
     FLoadingOverlay->Start(LoadingCaption, RenderDuration, ShowCaption);
 }
 
 void TCustomDBGridVz::FinishLoadingStatus(int RenderDuration) {
+    if (RenderDuration == -1 && FStyle) RenderDuration = FStyle->FinishLoadingStatusRenderDuration();
     FLoadingOverlay->Finish(RenderDuration);
     if (!FLoadingOverlay->Shown()) UpdateScrollBars();
 }
