@@ -917,10 +917,6 @@ public:
     // and the selection cleared when something is.
     virtual void DefaultIndicatorTitleMouseDown(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift, int X,
                                                 int Y);
-private:
-    // The footer column item under a cell of a group footer row that the user may customise, or nil.
-    TGridDataGroupFooterColumnItemVz* CustomizableFooterItemAt(TColumnVz* AColumn, TGroupDataTreeNodeVz* Node);
-public:
     void DoContextPopup(const TPoint& MousePos, bool& Handled) override;
 
     // ---- hidden repeated values (duplicatesvz.cpp)
