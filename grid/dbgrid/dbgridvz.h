@@ -837,8 +837,6 @@ private:
     // The tests' one reader of the state no caller needs (tests/grid/dbgrid/dbgridtestaccess.h).
     friend class TDBGridVzTestAccess;
     TDBGridVzState DBGridVzState() const { return FDBGridVzState; }
-    // Whether the point lies in the strip at the bottom of a column's title that selects columns.
-    bool InColumnSelectionStrip(int X, int Y);
     // Whether the title cell (grid column) is shown pressed.
     bool TitlePressed(int ACol) const;
     // A held title button shows pressed while the pointer is over its title (over the leaf

@@ -251,14 +251,20 @@ bool TCustomDBGridVz::TitlePressed(int ACol) const { return FTitlePress->ShowsPr
 
 // ---- hit tests ---------------------------------------------------------------------------------
 
-bool TCustomDBGridVz::InColumnSelectionStrip(int X, int Y) {
-    if (!FOptions.Contains(dgTitles) || FOptions.Contains(dgRowSelect) || !IsSelectionTypeAllowed(gstColumns))
+namespace {
+
+// Whether the point lies in the strip at the bottom of a column's title that selects columns.
+bool InColumnSelectionStrip(TCustomDBGridVz* G, int X, int Y) {
+    if (!G->Options().Contains(dgTitles) || G->Options().Contains(dgRowSelect) ||
+        !G->IsSelectionTypeAllowed(gstColumns))
         return false;
-    const TGridCoord c = MouseCoord(X, Y);
-    if (c.Y != 0 || GridColToDataCol(c.X) < 0) return false;
-    const TRect r = CellRect(c.X, 0);
+    const TGridCoord c = G->MouseCoord(X, Y);
+    if (c.Y != 0 || G->GridColToDataCol(c.X) < 0) return false;
+    const TRect r = G->CellRect(c.X, 0);
     return Y >= std::max(r.Top, r.Bottom - ColSelectionStripHeightVz) && Y < r.Bottom;
 }
+
+}  // namespace
 
 TCursor TCustomDBGridVz::GetCursorAt(const TPoint& P) {
     const bool designing = ComponentState().Contains(csDesigning);
@@ -276,7 +282,7 @@ TCursor TCustomDBGridVz::GetCursorAt(const TPoint& P) {
         !FIndicatorOptions.Contains(gioShowRowselCheckboxesVz) && !IndicatorRowMovingMouseDown(P.X, P.Y, true))
         return UseRightToLeftAlignment() ? LeftCursorVz() : RightCursorVz();
     // The strip at the bottom of a title selects columns (the title's filter button excepted).
-    if (InColumnSelectionStrip(P.X, P.Y)) {
+    if (InColumnSelectionStrip(this, P.X, P.Y)) {
         TRect button, box;
         TColumnVz* column = nullptr;
         if (TitleFilterButtonAtPos(cell.X, cell.Y, P, button, column, box) != 8) return DownCursorVz();
@@ -396,7 +402,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
                 return;
             }
         }
-        if (Button == mbLeft && column && InColumnSelectionStrip(X, Y)) {
+        if (Button == mbLeft && column && InColumnSelectionStrip(this, X, Y)) {
             FDBGridVzState = dgsColSelecting;
             SetGridTimer(true, 60);
             if (Shift.Contains(ssShift)) Selection()->Columns()->SelectShift(column);
