@@ -1,9 +1,11 @@
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridcentervz.h"
+#include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/selectionhostvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
@@ -72,6 +74,10 @@ String TDBGridFilterHostVz::STFilterSortText() {
 }
 
 TFont* TDBGridFilterHostVz::STFilterGridFont() { return FGrid->Font(); }
+
+TColor TDBGridFilterHostVz::STFilterFixedColor() { return FGrid->FixedColor(); }
+
+TColor TDBGridFilterHostVz::STFilterDarkLineColor() { return FGrid->GridLineParams()->GetDarkColor(); }
 
 
 int TDBGridFilterHostVz::STFilterColumnOfField(const String& FieldName) {

@@ -36,6 +36,8 @@ public:
     bool STFilterSortItemsAllowed(IFilterHostColumnVz* Column) override;
     String STFilterSortText() override;
     TFont* STFilterGridFont() override;
+    TColor STFilterFixedColor() override;
+    TColor STFilterDarkLineColor() override;
     bool STFilterFontChanging() override { return false; }
     void STFilterEndFilterEditing() override;
     bool SearchColumnReadable(int Index) override;

@@ -2,9 +2,7 @@
 
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
-#include "grid/dbgrid/dbgridfilterhostvz.h"
-#include "grid/dbgrid/dbgridvz.h"
-#include "grid/dbgrid/gridlinesvz.h"
+#include "grid/dbgrid/gridcentervz.h"
 #include "platform/gui/colorprops.h"
 #include "platform/gui/themes.h"
 #include "platform/rtl/rtlmath.h"
@@ -87,18 +85,16 @@ void TSTDBGridVzFilter::SetColor(TColor Value) {
 }
 
 namespace {
-// The data grid the settings belong to, nullptr for a stand-alone host.
-TCustomDBGridVz* FilterRowGridVz(IFilterHostGridVz* Host) {
-    auto* h = dynamic_cast<TDBGridFilterHostVz*>(Host);
-    return h ? h->Grid() : nullptr;
-}
+// The data grid the settings belong to as its behaviour centre serves it, nullptr for a host that
+// is none.
+IDBGridCenterHostVz* FilterRowGridVz(IFilterHostGridVz* Host) { return dynamic_cast<IDBGridCenterHostVz*>(Host); }
 }  // namespace
 
 TColor TSTDBGridVzFilter::GetColor() {
     if (FColor != clDefault) return FColor;
     TColor window = clWindow;
-    TCustomDBGridVz* g = FilterRowGridVz(FGrid);
-    TColor fixed = g ? g->FixedColor() : clBtnFace;
+    IDBGridCenterHostVz* g = FilterRowGridVz(FGrid);
+    TColor fixed = g ? g->STFilterFixedColor() : clBtnFace;
     if (IsCustomStyleActiveVz()) {
         // The style's window and fixed cells, where it defines them.
         TColor c = clNone;
@@ -111,14 +107,14 @@ TColor TSTDBGridVzFilter::GetColor() {
 
 TColor TSTDBGridVzFilter::GetHorzLineColor() {
     if (FHorzLineColor != clDefault) return FHorzLineColor;
-    TCustomDBGridVz* g = FilterRowGridVz(FGrid);
-    return g ? g->GridLineParams()->GetDarkColor() : clBtnShadow;
+    IDBGridCenterHostVz* g = FilterRowGridVz(FGrid);
+    return g ? g->STFilterDarkLineColor() : clBtnShadow;
 }
 
 TColor TSTDBGridVzFilter::GetVertLineColor() {
     if (FVertLineColor != clDefault) return FVertLineColor;
-    TCustomDBGridVz* g = FilterRowGridVz(FGrid);
-    return g ? g->GridLineParams()->GetDarkColor() : clBtnShadow;
+    IDBGridCenterHostVz* g = FilterRowGridVz(FGrid);
+    return g ? g->STFilterDarkLineColor() : clBtnShadow;
 }
 
 void TSTDBGridVzFilter::SetHorzLineColor(TColor Value) {

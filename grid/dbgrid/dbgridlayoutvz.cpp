@@ -249,9 +249,9 @@ void TCustomDBGridVz::InternalLayout() {
     try {
         UpdateIntMemTable();
         // Only a change of the link empties the marked records; a layout pass keeps them.
-        if (FSelectedRows && FSelectedRows->LinkActive() != DataLink()->Active())
-            FSelectedRows->SetLinkActive(DataLink()->Active());
-        if (FSelection && FSelection->SelectionType() == gstColumns) FSelection->Columns()->Refresh();
+        if (SelectedRows() && SelectedRows()->LinkActive() != DataLink()->Active())
+            SelectedRows()->SetLinkActive(DataLink()->Active());
+        if (Selection() && Selection()->SelectionType() == gstColumns) Selection()->Columns()->Refresh();
         FIndicatorOffset = IsIndicatorColumnShown() ? 1 : 0;
         const int n = std::max(1, Columns()->Count());
         // Frozen columns never take the last column: the grid keeps one that scrolls, and the
@@ -600,7 +600,7 @@ void TCustomDBGridVz::DataLinkActiveChanged(bool Active) {
     // A title's filter list open over the records that went closes unapplied: its values are
     // theirs, and no condition can be read in the terms of fields that are gone.
     if (!Active && FFilterRow && !ComponentState().Contains(csDestroying)) FFilterRow->CloseOpenTitleFilterList();
-    if (FSelection) FSelection->LinkActiveChanged(Active);
+    if (Selection()) Selection()->LinkActiveChanged(Active);
     // The layout's end tells the application of a grouping that lost its column; its handler may
     // free the grid (a window closed by it).
     const TWeakRef<TCustomDBGridVz> self(this);
@@ -624,9 +624,9 @@ void TCustomDBGridVz::DataLinkDataChanged() {
     // The records may stand in another order now: the marked ones are looked up by that order. With
     // dghClearSelection a marked record the data set no longer shows (deleted, filtered out) leaves
     // the list, so that neither the count nor a walk over the marks meets it.
-    if (FSelection) {
+    if (Selection()) {
         TDataSet* ds = DataLink()->Active() ? DataLink()->DataSet() : nullptr;
-        TBookmarkListVz* rows = FSelection->Rows();
+        TBookmarkListVz* rows = Selection()->Rows();
         bool gone = false;
         if (ds && ds->State() == dsBrowse && FOptionsVz.Contains(dghClearSelection))
             for (int i = 0; i < rows->Count() && !gone; ++i) gone = !DataSetBookmarkValidVz(ds, rows->Items(i));
@@ -635,13 +635,13 @@ void TCustomDBGridVz::DataLinkDataChanged() {
         // A rectangle whose corner record is deleted has no end left to paint or copy up to. A
         // memory table's record only hidden by a filter may come back: its rectangle stays.
         if (ds && ds->State() == dsBrowse && FOptionsVz.Contains(dghClearSelection) &&
-            FSelection->SelectionType() == gstRectangle) {
+            Selection()->SelectionType() == gstRectangle) {
             auto* table = dynamic_cast<TCustomMemTableVz*>(ds);
             auto deleted = [&](const TBookmark& B) {
                 return table ? table->BookmarkToRec(B) == nullptr : !DataSetBookmarkValidVz(ds, B);
             };
-            TDBGridVzSelectionRect* r = FSelection->Rect();
-            if (deleted(r->Anchor().Row) || deleted(r->ShiftCell().Row)) FSelection->Clear();
+            TDBGridVzSelectionRect* r = Selection()->Rect();
+            if (deleted(r->Anchor().Row) || deleted(r->ShiftCell().Row)) Selection()->Clear();
         }
     }
     // A moved view's handler may free the grid (a window closed by it).
@@ -795,11 +795,14 @@ void TCustomDBGridVz::CurrentCellMoved(const TGridCoord& Old) {
 
 // ---- loading status ----------------------------------------------------------------------------
 
+// A fade of -1 milliseconds lasts what the grid's style says.
 void TCustomDBGridVz::StartLoadingStatus(const String& LoadingCaption, int RenderDuration, bool ShowCaption) {
+    if (RenderDuration == -1 && FStyle) RenderDuration = FStyle->StartLoadingStatusRenderDuration();
     FLoadingOverlay->Start(LoadingCaption, RenderDuration, ShowCaption);
 }
 
 void TCustomDBGridVz::FinishLoadingStatus(int RenderDuration) {
+    if (RenderDuration == -1 && FStyle) RenderDuration = FStyle->FinishLoadingStatusRenderDuration();
     FLoadingOverlay->Finish(RenderDuration);
     if (!FLoadingOverlay->Shown()) UpdateScrollBars();
 }

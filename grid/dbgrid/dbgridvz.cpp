@@ -50,7 +50,7 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FOptionsVz = TDBGridVzOptions{dghFixed3D,      dghHighlightFocus, dghClearSelection, dghDialogFind,
                                   dghColumnResize, dghColumnMove,     dghExtendVertLines};
     FIndicatorOptions = TDBGridVzIndicatorOptions{gioShowRowIndicatorVz};
-    FAllowedSelections = TDBGridVzAllowedSelections{gstRecordBookmarks, gstRectangle, gstColumns, gstAll};
+    FSelect = std::make_unique<TDBGridSelectionFeatureVz>(std::make_unique<TDBGridSelectionHostVz>(this));
     FFilterRow = std::make_unique<TDBGridFilterRowVz>(NewDBGridFilterRowHostVz(*this));
     FGroupPanel = std::make_unique<TDBGridGroupPanelVz>(NewDBGridGroupPanelHostVz(*this));
     FRowPanels = std::make_unique<TDBGridRowPanelsVz>(NewDBGridRowPanelsHostVz(*this));
@@ -67,7 +67,6 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FRecordDrag = std::make_unique<TDBGridRecordDragVz>(NewDBGridRecordDragHostVz(*this));
     FTreeArea = std::make_unique<TDBGridTreeAreaVz>(NewDBGridTreeAreaHostVz(*this));
     FTitleDrag = std::make_unique<TDBGridTitleDragVz>(this);
-    FRange = std::make_unique<TDBGridRecordRangeVz>();
 }
 
 TCustomDBGridVz::~TCustomDBGridVz() = default;
@@ -76,9 +75,7 @@ void TCustomDBGridVz::AfterConstruction() {
     TCustomDBAxisGridVz::AfterConstruction();
     UseGlobalStyle();
     FTitles = std::make_unique<TDBGridTitlesHostVz>(this);
-    FSelectionHost = std::make_unique<TDBGridSelectionHostVz>(this);
-    FSelectedRows = NewOwned<TBookmarkListVz>(FSelectionHost.get());
-    FSelection = NewOwned<TDBGridVzSelection>(FSelectionHost.get());
+    FSelect->MakeSelection();
     FFilterHost = std::make_unique<TDBGridFilterHostVz>(this);
     FSTFilter = NewOwned<TSTDBGridVzFilter>(FFilterHost.get());
     FDataGrouping = NewOwned<TDBGridVzDataGroupsVz>(this);
@@ -136,8 +133,7 @@ void TCustomDBGridVz::BeforeDestruction() {
     TCustomDBAxisGridVz::BeforeDestruction();
     FTitlePress->SortMarkedColumns().Clear();
     FTitles.reset();
-    FSelection.reset();
-    FSelectedRows.reset();
+    FSelect->Release();
     FSTFilter.reset();
     FFilterHost.reset();
     FGroupingView->ClearReadNodes();
@@ -223,7 +219,7 @@ void TCustomDBGridVz::SetOptions(TDBGridOptions Value) {
     const TDBGridOptions old = FOptions;
     const TTypedEditVz typed = TakeTypedEdit();
     // Marked records that no longer show must not stay behind for a later Delete to take.
-    if (old.Contains(dgMultiSelect) && !Value.Contains(dgMultiSelect) && FSelection && FSelectedRows)
+    if (old.Contains(dgMultiSelect) && !Value.Contains(dgMultiSelect) && Selection() && SelectedRows())
         ResetSelection();
     if (!ComponentState().Contains(csLoading)) {
         ApplyColumnResizeRule(Value, FOptionsVz);
@@ -527,7 +523,7 @@ bool TCustomDBGridVz::CanShowInplaceEditor() {
     if (FFilterRow->FocusOnEditor()) return false;
     // A selection that the next click or key would drop stands in the editor's place: the editor
     // comes back when the selection is cleared.
-    if (FSelection && FSelection->SelectionType() != gstNon && FOptionsVz.Contains(dghClearSelection) &&
+    if (Selection() && Selection()->SelectionType() != gstNon && FOptionsVz.Contains(dghClearSelection) &&
         IsSelectionTypeAllowed(gstRectangle))
         return false;
     return CurrentRowShowsRecord();
@@ -628,7 +624,7 @@ void TCustomDBGridVz::FontChanged() {
 void TCustomDBGridVz::SetDataSource(TDataSource* Value) {
     if (Value == DataSource()) return;
     // A selection is of the records of the old source.
-    if (FSelection && FSelectedRows) ResetSelection();
+    if (Selection() && SelectedRows()) ResetSelection();
     TCustomDBAxisGridVz::SetDataSource(Value);
     if (FSumList) FSumList->SetDataSet(Value ? Value->DataSet() : nullptr);
 }
@@ -637,7 +633,7 @@ void TCustomDBGridVz::SetDataSource(TDataSource* Value) {
 // highlight colours under the focus, a grey without it, and the other highlighted cells the face.
 bool TCustomDBGridVz::HighlightDataCellColor(int DataCol, int DataRow, const String& Value, TGridDrawState AState,
                                              TColor& AColor, TFont* AFont) {
-    const bool selected = DataRow >= 0 && DataLink()->Active() && DataCellSelectedForPaint(DataCol);
+    const bool selected = DataRow >= 0 && DataLink()->Active() && FSelect->DataCellSelectedForPaint(DataCol);
     const int row = DataRow + TopDataOffset();
     if (FStyle)
         return FStyle->GetDataCellHighlightColors(this, DataColToGridCol(DataCol), AFont, AColor, selected, AState, Value,
@@ -652,7 +648,7 @@ bool TCustomDBGridVz::HighlightDataCellColor(int DataCol, int DataRow, const Str
     const bool currentRow =
         DataRow >= 0 && (GroupingWorks() ? DataRow == Row() - TopDataOffset() : IsCurrentDataRow(DataRow));
     const bool currentCol = DataCol == SelectedIndex();
-    if (FOptionsVz.Contains(dghRowHighlight) && currentRow && !currentCol && FSelection->SelectionType() == gstNon &&
+    if (FOptionsVz.Contains(dghRowHighlight) && currentRow && !currentCol && Selection()->SelectionType() == gstNon &&
         focusHighlight)
         AState.Include(gdSelected);
     const bool rowSelect = FOptions.Contains(dgRowSelect);
@@ -677,7 +673,7 @@ void TCustomDBGridVz::InvalidateFocusLook() {
     const TEditButtonsShowOptionsVz e = FEditButtonsShowOptions;
     const bool buttonsEverywhere = e.Contains(sebShowOnlyWhenGridActiveVz) && !e.Contains(sebShowOnlyForCurCellVz) &&
                                    !e.Contains(sebShowOnlyForCurRowVz);
-    if (buttonsEverywhere || (FSelection && FOptions.Contains(dgMultiSelect) && FSelection->SelectionType() != gstNon)) {
+    if (buttonsEverywhere || (Selection() && FOptions.Contains(dgMultiSelect) && Selection()->SelectionType() != gstNon)) {
         if (HandleAllocated()) Invalidate();
         return;
     }
@@ -723,6 +719,7 @@ const std::vector<TGridHighlightTextParamsVz*>& TDBGridInnerVz::HighlightTextPar
 }
 
 TColumnVz* TDBGridInnerVz::FirstVisibleColumn(const TCustomDBGridVz& G) { return G.FirstVisibleColumn(); }
+bool TDBGridInnerVz::RowPanelMode(const TCustomDBGridVz& G) { return G.RowPanelMode(); }
 
 bool TDBGridInnerVz::ColumnWidthsChanging(const TCustomDBGridVz& G) { return G.FColumnWidthsChanging; }
 

@@ -19,6 +19,8 @@
 //   gridoverridesvz.cpp answers to the base classes, values for sorting outside the data set
 //   footersvz.*         column footers, their texts, the footer area and the sum list's notices
 //   gridlayoutio.cpp    saving and restoring the column layout (INI files, settings keepers)
+//   selectionfeaturevz.* the selection as a feature: what is selected, the kinds allowed, the cell
+//                       tests, the Shift range of records
 //   selectionhostvz.*   the grid's side of its selection (grid/dbmodel/gridselectvz.h): its
 //                       reactions and the cells a selection covers
 //                       the mouse's press and the selection drag's tracking (TDBGridMouseTrackVz)
@@ -96,7 +98,7 @@ class TDBGridTitlesHostVz;
 class TDBGridRowReadVz;
 class TCustomImageList;
 class TChangeLink;
-struct TDBGridRecordRangeVz;
+class TDBGridSelectionFeatureVz;
 struct TDBGridMouseTrackVz;
 
 enum TDBGridOption {
@@ -271,7 +273,7 @@ public:
     void SetOptionsVz(TDBGridVzOptions Value);
     TDBGridVzIndicatorOptions IndicatorOptions() const { return FIndicatorOptions; }
     void SetIndicatorOptions(TDBGridVzIndicatorOptions Value);
-    TDBGridVzAllowedSelections AllowedSelections() const { return FAllowedSelections; }
+    TDBGridVzAllowedSelections AllowedSelections() const;
     // Narrowing the set drops a selection of a kind it no longer holds.
     void SetAllowedSelections(TDBGridVzAllowedSelections Value);
     TEditButtonsShowOptionsVz EditButtonsShowOptions() const { return FEditButtonsShowOptions; }
@@ -641,19 +643,9 @@ public:
     // The grid-line settings.
     TDBGridLineParamsVz* GridLineParams() const;
 private:
-    // The sides of a data-area cell of a grouped grid: group rows, group footer rows and the records
-    // before them.
-    void GroupingCellBorder(int ACol, int DataRow, TGridCellBorderTypeVz BorderType, int LastCol, bool& Drawn,
-                            TColor& Color);
     // The cell border rules before the first visible column of a grouped grid gives its bottom side
     // to the group indent painter, which asks here where the row's own bottom line goes.
     bool CellBorderRules(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends, TColor& Color);
-    // The first visible column's cell of a data row of a grouped grid: its group indent draws the
-    // bottom line.
-    bool IsGroupIndentCell(int ACol, int ARow);
-    // A group row's bottom line from the grouping's row defaults: whether it is drawn, its colour
-    // (the grid's bright line colour while the defaults leave it) and its width in pixels.
-    bool GroupRowBottomLine(TColor& Color, int& Width);
 public:
     // Paints the hits of the search text (or of each of Strings, when given) inside a cell text laid
     // out as Layout says, then the count of hits that lie outside the cell in a small box at its
@@ -680,9 +672,9 @@ public:
     TAxisBarVz* GetTitleBarAtPos(const TPoint& Pos) override;
 
     // ---- selection and columns
-    TBookmarkListVz* SelectedRows() const { return FSelectedRows.get(); }
+    TBookmarkListVz* SelectedRows() const;
     // What is selected: records, a rectangle, columns or everything (gridselectvz.*).
-    TDBGridVzSelection* Selection() const { return FSelection.get(); }
+    TDBGridVzSelection* Selection() const;
     // gstNon always; the others need dgMultiSelect and AllowedSelections, rectangles and columns
     // also a grid without dgRowSelect.
     bool IsSelectionTypeAllowed(TDBGridVzSelectionType Kind) const;
@@ -706,8 +698,6 @@ private:
     // Puts the display texts of the selected cells (the current cell without a selection) on the
     // clipboard, tab between cells, a line per record.
     void CopySelectionToClipboard();
-    // Whether the data cell being painted (the record being read) is selected.
-    bool DataCellSelectedForPaint(int DataCol);
 public:
     // The grid's filter settings, and the grid as the filter models and the centre see it.
     TSTDBGridVzFilter* STFilter() const { return FSTFilter.get(); }
@@ -847,8 +837,6 @@ private:
     // The tests' one reader of the state no caller needs (tests/grid/dbgrid/dbgridtestaccess.h).
     friend class TDBGridVzTestAccess;
     TDBGridVzState DBGridVzState() const { return FDBGridVzState; }
-    // Whether the point lies in the strip at the bottom of a column's title that selects columns.
-    bool InColumnSelectionStrip(int X, int Y);
     // Whether the title cell (grid column) is shown pressed.
     bool TitlePressed(int ACol) const;
     // A held title button shows pressed while the pointer is over its title (over the leaf
@@ -927,10 +915,6 @@ public:
     // and the selection cleared when something is.
     virtual void DefaultIndicatorTitleMouseDown(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift, int X,
                                                 int Y);
-private:
-    // The footer column item under a cell of a group footer row that the user may customise, or nil.
-    TGridDataGroupFooterColumnItemVz* CustomizableFooterItemAt(TColumnVz* AColumn, TGroupDataTreeNodeVz* Node);
-public:
     void DoContextPopup(const TPoint& MousePos, bool& Handled) override;
 
     // ---- hidden repeated values (duplicatesvz.cpp)
@@ -1452,7 +1436,6 @@ private:
     TDBGridOptions FOptions;
     TDBGridVzOptions FOptionsVz;
     TDBGridVzIndicatorOptions FIndicatorOptions;
-    TDBGridVzAllowedSelections FAllowedSelections;
     TEditButtonsShowOptionsVz FEditButtonsShowOptions;
     TWeakRef<TCustomImageList> FTitleImages;
     TOwned<TChangeLink> FTitleImageChangeLink;
@@ -1487,11 +1470,9 @@ private:
     TWeakRef<TDBGridVzStyle> FStyle;
     // The multi-level titles: the title tree and the leaf of each column (titleshostvz.h).
     std::unique_ptr<TDBGridTitlesHostVz> FTitles;
-    TOwned<TBookmarkListVz> FSelectedRows;
-    TOwned<TDBGridVzSelection> FSelection;
-    std::unique_ptr<TDBGridSelectionHostVz> FSelectionHost;
-    // A Shift range of records being extended by the keys or the mouse (selectionhostvz.h).
-    std::unique_ptr<TDBGridRecordRangeVz> FRange;
+    // The selection: the marked records, what is selected, the kinds allowed and a Shift range of
+    // records being extended by the keys or the mouse (selectionfeaturevz.h).
+    std::unique_ptr<TDBGridSelectionFeatureVz> FSelect;
     // A column moved by its title: its floating title, the insertion point, the drop.
     std::unique_ptr<TDBGridTitleDragVz> FTitleDrag;
     // While above 0 the grid keeps its row when the data set scrolls.

@@ -3,7 +3,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/core/bmlistvz.h"
-#include "grid/dbmodel/gridselectvz.h"
+#include "grid/dbgrid/selectionfeaturevz.h"
 #include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 
@@ -166,22 +166,14 @@ void TCustomDBGridVz::DrawCellText(const TGridCoord& Cell, const TGridCoord& Are
 // ---- selection outside the data ------------------------------------------------------------------
 
 bool TCustomDBGridVz::IsCellMultiSelected(int ACol, int ARow, int DataCol) {
-    if (!FSelection) return false;
-    const TDBGridVzSelectionType kind = FSelection->SelectionType();
-    if (kind == gstAll) return true;
-    if (ACol < FIndicatorOffset || kind != gstColumns) return false;
-    if (ARow >= TopDataOffset() && ARow < RowCount()) return false;
-    if (DataCol < 0 || DataCol >= Columns()->Count()) return false;
-    return FSelection->Columns()->IndexOf(Columns()->Items(DataCol)) >= 0;
+    return FSelect->OutsideDataCellSelected(ACol < FIndicatorOffset, ARow >= TopDataOffset() && ARow < RowCount(),
+                                            DataCol);
 }
 
 bool TCustomDBGridVz::IsCellMultiSelected(int ACol, int ARow, const TBookmark& Bookmark, int DataCol) {
-    if (!FSelection) return false;
-    const TDBGridVzSelectionType kind = FSelection->SelectionType();
-    if (kind == gstAll) return true;
-    if (ARow < TopDataOffset() || ARow >= RowCount()) return IsCellMultiSelected(ACol, ARow, DataCol);
-    if (ACol < FIndicatorOffset) return kind == gstRecordBookmarks && FSelectedRows->IndexOf(Bookmark) >= 0;
-    return DataCol >= 0 && DataCol < Columns()->Count() && FSelection->DataCellSelected(DataCol, Bookmark);
+    if (ARow < TopDataOffset() || ARow >= RowCount())
+        return FSelect->OutsideDataCellSelected(ACol < FIndicatorOffset, false, DataCol);
+    return FSelect->DataRowCellSelected(ACol < FIndicatorOffset, Bookmark, DataCol);
 }
 
 bool TCustomDBGridVz::GetCellHighlightColors(int ACol, int ARow, TFont* AFont, TColor& AColor, bool Selected) {

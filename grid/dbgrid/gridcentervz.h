@@ -78,6 +78,10 @@ class IDBGridCenterHostVz : public IFilterHostGridVz {
 public:
     virtual TDBGridVzCenter* STFilterCenter() = 0;  // nullptr when the grid has none
     virtual void STFilterCenterGone() = 0;          // the centre is destroyed: Center = nil
+    // The grid's fixed cells' colour and its dark line colour, which the filter row's colours
+    // follow while they are left to the grid.
+    virtual TColor STFilterFixedColor() { return clBtnFace; }
+    virtual TColor STFilterDarkLineColor() { return clBtnShadow; }
 
 protected:
     ~IDBGridCenterHostVz() override;

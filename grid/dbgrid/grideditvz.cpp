@@ -28,14 +28,14 @@ bool TCustomDBGridVz::CheckPasteAction() {
 bool TCustomDBGridVz::CheckCutAction() { return CheckCopyAction() && CheckDeleteAction(); }
 
 bool TCustomDBGridVz::CheckSelectAllAction() {
-    return CheckCopyAction() && !DataLink()->DataSet()->IsEmpty() && FAllowedSelections.Contains(gstAll);
+    return CheckCopyAction() && !DataLink()->DataSet()->IsEmpty() && AllowedSelections().Contains(gstAll);
 }
 
 bool TCustomDBGridVz::CheckDeleteAction() {
     if (!CheckCopyAction() || ReadOnly()) return false;
     TDataSet* ds = DataLink()->DataSet();
     if (ds->IsEmpty() || !ds->CanModify()) return false;
-    switch (FSelection->SelectionType()) {
+    switch (Selection()->SelectionType()) {
         case gstRecordBookmarks:
         case gstAll: return AllowedOperations().Contains(alopDeleteVz);
         case gstRectangle:

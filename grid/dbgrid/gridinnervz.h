@@ -25,6 +25,8 @@ public:
     // The texts the application has the grid highlight (a freed column leaves them).
     static const std::vector<TGridHighlightTextParamsVz*>& HighlightTextParams(const TCustomDBGridVz& G);
     static TColumnVz* FirstVisibleColumn(const TCustomDBGridVz& G);
+    // The grid shows each record as a panel of columns on lines.
+    static bool RowPanelMode(const TCustomDBGridVz& G);
     // The grid is writing column widths itself (layout or a reaction to sizing).
     static bool ColumnWidthsChanging(const TCustomDBGridVz& G);
     // A level's or the grouping's font or colour changed: repaint and measure the group rows again.

@@ -48,15 +48,7 @@ struct TKeysFlagRestore {
 
 static bool KeysRectSelectionAllowed(TCustomDBGridVz* G) { return G->IsSelectionTypeAllowed(gstRectangle); }
 
-void TCustomDBGridVz::ResetSelection() {
-    if (FOptions.Contains(dgMultiSelect) && FSelectedRows) FSelectedRows->Clear();
-    FRange->Selecting = false;
-    if (FSelection->SelectionType() != gstNon) {
-        FSelection->Clear();
-        Invalidate();
-        if (IsEditorVisible()) RepaintInplaceEditor();
-    }
-}
+void TCustomDBGridVz::ResetSelection() { FSelect->Reset(); }
 
 // ---- row and column steps ------------------------------------------------------------------------
 
@@ -209,8 +201,8 @@ void TCustomDBGridVz::SelectDataColumn(int Index, int Step, bool Extend) {
     // A rectangle needs records to span, as one drawn by the mouse does.
     const bool extend = Extend && KeysRectSelectionAllowed(this) && DataLink()->Active() &&
                         !DataLink()->DataSet()->IsEmpty();
-    if (extend && FSelection->SelectionType() != gstRectangle)
-        FSelection->Rect()->Select(std::max(0, SelectedIndex()), DataLink()->DataSet()->Bookmark(), false);
+    if (extend && Selection()->SelectionType() != gstRectangle)
+        Selection()->Rect()->Select(std::max(0, SelectedIndex()), DataLink()->DataSet()->Bookmark(), false);
     // A handler may free the grid (a window closed by it, a field's handler as the typed text is
     // written): the step ends with it.
     const TWeakRef<TCustomDBGridVz> self(this);
@@ -250,11 +242,11 @@ void TCustomDBGridVz::SelectDataColumn(int Index, int Step, bool Extend) {
         if (SelectedIndex() != from) ColEnter();
         if (!self) return;
     }
-    if (extend) FSelection->Rect()->Select(SelectedIndex(), DataLink()->DataSet()->Bookmark(), true);
+    if (extend) Selection()->Rect()->Select(SelectedIndex(), DataLink()->DataSet()->Bookmark(), true);
 }
 
 bool TCustomDBGridVz::ConfirmDelete() {
-    const String text = FSelectedRows && FSelectedRows->Count() > 1 ? u"Delete all selected records?"_S
+    const String text = SelectedRows() && SelectedRows()->Count() > 1 ? u"Delete all selected records?"_S
                                                                      : u"Delete record?"_S;
     if (!FOptions.Contains(dgConfirmDelete)) return true;
     return MessageDlg(text, mtConfirmation, mbOKCancel, 0) != mrCancel;
@@ -265,7 +257,7 @@ String TCustomDBGridVz::GetCompleteKeyPress() { return FNav ? FNav->CompleteKeyP
 // ---- the key map -------------------------------------------------------------------------------
 
 void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
-    FRange->AntiSelection = Shift.Contains(ssCtrl) || !FOptionsVz.Contains(dghClearSelection);
+    FSelect->Range()->AntiSelection = Shift.Contains(ssCtrl) || !FOptionsVz.Contains(dghClearSelection);
     if (OnKeyDown) {
         // The handler may free the grid (a window closed by it): the key ends there.
         const TWeakRef<TCustomDBGridVz> self(this);
@@ -367,13 +359,13 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
                 }
                 break;
             case VK_DELETE:
-                if (!EditActions().Contains(geaDeleteVz) || FSelection->SelectionType() == gstNon) {
+                if (!EditActions().Contains(geaDeleteVz) || Selection()->SelectionType() == gstNon) {
                     // A group or footer row shows no record of its own to delete.
                     TGroupDataTreeNodeVz* node = GroupingWorks() ? CurGroupDataNode() : nullptr;
-                    if (node && node->NodeType() != dntDataSetRecordVz && FSelectedRows->Count() == 0) break;
+                    if (node && node->NodeType() != dntDataSetRecordVz && SelectedRows()->Count() == 0) break;
                     if (!ReadOnly() && !ds->IsEmpty() && ds->CanModify() && AllowedOperations().Contains(alopDeleteVz) &&
                         ConfirmDelete()) {
-                        if (FSelectedRows->Count() == 0) {
+                        if (SelectedRows()->Count() == 0) {
                             // A grouped grid goes on with the row it showed below the record, not
                             // with the record next in the table's order, which may lie in another
                             // group.
@@ -383,7 +375,7 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
                             ds->Delete();
                             if (self) below.Go(this, 1);
                         } else {
-                            FSelectedRows->Delete();
+                            SelectedRows()->Delete();
                         }
                     }
                 } else if (CheckDeleteAction()) {
@@ -393,9 +385,9 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
             case Word('A'):
                 if (Shift == TShiftState{ssCtrl}) {
                     if (CheckSelectAllAction() && EditActions().Contains(geaSelectAllVz))
-                        FSelection->SelectAll();
-                    else if (DataLink()->Active() && FAllowedSelections.Contains(gstRecordBookmarks))
-                        FSelectedRows->SelectAll();
+                        Selection()->SelectAll();
+                    else if (DataLink()->Active() && AllowedSelections().Contains(gstRecordBookmarks))
+                        SelectedRows()->SelectAll();
                 }
                 break;
             case Word('V'):
@@ -435,7 +427,7 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
         case VK_NEXT: {
             const int page = VisibleDataRowCount() * (Key == VK_PRIOR ? -1 : 1);
             if (shift && multi) {
-                MoveAndSelect(true, page, !FAllowedSelections.Contains(gstRectangle), false);
+                MoveAndSelect(true, page, !AllowedSelections().Contains(gstRectangle), false);
             } else {
                 ClearSelectionIfAllowed();
                 // A table that reads its records as the view needs them reads two pages past the

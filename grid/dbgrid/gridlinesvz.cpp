@@ -7,6 +7,8 @@
 #include "grid/base/graphutilsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/selectionfeaturevz.h"
 #include "grid/dbmodel/grouptreevz.h"
 
 // ---- the settings ------------------------------------------------------------------------------
@@ -99,16 +101,8 @@ bool TCustomDBGridVz::GetCellBorder(int ACol, int ARow, TGridCellBorderTypeVz Bo
     const bool drawn = CellBorderRules(ACol, ARow, BorderType, Extends, Color);
     // Under the first visible column of a grouped grid the group indent draws the bottom line
     // itself: the boxes of groups that go on below stay open.
-    if (drawn && BorderType == cbtBottomVz && IsGroupIndentCell(ACol, ARow)) return false;
+    if (drawn && BorderType == cbtBottomVz && FGroupingView->IsGroupIndentCell(*this, ACol, ARow)) return false;
     return drawn;
-}
-
-bool TCustomDBGridVz::IsGroupIndentCell(int ACol, int ARow) {
-    if (RowPanelMode() || !GroupingWorks() || !DataLink() || !DataLink()->Active()) return false;
-    TColumnVz* first = FirstVisibleColumn();
-    if (!first || ACol != DataColToGridCol(first->Index())) return false;
-    const int dataRow = ARow - TopDataOffset();
-    return ARow < RowCount() && GroupDataNodeOfRow(dataRow) != nullptr;
 }
 
 bool TCustomDBGridVz::CellBorderRules(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends,
@@ -267,59 +261,10 @@ bool TCustomDBGridVz::CellBorderRules(int ACol, int ARow, TGridCellBorderTypeVz 
     }
     if (!indicator && area.VertType == vctDataVz && BorderType != cbtTopVz && GroupingWorks() && DataLink() &&
         DataLink()->Active())
-        GroupingCellBorder(ACol, areaRow, BorderType, lastCol, drawn, Color);
+        FGroupingView->GroupingCellBorder(*this, ACol, areaRow, BorderType, lastCol, drawn, Color);
     // Multi-level titles draw the vertical lines of the columns' titles themselves.
     if (vert && area.VertType == vctTitleVz && !indicator && IsUseMultiTitle()) drawn = false;
     return drawn;
-}
-
-// The sides of a data-area cell while grouping works (the top side stays as decided). A group row
-// runs across the columns; a group footer row follows the footer's lines and, where those leave a
-// side out, the grid's and the data's; a record closes its bottom where a group row or a group
-// footer row follows it and at the end of the rows.
-void TCustomDBGridVz::GroupingCellBorder(int ACol, int DataRow, TGridCellBorderTypeVz BorderType, int LastCol,
-                                         bool& Drawn, TColor& Color) {
-    TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(DataRow);
-    if (!node) return;
-    TDBGridLineParamsVz* lp = GridLineParams();
-    TDBGridFooterParamsVz* fp = FFooterParams.get();
-    const bool vert = BorderType == cbtLeftVz || BorderType == cbtRightVz;
-    switch (node->NodeType()) {
-    case dntDataGroupVz:
-        if (BorderType == cbtRightVz)
-            Drawn = (ACol == LastCol && (lp->DataVertLines() || lp->GridBoundaries())) ||
-                    (ACol == ColCount() - 1 && lp->DataVertLines());
-        if (BorderType == cbtBottomVz) {
-            int width = 1;
-            Drawn = GroupRowBottomLine(Color, width);
-        }
-        break;
-    case dntDataGroupFooterVz:
-        if (vert) {
-            Drawn = fp->VertLines();
-            Color = Drawn ? fp->GetVertLineColor() : FIndicatorParams->GetVertLineColor();
-            if (!Drawn) Drawn = FOptions.Contains(dgColLines) || lp->DataVertLines();
-        } else {
-            Drawn = fp->HorzLines() || FOptions.Contains(dgRowLines) || lp->DataHorzLines();
-            Color = fp->GetHorzLineColor();
-        }
-        break;
-    case dntDataSetRecordVz: {
-        if (BorderType != cbtBottomVz) break;
-        TGroupDataTreeNodeVz* next = GroupDataNodeOfRow(DataRow + 1);
-        if (next && next->NodeType() == dntDataGroupVz) {
-            Drawn = true;
-            Color = lp->GetDataHorzColor();
-        } else if (next && next->NodeType() == dntDataGroupFooterVz) {
-            Drawn = FOptions.Contains(dgRowLines) || lp->DataHorzLines() || fp->HorzLines();
-            Color = fp->GetHorzLineColor();
-        } else if (!next && !lp->GridBoundaries()) {
-            Drawn = true;
-            Color = lp->GetDataHorzColor();
-        }
-        break;
-    }
-    }
 }
 
 // ---- the empty area beyond the cells -------------------------------------------------------------
@@ -449,7 +394,7 @@ void TCustomDBGridVz::DrawEmptyAreaCell(int ACol, int ARow, TRect ARect) {
             fill(color);
             const bool focused = Focused() || ContainsFocus();
             if (entered && FOptions.Contains(dgRowSelect) && (focused || FOptions.Contains(dgAlwaysShowSelection)) &&
-                (IsCurrentDataRow(dataRow) || DataCellSelectedForPaint(0))) {
+                (IsCurrentDataRow(dataRow) || FSelect->DataCellSelectedForPaint(0))) {
                 TGridDrawState st{gdSelected, gdCurrent, gdRowSelected};
                 if (focused) st += gdFocused;
                 TColor sel = color;

@@ -15,8 +15,10 @@
 
 #include <algorithm>
 
-TGridDataGroupFooterColumnItemVz* TCustomDBGridVz::CustomizableFooterItemAt(TColumnVz* AColumn,
-                                                                             TGroupDataTreeNodeVz* Node) {
+namespace {
+
+// The footer column item under a cell of a group footer row that the user may customise, or nil.
+TGridDataGroupFooterColumnItemVz* CustomizableFooterItemAt(TColumnVz* AColumn, TGroupDataTreeNodeVz* Node) {
     if (!AColumn || !Node || Node->NodeType() != dntDataGroupFooterVz || !Node->DataGroupFooter()) return nullptr;
     TGridDataGroupFooterColumnItemsVz* items = Node->DataGroupFooter()->ColumnItems();
     const int i = items->ItemIndexByColumn(AColumn);
@@ -24,6 +26,8 @@ TGridDataGroupFooterColumnItemVz* TCustomDBGridVz::CustomizableFooterItemAt(TCol
     TGridDataGroupFooterColumnItemVz* item = items->Items(i);
     return item->RunTimeCustomizable() ? item : nullptr;
 }
+
+}  // namespace
 
 TCustomPopupMenu* TCustomDBGridVz::GetCellPopupMenu(const TGridCoord& Cell, TColumnVz* AColumn,
                                                     TGroupDataTreeNodeVz* AGroupDataNode) {

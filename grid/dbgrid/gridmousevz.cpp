@@ -90,10 +90,7 @@ TGridCoord TCustomDBGridVz::RowOfPressedRecordAfterPost(TGridCoord Cell) {
     return TGridCoord{Cell.X, Row()};
 }
 
-void TCustomDBGridVz::ClearSelectionIfAllowed() {
-    if (FOptionsVz.Contains(dghClearSelection)) FSelection->Clear();
-    FRange->Selecting = false;
-}
+void TCustomDBGridVz::ClearSelectionIfAllowed() { FSelect->ClearIfAllowed(); }
 
 void TCustomDBGridVz::MoveAndSelect(bool Select, int Distance, bool RowMode, bool ToEnd) {
     if (!DataLink() || !DataLink()->Active()) return;
@@ -128,64 +125,44 @@ void TCustomDBGridVz::MoveAndSelect(bool Select, int Distance, bool RowMode, boo
         const bool disable = extending && !DataLink()->Modified() && !blocked &&
                              (ToEnd || left >= DataLink()->RecordCount());
         BeginUpdate();
-        FSelectedRows->BeginUpdate();
+        SelectedRows()->BeginUpdate();
         ++FLockRowPosFromDatasetPos;
         if (disable) ds->DisableControls();
         bool early = false;
         try {
             while (ToEnd || left > 0) {
-                bool reachSelected = false;
-                if (FOptions.Contains(dgMultiSelect)) {
-                    if (!extending) {
-                        ClearSelectionIfAllowed();
-                    } else if (FRange->Selecting) {
-                        // Stepping back toward the anchor gives the row left behind its state from
-                        // before the range; stepping away marks the row reached.
-                        const int order = CompareShownRowsVz(this, ds->Bookmark(), FRange->Anchor);
-                        if (order != 0 && (order > 0) != (dir > 0)) {
-                            if (onRecordRow()) FSelectedRows->SetCurrentRowSelected(FRange->LeftValue());
-                        } else {
-                            reachSelected = true;
-                        }
-                    } else {
-                        FRange->Anchor = ds->Bookmark();
-                        FRange->AnchorSelected = FSelectedRows->CurrentRowSelected();
-                        FSelectedRows->SetCurrentRowSelected(FRange->ReachedValue());
-                        FRange->Selecting = true;
-                        reachSelected = true;
-                    }
-                }
+                const bool reachSelected =
+                    FOptions.Contains(dgMultiSelect) && FSelect->RangeBeforeStep(extending, dir, onRecordRow());
                 if (step(dir) == 0 || !self) {
                     early = true;
                     break;
                 }
-                if (reachSelected && onRecordRow())
-                    FSelectedRows->SetCurrentRowSelected(FRange->ReachedValue());
+                FSelect->RangeAfterStep(reachSelected, reachSelected && onRecordRow());
                 if (!ToEnd) --left;
             }
         } catch (...) {
             if (disable) ds->EnableControls();
             if (!self) throw;
             --FLockRowPosFromDatasetPos;
-            FSelectedRows->EndUpdate();
+            SelectedRows()->EndUpdate();
             EndUpdate();
             throw;
         }
         if (disable) ds->EnableControls();
         if (!self) return;
         --FLockRowPosFromDatasetPos;
-        FSelectedRows->EndUpdate();
+        SelectedRows()->EndUpdate();
         EndUpdate();
         if (early || !self) return;
     } else if (Select && IsSelectionTypeAllowed(gstRectangle)) {
         BeginUpdate();
         try {
             const int col = std::max(0, GetSelectedIndex());
-            if (FSelection->SelectionType() != gstRectangle) FSelection->Rect()->Select(col, ds->Bookmark(), false);
+            if (Selection()->SelectionType() != gstRectangle) Selection()->Rect()->Select(col, ds->Bookmark(), false);
             if (!ToEnd) step(Distance);
             else toEnd(Distance == 1);
             if (!self) return;
-            FSelection->Rect()->Select(col, ds->Bookmark(), true);
+            Selection()->Rect()->Select(col, ds->Bookmark(), true);
         } catch (...) {
             if (self) EndUpdate();
             throw;
@@ -201,7 +178,7 @@ void TCustomDBGridVz::CopySelectionToClipboard() {
     if (!DataLink() || !DataLink()->Active()) return;
     TDataSet* ds = DataLink()->DataSet();
     TColumnsVzList cols;
-    const TDBGridVzSelectionType kind = FOptions.Contains(dgMultiSelect) ? FSelection->SelectionType() : gstNon;
+    const TDBGridVzSelectionType kind = FOptions.Contains(dgMultiSelect) ? Selection()->SelectionType() : gstNon;
     if (kind == gstNon) {
         const int i = GetSelectedIndex();
         if (i < 0 || i >= Columns()->Count() || ds->IsEmpty()) return;
@@ -211,12 +188,12 @@ void TCustomDBGridVz::CopySelectionToClipboard() {
     int lo = 0;
     int hi = Columns()->Count() - 1;
     if (kind == gstRectangle) {
-        lo = FSelection->Rect()->LeftCol();
-        hi = FSelection->Rect()->RightCol();
+        lo = Selection()->Rect()->LeftCol();
+        hi = Selection()->Rect()->RightCol();
     }
     for (int i = std::max(0, lo); i <= hi && i < Columns()->Count(); ++i) {
         TColumnVz* c = Columns()->Items(i);
-        if (c->Visible() && (kind != gstColumns || FSelection->Columns()->IndexOf(c) >= 0)) cols.Add(c);
+        if (c->Visible() && (kind != gstColumns || Selection()->Columns()->IndexOf(c) >= 0)) cols.Add(c);
     }
     String text;
     auto line = [&] {
@@ -232,8 +209,8 @@ void TCustomDBGridVz::CopySelectionToClipboard() {
         if (kind == gstRecordBookmarks) {
             // Top down as the grid shows them (a grouped grid group by group).
             std::vector<TBookmark> rows;
-            for (int i = 0; i < FSelectedRows->Count(); ++i)
-                if (ds->BookmarkValid(FSelectedRows->Items(i))) rows.push_back(FSelectedRows->Items(i));
+            for (int i = 0; i < SelectedRows()->Count(); ++i)
+                if (ds->BookmarkValid(SelectedRows()->Items(i))) rows.push_back(SelectedRows()->Items(i));
             if (GroupingWorks())
                 std::stable_sort(rows.begin(), rows.end(), [this](const TBookmark& A, const TBookmark& B) {
                     return CompareShownRowsVz(this, A, B) < 0;
@@ -243,7 +220,7 @@ void TCustomDBGridVz::CopySelectionToClipboard() {
                 line();
             }
         } else if (kind == gstRectangle) {
-            for (const TBookmark& row : FSelection->Rect()->Rows(ds)) {
+            for (const TBookmark& row : Selection()->Rect()->Rows(ds)) {
                 ds->GotoBookmark(row);
                 line();
             }
@@ -274,14 +251,20 @@ bool TCustomDBGridVz::TitlePressed(int ACol) const { return FTitlePress->ShowsPr
 
 // ---- hit tests ---------------------------------------------------------------------------------
 
-bool TCustomDBGridVz::InColumnSelectionStrip(int X, int Y) {
-    if (!FOptions.Contains(dgTitles) || FOptions.Contains(dgRowSelect) || !IsSelectionTypeAllowed(gstColumns))
+namespace {
+
+// Whether the point lies in the strip at the bottom of a column's title that selects columns.
+bool InColumnSelectionStrip(TCustomDBGridVz* G, int X, int Y) {
+    if (!G->Options().Contains(dgTitles) || G->Options().Contains(dgRowSelect) ||
+        !G->IsSelectionTypeAllowed(gstColumns))
         return false;
-    const TGridCoord c = MouseCoord(X, Y);
-    if (c.Y != 0 || GridColToDataCol(c.X) < 0) return false;
-    const TRect r = CellRect(c.X, 0);
+    const TGridCoord c = G->MouseCoord(X, Y);
+    if (c.Y != 0 || G->GridColToDataCol(c.X) < 0) return false;
+    const TRect r = G->CellRect(c.X, 0);
     return Y >= std::max(r.Top, r.Bottom - ColSelectionStripHeightVz) && Y < r.Bottom;
 }
+
+}  // namespace
 
 TCursor TCustomDBGridVz::GetCursorAt(const TPoint& P) {
     const bool designing = ComponentState().Contains(csDesigning);
@@ -299,7 +282,7 @@ TCursor TCustomDBGridVz::GetCursorAt(const TPoint& P) {
         !FIndicatorOptions.Contains(gioShowRowselCheckboxesVz) && !IndicatorRowMovingMouseDown(P.X, P.Y, true))
         return UseRightToLeftAlignment() ? LeftCursorVz() : RightCursorVz();
     // The strip at the bottom of a title selects columns (the title's filter button excepted).
-    if (InColumnSelectionStrip(P.X, P.Y)) {
+    if (InColumnSelectionStrip(this, P.X, P.Y)) {
         TRect button, box;
         TColumnVz* column = nullptr;
         if (TitleFilterButtonAtPos(cell.X, cell.Y, P, button, column, box) != 8) return DownCursorVz();
@@ -419,12 +402,12 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
                 return;
             }
         }
-        if (Button == mbLeft && column && InColumnSelectionStrip(X, Y)) {
+        if (Button == mbLeft && column && InColumnSelectionStrip(this, X, Y)) {
             FDBGridVzState = dgsColSelecting;
             SetGridTimer(true, 60);
-            if (Shift.Contains(ssShift)) FSelection->Columns()->SelectShift(column);
-            else if (Shift.Contains(ssCtrl)) FSelection->Columns()->InvertSelect(column);
-            else FSelection->Columns()->Select(column, false);
+            if (Shift.Contains(ssShift)) Selection()->Columns()->SelectShift(column);
+            else if (Shift.Contains(ssCtrl)) Selection()->Columns()->InvertSelect(column);
+            else Selection()->Columns()->Select(column, false);
             Invalidate();
             return;
         }
@@ -509,25 +492,25 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         // In automatic drag mode a press on a selected cell picks the selection up: the next move
         // drags it, a release without a move is a click.
         if (FMouseTrack->AutoDrag && !shift && Button == mbLeft && !indicator && column &&
-            FSelection->DataCellSelected(dataCol, ds->Bookmark()))
+            Selection()->DataCellSelected(dataCol, ds->Bookmark()))
             FMouseTrack->SelectedCellPressed = true;
         // Dragging in the data area: a rectangle of cells.
         else if (!indicator && (!multi || !FOptions.Contains(dgRowSelect))) {
             FMouseTrack->DataTracking = true;
             if (!ctrl && !shift && FOptionsVz.Contains(dghClearSelection)) {
-                const bool keep = Button == mbRight && column && FSelection->DataCellSelected(dataCol, ds->Bookmark());
+                const bool keep = Button == mbRight && column && Selection()->DataCellSelected(dataCol, ds->Bookmark());
                 if (!keep) ClearSelectionIfAllowed();
             }
             if (column && rectAllowed && Button == mbLeft && !ds->IsEmpty()) {
                 if (shift) {
-                    if (FSelection->SelectionType() != gstRectangle)
-                        FSelection->Rect()->Select(std::max(0, oldCol), oldBookmark, false);
-                    FSelection->Rect()->Select(dataCol, ds->Bookmark(), true);
+                    if (Selection()->SelectionType() != gstRectangle)
+                        Selection()->Rect()->Select(std::max(0, oldCol), oldBookmark, false);
+                    Selection()->Rect()->Select(dataCol, ds->Bookmark(), true);
                 } else if (FOptionsVz.Contains(dghClearSelection)) {
-                    FSelection->Clear();
-                    FSelection->Rect()->Select(dataCol, ds->Bookmark(), false);
+                    Selection()->Clear();
+                    Selection()->Rect()->Select(dataCol, ds->Bookmark(), false);
                 } else {
-                    FSelection->Rect()->Select(dataCol, ds->Bookmark(), false);
+                    Selection()->Rect()->Select(dataCol, ds->Bookmark(), false);
                 }
                 FDBGridVzState = dgsRectSelecting;
             }
@@ -536,33 +519,33 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         // Marking records: in the indicator, in a row-select grid, or where rectangles are not allowed.
         if (!FMouseTrack->SelectedCellPressed && IsSelectionTypeAllowed(gstRecordBookmarks) && Button == mbLeft &&
             ((FOptions.Contains(dgRowSelect) && !checkBoxes) || indicator || (!rectAllowed && !checkBoxes))) {
-            if (shift && rowDiff != 0 && !FRange->Anchor.empty()) {
+            if (shift && rowDiff != 0 && !FSelect->Range()->Anchor.empty()) {
                 // The range runs from the anchor of the earlier press to the row clicked.
-                FRange->Selecting = true;
-                FRange->AntiSelection = true;
+                FSelect->Range()->Selecting = true;
+                FSelect->Range()->AntiSelection = true;
                 MoveAndSelect(true, rowDiff, true, false);
             } else {
-                FRange->Selecting = false;
+                FSelect->Range()->Selecting = false;
                 if (ctrl || !FOptionsVz.Contains(dghClearSelection) || checkBoxes) {
-                    FSelectedRows->SetCurrentRowSelected(!FSelectedRows->CurrentRowSelected());
+                    SelectedRows()->SetCurrentRowSelected(!SelectedRows()->CurrentRowSelected());
                 } else {
-                    FSelection->BeginUpdate();
+                    Selection()->BeginUpdate();
                     try {
-                        FSelection->Clear();
-                        FSelectedRows->SetCurrentRowSelected(true);
+                        Selection()->Clear();
+                        SelectedRows()->SetCurrentRowSelected(true);
                     } catch (...) {
-                        FSelection->EndUpdate();
+                        Selection()->EndUpdate();
                         throw;
                     }
-                    FSelection->EndUpdate();
+                    Selection()->EndUpdate();
                 }
-                FRange->Anchor = ds->Bookmark();
-                FRange->AnchorSelected = !FSelectedRows->CurrentRowSelected();
-                FRange->AntiSelection = ctrl || !FOptionsVz.Contains(dghClearSelection) || checkBoxes;
+                FSelect->Range()->Anchor = ds->Bookmark();
+                FSelect->Range()->AnchorSelected = !SelectedRows()->CurrentRowSelected();
+                FSelect->Range()->AntiSelection = ctrl || !FOptionsVz.Contains(dghClearSelection) || checkBoxes;
             }
             if (FOptions.Contains(dgRowSelect) || !rectAllowed || indicator) {
                 FMouseTrack->IndicatorPressed = true;
-                FRange->Selecting = true;
+                FSelect->Range()->Selecting = true;
                 FDBGridVzState = dgsRowSelecting;
             }
         }
@@ -628,12 +611,12 @@ void TCustomDBGridVz::DefaultIndicatorTitleMouseDown(const TGridCoord& Cell, TMo
         return;
     }
     if (!FOptions.Contains(dgMultiSelect) || !DataLink() || !DataLink()->Active()) return;
-    if (!FAllowedSelections.Contains(gstRecordBookmarks) && !FAllowedSelections.Contains(gstAll)) return;
-    if (FSelection->SelectionType() == gstNon) {
-        if (FAllowedSelections.Contains(gstAll)) FSelection->SelectAll();
-        else FSelectedRows->SelectAll();
+    if (!AllowedSelections().Contains(gstRecordBookmarks) && !AllowedSelections().Contains(gstAll)) return;
+    if (Selection()->SelectionType() == gstNon) {
+        if (AllowedSelections().Contains(gstAll)) Selection()->SelectAll();
+        else SelectedRows()->SelectAll();
     } else {
-        FSelection->Clear();
+        Selection()->Clear();
     }
     Invalidate();
 }
@@ -642,8 +625,8 @@ void TCustomDBGridVz::DefaultIndicatorTitleMouseDown(const TGridCoord& Cell, TMo
 
 void TCustomDBGridVz::ApplyColSizing(int Index, int Len) {
     const int dataCol = GridColToDataCol(Index);
-    TDBGridVzSelectionCols* cols = FSelection->Columns();
-    if (FSelection->SelectionType() != gstColumns || dataCol < 0 || dataCol >= Columns()->Count() ||
+    TDBGridVzSelectionCols* cols = Selection()->Columns();
+    if (Selection()->SelectionType() != gstColumns || dataCol < 0 || dataCol >= Columns()->Count() ||
         cols->IndexOf(Columns()->Items(dataCol)) < 0) {
         TCustomDBAxisGridVz::ApplyColSizing(Index, Len);
         return;
@@ -663,14 +646,14 @@ void TCustomDBGridVz::ApplyColSizing(int Index, int Len) {
 }
 
 bool TCustomDBGridVz::BeginColumnDrag(int& Origin, int& Destination, const TPoint& MousePt) {
-    TDBGridVzSelectionCols* cols = FSelection->Columns();
+    TDBGridVzSelectionCols* cols = Selection()->Columns();
     if (cols->Count() == 0) return TCustomDBAxisGridVz::BeginColumnDrag(Origin, Destination, MousePt);
     const int dataCol = GridColToDataCol(Origin);
     return dataCol >= 0 && dataCol < Columns()->Count() && cols->IndexOf(Columns()->Items(dataCol)) >= 0;
 }
 
 bool TCustomDBGridVz::MoveSelectedColumnsBlock(int FromIndex, int ToIndex) {
-    TDBGridVzSelectionCols* cols = FSelection->Columns();
+    TDBGridVzSelectionCols* cols = Selection()->Columns();
     if (cols->Count() == 0) return false;
     const int count = Columns()->Count();
     auto selected = [&](TColumnVz* C) { return cols->IndexOf(C) >= 0; };
@@ -760,11 +743,11 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
             const TWeakRef<TCustomDBGridVz> self(this);
             if (!SelectColumnByMouse(this, c.X)) MoveCurrentCell(c.X, Row(), true, true);
             if (!self) return;
-            if (rect) FSelection->Rect()->Select(GridColToDataCol(c.X), DataLink()->DataSet()->Bookmark(), moved);
+            if (rect) Selection()->Rect()->Select(GridColToDataCol(c.X), DataLink()->DataSet()->Bookmark(), moved);
         }
-        if (rect && FSelection->SelectionType() != gstRectangle &&
-            FSelection->Rect()->Anchor().Col >= 0 && GridColToDataCol(c.X) >= 0)
-            FSelection->Rect()->Select(GridColToDataCol(c.X), DataLink()->DataSet()->Bookmark(), true);
+        if (rect && Selection()->SelectionType() != gstRectangle &&
+            Selection()->Rect()->Anchor().Col >= 0 && GridColToDataCol(c.X) >= 0)
+            Selection()->Rect()->Select(GridColToDataCol(c.X), DataLink()->DataSet()->Bookmark(), true);
         FMouseTrack->DragMoved(TPoint(X, Y), Shift);
         AutoScrollSelecting();
         return;
@@ -775,7 +758,7 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
         const TGridCoord c = MouseCoord(X, std::max(0, data.Top - 1));
         const int dc = GridColToDataCol(c.X);
         if (X >= data.Left && X < data.Right && dc >= 0 && dc < Columns()->Count()) {
-            if (IsSelectionTypeAllowed(gstColumns)) FSelection->Columns()->SelectShift(Columns()->Items(dc));
+            if (IsSelectionTypeAllowed(gstColumns)) Selection()->Columns()->SelectShift(Columns()->Items(dc));
         } else {
             AutoScrollSelecting();
         }
@@ -804,12 +787,12 @@ void TCustomDBGridVz::AutoScrollSelecting() {
         if (p.X >= data.Right) {
             if (LastFullVisibleCol() < ColCount() - 1) SetLeftCol(LeftCol() + 1);
             const int dc = GridColToDataCol(std::min(LastFullVisibleCol(), ColCount() - 1));
-            if (dc >= 0 && select) FSelection->Columns()->SelectShift(Columns()->Items(dc));
+            if (dc >= 0 && select) Selection()->Columns()->SelectShift(Columns()->Items(dc));
             SetGridTimer(true, std::max(0, 200 - 10 * (p.X - data.Right)));
         } else if (p.X < data.Left) {
             if (LeftCol() > FixedColCount()) SetLeftCol(LeftCol() - 1);
             const int dc = GridColToDataCol(LeftCol());
-            if (dc >= 0 && select) FSelection->Columns()->SelectShift(Columns()->Items(dc));
+            if (dc >= 0 && select) Selection()->Columns()->SelectShift(Columns()->Items(dc));
             SetGridTimer(true, std::max(0, 200 - 10 * (data.Left - p.X)));
         }
         return;
@@ -846,7 +829,7 @@ void TCustomDBGridVz::AutoScrollSelecting() {
         if (FDBGridVzState == dgsRectSelecting && FMouseTrack->DragShift.Contains(ssLeft)) {
             if (vdir != 0 && rows > 0) DataLink()->DataSet()->MoveBy(vdir * rows);
             if (IsSelectionTypeAllowed(gstRectangle))
-                FSelection->Rect()->Select(std::max(0, GetSelectedIndex()), DataLink()->DataSet()->Bookmark(), true);
+                Selection()->Rect()->Select(std::max(0, GetSelectedIndex()), DataLink()->DataSet()->Bookmark(), true);
         }
     } catch (...) {
         EndUpdate();
@@ -924,13 +907,13 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
     if (FMouseTrack->SelectedCellPressed) {
         FMouseTrack->SelectedCellPressed = false;
         if (Shift.Contains(ssCtrl) && FOptions.Contains(dgRowSelect))
-            FSelectedRows->SetCurrentRowSelected(!FSelectedRows->CurrentRowSelected());
+            SelectedRows()->SetCurrentRowSelected(!SelectedRows()->CurrentRowSelected());
         else ClearSelectionIfAllowed();
     }
     const TGridCoord pressedCell = FMouseTrack->PressedCell;
     FMouseTrack->PressedCell = TGridCoord{-1, -1};
     const int titlePressed = std::exchange(FMouseTrack->TitlePressedDataCol, -1);
-    FRange->Selecting = false;
+    FSelect->Range()->Selecting = false;
     const bool wasTracking = FMouseTrack->EndTracking();
     if (oldState != dgsNormal || wasTracking) SetGridTimer(false, 0);
     TCustomDBAxisGridVz::MouseUp(Button, Shift, X, Y);
@@ -988,7 +971,7 @@ void TCustomDBGridVz::CancelMode() {
     FGroupPanel->CancelMode();
     StopTracking();
     FMouseTrack->SelectedCellPressed = false;
-    FRange->Selecting = false;
+    FSelect->Range()->Selecting = false;
     if (old != dgsNormal) SetGridTimer(false, 0);
     TCustomDBAxisGridVz::CancelMode();
 }

@@ -6,7 +6,7 @@
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
-#include "grid/dbmodel/gridselectvz.h"
+#include "grid/dbgrid/selectionfeaturevz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/overlayvz.h"
@@ -204,7 +204,7 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
             ARect.Left += DrawRowDetailPanelSign(DataRow, ARect, AState);
         TColCellParamsVz& p = *GetColCellParamsVz();
         fillParams(p);
-        if (DataCellSelectedForPaint(DataCol)) p.FState += TGridDrawState{gdSelected, gdRowSelected};
+        if (FSelect->DataCellSelectedForPaint(DataCol)) p.FState += TGridDrawState{gdSelected, gdRowSelected};
         // An application's event here may close the data set: the columns are laid out anew then
         // (the default ones freed) and the cell is left as it is.
         col->GetColCellParams(false, &p);
@@ -283,7 +283,7 @@ TColor TCustomDBGridVz::GetColumnFontColor(TColumnVz* Column, TGridDrawState Sta
 }
 
 bool TCustomDBGridVz::IsBookmarkCellSelected(int DataCol, const TBookmark& Bookmark) {
-    return FSelection && FSelection->DataCellSelected(DataCol, Bookmark);
+    return Selection() && Selection()->DataCellSelected(DataCol, Bookmark);
 }
 
 bool TCustomDBGridVz::IsDrawEditButton(TColumnVz* Column, int ARow) {
@@ -749,10 +749,10 @@ void TCustomDBGridVz::DrawIndicatorAreaCell(int ACol, int ARow, const TCellAreaT
     const bool currentRow = dataRowShown && (GroupingWorks() ? ARow == Row() : IsCurrentDataRow(dataRow));
     // A record row marked in the selection (a group row or footer only when everything is).
     bool selected = false;
-    if (dataRowShown && FSelection) {
+    if (dataRowShown && Selection()) {
         const TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(dataRow);
-        if (FSelection->SelectionType() == gstAll) selected = true;
-        else if (FSelection->SelectionType() == gstRecordBookmarks && (!node || node->NodeType() == dntDataSetRecordVz)) {
+        if (Selection()->SelectionType() == gstAll) selected = true;
+        else if (Selection()->SelectionType() == gstRecordBookmarks && (!node || node->NodeType() == dntDataSetRecordVz)) {
             auto marked = [this] { return IsBookmarkCellSelected(-1, DataLink()->DataSet()->Bookmark()); };
             if (IsCurrentDataRow(dataRow)) selected = marked();
             else {
@@ -768,7 +768,7 @@ void TCustomDBGridVz::DrawIndicatorAreaCell(int ACol, int ARow, const TCellAreaT
         FillTitleBackVz(this, c, ARect, false, false);
         if (IndicatorTitle()->ShowDropDownSign()) {
             const int p = IndicatorTitle()->Down() ? 1 : 0;
-            DrawIndicatorTitleDropDownSign(FSelection && FSelection->SelectionType() == gstAll,
+            DrawIndicatorTitleDropDownSign(Selection() && Selection()->SelectionType() == gstAll,
                                            TRect{ARect.Right - 12 + 2 * p, ARect.Top + 2 * p, ARect.Right, ARect.Bottom});
         }
     } else {
@@ -777,7 +777,7 @@ void TCustomDBGridVz::DrawIndicatorAreaCell(int ACol, int ARow, const TCellAreaT
         TDBGridDrawFixedStateVz st;
         st.FillColor = FIndicatorParams->Color();
         c->Font()->Assign(Font());
-        st.Selected = selected || (FSelection && FSelection->SelectionType() == gstAll);
+        st.Selected = selected || (Selection() && Selection()->SelectionType() == gstAll);
         if (st.Selected) GetCellHighlightColors(0, ARow, c->Font(), st.FillColor, true);
         else if (currentRow && ThemesEnabledVz())
             st.FillColor = MixColorsByPercentVz(st.FillColor, clBlack, 10);

@@ -523,7 +523,7 @@ void TCustomDBGridVz::AxisBarDeleting(TAxisBarVz* Bar) {
         FTitleDrag->Cancel();
         TCustomDBAxisGridVz::CancelMode();
     }
-    if (FSelection) FSelection->Columns()->ColumnDeleting(static_cast<TColumnVz*>(Bar));
+    if (Selection()) Selection()->Columns()->ColumnDeleting(static_cast<TColumnVz*>(Bar));
     if (FFilterRow && !ComponentState().Contains(csDestroying)) FFilterRow->ColumnDeleting(static_cast<TColumnVz*>(Bar));
     if (FDataGrouping && !ComponentState().Contains(csDestroying))
         FDataGrouping->ClearColumnReferences(dynamic_cast<TColumnVz*>(Bar));
@@ -559,8 +559,8 @@ void TCustomDBGridVz::GroupRowIndicatorMouseDown(TMouseButton, TShiftState, TGro
     // free the table (and the group tree with it); the marking stops then.
     std::vector<int> viewNos;
     Node->ForEachRecordViewNo([&](int ViewNo) { viewNos.push_back(ViewNo); });
-    FSelectedRows->BeginUpdate();
-    TGroupFinallyVz endUpdate([this] { FSelectedRows->EndUpdate(); });
+    SelectedRows()->BeginUpdate();
+    TGroupFinallyVz endUpdate([this] { SelectedRows()->EndUpdate(); });
     for (const int viewNo : viewNos) {
         IMemTableVz* table = MemTableInt();
         if (!table || !DataSetActive()) break;
@@ -572,7 +572,7 @@ void TCustomDBGridVz::GroupRowIndicatorMouseDown(TMouseButton, TShiftState, TGro
             bool read = false;
             if (FGroupingView->LeaveReadNode(read) && read && MemTableInt()) MemTableInt()->InstantReadLeave();
         });
-        FSelectedRows->SetCurrentRowSelected(mark);
+        SelectedRows()->SetCurrentRowSelected(mark);
     }
     Invalidate();
 }

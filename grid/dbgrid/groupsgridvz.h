@@ -234,6 +234,18 @@ public:
     TPopupMenu* FooterMenu() const { return FFooterMenu; }
     void SetFooterMenu(TPopupMenu* Value) { FFooterMenu = Value; }
 
+    // ---- the lines of the group rows in grid G (groupspaintvz.cpp)
+    // A group row's bottom line from the grouping's row defaults: whether it is drawn, its colour
+    // (the grid's bright line colour while the defaults leave it) and its width in pixels.
+    bool GroupRowBottomLine(TCustomDBGridVz& G, TColor& Color, int& Width) const;
+    // The first visible column's cell of a data row of a grouped grid: its group indent draws the
+    // bottom line.
+    bool IsGroupIndentCell(TCustomDBGridVz& G, int ACol, int ARow) const;
+    // The sides of a data-area cell of a grouped grid (the top side stays as decided): group rows,
+    // group footer rows and the records before them. LastCol: the last column with a width.
+    void GroupingCellBorder(TCustomDBGridVz& G, int ACol, int DataRow, TGridCellBorderTypeVz BorderType, int LastCol,
+                            bool& Drawn, TColor& Color) const;
+
 private:
     int FExtraFirstColumnWidth = 0;
     bool FOwnRowHeights = false;

@@ -5,6 +5,8 @@
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/gridstylevz.h"
+#include "grid/dbgrid/gridinnervz.h"
+#include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/base/buttonpaintvz.h"
 #include "platform/gui/imaging.h"
@@ -90,12 +92,72 @@ void FillEnclosingGroupBoxesVz(TCanvas* C, TGroupDataTreeNodeVz* Innermost, int 
 
 }  // namespace
 
-bool TCustomDBGridVz::GroupRowBottomLine(TColor& Color, int& Width) {
-    TGridGroupLinePenVz* pen = FDataGrouping->GroupRowDefValues()->BottomLine();
-    Color = pen->Color() == clDefault ? GridLineParams()->GetBrightColor() : pen->Color();
+// ---- the lines of the group rows -------------------------------------------------------------------
+
+bool TDBGridGroupingViewVz::GroupRowBottomLine(TCustomDBGridVz& G, TColor& Color, int& Width) const {
+    TGridGroupLinePenVz* pen = G.DataGrouping()->GroupRowDefValues()->BottomLine();
+    TDBGridLineParamsVz* lp = G.GridLineParams();
+    Color = pen->Color() == clDefault ? lp->GetBrightColor() : pen->Color();
     Width = std::max(1, pen->Width());
-    return Color != clNone &&
-           (GridLineParams()->DataHorzLines() || FOptions.Contains(dgRowLines) || pen->Color() != clDefault);
+    return Color != clNone && (lp->DataHorzLines() || G.Options().Contains(dgRowLines) || pen->Color() != clDefault);
+}
+
+bool TDBGridGroupingViewVz::IsGroupIndentCell(TCustomDBGridVz& G, int ACol, int ARow) const {
+    if (TDBGridInnerVz::RowPanelMode(G) || !G.GroupingWorks() || !G.DataLink() || !G.DataLink()->Active()) return false;
+    TColumnVz* first = TDBGridInnerVz::FirstVisibleColumn(G);
+    if (!first || ACol != G.DataColToGridCol(first->Index())) return false;
+    const int dataRow = ARow - G.TopDataOffset();
+    return ARow < G.RowCount() && G.GroupDataNodeOfRow(dataRow) != nullptr;
+}
+
+// A group row runs across the columns; a group footer row follows the footer's lines and, where
+// those leave a side out, the grid's and the data's; a record closes its bottom where a group row or
+// a group footer row follows it and at the end of the rows.
+void TDBGridGroupingViewVz::GroupingCellBorder(TCustomDBGridVz& G, int ACol, int DataRow,
+                                               TGridCellBorderTypeVz BorderType, int LastCol, bool& Drawn,
+                                               TColor& Color) const {
+    TGroupDataTreeNodeVz* node = G.GroupDataNodeOfRow(DataRow);
+    if (!node) return;
+    TDBGridLineParamsVz* lp = G.GridLineParams();
+    TDBGridFooterParamsVz* fp = G.FooterParams();
+    const TDBGridOptions options = G.Options();
+    const bool vert = BorderType == cbtLeftVz || BorderType == cbtRightVz;
+    switch (node->NodeType()) {
+    case dntDataGroupVz:
+        if (BorderType == cbtRightVz)
+            Drawn = (ACol == LastCol && (lp->DataVertLines() || lp->GridBoundaries())) ||
+                    (ACol == G.ColCount() - 1 && lp->DataVertLines());
+        if (BorderType == cbtBottomVz) {
+            int width = 1;
+            Drawn = GroupRowBottomLine(G, Color, width);
+        }
+        break;
+    case dntDataGroupFooterVz:
+        if (vert) {
+            Drawn = fp->VertLines();
+            Color = Drawn ? fp->GetVertLineColor() : G.IndicatorParams()->GetVertLineColor();
+            if (!Drawn) Drawn = options.Contains(dgColLines) || lp->DataVertLines();
+        } else {
+            Drawn = fp->HorzLines() || options.Contains(dgRowLines) || lp->DataHorzLines();
+            Color = fp->GetHorzLineColor();
+        }
+        break;
+    case dntDataSetRecordVz: {
+        if (BorderType != cbtBottomVz) break;
+        TGroupDataTreeNodeVz* next = G.GroupDataNodeOfRow(DataRow + 1);
+        if (next && next->NodeType() == dntDataGroupVz) {
+            Drawn = true;
+            Color = lp->GetDataHorzColor();
+        } else if (next && next->NodeType() == dntDataGroupFooterVz) {
+            Drawn = options.Contains(dgRowLines) || lp->DataHorzLines() || fp->HorzLines();
+            Color = fp->GetHorzLineColor();
+        } else if (!next && !lp->GridBoundaries()) {
+            Drawn = true;
+            Color = lp->GetDataHorzColor();
+        }
+        break;
+    }
+    }
 }
 
 void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, TGroupDataTreeNodeVz* Node,
@@ -123,7 +185,7 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
             // The values stand in the group row: its wide bottom line runs on under them.
             TColor lineColor = clNone;
             int lineWidth = 1;
-            if (GroupRowBottomLine(lineColor, lineWidth) && lineWidth > 1)
+            if (FGroupingView->GroupRowBottomLine(*this, lineColor, lineWidth) && lineWidth > 1)
                 WideGroupRowLineVz(c, ARect, lineColor, lineWidth);
             return;
         }
@@ -141,7 +203,7 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
     c->FillRect(ARect);
     // The first visible column's cell draws the row's bottom line itself (the border rules leave it
     // out there): under the boxes of the enclosing groups only where their groups end.
-    const bool indentCell = first && ACol == DataColToGridCol(first->Index()) && IsGroupIndentCell(ACol, ARow);
+    const bool indentCell = first && ACol == DataColToGridCol(first->Index()) && FGroupingView->IsGroupIndentCell(*this, ACol, ARow);
     const bool shift = FDataGrouping->ShiftFolldataGroupRow();
     bool rowLine = false;
     TColor rowLineColor = clNone;
@@ -234,7 +296,7 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
     // A bottom line wider than the grid line: the rest of it lies over the foot of the cell.
     TColor lineColor = clNone;
     int lineWidth = 1;
-    const bool wide = GroupRowBottomLine(lineColor, lineWidth) && lineWidth > 1;
+    const bool wide = FGroupingView->GroupRowBottomLine(*this, lineColor, lineWidth) && lineWidth > 1;
     if (indentCell && rowLine) {
         // Under the sign the row's line, unless the open group's box flows on into its records.
         const int signRight = signLeft + GroupIndentStepPaintVz;
@@ -264,7 +326,7 @@ TRect TCustomDBGridVz::DrawGroupFooterIndent(int, int DataRow, const TRect& ARec
     c->FillRect(TRect{ARect.Left, ARect.Top, std::min(right, ARect.Right), ARect.Bottom});
     const int gridCol = DataColToGridCol(first->Index());
     const int gridRow = DataRow + TopDataOffset();
-    const bool indentCell = DataRow >= 0 && IsGroupIndentCell(gridCol, gridRow);
+    const bool indentCell = DataRow >= 0 && FGroupingView->IsGroupIndentCell(*this, gridCol, gridRow);
     TDBGridLineParamsVz* lp = GridLineParams();
     TGroupBoxLinesVz lines;
     lines.Vert = lines.Bottoms =
@@ -344,7 +406,7 @@ TRect TCustomDBGridVz::DrawDataRowGroupIndent(const TRect& ARect, TGroupDataTree
     TColumnVz* first = FirstVisibleColumn();
     const int gridCol = first ? DataColToGridCol(first->Index()) : -1;
     const int gridRow = DataRow + TopDataOffset();
-    const bool indentCell = DataRow >= 0 && IsGroupIndentCell(gridCol, gridRow);
+    const bool indentCell = DataRow >= 0 && FGroupingView->IsGroupIndentCell(*this, gridCol, gridRow);
     TDBGridLineParamsVz* lp = GridLineParams();
     TGroupBoxLinesVz lines;
     lines.Vert = lines.Bottoms = FOptions.Contains(dgRowLines) || lp->DataHorzLines() ||

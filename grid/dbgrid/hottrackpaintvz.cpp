@@ -63,11 +63,11 @@ void TCustomDBGridVz::DrawRowselCheckbox(int ARow, const TRect& ARect) {
     }
     bool selected = false;
     if (IsCurrentDataRow(dataRow)) {
-        selected = FSelectedRows->CurrentRowSelected();
+        selected = SelectedRows()->CurrentRowSelected();
     } else {
         InstantReadEnterRow(dataRow);
         try {
-            selected = FSelectedRows->CurrentRowSelected();
+            selected = SelectedRows()->CurrentRowSelected();
         } catch (...) {
             InstantReadLeaveRow();
             throw;

@@ -3,7 +3,7 @@
 #include "grid/base/graphutilsvz.h"
 #include "grid/core/coretoolsvz.h"
 #include "grid/core/uitextsvz.h"
-#include "grid/dbgrid/dbgridvz.h"
+#include "platform/gui/controls.h"
 #include "platform/rtl/rtlmath.h"
 
 #include <algorithm>
@@ -20,7 +20,7 @@ void RunFadeVz(int Duration, const std::function<void(int Weight)>& Frame, const
     }
 }
 
-TGridLoadingOverlayVz::TGridLoadingOverlayVz(TCustomDBGridVz* AGrid) : FGrid(AGrid) {}
+TGridLoadingOverlayVz::TGridLoadingOverlayVz(TWinControl* AGrid) : FGrid(AGrid) {}
 
 TGridLoadingOverlayVz::~TGridLoadingOverlayVz() = default;
 
@@ -91,7 +91,6 @@ void TGridLoadingOverlayVz::Fade(TBitmap* From, TBitmap* To, int Duration) {
 void TGridLoadingOverlayVz::Start(const String& Caption, int RenderDuration, bool ShowCaption) {
     FCaption = Caption.isEmpty() ? GetViZevLanguageConsts()->GridLoadingModeTextVz() : Caption;
     FShowCaption = ShowCaption;
-    if (RenderDuration == -1 && FGrid->Style()) RenderDuration = FGrid->Style()->StartLoadingStatusRenderDuration();
     const bool first = FCallCount == 0;
     ++FCallCount;
     // A nested call shows its own caption over the same dimmed grid, without fading again.
@@ -105,7 +104,6 @@ void TGridLoadingOverlayVz::Start(const String& Caption, int RenderDuration, boo
 void TGridLoadingOverlayVz::Finish(int RenderDuration) {
     if (FCallCount == 0) throw Exception(u"FinishLoadingStatus occurred before StartLoadingStatus"_S);
     if (--FCallCount > 0) return;
-    if (RenderDuration == -1 && FGrid->Style()) RenderDuration = FGrid->Style()->FinishLoadingStatusRenderDuration();
     try {
         if (FLoadingImage) {
             TOwned<TBitmap> grid = CaptureGrid();

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-class TCustomDBGridVz;
+class TWinControl;
 
 // Runs a fade of Duration milliseconds: Frame gets the weight of the new picture (0..255) for each
 // frame, d * 255 / Duration rounded for d = 1, then d grows by the average time a frame took so far
@@ -20,12 +20,14 @@ void RunFadeVz(int Duration, const std::function<void(int Weight)>& Frame, const
 
 class TGridLoadingOverlayVz {
 public:
-    explicit TGridLoadingOverlayVz(TCustomDBGridVz* AGrid);
+    // The grid's window, which the overlay captures, veils and asks to repaint.
+    explicit TGridLoadingOverlayVz(TWinControl* AGrid);
     ~TGridLoadingOverlayVz();
     TGridLoadingOverlayVz(const TGridLoadingOverlayVz&) = delete;
     TGridLoadingOverlayVz& operator=(const TGridLoadingOverlayVz&) = delete;
 
-    // Loading calls nest: the first shows the overlay, the last Finish takes it away.
+    // Loading calls nest: the first shows the overlay, the last Finish takes it away. A fade lasts
+    // RenderDuration milliseconds (none at 0 or below; the grid puts its style's in for -1).
     void Start(const String& Caption, int RenderDuration, bool ShowCaption);
     void Finish(int RenderDuration);
     bool Shown() const { return FShown; }
@@ -45,7 +47,7 @@ private:
     // Shows the pictures From and To mixed by each weight of a fade, repainting the grid each frame.
     void Fade(TBitmap* From, TBitmap* To, int Duration);
 
-    TCustomDBGridVz* FGrid;  // owner
+    TWinControl* FGrid;  // owner
     int FCallCount = 0;
     bool FShown = false;
     bool FCapturing = false;

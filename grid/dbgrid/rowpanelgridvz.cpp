@@ -40,7 +40,7 @@ public:
     bool AlwaysShowEditor() override { return G.FOptions.Contains(dgAlwaysShowEditor); }
     bool RowSelect() override { return G.FOptions.Contains(dgRowSelect); }
     bool SelectsRows() override { return G.FOptions.Contains(dgMultiSelect) && G.FOptions.Contains(dgRowSelect); }
-    TBookmarkListVz* SelectedRows() override { return G.FSelectedRows.get(); }
+    TBookmarkListVz* SelectedRows() override { return G.SelectedRows(); }
     bool ColumnMove() override { return G.FOptionsVz.Contains(dghColumnMove); }
     bool AutoSortMarking() override { return G.FOptionsVz.Contains(dghAutoSortMarking); }
     bool Flat() override { return G.Flat(); }

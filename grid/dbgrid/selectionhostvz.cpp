@@ -182,7 +182,7 @@ TGridRect TDBGridSelectionHostVz::SelGridRect(const TSelRangeVz& Range) {
 TGridRect TDBGridSelectionHostVz::SelectedRowsGridRect() {
     // The selected records among the rows on screen: the span from the first to the last.
     TGridRect r{-1, -1, -1, -1};
-    TBookmarkListVz* rows = FGrid->FSelectedRows.get();
+    TBookmarkListVz* rows = FGrid->SelectedRows();
     if (!rows || rows->Count() == 0 || !SelLinkActiveVz(FGrid)) return r;
     int lo = -1;
     int hi = -1;
@@ -267,42 +267,41 @@ TRect TDBGridSelectionHostVz::ClientRectOf(const TDBCell& A, const TDBCell& B) {
                                 FGrid->DataColToGridCol(std::max(A.Col, B.Col)), bottomRow + rows);
 }
 
+// ---- what the selection feature asks of the grid ------------------------------------------------
+
+bool TDBGridSelectionHostVz::SelMultiSelect() { return FGrid->Options().Contains(dgMultiSelect); }
+
+bool TDBGridSelectionHostVz::SelRowSelect() { return FGrid->Options().Contains(dgRowSelect); }
+
+bool TDBGridSelectionHostVz::SelClearsOnMove() { return FGrid->OptionsVz().Contains(dghClearSelection); }
+
+bool TDBGridSelectionHostVz::SelReadRowIsGroupFooter() {
+    TGroupDataTreeNodeVz* node = FGrid->InstantReadCurDataNode();
+    return node && node->NodeType() == dntDataGroupFooterVz;
+}
+
+void TDBGridSelectionHostVz::SelDropped() {
+    FGrid->Invalidate();
+    if (FGrid->IsEditorVisible()) FGrid->RepaintInplaceEditor();
+}
+
 // ---- the grid's side ---------------------------------------------------------------------------
 
+TBookmarkListVz* TCustomDBGridVz::SelectedRows() const { return FSelect ? FSelect->SelectedRows() : nullptr; }
+
+TDBGridVzSelection* TCustomDBGridVz::Selection() const { return FSelect ? FSelect->Selection() : nullptr; }
+
+TDBGridVzAllowedSelections TCustomDBGridVz::AllowedSelections() const { return FSelect->AllowedSelections(); }
+
 bool TCustomDBGridVz::IsSelectionTypeAllowed(TDBGridVzSelectionType Kind) const {
-    if (Kind == gstNon) return true;
-    if (!FOptions.Contains(dgMultiSelect) || !FAllowedSelections.Contains(Kind)) return false;
-    if ((Kind == gstRectangle || Kind == gstColumns) && FOptions.Contains(dgRowSelect)) return false;
-    return true;
+    return FSelect->IsSelectionTypeAllowed(Kind);
 }
 
-void TCustomDBGridVz::SetAllowedSelections(TDBGridVzAllowedSelections Value) {
-    if (Value == FAllowedSelections) return;
-    FAllowedSelections = Value;
-    if (FSelection && FSelection->SelectionType() != gstNon && !Value.Contains(FSelection->SelectionType()))
-        FSelection->Clear();
-}
+void TCustomDBGridVz::SetAllowedSelections(TDBGridVzAllowedSelections Value) { FSelect->SetAllowedSelections(Value); }
 
 void TCustomDBGridVz::SelectionChanged() {
     if (ComponentState().Contains(csDestroying)) return;
-    if (FSelection && FSelection->SelectionType() == gstRecordBookmarks && GroupingWorks()) Invalidate();
+    if (Selection() && Selection()->SelectionType() == gstRecordBookmarks && GroupingWorks()) Invalidate();
     if (IDBGridVzScrollBarExtraPanelVz* x = ScrollBarExtraPanel()) x->GridSelectionChanged();
     if (OnSelectionChanged) OnSelectionChanged(this);
-}
-
-bool TCustomDBGridVz::DataCellSelectedForPaint(int DataCol) {
-    if (!FSelection || !FOptions.Contains(dgMultiSelect)) return false;
-    switch (FSelection->SelectionType()) {
-    case gstNon: return false;
-    case gstAll: return true;
-    case gstColumns: return FSelection->DataCellSelected(DataCol, TBookmark());
-    case gstRecordBookmarks:
-        if (FSelectedRows->Count() == 0) return false;
-        break;
-    case gstRectangle: break;
-    }
-    // A group footer row shows no record: the marked records do not reach it.
-    if (TGroupDataTreeNodeVz* node = InstantReadCurDataNode(); node && node->NodeType() == dntDataGroupFooterVz)
-        return false;
-    return FSelection->DataCellSelected(DataCol, DataLink()->DataSet()->Bookmark());
 }

@@ -2,7 +2,7 @@
 // selection, and the cells (grid and client rectangles) a selection covers.
 #pragma once
 
-#include "grid/dbmodel/gridselectvz.h"
+#include "grid/dbgrid/selectionfeaturevz.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/types.h"
 
@@ -10,10 +10,10 @@
 
 class TCustomDBGridVz;
 
-class TDBGridSelectionHostVz : public ISelectionHostGridVz {
+class TDBGridSelectionHostVz : public ISelectionFeatureHostVz {
 public:
     explicit TDBGridSelectionHostVz(TCustomDBGridVz* AGrid) : FGrid(AGrid) {}
-    virtual ~TDBGridSelectionHostVz() = default;
+    ~TDBGridSelectionHostVz() override = default;
     TDBGridSelectionHostVz(const TDBGridSelectionHostVz&) = delete;
     TDBGridSelectionHostVz& operator=(const TDBGridSelectionHostVz&) = delete;
 
@@ -36,6 +36,11 @@ public:
     IMemTableVz* SelMemTable() override;
     int SelCompareRows(const TBookmark& A, const TBookmark& B) override;
     std::vector<int> SelShownRanks() override;
+    bool SelMultiSelect() override;
+    bool SelRowSelect() override;
+    bool SelClearsOnMove() override;
+    bool SelReadRowIsGroupFooter() override;
+    void SelDropped() override;
 
 private:
     int CompareRows(const TBookmark& A, const TBookmark& B) const;
@@ -55,21 +60,6 @@ int CompareShownRowsVz(TCustomDBGridVz* Grid, const TBookmark& A, const TBookmar
 // Where the grid shows its records in an order of its own (grouped): each record's place in that
 // order, by its index in the grid's memory table (-1: none). Empty otherwise.
 std::vector<int> ShownRanksVz(TCustomDBGridVz* Grid);
-
-// A range of records being extended with Shift (by the arrows or by presses in the indicator), an
-// object the grid owns: whether one is being extended, the record it started at, whether that
-// record was selected before, and whether the range unselects what it reaches (Ctrl, or a grid
-// that keeps its selection) rather than selects it.
-struct TDBGridRecordRangeVz {
-    bool Selecting = false;
-    TBookmark Anchor;
-    bool AnchorSelected = false;
-    bool AntiSelection = false;
-    // What a record the range reaches becomes, and what one it leaves behind (stepping back
-    // toward the anchor) goes back to.
-    bool ReachedValue() const { return AntiSelection ? !AnchorSelected : true; }
-    bool LeftValue() const { return AntiSelection && AnchorSelected; }
-};
 
 // The mouse's press and the selection drag that follows it, an object the grid owns: where the
 // press was, with which keys, and where the pointer last moved (the title button, the row panels

@@ -79,7 +79,7 @@ void TCustomDBGridVz::SetValueFromPrevRecord() {
     // its source lets the grid edit.
     if (ds->State() == dsBrowse && !DataLink()->Edit()) return;
     // The value goes into the current cell alone: what was selected is no longer.
-    FSelection->Clear();
+    Selection()->Clear();
     if (f->Lookup() && !(col->LookupParams() && col->LookupParams()->Active())) {
         // The key fields take the copied key; the lookup's text follows from them.
         if (!ds->Modified() && ds->State() == dsBrowse) ds->Edit();
@@ -257,10 +257,10 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
 
 void TCustomDBGridVz::OptimizeSelectedColsWidth(TColumnVz* Column, int MaxWaitingTime) {
     TColumnsVzList list;
-    const TDBGridVzSelectionType kind = FSelection ? FSelection->SelectionType() : gstNon;
+    const TDBGridVzSelectionType kind = Selection() ? Selection()->SelectionType() : gstNon;
     if (kind == gstColumns)
-        for (int i = 0; i < FSelection->Columns()->Count(); ++i)
-            list.Add(FSelection->Columns()->ItemAs<TColumnVz>(i));
+        for (int i = 0; i < Selection()->Columns()->Count(); ++i)
+            list.Add(Selection()->Columns()->ItemAs<TColumnVz>(i));
     else if (kind == gstAll)
         for (int i = 0; i < Columns()->Count(); ++i) list.Add(Columns()->Items(i));
     if (Column && list.IndexOf(Column) < 0) list.Add(Column);
