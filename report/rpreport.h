@@ -253,6 +253,9 @@ protected:
     Extended LinkedHeight() const;
     // The type the band prints as: a child band the type of the first non-child up its chain.
     TRpBandType EffectiveType() const;
+    // Whether the band prints a record's values of a data loop (not a band of the page: title,
+    // page header or footer, column header, overlay, or a child of one).
+    bool PrintsTheRecord() const;
 
     TRpBandType FRpBandType = rbDetail;
     TCustomRpReport* FParentReport = nullptr;
