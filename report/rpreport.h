@@ -510,8 +510,9 @@ public:
     bool PrintIfEmpty = true;
     bool PrintBefore = false;
     TList* GroupList() const { return FGroupList; }
-    // Bands reprinted as column headers on every new page or column.
-    std::vector<TRpCustomBand*> ColHeaders;
+    // Bands reprinted as column headers on every new page or column (an event may free one
+    // while the run goes on: it then reads nil).
+    std::vector<TWeakRef<TRpCustomBand>> ColHeaders;
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;

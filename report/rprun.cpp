@@ -353,12 +353,12 @@ void TRpController::RunDataLoop() {
     ColHeaders.clear();
     if (R) {
         TRpCustomBand* CH = R->FirstBand(rbColumnHeader);
-        if (CH && CH->BandEnabled() && FSelfCheck == R) ColHeaders.push_back(CH);
+        if (CH && CH->BandEnabled() && FSelfCheck == R) ColHeaders.emplace_back(CH);
     }
     for (int i = 0; i < FGroupList->Count(); ++i) {
         auto G = static_cast<TRpGroup*>(FGroupList->Items(i));
         G->ClearResult();
-        if (G->ReprintOnNewPage) ColHeaders.push_back(G);
+        if (G->ReprintOnNewPage) ColHeaders.emplace_back(G);
     }
     // The loop walks the dataset it began with to its end: a dataset set in its place meanwhile (by
     // a band's event, or set to none) is the next loop's, so the records of this one are neither
@@ -603,15 +603,20 @@ void TCustomRpReport::AddRunDataSet(TDataSet* D) {
 }
 
 void TCustomRpReport::PrintColumnHeaders() {
-    for (TRpCustomBand* B : FController->ColHeaders) {
+    // by index: a header's event may free another one (or end the loop that listed them)
+    const auto& Headers = FController->ColHeaders;
+    for (size_t i = 0; i < Headers.size(); ++i) {
+        const TWeakRef<TRpCustomBand> B(Headers[i].Get());
+        if (!B) continue;
         const TRpBandType T = B->BandType();
         B->FRpBandType = rbColumnHeader;
         try {
             PrintBand(B);
         } catch (...) {
-            if (!RunFreed(B)) B->FRpBandType = T;
+            if (B) B->FRpBandType = T;
             throw;
         }
+        if (!B) continue;
         B->FRpBandType = T;
         B->PrintedInHeader = true;
     }

@@ -2947,3 +2947,34 @@ TEST(RpReport, AGroupExpressionThatFiltersTheDataSetIsTestedOnTheLoopsRecord) {
                             u"I", u"R6", u"R6", u"R6"}));
     }
 }
+
+// A group that its header's event took off the report and a later event freed, while the run goes
+// on: the pages that follow begin without it (it was reprinted at the top of each page).
+TEST(RpReport, AGroupTakenOffAndFreedMidRunLeavesThePagesThatFollow) {
+    for (const bool Reprinted : {true, false}) {
+        SCOPED_TRACE(Reprinted);
+        ReportFixture F;
+        F.AddRecords(12, 2);
+        F.Standard();
+        auto G = New<TRpGroup>(F.Root.get());
+        G->SetParent(F.Report);
+        G->SetNativeHeight(100);
+        G->SetExpression(u"GRP"_s);
+        G->ReprintOnNewPage = Reprinted;
+        F.AddLabel(G, u"GH"_s);
+        G->SetFooterBand(F.Band(rbGroupFooter, u"GF"_s));
+        int Headers = 0;
+        const TWeakRef<TRpGroup> Group(G);
+        G->BeforePrint = [&](TObject*, bool&) {
+            if (++Headers == 2) G->SetParent(nullptr);
+        };
+        F.Report->Bands()->DetailBand()->AfterPrint = [&](TObject*, bool) {
+            if (F.Report->RecordNumber() == 5 && Group) Group->Free();
+        };
+        std::vector<String> Texts;
+        EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+        EXPECT_EQ(Texts, L({u"PH", u"Title", u"GH", u"R1", u"R2", u"GF", u"R3", u"P1", u"PH", u"R4", u"R5", u"R6", u"R7",
+                            u"R8", u"R9", u"P2", u"PH", u"R10", u"R11", u"R12", u"Summary", u"P3"}));
+        EXPECT_FALSE(Group);
+    }
+}
