@@ -99,6 +99,9 @@ void TRpCustomController::PrepareLists() {
             TComponent* C = Holder->Components(i);
             TRpCustomController* Sub = dynamic_cast<TRpCustomController*>(C);
             if (auto CB = dynamic_cast<TRpControllerBand*>(C)) Sub = CB->Controller();
+            // a controller band being freed (its removal rebuilds the lists) takes its
+            // controller with it
+            if (C->ComponentState().Contains(csDestroying)) Sub = nullptr;
             if (Sub && Sub != this && Sub->Master() == FSelfCheck) {
                 Sub->SetParentReport(FParentReport);
                 (Sub->PrintBefore ? PrintBeforeList : PrintAfterList)->Add(Sub);

@@ -2978,3 +2978,33 @@ TEST(RpReport, AGroupTakenOffAndFreedMidRunLeavesThePagesThatFollow) {
         EXPECT_FALSE(Group);
     }
 }
+
+// The same for a sub-detail freed by a later event of the run: the records that follow print
+// without its lines.
+TEST(RpReport, ASubDetailTakenOffAndFreedMidRunLeavesTheRecordsThatFollow) {
+    ReportFixture F;
+    TTestTableDataSet* Lines = F.MasterAndLines();
+    F.Data->AppendRecord({u"G1"_s, u"S"_s, u"R3"_s});
+    F.Data->AppendRecord({u"G1"_s, u"S"_s, u"R4"_s});
+    auto Sub = New<TRpSubDetail>(F.Root.get());
+    Sub->SetParent(F.Report);
+    Sub->SetNativeHeight(100);
+    Sub->SetDataSet(Lines);
+    auto T = New<TRpDBText>(F.Root.get());
+    T->SetParent(Sub);
+    ReportFixture::Place(T);
+    T->SetDataSet(Lines);
+    T->SetDataField(u"LINE"_s);
+    int Prints = 0;
+    const TWeakRef<TRpSubDetail> Held(Sub);
+    Sub->BeforePrint = [&](TObject*, bool&) {
+        if (++Prints == 3) Sub->SetParent(nullptr);
+    };
+    F.Report->Bands()->DetailBand()->AfterPrint = [&](TObject*, bool) {
+        if (F.Report->RecordNumber() == 3 && Held) Held->Free();
+    };
+    std::vector<String> Texts;
+    EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+    EXPECT_EQ(Texts, L({u"R1", u"L1", u"L2", u"R2", u"R3", u"R4"}));
+    EXPECT_FALSE(Held);
+}
