@@ -851,9 +851,19 @@ void TRpGroup::ForceChange() {
     // a group that joined a loop while the run went on (made, or given this master, by an event)
     // was not there when the run prepared its groups
     if (!FEvaluator->Prepared() && FParentReport && FParentReport->AllDataSets()) PrepareRun();
-    FEvaluator->Value(*FGroupValue);
+    Evaluate(*FGroupValue);
     FReprint = true;
     FHasResult = true;
+}
+
+void TRpGroup::Evaluate(TRpEvResult& Value) {
+    FEvaluator->Value(Value);
+    // An expression whose function moved the loop's data set (one that filters it) may have read
+    // its later fields on another record: it is evaluated again on the record the loop holds.
+    if (HoldRecord()) {
+        CheckRunAlive();
+        FEvaluator->Value(Value);
+    }
 }
 
 void TRpGroup::CheckChange() {
@@ -863,7 +873,7 @@ void TRpGroup::CheckChange() {
         return;
     }
     TRpEvResult V;
-    FEvaluator->Value(V);
+    Evaluate(V);
     if (ResultsDiffer(*FGroupValue, V)) {
         *FGroupValue = V;
         FReprint = true;

@@ -356,6 +356,9 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+    // The expression's value on the record the loop holds.
+    void Evaluate(TRpEvResult& Value);
+
     TRpEvaluator* FEvaluator = nullptr;
     TRpEvResult* FGroupValue = nullptr;
     String FExpression;

@@ -2895,8 +2895,9 @@ public:
 // the later groups are tested on the record the loop stands on, and the footers print the last
 // record of the group that ends.
 TEST(RpReport, AGroupExpressionThatFiltersTheDataSetIsTestedOnTheLoopsRecord) {
-    enum TWhere { InOuterExpression, InFooterEvent };
-    for (const TWhere Where : {InOuterExpression, InFooterEvent}) {
+    // the outer group's expression reads its field before the function runs, or after it
+    enum TWhere { InOuterExpression, BeforeItsField, InFooterEvent };
+    for (const TWhere Where : {InOuterExpression, BeforeItsField, InFooterEvent}) {
         SCOPED_TRACE(int(Where));
         ReportFixture F;
         TOwned<TRpFunctionLibrary> Library = NewOwned<TRpFunctionLibrary>();
@@ -2921,7 +2922,7 @@ TEST(RpReport, AGroupExpressionThatFiltersTheDataSetIsTestedOnTheLoopsRecord) {
             G->SetFooterBand(Foot);
             return G;
         };
-        TRpGroup* Outer = Group(u"GRP+HOOK()"_s, u"O"_s);
+        TRpGroup* Outer = Group(Where == BeforeItsField ? u"HOOK()+GRP"_s : u"GRP+HOOK()"_s, u"O"_s);
         Group(u"SUB"_s, u"I"_s);
         bool Done = false;
         auto Hide = [&] {
@@ -2931,7 +2932,7 @@ TEST(RpReport, AGroupExpressionThatFiltersTheDataSetIsTestedOnTheLoopsRecord) {
             F.Data->SetFilter(u"NAME <> 'R1'"_s);
             F.Data->SetFiltered(true);
         };
-        if (Where == InOuterExpression) ExpressionHook = Hide;
+        if (Where != InFooterEvent) ExpressionHook = Hide;
         struct TClear {
             ~TClear() { ExpressionHook = nullptr; }
         } Clear;
