@@ -781,6 +781,8 @@ void TRpGroup::BeforeDestruction() {
     FreeAndNil(FEvaluator);
     delete FGroupValue;
     FGroupValue = nullptr;
+    delete FPrevValue;
+    FPrevValue = nullptr;
 }
 
 void TRpGroup::SetParent(TWinControl* AParent) {
@@ -851,9 +853,29 @@ void TRpGroup::ForceChange() {
     // a group that joined a loop while the run went on (made, or given this master, by an event)
     // was not there when the run prepared its groups
     if (!FEvaluator->Prepared() && FParentReport && FParentReport->AllDataSets()) PrepareRun();
-    Evaluate(*FGroupValue);
+    FStored = false;
+    TRpEvResult V;
+    Evaluate(V);
+    Store(V);
     FReprint = true;
     FHasResult = true;
+}
+
+void TRpGroup::Store(TRpEvResult& Value) {
+    if (!FPrevValue) FPrevValue = new TRpEvResult();
+    std::swap(*FPrevValue, *FGroupValue);
+    std::swap(*FGroupValue, Value);
+    FPrevHasResult = FHasResult;
+    FStored = true;
+}
+
+void TRpGroup::UndoCheck() {
+    if (FStored) {
+        std::swap(*FGroupValue, *FPrevValue);
+        FHasResult = FPrevHasResult;
+        FStored = false;
+    }
+    FReprint = false;
 }
 
 void TRpGroup::Evaluate(TRpEvResult& Value) {
@@ -872,10 +894,11 @@ void TRpGroup::CheckChange() {
         ForceChange();
         return;
     }
+    FStored = false;
     TRpEvResult V;
     Evaluate(V);
     if (ResultsDiffer(*FGroupValue, V)) {
-        *FGroupValue = V;
+        Store(V);
         FReprint = true;
     }
 }

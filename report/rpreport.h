@@ -340,6 +340,9 @@ public:
     void CheckChange();
     // Forces a change: the value is evaluated and stored.
     void ForceChange();
+    // Undoes the last CheckChange or ForceChange (its record went while it was tested): the
+    // value is the one before, and the group is unchanged.
+    void UndoCheck();
     void PrintHeader();
     void PrintFooter();
     bool Changed() const { return FReprint; }
@@ -358,9 +361,14 @@ protected:
 private:
     // The expression's value on the record the loop holds.
     void Evaluate(TRpEvResult& Value);
+    // Value becomes the group's value; the one before is kept for UndoCheck.
+    void Store(TRpEvResult& Value);
 
     TRpEvaluator* FEvaluator = nullptr;
     TRpEvResult* FGroupValue = nullptr;
+    TRpEvResult* FPrevValue = nullptr;  // the value before the last check stored one
+    bool FPrevHasResult = false;
+    bool FStored = false;  // the last check stored a value
     String FExpression;
     TRpCustomBand* FFooterBand = nullptr;
     TComponent* FMaster = nullptr;

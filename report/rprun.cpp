@@ -534,10 +534,26 @@ void TRpController::RunDataLoop() {
         }
         // The groups are tested on the record the loop came to, also when a group's expression
         // (or an event it runs) moves the data set: each group finds it back there.
-        if (HasData && MoreData) Hold.Hold(&At, MovesAt);
-        const bool Changed = CheckGroups();
-        if (HoldRecord()) CheckRunAlive();
-        Hold.At = nullptr;
+        bool Changed;
+        for (;;) {
+            if (HasData && MoreData) Hold.Hold(&At, MovesAt);
+            Changed = CheckGroups();
+            if (HoldRecord()) CheckRunAlive();
+            const bool Went = RecordGone();
+            Hold.At = nullptr;
+            if (!Went) break;
+            // The record tested went (a group's expression hid it): the groups are as they were
+            // before it, and are tested on the next record not printed yet instead.
+            for (int i = 0; i < FGroupList->Count(); ++i) static_cast<TRpGroup*>(FGroupList->Items(i))->UndoCheck();
+            Resume();
+            MoreData = !Data->Eof();
+            if (!MoreData) {
+                At.clear();
+                Changed = false;
+                break;
+            }
+            TakeRecord();
+        }
         if (Changed) {
             // The footers print while the data set stands on the last record of the group that
             // ends: the one before, unless the view changed since the loop stood there (a filter

@@ -3009,3 +3009,50 @@ TEST(RpReport, ASubDetailTakenOffAndFreedMidRunLeavesTheRecordsThatFollow) {
     EXPECT_EQ(Texts, L({u"R1", u"L1", u"L2", u"R2", u"R3", u"R4"}));
     EXPECT_FALSE(Held);
 }
+
+// A group expression whose function hides the very record it is tested on: that record does not
+// print, and the groups are tested on the next record instead (no break that only the hidden
+// record made, none missed).
+TEST(RpReport, AGroupExpressionThatHidesTheRecordItTestsPassesItOver) {
+    struct TCase {
+        const char16_t* Hidden;
+        std::vector<String> Expected;
+    };
+    const TCase Cases[] = {
+        {u"R4", L({u"HG1", u"R1", u"R2", u"R3", u"FR3", u"HG2", u"R5", u"R6", u"FR6"})},  // first of its group
+        {u"R3", L({u"HG1", u"R1", u"R2", u"FR2", u"HG2", u"R4", u"R5", u"R6", u"FR6"})},  // last of its group
+        {u"R5", L({u"HG1", u"R1", u"R2", u"R3", u"FR3", u"HG2", u"R4", u"R6", u"FR6"})},  // inside its group
+    };
+    for (const TCase& C : Cases) {
+        const String Hidden = String::fromUtf16(C.Hidden);
+        SCOPED_TRACE(Hidden.toStdString());
+        ReportFixture F;
+        TOwned<TRpFunctionLibrary> Library = NewOwned<TRpFunctionLibrary>();
+        Library->Add(TRpEvHookFunction::StaticClass(), u"HOOK"_s, u"HOOK()|"_s, u"tests"_s, u"1"_s);
+        TRpEvContext Context;
+        Context.FunctionLibrary = Library.get();
+        F.Report->Functions()->SetContext(Context);
+        F.AddRecords(6, 3);
+        F.Report->SetDataSet(F.Data);
+        F.AddField(F.Band(rbDetail, String()), u"NAME"_s);
+        auto G = New<TRpGroup>(F.Root.get());
+        G->SetParent(F.Report);
+        G->SetNativeHeight(100);
+        G->SetExpression(u"HOOK()+GRP"_s);
+        F.AddExpr(G, u"'H'+GRP"_s);
+        TRpBand* Foot = F.Band(rbGroupFooter, String());
+        F.AddExpr(Foot, u"'F'+NAME"_s);
+        G->SetFooterBand(Foot);
+        ExpressionHook = [&] {
+            if (F.Data->FieldByName(u"NAME"_s)->AsString() != Hidden) return;
+            F.Data->SetFilter(u"NAME <> '"_s + Hidden + u"'"_s);
+            F.Data->SetFiltered(true);
+        };
+        struct TClear {
+            ~TClear() { ExpressionHook = nullptr; }
+        } Clear;
+        std::vector<String> Texts;
+        EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+        EXPECT_EQ(Texts, C.Expected);
+    }
+}
