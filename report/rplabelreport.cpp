@@ -183,6 +183,7 @@ bool TRpPRpReport::PrepareReportPrint() {
     }
     if (FPrepareAutomatically) {
         BandsHidden = HideBands();
+        FHidBands = true;
         SetHideBands(true);
         if (Screen) Screen->SetCursor(crHourGlass);
         const TWeakRef<TRpPRpReport> Self(this);
@@ -224,7 +225,10 @@ void TRpPRpReport::DoneReportPrint() {
     FreeBand(FSkipLabelsBand2);
     FreeBand(FSkipLabelsBand1);
     TotalPageCount = 0;
-    if (FPrepareAutomatically) SetHideBands(BandsHidden);
+    // The bands are shown as they were when this run's preparation hid them, also when the
+    // setting was switched since (the layout's own choice stays when it hid none).
+    if (FHidBands) SetHideBands(BandsHidden);
+    FHidBands = false;
 }
 
 // ---- TRpPChildBand -------------------------------------------------------------------------------

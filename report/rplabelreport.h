@@ -95,6 +95,7 @@ private:
     TWeakRef<TRpChildBand> FSkipLabelsBand3;
     std::vector<TWeakRef<TRpChildBand>> FSkipColumnBands;
     bool BandsHidden = false;  // HideBands before an automatic preparation
+    bool FHidBands = false;    // this label run's automatic preparation hid the bands
 };
 
 // A child band that prints only when its expression holds (an empty one always holds), counts its

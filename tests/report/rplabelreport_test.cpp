@@ -309,6 +309,25 @@ TEST(RpPRpReport, TheAutomaticPreparationKnowsThePageCountOnlyDuringTheRun) {
     }
 }
 
+// The automatic preparation switched off or on between a Prepare and the operation that ends the
+// label run: the bands are shown as they were before the preparation that hid them, and a run whose
+// preparation hid none leaves the layout's choice alone.
+TEST(RpPRpReport, TheAutomaticPreparationSwitchedMidwayLeavesTheBandsAsTheLayoutHadThem) {
+    for (const bool SwitchedOff : {true, false}) {
+        SCOPED_TRACE(SwitchedOff);
+        LabelFixture F(40);
+        F.Report->SetPrepareAutomatically(SwitchedOff);
+        F.Report->SetHideBands(false);
+        F.Report->Prepare();
+        EXPECT_EQ(F.Report->HideBands(), SwitchedOff);
+        F.Report->SetPrepareAutomatically(!SwitchedOff);
+        // the layout hides its bands itself while the label run was prepared without hiding them
+        if (!SwitchedOff) F.Report->SetHideBands(true);
+        F.Report->DoneReportPrint();
+        EXPECT_EQ(F.Report->HideBands(), !SwitchedOff);
+    }
+}
+
 // A preparation that fails (its data gone mid-run) ends the label run: no skip bands stay behind,
 // the bands are shown as before, and the next run prepares and skips again.
 TEST(RpPRpReport, AFailedAutomaticPreparationEndsTheLabelRun) {
