@@ -242,6 +242,13 @@ void TRpPChildBand::Published(TPublished<TRpPChildBand>& P) {
     P.Boolean("NotOnLastPage", &TRpPChildBand::NotOnLastPage, &TRpPChildBand::SetNotOnLastPage).Default(0);
 }
 
+void TRpPChildBand::SetParentReport(TCustomRpReport* Value) {
+    inherited::SetParentReport(Value);
+    // the page of the last counted print was the last run's (a one-page sheet run again would
+    // go on counting its page 1)
+    LastPage = 0;
+}
+
 void TRpPChildBand::BandBeforePrint(TObject* Sender, bool& PrintBand) {
     TCustomRpReport* R = ParentReport();
     bool Holds = true;

@@ -125,6 +125,9 @@ public:
     bool NotOnLastPage() const { return FNotOnLastPage; }
     void SetNotOnLastPage(bool Value) { FNotOnLastPage = Value; }
 
+    // A run gives its bands their report first: the prints of its first page are counted afresh.
+    void SetParentReport(TCustomRpReport* Value) override;
+
 protected:
     void DoBeforePrint(bool& PrintIt) override { BandBeforePrint(this, PrintIt); }
 
