@@ -336,6 +336,23 @@ void TRpCustomBand::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && AComponent == FLinkBand) FLinkBand = nullptr;
 }
 
+bool TRpCustomBand::PrintsTheRecord() const {
+    switch (FRpBandType) {
+        case rbTitle:
+        case rbPageHeader:
+        case rbPageFooter:
+        case rbColumnHeader:
+        case rbOverlay:
+            return false;
+        case rbChild: {
+            const TRpBandType T = EffectiveType();
+            return T != rbTitle && T != rbPageHeader && T != rbPageFooter && T != rbColumnHeader && T != rbOverlay;
+        }
+        default:
+            return true;
+    }
+}
+
 TRpBandType TRpCustomBand::EffectiveType() const {
     const TRpCustomBand* B = this;
     while (auto C = dynamic_cast<const TRpChildBand*>(B)) {
@@ -434,6 +451,11 @@ void TRpCustomBand::DoPrint() {
     if (!R) return;
     TRpPrinter* P = R->RpPrinter();
     if (P->Cancelled() && P->Destination() == rpdPrinter) return;
+    // A record that an event hid while its bands print (a filter that leaves it out) is not
+    // printed further: the bands left for it (its detail, child bands, sub-details) would show
+    // the record the data set stands on now. The page's own bands still print.
+    if (HoldRecord()) CheckRunAlive();
+    if (RecordGone() && PrintsTheRecord()) return;
     const bool Designing = ComponentState().Contains(csDesigning);
     bool PrintIt = FEnabled;
     if (PrintIt && !Designing && !SuppressBeforePrint) {
@@ -442,6 +464,9 @@ void TRpCustomBand::DoPrint() {
         if (HoldRecord()) CheckRunAlive();
         // A handler that took the band out of the report (or put it on another) ends its print.
         if (FParentReport != R) return;
+        // A handler that hid the record being printed cancels the band's print, as if it had
+        // said so itself.
+        if (RecordGone() && PrintsTheRecord()) PrintIt = false;
     }
     TRpPage* Pg = R->Page();
     auto DataCtl = RpClassCast<TRpController>(R->Controller());
@@ -472,6 +497,10 @@ void TRpCustomBand::DoPrint() {
             Child->FRpBandType = rbChild;
         }
         if (Child && AutoActivateChild && FRpBandType == rbGroupHeader) Child->SetBandEnabled(true);
+        // the child's event hid the record: the band does not print it
+        if (RecordGone() && PrintsTheRecord()) PrintIt = false;
+    }
+    if (PrintIt) {
 
         // Breaks
         const auto& ColHeaders = R->Controller()->ColHeaders;
@@ -590,6 +619,13 @@ void TRpCustomBand::DoPrint() {
                     AllFinished = AllFinished && Pr->PrintFinished();
                     MaxExpanded = std::max(MaxExpanded, FExpanded);
                     if (HoldRecord()) CheckRunAlive();
+                    // a text's event hid the record: the band's later texts would print another's
+                    if (RecordGone() && PrintsTheRecord()) {
+                        for (int j = 0; j < ControlCount(); ++j)
+                            if (auto Rest = RpClassCast<TRpPrintable>(Controls(j))) Rest->SetPrintFinished(true);
+                        AllFinished = true;
+                        break;
+                    }
                 }
                 FExpanded = MaxExpanded;
                 if (FinalOrExport && P->Canvas()) {
@@ -745,6 +781,8 @@ void TRpGroup::BeforeDestruction() {
     FreeAndNil(FEvaluator);
     delete FGroupValue;
     FGroupValue = nullptr;
+    delete FPrevValue;
+    FPrevValue = nullptr;
 }
 
 void TRpGroup::SetParent(TWinControl* AParent) {
@@ -815,9 +853,39 @@ void TRpGroup::ForceChange() {
     // a group that joined a loop while the run went on (made, or given this master, by an event)
     // was not there when the run prepared its groups
     if (!FEvaluator->Prepared() && FParentReport && FParentReport->AllDataSets()) PrepareRun();
-    FEvaluator->Value(*FGroupValue);
+    FStored = false;
+    TRpEvResult V;
+    Evaluate(V);
+    Store(V);
     FReprint = true;
     FHasResult = true;
+}
+
+void TRpGroup::Store(TRpEvResult& Value) {
+    if (!FPrevValue) FPrevValue = new TRpEvResult();
+    std::swap(*FPrevValue, *FGroupValue);
+    std::swap(*FGroupValue, Value);
+    FPrevHasResult = FHasResult;
+    FStored = true;
+}
+
+void TRpGroup::UndoCheck() {
+    if (FStored) {
+        std::swap(*FGroupValue, *FPrevValue);
+        FHasResult = FPrevHasResult;
+        FStored = false;
+    }
+    FReprint = false;
+}
+
+void TRpGroup::Evaluate(TRpEvResult& Value) {
+    FEvaluator->Value(Value);
+    // An expression whose function moved the loop's data set (one that filters it) may have read
+    // its later fields on another record: it is evaluated again on the record the loop holds.
+    if (HoldRecord()) {
+        CheckRunAlive();
+        FEvaluator->Value(Value);
+    }
 }
 
 void TRpGroup::CheckChange() {
@@ -826,10 +894,11 @@ void TRpGroup::CheckChange() {
         ForceChange();
         return;
     }
+    FStored = false;
     TRpEvResult V;
-    FEvaluator->Value(V);
+    Evaluate(V);
     if (ResultsDiffer(*FGroupValue, V)) {
-        *FGroupValue = V;
+        Store(V);
         FReprint = true;
     }
 }

@@ -183,6 +183,7 @@ bool TRpPRpReport::PrepareReportPrint() {
     }
     if (FPrepareAutomatically) {
         BandsHidden = HideBands();
+        FHidBands = true;
         SetHideBands(true);
         if (Screen) Screen->SetCursor(crHourGlass);
         const TWeakRef<TRpPRpReport> Self(this);
@@ -224,7 +225,10 @@ void TRpPRpReport::DoneReportPrint() {
     FreeBand(FSkipLabelsBand2);
     FreeBand(FSkipLabelsBand1);
     TotalPageCount = 0;
-    if (FPrepareAutomatically) SetHideBands(BandsHidden);
+    // The bands are shown as they were when this run's preparation hid them, also when the
+    // setting was switched since (the layout's own choice stays when it hid none).
+    if (FHidBands) SetHideBands(BandsHidden);
+    FHidBands = false;
 }
 
 // ---- TRpPChildBand -------------------------------------------------------------------------------
@@ -236,6 +240,13 @@ void TRpPChildBand::Published(TPublished<TRpPChildBand>& P) {
     P.String("Expression", &TRpPChildBand::Expression, &TRpPChildBand::SetExpression);
     P.Boolean("NotOnFirstPage", &TRpPChildBand::NotOnFirstPage, &TRpPChildBand::SetNotOnFirstPage).Default(0);
     P.Boolean("NotOnLastPage", &TRpPChildBand::NotOnLastPage, &TRpPChildBand::SetNotOnLastPage).Default(0);
+}
+
+void TRpPChildBand::SetParentReport(TCustomRpReport* Value) {
+    inherited::SetParentReport(Value);
+    // the page of the last counted print was the last run's (a one-page sheet run again would
+    // go on counting its page 1)
+    LastPage = 0;
 }
 
 void TRpPChildBand::BandBeforePrint(TObject* Sender, bool& PrintBand) {

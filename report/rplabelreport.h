@@ -95,6 +95,7 @@ private:
     TWeakRef<TRpChildBand> FSkipLabelsBand3;
     std::vector<TWeakRef<TRpChildBand>> FSkipColumnBands;
     bool BandsHidden = false;  // HideBands before an automatic preparation
+    bool FHidBands = false;    // this label run's automatic preparation hid the bands
 };
 
 // A child band that prints only when its expression holds (an empty one always holds), counts its
@@ -123,6 +124,9 @@ public:
     void SetNotOnFirstPage(bool Value) { FNotOnFirstPage = Value; }
     bool NotOnLastPage() const { return FNotOnLastPage; }
     void SetNotOnLastPage(bool Value) { FNotOnLastPage = Value; }
+
+    // A run gives its bands their report first: the prints of its first page are counted afresh.
+    void SetParentReport(TCustomRpReport* Value) override;
 
 protected:
     void DoBeforePrint(bool& PrintIt) override { BandBeforePrint(this, PrintIt); }

@@ -253,6 +253,9 @@ protected:
     Extended LinkedHeight() const;
     // The type the band prints as: a child band the type of the first non-child up its chain.
     TRpBandType EffectiveType() const;
+    // Whether the band prints a record's values of a data loop (not a band of the page: title,
+    // page header or footer, column header, overlay, or a child of one).
+    bool PrintsTheRecord() const;
 
     TRpBandType FRpBandType = rbDetail;
     TCustomRpReport* FParentReport = nullptr;
@@ -337,6 +340,9 @@ public:
     void CheckChange();
     // Forces a change: the value is evaluated and stored.
     void ForceChange();
+    // Undoes the last CheckChange or ForceChange (its record went while it was tested): the
+    // value is the one before, and the group is unchanged.
+    void UndoCheck();
     void PrintHeader();
     void PrintFooter();
     bool Changed() const { return FReprint; }
@@ -353,8 +359,16 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+    // The expression's value on the record the loop holds.
+    void Evaluate(TRpEvResult& Value);
+    // Value becomes the group's value; the one before is kept for UndoCheck.
+    void Store(TRpEvResult& Value);
+
     TRpEvaluator* FEvaluator = nullptr;
     TRpEvResult* FGroupValue = nullptr;
+    TRpEvResult* FPrevValue = nullptr;  // the value before the last check stored one
+    bool FPrevHasResult = false;
+    bool FStored = false;  // the last check stored a value
     String FExpression;
     TRpCustomBand* FFooterBand = nullptr;
     TComponent* FMaster = nullptr;
@@ -507,8 +521,9 @@ public:
     bool PrintIfEmpty = true;
     bool PrintBefore = false;
     TList* GroupList() const { return FGroupList; }
-    // Bands reprinted as column headers on every new page or column.
-    std::vector<TRpCustomBand*> ColHeaders;
+    // Bands reprinted as column headers on every new page or column (an event may free one
+    // while the run goes on: it then reads nil).
+    std::vector<TWeakRef<TRpCustomBand>> ColHeaders;
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -58,6 +58,9 @@ void CheckRunAlive();
 // being printed, so the band's later printables print that record. Answers whether it moved the
 // dataset (its scroll events ran: the caller asks CheckRunAlive).
 bool HoldRecord();
+// Whether the record being printed by the innermost data loop of this thread is one an event hid
+// (HoldRecord found the data set's view no longer shows it): the bands left for it do not print.
+bool RecordGone();
 
 // Page values by index, in native units.
 enum { pgBottom = 0, pgLength = 1, pgTop = 2, pgWidth = 3, pgLeft = 4, pgRight = 5, pgColSpace = 6 };

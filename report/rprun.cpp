@@ -99,6 +99,9 @@ void TRpCustomController::PrepareLists() {
             TComponent* C = Holder->Components(i);
             TRpCustomController* Sub = dynamic_cast<TRpCustomController*>(C);
             if (auto CB = dynamic_cast<TRpControllerBand*>(C)) Sub = CB->Controller();
+            // a controller band being freed (its removal rebuilds the lists) takes its
+            // controller with it
+            if (C->ComponentState().Contains(csDestroying)) Sub = nullptr;
             if (Sub && Sub != this && Sub->Master() == FSelfCheck) {
                 Sub->SetParentReport(FParentReport);
                 (Sub->PrintBefore ? PrintBeforeList : PrintAfterList)->Add(Sub);
@@ -167,11 +170,17 @@ void TRpCustomController::NotifyClients(int Operation) {
 }
 
 bool TRpCustomController::CheckGroups() {
+    // An expression may move the data set (a function that filters it): each group is tested on
+    // the record the loop holds.
     for (int i = 0; i < FGroupList->Count(); ++i) {
         auto G = static_cast<TRpGroup*>(FGroupList->Items(i));
+        if (HoldRecord()) CheckRunAlive();
         G->CheckChange();
         if (G->Changed()) {
-            for (int j = i + 1; j < FGroupList->Count(); ++j) static_cast<TRpGroup*>(FGroupList->Items(j))->ForceChange();
+            for (int j = i + 1; j < FGroupList->Count(); ++j) {
+                if (HoldRecord()) CheckRunAlive();
+                static_cast<TRpGroup*>(FGroupList->Items(j))->ForceChange();
+            }
             return true;
         }
     }
@@ -269,9 +278,17 @@ struct TRecordHold {
     TRecordHold(const TRecordHold&) = delete;
     TRecordHold& operator=(const TRecordHold&) = delete;
 
+    // The record being printed; set, Gone cleared and Moves taken together.
+    void Hold(const TBookmark* Record, unsigned MovesNow) {
+        At = Record;
+        Moves = MovesNow;
+        Gone = false;
+    }
+
     TWeakRef<TDataSet> Data;
     const TBookmark* At = nullptr;  // the record being printed
     unsigned Moves = 0;             // the data set's moves while it was known to stand on it
+    bool Gone = false;              // an event hid the record (or it went): nothing more prints it
     TRecordHold* Outer;
 };
 
@@ -285,16 +302,30 @@ bool RpReportParts::HoldRecord() {
     if (!D || !D->Active() || D->Moves() == H->Moves) return false;
     const TBookmark& At = *H->At;
     const TBookmark Here = D->GetBookmark();
-    const bool Moved =
-        !((!Here.empty() && (Here == At || D->CompareBookmarks(Here, At) == 0)) || !D->BookmarkValid(At));
-    if (Moved) {
-        try {
-            D->GotoBookmark(At);
-        } catch (const EDatabaseError&) {
+    bool Moved = false;
+    if (!(!Here.empty() && (Here == At || D->CompareBookmarks(Here, At) == 0))) {
+        // The data set stands on another record: back to the one being printed, unless the view
+        // no longer shows it (a filter hid it, it was deleted). Then the data set stays where it
+        // is and the record's bands print nothing more: none prints another record's values
+        // under this one's.
+        bool Back = false;
+        if (D->BookmarkValid(At)) {
+            Moved = true;
+            try {
+                D->GotoBookmark(At);
+                Back = true;
+            } catch (const EDatabaseError&) {
+            }
         }
+        if (!Back) H->Gone = true;
     }
     if (TDataSet* Still = H->Data) H->Moves = Still->Moves();
     return Moved;
+}
+
+bool RpReportParts::RecordGone() {
+    const TRecordHold* H = InnermostHold;
+    return H && H->At && H->Gone;
 }
 
 namespace {
@@ -325,12 +356,12 @@ void TRpController::RunDataLoop() {
     ColHeaders.clear();
     if (R) {
         TRpCustomBand* CH = R->FirstBand(rbColumnHeader);
-        if (CH && CH->BandEnabled() && FSelfCheck == R) ColHeaders.push_back(CH);
+        if (CH && CH->BandEnabled() && FSelfCheck == R) ColHeaders.emplace_back(CH);
     }
     for (int i = 0; i < FGroupList->Count(); ++i) {
         auto G = static_cast<TRpGroup*>(FGroupList->Items(i));
         G->ClearResult();
-        if (G->ReprintOnNewPage) ColHeaders.push_back(G);
+        if (G->ReprintOnNewPage) ColHeaders.emplace_back(G);
     }
     // The loop walks the dataset it began with to its end: a dataset set in its place meanwhile (by
     // a band's event, or set to none) is the next loop's, so the records of this one are neither
@@ -417,24 +448,37 @@ void TRpController::RunDataLoop() {
         }
     };
     TRecordHold Hold(HasData ? Data.Get() : nullptr);
+    // The record printed last, and the one the footers of the groups it ends print.
+    TBookmark Last, FooterAt;
+    // Whether the data set, back on At, shows it at its place: at its number, after the record
+    // printed before it. A new order may leave the record at its number and move others round it;
+    // the records before it are then others than the ones printed. After a restart the printed
+    // ones are spread over the view: any change restarts again.
+    auto AtItsPlace = [&] {
+        if (Restarted || Data->RecNo() != AtNo) return false;
+        if (AtNo <= 1) return true;
+        if (Last.empty()) return false;
+        Data->Prior();
+        CheckDataSet();
+        const bool After = Same(Data->GetBookmark(), Last);
+        Data->Next();
+        CheckDataSet();
+        return After && Same(Data->GetBookmark(), At);
+    };
     // Puts the dataset back on the record At when something moved it; when the record is no
     // longer shown at its place, on the first record of the new view not printed yet.
     auto Resume = [&] {
         if (At.empty() || Data->Moves() == MovesAt) return;
-        if (Same(Data->GetBookmark(), At) && Data->RecNo() == AtNo) {
-            MovesAt = Data->Moves();
-            return;
-        }
-        bool Back = false;
-        if (Data->BookmarkValid(At)) {
+        bool Back = Same(Data->GetBookmark(), At);
+        if (!Back && Data->BookmarkValid(At)) {
             try {
                 Data->GotoBookmark(At);
-                Back = Data->RecNo() == AtNo;
+                Back = true;
             } catch (const EDatabaseError&) {
             }
             CheckDataSet();
         }
-        if (Back) {
+        if (Back && AtItsPlace()) {
             MovesAt = Data->Moves();
             return;
         }
@@ -457,14 +501,17 @@ void TRpController::RunDataLoop() {
         if (HasData) {
             if (At.empty() || Data->Moves() != MovesAt) TakeRecord();
             if (!At.empty()) PrintedList.push_back(BookmarkHash(At));
-            Hold.At = &At;
-            Hold.Moves = MovesAt;
+            Hold.Hold(&At, MovesAt);
         }
         PrintGroupHeaders();
-        RunBeforeControllers();
+        // The sub-details of a record an event hid would print for the record the data set
+        // stands on now: they are left out with the record's bands.
+        if (HoldRecord()) CheckRunAlive();
+        if (!RecordGone()) RunBeforeControllers();
         if (HoldRecord()) CheckRunAlive();
         R->PrintBand(Detail);
-        RunAfterControllers();
+        if (HoldRecord()) CheckRunAlive();
+        if (!RecordGone()) RunAfterControllers();
         Hold.At = nullptr;
         CheckDataSet();
         if (HasData) {
@@ -474,6 +521,7 @@ void TRpController::RunDataLoop() {
                 CheckDataSet();  // its scroll events may close it
                 if (Restarted) PassPrinted();
             }
+            Last.swap(At);
             MoreData = !Data->Eof();
             if (MoreData) TakeRecord();
             else At.clear();
@@ -484,11 +532,55 @@ void TRpController::RunDataLoop() {
                 CheckRunAlive();
             }
         }
-        if (CheckGroups()) {
-            if (HasData && MoreData) Data->Prior();
+        // The groups are tested on the record the loop came to, also when a group's expression
+        // (or an event it runs) moves the data set: each group finds it back there.
+        bool Changed;
+        for (;;) {
+            if (HasData && MoreData) Hold.Hold(&At, MovesAt);
+            Changed = CheckGroups();
+            if (HoldRecord()) CheckRunAlive();
+            const bool Went = RecordGone();
+            Hold.At = nullptr;
+            if (!Went) break;
+            // The record tested went (a group's expression hid it): the groups are as they were
+            // before it, and are tested on the next record not printed yet instead.
+            for (int i = 0; i < FGroupList->Count(); ++i) static_cast<TRpGroup*>(FGroupList->Items(i))->UndoCheck();
+            Resume();
+            MoreData = !Data->Eof();
+            if (!MoreData) {
+                At.clear();
+                Changed = false;
+                break;
+            }
+            TakeRecord();
+        }
+        if (Changed) {
+            // The footers print while the data set stands on the last record of the group that
+            // ends: the one before, unless the view changed since the loop stood there (a filter
+            // or an order put other records between), then that record itself.
+            bool Back = false;
+            if (HasData && MoreData) {
+                CheckDataSet();
+                if (!Restarted && Data->Moves() == MovesAt) {
+                    Data->Prior();
+                } else if (!Last.empty() && Data->BookmarkValid(Last)) {
+                    try {
+                        Data->GotoBookmark(Last);
+                        Back = true;
+                    } catch (const EDatabaseError&) {
+                    }
+                } else {
+                    Data->Prior();
+                }
+                CheckDataSet();
+                FooterAt = Data->GetBookmark();
+                Hold.Hold(&FooterAt, Data->Moves());
+            }
             PrintGroupFooters();
+            Hold.At = nullptr;
             CheckDataSet();
-            if (HasData && MoreData) Data->Next();
+            // back on the record the loop came to (Resume below finds it after a jump)
+            if (HasData && MoreData && !Back) Data->Next();
         }
         if (HasData && MoreData) {
             CheckDataSet();
@@ -505,7 +597,13 @@ void TRpController::RunDataLoop() {
         if (R->PagesInPreview > 0) MoreData = MoreData && P->PageNumber() <= R->PagesInPreview;
     }
     InvertGroupChanges();
+    CheckDataSet();
+    if (HasData && !Data->IsEmpty()) {
+        FooterAt = Data->GetBookmark();
+        Hold.Hold(&FooterAt, Data->Moves());
+    }
     PrintGroupFooters();
+    Hold.At = nullptr;
     CheckDataSet();
     P->SetProgress(100);
     if (Footer) {
@@ -524,15 +622,20 @@ void TCustomRpReport::AddRunDataSet(TDataSet* D) {
 }
 
 void TCustomRpReport::PrintColumnHeaders() {
-    for (TRpCustomBand* B : FController->ColHeaders) {
+    // by index: a header's event may free another one (or end the loop that listed them)
+    const auto& Headers = FController->ColHeaders;
+    for (size_t i = 0; i < Headers.size(); ++i) {
+        const TWeakRef<TRpCustomBand> B(Headers[i].Get());
+        if (!B) continue;
         const TRpBandType T = B->BandType();
         B->FRpBandType = rbColumnHeader;
         try {
             PrintBand(B);
         } catch (...) {
-            if (!RunFreed(B)) B->FRpBandType = T;
+            if (B) B->FRpBandType = T;
             throw;
         }
+        if (!B) continue;
         B->FRpBandType = T;
         B->PrintedInHeader = true;
     }

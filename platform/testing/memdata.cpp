@@ -238,6 +238,36 @@ void TTestTableDataSet::RebuildView() {
     if (!FCursorOpen) return;
     for (auto& r : FRows)
         if (RecordAccepted(r.get())) FView.push_back(r.get());
+    if (FSortField.isEmpty()) return;
+    const int Def = FieldDefs()->IndexOf(FSortField);
+    if (Def < 0) return;
+    const size_t i = static_cast<size_t>(Def);
+    const Variant None = Null();
+    std::stable_sort(FView.begin(), FView.end(), [&](const TRow* a, const TRow* b) {
+        const Variant& va = i < a->Values.size() ? a->Values[i] : None;
+        const Variant& vb = i < b->Values.size() ? b->Values[i] : None;
+        return FSortDescending ? vb < va : va < vb;
+    });
+}
+
+void TTestTableDataSet::SetSortField(const String& FieldName, bool Descending) {
+    if (!Active()) {
+        FSortField = FieldName;
+        FSortDescending = Descending;
+        return;
+    }
+    CheckBrowseMode();
+    const int Id = IsEmpty() ? -1 : Buf(ActiveBuffer())->RowId;
+    FSortField = FieldName;
+    FSortDescending = Descending;
+    RebuildView();
+    const int vi = ViewIndexOf(Id);
+    if (vi < 0) {
+        First();
+        return;
+    }
+    FRecordPos = vi;
+    Resync({});
 }
 
 void TTestTableDataSet::RefreshView() {

@@ -31,6 +31,9 @@ public:
     void SetReadOnly(bool Value);
     // Number of records in the table, filtered or not.
     int TableRecordCount() const { return static_cast<int>(FRows.size()); }
+    // Shows the records ordered by the field's value (equal values in table order); an empty name
+    // gives the table order back. The current record stays current at its new place.
+    void SetSortField(const String& FieldName, bool Descending = false);
 
     bool GetFieldData(TField* Field, Variant& Value) override;
     void SetFieldData(TField* Field, const Variant& Value) override;
@@ -106,4 +109,6 @@ private:
     bool FTableCreated = false;
     std::unique_ptr<TFilterExpr> FFilterExpr;
     std::vector<TRecBuf*> FAllocated;
+    String FSortField;
+    bool FSortDescending = false;
 };

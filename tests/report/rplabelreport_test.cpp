@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 
 #include <map>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -309,6 +310,25 @@ TEST(RpPRpReport, TheAutomaticPreparationKnowsThePageCountOnlyDuringTheRun) {
     }
 }
 
+// The automatic preparation switched off or on between a Prepare and the operation that ends the
+// label run: the bands are shown as they were before the preparation that hid them, and a run whose
+// preparation hid none leaves the layout's choice alone.
+TEST(RpPRpReport, TheAutomaticPreparationSwitchedMidwayLeavesTheBandsAsTheLayoutHadThem) {
+    for (const bool SwitchedOff : {true, false}) {
+        SCOPED_TRACE(SwitchedOff);
+        LabelFixture F(40);
+        F.Report->SetPrepareAutomatically(SwitchedOff);
+        F.Report->SetHideBands(false);
+        F.Report->Prepare();
+        EXPECT_EQ(F.Report->HideBands(), SwitchedOff);
+        F.Report->SetPrepareAutomatically(!SwitchedOff);
+        // the layout hides its bands itself while the label run was prepared without hiding them
+        if (!SwitchedOff) F.Report->SetHideBands(true);
+        F.Report->DoneReportPrint();
+        EXPECT_EQ(F.Report->HideBands(), !SwitchedOff);
+    }
+}
+
 // A preparation that fails (its data gone mid-run) ends the label run: no skip bands stay behind,
 // the bands are shown as before, and the next run prepares and skips again.
 TEST(RpPRpReport, AFailedAutomaticPreparationEndsTheLabelRun) {
@@ -415,6 +435,30 @@ TEST(RpPChildBand, TheRowSpaceIsLeftOutAfterTheLastLabelOfEachColumn) {
     for (auto& T : Pages[0]) Total += T.Text == u"sp"_s;
     EXPECT_EQ(Total, 6);  // and four in the second column, none after its fifth label
     EXPECT_GT(Find(Pages[0], u"R4"_s)->X, F.X(1000));
+    F.Report->DoneReportPrint();
+}
+
+// A second run (a preview printed, a sheet prepared again) counts the prints of its own first page
+// afresh: the spaces fall where the first run put them.
+TEST(RpPChildBand, ASecondRunCountsThePrintsOfItsFirstPageAfresh) {
+    LabelFixture F(7, 900);
+    auto Space = New<TRpPChildBand>(F.Root.get());
+    Space->SetName(u"RowSpace"_s);
+    Space->SetParent(F.Report);
+    Space->SetParentBand(F.Detail);
+    Space->SetNativeHeight(50);
+    F.AddLabel(Space, u"sp"_s);
+    auto Places = [](const std::vector<std::vector<TPlaced>>& Pages) {
+        std::vector<std::tuple<String, int, int>> R;
+        for (auto& Page : Pages)
+            for (auto& T : Page) R.emplace_back(T.Text, T.X, T.Y);
+        return R;
+    };
+    const auto First = Places(F.Run());
+    int Spaces = 0;
+    for (auto& T : First) Spaces += std::get<0>(T) == u"sp"_s;
+    EXPECT_EQ(Spaces, 6);  // after four of the five labels of the first column, two of the second
+    EXPECT_EQ(Places(F.Run()), First);
     F.Report->DoneReportPrint();
 }
 

@@ -16,6 +16,7 @@
 #include "report/rppageinfo.h"
 #include "report/rprichtext.h"
 #include "report/rpevenvironment.h"
+#include "report/rpevfunctions.h"
 #include "report/rpexportfilter.h"
 #include "report/rpframe.h"
 #include "report/rplabels.h"
@@ -34,6 +35,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include <functional>
 #include <limits>
 
 namespace {
@@ -2775,4 +2777,282 @@ TEST(RpReport, ASubDetailTakenOffTheReportPrintsNoMoreAndMayBeFreed) {
     Texts.clear();
     EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
     EXPECT_EQ(Texts, L({u"R1", u"R2"}));
+}
+
+// A band's event that hides the very record being printed (a filter that leaves it out) cancels
+// that record's print: neither the band nor its child prints another record's values under it,
+// the record is not counted, and the records the filter leaves print once each. A text's own event
+// that hides it leaves the band's later texts out for that record.
+TEST(RpReport, AnEventThatHidesTheRecordBeingPrintedCancelsItsPrint) {
+    enum TWhere { BeforeBand, InPrintable, ChildBefore };
+    struct TCase {
+        TWhere Where;
+        std::vector<String> Expected;
+    };
+    const TCase Cases[] = {
+        {BeforeBand, L({u"R1", u"cR1", u"R2", u"cR2", u"R4", u"cR4", u"R5", u"cR5", u"R6", u"cR6", u"N5"})},
+        {InPrintable, L({u"*", u"R1", u"cR1", u"*", u"R2", u"cR2", u"*", u"*", u"R4", u"cR4", u"*", u"R5", u"cR5", u"*",
+                         u"R6", u"cR6", u"N6"})},
+        {ChildBefore, L({u"cR1", u"R1", u"cR2", u"R2", u"cR4", u"R4", u"cR5", u"R5", u"cR6", u"R6", u"N5"})},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(int(C.Where));
+        ReportFixture F;
+        F.AddRecords(6);
+        F.Report->SetDataSet(F.Data);
+        TRpBand* D = F.Band(rbDetail, String());
+        TRpLabel* Mark = F.AddLabel(D, u"*"_s);
+        Mark->SetEnabled(C.Where == InPrintable);
+        F.AddField(D, u"NAME"_s)->Size()->SetLeft(700);
+        D->SetHasChild(true);
+        TRpChildBand* Child = D->ChildBand();
+        Child->SetNativeHeight(100);
+        Child->PrintOrder = C.Where == ChildBefore ? cboBeforeParent : cboAfterParent;
+        F.AddExpr(Child, u"'c'+NAME"_s);
+        F.AddExpr(F.Band(rbSummary, String()), u"'N'+STR(SUM(1))"_s);
+        auto Hide = [&] {
+            if (F.Data->FieldByName(u"NAME"_s)->AsString() != u"R3"_s) return;
+            F.Data->SetFilter(u"NAME <> 'R3'"_s);
+            F.Data->SetFiltered(true);
+        };
+        switch (C.Where) {
+            case BeforeBand: D->BeforePrint = [&](TObject*, bool&) { Hide(); }; break;
+            case InPrintable: Mark->OnPrint = [&](TObject*, String&) { Hide(); }; break;
+            case ChildBefore: Child->BeforePrint = [&](TObject*, bool&) { Hide(); }; break;
+        }
+        std::vector<String> Texts;
+        EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+        EXPECT_EQ(Texts, C.Expected);
+    }
+}
+
+// Sorting the report's data set from a band's event midway: the records printed stay printed, the
+// others print once each in the new order.
+TEST(RpReport, AnEventThatSortsTheDataSetMidRunPrintsEachRecordOnce) {
+    enum TChange { SameOrder, Descending, ByGroupDescending };
+    enum TWhere { AfterBand, BeforeBand };
+    struct TCase {
+        TChange Change;
+        TWhere Where;
+        bool Grouped;
+        std::vector<String> Expected;
+    };
+    const TCase Cases[] = {
+        {SameOrder, AfterBand, false, L({u"R1", u"R2", u"R3", u"R4", u"R5", u"R6"})},
+        {Descending, AfterBand, false, L({u"R1", u"R2", u"R3", u"R6", u"R5", u"R4"})},
+        {Descending, BeforeBand, false, L({u"R1", u"R2", u"R3", u"R6", u"R5", u"R4"})},
+        {ByGroupDescending, AfterBand, true,
+         L({u"GH", u"R1", u"R2", u"GF", u"GH", u"R3", u"GF", u"GH", u"R5", u"R6", u"GF", u"GH", u"R4", u"GF"})},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(int(C.Change) * 4 + int(C.Where) * 2 + C.Grouped);
+        ReportFixture F;
+        F.AddRecords(6, 2);
+        F.Report->SetDataSet(F.Data);
+        TRpBand* D = F.Band(rbDetail, String());
+        F.AddField(D, u"NAME"_s);
+        if (C.Grouped) {
+            auto G = New<TRpGroup>(F.Root.get());
+            G->SetParent(F.Report);
+            G->SetNativeHeight(100);
+            G->SetExpression(u"GRP"_s);
+            F.AddLabel(G, u"GH"_s);
+            G->SetFooterBand(F.Band(rbGroupFooter, u"GF"_s));
+        }
+        int Printed = 0;
+        auto Change = [&] {
+            if (++Printed > 40) F.Report->UserCancel = true;
+            if (F.Data->FieldByName(u"NAME"_s)->AsString() != u"R3"_s) return;
+            switch (C.Change) {
+                case SameOrder: F.Data->SetSortField(u"NAME"_s); break;
+                case Descending: F.Data->SetSortField(u"NAME"_s, true); break;
+                case ByGroupDescending: F.Data->SetSortField(u"GRP"_s, true); break;
+            }
+        };
+        switch (C.Where) {
+            case AfterBand: D->AfterPrint = [&](TObject*, bool) { Change(); }; break;
+            case BeforeBand: D->BeforePrint = [&](TObject*, bool&) { Change(); }; break;
+        }
+        std::vector<String> Texts;
+        EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+        EXPECT_EQ(Texts, C.Expected);
+    }
+}
+
+// HOOK(): runs the test's hook (which may filter the report's data set) and gives an empty text.
+std::function<void()> ExpressionHook;
+class TRpEvHookFunction : public TRpEvElementFunction {
+    SDELKA_CLASS(TRpEvHookFunction, TRpEvElementFunction)
+public:
+    TRpEvHookFunction() = default;
+    void Calculate(TRpEvResult& Result) override {
+        if (ExpressionHook) ExpressionHook();
+        SetStringResult(Result, String());
+    }
+};
+
+// A group expression whose evaluation filters the data set (or a group footer's event that does):
+// the later groups are tested on the record the loop stands on, and the footers print the last
+// record of the group that ends.
+TEST(RpReport, AGroupExpressionThatFiltersTheDataSetIsTestedOnTheLoopsRecord) {
+    // the outer group's expression reads its field before the function runs, or after it
+    enum TWhere { InOuterExpression, BeforeItsField, InFooterEvent };
+    for (const TWhere Where : {InOuterExpression, BeforeItsField, InFooterEvent}) {
+        SCOPED_TRACE(int(Where));
+        ReportFixture F;
+        TOwned<TRpFunctionLibrary> Library = NewOwned<TRpFunctionLibrary>();
+        Library->Add(TRpEvHookFunction::StaticClass(), u"HOOK"_s, u"HOOK()|"_s, u"tests"_s, u"1"_s);
+        TRpEvContext Context;
+        Context.FunctionLibrary = Library.get();
+        F.Report->Functions()->SetContext(Context);
+        // GRP G1 G1 G1 G2 G2 G2, SUB A A B B B C
+        const char16_t* Sub[] = {u"A", u"A", u"B", u"B", u"B", u"C"};
+        for (int i = 1; i <= 6; ++i)
+            F.Data->AppendRecord({u"G%1"_s.arg((i - 1) / 3 + 1), String::fromUtf16(Sub[i - 1]), u"R%1"_s.arg(i)});
+        F.Report->SetDataSet(F.Data);
+        F.AddField(F.Band(rbDetail, String()), u"NAME"_s);
+        auto Group = [&](const String& Expression, const String& Head) {
+            auto G = New<TRpGroup>(F.Root.get());
+            G->SetParent(F.Report);
+            G->SetNativeHeight(100);
+            G->SetExpression(Expression);
+            F.AddLabel(G, Head);
+            TRpBand* Foot = F.Band(rbGroupFooter, String());
+            F.AddField(Foot, u"NAME"_s);
+            G->SetFooterBand(Foot);
+            return G;
+        };
+        TRpGroup* Outer = Group(Where == BeforeItsField ? u"HOOK()+GRP"_s : u"GRP+HOOK()"_s, u"O"_s);
+        Group(u"SUB"_s, u"I"_s);
+        bool Done = false;
+        auto Hide = [&] {
+            // once, on R4: R1 goes (printed already), the data set stands on the new first
+            if (Done || F.Data->FieldByName(u"NAME"_s)->AsString() != u"R4"_s) return;
+            Done = true;
+            F.Data->SetFilter(u"NAME <> 'R1'"_s);
+            F.Data->SetFiltered(true);
+        };
+        if (Where != InFooterEvent) ExpressionHook = Hide;
+        struct TClear {
+            ~TClear() { ExpressionHook = nullptr; }
+        } Clear;
+        if (Where == InFooterEvent)
+            Outer->FooterBand()->BeforePrint = [&](TObject*, bool&) {
+                if (F.Data->FieldByName(u"NAME"_s)->AsString() != u"R3"_s) return;
+                F.Data->SetFilter(u"NAME <> 'R1'"_s);
+                F.Data->SetFiltered(true);
+            };
+        std::vector<String> Texts;
+        EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+        EXPECT_EQ(Texts, L({u"O", u"I", u"R1", u"R2", u"R2", u"I", u"R3", u"R3", u"R3", u"O", u"I", u"R4", u"R5", u"R5",
+                            u"I", u"R6", u"R6", u"R6"}));
+    }
+}
+
+// A group that its header's event took off the report and a later event freed, while the run goes
+// on: the pages that follow begin without it (it was reprinted at the top of each page).
+TEST(RpReport, AGroupTakenOffAndFreedMidRunLeavesThePagesThatFollow) {
+    for (const bool Reprinted : {true, false}) {
+        SCOPED_TRACE(Reprinted);
+        ReportFixture F;
+        F.AddRecords(12, 2);
+        F.Standard();
+        auto G = New<TRpGroup>(F.Root.get());
+        G->SetParent(F.Report);
+        G->SetNativeHeight(100);
+        G->SetExpression(u"GRP"_s);
+        G->ReprintOnNewPage = Reprinted;
+        F.AddLabel(G, u"GH"_s);
+        G->SetFooterBand(F.Band(rbGroupFooter, u"GF"_s));
+        int Headers = 0;
+        const TWeakRef<TRpGroup> Group(G);
+        G->BeforePrint = [&](TObject*, bool&) {
+            if (++Headers == 2) G->SetParent(nullptr);
+        };
+        F.Report->Bands()->DetailBand()->AfterPrint = [&](TObject*, bool) {
+            if (F.Report->RecordNumber() == 5 && Group) Group->Free();
+        };
+        std::vector<String> Texts;
+        EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+        EXPECT_EQ(Texts, L({u"PH", u"Title", u"GH", u"R1", u"R2", u"GF", u"R3", u"P1", u"PH", u"R4", u"R5", u"R6", u"R7",
+                            u"R8", u"R9", u"P2", u"PH", u"R10", u"R11", u"R12", u"Summary", u"P3"}));
+        EXPECT_FALSE(Group);
+    }
+}
+
+// The same for a sub-detail freed by a later event of the run: the records that follow print
+// without its lines.
+TEST(RpReport, ASubDetailTakenOffAndFreedMidRunLeavesTheRecordsThatFollow) {
+    ReportFixture F;
+    TTestTableDataSet* Lines = F.MasterAndLines();
+    F.Data->AppendRecord({u"G1"_s, u"S"_s, u"R3"_s});
+    F.Data->AppendRecord({u"G1"_s, u"S"_s, u"R4"_s});
+    auto Sub = New<TRpSubDetail>(F.Root.get());
+    Sub->SetParent(F.Report);
+    Sub->SetNativeHeight(100);
+    Sub->SetDataSet(Lines);
+    auto T = New<TRpDBText>(F.Root.get());
+    T->SetParent(Sub);
+    ReportFixture::Place(T);
+    T->SetDataSet(Lines);
+    T->SetDataField(u"LINE"_s);
+    int Prints = 0;
+    const TWeakRef<TRpSubDetail> Held(Sub);
+    Sub->BeforePrint = [&](TObject*, bool&) {
+        if (++Prints == 3) Sub->SetParent(nullptr);
+    };
+    F.Report->Bands()->DetailBand()->AfterPrint = [&](TObject*, bool) {
+        if (F.Report->RecordNumber() == 3 && Held) Held->Free();
+    };
+    std::vector<String> Texts;
+    EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+    EXPECT_EQ(Texts, L({u"R1", u"L1", u"L2", u"R2", u"R3", u"R4"}));
+    EXPECT_FALSE(Held);
+}
+
+// A group expression whose function hides the very record it is tested on: that record does not
+// print, and the groups are tested on the next record instead (no break that only the hidden
+// record made, none missed).
+TEST(RpReport, AGroupExpressionThatHidesTheRecordItTestsPassesItOver) {
+    struct TCase {
+        const char16_t* Hidden;
+        std::vector<String> Expected;
+    };
+    const TCase Cases[] = {
+        {u"R4", L({u"HG1", u"R1", u"R2", u"R3", u"FR3", u"HG2", u"R5", u"R6", u"FR6"})},  // first of its group
+        {u"R3", L({u"HG1", u"R1", u"R2", u"FR2", u"HG2", u"R4", u"R5", u"R6", u"FR6"})},  // last of its group
+        {u"R5", L({u"HG1", u"R1", u"R2", u"R3", u"FR3", u"HG2", u"R4", u"R6", u"FR6"})},  // inside its group
+    };
+    for (const TCase& C : Cases) {
+        const String Hidden = String::fromUtf16(C.Hidden);
+        SCOPED_TRACE(Hidden.toStdString());
+        ReportFixture F;
+        TOwned<TRpFunctionLibrary> Library = NewOwned<TRpFunctionLibrary>();
+        Library->Add(TRpEvHookFunction::StaticClass(), u"HOOK"_s, u"HOOK()|"_s, u"tests"_s, u"1"_s);
+        TRpEvContext Context;
+        Context.FunctionLibrary = Library.get();
+        F.Report->Functions()->SetContext(Context);
+        F.AddRecords(6, 3);
+        F.Report->SetDataSet(F.Data);
+        F.AddField(F.Band(rbDetail, String()), u"NAME"_s);
+        auto G = New<TRpGroup>(F.Root.get());
+        G->SetParent(F.Report);
+        G->SetNativeHeight(100);
+        G->SetExpression(u"HOOK()+GRP"_s);
+        F.AddExpr(G, u"'H'+GRP"_s);
+        TRpBand* Foot = F.Band(rbGroupFooter, String());
+        F.AddExpr(Foot, u"'F'+NAME"_s);
+        G->SetFooterBand(Foot);
+        ExpressionHook = [&] {
+            if (F.Data->FieldByName(u"NAME"_s)->AsString() != Hidden) return;
+            F.Data->SetFilter(u"NAME <> '"_s + Hidden + u"'"_s);
+            F.Data->SetFiltered(true);
+        };
+        struct TClear {
+            ~TClear() { ExpressionHook = nullptr; }
+        } Clear;
+        std::vector<String> Texts;
+        EXPECT_NO_THROW(for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end()));
+        EXPECT_EQ(Texts, C.Expected);
+    }
 }
