@@ -375,17 +375,20 @@ void TPopupCalculatorFormVz::DrawBorder() {
 
 void TPopupCalculatorFormVz::CalculatorProcessKey(TObject*, Char& Key) {
     const bool enter = Key.unicode() == 13 || Key == u'=';
-    if (enter && GetEnterCanClose()) {
-        SetModalResult(mrOk);
-        Close();
-    } else if (Key.unicode() == 27) {
-        SetModalResult(mrCancel);
-        Close();
-    }
+    const bool esc = Key.unicode() == 27;
+    if (!(enter && GetEnterCanClose()) && !esc) return;
+    SetModalResult(esc ? mrCancel : mrOk);
+    const unsigned run = FShows;
+    const TWeakRef<TPopupCalculatorFormVz> self(this);  // the caller's close handling may free it
+    Close();
+    // Opened again by the caller's close handling: the key was the closed run's, and Esc would
+    // clear the value the new run shows.
+    if (self && FShows != run) Key = Char();
 }
 
 void TPopupCalculatorFormVz::Show(const TPoint& Pos, std::function<void(TObject* Form, bool Accept)> Callback) {
     EndOpenRun();  // before this opening's callback takes the place of its
+    ++FShows;
     OnCloseCallback = std::move(Callback);
     // The parameters are the run's once it started (its close frees them); a start that fails
     // leaves them here, and its caller hears no close.

@@ -106,6 +106,10 @@ private:
     // closed the calculator (the next drop-down does nothing).
     TRect FIgnoreMouseScreenRect;
     bool FIgnoreNextDropDown = false;
+    // The calculator's close callback is running; counts the closes done (a close begun here
+    // that the calculator's form has done by its callback sees a new count).
+    bool FClosingFromCalculator = false;
+    unsigned FCloseUps = 0;
 };
 
 class TDBNumberEditVz : public TCustomDBNumberEditVz {
