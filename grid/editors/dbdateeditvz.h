@@ -112,6 +112,11 @@ private:
     TRect FIgnoreMouseScreenRect;
     bool FIgnoreNextDropDown = false;
     bool FClosingFromPicker = false;
+    // A close begun in the edit goes through the picker's form, whose callback brings the edit's
+    // answer back; the closes done are counted so that the edit sees its close done there.
+    bool FClosingFromEdit = false;
+    bool FEditCloseAccept = false;
+    unsigned FCloseUps = 0;
     TControl* FDragCalendarTarget = nullptr;  // owned: the calendar's control that took a drag from the button
     TDateTimeElementsMaskPosVz FDateTimeMaskPos;
     bool FFourDigitYear = false;

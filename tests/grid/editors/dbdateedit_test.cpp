@@ -544,10 +544,12 @@ TEST_F(DBDateEdit, AnEditFreedByItsCloseUpAsTheCalendarPicksByClickOrKeyEndsTher
 
 // An OnCloseUp handler that drops the calendar down again (the date picked is refused, pick
 // another): the calendar stays open for the new choice, whether the first ended by Enter, Esc or
-// a click on a day, instead of being hidden while the edit holds it open; it then closes and opens
-// as usual.
+// a click on a day in the calendar, or by Enter, Esc or Alt+Down in the edit, instead of being
+// hidden while the edit holds it open or closed again by the first run's late loss of the
+// activation; it then closes and opens as usual.
 TEST_F(DBDateEdit, ACalendarDroppedDownAgainByItsCloseUpHandlerStaysOpen) {
-    for (const char* how : {"Enter", "Esc", "a day clicked"}) {
+    for (const char* how : {"Enter", "Esc", "a day clicked", "Enter in the edit", "Esc in the edit",
+                            "Alt+Down in the edit"}) {
         SCOPED_TRACE(how);
         const std::string h = how;
         TearDown();
@@ -563,7 +565,13 @@ TEST_F(DBDateEdit, ACalendarDroppedDownAgainByItsCloseUpHandlerStaysOpen) {
         ASSERT_NE(form, nullptr);
         Application->ProcessMessages();
         TDateTimeCalendarPickerVz* p = form->Calendar();
-        if (h == "Enter") {
+        if (h == "Enter in the edit") {
+            Key(Qt::Key_Return);
+        } else if (h == "Esc in the edit") {
+            Key(Qt::Key_Escape);
+        } else if (h == "Alt+Down in the edit") {
+            Key(Qt::Key_Down, Qt::AltModifier);
+        } else if (h == "Enter") {
             SendKey(p->Handle(), Qt::Key_Return);
         } else if (h == "Esc") {
             SendKey(p->Handle(), Qt::Key_Escape);
