@@ -237,7 +237,8 @@ void TCalculatorVz::DefaultProcessKey(Char Key) {
     const Char decimal = FormatSettings.DecimalSeparator;
     if (Key == decimal || Key == u'.' || Key == u',') {
         CheckFirst();
-        if (!DisplayText().contains(decimal)) SetDisplayText(DisplayText() + decimal);
+        // A number with an exponent takes no separator, as it takes no digit: "1E-5," is no number.
+        if (!DisplayText().contains(decimal) && !DisplayText().contains(u'E')) SetDisplayText(DisplayText() + decimal);
         return;
     }
     const char16_t k = Key.unicode();
@@ -246,10 +247,14 @@ void TCalculatorVz::DefaultProcessKey(Char Key) {
     } else if (k == 8) {
         CheckFirst();
         const String s = DisplayText();
-        if (s.size() == 1 || (s.size() == 2 && s[0] == u'-'))
+        if (s.size() == 1 || (s.size() == 2 && s[0] == u'-')) {
             SetDisplayText(u"0"_S);
-        else
-            SetDisplayText(s.left(s.size() - 1));
+        } else {
+            // The exponent's letter and sign go with its last digit: "1E-" is no number.
+            String t = s.left(s.size() - 1);
+            while (!t.isEmpty() && (t.back() == u'E' || t.back() == u'-' || t.back() == u'+')) t.chop(1);
+            SetDisplayText(t.isEmpty() ? u"0"_S : t);
+        }
     } else if (IsCalcOperatorVz(Key)) {
         if (FStatus == csValidVz) {
             FStatus = csFirstVz;
