@@ -469,7 +469,7 @@ void TCustomDBNumberEditVz::CloseUp(bool Accept) {
             const unsigned closes = FCloseUps;
             form->SetModalResult(Accept ? mrOk : mrCancel);
             calc->Hide();
-            if (!self || FCloseUps != closes) return;
+            if (!self || FCloseUps != closes || !FCalculatorVisible) return;
             calc = dynamic_cast<IPopupCalculatorVz*>(FCalculator.Get());  // the form may be gone
         }
     }
