@@ -370,6 +370,13 @@ void TCustomDBNumberEditVz::DoExit() {
     TCustomDBEditVz::DoExit();
 }
 
+void TCustomDBNumberEditVz::WndProc(TMessage& Message) {
+    TCustomDBEditVz::WndProc(Message);
+    // Its form hidden or closed, or the edit itself hidden or taken off its parent: the calculator
+    // left on the screen alone would write its result into a record no one sees any longer.
+    if (Message.Msg == CM_SHOWINGCHANGED && FCalculatorVisible && !Showing()) CloseUp(false);
+}
+
 // ---- the calculator
 
 TEditButtonVz* TCustomDBNumberEditVz::CreateEditButton() {

@@ -71,6 +71,8 @@ protected:
     void KeyPress(Char& Key) override;
     bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
     void DoExit() override;
+    // An edit that stops showing closes its calculator as cancelled.
+    void WndProc(TMessage& Message) override;
     // Enter and Esc are the open calculator's, not the dialog's.
     bool DropDownTakesEnterAndEsc() override;
     // The main button: a drop-down button (Alt+Down) that opens the calculator; the up-down

@@ -485,6 +485,43 @@ TEST_F(DBNumberEdit, TheCalculatorClosesWithoutAValueWhenItsDataMovesUnderIt) {
     }
 }
 
+// The calculator open while its edit stops showing (the edit's form hidden or closed, the edit
+// hidden or taken off its form) closes as cancelled instead of staying on the screen alone, where
+// its result would still go into a record no one sees; the record keeps its value.
+TEST_F(DBNumberEdit, TheCalculatorClosesWhenItsEditStopsShowing) {
+    for (const char* how : {"form hidden", "form closed", "edit hidden", "edit taken off its form"}) {
+        SCOPED_TRACE(how);
+        const std::string h = how;
+        TearDown();
+        SetUp();
+        Bind();
+        Ed->SetFocus();
+        Application->ProcessMessages();
+        int closes = 0;
+        bool accepted = true;
+        Ed->OnCloseUp = [&](TObject*, bool Accept) {
+            ++closes;
+            accepted = Accept;
+        };
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Ed->CalculatorVisible());
+        auto* popup = dynamic_cast<TPopupCalculatorFormVz*>(Ed->GetDropDownCalculator());
+        ASSERT_TRUE(popup);
+        Type(u"*2"_S);
+        if (h == "form hidden") Form->Hide();
+        else if (h == "form closed") Form->Close();
+        else if (h == "edit hidden") Ed->SetVisible(false);
+        else Ed->SetParent(nullptr);
+        Application->ProcessMessages();
+        EXPECT_FALSE(Ed->CalculatorVisible());
+        EXPECT_FALSE(popup->Visible());
+        EXPECT_EQ(closes, 1);
+        EXPECT_FALSE(accepted);
+        EXPECT_EQ(Price(), Variant(12.5));
+        Ed->OnCloseUp = nullptr;  // the count goes with this round
+    }
+}
+
 TEST(NumberTexts, ThousandSeparatorsAndTheEditFormat) {
     FormatSettings.DecimalSeparator = u',';
     FormatSettings.ThousandSeparator = u' ';
