@@ -495,6 +495,13 @@ void TCustomDBDateTimeEditVz::DropDown() {
     FIgnoreNextDropDown = false;
 }
 
+void TCustomDBDateTimeEditVz::WndProc(TMessage& Message) {
+    TCustomDBEditVz::WndProc(Message);
+    // Its form hidden or closed, or the edit itself hidden or taken off its parent: the calendar
+    // left on the screen alone would write a day picked into a record no one sees any longer.
+    if (Message.Msg == CM_SHOWINGCHANGED && FCalendarVisible && !Showing()) CloseUp(false);
+}
+
 void TCustomDBDateTimeEditVz::PickerClosed(bool Accept) {
     // The press on the drop-down button that closed the calendar must not open it again.
     if (DropDownClosedByButtonPressVz(FIgnoreMouseScreenRect)) FIgnoreNextDropDown = true;

@@ -79,6 +79,8 @@ protected:
     void DoEnter() override;
     // Leaving closes the calendar unless the focus went into it.
     void DoExit() override;
+    // An edit that stops showing closes its calendar as cancelled.
+    void WndProc(TMessage& Message) override;
     // A press elsewhere closes the calendar.
     void CMCancelMode(TMessage& Message) override;
     // The main button: visible, Alt+Down.

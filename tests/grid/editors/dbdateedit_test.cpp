@@ -627,4 +627,38 @@ TEST_F(DBDateEdit, ACalendarFreedBeforeTheEditIsMadeAnewAtTheNextDropDown) {
     }
 }
 
+// The calendar open while its edit stops showing (the edit's form hidden or closed, the edit
+// hidden or taken off its form) closes as cancelled instead of staying on the screen alone, where
+// a day picked would still go into a record no one sees; the record keeps its value.
+TEST_F(DBDateEdit, TheCalendarClosesWhenItsEditStopsShowing) {
+    for (const char* how : {"form hidden", "form closed", "edit hidden", "edit taken off its form"}) {
+        SCOPED_TRACE(how);
+        const std::string h = how;
+        TearDown();
+        SetUp();
+        Make(DT(2024, 1, 31, 17, 45, 12));
+        int closes = 0;
+        bool accepted = true;
+        Ed->OnCloseUp = [&](TObject*, bool Accept) {
+            ++closes;
+            accepted = Accept;
+        };
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Ed->CalendarVisible());
+        TWinControl* form = Ed->GetDropDownCalendar();
+        ASSERT_NE(form, nullptr);
+        if (h == "form hidden") Form->Hide();
+        else if (h == "form closed") Form->Close();
+        else if (h == "edit hidden") Ed->SetVisible(false);
+        else Ed->SetParent(nullptr);
+        Application->ProcessMessages();
+        EXPECT_FALSE(Ed->CalendarVisible());
+        EXPECT_FALSE(form->Visible());
+        EXPECT_EQ(closes, 1);
+        EXPECT_FALSE(accepted);
+        EXPECT_EQ(Made(), DT(2024, 1, 31, 17, 45, 12));
+        Ed->OnCloseUp = nullptr;  // the count goes with this round
+    }
+}
+
 } // namespace
