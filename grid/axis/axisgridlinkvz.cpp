@@ -3,6 +3,7 @@
 #include "grid/base/gridsvz.h"
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
+#include "platform/gui/hints.h"
 
 #include <algorithm>
 
@@ -74,6 +75,7 @@ void TAxisGridDataLinkVz::TakeBookmark() {
 // nothing of the link is touched after the grid's call then.
 
 void TAxisGridDataLinkVz::ActiveChanged() {
+    DropStaleHint();
     const std::shared_ptr<bool> alive = AliveFlag();
     FGrid->DataLinkActiveChanged(Active());
     if (!*alive) return;
@@ -87,6 +89,7 @@ void TAxisGridDataLinkVz::CheckBrowseMode() {
 }
 
 void TAxisGridDataLinkVz::DataSetChanged() {
+    DropStaleHint();
     const std::shared_ptr<bool> alive = AliveFlag();
     FGrid->DataLinkDataChanged();
     if (!*alive) return;
@@ -97,6 +100,7 @@ void TAxisGridDataLinkVz::DataSetChanged() {
 }
 
 void TAxisGridDataLinkVz::DataSetScrolled(int Distance) {
+    DropStaleHint();
     const std::shared_ptr<bool> alive = AliveFlag();
     FGrid->DataLinkScrolled(Distance);
     if (!*alive) return;
@@ -117,9 +121,18 @@ void TAxisGridDataLinkVz::FocusControl(TField** Field) {
 }
 
 // A new layout changes no value: text typed and not yet written stays pending.
-void TAxisGridDataLinkVz::LayoutChanged() { FGrid->DataLinkLayoutChanged(); }
+void TAxisGridDataLinkVz::LayoutChanged() {
+    DropStaleHint();
+    FGrid->DataLinkLayoutChanged();
+}
+
+void TAxisGridDataLinkVz::DropStaleHint() {
+    TControl* shown = ShowingHintControl();
+    if (shown && shown == dynamic_cast<TControl*>(FGrid)) CancelHint();
+}
 
 void TAxisGridDataLinkVz::RecordChanged(TField* Field) {
+    DropStaleHint();
     const std::shared_ptr<bool> alive = AliveFlag();
     FGrid->DataLinkRecordChanged(Field);
     if (!*alive) return;

@@ -84,6 +84,9 @@ protected:
     void UpdateData() override;
 
 private:
+    // A hint of the grid shows what its cells showed when it was asked for: once the rows or
+    // their values change under it, it goes (the mouse resting again asks anew).
+    void DropStaleHint();
     void TakeBookmark();
 
     IAxisGridLinkOwnerVz* FGrid;

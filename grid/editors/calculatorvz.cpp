@@ -237,7 +237,8 @@ void TCalculatorVz::DefaultProcessKey(Char Key) {
     const Char decimal = FormatSettings.DecimalSeparator;
     if (Key == decimal || Key == u'.' || Key == u',') {
         CheckFirst();
-        if (!DisplayText().contains(decimal)) SetDisplayText(DisplayText() + decimal);
+        // A number with an exponent takes no separator, as it takes no digit: "1E-5," is no number.
+        if (!DisplayText().contains(decimal) && !DisplayText().contains(u'E')) SetDisplayText(DisplayText() + decimal);
         return;
     }
     const char16_t k = Key.unicode();
@@ -246,10 +247,14 @@ void TCalculatorVz::DefaultProcessKey(Char Key) {
     } else if (k == 8) {
         CheckFirst();
         const String s = DisplayText();
-        if (s.size() == 1 || (s.size() == 2 && s[0] == u'-'))
+        if (s.size() == 1 || (s.size() == 2 && s[0] == u'-')) {
             SetDisplayText(u"0"_S);
-        else
-            SetDisplayText(s.left(s.size() - 1));
+        } else {
+            // The exponent's letter and sign go with its last digit: "1E-" is no number.
+            String t = s.left(s.size() - 1);
+            while (!t.isEmpty() && (t.back() == u'E' || t.back() == u'-' || t.back() == u'+')) t.chop(1);
+            SetDisplayText(t.isEmpty() ? u"0"_S : t);
+        }
     } else if (IsCalcOperatorVz(Key)) {
         if (FStatus == csValidVz) {
             FStatus = csFirstVz;
@@ -375,17 +380,20 @@ void TPopupCalculatorFormVz::DrawBorder() {
 
 void TPopupCalculatorFormVz::CalculatorProcessKey(TObject*, Char& Key) {
     const bool enter = Key.unicode() == 13 || Key == u'=';
-    if (enter && GetEnterCanClose()) {
-        SetModalResult(mrOk);
-        Close();
-    } else if (Key.unicode() == 27) {
-        SetModalResult(mrCancel);
-        Close();
-    }
+    const bool esc = Key.unicode() == 27;
+    if (!(enter && GetEnterCanClose()) && !esc) return;
+    SetModalResult(esc ? mrCancel : mrOk);
+    const unsigned run = FShows;
+    const TWeakRef<TPopupCalculatorFormVz> self(this);  // the caller's close handling may free it
+    Close();
+    // Opened again by the caller's close handling: the key was the closed run's, and Esc would
+    // clear the value the new run shows.
+    if (self && FShows != run) Key = Char();
 }
 
 void TPopupCalculatorFormVz::Show(const TPoint& Pos, std::function<void(TObject* Form, bool Accept)> Callback) {
     EndOpenRun();  // before this opening's callback takes the place of its
+    ++FShows;
     OnCloseCallback = std::move(Callback);
     // The parameters are the run's once it started (its close frees them); a start that fails
     // leaves them here, and its caller hears no close.

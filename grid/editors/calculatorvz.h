@@ -128,4 +128,7 @@ private:
     void CalculatorProcessKey(TObject* Sender, Char& Key);
     TCalculatorVz* FCalculator = nullptr;  // owned
     int FCurFontHeight = 0;
+    // Counts the openings: a key that closed the form and opened it again (by its caller's close
+    // handling) belongs to the run it closed.
+    unsigned FShows = 0;
 };

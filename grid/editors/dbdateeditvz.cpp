@@ -495,11 +495,22 @@ void TCustomDBDateTimeEditVz::DropDown() {
     FIgnoreNextDropDown = false;
 }
 
+void TCustomDBDateTimeEditVz::WndProc(TMessage& Message) {
+    TCustomDBEditVz::WndProc(Message);
+    // Its form hidden or closed, or the edit itself hidden or taken off its parent: the calendar
+    // left on the screen alone would write a day picked into a record no one sees any longer.
+    if (Message.Msg == CM_SHOWINGCHANGED && FCalendarVisible && !Showing()) CloseUp(false);
+}
+
 void TCustomDBDateTimeEditVz::PickerClosed(bool Accept) {
     // The press on the drop-down button that closed the calendar must not open it again.
     if (DropDownClosedByButtonPressVz(FIgnoreMouseScreenRect)) FIgnoreNextDropDown = true;
     // OnCloseUp may free the edit (its window closed from there).
     const TWeakRef<TCustomDBDateTimeEditVz> self(this);
+    if (FClosingFromEdit) {
+        Accept = FEditCloseAccept;
+        FClosingFromEdit = false;  // the answer is this close's only
+    }
     FClosingFromPicker = true;
     try {
         CloseUp(Accept);
@@ -512,10 +523,30 @@ void TCustomDBDateTimeEditVz::PickerClosed(bool Accept) {
 
 void TCustomDBDateTimeEditVz::CloseUp(bool Accept) {
     if (!FCalendarVisible) return;
-    FCalendarVisible = false;
     IPopupDateTimePickerVz* picker = Picker();
+    // A close begun here (Enter, Esc or Alt+Down in the edit, the focus leaving) is the picker's
+    // own: its form closes and its callback comes here again with this answer. A close-up handler
+    // that drops the calendar down anew then finds it still shown and keeps it so; hidden first and
+    // shown again, it would hear later that it lost the activation and close the new run.
+    if (picker && !FClosingFromPicker) {
+        const TWeakRef<TCustomDBDateTimeEditVz> self(this);  // OnCloseUp may free the edit
+        const unsigned closes = FCloseUps;
+        FClosingFromEdit = true;
+        FEditCloseAccept = Accept;
+        try {
+            picker->ClosePicker();
+        } catch (...) {
+            if (self) FClosingFromEdit = false;
+            throw;
+        }
+        if (!self) return;
+        FClosingFromEdit = false;
+        if (FCloseUps != closes || !FCalendarVisible) return;
+        picker = Picker();  // the form may be gone
+    }
+    ++FCloseUps;
+    FCalendarVisible = false;
     if (!picker) return;
-    if (!FClosingFromPicker) picker->ClosePicker();
     if (HandleAllocated()) {
         if (Accept && !ReadOnly() && DataLink()->Edit()) {
             Variant v = FValue;

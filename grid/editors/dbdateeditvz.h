@@ -79,6 +79,8 @@ protected:
     void DoEnter() override;
     // Leaving closes the calendar unless the focus went into it.
     void DoExit() override;
+    // An edit that stops showing closes its calendar as cancelled.
+    void WndProc(TMessage& Message) override;
     // A press elsewhere closes the calendar.
     void CMCancelMode(TMessage& Message) override;
     // The main button: visible, Alt+Down.
@@ -112,6 +114,11 @@ private:
     TRect FIgnoreMouseScreenRect;
     bool FIgnoreNextDropDown = false;
     bool FClosingFromPicker = false;
+    // A close begun in the edit goes through the picker's form, whose callback brings the edit's
+    // answer back; the closes done are counted so that the edit sees its close done there.
+    bool FClosingFromEdit = false;
+    bool FEditCloseAccept = false;
+    unsigned FCloseUps = 0;
     TControl* FDragCalendarTarget = nullptr;  // owned: the calendar's control that took a drag from the button
     TDateTimeElementsMaskPosVz FDateTimeMaskPos;
     bool FFourDigitYear = false;

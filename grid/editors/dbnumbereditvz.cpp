@@ -370,6 +370,13 @@ void TCustomDBNumberEditVz::DoExit() {
     TCustomDBEditVz::DoExit();
 }
 
+void TCustomDBNumberEditVz::WndProc(TMessage& Message) {
+    TCustomDBEditVz::WndProc(Message);
+    // Its form hidden or closed, or the edit itself hidden or taken off its parent: the calculator
+    // left on the screen alone would write its result into a record no one sees any longer.
+    if (Message.Msg == CM_SHOWINGCHANGED && FCalculatorVisible && !Showing()) CloseUp(false);
+}
+
 // ---- the calculator
 
 TEditButtonVz* TCustomDBNumberEditVz::CreateEditButton() {
@@ -437,7 +444,15 @@ void TCustomDBNumberEditVz::DropDown() {
         calc->Show(pos, [this](TObject*, bool Accept) {
             // The press on the drop-down button that closed the calculator must not open it again.
             if (DropDownClosedByButtonPressVz(FIgnoreMouseScreenRect)) FIgnoreNextDropDown = true;
-            CloseUp(Accept);
+            const TWeakRef<TCustomDBNumberEditVz> self(this);  // OnCloseUp may free the edit
+            FClosingFromCalculator = true;
+            try {
+                CloseUp(Accept);
+            } catch (...) {
+                if (self) FClosingFromCalculator = false;
+                throw;
+            }
+            if (self) FClosingFromCalculator = false;
         });
     } catch (...) {
         // Not shown: the keys stay the editor's and the next drop-down opens it.
@@ -449,8 +464,24 @@ void TCustomDBNumberEditVz::DropDown() {
 
 void TCustomDBNumberEditVz::CloseUp(bool Accept) {
     if (!FCalculatorVisible) return;
-    FCalculatorVisible = false;
     IPopupCalculatorVz* calc = dynamic_cast<IPopupCalculatorVz*>(FCalculator.Get());
+    // A close begun here (Esc or Alt+Down in the edit, the focus leaving) is the calculator's own:
+    // its form closes with the answer and hands it back by its callback, which comes here again.
+    // A close-up handler that drops it down anew then finds it still shown and keeps it so; hidden
+    // first and shown again, it would hear later that it lost the activation and close the new run.
+    if (!FClosingFromCalculator && calc) {
+        auto* form = dynamic_cast<TCustomForm*>(FCalculator.Get());
+        if (form && form->Visible()) {
+            const TWeakRef<TCustomDBNumberEditVz> self(this);
+            const unsigned closes = FCloseUps;
+            form->SetModalResult(Accept ? mrOk : mrCancel);
+            calc->Hide();
+            if (!self || FCloseUps != closes || !FCalculatorVisible) return;
+            calc = dynamic_cast<IPopupCalculatorVz*>(FCalculator.Get());  // the form may be gone
+        }
+    }
+    ++FCloseUps;
+    FCalculatorVisible = false;
     if (calc) calc->Hide();
     if (Accept && calc && !ReadOnly() && DataLink()->Edit()) {
         const Variant v = calc->GetValue();

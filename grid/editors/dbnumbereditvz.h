@@ -71,6 +71,8 @@ protected:
     void KeyPress(Char& Key) override;
     bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
     void DoExit() override;
+    // An edit that stops showing closes its calculator as cancelled.
+    void WndProc(TMessage& Message) override;
     // Enter and Esc are the open calculator's, not the dialog's.
     bool DropDownTakesEnterAndEsc() override;
     // The main button: a drop-down button (Alt+Down) that opens the calculator; the up-down
@@ -106,6 +108,10 @@ private:
     // closed the calculator (the next drop-down does nothing).
     TRect FIgnoreMouseScreenRect;
     bool FIgnoreNextDropDown = false;
+    // The calculator's close callback is running; counts the closes done (a close begun here
+    // that the calculator's form has done by its callback sees a new count).
+    bool FClosingFromCalculator = false;
+    unsigned FCloseUps = 0;
 };
 
 class TDBNumberEditVz : public TCustomDBNumberEditVz {

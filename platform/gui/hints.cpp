@@ -156,6 +156,8 @@ public:
         FFontSaved = false;
     }
 
+    TControl* ShowingFor() const { return FShowing ? FControl : nullptr; }
+
     void Cancel(bool KeepControl = false) {
         FShowTimer.stop();
         Hide();
@@ -263,6 +265,8 @@ void ActivateHint(const TPoint& CursorPos) {
 void CancelHint() {
     if (gManager) gManager->Cancel();
 }
+
+TControl* ShowingHintControl() { return gManager ? gManager->ShowingFor() : nullptr; }
 
 THintWindow* HintWindow() {
     if (!THintManager::gWindow) {

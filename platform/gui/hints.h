@@ -74,6 +74,8 @@ TControl* GetHintControl(TControl* Control);
 void ActivateHint(const TPoint& CursorPos);
 // Hides the hint and forgets the hint control.
 void CancelHint();
+// The control whose hint shows now, or nullptr when none shows.
+TControl* ShowingHintControl();
 // The manager's window (made on first use).
 THintWindow* HintWindow();
 // How long a hint stays shown (ms); 2500 by default.

@@ -18,6 +18,8 @@
 #include "report/rpprnsu.h"
 #include "report/rpreport.h"
 
+#include <QFileInfo>
+
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -918,6 +920,11 @@ void TRpXStandardViewer::LoadClick(TObject*) {
     const TWeakRef<TRpXStandardViewer> Self(this);
     if (!Open1->Execute() || !Self || !FRpXDocument) return;
     const String File = Open1->FileName();
+    // A file larger than any report document is refused before it is read.
+    if (QFileInfo(File).size() > TRpXDocument::MaxDocumentBytes) {
+        ShowMessage(u"The file \""_s + File + u"\" is too large to be a report document; it was not loaded."_s);
+        return;
+    }
     {
         // A file that is no report document is refused before the document shown is touched.
         TOwned<TRpXDocument> Probe = NewOwned<TRpXDocument>(nullptr);

@@ -573,6 +573,9 @@ bool TRpXDocument::LoadDocumentFile(const String& FileName) {
         FDocumentLoaded = false;
         return false;
     }
+    // A file larger than any document is not read at all: it would only fill the memory. It
+    // fails as a damaged one does.
+    if (F.size() > MaxDocumentBytes) return LoadDocumentText(String());
     return LoadDocumentText(DecodeDocument(F.readAll()));
 }
 
@@ -594,13 +597,27 @@ void TRpXDocument::LoadFromStream(TStream* instream) {
         return;
     }
     instream->SetPosition(0);
-    const Int64 Size = instream->Size();
+    // The size the stream tells is checked before anything is allocated for it: a damaged one
+    // (negative, larger than any document, or more than the stream then gives) fails the load.
+    const Int64 Size = instream->Size() - instream->Position();
     QByteArray Bytes;
-    if (Size > 0) {
-        Bytes.resize(qsizetype(Size));
-        Bytes.resize(instream->Read(Bytes.data(), Integer(Size)));
+    bool Whole = Size >= 0 && Size <= MaxDocumentBytes;
+    if (Whole && Size > 0) {
+        // The buffer grows with what arrives: a stream that tells more than it holds costs no more.
+        constexpr Int64 Chunk = Int64(1) << 20;
+        Int64 Done = 0;
+        while (Done < Size) {
+            const Integer Want = Integer(std::min(Chunk, Size - Done));
+            Bytes.resize(qsizetype(Done + Want));
+            const Integer Got = instream->Read(Bytes.data() + Done, Want);
+            if (Got <= 0) break;
+            Done += std::min<Int64>(Got, Want);
+        }
+        Bytes.resize(qsizetype(Done));
+        Whole = Done == Size;
     }
-    LoadDocumentText(DecodeDocument(Bytes));
+    // (a damaged size fails as a damaged document does)
+    LoadDocumentText(Whole ? DecodeDocument(Bytes) : String());
 }
 
 bool TRpXDocument::InitialiseDoc(const String& title, double pagewidth, double pageheight, const String& papername,

@@ -111,10 +111,15 @@ public:
     static void Published(TPublished<TRpXDocument>& P);
 
     // ---- loading and saving
+    // No report document is larger than this (bytes): a file or stream that says it is larger is
+    // damaged or no document, and is refused before anything of it is read.
+    static constexpr Int64 MaxDocumentBytes = Int64(512) * 1024 * 1024;
     void LoadFromFile(const String& filename);
     // Loads, and gives the document a report of its own for printing, setup and events.
     void ExternalLoadFromFile(const String& filename);
     // The stream from its start: a byte-order signature or the declaration chooses the encoding.
+    // A size that is negative, beyond MaxDocumentBytes or beyond the bytes the stream holds fails
+    // the load.
     void LoadFromStream(TStream* instream);
     // Loads a document from its text; false (and DocumentLoaded false) when it is no document.
     bool LoadDocumentText(const String& Text);

@@ -213,6 +213,62 @@ TEST_F(GridHints, RestingOnACutNameShowsItAtOnceInItsFontAndMovingOnToAShortOneT
     Application->SetHintPause(oldPause);
 }
 
+// The hint of a cut text goes when what the cell showed changes under it: its row deleted or
+// filtered out, its value changed, the dataset closed or the grid's data source taken away, the
+// rows scrolled; and a grid freed while its hint shows takes the hint with it. No hint shows the
+// text of a row that is no longer there.
+TEST_F(GridHints, AHintOverACellGoesWhenItsRowOrDataGoes) {
+    const char* cases[] = {"row deleted", "row filtered out", "value changed", "dataset closed",
+                           "data source taken away", "rows scrolled", "grid freed"};
+    const int oldPause = Application->HintPause();
+    Application->SetHintPause(5000);
+    for (const char* c : cases) {
+        SCOPED_TRACE(c);
+        const std::string h = c;
+        if (!Form) SetUp();
+        T->First();
+        const TPoint p = Mid(Cell(0, 1));
+        SendMouse(G, QEvent::MouseMove, QPoint(p.X, p.Y), Qt::NoButton);
+        sdelka::test::Wait(60);
+        ASSERT_TRUE(HintWindow()->IsHintShowing());
+        ASSERT_EQ(HintWindow()->Caption(), LongName);
+        // Painting reads the rows and leaves them as they were: the hint stays.
+        G->Invalidate();
+        G->Update();
+        Application->ProcessMessages();
+        ASSERT_TRUE(HintWindow()->IsHintShowing());
+        if (h == "row deleted") {
+            T->Last();
+            T->Delete();
+        } else if (h == "row filtered out") {
+            T->SetFilter(u"Qty = 1"_S);
+            T->SetFiltered(true);
+        } else if (h == "value changed") {
+            T->Last();
+            T->Edit();
+            T->FieldByName(u"Name"_S)->SetAsString(u"Шайба"_S);
+            T->Post();
+        } else if (h == "dataset closed") {
+            T->Close();
+        } else if (h == "data source taken away") {
+            G->SetDataSource(nullptr);
+        } else if (h == "rows scrolled") {
+            for (int i = 0; i < 20; ++i) T->AppendRecord({Variant(u"Гайка"_S), Variant(3 + i)});
+            T->First();
+            G->SetTopRow(G->TopRow() + 1);
+        } else {
+            FreeAndNil(Form);
+            G = nullptr;
+        }
+        Application->ProcessMessages();
+        EXPECT_FALSE(HintWindow()->IsHintShowing());
+        CancelHint();
+        FreeAndNil(Form);
+        G = nullptr;
+    }
+    Application->SetHintPause(oldPause);
+}
+
 // A one-line text is cut at the bottom too: in a font taller than the row, a number that is narrow
 // enough shows in a hint; in the grid's font it does not.
 TEST_F(GridHints, ATextTallerThanItsRowShowsInAHint) {

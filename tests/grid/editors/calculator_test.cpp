@@ -153,6 +153,30 @@ TEST_F(Calculator, AnOverflowIsTheErrorState) {
     }
 }
 
+// A number shown with an exponent (pasted, or grown out of fifteen digits by the wheel) while one
+// is typed: Backspace and the decimal separator leave a number on the display, so that the next
+// operator, the value read and the popup's answer never meet a text that is no number.
+TEST_F(Calculator, AnExponentOnTheDisplayStaysANumberAsItIsEdited) {
+    struct Case {
+        const char* Name;
+        const char16_t* Keys;
+        const char16_t* Display;
+    } cases[] = {
+        {"Backspace into the exponent's sign", u"5\x16\b", u"1"},
+        {"Backspace twice", u"5\x16\b\b", u"0"},
+        {"the decimal separator", u"5\x16,", u"1E-5"},
+        {"a negative one", u"5\x16I\b", u"-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        calc->ProcessKey(Char(u'C'));
+        Clipboard()->SetAsText(u"1E-5"_S);
+        EXPECT_EQ(Keys(c.Keys), String::fromUtf16(c.Display));
+        EXPECT_NO_THROW(calc->DisplayValue());
+        EXPECT_NO_THROW(Keys(u"+1="));
+    }
+}
+
 TEST(PopupCalculator, EnterClosesOnlyWithoutAPendingOperation) {
     FormatSettings.DecimalSeparator = u',';
     TForm* owner = New<TForm>(nullptr);

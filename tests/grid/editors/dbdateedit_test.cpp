@@ -544,10 +544,12 @@ TEST_F(DBDateEdit, AnEditFreedByItsCloseUpAsTheCalendarPicksByClickOrKeyEndsTher
 
 // An OnCloseUp handler that drops the calendar down again (the date picked is refused, pick
 // another): the calendar stays open for the new choice, whether the first ended by Enter, Esc or
-// a click on a day, instead of being hidden while the edit holds it open; it then closes and opens
-// as usual.
+// a click on a day in the calendar, or by Enter, Esc or Alt+Down in the edit, instead of being
+// hidden while the edit holds it open or closed again by the first run's late loss of the
+// activation; it then closes and opens as usual.
 TEST_F(DBDateEdit, ACalendarDroppedDownAgainByItsCloseUpHandlerStaysOpen) {
-    for (const char* how : {"Enter", "Esc", "a day clicked"}) {
+    for (const char* how : {"Enter", "Esc", "a day clicked", "Enter in the edit", "Esc in the edit",
+                            "Alt+Down in the edit"}) {
         SCOPED_TRACE(how);
         const std::string h = how;
         TearDown();
@@ -563,7 +565,13 @@ TEST_F(DBDateEdit, ACalendarDroppedDownAgainByItsCloseUpHandlerStaysOpen) {
         ASSERT_NE(form, nullptr);
         Application->ProcessMessages();
         TDateTimeCalendarPickerVz* p = form->Calendar();
-        if (h == "Enter") {
+        if (h == "Enter in the edit") {
+            Key(Qt::Key_Return);
+        } else if (h == "Esc in the edit") {
+            Key(Qt::Key_Escape);
+        } else if (h == "Alt+Down in the edit") {
+            Key(Qt::Key_Down, Qt::AltModifier);
+        } else if (h == "Enter") {
             SendKey(p->Handle(), Qt::Key_Return);
         } else if (h == "Esc") {
             SendKey(p->Handle(), Qt::Key_Escape);
@@ -616,6 +624,40 @@ TEST_F(DBDateEdit, ACalendarFreedBeforeTheEditIsMadeAnewAtTheNextDropDown) {
         EXPECT_EQ(closes, 2);
         EXPECT_FALSE(Ed->CalendarVisible());
         EXPECT_EQ(Str(Made()), Str(DT(2024, 1, 31, 17, 45, 12)));
+    }
+}
+
+// The calendar open while its edit stops showing (the edit's form hidden or closed, the edit
+// hidden or taken off its form) closes as cancelled instead of staying on the screen alone, where
+// a day picked would still go into a record no one sees; the record keeps its value.
+TEST_F(DBDateEdit, TheCalendarClosesWhenItsEditStopsShowing) {
+    for (const char* how : {"form hidden", "form closed", "edit hidden", "edit taken off its form"}) {
+        SCOPED_TRACE(how);
+        const std::string h = how;
+        TearDown();
+        SetUp();
+        Make(DT(2024, 1, 31, 17, 45, 12));
+        int closes = 0;
+        bool accepted = true;
+        Ed->OnCloseUp = [&](TObject*, bool Accept) {
+            ++closes;
+            accepted = Accept;
+        };
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Ed->CalendarVisible());
+        TWinControl* form = Ed->GetDropDownCalendar();
+        ASSERT_NE(form, nullptr);
+        if (h == "form hidden") Form->Hide();
+        else if (h == "form closed") Form->Close();
+        else if (h == "edit hidden") Ed->SetVisible(false);
+        else Ed->SetParent(nullptr);
+        Application->ProcessMessages();
+        EXPECT_FALSE(Ed->CalendarVisible());
+        EXPECT_FALSE(form->Visible());
+        EXPECT_EQ(closes, 1);
+        EXPECT_FALSE(accepted);
+        EXPECT_EQ(Made(), DT(2024, 1, 31, 17, 45, 12));
+        Ed->OnCloseUp = nullptr;  // the count goes with this round
     }
 }
 

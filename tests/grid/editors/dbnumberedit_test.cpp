@@ -485,6 +485,43 @@ TEST_F(DBNumberEdit, TheCalculatorClosesWithoutAValueWhenItsDataMovesUnderIt) {
     }
 }
 
+// The calculator open while its edit stops showing (the edit's form hidden or closed, the edit
+// hidden or taken off its form) closes as cancelled instead of staying on the screen alone, where
+// its result would still go into a record no one sees; the record keeps its value.
+TEST_F(DBNumberEdit, TheCalculatorClosesWhenItsEditStopsShowing) {
+    for (const char* how : {"form hidden", "form closed", "edit hidden", "edit taken off its form"}) {
+        SCOPED_TRACE(how);
+        const std::string h = how;
+        TearDown();
+        SetUp();
+        Bind();
+        Ed->SetFocus();
+        Application->ProcessMessages();
+        int closes = 0;
+        bool accepted = true;
+        Ed->OnCloseUp = [&](TObject*, bool Accept) {
+            ++closes;
+            accepted = Accept;
+        };
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Ed->CalculatorVisible());
+        auto* popup = dynamic_cast<TPopupCalculatorFormVz*>(Ed->GetDropDownCalculator());
+        ASSERT_TRUE(popup);
+        Type(u"*2"_S);
+        if (h == "form hidden") Form->Hide();
+        else if (h == "form closed") Form->Close();
+        else if (h == "edit hidden") Ed->SetVisible(false);
+        else Ed->SetParent(nullptr);
+        Application->ProcessMessages();
+        EXPECT_FALSE(Ed->CalculatorVisible());
+        EXPECT_FALSE(popup->Visible());
+        EXPECT_EQ(closes, 1);
+        EXPECT_FALSE(accepted);
+        EXPECT_EQ(Price(), Variant(12.5));
+        Ed->OnCloseUp = nullptr;  // the count goes with this round
+    }
+}
+
 TEST(NumberTexts, ThousandSeparatorsAndTheEditFormat) {
     FormatSettings.DecimalSeparator = u',';
     FormatSettings.ThousandSeparator = u' ';
@@ -567,6 +604,68 @@ TEST_F(DBNumberEdit, ACalculatorFreedBeforeTheEditIsMadeAnewAtTheNextDropDown) {
         Application->ProcessMessages();
         EXPECT_FALSE(Ed->CalculatorVisible());
         EXPECT_EQ(Price(), Variant(12.5));
+    }
+}
+
+// An OnCloseUp handler that drops the calculator down again (the result is refused, reckon once
+// more): the calculator stays open for the new reckoning however the first one closed (Enter or
+// Esc typed in the edit or in the calculator, Alt+Down, the Ok button), instead of being closed
+// again by the first run's late loss of the activation; it then closes and opens as usual.
+TEST_F(DBNumberEdit, ACalculatorDroppedDownAgainByItsCloseUpHandlerStaysOpen) {
+    for (const char* how : {"Esc in the edit", "Enter in the edit", "Alt+Down in the edit", "Esc in the calculator",
+                            "Enter in the calculator", "the Ok button"}) {
+        SCOPED_TRACE(how);
+        const std::string h = how;
+        TearDown();
+        SetUp();
+        Bind();
+        Ed->SetFocus();
+        Application->ProcessMessages();
+        int events = 0;
+        Ed->OnCloseUp = [&](TObject*, bool) {
+            if (++events == 1) Ed->DropDown();
+        };
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Ed->CalculatorVisible());
+        auto* popup = dynamic_cast<TPopupCalculatorFormVz*>(Ed->GetDropDownCalculator());
+        ASSERT_TRUE(popup);
+        Application->ProcessMessages();
+        TCalculatorVz* calc = popup->Calculator();
+        if (h == "Esc in the edit") {
+            Key(Qt::Key_Escape);
+        } else if (h == "Enter in the edit") {
+            Key(Qt::Key_Return);
+        } else if (h == "Alt+Down in the edit") {
+            Key(Qt::Key_Down, Qt::AltModifier);
+        } else if (h == "Esc in the calculator") {
+            SendKeyToWindow(calc->Handle(), Qt::Key_Escape);
+        } else if (h == "Enter in the calculator") {
+            SendKeyToWindow(calc->Handle(), Qt::Key_Return);
+        } else {
+            TControl* ok = calc->spEqual();
+            Click(calc->Handle(), QPointF(ok->Left() + ok->Width() / 2, ok->Top() + ok->Height() / 2));
+        }
+        Application->ProcessMessages();
+        EXPECT_EQ(events, 1);
+        EXPECT_TRUE(Ed->CalculatorVisible());
+        EXPECT_TRUE(popup->Visible());
+        // The new reckoning goes on: keys typed in the edit reach the calculator.
+        Type(u"*2"_S);
+        Key(Qt::Key_Return);
+        Application->ProcessMessages();
+        EXPECT_TRUE(Ed->CalculatorVisible());
+        EXPECT_EQ(calc->DisplayText(), u"25"_S);
+        Key(Qt::Key_Escape);
+        Application->ProcessMessages();
+        EXPECT_EQ(events, 2);
+        EXPECT_FALSE(Ed->CalculatorVisible());
+        EXPECT_FALSE(popup->Visible());
+        EXPECT_TRUE(Ed->Focused());
+        Key(Qt::Key_Down, Qt::AltModifier);
+        Application->ProcessMessages();
+        EXPECT_TRUE(Ed->CalculatorVisible());
+        EXPECT_TRUE(popup->Visible());
+        Ed->OnCloseUp = nullptr;  // the count goes with this round
     }
 }
 

@@ -503,6 +503,13 @@ TEST(RpXStandardViewer, LoadingADamagedFileKeepsTheDocumentShown) {
         ASSERT_TRUE(O.open(QIODevice::WriteOnly));
         O.write(All.left(All.indexOf("<Page Number=\"2\">")) + "</RpXDocument>\r\n");
     }
+    // larger than any document (sparse: nothing of it is written), it is refused unread
+    const String Huge = Dir.filePath(u"huge.rpx"_s);
+    {
+        QFile H(Huge);
+        ASSERT_TRUE(H.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(H.resize(TRpXDocument::MaxDocumentBytes + 1));
+    }
     TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
     auto* D = New<TRpXDocument>(Root.get());
     D->ShowSearch = true;
@@ -518,7 +525,7 @@ TEST(RpXStandardViewer, LoadingADamagedFileKeepsTheDocumentShown) {
         EXPECT_NE(CurrentXMLPreview, nullptr);
         ASSERT_TRUE(W->LoadReport->Enabled());
         W->SelectPage(2);
-        for (const String& Name : {Bad, Dir.filePath(u"missing.rpx"_s)}) {
+        for (const String& Name : {Bad, Dir.filePath(u"missing.rpx"_s), Huge}) {
             SCOPED_TRACE(Name.toStdString());
             Rs.AnswerDialog([&](TCommonDialog* Dlg) {
                 static_cast<TOpenDialog*>(Dlg)->SetFileName(Name);
@@ -528,6 +535,7 @@ TEST(RpXStandardViewer, LoadingADamagedFileKeepsTheDocumentShown) {
             ClickTool(W->LoadReport);
             EXPECT_EQ(Rs.MessageCount(), Before + 1);
             EXPECT_TRUE(Rs.LastCall().Text.contains(QFileInfo(Name).fileName())) << Rs.LastCall().Text.toStdString();
+            if (Name == Huge) EXPECT_TRUE(Rs.LastCall().Text.contains(u"too large"_s)) << Rs.LastCall().Text.toStdString();
             EXPECT_TRUE(D->DocumentLoaded());
             EXPECT_EQ(D->Pagecount(), 3);
             EXPECT_EQ(D->CurrentFile, File);

@@ -42,6 +42,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -283,6 +285,78 @@ TEST(RpXDocument, DamagedDocumentsFailCleanly) {
     S.WriteBuffer(Good.constData(), Integer(Good.size() / 3));
     D->LoadFromStream(&S);
     EXPECT_FALSE(D->DocumentLoaded());
+}
+
+// A stream over some bytes that tells the size it is given (a damaged length), and notes the
+// largest read asked of it.
+class TToldSizeStream : public TStream {
+    SDELKA_CLASS(TToldSizeStream, TStream)
+public:
+    TToldSizeStream(QByteArray AData, Int64 ATold) : Data(std::move(AData)), Told(ATold) {}
+    Integer Read(void* Buffer, Integer Count) override {
+        Largest = std::max<Int64>(Largest, Count);
+        const Int64 N = std::clamp<Int64>(Int64(Data.size()) - Pos, 0, std::max<Integer>(Count, 0));
+        if (N > 0) std::memcpy(Buffer, Data.constData() + Pos, size_t(N));
+        Pos += N;
+        return Integer(N);
+    }
+    Integer Write(const void*, Integer) override { return 0; }
+    Int64 Seek(Int64 Offset, TSeekOrigin Origin) override {
+        Pos = Origin == soBeginning ? Offset : Origin == soCurrent ? Pos + Offset : Told + Offset;
+        return Pos;
+    }
+    Int64 Size() override { return Told; }
+    QByteArray Data;
+    Int64 Told = 0, Pos = 0, Largest = 0;
+};
+
+// A stream whose size is damaged fails the load cleanly: the size is read whole (never cut to 32
+// bits), and one that is negative, larger than any document or beyond the bytes the stream gives
+// allocates nothing for it and loads nothing; the document loaded before is not kept as loaded.
+TEST(RpXDocument, AStreamWithADamagedSizeLoadsNothing) {
+    const QByteArray Good = Doc({TextItem(10, 10, u"Строка"_s)}).toUtf8();
+    const Int64 N = Good.size();
+    const std::vector<std::pair<const char*, Int64>> Cases = {
+        {"beyond the end", N + 100},
+        {"negative", -5},
+        {"over 2 GB", (Int64(1) << 31) + N},
+        {"cut to 32 bits it would be the document's", (Int64(1) << 32) + N},
+        {"larger than any document", TRpXDocument::MaxDocumentBytes + 1},
+    };
+    for (const auto& [Name, Told] : Cases) {
+        SCOPED_TRACE(Name);
+        TOwned<TRpXDocument> D = Loaded(String::fromUtf8(Good));
+        ASSERT_TRUE(D->DocumentLoaded());
+        TToldSizeStream S(Good, Told);
+        D->LoadFromStream(&S);
+        EXPECT_FALSE(D->DocumentLoaded());
+        EXPECT_LE(S.Largest, N + 100);
+    }
+    // The size told right loads.
+    TOwned<TRpXDocument> D = NewOwned<TRpXDocument>(nullptr);
+    TToldSizeStream S(Good, N);
+    D->LoadFromStream(&S);
+    EXPECT_TRUE(D->DocumentLoaded());
+    EXPECT_EQ(D->Pagecount(), 1);
+}
+
+// A file larger than any document is refused without being read (a sparse file: nothing of it is
+// written to the disk); the document loaded before is not kept as loaded.
+TEST(RpXDocument, AFileLargerThanAnyDocumentIsRefused) {
+    QTemporaryDir Dir;
+    const String Huge = Dir.filePath(u"huge.rpx"_s);
+    {
+        QFile F(Huge);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        const QByteArray Head = Doc({TextItem(10, 10, u"Строка"_s)}).toUtf8();
+        F.write(Head);
+        ASSERT_TRUE(F.resize(TRpXDocument::MaxDocumentBytes + 1));
+    }
+    TOwned<TRpXDocument> D = Loaded(Doc({TextItem(10, 10, u"Строка"_s)}));
+    ASSERT_TRUE(D->DocumentLoaded());
+    D->LoadFromFile(Huge);
+    EXPECT_FALSE(D->DocumentLoaded());
+    EXPECT_EQ(D->CurrentFile, String());
 }
 
 TEST(RpXDocument, HeaderDefaultsAndStreamsRoundTrip) {
