@@ -974,6 +974,8 @@ void TMemoryTreeListVz::BuildVisibleItems() {
     FVisibleItemsObsolete = false;
     Walk();
     if (Visibility()) Rows();
+    // An order a filter handler asked for while the nodes were tested: the tree takes it now.
+    FRecordsView->ApplyDeferredSort();
 }
 
 void TMemoryTreeListVz::ListAnew() {

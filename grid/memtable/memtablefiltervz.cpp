@@ -284,6 +284,17 @@ void TCustomMemTableVz::SetSortOrder(const String& Value) {
         CheckBrowseMode();
         const String Old = FSortOrder;
         FSortOrder = Value;
+        if (FRecordsView->FilterTesting()) {
+            // Asked by a handler while the filter tests the records: the view takes the order
+            // when the walk ends and tells the table then; the walk's rows are not read meanwhile.
+            try {
+                ApplySortOrderToView();
+            } catch (...) {
+                FSortOrder = Old;
+                throw;
+            }
+            return;
+        }
         BeginViewUpdate();
         try {
             ApplySortOrderToView();

@@ -479,6 +479,16 @@ int TRecordsViewVz::IndexOfSortedListRec(TMemoryRecordVz* Rec) const {
 // ---- properties ---------------------------------------------------------------------------------
 
 void TRecordsViewVz::SetSortOrder(const String& Value) {
+    if (FFilterTesting > 0) {
+        // A handler of the filter: the walk goes on over the rows in the order it began with,
+        // and the new order is taken once it ends. An unknown name raises here all the same.
+        if (Value == (FSortDeferred ? FDeferredSortOrder : FSortOrder)) return;
+        NewOwned<TRecordsViewOrderByList>(this)->ParseOrderByStr(Value);
+        FDeferredSortOrder = Value;
+        FSortDeferred = true;
+        return;
+    }
+    FSortDeferred = false;
     if (Value == FSortOrder) return;
     FOrderByList->ParseOrderByStr(Value);  // an unknown name raises and keeps the old order
     for (int i = 0; i < FOrderByList->Count(); ++i)
@@ -487,11 +497,26 @@ void TRecordsViewVz::SetSortOrder(const String& Value) {
     SortChanged();
 }
 
+void TRecordsViewVz::ApplyDeferredSort() {
+    if (!FSortDeferred || FFilterTesting > 0) return;
+    FSortDeferred = false;
+    const String order = std::move(FDeferredSortOrder);
+    FDeferredSortOrder.clear();
+    if (order != FSortOrder) SetSortOrder(order);
+    else SortChanged();
+}
+
 void TRecordsViewVz::SetSortOrderCaseInsensitive(bool Value) {
     if (Value == FSortOrderCaseInsensitive) return;
     FSortOrderCaseInsensitive = Value;
     for (int i = 0; i < FOrderByList->Count(); ++i)
         FOrderByList->Items(i)->CaseIns = Value && IsTextSortTypeVz(FOrderByList->Items(i)->DataType);
+    if (FFilterTesting > 0) {
+        // Sorted again once the filter's walk ends.
+        if (!FSortDeferred) FDeferredSortOrder = FSortOrder;
+        FSortDeferred = true;
+        return;
+    }
     SortChanged();
 }
 
@@ -594,8 +619,16 @@ void TRecordsViewVz::DoViewRecordMoved(TMemoryRecordVz* Item, int OldIndex, int 
 
 bool TRecordsViewVz::RecordPassesFilter(TMemoryRecordVz* Rec, TMemRecViewVz* Node) {
     if (!FStatusFilter.Contains(Rec->UpdateStatus())) return false;
-    if (OnFilterRecord.Assigned()) return OnFilterRecord(Rec, Node);
-    return true;
+    if (!OnFilterRecord.Assigned()) return true;
+    ++FFilterTesting;
+    try {
+        const bool pass = OnFilterRecord(Rec, Node);
+        --FFilterTesting;
+        return pass;
+    } catch (...) {
+        --FFilterTesting;
+        throw;
+    }
 }
 
 // With a sort order the dataset's comparison decides (it breaks ties by storage position);
@@ -980,6 +1013,11 @@ bool TRecordsViewVz::FillStoreOrderRows(TMemTableDataVz* Store, TRecordsListVz* 
 }
 
 void TRecordsViewVz::RefreshFilteredRecsList(bool NotifyListChanged) {
+    FillFilteredRecsList(NotifyListChanged);
+    ApplyDeferredSort();
+}
+
+void TRecordsViewVz::FillFilteredRecsList(bool NotifyListChanged) {
     // The rows go; the items need not be told (their row block no longer holds them).
     ViewClear();
     TMemTableDataVz* store = MemTableData();
@@ -1300,6 +1338,12 @@ void TRecordsViewVz::QuickSort(TObjectListVz& ViewList, int L, int R, TObject* P
 // ---- incremental maintenance --------------------------------------------------------------------
 
 void TRecordsViewVz::DoDataEvent(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action) {
+    TakeDataEvent(MemRec, Index, Action);
+    // An order a filter handler asked for while the record was tested: the rows take it now.
+    ApplyDeferredSort();
+}
+
+void TRecordsViewVz::TakeDataEvent(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action) {
     TRecordsListNotificatorVz::DoDataEvent(MemRec, Index, Action);
     if (FDisableFilterCount > 0) return;
 

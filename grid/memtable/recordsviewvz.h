@@ -209,7 +209,12 @@ public:
     // Sorted-list places are found on demand: never out of date.
     bool SortedListIndexesObsolete() const { return false; }
     const String& SortOrder() const { return FSortOrder; }
+    // A new order asked for by a handler of the filter while it tests the records waits for the
+    // walk to end (SortDeferred), then the rows take it (ApplyDeferredSort).
     void SetSortOrder(const String& Value);
+    bool FilterTesting() const { return FFilterTesting > 0; }
+    bool SortDeferred() const { return FSortDeferred; }
+    void ApplyDeferredSort();
     bool SortOrderCaseInsensitive() const { return FSortOrderCaseInsensitive; }
     void SetSortOrderCaseInsensitive(bool Value);
     TRecordsViewOrderByList* OrderByList() const { return FOrderByList.get(); }
@@ -387,6 +392,9 @@ private:
     friend class TMemoryTreeListVz;
     // The tree's field names changed: the positions found again, and a tree on show made again.
     void TreeFieldsRenamed();
+    // RefreshFilteredRecsList and DoDataEvent before an order deferred by the filter is taken.
+    void FillFilteredRecsList(bool NotifyListChanged);
+    void TakeDataEvent(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action);
     int CompareRecs(TMemoryRecordVz* Rec1, TMemoryRecordVz* Rec2) const;
     // The place of a record in the filtered list (binary search, Hint tried first).
     int FindFilteredPos(TMemoryRecordVz* Rec, int Hint) const;
@@ -425,6 +433,9 @@ private:
     // the others: the aggregates fold in that one (read and cleared there).
     bool FOneAccountableAppended = false;
     bool FFilterAborted = false;
+    int FFilterTesting = 0;  // handlers of the filter running (RecordPassesFilter)
+    bool FSortDeferred = false;
+    String FDeferredSortOrder;
     TViewRowsListVz FMemoryViewList{this};  // the rows
     TOwned<TObjectListVz> FNotificators = NewOwned<TObjectListVz>();
     TOwned<TRecordsViewOrderByList> FOrderByList;

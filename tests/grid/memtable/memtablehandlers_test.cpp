@@ -390,3 +390,73 @@ TEST(MemTableEmptiedByACalculation, TheFilterStopsAtTheEmptying) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sort order given by a calculated-field handler or by the record filter's handler while the
+// filter tests the records (the filter switched on, a posted edit tested again): once the test is
+// through, the rows show in that order (they kept the order the test began with), in a flat view
+// and as a tree, and the record posted stays current.
+TEST(MemTableSortedByAFilterHandler, TheRowsShowInTheNewOrder) {
+    enum By { kCalculation, kFilterEvent };
+    for (By by : {kCalculation, kFilterEvent}) {
+        for (bool tree : {false, true}) {
+            SCOPED_TRACE(std::string(by == kCalculation ? "calculation" : "filter event") + (tree ? " / tree" : ""));
+            auto t = NewOwned<TMemTableVz>(nullptr);
+            t->FieldDefs()->Add(u"Id"_S, ftInteger);
+            t->FieldDefs()->Add(u"Parent"_S, ftInteger);
+            t->CreateDataSet();
+            t->TreeList()->SetKeyFieldName(u"Id"_S);
+            t->TreeList()->SetRefParentFieldName(u"Parent"_S);
+            t->TreeList()->SetDefaultNodeExpanded(true);
+            TFloatField* twice = AddCalculatedFloatField(t.get(), u"Twice"_S);
+            int trigger = 0;  // the record whose test sets the order
+            String order;
+            auto sortNow = [&](TDataSet* D) {
+                if (trigger == 0 || D->FieldByName(u"Id"_S)->AsInteger() != trigger) return;
+                trigger = 0;
+                t->SetSortOrder(order);
+            };
+            t->OnCalcFields = [&](TDataSet* D) {
+                twice->SetAsFloat(2 * D->FieldByName(u"Id"_S)->AsInteger());
+                if (by == kCalculation) sortNow(D);
+            };
+            t->SetOnFilterRecord([&](TDataSet* D, bool& Accept) {
+                if (by == kFilterEvent) sortNow(D);
+                Accept = Accept && D->FieldByName(u"Id"_S)->AsInteger() != 2;
+            });
+            t->Open();
+            for (int i = 1; i <= 6; ++i) t->AppendRecord({Variant(i)});
+            if (tree) t->TreeList()->SetActive(true);
+            auto ids = [&] {
+                std::vector<int> r;
+                for (t->First(); !t->Eof(); t->Next()) r.push_back(t->FieldByName(u"Id"_S)->AsInteger());
+                return r;
+            };
+            t->SetFilter(u"Twice > 2"_S);
+            trigger = 3;
+            order = u"Id DESC"_S;
+            t->SetFiltered(true);
+            EXPECT_EQ(trigger, 0);
+            EXPECT_EQ(t->SortOrder(), u"Id DESC"_S);
+            EXPECT_EQ(ids(), (std::vector<int>{6, 5, 4, 3}));
+            EXPECT_EQ(t->RecordCount(), 4);
+            // An edit whose test asks for the ascending order.
+            ASSERT_TRUE(t->Locate(u"Id"_S, 5, {}));
+            trigger = 8;
+            order = u"Id"_S;
+            t->Edit();
+            t->FieldByName(u"Id"_S)->SetAsInteger(8);
+            t->Post();
+            EXPECT_EQ(trigger, 0);
+            EXPECT_EQ(t->FieldByName(u"Id"_S)->AsInteger(), 8);
+            EXPECT_EQ(t->SortOrder(), u"Id"_S);
+            EXPECT_EQ(ids(), (std::vector<int>{3, 4, 6, 8}));
+            // The order stays through later changes.
+            t->AppendRecord({Variant(7)});
+            EXPECT_EQ(ids(), (std::vector<int>{3, 4, 6, 7, 8}));
+        }
+    }
+}
+
+}  // namespace
