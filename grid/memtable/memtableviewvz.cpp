@@ -310,6 +310,7 @@ void TMemTableTreeListVz::SetActive(bool Value) {
         return;
     }
     if (Value == Active()) return;
+    FMemTable->CheckNotSorting();
     FMemTable->DisableControls();
     try {
         FMemTable->RecordsView()->SetViewAsTreeList(Value);

@@ -479,9 +479,10 @@ int TRecordsViewVz::IndexOfSortedListRec(TMemoryRecordVz* Rec) const {
 // ---- properties ---------------------------------------------------------------------------------
 
 void TRecordsViewVz::SetSortOrder(const String& Value) {
-    if (FFilterTesting > 0) {
-        // A handler of the filter: the walk goes on over the rows in the order it began with,
-        // and the new order is taken once it ends. An unknown name raises here all the same.
+    if (FHandlersRunning > 0) {
+        // A handler of the filter or of a sort: the walk or the sort goes on in the order it
+        // began with, and the new order is taken once it ends. An unknown name raises here all
+        // the same.
         if (Value == (FSortDeferred ? FDeferredSortOrder : FSortOrder)) return;
         NewOwned<TRecordsViewOrderByList>(this)->ParseOrderByStr(Value);
         FDeferredSortOrder = Value;
@@ -495,10 +496,11 @@ void TRecordsViewVz::SetSortOrder(const String& Value) {
         FOrderByList->Items(i)->CaseIns = FSortOrderCaseInsensitive && IsTextSortTypeVz(FOrderByList->Items(i)->DataType);
     FSortOrder = Value;
     SortChanged();
+    ApplyDeferredSort();
 }
 
 void TRecordsViewVz::ApplyDeferredSort() {
-    if (!FSortDeferred || FFilterTesting > 0) return;
+    if (!FSortDeferred || FHandlersRunning > 0) return;
     FSortDeferred = false;
     const String order = std::move(FDeferredSortOrder);
     FDeferredSortOrder.clear();
@@ -511,13 +513,14 @@ void TRecordsViewVz::SetSortOrderCaseInsensitive(bool Value) {
     FSortOrderCaseInsensitive = Value;
     for (int i = 0; i < FOrderByList->Count(); ++i)
         FOrderByList->Items(i)->CaseIns = Value && IsTextSortTypeVz(FOrderByList->Items(i)->DataType);
-    if (FFilterTesting > 0) {
+    if (FHandlersRunning > 0) {
         // Sorted again once the filter's walk ends.
         if (!FSortDeferred) FDeferredSortOrder = FSortOrder;
         FSortDeferred = true;
         return;
     }
     SortChanged();
+    ApplyDeferredSort();
 }
 
 void TRecordsViewVz::SetStatusFilter(TUpdateStatusSet Value) {
@@ -620,13 +623,13 @@ void TRecordsViewVz::DoViewRecordMoved(TMemoryRecordVz* Item, int OldIndex, int 
 bool TRecordsViewVz::RecordPassesFilter(TMemoryRecordVz* Rec, TMemRecViewVz* Node) {
     if (!FStatusFilter.Contains(Rec->UpdateStatus())) return false;
     if (!OnFilterRecord.Assigned()) return true;
-    ++FFilterTesting;
+    ++FHandlersRunning;
     try {
         const bool pass = OnFilterRecord(Rec, Node);
-        --FFilterTesting;
+        --FHandlersRunning;
         return pass;
     } catch (...) {
-        --FFilterTesting;
+        --FHandlersRunning;
         throw;
     }
 }
@@ -1314,6 +1317,7 @@ void TRecordsViewVz::SortData(TObject* ParamSort, const TCompareRecords& Compare
     FMemoryViewList.Assign(sortItems(FMemoryViewList.ToVector()));
     FSorderViewList.Assign(sortItems(FSorderViewList.ToVector()));
     DoViewDataEvent(nullptr, -1, rlnListChangedVz);
+    ApplyDeferredSort();
 }
 
 void TRecordsViewVz::QuickSort(TObjectListVz& ViewList, int L, int R, TObject* ParamSort, const TCompareRecords& Compare) {

@@ -209,10 +209,13 @@ public:
     // Sorted-list places are found on demand: never out of date.
     bool SortedListIndexesObsolete() const { return false; }
     const String& SortOrder() const { return FSortOrder; }
-    // A new order asked for by a handler of the filter while it tests the records waits for the
-    // walk to end (SortDeferred), then the rows take it (ApplyDeferredSort).
+    // A new order asked for by a handler of the filter while it tests the records, or of a
+    // calculated field while a sort reads its values, waits for the walk or the sort to end
+    // (SortDeferred), then the rows take it (ApplyDeferredSort).
     void SetSortOrder(const String& Value);
-    bool FilterTesting() const { return FFilterTesting > 0; }
+    bool HandlersRunning() const { return FHandlersRunning > 0; }
+    void HandlersEnter() { ++FHandlersRunning; }
+    void HandlersLeave() { --FHandlersRunning; }
     bool SortDeferred() const { return FSortDeferred; }
     void ApplyDeferredSort();
     bool SortOrderCaseInsensitive() const { return FSortOrderCaseInsensitive; }
@@ -433,7 +436,7 @@ private:
     // the others: the aggregates fold in that one (read and cleared there).
     bool FOneAccountableAppended = false;
     bool FFilterAborted = false;
-    int FFilterTesting = 0;  // handlers of the filter running (RecordPassesFilter)
+    int FHandlersRunning = 0;  // handlers of the filter or of a sort's values running
     bool FSortDeferred = false;
     String FDeferredSortOrder;
     TViewRowsListVz FMemoryViewList{this};  // the rows

@@ -2,6 +2,7 @@
 // before the open, a calculation that switches the filter.
 #include "grid/memtable/memtablevz.h"
 #include "calcfield.h"
+#include "platform/rtl/apphooks.h"
 
 #include <gtest/gtest.h>
 
@@ -457,6 +458,93 @@ TEST(MemTableSortedByAFilterHandler, TheRowsShowInTheNewOrder) {
             EXPECT_EQ(ids(), (std::vector<int>{3, 4, 6, 7, 8}));
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What a calculated field's handler asks for while its table sorts by that field (a kept order or
+// a one-time sort, flat or as a tree): a new order is taken once the sort is through; what would
+// free or hide the records being sorted (the table emptied, a record deleted, a filter, the tree
+// switched) is refused with a database error that goes to the application, and the sort ends
+// with every record in the order asked for (the freed records were read on, or the sort crashed).
+TEST(MemTableChangedWhileSortingByACalculation, TheSortEndsAndTheChangeWaitsOrIsRefused) {
+    struct Act {
+        const char* name;
+        std::function<void(TMemTableVz*)> change;
+        bool refused;
+    };
+    const std::vector<Act> acts = {
+        {"sort order", [](TMemTableVz* d) { d->SetSortOrder(u"Id DESC"_S); }, false},
+        {"filter", [](TMemTableVz* d) {
+             d->SetFilter(u"Id > 2"_S);
+             d->SetFiltered(true);
+         }, true},
+        {"empty", [](TMemTableVz* d) { d->EmptyTable(); }, true},
+        {"delete", [](TMemTableVz* d) { d->Delete(); }, true},
+        {"tree", [](TMemTableVz* d) { d->TreeList()->SetActive(!d->TreeList()->Active()); }, true},
+    };
+    static std::vector<std::string> reported;
+    auto* const oldHook = ApplicationHandleException;
+    ApplicationHandleException = [](TObject*) {
+        try {
+            throw;
+        } catch (const Exception& e) {
+            reported.push_back(e.Message().toStdString());
+        }
+    };
+    for (const Act& act : acts) {
+        for (bool kept : {true, false}) {
+            for (bool tree : {false, true}) {
+                SCOPED_TRACE(std::string(act.name) + (kept ? " / sort order" : " / sort by fields") + (tree ? " / tree" : ""));
+                reported.clear();
+                auto t = NewOwned<TMemTableVz>(nullptr);
+                t->FieldDefs()->Add(u"Id"_S, ftInteger);
+                t->FieldDefs()->Add(u"Parent"_S, ftInteger);
+                t->CreateDataSet();
+                t->TreeList()->SetKeyFieldName(u"Id"_S);
+                t->TreeList()->SetRefParentFieldName(u"Parent"_S);
+                t->TreeList()->SetDefaultNodeExpanded(true);
+                TFloatField* negated = AddCalculatedFloatField(t.get(), u"Negated"_S);
+                bool armed = false;
+                int calls = 0;
+                t->OnCalcFields = [&](TDataSet* D) {
+                    negated->SetAsFloat(-D->FieldByName(u"Id"_S)->AsInteger());
+                    if (armed && ++calls == 4) {
+                        armed = false;
+                        act.change(t.get());
+                    }
+                };
+                t->Open();
+                for (int i = 1; i <= 30; ++i) t->AppendRecord({Variant(i), Null()});
+                if (tree) t->TreeList()->SetActive(true);
+                t->First();
+                armed = true;
+                if (kept) t->SetSortOrder(u"Negated"_S);
+                else t->SortByFields(u"Negated"_S);
+                EXPECT_FALSE(armed);
+                ASSERT_TRUE(t->Active());
+                EXPECT_EQ(t->TreeList()->Active(), tree);
+                if (act.refused) {
+                    EXPECT_EQ(reported, (std::vector<std::string>{"Cannot perform this operation while the records are being sorted"}));
+                } else {
+                    EXPECT_TRUE(reported.empty());
+                }
+                EXPECT_EQ(t->SortOrder(), act.refused ? (kept ? u"Negated"_S : String()) : u"Id DESC"_S);
+                std::vector<int> ids;
+                for (t->First(); !t->Eof(); t->Next()) ids.push_back(t->FieldByName(u"Id"_S)->AsInteger());
+                std::vector<int> want;
+                for (int i = 30; i >= 1; --i) want.push_back(i);
+                EXPECT_EQ(ids, want);
+                // Once the sort is through the change is made.
+                if (act.refused) {
+                    EXPECT_NO_THROW(act.change(t.get()));
+                }
+            }
+        }
+    }
+    ApplicationHandleException = oldHook;
 }
 
 }  // namespace
