@@ -548,3 +548,50 @@ TEST(MemTableChangedWhileSortingByACalculation, TheSortEndsAndTheChangeWaitsOrIs
 }
 
 }  // namespace
+
+namespace {
+
+// A node's expansion handler (before or after, on the table or on the view) that empties the
+// table or switches the tree off frees the node being expanded: the expansion ends there instead
+// of writing into the freed node, and the table goes on with what the handler left. One that only
+// sorts leaves the node to expand.
+TEST(MemTableTreeChangedByAnExpansionHandler, TheExpansionEndsOnAFreedNode) {
+    enum Change { kEmpty, kTreeOff, kSort };
+    enum Event { kTableExpanding, kViewExpanding, kViewExpanded };
+    for (Change change : {kEmpty, kTreeOff, kSort}) {
+        for (Event event : {kTableExpanding, kViewExpanding, kViewExpanded}) {
+            SCOPED_TRACE(std::to_string(change) + " / " + std::to_string(event));
+            auto t = NewOwned<TMemTableVz>(nullptr);
+            t->FieldDefs()->Add(u"Id"_S, ftInteger);
+            t->FieldDefs()->Add(u"Parent"_S, ftInteger);
+            t->CreateDataSet();
+            t->TreeList()->SetKeyFieldName(u"Id"_S);
+            t->TreeList()->SetRefParentFieldName(u"Parent"_S);
+            // Three top nodes 1..3, each with three children.
+            for (int i = 1; i <= 12; ++i) t->AppendRecord({Variant(i), i > 3 ? Variant((i - 1) % 3 + 1) : Null()});
+            t->TreeList()->SetActive(true);
+            ASSERT_EQ(t->RecordCount(), 3);
+            bool armed = true;
+            auto handler = [&] {
+                if (!std::exchange(armed, false)) return;
+                if (change == kEmpty) t->EmptyTable();
+                else if (change == kTreeOff) t->TreeList()->SetActive(false);
+                else t->SetSortOrder(u"Id DESC"_S);
+            };
+            if (event == kTableExpanding) t->OnTreeNodeExpanding = [&](TObject*, int, bool&) { handler(); };
+            else if (event == kViewExpanding) t->OnRecordsViewTreeNodeExpanding = [&](TObject*, TMemRecViewVz*, bool&) { handler(); };
+            else t->OnRecordsViewTreeNodeExpanded = [&](TObject*, TMemRecViewVz*) { handler(); };
+            t->SetRowTreeNodeExpanded(1, true);
+            EXPECT_FALSE(armed);
+            ASSERT_TRUE(t->Active());
+            EXPECT_EQ(t->TreeList()->Active(), change != kTreeOff);
+            EXPECT_EQ(t->RecordCount(), change == kEmpty ? 0 : change == kTreeOff ? 12 : 6);
+            t->AppendRecord({Variant(50), Null()});
+            int rows = 0;
+            for (t->First(); !t->Eof(); t->Next()) ++rows;
+            EXPECT_EQ(rows, change == kEmpty ? 1 : change == kTreeOff ? 13 : 7);
+        }
+    }
+}
+
+}  // namespace
