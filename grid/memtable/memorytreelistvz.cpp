@@ -194,8 +194,12 @@ const std::vector<TMemRecViewVz*>& TMemoryTreeListVz::VisibleItems() {
 // ---- building -----------------------------------------------------------------------------------
 
 void TMemoryTreeListVz::FreeNodes() {
+    ++FBuilds;  // a walk over the nodes ends
     // A node frees its children with it: each goes alone once the lists are emptied.
-    for (TBaseTreeNodeVz* n : UnlinkNodes()) n->Free();
+    for (TBaseTreeNodeVz* n : UnlinkNodes()) {
+        NodeFreeing(n);
+        n->Free();
+    }
 }
 
 void TMemoryTreeListVz::AfterConstruction() {
@@ -209,9 +213,31 @@ void TMemoryTreeListVz::BeforeDestruction() {
     TTreeListVz::BeforeDestruction();
 }
 
+void TMemoryTreeListVz::NodeFreeing(const TBaseTreeNodeVz* Node) {
+    ++FNodesFreed;
+    for (auto& [node, gone] : FWatches)
+        if (node == Node) *gone = true;
+}
+
+TMemoryTreeListVz::TNodeWatchVz::TNodeWatchVz(TMemoryTreeListVz* Tree, const TBaseTreeNodeVz* Node) : FTree(Tree) {
+    FTree->FWatches.emplace_back(Node, &FGone);
+}
+
+TMemoryTreeListVz::TNodeWatchVz::~TNodeWatchVz() {
+    auto& w = FTree->FWatches;
+    for (auto it = w.end(); it != w.begin();) {
+        --it;
+        if (it->second == &FGone) {
+            w.erase(it);
+            break;
+        }
+    }
+}
+
 void TMemoryTreeListVz::NodeGone(TMemRecNodeVz* Node) {
     if (TTreeListVz* owner = Node->Owner()) {
         auto* t = static_cast<TMemoryTreeListVz*>(owner);
+        t->NodeFreeing(Node);
         t->FVisibleItemsObsolete = true;
         std::vector<TMemRecNodeVz*>& nodes = t->FRecordsView->FTreeNodes;
         if (Node->FItem->FId < nodes.size() && nodes[Node->FItem->FId] == Node) nodes[Node->FItem->FId] = nullptr;
@@ -293,7 +319,10 @@ void TMemoryTreeListVz::Build() {
     // The nodes of items still there are linked again (they keep their lists); the others go.
     for (TBaseTreeNodeVz* n : UnlinkNodes()) {
         TMemRecViewVz* item = ItemOf(n);
-        if (!item || NodeOf(item) != n) n->Free();
+        if (!item || NodeOf(item) != n) {
+            NodeFreeing(n);
+            n->Free();
+        }
     }
     FFlat.clear();
     FVisible.clear();
@@ -306,6 +335,7 @@ void TMemoryTreeListVz::Build() {
         if (v->FStatusFilter.Contains(n->Rec()->UpdateStatus())) {
             items.push_back(n);
         } else if (TMemRecNodeVz* node = NodeOf(n)) {
+            NodeFreeing(node);
             node->Free();  // a record the tree does not show has no node
         }
     });
@@ -736,16 +766,18 @@ TMemRecViewVz* TMemoryTreeListVz::GetPriorVisibleSibling(TMemRecViewVz* Node) co
 }
 
 bool TMemoryTreeListVz::Expand(TMemRecViewVz* Node, bool Recurse) {
+    const unsigned freed = FNodesFreed;
     if (!SetNodeExpanded(Node, true)) return false;
-    if (Recurse) {
+    if (Recurse && FNodesFreed == freed) {
         // A node whose expansion is refused keeps its subtree as it is.
         std::vector<TMemRecViewVz*> stack;
         std::vector<TMemRecViewVz*> kids = ChildItems(Node);
         stack.assign(kids.rbegin(), kids.rend());
-        while (!stack.empty()) {
+        // A handler that freed nodes may have taken the items listed here with them.
+        while (!stack.empty() && FNodesFreed == freed) {
             TMemRecViewVz* n = stack.back();
             stack.pop_back();
-            if (SetNodeExpanded(n, true)) {
+            if (SetNodeExpanded(n, true) && FNodesFreed == freed) {
                 kids = ChildItems(n);
                 stack.insert(stack.end(), kids.rbegin(), kids.rend());
             }
@@ -755,9 +787,11 @@ bool TMemoryTreeListVz::Expand(TMemRecViewVz* Node, bool Recurse) {
 }
 
 bool TMemoryTreeListVz::Collapse(TMemRecViewVz* Node, bool Recurse) {
+    const unsigned freed = FNodesFreed;
     if (Recurse) {
         const std::vector<TMemRecViewVz*> below = Subtree(Node);
-        for (auto it = below.rbegin(); it != below.rend(); ++it) SetNodeExpanded(*it, false);
+        for (auto it = below.rbegin(); it != below.rend() && FNodesFreed == freed; ++it) SetNodeExpanded(*it, false);
+        if (FNodesFreed != freed) return false;
     }
     return SetNodeExpanded(Node, false);
 }
@@ -765,15 +799,23 @@ bool TMemoryTreeListVz::Collapse(TMemRecViewVz* Node, bool Recurse) {
 bool TMemoryTreeListVz::SetNodeExpanded(TMemRecViewVz* Node, bool Value) {
     TMemRecNodeVz* n = NodeOf(Node);
     if (!n || n->Expanded() == Value) return true;
-    // The node's change runs through the tree list (ExpandedChanging, ExpandedChanged).
+    // The node's change runs through the tree list (ExpandedChanging, ExpandedChanged). A handler
+    // there that freed the node (the table emptied, the tree switched off) ends it.
+    TNodeWatchVz watch(this, n);
     n->SetExpanded(Value);
+    if (watch.Gone()) return false;
     return n->Expanded() == Value;
 }
 
 bool TMemoryTreeListVz::ExpandedChanging(TBaseTreeNodeVz* Node) {
     TMemRecViewVz* item = ItemOf(Node);
     TRecordsViewVz* v = FRecordsView;
-    if (item && !Node->Expanded() && v->OnTreeNodeExpanding.Assigned() && !v->OnTreeNodeExpanding(item)) return false;
+    if (item && !Node->Expanded() && v->OnTreeNodeExpanding.Assigned()) {
+        TNodeWatchVz watch(this, Node);
+        const bool allow = v->OnTreeNodeExpanding(item);
+        // A handler that freed the node: nothing expands.
+        if (!allow || watch.Gone()) return false;
+    }
     return TTreeListVz::ExpandedChanging(Node);
 }
 
@@ -783,8 +825,12 @@ void TMemoryTreeListVz::ExpandedChanged(TBaseTreeNodeVz* Node) {
         if (value != FDefaultNodeExpanded) FToggledNodes.insert(item->Rec());
         else FToggledNodes.remove(item->Rec());
         ExpansionRows(item, value);
+        TNodeWatchVz watch(this, Node);
         FRecordsView->DoViewDataEvent(nullptr, -1, rlnListChangedVz);
+        if (watch.Gone()) return;
         if (value && FRecordsView->OnTreeNodeExpanded.Assigned()) FRecordsView->OnTreeNodeExpanded(item);
+        // A handler that freed the node ends the step here.
+        if (watch.Gone()) return;
     }
     TTreeListVz::ExpandedChanged(Node);
 }
@@ -974,6 +1020,8 @@ void TMemoryTreeListVz::BuildVisibleItems() {
     FVisibleItemsObsolete = false;
     Walk();
     if (Visibility()) Rows();
+    // An order a filter handler asked for while the nodes were tested: the tree takes it now.
+    FRecordsView->ApplyDeferredSort();
 }
 
 void TMemoryTreeListVz::ListAnew() {

@@ -68,6 +68,21 @@ protected:
     ~TMemoryTreeListVz() override;
 
 public:
+    // Counts the nodes freed: a node or item taken before a handler ran may be gone when it moved.
+    unsigned NodesFreed() const { return FNodesFreed; }
+    // Tells whether one node was freed (by a handler) while the watch lives.
+    class TNodeWatchVz {
+    public:
+        TNodeWatchVz(TMemoryTreeListVz* Tree, const TBaseTreeNodeVz* Node);
+        ~TNodeWatchVz();
+        TNodeWatchVz(const TNodeWatchVz&) = delete;
+        TNodeWatchVz& operator=(const TNodeWatchVz&) = delete;
+        bool Gone() const { return FGone; }
+
+    private:
+        TMemoryTreeListVz* FTree;
+        bool FGone = false;
+    };
     void AfterConstruction() override;
     // Frees the nodes one by one (a chain of records may be deep).
     void BeforeDestruction() override;
@@ -226,6 +241,10 @@ private:
     friend class TMemRecNodeVz;
     // Frees every node but the root without recursion.
     void FreeNodes();
+    // A node about to be freed: counted, and its watches told.
+    void NodeFreeing(const TBaseTreeNodeVz* Node);
+    unsigned FNodesFreed = 0;
+    std::vector<std::pair<const TBaseTreeNodeVz*, bool*>> FWatches;
     // Empties every node's list of children (the root's too) and answers the nodes.
     std::vector<TBaseTreeNodeVz*> UnlinkNodes();
     // A node going: its item forgets it (when it still names it), the derived lists are out of date.

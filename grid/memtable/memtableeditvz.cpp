@@ -323,6 +323,7 @@ void TCustomMemTableVz::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
 }
 
 void TCustomMemTableVz::InternalDelete() {
+    CheckNotSorting();
     BeginViewUpdate();
     try {
         // The view finds the row where the dataset stands, without a search.

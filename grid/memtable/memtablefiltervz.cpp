@@ -43,6 +43,7 @@ void TCustomMemTableVz::SetFilterText(const String& Value) {
         return;
     }
     if (Value == Filter()) return;
+    CheckNotSorting();
     // A record being typed is posted first: the view is built again under it.
     CheckBrowseMode();
     // A text that does not read changes nothing: the filter in force stays, with its text.
@@ -61,6 +62,7 @@ void TCustomMemTableVz::SetFiltered(bool Value) {
     }
     CheckBrowseMode();
     if (Value == Filtered()) return;
+    CheckNotSorting();
     // A filter text that does not read leaves the table as it was, unfiltered.
     TOwned<TDataSetExprParserVz> expr;
     if (Value && !Trim(Filter()).isEmpty()) expr = MakeRecordFilter(Filter());
@@ -84,6 +86,7 @@ void TCustomMemTableVz::SetOnFilterRecord(const TFilterRecordEvent& Value) {
         return;
     }
     CheckBrowseMode();
+    if (Filtered()) CheckNotSorting();
     TDataSet::SetOnFilterRecord(Value);
     if (Filtered()) RefreshFilteredView();
 }
@@ -253,6 +256,7 @@ TRecordsTestVz TCustomMemTableVz::AcceptRecords(TMemoryRecordVz* const* Recs, in
 
 void TCustomMemTableVz::RefreshFilteredView() {
     if (!Active()) return;
+    CheckNotSorting();
     BeginViewUpdate();
     try {
         FRecordsView->RefreshFilteredRecsList(false);
@@ -284,6 +288,18 @@ void TCustomMemTableVz::SetSortOrder(const String& Value) {
         CheckBrowseMode();
         const String Old = FSortOrder;
         FSortOrder = Value;
+        if (FRecordsView->HandlersRunning()) {
+            // Asked by a handler while the filter tests the records or a sort reads their values:
+            // the view takes the order when the walk or the sort ends and tells the table then;
+            // the rows are not read meanwhile.
+            try {
+                ApplySortOrderToView();
+            } catch (...) {
+                FSortOrder = Old;
+                throw;
+            }
+            return;
+        }
         BeginViewUpdate();
         try {
             ApplySortOrderToView();
@@ -320,16 +336,47 @@ Variant TCustomMemTableVz::SortValue(TMemoryRecordVz* Rec, const TOrderByItemVz*
         return VarIsArray(v) ? v.GetElement(Item->ExtObjIndex) : v;
     }
     if (!Rec || Item->FieldIndex < 0 || Item->FieldIndex >= FieldCount()) return Null();
-    InstantReadEnter(Rec, FRecordsView->ItemOfLiveRec(Rec), -1);
+    // The calculated fields' handlers run while the records are being sorted: a new order they
+    // ask for waits for the sort's end, and what would free or hide the records being sorted
+    // (CheckNotSorting) is refused. An error goes to the application, as a filter handler's
+    // does, and the record sorts by the value the calculation left.
+    ++FSortValueReads;
+    FRecordsView->HandlersEnter();
+    auto leave = [this] {
+        FRecordsView->HandlersLeave();
+        --FSortValueReads;
+    };
     Variant v;
+    // A calculation that raises leaves the read entered: it is left here.
+    const size_t reads = FInstantBuffers.size();
     try {
+        InstantReadEnter(Rec, FRecordsView->ItemOfLiveRec(Rec), -1);
         v = Fields()->Fields(Item->FieldIndex)->AsVariant();
-    } catch (...) {
-        InstantReadLeave();
+    } catch (EAbort&) {
+        if (FInstantBuffers.size() > reads) InstantReadLeave();
+        leave();
         throw;
+    } catch (...) {
+        InternalHandleException();
+        // The value as the calculation left it.
+        if (FInstantBuffers.size() > reads) {
+            try {
+                v = Fields()->Fields(Item->FieldIndex)->AsVariant();
+            } catch (...) {
+                v = Null();
+            }
+            InstantReadLeave();
+        }
+        leave();
+        return v;
     }
     InstantReadLeave();
+    leave();
     return v;
+}
+
+void TCustomMemTableVz::CheckNotSorting() {
+    if (FSortValueReads > 0) DatabaseError(L1(SRecordsBeingSorted), this);
 }
 
 int TCustomMemTableVz::CompareRecords(TMemoryRecordVz* Rec1, TMemoryRecordVz* Rec2, TObject* ParamSort) {
@@ -377,6 +424,8 @@ void TCustomMemTableVz::SortByFieldsText(const String& SortText) {
             MemTableData()->RecordsList()->SortData(list.get(), [this](TMemoryRecordVz* a, TMemoryRecordVz* b, TObject* p) {
                 return CompareRecords(a, b, p);
             });
+        // An order a calculation asked for while the records were sorted.
+        FRecordsView->ApplyDeferredSort();
     } catch (...) {
         EndViewUpdate(false);
         throw;

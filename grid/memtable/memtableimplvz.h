@@ -19,6 +19,7 @@ const char* const SMemTableNoData = "MemTable doesn't have data.";
 const char* const SNotInInstantRead = "TCustomMemTableVz not in instant read mode.";
 const char* const SNoRecords = "There are no records.";
 const char* const SSortInInstantRead = "Sort data in InstantReadMode is not allowed.";
+const char* const SRecordsBeingSorted = "Cannot perform this operation while the records are being sorted";
 const char* const SAppendBeforeEOF = "Attempt to append a record before all records have been read from DataDriver.";
 const char* const SInvalidStreamFormat = "Invalid stream format.";
 const char* const SBcdOverflow = "BCD overflow";

@@ -310,6 +310,7 @@ void TMemTableTreeListVz::SetActive(bool Value) {
         return;
     }
     if (Value == Active()) return;
+    FMemTable->CheckNotSorting();
     FMemTable->DisableControls();
     try {
         FMemTable->RecordsView()->SetViewAsTreeList(Value);
@@ -502,7 +503,11 @@ int TCustomMemTableVz::SetRowTreeNodeExpanded(int RowNum, bool Expanded) {
     if (!FRecordsView->ViewAsTreeList() || RowNum < 0 || RowNum >= FRecordsView->Count()) return -1;
     TMemRecViewVz* current = TreeNode();
     TMemRecViewVz* node = FRecordsView->GetRecordView(RowNum);
+    const unsigned freed = FRecordsView->MemoryTreeList()->NodesFreed();
     FRecordsView->SetNodeExpanded(node, Expanded);
+    // An expansion handler that freed nodes (the table emptied, the tree switched off) may have
+    // taken the current one with it: the cursor stays where the change left it.
+    if (FRecordsView->MemoryTreeList()->NodesFreed() != freed) current = nullptr;
     int answer = -1;
     if (current && FRecordsView->IndexOfLiveRec(current->Rec()) < 0) {
         TMemRecViewVz* p = current->NodeParent();

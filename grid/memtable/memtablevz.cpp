@@ -237,12 +237,14 @@ void TCustomMemTableVz::MakeIndexesFromDefs(std::vector<TOwned<TMTIndexVz>>* Bui
 }
 
 void TCustomMemTableVz::DestroyTable() {
+    CheckNotSorting();
     Close();
     MemTableData()->DestroyTable();
 }
 
 void TCustomMemTableVz::EmptyTable() {
     if (!Active()) return;
+    CheckNotSorting();
     BeginViewUpdate();
     try {
         CheckBrowseMode();

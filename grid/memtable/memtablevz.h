@@ -346,6 +346,9 @@ public:
     void CreateDataSet();
     void DestroyTable();
     void EmptyTable();
+    // Refuses (a database error) what would free or hide records while a sort reads their
+    // calculated values.
+    void CheckNotSorting();
     void CopyStructure(TDataSet* Source);
     // The store the dataset shows: its own, or ExternalMemData's.
     TMemTableDataVz* MemTableData() const {
@@ -845,6 +848,7 @@ private:
     TOwned<TSortedVarlistVz> FMasterValList = NewOwned<TSortedVarlistVz>();
     TOwned<TMemTableDataVz> FInternMemTableData;
     int FRecordsViewUpdating = 0;
+    int FSortValueReads = 0;  // calculated values read for a sort (SortValue)
     bool FRecordsViewUpdated = false;
     String FSortOrder;
     int FMTViewDataEventInactiveCount = 0;

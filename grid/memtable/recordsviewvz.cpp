@@ -479,12 +479,33 @@ int TRecordsViewVz::IndexOfSortedListRec(TMemoryRecordVz* Rec) const {
 // ---- properties ---------------------------------------------------------------------------------
 
 void TRecordsViewVz::SetSortOrder(const String& Value) {
+    if (FHandlersRunning > 0) {
+        // A handler of the filter or of a sort: the walk or the sort goes on in the order it
+        // began with, and the new order is taken once it ends. An unknown name raises here all
+        // the same.
+        if (Value == (FSortDeferred ? FDeferredSortOrder : FSortOrder)) return;
+        NewOwned<TRecordsViewOrderByList>(this)->ParseOrderByStr(Value);
+        FDeferredSortOrder = Value;
+        FSortDeferred = true;
+        return;
+    }
+    FSortDeferred = false;
     if (Value == FSortOrder) return;
     FOrderByList->ParseOrderByStr(Value);  // an unknown name raises and keeps the old order
     for (int i = 0; i < FOrderByList->Count(); ++i)
         FOrderByList->Items(i)->CaseIns = FSortOrderCaseInsensitive && IsTextSortTypeVz(FOrderByList->Items(i)->DataType);
     FSortOrder = Value;
     SortChanged();
+    ApplyDeferredSort();
+}
+
+void TRecordsViewVz::ApplyDeferredSort() {
+    if (!FSortDeferred || FHandlersRunning > 0) return;
+    FSortDeferred = false;
+    const String order = std::move(FDeferredSortOrder);
+    FDeferredSortOrder.clear();
+    if (order != FSortOrder) SetSortOrder(order);
+    else SortChanged();
 }
 
 void TRecordsViewVz::SetSortOrderCaseInsensitive(bool Value) {
@@ -492,7 +513,14 @@ void TRecordsViewVz::SetSortOrderCaseInsensitive(bool Value) {
     FSortOrderCaseInsensitive = Value;
     for (int i = 0; i < FOrderByList->Count(); ++i)
         FOrderByList->Items(i)->CaseIns = Value && IsTextSortTypeVz(FOrderByList->Items(i)->DataType);
+    if (FHandlersRunning > 0) {
+        // Sorted again once the filter's walk ends.
+        if (!FSortDeferred) FDeferredSortOrder = FSortOrder;
+        FSortDeferred = true;
+        return;
+    }
     SortChanged();
+    ApplyDeferredSort();
 }
 
 void TRecordsViewVz::SetStatusFilter(TUpdateStatusSet Value) {
@@ -594,8 +622,16 @@ void TRecordsViewVz::DoViewRecordMoved(TMemoryRecordVz* Item, int OldIndex, int 
 
 bool TRecordsViewVz::RecordPassesFilter(TMemoryRecordVz* Rec, TMemRecViewVz* Node) {
     if (!FStatusFilter.Contains(Rec->UpdateStatus())) return false;
-    if (OnFilterRecord.Assigned()) return OnFilterRecord(Rec, Node);
-    return true;
+    if (!OnFilterRecord.Assigned()) return true;
+    ++FHandlersRunning;
+    try {
+        const bool pass = OnFilterRecord(Rec, Node);
+        --FHandlersRunning;
+        return pass;
+    } catch (...) {
+        --FHandlersRunning;
+        throw;
+    }
 }
 
 // With a sort order the dataset's comparison decides (it breaks ties by storage position);
@@ -980,6 +1016,11 @@ bool TRecordsViewVz::FillStoreOrderRows(TMemTableDataVz* Store, TRecordsListVz* 
 }
 
 void TRecordsViewVz::RefreshFilteredRecsList(bool NotifyListChanged) {
+    FillFilteredRecsList(NotifyListChanged);
+    ApplyDeferredSort();
+}
+
+void TRecordsViewVz::FillFilteredRecsList(bool NotifyListChanged) {
     // The rows go; the items need not be told (their row block no longer holds them).
     ViewClear();
     TMemTableDataVz* store = MemTableData();
@@ -1276,6 +1317,7 @@ void TRecordsViewVz::SortData(TObject* ParamSort, const TCompareRecords& Compare
     FMemoryViewList.Assign(sortItems(FMemoryViewList.ToVector()));
     FSorderViewList.Assign(sortItems(FSorderViewList.ToVector()));
     DoViewDataEvent(nullptr, -1, rlnListChangedVz);
+    ApplyDeferredSort();
 }
 
 void TRecordsViewVz::QuickSort(TObjectListVz& ViewList, int L, int R, TObject* ParamSort, const TCompareRecords& Compare) {
@@ -1300,6 +1342,12 @@ void TRecordsViewVz::QuickSort(TObjectListVz& ViewList, int L, int R, TObject* P
 // ---- incremental maintenance --------------------------------------------------------------------
 
 void TRecordsViewVz::DoDataEvent(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action) {
+    TakeDataEvent(MemRec, Index, Action);
+    // An order a filter handler asked for while the record was tested: the rows take it now.
+    ApplyDeferredSort();
+}
+
+void TRecordsViewVz::TakeDataEvent(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action) {
     TRecordsListNotificatorVz::DoDataEvent(MemRec, Index, Action);
     if (FDisableFilterCount > 0) return;
 

@@ -209,7 +209,15 @@ public:
     // Sorted-list places are found on demand: never out of date.
     bool SortedListIndexesObsolete() const { return false; }
     const String& SortOrder() const { return FSortOrder; }
+    // A new order asked for by a handler of the filter while it tests the records, or of a
+    // calculated field while a sort reads its values, waits for the walk or the sort to end
+    // (SortDeferred), then the rows take it (ApplyDeferredSort).
     void SetSortOrder(const String& Value);
+    bool HandlersRunning() const { return FHandlersRunning > 0; }
+    void HandlersEnter() { ++FHandlersRunning; }
+    void HandlersLeave() { --FHandlersRunning; }
+    bool SortDeferred() const { return FSortDeferred; }
+    void ApplyDeferredSort();
     bool SortOrderCaseInsensitive() const { return FSortOrderCaseInsensitive; }
     void SetSortOrderCaseInsensitive(bool Value);
     TRecordsViewOrderByList* OrderByList() const { return FOrderByList.get(); }
@@ -387,6 +395,9 @@ private:
     friend class TMemoryTreeListVz;
     // The tree's field names changed: the positions found again, and a tree on show made again.
     void TreeFieldsRenamed();
+    // RefreshFilteredRecsList and DoDataEvent before an order deferred by the filter is taken.
+    void FillFilteredRecsList(bool NotifyListChanged);
+    void TakeDataEvent(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action);
     int CompareRecs(TMemoryRecordVz* Rec1, TMemoryRecordVz* Rec2) const;
     // The place of a record in the filtered list (binary search, Hint tried first).
     int FindFilteredPos(TMemoryRecordVz* Rec, int Hint) const;
@@ -425,6 +436,9 @@ private:
     // the others: the aggregates fold in that one (read and cleared there).
     bool FOneAccountableAppended = false;
     bool FFilterAborted = false;
+    int FHandlersRunning = 0;  // handlers of the filter or of a sort's values running
+    bool FSortDeferred = false;
+    String FDeferredSortOrder;
     TViewRowsListVz FMemoryViewList{this};  // the rows
     TOwned<TObjectListVz> FNotificators = NewOwned<TObjectListVz>();
     TOwned<TRecordsViewOrderByList> FOrderByList;

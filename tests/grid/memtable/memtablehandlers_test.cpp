@@ -2,6 +2,7 @@
 // before the open, a calculation that switches the filter.
 #include "grid/memtable/memtablevz.h"
 #include "calcfield.h"
+#include "platform/rtl/apphooks.h"
 
 #include <gtest/gtest.h>
 
@@ -386,6 +387,210 @@ TEST(MemTableEmptiedByACalculation, TheFilterStopsAtTheEmptying) {
         // The filter in force at the end of the step: "Twice > 4" after the new text.
         if (std::string(name) == "filter text") EXPECT_EQ(ids, (std::vector<int>{3, 4}));
         else EXPECT_EQ(ids, (std::vector<int>{2, 3, 4}));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A sort order given by a calculated-field handler or by the record filter's handler while the
+// filter tests the records (the filter switched on, a posted edit tested again): once the test is
+// through, the rows show in that order (they kept the order the test began with), in a flat view
+// and as a tree, and the record posted stays current.
+TEST(MemTableSortedByAFilterHandler, TheRowsShowInTheNewOrder) {
+    enum By { kCalculation, kFilterEvent };
+    for (By by : {kCalculation, kFilterEvent}) {
+        for (bool tree : {false, true}) {
+            SCOPED_TRACE(std::string(by == kCalculation ? "calculation" : "filter event") + (tree ? " / tree" : ""));
+            auto t = NewOwned<TMemTableVz>(nullptr);
+            t->FieldDefs()->Add(u"Id"_S, ftInteger);
+            t->FieldDefs()->Add(u"Parent"_S, ftInteger);
+            t->CreateDataSet();
+            t->TreeList()->SetKeyFieldName(u"Id"_S);
+            t->TreeList()->SetRefParentFieldName(u"Parent"_S);
+            t->TreeList()->SetDefaultNodeExpanded(true);
+            TFloatField* twice = AddCalculatedFloatField(t.get(), u"Twice"_S);
+            int trigger = 0;  // the record whose test sets the order
+            String order;
+            auto sortNow = [&](TDataSet* D) {
+                if (trigger == 0 || D->FieldByName(u"Id"_S)->AsInteger() != trigger) return;
+                trigger = 0;
+                t->SetSortOrder(order);
+            };
+            t->OnCalcFields = [&](TDataSet* D) {
+                twice->SetAsFloat(2 * D->FieldByName(u"Id"_S)->AsInteger());
+                if (by == kCalculation) sortNow(D);
+            };
+            t->SetOnFilterRecord([&](TDataSet* D, bool& Accept) {
+                if (by == kFilterEvent) sortNow(D);
+                Accept = Accept && D->FieldByName(u"Id"_S)->AsInteger() != 2;
+            });
+            t->Open();
+            for (int i = 1; i <= 6; ++i) t->AppendRecord({Variant(i)});
+            if (tree) t->TreeList()->SetActive(true);
+            auto ids = [&] {
+                std::vector<int> r;
+                for (t->First(); !t->Eof(); t->Next()) r.push_back(t->FieldByName(u"Id"_S)->AsInteger());
+                return r;
+            };
+            t->SetFilter(u"Twice > 2"_S);
+            trigger = 3;
+            order = u"Id DESC"_S;
+            t->SetFiltered(true);
+            EXPECT_EQ(trigger, 0);
+            EXPECT_EQ(t->SortOrder(), u"Id DESC"_S);
+            EXPECT_EQ(ids(), (std::vector<int>{6, 5, 4, 3}));
+            EXPECT_EQ(t->RecordCount(), 4);
+            // An edit whose test asks for the ascending order.
+            ASSERT_TRUE(t->Locate(u"Id"_S, 5, {}));
+            trigger = 8;
+            order = u"Id"_S;
+            t->Edit();
+            t->FieldByName(u"Id"_S)->SetAsInteger(8);
+            t->Post();
+            EXPECT_EQ(trigger, 0);
+            EXPECT_EQ(t->FieldByName(u"Id"_S)->AsInteger(), 8);
+            EXPECT_EQ(t->SortOrder(), u"Id"_S);
+            EXPECT_EQ(ids(), (std::vector<int>{3, 4, 6, 8}));
+            // The order stays through later changes.
+            t->AppendRecord({Variant(7)});
+            EXPECT_EQ(ids(), (std::vector<int>{3, 4, 6, 7, 8}));
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What a calculated field's handler asks for while its table sorts by that field (a kept order or
+// a one-time sort, flat or as a tree): a new order is taken once the sort is through; what would
+// free or hide the records being sorted (the table emptied, a record deleted, a filter, the tree
+// switched) is refused with a database error that goes to the application, and the sort ends
+// with every record in the order asked for (the freed records were read on, or the sort crashed).
+TEST(MemTableChangedWhileSortingByACalculation, TheSortEndsAndTheChangeWaitsOrIsRefused) {
+    struct Act {
+        const char* name;
+        std::function<void(TMemTableVz*)> change;
+        bool refused;
+    };
+    const std::vector<Act> acts = {
+        {"sort order", [](TMemTableVz* d) { d->SetSortOrder(u"Id DESC"_S); }, false},
+        {"filter", [](TMemTableVz* d) {
+             d->SetFilter(u"Id > 2"_S);
+             d->SetFiltered(true);
+         }, true},
+        {"empty", [](TMemTableVz* d) { d->EmptyTable(); }, true},
+        {"delete", [](TMemTableVz* d) { d->Delete(); }, true},
+        {"tree", [](TMemTableVz* d) { d->TreeList()->SetActive(!d->TreeList()->Active()); }, true},
+    };
+    static std::vector<std::string> reported;
+    auto* const oldHook = ApplicationHandleException;
+    ApplicationHandleException = [](TObject*) {
+        try {
+            throw;
+        } catch (const Exception& e) {
+            reported.push_back(e.Message().toStdString());
+        }
+    };
+    for (const Act& act : acts) {
+        for (bool kept : {true, false}) {
+            for (bool tree : {false, true}) {
+                SCOPED_TRACE(std::string(act.name) + (kept ? " / sort order" : " / sort by fields") + (tree ? " / tree" : ""));
+                reported.clear();
+                auto t = NewOwned<TMemTableVz>(nullptr);
+                t->FieldDefs()->Add(u"Id"_S, ftInteger);
+                t->FieldDefs()->Add(u"Parent"_S, ftInteger);
+                t->CreateDataSet();
+                t->TreeList()->SetKeyFieldName(u"Id"_S);
+                t->TreeList()->SetRefParentFieldName(u"Parent"_S);
+                t->TreeList()->SetDefaultNodeExpanded(true);
+                TFloatField* negated = AddCalculatedFloatField(t.get(), u"Negated"_S);
+                bool armed = false;
+                int calls = 0;
+                t->OnCalcFields = [&](TDataSet* D) {
+                    negated->SetAsFloat(-D->FieldByName(u"Id"_S)->AsInteger());
+                    if (armed && ++calls == 4) {
+                        armed = false;
+                        act.change(t.get());
+                    }
+                };
+                t->Open();
+                for (int i = 1; i <= 30; ++i) t->AppendRecord({Variant(i), Null()});
+                if (tree) t->TreeList()->SetActive(true);
+                t->First();
+                armed = true;
+                if (kept) t->SetSortOrder(u"Negated"_S);
+                else t->SortByFields(u"Negated"_S);
+                EXPECT_FALSE(armed);
+                ASSERT_TRUE(t->Active());
+                EXPECT_EQ(t->TreeList()->Active(), tree);
+                if (act.refused) {
+                    EXPECT_EQ(reported, (std::vector<std::string>{"Cannot perform this operation while the records are being sorted"}));
+                } else {
+                    EXPECT_TRUE(reported.empty());
+                }
+                EXPECT_EQ(t->SortOrder(), act.refused ? (kept ? u"Negated"_S : String()) : u"Id DESC"_S);
+                std::vector<int> ids;
+                for (t->First(); !t->Eof(); t->Next()) ids.push_back(t->FieldByName(u"Id"_S)->AsInteger());
+                std::vector<int> want;
+                for (int i = 30; i >= 1; --i) want.push_back(i);
+                EXPECT_EQ(ids, want);
+                // Once the sort is through the change is made.
+                if (act.refused) {
+                    EXPECT_NO_THROW(act.change(t.get()));
+                }
+            }
+        }
+    }
+    ApplicationHandleException = oldHook;
+}
+
+}  // namespace
+
+namespace {
+
+// A node's expansion handler (before or after, on the table or on the view) that empties the
+// table or switches the tree off frees the node being expanded: the expansion ends there instead
+// of writing into the freed node, and the table goes on with what the handler left. One that only
+// sorts leaves the node to expand.
+TEST(MemTableTreeChangedByAnExpansionHandler, TheExpansionEndsOnAFreedNode) {
+    enum Change { kEmpty, kTreeOff, kSort };
+    enum Event { kTableExpanding, kViewExpanding, kViewExpanded };
+    for (Change change : {kEmpty, kTreeOff, kSort}) {
+        for (Event event : {kTableExpanding, kViewExpanding, kViewExpanded}) {
+            SCOPED_TRACE(std::to_string(change) + " / " + std::to_string(event));
+            auto t = NewOwned<TMemTableVz>(nullptr);
+            t->FieldDefs()->Add(u"Id"_S, ftInteger);
+            t->FieldDefs()->Add(u"Parent"_S, ftInteger);
+            t->CreateDataSet();
+            t->TreeList()->SetKeyFieldName(u"Id"_S);
+            t->TreeList()->SetRefParentFieldName(u"Parent"_S);
+            // Three top nodes 1..3, each with three children.
+            for (int i = 1; i <= 12; ++i) t->AppendRecord({Variant(i), i > 3 ? Variant((i - 1) % 3 + 1) : Null()});
+            t->TreeList()->SetActive(true);
+            ASSERT_EQ(t->RecordCount(), 3);
+            bool armed = true;
+            auto handler = [&] {
+                if (!std::exchange(armed, false)) return;
+                if (change == kEmpty) t->EmptyTable();
+                else if (change == kTreeOff) t->TreeList()->SetActive(false);
+                else t->SetSortOrder(u"Id DESC"_S);
+            };
+            if (event == kTableExpanding) t->OnTreeNodeExpanding = [&](TObject*, int, bool&) { handler(); };
+            else if (event == kViewExpanding) t->OnRecordsViewTreeNodeExpanding = [&](TObject*, TMemRecViewVz*, bool&) { handler(); };
+            else t->OnRecordsViewTreeNodeExpanded = [&](TObject*, TMemRecViewVz*) { handler(); };
+            t->SetRowTreeNodeExpanded(1, true);
+            EXPECT_FALSE(armed);
+            ASSERT_TRUE(t->Active());
+            EXPECT_EQ(t->TreeList()->Active(), change != kTreeOff);
+            EXPECT_EQ(t->RecordCount(), change == kEmpty ? 0 : change == kTreeOff ? 12 : 6);
+            t->AppendRecord({Variant(50), Null()});
+            int rows = 0;
+            for (t->First(); !t->Eof(); t->Next()) ++rows;
+            EXPECT_EQ(rows, change == kEmpty ? 1 : change == kTreeOff ? 13 : 7);
+        }
     }
 }
 
