@@ -4,6 +4,8 @@
 
 #include "platform/db/db.h"
 
+ISelectionFeatureHostVz::~ISelectionFeatureHostVz() = default;
+
 TDBGridSelectionFeatureVz::TDBGridSelectionFeatureVz(std::unique_ptr<ISelectionFeatureHostVz> Host)
     : FHost(std::move(Host)) {}
 

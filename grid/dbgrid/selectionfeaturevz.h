@@ -13,7 +13,7 @@
 // What the selection feature asks of its grid beyond what the selection itself asks.
 class ISelectionFeatureHostVz : public ISelectionHostGridVz {
 public:
-    ~ISelectionFeatureHostVz() override = default;
+    ~ISelectionFeatureHostVz() override;
     // The grid's options: several records or cells may be selected (dgMultiSelect), the grid
     // selects whole rows (dgRowSelect), a move without Shift clears the selection
     // (dghClearSelection).

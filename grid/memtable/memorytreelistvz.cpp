@@ -210,24 +210,32 @@ void TMemoryTreeListVz::AfterConstruction() {
 
 void TMemoryTreeListVz::BeforeDestruction() {
     FreeNodes();
+    // A watch outliving the tree (a handler freed the table) neither reads nor unlists it.
+    for (TNodeWatchVz* w : FWatches) {
+        w->FGone = true;
+        w->FTree = nullptr;
+    }
+    FWatches.clear();
     TTreeListVz::BeforeDestruction();
 }
 
 void TMemoryTreeListVz::NodeFreeing(const TBaseTreeNodeVz* Node) {
     ++FNodesFreed;
-    for (auto& [node, gone] : FWatches)
-        if (node == Node) *gone = true;
+    for (TNodeWatchVz* w : FWatches)
+        if (w->FNode == Node) w->FGone = true;
 }
 
-TMemoryTreeListVz::TNodeWatchVz::TNodeWatchVz(TMemoryTreeListVz* Tree, const TBaseTreeNodeVz* Node) : FTree(Tree) {
-    FTree->FWatches.emplace_back(Node, &FGone);
+TMemoryTreeListVz::TNodeWatchVz::TNodeWatchVz(TMemoryTreeListVz* Tree, const TBaseTreeNodeVz* Node)
+    : FTree(Tree), FNode(Node) {
+    FTree->FWatches.push_back(this);
 }
 
 TMemoryTreeListVz::TNodeWatchVz::~TNodeWatchVz() {
+    if (!FTree) return;
     auto& w = FTree->FWatches;
     for (auto it = w.end(); it != w.begin();) {
         --it;
-        if (it->second == &FGone) {
+        if (*it == this) {
             w.erase(it);
             break;
         }

@@ -80,7 +80,10 @@ public:
         bool Gone() const { return FGone; }
 
     private:
+        friend class TMemoryTreeListVz;
+        // for the call; the tree clears it when it goes first (a handler freeing the table)
         TMemoryTreeListVz* FTree;
+        const TBaseTreeNodeVz* FNode;
         bool FGone = false;
     };
     void AfterConstruction() override;
@@ -244,7 +247,7 @@ private:
     // A node about to be freed: counted, and its watches told.
     void NodeFreeing(const TBaseTreeNodeVz* Node);
     unsigned FNodesFreed = 0;
-    std::vector<std::pair<const TBaseTreeNodeVz*, bool*>> FWatches;
+    std::vector<TNodeWatchVz*> FWatches;
     // Empties every node's list of children (the root's too) and answers the nodes.
     std::vector<TBaseTreeNodeVz*> UnlinkNodes();
     // A node going: its item forgets it (when it still names it), the derived lists are out of date.
