@@ -46,7 +46,7 @@ public:
     // Deletes every listed record from the data set, and empties the list (a bookmark the data
     // set no longer takes deletes nothing). A data set that deletes in one change (IBatchDeleteVz)
     // gets the whole list at once: on a failure nothing is deleted and the list stays.
-    void Delete();
+    virtual void Delete();
     void BeginUpdate() { ++FUpdateCount; }
     void EndUpdate();
     bool Updating() const { return FUpdateCount > 0; }

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 namespace {
 
@@ -68,17 +69,24 @@ struct TKeysRowShown {
     void Take(TCustomDBGridVz* G, TDataSet* DS, int Step) {
         IMemTableVz* table = G->MemTableInt();
         if (!table || !G->GroupingWorks()) return;
-        const int edited = table->GetInstantReadCurRow();
+        Take(G, DS, Step, Step, {table->GetInstantReadCurRow()});
+    }
+    // The same from the row Start rows off the current one, the records of the memory table's rows
+    // Gone leaving.
+    void Take(TCustomDBGridVz* G, TDataSet* DS, int Start, int Step, const std::vector<int>& Gone) {
+        IMemTableVz* table = G->MemTableInt();
+        if (!table || !G->GroupingWorks()) return;
+        auto gone = [&](Integer V) { return std::find(Gone.begin(), Gone.end(), int(V)) != Gone.end(); };
         const int count = G->InstantReadRecordCount();
-        for (int r = G->Row() - G->TopDataOffset() + Step; r >= 0 && r < count; r += Step) {
+        for (int r = G->Row() - G->TopDataOffset() + Start; r >= 0 && r < count; r += Step) {
             TGroupDataTreeNodeVz* node = G->GroupDataNodeOfRow(r);
             if (!node) return;
             TGroupDataTreeNodeVz* scope = node->NodeType() == dntDataGroupFooterVz ? node->Parent() : node;
             int viewNo = node->RowRecordViewNo();
-            if (viewNo == edited) {
+            if (gone(viewNo)) {
                 viewNo = -1;
                 scope->ForEachRecordViewNo([&](Integer V) {
-                    if (viewNo < 0 && V >= 0 && V != edited) viewNo = int(V);
+                    if (viewNo < 0 && V >= 0 && !gone(V)) viewNo = int(V);
                 });
             }
             if (viewNo < 0) continue;
@@ -195,6 +203,27 @@ struct TKeysRowSteps {
 };
 
 }  // namespace
+
+void DeleteMarkedRecordsVz(TCustomDBGridVz* Grid, const std::function<void()>& DeleteRecords) {
+    IMemTableVz* table = Grid->MemTableInt();
+    TDataSet* ds = Grid->DataLink()->DataSet();
+    if (!table || !ds || !ds->Active() || !Grid->GroupingWorks()) {
+        DeleteRecords();
+        return;
+    }
+    std::vector<int> gone;
+    TBookmarkListVz* marked = Grid->SelectedRows();
+    for (int i = 0; i < marked->Count(); ++i) {
+        const int viewNo = table->InstantReadIndexOfBookmark(marked->Items(i));
+        if (viewNo >= 0) gone.push_back(viewNo);
+    }
+    TKeysRowShown shown;
+    shown.Take(Grid, ds, 0, 1, gone);
+    // The data set's events may free the grid (a window closed by them).
+    const TWeakRef<TCustomDBGridVz> alive(Grid);
+    DeleteRecords();
+    if (alive && ds == Grid->DataLink()->DataSet() && ds->Active()) shown.Go(Grid, 1);
+}
 
 void TCustomDBGridVz::SelectDataColumn(int Index, int Step, bool Extend) {
     if (!DataLink() || Columns()->Count() == 0) return;

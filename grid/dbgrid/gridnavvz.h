@@ -76,6 +76,11 @@ extern TDBGridVzSelectionRoutine& DBGridVzCutSelectionRoutine;
 extern TDBGridVzSelectionRoutine& DBGridVzPasteSelectionRoutine;
 extern TDBGridVzSelectionRoutine& DBGridVzDeleteSelectionRoutine;
 
+// Deletes the records marked in the grid's SelectedRows by DeleteRecords. A grouped grid then goes
+// on with the row it showed at its current one, or the first row shown below it, that keeps a
+// record (the last row when none below does), not with the record next in the table's order.
+void DeleteMarkedRecordsVz(TCustomDBGridVz* Grid, const std::function<void()>& DeleteRecords);
+
 // What the grid keeps for its keyboard, its moves over the rows and its kept position.
 struct TDBGridVzNavStateVz {
     explicit TDBGridVzNavStateVz(TCustomDBGridVz* AGrid);

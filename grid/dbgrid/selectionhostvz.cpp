@@ -4,6 +4,7 @@
 
 #include "grid/axis/axisgridlinkvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
@@ -103,6 +104,10 @@ int TDBGridSelectionHostVz::SelCompareRows(const TBookmark& A, const TBookmark& 
 }
 
 std::vector<int> TDBGridSelectionHostVz::SelShownRanks() { return ShownRanksVz(FGrid); }
+
+void TDBGridSelectionHostVz::SelDeleteRows(const std::function<void()>& DeleteRecords) {
+    DeleteMarkedRecordsVz(FGrid, DeleteRecords);
+}
 
 std::vector<int> ShownRanksVz(TCustomDBGridVz* Grid) {
     std::vector<int> rank;

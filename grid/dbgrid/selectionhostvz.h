@@ -36,6 +36,8 @@ public:
     IMemTableVz* SelMemTable() override;
     int SelCompareRows(const TBookmark& A, const TBookmark& B) override;
     std::vector<int> SelShownRanks() override;
+    // A grouped grid goes on with the row it showed at the current one, or below it, or above.
+    void SelDeleteRows(const std::function<void()>& DeleteRecords) override;
     bool SelMultiSelect() override;
     bool SelRowSelect() override;
     bool SelClearsOnMove() override;

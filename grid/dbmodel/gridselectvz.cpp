@@ -65,6 +65,14 @@ void TBookmarkListVz::DeleteItem(int Index) {
     ItemChanged(item, lnDeleted);
 }
 
+void TBookmarkListVz::Delete() {
+    if (!FGrid) {
+        TBMListVz::Delete();
+        return;
+    }
+    FGrid->SelDeleteRows([this] { TBMListVz::Delete(); });
+}
+
 void TBookmarkListVz::Clear() {
     FRowRefs->Clear();
     TBMListVz::Clear();

@@ -89,6 +89,10 @@ public:
     // Where the grid shows its records in an order of its own, not the data set's (grouped): each
     // record's place in that order, by its index in SelMemTable (-1: none). Empty otherwise.
     virtual std::vector<int> SelShownRanks() { return {}; }
+    // Deletes the records marked in SelectedRows (DeleteRecords does it): a grid that shows its
+    // rows in an order of its own goes on with a row it showed, not with the record that follows
+    // in the data set's order.
+    virtual void SelDeleteRows(const std::function<void()>& DeleteRecords) { DeleteRecords(); }
 
 protected:
     virtual ~ISelectionHostGridVz();
@@ -114,6 +118,8 @@ public:
     void DeleteItem(int Index) override;
     // Empties the list and the record references.
     void Clear() override;
+    // The grid chooses the row it goes on with (ISelectionHostGridVz::SelDeleteRows).
+    void Delete() override;
     void Assign(TBookmarkListVz* Rows);
     // Empties the list, then remembers the memory-table records Rows has marked, in the table's row
     // order, without moving its data set; nothing when Rows' grid does not read a memory table.

@@ -36,6 +36,7 @@
 
 #include <functional>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -1246,6 +1247,58 @@ TEST_F(GroupedExchange, ExportAndPasteFollowTheRowsTheGridShows) {
     Sel->Rect()->Select(2, BmOf(u"Втулка 12"_S), true);
     DeleteGridSelection(G, false);
     EXPECT_EQ(Sums(), (QStringList{u"Втулка 12="_S, u"Вал 40=11"_S, u"Втулка 16=15"_S, u"Вал 60=21"_S, u"Вал 80="_S}));
+}
+
+// Ctrl+Delete on records marked across the groups (the grid's delete of its selection) leaves
+// current the first row shown below the current one that keeps a record, or the row above when
+// none below does, not the record next in the table's order.
+TEST_F(GroupedExchange, DeletedMarkedRecordsLeaveTheRowShownBelowCurrent) {
+    const struct {
+        bool SortedAndFiltered;  // by the sum, those under 200
+        bool SecondOpen;         // "Втулки"
+        const char16_t* Current;
+        std::vector<const char16_t*> Marked;
+        const char* Reached;  // the record, or "group" and its key
+    } Cases[] = {
+        {false, true, u"Вал 40", {u"Вал 40", u"Втулка 12"}, "Вал 60"},
+        {true, true, u"Вал 80", {u"Вал 80", u"Втулка 16"}, "Вал 60"},
+        {false, false, u"Вал 60", {u"Вал 60", u"Вал 80", u"Втулка 12"}, "group Втулки"},
+        {false, true, u"Втулка 12", {u"Втулка 12", u"Втулка 16"}, "Вал 80"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(String::fromUtf16(C.Current).toStdString() + (C.SortedAndFiltered ? " sorted, filtered" : "") +
+                     (C.SecondOpen ? " open" : " shut"));
+        TearDown();
+        SetUp();
+        G->SetOptions(G->Options() + dgMultiSelect);
+        if (C.SortedAndFiltered) {
+            T->SetFilter(u"SUMMA < 200"_S);
+            T->SetFiltered(true);
+            T->SetSortOrder(u"SUMMA"_S);
+        }
+        Application->ProcessMessages();
+        TGridGroupDataTreeVz* Tree = G->DataGrouping()->GroupDataTree();
+        Tree->Root()->Items(0)->SetExpanded(true);
+        Tree->Root()->Items(1)->SetExpanded(C.SecondOpen);
+        for (const char16_t* Name : C.Marked) {
+            BmOf(String::fromUtf16(Name));
+            G->SelectedRows()->SetCurrentRowSelected(true);
+        }
+        BmOf(String::fromUtf16(C.Current));
+        G->SetCurGroupDataNode(Tree->GetNodeByRecordViewNo(T->RecNo() - 1), true);
+        Application->ProcessMessages();
+        const int Before = T->RecordCount();
+        Word Key = VK_DELETE;
+        G->GridKeyDown(Key, TShiftState{ssCtrl});
+        Application->ProcessMessages();
+        ASSERT_EQ(T->RecordCount(), Before - int(C.Marked.size()));
+        TGroupDataTreeNodeVz* Node = G->DataGrouping()->CurDataNode();
+        ASSERT_TRUE(Node);
+        EXPECT_EQ(G->GroupDataNodeOfRow(G->Row() - G->TopDataOffset()), Node);
+        std::string What = Node->NodeType() == dntDataGroupVz ? "group " + Node->DisplayValue().toStdString() : "?";
+        if (Node->NodeType() == dntDataSetRecordVz) What = T->FieldByName(u"NAME"_S)->AsString().toStdString();
+        EXPECT_EQ(What, C.Reached);
+    }
 }
 
 }  // namespace

@@ -412,6 +412,98 @@ TEST_F(GroupsGridFixture, CtrlDeleteLeavesTheRowShownBelowTheRecordCurrent) {
     }
 }
 
+// Deleting several marked records of a grouped grid (Ctrl+Delete, or the list's own Delete) leaves
+// current the row shown at the current one when its record stays, else the first row shown below
+// it that keeps a record, else the row above: not the record next in the table's order.
+TEST_F(GroupsGridFixture, DeletingMarkedRecordsLeavesTheRowShownBelowCurrent) {
+    struct Case {
+        const char* Filter;  // "" none
+        bool Sorted;
+        bool SecondOpen;  // "Втулки"
+        const char16_t* Current;
+        std::vector<const char16_t*> Marked;
+        const char* Reached;
+    };
+    // Unsorted the groups show Вал 40, Вал 60, Вал 80 and Втулка 12, Втулка 16; sorted by the sum
+    // Вал 80, Вал 60, Вал 40 and Втулка 16, Втулка 12.
+    const Case cases[] = {
+        {"", false, true, u"Вал 40", {u"Вал 40", u"Втулка 12"}, "Вал 60"},
+        {"", false, true, u"Вал 60", {u"Вал 60", u"Вал 80", u"Втулка 16"}, "footer Валы"},
+        {"", false, false, u"Вал 80", {u"Вал 80", u"Вал 40"}, "footer Валы"},
+        {"", false, true, u"Вал 40", {u"Вал 60", u"Втулка 12"}, "Вал 40"},
+        {"", false, true, u"Втулка 16", {u"Втулка 12", u"Втулка 16"}, "footer Валы"},
+        {"", false, false, u"Вал 40", {u"Вал 40", u"Вал 60", u"Вал 80"}, "Номенкл. гр.: Втулки (2)"},
+        {"", true, true, u"Вал 80", {u"Вал 80", u"Вал 60", u"Втулка 16"}, "Вал 40"},
+        {"", true, false, u"Вал 60", {u"Вал 60", u"Вал 40", u"Втулка 12"}, "footer Валы"},
+        {"SUMMA < 200", false, true, u"Вал 60", {u"Вал 60", u"Втулка 12"}, "Вал 80"},
+        {"SUMMA < 200", true, true, u"Втулка 16", {u"Втулка 16", u"Вал 80"}, "Втулка 12"},
+    };
+    const struct {
+        const char* Name;
+        std::function<void(TDBGridVz*)> Delete;
+    } ways[] = {
+        {"Ctrl+Delete",
+         [](TDBGridVz* Grid) {
+             Grid->SetEditActions(Grid->EditActions() - geaDeleteVz);
+             Word key = VK_DELETE;
+             Grid->GridKeyDown(key, TShiftState{ssCtrl});
+         }},
+        {"SelectedRows()->Delete()", [](TDBGridVz* Grid) { Grid->SelectedRows()->Delete(); }},
+    };
+    for (const auto& way : ways)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way.Name) + " on " + String::fromUtf16(c.Current).toStdString() + " " + c.Filter +
+                         (c.Sorted ? " sorted" : "") + (c.SecondOpen ? " open" : " shut") + " marked " +
+                         std::to_string(c.Marked.size()));
+            TearDown();
+            SetUp();
+            G->SetOptions(G->Options() - dgConfirmDelete + dgMultiSelect);
+            const int top = G->TopDataOffset();
+            if (*c.Filter) {
+                T->SetFilter(QString::fromUtf8(c.Filter));
+                T->SetFiltered(true);
+            }
+            if (c.Sorted) T->SetSortOrder(u"SUMMA"_S);
+            Application->ProcessMessages();
+            Tree()->Root()->Items(0)->SetExpanded(true);
+            Tree()->Root()->Items(1)->SetExpanded(c.SecondOpen);
+            for (const char16_t* name : c.Marked) {
+                ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(String::fromUtf16(name)), TLocateOptions{}));
+                G->SelectedRows()->SetCurrentRowSelected(true);
+            }
+            ASSERT_EQ(G->SelectedRows()->Count(), int(c.Marked.size()));
+            ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(String::fromUtf16(c.Current)), TLocateOptions{}));
+            G->SetCurGroupDataNode(Tree()->GetNodeByRecordViewNo(T->RecNo() - 1), true);
+            Application->ProcessMessages();
+            ASSERT_EQ(G->DataGrouping()->CurDataNode()->NodeType(), dntDataSetRecordVz);
+            const int before = T->RecordCount();
+            way.Delete(G);
+            Application->ProcessMessages();
+            ASSERT_EQ(T->RecordCount(), before - int(c.Marked.size()));
+            EXPECT_EQ(G->SelectedRows()->Count(), 0);
+            TGroupDataTreeNodeVz* node = G->DataGrouping()->CurDataNode();
+            ASSERT_TRUE(node);
+            std::string what = "?";
+            if (node->NodeType() == dntDataGroupFooterVz) what = "footer " + node->Parent()->DisplayValue().toStdString();
+            if (node->NodeType() == dntDataGroupVz) what = node->DataGroupLevel()->GetGroupRowText(node).toStdString();
+            if (node->NodeType() == dntDataSetRecordVz) {
+                G->InstantReadEnterRow(G->Row() - top);
+                what = G->Columns()->Items(1)->Field()->AsString().toStdString();
+                G->InstantReadLeaveRow();
+                EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString().toStdString(), what) << "the data set on the row's record";
+            }
+            EXPECT_EQ(what, c.Reached);
+            EXPECT_EQ(G->GroupDataNodeOfRow(G->Row() - top), node) << "the row shows the current node";
+        }
+    // Every record marked: no row is left to go on with.
+    Tree()->Root()->Items(0)->SetExpanded(true);
+    G->SelectedRows()->SelectAll();
+    G->SelectedRows()->Delete();
+    Application->ProcessMessages();
+    EXPECT_TRUE(T->IsEmpty());
+    EXPECT_EQ(G->SelectedRows()->Count(), 0);
+}
+
 // A group row stands on its group's first record: once the record that started the group has
 // moved to another group, making the group row current puts the data set on a record of the
 // group, and the row is painted from that record.
