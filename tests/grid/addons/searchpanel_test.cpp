@@ -416,8 +416,11 @@ TEST_F(SearchPanel, ACountRestartsWhenTheTableIsFilteredWhileSearching) {
     WaitForCount();
     EXPECT_EQ(Panel()->FoundCells, 4);
 
-    // A count that has tested some of many rows when the filter comes.
-    for (int i = 0; i < 3000; ++i) T->AppendRecord({Variant(100 + i), u"болт"_S, u"x"_S});
+    // A count that has tested some of many rows when the filter comes: one run of the count tests
+    // rows for a few milliseconds, far fewer than these on any machine.
+    T->DisableControls();
+    for (int i = 0; i < 40000; ++i) T->AppendRecord({Variant(100 + i), u"болт"_S, u"x"_S});
+    T->EnableControls();
     Panel()->FindEditor()->SetText(String());
     Type(u"болт"_S);
     ASSERT_NE(Panel()->SearchResultThread(), nullptr);
