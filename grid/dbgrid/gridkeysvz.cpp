@@ -202,6 +202,19 @@ struct TKeysRowSteps {
     }
 };
 
+// Deletes records of the memory table's rows Gone by DeleteRecords; a grouped grid then goes on
+// with the row shown at or below the current one that keeps a record, not with the record next in
+// the table's order, which may lie in another group.
+void DeleteKeepingTheRowShown(TCustomDBGridVz* Grid, TDataSet* DS, const std::vector<int>& Gone,
+                              const std::function<void()>& DeleteRecords) {
+    TKeysRowShown shown;
+    shown.Take(Grid, DS, 0, 1, Gone);
+    // The data set's events may free the grid (a window closed by them).
+    const TWeakRef<TCustomDBGridVz> alive(Grid);
+    DeleteRecords();
+    if (alive && DS == Grid->DataLink()->DataSet() && DS->Active()) shown.Go(Grid, 1);
+}
+
 }  // namespace
 
 void DeleteMarkedRecordsVz(TCustomDBGridVz* Grid, const std::function<void()>& DeleteRecords) {
@@ -217,12 +230,7 @@ void DeleteMarkedRecordsVz(TCustomDBGridVz* Grid, const std::function<void()>& D
         const int viewNo = table->InstantReadIndexOfBookmark(marked->Items(i));
         if (viewNo >= 0) gone.push_back(viewNo);
     }
-    TKeysRowShown shown;
-    shown.Take(Grid, ds, 0, 1, gone);
-    // The data set's events may free the grid (a window closed by them).
-    const TWeakRef<TCustomDBGridVz> alive(Grid);
-    DeleteRecords();
-    if (alive && ds == Grid->DataLink()->DataSet() && ds->Active()) shown.Go(Grid, 1);
+    DeleteKeepingTheRowShown(Grid, ds, gone, DeleteRecords);
 }
 
 void TCustomDBGridVz::SelectDataColumn(int Index, int Step, bool Extend) {
@@ -395,14 +403,9 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
                     if (!ReadOnly() && !ds->IsEmpty() && ds->CanModify() && AllowedOperations().Contains(alopDeleteVz) &&
                         ConfirmDelete()) {
                         if (SelectedRows()->Count() == 0) {
-                            // A grouped grid goes on with the row it showed below the record, not
-                            // with the record next in the table's order, which may lie in another
-                            // group.
-                            TKeysRowShown below;
-                            below.Take(this, ds, 1);
-                            const TWeakRef<TCustomDBGridVz> self(this);
-                            ds->Delete();
-                            if (self) below.Go(this, 1);
+                            IMemTableVz* table = GroupingWorks() ? MemTableInt() : nullptr;
+                            if (table) DeleteKeepingTheRowShown(this, ds, {table->GetInstantReadCurRow()}, [ds] { ds->Delete(); });
+                            else ds->Delete();
                         } else {
                             SelectedRows()->Delete();
                         }
