@@ -466,6 +466,7 @@ void TRpCustomLabel::FitBox(int W, int LineHeight, bool NoLines) {
         const TLastFit Fit{L, Top(), W, NewH, FSize->NativeLeft(), FSize->NativeTop(), FSize->NativeWidth(),
                            FSize->NativeHeight()};
         if (!(FIsPrinting && !AlignToBand() && FLastFit && *FLastFit == Fit)) {
+            FLastFitHeld = false;
             SetBounds(L, Top(), W, NewH);
             FLastFit = TLastFit{L, Top(), W, NewH, FSize->NativeLeft(), FSize->NativeTop(), FSize->NativeWidth(),
                                 FSize->NativeHeight()};
@@ -486,13 +487,18 @@ void TRpCustomLabel::FitHeldBox(int W) {
         default: break;
     }
     const int T = Top(), H = Height();
-    if (FLastFit && *FLastFit == TLastFit{L, T, W, H, FSize->NativeLeft(), FSize->NativeTop(), FSize->NativeWidth(),
-                                          FSize->NativeHeight()})
-        return;
-    const TRpPrintableSize::TPixelBounds Bounds{L, T, W, H}, Shown = FSize->PixelBounds();
+    const Extended NL = FSize->NativeLeft(), NT = FSize->NativeTop(), NW = FSize->NativeWidth(),
+                   NH = FSize->NativeHeight();
+    // the native values as the last fit left them (and the control's bounds as it set them)
+    const bool AsLeft = FLastFitHeld && FLastFit && FLastFit->NativeLeft == NL && FLastFit->NativeTop == NT &&
+                        FLastFit->NativeWidth == NW && FLastFit->NativeHeight == NH &&
+                        FLastHeldSet == TRpPrintableSize::TPixelBounds{FLeft, FTop, FWidth, FHeight};
+    if (AsLeft && FLastFit->Left == L && FLastFit->Top == T && FLastFit->Width == W && FLastFit->Height == H) return;
+    const TRpPrintableSize::TPixelBounds Bounds{L, T, W, H}, Shown = AsLeft ? FLastHeldShown : FSize->PixelBounds();
     // the bounds the control would be given (as SetBounds would set them: the natives' pixels)
     TRpPrintableSize::TPixelBounds Applied = Shown;
     if (!(Bounds == Shown) && FSize->TakePixelBounds(Bounds, Shown, Applied)) FParentReport->Modify();
+    FLastHeldShown = Applied;
     Applied.Width = std::max(Applied.Width, 0);
     Applied.Height = std::max(Applied.Height, 0);
     if (Applied.Left != FLeft || Applied.Top != FTop || Applied.Width != FWidth || Applied.Height != FHeight) {
@@ -503,6 +509,8 @@ void TRpCustomLabel::FitHeldBox(int W) {
         FWidth = Applied.Width;
         FHeight = Applied.Height;
     }
+    FLastHeldSet = Applied;
+    FLastFitHeld = true;
     FLastFit = TLastFit{L, FTop, W, H, FSize->NativeLeft(), FSize->NativeTop(), FSize->NativeWidth(),
                         FSize->NativeHeight()};
 }

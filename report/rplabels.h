@@ -153,6 +153,10 @@ protected:
     void ApplyHeldBox();
     bool FBoxHeld = false;
     TRpPrintableSize::TPixelBounds FHeldFrom{};
+    // The natives' pixel bounds the last held fit left and the control's bounds it set: while the
+    // natives and the control keep them, the next fit takes the first without working them out.
+    TRpPrintableSize::TPixelBounds FLastHeldShown{}, FLastHeldSet{};
+    bool FLastFitHeld = false;  // the last fit was a held one
     // A frame side's thickness in the design view: its width in points at the screen and zoom.
     int FramePixels() const;
     // The report's line height of the font, asked once per run and font: every record asks it.
