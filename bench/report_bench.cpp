@@ -37,7 +37,8 @@
 // keeps the PDF our export wrote (for qpdf --check and pdftotext) instead of removing it, and
 // BENCH_KEEP_LIMIT_PDF=<file> the limit's (to compare the texts of the two);
 // BENCH_INPROCESS=1 runs a single case in the process itself (for a heap profiler);
-// BENCH_DUMP_PAGE=<file> keeps the second stored page's metafile (case "gen") for a look at its records;
+// BENCH_DUMP_PAGE=<file> keeps the second stored page's metafile (case "gen") for a look at its records,
+// BENCH_DUMP_FILE=<file> the whole page file (to compare two builds' byte for byte);
 // BENCH_RUNS=<n> runs every case n times, the cases taking turns, and prints each one's medians.
 #include "bench/benchutil.h"
 #include "platform/db/fields.h"
@@ -346,6 +347,16 @@ Result OursGenerate(int Rows, bool Compressed) {
         std::optional<QByteArray> B = P->PageList()->GetPage(2);
         QFile Out(QString::fromLocal8Bit(D));
         if (B && Out.open(QIODevice::WriteOnly)) Out.write(*B);
+    }
+    if (const char* D = std::getenv("BENCH_DUMP_FILE"); D && *D && P->PageList()->Stream()) {
+        TRpStream* S = P->PageList()->Stream();
+        const Int64 Was = S->Position();
+        QByteArray All(qsizetype(S->Size()), 0);
+        S->SetPosition(0);
+        S->ReadBuffer(All.data(), Integer(All.size()));
+        S->SetPosition(Was);
+        QFile Out(QString::fromLocal8Bit(D));
+        if (Out.open(QIODevice::WriteOnly)) Out.write(All);
     }
     CopyTotal(R, *O.Grand);
     SumPageTexts(P->PageList(), R);

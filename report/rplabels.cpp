@@ -169,6 +169,8 @@ void TRpCustomLabel::SetAlignment(TAlignment Value) {
 }
 
 void TRpCustomLabel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    // the fitted box is told first, as if it had been set
+    if (!UpdatingBounds) ApplyHeldBox();
     inherited::SetBounds(ALeft, ATop, AWidth, AHeight);
     if (UpdatingBounds) return;
     HasPlacedBox = true;
@@ -443,6 +445,7 @@ void TRpCustomLabel::FormatLines() {
 }
 
 void TRpCustomLabel::FitBox(int W, int LineHeight, bool NoLines) {
+    ApplyHeldBox();
     UpdatingBounds = true;
     try {
         // Anchored in the placed box, not in the box an earlier fit left behind: a text that
@@ -463,6 +466,7 @@ void TRpCustomLabel::FitBox(int W, int LineHeight, bool NoLines) {
         const TLastFit Fit{L, Top(), W, NewH, FSize->NativeLeft(), FSize->NativeTop(), FSize->NativeWidth(),
                            FSize->NativeHeight()};
         if (!(FIsPrinting && !AlignToBand() && FLastFit && *FLastFit == Fit)) {
+            FLastFitHeld = false;
             SetBounds(L, Top(), W, NewH);
             FLastFit = TLastFit{L, Top(), W, NewH, FSize->NativeLeft(), FSize->NativeTop(), FSize->NativeWidth(),
                                 FSize->NativeHeight()};
@@ -474,16 +478,83 @@ void TRpCustomLabel::FitBox(int W, int LineHeight, bool NoLines) {
     UpdatingBounds = false;
 }
 
+void TRpCustomLabel::FitHeldBox(int W) {
+    // as FitBox anchors it in the placed box; the top and height stay (the box holds its line)
+    int L = PlacedLeft;
+    switch (EffectiveAlignment()) {
+        case taRightJustify: L += PlacedWidth - W; break;
+        case taCenter: L += (PlacedWidth - W) / 2; break;
+        default: break;
+    }
+    const int T = Top(), H = Height();
+    const Extended NL = FSize->NativeLeft(), NT = FSize->NativeTop(), NW = FSize->NativeWidth(),
+                   NH = FSize->NativeHeight();
+    // the native values as the last fit left them (and the control's bounds as it set them)
+    const bool AsLeft = FLastFitHeld && FLastFit && FLastFit->NativeLeft == NL && FLastFit->NativeTop == NT &&
+                        FLastFit->NativeWidth == NW && FLastFit->NativeHeight == NH &&
+                        FLastHeldSet == TRpPrintableSize::TPixelBounds{FLeft, FTop, FWidth, FHeight};
+    if (AsLeft && FLastFit->Left == L && FLastFit->Top == T && FLastFit->Width == W && FLastFit->Height == H) return;
+    const TRpPrintableSize::TPixelBounds Bounds{L, T, W, H}, Shown = AsLeft ? FLastHeldShown : FSize->PixelBounds();
+    // the bounds the control would be given (as SetBounds would set them: the natives' pixels)
+    TRpPrintableSize::TPixelBounds Applied = Shown;
+    if (!(Bounds == Shown) && FSize->TakePixelBounds(Bounds, Shown, Applied)) FParentReport->Modify();
+    FLastHeldShown = Applied;
+    Applied.Width = std::max(Applied.Width, 0);
+    Applied.Height = std::max(Applied.Height, 0);
+    if (Applied.Left != FLeft || Applied.Top != FTop || Applied.Width != FWidth || Applied.Height != FHeight) {
+        if (!FBoxHeld) FHeldFrom = {FLeft, FTop, FWidth, FHeight};
+        FBoxHeld = true;
+        FLeft = Applied.Left;
+        FTop = Applied.Top;
+        FWidth = Applied.Width;
+        FHeight = Applied.Height;
+    }
+    FLastHeldSet = Applied;
+    FLastFitHeld = true;
+    FLastFit = TLastFit{L, FTop, W, H, FSize->NativeLeft(), FSize->NativeTop(), FSize->NativeWidth(),
+                        FSize->NativeHeight()};
+}
+
+void TRpCustomLabel::ApplyHeldBox() {
+    if (!FBoxHeld) return;
+    FBoxHeld = false;
+    // The control goes back to the bounds it had and is given its box as a fit would have given
+    // it: everything that follows a change of bounds sees the change from the one to the other.
+    const TRpPrintableSize::TPixelBounds To{FLeft, FTop, FWidth, FHeight};
+    if (To == FHeldFrom) return;
+    FLeft = FHeldFrom.Left;
+    FTop = FHeldFrom.Top;
+    FWidth = FHeldFrom.Width;
+    FHeight = FHeldFrom.Height;
+    const bool WasUpdating = UpdatingBounds;
+    UpdatingBounds = true;
+    try {
+        inherited::SetBounds(To.Left, To.Top, To.Width, To.Height);
+    } catch (...) {
+        UpdatingBounds = WasUpdating;
+        throw;
+    }
+    UpdatingBounds = WasUpdating;
+}
+
 // ---- printing ------------------------------------------------------------------------------------
 
 void TRpCustomLabel::Prepare() {
+    ApplyHeldBox();
     FLineHeight = -1;
     inherited::Prepare();
     SetCaption(FCaption);
 }
 
+void TRpCustomLabel::Unprepare() {
+    // the control takes the box its last text was fitted to
+    ApplyHeldBox();
+    inherited::Unprepare();
+}
+
 void TRpCustomLabel::Print(int OfsX, int OfsY) {
     if (!IsPrintEnabled()) return;
+    const bool InRun = FIsPrinting;
     if (!FIsPrinting) {
         // A text that a descendant computed for this print stays.
         const String Text = FPrintCaption;
@@ -499,7 +570,7 @@ void TRpCustomLabel::Print(int OfsX, int OfsY) {
         FParentReport && FParentReport->TextWidthResolution() == RpDeviceUnits(P->YFactor() * 254);
     const int Height = Measured ? ReportLineHeight() : C->TextHeight(QStringLiteral("W"));
     const Extended LineHeight = Height / P->YFactor();
-    if (Measured && PrintFittedLine(P, C, OfsX, OfsY, Height, LineHeight)) return;
+    if (Measured && PrintFittedLine(P, C, OfsX, OfsY, Height, LineHeight, InRun)) return;
     PrintLines(C, FSize->NativeLeft() + OfsX, FSize->NativeTop() + OfsY, FSize->NativeWidth(), FSize->NativeHeight(),
                LineHeight, FAutoStretch);
 }
@@ -510,7 +581,7 @@ void TRpCustomLabel::Print(int OfsX, int OfsY) {
 // growth of its band): the same records, bounds and state as PrintLines leaves for it. Any other
 // text answers false before anything has changed, and goes the general way.
 bool TRpCustomLabel::PrintFittedLine(TRpPrinter* P, TCanvas* C, int OfsX, int OfsY, int ReportLine,
-                                     Extended ALineHeight) {
+                                     Extended ALineHeight, bool InRun) {
     if (OnPrint || !FAutoSize || UpdatingBounds || !FPrintFinished || FFullJustify || FVerticalAlignment != tlTop ||
         !FParentReport || !FFormattedLines || FFormattedLines->Count() != 1 || FPrintCaption.isEmpty() || !Parent())
         return false;
@@ -543,7 +614,11 @@ bool TRpCustomLabel::PrintFittedLine(TRpPrinter* P, TCanvas* C, int OfsX, int Of
         FMeasuredLines.clear();
         FMeasuredLines.emplace_back(FPrintCaption, LW - 1);
     }
-    FitBox(LW, LineHeight, false);
+    if (InRun && HasPlacedBox && !AlignToBand() && Align() == alNone && Anchors() == TAnchors{akLeft, akTop} &&
+        !OnResize && !FParentReport->PreparingDesignTime())
+        FitHeldBox(LW);
+    else
+        FitBox(LW, LineHeight, false);
     DoneFormat = true;
     const Extended AWidth = FSize->NativeWidth();
     ALeft += FSize->NativeLeft() - LeftBefore;

@@ -48,6 +48,7 @@ public:
     virtual void FormatLines();
 
     void Prepare() override;
+    void Unprepare() override;
     void Print(int OfsX, int OfsY) override;
     void SetAlignment(TAlignment Value) override;
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
@@ -144,6 +145,18 @@ protected:
     // The box fitted to a text W pixels wide, in the placed box by the alignment, at least
     // LineHeight high (NoLines: exactly).
     void FitBox(int W, int LineHeight, bool NoLines);
+    // During a run a fitted text of one line takes its box as its values only (native and pixel):
+    // what setting the control's bounds tells (its repaints, anchor rules, its band's layout, its
+    // resize) is told once, when the run ends or anything else sets its bounds (ApplyHeldBox).
+    // FHeldFrom: the control's bounds when the fits began to be held.
+    void FitHeldBox(int W);
+    void ApplyHeldBox();
+    bool FBoxHeld = false;
+    TRpPrintableSize::TPixelBounds FHeldFrom{};
+    // The natives' pixel bounds the last held fit left and the control's bounds it set: while the
+    // natives and the control keep them, the next fit takes the first without working them out.
+    TRpPrintableSize::TPixelBounds FLastHeldShown{}, FLastHeldSet{};
+    bool FLastFitHeld = false;  // the last fit was a held one
     // A frame side's thickness in the design view: its width in points at the screen and zoom.
     int FramePixels() const;
     // The report's line height of the font, asked once per run and font: every record asks it.
@@ -162,7 +175,9 @@ private:
     // A fitted text of one line printed straight into the page; false (nothing done) for others.
     // P is the report's printer, whose canvas C is at the report's measuring resolution
     // vertically; LineHeight is the report's line height of the font in pixels.
-    bool PrintFittedLine(TRpPrinter* P, TCanvas* C, int OfsX, int OfsY, int LineHeight, Extended ALineHeight);
+    // InRun: the run prepared the text (and unprepares it at its end).
+    bool PrintFittedLine(TRpPrinter* P, TCanvas* C, int OfsX, int OfsY, int LineHeight, Extended ALineHeight,
+                         bool InRun);
 };
 
 // A fixed caption.

@@ -68,6 +68,19 @@ void TRpPrintableSize::SetPixelBounds(const TPixelBounds& Bounds, const TPixelBo
     // The values in pixels as SetValue reads them, each stored when it differs from what the
     // native value shows, and the control's bounds set once (a fit during a run changes the left
     // and the width of a text for each record: the parent's layout is asked once, not twice).
+    TPixelBounds Applied;
+    if (!TakePixelBounds(Bounds, Shown, Applied) || !FParent) return;
+    FParentUpdating = true;
+    try {
+        FParent->SetBounds(Applied.Left, Applied.Top, Applied.Width, Applied.Height);
+    } catch (...) {
+        FParentUpdating = false;
+        throw;
+    }
+    FParentUpdating = false;
+}
+
+bool TRpPrintableSize::TakePixelBounds(const TPixelBounds& Bounds, const TPixelBounds& Shown, TPixelBounds& Applied) {
     IRpPanel* Panel = nullptr;
     if (FParent) {
         TWinControl* Holder = FParent->Parent();
@@ -91,20 +104,11 @@ void TRpPrintableSize::SetPixelBounds(const TPixelBounds& Bounds, const TPixelBo
         Applied = ToPixels(NativeToUnits(Pixels, Horizontal, Native));
         Changed = true;
     };
-    TPixelBounds Applied;
     Take(false, FHeight, Bounds.Height, Shown.Height, Applied.Height);
     Take(true, FWidth, Bounds.Width, Shown.Width, Applied.Width);
     Take(false, FTop, Bounds.Top, Shown.Top, Applied.Top);
     Take(true, FLeft, Bounds.Left, Shown.Left, Applied.Left);
-    if (!Changed || !FParent) return;
-    FParentUpdating = true;
-    try {
-        FParent->SetBounds(Applied.Left, Applied.Top, Applied.Width, Applied.Height);
-    } catch (...) {
-        FParentUpdating = false;
-        throw;
-    }
-    FParentUpdating = false;
+    return Changed;
 }
 
 void TRpPrintableSize::ApplyToParent() {

@@ -145,6 +145,9 @@ public:
     // bounds applied once. Shown: the pixel bounds of the native values now (PixelBounds), which
     // the caller has worked out already.
     void SetPixelBounds(const TPixelBounds& Bounds, const TPixelBounds& Shown);
+    // The native values SetPixelBounds stores, the control left as it is: true when one changed.
+    // Applied: the pixel bounds the control is to take for them (PixelBounds from now on).
+    bool TakePixelBounds(const TPixelBounds& Bounds, const TPixelBounds& Shown, TPixelBounds& Applied);
     void LoadStoredValues(TReader* Reader) override;
     void SaveStoredValues(TWriter* Writer) override;
     void Assign(TPersistent* Source) override;

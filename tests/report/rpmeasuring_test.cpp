@@ -242,6 +242,85 @@ TEST(RpMeasuring, ACentredTextStaysCentredInItsPlacedBoxOverManyRecords) {
     EXPECT_LE(Farthest, 1.5);
 }
 
+// A fitted text's bounds as the run's handlers see them between records and the text ends with,
+// over a run that moves the text midway (by its control's top, then by its size's left), on each
+// way of fitting (General: every text laid out the general way). FailAt: the record whose handler
+// raises, ending the run (0: none).
+struct TBoxesSeen {
+    std::vector<std::array<int, 4>> Seen;
+    std::array<int, 4> Last{};
+    std::vector<QByteArray> Pages;
+    int Resized = 0;
+};
+TBoxesSeen BoxesSeen(bool General, int FailAt) {
+    TCustomRpReport::SetSharedMeasuring(!General);
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    auto Data = New<TTestTableDataSet>(Root.get());
+    Data->FieldDefs()->Add(u"NAME"_s, ftString, 60);
+    Data->CreateDataSet();
+    for (int i = 0; i < 90; ++i) Data->AppendRecord({u"Слесарь %1"_s.arg(QString(i * 7 % 11 + 1, u'Ш'))});
+    Data->First();
+    TRpReport* Report = NewReportOnA5(Root.get());
+    Report->SetDataSet(Data);
+    TRpBand* D = Report->CreateBand(rbDetail);
+    D->SetNativeHeight(50);
+    std::array<TRpExpr*, 2> Texts{};
+    for (int k = 0; k < 2; ++k) {
+        auto X = New<TRpExpr>(Root.get());
+        X->SetParent(D);
+        X->Size()->SetUnits(Native);
+        X->Size()->SetLeft(100 + 700 * k);
+        X->Size()->SetTop(0);
+        X->Size()->SetWidth(600);
+        X->Size()->SetHeight(40);
+        X->SetExpression(u"NAME"_s);
+        X->SetAlignment(k ? taCenter : taRightJustify);
+        Texts[size_t(k)] = X;
+    }
+    TBoxesSeen R;
+    TRpExpr* X = Texts[0];
+    int Record = 0;
+    D->BeforePrint = [&](TObject*, bool&) {
+        ++Record;
+        R.Seen.push_back({X->Left(), X->Top(), X->Width(), X->Height()});
+        const TRpPrintableSize::TPixelBounds Shown = X->Size()->PixelBounds();
+        R.Seen.push_back({Shown.Left, Shown.Top, Shown.Width, Shown.Height});
+        if (Record == 30) X->SetTop(X->Top() + 3);
+        if (Record == 50) X->Size()->SetLeft(X->Size()->Left() + 40);
+        if (Record == FailAt) throw Exception(u"stop"_s);
+    };
+    Texts[1]->OnResize = [&](TObject*) { ++R.Resized; };
+    try {
+        Report->Prepare();
+    } catch (...) {
+    }
+    R.Last = {X->Left(), X->Top(), X->Width(), X->Height()};
+    TRpPageList* List = Report->RpPrinter()->PageList();
+    for (int i = 1; i <= List->PageCount(); ++i) R.Pages.push_back(List->GetPage(i).value_or(QByteArray()));
+    TCustomRpReport::SetSharedMeasuring(true);
+    return R;
+}
+
+// During a run the fitted way keeps a text's box as values and tells its control once: whatever
+// asks for the text's bounds between records (a handler, a band laying its children out) and
+// whatever moves the text midway sees and leaves the bounds the general way does, a run that
+// fails midway included, and a text whose resize is watched is told of every fit.
+TEST(RpMeasuring, AFittedTextsBoundsAreItsOwnBetweenRecordsAndAfterTheRun) {
+    for (const int FailAt : {0, 70}) {
+        const TBoxesSeen General = BoxesSeen(true, FailAt);
+        const TBoxesSeen Fitted = BoxesSeen(false, FailAt);
+        ASSERT_EQ(General.Seen.size(), size_t(FailAt ? 2 * FailAt : 2 * 90)) << FailAt;
+        EXPECT_EQ(Fitted.Seen, General.Seen) << FailAt;
+        EXPECT_EQ(Fitted.Last, General.Last) << FailAt;
+        EXPECT_EQ(Fitted.Resized, General.Resized) << FailAt;
+        EXPECT_GT(General.Resized, 10) << FailAt;
+        if (!FailAt) {
+            ASSERT_GE(General.Pages.size(), 2u);
+            EXPECT_EQ(Fitted.Pages, General.Pages);
+        }
+    }
+}
+
 // Runs Measure inside a run of Report: its one detail band prints once, and Measure runs when the
 // band is asked whether it prints.
 void DuringRun(TRpReport* Report, const std::function<void()>& Measure) {
