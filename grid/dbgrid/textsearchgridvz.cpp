@@ -101,6 +101,10 @@ void TDBGridSearchVz::ColumnsLaidOut() {
     if (!sameTable) return;
     if (IDBGridSearchPanelControlVz* c = PanelControl()) c->SearchOptionsChanged();
 }
+void TDBGridSearchVz::CurrentColumnChanged() {
+    if (Settings()->SearchScope() != gssCurrentColumnVz) return;
+    if (IDBGridSearchPanelControlVz* c = PanelControl()) c->SearchOptionsChanged();
+}
 void TDBGridSearchVz::SearchPanelOptionsChanged() {
     FHost->Control().Invalidate();
     if (IDBGridSearchPanelControlVz* c = PanelControl()) c->SearchOptionsChanged();

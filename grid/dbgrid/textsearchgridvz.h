@@ -126,6 +126,9 @@ public:
     // The grid laid its columns out: when the columns it shows are others than before (one hidden,
     // shown, added or removed) a count of the matches, which covers the shown columns, is made again.
     void ColumnsLaidOut();
+    // Another column became current: with the search scoped to the current column, the count of
+    // the matches is made again over the new one.
+    void CurrentColumnChanged();
 
     // ---- the cell test
     // The settings' test of the current record's cell in Column, without the application's

@@ -822,3 +822,44 @@ TEST_F(SearchPanel, ACountFollowsTheColumnsShownWhileSearching) {
 }
 
 }  // namespace
+
+namespace {
+
+// Searched in the current column alone, the count is of that column's matches: stepping to another
+// column counts again there; searched in the whole grid, a step to another column counts nothing
+// again.
+TEST_F(SearchPanel, ACountOfTheCurrentColumnFollowsTheColumnSteppedTo) {
+    G->SetSearchEditorMode(true);
+    G->SetSelectedIndex(1);
+    G->SearchPanel()->SetSearchScope(gssCurrentColumnVz);
+    Type(u"болт"_S);
+    WaitForCount();
+    ASSERT_EQ(Panel()->FoundCells, 2);
+    const struct {
+        int Column;
+        int Count;
+    } steps[] = {{0, 0}, {2, 2}, {1, 2}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.Column);
+        G->SetSelectedIndex(s.Column);
+        Application->ProcessMessages();
+        WaitForCount();
+        EXPECT_EQ(Panel()->FoundCells, s.Count);
+        EXPECT_EQ(Panel()->GetFoundInfoText(), IntToStr(s.Count));
+    }
+    G->SetSelectedIndex(0);
+    Application->ProcessMessages();
+    WaitForCount();
+    ASSERT_EQ(Panel()->FoundCells, 0);
+    G->SearchPanel()->SetSearchScope(gssEntireGridVz);
+    WaitForCount();
+    ASSERT_EQ(Panel()->FoundCells, 4);
+    const TSearchResultThread* counted = Panel()->SearchResultThread();
+    G->SetSelectedIndex(2);
+    Application->ProcessMessages();
+    EXPECT_EQ(Panel()->SearchResultThread(), counted);
+    EXPECT_EQ(Panel()->FoundCells, 4);
+    Key(Qt::Key_Escape);
+}
+
+}  // namespace
