@@ -89,7 +89,13 @@ QDomElement TRpXDocument::TDom::Page(int Index) const {
 int TRpXDocument::TDom::PageCount() const { return int(Pages().size()); }
 
 void TRpXDocument::TDom::Appended(const QDomNode& N) {
-    if (!FPagesKnown || !N.isElement()) return;
+    if (!FPagesKnown) return;
+    if (!N.isElement()) {
+        // (a fragment hands its children over and stays empty: the pages are looked for again)
+        FPagesKnown = false;
+        FPages.clear();
+        return;
+    }
     const QDomElement E = N.toElement();
     if (E.tagName() == u"Page"_s) FPages.push_back(E);
     const QDomNodeList Inner = E.elementsByTagName(u"Page"_s);

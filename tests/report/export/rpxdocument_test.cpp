@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
@@ -1632,6 +1633,12 @@ TEST(RpXDocument, ADocumentOfManyPagesIsIndexedSearchedAndNumberedThroughout) {
     D->AddPage(D->GetPage(0));
     ASSERT_EQ(D->Pagecount(), N + 1);
     EXPECT_TRUE(D->GetPage(N).firstChildElement().text().contains(u"Лист 1 из 2000"_s));
+    // a fragment hands over the page it holds
+    QDomDocumentFragment Fragment = D->GetPage(1).ownerDocument().createDocumentFragment();
+    Fragment.appendChild(D->GetPage(1).cloneNode(true));
+    D->AddPage(Fragment);
+    ASSERT_EQ(D->Pagecount(), N + 2);
+    EXPECT_TRUE(D->GetPage(N + 1).firstChildElement().text().contains(u"Лист 2 из 2000"_s));
 }
 
 }  // namespace
