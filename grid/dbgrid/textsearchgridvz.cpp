@@ -102,7 +102,8 @@ void TDBGridSearchVz::ColumnsLaidOut() {
     if (IDBGridSearchPanelControlVz* c = PanelControl()) c->SearchOptionsChanged();
 }
 void TDBGridSearchVz::CurrentColumnChanged() {
-    if (Settings()->SearchScope() != gssCurrentColumnVz) return;
+    // (a grid whose search settings were never asked for searches nothing)
+    if (!FSettings || FSettings->SearchScope() != gssCurrentColumnVz) return;
     if (IDBGridSearchPanelControlVz* c = PanelControl()) c->SearchOptionsChanged();
 }
 void TDBGridSearchVz::SearchPanelOptionsChanged() {
