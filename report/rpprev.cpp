@@ -1255,6 +1255,10 @@ void TRpStandardPreview::SaveClick(TObject*) {
     TOwned<TSaveDialog> dlg = NewOwned<TSaveDialog>(nullptr);
     dlg->SetTitle(QStringLiteral("Save report"));
     dlg->SetFilter(library->SaveDialogFilterString());
+    // The types as the dialog lists them: a filter registered or removed while it is open must
+    // not shift the one the user picked onto another.
+    QStringList listed;
+    for (int i = 0; i < library->Count(); ++i) listed << library->Filters(i)->Extension;
     dlg->SetFileName(QStringLiteral("*") + defaultExt);
     // The dialog runs a message loop of its own: the window may have gone meanwhile (with the
     // form that holds it), or the document's printer with its report.
@@ -1276,7 +1280,7 @@ void TRpStandardPreview::SaveClick(TObject*) {
     if (ext.isEmpty()) {
         const int k = dlg->FilterIndex();
         if (k <= 1) ext = QStringLiteral("RPP");
-        else if (k - 2 < library->Count()) ext = library->Filters(k - 2)->Extension;
+        else if (k - 2 < listed.size()) ext = listed[k - 2];
         else ext = defaultExt;
         ext = bare(ext);
         file += QStringLiteral(".") + ext;

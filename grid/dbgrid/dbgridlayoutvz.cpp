@@ -293,6 +293,7 @@ void TCustomDBGridVz::InternalLayout() {
     FSyncing = false;
     HotColumnLayoutChanged();
     FFilterRow->ColumnsLaidOut();
+    if (FSearch) FSearch->ColumnsLaidOut();
 }
 
 // Rows made before the standard height changed (entering or leaving row panel mode) keep the

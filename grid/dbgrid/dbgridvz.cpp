@@ -586,6 +586,7 @@ void TCustomDBGridVz::CheckButton(int ACol, bool& Enabled) {
 }
 
 void TCustomDBGridVz::ColEnter() {
+    if (FSearch) FSearch->CurrentColumnChanged();
     if (OnColEnter) OnColEnter(this);
 }
 

@@ -87,6 +87,25 @@ void TDBGridSearchVz::SearchPanelInvalidate() { FHost->Control().Invalidate(); }
 void TDBGridSearchVz::ViewDataChanged() {
     if (IDBGridSearchPanelControlVz* c = PanelControl()) c->SearchOptionsChanged();
 }
+void TDBGridSearchVz::ColumnsLaidOut() {
+    const TColumnsVzList cols = FHost->VisibleColumns();
+    std::vector<int> ids;
+    ids.reserve(static_cast<size_t>(cols.Count()));
+    for (int i = 0; i < cols.Count(); ++i) ids.push_back(cols.Items(i)->ID());
+    // Columns made for another table come with that table, whose own change decides the count.
+    const auto table = reinterpret_cast<std::uintptr_t>(FHost->MemTable());
+    const bool sameTable = table == FShownColumnsTable;
+    if (ids == FShownColumnIds && sameTable) return;
+    FShownColumnIds = std::move(ids);
+    FShownColumnsTable = table;
+    if (!sameTable) return;
+    if (IDBGridSearchPanelControlVz* c = PanelControl()) c->SearchOptionsChanged();
+}
+void TDBGridSearchVz::CurrentColumnChanged() {
+    // (a grid whose search settings were never asked for searches nothing)
+    if (!FSettings || FSettings->SearchScope() != gssCurrentColumnVz) return;
+    if (IDBGridSearchPanelControlVz* c = PanelControl()) c->SearchOptionsChanged();
+}
 void TDBGridSearchVz::SearchPanelOptionsChanged() {
     FHost->Control().Invalidate();
     if (IDBGridSearchPanelControlVz* c = PanelControl()) c->SearchOptionsChanged();

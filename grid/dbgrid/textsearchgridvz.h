@@ -9,6 +9,7 @@
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "platform/db/db.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -122,6 +123,12 @@ public:
     // The in-memory table's view was made anew (filtered, sorted): a count of the matches the
     // panel shows is made again over the rows now shown, also one still running.
     void ViewDataChanged();
+    // The grid laid its columns out: when the columns it shows are others than before (one hidden,
+    // shown, added or removed) a count of the matches, which covers the shown columns, is made again.
+    void ColumnsLaidOut();
+    // Another column became current: with the search scoped to the current column, the count of
+    // the matches is made again over the new one.
+    void CurrentColumnChanged();
 
     // ---- the cell test
     // The settings' test of the current record's cell in Column, without the application's
@@ -223,6 +230,10 @@ private:
         bool CaseSensitive = false, WholeWords = false, BeginsWith = false;
     } FFilterRules;
     bool FInFilterPass = false;
+    // The collection ids of the columns shown at the last layout, in their order, and the
+    // in-memory table shown then (compared only, never reached through).
+    std::vector<int> FShownColumnIds;
+    std::uintptr_t FShownColumnsTable = 0;
     TMemTableFilterItemVz* FMemFilter = nullptr;
     TWeakRef<TDataSet> FHookedDataSet;
     TFilterRecordEvent FSavedFilterRecord;

@@ -425,6 +425,12 @@ void TRpXStandardViewer::SetDocument(TRpXDocument* aDoc) {
             if (Viewer) Viewer->FTakingDocument = false;
         }
     } Taken{Self};
+    if (aDoc != FRpXDocument) {
+        // The results listed are the search of the document shown before, and go with it.
+        SearchResultBox->Items()->Clear();
+        SearchResultBox->SetEnabled(false);
+        SearchTextLabel->SetCaption(String());
+    }
     FRpXDocument = aDoc;
     aDoc->FreeNotification(this);
     ShowThumbs = aDoc->Showthumbs;

@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <vector>
 
 struct TRpXDocument::TDom {
     QDomDocument Doc;
@@ -30,6 +31,15 @@ struct TRpXDocument::TDom {
     // The Page elements in document order.
     QDomElement Page(int Index) const;
     int PageCount() const;
+    // A node appended as the root's last child: the pages it brings come after all others.
+    void Appended(const QDomNode& N);
+
+private:
+    // The Page elements, found once per parsed document (a search of the whole tree, which a
+    // document of many pages would pay at every page asked for) and followed as pages arrive.
+    const std::vector<QDomElement>& Pages() const;
+    mutable std::vector<QDomElement> FPages;
+    mutable bool FPagesKnown = false;
 };
 
 namespace rpxdoc {

@@ -39,6 +39,8 @@ bool TRpXDocument::TDom::Parse(const String& Text) {
     QDomDocument D;
     if (!D.setContent(Text)) return false;
     Doc = D;
+    FPages.clear();
+    FPagesKnown = false;
     Defaults.clear();
     // <!ATTLIST Element Attribute CDATA "default">
     static const QRegularExpression AttList(uR"RX(<!ATTLIST\s+(\S+)\s+(\S+)\s+CDATA\s+"([^"]*)"\s*>)RX"_s);
@@ -67,14 +69,38 @@ String TRpXDocument::TDom::Attr(const QDomElement& E, const String& Name, bool* 
     return String();
 }
 
-QDomElement TRpXDocument::TDom::Page(int Index) const {
-    if (Index < 0) return QDomElement();
-    const QDomNodeList Pages = Doc.elementsByTagName(u"Page"_s);
-    if (Index >= Pages.size()) return QDomElement();
-    return Pages.at(Index).toElement();
+const std::vector<QDomElement>& TRpXDocument::TDom::Pages() const {
+    if (!FPagesKnown) {
+        const QDomNodeList L = Doc.elementsByTagName(u"Page"_s);
+        FPages.clear();
+        FPages.reserve(size_t(L.size()));
+        for (int i = 0; i < L.size(); ++i) FPages.push_back(L.at(i).toElement());
+        FPagesKnown = true;
+    }
+    return FPages;
 }
 
-int TRpXDocument::TDom::PageCount() const { return int(Doc.elementsByTagName(u"Page"_s).size()); }
+QDomElement TRpXDocument::TDom::Page(int Index) const {
+    const std::vector<QDomElement>& P = Pages();
+    if (Index < 0 || size_t(Index) >= P.size()) return QDomElement();
+    return P[size_t(Index)];
+}
+
+int TRpXDocument::TDom::PageCount() const { return int(Pages().size()); }
+
+void TRpXDocument::TDom::Appended(const QDomNode& N) {
+    if (!FPagesKnown) return;
+    if (!N.isElement()) {
+        // (a fragment hands its children over and stays empty: the pages are looked for again)
+        FPagesKnown = false;
+        FPages.clear();
+        return;
+    }
+    const QDomElement E = N.toElement();
+    if (E.tagName() == u"Page"_s) FPages.push_back(E);
+    const QDomNodeList Inner = E.elementsByTagName(u"Page"_s);
+    for (int i = 0; i < Inner.size(); ++i) FPages.push_back(Inner.at(i).toElement());
+}
 
 namespace rpxdoc {
 
@@ -678,7 +704,7 @@ QDomElement TRpXDocument::GetPage(int Pagenum) {
 void TRpXDocument::AddPage(const QDomNode& pagenode) {
     QDomElement Root = FDom->Doc.documentElement();
     if (Root.isNull() || pagenode.isNull()) return;
-    Root.appendChild(FDom->Doc.importNode(pagenode, true));
+    FDom->Appended(Root.appendChild(FDom->Doc.importNode(pagenode, true)));
     ++FPagecount;
 }
 
@@ -690,7 +716,7 @@ void TRpXDocument::acceptPage(TStringList* plist) {
     if (Pages.isEmpty()) return;
     QDomElement Root = FDom->Doc.documentElement();
     if (Root.isNull()) return;
-    Root.appendChild(FDom->Doc.importNode(Pages.at(0), true));
+    FDom->Appended(Root.appendChild(FDom->Doc.importNode(Pages.at(0), true)));
     ++FPagecount;
     LastPage = FPagecount;
     if (CurrentXMLPreview) CurrentXMLPreview->newpage(FPagecount);

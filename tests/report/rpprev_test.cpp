@@ -1725,6 +1725,43 @@ TEST_F(RpPreviewWindow, SavesThroughRegisteredFiltersAndPagesByWheel) {
     Pump();
 }
 
+// The type picked in the save dialog stays the one it listed when a filter is removed from the
+// registry while the dialog is open: the save is abandoned with a word, never run through another
+// filter or written as another type.
+TEST_F(RpPreviewWindow, AFilterRemovedWhileTheSaveDialogListsItIsNotReplacedByAnother) {
+    TFakePrinterScope fake;
+    TScriptedResponder R;
+    TResponderScope scope(&R);
+    TSaveRecorder Recorder;
+    TPreviewRecordingFilter::Pages = 0;
+    TPreviewRecordingFilter::LastFile.clear();
+    PreviewFixture F;
+    F.Report->Prepare();
+    TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, F.Report->RpPrinter());
+    W->Show();
+    Pump();
+    const String file = NewFile(u"gone"_s);
+    const int first = RpExportFilterLibrary()->Count() > 1 ? 2 : -1;
+    const String firstExt = first > 0 ? RpExportFilterLibrary()->Filters(0)->Extension : String();
+    R.AnswerDialog([&](TCommonDialog* D) {
+        auto* S = static_cast<TSaveDialog*>(D);
+        S->SetFileName(file);
+        S->SetFilterIndex(2 + RpExportFilterLibrary()->Count() - 1);  // the recording filter, listed last
+        RpExportFilterLibrary()->RemoveFilter(RpExportFilterClass<TPreviewRecordingFilter>());
+        return true;
+    });
+    const int messages = R.MessageCount();
+    ClickTool(W->SaveReport);
+    EXPECT_EQ(TPreviewRecordingFilter::Pages, 0);
+    EXPECT_EQ(R.MessageCount(), messages + 1);
+    EXPECT_EQ(R.LastCall().Text, u"There is no export filter for files of type TST - save abandoned."_s);
+    EXPECT_FALSE(QFileInfo::exists(file + u".TST"_s));
+    if (first > 0) EXPECT_FALSE(QFileInfo::exists(file + u"."_s + firstExt));
+    for (const char* Ext : {".pdf", ".PDF", ".RPP", ".xlsx", ".XLSX"}) EXPECT_FALSE(QFileInfo::exists(file + QLatin1String(Ext))) << Ext;
+    W->Close();
+    Pump();
+}
+
 // A preview with no report behind it (a page file loaded into a window of its own) saves its
 // stored pages as PDF; a composite report's preview has its first report behind it, and its save
 // and printer setup go to the composite.

@@ -786,3 +786,80 @@ TEST_F(SearchPanel, AScrollHandlerThatFreesTheGridEndsFindNextAndFindPrevious) {
         if (alive) FreeAndNil(G);
     }
 }
+
+namespace {
+
+// The count covers the columns shown: a column hidden or shown again while a text is searched has
+// the matches counted again over the columns shown now.
+TEST_F(SearchPanel, ACountFollowsTheColumnsShownWhileSearching) {
+    G->SetSearchEditorMode(true);
+    Type(u"болт"_S);
+    WaitForCount();
+    ASSERT_EQ(Panel()->FoundCells, 4);
+    // "болт" twice in Name, twice in Part.
+    G->Columns()->Items(2)->SetVisible(false);
+    Application->ProcessMessages();
+    WaitForCount();
+    EXPECT_EQ(Panel()->FoundCells, 2);
+    EXPECT_EQ(Panel()->GetFoundInfoText(), u"2"_S);
+    G->Columns()->Items(2)->SetVisible(true);
+    Application->ProcessMessages();
+    WaitForCount();
+    EXPECT_EQ(Panel()->FoundCells, 4);
+    G->Columns()->Items(1)->SetVisible(false);
+    Application->ProcessMessages();
+    WaitForCount();
+    EXPECT_EQ(Panel()->FoundCells, 2);
+    EXPECT_EQ(Panel()->GetFoundInfoText(), u"2"_S);
+    // a width changes nothing that is counted: the count stands
+    const TSearchResultThread* counted = Panel()->SearchResultThread();
+    G->Columns()->Items(1)->SetWidth(G->Columns()->Items(1)->Width() + 30);
+    Application->ProcessMessages();
+    EXPECT_EQ(Panel()->SearchResultThread(), counted);
+    EXPECT_TRUE(Panel()->SearchResultFinished());
+    EXPECT_EQ(Panel()->FoundCells, 2);
+    Key(Qt::Key_Escape);
+}
+
+}  // namespace
+
+namespace {
+
+// Searched in the current column alone, the count is of that column's matches: stepping to another
+// column counts again there; searched in the whole grid, a step to another column counts nothing
+// again.
+TEST_F(SearchPanel, ACountOfTheCurrentColumnFollowsTheColumnSteppedTo) {
+    G->SetSearchEditorMode(true);
+    G->SetSelectedIndex(1);
+    G->SearchPanel()->SetSearchScope(gssCurrentColumnVz);
+    Type(u"болт"_S);
+    WaitForCount();
+    ASSERT_EQ(Panel()->FoundCells, 2);
+    const struct {
+        int Column;
+        int Count;
+    } steps[] = {{0, 0}, {2, 2}, {1, 2}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.Column);
+        G->SetSelectedIndex(s.Column);
+        Application->ProcessMessages();
+        WaitForCount();
+        EXPECT_EQ(Panel()->FoundCells, s.Count);
+        EXPECT_EQ(Panel()->GetFoundInfoText(), IntToStr(s.Count));
+    }
+    G->SetSelectedIndex(0);
+    Application->ProcessMessages();
+    WaitForCount();
+    ASSERT_EQ(Panel()->FoundCells, 0);
+    G->SearchPanel()->SetSearchScope(gssEntireGridVz);
+    WaitForCount();
+    ASSERT_EQ(Panel()->FoundCells, 4);
+    const TSearchResultThread* counted = Panel()->SearchResultThread();
+    G->SetSelectedIndex(2);
+    Application->ProcessMessages();
+    EXPECT_EQ(Panel()->SearchResultThread(), counted);
+    EXPECT_EQ(Panel()->FoundCells, 4);
+    Key(Qt::Key_Escape);
+}
+
+}  // namespace

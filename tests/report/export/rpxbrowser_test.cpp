@@ -890,3 +890,54 @@ TEST(RpXStandardViewer, ADocumentFreedWhileTheViewerTakesItIsShownNoFurther) {
 }
 
 }  // namespace
+
+namespace {
+
+// The viewer given another document drops the search results of the one it showed: they belong
+// to that document, which may be freed meanwhile, and a click on one takes no page of the new one.
+TEST(RpXStandardViewer, AnotherDocumentShownDropsTheSearchResultsOfTheFirst) {
+    TViewerScope Viewer;
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"report.rpx"_s);
+    ViewerReport R;
+    {
+        TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(File);
+        R.Report->ExportToFilter(F.get());
+    }
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    auto* D = New<TRpXDocument>(Root.get());
+    D->ShowSearch = true;
+    D->LoadAndViewXML(File, nullptr, false);
+    TRpXStandardViewer* W = ViewerOf(D);
+    ASSERT_NE(W, nullptr);
+    const TWeakRef<TRpXStandardViewer> Alive(W);
+    Pump();
+    TScriptedResponder Rs;
+    TResponderScope Scope(&Rs);
+    Rs.AnswerModal([](TCustomForm* F) {
+        auto* S = static_cast<TRpXSearchDlg*>(F);
+        S->Edit1->SetText(u"Пётр №14"_s);
+        S->SpeedButton2Click(S);
+    });
+    ClickTool(W->FindButton);
+    ASSERT_EQ(W->SearchResultBox->Items()->Count(), 1);
+    // the same document again keeps its results
+    W->SetDocument(D);
+    EXPECT_EQ(W->SearchResultBox->Items()->Count(), 1);
+    auto* B = New<TRpXDocument>(Root.get());
+    B->ShowSearch = true;
+    B->LoadFromFile(File);
+    ASSERT_TRUE(B->DocumentLoaded());
+    W->SetDocument(B);
+    D->Free();
+    ASSERT_TRUE(Alive);
+    EXPECT_EQ(W->SearchResultBox->Items()->Count(), 0);
+    EXPECT_FALSE(W->SearchResultBox->Enabled());
+    EXPECT_EQ(W->SearchTextLabel->Caption(), String());
+    W->SearchResultBox->SetItemIndex(0);
+    W->SearchResultBox->OnClick(W->SearchResultBox);  // nothing listed: nothing happens
+    EXPECT_EQ(PagePanel(W), u"Page: 1 of 3"_s);
+    W->Free();
+}
+
+}  // namespace

@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
@@ -1596,6 +1597,48 @@ TEST(RpXDocument, EverySaverKeepsTheOldFileWhenTheDiskFails) {
             R.Report->ExportToFilter(F.get());
         }, u"report.xlsx"_s);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A document of thousands of pages: each page is found by its number, the text index holds every
+// page's texts, a search reaches the last page, the pages are numbered throughout, and a page
+// added afterwards is the last one (each page is reached without a search of the whole document).
+TEST(RpXDocument, ADocumentOfManyPagesIsIndexedSearchedAndNumberedThroughout) {
+    constexpr int N = 2000;
+    QStringList Pages;
+    for (int i = 1; i <= N; ++i) Pages << TextItem(5, 5, u"Лист #P из #N"_s) + TextItem(5, 20, u"Строка %1"_s.arg(i));
+    TOwned<TRpXDocument> D = Loaded(Doc(Pages));
+    ASSERT_TRUE(D->DocumentLoaded());
+    ASSERT_EQ(D->Pagecount(), N);
+    EXPECT_EQ(D->GetPage(N - 1).attribute(u"Number"_s), String::number(N));
+    EXPECT_TRUE(D->GetPage(N).isNull());
+    D->MakeTextIndex();
+    EXPECT_EQ(D->TextIndex()->Count(), 2 * N);
+    TOwned<TStringList> Found = NewOwned<TStringList>();
+    D->FindText(u"строка 1999"_s, false, Found.get());
+    ASSERT_EQ(Found->Count(), 1);
+    EXPECT_EQ(static_cast<TPageItem*>(Found->Objects(0))->DBRecord, 1998);
+
+    ASSERT_TRUE(D->ReNumberpages(u"#P"_s, u"#N"_s));
+    ASSERT_EQ(D->Pagecount(), N);
+    D->MakeTextIndex();
+    Found->Clear();
+    D->FindText(u"Лист 2000 из 2000"_s, true, Found.get());
+    ASSERT_EQ(Found->Count(), 1);
+    EXPECT_EQ(static_cast<TPageItem*>(Found->Objects(0))->DBRecord, N - 1);
+
+    D->AddPage(D->GetPage(0));
+    ASSERT_EQ(D->Pagecount(), N + 1);
+    EXPECT_TRUE(D->GetPage(N).firstChildElement().text().contains(u"Лист 1 из 2000"_s));
+    // a fragment hands over the page it holds
+    QDomDocumentFragment Fragment = D->GetPage(1).ownerDocument().createDocumentFragment();
+    Fragment.appendChild(D->GetPage(1).cloneNode(true));
+    D->AddPage(Fragment);
+    ASSERT_EQ(D->Pagecount(), N + 2);
+    EXPECT_TRUE(D->GetPage(N + 1).firstChildElement().text().contains(u"Лист 2 из 2000"_s));
 }
 
 }  // namespace
