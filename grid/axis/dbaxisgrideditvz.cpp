@@ -118,6 +118,18 @@ void TCustomDBAxisGridVz::RememberInplaceEditBar(TAxisBarVz* Bar) {
     FInplaceEditKeyPick = Bar->GetBarType() == ctKeyPickList;
 }
 
+// An editor closed over its cell and shown there again (a press outside the cells, on a title or
+// on a scroll bar) wrote its text back, where it waits for the record's write while the link is
+// modified: reopened over the same bar of the same record, it takes that text (and the key it
+// stands for) again. Reading the field instead would show the old value and write it back over
+// what the user typed. A change of the field's value made elsewhere is shown as it comes.
+void TCustomDBAxisGridVz::LoadInplaceEditText(TAxisBarVz* Bar) {
+    if (!FEditTextFromField && FInplaceEditBarKnown && FDataLink->Active() && FDataLink->Modified() &&
+        !InplaceTextIsForeign(Bar))
+        return;
+    Bar->PrepareEditText();
+}
+
 void TCustomDBAxisGridVz::AxisBarLookupChanged(TAxisBarVz* Bar) {
     if (ComponentState().Contains(csDestroying) || FInplaceCol == -1 || !Bar || Bar != SelectedBar()) return;
     if (IsEditorVisible() && InplaceTextIsForeign(Bar)) RefreshInplaceEditor();

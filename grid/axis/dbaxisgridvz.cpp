@@ -490,7 +490,18 @@ void TCustomDBAxisGridVz::DataLinkRecordChanged(TField* Field) {
         } else if (bar->GetBarType() == ctKeyPickList) fresh = bar->DisplayText();
         else fresh = bar->EditText();
         if (InplaceEditorText() != fresh) {
-            RepaintInplaceEditor();
+            // The editor shows the field's new value, not a text typed before it changed.
+            const TWeakRef<TCustomDBAxisGridVz> self(this);
+            const bool was = FEditTextFromField;
+            FEditTextFromField = true;
+            try {
+                RepaintInplaceEditor();
+            } catch (...) {
+                if (self) FEditTextFromField = was;
+                throw;
+            }
+            if (!self) return;
+            FEditTextFromField = was;
             if (InplaceEditor()) InplaceEditor()->SetSel(0, 0);
         }
     }

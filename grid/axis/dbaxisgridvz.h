@@ -502,6 +502,10 @@ protected:
     // Whether the edit text was loaded for another bar, for another field of this one, or under
     // another lookup.
     bool InplaceTextIsForeign(TAxisBarVz* Bar);
+    // The edit text the editor loads for the bar: the field's, or the text it wrote back and that
+    // waits for the record's write. FEditTextFromField: the field's value changed meanwhile.
+    void LoadInplaceEditText(TAxisBarVz* Bar);
+    bool FEditTextFromField = false;
     TFont FHintFont;
     int FInplaceEditorButtonHeight = 0;
     int FInplaceEditorButtonWidth = 0;

@@ -814,6 +814,60 @@ TEST_F(AxisGrid, TypingIntoACellAndMovingOffWritesTheRecord) {
     EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Винт"_S);
 }
 
+// A press outside the cells (below the last row, on a title) closes the editor and shows it again
+// over its cell: it shows the text typed, and leaving the record writes that text, not the old
+// value. A value the program gives the field meanwhile is shown as it comes.
+TEST_F(AxisGrid, TextTypedBeforeAPressOutsideTheCellsStaysAndIsWritten) {
+    G->SetDataSource(Src);
+    G->AxisBars()->AddAllBars(true);
+    Show();
+    struct TCase {
+        const char* Where;
+        bool Always;
+        QPointF At;
+    };
+    const TRect title = G->CellRect(3, 0);
+    const QPointF below(100, G->CellRect(2, G->RowCount() - 1).Bottom + 30);
+    const QPointF onTitle((title.Left + title.Right) / 2.0, (title.Top + title.Bottom) / 2.0);
+    for (const TCase& c : {TCase{"below", true, below}, TCase{"below", false, below}, TCase{"title", true, onTitle},
+                           TCase{"title", false, onTitle}}) {
+        SCOPED_TRACE(testing::Message() << c.Where << (c.Always ? " always shown" : ""));
+        G->SetOptions(c.Always ? G->Options() + goAlwaysShowEditorVz : G->Options() - goAlwaysShowEditorVz);
+        T->SetRecNo(2);
+        G->SetCol(2);
+        G->ShowEditor();
+        Application->ProcessMessages();
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_TRUE(G->IsEditorVisible());
+        SendKey(w, Qt::Key_A, Qt::ControlModifier);
+        for (QChar ch : u"Винт"_S) SendKey(w, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        ASSERT_EQ(T->State(), dsEdit);
+        sdelka::test::Click(G, c.At);
+        Application->ProcessMessages();
+        ASSERT_EQ(G->Row(), 2);
+        G->ShowEditor();
+        EXPECT_EQ(G->InplaceEditorText(), u"Винт"_S);
+        SendKey(QApplication::focusWidget(), Qt::Key_Up);
+        EXPECT_EQ(T->State(), dsBrowse);
+        T->SetRecNo(2);
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Винт"_S);
+        T->Edit();
+        T->FieldByName(u"Name"_S)->SetAsString(u"Гайка"_S);
+        T->Post();
+    }
+    // Typed, then the program writes the field: the editor shows the field's new value.
+    T->SetRecNo(2);
+    G->SetCol(2);
+    G->ShowEditor();
+    Application->ProcessMessages();
+    QWidget* w = QApplication::focusWidget();
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    for (QChar ch : u"Винт"_S) SendKey(w, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+    T->FieldByName(u"Name"_S)->SetAsString(u"Шуруп"_S);
+    EXPECT_EQ(G->InplaceEditorText(), u"Шуруп"_S);
+    T->Cancel();
+}
+
 TEST_F(AxisGrid, EscapeBelongsToTheGridWhileTheRecordHasUnsavedChanges) {
     G->SetDataSource(Src);
     G->HandleNeeded();
