@@ -122,11 +122,13 @@ void TCustomDBAxisGridVz::RememberInplaceEditBar(TAxisBarVz* Bar) {
 // on a scroll bar) wrote its text back, where it waits for the record's write while the link is
 // modified: reopened over the same bar of the same record, it takes that text (and the key it
 // stands for) again. Reading the field instead would show the old value and write it back over
-// what the user typed. A change of the field's value made elsewhere is shown as it comes.
+// what the user typed. Another record, or a change of the field's value made elsewhere, is read
+// from the field.
 void TCustomDBAxisGridVz::LoadInplaceEditText(TAxisBarVz* Bar) {
-    if (!FEditTextFromField && FInplaceEditBarKnown && FDataLink->Active() && FDataLink->Modified() &&
+    if (FEditTextPending && FInplaceEditBarKnown && FDataLink->Active() && FDataLink->Modified() &&
         !InplaceTextIsForeign(Bar))
         return;
+    FEditTextPending = false;
     Bar->PrepareEditText();
 }
 
@@ -276,6 +278,7 @@ int TCustomDBAxisGridVz::GetCellEditMaxLength(int, int) {
 }
 
 void TCustomDBAxisGridVz::SetCellEditText(int, int, const String& Value) {
+    FEditTextPending = true;
     if (FEditText == Value) return;
     FEditText = Value;
     // A typed text no longer stands for the key it was loaded with.

@@ -474,6 +474,9 @@ void TCustomDBAxisGridVz::DataLinkRecordChanged(TField* Field) {
         LetGoCellButtonOfAnotherRecord();
         LetEditorGoOfAnotherRecord();
     }
+    // Another record, or a new value of the edited field: a text the editor wrote back is not
+    // taken up again by the editor (the field's value is read).
+    if (!Field || Field == SelectedField()) FEditTextPending = false;
     if (!HandleAllocated()) return;
     if (Field) {
         RecordChangedForBars(Field);
@@ -490,18 +493,7 @@ void TCustomDBAxisGridVz::DataLinkRecordChanged(TField* Field) {
         } else if (bar->GetBarType() == ctKeyPickList) fresh = bar->DisplayText();
         else fresh = bar->EditText();
         if (InplaceEditorText() != fresh) {
-            // The editor shows the field's new value, not a text typed before it changed.
-            const TWeakRef<TCustomDBAxisGridVz> self(this);
-            const bool was = FEditTextFromField;
-            FEditTextFromField = true;
-            try {
-                RepaintInplaceEditor();
-            } catch (...) {
-                if (self) FEditTextFromField = was;
-                throw;
-            }
-            if (!self) return;
-            FEditTextFromField = was;
+            RepaintInplaceEditor();
             if (InplaceEditor()) InplaceEditor()->SetSel(0, 0);
         }
     }

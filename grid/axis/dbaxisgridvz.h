@@ -503,9 +503,10 @@ protected:
     // another lookup.
     bool InplaceTextIsForeign(TAxisBarVz* Bar);
     // The edit text the editor loads for the bar: the field's, or the text it wrote back and that
-    // waits for the record's write. FEditTextFromField: the field's value changed meanwhile.
+    // waits for the record's write. FEditTextPending: the edit text came from the editor since it
+    // was last loaded, and neither another record nor a new value of the field came meanwhile.
     void LoadInplaceEditText(TAxisBarVz* Bar);
-    bool FEditTextFromField = false;
+    bool FEditTextPending = false;
     TFont FHintFont;
     int FInplaceEditorButtonHeight = 0;
     int FInplaceEditorButtonWidth = 0;

@@ -868,6 +868,40 @@ TEST_F(AxisGrid, TextTypedBeforeAPressOutsideTheCellsStaysAndIsWritten) {
     T->Cancel();
 }
 
+// A character typed where no editor opens over the cell (rows selected whole), or one the cell
+// refuses on the record after an edited one, writes nothing: the record keeps its value, where the
+// text of the record edited before was written into it as the user moved on.
+TEST_F(AxisGrid, AKeyThatOpensNoEditorWritesNoOtherRecordsTextIntoTheRecord) {
+    G->SetDataSource(Src);
+    G->AxisBars()->AddAllBars(true);
+    Show();
+    for (const bool rowSelect : {true, false}) {
+        SCOPED_TRACE(rowSelect ? "rows selected whole" : "a refused key");
+        T->First();
+        G->SetOptions(G->Options() - goAlwaysShowEditorVz - goRowSelectVz);
+        const int col = rowSelect ? 2 : 3;  // Name, or Price that takes no letter
+        G->SetCol(col);
+        G->ShowEditor();
+        Application->ProcessMessages();
+        ASSERT_TRUE(G->IsEditorVisible());
+        QWidget* w = QApplication::focusWidget();
+        SendKey(w, Qt::Key_A, Qt::ControlModifier);
+        SendKey(w, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("7"));
+        if (rowSelect) G->SetOptions(G->Options() + goRowSelectVz);
+        SendKey(QApplication::focusWidget(), Qt::Key_Down);
+        ASSERT_EQ(T->RecNo(), 2);
+        ASSERT_EQ(T->State(), dsBrowse);
+        SendKey(QApplication::focusWidget(), Qt::Key_unknown, Qt::NoModifier, QStringLiteral("q"));
+        SendKey(QApplication::focusWidget(), Qt::Key_Down);
+        if (T->State() != dsBrowse) T->Post();
+        T->SetRecNo(2);
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Гайка"_S);
+        EXPECT_TRUE(T->FieldByName(u"Price"_S)->IsNull());
+        T->First();
+        EXPECT_EQ(T->FieldByName(rowSelect ? u"Name"_S : u"Price"_S)->AsString(), u"7"_S);
+    }
+}
+
 TEST_F(AxisGrid, EscapeBelongsToTheGridWhileTheRecordHasUnsavedChanges) {
     G->SetDataSource(Src);
     G->HandleNeeded();
