@@ -118,6 +118,20 @@ void TCustomDBAxisGridVz::RememberInplaceEditBar(TAxisBarVz* Bar) {
     FInplaceEditKeyPick = Bar->GetBarType() == ctKeyPickList;
 }
 
+// An editor closed over its cell and shown there again (a press outside the cells, on a title or
+// on a scroll bar) wrote its text back, where it waits for the record's write while the link is
+// modified: reopened over the same bar of the same record, it takes that text (and the key it
+// stands for) again. Reading the field instead would show the old value and write it back over
+// what the user typed. Another record, or a change of the field's value made elsewhere, is read
+// from the field.
+void TCustomDBAxisGridVz::LoadInplaceEditText(TAxisBarVz* Bar) {
+    if (FEditTextPending && FInplaceEditBarKnown && FDataLink->Active() && FDataLink->Modified() &&
+        !InplaceTextIsForeign(Bar))
+        return;
+    FEditTextPending = false;
+    Bar->PrepareEditText();
+}
+
 void TCustomDBAxisGridVz::AxisBarLookupChanged(TAxisBarVz* Bar) {
     if (ComponentState().Contains(csDestroying) || FInplaceCol == -1 || !Bar || Bar != SelectedBar()) return;
     if (IsEditorVisible() && InplaceTextIsForeign(Bar)) RefreshInplaceEditor();
@@ -264,6 +278,7 @@ int TCustomDBAxisGridVz::GetCellEditMaxLength(int, int) {
 }
 
 void TCustomDBAxisGridVz::SetCellEditText(int, int, const String& Value) {
+    FEditTextPending = true;
     if (FEditText == Value) return;
     FEditText = Value;
     // A typed text no longer stands for the key it was loaded with.

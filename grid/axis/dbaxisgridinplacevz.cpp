@@ -289,7 +289,7 @@ void TDBAxisGridInplaceEdit::UpdateContents() {
     FLoadedCanModify = canModify;
     TAxisColCellParamsVz* p = g->GetColCellParamsVz();
     bar->FillColCellParams(p);
-    bar->PrepareEditText();
+    g->LoadInplaceEditText(bar);
     // The text loaded (and then typed) belongs to this bar.
     g->RememberInplaceEditBar(bar);
     p->FBackground = bar->Color();

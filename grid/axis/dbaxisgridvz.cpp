@@ -474,6 +474,9 @@ void TCustomDBAxisGridVz::DataLinkRecordChanged(TField* Field) {
         LetGoCellButtonOfAnotherRecord();
         LetEditorGoOfAnotherRecord();
     }
+    // Another record, or a new value of the edited field: a text the editor wrote back is not
+    // taken up again by the editor (the field's value is read).
+    if (!Field || Field == SelectedField()) FEditTextPending = false;
     if (!HandleAllocated()) return;
     if (Field) {
         RecordChangedForBars(Field);

@@ -502,6 +502,11 @@ protected:
     // Whether the edit text was loaded for another bar, for another field of this one, or under
     // another lookup.
     bool InplaceTextIsForeign(TAxisBarVz* Bar);
+    // The edit text the editor loads for the bar: the field's, or the text it wrote back and that
+    // waits for the record's write. FEditTextPending: the edit text came from the editor since it
+    // was last loaded, and neither another record nor a new value of the field came meanwhile.
+    void LoadInplaceEditText(TAxisBarVz* Bar);
+    bool FEditTextPending = false;
     TFont FHintFont;
     int FInplaceEditorButtonHeight = 0;
     int FInplaceEditorButtonWidth = 0;

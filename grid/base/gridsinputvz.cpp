@@ -162,9 +162,10 @@ void TCustomGridVz::KeyPress(Char& Key) {
         return;
     }
     // A character typed on the grid itself opens the editor with it (the editor's own keys come
-    // here through GridKeyPress and stop above).
-    if (!FKeyFromEditor && FOptions.Contains(goEditingVz) && (Key == Char(8) || Key.unicode() >= 32) &&
-        CurrentCellModifiable()) {
+    // here through GridKeyPress and stop above). Rows selected whole open no editor: the cell is
+    // not asked to take the character (a data grid would begin an edit nothing is typed into).
+    if (!FKeyFromEditor && FOptions.Contains(goEditingVz) && !FOptions.Contains(goRowSelectVz) &&
+        (Key == Char(8) || Key.unicode() >= 32) && CurrentCellModifiable()) {
         Char ch = Key;
         Key = Char();
         ShowEditorChar(ch);

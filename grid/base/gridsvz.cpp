@@ -279,6 +279,27 @@ void TCustomGridVz::FixedCountChanging(bool Cols, int Value) {
     else if (cell >= Value) ForgetGoneEditorCell();
 }
 
+void TCustomGridVz::SetFrozenColCount(int Value) {
+    FHorzAxis->SetFrozenCelCount(Value);
+    FrozenCountChanged();
+}
+
+void TCustomGridVz::SetFrozenRowCount(int Value) {
+    FVertAxis->SetFrozenCelCount(Value);
+    FrozenCountChanged();
+}
+
+// Fewer frozen cells leave the fixed cells they gave up to the titles: a current cell standing in
+// one moves to the first cell that may be current, as it does when the fixed count grows over it.
+void TCustomGridVz::FrozenCountChanged() {
+    const int loC = std::max(0, FixedColCount() - FrozenColCount()), loR = std::max(0, FixedRowCount() - FrozenRowCount());
+    if (FCurCell.X >= loC && FCurCell.Y >= loR) return;
+    const TGridRect oldSel = GetSelection();
+    ClampCurrentToCounts();
+    InvalidateRect(oldSel);
+    if (FInplaceEdit && FEditorMode) RefreshInplaceEditor();
+}
+
 void TCustomGridVz::RemoveColumn(int Index) {
     MoveColumn(Index, ColCount() - 1);
     SetColCount(ColCount() - 1);

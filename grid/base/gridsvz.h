@@ -357,9 +357,9 @@ public:
     int FixedRowCount() const { return FVertAxis->FixedCelCount(); }
     void SetFixedRowCount(int Value);
     int FrozenColCount() const { return FHorzAxis->FrozenCelCount(); }
-    void SetFrozenColCount(int Value) { FHorzAxis->SetFrozenCelCount(Value); }
+    void SetFrozenColCount(int Value);
     int FrozenRowCount() const { return FVertAxis->FrozenCelCount(); }
-    void SetFrozenRowCount(int Value) { FVertAxis->SetFrozenCelCount(Value); }
+    void SetFrozenRowCount(int Value);
     int ContraColCount() const { return FHorzAxis->ContraCelCount(); }
     void SetContraColCount(int Value) { FHorzAxis->SetContraCelCount(Value); }
     int ContraRowCount() const { return FVertAxis->ContraCelCount(); }
@@ -800,6 +800,7 @@ private:
     void ClampCurrentToCounts();
     void CancelDragOfGoneCells();
     void FixedCountChanging(bool Cols, int Value);
+    void FrozenCountChanged();
     void ForgetGoneEditorCell();
     bool CurrentCellModifiable();
     void PaintBlock(int StartCol, int StartRow, int StartX, int StartY, int StopX, int StopY,

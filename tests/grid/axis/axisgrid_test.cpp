@@ -814,6 +814,94 @@ TEST_F(AxisGrid, TypingIntoACellAndMovingOffWritesTheRecord) {
     EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Винт"_S);
 }
 
+// A press outside the cells (below the last row, on a title) closes the editor and shows it again
+// over its cell: it shows the text typed, and leaving the record writes that text, not the old
+// value. A value the program gives the field meanwhile is shown as it comes.
+TEST_F(AxisGrid, TextTypedBeforeAPressOutsideTheCellsStaysAndIsWritten) {
+    G->SetDataSource(Src);
+    G->AxisBars()->AddAllBars(true);
+    Show();
+    struct TCase {
+        const char* Where;
+        bool Always;
+        QPointF At;
+    };
+    const TRect title = G->CellRect(3, 0);
+    const QPointF below(100, G->CellRect(2, G->RowCount() - 1).Bottom + 30);
+    const QPointF onTitle((title.Left + title.Right) / 2.0, (title.Top + title.Bottom) / 2.0);
+    for (const TCase& c : {TCase{"below", true, below}, TCase{"below", false, below}, TCase{"title", true, onTitle},
+                           TCase{"title", false, onTitle}}) {
+        SCOPED_TRACE(testing::Message() << c.Where << (c.Always ? " always shown" : ""));
+        G->SetOptions(c.Always ? G->Options() + goAlwaysShowEditorVz : G->Options() - goAlwaysShowEditorVz);
+        T->SetRecNo(2);
+        G->SetCol(2);
+        G->ShowEditor();
+        Application->ProcessMessages();
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_TRUE(G->IsEditorVisible());
+        SendKey(w, Qt::Key_A, Qt::ControlModifier);
+        for (QChar ch : u"Винт"_S) SendKey(w, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        ASSERT_EQ(T->State(), dsEdit);
+        sdelka::test::Click(G, c.At);
+        Application->ProcessMessages();
+        ASSERT_EQ(G->Row(), 2);
+        G->ShowEditor();
+        EXPECT_EQ(G->InplaceEditorText(), u"Винт"_S);
+        SendKey(QApplication::focusWidget(), Qt::Key_Up);
+        EXPECT_EQ(T->State(), dsBrowse);
+        T->SetRecNo(2);
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Винт"_S);
+        T->Edit();
+        T->FieldByName(u"Name"_S)->SetAsString(u"Гайка"_S);
+        T->Post();
+    }
+    // Typed, then the program writes the field: the editor shows the field's new value.
+    T->SetRecNo(2);
+    G->SetCol(2);
+    G->ShowEditor();
+    Application->ProcessMessages();
+    QWidget* w = QApplication::focusWidget();
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    for (QChar ch : u"Винт"_S) SendKey(w, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+    T->FieldByName(u"Name"_S)->SetAsString(u"Шуруп"_S);
+    EXPECT_EQ(G->InplaceEditorText(), u"Шуруп"_S);
+    T->Cancel();
+}
+
+// A character typed where no editor opens over the cell (rows selected whole), or one the cell
+// refuses on the record after an edited one, writes nothing: the record keeps its value, where the
+// text of the record edited before was written into it as the user moved on.
+TEST_F(AxisGrid, AKeyThatOpensNoEditorWritesNoOtherRecordsTextIntoTheRecord) {
+    G->SetDataSource(Src);
+    G->AxisBars()->AddAllBars(true);
+    Show();
+    for (const bool rowSelect : {true, false}) {
+        SCOPED_TRACE(rowSelect ? "rows selected whole" : "a refused key");
+        T->First();
+        G->SetOptions(G->Options() - goAlwaysShowEditorVz - goRowSelectVz);
+        const int col = rowSelect ? 2 : 3;  // Name, or Price that takes no letter
+        G->SetCol(col);
+        G->ShowEditor();
+        Application->ProcessMessages();
+        ASSERT_TRUE(G->IsEditorVisible());
+        QWidget* w = QApplication::focusWidget();
+        SendKey(w, Qt::Key_A, Qt::ControlModifier);
+        SendKey(w, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("7"));
+        if (rowSelect) G->SetOptions(G->Options() + goRowSelectVz);
+        SendKey(QApplication::focusWidget(), Qt::Key_Down);
+        ASSERT_EQ(T->RecNo(), 2);
+        ASSERT_EQ(T->State(), dsBrowse);
+        SendKey(QApplication::focusWidget(), Qt::Key_unknown, Qt::NoModifier, QStringLiteral("q"));
+        SendKey(QApplication::focusWidget(), Qt::Key_Down);
+        if (T->State() != dsBrowse) T->Post();
+        T->SetRecNo(2);
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Гайка"_S);
+        EXPECT_TRUE(T->FieldByName(u"Price"_S)->IsNull());
+        T->First();
+        EXPECT_EQ(T->FieldByName(rowSelect ? u"Name"_S : u"Price"_S)->AsString(), u"7"_S);
+    }
+}
+
 TEST_F(AxisGrid, EscapeBelongsToTheGridWhileTheRecordHasUnsavedChanges) {
     G->SetDataSource(Src);
     G->HandleNeeded();

@@ -2860,6 +2860,51 @@ TEST_F(GridVz, AnOpenEditorsTextGoesWithItsCellWhenTheFixedCountChanges) {
     }
 }
 
+// Fewer frozen cells give their cells back to the titles: a current cell standing in one moves to
+// the first cell that may be current, the typed text goes into the cell it was typed in, and what
+// is typed next goes into the new current cell, never into a title cell.
+TEST_F(GridVz, ACurrentCellInFrozenCellsThatGoMovesOutOfTheTitles) {
+    for (const bool cols : {true, false}) {
+        SCOPED_TRACE(cols ? "columns" : "rows");
+        auto* g = MakeGrid(400, 200);
+        g->SetColCount(8);
+        g->SetRowCount(8);
+        if (cols) {
+            g->SetFixedColCount(3);
+            g->SetFrozenColCount(2);
+            g->SetCol(1);
+            g->SetRow(4);
+        } else {
+            g->SetFixedRowCount(3);
+            g->SetFrozenRowCount(2);
+            g->SetCol(4);
+            g->SetRow(1);
+        }
+        ASSERT_EQ(cols ? g->Col() : g->Row(), 1);
+        Key(g->Handle(), Qt::Key_F2);
+        ASSERT_TRUE(g->InplaceEditor()->Visible());
+        Key(FocusWidget(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        const std::pair<int, int> typedIn = cols ? std::pair(1, 4) : std::pair(4, 1);
+        if (cols) g->SetFrozenColCount(0);
+        else g->SetFrozenRowCount(0);
+        EXPECT_EQ(cols ? g->Col() : g->Row(), 3);
+        EXPECT_EQ(cols ? g->Row() : g->Col(), 4);
+        EXPECT_EQ(g->GetSelection().Left, g->Col());
+        EXPECT_EQ(g->GetSelection().Top, g->Row());
+        EXPECT_EQ(g->Texts[typedIn], QStringLiteral("x"));
+        if (g->InplaceEditor()->Visible())
+            EXPECT_EQ(g->InplaceEditor()->BoundsRect().TopLeft(), g->CellDataRect(g->Col(), g->Row()).TopLeft());
+        Key(FocusWidget() ? FocusWidget() : g->Handle(), Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
+        g->SetEditorMode(false);
+        EXPECT_EQ(g->Texts[typedIn], QStringLiteral("x"));
+        EXPECT_EQ(g->Texts[std::pair(g->Col(), g->Row())], QStringLiteral("y"));
+        // Pressing the key toward the titles stays out of them.
+        Key(g->Handle(), cols ? Qt::Key_Left : Qt::Key_Up);
+        EXPECT_EQ(cols ? g->Col() : g->Row(), 3);
+        FreeAndNil(g);
+    }
+}
+
 // A thick line whose two ends meet draws nothing and leaves the brush as it found it (the pen's
 // colour is borrowed for the brush only while a line is drawn).
 TEST_F(GridVz, AThickLineOfNoLengthLeavesTheBrushAsItWas) {
