@@ -1837,6 +1837,57 @@ TEST_F(MemTableFixture, RefusalsNameTheirCauseAndLeaveTheTableAsItWas) {
     shown->SetExternalMemData(nullptr);
 }
 
+// The table made read-only while a record is edited or inserted: what a control holds typed goes
+// in first, nothing more lands in the record afterwards (the write names the cause), and the edit
+// still ends by a post of what was written before or a cancel.
+TEST_F(MemTableFixture, ATableMadeReadOnlyWhileARecordIsEditedTakesNoMoreValues) {
+    Add(1, u"a"_S, 1.0);
+    auto src = NewOwned<TDataSource>(nullptr);
+    src->SetDataSet(T.get());
+    struct TypedLink : TDataLink {
+        TField* F = nullptr;
+        void UpdateData() override { F->SetAsString(u"typed"_S); }
+    };
+    for (const bool insert : {false, true}) {
+        SCOPED_TRACE(insert ? "inserted" : "edited");
+        T->SetReadOnly(false);
+        T->First();
+        TypedLink link;
+        link.F = T->FieldByName(u"Name"_S);
+        link.SetDataSource(src.get());
+        if (insert) {
+            T->Append();
+            T->FieldByName(u"Id"_S)->SetAsInteger(2);
+        } else {
+            T->Edit();
+        }
+        T->FieldByName(u"Price"_S)->SetAsFloat(5.0);
+        T->SetReadOnly(true);
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"typed"_S);
+        link.SetDataSource(nullptr);
+        try {
+            T->FieldByName(u"Price"_S)->SetAsFloat(7.0);
+            ADD_FAILURE() << "the write went through";
+        } catch (const Exception& E) {
+            EXPECT_EQ(E.Message(), u"Cannot modify a read-only dataset"_S);
+        }
+        EXPECT_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 5.0);
+        T->Post();
+        EXPECT_EQ(T->State(), dsBrowse);
+        EXPECT_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 5.0);
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"typed"_S);
+    }
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2}));
+    // Cancelled, the record keeps its stored values.
+    T->SetReadOnly(false);
+    T->First();
+    T->Edit();
+    T->FieldByName(u"Price"_S)->SetAsFloat(9.0);
+    T->SetReadOnly(true);
+    T->Cancel();
+    EXPECT_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 5.0);
+}
+
 TEST_F(MemTableFixture, RangeAggregates) {
     Add(1, u"a"_S, 10.0);
     Add(2, u"b"_S, Null());
