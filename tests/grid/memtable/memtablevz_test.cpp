@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -5036,6 +5037,39 @@ public:
 // The counter's settings, the parameters and the mark that the field definitions were set travel
 // with the table in a form stream. A change of the driver's structure is not one of the
 // definitions.
+// A date in a binary file that a damaged disk left out of range or not a number refuses the file,
+// as its text form does, instead of loading a value that every later read fails on.
+TEST(MemTableStream, ADamagedDateInABinaryFileRefusesTheFile) {
+    auto src = NewOwned<TMemTableVz>(nullptr);
+    src->FieldDefs()->Add(u"When"_S, ftDateTime);
+    src->CreateDataSet();
+    src->AppendRecord({VarFromDateTime(45000.5)});
+    const QByteArray good = StreamBytes(src.get(), dfmBinaryVz);
+    auto bytesOf = [](double D) { return QByteArray(reinterpret_cast<const char*>(&D), sizeof D); };
+    ASSERT_EQ(good.count(bytesOf(45000.5)), 1);
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->FieldDefs()->Add(u"When"_S, ftDateTime);
+    t->CreateDataSet();
+    t->AppendRecord({VarFromDateTime(100.0)});
+    auto load = [&](double D) {
+        QByteArray bytes = good;
+        bytes.replace(bytesOf(45000.5), bytesOf(D));
+        auto s = NewOwned<TMemoryStream>();
+        s->Write(bytes.constData(), bytes.size());
+        s->SetPosition(0);
+        t->LoadFromStream(s.get());
+    };
+    for (const double bad : {45000.5 * 65536, -1e9, std::nan(""), HUGE_VAL}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(load(bad), Exception);
+        ASSERT_TRUE(t->Active());
+        ASSERT_EQ(t->RecordCount(), 1);
+        EXPECT_EQ(t->FieldByName(u"When"_S)->AsDateTime(), 100.0);
+    }
+    load(45001.25);
+    EXPECT_EQ(t->FieldByName(u"When"_S)->AsDateTime(), 45001.25);
+}
+
 TEST(MemTableStream, TheCounterTheParamsAndTheDefinitionsMarkReadBack) {
     auto root = NewOwned<TStreamRootVz>(nullptr);
     auto* t = New<TMemTableVz>(root.get());
@@ -5233,3 +5267,4 @@ TEST(MemTableStream, ATablesDefinitionsReadBackAndCreateTheSameTable) {
     p->Cancel();
     EXPECT_EQ(p->RecordCount(), 1);
 }
+
