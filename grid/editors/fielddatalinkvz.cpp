@@ -269,6 +269,9 @@ void TFieldDataLinkVz::DataSetChanged() {
     // The data set changed as a whole while its record is still edited, so under the editor it is
     // the same record (a new sort order, the controls enabled again): a change the editor has not
     // written yet stays instead of being read over. A cancel or a post ends the edit first.
+    // The data set made read-only so (or writable again) ends the editor's editing (or lets it go
+    // on): a value picked in a drop-down still open then is not written into its record.
+    EditingChanged();
     if (PendingChangeStays()) return;
     RecordChanged(nullptr);
 }

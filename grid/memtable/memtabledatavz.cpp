@@ -717,6 +717,9 @@ Variant TMTDataFieldVz::ReadDataFromReader(TReader* Reader) const {
         v = Reader->ReadVariant();
     }
     v = CastValueToVarTypeVz(v, VarDataType());
+    // A date read as it was written in binary form is taken only when it reads as a date (a damaged
+    // one, out of range or not a number, refuses the file instead of each later read of the value).
+    if (VarType(v) == varDate) (void)v.AsDateTime();
     // A decimal keeps to its field's precision and scale, as a field write holds it.
     if (const auto* n = dynamic_cast<const TMTNumericDataFieldVz*>(this); n && (t == ftBCD || t == ftFMTBcd))
         FitDecimalToFieldVz(t, n->Precision(), n->Scale(), v);

@@ -465,6 +465,10 @@ void TCustomMemTableVz::SetFieldData(TField* Field, const Variant& Value) {
         DatabaseError(L1(DbConsts::SNotEditing), this);
     if (dataField && Field->ReadOnly() && st != dsSetKey && st != dsFilter)
         DatabaseErrorFmt(L1(DbConsts::SFieldReadOnly), {Field->DisplayName()}, this);
+    // Made read-only while a record is edited: nothing more lands in the record (a post or a
+    // cancel still ends the edit).
+    if (dataField && FReadOnly && (st == dsEdit || st == dsInsert))
+        DatabaseError(L1(DbConsts::SDataSetReadOnly), this);
     TMTRecBuf* b;
     if (!GetActiveRecBuf(b, true)) return;
     Field->Validate(Value);

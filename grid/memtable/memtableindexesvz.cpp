@@ -97,23 +97,44 @@ void TMTIndexVz::SetActive(bool Value) {
     }
 }
 
+template <class T>
+void TMTIndexVz::SetAndRebuild(T& Setting, const T& Value) {
+    T old = Setting;
+    Setting = Value;
+    try {
+        RebuildIndex();
+    } catch (...) {
+        // Refused: the index goes on as it was (it was built so before). Should even that fail,
+        // it is put out of use rather than left answering from entries it does not hold.
+        Setting = std::move(old);
+        try {
+            RebuildIndex();
+        } catch (...) {
+            FActive = false;
+            ClearIndex();
+        }
+        throw;
+    }
+}
+
 void TMTIndexVz::SetFields(const String& Value) {
     if (FFields == Value) return;
-    FFields = Value;
-    if (auto* owner = dynamic_cast<TMTIndexesVz*>(Collection())) owner->Restamp();
-    RebuildIndex();
+    auto* owner = dynamic_cast<TMTIndexesVz*>(Collection());
+    try {
+        SetAndRebuild(FFields, Value);
+    } catch (...) {
+        if (owner) owner->Restamp();
+        throw;
+    }
+    if (owner) owner->Restamp();
 }
 
 void TMTIndexVz::SetPrimary(bool Value) {
-    if (FPrimary == Value) return;
-    FPrimary = Value;
-    RebuildIndex();
+    if (FPrimary != Value) SetAndRebuild(FPrimary, Value);
 }
 
 void TMTIndexVz::SetUnical(bool Value) {
-    if (FUnical == Value) return;
-    FUnical = Value;
-    RebuildIndex();
+    if (FUnical != Value) SetAndRebuild(FUnical, Value);
 }
 
 void TMTIndexVz::TakeBuiltEntries(TMTIndexVz& Built) {

@@ -50,6 +50,9 @@ public:
     void SetPrimary(bool Value);
     bool Unical() const { return FUnical; }
     void SetUnical(bool Value);
+    // Fields, Primary and Unical rebuild an active index; a rebuild that fails (keys that break
+    // uniqueness, a field the structure lacks) raises and leaves the setting and the index as
+    // they were.
 
     void ClearIndex();
     void RebuildIndex();
@@ -140,6 +143,9 @@ public:
     virtual void InsertEntry(int Index, TIndexItemVz Entry);
 
 private:
+    // Sets Setting to Value and rebuilds; a failed rebuild puts the old value back and rebuilds.
+    template <class T>
+    void SetAndRebuild(T& Setting, const T& Value);
     bool Maintained() const { return FActive && !FFields.isEmpty(); }
     bool MustBeUnique() const { return FUnical || FPrimary; }
     Variant RecordKey(const TMemoryRecordVz* Rec, TDataValueVersionVz Version) const;

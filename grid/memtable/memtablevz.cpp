@@ -275,6 +275,9 @@ void TCustomMemTableVz::CopyStructure(TDataSet* Source) {
 
 void TCustomMemTableVz::SetReadOnly(bool Value) {
     if (FReadOnly == Value) return;
+    // What the controls hold typed for the record being edited was typed while the table was
+    // writable: it goes into the record first, before the switch refuses further writes.
+    if (Value && Active() && dsEditModes.Contains(State())) UpdateRecord();
     FReadOnly = Value;
     DataEvent(deDataSetChange, 0);
 }

@@ -334,6 +334,41 @@ TEST_F(EditButtons, AnEditorMadeReadOnlyWhileItsFormIsOpenTakesWhatWasEditedInIt
     }
 }
 
+// Its field or its table made read-only while the form is open over a record being edited: what
+// the form hands back on OK does not land in the record (the button's own form and the shared memo
+// window alike).
+TEST_F(EditButtons, AFormsValueDoesNotLandInARecordMadeReadOnlyMeanwhile) {
+    for (const bool table : {false, true})
+        for (const bool given : {true, false}) {
+            SCOPED_TRACE(table ? "the table made read-only" : "the field made read-only");
+            SCOPED_TRACE(given ? "the button's own form" : "the shared memo window");
+            TearDown();
+            SetUp();
+            Ed->EditButton()->SetVisible(true);
+            TPickFormVz* pick = given ? New<TPickFormVz>(Form) : nullptr;
+            TCustomDropDownFormVz* form = given ? static_cast<TCustomDropDownFormVz*>(pick) : TMemoEditWinVz::Shared();
+            Ed->EditButton()->DropDownFormParams()->SetDropDownForm(pick);
+            T->Edit();
+            ClickButton(Ed->EditButton());
+            ASSERT_TRUE(form->Visible());
+            if (!given) TMemoEditWinVz::Shared()->Memo1()->SetText(u"Петров"_S);
+            if (table)
+                T->SetReadOnly(true);
+            else
+                T->FieldByName(u"Name"_S)->SetReadOnly(true);
+            if (given) {
+                pick->SetModalResult(mrOk);
+                pick->Close();
+            } else {
+                TMemoEditWinVz::Shared()->sbOk()->Click();
+            }
+            Application->ProcessMessages();
+            EXPECT_FALSE(form->Visible());
+            EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Иванов"_S);
+            EXPECT_EQ(Ed->Text(), u"Иванов"_S);
+        }
+}
+
 // An additional button deleted while the form it opened is down: the form closes with it and
 // hands nothing back; the editor goes on with its other buttons.
 TEST_F(EditButtons, AButtonDeletedWhileItsFormIsOpenClosesItAndWritesNothing) {

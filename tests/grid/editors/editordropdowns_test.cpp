@@ -2,15 +2,21 @@
 // on the button that closes an open calendar or calculator, which closes first as its window loses
 // the activation to the press, does not open it again; a drop-down closed in any other way lets the
 // next press open it), and they open on the monitor of their editor, within its work area; Enter
-// and Esc go to an open drop-down (calendar, combo box list, MRU list) before the dialog's buttons.
+// and Esc go to an open drop-down (calendar, combo box list, MRU list) before the dialog's buttons;
+// a value made read-only while its drop-down is open takes nothing from it on OK.
 #include "grid/base/buttonsvz.h"
 #include "grid/base/dropdownparamsvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/base/listboxvz.h"
+#include "grid/editors/calculatorvz.h"
+#include "grid/editors/datetimepickervz.h"
 #include "grid/editors/dbcomboboxvz.h"
 #include "grid/editors/dbdateeditvz.h"
 #include "grid/editors/dbnumbereditvz.h"
 #include "grid/editors/dropdownformvz.h"
+#include "grid/memtable/memtablevz.h"
+#include "platform/db/fields.h"
+#include "platform/rtl/dateutils.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/stdctrls.h"
@@ -209,6 +215,95 @@ TEST(EditorDropDowns, EnterAndEscCloseAnOpenDropDownNotTheDialog) {
         EXPECT_EQ(oks, 1);
         FreeAndNil(form);
         Application->ProcessMessages();
+    }
+}
+
+// The program makes the value read-only while the user has a drop-down open over a record being
+// edited (the editor, its field or its table): the value picked there is not written on OK.
+TEST(EditorDropDowns, AValueMadeReadOnlyWhileTheDropDownIsOpenTakesNothingOnOk) {
+    using sdelka::test::SendKeyToWindow;
+    struct Editor {
+        const char* name;
+        const char16_t* field;
+        std::function<TCustomDBEditVz*(TComponent*)> make;
+        std::function<bool(TCustomDBEditVz*)> isOpen;
+        std::function<void(TCustomDBEditVz*)> pick;  // marks another value in the open drop-down
+    };
+    const std::vector<Editor> editors = {
+        {"date", u"Made", [](TComponent* o) -> TCustomDBEditVz* { return New<TDBDateTimeEditVz>(o); },
+         [](TCustomDBEditVz* e) { return static_cast<TDBDateTimeEditVz*>(e)->CalendarVisible(); },
+         [](TCustomDBEditVz* e) {
+             auto* f = dynamic_cast<TPopupDateTimeCalendarFormVz*>(static_cast<TDBDateTimeEditVz*>(e)->GetDropDownCalendar());
+             ASSERT_NE(f, nullptr);
+             f->Calendar()->SetDateTime(EncodeDate(2030, 5, 5));
+         }},
+        {"number", u"Price", [](TComponent* o) -> TCustomDBEditVz* { return New<TDBNumberEditVz>(o); },
+         [](TCustomDBEditVz* e) { return static_cast<TDBNumberEditVz*>(e)->CalculatorVisible(); },
+         [](TCustomDBEditVz* e) {
+             auto* f = dynamic_cast<TPopupCalculatorFormVz*>(static_cast<TDBNumberEditVz*>(e)->GetDropDownCalculator());
+             ASSERT_NE(f, nullptr);
+             f->Calculator()->SetDisplayValue(77);
+         }},
+        {"combo box", u"Name",
+         [](TComponent* o) -> TCustomDBEditVz* {
+             auto* c = New<TDBComboBoxVz>(o);
+             c->Items()->Add(u"Сталь"_S);
+             c->Items()->Add(u"Медь"_S);
+             return c;
+         },
+         [](TCustomDBEditVz* e) { return static_cast<TDBComboBoxVz*>(e)->ListVisible(); },
+         [](TCustomDBEditVz* e) { static_cast<TDBComboBoxVz*>(e)->PopupListGrid()->SetItemIndex(1); }},
+    };
+    struct Switch {
+        const char* name;
+        std::function<void(TCustomDBEditVz*, TMemTableVz*, TField*)> apply;
+    };
+    const std::vector<Switch> switches = {
+        {"nothing", nullptr},  // the pick is taken
+        {"editor", [](TCustomDBEditVz* e, TMemTableVz*, TField*) { e->SetReadOnly(true); }},
+        {"field", [](TCustomDBEditVz*, TMemTableVz*, TField* f) { f->SetReadOnly(true); }},
+        {"table", [](TCustomDBEditVz*, TMemTableVz* t, TField*) { t->SetReadOnly(true); }},
+    };
+    for (const Editor& k : editors) {
+        for (const Switch& sw : switches) {
+            SCOPED_TRACE(std::string(k.name) + " made read-only by its " + sw.name);
+            TForm* form = New<TForm>(nullptr);
+            form->SetBounds(0, 0, 300, 120);
+            auto* t = New<TMemTableVz>(form);
+            t->FieldDefs()->Add(u"Made"_S, ftDateTime);
+            t->FieldDefs()->Add(u"Price"_S, ftFloat);
+            t->FieldDefs()->Add(u"Name"_S, ftString, 20);
+            t->CreateDataSet();
+            t->AppendRecord({VarFromDateTime(EncodeDate(2024, 1, 31)), Variant(12.5), Variant(u"Сталь"_S)});
+            t->First();
+            auto* src = New<TDataSource>(form);
+            src->SetDataSet(t);
+            TCustomDBEditVz* ed = k.make(form);
+            ed->SetParent(form);
+            ed->SetBounds(10, 10, 150, 22);
+            ed->SetDataSource(src);
+            ed->SetDataField(String::fromUtf16(k.field));
+            form->Show();
+            ed->SetFocus();
+            Application->ProcessMessages();
+            TField* field = t->FieldByName(String::fromUtf16(k.field));
+            const Variant before = field->Value();
+            const String shown = ed->Text();
+            t->Edit();  // the record is being edited as the drop-down opens
+            SendKeyToWindow(ed->Handle(), Qt::Key_Down, Qt::AltModifier);
+            ASSERT_TRUE(k.isOpen(ed));
+            k.pick(ed);
+            if (sw.apply) sw.apply(ed, t, field);
+            ed->CloseUp(true);
+            Application->ProcessMessages();
+            EXPECT_FALSE(k.isOpen(ed));
+            EXPECT_EQ(ed->Text() == shown, bool(sw.apply)) << ed->Text().toStdString();
+            EXPECT_NO_THROW(t->UpdateRecord());
+            EXPECT_EQ(field->Value() == before, bool(sw.apply));
+            if (t->State() == dsEdit) t->Cancel();
+            FreeAndNil(form);
+            Application->ProcessMessages();
+        }
     }
 }
 

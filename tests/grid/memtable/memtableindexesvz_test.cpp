@@ -309,6 +309,38 @@ TEST_F(IndexFixture, UniqueIndexOverDuplicatesFailsToActivateAndNamesTheKey) {
 
 // A bulk fetch that brings a unique key twice: the unique index's rebuild at the end of the
 // update raises, and the indexes after it are rebuilt all the same.
+// A setting changed on an active index whose rebuild fails (keys that break uniqueness, a field the
+// structure lacks) is refused and leaves the index as it was: its setting, its entries, and a
+// plain index still taking repeated keys.
+TEST_F(IndexFixture, ASettingWhoseRebuildFailsLeavesTheIndexAsItWas) {
+    const struct {
+        const char* Name;
+        std::function<void(TMTIndexVz*)> Change;
+    } cases[] = {
+        {"made unique", [](TMTIndexVz* I) { I->SetUnical(true); }},
+        {"made primary", [](TMTIndexVz* I) { I->SetPrimary(true); }},
+        {"set to a field the structure lacks", [](TMTIndexVz* I) { I->SetFields(u"Nope"_S); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        L->Indexes()->Clear();
+        L->Clear();
+        for (int v : {2, 1, 2}) Fetch(v, u"n"_S + String::number(v));
+        TMTIndexVz* idx = Index(u"Id"_S);
+        EXPECT_THROW(c.Change(idx), Exception);
+        EXPECT_TRUE(idx->Active());
+        EXPECT_EQ(idx->Fields(), u"Id"_S);
+        EXPECT_FALSE(idx->Unical());
+        EXPECT_FALSE(idx->Primary());
+        ExpectInStep(idx);
+        int at = -1;
+        EXPECT_TRUE(idx->FindRecordIndexByKey(Variant(1), at));
+        EXPECT_EQ(at, 1);
+        EXPECT_NO_THROW(Fetch(1));
+        ExpectInStep(idx);
+    }
+}
+
 TEST_F(IndexFixture, AUniqueRebuildFailingLeavesTheOtherIndexesInStep) {
     Fetch(1, "a");
     Fetch(2, "b");

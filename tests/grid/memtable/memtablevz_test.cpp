@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -1835,6 +1836,57 @@ TEST_F(MemTableFixture, RefusalsNameTheirCauseAndLeaveTheTableAsItWas) {
     EXPECT_FALSE(bare->Active());
     driven->SetDataDriver(nullptr);
     shown->SetExternalMemData(nullptr);
+}
+
+// The table made read-only while a record is edited or inserted: what a control holds typed goes
+// in first, nothing more lands in the record afterwards (the write names the cause), and the edit
+// still ends by a post of what was written before or a cancel.
+TEST_F(MemTableFixture, ATableMadeReadOnlyWhileARecordIsEditedTakesNoMoreValues) {
+    Add(1, u"a"_S, 1.0);
+    auto src = NewOwned<TDataSource>(nullptr);
+    src->SetDataSet(T.get());
+    struct TypedLink : TDataLink {
+        TField* F = nullptr;
+        void UpdateData() override { F->SetAsString(u"typed"_S); }
+    };
+    for (const bool insert : {false, true}) {
+        SCOPED_TRACE(insert ? "inserted" : "edited");
+        T->SetReadOnly(false);
+        T->First();
+        TypedLink link;
+        link.F = T->FieldByName(u"Name"_S);
+        link.SetDataSource(src.get());
+        if (insert) {
+            T->Append();
+            T->FieldByName(u"Id"_S)->SetAsInteger(2);
+        } else {
+            T->Edit();
+        }
+        T->FieldByName(u"Price"_S)->SetAsFloat(5.0);
+        T->SetReadOnly(true);
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"typed"_S);
+        link.SetDataSource(nullptr);
+        try {
+            T->FieldByName(u"Price"_S)->SetAsFloat(7.0);
+            ADD_FAILURE() << "the write went through";
+        } catch (const Exception& E) {
+            EXPECT_EQ(E.Message(), u"Cannot modify a read-only dataset"_S);
+        }
+        EXPECT_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 5.0);
+        T->Post();
+        EXPECT_EQ(T->State(), dsBrowse);
+        EXPECT_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 5.0);
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"typed"_S);
+    }
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2}));
+    // Cancelled, the record keeps its stored values.
+    T->SetReadOnly(false);
+    T->First();
+    T->Edit();
+    T->FieldByName(u"Price"_S)->SetAsFloat(9.0);
+    T->SetReadOnly(true);
+    T->Cancel();
+    EXPECT_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 5.0);
 }
 
 TEST_F(MemTableFixture, RangeAggregates) {
@@ -4985,6 +5037,39 @@ public:
 // The counter's settings, the parameters and the mark that the field definitions were set travel
 // with the table in a form stream. A change of the driver's structure is not one of the
 // definitions.
+// A date in a binary file that a damaged disk left out of range or not a number refuses the file,
+// as its text form does, instead of loading a value that every later read fails on.
+TEST(MemTableStream, ADamagedDateInABinaryFileRefusesTheFile) {
+    auto src = NewOwned<TMemTableVz>(nullptr);
+    src->FieldDefs()->Add(u"When"_S, ftDateTime);
+    src->CreateDataSet();
+    src->AppendRecord({VarFromDateTime(45000.5)});
+    const QByteArray good = StreamBytes(src.get(), dfmBinaryVz);
+    auto bytesOf = [](double D) { return QByteArray(reinterpret_cast<const char*>(&D), sizeof D); };
+    ASSERT_EQ(good.count(bytesOf(45000.5)), 1);
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->FieldDefs()->Add(u"When"_S, ftDateTime);
+    t->CreateDataSet();
+    t->AppendRecord({VarFromDateTime(100.0)});
+    auto load = [&](double D) {
+        QByteArray bytes = good;
+        bytes.replace(bytesOf(45000.5), bytesOf(D));
+        auto s = NewOwned<TMemoryStream>();
+        s->Write(bytes.constData(), bytes.size());
+        s->SetPosition(0);
+        t->LoadFromStream(s.get());
+    };
+    for (const double bad : {45000.5 * 65536, -1e9, std::nan(""), HUGE_VAL}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(load(bad), Exception);
+        ASSERT_TRUE(t->Active());
+        ASSERT_EQ(t->RecordCount(), 1);
+        EXPECT_EQ(t->FieldByName(u"When"_S)->AsDateTime(), 100.0);
+    }
+    load(45001.25);
+    EXPECT_EQ(t->FieldByName(u"When"_S)->AsDateTime(), 45001.25);
+}
+
 TEST(MemTableStream, TheCounterTheParamsAndTheDefinitionsMarkReadBack) {
     auto root = NewOwned<TStreamRootVz>(nullptr);
     auto* t = New<TMemTableVz>(root.get());
@@ -5182,3 +5267,4 @@ TEST(MemTableStream, ATablesDefinitionsReadBackAndCreateTheSameTable) {
     p->Cancel();
     EXPECT_EQ(p->RecordCount(), 1);
 }
+
