@@ -1395,24 +1395,35 @@ TEST_F(DirOperations, ANormChangedOrDeletedByAnotherClientIsNotOverwritten) {
     } cleanUp{Db()};
     const std::string norms =
         "select string_agg(norma || ':' || price, ' ' order by norma) from accounts_dep.norm where o_id = 5021";
+    // how this client's change of norm 10 ends: its price edited to 9 and the cell left as the
+    // column's exit, with the grid's Tab, or the row left with the arrow keys; or the norm deleted
+    // with "Удалить" or with the grid's own Ctrl+Delete
+    enum TLeave { ColExit, Tab, Down, Up, DeleteButton, CtrlDelete };
     const struct {
         const char* Other;   // the other client's change, made while the window shows the norms
-        bool Delete;         // this client deletes norm 10, else edits its price to 9
-        bool Tab;            // the edit leaves its cell with the grid's Tab, else as the column's exit
+        TLeave Leave;
         const char* Refusal; // the message, none when saved
         const char* Stored;
+        int Current;         // the norm current afterwards
     } cases[] = {
-        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 10", false, false, "changed", "10:4 20:2 30:1"},
-        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 10", false, true, "changed", "10:4 20:2 30:1"},
-        {"update accounts_dep.norm set norma = 15 where o_id = 5021 and norma = 10", false, false, "changed", "15:3 20:2 30:1"},
-        {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", false, false, "gone", "20:2 30:1"},
-        {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", false, true, "gone", "20:2 30:1"},
-        {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", true, false, "gone", "20:2 30:1"},
-        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 20", false, false, nullptr, "10:9 20:4 30:1"},
-        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 20", false, true, nullptr, "10:9 20:4 30:1"},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 10", ColExit, "changed", "10:4 20:2 30:1", 10},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 10", Tab, "changed", "10:4 20:2 30:1", 10},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 10", Down, "changed", "10:4 20:2 30:1", 10},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 10", Up, "changed", "10:4 20:2 30:1", 10},
+        {"update accounts_dep.norm set norma = 15 where o_id = 5021 and norma = 10", ColExit, "changed", "15:3 20:2 30:1", 15},
+        {"update accounts_dep.norm set norma = 15 where o_id = 5021 and norma = 10", Down, "changed", "15:3 20:2 30:1", 15},
+        {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", ColExit, "gone", "20:2 30:1", 20},
+        {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", Tab, "gone", "20:2 30:1", 20},
+        {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", Down, "gone", "20:2 30:1", 20},
+        {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", DeleteButton, "gone", "20:2 30:1", 20},
+        {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", CtrlDelete, "gone", "20:2 30:1", 20},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 20", ColExit, nullptr, "10:9 20:4 30:1", 10},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 20", Tab, nullptr, "10:9 20:4 30:1", 20},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 20", Down, nullptr, "10:9 20:4 30:1", 20},
     };
+    const char* leaves[] = {"edit", "edit, Tab", "edit, Down", "edit, Up", "delete", "delete, Ctrl+Delete"};
     for (const auto& c : cases) {
-        const std::string what = std::string(c.Other) + (c.Delete ? " / delete" : c.Tab ? " / edit, Tab" : " / edit");
+        const std::string what = std::string(c.Other) + " / " + leaves[c.Leave];
         Db().Exec("delete from accounts_dep.norm where o_id = 5021; delete from accounts_dep.oper where id = 5021;"
                   "insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5021, 4, 0, 1, 0);"
                   "insert into accounts_dep.norm(o_id, norma, prize, price) values (5021, 10, 0, 3), (5021, 20, 0, 2), "
@@ -1423,17 +1434,26 @@ TEST_F(DirOperations, ANormChangedOrDeletedByAnotherClientIsNotOverwritten) {
             TDataSet* norm = Form22->norm;
             ASSERT_TRUE(norm->Locate(QStringLiteral("norma"), 10, {}));
             Db().Exec(c.Other);
-            if (c.Delete) {
-                Click(Form22->Button2);
-            } else {
+            switch (c.Leave) {
+            case DeleteButton: Click(Form22->Button2); break;
+            case CtrlDelete:
+                Responder.Answer(mrOk);  // "Delete record?"
+                sdelka::test::SendKey(Form22->DBGrid1->Handle(), Qt::Key_Delete, Qt::ControlModifier);
+                break;
+            default:
                 Form22->DBGrid1ColEnter(nullptr);
                 norm->FieldByName(QStringLiteral("price"))->SetAsFloat(9);
-                if (c.Tab)
+                if (c.Leave == Tab)
                     sdelka::test::SendKey(Form22->DBGrid1->Handle(), Qt::Key_Tab);
+                else if (c.Leave == Down || c.Leave == Up)
+                    sdelka::test::SendKey(Form22->DBGrid1->Handle(), c.Leave == Down ? Qt::Key_Down : Qt::Key_Up);
                 else
                     Form22->DBGrid1ColExit(nullptr);
             }
-            const std::vector<String> m = Messages();
+            std::vector<String> m = Messages();
+            if (c.Leave == CtrlDelete && !m.empty()) m.erase(m.begin());  // the question
+            // a refused norm still stored stays current, in its place; a gone one leaves its place to the next
+            EXPECT_EQ(norm->FieldByName(QStringLiteral("norma"))->AsInteger(), c.Current) << what;
             if (c.Refusal) {
                 const String expected = std::string(c.Refusal) == "gone" ? RecordGoneMessage : RecordChangedMessage;
                 ASSERT_EQ(m.size(), 1u) << what;
