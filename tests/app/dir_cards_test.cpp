@@ -1396,9 +1396,9 @@ TEST_F(DirOperations, ANormChangedOrDeletedByAnotherClientIsNotOverwritten) {
     const std::string norms =
         "select string_agg(norma || ':' || price, ' ' order by norma) from accounts_dep.norm where o_id = 5021";
     // how this client's change of norm 10 ends: its price edited to 9 and the cell left as the
-    // column's exit, with the grid's Tab, or the row left with the arrow keys; or the norm deleted
-    // with "Удалить" or with the grid's own Ctrl+Delete
-    enum TLeave { ColExit, Tab, Down, Up, DeleteButton, CtrlDelete };
+    // column's exit, with the grid's Tab, or the row left with the arrow keys or a click on the row
+    // of norm 30; or the norm deleted with "Удалить" or with the grid's own Ctrl+Delete
+    enum TLeave { ColExit, Tab, Down, Up, Mouse, DeleteButton, CtrlDelete };
     const struct {
         const char* Other;   // the other client's change, made while the window shows the norms
         TLeave Leave;
@@ -1410,6 +1410,7 @@ TEST_F(DirOperations, ANormChangedOrDeletedByAnotherClientIsNotOverwritten) {
         {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 10", Tab, "changed", "10:4 20:2 30:1", 10},
         {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 10", Down, "changed", "10:4 20:2 30:1", 10},
         {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 10", Up, "changed", "10:4 20:2 30:1", 10},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 10", Mouse, "changed", "10:4 20:2 30:1", 10},
         {"update accounts_dep.norm set norma = 15 where o_id = 5021 and norma = 10", ColExit, "changed", "15:3 20:2 30:1", 15},
         {"update accounts_dep.norm set norma = 15 where o_id = 5021 and norma = 10", Down, "changed", "15:3 20:2 30:1", 15},
         {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", ColExit, "gone", "20:2 30:1", 20},
@@ -1420,8 +1421,9 @@ TEST_F(DirOperations, ANormChangedOrDeletedByAnotherClientIsNotOverwritten) {
         {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 20", ColExit, nullptr, "10:9 20:4 30:1", 10},
         {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 20", Tab, nullptr, "10:9 20:4 30:1", 20},
         {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 20", Down, nullptr, "10:9 20:4 30:1", 20},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 20", Mouse, nullptr, "10:9 20:4 30:1", 30},
     };
-    const char* leaves[] = {"edit", "edit, Tab", "edit, Down", "edit, Up", "delete", "delete, Ctrl+Delete"};
+    const char* leaves[] = {"edit", "edit, Tab", "edit, Down", "edit, Up", "edit, click", "delete", "delete, Ctrl+Delete"};
     for (const auto& c : cases) {
         const std::string what = std::string(c.Other) + " / " + leaves[c.Leave];
         Db().Exec("delete from accounts_dep.norm where o_id = 5021; delete from accounts_dep.oper where id = 5021;"
@@ -1447,7 +1449,11 @@ TEST_F(DirOperations, ANormChangedOrDeletedByAnotherClientIsNotOverwritten) {
                     sdelka::test::SendKey(Form22->DBGrid1->Handle(), Qt::Key_Tab);
                 else if (c.Leave == Down || c.Leave == Up)
                     sdelka::test::SendKey(Form22->DBGrid1->Handle(), c.Leave == Down ? Qt::Key_Down : Qt::Key_Up);
-                else
+                else if (c.Leave == Mouse) {
+                    TDBGrid* g = Form22->DBGrid1;
+                    const TRect r = g->CellRect(g->Col(), g->TitleOffset() + 2);
+                    sdelka::test::Click(g, QPointF(r.Left + 4, r.Top + 4));
+                } else
                     Form22->DBGrid1ColExit(nullptr);
             }
             std::vector<String> m = Messages();
