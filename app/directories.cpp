@@ -682,6 +682,9 @@ void TForm22::Button1Click(TObject*) {
     const int recNo = oper->Active() ? oper->RecNo() : 0;
     SetModalResult(mrOk);
     ReopenListAfter(oper, recNo, NormsWrittenText);
+    // the list stands on the operation whose norms these are, wherever another client's change
+    // of the list has put it
+    if (oper->Active()) GoToRecord(oper, QStringLiteral("id"), OperationId, recNo);
 }
 
 void TForm22::OpenNorms() {

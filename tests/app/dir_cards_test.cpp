@@ -1321,6 +1321,36 @@ TEST_F(DirOperations, NormsOfAnOperation) {
               "20|2.25|5");
 }
 
+// The prices list read again after its norms are saved stands on the operation whose norms they
+// were, also when another client's operation now sorts before it.
+TEST_F(DirOperations, SavedNormsLeaveTheirOperationCurrent) {
+    struct TCleanUp {
+        sdelka::test::PgDatabase& Db;
+        ~TCleanUp() {
+            Db.Exec("delete from accounts_dep.norm where o_id in (5031, 5032); delete from accounts_dep.oper where id in (5031, 5032)");
+        }
+    } cleanUp{Db()};
+    Db().Exec("insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5031, 6, 1, 1, 0);"
+              "insert into accounts_dep.norm(o_id, norma, prize, price) values (5031, 10, 0, 3)");
+    WhileShown([&](TCustomForm*) {
+        Form4->CheckBox1->SetChecked(true);
+        GoTo(DataModule6->Oper, "id", 5031);
+        WhileShown([&](TCustomForm*) {
+            // the same product and kind as a finished product: listed before the blank
+            Db().Exec("insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5032, 6, 0, 1, 0);"
+                      "insert into accounts_dep.norm(o_id, norma, prize, price) values (5032, 10, 0, 3)");
+            Form22->DBGrid1ColEnter(nullptr);
+            Form22->norm->FieldByName(QStringLiteral("price"))->SetAsFloat(2);
+            Click(Form22->Button1);
+        });
+        Form4->DBGrid1DblClick(nullptr);
+        Form4->CheckBox1->SetChecked(false);
+        EXPECT_EQ(DataModule6->Oper->FieldByName(QStringLiteral("id"))->AsInteger(), 5031);
+        EXPECT_DOUBLE_EQ(DataModule6->Oper->FieldByName(QStringLiteral("cena"))->AsFloat(), 2);
+    });
+    Form4->ShowDirectory();
+}
+
 TEST_F(DirOperations, ANormTypedIntoAnEmptyTableBelongsToTheOperation) {
     Db().Exec("insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5002, 5, 1, 1, 0)");
     WhileShown([&](TCustomForm*) {
