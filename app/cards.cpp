@@ -223,7 +223,7 @@ void TForm24::Button1Click(TObject*) {
             PendingXid = 0;
             if (outcome == TOutcome::Committed) {
                 MessageBox(Handle(), SavedAfterAllMessage, QStringLiteral("Сделка"), MB_OK | MB_ICONINFORMATION);
-                EntrySaved(list);
+                EntrySaved(list, editId);
                 return;
             }
         }
@@ -242,15 +242,17 @@ void TForm24::Button1Click(TObject*) {
         Application->HandleException(this);
         return;
     }
-    EntrySaved(list);
+    EntrySaved(list, editId);
 }
 
-void TForm24::EntrySaved(TDataSet* List) {
+void TForm24::EntrySaved(TDataSet* List, int EditId) {
     // The entry is saved: the card closes also when the list cannot be read again (which is said
     // in the words of the save, the list's own error saying that nothing was written), so that a
     // second "Записать" does not write the entry twice.
     try {
         ReopenKeepingRecNo(List);
+        // an entry edited stands where the list's order by name puts it (its worker changed)
+        if (EditId != 0) GoToRecord(List, QStringLiteral("id"), EditId, List->RecNo());
     } catch (const Exception& E) {
         ReportListNotReadAgain(E, AuxHoursWrittenText, ListReadAtNextCommandMessage);
     } catch (...) {

@@ -79,8 +79,9 @@ public:
     void SetKind(int Kind);
 
 private:
-    // The day list shows the saved entry again and the card closes.
-    void EntrySaved(TDataSet* List);
+    // The day list shows the saved entry again (on the entry edited, EditId, when it is one) and
+    // the card closes.
+    void EntrySaved(TDataSet* List, int EditId);
 };
 
 // ---- the day list ("Хоз. работы (25)") -------------------------------------------------------

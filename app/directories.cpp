@@ -14,8 +14,10 @@
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 TForm7* Form7 = nullptr;
 TForm9* Form9 = nullptr;
@@ -522,7 +524,7 @@ void TForm22::NormBeforePost(TDataSet*) {
             CheckOperationKept();
     } catch (...) {
         DropStore();  // the post stops here: its own error handler is not called
-        throw;
+        RefuseOwnStore();
     }
 }
 
@@ -550,7 +552,6 @@ void TForm22::NormStoreError(TDataSet*, EDatabaseError&, TDataAction& Action) {
 void TForm22::NormBeforeDelete(TDataSet*) {
     TakeStore();
     int count = 0;
-    bool gone = false;
     try {
         const std::vector<Variant> counted = SqlSelectRow(
             norm->Connection(),
@@ -558,15 +559,11 @@ void TForm22::NormBeforeDelete(TDataSet*) {
                            "where o_id=:o_id for update) n"),
             {{QStringLiteral("o_id"), OperationId}, {QStringLiteral("id"), norm->FieldByName(QStringLiteral("id"))->AsInteger()}});
         count = counted.at(0).AsInteger();
-        gone = counted.at(1).AsInteger() == 0;
+        // a norm another client deleted meanwhile: said so, not the data layer's row not found
+        if (counted.at(1).AsInteger() == 0) throw Exception(RecordGoneMessage);
     } catch (...) {
         DropStore();
-        throw;
-    }
-    // a norm another client deleted meanwhile: said so, not the data layer's row not found
-    if (gone) {
-        DropStore();
-        throw Exception(RecordGoneMessage);
+        RefuseOwnStore();
     }
     if (count <= 1) {
         DropStore();
@@ -583,25 +580,61 @@ void TForm22::DBGrid1ColEnter(TObject*) {
         norm->Edit();
 }
 
-void TForm22::StoreNorms(const std::function<void()>& Change) { RunInTransaction(DataModule6->ADO_DB, Change); }
+void TForm22::StoreNorms(const std::function<void()>& Change) {
+    const bool was = std::exchange(FStoring, true);
+    try {
+        RunInTransaction(DataModule6->ADO_DB, Change);
+    } catch (...) {
+        FStoring = was;
+        throw;
+    }
+    FStoring = was;
+}
+
+static bool IsStoreRefusal(const String& Message) {
+    return Message == RecordChangedMessage || Message == RecordGoneMessage || Message == NormOperationGoneMessage;
+}
+
+void TForm22::RefuseOwnStore() {
+    // a post or delete of the table's own (the grid left its row by the arrow keys or the mouse, its
+    // Ctrl+Delete): refused over another client's change, the norms are read again here, as for
+    // the window's own stores, and the step that called for the store goes no further
+    if (!FStoring) {
+        try {
+            throw;
+        } catch (const Exception& E) {
+            if (IsStoreRefusal(E.Message())) {
+                ShowStoreError();
+                Abort();
+            }
+        } catch (...) {
+        }
+    }
+    throw;
+}
 
 bool TForm22::ShowStoreError() {
     bool refused = false;
     try {
         throw;
     } catch (const Exception& E) {
-        refused = E.Message() == RecordChangedMessage || E.Message() == RecordGoneMessage ||
-                  E.Message() == NormOperationGoneMessage;
+        refused = IsStoreRefusal(E.Message());
         Application->HandleException(this);
     } catch (...) {
         Application->HandleException(this);
     }
     if (!refused) return false;
-    // what the other client stored shows instead of the edit refused
+    // what the other client stored shows instead of the edit refused, on the norm refused when it is
+    // still stored, else in its place
+    const Variant id = norm->State() == dsInsert ? Variant() : norm->FieldByName(QStringLiteral("id"))->OldValue();
+    const int recNo = norm->RecNo();
     try {
         if (norm->State() == dsInsert || norm->State() == dsEdit) norm->Cancel();
         norm->Close();
         OpenNorms();
+        if ((VarIsNull(id) || VarIsEmpty(id) || !norm->Locate(QStringLiteral("id"), id, {})) && recNo > 0 &&
+            !norm->IsEmpty())
+            norm->SetRecNo(std::min(recNo, norm->RecordCount()));
     } catch (...) {
         Application->HandleException(this);
     }
@@ -649,6 +682,9 @@ void TForm22::Button1Click(TObject*) {
     const int recNo = oper->Active() ? oper->RecNo() : 0;
     SetModalResult(mrOk);
     ReopenListAfter(oper, recNo, NormsWrittenText);
+    // the list stands on the operation whose norms these are, wherever another client's change
+    // of the list has put it
+    if (oper->Active()) GoToRecord(oper, QStringLiteral("id"), OperationId, recNo);
 }
 
 void TForm22::OpenNorms() {

@@ -155,6 +155,11 @@ private:
     // Shows the error of a store caught by the caller; a store refused over another client's change
     // or delete then shows the norms as stored (true).
     bool ShowStoreError();
+    // Called while the error of a store's check is handled: a refusal of a post or delete the table
+    // makes by itself (not inside StoreNorms) is shown, the norms are read again, and the table's
+    // step ends silently (Abort); anything else goes on as it is.
+    [[noreturn]] void RefuseOwnStore();
+    bool FStoring = false;  // inside StoreNorms
     void OpenNorms();
     void TakeStore();
     void DropStore();

@@ -443,6 +443,7 @@ void TForm1::EditCurrentRecord() {
     if (!q->Active() || q->IsEmpty()) return;
     const int recNo = q->RecNo();
     auto field = [q](const char* Name) { return q->FieldByName(QString::fromLatin1(Name)); };
+    const Variant shownId = field("id")->AsVariant();
 
     Form11->SetCaption(QStringLiteral("Изменение данных о позиции (11)"));
     if (Form11->Tag() != 3) Form11->SetTag(2);
@@ -485,8 +486,9 @@ void TForm1::EditCurrentRecord() {
     Form11->Label6->SetEnabled(coloured);
 
     Form11->ShowModal();
-    // back to the remembered row of the list as the card's save left it
-    if (q->Active() && !q->IsEmpty() && recNo > 0) q->SetRecNo(std::min(recNo, q->RecordCount()));
+    // back to the record shown, wherever the list's order by name puts it after the card's save
+    // (its worker changed); one gone meanwhile leaves the remembered row of the list
+    if (q->Active() && !q->IsEmpty() && recNo > 0) GoToRecord(q, QStringLiteral("id"), shownId, recNo);
 }
 
 void TForm1::Button2Click(TObject*) {

@@ -161,6 +161,31 @@ TEST_F(AuxWorkTest, CardSavesTheRowAndKeepsTheDayCellsInStep) {
     });
 }
 
+// An entry whose worker is changed by its edit takes its place in the day list's order by name:
+// the list stands on it, not on the entry now at its old row number.
+TEST_F(AuxWorkTest, AnEditedEntryStaysCurrentWhereverItsNewWorkerSortsIt) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        InDayList(Day(3, 5), [&] {
+            TDataSet* list = Form25->fatigue;
+            Enter(false, W, G, AveragePieceKind, QStringLiteral("2"));
+            Enter(false, W2, G, AveragePieceKind, QStringLiteral("3"));
+            ASSERT_EQ(list->RecordCount(), 2);
+            list->Last();
+            const int lastWorker = list->FieldByName(QStringLiteral("id_p"))->AsInteger();
+            list->First();
+            const int edited = list->FieldByName(QStringLiteral("id"))->AsInteger();
+            // the first entry goes to the last one's worker, in another group
+            Enter(true, lastWorker, G2, AveragePieceKind, QStringLiteral("4"));
+            EXPECT_EQ(Db().Value("select id_p from accounts_dep.fatigue where id=" + S(edited)), S(lastWorker));
+            ASSERT_EQ(list->RecordCount(), 2);
+            EXPECT_EQ(list->FieldByName(QStringLiteral("id"))->AsInteger(), edited);
+            EXPECT_EQ(list->RecNo(), 2);
+        });
+    });
+    EXPECT_EQ(Messages(), std::vector<String>());
+}
+
 TEST_F(AuxWorkTest, CardPicksAndRefusesAnIncompleteEntry) {
     Start();
     SignIn(AdminWord2, [&] {

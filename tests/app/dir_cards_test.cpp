@@ -1321,6 +1321,36 @@ TEST_F(DirOperations, NormsOfAnOperation) {
               "20|2.25|5");
 }
 
+// The prices list read again after its norms are saved stands on the operation whose norms they
+// were, also when another client's operation now sorts before it.
+TEST_F(DirOperations, SavedNormsLeaveTheirOperationCurrent) {
+    struct TCleanUp {
+        sdelka::test::PgDatabase& Db;
+        ~TCleanUp() {
+            Db.Exec("delete from accounts_dep.norm where o_id in (5031, 5032); delete from accounts_dep.oper where id in (5031, 5032)");
+        }
+    } cleanUp{Db()};
+    Db().Exec("insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5031, 6, 1, 1, 0);"
+              "insert into accounts_dep.norm(o_id, norma, prize, price) values (5031, 10, 0, 3)");
+    WhileShown([&](TCustomForm*) {
+        Form4->CheckBox1->SetChecked(true);
+        GoTo(DataModule6->Oper, "id", 5031);
+        WhileShown([&](TCustomForm*) {
+            // the same product and kind as a finished product: listed before the blank
+            Db().Exec("insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5032, 6, 0, 1, 0);"
+                      "insert into accounts_dep.norm(o_id, norma, prize, price) values (5032, 10, 0, 3)");
+            Form22->DBGrid1ColEnter(nullptr);
+            Form22->norm->FieldByName(QStringLiteral("price"))->SetAsFloat(2);
+            Click(Form22->Button1);
+        });
+        Form4->DBGrid1DblClick(nullptr);
+        Form4->CheckBox1->SetChecked(false);
+        EXPECT_EQ(DataModule6->Oper->FieldByName(QStringLiteral("id"))->AsInteger(), 5031);
+        EXPECT_DOUBLE_EQ(DataModule6->Oper->FieldByName(QStringLiteral("cena"))->AsFloat(), 2);
+    });
+    Form4->ShowDirectory();
+}
+
 TEST_F(DirOperations, ANormTypedIntoAnEmptyTableBelongsToTheOperation) {
     Db().Exec("insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5002, 5, 1, 1, 0)");
     WhileShown([&](TCustomForm*) {
@@ -1395,24 +1425,37 @@ TEST_F(DirOperations, ANormChangedOrDeletedByAnotherClientIsNotOverwritten) {
     } cleanUp{Db()};
     const std::string norms =
         "select string_agg(norma || ':' || price, ' ' order by norma) from accounts_dep.norm where o_id = 5021";
+    // how this client's change of norm 10 ends: its price edited to 9 and the cell left as the
+    // column's exit, with the grid's Tab, or the row left with the arrow keys or a click on the row
+    // of norm 30; or the norm deleted with "Удалить" or with the grid's own Ctrl+Delete
+    enum TLeave { ColExit, Tab, Down, Up, Mouse, DeleteButton, CtrlDelete };
     const struct {
         const char* Other;   // the other client's change, made while the window shows the norms
-        bool Delete;         // this client deletes norm 10, else edits its price to 9
-        bool Tab;            // the edit leaves its cell with the grid's Tab, else as the column's exit
+        TLeave Leave;
         const char* Refusal; // the message, none when saved
         const char* Stored;
+        int Current;         // the norm current afterwards
     } cases[] = {
-        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 10", false, false, "changed", "10:4 20:2 30:1"},
-        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 10", false, true, "changed", "10:4 20:2 30:1"},
-        {"update accounts_dep.norm set norma = 15 where o_id = 5021 and norma = 10", false, false, "changed", "15:3 20:2 30:1"},
-        {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", false, false, "gone", "20:2 30:1"},
-        {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", false, true, "gone", "20:2 30:1"},
-        {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", true, false, "gone", "20:2 30:1"},
-        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 20", false, false, nullptr, "10:9 20:4 30:1"},
-        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 20", false, true, nullptr, "10:9 20:4 30:1"},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 10", ColExit, "changed", "10:4 20:2 30:1", 10},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 10", Tab, "changed", "10:4 20:2 30:1", 10},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 10", Down, "changed", "10:4 20:2 30:1", 10},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 10", Up, "changed", "10:4 20:2 30:1", 10},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 10", Mouse, "changed", "10:4 20:2 30:1", 10},
+        {"update accounts_dep.norm set norma = 15 where o_id = 5021 and norma = 10", ColExit, "changed", "15:3 20:2 30:1", 15},
+        {"update accounts_dep.norm set norma = 15 where o_id = 5021 and norma = 10", Down, "changed", "15:3 20:2 30:1", 15},
+        {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", ColExit, "gone", "20:2 30:1", 20},
+        {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", Tab, "gone", "20:2 30:1", 20},
+        {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", Down, "gone", "20:2 30:1", 20},
+        {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", DeleteButton, "gone", "20:2 30:1", 20},
+        {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", CtrlDelete, "gone", "20:2 30:1", 20},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 20", ColExit, nullptr, "10:9 20:4 30:1", 10},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 20", Tab, nullptr, "10:9 20:4 30:1", 20},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 20", Down, nullptr, "10:9 20:4 30:1", 20},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 20", Mouse, nullptr, "10:9 20:4 30:1", 30},
     };
+    const char* leaves[] = {"edit", "edit, Tab", "edit, Down", "edit, Up", "edit, click", "delete", "delete, Ctrl+Delete"};
     for (const auto& c : cases) {
-        const std::string what = std::string(c.Other) + (c.Delete ? " / delete" : c.Tab ? " / edit, Tab" : " / edit");
+        const std::string what = std::string(c.Other) + " / " + leaves[c.Leave];
         Db().Exec("delete from accounts_dep.norm where o_id = 5021; delete from accounts_dep.oper where id = 5021;"
                   "insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5021, 4, 0, 1, 0);"
                   "insert into accounts_dep.norm(o_id, norma, prize, price) values (5021, 10, 0, 3), (5021, 20, 0, 2), "
@@ -1423,17 +1466,30 @@ TEST_F(DirOperations, ANormChangedOrDeletedByAnotherClientIsNotOverwritten) {
             TDataSet* norm = Form22->norm;
             ASSERT_TRUE(norm->Locate(QStringLiteral("norma"), 10, {}));
             Db().Exec(c.Other);
-            if (c.Delete) {
-                Click(Form22->Button2);
-            } else {
+            switch (c.Leave) {
+            case DeleteButton: Click(Form22->Button2); break;
+            case CtrlDelete:
+                Responder.Answer(mrOk);  // "Delete record?"
+                sdelka::test::SendKey(Form22->DBGrid1->Handle(), Qt::Key_Delete, Qt::ControlModifier);
+                break;
+            default:
                 Form22->DBGrid1ColEnter(nullptr);
                 norm->FieldByName(QStringLiteral("price"))->SetAsFloat(9);
-                if (c.Tab)
+                if (c.Leave == Tab)
                     sdelka::test::SendKey(Form22->DBGrid1->Handle(), Qt::Key_Tab);
-                else
+                else if (c.Leave == Down || c.Leave == Up)
+                    sdelka::test::SendKey(Form22->DBGrid1->Handle(), c.Leave == Down ? Qt::Key_Down : Qt::Key_Up);
+                else if (c.Leave == Mouse) {
+                    TDBGrid* g = Form22->DBGrid1;
+                    const TRect r = g->CellRect(g->Col(), g->TitleOffset() + 2);
+                    sdelka::test::Click(g, QPointF(r.Left + 4, r.Top + 4));
+                } else
                     Form22->DBGrid1ColExit(nullptr);
             }
-            const std::vector<String> m = Messages();
+            std::vector<String> m = Messages();
+            if (c.Leave == CtrlDelete && !m.empty()) m.erase(m.begin());  // the question
+            // a refused norm still stored stays current, in its place; a gone one leaves its place to the next
+            EXPECT_EQ(norm->FieldByName(QStringLiteral("norma"))->AsInteger(), c.Current) << what;
             if (c.Refusal) {
                 const String expected = std::string(c.Refusal) == "gone" ? RecordGoneMessage : RecordChangedMessage;
                 ASSERT_EQ(m.size(), 1u) << what;

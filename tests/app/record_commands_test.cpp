@@ -362,6 +362,36 @@ TEST_F(RecordCommandsTest, TypedHoursAndDefectsThatCannotBeAreRefused) {
     });
 }
 
+// A record whose worker is changed by its edit takes its place in the list's order by name: the
+// selection goes with it, not to the record now on its old row number.
+TEST_F(RecordCommandsTest, AnEditedRecordStaysSelectedWhereverItsNewWorkerSortsIt) {
+    Db().Exec("insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, \"time\", vvod, ok, prize) values "
+              "(14, 1, 2, 20, 4, 0, '2025-06-03', 1, 1, 5, '2025-06-03', 'no', 0),"
+              "(16, 1, 2, 20, 4, 0, '2025-06-03', 1, 2, 5, '2025-06-03', 'no', 0),"
+              "(17, 1, 2, 20, 4, 0, '2025-06-03', 1, 3, 5, '2025-06-03', 'no', 0)");
+    Start();
+    SignIn(AdminWord2, [&] {
+        TADOQuery* q = Shift1();
+        ASSERT_EQ(q->RecordCount(), 3);
+        q->Last();
+        const int lastWorker = q->FieldByName(QStringLiteral("w_id"))->AsInteger();
+        const String lastName = q->FieldByName(QStringLiteral("fio"))->AsString();
+        q->First();
+        const int edited = q->FieldByName(QStringLiteral("id"))->AsInteger();
+        Responder.AnswerModal([&](TCustomForm*) {
+            Form11->WorkerId = lastWorker;
+            Form11->Edit1->SetText(lastName);
+            Click(Form11->Button1);
+        });
+        Click(Form1->Button2);
+        EXPECT_EQ(Db().Value("select w_id from accounts_dep.smena where id=" + std::to_string(edited)), std::to_string(lastWorker));
+        ASSERT_TRUE(q->Active());
+        EXPECT_GT(q->RecNo(), 1);
+        EXPECT_EQ(q->FieldByName(QStringLiteral("id"))->AsInteger(), edited);
+    });
+    EXPECT_EQ(Messages(), std::vector<String>());
+}
+
 TEST_F(RecordCommandsTest, EditFillsTheCardAndKeepsTheRow) {
     // quantity 3 at 1.23456 of a paint operation (16: product 3, "Покраска"), and two other records
     Db().Exec("insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, \"time\", vvod, ok, prize) values "
