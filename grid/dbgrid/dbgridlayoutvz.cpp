@@ -2,6 +2,7 @@
 // row (one level or several), the row count, and the reactions to the data link that keep them in
 // step with the data set; the loading overlay.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/hottrackfeaturevz.h"
 
 #include "grid/axis/axisgridroutinesvz.h"
 #include "grid/dbgrid/overlayvz.h"
@@ -291,7 +292,7 @@ void TCustomDBGridVz::InternalLayout() {
         throw;
     }
     FSyncing = false;
-    HotColumnLayoutChanged();
+    FHotTrack->LayoutChanged();
     FFilterRow->ColumnsLaidOut();
     if (FSearch) FSearch->ColumnsLaidOut();
 }

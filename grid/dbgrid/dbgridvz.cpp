@@ -11,6 +11,7 @@
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/grouppanelfeaturevz.h"
+#include "grid/dbgrid/hottrackfeaturevz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 
@@ -45,6 +46,7 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FTitlePress = std::make_unique<TDBGridTitlePressVz>();
     FMouseTrack = std::make_unique<TDBGridMouseTrackVz>();
     FRowRead = std::make_unique<TDBGridRowReadVz>();
+    FHotTrack = std::make_unique<TDBGridHotTrackVz>(NewDBGridHotTrackHostVz(*this));
     FOptions = TDBGridOptions{dgEditing,   dgTitles, dgIndicator,     dgColumnResize, dgColLines,
                               dgRowLines, dgTabs,   dgConfirmDelete, dgCancelOnExit};
     FOptionsVz = TDBGridVzOptions{dghFixed3D,      dghHighlightFocus, dghClearSelection, dghDialogFind,
@@ -736,7 +738,7 @@ void TDBGridInnerVz::RegroupKeepingTypedEdit(TCustomDBGridVz* G, const std::func
 }
 
 void TDBGridInnerVz::HotTrackDataCellColor(TCustomDBGridVz& G, int DataCol, int DataRow, TColor& AColor) {
-    G.HotTrackDataCellColor(DataCol, DataRow, AColor);
+    G.FHotTrack->DataCellColor(DataCol, DataRow, AColor);
 }
 
 void TDBGridInnerVz::DrawColumnTitleTo(TCustomDBGridVz& G, TCanvas* C, const TRect& ARect, TColumnVz* Column) {

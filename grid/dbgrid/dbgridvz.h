@@ -99,6 +99,7 @@ class TDBGridRowReadVz;
 class TCustomImageList;
 class TChangeLink;
 class TDBGridSelectionFeatureVz;
+class TDBGridHotTrackVz;
 struct TDBGridMouseTrackVz;
 
 enum TDBGridOption {
@@ -856,11 +857,8 @@ public:
     // The titles are filled by the theme's header sections.
     bool IsTitleFillThemed();
 private:
-    // The column under the mouse (nil outside data columns) and the hot button of its cell.
+    // The column under the mouse (nil outside data columns), kept by the grid's hot tracking.
     TColumnVz* HotTrackAxisBar();
-    int HotTrackEditButton();
-    // The row-select check box in the indicator cell of a grid row.
-    TRect RowselCheckboxRect(int ARow);
 public:
     // The indicator's row number of a data row: the record number, a mark between the shown
     // numbers (RecNoShowStep), or empty.
@@ -868,17 +866,12 @@ public:
     // The width the row-select check boxes add to the indicator (0 without them).
     int RowselCheckboxesWidth();
 private:
-    // Hot painting (hottrackpaintvz.cpp): a data cell's colour on the hot row (or the hot cell
-    // alone) lightened toward the selection colour.
-    void HotTrackDataCellColor(int DataCol, int DataRow, TColor& AColor);
-    // The check box of an indicator cell, framed under the mouse.
+    // The check box of an indicator cell, framed under the mouse (hottrackvz.cpp).
     void DrawRowselCheckbox(int ARow, const TRect& ARect);
-    // After a layout pass in row panel mode: the hot column is the one now under the still pointer.
-    void HotColumnLayoutChanged();
-    // The spot under the mouse: its column (forgotten when the column is deleted), and the hot
-    // button of the cell (0 the cell's button or the row-select check box, -1 none).
-    TColumnVz* FHotColumn = nullptr;
-    int FHotEditButton = -1;
+    // The spot under the mouse: its column (forgotten when the column is deleted), the hot button
+    // of the cell, and what the grid paints again as they change (hottrackfeaturevz.h).
+    friend class TDBGridHotTrackHostVz;
+    std::unique_ptr<TDBGridHotTrackVz> FHotTrack;
 public:
 
     // ---- hints and window messages (gridhintsvz.cpp)

@@ -2,6 +2,7 @@
 // markers (on one level or as a tree of super-titles over the column titles), the indicator column
 // with the current-row arrow and row numbers, and the empty-data text.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/hottrackfeaturevz.h"
 #include "grid/dbgrid/gridinnervz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridlinesvz.h"
@@ -816,7 +817,7 @@ void TCustomDBGridVz::DrawIndicatorAreaCell(int ACol, int ARow, const TCellAreaT
     }
     if (recNo) {
         // The number stands left of the row-select check box.
-        if (FIndicatorOptions.Contains(gioShowRowselCheckboxesVz)) textRight = std::min(textRight, RowselCheckboxRect(ARow).Left);
+        if (FIndicatorOptions.Contains(gioShowRowselCheckboxesVz)) textRight = std::min(textRight, FHotTrack->RowselCheckboxRect(ARow).Left);
         WriteIndicatorNumber(TRect{ARect.Left, ARect.Top, textRight, ARect.Bottom}, IndicatorRecNoText(dataRow));
     }
 }

@@ -4,6 +4,7 @@
 #include "grid/dbmodel/gridselectvz.h"
 
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/hottrackfeaturevz.h"
 #include "grid/dbgrid/groupappearancevz.h"
 #include "grid/dbgrid/grouppanelfeaturevz.h"
 #include "grid/dbgrid/groupshostvz.h"
@@ -516,7 +517,8 @@ int TCustomDBGridVz::GridColWidthToColumnWidth(TColumnVz* Column, int Width) con
 
 void TCustomDBGridVz::AxisBarDeleting(TAxisBarVz* Bar) {
     TCustomDBAxisGridVz::AxisBarDeleting(Bar);
-    if (FHotColumn == Bar) FHotColumn = nullptr;
+    // The bar may be half gone here: it is matched by its address, not by its kind.
+    if (FHotTrack && FHotTrack->HotColumn() == Bar) FHotTrack->ColumnDeleting(FHotTrack->HotColumn());
     // A column that goes while a title is moved changes the places the move counts in: the move ends.
     if (GridState() == gsColMovingVz && !ComponentState().Contains(csDestroying)) {
         FinishRowPanelColumnMoving(false);

@@ -1,20 +1,84 @@
-// The cell, column, row and row-select check box under the mouse: which cells follow the mouse,
-// what the grid remembers of the spot under it and which cells and rows it repaints when the spot
-// changes (a whole row with row highlighting), so that painting can show the hot spot.
+// The grid's side of the spot under the mouse: which cells follow the mouse, the host it gives its
+// hot-tracking feature (hottrackfeaturevz.h), its members of hot tracking that forward to it, and
+// the row-select check boxes of the indicator with the one under the mouse framed (a group with
+// marked records shows a stack of two).
 #include "grid/dbgrid/dbgridvz.h"
 
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/toolsvz.h"
+#include "grid/core/valueutilsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/grouppanelfeaturevz.h"
+#include "grid/dbgrid/hottrackfeaturevz.h"
 #include "grid/dbgrid/rowpanelvz.h"
+#include "grid/dbmodel/grouptreevz.h"
+#include "platform/db/datasource.h"
 #include "platform/gui/forms.h"
 
-namespace {
-// The arrow strip of the indicator, right of the row-select check box.
-constexpr int HotTrackIndicatorArrowWidthVz = 11;
-}  // namespace
+// ---- the host the grid gives its hot tracking --------------------------------------------------
+
+class TDBGridHotTrackHostVz final : public IDBGridHotTrackHostVz {
+public:
+    explicit TDBGridHotTrackHostVz(TCustomDBGridVz& Grid) : G(Grid) {}
+    ~TDBGridHotTrackHostVz() override;
+
+    TGridCoord HotTrackCell() override { return G.HotTrackCell(); }
+    void TrackHotCell(int X, int Y) override { G.TCustomDBAxisGridVz::UpdateHotTrackInfo(X, Y); }
+    int ColCount() override { return G.ColCount(); }
+    int RowCount() override { return G.RowCount(); }
+    int IndicatorOffset() override { return G.FIndicatorOffset; }
+    int TopDataOffset() override { return G.TopDataOffset(); }
+    TRect CellRect(int ACol, int ARow) override { return G.CellRect(ACol, ARow); }
+    int DataRowToGridRow(int DataRow) override { return G.DataRowToGridRow(DataRow); }
+    int DataColToGridCol(int DataCol) override { return G.DataColToGridCol(DataCol); }
+    bool IsCellHotTrackable(int ACol, int ARow) override { return G.IsCellHotTrackable(ACol, ARow); }
+    TColumnVz* GridColumn(int ACol) override {
+        const int dataCol = G.GridColToDataCol(ACol);
+        return dataCol >= 0 && dataCol < G.Columns()->Count() ? G.Columns()->Items(dataCol) : nullptr;
+    }
+    int ColumnDataCol(TColumnVz* Column) override { return Column->Index(); }
+    int CellButtonIndexAtPos(int ACol, int ARow, int Y, int X, TColumnVz* Column) override {
+        return G.GetCellButtonIndexAtPos(ACol, ARow, Y, X, Column);
+    }
+    bool AtRest() override { return G.HandleAllocated() && G.GridState() == gsNormalVz; }
+    TPoint MouseMovePos() override { return G.FMouseMovePos; }
+    bool PointerIsPlain() override { return Screen->Cursor() == crDefault; }
+
+    bool HotTrackCells() override { return G.FOptionsVz.Contains(dghHotTrack); }
+    bool RowHighlight() override { return G.FOptionsVz.Contains(dghRowHighlight); }
+    bool RowSelect() override { return G.FOptions.Contains(dgRowSelect); }
+    bool RowIndicatorShown() override { return G.FIndicatorOptions.Contains(gioShowRowIndicatorVz); }
+    bool RowselCheckboxesShown() override { return G.FIndicatorOptions.Contains(gioShowRowselCheckboxesVz); }
+    int RowselCheckboxesWidth() override { return G.RowselCheckboxesWidth(); }
+    bool TitleFilterButtonsFollowMouse() override {
+        TSTDBGridVzFilter* f = G.FSTFilter.get();
+        return G.FOptions.Contains(dgTitles) && f && f->Visible() && f->Location() == stflInTitleFilterVz &&
+               f->FilterButtonDrawTime() == fbdtWhenRowHotVz;
+    }
+    TColor SelectionColor() override { return G.FStyle ? G.FStyle->GetSelectionColor() : clHighlight; }
+
+    bool RowPanelMode() override { return G.RowPanelMode(); }
+    TColumnVz* RowPanelColumnAt(int X, int Y) override { return G.FRowPanels->RowPanelColumnAt(X, Y); }
+    void InvalidateRowPanelCell(int ARow, TColumnVz* Column) override {
+        G.FRowPanels->InvalidateRowPanelCell(ARow, Column);
+    }
+
+    void RepaintCell(int ACol, int ARow) override { G.RepaintCell(ACol, ARow); }
+    void RepaintRow(int ARow) override { G.RepaintRow(ARow); }
+    void InvalidateTitle() override { G.InvalidateTitle(); }
+
+private:
+    TCustomDBGridVz& G;
+};
+
+TDBGridHotTrackHostVz::~TDBGridHotTrackHostVz() = default;
+
+std::unique_ptr<IDBGridHotTrackHostVz> NewDBGridHotTrackHostVz(TCustomDBGridVz& Grid) {
+    return std::make_unique<TDBGridHotTrackHostVz>(Grid);
+}
+
+// ---- the grid's members of hot tracking --------------------------------------------------------
 
 bool TCustomDBGridVz::IsCellHotTrackable(int ACol, int ARow) {
     if (FOptionsVz.Contains(dghHotTrack)) return ACol >= 0 && ARow >= 0;
@@ -28,13 +92,11 @@ bool TCustomDBGridVz::IsCellHotTrackable(int ACol, int ARow) {
     return TCustomDBAxisGridVz::IsCellHotTrackable(ACol, ARow);
 }
 
-TColumnVz* TCustomDBGridVz::HotTrackAxisBar() { return FHotColumn; }
+TColumnVz* TCustomDBGridVz::HotTrackAxisBar() { return FHotTrack->HotColumn(); }
 
 bool TCustomDBGridVz::IsTitleFillThemed() {
     return FTitleParams->GetActualFillStyle() == cfstThemedVz && ThemesEnabledVz();
 }
-
-int TCustomDBGridVz::HotTrackEditButton() { return FHotEditButton; }
 
 int TCustomDBGridVz::RowselCheckboxesWidth() {
     if (!FIndicatorOptions.Contains(gioShowRowselCheckboxesVz) || !HandleAllocated()) return 0;
@@ -44,88 +106,60 @@ int TCustomDBGridVz::RowselCheckboxesWidth() {
     return c->TextWidth(u"0"_S) + CheckBoxSizeVz().cx;
 }
 
-TRect TCustomDBGridVz::RowselCheckboxRect(int ARow) {
-    TRect r = CellRect(0, ARow);
-    if (FIndicatorOptions.Contains(gioShowRowIndicatorVz)) r.Right -= HotTrackIndicatorArrowWidthVz;
-    r.Left = std::max(r.Left, r.Right - RowselCheckboxesWidth());
-    return r;
-}
-
 void TCustomDBGridVz::UpdateHotTrackInfo(int X, int Y) {
     FGroupPanel->HotTrack(X, Y);
     if (UpdateLock() > 0) {
         TCustomDBAxisGridVz::UpdateHotTrackInfo(X, Y);
         return;
     }
-    const TGridCoord old = HotTrackCell();
-    TColumnVz* const oldColumn = FHotColumn;
-    FHotColumn = nullptr;
-    TCustomDBAxisGridVz::UpdateHotTrackInfo(X, Y);
-    const TGridCoord cell = HotTrackCell();
-    const bool valid = cell.X >= 0 && cell.Y >= 0 && cell.X < ColCount() && cell.Y < RowCount();
-
-    // The row-select check box in the indicator of a data row.
-    const bool inIndicator = valid && FIndicatorOffset > 0 && cell.X == 0;
-    if (inIndicator && cell.Y >= TopDataOffset() && FIndicatorOptions.Contains(gioShowRowselCheckboxesVz)) {
-        const TRect box = RowselCheckboxRect(cell.Y);
-        const int button = X >= box.Left && X < box.Right && Y >= box.Top && Y < box.Bottom ? 0 : -1;
-        if (button != FHotEditButton) {
-            FHotEditButton = button;
-            RepaintCell(cell.X, cell.Y);
-        }
-    } else if (cell != old || !valid || inIndicator) {
-        FHotEditButton = -1;
-    } else if (cell.X >= FIndicatorOffset && Screen->Cursor() == crDefault) {
-        // Within one cell: the filter button of a title or of the filter row under the pointer
-        // (not while a busy or drag cursor stands over everything).
-        const int dataCol = GridColToDataCol(cell.X);
-        TColumnVz* column = dataCol >= 0 && dataCol < Columns()->Count() ? Columns()->Items(dataCol) : nullptr;
-        const TRect r = CellRect(cell.X, cell.Y);
-        const int button = GetCellButtonIndexAtPos(cell.X, cell.Y, Y - r.Top, X - r.Left, column);
-        if (button != FHotEditButton) {
-            FHotEditButton = button;
-            RepaintCell(cell.X, cell.Y);
-        }
-    }
-    if (valid && cell.X >= FIndicatorOffset && RowPanelMode()) {
-        // Inside a panel the hot column is the one under the pointer; it changes within one cell,
-        // and only the cells it leaves and enters are painted again.
-        FHotColumn = FRowPanels->RowPanelColumnAt(X, Y);
-        if (FHotColumn != oldColumn && cell == old) {
-            FRowPanels->InvalidateRowPanelCell(cell.Y, oldColumn);
-            FRowPanels->InvalidateRowPanelCell(cell.Y, FHotColumn);
-        }
-    } else if (valid && cell.X >= FIndicatorOffset) {
-        const int dataCol = GridColToDataCol(cell.X);
-        if (dataCol >= 0 && dataCol < Columns()->Count()) FHotColumn = Columns()->Items(dataCol);
-    }
-
-    // Filter buttons shown while the mouse is anywhere on the titles come and go with it.
-    if (FOptions.Contains(dgTitles) && FSTFilter && FSTFilter->Visible() &&
-        FSTFilter->Location() == stflInTitleFilterVz && FSTFilter->FilterButtonDrawTime() == fbdtWhenRowHotVz &&
-        (old.Y == 0) != (cell.Y == 0))
-        InvalidateTitle();
-
-    // A highlighted row follows the mouse as a whole.
-    const bool rowsHighlighted = FOptionsVz.Contains(dghRowHighlight) || FOptions.Contains(dgRowSelect);
-    const bool sideChanged = (old.X >= 0 && old.X < FIndicatorOffset) != (cell.X >= 0 && cell.X < FIndicatorOffset);
-    if (FOptionsVz.Contains(dghHotTrack) && rowsHighlighted && (old.Y != cell.Y || sideChanged)) {
-        if (old.Y >= TopDataOffset() && old.Y < RowCount()) RepaintRow(old.Y);
-        if (cell.Y >= TopDataOffset() && cell.Y < RowCount()) RepaintRow(cell.Y);
-    }
+    FHotTrack->Track(X, Y);
 }
 
-void TCustomDBGridVz::HotColumnLayoutChanged() {
-    // A column of the panels hidden, freed or moved under a still pointer: the hot column is the
-    // one that now lies under it, at once, not when the pointer next moves; the cells it leaves and enters are
-    // painted again.
-    const TGridCoord cell = HotTrackCell();
-    if (!RowPanelMode() || !HandleAllocated() || cell.X < FIndicatorOffset || cell.Y < 0 || GridState() != gsNormalVz)
+// ---- the indicator's row-select check boxes ----------------------------------------------------
+
+void TCustomDBGridVz::DrawRowselCheckbox(int ARow, const TRect& ARect) {
+    if (!FIndicatorOptions.Contains(gioShowRowselCheckboxesVz) || !DataSetActive()) return;
+    const int dataRow = ARow - TopDataOffset();
+    if (dataRow < 0 || ARow >= RowCount() || dataRow >= InstantReadRecordCount() || DataLink()->DataSet()->IsEmpty())
         return;
-    TColumnVz* const hot = FRowPanels->RowPanelColumnAt(FMouseMovePos.X, FMouseMovePos.Y);
-    if (hot == FHotColumn) return;
-    TColumnVz* const old = FHotColumn;
-    FHotColumn = hot;
-    FRowPanels->InvalidateRowPanelCell(cell.Y, old);
-    FRowPanels->InvalidateRowPanelCell(cell.Y, hot);
+    TRect box = FHotTrack->RowselCheckboxRect(ARow);
+    box.Top = ARect.Top;
+    box.Bottom = ARect.Bottom;
+    if (box.Width() <= 0 || box.Height() <= 0) return;
+    CenterCheckBoxRect(box);
+    TCanvas* c = Canvas();
+    if (TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(dataRow); node && node->NodeType() != dntDataSetRecordVz) {
+        // A group whose records are partly or all marked: a stack of two boxes, the front one
+        // grayed or checked. Footers and groups with nothing marked have none.
+        if (node->NodeType() != dntDataGroupVz) return;
+        const TCheckBoxState state = node->ChildSelectionState();
+        if (state == cbUnchecked) return;
+        TRect back = box, front = box;
+        back.Offset(1, 1);
+        front.Offset(-1, -1);
+        PaintCheckBox(c, back, c->Brush()->Color(), Flat(), cbUnchecked);
+        PaintCheckBox(c, front, c->Brush()->Color(), Flat(), state);
+        return;
+    }
+    bool selected = false;
+    if (IsCurrentDataRow(dataRow)) {
+        selected = SelectedRows()->CurrentRowSelected();
+    } else {
+        InstantReadEnterRow(dataRow);
+        try {
+            selected = SelectedRows()->CurrentRowSelected();
+        } catch (...) {
+            InstantReadLeaveRow();
+            throw;
+        }
+        InstantReadLeaveRow();
+    }
+    PaintCheckBox(c, box, c->Brush()->Color(), Flat(), selected ? cbChecked : cbUnchecked);
+    // The box under the mouse is framed in the selection colour.
+    const TGridCoord hot = HotTrackCell();
+    if (hot.X != 0 || hot.Y != ARow || FIndicatorOffset == 0 || FHotTrack->HotEditButton() != 0) return;
+    const TColor brush = c->Brush()->Color();
+    c->Brush()->SetColor(FStyle ? FStyle->GetSelectionColor() : clHighlight);
+    c->FrameRect(box);
+    c->Brush()->SetColor(brush);
 }

@@ -9,6 +9,7 @@
 #include "platform/gui/messages.h"
 #include "platform/rtl/classes.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -17,6 +18,7 @@ class TCustomDBAxisGridVz;
 class TColumnVz;
 class IDBGridRowPanelsHostVz;
 class TGridDataGroupLevelVz;
+using TColor = std::int32_t;  // the graphics unit's colour
 
 enum TGridRowPanelNavKeysNavigationTypeVz { rpntRowToRowVz, rpntCellToCellVz };
 enum TGridRowPanelTabNavigationTypeVz { rpntUpToDownPriorityVz, rpntLeftToRightPriorityVz };

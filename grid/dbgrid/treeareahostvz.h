@@ -7,6 +7,7 @@
 #include "grid/dbgrid/rowshostvz.h"
 #include "platform/gui/types.h"
 
+#include <cstdint>
 #include <memory>
 
 class TCustomDBAxisGridVz;
@@ -14,6 +15,7 @@ class TCustomDBGridVz;
 class TColumnVz;
 class IMemTableVz;
 class TCanvas;
+using TColor = std::int32_t;  // the graphics unit's colour
 
 class IDBGridTreeAreaHostVz : public IDBGridRowsHostVz, public IDBGridRowPanelPointHostVz {
 public:

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/hottrackfeaturevz.h"
 
 #include <vector>
 
@@ -12,8 +13,8 @@ class TDBGridVzTestAccess {
 public:
     static TDBGridVzState MouseState(const TCustomDBGridVz* G) { return G->DBGridVzState(); }
     static TColumnVz* HotTrackAxisBar(TCustomDBGridVz* G) { return G->HotTrackAxisBar(); }
-    static int HotTrackEditButton(TCustomDBGridVz* G) { return G->HotTrackEditButton(); }
-    static TRect RowselCheckboxRect(TCustomDBGridVz* G, int ARow) { return G->RowselCheckboxRect(ARow); }
+    static int HotTrackEditButton(TCustomDBGridVz* G) { return G->FHotTrack->HotEditButton(); }
+    static TRect RowselCheckboxRect(TCustomDBGridVz* G, int ARow) { return G->FHotTrack->RowselCheckboxRect(ARow); }
     static bool TitlePressed(const TCustomDBGridVz* G, int ACol) { return G->TitlePressed(ACol); }
     static bool MemTableRowMode(const TCustomDBGridVz* G) { return G->MemTableRowMode(); }
     static int StdDefaultTextHeight(const TCustomDBGridVz* G) { return G->StdDefaultTextHeight(); }
