@@ -993,6 +993,9 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
         ForEachPrintable([](TRpPrintable* P) { P->Prepare(); });
         FRunState.CompositeRun = PartOfComposite;
         if (!FClosingComposite) RunController();
+        // A stop asked of the page printer (the progress window's Cancel, a preview closed) is
+        // the run's cancel: the document is given up, not ended with the part made.
+        if (!PartOfComposite && FRpPrinter && FRpPrinter->Cancelled()) FCancelled = true;
         if (!PartOfComposite) {
             CurrentX = RoundToInt(FPage->NativeValue(pgLeft));
             FLastPage = true;

@@ -1658,6 +1658,36 @@ TEST(RpReport, PrintingWithoutAPrinterOrAStartedJobIsReportedAndKeepsThePages) {
 }
 
 
+// The progress window's Cancel while the report prints straight to the printer: the job is
+// given up (no sheet of the part made goes out), and the next print is whole.
+TEST(RpReport, PrintingCancelledFromTheProgressWindowSendsNoSheet) {
+    ReportFixture F;
+    F.AddRecords(30);  // six pages
+    F.Standard();
+    TFakePrinterScope Device;
+    int Record = 0, CancelAt = 0;
+    F.Report->FirstBand(rbDetail)->BeforePrint = [&](TObject*, bool&) {
+        if (++Record != CancelAt) return;
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (auto P = dynamic_cast<TRpProgressForm*>(Screen->Forms(i)); P && P->Visible())
+                P->CancelButtonClick(nullptr);
+    };
+    CancelAt = 8;  // on the second page
+    F.Report->Print();
+    ASSERT_EQ(Device.Backend.Jobs.size(), 1u);
+    EXPECT_FALSE(Device.Backend.Jobs[0].Ended);
+    EXPECT_TRUE(Device.Backend.Jobs[0].Aborted);
+    EXPECT_LE(Record, 9);
+    EXPECT_TRUE(F.Report->Available());
+
+    Record = 0;
+    CancelAt = 0;
+    F.Report->Print();
+    ASSERT_EQ(Device.Backend.Jobs.size(), 2u);
+    EXPECT_TRUE(Device.Backend.Jobs[1].Ended);
+    EXPECT_EQ(Device.Backend.Jobs[1].Sheets.size(), 6u);
+}
+
 TEST(RpReport, AnExportHandledByTheReportsOwnHandlerGeneratesNothing) {
     ReportFixture F;
     F.AddRecords(3);
