@@ -421,6 +421,35 @@ TEST(RpReport, ThreeColumns) {
     EXPECT_EQ(P[1], L({u"PH", u"R16", u"R17", u"R18", u"R19", u"R20", u"Summary", u"P2"}));
 }
 
+// The page setup changed by a handler while the report runs is the next run's: the pages of this
+// run keep the paper their document began on, and each page's footer stays at that paper's foot.
+TEST(RpReport, APageSetupChangedMidRunLeavesTheFootersAtTheFootOfTheRunsPaper) {
+    struct Case {
+        const char* Name;
+        std::function<void(TRpPage*)> Change;
+    };
+    const Case Cases[] = {
+        {"longer", [](TRpPage* P) { P->SetLength(2000); }},
+        {"shorter", [](TRpPage* P) { P->SetLength(700); }},
+        {"landscape", [](TRpPage* P) { P->SetOrientation(poLandscape); }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ReportFixture F;
+        F.AddRecords(12);
+        F.Standard();
+        std::vector<int> FooterTops;
+        F.Report->OnStartPage = [&](TObject*) {
+            if (F.Report->PageNumber() == 2) C.Change(F.Report->Page());
+        };
+        F.Report->FirstBand(rbPageFooter)->BeforePrint = [&](TObject*, bool&) { FooterTops.push_back(F.Report->CurrentY); };
+        const Pages P = F.Run();
+        ASSERT_EQ(P.size(), 3u);
+        EXPECT_EQ(P[1], L({u"PH", u"R6", u"R7", u"R8", u"R9", u"R10", u"R11", u"P2"}));
+        EXPECT_EQ(FooterTops, (std::vector<int>{800, 800, 800}));
+    }
+}
+
 // A summary aligned to the bottom sits just above the page footer, or, when the last page has no
 // footer, in the footer's place; one too tall for what is left goes to a page of its own, and the
 // page it leaves keeps its footer where every page has it.
