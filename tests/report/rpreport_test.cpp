@@ -2144,6 +2144,56 @@ TEST(RpReport, BandHeightsSurviveAComponentStream) {
 // The bands and printables of a form's report belong to the form, which frees its components in
 // any order: freed first, the report is let go of, and what sat on it can still be resized, shown
 // in units that read the report's font, moved to another report and freed.
+// Printables placed at the top or left edge of their band come back there from a component
+// stream (read back, a new control's first bounds are not taken for the layout's).
+TEST(RpReport, PrintablesAtTheBandsEdgeKeepTheirPlaceThroughAComponentStream) {
+    RegisterClasses({TRpReport::StaticClass(), TRpBand::StaticClass(), TRpLabel::StaticClass(),
+                     TRpExpr::StaticClass(), TRpShape::StaticClass(), TRpImage::StaticClass()});
+    struct Case {
+        const char* Name;
+        std::function<TRpPrintable*(TComponent*)> Make;
+        int Left, Top;
+    };
+    const Case Cases[] = {
+        {"label at the corner", [](TComponent* O) { return New<TRpLabel>(O); }, 0, 0},
+        {"label at the top", [](TComponent* O) { return New<TRpLabel>(O); }, 300, 0},
+        {"expression at the left", [](TComponent* O) { return New<TRpExpr>(O); }, 0, 40},
+        {"shape at the corner", [](TComponent* O) { return New<TRpShape>(O); }, 0, 0},
+        {"image at the top", [](TComponent* O) { return New<TRpImage>(O); }, 500, 0},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TOwned<TRpReport> R = NewOwned<TRpReport>(nullptr);
+        R->SetName(u"Layout"_s);
+        TRpBand* B = R->CreateBand(rbDetail);
+        R->RemoveComponent(B);
+        R->InsertComponent(B);
+        B->SetName(u"Detail"_s);
+        TRpPrintable* P = C.Make(R.get());
+        P->SetName(u"Item"_s);
+        P->SetParent(B);
+        P->Size()->SetUnits(Native);
+        P->Size()->SetLeft(C.Left);
+        P->Size()->SetTop(C.Top);
+        P->Size()->SetWidth(600);
+        P->Size()->SetHeight(80);
+        TMemoryStream M;
+        WriteComponentToStream(&M, R.get());
+        M.SetPosition(0);
+        TOwned<TRpReport> Read = NewOwned<TRpReport>(nullptr);
+        ReadComponentFromStream(&M, Read.get());
+        auto* Q = dynamic_cast<TRpPrintable*>(Read->FindComponent(u"Item"_s));
+        ASSERT_NE(Q, nullptr);
+        Q->Size()->SetUnits(Native);
+        EXPECT_NEAR(double(Q->Size()->Left()), C.Left, 1e-6);
+        EXPECT_NEAR(double(Q->Size()->Top()), C.Top, 1e-6);
+        EXPECT_NEAR(double(Q->Size()->Width()), 600, 1e-6);
+        EXPECT_NEAR(double(Q->Size()->Height()), 80, 1e-6);
+        EXPECT_EQ(Q->Left(), P->Left());
+        EXPECT_EQ(Q->Top(), P->Top());
+    }
+}
+
 TEST(RpReport, ABandsAndPrintablesOutliveTheirReport) {
     ReportFixture F;
     TRpBand* B = F.Band(rbDetail, String());
