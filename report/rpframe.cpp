@@ -10,6 +10,16 @@
 #include <cmath>
 #include <vector>
 
+namespace {
+// A side is written when it differs from the sides its control's frame starts with.
+std::function<bool(TObject*)> SideStored(bool (TRpFrame::*Side)() const) {
+    return [Side](TObject* O) {
+        const auto* F = static_cast<const TRpFrame*>(O);
+        return (F->*Side)() != F->SidesByDefault();
+    };
+}
+}  // namespace
+
 void TRpFrame::Published(TPublished<TRpFrame>& P) {
     P.Integer("Color", &TRpFrame::Color, &TRpFrame::SetColor)
         .Default(clBlack)
@@ -20,14 +30,14 @@ void TRpFrame::Published(TPublished<TRpFrame>& P) {
                     V = C;
                     return true;
                 });
-    P.Boolean("DrawBottom", &TRpFrame::DrawBottom, &TRpFrame::SetDrawBottom).Default(0);
-    P.Boolean("DrawLeft", &TRpFrame::DrawLeft, &TRpFrame::SetDrawLeft).Default(0);
+    P.Boolean("DrawBottom", &TRpFrame::DrawBottom, &TRpFrame::SetDrawBottom).NoDefault().Stored(SideStored(&TRpFrame::DrawBottom));
+    P.Boolean("DrawLeft", &TRpFrame::DrawLeft, &TRpFrame::SetDrawLeft).NoDefault().Stored(SideStored(&TRpFrame::DrawLeft));
     P.Enum("Style", &TRpFrame::Style, &TRpFrame::SetStyle,
            {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear", "psInsideFrame", "psUserStyle",
             "psAlternate"})
         .Default(psSolid);
-    P.Boolean("DrawRight", &TRpFrame::DrawRight, &TRpFrame::SetDrawRight).Default(0);
-    P.Boolean("DrawTop", &TRpFrame::DrawTop, &TRpFrame::SetDrawTop).Default(0);
+    P.Boolean("DrawRight", &TRpFrame::DrawRight, &TRpFrame::SetDrawRight).NoDefault().Stored(SideStored(&TRpFrame::DrawRight));
+    P.Boolean("DrawTop", &TRpFrame::DrawTop, &TRpFrame::SetDrawTop).NoDefault().Stored(SideStored(&TRpFrame::DrawTop));
     P.Integer("Width", &TRpFrame::Width, &TRpFrame::SetWidth).Default(1);
 }
 

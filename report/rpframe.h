@@ -39,6 +39,11 @@ public:
     TControl* Parent() const { return FParent; }
     void SetParent(TControl* Value) { FParent = Value; }
 
+    // The sides a new frame of its control draws (a check box's are all on): a side is kept in
+    // the component stream when it differs from them.
+    bool SidesByDefault() const { return FSidesByDefault; }
+    void SetSidesByDefault(bool Value) { FSidesByDefault = Value; }
+
     bool AnyFrame() const { return FTop || FBottom || FLeft || FRight; }
     void Assign(TPersistent* Source) override;
 
@@ -53,6 +58,7 @@ private:
     void Changed();
 
     TColor FColor = clBlack;
+    bool FSidesByDefault = false;
     bool FBottom = false;
     bool FLeft = false;
     TControl* FParent = nullptr;

@@ -667,6 +667,7 @@ void TRpPCheckBox::AfterConstruction() {
     FBrush->OnChange = [this](TObject*) { Invalidate(); };
     FChecked = true;
     for (int i = 0; i < 4; ++i) FFrame->SetSide(i, true);
+    FFrame->SetSidesByDefault(true);
     SetBounds(Left(), Top(), 17, 17);
     SetTransparent(false);
     FCtl3d = false;

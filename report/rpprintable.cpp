@@ -178,7 +178,10 @@ void TRpPrintable::AfterConstruction() {
     FPrintFinished = true;
     FIsPrinting = false;
     LoadedTop = LoadedWidth = LoadedHeight = LoadedLeft = 0;
-    SetBounds(Left(), Top(), 10, 10);
+    // The size takes the bounds the control is made with, also when a stream being read makes it:
+    // otherwise its first values would be the ones remembered as the stream's (a control at the
+    // band's top or left edge would come back 2 mm in).
+    FSize->SetPixelBounds({Left(), Top(), 10, 10}, FSize->PixelBounds());
 }
 
 void TRpPrintable::BeforeDestruction() {

@@ -745,8 +745,8 @@ void TCustomRpReport::NewPage(bool PrintColHeaders) {
 void TCustomRpReport::PrintPageBackground() {
     TRpPrinter* P = FRpPrinter;
     if (BackgroundColor != TColor(0xFFFFFF)) {
-        const TRect Sheet(0, 0, RoundToInt(FPage->NativeValue(pgWidth) * P->XFactor()),
-                          RoundToInt(FPage->NativeValue(pgLength) * P->YFactor()));
+        const TRect Sheet(0, 0, RoundToInt(P->PaperWidthValue() * P->XFactor()),
+                          RoundToInt(P->PaperLengthValue() * P->YFactor()));
         if (FFinalPass && P->Canvas()) {
             TCanvas* C = P->Canvas();
             C->Brush()->SetColor(BackgroundColor);
@@ -780,7 +780,11 @@ void TCustomRpReport::EndPage() {
         FFooterRoomLent = false;
     }
     if (FPageNumber > 0) {
-        CurrentY = RoundToInt(FPage->NativeValue(pgLength) - FPage->NativeValue(pgBottom) - PageFooterSize);
+        // The page is the paper its document began on (as AvailableSpace has it): a page setup
+        // changed by a handler meanwhile is the next run's.
+        const Extended PaperWidth = FRpPrinter ? FRpPrinter->PaperWidthValue() : FPage->NativeValue(pgWidth);
+        const Extended PaperLength = FRpPrinter ? FRpPrinter->PaperLengthValue() : FPage->NativeValue(pgLength);
+        CurrentY = RoundToInt(PaperLength - FPage->NativeValue(pgBottom) - PageFooterSize);
         CurrentX = RoundToInt(FPage->NativeValue(pgLeft));
         if (!(FLastPage && !Options.Contains(LastPageFooter))) {
             for (int i = 0; i < FBandList->Count(); ++i) {
@@ -793,8 +797,8 @@ void TCustomRpReport::EndPage() {
         // the report's frame around the printable area
         if ((FFinalPass || FExportFilter) && FFrame->AnyFrame() && FRpPrinter && FRpPrinter->Canvas()) {
             const TRect R(FRpPrinter->XPos(FPage->NativeValue(pgLeft)), FRpPrinter->YPos(FPage->NativeValue(pgTop)),
-                          FRpPrinter->XPos(FPage->NativeValue(pgWidth) - FPage->NativeValue(pgRight)),
-                          FRpPrinter->YPos(FPage->NativeValue(pgLength) - FPage->NativeValue(pgBottom)));
+                          FRpPrinter->XPos(PaperWidth - FPage->NativeValue(pgRight)),
+                          FRpPrinter->YPos(PaperLength - FPage->NativeValue(pgBottom)));
             FFrame->PaintIt(FRpPrinter->Canvas(), R, FRpPrinter->XFactor(), FRpPrinter->YFactor());
         }
         if (OnEndPage && !ComponentState().Contains(csDesigning)) {
@@ -993,6 +997,9 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
         ForEachPrintable([](TRpPrintable* P) { P->Prepare(); });
         FRunState.CompositeRun = PartOfComposite;
         if (!FClosingComposite) RunController();
+        // A stop asked of the page printer (the progress window's Cancel, a preview closed) is
+        // the run's cancel: the document is given up, not ended with the part made.
+        if (!PartOfComposite && FRpPrinter && FRpPrinter->Cancelled()) FCancelled = true;
         if (!PartOfComposite) {
             CurrentX = RoundToInt(FPage->NativeValue(pgLeft));
             FLastPage = true;

@@ -692,6 +692,44 @@ TEST(RpPCheckBox, ANewBoxIsAFramedCheckedCross) {
     EXPECT_TRUE(B->Frame()->DrawTop() && B->Frame()->DrawLeft() && B->Frame()->DrawBottom() && B->Frame()->DrawRight());
 }
 
+// A check box's frame sides are on when it is made: one whose sides were switched off keeps them
+// off through a component stream, and one left as made stays framed.
+TEST(RpPCheckBox, FrameSidesSwitchedOffSurviveAComponentStream) {
+    RegisterClasses({TRpReport::StaticClass(), TRpBand::StaticClass(), TRpPCheckBox::StaticClass(),
+                     TRpLabel::StaticClass()});
+    auto RoundTrip = [](TRpPrintable* P) {
+        TOwned<TRpReport> Root = NewOwned<TRpReport>(nullptr);
+        Root->SetName(u"Layout"_s);
+        TRpBand* B = Root->CreateBand(rbDetail);
+        B->SetName(u"Detail"_s);
+        P->SetName(u"Item"_s);
+        Root->InsertComponent(P);
+        P->SetParent(B);
+        const String Text = ComponentToText(Root.get());
+        TOwned<TRpReport> Read = NewOwned<TRpReport>(nullptr);
+        TextToComponent(Text, Read.get());
+        auto* Q = dynamic_cast<TRpPrintable*>(Read->FindComponent(u"Item"_s));
+        EXPECT_NE(Q, nullptr);
+        String Sides;
+        for (int i = 0; Q && i < 4; ++i) Sides += Q->Frame()->GetSide(i) ? u'1' : u'0';
+        return Sides;
+    };
+    auto Box = [](std::initializer_list<bool> Sides) {
+        auto* B = New<TRpPCheckBox>(nullptr);
+        int i = 0;
+        for (bool S : Sides) B->Frame()->SetSide(i++, S);
+        return B;
+    };
+    EXPECT_EQ(RoundTrip(Box({true, true, true, true})), u"1111"_s);
+    EXPECT_EQ(RoundTrip(Box({false, false, false, false})), u"0000"_s);
+    EXPECT_EQ(RoundTrip(Box({true, false, true, false})), u"1010"_s);
+    // other printables' frames start without sides, as before
+    auto* L = New<TRpLabel>(nullptr);
+    L->Frame()->SetSide(1, true);
+    EXPECT_EQ(RoundTrip(L), u"0100"_s);
+    EXPECT_EQ(RoundTrip(New<TRpLabel>(nullptr)), u"0000"_s);
+}
+
 TEST(RpPCheckBox, SymbolsByStateAndKind) {
     struct Case {
         TRpPCheckmarkType Kind;

@@ -421,6 +421,35 @@ TEST(RpReport, ThreeColumns) {
     EXPECT_EQ(P[1], L({u"PH", u"R16", u"R17", u"R18", u"R19", u"R20", u"Summary", u"P2"}));
 }
 
+// The page setup changed by a handler while the report runs is the next run's: the pages of this
+// run keep the paper their document began on, and each page's footer stays at that paper's foot.
+TEST(RpReport, APageSetupChangedMidRunLeavesTheFootersAtTheFootOfTheRunsPaper) {
+    struct Case {
+        const char* Name;
+        std::function<void(TRpPage*)> Change;
+    };
+    const Case Cases[] = {
+        {"longer", [](TRpPage* P) { P->SetLength(2000); }},
+        {"shorter", [](TRpPage* P) { P->SetLength(700); }},
+        {"landscape", [](TRpPage* P) { P->SetOrientation(poLandscape); }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ReportFixture F;
+        F.AddRecords(12);
+        F.Standard();
+        std::vector<int> FooterTops;
+        F.Report->OnStartPage = [&](TObject*) {
+            if (F.Report->PageNumber() == 2) C.Change(F.Report->Page());
+        };
+        F.Report->FirstBand(rbPageFooter)->BeforePrint = [&](TObject*, bool&) { FooterTops.push_back(F.Report->CurrentY); };
+        const Pages P = F.Run();
+        ASSERT_EQ(P.size(), 3u);
+        EXPECT_EQ(P[1], L({u"PH", u"R6", u"R7", u"R8", u"R9", u"R10", u"R11", u"P2"}));
+        EXPECT_EQ(FooterTops, (std::vector<int>{800, 800, 800}));
+    }
+}
+
 // A summary aligned to the bottom sits just above the page footer, or, when the last page has no
 // footer, in the footer's place; one too tall for what is left goes to a page of its own, and the
 // page it leaves keeps its footer where every page has it.
@@ -1658,6 +1687,36 @@ TEST(RpReport, PrintingWithoutAPrinterOrAStartedJobIsReportedAndKeepsThePages) {
 }
 
 
+// The progress window's Cancel while the report prints straight to the printer: the job is
+// given up (no sheet of the part made goes out), and the next print is whole.
+TEST(RpReport, PrintingCancelledFromTheProgressWindowSendsNoSheet) {
+    ReportFixture F;
+    F.AddRecords(30);  // six pages
+    F.Standard();
+    TFakePrinterScope Device;
+    int Record = 0, CancelAt = 0;
+    F.Report->FirstBand(rbDetail)->BeforePrint = [&](TObject*, bool&) {
+        if (++Record != CancelAt) return;
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (auto P = dynamic_cast<TRpProgressForm*>(Screen->Forms(i)); P && P->Visible())
+                P->CancelButtonClick(nullptr);
+    };
+    CancelAt = 8;  // on the second page
+    F.Report->Print();
+    ASSERT_EQ(Device.Backend.Jobs.size(), 1u);
+    EXPECT_FALSE(Device.Backend.Jobs[0].Ended);
+    EXPECT_TRUE(Device.Backend.Jobs[0].Aborted);
+    EXPECT_LE(Record, 9);
+    EXPECT_TRUE(F.Report->Available());
+
+    Record = 0;
+    CancelAt = 0;
+    F.Report->Print();
+    ASSERT_EQ(Device.Backend.Jobs.size(), 2u);
+    EXPECT_TRUE(Device.Backend.Jobs[1].Ended);
+    EXPECT_EQ(Device.Backend.Jobs[1].Sheets.size(), 6u);
+}
+
 TEST(RpReport, AnExportHandledByTheReportsOwnHandlerGeneratesNothing) {
     ReportFixture F;
     F.AddRecords(3);
@@ -2085,6 +2144,56 @@ TEST(RpReport, BandHeightsSurviveAComponentStream) {
 // The bands and printables of a form's report belong to the form, which frees its components in
 // any order: freed first, the report is let go of, and what sat on it can still be resized, shown
 // in units that read the report's font, moved to another report and freed.
+// Printables placed at the top or left edge of their band come back there from a component
+// stream (read back, a new control's first bounds are not taken for the layout's).
+TEST(RpReport, PrintablesAtTheBandsEdgeKeepTheirPlaceThroughAComponentStream) {
+    RegisterClasses({TRpReport::StaticClass(), TRpBand::StaticClass(), TRpLabel::StaticClass(),
+                     TRpExpr::StaticClass(), TRpShape::StaticClass(), TRpImage::StaticClass()});
+    struct Case {
+        const char* Name;
+        std::function<TRpPrintable*(TComponent*)> Make;
+        int Left, Top;
+    };
+    const Case Cases[] = {
+        {"label at the corner", [](TComponent* O) { return New<TRpLabel>(O); }, 0, 0},
+        {"label at the top", [](TComponent* O) { return New<TRpLabel>(O); }, 300, 0},
+        {"expression at the left", [](TComponent* O) { return New<TRpExpr>(O); }, 0, 40},
+        {"shape at the corner", [](TComponent* O) { return New<TRpShape>(O); }, 0, 0},
+        {"image at the top", [](TComponent* O) { return New<TRpImage>(O); }, 500, 0},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TOwned<TRpReport> R = NewOwned<TRpReport>(nullptr);
+        R->SetName(u"Layout"_s);
+        TRpBand* B = R->CreateBand(rbDetail);
+        R->RemoveComponent(B);
+        R->InsertComponent(B);
+        B->SetName(u"Detail"_s);
+        TRpPrintable* P = C.Make(R.get());
+        P->SetName(u"Item"_s);
+        P->SetParent(B);
+        P->Size()->SetUnits(Native);
+        P->Size()->SetLeft(C.Left);
+        P->Size()->SetTop(C.Top);
+        P->Size()->SetWidth(600);
+        P->Size()->SetHeight(80);
+        TMemoryStream M;
+        WriteComponentToStream(&M, R.get());
+        M.SetPosition(0);
+        TOwned<TRpReport> Read = NewOwned<TRpReport>(nullptr);
+        ReadComponentFromStream(&M, Read.get());
+        auto* Q = dynamic_cast<TRpPrintable*>(Read->FindComponent(u"Item"_s));
+        ASSERT_NE(Q, nullptr);
+        Q->Size()->SetUnits(Native);
+        EXPECT_NEAR(double(Q->Size()->Left()), C.Left, 1e-6);
+        EXPECT_NEAR(double(Q->Size()->Top()), C.Top, 1e-6);
+        EXPECT_NEAR(double(Q->Size()->Width()), 600, 1e-6);
+        EXPECT_NEAR(double(Q->Size()->Height()), 80, 1e-6);
+        EXPECT_EQ(Q->Left(), P->Left());
+        EXPECT_EQ(Q->Top(), P->Top());
+    }
+}
+
 TEST(RpReport, ABandsAndPrintablesOutliveTheirReport) {
     ReportFixture F;
     TRpBand* B = F.Band(rbDetail, String());
