@@ -189,6 +189,10 @@ private:
     } FPendingPost;
     TDataSetNotifyEvent OldAfterCancel, OldAfterClose, OldAfterEdit, OldAfterInsert, OldAfterOpen, OldBeforePost,
         OldAfterPost, OldAfterScroll, OldBeforeDelete, OldAfterDelete, OldMasterAfterScroll;
+    // The handlers put on the data set and what they call through (RestoreDataSetEvents).
+    struct THooksVz;
+    std::shared_ptr<THooksVz> FHooks;
+    TDataSetNotifyEvent FInstalled[11];
 };
 
 // The data grid's producer: inactive until its Active is set; while the grid is designed it

@@ -220,6 +220,48 @@ TEST_F(FootersTest, ARecordDeletedFromAfterDeleteAmongMarkedRecordsTakesOffItsOw
     EXPECT_EQ(Text(0, 2), "2");
 }
 
+// Two grids with footers over one table, and an application's handler put on the table after
+// them: whichever grid goes first, the other's totals go on following the edits, the application's
+// handler keeps running, and nothing calls into the grid that went.
+TEST_F(FootersTest, GridsSharingATableLetItGoInAnyOrder) {
+    Col(1)->Footer()->SetValueType(fvtSum);
+    for (const bool firstGoesFirst : {true, false}) {
+        SCOPED_TRACE(firstGoesFirst ? "the first grid goes first" : "the second grid goes first");
+        TDBGridVz* a = MakeGrid(u"A"_S);
+        TDBGridVz* b = MakeGrid(u"B"_S);
+        for (TDBGridVz* g : {a, b}) {
+            Customise(g);
+            g->SumList()->SetActive(true);
+            g->Columns()->Items(1)->Footer()->SetValueType(fvtSum);
+        }
+        int posts = 0;
+        const TDataSetNotifyEvent before = T->AfterPost;
+        T->AfterPost = [before, &posts](TDataSet* DS) {
+            ++posts;
+            if (before) before(DS);
+        };
+        auto sum = [](TDBGridVz* g) { return g->GetFooterValue(0, g->Columns()->Items(1)).toStdString(); };
+        auto setFirst = [this](int V) {
+            T->First();
+            T->Edit();
+            T->FieldByName(u"C1"_S)->SetAsInteger(V);
+            T->Post();
+        };
+        ASSERT_EQ(sum(b), "105");
+        TDBGridVz* stays = firstGoesFirst ? b : a;
+        (firstGoesFirst ? a : b)->Free();
+        setFirst(101);  // was 1
+        EXPECT_EQ(sum(stays), "205");
+        EXPECT_EQ(sum(G), "205");
+        EXPECT_EQ(posts, 1);
+        stays->Free();
+        setFirst(1);
+        EXPECT_EQ(sum(G), "105");
+        EXPECT_EQ(posts, 2);
+        T->AfterPost = before;
+    }
+}
+
 // Over a filtered or sorted table a posted record that leaves the filter takes only its own share
 // off the footers (not the share of the record the cursor lands on), one that moves keeps its
 // share, and one appended outside the filter adds nothing; a full recalculation agrees.
