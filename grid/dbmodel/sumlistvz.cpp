@@ -1,6 +1,7 @@
 #include "grid/dbmodel/sumlistvz.h"
 
 #include "grid/core/coretoolsvz.h"
+#include "grid/dbmodel/groupsintfvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"
 #include "platform/rtl/sysutils.h"
@@ -306,7 +307,21 @@ void TDBSumListProducer::RecalcAllForIntMemTable() {
 
 bool TDBSumListProducer::CanSaveBookmark() { return !SumListMemTableVz(FDataSet) || FDataSet->RecordCount() > 0; }
 
+void TDBSumListProducer::DataSetViewReset() {
+    // A count running now (the table loading records for it), or a record being written or
+    // deleted (its own correction is still to come), leaves the values as they are.
+    if (!FActive || Changing || FRecalculating || !FDataSet || !FDataSet->Active() || FDataSet->State() != dsBrowse ||
+        FPendingPost.Pending || FPendingDelete.Pending || FPendingBatchNext < FPendingBatch.size())
+        return;
+    RecalcAll();
+}
+
 void TDBSumListProducer::RecalcAll() {
+    const bool outer = !FRecalculating;
+    FRecalculating = true;
+    TGroupFinallyVz done([this, outer] {
+        if (outer) FRecalculating = false;
+    });
     ForgetPendingDeletes();
     if (!OwnerLoading() && FActive && FDataSet && FDataSet->Active() && SumListMemTableVz(FDataSet)) {
         bool calculated = false;

@@ -220,6 +220,31 @@ TEST_F(FootersTest, ARecordDeletedFromAfterDeleteAmongMarkedRecordsTakesOffItsOw
     EXPECT_EQ(Text(0, 2), "2");
 }
 
+// A table emptied (no record scrolls) shows totals of no record, and the records put in after it
+// count from there: a reload does not add to the totals of the records that went.
+TEST_F(FootersTest, ATableEmptiedAndFilledAnewTotalsItsNewRecords) {
+    Col(1)->Footer()->SetValueType(fvtSum);
+    Col(2)->Footer()->SetValueType(fvtCount);
+    ASSERT_EQ(Text(0, 1), "105");
+    T->EmptyTable();
+    EXPECT_EQ(Text(0, 1), "0");
+    EXPECT_EQ(Text(0, 2), "0");
+    for (int v : {5, 7}) {
+        T->Append();
+        T->FieldByName(u"C1"_S)->SetAsInteger(v);
+        T->Post();
+    }
+    EXPECT_EQ(Text(0, 1), "12");
+    EXPECT_EQ(Text(0, 2), "2");
+    // An edit posted afterwards moves only its own share.
+    T->First();
+    T->Edit();
+    T->FieldByName(u"C1"_S)->SetAsInteger(15);
+    T->Post();
+    EXPECT_EQ(Text(0, 1), "22");
+    EXPECT_EQ(Text(0, 2), "2");
+}
+
 // Two grids with footers over one table, and an application's handler put on the table after
 // them: whichever grid goes first, the other's totals go on following the edits, the application's
 // handler keeps running, and nothing calls into the grid that went.
