@@ -326,8 +326,11 @@ void TCustomDBGridVz::ReceiveMTViewEvent(int RecNum, int EventType, int OldRecNu
     // The search panel's count of matches was made over the rows the view showed before.
     if (static_cast<TMTViewEventTypeVz>(EventType) == mtViewDataChangedVz) {
         FSearch->ViewDataChanged();
-        // So were the footers' totals (the table emptied or loaded anew scrolls no record).
+        // So were the footers' totals (the table emptied or loaded anew scrolls no record); their
+        // handlers may free the grid.
+        const TWeakRef<TCustomDBGridVz> self(this);
         if (FSumList) FSumList->DataSetViewReset();
+        if (!self) return;
     }
     // A grouped grid's rows are the group tree's, which hears the table itself.
     if (!MemTableInt() || GroupingWorks() || !DataLink() || !DataLink()->Active()) return;

@@ -282,8 +282,16 @@ void TDBSumListProducer::RestoreDataSetEvents() {
 void TDBSumListProducer::RecalcAllForIntMemTable() {
     IMemTableVz* mt = SumListMemTableVz(FDataSet);
     if (OwnerLoading() || !FActive || !FDataSet || !FDataSet->Active() || !mt) return;
+    // A handler may free the owner, the producer with it, or give the producer another data set:
+    // the count ends there.
+    TDataSet* const ds = FDataSet;
+    const bool owned = FOwner;
+    const TWeakRef<TComponent> owner(FOwner);
+    auto stopped = [&] { return (owned && !owner) || FDataSet.Get() != ds || !ds->Active(); };
     mt->FetchRecords(-1);
+    if (stopped()) return;
     if (OnRecalcAll) OnRecalcAll(this);
+    if (stopped()) return;
     for (int i = 0; i < FSumCollection->Count(); ++i) {
         TDBSum* s = FSumCollection->Items(i);
         if (!Reads(s)) continue;
@@ -302,6 +310,7 @@ void TDBSumListProducer::RecalcAllForIntMemTable() {
         }
     }
     if (OnAfterRecalcAll) OnAfterRecalcAll(this);
+    if (owned && !owner) return;
     NotifySumListChanged();
 }
 
@@ -319,8 +328,12 @@ void TDBSumListProducer::DataSetViewReset() {
 void TDBSumListProducer::RecalcAll() {
     const bool outer = !FRecalculating;
     FRecalculating = true;
-    TGroupFinallyVz done([this, outer] {
-        if (outer) FRecalculating = false;
+    // A handler may free the owner, the producer with it: nothing is touched after that.
+    const bool owned = FOwner;
+    const TWeakRef<TComponent> owner(FOwner);
+    auto gone = [&] { return owned && !owner; };
+    TGroupFinallyVz done([this, outer, &gone] {
+        if (outer && !gone()) FRecalculating = false;
     });
     ForgetPendingDeletes();
     if (!OwnerLoading() && FActive && FDataSet && FDataSet->Active() && SumListMemTableVz(FDataSet)) {
@@ -332,6 +345,7 @@ void TDBSumListProducer::RecalcAll() {
         }
         if (!calculated) {
             RecalcAllForIntMemTable();
+            if (gone() || !FDataSet) return;
             Filtered = FDataSet->Filtered();
             Filter = FDataSet->Filter();
             return;
@@ -340,9 +354,13 @@ void TDBSumListProducer::RecalcAll() {
     if (OwnerLoading() || (OwnerDesigning() && !FDesignTimeWork) || !FActive || !FDataSet || !FDataSet->Active() ||
         !FEventsOverloaded)
         return;
+    TDataSet* const ds = FDataSet;
     auto finish = [&] {
-        Filtered = FDataSet->Filtered();
-        Filter = FDataSet->Filter();
+        if (gone()) return;
+        if (FDataSet) {
+            Filtered = FDataSet->Filtered();
+            Filter = FDataSet->Filter();
+        }
         Changing = false;
         NotifySumListChanged();
     };
@@ -350,7 +368,8 @@ void TDBSumListProducer::RecalcAll() {
         ClearSumValues();
         FOldRecNo = -1;
         if (OnRecalcAll) OnRecalcAll(this);
-        if (!FExternalRecalc) {
+        if (gone()) return;
+        if (!FExternalRecalc && FDataSet.Get() == ds && ds->Active()) {
             bool scan = FVirtualRecords;
             for (int i = 0; i < FSumCollection->Count(); ++i) scan = scan || Reads(FSumCollection->Items(i));
             if (scan) {

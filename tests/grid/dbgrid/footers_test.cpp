@@ -245,6 +245,40 @@ TEST_F(FootersTest, ATableEmptiedAndFilledAnewTotalsItsNewRecords) {
     EXPECT_EQ(Text(0, 2), "2");
 }
 
+// The application's handlers of the footers' count may free the grid or take its data source
+// away: the count ends there, and the table goes on without the grid.
+TEST_F(FootersTest, ACountsHandlerThatFreesTheGridOrTakesItsSourceEndsTheCount) {
+    const struct {
+        const char* Name;
+        bool Before;  // the handler of the count's start, else of its end
+        bool Free;    // frees the grid, else takes its data source away
+    } cases[] = {{"start, freed", true, true}, {"end, freed", false, true}, {"start, no source", true, false},
+                 {"end, no source", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T->SetFiltered(false);
+        TDBGridVz* g = MakeGrid(u"Counted"_S);
+        Customise(g);
+        g->SumList()->SetActive(true);
+        g->Columns()->Items(1)->Footer()->SetValueType(fvtSum);
+        const TWeakRef<TDBGridVz> alive(g);
+        TNotifyEvent handler = [&](TObject*) {
+            if (!alive) return;
+            if (c.Free) g->Free();
+            else g->SetDataSource(nullptr);
+        };
+        (c.Before ? g->OnSumListRecalcAll : g->OnSumListAfterRecalcAll) = handler;
+        T->SetFilter(u"C1 > 20"_S);
+        T->SetFiltered(true);  // counts again
+        EXPECT_EQ(T->RecordCount(), 3);
+        EXPECT_EQ(!alive, c.Free);
+        T->Edit();
+        T->FieldByName(u"C1"_S)->SetAsInteger(99);
+        T->Post();
+        if (alive) g->Free();
+    }
+}
+
 // Two grids with footers over one table, and an application's handler put on the table after
 // them: whichever grid goes first, the other's totals go on following the edits, the application's
 // handler keeps running, and nothing calls into the grid that went.
