@@ -621,8 +621,11 @@ void TCustomDBGridVz::DataLinkDataChanged() {
     // row) ends a search typed in place when another record than the one it found is current now.
     FSearch->CheckInplaceSearchRecord();
     if (FSyncing) return;
-    // The footers' totals follow a filter switched without a scroll.
+    // The footers' totals follow a filter switched without a scroll; their handlers may free the
+    // grid.
+    const TWeakRef<TCustomDBGridVz> self(this);
     if (FSumList) FSumList->RecalcIfFilterChanged();
+    if (!self) return;
     // The records may stand in another order now: the marked ones are looked up by that order. With
     // dghClearSelection a marked record the data set no longer shows (deleted, filtered out) leaves
     // the list, so that neither the count nor a walk over the marks meets it.
@@ -647,7 +650,6 @@ void TCustomDBGridVz::DataLinkDataChanged() {
         }
     }
     // A moved view's handler may free the grid (a window closed by it).
-    const TWeakRef<TCustomDBGridVz> self(this);
     if (CheckIndicatorColWidthChanged()) LayoutChanged();
     else UpdateRowCount();
     if (!self) return;

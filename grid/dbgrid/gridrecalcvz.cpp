@@ -11,6 +11,7 @@
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbmodel/groupsvz.h"
 #include "grid/dbmodel/grouptreevz.h"
+#include "grid/dbmodel/sumlistvz.h"
 #include "grid/dbgrid/lookuprowreadervz.h"
 #include "grid/dbgrid/overlayvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
@@ -323,7 +324,14 @@ void TCustomDBGridVz::ReceiveMTViewEvent(int RecNum, int EventType, int OldRecNu
         }
     }
     // The search panel's count of matches was made over the rows the view showed before.
-    if (static_cast<TMTViewEventTypeVz>(EventType) == mtViewDataChangedVz) FSearch->ViewDataChanged();
+    if (static_cast<TMTViewEventTypeVz>(EventType) == mtViewDataChangedVz) {
+        FSearch->ViewDataChanged();
+        // So were the footers' totals (the table emptied or loaded anew scrolls no record); their
+        // handlers may free the grid.
+        const TWeakRef<TCustomDBGridVz> self(this);
+        if (FSumList) FSumList->DataSetViewReset();
+        if (!self) return;
+    }
     // A grouped grid's rows are the group tree's, which hears the table itself.
     if (!MemTableInt() || GroupingWorks() || !DataLink() || !DataLink()->Active()) return;
     const int top = TopDataOffset();

@@ -1,9 +1,14 @@
 #include "grid/dbmodel/sumlistvz.h"
 
 #include "grid/core/coretoolsvz.h"
+#include "grid/dbmodel/groupsintfvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"
 #include "platform/rtl/sysutils.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 // ---- TDBSum, TDBSumCollection, TSLBookmarkListVz ---------------------------------------------
 
@@ -60,6 +65,14 @@ namespace {
 
 IMemTableVz* SumListMemTableVz(TDataSet* DataSet) { return dynamic_cast<IMemTableVz*>(DataSet); }
 
+// Every producer alive, so that one letting its data set go can hand its place in a chain of
+// handlers to a producer that came after it (main thread only). Never freed: a producer may go
+// after the static objects at the process's end.
+std::vector<TDBSumListProducer*>& SumListProducersVz() {
+    static auto* all = new std::vector<TDBSumListProducer*>;
+    return *all;
+}
+
 Currency SumListFieldValueVz(TField* Field) { return Field->IsNull() ? Currency() : Currency(Field->AsFloat()); }
 
 Currency SumListAverageVz(const TDBSum* S) {
@@ -68,14 +81,53 @@ Currency SumListAverageVz(const TDBSum* S) {
 
 }  // namespace
 
+// The handlers a producer puts on its data set (and the master's AfterScroll). Each one goes
+// through the producer's hooks: once the producer has let go, a handler still called by whoever
+// kept it as the one before theirs calls the handler the producer had found there.
+struct TDBSumListProducer::THooksVz {
+    static constexpr int Count = 11;
+    struct TEventVz {
+        TDataSetNotifyEvent TDataSet::*Event;
+        TDataSetNotifyEvent TDBSumListProducer::*Old;
+        void (TDBSumListProducer::*Handler)(TDataSet*);
+        bool Master;
+    };
+    static const TEventVz& Events(int K) {
+        using P = TDBSumListProducer;
+        static const TEventVz events[Count] = {
+            {&TDataSet::AfterEdit, &P::OldAfterEdit, &P::DataSetAfterEdit, false},
+            {&TDataSet::AfterInsert, &P::OldAfterInsert, &P::DataSetAfterInsert, false},
+            {&TDataSet::AfterOpen, &P::OldAfterOpen, &P::DataSetAfterOpen, false},
+            {&TDataSet::BeforePost, &P::OldBeforePost, &P::DataSetBeforePost, false},
+            {&TDataSet::AfterPost, &P::OldAfterPost, &P::DataSetAfterPost, false},
+            {&TDataSet::AfterScroll, &P::OldAfterScroll, &P::DataSetAfterScroll, false},
+            {&TDataSet::BeforeDelete, &P::OldBeforeDelete, &P::DataSetBeforeDelete, false},
+            {&TDataSet::AfterDelete, &P::OldAfterDelete, &P::DataSetAfterDelete, false},
+            {&TDataSet::AfterClose, &P::OldAfterClose, &P::DataSetAfterClose, false},
+            {&TDataSet::AfterCancel, &P::OldAfterCancel, &P::DataSetAfterCancel, false},
+            {&TDataSet::AfterScroll, &P::OldMasterAfterScroll, &P::MasterDataSetAfterScroll, true},
+        };
+        return events[K];
+    }
+    TDBSumListProducer* Producer = nullptr;
+    TDataSetNotifyEvent Old[Count];
+};
+
 TDBSumListProducer::TDBSumListProducer(TComponent* AOwner)
     : FActive(true),
       FOwner(AOwner),
       FSumCollection(NewOwned<TDBSumCollection>(this)),
-      FVirtualRecList(NewOwned<TSLBookmarkListVz>(this)) {}
+      FVirtualRecList(NewOwned<TSLBookmarkListVz>(this)) {
+    SumListProducersVz().push_back(this);
+}
 
 TDBSumListProducer::~TDBSumListProducer() {
     Deactivate(false);
+    // Let go even where Deactivate does not (the owner loading or designed): no handler outlives
+    // the producer pointing at it.
+    if (FHooks) FHooks->Producer = nullptr;
+    auto& all = SumListProducersVz();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
 
 bool TDBSumListProducer::OwnerLoading() const {
@@ -178,29 +230,18 @@ void TDBSumListProducer::SumCollectionChanged() {
 void TDBSumListProducer::SetDataSetEvents() {
     if (!FDataSet || FEventsOverloaded) return;
     if (PPropInfo p = GetPropInfo(FDataSet, u"MasterSource"_S)) FMasterDataset = GetDataSetFromSourcePropVz(FDataSet, p);
-    OldAfterEdit = FDataSet->AfterEdit;
-    OldAfterInsert = FDataSet->AfterInsert;
-    OldAfterOpen = FDataSet->AfterOpen;
-    OldBeforePost = FDataSet->BeforePost;
-    OldAfterPost = FDataSet->AfterPost;
-    OldAfterScroll = FDataSet->AfterScroll;
-    OldBeforeDelete = FDataSet->BeforeDelete;
-    OldAfterDelete = FDataSet->AfterDelete;
-    OldAfterClose = FDataSet->AfterClose;
-    OldAfterCancel = FDataSet->AfterCancel;
-    FDataSet->AfterEdit = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterEdit);
-    FDataSet->AfterInsert = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterInsert);
-    FDataSet->AfterOpen = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterOpen);
-    FDataSet->BeforePost = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetBeforePost);
-    FDataSet->AfterPost = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterPost);
-    FDataSet->AfterScroll = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterScroll);
-    FDataSet->BeforeDelete = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetBeforeDelete);
-    FDataSet->AfterDelete = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterDelete);
-    FDataSet->AfterClose = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterClose);
-    FDataSet->AfterCancel = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterCancel);
-    if (FMasterDataset) {
-        OldMasterAfterScroll = FMasterDataset->AfterScroll;
-        FMasterDataset->AfterScroll = TDataSetNotifyEvent(this, &TDBSumListProducer::MasterDataSetAfterScroll);
+    FHooks = std::make_shared<THooksVz>();
+    FHooks->Producer = this;
+    for (int k = 0; k < THooksVz::Count; ++k) {
+        const THooksVz::TEventVz& e = THooksVz::Events(k);
+        TDataSet* ds = e.Master ? FMasterDataset.Get() : FDataSet.Get();
+        if (!ds) continue;
+        this->*e.Old = ds->*e.Event;
+        FInstalled[k] = TDataSetNotifyEvent([hooks = FHooks, k](TDataSet* DataSet) {
+            if (TDBSumListProducer* p = hooks->Producer) (p->*THooksVz::Events(k).Handler)(DataSet);
+            else if (hooks->Old[k]) hooks->Old[k](DataSet);
+        });
+        ds->*e.Event = FInstalled[k];
     }
     FEventsOverloaded = true;
 }
@@ -209,20 +250,26 @@ void TDBSumListProducer::RestoreDataSetEvents() {
     // A data set freed under the producer leaves it fastened to nothing: that is let go as well, so
     // that the next data set gets the handlers (the master may still be there to give its back).
     if (!FEventsOverloaded) return;
-    if (FDataSet && !FDataSet->ComponentState().Contains(csDestroying)) {
-        FDataSet->AfterEdit = OldAfterEdit;
-        FDataSet->AfterInsert = OldAfterInsert;
-        FDataSet->AfterOpen = OldAfterOpen;
-        FDataSet->BeforePost = OldBeforePost;
-        FDataSet->AfterPost = OldAfterPost;
-        FDataSet->AfterScroll = OldAfterScroll;
-        FDataSet->BeforeDelete = OldBeforeDelete;
-        FDataSet->AfterDelete = OldAfterDelete;
-        FDataSet->AfterClose = OldAfterClose;
-        FDataSet->AfterCancel = OldAfterCancel;
+    for (int k = 0; k < THooksVz::Count; ++k) {
+        const THooksVz::TEventVz& e = THooksVz::Events(k);
+        TDataSet* ds = e.Master ? FMasterDataset.Get() : FDataSet.Get();
+        if (FHooks) FHooks->Old[k] = this->*e.Old;
+        if (!ds || ds->ComponentState().Contains(csDestroying) || !FInstalled[k]) continue;
+        if (ds->*e.Event == FInstalled[k]) {
+            // Still the data set's handler: the one found there goes back.
+            ds->*e.Event = this->*e.Old;
+            continue;
+        }
+        // Another producer came later and calls this one's handler as its old one: it calls the
+        // one this producer found from now on. Anyone else who kept it goes through the hooks.
+        for (TDBSumListProducer* other : SumListProducersVz())
+            if (other != this && other->FEventsOverloaded)
+                for (int m = 0; m < THooksVz::Count; ++m)
+                    if (other->*THooksVz::Events(m).Old == FInstalled[k]) other->*THooksVz::Events(m).Old = this->*e.Old;
     }
-    if (FMasterDataset && !FMasterDataset->ComponentState().Contains(csDestroying))
-        FMasterDataset->AfterScroll = OldMasterAfterScroll;
+    if (FHooks) FHooks->Producer = nullptr;
+    FHooks.reset();
+    for (TDataSetNotifyEvent& e : FInstalled) e = nullptr;
     OldAfterEdit = OldAfterInsert = OldAfterOpen = OldBeforePost = OldAfterPost = OldAfterScroll = OldBeforeDelete =
         OldAfterDelete = OldAfterClose = OldAfterCancel = OldMasterAfterScroll = nullptr;
     FMasterDataset = nullptr;
@@ -235,8 +282,16 @@ void TDBSumListProducer::RestoreDataSetEvents() {
 void TDBSumListProducer::RecalcAllForIntMemTable() {
     IMemTableVz* mt = SumListMemTableVz(FDataSet);
     if (OwnerLoading() || !FActive || !FDataSet || !FDataSet->Active() || !mt) return;
+    // A handler may free the owner, the producer with it, or give the producer another data set:
+    // the count ends there.
+    TDataSet* const ds = FDataSet;
+    const bool owned = FOwner;
+    const TWeakRef<TComponent> owner(FOwner);
+    auto stopped = [&] { return (owned && !owner) || FDataSet.Get() != ds || !ds->Active(); };
     mt->FetchRecords(-1);
+    if (stopped()) return;
     if (OnRecalcAll) OnRecalcAll(this);
+    if (stopped()) return;
     for (int i = 0; i < FSumCollection->Count(); ++i) {
         TDBSum* s = FSumCollection->Items(i);
         if (!Reads(s)) continue;
@@ -255,12 +310,31 @@ void TDBSumListProducer::RecalcAllForIntMemTable() {
         }
     }
     if (OnAfterRecalcAll) OnAfterRecalcAll(this);
+    if (owned && !owner) return;
     NotifySumListChanged();
 }
 
 bool TDBSumListProducer::CanSaveBookmark() { return !SumListMemTableVz(FDataSet) || FDataSet->RecordCount() > 0; }
 
+void TDBSumListProducer::DataSetViewReset() {
+    // A count running now (the table loading records for it), or a record being written or
+    // deleted (its own correction is still to come), leaves the values as they are.
+    if (!FActive || Changing || FRecalculating || !FDataSet || !FDataSet->Active() || FDataSet->State() != dsBrowse ||
+        FPendingPost.Pending || FPendingDelete.Pending || FPendingBatchNext < FPendingBatch.size())
+        return;
+    RecalcAll();
+}
+
 void TDBSumListProducer::RecalcAll() {
+    const bool outer = !FRecalculating;
+    FRecalculating = true;
+    // A handler may free the owner, the producer with it: nothing is touched after that.
+    const bool owned = FOwner;
+    const TWeakRef<TComponent> owner(FOwner);
+    auto gone = [&] { return owned && !owner; };
+    TGroupFinallyVz done([this, outer, &gone] {
+        if (outer && !gone()) FRecalculating = false;
+    });
     ForgetPendingDeletes();
     if (!OwnerLoading() && FActive && FDataSet && FDataSet->Active() && SumListMemTableVz(FDataSet)) {
         bool calculated = false;
@@ -271,6 +345,7 @@ void TDBSumListProducer::RecalcAll() {
         }
         if (!calculated) {
             RecalcAllForIntMemTable();
+            if (gone() || !FDataSet) return;
             Filtered = FDataSet->Filtered();
             Filter = FDataSet->Filter();
             return;
@@ -279,9 +354,13 @@ void TDBSumListProducer::RecalcAll() {
     if (OwnerLoading() || (OwnerDesigning() && !FDesignTimeWork) || !FActive || !FDataSet || !FDataSet->Active() ||
         !FEventsOverloaded)
         return;
+    TDataSet* const ds = FDataSet;
     auto finish = [&] {
-        Filtered = FDataSet->Filtered();
-        Filter = FDataSet->Filter();
+        if (gone()) return;
+        if (FDataSet) {
+            Filtered = FDataSet->Filtered();
+            Filter = FDataSet->Filter();
+        }
         Changing = false;
         NotifySumListChanged();
     };
@@ -289,7 +368,8 @@ void TDBSumListProducer::RecalcAll() {
         ClearSumValues();
         FOldRecNo = -1;
         if (OnRecalcAll) OnRecalcAll(this);
-        if (!FExternalRecalc) {
+        if (gone()) return;
+        if (!FExternalRecalc && FDataSet.Get() == ds && ds->Active()) {
             bool scan = FVirtualRecords;
             for (int i = 0; i < FSumCollection->Count(); ++i) scan = scan || Reads(FSumCollection->Items(i));
             if (scan) {

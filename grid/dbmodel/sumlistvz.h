@@ -109,6 +109,9 @@ public:
     // The data set's filter is not the one the sums were counted under: count them again. A data
     // set filtered anew need not scroll (an in-memory table, or a filter that leaves no record).
     void RecalcIfFilterChanged();
+    // The data set's whole view changed without a scroll (an in-memory table emptied, or its
+    // records loaded anew): count again.
+    void DataSetViewReset();
 
     int GetRecNo();
     void SetRecNo(int Value);
@@ -149,6 +152,7 @@ private:
     void ForgetPendingDeletes();
 
     bool Changing = false;
+    bool FRecalculating = false;  // inside RecalcAll
     TWeakRef<TDataSet> FDataSet;
     bool FExternalRecalc = false;
     String Filter;
@@ -189,6 +193,10 @@ private:
     } FPendingPost;
     TDataSetNotifyEvent OldAfterCancel, OldAfterClose, OldAfterEdit, OldAfterInsert, OldAfterOpen, OldBeforePost,
         OldAfterPost, OldAfterScroll, OldBeforeDelete, OldAfterDelete, OldMasterAfterScroll;
+    // The handlers put on the data set and what they call through (RestoreDataSetEvents).
+    struct THooksVz;
+    std::shared_ptr<THooksVz> FHooks;
+    TDataSetNotifyEvent FInstalled[11];
 };
 
 // The data grid's producer: inactive until its Active is set; while the grid is designed it

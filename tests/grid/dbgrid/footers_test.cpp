@@ -220,6 +220,107 @@ TEST_F(FootersTest, ARecordDeletedFromAfterDeleteAmongMarkedRecordsTakesOffItsOw
     EXPECT_EQ(Text(0, 2), "2");
 }
 
+// A table emptied (no record scrolls) shows totals of no record, and the records put in after it
+// count from there: a reload does not add to the totals of the records that went.
+TEST_F(FootersTest, ATableEmptiedAndFilledAnewTotalsItsNewRecords) {
+    Col(1)->Footer()->SetValueType(fvtSum);
+    Col(2)->Footer()->SetValueType(fvtCount);
+    ASSERT_EQ(Text(0, 1), "105");
+    T->EmptyTable();
+    EXPECT_EQ(Text(0, 1), "0");
+    EXPECT_EQ(Text(0, 2), "0");
+    for (int v : {5, 7}) {
+        T->Append();
+        T->FieldByName(u"C1"_S)->SetAsInteger(v);
+        T->Post();
+    }
+    EXPECT_EQ(Text(0, 1), "12");
+    EXPECT_EQ(Text(0, 2), "2");
+    // An edit posted afterwards moves only its own share.
+    T->First();
+    T->Edit();
+    T->FieldByName(u"C1"_S)->SetAsInteger(15);
+    T->Post();
+    EXPECT_EQ(Text(0, 1), "22");
+    EXPECT_EQ(Text(0, 2), "2");
+}
+
+// The application's handlers of the footers' count may free the grid or take its data source
+// away: the count ends there, and the table goes on without the grid.
+TEST_F(FootersTest, ACountsHandlerThatFreesTheGridOrTakesItsSourceEndsTheCount) {
+    const struct {
+        const char* Name;
+        bool Before;  // the handler of the count's start, else of its end
+        bool Free;    // frees the grid, else takes its data source away
+    } cases[] = {{"start, freed", true, true}, {"end, freed", false, true}, {"start, no source", true, false},
+                 {"end, no source", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T->SetFiltered(false);
+        TDBGridVz* g = MakeGrid(u"Counted"_S);
+        Customise(g);
+        g->SumList()->SetActive(true);
+        g->Columns()->Items(1)->Footer()->SetValueType(fvtSum);
+        const TWeakRef<TDBGridVz> alive(g);
+        TNotifyEvent handler = [&](TObject*) {
+            if (!alive) return;
+            if (c.Free) g->Free();
+            else g->SetDataSource(nullptr);
+        };
+        (c.Before ? g->OnSumListRecalcAll : g->OnSumListAfterRecalcAll) = handler;
+        T->SetFilter(u"C1 > 20"_S);
+        T->SetFiltered(true);  // counts again
+        EXPECT_EQ(T->RecordCount(), 3);
+        EXPECT_EQ(!alive, c.Free);
+        T->Edit();
+        T->FieldByName(u"C1"_S)->SetAsInteger(99);
+        T->Post();
+        if (alive) g->Free();
+    }
+}
+
+// Two grids with footers over one table, and an application's handler put on the table after
+// them: whichever grid goes first, the other's totals go on following the edits, the application's
+// handler keeps running, and nothing calls into the grid that went.
+TEST_F(FootersTest, GridsSharingATableLetItGoInAnyOrder) {
+    Col(1)->Footer()->SetValueType(fvtSum);
+    for (const bool firstGoesFirst : {true, false}) {
+        SCOPED_TRACE(firstGoesFirst ? "the first grid goes first" : "the second grid goes first");
+        TDBGridVz* a = MakeGrid(u"A"_S);
+        TDBGridVz* b = MakeGrid(u"B"_S);
+        for (TDBGridVz* g : {a, b}) {
+            Customise(g);
+            g->SumList()->SetActive(true);
+            g->Columns()->Items(1)->Footer()->SetValueType(fvtSum);
+        }
+        int posts = 0;
+        const TDataSetNotifyEvent before = T->AfterPost;
+        T->AfterPost = [before, &posts](TDataSet* DS) {
+            ++posts;
+            if (before) before(DS);
+        };
+        auto sum = [](TDBGridVz* g) { return g->GetFooterValue(0, g->Columns()->Items(1)).toStdString(); };
+        auto setFirst = [this](int V) {
+            T->First();
+            T->Edit();
+            T->FieldByName(u"C1"_S)->SetAsInteger(V);
+            T->Post();
+        };
+        ASSERT_EQ(sum(b), "105");
+        TDBGridVz* stays = firstGoesFirst ? b : a;
+        (firstGoesFirst ? a : b)->Free();
+        setFirst(101);  // was 1
+        EXPECT_EQ(sum(stays), "205");
+        EXPECT_EQ(sum(G), "205");
+        EXPECT_EQ(posts, 1);
+        stays->Free();
+        setFirst(1);
+        EXPECT_EQ(sum(G), "105");
+        EXPECT_EQ(posts, 2);
+        T->AfterPost = before;
+    }
+}
+
 // Over a filtered or sorted table a posted record that leaves the filter takes only its own share
 // off the footers (not the share of the record the cursor lands on), one that moves keeps its
 // share, and one appended outside the filter adds nothing; a full recalculation agrees.

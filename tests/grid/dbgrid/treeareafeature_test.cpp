@@ -452,3 +452,40 @@ TEST_F(TreeAreaFeatureTest, AHandlerThatFreesTheGridAsTheEditIsPostedEndsTheTogg
     }
     if (T->State() != dsBrowse) T->Cancel();
 }
+
+namespace {
+// Footers over a table viewed as a tree, which tells its grid that the whole view changed as a
+// new record is posted: each record inserted, edited or deleted counts once, as a fresh count
+// agrees.
+TEST_F(TreeAreaFeatureTest, FootersOverATreeCountEachChangedRecordOnce) {
+    G->Columns()->SetState(csCustomized);
+    G->SumList()->SetActive(true);
+    G->Columns()->Items(0)->Footer()->SetValueType(fvtSum);
+    G->Columns()->Items(1)->Footer()->SetValueType(fvtCount);
+    auto sum = [&] {
+        return G->GetFooterValue(0, G->Columns()->Items(0)).toStdString() + "/" +
+               G->GetFooterValue(0, G->Columns()->Items(1)).toStdString();
+    };
+    EXPECT_EQ(sum(), "10/4");
+    ASSERT_TRUE(T->Locate(u"Id"_S, 2, {}));
+    T->Insert();
+    T->FieldByName(u"Id"_S)->SetAsInteger(5);
+    T->FieldByName(u"Parent"_S)->SetAsInteger(2);
+    T->Post();
+    EXPECT_EQ(sum(), "15/5");
+    T->Insert();
+    T->FieldByName(u"Id"_S)->SetAsInteger(6);
+    T->Cancel();
+    EXPECT_EQ(sum(), "15/5");
+    ASSERT_TRUE(T->Locate(u"Id"_S, 4, {}));
+    T->Edit();
+    T->FieldByName(u"Id"_S)->SetAsInteger(40);
+    T->Post();
+    EXPECT_EQ(sum(), "51/5");
+    ASSERT_TRUE(T->Locate(u"Id"_S, 5, {}));
+    T->Delete();
+    EXPECT_EQ(sum(), "46/4");
+    G->SumList()->RecalcAll();
+    EXPECT_EQ(sum(), "46/4");
+}
+}  // namespace
