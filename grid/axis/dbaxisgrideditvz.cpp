@@ -93,7 +93,10 @@ bool TCustomDBAxisGridVz::TryEditSelectedField() {
     }
     if (!r) return false;
     // A read-only bar is edited only where a cell hook opened its editor (entered edit mode above).
-    if (bar->ReadOnly() || !bar->TextEditing() || !bar->CanModify(false)) return result;
+    // A cell a hook keeps from text editing opens no editor: a key typed on it puts the record in no
+    // edit, which would write the text held from the cell edited before into this record.
+    if (bar->ReadOnly() || !bar->TextEditing() || !bar->CanModify(false) || !SelectedCellTakesText(bar))
+        return result;
     FDataLink->Edit();
     if (!self) return false;
     const bool editing = FDataLink->Editing();
@@ -238,10 +241,13 @@ bool TCustomDBAxisGridVz::CanShowInplaceEditor() {
             return false;
     }
     TAxisBarVz* bar = SelectedBar();
-    if (!bar || !FDataLink->Active()) return false;
+    return bar && FDataLink->Active() && SelectedCellTakesText(bar);
+}
+
+bool TCustomDBAxisGridVz::SelectedCellTakesText(TAxisBarVz* Bar) {
     TAxisColCellParamsVz* p = GetColCellParamsVz();
-    bar->FillColCellParams(p);
-    if (!ComponentState().Contains(csLoading)) bar->GetColCellParams(false, p);
+    Bar->FillColCellParams(p);
+    if (!ComponentState().Contains(csLoading)) Bar->GetColCellParams(false, p);
     return p->FTextEditing;
 }
 

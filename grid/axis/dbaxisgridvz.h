@@ -446,6 +446,8 @@ protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
     virtual void SelectionActiveChanged();
     bool CanShowInplaceEditor() override;
+    // Whether the cell hooks let the selected bar's cell of the current record be edited as text.
+    bool SelectedCellTakesText(TAxisBarVz* Bar);
     String GetCellEditMask(int ACol, int ARow) override;
     String GetCellEditText(int ACol, int ARow) override;
     int GetCellEditMaxLength(int ACol, int ARow) override;

@@ -868,38 +868,77 @@ TEST_F(AxisGrid, TextTypedBeforeAPressOutsideTheCellsStaysAndIsWritten) {
     T->Cancel();
 }
 
-// A character typed where no editor opens over the cell (rows selected whole), or one the cell
-// refuses on the record after an edited one, writes nothing: the record keeps its value, where the
-// text of the record edited before was written into it as the user moved on.
+// A bar whose cells of one record take no typed text (a per-cell hook turns text editing off while
+// the bar itself allows it).
+class TNoTextOnOneRecordBarVz : public TAxisBarVz {
+    SDELKA_CLASS(TNoTextOnOneRecordBarVz, TAxisBarVz)
+public:
+    explicit TNoTextOnOneRecordBarVz(TCollection* Collection) : TAxisBarVz(Collection) {}
+    void GetColCellParams(bool EditMode, TAxisColCellParamsVz* Params) override {
+        TAxisBarVz::GetColCellParams(EditMode, Params);
+        TField* id = Field() ? Field()->DataSet()->FindField(u"ID"_S) : nullptr;
+        if (NoTextID && id && id->AsInteger() == NoTextID) Params->FTextEditing = false;
+    }
+    static inline int NoTextID = 0;
+};
+
+// A character typed where no editor opens over the cell (rows selected whole, a cell a hook keeps
+// from text editing), or one the cell refuses on the record after an edited one, writes nothing:
+// the record stays as it was and is not edited, where the text of the record edited before was
+// written into it as the user moved on.
 TEST_F(AxisGrid, AKeyThatOpensNoEditorWritesNoOtherRecordsTextIntoTheRecord) {
     G->SetDataSource(Src);
     G->AxisBars()->AddAllBars(true);
+    G->AxisBars()->Clear();
+    for (const char16_t* f : {u"ID", u"Name", u"Price"}) {
+        auto* b = New<TNoTextOnOneRecordBarVz>(G->AxisBars());
+        b->SetStored(true);
+        b->SetFieldName(String::fromUtf16(f));
+    }
     Show();
-    for (const bool rowSelect : {true, false}) {
-        SCOPED_TRACE(rowSelect ? "rows selected whole" : "a refused key");
+    struct Case {
+        const char* Name;
+        int Col;  // Name, or Price that takes no letter
+        bool RowSelect;
+        int NoTextID;
+    };
+    for (const Case& c : {Case{"rows selected whole", 2, true, 0}, Case{"a refused key", 3, false, 0},
+                          Case{"a cell kept from text editing", 2, false, 2}}) {
+        SCOPED_TRACE(c.Name);
+        TNoTextOnOneRecordBarVz::NoTextID = 0;
         T->First();
         G->SetOptions(G->Options() - goAlwaysShowEditorVz - goRowSelectVz);
-        const int col = rowSelect ? 2 : 3;  // Name, or Price that takes no letter
-        G->SetCol(col);
+        G->SetCol(c.Col);
         G->ShowEditor();
         Application->ProcessMessages();
         ASSERT_TRUE(G->IsEditorVisible());
         QWidget* w = QApplication::focusWidget();
         SendKey(w, Qt::Key_A, Qt::ControlModifier);
         SendKey(w, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("7"));
-        if (rowSelect) G->SetOptions(G->Options() + goRowSelectVz);
+        if (c.RowSelect) G->SetOptions(G->Options() + goRowSelectVz);
+        TNoTextOnOneRecordBarVz::NoTextID = c.NoTextID;
         SendKey(QApplication::focusWidget(), Qt::Key_Down);
         ASSERT_EQ(T->RecNo(), 2);
         ASSERT_EQ(T->State(), dsBrowse);
         SendKey(QApplication::focusWidget(), Qt::Key_unknown, Qt::NoModifier, QStringLiteral("q"));
+        if (c.Col == 2) {  // no editor opened: the record is not edited
+            EXPECT_FALSE(G->IsEditorVisible());
+            EXPECT_EQ(T->State(), dsBrowse);
+        }
         SendKey(QApplication::focusWidget(), Qt::Key_Down);
         if (T->State() != dsBrowse) T->Post();
         T->SetRecNo(2);
         EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Гайка"_S);
         EXPECT_TRUE(T->FieldByName(u"Price"_S)->IsNull());
         T->First();
-        EXPECT_EQ(T->FieldByName(rowSelect ? u"Name"_S : u"Price"_S)->AsString(), u"7"_S);
+        EXPECT_EQ(T->FieldByName(c.Col == 2 ? u"Name"_S : u"Price"_S)->AsString(), u"7"_S);
+        if (c.Col == 2) {  // the next case starts from the record as it was
+            T->Edit();
+            T->FieldByName(u"Name"_S)->SetAsString(u"Болт"_S);
+            T->Post();
+        }
     }
+    TNoTextOnOneRecordBarVz::NoTextID = 0;
 }
 
 TEST_F(AxisGrid, EscapeBelongsToTheGridWhileTheRecordHasUnsavedChanges) {

@@ -161,6 +161,31 @@ TEST_F(GridInplace, ACellHookThatChangesTheReadOnlyStateDecidesWhetherTheCellIsE
     }
 }
 
+// A cell the column's hook keeps from text editing on one record opens no editor for a key: the
+// record is not edited, and moving on writes nothing into it (not the text typed on the record
+// before).
+TEST_F(GridInplace, AKeyOnACellTheHookKeepsFromTextEditingLeavesTheRecordAsItWas) {
+    TColumnVz* col = G->Columns()->Items(1);
+    col->OnGetCellParams = [&](TColumnVz*, bool, TColCellParamsVz* P) {
+        if (T->FieldByName(u"C0"_S)->AsInteger() == 10) P->FTextEditing = false;
+    };
+    Type(u"7"_S);
+    ASSERT_TRUE(EditorShown());
+    Key(Qt::Key_Down);
+    ASSERT_EQ(T->RecNo(), 2);
+    ASSERT_EQ(T->State(), dsBrowse);
+    Type(u"5"_S);
+    EXPECT_FALSE(EditorShown());
+    EXPECT_EQ(T->State(), dsBrowse);
+    Key(Qt::Key_Down);
+    if (T->State() != dsBrowse) T->Post();
+    col->OnGetCellParams = nullptr;
+    T->SetRecNo(2);
+    EXPECT_EQ(C1(), 11);
+    T->First();
+    EXPECT_EQ(C1(), 7);
+}
+
 // The first Escape takes back what was typed, the second cancels the record's edit; a value that
 // went into the field with Enter is taken back by the cancel.
 TEST_F(GridInplace, EscapeGivesTheValueBackThenCancelsTheRecord) {
