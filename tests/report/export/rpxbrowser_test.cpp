@@ -89,6 +89,11 @@ struct ViewerReport {
         B->SetNativeHeight(100);
         return B;
     }
+    // The report's pages written as a report document to File.
+    void ExportTo(const String& File) {
+        TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(File);
+        Report->ExportToFilter(F.get());
+    }
     static void Place(TRpPrintable* P, int L, int T, int W, int H) {
         P->Size()->SetUnits(Native);
         P->Size()->SetLeft(L);
@@ -444,10 +449,7 @@ TEST(RpXStandardViewer, ThumbnailsShowThePages) {
     QTemporaryDir Dir;
     const String File = Dir.filePath(u"report.rpx"_s);
     ViewerReport R;
-    {
-        TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(File);
-        R.Report->ExportToFilter(F.get());
-    }
+    R.ExportTo(File);
     TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
     auto* D = New<TRpXDocument>(Root.get());
     D->Showthumbs = true;
@@ -604,10 +606,7 @@ TEST(RpXStandardViewer, ADocumentFreedWhileADialogIsOpenEndsTheCommand) {
     QTemporaryDir Dir;
     const String File = Dir.filePath(u"report.rpx"_s);
     ViewerReport R;
-    {
-        TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(File);
-        R.Report->ExportToFilter(F.get());
-    }
+    R.ExportTo(File);
     TInputStepResponder Rs;
     TResponderScope Scope(&Rs);
     for (const char* Command : {"search", "load", "go to page", "printer setup"}) {
@@ -668,10 +667,7 @@ TEST(RpXStandardViewer, AnEventHandlerThatFreesTheDocumentEndsTheCommand) {
     QTemporaryDir Dir;
     const String File = Dir.filePath(u"report.rpx"_s);
     ViewerReport R;
-    {
-        TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(File);
-        R.Report->ExportToFilter(F.get());
-    }
+    R.ExportTo(File);
     for (const char* Command : {"print", "save"}) {
         SCOPED_TRACE(Command);
         TComponent* Root = New<TComponent>(nullptr);
@@ -729,10 +725,7 @@ TEST(RpXStandardViewer, AViewerFreedByItsOwnCommandEndsTheCommand) {
     QTemporaryDir Dir;
     const String File = Dir.filePath(u"report.rpx"_s);
     ViewerReport R;
-    {
-        TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(File);
-        R.Report->ExportToFilter(F.get());
-    }
+    R.ExportTo(File);
     TInputStepResponder Rs;
     TResponderScope Scope(&Rs);
     for (const char* Command : {"print", "print settings", "search", "load", "go to page", "printer setup"}) {
@@ -807,10 +800,7 @@ TEST(RpXStandardViewer, AViewerFreedWhileItsZoomSettlesEndsWhatItWasDoing) {
     QTemporaryDir Dir;
     const String File = Dir.filePath(u"report.rpx"_s);
     ViewerReport R;
-    {
-        TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(File);
-        R.Report->ExportToFilter(F.get());
-    }
+    R.ExportTo(File);
     TScriptedResponder Rs;
     TResponderScope Scope(&Rs);
     for (const TRpZoomState Zoom : {rpZoomToFit, rpZoomToWidth}) {
@@ -858,10 +848,7 @@ TEST(RpXStandardViewer, ADocumentFreedWhileTheViewerTakesItIsShownNoFurther) {
     QTemporaryDir Dir;
     const String File = Dir.filePath(u"report.rpx"_s);
     ViewerReport R;
-    {
-        TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(File);
-        R.Report->ExportToFilter(F.get());
-    }
+    R.ExportTo(File);
     for (const char* Way : {"load and view", "view"}) {
         SCOPED_TRACE(Way);
         auto Root = std::make_unique<TOwned<TComponent>>(NewOwned<TComponent>(nullptr));
@@ -900,10 +887,7 @@ TEST(RpXStandardViewer, AnotherDocumentShownDropsTheSearchResultsOfTheFirst) {
     QTemporaryDir Dir;
     const String File = Dir.filePath(u"report.rpx"_s);
     ViewerReport R;
-    {
-        TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(File);
-        R.Report->ExportToFilter(F.get());
-    }
+    R.ExportTo(File);
     TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
     auto* D = New<TRpXDocument>(Root.get());
     D->ShowSearch = true;
