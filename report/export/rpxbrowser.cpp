@@ -428,6 +428,7 @@ void TRpXStandardViewer::SetDocument(TRpXDocument* aDoc) {
     if (aDoc != FRpXDocument) {
         // The results listed are the search of the document shown before, and go with it.
         SearchResultBox->Items()->Clear();
+        FSearchHits->Clear();
         SearchResultBox->SetEnabled(false);
         SearchTextLabel->SetCaption(String());
     }
@@ -763,9 +764,26 @@ void TRpXStandardViewer::FindButtonClick(TObject*) {
     SearchResultBox->SetEnabled(true);
     SearchTextLabel->SetCaption(Text);
     SearchResultBox->Items()->Clear();
+    FSearchHits->Clear();
     FRpXDocument->ClearSearchResults();
     FRpXDocument->SetSearchText(Text);
-    FRpXDocument->FindText(Text, MatchCase, SearchResultBox->Items());
+    {
+        TStringList Found;
+        FRpXDocument->FindText(Text, MatchCase, &Found);
+        for (int i = 0; i < Found.Count(); ++i) {
+            const auto* Entry = static_cast<TPageItem*>(Found.Objects(i));
+            auto* Hit = New<TPageItem>();
+            Hit->xpos = Entry->xpos;
+            Hit->ypos = Entry->ypos;
+            Hit->width = Entry->width;
+            Hit->height = Entry->height;
+            Hit->DBRecord = Entry->DBRecord;
+            Hit->controlID = Entry->controlID;
+            Hit->cText = Entry->cText;
+            FSearchHits->AddObject(Found.Strings(i), Hit);
+            SearchResultBox->Items()->AddObject(Found.Strings(i), Hit);
+        }
+    }
     if (SearchResultBox->Items()->Count() > 0) {
         SearchResultBox->SetEnabled(true);
         SearchResultBox->SetItemIndex(0);
@@ -782,8 +800,10 @@ void TRpXStandardViewer::SearchResultBoxClick(TObject*) {
     if (!FRpXDocument) return;
     const int i = SearchResultBox->ItemIndex();
     if (i < 0) return;
-    auto* Item = dynamic_cast<TPageItem*>(SearchResultBox->Items()->Objects(i));
-    if (!Item) return;
+    // Only an entry of the viewer's own results is read: anything else listed is no result.
+    TObject* Listed = SearchResultBox->Items()->Objects(i);
+    if (!Listed || FSearchHits->IndexOfObject(Listed) < 0) return;
+    const auto* Item = static_cast<const TPageItem*>(Listed);
     const double Z = FRpXDocument->GetZoom(), P = TRpXDocument::PixelsPerMM;
     const int Y = RoundToInt(Z * Item->ypos * P / 100);
     const int H = RoundToInt(Z * P * FRpXDocument->Pageheight() / 100);
@@ -944,6 +964,7 @@ void TRpXStandardViewer::LoadClick(TObject*) {
     if (!FRpXDocument->DocumentLoaded()) return;
     // The search of the document shown before belongs to it: its results and highlight go.
     SearchResultBox->Items()->Clear();
+    FSearchHits->Clear();
     SearchResultBox->SetEnabled(false);
     SearchTextLabel->SetCaption(String());
     FRpXDocument->ClearSearchResults();

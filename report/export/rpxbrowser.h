@@ -187,6 +187,9 @@ private:
     TToolButton* NewButton(const char* Name, int Image, const String& Hint, void (TRpXStandardViewer::*Click)(TObject*));
 
     TRpXDocument* FRpXDocument = nullptr;
+    // The viewer's own copies of the results SearchResultBox lists: the document's go whenever
+    // it clears its results or is freed, while the box still lists them.
+    TOwned<TStringList> FSearchHits = NewOwned<TStringList>(true);
     TRpZoomState FZoomState = rpZoomToFit;
     TPrinterOrientation FReportOrientation = poPortrait;
     int LastProgress = 0;

@@ -924,4 +924,56 @@ TEST(RpXStandardViewer, AnotherDocumentShownDropsTheSearchResultsOfTheFirst) {
     W->Free();
 }
 
+// The results listed stay the viewer's own: the document clearing its results, or going while
+// they are listed, leaves a click on one safe (a page of the document shown, or nothing).
+TEST(RpXStandardViewer, ResultListedOutlivesTheDocumentsResults) {
+    TViewerScope Viewer;
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"report.rpx"_s);
+    ViewerReport R;
+    R.ExportTo(File);
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    auto* D = New<TRpXDocument>(Root.get());
+    D->ShowSearch = true;
+    D->LoadAndViewXML(File, nullptr, false);
+    TRpXStandardViewer* W = ViewerOf(D);
+    ASSERT_NE(W, nullptr);
+    const TWeakRef<TRpXStandardViewer> Alive(W);
+    Pump();
+    TScriptedResponder Rs;
+    TResponderScope Scope(&Rs);
+    Rs.AnswerModal([](TCustomForm* F) {
+        auto* S = static_cast<TRpXSearchDlg*>(F);
+        S->Edit1->SetText(u"Пётр №14"_s);
+        S->SpeedButton2Click(S);
+    });
+    ClickTool(W->FindButton);
+    ASSERT_EQ(W->SearchResultBox->Items()->Count(), 1);
+    EXPECT_EQ(PagePanel(W), u"Page: 3 of 3"_s);
+
+    // The document drops its results (a program may call it): the entry listed still leads to its page.
+    D->ClearSearchResults();
+    W->SelectPage(1);
+    W->SearchResultBox->SetItemIndex(0);
+    W->SearchResultBox->OnClick(W->SearchResultBox);
+    EXPECT_EQ(PagePanel(W), u"Page: 3 of 3"_s);
+
+    // Something listed that is not one of the viewer's results is not read as one.
+    TStringList Foreign(true);
+    Foreign.AddObject(u"чужой"_s, New<TPageItem>());
+    W->SelectPage(1);
+    W->SearchResultBox->Items()->AddObject(u"чужой"_s, Foreign.Objects(0));
+    W->SearchResultBox->SetItemIndex(1);
+    W->SearchResultBox->OnClick(W->SearchResultBox);
+    EXPECT_EQ(PagePanel(W), u"Page: 1 of 3"_s);
+
+    // The document freed while its results are listed: a click does nothing.
+    D->Free();
+    ASSERT_TRUE(Alive);
+    EXPECT_EQ(W->Document(), nullptr);
+    W->SearchResultBox->SetItemIndex(0);
+    W->SearchResultBox->OnClick(W->SearchResultBox);
+    W->Free();
+}
+
 }  // namespace
