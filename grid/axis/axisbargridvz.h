@@ -52,6 +52,10 @@ public:
     virtual void BeginLayout() = 0;
     virtual void EndLayout() = 0;
     virtual void AxisBarDeleting(TAxisBarVz* Bar) = 0;
+    // Told before a bar moves or leaves, while every bar still stands where it stood: text typed
+    // into a cell belongs to the bar it was typed under. AllowThrow: false from a bar's freeing,
+    // where a refused text is reported here and not raised.
+    virtual void AxisBarsChanging(bool /*AllowThrow*/) {}
     virtual void AxisBarLookupChanged(TAxisBarVz* Bar) = 0;
     virtual void AxisBarChanged(TAxisBarVz* Bar) = 0;
     virtual void GetDataSetFields(std::vector<TField*>& List) = 0;

@@ -168,6 +168,11 @@ void TAxisBarVz::AfterConstruction() {
 }
 
 void TAxisBarVz::BeforeDestruction() {
+    // Text typed under the bar goes into its field while the bar still takes it.
+    if (auto* bars = dynamic_cast<TGridAxisBarsVz*>(Collection()); bars && bars->Grid()) {
+        TComponent* g = bars->Grid()->AxisGridComponent();
+        if (!g || !g->ComponentState().Contains(csDestroying)) bars->Grid()->AxisBarsChanging(false);
+    }
     *FAlive = false;
     TCollectionItem::BeforeDestruction();
     FCheckModifyColCellParamsVz.reset();
@@ -274,6 +279,7 @@ TField* TAxisBarVz::GetField() {
 
 void TAxisBarVz::SetIndex(int Value) {
     auto* bars = dynamic_cast<TGridAxisBarsVz*>(Collection());
+    if (bars && bars->Grid() && Value != Index() && Index() >= 0) bars->Grid()->AxisBarsChanging(true);
     TAxisGridDataLinkVz* l = Link();
     if (bars && bars->IsDefaultState() && l && l->Active() && l->Fields(Value) && FField)
         FField->SetIndex(l->Fields(Value)->Index());
@@ -851,6 +857,7 @@ void TGridAxisBarsVz::Notify(TCollectionItem* Item, TCollectionNotification Acti
     // grid being destroyed is not told.
     TComponent* g = FGrid ? FGrid->AxisGridComponent() : nullptr;
     const bool gridGoes = g && g->ComponentState().Contains(csDestroying);
+    if ((Action == cnDeleting || Action == cnExtracting) && FGrid && !gridGoes) FGrid->AxisBarsChanging(false);
     if ((Action == cnDeleting || Action == cnExtracting) && FGrid && !gridGoes) FGrid->AxisBarDeleting(bar);
     if (Action == cnExtracting) BarListChanging(bar, 0);
     else if (Action == cnDeleting) BarListChanging(bar, 1);

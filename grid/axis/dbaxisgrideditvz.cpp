@@ -135,6 +135,29 @@ void TCustomDBAxisGridVz::LoadInplaceEditText(TAxisBarVz* Bar) {
     Bar->PrepareEditText();
 }
 
+// Bars moved, put in or taken away while a cell's editor holds typed text: the text goes into the
+// field of the bar it was typed under while that bar still stands under the editor (another bar
+// would take it afterwards, or none). The record stays edited, as after leaving the cell.
+void TCustomDBAxisGridVz::AxisBarsChanging(bool AllowThrow) {
+    if (FWritingBeforeBarsChange || ComponentState().Contains(csDestroying) || ComponentState().Contains(csLoading))
+        return;
+    if (!FDataLink->Active() || !FDataLink->Modified() || !EditorMode() || !InplaceEditor() || FInplaceCol == -1)
+        return;
+    // A field's handler run by the write may free the grid (a window closed by it).
+    const TWeakRef<TCustomDBAxisGridVz> self(this);
+    FWritingBeforeBarsChange = true;
+    try {
+        UpdateText();
+        FDataLink->UpdateRecord();
+    } catch (...) {
+        if (self) FWritingBeforeBarsChange = false;
+        if (AllowThrow) throw;
+        Application->HandleException(self ? this : nullptr);
+        return;
+    }
+    if (self) FWritingBeforeBarsChange = false;
+}
+
 void TCustomDBAxisGridVz::AxisBarLookupChanged(TAxisBarVz* Bar) {
     if (ComponentState().Contains(csDestroying) || FInplaceCol == -1 || !Bar || Bar != SelectedBar()) return;
     if (IsEditorVisible() && InplaceTextIsForeign(Bar)) RefreshInplaceEditor();

@@ -358,6 +358,7 @@ public:
     TComponent* AxisGridComponent() override { return this; }
     void InvalidateAxisGrid() override { Invalidate(); }
     void AxisBarDeleting(TAxisBarVz* Bar) override;
+    void AxisBarsChanging(bool AllowThrow) override;
     // An editor open on the bar reloads when what it holds was typed under another lookup.
     void AxisBarLookupChanged(TAxisBarVz* Bar) override;
     void AxisBarChanged(TAxisBarVz* Bar) override { Invalidate(); }
@@ -509,6 +510,7 @@ protected:
     // was last loaded, and neither another record nor a new value of the field came meanwhile.
     void LoadInplaceEditText(TAxisBarVz* Bar);
     bool FEditTextPending = false;
+    bool FWritingBeforeBarsChange = false;
     TFont FHintFont;
     int FInplaceEditorButtonHeight = 0;
     int FInplaceEditorButtonWidth = 0;

@@ -2207,4 +2207,58 @@ TEST_F(AxisGrid, ThePlaceBoxBufferHoldsOneBoxPerVisibleCellInFixedRollingAndCont
     EXPECT_EQ(G->PlaceBoxFills, 2 * visibleCols * G->RowCount());
 }
 
+// The bars moved, one put before the edited one, the bars rebuilt or the edited bar freed while a
+// cell's editor holds typed text: the text goes into the field of the bar it was typed in, the
+// record stays edited, and the editor then shows the value of the field under it.
+TEST_F(AxisGrid, TextTypedBeforeTheBarsChangeGoesIntoItsOwnField) {
+    G->SetDataSource(Src);
+    struct TCase {
+        const char* Name;
+        std::function<void()> Change;
+    };
+    auto bar = [this](const String& Field) {
+        for (int i = 0; i < G->AxisBars()->Count(); ++i)
+            if (G->AxisBars()->AxisBar(i)->FieldName() == Field) return G->AxisBars()->AxisBar(i);
+        return static_cast<TAxisBarVz*>(nullptr);
+    };
+    const TCase cases[] = {
+        {"the bar moved", [&] { bar(u"Name"_S)->SetIndex(2); }},
+        {"a bar moved onto its place", [&] { bar(u"Price"_S)->SetIndex(1); }},
+        {"a bar put before it", [&] { static_cast<TAxisBarVz*>(G->AxisBars()->Insert(0))->SetFieldName(u"ID"_S); }},
+        {"the bars rebuilt", [&] { G->AxisBars()->AddAllBars(true); }},
+        {"the bars cleared", [&] { G->AxisBars()->Clear(); }},
+        {"the bar freed", [&] { bar(u"Name"_S)->Free(); }},
+    };
+    Show();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (T->State() != dsBrowse) T->Cancel();
+        G->AxisBars()->AddAllBars(true);
+        ASSERT_EQ(BarFields(), (std::vector<String>{u"ID"_S, u"Name"_S, u"Price"_S, u"Kind"_S}));
+        T->SetRecNo(2);
+        G->SetCol(2);
+        G->ShowEditor();
+        Application->ProcessMessages();
+        ASSERT_TRUE(G->IsEditorVisible());
+        QWidget* w = QApplication::focusWidget();
+        SendKey(w, Qt::Key_A, Qt::ControlModifier);
+        for (QChar ch : u"Винт"_S) SendKey(w, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        ASSERT_EQ(T->State(), dsEdit);
+        c.Change();
+        Application->ProcessMessages();
+        EXPECT_EQ(T->State(), dsEdit);
+        EXPECT_EQ(T->RecNo(), 2);
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Винт"_S);
+        EXPECT_TRUE(T->FieldByName(u"Price"_S)->IsNull());
+        EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"2"_S);
+        EXPECT_EQ(T->FieldByName(u"ID"_S)->AsInteger(), 2);
+        TAxisBarVz* under = G->SelectedBar();
+        if (G->IsEditorVisible() && under && under->Field()) {
+            EXPECT_EQ(G->InplaceEditorText(), under->Field()->Text());
+        }
+        T->Cancel();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Гайка"_S);
+    }
+}
+
 }  // namespace
