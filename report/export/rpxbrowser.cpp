@@ -772,14 +772,7 @@ void TRpXStandardViewer::FindButtonClick(TObject*) {
         FRpXDocument->FindText(Text, MatchCase, &Found);
         for (int i = 0; i < Found.Count(); ++i) {
             const auto* Entry = static_cast<TPageItem*>(Found.Objects(i));
-            auto* Hit = New<TPageItem>();
-            Hit->xpos = Entry->xpos;
-            Hit->ypos = Entry->ypos;
-            Hit->width = Entry->width;
-            Hit->height = Entry->height;
-            Hit->DBRecord = Entry->DBRecord;
-            Hit->controlID = Entry->controlID;
-            Hit->cText = Entry->cText;
+            auto* Hit = Entry->Copy();
             FSearchHits->AddObject(Found.Strings(i), Hit);
             SearchResultBox->Items()->AddObject(Found.Strings(i), Hit);
         }

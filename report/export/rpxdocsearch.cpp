@@ -42,14 +42,7 @@ void TRpXDocument::FindText(const String& cText, bool matchCase, TStrings* resLi
         const String& S = FTextindex->Strings(i);
         if (!S.contains(cText, Cs)) continue;
         const auto* Entry = static_cast<TPageItem*>(FTextindex->Objects(i));
-        auto* Copy = New<TPageItem>();
-        Copy->xpos = Entry->xpos;
-        Copy->ypos = Entry->ypos;
-        Copy->width = Entry->width;
-        Copy->height = Entry->height;
-        Copy->DBRecord = Entry->DBRecord;
-        Copy->controlID = Entry->controlID;
-        Copy->cText = Entry->cText;
+        auto* Copy = Entry->Copy();
         FSearchResults->AddObject(S, Copy);
         resList->AddObject(S, Copy);
     }

@@ -982,4 +982,16 @@ String TRpXDocument::GetBandFromPosition(int x, int y, String& cText, int& DBRec
 // Out of line: each class's vtable and typeinfo have their home in this library.
 THintItem::~THintItem() = default;
 TPageItem::~TPageItem() = default;
+
+TPageItem* TPageItem::Copy() const {
+    auto* Item = New<TPageItem>();
+    Item->xpos = xpos;
+    Item->ypos = ypos;
+    Item->width = width;
+    Item->height = height;
+    Item->DBRecord = DBRecord;
+    Item->controlID = controlID;
+    Item->cText = cText;
+    return Item;
+}
 TRpXMLPreviewInterface::~TRpXMLPreviewInterface() = default;

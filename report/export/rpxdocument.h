@@ -60,6 +60,8 @@ class TPageItem : public TObject {
 public:
     ~TPageItem() override;
     TPageItem() = default;
+    // A new item (the caller owns it) with this one's place, record and text.
+    TPageItem* Copy() const;
     int xpos = 0, ypos = 0, width = 0, height = 0;
     int DBRecord = 0;
     String controlID, cText;
