@@ -880,6 +880,25 @@ TEST(RpXStandardViewer, ADocumentFreedWhileTheViewerTakesItIsShownNoFurther) {
 
 namespace {
 
+// The viewer of D, loaded from File, after its search dialog looked for one worker's name (one
+// result, on the last page); nullptr when no viewer came.
+TRpXStandardViewer* ViewerWithOneWorkerFound(TRpXDocument* D, const String& File) {
+    D->ShowSearch = true;
+    D->LoadAndViewXML(File, nullptr, false);
+    TRpXStandardViewer* W = ViewerOf(D);
+    if (!W) return nullptr;
+    Pump();
+    TScriptedResponder Rs;
+    TResponderScope Scope(&Rs);
+    Rs.AnswerModal([](TCustomForm* F) {
+        auto* S = static_cast<TRpXSearchDlg*>(F);
+        S->Edit1->SetText(u"Пётр №14"_s);
+        S->SpeedButton2Click(S);
+    });
+    ClickTool(W->FindButton);
+    return W;
+}
+
 // The viewer given another document drops the search results of the one it showed: they belong
 // to that document, which may be freed meanwhile, and a click on one takes no page of the new one.
 TEST(RpXStandardViewer, AnotherDocumentShownDropsTheSearchResultsOfTheFirst) {
@@ -890,20 +909,9 @@ TEST(RpXStandardViewer, AnotherDocumentShownDropsTheSearchResultsOfTheFirst) {
     R.ExportTo(File);
     TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
     auto* D = New<TRpXDocument>(Root.get());
-    D->ShowSearch = true;
-    D->LoadAndViewXML(File, nullptr, false);
-    TRpXStandardViewer* W = ViewerOf(D);
+    TRpXStandardViewer* W = ViewerWithOneWorkerFound(D, File);
     ASSERT_NE(W, nullptr);
     const TWeakRef<TRpXStandardViewer> Alive(W);
-    Pump();
-    TScriptedResponder Rs;
-    TResponderScope Scope(&Rs);
-    Rs.AnswerModal([](TCustomForm* F) {
-        auto* S = static_cast<TRpXSearchDlg*>(F);
-        S->Edit1->SetText(u"Пётр №14"_s);
-        S->SpeedButton2Click(S);
-    });
-    ClickTool(W->FindButton);
     ASSERT_EQ(W->SearchResultBox->Items()->Count(), 1);
     // the same document again keeps its results
     W->SetDocument(D);
@@ -934,20 +942,9 @@ TEST(RpXStandardViewer, ResultListedOutlivesTheDocumentsResults) {
     R.ExportTo(File);
     TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
     auto* D = New<TRpXDocument>(Root.get());
-    D->ShowSearch = true;
-    D->LoadAndViewXML(File, nullptr, false);
-    TRpXStandardViewer* W = ViewerOf(D);
+    TRpXStandardViewer* W = ViewerWithOneWorkerFound(D, File);
     ASSERT_NE(W, nullptr);
     const TWeakRef<TRpXStandardViewer> Alive(W);
-    Pump();
-    TScriptedResponder Rs;
-    TResponderScope Scope(&Rs);
-    Rs.AnswerModal([](TCustomForm* F) {
-        auto* S = static_cast<TRpXSearchDlg*>(F);
-        S->Edit1->SetText(u"Пётр №14"_s);
-        S->SpeedButton2Click(S);
-    });
-    ClickTool(W->FindButton);
     ASSERT_EQ(W->SearchResultBox->Items()->Count(), 1);
     EXPECT_EQ(PagePanel(W), u"Page: 3 of 3"_s);
 
