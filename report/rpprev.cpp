@@ -57,6 +57,9 @@ struct TRpStandardPreview::TThumbCache {
     static constexpr int RenderBudgetMs = 30;
     QElapsedTimer Rendering;    // since the first render of this pass; invalid between passes
     bool Deferred = false;      // a cell was left for a later pass
+    // The end-of-pass call's receiver: it goes with the cache, so a call still queued when the
+    // preview is freed (the grid's window may outlive the form by a pass) is dropped.
+    QObject PassEnd;
 
     void Clear() {
         Pages.clear();
@@ -887,7 +890,7 @@ const QImage* TRpStandardPreview::Thumbnail(int Page, int Width, int Height) {
     // earlier picture, and the grid is painted again once the event loop has run.
     if (!thumbs.Rendering.isValid()) {
         thumbs.Rendering.start();
-        QTimer::singleShot(1, ThumbGrid->Handle(), [this] {
+        QTimer::singleShot(1, &thumbs.PassEnd, [this] {
             TThumbCache& t = *FThumbs;
             t.Rendering.invalidate();
             if (t.Deferred) {

@@ -16,6 +16,7 @@
 #include "platform/gui/listctrls.h"
 #include "platform/gui/metafile.h"
 #include "platform/gui/printers.h"
+#include "platform/gui/qthost.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/fileutils.h"
 #include "platform/testing/memdata.h"
@@ -1638,6 +1639,30 @@ TEST_F(RpPreviewWindow, ThumbnailsShowEveryPageOfALoadedFile) {
     }
     W2->Close();
     Pump();
+}
+
+// A window freed from an event handler right after its thumbnails were drawn: the grid's window
+// goes a pass later than the form, and the pass's end must not reach the freed form.
+TEST_F(RpPreviewWindow, AThumbnailPassOfAFreedWindowEndsWithIt) {
+    TFakePrinterScope fake;
+    PreviewFixture F;
+    F.Report->Prepare();
+    TRpPrinter* P = F.Report->RpPrinter();
+    TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, P);
+    W->SetWindowState(wsNormal);
+    W->SetBounds(0, 0, 951, 700);
+    W->Show();
+    Pump();
+    ASSERT_TRUE(PumpUntil([&] { return !W->ThumbnailsPending(); }));
+    // thumbnails of a new size, drawn at once: their pass ends on a later turn of the event loop
+    W->Tabs->SetWidth(W->Tabs->Width() + 90);
+    W->ThumbGrid->Handle()->repaint();
+    ASSERT_TRUE(W->ThumbnailsPending());
+    {
+        const THostDepthScope inAnEvent;
+        W->Free();
+    }
+    Pump(50);
 }
 
 namespace {
