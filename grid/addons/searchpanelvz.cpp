@@ -623,7 +623,10 @@ void TDBGridSearchPanelControlVz::SearchOptionsChanged() {
 void TDBGridSearchPanelControlVz::SearchRecordsChanged() {
     if (FFindEditor->Text().isEmpty()) return;
     if (!HandleAllocated()) {
-        UpdateFoundInfo();
+        // No window shows a count: the one made is given up rather than counted again per record.
+        FreeSearchResultThread();
+        FoundCells = -1;
+        FSearchResultFinished = false;
         return;
     }
     // A loop that edits or adds many records asks once: the count runs when the loop is over.
