@@ -635,6 +635,12 @@ void TDBGridSearchPanelControlVz::SearchRecordsChanged() {
     if (!FRecountPending) UpdateFoundInfo();
 }
 
+void TDBGridSearchPanelControlVz::CreateWnd() {
+    TSearchPanelControlVz::CreateWnd();
+    // A count asked for through the window before is lost with it: the new one is asked.
+    if (FRecountPending) FRecountPending = PostMessage(Handle(), CM_RECOUNTSEARCHHITSVz, 0, 0);
+}
+
 void TDBGridSearchPanelControlVz::Dispatch(TMessage& Message) {
     if (Message.Msg == CM_RECOUNTSEARCHHITSVz) {
         if (FRecountPending && !FFindEditor->Text().isEmpty()) UpdateFoundInfo();

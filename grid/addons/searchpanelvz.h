@@ -261,6 +261,9 @@ public:
     void SearchRecordsChanged() override;
     void Dispatch(TMessage& Message) override;
 
+protected:
+    void CreateWnd() override;
+
 private:
     void FreeSearchResultThread();
     // A count asked for by changed records waits in the panel's message queue.

@@ -850,6 +850,20 @@ TEST_F(SearchPanel, ACountFollowsRecordsEditedAddedOrDeletedWhileSearching) {
              T->Delete();
          }, 2},
         {"added", [&] { T->AppendRecord({Variant(7), u"болт М6"_S, u"крепёж"_S}); }, 3},
+        // the count asked for outlives the panel's window
+        {"edited, the panel's window made anew", [&] {
+             ASSERT_TRUE(T->Locate(u"Id"_S, Variant(7), {}));
+             T->Edit();
+             T->FieldByName(u"Part"_S)->SetAsString(u"болт"_S);
+             T->Post();
+             Panel()->RecreateWnd();
+         }, 4},
+        {"edited after that", [&] {
+             ASSERT_TRUE(T->Locate(u"Id"_S, Variant(7), {}));
+             T->Edit();
+             T->FieldByName(u"Part"_S)->SetAsString(u"крепёж"_S);
+             T->Post();
+         }, 3},
         {"many added at once", [&] {
              T->DisableControls();
              for (int i = 0; i < 500; ++i) T->AppendRecord({Variant(100 + i), u"болт"_S, u"x"_S});
