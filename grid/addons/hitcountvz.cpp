@@ -109,6 +109,7 @@ void TDBGridSearchPanelControlVz::FreeSearchResultThread() {
 }
 
 void TDBGridSearchPanelControlVz::UpdateFoundInfoInThread() {
+    FRecountPending = false;  // this count is the one asked for
     FreeSearchResultThread();
     TCustomDBGridVz* g = Grid();
     if (!g) return;

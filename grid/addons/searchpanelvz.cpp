@@ -19,6 +19,9 @@
 
 namespace {
 
+// Asks the panel to count the matches again (posted, so that a run of changed records asks once).
+constexpr UINT CM_RECOUNTSEARCHHITSVz = CM_BASE + 0x7F1;
+
 // Hints of the panel's buttons.
 const String SearchPanelApplyFilterTextVz = QStringLiteral("Показать все записи, которые содержат текст");
 const String SearchPanelCancelFilterTextVz = QStringLiteral("Отменить фильтр и очистить строку поиска");
@@ -615,6 +618,36 @@ void TDBGridSearchPanelControlVz::FindEditorUserChanged() {
 void TDBGridSearchPanelControlVz::SearchOptionsChanged() {
     // The box shows the count of the cells the search highlights, which the options decide.
     if (!FFindEditor->Text().isEmpty()) UpdateFoundInfo();
+}
+
+void TDBGridSearchPanelControlVz::SearchRecordsChanged() {
+    if (FFindEditor->Text().isEmpty()) return;
+    if (!HandleAllocated()) {
+        // No window shows a count: the one made is given up rather than counted again per record.
+        FreeSearchResultThread();
+        FoundCells = -1;
+        FSearchResultFinished = false;
+        return;
+    }
+    // A loop that edits or adds many records asks once: the count runs when the loop is over.
+    if (FRecountPending) return;
+    FRecountPending = PostMessage(Handle(), CM_RECOUNTSEARCHHITSVz, 0, 0);
+    if (!FRecountPending) UpdateFoundInfo();
+}
+
+void TDBGridSearchPanelControlVz::CreateWnd() {
+    TSearchPanelControlVz::CreateWnd();
+    // A count asked for through the window before is lost with it: the new one is asked.
+    if (FRecountPending) FRecountPending = PostMessage(Handle(), CM_RECOUNTSEARCHHITSVz, 0, 0);
+}
+
+void TDBGridSearchPanelControlVz::Dispatch(TMessage& Message) {
+    if (Message.Msg == CM_RECOUNTSEARCHHITSVz) {
+        if (FRecountPending && !FFindEditor->Text().isEmpty()) UpdateFoundInfo();
+        FRecountPending = false;
+        return;
+    }
+    TSearchPanelControlVz::Dispatch(Message);
 }
 
 void TDBGridSearchPanelControlVz::MasterControlApplySearchFilter() {

@@ -258,9 +258,16 @@ public:
     void ResetVisibleControls() override { TSearchPanelControlVz::ResetVisibleControls(); }
     void UpdateLanguageVars() override { TSearchPanelControlVz::UpdateLanguageVars(); }
     void SearchOptionsChanged() override;
+    void SearchRecordsChanged() override;
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    void CreateWnd() override;
 
 private:
     void FreeSearchResultThread();
+    // A count asked for by changed records waits in the panel's message queue.
+    bool FRecountPending = false;
     TSearchResultThread* FSearchResultThread = nullptr;
     bool FSearchResultFinished = true;
 };

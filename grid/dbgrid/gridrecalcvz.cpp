@@ -323,7 +323,14 @@ void TCustomDBGridVz::ReceiveMTViewEvent(int RecNum, int EventType, int OldRecNu
         case mtViewDataChangedVz: lookup->UpdateLookupValuesCache(-1, lvcResetVz); break;
         }
     }
-    // The search panel's count of matches was made over the rows the view showed before.
+    // The search panel's count of matches was made over the rows the view showed before, and over
+    // the records as they were.
+    switch (static_cast<TMTViewEventTypeVz>(EventType)) {
+    case mtRowInsertedVz:
+    case mtRowChangedVz:
+    case mtRowDeletedVz: FSearch->ViewRecordsChanged(); break;
+    default: break;
+    }
     if (static_cast<TMTViewEventTypeVz>(EventType) == mtViewDataChangedVz) {
         FSearch->ViewDataChanged();
         // So were the footers' totals (the table emptied or loaded anew scrolls no record); their

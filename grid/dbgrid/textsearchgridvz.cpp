@@ -87,6 +87,9 @@ void TDBGridSearchVz::SearchPanelInvalidate() { FHost->Control().Invalidate(); }
 void TDBGridSearchVz::ViewDataChanged() {
     if (IDBGridSearchPanelControlVz* c = PanelControl()) c->SearchOptionsChanged();
 }
+void TDBGridSearchVz::ViewRecordsChanged() {
+    if (IDBGridSearchPanelControlVz* c = PanelControl()) c->SearchRecordsChanged();
+}
 void TDBGridSearchVz::ColumnsLaidOut() {
     const TColumnsVzList cols = FHost->VisibleColumns();
     std::vector<int> ids;

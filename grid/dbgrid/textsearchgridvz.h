@@ -39,6 +39,9 @@ public:
     // The options the cell test follows, or the rows the grid shows (a filter, a sort), changed
     // while a text is searched: the matches are counted again.
     virtual void SearchOptionsChanged() = 0;
+    // Records were edited, added or deleted while a text is searched: the matches are counted
+    // again once the changes are over (a run of them costs one count).
+    virtual void SearchRecordsChanged() = 0;
 
 protected:
     virtual ~IDBGridSearchPanelControlVz();
@@ -123,6 +126,8 @@ public:
     // The in-memory table's view was made anew (filtered, sorted): a count of the matches the
     // panel shows is made again over the rows now shown, also one still running.
     void ViewDataChanged();
+    // A record of the view was edited, added or deleted.
+    void ViewRecordsChanged();
     // The grid laid its columns out: when the columns it shows are others than before (one hidden,
     // shown, added or removed) a count of the matches, which covers the shown columns, is made again.
     void ColumnsLaidOut();

@@ -357,6 +357,13 @@ void TRpXDocumentFilter::NewDocument(TStringList* doclist, double PaperWidth, do
 }
 
 void TRpXDocumentFilter::Start(int PaperWidth, int PaperHeight, TFont* Font) {
+    // A run that failed partway left its half document behind: the next one begins its own.
+    if (Abandoned()) {
+        finalDoc->Clear();
+        FPagenumber = 1;
+        FPageOpen = false;
+        FClosed = false;
+    }
     TRpXAbstractExportFilter::Start(PaperWidth, PaperHeight, Font);
     if (FSinglePageMode) return;
     LoadDTD(finalDoc.get());

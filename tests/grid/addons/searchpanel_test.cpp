@@ -821,6 +821,65 @@ TEST_F(SearchPanel, ACountFollowsTheColumnsShownWhileSearching) {
     Key(Qt::Key_Escape);
 }
 
+// Records edited, added or deleted while a text is searched change what matches: the count is
+// made again once the changes are over, one count for a whole run of them.
+TEST_F(SearchPanel, ACountFollowsRecordsEditedAddedOrDeletedWhileSearching) {
+    G->SetSearchEditorMode(true);
+    Type(u"болт"_S);
+    WaitForCount();
+    ASSERT_EQ(Panel()->FoundCells, 4);
+    struct Step {
+        const char* What;
+        std::function<void()> Change;
+        int Count;
+    } Steps[] = {
+        {"edited to match", [&] {
+             ASSERT_TRUE(T->Locate(u"Id"_S, Variant(4), {}));
+             T->Edit();
+             T->FieldByName(u"Name"_S)->SetAsString(u"Болт М12"_S);
+             T->Post();
+         }, 5},
+        {"edited not to match", [&] {
+             ASSERT_TRUE(T->Locate(u"Id"_S, Variant(3), {}));
+             T->Edit();
+             T->FieldByName(u"Part"_S)->SetAsString(u"под винт"_S);
+             T->Post();
+         }, 4},
+        {"deleted", [&] {
+             ASSERT_TRUE(T->Locate(u"Id"_S, Variant(6), {}));
+             T->Delete();
+         }, 2},
+        {"added", [&] { T->AppendRecord({Variant(7), u"болт М6"_S, u"крепёж"_S}); }, 3},
+        // the count asked for outlives the panel's window
+        {"edited, the panel's window made anew", [&] {
+             ASSERT_TRUE(T->Locate(u"Id"_S, Variant(7), {}));
+             T->Edit();
+             T->FieldByName(u"Part"_S)->SetAsString(u"болт"_S);
+             T->Post();
+             Panel()->RecreateWnd();
+         }, 4},
+        {"edited after that", [&] {
+             ASSERT_TRUE(T->Locate(u"Id"_S, Variant(7), {}));
+             T->Edit();
+             T->FieldByName(u"Part"_S)->SetAsString(u"крепёж"_S);
+             T->Post();
+         }, 3},
+        {"many added at once", [&] {
+             T->DisableControls();
+             for (int i = 0; i < 500; ++i) T->AppendRecord({Variant(100 + i), u"болт"_S, u"x"_S});
+             T->EnableControls();
+         }, 503},
+    };
+    for (const Step& S : Steps) {
+        S.Change();
+        Application->ProcessMessages();
+        WaitForCount();
+        EXPECT_EQ(Panel()->FoundCells, S.Count) << S.What;
+        EXPECT_EQ(Panel()->GetFoundInfoText(), String::number(S.Count)) << S.What;
+    }
+    Key(Qt::Key_Escape);
+}
+
 }  // namespace
 
 namespace {

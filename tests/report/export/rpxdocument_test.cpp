@@ -1026,6 +1026,32 @@ TEST(RpXDocument, AFailedExportKeepsTheFileThatWasThere) {
     }
 }
 
+// A filter whose run failed halfway, used again for the next run, writes that run's document whole
+// and alone: nothing of the failed run's half document stays in it.
+TEST(RpXDocument, AFilterUsedAgainAfterAFailedRunWritesTheNextDocumentAlone) {
+    QTemporaryDir Dir;
+    for (const TOutputKind& C : OutputKinds) {
+        SCOPED_TRACE(C.Ext);
+        XDocReportFixture R;
+        auto Fail = std::make_shared<bool>(true);
+        OnNinthDetail(R, [Fail] {
+            if (*Fail) throw EDatabaseError(u"server closed the connection unexpectedly"_s);
+        });
+        const String File = Dir.filePath(u"again."_s + String::fromLatin1(C.Ext));
+        TOwned<TRpExportFilter> F = C.Make(File);
+        EXPECT_THROW(R.Report->ExportToFilter(F.get()), Exception);
+        *Fail = false;
+        R.Data->First();
+        R.Report->ExportToFilter(F.get());
+        F.reset();
+        const String Text = ReadBackTexts(File);
+        int First = 0;
+        for (auto It = QRegularExpression(u"Рабочий Пётр №1(?!\\d)"_s).globalMatch(Text); It.hasNext(); It.next()) ++First;
+        EXPECT_EQ(First, 1) << Text.toStdString();
+        EXPECT_TRUE(Text.contains(u"Рабочий Пётр №15"_s)) << Text.toStdString();
+    }
+}
+
 // A report whose query brings no rows still gives a whole file of every kind with its page header
 // and footer (a workbook holds only the columns' cells, here an empty detail line at most).
 TEST(RpXDocument, AReportWithoutRowsStillExports) {
