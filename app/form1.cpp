@@ -693,7 +693,7 @@ void TForm1::N12Click(TObject*) {
             Application->ProcessMessages();
         });
     } catch (const ELegacyImportError& E) {
-        // the steps before the failing one stay done: the message says which table stayed as it was
+        // the import is rolled back whole: the message names the step that failed
         ReportActionError(E);
     } catch (...) {
         // no connection: nothing was written

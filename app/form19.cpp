@@ -6,6 +6,7 @@
 #include "app/longwork.h"
 #include "app/pacedprogress.h"
 #include "app/periodreports.h"
+#include "app/pickers.h"
 #include "app/timesheetdata.h"
 #include "app/timesheetexcel.h"
 #include "app/timesheetrebuild.h"
@@ -206,8 +207,15 @@ void TForm19::Button5Click(TObject*) {
         ComboBox1Change(Button5);
         return;
     }
-    for (int s = 1; s <= 3; ++s) ShiftQuery(s)->Close();
-    RunLongOpen({ShiftQuery(1), ShiftQuery(2), ShiftQuery(3)}, ShiftQuery(1)->Connection(), QStringLiteral("Табель: выполняется запрос…"));
+    // each shift's grid stays on the worker it showed, wherever the rows read now put him
+    TRecordPlace shown[3];
+    for (int s = 1; s <= 3; ++s) {
+        shown[s - 1] = RecordPlace(ShiftQuery(s), QStringLiteral("w_id"));
+        ShiftQuery(s)->Close();
+    }
+    const int read = RunLongOpen({ShiftQuery(1), ShiftQuery(2), ShiftQuery(3)}, ShiftQuery(1)->Connection(),
+                                 QStringLiteral("Табель: выполняется запрос…"));
+    for (int s = 1; s <= read; ++s) GoBackTo(ShiftQuery(s), shown[s - 1]);
 }
 
 void TForm19::Button4Click(TObject*) { Close(); }
@@ -223,8 +231,10 @@ void TForm19::Button1Click(TObject*) {
     const int m = ShownMonth(), y = ShownYear();
     if (m < 1 || y <= 0) return;
     bool open[3];
+    TRecordPlace shown[3];
     for (int s = 1; s <= 3; ++s) {
         open[s - 1] = ShiftQuery(s)->Active();
+        shown[s - 1] = RecordPlace(ShiftQuery(s), QStringLiteral("w_id"));
         ShiftQuery(s)->Close();
     }
     SetBusy(true);
@@ -240,12 +250,18 @@ void TForm19::Button1Click(TObject*) {
     } restore{this};
     // The lists that were open are read again after the rebuild in turn as one long work (one small
     // window): the window goes on while the server reads them. A list the user gave up waiting for
-    // ends the reading: no further wait follows.
-    auto reopen = [&open] {
+    // ends the reading: no further wait follows. Each grid stays on the worker it showed.
+    auto reopen = [&open, &shown] {
         std::vector<TDataSet*> lists;
+        std::vector<const TRecordPlace*> places;
         for (int s = 1; s <= 3; ++s)
-            if (open[s - 1]) lists.push_back(ShiftQuery(s));
-        if (!lists.empty()) RunLongOpen(lists, ShiftQuery(1)->Connection(), QStringLiteral("Табель: выполняется запрос…"));
+            if (open[s - 1]) {
+                lists.push_back(ShiftQuery(s));
+                places.push_back(&shown[s - 1]);
+            }
+        if (lists.empty()) return;
+        const int read = RunLongOpen(lists, ShiftQuery(1)->Connection(), QStringLiteral("Табель: выполняется запрос…"));
+        for (int i = 0; i < read; ++i) GoBackTo(lists[i], *places[i]);
     };
     // one statement on the server: the window goes on while it runs, and Escape cancels it
     if (RunLongRebuild(DataModule6->ADO_DB, QStringLiteral("Перестроение табеля…"),

@@ -4,6 +4,7 @@
 #include "app/excelhelper.h"
 #include "app/longwork.h"
 #include "app/pacedprogress.h"
+#include "app/pickers.h"
 #include "app/timesheetdata.h"
 #include "app/timesheetexcel.h"
 #include "app/timesheetrebuild.h"
@@ -174,6 +175,16 @@ void TForm27::BuildLayout() {
     Button1->OnClick = TNotifyEvent(this, &TForm27::Button8Click);
 }
 
+namespace {
+
+// The worker row a timesheet stands on: by the worker, and in the day/night timesheets by his day
+// or night row too.
+TRecordPlace ShownWorkerRow(TADOQuery* Rows) {
+    return RecordPlace(Rows, Rows->FindField(QStringLiteral("i_night")) ? QStringLiteral("id;i_night") : QStringLiteral("id"));
+}
+
+}  // namespace
+
 // ---- the month ---------------------------------------------------------------------------------
 
 int TForm27::ShownMonth() const { return ComboBox1->ItemIndex() + 1; }
@@ -262,8 +273,11 @@ void TForm27::Button5Click(TObject*) {
         ComboBox1Change(Button5);
         return;
     }
+    // the grid stays on the worker it showed, wherever the rows read now put him
+    const TRecordPlace shown = ShownWorkerRow(ModeQuery);
     ModeQuery->Close();
-    RunLongOpen(ModeQuery, ModeQuery->Connection(), QStringLiteral("Табель: выполняется запрос…"));
+    if (RunLongOpen(ModeQuery, ModeQuery->Connection(), QStringLiteral("Табель: выполняется запрос…")))
+        GoBackTo(ModeQuery, shown);
 }
 
 void TForm27::Button8Click(TObject*) { Close(); }
@@ -301,6 +315,7 @@ void TForm27::Button3Click(TObject*) {
     // not opened): the window then shows the month it rebuilt, read whole with its days and sums,
     // not the other month read again as if it were the rebuilt one.
     const bool rebuildsShown = FReadMonth == m && FReadYear == y;
+    const TRecordPlace shown = ShownWorkerRow(ModeQuery);
     SetBusy(true);
     ModeQuery->Close();
     PB->SetMax(DaysOfMonth(m, y));
@@ -315,11 +330,12 @@ void TForm27::Button3Click(TObject*) {
     } restore{this};
     // The list that was open is read again after the rebuild, as long work too: the window goes
     // on while the server reads it.
-    auto reopen = [this, wasOpen, rebuildsShown] {
+    // The month rebuilt shows on the worker it showed.
+    auto reopen = [this, wasOpen, rebuildsShown, &shown] {
         if (!rebuildsShown)
             ComboBox1Change(Button3);
-        else if (wasOpen)
-            RunLongOpen(ModeQuery, ModeQuery->Connection(), QStringLiteral("Табель: выполняется запрос…"));
+        else if (wasOpen && RunLongOpen(ModeQuery, ModeQuery->Connection(), QStringLiteral("Табель: выполняется запрос…")))
+            GoBackTo(ModeQuery, shown);
     };
     // one statement on the server: the window goes on while it runs, and Escape cancels it
     if (RunLongRebuild(DataModule6->ADO_DB, QStringLiteral("Перестроение табеля…"),

@@ -135,17 +135,19 @@ const std::vector<TLegacyStep>& LegacyImportSteps() {
     return steps;
 }
 
-ELegacyImportError::ELegacyImportError(const TLegacyStep& Step, int Number, const String& ServerMessage,
-                                       bool OutcomeUnknown)
-    : EDatabaseError((OutcomeUnknown ? QStringLiteral("Импорт остановлен на шаге %1 (%2 → %3): связь с сервером "
-                                                      "прервалась, когда шаг подтверждался, и неизвестно, заменена ли "
-                                                      "таблица %3. Проверьте её, прежде чем повторять импорт.\n%4")
-                                     : QStringLiteral("Импорт остановлен на шаге %1 (%2 → %3): таблица %3 оставлена "
-                                                      "как была.\n%4"))
+ELegacyImportError::ELegacyImportError(const TLegacyStep& Step, int Number, const String& ServerMessage)
+    : EDatabaseError(QStringLiteral("Импорт остановлен на шаге %1 (%2 → %3): ни одна таблица не изменена.\n%4")
                          .arg(Number)
                          .arg(Step.Source, Step.Target, ServerMessage)),
       FStep(&Step),
       FNumber(Number) {}
+
+ELegacyImportError::ELegacyImportError(const String& ServerMessage)
+    : EDatabaseError(QStringLiteral("Импорт остановлен: связь с сервером прервалась, когда он подтверждался, и "
+                                    "неизвестно, заменены ли таблицы. Проверьте их, прежде чем повторять импорт.\n%1")
+                         .arg(ServerMessage)),
+      FStep(nullptr),
+      FNumber(0) {}
 
 int ImportLegacyStep(TADOConnection* Source, TADOConnection* Target, const TLegacyStep& Step,
                      const TLegacyProgress& Progress) {
@@ -193,21 +195,26 @@ int ImportLegacyStep(TADOConnection* Source, TADOConnection* Target, const TLega
 void ImportLegacyData(TADOConnection* Older, TADOConnection* Client, TADOConnection* Target,
                       const TLegacyProgress& Progress) {
     const std::vector<TLegacyStep>& steps = LegacyImportSteps();
+    // the whole import is one transaction: a step that fails leaves every table as it was
+    TTransactionScope transaction(Target);
     for (size_t i = 0; i < steps.size(); ++i) {
         try {
             ImportLegacyStep(steps[i].FromClient ? Client : Older, Target, steps[i], Progress);
-        } catch (const EOutcomeUnknown& E) {
-            // the step's table may or may not have been replaced: not "left as it was"; the reason
-            // below the commit's own first line goes to the log
-            throw ELegacyImportError(steps[i], static_cast<int>(i) + 1, E.Message().section(u'\n', 1), true);
         } catch (const EDatabaseError& E) {
             throw ELegacyImportError(steps[i], static_cast<int>(i) + 1, E.Message());
         } catch (const Exception& E) {
             // a value of the older database that its column's copy cannot read (a text where a
-            // number belongs): the step's transaction is rolled back as for a server's error
+            // number belongs): the import is rolled back as for a server's error
             if (dynamic_cast<const EAbort*>(&E)) throw;
             throw ELegacyImportError(steps[i], static_cast<int>(i) + 1, E.Message());
         }
+    }
+    try {
+        transaction.Commit();
+    } catch (const EOutcomeUnknown& E) {
+        // the tables may or may not have been replaced; the reason below the commit's own first
+        // line goes to the log
+        throw ELegacyImportError(E.Message().section(u'\n', 1));
     }
 }
 

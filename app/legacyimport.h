@@ -7,9 +7,9 @@
 // manager knows no such source, a PostgreSQL connection service of that name (pg_service.conf).
 //
 // Each table is one step: the source is read whole, then the target's clearing, the copy of
-// every row and the move of the target's id sequence past the copied ids run in one transaction
-// on the target connection. A failing step leaves its target as it was and stops the import;
-// the steps before it stay done.
+// every row and the move of the target's id sequence past the copied ids. The seven steps run in
+// one transaction on the target connection: a failing step stops the import and leaves every
+// table as it was.
 #pragma once
 
 #include "platform/ado/adodb.h"
@@ -55,29 +55,31 @@ const std::vector<TLegacyStep>& LegacyImportSteps();
 // Progress of a step after each row: the source table, rows copied so far, rows in the source.
 using TLegacyProgress = std::function<void(const String& Table, int Count, int Total)>;
 
-// Runs one step (see above); returns the rows copied. A failure comes out as the server's
-// EDatabaseError after the step's transaction was rolled back.
+// Runs one step (see above), in the caller's transaction or one of its own; returns the rows
+// copied. A failure comes out as the server's EDatabaseError (an own transaction rolled back).
 int ImportLegacyStep(TADOConnection* Source, TADOConnection* Target, const TLegacyStep& Step,
                      const TLegacyProgress& Progress = {});
 
-// The step that failed, for the message that ends the import. OutcomeUnknown: the step's commit
-// was given up, so whether its table was replaced is not known (the message says so).
+// The step that failed, for the message that ends the import; or, with no step, the import's
+// commit given up, so whether the tables were replaced is not known (the message says so).
 class ELegacyImportError : public EDatabaseError {
 public:
     ~ELegacyImportError() override;
-    ELegacyImportError(const TLegacyStep& Step, int Number, const String& ServerMessage, bool OutcomeUnknown = false);
+    ELegacyImportError(const TLegacyStep& Step, int Number, const String& ServerMessage);
+    explicit ELegacyImportError(const String& ServerMessage);
     String ClassName() const override { return QStringLiteral("ELegacyImportError"); }
-    const TLegacyStep& Step() const { return *FStep; }
-    int Number() const { return FNumber; }
+    const TLegacyStep* Step() const { return FStep; }  // null: the commit was given up
+    int Number() const { return FNumber; }              // 0: the commit was given up
 
 private:
     const TLegacyStep* FStep;
     int FNumber;
 };
 
-// Runs the seven steps in order, each reading Older or, for a step FromClient, Client; the first
-// failing one stops the import with an ELegacyImportError whose message leads with the step (and
-// says whether its table stayed as it was) and ends with the server's message, or the reason a
-// value of the older database could not be read as its column's copy asks.
+// Runs the seven steps in order in one transaction on Target, each reading Older or, for a step
+// FromClient, Client; the first failing one rolls the import back and stops it with an
+// ELegacyImportError whose message leads with the step and ends with the server's message, or the
+// reason a value of the older database could not be read as its column's copy asks. A commit given
+// up comes out as the ELegacyImportError without a step.
 void ImportLegacyData(TADOConnection* Older, TADOConnection* Client, TADOConnection* Target,
                       const TLegacyProgress& Progress = {});

@@ -427,7 +427,8 @@ void TForm4::DBGrid1DblClick(TObject* Sender) {
 
 void TForm4::ShowDirectory() {
     SetTag(pmDirectory);
-    ListDataSet()->Open();
+    // read anew: the record card's operation pick leaves the list open, with the prices of then
+    Reopen(ListDataSet());
     PrepareDirectory(Button2, Button1, Button3, QStringLiteral("Изменить"));
     ShowModal();
     ListDataSet()->Close();
@@ -436,7 +437,9 @@ void TForm4::ShowDirectory() {
 void TForm4::ShowPicker(int OperationId, TPickReceiver Pick) {
     TDataSet* oper = ListDataSet();
     SetTag(pmRecordCard);
-    oper->Open();
+    // The prices as they stand now: the list an earlier pick left open holds those of then, and a
+    // record would be priced at a norm another client has changed since.
+    Reopen(oper);
     PreparePicker(Button2, Button1, Button3);  // the whole list, before the row is found
     if (OperationId == 0)
         oper->First();

@@ -46,6 +46,19 @@ void GoToRecord(TDataSet* DataSet, const String& KeyField, const Variant& Key, i
     GoToRecNo(DataSet, std::min(RecNo, DataSet->RecordCount()));
 }
 
+TRecordPlace RecordPlace(TDataSet* DataSet, const String& KeyFields) {
+    TRecordPlace place;
+    place.KeyFields = KeyFields;
+    if (!DataSet->Active() || DataSet->IsEmpty()) return place;
+    place.Key = DataSet->FieldValues(KeyFields);
+    place.RecNo = DataSet->RecNo();
+    return place;
+}
+
+void GoBackTo(TDataSet* DataSet, const TRecordPlace& Place) {
+    if (Place.RecNo > 0) GoToRecord(DataSet, Place.KeyFields, Place.Key, Place.RecNo);
+}
+
 void ReopenAtRecNo(TDataSet* DataSet, int RecNo) {
     DataSet->Close();
     DataSet->Open();

@@ -48,6 +48,15 @@ void GoToRecNo(TDataSet* DataSet, int RecNo);
 // Goes to the record whose KeyField holds Key; when it is gone, to record number RecNo, or the last
 // record when fewer are left (the neighbour of a record that went takes its place).
 void GoToRecord(TDataSet* DataSet, const String& KeyField, const Variant& Key, int RecNo);
+// The record a list stands on, by its key fields ("a;b"), to be found again once the list is read
+// anew, wherever its order puts it then; when it is gone, the record at its place (GoToRecord).
+struct TRecordPlace {
+    String KeyFields;
+    Variant Key;
+    int RecNo = 0;  // 0: the list was closed or empty, nothing to go back to
+};
+TRecordPlace RecordPlace(TDataSet* DataSet, const String& KeyFields);
+void GoBackTo(TDataSet* DataSet, const TRecordPlace& Place);
 // Closes and opens the dataset, then GoToRecNo(RecNo).
 void ReopenAtRecNo(TDataSet* DataSet, int RecNo);
 // Closes and opens the dataset, which stands on its first row.

@@ -179,13 +179,16 @@ TEST_F(LegacyImportTest, ReadsTheOlderDatabaseThroughItsOdbcDataSource) {
     EXPECT_TRUE(Form1->Label1->Caption().startsWith(QStringLiteral("smena: "))) << Form1->Label1->Caption().toStdString();
 }
 
-TEST_F(LegacyImportTest, AFailingStepLeavesItsTableAndStopsWithTheServersMessage) {
+TEST_F(LegacyImportTest, AFailingStepLeavesEveryTableAndStopsWithTheServersMessage) {
     // the older operations hold one id twice: step 4 fails on its second row
     Legacy->Exec("insert into oper values (41, 53, 0, 1, 31)");
+    const std::string days = Rows("accounts_dep.h_dizuv", "id, w_id, month, year, smena, d1");
+    const std::string products = Rows("accounts_dep.izdel", "id, marka");
     const std::string oper = Rows("accounts_dep.oper", "id, vid, naimen, cena_new, cena, i_id");
     const std::string kinds = Rows("accounts_dep.vid_oper", "id, vid");
     const std::string records = Rows("accounts_dep.smena", "id, w_id, o_id, data");
     ASSERT_FALSE(oper.empty());
+    ASSERT_NE(days, LegacyRows("h_dizuv", "id, w_id, month, year, smena, d1"));
     WriteServices();
     Start();
     Form1->N12->Click();
@@ -194,18 +197,18 @@ TEST_F(LegacyImportTest, AFailingStepLeavesItsTableAndStopsWithTheServersMessage
     ASSERT_EQ(m.size(), 1u);
     // the step in the user's words; the server's own text goes to the log
     EXPECT_EQ(m[0], QStringLiteral(
-        "Ошибка|Импорт остановлен на шаге 4 (OPER → accounts_dep.oper): таблица accounts_dep.oper оставлена как была."));
+        "Ошибка|Импорт остановлен на шаге 4 (OPER → accounts_dep.oper): ни одна таблица не изменена."));
+    // nothing half-written: the steps before it are undone, the ones after it did not run
+    EXPECT_EQ(Rows("accounts_dep.h_dizuv", "id, w_id, month, year, smena, d1"), days);
+    EXPECT_EQ(Rows("accounts_dep.izdel", "id, marka"), products);
     EXPECT_EQ(Rows("accounts_dep.oper", "id, vid, naimen, cena_new, cena, i_id"), oper);
-    // the steps before it are done, the ones after it did not run
-    EXPECT_EQ(Db().Value("select string_agg(id::text, ',' order by id) from accounts_dep.h_dizuv"), "20,21,22");
-    EXPECT_EQ(Db().Value("select string_agg(id::text, ',' order by id) from accounts_dep.izdel"), "31,32");
     EXPECT_EQ(Rows("accounts_dep.vid_oper", "id, vid"), kinds);
     EXPECT_EQ(Rows("accounts_dep.smena", "id, w_id, o_id, data"), records);
 }
 
 // A damaged older database: a value its column's copy cannot read (a text where a number
-// belongs) stops the import at that step as a server's error does, the step's table as it was.
-TEST_F(LegacyImportTest, AValueThatCannotBeReadStopsItsStepAndLeavesItsTable) {
+// belongs) stops the import at that step as a server's error does, every table as it was.
+TEST_F(LegacyImportTest, AValueThatCannotBeReadStopsItsStepAndLeavesTheTables) {
     Legacy->Exec("alter table oper alter column cena type text; update oper set cena = 'двенадцать' where id = 42");
     const std::string oper = Rows("accounts_dep.oper", "id, vid, naimen, cena_new, cena, i_id");
     ASSERT_FALSE(oper.empty());
@@ -216,15 +219,15 @@ TEST_F(LegacyImportTest, AValueThatCannotBeReadStopsItsStepAndLeavesItsTable) {
     const auto m = Messages();
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0], QStringLiteral(
-        "Ошибка|Импорт остановлен на шаге 4 (OPER → accounts_dep.oper): таблица accounts_dep.oper оставлена как была."));
+        "Ошибка|Импорт остановлен на шаге 4 (OPER → accounts_dep.oper): ни одна таблица не изменена."));
     EXPECT_EQ(Rows("accounts_dep.oper", "id, vid, naimen, cena_new, cena, i_id"), oper);
     EXPECT_FALSE(DataModule6->ADO_DB->InTransaction());
 }
 
-// A step whose commit was given up (the server stopped as the step was confirmed) may or may not
-// have replaced its table: the message says that it is not known, not that the table stayed as it
-// was.
-TEST_F(LegacyImportTest, AStepWhoseCommitWasGivenUpIsNotSaidToHaveLeftItsTable) {
+// An import whose commit was given up (the server stopped as it was confirmed) may or may not
+// have replaced the tables: the message says that it is not known, not that they stayed as they
+// were.
+TEST_F(LegacyImportTest, AnImportWhoseCommitWasGivenUpIsNotSaidToHaveLeftTheTables) {
     TServerStopLock stopLock;  // before the client's session starts
     TShortServerWaits waits;
     WriteServices();
@@ -240,18 +243,18 @@ TEST_F(LegacyImportTest, AStepWhoseCommitWasGivenUpIsNotSaidToHaveLeftItsTable) 
             ImportLegacyData(source.get(), DataModule6->ADO_DB, DataModule6->ADO_DB);
             ADD_FAILURE() << "the import went through";
         } catch (const ELegacyImportError& E) {
-            EXPECT_EQ(E.Number(), 1);
+            EXPECT_EQ(E.Number(), 0);
+            EXPECT_EQ(E.Step(), nullptr);
             message = UserErrorText(E);
         }
         EXPECT_TRUE(stop.Stopped() && stop.Escaped());
         stop.ResumeSessionFirst();  // the session makes the commit it was sent
     }
-    // the step in the user's words, then why the server was given up on
+    // the import in the user's words, then why the server was given up on
     EXPECT_EQ(message.section(u'\n', 0, 0),
-              QStringLiteral("Импорт остановлен на шаге 1 (H_DIZUV → accounts_dep.h_dizuv): связь с сервером прервалась, "
-                             "когда шаг подтверждался, и неизвестно, заменена ли таблица accounts_dep.h_dizuv. Проверьте "
-                             "её, прежде чем повторять импорт."));
-    EXPECT_FALSE(message.contains(QStringLiteral("оставлена как была"))) << message.toStdString();
+              QStringLiteral("Импорт остановлен: связь с сервером прервалась, когда он подтверждался, и неизвестно, "
+                             "заменены ли таблицы. Проверьте их, прежде чем повторять импорт."));
+    EXPECT_FALSE(message.contains(QStringLiteral("не изменена"))) << message.toStdString();
     EXPECT_EQ(Db().Value("select string_agg(id::text, ',' order by id) from accounts_dep.h_dizuv"), "20,21,22");
 }
 

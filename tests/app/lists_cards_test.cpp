@@ -162,6 +162,39 @@ TEST_F(ListAndCardWindows, OperationPickWritesPriceAndTextAndRefusesSpecialRows)
     Form1->CBox1->SetChecked(false);
 }
 
+// An operation picked again is priced as its norms stand now, not as the list the first pick left
+// open read them: another client's change of the norms since counts, in the pick and in the
+// directory.
+TEST_F(ListAndCardWindows, APickPricesTheOperationAsItsNormsStandNow) {
+    Form1->CurrentShift = 1;
+    Form1->CBox1->SetChecked(false);
+    Form11->SetTag(1);
+    auto pick = [&] {
+        WhileShown([](TCustomForm*) {
+            ASSERT_TRUE(DataModule6->Oper->Locate(QStringLiteral("id"), 16, {}));
+            Form4->DBGrid1DblClick(nullptr);
+        });
+        Click(Form11->Button4);
+        EXPECT_EQ(Form11->OperationId, 16);
+    };
+    pick();
+    const double before = Form11->Price;
+    ASSERT_GT(before, 0);
+    Db().Exec("update accounts_dep.norm set price = price + 1 where o_id = 16");
+    pick();
+    EXPECT_DOUBLE_EQ(Form11->Price, before + 1);
+    EXPECT_EQ(Form11->Edit8->Text(), CardNumberText(before + 1));
+    Db().Exec("update accounts_dep.norm set price = price + 1 where o_id = 16");
+    double listed = 0;
+    WhileShown([&](TCustomForm*) {
+        ASSERT_TRUE(DataModule6->Oper->Locate(QStringLiteral("id"), 16, {}));
+        listed = DataModule6->Oper->FieldByName(QStringLiteral("cena"))->AsFloat();
+    });
+    Form4->ShowDirectory();
+    EXPECT_DOUBLE_EQ(listed, before + 2);
+    Db().Exec("update accounts_dep.norm set price = price - 2 where o_id = 16");
+}
+
 // "Цена база" is the base price of the card's own operation: the operations list closed without a
 // choice on another row changes none of the three prices, and a card shown for a record without
 // an operation picked shows none of an earlier card's.

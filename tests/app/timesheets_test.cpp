@@ -852,5 +852,80 @@ TEST_F(TimesheetWindowTest, TheWindowsArePaintedWholeWithTheirControlsInside) {
     });
 }
 
+// "Обновить" and "Перестроить" read the month again with each grid on the worker it showed: a
+// worker who comes first by name and turned up meanwhile moves that row down, not the grid off it.
+// A suite of its own: the newcomer stays out of the other tests' months.
+class TimesheetPlaceTest : public TimesheetWindowTest {};
+
+TEST_F(TimesheetPlaceTest, ReadingTheMonthAgainStaysOnTheWorkerShown) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        const TDateTime first = PreviousMonth(), next = NextMonthStart(MonthOf(first), YearOf(first));
+        const std::string month =
+            "month=" + std::to_string(MonthOf(first)) + " and year=" + std::to_string(YearOf(first));
+        const std::string newcomer = Db().Value("insert into accounts_dep.person(fio) values ('Ааааев А. А.') returning id");
+        // the newcomer is given the month's rows (Where) of Table that Worker has in Column
+        auto copyRows = [&](const std::string& Table, const std::string& Column, const std::string& Worker,
+                            const std::string& Where) {
+            Db().Exec("insert into accounts_dep." + Table + " select (jsonb_populate_record(null::accounts_dep." + Table +
+                      ", to_jsonb(t) || jsonb_build_object('id', nextval('accounts_dep." + Table + "_id_seq'), '" + Column +
+                      "', " + newcomer + "))).* from accounts_dep." + Table + " t where " + Column + "=" + Worker + " and " +
+                      Where);
+        };
+        // The row shown (its worker, and his day or night), then the same after Read; the row stood
+        // on is the second, so that a grid back on its first row is told apart.
+        auto shownRow = [](TDataSet* Rows) {
+            TField* night = Rows->FindField(QStringLiteral("s_night"));
+            return Rows->FieldByName(QStringLiteral("fio"))->AsString().toStdString() + "|" +
+                   (night ? night->AsString().toStdString() : std::string());
+        };
+        auto expectStays = [&](TDataSet* Rows, const char* WorkerField, const std::function<void(const std::string&)>& Arrive,
+                               TButton* Read) {
+            ASSERT_TRUE(Rows->Active());
+            ASSERT_GE(Rows->RecordCount(), 3);
+            Rows->SetRecNo(2);
+            const std::string shown = shownRow(Rows);
+            Arrive(Rows->FieldByName(QString::fromLatin1(WorkerField))->AsString().toStdString());
+            Responder.Clear();
+            Click(Read);
+            EXPECT_TRUE(Messages().empty());
+            ASSERT_TRUE(Rows->Active());
+            EXPECT_EQ(shownRow(Rows), shown) << Read->Caption().toStdString();
+            EXPECT_GT(Rows->RecNo(), 2);
+        };
+        SetToday(first);
+        Responder.AnswerModal([&](TCustomForm*) {
+            TDataSet* rows = Form27->ModeQuery;
+            // "Обновить": the newcomer's timesheet rows of the month
+            expectStays(rows, "id", [&](const std::string& W) { copyRows("h_dizuv", "w_id", W, month + " and smena=0"); },
+                        Form27->Button5);
+            // "Перестроить": his hours of the month, rebuilt into rows of his own (the month shown
+            // first without him)
+            Db().Exec("delete from accounts_dep.h_dizuv where w_id=" + newcomer);
+            Click(Form27->Button5);
+            expectStays(rows, "id", [&](const std::string& W) {
+                copyRows("fatigue", "id_p", W, Month(first, next, "t.d_date"));
+            }, Form27->Button3);
+        });
+        Form1->N20Click(nullptr);
+
+        Form1->DateT->SetDate(first);
+        Responder.AnswerModal([&](TCustomForm*) {
+            TDataSet* rows = DataModule6->H_Dizuv_1;
+            expectStays(rows, "w_id", [&](const std::string& W) {
+                copyRows("smena", "w_id", W, Month(first, next, "t.data"));
+                copyRows("h_dizuv", "w_id", W, month + " and smena>0");
+            }, Form19->Button5);
+            Db().Exec("delete from accounts_dep.smena where w_id=" + newcomer + "; delete from accounts_dep.h_dizuv where w_id=" +
+                      newcomer);
+            Click(Form19->Button5);
+            expectStays(rows, "w_id", [&](const std::string& W) {
+                copyRows("smena", "w_id", W, Month(first, next, "t.data") + " and smena=1");
+            }, Form19->Button1);
+        });
+        Form1->N13Click(nullptr);
+    });
+}
+
 }  // namespace
 }  // namespace sdelka::test
