@@ -2,6 +2,7 @@
 // row (one level or several), the row count, and the reactions to the data link that keep them in
 // step with the data set; the loading overlay.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/mouseopsvz.h"
 #include "grid/dbgrid/hottrackfeaturevz.h"
 
 #include "grid/axis/axisgridroutinesvz.h"
@@ -432,7 +433,7 @@ void TCustomDBGridVz::ColumnWidthsChanged() {
                 c->SetWidth(w);
                 Columns()->EndUpdate();
             } else if (FOptionsVz.Contains(dghResizeWholeRightPart)) {
-                ResizeWholeRightPart(i, w);
+                FMouseOps->ResizeWholeRightPart(i, w);
             } else {
                 const int oldInit = c->InitWidth();
                 const int newInit = MulDiv(oldInit, w, std::max(1, c->Width()));
@@ -454,31 +455,12 @@ void TCustomDBGridVz::ColumnWidthsChanged() {
     if (OnColWidthsChanged) OnColWidthsChanged(this);
 }
 
-// A column sized to W pixels takes its share of the width from every auto-fit column on its right,
-// each in proportion to its width (none below an initial width of 1).
-void TCustomDBGridVz::ResizeWholeRightPart(int Index, int W) {
-    TColumnVz* c = Columns()->Items(Index);
-    const int old = std::max(1, c->Width());
-    if (c->AutoFitColWidth()) c->SetInitWidth(MulDiv(W, c->InitWidth(), old));
-    else c->SetWidth(W);
-    int rest = 0;
-    for (int j = Index + 1; j < Columns()->Count(); ++j) {
-        TColumnVz* n = Columns()->Items(j);
-        if (n->Visible() && n->AutoFitColWidth()) rest += n->Width();
-    }
-    if (rest <= 0) return;
-    for (int j = Index + 1; j < Columns()->Count(); ++j) {
-        TColumnVz* n = Columns()->Items(j);
-        if (n->Visible() && n->AutoFitColWidth()) n->SetInitWidth(std::max(1, MulDiv(rest + old - W, n->InitWidth(), rest)));
-    }
-}
-
 void TCustomDBGridVz::NotifyColumnMoved(int FromIndex, int ToIndex) {
     TCustomDBAxisGridVz::NotifyColumnMoved(FromIndex, ToIndex);
     if (FSyncing) return;
     const int from = FromIndex - FIndicatorOffset, to = ToIndex - FIndicatorOffset;
     if (from < 0 || to < 0 || from >= Columns()->Count() || to >= Columns()->Count()) return;
-    if (MoveSelectedColumnsBlock(FromIndex, ToIndex)) return;
+    if (FMouseOps->MoveSelectedColumnsBlock(FromIndex, ToIndex)) return;
     Columns()->Items(from)->SetIndex(to);
     if (OnColumnMoved) OnColumnMoved(this, from, to);
 }
@@ -594,8 +576,8 @@ void TCustomDBGridVz::CreateWnd() {
 void TCustomDBGridVz::DataLinkActiveChanged(bool Active) {
     // A press that walks the records (selecting rows or a rectangle, moving a record) ends with
     // them: its timer would step a closed data set, or none, on every tick.
-    if (!Active && FMouseTrack && !ComponentState().Contains(csDestroying) && (FMouseTrack->Tracking() || FDBGridVzState == dgsRowSelecting ||
-                    FDBGridVzState == dgsRectSelecting || FDBGridVzState == dgsRowMoving))
+    if (!Active && FMouseTrack && !ComponentState().Contains(csDestroying) && (FMouseTrack->Tracking() || FMouseOps->State() == dgsRowSelecting ||
+                    FMouseOps->State() == dgsRectSelecting || FMouseOps->State() == dgsRowMoving))
         CancelMode();
     // Letters typed for the records that went do not carry over to the next ones.
     if (!Active && FSearch && !ComponentState().Contains(csDestroying)) FSearch->StopInplaceSearch();

@@ -1,6 +1,7 @@
 // The data grid object: its option sets and the rules that tie them together, construction and
 // destruction, the mapping of columns to grid columns and the event relays.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/mouseopsvz.h"
 #include "grid/dbgrid/overlayvz.h"
 #include "grid/axis/placeboxvz.h"
 #include "grid/dbgrid/rowpanelmousevz.h"
@@ -43,6 +44,7 @@
 
 TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwner) {
     // The features' state objects exist before anything in construction may ask them.
+    FMouseOps = std::make_unique<TDBGridMouseOpsVz>(NewDBGridMouseOpsHostVz(*this));
     FTitlePress = std::make_unique<TDBGridTitlePressVz>();
     FMouseTrack = std::make_unique<TDBGridMouseTrackVz>();
     FRowRead = std::make_unique<TDBGridRowReadVz>();
@@ -687,7 +689,7 @@ void TCustomDBGridVz::DoExit() {
     // A press still held (a selection dragged, a title button, a border or column on the move) ends
     // with the focus: its timer would go on stepping the records of a grid the user has left.
     if (!ComponentState().Contains(csDestroying) && FMouseTrack && FTitlePress &&
-        (FDBGridVzState != dgsNormal || FMouseTrack->Tracking() || FTitlePress->Held() || GridState() != gsNormalVz))
+        (FMouseOps->State() != dgsNormal || FMouseTrack->Tracking() || FTitlePress->Held() || GridState() != gsNormalVz))
         CancelMode();
     // Titles Ctrl+clicked before the focus left sort now; the sorting's handler may free the grid
     // (a window closed by it): the exit ends there.

@@ -25,7 +25,9 @@
 //                       reactions and the cells a selection covers
 //                       the mouse's press and the selection drag's tracking (TDBGridMouseTrackVz)
 //   gridmousevz.cpp     the mouse: title clicks and sorting, selecting by clicks and drags, copying
-//   titlepressvz.*      a held title button, the sort marking of title clicks, the sort-marked columns
+//   titlepressvz.*      a held title button, the sort marking of title clicks, the sort-marked columns,
+//                       and the mouse's operations as a feature (mouseopsvz.h): the mouse state,
+//                       traced column sizing, the wheel, moving a block of selected columns
 //   titleshostvz.*      the multi-level titles: the title tree and the leaf of each column
 //   titledragwinvz.*    a column moved by its title: the floating title, the insertion point, the drop
 //   textsearchgridvz.*  the search panel at work: its control and place, the search filter
@@ -100,6 +102,7 @@ class TCustomImageList;
 class TChangeLink;
 class TDBGridSelectionFeatureVz;
 class TDBGridHotTrackVz;
+class TDBGridMouseOpsVz;
 struct TDBGridMouseTrackVz;
 
 enum TDBGridOption {
@@ -129,7 +132,7 @@ using TEditButtonsShowOptionsVz = TSet<TEditButtonsShowOptionVz, 8>;
 enum TDBGridVzEditAction { geaCutVz, geaCopyVz, geaPasteVz, geaDeleteVz, geaSelectAllVz };
 using TDBGridVzEditActions = TSet<TDBGridVzEditAction, 8>;
 
-enum TDBGridVzState {
+enum TDBGridVzState : int {
     dgsNormal, dgsRowSelecting, dgsColSelecting, dgsRectSelecting, dgsPosTracing, dgsTitleDown, dgsColSizing,
     dgsRowMoving, dgsTitleFilterButtonDown, dgsGroupPanelTitleMoving, dgsGroupPanelTitleDown
 };
@@ -772,11 +775,6 @@ public:
     void StartSizingLine() override;
     void GetSizingLineExtent(int& Start, int& Stop) override;
     void PaintSizingLines() override;
-private:
-    bool TracedColSizing();
-    void ResizeWholeRightPart(int Index, int W);
-    void TraceColSizing(int X);
-public:
     void AxisBarChanged(TAxisBarVz* Bar) override;
     // A column being deleted leaves the grouping levels that group by it.
     void AxisBarDeleting(TAxisBarVz* Bar) override;
@@ -833,17 +831,13 @@ public:
     void CancelMode() override;
     TCursor GetCursorAt(const TPoint& P) override;
     // Neither the base grid nor the data grid runs a mouse operation.
-    bool IsGridStateNormal() const { return GridState() == gsNormalVz && FDBGridVzState == dgsNormal; }
+    bool IsGridStateNormal() const;
 private:
     // The tests' one reader of the state no caller needs (tests/grid/dbgrid/dbgridtestaccess.h).
     friend class TDBGridVzTestAccess;
-    TDBGridVzState DBGridVzState() const { return FDBGridVzState; }
-    // Whether the title cell (grid column) is shown pressed.
-    bool TitlePressed(int ACol) const;
     // A held title button shows pressed while the pointer is over its title (over the leaf
     // caption of a title of several levels).
     void UpdatePressedState(int X, int Y);
-    bool InTitleLeafPart(int ACol, int Y);
     // Ends a row move (no drop), a held title button and the tracking of the pointer.
     void StopTracking();
 public:
@@ -868,6 +862,11 @@ public:
 private:
     // The check box of an indicator cell, framed under the mouse (hottrackvz.cpp).
     void DrawRowselCheckbox(int ARow, const TRect& ARect);
+    // The mouse's operations: the one running (the mouse state), traced column sizing, the wheel,
+    // moving a block of selected columns (mouseopsvz.h). Made first and freed last of the grid's
+    // objects, as the mouse state is read until the grid is gone.
+    friend class TDBGridMouseOpsHostVz;
+    std::unique_ptr<TDBGridMouseOpsVz> FMouseOps;
     // The spot under the mouse: its column (forgotten when the column is deleted), the hot button
     // of the cell, and what the grid paints again as they change (hottrackfeaturevz.h).
     friend class TDBGridHotTrackHostVz;
@@ -1397,7 +1396,6 @@ protected:
     void AdjustColForIndicator(int OldIndicatorOffset, int OldCol);
 private:
     void TabStep(bool Forward);
-    bool WheelStep(TShiftState Shift, TPoint MousePos, int Direction);
     // A press on a group row's sign expands or collapses it; True when it took the press.
     // A press on a group row's indicator marks every record of the group, or unmarks them all when
     // some are marked.
@@ -1406,7 +1404,6 @@ private:
     // level); true when it took the press.
     bool GroupDataRowMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     void ApplyPendingAutoFit();
-    bool MoveSelectedColumnsBlock(int FromIndex, int ToIndex);
     bool FooterWordWrapAllowed();
     // The current record's row in the table's view (the data link's active record without one).
     int CurrentRecordPosition();
@@ -1470,8 +1467,6 @@ private:
     std::unique_ptr<TDBGridTitleDragVz> FTitleDrag;
     // While above 0 the grid keeps its row when the data set scrolls.
     int FLockRowPosFromDatasetPos = 0;
-    // The mouse: the operation running, the press, a held title button, tracking of a selection drag.
-    TDBGridVzState FDBGridVzState = dgsNormal;
     // The press, the pointer's last place and the selection drag (selectionhostvz.h).
     std::unique_ptr<TDBGridMouseTrackVz> FMouseTrack;
     // A held title button and the sort marking of title clicks, with the sort-marked columns.

@@ -1,6 +1,7 @@
 // The grid's side of the grouping panel: the host it gives the panel object, and its members that
 // forward to that object.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/mouseopsvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
@@ -26,7 +27,7 @@ public:
     TSTDBGridVzFilter* FilterSettings() override { return G.STFilter(); }
     TDBGridFilterRowVz* FilterRow() override { return G.FilterRow(); }
     TGroupPanelMouseStateVz MouseState() override {
-        switch (G.FDBGridVzState) {
+        switch (G.FMouseOps->State()) {
         case dgsNormal: return TGroupPanelMouseStateVz::Idle;
         case dgsGroupPanelTitleDown: return TGroupPanelMouseStateVz::BoxDown;
         case dgsGroupPanelTitleMoving: return TGroupPanelMouseStateVz::Moving;
@@ -35,9 +36,9 @@ public:
     }
     void SetMouseState(TGroupPanelMouseStateVz Value) override {
         switch (Value) {
-        case TGroupPanelMouseStateVz::Idle: G.FDBGridVzState = dgsNormal; break;
-        case TGroupPanelMouseStateVz::BoxDown: G.FDBGridVzState = dgsGroupPanelTitleDown; break;
-        case TGroupPanelMouseStateVz::Moving: G.FDBGridVzState = dgsGroupPanelTitleMoving; break;
+        case TGroupPanelMouseStateVz::Idle: G.FMouseOps->SetState(dgsNormal); break;
+        case TGroupPanelMouseStateVz::BoxDown: G.FMouseOps->SetState(dgsGroupPanelTitleDown); break;
+        case TGroupPanelMouseStateVz::Moving: G.FMouseOps->SetState(dgsGroupPanelTitleMoving); break;
         case TGroupPanelMouseStateVz::Other: break;  // the grid's own operations are its to start
         }
     }
