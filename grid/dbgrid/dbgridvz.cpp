@@ -1,6 +1,7 @@
 // The data grid object: its option sets and the rules that tie them together, construction and
 // destruction, the mapping of columns to grid columns and the event relays.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridsizesvz.h"
 #include "grid/dbgrid/mouseopsvz.h"
 #include "grid/dbgrid/overlayvz.h"
 #include "grid/axis/placeboxvz.h"
@@ -45,6 +46,7 @@
 TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwner) {
     // The features' state objects exist before anything in construction may ask them.
     FMouseOps = std::make_unique<TDBGridMouseOpsVz>(NewDBGridMouseOpsHostVz(*this));
+    FSizes = std::make_unique<TDBGridSizesVz>(NewDBGridSizesHostVz(*this));
     FTitlePress = std::make_unique<TDBGridTitlePressVz>();
     FMouseTrack = std::make_unique<TDBGridMouseTrackVz>();
     FRowRead = std::make_unique<TDBGridRowReadVz>();
@@ -104,7 +106,7 @@ void TCustomDBGridVz::AfterConstruction() {
     SetFixedRowCount(1);
     SetRowCount(2);
     SetColCount(2);
-    UpdateStdDefaultRowHeight();
+    FSizes->UpdateStdDefaultRowHeight();
     CalcTitleRowHeight();
     FIndicatorWidth = CalcIndicatorColWidth();
     SetColWidths(0, FIndicatorWidth);
@@ -242,7 +244,7 @@ void TCustomDBGridVz::SetOptions(TDBGridOptions Value) {
     if (!((((old - FOptions) + (FOptions - old)) * layoutSet).Empty())) {
         const int sel = SelectedIndex();
         const int offset = FIndicatorOffset, col = Col();
-        if (old.Contains(dgRowLines) != FOptions.Contains(dgRowLines)) UpdateStdDefaultRowHeight();
+        if (old.Contains(dgRowLines) != FOptions.Contains(dgRowLines)) FSizes->UpdateStdDefaultRowHeight();
         CheckIndicatorColWidthChanged();
         LayoutChanged();
         AdjustColForIndicator(offset, col);
@@ -374,7 +376,7 @@ void TCustomDBGridVz::SetRowHeight(int Value) {
     if (Value < 0) Value = 0;
     if (FRowHeight == Value) return;
     FRowHeight = Value;
-    UpdateStdDefaultRowHeight();
+    FSizes->UpdateStdDefaultRowHeight();
     LayoutChanged();
 }
 
@@ -382,7 +384,7 @@ void TCustomDBGridVz::SetRowLines(int Value) {
     if (Value < 0) Value = 0;
     if (FRowLines == Value) return;
     FRowLines = Value;
-    UpdateStdDefaultRowHeight();
+    FSizes->UpdateStdDefaultRowHeight();
     LayoutChanged();
 }
 
@@ -622,7 +624,7 @@ void TCustomDBGridVz::FontChanged() {
     if (FFooterParams) FFooterParams->RefreshDefaultFont();
     if (FEmptyDataInfo) FEmptyDataInfo->RefreshDefaultFont();
     if (FSTFilter && FSTFilter->ParentFont()) FSTFilter->RefreshDefaultFont();
-    UpdateStdDefaultRowHeight();
+    FSizes->UpdateStdDefaultRowHeight();
     LayoutChanged();
 }
 

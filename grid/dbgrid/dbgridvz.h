@@ -4,6 +4,8 @@
 // application includes; the grid's parts live in their own files:
 //   dbgridvz.cpp        the object, its option sets and their rules, construction and destruction
 //   dbgridlayoutvz.cpp  geometry: row count, column extents, indicator width, data-link reactions
+//   gridsizesvz.*       the sizes as a feature: the standard row height, the data rows given it,
+//                       the title row's height, the footers' wrapping, the refit of fitted columns
 //   rowreadvz.*         reading any data row's record (the row reader), the memory-table row mode
 //   gridpaintvz.cpp     painting of data, title (one or more levels) and indicator cells
 //   gridareasvz.*       the zones of the cells, search hits and highlighted texts over cell texts
@@ -103,6 +105,7 @@ class TChangeLink;
 class TDBGridSelectionFeatureVz;
 class TDBGridHotTrackVz;
 class TDBGridMouseOpsVz;
+class TDBGridSizesVz;
 struct TDBGridMouseTrackVz;
 
 enum TDBGridOption {
@@ -369,11 +372,8 @@ public:
     int TopDataOffset() { return TitleRowCount() + FilterRowCount(); }
     int FullFooterRowCount() { return GetFullFooterRowCount(); }
     int StdDataRowHeight() const { return FStdDefaultRowHeight; }
-private:
     // The multi-level titles' view of the grid reads the title row height before the rows exist.
     friend class TDBGridTitlesHostVz;
-    int TitleRowHeight() const { return FTitleRowHeight; }
-public:
     virtual bool IsIndicatorColumnShown();
     int CalcIndicatorColWidth();
     int DefaultCalcIndicatorRowNumAreaWidth();
@@ -867,6 +867,10 @@ private:
     // objects, as the mouse state is read until the grid is gone.
     friend class TDBGridMouseOpsHostVz;
     std::unique_ptr<TDBGridMouseOpsVz> FMouseOps;
+    // The sizes: the title row's and a text line's heights, the width the fitted columns were
+    // fitted to and a refit held back by a lock (gridsizesvz.h). Made and freed with the mouse's.
+    friend class TDBGridSizesHostVz;
+    std::unique_ptr<TDBGridSizesVz> FSizes;
     // The spot under the mouse: its column (forgotten when the column is deleted), the hot button
     // of the cell, and what the grid paints again as they change (hottrackfeaturevz.h).
     friend class TDBGridHotTrackHostVz;
@@ -1156,12 +1160,8 @@ public:
     void ChangeScale(int M, int D);
 
     // ---- row heights and the table's view events (gridrecalcvz.cpp)
-private:
-    // The standard row's text height.
-    int StdDefaultTextHeight() const { return FStdDefaultTextHeight; }
-public:
     // Whether the standard row holds more than one text line.
-    bool AllowWordWrap() const { return FAllowWordWrap; }
+    bool AllowWordWrap() const;
     // The height of the row being read: with dghAutoFitRowHeight the tallest of the visible
     // columns' texts, else the standard one (on which OnGetRowHeight has had its say).
     virtual int CalcStdDataRowHeight();
@@ -1369,7 +1369,7 @@ protected:
     // A size change held back by an update lock, applied once the lock is released.
     void ApplyPendingSizeChange();
     // Fitted columns take the strip a vertical scroll bar gives up and give it one when it comes;
-    // the refit waits for a lock or a record sync at work (ApplyPendingAutoFit runs it after them).
+    // the refit waits for a lock or a record sync at work (the sizes run it after them).
     void ScrollBarShowingChanged() override;
     void UpdateScrollBars() override;
     void DataLinkActiveChanged(bool Active) override;
@@ -1403,15 +1403,11 @@ private:
     // A press on a group row's expand sign opens or shuts the group (with Ctrl every group of its
     // level); true when it took the press.
     bool GroupDataRowMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
-    void ApplyPendingAutoFit();
-    bool FooterWordWrapAllowed();
     // The current record's row in the table's view (the data link's active record without one).
     int CurrentRecordPosition();
-    void SyncDataRowHeights();
     // The engine's options derived from Options, OptionsVz and RowSizingAllowed.
     void UpdateEngineOptions();
     void ApplyColumnResizeRule(TDBGridOptions O, TDBGridVzOptions E);
-    void UpdateStdDefaultRowHeight();
     void CalcTitleRowHeight();
     // One line of "Wg" in the tallest of the columns' title fonts (the grid's title font without
     // columns) and the interline spacing.
@@ -1440,14 +1436,11 @@ private:
     int FIndicatorOffset = 1;
     int FIndicatorWidth = 0;
     int FStdDefaultRowHeight = 0;
-    int FStdDefaultTextHeight = 0;
-    bool FAllowWordWrap = false;
     bool FUserRowSizing = false;
     bool FScrollPainted = false;  // a scroll of the data link painted what it changed
     void InvalidateScrolledDuplicates(int Distance);
     TComponent* FViewEventsReceiver = nullptr;  // owned by the grid
     TComponent* MakeViewEventsReceiver();
-    int FTitleRowHeight = 0;
     bool FColumnWidthsChanging = false;
     bool FSyncing = false;
     std::unique_ptr<TGridLoadingOverlayVz> FLoadingOverlay;
@@ -1485,9 +1478,6 @@ private:
     // The filter row: its editor, the cell it edits, the open title filter form, and the editing.
     std::unique_ptr<TDBGridFilterRowVz> FFilterRow;
     bool FSizeChanged = false;
-    // The width the columns were last fitted to, and a refit held back by a lock.
-    int FAutoFitClientWidth = -1;
-    bool FAutoFitRefitPending = false;
     void FilterEditorGetItemsList(TObject* Sender);
     void FilterEditorClosingUp(TObject* Sender, bool& Accept);
     void FilterEditorCloseUp(TObject* Sender, bool Accept);

@@ -1,6 +1,7 @@
 // The grid's side of the grouping panel: the host it gives the panel object, and its members that
 // forward to that object.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridsizesvz.h"
 #include "grid/dbgrid/mouseopsvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/dbgridfilterhostvz.h"
@@ -46,7 +47,7 @@ public:
     TDBGridTitlePressVz& TitlePress() override { return *G.FTitlePress; }
     int MovingTitleDataCol() override { return G.GridColToDataCol(G.FMoveFromIndex); }
     TFont* TitleFont() override { return G.TitleFont(); }
-    int TitleRowHeight() override { return G.TitleRowHeight(); }
+    int TitleRowHeight() override { return G.FSizes->TitleRowHeight(); }
     TDBGridTitleParamsVz* TitleParams() override { return G.TitleParams(); }
     TCustomImageList* TitleImages() override { return G.TitleImages(); }
     TDBGridVzStyle* Style() override { return G.Style(); }

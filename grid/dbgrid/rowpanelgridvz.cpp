@@ -2,6 +2,7 @@
 // placements inside a panel (layout, scaling, auto-fit per line), the sizing of a panel's cells as
 // the base grid sees it, and the grid's members of the mode, which forward to the row panels.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridsizesvz.h"
 #include "grid/dbgrid/mouseopsvz.h"
 
 #include "grid/base/graphutilsvz.h"
@@ -57,7 +58,7 @@ public:
     int ExtraFirstColumnWidth() override { return G.ExtraFirstColumnWidth(); }
     void SetPanelRowHeights(int Height) override {
         G.FStdDefaultRowHeight = Height;
-        G.FTitleRowHeight = Height;
+        G.FSizes->SetTitleRowHeight(Height);
     }
     int FilterCol() override { return G.FFilterRow->FilterCol(); }
     void FilterColumnMoved(int NewIndex) override { G.FFilterRow->FilterColumnMoved(NewIndex); }
