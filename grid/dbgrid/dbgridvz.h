@@ -4,7 +4,7 @@
 // application includes; the grid's parts live in their own files:
 //   dbgridvz.cpp        the object, its option sets and their rules, construction and destruction
 //   dbgridlayoutvz.cpp  geometry: row count, column extents, indicator width, data-link reactions
-//   gridsizesvz.*       the sizes as a feature: the standard row height, the data rows given it,
+//   gridsizesvz.h       the sizes as a feature: the standard row height, the data rows given it,
 //                       the title row's height, the footers' wrapping, the refit of fitted columns
 //   rowreadvz.*         reading any data row's record (the row reader), the memory-table row mode
 //   gridpaintvz.cpp     painting of data, title (one or more levels) and indicator cells
@@ -28,8 +28,9 @@
 //                       the mouse's press and the selection drag's tracking (TDBGridMouseTrackVz)
 //   gridmousevz.cpp     the mouse: title clicks and sorting, selecting by clicks and drags, copying
 //   titlepressvz.*      a held title button, the sort marking of title clicks, the sort-marked columns,
-//                       and the mouse's operations as a feature (mouseopsvz.h): the mouse state,
-//                       traced column sizing, the wheel, moving a block of selected columns
+//                       and the code of the mouse's operations as a feature (mouseopsvz.h: the mouse
+//                       state, traced column sizing, the wheel, moving a block of selected columns)
+//                       and of the sizes (gridsizesvz.h)
 //   titleshostvz.*      the multi-level titles: the title tree and the leaf of each column
 //   titledragwinvz.*    a column moved by its title: the floating title, the insertion point, the drop
 //   textsearchgridvz.*  the search panel at work: its control and place, the search filter
