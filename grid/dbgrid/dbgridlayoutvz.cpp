@@ -1,7 +1,9 @@
 // The data grid's geometry: the grid columns that show the columns, the indicator column, the title
 // row (one level or several), the row count, and the reactions to the data link that keep them in
-// step with the data set; the loading overlay.
+// step with the data set; the loading overlay; the host the grid gives its sizes (gridsizesvz.h).
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridsizesvz.h"
+#include "grid/dbgrid/mouseopsvz.h"
 #include "grid/dbgrid/hottrackfeaturevz.h"
 
 #include "grid/axis/axisgridroutinesvz.h"
@@ -85,31 +87,6 @@ void FitColumnWidthsVz(const std::vector<TColumnVz*>& Fit, int Avail) {
 
 // ---- sizes -------------------------------------------------------------------------------------
 
-// RowLines lines of the font's full height plus RowHeight pixels when either is set, else one line
-// of "Wg" with its border (and the row line). Fitted to the text, the height becomes whole lines
-// of text and RowLines and RowHeight say so.
-void TCustomDBGridVz::UpdateStdDefaultRowHeight() {
-    TCanvas* c = GetScreenCanvasVz();
-    c->Font()->Assign(Font());
-    const int t = c->TextHeight(u"Wg"_S);
-    const int h = GetFontTextHeightVz(c, Font(), false);
-    const int border = (Flat() ? 1 : 3) + LineWidthOf(this, true);
-    if (FRowHeight > 0 || FRowLines > 0) {
-        FStdDefaultRowHeight = FRowHeight + FRowLines * h;
-        FStdDefaultTextHeight = h;
-    } else {
-        FStdDefaultRowHeight = t + border;
-        FStdDefaultTextHeight = t;
-    }
-    if (FOptionsVz.Contains(dghFitRowHeightToText) && t > 0) {
-        FStdDefaultRowHeight = FitRowHeightToTextVz(FStdDefaultRowHeight, t, border);
-        FRowLines = (FStdDefaultRowHeight - border) / t;
-        FRowHeight = border;
-    }
-    FAllowWordWrap = AxisGridInterlinear() + h < FStdDefaultRowHeight;
-    if (OnGetRowHeight) OnGetRowHeight(this, FStdDefaultRowHeight);
-}
-
 // The tallest of the columns' title fonts (the grid's title font without columns).
 static TFont* TallestTitleFontVz(TCustomDBGridVz* G) {
     TCanvas* c = GetScreenCanvasVz();
@@ -153,7 +130,7 @@ void TCustomDBGridVz::CalcTitleRowHeight() {
         const String text = col->Title()->Caption().isEmpty() ? u" "_S : col->Title()->Caption();
         h = std::max(h, TitleTextExtentVz(c, text, 0, tohVertical, false).cy + 6 + LineWidthOf(this, true));
     }
-    FTitleRowHeight = h;
+    FSizes->SetTitleRowHeight(h);
 }
 
 int TCustomDBGridVz::CalcMultiTitleHeight(TDBGridMultiTitleNodeVz* Node) {
@@ -268,13 +245,13 @@ void TCustomDBGridVz::InternalLayout() {
         SetColCount(std::max(1, FIndicatorOffset + n - contra));
         TCustomGridVz::SetContraColCount(contra);
         Columns()->UpdateZoneVisibleColumns(frozen, contra);
-        UpdateStdDefaultRowHeight();
+        FSizes->UpdateStdDefaultRowHeight();
         CalcTitleRowHeight();
         UpdateBarExtents();
         if (RowPanelMode()) RowPanels()->LayoutRowPanel();
         if (IsUseMultiTitle() && TitleRowCount() > 0 && !RowPanelMode()) {
             FTitles->Build();
-            FTitleRowHeight = std::max(FTitleRowHeight, CalcMultiTitleHeight(FTitles->Tree()->Root()));
+            FSizes->SetTitleRowHeight(std::max(FSizes->TitleRowHeight(), CalcMultiTitleHeight(FTitles->Tree()->Root())));
         } else {
             FTitles->Clear();
         }
@@ -285,7 +262,7 @@ void TCustomDBGridVz::InternalLayout() {
             UpdateTopIndent();
         }
         UpdateRowCount();
-        SyncDataRowHeights();
+        FSizes->SyncDataRowHeights();
         UpdateFooterRowHeights();
     } catch (...) {
         FSyncing = false;
@@ -297,21 +274,6 @@ void TCustomDBGridVz::InternalLayout() {
     if (FSearch) FSearch->ColumnsLaidOut();
 }
 
-// Rows made before the standard height changed (entering or leaving row panel mode) keep the
-// height they were made with: they take the new one, the detail panel's row keeping its own.
-void TCustomDBGridVz::SyncDataRowHeights() {
-    if (ApplyGroupRowHeights()) return;  // the group rows' own heights
-    if (FOptionsVz.Contains(dghAutoFitRowHeight) && MemTableInt()) {
-        UpdateAllGridDataRowHeights();  // each record's own height
-        return;
-    }
-    const int top = TopDataOffset();
-    if (RowCount() <= top || (RowHeights(top) == FStdDefaultRowHeight && RowHeights(FullRowCount() - 1) == FStdDefaultRowHeight))
-        return;
-    for (int r = top; r < FullRowCount(); ++r)
-        if (r != FRowDetail->GridRow() && RowHeights(r) != FStdDefaultRowHeight) SetRowHeights(r, FStdDefaultRowHeight);
-}
-
 void TCustomDBGridVz::UpdateBarExtents() {
     const bool wasChanging = FColumnWidthsChanging;
     FColumnWidthsChanging = true;
@@ -320,7 +282,7 @@ void TCustomDBGridVz::UpdateBarExtents() {
         const int line = LineWidthOf(this, false);
         // Auto-fit: visible columns share the client width in proportion to their initial widths.
         if (CanAutoFitColWidths() && Columns()->Count() > 0) {
-            FAutoFitClientWidth = GridClientWidth();
+            FSizes->ColumnsFitted(GridClientWidth());
             // The first column's tree and group indent is drawn inside the grid column too.
             int avail = std::max(GridClientWidth(), FMinAutoFitWidth) - (FIndicatorOffset ? FIndicatorWidth + line : 0) -
                         ExtraFirstColumnWidth();
@@ -364,7 +326,7 @@ void TCustomDBGridVz::UpdateRowCount() {
     SetFixedRowCount(top);
     SetFrozenRowCount(FilterRowCount());
     TCustomGridVz::SetDefaultRowHeight(FStdDefaultRowHeight);
-    if (TitleRowCount() > 0) SetRowHeights(0, FTitleRowHeight);
+    if (TitleRowCount() > 0) SetRowHeights(0, FSizes->TitleRowHeight());
     if (FilterRowCount() > 0) SetRowHeights(TitleRowCount(), CalcFilterRowHeight());
     // The data link buffers as many records as rows show whole between the titles with the filter
     // row and the footers with the line above them.
@@ -432,7 +394,7 @@ void TCustomDBGridVz::ColumnWidthsChanged() {
                 c->SetWidth(w);
                 Columns()->EndUpdate();
             } else if (FOptionsVz.Contains(dghResizeWholeRightPart)) {
-                ResizeWholeRightPart(i, w);
+                FMouseOps->ResizeWholeRightPart(i, w);
             } else {
                 const int oldInit = c->InitWidth();
                 const int newInit = MulDiv(oldInit, w, std::max(1, c->Width()));
@@ -454,31 +416,12 @@ void TCustomDBGridVz::ColumnWidthsChanged() {
     if (OnColWidthsChanged) OnColWidthsChanged(this);
 }
 
-// A column sized to W pixels takes its share of the width from every auto-fit column on its right,
-// each in proportion to its width (none below an initial width of 1).
-void TCustomDBGridVz::ResizeWholeRightPart(int Index, int W) {
-    TColumnVz* c = Columns()->Items(Index);
-    const int old = std::max(1, c->Width());
-    if (c->AutoFitColWidth()) c->SetInitWidth(MulDiv(W, c->InitWidth(), old));
-    else c->SetWidth(W);
-    int rest = 0;
-    for (int j = Index + 1; j < Columns()->Count(); ++j) {
-        TColumnVz* n = Columns()->Items(j);
-        if (n->Visible() && n->AutoFitColWidth()) rest += n->Width();
-    }
-    if (rest <= 0) return;
-    for (int j = Index + 1; j < Columns()->Count(); ++j) {
-        TColumnVz* n = Columns()->Items(j);
-        if (n->Visible() && n->AutoFitColWidth()) n->SetInitWidth(std::max(1, MulDiv(rest + old - W, n->InitWidth(), rest)));
-    }
-}
-
 void TCustomDBGridVz::NotifyColumnMoved(int FromIndex, int ToIndex) {
     TCustomDBAxisGridVz::NotifyColumnMoved(FromIndex, ToIndex);
     if (FSyncing) return;
     const int from = FromIndex - FIndicatorOffset, to = ToIndex - FIndicatorOffset;
     if (from < 0 || to < 0 || from >= Columns()->Count() || to >= Columns()->Count()) return;
-    if (MoveSelectedColumnsBlock(FromIndex, ToIndex)) return;
+    if (FMouseOps->MoveSelectedColumnsBlock(FromIndex, ToIndex)) return;
     Columns()->Items(from)->SetIndex(to);
     if (OnColumnMoved) OnColumnMoved(this, from, to);
 }
@@ -594,8 +537,8 @@ void TCustomDBGridVz::CreateWnd() {
 void TCustomDBGridVz::DataLinkActiveChanged(bool Active) {
     // A press that walks the records (selecting rows or a rectangle, moving a record) ends with
     // them: its timer would step a closed data set, or none, on every tick.
-    if (!Active && FMouseTrack && !ComponentState().Contains(csDestroying) && (FMouseTrack->Tracking() || FDBGridVzState == dgsRowSelecting ||
-                    FDBGridVzState == dgsRectSelecting || FDBGridVzState == dgsRowMoving))
+    if (!Active && FMouseTrack && !ComponentState().Contains(csDestroying) && (FMouseTrack->Tracking() || FMouseOps->State() == dgsRowSelecting ||
+                    FMouseOps->State() == dgsRectSelecting || FMouseOps->State() == dgsRowMoving))
         CancelMode();
     // Letters typed for the records that went do not carry over to the next ones.
     if (!Active && FSearch && !ComponentState().Contains(csDestroying)) FSearch->StopInplaceSearch();
@@ -824,4 +767,75 @@ void TCustomDBGridVz::SetContraColCount(int Value) {
     }
     FContraColCount = Value;
     LayoutChanged();
+}
+
+// ---- the host the grid gives its sizes ---------------------------------------------------------
+
+bool TCustomDBGridVz::AllowWordWrap() const { return FSizes->AllowWordWrap(); }
+
+class TDBGridSizesHostVz final : public IDBGridSizesHostVz {
+public:
+    explicit TDBGridSizesHostVz(TCustomDBGridVz& Grid) : G(Grid) {}
+    ~TDBGridSizesHostVz() override;
+
+    int LineHeight() override {
+        TCanvas* c = GetScreenCanvasVz();
+        c->Font()->Assign(G.Font());
+        return c->TextHeight(u"Wg"_S);
+    }
+    int FullTextHeight() override { return GetFontTextHeightVz(GetScreenCanvasVz(), G.Font(), false); }
+    int CanvasLineHeight() override {
+        TCanvas* c = G.Canvas();
+        TFont saved;
+        saved.Assign(c->Font());
+        c->Font()->Assign(G.Font());
+        const int line = c->TextHeight(u"Wg"_S);
+        c->Font()->Assign(&saved);
+        return line;
+    }
+    bool Flat() override { return G.Flat(); }
+    int RowLineWidth() override { return LineWidthOf(&G, true); }
+    int Interlinear() override { return G.AxisGridInterlinear(); }
+    int RowHeight() override { return G.FRowHeight; }
+    int RowLines() override { return G.FRowLines; }
+    void SetRowHeightAndLines(int Height, int Lines) override {
+        G.FRowLines = Lines;
+        G.FRowHeight = Height;
+    }
+    bool FitRowHeightToText() override { return G.FOptionsVz.Contains(dghFitRowHeightToText); }
+    int StdDefaultRowHeight() override { return G.FStdDefaultRowHeight; }
+    void SetStdDefaultRowHeight(int Height) override { G.FStdDefaultRowHeight = Height; }
+    void AskRowHeight() override {
+        if (G.OnGetRowHeight) G.OnGetRowHeight(&G, G.FStdDefaultRowHeight);
+    }
+
+    bool ApplyGroupRowHeights() override { return G.ApplyGroupRowHeights(); }
+    bool FitRecordRowHeights() override {
+        if (!G.FOptionsVz.Contains(dghAutoFitRowHeight) || !G.MemTableInt()) return false;
+        G.UpdateAllGridDataRowHeights();
+        return true;
+    }
+    int TopDataOffset() override { return G.TopDataOffset(); }
+    int RowCount() override { return G.RowCount(); }
+    int FullRowCount() override { return G.FullRowCount(); }
+    int RowHeights(int ARow) override { return G.RowHeights(ARow); }
+    void SetRowHeights(int ARow, int Height) override { G.SetRowHeights(ARow, Height); }
+    int DetailPanelRow() override { return G.FRowDetail->GridRow(); }
+
+    bool FitsColumns() override { return G.CanAutoFitColWidths() && G.HandleAllocated(); }
+    int GridClientWidth() override { return G.GridClientWidth(); }
+    bool LayoutHeld() override { return G.UpdateLock() != 0 || G.LayoutLock() != 0 || G.FSyncing; }
+    bool LoadingOrGoing() override {
+        return G.ComponentState().Contains(csLoading) || G.ComponentState().Contains(csDestroying);
+    }
+    void LayoutChanged() override { G.LayoutChanged(); }
+
+private:
+    TCustomDBGridVz& G;
+};
+
+TDBGridSizesHostVz::~TDBGridSizesHostVz() = default;
+
+std::unique_ptr<IDBGridSizesHostVz> NewDBGridSizesHostVz(TCustomDBGridVz& Grid) {
+    return std::make_unique<TDBGridSizesHostVz>(Grid);
 }

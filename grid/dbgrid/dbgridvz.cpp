@@ -1,6 +1,8 @@
 // The data grid object: its option sets and the rules that tie them together, construction and
 // destruction, the mapping of columns to grid columns and the event relays.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridsizesvz.h"
+#include "grid/dbgrid/mouseopsvz.h"
 #include "grid/dbgrid/overlayvz.h"
 #include "grid/axis/placeboxvz.h"
 #include "grid/dbgrid/rowpanelmousevz.h"
@@ -43,6 +45,8 @@
 
 TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwner) {
     // The features' state objects exist before anything in construction may ask them.
+    FMouseOps = std::make_unique<TDBGridMouseOpsVz>(NewDBGridMouseOpsHostVz(*this));
+    FSizes = std::make_unique<TDBGridSizesVz>(NewDBGridSizesHostVz(*this));
     FTitlePress = std::make_unique<TDBGridTitlePressVz>();
     FMouseTrack = std::make_unique<TDBGridMouseTrackVz>();
     FRowRead = std::make_unique<TDBGridRowReadVz>();
@@ -102,7 +106,7 @@ void TCustomDBGridVz::AfterConstruction() {
     SetFixedRowCount(1);
     SetRowCount(2);
     SetColCount(2);
-    UpdateStdDefaultRowHeight();
+    FSizes->UpdateStdDefaultRowHeight();
     CalcTitleRowHeight();
     FIndicatorWidth = CalcIndicatorColWidth();
     SetColWidths(0, FIndicatorWidth);
@@ -240,7 +244,7 @@ void TCustomDBGridVz::SetOptions(TDBGridOptions Value) {
     if (!((((old - FOptions) + (FOptions - old)) * layoutSet).Empty())) {
         const int sel = SelectedIndex();
         const int offset = FIndicatorOffset, col = Col();
-        if (old.Contains(dgRowLines) != FOptions.Contains(dgRowLines)) UpdateStdDefaultRowHeight();
+        if (old.Contains(dgRowLines) != FOptions.Contains(dgRowLines)) FSizes->UpdateStdDefaultRowHeight();
         CheckIndicatorColWidthChanged();
         LayoutChanged();
         AdjustColForIndicator(offset, col);
@@ -372,7 +376,7 @@ void TCustomDBGridVz::SetRowHeight(int Value) {
     if (Value < 0) Value = 0;
     if (FRowHeight == Value) return;
     FRowHeight = Value;
-    UpdateStdDefaultRowHeight();
+    FSizes->UpdateStdDefaultRowHeight();
     LayoutChanged();
 }
 
@@ -380,7 +384,7 @@ void TCustomDBGridVz::SetRowLines(int Value) {
     if (Value < 0) Value = 0;
     if (FRowLines == Value) return;
     FRowLines = Value;
-    UpdateStdDefaultRowHeight();
+    FSizes->UpdateStdDefaultRowHeight();
     LayoutChanged();
 }
 
@@ -620,7 +624,7 @@ void TCustomDBGridVz::FontChanged() {
     if (FFooterParams) FFooterParams->RefreshDefaultFont();
     if (FEmptyDataInfo) FEmptyDataInfo->RefreshDefaultFont();
     if (FSTFilter && FSTFilter->ParentFont()) FSTFilter->RefreshDefaultFont();
-    UpdateStdDefaultRowHeight();
+    FSizes->UpdateStdDefaultRowHeight();
     LayoutChanged();
 }
 
@@ -687,7 +691,7 @@ void TCustomDBGridVz::DoExit() {
     // A press still held (a selection dragged, a title button, a border or column on the move) ends
     // with the focus: its timer would go on stepping the records of a grid the user has left.
     if (!ComponentState().Contains(csDestroying) && FMouseTrack && FTitlePress &&
-        (FDBGridVzState != dgsNormal || FMouseTrack->Tracking() || FTitlePress->Held() || GridState() != gsNormalVz))
+        (FMouseOps->State() != dgsNormal || FMouseTrack->Tracking() || FTitlePress->Held() || GridState() != gsNormalVz))
         CancelMode();
     // Titles Ctrl+clicked before the focus left sort now; the sorting's handler may free the grid
     // (a window closed by it): the exit ends there.

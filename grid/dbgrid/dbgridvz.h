@@ -4,6 +4,8 @@
 // application includes; the grid's parts live in their own files:
 //   dbgridvz.cpp        the object, its option sets and their rules, construction and destruction
 //   dbgridlayoutvz.cpp  geometry: row count, column extents, indicator width, data-link reactions
+//   gridsizesvz.h       the sizes as a feature: the standard row height, the data rows given it,
+//                       the title row's height, the footers' wrapping, the refit of fitted columns
 //   rowreadvz.*         reading any data row's record (the row reader), the memory-table row mode
 //   gridpaintvz.cpp     painting of data, title (one or more levels) and indicator cells
 //   gridareasvz.*       the zones of the cells, search hits and highlighted texts over cell texts
@@ -25,7 +27,10 @@
 //                       reactions and the cells a selection covers
 //                       the mouse's press and the selection drag's tracking (TDBGridMouseTrackVz)
 //   gridmousevz.cpp     the mouse: title clicks and sorting, selecting by clicks and drags, copying
-//   titlepressvz.*      a held title button, the sort marking of title clicks, the sort-marked columns
+//   titlepressvz.*      a held title button, the sort marking of title clicks, the sort-marked columns,
+//                       and the code of the mouse's operations as a feature (mouseopsvz.h: the mouse
+//                       state, traced column sizing, the wheel, moving a block of selected columns)
+//                       and of the sizes (gridsizesvz.h)
 //   titleshostvz.*      the multi-level titles: the title tree and the leaf of each column
 //   titledragwinvz.*    a column moved by its title: the floating title, the insertion point, the drop
 //   textsearchgridvz.*  the search panel at work: its control and place, the search filter
@@ -100,6 +105,8 @@ class TCustomImageList;
 class TChangeLink;
 class TDBGridSelectionFeatureVz;
 class TDBGridHotTrackVz;
+class TDBGridMouseOpsVz;
+class TDBGridSizesVz;
 struct TDBGridMouseTrackVz;
 
 enum TDBGridOption {
@@ -129,7 +136,7 @@ using TEditButtonsShowOptionsVz = TSet<TEditButtonsShowOptionVz, 8>;
 enum TDBGridVzEditAction { geaCutVz, geaCopyVz, geaPasteVz, geaDeleteVz, geaSelectAllVz };
 using TDBGridVzEditActions = TSet<TDBGridVzEditAction, 8>;
 
-enum TDBGridVzState {
+enum TDBGridVzState : int {
     dgsNormal, dgsRowSelecting, dgsColSelecting, dgsRectSelecting, dgsPosTracing, dgsTitleDown, dgsColSizing,
     dgsRowMoving, dgsTitleFilterButtonDown, dgsGroupPanelTitleMoving, dgsGroupPanelTitleDown
 };
@@ -366,11 +373,8 @@ public:
     int TopDataOffset() { return TitleRowCount() + FilterRowCount(); }
     int FullFooterRowCount() { return GetFullFooterRowCount(); }
     int StdDataRowHeight() const { return FStdDefaultRowHeight; }
-private:
     // The multi-level titles' view of the grid reads the title row height before the rows exist.
     friend class TDBGridTitlesHostVz;
-    int TitleRowHeight() const { return FTitleRowHeight; }
-public:
     virtual bool IsIndicatorColumnShown();
     int CalcIndicatorColWidth();
     int DefaultCalcIndicatorRowNumAreaWidth();
@@ -772,11 +776,6 @@ public:
     void StartSizingLine() override;
     void GetSizingLineExtent(int& Start, int& Stop) override;
     void PaintSizingLines() override;
-private:
-    bool TracedColSizing();
-    void ResizeWholeRightPart(int Index, int W);
-    void TraceColSizing(int X);
-public:
     void AxisBarChanged(TAxisBarVz* Bar) override;
     // A column being deleted leaves the grouping levels that group by it.
     void AxisBarDeleting(TAxisBarVz* Bar) override;
@@ -833,17 +832,13 @@ public:
     void CancelMode() override;
     TCursor GetCursorAt(const TPoint& P) override;
     // Neither the base grid nor the data grid runs a mouse operation.
-    bool IsGridStateNormal() const { return GridState() == gsNormalVz && FDBGridVzState == dgsNormal; }
+    bool IsGridStateNormal() const;
 private:
     // The tests' one reader of the state no caller needs (tests/grid/dbgrid/dbgridtestaccess.h).
     friend class TDBGridVzTestAccess;
-    TDBGridVzState DBGridVzState() const { return FDBGridVzState; }
-    // Whether the title cell (grid column) is shown pressed.
-    bool TitlePressed(int ACol) const;
     // A held title button shows pressed while the pointer is over its title (over the leaf
     // caption of a title of several levels).
     void UpdatePressedState(int X, int Y);
-    bool InTitleLeafPart(int ACol, int Y);
     // Ends a row move (no drop), a held title button and the tracking of the pointer.
     void StopTracking();
 public:
@@ -868,6 +863,15 @@ public:
 private:
     // The check box of an indicator cell, framed under the mouse (hottrackvz.cpp).
     void DrawRowselCheckbox(int ARow, const TRect& ARect);
+    // The mouse's operations: the one running (the mouse state), traced column sizing, the wheel,
+    // moving a block of selected columns (mouseopsvz.h). Made first and freed last of the grid's
+    // objects, as the mouse state is read until the grid is gone.
+    friend class TDBGridMouseOpsHostVz;
+    std::unique_ptr<TDBGridMouseOpsVz> FMouseOps;
+    // The sizes: the title row's and a text line's heights, the width the fitted columns were
+    // fitted to and a refit held back by a lock (gridsizesvz.h). Made and freed with the mouse's.
+    friend class TDBGridSizesHostVz;
+    std::unique_ptr<TDBGridSizesVz> FSizes;
     // The spot under the mouse: its column (forgotten when the column is deleted), the hot button
     // of the cell, and what the grid paints again as they change (hottrackfeaturevz.h).
     friend class TDBGridHotTrackHostVz;
@@ -1157,12 +1161,8 @@ public:
     void ChangeScale(int M, int D);
 
     // ---- row heights and the table's view events (gridrecalcvz.cpp)
-private:
-    // The standard row's text height.
-    int StdDefaultTextHeight() const { return FStdDefaultTextHeight; }
-public:
     // Whether the standard row holds more than one text line.
-    bool AllowWordWrap() const { return FAllowWordWrap; }
+    bool AllowWordWrap() const;
     // The height of the row being read: with dghAutoFitRowHeight the tallest of the visible
     // columns' texts, else the standard one (on which OnGetRowHeight has had its say).
     virtual int CalcStdDataRowHeight();
@@ -1370,7 +1370,7 @@ protected:
     // A size change held back by an update lock, applied once the lock is released.
     void ApplyPendingSizeChange();
     // Fitted columns take the strip a vertical scroll bar gives up and give it one when it comes;
-    // the refit waits for a lock or a record sync at work (ApplyPendingAutoFit runs it after them).
+    // the refit waits for a lock or a record sync at work (the sizes run it after them).
     void ScrollBarShowingChanged() override;
     void UpdateScrollBars() override;
     void DataLinkActiveChanged(bool Active) override;
@@ -1397,7 +1397,6 @@ protected:
     void AdjustColForIndicator(int OldIndicatorOffset, int OldCol);
 private:
     void TabStep(bool Forward);
-    bool WheelStep(TShiftState Shift, TPoint MousePos, int Direction);
     // A press on a group row's sign expands or collapses it; True when it took the press.
     // A press on a group row's indicator marks every record of the group, or unmarks them all when
     // some are marked.
@@ -1405,16 +1404,11 @@ private:
     // A press on a group row's expand sign opens or shuts the group (with Ctrl every group of its
     // level); true when it took the press.
     bool GroupDataRowMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
-    void ApplyPendingAutoFit();
-    bool MoveSelectedColumnsBlock(int FromIndex, int ToIndex);
-    bool FooterWordWrapAllowed();
     // The current record's row in the table's view (the data link's active record without one).
     int CurrentRecordPosition();
-    void SyncDataRowHeights();
     // The engine's options derived from Options, OptionsVz and RowSizingAllowed.
     void UpdateEngineOptions();
     void ApplyColumnResizeRule(TDBGridOptions O, TDBGridVzOptions E);
-    void UpdateStdDefaultRowHeight();
     void CalcTitleRowHeight();
     // One line of "Wg" in the tallest of the columns' title fonts (the grid's title font without
     // columns) and the interline spacing.
@@ -1443,14 +1437,11 @@ private:
     int FIndicatorOffset = 1;
     int FIndicatorWidth = 0;
     int FStdDefaultRowHeight = 0;
-    int FStdDefaultTextHeight = 0;
-    bool FAllowWordWrap = false;
     bool FUserRowSizing = false;
     bool FScrollPainted = false;  // a scroll of the data link painted what it changed
     void InvalidateScrolledDuplicates(int Distance);
     TComponent* FViewEventsReceiver = nullptr;  // owned by the grid
     TComponent* MakeViewEventsReceiver();
-    int FTitleRowHeight = 0;
     bool FColumnWidthsChanging = false;
     bool FSyncing = false;
     std::unique_ptr<TGridLoadingOverlayVz> FLoadingOverlay;
@@ -1470,8 +1461,6 @@ private:
     std::unique_ptr<TDBGridTitleDragVz> FTitleDrag;
     // While above 0 the grid keeps its row when the data set scrolls.
     int FLockRowPosFromDatasetPos = 0;
-    // The mouse: the operation running, the press, a held title button, tracking of a selection drag.
-    TDBGridVzState FDBGridVzState = dgsNormal;
     // The press, the pointer's last place and the selection drag (selectionhostvz.h).
     std::unique_ptr<TDBGridMouseTrackVz> FMouseTrack;
     // A held title button and the sort marking of title clicks, with the sort-marked columns.
@@ -1490,9 +1479,6 @@ private:
     // The filter row: its editor, the cell it edits, the open title filter form, and the editing.
     std::unique_ptr<TDBGridFilterRowVz> FFilterRow;
     bool FSizeChanged = false;
-    // The width the columns were last fitted to, and a refit held back by a lock.
-    int FAutoFitClientWidth = -1;
-    bool FAutoFitRefitPending = false;
     void FilterEditorGetItemsList(TObject* Sender);
     void FilterEditorClosingUp(TObject* Sender, bool& Accept);
     void FilterEditorCloseUp(TObject* Sender, bool Accept);

@@ -2,6 +2,7 @@
 // own footers; the footer rows' heights. The background is the draw style's fixed-cell background in the footers' fill
 // style (the theme's header section, a gradient in a raised frame, or a plain fill).
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridsizesvz.h"
 #include "grid/dbgrid/footersvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/gridrecalcvz.h"
@@ -153,7 +154,7 @@ void TCustomDBGridVz::DrawFooterAreaCell(int ACol, int ARow, TRect ARect, TGridD
     DoGetFooterParams(dataCol, row, col, c->Font(), back, align, State, text);
     GetCellHighlightColors(ACol, ARow, c->Font(), back, multiSelected);
     c->Brush()->SetColor(back);
-    const bool wrap = footer->WordWrap() && FooterWordWrapAllowed();
+    const bool wrap = footer->WordWrap() && FSizes->FooterWordWrapAllowed();
     const TRect inside = DrawFooterBackgroundVz(this, c, ARect, State, draw3D, multiSelected);
     WriteCellText(col, c, inside, solid, margin, vmargin, text, align, col->Layout(), wrap, footer->EndEllipsis(), 0,
                   0, !wrap);

@@ -3,6 +3,7 @@
 #include "grid/dbgrid/footersvz.h"
 
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridsizesvz.h"
 #include "grid/dbgrid/groupappearancevz.h"
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
@@ -280,16 +281,6 @@ void TCustomDBGridVz::GetCellParams(TColumnVz* Column, TFont* AFont, TColor& Bac
     if (OnGetCellParams) OnGetCellParams(this, Column, AFont, Background, State);
 }
 
-bool TCustomDBGridVz::FooterWordWrapAllowed() {
-    // Wrapping pays only when a row is at least two lines of the grid's font high.
-    TCanvas* c = Canvas();
-    TFont saved;
-    saved.Assign(c->Font());
-    c->Font()->Assign(Font());
-    const int line = c->TextHeight(u"Wg"_S);
-    c->Font()->Assign(&saved);
-    return FStdDefaultRowHeight >= 2 * line;
-}
 
 void TCustomDBGridVz::DefaultDrawFooterCell(const TRect& Rect, int DataCol, int Row, TColumnVz* Column,
                                             TGridDrawState State) {
@@ -308,7 +299,7 @@ void TCustomDBGridVz::DefaultDrawFooterCell(const TRect& Rect, int DataCol, int 
     // grid's own font (which every cell and the layout follow).
     DoGetFooterParams(DataCol, Row, Column, c->Font(), back, align, State, text);
     c->Brush()->SetColor(back);
-    const bool wrap = Column->Footer()->WordWrap() && FooterWordWrapAllowed();
+    const bool wrap = Column->Footer()->WordWrap() && FSizes->FooterWordWrapAllowed();
     WriteCellText(Column, c, r, true, margin, vmargin, text, align, Column->Layout(), wrap,
                   Column->Footer()->EndEllipsis(), 0, 0, !wrap);
 }

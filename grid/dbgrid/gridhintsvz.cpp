@@ -2,6 +2,7 @@
 // footer cell that does not fit, shown over the cell when the mouse rests on it (at once for the
 // columns, titles and footers that ask for tool-tips).
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridsizesvz.h"
 
 #include "grid/axis/axisgridroutinesvz.h"
 #include "grid/base/buttonpaintvz.h"
@@ -154,7 +155,7 @@ void TCustomDBGridVz::CMHintShow(TMessage& Message) {
             align = footer->Alignment();
             text = GetFooterValue(row, column);
             DoGetFooterParams(column->Index(), row, column, &font, back, align, TGridDrawState(), text);
-            wrap = footer->WordWrap() && FooterWordWrapAllowed();
+            wrap = footer->WordWrap() && FSizes->FooterWordWrapAllowed();
         }
     } else if (cell.Y >= TopDataOffset()) {
         // A data cell of a record row: the axis grid measures the cell's text, read through its row.

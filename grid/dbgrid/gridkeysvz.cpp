@@ -4,6 +4,7 @@
 
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/mouseopsvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/gridcentervz.h"
@@ -450,8 +451,8 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
             // Esc also lets go of a border being dragged or a column or row being moved.
             const TGridStateVz base = GridState();
             if (base == gsRowSizingVz || base == gsColSizingVz || base == gsColMovingVz ||
-                FDBGridVzState == dgsColSizing || FDBGridVzState == dgsRowMoving ||
-                FDBGridVzState == dgsGroupPanelTitleMoving)
+                FMouseOps->State() == dgsColSizing || FMouseOps->State() == dgsRowMoving ||
+                FMouseOps->State() == dgsGroupPanelTitleMoving)
                 Perform(WM_CANCELMODE, 0, 0);
             break;
         }

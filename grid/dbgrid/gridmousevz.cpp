@@ -4,6 +4,7 @@
 // area, copying the selection, and the indicator title's click (its menu, or selecting all). Column
 // sizing and moving are the base grid's, but selected columns are sized and moved together.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/mouseopsvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/grouppanelfeaturevz.h"
 
@@ -247,8 +248,6 @@ void TCustomDBGridVz::CopySelectionToClipboard() {
     Clipboard()->SetAsText(text);
 }
 
-bool TCustomDBGridVz::TitlePressed(int ACol) const { return FTitlePress->ShowsPressed(ACol); }
-
 // ---- hit tests ---------------------------------------------------------------------------------
 
 namespace {
@@ -397,13 +396,13 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
             DBGridVzCenter()->IndicatorTitleMouseDown(this, cell, Button, Shift, X - r.Left, Y - r.Top);
             if (!self) return;
             if (IsEditorVisible()) RepaintInplaceEditor();
-            if (FDBGridVzState == dgsTitleDown) {
+            if (FMouseOps->State() == dgsTitleDown) {
                 TCustomControlVz::MouseDown(Button, Shift, X, Y);
                 return;
             }
         }
         if (Button == mbLeft && column && InColumnSelectionStrip(this, X, Y)) {
-            FDBGridVzState = dgsColSelecting;
+            FMouseOps->SetState(dgsColSelecting);
             SetGridTimer(true, 60);
             if (Shift.Contains(ssShift)) Selection()->Columns()->SelectShift(column);
             else if (Shift.Contains(ssCtrl)) Selection()->Columns()->InvertSelect(column);
@@ -412,7 +411,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
             return;
         }
         // Above its leaf caption a title of several levels is its super-titles', not a button.
-        if (Button == mbLeft && column && cell.Y == 0 && InTitleLeafPart(cell.X, Y)) {
+        if (Button == mbLeft && column && cell.Y == 0 && FMouseOps->InTitleLeafPart(cell.X, Y)) {
             bool enabled = column->Title()->TitleButton();
             if (enabled) CheckButton(dataCol, enabled);
             if (!self) return;
@@ -512,7 +511,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
                 } else {
                     Selection()->Rect()->Select(dataCol, ds->Bookmark(), false);
                 }
-                FDBGridVzState = dgsRectSelecting;
+                FMouseOps->SetState(dgsRectSelecting);
             }
         }
 
@@ -546,7 +545,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
             if (FOptions.Contains(dgRowSelect) || !rectAllowed || indicator) {
                 FMouseTrack->IndicatorPressed = true;
                 FSelect->Range()->Selecting = true;
-                FDBGridVzState = dgsRowSelecting;
+                FMouseOps->SetState(dgsRowSelecting);
             }
         }
     } catch (...) {
@@ -559,7 +558,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         FMouseTrack->PressedCell = cell;
     } else if (Button == mbLeft && !indicator && !shift && !ctrl && !FMouseTrack->SelectedCellPressed &&
                (wasCurrent || FOptions.Contains(dgAlwaysShowEditor)) && AllowsAutoShowEditor() &&
-               FDBGridVzState != dgsRectSelecting) {
+               FMouseOps->State() != dgsRectSelecting) {
         // A press on the current cell of an editable grid opens the editor, as the base grid does.
         ShowEditor();
     }
@@ -567,7 +566,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     if (Button == mbLeft && !indicator && !shift && !ctrl && PressInCellEditButton(Shift, X, Y)) {
         if (!self) return;
         FMouseTrack->EndTracking();
-        FDBGridVzState = dgsNormal;
+        FMouseOps->SetState(dgsNormal);
     }
     // The release on the same cell is a click of it (the base grid's CellMouseClick).
     FMouseDownCell = cell;
@@ -606,7 +605,7 @@ void TCustomDBGridVz::DefaultIndicatorTitleMouseDown(const TGridCoord& Cell, TMo
             return;
         }
         // No menu: the title is a button held until the release.
-        FDBGridVzState = dgsTitleDown;
+        FMouseOps->SetState(dgsTitleDown);
         FTitlePress->Press(Cell.X, FTitlePress->PressedDataCol());
         return;
     }
@@ -652,42 +651,6 @@ bool TCustomDBGridVz::BeginColumnDrag(int& Origin, int& Destination, const TPoin
     return dataCol >= 0 && dataCol < Columns()->Count() && cols->IndexOf(Columns()->Items(dataCol)) >= 0;
 }
 
-bool TCustomDBGridVz::MoveSelectedColumnsBlock(int FromIndex, int ToIndex) {
-    TDBGridVzSelectionCols* cols = Selection()->Columns();
-    if (cols->Count() == 0) return false;
-    const int count = Columns()->Count();
-    auto selected = [&](TColumnVz* C) { return cols->IndexOf(C) >= 0; };
-    // The block goes after the nearest column left of the drop place that is not in it.
-    TColumnVz* anchor = nullptr;
-    for (int i = std::min(count - 1, ToIndex - FIndicatorOffset - (FromIndex >= ToIndex ? 1 : 0)); i >= 0; --i)
-        if (!selected(Columns()->Items(i))) {
-            anchor = Columns()->Items(i);
-            break;
-        }
-    std::vector<TColumnVz*> order;
-    order.reserve(size_t(count));
-    auto addBlock = [&] {
-        for (int i = 0; i < cols->Count(); ++i) order.push_back(cols->ItemAs<TColumnVz>(i));
-    };
-    if (!anchor) addBlock();
-    for (int i = 0; i < count; ++i) {
-        TColumnVz* c = Columns()->Items(i);
-        if (selected(c)) continue;
-        order.push_back(c);
-        if (c == anchor) addBlock();
-    }
-    Columns()->BeginUpdate();
-    try {
-        for (int i = 0; i < int(order.size()); ++i) order[size_t(i)]->SetIndex(i);
-    } catch (...) {
-        Columns()->EndUpdate();
-        throw;
-    }
-    Columns()->EndUpdate();
-    cols->Refresh();
-    return true;
-}
-
 // ---- move --------------------------------------------------------------------------------------
 
 void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
@@ -707,7 +670,7 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
         UpdatePressedState(X, Y);
         // The indicator's title button (and a title's filter button) stays a button held however
         // far the pointer goes: there is no column under it to move.
-        const bool buttonOnly = FDBGridVzState == dgsTitleDown || FDBGridVzState == dgsTitleFilterButtonDown;
+        const bool buttonOnly = FMouseOps->State() == dgsTitleDown || FMouseOps->State() == dgsTitleFilterButtonDown;
         if (!buttonOnly && FMouseTrack->PastThreshold(X, Y, MouseDragThresholdVz)) {
             if (!FOptionsVz.Contains(dghColumnMove)) return;
             RepaintCell(FTitlePress->Release(), 0);
@@ -719,15 +682,15 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
         }
     }
 
-    if (FDBGridVzState == dgsRowMoving) {
+    if (FMouseOps->State() == dgsRowMoving) {
         TrackRowMoving(X, Y);
         return;
     }
-    if (TracedColSizing()) {
-        TraceColSizing(X);
+    if (FMouseOps->TracedColSizing()) {
+        FMouseOps->TraceColSizing(X);
         return;
     }
-    if (FMouseTrack->Tracking() || FDBGridVzState == dgsRectSelecting) {
+    if (FMouseTrack->Tracking() || FMouseOps->State() == dgsRectSelecting) {
         const TRect data = DataRect();
         const int cx = std::clamp(X, data.Left, std::max(data.Left, data.Right - 1));
         const int cy = std::clamp(Y, data.Top, std::max(data.Top, data.Bottom - 1));
@@ -735,9 +698,9 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
         const bool moved = before.X != X || before.Y != Y;
         const bool left = Shift.Contains(ssLeft);
         if (Y > data.Top && Y < data.Bottom && c.Y >= TopDataOffset() && c.Y < RowCount() && c.Y != Row())
-            MoveAndSelect(left && moved, c.Y - Row(), FDBGridVzState != dgsRectSelecting, false);
+            MoveAndSelect(left && moved, c.Y - Row(), FMouseOps->State() != dgsRectSelecting, false);
         // Multi-select switched off midway: the drag goes on moving the current cell, selecting nothing.
-        const bool rect = FDBGridVzState == dgsRectSelecting && left && IsSelectionTypeAllowed(gstRectangle);
+        const bool rect = FMouseOps->State() == dgsRectSelecting && left && IsSelectionTypeAllowed(gstRectangle);
         if (FMouseTrack->DataTracking && X > data.Left && X < data.Right && c.X >= FIndicatorOffset && c.X != Col()) {
             // The columns' handlers may free the grid (a window closed by it): the move ends there.
             const TWeakRef<TCustomDBGridVz> self(this);
@@ -753,7 +716,7 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
         return;
     }
 
-    if (FDBGridVzState == dgsColSelecting) {
+    if (FMouseOps->State() == dgsColSelecting) {
         const TRect data = DataRect();
         const TGridCoord c = MouseCoord(X, std::max(0, data.Top - 1));
         const int dc = GridColToDataCol(c.X);
@@ -780,7 +743,7 @@ TRect TCustomDBGridVz::DataRect() {
 
 void TCustomDBGridVz::AutoScrollSelecting() {
     const TRect data = DataRect();
-    if (FDBGridVzState == dgsColSelecting) {
+    if (FMouseOps->State() == dgsColSelecting) {
         const TPoint p = FMouseTrack->MovePos;
         // Multi-select switched off midway: the titles still scroll, no column is selected.
         const bool select = IsSelectionTypeAllowed(gstColumns);
@@ -817,16 +780,16 @@ void TCustomDBGridVz::AutoScrollSelecting() {
     const int rows = std::min(distance / 6, 8);
     BeginUpdate();
     try {
-        if (vdir != 0 && rows > 0 && FDBGridVzState != dgsRectSelecting)
+        if (vdir != 0 && rows > 0 && FMouseOps->State() != dgsRectSelecting)
             MoveAndSelect(FMouseTrack->DragShift.Contains(ssLeft), vdir * rows, true, false);
-        if (hdir != 0 && FMouseTrack->DataTracking && FDBGridVzState != dgsRowSelecting) {
+        if (hdir != 0 && FMouseTrack->DataTracking && FMouseOps->State() != dgsRowSelecting) {
             const int to = std::clamp(Col() + hdir, FIndicatorOffset, ColCount() - 1);
             // The columns' handlers may free the grid (a window closed by it): the step ends there.
             const TWeakRef<TCustomDBGridVz> self(this);
             if (to != Col() && !SelectColumnByMouse(this, to)) MoveCurrentCell(to, Row(), true, true);
             if (!self) return;
         }
-        if (FDBGridVzState == dgsRectSelecting && FMouseTrack->DragShift.Contains(ssLeft)) {
+        if (FMouseOps->State() == dgsRectSelecting && FMouseTrack->DragShift.Contains(ssLeft)) {
             if (vdir != 0 && rows > 0) DataLink()->DataSet()->MoveBy(vdir * rows);
             if (IsSelectionTypeAllowed(gstRectangle))
                 Selection()->Rect()->Select(std::max(0, GetSelectedIndex()), DataLink()->DataSet()->Bookmark(), true);
@@ -845,11 +808,11 @@ void TCustomDBGridVz::GridTimerEvent(TObject* Sender) {
         TrackRowPanelColumnMoving(FMouseTrack->MovePos.X, FMouseTrack->MovePos.Y);
         return;
     }
-    if (FDBGridVzState == dgsRowMoving) {
+    if (FMouseOps->State() == dgsRowMoving) {
         TrackRowMoving(FMouseTrack->MovePos.X, FMouseTrack->MovePos.Y);
         return;
     }
-    if (FMouseTrack->Tracking() || FDBGridVzState == dgsColSelecting) {
+    if (FMouseTrack->Tracking() || FMouseOps->State() == dgsColSelecting) {
         AutoScrollSelecting();
         return;
     }
@@ -864,14 +827,14 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
     const TWeakRef<TCustomDBGridVz> self(this);
     if (RowPanels()->RowPanelMouseUp(Button, Shift, X, Y)) return;
     if (FGroupPanel->TrackMouseUp(Button, Shift, X, Y)) return;
-    if (FDBGridVzState == dgsRowMoving) {
+    if (FMouseOps->State() == dgsRowMoving) {
         FinishRowMoving(X, Y, true);
         if (self) TCustomControlVz::MouseUp(Button, Shift, X, Y);
         return;
     }
-    const TDBGridVzState oldState = FDBGridVzState;
+    const TDBGridVzState oldState = FMouseOps->State();
     const TGridStateVz baseState = GridState();
-    FDBGridVzState = dgsNormal;
+    FMouseOps->SetState(dgsNormal);
     const TGridCoord cell = MouseCoord(X, Y);
     const bool inClient = X >= 0 && Y >= 0 && X < ClientWidth() && Y < ClientHeight();
 
@@ -880,7 +843,7 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
         const int dataCol = FTitlePress->PressedDataCol();
         const int pressed = FTitlePress->Release();
         IndicatorTitle()->SetDown(false);
-        const bool counts = inClient && cell.Y == 0 && cell.X == pressed && InTitleLeafPart(pressed, Y);
+        const bool counts = inClient && cell.Y == 0 && cell.X == pressed && FMouseOps->InTitleLeafPart(pressed, Y);
         RepaintCell(pressed, 0);
         if (oldState != dgsNormal) SetGridTimer(false, 0);
         TCustomDBAxisGridVz::MouseUp(Button, Shift, X, Y);
@@ -944,30 +907,22 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
     }
 }
 
-void TCustomDBGridVz::UpdatePressedState(int X, int Y) {
-    const TGridCoord c = MouseCoord(X, Y);
-    const bool over = c.X == FTitlePress->PressedCol() && c.Y == 0 && InTitleLeafPart(c.X, Y);
-    if (FTitlePress->FollowPointer(over)) RepaintCell(FTitlePress->PressedCol(), 0);
-}
-
-bool TCustomDBGridVz::InTitleLeafPart(int ACol, int Y) {
-    return Y >= FTitles->LeafTop(GridColToDataCol(ACol), CellRect(ACol, 0).Top);
-}
+void TCustomDBGridVz::UpdatePressedState(int X, int Y) { FMouseOps->UpdatePressedState(X, Y); }
 
 void TCustomDBGridVz::StopTracking() {
-    if (FDBGridVzState == dgsRowMoving) FinishRowMoving(0, 0, false);
+    if (FMouseOps->State() == dgsRowMoving) FinishRowMoving(0, 0, false);
     if (const int pressed = FTitlePress->Release(); pressed >= 0) RepaintCell(pressed, 0);
     FMouseTrack->PressedCell = TGridCoord{-1, -1};
     FMouseTrack->TitlePressedDataCol = -1;
     FMouseTrack->EndTracking();
-    FDBGridVzState = dgsNormal;
+    FMouseOps->SetState(dgsNormal);
     IndicatorTitle()->SetDown(false);
 }
 
 void TCustomDBGridVz::CancelMode() {
     FinishRowPanelColumnMoving(false);
-    if (FDBGridVzState == dgsRowMoving) FinishRowMoving(0, 0, false);
-    const TDBGridVzState old = FDBGridVzState;
+    if (FMouseOps->State() == dgsRowMoving) FinishRowMoving(0, 0, false);
+    const TDBGridVzState old = FMouseOps->State();
     FGroupPanel->CancelMode();
     StopTracking();
     FMouseTrack->SelectedCellPressed = false;
@@ -1003,23 +958,12 @@ bool TCustomDBGridVz::IsExtendedScrollingActive() const {
     return MemTableInt() != nullptr && DBGridVzCenter()->UseExtendedScrollingForMemTable;
 }
 
-bool TCustomDBGridVz::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) { return WheelStep(Shift, MousePos, 1); }
+bool TCustomDBGridVz::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
+    return FMouseOps->WheelStep(Shift, MousePos, 1);
+}
 
-bool TCustomDBGridVz::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) { return WheelStep(Shift, MousePos, -1); }
-
-bool TCustomDBGridVz::WheelStep(TShiftState Shift, TPoint MousePos, int Direction) {
-    const bool active = DataLink() && DataLink()->Active();
-    // A grid that holds every row of a memory table scrolls its view; Shift moves the record.
-    if (active && IsExtendedScrollingActive() && !Shift.Contains(ssShift))
-        return Direction > 0 ? TCustomDBAxisGridVz::DoMouseWheelDown(Shift, MousePos)
-                             : TCustomDBAxisGridVz::DoMouseWheelUp(Shift, MousePos);
-    // The handler may free the grid (a window closed by it): the turn ends there.
-    const TWeakRef<TCustomDBGridVz> self(this);
-    const bool handled = Direction > 0 ? FireMouseWheelDown(Shift, MousePos) : FireMouseWheelUp(Shift, MousePos);
-    if (handled || !self || !active) return true;
-    const int step = active && IsExtendedScrollingActive() && Shift.Contains(ssCtrl) ? VisibleDataRowCount() : 1;
-    MoveBy(Direction * std::max(1, step));
-    return true;
+bool TCustomDBGridVz::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
+    return FMouseOps->WheelStep(Shift, MousePos, -1);
 }
 
 // ---- the floating title of a moved column ------------------------------------------------------
@@ -1055,21 +999,88 @@ void TCustomDBGridVz::HideMove() {
     TCustomDBAxisGridVz::HideMove();
 }
 
-// ---- traced column sizing ----------------------------------------------------------------------
 
-// With dghTraceColSizing a column follows its border while it is dragged, instead of a line
-// showing where the border will be.
-bool TCustomDBGridVz::TracedColSizing() {
-    return FOptionsVz.Contains(dghTraceColSizing) && GridState() == gsColSizingVz && !RowPanelMode() &&
-           !ComponentState().Contains(csDesigning);
-}
+// ---- the host the grid gives its mouse operations ----------------------------------------------
 
-void TCustomDBGridVz::TraceColSizing(int X) {
-    FSizingPos = X + FSizingOfs;
-    const int pos = FSizingPos;
-    // The width is measured in the reading's terms.
-    if (UseRightToLeftAlignment()) FSizingPos = ClientWidth() - FSizingPos;
-    const int len = std::max(1, CalcSizingCelLen(HorzAxis()));
-    FSizingPos = pos;
-    if (len != ColWidths(FSizingIndex)) ApplyColSizing(FSizingIndex, len);
+bool TCustomDBGridVz::IsGridStateNormal() const { return GridState() == gsNormalVz && FMouseOps->State() == dgsNormal; }
+
+class TDBGridMouseOpsHostVz final : public IDBGridMouseOpsHostVz {
+public:
+    explicit TDBGridMouseOpsHostVz(TCustomDBGridVz& Grid) : G(Grid) {}
+    ~TDBGridMouseOpsHostVz() override;
+
+    bool TraceColSizingOn() override {
+        return G.FOptionsVz.Contains(dghTraceColSizing) && G.GridState() == gsColSizingVz && !G.RowPanelMode() &&
+               !G.ComponentState().Contains(csDesigning);
+    }
+    int SizingIndex() override { return G.FSizingIndex; }
+    int SizingOffset() override { return G.FSizingOfs; }
+    void SetSizingPos(int Pos) override { G.FSizingPos = Pos; }
+    int SizingCellLength() override { return G.CalcSizingCelLen(G.HorzAxis()); }
+    bool RightToLeft() override { return G.UseRightToLeftAlignment(); }
+    int ClientWidth() override { return G.ClientWidth(); }
+    int ColWidth(int ACol) override { return G.ColWidths(ACol); }
+    void ApplyColSizing(int ACol, int Len) override { G.ApplyColSizing(ACol, Len); }
+
+    int ColumnCount() override { return G.Columns()->Count(); }
+    bool ColumnVisible(int Index) override { return G.Columns()->Items(Index)->Visible(); }
+    bool ColumnAutoFit(int Index) override { return G.Columns()->Items(Index)->AutoFitColWidth(); }
+    int ColumnWidth(int Index) override { return G.Columns()->Items(Index)->Width(); }
+    int ColumnInitWidth(int Index) override { return G.Columns()->Items(Index)->InitWidth(); }
+    void SetColumnWidth(int Index, int Width) override { G.Columns()->Items(Index)->SetWidth(Width); }
+    void SetColumnInitWidth(int Index, int Width) override { G.Columns()->Items(Index)->SetInitWidth(Width); }
+    std::vector<int> SelectedColumns() override {
+        TDBGridVzSelectionCols* cols = G.Selection()->Columns();
+        std::vector<int> indexes;
+        indexes.reserve(size_t(cols->Count()));
+        for (int i = 0; i < cols->Count(); ++i) indexes.push_back(cols->ItemAs<TColumnVz>(i)->Index());
+        return indexes;
+    }
+    void OrderColumns(const std::vector<int>& Order) override {
+        std::vector<TColumnVz*> order;
+        order.reserve(Order.size());
+        for (int i : Order) order.push_back(G.Columns()->Items(i));
+        G.Columns()->BeginUpdate();
+        try {
+            for (int i = 0; i < int(order.size()); ++i) order[size_t(i)]->SetIndex(i);
+        } catch (...) {
+            G.Columns()->EndUpdate();
+            throw;
+        }
+        G.Columns()->EndUpdate();
+        G.Selection()->Columns()->Refresh();
+    }
+    int IndicatorOffset() override { return G.FIndicatorOffset; }
+
+    TGridCoord MouseCoord(int X, int Y) override { return G.MouseCoord(X, Y); }
+    int GridColToDataCol(int ACol) override { return G.GridColToDataCol(ACol); }
+    int TitleCellTop(int ACol) override { return G.CellRect(ACol, 0).Top; }
+    int TitleLeafTop(int DataCol, int CellTop) override { return G.FTitles->LeafTop(DataCol, CellTop); }
+    TDBGridTitlePressVz& TitlePress() override { return *G.FTitlePress; }
+    void RepaintTitle(int ACol) override { G.RepaintCell(ACol, 0); }
+
+    bool DataActive() override { return G.DataLink() && G.DataLink()->Active(); }
+    bool ExtendedScrolling() override { return G.IsExtendedScrollingActive(); }
+    bool ScrollViewByWheel(int Direction, TShiftState Shift, TPoint MousePos) override {
+        return Direction > 0 ? G.TCustomDBAxisGridVz::DoMouseWheelDown(Shift, MousePos)
+                             : G.TCustomDBAxisGridVz::DoMouseWheelUp(Shift, MousePos);
+    }
+    bool FireWheel(int Direction, TShiftState Shift, TPoint MousePos, bool& Alive) override {
+        // The handler may free the grid, and this host with it: only locals are touched after it.
+        const TWeakRef<TCustomDBGridVz> self(&G);
+        const bool handled = Direction > 0 ? G.FireMouseWheelDown(Shift, MousePos) : G.FireMouseWheelUp(Shift, MousePos);
+        Alive = bool(self);
+        return handled;
+    }
+    int VisibleDataRowCount() override { return G.VisibleDataRowCount(); }
+    void MoveBy(int Distance) override { G.MoveBy(Distance); }
+
+private:
+    TCustomDBGridVz& G;
+};
+
+TDBGridMouseOpsHostVz::~TDBGridMouseOpsHostVz() = default;
+
+std::unique_ptr<IDBGridMouseOpsHostVz> NewDBGridMouseOpsHostVz(TCustomDBGridVz& Grid) {
+    return std::make_unique<TDBGridMouseOpsHostVz>(Grid);
 }

@@ -2,6 +2,7 @@
 // markers (on one level or as a tree of super-titles over the column titles), the indicator column
 // with the current-row arrow and row numbers, and the empty-data text.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/mouseopsvz.h"
 #include "grid/dbgrid/hottrackfeaturevz.h"
 #include "grid/dbgrid/gridinnervz.h"
 #include "grid/dbgrid/gridnavvz.h"
@@ -626,7 +627,7 @@ void TCustomDBGridVz::DrawTitleAreaCell(int ACol, int ARow, const TCellAreaTypeV
         return;
     }
     // A row panel's title shows pressed as the panel says.
-    if (!RowPanelMode() && TitlePressed(ACol)) AState += gdPressed;
+    if (!RowPanelMode() && FMouseOps->TitlePressed(ACol)) AState += gdPressed;
     TDBGridMultiTitleNodeVz* leaf = FTitles->ShownLeaf(DataCol);
     if (!leaf) {
         FillTitleCellDrawParams(ACol, ARow, &FTitleDrawParams, AreaType, AState, ARect, AreaRow, DataCol);

@@ -5,6 +5,7 @@
 
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridsizesvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/gridinnervz.h"
 #include "grid/dbmodel/groupfootersvz.h"
@@ -124,19 +125,14 @@ void TCustomDBGridVz::Resize() {
 void TCustomDBGridVz::UpdateLockReleased() {
     TCustomDBAxisGridVz::UpdateLockReleased();
     if (FSizeChanged) ApplyPendingSizeChange();
-    ApplyPendingAutoFit();
+    FSizes->ApplyPendingAutoFit();
     // Last: the grouping's change handler may free the grid.
     if (FDataGrouping) FDataGrouping->AnnounceHeld();
 }
 
 void TCustomDBGridVz::ScrollBarShowingChanged() {
     TCustomDBAxisGridVz::ScrollBarShowingChanged();
-    if (!CanAutoFitColWidths() || !HandleAllocated() || GridClientWidth() == FAutoFitClientWidth) return;
-    if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying)) return;
-    // A layout pass at work drops a layout asked for meanwhile, and one asked for while the current
-    // cell follows the record leaves the columns as they are: the refit waits for their end.
-    FAutoFitRefitPending = true;
-    ApplyPendingAutoFit();
+    FSizes->ScrollBarShowingChanged();
 }
 
 void TCustomDBGridVz::UpdateScrollBars() {
@@ -144,13 +140,7 @@ void TCustomDBGridVz::UpdateScrollBars() {
     // height of every record's row would otherwise measure the whole table again for every row.
     if (LayoutLock() != 0) return;
     TCustomDBAxisGridVz::UpdateScrollBars();
-    ApplyPendingAutoFit();
-}
-
-void TCustomDBGridVz::ApplyPendingAutoFit() {
-    if (!FAutoFitRefitPending || UpdateLock() != 0 || LayoutLock() != 0 || FSyncing) return;
-    FAutoFitRefitPending = false;
-    if (CanAutoFitColWidths() && HandleAllocated() && GridClientWidth() != FAutoFitClientWidth) LayoutChanged();
+    FSizes->ApplyPendingAutoFit();
 }
 
 void TCustomDBGridVz::ApplyPendingSizeChange() {
@@ -402,7 +392,7 @@ void TCustomDBGridVz::RowHeightsAdjusted() {
             if (r < TopDataOffset() || RowHeights(r) == FStdDefaultRowHeight) continue;
             FRowHeight = RowHeights(r);
             FRowLines = 0;
-            UpdateStdDefaultRowHeight();
+            FSizes->UpdateStdDefaultRowHeight();
             LayoutChanged();
             break;
         }

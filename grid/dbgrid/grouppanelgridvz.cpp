@@ -1,6 +1,8 @@
 // The grid's side of the grouping panel: the host it gives the panel object, and its members that
 // forward to that object.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridsizesvz.h"
+#include "grid/dbgrid/mouseopsvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
@@ -26,7 +28,7 @@ public:
     TSTDBGridVzFilter* FilterSettings() override { return G.STFilter(); }
     TDBGridFilterRowVz* FilterRow() override { return G.FilterRow(); }
     TGroupPanelMouseStateVz MouseState() override {
-        switch (G.FDBGridVzState) {
+        switch (G.FMouseOps->State()) {
         case dgsNormal: return TGroupPanelMouseStateVz::Idle;
         case dgsGroupPanelTitleDown: return TGroupPanelMouseStateVz::BoxDown;
         case dgsGroupPanelTitleMoving: return TGroupPanelMouseStateVz::Moving;
@@ -35,9 +37,9 @@ public:
     }
     void SetMouseState(TGroupPanelMouseStateVz Value) override {
         switch (Value) {
-        case TGroupPanelMouseStateVz::Idle: G.FDBGridVzState = dgsNormal; break;
-        case TGroupPanelMouseStateVz::BoxDown: G.FDBGridVzState = dgsGroupPanelTitleDown; break;
-        case TGroupPanelMouseStateVz::Moving: G.FDBGridVzState = dgsGroupPanelTitleMoving; break;
+        case TGroupPanelMouseStateVz::Idle: G.FMouseOps->SetState(dgsNormal); break;
+        case TGroupPanelMouseStateVz::BoxDown: G.FMouseOps->SetState(dgsGroupPanelTitleDown); break;
+        case TGroupPanelMouseStateVz::Moving: G.FMouseOps->SetState(dgsGroupPanelTitleMoving); break;
         case TGroupPanelMouseStateVz::Other: break;  // the grid's own operations are its to start
         }
     }
@@ -45,7 +47,7 @@ public:
     TDBGridTitlePressVz& TitlePress() override { return *G.FTitlePress; }
     int MovingTitleDataCol() override { return G.GridColToDataCol(G.FMoveFromIndex); }
     TFont* TitleFont() override { return G.TitleFont(); }
-    int TitleRowHeight() override { return G.TitleRowHeight(); }
+    int TitleRowHeight() override { return G.FSizes->TitleRowHeight(); }
     TDBGridTitleParamsVz* TitleParams() override { return G.TitleParams(); }
     TCustomImageList* TitleImages() override { return G.TitleImages(); }
     TDBGridVzStyle* Style() override { return G.Style(); }

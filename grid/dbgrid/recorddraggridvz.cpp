@@ -1,6 +1,7 @@
 // The grid's side of dragging records by the indicator: the host it gives the drag object and its
 // members of the drag that forward to that object.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/mouseopsvz.h"
 #include "grid/dbgrid/recorddragvz.h"
 #include "grid/dbgrid/rowsgridvz.h"
 #include "grid/dbgrid/treeareavz.h"
@@ -27,8 +28,8 @@ public:
     }
     IMemTableVz* MemTable() override { return G.MemTableInt(); }
     bool TreeViewMode() override { return G.FTreeArea->Active(); }
-    bool RowMoving() override { return G.FDBGridVzState == dgsRowMoving; }
-    void SetRowMoving(bool Value) override { G.FDBGridVzState = Value ? dgsRowMoving : dgsNormal; }
+    bool RowMoving() override { return G.FMouseOps->State() == dgsRowMoving; }
+    void SetRowMoving(bool Value) override { G.FMouseOps->SetState(Value ? dgsRowMoving : dgsNormal); }
     void SetGridTimer(bool Enabled, int Interval) override { G.SetGridTimer(Enabled, Interval); }
     bool CanStartRowMoving(int SourRow, int DestRow, const TPoint& MousePos) override {
         return G.CanStartRowMoving(SourRow, DestRow, MousePos);

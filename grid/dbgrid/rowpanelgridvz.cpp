@@ -2,6 +2,8 @@
 // placements inside a panel (layout, scaling, auto-fit per line), the sizing of a panel's cells as
 // the base grid sees it, and the grid's members of the mode, which forward to the row panels.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridsizesvz.h"
+#include "grid/dbgrid/mouseopsvz.h"
 
 #include "grid/base/graphutilsvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
@@ -56,7 +58,7 @@ public:
     int ExtraFirstColumnWidth() override { return G.ExtraFirstColumnWidth(); }
     void SetPanelRowHeights(int Height) override {
         G.FStdDefaultRowHeight = Height;
-        G.FTitleRowHeight = Height;
+        G.FSizes->SetTitleRowHeight(Height);
     }
     int FilterCol() override { return G.FFilterRow->FilterCol(); }
     void FilterColumnMoved(int NewIndex) override { G.FFilterRow->FilterColumnMoved(NewIndex); }
@@ -125,7 +127,7 @@ public:
     TDBGridMouseTrackVz& MouseTrack() override { return *G.FMouseTrack; }
     TDBGridTitlePressVz& TitlePress() override { return *G.FTitlePress; }
     TColumnVz* HotTrackAxisBar() override { return G.HotTrackAxisBar(); }
-    bool InOwnMouseMode() override { return G.FDBGridVzState != dgsNormal; }
+    bool InOwnMouseMode() override { return G.FMouseOps->State() != dgsNormal; }
     void DetectSizingAt(int X, int Y, TGridStateVz& State, int& Index, int& SizingPos, int& SizingOfs) override {
         G.DetectSizingAt(X, Y, State, Index, SizingPos, SizingOfs);
     }
@@ -410,7 +412,7 @@ void TCustomDBGridVz::StartSizingLine() {
 }
 
 void TCustomDBGridVz::PaintSizingLines() {
-    if (TracedColSizing()) return;  // the column itself follows the border
+    if (FMouseOps->TracedColSizing()) return;  // the column itself follows the border
     if (!RowPanelMode()) {
         TCustomDBAxisGridVz::PaintSizingLines();
         return;

@@ -4,6 +4,7 @@
 #include "grid/dbgrid/rowreadvz.h"
 
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridsizesvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
@@ -142,7 +143,7 @@ void TCustomDBGridVz::UpdateMemTableRowCount() {
     SetFixedRowCount(top);
     SetFrozenRowCount(FilterRowCount());
     TCustomGridVz::SetDefaultRowHeight(FStdDefaultRowHeight);
-    if (TitleRowCount() > 0) SetRowHeights(0, FTitleRowHeight);
+    if (TitleRowCount() > 0) SetRowHeights(0, FSizes->TitleRowHeight());
     if (FilterRowCount() > 0) SetRowHeights(TitleRowCount(), CalcFilterRowHeight());
     SetContraRowCount(FullFooterRowCount());
     const int rows = GroupingWorks() ? std::max(1, FDataGrouping->GroupDataTree()->FlatVisibleCount())

@@ -1,6 +1,13 @@
+// The code of the data grid's small features that see no grid: the held title button with the sort
+// marking (titlepressvz.h), the mouse's operations (mouseopsvz.h) and the sizes (gridsizesvz.h), in
+// one file so that they cost the build one compile.
 #include "grid/dbgrid/titlepressvz.h"
 
 #include "grid/dbgrid/columnsvz.h"
+#include "grid/dbgrid/gridrecalcvz.h"
+#include "grid/dbgrid/gridsizesvz.h"
+#include "grid/dbgrid/mouseopsvz.h"
+#include "platform/rtl/rtlmath.h"
 
 #include <algorithm>
 #include <vector>
@@ -44,4 +51,148 @@ void TDBGridTitlePressVz::RebuildSortMarkedColumns(TDBGridColumnsVz* Columns) {
 void TDBGridTitlePressVz::KeepFirstSortMarker() {
     for (int i = FSortMarkedColumns.Count() - 1; i >= 1; --i)
         FSortMarkedColumns.Items(i)->Title()->SetSortMarker(smNoneVz);
+}
+
+// ---- the grid's operations of the mouse ----------------------------------------------------------
+
+IDBGridMouseOpsHostVz::~IDBGridMouseOpsHostVz() = default;
+
+TDBGridMouseOpsVz::TDBGridMouseOpsVz(std::unique_ptr<IDBGridMouseOpsHostVz> Host) : FHost(std::move(Host)) {}
+
+TDBGridMouseOpsVz::~TDBGridMouseOpsVz() = default;
+
+bool TDBGridMouseOpsVz::TracedColSizing() { return H().TraceColSizingOn(); }
+
+void TDBGridMouseOpsVz::TraceColSizing(int X) {
+    const int pos = X + H().SizingOffset();
+    // The width is measured in the reading's terms.
+    H().SetSizingPos(H().RightToLeft() ? H().ClientWidth() - pos : pos);
+    const int len = std::max(1, H().SizingCellLength());
+    H().SetSizingPos(pos);
+    const int index = H().SizingIndex();
+    if (len != H().ColWidth(index)) H().ApplyColSizing(index, len);
+}
+
+void TDBGridMouseOpsVz::ResizeWholeRightPart(int Index, int W) {
+    const int old = std::max(1, H().ColumnWidth(Index));
+    if (H().ColumnAutoFit(Index)) H().SetColumnInitWidth(Index, MulDiv(W, H().ColumnInitWidth(Index), old));
+    else H().SetColumnWidth(Index, W);
+    const int count = H().ColumnCount();
+    int rest = 0;
+    for (int j = Index + 1; j < count; ++j)
+        if (H().ColumnVisible(j) && H().ColumnAutoFit(j)) rest += H().ColumnWidth(j);
+    if (rest <= 0) return;
+    for (int j = Index + 1; j < count; ++j)
+        if (H().ColumnVisible(j) && H().ColumnAutoFit(j))
+            H().SetColumnInitWidth(j, std::max(1, MulDiv(rest + old - W, H().ColumnInitWidth(j), rest)));
+}
+
+bool TDBGridMouseOpsVz::TitlePressed(int ACol) { return H().TitlePress().ShowsPressed(ACol); }
+
+bool TDBGridMouseOpsVz::InTitleLeafPart(int ACol, int Y) {
+    return Y >= H().TitleLeafTop(H().GridColToDataCol(ACol), H().TitleCellTop(ACol));
+}
+
+void TDBGridMouseOpsVz::UpdatePressedState(int X, int Y) {
+    TDBGridTitlePressVz& press = H().TitlePress();
+    const TGridCoord c = H().MouseCoord(X, Y);
+    const bool over = c.X == press.PressedCol() && c.Y == 0 && InTitleLeafPart(c.X, Y);
+    if (press.FollowPointer(over)) H().RepaintTitle(press.PressedCol());
+}
+
+bool TDBGridMouseOpsVz::WheelStep(TShiftState Shift, TPoint MousePos, int Direction) {
+    const bool active = H().DataActive();
+    // A grid that holds every row of a memory table scrolls its view; Shift moves the record.
+    if (active && H().ExtendedScrolling() && !Shift.Contains(ssShift))
+        return H().ScrollViewByWheel(Direction, Shift, MousePos);
+    // The handler may free the grid (a window closed by it), and this feature with it: the turn
+    // ends there, touching nothing of either.
+    bool alive = true;
+    const bool handled = H().FireWheel(Direction, Shift, MousePos, alive);
+    if (handled || !alive || !active) return true;
+    const int step = H().ExtendedScrolling() && Shift.Contains(ssCtrl) ? H().VisibleDataRowCount() : 1;
+    H().MoveBy(Direction * std::max(1, step));
+    return true;
+}
+
+bool TDBGridMouseOpsVz::MoveSelectedColumnsBlock(int FromIndex, int ToIndex) {
+    const std::vector<int> block = H().SelectedColumns();
+    if (block.empty()) return false;
+    const int count = H().ColumnCount();
+    auto selected = [&](int I) { return std::find(block.begin(), block.end(), I) != block.end(); };
+    // The block goes after the nearest column left of the drop place that is not in it.
+    int anchor = -1;
+    for (int i = std::min(count - 1, ToIndex - H().IndicatorOffset() - (FromIndex >= ToIndex ? 1 : 0)); i >= 0; --i)
+        if (!selected(i)) {
+            anchor = i;
+            break;
+        }
+    std::vector<int> order;
+    order.reserve(size_t(count));
+    if (anchor < 0) order.insert(order.end(), block.begin(), block.end());
+    for (int i = 0; i < count; ++i) {
+        if (selected(i)) continue;
+        order.push_back(i);
+        if (i == anchor) order.insert(order.end(), block.begin(), block.end());
+    }
+    H().OrderColumns(order);
+    return true;
+}
+
+// ---- the grid's sizes ------------------------------------------------------------------------------
+
+IDBGridSizesHostVz::~IDBGridSizesHostVz() = default;
+
+TDBGridSizesVz::TDBGridSizesVz(std::unique_ptr<IDBGridSizesHostVz> Host) : FHost(std::move(Host)) {}
+
+TDBGridSizesVz::~TDBGridSizesVz() = default;
+
+void TDBGridSizesVz::UpdateStdDefaultRowHeight() {
+    const int t = H().LineHeight();
+    const int h = H().FullTextHeight();
+    const int border = (H().Flat() ? 1 : 3) + H().RowLineWidth();
+    int height;
+    if (H().RowHeight() > 0 || H().RowLines() > 0) {
+        height = H().RowHeight() + H().RowLines() * h;
+        FStdDefaultTextHeight = h;
+    } else {
+        height = t + border;
+        FStdDefaultTextHeight = t;
+    }
+    if (H().FitRowHeightToText() && t > 0) {
+        height = FitRowHeightToTextVz(height, t, border);
+        H().SetRowHeightAndLines(border, (height - border) / t);
+    }
+    FAllowWordWrap = H().Interlinear() + h < height;
+    H().SetStdDefaultRowHeight(height);
+    H().AskRowHeight();
+}
+
+void TDBGridSizesVz::SyncDataRowHeights() {
+    if (H().ApplyGroupRowHeights()) return;  // the group rows' own heights
+    if (H().FitRecordRowHeights()) return;   // each record's own height
+    const int std = H().StdDefaultRowHeight();
+    const int top = H().TopDataOffset();
+    const int full = H().FullRowCount();
+    if (H().RowCount() <= top || (H().RowHeights(top) == std && H().RowHeights(full - 1) == std)) return;
+    const int detail = H().DetailPanelRow();
+    for (int r = top; r < full; ++r)
+        if (r != detail && H().RowHeights(r) != std) H().SetRowHeights(r, std);
+}
+
+bool TDBGridSizesVz::FooterWordWrapAllowed() { return H().StdDefaultRowHeight() >= 2 * H().CanvasLineHeight(); }
+
+void TDBGridSizesVz::ScrollBarShowingChanged() {
+    if (!H().FitsColumns() || H().GridClientWidth() == FFittedWidth) return;
+    if (H().LoadingOrGoing()) return;
+    // A layout pass at work drops a layout asked for meanwhile, and one asked for while the current
+    // cell follows the record leaves the columns as they are: the refit waits for their end.
+    FRefitPending = true;
+    ApplyPendingAutoFit();
+}
+
+void TDBGridSizesVz::ApplyPendingAutoFit() {
+    if (!FRefitPending || H().LayoutHeld()) return;
+    FRefitPending = false;
+    if (H().FitsColumns() && H().GridClientWidth() != FFittedWidth) H().LayoutChanged();
 }

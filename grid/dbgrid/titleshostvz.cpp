@@ -2,6 +2,7 @@
 
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridsizesvz.h"
 
 TDBGridTitlesHostVz::TDBGridTitlesHostVz(TCustomDBGridVz* AGrid)
     : FGrid(AGrid), FTree(NewOwned<TDBGridMultiTitleTreeListVz>()) {}
@@ -48,5 +49,5 @@ bool TDBGridTitlesHostVz::MultiTitleColLines() { return FGrid->Options().Contain
 bool TDBGridTitlesHostVz::MultiTitleVertLines() { return FGrid->TitleParams()->VertLines(); }
 
 int TDBGridTitlesHostVz::MultiTitleRowHeight() {
-    return FGrid->RowCount() > 0 && FGrid->TitleRowCount() > 0 ? FGrid->RowHeights(0) : FGrid->TitleRowHeight();
+    return FGrid->RowCount() > 0 && FGrid->TitleRowCount() > 0 ? FGrid->RowHeights(0) : FGrid->FSizes->TitleRowHeight();
 }

@@ -6,19 +6,21 @@
 
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/hottrackfeaturevz.h"
+#include "grid/dbgrid/gridsizesvz.h"
+#include "grid/dbgrid/mouseopsvz.h"
 
 #include <vector>
 
 class TDBGridVzTestAccess {
 public:
-    static TDBGridVzState MouseState(const TCustomDBGridVz* G) { return G->DBGridVzState(); }
+    static TDBGridVzState MouseState(const TCustomDBGridVz* G) { return G->FMouseOps->State(); }
     static TColumnVz* HotTrackAxisBar(TCustomDBGridVz* G) { return G->HotTrackAxisBar(); }
     static int HotTrackEditButton(TCustomDBGridVz* G) { return G->FHotTrack->HotEditButton(); }
     static TRect RowselCheckboxRect(TCustomDBGridVz* G, int ARow) { return G->FHotTrack->RowselCheckboxRect(ARow); }
-    static bool TitlePressed(const TCustomDBGridVz* G, int ACol) { return G->TitlePressed(ACol); }
+    static bool TitlePressed(const TCustomDBGridVz* G, int ACol) { return G->FMouseOps->TitlePressed(ACol); }
     static bool MemTableRowMode(const TCustomDBGridVz* G) { return G->MemTableRowMode(); }
-    static int StdDefaultTextHeight(const TCustomDBGridVz* G) { return G->StdDefaultTextHeight(); }
-    static int TitleRowHeight(const TCustomDBGridVz* G) { return G->TitleRowHeight(); }
+    static int StdDefaultTextHeight(const TCustomDBGridVz* G) { return G->FSizes->StdDefaultTextHeight(); }
+    static int TitleRowHeight(const TCustomDBGridVz* G) { return G->FSizes->TitleRowHeight(); }
     // What the copy key copies, its failures passed on.
     static void CopySelectionToClipboard(TCustomDBGridVz* G) { G->CopySelectionToClipboard(); }
     // The grid's feature objects the tests drive on their own.
