@@ -2262,3 +2262,37 @@ TEST_F(AxisGrid, TextTypedBeforeTheBarsChangeGoesIntoItsOwnField) {
 }
 
 }  // namespace
+
+// The bar a refused text was typed under is freed: the refusal is told once, the bar goes all the
+// same, nothing of the text lands in any field and the record stays edited as it was.
+TEST_F(AxisGrid, ATextRefusedWhileItsBarIsFreedIsToldAndTheBarGoes) {
+    TScriptedResponder resp;
+    TResponderScope scope(&resp);
+    G->SetDataSource(Src);
+    G->AxisBars()->AddAllBars(true);
+    Show();
+    T->SetRecNo(1);
+    G->SetCol(3);
+    G->ShowEditor();
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->IsEditorVisible());
+    ASSERT_EQ(G->SelectedBar()->FieldName(), u"Price"_S);
+    QWidget* w = QApplication::focusWidget();
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    for (QChar ch : u"99"_S) SendKey(w, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+    ASSERT_EQ(T->State(), dsEdit);
+    TAxisBarVz* price = G->SelectedBar();
+    const int before = G->AxisBars()->Count();
+    T->FieldByName(u"Price"_S)->OnValidate = [](TField*) { throw Exception(u"слишком дорого"_S); };
+    price->Free();
+    T->FieldByName(u"Price"_S)->OnValidate = nullptr;
+    Application->ProcessMessages();
+    EXPECT_EQ(resp.MessageCount(), 1);
+    EXPECT_EQ(G->AxisBars()->Count(), before - 1);
+    EXPECT_EQ(BarFields(), (std::vector<String>{u"ID"_S, u"Name"_S, u"Kind"_S}));
+    EXPECT_EQ(T->State(), dsEdit);
+    EXPECT_DOUBLE_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 1.5);
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
+    T->Cancel();
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
+}
