@@ -167,34 +167,13 @@ void TCustomDBAxisGridVz::EditButtonDefaultAction(TAxisBarVz* Bar, TEditButtonVz
     GetDBAxisGridVzCenter()->EditButtonDefaultAction(this, Bar, Button, Control, IsMouseDown, Handled);
 }
 
-namespace {
-// The record a modal editing routine was opened for: its window is modal, but the data may move or
-// go meanwhile (a timer, another window), and what was edited for one record goes into no other.
-// Nor does it go anywhere once the bar whose button opened the window is gone.
-class TRoutineRecordVz {
-public:
-    TRoutineRecordVz(TCustomDBAxisGridVz* Grid, TAxisBarVz* Bar, TField* Field)
-        : FGrid(Grid), FBar(Bar->AliveFlag()), FField(Field), FDataSet(Field->DataSet()),
-          FRecord(FDataSet && FDataSet->Active() ? FDataSet->GetBookmark() : TBookmark()) {}
-    bool StillCurrent() const {
-        return FGrid && *FBar && FField && FDataSet && FDataSet->Active() && FDataSet->GetBookmark() == FRecord;
-    }
-
-private:
-    TWeakRef<TCustomDBAxisGridVz> FGrid;
-    std::shared_ptr<bool> FBar;
-    TWeakRef<TField> FField;
-    TWeakRef<TDataSet> FDataSet;
-    TBookmark FRecord;
-};
-}  // namespace
 
 bool TCustomDBAxisGridVz::EditTextWithRoutine(TAxisBarVz* Bar, TField* Field) {
     TEditMemoRoutineVz& routine = EditMemoRoutine();
     if (!routine) return false;
     const bool withEditor = InplaceEditor() && IsEditorVisible() && SelectedBar() == Bar;
     String text = withEditor ? InplaceEditor()->Text() : Bar->DisplayText();
-    const TRoutineRecordVz record(this, Bar, Field);
+    const TModalEditRecordVz record(this, Bar, Field);
     if (!routine(text, TRect(), !Bar->CanModify(false)) || !record.StillCurrent()) return true;
     if (!Bar->CanModify(true)) return true;
     FDataLink->Edit();
@@ -214,7 +193,7 @@ bool TCustomDBAxisGridVz::EditPictureWithRoutine(TAxisBarVz* Bar, TField* Field)
     if (!routine) return false;
     TOwned<TPicture> picture = NewOwned<TPicture>();
     AssignPictureFromFieldVz(Field, picture.get());
-    const TRoutineRecordVz record(this, Bar, Field);
+    const TModalEditRecordVz record(this, Bar, Field);
     // A picture is no text: the bar's text editing does not decide whether it may be written.
     if (routine(picture.get()) && record.StillCurrent() && Bar->CanModifyValue(true))
         AssignGraphicToFieldVz(picture->Graphic(), Field);

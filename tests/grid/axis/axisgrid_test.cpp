@@ -32,6 +32,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 
 namespace {
@@ -1452,6 +1453,37 @@ TEST_F(AxisGrid, AnEllipsisRoutinesResultGoesNowhereElseWhenItsBarGoesOrTheEdito
     EXPECT_EQ(pics->State(), dsBrowse);
     EXPECT_EQ(pics->FieldByName(u"Pic"_S)->AsBytes(), before);
     EditPictureRoutine() = nullptr;
+
+    // The file dialog of the bar's "Load..." the same way: a bar gone, or the record moved on,
+    // takes no picture from the file chosen.
+    const QString file = QDir::temp().filePath(QStringLiteral("sdelka-axisgrid-load.bmp"));
+    {
+        TBitmap bmp;
+        bmp.SetSize(5, 5);
+        bmp.SaveToFile(file);
+    }
+    pics->AppendRecord({Null()});
+    TScriptedResponder resp;
+    TResponderScope scope(&resp);
+    for (const bool barGoes : {true, false}) {
+        SCOPED_TRACE(barGoes ? "the bar freed" : "the next record");
+        G->AxisBars()->RebuildBars();
+        pics->First();
+        TAxisBarVz* picBar = G->AxisBars()->AxisBar(0);
+        resp.AnswerDialog([&](TCommonDialog* D) {
+            static_cast<TOpenDialog*>(D)->SetFileName(file);
+            if (barGoes) picBar->Free();
+            else pics->Next();
+            return true;
+        });
+        EXPECT_NO_THROW(picBar->LoadFromFileDialog());
+        EXPECT_EQ(pics->State(), dsBrowse);
+        pics->First();
+        EXPECT_EQ(pics->FieldByName(u"Pic"_S)->AsBytes(), before);
+        pics->Next();
+        EXPECT_TRUE(pics->FieldByName(u"Pic"_S)->IsNull());
+    }
+    QFile::remove(file);
     G->SetDataSource(nullptr);
 }
 
