@@ -1532,20 +1532,23 @@ void TDBAxisGridInplaceEdit::EditButtonClick(TObject* Sender) {
     TEditButtonVz* b = ButtonOfControl(control);
     if (!g || !bar || !b) return;
     const bool main = b == bar->EditButton();
-    // Every handler below may take the button, its control or the bar away: what they leave is
-    // checked before it is read again.
+    // Every handler below may take the button, its control or the bar away, or free the grid and
+    // this editor with it (a window closed while a routine's modal window was open): what they
+    // leave is checked before it is read again.
+    const TWeakRef<TDBAxisGridInplaceEdit> self(this);
+    auto gone = [&] { return !self || !ButtonStillShown(bar, b, control); };
     if (main && (FEditStyle == esEllipsis || FEditStyle == esDropDown || FEditStyle == esAltDropDown)) {
         g->DoEditButtonClick();
-        if (!ButtonStillShown(bar, b, control)) return;
+        if (gone()) return;
     }
     bool handled = false;
     if (main) {
         if (bar->EditButton()->OnEditButtonClick) bar->EditButton()->OnEditButtonClick(control, handled);
     } else b->Click(control, handled);
-    if (!ButtonStillShown(bar, b, control)) return;
+    if (gone()) return;
     if (!handled && b->DefaultAction()) {
         g->EditButtonDefaultAction(bar, b, control, false, handled);
-        if (!ButtonStillShown(bar, b, control)) return;
+        if (gone()) return;
     }
     const int first = FirstVisibleButtonIndex();
     if (!handled && FDroppedDown && !FNoClickCloseUp && (main || (first >= 0 && FButtons[first].Control == control)))
@@ -1583,16 +1586,19 @@ void TDBAxisGridInplaceEdit::EditButtonDown(TObject* Sender, bool TopButton, boo
     if (control && !(control->RepeatTimer() && control->RepeatTimer()->Enabled())) g->NoteEditorRecord();
     TAxisBarMainEditButtonVz* main = bar->EditButton();
     TEditButtonControlVz* mainControl = FButtons.empty() ? nullptr : FButtons[0].Control;
-    // A handler that took the button, its control or the bar away has handled the press.
+    // A handler that took the button, its control or the bar away, or freed the grid and this
+    // editor with it, has handled the press.
+    const TWeakRef<TDBAxisGridInplaceEdit> self(this);
+    auto gone = [&] { return !self || !ButtonStillShown(bar, b, control); };
     if (b == main) {
         if (main->OnEditButtonDown) main->OnEditButtonDown(control, TopButton, AutoRepeat, Handled);
     } else if (b->OnDown) b->OnDown(control, TopButton, AutoRepeat, Handled);
-    if (!ButtonStillShown(bar, b, control)) {
+    if (gone()) {
         Handled = true;
         return;
     }
     if (!Handled && !CloseUpMessagePending(mainControl, b)) ShowEditButtonDropDownForm(b, control, Handled);
-    if (!ButtonStillShown(bar, b, control)) {
+    if (gone()) {
         Handled = true;
         return;
     }
@@ -1602,7 +1608,13 @@ void TDBAxisGridInplaceEdit::EditButtonDown(TObject* Sender, bool TopButton, boo
         m->Popup(pt.X, pt.Y);
         Handled = true;
     }
-    if (!Handled && b->DefaultAction()) DoEditButtonDefaultAction(!TopButton, Handled);
+    if (!Handled && b->DefaultAction()) {
+        DoEditButtonDefaultAction(!TopButton, Handled);
+        if (gone()) {
+            Handled = true;
+            return;
+        }
+    }
     if (!Handled && FEditStyle != esEllipsis && b->DefaultAction() && !CloseUpMessagePending(mainControl, main))
         g->EditButtonDefaultAction(bar, main, mainControl, true, Handled);
 }
@@ -1663,7 +1675,13 @@ void TDBAxisGridInplaceEdit::DoEditButtonDefaultAction(bool Down, bool& Handled)
         return;
     }
     if (FDroppedDown) return;
+    // A handler run as the list drops down may free the grid, and this editor with it.
+    const TWeakRef<TDBAxisGridInplaceEdit> self(this);
     DropDown();
+    if (!self) {
+        Handled = true;
+        return;
+    }
     Handled = FDroppedDown;
     FNoClickCloseUp = true;
 }

@@ -16,6 +16,8 @@
 #include "platform/db/fields.h"
 #include "platform/gui/clipbrd.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/qthost.h"
+#include "grid/axis/axisgridroutinesvz.h"
 #include "platform/gui/shortcuts.h"
 #include "platform/testing/scriptedresponder.h"
 #include "support/input.h"
@@ -1483,3 +1485,64 @@ TEST_F(AxisInplace, AnOpenKeyPickListWhoseListsChangeWritesOnlyAKeyItStillStands
 }
 
 }  // namespace
+
+// A handler of the editor's button (the grid's, the main button's, an additional one's) or the
+// memo routine's modal window may close the grid's window and free the grid with its editor: the
+// press or the click ends there, touching nothing of the editor that went.
+TEST_F(AxisInplace, AButtonsHandlerOrRoutineThatFreesTheGridEndsThePressOrClickThere) {
+    struct Case {
+        const char* Name;
+        bool Press;   // the press, else the click
+        bool Extra;   // on an additional button, else on the main one
+        std::function<void(TAxisBarVz*, std::function<void()>)> Arm;
+    };
+    const Case cases[] = {
+        {"the memo routine", false, false,
+         [](TAxisBarVz*, std::function<void()> Free) {
+             EditMemoRoutine() = [Free](String& Text, const TRect&, bool) {
+                 Free();
+                 Text = u"Болт М8"_S;
+                 return true;
+             };
+         }},
+        {"the grid's button handler", false, false,
+         [this](TAxisBarVz*, std::function<void()> Free) { G->OnEditButtonClick = [Free](TObject*) { Free(); }; }},
+        {"the main button's press handler", true, false,
+         [](TAxisBarVz* B, std::function<void()> Free) {
+             B->EditButton()->OnEditButtonDown = [Free](TObject*, bool, bool&, bool&) { Free(); };
+         }},
+        {"an additional button's click", false, true,
+         [](TAxisBarVz* B, std::function<void()> Free) {
+             B->EditButtons()->Items(0)->OnClick = [Free](TObject*, bool&) { Free(); };
+         }},
+        {"an additional button's press", true, true,
+         [](TAxisBarVz* B, std::function<void()> Free) {
+             B->EditButtons()->Items(0)->OnDown = [Free](TObject*, bool, bool&, bool&) { Free(); };
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!G) G = ShowTestAxisGrid(Form, Src, 640, 300);
+        TAxisBarVz* name = Bar(u"Name");
+        name->SetButtonStyle(cbsEllipsis);
+        name->EditButtons()->Add()->SetVisible(true);
+        c.Arm(name, [this] { FreeAndNil(G); });
+        Enter(name);
+        TDBAxisGridInplaceEdit* e = Edit();
+        TEditButtonControlVz* control = e->ButtonControl(c.Extra ? 1 : 0);
+        {
+            // As from the window system: a window freed meanwhile goes after the event.
+            THostDepthScope depth;
+            if (c.Press) {
+                bool autoRepeat = false, handled = false;
+                e->EditButtonDown(control, true, autoRepeat, handled);
+            } else e->EditButtonClick(control);
+        }
+        EditMemoRoutine() = nullptr;
+        Application->ProcessMessages();
+        EXPECT_EQ(G, nullptr);
+        if (T->State() != dsBrowse) T->Cancel();
+        T->First();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
+    }
+}
