@@ -126,13 +126,20 @@ bool TDBAxisGridnplaceEditCoreControl::RouteListKey(bool IsChar, Word& Key, TShi
 void TDBAxisGridnplaceEditCoreControl::KeyDown(Word& Key, TShiftState Shift) {
     FLastShift = Shift;
     FSwallowChar = false;
+    // A list's or a button's handler the key reaches may close the grid's window, freeing the
+    // grid and this control with it: the key ends there, taken.
+    const TWeakRef<TDBAxisGridnplaceEditCoreControl> self(this);
     if (RouteListKey(false, Key, Shift)) {
-        FSwallowChar = true;
+        if (self) FSwallowChar = true;
         return;
     }
     if (TDBAxisGridInplaceEdit* e = ParentEdit()) {
         e->FKeyStaysInText = false;
         e->EditKeyDown(Key, Shift);
+        if (!self) {
+            Key = 0;
+            return;
+        }
         if (Key == 0) {
             FSwallowChar = true;
             return;
@@ -1182,9 +1189,11 @@ void TDBAxisGridInplaceEdit::EditKeyDown(Word& Key, TShiftState Shift) {
             if (e.EditButton == b) control = e.Control;
         if (control) {
             bool autoRepeat = false, handled = false;
+            const TWeakRef<TDBAxisGridInplaceEdit> self(this);
             EditButtonDown(control, false, autoRepeat, handled);
-            // The press may have taken the button away: then there is nothing to click.
-            if (ButtonStillShown(bar, b, control)) EditButtonClick(control);
+            // The press may have taken the button away, or freed the grid and this editor with
+            // it: then there is nothing to click.
+            if (self && ButtonStillShown(bar, b, control)) EditButtonClick(control);
         }
         Key = 0;
     }

@@ -1546,3 +1546,43 @@ TEST_F(AxisInplace, AButtonsHandlerOrRoutineThatFreesTheGridEndsThePressOrClickT
         EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
     }
 }
+
+// The editor's keys reach button handlers too: Ctrl+Enter the grid's button handler, an additional
+// button's short-cut its press and its click. A handler that closes the grid's window ends the
+// key there.
+TEST_F(AxisInplace, AKeysButtonHandlerThatFreesTheGridEndsTheKeyThere) {
+    struct Case {
+        const char* Name;
+        Qt::Key Key;
+        std::function<void(TAxisBarVz*, std::function<void()>)> Arm;
+    };
+    const Case cases[] = {
+        {"Ctrl+Enter, the grid's button handler", Qt::Key_Return,
+         [this](TAxisBarVz*, std::function<void()> Free) { G->OnEditButtonClick = [Free](TObject*) { Free(); }; }},
+        {"a short-cut, the button's press", Qt::Key_E,
+         [](TAxisBarVz* B, std::function<void()> Free) {
+             B->EditButtons()->Items(0)->OnDown = [Free](TObject*, bool, bool&, bool&) { Free(); };
+         }},
+        {"a short-cut, the button's click", Qt::Key_E,
+         [](TAxisBarVz* B, std::function<void()> Free) {
+             B->EditButtons()->Items(0)->OnClick = [Free](TObject*, bool&) { Free(); };
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!G) G = ShowTestAxisGrid(Form, Src, 640, 300);
+        TAxisBarVz* name = Bar(u"Name");
+        name->SetButtonStyle(cbsEllipsis);
+        TEditButtonVz* extra = name->EditButtons()->Add();
+        extra->SetVisible(true);
+        extra->SetShortCut(ShortCut(Word('E'), TShiftState{ssCtrl}));
+        c.Arm(name, [this] { FreeAndNil(G); });
+        QWidget* w = Enter(name);
+        SendKey(w, c.Key, Qt::ControlModifier, c.Key == Qt::Key_E ? QStringLiteral("\x05") : QString());
+        Application->ProcessMessages();
+        EXPECT_EQ(G, nullptr);
+        T->First();
+        EXPECT_EQ(T->State(), dsBrowse);
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
+    }
+}
