@@ -1015,8 +1015,10 @@ void TDBAxisGridInplaceEdit::CheckUserTextChanged() {
 bool TDBAxisGridInplaceEdit::EditThroughLink() {
     TCustomDBAxisGridVz* g = AxisGrid();
     if (!g || !g->DataLink()->Active()) return false;
+    // An edit handler may close the grid's window, freeing the grid and this editor with it.
+    const TWeakRef<TCustomDBAxisGridVz> grid(g);
     g->DataLink()->Edit();
-    if (!g->DataLink()->Editing()) return false;
+    if (!grid || !g->DataLink()->Editing()) return false;
     g->DataLink()->SetModified();
     return true;
 }
@@ -1110,10 +1112,20 @@ void TDBAxisGridInplaceEdit::EditKeyDown(Word& Key, TShiftState Shift) {
         return;
     }
     const bool limitedPick = type == ctPickList && bar->LimitTextToListValues();
+    // The record goes into edit below: an edit handler may close the grid's window, freeing the
+    // grid, the bar and this editor with it. The key ends there, taken.
+    const TWeakRef<TDBAxisGridInplaceEdit> self(this);
+    auto editing = [&](bool& Gone) {
+        const bool r = bar->CanModify(true);
+        Gone = !self;
+        if (Gone) Key = 0;
+        return r && !Gone;
+    };
+    bool gone = false;
     if (Key == VK_DELETE && Shift.Empty() && (type == ctLookupField || type == ctKeyPickList || limitedPick) &&
         bar->CanModify(false)) {
         const int len = GetTextLen();
-        if (SelStart() == 0 && SelLength() == len && bar->CanModify(true)) {
+        if (SelStart() == 0 && SelLength() == len && editing(gone)) {
             if (IsLookupEditStyleVz(FEditStyle)) {
                 if (FieldsArrayCanModifyVz(bar->LookupParams()->KeyFields()) && EditThroughLink()) {
                     SetText(String());
@@ -1128,7 +1140,7 @@ void TDBAxisGridInplaceEdit::EditKeyDown(Word& Key, TShiftState Shift) {
                 g->EditKeyValue() = Variant::Null();
                 SyncListToEditKey();
             }
-        } else if (bar->OnNotInList && bar->CanModify(true)) {
+        } else if (!gone && bar->OnNotInList && editing(gone)) {
             const int start = SelStart();
             SetText(GetTextWithoutSelection());
             SetSel(start, 0);
@@ -1146,7 +1158,7 @@ void TDBAxisGridInplaceEdit::EditKeyDown(Word& Key, TShiftState Shift) {
             return;
         }
         if (type == ctPickList) return;  // the text control deletes as usual
-        if (bar->CanModify(true)) {
+        if (editing(gone)) {
             EditThroughLink();
             const int start = SelStart();
             String t = GetTextWithoutSelection();
@@ -1392,11 +1404,15 @@ bool TDBAxisGridInplaceEdit::HandlePaste() {
         return true;
     }
     const int i = bar->LocatePickList(fresh, true);
+    // An edit handler may close the grid's window, freeing the grid and this editor with it: the
+    // paste ends there.
+    const TWeakRef<TDBAxisGridInplaceEdit> self(this);
     const bool found = i >= 0 && g->TryEditSelectedField();
-    if (!found && limit) return true;
+    if (!self || (!found && limit)) return true;
     // A text that names no item keeps the key the cell had.
     const Variant oldKey = g->EditKeyValue();
     EditThroughLink();
+    if (!self) return true;
     SetTextSelectingCompletion(found ? bar->PickList()->Strings(i) : fresh, freshLen, found);
     g->EditText() = Text();
     if (found && bar->HasKeyListItems() && i < bar->KeyList()->Count())

@@ -1586,3 +1586,57 @@ TEST_F(AxisInplace, AKeysButtonHandlerThatFreesTheGridEndsTheKeyThere) {
         EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
     }
 }
+
+// The keys that write a column's text without a letter typed (a paste, a cut, Delete, Backspace)
+// put the record into edit too: an edit handler that closes the grid's window ends the key there.
+TEST_F(AxisInplace, AnEditHandlerThatFreesTheGridAsACellsTextIsPastedCutOrDeletedEndsThere) {
+    struct Case {
+        const char* Name;
+        const char16_t* Field;
+        bool Keyed;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+    } Cases[] = {
+        {"a paste into a lookup column", u"DeptTitle", false, Qt::Key_V, Qt::ControlModifier},
+        {"a paste into a pick list column", u"Kind", false, Qt::Key_V, Qt::ControlModifier},
+        {"a paste into a key pick list column", u"Kind", true, Qt::Key_V, Qt::ControlModifier},
+        {"Delete in a lookup column", u"DeptTitle", false, Qt::Key_Delete, Qt::NoModifier},
+        {"Backspace in a lookup column", u"DeptTitle", false, Qt::Key_Backspace, Qt::NoModifier},
+        {"Backspace in a key pick list column", u"Kind", true, Qt::Key_Backspace, Qt::NoModifier},
+        {"a paste into a text column", u"Name", false, Qt::Key_V, Qt::ControlModifier},
+        {"a cut in a text column", u"Name", false, Qt::Key_X, Qt::ControlModifier},
+        {"Delete in a text column", u"Name", false, Qt::Key_Delete, Qt::NoModifier},
+        {"Backspace in a text column", u"Name", false, Qt::Key_Backspace, Qt::NoModifier},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        TAxisBarVz* bar = Bar(C.Field);
+        if (C.Field == std::u16string_view(u"Kind")) {
+            for (const char16_t* s : {u"Сталь", u"Медь"}) bar->PickList()->Add(String::fromUtf16(s));
+            if (C.Keyed)
+                for (const char16_t* s : {u"1", u"2"}) bar->KeyList()->Add(String::fromUtf16(s));
+            bar->SetLimitTextToListValues(false);
+        } else bar->SetLimitTextToListValues(false);
+        QWidget* w = Enter(bar);
+        ASSERT_EQ(T->State(), dsBrowse);
+        Clipboard()->SetAsText(u"Покраска"_S);
+        SendKey(w, Qt::Key_A, Qt::ControlModifier);
+        if (C.Key == Qt::Key_Backspace) Edit()->SetSel(Edit()->GetTextLen(), 0);
+        const TWeakRef<TTestAxisGridVz> alive(G);
+        int calls = 0;
+        T->BeforeEdit = [&](TDataSet*) {
+            ++calls;
+            std::exchange(G, nullptr)->Free();
+        };
+        SendKey(w, C.Key, C.Mods, C.Key == Qt::Key_Backspace ? QStringLiteral("\b") : QString());
+        Application->ProcessMessages();
+        T->BeforeEdit = nullptr;
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+        T->First();
+        EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"1"_S);
+        EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"1"_S);
+    }
+}
