@@ -755,13 +755,16 @@ void TDBAxisGridInplaceEdit::CloseUp(bool Accept) {
         return;
     }
     if (dataList) {
+        // A handler the write reaches may close the grid's window, freeing the grid and this
+        // editor with it.
+        const TWeakRef<TDBAxisGridInplaceEdit> self(this);
         try {
             AcceptDataList(key, selected, item);
         } catch (...) {
-            ApplyListAutoFilter(String());
+            if (self) ApplyListAutoFilter(String());
             throw;
         }
-        ApplyListAutoFilter(String());
+        if (self) ApplyListAutoFilter(String());
         return;
     }
     if (calendar) {
@@ -823,17 +826,20 @@ void TDBAxisGridInplaceEdit::AcceptDataList(const Variant& Key, bool Selected, c
     if (!FieldsArrayCanModifyVz(bar->LookupParams()->KeyFields()) || !g->TryEditSelectedField() || !bar->CanModify(true))
         return;
     // A key the data set refuses leaves the editor showing what the field still holds, not the
-    // item that was not written.
+    // item that was not written. A write handler may free the grid, the bar and this editor.
+    const TWeakRef<TDBAxisGridInplaceEdit> self(this);
+    const std::shared_ptr<bool> barAlive = bar->AliveFlag();
     try {
         if (EditThroughLink()) {
             g->EditKeyValue() = Key;
             if (Selected) g->EditText() = Item;
         }
+        if (!self) return;
         if (Selected) SetText(Item);
         SelectAll();
         g->UpdateData();
     } catch (...) {
-        SetText(bar->Field() ? bar->Field()->Text() + u' ' : String(u" "_S));
+        if (self && *barAlive) SetText(bar->Field() ? bar->Field()->Text() + u' ' : String(u" "_S));
         throw;
     }
 }
