@@ -4,6 +4,7 @@
 #include "grid/axis/axisbarsvz.h"
 #include "grid/axis/columndropdownboxvz.h"
 #include "grid/axis/axisgridlinkvz.h"
+#include "grid/axis/axisgridroutinesvz.h"
 #include "grid/axis/dbaxisgridvz.h"
 #include "platform/gui/dialogs.h"
 #include "grid/base/picturevz.h"
@@ -551,7 +552,8 @@ void TAxisBarVz::LoadFromFileDialog() {
     if (!f || GetBarType() != ctGraphicData) return;
     TOwned<TOpenPictureDialog> dialog = NewOwned<TOpenPictureDialog>(nullptr);
     dialog->SetTitle(u"Load Picture"_S);
-    if (!dialog->Execute() || !CanModifyValue(true)) return;
+    const TModalEditRecordVz record(FGrid ? FGrid->AxisGridComponent() : nullptr, this, f);
+    if (!dialog->Execute() || !record.StillCurrent() || !CanModifyValue(true)) return;
     TOwned<TPicture> picture = NewOwned<TPicture>();
     picture->LoadFromFile(dialog->FileName());
     AssignGraphicToFieldVz(picture->Graphic(), f);

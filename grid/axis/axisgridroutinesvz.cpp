@@ -140,3 +140,16 @@ bool CheckCellTextOverflow(unsigned Flags, TCanvas* Canvas, int HorzMargin, bool
 
 // Out of line: each class's vtable and typeinfo have their home in this library.
 IAxisGridDataListVz::~IAxisGridDataListVz() = default;
+
+TModalEditRecordVz::TModalEditRecordVz(TComponent* Grid, TAxisBarVz* Bar, TField* Field)
+    : FGrid(Grid), FHadGrid(Grid != nullptr), FBarAlive(Bar->AliveFlag()), FField(Field) {
+    TDataSet* ds = Field ? Field->DataSet() : nullptr;
+    FDataSet = ds;
+    if (ds && ds->Active()) FRecord = ds->GetBookmark();
+}
+
+bool TModalEditRecordVz::StillCurrent() const {
+    if ((FHadGrid && !FGrid) || !*FBarAlive || !FField || !FDataSet) return false;
+    auto* ds = static_cast<TDataSet*>(FDataSet.Get());
+    return ds->Active() && ds->GetBookmark() == FRecord;
+}

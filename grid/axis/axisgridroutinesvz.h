@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TAxisBarVz;
 class TColumnDropDownBoxVz;
@@ -34,6 +35,25 @@ using TEditPictureRoutineVz = std::function<bool(TPicture* Picture)>;
 
 TEditMemoRoutineVz& EditMemoRoutine();
 TEditPictureRoutineVz& EditPictureRoutine();
+
+// The record a modal window opened from a bar (the memo or picture routine, a file dialog) edits:
+// the window is modal, but the data may move or go meanwhile (a timer, another window), and so may
+// the bar, its field or the grid. What was taken in the window goes into no other record, and
+// nowhere once the bar, its field or its grid is gone.
+class TModalEditRecordVz {
+public:
+    // Grid may be nil (a bar on no grid).
+    TModalEditRecordVz(TComponent* Grid, TAxisBarVz* Bar, TField* Field);
+    bool StillCurrent() const;
+
+private:
+    TWeakRef<TComponent> FGrid;
+    bool FHadGrid = false;
+    std::shared_ptr<bool> FBarAlive;
+    TWeakRef<TComponent> FField;
+    TWeakRef<TComponent> FDataSet;
+    std::vector<Byte> FRecord;
+};
 
 // The LIKE wildcard for several characters that a data set's own filter takes, answered by the code
 // that knows its kind (the in-memory table, a registered dataset handler); empty when none does. The

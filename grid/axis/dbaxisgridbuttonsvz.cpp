@@ -167,36 +167,18 @@ void TCustomDBAxisGridVz::EditButtonDefaultAction(TAxisBarVz* Bar, TEditButtonVz
     GetDBAxisGridVzCenter()->EditButtonDefaultAction(this, Bar, Button, Control, IsMouseDown, Handled);
 }
 
-namespace {
-// The record a modal editing routine was opened for: its window is modal, but the data may move or
-// go meanwhile (a timer, another window), and what was edited for one record goes into no other.
-class TRoutineRecordVz {
-public:
-    TRoutineRecordVz(TCustomDBAxisGridVz* Grid, TField* Field)
-        : FGrid(Grid), FField(Field), FDataSet(Field->DataSet()),
-          FRecord(FDataSet && FDataSet->Active() ? FDataSet->GetBookmark() : TBookmark()) {}
-    bool StillCurrent() const {
-        return FGrid && FField && FDataSet && FDataSet->Active() && FDataSet->GetBookmark() == FRecord;
-    }
-
-private:
-    TWeakRef<TCustomDBAxisGridVz> FGrid;
-    TWeakRef<TField> FField;
-    TWeakRef<TDataSet> FDataSet;
-    TBookmark FRecord;
-};
-}  // namespace
 
 bool TCustomDBAxisGridVz::EditTextWithRoutine(TAxisBarVz* Bar, TField* Field) {
     TEditMemoRoutineVz& routine = EditMemoRoutine();
     if (!routine) return false;
     const bool withEditor = InplaceEditor() && IsEditorVisible() && SelectedBar() == Bar;
     String text = withEditor ? InplaceEditor()->Text() : Bar->DisplayText();
-    const TRoutineRecordVz record(this, Field);
+    const TModalEditRecordVz record(this, Bar, Field);
     if (!routine(text, TRect(), !Bar->CanModify(false)) || !record.StillCurrent()) return true;
     if (!Bar->CanModify(true)) return true;
     FDataLink->Edit();
-    if (withEditor) {
+    // The editor may have moved to another bar meanwhile: the text is the field's, not the editor's.
+    if (withEditor && InplaceEditor() && IsEditorVisible() && SelectedBar() == Bar) {
         InplaceEditor()->SetText(text);
         EditText() = text;
         FDataLink->SetModified();
@@ -211,7 +193,7 @@ bool TCustomDBAxisGridVz::EditPictureWithRoutine(TAxisBarVz* Bar, TField* Field)
     if (!routine) return false;
     TOwned<TPicture> picture = NewOwned<TPicture>();
     AssignPictureFromFieldVz(Field, picture.get());
-    const TRoutineRecordVz record(this, Field);
+    const TModalEditRecordVz record(this, Bar, Field);
     // A picture is no text: the bar's text editing does not decide whether it may be written.
     if (routine(picture.get()) && record.StillCurrent() && Bar->CanModifyValue(true))
         AssignGraphicToFieldVz(picture->Graphic(), Field);

@@ -126,13 +126,20 @@ bool TDBAxisGridnplaceEditCoreControl::RouteListKey(bool IsChar, Word& Key, TShi
 void TDBAxisGridnplaceEditCoreControl::KeyDown(Word& Key, TShiftState Shift) {
     FLastShift = Shift;
     FSwallowChar = false;
+    // A list's or a button's handler the key reaches may close the grid's window, freeing the
+    // grid and this control with it: the key ends there, taken.
+    const TWeakRef<TDBAxisGridnplaceEditCoreControl> self(this);
     if (RouteListKey(false, Key, Shift)) {
-        FSwallowChar = true;
+        if (self) FSwallowChar = true;
         return;
     }
     if (TDBAxisGridInplaceEdit* e = ParentEdit()) {
         e->FKeyStaysInText = false;
         e->EditKeyDown(Key, Shift);
+        if (!self) {
+            Key = 0;
+            return;
+        }
         if (Key == 0) {
             FSwallowChar = true;
             return;
@@ -748,13 +755,16 @@ void TDBAxisGridInplaceEdit::CloseUp(bool Accept) {
         return;
     }
     if (dataList) {
+        // A handler the write reaches may close the grid's window, freeing the grid and this
+        // editor with it.
+        const TWeakRef<TDBAxisGridInplaceEdit> self(this);
         try {
             AcceptDataList(key, selected, item);
         } catch (...) {
-            ApplyListAutoFilter(String());
+            if (self) ApplyListAutoFilter(String());
             throw;
         }
-        ApplyListAutoFilter(String());
+        if (self) ApplyListAutoFilter(String());
         return;
     }
     if (calendar) {
@@ -816,17 +826,20 @@ void TDBAxisGridInplaceEdit::AcceptDataList(const Variant& Key, bool Selected, c
     if (!FieldsArrayCanModifyVz(bar->LookupParams()->KeyFields()) || !g->TryEditSelectedField() || !bar->CanModify(true))
         return;
     // A key the data set refuses leaves the editor showing what the field still holds, not the
-    // item that was not written.
+    // item that was not written. A write handler may free the grid, the bar and this editor.
+    const TWeakRef<TDBAxisGridInplaceEdit> self(this);
+    const std::shared_ptr<bool> barAlive = bar->AliveFlag();
     try {
         if (EditThroughLink()) {
             g->EditKeyValue() = Key;
             if (Selected) g->EditText() = Item;
         }
+        if (!self) return;
         if (Selected) SetText(Item);
         SelectAll();
         g->UpdateData();
     } catch (...) {
-        SetText(bar->Field() ? bar->Field()->Text() + u' ' : String(u" "_S));
+        if (self && *barAlive) SetText(bar->Field() ? bar->Field()->Text() + u' ' : String(u" "_S));
         throw;
     }
 }
@@ -1008,8 +1021,10 @@ void TDBAxisGridInplaceEdit::CheckUserTextChanged() {
 bool TDBAxisGridInplaceEdit::EditThroughLink() {
     TCustomDBAxisGridVz* g = AxisGrid();
     if (!g || !g->DataLink()->Active()) return false;
+    // An edit handler may close the grid's window, freeing the grid and this editor with it.
+    const TWeakRef<TCustomDBAxisGridVz> grid(g);
     g->DataLink()->Edit();
-    if (!g->DataLink()->Editing()) return false;
+    if (!grid || !g->DataLink()->Editing()) return false;
     g->DataLink()->SetModified();
     return true;
 }
@@ -1103,10 +1118,20 @@ void TDBAxisGridInplaceEdit::EditKeyDown(Word& Key, TShiftState Shift) {
         return;
     }
     const bool limitedPick = type == ctPickList && bar->LimitTextToListValues();
+    // The record goes into edit below: an edit handler may close the grid's window, freeing the
+    // grid, the bar and this editor with it. The key ends there, taken.
+    const TWeakRef<TDBAxisGridInplaceEdit> self(this);
+    auto editing = [&](bool& Gone) {
+        const bool r = bar->CanModify(true);
+        Gone = !self;
+        if (Gone) Key = 0;
+        return r && !Gone;
+    };
+    bool gone = false;
     if (Key == VK_DELETE && Shift.Empty() && (type == ctLookupField || type == ctKeyPickList || limitedPick) &&
         bar->CanModify(false)) {
         const int len = GetTextLen();
-        if (SelStart() == 0 && SelLength() == len && bar->CanModify(true)) {
+        if (SelStart() == 0 && SelLength() == len && editing(gone)) {
             if (IsLookupEditStyleVz(FEditStyle)) {
                 if (FieldsArrayCanModifyVz(bar->LookupParams()->KeyFields()) && EditThroughLink()) {
                     SetText(String());
@@ -1121,7 +1146,7 @@ void TDBAxisGridInplaceEdit::EditKeyDown(Word& Key, TShiftState Shift) {
                 g->EditKeyValue() = Variant::Null();
                 SyncListToEditKey();
             }
-        } else if (bar->OnNotInList && bar->CanModify(true)) {
+        } else if (!gone && bar->OnNotInList && editing(gone)) {
             const int start = SelStart();
             SetText(GetTextWithoutSelection());
             SetSel(start, 0);
@@ -1139,7 +1164,7 @@ void TDBAxisGridInplaceEdit::EditKeyDown(Word& Key, TShiftState Shift) {
             return;
         }
         if (type == ctPickList) return;  // the text control deletes as usual
-        if (bar->CanModify(true)) {
+        if (editing(gone)) {
             EditThroughLink();
             const int start = SelStart();
             String t = GetTextWithoutSelection();
@@ -1182,9 +1207,11 @@ void TDBAxisGridInplaceEdit::EditKeyDown(Word& Key, TShiftState Shift) {
             if (e.EditButton == b) control = e.Control;
         if (control) {
             bool autoRepeat = false, handled = false;
+            const TWeakRef<TDBAxisGridInplaceEdit> self(this);
             EditButtonDown(control, false, autoRepeat, handled);
-            // The press may have taken the button away: then there is nothing to click.
-            if (ButtonStillShown(bar, b, control)) EditButtonClick(control);
+            // The press may have taken the button away, or freed the grid and this editor with
+            // it: then there is nothing to click.
+            if (self && ButtonStillShown(bar, b, control)) EditButtonClick(control);
         }
         Key = 0;
     }
@@ -1383,11 +1410,15 @@ bool TDBAxisGridInplaceEdit::HandlePaste() {
         return true;
     }
     const int i = bar->LocatePickList(fresh, true);
+    // An edit handler may close the grid's window, freeing the grid and this editor with it: the
+    // paste ends there.
+    const TWeakRef<TDBAxisGridInplaceEdit> self(this);
     const bool found = i >= 0 && g->TryEditSelectedField();
-    if (!found && limit) return true;
+    if (!self || (!found && limit)) return true;
     // A text that names no item keeps the key the cell had.
     const Variant oldKey = g->EditKeyValue();
     EditThroughLink();
+    if (!self) return true;
     SetTextSelectingCompletion(found ? bar->PickList()->Strings(i) : fresh, freshLen, found);
     g->EditText() = Text();
     if (found && bar->HasKeyListItems() && i < bar->KeyList()->Count())
@@ -1532,20 +1563,23 @@ void TDBAxisGridInplaceEdit::EditButtonClick(TObject* Sender) {
     TEditButtonVz* b = ButtonOfControl(control);
     if (!g || !bar || !b) return;
     const bool main = b == bar->EditButton();
-    // Every handler below may take the button, its control or the bar away: what they leave is
-    // checked before it is read again.
+    // Every handler below may take the button, its control or the bar away, or free the grid and
+    // this editor with it (a window closed while a routine's modal window was open): what they
+    // leave is checked before it is read again.
+    const TWeakRef<TDBAxisGridInplaceEdit> self(this);
+    auto gone = [&] { return !self || !ButtonStillShown(bar, b, control); };
     if (main && (FEditStyle == esEllipsis || FEditStyle == esDropDown || FEditStyle == esAltDropDown)) {
         g->DoEditButtonClick();
-        if (!ButtonStillShown(bar, b, control)) return;
+        if (gone()) return;
     }
     bool handled = false;
     if (main) {
         if (bar->EditButton()->OnEditButtonClick) bar->EditButton()->OnEditButtonClick(control, handled);
     } else b->Click(control, handled);
-    if (!ButtonStillShown(bar, b, control)) return;
+    if (gone()) return;
     if (!handled && b->DefaultAction()) {
         g->EditButtonDefaultAction(bar, b, control, false, handled);
-        if (!ButtonStillShown(bar, b, control)) return;
+        if (gone()) return;
     }
     const int first = FirstVisibleButtonIndex();
     if (!handled && FDroppedDown && !FNoClickCloseUp && (main || (first >= 0 && FButtons[first].Control == control)))
@@ -1583,16 +1617,19 @@ void TDBAxisGridInplaceEdit::EditButtonDown(TObject* Sender, bool TopButton, boo
     if (control && !(control->RepeatTimer() && control->RepeatTimer()->Enabled())) g->NoteEditorRecord();
     TAxisBarMainEditButtonVz* main = bar->EditButton();
     TEditButtonControlVz* mainControl = FButtons.empty() ? nullptr : FButtons[0].Control;
-    // A handler that took the button, its control or the bar away has handled the press.
+    // A handler that took the button, its control or the bar away, or freed the grid and this
+    // editor with it, has handled the press.
+    const TWeakRef<TDBAxisGridInplaceEdit> self(this);
+    auto gone = [&] { return !self || !ButtonStillShown(bar, b, control); };
     if (b == main) {
         if (main->OnEditButtonDown) main->OnEditButtonDown(control, TopButton, AutoRepeat, Handled);
     } else if (b->OnDown) b->OnDown(control, TopButton, AutoRepeat, Handled);
-    if (!ButtonStillShown(bar, b, control)) {
+    if (gone()) {
         Handled = true;
         return;
     }
     if (!Handled && !CloseUpMessagePending(mainControl, b)) ShowEditButtonDropDownForm(b, control, Handled);
-    if (!ButtonStillShown(bar, b, control)) {
+    if (gone()) {
         Handled = true;
         return;
     }
@@ -1602,7 +1639,13 @@ void TDBAxisGridInplaceEdit::EditButtonDown(TObject* Sender, bool TopButton, boo
         m->Popup(pt.X, pt.Y);
         Handled = true;
     }
-    if (!Handled && b->DefaultAction()) DoEditButtonDefaultAction(!TopButton, Handled);
+    if (!Handled && b->DefaultAction()) {
+        DoEditButtonDefaultAction(!TopButton, Handled);
+        if (gone()) {
+            Handled = true;
+            return;
+        }
+    }
     if (!Handled && FEditStyle != esEllipsis && b->DefaultAction() && !CloseUpMessagePending(mainControl, main))
         g->EditButtonDefaultAction(bar, main, mainControl, true, Handled);
 }
@@ -1663,7 +1706,13 @@ void TDBAxisGridInplaceEdit::DoEditButtonDefaultAction(bool Down, bool& Handled)
         return;
     }
     if (FDroppedDown) return;
+    // A handler run as the list drops down may free the grid, and this editor with it.
+    const TWeakRef<TDBAxisGridInplaceEdit> self(this);
     DropDown();
+    if (!self) {
+        Handled = true;
+        return;
+    }
     Handled = FDroppedDown;
     FNoClickCloseUp = true;
 }

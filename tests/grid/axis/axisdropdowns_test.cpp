@@ -731,3 +731,32 @@ TEST_F(AxisDropDowns, AnOpenListClosesWhenAnotherRecordBecomesCurrent) {
 }
 
 }  // namespace
+
+// Enter in an open data list writes the chosen key: a handler the record's edit or the write
+// reaches may close the grid's window, and the key ends there.
+TEST_F(AxisDropDowns, AHandlerThatFreesTheGridAsAChosenKeyIsWrittenEndsTheKeyThere) {
+    for (const bool onEdit : {true, false}) {
+        SCOPED_TRACE(onEdit ? "the record's edit handler" : "the key field's change handler");
+        if (!G) G = ShowTestAxisGrid(Form, Src, 760, 300);
+        QWidget* w = Enter(Bar(u"DeptTitle"));
+        SendKey(w, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Edit()->ListVisible());
+        SendKey(w, Qt::Key_Down);
+        const TWeakRef<TTestAxisGridVz> alive(G);
+        int calls = 0;
+        auto free = [&] {
+            ++calls;
+            std::exchange(G, nullptr)->Free();
+        };
+        if (onEdit) T->BeforeEdit = [&](TDataSet*) { free(); };
+        else T->FieldByName(u"Dept"_S)->OnChange = [&](TField*) { free(); };
+        SendKey(w, Qt::Key_Return);
+        Application->ProcessMessages();
+        T->BeforeEdit = nullptr;
+        T->FieldByName(u"Dept"_S)->OnChange = nullptr;
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+        if (T->State() != dsBrowse) T->Cancel();
+        EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"1"_S);
+    }
+}

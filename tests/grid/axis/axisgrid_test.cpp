@@ -32,6 +32,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 
 namespace {
@@ -1381,6 +1382,111 @@ TEST_F(AxisGrid, AnEllipsisRoutinesResultLandsOnlyInTheRecordItWasOpenedFor) {
     G->SetDataSource(nullptr);
 }
 
+// The bar whose button opened the memo or picture window may go meanwhile, or the editor may move
+// to another bar: the text taken in the window goes into no other bar's field, and a bar that went
+// writes nothing.
+TEST_F(AxisGrid, AnEllipsisRoutinesResultGoesNowhereElseWhenItsBarGoesOrTheEditorMoves) {
+    G->SetDataSource(Src);
+    Show();
+    struct Case {
+        const char* Name;
+        bool Editor;
+        std::function<void(TAxisBarVz*)> Meanwhile;
+        const char16_t* Written;  // into Name, or nothing
+    };
+    const Case cases[] = {
+        {"the bar freed", false, [](TAxisBarVz* B) { B->Free(); }, nullptr},
+        {"the bar freed under the editor", true, [](TAxisBarVz* B) { B->Free(); }, nullptr},
+        {"the bars cleared", true, [this](TAxisBarVz*) { G->AxisBars()->Clear(); }, nullptr},
+        {"the editor moved to another bar", true, [this](TAxisBarVz*) { G->SetCol(G->Col() + 1); }, u"Болт М8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (T->State() != dsBrowse) T->Cancel();
+        T->First();
+        G->AxisBars()->AddAllBars(true);
+        TAxisBarVz* name = G->FindFieldColumn(u"Name"_S);
+        ASSERT_NE(name, nullptr);
+        name->SetButtonStyle(cbsEllipsis);
+        G->SetCol(name->Index() + 1);
+        if (c.Editor) {
+            G->ShowEditor();
+            Application->ProcessMessages();
+            ASSERT_TRUE(G->IsEditorVisible());
+            ASSERT_EQ(G->SelectedBar(), name);
+        }
+        EditMemoRoutine() = [&](String& Text, const TRect&, bool) {
+            c.Meanwhile(name);
+            Application->ProcessMessages();
+            Text = u"Болт М8"_S;
+            return true;
+        };
+        bool handled = false;
+        EXPECT_NO_THROW(G->EditButtonDefaultAction(name, name->EditButton(), nullptr, false, handled));
+        Application->ProcessMessages();
+        if (T->State() != dsBrowse) T->Post();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), c.Written ? String::fromUtf16(c.Written) : u"Болт"_S);
+        EXPECT_DOUBLE_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 1.5);
+        EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"1"_S);
+        EXPECT_EQ(T->FieldByName(u"ID"_S)->AsInteger(), 1);
+        T->Edit();
+        T->FieldByName(u"Name"_S)->SetAsString(u"Болт"_S);
+        T->Post();
+    }
+    EditMemoRoutine() = nullptr;
+
+    TOwned<TMemTableVz> pics = PictureTable(clRed, 8, 8);
+    TOwned<TDataSource> src = NewOwned<TDataSource>(nullptr);
+    src->SetDataSet(pics.get());
+    G->SetDrawGraphicData(true);
+    G->SetDataSource(src.get());
+    TAxisBarVz* bar = G->AxisBars()->AxisBar(0);
+    bar->EditButton()->SetStyle(ebsEllipsisVz);
+    const TBytes before = pics->FieldByName(u"Pic"_S)->AsBytes();
+    EditPictureRoutine() = [&](TPicture* Picture) {
+        bar->Free();
+        Picture->Bitmap()->SetSize(5, 5);
+        return true;
+    };
+    bool handled = false;
+    EXPECT_NO_THROW(G->EditButtonDefaultAction(bar, bar->EditButton(), nullptr, false, handled));
+    EXPECT_EQ(pics->State(), dsBrowse);
+    EXPECT_EQ(pics->FieldByName(u"Pic"_S)->AsBytes(), before);
+    EditPictureRoutine() = nullptr;
+
+    // The file dialog of the bar's "Load..." the same way: a bar gone, or the record moved on,
+    // takes no picture from the file chosen.
+    const QString file = QDir::temp().filePath(QStringLiteral("sdelka-axisgrid-load.bmp"));
+    {
+        TBitmap bmp;
+        bmp.SetSize(5, 5);
+        bmp.SaveToFile(file);
+    }
+    pics->AppendRecord({Null()});
+    TScriptedResponder resp;
+    TResponderScope scope(&resp);
+    for (const bool barGoes : {true, false}) {
+        SCOPED_TRACE(barGoes ? "the bar freed" : "the next record");
+        G->AxisBars()->RebuildBars();
+        pics->First();
+        TAxisBarVz* picBar = G->AxisBars()->AxisBar(0);
+        resp.AnswerDialog([&](TCommonDialog* D) {
+            static_cast<TOpenDialog*>(D)->SetFileName(file);
+            if (barGoes) picBar->Free();
+            else pics->Next();
+            return true;
+        });
+        EXPECT_NO_THROW(picBar->LoadFromFileDialog());
+        EXPECT_EQ(pics->State(), dsBrowse);
+        pics->First();
+        EXPECT_EQ(pics->FieldByName(u"Pic"_S)->AsBytes(), before);
+        pics->Next();
+        EXPECT_TRUE(pics->FieldByName(u"Pic"_S)->IsNull());
+    }
+    QFile::remove(file);
+    G->SetDataSource(nullptr);
+}
+
 TEST_F(AxisGrid, AnEllipsisEditsATextThroughTheMemoRoutineOnlyWhenOneIsInstalled) {
     G->SetDataSource(Src);
     G->AxisBars()->AddAllBars(true);
@@ -2262,3 +2368,37 @@ TEST_F(AxisGrid, TextTypedBeforeTheBarsChangeGoesIntoItsOwnField) {
 }
 
 }  // namespace
+
+// The bar a refused text was typed under is freed: the refusal is told once, the bar goes all the
+// same, nothing of the text lands in any field and the record stays edited as it was.
+TEST_F(AxisGrid, ATextRefusedWhileItsBarIsFreedIsToldAndTheBarGoes) {
+    TScriptedResponder resp;
+    TResponderScope scope(&resp);
+    G->SetDataSource(Src);
+    G->AxisBars()->AddAllBars(true);
+    Show();
+    T->SetRecNo(1);
+    G->SetCol(3);
+    G->ShowEditor();
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->IsEditorVisible());
+    ASSERT_EQ(G->SelectedBar()->FieldName(), u"Price"_S);
+    QWidget* w = QApplication::focusWidget();
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    for (QChar ch : u"99"_S) SendKey(w, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+    ASSERT_EQ(T->State(), dsEdit);
+    TAxisBarVz* price = G->SelectedBar();
+    const int before = G->AxisBars()->Count();
+    T->FieldByName(u"Price"_S)->OnValidate = [](TField*) { throw Exception(u"слишком дорого"_S); };
+    price->Free();
+    T->FieldByName(u"Price"_S)->OnValidate = nullptr;
+    Application->ProcessMessages();
+    EXPECT_EQ(resp.MessageCount(), 1);
+    EXPECT_EQ(G->AxisBars()->Count(), before - 1);
+    EXPECT_EQ(BarFields(), (std::vector<String>{u"ID"_S, u"Name"_S, u"Kind"_S}));
+    EXPECT_EQ(T->State(), dsEdit);
+    EXPECT_DOUBLE_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 1.5);
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
+    T->Cancel();
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
+}

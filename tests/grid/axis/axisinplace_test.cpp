@@ -16,6 +16,8 @@
 #include "platform/db/fields.h"
 #include "platform/gui/clipbrd.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/qthost.h"
+#include "grid/axis/axisgridroutinesvz.h"
 #include "platform/gui/shortcuts.h"
 #include "platform/testing/scriptedresponder.h"
 #include "support/input.h"
@@ -1483,3 +1485,158 @@ TEST_F(AxisInplace, AnOpenKeyPickListWhoseListsChangeWritesOnlyAKeyItStillStands
 }
 
 }  // namespace
+
+// A handler of the editor's button (the grid's, the main button's, an additional one's) or the
+// memo routine's modal window may close the grid's window and free the grid with its editor: the
+// press or the click ends there, touching nothing of the editor that went.
+TEST_F(AxisInplace, AButtonsHandlerOrRoutineThatFreesTheGridEndsThePressOrClickThere) {
+    struct Case {
+        const char* Name;
+        bool Press;   // the press, else the click
+        bool Extra;   // on an additional button, else on the main one
+        std::function<void(TAxisBarVz*, std::function<void()>)> Arm;
+    };
+    const Case cases[] = {
+        {"the memo routine", false, false,
+         [](TAxisBarVz*, std::function<void()> Free) {
+             EditMemoRoutine() = [Free](String& Text, const TRect&, bool) {
+                 Free();
+                 Text = u"Болт М8"_S;
+                 return true;
+             };
+         }},
+        {"the grid's button handler", false, false,
+         [this](TAxisBarVz*, std::function<void()> Free) { G->OnEditButtonClick = [Free](TObject*) { Free(); }; }},
+        {"the main button's press handler", true, false,
+         [](TAxisBarVz* B, std::function<void()> Free) {
+             B->EditButton()->OnEditButtonDown = [Free](TObject*, bool, bool&, bool&) { Free(); };
+         }},
+        {"an additional button's click", false, true,
+         [](TAxisBarVz* B, std::function<void()> Free) {
+             B->EditButtons()->Items(0)->OnClick = [Free](TObject*, bool&) { Free(); };
+         }},
+        {"an additional button's press", true, true,
+         [](TAxisBarVz* B, std::function<void()> Free) {
+             B->EditButtons()->Items(0)->OnDown = [Free](TObject*, bool, bool&, bool&) { Free(); };
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!G) G = ShowTestAxisGrid(Form, Src, 640, 300);
+        TAxisBarVz* name = Bar(u"Name");
+        name->SetButtonStyle(cbsEllipsis);
+        name->EditButtons()->Add()->SetVisible(true);
+        c.Arm(name, [this] { FreeAndNil(G); });
+        Enter(name);
+        TDBAxisGridInplaceEdit* e = Edit();
+        TEditButtonControlVz* control = e->ButtonControl(c.Extra ? 1 : 0);
+        {
+            // As from the window system: a window freed meanwhile goes after the event.
+            THostDepthScope depth;
+            if (c.Press) {
+                bool autoRepeat = false, handled = false;
+                e->EditButtonDown(control, true, autoRepeat, handled);
+            } else e->EditButtonClick(control);
+        }
+        EditMemoRoutine() = nullptr;
+        Application->ProcessMessages();
+        EXPECT_EQ(G, nullptr);
+        if (T->State() != dsBrowse) T->Cancel();
+        T->First();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
+    }
+}
+
+// The editor's keys reach button handlers too: Ctrl+Enter the grid's button handler, an additional
+// button's short-cut its press and its click. A handler that closes the grid's window ends the
+// key there.
+TEST_F(AxisInplace, AKeysButtonHandlerThatFreesTheGridEndsTheKeyThere) {
+    struct Case {
+        const char* Name;
+        Qt::Key Key;
+        std::function<void(TAxisBarVz*, std::function<void()>)> Arm;
+    };
+    const Case cases[] = {
+        {"Ctrl+Enter, the grid's button handler", Qt::Key_Return,
+         [this](TAxisBarVz*, std::function<void()> Free) { G->OnEditButtonClick = [Free](TObject*) { Free(); }; }},
+        {"a short-cut, the button's press", Qt::Key_E,
+         [](TAxisBarVz* B, std::function<void()> Free) {
+             B->EditButtons()->Items(0)->OnDown = [Free](TObject*, bool, bool&, bool&) { Free(); };
+         }},
+        {"a short-cut, the button's click", Qt::Key_E,
+         [](TAxisBarVz* B, std::function<void()> Free) {
+             B->EditButtons()->Items(0)->OnClick = [Free](TObject*, bool&) { Free(); };
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!G) G = ShowTestAxisGrid(Form, Src, 640, 300);
+        TAxisBarVz* name = Bar(u"Name");
+        name->SetButtonStyle(cbsEllipsis);
+        TEditButtonVz* extra = name->EditButtons()->Add();
+        extra->SetVisible(true);
+        extra->SetShortCut(ShortCut(Word('E'), TShiftState{ssCtrl}));
+        c.Arm(name, [this] { FreeAndNil(G); });
+        QWidget* w = Enter(name);
+        SendKey(w, c.Key, Qt::ControlModifier, c.Key == Qt::Key_E ? QStringLiteral("\x05") : QString());
+        Application->ProcessMessages();
+        EXPECT_EQ(G, nullptr);
+        T->First();
+        EXPECT_EQ(T->State(), dsBrowse);
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
+    }
+}
+
+// The keys that write a column's text without a letter typed (a paste, a cut, Delete, Backspace)
+// put the record into edit too: an edit handler that closes the grid's window ends the key there.
+TEST_F(AxisInplace, AnEditHandlerThatFreesTheGridAsACellsTextIsPastedCutOrDeletedEndsThere) {
+    struct Case {
+        const char* Name;
+        const char16_t* Field;
+        bool Keyed;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+    } Cases[] = {
+        {"a paste into a lookup column", u"DeptTitle", false, Qt::Key_V, Qt::ControlModifier},
+        {"a paste into a pick list column", u"Kind", false, Qt::Key_V, Qt::ControlModifier},
+        {"a paste into a key pick list column", u"Kind", true, Qt::Key_V, Qt::ControlModifier},
+        {"Delete in a lookup column", u"DeptTitle", false, Qt::Key_Delete, Qt::NoModifier},
+        {"Backspace in a lookup column", u"DeptTitle", false, Qt::Key_Backspace, Qt::NoModifier},
+        {"Backspace in a key pick list column", u"Kind", true, Qt::Key_Backspace, Qt::NoModifier},
+        {"a paste into a text column", u"Name", false, Qt::Key_V, Qt::ControlModifier},
+        {"a cut in a text column", u"Name", false, Qt::Key_X, Qt::ControlModifier},
+        {"Delete in a text column", u"Name", false, Qt::Key_Delete, Qt::NoModifier},
+        {"Backspace in a text column", u"Name", false, Qt::Key_Backspace, Qt::NoModifier},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        TAxisBarVz* bar = Bar(C.Field);
+        if (C.Field == std::u16string_view(u"Kind")) {
+            for (const char16_t* s : {u"Сталь", u"Медь"}) bar->PickList()->Add(String::fromUtf16(s));
+            if (C.Keyed)
+                for (const char16_t* s : {u"1", u"2"}) bar->KeyList()->Add(String::fromUtf16(s));
+            bar->SetLimitTextToListValues(false);
+        } else bar->SetLimitTextToListValues(false);
+        QWidget* w = Enter(bar);
+        ASSERT_EQ(T->State(), dsBrowse);
+        Clipboard()->SetAsText(u"Покраска"_S);
+        SendKey(w, Qt::Key_A, Qt::ControlModifier);
+        if (C.Key == Qt::Key_Backspace) Edit()->SetSel(Edit()->GetTextLen(), 0);
+        const TWeakRef<TTestAxisGridVz> alive(G);
+        int calls = 0;
+        T->BeforeEdit = [&](TDataSet*) {
+            ++calls;
+            std::exchange(G, nullptr)->Free();
+        };
+        SendKey(w, C.Key, C.Mods, C.Key == Qt::Key_Backspace ? QStringLiteral("\b") : QString());
+        Application->ProcessMessages();
+        T->BeforeEdit = nullptr;
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+        T->First();
+        EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"1"_S);
+        EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"1"_S);
+    }
+}
