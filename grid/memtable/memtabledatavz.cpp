@@ -157,8 +157,18 @@ void TMTDataStructVz::InsertField(TMTDataFieldVz* Field) {
     StructChanged();
 }
 
+std::vector<TMTDataFieldVz*> TMTDataStructVz::FieldsInOrder() const {
+    std::vector<TMTDataFieldVz*> r;
+    for (int i = 0; i < Count(); ++i) r.push_back(GetDataField(i));
+    return r;
+}
+
 void TMTDataStructVz::RemoveField(TMTDataFieldVz* Field) {
     if (Field->FDataStruct != this) return;
+    // The stored records keep the values of the fields that stay, each under its own field.
+    std::vector<TMTDataFieldVz*> order = FieldsInOrder();
+    order.erase(std::find(order.begin(), order.end(), Field));
+    RelayoutRecordsTo(order);
     FList->Remove(Field);
     Field->FDataStruct = nullptr;
     ReleaseLayout();
@@ -172,6 +182,13 @@ int TMTDataStructVz::IndexOfField(const TMTDataFieldVz* Field) const {
 void TMTDataStructVz::MoveField(TMTDataFieldVz* Field, int NewIndex) {
     const int cur = IndexOfField(Field);
     if (cur < 0 || cur == NewIndex) return;
+    // The stored records' values move with their field (a position out of range raises below).
+    if (NewIndex >= 0 && NewIndex < Count()) {
+        std::vector<TMTDataFieldVz*> order = FieldsInOrder();
+        order.erase(order.begin() + cur);
+        order.insert(order.begin() + NewIndex, Field);
+        RelayoutRecordsTo(order);
+    }
     FList->Move(cur, NewIndex);
     ReleaseLayout();
     StructChanged();
@@ -394,12 +411,35 @@ void TMTDataStructVz::RelayoutRecords(const TMTDataStructVz* Source) {
     TRecordsListVz* list = FMemTableData ? FMemTableData->RecordsList() : nullptr;
     if (!list || list->Count() == 0) return;
     std::vector<std::pair<TMTDataFieldVz*, int>> map;  // current field and its position per source field
-    std::vector<TVarType> kinds;
+    std::vector<const TMTDataFieldVz*> to;
     for (int i = 0; i < Source->Count(); ++i) {
         TMTDataFieldVz* cur = FindFieldByGIUD(Source->GetDataField(i)->FGUID);
         map.emplace_back(cur, cur ? IndexOfField(cur) : -1);
-        kinds.push_back(Source->GetDataField(i)->VarDataType());
+        to.push_back(Source->GetDataField(i));
     }
+    RelayoutRecordValues(map, to);
+}
+
+void TMTDataStructVz::RelayoutRecordsTo(const std::vector<TMTDataFieldVz*>& Order) {
+    TRecordsListVz* list = FMemTableData ? FMemTableData->RecordsList() : nullptr;
+    if (!list || list->Count() == 0) return;
+    std::vector<std::pair<TMTDataFieldVz*, int>> map;
+    std::vector<const TMTDataFieldVz*> to;
+    for (TMTDataFieldVz* f : Order) {
+        map.emplace_back(f, IndexOfField(f));
+        to.push_back(f);
+    }
+    RelayoutRecordValues(map, to);
+}
+
+void TMTDataStructVz::RelayoutRecordValues(const std::vector<std::pair<TMTDataFieldVz*, int>>& From,
+                                           const std::vector<const TMTDataFieldVz*>& To) {
+    TRecordsListVz* list = FMemTableData ? FMemTableData->RecordsList() : nullptr;
+    if (!list || list->Count() == 0) return;
+    const std::vector<std::pair<TMTDataFieldVz*, int>>& map = From;
+    const int count = static_cast<int>(To.size());
+    std::vector<TVarType> kinds;
+    for (const TMTDataFieldVz* f : To) kinds.push_back(f->VarDataType());
     // The new layout is the one the structure makes for these kinds once the fields are replaced.
     auto* layout = new TMTRecLayoutVz(this, kinds);
     layout->AddRef();
@@ -407,10 +447,10 @@ void TMTDataStructVz::RelayoutRecords(const TMTDataStructVz* Source) {
     auto relay = [&](const TMemoryRecordVz* rec, const std::byte* values) {
         std::byte* r = layout->NewBlock();
         try {
-            for (int i = 0; i < Source->Count(); ++i) {
+            for (int i = 0; i < count; ++i) {
                 const auto& [cur, pos] = map[static_cast<size_t>(i)];
-                if (cur && pos < rec->ValueCount())
-                    layout->PutCast(r, i, ConvertForRelayout(rec->FLayout->Get(values, pos), cur, Source->GetDataField(i)));
+                if (cur && pos >= 0 && pos < rec->ValueCount())
+                    layout->PutCast(r, i, ConvertForRelayout(rec->FLayout->Get(values, pos), cur, To[static_cast<size_t>(i)]));
             }
         } catch (...) {
             layout->FreeBlock(r);

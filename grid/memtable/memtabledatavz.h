@@ -122,6 +122,12 @@ private:
     friend class TRecordsListVz;
     TMTDataFieldVz* BuildFieldOfType(TFieldType DataType);
     void RelayoutRecords(const TMTDataStructVz* Source);
+    // The stored records laid out for these fields of the structure in this order (a field moved
+    // or taken out): each value is taken from where the record holds it now.
+    void RelayoutRecordsTo(const std::vector<TMTDataFieldVz*>& Order);
+    std::vector<TMTDataFieldVz*> FieldsInOrder() const;
+    void RelayoutRecordValues(const std::vector<std::pair<TMTDataFieldVz*, int>>& From,
+                              const std::vector<const TMTDataFieldVz*>& To);
     void FreeFields();
     // The value block layout for new records, made again when the fields' kinds changed (every
     // change of the field list or of a field's kind drops it, so a layout still held fits).

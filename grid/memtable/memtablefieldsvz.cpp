@@ -40,6 +40,10 @@ void TMTDataFieldVz::DataTypeChanged() {
 
 void TMTDataFieldVz::BeforeDestruction() {
     if (FDataStruct) {
+        // The stored records keep the values of the other fields, each under its own field.
+        std::vector<TMTDataFieldVz*> order = FDataStruct->FieldsInOrder();
+        order.erase(std::find(order.begin(), order.end(), this));
+        FDataStruct->RelayoutRecordsTo(order);
         FDataStruct->FList->Remove(this);
         FDataStruct->ReleaseLayout();
         FDataStruct = nullptr;

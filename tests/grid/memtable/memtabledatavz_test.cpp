@@ -413,6 +413,54 @@ TEST_F(StoreFixture, RestructureCarriesValuesByIdentity) {
     EXPECT_EQ(L->IndexOf(later), 3);
 }
 
+// A field of a store that holds records moved to another place, taken out or freed: every
+// record's values, and the old values of a change still logged, stay under their own fields.
+TEST_F(StoreFixture, FieldsMovedOrTakenOutKeepTheirValuesUnderThemselves) {
+    TwoFields();
+    S->BuildDataFieldForDef("Price", ftFloat, 0, 0);
+    S->BuildDataFieldForDef("Note", ftString, 0, 10);
+    for (int i = 0; i < 2; ++i) {
+        TMemoryRecordVz* r = Fetch(i + 1, QStringLiteral("n%1").arg(i + 1));
+        r->SetDataValue(2, dvvValueVz, 15.0 + i);
+        r->SetDataValue(3, dvvValueVz, QStringLiteral("x%1").arg(i + 1));
+    }
+    L->SetCachedUpdates(true);
+    L->Rec(1)->Edit();
+    L->Rec(1)->SetDataValue(1, dvvValueVz, "typed");
+    L->Rec(1)->Post();
+    // The values of each record by field name, the current ones or the oldest.
+    auto row = [&](int Rec, TDataValueVersionVz Version) {
+        std::vector<std::pair<String, String>> r;
+        for (int i = 0; i < S->Count(); ++i)
+            r.emplace_back(S->GetDataField(i)->FieldName(), VarToStr(L->Rec(Rec)->GetDataValue(i, Version)));
+        return r;
+    };
+    using Row = std::vector<std::pair<String, String>>;
+    S->FieldByName("Price")->SetIndex(0);
+    EXPECT_EQ(row(0, dvvValueVz), (Row{{"Price", "15"}, {"Id", "1"}, {"Name", "n1"}, {"Note", "x1"}}));
+    EXPECT_EQ(row(1, dvvValueVz), (Row{{"Price", "16"}, {"Id", "2"}, {"Name", "typed"}, {"Note", "x2"}}));
+    EXPECT_EQ(row(1, dvvOldestValue), (Row{{"Price", "16"}, {"Id", "2"}, {"Name", "n2"}, {"Note", "x2"}}));
+    S->FieldByName("Id")->SetIndex(3);
+    EXPECT_EQ(row(0, dvvValueVz), (Row{{"Price", "15"}, {"Name", "n1"}, {"Note", "x1"}, {"Id", "1"}}));
+    EXPECT_THROW(S->FieldByName("Id")->SetIndex(4), Exception);
+    EXPECT_EQ(row(0, dvvValueVz), (Row{{"Price", "15"}, {"Name", "n1"}, {"Note", "x1"}, {"Id", "1"}}));
+    TMTDataFieldVz* name = S->FieldByName("Name");
+    S->RemoveField(name);
+    name->Free();
+    EXPECT_EQ(row(1, dvvValueVz), (Row{{"Price", "16"}, {"Note", "x2"}, {"Id", "2"}}));
+    S->FieldByName("Note")->Free();
+    EXPECT_EQ(row(0, dvvValueVz), (Row{{"Price", "15"}, {"Id", "1"}}));
+    EXPECT_EQ(row(1, dvvValueVz), (Row{{"Price", "16"}, {"Id", "2"}}));
+    L->CancelUpdates();
+    EXPECT_EQ(row(1, dvvValueVz), (Row{{"Price", "16"}, {"Id", "2"}}));
+    // Records made afterwards take the new order.
+    TMemoryRecordVz* r = L->NewRecord();
+    r->SetDataValue(0, dvvValueVz, 7.0);
+    r->SetDataValue(1, dvvValueVz, 3);
+    L->FetchRecord(r);
+    EXPECT_EQ(row(2, dvvValueVz), (Row{{"Price", "7"}, {"Id", "3"}}));
+}
+
 // Typed writes land in place in a record carrying its values and the general way in a record a
 // restructure gave a block of its own (or a structure whose field changed kind): both must hold
 // the same values afterwards, and a field of another kind still casts.
