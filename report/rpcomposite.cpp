@@ -19,6 +19,12 @@ TRpCompositePrinterSettings::TRpCompositePrinterSettings() {
     SetPrintQuality(600);
 }
 
+void TRpCompositePrinterSettings::Published(TPublished<TRpCompositePrinterSettings>& P) {
+    using S = TRpPrinterSettings;
+    P.Integer("MemoryLimit", &S::MemoryLimit, &S::SetMemoryLimit).Default(250000);
+    P.Integer("PrintQuality", &S::PrintQuality, &S::SetPrintQuality).Default(600);
+}
+
 // ---- TRpCompositeWinControl ----------------------------------------------------------------------
 
 void TRpCompositeWinControl::BeforeDestruction() {

@@ -79,6 +79,9 @@ class TRpCompositePrinterSettings : public TRpPrinterSettings {
 public:
     ~TRpCompositePrinterSettings() override;
     TRpCompositePrinterSettings();
+    // The memory limit and print quality the composite starts with are the ones its stream leaves
+    // out; any other value, a plain report's starting one too, is written.
+    static void Published(TPublished<TRpCompositePrinterSettings>& P);
 };
 
 // The hidden window that receives the preview's print request and close notice.

@@ -242,6 +242,13 @@ void TRpPChildBand::Published(TPublished<TRpPChildBand>& P) {
     P.Boolean("NotOnLastPage", &TRpPChildBand::NotOnLastPage, &TRpPChildBand::SetNotOnLastPage).Default(0);
 }
 
+void TRpPChildBand::Loaded() {
+    // the stored height is applied as the band's own, not as a change of it
+    FLaidHeight = -1;
+    inherited::Loaded();
+    FLaidHeight = NativeHeight();
+}
+
 void TRpPChildBand::SetParentReport(TCustomRpReport* Value) {
     inherited::SetParentReport(Value);
     // the page of the last counted print was the last run's (a one-page sheet run again would
@@ -294,6 +301,7 @@ void TRpPChildBand::BandBeforePrint(TObject* Sender, bool& PrintBand) {
 void TRpPChildBand::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     const bool Adjust = !InSetBounds;
     const int Old = Height();
+    const Extended OldHeight = FLaidHeight;
     InSetBounds = true;
     try {
         inherited::SetBounds(ALeft, ATop, AWidth, AHeight);
@@ -301,8 +309,12 @@ void TRpPChildBand::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
         InSetBounds = false;
         throw;
     }
+    const bool Reading = ComponentState().Contains(csLoading);
+    if (Adjust) FLaidHeight = Reading ? -1 : NativeHeight();
     const int Delta = Height() - Old;
-    if (Adjust && Delta != 0) {
+    // Only a new height of the band moves its printables: the same height shown at another zoom
+    // or read back with the layout is no change of it.
+    if (Adjust && Delta != 0 && !Reading && OldHeight >= 0 && FLaidHeight != OldHeight) {
         for (int i = 0; i < ControlCount(); ++i) {
             TControl* C = Controls(i);
             PPropInfo Fix = GetPropInfo(C, u"FixBottomPosition"_s);

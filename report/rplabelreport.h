@@ -130,6 +130,7 @@ public:
 
 protected:
     void DoBeforePrint(bool& PrintIt) override { BandBeforePrint(this, PrintIt); }
+    void Loaded() override;
 
 private:
     bool FNotOnFirstPage = false;
@@ -138,4 +139,8 @@ private:
     int FPagePrints = 0;
     int LastPage = 0;
     bool InSetBounds = false;
+    // The band's height in report units when its bounds were last set; below 0 while unknown (a
+    // band being read). Bounds set again at the same height (a zoom, other units, the stored
+    // height applied after reading) leave the printables where the layout has them.
+    Extended FLaidHeight = -1;
 };

@@ -325,6 +325,20 @@ int PenModeToROP2(TPenMode Mode) {
     return map[Mode];
 }
 
+// A pen or brush of a component is kept in its form stream with the component.
+void TPen::Published(TPublished<TPen>& P) {
+    P.Integer("Color", &TPen::Color, &TPen::SetColor).Default(clBlack).Idents(ColorIntToIdent, IdentToColorInt);
+    P.Enum("Mode", &TPen::Mode, &TPen::SetMode,
+           {"pmBlack", "pmWhite", "pmNop", "pmNot", "pmCopy", "pmNotCopy", "pmMergePenNot", "pmMaskPenNot",
+            "pmMergeNotPen", "pmMaskNotPen", "pmMerge", "pmNotMerge", "pmMask", "pmNotMask", "pmXor", "pmNotXor"})
+        .Default(pmCopy);
+    P.Enum("Style", &TPen::Style, &TPen::SetStyle,
+           {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear", "psInsideFrame", "psUserStyle",
+            "psAlternate"})
+        .Default(psSolid);
+    P.Integer("Width", &TPen::Width, &TPen::SetWidth).Default(1);
+}
+
 void TPen::Assign(TPersistent* Source) {
     if (auto* src = dynamic_cast<TPen*>(Source)) {
         Changing();
@@ -361,6 +375,13 @@ TLogPen TPen::LogPen() const {
     lp.lopnWidth = FWidth;
     lp.lopnColor = ColorToRGB(FColor);
     return lp;
+}
+
+void TBrush::Published(TPublished<TBrush>& P) {
+    P.Integer("Color", &TBrush::Color, &TBrush::SetColor).Default(clWhite).Idents(ColorIntToIdent, IdentToColorInt);
+    P.Enum("Style", &TBrush::Style, &TBrush::SetStyle,
+           {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal", "bsBDiagonal", "bsCross", "bsDiagCross"})
+        .Default(bsSolid);
 }
 
 void TBrush::Assign(TPersistent* Source) {

@@ -277,6 +277,7 @@ class TPen : public TGraphicsObject {
     SDELKA_CLASS(TPen, TGraphicsObject)
 public:
     TPen() = default;
+    static void Published(TPublished<TPen>& P);
     void Assign(TPersistent* Source) override;
 
     TColor Color() const { return FColor; }
@@ -303,6 +304,7 @@ class TBrush : public TGraphicsObject {
     SDELKA_CLASS(TBrush, TGraphicsObject)
 public:
     TBrush() = default;
+    static void Published(TPublished<TBrush>& P);
     void Assign(TPersistent* Source) override;
 
     TColor Color() const { return FColor; }

@@ -617,7 +617,24 @@ TEST(RpComposite, ItsTitleOptionsAndPrinterSettingsSurviveAComponentStream) {
     EXPECT_EQ(Q->PrinterSettings()->FirstPage(), 2);
     EXPECT_EQ(Q->PrinterSettings()->LastPage(), 5);
     EXPECT_EQ(Q->PrinterSettings()->MemoryLimit(), 250000);
+    EXPECT_EQ(Q->PrinterSettings()->PrintQuality(), 600);
     EXPECT_EQ(Q->PageCount(), 0);
+    // values the composite does not start with, a plain report's starting values among them, come
+    // back as they were set
+    struct TCase {
+        int MemoryLimit, PrintQuality;
+    } Cases[] = {{1000000, 0}, {500000, 300}, {250000, 600}};
+    for (const TCase& K : Cases) {
+        C->PrinterSettings()->SetMemoryLimit(K.MemoryLimit);
+        C->PrinterSettings()->SetPrintQuality(K.PrintQuality);
+        TOwned<TMemoryStream> S = NewOwned<TMemoryStream>();
+        WriteComponentToStream(S.get(), C.get());
+        TOwned<TRpCompositeReport> R = NewOwned<TRpCompositeReport>(nullptr);
+        S->SetPosition(0);
+        ReadComponentFromStream(S.get(), R.get());
+        EXPECT_EQ(R->PrinterSettings()->MemoryLimit(), K.MemoryLimit);
+        EXPECT_EQ(R->PrinterSettings()->PrintQuality(), K.PrintQuality);
+    }
 }
 
 // A member report freed while the composite runs (the host frees it when it hears that the one

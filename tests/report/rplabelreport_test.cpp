@@ -5,6 +5,7 @@
 #include "platform/gui/imaging.h"
 #include "platform/gui/metafile.h"
 #include "platform/gui/printers.h"
+#include "platform/rtl/filer.h"
 #include "platform/rtl/lists.h"
 #include "report/rpframe.h"
 #include "report/rpgrimage.h"
@@ -502,6 +503,67 @@ TEST(RpPChildBand, ChangingItsHeightMovesBottomFixedAndStretchesStretchingPrinta
     Child->SetBounds(0, 0, 300, 30);
     EXPECT_EQ(G->Top(), 0);
     EXPECT_EQ(B->Height(), 0);
+}
+
+// The band's printables keep their place in the layout when the band is only shown at another zoom
+// or in other units, or read back from the form stream: only a new height of the band moves them.
+TEST(RpPChildBand, AZoomOrAReadBackLayoutLeavesItsFixedAndStretchingPrintablesWhereTheyAre) {
+    RegisterClasses({TRpReport::StaticClass(), TRpBand::StaticClass(), TRpPChildBand::StaticClass(),
+                     TRpPGrid::StaticClass(), TRpPCheckBox::StaticClass()});
+    TOwned<TRpReport> Root = NewOwned<TRpReport>(nullptr);
+    Root->SetName(u"Layout"_s);
+    TRpBand* D = Root->CreateBand(rbDetail);
+    D->SetName(u"Detail"_s);
+    auto Child = New<TRpPChildBand>(Root.get());
+    Child->SetName(u"Child"_s);
+    Child->SetParent(Root.get());
+    Child->SetParentBand(D);
+    Child->SetNativeHeight(400);
+    auto G = New<TRpPGrid>(Root.get());
+    G->SetName(u"G"_s);
+    G->SetParent(Child);
+    G->Size()->SetUnits(Native);
+    G->Size()->SetTop(150);
+    G->SetFixBottomPosition(true);
+    auto B = New<TRpPCheckBox>(Root.get());
+    B->SetName(u"B"_s);
+    B->SetParent(Child);
+    B->Size()->SetUnits(Native);
+    B->Size()->SetTop(20);
+    B->Size()->SetHeight(100);
+    B->SetStretchHeightWithBand(true);
+    const int GTop = G->Top(), BHeight = B->Height();
+    auto ExpectInPlace = [](TRpPGrid* Grid, TRpPCheckBox* Box) {
+        EXPECT_NEAR(double(Grid->Size()->NativeTop()), 150, 1);
+        EXPECT_NEAR(double(Box->Size()->NativeHeight()), 100, 1);
+    };
+    Root->SetZoom(200);
+    EXPECT_EQ(Child->Height(), 302);
+    ExpectInPlace(G, B);
+    Root->SetZoom(100);
+    ExpectInPlace(G, B);
+    EXPECT_EQ(G->Top(), GTop);
+    EXPECT_EQ(B->Height(), BHeight);
+    Root->SetUnits(Inches);
+    Root->SetUnits(MM);
+    ExpectInPlace(G, B);
+
+    const String Text = ComponentToText(Root.get());
+    TOwned<TRpReport> Read = NewOwned<TRpReport>(nullptr);
+    TextToComponent(Text, Read.get());
+    auto* G2 = dynamic_cast<TRpPGrid*>(Read->FindComponent(u"G"_s));
+    auto* B2 = dynamic_cast<TRpPCheckBox*>(Read->FindComponent(u"B"_s));
+    ASSERT_TRUE(G2 && B2);
+    ExpectInPlace(G2, B2);
+    EXPECT_EQ(G2->Top(), GTop);
+    EXPECT_EQ(B2->Height(), BHeight);
+    EXPECT_EQ(ComponentToText(Read.get()), Text);
+
+    // a new height given in report units still moves and stretches them with the band
+    const int Before = Child->Height();
+    Child->SetNativeHeight(500);
+    EXPECT_EQ(G->Top(), GTop + Child->Height() - Before);
+    EXPECT_EQ(B->Height(), BHeight + Child->Height() - Before);
 }
 
 // ---- the add-on printables on a real page --------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "report/rplabelreport.h"
 #include "report/rplabels.h"
 #include "report/rpreport.h"
+#include "report/rpshapes.h"
 #include "tests/report/rpprintables_support.h"
 
 #include <gtest/gtest.h>
@@ -255,6 +256,110 @@ TEST(RpPGrid, FirstColoursFollowTheGridBrushUnlessARowOrColumnIsJoined) {
     One->SetColumns(1);
     One->Cells(0, 0)->Brush()->SetColor(clRed);
     EXPECT_EQ(One->FirstRowColor(), clRed);
+}
+
+// A layout read back from its form stream: the printable named Item of a report named Layout.
+template <class T>
+T* ReadBackItem(TRpReport* Root, TOwned<TRpReport>& Read) {
+    Read = NewOwned<TRpReport>(nullptr);
+    TextToComponent(ComponentToText(Root), Read.get());
+    return dynamic_cast<T*>(Read->FindComponent(u"Item"_s));
+}
+
+TEST(RpPGrid, ColoursSetApartFromTheGridBrushSurviveAComponentStream) {
+    RegisterClasses({TRpReport::StaticClass(), TRpBand::StaticClass(), TRpPGrid::StaticClass()});
+    struct TCase {
+        TColor Brush, FirstCell, FirstColumn, FirstRow;
+    } Cases[] = {
+        {clYellow, TColor(0xFFFFFF), clRed, TColor(0xFFFFFF)},  // first colours put back to white
+        {clYellow, clYellow, clYellow, clYellow},                // first colours that followed the brush
+        {clSilver, clRed, clLime, clBlue},
+    };
+    for (const TCase& C : Cases) {
+        TOwned<TRpReport> Root = NewOwned<TRpReport>(nullptr);
+        Root->SetName(u"Layout"_s);
+        TRpBand* B = Root->CreateBand(rbDetail);
+        B->SetName(u"Detail"_s);
+        auto* G = New<TRpPGrid>(Root.get());
+        G->SetName(u"Item"_s);
+        G->SetParent(B);
+        G->SetColumns(4);
+        G->SetRows(5);
+        TOwned<TBrush> Br = NewOwned<TBrush>();
+        Br->SetColor(C.Brush);
+        G->SetBrush(Br.get());
+        G->SetFirstCellColor(C.FirstCell);
+        G->SetFirstColumnColor(C.FirstColumn);
+        G->SetFirstRowColor(C.FirstRow);
+        TOwned<TRpReport> Read;
+        auto* Q = ReadBackItem<TRpPGrid>(Root.get(), Read);
+        ASSERT_NE(Q, nullptr);
+        EXPECT_EQ(Q->Brush()->Color(), C.Brush);
+        EXPECT_EQ(Q->FirstCellColor(), C.FirstCell);
+        EXPECT_EQ(Q->FirstColumnColor(), C.FirstColumn);
+        EXPECT_EQ(Q->FirstRowColor(), C.FirstRow);
+        EXPECT_EQ(Q->Cells(2, 3)->Brush()->Color(), TColor(0xFFFFFF));
+    }
+}
+
+TEST(RpPrintablePens, BrushAndPenOfEveryDrawingPrintableSurviveAComponentStream) {
+    RegisterClasses({TRpReport::StaticClass(), TRpBand::StaticClass(), TRpPGrid::StaticClass(),
+                     TRpPCheckBox::StaticClass(), TRpShape::StaticClass(), TRpHRule::StaticClass(),
+                     TRpPDFShape::StaticClass()});
+    struct TCase {
+        const char* Class;
+        std::function<TRpPrintable*(TComponent*)> Make;
+        std::function<TBrush*(TRpPrintable*)> Brush;
+        std::function<TPen*(TRpPrintable*)> Pen;
+    };
+    auto Case = [](const char* Name, auto* Tag) {
+        using T = std::remove_pointer_t<decltype(Tag)>;
+        return TCase{Name, [](TComponent* O) -> TRpPrintable* { return New<T>(O); },
+                     [](TRpPrintable* P) { return static_cast<T*>(P)->Brush(); },
+                     [](TRpPrintable* P) { return static_cast<T*>(P)->Pen(); }};
+    };
+    const TCase Cases[] = {Case("grid", (TRpPGrid*)nullptr), Case("check box", (TRpPCheckBox*)nullptr),
+                           Case("shape", (TRpShape*)nullptr), Case("rule", (TRpHRule*)nullptr),
+                           Case("PDF shape", (TRpPDFShape*)nullptr)};
+    struct TLook {
+        TColor BrushColor;
+        TBrushStyle BrushStyle;
+        TColor PenColor;
+        TPenStyle PenStyle;
+        int PenWidth;
+        TPenMode PenMode;
+    };
+    const TLook Looks[] = {
+        {clSilver, bsSolid, clRed, psDash, 3, pmCopy},
+        {clYellow, bsDiagCross, clBlue, psClear, 1, pmXor},
+        {TColor(0xFFFFFF), bsClear, clBlack, psSolid, 0, pmCopy},
+    };
+    for (const TCase& C : Cases)
+        for (const TLook& L : Looks) {
+            SCOPED_TRACE(C.Class);
+            TOwned<TRpReport> Root = NewOwned<TRpReport>(nullptr);
+            Root->SetName(u"Layout"_s);
+            TRpBand* B = Root->CreateBand(rbDetail);
+            B->SetName(u"Detail"_s);
+            TRpPrintable* P = C.Make(Root.get());
+            P->SetName(u"Item"_s);
+            P->SetParent(B);
+            C.Brush(P)->SetColor(L.BrushColor);
+            C.Brush(P)->SetStyle(L.BrushStyle);
+            C.Pen(P)->SetColor(L.PenColor);
+            C.Pen(P)->SetStyle(L.PenStyle);
+            C.Pen(P)->SetWidth(L.PenWidth);
+            C.Pen(P)->SetMode(L.PenMode);
+            TOwned<TRpReport> Read;
+            auto* Q = ReadBackItem<TRpPrintable>(Root.get(), Read);
+            ASSERT_NE(Q, nullptr);
+            EXPECT_EQ(C.Brush(Q)->Color(), L.BrushColor);
+            EXPECT_EQ(C.Brush(Q)->Style(), L.BrushStyle);
+            EXPECT_EQ(C.Pen(Q)->Color(), L.PenColor);
+            EXPECT_EQ(C.Pen(Q)->Style(), L.PenStyle);
+            EXPECT_EQ(C.Pen(Q)->Width(), L.PenWidth);
+            EXPECT_EQ(C.Pen(Q)->Mode(), L.PenMode);
+        }
 }
 
 // ---- the grid's printing -------------------------------------------------------------------------
