@@ -156,11 +156,16 @@ void TRowDetailPanelVz::SetVisible(bool Value) {
                                TDBGridInnerVz::RowDetail(*FGrid)->CurrentRowShowsRecord()
                          : true;
     if (!FGrid->ComponentState().Contains(csDestroying)) {
-        // The behaviour centre's hook first, then the grid's event.
+        // The behaviour centre's hook first, then the grid's event. Either may free the grid (a
+        // window closed by it), this panel with it: the change ends there.
+        const TWeakRef<TCustomDBGridVz> alive(FGrid);
         if (Value) DBGridVzCenter()->RowDetailPanelShow(FGrid, allowed);
         else DBGridVzCenter()->RowDetailPanelHide(FGrid, allowed);
+        if (!alive) return;
         if (Value && FGrid->OnRowDetailPanelShow) FGrid->OnRowDetailPanelShow(FGrid, allowed);
+        if (!alive) return;
         if (!Value && FGrid->OnRowDetailPanelHide) FGrid->OnRowDetailPanelHide(FGrid, allowed);
+        if (!alive) return;
     }
     if (!allowed) return;
     FVisible = Value;

@@ -348,8 +348,11 @@ void TDBGridFilterRowVz::ApplyFilter() {
     if (FFilterEdit && FFilterEdit->Visible() && FFilterCol >= 0) CommitFilterEditorText(FFilterCol);
     TCustomDBAxisGridVz& grid = Grid();
     const int left = grid.LeftCol();
-    TGroupFinallyVz after{[this, &grid, left] {
-        if (grid.ComponentState().Contains(csDestroying)) return;
+    // A handler run by applying (the grid's event, the data set's as it is filtered) may free the
+    // grid, this row with it: applying ends there.
+    const TWeakRef<TCustomDBAxisGridVz> alive(&grid);
+    TGroupFinallyVz after{[this, &grid, left, &alive] {
+        if (!alive || grid.ComponentState().Contains(csDestroying)) return;
         if (left >= grid.FixedColCount() && left < grid.ColCount() && left != grid.LeftCol()) grid.SetLeftCol(left);
         UpdateFilterEditor(false);
         // The footers' totals are of the records the filter leaves.
@@ -361,8 +364,10 @@ void TDBGridFilterRowVz::ApplyFilter() {
 
 void TDBGridFilterRowVz::DefaultApplyFilter() {
     TCustomDBAxisGridVz& grid = Grid();
+    const TWeakRef<TCustomDBAxisGridVz> alive(&grid);
     grid.BeginUpdate();
-    TGroupFinallyVz after{[&grid] {
+    TGroupFinallyVz after{[&grid, &alive] {
+        if (!alive) return;
         grid.EndUpdate();
         if (grid.ComponentState().Contains(csDestroying)) return;
         grid.DataLinkDataChanged();

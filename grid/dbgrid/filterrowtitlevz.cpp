@@ -172,13 +172,13 @@ void TDBGridFilterRowVz::InTitleFilterListClosed(TCustomForm* Form, bool Accept,
     }
     SetTitleFormOwnSize(TSize{-1, -1});
     auto* list = dynamic_cast<IDBGridTitleFilterFormVz*>(Form);
-    // The grid is repainted however applying ends.
+    // The grid is repainted however applying ends, unless a handler of the apply freed it.
     struct TRepaintVz {
-        TCustomDBAxisGridVz* G;  // for the call
+        TWeakRef<TCustomDBAxisGridVz> G;
         ~TRepaintVz() {
-            if (!G->ComponentState().Contains(csDestroying)) G->Invalidate();
+            if (G && !G->ComponentState().Contains(csDestroying)) G->Invalidate();
         }
-    } repaint{&grid};
+    } repaint{TWeakRef<TCustomDBAxisGridVz>(&grid)};
     if (Accept && list && column && column->STFilter()) {
         column->STFilter()->SetExpressionFromCheckedItems(list->TitleFilterBaseList(), list->TitleFilterChecks());
         // Instant applying has applied the new filter already.

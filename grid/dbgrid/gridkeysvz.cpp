@@ -372,7 +372,10 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
                 if (Key == VK_DOWN && FRowDetailPanel->Active()) {
                     // Ctrl+Down opens the record's detail panel and goes into it.
                     if (RowHaveDetailPanel()) {
+                        // The showing's handler may free the grid (a window closed by it).
+                        const TWeakRef<TCustomDBGridVz> self(this);
                         FRowDetailPanel->SetVisible(true);
+                        if (!self) return;
                         if (FRowDetailPanel->Visible()) FRowDetail->EnterRowDetailPanel();
                     }
                 } else if (shift && multi) MoveAndSelect(true, below(), false, false);

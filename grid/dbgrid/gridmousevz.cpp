@@ -390,7 +390,10 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
 
     // Titles: the column-selection strip, then the title button; elsewhere the base grid moves columns.
     if (cell.Y < TitleRowCount()) {
-        if (column) FMouseTrack->TitlePressedDataCol = dataCol;
+        if (column) {
+            FMouseTrack->TitlePressedDataCol = dataCol;
+            FMouseTrack->PressedColumnID = column->ID();
+        }
         if (cell.X == 0 && cell.Y == 0 && FIndicatorOffset > 0) {
             const TRect r = CellRect(cell.X, cell.Y);
             DBGridVzCenter()->IndicatorTitleMouseDown(this, cell, Button, Shift, X - r.Left, Y - r.Top);
@@ -416,7 +419,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
             if (enabled) CheckButton(dataCol, enabled);
             if (!self) return;
             if (enabled) {
-                FTitlePress->Press(cell.X, dataCol);
+                FTitlePress->Press(cell.X, dataCol, column->ID());
                 RepaintCell(cell.X, 0);
                 return;
             }
@@ -556,6 +559,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     if (Button == mbLeft && !indicator && MouseValueCyclingColumn(column) && GetCellAxisBar(cell.X, cell.Y) == column) {
         // No editor over a check box or an image: the release on this cell steps the value.
         FMouseTrack->PressedCell = cell;
+        FMouseTrack->PressedColumnID = column->ID();
     } else if (Button == mbLeft && !indicator && !shift && !ctrl && !FMouseTrack->SelectedCellPressed &&
                (wasCurrent || FOptions.Contains(dgAlwaysShowEditor)) && AllowsAutoShowEditor() &&
                FMouseOps->State() != dgsRectSelecting) {
@@ -841,6 +845,7 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
     // A held title button: a release on the same title is a click; it sorts.
     if (FTitlePress->Held()) {
         const int dataCol = FTitlePress->PressedDataCol();
+        const int pressedID = FTitlePress->PressedColumnID();
         const int pressed = FTitlePress->Release();
         IndicatorTitle()->SetDown(false);
         const bool counts = inClient && cell.Y == 0 && cell.X == pressed && FMouseOps->InTitleLeafPart(pressed, Y);
@@ -849,6 +854,9 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
         TCustomDBAxisGridVz::MouseUp(Button, Shift, X, Y);
         if (!self || !counts || dataCol < 0 || dataCol >= Columns()->Count()) return;
         TColumnVz* column = Columns()->Items(dataCol);
+        // The column pressed went (freed, moved, or the columns built anew) while the button was
+        // held: the column now at its place was never pressed.
+        if (pressedID >= 0 && column->ID() != pressedID) return;
         const int columnID = column->ID();
         TitleBtnClick(dataCol, column);
         // The handler may have taken the column away (freed it, or reopened the table and so built
@@ -876,6 +884,7 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
     const TGridCoord pressedCell = FMouseTrack->PressedCell;
     FMouseTrack->PressedCell = TGridCoord{-1, -1};
     const int titlePressed = std::exchange(FMouseTrack->TitlePressedDataCol, -1);
+    const int pressedID = std::exchange(FMouseTrack->PressedColumnID, -1);
     FSelect->Range()->Selecting = false;
     const bool wasTracking = FMouseTrack->EndTracking();
     if (oldState != dgsNormal || wasTracking) SetGridTimer(false, 0);
@@ -890,7 +899,7 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
     if (cell.Y < TitleRowCount()) {
         // A click on a title is a press and a release on it: a drag from the data, the indicator
         // or another title that ends over it clicks nothing.
-        if (oldState != dgsColSelecting && titlePressed == dataCol)
+        if (oldState != dgsColSelecting && titlePressed == dataCol && Columns()->Items(dataCol)->ID() == pressedID)
             TitleClick(Columns()->Items(dataCol));
     } else if (cell.Y < RowCount()) {
         TColumnVz* column = Columns()->Items(dataCol);
@@ -901,7 +910,7 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
         if (!self || ComponentState().Contains(csDestroying) || !Columns()->FindItemID(columnID)) return;
         // A click on a check box or an image steps its value (a double click is left to the
         // columns that step on it).
-        if (cell == pressedCell && cell.Y == Row() && MouseValueCyclingColumn(column) && !column->DblClickNextVal() &&
+        if (cell == pressedCell && column->ID() == pressedID && cell.Y == Row() && MouseValueCyclingColumn(column) && !column->DblClickNextVal() &&
             !Shift.Contains(ssDouble) && column->CanModify(true))
             column->SetNextFieldValue(Shift.Contains(ssShift) ? -1 : 1);
     }
@@ -914,6 +923,7 @@ void TCustomDBGridVz::StopTracking() {
     if (const int pressed = FTitlePress->Release(); pressed >= 0) RepaintCell(pressed, 0);
     FMouseTrack->PressedCell = TGridCoord{-1, -1};
     FMouseTrack->TitlePressedDataCol = -1;
+    FMouseTrack->PressedColumnID = -1;
     FMouseTrack->EndTracking();
     FMouseOps->SetState(dgsNormal);
     IndicatorTitle()->SetDown(false);

@@ -99,8 +99,10 @@ int TCustomDBGridVz::MoveBy(int Distance) {
     // An open detail panel belongs to the record under it: it closes before the move, and a
     // handler that keeps it open keeps the record too.
     if (Distance != 0 && FRowDetailPanel && FRowDetailPanel->Visible()) {
+        // The hiding's handler may free the grid (a window closed by it): nothing moves then.
+        const TWeakRef<TCustomDBGridVz> self(this);
         FRowDetailPanel->SetVisible(false);
-        if (FRowDetailPanel->Visible()) return 0;
+        if (!self || FRowDetailPanel->Visible()) return 0;
     }
     if (GroupingWorks()) return GroupDataMoveBy(Distance, false);
     return DataLink()->MoveBy(Distance);

@@ -542,7 +542,11 @@ void TCustomDBGridVz::DataInsert() {
     FDataGrouping->SetInsertingKeyValue(FDataGrouping->GetKeyValueForViewRecNo(MemTableInt()->GetInstantReadCurRow()));
     // The key serves this insert only: an insert refused (or one the tree did not take the key
     // for) leaves none for a later record to be written into the wrong groups with.
-    TGroupFinallyVz done([this] { FDataGrouping->SetInsertingKeyValue(Unassigned()); });
+    // The insert's handlers may free the grid (a window closed by it), the key with it.
+    const TWeakRef<TCustomDBGridVz> self(this);
+    TGroupFinallyVz done([this, &self] {
+        if (self) FDataGrouping->SetInsertingKeyValue(Unassigned());
+    });
     ds->Insert();
 }
 

@@ -252,11 +252,11 @@ bool TDBGridRowPanelsVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shif
 
     if (cell.Y < H().TitleRowCount()) {
         if (Button != mbLeft || !column || cell.Y != 0) return true;
-        H().TitlePress().SetPressedDataCol(column->Index());
+        H().TitlePress().SetPressedDataCol(column->Index(), column->ID());
         bool enabled = column->Title()->TitleButton();
         if (enabled) H().CheckButton(column->Index(), enabled);
         if (enabled && !Grid().ComponentState().Contains(csDesigning)) {
-            H().TitlePress().Press(cell.X, column->Index());
+            H().TitlePress().Press(cell.X, column->Index(), column->ID());
             Grid().RepaintRow(0);
         }
         H().ControlMouseDown(Button, Shift, X, Y);
@@ -276,7 +276,7 @@ bool TDBGridRowPanelsVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shif
     H().PostCellEdit();
     if (!alive) return true;
     Grid().HideEdit();
-    if (column) H().TitlePress().SetPressedDataCol(column->Index());
+    if (column) H().TitlePress().SetPressedDataCol(column->Index(), column->ID());
     // The record under the pointer, not the one as many rows away from where the record being
     // left lands once posted.
     if (cell.Y != Grid().Row()) {
@@ -288,7 +288,7 @@ bool TDBGridRowPanelsVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shif
             return true;
         if (column && !H().Columns()->FindItemID(columnID)) {
             column = RowPanelColumnAt(X, Y, &r);
-            H().TitlePress().SetPressedDataCol(column ? column->Index() : -1);
+            H().TitlePress().SetPressedDataCol(column ? column->Index() : -1, column ? column->ID() : -1);
         }
     }
     if (column) H().SelectDataColumn(column->Index());
@@ -399,8 +399,11 @@ bool TDBGridRowPanelsVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift,
     if (H().TitlePress().Held()) {
         TColumnVz* col = RowPanelColumnAt(X, Y);
         const int pressed = H().TitlePress().PressedDataCol();
+        const int pressedID = H().TitlePress().PressedColumnID();
+        // A column freed or moved while the button was held leaves another column at its place,
+        // which was never pressed.
         const bool counts = X >= 0 && Y >= 0 && X < Grid().ClientWidth() && Y < Grid().ClientHeight() && Grid().MouseCoord(X, Y).Y == 0 &&
-                            col && col->Index() == pressed;
+                            col && col->Index() == pressed && col->ID() == pressedID;
         H().TitlePress().Release();
         H().TitlePress().SetPressedDataCol(-1);
         Grid().RepaintRow(0);
@@ -422,6 +425,7 @@ bool TDBGridRowPanelsVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift,
         return true;
     }
     const int pressed = H().TitlePress().PressedDataCol();
+    const int pressedID = H().TitlePress().PressedColumnID();
     const bool cycling = m->PressedCycling;
     const int pressedRow = m->PressedRow;
     H().TitlePress().SetPressedDataCol(-1);
@@ -430,7 +434,9 @@ bool TDBGridRowPanelsVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift,
     if (pressed < 0 || pressed >= H().Columns()->Count()) return false;
     H().ControlMouseUp(Button, Shift, X, Y);
     TColumnVz* col = RowPanelColumnAt(X, Y);
-    if (Button != mbLeft || col != H().Columns()->Items(pressed) || Grid().MouseCoord(X, Y).Y != Grid().Row()) return true;
+    if (Button != mbLeft || col != H().Columns()->Items(pressed) || col->ID() != pressedID ||
+        Grid().MouseCoord(X, Y).Y != Grid().Row())
+        return true;
     const int columnID = col->ID();
     if (cycling && pressedRow == Grid().Row() && !col->DblClickNextVal() && !Shift.Contains(ssDouble) && col->CanModify(true))
         col->SetNextFieldValue(Shift.Contains(ssShift) ? -1 : 1);

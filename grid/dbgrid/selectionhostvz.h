@@ -84,6 +84,8 @@ struct TDBGridMouseTrackVz {
     bool SelectedCellPressed = false;
     TGridCoord PressedCell{-1, -1};
     int TitlePressedDataCol = -1;
+    // The ID of the column of the pressed title or cell: another column moved to its place is not it.
+    int PressedColumnID = -1;
 
     // A new press: where and with which keys; no cell or title is pressed yet.
     void Press(const TPoint& P, TShiftState Shift) {
@@ -91,6 +93,7 @@ struct TDBGridMouseTrackVz {
         StartShift = Shift;
         PressedCell = TGridCoord{-1, -1};
         TitlePressedDataCol = -1;
+        PressedColumnID = -1;
     }
     // Whether a selection drag is under way.
     bool Tracking() const { return DataTracking || IndicatorPressed; }

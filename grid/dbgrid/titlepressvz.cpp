@@ -12,9 +12,10 @@
 #include <algorithm>
 #include <vector>
 
-void TDBGridTitlePressVz::Press(int GridCol, int DataCol) {
+void TDBGridTitlePressVz::Press(int GridCol, int DataCol, int ColumnID) {
     FPressedCol = GridCol;
     FPressedDataCol = DataCol;
+    FPressedColumnID = ColumnID;
     FPressedLook = true;
 }
 

@@ -13,16 +13,22 @@ class TDBGridColumnsVz;
 class TDBGridTitlePressVz {
 public:
     // ---- the held title button
-    // A title's button pressed: the grid column of its cell and the column's index (-1 for the
-    // indicator's title). It shows pressed at once.
-    void Press(int GridCol, int DataCol);
+    // A title's button pressed: the grid column of its cell, the column's index (-1 for the
+    // indicator's title) and the column's ID (-1 for none). It shows pressed at once.
+    void Press(int GridCol, int DataCol, int ColumnID = -1);
     // Whether a title button is held, and its grid column (-1 when none is).
     bool Held() const { return FPressedCol >= 0; }
     int PressedCol() const { return FPressedCol; }
     // The column the press took: a held title's, or in row panel mode also a data cell's (the
     // column a drag moves). -1 when none.
     int PressedDataCol() const { return FPressedDataCol; }
-    void SetPressedDataCol(int DataCol) { FPressedDataCol = DataCol; }
+    // The ID of the column whose title was pressed, -1 when none: a column freed or moved while the
+    // button is held leaves another column at the pressed place, which the release does not click.
+    int PressedColumnID() const { return FPressedColumnID; }
+    void SetPressedDataCol(int DataCol, int ColumnID = -1) {
+        FPressedDataCol = DataCol;
+        FPressedColumnID = ColumnID;
+    }
     // The pressed look follows the pointer over the held title or off it; true when it changed
     // (the title is to be repainted).
     bool FollowPointer(bool Over);
@@ -53,6 +59,7 @@ public:
 private:
     int FPressedCol = -1;
     int FPressedDataCol = -1;
+    int FPressedColumnID = -1;
     bool FPressedLook = false;
     bool FSortMarking = false;
     TColumnsVzList FSortMarkedColumns;

@@ -76,8 +76,13 @@ void TCustomDBGridVz::SetValueFromPrevRecord() {
         else InstantReadLeaveRow();
     }
     // The value is written through the grid's link, which puts the data set in edit state where
-    // its source lets the grid edit.
+    // its source lets the grid edit. A handler of the edit or of the write may free the grid (a
+    // window closed by it), or take the column away: the copy ends there.
+    const TWeakRef<TCustomDBGridVz> self(this);
+    const int columnID = col->ID();
+    auto gone = [&] { return !self || ComponentState().Contains(csDestroying) || !Columns()->FindItemID(columnID); };
     if (ds->State() == dsBrowse && !DataLink()->Edit()) return;
+    if (gone()) return;
     // The value goes into the current cell alone: what was selected is no longer.
     Selection()->Clear();
     if (f->Lookup() && !(col->LookupParams() && col->LookupParams()->Active())) {
@@ -87,6 +92,7 @@ void TCustomDBGridVz::SetValueFromPrevRecord() {
     } else {
         col->UpdateDataValues(text, value, false);
     }
+    if (gone()) return;
     ShowEditor();
     if (InplaceEditor() && InplaceEditor()->Visible()) InplaceEditor()->SelectAll();
 }

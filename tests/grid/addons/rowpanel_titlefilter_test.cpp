@@ -84,4 +84,25 @@ TEST_F(RowPanelTitleFilter, ScrolledSidewaysTheListOpensUnderItsTitleCell) {
     EXPECT_GE(F->Top(), under.Y);
 }
 
+// The list accepted, the filters apply through the grid's apply event; a handler there that frees
+// the grid (a window closed by it) ends the closing with it.
+TEST_F(RowPanelTitleFilter, AnApplyHandlerThatFreesTheGridAsTheListClosesEndsTheClosing) {
+    G->STFilter()->SetInstantApply(false);
+    TColumnVz* c1 = G->Columns()->Items(1);
+    G->ShowTitleFilterList(c1);
+    Application->ProcessMessages();
+    ASSERT_TRUE(F->Visible());
+    const TWeakRef<TDBGridVz> alive(G);
+    int calls = 0;
+    G->OnApplyFilter = [&](TObject*) {
+        ++calls;
+        if (G) std::exchange(G, nullptr)->Free();
+    };
+    F->SetModalResult(mrOk);
+    F->Close();
+    Application->ProcessMessages();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(alive);
+}
+
 }  // namespace

@@ -451,4 +451,56 @@ TEST_F(DetailPanelTest, ThePanelFollowsTheRowPanelSwitch) {
     EXPECT_EQ(Control()->BoundsRect(), flat);
 }
 
+
+// A show or hide handler that frees the grid (a window closed by it), whether the panel opens or
+// closes by code, by a move, by a key or by a click on its sign: the step ends there.
+TEST_F(DetailPanelTest, AShowOrHideHandlerThatFreesTheGridEndsTheStepThere) {
+    using sdelka::test::SendKey;
+    using sdelka::test::SendMouse;
+    const struct {
+        const char* Name;
+        bool Hide;
+        std::function<void(TDBGridVz*)> Step;
+    } cases[] = {
+        {"shown by code", false, [](TDBGridVz* g) { g->RowDetailPanel()->SetVisible(true); }},
+        {"hidden by code", true, [](TDBGridVz* g) { g->RowDetailPanel()->SetVisible(false); }},
+        {"hidden by a move", true, [](TDBGridVz* g) { g->MoveBy(1); }},
+        {"hidden by Down", true, [](TDBGridVz* g) { SendKey(g->Handle(), Qt::Key_PageDown); }},
+        {"shown by Ctrl+Down", false, [](TDBGridVz* g) { SendKey(g->Handle(), Qt::Key_Down, Qt::ControlModifier); }},
+        {"shown by the pad", false, [](TDBGridVz* g) { SendKey(g->Handle(), Qt::Key_Plus, Qt::KeypadModifier, QStringLiteral("+")); }},
+        {"shown by the sign", false, [](TDBGridVz* g) {
+             const TRect r = g->CellRect(g->DataColToGridCol(0), g->Row());
+             SendMouse(g, QEvent::MouseButtonPress, QPoint(r.Left + 9, (r.Top + r.Bottom) / 2));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!G) {
+            G = MakeGrid(u"Again"_S);
+            Customise(G);
+            G->RowDetailPanel()->SetActive(true);
+            Application->ProcessMessages();
+        }
+        G->SetFocus();
+        T->SetRecNo(2);
+        Application->ProcessMessages();
+        if (c.Hide) {
+            Panel()->SetVisible(true);
+            ASSERT_TRUE(Panel()->Visible());
+        }
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        auto freeGrid = [&] {
+            ++calls;
+            if (G) std::exchange(G, nullptr)->Free();
+        };
+        if (c.Hide) G->OnRowDetailPanelHide = [&](TCustomDBGridVz*, bool&) { freeGrid(); };
+        else G->OnRowDetailPanelShow = [&](TCustomDBGridVz*, bool&) { freeGrid(); };
+        c.Step(G);
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+    }
+}
+
 }  // namespace

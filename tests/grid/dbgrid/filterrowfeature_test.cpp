@@ -6,6 +6,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
+#include "grid/dbgrid/footersvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
@@ -221,6 +222,43 @@ TEST_F(FilterRowFeatureTest, TheGridGoesAwayWithItsEditorInEveryOrder) {
     ASSERT_TRUE(Row()->FilterEditMode());
     Owner->Free();
     Owner = nullptr;
+}
+
+// A handler run by applying the filters that frees the grid (a window closed by it), the grid's own
+// or the data source's as the table is filtered: applying ends there.
+TEST_F(FilterRowFeatureTest, AHandlerThatFreesTheGridAsTheFiltersApplyEndsTheApplyThere) {
+    const struct {
+        const char* Name;
+        bool GridEvent;
+    } cases[] = {{"the grid's apply event", true}, {"the source's data change as the table filters", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!G) {
+            G = New<TDBGridVz>(Owner);
+            G->SetDataSource(Src);
+            G->STFilter()->SetVisible(true);
+        }
+        G->SetFooterRowCount(1);
+        G->Columns()->Items(1)->Footer()->SetValueType(fvtSum);
+        G->SumList()->SetActive(true);
+        Row()->StartFilterEdit(1);
+        ASSERT_TRUE(Row()->FilterEditMode());
+        Filter(0)->SetExpressionStr(c.GridEvent ? String() : u"='Гайка'"_S);
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        auto freeGrid = [&] {
+            ++calls;
+            if (G) std::exchange(G, nullptr)->Free();
+        };
+        if (c.GridEvent) G->OnApplyFilter = [&](TObject*) { freeGrid(); };
+        else Src->OnDataChange = [&](TObject*, TField*) { freeGrid(); };
+        TDBGridVz* g = G;
+        g->ApplyFilter();
+        Src->OnDataChange = nullptr;
+        EXPECT_FALSE(alive);
+        EXPECT_GE(calls, 1);
+        ProcessEvents();
+    }
 }
 
 }  // namespace

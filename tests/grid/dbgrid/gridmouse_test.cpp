@@ -1294,3 +1294,61 @@ TEST_F(GridMouse, ASettingChangedWhileATitleMovesMovesTheDraggedColumnOrNone) {
 }
 
 }  // namespace
+
+// A program that takes the pressed title's column away, or moves another column into its place,
+// between the press and the release: the release clicks and sorts no other column, whether the
+// title is a button or not.
+TEST_F(GridMouse, ATitleWhoseColumnGoesWhilePressedClicksNoOtherColumn) {
+    G->SetOptionsVz(G->OptionsVz() + dghAutoSortMarking);
+    const struct {
+        const char* Name;
+        std::function<void()> Change;
+    } cases[] = {
+        {"the column freed", [this] { G->Columns()->Items(3)->Free(); }},
+        {"the column moved away", [this] { G->Columns()->Items(3)->SetIndex(7); }},
+        {"the columns built anew", [this] { Customise(G); }},
+    };
+    for (const bool button : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name);
+            SCOPED_TRACE(button ? "a title button" : "a plain title");
+            Customise(G);
+            std::vector<String> clicks;
+            G->OnTitleBtnClick = [&](TObject*, int, TColumnVz* Column) { clicks.push_back(Column->FieldName()); };
+            G->OnTitleClick = [&](TColumnVz* Column) { clicks.push_back(Column->FieldName()); };
+            for (int i = 0; i < G->Columns()->Count(); ++i) G->Columns()->Items(i)->Title()->SetTitleButton(button);
+            const QPoint p = At(3, -1);
+            SendMouse(G, QEvent::MouseButtonPress, p);
+            c.Change();
+            for (int i = 0; i < G->Columns()->Count(); ++i) G->Columns()->Items(i)->Title()->SetTitleButton(button);
+            Application->ProcessMessages();
+            SendMouse(G, QEvent::MouseButtonRelease, p);
+            EXPECT_EQ(clicks, std::vector<String>{});
+            for (int i = 0; i < G->Columns()->Count(); ++i)
+                EXPECT_EQ(G->Columns()->Items(i)->Title()->SortMarker(), smNoneVz) << i;
+            // The same press and release with nothing between still clicks.
+            SendMouse(G, QEvent::MouseButtonPress, p);
+            SendMouse(G, QEvent::MouseButtonRelease, p);
+            EXPECT_EQ(clicks.size(), button ? 2u : 1u);
+            G->OnTitleBtnClick = nullptr;
+            G->OnTitleClick = nullptr;
+        }
+
+    // A check box cell pressed whose column goes before the release: the column now in that place
+    // keeps its value.
+    Customise(G);
+    G->SetOptions(G->Options() + dgEditing - dgMultiSelect);
+    G->Columns()->Items(3)->SetCheckboxes(true);
+    G->Columns()->Items(4)->SetCheckboxes(true);
+    G->SetSelectedIndex(3);
+    Application->ProcessMessages();
+    TField* f = T->FieldByName(u"C4"_S);
+    const int before = f->AsInteger();
+    const QPoint p = At(3, Current());
+    SendMouse(G, QEvent::MouseButtonPress, p);
+    G->Columns()->Items(3)->Free();
+    Application->ProcessMessages();
+    SendMouse(G, QEvent::MouseButtonRelease, p);
+    EXPECT_EQ(f->AsInteger(), before);
+    if (T->State() != dsBrowse) T->Cancel();
+}

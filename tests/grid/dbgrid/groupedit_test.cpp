@@ -66,4 +66,26 @@ TEST_F(GroupEdit, TypingOnAGroupOrFooterRowEditsNothing) {
     EXPECT_EQ(T->State(), dsEdit);
 }
 
+// Insert on a record of a grouped grid whose new-record handler frees the grid (a window closed by
+// it): the insert ends there, and the grid's going takes the group key it held for the record.
+TEST_F(GroupEdit, InsertWhoseNewRecordHandlerFreesTheGridEndsThere) {
+    G->MoveBy(-10);
+    G->MoveBy(1);
+    Application->ProcessMessages();
+    ASSERT_EQ(G->GroupDataNodeOfRow(G->Row() - G->TopDataOffset())->NodeType(), dntDataSetRecordVz);
+    const TWeakRef<TDBGridVz> alive(G);
+    int calls = 0;
+    T->OnNewRecord = [&](TDataSet*) {
+        ++calls;
+        if (G) std::exchange(G, nullptr)->Free();
+    };
+    SendKey(QApplication::focusWidget(), Qt::Key_Insert);
+    Application->ProcessMessages();
+    T->OnNewRecord = nullptr;
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(alive);
+    T->Cancel();
+    EXPECT_EQ(T->RecordCount(), 5);
+}
+
 }  // namespace

@@ -408,6 +408,46 @@ TEST_F(RowPanelMoves, ATitleButtonHandlerThatFreesItsColumnEndsTheClick) {
     EXPECT_EQ(G->GridState(), gsNormalVz);
 }
 
+// A column freed between the press on its title or on its check box and the release: the column
+// that moves into its place was never pressed, and the release neither sorts by it nor steps its
+// value.
+TEST_F(RowPanelMoves, AColumnFreedWhilePressedLeavesTheColumnInItsPlaceUnclicked) {
+    G->SetOptionsVz(G->OptionsVz() + dghAutoSortMarking);
+    std::vector<String> clicks;
+    G->OnTitleClick = [&](TColumnVz* Column) { clicks.push_back(Column->FieldName()); };
+    G->OnTitleBtnClick = [&](TObject*, int, TColumnVz* Column) { clicks.push_back(Column->FieldName()); };
+    G->OnCellClick = [&](TColumnVz* Column) { clicks.push_back(Column->FieldName()); };
+    C("C1")->Title()->SetTitleButton(true);
+    C("C2")->Title()->SetTitleButton(true);
+    const QPoint title = At("C1", -1);
+    Press(title);
+    C("C1")->Free();
+    Application->ProcessMessages();
+    Release(title);
+    Application->ProcessMessages();
+    EXPECT_EQ(clicks, std::vector<String>{});
+    for (int i = 0; i < G->Columns()->Count(); ++i) EXPECT_EQ(G->Columns()->Items(i)->Title()->SortMarker(), smNoneVz) << i;
+
+    // A check box: the value of the column now under the pointer stays.
+    TearDown();
+    SetUp();
+    C("C3")->SetCheckboxes(true);
+    C("C4")->SetCheckboxes(true);
+    Go(0, "C3");
+    const TRect r = Cell("C3", 0);
+    const QPoint cell(G->RowPanels()->RowPanelLayoutX((r.Left + r.Right) / 2), r.Top + 4);
+    TField* f = T->FieldByName(u"C4"_S);
+    ASSERT_EQ(f->AsInteger(), 4);
+    G->OnCellClick = [&](TColumnVz* Column) { clicks.push_back(Column->FieldName()); };
+    Press(cell);
+    C("C3")->Free();
+    Application->ProcessMessages();
+    Release(cell);
+    Application->ProcessMessages();
+    EXPECT_EQ(f->AsInteger(), 4);
+    EXPECT_EQ(clicks, std::vector<String>{});
+}
+
 // A sorting handler that reopens the table and so builds the columns anew takes the clicked title's
 // column away: no title click follows for the column that went.
 TEST_F(RowPanelMoves, ASortingHandlerThatBuildsTheColumnsAnewEndsTheTitleClick) {

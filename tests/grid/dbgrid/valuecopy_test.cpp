@@ -106,6 +106,43 @@ TEST_F(ValueCopyTest, CtrlQuoteOnTheGridCopiesThePreviousRecordsValue) {
     EXPECT_EQ(QtyOf(3), 2);
 }
 
+// A handler of the data set or of the field that frees the grid (a window closed by it) while the
+// previous record's value is copied: the copy ends there, the value written stays written.
+TEST_F(ValueCopyTest, AHandlerThatFreesTheGridAsTheValueIsCopiedEndsTheCopyThere) {
+    const struct {
+        const char* Name;
+        bool OnEdit;
+    } cases[] = {{"the table going into edit", true}, {"the field taking the value", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!G) {
+            G = New<TDBGridVz>(Form);
+            G->SetBounds(0, 0, 480, 240);
+            G->SetParent(Form);
+            G->SetDataSource(Src);
+            Application->ProcessMessages();
+        }
+        G->SetSelectedIndex(2);
+        T->SetRecNo(3);
+        const TWeakRef<TDBGridVz> alive(G);
+        auto freeGrid = [this] {
+            if (G) std::exchange(G, nullptr)->Free();
+        };
+        if (c.OnEdit) T->BeforeEdit = [&](TDataSet*) { freeGrid(); };
+        else T->FieldByName(u"QTY"_S)->OnChange = [&](TField*) { freeGrid(); };
+        TDBGridVz* g = G;
+        g->SetValueFromPrevRecord();
+        T->BeforeEdit = nullptr;
+        T->FieldByName(u"QTY"_S)->OnChange = nullptr;
+        EXPECT_FALSE(alive);
+        if (T->State() != dsBrowse) T->Post();
+        EXPECT_EQ(QtyOf(3), c.OnEdit ? 3 : 2);
+        T->Edit();
+        T->FieldByName(u"QTY"_S)->SetAsInteger(3);
+        T->Post();
+    }
+}
+
 // Grouped by NG the rows read A, a1, a2, B, b1, b2: the record before a2 in the table is b1, not
 // a1 on the row above.
 TEST_F(ValueCopyTest, UnderGroupingThePreviousRecordIsTheTablesNotTheRowAbove) {
