@@ -469,6 +469,7 @@ void TForm22::AfterConstruction() {
     Button2 = NewControl<TButton>(this, this, "Button2", 262, 260, 90, 30);
     Button2->SetCaption(QStringLiteral("Удалить"));
     Button2->OnClick = TNotifyEvent(this, &TForm22::Button2Click);
+    OnCloseQuery = TCloseQueryEvent(this, &TForm22::FormCloseQuery);
     inherited::AfterConstruction();
 }
 
@@ -685,6 +686,22 @@ void TForm22::Button1Click(TObject*) {
     // the list stands on the operation whose norms these are, wherever another client's change
     // of the list has put it
     if (oper->Active()) GoToRecord(oper, QStringLiteral("id"), OperationId, recNo);
+}
+
+void TForm22::FormCloseQuery(TObject*, bool& CanClose) {
+    // "Сохранить" closed the window with its result; Esc and Enter press it too
+    if (ModalResult() != mrCancel || !norm->Active()) return;
+    SetModalResult(mrNone);
+    try {
+        // the text still in the grid's editor goes into its field first
+        if (norm->State() == dsInsert || norm->State() == dsEdit) norm->UpdateRecord();
+    } catch (...) {
+        Application->HandleException(this);
+        CanClose = false;
+        return;
+    }
+    Button1Click(this);
+    CanClose = ModalResult() != mrNone;
 }
 
 void TForm22::OpenNorms() {

@@ -133,6 +133,9 @@ public:
     void NormStoreError(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action);
     void Button1Click(TObject* Sender);
     void Button2Click(TObject* Sender);
+    // The window's close button and Alt+F4 store what was typed as "Сохранить" does; a store that
+    // fails keeps the window open.
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
 
     // The prices list's double-click with "Цены" checked: the norms of operation OperationId.
     void ShowNorms(int Operation);

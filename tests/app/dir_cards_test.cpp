@@ -1685,6 +1685,35 @@ TEST_F(DirOperations, TwoDeletesAtOnceKeepTheOperationsLastNorm) {
 // The norms show in the order of their quantities. A norm whose quantity is changed stays the row
 // being edited (its price goes to it, not to the norm that comes first now), a norm added and a
 // norm deleted are those the user meant, and the next showing has every norm in its place.
+// The window's close button stores a price still being typed in its cell, as Esc and "Сохранить"
+// do; closed with nothing typed it changes nothing.
+TEST_F(DirOperations, ClosingTheNormsWindowStoresThePriceBeingTyped) {
+    Db().Exec("insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5008, 4, 0, 1, 0);"
+              "insert into accounts_dep.norm(o_id, norma, prize, price) values (5008, 10, 0, 3), (5008, 20, 0, 2)");
+    const std::string norms =
+        "select string_agg(norma || ':' || price, ' ' order by norma) from accounts_dep.norm where o_id = 5008";
+    for (const bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "a price typed" : "nothing typed");
+        WhileShown([&](TCustomForm*) {
+            TDBGrid* g = Form22->DBGrid1;
+            ASSERT_TRUE(Form22->norm->Locate(QStringLiteral("norma"), 10, {}));
+            if (typed) {
+                // the price cell of the first row, then a price typed over it, its editor still open
+                const TRect r = g->CellRect(g->IndicatorOffset() + 1, g->TitleOffset());
+                sdelka::test::Click(g, QPointF(r.Left + 4, r.Top + 4));
+                sdelka::test::SendKey(g->Handle(), Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+                ASSERT_TRUE(g->EditorMode());
+            }
+            Form22->Close();
+        });
+        Form22->ShowNorms(5008);
+        EXPECT_FALSE(Form22->Visible());
+        EXPECT_TRUE(Messages().empty());
+        // the second time round the price stays as the first stored it
+        EXPECT_EQ(Db().Value(norms), "10:7 20:2");
+    }
+}
+
 TEST_F(DirOperations, NormsShowInTheOrderOfTheirQuantitiesAndAnEditStaysOnItsRow) {
     Db().Exec("insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5005, 4, 1, 1, 0);"
               "insert into accounts_dep.norm(o_id, norma, prize, price) values (5005, 30, 0, 1), (5005, 10, 0, 3), "
