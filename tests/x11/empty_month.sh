@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# A month with no records: each period report still opens its preview (its layout prints
-# when empty) and closes with Escape; the monthly timesheet and the timesheet by shifts rebuild
-# the empty month without a message and write nothing, and the monthly timesheet's Excel hands the
-# desktop a workbook with the month's name; the wage summary opens and closes. No other window
-# shows at any point.
+# A month with no records: each period report still opens its preview (its layout prints when
+# empty) and closes with Escape; the monthly timesheet and the timesheet by shifts rebuild the
+# empty month without a message and write nothing; the latter's Печать previews the month, named;
+# the monthly timesheet's Excel hands the desktop a workbook with the month's name; the wage
+# summary opens and closes. No other window shows at any point.
 source "$(dirname "$0")/driver.sh"
 x11_can_run || exit 77
 x11_start
@@ -75,6 +75,15 @@ wait_active "$X11_MAIN" || fail "the main window did not get the activation back
 
 rebuild_empty "Табель по времени" "${BY_SHIFTS[8]}" "${BY_SHIFTS[9]}" 1
 win=$TS_WIN
+# its Печать (as in shift_print.sh) previews the empty month, named
+click "$win" 53 559
+prev=$(wait_window '^Report Preview' 60) || fail "the empty month's hours report opened no preview"
+modal_over "$prev" "$win" "the report preview"
+wait_stable_pixels "$prev" "${PAGE[@]}" >/dev/null || fail "the empty month's page does not settle"
+names=(Январь Февраль Март Апрель Май Июнь Июль Август Сентябрь Октябрь Ноябрь Декабрь)
+preview_save_pdf "$prev" "$X11_WORK/empty.pdf" "${names[$((month - 1))]}"
+preview_close "$prev" "$win" escape
+only_windows "Табель" "Табель по времени"
 key Escape
 wait_gone "$win" 30 || fail "the timesheet by shifts did not close with Escape"
 wait_active "$X11_MAIN" || fail "the main window did not get the activation back"
