@@ -47,6 +47,7 @@ dlg=$(wait_window '^Отчеты \(8\)$') || fail "no reports dialog"
 click "$dlg" 150 182
 prev=$(wait_window '^Report Preview' 60) || fail "the planning department's workers report opened no preview"
 modal_over "$prev" "$dlg" "the report preview"
+wait_stable_pixels "$prev" "${PAGE[@]}" >/dev/null || fail "the report's page does not settle"
 preview_close "$prev" "$dlg" escape
 key Escape
 wait_gone "$dlg" || fail "the reports dialog did not close with Escape"

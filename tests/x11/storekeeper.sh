@@ -66,6 +66,7 @@ done
 click "$dlg" 150 278
 prev=$(wait_window '^Report Preview' 60) || fail "the storekeeper's detailed products report opened no preview"
 modal_over "$prev" "$dlg" "the report preview"
+wait_stable_pixels "$prev" "${PAGE[@]}" >/dev/null || fail "the report's page does not settle"
 preview_close "$prev" "$dlg" escape
 key Escape
 wait_gone "$dlg" || fail "the reports dialog did not close with Escape"
