@@ -385,7 +385,11 @@ void TCustomDBImageVz::MenuItemDefaultZoom(TObject*) {
 void TCustomDBImageVz::MenuItemLoad(TObject*) {
     TOwned<TOpenPictureDialog> dlg = NewOwned<TOpenPictureDialog>(nullptr);
     dlg->SetTitle(u"Load Picture"_S);
-    if (!dlg->Execute()) return;
+    // The dialog is modal, but the data may move or go meanwhile (a timer, another window): the
+    // file chosen for one record goes into none other, nor into a freed control.
+    const TWeakRef<TCustomDBImageVz> self(this);
+    const int moves = FDataLink->Moves();
+    if (!dlg->Execute() || !self || FDataLink->Moves() != moves) return;
     const String file = dlg->FileName();
     LoadUnderEdit([&file](TPicture* P) { P->LoadFromFile(file); }, true);
 }
