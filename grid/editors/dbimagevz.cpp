@@ -401,7 +401,9 @@ void TCustomDBImageVz::MenuItemSave(TObject*) {
     dlg->SetTitle(u"Save Picture As"_S);
     dlg->SetDefaultExt(TPicture::GraphicExtension(g->ClassType()));
     dlg->SetFilter(TPicture::GraphicFilter(g->ClassType()));
-    if (dlg->Execute()) FPicture->SaveToFile(dlg->FileName());
+    // Freed while the dialog is up (its form closed meanwhile), the control has nothing to save.
+    const TWeakRef<TCustomDBImageVz> self(this);
+    if (dlg->Execute() && self) FPicture->SaveToFile(dlg->FileName());
 }
 
 // ---- painting -------------------------------------------------------------------------------------

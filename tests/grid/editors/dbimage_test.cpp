@@ -397,6 +397,19 @@ TEST_F(DBImage, APictureLoadedFromAFileLandsOnlyInTheRecordItWasChosenFor) {
             EXPECT_TRUE(T->FieldByName(u"name"_S)->IsNull());
         }
     }
+    // Nor does the save dialog write the picture of a control freed while it was up.
+    TearDown();
+    SetUp();
+    const String saved = dir.filePath(u"saved.bmp"_S);
+    resp.AnswerDialog([&](TCommonDialog* O) {
+        static_cast<TSaveDialog*>(O)->SetFileName(saved);
+        FreeAndNil(Img);
+        return true;
+    });
+    ASSERT_TRUE(Img->Picture()->Graphic());
+    TDBImageVz* img = Img;
+    EXPECT_NO_THROW(img->MenuItemSave(nullptr));
+    EXPECT_FALSE(QFile::exists(saved));
     SetResponder(nullptr);
 }
 
