@@ -618,12 +618,16 @@ void TCustomDBComboBoxVz::CloseUp(bool Accept) {
     FListVisible = false;
     ClearDroppedDownState();
     TCustomDBEditVz::CloseUp(Accept);
-    // OnClosingUp may free the combo (its window closed from there): nothing is taken then.
+    // OnClosingUp may free the combo (its window closed from there): nothing is taken then. It
+    // may also switch the list class, which lets the closed list go: its choice is kept first.
     const TWeakRef<TCustomDBComboBoxVz> self(this);
+    const TWeakRef<TWinControl> heldList(list);
+    const int chosen = grid->ItemIndex();
     if (OnClosingUp) OnClosingUp(this, Accept);
     if (!self) return;
     if (Accept && !ReadOnly() && DataLink()->Edit()) {
-        InternalSetItemIndex(grid->ItemIndex());
+        if (!self) return;
+        InternalSetItemIndex(heldList ? grid->ItemIndex() : chosen);
         if (!self) return;  // freed by its OnChange
         if (Focused()) SelectAll();
     }
