@@ -564,6 +564,15 @@ void TCustomDBComboBoxVz::DropDown(TEditButtonVz* AEditButton) {
     else list->HandleNeeded();
     RequestItemsList();
     if (!self) return;
+    // OnGetItemsList may switch the list class, which lets the list made above go: the list of the
+    // class set now opens.
+    if (list != FPopupListbox) {
+        list = PopupListControl();
+        form = PopupListbox();
+        grid = PopupListGrid();
+        if (form) form->HandleNeeded();
+        else list->HandleNeeded();
+    }
     list->SetColor(GetListColor());
     list->SetFont(GetListFont());
     grid->SetColor(GetListColor());

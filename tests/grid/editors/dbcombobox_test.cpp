@@ -582,6 +582,33 @@ TEST_F(DBComboBox, AListClassSwitchedAsTheListClosesStillTakesTheChosenItem) {
     }
 }
 
+// An OnGetItemsList that switches the list class as it fills the items: the list of the class set
+// opens with those items.
+TEST_F(DBComboBox, AListClassSwitchedAsTheItemsAreAskedForOpensThatList) {
+    for (const bool bare : {false, true}) {
+        SCOPED_TRACE(bare ? "to a bare list" : "back to the list form");
+        TearDown();
+        SetUp();
+        if (!bare) Cb->SetPopupListboxClass(TTestBareComboListVz::StaticClass());
+        Cb->OnGetItemsList = [&](TObject*) {
+            Cb->SetPopupListboxClass(bare ? TTestBareComboListVz::StaticClass() : nullptr);
+            SetItems({u"январь", u"февраль"});
+        };
+        // A list made before, closed, is the one the switch lets go.
+        Cb->PopupListControl();
+        Focus();
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Cb->ListVisible());
+        EXPECT_EQ(Cb->PopupListControl()->ClassType(),
+                  bare ? TTestBareComboListVz::StaticClass() : TPopupListboxFormVz::StaticClass());
+        EXPECT_TRUE(Cb->PopupListControl()->Visible());
+        EXPECT_EQ(Cb->PopupListGrid()->Count(), 2);
+        Key(Qt::Key_Down);
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Cb->Text(), u"январь"_S);
+    }
+}
+
 // A bare popup list box class: the list drops down under the combo, the keys move in it, Enter
 // and a click take its item, and a resize by its grip is kept for the next opening.
 TEST_F(DBComboBox, ABarePopupListBoxClassServesAsTheList) {
