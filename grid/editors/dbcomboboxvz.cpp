@@ -564,6 +564,15 @@ void TCustomDBComboBoxVz::DropDown(TEditButtonVz* AEditButton) {
     else list->HandleNeeded();
     RequestItemsList();
     if (!self) return;
+    // OnGetItemsList may switch the list class, which lets the list made above go: the list of the
+    // class set now opens.
+    if (list != FPopupListbox) {
+        list = PopupListControl();
+        form = PopupListbox();
+        grid = PopupListGrid();
+        if (form) form->HandleNeeded();
+        else list->HandleNeeded();
+    }
     list->SetColor(GetListColor());
     list->SetFont(GetListFont());
     grid->SetColor(GetListColor());
@@ -618,12 +627,16 @@ void TCustomDBComboBoxVz::CloseUp(bool Accept) {
     FListVisible = false;
     ClearDroppedDownState();
     TCustomDBEditVz::CloseUp(Accept);
-    // OnClosingUp may free the combo (its window closed from there): nothing is taken then.
+    // OnClosingUp may free the combo (its window closed from there): nothing is taken then. It
+    // may also switch the list class, which lets the closed list go: its choice is kept first.
     const TWeakRef<TCustomDBComboBoxVz> self(this);
+    const TWeakRef<TWinControl> heldList(list);
+    const int chosen = grid->ItemIndex();
     if (OnClosingUp) OnClosingUp(this, Accept);
     if (!self) return;
     if (Accept && !ReadOnly() && DataLink()->Edit()) {
-        InternalSetItemIndex(grid->ItemIndex());
+        if (!self) return;
+        InternalSetItemIndex(heldList ? grid->ItemIndex() : chosen);
         if (!self) return;  // freed by its OnChange
         if (Focused()) SelectAll();
     }

@@ -93,11 +93,14 @@ void DefaultDBEditVzButtonAction(TCustomDBEditVz* Editor, TEditButtonVz* EditBut
             params->CreateDynVar(String(), Variant(Editor->Text()));
             form->SetInDynParams(params);
             form->SetReadOnly(readOnly);
-            // The editor may go while the dialog is up (its form closed and freed meanwhile).
+            // The editor may go while the dialog is up (its form closed and freed meanwhile), and
+            // its data may move (a timer, another window): the text edited for one record is then
+            // written into none.
             const TWeakRef<TCustomDBEditVz> editor(Editor);
+            const int moves = Editor->DataLink()->Moves();
             const int result = form->ShowModal();
             form->SetInDynParams(nullptr);
-            if (editor && result == mrOk && !readOnly && params->Count() > 0)
+            if (editor && editor->DataLink()->Moves() == moves && result == mrOk && !readOnly && params->Count() > 0)
                 editor->SetText(SafeVarToStrVz(params->GetItem(0)->Value()));
         } catch (...) {
             form->SetInDynParams(nullptr);

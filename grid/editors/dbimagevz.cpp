@@ -385,7 +385,11 @@ void TCustomDBImageVz::MenuItemDefaultZoom(TObject*) {
 void TCustomDBImageVz::MenuItemLoad(TObject*) {
     TOwned<TOpenPictureDialog> dlg = NewOwned<TOpenPictureDialog>(nullptr);
     dlg->SetTitle(u"Load Picture"_S);
-    if (!dlg->Execute()) return;
+    // The dialog is modal, but the data may move or go meanwhile (a timer, another window): the
+    // file chosen for one record goes into none other, nor into a freed control.
+    const TWeakRef<TCustomDBImageVz> self(this);
+    const int moves = FDataLink->Moves();
+    if (!dlg->Execute() || !self || FDataLink->Moves() != moves) return;
     const String file = dlg->FileName();
     LoadUnderEdit([&file](TPicture* P) { P->LoadFromFile(file); }, true);
 }
@@ -397,7 +401,9 @@ void TCustomDBImageVz::MenuItemSave(TObject*) {
     dlg->SetTitle(u"Save Picture As"_S);
     dlg->SetDefaultExt(TPicture::GraphicExtension(g->ClassType()));
     dlg->SetFilter(TPicture::GraphicFilter(g->ClassType()));
-    if (dlg->Execute()) FPicture->SaveToFile(dlg->FileName());
+    // Freed while the dialog is up (its form closed meanwhile), the control has nothing to save.
+    const TWeakRef<TCustomDBImageVz> self(this);
+    if (dlg->Execute() && self) FPicture->SaveToFile(dlg->FileName());
 }
 
 // ---- painting -------------------------------------------------------------------------------------

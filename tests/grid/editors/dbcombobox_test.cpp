@@ -553,6 +553,62 @@ TEST_F(DBComboBox, PopupListboxClassMakesTheListOfThatClass) {
     EXPECT_THROW(Cb->SetPopupListboxClass(TForm::StaticClass()), EInvalidOperation);
 }
 
+// An OnClosingUp that switches the list class lets the closed list go at once: the item chosen in
+// it is still the one taken, and the next opening shows a list of the class set.
+TEST_F(DBComboBox, AListClassSwitchedAsTheListClosesStillTakesTheChosenItem) {
+    for (const bool bare : {false, true}) {
+        SCOPED_TRACE(bare ? "to a bare list" : "back to the list form");
+        TearDown();
+        SetUp();
+        SetItems({u"январь", u"февраль", u"март"});
+        if (!bare) Cb->SetPopupListboxClass(TTestBareComboListVz::StaticClass());
+        const TClass next = bare ? TTestBareComboListVz::StaticClass() : nullptr;
+        Cb->OnClosingUp = [&](TObject*, bool&) { Cb->SetPopupListboxClass(next); };
+        Focus();
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Cb->ListVisible());
+        Key(Qt::Key_Down);
+        Key(Qt::Key_Down);
+        ASSERT_EQ(Cb->PopupListGrid()->ItemIndex(), 1);
+        Key(Qt::Key_Return);
+        EXPECT_FALSE(Cb->ListVisible());
+        EXPECT_EQ(Cb->Text(), u"февраль"_S);
+        Cb->OnClosingUp = nullptr;
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Cb->ListVisible());
+        EXPECT_EQ(Cb->PopupListControl()->ClassType(),
+                  bare ? TTestBareComboListVz::StaticClass() : TPopupListboxFormVz::StaticClass());
+        Key(Qt::Key_Escape);
+    }
+}
+
+// An OnGetItemsList that switches the list class as it fills the items: the list of the class set
+// opens with those items.
+TEST_F(DBComboBox, AListClassSwitchedAsTheItemsAreAskedForOpensThatList) {
+    for (const bool bare : {false, true}) {
+        SCOPED_TRACE(bare ? "to a bare list" : "back to the list form");
+        TearDown();
+        SetUp();
+        if (!bare) Cb->SetPopupListboxClass(TTestBareComboListVz::StaticClass());
+        Cb->OnGetItemsList = [&](TObject*) {
+            Cb->SetPopupListboxClass(bare ? TTestBareComboListVz::StaticClass() : nullptr);
+            SetItems({u"январь", u"февраль"});
+        };
+        // A list made before, closed, is the one the switch lets go.
+        Cb->PopupListControl();
+        Focus();
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Cb->ListVisible());
+        EXPECT_EQ(Cb->PopupListControl()->ClassType(),
+                  bare ? TTestBareComboListVz::StaticClass() : TPopupListboxFormVz::StaticClass());
+        EXPECT_TRUE(Cb->PopupListControl()->Visible());
+        EXPECT_EQ(Cb->PopupListGrid()->Count(), 2);
+        Key(Qt::Key_Down);
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Cb->Text(), u"январь"_S);
+    }
+}
+
 // A bare popup list box class: the list drops down under the combo, the keys move in it, Enter
 // and a click take its item, and a resize by its grip is kept for the next opening.
 TEST_F(DBComboBox, ABarePopupListBoxClassServesAsTheList) {

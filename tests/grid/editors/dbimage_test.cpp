@@ -354,6 +354,65 @@ TEST_F(DBImage, TheEditorsResultLandsOnlyInTheRecordItWasTakenFrom) {
     }
 }
 
+// The file dialog of the menu's load the same way: what is chosen there goes into no other record,
+// and nowhere once the control, its field or its data set went meanwhile.
+TEST_F(DBImage, APictureLoadedFromAFileLandsOnlyInTheRecordItWasChosenFor) {
+    QTemporaryDir dir;
+    const String file = dir.filePath(u"small.bmp"_S);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const TBytes b = PictureBytes(false, 6, 6, Qt::green);
+        f.write(reinterpret_cast<const char*>(b.data()), qint64(b.size()));
+    }
+    struct Case {
+        const char* Name;
+        std::function<void()> Meanwhile;
+    };
+    const Case cases[] = {
+        {"the next record", [this] { T->Next(); }},
+        {"the data set closed", [this] { T->Close(); }},
+        {"the data set freed", [this] { FreeAndNil(T); }},
+        {"the control bound to another field", [this] { Img->SetDataField(u"name"_S); }},
+        {"the control freed", [this] { FreeAndNil(Img); }},
+    };
+    TScriptedResponder resp;
+    SetResponder(&resp);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        SetUp();
+        resp.AnswerDialog([&](TCommonDialog* O) {
+            static_cast<TOpenDialog*>(O)->SetFileName(file);
+            c.Meanwhile();
+            return true;
+        });
+        TDBImageVz* img = Img;
+        EXPECT_NO_THROW(img->MenuItemLoad(nullptr));
+        if (!T || !T->Active()) continue;
+        EXPECT_EQ(T->State(), dsBrowse);
+        for (T->First(); !T->Eof(); T->Next()) {
+            SCOPED_TRACE(T->FieldByName(u"id"_S)->AsInteger());
+            EXPECT_TRUE(Stored() == Jpeg || Stored() == Bmp);
+            EXPECT_TRUE(T->FieldByName(u"name"_S)->IsNull());
+        }
+    }
+    // Nor does the save dialog write the picture of a control freed while it was up.
+    TearDown();
+    SetUp();
+    const String saved = dir.filePath(u"saved.bmp"_S);
+    resp.AnswerDialog([&](TCommonDialog* O) {
+        static_cast<TSaveDialog*>(O)->SetFileName(saved);
+        FreeAndNil(Img);
+        return true;
+    });
+    ASSERT_TRUE(Img->Picture()->Graphic());
+    TDBImageVz* img = Img;
+    EXPECT_NO_THROW(img->MenuItemSave(nullptr));
+    EXPECT_FALSE(QFile::exists(saved));
+    SetResponder(nullptr);
+}
+
 // A drop-down form that hands back a fixed name.
 class TNamePickFormVz : public TCustomDropDownFormVz {
     SDELKA_CLASS(TNamePickFormVz, TCustomDropDownFormVz)

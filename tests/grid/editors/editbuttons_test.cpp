@@ -499,6 +499,49 @@ TEST_F(EditButtons, EllipsisButtonEditsTheTextInTheMemoDialog) {
     EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Сидоров"_S);
 }
 
+// The memo dialog is modal, but the data may move meanwhile (a timer, another window): the text
+// edited for one record goes into no other record and into no other field.
+TEST_F(EditButtons, TheMemoDialogsTextLandsOnlyInTheRecordItWasOpenedFor) {
+    T->Close();
+    T->FieldDefs()->Clear();
+    T->FieldDefs()->Add(u"Name"_S, ftString, 40);
+    T->FieldDefs()->Add(u"Note"_S, ftString, 40);
+    T->CreateDataSet();
+    Ed->SetDataField(u"Name"_S);
+    struct Case {
+        const char* Name;
+        std::function<void()> Meanwhile;
+    };
+    const Case cases[] = {
+        {"the next record", [this] { T->Next(); }},
+        {"the editor bound to another field", [this] { Ed->SetDataField(u"Note"_S); }},
+        {"the data set closed and opened again", [this] { T->Close(); T->Open(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T->EmptyTable();
+        T->AppendRecord({Variant(u"Иванов"_S), Variant(u"первая"_S)});
+        T->AppendRecord({Variant(u"Петров"_S), Variant(u"вторая"_S)});
+        T->First();
+        Ed->SetDataField(u"Name"_S);
+        Ed->EditButton()->SetVisible(true);
+        Ed->EditButton()->SetStyle(ebsEllipsisVz);
+        Resp.AnswerModal([&](TCustomForm* F) {
+            c.Meanwhile();
+            static_cast<TMemoEditWinVz*>(F)->Memo1()->SetText(u"Сидоров"_S);
+            static_cast<TMemoEditWinVz*>(F)->SetModalResult(mrOk);
+        });
+        ClickButton(Ed->EditButton());
+        if (T->State() != dsBrowse) T->Post();
+        T->First();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Иванов"_S);
+        EXPECT_EQ(T->FieldByName(u"Note"_S)->AsString(), u"первая"_S);
+        T->Next();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Петров"_S);
+        EXPECT_EQ(T->FieldByName(u"Note"_S)->AsString(), u"вторая"_S);
+    }
+}
+
 // The shared memo window keeps the read-only state of its last use; the dialog an ellipsis button
 // opens takes the editor's own, so a read-only editor's text cannot be changed through it and a
 // writable editor's can after a read-only use.
