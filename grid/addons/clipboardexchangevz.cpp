@@ -177,8 +177,11 @@ void CopyGridSelectionToClipboard(TCustomDBGridVz* Grid, bool ForWholeGrid) {
          {XMLSpreadsheetMimeClipboardFormat}},
         {NewOwned<TDBGridVzExportAsHTML>(), nullptr, HtmlClipboardFormat, {}},
     };
+    // The cursor's way back after each walk runs the table's scroll events, which may free the grid.
+    const TWeakRef<TCustomDBGridVz> GridAlive(Grid);
     for (TStep& Step : Steps) {
         if (Step.Format == 0) continue;  // formats not registered yet
+        if (!GridAlive) throw EAbort(String());
         ExportGridToStream(Step.Export.get(), Grid, Stream.get(), ForWholeGrid);
         if (!Step.Standard.empty()) {
             QByteArray Bytes = StreamBytes(Stream.get());
@@ -192,6 +195,7 @@ void CopyGridSelectionToClipboard(TCustomDBGridVz* Grid, bool ForWholeGrid) {
         PutStreamOnClipboard(Step.Format, Stream.get());
         Stream->Clear();
     }
+    if (!GridAlive) throw EAbort(String());
 }
 
 void PasteGridFromClipboard(TCustomDBGridVz* Grid, bool ForWholeGrid) {

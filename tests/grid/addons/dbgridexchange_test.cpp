@@ -1303,3 +1303,30 @@ TEST_F(GroupedExchange, DeletedMarkedRecordsLeaveTheRowShownBelowCurrent) {
 
 }  // namespace
 
+
+// The cursor's way back after a copy's walk runs the table's scroll event, which may free the grid:
+// the copy (and a cut's delete) ends there instead of going on with the freed grid.
+TEST_F(DBGridExchange, AGridFreedWhenTheCursorComesBackEndsTheCopy) {
+    RegisterGridClipboardExchangeVz();
+    for (bool Cut : {false, true}) {
+        Source = MakeTable(3);
+        SourceGrid = MakeGrid(Source);
+        Source->SetRecNo(2);
+        // the walk ends on the last record; only the way back steps from it to the second
+        int Prev = 0;
+        Source->AfterScroll = [&](TDataSet* D) {
+            if (Prev == 3 && D->RecNo() == 2 && SourceGrid) FreeAndNil(SourceGrid);
+            Prev = D->RecNo();
+        };
+        SourceGrid->Selection()->SelectAll();
+        try {
+            if (Cut) CutGridSelectionToClipboard(SourceGrid, false);
+            else CopyGridSelectionToClipboard(SourceGrid, false);
+        } catch (const EAbort&) {
+        }
+        EXPECT_EQ(SourceGrid, nullptr);
+        EXPECT_EQ(Source->RecordCount(), 3) << Cut;
+        EXPECT_FALSE(Source->ControlsDisabled());
+        Source->AfterScroll = nullptr;
+    }
+}
