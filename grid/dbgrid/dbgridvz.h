@@ -15,6 +15,8 @@
 //   groupsgridvz.cpp    the grid's grouping object: rows of the group tree instead of records
 //   groupspaintvz.cpp   painting of group rows, group footer rows and the group indent
 //   valuecopyvz.cpp     copying a value from the previous record, fitting column widths
+//   duplicatesvz.*      hidden repeated values as a feature: the cells that hide the value the
+//                       record above shows, the row lines inside a run, the rows a scroll changes
 //   treeareavz.cpp      the tree area of a table viewed as a tree, moving records
 //   detailpanelvz.*     the row detail panel under the current record
 //   rowpanelvz.*        row panel mode: each record one panel of columns on lines
@@ -30,7 +32,7 @@
 //   titlepressvz.*      a held title button, the sort marking of title clicks, the sort-marked columns,
 //                       and the code of the mouse's operations as a feature (mouseopsvz.h: the mouse
 //                       state, traced column sizing, the wheel, moving a block of selected columns)
-//                       and of the sizes (gridsizesvz.h)
+//                       and of the sizes (gridsizesvz.h) and the hidden values (duplicatesvz.h)
 //   titleshostvz.*      the multi-level titles: the title tree and the leaf of each column
 //   titledragwinvz.*    a column moved by its title: the floating title, the insertion point, the drop
 //   textsearchgridvz.*  the search panel at work: its control and place, the search filter
@@ -107,6 +109,7 @@ class TDBGridSelectionFeatureVz;
 class TDBGridHotTrackVz;
 class TDBGridMouseOpsVz;
 class TDBGridSizesVz;
+class TDBGridDuplicatesVz;
 struct TDBGridMouseTrackVz;
 
 enum TDBGridOption {
@@ -876,6 +879,10 @@ private:
     // of the cell, and what the grid paints again as they change (hottrackfeaturevz.h).
     friend class TDBGridHotTrackHostVz;
     std::unique_ptr<TDBGridHotTrackVz> FHotTrack;
+    // The hidden repeated values: which cells hide the value the record above shows, the row lines
+    // inside a run, the rows a scroll changes (duplicatesvz.h).
+    friend class TDBGridDuplicatesHostVz;
+    std::unique_ptr<TDBGridDuplicatesVz> FDuplicates;
 public:
 
     // ---- hints and window messages (gridhintsvz.cpp)
@@ -919,11 +926,6 @@ public:
     // before the first row on screen, nor across a group row or group footer.
     bool CheckColumnDuplicateValues(TColumnVz* Column, int DataRow, bool CheckPrevRow, const String& Text);
 private:
-    // Empties the cell's text and image when the record above repeats its value; whether the record
-    // below repeats it.
-    bool HideDuplicateValue(TColumnVz* Column, int DataRow, TColCellParamsVz& Params);
-    // The row line under a cell whose value the record below repeats, in the cell's colour.
-    void DrawDuplicateRowLine(const TRect& ARect, TColor Color);
     bool HasHideDuplicatesColumns() const;
 public:
 
@@ -1439,7 +1441,6 @@ private:
     int FStdDefaultRowHeight = 0;
     bool FUserRowSizing = false;
     bool FScrollPainted = false;  // a scroll of the data link painted what it changed
-    void InvalidateScrolledDuplicates(int Distance);
     TComponent* FViewEventsReceiver = nullptr;  // owned by the grid
     TComponent* MakeViewEventsReceiver();
     bool FColumnWidthsChanging = false;

@@ -2,6 +2,7 @@
 // markers (on one level or as a tree of super-titles over the column titles), the indicator column
 // with the current-row arrow and row numbers, and the empty-data text.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/duplicatesvz.h"
 #include "grid/dbgrid/mouseopsvz.h"
 #include "grid/dbgrid/hottrackfeaturevz.h"
 #include "grid/dbgrid/gridinnervz.h"
@@ -218,10 +219,11 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
         if (!processed && col->OnAdvDrawDataCell) col->OnAdvDrawDataCell(this, cell, area, col, ARect, &p, processed);
         if (!DataSetActive()) closed = processed = true;
         if (!processed) {
-            const bool nextSame = HideDuplicateValue(col, DataRow, p);
+            const bool nextSame =
+                FDuplicates->HideDuplicateValue(col->Index(), DataRow, p.FBlankCell, p.FText, p.FImageIndex);
             DefaultDrawColumnDataCell(cell, area, &p, ARect, col);
             if (!p.FBlankCell) DrawRequiredStateUnderline(ACol, ARow, DataRow, col, ARect, p.FState, p.FText);
-            if (nextSame) DrawDuplicateRowLine(ARect, p.FBackground);
+            if (nextSame) FDuplicates->DrawDuplicateRowLine(ARect, p.FBackground);
             if (Columns()->State() == csDefault) DrawDataCell(ARect, col->Field(), AState);
             PaintColumnCell(ARect, DataCol, col, AState);
         }
