@@ -1,10 +1,13 @@
 // The code of the data grid's small features that see no grid: the held title button with the sort
-// marking (titlepressvz.h), the mouse's operations (mouseopsvz.h), the sizes (gridsizesvz.h) and
-// the hidden repeated values (duplicatesvz.h), in one file so that they cost the build one compile.
+// marking (titlepressvz.h), the mouse's operations (mouseopsvz.h), the sizes (gridsizesvz.h), the
+// hidden repeated values (duplicatesvz.h) and the record numbers in painting (rownumbersvz.h), in
+// one file so that they cost the build one compile.
 #include "grid/dbgrid/titlepressvz.h"
 
 #include "grid/dbgrid/columnsvz.h"
 #include "grid/dbgrid/duplicatesvz.h"
+#include "grid/dbgrid/rownumbersvz.h"
+#include "grid/base/graphutilsvz.h"
 #include "platform/gui/canvas.h"
 #include "grid/dbgrid/gridrecalcvz.h"
 #include "grid/dbgrid/gridsizesvz.h"
@@ -252,4 +255,42 @@ void TDBGridDuplicatesVz::InvalidateScrolledDuplicates(int Distance) {
     if (!HasHideDuplicatesColumns()) return;
     H().RepaintRow(H().TopRow());
     if (Distance < 0 && H().TopRow() - Distance < H().RowCount()) H().RepaintRow(H().TopRow() - Distance);
+}
+
+// ---- record numbers in painting ----------------------------------------------------------------
+
+IDBGridRowNumbersHostVz::~IDBGridRowNumbersHostVz() = default;
+
+TDBGridRowNumbersVz::TDBGridRowNumbersVz(std::unique_ptr<IDBGridRowNumbersHostVz> Host) : FHost(std::move(Host)) {}
+
+TDBGridRowNumbersVz::~TDBGridRowNumbersVz() = default;
+
+bool TDBGridRowNumbersVz::OddEvenRowColor(TColor& AColor) {
+    const TColor odd = H().OddRowColor(), even = H().EvenRowColor();
+    if (odd == even || !H().DataActive()) return false;
+    // The number of the record being read, as the sum list counts it: its place in the view the
+    // user sees (a filtered-out record takes no number, a sorted view numbers in its order).
+    if (!H().RecordsNumbered()) return false;
+    AColor = H().RecNo() % 2 != 0 ? odd : even;
+    return true;
+}
+
+void TDBGridRowNumbersVz::WriteIndicatorNumber(const TRect& ARect, const String& Text) {
+    if (Text.isEmpty()) return;
+    TCanvas* c = H().Canvas();
+    TFont* font = H().Font();
+    const TColor color = c->Font()->Color();
+    c->Font()->Assign(font);
+    c->Font()->SetColor(color);
+    c->Font()->SetSize(font->Size() - 1);
+    c->Brush()->SetStyle(bsClear);
+    WriteCellTextVz(c, ARect, false, 0, 0, Text, taCenter, tlCenter, true, false, 0, 0, false, false);
+    c->Brush()->SetStyle(bsSolid);
+}
+
+void TDBGridRowNumbersVz::DrawIndicatorFooterRecordCount(const TRect& ARect) {
+    if (!H().ShowRecNo() || H().PanelShowsRecordsInfo()) return;
+    const int count = H().RecordCount();
+    if (count < 1 || H().InsertingFirstRow()) return;
+    WriteIndicatorNumber(ARect, IntToStr(count));
 }
