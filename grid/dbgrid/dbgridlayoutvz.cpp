@@ -2,6 +2,7 @@
 // row (one level or several), the row count, and the reactions to the data link that keep them in
 // step with the data set; the loading overlay; the host the grid gives its sizes (gridsizesvz.h).
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/duplicatesvz.h"
 #include "grid/dbgrid/gridsizesvz.h"
 #include "grid/dbgrid/mouseopsvz.h"
 #include "grid/dbgrid/hottrackfeaturevz.h"
@@ -615,7 +616,7 @@ void TCustomDBGridVz::DataLinkScrolled(int Distance) {
     if (MemTableRowMode()) {
         SyncCurrentCellWithData(Distance);
         if (!self) return;
-        if (Distance != 0) InvalidateScrolledDuplicates(Distance);
+        if (Distance != 0) FDuplicates->InvalidateScrolledDuplicates(Distance);
         InvalidateFooter();
         FScrollPainted = HandleAllocated();
         return;
@@ -660,17 +661,9 @@ void TCustomDBGridVz::DataLinkScrolled(int Distance) {
     old.Bottom -= pitch * Distance;
     TWinControl::InvalidateRect(old);
     TWinControl::InvalidateRect(rowRect(Row()));
-    if (Distance != 0) InvalidateScrolledDuplicates(Distance);
+    if (Distance != 0) FDuplicates->InvalidateScrolledDuplicates(Distance);
     InvalidateFooter();
     FScrollPainted = true;
-}
-
-// The first row on screen shows its value, the next hides it again: after a scroll down the new
-// first row changes, after a scroll up the old first row, now below the rows uncovered above it.
-void TCustomDBGridVz::InvalidateScrolledDuplicates(int Distance) {
-    if (!HasHideDuplicatesColumns()) return;
-    RepaintRow(TopRow());
-    if (Distance < 0 && TopRow() - Distance < RowCount()) RepaintRow(TopRow() - Distance);
 }
 
 void TCustomDBGridVz::DataLinkRecordChanged(TField* Field) {

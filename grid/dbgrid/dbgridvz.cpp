@@ -1,6 +1,8 @@
 // The data grid object: its option sets and the rules that tie them together, construction and
 // destruction, the mapping of columns to grid columns and the event relays.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/duplicatesvz.h"
+#include "grid/dbgrid/rownumbersvz.h"
 #include "grid/dbgrid/gridsizesvz.h"
 #include "grid/dbgrid/mouseopsvz.h"
 #include "grid/dbgrid/overlayvz.h"
@@ -51,6 +53,8 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FMouseTrack = std::make_unique<TDBGridMouseTrackVz>();
     FRowRead = std::make_unique<TDBGridRowReadVz>();
     FHotTrack = std::make_unique<TDBGridHotTrackVz>(NewDBGridHotTrackHostVz(*this));
+    FDuplicates = std::make_unique<TDBGridDuplicatesVz>(NewDBGridDuplicatesHostVz(*this));
+    FRowNumbers = std::make_unique<TDBGridRowNumbersVz>(NewDBGridRowNumbersHostVz(*this));
     FOptions = TDBGridOptions{dgEditing,   dgTitles, dgIndicator,     dgColumnResize, dgColLines,
                               dgRowLines, dgTabs,   dgConfirmDelete, dgCancelOnExit};
     FOptionsVz = TDBGridVzOptions{dghFixed3D,      dghHighlightFocus, dghClearSelection, dghDialogFind,

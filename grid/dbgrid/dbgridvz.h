@@ -8,6 +8,8 @@
 //                       the title row's height, the footers' wrapping, the refit of fitted columns
 //   rowreadvz.*         reading any data row's record (the row reader), the memory-table row mode
 //   gridpaintvz.cpp     painting of data, title (one or more levels) and indicator cells
+//   rownumbersvz.h      record numbers in painting as a feature: odd and even rows, the indicator's
+//                       row numbers and records count
 //   gridareasvz.*       the zones of the cells, search hits and highlighted texts over cell texts
 //   gridlinesvz.*       the grid-line settings and the line rules of every side of every cell
 //   overlayvz.*         the loading overlay faded in over the grid and out into its new picture
@@ -15,6 +17,8 @@
 //   groupsgridvz.cpp    the grid's grouping object: rows of the group tree instead of records
 //   groupspaintvz.cpp   painting of group rows, group footer rows and the group indent
 //   valuecopyvz.cpp     copying a value from the previous record, fitting column widths
+//   duplicatesvz.*      hidden repeated values as a feature: the cells that hide the value the
+//                       record above shows, the row lines inside a run, the rows a scroll changes
 //   treeareavz.cpp      the tree area of a table viewed as a tree, moving records
 //   detailpanelvz.*     the row detail panel under the current record
 //   rowpanelvz.*        row panel mode: each record one panel of columns on lines
@@ -30,7 +34,8 @@
 //   titlepressvz.*      a held title button, the sort marking of title clicks, the sort-marked columns,
 //                       and the code of the mouse's operations as a feature (mouseopsvz.h: the mouse
 //                       state, traced column sizing, the wheel, moving a block of selected columns)
-//                       and of the sizes (gridsizesvz.h)
+//                       and of the sizes (gridsizesvz.h), the hidden values (duplicatesvz.h)
+//                       and the record numbers (rownumbersvz.h)
 //   titleshostvz.*      the multi-level titles: the title tree and the leaf of each column
 //   titledragwinvz.*    a column moved by its title: the floating title, the insertion point, the drop
 //   textsearchgridvz.*  the search panel at work: its control and place, the search filter
@@ -107,6 +112,8 @@ class TDBGridSelectionFeatureVz;
 class TDBGridHotTrackVz;
 class TDBGridMouseOpsVz;
 class TDBGridSizesVz;
+class TDBGridDuplicatesVz;
+class TDBGridRowNumbersVz;
 struct TDBGridMouseTrackVz;
 
 enum TDBGridOption {
@@ -876,6 +883,13 @@ private:
     // of the cell, and what the grid paints again as they change (hottrackfeaturevz.h).
     friend class TDBGridHotTrackHostVz;
     std::unique_ptr<TDBGridHotTrackVz> FHotTrack;
+    // The hidden repeated values: which cells hide the value the record above shows, the row lines
+    // inside a run, the rows a scroll changes (duplicatesvz.h).
+    friend class TDBGridDuplicatesHostVz;
+    std::unique_ptr<TDBGridDuplicatesVz> FDuplicates;
+    // The record numbers in painting: odd and even rows, the indicator's numbers (rownumbersvz.h).
+    friend class TDBGridRowNumbersHostVz;
+    std::unique_ptr<TDBGridRowNumbersVz> FRowNumbers;
 public:
 
     // ---- hints and window messages (gridhintsvz.cpp)
@@ -919,11 +933,6 @@ public:
     // before the first row on screen, nor across a group row or group footer.
     bool CheckColumnDuplicateValues(TColumnVz* Column, int DataRow, bool CheckPrevRow, const String& Text);
 private:
-    // Empties the cell's text and image when the record above repeats its value; whether the record
-    // below repeats it.
-    bool HideDuplicateValue(TColumnVz* Column, int DataRow, TColCellParamsVz& Params);
-    // The row line under a cell whose value the record below repeats, in the cell's colour.
-    void DrawDuplicateRowLine(const TRect& ARect, TColor Color);
     bool HasHideDuplicatesColumns() const;
 public:
 
@@ -938,9 +947,6 @@ public:
     void SetOddRowColor(TColor Value);
     bool IsOddRowColorStored() const { return FOddRowColorStored; }
 private:
-    // The odd or even colour of the record being read; false while the rows are not told apart (the
-    // colours are equal, the link is inactive, the records have no numbers).
-    bool OddEvenRowColor(TColor& AColor);
     TColor FEvenRowColor = clWindow;
     TColor FOddRowColor = clWindow;
     bool FEvenRowColorStored = false;
@@ -1044,9 +1050,6 @@ private:
     void DrawDataCellFocusRect(TColumnVz* Column, const TRect& ARect, int ARow, TGridDrawState AState);
     void DrawRequiredStateUnderline(int ACol, int ARow, int DataRow, TColumnVz* Column, TRect ARect,
                                     TGridDrawState State, const String& Text);
-    // A row number (or the records count) in the indicator: a point smaller than the grid font.
-    void WriteIndicatorNumber(const TRect& ARect, const String& Text);
-    void DrawIndicatorFooterRecordCount(const TRect& ARect);
 public:
     bool GetCellBorder(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends, TColor& Color) override;
     bool IsCellDraw3D(int ACol, int ARow, TGridDrawState State) override;
@@ -1439,7 +1442,6 @@ private:
     int FStdDefaultRowHeight = 0;
     bool FUserRowSizing = false;
     bool FScrollPainted = false;  // a scroll of the data link painted what it changed
-    void InvalidateScrolledDuplicates(int Distance);
     TComponent* FViewEventsReceiver = nullptr;  // owned by the grid
     TComponent* MakeViewEventsReceiver();
     bool FColumnWidthsChanging = false;

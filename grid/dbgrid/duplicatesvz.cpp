@@ -1,68 +1,72 @@
-// Hidden repeated values: a cell of a column with HideDuplicates shows nothing when the record
-// above it on screen shows the same value, and a run of equal values reads as one cell showing the
-// value once at its top (the row lines inside the run take the cell's colour). The first row on
-// screen always shows its value.
+// The grid's side of its hidden repeated values (duplicatesvz.h): the host the feature sees the
+// grid through, and the grid's members that forward to it.
+#include "grid/dbgrid/duplicatesvz.h"
+
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 
 #include "grid/core/valueutilsvz.h"
 
+class TDBGridDuplicatesHostVz final : public IDBGridDuplicatesHostVz {
+public:
+    explicit TDBGridDuplicatesHostVz(TCustomDBGridVz& Grid) : G(Grid) {}
+
+    int ColumnCount() override { return G.Columns()->Count(); }
+    bool ColumnHidesDuplicates(int DataCol) override { return G.Columns()->Items(DataCol)->HideDuplicates(); }
+    String CellText(int DataCol, int DataRow) override {
+        TColumnVz* column = G.Columns()->Items(DataCol);
+        String text;
+        G.InstantReadEnterRow(DataRow);
+        try {
+            TColCellParamsVz p;
+            column->FillColCellParams(&p);
+            p.FCol = G.DataColToGridCol(DataCol);
+            p.FRow = G.DataRowToGridRow(DataRow);
+            column->GetColCellParams(false, &p);
+            text = p.FText;
+        } catch (...) {
+            G.InstantReadLeaveRow();
+            throw;
+        }
+        G.InstantReadLeaveRow();
+        return text;
+    }
+    bool CompareByHandler(int DataCol, const String& A, const String& B, bool& Same) override {
+        TColumnVz* column = G.Columns()->Items(DataCol);
+        if (!column->OnGetHideDuplicatesValue) return false;
+        Variant mine(A), theirs(B);
+        column->OnGetHideDuplicatesValue(&G, column, mine);
+        column->OnGetHideDuplicatesValue(&G, column, theirs);
+        Same = VarEqualsVz(mine, theirs);
+        return true;
+    }
+
+    int TopRow() override { return G.TopRow(); }
+    int RowCount() override { return G.RowCount(); }
+    int DataRowToGridRow(int DataRow) override { return G.DataRowToGridRow(DataRow); }
+    int InstantReadRecordCount() override { return G.InstantReadRecordCount(); }
+    bool RowsShowRecords(int DataRow, int OtherDataRow) override {
+        if (!G.GroupingWorks()) return true;
+        TGroupDataTreeNodeVz* own = G.GroupDataNodeOfRow(DataRow);
+        TGroupDataTreeNodeVz* node = G.GroupDataNodeOfRow(OtherDataRow);
+        return own && node && own->NodeType() == dntDataSetRecordVz && node->NodeType() == dntDataSetRecordVz;
+    }
+    void RepaintRow(int ARow) override { G.RepaintRow(ARow); }
+
+    bool RowLines() override { return G.Options().Contains(dgRowLines); }
+    TCanvas* Canvas() override { return G.Canvas(); }
+
+private:
+    TCustomDBGridVz& G;
+};
+
+std::unique_ptr<IDBGridDuplicatesHostVz> NewDBGridDuplicatesHostVz(TCustomDBGridVz& Grid) {
+    return std::make_unique<TDBGridDuplicatesHostVz>(Grid);
+}
+
 bool TCustomDBGridVz::CheckColumnDuplicateValues(TColumnVz* Column, int DataRow, bool CheckPrevRow,
                                                  const String& Text) {
-    const int other = CheckPrevRow ? DataRow - 1 : DataRow + 1;
-    if (CheckPrevRow ? DataRowToGridRow(DataRow) <= TopRow() : other >= InstantReadRecordCount()) return false;
-    if (other < 0) return false;
-    if (GroupingWorks()) {
-        // Group rows and group footers are never compared, nor is a record with one of them.
-        TGroupDataTreeNodeVz* own = GroupDataNodeOfRow(DataRow);
-        TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(other);
-        if (!own || !node || own->NodeType() != dntDataSetRecordVz || node->NodeType() != dntDataSetRecordVz)
-            return false;
-    }
-    // The neighbour's text is made as a cell's is.
-    String otherText;
-    InstantReadEnterRow(other);
-    try {
-        TColCellParamsVz p;
-        Column->FillColCellParams(&p);
-        p.FCol = DataColToGridCol(Column->Index());
-        p.FRow = DataRowToGridRow(other);
-        Column->GetColCellParams(false, &p);
-        otherText = p.FText;
-    } catch (...) {
-        InstantReadLeaveRow();
-        throw;
-    }
-    InstantReadLeaveRow();
-    if (!Column->OnGetHideDuplicatesValue) return otherText == Text;
-    Variant mine(Text), theirs(otherText);
-    Column->OnGetHideDuplicatesValue(this, Column, mine);
-    Column->OnGetHideDuplicatesValue(this, Column, theirs);
-    return VarEqualsVz(mine, theirs);
+    return FDuplicates->CheckColumnDuplicateValues(Column->Index(), DataRow, CheckPrevRow, Text);
 }
 
-bool TCustomDBGridVz::HideDuplicateValue(TColumnVz* Column, int DataRow, TColCellParamsVz& Params) {
-    if (!Column->HideDuplicates() || Params.FBlankCell) return false;
-    const String text = Params.FText;
-    const bool nextSame = CheckColumnDuplicateValues(Column, DataRow, false, text);
-    if (CheckColumnDuplicateValues(Column, DataRow, true, text)) {
-        Params.FText = String();
-        Params.FImageIndex = -1;
-    }
-    return nextSame;
-}
-
-void TCustomDBGridVz::DrawDuplicateRowLine(const TRect& ARect, TColor Color) {
-    if (!FOptions.Contains(dgRowLines)) return;
-    TCanvas* c = Canvas();
-    c->Pen()->SetColor(Color);
-    c->Pen()->SetStyle(psSolid);
-    c->MoveTo(ARect.Left, ARect.Bottom);
-    c->LineTo(ARect.Right, ARect.Bottom);
-}
-
-bool TCustomDBGridVz::HasHideDuplicatesColumns() const {
-    for (int i = 0; i < Columns()->Count(); ++i)
-        if (Columns()->Items(i)->HideDuplicates()) return true;
-    return false;
-}
+bool TCustomDBGridVz::HasHideDuplicatesColumns() const { return FDuplicates->HasHideDuplicatesColumns(); }

@@ -7,6 +7,7 @@
 #include "grid/base/graphutilsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/rownumbersvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/selectionfeaturevz.h"
 #include "grid/dbmodel/grouptreevz.h"
@@ -389,7 +390,7 @@ void TCustomDBGridVz::DrawEmptyAreaCell(int ACol, int ARow, TRect ARect) {
         try {
             rowLines(false);
             TColor color = Color();
-            if (entered) OddEvenRowColor(color);
+            if (entered) FRowNumbers->OddEvenRowColor(color);
             GetCellParams(nullptr, c->Font(), color, TGridDrawState{});
             fill(color);
             const bool focused = Focused() || ContainsFocus();

@@ -2,6 +2,8 @@
 // markers (on one level or as a tree of super-titles over the column titles), the indicator column
 // with the current-row arrow and row numbers, and the empty-data text.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/duplicatesvz.h"
+#include "grid/dbgrid/rownumbersvz.h"
 #include "grid/dbgrid/mouseopsvz.h"
 #include "grid/dbgrid/hottrackfeaturevz.h"
 #include "grid/dbgrid/gridinnervz.h"
@@ -137,7 +139,7 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
         col->FillColCellParams(&p);
         p.FBackground = GetColumnColor(col);
         if (p.FFont) p.FFont->SetColor(GetColumnFontColor(col, AState));
-        if (ColorToRGB(col->Color()) == ColorToRGB(Color())) OddEvenRowColor(p.FBackground);
+        if (ColorToRGB(col->Color()) == ColorToRGB(Color())) FRowNumbers->OddEvenRowColor(p.FBackground);
         p.FCol = ACol;
         p.FRow = ARow;
         p.FState = AState;
@@ -218,10 +220,11 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
         if (!processed && col->OnAdvDrawDataCell) col->OnAdvDrawDataCell(this, cell, area, col, ARect, &p, processed);
         if (!DataSetActive()) closed = processed = true;
         if (!processed) {
-            const bool nextSame = HideDuplicateValue(col, DataRow, p);
+            const bool nextSame =
+                FDuplicates->HideDuplicateValue(col->Index(), DataRow, p.FBlankCell, p.FText, p.FImageIndex);
             DefaultDrawColumnDataCell(cell, area, &p, ARect, col);
             if (!p.FBlankCell) DrawRequiredStateUnderline(ACol, ARow, DataRow, col, ARect, p.FState, p.FText);
-            if (nextSame) DrawDuplicateRowLine(ARect, p.FBackground);
+            if (nextSame) FDuplicates->DrawDuplicateRowLine(ARect, p.FBackground);
             if (Columns()->State() == csDefault) DrawDataCell(ARect, col->Field(), AState);
             PaintColumnCell(ARect, DataCol, col, AState);
         }
@@ -431,17 +434,6 @@ void TCustomDBGridVz::SetOddRowColor(TColor Value) {
     FOddRowColorStored = true;
     FOddRowColor = Value;
     if (old != Value) Invalidate();
-}
-
-bool TCustomDBGridVz::OddEvenRowColor(TColor& AColor) {
-    const TColor odd = OddRowColor(), even = EvenRowColor();
-    if (odd == even || !DataLink() || !DataLink()->Active() || !DataLink()->DataSet()) return false;
-    // The number of the record being read, as the sum list counts it: its place in the view the
-    // user sees (a filtered-out record takes no number, a sorted view numbers in its order).
-    TDBGridVzSumList* sums = SumList();
-    if (!DataLink()->DataSet()->IsSequenced() && !(sums->Active() && sums->VirtualRecords())) return false;
-    AColor = sums->GetRecNo() % 2 != 0 ? odd : even;
-    return true;
 }
 
 // ---- titles ------------------------------------------------------------------------------------
@@ -798,7 +790,7 @@ void TCustomDBGridVz::DrawIndicatorAreaCell(int ACol, int ARow, const TCellAreaT
         c->Brush()->SetColor(st.FillColor);
     }
     if (ARow == RowCount() && DataSetActive()) {
-        DrawIndicatorFooterRecordCount(ARect);
+        FRowNumbers->DrawIndicatorFooterRecordCount(ARect);
         return;
     }
     if (!dataRowShown) return;
@@ -819,7 +811,8 @@ void TCustomDBGridVz::DrawIndicatorAreaCell(int ACol, int ARow, const TCellAreaT
     if (recNo) {
         // The number stands left of the row-select check box.
         if (FIndicatorOptions.Contains(gioShowRowselCheckboxesVz)) textRight = std::min(textRight, FHotTrack->RowselCheckboxRect(ARow).Left);
-        WriteIndicatorNumber(TRect{ARect.Left, ARect.Top, textRight, ARect.Bottom}, IndicatorRecNoText(dataRow));
+        FRowNumbers->WriteIndicatorNumber(TRect{ARect.Left, ARect.Top, textRight, ARect.Bottom},
+                                          IndicatorRecNoText(dataRow));
     }
 }
 
@@ -858,26 +851,39 @@ void TCustomDBGridVz::DrawFilterSign(const TRect& ARect, bool Hot, TCanvas* ACan
                         pts, bottom, top);
 }
 
-void TCustomDBGridVz::WriteIndicatorNumber(const TRect& ARect, const String& Text) {
-    if (Text.isEmpty()) return;
-    TCanvas* c = Canvas();
-    const TColor color = c->Font()->Color();
-    c->Font()->Assign(Font());
-    c->Font()->SetColor(color);
-    c->Font()->SetSize(Font()->Size() - 1);
-    c->Brush()->SetStyle(bsClear);
-    WriteCellTextVz(c, ARect, false, 0, 0, Text, taCenter, tlCenter, true, false, 0, 0, false, false);
-    c->Brush()->SetStyle(bsSolid);
-}
+// ---- the record numbers' host --------------------------------------------------------------------
 
-// The records count in the first footer row's indicator cell, unless the scroll bar's panel tells it.
-void TCustomDBGridVz::DrawIndicatorFooterRecordCount(const TRect& ARect) {
-    if (!FOptionsVz.Contains(dghShowRecNo)) return;
-    TDBGridVzScrollBarPanel* panel = HorzScrollBar()->ExtraPanel();
-    if (panel->Visible() && panel->VisibleItems().Contains(gsbiRecordsInfoVz)) return;
-    const int count = SumList()->RecordCount();
-    if (count < 1 || (DataLink()->DataSet()->State() == dsInsert && IsCurrentDataRow(0))) return;
-    WriteIndicatorNumber(ARect, IntToStr(count));
+class TDBGridRowNumbersHostVz final : public IDBGridRowNumbersHostVz {
+public:
+    explicit TDBGridRowNumbersHostVz(TCustomDBGridVz& Grid) : G(Grid) {}
+
+    TColor OddRowColor() override { return G.OddRowColor(); }
+    TColor EvenRowColor() override { return G.EvenRowColor(); }
+    bool DataActive() override { return G.DataLink() && G.DataLink()->Active() && G.DataLink()->DataSet(); }
+    bool RecordsNumbered() override {
+        TDBGridVzSumList* sums = G.SumList();
+        return G.DataLink()->DataSet()->IsSequenced() || (sums->Active() && sums->VirtualRecords());
+    }
+    int RecNo() override { return G.SumList()->GetRecNo(); }
+
+    TCanvas* Canvas() override { return G.Canvas(); }
+    TFont* Font() override { return G.Font(); }
+    bool ShowRecNo() override { return G.FOptionsVz.Contains(dghShowRecNo); }
+    bool PanelShowsRecordsInfo() override {
+        TDBGridVzScrollBarPanel* panel = G.HorzScrollBar()->ExtraPanel();
+        return panel->Visible() && panel->VisibleItems().Contains(gsbiRecordsInfoVz);
+    }
+    int RecordCount() override { return G.SumList()->RecordCount(); }
+    bool InsertingFirstRow() override {
+        return G.DataLink()->DataSet()->State() == dsInsert && G.IsCurrentDataRow(0);
+    }
+
+private:
+    TCustomDBGridVz& G;
+};
+
+std::unique_ptr<IDBGridRowNumbersHostVz> NewDBGridRowNumbersHostVz(TCustomDBGridVz& Grid) {
+    return std::make_unique<TDBGridRowNumbersHostVz>(Grid);
 }
 
 String TCustomDBGridVz::IndicatorRecNoText(int DataRow) {

@@ -1,9 +1,14 @@
 // The code of the data grid's small features that see no grid: the held title button with the sort
-// marking (titlepressvz.h), the mouse's operations (mouseopsvz.h) and the sizes (gridsizesvz.h), in
+// marking (titlepressvz.h), the mouse's operations (mouseopsvz.h), the sizes (gridsizesvz.h), the
+// hidden repeated values (duplicatesvz.h) and the record numbers in painting (rownumbersvz.h), in
 // one file so that they cost the build one compile.
 #include "grid/dbgrid/titlepressvz.h"
 
 #include "grid/dbgrid/columnsvz.h"
+#include "grid/dbgrid/duplicatesvz.h"
+#include "grid/dbgrid/rownumbersvz.h"
+#include "grid/base/graphutilsvz.h"
+#include "platform/gui/canvas.h"
 #include "grid/dbgrid/gridrecalcvz.h"
 #include "grid/dbgrid/gridsizesvz.h"
 #include "grid/dbgrid/mouseopsvz.h"
@@ -196,4 +201,96 @@ void TDBGridSizesVz::ApplyPendingAutoFit() {
     if (!FRefitPending || H().LayoutHeld()) return;
     FRefitPending = false;
     if (H().FitsColumns() && H().GridClientWidth() != FFittedWidth) H().LayoutChanged();
+}
+
+// ---- hidden repeated values --------------------------------------------------------------------
+
+IDBGridDuplicatesHostVz::~IDBGridDuplicatesHostVz() = default;
+
+TDBGridDuplicatesVz::TDBGridDuplicatesVz(std::unique_ptr<IDBGridDuplicatesHostVz> Host) : FHost(std::move(Host)) {}
+
+TDBGridDuplicatesVz::~TDBGridDuplicatesVz() = default;
+
+bool TDBGridDuplicatesVz::HasHideDuplicatesColumns() {
+    for (int i = 0; i < H().ColumnCount(); ++i)
+        if (H().ColumnHidesDuplicates(i)) return true;
+    return false;
+}
+
+bool TDBGridDuplicatesVz::CheckColumnDuplicateValues(int DataCol, int DataRow, bool CheckPrevRow,
+                                                     const String& Text) {
+    const int other = CheckPrevRow ? DataRow - 1 : DataRow + 1;
+    if (CheckPrevRow ? H().DataRowToGridRow(DataRow) <= H().TopRow() : other >= H().InstantReadRecordCount())
+        return false;
+    if (other < 0) return false;
+    if (!H().RowsShowRecords(DataRow, other)) return false;
+    const String otherText = H().CellText(DataCol, other);
+    bool same = false;
+    if (H().CompareByHandler(DataCol, Text, otherText, same)) return same;
+    return otherText == Text;
+}
+
+bool TDBGridDuplicatesVz::HideDuplicateValue(int DataCol, int DataRow, bool BlankCell, String& Text,
+                                             int& ImageIndex) {
+    if (!H().ColumnHidesDuplicates(DataCol) || BlankCell) return false;
+    const String text = Text;
+    const bool nextSame = CheckColumnDuplicateValues(DataCol, DataRow, false, text);
+    if (CheckColumnDuplicateValues(DataCol, DataRow, true, text)) {
+        Text = String();
+        ImageIndex = -1;
+    }
+    return nextSame;
+}
+
+void TDBGridDuplicatesVz::DrawDuplicateRowLine(const TRect& ARect, TColor Color) {
+    if (!H().RowLines()) return;
+    TCanvas* c = H().Canvas();
+    c->Pen()->SetColor(Color);
+    c->Pen()->SetStyle(psSolid);
+    c->MoveTo(ARect.Left, ARect.Bottom);
+    c->LineTo(ARect.Right, ARect.Bottom);
+}
+
+void TDBGridDuplicatesVz::InvalidateScrolledDuplicates(int Distance) {
+    if (!HasHideDuplicatesColumns()) return;
+    H().RepaintRow(H().TopRow());
+    if (Distance < 0 && H().TopRow() - Distance < H().RowCount()) H().RepaintRow(H().TopRow() - Distance);
+}
+
+// ---- record numbers in painting ----------------------------------------------------------------
+
+IDBGridRowNumbersHostVz::~IDBGridRowNumbersHostVz() = default;
+
+TDBGridRowNumbersVz::TDBGridRowNumbersVz(std::unique_ptr<IDBGridRowNumbersHostVz> Host) : FHost(std::move(Host)) {}
+
+TDBGridRowNumbersVz::~TDBGridRowNumbersVz() = default;
+
+bool TDBGridRowNumbersVz::OddEvenRowColor(TColor& AColor) {
+    const TColor odd = H().OddRowColor(), even = H().EvenRowColor();
+    if (odd == even || !H().DataActive()) return false;
+    // The number of the record being read, as the sum list counts it: its place in the view the
+    // user sees (a filtered-out record takes no number, a sorted view numbers in its order).
+    if (!H().RecordsNumbered()) return false;
+    AColor = H().RecNo() % 2 != 0 ? odd : even;
+    return true;
+}
+
+void TDBGridRowNumbersVz::WriteIndicatorNumber(const TRect& ARect, const String& Text) {
+    if (Text.isEmpty()) return;
+    TCanvas* c = H().Canvas();
+    TFont* font = H().Font();
+    const TColor color = c->Font()->Color();
+    c->Font()->Assign(font);
+    c->Font()->SetColor(color);
+    c->Font()->SetSize(font->Size() - 1);
+    c->Brush()->SetStyle(bsClear);
+    WriteCellTextVz(c, ARect, false, 0, 0, Text, taCenter, tlCenter, true, false, 0, 0, false, false);
+    c->Brush()->SetStyle(bsSolid);
+}
+
+void TDBGridRowNumbersVz::DrawIndicatorFooterRecordCount(const TRect& ARect) {
+    if (!H().ShowRecNo() || H().PanelShowsRecordsInfo()) return;
+    const int count = H().RecordCount();
+    if (count < 1 || H().InsertingFirstRow()) return;
+    WriteIndicatorNumber(ARect, IntToStr(count));
 }
