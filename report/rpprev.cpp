@@ -576,6 +576,8 @@ TRpLinkPage* TRpStandardPreview::MouseLinkPage(int X, int Y, double& PageX, doub
     // The list is of the report's last run: a window that still shows an earlier document of the
     // report (run again since) has no links for its pages.
     if (!r->ParentComposite && r->RpPrinter() != RpPrinter()) return nullptr;
+    // Nor has a page file loaded into the window: its pages are not the run's.
+    if (FPagesLoaded) return nullptr;
     const double scale = RpPreview->Zoom() * udpifact;
     if (scale <= 0) return nullptr;
     PageX = std::round(X * 100.0 / scale);

@@ -1098,6 +1098,66 @@ TEST_F(RpPreviewWindow, TheMouseOverThePageReachesTheReportsLinkHandler) {
     Pump();
 }
 
+// A page file loaded into the window holds pages of its own: the report's links, made for the
+// pages of its run, say nothing over them.
+TEST_F(RpPreviewWindow, TheMouseOverALoadedFileSaysNothingOfTheReportsLinks) {
+    TFakePrinterScope fake;
+    TScriptedResponder R;
+    TResponderScope scope(&R);
+    const String other = NewFile(u"other.rpp"_s);
+    {
+        PreviewFixture Source;
+        Source.Report->Prepare();
+        Source.Report->RpPrinter()->Save(other);
+    }
+    PreviewFixture F;
+    auto* Linked = New<TRpLabel>(F.Root.get());
+    Linked->SetName(u"Shift1"_s);
+    Linked->SetParent(static_cast<TRpCustomBand*>(F.Report->BandList()->Items(0)));
+    PreviewFixture::Place(Linked, 100, 700);
+    Linked->SetCaption(u"Смена"_s);
+    Linked->SetActiveInPreview(true);
+    F.Report->SetUsePreviewLinks(true);
+    F.Report->Prepare();
+    TRpPrinter* P = F.Report->RpPrinter();
+    TRpLinkPage* Links = F.Report->PageLinkInfoList()->getPageRec(1);
+    ASSERT_NE(Links, nullptr);
+    ASSERT_GE(Links->Count(), 1);
+    TPageItemRec* Item = Links->getItemRec(0);
+    int Heard = 0;
+    F.Report->onStandPrevMouseEvent = [&](TObject*, TStandPrevMouseEventType, TPageItemRec*) { ++Heard; };
+    TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, P);
+    W->Show();
+    Pump();
+    W->RpPreview->SetZoom(150);
+    Pump();
+    TRpPreviewImage* Image = W->RpPreview->PreviewImage();
+    auto Send = [&](QEvent::Type Type, double PageX, double PageY) {
+        const double Scale = W->RpPreview->Zoom() / 100.0 * double(P->CurrentScreenDPI());
+        const QPointF At(Image->Left() + PageX * Scale, Image->Top() + PageY * Scale);
+        SendMouse(Image->Parent()->Handle(), Type, At);
+    };
+    const double MidX = Item->left + Item->width / 2, MidY = Item->top + Item->height / 2;
+    Send(QEvent::MouseMove, MidX, MidY);
+    ASSERT_EQ(Heard, 1);  // the report's own document has its links
+    Heard = 0;
+    R.AnswerDialog([&](TCommonDialog* D) {
+        static_cast<TOpenDialog*>(D)->SetFileName(other);
+        return true;
+    });
+    W->LoadClick(W->LoadReport);
+    Pump();
+    ASSERT_EQ(W->RpPrinter(), P);
+    W->RpPreview->SetZoom(150);
+    Pump();
+    Send(QEvent::MouseMove, MidX, MidY);
+    Send(QEvent::MouseButtonPress, MidX, MidY);
+    Send(QEvent::MouseButtonRelease, MidX, MidY);
+    EXPECT_EQ(Heard, 0);
+    W->Close();
+    Pump();
+}
+
 // While the report generates in a thread of its own, that thread adds to the report's link list:
 // the mouse over the page reads the list only once the run is over.
 TEST_F(RpPreviewWindow, TheMouseReadsTheLinksOnceABackgroundRunIsOver) {
