@@ -40,11 +40,13 @@
 
 // The pictures of the pages' thumbnails by page, each rendered once at the grid's thumbnail size.
 // They are kept up to a memory budget (the oldest rendered go first, and render again when they
-// are shown again), dropped when the size changes, when the document is another or starts again,
-// and once when the document is finished (its last pass may have changed pages already shown).
+// are shown again), dropped when the size changes, when the document is another (also one the
+// same printer began since) or starts again, and once when the document is finished (its last
+// pass may have changed pages already shown).
 struct TRpStandardPreview::TThumbCache {
     static constexpr qsizetype Budget = qsizetype(48) << 20;
     TRpPrinter* Printer = nullptr;
+    int Document = 0;           // the printer's document the pictures are of
     std::vector<QImage> Pages;  // by page number - 1; null when not rendered
     std::deque<int> Order;      // the pages kept, the oldest rendered first
     qsizetype Bytes = 0;
@@ -793,10 +795,13 @@ void TRpStandardPreview::RpPreviewPageAvailable(TObject*, int PageNum) {
     // Only the thumbnails of the pages that came since are new; the others' pictures are kept.
     const int available = p->AvailablePages();
     TThumbCache& thumbs = *FThumbs;
-    if (thumbs.Printer != p || available < thumbs.Shown || (p->Status() == mpFinished && !thumbs.Finished)) {
-        if (thumbs.Printer == p && available >= thumbs.Shown) thumbs.Redo();
+    // A printer that began another document since has other pages under the same numbers.
+    const bool sameDocument = thumbs.Printer == p && thumbs.Document == p->DocumentSerial();
+    if (!sameDocument || available < thumbs.Shown || (p->Status() == mpFinished && !thumbs.Finished)) {
+        if (sameDocument && available >= thumbs.Shown) thumbs.Redo();
         else thumbs.Clear();
         thumbs.Printer = p;
+        thumbs.Document = p->DocumentSerial();
         thumbs.Finished = p->Status() == mpFinished;
         ThumbGrid->Invalidate();
     } else {
@@ -878,9 +883,10 @@ const QImage* TRpStandardPreview::Thumbnail(int Page, int Width, int Height) {
     TRpPrinter* p = RpPrinter();
     if (!p || Page < 1 || Page > p->AvailablePages() || Width <= 0 || Height <= 0) return nullptr;
     TThumbCache& thumbs = *FThumbs;
-    if (thumbs.Printer != p) {
+    if (thumbs.Printer != p || thumbs.Document != p->DocumentSerial()) {
         thumbs.Clear();
         thumbs.Printer = p;
+        thumbs.Document = p->DocumentSerial();
         thumbs.Finished = p->Status() == mpFinished;
     }
     if (static_cast<std::size_t>(Page) <= thumbs.Pages.size()) {

@@ -1649,6 +1649,40 @@ TEST_F(RpPreviewWindow, ThumbnailsShowTheirPagesAsTheyComeAndAtTheNewSize) {
     Pump();
 }
 
+// A printer that makes another document while a window shows it: the thumbnails are of the new
+// pages, also when the new document has as many pages as the one before or more.
+TEST_F(RpPreviewWindow, ThumbnailsOfAnotherDocumentOfThePrinterShowItsPages) {
+    TFakePrinterScope fake;
+    TOwned<TRpPrinter> P = NewOwned<TRpPrinter>();
+    auto document = [&](int Pages, int Size) {
+        P->Cleanup();
+        P->BeginDoc();
+        for (int i = 0; i < Pages; ++i) {
+            P->NewPage();
+            P->Canvas()->Brush()->SetColor(clBlack);
+            P->Canvas()->Rectangle(10, 10, Size, Size);
+        }
+        P->EndDoc();
+    };
+    document(3, 100);
+    TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, P.get());
+    W->SetWindowState(wsNormal);
+    W->SetBounds(0, 0, 951, 700);
+    W->Show();
+    {
+        TThumbWatch watch(W, P.get());
+        watch.Expect("the first document", 2);
+        for (int Pages : {3, 4}) {
+            SCOPED_TRACE(Pages);
+            document(Pages, 2000);
+            DispatchPostedMessages();
+            watch.Expect("the next document", 2);
+        }
+    }
+    W->Close();
+    Pump();
+}
+
 // A page file loaded into a window shows every page in the thumbnails, in a new window and in
 // one whose document had fewer pages.
 TEST_F(RpPreviewWindow, ThumbnailsShowEveryPageOfALoadedFile) {
