@@ -789,6 +789,7 @@ void TRpStandardPreview::RpPreviewPageAvailable(TObject*, int PageNum) {
     // A composite report names its first report as the document's report once it has its reports
     // (after the window opened): its commands go through that report to the composite.
     if (!FPreviewReport) FPreviewReport = dynamic_cast<TCustomRpReport*>(p->ParentReport());
+    DropStaleSearch();
     CancelButton->SetEnabled(true);
     UpdateInfo();
     ThumbGrid->SetRowCount(std::max(1, p->PageCount()));
@@ -996,6 +997,8 @@ void TRpStandardPreview::FindButtonClick(TObject*) {
         SearchResultBox->SetEnabled(true);
         SearchTextLabel->SetCaption(text);
         SearchResultBox->Items()->Clear();
+        FSearchedPrinter = p;
+        FSearchedDocument = p->DocumentSerial();
         // A long document takes a while: the status bar shows how far the search got, the window
         // keeps handling messages between pages, and Cancel or Escape stops the search with the
         // pages found so far. The commands that would change or print the pages wait meanwhile.
@@ -1044,7 +1047,19 @@ void TRpStandardPreview::FindButtonClick(TObject*) {
     Tabs->SetActivePage(TabSearchResult);
 }
 
+bool TRpStandardPreview::DropStaleSearch() {
+    if (SearchResultBox->Items()->Count() == 0) return false;
+    const TRpPrinter* p = RpPrinter();
+    if (p && p == FSearchedPrinter && p->DocumentSerial() == FSearchedDocument) return false;
+    SearchResultBox->Items()->Clear();
+    SearchResultBox->SetEnabled(false);
+    SearchTextLabel->SetCaption(String());
+    return true;
+}
+
 void TRpStandardPreview::SearchResultBoxClick(TObject*) {
+    // A result of a document shown before names a page of another one.
+    if (DropStaleSearch()) return;
     const int i = SearchResultBox->ItemIndex();
     int page = 1;
     if (i >= 0) {

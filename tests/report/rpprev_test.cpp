@@ -1387,6 +1387,61 @@ TEST_F(RpPreviewWindow, LoadingAFileDropsTheSearchResultsOfTheDocumentBefore) {
     Pump();
 }
 
+// A printer that makes another document while a window shows it: the search results were pages
+// of the document before, and go; a click on one does not take the new document to its page.
+TEST_F(RpPreviewWindow, AnotherDocumentOfThePrinterDropsTheSearchResults) {
+    TFakePrinterScope fake;
+    TScriptedResponder R;
+    TResponderScope scope(&R);
+    TOwned<TRpPrinter> P = NewOwned<TRpPrinter>();
+    auto document = [&](int Pages, const String& Word, int On) {
+        P->Cleanup();
+        P->BeginDoc();
+        for (int i = 1; i <= Pages; ++i) {
+            P->NewPage();
+            P->Canvas()->TextOut(100, 100, i == On ? Word : u"Текст"_s);
+        }
+        P->EndDoc();
+    };
+    document(3, u"Бригадир"_s, 3);
+    TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, P.get());
+    W->Show();
+    Pump();
+    R.AnswerModal([](TCustomForm* D) {
+        auto* S = static_cast<TSearchDlg*>(D);
+        S->Edit1->SetText(u"Бригадир"_s);
+        S->SpeedButton2Click(S->SpeedButton2);
+    });
+    W->FindButtonClick(W->FindButton);
+    ASSERT_EQ(W->SearchResultBox->Items()->Count(), 1);
+    ASSERT_EQ(W->SearchResultBox->Items()->Strings(0), u"Page 3"_s);
+    // pages that come for the same document keep them
+    DispatchPostedMessages();
+    Pump();
+    ASSERT_EQ(W->SearchResultBox->Items()->Count(), 1);
+    W->SelectPage(1);
+    document(3, u"Бригадир"_s, 0);
+    W->SearchResultBox->SetItemIndex(0);
+    W->SearchResultBoxClick(W->SearchResultBox);
+    EXPECT_EQ(W->RpPreview->PageNumber(), 1);
+    EXPECT_EQ(W->SearchResultBox->Items()->Count(), 0);
+    // and the page messages of another document drop them too
+    R.AnswerModal([](TCustomForm* D) {
+        auto* S = static_cast<TSearchDlg*>(D);
+        S->Edit1->SetText(u"Текст"_s);
+        S->SpeedButton2Click(S->SpeedButton2);
+    });
+    W->FindButtonClick(W->FindButton);
+    ASSERT_EQ(W->SearchResultBox->Items()->Count(), 3);
+    document(2, u"Бригадир"_s, 1);
+    DispatchPostedMessages();
+    Pump();
+    EXPECT_EQ(W->SearchResultBox->Items()->Count(), 0);
+    EXPECT_FALSE(W->SearchResultBox->Enabled());
+    W->Close();
+    Pump();
+}
+
 // The file dialogs of Load and Save run message loops of their own: a report freed meanwhile takes
 // its page printer along, and the command then has nothing to load into or save.
 TEST_F(RpPreviewWindow, AReportFreedWhileAFileDialogIsOpenLeavesNothingToLoadOrSave) {
