@@ -40,11 +40,13 @@
 
 // The pictures of the pages' thumbnails by page, each rendered once at the grid's thumbnail size.
 // They are kept up to a memory budget (the oldest rendered go first, and render again when they
-// are shown again), dropped when the size changes, when the document is another or starts again,
-// and once when the document is finished (its last pass may have changed pages already shown).
+// are shown again), dropped when the size changes, when the document is another (also one the
+// same printer began since) or starts again, and once when the document is finished (its last
+// pass may have changed pages already shown).
 struct TRpStandardPreview::TThumbCache {
     static constexpr qsizetype Budget = qsizetype(48) << 20;
     TRpPrinter* Printer = nullptr;
+    int Document = 0;           // the printer's document the pictures are of
     std::vector<QImage> Pages;  // by page number - 1; null when not rendered
     std::deque<int> Order;      // the pages kept, the oldest rendered first
     qsizetype Bytes = 0;
@@ -576,6 +578,8 @@ TRpLinkPage* TRpStandardPreview::MouseLinkPage(int X, int Y, double& PageX, doub
     // The list is of the report's last run: a window that still shows an earlier document of the
     // report (run again since) has no links for its pages.
     if (!r->ParentComposite && r->RpPrinter() != RpPrinter()) return nullptr;
+    // Nor has a page file loaded into the window: its pages are not the run's.
+    if (FPagesLoaded) return nullptr;
     const double scale = RpPreview->Zoom() * udpifact;
     if (scale <= 0) return nullptr;
     PageX = std::round(X * 100.0 / scale);
@@ -785,16 +789,20 @@ void TRpStandardPreview::RpPreviewPageAvailable(TObject*, int PageNum) {
     // A composite report names its first report as the document's report once it has its reports
     // (after the window opened): its commands go through that report to the composite.
     if (!FPreviewReport) FPreviewReport = dynamic_cast<TCustomRpReport*>(p->ParentReport());
+    DropStaleSearch();
     CancelButton->SetEnabled(true);
     UpdateInfo();
     ThumbGrid->SetRowCount(std::max(1, p->PageCount()));
     // Only the thumbnails of the pages that came since are new; the others' pictures are kept.
     const int available = p->AvailablePages();
     TThumbCache& thumbs = *FThumbs;
-    if (thumbs.Printer != p || available < thumbs.Shown || (p->Status() == mpFinished && !thumbs.Finished)) {
-        if (thumbs.Printer == p && available >= thumbs.Shown) thumbs.Redo();
+    // A printer that began another document since has other pages under the same numbers.
+    const bool sameDocument = thumbs.Printer == p && thumbs.Document == p->DocumentSerial();
+    if (!sameDocument || available < thumbs.Shown || (p->Status() == mpFinished && !thumbs.Finished)) {
+        if (sameDocument && available >= thumbs.Shown) thumbs.Redo();
         else thumbs.Clear();
         thumbs.Printer = p;
+        thumbs.Document = p->DocumentSerial();
         thumbs.Finished = p->Status() == mpFinished;
         ThumbGrid->Invalidate();
     } else {
@@ -876,9 +884,10 @@ const QImage* TRpStandardPreview::Thumbnail(int Page, int Width, int Height) {
     TRpPrinter* p = RpPrinter();
     if (!p || Page < 1 || Page > p->AvailablePages() || Width <= 0 || Height <= 0) return nullptr;
     TThumbCache& thumbs = *FThumbs;
-    if (thumbs.Printer != p) {
+    if (thumbs.Printer != p || thumbs.Document != p->DocumentSerial()) {
         thumbs.Clear();
         thumbs.Printer = p;
+        thumbs.Document = p->DocumentSerial();
         thumbs.Finished = p->Status() == mpFinished;
     }
     if (static_cast<std::size_t>(Page) <= thumbs.Pages.size()) {
@@ -988,6 +997,8 @@ void TRpStandardPreview::FindButtonClick(TObject*) {
         SearchResultBox->SetEnabled(true);
         SearchTextLabel->SetCaption(text);
         SearchResultBox->Items()->Clear();
+        FSearchedPrinter = p;
+        FSearchedDocument = p->DocumentSerial();
         // A long document takes a while: the status bar shows how far the search got, the window
         // keeps handling messages between pages, and Cancel or Escape stops the search with the
         // pages found so far. The commands that would change or print the pages wait meanwhile.
@@ -1036,7 +1047,19 @@ void TRpStandardPreview::FindButtonClick(TObject*) {
     Tabs->SetActivePage(TabSearchResult);
 }
 
+bool TRpStandardPreview::DropStaleSearch() {
+    if (SearchResultBox->Items()->Count() == 0) return false;
+    const TRpPrinter* p = RpPrinter();
+    if (p && p == FSearchedPrinter && p->DocumentSerial() == FSearchedDocument) return false;
+    SearchResultBox->Items()->Clear();
+    SearchResultBox->SetEnabled(false);
+    SearchTextLabel->SetCaption(String());
+    return true;
+}
+
 void TRpStandardPreview::SearchResultBoxClick(TObject*) {
+    // A result of a document shown before names a page of another one.
+    if (DropStaleSearch()) return;
     const int i = SearchResultBox->ItemIndex();
     int page = 1;
     if (i >= 0) {

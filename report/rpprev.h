@@ -190,6 +190,12 @@ private:
     // A text search walks the pages; Cancel or Escape stops it.
     bool FSearching = false;
     bool FSearchCancelled = false;
+    // The document the search results are of: its printer (compared, never used) and the
+    // printer's document serial.
+    const TRpPrinter* FSearchedPrinter = nullptr;
+    int FSearchedDocument = 0;
+    // Drops search results of a document the window no longer shows; answers whether it did.
+    bool DropStaleSearch();
     double udpifact = 1;
     bool FSelectingThumb = false;
     // The thumbnails drawn so far, each a small picture of its page rendered once: a repaint of

@@ -1098,6 +1098,66 @@ TEST_F(RpPreviewWindow, TheMouseOverThePageReachesTheReportsLinkHandler) {
     Pump();
 }
 
+// A page file loaded into the window holds pages of its own: the report's links, made for the
+// pages of its run, say nothing over them.
+TEST_F(RpPreviewWindow, TheMouseOverALoadedFileSaysNothingOfTheReportsLinks) {
+    TFakePrinterScope fake;
+    TScriptedResponder R;
+    TResponderScope scope(&R);
+    const String other = NewFile(u"other.rpp"_s);
+    {
+        PreviewFixture Source;
+        Source.Report->Prepare();
+        Source.Report->RpPrinter()->Save(other);
+    }
+    PreviewFixture F;
+    auto* Linked = New<TRpLabel>(F.Root.get());
+    Linked->SetName(u"Shift1"_s);
+    Linked->SetParent(static_cast<TRpCustomBand*>(F.Report->BandList()->Items(0)));
+    PreviewFixture::Place(Linked, 100, 700);
+    Linked->SetCaption(u"Смена"_s);
+    Linked->SetActiveInPreview(true);
+    F.Report->SetUsePreviewLinks(true);
+    F.Report->Prepare();
+    TRpPrinter* P = F.Report->RpPrinter();
+    TRpLinkPage* Links = F.Report->PageLinkInfoList()->getPageRec(1);
+    ASSERT_NE(Links, nullptr);
+    ASSERT_GE(Links->Count(), 1);
+    TPageItemRec* Item = Links->getItemRec(0);
+    int Heard = 0;
+    F.Report->onStandPrevMouseEvent = [&](TObject*, TStandPrevMouseEventType, TPageItemRec*) { ++Heard; };
+    TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, P);
+    W->Show();
+    Pump();
+    W->RpPreview->SetZoom(150);
+    Pump();
+    TRpPreviewImage* Image = W->RpPreview->PreviewImage();
+    auto Send = [&](QEvent::Type Type, double PageX, double PageY) {
+        const double Scale = W->RpPreview->Zoom() / 100.0 * double(P->CurrentScreenDPI());
+        const QPointF At(Image->Left() + PageX * Scale, Image->Top() + PageY * Scale);
+        SendMouse(Image->Parent()->Handle(), Type, At);
+    };
+    const double MidX = Item->left + Item->width / 2, MidY = Item->top + Item->height / 2;
+    Send(QEvent::MouseMove, MidX, MidY);
+    ASSERT_EQ(Heard, 1);  // the report's own document has its links
+    Heard = 0;
+    R.AnswerDialog([&](TCommonDialog* D) {
+        static_cast<TOpenDialog*>(D)->SetFileName(other);
+        return true;
+    });
+    W->LoadClick(W->LoadReport);
+    Pump();
+    ASSERT_EQ(W->RpPrinter(), P);
+    W->RpPreview->SetZoom(150);
+    Pump();
+    Send(QEvent::MouseMove, MidX, MidY);
+    Send(QEvent::MouseButtonPress, MidX, MidY);
+    Send(QEvent::MouseButtonRelease, MidX, MidY);
+    EXPECT_EQ(Heard, 0);
+    W->Close();
+    Pump();
+}
+
 // While the report generates in a thread of its own, that thread adds to the report's link list:
 // the mouse over the page reads the list only once the run is over.
 TEST_F(RpPreviewWindow, TheMouseReadsTheLinksOnceABackgroundRunIsOver) {
@@ -1323,6 +1383,61 @@ TEST_F(RpPreviewWindow, LoadingAFileDropsTheSearchResultsOfTheDocumentBefore) {
     W->FindButtonClick(W->FindButton);
     ASSERT_EQ(W->SearchResultBox->Items()->Count(), 1);
     EXPECT_EQ(W->SearchResultBox->Items()->Strings(0), u"Page 2"_s);
+    W->Close();
+    Pump();
+}
+
+// A printer that makes another document while a window shows it: the search results were pages
+// of the document before, and go; a click on one does not take the new document to its page.
+TEST_F(RpPreviewWindow, AnotherDocumentOfThePrinterDropsTheSearchResults) {
+    TFakePrinterScope fake;
+    TScriptedResponder R;
+    TResponderScope scope(&R);
+    TOwned<TRpPrinter> P = NewOwned<TRpPrinter>();
+    auto document = [&](int Pages, const String& Word, int On) {
+        P->Cleanup();
+        P->BeginDoc();
+        for (int i = 1; i <= Pages; ++i) {
+            P->NewPage();
+            P->Canvas()->TextOut(100, 100, i == On ? Word : u"Текст"_s);
+        }
+        P->EndDoc();
+    };
+    document(3, u"Бригадир"_s, 3);
+    TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, P.get());
+    W->Show();
+    Pump();
+    R.AnswerModal([](TCustomForm* D) {
+        auto* S = static_cast<TSearchDlg*>(D);
+        S->Edit1->SetText(u"Бригадир"_s);
+        S->SpeedButton2Click(S->SpeedButton2);
+    });
+    W->FindButtonClick(W->FindButton);
+    ASSERT_EQ(W->SearchResultBox->Items()->Count(), 1);
+    ASSERT_EQ(W->SearchResultBox->Items()->Strings(0), u"Page 3"_s);
+    // pages that come for the same document keep them
+    DispatchPostedMessages();
+    Pump();
+    ASSERT_EQ(W->SearchResultBox->Items()->Count(), 1);
+    W->SelectPage(1);
+    document(3, u"Бригадир"_s, 0);
+    W->SearchResultBox->SetItemIndex(0);
+    W->SearchResultBoxClick(W->SearchResultBox);
+    EXPECT_EQ(W->RpPreview->PageNumber(), 1);
+    EXPECT_EQ(W->SearchResultBox->Items()->Count(), 0);
+    // and the page messages of another document drop them too
+    R.AnswerModal([](TCustomForm* D) {
+        auto* S = static_cast<TSearchDlg*>(D);
+        S->Edit1->SetText(u"Текст"_s);
+        S->SpeedButton2Click(S->SpeedButton2);
+    });
+    W->FindButtonClick(W->FindButton);
+    ASSERT_EQ(W->SearchResultBox->Items()->Count(), 3);
+    document(2, u"Бригадир"_s, 1);
+    DispatchPostedMessages();
+    Pump();
+    EXPECT_EQ(W->SearchResultBox->Items()->Count(), 0);
+    EXPECT_FALSE(W->SearchResultBox->Enabled());
     W->Close();
     Pump();
 }
@@ -1585,6 +1700,40 @@ TEST_F(RpPreviewWindow, ThumbnailsShowTheirPagesAsTheyComeAndAtTheNewSize) {
     // further down the document
     G->SetTopRow(8);
     expectThumbnails("pages 9 and on", 1);
+    W->Close();
+    Pump();
+}
+
+// A printer that makes another document while a window shows it: the thumbnails are of the new
+// pages, also when the new document has as many pages as the one before or more.
+TEST_F(RpPreviewWindow, ThumbnailsOfAnotherDocumentOfThePrinterShowItsPages) {
+    TFakePrinterScope fake;
+    TOwned<TRpPrinter> P = NewOwned<TRpPrinter>();
+    auto document = [&](int Pages, int Size) {
+        P->Cleanup();
+        P->BeginDoc();
+        for (int i = 0; i < Pages; ++i) {
+            P->NewPage();
+            P->Canvas()->Brush()->SetColor(clBlack);
+            P->Canvas()->Rectangle(10, 10, Size, Size);
+        }
+        P->EndDoc();
+    };
+    document(3, 100);
+    TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, P.get());
+    W->SetWindowState(wsNormal);
+    W->SetBounds(0, 0, 951, 700);
+    W->Show();
+    {
+        TThumbWatch watch(W, P.get());
+        watch.Expect("the first document", 2);
+        for (int Pages : {3, 4}) {
+            SCOPED_TRACE(Pages);
+            document(Pages, 2000);
+            DispatchPostedMessages();
+            watch.Expect("the next document", 2);
+        }
+    }
     W->Close();
     Pump();
 }
