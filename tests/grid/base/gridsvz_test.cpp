@@ -3063,7 +3063,8 @@ TEST_F(GridVz, AGridFreedByItsDoubleClickInTheEditorEndsThePress) {
 
 // A handler of the moved view frees the grid (its window closed by it) as the view scrolls: by a
 // key that moves the current cell or the selection's corner out of sight, by the wheel, by the
-// scroll bar, and by the timer of a selection drawn past the edge. The key, turn or tick ends
+// scroll bar, by a pan of the fingers over several rows or columns, and by the timer of a
+// selection drawn past the edge. The key, turn or tick ends
 // there.
 TEST_F(GridVz, AGridFreedAsItsViewScrollsEndsTheScroll) {
     struct TCase {
@@ -3109,6 +3110,18 @@ TEST_F(GridVz, AGridFreedAsItsViewScrollsEndsTheScroll) {
              QCoreApplication::sendEvent(w, &e);
          }},
         {"scroll bar", [](TTestGrid*& G) { G->ModifyScrollBar(SB_VERT, SB_PAGEDOWN, 0, true); }},
+        {"pan of three rows", [](TTestGrid*& G) {
+             TTestGrid* g = G;
+             const int h = g->DefaultRowHeight();
+             g->PanGesture(true, TPoint(50, 150));
+             g->PanGesture(false, TPoint(50, 150 - 3 * h - 1));
+         }},
+        {"pan of three columns", [](TTestGrid*& G) {
+             TTestGrid* g = G;
+             const int w = g->DefaultColWidth();
+             g->PanGesture(true, TPoint(300, 50));
+             g->PanGesture(false, TPoint(300 - 3 * w - 1, 50));
+         }},
         {"press on the partly shown row", [](TTestGrid*& G) {
              const int last = G->TopRow() + G->VisibleRowCount();
              ASSERT_LT(G->CellRect(2, last).Bottom, G->CellRect(2, last).Top + G->RowHeights(last));
