@@ -3063,7 +3063,7 @@ TEST_F(GridVz, AGridFreedByItsDoubleClickInTheEditorEndsThePress) {
 
 // A handler of the moved view frees the grid (its window closed by it) as the view scrolls: by a
 // key that moves the current cell or the selection's corner out of sight, by the wheel, by the
-// scroll bar, by a pan of the fingers over several rows or columns, and by the timer of a
+// scroll bar (its control stepped or its arrow pressed), by a pan of the fingers over several rows or columns, and by the timer of a
 // selection drawn past the edge. The key, turn or tick ends
 // there.
 TEST_F(GridVz, AGridFreedAsItsViewScrollsEndsTheScroll) {
@@ -3110,6 +3110,17 @@ TEST_F(GridVz, AGridFreedAsItsViewScrollsEndsTheScroll) {
              QCoreApplication::sendEvent(w, &e);
          }},
         {"scroll bar", [](TTestGrid*& G) { G->ModifyScrollBar(SB_VERT, SB_PAGEDOWN, 0, true); }},
+        {"step of the scroll bar control", [](TTestGrid*& G) {
+             G->VertScrollBarPanelControl()->ScrollBar()->DoScroll(scLineDown);
+         }},
+        {"press on the scroll bar's down arrow", [](TTestGrid*& G) {
+             TScrollBar* bar = G->VertScrollBarPanelControl()->ScrollBar();
+             Application->ProcessMessages();
+             const QPointF arrow(bar->Width() / 2.0, bar->Height() - 4.0);
+             QPointer<QWidget> w = bar->Handle();
+             sdelka::test::SendMouse(w, QEvent::MouseButtonPress, arrow);
+             if (w) sdelka::test::SendMouse(w, QEvent::MouseButtonRelease, arrow);
+         }},
         {"pan of three rows", [](TTestGrid*& G) {
              TTestGrid* g = G;
              const int h = g->DefaultRowHeight();
