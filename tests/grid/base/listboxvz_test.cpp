@@ -810,6 +810,32 @@ TEST_F(ListboxVz, AMasterMayFreeThePopupOnAKeyItHears) {
     if (popup) popup->Free();
 }
 
+// A popup form freed by its own OnShow or OnHide (a drop-down that goes once it is closed, or that
+// finds nothing to show): the showing or hiding ends there.
+TEST_F(ListboxVz, APopupFreedByItsShowOrHideHandlerEndsThere) {
+    for (bool onHide : {false, true}) {
+        SCOPED_TRACE(onHide ? "OnHide" : "OnShow");
+        auto* f = New<TMRUListboxVz>(nullptr);
+        TWeakRef<TMRUListboxVz> popup(f);
+        f->SetBounds(10, 10, 100, 60);
+        auto freeIt = [&popup](TObject*) {
+            if (popup) popup->Free();
+        };
+        if (onHide) {
+            f->Show();
+            ASSERT_TRUE(f->Handle()->isVisible());
+            f->OnHide = freeIt;
+            f->Hide();
+        } else {
+            f->OnShow = freeIt;
+            f->Show();
+        }
+        EXPECT_FALSE(popup);
+        if (popup) popup->Free();
+        Application->ProcessMessages();
+    }
+}
+
 // A grip standing on a control read right to left takes its direction: it is active in the
 // bottom-left corner of a sizable form, and no longer in the bottom-right one.
 TEST_F(ListboxVz, AnAutomaticGripFollowsTheRightToLeftOfItsParent) {
