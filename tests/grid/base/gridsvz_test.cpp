@@ -2985,6 +2985,21 @@ TEST_F(GridVz, AGridFreedByADragsHandlerEndsThePressTheTickOrTheRelease) {
 }
 
 
+// The release of a selection drawn with the mouse moves the selection's corner to the pointer
+// first: a mouse-move handler that frees the grid there (its window closed by it) ends the release.
+TEST_F(GridVz, AGridFreedByTheMoveOfASelectionsReleaseEndsTheRelease) {
+    auto* g = MakeGrid(400, 200);
+    g->SetOptions(g->Options() - goEditingVz + goRangeSelectVz);
+    TWinControl* w = g;
+    const TWeakRef<TTestGrid> alive(g);
+    Mouse(w, QEvent::MouseButtonPress, Center(g->CellRect(1, 1)), Qt::LeftButton);
+    ASSERT_EQ(g->GridState(), gsSelectingVz);
+    g->OnMouseMove = [&g](TObject*, TShiftState, int, int) { FreeAndNil(g); };
+    Mouse(w, QEvent::MouseButtonRelease, Center(g->CellRect(2, 2)), Qt::NoButton);
+    EXPECT_FALSE(alive);
+    if (alive) FreeAndNil(g);
+}
+
 // A key handler of the grid or of its in-place editor frees the grid (its window closed by it):
 // while the editor is open, as a letter typed on the grid opens it, or on the grid itself. The
 // key ends there.
