@@ -522,6 +522,7 @@ void TCustomGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
         switch (FGridState) {
         case gsSelectingVz:
             MouseMove(Shift, X, Y);
+            if (!self) return;
             SetGridTimer(false, 0);
             RefreshInplaceEditor();
             Click();

@@ -531,18 +531,26 @@ void TCustomGridVz::PanGesture(bool Begin, const TPoint& Point) {
         return;
     }
     const int dy = Point.Y - FPanPoint.Y, dx = Point.X - FPanPoint.X;
+    // A notice of the moved view may free the grid (a window closed by it): the pan ends there.
+    const TWeakRef<TCustomGridVz> self(this);
     if (std::abs(dy) > 1) {
         // A zero row height would divide by zero: such a row counts as one pixel.
         int rh = std::max(1, FVertAxis->GetCelLens(TopRow()));
         int n = std::abs(dy) / rh;
         if (n == 0) return;
-        for (int i = 0; i < n; ++i) ModifyScrollBar(SB_VERT, dy <= 0 ? SB_LINEDOWN : SB_LINEUP, 0, true);
+        for (int i = 0; i < n; ++i) {
+            ModifyScrollBar(SB_VERT, dy <= 0 ? SB_LINEDOWN : SB_LINEUP, 0, true);
+            if (!self) return;
+        }
         FPanPoint = TPoint(Point.X, Point.Y - (dy % rh));
     } else if (std::abs(dx) >= 2) {
         int cw = std::max(1, FHorzAxis->GetCelLens(LeftCol()));
         int n = std::abs(dx) / cw;
         if (n == 0) return;
-        for (int i = 0; i < n; ++i) ModifyScrollBar(SB_HORZ, dx <= 0 ? SB_LINEDOWN : SB_LINEUP, 0, true);
+        for (int i = 0; i < n; ++i) {
+            ModifyScrollBar(SB_HORZ, dx <= 0 ? SB_LINEDOWN : SB_LINEUP, 0, true);
+            if (!self) return;
+        }
         FPanPoint = TPoint(Point.X - (dx % cw), Point.Y);
     }
 }

@@ -61,9 +61,11 @@ void TGridScrollBarPanelControlVz::SetKeepMaxSizeInDefault(bool Value) {
 }
 
 void TGridScrollBarPanelControlVz::ScrollBarScroll(TObject*, TScrollCode ScrollCode, int& ScrollPos) {
-    // Right to left the grid turns the thumb's position round itself (ModifyScrollBar).
+    // Right to left the grid turns the thumb's position round itself (ModifyScrollBar). A notice of
+    // the moved view may free the grid, and this panel with it: the step ends there.
+    const TWeakRef<TGridScrollBarPanelControlVz> self(this);
     if (TCustomGridVz* g = Grid()) g->ModifyScrollBar(FKind == sbHorizontal ? SB_HORZ : SB_VERT, ScrollCode, ScrollPos, true);
-    ScrollPos = FScrollBar->Position();
+    if (self) ScrollPos = FScrollBar->Position();
 }
 
 void TGridScrollBarPanelControlVz::SetParams(int APosition, int AMin, int AMax, int APageSize) {

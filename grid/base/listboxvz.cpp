@@ -276,18 +276,24 @@ void TCustomListboxVz::KeyDown(Word& Key, TShiftState Shift) {
     TCustomGridVz::KeyDown(Key, Shift);
 }
 
+// The handlers of the press, the move, the release and the key (the list's own and its items')
+// may free the list, the window it serves closed by them: what the list does after them ends there.
 void TCustomListboxVz::KeyPress(Char& Key) {
     if (FRowSeleced) {
         if (TCustomListboxItemVz* o = ItemObject(ItemIndex())) {
             bool close = false;
+            const TWeakRef<TCustomListboxVz> self(this);
             o->KeyPress(this, ItemIndex(), Key, GetAsyncShiftState(), close);
+            if (!self) return;
         }
     }
     TCustomGridVz::KeyPress(Key);
 }
 
 void TCustomListboxVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    const TWeakRef<TCustomListboxVz> self(this);
     TCustomGridVz::MouseDown(Button, Shift, X, Y);
+    if (!self) return;
     const int row = ItemAtPos(TPoint(X, Y));
     // A press that moved the current cell onto an item selects it.
     if (row >= 0 && row == Row() && row < Count() && Button == mbLeft) FRowSeleced = true;
@@ -296,7 +302,9 @@ void TCustomListboxVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
 }
 
 void TCustomListboxVz::MouseMove(TShiftState Shift, int X, int Y) {
+    const TWeakRef<TCustomListboxVz> self(this);
     TCustomGridVz::MouseMove(Shift, X, Y);
+    if (!self) return;
     const int row = ItemAtPos(TPoint(X, Y));
     if (row >= 0)
         if (TCustomListboxItemVz* o = ItemObject(row)) o->MouseMove(this, row, TPoint(X, Y), Shift);
@@ -306,7 +314,11 @@ void TCustomListboxVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, in
     int row = ItemAtPos(TPoint(X, Y));
     if (row < 0) row = StrictIndexToClient(X, Y);
     if (row >= 0)
-        if (TCustomListboxItemVz* o = ItemObject(row)) o->MouseUp(this, row, TPoint(X, Y), Button, Shift);
+        if (TCustomListboxItemVz* o = ItemObject(row)) {
+            const TWeakRef<TCustomListboxVz> self(this);
+            o->MouseUp(this, row, TPoint(X, Y), Button, Shift);
+            if (!self) return;
+        }
     TCustomGridVz::MouseUp(Button, Shift, X, Y);
 }
 
@@ -372,7 +384,9 @@ void TCustomPopupListboxVz::MouseDown(TMouseButton Button, TShiftState Shift, in
 }
 
 void TCustomPopupListboxVz::MouseMove(TShiftState Shift, int X, int Y) {
+    const TWeakRef<TCustomPopupListboxVz> self(this);
     TCustomListboxVz::MouseMove(Shift, X, Y);
+    if (!self) return;
     int row = ItemAtPos(TPoint(X, Y));
     if (row < 0) row = StrictIndexToClient(X, Y);
     const TPoint p(X, Y);

@@ -63,14 +63,17 @@ void TPopupInactiveFormVz::Show() { SetVisible(true); }
 void TPopupInactiveFormVz::VisibleChanged() {
     // Shown and hidden as a popup: the form never becomes the active form, so the form that
     // opened it keeps the activation and its focused control.
+    // OnShow or OnHide may free the form (a drop-down that goes once it is closed): the showing or
+    // hiding ends there.
+    const TWeakRef<TPopupInactiveFormVz> self(this);
     if (FVisible) {
         HandleNeeded();
         DoShow();
-        if (!FVisible) return;
+        if (!self || !FVisible) return;
         ShowPopupWindow(this);
     } else if (PopupWindowShowing(this)) {
         DoHide();
-        HidePopupWindow(this);
+        if (self) HidePopupWindow(this);
     }
 }
 

@@ -60,6 +60,7 @@ void TScrollBar::InitWidget() {
     TWinControl::InitWidget();
     QObject::connect(b, &QAbstractSlider::actionTriggered, b, [this, b](int Action) {
         if (FSyncing) return;
+        const TWeakRef<TScrollBar> alive(this);
         GuardedCall(this, [this, b, Action] {
             TScrollCode code;
             switch (Action) {
@@ -72,10 +73,14 @@ void TScrollBar::InitWidget() {
             case QAbstractSlider::SliderMove: code = scTrack; break;
             default: return;
             }
+            // The scroll's handler may free the bar (a window closed by it): the action ends there.
+            const TWeakRef<TScrollBar> self(this);
             DoScroll(code, b->sliderPosition());
+            if (!self) return;
             // Key actions end at once; mouse actions when the button is released.
             if (code != scTrack && QApplication::mouseButtons() == Qt::NoButton) DoScroll(scEndScroll);
         });
+        if (!alive) return;
         // Our position wins over the one Qt computed.
         if (FHandle == b) {
             ++FSyncing;
@@ -85,15 +90,18 @@ void TScrollBar::InitWidget() {
     });
     QObject::connect(b, &QAbstractSlider::sliderReleased, b, [this, b] {
         GuardedCall(this, [this, b] {
+            const TWeakRef<TScrollBar> self(this);
             DoScroll(scPosition, b->sliderPosition());
-            DoScroll(scEndScroll);
+            if (self) DoScroll(scEndScroll);
         });
     });
 }
 
 bool TScrollBar::HostEvent(QEvent* Event) {
+    const bool release = Event->type() == QEvent::MouseButtonRelease;
+    const TWeakRef<TScrollBar> self(this);
     bool r = TWinControl::HostEvent(Event);
-    if (Event->type() == QEvent::MouseButtonRelease && FHandle && !Bar()->isSliderDown()) DoScroll(scEndScroll);
+    if (release && self && FHandle && !Bar()->isSliderDown()) DoScroll(scEndScroll);
     return r;
 }
 
@@ -144,8 +152,10 @@ void TScrollBar::DoScroll(TScrollCode Code, int TrackPos) {
     case scEndScroll: break;
     }
     pos = std::clamp(pos, FMin, MaxPosition());
+    // The scroll's handler may free the bar (a window closed by it): the step ends there.
+    const TWeakRef<TScrollBar> self(this);
     Scroll(Code, pos);
-    SetPosition(pos);
+    if (self) SetPosition(pos);
 }
 
 void TScrollBar::Scroll(TScrollCode ScrollCode, int& ScrollPos) {

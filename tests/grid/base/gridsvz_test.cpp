@@ -2985,6 +2985,21 @@ TEST_F(GridVz, AGridFreedByADragsHandlerEndsThePressTheTickOrTheRelease) {
 }
 
 
+// The release of a selection drawn with the mouse moves the selection's corner to the pointer
+// first: a mouse-move handler that frees the grid there (its window closed by it) ends the release.
+TEST_F(GridVz, AGridFreedByTheMoveOfASelectionsReleaseEndsTheRelease) {
+    auto* g = MakeGrid(400, 200);
+    g->SetOptions(g->Options() - goEditingVz + goRangeSelectVz);
+    TWinControl* w = g;
+    const TWeakRef<TTestGrid> alive(g);
+    Mouse(w, QEvent::MouseButtonPress, Center(g->CellRect(1, 1)), Qt::LeftButton);
+    ASSERT_EQ(g->GridState(), gsSelectingVz);
+    g->OnMouseMove = [&g](TObject*, TShiftState, int, int) { FreeAndNil(g); };
+    Mouse(w, QEvent::MouseButtonRelease, Center(g->CellRect(2, 2)), Qt::NoButton);
+    EXPECT_FALSE(alive);
+    if (alive) FreeAndNil(g);
+}
+
 // A key handler of the grid or of its in-place editor frees the grid (its window closed by it):
 // while the editor is open, as a letter typed on the grid opens it, or on the grid itself. The
 // key ends there.
@@ -3063,7 +3078,8 @@ TEST_F(GridVz, AGridFreedByItsDoubleClickInTheEditorEndsThePress) {
 
 // A handler of the moved view frees the grid (its window closed by it) as the view scrolls: by a
 // key that moves the current cell or the selection's corner out of sight, by the wheel, by the
-// scroll bar, and by the timer of a selection drawn past the edge. The key, turn or tick ends
+// scroll bar (its control stepped or its arrow pressed), by a pan of the fingers over several rows or columns, and by the timer of a
+// selection drawn past the edge. The key, turn or tick ends
 // there.
 TEST_F(GridVz, AGridFreedAsItsViewScrollsEndsTheScroll) {
     struct TCase {
@@ -3109,6 +3125,29 @@ TEST_F(GridVz, AGridFreedAsItsViewScrollsEndsTheScroll) {
              QCoreApplication::sendEvent(w, &e);
          }},
         {"scroll bar", [](TTestGrid*& G) { G->ModifyScrollBar(SB_VERT, SB_PAGEDOWN, 0, true); }},
+        {"step of the scroll bar control", [](TTestGrid*& G) {
+             G->VertScrollBarPanelControl()->ScrollBar()->DoScroll(scLineDown);
+         }},
+        {"press on the scroll bar's down arrow", [](TTestGrid*& G) {
+             TScrollBar* bar = G->VertScrollBarPanelControl()->ScrollBar();
+             Application->ProcessMessages();
+             const QPointF arrow(bar->Width() / 2.0, bar->Height() - 4.0);
+             QPointer<QWidget> w = bar->Handle();
+             sdelka::test::SendMouse(w, QEvent::MouseButtonPress, arrow);
+             if (w) sdelka::test::SendMouse(w, QEvent::MouseButtonRelease, arrow);
+         }},
+        {"pan of three rows", [](TTestGrid*& G) {
+             TTestGrid* g = G;
+             const int h = g->DefaultRowHeight();
+             g->PanGesture(true, TPoint(50, 150));
+             g->PanGesture(false, TPoint(50, 150 - 3 * h - 1));
+         }},
+        {"pan of three columns", [](TTestGrid*& G) {
+             TTestGrid* g = G;
+             const int w = g->DefaultColWidth();
+             g->PanGesture(true, TPoint(300, 50));
+             g->PanGesture(false, TPoint(300 - 3 * w - 1, 50));
+         }},
         {"press on the partly shown row", [](TTestGrid*& G) {
              const int last = G->TopRow() + G->VisibleRowCount();
              ASSERT_LT(G->CellRect(2, last).Bottom, G->CellRect(2, last).Top + G->RowHeights(last));

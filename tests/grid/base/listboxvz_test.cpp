@@ -366,6 +366,68 @@ TEST_F(ListboxVz, APopupListFreedByItsItemsClickEndsTheRelease) {
     if (alive) p->Free();
 }
 
+// A list freed by a handler of its own press, move, release or key (the window it serves closed
+// by it): what the list does after the handler ends there, nothing is read from the freed list.
+class TFreeingObjectItem : public TCustomListboxItemVz {
+    SDELKA_CLASS(TFreeingObjectItem, TCustomListboxItemVz)
+protected:
+    TFreeingObjectItem() = default;
+    ~TFreeingObjectItem() override = default;
+
+public:
+    String On;  // "down", "up" or "key"
+    void MouseDown(TCustomListboxVz* Sender, int, const TPoint&, TMouseButton, TShiftState) override {
+        if (On == u"down"_S) Sender->Free();
+    }
+    void MouseUp(TCustomListboxVz* Sender, int, const TPoint&, TMouseButton, TShiftState) override {
+        if (On == u"up"_S) Sender->Free();
+    }
+    void KeyPress(TCustomListboxVz* Sender, int, Char&, TShiftState, bool&) override {
+        if (On == u"key"_S) Sender->Free();
+    }
+};
+
+TEST_F(ListboxVz, AListFreedByAHandlerOfItsPressMoveReleaseOrKeyEndsThere) {
+    const std::vector<String> cases{u"OnDblClick"_S, u"OnMouseDown"_S, u"OnMouseMove"_S, u"item down"_S,
+                                    u"item up"_S, u"item key"_S};
+    for (const String& how : cases) {
+        SCOPED_TRACE(how.toStdString());
+        TProbeListbox* l = List(3);
+        auto* item = New<TFreeingObjectItem>();
+        Extra.push_back(item);
+        l->SetUseItemObjects(true);
+        l->Items()->SetObjects(1, item);
+        Form->Show();
+        l->SetFocus();
+        Application->ProcessMessages();
+        const TWeakRef<TProbeListbox> alive(l);
+        if (how == u"OnDblClick"_S) l->OnDblClick = [l](TObject*) { l->Free(); };
+        else if (how == u"OnMouseDown"_S)
+            l->OnMouseDown = [l](TObject*, TMouseButton, TShiftState, int, int) { l->Free(); };
+        else if (how == u"OnMouseMove"_S) l->OnMouseMove = [l](TObject*, TShiftState, int, int) { l->Free(); };
+        else item->On = how.mid(5);
+        const QPoint at = Mid(l->ItemRect(1));
+        QWidget* w = l->Handle();
+        const QPointer<QWidget> window(w);
+        if (how == u"item key"_S) {
+            l->SetItemIndex(1);
+            SendKey(w, Qt::Key_X, Qt::NoModifier, u"x"_S);
+        } else if (how == u"OnMouseMove"_S) {
+            SendMouse(w, QEvent::MouseMove, at);
+        } else if (how == u"OnDblClick"_S) {
+            SendMouse(w, QEvent::MouseButtonPress, at);
+            if (window) SendMouse(window, QEvent::MouseButtonRelease, at);
+            if (window) SendMouse(window, QEvent::MouseButtonDblClick, at);
+        } else {
+            SendMouse(w, QEvent::MouseButtonPress, at);
+            if (window) SendMouse(window, QEvent::MouseButtonRelease, at);
+        }
+        EXPECT_FALSE(alive);
+        if (alive) l->Free();
+        Application->ProcessMessages();
+    }
+}
+
 TEST_F(ListboxVz, ThePlacementMessageMovesTheGripAwayFromTheOwner) {
     auto* p = New<TPopupListboxVz>(nullptr);
     Extra.push_back(p);
@@ -746,6 +808,32 @@ TEST_F(ListboxVz, AMasterMayFreeThePopupOnAKeyItHears) {
     SendKey(f->Handle(), Qt::Key_Escape);
     EXPECT_FALSE(popup);
     if (popup) popup->Free();
+}
+
+// A popup form freed by its own OnShow or OnHide (a drop-down that goes once it is closed, or that
+// finds nothing to show): the showing or hiding ends there.
+TEST_F(ListboxVz, APopupFreedByItsShowOrHideHandlerEndsThere) {
+    for (bool onHide : {false, true}) {
+        SCOPED_TRACE(onHide ? "OnHide" : "OnShow");
+        auto* f = New<TMRUListboxVz>(nullptr);
+        TWeakRef<TMRUListboxVz> popup(f);
+        f->SetBounds(10, 10, 100, 60);
+        auto freeIt = [&popup](TObject*) {
+            if (popup) popup->Free();
+        };
+        if (onHide) {
+            f->Show();
+            ASSERT_TRUE(f->Handle()->isVisible());
+            f->OnHide = freeIt;
+            f->Hide();
+        } else {
+            f->OnShow = freeIt;
+            f->Show();
+        }
+        EXPECT_FALSE(popup);
+        if (popup) popup->Free();
+        Application->ProcessMessages();
+    }
 }
 
 // A grip standing on a control read right to left takes its direction: it is active in the
