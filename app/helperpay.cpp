@@ -123,9 +123,17 @@ THelperSaveResult SaveHelpers(TADOConnection* Connection, const THelperRecord& R
     helpers->Parameters()->ParamByName(QStringLiteral("id_smena"))->SetValue(Rec.RecordKey);
     if (Shown) helpers->Parameters()->ParamByName(QStringLiteral("shown"))->SetValue(HelperKeys(*Shown));
     helpers->Open();
-    for (helpers->First(); !helpers->Eof(); helpers->Next())
-        LockForTransaction(Connection, ShiftHoursLockName(helpers->FieldByName(QStringLiteral("id_person"))->AsInteger(),
-                                                          Rec.Date, Rec.Shift));
+    for (helpers->First(); !helpers->Eof(); helpers->Next()) {
+        const int person = helpers->FieldByName(QStringLiteral("id_person"))->AsInteger();
+        // a helper whose worker another client deleted since the pick is paid on nobody: refused
+        TRecordReferences worker;
+        worker.WorkerId = person;
+        if (person == 0 || !LockRecordReferences(Connection, worker).isEmpty()) {
+            result.Refusal = HelperWorkerGoneMessage;
+            return result;  // the scope rolls back: nothing was written
+        }
+        LockForTransaction(Connection, ShiftHoursLockName(person, Rec.Date, Rec.Shift));
+    }
     for (helpers->First(); !helpers->Eof(); helpers->Next()) {
         const int person = helpers->FieldByName(QStringLiteral("id_person"))->AsInteger();
         const double hours = helpers->FieldByName(QStringLiteral("hours"))->AsFloat();

@@ -13,6 +13,9 @@ inline constexpr int HelperOperation = 7779;
 // Messages of the helper section.
 inline const String HelperNotSavedMessage = QStringLiteral("Невозможно сохранить данные в БД!");
 inline const String HelperNoRecordHoursMessage = QStringLiteral("Время по позиции должно быть больше 0!");
+// A helper of the list whose worker another client deleted since he was picked: nothing is paid.
+inline const String HelperWorkerGoneMessage = QStringLiteral(
+    "Работник из списка доплаты удалён другим пользователем: доплата не сохранена. Удалите его из списка.");
 // What a save wrote, said when the main window's list cannot be read again after it.
 inline const String HelperPayWrittenText = QStringLiteral("Доп. оплата записана.");
 // A helper added to the record's list, said when the list cannot be read again.
@@ -50,7 +53,7 @@ struct THelperRecord {
 struct THelperSaveResult {
     bool Saved = false;  // false: refused, nothing written
     String Refusal;      // the helper's name, then the record card's ShiftHoursMessage; or ProductGoneMessage,
-                         // RecordGoneMessage or RecordChangedMessage
+                         // HelperWorkerGoneMessage, RecordGoneMessage or RecordChangedMessage
     int Rows = 0;        // the record rows written
 };
 // Turns every helper collected under the record's key into a record row (worker the helper,

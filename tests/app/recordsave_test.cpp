@@ -468,6 +468,43 @@ TEST_F(RecordSaveTest, ASaveNamingAWorkerProductOrOperationDeletedMeanwhileIsRef
               "10|3");
 }
 
+// A helper whose worker another client deleted after the pick is not paid on nobody: the whole
+// save is refused with the card's words, nothing is written, and the helpers stay collected.
+TEST_F(RecordSaveTest, HelpersWhoseWorkerIsDeletedMeanwhileAreRefused) {
+    const auto record = SaveProductionRecord(Conn, Rec(7, Mar6, 2), 0, Mar6);
+    ASSERT_TRUE(record.Saved);
+    const int kept = AddHelper(Conn, record.Id, 9, 2.5, 1);
+    const int gone = AddHelper(Conn, record.Id, 8, 2.5, 1);
+    const std::string before = Db().Value(
+        "select string_agg(concat_ws('|', id, w_id, i_id, o_id, time, data), ';' order by id) from accounts_dep.smena");
+    Db().Exec("delete from accounts_dep.person where id = 8");
+    THelperRecord helpers;
+    helpers.RecordKey = record.Id;
+    helpers.ProductId = 10;
+    helpers.Date = Mar6;
+    helpers.Shift = 2;
+    const std::vector<int> shown{kept, gone};
+    for (const std::vector<int>* list : {&shown, static_cast<const std::vector<int>*>(nullptr)}) {
+        SCOPED_TRACE(list ? "the list shown" : "every helper of the key");
+        const auto saved = SaveHelpers(Conn, helpers, list);
+        EXPECT_FALSE(saved.Saved);
+        EXPECT_EQ(saved.Refusal, HelperWorkerGoneMessage);
+        EXPECT_FALSE(Conn->InTransaction());
+        EXPECT_EQ(Count("accounts_dep.person_temp"), "2");
+        EXPECT_EQ(Db().Value("select string_agg(concat_ws('|', id, w_id, i_id, o_id, time, data), ';' order by id) "
+                             "from accounts_dep.smena"),
+                  before);
+        EXPECT_EQ(Cell(8, 2, 6), "none");
+    }
+    // the gone helper taken off the list, the one left is paid
+    const std::vector<int> left{kept};
+    const auto saved = SaveHelpers(Conn, helpers, &left);
+    EXPECT_TRUE(saved.Saved) << saved.Refusal.toStdString();
+    EXPECT_EQ(saved.Rows, 1);
+    EXPECT_EQ(Db().Value("select count(*) from accounts_dep.smena where o_id = 7779 and w_id = 9"), "1");
+    EXPECT_EQ(Db().Value("select count(*) from accounts_dep.smena where w_id = 8"), "0");
+}
+
 // The cells of a product's records deleted whole are summed in bulk: the whole table of day cells
 // must come out as the cell-by-cell recompute leaves it, over records of many workers, shifts and
 // months, and over a timesheet that is not in step with them (stale and missing cells, a month
