@@ -3,6 +3,7 @@
 #include "grid/core/coretoolsvz.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 TBMListVz::~TBMListVz() = default;
 
 void TBMListVz::BeforeDestruction() {
-    if (FGone) *FGone = true;
+    for (TAliveVz* a = std::exchange(FAlive, nullptr); a; a = a->FOuter) a->FGone = true;
     Clear();
     UpdateState();
     TObject::BeforeDestruction();
@@ -122,15 +123,21 @@ void TBMListVz::EndUpdate() {
 
 void TBMListVz::Clear() {
     if (FList.empty()) return;
+    // Each mark that leaves is told to the owner, whose handler may free the list.
+    const TAliveVz alive(this);
     BeginUpdate();
     try {
-        for (int i = Count() - 1; i >= 0; --i) DeleteItem(i);
+        for (int i = Count() - 1; i >= 0 && alive; --i)
+            if (i < Count()) DeleteItem(i);
     } catch (...) {
-        EndUpdate();
+        if (alive) EndUpdate();
         throw;
     }
+    if (!alive) return;
     EndUpdate();
+    if (!alive) return;
     Changed();
+    if (!alive) return;
     Invalidate();
 }
 
@@ -160,6 +167,10 @@ void TBMListVz::SetCurrentRowSelected(bool Value) {
 void TBMListVz::SelectAll() {
     if (!FLinkActive) return;
     TDataSet* ds = GetDataSet();
+    // A record marked is told to the owner, whose handler may free the list (and the grid with it)
+    // or the data set: the marking ends there, and only what is still there is put back.
+    const TAliveVz alive(this);
+    const TWeakRef<TDataSet> dsAlive(ds);
     ds->DisableControls();
     BeginUpdate();
     const TBookmark bm = ds->GetBookmark();
@@ -167,19 +178,20 @@ void TBMListVz::SelectAll() {
     // the bracket ends all the same.
     auto finish = [&] {
         try {
-            if (!bm.empty() && ds->BookmarkValid(bm)) ds->GotoBookmark(bm);
+            if (dsAlive && !bm.empty() && ds->BookmarkValid(bm)) ds->GotoBookmark(bm);
         } catch (...) {
-            ds->EnableControls();
-            EndUpdate();
+            if (dsAlive) ds->EnableControls();
+            if (alive) EndUpdate();
             throw;
         }
-        ds->EnableControls();
-        EndUpdate();
+        if (dsAlive) ds->EnableControls();
+        if (alive) EndUpdate();
     };
     try {
         ds->First();
-        while (!ds->Eof()) {
+        while (alive && dsAlive && !ds->Eof()) {
             SetCurrentRowSelected(true);
+            if (!alive || !dsAlive) break;
             ds->Next();
         }
     } catch (...) {
@@ -194,15 +206,7 @@ void TBMListVz::Delete() {
     // A delete event of the data set may free the list's owner (and the list with it) or the data
     // set, or close the data set (and open it again), which empties the list: the delete stops
     // there and touches nothing that went.
-    bool gone = false;
-    FGone = &gone;
-    struct TForget {
-        TBMListVz* List;
-        const bool& Gone;
-        ~TForget() {
-            if (!Gone) List->FGone = nullptr;
-        }
-    } forget{this, gone};
+    const TAliveVz alive(this);
     TWeakRef<TDataSet> dsAlive(ds);
     if (auto* batch = dynamic_cast<IBatchDeleteVz*>(ds)) {
         std::vector<TBookmark> valid;
@@ -210,28 +214,28 @@ void TBMListVz::Delete() {
         for (const TBookmark& bm : FList)
             if (DataSetBookmarkValidVz(ds, bm)) valid.push_back(bm);
         batch->DeleteBookmarkedRecords(valid);
-        if (gone) return;
+        if (!alive) return;
         // Every mark leaves through DeleteItem, as one by one, so that the owner hears of each.
         BeginUpdate();
         try {
-            for (int i = Count() - 1; i >= 0 && !gone; --i)
+            for (int i = Count() - 1; i >= 0 && alive; --i)
                 if (i < Count()) DeleteItem(i);
         } catch (...) {
-            if (!gone) {
+            if (alive) {
                 EndUpdate();
                 UpdateState();
             }
             throw;
         }
-        if (gone) return;
+        if (!alive) return;
         EndUpdate();
-        UpdateState();
+        if (alive) UpdateState();
         return;
     }
     ds->DisableControls();
     auto finish = [&] {
         if (dsAlive) ds->EnableControls();
-        if (!gone) UpdateState();
+        if (alive) UpdateState();
     };
     try {
         for (int i = Count() - 1; i >= 0; --i) {
@@ -243,9 +247,9 @@ void TBMListVz::Delete() {
                 ds->GotoBookmark(bm);
                 ds->Delete();
             }
-            if (gone || !dsAlive || !ds->Active()) break;
+            if (!alive || !dsAlive || !ds->Active()) break;
             if (i < Count()) DeleteItem(i);
-            if (gone) break;
+            if (!alive) break;
         }
     } catch (...) {
         finish();
@@ -258,11 +262,15 @@ bool TBMListVz::Refresh(bool DeleteInvalid) {
     TDataSet* ds = GetDataSet();
     const bool hadItems = !FList.empty();
     bool removed = false;
+    // Each mark that leaves is told to the owner, whose handler may free the list.
+    const TAliveVz alive(this);
+    const TWeakRef<TDataSet> dsAlive(ds);
     auto finish = [&] {
+        if (!alive) return;
         UpdateState();
-        ds->UpdateCursorPos();
-        if (hadItems && removed) Changed();
-        if (removed) Invalidate();
+        if (dsAlive) ds->UpdateCursorPos();
+        if (alive && hadItems && removed) Changed();
+        if (alive && removed) Invalidate();
     };
     try {
         ds->CheckBrowseMode();
@@ -286,12 +294,15 @@ bool TBMListVz::Refresh(bool DeleteInvalid) {
                 removed = true;
                 BeginUpdate();
                 try {
-                    for (int i = Count() - 1; i >= keep; --i) DeleteItem(i);
+                    for (int i = Count() - 1; i >= keep && alive; --i)
+                        if (i < Count()) DeleteItem(i);
                 } catch (...) {
-                    EndUpdate();
+                    if (alive) EndUpdate();
                     throw;
                 }
+                if (!alive) return removed;
                 EndUpdate();
+                if (!alive) return removed;
             }
         }
         Sort();

@@ -23,6 +23,26 @@ protected:
     ~TBMListVz() override;
 
 public:
+    // Held on the stack across a call that runs the owner's handlers (marking a record tells the
+    // application, which may free the grid and the list with it): reads false from the moment the
+    // list is freed, and the call ends there without touching it again.
+    class TAliveVz {
+    public:
+        explicit TAliveVz(TBMListVz* List) : FList(List), FOuter(List->FAlive) { List->FAlive = this; }
+        ~TAliveVz() {
+            if (!FGone) FList->FAlive = FOuter;
+        }
+        TAliveVz(const TAliveVz&) = delete;
+        TAliveVz& operator=(const TAliveVz&) = delete;
+        explicit operator bool() const { return !FGone; }
+
+    private:
+        friend class TBMListVz;
+        TBMListVz* FList;
+        TAliveVz* FOuter;
+        bool FGone = false;
+    };
+
     void BeforeDestruction() override;
 
     // Binary search: True when found; Index is the position, or the insertion point.
@@ -81,6 +101,6 @@ private:
     bool FLinkActive = false;
     int FUpdateCount = 0;
     std::vector<TBookmark> FList;
-    // While Delete runs: its flag, set when the list is freed meanwhile.
-    bool* FGone = nullptr;
+    // The innermost call holding the list's alive flag (TAliveVz), each outer one behind it.
+    TAliveVz* FAlive = nullptr;
 };

@@ -579,8 +579,10 @@ void TCustomDBGridVz::DataLinkDataChanged() {
         bool gone = false;
         if (ds && ds->State() == dsBrowse && FOptionsVz.Contains(dghClearSelection))
             for (int i = 0; i < rows->Count() && !gone; ++i) gone = !DataSetBookmarkValidVz(ds, rows->Items(i));
+        // Each mark that leaves is told to the application, whose handler may free the grid.
         if (gone) rows->Refresh(true);
         else rows->FollowDataSetOrder();
+        if (!self) return;
         // A rectangle whose corner record is deleted has no end left to paint or copy up to. A
         // memory table's record only hidden by a filter may come back: its rectangle stays.
         if (ds && ds->State() == dsBrowse && FOptionsVz.Contains(dghClearSelection) &&

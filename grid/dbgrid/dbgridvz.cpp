@@ -229,8 +229,12 @@ void TCustomDBGridVz::SetOptions(TDBGridOptions Value) {
     const TDBGridOptions old = FOptions;
     const TTypedEditVz typed = TakeTypedEdit();
     // Marked records that no longer show must not stay behind for a later Delete to take.
-    if (old.Contains(dgMultiSelect) && !Value.Contains(dgMultiSelect) && Selection() && SelectedRows())
+    // Each mark that leaves is told to the application, whose handler may free the grid.
+    if (old.Contains(dgMultiSelect) && !Value.Contains(dgMultiSelect) && Selection() && SelectedRows()) {
+        const TWeakRef<TCustomDBGridVz> self(this);
         ResetSelection();
+        if (!self) return;
+    }
     if (!ComponentState().Contains(csLoading)) {
         ApplyColumnResizeRule(Value, FOptionsVz);
         // The rule acts on the stored sets; the column-resize flags of OptionsVz follow the new value.

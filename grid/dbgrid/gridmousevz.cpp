@@ -134,11 +134,16 @@ void TCustomDBGridVz::MoveAndSelect(bool Select, int Distance, bool RowMode, boo
             while (ToEnd || left > 0) {
                 const bool reachSelected =
                     FOptions.Contains(dgMultiSelect) && FSelect->RangeBeforeStep(extending, dir, onRecordRow());
-                if (step(dir) == 0 || !self) {
+                // Marking a record runs the application's handler, which may free the grid.
+                if (!self || step(dir) == 0 || !self) {
                     early = true;
                     break;
                 }
                 FSelect->RangeAfterStep(reachSelected, reachSelected && onRecordRow());
+                if (!self) {
+                    early = true;
+                    break;
+                }
                 if (!ToEnd) --left;
             }
         } catch (...) {
@@ -455,7 +460,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         if (TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(cell.Y - TopDataOffset());
             node && node->NodeType() != dntDataSetRecordVz) {
             if (node->NodeType() == dntDataGroupVz) GroupRowIndicatorMouseDown(Button, Shift, node);
-            TCustomControlVz::MouseDown(Button, Shift, X, Y);
+            if (self) TCustomControlVz::MouseDown(Button, Shift, X, Y);
             return;
         }
     // Data rows: a press in the indicator may pick up the record to drag it elsewhere.
@@ -528,18 +533,24 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
                 MoveAndSelect(true, rowDiff, true, false);
             } else {
                 FSelect->Range()->Selecting = false;
+                // A marked or unmarked record is told to the application, whose handler may
+                // free the grid: the press ends there.
                 if (ctrl || !FOptionsVz.Contains(dghClearSelection) || checkBoxes) {
                     SelectedRows()->SetCurrentRowSelected(!SelectedRows()->CurrentRowSelected());
+                    if (!self) return;
                 } else {
                     Selection()->BeginUpdate();
                     try {
                         Selection()->Clear();
+                        if (!self) return;
                         SelectedRows()->SetCurrentRowSelected(true);
+                        if (!self) return;
                     } catch (...) {
-                        Selection()->EndUpdate();
+                        if (self) Selection()->EndUpdate();
                         throw;
                     }
                     Selection()->EndUpdate();
+                    if (!self) return;
                 }
                 FSelect->Range()->Anchor = ds->Bookmark();
                 FSelect->Range()->AnchorSelected = !SelectedRows()->CurrentRowSelected();
@@ -616,8 +627,11 @@ void TCustomDBGridVz::DefaultIndicatorTitleMouseDown(const TGridCoord& Cell, TMo
     if (!FOptions.Contains(dgMultiSelect) || !DataLink() || !DataLink()->Active()) return;
     if (!AllowedSelections().Contains(gstRecordBookmarks) && !AllowedSelections().Contains(gstAll)) return;
     if (Selection()->SelectionType() == gstNon) {
+        // Each record marked is told to the application, whose handler may free the grid.
+        const TWeakRef<TCustomDBGridVz> self(this);
         if (AllowedSelections().Contains(gstAll)) Selection()->SelectAll();
         else SelectedRows()->SelectAll();
+        if (!self) return;
     } else {
         Selection()->Clear();
     }
@@ -880,6 +894,7 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
         if (Shift.Contains(ssCtrl) && FOptions.Contains(dgRowSelect))
             SelectedRows()->SetCurrentRowSelected(!SelectedRows()->CurrentRowSelected());
         else ClearSelectionIfAllowed();
+        if (!self) return;
     }
     const TGridCoord pressedCell = FMouseTrack->PressedCell;
     FMouseTrack->PressedCell = TGridCoord{-1, -1};

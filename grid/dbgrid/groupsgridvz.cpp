@@ -565,22 +565,35 @@ void TCustomDBGridVz::GroupRowIndicatorMouseDown(TMouseButton, TShiftState, TGro
     // free the table (and the group tree with it); the marking stops then.
     std::vector<int> viewNos;
     Node->ForEachRecordViewNo([&](int ViewNo) { viewNos.push_back(ViewNo); });
+    // Marking a record runs the application's handler, which may free the grid: the marking ends
+    // there.
+    const TWeakRef<TCustomDBGridVz> self(this);
     SelectedRows()->BeginUpdate();
-    TGroupFinallyVz endUpdate([this] { SelectedRows()->EndUpdate(); });
+    TGroupFinallyVz endUpdate([this, &self] {
+        if (self) SelectedRows()->EndUpdate();
+    });
     for (const int viewNo : viewNos) {
+        if (!self) return;
         IMemTableVz* table = MemTableInt();
         if (!table || !DataSetActive()) break;
         // A record's read, counted with the group rows' reads (no node of its own: it may have none
         // made yet) so that the table's going ends it.
         table->InstantReadEnter(viewNo);
         FGroupingView->EnterReadNode(nullptr, true);
-        TGroupFinallyVz leave([this] {
+        // A grid freed meanwhile leaves the table's read to this.
+        const TWeakRef<TDataSet> tableDs(DataLink()->DataSet());
+        TGroupFinallyVz leave([this, &self, table, &tableDs] {
             bool read = false;
-            if (FGroupingView->LeaveReadNode(read) && read && MemTableInt()) MemTableInt()->InstantReadLeave();
+            if (!self) {
+                auto* t = dynamic_cast<TCustomMemTableVz*>(tableDs.Get());
+                if (t && t->Active() && t->InstantReadMode()) t->InstantReadLeave();
+            } else if (FGroupingView->LeaveReadNode(read) && read && MemTableInt()) {
+                MemTableInt()->InstantReadLeave();
+            }
         });
         SelectedRows()->SetCurrentRowSelected(mark);
     }
-    Invalidate();
+    if (self) Invalidate();
 }
 
 TColor TDBGridVzGroupingPanelVz::GetColor() {

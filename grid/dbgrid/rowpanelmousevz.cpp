@@ -294,12 +294,15 @@ bool TDBGridRowPanelsVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shif
     if (column) H().SelectDataColumn(column->Index());
     if (!alive) return true;
     if (Button == mbLeft && H().SelectsRows()) {
+        // A mark that comes or goes is told to the application, whose handler may free the grid.
         if (Shift.Contains(ssCtrl)) {
             H().SelectedRows()->SetCurrentRowSelected(!H().SelectedRows()->CurrentRowSelected());
         } else {
             H().SelectedRows()->Clear();
+            if (!alive) return true;
             H().SelectedRows()->SetCurrentRowSelected(true);
         }
+        if (!alive) return true;
     }
     if (Button == mbLeft && column) {
         if (RowPanelPressCellButton(column, Shift, X, Y)) {

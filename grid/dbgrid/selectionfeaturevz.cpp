@@ -41,10 +41,17 @@ void TDBGridSelectionFeatureVz::ClearIfAllowed() {
 }
 
 void TDBGridSelectionFeatureVz::Reset() {
-    if (FHost->SelMultiSelect() && FSelectedRows) FSelectedRows->Clear();
+    // Each mark that leaves is told to the application, whose handler may free the grid, this with it.
+    if (FHost->SelMultiSelect() && FSelectedRows) {
+        const TBMListVz::TAliveVz alive(FSelectedRows.get());
+        FSelectedRows->Clear();
+        if (!alive) return;
+    }
     FRange.Selecting = false;
     if (FSelection && FSelection->SelectionType() != gstNon) {
+        const TBMListVz::TAliveVz alive(FSelectedRows.get());
         FSelection->Clear();
+        if (!alive) return;
         FHost->SelDropped();
     }
 }
@@ -101,7 +108,10 @@ bool TDBGridSelectionFeatureVz::RangeBeforeStep(bool Extending, int Dir, bool On
     }
     FRange.Anchor = ds->Bookmark();
     FRange.AnchorSelected = FSelectedRows->CurrentRowSelected();
+    // The mark is told to the application, whose handler may free the grid, this with it.
+    const TBMListVz::TAliveVz alive(FSelectedRows.get());
     FSelectedRows->SetCurrentRowSelected(FRange.ReachedValue());
+    if (!alive) return false;
     FRange.Selecting = true;
     return true;
 }

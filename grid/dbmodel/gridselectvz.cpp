@@ -19,8 +19,10 @@ TDataSet* TBookmarkListVz::GetDataSet() {
 void TBookmarkListVz::SetCurrentRowSelected(bool Value) {
     TDataSet* ds = GetDataSet();
     if (!ds || !ds->Active() || ds->IsEmpty()) return;
+    // The mark is told to the grid's handler, which may free the grid and this list with it.
+    const TAliveVz alive(this);
     TBMListVz::SetCurrentRowSelected(Value);
-    FGrid->SelChanged(TSelChangeVz(TSelChangeVz::scCurrentRow));
+    if (alive) FGrid->SelChanged(TSelChangeVz(TSelChangeVz::scCurrentRow));
 }
 
 void TBookmarkListVz::Invalidate() {
@@ -29,14 +31,20 @@ void TBookmarkListVz::Invalidate() {
 
 void TBookmarkListVz::Changed() {
     TBMListVz::Changed();
+    // The selection's handlers may free the grid and this list with it.
+    const TAliveVz alive(this);
     // Marking records makes the grid's selection a record selection.
     if (TDBGridVzSelection* sel = FGrid ? FGrid->SelSelection() : nullptr) {
         if (sel->SelectionType() != gstRecordBookmarks && Count() > 0) {
             sel->Clear();
+            if (!alive) return;
             sel->SetSelectionType(gstRecordBookmarks);
+            if (!alive) return;
         }
         sel->UpdateState();
+        if (!alive) return;
         sel->SelectionChanged();
+        if (!alive) return;
     }
     Invalidate();
 }
@@ -79,8 +87,11 @@ void TBookmarkListVz::Clear() {
 }
 
 void TBookmarkListVz::Assign(TBookmarkListVz* Rows) {
+    // Each mark is told to the grid's handler, which may free either list.
+    const TAliveVz alive(this);
+    const TAliveVz source(Rows);
     Clear();
-    for (int i = 0; i < Rows->Count(); ++i) AppendItem(Rows->Items(i));
+    for (int i = 0; alive && source && i < Rows->Count(); ++i) AppendItem(Rows->Items(i));
 }
 
 void TBookmarkListVz::AssignAsBaseRef(TBookmarkListVz* Rows) {
@@ -434,7 +445,14 @@ void TDBGridVzSelection::Clear() {
     };
     try {
         switch (old) {
-        case gstRecordBookmarks: Rows()->Clear(); break;
+        case gstRecordBookmarks: {
+            // Each mark that leaves is told to the grid's handler, which may free the grid, this
+            // selection with it.
+            const TBMListVz::TAliveVz alive(Rows());
+            Rows()->Clear();
+            if (!alive) return;
+            break;
+        }
         case gstRectangle: FRect->Clear(); break;
         case gstColumns: FColumns->Clear(); break;
         case gstAll:

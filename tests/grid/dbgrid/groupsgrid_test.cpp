@@ -762,6 +762,37 @@ TEST_F(GroupsGridFixture, AGroupRowsIndicatorMarksOrUnmarksTheWholeGroup) {
     EXPECT_EQ(G->SelectedRows()->Count(), 0);
 }
 
+// A press on a group row's indicator whose record-marked handler frees the grid (a window closed
+// by it) ends the marking there: the table counts no read left over and stays usable.
+TEST_F(GroupsGridFixture, AGroupIndicatorPressWhoseMarkHandlerFreesTheGridEndsThere) {
+    G->SetOptions(G->Options() + dgMultiSelect);
+    G->DataGrouping()->GroupLevels()->Items(0)->ExpandNodes();
+    Application->ProcessMessages();
+    int groupRow = -1;
+    for (int r = 0; r < G->RowCount() - G->TopDataOffset() && groupRow < 0; ++r)
+        if (TGroupDataTreeNodeVz* n = G->GroupDataNodeOfRow(r); n && n->NodeType() == dntDataGroupVz && n->Count() == 3)
+            groupRow = r;
+    ASSERT_GE(groupRow, 0);
+    std::vector<String> errors;
+    Application->OnException = [&errors](TObject*, const Exception& E) { errors.push_back(E.Message()); };
+    const TWeakRef<TDBGridVz> alive(G);
+    int calls = 0;
+    G->OnSelectedRowsItemChanged = [&](TCustomDBGridVz*, const TBookmark&, TListNotification) {
+        ++calls;
+        if (G) std::exchange(G, nullptr)->Free();
+    };
+    const TRect r = G->CellRect(0, groupRow + G->TopDataOffset());
+    sdelka::test::Click(G, QPointF((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    Application->ProcessMessages();
+    Application->OnException = nullptr;
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? std::string() : errors.front().toStdString());
+    EXPECT_GE(calls, 1);
+    EXPECT_FALSE(alive);
+    EXPECT_FALSE(T->InstantReadMode());
+    EXPECT_THROW(T->InstantReadLeave(), Exception) << "no read left over";
+    EXPECT_EQ(T->RecordCount(), 5);
+}
+
 TEST_F(GroupsGridFixture, DownPastTheLastRecordRowAppendsToItsGroup) {
     G->SetOptions(G->Options() + dgEditing);
     Tree()->Root()->Items(1)->SetExpanded(true);

@@ -2,6 +2,8 @@
 // a filter hides, leaves the list (dghClearSelection); without that option the list keeps it.
 #include "dbgridfixture.h"
 
+#include <functional>
+
 namespace {
 
 class SelectedRows : public DBGridFixture {
@@ -75,6 +77,63 @@ TEST_F(SelectedRows, DeletingTheMarkedRecordsTellsOfEachMarkThatGoes) {
     EXPECT_EQ(T->RecordCount(), 3);
     EXPECT_EQ(G->SelectedRows()->Count(), 0);
     EXPECT_EQ(told, (std::vector<std::pair<int, TListNotification>>{{-1, lnDeleted}, {-1, lnDeleted}}));
+}
+
+// A record-marked handler that frees the grid (a window closed by it) ends every way of marking
+// records there: the list freed with the grid is not touched again, and the table stays usable.
+TEST_F(SelectedRows, AMarkHandlerThatFreesTheGridEndsTheMarking) {
+    struct TCase {
+        const char* Name;
+        bool RowSelect;
+        bool PreMark;  // two records marked before the handler is set
+        std::function<void()> Act;
+    };
+    auto indicatorPress = [this](Qt::KeyboardModifiers Mods) {
+        const TRect r = G->CellRect(0, G->DataRowToGridRow(2));
+        const QPointF p((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+        sdelka::test::SendMouse(G, QEvent::MouseButtonPress, p, Qt::LeftButton, Mods);
+        if (G) sdelka::test::SendMouse(G, QEvent::MouseButtonRelease, p, Qt::LeftButton, Mods);
+    };
+    const TCase cases[] = {
+        {"mark the current record", false, false, [this] { G->SelectedRows()->SetCurrentRowSelected(true); }},
+        {"select all", false, false, [this] { G->SelectedRows()->SelectAll(); }},
+        {"clear the marks", false, true, [this] { G->SelectedRows()->Clear(); }},
+        {"a filter drops the marks", false, true,
+         [this] {
+             T->SetFilter(u"C0 > 40"_S);
+             T->SetFiltered(true);
+         }},
+        {"multi-select switched off", false, true, [this] { G->SetOptions(G->Options() - dgMultiSelect); }},
+        {"indicator press", false, false, [&] { indicatorPress(Qt::NoModifier); }},
+        {"indicator Ctrl+press", false, false, [&] { indicatorPress(Qt::ControlModifier); }},
+        {"row-select Ctrl+press", true, false, [&] { indicatorPress(Qt::ControlModifier); }},
+        {"Shift+Down", true, false,
+         [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_Down, Qt::ShiftModifier); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!G) G = MakeGrid(u"Grid1"_S);
+        G->SetOptions(G->Options() + dgMultiSelect + dgIndicator);
+        if (c.RowSelect) G->SetOptions(G->Options() + dgRowSelect);
+        T->SetFiltered(false);
+        T->First();
+        G->SetFocus();
+        Application->ProcessMessages();
+        if (c.PreMark) Mark({10, 30});
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        G->OnSelectedRowsItemChanged = [&](TCustomDBGridVz*, const TBookmark&, TListNotification) {
+            ++calls;
+            if (G) std::exchange(G, nullptr)->Free();
+        };
+        c.Act();
+        Application->ProcessMessages();
+        EXPECT_GE(calls, 1);
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(T->ControlsDisabled(), false);
+        T->SetFiltered(false);
+        EXPECT_EQ(T->RecordCount(), Records);
+    }
 }
 
 }  // namespace
