@@ -10,6 +10,7 @@
 class TDBGridDuplicatesHostVz final : public IDBGridDuplicatesHostVz {
 public:
     explicit TDBGridDuplicatesHostVz(TCustomDBGridVz& Grid) : G(Grid) {}
+    ~TDBGridDuplicatesHostVz() override;
 
     int ColumnCount() override { return G.Columns()->Count(); }
     bool ColumnHidesDuplicates(int DataCol) override { return G.Columns()->Items(DataCol)->HideDuplicates(); }
@@ -59,6 +60,8 @@ public:
 private:
     TCustomDBGridVz& G;
 };
+
+TDBGridDuplicatesHostVz::~TDBGridDuplicatesHostVz() = default;
 
 std::unique_ptr<IDBGridDuplicatesHostVz> NewDBGridDuplicatesHostVz(TCustomDBGridVz& Grid) {
     return std::make_unique<TDBGridDuplicatesHostVz>(Grid);

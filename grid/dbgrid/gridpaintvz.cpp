@@ -856,6 +856,7 @@ void TCustomDBGridVz::DrawFilterSign(const TRect& ARect, bool Hot, TCanvas* ACan
 class TDBGridRowNumbersHostVz final : public IDBGridRowNumbersHostVz {
 public:
     explicit TDBGridRowNumbersHostVz(TCustomDBGridVz& Grid) : G(Grid) {}
+    ~TDBGridRowNumbersHostVz() override;
 
     TColor OddRowColor() override { return G.OddRowColor(); }
     TColor EvenRowColor() override { return G.EvenRowColor(); }
@@ -881,6 +882,8 @@ public:
 private:
     TCustomDBGridVz& G;
 };
+
+TDBGridRowNumbersHostVz::~TDBGridRowNumbersHostVz() = default;
 
 std::unique_ptr<IDBGridRowNumbersHostVz> NewDBGridRowNumbersHostVz(TCustomDBGridVz& Grid) {
     return std::make_unique<TDBGridRowNumbersHostVz>(Grid);

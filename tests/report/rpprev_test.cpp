@@ -118,6 +118,16 @@ struct PreviewFixture {
             if (OnRecord) OnRecord();
         };
     }
+    // A label "Shift1" under the others that the preview links to the report, with the links kept.
+    void AddLinkedLabel() {
+        auto* Linked = New<TRpLabel>(Root.get());
+        Linked->SetName(u"Shift1"_s);
+        Linked->SetParent(static_cast<TRpCustomBand*>(Report->BandList()->Items(0)));
+        Place(Linked, 100, 700);
+        Linked->SetCaption(u"Смена"_s);
+        Linked->SetActiveInPreview(true);
+        Report->SetUsePreviewLinks(true);
+    }
     static void Place(TRpPrintable* P, int Left, int Top) {
         P->Size()->SetUnits(Native);
         P->Size()->SetLeft(Left);
@@ -1030,13 +1040,7 @@ TEST_F(RpPreviewWindow, TheMouseOverThePageReachesTheReportsLinkHandler) {
     TScriptedResponder R;
     TResponderScope scope(&R);
     PreviewFixture F;
-    auto* Linked = New<TRpLabel>(F.Root.get());
-    Linked->SetName(u"Shift1"_s);
-    Linked->SetParent(static_cast<TRpCustomBand*>(F.Report->BandList()->Items(0)));
-    PreviewFixture::Place(Linked, 100, 700);
-    Linked->SetCaption(u"Смена"_s);
-    Linked->SetActiveInPreview(true);
-    F.Report->SetUsePreviewLinks(true);
+    F.AddLinkedLabel();
     F.Report->Prepare();
     TRpPrinter* P = F.Report->RpPrinter();
     TRpLinkPage* Links = F.Report->PageLinkInfoList()->getPageRec(1);
@@ -1111,13 +1115,7 @@ TEST_F(RpPreviewWindow, TheMouseOverALoadedFileSaysNothingOfTheReportsLinks) {
         Source.Report->RpPrinter()->Save(other);
     }
     PreviewFixture F;
-    auto* Linked = New<TRpLabel>(F.Root.get());
-    Linked->SetName(u"Shift1"_s);
-    Linked->SetParent(static_cast<TRpCustomBand*>(F.Report->BandList()->Items(0)));
-    PreviewFixture::Place(Linked, 100, 700);
-    Linked->SetCaption(u"Смена"_s);
-    Linked->SetActiveInPreview(true);
-    F.Report->SetUsePreviewLinks(true);
+    F.AddLinkedLabel();
     F.Report->Prepare();
     TRpPrinter* P = F.Report->RpPrinter();
     TRpLinkPage* Links = F.Report->PageLinkInfoList()->getPageRec(1);
@@ -1164,13 +1162,7 @@ TEST_F(RpPreviewWindow, TheMouseReadsTheLinksOnceABackgroundRunIsOver) {
     TFakePrinterScope fake;
     PreviewFixture F;
     F.Records = 12;
-    auto* Linked = New<TRpLabel>(F.Root.get());
-    Linked->SetName(u"Shift1"_s);
-    Linked->SetParent(static_cast<TRpCustomBand*>(F.Report->BandList()->Items(0)));
-    PreviewFixture::Place(Linked, 100, 700);
-    Linked->SetCaption(u"Смена"_s);
-    Linked->SetActiveInPreview(true);
-    F.Report->SetUsePreviewLinks(true);
+    F.AddLinkedLabel();
     // where the linked label stands on page 1, from a run on this thread
     F.Report->Prepare();
     ASSERT_NE(F.Report->PageLinkInfoList()->getPageRec(1), nullptr);

@@ -438,3 +438,13 @@ preview_close() {
   wait_gone "$prev" || fail "the preview did not close with $how"
   wait_active "$owner" || fail "the window under the preview did not get the activation back"
 }
+
+# The main window opens on today's first shift, which the demo data leave empty on days off: the
+# first shift of the last day that has one is copied to today, once.
+today_shift_filled() {
+  sql "insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, \"time\", vvod, ok, prize)
+       select w_id, i_id, o_id, cena, kol_vo, brak, current_date, smena, color, \"time\", vvod, ok, prize
+         from accounts_dep.smena
+        where smena = 1 and data = (select max(data) from accounts_dep.smena where smena = 1)
+          and not exists (select 1 from accounts_dep.smena where smena = 1 and data = current_date)" >/dev/null
+}

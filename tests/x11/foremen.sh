@@ -6,13 +6,7 @@
 source "$(dirname "$0")/driver.sh"
 x11_can_run || exit 77
 x11_start
-# today's first shift gets the records of the last day that has some (the demo data leave days off
-# empty)
-sql "insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, \"time\", vvod, ok, prize)
-     select w_id, i_id, o_id, cena, kol_vo, brak, current_date, smena, color, \"time\", vvod, ok, prize
-       from accounts_dep.smena
-      where smena = 1 and data = (select max(data) from accounts_dep.smena where smena = 1)
-        and not exists (select 1 from accounts_dep.smena where smena = 1 and data = current_date)" >/dev/null
+today_shift_filled
 state() { sql "select count(*) || '|' || string_agg(coalesce(ok, '-'), ',' order by id) from accounts_dep.smena"; }
 before=$(state)
 client_start

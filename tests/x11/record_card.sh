@@ -7,13 +7,7 @@
 source "$(dirname "$0")/driver.sh"
 x11_can_run || exit 77
 x11_start
-# The main window opens on today's first shift, which the demo data leave empty on days off: the
-# first shift of the last day that has one is copied to today.
-sql "insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, \"time\", vvod, ok, prize)
-     select w_id, i_id, o_id, cena, kol_vo, brak, current_date, smena, color, \"time\", vvod, ok, prize
-       from accounts_dep.smena
-      where smena = 1 and data = (select max(data) from accounts_dep.smena where smena = 1)
-        and not exists (select 1 from accounts_dep.smena where smena = 1 and data = current_date)" >/dev/null
+today_shift_filled
 client_start
 sign_in
 

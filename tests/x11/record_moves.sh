@@ -6,11 +6,7 @@
 source "$(dirname "$0")/driver.sh"
 x11_can_run || exit 77
 x11_start
-sql "insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, \"time\", vvod, ok, prize)
-     select w_id, i_id, o_id, cena, kol_vo, brak, current_date, smena, color, \"time\", vvod, ok, prize
-       from accounts_dep.smena
-      where smena = 1 and data = (select max(data) from accounts_dep.smena where smena = 1)
-        and not exists (select 1 from accounts_dep.smena where smena = 1 and data = current_date)" >/dev/null
+today_shift_filled
 today="data = current_date and smena = 1"
 # the first row of the list (ordered by name) and a worker who sorts after every name of the day
 first=$(sql "select s.id from accounts_dep.smena s join accounts_dep.person p on p.id = s.w_id where $today order by p.fio, s.id limit 1")
