@@ -1331,6 +1331,20 @@ TEST_F(RpPreviewWindow, AnEarlierDocumentGoesWhenItsPreviewLetsGoOfIt) {
     V->Free();
 }
 
+namespace {
+
+// Runs the window's search for Text through its search dialog.
+void SearchTheWindowFor(TScriptedResponder& R, TRpStandardPreview* W, const String& Text) {
+    R.AnswerModal([Text](TCustomForm* D) {
+        auto* S = static_cast<TSearchDlg*>(D);
+        S->Edit1->SetText(Text);
+        S->SpeedButton2Click(S->SpeedButton2);
+    });
+    W->FindButtonClick(W->FindButton);
+}
+
+}  // namespace
+
 // Loading a page file into the window drops the search results, which named pages of the document
 // shown before.
 TEST_F(RpPreviewWindow, LoadingAFileDropsTheSearchResultsOfTheDocumentBefore) {
@@ -1349,12 +1363,7 @@ TEST_F(RpPreviewWindow, LoadingAFileDropsTheSearchResultsOfTheDocumentBefore) {
     TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, F.Report->RpPrinter());
     W->Show();
     Pump();
-    R.AnswerModal([](TCustomForm* D) {
-        auto* S = static_cast<TSearchDlg*>(D);
-        S->Edit1->SetText(u"Бригадир"_s);
-        S->SpeedButton2Click(S->SpeedButton2);
-    });
-    W->FindButtonClick(W->FindButton);
+    SearchTheWindowFor(R, W, u"Бригадир"_s);
     ASSERT_EQ(W->SearchResultBox->Items()->Count(), 1);
     ASSERT_EQ(W->SearchResultBox->Items()->Strings(0), u"Page 3"_s);
     R.AnswerDialog([&](TCommonDialog* D) {
@@ -1399,12 +1408,7 @@ TEST_F(RpPreviewWindow, AnotherDocumentOfThePrinterDropsTheSearchResults) {
     TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, P.get());
     W->Show();
     Pump();
-    R.AnswerModal([](TCustomForm* D) {
-        auto* S = static_cast<TSearchDlg*>(D);
-        S->Edit1->SetText(u"Бригадир"_s);
-        S->SpeedButton2Click(S->SpeedButton2);
-    });
-    W->FindButtonClick(W->FindButton);
+    SearchTheWindowFor(R, W, u"Бригадир"_s);
     ASSERT_EQ(W->SearchResultBox->Items()->Count(), 1);
     ASSERT_EQ(W->SearchResultBox->Items()->Strings(0), u"Page 3"_s);
     // pages that come for the same document keep them
