@@ -18,6 +18,7 @@
 #include "report/export/rpwebfilter.h"
 #include "report/export/rpxlsxfilter.h"
 #include "report/export/rpxmlfilter.h"
+#include "report/rpcomposite.h"
 #include "report/rpdbtexts.h"
 #include "report/rpgrimage.h"
 #include "report/rplabels.h"
@@ -996,6 +997,42 @@ TEST(RpXDocument, ACancelledExportStillEndsInAWholeFile) {
         const String Text = ReadBackTexts(File);
         EXPECT_TRUE(QRegularExpression(u"Рабочий Пётр №1\\b"_s).match(Text).hasMatch()) << Text.toStdString();
         EXPECT_FALSE(Text.contains(u"Рабочий Пётр №15"_s)) << Text.toStdString();
+    }
+}
+
+// A composite report whose export the user cancels in a report before its last leaves the filter
+// free for the next export: that one writes its own document alone, not after the cancelled pages.
+TEST(RpXDocument, AFilterUsedAgainAfterACancelledCompositeWritesTheNextDocumentAlone) {
+    QTemporaryDir Dir;
+    for (const TOutputKind& C : OutputKinds) {
+        SCOPED_TRACE(C.Ext);
+        XDocReportFixture First, Second;
+        auto Cancel = std::make_shared<bool>(true);
+        OnNinthDetail(First, [&First, Cancel] {
+            if (*Cancel) First.Report->Cancel();
+        });
+        TOwned<TRpCompositeReport> Composite = NewOwned<TRpCompositeReport>(nullptr);
+        Composite->OnAddReports = [&](TObject*) {
+            Composite->Reports()->Add(First.Report);
+            Composite->Reports()->Add(Second.Report);
+        };
+        const String File = Dir.filePath(u"composite."_s + String::fromLatin1(C.Ext));
+        TOwned<TRpExportFilter> F = C.Make(File);
+        Composite->ExportToFilter(F.get());
+        EXPECT_TRUE(First.Report->Cancelled());
+        EXPECT_FALSE(F->Active());
+        EXPECT_FALSE(QFile::exists(File));  // no half document under the file's name
+        *Cancel = false;
+        First.Data->First();
+        Second.Data->First();
+        Composite->ExportToFilter(F.get());
+        F.reset();
+        const String Text = ReadBackTexts(File);
+        int Firsts = 0;
+        for (auto It = QRegularExpression(u"Рабочий Пётр №1(?!\\d)"_s).globalMatch(Text); It.hasNext(); It.next()) ++Firsts;
+        EXPECT_EQ(Firsts, 2) << Text.toStdString();  // once in each report of the second export
+        EXPECT_EQ(Text.count(u"Рабочий Пётр №15"_s), 2) << Text.toStdString();
+        QFile::remove(File);
     }
 }
 
