@@ -564,6 +564,9 @@ void TRpCompositeReport::ExportToFilter(TRpExportFilter* AFilter) {
                 AFilter->Finish();
             }
             if (!Cancelled) FRpPrinter->EndDoc();
+            // A document cancelled in a report before the last is left unwritten: the filter lets
+            // go of its half, and the next export through it begins a new one.
+            if (Cancelled && AFilter->Active()) AFilter->Abandon();
         }
     } catch (...) {
         // The filter's document is left unwritten; the next export through it begins a new one.

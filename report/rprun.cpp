@@ -989,6 +989,9 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
         FFunctions->SetDatasets(FAllDataSets);
         FFunctions->Prepare();
         EvPageNumber = FFunctions->GetConstant(u"PAGENUMBER"_s);
+        // A report of a composite goes on on the page the one before it left: that page is its own
+        // until its first page break numbers the next.
+        if (EvPageNumber) TRpEvEnvironment::SetIntegerConstant(EvPageNumber, FPageNumber);
         EvColumnNumber = FFunctions->GetConstant(u"COLUMNNUMBER"_s);
         EvReportTitle = FFunctions->GetConstant(u"REPORTTITLE"_s);
         if (EvReportTitle) TRpEvEnvironment::SetStringConstant(EvReportTitle, FReportTitle);

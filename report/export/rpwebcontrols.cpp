@@ -175,9 +175,18 @@ void PublishBorder(TPublished<C>& P) {
 }  // namespace
 
 void TRpWebLabel::Published(TPublished<TRpWebLabel>& P) {
+    // A web label starts without AutoSize: one that has it keeps it through a stream.
+    P.Boolean("AutoSize", &TRpWebLabel::AutoSize, &TRpWebLabel::SetAutoSize).Default(0);
     PublishBorder(P);
     P.Object("WebStyle", &TRpWebLabel::WebStyle, &TRpWebLabel::SetWebStyle);
-    P.String("RpWebColor", &TRpWebLabel::RpWebColor, &TRpWebLabel::SetRpWebColor);
+    // Read after Color: the web colour text is written only while it is the label's colour, so a
+    // colour given to Color itself is not turned back on reading.
+    P.String("RpWebColor", &TRpWebLabel::RpWebColor, &TRpWebLabel::SetRpWebColor)
+        .Stored(std::function<bool(TObject*)>([](TObject* O) {
+            const auto* L = static_cast<TRpWebLabel*>(O);
+            TColor C;
+            return !ParseWebColor(L->RpWebColor(), C) || C == L->Color();
+        }));
     P.Boolean("CaptionIsHtml", &TRpWebLabel::CaptionIsHtml, &TRpWebLabel::SetCaptionIsHtml).Default(0);
     P.String("RpWebFlashColor", &TRpWebLabel::RpWebFlashColor, &TRpWebLabel::SetRpWebFlashColor);
     P.Boolean("RoundedCorners", &TRpWebLabel::RoundedCorners, &TRpWebLabel::SetRoundedCorners).Default(0);
@@ -226,6 +235,10 @@ REF_SETTER(TRpWebButton, WebPageLabel, TRef::Label)
 REF_SETTER(TRpWebButton, DisplayControl, TRef::Frame)
 
 void TRpWebButton::Published(TPublished<TRpWebButton>& P) {
+    // A new button's text stands in its middle: a left or top one keeps its place through a stream.
+    P.Enum("Alignment", &TRpWebButton::Alignment, &TRpWebButton::SetAlignment, AlignmentNames).Default(taCenter);
+    P.Enum("VerticalAlignment", &TRpWebButton::VerticalAlignment, &TRpWebButton::SetVerticalAlignment, TextLayoutNames)
+        .Default(tlCenter);
     P.Object("ClickScript", &TRpWebButton::ClickScript, &TRpWebButton::SetClickScript);
     P.Integer("FlashColor", &TRpWebButton::FlashColor, &TRpWebButton::SetFlashColor).NoDefault();
     P.Enum("ButtonAction", &TRpWebButton::ButtonAction, &TRpWebButton::SetButtonAction,
@@ -566,7 +579,13 @@ void TRpWebSplitter::Published(TPublished<TRpWebSplitter>& P) {
     P.String("RightFrame", &TRpWebSplitter::RightFrame, &TRpWebSplitter::SetRightFrame);
     P.String("Text", &TRpWebSplitter::Text, &TRpWebSplitter::SetText);
     P.String("TextClosed", &TRpWebSplitter::TextClosed, &TRpWebSplitter::SetTextClosed);
-    P.String("RpWebColor", &TRpWebSplitter::RpWebColor, &TRpWebSplitter::SetRpWebColor);
+    // Written only while it is the bar's colour: a colour given to the brush itself is kept.
+    P.String("RpWebColor", &TRpWebSplitter::RpWebColor, &TRpWebSplitter::SetRpWebColor)
+        .Stored(std::function<bool(TObject*)>([](TObject* O) {
+            auto* S = static_cast<TRpWebSplitter*>(O);
+            TColor C;
+            return !ParseWebColor(S->RpWebColor(), C) || (C == S->Brush()->Color() && C == S->Pen()->Color());
+        }));
     P.Integer("FlashColor", &TRpWebSplitter::FlashColor, &TRpWebSplitter::SetFlashColor).NoDefault();
     P.String("WebStatusMessage", &TRpWebSplitter::WebStatusMessage, &TRpWebSplitter::SetWebStatusMessage);
     P.String("WebStatusLabel", &TRpWebSplitter::WebStatusLabel, &TRpWebSplitter::SetWebStatusLabel);

@@ -14,6 +14,7 @@
 #include "report/rpshapes.h"
 
 #include <QDir>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -539,6 +540,9 @@ void TRpGHTMLDocumentFilter::BeginNewDocument() {
     FPageOpen = false;
     FDoc.clear();
     FPages.clear();
+    // the pictures of a run that was given up go with it
+    FPictures.Discard();
+    FPictureDigests.clear();
     FLines = &FDoc;
     javalist.clear();
     FStylesheet.clear();
@@ -640,6 +644,25 @@ void TRpGHTMLDocumentFilter::PictureFile(const String& Name, String& Path, Strin
     }
     Src = Name;
     Path = OutputFolder().isEmpty() ? Name : OutputFolder() + u'/' + Name;
+}
+
+String TRpGHTMLDocumentFilter::WritePicture(const String& Name, const QByteArray& Bytes) {
+    // A picture stays the same from record to record as a rule and is written once; one that the
+    // report changed between records, or another report's of the same name, takes a name of its own.
+    const QByteArray Digest = QCryptographicHash::hash(Bytes, QCryptographicHash::Sha1);
+    const String Stem = Name.endsWith(u".jpg"_s) ? Name.chopped(4) : Name;
+    String Candidate = Name;
+    for (int n = 1;; ++n) {
+        const auto It = FPictureDigests.constFind(Candidate);
+        if (It == FPictureDigests.constEnd()) break;
+        if (It.value() == Digest) return Candidate;
+        Candidate = Stem + u'_' + String::number(n) + u".jpg"_s;
+    }
+    String Path, Src;
+    PictureFile(Candidate, Path, Src);
+    FPictures.Write(Path, Bytes);
+    FPictureDigests.insert(Candidate, Digest);
+    return Candidate;
 }
 
 void TRpGHTMLDocumentFilter::SaveLines(const QStringList& Doc, const String& FileName) {
@@ -987,8 +1010,7 @@ void TRpGHTMLDocumentFilter::AcceptGraphic(Extended Xoff, Extended Yoff, TContro
     }
     if (!Page.isEmpty()) Name = Page + u'_' + Name;
     String Path, Src;
-    PictureFile(Name, Path, Src);
-    FPictures.Write(Path, JpegBytes(Image));
+    PictureFile(WritePicture(Name, JpegBytes(Image)), Path, Src);
     const bool Web = GControl->ClassType()->ClassName() == u"TRpWebImage"_s;
     // the picture takes its box's size, whatever the size of the image
     AddLine(u"<DIV"_s + (GControl->Name().isEmpty() ? String() : u" ID=\""_s + EscapeHTML(GControl->Name()) + u"\""_s) + (Web ? u" class=\"rpcontrol\""_s : u" data-cont=\"TRpImage\" "_s) +

@@ -19,6 +19,7 @@
 #include "report/export/rpxmlfilter.h"  // TTextEncoding
 #include "report/rpexportfilter.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <memory>
@@ -197,6 +198,9 @@ private:
     void FinishPages();
     String BodyAttributes() const;
     String OutputFolder() const;
+    // Writes a picture of the document under Name, or under a name made from it when a different
+    // picture has that name already; answers the name the page refers to.
+    String WritePicture(const String& Name, const QByteArray& Bytes);
     void BeginNewDocument();
 
     bool FFreeStream = false;
@@ -218,6 +222,9 @@ private:
     bool FDocumentDone = false;  // Finish wrote the document; the next Start begins another
     std::vector<TPageFile> FPages;  // multi-page: the pages written, kept until the document ends
     TRpPendingFiles FPictures;       // the pictures of the pages not saved yet
+    // The picture files of the document by name, each with the digest of its bytes: a picture of
+    // that name that differs goes to a file of its own.
+    QHash<String, QByteArray> FPictureDigests;
     TOwned<TStream> FMemoryStream;
 };
 

@@ -1,4 +1,5 @@
 #include "report/rpcomposite.h"
+#include "report/rpdbtexts.h"
 
 #include "platform/gui/canvas.h"
 #include "platform/gui/forms.h"
@@ -1043,5 +1044,37 @@ TEST(RpComposite, ThePreviewClosedWhileTheDocumentIsMadeEndsTheRun) {
         ASSERT_NE(A.Report->RpPrinter(), nullptr);
         TOwned<TMetafile> M(A.Report->RpPrinter()->GetPage(1));
         EXPECT_EQ(MetafileTexts(M->Data()), (QStringList{u"A1"_s, u"A2"_s, u"A3"_s}));
+    }
+}
+
+// A report that goes on on the page of the report before it numbers that page as its own: its page
+// footer there shows the page's number, not 0 (its first page break numbers the next one).
+TEST(RpComposite, AReportGoingOnOnThePageBeforeNumbersThatPage) {
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TLinesReport A(Root.get(), u"A"_s, 25), B(Root.get(), u"B"_s, 25);
+    for (TRpReport* R : {A.Report, B.Report}) {
+        TRpBand* Footer = R->CreateBand(rbPageFooter);
+        Footer->SetNativeHeight(100);
+        auto* E = New<TRpExpr>(Root.get());
+        E->SetParent(Footer);
+        E->Size()->SetUnits(Native);
+        E->Size()->SetWidth(800);
+        E->Size()->SetHeight(80);
+        E->SetExpression(u"'Page '+STR(PAGENUMBER)"_s);
+    }
+    TOwned<TRpCompositeReport> C = NewOwned<TRpCompositeReport>(nullptr);
+    C->PrinterSettings()->SetPaperSize(A5);
+    C->OnAddReports = [&](TObject*) {
+        C->Reports()->Add(A.Report);
+        C->Reports()->Add(B.Report);
+    };
+    C->Prepare();
+    ASSERT_NE(C->RpPrinter(), nullptr);
+    const int Pages = C->RpPrinter()->PageList()->PageCount();
+    ASSERT_GE(Pages, 3);
+    for (int i = 1; i <= Pages; ++i) {
+        TOwned<TMetafile> M(C->RpPrinter()->GetPage(i));
+        const QStringList Texts = MetafileTexts(M->Data());
+        EXPECT_TRUE(Texts.contains(u"Page %1"_s.arg(i))) << i << ": " << Texts.join(u' ').toStdString();
     }
 }

@@ -31,6 +31,7 @@
 #include "support/report_page.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <QRegularExpression>
 #include <QUrl>
@@ -1238,3 +1239,107 @@ TEST(RpWebControls, DesignTimePicturesShowBordersAndTheCheckBoxsBitmap) {
 }
 
 }  // namespace
+
+namespace {
+
+// A web control of class T set to the default its class publishes for each of its ordinal
+// properties: a stream leaves out what equals the default, so the copy read back must start from
+// the same values.
+template <class T>
+void ExpectDefaultsSurviveAStream(TComponent* Root, TWinControl* Parent, const char* Name) {
+    SCOPED_TRACE(Name);
+    auto* C = New<T>(Root);
+    C->SetParent(Parent);
+    C->SetName(QString::fromLatin1(Name));
+    std::map<String, Int64> Set;
+    for (PPropInfo P : GetPropList(C)) {
+        // the tab order belongs to the parent the copy does not have
+        if (!P->IsOrdinal() || !P->HasDefault || !P->IsWritable() || !P->IsStored(C) || P->Name == u"TabOrder"_s) continue;
+        if (P->GetOrd(C) == P->Default) continue;
+        P->SetOrd(C, P->Default);
+        Set[P->Name] = P->GetOrd(C);
+    }
+    TOwned<TMemoryStream> M = NewOwned<TMemoryStream>();
+    WriteComponentToStream(M.get(), C);
+    TOwned<T> Copy = NewOwned<T>(nullptr);
+    M->SetPosition(0);
+    ReadComponentFromStream(M.get(), Copy.get());
+    for (PPropInfo P : GetPropList(Copy.get()))
+        if (auto It = Set.find(P->Name); It != Set.end()) EXPECT_EQ(P->GetOrd(Copy.get()), It->second) << P->Name.toStdString();
+}
+
+template <class T>
+TOwned<T> StreamedCopy(T* C) {
+    TOwned<TMemoryStream> M = NewOwned<TMemoryStream>();
+    WriteComponentToStream(M.get(), C);
+    TOwned<T> Copy = NewOwned<T>(nullptr);
+    M->SetPosition(0);
+    ReadComponentFromStream(M.get(), Copy.get());
+    return Copy;
+}
+
+}  // namespace
+
+// A web control read back from a stream is the one written: a button's text aligned left or at
+// the top, a web label with AutoSize, and a colour given to a label's Color or a bar's brush itself
+// (the web colour text read after it turned them back).
+TEST(RpWebControls, AStreamedWebControlKeepsWhatItWasGiven) {
+    HtmlSharedSettings Keep;
+    TScriptedResponder Responder;
+    TResponderScope Scope(&Responder);
+    WebReport R;
+    auto* Title = static_cast<TRpBand*>(R.Report->Controls(0));
+    auto Make = [&](auto* C, const char* Name) {
+        C->SetParent(Title);
+        C->SetName(QString::fromLatin1(Name));
+        return C;
+    };
+
+    auto* Button = Make(New<TRpWebButton>(R.Root.get()), "Btn1");
+    Button->SetAlignment(taLeftJustify);
+    Button->SetVerticalAlignment(tlTop);
+    Button->SetAutoSize(true);
+    TOwned<TRpWebButton> B = StreamedCopy(Button);
+    EXPECT_EQ(B->Alignment(), taLeftJustify);
+    EXPECT_EQ(B->VerticalAlignment(), tlTop);
+    EXPECT_TRUE(B->AutoSize());
+    EXPECT_EQ(StreamedCopy(Make(New<TRpWebButton>(R.Root.get()), "Btn2"))->Alignment(), taCenter);
+
+    auto* Label = Make(New<TRpWebLabel>(R.Root.get()), "Label1");
+    Label->SetColor(TColor(0x123456));
+    TOwned<TRpWebLabel> L = StreamedCopy(Label);
+    EXPECT_EQ(L->Color(), TColor(0x123456));
+    EXPECT_FALSE(L->AutoSize());
+    Label->SetRpWebColor(u"#A0B0C0"_s);  // the web colour text still sets the colour
+    L = StreamedCopy(Label);
+    EXPECT_EQ(L->RpWebColor(), u"#A0B0C0"_s);
+    EXPECT_EQ(L->Color(), TColor(RGB(0xA0, 0xB0, 0xC0)));
+
+    auto* Bar = Make(New<TRpWebSplitter>(R.Root.get()), "Split1");
+    Bar->Brush()->SetColor(clRed);
+    EXPECT_EQ(StreamedCopy(Bar)->Brush()->Color(), clRed);
+    Bar->SetRpWebColor(u"#00FF00"_s);
+    TOwned<TRpWebSplitter> S = StreamedCopy(Bar);
+    EXPECT_EQ(S->RpWebColor(), u"#00FF00"_s);
+    EXPECT_EQ(S->Brush()->Color(), TColor(RGB(0, 0xFF, 0)));
+
+    ExpectDefaultsSurviveAStream<TRpWebLabel>(R.Root.get(), Title, "D1");
+    ExpectDefaultsSurviveAStream<TRpWebDropList>(R.Root.get(), Title, "D2");
+    ExpectDefaultsSurviveAStream<TRpWebData>(R.Root.get(), Title, "D3");
+    ExpectDefaultsSurviveAStream<TRpWebButton>(R.Root.get(), Title, "D4");
+    ExpectDefaultsSurviveAStream<TRpWebMenu>(R.Root.get(), Title, "D5");
+    ExpectDefaultsSurviveAStream<TRpWebMenuOption>(R.Root.get(), Title, "D6");
+    ExpectDefaultsSurviveAStream<TRpDropDown>(R.Root.get(), Title, "D7");
+    ExpectDefaultsSurviveAStream<TRpReportFrame>(R.Root.get(), Title, "D8");
+    ExpectDefaultsSurviveAStream<TRpWebFinder>(R.Root.get(), Title, "D9");
+    ExpectDefaultsSurviveAStream<TRpWebIndex>(R.Root.get(), Title, "D10");
+    ExpectDefaultsSurviveAStream<TRpWebPageExtractor>(R.Root.get(), Title, "D11");
+    ExpectDefaultsSurviveAStream<TRpWebCrossTab>(R.Root.get(), Title, "D12");
+    ExpectDefaultsSurviveAStream<TRpWebCheckBox>(R.Root.get(), Title, "D13");
+    ExpectDefaultsSurviveAStream<TRpWebPageSelect>(R.Root.get(), Title, "D14");
+    ExpectDefaultsSurviveAStream<TRpWebSplitter>(R.Root.get(), Title, "D15");
+    ExpectDefaultsSurviveAStream<TRpWebInput>(R.Root.get(), Title, "D16");
+    ExpectDefaultsSurviveAStream<TRpWebTabs>(R.Root.get(), Title, "D17");
+    ExpectDefaultsSurviveAStream<TRpWebCanvas>(R.Root.get(), Title, "D18");
+    ExpectDefaultsSurviveAStream<TRpWebImage>(R.Root.get(), Title, "D19");
+}

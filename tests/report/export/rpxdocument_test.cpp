@@ -18,6 +18,7 @@
 #include "report/export/rpwebfilter.h"
 #include "report/export/rpxlsxfilter.h"
 #include "report/export/rpxmlfilter.h"
+#include "report/rpcomposite.h"
 #include "report/rpdbtexts.h"
 #include "report/rpgrimage.h"
 #include "report/rplabels.h"
@@ -997,6 +998,100 @@ TEST(RpXDocument, ACancelledExportStillEndsInAWholeFile) {
         EXPECT_TRUE(QRegularExpression(u"Рабочий Пётр №1\\b"_s).match(Text).hasMatch()) << Text.toStdString();
         EXPECT_FALSE(Text.contains(u"Рабочий Пётр №15"_s)) << Text.toStdString();
     }
+}
+
+// A composite report whose export the user cancels in a report before its last leaves the filter
+// free for the next export: that one writes its own document alone, not after the cancelled pages.
+TEST(RpXDocument, AFilterUsedAgainAfterACancelledCompositeWritesTheNextDocumentAlone) {
+    QTemporaryDir Dir;
+    for (const TOutputKind& C : OutputKinds) {
+        SCOPED_TRACE(C.Ext);
+        XDocReportFixture First, Second;
+        auto Cancel = std::make_shared<bool>(true);
+        OnNinthDetail(First, [&First, Cancel] {
+            if (*Cancel) First.Report->Cancel();
+        });
+        TOwned<TRpCompositeReport> Composite = NewOwned<TRpCompositeReport>(nullptr);
+        Composite->OnAddReports = [&](TObject*) {
+            Composite->Reports()->Add(First.Report);
+            Composite->Reports()->Add(Second.Report);
+        };
+        const String File = Dir.filePath(u"composite."_s + String::fromLatin1(C.Ext));
+        TOwned<TRpExportFilter> F = C.Make(File);
+        Composite->ExportToFilter(F.get());
+        EXPECT_TRUE(First.Report->Cancelled());
+        EXPECT_FALSE(F->Active());
+        EXPECT_FALSE(QFile::exists(File));  // no half document under the file's name
+        *Cancel = false;
+        First.Data->First();
+        Second.Data->First();
+        Composite->ExportToFilter(F.get());
+        F.reset();
+        const String Text = ReadBackTexts(File);
+        int Firsts = 0;
+        for (auto It = QRegularExpression(u"Рабочий Пётр №1(?!\\d)"_s).globalMatch(Text); It.hasNext(); It.next()) ++Firsts;
+        EXPECT_EQ(Firsts, 2) << Text.toStdString();  // once in each report of the second export
+        EXPECT_EQ(Text.count(u"Рабочий Пётр №15"_s), 2) << Text.toStdString();
+        QFile::remove(File);
+    }
+}
+
+// A picture that the report changes from one record to the next (in a band's BeforePrint, say)
+// shows each record's own picture in HTML, and two reports of one document whose pictures have
+// the same name each keep theirs: the picture file of that name held the last one drawn for all.
+TEST(RpXDocument, HtmlPicturesChangedBetweenRecordsOrReportsKeepTheirOwn) {
+    QTemporaryDir Dir;
+    auto PictureOf = [](XDocReportFixture& R) {
+        for (int i = 0; i < R.Root->ComponentCount(); ++i)
+            if (auto* I = dynamic_cast<TRpImage*>(R.Root->Components(i)); I && I->Name() == u"Pic"_s) return I;
+        return static_cast<TRpImage*>(nullptr);
+    };
+    auto SetColour = [](TRpImage* I, TColor C) {
+        TBitmap B;
+        B.SetPixelFormat(pf24bit);
+        B.SetSize(40, 20);
+        B.Canvas()->Brush()->SetColor(C);
+        B.Canvas()->FillRect(TRect(0, 0, 40, 20));
+        I->Picture()->SetGraphic(&B);
+    };
+    XDocReportFixture First, Second;
+    TRpImage* Pic = PictureOf(First);
+    ASSERT_NE(Pic, nullptr);
+    // red for odd records, blue for even ones
+    for (int i = 0; i < First.Report->BandList()->Count(); ++i) {
+        auto* B = static_cast<TRpBand*>(First.Report->BandList()->Items(i));
+        if (B->BandType() != rbDetail) continue;
+        B->BeforePrint = [&First, Pic, SetColour](TObject*, bool&) {
+            SetColour(Pic, First.Data->RecNo() % 2 ? clRed : clBlue);
+        };
+    }
+    SetColour(PictureOf(Second), clLime);
+    TOwned<TRpCompositeReport> Composite = NewOwned<TRpCompositeReport>(nullptr);
+    Composite->OnAddReports = [&](TObject*) {
+        Composite->Reports()->Add(First.Report);
+        Composite->Reports()->Add(Second.Report);
+    };
+    const String File = Dir.filePath(u"pictures.html"_s);
+    TOwned<TRpGHTMLDocumentFilter> F = NewOwned<TRpGHTMLDocumentFilter>(File);
+    Composite->ExportToFilter(F.get());
+    F.reset();
+    QFile H(File);
+    ASSERT_TRUE(H.open(QIODevice::ReadOnly));
+    const String Html = String::fromUtf8(H.readAll());
+    QList<QRgb> Shown;
+    static const QRegularExpression Img(u"<DIV ID=\"Pic\"[^>]*><img src=\"([^\"]+)\""_s);
+    for (auto M = Img.globalMatch(Html); M.hasNext();) {
+        const QImage I(Dir.filePath(QUrl::fromPercentEncoding(M.next().captured(1).toUtf8())));
+        EXPECT_FALSE(I.isNull());
+        Shown << (I.isNull() ? 0 : I.pixel(I.width() / 2, I.height() / 2));
+    }
+    ASSERT_EQ(Shown.size(), 30) << Html.toStdString();
+    auto Near = [](QRgb A, QRgb B) {
+        return std::abs(qRed(A) - qRed(B)) < 40 && std::abs(qGreen(A) - qGreen(B)) < 40 && std::abs(qBlue(A) - qBlue(B)) < 40;
+    };
+    for (int i = 0; i < 15; ++i)
+        EXPECT_TRUE(Near(Shown[i], i % 2 ? qRgb(0, 0, 255) : qRgb(255, 0, 0))) << i << " " << std::hex << Shown[i];
+    for (int i = 15; i < 30; ++i) EXPECT_TRUE(Near(Shown[i], qRgb(0, 255, 0))) << i << " " << std::hex << Shown[i];
 }
 
 // A run that fails halfway (the database gone while the rows are read, say) leaves a file of any
