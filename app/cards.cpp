@@ -308,7 +308,8 @@ void TForm25::AfterConstruction() {
         col->SetWidth(c.Width);
         if (c.Centred) col->SetAlignment(taCenter);
     }
-    DBGrid1->OnDblClick = TNotifyEvent(this, &TForm25::Button6Click);
+    DBGrid1->OnMouseDown = TMouseEvent(this, &TForm25::DBGrid1MouseDown);
+    DBGrid1->OnDblClick = TNotifyEvent(this, &TForm25::DBGrid1DblClick);
 
     DTPcker1 = NewControl<TDateTimePicker>(this, this, "DTPcker1", 8, 346, 120, 24);
     DTPcker1->SetDate(Date());
@@ -414,6 +415,17 @@ void TForm25::Button6Click(TObject*) {
     Form24->ShownEntryKnown = row;
     Form24->ShowModal();
     Form24->type_work->Close();
+}
+
+void TForm25::DBGrid1MouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
+    FPressOnRow = DBGrid1->MouseCoord(X, Y).Y >= DBGrid1->TitleOffset();
+}
+
+void TForm25::DBGrid1DblClick(TObject* Sender) {
+    // a double click on a title (sizing a column) or on the empty room below the rows points at
+    // no entry: the current one is not opened to be written over
+    if (!FPressOnRow) return;
+    Button6Click(Sender);
 }
 
 void TForm25::Button7Click(TObject*) {

@@ -112,8 +112,12 @@ public:
     void DTPcker1Change(TObject* Sender);
     void CBox1Click(TObject* Sender);
     void Button5Click(TObject* Sender);
-    void Button6Click(TObject* Sender);  // also a double click on the grid
+    void Button6Click(TObject* Sender);
     void Button7Click(TObject* Sender);
+    // A double click on a row of the grid is "Изменить"; on its titles or below its rows it edits
+    // nothing.
+    void DBGrid1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void DBGrid1DblClick(TObject* Sender);
     // "Расчитать ср.сд.": the month's average piece rate, as long work ("Отмена" and Escape leave
     // every price as it was)
     void Button1Click(TObject* Sender);
@@ -128,6 +132,7 @@ private:
     // True when the list is open; otherwise it is read again (its error shown) and false: the
     // command that asked acts on nothing the user has not seen.
     bool DayListShown();
+    bool FPressOnRow = false;  // the last press on the grid landed on a row
 };
 
 // ---- the hours dialog of a helper ("Ввод данных (132)") --------------------------------------

@@ -51,6 +51,7 @@ void TDirectoryList::BuildList(const char* Name, const String& Caption, TDataSet
                          DBGrids::dgRowLines, DBGrids::dgTabs, DBGrids::dgRowSelect, DBGrids::dgAlwaysShowSelection});
     DBGrid1->SetReadOnly(true);
     DBGrid1->SetDataSource(DataSource1);
+    DBGrid1->OnMouseDown = TMouseEvent(this, &TDirectoryList::DBGrid1MouseDown);
     for (const auto& c : Columns) {
         TColumn* col = DBGrid1->Columns()->Add();
         col->SetFieldName(QString::fromLatin1(c.Field));
@@ -103,6 +104,10 @@ void TDirectoryList::FormActivate(TObject*) {
 }
 
 void TDirectoryList::Button4Click(TObject*) { Close(); }
+
+void TDirectoryList::DBGrid1MouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
+    FPressOnRow = DBGrid1->MouseCoord(X, Y).Y >= DBGrid1->TitleOffset();
+}
 
 bool TDirectoryList::ListShown() { return ListShownElseRead(ListDataSet(), this); }
 
@@ -223,7 +228,10 @@ void TForm5::Button3Click(TObject*) {
     ReopenListAfter(workers, recNo, deleted ? RecordDeletedText : String());
 }
 
-void TForm5::DBGrid1DblClick(TObject* Sender) { Button2Click(Sender); }
+void TForm5::DBGrid1DblClick(TObject* Sender) {
+    if (!DoubleClickOnRow()) return;
+    Button2Click(Sender);
+}
 
 void TForm5::ShowDirectory() {
     SetTag(pmDirectory);
@@ -285,7 +293,10 @@ void TForm3::Button3Click(TObject*) {
     DeleteProductAsked(izdel);
 }
 
-void TForm3::DBGrid1DblClick(TObject* Sender) { Button2Click(Sender); }
+void TForm3::DBGrid1DblClick(TObject* Sender) {
+    if (!DoubleClickOnRow()) return;
+    Button2Click(Sender);
+}
 
 void TForm3::ShowDirectory() {
     SetTag(pmDirectory);
@@ -417,6 +428,7 @@ void TForm4::Button3Click(TObject*) {
 }
 
 void TForm4::DBGrid1DblClick(TObject* Sender) {
+    if (!DoubleClickOnRow()) return;
     if (Tag() != pmDirectory || !CheckBox1->Checked()) {
         Button2Click(Sender);
         return;
@@ -493,7 +505,10 @@ void TForm8::Button3Click(TObject*) {
     DeleteKindAsked(kinds);
 }
 
-void TForm8::DBGrid1DblClick(TObject* Sender) { Button2Click(Sender); }
+void TForm8::DBGrid1DblClick(TObject* Sender) {
+    if (!DoubleClickOnRow()) return;
+    Button2Click(Sender);
+}
 
 void TForm8::ShowDirectory() {
     SetTag(pmDirectory);
@@ -563,7 +578,10 @@ void TForm26::Button3Click(TObject*) {
     GoToRecord(item, QStringLiteral("id"), id, recNo);
 }
 
-void TForm26::DBGrid1DblClick(TObject* Sender) { Button3Click(Sender); }
+void TForm26::DBGrid1DblClick(TObject* Sender) {
+    if (!DoubleClickOnRow()) return;
+    Button3Click(Sender);
+}
 
 void TForm26::ShowDirectory() {
     SetTag(pmDirectory);

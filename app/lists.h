@@ -39,6 +39,7 @@ public:
     void Edit1KeyDown(TObject* Sender, Word& Key, TShiftState Shift);
     void FormActivate(TObject* Sender);
     void Button4Click(TObject* Sender);
+    void DBGrid1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
 
 protected:
     struct TColumnLayout {
@@ -72,6 +73,12 @@ protected:
     // Makes the list a directory: Edit caption "Изменить", not default; Add visible and default,
     // Delete visible.
     void PrepareDirectory(TButton* Edit, TButton* Add, TButton* Del, const String& EditCaption);
+    // Whether the grid's double click came from a press on a row: one on its titles (sizing a
+    // column) or on the room below its rows points at no row, and picks or edits none.
+    bool DoubleClickOnRow() const { return FPressOnRow; }
+
+private:
+    bool FPressOnRow = true;  // the last press on the grid landed on a row
 };
 
 // ---- workers list ("Список рабочих") ---------------------------------------------------------

@@ -700,6 +700,97 @@ TEST_F(AuxWorkTest, DayListWeekendBoxAndDelete) {
     });
 }
 
+// A double click on the day list's titles or below its rows opens no card over the current
+// entry; on a row it is "Изменить" of that row.
+TEST_F(AuxWorkTest, ADoubleClickOpensTheCardOnlyOverARow) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        InDayList(Day(3, 10), [&] {
+            Enter(false, W, G, AuxWorkKind, QStringLiteral("4"));
+            Enter(false, W2, G, AuxWorkKind, QStringLiteral("3"));
+            TDBGrid* g = Form25->DBGrid1;
+            ASSERT_EQ(Form25->fatigue->RecordCount(), 2);
+            Form25->fatigue->SetRecNo(2);
+            const String secondHours = Form25->fatigue->FieldByName(QStringLiteral("cnt"))->AsString();
+            Form25->fatigue->First();
+            const TRect title = g->CellRect(1, 0);
+            const TRect last = g->CellRect(1, g->RowCount() - 1);
+            ASSERT_LT(last.Bottom + 10, g->ClientHeight());
+            int opened = 0;
+            std::vector<String> shown;
+            auto count = [&](TCustomForm* F) {
+                ++opened;
+                EXPECT_EQ(F, Form24);
+                shown.push_back(Form24->Edit6->Text());
+            };
+            Responder.Clear();
+            Responder.AnswerModal(count);
+            for (const QPointF& at : {QPointF((title.Left + title.Right) / 2.0, (title.Top + title.Bottom) / 2.0),
+                                      QPointF((last.Left + last.Right) / 2.0, last.Bottom + 10)}) {
+                DoubleClick(g, at);
+                EXPECT_EQ(opened, 0);
+            }
+            // on the second row: its entry
+            const TRect second = g->CellRect(1, g->TitleOffset() + 1);
+            DoubleClick(g, QPointF((second.Left + second.Right) / 2.0, (second.Top + second.Bottom) / 2.0));
+            EXPECT_EQ(opened, 1);
+            EXPECT_EQ(shown, std::vector<String>{secondHours});
+        });
+    });
+    EXPECT_TRUE(Messages().empty());
+}
+
+// The card's worker and group pickers take a row only from a double click on a row: one on the
+// titles (sizing a column) or below the rows picks nobody.
+TEST_F(AuxWorkTest, APickersDoubleClickPicksOnlyTheRowUnderIt) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        InDayList(Day(3, 10), [&] {
+            struct TPicker {
+                TDirectoryList* List;
+                TButton* TForm24::*Opener;
+                int TForm24::*Picked;
+            } const pickers[] = {{Form5, &TForm24::Button3, &TForm24::PersonId},
+                                 {Form26, &TForm24::Button4, &TForm24::GroupId}};
+            for (const TPicker& p : pickers) {
+                SCOPED_TRACE(p.List->Name().toStdString());
+                int picked = -1, second = 0;
+                Responder.Clear();
+                Responder.AnswerModal([&](TCustomForm* F) {
+                    ASSERT_EQ(F, Form24);
+                    Form24->*p.Picked = 0;
+                    Responder.AnswerModal([&](TCustomForm* L) {
+                        ASSERT_EQ(L, p.List);
+                        TDBGrid* g = p.List->DBGrid1;
+                        TDataSet* rows = p.List->ListDataSet();
+                        ASSERT_GE(rows->RecordCount(), 2);
+                        rows->SetRecNo(2);
+                        second = rows->FieldByName(QStringLiteral("id"))->AsInteger();
+                        rows->First();
+                        g->SetHeight(g->TitleOffset() * 40 + (rows->RecordCount() + 4) * 40);  // room below the rows
+                        const TRect title = g->CellRect(1, 0);
+                        const TRect last = g->CellRect(1, g->RowCount() - 1);
+                        for (const QPointF& at : {QPointF((title.Left + title.Right) / 2.0, (title.Top + title.Bottom) / 2.0),
+                                                  QPointF((last.Left + last.Right) / 2.0, last.Bottom + 10)}) {
+                            if (at.y() >= g->ClientHeight()) continue;
+                            DoubleClick(g, at);
+                            EXPECT_EQ(Form24->*p.Picked, 0);
+                            EXPECT_EQ(p.List->ModalResult(), mrNone);
+                        }
+                        const TRect row = g->CellRect(1, g->TitleOffset() + 1);
+                        DoubleClick(g, QPointF((row.Left + row.Right) / 2.0, (row.Top + row.Bottom) / 2.0));
+                    });
+                    Click(Form24->*p.Opener);
+                    picked = Form24->*p.Picked;
+                });
+                Click(Form25->Button5);
+                EXPECT_EQ(picked, second);
+            }
+        });
+    });
+    EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(AuxWorkTest, AveragePieceRateOfTheMonth) {
     // piece work: (10 - 0) x 50 in 4 hours and (20 - 2) x 30 in 6 hours give 1040 / 10 = 104 an hour
     const auto piece = [&](const char* Date, int Worker, int Qty, int Brak, double Cena, int Time) {
