@@ -180,13 +180,14 @@ struct TTextFontMetrics {
         return f;
     }
     // The rounded advances of Text (as RoundedAdvances gives them) added up in 64ths, when every
-    // character is below U+0500 with an advance of whole 64ths; false leaves the line to
-    // RoundedAdvances. The sum of whole 64ths is exact in a double too, and a position's halves
-    // round away from zero as lround does. Width is the advances added up.
-    bool FixedAdvances(const String& Text, const QFontMetricsF& Fm, std::vector<int>& Dx, int& Width) {
+    // character is below U+0500 with an advance of whole 64ths, written little-endian at Out (room
+    // for the text's count); false leaves the line to RoundedAdvances. The sum of whole 64ths is
+    // exact in a double too, and a position's halves round away from zero as lround does. Width is
+    // the advances added up. Fm gives the font's metrics, asked only for an advance not known yet.
+    template <class M>
+    bool FixedAdvances(const String& Text, M Fm, char* Out, int& Width) {
         const qsizetype n = Text.size();
         const char16_t* c = reinterpret_cast<const char16_t*>(Text.constData());
-        Dx.resize(size_t(n));
         long long pos = 0;
         int prev = 0;
         for (qsizetype i = 0; i < n; ++i) {
@@ -194,12 +195,12 @@ struct TTextFontMetrics {
             std::int32_t a = Fixed[c[i]];
             // Unknown and Inexact are the two lowest values: one test passes every known advance
             if (a <= Inexact) {
-                a = FixedAdvance(Fm, c[i]);
+                a = FixedAdvance(Fm(), c[i]);
                 if (a == Inexact) return false;
             }
             pos += a;
             const int at = int(pos >= 0 ? (pos + 32) >> 6 : -((-pos + 32) >> 6));
-            Dx[size_t(i)] = at - prev;
+            qToLittleEndian<qint32>(at - prev, Out + 4 * i);
             prev = at;
         }
         Width = prev;
@@ -710,17 +711,24 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
         tm.Thread = ThisThread;
     }
     TTextFontMetrics& fontMetrics = *tm.Metrics;
+    // The record in one piece: its fixed part, the characters, their padding and the advances.
+    // The advances go straight into their place, the fixed part (which holds the box they span)
+    // after them.
+    const u32 padded = u32((n * 2 + 3) & ~3);
+    FOut->Begin(EMR_EXTTEXTOUTW);
+    char* r = FOut->Extend(ExtTextOutFixed - 8 + padded + 4 * size_t(n));
+    char* const rdx = r + (ExtTextOutFixed - 8) + padded;
     // Every character's advance goes into the record; without the caller's, the font's at the
     // reference resolution, rounded along the line so they add up to the text's width.
-    std::vector<int>& dx = tm.Dx;
     long long sum = 0;
     if (Dx) {
-        dx.assign(Dx, Dx + n);
-        for (int d : dx) sum += d;
+        qToLittleEndian<qint32>(Dx, n, rdx);
+        for (int i = 0; i < n; ++i) sum += Dx[i];
     } else {
-        const QFontMetricsF& fm = FontMetrics();
         int width = 0;
-        if (!fontMetrics.FixedAdvances(Text, fm, dx, width))
+        if (!fontMetrics.FixedAdvances(Text, [this]() -> const QFontMetricsF& { return FontMetrics(); }, rdx, width)) {
+            const QFontMetricsF& fm = FontMetrics();
+            std::vector<int>& dx = tm.Dx;
             width = RoundedAdvances(
                 Text, fm,
                 [&](QChar C) {
@@ -729,6 +737,8 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
                     return fontMetrics.Advance(fm, c);
                 },
                 dx);
+            qToLittleEndian<qint32>(dx.data(), n, rdx);
+        }
         sum = width;
     }
     const int tw = SatInt(sum);
@@ -748,8 +758,6 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
         dbox = LPtoDP(box);
     }
 
-    // The record in one piece: its fixed part, the characters, their padding and the advances.
-    const u32 padded = u32((n * 2 + 3) & ~3);
     const u32 offString = n ? ExtTextOutFixed : 0, offDx = n ? ExtTextOutFixed + padded : 0;
     const TRect bounds =
         dbox.IsEmpty() ? TRect(0, 0, -1, -1) : TRect(dbox.Left, dbox.Top, dbox.Right - 1, dbox.Bottom - 1);
@@ -760,13 +768,10 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
                            u32(X), u32(Y), u32(n), offString, Options,
                            u32(clip.Left), u32(clip.Top), u32(clip.Right), u32(clip.Bottom), offDx};
     static_assert(sizeof fixed == ExtTextOutFixed - 8);
-    FOut->Begin(EMR_EXTTEXTOUTW);
-    char* r = FOut->Extend(sizeof fixed + padded + 4 * size_t(n));
     qToLittleEndian<u32>(fixed, 17, r);
     r += sizeof fixed;
     qToLittleEndian<quint16>(Text.constData(), n, r);
     if (n & 1) r[2 * n] = r[2 * n + 1] = 0;  // an odd count's padding
-    qToLittleEndian<qint32>(dx.data(), n, r + padded);
     FOut->End();
     AddDeviceBounds(dbox);
 
