@@ -6,7 +6,10 @@
 #include "grid/axis/axisbartitlevz.h"
 #include "grid/axis/columndropdownboxvz.h"
 
+#include "platform/db/db.h"
 #include "platform/gui/graphics.h"
+#include "platform/gui/imaging.h"
+#include "platform/gui/menus.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
 
@@ -110,12 +113,44 @@ void TAxisBarVz::Published(TPublished<TAxisBarVz>& P) {
     P.Boolean("CellDataIsLink", &TAxisBarVz::CellDataIsLink, &TAxisBarVz::SetCellDataIsLink).Default(0);
     P.Object("Title", &TAxisBarVz::Title);
     P.Object("DropDownBox", &TAxisBarVz::DropDownBox, &TAxisBarVz::SetDropDownBox);
+    // The lookup, the buttons and the lists a bar offers travel with it too: a layout read back
+    // shows the same names for keys and the same buttons in its cells.
+    P.Object("LookupParams", &TAxisBarVz::LookupParams)
+        .Stored(std::function<bool(TObject*)>(
+            [](TObject* o) { return static_cast<TAxisBarVz*>(o)->LookupParams()->LookupDataIsStored(); }));
+    P.Enum("ButtonStyle", &TAxisBarVz::ButtonStyle, &TAxisBarVz::SetButtonStyle,
+           {"cbsAuto", "cbsEllipsis", "cbsNone", "cbsUpDown", "cbsDropDown", "cbsAltUpDown", "cbsAltDropDown"})
+        .Default(cbsAuto);
+    P.Object("EditButtons", &TAxisBarVz::EditButtons);
+    P.Object("CellButtons", &TAxisBarVz::CellButtons);
+    P.Object("MRUList", &TAxisBarVz::MRUList);
+    P.Boolean("LimitTextToListValues", &TAxisBarVz::LimitTextToListValues, &TAxisBarVz::SetLimitTextToListValues)
+        .NoDefault()
+        .Stored(std::function<bool(TObject*)>(
+            [](TObject* o) { return static_cast<TAxisBarVz*>(o)->LimitTextToListValuesStored(); }));
+    P.Enum("BiDiMode", &TAxisBarVz::BiDiMode, &TAxisBarVz::SetBiDiMode,
+           {"bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign", "bdRightToLeftReadingOnly"})
+        .NoDefault()
+        .Stored(has(cvBiDiMode));
+    P.Component("ImageList", &TAxisBarVz::ImageList, &TAxisBarVz::SetImageList);
+    P.Component("PopupMenu", &TAxisBarVz::PopupMenu, &TAxisBarVz::SetPopupMenu);
     // The handlers, by the names the form that holds the grid declares.
     P.Event("OnNotInList", &TAxisBarVz::OnNotInList);
     P.Event("OnUpdateData", &TAxisBarVz::OnUpdateData);
     P.Event("OnCellDataLinkClick", &TAxisBarVz::OnCellDataLinkClick);
     P.Event("OnOpenDropDownForm", &TAxisBarVz::OnOpenDropDownForm);
     P.Event("OnCloseDropDownForm", &TAxisBarVz::OnCloseDropDownForm);
+}
+
+// The definition's own settings; one taken from the bar's lookup field is not written (the bar
+// does not write the definition then).
+void TDBLookupDataVz::Published(TPublished<TDBLookupDataVz>& P) {
+    using T = TDBLookupDataVz;
+    P.String("KeyFieldNames", &T::KeyFieldNames, &T::SetKeyFieldNames);
+    P.Boolean("LookupCache", &T::LookupCache, &T::SetLookupCache).Default(1);
+    P.Component("LookupDataSet", &T::LookupDataSet, &T::SetLookupDataSet);
+    P.String("LookupDisplayFieldName", &T::LookupDisplayFieldName, &T::SetLookupDisplayFieldName);
+    P.String("LookupKeyFieldNames", &T::LookupKeyFieldNames, &T::SetLookupKeyFieldNames);
 }
 
 void TGridAxisBarsVz::SaveToStream(TStream* S) {

@@ -63,6 +63,7 @@ class TDBLookupDataVz : public TPersistent {
 public:
     explicit TDBLookupDataVz(ILookupDataOwnerVz* AOwner);
     ~TDBLookupDataVz() override;
+    static void Published(TPublished<TDBLookupDataVz>& P);  // axisbarstreamvz.cpp
     void Assign(TPersistent* Source) override;
 
     // Own settings, used when the bar's field is not a lookup field. Writers raise while the

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -425,6 +426,93 @@ TEST_F(BarsFixture, ADropDownBoxStreamsItsListSourceOptionsAndLocalSort) {
     EXPECT_EQ(none->ListSource(), otherList);
     EXPECT_EQ(none->Options(), box->Options());
     EXPECT_FALSE(none->SortLocal());
+    other.Bars.reset();
+    other.Link->SetDataSource(nullptr);
+    G.Bars->Clear();
+}
+
+// A lookup column, its buttons and its lists travel with the bar: read back under a form that has
+// the same list table, image list and menu, the bar shows names for keys again and offers the same
+// buttons; a bar that sets none of them writes none.
+TEST_F(BarsFixture, ALookupBarsDefinitionButtonsAndListsReadBackFromItsStream) {
+    TOwned<TBarsOwnerForTest> owner = NewOwned<TBarsOwnerForTest>(nullptr);
+    owner->Bars = G.Bars.get();
+    auto kinds = [](TComponent* Owner) {
+        auto* k = New<TMemTableVz>(Owner);
+        k->SetName(u"Kinds"_S);
+        k->FieldDefs()->Add(u"Code"_S, ftString, 5);
+        k->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+        k->CreateDataSet();
+        k->AppendRecord({Variant(u"2"_S), Variant(u"Сдельная"_S)});
+        k->AppendRecord({Variant(u"7"_S), Variant(u"Повременная"_S)});
+        auto* images = New<TImageList>(Owner);
+        images->SetName(u"Images"_S);
+        auto* menu = New<TPopupMenu>(Owner);
+        menu->SetName(u"KindMenu"_S);
+        return std::tuple{k, images, menu};
+    };
+    auto [list, images, menu] = kinds(owner.get());
+    TAxisBarVz* a = Bar(u"Kind"_S);
+    a->LookupParams()->SetKeyFieldNames(u"Kind"_S);
+    a->LookupParams()->SetLookupDataSet(list);
+    a->LookupParams()->SetLookupKeyFieldNames(u"Code"_S);
+    a->LookupParams()->SetLookupDisplayFieldName(u"Title"_S);
+    a->LookupParams()->SetLookupCache(false);
+    a->SetButtonStyle(cbsEllipsis);
+    TEditButtonVz* extra = a->EditButtons()->Add();
+    extra->SetStyle(ebsPlusVz);
+    extra->SetHint(u"Добавить"_S);
+    a->CellButtons()->Add()->SetStyle(ebsUpDownVz);
+    a->MRUList()->SetActive(true);
+    a->MRUList()->Items()->Add(u"Сдельная"_S);
+    a->SetLimitTextToListValues(false);
+    a->SetBiDiMode(bdRightToLeft);
+    a->SetImageList(images);
+    a->SetPopupMenu(menu);
+    ASSERT_EQ(a->DisplayText(), u"Сдельная"_S);
+    TAxisBarVz* plain = Bar(u"ID"_S);
+    plain->SetButtonStyle(cbsNone);
+    TMemoryStream s;
+    WriteComponentToStream(&s, owner.get());
+
+    FakeBarsGrid other;
+    other.Link->SetDataSource(Src.get());
+    TOwned<TBarsOwnerForTest> otherOwner = NewOwned<TBarsOwnerForTest>(nullptr);
+    otherOwner->Bars = other.Bars.get();
+    auto [otherList, otherImages, otherMenu] = kinds(otherOwner.get());
+    s.SetPosition(0);
+    ReadComponentFromStream(&s, otherOwner.get());
+    ASSERT_EQ(other.Bars->Count(), 2);
+    TAxisBarVz* la = other.Bars->AxisBar(0);
+    TDBLookupDataVz* lp = la->LookupParams();
+    EXPECT_EQ(lp->KeyFieldNames(), u"Kind"_S);
+    EXPECT_EQ(lp->LookupDataSet(), otherList);
+    EXPECT_EQ(lp->LookupKeyFieldNames(), u"Code"_S);
+    EXPECT_EQ(lp->LookupDisplayFieldName(), u"Title"_S);
+    EXPECT_FALSE(lp->LookupCache());
+    EXPECT_EQ(la->GetBarType(), ctLookupField);
+    EXPECT_EQ(la->DisplayText(), u"Сдельная"_S);
+    EXPECT_EQ(la->ButtonStyle(), cbsEllipsis);
+    ASSERT_EQ(la->EditButtons()->Count(), 1);
+    EXPECT_EQ(la->EditButtons()->Items(0)->Style(), ebsPlusVz);
+    EXPECT_EQ(la->EditButtons()->Items(0)->Hint(), u"Добавить"_S);
+    ASSERT_EQ(la->CellButtons()->Count(), 1);
+    EXPECT_EQ(la->CellButtons()->Items(0)->Style(), ebsUpDownVz);
+    EXPECT_TRUE(la->MRUList()->Active());
+    EXPECT_EQ(la->MRUList()->Items()->Count(), 1);
+    EXPECT_TRUE(la->LimitTextToListValuesStored());
+    EXPECT_FALSE(la->LimitTextToListValues());
+    EXPECT_EQ(la->BiDiMode(), bdRightToLeft);
+    EXPECT_EQ(la->ImageList(), otherImages);
+    EXPECT_EQ(la->PopupMenu(), otherMenu);
+    TAxisBarVz* lb = other.Bars->AxisBar(1);
+    EXPECT_EQ(lb->ButtonStyle(), cbsNone);
+    EXPECT_EQ(lb->LookupParams()->LookupDataSet(), nullptr);
+    EXPECT_TRUE(lb->LookupParams()->KeyFieldNames().isEmpty());
+    EXPECT_EQ(lb->EditButtons()->Count(), 0);
+    EXPECT_FALSE(lb->LimitTextToListValuesStored());
+    EXPECT_FALSE(lb->AssignedValues().Contains(cvBiDiMode));
+    EXPECT_EQ(lb->ImageList(), nullptr);
     other.Bars.reset();
     other.Link->SetDataSource(nullptr);
     G.Bars->Clear();
