@@ -5,6 +5,7 @@
 #include "platform/gui/colorprops.h"
 #include "grid/axis/axisbartitlevz.h"
 #include "grid/axis/columndropdownboxvz.h"
+#include "grid/base/specrowvz.h"
 
 #include "platform/db/db.h"
 #include "platform/gui/graphics.h"
@@ -124,6 +125,7 @@ void TAxisBarVz::Published(TPublished<TAxisBarVz>& P) {
     P.Object("EditButtons", &TAxisBarVz::EditButtons);
     P.Object("CellButtons", &TAxisBarVz::CellButtons);
     P.Object("MRUList", &TAxisBarVz::MRUList);
+    P.Object("DropDownSpecRow", &TAxisBarVz::DropDownSpecRow);
     P.Boolean("LimitTextToListValues", &TAxisBarVz::LimitTextToListValues, &TAxisBarVz::SetLimitTextToListValues)
         .NoDefault()
         .Stored(std::function<bool(TObject*)>(

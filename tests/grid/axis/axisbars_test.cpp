@@ -431,7 +431,7 @@ TEST_F(BarsFixture, ADropDownBoxStreamsItsListSourceOptionsAndLocalSort) {
     G.Bars->Clear();
 }
 
-// A lookup column, its buttons and its lists travel with the bar: read back under a form that has
+// A lookup column, its special row, its buttons and its lists travel with the bar: read back under a form that has
 // the same list table, image list and menu, the bar shows names for keys again and offers the same
 // buttons; a bar that sets none of them writes none.
 TEST_F(BarsFixture, ALookupBarsDefinitionButtonsAndListsReadBackFromItsStream) {
@@ -469,6 +469,12 @@ TEST_F(BarsFixture, ALookupBarsDefinitionButtonsAndListsReadBackFromItsStream) {
     a->SetBiDiMode(bdRightToLeft);
     a->SetImageList(images);
     a->SetPopupMenu(menu);
+    a->DropDownSpecRow()->SetVisible(true);
+    a->DropDownSpecRow()->SetCellsText(u"(нет)"_S);
+    a->DropDownSpecRow()->SetValue(Variant(u"0"_S));
+    a->DropDownSpecRow()->SetColor(clYellow);
+    a->DropDownSpecRow()->SetShortCut(ShortCut(VK_F8, TShiftState{}));
+    a->DropDownSpecRow()->SetShowIfNotInKeyList(false);
     ASSERT_EQ(a->DisplayText(), u"Сдельная"_S);
     TAxisBarVz* plain = Bar(u"ID"_S);
     plain->SetButtonStyle(cbsNone);
@@ -505,6 +511,15 @@ TEST_F(BarsFixture, ALookupBarsDefinitionButtonsAndListsReadBackFromItsStream) {
     EXPECT_EQ(la->BiDiMode(), bdRightToLeft);
     EXPECT_EQ(la->ImageList(), otherImages);
     EXPECT_EQ(la->PopupMenu(), otherMenu);
+    TSpecRowVz* row = la->DropDownSpecRow();
+    EXPECT_TRUE(row->Visible());
+    EXPECT_EQ(row->CellsText(), u"(нет)"_S);
+    EXPECT_EQ(row->Value().AsString(), u"0"_S);
+    EXPECT_TRUE(row->ColorAssigned());
+    EXPECT_EQ(row->Color(), clYellow);
+    EXPECT_FALSE(row->FontAssigned());
+    EXPECT_EQ(row->ShortCut(), ShortCut(VK_F8, TShiftState{}));
+    EXPECT_FALSE(row->ShowIfNotInKeyList());
     TAxisBarVz* lb = other.Bars->AxisBar(1);
     EXPECT_EQ(lb->ButtonStyle(), cbsNone);
     EXPECT_EQ(lb->LookupParams()->LookupDataSet(), nullptr);
@@ -513,6 +528,9 @@ TEST_F(BarsFixture, ALookupBarsDefinitionButtonsAndListsReadBackFromItsStream) {
     EXPECT_FALSE(lb->LimitTextToListValuesStored());
     EXPECT_FALSE(lb->AssignedValues().Contains(cvBiDiMode));
     EXPECT_EQ(lb->ImageList(), nullptr);
+    EXPECT_FALSE(lb->DropDownSpecRow()->Visible());
+    EXPECT_TRUE(VarIsNull(lb->DropDownSpecRow()->Value()));
+    EXPECT_EQ(lb->DropDownSpecRow()->ShortCut(), ShortCut(VK_DELETE, TShiftState{ssAlt}));
     other.Bars.reset();
     other.Link->SetDataSource(nullptr);
     G.Bars->Clear();
