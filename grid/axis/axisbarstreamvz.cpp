@@ -145,14 +145,22 @@ void TAxisBarVz::Published(TPublished<TAxisBarVz>& P) {
 }
 
 // The definition's own settings; one taken from the bar's lookup field is not written (the bar
-// does not write the definition then).
+// does not write the definition then), and a bar that reads back bound to a lookup field keeps
+// the field's definition rather than refusing the whole stream.
 void TDBLookupDataVz::Published(TPublished<TDBLookupDataVz>& P) {
     using T = TDBLookupDataVz;
-    P.String("KeyFieldNames", &T::KeyFieldNames, &T::SetKeyFieldNames);
+    auto text = [](void (T::*Set)(const String&)) {
+        return [Set](T* t, const String& Value) {
+            if (!t->LookupInDataField()) (t->*Set)(Value);
+        };
+    };
+    P.String("KeyFieldNames", &T::KeyFieldNames, text(&T::SetKeyFieldNames));
     P.Boolean("LookupCache", &T::LookupCache, &T::SetLookupCache).Default(1);
-    P.Component("LookupDataSet", &T::LookupDataSet, &T::SetLookupDataSet);
-    P.String("LookupDisplayFieldName", &T::LookupDisplayFieldName, &T::SetLookupDisplayFieldName);
-    P.String("LookupKeyFieldNames", &T::LookupKeyFieldNames, &T::SetLookupKeyFieldNames);
+    P.Component("LookupDataSet", &T::LookupDataSet, [](T* t, TDataSet* Value) {
+        if (!t->LookupInDataField()) t->SetLookupDataSet(Value);
+    });
+    P.String("LookupDisplayFieldName", &T::LookupDisplayFieldName, text(&T::SetLookupDisplayFieldName));
+    P.String("LookupKeyFieldNames", &T::LookupKeyFieldNames, text(&T::SetLookupKeyFieldNames));
 }
 
 void TGridAxisBarsVz::SaveToStream(TStream* S) {

@@ -536,6 +536,58 @@ TEST_F(BarsFixture, ALookupBarsDefinitionButtonsAndListsReadBackFromItsStream) {
     G.Bars->Clear();
 }
 
+// A bar written with a lookup of its own reads back bound to a lookup field: it keeps the field's
+// lookup, and the rest of the stream reads as written.
+TEST_F(BarsFixture, ABarReadBackOnALookupFieldKeepsTheFieldsLookupAndReadsTheRest) {
+    TOwned<TMemTableVz> kinds = NewOwned<TMemTableVz>(nullptr);
+    kinds->FieldDefs()->Add(u"Code"_S, ftString, 5);
+    kinds->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    kinds->CreateDataSet();
+    kinds->AppendRecord({Variant(u"2"_S), Variant(u"Сдельная"_S)});
+    TAxisBarVz* a = Bar(u"KindTitle"_S);  // no such field here: the bar's lookup is its own
+    a->LookupParams()->SetKeyFieldNames(u"Kind"_S);
+    a->LookupParams()->SetLookupKeyFieldNames(u"Code"_S);
+    a->LookupParams()->SetLookupDisplayFieldName(u"Title"_S);
+    a->SetDisplayFormat(u"!"_S);
+    Bar(u"ID"_S)->SetColor(clYellow);
+    TMemoryStream s;
+    G.Bars->SaveToStream(&s);
+
+    TOwned<TMemTableVz> orders = NewOwned<TMemTableVz>(nullptr);
+    for (const char16_t* n : {u"ID", u"Kind"}) {
+        TField* f = New<TStringField>(orders.get());
+        f->SetFieldName(String::fromUtf16(n));
+        f->SetSize(5);
+        f->SetDataSet(orders.get());
+    }
+    TField* look = New<TWideStringField>(orders.get());
+    look->SetFieldName(u"KindTitle"_S);
+    look->SetFieldKind(fkLookup);
+    look->SetSize(20);
+    look->SetKeyFields(u"Kind"_S);
+    look->SetLookupDataSet(kinds.get());
+    look->SetLookupKeyFields(u"Code"_S);
+    look->SetLookupResultField(u"Title"_S);
+    look->SetDataSet(orders.get());
+    orders->CreateDataSet();
+    orders->AppendRecord({Variant(u"1"_S), Variant(u"2"_S)});
+    TOwned<TDataSource> src = NewOwned<TDataSource>(nullptr);
+    src->SetDataSet(orders.get());
+    FakeBarsGrid other;
+    other.Link->SetDataSource(src.get());
+    s.SetPosition(0);
+    EXPECT_NO_THROW(other.Bars->LoadFromStream(&s));
+    ASSERT_EQ(other.Bars->Count(), 2);
+    TAxisBarVz* la = other.Bars->AxisBar(0);
+    EXPECT_EQ(la->Field(), look);
+    EXPECT_TRUE(la->LookupParams()->LookupInDataField());
+    EXPECT_EQ(la->LookupParams()->LookupDataSet(), kinds.get());
+    EXPECT_EQ(la->DisplayFormat(), u"!"_S);
+    EXPECT_EQ(other.Bars->AxisBar(1)->Color(), clYellow);
+    other.Bars.reset();
+    other.Link->SetDataSource(nullptr);
+}
+
 // The menus of a bar and of its title are let go when they are freed, whatever grid holds the bar
 // (here one that is no component): a copy of the bar, and the bar written to a stream and read
 // back, name no menu then.
