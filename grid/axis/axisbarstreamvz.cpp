@@ -176,6 +176,18 @@ void TGridAxisBarsVz::LoadFromStream(TStream* S) {
     w->FBars = fresh.get();
     ReadComponentFromStream(S, w.get());
     Assign(fresh.get());
+    // A copy of a bar leaves out some of what the stream holds: the layout read takes them too.
+    for (int i = 0; i < Count() && i < fresh->Count(); ++i) {
+        TAxisBarVz* to = AxisBar(i);
+        TAxisBarVz* from = fresh->AxisBar(i);
+        const TAxisBarVzValues assigned = from->AssignedValues();
+        if (assigned.Contains(cvHighlightRequired)) to->SetHighlightRequired(from->HighlightRequired());
+        if (assigned.Contains(cvTextEditing)) to->SetTextEditing(from->TextEditing());
+        if (assigned.Contains(cvBiDiMode)) to->SetBiDiMode(from->BiDiMode());
+        to->SetCellDataIsLink(from->CellDataIsLink());
+        to->CellButtons()->Assign(from->CellButtons());
+        to->DropDownSpecRow()->Assign(from->DropDownSpecRow());
+    }
 }
 
 // Written whole or not at all: a save that fails leaves the file it was to replace as it was.

@@ -315,6 +315,45 @@ TEST_F(BarsFixture, SavedBarsLoadIntoAnotherCollectionWithTheirOrderAndAssignedV
     other.Link->SetDataSource(nullptr);
 }
 
+// A layout read back from a stream holds also what a copy of a bar leaves out: the required
+// highlight, text editing, reading direction, link look, cell buttons and the list's special row.
+TEST_F(BarsFixture, ALayoutReadFromAStreamKeepsWhatACopyOfABarLeavesOut) {
+    TAxisBarVz* a = Bar(u"Kind"_S);
+    a->SetHighlightRequired(true);
+    a->SetTextEditing(false);
+    a->SetBiDiMode(bdRightToLeft);
+    a->SetCellDataIsLink(true);
+    a->CellButtons()->Add()->SetStyle(ebsPlusVz);
+    a->DropDownSpecRow()->SetVisible(true);
+    a->DropDownSpecRow()->SetCellsText(u"(нет)"_S);
+    Bar(u"ID"_S);
+    TMemoryStream s;
+    G.Bars->SaveToStream(&s);
+
+    FakeBarsGrid other;
+    other.Link->SetDataSource(Src.get());
+    s.SetPosition(0);
+    other.Bars->LoadFromStream(&s);
+    ASSERT_EQ(other.Bars->Count(), 2);
+    TAxisBarVz* la = other.Bars->AxisBar(0);
+    EXPECT_TRUE(la->HighlightRequired());
+    EXPECT_FALSE(la->TextEditing());
+    EXPECT_EQ(la->BiDiMode(), bdRightToLeft);
+    EXPECT_TRUE(la->CellDataIsLink());
+    ASSERT_EQ(la->CellButtons()->Count(), 1);
+    EXPECT_EQ(la->CellButtons()->Items(0)->Style(), ebsPlusVz);
+    EXPECT_TRUE(la->DropDownSpecRow()->Visible());
+    EXPECT_EQ(la->DropDownSpecRow()->CellsText(), u"(нет)"_S);
+    TAxisBarVz* lb = other.Bars->AxisBar(1);
+    for (TAxisBarVzValue v : {cvHighlightRequired, cvTextEditing, cvBiDiMode})
+        EXPECT_FALSE(lb->AssignedValues().Contains(v)) << v;
+    EXPECT_FALSE(lb->CellDataIsLink());
+    EXPECT_EQ(lb->CellButtons()->Count(), 0);
+    EXPECT_FALSE(lb->DropDownSpecRow()->Visible());
+    other.Bars.reset();
+    other.Link->SetDataSource(nullptr);
+}
+
 // A layout file saved over an old one is written whole or not at all: a full disk or a folder the
 // user may not write to leaves the old file as it was, and what a good save wrote loads back.
 TEST_F(BarsFixture, BarsSavedToAFileKeepTheOldFileWhenTheSaveFails) {
