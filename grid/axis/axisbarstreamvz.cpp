@@ -187,6 +187,13 @@ void TGridAxisBarsVz::LoadFromStream(TStream* S) {
         to->SetCellDataIsLink(from->CellDataIsLink());
         to->CellButtons()->Assign(from->CellButtons());
         to->DropDownSpecRow()->Assign(from->DropDownSpecRow());
+        TColumnDropDownBoxVz* box = to->DropDownBox();
+        box->SetListFieldNames(from->DropDownBox()->ListFieldNames());
+        box->SetListSourceAutoFilter(from->DropDownBox()->ListSourceAutoFilter());
+        box->SetListSourceAutoFilterType(from->DropDownBox()->ListSourceAutoFilterType());
+        box->SetSortLocal(from->DropDownBox()->SortLocal());
+        to->MRUList()->SetAutoAdd(from->MRUList()->AutoAdd());
+        to->MRUList()->SetListSourceKind(from->MRUList()->ListSourceKind());
     }
 }
 

@@ -316,7 +316,8 @@ TEST_F(BarsFixture, SavedBarsLoadIntoAnotherCollectionWithTheirOrderAndAssignedV
 }
 
 // A layout read back from a stream holds also what a copy of a bar leaves out: the required
-// highlight, text editing, reading direction, link look, cell buttons and the list's special row.
+// highlight, text editing, reading direction, link look, cell buttons, the list's special row,
+// list field, filtering and local sort, and the MRU list's adding and source.
 TEST_F(BarsFixture, ALayoutReadFromAStreamKeepsWhatACopyOfABarLeavesOut) {
     TAxisBarVz* a = Bar(u"Kind"_S);
     a->SetHighlightRequired(true);
@@ -326,6 +327,12 @@ TEST_F(BarsFixture, ALayoutReadFromAStreamKeepsWhatACopyOfABarLeavesOut) {
     a->CellButtons()->Add()->SetStyle(ebsPlusVz);
     a->DropDownSpecRow()->SetVisible(true);
     a->DropDownSpecRow()->SetCellsText(u"(нет)"_S);
+    a->DropDownBox()->SetListFieldNames(u"Name"_S);
+    a->DropDownBox()->SetListSourceAutoFilter(true);
+    a->DropDownBox()->SetListSourceAutoFilterType(lsftContainsVz);
+    a->DropDownBox()->SetSortLocal(true);
+    a->MRUList()->SetAutoAdd(false);
+    a->MRUList()->SetListSourceKind(lskDataSetFieldValuesVz);
     Bar(u"ID"_S);
     TMemoryStream s;
     G.Bars->SaveToStream(&s);
@@ -344,12 +351,21 @@ TEST_F(BarsFixture, ALayoutReadFromAStreamKeepsWhatACopyOfABarLeavesOut) {
     EXPECT_EQ(la->CellButtons()->Items(0)->Style(), ebsPlusVz);
     EXPECT_TRUE(la->DropDownSpecRow()->Visible());
     EXPECT_EQ(la->DropDownSpecRow()->CellsText(), u"(нет)"_S);
+    EXPECT_EQ(la->DropDownBox()->ListFieldNames(), u"Name"_S);
+    EXPECT_TRUE(la->DropDownBox()->ListSourceAutoFilter());
+    EXPECT_EQ(la->DropDownBox()->ListSourceAutoFilterType(), lsftContainsVz);
+    EXPECT_TRUE(la->DropDownBox()->SortLocal());
+    EXPECT_FALSE(la->MRUList()->AutoAdd());
+    EXPECT_EQ(la->MRUList()->ListSourceKind(), lskDataSetFieldValuesVz);
     TAxisBarVz* lb = other.Bars->AxisBar(1);
     for (TAxisBarVzValue v : {cvHighlightRequired, cvTextEditing, cvBiDiMode})
         EXPECT_FALSE(lb->AssignedValues().Contains(v)) << v;
     EXPECT_FALSE(lb->CellDataIsLink());
     EXPECT_EQ(lb->CellButtons()->Count(), 0);
     EXPECT_FALSE(lb->DropDownSpecRow()->Visible());
+    EXPECT_TRUE(lb->DropDownBox()->ListFieldNames().isEmpty());
+    EXPECT_FALSE(lb->DropDownBox()->SortLocal());
+    EXPECT_TRUE(lb->MRUList()->AutoAdd());
     other.Bars.reset();
     other.Link->SetDataSource(nullptr);
 }
