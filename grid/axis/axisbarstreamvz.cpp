@@ -5,8 +5,12 @@
 #include "platform/gui/colorprops.h"
 #include "grid/axis/axisbartitlevz.h"
 #include "grid/axis/columndropdownboxvz.h"
+#include "grid/base/specrowvz.h"
 
+#include "platform/db/db.h"
 #include "platform/gui/graphics.h"
+#include "platform/gui/imaging.h"
+#include "platform/gui/menus.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
 
@@ -110,12 +114,53 @@ void TAxisBarVz::Published(TPublished<TAxisBarVz>& P) {
     P.Boolean("CellDataIsLink", &TAxisBarVz::CellDataIsLink, &TAxisBarVz::SetCellDataIsLink).Default(0);
     P.Object("Title", &TAxisBarVz::Title);
     P.Object("DropDownBox", &TAxisBarVz::DropDownBox, &TAxisBarVz::SetDropDownBox);
+    // The lookup, the buttons and the lists a bar offers travel with it too: a layout read back
+    // shows the same names for keys and the same buttons in its cells.
+    P.Object("LookupParams", &TAxisBarVz::LookupParams)
+        .Stored(std::function<bool(TObject*)>(
+            [](TObject* o) { return static_cast<TAxisBarVz*>(o)->LookupParams()->LookupDataIsStored(); }));
+    P.Enum("ButtonStyle", &TAxisBarVz::ButtonStyle, &TAxisBarVz::SetButtonStyle,
+           {"cbsAuto", "cbsEllipsis", "cbsNone", "cbsUpDown", "cbsDropDown", "cbsAltUpDown", "cbsAltDropDown"})
+        .Default(cbsAuto);
+    P.Object("EditButtons", &TAxisBarVz::EditButtons);
+    P.Object("CellButtons", &TAxisBarVz::CellButtons);
+    P.Object("MRUList", &TAxisBarVz::MRUList);
+    P.Object("DropDownSpecRow", &TAxisBarVz::DropDownSpecRow);
+    P.Boolean("LimitTextToListValues", &TAxisBarVz::LimitTextToListValues, &TAxisBarVz::SetLimitTextToListValues)
+        .NoDefault()
+        .Stored(std::function<bool(TObject*)>(
+            [](TObject* o) { return static_cast<TAxisBarVz*>(o)->LimitTextToListValuesStored(); }));
+    P.Enum("BiDiMode", &TAxisBarVz::BiDiMode, &TAxisBarVz::SetBiDiMode,
+           {"bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign", "bdRightToLeftReadingOnly"})
+        .NoDefault()
+        .Stored(has(cvBiDiMode));
+    P.Component("ImageList", &TAxisBarVz::ImageList, &TAxisBarVz::SetImageList);
+    P.Component("PopupMenu", &TAxisBarVz::PopupMenu, &TAxisBarVz::SetPopupMenu);
     // The handlers, by the names the form that holds the grid declares.
     P.Event("OnNotInList", &TAxisBarVz::OnNotInList);
     P.Event("OnUpdateData", &TAxisBarVz::OnUpdateData);
     P.Event("OnCellDataLinkClick", &TAxisBarVz::OnCellDataLinkClick);
     P.Event("OnOpenDropDownForm", &TAxisBarVz::OnOpenDropDownForm);
     P.Event("OnCloseDropDownForm", &TAxisBarVz::OnCloseDropDownForm);
+}
+
+// The definition's own settings; one taken from the bar's lookup field is not written (the bar
+// does not write the definition then), and a bar that reads back bound to a lookup field keeps
+// the field's definition rather than refusing the whole stream.
+void TDBLookupDataVz::Published(TPublished<TDBLookupDataVz>& P) {
+    using T = TDBLookupDataVz;
+    auto text = [](void (T::*Set)(const String&)) {
+        return [Set](T* t, const String& Value) {
+            if (!t->LookupInDataField()) (t->*Set)(Value);
+        };
+    };
+    P.String("KeyFieldNames", &T::KeyFieldNames, text(&T::SetKeyFieldNames));
+    P.Boolean("LookupCache", &T::LookupCache, &T::SetLookupCache).Default(1);
+    P.Component("LookupDataSet", &T::LookupDataSet, [](T* t, TDataSet* Value) {
+        if (!t->LookupInDataField()) t->SetLookupDataSet(Value);
+    });
+    P.String("LookupDisplayFieldName", &T::LookupDisplayFieldName, text(&T::SetLookupDisplayFieldName));
+    P.String("LookupKeyFieldNames", &T::LookupKeyFieldNames, text(&T::SetLookupKeyFieldNames));
 }
 
 void TGridAxisBarsVz::SaveToStream(TStream* S) {
@@ -131,6 +176,25 @@ void TGridAxisBarsVz::LoadFromStream(TStream* S) {
     w->FBars = fresh.get();
     ReadComponentFromStream(S, w.get());
     Assign(fresh.get());
+    // A copy of a bar leaves out some of what the stream holds: the layout read takes them too.
+    for (int i = 0; i < Count() && i < fresh->Count(); ++i) {
+        TAxisBarVz* to = AxisBar(i);
+        TAxisBarVz* from = fresh->AxisBar(i);
+        const TAxisBarVzValues assigned = from->AssignedValues();
+        if (assigned.Contains(cvHighlightRequired)) to->SetHighlightRequired(from->HighlightRequired());
+        if (assigned.Contains(cvTextEditing)) to->SetTextEditing(from->TextEditing());
+        if (assigned.Contains(cvBiDiMode)) to->SetBiDiMode(from->BiDiMode());
+        to->SetCellDataIsLink(from->CellDataIsLink());
+        to->CellButtons()->Assign(from->CellButtons());
+        to->DropDownSpecRow()->Assign(from->DropDownSpecRow());
+        TColumnDropDownBoxVz* box = to->DropDownBox();
+        box->SetListFieldNames(from->DropDownBox()->ListFieldNames());
+        box->SetListSourceAutoFilter(from->DropDownBox()->ListSourceAutoFilter());
+        box->SetListSourceAutoFilterType(from->DropDownBox()->ListSourceAutoFilterType());
+        box->SetSortLocal(from->DropDownBox()->SortLocal());
+        to->MRUList()->SetAutoAdd(from->MRUList()->AutoAdd());
+        to->MRUList()->SetListSourceKind(from->MRUList()->ListSourceKind());
+    }
 }
 
 // Written whole or not at all: a save that fails leaves the file it was to replace as it was.

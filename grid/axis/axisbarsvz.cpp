@@ -293,6 +293,10 @@ TDataSet* TAxisBarVz::LookupOwnerDataSet() { return GridDataSet(); }
 
 TDataLink* TAxisBarVz::LookupOwnerDataLink() { return Link(); }
 
+void TAxisBarVz::LookupFreeNotification(TComponent* Component) {
+    if (Component && FGrid && FGrid->AxisGridComponent()) Component->FreeNotification(FGrid->AxisGridComponent());
+}
+
 void TAxisBarVz::LookupStateChanged() {
     if (FGrid) FGrid->AxisBarLookupChanged(this);
 }

@@ -375,6 +375,7 @@ public:
     TDataLink* LookupOwnerDataLink() override;
     TField* LookupOwnerField() override { return GetField(); }
     void LookupStateChanged() override;
+    void LookupFreeNotification(TComponent* Component) override;
     virtual void FontChanged();
     // Reads false once the bar is freed: a caller that runs one of its handlers looks here after.
     std::shared_ptr<bool> AliveFlag() const { return FAlive; }

@@ -101,6 +101,7 @@ void TDBLookupDataVz::SetLookupDataSet(TDataSet* Value) {
     CheckPropertyChangeAllowed();
     if (Value == FLookupDataSet) return;
     FLookupDataSet = Value;
+    if (Value && FOwner) FOwner->LookupFreeNotification(Value);
     UpdateDataFields();
 }
 

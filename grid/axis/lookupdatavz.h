@@ -35,6 +35,9 @@ public:
     virtual TDataLink* LookupOwnerDataLink() { return nullptr; }
     virtual TField* LookupOwnerField() = 0;
     virtual void LookupStateChanged() = 0;
+    // The list data set is to tell the owner's grid when it goes (closed or open), so that the
+    // grid lets the definition forget it.
+    virtual void LookupFreeNotification(TComponent* Component) {}
 };
 
 // The definition's link to the list data set: opening, closing, a new layout or changed data.
@@ -63,6 +66,7 @@ class TDBLookupDataVz : public TPersistent {
 public:
     explicit TDBLookupDataVz(ILookupDataOwnerVz* AOwner);
     ~TDBLookupDataVz() override;
+    static void Published(TPublished<TDBLookupDataVz>& P);  // axisbarstreamvz.cpp
     void Assign(TPersistent* Source) override;
 
     // Own settings, used when the bar's field is not a lookup field. Writers raise while the

@@ -1,9 +1,13 @@
 #include "grid/base/specrowvz.h"
 
 #include "grid/core/valueutilsvz.h"
+#include "platform/gui/colorprops.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/messages.h"
+#include "platform/rtl/filer.h"
 #include "platform/rtl/sysutils.h"
+
+#include <functional>
 
 TSpecRowVz::TSpecRowVz(TPersistent* AOwner)
     : FCellsStrings(NewOwned<TStringList>()), FFont(NewOwned<TFont>()), FOwner(AOwner),
@@ -13,6 +17,29 @@ TSpecRowVz::TSpecRowVz(TPersistent* AOwner)
 }
 
 TSpecRowVz::~TSpecRowVz() = default;
+
+void TSpecRowVz::Published(TPublished<TSpecRowVz>& P) {
+    using T = TSpecRowVz;
+    using S = std::function<bool(TObject*)>;
+    P.String("CellsText", &T::CellsText, &T::SetCellsText);
+    // Colour and font are written once the row has its own: unset, they follow the owner.
+    P.Integer("Color", &T::Color, &T::SetColor).Idents(ColorIntToIdent, IdentToColorInt).NoDefault().Stored(S([](TObject* O) {
+        return static_cast<T*>(O)->ColorAssigned();
+    }));
+    P.Object("Font", &T::Font, &T::SetFont).Stored(S([](TObject* O) { return static_cast<T*>(O)->FontAssigned(); }));
+    P.Integer("ShortCut", &T::ShortCut, &T::SetShortCut).Default(::ShortCut(VK_DELETE, TShiftState{ssAlt}));
+    P.Boolean("ShowIfNotInKeyList", &T::ShowIfNotInKeyList, &T::SetShowIfNotInKeyList).Default(1);
+    P.Boolean("Visible", &T::Visible, &T::SetVisible).Default(0);
+}
+
+void TSpecRowVz::DefineProperties(TFiler* Filer) {
+    TPersistent::DefineProperties(Filer);
+    Filer->DefineProperty(
+        u"Value"_S, [this](TReader* R) { SetValue(R->ReadVariant()); },
+        [this](TWriter* W) { W->WriteVariant(FValue); },
+        // a key of several fields (an array) has no form in the stream and stays unwritten
+        !VarIsNull(FValue) && !VarIsEmpty(FValue) && !VarIsArray(FValue));
+}
 
 void TSpecRowVz::EndUpdate() {
     --FUpdateCount;

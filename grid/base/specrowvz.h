@@ -16,6 +16,9 @@ public:
     ~TSpecRowVz() override;
 
     void Assign(TPersistent* Source) override;
+    static void Published(TPublished<TSpecRowVz>& P);
+    // The key value, written when it is neither Null nor an array.
+    void DefineProperties(TFiler* Filer) override;
     void BeginUpdate() { ++FUpdateCount; }
     void EndUpdate();
     int UpdateCount() const { return FUpdateCount; }

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -314,6 +315,61 @@ TEST_F(BarsFixture, SavedBarsLoadIntoAnotherCollectionWithTheirOrderAndAssignedV
     other.Link->SetDataSource(nullptr);
 }
 
+// A layout read back from a stream holds also what a copy of a bar leaves out: the required
+// highlight, text editing, reading direction, link look, cell buttons, the list's special row,
+// list field, filtering and local sort, and the MRU list's adding and source.
+TEST_F(BarsFixture, ALayoutReadFromAStreamKeepsWhatACopyOfABarLeavesOut) {
+    TAxisBarVz* a = Bar(u"Kind"_S);
+    a->SetHighlightRequired(true);
+    a->SetTextEditing(false);
+    a->SetBiDiMode(bdRightToLeft);
+    a->SetCellDataIsLink(true);
+    a->CellButtons()->Add()->SetStyle(ebsPlusVz);
+    a->DropDownSpecRow()->SetVisible(true);
+    a->DropDownSpecRow()->SetCellsText(u"(нет)"_S);
+    a->DropDownBox()->SetListFieldNames(u"Name"_S);
+    a->DropDownBox()->SetListSourceAutoFilter(true);
+    a->DropDownBox()->SetListSourceAutoFilterType(lsftContainsVz);
+    a->DropDownBox()->SetSortLocal(true);
+    a->MRUList()->SetAutoAdd(false);
+    a->MRUList()->SetListSourceKind(lskDataSetFieldValuesVz);
+    Bar(u"ID"_S);
+    TMemoryStream s;
+    G.Bars->SaveToStream(&s);
+
+    FakeBarsGrid other;
+    other.Link->SetDataSource(Src.get());
+    s.SetPosition(0);
+    other.Bars->LoadFromStream(&s);
+    ASSERT_EQ(other.Bars->Count(), 2);
+    TAxisBarVz* la = other.Bars->AxisBar(0);
+    EXPECT_TRUE(la->HighlightRequired());
+    EXPECT_FALSE(la->TextEditing());
+    EXPECT_EQ(la->BiDiMode(), bdRightToLeft);
+    EXPECT_TRUE(la->CellDataIsLink());
+    ASSERT_EQ(la->CellButtons()->Count(), 1);
+    EXPECT_EQ(la->CellButtons()->Items(0)->Style(), ebsPlusVz);
+    EXPECT_TRUE(la->DropDownSpecRow()->Visible());
+    EXPECT_EQ(la->DropDownSpecRow()->CellsText(), u"(нет)"_S);
+    EXPECT_EQ(la->DropDownBox()->ListFieldNames(), u"Name"_S);
+    EXPECT_TRUE(la->DropDownBox()->ListSourceAutoFilter());
+    EXPECT_EQ(la->DropDownBox()->ListSourceAutoFilterType(), lsftContainsVz);
+    EXPECT_TRUE(la->DropDownBox()->SortLocal());
+    EXPECT_FALSE(la->MRUList()->AutoAdd());
+    EXPECT_EQ(la->MRUList()->ListSourceKind(), lskDataSetFieldValuesVz);
+    TAxisBarVz* lb = other.Bars->AxisBar(1);
+    for (TAxisBarVzValue v : {cvHighlightRequired, cvTextEditing, cvBiDiMode})
+        EXPECT_FALSE(lb->AssignedValues().Contains(v)) << v;
+    EXPECT_FALSE(lb->CellDataIsLink());
+    EXPECT_EQ(lb->CellButtons()->Count(), 0);
+    EXPECT_FALSE(lb->DropDownSpecRow()->Visible());
+    EXPECT_TRUE(lb->DropDownBox()->ListFieldNames().isEmpty());
+    EXPECT_FALSE(lb->DropDownBox()->SortLocal());
+    EXPECT_TRUE(lb->MRUList()->AutoAdd());
+    other.Bars.reset();
+    other.Link->SetDataSource(nullptr);
+}
+
 // A layout file saved over an old one is written whole or not at all: a full disk or a folder the
 // user may not write to leaves the old file as it was, and what a good save wrote loads back.
 TEST_F(BarsFixture, BarsSavedToAFileKeepTheOldFileWhenTheSaveFails) {
@@ -428,6 +484,163 @@ TEST_F(BarsFixture, ADropDownBoxStreamsItsListSourceOptionsAndLocalSort) {
     other.Bars.reset();
     other.Link->SetDataSource(nullptr);
     G.Bars->Clear();
+}
+
+// A lookup column, its special row, its buttons and its lists travel with the bar: read back under a form that has
+// the same list table, image list and menu, the bar shows names for keys again and offers the same
+// buttons; a bar that sets none of them writes none.
+TEST_F(BarsFixture, ALookupBarsDefinitionButtonsAndListsReadBackFromItsStream) {
+    TOwned<TBarsOwnerForTest> owner = NewOwned<TBarsOwnerForTest>(nullptr);
+    owner->Bars = G.Bars.get();
+    auto kinds = [](TComponent* Owner) {
+        auto* k = New<TMemTableVz>(Owner);
+        k->SetName(u"Kinds"_S);
+        k->FieldDefs()->Add(u"Code"_S, ftString, 5);
+        k->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+        k->CreateDataSet();
+        k->AppendRecord({Variant(u"2"_S), Variant(u"Сдельная"_S)});
+        k->AppendRecord({Variant(u"7"_S), Variant(u"Повременная"_S)});
+        auto* images = New<TImageList>(Owner);
+        images->SetName(u"Images"_S);
+        auto* menu = New<TPopupMenu>(Owner);
+        menu->SetName(u"KindMenu"_S);
+        return std::tuple{k, images, menu};
+    };
+    auto [list, images, menu] = kinds(owner.get());
+    TAxisBarVz* a = Bar(u"Kind"_S);
+    a->LookupParams()->SetKeyFieldNames(u"Kind"_S);
+    a->LookupParams()->SetLookupDataSet(list);
+    a->LookupParams()->SetLookupKeyFieldNames(u"Code"_S);
+    a->LookupParams()->SetLookupDisplayFieldName(u"Title"_S);
+    a->LookupParams()->SetLookupCache(false);
+    a->SetButtonStyle(cbsEllipsis);
+    TEditButtonVz* extra = a->EditButtons()->Add();
+    extra->SetStyle(ebsPlusVz);
+    extra->SetHint(u"Добавить"_S);
+    a->CellButtons()->Add()->SetStyle(ebsUpDownVz);
+    a->MRUList()->SetActive(true);
+    a->MRUList()->Items()->Add(u"Сдельная"_S);
+    a->SetLimitTextToListValues(false);
+    a->SetBiDiMode(bdRightToLeft);
+    a->SetImageList(images);
+    a->SetPopupMenu(menu);
+    a->DropDownSpecRow()->SetVisible(true);
+    a->DropDownSpecRow()->SetCellsText(u"(нет)"_S);
+    a->DropDownSpecRow()->SetValue(Variant(u"0"_S));
+    a->DropDownSpecRow()->SetColor(clYellow);
+    a->DropDownSpecRow()->SetShortCut(ShortCut(VK_F8, TShiftState{}));
+    a->DropDownSpecRow()->SetShowIfNotInKeyList(false);
+    ASSERT_EQ(a->DisplayText(), u"Сдельная"_S);
+    TAxisBarVz* plain = Bar(u"ID"_S);
+    plain->SetButtonStyle(cbsNone);
+    TMemoryStream s;
+    WriteComponentToStream(&s, owner.get());
+
+    FakeBarsGrid other;
+    other.Link->SetDataSource(Src.get());
+    TOwned<TBarsOwnerForTest> otherOwner = NewOwned<TBarsOwnerForTest>(nullptr);
+    otherOwner->Bars = other.Bars.get();
+    auto [otherList, otherImages, otherMenu] = kinds(otherOwner.get());
+    s.SetPosition(0);
+    ReadComponentFromStream(&s, otherOwner.get());
+    ASSERT_EQ(other.Bars->Count(), 2);
+    TAxisBarVz* la = other.Bars->AxisBar(0);
+    TDBLookupDataVz* lp = la->LookupParams();
+    EXPECT_EQ(lp->KeyFieldNames(), u"Kind"_S);
+    EXPECT_EQ(lp->LookupDataSet(), otherList);
+    EXPECT_EQ(lp->LookupKeyFieldNames(), u"Code"_S);
+    EXPECT_EQ(lp->LookupDisplayFieldName(), u"Title"_S);
+    EXPECT_FALSE(lp->LookupCache());
+    EXPECT_EQ(la->GetBarType(), ctLookupField);
+    EXPECT_EQ(la->DisplayText(), u"Сдельная"_S);
+    EXPECT_EQ(la->ButtonStyle(), cbsEllipsis);
+    ASSERT_EQ(la->EditButtons()->Count(), 1);
+    EXPECT_EQ(la->EditButtons()->Items(0)->Style(), ebsPlusVz);
+    EXPECT_EQ(la->EditButtons()->Items(0)->Hint(), u"Добавить"_S);
+    ASSERT_EQ(la->CellButtons()->Count(), 1);
+    EXPECT_EQ(la->CellButtons()->Items(0)->Style(), ebsUpDownVz);
+    EXPECT_TRUE(la->MRUList()->Active());
+    EXPECT_EQ(la->MRUList()->Items()->Count(), 1);
+    EXPECT_TRUE(la->LimitTextToListValuesStored());
+    EXPECT_FALSE(la->LimitTextToListValues());
+    EXPECT_EQ(la->BiDiMode(), bdRightToLeft);
+    EXPECT_EQ(la->ImageList(), otherImages);
+    EXPECT_EQ(la->PopupMenu(), otherMenu);
+    TSpecRowVz* row = la->DropDownSpecRow();
+    EXPECT_TRUE(row->Visible());
+    EXPECT_EQ(row->CellsText(), u"(нет)"_S);
+    EXPECT_EQ(row->Value().AsString(), u"0"_S);
+    EXPECT_TRUE(row->ColorAssigned());
+    EXPECT_EQ(row->Color(), clYellow);
+    EXPECT_FALSE(row->FontAssigned());
+    EXPECT_EQ(row->ShortCut(), ShortCut(VK_F8, TShiftState{}));
+    EXPECT_FALSE(row->ShowIfNotInKeyList());
+    TAxisBarVz* lb = other.Bars->AxisBar(1);
+    EXPECT_EQ(lb->ButtonStyle(), cbsNone);
+    EXPECT_EQ(lb->LookupParams()->LookupDataSet(), nullptr);
+    EXPECT_TRUE(lb->LookupParams()->KeyFieldNames().isEmpty());
+    EXPECT_EQ(lb->EditButtons()->Count(), 0);
+    EXPECT_FALSE(lb->LimitTextToListValuesStored());
+    EXPECT_FALSE(lb->AssignedValues().Contains(cvBiDiMode));
+    EXPECT_EQ(lb->ImageList(), nullptr);
+    EXPECT_FALSE(lb->DropDownSpecRow()->Visible());
+    EXPECT_TRUE(VarIsNull(lb->DropDownSpecRow()->Value()));
+    EXPECT_EQ(lb->DropDownSpecRow()->ShortCut(), ShortCut(VK_DELETE, TShiftState{ssAlt}));
+    other.Bars.reset();
+    other.Link->SetDataSource(nullptr);
+    G.Bars->Clear();
+}
+
+// A bar written with a lookup of its own reads back bound to a lookup field: it keeps the field's
+// lookup, and the rest of the stream reads as written.
+TEST_F(BarsFixture, ABarReadBackOnALookupFieldKeepsTheFieldsLookupAndReadsTheRest) {
+    TOwned<TMemTableVz> kinds = NewOwned<TMemTableVz>(nullptr);
+    kinds->FieldDefs()->Add(u"Code"_S, ftString, 5);
+    kinds->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    kinds->CreateDataSet();
+    kinds->AppendRecord({Variant(u"2"_S), Variant(u"Сдельная"_S)});
+    TAxisBarVz* a = Bar(u"KindTitle"_S);  // no such field here: the bar's lookup is its own
+    a->LookupParams()->SetKeyFieldNames(u"Kind"_S);
+    a->LookupParams()->SetLookupKeyFieldNames(u"Code"_S);
+    a->LookupParams()->SetLookupDisplayFieldName(u"Title"_S);
+    a->SetDisplayFormat(u"!"_S);
+    Bar(u"ID"_S)->SetColor(clYellow);
+    TMemoryStream s;
+    G.Bars->SaveToStream(&s);
+
+    TOwned<TMemTableVz> orders = NewOwned<TMemTableVz>(nullptr);
+    for (const char16_t* n : {u"ID", u"Kind"}) {
+        TField* f = New<TStringField>(orders.get());
+        f->SetFieldName(String::fromUtf16(n));
+        f->SetSize(5);
+        f->SetDataSet(orders.get());
+    }
+    TField* look = New<TWideStringField>(orders.get());
+    look->SetFieldName(u"KindTitle"_S);
+    look->SetFieldKind(fkLookup);
+    look->SetSize(20);
+    look->SetKeyFields(u"Kind"_S);
+    look->SetLookupDataSet(kinds.get());
+    look->SetLookupKeyFields(u"Code"_S);
+    look->SetLookupResultField(u"Title"_S);
+    look->SetDataSet(orders.get());
+    orders->CreateDataSet();
+    orders->AppendRecord({Variant(u"1"_S), Variant(u"2"_S)});
+    TOwned<TDataSource> src = NewOwned<TDataSource>(nullptr);
+    src->SetDataSet(orders.get());
+    FakeBarsGrid other;
+    other.Link->SetDataSource(src.get());
+    s.SetPosition(0);
+    EXPECT_NO_THROW(other.Bars->LoadFromStream(&s));
+    ASSERT_EQ(other.Bars->Count(), 2);
+    TAxisBarVz* la = other.Bars->AxisBar(0);
+    EXPECT_EQ(la->Field(), look);
+    EXPECT_TRUE(la->LookupParams()->LookupInDataField());
+    EXPECT_EQ(la->LookupParams()->LookupDataSet(), kinds.get());
+    EXPECT_EQ(la->DisplayFormat(), u"!"_S);
+    EXPECT_EQ(other.Bars->AxisBar(1)->Color(), clYellow);
+    other.Bars.reset();
+    other.Link->SetDataSource(nullptr);
 }
 
 // The menus of a bar and of its title are let go when they are freed, whatever grid holds the bar

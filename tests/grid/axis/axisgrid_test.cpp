@@ -1226,6 +1226,46 @@ TEST_F(AxisGrid, AnEditHandlerThatFreesTheGridBeforeALookupKeyIsWrittenEndsTheWr
     T->Cancel();
 }
 
+// A list table freed while closed (its form freed first) is forgotten as one freed open: the
+// column is no lookup column any more and shows and takes its own field's text, where typed text
+// went nowhere.
+TEST_F(AxisGrid, ALookupListFreedWhileClosedIsForgottenAndItsColumnTakesItsOwnText) {
+    for (bool open : {true, false}) {
+        SCOPED_TRACE(open ? "open" : "closed");
+        TMemTableVz* depts = New<TMemTableVz>(nullptr);
+        depts->FieldDefs()->Add(u"Code"_S, ftString, 5);
+        depts->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+        depts->CreateDataSet();
+        depts->AppendRecord({Variant(u"1"_S), Variant(u"Резка"_S)});
+        T->FieldByName(u"Kind"_S)->SetVisible(true);
+        G->SetDataSource(Src);
+        G->AxisBars()->AddAllBars(true);
+        TAxisBarVz* bar = G->FindFieldColumn(u"Kind"_S);
+        ASSERT_NE(bar, nullptr);
+        bar->LookupParams()->SetKeyFieldNames(u"Kind"_S);
+        bar->LookupParams()->SetLookupDataSet(depts);
+        bar->LookupParams()->SetLookupKeyFieldNames(u"Code"_S);
+        bar->LookupParams()->SetLookupDisplayFieldName(u"Title"_S);
+        T->First();
+        ASSERT_EQ(bar->DisplayText(), u"Резка"_S);
+        if (!open) depts->Close();
+        ASSERT_EQ(bar->GetBarType(), ctLookupField);
+        depts->Free();
+        EXPECT_EQ(bar->LookupParams()->LookupDataSet(), nullptr);
+        EXPECT_FALSE(bar->LookupParams()->LookupIsSetUp());
+        EXPECT_EQ(bar->GetBarType(), ctCommon);
+        EXPECT_EQ(bar->DisplayText(), u"1"_S);
+        G->SetCol(bar->Index() + 1);
+        G->EditText() = u"5"_S;
+        G->EditKeyValue() = Null();
+        T->Edit();
+        G->UpdateData();
+        EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"5"_S);
+        T->Cancel();
+        G->AxisBars()->Clear();
+    }
+}
+
 // A step, a check that puts the record into edit, or the grid's own try at editing: an edit handler
 // that frees the grid ends each there, with nothing to modify.
 TEST_F(AxisGrid, AnEditHandlerThatFreesTheGridEndsAStepOrATryAtEditing) {
