@@ -60,6 +60,7 @@ void TRpDBText::Notification(TComponent* AComponent, TOperation Operation) {
 void TRpDBText::SetDataField(const String& Value) {
     FDataField = Value;
     SetCaption(Value);
+    if (FIsPrinting) BindField();  // another field named while the report runs
 }
 
 void TRpDBText::Prepare() {

@@ -341,6 +341,12 @@ void TRpDBImage::SetDataSet(TDataSet* Value) {
     if (FIsPrinting) FField = FDataSet ? FDataSet->FindField(FDataField) : nullptr;
 }
 
+void TRpDBImage::SetDataField(const String& Value) {
+    FDataField = Value;
+    // another field named while the report runs
+    if (FIsPrinting) FField = FDataSet ? FDataSet->FindField(FDataField) : nullptr;
+}
+
 void TRpDBImage::Notification(TComponent* AComponent, TOperation Operation) {
     inherited::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == FDataSet) FDataSet = nullptr;

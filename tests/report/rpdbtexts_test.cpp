@@ -563,10 +563,10 @@ TTestTableDataSet* PersistentData(TComponent* Owner, std::initializer_list<const
 }
 }  // namespace
 
-// A band event may point a data text at another dataset while the report runs: the text prints the
-// field of its name in that dataset from then on, whether the datasets make their fields as they
+// A band event may point a data text at another dataset or field while the report runs: the text
+// prints the field of that name in that dataset from then on, whether the datasets make their fields as they
 // open or keep persistent ones, and prints nothing when the new one has no such field.
-TEST(RpDBText, ADataSetSwitchedWhileTheReportRunsPrintsItsOwnField) {
+TEST(RpDBText, ADataSetOrFieldSwitchedWhileTheReportRunsIsPrintedFromThen) {
     for (bool Persistent : {false, true}) {
         SCOPED_TRACE(Persistent);
         DataFixture Fx;
@@ -597,8 +597,10 @@ TEST(RpDBText, ADataSetSwitchedWhileTheReportRunsPrintsItsOwnField) {
         T->Print(0, 200);
         T->SetDataSet(First);
         T->Print(0, 300);
+        T->SetDataField(u"A"_s);  // another field named meanwhile
+        T->Print(0, 400);
         Fx.Report->EndDocument();
-        EXPECT_EQ(Fx.Report->PageStrings(0), (std::vector<String>{u"b1"_s, u"b2"_s, u"b1"_s}));
+        EXPECT_EQ(Fx.Report->PageStrings(0), (std::vector<String>{u"b1"_s, u"b2"_s, u"b1"_s, u"a1"_s}));
         T->Unprepare();
     }
 }

@@ -242,9 +242,9 @@ TEST(RpHTMLImage, PrintsNothingOnPaper) {
 
 }  // namespace
 
-// A band event may point a data image at another dataset while the report runs: it prints that
-// dataset's field of its name from then on, not the picture of the dataset it was prepared on.
-TEST(RpDBImage, ADataSetSwitchedWhileTheReportRunsIsReadFromThen) {
+// A band event may point a data image at another dataset or field while the report runs: it
+// prints that dataset's field of that name from then on, not the picture of the dataset it was prepared on.
+TEST(RpDBImage, ADataSetOrFieldSwitchedWhileTheReportRunsIsReadFromThen) {
     TPrintableFixture F;
     auto Make = [&F](int W) {
         TTestTableDataSet* D = New<TTestTableDataSet>(F.Report);
@@ -275,6 +275,9 @@ TEST(RpDBImage, ADataSetSwitchedWhileTheReportRunsIsReadFromThen) {
     Extended H = 0;
     I->GetExpandedHeight(H);
     EXPECT_EQ(H, 10);
+    I->SetDataField(u"NONE"_s);
+    I->Print(0, 0);  // no such field: nothing
+    I->SetDataField(u"PIC"_s);
     I->SetDataSet(nullptr);
     I->Print(0, 0);  // no dataset: nothing
     EXPECT_EQ(I->Field(), nullptr);
