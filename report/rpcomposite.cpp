@@ -450,10 +450,14 @@ void TRpCompositeReport::Preview() {
         FReports->Clear();
         if (OnAddReports) OnAddReports(this);
         CheckCompositeAlive(Frame.Self);
-        if (const std::vector<IRpCompositeMember*> List = Members(); !List.empty()) {
-            TakeFirstReportsPage(List[0]);
-            if (TNotifyEvent E = List[0]->PreviewEvent()) FRpPrinter->OnPreview = E;
+        const std::vector<IRpCompositeMember*> List = Members();
+        // no reports: no window to show and wait on, as a print of none prints nothing
+        if (List.empty()) {
+            Restore();
+            return;
         }
+        TakeFirstReportsPage(List[0]);
+        if (TNotifyEvent E = List[0]->PreviewEvent()) FRpPrinter->OnPreview = E;
         FRpPrinter->SetMaster(aWinControl);
         FRpPrinter->OnPrintSetup = TRpPrintSetupEvent([this] { PrinterSetup(); });
         FRpPrinter->OnExportToFilter = [this](TRpExportFilter* F) { ExportToFilter(F); };

@@ -42,6 +42,9 @@ void TRpDBText::SetDataSet(TDataSet* Value) {
     if (FDataSet) FDataSet->RemoveFreeNotification(this);
     FDataSet = Value;
     if (FDataSet) FDataSet->FreeNotification(this);
+    // A data set switched while the report runs: the field is the new data set's field of the
+    // name, found now or, while it has none, once it has one.
+    if (FIsPrinting) BindField();
 }
 
 void TRpDBText::Notification(TComponent* AComponent, TOperation Operation) {
@@ -57,10 +60,15 @@ void TRpDBText::Notification(TComponent* AComponent, TOperation Operation) {
 void TRpDBText::SetDataField(const String& Value) {
     FDataField = Value;
     SetCaption(Value);
+    if (FIsPrinting) BindField();  // another field named while the report runs
 }
 
 void TRpDBText::Prepare() {
     inherited::Prepare();
+    BindField();
+}
+
+void TRpDBText::BindField() {
     FField = nullptr;
     FieldOK = false;
     IsMemo = false;

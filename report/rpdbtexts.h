@@ -47,6 +47,9 @@ private:
     // The text of the current record's value; ForPrint also formats SQL time stamps by the mask.
     // A memo field fills the lines instead and answers the print caption unchanged.
     String FieldText(bool ForPrint);
+    // Finds the field of the name in the data set (at Prepare, and for a data set switched while
+    // the report runs).
+    void BindField();
 
     // The field found for the run: the dataset frees it when it closes (its own fields) or the
     // owner of a persistent field may free it, and then it reads nil.

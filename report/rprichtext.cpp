@@ -89,7 +89,8 @@ void TRpCustomRichText::Notification(TComponent* AComponent, TOperation Operatio
 void TRpCustomRichText::Print(int OfsX, int OfsY) {
     TRpPrinter* P = RpPrinter();
     TCustomRichEdit* Edit = Source();
-    if (!P || !Edit) return;
+    // no page open (the report's document ended or none begun): nothing to draw on
+    if (!P || !Edit || !P->Canvas()) return;
     const QTextDocument& Doc = *Edit->Document();
     TCanvas* C = P->Canvas();
     HDC DC = C->Handle();

@@ -336,6 +336,15 @@ void TRpDBImage::SetDataSet(TDataSet* Value) {
     if (FDataSet) FDataSet->RemoveFreeNotification(this);
     FDataSet = Value;
     if (FDataSet) FDataSet->FreeNotification(this);
+    // A data set switched while the report runs: the field is the new data set's (found at the
+    // next print when it has none yet).
+    if (FIsPrinting) FField = FDataSet ? FDataSet->FindField(FDataField) : nullptr;
+}
+
+void TRpDBImage::SetDataField(const String& Value) {
+    FDataField = Value;
+    // another field named while the report runs
+    if (FIsPrinting) FField = FDataSet ? FDataSet->FindField(FDataField) : nullptr;
 }
 
 void TRpDBImage::Notification(TComponent* AComponent, TOperation Operation) {

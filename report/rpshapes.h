@@ -119,7 +119,7 @@ public:
     TDataSet* DataSet() const { return FDataSet; }
     void SetDataSet(TDataSet* Value);
     String DataField() const { return FDataField; }
-    void SetDataField(const String& Value) { FDataField = Value; }
+    void SetDataField(const String& Value);
     TField* Field() const { return FField; }
     TPicture* Picture() const { return FPicture; }
     void SetPicture(TPicture* Value);

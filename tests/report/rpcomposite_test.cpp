@@ -240,6 +240,34 @@ TEST(RpComposite, EmptyListOnlyAsksForReports) {
     EXPECT_EQ(Finished, 1);
     EXPECT_EQ(C->PrinterSettings()->MemoryLimit(), 250000);
     EXPECT_EQ(C->PrinterSettings()->PrintQuality(), 600);
+
+    // A preview of no reports opens no window to wait on: it only asks for the reports, as a
+    // print does.
+    const TComponentClass Saved = PreviewInterfaceClass;
+    RpInstallStandardPreview();
+    int Previews = 0;
+    bool Shown = false;
+    C->OnCompositePreview = [&](TObject*, TObject*, int) { ++Previews; };
+    const TWeakRef<TRpCompositeReport> Self(C.get());
+    // a window that opened all the same is closed, so the test ends (the timer goes with the test)
+    QTimer CloseShown;
+    CloseShown.setSingleShot(true);
+    QObject::connect(&CloseShown, &QTimer::timeout, [&] {
+        TRpPrinter* P = Self ? Self->RpPrinter() : nullptr;
+        if (auto* W = P ? dynamic_cast<TCustomForm*>(P->PreviewControl()) : nullptr) {
+            Shown = true;
+            W->Close();
+        }
+    });
+    CloseShown.start(3000);
+    TRpPrinter* Kept = C->RpPrinter();  // the prepared document's
+    C->Preview();
+    PreviewInterfaceClass = Saved;
+    EXPECT_FALSE(Shown);
+    EXPECT_EQ(Asked, 3);
+    EXPECT_EQ(Previews, 0);
+    EXPECT_EQ(Finished, 1);
+    EXPECT_EQ(C->RpPrinter(), Kept);
 }
 
 }  // namespace

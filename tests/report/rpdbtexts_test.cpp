@@ -544,3 +544,63 @@ TEST(RpExpr, KeepsNothingOfAReportFreedBeforeIt) {
 }
 
 }  // namespace
+
+namespace {
+// A dataset with persistent string fields (its fields are not remade as it opens) and one record.
+TTestTableDataSet* PersistentData(TComponent* Owner, std::initializer_list<const char*> Names,
+                                  std::initializer_list<Variant> Values) {
+    auto* Data = New<TTestTableDataSet>(Owner);
+    for (const char* N : Names) {
+        auto* S = New<TStringField>(Data);
+        S->SetFieldName(QString::fromLatin1(N));
+        S->SetSize(20);
+        S->SetDataSet(Data);
+    }
+    Data->CreateDataSet();
+    Data->AppendRecord(Values);
+    Data->First();
+    return Data;
+}
+}  // namespace
+
+// A band event may point a data text at another dataset or field while the report runs: the text
+// prints the field of that name in that dataset from then on, whether the datasets make their fields as they
+// open or keep persistent ones, and prints nothing when the new one has no such field.
+TEST(RpDBText, ADataSetOrFieldSwitchedWhileTheReportRunsIsPrintedFromThen) {
+    for (bool Persistent : {false, true}) {
+        SCOPED_TRACE(Persistent);
+        DataFixture Fx;
+        auto Make = [&](std::initializer_list<const char*> Names, std::initializer_list<Variant> Values) {
+            if (Persistent) return PersistentData(Fx.Report, Names, Values);
+            auto* D = New<TTestTableDataSet>(Fx.Report);
+            for (const char* N : Names) D->FieldDefs()->Add(QString::fromLatin1(N), ftString, 20);
+            D->CreateDataSet();
+            D->AppendRecord(Values);
+            D->First();
+            return D;
+        };
+        TTestTableDataSet* First = Make({"A", "B"}, {u"a1"_s, u"b1"_s});
+        TTestTableDataSet* Second = Make({"B", "A"}, {u"b2"_s, u"a2"_s});
+        TTestTableDataSet* Third = Make({"C"}, {u"c3"_s});
+        auto* T = Fx.Add<TRpDBText>("DBText1");
+        T->SetDataSet(First);
+        T->SetDataField(u"B"_s);
+        Fx.Report->Pages.clear();
+        Fx.Report->BeginDocument();
+        T->Prepare();
+        T->Print(0, 0);
+        T->SetDataSet(Second);
+        EXPECT_EQ(T->GetFieldString(), u"b2"_s);
+        T->Print(0, 100);
+        T->SetDataSet(Third);
+        EXPECT_EQ(T->GetFieldString(), u""_s);
+        T->Print(0, 200);
+        T->SetDataSet(First);
+        T->Print(0, 300);
+        T->SetDataField(u"A"_s);  // another field named meanwhile
+        T->Print(0, 400);
+        Fx.Report->EndDocument();
+        EXPECT_EQ(Fx.Report->PageStrings(0), (std::vector<String>{u"b1"_s, u"b2"_s, u"b1"_s, u"a1"_s}));
+        T->Unprepare();
+    }
+}

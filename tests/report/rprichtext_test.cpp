@@ -260,3 +260,34 @@ TEST(RpRichText, TransparentIsOneFlagForAll) {
 }
 
 }  // namespace
+
+// The page printer is the report's, asked for at each print: between documents there is none, and
+// a document that has ended has no page open. A rich text printed then draws nothing.
+TEST(RpRichText, PrintsNothingWithoutAnOpenPage) {
+    TPrintableFixture F;
+    auto* R = F.Add<TRpCustomRichText>("Rich1");
+    R->RichEdit()->LoadText(QString::fromLatin1(SampleRtf(2)));
+    R->Size()->SetUnits(Native);
+    R->Size()->SetWidth(1500);
+    R->Size()->SetHeight(300);
+    R->SetAutoStretch(true);
+    F.Report->BeginDocument();
+    R->Prepare();
+    F.Report->EndDocument();
+    R->Print(0, 0);  // no document
+    F.Report->BeginDocument();
+    F.Report->Printer()->EndDoc();
+    R->Print(0, 0);  // a document ended
+    Extended H = 0;
+    R->GetExpandedHeight(H);  // measured on the screen's resolution instead
+    EXPECT_GT(H, 0);
+    F.Report->EndDocument();
+    F.Report->BeginDocument();
+    R->Print(0, 0);
+    R->Unprepare();
+    F.Report->EndDocument();
+    ASSERT_EQ(F.Report->Pages.size(), 3u);
+    EXPECT_TRUE(F.Report->PageStrings(0).empty());
+    EXPECT_TRUE(F.Report->PageStrings(1).empty());
+    EXPECT_FALSE(F.Report->PageStrings(2).empty());
+}

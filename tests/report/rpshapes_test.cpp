@@ -241,3 +241,50 @@ TEST(RpHTMLImage, PrintsNothingOnPaper) {
 }
 
 }  // namespace
+
+// A band event may point a data image at another dataset or field while the report runs: it
+// prints that dataset's field of that name from then on, not the picture of the dataset it was prepared on.
+TEST(RpDBImage, ADataSetOrFieldSwitchedWhileTheReportRunsIsReadFromThen) {
+    TPrintableFixture F;
+    auto Make = [&F](int W) {
+        TTestTableDataSet* D = New<TTestTableDataSet>(F.Report);
+        D->FieldDefs()->Add(u"PIC"_s, ftGraphic);
+        D->CreateDataSet();
+        TOwned<TBitmap> B = Bitmap(W, 10);
+        TOwned<TMemoryStream> S = NewOwned<TMemoryStream>();
+        B->SaveToStream(S.get());
+        D->Append();
+        static_cast<TBlobField*>(D->FieldByName(u"PIC"_s))->LoadFromStream(S.get());
+        D->Post();
+        D->First();
+        return D;
+    };
+    TTestTableDataSet* First = Make(20);
+    TTestTableDataSet* Second = Make(30);
+    auto* I = F.Add<TRpDBImage>("DBImage1");
+    Place(I, 10, 10, 50, 50);
+    I->SetCenter(false);
+    I->SetDataSet(First);
+    I->SetDataField(u"PIC"_s);
+    F.Report->BeginDocument();
+    I->Prepare();
+    I->Print(0, 0);
+    I->SetDataSet(Second);
+    I->Print(0, 0);
+    EXPECT_EQ(I->Field(), Second->FindField(u"PIC"_s));
+    Extended H = 0;
+    I->GetExpandedHeight(H);
+    EXPECT_EQ(H, 10);
+    I->SetDataField(u"NONE"_s);
+    I->Print(0, 0);  // no such field: nothing
+    I->SetDataField(u"PIC"_s);
+    I->SetDataSet(nullptr);
+    I->Print(0, 0);  // no dataset: nothing
+    EXPECT_EQ(I->Field(), nullptr);
+    I->Unprepare();
+    F.Report->EndDocument();
+    auto Dibs = Records(F.Report->Pages[0], {EMR_STRETCHDIBITS});
+    ASSERT_EQ(Dibs.size(), 2u);
+    EXPECT_EQ(Dibs[0].Ints[16], 20);
+    EXPECT_EQ(Dibs[1].Ints[16], 30);
+}
