@@ -19,6 +19,7 @@
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbmodel/gridselectvz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/titledragwinvz.h"
 #include "grid/dbgrid/titlepressvz.h"
 #include "grid/dbgrid/titleshostvz.h"
