@@ -743,7 +743,8 @@ public:
 private:
     // Cell editing: writing, escaping and keeping the typed edit across a layout, a press on
     // another row while a record is edited, with the written, posted-record and shifting-column
-    // state (celleditvz.h). Made and freed with the mouse's operations.
+    // state (celleditvz.h). Made with the mouse's operations and freed last of the grid's objects,
+    // as the data link's reactions reach it until the grid is gone.
     friend class TDBGridCellEditHostVz;
     std::unique_ptr<TDBGridCellEditVz> FCellEdit;
 public:
