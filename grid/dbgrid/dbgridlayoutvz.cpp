@@ -2,6 +2,7 @@
 // row (one level or several), the row count, and the reactions to the data link that keep them in
 // step with the data set; the loading overlay; the host the grid gives its sizes (gridsizesvz.h).
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/celleditvz.h"
 #include "grid/dbgrid/duplicatesvz.h"
 #include "grid/dbgrid/gridsizesvz.h"
 #include "grid/dbgrid/mouseopsvz.h"
@@ -674,21 +675,8 @@ void TCustomDBGridVz::DataLinkRecordChanged(TField* Field) {
         LetGoCellButtonOfAnotherRecord();
         LetEditorGoOfAnotherRecord();
     }
-    if (!Field && !FPostedEditRecord.empty()) {
-        const TBookmark posted = std::move(FPostedEditRecord);
-        FPostedEditRecord.clear();
-        // The post's re-read put another record under the open editor: it closes, or, always
-        // shown, takes that record's text.
-        TDataSet* ds = DataLink()->Active() ? DataLink()->DataSet() : nullptr;
-        if (ds && ds->State() == dsBrowse && IsEditorVisible() && !ComponentState().Contains(csDestroying) &&
-            (ds->IsEmpty() || ds->CompareBookmarks(posted, ds->Bookmark()) != 0)) {
-            if (!FOptions.Contains(dgAlwaysShowEditor)) HideInplaceEditor();
-            else if (TAxisBarVz* bar = SelectedBar()) {
-                bar->PrepareEditText();
-                InplaceEditor()->SetText(EditText());
-            }
-        }
-    }
+    // The editor follows a post's re-read that put another record under it.
+    if (!Field) FCellEdit->RecordsReread();
     // Right after a scroll the link reports the new record as changed: the scroll has painted the
     // rows that changed, so only the current row and its editor follow the record here.
     if (!Field && FScrollPainted) {

@@ -1,6 +1,7 @@
 // The data grid object: its option sets and the rules that tie them together, construction and
 // destruction, the mapping of columns to grid columns and the event relays.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/celleditvz.h"
 #include "grid/dbgrid/duplicatesvz.h"
 #include "grid/dbgrid/rownumbersvz.h"
 #include "grid/dbgrid/gridsizesvz.h"
@@ -48,6 +49,7 @@
 TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwner) {
     // The features' state objects exist before anything in construction may ask them.
     FMouseOps = std::make_unique<TDBGridMouseOpsVz>(NewDBGridMouseOpsHostVz(*this));
+    FCellEdit = std::make_unique<TDBGridCellEditVz>(NewDBGridCellEditHostVz(*this));
     FSizes = std::make_unique<TDBGridSizesVz>(NewDBGridSizesHostVz(*this));
     FTitlePress = std::make_unique<TDBGridTitlePressVz>();
     FMouseTrack = std::make_unique<TDBGridMouseTrackVz>();
@@ -227,7 +229,7 @@ void TCustomDBGridVz::SetOptions(TDBGridOptions Value) {
     if (Value.Contains(dgRowSelect)) Value -= TDBGridOptions{dgEditing, dgAlwaysShowEditor};
     if (Value == FOptions) return;
     const TDBGridOptions old = FOptions;
-    const TTypedEditVz typed = TakeTypedEdit();
+    const TDBGridTypedEditVz typed = FCellEdit->TakeTypedEdit();
     // Marked records that no longer show must not stay behind for a later Delete to take.
     // Each mark that leaves is told to the application, whose handler may free the grid.
     if (old.Contains(dgMultiSelect) && !Value.Contains(dgMultiSelect) && Selection() && SelectedRows()) {
@@ -259,7 +261,7 @@ void TCustomDBGridVz::SetOptions(TDBGridOptions Value) {
         if (sel >= 0 && SelectedIndex() != sel && sel < Columns()->Count()) SetSelectedIndex(sel);
     }
     if (IsEditorVisible()) RefreshInplaceEditor();
-    GiveTypedEditBack(typed);
+    FCellEdit->GiveTypedEditBack(typed);
 }
 
 void TCustomDBGridVz::SetOptionsVz(TDBGridVzOptions Value) {
@@ -337,15 +339,7 @@ void TCustomDBGridVz::AdjustColForIndicator(int OldIndicatorOffset, int OldCol) 
     // is neither written nor given up on the way.
     const int target =
         std::max(FixedColCount(), std::min(OldCol + FIndicatorOffset - OldIndicatorOffset, ColCount() - 1));
-    if (target == Col()) return;
-    FShiftingEditCol = true;
-    try {
-        SetCol(target);
-    } catch (...) {
-        FShiftingEditCol = false;
-        throw;
-    }
-    FShiftingEditCol = false;
+    FCellEdit->ShiftCol(target);
 }
 
 // ---- plain properties --------------------------------------------------------------------------
@@ -504,13 +498,6 @@ bool TCustomDBGridVz::IsBarEditable(int Index) {
            FOptions.Contains(dgEditing);
 }
 
-bool TCustomDBGridVz::CurrentRowShowsRecord() {
-    if (!GroupingWorks()) return true;
-    // A group row and a group footer row stand on a record of their group without showing it.
-    TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(Row() - TopDataOffset());
-    return !node || node->NodeType() == dntDataSetRecordVz;
-}
-
 bool TCustomDBGridVz::AllowsAutoShowEditor() { return !IsFilterEditModeActive(); }
 
 bool TCustomDBGridVz::AcquireFocus() {
@@ -540,11 +527,12 @@ bool TCustomDBGridVz::CanShowInplaceEditor() {
     if (Selection() && Selection()->SelectionType() != gstNon && FOptionsVz.Contains(dghClearSelection) &&
         IsSelectionTypeAllowed(gstRectangle))
         return false;
-    return CurrentRowShowsRecord();
+    // A group row and a group footer row stand on a record of their group without showing it.
+    return FCellEdit->CurrentRowShowsRecord();
 }
 
 bool TCustomDBGridVz::CanModifyCellText() {
-    if (!CurrentRowShowsRecord() || InplaceSearching()) return false;
+    if (!FCellEdit->CurrentRowShowsRecord() || InplaceSearching()) return false;
     TColumnVz* c = GetSelectedIndex() >= 0 ? Columns()->Items(GetSelectedIndex()) : nullptr;
     if (c && c->GetBarType() == ctCheckboxes) return false;
     return TryEditSelectedField();
@@ -742,11 +730,8 @@ void TDBGridInnerVz::GroupLookChanged(TCustomDBGridVz& G) { G.GroupLookChanged()
 
 void TDBGridInnerVz::RegroupKeepingTypedEdit(TCustomDBGridVz* G, const std::function<void()>& Regroup) {
     if (!G || G->ComponentState().Contains(csDestroying)) return Regroup();
-    const TCustomDBGridVz::TTypedEditVz typed = G->TakeTypedEdit();
     // The grouping's change handler may free the grid (a window closed by it): no text to give back.
-    const TWeakRef<TCustomDBGridVz> alive(G);
-    Regroup();
-    if (alive) G->GiveTypedEditBack(typed);
+    G->FCellEdit->KeepTypedEditAcross(Regroup);
 }
 
 void TDBGridInnerVz::HotTrackDataCellColor(TCustomDBGridVz& G, int DataCol, int DataRow, TColor& AColor) {

@@ -14,6 +14,8 @@
 //   gridlinesvz.*       the grid-line settings and the line rules of every side of every cell
 //   overlayvz.*         the loading overlay faded in over the grid and out into its new picture
 //   gridinplacevz.cpp   the in-place editor, and the editing keys Enter and Escape
+//   celleditvz.h        cell editing as a feature: writing and escaping the cell's edit, the typed
+//                       edit kept across a layout, a press on another row while a record is edited
 //   groupsgridvz.cpp    the grid's grouping object: rows of the group tree instead of records
 //   groupspaintvz.cpp   painting of group rows, group footer rows and the group indent
 //   valuecopyvz.cpp     copying a value from the previous record, fitting column widths
@@ -34,8 +36,8 @@
 //   titlepressvz.*      a held title button, the sort marking of title clicks, the sort-marked columns,
 //                       and the code of the mouse's operations as a feature (mouseopsvz.h: the mouse
 //                       state, traced column sizing, the wheel, moving a block of selected columns)
-//                       and of the sizes (gridsizesvz.h), the hidden values (duplicatesvz.h)
-//                       and the record numbers (rownumbersvz.h)
+//                       and of the sizes (gridsizesvz.h), the hidden values (duplicatesvz.h),
+//                       the record numbers (rownumbersvz.h) and cell editing (celleditvz.h)
 //   titleshostvz.*      the multi-level titles: the title tree and the leaf of each column
 //   titledragwinvz.*    a column moved by its title: the floating title, the insertion point, the drop
 //   textsearchgridvz.*  the search panel at work: its control and place, the search filter
@@ -111,6 +113,7 @@ class TChangeLink;
 class TDBGridSelectionFeatureVz;
 class TDBGridHotTrackVz;
 class TDBGridMouseOpsVz;
+class TDBGridCellEditVz;
 class TDBGridSizesVz;
 class TDBGridDuplicatesVz;
 class TDBGridRowNumbersVz;
@@ -703,10 +706,6 @@ public:
     // Drops the selection when dghClearSelection allows it and ends a Shift range of records.
     void ClearSelectionIfAllowed();
 private:
-    // A press on another row while the record is edited: whether posting cannot move the rows,
-    // else the cell of the pressed record once the edit is posted.
-    bool DataLinkRowsUnchangedByPost();
-    TGridCoord RowOfPressedRecordAfterPost(TGridCoord Cell);
     // Puts the display texts of the selected cells (the current cell without a selection) on the
     // clipboard, tab between cells, a line per record.
     void CopySelectionToClipboard();
@@ -742,33 +741,12 @@ public:
     // A field asked for is edited in its cell: a filter row being edited gives way first.
     bool DataLinkFocusControl(TField* Field) override;
 private:
-    // The current row shows a record (every row does without grouping).
-    bool CurrentRowShowsRecord();
-    // Escape: an edited cell gets its field's value back, an untouched one cancels the record's
-    // edit; the editor closes unless it is always shown. False with an inactive data link.
-    bool EscapeEditing();
-    // Writes the current cell's pending edit into its field (the record stays in edit). False when
-    // a handler of the write freed the grid: the caller touches nothing of it then.
-    bool PostCellEdit();
-    // The editor's text went into the record since the user last began typing: a post writes it
-    // before the record leaves its edit, a cancel never does.
-    bool FEditTextWritten = false;
-    // The record a post left while the editor stayed open: the re-read that follows tells whether
-    // the data set still stands on it (a filter or a sort may have taken it away).
-    TBookmark FPostedEditRecord;
-    // The current grid column moves with the column map while its data column stays: the edit is
-    // neither written nor given up.
-    bool FShiftingEditCol = false;
-    // What the user typed into the open editor and not yet wrote, kept through a change that lays
-    // the grid out again.
-    struct TTypedEditVz {
-        bool Typed = false;
-        int DataCol = -1;
-        String Text;
-        int SelStart = 0, SelLength = 0;
-    };
-    TTypedEditVz TakeTypedEdit();
-    void GiveTypedEditBack(const TTypedEditVz& Typed);
+    // Cell editing: writing, escaping and keeping the typed edit across a layout, a press on
+    // another row while a record is edited, with the written, posted-record and shifting-column
+    // state (celleditvz.h). Made with the mouse's operations and freed last of the grid's objects,
+    // as the data link's reactions reach it until the grid is gone.
+    friend class TDBGridCellEditHostVz;
+    std::unique_ptr<TDBGridCellEditVz> FCellEdit;
 public:
     void UpdateData() override;
     bool TryEditSelectedField() override;

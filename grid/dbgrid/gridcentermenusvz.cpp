@@ -1,5 +1,7 @@
-// The behaviour centre's menus: the indicator title's column list and the search panel's options.
+// The behaviour centre's menus: the indicator title's column list and the search panel's options;
+// and what the centre asks of a grid itself: its find dialog, keeper options and indicator width.
 #include "grid/core/uitextsvz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridinnervz.h"
@@ -7,6 +9,7 @@
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
+#include "grid/dbgrid/textsearchgridvz.h"
 #include "platform/gui/menus.h"
 
 namespace {
@@ -280,4 +283,36 @@ void TDBGridVzCenter::MenuSearchPanelOptionsClick(TObject* Sender) {
             break;
         default: break;
     }
+}
+
+// ---- find dialog, keeper options, indicator ------------------------------------------------------
+
+void TDBGridVzCenter::ExecuteFindDialog(TCustomDBGridVz* Grid, const String& Text, const String& ColumnFields,
+                                        bool Modal) {
+    if (Grid && ExecuteDBGridVzFindDialogProc) ExecuteDBGridVzFindDialogProc(Grid, Text, ColumnFields, Modal);
+}
+
+TDBGridVzSettingsKeeperOptions TDBGridVzCenter::GetGridSettingsKeeperOptions(TCustomDBGridVz* Grid) {
+    TDBGridVzSettingsKeeperOptions o;
+    if (Grid->RowSizingAllowed()) o += gskoRowHeightVz;
+    if (Grid->SearchPanel()->Enabled())
+        o += TDBGridVzSettingsKeeperOptions{gskoSearchPanelScopesVz, gskoSearchPanelCaseSensitiveVz,
+                                            gskoSearchPanelWholeWordsVz, gskoSearchPanelBeginsWithVz};
+    return o;
+}
+
+TColumnVzSettingsKeeperOptions TDBGridVzCenter::GetColumnSettingsKeeperOptions(TCustomDBGridVz* Grid) {
+    TColumnVzSettingsKeeperOptions o{cskoColVisibleVz};
+    const TDBGridVzOptions e = Grid->OptionsVz();
+    if (e.Contains(dghColumnMove)) o += cskoColIndexVz;
+    if (e.Contains(dghColumnResize)) o += cskoColWidthsVz;
+    if (e.Contains(dghAutoSortMarking)) o += cskoSortMarkerVz;
+    if (Grid->Options().Contains(dgEditing)) o += TColumnVzSettingsKeeperOptions{cskoDropDownRowsVz, cskoDropDownWidthVz};
+    if (Grid->RowPanel()->Active()) o += cskoRowPanelColPlacementVz;
+    if (Grid->STFilter()->Visible()) o += cskoColSTFilterVz;
+    return o;
+}
+
+int TDBGridVzCenter::CalcIndicatorRowNumAreaWidth(TCustomDBGridVz* Grid) {
+    return Grid->DefaultCalcIndicatorRowNumAreaWidth();
 }

@@ -4,7 +4,6 @@
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/columnsvz.h"
-#include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/memtable/memtablevz.h"
@@ -340,36 +339,4 @@ void TDBGridVzCenter::StandardFillSTFilterListDataValues(IFilterHostGridVz* Grid
         throw;
     }
     Items->EndUpdate();
-}
-
-// ---- find dialog, keeper options, indicator ------------------------------------------------------
-
-void TDBGridVzCenter::ExecuteFindDialog(TCustomDBGridVz* Grid, const String& Text, const String& ColumnFields,
-                                        bool Modal) {
-    if (Grid && ExecuteDBGridVzFindDialogProc) ExecuteDBGridVzFindDialogProc(Grid, Text, ColumnFields, Modal);
-}
-
-TDBGridVzSettingsKeeperOptions TDBGridVzCenter::GetGridSettingsKeeperOptions(TCustomDBGridVz* Grid) {
-    TDBGridVzSettingsKeeperOptions o;
-    if (Grid->RowSizingAllowed()) o += gskoRowHeightVz;
-    if (Grid->SearchPanel()->Enabled())
-        o += TDBGridVzSettingsKeeperOptions{gskoSearchPanelScopesVz, gskoSearchPanelCaseSensitiveVz,
-                                            gskoSearchPanelWholeWordsVz, gskoSearchPanelBeginsWithVz};
-    return o;
-}
-
-TColumnVzSettingsKeeperOptions TDBGridVzCenter::GetColumnSettingsKeeperOptions(TCustomDBGridVz* Grid) {
-    TColumnVzSettingsKeeperOptions o{cskoColVisibleVz};
-    const TDBGridVzOptions e = Grid->OptionsVz();
-    if (e.Contains(dghColumnMove)) o += cskoColIndexVz;
-    if (e.Contains(dghColumnResize)) o += cskoColWidthsVz;
-    if (e.Contains(dghAutoSortMarking)) o += cskoSortMarkerVz;
-    if (Grid->Options().Contains(dgEditing)) o += TColumnVzSettingsKeeperOptions{cskoDropDownRowsVz, cskoDropDownWidthVz};
-    if (Grid->RowPanel()->Active()) o += cskoRowPanelColPlacementVz;
-    if (Grid->STFilter()->Visible()) o += cskoColSTFilterVz;
-    return o;
-}
-
-int TDBGridVzCenter::CalcIndicatorRowNumAreaWidth(TCustomDBGridVz* Grid) {
-    return Grid->DefaultCalcIndicatorRowNumAreaWidth();
 }

@@ -3,9 +3,13 @@
 #include "grid/dbgrid/gridinplacevz.h"
 
 #include "grid/base/mrulistvz.h"
+#include "grid/core/coretoolsvz.h"
 #include "grid/core/gridenvvz.h"
+#include "grid/dbgrid/celleditvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
+#include "grid/dbmodel/grouptreevz.h"
+#include "grid/axis/axisgridlinkvz.h"
 #include "platform/db/db.h"
 #include "platform/gui/forms.h"
 
@@ -80,86 +84,160 @@ void TDBGridInplaceEdit::EditKeyDown(Word& Key, TShiftState Shift) {
 
 GridsVz::TInplaceEdit* TCustomDBGridVz::CreateEditor() { return New<TDBGridInplaceEdit>(this); }
 
-bool TCustomDBGridVz::EscapeEditing() {
-    if (!DataLink() || !DataLink()->Active()) return false;
-    // The open editor gets the field's text back first: re-reading the record compares the field
-    // with the editor's text, and the typed text would otherwise be taken for the cell's.
-    if (DataLink()->Modified() && IsEditorVisible())
-        if (TAxisBarVz* bar = SelectedBar()) {
-            bar->PrepareEditText();
-            InplaceEditor()->SetText(EditText());
+// ---- the grid as its cell editing sees it ----------------------------------------------------------
+
+class TDBGridCellEditHostVz final : public IDBGridCellEditHostVz {
+public:
+    explicit TDBGridCellEditHostVz(TCustomDBGridVz& Grid) : G(Grid) {}
+    ~TDBGridCellEditHostVz() override;
+
+    bool DataActive() override { return G.DataLink() && G.DataLink()->Active(); }
+    TDataSet* DataSet() { return DataActive() ? G.DataLink()->DataSet() : nullptr; }
+    bool Going() { return G.ComponentState().Contains(csDestroying); }
+    bool DataSetEditing() override {
+        TDataSet* ds = DataSet();
+        return ds && (ds->State() == dsEdit || ds->State() == dsInsert);
+    }
+    bool DataSetBrowsing() override {
+        TDataSet* ds = DataSet();
+        return ds && ds->State() == dsBrowse && !Going();
+    }
+    bool EditJustEnded() override {
+        TDataSet* ds = G.DataLink() ? G.DataLink()->DataSet() : nullptr;
+        return ds && ds->State() == dsBrowse && G.DataLink()->WasEditingAtLastBrowseCheck() && !Going();
+    }
+    bool DataLinkModified() override { return G.DataLink() && G.DataLink()->Modified(); }
+    void SetDataLinkModified() override {
+        if (G.DataLink()) G.DataLink()->SetModified();
+    }
+    void UpdateRecord(bool& Alive) override {
+        const TWeakRef<TCustomDBGridVz> self(&G);
+        G.DataLink()->UpdateRecord();
+        Alive = self;
+    }
+    void ResetRecord(bool& Alive) override {
+        const TWeakRef<TCustomDBGridVz> self(&G);
+        G.DataLink()->Reset();
+        Alive = self;
+    }
+    void CheckBrowseMode(bool& Alive) override {
+        const TWeakRef<TCustomDBGridVz> self(&G);
+        G.DataLink()->DataSet()->CheckBrowseMode();
+        Alive = self;
+    }
+    void RunChange(const std::function<void()>& Change, bool& Alive) override {
+        const TWeakRef<TCustomDBGridVz> self(&G);
+        Change();
+        Alive = self;
+    }
+
+    TBookmark CurrentRecord() override { return G.DataLink()->DataSet()->Bookmark(); }
+    bool RecordValid(const TBookmark& Record) override { return DataSetBookmarkValidVz(G.DataLink()->DataSet(), Record); }
+    bool StandsOnRecord(const TBookmark& Record) override {
+        TDataSet* ds = G.DataLink()->DataSet();
+        return !ds->IsEmpty() && ds->CompareBookmarks(Record, ds->Bookmark()) == 0;
+    }
+    void GotoRecord(const TBookmark& Record) override { G.DataLink()->DataSet()->GotoBookmark(Record); }
+
+    int Row() override { return G.Row(); }
+    int TopRow() override { return G.TopRow(); }
+    int TopDataOffset() override { return G.TopDataOffset(); }
+    int VisibleDataRowCount() override { return G.VisibleDataRowCount(); }
+    int InstantReadRecordCount() override { return G.InstantReadRecordCount(); }
+    bool GroupingWorks() override { return G.GroupingWorks(); }
+    bool DataRowShowsRecord(int DataRow) override {
+        TGroupDataTreeNodeVz* node = G.GroupDataNodeOfRow(DataRow);
+        return !node || node->NodeType() == dntDataSetRecordVz;
+    }
+    // The row is entered for reading while its record is asked.
+    template <class F>
+    auto ReadingRow(int DataRow, F Read) {
+        G.InstantReadEnterRow(DataRow);
+        try {
+            auto result = Read(G.DataLink()->DataSet());
+            G.InstantReadLeaveRow();
+            return result;
+        } catch (...) {
+            G.InstantReadLeaveRow();
+            throw;
         }
-    DataLink()->Reset();
-    if (!FOptions.Contains(dgAlwaysShowEditor)) HideInplaceEditor();
-    return true;
+    }
+    TBookmark RecordOfDataRow(int DataRow) override {
+        return ReadingRow(DataRow, [](TDataSet* ds) { return ds->Bookmark(); });
+    }
+    bool DataRowIsRecord(int DataRow, const TBookmark& Record) override {
+        return ReadingRow(DataRow, [&](TDataSet* ds) { return ds->CompareBookmarks(ds->Bookmark(), Record) == 0; });
+    }
+
+    int Col() override { return G.Col(); }
+    void SetCol(int ACol, bool& Alive) override {
+        const TWeakRef<TCustomDBGridVz> self(&G);
+        G.SetCol(ACol);
+        Alive = self;
+    }
+    int SelectedIndex() override { return G.SelectedIndex(); }
+    bool EditingAllowed() override { return G.FOptions.Contains(dgEditing); }
+    bool AlwaysShowEditor() override { return G.FOptions.Contains(dgAlwaysShowEditor); }
+    bool EditorMode() override { return G.EditorMode(); }
+    bool EditorVisible() override { return G.IsEditorVisible(); }
+    bool EditorModified() override { return G.InplaceEditor()->Modified(); }
+    String EditorText() override { return G.InplaceEditor()->Text(); }
+    int EditorSelStart() override { return G.InplaceEditor()->SelStart(); }
+    int EditorSelLength() override { return G.InplaceEditor()->SelLength(); }
+    void SetEditorText(const String& Text, int SelStart, int SelLength) override {
+        GridsVz::TInplaceEdit* e = G.InplaceEditor();
+        e->SetText(Text);
+        e->SetSel(SelStart, SelLength);
+    }
+    void SetEditorModified() override { G.InplaceEditor()->SetModified(true); }
+    void ShowEditor() override { G.ShowEditor(); }
+    void HideEditor() override { G.HideInplaceEditor(); }
+    void TakeEditorText() override { G.UpdateText(); }
+    void ShowFieldTextInEditor() override {
+        if (TAxisBarVz* bar = G.SelectedBar()) {
+            bar->PrepareEditText();
+            G.InplaceEditor()->SetText(G.EditText());
+        }
+    }
+    void WriteFieldText(int DataCol, const String& Text) override {
+        TColumnVz* column = DataCol < G.Columns()->Count() ? G.Columns()->Items(DataCol) : nullptr;
+        TField* field = column ? column->Field() : nullptr;
+        TDataSet* ds = DataSet();
+        if (!field || !ds || !dsEditModes.Contains(ds->State()) || field->ReadOnly()) return;
+        try {
+            field->SetText(Text);
+        } catch (...) {
+            Application->HandleException(&G);
+        }
+    }
+
+private:
+    TCustomDBGridVz& G;
+};
+
+TDBGridCellEditHostVz::~TDBGridCellEditHostVz() = default;
+
+std::unique_ptr<IDBGridCellEditHostVz> NewDBGridCellEditHostVz(TCustomDBGridVz& Grid) {
+    return std::make_unique<TDBGridCellEditHostVz>(Grid);
 }
+
+// ---- the grid's members of editing ------------------------------------------------------------------
 
 void TCustomDBGridVz::UpdateData() {
     // A field's handler of the write may free the grid (a window closed by it).
     const TWeakRef<TCustomDBGridVz> self(this);
     TCustomDBAxisGridVz::UpdateData();
-    if (self) FEditTextWritten = true;
+    if (self) FCellEdit->TextWritten();
 }
 
 bool TCustomDBGridVz::TryEditSelectedField() {
     const bool editing = TCustomDBAxisGridVz::TryEditSelectedField();
-    if (editing) FEditTextWritten = false;
+    if (editing) FCellEdit->TypingBegun();
     return editing;
 }
 
-TCustomDBGridVz::TTypedEditVz TCustomDBGridVz::TakeTypedEdit() {
-    TTypedEditVz t;
-    GridsVz::TInplaceEdit* e = IsEditorVisible() ? InplaceEditor() : nullptr;
-    if (!e || !DataLink() || !(e->Modified() || DataLink()->Modified())) return t;
-    t.Typed = true;
-    t.DataCol = SelectedIndex();
-    t.Text = e->Text();
-    t.SelStart = e->SelStart();
-    t.SelLength = e->SelLength();
-    return t;
-}
-
-void TCustomDBGridVz::GiveTypedEditBack(const TTypedEditVz& Typed) {
-    // Over another column, or with editing switched off, the text has no cell to go back to.
-    if (!Typed.Typed || SelectedIndex() != Typed.DataCol || !FOptions.Contains(dgEditing)) return;
-    if (!IsEditorVisible()) ShowEditor();
-    if (!IsEditorVisible()) {
-        // No editor over the current row (a closed group's row now stands for the record): the
-        // text goes into the field of the record typed into, which the data set still edits.
-        TColumnVz* column = Typed.DataCol < Columns()->Count() ? Columns()->Items(Typed.DataCol) : nullptr;
-        TField* field = column ? column->Field() : nullptr;
-        TDataSet* ds = DataLink() && DataLink()->Active() ? DataLink()->DataSet() : nullptr;
-        if (!field || !ds || !dsEditModes.Contains(ds->State()) || field->ReadOnly()) return;
-        try {
-            field->SetText(Typed.Text);
-        } catch (...) {
-            Application->HandleException(this);
-        }
-        return;
-    }
-    GridsVz::TInplaceEdit* e = InplaceEditor();
-    if (e->Text() != Typed.Text) {
-        e->SetText(Typed.Text);
-        e->SetSel(Typed.SelStart, Typed.SelLength);
-    }
-    e->SetModified(true);
-    // A rebuild between may have told the link its rows changed, which forgets the pending text;
-    // the text given back is pending again, so that Enter or leaving the cell writes it.
-    if (DataLink()) DataLink()->SetModified();
-}
-
-bool TCustomDBGridVz::PostCellEdit() {
-    if (!DataLink() || !DataLink()->Active()) return true;
-    // The text typed so far is the cell's edit text before it goes into the field.
-    if (EditorMode()) UpdateText();
-    // A field's handler run by the write may free the grid (a window closed by it).
-    const TWeakRef<TCustomDBGridVz> self(this);
-    DataLink()->UpdateRecord();
-    return self;
-}
-
 void TCustomDBGridVz::MoveFocusToCell(int ACol, int ARow, bool MoveAnchor) {
-    if (ACol != Col() && !FShiftingEditCol && !PostCellEdit()) return;
+    if (!FCellEdit->WriteBeforeLeavingCol(ACol)) return;
     if (!RowPanelMode()) {
         TCustomDBAxisGridVz::MoveFocusToCell(ACol, ARow, MoveAnchor);
         return;

@@ -4,6 +4,7 @@
 
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/celleditvz.h"
 #include "grid/dbgrid/mouseopsvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/detailpanelvz.h"
@@ -449,7 +450,10 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
             TabStep(!shift);
             break;
         case VK_ESCAPE: {
-            EscapeEditing();
+            // A handler of the cancel may free the grid (a window closed by it): the key ends there.
+            const TWeakRef<TCustomDBGridVz> alive(this);
+            FCellEdit->EscapeEditing();
+            if (!alive) return;
             ResetSelection();
             // Esc also lets go of a border being dragged or a column or row being moved.
             const TGridStateVz base = GridState();
@@ -605,7 +609,7 @@ void TCustomDBGridVz::KeyPress(Char& Key) {
 
     if (FOptionsVz.Contains(dghEnterAsTab) && Key == Char(VK_RETURN)) Key = Char(VK_TAB);
     // Enter writes the edited text into the field before the editor closes.
-    if (!FOptions.Contains(dgAlwaysShowEditor) && Key == Char(VK_RETURN) && DataLink() && !PostCellEdit()) return;
+    if (!FOptions.Contains(dgAlwaysShowEditor) && Key == Char(VK_RETURN) && DataLink() && !FCellEdit->PostCellEdit()) return;
 
     const bool printable = Key.unicode() > 31;
     // A character the search takes never opens the editor.

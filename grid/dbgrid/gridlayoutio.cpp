@@ -1,6 +1,7 @@
 // Saving and restoring the column layout: the grid takes the values of its columns and applies
 // what a store holds; the records and keeper entries themselves are grid/dbmodel/gridlayoutvz.h's.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/celleditvz.h"
 
 #include "grid/core/settingskeepervz.h"
 #include "grid/dbmodel/gridlayoutvz.h"
@@ -116,7 +117,7 @@ void TCustomDBGridVz::RestoreColumnRecords(const TLayoutReadVz& Read, TColumnVzR
     // What was typed goes into its own column before the columns change places under the editor.
     // A field's handler run by the write may free the grid (a window closed by it): the restore
     // ends there.
-    if (HandleAllocated() && EditorMode() && !PostCellEdit()) return;
+    if (HandleAllocated() && EditorMode() && !FCellEdit->PostCellEdit()) return;
     const std::vector<TColumnVz*> keyed = KeyedColumnsVz(Columns());
     std::map<TColumnVz*, int> pendingSort;
     std::vector<std::pair<TColumnVz*, int>> target = PresentIndexesVz(Columns());
@@ -343,7 +344,7 @@ void TCustomDBGridVz::ReadGridSettings(TSettingsKeeperVz* Keeper, TDBGridVzSetti
 }
 
 void TCustomDBGridVz::ReadColumnsSettings(TSettingsKeeperVz* Keeper, TColumnVzSettingsKeeperOptions ColumnOptions) {
-    if (HandleAllocated() && EditorMode() && !PostCellEdit()) return;
+    if (HandleAllocated() && EditorMode() && !FCellEdit->PostCellEdit()) return;
     TLayoutRestoreScopeVz scope(this);
     const std::vector<TSettingsPairVz> pairs = ColumnLayoutSettingsInOrderVz(Keeper);
     bool filterChanged = false;

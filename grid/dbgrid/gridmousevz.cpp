@@ -4,6 +4,7 @@
 // area, copying the selection, and the indicator title's click (its menu, or selecting all). Column
 // sizing and moving are the base grid's, but selected columns are sized and moved together.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/celleditvz.h"
 #include "grid/dbgrid/mouseopsvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/grouppanelfeaturevz.h"
@@ -18,6 +19,7 @@
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbmodel/gridselectvz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/titledragwinvz.h"
 #include "grid/dbgrid/titlepressvz.h"
 #include "grid/dbgrid/titleshostvz.h"
@@ -43,53 +45,6 @@ constexpr int ColSelectionStripHeightVz = 7;
 }  // namespace
 
 // ---- selection helpers --------------------------------------------------------------------------
-
-bool TCustomDBGridVz::DataLinkRowsUnchangedByPost() {
-    TDataSet* ds = DataLink() && DataLink()->Active() ? DataLink()->DataSet() : nullptr;
-    return !ds || (ds->State() != dsEdit && ds->State() != dsInsert);
-}
-
-TGridCoord TCustomDBGridVz::RowOfPressedRecordAfterPost(TGridCoord Cell) {
-    TDataSet* ds = DataLink()->DataSet();
-    const int dataRow = Cell.Y - TopDataOffset();
-    if (dataRow >= InstantReadRecordCount()) return Cell;
-    TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(dataRow);
-    if (node && node->NodeType() != dntDataSetRecordVz) return Cell;
-    TBookmark target;
-    InstantReadEnterRow(dataRow);
-    try {
-        target = ds->Bookmark();
-    } catch (...) {
-        InstantReadLeaveRow();
-        throw;
-    }
-    InstantReadLeaveRow();
-    // A handler of the write or the post may free the grid (a window closed by it): the caller
-    // ends the press then.
-    const TWeakRef<TCustomDBGridVz> self(this);
-    if (!PostCellEdit()) return Cell;
-    ds->CheckBrowseMode();
-    if (!self) return Cell;
-    if (target.empty() || !DataSetBookmarkValidVz(ds, target)) return Cell;
-    // The record is looked for among the rows shown; one the post took out of view is gone to.
-    if (!GroupingWorks()) {
-        const int last = std::min(InstantReadRecordCount(), TopRow() - TopDataOffset() + VisibleDataRowCount() + 1);
-        for (int r = std::max(0, TopRow() - TopDataOffset()); r < last; ++r) {
-            InstantReadEnterRow(r);
-            bool same = false;
-            try {
-                same = ds->CompareBookmarks(ds->Bookmark(), target) == 0;
-            } catch (...) {
-                InstantReadLeaveRow();
-                throw;
-            }
-            InstantReadLeaveRow();
-            if (same) return TGridCoord{Cell.X, r + TopDataOffset()};
-        }
-    }
-    ds->GotoBookmark(target);
-    return TGridCoord{Cell.X, Row()};
-}
 
 void TCustomDBGridVz::ClearSelectionIfAllowed() { FSelect->ClearIfAllowed(); }
 
@@ -441,8 +396,8 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     // A press on another row is never one on the current cell, even when the post has made the
     // record pressed the current one (the record edited left the filter, the next moved up).
     const bool pressedOtherRow = cell.Y != Row();
-    if (pressedOtherRow && cell.Y >= TopDataOffset() && !DataLinkRowsUnchangedByPost()) {
-        cell = RowOfPressedRecordAfterPost(cell);
+    if (pressedOtherRow && cell.Y >= TopDataOffset() && !FCellEdit->DataLinkRowsUnchangedByPost()) {
+        cell = FCellEdit->RowOfPressedRecordAfterPost(cell);
         // The post's handlers may have reopened the table and so built the columns anew: the
         // press goes on with the column now in the place pressed.
         if (!self || ComponentState().Contains(csDestroying) || !DataLink() || !DataLink()->Active()) return;
@@ -485,7 +440,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     // A press on another column writes the text typed into the cell left before the editor hides:
     // hidden, it may hand the focus out of the grid, whose exit would write it then, under the
     // editor. A field's handler of the write may free the grid (a window closed by it).
-    if (!indicator && cell.X != Col() && EditorMode() && !PostCellEdit()) return;
+    if (!indicator && cell.X != Col() && EditorMode() && !FCellEdit->PostCellEdit()) return;
     BeginUpdate();
     try {
         HideEdit();

@@ -3,6 +3,7 @@
 #include "grid/dbgrid/gridnavvz.h"
 
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/celleditvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/base/buttonpaintvz.h"
 #include "grid/core/gridenvvz.h"
@@ -175,26 +176,9 @@ bool TCustomDBGridVz::GetTitleFilterButtonRect(const TPoint& P, TRect CellRect, 
 }
 
 void TCustomDBGridVz::DataLinkEditingChanged() {
-    const bool written = FEditTextWritten;
-    FEditTextWritten = false;
+    const bool written = FCellEdit->TakeTextWritten();
     TCustomDBAxisGridVz::DataLinkEditingChanged();
-    // A cancel from elsewhere (a button, code) while the editor is open: the record re-read next
-    // shows the value given back in the cell, the editor closes unless it is always shown.
-    TDataSet* ds = DataLink() ? DataLink()->DataSet() : nullptr;
-    if (ds && ds->State() == dsBrowse && DataLink()->WasEditingAtLastBrowseCheck() && !written &&
-        !FOptions.Contains(dgAlwaysShowEditor) && IsEditorVisible() && !ComponentState().Contains(csDestroying)) {
-        if (TAxisBarVz* bar = SelectedBar()) {
-            bar->PrepareEditText();
-            InplaceEditor()->SetText(EditText());
-        }
-        HideInplaceEditor();
-    }
-    // A post: the data set re-reads its records next and may then stand on another record (the one
-    // edited left the filter); the editor follows it there.
-    FPostedEditRecord.clear();
-    if (ds && ds->State() == dsBrowse && DataLink()->WasEditingAtLastBrowseCheck() && IsEditorVisible() &&
-        !ComponentState().Contains(csDestroying))
-        FPostedEditRecord = ds->Bookmark();
+    FCellEdit->EditingChanged(written);
     if (FOptions.Contains(dgIndicator) && FIndicatorOffset > 0 && HandleAllocated() && Row() < RowCount())
         RepaintCell(0, Row());
 }

@@ -2,6 +2,7 @@
 // placements inside a panel (layout, scaling, auto-fit per line), the sizing of a panel's cells as
 // the base grid sees it, and the grid's members of the mode, which forward to the row panels.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/celleditvz.h"
 #include "grid/dbgrid/gridsizesvz.h"
 #include "grid/dbgrid/mouseopsvz.h"
 
@@ -78,16 +79,16 @@ public:
         }
         // Posted, the record being left may move elsewhere in a sorted view or out of a filtered
         // one, and the rows under the pointer with it: the record clicked is found again.
-        if (!G.DataLinkRowsUnchangedByPost()) {
+        if (!G.FCellEdit->DataLinkRowsUnchangedByPost()) {
             // A handler of the post may free the grid (a window closed by it).
             const TWeakRef<TCustomDBGridVz> alive(&G);
-            ARow = G.RowOfPressedRecordAfterPost(TGridCoord{G.Col(), ARow}).Y;
+            ARow = G.FCellEdit->RowOfPressedRecordAfterPost(TGridCoord{G.Col(), ARow}).Y;
             if (!alive) return;
         }
         if (ARow == G.Row()) return;
         G.MoveCurrentCell(G.Col(), ARow, true, true);
     }
-    void PostCellEdit() override { G.PostCellEdit(); }
+    void PostCellEdit() override { G.FCellEdit->PostCellEdit(); }
     void ReloadInplaceEditor() override {
         G.FInplaceCol = -1;
         G.RefreshInplaceEditor();

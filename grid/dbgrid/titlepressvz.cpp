@@ -1,9 +1,10 @@
 // The code of the data grid's small features that see no grid: the held title button with the sort
 // marking (titlepressvz.h), the mouse's operations (mouseopsvz.h), the sizes (gridsizesvz.h), the
-// hidden repeated values (duplicatesvz.h) and the record numbers in painting (rownumbersvz.h), in
-// one file so that they cost the build one compile.
+// hidden repeated values (duplicatesvz.h), the record numbers in painting (rownumbersvz.h) and the
+// cell editing (celleditvz.h), in one file so that they cost the build one compile.
 #include "grid/dbgrid/titlepressvz.h"
 
+#include "grid/dbgrid/celleditvz.h"
 #include "grid/dbgrid/columnsvz.h"
 #include "grid/dbgrid/duplicatesvz.h"
 #include "grid/dbgrid/rownumbersvz.h"
@@ -293,4 +294,142 @@ void TDBGridRowNumbersVz::DrawIndicatorFooterRecordCount(const TRect& ARect) {
     const int count = H().RecordCount();
     if (count < 1 || H().InsertingFirstRow()) return;
     WriteIndicatorNumber(ARect, IntToStr(count));
+}
+
+// ---- cell editing -------------------------------------------------------------------------------
+
+IDBGridCellEditHostVz::~IDBGridCellEditHostVz() = default;
+
+TDBGridCellEditVz::TDBGridCellEditVz(std::unique_ptr<IDBGridCellEditHostVz> Host) : FHost(std::move(Host)) {}
+
+TDBGridCellEditVz::~TDBGridCellEditVz() = default;
+
+bool TDBGridCellEditVz::PostCellEdit() {
+    if (!H().DataActive()) return true;
+    // The text typed so far is the cell's edit text before it goes into the field.
+    if (H().EditorMode()) H().TakeEditorText();
+    bool alive = true;
+    H().UpdateRecord(alive);
+    return alive;
+}
+
+bool TDBGridCellEditVz::WriteBeforeLeavingCol(int ACol) {
+    if (ACol == H().Col() || FShiftingEditCol) return true;
+    return PostCellEdit();
+}
+
+bool TDBGridCellEditVz::EscapeEditing() {
+    if (!H().DataActive()) return false;
+    // The open editor gets the field's text back first: re-reading the record compares the field
+    // with the editor's text, and the typed text would otherwise be taken for the cell's.
+    if (H().DataLinkModified() && H().EditorVisible()) H().ShowFieldTextInEditor();
+    bool alive = true;
+    H().ResetRecord(alive);
+    if (!alive) return false;
+    if (!H().AlwaysShowEditor()) H().HideEditor();
+    return true;
+}
+
+TDBGridTypedEditVz TDBGridCellEditVz::TakeTypedEdit() {
+    TDBGridTypedEditVz t;
+    if (!H().EditorVisible() || !(H().EditorModified() || H().DataLinkModified())) return t;
+    t.Typed = true;
+    t.DataCol = H().SelectedIndex();
+    t.Text = H().EditorText();
+    t.SelStart = H().EditorSelStart();
+    t.SelLength = H().EditorSelLength();
+    return t;
+}
+
+void TDBGridCellEditVz::GiveTypedEditBack(const TDBGridTypedEditVz& Typed) {
+    if (!Typed.Typed || H().SelectedIndex() != Typed.DataCol || !H().EditingAllowed()) return;
+    if (!H().EditorVisible()) H().ShowEditor();
+    if (!H().EditorVisible()) {
+        H().WriteFieldText(Typed.DataCol, Typed.Text);
+        return;
+    }
+    if (H().EditorText() != Typed.Text) H().SetEditorText(Typed.Text, Typed.SelStart, Typed.SelLength);
+    H().SetEditorModified();
+    // A rebuild between may have told the link its rows changed, which forgets the pending text;
+    // the text given back is pending again, so that Enter or leaving the cell writes it.
+    H().SetDataLinkModified();
+}
+
+void TDBGridCellEditVz::KeepTypedEditAcross(const std::function<void()>& Change) {
+    const TDBGridTypedEditVz typed = TakeTypedEdit();
+    bool alive = true;
+    H().RunChange(Change, alive);
+    if (alive) GiveTypedEditBack(typed);
+}
+
+bool TDBGridCellEditVz::CurrentRowShowsRecord() {
+    return !H().GroupingWorks() || H().DataRowShowsRecord(H().Row() - H().TopDataOffset());
+}
+
+bool TDBGridCellEditVz::DataLinkRowsUnchangedByPost() { return !H().DataSetEditing(); }
+
+TGridCoord TDBGridCellEditVz::RowOfPressedRecordAfterPost(TGridCoord Cell) {
+    const int dataRow = Cell.Y - H().TopDataOffset();
+    if (dataRow >= H().InstantReadRecordCount() || !H().DataRowShowsRecord(dataRow)) return Cell;
+    const TBookmark target = H().RecordOfDataRow(dataRow);
+    // A handler of the write or the post may free the grid (a window closed by it), this feature
+    // with it: the caller ends the press then.
+    if (!PostCellEdit()) return Cell;
+    bool alive = true;
+    H().CheckBrowseMode(alive);
+    if (!alive) return Cell;
+    if (target.empty() || !H().RecordValid(target)) return Cell;
+    // The record is looked for among the rows shown; one the post took out of view is gone to.
+    if (!H().GroupingWorks()) {
+        const int top = H().TopRow() - H().TopDataOffset();
+        const int last = std::min(H().InstantReadRecordCount(), top + H().VisibleDataRowCount() + 1);
+        for (int r = std::max(0, top); r < last; ++r)
+            if (H().DataRowIsRecord(r, target)) return TGridCoord{Cell.X, r + H().TopDataOffset()};
+    }
+    H().GotoRecord(target);
+    return TGridCoord{Cell.X, H().Row()};
+}
+
+bool TDBGridCellEditVz::TakeTextWritten() {
+    const bool written = FEditTextWritten;
+    FEditTextWritten = false;
+    return written;
+}
+
+void TDBGridCellEditVz::EditingChanged(bool Written) {
+    const bool ended = H().EditJustEnded();
+    // A cancel from elsewhere (a button, code) while the editor is open: the record re-read next
+    // shows the value given back in the cell, the editor closes unless it is always shown.
+    if (ended && !Written && !H().AlwaysShowEditor() && H().EditorVisible()) {
+        H().ShowFieldTextInEditor();
+        H().HideEditor();
+    }
+    // A post: the data set re-reads its records next and may then stand on another record (the one
+    // edited left the filter); the editor follows it there.
+    FPostedEditRecord.clear();
+    if (ended && H().EditorVisible()) FPostedEditRecord = H().CurrentRecord();
+}
+
+void TDBGridCellEditVz::RecordsReread() {
+    if (FPostedEditRecord.empty()) return;
+    const TBookmark posted = std::move(FPostedEditRecord);
+    FPostedEditRecord.clear();
+    // The post's re-read put another record under the open editor: it closes, or, always shown,
+    // takes that record's text.
+    if (!H().DataSetBrowsing() || !H().EditorVisible() || H().StandsOnRecord(posted)) return;
+    if (!H().AlwaysShowEditor()) H().HideEditor();
+    else H().ShowFieldTextInEditor();
+}
+
+void TDBGridCellEditVz::ShiftCol(int ACol) {
+    if (ACol == H().Col()) return;
+    FShiftingEditCol = true;
+    bool alive = true;
+    try {
+        H().SetCol(ACol, alive);
+    } catch (...) {
+        FShiftingEditCol = false;
+        throw;
+    }
+    if (alive) FShiftingEditCol = false;
 }

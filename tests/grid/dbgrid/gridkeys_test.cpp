@@ -497,6 +497,11 @@ TEST_F(GridKeys, AHandlerThatFreesTheGridEndsTheKeyThere) {
         {"OnKeyUp", [](TDBGridVz* g, auto f) { g->OnKeyUp = [f](TObject*, Word&, TShiftState) { f(); }; }, Qt::Key_Control, {}},
         {"OnColExit", [](TDBGridVz* g, auto f) { g->OnColExit = [f](TObject*) { f(); }; }, Qt::Key_Right, {}},
         {"OnColEnter", [](TDBGridVz* g, auto f) { g->OnColEnter = [f](TObject*) { f(); }; }, Qt::Key_Tab, {}},
+        // Escape cancels the record's edit; the data set's handler of the cancel frees the grid.
+        {"AfterCancel of Escape", [this](TDBGridVz*, auto f) {
+             T->Edit();
+             T->AfterCancel = [f](TDataSet*) { f(); };
+         }, Qt::Key_Escape, {}},
     };
     int n = 0;
     for (const Case& c : Cases) {
@@ -523,6 +528,7 @@ TEST_F(GridKeys, AHandlerThatFreesTheGridEndsTheKeyThere) {
         EXPECT_EQ(calls, 1);
         EXPECT_FALSE(alive);
     }
+    T->AfterCancel = nullptr;
 }
 
 // The exit handler of the column left may take away the column the key was going to (the columns
