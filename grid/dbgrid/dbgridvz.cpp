@@ -3,6 +3,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/duplicatesvz.h"
 #include "grid/dbgrid/rownumbersvz.h"
+#include "grid/dbgrid/cellpaintvz.h"
 #include "grid/dbgrid/gridsizesvz.h"
 #include "grid/dbgrid/mouseopsvz.h"
 #include "grid/dbgrid/overlayvz.h"
@@ -55,6 +56,7 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FHotTrack = std::make_unique<TDBGridHotTrackVz>(NewDBGridHotTrackHostVz(*this));
     FDuplicates = std::make_unique<TDBGridDuplicatesVz>(NewDBGridDuplicatesHostVz(*this));
     FRowNumbers = std::make_unique<TDBGridRowNumbersVz>(NewDBGridRowNumbersHostVz(*this));
+    FCellPaint = std::make_unique<TDBGridCellPaintVz>(NewDBGridCellPaintHostVz(*this));
     FOptions = TDBGridOptions{dgEditing,   dgTitles, dgIndicator,     dgColumnResize, dgColLines,
                               dgRowLines, dgTabs,   dgConfirmDelete, dgCancelOnExit};
     FOptionsVz = TDBGridVzOptions{dghFixed3D,      dghHighlightFocus, dghClearSelection, dghDialogFind,
@@ -754,7 +756,7 @@ void TDBGridInnerVz::HotTrackDataCellColor(TCustomDBGridVz& G, int DataCol, int 
 }
 
 void TDBGridInnerVz::DrawColumnTitleTo(TCustomDBGridVz& G, TCanvas* C, const TRect& ARect, TColumnVz* Column) {
-    G.DrawColumnTitleTo(C, ARect, Column);
+    G.FCellPaint->DrawColumnTitleTo(C, ARect, Column);
 }
 
 void TDBGridInnerVz::CopySelectionToClipboard(TCustomDBGridVz& G) { G.CopySelectionToClipboard(); }

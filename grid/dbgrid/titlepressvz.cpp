@@ -1,10 +1,15 @@
 // The code of the data grid's small features that see no grid: the held title button with the sort
 // marking (titlepressvz.h), the mouse's operations (mouseopsvz.h), the sizes (gridsizesvz.h), the
-// hidden repeated values (duplicatesvz.h) and the record numbers in painting (rownumbersvz.h), in
-// one file so that they cost the build one compile.
+// hidden repeated values (duplicatesvz.h), the record numbers in painting (rownumbersvz.h) and the
+// cell painting over the canvas (cellpaintvz.h), in one file so that they cost the build one compile.
 #include "grid/dbgrid/titlepressvz.h"
 
+#include "grid/dbgrid/cellpaintvz.h"
 #include "grid/dbgrid/columnsvz.h"
+#include "grid/dbgrid/gridareasvz.h"
+#include "grid/dbgrid/gridlinesvz.h"
+#include "grid/dbgrid/gridparamsvz.h"
+#include "platform/db/db.h"
 #include "grid/dbgrid/duplicatesvz.h"
 #include "grid/dbgrid/rownumbersvz.h"
 #include "grid/base/graphutilsvz.h"
@@ -293,4 +298,281 @@ void TDBGridRowNumbersVz::DrawIndicatorFooterRecordCount(const TRect& ARect) {
     const int count = H().RecordCount();
     if (count < 1 || H().InsertingFirstRow()) return;
     WriteIndicatorNumber(ARect, IntToStr(count));
+}
+
+// ---- the cell painting ---------------------------------------------------------------------------
+
+IDBGridCellPaintHostVz::~IDBGridCellPaintHostVz() = default;
+
+TDBGridCellPaintVz::TDBGridCellPaintVz(std::unique_ptr<IDBGridCellPaintHostVz> Host) : FHost(std::move(Host)) {}
+
+TDBGridCellPaintVz::~TDBGridCellPaintVz() = default;
+
+void TDBGridCellPaintVz::DrawDataCellFocusRect(TColumnVz* Column, const TRect& ARect, int ARow, TGridDrawState AState) {
+    if (!H().FocusFrameWanted()) return;
+    const bool rowSelect = H().RowSelect();
+    if (rowSelect ? ARow != H().Row() : !AState.Contains(gdFocused)) return;
+    TCanvas* c = H().Canvas();
+    c->Brush()->SetStyle(bsSolid);
+    if (!rowSelect) {
+        TRect r = ARect;
+        if (H().CellSelectionThemed(AState)) r = TRect{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
+        H().DrawClippedFocusRect(c, r, nullptr);
+        return;
+    }
+    // The frame runs on past the cell's sides into its neighbours and is clipped to the cell, so
+    // the pieces of the row's cells join into one frame.
+    const bool first = H().FirstVisibleColumn(Column), isLast = H().LastVisibleColumn(Column);
+    TRect r = ARect;
+    if (H().ColLines() && !isLast) r.Right += 1;
+    const TRect clip = ARect;
+    if (!first) r.Left -= 2;
+    if (!isLast) r.Right += 2;
+    H().DrawClippedFocusRect(c, r, &clip);
+}
+
+void TDBGridCellPaintVz::DrawRequiredStateUnderline(int ACol, int ARow, int DataRow, TColumnVz* Column, TRect ARect,
+                                                    TGridDrawState State, const String& Text) {
+    TField* field = Column->Field();
+    bool draw = Column->HighlightRequired() && H().EditingRecordAt(DataRow) && field && field->Required() &&
+                field->IsNull();
+    H().CheckDrawRequiredState(Column, Text, draw);
+    if (!draw) return;
+    // The rectangle the cell was filled in: inside a raised frame.
+    if (H().CellDraw3D(ACol, ARow, State)) {
+        if (H().Flat()) {
+            ARect.Left += 1;
+            ARect.Top += 1;
+        } else {
+            ARect = TRect{ARect.Left + 1, ARect.Top + 1, ARect.Right - 1, ARect.Bottom - 1};
+        }
+    }
+    TCanvas* c = H().Canvas();
+    const TColor color = c->Pen()->Color();
+    const TPenStyle style = c->Pen()->Style();
+    c->Pen()->SetColor(clRed);
+    c->Pen()->SetStyle(psDot);
+    c->MoveTo(ARect.Left + 2, ARect.Bottom - 1);
+    c->LineTo(ARect.Right - 3, ARect.Bottom - 1);
+    c->Pen()->SetColor(color);
+    c->Pen()->SetStyle(style);
+}
+
+void TDBGridCellPaintVz::DrawRowselCheckbox(int ARow, const TRect& ARect) {
+    int dataRow = -1;
+    if (!H().ShowsRowselCheckboxes() || !H().RecordRowAt(ARow, dataRow)) return;
+    TRect box = H().RowselCheckboxRect(ARow);
+    box.Top = ARect.Top;
+    box.Bottom = ARect.Bottom;
+    if (box.Width() <= 0 || box.Height() <= 0) return;
+    H().CenterCheckBoxRect(box);
+    TCanvas* c = H().Canvas();
+    if (TCheckBoxState state = cbUnchecked; H().GroupRowSelectionState(dataRow, state)) {
+        // A group whose records are partly or all marked: a stack of two boxes, the front one
+        // grayed or checked. Footers and groups with nothing marked have none.
+        if (state == cbUnchecked) return;
+        TRect back = box, front = box;
+        back.Offset(1, 1);
+        front.Offset(-1, -1);
+        H().PaintCheckBox(c, back, c->Brush()->Color(), H().Flat(), cbUnchecked);
+        H().PaintCheckBox(c, front, c->Brush()->Color(), H().Flat(), state);
+        return;
+    }
+    const bool selected = H().RecordSelected(dataRow);
+    H().PaintCheckBox(c, box, c->Brush()->Color(), H().Flat(), selected ? cbChecked : cbUnchecked);
+    // The box under the mouse is framed in the selection colour.
+    const TGridCoord hot = H().HotTrackCell();
+    if (hot.X != 0 || hot.Y != ARow || H().IndicatorOffset() == 0 || H().HotEditButton() != 0) return;
+    const TColor brush = c->Brush()->Color();
+    c->Brush()->SetColor(H().SelectionColor());
+    c->FrameRect(box);
+    c->Brush()->SetColor(brush);
+}
+
+void TDBGridCellPaintVz::DrawColumnTitleTo(TCanvas* C, const TRect& ARect, TColumnVz* Column) {
+    H().FillColumnTitleDrawParams(Column, ARect);
+    H().PaintTitleBox(C, ARect);
+}
+
+namespace {
+// The darker of two line colours; clNone counts as no colour.
+TColor DarkerLineVz(TColor A, TColor B, TColor WhenNone) {
+    if (A == clNone && B == clNone) return WhenNone;
+    if (A == clNone) return B;
+    if (B == clNone) return A;
+    return ChooseDarkerColorVz(A, B);
+}
+}  // namespace
+
+bool TDBGridCellPaintVz::CellBorderRules(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends,
+                                         TColor& Color) {
+    TDBGridLineParamsVz* lp = H().LineParams();
+    Extends = true;
+    const bool vert = BorderType == cbtLeftVz || BorderType == cbtRightVz;
+    const bool horz = !vert;
+    if (vert && ACol >= 0 && ACol < H().FullColCount() && H().ColWidths(ACol) <= 0) return false;
+    bool drawn = vert ? H().ColLines() : H().RowLines();
+    const bool fixed = ACol < H().FixedColCount() || ARow < H().FixedRowCount();
+    const TColor dark = lp->GetDarkColor();
+    Color = fixed ? dark : lp->GetBrightColor();
+
+    int areaRow = 0, areaCol = 0;
+    const TCellAreaTypeVz area = H().CellAreaType(ACol, ARow, areaRow, areaCol);
+    const bool indicator = area.HorzType == hctIndicatorVz;
+    TDBGridTitleParamsVz* tp = H().TitleParams();
+    TDBGridIndicatorParamsVz* ip = H().IndicatorParams();
+    TDBGridFooterParamsVz* fp = H().FooterParams();
+    const bool firstFooterTop = BorderType == cbtTopVz && area.VertType == vctFooterVz && areaRow == 0;
+    const bool lastRowBottom = BorderType == cbtBottomVz && ARow == H().FullRowCount() - 1;
+
+    auto titleRules = [&] {
+        if (tp->BorderInFillStyle()) {
+            drawn = indicator && vert && tp->VertLines();
+            Color = tp->GetVertLineColor();
+            return;
+        }
+        if (vert) {
+            drawn = tp->VertLines();
+            Color = tp->GetVertLineColor();
+            if (indicator && ip->VertLineColor() != clDefault &&
+                GetColorLuminanceVz(ip->GetHorzLineColor()) < GetColorLuminanceVz(Color))
+                Color = ip->GetVertLineColor();
+        } else {
+            drawn = tp->HorzLines();
+            Color = tp->GetHorzLineColor();
+        }
+    };
+    auto footerRules = [&] {
+        if (vert) {
+            drawn = fp->VertLines();
+            Color = drawn ? fp->GetVertLineColor() : ip->GetVertLineColor();
+        } else if (firstFooterTop) {
+            drawn = H().RowLines() || lp->GridBoundaries();
+            Color = fp->GetHorzLineColor();
+        } else {
+            drawn = fp->HorzLines();
+            Color = fp->GetHorzLineColor();
+        }
+        if (firstFooterTop || lastRowBottom)
+            Color = DarkerLineVz(fp->GetVertLineColor(), fp->GetHorzLineColor(), dark);
+    };
+
+    switch (area.VertType) {
+    case vctTitleVz: titleRules(); break;
+    case vctSubTitleVz: {
+        titleRules();
+        const TColor c = H().FilterRowLineColor(vert, false);
+        if (c != clDefault) Color = c;
+        break;
+    }
+    default:
+        if (indicator) {
+            if (area.VertType == vctFooterVz && !ip->HorzLines() && horz) {
+                footerRules();
+                break;
+            }
+            drawn = vert ? ip->VertLines() : ip->HorzLines();
+            const TColor c = vert ? ip->GetVertLineColor() : ip->GetHorzLineColor();
+            if (c != clNone) Color = c;
+            if (area.VertType == vctFooterVz && horz) {
+                if (firstFooterTop) drawn = H().RowLines() || lp->GridBoundaries();
+                else if (lastRowBottom) drawn = fp->HorzLines();
+                Color = DarkerLineVz(ip->GetVertLineColor(), ip->GetHorzLineColor(), dark);
+            }
+        } else if (area.VertType == vctDataVz) {
+            if (horz) {
+                drawn = lp->DataHorzLines();
+                Color = lp->GetDataHorzColor();
+            } else {
+                drawn = lp->DataVertLines();
+                Color = lp->GetDataVertColor();
+                const int lastFixed = H().FixedColCount() - 1;
+                if ((BorderType == cbtRightVz && ACol == lastFixed) || (BorderType == cbtLeftVz && ACol == lastFixed + 1))
+                    Color = dark;
+            }
+        } else {
+            footerRules();
+        }
+        break;
+    }
+
+    // The edges of the areas: the right side of the last column with a width, the left side of
+    // the first pinned one.
+    int lastCol = H().ColCount() - 1;
+    while (lastCol >= 0 && H().ColWidths(lastCol) <= 0) --lastCol;
+    const bool contraLeft = BorderType == cbtLeftVz && H().ContraColCount() > 0 && ACol == H().ColCount();
+    if ((vert && ACol == lastCol && BorderType == cbtRightVz) || contraLeft) {
+        const bool colLines = contraLeft && H().ColLines();
+        const bool bounds = lp->GridBoundaries();
+        const bool autoFit = H().AutoFitColWidths();
+        auto dataBoundary = [&](bool& Drawn, TColor& C) {
+            if (lp->DataBoundaryColor() == clDefault) {
+                const TColor v = lp->DataVertColor(), h = lp->DataHorzColor();
+                if (v == clDefault && h == clDefault) C = dark;
+                else if (v == h) C = lp->GetDataVertColor();
+                else C = ChooseDarkerColorVz(lp->GetDataVertColor(), lp->GetDataHorzColor());
+                Drawn = true;
+            } else {
+                C = lp->DataBoundaryColor();
+                Drawn = C != clNone;
+            }
+        };
+        switch (area.VertType) {
+        case vctTitleVz:
+            if (bounds || (!autoFit && tp->VertLines()) || colLines) {
+                drawn = true;
+                Color = DarkerLineVz(tp->GetVertLineColor(), tp->GetHorzLineColor(), dark);
+            }
+            break;
+        case vctSubTitleVz:
+            if (bounds || (!autoFit && tp->VertLines()) || colLines) {
+                drawn = true;
+                Color = DarkerLineVz(H().FilterRowLineColor(true, true), H().FilterRowLineColor(false, true), dark);
+            }
+            break;
+        case vctDataVz:
+            if (bounds || colLines) dataBoundary(drawn, Color);
+            break;
+        case vctFooterVz:
+            if (bounds || (!autoFit && fp->HorzLines()) || colLines) {
+                drawn = true;
+                Color = DarkerLineVz(fp->GetVertLineColor(), fp->GetHorzLineColor(), dark);
+            }
+            break;
+        default:
+            if (bounds && H().RowLines() &&
+                (!H().ColLines() ||
+                 GetColorLuminanceVz(lp->GetDataHorzColor()) < GetColorLuminanceVz(lp->GetDataVertColor()))) {
+                drawn = true;
+                Color = lp->GetDataHorzColor();
+            }
+            break;
+        }
+    }
+    if (horz && lp->GridBoundaries() && lp->VertEmptySpaceStyle() == dessNonVz &&
+        !(area.VertType == vctTitleVz || area.VertType == vctSubTitleVz)) {
+        // The bottom side of the last row with a height.
+        int lastRow = H().FullRowCount() - 1;
+        while (lastRow >= 0 && H().RowHeights(lastRow) <= 0) --lastRow;
+        if (ARow == lastRow) {
+            if (indicator) {
+                drawn = true;
+                Color = dark;
+            } else if (lp->DataBoundaryColor() == clNone) {
+                drawn = false;
+            } else {
+                drawn = true;
+                Color = lp->DataBoundaryColor() != clDefault ? lp->DataBoundaryColor() : dark;
+            }
+        }
+    }
+    if (!indicator && area.VertType == vctDataVz && BorderType != cbtTopVz)
+        H().GroupingCellBorder(ACol, areaRow, BorderType, lastCol, drawn, Color);
+    // Multi-level titles draw the vertical lines of the columns' titles themselves.
+    if (vert && area.VertType == vctTitleVz && !indicator && H().MultiLevelTitles()) drawn = false;
+    return drawn;
+}
+
+void TDBGridCellPaintVz::ReleasePaintHeldRow() {
+    if (H().ReleasePaintHeld()) H().InstantReadLeaveRow();
 }
