@@ -113,7 +113,7 @@ void TCustomDBGridVz::AfterConstruction() {
     SetRowCount(2);
     SetColCount(2);
     FSizes->UpdateStdDefaultRowHeight();
-    CalcTitleRowHeight();
+    FSizes->CalcTitleRowHeight();
     FIndicatorWidth = CalcIndicatorColWidth();
     SetColWidths(0, FIndicatorWidth);
     HideInplaceEditor();

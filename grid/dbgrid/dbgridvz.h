@@ -5,7 +5,8 @@
 //   dbgridvz.cpp        the object, its option sets and their rules, construction and destruction
 //   dbgridlayoutvz.cpp  geometry: row count, column extents, indicator width, data-link reactions
 //   gridsizesvz.h       the sizes as a feature: the standard row height, the data rows given it,
-//                       the title row's height, the footers' wrapping, the refit of fitted columns
+//                       the title row's height from the title fonts, the footers' wrapping, the
+//                       refit of fitted columns
 //   rowreadvz.*         reading any data row's record (the row reader), the memory-table row mode
 //   gridpaintvz.cpp     painting of data, title (one or more levels) and indicator cells
 //   rownumbersvz.h      record numbers in painting as a feature: odd and even rows, the indicator's
@@ -1404,7 +1405,6 @@ private:
     // The engine's options derived from Options, OptionsVz and RowSizingAllowed.
     void UpdateEngineOptions();
     void ApplyColumnResizeRule(TDBGridOptions O, TDBGridVzOptions E);
-    void CalcTitleRowHeight();
     // One line of "Wg" in the tallest of the columns' title fonts (the grid's title font without
     // columns) and the interline spacing.
     int CalcTitleTextHeight();

@@ -158,6 +158,19 @@ TDBGridSizesVz::TDBGridSizesVz(std::unique_ptr<IDBGridSizesHostVz> Host) : FHost
 
 TDBGridSizesVz::~TDBGridSizesVz() = default;
 
+void TDBGridSizesVz::CalcTitleRowHeight() {
+    int h = H().TitleTextHeight();
+    const int lines = H().TitleLines(), pixels = H().TitleHeight();
+    if (lines > 0 || pixels > 0)
+        h = LinesRowHeightVz(lines, H().TitleFontFullTextHeight(),
+                             (lines > 0 ? 2LL : 0LL) + pixels + H().TitleLineWidth());
+    for (int i = 0; i < H().ColumnCount(); ++i) {
+        int length = 0;
+        if (H().TurnedTitleLength(i, length)) h = std::max(h, length + 6 + H().TitleLineWidth());
+    }
+    FTitleRowHeight = h;
+}
+
 void TDBGridSizesVz::UpdateStdDefaultRowHeight() {
     const int t = H().LineHeight();
     const int h = H().FullTextHeight();
