@@ -4,6 +4,7 @@
 #include "grid/dbgrid/duplicatesvz.h"
 #include "grid/dbgrid/rownumbersvz.h"
 #include "grid/dbgrid/cellpaintvz.h"
+#include "grid/dbgrid/gridhintsfeaturevz.h"
 #include "grid/dbgrid/gridsizesvz.h"
 #include "grid/dbgrid/mouseopsvz.h"
 #include "grid/dbgrid/overlayvz.h"
@@ -57,6 +58,7 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FDuplicates = std::make_unique<TDBGridDuplicatesVz>(NewDBGridDuplicatesHostVz(*this));
     FRowNumbers = std::make_unique<TDBGridRowNumbersVz>(NewDBGridRowNumbersHostVz(*this));
     FCellPaint = std::make_unique<TDBGridCellPaintVz>(NewDBGridCellPaintHostVz(*this));
+    FHints = std::make_unique<TDBGridHintsVz>(NewDBGridHintsHostVz(*this));
     FOptions = TDBGridOptions{dgEditing,   dgTitles, dgIndicator,     dgColumnResize, dgColLines,
                               dgRowLines, dgTabs,   dgConfirmDelete, dgCancelOnExit};
     FOptionsVz = TDBGridVzOptions{dghFixed3D,      dghHighlightFocus, dghClearSelection, dghDialogFind,
@@ -706,7 +708,7 @@ void TCustomDBGridVz::DoExit() {
     // Titles Ctrl+clicked before the focus left sort now; the sorting's handler may free the grid
     // (a window closed by it): the exit ends there.
     const TWeakRef<TCustomDBGridVz> self(this);
-    EndSortMarking();
+    FHints->EndSortMarking();
     if (!self) return;
     TDataSet* ds = DataLink() && DataLink()->Active() ? DataLink()->DataSet() : nullptr;
     if (ds) {

@@ -14,6 +14,9 @@
 //   cellpaintvz.h       cell painting over the canvas as a feature: focus frames, the required-state
 //                       underline, the row-select check boxes, a title drawn elsewhere, the cells'
 //                       border rules, the row held for painting
+//   gridhintsvz.cpp     the hints of cut texts, window messages; gridhintsfeaturevz.h the hints as
+//                       a feature: the column under the mouse, the pause, the hint font, the
+//                       Ctrl+click sort marking ended
 //   gridareasvz.*       the zones of the cells, search hits and highlighted texts over cell texts
 //   gridlinesvz.*       the grid-line settings and the grid's side of every side of every cell
 //   overlayvz.*         the loading overlay faded in over the grid and out into its new picture
@@ -39,7 +42,8 @@
 //                       and the code of the mouse's operations as a feature (mouseopsvz.h: the mouse
 //                       state, traced column sizing, the wheel, moving a block of selected columns)
 //                       and of the sizes (gridsizesvz.h), the hidden values (duplicatesvz.h),
-//                       the record numbers (rownumbersvz.h) and the cell painting (cellpaintvz.h)
+//                       the record numbers (rownumbersvz.h), the cell painting (cellpaintvz.h)
+//                       and the hints (gridhintsfeaturevz.h)
 //   titleshostvz.*      the multi-level titles: the title tree and the leaf of each column
 //   titledragwinvz.*    a column moved by its title: the floating title, the insertion point, the drop
 //   textsearchgridvz.*  the search panel at work: its control and place, the search filter
@@ -119,6 +123,7 @@ class TDBGridSizesVz;
 class TDBGridDuplicatesVz;
 class TDBGridRowNumbersVz;
 class TDBGridCellPaintVz;
+class TDBGridHintsVz;
 struct TDBGridMouseTrackVz;
 
 enum TDBGridOption {
@@ -897,14 +902,10 @@ public:
 
     // ---- hints and window messages (gridhintsvz.cpp)
 private:
-    // The data column under a client point (nil elsewhere, and in row-panel mode) and its cell.
-    TColumnVz* HintColumnAt(const TPoint& P, TGridCoord& Cell);
-    // The pause before the hint of the cell under P: 0 over cells that show their cut text.
-    int HintShowPauseAt(const TPoint& P, int Pause);
-    // A pending Ctrl+click sort marking ends and sorts (Ctrl released or the focus gone).
-    void EndSortMarking();
-    // The font of the title or footer text a hint shows (the hint window reads it when it shows).
-    TFont FHintFont;
+    // The hints: the column under the mouse, the pause before its hint, the font of a cut text
+    // shown as a hint, the sort marking ended by Ctrl's release (gridhintsfeaturevz.h).
+    friend class TDBGridHintsHostVz;
+    std::unique_ptr<TDBGridHintsVz> FHints;
 public:
 
     // ---- popup menus (gridmenusvz.cpp)

@@ -1,12 +1,14 @@
 // The code of the data grid's small features that see no grid: the held title button with the sort
 // marking (titlepressvz.h), the mouse's operations (mouseopsvz.h), the sizes (gridsizesvz.h), the
-// hidden repeated values (duplicatesvz.h), the record numbers in painting (rownumbersvz.h) and the
-// cell painting over the canvas (cellpaintvz.h), in one file so that they cost the build one compile.
+// hidden repeated values (duplicatesvz.h), the record numbers in painting (rownumbersvz.h), the
+// cell painting over the canvas (cellpaintvz.h) and the hints (gridhintsfeaturevz.h), in one file so
+// that they cost the build one compile.
 #include "grid/dbgrid/titlepressvz.h"
 
 #include "grid/dbgrid/cellpaintvz.h"
 #include "grid/dbgrid/columnsvz.h"
 #include "grid/dbgrid/gridareasvz.h"
+#include "grid/dbgrid/gridhintsfeaturevz.h"
 #include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "platform/db/db.h"
@@ -588,4 +590,50 @@ bool TDBGridCellPaintVz::CellBorderRules(int ACol, int ARow, TGridCellBorderType
 
 void TDBGridCellPaintVz::ReleasePaintHeldRow() {
     if (H().ReleasePaintHeld()) H().InstantReadLeaveRow();
+}
+
+// ---- the hints -----------------------------------------------------------------------------------
+
+IDBGridHintsHostVz::~IDBGridHintsHostVz() = default;
+
+TDBGridHintsVz::TDBGridHintsVz(std::unique_ptr<IDBGridHintsHostVz> Host) : FHost(std::move(Host)) {}
+
+TDBGridHintsVz::~TDBGridHintsVz() = default;
+
+TColumnVz* TDBGridHintsVz::HintColumnAt(const TPoint& P, TGridCoord& Cell) {
+    Cell = H().MouseCoord(P.X, P.Y);
+    if (Cell.X < H().IndicatorOffset() || Cell.Y < 0 || H().RowPanelMode()) return nullptr;
+    return H().DataColumn(H().GridColToDataCol(Cell.X));
+}
+
+int TDBGridHintsVz::HintShowPauseAt(const TPoint& P, int Pause) {
+    TGridCoord cell;
+    TColumnVz* column = HintColumnAt(P, cell);
+    if (!column) return Pause;
+    bool handled = false;
+    // A handler may free the grid, this feature with it, or the column (a window closed, the
+    // columns rebuilt): the pause asked for stands then, nothing else touched.
+    if (!H().AskHintShowPause(P, cell, column, Pause, handled) || handled) return Pause;
+    const int rows = H().RowCount();
+    if (cell.Y >= rows) {
+        const int row = cell.Y - rows - H().GroupFooterRowCount();
+        return row >= 0 && column->UsedFooter(row)->ToolTips() ? 0 : Pause;
+    }
+    if (cell.Y >= H().TopDataOffset()) {
+        // A button in the cell has its own hint: it waits the usual pause.
+        if (H().InCellButtonAt(cell, column, P)) return Pause;
+        return H().DataActive() && column->ToolTips() ? 0 : Pause;
+    }
+    if (cell.Y == H().TitleRowCount() - 1 && column->Title()->ToolTips() && column->Title()->Hint().isEmpty()) return 0;
+    return Pause;
+}
+
+TFont* TDBGridHintsVz::TextHintFont(TFont* TextFont) {
+    FHintFont.Assign(TextFont);
+    FHintFont.SetColor(clInfoText);
+    return &FHintFont;
+}
+
+void TDBGridHintsVz::EndSortMarking() {
+    if (H().EndTitleSortMarking()) H().SortMarkingChanged();
 }
