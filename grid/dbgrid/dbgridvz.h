@@ -17,6 +17,8 @@
 //   gridhintsvz.cpp     the hints of cut texts, window messages; gridhintsfeaturevz.h the hints as
 //                       a feature: the column under the mouse, the pause, the hint font, the
 //                       Ctrl+click sort marking ended
+//   optionrulesvz.h     the option rules as a feature: the base grid's options from the grid's,
+//                       column sizing kept with the sizing and moving pair
 //   gridareasvz.*       the zones of the cells, search hits and highlighted texts over cell texts
 //   gridlinesvz.*       the grid-line settings and the grid's side of every side of every cell
 //   overlayvz.*         the loading overlay faded in over the grid and out into its new picture
@@ -43,7 +45,7 @@
 //                       state, traced column sizing, the wheel, moving a block of selected columns)
 //                       and of the sizes (gridsizesvz.h), the hidden values (duplicatesvz.h),
 //                       the record numbers (rownumbersvz.h), the cell painting (cellpaintvz.h)
-//                       and the hints (gridhintsfeaturevz.h)
+//                       the hints (gridhintsfeaturevz.h) and the option rules (optionrulesvz.h)
 //   titleshostvz.*      the multi-level titles: the title tree and the leaf of each column
 //   titledragwinvz.*    a column moved by its title: the floating title, the insertion point, the drop
 //   textsearchgridvz.*  the search panel at work: its control and place, the search filter
@@ -124,6 +126,7 @@ class TDBGridDuplicatesVz;
 class TDBGridRowNumbersVz;
 class TDBGridCellPaintVz;
 class TDBGridHintsVz;
+class TDBGridOptionRulesVz;
 struct TDBGridMouseTrackVz;
 
 enum TDBGridOption {
@@ -906,6 +909,10 @@ private:
     // shown as a hint, the sort marking ended by Ctrl's release (gridhintsfeaturevz.h).
     friend class TDBGridHintsHostVz;
     std::unique_ptr<TDBGridHintsVz> FHints;
+    // The option rules: the base grid's options derived from the grid's, dgColumnResize kept with
+    // the column sizing and moving pair of OptionsVz (optionrulesvz.h).
+    friend class TDBGridOptionRulesHostVz;
+    std::unique_ptr<TDBGridOptionRulesVz> FOptionRules;
 public:
 
     // ---- popup menus (gridmenusvz.cpp)
@@ -1403,9 +1410,6 @@ private:
     bool GroupDataRowMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     // The current record's row in the table's view (the data link's active record without one).
     int CurrentRecordPosition();
-    // The engine's options derived from Options, OptionsVz and RowSizingAllowed.
-    void UpdateEngineOptions();
-    void ApplyColumnResizeRule(TDBGridOptions O, TDBGridVzOptions E);
     // One line of "Wg" in the tallest of the columns' title fonts (the grid's title font without
     // columns) and the interline spacing.
     int CalcTitleTextHeight();

@@ -9,6 +9,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/rownumbersvz.h"
 #include "grid/dbgrid/cellpaintvz.h"
+#include "grid/dbgrid/optionrulesvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/selectionfeaturevz.h"
 #include "grid/dbmodel/grouptreevz.h"
@@ -36,7 +37,7 @@ void TDBGridLineParamsVz::SetGridBoundaries(bool Value) {
     if (FGridBoundaries == Value) return;
     FGridBoundaries = Value;
     if (FDBGrid) {
-        FDBGrid->UpdateEngineOptions();
+        FDBGrid->FOptionRules->UpdateEngineOptions();
         FDBGrid->LayoutChanged();
     }
 }

@@ -1,14 +1,15 @@
 // The code of the data grid's small features that see no grid: the held title button with the sort
 // marking (titlepressvz.h), the mouse's operations (mouseopsvz.h), the sizes (gridsizesvz.h), the
 // hidden repeated values (duplicatesvz.h), the record numbers in painting (rownumbersvz.h), the
-// cell painting over the canvas (cellpaintvz.h) and the hints (gridhintsfeaturevz.h), in one file so
-// that they cost the build one compile.
+// cell painting over the canvas (cellpaintvz.h), the hints (gridhintsfeaturevz.h) and the option
+// rules (optionrulesvz.h), in one file so that they cost the build one compile.
 #include "grid/dbgrid/titlepressvz.h"
 
 #include "grid/dbgrid/cellpaintvz.h"
 #include "grid/dbgrid/columnsvz.h"
 #include "grid/dbgrid/gridareasvz.h"
 #include "grid/dbgrid/gridhintsfeaturevz.h"
+#include "grid/dbgrid/optionrulesvz.h"
 #include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "platform/db/db.h"
@@ -636,4 +637,40 @@ TFont* TDBGridHintsVz::TextHintFont(TFont* TextFont) {
 
 void TDBGridHintsVz::EndSortMarking() {
     if (H().EndTitleSortMarking()) H().SortMarkingChanged();
+}
+
+// ---- the option rules ----------------------------------------------------------------------------
+
+IDBGridOptionRulesHostVz::~IDBGridOptionRulesHostVz() = default;
+
+TDBGridOptionRulesVz::TDBGridOptionRulesVz(std::unique_ptr<IDBGridOptionRulesHostVz> Host) : FHost(std::move(Host)) {}
+
+TDBGridOptionRulesVz::~TDBGridOptionRulesVz() = default;
+
+void TDBGridOptionRulesVz::UpdateEngineOptions() {
+    TGridOptionsVz e{goThumbTrackingVz};
+    const bool rows = H().RowLines(), cols = H().ColLines(), bounds = H().GridBoundaries();
+    if (rows || bounds) e.Include(goContraHorzBoundaryLineVz);
+    if (cols || bounds) e.Include(goContraVertBoundaryLineVz);
+    if (rows) e += TGridOptionsVz{goHorzLineVz, goFixedHorzLineVz};
+    if (cols) e += TGridOptionsVz{goVertLineVz, goFixedVertLineVz};
+    if (H().RowSizingAllowed()) e.Include(goRowSizingVz);
+    if (H().ExtendVertLines()) e.Include(goExtendVertLinesVz);
+    if (H().Tabs()) e.Include(goTabsVz);
+    if (H().RowSelect()) e.Include(goRowSelectVz);
+    if (H().Editing()) e.Include(goEditingVz);
+    if (H().AlwaysShowEditor()) e.Include(goAlwaysShowEditorVz);
+    if (H().ColumnResizeVz()) e.Include(goColSizingVz);
+    if (H().ColumnMove()) e.Include(goColMovingVz);
+    H().SetEngineOptions(e);
+}
+
+void TDBGridOptionRulesVz::ApplyColumnResizeRule(bool Resize, bool ResizeVz, bool MoveVz) {
+    const bool was = H().ColumnResize();
+    const bool both = ResizeVz && MoveVz;
+    const bool storedBoth = H().ColumnResizeVz() && H().ColumnMove();
+    if (Resize && !was) H().SetColumnResizeAndMove(true);
+    else if (!Resize && was) H().SetColumnResizeAndMove(false);
+    else if (both && !storedBoth) H().SetColumnResize(true);
+    else if (!both && storedBoth) H().SetColumnResize(false);
 }
