@@ -112,29 +112,6 @@ int TCustomDBGridVz::CalcTitleTextHeight() {
     return c->TextHeight(u"Wg"_S) + AxisGridInterlinear();
 }
 
-// The title row is as tall as the tallest of the columns' title fonts (the grid's title font without
-// columns): one line of "Wg" and the interline spacing; TitleLines and TitleHeight, when either is
-// set, make it that many full lines of that font plus that many pixels (and the row line).
-void TCustomDBGridVz::CalcTitleRowHeight() {
-    TCanvas* c = GetScreenCanvasVz();
-    int h = CalcTitleTextHeight();
-    if (FTitleParams->RowLines() > 0 || FTitleParams->RowHeight() > 0) {
-        TFont* tallest = TallestTitleFontVz(this);
-        const int lines = FTitleParams->RowLines();
-        h = LinesRowHeightVz(lines, GetFontTextHeightVz(c, tallest, false),
-                             (lines > 0 ? 2LL : 0LL) + FTitleParams->RowHeight() + LineWidthOf(this, true));
-    }
-    // A turned title stands on its one line's length and a margin.
-    for (int i = 0; i < Columns()->Count(); ++i) {
-        TColumnVz* col = Columns()->Items(i);
-        if (!col->Visible() || col->Title()->Orientation() != tohVertical) continue;
-        c->Font()->Assign(col->Title()->Font());
-        const String text = col->Title()->Caption().isEmpty() ? u" "_S : col->Title()->Caption();
-        h = std::max(h, TitleTextExtentVz(c, text, 0, tohVertical, false).cy + 6 + LineWidthOf(this, true));
-    }
-    FSizes->SetTitleRowHeight(h);
-}
-
 int TCustomDBGridVz::CalcMultiTitleHeight(TDBGridMultiTitleNodeVz* Node) {
     if (!Node || Node->Count() == 0) return 0;
     TCanvas* c = GetScreenCanvasVz();
@@ -248,7 +225,7 @@ void TCustomDBGridVz::InternalLayout() {
         TCustomGridVz::SetContraColCount(contra);
         Columns()->UpdateZoneVisibleColumns(frozen, contra);
         FSizes->UpdateStdDefaultRowHeight();
-        CalcTitleRowHeight();
+        FSizes->CalcTitleRowHeight();
         UpdateBarExtents();
         if (RowPanelMode()) RowPanels()->LayoutRowPanel();
         if (IsUseMultiTitle() && TitleRowCount() > 0 && !RowPanelMode()) {
@@ -804,6 +781,24 @@ public:
     int RowHeights(int ARow) override { return G.RowHeights(ARow); }
     void SetRowHeights(int ARow, int Height) override { G.SetRowHeights(ARow, Height); }
     int DetailPanelRow() override { return G.FRowDetail->GridRow(); }
+
+    int TitleTextHeight() override { return G.CalcTitleTextHeight(); }
+    int TitleFontFullTextHeight() override {
+        return GetFontTextHeightVz(GetScreenCanvasVz(), TallestTitleFontVz(&G), false);
+    }
+    int TitleLines() override { return G.FTitleParams->RowLines(); }
+    int TitleHeight() override { return G.FTitleParams->RowHeight(); }
+    int TitleLineWidth() override { return LineWidthOf(&G, true); }
+    int ColumnCount() override { return G.Columns()->Count(); }
+    bool TurnedTitleLength(int DataCol, int& Length) override {
+        TColumnVz* col = G.Columns()->Items(DataCol);
+        if (!col->Visible() || col->Title()->Orientation() != tohVertical) return false;
+        TCanvas* c = GetScreenCanvasVz();
+        c->Font()->Assign(col->Title()->Font());
+        const String text = col->Title()->Caption().isEmpty() ? u" "_S : col->Title()->Caption();
+        Length = TitleTextExtentVz(c, text, 0, tohVertical, false).cy;
+        return true;
+    }
 
     bool FitsColumns() override { return G.CanAutoFitColWidths() && G.HandleAllocated(); }
     int GridClientWidth() override { return G.GridClientWidth(); }

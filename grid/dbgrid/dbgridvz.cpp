@@ -4,6 +4,9 @@
 #include "grid/dbgrid/celleditvz.h"
 #include "grid/dbgrid/duplicatesvz.h"
 #include "grid/dbgrid/rownumbersvz.h"
+#include "grid/dbgrid/cellpaintvz.h"
+#include "grid/dbgrid/gridhintsfeaturevz.h"
+#include "grid/dbgrid/optionrulesvz.h"
 #include "grid/dbgrid/gridsizesvz.h"
 #include "grid/dbgrid/mouseopsvz.h"
 #include "grid/dbgrid/overlayvz.h"
@@ -57,6 +60,9 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FHotTrack = std::make_unique<TDBGridHotTrackVz>(NewDBGridHotTrackHostVz(*this));
     FDuplicates = std::make_unique<TDBGridDuplicatesVz>(NewDBGridDuplicatesHostVz(*this));
     FRowNumbers = std::make_unique<TDBGridRowNumbersVz>(NewDBGridRowNumbersHostVz(*this));
+    FCellPaint = std::make_unique<TDBGridCellPaintVz>(NewDBGridCellPaintHostVz(*this));
+    FHints = std::make_unique<TDBGridHintsVz>(NewDBGridHintsHostVz(*this));
+    FOptionRules = std::make_unique<TDBGridOptionRulesVz>(NewDBGridOptionRulesHostVz(*this));
     FOptions = TDBGridOptions{dgEditing,   dgTitles, dgIndicator,     dgColumnResize, dgColLines,
                               dgRowLines, dgTabs,   dgConfirmDelete, dgCancelOnExit};
     FOptionsVz = TDBGridVzOptions{dghFixed3D,      dghHighlightFocus, dghClearSelection, dghDialogFind,
@@ -106,14 +112,14 @@ void TCustomDBGridVz::AfterConstruction() {
     TCustomGridVz::SetOptions(TGridOptionsVz{goColSizingVz, goColMovingVz, goEditingVz, goTabsVz, goThumbTrackingVz,
                                              goExtendVertLinesVz, goContraVertBoundaryLineVz,
                                              goContraHorzBoundaryLineVz});
-    UpdateEngineOptions();
+    FOptionRules->UpdateEngineOptions();
     FIndicatorOffset = 1;
     SetFixedColCount(1);
     SetFixedRowCount(1);
     SetRowCount(2);
     SetColCount(2);
     FSizes->UpdateStdDefaultRowHeight();
-    CalcTitleRowHeight();
+    FSizes->CalcTitleRowHeight();
     FIndicatorWidth = CalcIndicatorColWidth();
     SetColWidths(0, FIndicatorWidth);
     HideInplaceEditor();
@@ -197,32 +203,43 @@ void TCustomDBGridVz::UseGlobalStyle() {
 
 // ---- option sets -------------------------------------------------------------------------------
 
-void TCustomDBGridVz::UpdateEngineOptions() {
-    TGridOptionsVz e{goThumbTrackingVz};
-    const bool bounds = GridLineParams() && GridLineParams()->GridBoundaries();
-    if (FOptions.Contains(dgRowLines) || bounds) e.Include(goContraHorzBoundaryLineVz);
-    if (FOptions.Contains(dgColLines) || bounds) e.Include(goContraVertBoundaryLineVz);
-    if (FOptions.Contains(dgRowLines)) e += TGridOptionsVz{goHorzLineVz, goFixedHorzLineVz};
-    if (FOptions.Contains(dgColLines)) e += TGridOptionsVz{goVertLineVz, goFixedVertLineVz};
-    if (FRowSizingAllowed) e.Include(goRowSizingVz);
-    if (FOptionsVz.Contains(dghExtendVertLines)) e.Include(goExtendVertLinesVz);
-    if (FOptions.Contains(dgTabs)) e.Include(goTabsVz);
-    if (FOptions.Contains(dgRowSelect)) e.Include(goRowSelectVz);
-    if (FOptions.Contains(dgEditing)) e.Include(goEditingVz);
-    if (FOptions.Contains(dgAlwaysShowEditor)) e.Include(goAlwaysShowEditorVz);
-    if (FOptionsVz.Contains(dghColumnResize)) e.Include(goColSizingVz);
-    if (FOptionsVz.Contains(dghColumnMove)) e.Include(goColMovingVz);
-    TCustomGridVz::SetOptions(e);
-}
+// The option rules' host.
+class TDBGridOptionRulesHostVz final : public IDBGridOptionRulesHostVz {
+public:
+    explicit TDBGridOptionRulesHostVz(TCustomDBGridVz& Grid) : G(Grid) {}
+    ~TDBGridOptionRulesHostVz() override;
 
-void TCustomDBGridVz::ApplyColumnResizeRule(TDBGridOptions O, TDBGridVzOptions E) {
-    const bool was = FOptions.Contains(dgColumnResize), now = O.Contains(dgColumnResize);
-    const bool both = E.Contains(dghColumnResize) && E.Contains(dghColumnMove);
-    const bool storedBoth = FOptionsVz.Contains(dghColumnResize) && FOptionsVz.Contains(dghColumnMove);
-    if (now && !was) FOptionsVz += TDBGridVzOptions{dghColumnResize, dghColumnMove};
-    else if (!now && was) FOptionsVz -= TDBGridVzOptions{dghColumnResize, dghColumnMove};
-    else if (both && !storedBoth) FOptions.Include(dgColumnResize);
-    else if (!both && storedBoth) FOptions.Exclude(dgColumnResize);
+    bool RowLines() override { return G.FOptions.Contains(dgRowLines); }
+    bool ColLines() override { return G.FOptions.Contains(dgColLines); }
+    bool Tabs() override { return G.FOptions.Contains(dgTabs); }
+    bool RowSelect() override { return G.FOptions.Contains(dgRowSelect); }
+    bool Editing() override { return G.FOptions.Contains(dgEditing); }
+    bool AlwaysShowEditor() override { return G.FOptions.Contains(dgAlwaysShowEditor); }
+    bool ExtendVertLines() override { return G.FOptionsVz.Contains(dghExtendVertLines); }
+    bool RowSizingAllowed() override { return G.FRowSizingAllowed; }
+    bool GridBoundaries() override { return G.GridLineParams() && G.GridLineParams()->GridBoundaries(); }
+    void SetEngineOptions(TGridOptionsVz Options) override { G.TCustomGridVz::SetOptions(Options); }
+
+    bool ColumnResize() override { return G.FOptions.Contains(dgColumnResize); }
+    void SetColumnResize(bool Value) override {
+        if (Value) G.FOptions.Include(dgColumnResize);
+        else G.FOptions.Exclude(dgColumnResize);
+    }
+    bool ColumnResizeVz() override { return G.FOptionsVz.Contains(dghColumnResize); }
+    bool ColumnMove() override { return G.FOptionsVz.Contains(dghColumnMove); }
+    void SetColumnResizeAndMove(bool Value) override {
+        if (Value) G.FOptionsVz += TDBGridVzOptions{dghColumnResize, dghColumnMove};
+        else G.FOptionsVz -= TDBGridVzOptions{dghColumnResize, dghColumnMove};
+    }
+
+private:
+    TCustomDBGridVz& G;
+};
+
+TDBGridOptionRulesHostVz::~TDBGridOptionRulesHostVz() = default;
+
+std::unique_ptr<IDBGridOptionRulesHostVz> NewDBGridOptionRulesHostVz(TCustomDBGridVz& Grid) {
+    return std::make_unique<TDBGridOptionRulesHostVz>(Grid);
 }
 
 void TCustomDBGridVz::SetOptions(TDBGridOptions Value) {
@@ -238,7 +255,8 @@ void TCustomDBGridVz::SetOptions(TDBGridOptions Value) {
         if (!self) return;
     }
     if (!ComponentState().Contains(csLoading)) {
-        ApplyColumnResizeRule(Value, FOptionsVz);
+        FOptionRules->ApplyColumnResizeRule(Value.Contains(dgColumnResize), FOptionsVz.Contains(dghColumnResize),
+                                            FOptionsVz.Contains(dghColumnMove));
         // The rule acts on the stored sets; the column-resize flags of OptionsVz follow the new value.
         if (Value.Contains(dgColumnResize) != old.Contains(dgColumnResize)) {
             if (Value.Contains(dgColumnResize)) FOptionsVz += TDBGridVzOptions{dghColumnResize, dghColumnMove};
@@ -248,7 +266,7 @@ void TCustomDBGridVz::SetOptions(TDBGridOptions Value) {
     FOptions = Value;
     if (FOptions.Contains(dgIndicator)) FIndicatorOptions.Include(gioShowRowIndicatorVz);
     else FIndicatorOptions.Exclude(gioShowRowIndicatorVz);
-    UpdateEngineOptions();
+    FOptionRules->UpdateEngineOptions();
     const TDBGridOptions layoutSet{dgEditing, dgAlwaysShowEditor, dgTitles, dgIndicator, dgColLines,
                                    dgRowLines, dgRowSelect, dgAlwaysShowSelection};
     if (!((((old - FOptions) + (FOptions - old)) * layoutSet).Empty())) {
@@ -271,7 +289,9 @@ void TCustomDBGridVz::SetOptionsVz(TDBGridVzOptions Value) {
         FTitlePress->KeepFirstSortMarker();
     }
     // dgColumnResize follows the pair only when the pair itself changes.
-    if (!ComponentState().Contains(csLoading)) ApplyColumnResizeRule(FOptions, Value);
+    if (!ComponentState().Contains(csLoading))
+        FOptionRules->ApplyColumnResizeRule(FOptions.Contains(dgColumnResize), Value.Contains(dghColumnResize),
+                                            Value.Contains(dghColumnMove));
     // The empty space below the rows follows the extended vertical lines (while loading, a stream
     // that leaves them out only turns the fading style off).
     if (TDBGridLineParamsVz* lp = GridLineParams()) {
@@ -286,7 +306,7 @@ void TCustomDBGridVz::SetOptionsVz(TDBGridVzOptions Value) {
     FOptionsVz = Value;
     if (FOptionsVz.Contains(dghShowRecNo)) FIndicatorOptions.Include(gioShowRecNoVz);
     else FIndicatorOptions.Exclude(gioShowRecNoVz);
-    UpdateEngineOptions();
+    FOptionRules->UpdateEngineOptions();
     CheckIndicatorColWidthChanged();
     // Rows fitted to their texts: a layout that runs now measures every record itself, and a
     // second pass over the table would measure them all again.
@@ -393,7 +413,7 @@ void TCustomDBGridVz::SetRowLines(int Value) {
 void TCustomDBGridVz::SetRowSizingAllowed(bool Value) {
     if (FRowSizingAllowed == Value) return;
     FRowSizingAllowed = Value;
-    UpdateEngineOptions();
+    FOptionRules->UpdateEngineOptions();
 }
 
 void TCustomDBGridVz::SetFooterRowCount(int Value) {
@@ -692,7 +712,7 @@ void TCustomDBGridVz::DoExit() {
     // Titles Ctrl+clicked before the focus left sort now; the sorting's handler may free the grid
     // (a window closed by it): the exit ends there.
     const TWeakRef<TCustomDBGridVz> self(this);
-    EndSortMarking();
+    FHints->EndSortMarking();
     if (!self) return;
     TDataSet* ds = DataLink() && DataLink()->Active() ? DataLink()->DataSet() : nullptr;
     if (ds) {
@@ -739,7 +759,7 @@ void TDBGridInnerVz::HotTrackDataCellColor(TCustomDBGridVz& G, int DataCol, int 
 }
 
 void TDBGridInnerVz::DrawColumnTitleTo(TCustomDBGridVz& G, TCanvas* C, const TRect& ARect, TColumnVz* Column) {
-    G.DrawColumnTitleTo(C, ARect, Column);
+    G.FCellPaint->DrawColumnTitleTo(C, ARect, Column);
 }
 
 void TDBGridInnerVz::CopySelectionToClipboard(TCustomDBGridVz& G) { G.CopySelectionToClipboard(); }

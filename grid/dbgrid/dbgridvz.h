@@ -5,13 +5,22 @@
 //   dbgridvz.cpp        the object, its option sets and their rules, construction and destruction
 //   dbgridlayoutvz.cpp  geometry: row count, column extents, indicator width, data-link reactions
 //   gridsizesvz.h       the sizes as a feature: the standard row height, the data rows given it,
-//                       the title row's height, the footers' wrapping, the refit of fitted columns
+//                       the title row's height from the title fonts, the footers' wrapping, the
+//                       refit of fitted columns
 //   rowreadvz.*         reading any data row's record (the row reader), the memory-table row mode
 //   gridpaintvz.cpp     painting of data, title (one or more levels) and indicator cells
 //   rownumbersvz.h      record numbers in painting as a feature: odd and even rows, the indicator's
 //                       row numbers and records count
+//   cellpaintvz.h       cell painting over the canvas as a feature: focus frames, the required-state
+//                       underline, the row-select check boxes, a title drawn elsewhere, the cells'
+//                       border rules, the row held for painting
+//   gridhintsvz.cpp     the hints of cut texts, window messages; gridhintsfeaturevz.h the hints as
+//                       a feature: the column under the mouse, the pause, the hint font, the
+//                       Ctrl+click sort marking ended
+//   optionrulesvz.h     the option rules as a feature: the base grid's options from the grid's,
+//                       column sizing kept with the sizing and moving pair
 //   gridareasvz.*       the zones of the cells, search hits and highlighted texts over cell texts
-//   gridlinesvz.*       the grid-line settings and the line rules of every side of every cell
+//   gridlinesvz.*       the grid-line settings and the grid's side of every side of every cell
 //   overlayvz.*         the loading overlay faded in over the grid and out into its new picture
 //   gridinplacevz.cpp   the in-place editor, and the editing keys Enter and Escape
 //   celleditvz.h        cell editing as a feature: writing and escaping the cell's edit, the typed
@@ -37,7 +46,9 @@
 //                       and the code of the mouse's operations as a feature (mouseopsvz.h: the mouse
 //                       state, traced column sizing, the wheel, moving a block of selected columns)
 //                       and of the sizes (gridsizesvz.h), the hidden values (duplicatesvz.h),
-//                       the record numbers (rownumbersvz.h) and cell editing (celleditvz.h)
+//                       the record numbers (rownumbersvz.h), cell editing (celleditvz.h),
+//                       the cell painting (cellpaintvz.h), the hints (gridhintsfeaturevz.h)
+//                       and the option rules (optionrulesvz.h)
 //   titleshostvz.*      the multi-level titles: the title tree and the leaf of each column
 //   titledragwinvz.*    a column moved by its title: the floating title, the insertion point, the drop
 //   textsearchgridvz.*  the search panel at work: its control and place, the search filter
@@ -117,6 +128,9 @@ class TDBGridCellEditVz;
 class TDBGridSizesVz;
 class TDBGridDuplicatesVz;
 class TDBGridRowNumbersVz;
+class TDBGridCellPaintVz;
+class TDBGridHintsVz;
+class TDBGridOptionRulesVz;
 struct TDBGridMouseTrackVz;
 
 enum TDBGridOption {
@@ -657,11 +671,6 @@ public:
     void SetDefaultRowHeight(int Value);
     // The grid-line settings.
     TDBGridLineParamsVz* GridLineParams() const;
-private:
-    // The cell border rules before the first visible column of a grouped grid gives its bottom side
-    // to the group indent painter, which asks here where the row's own bottom line goes.
-    bool CellBorderRules(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends, TColor& Color);
-public:
     // Paints the hits of the search text (or of each of Strings, when given) inside a cell text laid
     // out as Layout says, then the count of hits that lie outside the cell in a small box at its
     // top-right corner (not for word-wrapped texts). The number of hidden hits.
@@ -846,8 +855,6 @@ public:
     // The width the row-select check boxes add to the indicator (0 without them).
     int RowselCheckboxesWidth();
 private:
-    // The check box of an indicator cell, framed under the mouse (hottrackvz.cpp).
-    void DrawRowselCheckbox(int ARow, const TRect& ARect);
     // The mouse's operations: the one running (the mouse state), traced column sizing, the wheel,
     // moving a block of selected columns (mouseopsvz.h). Made first and freed last of the grid's
     // objects, as the mouse state is read until the grid is gone.
@@ -868,18 +875,23 @@ private:
     // The record numbers in painting: odd and even rows, the indicator's numbers (rownumbersvz.h).
     friend class TDBGridRowNumbersHostVz;
     std::unique_ptr<TDBGridRowNumbersVz> FRowNumbers;
+    // The cell painting over the canvas: focus frames, the required-state underline, the row-select
+    // check boxes, a column's title elsewhere, the cells' border rules, the row held for painting
+    // (cellpaintvz.h).
+    friend class TDBGridCellPaintHostVz;
+    std::unique_ptr<TDBGridCellPaintVz> FCellPaint;
 public:
 
     // ---- hints and window messages (gridhintsvz.cpp)
 private:
-    // The data column under a client point (nil elsewhere, and in row-panel mode) and its cell.
-    TColumnVz* HintColumnAt(const TPoint& P, TGridCoord& Cell);
-    // The pause before the hint of the cell under P: 0 over cells that show their cut text.
-    int HintShowPauseAt(const TPoint& P, int Pause);
-    // A pending Ctrl+click sort marking ends and sorts (Ctrl released or the focus gone).
-    void EndSortMarking();
-    // The font of the title or footer text a hint shows (the hint window reads it when it shows).
-    TFont FHintFont;
+    // The hints: the column under the mouse, the pause before its hint, the font of a cut text
+    // shown as a hint, the sort marking ended by Ctrl's release (gridhintsfeaturevz.h).
+    friend class TDBGridHintsHostVz;
+    std::unique_ptr<TDBGridHintsVz> FHints;
+    // The option rules: the base grid's options derived from the grid's, dgColumnResize kept with
+    // the column sizing and moving pair of OptionsVz (optionrulesvz.h).
+    friend class TDBGridOptionRulesHostVz;
+    std::unique_ptr<TDBGridOptionRulesVz> FOptionRules;
 public:
 
     // ---- popup menus (gridmenusvz.cpp)
@@ -1000,10 +1012,6 @@ protected:
     // the cell.
     virtual TRect DrawGroupFooterIndent(int ColIndex, int DataRow, const TRect& ARect, TGridDrawState State,
                                         TGroupDataTreeNodeVz* Node);
-private:
-    // The column's own title cell (its leaf caption under multi-level titles) drawn into any canvas:
-    // the floating title of a column being moved.
-    void DrawColumnTitleTo(TCanvas* C, const TRect& ARect, TColumnVz* Column);
 public:
     // The row indicator's glyph, centred in ARect moved by the offsets: Kind 0 the current row, 1 the
     // current row selected, 2 editing, 3 inserting, 4 the in-place search.
@@ -1023,12 +1031,6 @@ public:
     // narrowed by EditButtonsShowOptions.
     bool IsDrawEditButton(TColumnVz* Column, int ARow);
     bool HighlightGroupDataCellColor(int ARow, TFont* AFont, TColor& AColor, TGridDrawState State);
-private:
-    // The focus frame of a data cell: the cell, or with row select one frame along the current row.
-    void DrawDataCellFocusRect(TColumnVz* Column, const TRect& ARect, int ARow, TGridDrawState AState);
-    void DrawRequiredStateUnderline(int ACol, int ARow, int DataRow, TColumnVz* Column, TRect ARect,
-                                    TGridDrawState State, const String& Text);
-public:
     bool GetCellBorder(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends, TColor& Color) override;
     bool IsCellDraw3D(int ACol, int ARow, TGridDrawState State) override;
     // The cell's fill is the theme's (titles, indicator and footers by their fill styles).
@@ -1387,10 +1389,6 @@ private:
     bool GroupDataRowMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     // The current record's row in the table's view (the data link's active record without one).
     int CurrentRecordPosition();
-    // The engine's options derived from Options, OptionsVz and RowSizingAllowed.
-    void UpdateEngineOptions();
-    void ApplyColumnResizeRule(TDBGridOptions O, TDBGridVzOptions E);
-    void CalcTitleRowHeight();
     // One line of "Wg" in the tallest of the columns' title fonts (the grid's title font without
     // columns) and the interline spacing.
     int CalcTitleTextHeight();
@@ -1449,7 +1447,6 @@ private:
     TOwned<TSTDBGridVzFilter> FSTFilter;
     // Reading any row's record: the memory table bound, the rows entered, the row painting holds.
     std::unique_ptr<TDBGridRowReadVz> FRowRead;
-    void ReleasePaintHeldRow();
     TOwned<TDBGridVzDataGroupsVz> FDataGrouping;
     // The group rows at work: the group indent, the rows read, own row heights, the footer menu.
     std::unique_ptr<TDBGridGroupingViewVz> FGroupingView;

@@ -3,6 +3,7 @@
 // columns, titles and footers that ask for tool-tips).
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridsizesvz.h"
+#include "grid/dbgrid/gridhintsfeaturevz.h"
 
 #include "grid/axis/axisgridroutinesvz.h"
 #include "grid/base/buttonpaintvz.h"
@@ -41,41 +42,59 @@ bool HintTextFitsVz(TCanvas* C, const TRect& Area, const String& Text, bool Wrap
 
 }  // namespace
 
-// Where the mouse rests: the data column (nullptr outside one) and the grid cell.
-TColumnVz* TCustomDBGridVz::HintColumnAt(const TPoint& P, TGridCoord& Cell) {
-    Cell = MouseCoord(P.X, P.Y);
-    if (Cell.X < FIndicatorOffset || Cell.Y < 0 || RowPanelMode()) return nullptr;
-    const int dataCol = GridColToDataCol(Cell.X);
-    return dataCol >= 0 && dataCol < Columns()->Count() ? Columns()->Items(dataCol) : nullptr;
-}
+// ---- the hints' host ----------------------------------------------------------------------------
 
-int TCustomDBGridVz::HintShowPauseAt(const TPoint& P, int Pause) {
-    TGridCoord cell;
-    TColumnVz* column = HintColumnAt(P, cell);
-    if (!column) return Pause;
-    bool handled = false;
-    // A handler may free the grid or the column (a window closed, the columns rebuilt): the pause
-    // asked for stands then.
-    const TWeakRef<TCustomDBGridVz> self(this);
-    const int columnID = column->ID();
-    auto gone = [&] { return !self || ComponentState().Contains(csDestroying) || !Columns()->FindItemID(columnID); };
-    if (OnHintShowPause) OnHintShowPause(this, P, cell, Pause, handled);
-    if (gone()) return Pause;
-    if (column->OnHintShowPause) column->OnHintShowPause(this, P, cell, Pause, handled);
-    if (gone()) return Pause;
-    if (handled) return Pause;
-    if (cell.Y >= RowCount()) {
-        const int row = cell.Y - RowCount() - (GroupingWorks() ? FDataGrouping->Footers()->VisibleItemsCount() : 0);
-        return row >= 0 && column->UsedFooter(row)->ToolTips() ? 0 : Pause;
+class TDBGridHintsHostVz final : public IDBGridHintsHostVz {
+public:
+    explicit TDBGridHintsHostVz(TCustomDBGridVz& Grid) : G(Grid) {}
+    ~TDBGridHintsHostVz() override;
+
+    TGridCoord MouseCoord(int X, int Y) override { return G.MouseCoord(X, Y); }
+    int IndicatorOffset() override { return G.FIndicatorOffset; }
+    bool RowPanelMode() override { return G.RowPanelMode(); }
+    TColumnVz* DataColumn(int DataCol) override {
+        return DataCol >= 0 && DataCol < G.Columns()->Count() ? G.Columns()->Items(DataCol) : nullptr;
     }
-    if (cell.Y >= TopDataOffset()) {
-        // A button in the cell has its own hint: it waits the usual pause.
-        const TRect r = CellRect(cell.X, cell.Y);
-        if (GetInCellButtonAtPos(cell.X, cell.Y, column, P.X - r.Left, P.Y - r.Top)) return Pause;
-        return DataLink() && DataLink()->Active() && column->ToolTips() ? 0 : Pause;
+    int GridColToDataCol(int ACol) override { return G.GridColToDataCol(ACol); }
+
+    bool AskHintShowPause(const TPoint& P, const TGridCoord& Cell, TColumnVz* Column, int& Pause,
+                          bool& Handled) override {
+        // A handler may free the grid (and this host with it) or the column: only locals are
+        // touched once one has run.
+        TCustomDBGridVz* grid = &G;
+        const TWeakRef<TCustomDBGridVz> self(grid);
+        const int columnID = Column->ID();
+        auto gone = [&] {
+            return !self || self->ComponentState().Contains(csDestroying) || !self->Columns()->FindItemID(columnID);
+        };
+        if (grid->OnHintShowPause) grid->OnHintShowPause(grid, P, Cell, Pause, Handled);
+        if (gone()) return false;
+        if (Column->OnHintShowPause) Column->OnHintShowPause(grid, P, Cell, Pause, Handled);
+        return !gone();
     }
-    if (cell.Y == TitleRowCount() - 1 && column->Title()->ToolTips() && column->Title()->Hint().isEmpty()) return 0;
-    return Pause;
+    int RowCount() override { return G.RowCount(); }
+    int TopDataOffset() override { return G.TopDataOffset(); }
+    int TitleRowCount() override { return G.TitleRowCount(); }
+    int GroupFooterRowCount() override {
+        return G.GroupingWorks() ? G.FDataGrouping->Footers()->VisibleItemsCount() : 0;
+    }
+    bool InCellButtonAt(const TGridCoord& Cell, TColumnVz* Column, const TPoint& P) override {
+        const TRect r = G.CellRect(Cell.X, Cell.Y);
+        return G.GetInCellButtonAtPos(Cell.X, Cell.Y, Column, P.X - r.Left, P.Y - r.Top) != nullptr;
+    }
+    bool DataActive() override { return G.DataLink() && G.DataLink()->Active(); }
+
+    bool EndTitleSortMarking() override { return G.FTitlePress->EndSortMarking(); }
+    void SortMarkingChanged() override { G.SortMarkingChanged(); }
+
+private:
+    TCustomDBGridVz& G;
+};
+
+TDBGridHintsHostVz::~TDBGridHintsHostVz() = default;
+
+std::unique_ptr<IDBGridHintsHostVz> NewDBGridHintsHostVz(TCustomDBGridVz& Grid) {
+    return std::make_unique<TDBGridHintsHostVz>(Grid);
 }
 
 void TCustomDBGridVz::CMHintShow(TMessage& Message) {
@@ -83,7 +102,7 @@ void TCustomDBGridVz::CMHintShow(TMessage& Message) {
     auto* info = reinterpret_cast<THintInfo*>(Message.LParam);
     if (!info || Message.Result != 0) return;
     TGridCoord cell;
-    TColumnVz* column = HintColumnAt(info->CursorPos, cell);
+    TColumnVz* column = FHints->HintColumnAt(info->CursorPos, cell);
     if (!column) return;
     const TRect cellRect = CellRect(cell.X, cell.Y);
     const bool titleRow = cell.Y == TitleRowCount() - 1;
@@ -239,23 +258,17 @@ void TCustomDBGridVz::CMHintShow(TMessage& Message) {
     info->HintPos = ClientToScreen(pos);
     if (wrap) info->HintMaxWidth = cellRect.Width() - 4;
     // In the text's own font, in the hint's text colour.
-    FHintFont.Assign(&font);
-    FHintFont.SetColor(clInfoText);
-    info->HintFont = &FHintFont;
+    info->HintFont = FHints->TextHintFont(&font);
 }
 
 // ---- window messages ---------------------------------------------------------------------------
-
-void TCustomDBGridVz::EndSortMarking() {
-    if (FTitlePress->EndSortMarking()) SortMarkingChanged();
-}
 
 void TCustomDBGridVz::KeyUp(Word& Key, TShiftState Shift) {
     // Titles clicked with Ctrl held collect their sort markers; releasing Ctrl sorts once.
     if (Key == VK_CONTROL) {
         // The sorting's handler may free the grid (a window closed by it): the key ends there.
         const TWeakRef<TCustomDBGridVz> self(this);
-        EndSortMarking();
+        FHints->EndSortMarking();
         if (!self) return;
     }
     TCustomDBAxisGridVz::KeyUp(Key, Shift);
@@ -264,7 +277,7 @@ void TCustomDBGridVz::KeyUp(Word& Key, TShiftState Shift) {
 void TCustomDBGridVz::Dispatch(TMessage& Message) {
     if (Message.Msg == CM_HINTSHOWPAUSE) {
         if (auto* info = reinterpret_cast<THintShowPauseInfo*>(Message.LParam))
-            info->Pause = HintShowPauseAt(info->CursorPos, info->Pause);
+            info->Pause = FHints->HintShowPauseAt(info->CursorPos, info->Pause);
         return;
     }
     TCustomDBAxisGridVz::Dispatch(Message);

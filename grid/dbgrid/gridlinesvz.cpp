@@ -1,6 +1,6 @@
-// The grid-line settings and the rules that decide, for every side of every cell, whether its line
-// is drawn and in which colour: titles, filter row, indicator, data and footers each follow their
-// own settings, and the edges of the areas follow the grid's boundaries.
+// The grid-line settings, and the grid's side of every side of every cell: the rules that decide
+// whether its line is drawn and in which colour are the cell painting's (cellpaintvz.h), and under
+// a grouped grid's first visible column the group indent draws the bottom line itself.
 #include "grid/dbgrid/gridlinesvz.h"
 
 #include "grid/base/buttonpaintvz.h"
@@ -8,6 +8,8 @@
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/rownumbersvz.h"
+#include "grid/dbgrid/cellpaintvz.h"
+#include "grid/dbgrid/optionrulesvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/selectionfeaturevz.h"
 #include "grid/dbmodel/grouptreevz.h"
@@ -35,7 +37,7 @@ void TDBGridLineParamsVz::SetGridBoundaries(bool Value) {
     if (FGridBoundaries == Value) return;
     FGridBoundaries = Value;
     if (FDBGrid) {
-        FDBGrid->UpdateEngineOptions();
+        FDBGrid->FOptionRules->UpdateEngineOptions();
         FDBGrid->LayoutChanged();
     }
 }
@@ -74,197 +76,12 @@ TDBGridLineParamsVz* TCustomDBGridVz::GridLineParams() const {
     return static_cast<TDBGridLineParamsVz*>(GridLineColors());
 }
 
-namespace {
-// The darker of two line colours; clNone counts as no colour.
-TColor DarkerLineVz(TColor A, TColor B, TColor WhenNone) {
-    if (A == clNone && B == clNone) return WhenNone;
-    if (A == clNone) return B;
-    if (B == clNone) return A;
-    return ChooseDarkerColorVz(A, B);
-}
-
-// The last grid column with a width, and the last grid row with a height.
-int LastColWithWidthVz(const TCustomDBGridVz& G) {
-    for (int c = G.ColCount() - 1; c >= 0; --c)
-        if (G.ColWidths(c) > 0) return c;
-    return -1;
-}
-
-int LastRowWithHeightVz(const TCustomDBGridVz& G) {
-    for (int r = G.FullRowCount() - 1; r >= 0; --r)
-        if (G.RowHeights(r) > 0) return r;
-    return -1;
-}
-}  // namespace
-
 bool TCustomDBGridVz::GetCellBorder(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends,
                                     TColor& Color) {
-    const bool drawn = CellBorderRules(ACol, ARow, BorderType, Extends, Color);
+    const bool drawn = FCellPaint->CellBorderRules(ACol, ARow, BorderType, Extends, Color);
     // Under the first visible column of a grouped grid the group indent draws the bottom line
     // itself: the boxes of groups that go on below stay open.
     if (drawn && BorderType == cbtBottomVz && FGroupingView->IsGroupIndentCell(*this, ACol, ARow)) return false;
-    return drawn;
-}
-
-bool TCustomDBGridVz::CellBorderRules(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends,
-                                      TColor& Color) {
-    TDBGridLineParamsVz* lp = GridLineParams();
-    Extends = true;
-    const bool vert = BorderType == cbtLeftVz || BorderType == cbtRightVz;
-    const bool horz = !vert;
-    if (vert && ACol >= 0 && ACol < FullColCount() && ColWidths(ACol) <= 0) return false;
-    bool drawn = vert ? FOptions.Contains(dgColLines) : FOptions.Contains(dgRowLines);
-    const bool fixed = ACol < FixedColCount() || ARow < FixedRowCount();
-    const TColor dark = lp->GetDarkColor();
-    Color = fixed ? dark : lp->GetBrightColor();
-
-    int areaRow = 0, areaCol = 0;
-    const TCellAreaTypeVz area = GetCellAreaType(ACol, ARow, areaRow, areaCol);
-    const bool indicator = area.HorzType == hctIndicatorVz;
-    TDBGridTitleParamsVz* tp = FTitleParams.get();
-    TDBGridIndicatorParamsVz* ip = FIndicatorParams.get();
-    TDBGridFooterParamsVz* fp = FFooterParams.get();
-    const bool firstFooterTop = BorderType == cbtTopVz && area.VertType == vctFooterVz && areaRow == 0;
-    const bool lastRowBottom = BorderType == cbtBottomVz && ARow == FullRowCount() - 1;
-
-    auto titleRules = [&] {
-        if (tp->BorderInFillStyle()) {
-            drawn = indicator && vert && tp->VertLines();
-            Color = tp->GetVertLineColor();
-            return;
-        }
-        if (vert) {
-            drawn = tp->VertLines();
-            Color = tp->GetVertLineColor();
-            if (indicator && ip->VertLineColor() != clDefault &&
-                GetColorLuminanceVz(ip->GetHorzLineColor()) < GetColorLuminanceVz(Color))
-                Color = ip->GetVertLineColor();
-        } else {
-            drawn = tp->HorzLines();
-            Color = tp->GetHorzLineColor();
-        }
-    };
-    auto footerRules = [&] {
-        if (vert) {
-            drawn = fp->VertLines();
-            Color = drawn ? fp->GetVertLineColor() : ip->GetVertLineColor();
-        } else if (firstFooterTop) {
-            drawn = FOptions.Contains(dgRowLines) || lp->GridBoundaries();
-            Color = fp->GetHorzLineColor();
-        } else {
-            drawn = fp->HorzLines();
-            Color = fp->GetHorzLineColor();
-        }
-        if (firstFooterTop || lastRowBottom)
-            Color = DarkerLineVz(fp->GetVertLineColor(), fp->GetHorzLineColor(), dark);
-    };
-
-    switch (area.VertType) {
-    case vctTitleVz: titleRules(); break;
-    case vctSubTitleVz: {
-        titleRules();
-        const TColor c = vert ? FSTFilter->VertLineColor() : FSTFilter->HorzLineColor();
-        if (c != clDefault) Color = c;
-        break;
-    }
-    default:
-        if (indicator) {
-            if (area.VertType == vctFooterVz && !ip->HorzLines() && horz) {
-                footerRules();
-                break;
-            }
-            drawn = vert ? ip->VertLines() : ip->HorzLines();
-            const TColor c = vert ? ip->GetVertLineColor() : ip->GetHorzLineColor();
-            if (c != clNone) Color = c;
-            if (area.VertType == vctFooterVz && horz) {
-                if (firstFooterTop) drawn = FOptions.Contains(dgRowLines) || lp->GridBoundaries();
-                else if (lastRowBottom) drawn = fp->HorzLines();
-                Color = DarkerLineVz(ip->GetVertLineColor(), ip->GetHorzLineColor(), dark);
-            }
-        } else if (area.VertType == vctDataVz) {
-            if (horz) {
-                drawn = lp->DataHorzLines();
-                Color = lp->GetDataHorzColor();
-            } else {
-                drawn = lp->DataVertLines();
-                Color = lp->GetDataVertColor();
-                const int lastFixed = FixedColCount() - 1;
-                if ((BorderType == cbtRightVz && ACol == lastFixed) || (BorderType == cbtLeftVz && ACol == lastFixed + 1))
-                    Color = dark;
-            }
-        } else {
-            footerRules();
-        }
-        break;
-    }
-
-    // The edges of the areas: the right side of the last column, the left side of the first pinned one.
-    const int lastCol = LastColWithWidthVz(*this);
-    const bool contraLeft = BorderType == cbtLeftVz && ContraColCount() > 0 && ACol == ColCount();
-    if ((vert && ACol == lastCol && BorderType == cbtRightVz) || contraLeft) {
-        const bool colLines = contraLeft && FOptions.Contains(dgColLines);
-        const bool bounds = lp->GridBoundaries();
-        auto dataBoundary = [&](bool& Drawn, TColor& C) {
-            if (lp->DataBoundaryColor() == clDefault) {
-                const TColor v = lp->DataVertColor(), h = lp->DataHorzColor();
-                if (v == clDefault && h == clDefault) C = dark;
-                else if (v == h) C = lp->GetDataVertColor();
-                else C = ChooseDarkerColorVz(lp->GetDataVertColor(), lp->GetDataHorzColor());
-                Drawn = true;
-            } else {
-                C = lp->DataBoundaryColor();
-                Drawn = C != clNone;
-            }
-        };
-        switch (area.VertType) {
-        case vctTitleVz:
-            if (bounds || (!FAutoFitColWidths && tp->VertLines()) || colLines) {
-                drawn = true;
-                Color = DarkerLineVz(tp->GetVertLineColor(), tp->GetHorzLineColor(), dark);
-            }
-            break;
-        case vctSubTitleVz:
-            if (bounds || (!FAutoFitColWidths && tp->VertLines()) || colLines) {
-                drawn = true;
-                Color = DarkerLineVz(FSTFilter->GetVertLineColor(), FSTFilter->GetHorzLineColor(), dark);
-            }
-            break;
-        case vctDataVz:
-            if (bounds || colLines) dataBoundary(drawn, Color);
-            break;
-        case vctFooterVz:
-            if (bounds || (!FAutoFitColWidths && fp->HorzLines()) || colLines) {
-                drawn = true;
-                Color = DarkerLineVz(fp->GetVertLineColor(), fp->GetHorzLineColor(), dark);
-            }
-            break;
-        default:
-            if (bounds && FOptions.Contains(dgRowLines) &&
-                (!FOptions.Contains(dgColLines) ||
-                 GetColorLuminanceVz(lp->GetDataHorzColor()) < GetColorLuminanceVz(lp->GetDataVertColor()))) {
-                drawn = true;
-                Color = lp->GetDataHorzColor();
-            }
-            break;
-        }
-    }
-    if (horz && lp->GridBoundaries() && lp->VertEmptySpaceStyle() == dessNonVz && ARow == LastRowWithHeightVz(*this) &&
-        !(area.VertType == vctTitleVz || area.VertType == vctSubTitleVz)) {
-        if (indicator) {
-            drawn = true;
-            Color = dark;
-        } else if (lp->DataBoundaryColor() == clNone) {
-            drawn = false;
-        } else {
-            drawn = true;
-            Color = lp->DataBoundaryColor() != clDefault ? lp->DataBoundaryColor() : dark;
-        }
-    }
-    if (!indicator && area.VertType == vctDataVz && BorderType != cbtTopVz && GroupingWorks() && DataLink() &&
-        DataLink()->Active())
-        FGroupingView->GroupingCellBorder(*this, ACol, areaRow, BorderType, lastCol, drawn, Color);
-    // Multi-level titles draw the vertical lines of the columns' titles themselves.
-    if (vert && area.VertType == vctTitleVz && !indicator && IsUseMultiTitle()) drawn = false;
     return drawn;
 }
 
@@ -381,7 +198,7 @@ void TCustomDBGridVz::DrawEmptyAreaCell(int ACol, int ARow, TRect ARect) {
         fixedPiece(FFooterParams->Color(), FFooterParams->GetActualFillStyle(), FFooterParams->Font(), FFooterParams.get(),
                    FOptionsVz.Contains(dghFooter3D));
     } else if (area.VertType == vctDataVz && wide) {
-        ReleasePaintHeldRow();
+        FCellPaint->ReleasePaintHeldRow();
         const bool active = DataLink() && DataLink()->Active() && DataLink()->DataSet();
         const int dataRow = areaRow;
         const bool entered = active && dataRow >= 0 && dataRow < InstantReadRecordCount() &&

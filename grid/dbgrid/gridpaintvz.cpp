@@ -4,6 +4,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/duplicatesvz.h"
 #include "grid/dbgrid/rownumbersvz.h"
+#include "grid/dbgrid/cellpaintvz.h"
 #include "grid/dbgrid/mouseopsvz.h"
 #include "grid/dbgrid/hottrackfeaturevz.h"
 #include "grid/dbgrid/gridinnervz.h"
@@ -64,12 +65,6 @@ TDBGridMultiTitleNodeVz* LastLeafOf(TDBGridMultiTitleNodeVz* N) {
 }
 }  // namespace
 
-// A row is entered once for all of its cells: it stays entered from its first cell until a cell of
-// another row, a group row or the end of the paint.
-void TCustomDBGridVz::ReleasePaintHeldRow() {
-    if (FRowRead->ReleasePaintHeld()) InstantReadLeaveRow();
-}
-
 void TCustomDBGridVz::Paint() {
     // While loading, the grid shows the overlay's picture and nothing else.
     if (FLoadingOverlay->Paint(Canvas())) return;
@@ -77,10 +72,10 @@ void TCustomDBGridVz::Paint() {
     try {
         TCustomDBAxisGridVz::Paint();
     } catch (...) {
-        ReleasePaintHeldRow();
+        FCellPaint->ReleasePaintHeldRow();
         throw;
     }
-    ReleasePaintHeldRow();
+    FCellPaint->ReleasePaintHeldRow();
     TCanvas* c = Canvas();
     if (FEmptyDataInfo->Showing()) FEmptyDataInfo->PaintEmptyDataInfo(c);
 }
@@ -103,7 +98,7 @@ void TCustomDBGridVz::DrawCellData(int ACol, int ARow, TGridDrawState State, TRe
     const int top = TopDataOffset();
     const int heldRow = FRowRead->PaintHeldRow();
     // Only the held row's own data cells read it; every other cell sees the table as it is.
-    if (ACol < FIndicatorOffset || ARow - top != heldRow) ReleasePaintHeldRow();
+    if (ACol < FIndicatorOffset || ARow - top != heldRow) FCellPaint->ReleasePaintHeldRow();
     int areaRow = 0, areaCol = 0;
     const TCellAreaTypeVz area = GetCellAreaType(ACol, ARow, areaRow, areaCol);
     if (area.HorzType == hctIndicatorVz) {
@@ -157,7 +152,7 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
         DefaultDrawColumnDataCell(TGridCoord{ACol, ARow}, TGridCoord{DataCol, DataRow}, &p, ARect, col);
         PaintColumnCell(ARect, DataCol, col, AState);
         // The panel's current cell (with row select, each cell of the current record) is framed.
-        DrawDataCellFocusRect(col, ARect, ARow, p.FState);
+        FCellPaint->DrawDataCellFocusRect(col, ARect, ARow, p.FState);
         return;
     }
     // The first row of an empty data set is still a row of data cells: empty, in the columns'
@@ -171,7 +166,7 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
         return;
     }
     TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(DataRow);
-    if (node) ReleasePaintHeldRow();
+    if (node) FCellPaint->ReleasePaintHeldRow();
     if (node && node->NodeType() != dntDataSetRecordVz) {
         InstantReadEnterRow(DataRow);
         TGroupFinallyVz leave([this] { InstantReadLeaveRow(); });
@@ -188,7 +183,7 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
         InstantReadEnterRow(DataRow);
         leave = true;
     } else if (FRowRead->PaintHeldRow() != DataRow) {
-        ReleasePaintHeldRow();
+        FCellPaint->ReleasePaintHeldRow();
         // An empty data set has no record to enter: its row is read where the link stands.
         if (!emptySet && !IsCurrentDataRow(DataRow)) {
             InstantReadEnterRow(DataRow);
@@ -223,16 +218,16 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
             const bool nextSame =
                 FDuplicates->HideDuplicateValue(col->Index(), DataRow, p.FBlankCell, p.FText, p.FImageIndex);
             DefaultDrawColumnDataCell(cell, area, &p, ARect, col);
-            if (!p.FBlankCell) DrawRequiredStateUnderline(ACol, ARow, DataRow, col, ARect, p.FState, p.FText);
+            if (!p.FBlankCell) FCellPaint->DrawRequiredStateUnderline(ACol, ARow, DataRow, col, ARect, p.FState, p.FText);
             if (nextSame) FDuplicates->DrawDuplicateRowLine(ARect, p.FBackground);
             if (Columns()->State() == csDefault) DrawDataCell(ARect, col->Field(), AState);
             PaintColumnCell(ARect, DataCol, col, AState);
         }
         // Also over a cell the application painted itself.
-        if (!closed) DrawDataCellFocusRect(col, ARect, ARow, p.FState);
+        if (!closed) FCellPaint->DrawDataCellFocusRect(col, ARect, ARow, p.FState);
     } catch (...) {
         if (leave) InstantReadLeaveRow();
-        ReleasePaintHeldRow();
+        FCellPaint->ReleasePaintHeldRow();
         throw;
     }
     if (leave) InstantReadLeaveRow();
@@ -390,34 +385,6 @@ void TCustomDBGridVz::DrawThemedSelection(int ACol, int ARow, TGridDrawState Sta
 
 bool TCustomDBGridVz::GetDefaultDrawFocusFrame() {
     return FStyle ? FStyle->IsDrawFocusFrame() : TCustomDBAxisGridVz::GetDefaultDrawFocusFrame();
-}
-
-void TCustomDBGridVz::DrawDataCellFocusRect(TColumnVz* Column, const TRect& ARect, int ARow, TGridDrawState AState) {
-    if (!DefaultDrawing() || !Focused() || ComponentState().Contains(csDesigning) || UpdateLock() != 0 ||
-        !SelectionDrawParams()->DrawFocusFrame())
-        return;
-    const bool rowSelect = Options().Contains(dgRowSelect);
-    if (rowSelect ? ARow != Row() : !AState.Contains(gdFocused)) return;
-    TCanvas* c = Canvas();
-    c->Brush()->SetStyle(bsSolid);
-    if (!rowSelect) {
-        TRect r = ARect;
-        if (IsCellSelectionThemed(AState)) r = TRect{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
-        DrawClippedFocusRect(c, r, nullptr);
-        return;
-    }
-    // The frame runs on past the cell's sides into its neighbours and is clipped to the cell, so
-    // the pieces of the row's cells join into one frame.
-    TColumnVz* last = nullptr;
-    for (int i = Columns()->Count() - 1; i >= 0 && !last; --i)
-        if (Columns()->Items(i)->Visible()) last = Columns()->Items(i);
-    const bool first = Column == FirstVisibleColumn(), isLast = Column == last;
-    TRect r = ARect;
-    if (Options().Contains(dgColLines) && !isLast) r.Right += 1;
-    const TRect clip = ARect;
-    if (!first) r.Left -= 2;
-    if (!isLast) r.Right += 2;
-    DrawClippedFocusRect(c, r, &clip);
 }
 
 // ---- odd and even rows ---------------------------------------------------------------------------
@@ -665,12 +632,6 @@ void TCustomDBGridVz::DrawTitleAreaCell(int ACol, int ARow, const TCellAreaTypeV
     rightLine(r);
 }
 
-void TCustomDBGridVz::DrawColumnTitleTo(TCanvas* C, const TRect& ARect, TColumnVz* Column) {
-    FillTitleCellDrawParams(DataColToGridCol(Column->Index()), 0, &FTitleDrawParams,
-                            TCellAreaTypeVz{hctDataVz, vctTitleVz}, TGridDrawState{}, ARect, 0, Column->Index());
-    PaintTitleBoxVz(this, &FTitleDrawParams, C, ARect);
-}
-
 // ---- indicator ---------------------------------------------------------------------------------
 
 namespace {
@@ -794,7 +755,7 @@ void TCustomDBGridVz::DrawIndicatorAreaCell(int ACol, int ARow, const TCellAreaT
         return;
     }
     if (!dataRowShown) return;
-    DrawRowselCheckbox(ARow, ARect);
+    FCellPaint->DrawRowselCheckbox(ARow, ARect);
     const bool recNo = FOptionsVz.Contains(dghShowRecNo);
     // The glyph's strip at the right: narrower beside the row numbers.
     const int strip = FOptions.Contains(dgIndicator) ? std::max(0, 11 - (recNo ? 2 : 0)) : 0;
@@ -887,6 +848,128 @@ TDBGridRowNumbersHostVz::~TDBGridRowNumbersHostVz() = default;
 
 std::unique_ptr<IDBGridRowNumbersHostVz> NewDBGridRowNumbersHostVz(TCustomDBGridVz& Grid) {
     return std::make_unique<TDBGridRowNumbersHostVz>(Grid);
+}
+
+// ---- the cell painting's host ---------------------------------------------------------------------
+
+class TDBGridCellPaintHostVz final : public IDBGridCellPaintHostVz {
+public:
+    explicit TDBGridCellPaintHostVz(TCustomDBGridVz& Grid) : G(Grid) {}
+    ~TDBGridCellPaintHostVz() override;
+
+    TCanvas* Canvas() override { return G.Canvas(); }
+    bool Flat() override { return G.Flat(); }
+    bool CellDraw3D(int ACol, int ARow, TGridDrawState State) override { return G.IsCellDraw3D(ACol, ARow, State); }
+    bool RowSelect() override { return G.Options().Contains(dgRowSelect); }
+    bool ColLines() override { return G.Options().Contains(dgColLines); }
+    bool RowLines() override { return G.Options().Contains(dgRowLines); }
+    int Row() override { return G.Row(); }
+
+    bool FocusFrameWanted() override {
+        return G.DefaultDrawing() && G.Focused() && !G.ComponentState().Contains(csDesigning) && G.UpdateLock() == 0 &&
+               G.SelectionDrawParams()->DrawFocusFrame();
+    }
+    bool CellSelectionThemed(TGridDrawState State) override { return G.IsCellSelectionThemed(State); }
+    bool FirstVisibleColumn(TColumnVz* Column) override { return Column == G.FirstVisibleColumn(); }
+    bool LastVisibleColumn(TColumnVz* Column) override {
+        TDBGridColumnsVz* cols = G.Columns();
+        for (int i = cols->Count() - 1; i >= 0; --i)
+            if (cols->Items(i)->Visible()) return cols->Items(i) == Column;
+        return Column == nullptr;
+    }
+    void DrawClippedFocusRect(TCanvas* C, const TRect& R, const TRect* Clip) override {
+        G.DrawClippedFocusRect(C, R, Clip);
+    }
+
+    bool EditingRecordAt(int DataRow) override {
+        TDataSet* ds = G.DataLink()->DataSet();
+        return G.IsCurrentDataRow(DataRow) && ds && (ds->State() == dsEdit || ds->State() == dsInsert);
+    }
+    void CheckDrawRequiredState(TColumnVz* Column, const String& Text, bool& Draw) override {
+        if (Column->OnCheckDrawRequiredState) Column->OnCheckDrawRequiredState(&G, Text, Draw);
+    }
+
+    bool ShowsRowselCheckboxes() override { return G.FIndicatorOptions.Contains(gioShowRowselCheckboxesVz); }
+    bool RecordRowAt(int ARow, int& DataRow) override {
+        if (!G.DataSetActive()) return false;
+        DataRow = ARow - G.TopDataOffset();
+        return DataRow >= 0 && ARow < G.RowCount() && DataRow < G.InstantReadRecordCount() &&
+               !G.DataLink()->DataSet()->IsEmpty();
+    }
+    TRect RowselCheckboxRect(int ARow) override { return G.FHotTrack->RowselCheckboxRect(ARow); }
+    void CenterCheckBoxRect(TRect& Box) override { G.CenterCheckBoxRect(Box); }
+    void PaintCheckBox(TCanvas* C, const TRect& Box, TColor LineColor, bool Flat, TCheckBoxState State) override {
+        G.PaintCheckBox(C, Box, LineColor, Flat, State);
+    }
+    bool GroupRowSelectionState(int DataRow, TCheckBoxState& State) override {
+        TGroupDataTreeNodeVz* node = G.GroupDataNodeOfRow(DataRow);
+        if (!node || node->NodeType() == dntDataSetRecordVz) return false;
+        State = node->NodeType() == dntDataGroupVz ? node->ChildSelectionState() : cbUnchecked;
+        return true;
+    }
+    bool RecordSelected(int DataRow) override {
+        if (G.IsCurrentDataRow(DataRow)) return G.SelectedRows()->CurrentRowSelected();
+        G.InstantReadEnterRow(DataRow);
+        bool selected = false;
+        try {
+            selected = G.SelectedRows()->CurrentRowSelected();
+        } catch (...) {
+            G.InstantReadLeaveRow();
+            throw;
+        }
+        G.InstantReadLeaveRow();
+        return selected;
+    }
+    TGridCoord HotTrackCell() override { return G.HotTrackCell(); }
+    int IndicatorOffset() override { return G.FIndicatorOffset; }
+    int HotEditButton() override { return G.FHotTrack->HotEditButton(); }
+    TColor SelectionColor() override { return G.FStyle ? G.FStyle->GetSelectionColor() : clHighlight; }
+
+    void FillColumnTitleDrawParams(TColumnVz* Column, const TRect& R) override {
+        G.FillTitleCellDrawParams(G.DataColToGridCol(Column->Index()), 0, &G.FTitleDrawParams,
+                                  TCellAreaTypeVz{hctDataVz, vctTitleVz}, TGridDrawState{}, R, 0, Column->Index());
+    }
+    void PaintTitleBox(TCanvas* C, const TRect& R) override { PaintTitleBoxVz(&G, &G.FTitleDrawParams, C, R); }
+
+    TDBGridLineParamsVz* LineParams() override { return G.GridLineParams(); }
+    TDBGridTitleParamsVz* TitleParams() override { return G.FTitleParams.get(); }
+    TDBGridIndicatorParamsVz* IndicatorParams() override { return G.FIndicatorParams.get(); }
+    TDBGridFooterParamsVz* FooterParams() override { return G.FFooterParams.get(); }
+    TColor FilterRowLineColor(bool Vert, bool AsShown) override {
+        TSTDBGridVzFilter* f = G.FSTFilter.get();
+        if (AsShown) return Vert ? f->GetVertLineColor() : f->GetHorzLineColor();
+        return Vert ? f->VertLineColor() : f->HorzLineColor();
+    }
+    TCellAreaTypeVz CellAreaType(int ACol, int ARow, int& AreaRow, int& AreaCol) override {
+        return G.GetCellAreaType(ACol, ARow, AreaRow, AreaCol);
+    }
+    int ColCount() override { return G.ColCount(); }
+    int FullColCount() override { return G.FullColCount(); }
+    int FixedColCount() override { return G.FixedColCount(); }
+    int ContraColCount() override { return G.ContraColCount(); }
+    int ColWidths(int ACol) override { return G.ColWidths(ACol); }
+    int FullRowCount() override { return G.FullRowCount(); }
+    int FixedRowCount() override { return G.FixedRowCount(); }
+    int RowHeights(int ARow) override { return G.RowHeights(ARow); }
+    bool AutoFitColWidths() override { return G.FAutoFitColWidths; }
+    bool MultiLevelTitles() override { return G.IsUseMultiTitle(); }
+    void GroupingCellBorder(int ACol, int AreaRow, TGridCellBorderTypeVz BorderType, int LastCol, bool& Drawn,
+                            TColor& Color) override {
+        if (G.GroupingWorks() && G.DataLink() && G.DataLink()->Active())
+            G.FGroupingView->GroupingCellBorder(G, ACol, AreaRow, BorderType, LastCol, Drawn, Color);
+    }
+
+    bool ReleasePaintHeld() override { return G.FRowRead->ReleasePaintHeld(); }
+    void InstantReadLeaveRow() override { G.InstantReadLeaveRow(); }
+
+private:
+    TCustomDBGridVz& G;
+};
+
+TDBGridCellPaintHostVz::~TDBGridCellPaintHostVz() = default;
+
+std::unique_ptr<IDBGridCellPaintHostVz> NewDBGridCellPaintHostVz(TCustomDBGridVz& Grid) {
+    return std::make_unique<TDBGridCellPaintHostVz>(Grid);
 }
 
 String TCustomDBGridVz::IndicatorRecNoText(int DataRow) {
@@ -993,34 +1076,3 @@ void TGridEmptyDataInfoVz::PaintEmptyDataInfo(TCanvas* Canvas) {
     }
 }
 
-// ---- a required field left empty --------------------------------------------------------------
-
-// While the current record is edited, a required field of a HighlightRequired column that is still
-// empty is underlined with a red dotted line.
-void TCustomDBGridVz::DrawRequiredStateUnderline(int ACol, int ARow, int DataRow, TColumnVz* Column, TRect ARect,
-                                                 TGridDrawState State, const String& Text) {
-    TDataSet* ds = DataLink()->DataSet();
-    TField* field = Column->Field();
-    bool draw = Column->HighlightRequired() && IsCurrentDataRow(DataRow) && ds &&
-                (ds->State() == dsEdit || ds->State() == dsInsert) && field && field->Required() && field->IsNull();
-    if (Column->OnCheckDrawRequiredState) Column->OnCheckDrawRequiredState(this, Text, draw);
-    if (!draw) return;
-    // The rectangle the cell was filled in: inside a raised frame.
-    if (IsCellDraw3D(ACol, ARow, State)) {
-        if (Flat()) {
-            ARect.Left += 1;
-            ARect.Top += 1;
-        } else {
-            ARect = TRect{ARect.Left + 1, ARect.Top + 1, ARect.Right - 1, ARect.Bottom - 1};
-        }
-    }
-    TCanvas* c = Canvas();
-    const TColor color = c->Pen()->Color();
-    const TPenStyle style = c->Pen()->Style();
-    c->Pen()->SetColor(clRed);
-    c->Pen()->SetStyle(psDot);
-    c->MoveTo(ARect.Left + 2, ARect.Bottom - 1);
-    c->LineTo(ARect.Right - 3, ARect.Bottom - 1);
-    c->Pen()->SetColor(color);
-    c->Pen()->SetStyle(style);
-}

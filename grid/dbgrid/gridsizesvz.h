@@ -1,5 +1,5 @@
 // The data grid's sizes as a feature of the grid: it owns the heights the layout measures (the
-// title row's, one line of the grid's text, whether a row is tall enough to wrap) and the width the
+// title row's from the title fonts and settings, one line of the grid's text, whether a row is tall enough to wrap) and the width the
 // fitted columns were last fitted to with a refit that waits for a lock or a layout at work; it
 // works out the standard row height from the grid's font and settings, gives the data rows that
 // height, and says whether footers may wrap. The grid owns one and forwards its members of the
@@ -48,6 +48,19 @@ public:
     // The grid row of the open detail panel, -1 none.
     virtual int DetailPanelRow() = 0;
 
+    // ---- the titles
+    // One line of "Wg" in the tallest of the columns' title fonts and the interline spacing; that
+    // font's full text height. TitleLines and TitleHeight as set, and the row line's width.
+    virtual int TitleTextHeight() = 0;
+    virtual int TitleFontFullTextHeight() = 0;
+    virtual int TitleLines() = 0;
+    virtual int TitleHeight() = 0;
+    virtual int TitleLineWidth() = 0;
+    // The columns; a visible column whose title is turned gives the length of its one line (its
+    // caption, a space when empty, in its title font).
+    virtual int ColumnCount() = 0;
+    virtual bool TurnedTitleLength(int DataCol, int& Length) = 0;
+
     // ---- fitting the columns
     // The columns are fitted to the client width and the grid has its window; the width they can
     // take now.
@@ -73,6 +86,11 @@ public:
     // The title row's height as the last layout measured it (the grid's own and its row panels').
     int TitleRowHeight() const { return FTitleRowHeight; }
     void SetTitleRowHeight(int Height) { FTitleRowHeight = Height; }
+    // The title row is as tall as the tallest of the columns' title fonts: one line of "Wg" and
+    // the interline spacing; TitleLines and TitleHeight, when either is set, make it that many full
+    // lines of that font plus that many pixels (and the row line). A turned title stands on its one
+    // line's length and a margin.
+    void CalcTitleRowHeight();
     // One line of the grid's text in the standard row.
     int StdDefaultTextHeight() const { return FStdDefaultTextHeight; }
     // The standard row holds more than one line: a cell's text may wrap.

@@ -3,6 +3,7 @@
 // under the group's records) and the indent at the left of the records' first column.
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/cellpaintvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/gridinnervz.h"
@@ -210,7 +211,7 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
     TGroupBoxLinesVz lines;
     if (indentCell) {
         bool ext = false;
-        rowLine = CellBorderRules(ACol, ARow, cbtBottomVz, ext, rowLineColor);
+        rowLine = FCellPaint->CellBorderRules(ACol, ARow, cbtBottomVz, ext, rowLineColor);
         TGroupDataTreeNodeVz* next = GroupDataNodeOfRow(ARow - TopDataOffset() + 1);
         TDBGridLineParamsVz* lp = GridLineParams();
         lines.Vert = lines.Bottoms =
@@ -339,7 +340,7 @@ TRect TCustomDBGridVz::DrawGroupFooterIndent(int, int DataRow, const TRect& ARec
     area.Left = std::min(right, ARect.Right);
     bool ext = false;
     TColor lineColor = clNone;
-    if (indentCell && CellBorderRules(gridCol, gridRow, cbtBottomVz, ext, lineColor)) {
+    if (indentCell && FCellPaint->CellBorderRules(gridCol, gridRow, cbtBottomVz, ext, lineColor)) {
         GroupLineVz(c, area.Left, ARect.Bottom - 1, ARect.Right, ARect.Bottom, lineColor);
         area.Bottom -= 1;
     }
@@ -423,7 +424,7 @@ TRect TCustomDBGridVz::DrawDataRowGroupIndent(const TRect& ARect, TGroupDataTree
     // The row's own bottom line, from the indent on, where the border rules put one.
     bool ext = false;
     TColor lineColor = clNone;
-    if (indentCell && CellBorderRules(gridCol, gridRow, cbtBottomVz, ext, lineColor)) {
+    if (indentCell && FCellPaint->CellBorderRules(gridCol, gridRow, cbtBottomVz, ext, lineColor)) {
         GroupLineVz(c, rest.Left, ARect.Bottom - 1, ARect.Right, ARect.Bottom, lineColor);
         rest.Bottom -= 1;
     }

@@ -1,11 +1,20 @@
 // The code of the data grid's small features that see no grid: the held title button with the sort
 // marking (titlepressvz.h), the mouse's operations (mouseopsvz.h), the sizes (gridsizesvz.h), the
-// hidden repeated values (duplicatesvz.h), the record numbers in painting (rownumbersvz.h) and the
-// cell editing (celleditvz.h), in one file so that they cost the build one compile.
+// hidden repeated values (duplicatesvz.h), the record numbers in painting (rownumbersvz.h), the
+// cell editing (celleditvz.h), the cell painting over the canvas (cellpaintvz.h), the hints
+// (gridhintsfeaturevz.h) and the option rules (optionrulesvz.h), in one file so that they cost the
+// build one compile.
 #include "grid/dbgrid/titlepressvz.h"
 
 #include "grid/dbgrid/celleditvz.h"
+#include "grid/dbgrid/cellpaintvz.h"
 #include "grid/dbgrid/columnsvz.h"
+#include "grid/dbgrid/gridareasvz.h"
+#include "grid/dbgrid/gridhintsfeaturevz.h"
+#include "grid/dbgrid/optionrulesvz.h"
+#include "grid/dbgrid/gridlinesvz.h"
+#include "grid/dbgrid/gridparamsvz.h"
+#include "platform/db/db.h"
 #include "grid/dbgrid/duplicatesvz.h"
 #include "grid/dbgrid/rownumbersvz.h"
 #include "grid/base/graphutilsvz.h"
@@ -153,6 +162,19 @@ IDBGridSizesHostVz::~IDBGridSizesHostVz() = default;
 TDBGridSizesVz::TDBGridSizesVz(std::unique_ptr<IDBGridSizesHostVz> Host) : FHost(std::move(Host)) {}
 
 TDBGridSizesVz::~TDBGridSizesVz() = default;
+
+void TDBGridSizesVz::CalcTitleRowHeight() {
+    int h = H().TitleTextHeight();
+    const int lines = H().TitleLines(), pixels = H().TitleHeight();
+    if (lines > 0 || pixels > 0)
+        h = LinesRowHeightVz(lines, H().TitleFontFullTextHeight(),
+                             (lines > 0 ? 2LL : 0LL) + pixels + H().TitleLineWidth());
+    for (int i = 0; i < H().ColumnCount(); ++i) {
+        int length = 0;
+        if (H().TurnedTitleLength(i, length)) h = std::max(h, length + 6 + H().TitleLineWidth());
+    }
+    FTitleRowHeight = h;
+}
 
 void TDBGridSizesVz::UpdateStdDefaultRowHeight() {
     const int t = H().LineHeight();
@@ -432,4 +454,363 @@ void TDBGridCellEditVz::ShiftCol(int ACol) {
         throw;
     }
     if (alive) FShiftingEditCol = false;
+}
+
+// ---- the cell painting ---------------------------------------------------------------------------
+
+IDBGridCellPaintHostVz::~IDBGridCellPaintHostVz() = default;
+
+TDBGridCellPaintVz::TDBGridCellPaintVz(std::unique_ptr<IDBGridCellPaintHostVz> Host) : FHost(std::move(Host)) {}
+
+TDBGridCellPaintVz::~TDBGridCellPaintVz() = default;
+
+void TDBGridCellPaintVz::DrawDataCellFocusRect(TColumnVz* Column, const TRect& ARect, int ARow, TGridDrawState AState) {
+    if (!H().FocusFrameWanted()) return;
+    const bool rowSelect = H().RowSelect();
+    if (rowSelect ? ARow != H().Row() : !AState.Contains(gdFocused)) return;
+    TCanvas* c = H().Canvas();
+    c->Brush()->SetStyle(bsSolid);
+    if (!rowSelect) {
+        TRect r = ARect;
+        if (H().CellSelectionThemed(AState)) r = TRect{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
+        H().DrawClippedFocusRect(c, r, nullptr);
+        return;
+    }
+    // The frame runs on past the cell's sides into its neighbours and is clipped to the cell, so
+    // the pieces of the row's cells join into one frame.
+    const bool first = H().FirstVisibleColumn(Column), isLast = H().LastVisibleColumn(Column);
+    TRect r = ARect;
+    if (H().ColLines() && !isLast) r.Right += 1;
+    const TRect clip = ARect;
+    if (!first) r.Left -= 2;
+    if (!isLast) r.Right += 2;
+    H().DrawClippedFocusRect(c, r, &clip);
+}
+
+void TDBGridCellPaintVz::DrawRequiredStateUnderline(int ACol, int ARow, int DataRow, TColumnVz* Column, TRect ARect,
+                                                    TGridDrawState State, const String& Text) {
+    TField* field = Column->Field();
+    bool draw = Column->HighlightRequired() && H().EditingRecordAt(DataRow) && field && field->Required() &&
+                field->IsNull();
+    H().CheckDrawRequiredState(Column, Text, draw);
+    if (!draw) return;
+    // The rectangle the cell was filled in: inside a raised frame.
+    if (H().CellDraw3D(ACol, ARow, State)) {
+        if (H().Flat()) {
+            ARect.Left += 1;
+            ARect.Top += 1;
+        } else {
+            ARect = TRect{ARect.Left + 1, ARect.Top + 1, ARect.Right - 1, ARect.Bottom - 1};
+        }
+    }
+    TCanvas* c = H().Canvas();
+    const TColor color = c->Pen()->Color();
+    const TPenStyle style = c->Pen()->Style();
+    c->Pen()->SetColor(clRed);
+    c->Pen()->SetStyle(psDot);
+    c->MoveTo(ARect.Left + 2, ARect.Bottom - 1);
+    c->LineTo(ARect.Right - 3, ARect.Bottom - 1);
+    c->Pen()->SetColor(color);
+    c->Pen()->SetStyle(style);
+}
+
+void TDBGridCellPaintVz::DrawRowselCheckbox(int ARow, const TRect& ARect) {
+    int dataRow = -1;
+    if (!H().ShowsRowselCheckboxes() || !H().RecordRowAt(ARow, dataRow)) return;
+    TRect box = H().RowselCheckboxRect(ARow);
+    box.Top = ARect.Top;
+    box.Bottom = ARect.Bottom;
+    if (box.Width() <= 0 || box.Height() <= 0) return;
+    H().CenterCheckBoxRect(box);
+    TCanvas* c = H().Canvas();
+    if (TCheckBoxState state = cbUnchecked; H().GroupRowSelectionState(dataRow, state)) {
+        // A group whose records are partly or all marked: a stack of two boxes, the front one
+        // grayed or checked. Footers and groups with nothing marked have none.
+        if (state == cbUnchecked) return;
+        TRect back = box, front = box;
+        back.Offset(1, 1);
+        front.Offset(-1, -1);
+        H().PaintCheckBox(c, back, c->Brush()->Color(), H().Flat(), cbUnchecked);
+        H().PaintCheckBox(c, front, c->Brush()->Color(), H().Flat(), state);
+        return;
+    }
+    const bool selected = H().RecordSelected(dataRow);
+    H().PaintCheckBox(c, box, c->Brush()->Color(), H().Flat(), selected ? cbChecked : cbUnchecked);
+    // The box under the mouse is framed in the selection colour.
+    const TGridCoord hot = H().HotTrackCell();
+    if (hot.X != 0 || hot.Y != ARow || H().IndicatorOffset() == 0 || H().HotEditButton() != 0) return;
+    const TColor brush = c->Brush()->Color();
+    c->Brush()->SetColor(H().SelectionColor());
+    c->FrameRect(box);
+    c->Brush()->SetColor(brush);
+}
+
+void TDBGridCellPaintVz::DrawColumnTitleTo(TCanvas* C, const TRect& ARect, TColumnVz* Column) {
+    H().FillColumnTitleDrawParams(Column, ARect);
+    H().PaintTitleBox(C, ARect);
+}
+
+namespace {
+// The darker of two line colours; clNone counts as no colour.
+TColor DarkerLineVz(TColor A, TColor B, TColor WhenNone) {
+    if (A == clNone && B == clNone) return WhenNone;
+    if (A == clNone) return B;
+    if (B == clNone) return A;
+    return ChooseDarkerColorVz(A, B);
+}
+}  // namespace
+
+bool TDBGridCellPaintVz::CellBorderRules(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends,
+                                         TColor& Color) {
+    TDBGridLineParamsVz* lp = H().LineParams();
+    Extends = true;
+    const bool vert = BorderType == cbtLeftVz || BorderType == cbtRightVz;
+    const bool horz = !vert;
+    if (vert && ACol >= 0 && ACol < H().FullColCount() && H().ColWidths(ACol) <= 0) return false;
+    bool drawn = vert ? H().ColLines() : H().RowLines();
+    const bool fixed = ACol < H().FixedColCount() || ARow < H().FixedRowCount();
+    const TColor dark = lp->GetDarkColor();
+    Color = fixed ? dark : lp->GetBrightColor();
+
+    int areaRow = 0, areaCol = 0;
+    const TCellAreaTypeVz area = H().CellAreaType(ACol, ARow, areaRow, areaCol);
+    const bool indicator = area.HorzType == hctIndicatorVz;
+    TDBGridTitleParamsVz* tp = H().TitleParams();
+    TDBGridIndicatorParamsVz* ip = H().IndicatorParams();
+    TDBGridFooterParamsVz* fp = H().FooterParams();
+    const bool firstFooterTop = BorderType == cbtTopVz && area.VertType == vctFooterVz && areaRow == 0;
+    const bool lastRowBottom = BorderType == cbtBottomVz && ARow == H().FullRowCount() - 1;
+
+    auto titleRules = [&] {
+        if (tp->BorderInFillStyle()) {
+            drawn = indicator && vert && tp->VertLines();
+            Color = tp->GetVertLineColor();
+            return;
+        }
+        if (vert) {
+            drawn = tp->VertLines();
+            Color = tp->GetVertLineColor();
+            if (indicator && ip->VertLineColor() != clDefault &&
+                GetColorLuminanceVz(ip->GetHorzLineColor()) < GetColorLuminanceVz(Color))
+                Color = ip->GetVertLineColor();
+        } else {
+            drawn = tp->HorzLines();
+            Color = tp->GetHorzLineColor();
+        }
+    };
+    auto footerRules = [&] {
+        if (vert) {
+            drawn = fp->VertLines();
+            Color = drawn ? fp->GetVertLineColor() : ip->GetVertLineColor();
+        } else if (firstFooterTop) {
+            drawn = H().RowLines() || lp->GridBoundaries();
+            Color = fp->GetHorzLineColor();
+        } else {
+            drawn = fp->HorzLines();
+            Color = fp->GetHorzLineColor();
+        }
+        if (firstFooterTop || lastRowBottom)
+            Color = DarkerLineVz(fp->GetVertLineColor(), fp->GetHorzLineColor(), dark);
+    };
+
+    switch (area.VertType) {
+    case vctTitleVz: titleRules(); break;
+    case vctSubTitleVz: {
+        titleRules();
+        const TColor c = H().FilterRowLineColor(vert, false);
+        if (c != clDefault) Color = c;
+        break;
+    }
+    default:
+        if (indicator) {
+            if (area.VertType == vctFooterVz && !ip->HorzLines() && horz) {
+                footerRules();
+                break;
+            }
+            drawn = vert ? ip->VertLines() : ip->HorzLines();
+            const TColor c = vert ? ip->GetVertLineColor() : ip->GetHorzLineColor();
+            if (c != clNone) Color = c;
+            if (area.VertType == vctFooterVz && horz) {
+                if (firstFooterTop) drawn = H().RowLines() || lp->GridBoundaries();
+                else if (lastRowBottom) drawn = fp->HorzLines();
+                Color = DarkerLineVz(ip->GetVertLineColor(), ip->GetHorzLineColor(), dark);
+            }
+        } else if (area.VertType == vctDataVz) {
+            if (horz) {
+                drawn = lp->DataHorzLines();
+                Color = lp->GetDataHorzColor();
+            } else {
+                drawn = lp->DataVertLines();
+                Color = lp->GetDataVertColor();
+                const int lastFixed = H().FixedColCount() - 1;
+                if ((BorderType == cbtRightVz && ACol == lastFixed) || (BorderType == cbtLeftVz && ACol == lastFixed + 1))
+                    Color = dark;
+            }
+        } else {
+            footerRules();
+        }
+        break;
+    }
+
+    // The edges of the areas: the right side of the last column with a width, the left side of
+    // the first pinned one.
+    int lastCol = H().ColCount() - 1;
+    while (lastCol >= 0 && H().ColWidths(lastCol) <= 0) --lastCol;
+    const bool contraLeft = BorderType == cbtLeftVz && H().ContraColCount() > 0 && ACol == H().ColCount();
+    if ((vert && ACol == lastCol && BorderType == cbtRightVz) || contraLeft) {
+        const bool colLines = contraLeft && H().ColLines();
+        const bool bounds = lp->GridBoundaries();
+        const bool autoFit = H().AutoFitColWidths();
+        auto dataBoundary = [&](bool& Drawn, TColor& C) {
+            if (lp->DataBoundaryColor() == clDefault) {
+                const TColor v = lp->DataVertColor(), h = lp->DataHorzColor();
+                if (v == clDefault && h == clDefault) C = dark;
+                else if (v == h) C = lp->GetDataVertColor();
+                else C = ChooseDarkerColorVz(lp->GetDataVertColor(), lp->GetDataHorzColor());
+                Drawn = true;
+            } else {
+                C = lp->DataBoundaryColor();
+                Drawn = C != clNone;
+            }
+        };
+        switch (area.VertType) {
+        case vctTitleVz:
+            if (bounds || (!autoFit && tp->VertLines()) || colLines) {
+                drawn = true;
+                Color = DarkerLineVz(tp->GetVertLineColor(), tp->GetHorzLineColor(), dark);
+            }
+            break;
+        case vctSubTitleVz:
+            if (bounds || (!autoFit && tp->VertLines()) || colLines) {
+                drawn = true;
+                Color = DarkerLineVz(H().FilterRowLineColor(true, true), H().FilterRowLineColor(false, true), dark);
+            }
+            break;
+        case vctDataVz:
+            if (bounds || colLines) dataBoundary(drawn, Color);
+            break;
+        case vctFooterVz:
+            if (bounds || (!autoFit && fp->HorzLines()) || colLines) {
+                drawn = true;
+                Color = DarkerLineVz(fp->GetVertLineColor(), fp->GetHorzLineColor(), dark);
+            }
+            break;
+        default:
+            if (bounds && H().RowLines() &&
+                (!H().ColLines() ||
+                 GetColorLuminanceVz(lp->GetDataHorzColor()) < GetColorLuminanceVz(lp->GetDataVertColor()))) {
+                drawn = true;
+                Color = lp->GetDataHorzColor();
+            }
+            break;
+        }
+    }
+    if (horz && lp->GridBoundaries() && lp->VertEmptySpaceStyle() == dessNonVz &&
+        !(area.VertType == vctTitleVz || area.VertType == vctSubTitleVz)) {
+        // The bottom side of the last row with a height.
+        int lastRow = H().FullRowCount() - 1;
+        while (lastRow >= 0 && H().RowHeights(lastRow) <= 0) --lastRow;
+        if (ARow == lastRow) {
+            if (indicator) {
+                drawn = true;
+                Color = dark;
+            } else if (lp->DataBoundaryColor() == clNone) {
+                drawn = false;
+            } else {
+                drawn = true;
+                Color = lp->DataBoundaryColor() != clDefault ? lp->DataBoundaryColor() : dark;
+            }
+        }
+    }
+    if (!indicator && area.VertType == vctDataVz && BorderType != cbtTopVz)
+        H().GroupingCellBorder(ACol, areaRow, BorderType, lastCol, drawn, Color);
+    // Multi-level titles draw the vertical lines of the columns' titles themselves.
+    if (vert && area.VertType == vctTitleVz && !indicator && H().MultiLevelTitles()) drawn = false;
+    return drawn;
+}
+
+void TDBGridCellPaintVz::ReleasePaintHeldRow() {
+    if (H().ReleasePaintHeld()) H().InstantReadLeaveRow();
+}
+
+// ---- the hints -----------------------------------------------------------------------------------
+
+IDBGridHintsHostVz::~IDBGridHintsHostVz() = default;
+
+TDBGridHintsVz::TDBGridHintsVz(std::unique_ptr<IDBGridHintsHostVz> Host) : FHost(std::move(Host)) {}
+
+TDBGridHintsVz::~TDBGridHintsVz() = default;
+
+TColumnVz* TDBGridHintsVz::HintColumnAt(const TPoint& P, TGridCoord& Cell) {
+    Cell = H().MouseCoord(P.X, P.Y);
+    if (Cell.X < H().IndicatorOffset() || Cell.Y < 0 || H().RowPanelMode()) return nullptr;
+    return H().DataColumn(H().GridColToDataCol(Cell.X));
+}
+
+int TDBGridHintsVz::HintShowPauseAt(const TPoint& P, int Pause) {
+    TGridCoord cell;
+    TColumnVz* column = HintColumnAt(P, cell);
+    if (!column) return Pause;
+    bool handled = false;
+    // A handler may free the grid, this feature with it, or the column (a window closed, the
+    // columns rebuilt): the pause asked for stands then, nothing else touched.
+    if (!H().AskHintShowPause(P, cell, column, Pause, handled) || handled) return Pause;
+    const int rows = H().RowCount();
+    if (cell.Y >= rows) {
+        const int row = cell.Y - rows - H().GroupFooterRowCount();
+        return row >= 0 && column->UsedFooter(row)->ToolTips() ? 0 : Pause;
+    }
+    if (cell.Y >= H().TopDataOffset()) {
+        // A button in the cell has its own hint: it waits the usual pause.
+        if (H().InCellButtonAt(cell, column, P)) return Pause;
+        return H().DataActive() && column->ToolTips() ? 0 : Pause;
+    }
+    if (cell.Y == H().TitleRowCount() - 1 && column->Title()->ToolTips() && column->Title()->Hint().isEmpty()) return 0;
+    return Pause;
+}
+
+TFont* TDBGridHintsVz::TextHintFont(TFont* TextFont) {
+    FHintFont.Assign(TextFont);
+    FHintFont.SetColor(clInfoText);
+    return &FHintFont;
+}
+
+void TDBGridHintsVz::EndSortMarking() {
+    if (H().EndTitleSortMarking()) H().SortMarkingChanged();
+}
+
+// ---- the option rules ----------------------------------------------------------------------------
+
+IDBGridOptionRulesHostVz::~IDBGridOptionRulesHostVz() = default;
+
+TDBGridOptionRulesVz::TDBGridOptionRulesVz(std::unique_ptr<IDBGridOptionRulesHostVz> Host) : FHost(std::move(Host)) {}
+
+TDBGridOptionRulesVz::~TDBGridOptionRulesVz() = default;
+
+void TDBGridOptionRulesVz::UpdateEngineOptions() {
+    TGridOptionsVz e{goThumbTrackingVz};
+    const bool rows = H().RowLines(), cols = H().ColLines(), bounds = H().GridBoundaries();
+    if (rows || bounds) e.Include(goContraHorzBoundaryLineVz);
+    if (cols || bounds) e.Include(goContraVertBoundaryLineVz);
+    if (rows) e += TGridOptionsVz{goHorzLineVz, goFixedHorzLineVz};
+    if (cols) e += TGridOptionsVz{goVertLineVz, goFixedVertLineVz};
+    if (H().RowSizingAllowed()) e.Include(goRowSizingVz);
+    if (H().ExtendVertLines()) e.Include(goExtendVertLinesVz);
+    if (H().Tabs()) e.Include(goTabsVz);
+    if (H().RowSelect()) e.Include(goRowSelectVz);
+    if (H().Editing()) e.Include(goEditingVz);
+    if (H().AlwaysShowEditor()) e.Include(goAlwaysShowEditorVz);
+    if (H().ColumnResizeVz()) e.Include(goColSizingVz);
+    if (H().ColumnMove()) e.Include(goColMovingVz);
+    H().SetEngineOptions(e);
+}
+
+void TDBGridOptionRulesVz::ApplyColumnResizeRule(bool Resize, bool ResizeVz, bool MoveVz) {
+    const bool was = H().ColumnResize();
+    const bool both = ResizeVz && MoveVz;
+    const bool storedBoth = H().ColumnResizeVz() && H().ColumnMove();
+    if (Resize && !was) H().SetColumnResizeAndMove(true);
+    else if (!Resize && was) H().SetColumnResizeAndMove(false);
+    else if (both && !storedBoth) H().SetColumnResize(true);
+    else if (!both && storedBoth) H().SetColumnResize(false);
 }

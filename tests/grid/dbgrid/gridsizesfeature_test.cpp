@@ -23,6 +23,10 @@ struct SizesStandInHost : IDBGridSizesHostVz {
     int HeightsSet = 0;
     bool Fits = true, Held = false, Going = false;
     int ClientWidth = 300, Layouts = 0;
+    // Titles of 17-pixel lines ("Wg" and the spacing) in a 20-pixel font; turned titles by column.
+    int TitleText = 17, TitleFull = 20, TitleRowLines = 0, TitlePixels = 0;
+    std::map<int, int> Turned;
+    int Columns = 3;
 
     int LineHeight() override { return Line; }
     int FullTextHeight() override { return Full; }
@@ -60,6 +64,18 @@ struct SizesStandInHost : IDBGridSizesHostVz {
     bool LayoutHeld() override { return Held; }
     bool LoadingOrGoing() override { return Going; }
     void LayoutChanged() override { ++Layouts; }
+
+    int TitleTextHeight() override { return TitleText; }
+    int TitleFontFullTextHeight() override { return TitleFull; }
+    int TitleLines() override { return TitleRowLines; }
+    int TitleHeight() override { return TitlePixels; }
+    int TitleLineWidth() override { return LineWidth; }
+    int ColumnCount() override { return Columns; }
+    bool TurnedTitleLength(int DataCol, int& Length) override {
+        if (!Turned.count(DataCol)) return false;
+        Length = Turned[DataCol];
+        return true;
+    }
 };
 
 class GridSizesFeatureTest : public ::testing::Test {
@@ -200,3 +216,30 @@ TEST_F(GridSizesFeatureTest, AScrollBarsChangeRefitsTheFittedColumnsOnceNothingH
 }
 
 }  // namespace
+
+// One line of the tallest title font by default; TitleLines full lines (and a two-pixel margin) plus
+// TitleHeight pixels and the row line when either is set; a turned title's one line and a margin of
+// six pixels and the row line when that is taller.
+TEST_F(GridSizesFeatureTest, TheTitleRowFollowsTheTitleFontsTheSettingsAndTurnedTitles) {
+    const struct {
+        const char* What;
+        int Lines, Pixels;
+        std::map<int, int> Turned;
+        int Height;
+    } cases[] = {
+        {"one line", 0, 0, {}, 17},
+        {"two full lines", 2, 0, {}, 2 * 20 + 2 + 1},
+        {"pixels alone", 0, 30, {}, 30 + 1},
+        {"lines and pixels", 1, 5, {}, 20 + 2 + 5 + 1},
+        {"a short turned title", 0, 0, {{1, 8}}, 17},
+        {"a long turned title", 0, 0, {{0, 12}, {2, 60}}, 60 + 6 + 1},
+        {"the settings taller than the turned title", 3, 0, {{2, 40}}, 3 * 20 + 2 + 1},
+    };
+    for (const auto& c : cases) {
+        H->TitleRowLines = c.Lines;
+        H->TitlePixels = c.Pixels;
+        H->Turned = c.Turned;
+        F->CalcTitleRowHeight();
+        EXPECT_EQ(F->TitleRowHeight(), c.Height) << c.What;
+    }
+}
