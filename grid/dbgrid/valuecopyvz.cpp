@@ -8,6 +8,7 @@
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/titleshostvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
@@ -140,8 +141,14 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
             int w = image ? marking + TitleImages()->Width() : 0;
             if (!image || col->Title()->ShowImageAndText()) {
                 c->Font()->Assign(col->Title()->Font());
-                // A turned title counts its line height.
-                w += marking + TitleTextExtentVz(c, col->Title()->Caption(), 0, col->Title()->Orientation(), false).cx;
+                // Under multi-level titles the column's own cell shows the leaf's caption alone, its
+                // super-titles spanning their columns. A turned title counts its line height.
+                String caption = col->Title()->Caption();
+                if (IsUseMultiTitle()) {
+                    if (TDBGridMultiTitleNodeVz* leaf = FTitles->ShownLeaf(col->Index())) caption = leaf->Text();
+                    else caption = caption.mid(caption.lastIndexOf(u'|') + 1);
+                }
+                w += marking + TitleTextExtentVz(c, caption, 0, col->Title()->Orientation(), false).cx;
             }
             raise(i, w);
         }

@@ -484,6 +484,25 @@ TEST(WalksOverAFailingDataSet, GiveTheDataSetItsControlsBack) {
     Application->ProcessMessages();
 }
 
+// Under multi-level titles a column's own title cell shows only the last part of its caption: the
+// super-title above spans its columns and does not widen any one of them.
+TEST_F(ValueCopyTest, AColumnUnderASuperTitleFitsItsOwnCaption) {
+    TColumnVz* qty = G->Columns()->Items(2);
+    qty->Title()->SetCaption(u"Кол."_S);
+    G->OptimizeAllColsWidth(-1, 0);
+    const int own = qty->Width();
+    G->SetUseMultiTitle(true);
+    qty->Title()->SetCaption(u"Выработка участка за весь расчётный месяц|Кол."_S);
+    G->Columns()->Items(1)->Title()->SetCaption(u"Выработка участка за весь расчётный месяц|Изделие"_S);
+    Application->ProcessMessages();
+    G->OptimizeAllColsWidth(-1, 0);
+    EXPECT_EQ(qty->Width(), own);
+    // A caption of one level is the leaf itself.
+    qty->Title()->SetCaption(u"Кол."_S);
+    G->OptimizeAllColsWidth(-1, 0);
+    EXPECT_EQ(qty->Width(), own);
+}
+
 TEST_F(ValueCopyTest, ATitleImageWidensTheFittedColumnUntilItsListGoes) {
     TColumnVz* qty = G->Columns()->Items(2);
     qty->Title()->SetCaption(u"Количество изделий"_S);
