@@ -7,6 +7,7 @@
 #include "grid/dbgrid/footersvz.h"
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbgrid/gridlinesvz.h"
+#include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/groupsgridvz.h"
@@ -15,6 +16,7 @@
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "grid/dbmodel/sumlistvz.h"
 #include "platform/gui/imaging.h"
+#include "platform/gui/menus.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
 #include "tests/grid/dbgrid/dbgridfixture.h"
@@ -275,6 +277,35 @@ TEST_F(DBGridStream, WhereEditButtonsShowReadsBackAndTheTitleImagesAreWritten) {
          {u"EditButtonsShowOptions = [sebShowOnlyForCurRowVz, sebShowOnlyWhenGridActiveVz]", u"TitleImages = TitleIcons"})
         EXPECT_TRUE(written.contains(String::fromUtf16(line))) << written.toStdString();
     EXPECT_EQ(RoundTrip(G)->EditButtonsShowOptions(), G->EditButtonsShowOptions());
+}
+
+// The indicator column's title button with its menu, and how the cell menus are built, are a form's
+// to set: they read back as written.
+TEST_F(DBGridStream, TheIndicatorTitleAndTheCellMenusSettingsReadBack) {
+    auto* menu = New<TPopupMenu>(Form);
+    menu->SetName(u"GridMenu"_S);
+    G->IndicatorTitle()->SetDropdownMenu(menu);
+    G->IndicatorTitle()->SetShowDropDownSign(true);
+    G->IndicatorTitle()->SetTitleButton(true);
+    G->IndicatorTitle()->SetUseGlobalMenu(false);
+    G->PopupMenuParams()->SetUseGlobalMenu(true);
+    G->PopupMenuParams()->SetUseIndicatorMenu(true);
+    G->PopupMenuParams()->SetBuildMenuOnPopup(true);
+    const String written = Body(G);
+    for (const char16_t* line : {u"IndicatorTitle.DropdownMenu = GridMenu", u"IndicatorTitle.ShowDropDownSign = True",
+                                 u"IndicatorTitle.TitleButton = True", u"IndicatorTitle.UseGlobalMenu = False",
+                                 u"PopupMenuParams.UseGlobalMenu = True", u"PopupMenuParams.UseIndicatorMenu = True",
+                                 u"PopupMenuParams.BuildMenuOnPopup = True"})
+        EXPECT_TRUE(written.contains(String::fromUtf16(line))) << String::fromUtf16(line).toStdString() << "\n"
+                                                               << written.toStdString();
+    // (The menu is the form's: the grid read alone has no form to find it on.)
+    TDBGridVz* read = RoundTrip(G);
+    EXPECT_TRUE(read->IndicatorTitle()->ShowDropDownSign());
+    EXPECT_TRUE(read->IndicatorTitle()->TitleButton());
+    EXPECT_FALSE(read->IndicatorTitle()->UseGlobalMenu());
+    EXPECT_TRUE(read->PopupMenuParams()->UseGlobalMenu());
+    EXPECT_TRUE(read->PopupMenuParams()->UseIndicatorMenu());
+    EXPECT_TRUE(read->PopupMenuParams()->BuildMenuOnPopup());
 }
 
 TEST_F(DBGridStream, ALevelWhoseColumnIsMissingLoadsWithoutOne) {
