@@ -168,6 +168,9 @@ void TDBGridVz::Published(TPublished<TDBGridVz>& P) {
     P.Event("OnDataGroupFooterAggregateValue", &C::OnDataGroupFooterAggregateValue);
     P.Event("OnDataGroupFooterFinalizeValue", &C::OnDataGroupFooterFinalizeValue);
     P.Event("OnDataGroupFooterToDisplayText", &C::OnDataGroupFooterToDisplayText);
+    P.Event("OnDataGroupGetFooterParams", &C::OnDataGroupGetFooterParams);
+    P.Event("OnDataGroupGetRowParams", &C::OnDataGroupGetRowParams);
+    P.Event("OnDataGroupGetRowText", &C::OnDataGroupGetRowText);
     P.Event("OnDataHintShow", &C::OnDataHintShow);
     P.Event("OnDrawColumnCell", &C::OnDrawColumnCell);
     P.Event("OnDrawDataCell", &C::OnDrawDataCell);
