@@ -267,10 +267,10 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
         try {
             RestoreBookmark();
         } catch (...) {
-            ds->EnableControls();
+            if (dsAlive) ds->EnableControls();
             throw;
         }
-        ds->EnableControls();
+        if (dsAlive) ds->EnableControls();
         if (!self) return;
     }
     // Footers, then the widths, with one relayout at the end.

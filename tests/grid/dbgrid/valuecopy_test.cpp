@@ -488,11 +488,14 @@ TEST(WalksOverAFailingDataSet, GiveTheDataSetItsControlsBack) {
 // by it) while the widths are fitted: the fitting ends there, the table keeps its controls and the
 // record it stood on.
 TEST_F(ValueCopyTest, AHandlerThatFreesTheGridAsTheWidthsAreFittedEndsTheFittingThere) {
-    enum TWhereVz { wScroll, wCell, wFooter };
+    enum TWhereVz { wScroll, wScrollBack, wCell, wFooter };
     const struct {
         const char* Name;
         TWhereVz Where;
-    } cases[] = {{"a scroll of the walk", wScroll}, {"a cell's look", wCell}, {"a footer's look", wFooter}};
+    } cases[] = {{"a scroll of the walk", wScroll},
+                 {"the scroll back to the record the user saw", wScrollBack},
+                 {"a cell's look", wCell},
+                 {"a footer's look", wFooter}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         if (!G) {
@@ -515,8 +518,13 @@ TEST_F(ValueCopyTest, AHandlerThatFreesTheGridAsTheWidthsAreFittedEndsTheFitting
             if (G) std::exchange(G, nullptr)->Free();
         };
         int scrolls = 0;
+        bool walked = false;  // the walk reached the last record
         if (c.Where == wScroll) T->AfterScroll = [&](TDataSet*) {
             if (++scrolls == 3) freeGrid();
+        };
+        else if (c.Where == wScrollBack) T->AfterScroll = [&](TDataSet* D) {
+            if (walked) freeGrid();
+            walked = walked || D->RecNo() == 4;
         };
         else if (c.Where == wCell) G->OnGetCellParams = [&](TObject*, TColumnVz*, TFont*, TColor&, TGridDrawState) { freeGrid(); };
         else G->OnGetFooterParams = [&](TObject*, int, int, TColumnVz*, TFont*, TColor&, TAlignment&, TGridDrawState, String&) {
@@ -528,6 +536,7 @@ TEST_F(ValueCopyTest, AHandlerThatFreesTheGridAsTheWidthsAreFittedEndsTheFitting
         EXPECT_FALSE(alive);
         EXPECT_FALSE(T->ControlsDisabled());
         if (c.Where != wScroll) EXPECT_EQ(T->RecNo(), 2);
+        if (c.Where == wScrollBack) EXPECT_TRUE(walked);
     }
 }
 
