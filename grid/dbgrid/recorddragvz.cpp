@@ -178,8 +178,13 @@ void TDBGridRecordDragVz::Finish(bool Drop) {
     const int destLevel = FDestLevel;
     const bool changed = dest != FSourRow || destLevel != FSourLevel;
     FSourRow = FDestRow = -1;
-    if (wasMoving && Drop && changed && dest >= h.TopDataOffset())
+    if (wasMoving && Drop && changed && dest >= h.TopDataOffset()) {
+        // The application's move handler may free the grid (a window closed by it), this drag with
+        // it: the drop ends there.
+        const TWeakRef<TCustomDBAxisGridVz> alive(&g);
         MoveDraggedRecords(dest - h.TopDataOffset(), destLevel, false);
+        if (!alive) return;
+    }
     FSourBookmark.clear();
     g.Invalidate();
 }
