@@ -98,6 +98,24 @@ TEST_F(RecordDragFeatureTest, ADropWhoseMoveHandlerFreesTheGridEndsThere) {
     EXPECT_FALSE(GetGridMoveLine() && GetGridMoveLine()->Visible());
 }
 
+// A drag moved past the window's edge over a grid that reads the table through its data link moves
+// the table, whose scroll handler may free the grid (a window closed by it): the move ends there.
+TEST_F(RecordDragFeatureTest, ATrackWhoseScrollHandlerFreesTheGridEndsThere) {
+    G->SetTryUseMemTableInt(false);
+    T->First();
+    const TPoint from = Indicator(0);
+    ASSERT_TRUE(D()->MouseDown(from.X, from.Y, false));
+    T->AfterScroll = [this](TDataSet*) {
+        if (G) std::exchange(G, nullptr)->Free();
+    };
+    const TWeakRef<TDBGridVz> alive(G);
+    TDBGridRecordDragVz* drag = D();
+    drag->Track(from.X, 1000);
+    T->AfterScroll = nullptr;
+    EXPECT_FALSE(alive);
+    EXPECT_FALSE(GetGridMoveLine() && GetGridMoveLine()->Visible());
+}
+
 TEST_F(RecordDragFeatureTest, ACancelOrADropInPlaceMovesNothing) {
     for (const bool drop : {false, true}) {
         SCOPED_TRACE(drop ? "dropped where it was" : "cancelled");
