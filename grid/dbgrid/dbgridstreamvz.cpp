@@ -7,6 +7,7 @@
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/footersvz.h"
 #include "grid/dbgrid/gridlinesvz.h"
+#include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/groupsgridvz.h"
@@ -63,6 +64,22 @@ void TColumnTitleVz::Published(TPublished<TColumnTitleVz>& P) {
     P.Boolean("ShowImageAndText", &T::ShowImageAndText, &T::SetShowImageAndText)
         .Stored(std::function<bool(TObject*)>(
             [](TObject* O) { return static_cast<T*>(O)->ShowImageAndTextStored(); }));
+}
+
+// The indicator column's title button and its menu, and how the cell menus are built.
+void TDBGridVzIndicatorTitle::Published(TPublished<TDBGridVzIndicatorTitle>& P) {
+    using T = TDBGridVzIndicatorTitle;
+    P.Component("DropdownMenu", &T::DropdownMenu, &T::SetDropdownMenu);
+    P.Boolean("ShowDropDownSign", &T::ShowDropDownSign, &T::SetShowDropDownSign).Default(false);
+    P.Boolean("TitleButton", &T::TitleButton, &T::SetTitleButton).Default(false);
+    P.Boolean("UseGlobalMenu", &T::UseGlobalMenu, &T::SetUseGlobalMenu).Default(true);
+}
+
+void TDBGridVzPopupMenuParams::Published(TPublished<TDBGridVzPopupMenuParams>& P) {
+    using T = TDBGridVzPopupMenuParams;
+    P.Boolean("UseGlobalMenu", &T::UseGlobalMenu, &T::SetUseGlobalMenu).Default(false);
+    P.Boolean("UseIndicatorMenu", &T::UseIndicatorMenu, &T::SetUseIndicatorMenu).Default(false);
+    P.Boolean("BuildMenuOnPopup", &T::BuildMenuOnPopup, &T::SetBuildMenuOnPopup).Default(false);
 }
 
 void TDBGridVz::Published(TPublished<TDBGridVz>& P) {
@@ -125,6 +142,8 @@ void TDBGridVz::Published(TPublished<TDBGridVz>& P) {
     P.Object("SearchPanel", &C::SearchPanel);
     P.Object("STFilter", &C::STFilter);
     P.Object("SumList", &C::SumList, &C::SetSumList);
+    P.Object("IndicatorTitle", &C::IndicatorTitle);
+    P.Object("PopupMenuParams", &C::PopupMenuParams);
     // After the options: the empty-space style and the options' dghExtendVertLines follow each other.
     P.Object("GridLineParams", &C::GridLineParams);
     P.Object("TitleParams", &C::TitleParams);
@@ -149,6 +168,9 @@ void TDBGridVz::Published(TPublished<TDBGridVz>& P) {
     P.Event("OnDataGroupFooterAggregateValue", &C::OnDataGroupFooterAggregateValue);
     P.Event("OnDataGroupFooterFinalizeValue", &C::OnDataGroupFooterFinalizeValue);
     P.Event("OnDataGroupFooterToDisplayText", &C::OnDataGroupFooterToDisplayText);
+    P.Event("OnDataGroupGetFooterParams", &C::OnDataGroupGetFooterParams);
+    P.Event("OnDataGroupGetRowParams", &C::OnDataGroupGetRowParams);
+    P.Event("OnDataGroupGetRowText", &C::OnDataGroupGetRowText);
     P.Event("OnDataHintShow", &C::OnDataHintShow);
     P.Event("OnDrawColumnCell", &C::OnDrawColumnCell);
     P.Event("OnDrawDataCell", &C::OnDrawDataCell);

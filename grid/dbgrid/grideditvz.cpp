@@ -160,23 +160,32 @@ void TCustomDBGridVz::RestoreBookmark() {
     if (!DataLink() || !DataLink()->Active()) return;
     TDataSet* ds = DataLink()->DataSet();
     if (ds->IsEmpty() || n->LockedBookmark.empty() || !BookmarkInVisibleView(n->LockedBookmark)) return;
+    // The data set's scroll handlers may free the grid (a window closed by them), its kept place
+    // with it: the grid is left alone from there.
+    const TWeakRef<TCustomDBGridVz> self(this);
+    const TBookmark kept = n->LockedBookmark;
+    const int offset = n->LookedOffset;
     if (MemTableInt()) {
         // The data set is given back its painting whatever happens on the way.
         LockPaint();
         try {
-            ds->GotoBookmark(n->LockedBookmark);
-            SafeSetTopRow(std::max(FixedRowCount(), Row() - n->LookedOffset));
+            ds->GotoBookmark(kept);
+            if (self) SafeSetTopRow(std::max(FixedRowCount(), Row() - offset));
         } catch (...) {
-            UnlockPaint();
-            Invalidate();
+            if (self) {
+                UnlockPaint();
+                Invalidate();
+            }
             throw;
         }
+        if (!self) return;
         UnlockPaint();
         Invalidate();
         return;
     }
-    ds->GotoBookmark(n->LockedBookmark);
-    MoveBy(n->LookedOffset);
+    ds->GotoBookmark(kept);
+    if (!self) return;
+    MoveBy(offset);
 }
 
 void TCustomDBGridVz::SaveVertPos(const String& KeyFieldName) {

@@ -20,6 +20,7 @@ class TDBGridVzIndicatorTitle : public TPersistent {
     SDELKA_CLASS(TDBGridVzIndicatorTitle, TPersistent)
 public:
     explicit TDBGridVzIndicatorTitle(TCustomDBGridVz* AGrid) : FGrid(AGrid) {}
+    static void Published(TPublished<TDBGridVzIndicatorTitle>& P);
     TPopupMenu* DropdownMenu() const { return FDropdownMenu; }
     void SetDropdownMenu(TPopupMenu* Value);
     bool ShowDropDownSign() const { return FShowDropDownSign; }
@@ -47,6 +48,7 @@ class TDBGridVzPopupMenuParams : public TPersistent {
     SDELKA_CLASS(TDBGridVzPopupMenuParams, TPersistent)
 public:
     explicit TDBGridVzPopupMenuParams(TCustomDBGridVz* AGrid) : FGrid(AGrid) {}
+    static void Published(TPublished<TDBGridVzPopupMenuParams>& P);
     bool UseGlobalMenu() const { return FUseGlobalMenu; }
     void SetUseGlobalMenu(bool Value) { FUseGlobalMenu = Value; }
     bool UseIndicatorMenu() const { return FUseIndicatorMenu; }

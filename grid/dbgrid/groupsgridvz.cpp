@@ -95,6 +95,9 @@ void TDBGridVzDataGroupLevelVz::Published(TPublished<TDBGridVzDataGroupLevelVz>&
     }));
     P.Boolean("RowLinesStored", &C::RowLinesStored, &C::SetRowLinesStored).Default(false);
     P.Enum("SortOrder", &C::SortOrder, &C::SetSortOrder, {"soAscVz", "soDescVz"}).Default(soAscVz);
+    P.Event("OnGetKeyValue", &C::OnGetKeyValue);
+    P.Event("OnGetKeyValueAsText", &C::OnGetKeyValueAsText);
+    P.Event("OnGetGroupRowText", &C::OnGetGroupRowText);
 }
 
 void TDBGridVzDataGroupLevelVz::Assign(TPersistent* Source) {

@@ -136,13 +136,18 @@ void TDBGridRecordDragVz::Track(int X, int Y) {
     const int lastData = top + h.InstantReadRecordCount() - 1;
     if (lastData < top) return;
     int row = g.MouseCoord(std::max(data.Left, 0), std::clamp(Y, data.Top, std::max(data.Top, data.Bottom - 1))).Y;
+    // The view's and the table's scroll handlers and the application's move handler may free the
+    // grid (a window closed by them), this drag with it: the move ends there.
+    const TWeakRef<TCustomDBAxisGridVz> alive(&g);
     if (h.MemTable()) {
         // At the edges the view scrolls a row and the drop place is the row that came in.
         if (Y < data.Top) {
             if (g.TopRow() > top) g.SetTopRow(g.TopRow() - 1);
+            if (!alive) return;
             row = g.TopRow();
         } else if (Y >= data.Bottom) {
             if (g.LastFullVisibleRow() < lastData) g.SetTopRow(g.TopRow() + 1);
+            if (!alive) return;
             row = std::min(g.LastFullVisibleRow(), lastData);
         }
     } else if (Y < data.Top || Y >= data.Bottom) {
@@ -155,12 +160,13 @@ void TDBGridRecordDragVz::Track(int X, int Y) {
             ds->MoveBy(g.DataLink()->RecordCount() - g.DataLink()->ActiveRecord());
             row = lastData;
         }
+        if (!alive) return;
     }
     row = std::clamp(row, top, lastData);
     int level = -1;
     const int leftEnd = DestLevelAt(row, TPoint(X, Y), level);
     if (row == FDestRow && level == FDestLevel) return;
-    if (!MoveDraggedRecords(row - top, level, true)) return;
+    if (!MoveDraggedRecords(row - top, level, true) || !alive) return;
     FDestRow = row;
     FDestLevel = level;
     FLineLeft = leftEnd;
@@ -178,8 +184,13 @@ void TDBGridRecordDragVz::Finish(bool Drop) {
     const int destLevel = FDestLevel;
     const bool changed = dest != FSourRow || destLevel != FSourLevel;
     FSourRow = FDestRow = -1;
-    if (wasMoving && Drop && changed && dest >= h.TopDataOffset())
+    if (wasMoving && Drop && changed && dest >= h.TopDataOffset()) {
+        // The application's move handler may free the grid (a window closed by it), this drag with
+        // it: the drop ends there.
+        const TWeakRef<TCustomDBAxisGridVz> alive(&g);
         MoveDraggedRecords(dest - h.TopDataOffset(), destLevel, false);
+        if (!alive) return;
+    }
     FSourBookmark.clear();
     g.Invalidate();
 }

@@ -25,6 +25,12 @@ void TDBGridSearchPanelVz::Published(TPublished<TDBGridSearchPanelVz>& P) {
         .Stored(std::function<bool(TObject*)>([](TObject* O) { return static_cast<C*>(O)->IsShortCutStored(); }));
     P.Boolean("CellBeginsWithMode", &C::CellBeginsWithMode, &C::SetCellBeginsWithMode).Default(false);
     P.Boolean("WholeWords", &C::WholeWords, &C::SetWholeWords).Default(false);
+    P.Event("OnCheckCellHitSearch", &C::OnCheckCellHitSearch);
+    P.Event("OnGetHighlightStrings", &C::OnGetHighlightStrings);
+    P.Event("OnSearchEditChange", &C::OnSearchEditChange);
+    P.Event("OnSearchEditKeyDown", &C::OnSearchEditKeyDown);
+    P.Event("OnSearchEditKeyPress", &C::OnSearchEditKeyPress);
+    P.Event("OnSearchEditKeyUp", &C::OnSearchEditKeyUp);
 }
 
 bool TDBGridSearchPanelVz::IsShortCutStored() const { return FShortCut != SearchPanelDefaultShortCutVz; }

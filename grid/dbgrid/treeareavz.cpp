@@ -225,6 +225,9 @@ void TDBGridTreeAreaVz::SetRowExpanded(int DataRow, bool Expanded) {
     }
     const int before = ds->RecNo();
     const int top = g.TopRow();
+    // The move to the record left shown runs the table's scroll handlers, which may free the grid
+    // (this area with it) or the table: the table gets its controls back and the grid is left alone.
+    const TWeakRef<TDataSet> table(ds);
     ds->DisableControls();
     int moveTo = -1;
     try {
@@ -232,10 +235,11 @@ void TDBGridTreeAreaVz::SetRowExpanded(int DataRow, bool Expanded) {
         if (moveTo > 0 && moveTo != before) ds->SetRecNo(moveTo);
         else if (ds->RecNo() != before && before <= ds->RecordCount()) ds->SetRecNo(before);
     } catch (...) {
-        ds->EnableControls();
+        if (table) ds->EnableControls();
         throw;
     }
-    ds->EnableControls();
+    if (table) ds->EnableControls();
+    if (!alive) return;
     h.UpdateMemTableRowCount();
     const int newTop = std::max(h.TopDataOffset(), std::min(top, g.RowCount() - 1));
     if (newTop != g.TopRow()) g.SetTopRow(newTop);

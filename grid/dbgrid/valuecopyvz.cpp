@@ -8,6 +8,7 @@
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/titleshostvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
@@ -140,12 +141,21 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
             int w = image ? marking + TitleImages()->Width() : 0;
             if (!image || col->Title()->ShowImageAndText()) {
                 c->Font()->Assign(col->Title()->Font());
-                // A turned title counts its line height.
-                w += marking + TitleTextExtentVz(c, col->Title()->Caption(), 0, col->Title()->Orientation(), false).cx;
+                // Under multi-level titles the column's own cell shows the leaf's caption alone, its
+                // super-titles spanning their columns. A turned title counts its line height.
+                String caption = col->Title()->Caption();
+                if (IsUseMultiTitle()) {
+                    if (TDBGridMultiTitleNodeVz* leaf = FTitles->ShownLeaf(col->Index())) caption = leaf->Text();
+                    else caption = caption.mid(caption.lastIndexOf(u'|') + 1);
+                }
+                w += marking + TitleTextExtentVz(c, caption, 0, col->Title()->Orientation(), false).cx;
             }
             raise(i, w);
         }
-    // Data. One record's cells: false while a column may still grow.
+    // The cells' and the footers' look handlers, and the walk's scroll handlers, may free the grid (a
+    // window closed by them): the fitting ends there.
+    const TWeakRef<TCustomDBGridVz> self(this);
+    // Data. One record's cells: false while a column may still grow (true once the grid is gone).
     auto measureRecord = [&](TColumnVz* FirstVisible) {
         bool all = true;
         for (int i = 0; i < n; ++i) {
@@ -156,6 +166,7 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
             font.Assign(col->Font());
             TColor back = col->Color();
             GetCellParams(col, &font, back, TGridDrawState{});
+            if (!self) return true;
             // The cell's content: a key image column's picture, a check box, else the text
             // (after the list's picture when the column shows picture and text).
             int w = CopyAlignMarginVz(col);
@@ -173,6 +184,7 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
         return all;
     };
     TDataSet* ds = DataLink()->DataSet();
+    const TWeakRef<TDataSet> dsAlive(ds);
     TColumnVz* firstVisible = FirstVisibleColumn();
     QElapsedTimer clock;
     clock.start();
@@ -182,6 +194,12 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
     if (ds->State() == dsEdit || ds->State() == dsInsert) {
         // An edit under way stays one: moving the data set would post it. The rows are read where
         // they stand (the table's rows, else the records the link holds), the edited one as typed.
+        // A row entered on a grid freed meanwhile is left on its table, which outlives the grid.
+        IMemTableVz* const table = MemTableInt();
+        auto leaveRow = [&] {
+            if (self) InstantReadLeaveRow();
+            else if (table && dsAlive) table->InstantReadLeave();
+        };
         const int rows = InstantReadRecordCount();
         for (int r = 0, recNo = 0; r < rows && !done(recNo); ++r) {
             const TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(r);
@@ -196,29 +214,35 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
             try {
                 all = measureRecord(firstVisible);
             } catch (...) {
-                InstantReadLeaveRow();
+                leaveRow();
                 throw;
             }
-            InstantReadLeaveRow();
+            leaveRow();
             if (all) break;
         }
+        if (!self) return;
     } else {
         // From the first record on with the controls off. The grid keeps its place as the user
         // sees it, the current record and its row on the screen, not only the record.
         SaveBookmark();
+        const TBookmark here = ds->Bookmark();
         const int recordCount = ds->IsSequenced() ? ds->RecordCount() : -1;
         ds->DisableControls();
         try {
             ds->First();
             int recNo = 0;
-            while (!ds->Eof()) {
+            while (self && !ds->Eof()) {
                 const bool all = measureRecord(firstVisible);
                 ++recNo;
-                if (all || done(recNo)) break;
+                if (!self || all || done(recNo)) break;
                 if (recordCount >= 0 && recNo >= recordCount) break;
                 ds->Next();
             }
         } catch (...) {
+            if (!self) {
+                if (dsAlive) ds->EnableControls();
+                throw;
+            }
             // A data set that failed on the way may fail to go back as well: the first failure is
             // the one passed on, and the data set's controls come back whatever happens.
             try {
@@ -228,13 +252,26 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
             ds->EnableControls();
             throw;
         }
+        if (!self) {
+            // The grid that kept the place is gone: the table goes back to its record by itself.
+            if (!dsAlive) return;
+            try {
+                if (!here.empty() && ds->Active() && DataSetBookmarkValidVz(ds, here)) ds->GotoBookmark(here);
+            } catch (...) {
+                if (dsAlive) ds->EnableControls();
+                throw;
+            }
+            if (dsAlive) ds->EnableControls();
+            return;
+        }
         try {
             RestoreBookmark();
         } catch (...) {
-            ds->EnableControls();
+            if (dsAlive) ds->EnableControls();
             throw;
         }
-        ds->EnableControls();
+        if (dsAlive) ds->EnableControls();
+        if (!self) return;
     }
     // Footers, then the widths, with one relayout at the end.
     const bool bracket = !FAutoFitColWidths;
@@ -250,6 +287,7 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
                 TAlignment align = footer->Alignment();
                 String text = GetFooterValue(r, col);
                 DoGetFooterParams(col->Index(), r, col, &font, back, align, TGridDrawState{}, text);
+                if (!self) return;
                 raise(i, CopyAlignMarginVz(col) + CopyTextWidthVz(c, &font, text));
             }
             col->SetWidth(widths[size_t(i)]);

@@ -7,6 +7,7 @@
 #include "grid/dbgrid/footersvz.h"
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbgrid/gridlinesvz.h"
+#include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/groupsgridvz.h"
@@ -15,6 +16,7 @@
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "grid/dbmodel/sumlistvz.h"
 #include "platform/gui/imaging.h"
+#include "platform/gui/menus.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
 #include "tests/grid/dbgrid/dbgridfixture.h"
@@ -277,6 +279,35 @@ TEST_F(DBGridStream, WhereEditButtonsShowReadsBackAndTheTitleImagesAreWritten) {
     EXPECT_EQ(RoundTrip(G)->EditButtonsShowOptions(), G->EditButtonsShowOptions());
 }
 
+// The indicator column's title button with its menu, and how the cell menus are built, are a form's
+// to set: they read back as written.
+TEST_F(DBGridStream, TheIndicatorTitleAndTheCellMenusSettingsReadBack) {
+    auto* menu = New<TPopupMenu>(Form);
+    menu->SetName(u"GridMenu"_S);
+    G->IndicatorTitle()->SetDropdownMenu(menu);
+    G->IndicatorTitle()->SetShowDropDownSign(true);
+    G->IndicatorTitle()->SetTitleButton(true);
+    G->IndicatorTitle()->SetUseGlobalMenu(false);
+    G->PopupMenuParams()->SetUseGlobalMenu(true);
+    G->PopupMenuParams()->SetUseIndicatorMenu(true);
+    G->PopupMenuParams()->SetBuildMenuOnPopup(true);
+    const String written = Body(G);
+    for (const char16_t* line : {u"IndicatorTitle.DropdownMenu = GridMenu", u"IndicatorTitle.ShowDropDownSign = True",
+                                 u"IndicatorTitle.TitleButton = True", u"IndicatorTitle.UseGlobalMenu = False",
+                                 u"PopupMenuParams.UseGlobalMenu = True", u"PopupMenuParams.UseIndicatorMenu = True",
+                                 u"PopupMenuParams.BuildMenuOnPopup = True"})
+        EXPECT_TRUE(written.contains(String::fromUtf16(line))) << String::fromUtf16(line).toStdString() << "\n"
+                                                               << written.toStdString();
+    // (The menu is the form's: the grid read alone has no form to find it on.)
+    TDBGridVz* read = RoundTrip(G);
+    EXPECT_TRUE(read->IndicatorTitle()->ShowDropDownSign());
+    EXPECT_TRUE(read->IndicatorTitle()->TitleButton());
+    EXPECT_FALSE(read->IndicatorTitle()->UseGlobalMenu());
+    EXPECT_TRUE(read->PopupMenuParams()->UseGlobalMenu());
+    EXPECT_TRUE(read->PopupMenuParams()->UseIndicatorMenu());
+    EXPECT_TRUE(read->PopupMenuParams()->BuildMenuOnPopup());
+}
+
 TEST_F(DBGridStream, ALevelWhoseColumnIsMissingLoadsWithoutOne) {
     for (const char16_t* name : {u"Column_0_Gone", u""}) {
         TDBGridVz* read = MakeGrid(u"Read"_S);
@@ -395,4 +426,94 @@ TEST_F(DBGridStream, SortMarkersReadBackInTheirOrder) {
     EXPECT_EQ(Col(read, 8)->Title()->SortIndex(), 3);
     EXPECT_EQ(read->SortMarkedColumns().Count(), 3);
     EXPECT_TRUE(Col(read, 7)->Title()->ShowImageAndText());
+}
+
+// A form whose code declares the handlers of its grid's grouping and search panel.
+class TGroupHandlersFormVz : public TForm {
+    SDELKA_CLASS(TGroupHandlersFormVz, TForm)
+protected:
+    explicit TGroupHandlersFormVz(TComponent* AOwner) : TForm(AOwner) {
+        DeclareMethod(u"GroupRowText"_S, &TGroupHandlersFormVz::GroupRowText);
+        DeclareMethod(u"GroupRowParams"_S, &TGroupHandlersFormVz::GroupRowParams);
+        DeclareMethod(u"GroupFooterParams"_S, &TGroupHandlersFormVz::GroupFooterParams);
+        DeclareMethod(u"LevelKey"_S, &TGroupHandlersFormVz::LevelKey);
+        DeclareMethod(u"LevelKeyText"_S, &TGroupHandlersFormVz::LevelKeyText);
+        DeclareMethod(u"SearchCellHit"_S, &TGroupHandlersFormVz::SearchCellHit);
+        DeclareMethod(u"SearchHighlights"_S, &TGroupHandlersFormVz::SearchHighlights);
+        DeclareMethod(u"SearchChange"_S, &TGroupHandlersFormVz::SearchChange);
+        DeclareMethod(u"SearchKey"_S, &TGroupHandlersFormVz::SearchKey);
+        DeclareMethod(u"SearchKeyPress"_S, &TGroupHandlersFormVz::SearchKeyPress);
+    }
+    ~TGroupHandlersFormVz() override = default;
+
+public:
+    void GroupRowText(TCustomDBGridVz*, TGroupDataTreeNodeVz*, String&) {}
+    void GroupRowParams(TCustomDBGridVz*, TGroupDataTreeNodeVz*, TGroupRowParamsVz*) {}
+    void GroupFooterParams(TCustomDBGridVz*, TGroupDataTreeNodeVz*, TGridDataGroupFooterColumnItemVz*,
+                           TGroupFooterParamsVz*) {}
+    void LevelKey(TCustomDBGridVz*, TDBGridVzDataGroupLevelVz*, Variant&) {}
+    void LevelKeyText(TCustomDBGridVz*, TGroupDataTreeNodeVz*, const Variant&, String&) {}
+    void SearchCellHit(TCustomDBGridVz*, TColumnVz*, bool&) {}
+    void SearchHighlights(TCustomDBGridVz*, TColumnVz*, TStrings*) {}
+    void SearchChange(TCustomDBGridVz*, TWinControl*) {}
+    void SearchKey(TCustomDBGridVz*, TWinControl*, Word&, TShiftState) {}
+    void SearchKeyPress(TCustomDBGridVz*, TWinControl*, Char&) {}
+};
+
+// The grid's group row and footer handlers, a level's key and text handlers and the search panel's
+// handlers go by the names the form declares, and are bound to the form read.
+TEST(DBGridStreamEvents, GroupingAndSearchHandlersGoByTheFormsMethodNames) {
+    RegisterClasses({TGroupHandlersFormVz::StaticClass()});
+    TOwned<TGroupHandlersFormVz> form = NewOwned<TGroupHandlersFormVz>(nullptr);
+    form->SetName(u"Form7"_S);
+    TGroupHandlersFormVz* f = form.get();
+    auto* grid = New<TDBGridVz>(f);
+    grid->SetName(u"Grid"_S);
+    grid->SetParent(f);
+    grid->OnDataGroupGetRowText = decltype(grid->OnDataGroupGetRowText)(f, &TGroupHandlersFormVz::GroupRowText);
+    grid->OnDataGroupGetRowParams = decltype(grid->OnDataGroupGetRowParams)(f, &TGroupHandlersFormVz::GroupRowParams);
+    grid->OnDataGroupGetFooterParams =
+        decltype(grid->OnDataGroupGetFooterParams)(f, &TGroupHandlersFormVz::GroupFooterParams);
+    auto* level = static_cast<TDBGridVzDataGroupLevelVz*>(grid->DataGrouping()->GroupLevels()->Add());
+    level->OnGetKeyValue = TDBGridVzDataGroupGetKeyValueEvent(f, &TGroupHandlersFormVz::LevelKey);
+    level->OnGetKeyValueAsText = TDBGridVzDataGroupGetKeyValueAsTextEvent(f, &TGroupHandlersFormVz::LevelKeyText);
+    level->OnGetGroupRowText = TDBGridVzDataGroupGetGroupRowTextEvent(f, &TGroupHandlersFormVz::GroupRowText);
+    TDBGridSearchPanelVz* search = grid->SearchPanel();
+    search->OnCheckCellHitSearch = TDBGridVzCheckCellHitSearchEventVz(f, &TGroupHandlersFormVz::SearchCellHit);
+    search->OnGetHighlightStrings = TDBGridVzGetHighlightStringsEventVz(f, &TGroupHandlersFormVz::SearchHighlights);
+    search->OnSearchEditChange = TGridSearchEditChangeEventVz(f, &TGroupHandlersFormVz::SearchChange);
+    search->OnSearchEditKeyDown = TGridSearchEditKeyEventVz(f, &TGroupHandlersFormVz::SearchKey);
+    search->OnSearchEditKeyUp = TGridSearchEditKeyEventVz(f, &TGroupHandlersFormVz::SearchKey);
+    search->OnSearchEditKeyPress = TGridSearchEditKeyPressEventVz(f, &TGroupHandlersFormVz::SearchKeyPress);
+
+    const String text = ComponentToText(f);
+    const String written = text.mid(text.indexOf(u'\n'));
+    for (const char16_t* line :
+         {u"OnDataGroupGetRowText = GroupRowText", u"OnDataGroupGetRowParams = GroupRowParams",
+          u"OnDataGroupGetFooterParams = GroupFooterParams", u"OnGetKeyValue = LevelKey",
+          u"OnGetKeyValueAsText = LevelKeyText", u"OnGetGroupRowText = GroupRowText",
+          u"SearchPanel.OnCheckCellHitSearch = SearchCellHit", u"SearchPanel.OnGetHighlightStrings = SearchHighlights",
+          u"SearchPanel.OnSearchEditChange = SearchChange", u"SearchPanel.OnSearchEditKeyDown = SearchKey",
+          u"SearchPanel.OnSearchEditKeyUp = SearchKey", u"SearchPanel.OnSearchEditKeyPress = SearchKeyPress"})
+        EXPECT_TRUE(written.contains(String::fromUtf16(line))) << String::fromUtf16(line).toStdString() << "\n"
+                                                               << written.toStdString();
+
+    TOwned<TGroupHandlersFormVz> copy = NewOwned<TGroupHandlersFormVz>(nullptr);
+    TGroupHandlersFormVz* c = copy.get();
+    TextToComponent(u"object Form7: TGroupHandlersFormVz"_S + written, c);
+    auto* grid2 = dynamic_cast<TDBGridVz*>(c->FindComponent(u"Grid"_S));
+    ASSERT_TRUE(grid2);
+    EXPECT_TRUE(grid2->OnDataGroupGetRowText == decltype(grid2->OnDataGroupGetRowText)(c, &TGroupHandlersFormVz::GroupRowText));
+    EXPECT_TRUE(grid2->OnDataGroupGetFooterParams ==
+                decltype(grid2->OnDataGroupGetFooterParams)(c, &TGroupHandlersFormVz::GroupFooterParams));
+    ASSERT_EQ(grid2->DataGrouping()->GroupLevels()->Count(), 1);
+    auto* level2 = static_cast<TDBGridVzDataGroupLevelVz*>(grid2->DataGrouping()->GroupLevels()->Items(0));
+    EXPECT_TRUE(level2->OnGetKeyValue == TDBGridVzDataGroupGetKeyValueEvent(c, &TGroupHandlersFormVz::LevelKey));
+    EXPECT_TRUE(level2->OnGetKeyValueAsText ==
+                TDBGridVzDataGroupGetKeyValueAsTextEvent(c, &TGroupHandlersFormVz::LevelKeyText));
+    EXPECT_TRUE(grid2->SearchPanel()->OnSearchEditKeyPress ==
+                TGridSearchEditKeyPressEventVz(c, &TGroupHandlersFormVz::SearchKeyPress));
+    EXPECT_TRUE(grid2->SearchPanel()->OnCheckCellHitSearch ==
+                TDBGridVzCheckCellHitSearchEventVz(c, &TGroupHandlersFormVz::SearchCellHit));
+    UnRegisterClass(TGroupHandlersFormVz::StaticClass());
 }

@@ -77,6 +77,45 @@ TEST_F(RecordDragFeatureTest, ThePressPicksTheRecordAndTheReleaseMovesItWhereItM
     EXPECT_FALSE(GetGridMoveLine() && GetGridMoveLine()->Visible());
 }
 
+// The application's move handler may free the grid as the records are dropped (a window closed by
+// it): the drop ends there.
+TEST_F(RecordDragFeatureTest, ADropWhoseMoveHandlerFreesTheGridEndsThere) {
+    const TPoint from = Indicator(1);
+    ASSERT_TRUE(D()->MouseDown(from.X, from.Y, false));
+    const TPoint to = Indicator(3);
+    D()->Track(to.X, to.Y);
+    ASSERT_EQ(D()->DestRow(), G->DataRowToGridRow(3));
+    G->OnMoveRecords = [this](TObject*, TBMListVz*, int ToRecNo, int, bool CheckOnly) {
+        Calls.push_back({1, ToRecNo, CheckOnly});
+        if (!CheckOnly && G) std::exchange(G, nullptr)->Free();
+        return true;
+    };
+    const TWeakRef<TDBGridVz> alive(G);
+    TDBGridRecordDragVz* drag = D();
+    drag->Finish(true);
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(Calls.back(), (TCall{1, 4, false}));
+    EXPECT_FALSE(GetGridMoveLine() && GetGridMoveLine()->Visible());
+}
+
+// A drag moved past the window's edge over a grid that reads the table through its data link moves
+// the table, whose scroll handler may free the grid (a window closed by it): the move ends there.
+TEST_F(RecordDragFeatureTest, ATrackWhoseScrollHandlerFreesTheGridEndsThere) {
+    G->SetTryUseMemTableInt(false);
+    T->First();
+    const TPoint from = Indicator(0);
+    ASSERT_TRUE(D()->MouseDown(from.X, from.Y, false));
+    T->AfterScroll = [this](TDataSet*) {
+        if (G) std::exchange(G, nullptr)->Free();
+    };
+    const TWeakRef<TDBGridVz> alive(G);
+    TDBGridRecordDragVz* drag = D();
+    drag->Track(from.X, 1000);
+    T->AfterScroll = nullptr;
+    EXPECT_FALSE(alive);
+    EXPECT_FALSE(GetGridMoveLine() && GetGridMoveLine()->Visible());
+}
+
 TEST_F(RecordDragFeatureTest, ACancelOrADropInPlaceMovesNothing) {
     for (const bool drop : {false, true}) {
         SCOPED_TRACE(drop ? "dropped where it was" : "cancelled");

@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace sdelka::test;
@@ -75,6 +76,23 @@ TEST_F(TreeAreaFeatureTest, EachRowHasAStepALevelAndANodeCollapsesAndExpands) {
     A()->SetRowExpanded(1, false);
     EXPECT_EQ(Rows(), "1:1,2:2,4:1");
     EXPECT_EQ(Current(), 4);
+}
+
+// The current record moved out of a collapsed branch runs the table's scroll handler, which may free
+// the grid (a window closed by it): the collapse ends there, the table keeps its controls and the
+// record it moved to.
+TEST_F(TreeAreaFeatureTest, ACollapseWhoseScrollHandlerFreesTheGridEndsThere) {
+    ASSERT_TRUE(T->Locate(u"Id"_S, 3, {}));
+    TDBGridTreeAreaVz* area = A();
+    const TWeakRef<TDBGridVz> alive(G);
+    T->AfterScroll = [this](TDataSet*) {
+        if (G) std::exchange(G, nullptr)->Free();
+    };
+    area->SetRowExpanded(0, false);
+    T->AfterScroll = nullptr;
+    EXPECT_FALSE(alive);
+    EXPECT_FALSE(T->ControlsDisabled());
+    EXPECT_EQ(Current(), 1);
 }
 
 TEST_F(TreeAreaFeatureTest, NoAreaWhenTheTableIsNotATree) {

@@ -484,6 +484,81 @@ TEST(WalksOverAFailingDataSet, GiveTheDataSetItsControlsBack) {
     Application->ProcessMessages();
 }
 
+// A handler of the data set, of a cell's or of a footer's look that frees the grid (a window closed
+// by it) while the widths are fitted: the fitting ends there, the table keeps its controls and the
+// record it stood on.
+TEST_F(ValueCopyTest, AHandlerThatFreesTheGridAsTheWidthsAreFittedEndsTheFittingThere) {
+    enum TWhereVz { wScroll, wScrollBack, wCell, wFooter };
+    const struct {
+        const char* Name;
+        TWhereVz Where;
+    } cases[] = {{"a scroll of the walk", wScroll},
+                 {"the scroll back to the record the user saw", wScrollBack},
+                 {"a cell's look", wCell},
+                 {"a footer's look", wFooter}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!G) {
+            G = New<TDBGridVz>(Form);
+            G->SetBounds(0, 0, 480, 240);
+            G->SetParent(Form);
+            G->Columns()->BeginUpdate();
+            for (const char16_t* f : {u"NG", u"NAME", u"QTY"}) G->Columns()->Add()->SetFieldName(String::fromUtf16(f));
+            G->Columns()->EndUpdate();
+            G->Columns()->SetState(csCustomized);
+            G->SetDataSource(Src);
+            Application->ProcessMessages();
+        }
+        G->SetFooterRowCount(1);
+        G->Columns()->Items(2)->Footer()->SetValueType(fvtStaticText);
+        G->Columns()->Items(2)->Footer()->SetValue(u"Итого"_S);
+        T->SetRecNo(2);
+        const TWeakRef<TDBGridVz> alive(G);
+        auto freeGrid = [this] {
+            if (G) std::exchange(G, nullptr)->Free();
+        };
+        int scrolls = 0;
+        bool walked = false;  // the walk reached the last record
+        if (c.Where == wScroll) T->AfterScroll = [&](TDataSet*) {
+            if (++scrolls == 3) freeGrid();
+        };
+        else if (c.Where == wScrollBack) T->AfterScroll = [&](TDataSet* D) {
+            if (walked) freeGrid();
+            walked = walked || D->RecNo() == 4;
+        };
+        else if (c.Where == wCell) G->OnGetCellParams = [&](TObject*, TColumnVz*, TFont*, TColor&, TGridDrawState) { freeGrid(); };
+        else G->OnGetFooterParams = [&](TObject*, int, int, TColumnVz*, TFont*, TColor&, TAlignment&, TGridDrawState, String&) {
+            freeGrid();
+        };
+        TDBGridVz* g = G;
+        g->OptimizeAllColsWidth(-1, 0);
+        T->AfterScroll = nullptr;
+        EXPECT_FALSE(alive);
+        EXPECT_FALSE(T->ControlsDisabled());
+        if (c.Where != wScroll) EXPECT_EQ(T->RecNo(), 2);
+        if (c.Where == wScrollBack) EXPECT_TRUE(walked);
+    }
+}
+
+// Under multi-level titles a column's own title cell shows only the last part of its caption: the
+// super-title above spans its columns and does not widen any one of them.
+TEST_F(ValueCopyTest, AColumnUnderASuperTitleFitsItsOwnCaption) {
+    TColumnVz* qty = G->Columns()->Items(2);
+    qty->Title()->SetCaption(u"Кол."_S);
+    G->OptimizeAllColsWidth(-1, 0);
+    const int own = qty->Width();
+    G->SetUseMultiTitle(true);
+    qty->Title()->SetCaption(u"Выработка участка за весь расчётный месяц|Кол."_S);
+    G->Columns()->Items(1)->Title()->SetCaption(u"Выработка участка за весь расчётный месяц|Изделие"_S);
+    Application->ProcessMessages();
+    G->OptimizeAllColsWidth(-1, 0);
+    EXPECT_EQ(qty->Width(), own);
+    // A caption of one level is the leaf itself.
+    qty->Title()->SetCaption(u"Кол."_S);
+    G->OptimizeAllColsWidth(-1, 0);
+    EXPECT_EQ(qty->Width(), own);
+}
+
 TEST_F(ValueCopyTest, ATitleImageWidensTheFittedColumnUntilItsListGoes) {
     TColumnVz* qty = G->Columns()->Items(2);
     qty->Title()->SetCaption(u"Количество изделий"_S);
