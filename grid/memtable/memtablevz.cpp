@@ -184,6 +184,9 @@ void TCustomMemTableVz::SetExternalMemData(TCustomMemTableVz* Value) {
     if (Value == FExternalMemData) return;
     if (Value == this) throw Exception(L1(SCircularDataLink));
     if (FDataDriver) throw Exception(L1(SExternalWithDriver));
+    // A record being typed goes into the store it was typed for before the table closes over it
+    // (a post that fails leaves the table on the store it shows, still typing).
+    if (Active() && !ComponentState().Contains(csLoading)) CheckBrowseMode();
     const bool was = Active();
     if (!ComponentState().Contains(csLoading)) Close();
     if (FExternalMemData) FExternalMemData->RemoveFreeNotification(this);

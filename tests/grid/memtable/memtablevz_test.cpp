@@ -2780,6 +2780,42 @@ TEST_F(MemTableFixture, ExternalStoreShowsAnotherTablesRecords) {
     T = NewOwned<TMemTableVz>(nullptr);
 }
 
+// A table pointed at another table's store, or back at its own, while a record is typed posts the
+// record into the store it was typed for first; a post refused there leaves the table where it was.
+TEST_F(MemTableFixture, AStoreSwitchedWhileTypingPostsTheRecordFirst) {
+    Add(1, u"a"_S);
+    auto other = NewOwned<TMemTableVz>(nullptr);
+    other->FieldDefs()->Add(u"Id"_S, ftInteger);
+    other->FieldDefs()->Add(u"Name"_S, ftString, 20);
+    other->FieldDefs()->Add(u"Price"_S, ftFloat);
+    other->CreateDataSet();
+    other->AppendRecord({Variant(10), Variant(u"x"_S), Null()});
+    // Typed into the own store, then pointed at the other table's.
+    T->Append();
+    T->FieldByName(u"Id"_S)->SetAsInteger(2);
+    T->SetExternalMemData(other.get());
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(Ids(), (std::vector<int>{10}));
+    // An edit of the other table's record, then back to the own store.
+    T->First();
+    T->Edit();
+    T->FieldByName(u"Name"_S)->SetAsString(u"y"_S);
+    T->SetExternalMemData(nullptr);
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2}));
+    ASSERT_TRUE(other->Locate(u"Id"_S, Variant(10), {}));
+    EXPECT_EQ(other->FieldByName(u"Name"_S)->AsString(), u"y"_S);
+    // A post the table refuses keeps the typing and the store.
+    T->FieldByName(u"Name"_S)->SetRequired(true);
+    T->Append();
+    T->FieldByName(u"Id"_S)->SetAsInteger(3);
+    EXPECT_THROW(T->SetExternalMemData(other.get()), EDatabaseError);
+    EXPECT_EQ(T->ExternalMemData(), nullptr);
+    EXPECT_EQ(T->State(), dsInsert);
+    T->FieldByName(u"Name"_S)->SetAsString(u"c"_S);
+    T->Post();
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3}));
+}
+
 // Two tables over one store: one edits a record, the other takes it away (deleted, marked for
 // delete under cached updates, or the table emptied), maybe appends, then the first posts. The
 // post finds the record gone and says so; no other record is written, none comes back.
