@@ -1397,7 +1397,16 @@ int TCustomMemTableVz::LoadFromMemTableVz(TCustomMemTableVz* Source, int RecordC
         if (Mode == lmCopy || Mode == lmCopyStructureOnly) {
             Close();
             MemTableData()->DestroyTable();
-            MemTableData()->DataStruct()->Assign(src->DataStruct());
+            TMTDataStructVz* st = MemTableData()->DataStruct();
+            st->Assign(src->DataStruct());
+            // The copy shows its columns as the source's fields show them: caption, alignment and
+            // visibility set on a source field (not on its store field) come along.
+            for (TField* f : *Source->Fields())
+                if (TMTDataFieldVz* df = st->FindField(f->FieldName())) {
+                    if (f->DisplayLabel() != f->FieldName()) df->SetDisplayLabel(f->DisplayLabel());
+                    df->SetAlignment(f->Alignment());
+                    df->SetVisible(f->Visible());
+                }
         }
         if (Mode != lmCopyStructureOnly) {
             TMTDataStructVz* st = MemTableData()->DataStruct();

@@ -1477,6 +1477,28 @@ TEST_F(MemTableFixture, LoadFromAnotherMemTable) {
     u->SetDataDriver(nullptr);
 }
 
+// A copy of another in-memory table shows its columns as the source's fields show them: the
+// caption, alignment and visibility given to a source field come along with the structure.
+TEST_F(MemTableFixture, ACopiedTableShowsTheSourceFieldsCaptionsAlignmentAndVisibility) {
+    Add(1, u"a"_S, 1.5);
+    T->FieldByName(u"Name"_S)->SetDisplayLabel(u"Фамилия"_S);
+    T->FieldByName(u"Name"_S)->SetAlignment(taCenter);
+    T->FieldByName(u"Price"_S)->SetVisible(false);
+    for (TLoadMode mode : {lmCopy, lmCopyStructureOnly}) {
+        SCOPED_TRACE(mode == lmCopy ? "copy" : "structure only");
+        auto u = NewOwned<TMemTableVz>(nullptr);
+        u->LoadFromMemTableVz(T.get(), 0, mode, {tloOpenOnLoad});
+        ASSERT_TRUE(u->Active());
+        EXPECT_EQ(u->FieldByName(u"Name"_S)->DisplayLabel(), u"Фамилия"_S);
+        EXPECT_EQ(u->FieldByName(u"Name"_S)->Alignment(), taCenter);
+        EXPECT_TRUE(u->FieldByName(u"Name"_S)->Visible());
+        EXPECT_FALSE(u->FieldByName(u"Price"_S)->Visible());
+        EXPECT_EQ(u->FieldByName(u"Id"_S)->DisplayLabel(), u"Id"_S);
+        EXPECT_EQ(u->FieldByName(u"Id"_S)->Alignment(), taRightJustify);
+        EXPECT_EQ(u->RecordCount(), mode == lmCopy ? 1 : 0);
+    }
+}
+
 // Cached updates switched off while the change log still holds a change: Cancel drops what was
 // typed into an edit, an append or an insert (it posts nothing) and leaves the logged change of
 // another record alone, also after a unique index refused the post; the table then leaves edit
