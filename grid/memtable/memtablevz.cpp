@@ -184,6 +184,9 @@ void TCustomMemTableVz::SetExternalMemData(TCustomMemTableVz* Value) {
     if (Value == FExternalMemData) return;
     if (Value == this) throw Exception(L1(SCircularDataLink));
     if (FDataDriver) throw Exception(L1(SExternalWithDriver));
+    // A record being typed goes into the store it was typed for before the table closes over it
+    // (a post that fails leaves the table on the store it shows, still typing).
+    if (Active() && !ComponentState().Contains(csLoading)) CheckBrowseMode();
     const bool was = Active();
     if (!ComponentState().Contains(csLoading)) Close();
     if (FExternalMemData) FExternalMemData->RemoveFreeNotification(this);
@@ -1394,7 +1397,16 @@ int TCustomMemTableVz::LoadFromMemTableVz(TCustomMemTableVz* Source, int RecordC
         if (Mode == lmCopy || Mode == lmCopyStructureOnly) {
             Close();
             MemTableData()->DestroyTable();
-            MemTableData()->DataStruct()->Assign(src->DataStruct());
+            TMTDataStructVz* st = MemTableData()->DataStruct();
+            st->Assign(src->DataStruct());
+            // The copy shows its columns as the source's fields show them: caption, alignment and
+            // visibility set on a source field (not on its store field) come along.
+            for (TField* f : *Source->Fields())
+                if (TMTDataFieldVz* df = st->FindField(f->FieldName())) {
+                    if (f->DisplayLabel() != f->FieldName()) df->SetDisplayLabel(f->DisplayLabel());
+                    df->SetAlignment(f->Alignment());
+                    df->SetVisible(f->Visible());
+                }
         }
         if (Mode != lmCopyStructureOnly) {
             TMTDataStructVz* st = MemTableData()->DataStruct();

@@ -1477,6 +1477,28 @@ TEST_F(MemTableFixture, LoadFromAnotherMemTable) {
     u->SetDataDriver(nullptr);
 }
 
+// A copy of another in-memory table shows its columns as the source's fields show them: the
+// caption, alignment and visibility given to a source field come along with the structure.
+TEST_F(MemTableFixture, ACopiedTableShowsTheSourceFieldsCaptionsAlignmentAndVisibility) {
+    Add(1, u"a"_S, 1.5);
+    T->FieldByName(u"Name"_S)->SetDisplayLabel(u"Фамилия"_S);
+    T->FieldByName(u"Name"_S)->SetAlignment(taCenter);
+    T->FieldByName(u"Price"_S)->SetVisible(false);
+    for (TLoadMode mode : {lmCopy, lmCopyStructureOnly}) {
+        SCOPED_TRACE(mode == lmCopy ? "copy" : "structure only");
+        auto u = NewOwned<TMemTableVz>(nullptr);
+        u->LoadFromMemTableVz(T.get(), 0, mode, {tloOpenOnLoad});
+        ASSERT_TRUE(u->Active());
+        EXPECT_EQ(u->FieldByName(u"Name"_S)->DisplayLabel(), u"Фамилия"_S);
+        EXPECT_EQ(u->FieldByName(u"Name"_S)->Alignment(), taCenter);
+        EXPECT_TRUE(u->FieldByName(u"Name"_S)->Visible());
+        EXPECT_FALSE(u->FieldByName(u"Price"_S)->Visible());
+        EXPECT_EQ(u->FieldByName(u"Id"_S)->DisplayLabel(), u"Id"_S);
+        EXPECT_EQ(u->FieldByName(u"Id"_S)->Alignment(), taRightJustify);
+        EXPECT_EQ(u->RecordCount(), mode == lmCopy ? 1 : 0);
+    }
+}
+
 // Cached updates switched off while the change log still holds a change: Cancel drops what was
 // typed into an edit, an append or an insert (it posts nothing) and leaves the logged change of
 // another record alone, also after a unique index refused the post; the table then leaves edit
@@ -2778,6 +2800,42 @@ TEST_F(MemTableFixture, ExternalStoreShowsAnotherTablesRecords) {
     EXPECT_THROW(view->SetExternalMemData(view.get()), Exception);
     view->SetDataDriver(nullptr);
     T = NewOwned<TMemTableVz>(nullptr);
+}
+
+// A table pointed at another table's store, or back at its own, while a record is typed posts the
+// record into the store it was typed for first; a post refused there leaves the table where it was.
+TEST_F(MemTableFixture, AStoreSwitchedWhileTypingPostsTheRecordFirst) {
+    Add(1, u"a"_S);
+    auto other = NewOwned<TMemTableVz>(nullptr);
+    other->FieldDefs()->Add(u"Id"_S, ftInteger);
+    other->FieldDefs()->Add(u"Name"_S, ftString, 20);
+    other->FieldDefs()->Add(u"Price"_S, ftFloat);
+    other->CreateDataSet();
+    other->AppendRecord({Variant(10), Variant(u"x"_S), Null()});
+    // Typed into the own store, then pointed at the other table's.
+    T->Append();
+    T->FieldByName(u"Id"_S)->SetAsInteger(2);
+    T->SetExternalMemData(other.get());
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(Ids(), (std::vector<int>{10}));
+    // An edit of the other table's record, then back to the own store.
+    T->First();
+    T->Edit();
+    T->FieldByName(u"Name"_S)->SetAsString(u"y"_S);
+    T->SetExternalMemData(nullptr);
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2}));
+    ASSERT_TRUE(other->Locate(u"Id"_S, Variant(10), {}));
+    EXPECT_EQ(other->FieldByName(u"Name"_S)->AsString(), u"y"_S);
+    // A post the table refuses keeps the typing and the store.
+    T->FieldByName(u"Name"_S)->SetRequired(true);
+    T->Append();
+    T->FieldByName(u"Id"_S)->SetAsInteger(3);
+    EXPECT_THROW(T->SetExternalMemData(other.get()), EDatabaseError);
+    EXPECT_EQ(T->ExternalMemData(), nullptr);
+    EXPECT_EQ(T->State(), dsInsert);
+    T->FieldByName(u"Name"_S)->SetAsString(u"c"_S);
+    T->Post();
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3}));
 }
 
 // Two tables over one store: one edits a record, the other takes it away (deleted, marked for
