@@ -148,6 +148,69 @@ TEST_F(DBGridExchange, CopyAndPasteThroughTheBinaryFormatKeepsEveryValue) {
         }
 }
 
+// Every kind of field a table may hold goes through the binary format and comes back as it was:
+// yes/no, large and small whole numbers, times, moments, money, decimals, long texts.
+TEST(BinaryExchangeTypes, EveryKindOfFieldComesBackAsItWas) {
+    TScriptedResponder Resp;
+    TResponderScope Scope(&Resp);
+    TOwned<TForm> F(NewOwned<TForm>(nullptr));
+    const std::vector<std::tuple<const char16_t*, TFieldType, int>> Defs = {
+        {u"B", ftBoolean, 0},   {u"L", ftLargeint, 0},  {u"S", ftSmallint, 0}, {u"Tm", ftTime, 0},
+        {u"Dt", ftDateTime, 0}, {u"C", ftCurrency, 0},  {u"Bc", ftBCD, 4},     {u"Fb", ftFMTBcd, 4},
+        {u"M", ftMemo, 0},      {u"Wm", ftWideMemo, 0}, {u"St", ftString, 30},
+        {u"Ws", ftWideString, 30}};
+    auto Make = [&](int Records) {
+        auto* T = New<TMemTableVz>(F.get());
+        for (const auto& [Name, Type, Size] : Defs) T->FieldDefs()->Add(String::fromUtf16(Name), Type, Size);
+        T->CreateDataSet();
+        for (int R = 0; R < Records; ++R) {
+            T->Append();
+            T->FieldByName(u"B"_S)->SetAsBoolean(R == 0);
+            T->FieldByName(u"L"_S)->SetAsLargeInt(9007199254740993LL + R);
+            T->FieldByName(u"S"_S)->SetAsInteger(-7 - R);
+            T->FieldByName(u"Tm"_S)->SetAsDateTime(EncodeTime(13, 45, 30, 0));
+            T->FieldByName(u"Dt"_S)->SetAsDateTime(EncodeDate(2026, 12, 17) + EncodeTime(1, 2, 3, 0));
+            T->FieldByName(u"C"_S)->SetAsCurrency(Currency(12345.6789));
+            T->FieldByName(u"Bc"_S)->SetAsString(u"-98765,4321"_S);
+            T->FieldByName(u"Fb"_S)->SetAsString(u"12345678901,2345"_S);
+            T->FieldByName(u"M"_S)->SetAsString(u"строка\r\nещё"_S);
+            T->FieldByName(u"Wm"_S)->SetAsString(u"Ω ∑ \U0001F600"_S);
+            T->FieldByName(u"St"_S)->SetAsString(u"Сдельщина"_S);
+            if (R == 1) T->FieldByName(u"Ws"_S)->Clear();
+            else T->FieldByName(u"Ws"_S)->SetAsString(u"Ж\U0001F600"_S);
+            T->Post();
+        }
+        T->First();
+        auto* S = New<TDataSource>(F.get());
+        S->SetDataSet(T);
+        auto* G = New<TDBGridVz>(F.get());
+        G->SetParent(F.get());
+        G->SetDataSource(S);
+        G->SetDrawMemoText(true);  // long texts are shown, and so written, as texts
+        return std::make_pair(T, G);
+    };
+    auto [Source, SourceGrid] = Make(2);
+    auto [Target, TargetGrid] = Make(0);
+    TBytesStream Bytes;
+    auto Out = NewOwned<TDBGridVzExportAsVCLDBIF>();
+    ExportGridToStream(Out.get(), SourceGrid, &Bytes, true);
+    Bytes.SetPosition(0);
+    auto In = NewOwned<TDBGridVzImportAsVCLDBIF>();
+    ImportGridFromStream(In.get(), TargetGrid, &Bytes, false);
+    EXPECT_EQ(Resp.CallCount(), 0);  // no value refused
+    ASSERT_EQ(Target->RecordCount(), 2);
+    Source->First();
+    Target->First();
+    for (int R = 0; R < 2; ++R, Source->Next(), Target->Next())
+        for (int I = 0; I < Source->FieldCount(); ++I) {
+            TField* A = Source->Fields()->Fields(I);
+            TField* B = Target->Fields()->Fields(I);
+            SCOPED_TRACE(A->FieldName().toStdString() + " " + std::to_string(R));
+            EXPECT_EQ(A->IsNull(), B->IsNull());
+            EXPECT_EQ(A->AsString(), B->AsString());
+        }
+}
+
 TEST_F(DBGridExchange, PastedNumbersLoseOnlyBlanksAndGrouping) {
     TScriptedResponder Resp;
     TResponderScope Scope(&Resp);

@@ -3,6 +3,9 @@
 #include "grid/addons/simplefiltervz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/axis/lookupdatavz.h"
+#include "grid/core/valueutilsvz.h"
+#include "platform/rtl/dateutils.h"
+#include "platform/rtl/formatsettings.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/editors/dbcomboboxvz.h"
 #include "grid/memtable/memtablevz.h"
@@ -345,6 +348,60 @@ TEST_F(SimpleFilterDialog, AColumnGoneWhileOpenTakesNoFilter) {
         FreeAndNil(Form);
     }, mrOk));
     EXPECT_EQ(Dlg->Column(), nullptr);
+}
+
+
+// A filter of a number or a date column opened in the dialog and confirmed unchanged filters as
+// before: the value box shows each operand so that the filter reads it back as the same value.
+TEST_F(SimpleFilterDialog, NumberAndDateFiltersComeBackFromTheDialogAsTheyWere) {
+    auto* t = New<TMemTableVz>(Form);
+    t->FieldDefs()->Add(u"Id"_S, ftInteger);
+    t->FieldDefs()->Add(u"F"_S, ftFloat);
+    t->FieldDefs()->Add(u"D"_S, ftDate);
+    t->FieldDefs()->Add(u"T"_S, ftDateTime);
+    t->CreateDataSet();
+    for (int i = 0; i < 4; ++i)
+        t->AppendRecord({Variant(i + 1), Variant(0.5 + i), Variant(TDateTime(45497 + i)), Variant(45497.25 + i)});
+    auto* src = New<TDataSource>(Form);
+    src->SetDataSet(t);
+    auto* g = New<TDBGridVz>(Form);
+    g->SetParent(Form);
+    g->SetDataSource(src);
+    auto ids = [&] {
+        std::string s;
+        for (t->First(); !t->Eof(); t->Next()) s += std::to_string(t->FieldByName(u"Id"_S)->AsInteger());
+        return s;
+    };
+    const struct {
+        int Col;
+        String Text;
+    } cases[] = {
+        {1, u">1"_S + FormatSettings.DecimalSeparator + u"5"_S},
+        {1, u"<=2"_S + FormatSettings.DecimalSeparator + u"5"_S},
+        {2, u">="_S + DateToStr(TDateTime(45498))},
+        {3, u"="_S + DateTimeToStr(TDateTime(45498.25))},
+        {3, u"<"_S + DateTimeToStr(TDateTime(45499.25))},
+    };
+    for (const auto& c : cases) {
+        TColumnVz* col = g->Columns()->Items(c.Col);
+        SCOPED_TRACE(c.Text.toStdString());
+        col->STFilter()->SetExpressionStr(c.Text);
+        const TSTFilterExpressionVz e = col->STFilter()->Expression();
+        g->FilterHost()->STFilterApply();
+        const std::string before = ids();
+        ASSERT_FALSE(before.empty());
+        ASSERT_NE(before, "1234");
+        String shown;
+        EXPECT_TRUE(Run(col, [&] { shown = Dlg->DBComboBoxVz1->Text(); }, mrOk))
+            << shown.toStdString() << " " << (Resp.CallCount() ? Resp.LastCall().Text.toStdString() : "");
+        EXPECT_EQ(col->STFilter()->Expression().Operator1, e.Operator1) << shown.toStdString();
+        EXPECT_TRUE(VarEqualsVz(col->STFilter()->Expression().Operand1, e.Operand1))
+            << shown.toStdString() << " -> " << col->STFilter()->ExpressionStr().toStdString();
+        g->FilterHost()->STFilterApply();
+        EXPECT_EQ(ids(), before) << shown.toStdString();
+        col->STFilter()->SetExpressionStr(String());
+        g->FilterHost()->STFilterApply();
+    }
 }
 
 }  // namespace
