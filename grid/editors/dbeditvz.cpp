@@ -944,7 +944,9 @@ void TCustomDBEditVz::PasteFromClipboard() {
         const int room = MaxLength() - (static_cast<int>(text.size()) - len);
         if (room < static_cast<int>(insert.size())) insert.truncate(std::max(0, room));
     }
+    const TWeakRef<TCustomDBEditVz> self(this);  // OnChange may free the editor
     TCustomMaskEdit::SetText(text.left(start) + insert + text.mid(start + len));
+    if (!self) return;
     SetSelStart(start + static_cast<int>(insert.size()));
     SetSelLength(0);
 }
