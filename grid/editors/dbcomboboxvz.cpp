@@ -704,11 +704,13 @@ void TCustomDBComboBoxVz::KeyDown(Word& Key, TShiftState Shift) {
         Key = 0;
     } else if (Key == VK_DELETE && limited && !ReadOnly() && EditCanModify() &&
                (DataIndepended() || !Field() || !Field()->Required())) {
+        Key = 0;
+        const TWeakRef<TCustomDBComboBoxVz> self(this);  // OnChange may free the box
         InternalSetValue(Variant::Null());
+        if (!self) return;
         // Emptied by the user: written on Enter or when the combo is left, as a choice is.
         SetModified(true);
         DataLink()->Modified();
-        Key = 0;
     }
 }
 

@@ -104,12 +104,16 @@ TEST_F(DBComboBox, ListOnlySearchPrefersTheExactCaseAndNeverTakesOtherText) {
 }
 
 // A search that takes an item (a letter typed or a text pasted into a list-only combo, a letter that
-// completes the text of a free one) fires the combo's OnChange, whose handler frees the combo: the
-// key ends there instead of completing and selecting in the freed combo.
+// completes the text of a free one), or Delete emptying a list-only combo, fires the combo's
+// OnChange, whose handler frees the combo: the key ends there instead of completing, selecting or
+// marking the change in the freed combo.
 TEST_F(DBComboBox, AComboFreedByItsOnChangeAsTheSearchTakesAnItemEndsThere) {
-    enum TTrigger { TypedListOnly, PastedListOnly, TypedFree };
-    for (const TTrigger trigger : {TypedListOnly, PastedListOnly, TypedFree}) {
-        SCOPED_TRACE(trigger == TypedListOnly ? "typed, list only" : trigger == PastedListOnly ? "pasted" : "typed, free");
+    enum TTrigger { TypedListOnly, PastedListOnly, TypedFree, DeleteListOnly };
+    for (const TTrigger trigger : {TypedListOnly, PastedListOnly, TypedFree, DeleteListOnly}) {
+        SCOPED_TRACE(trigger == TypedListOnly    ? "typed, list only"
+                     : trigger == PastedListOnly ? "pasted"
+                     : trigger == TypedFree      ? "typed, free"
+                                                 : "Delete");
         TearDown();
         SetUp();
         SetItems({u"Иванов", u"Петров"});
@@ -130,6 +134,8 @@ TEST_F(DBComboBox, AComboFreedByItsOnChangeAsTheSearchTakesAnItemEndsThere) {
         if (trigger == PastedListOnly) {
             QApplication::clipboard()->setText(u"Пет"_S);
             SendKeyToWindow(edit, Qt::Key_V, Qt::ControlModifier);
+        } else if (trigger == DeleteListOnly) {
+            SendKeyToWindow(edit, Qt::Key_Delete);
         } else {
             SendKeyToWindow(edit, 0, Qt::NoModifier, u"П"_S);
         }
