@@ -241,8 +241,12 @@ void TCustomDBNumberEditVz::UpdateValueFromText() {
 
 void TCustomDBNumberEditVz::Change() {
     if (FGuard == 0 && !ComponentState().Contains(csDestroying)) {
+        // The text grouped or emptied here fires OnChange, whose handler may free the editor.
+        const TWeakRef<TCustomDBNumberEditVz> self(this);
         UpdateEditText(Text());
+        if (!self) return;
         UpdateValueFromText();
+        if (!self) return;
     }
     TCustomDBEditVz::Change();
 }
