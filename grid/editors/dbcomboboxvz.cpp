@@ -417,6 +417,8 @@ bool TCustomDBComboBoxVz::LocateText(const String& AText, bool Partial) {
     const int before = FItemIndex;
     if (!EditCanModify()) return false;
     int found = -1;
+    // Taking the item found fires OnChange, whose handler may free the combo: the search ends there.
+    const TWeakRef<TCustomDBComboBoxVz> self(this);
     try {
         TLocateOptions opts;
         if (Partial) opts.Include(loPartialKey);
@@ -428,9 +430,11 @@ bool TCustomDBComboBoxVz::LocateText(const String& AText, bool Partial) {
         if (found >= FItemsCount) found = -1;
         if (found >= 0) {
             InternalSetItemIndex(found);
+            if (!self) return false;
             if (Text() != FItems->Strings(found)) {
                 FSettingItem = true;
                 TCustomMaskEdit::SetText(FItems->Strings(found));
+                if (!self) return false;
                 FSettingItem = false;
                 SetModified(true);
             }
@@ -440,6 +444,7 @@ bool TCustomDBComboBoxVz::LocateText(const String& AText, bool Partial) {
             UpdateItemIndex();
         }
     } catch (...) {
+        if (!self) return false;
         FSettingItem = false;
         try {
             InternalSetItemIndex(before);
@@ -699,11 +704,13 @@ void TCustomDBComboBoxVz::KeyDown(Word& Key, TShiftState Shift) {
         Key = 0;
     } else if (Key == VK_DELETE && limited && !ReadOnly() && EditCanModify() &&
                (DataIndepended() || !Field() || !Field()->Required())) {
+        Key = 0;
+        const TWeakRef<TCustomDBComboBoxVz> self(this);  // OnChange may free the box
         InternalSetValue(Variant::Null());
+        if (!self) return;
         // Emptied by the user: written on Enter or when the combo is left, as a choice is.
         SetModified(true);
         DataLink()->Modified();
-        Key = 0;
     }
 }
 

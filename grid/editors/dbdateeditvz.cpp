@@ -168,6 +168,8 @@ void TCustomDBDateTimeEditVz::Change() {
 void TCustomDBDateTimeEditVz::ValidateEdit() {
     if (FEditValidating) return;
     FEditValidating = true;
+    // The corrected text shown fires OnChange, whose handler may free the edit.
+    const TWeakRef<TCustomDBDateTimeEditVz> self(this);
     try {
         TCustomDBEditVz::ValidateEdit();
         if (IsMasked()) {
@@ -177,10 +179,10 @@ void TCustomDBDateTimeEditVz::ValidateEdit() {
             InternalSetDisplayText(VarIsNullish(v) ? String() : FormatDateTime(FDateTimeFormat, VarToDateTime(v)));
         }
     } catch (...) {
-        FEditValidating = false;
+        if (self) FEditValidating = false;
         throw;
     }
-    FEditValidating = false;
+    if (self) FEditValidating = false;
 }
 
 void TCustomDBDateTimeEditVz::DataLinkDataChanged() {

@@ -474,9 +474,10 @@ void TCustomDBEditVz::DoOnUpdateData(bool& Handled) {
 }
 
 void TCustomDBEditVz::UpdateData() {
-    if (FFocused) ValidateEdit();
-    bool handled = false;
     const TWeakRef<TCustomDBEditVz> self(this);
+    if (FFocused) ValidateEdit();
+    if (!self) return;  // freed by its OnChange as the validated text was shown: nothing is written
+    bool handled = false;
     DoOnUpdateData(handled);
     if (!self) return;  // freed by its OnUpdateData: nothing is written
     if (!handled) InternalUpdateData();
@@ -697,11 +698,13 @@ void TCustomDBEditVz::DoEnter() {
 
 void TCustomDBEditVz::DoExit() {
     if (FMRUList->DroppedDown()) FMRUList->CloseUp(false);
+    const TWeakRef<TCustomDBEditVz> self(this);
     if (IsMasked() && !ComponentState().Contains(csDesigning)) {
         ValidateEdit();
+        // Freed by its OnChange as the validated text was shown: nothing is left to write.
+        if (!self) return;
         CheckCursor();
     }
-    const TWeakRef<TCustomDBEditVz> self(this);
     TCustomMaskEdit::DoExit();
     // Freed by its OnExit (a form that drops the editor as the user leaves it): nothing is left
     // to write, and the focus goes on.
@@ -944,7 +947,9 @@ void TCustomDBEditVz::PasteFromClipboard() {
         const int room = MaxLength() - (static_cast<int>(text.size()) - len);
         if (room < static_cast<int>(insert.size())) insert.truncate(std::max(0, room));
     }
+    const TWeakRef<TCustomDBEditVz> self(this);  // OnChange may free the editor
     TCustomMaskEdit::SetText(text.left(start) + insert + text.mid(start + len));
+    if (!self) return;
     SetSelStart(start + static_cast<int>(insert.size()));
     SetSelLength(0);
 }

@@ -241,8 +241,12 @@ void TCustomDBNumberEditVz::UpdateValueFromText() {
 
 void TCustomDBNumberEditVz::Change() {
     if (FGuard == 0 && !ComponentState().Contains(csDestroying)) {
+        // The text grouped or emptied here fires OnChange, whose handler may free the editor.
+        const TWeakRef<TCustomDBNumberEditVz> self(this);
         UpdateEditText(Text());
+        if (!self) return;
         UpdateValueFromText();
+        if (!self) return;
     }
     TCustomDBEditVz::Change();
 }
@@ -342,16 +346,19 @@ void TCustomDBNumberEditVz::IncrementValue(bool IsIncrease) {
 void TCustomDBNumberEditVz::PasteNumber() {
     if (!EditCanModify()) return;
     const String previous = Text();
+    // OnChange may free the edit: as the number goes in, or as a refused one is read back.
+    const TWeakRef<TCustomDBNumberEditVz> self(this);
     try {
         const String clip = Clipboard()->AsText();
         if (NumberTextIsAmbiguousVz(clip))
             throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(clip));
-        const TWeakRef<TCustomDBNumberEditVz> self(this);  // OnChange may free the edit
         SetValue(Variant(FiniteNumberVz(ClampAndRound(StrToFloat(CleanNumberText(clip))), clip)));
         if (!self) return;
         UpdateValueFromText();
     } catch (const Exception&) {
+        if (!self) return;
         GuardedSetText(previous);
+        if (!self) return;
         SelectAll();
         if (CanFocus()) SetFocus();
     }

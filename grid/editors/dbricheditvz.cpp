@@ -115,8 +115,13 @@ String TCustomDBRichEditVz::RtfText() { return GetRichEditRtfTextVz(this); }
 
 void TCustomDBRichEditVz::SetRtfText(const String& Value) {
     if (ComponentState().Contains(csDesigning) && !DataIndepended()) return;
+    // The record read anew as it goes into edit, or the text put in, fires OnChange, whose handler
+    // may free the control: nothing is written then.
+    const TWeakRef<TCustomDBRichEditVz> self(this);
     if (!DataIndepended() && FDataLink->DataSet()) FDataLink->DataSet()->Edit();
+    if (!self) return;
     SetRichEditRtfTextVz(this, Value);
+    if (!self) return;
     FMemoLoaded = true;
     try {
         DataLinkUpdateData();
@@ -129,8 +134,10 @@ void TCustomDBRichEditVz::SetRtfText(const String& Value) {
 void TCustomDBRichEditVz::LoadMemo() {
     TField* f = Field();
     if (FMemoLoaded || !f || !f->IsBlob()) return;
+    const TWeakRef<TCustomDBRichEditVz> self(this);  // OnChange may free the control
     try {
         SetRichEditRtfTextVz(this, f->AsString());
+        if (!self) return;
         SetModified(false);
         FMemoLoaded = true;
     } catch (const EOutOfResources& E) {
@@ -138,13 +145,15 @@ void TCustomDBRichEditVz::LoadMemo() {
         // unloaded, so nothing of it is written back.
         ShowPlaceholder(u"("_S + E.Message() + u")"_S);
     }
-    DataLinkEditingChanged();
+    if (self) DataLinkEditingChanged();
 }
 
 void TCustomDBRichEditVz::ShowPlaceholder(const String& Text) {
     // A placeholder is not the field's content: it is never marked modified nor written back.
     FMemoLoaded = false;
+    const TWeakRef<TCustomDBRichEditVz> self(this);  // OnChange may free the control
     SetRichEditRtfTextVz(this, Text);
+    if (!self) return;
     FMemoLoaded = false;
     FDataLink->SetModified(false);
 }
@@ -169,8 +178,9 @@ bool TCustomDBRichEditVz::BeginEditing() {
 void TCustomDBRichEditVz::DataChange(TObject*) {
     // Nothing is shown any more once the control is being freed (its data source let go first).
     if (ComponentState().Contains(csDestroying) || ObjectDestroying()) return;
+    const TWeakRef<TCustomDBRichEditVz> self(this);  // OnChange may free the control
     DataLinkDataChanged();
-    if (FControlLabel) FControlLabel->UpdateCaption();
+    if (self && FControlLabel) FControlLabel->UpdateCaption();
 }
 
 void TCustomDBRichEditVz::EditingChange(TObject*) { DataLinkEditingChanged(); }
@@ -184,9 +194,12 @@ void TCustomDBRichEditVz::DataMoved(TObject*) {
 void TCustomDBRichEditVz::LinkUpdateData(TObject*) { DataLinkUpdateData(); }
 
 void TCustomDBRichEditVz::DataLinkDataChanged() {
+    // The text put in fires OnChange, whose handler may free the control: the change ends there.
+    const TWeakRef<TCustomDBRichEditVz> self(this);
     TField* f = Field();
     if (f && !f->IsBlob()) {
         SetRichEditRtfTextVz(this, FFocused && FDataLink->CanModify() ? f->Text() : f->DisplayText());
+        if (!self) return;
         FMemoLoaded = true;
     } else if (f) {
         if (FAutoDisplay || (FDataLink->Editing() && FMemoLoaded)) {
@@ -200,6 +213,7 @@ void TCustomDBRichEditVz::DataLinkDataChanged() {
     } else if (!DataIndepended()) {
         ShowPlaceholder(ComponentState().Contains(csDesigning) ? Name() : String());
     }
+    if (!self) return;
     SetModified(false);
     DataLinkEditingChanged();
     Invalidate();
@@ -489,7 +503,9 @@ void DefaultDBRichEditVzButtonAction(TCustomDBRichEditVz* Control, TEditButtonVz
         win->CancelDropDown();
         // The window edits the field's text, not the "(label)" shown until it is loaded: OK would
         // write the label into the field.
+        const TWeakRef<TCustomDBRichEditVz> loaded(Control);  // its OnChange may free it
         Control->LoadMemo();
+        if (!loaded) return;
         TOwned<TDynVarsVz> params = NewOwned<TDynVarsVz>(nullptr);
         params->CreateDynVar(String(), Variant(Control->RtfText()));
         win->SetInDynParams(params.get());

@@ -49,18 +49,20 @@ String GetRichEditRtfTextVz(TCustomRichEdit* RichEdit) {
 }
 
 void SetRichEditRtfTextVz(TCustomRichEdit* RichEdit, const String& Text) {
+    // The edit's OnChange may free it as the text goes in: nothing of it is touched afterwards.
+    const TWeakRef<TCustomRichEdit> edit(RichEdit);
     if (Text.startsWith(u"{\\rtf"_S) || Text.startsWith(u"{urtf"_S)) {
         const bool plain = RichEdit->PlainText();
         RichEdit->SetPlainText(false);
         // Some writers begin with "{urtf": the reader takes it as the usual header.
         RichEdit->LoadText(Text.startsWith(u"{urtf"_S) ? u"{\\rtf"_S + Text.mid(5) : Text);
-        RichEdit->SetPlainText(plain);
+        if (edit) RichEdit->SetPlainText(plain);
     } else {
         // Anything else is plain text, even when it holds RTF further on.
         const bool plain = RichEdit->PlainText();
         RichEdit->SetPlainText(true);
         RichEdit->SetText(Text);
-        RichEdit->SetPlainText(plain);
+        if (edit) RichEdit->SetPlainText(plain);
     }
 }
 

@@ -103,6 +103,54 @@ TEST_F(DBComboBox, ListOnlySearchPrefersTheExactCaseAndNeverTakesOtherText) {
     EXPECT_EQ(Cb->Text(), u"Apple"_S);
 }
 
+// A search that takes an item (a letter typed or a text pasted into a list-only combo, a letter that
+// completes the text of a free one), or Delete emptying a list-only combo, fires the combo's
+// OnChange, whose handler frees the combo: the key ends there instead of completing, selecting or
+// marking the change in the freed combo.
+TEST_F(DBComboBox, AComboFreedByItsOnChangeAsTheSearchTakesAnItemEndsThere) {
+    enum TTrigger { TypedListOnly, PastedListOnly, TypedFree, DeleteListOnly };
+    for (const TTrigger trigger : {TypedListOnly, PastedListOnly, TypedFree, DeleteListOnly}) {
+        SCOPED_TRACE(trigger == TypedListOnly    ? "typed, list only"
+                     : trigger == PastedListOnly ? "pasted"
+                     : trigger == TypedFree      ? "typed, free"
+                                                 : "Delete");
+        TearDown();
+        SetUp();
+        SetItems({u"Иванов", u"Петров"});
+        Cb->SetDataSource(Src);
+        Cb->SetDataField(u"Name"_S);
+        Cb->SetLimitTextToListValues(trigger != TypedFree);
+        Focus();
+        Cb->SelectAll();
+        TWeakRef<TDBComboBoxVz> alive(Cb);
+        int changes = 0;
+        TDBComboBoxVz* c = Cb;
+        // The letter typed into a free combo changes its text first; the item taken changes it next.
+        const int freeAt = trigger == TypedFree ? 2 : 1;
+        Cb->OnChange = [&changes, c, freeAt](TObject*) {
+            if (++changes == freeAt) c->Free();
+        };
+        QWidget* edit = Cb->Handle();
+        if (trigger == PastedListOnly) {
+            QApplication::clipboard()->setText(u"Пет"_S);
+            SendKeyToWindow(edit, Qt::Key_V, Qt::ControlModifier);
+        } else if (trigger == DeleteListOnly) {
+            SendKeyToWindow(edit, Qt::Key_Delete);
+        } else {
+            SendKeyToWindow(edit, 0, Qt::NoModifier, u"П"_S);
+        }
+        Application->ProcessMessages();
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(changes, freeAt);
+        Cb = nullptr;
+        if (T->State() != dsBrowse) T->Cancel();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Иванов"_S);
+        Other->SetFocus();
+        Application->ProcessMessages();
+        EXPECT_EQ(Form->ActiveControl(), Other);
+    }
+}
+
 TEST_F(DBComboBox, ArrowsAndWheelStepThroughTheUsableItems) {
     SetItems({u"один", u"два", u"три"});
     Focus();

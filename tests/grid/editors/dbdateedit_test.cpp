@@ -228,6 +228,38 @@ TEST_F(DBDateEdit, ArrowsAndTheWheelStepTheElementAtTheCaret) {
     }
 }
 
+// A typed date corrected as it is written (on leaving or on Enter) is shown anew, which fires the
+// edit's OnChange, whose handler frees the edit: the write ends there and the record keeps its date.
+TEST_F(DBDateEdit, AnEditFreedByItsOnChangeAsItsTypedDateIsCorrectedEndsThere) {
+    for (const bool byEnter : {false, true}) {
+        SCOPED_TRACE(byEnter ? "Enter" : "leaving");
+        Make(DT(2024, 1, 31, 17, 45, 12));
+        Ed->SelectAll();
+        Type(u"31022024"_S);
+        TWeakRef<TDBDateTimeEditVz> alive(Ed);
+        int changes = 0;
+        TDBDateTimeEditVz* e = Ed;
+        Ed->OnChange = [&changes, e](TObject*) {
+            ++changes;
+            e->Free();
+        };
+        if (byEnter)
+            Key(Qt::Key_Return);
+        else
+            Leave();
+        Application->ProcessMessages();
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(changes, 1);
+        Ed = nullptr;
+        if (T->State() != dsBrowse) T->Cancel();
+        EXPECT_EQ(Str(Made()), Str(DT(2024, 1, 31, 17, 45, 12)));
+        Other->SetFocus();
+        Application->ProcessMessages();
+        EXPECT_EQ(Form->ActiveControl(), Other);
+        FreeAndNil(Form);
+    }
+}
+
 // The edit's OnKeyDown sees the arrows before they step an element or move the caret, once each,
 // and an arrow it takes does neither.
 TEST_F(DBDateEdit, OnKeyDownSeesTheArrowsFirstAndMayTakeThem) {

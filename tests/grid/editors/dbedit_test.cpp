@@ -277,6 +277,30 @@ TEST_F(DBEdit, PastedLinesBecomeOneLineWithinTheLengthAndOnlyWhenEditable) {
     EXPECT_EQ(Ed->Text(), u"Иванов"_S);
 }
 
+// Lines pasted into the editor fire its OnChange, whose handler frees the editor: the paste and its
+// key end there instead of placing the caret in the freed editor.
+TEST_F(DBEdit, AnEditorFreedByItsOnChangeAsLinesArePastedEndsThere) {
+    Bind(u"Name"_S);
+    Ed->SetFocus();
+    Application->ProcessMessages();
+    QApplication::clipboard()->setText(u"Сын\nОтец\n"_S);
+    TWeakRef<TDBEditVz> alive(Ed);
+    int changes = 0;
+    TDBEditVz* e = Ed;
+    Ed->OnChange = [&changes, e](TObject*) {
+        ++changes;
+        e->Free();
+    };
+    SendKeyToWindow(Ed->Handle(), Qt::Key_V, Qt::ControlModifier);
+    Application->ProcessMessages();
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(changes, 1);
+    Ed = nullptr;
+    Other->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(Form->ActiveControl(), Other);
+}
+
 // A paint copy's text as a grid asks for it.
 using TPaintCopyEditVz = TPaintCopyVz<TDBEditVz>;
 

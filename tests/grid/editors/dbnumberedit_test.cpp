@@ -394,6 +394,68 @@ TEST_F(DBNumberEdit, EnterAndEscCloseTheCalculatorNotTheDialog) {
     EXPECT_EQ(oks, 1);
 }
 
+// A digit typed that makes the editor group the digits of its text shows the grouped text, which
+// fires the editor's OnChange, whose handler frees the editor: the key ends there and the record
+// keeps its value.
+TEST_F(DBNumberEdit, AnEditorFreedByItsOnChangeAsTypingGroupsTheDigitsEndsThere) {
+    Bind();
+    Ed->SetDisplayFormat(u",0.00"_S);
+    Ed->SetFocus();
+    Application->ProcessMessages();
+    Ed->SelectAll();
+    Type(u"123"_S);
+    ASSERT_EQ(Ed->Text(), u"123"_S);
+    TWeakRef<TDBNumberEditVz> alive(Ed);
+    int changes = 0;
+    TDBNumberEditVz* e = Ed;
+    Ed->OnChange = [&changes, e](TObject*) {
+        ++changes;
+        e->Free();
+    };
+    Type(u"4"_S);
+    Application->ProcessMessages();
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(changes, 1);
+    Ed = nullptr;
+    if (T->State() != dsBrowse) T->Cancel();
+    EXPECT_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 12.5);
+    Other->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(Form->ActiveControl(), Other);
+}
+
+// A number pasted that the field refuses is taken back: the record is read anew, which fires the
+// editor's OnChange, whose handler frees the editor: the paste ends there and the record keeps its
+// value.
+TEST_F(DBNumberEdit, AnEditorFreedByItsOnChangeAsARefusedPasteIsTakenBackEndsThere) {
+    Bind();
+    T->FieldByName(u"Price"_S)->OnValidate = [](TField*) { throw EDatabaseError(u"Цена не принята"_S); };
+    Ed->SetFocus();
+    Application->ProcessMessages();
+    const String before = Ed->Text();
+    TWeakRef<TDBNumberEditVz> alive(Ed);
+    bool away = false;
+    TDBNumberEditVz* e = Ed;
+    Ed->OnChange = [&away, before, e](TObject*) {
+        if (e->Text() != before)
+            away = true;
+        else if (away)
+            e->Free();
+    };
+    Clipboard()->SetAsText(u"77"_S);
+    SendKeyToWindow(Ed->Handle(), Qt::Key_V, Qt::ControlModifier);
+    Application->ProcessMessages();
+    EXPECT_TRUE(away);
+    EXPECT_FALSE(alive);
+    Ed = nullptr;
+    T->FieldByName(u"Price"_S)->OnValidate = nullptr;
+    if (T->State() != dsBrowse) T->Cancel();
+    EXPECT_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 12.5);
+    Other->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(Form->ActiveControl(), Other);
+}
+
 // Backspace right behind a thousand separator steps over it; the digit before it goes with the next.
 // Typing on keeps the caret's distance from the end of the text as the separators move.
 TEST_F(DBNumberEdit, BackspaceStepsOverAThousandSeparator) {

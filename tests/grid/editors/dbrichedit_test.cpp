@@ -342,6 +342,48 @@ TEST_F(DBRichEdit, TheModalEditorWritesBackOnOkAndLeavesTheTextOnCancel) {
     EXPECT_EQ(PythonRuns(stored), expected);
 }
 
+// The control's text put in anew (the record moves, the modal editor's OK writes its text back)
+// fires its OnChange, whose handler frees the control: the load or the write ends there, and no
+// other record takes anything.
+TEST_F(DBRichEdit, AControlFreedByItsOnChangeAsItsTextIsPutInEndsThere) {
+    for (const bool byEditor : {false, true}) {
+        SCOPED_TRACE(byEditor ? "the modal editor's OK" : "the record moves");
+        TearDown();
+        SetUp();
+        Bind();
+        TScriptedResponder resp;
+        SetResponder(&resp);
+        TEditButtonVz* b = Ed->EditButtons()->Add();
+        b->SetStyle(ebsEllipsisVz);
+        TEditButtonControlVz* control = Ed->ButtonsBox()->Entry(0).EditButtonControl;
+        TWeakRef<TDBRichEditVz> alive(Ed);
+        int changes = 0;
+        TDBRichEditVz* e = Ed;
+        Ed->OnChange = [&changes, e](TObject*) {
+            ++changes;
+            e->Free();
+        };
+        if (byEditor) {
+            resp.AnswerModal([](TCustomForm* F) {
+                auto* win = static_cast<TRichEditWinVz*>(F);
+                win->Editor()->SetText(u"отменено"_S);
+                win->OKButton()->Click();
+            });
+            control->Click();
+        } else {
+            T->Next();
+        }
+        SetResponder(nullptr);
+        Application->ProcessMessages();
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(changes, 1);
+        Ed = nullptr;
+        if (T->State() != dsBrowse) T->Cancel();
+        T->First();
+        EXPECT_EQ(Note(), SampleRtf);
+    }
+}
+
 // The ellipsis of one control while the shared window is still dropped down for another: the
 // drop-down ends first, cancelled and heard once, writing nothing; the modal editor then edits the
 // second control's text, not what was typed into the drop-down, and writes it back on OK.
