@@ -1510,3 +1510,36 @@ TEST(RpPrintableStream, EveryPlainPropertyOfTheDrawingPrintablesSurvivesACompone
         EXPECT_EQ(PlainPropertyTexts(Q), PlainPropertyTexts(P));
     }
 }
+
+TEST(RpPrintableStream, ALabelReportAndItsConditionalChildBandWriteBackWhatTheyRead) {
+    RegisterClasses({TRpPRpReport::StaticClass(), TRpBand::StaticClass(), TRpPChildBand::StaticClass()});
+    TOwned<TRpPRpReport> Root = NewOwned<TRpPRpReport>(nullptr);
+    Root->SetName(u"Layout"_s);
+    TRpBand* B = Root->CreateBand(rbDetail);
+    B->SetName(u"Detail"_s);
+    auto* C = New<TRpPChildBand>(Root.get());
+    C->SetName(u"Item"_s);
+    C->SetParent(Root.get());
+    C->SetParentBand(B);
+    C->SetExpression(u"1 = 1"_s);
+    C->SetNotOnFirstPage(true);
+    C->SetNotOnLastPage(true);
+    C->SetPagePrints(4);
+    Root->LabelSettings()->SetFirstLabel(3);
+    Root->LabelSettings()->SetLabelCount(9);
+    Root->SetPrepareAutomatically(true);
+    const String Written = ComponentToText(Root.get());
+    TOwned<TRpPRpReport> Q = NewOwned<TRpPRpReport>(nullptr);
+    TextToComponent(Written, Q.get());
+    EXPECT_EQ(ComponentToText(Q.get()).toStdString(), Written.toStdString());
+    auto* QC = dynamic_cast<TRpPChildBand*>(Q->FindComponent(u"Item"_s));
+    ASSERT_NE(QC, nullptr);
+    EXPECT_EQ(QC->Expression(), u"1 = 1"_s);
+    EXPECT_TRUE(QC->NotOnFirstPage());
+    EXPECT_TRUE(QC->NotOnLastPage());
+    EXPECT_EQ(QC->PagePrints(), 4);
+    EXPECT_EQ(QC->ParentBand(), Q->FindComponent(u"Detail"_s));
+    EXPECT_EQ(Q->LabelSettings()->FirstLabel(), 3);
+    EXPECT_EQ(Q->LabelSettings()->LabelCount(), 9);
+    EXPECT_TRUE(Q->PrepareAutomatically());
+}
