@@ -1437,3 +1437,109 @@ TEST(RpHTMLLabel, TheCaptionFollowsARenameButNotALoad) {
 }
 
 }  // namespace
+
+// ---- every plain property through the form stream -----------------------------------------------
+
+namespace {
+// The control's own place, names and screen settings: the printable base does not write them (its
+// place is its Size, and these printables keep no colour of their own), or the layout gives them.
+const QStringList NotLayoutProperties = {
+    u"Name"_s,    u"Tag"_s,         u"Left"_s,       u"Top"_s,   u"Width"_s,    u"Height"_s,
+    u"Columns"_s, u"Rows"_s,        u"Align"_s,      u"Visible"_s, u"Color"_s,  u"ParentColor"_s,
+    u"ParentFont"_s, u"Hint"_s,     u"ShowHint"_s,   u"TabOrder"_s, u"TabStop"_s, u"Cursor"_s,
+    u"HelpContext"_s, u"HelpType"_s, u"HelpKeyword"_s};
+
+bool PlainLayoutProperty(PPropInfo I) {
+    if (NotLayoutProperties.contains(I->Name, Qt::CaseInsensitive)) return false;
+    return I->Kind == pkBoolean || I->Kind == pkEnum || I->Kind == pkInteger || I->Kind == pkString;
+}
+
+// Gives every plain layout property of P (flag, choice, number, text) a value other than its own.
+void ChangeEveryPlainProperty(TObject* P) {
+    for (PPropInfo I : GetPropList(P)) {
+        if (!PlainLayoutProperty(I)) continue;
+        if (I->Kind == pkString) {
+            if (I->SetStr) I->SetStr(P, I->GetStr(P) + u"Ж"_s);
+        } else if (I->SetOrd) {
+            Int64 V = I->GetOrd(P);
+            if (I->Kind == pkBoolean) V = !V;
+            else if (I->Kind == pkEnum) V = I->EnumNames.size() > 1 ? (V + 1) % Int64(I->EnumNames.size()) : V;
+            else V += 7;
+            I->SetOrd(P, V);
+        }
+    }
+}
+
+std::vector<std::string> PlainPropertyTexts(TObject* P) {
+    std::vector<std::string> R;
+    for (PPropInfo I : GetPropList(P))
+        if (PlainLayoutProperty(I))
+            R.push_back((I->Name + u"="_s + (I->Kind == pkString ? I->GetStr(P) : QString::number(I->GetOrd(P))))
+                            .toStdString());
+    return R;
+}
+}  // namespace
+
+TEST(RpPrintableStream, EveryPlainPropertyOfTheDrawingPrintablesSurvivesAComponentStream) {
+    RegisterClasses({TRpReport::StaticClass(), TRpBand::StaticClass(), TRpPGrid::StaticClass(),
+                     TRpPCheckBox::StaticClass(), TRpHRule::StaticClass(), TRpPDFShape::StaticClass(),
+                     TRpGrImage::StaticClass(), TRpGrDBImage::StaticClass(), TRpHTMLLabel::StaticClass()});
+    using TMake = TRpPrintable* (*)(TComponent*);
+    const std::pair<const char*, TMake> Cases[] = {
+        {"grid", [](TComponent* O) -> TRpPrintable* { return New<TRpPGrid>(O); }},
+        {"check box", [](TComponent* O) -> TRpPrintable* { return New<TRpPCheckBox>(O); }},
+        {"rule", [](TComponent* O) -> TRpPrintable* { return New<TRpHRule>(O); }},
+        {"PDF shape", [](TComponent* O) -> TRpPrintable* { return New<TRpPDFShape>(O); }},
+        {"image", [](TComponent* O) -> TRpPrintable* { return New<TRpGrImage>(O); }},
+        {"data image", [](TComponent* O) -> TRpPrintable* { return New<TRpGrDBImage>(O); }},
+        {"link label", [](TComponent* O) -> TRpPrintable* { return New<TRpHTMLLabel>(O); }},
+    };
+    for (const auto& [Kind, Make] : Cases) {
+        SCOPED_TRACE(Kind);
+        TOwned<TRpReport> Root = NewOwned<TRpReport>(nullptr);
+        Root->SetName(u"Layout"_s);
+        TRpBand* B = Root->CreateBand(rbDetail);
+        B->SetName(u"Detail"_s);
+        TRpPrintable* P = Make(Root.get());
+        P->SetName(u"Item"_s);
+        P->SetParent(B);
+        ChangeEveryPlainProperty(P);
+        TOwned<TRpReport> Read;
+        auto* Q = ReadBackItem<TRpPrintable>(Root.get(), Read);
+        ASSERT_NE(Q, nullptr);
+        EXPECT_EQ(PlainPropertyTexts(Q), PlainPropertyTexts(P));
+    }
+}
+
+TEST(RpPrintableStream, ALabelReportAndItsConditionalChildBandWriteBackWhatTheyRead) {
+    RegisterClasses({TRpPRpReport::StaticClass(), TRpBand::StaticClass(), TRpPChildBand::StaticClass()});
+    TOwned<TRpPRpReport> Root = NewOwned<TRpPRpReport>(nullptr);
+    Root->SetName(u"Layout"_s);
+    TRpBand* B = Root->CreateBand(rbDetail);
+    B->SetName(u"Detail"_s);
+    auto* C = New<TRpPChildBand>(Root.get());
+    C->SetName(u"Item"_s);
+    C->SetParent(Root.get());
+    C->SetParentBand(B);
+    C->SetExpression(u"1 = 1"_s);
+    C->SetNotOnFirstPage(true);
+    C->SetNotOnLastPage(true);
+    C->SetPagePrints(4);
+    Root->LabelSettings()->SetFirstLabel(3);
+    Root->LabelSettings()->SetLabelCount(9);
+    Root->SetPrepareAutomatically(true);
+    const String Written = ComponentToText(Root.get());
+    TOwned<TRpPRpReport> Q = NewOwned<TRpPRpReport>(nullptr);
+    TextToComponent(Written, Q.get());
+    EXPECT_EQ(ComponentToText(Q.get()).toStdString(), Written.toStdString());
+    auto* QC = dynamic_cast<TRpPChildBand*>(Q->FindComponent(u"Item"_s));
+    ASSERT_NE(QC, nullptr);
+    EXPECT_EQ(QC->Expression(), u"1 = 1"_s);
+    EXPECT_TRUE(QC->NotOnFirstPage());
+    EXPECT_TRUE(QC->NotOnLastPage());
+    EXPECT_EQ(QC->PagePrints(), 4);
+    EXPECT_EQ(QC->ParentBand(), Q->FindComponent(u"Detail"_s));
+    EXPECT_EQ(Q->LabelSettings()->FirstLabel(), 3);
+    EXPECT_EQ(Q->LabelSettings()->LabelCount(), 9);
+    EXPECT_TRUE(Q->PrepareAutomatically());
+}
