@@ -1,6 +1,9 @@
 #include "grid/axis/controlbordervz.h"
 
 #include "grid/axis/dbaxisgridvz.h"
+#include "platform/gui/colorprops.h"
+
+#include <functional>
 
 TControlBorderVz::TControlBorderVz(TCustomDBAxisGridVz* AGrid) : FGrid(AGrid) {}
 
@@ -13,6 +16,22 @@ void TControlBorderVz::Assign(TPersistent* Source) {
         return;
     }
     TPersistent::Assign(Source);
+}
+
+void TControlBorderVz::Published(TPublished<TControlBorderVz>& P) {
+    using T = TControlBorderVz;
+    using S = std::function<bool(TObject*)>;
+    P.Integer("Color", &T::Color, &T::SetColor).Idents(ColorIntToIdent, IdentToColorInt).Default(clDefault);
+    P.Boolean("Ctl3D", &T::Ctl3D, &T::SetCtl3D).Default(1);
+    P.Set("EdgeBorders", &T::EdgeBorders, &T::SetEdgeBorders, {"ebLeft", "ebTop", "ebRight", "ebBottom"})
+        .Default(Int64(TEdgeBorders{ebLeft, ebTop, ebRight, ebBottom}.ToBits()));
+    // Only a value set of its own; before its flag, which keeps it as read.
+    P.Boolean("ExtendedDraw", &T::ExtendedDraw, &T::SetExtendedDraw).NoDefault().Stored(S([](TObject* O) {
+        return static_cast<T*>(O)->ExtendedDrawStored();
+    }));
+    P.Boolean("ExtendedDrawStored", &T::ExtendedDrawStored, &T::SetExtendedDrawStored).Default(0);
+    P.Enum("Style", &T::Style, &T::SetStyle, {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"})
+        .Default(bsSingle);
 }
 
 bool TControlBorderVz::Ctl3D() const { return FGrid && FGrid->Ctl3D(); }

@@ -15,6 +15,9 @@ protected:
     ~TControlBorderVz() override = default;
 
 public:
+    // Written with the grid that holds it: colour, edges, the extended drawing when set, and the
+    // grid's own Ctl3D and border style.
+    static void Published(TPublished<TControlBorderVz>& P);
     void Assign(TPersistent* Source) override;
     TCustomDBAxisGridVz* Grid() const { return FGrid; }
 

@@ -563,3 +563,25 @@ bool TCustomDBAxisGridVz::IsHotTrackImageLink() {
     if (FHotTrackAxisBar->ShowImageAndText()) return FMousePointInCellTextBoundIndex == 0;
     return FMousePointInCellTextBoundIndex >= 0;
 }
+
+// The release of a press on the same cell (the base grid's click of a cell). It is a click of the
+// cell's link when it is let go over the link text or image, as a move there shows it, and the
+// press did not open the editor over the cell.
+void TCustomDBAxisGridVz::CellMouseClick(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift,
+                                         const TPoint& InCellPos, const TPoint& MousePos) {
+    TAxisBarVz* link = nullptr;
+    if (Button == mbLeft && !Shift.Contains(ssDouble) && !ComponentState().Contains(csDesigning) &&
+        !(IsEditorVisible() && Cell == TGridCoord{Col(), Row()})) {
+        UpdateHotTrackInfo(MousePos.X, MousePos.Y);
+        if (HotTrackCell() == Cell && FHotTrackAxisBar && FHotTrackAxisBar == GetCellAxisBar(Cell.X, Cell.Y) &&
+            IsHotTrackLink())
+            link = FHotTrackAxisBar;
+    }
+    if (link) {
+        // The handler may free the grid (a window closed by it): the release ends there.
+        const TWeakRef<TCustomDBAxisGridVz> self(this);
+        link->DoCellDataLinkClick();
+        if (!self || ComponentState().Contains(csDestroying)) return;
+    }
+    TCustomGridVz::CellMouseClick(Cell, Button, Shift, InCellPos, MousePos);
+}

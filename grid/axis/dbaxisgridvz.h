@@ -441,6 +441,10 @@ protected:
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
+    // A left click let go over the text or image a cell shows as a link fires its bar's
+    // OnCellDataLinkClick before the cell's own click; a handler that frees the grid ends it there.
+    void CellMouseClick(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift, const TPoint& InCellPos,
+                        const TPoint& MousePos) override;
     void CancelMode() override;
     void CurrentCellMoved(const TGridCoord& OldCurrent) override;
     void StartVisPosChanged(Int64 OldHorzPos, Int64 OldVertPos) override;

@@ -3,6 +3,7 @@
 // panel, the row and detail panels, the sum list and the footer rows) and what the grid does once
 // such a stream has been read.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/axis/controlbordervz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/footersvz.h"
@@ -151,6 +152,7 @@ void TDBGridVz::Published(TPublished<TDBGridVz>& P) {
     P.Object("FooterParams", &C::FooterParams);
     P.Object("TreeViewParams", &C::TreeViewParams);
     P.Object("BackgroundData", &C::BackgroundData);
+    P.Object("Border", &C::Border, &C::SetBorder);
     // The handlers, by the names the form that holds the grid declares.
     P.Event("OnActiveGroupingStructChanged", &C::OnActiveGroupingStructChanged);
     P.Event("OnAdvDrawDataCell", &C::OnAdvDrawDataCell);

@@ -26,6 +26,7 @@
 
 #include <QCursor>
 #include <functional>
+#include <utility>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
@@ -1358,6 +1359,76 @@ TEST_F(AxisGrid, ALinkBarDeletedUnderThePointerLeavesNoLinkBehind) {
     EXPECT_FALSE(G->IsHotTrackLink());
     SendMouse(G, QEvent::MouseMove, QPointF(r.Left + 7, r.Top + 8));
     EXPECT_FALSE(G->IsHotTrackLink());
+}
+
+// A link is clicked by a left press and release on its text in one cell: the bar's event fires
+// once, and not for a release elsewhere in the cell, on another cell, with another button, or for
+// the press on the current cell that opens its editor.
+TEST_F(AxisGrid, AClickLetGoOverALinkTextFiresItsBarsLinkClickOnce) {
+    G->SetOptions(G->Options() - TGridOptionsVz{goAlwaysShowEditorVz});
+    G->SetDataSource(Src);
+    G->AxisBars()->AddAllBars(true);
+    TAxisBarVz* name = G->AxisBars()->AxisBar(1);
+    name->SetCellDataIsLink(true);
+    std::vector<std::pair<TComponent*, TAxisBarVz*>> clicks;
+    name->OnCellDataLinkClick = [&](TComponent* Grid, TAxisBarVz* Bar) { clicks.emplace_back(Grid, Bar); };
+    Show();
+    auto at = [this](int Row, int Dx) {
+        const TRect r = G->CellRect(2, Row);
+        return QPointF(r.Left + Dx, r.Top + 8);
+    };
+    struct Case {
+        const char* Name;
+        QPointF Press, Release;
+        Qt::MouseButton Button;
+        bool OnCurrentCell;
+        size_t Clicks;
+    };
+    const Case cases[] = {
+        {"over the link text", at(2, 6), at(2, 6), Qt::LeftButton, false, 1},
+        {"pressed on the empty part, let go over the text", at(2, 80), at(2, 6), Qt::LeftButton, false, 1},
+        {"over the empty part of the cell", at(2, 6), at(2, 80), Qt::LeftButton, false, 0},
+        {"let go over another cell's link", at(3, 6), at(2, 6), Qt::LeftButton, false, 0},
+        {"with the right button", at(2, 6), at(2, 6), Qt::RightButton, false, 0},
+        {"on the current cell, opening its editor", at(1, 6), at(1, 6), Qt::LeftButton, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T->First();
+        G->SetCol(c.OnCurrentCell ? 2 : 1);
+        Application->ProcessMessages();
+        clicks.clear();
+        SendMouse(G, QEvent::MouseMove, c.Press);
+        SendMouse(G, QEvent::MouseButtonPress, c.Press, c.Button);
+        SendMouse(G, QEvent::MouseMove, c.Release);
+        SendMouse(G, QEvent::MouseButtonRelease, c.Release, c.Button);
+        ASSERT_EQ(clicks.size(), c.Clicks);
+        for (const auto& [grid, bar] : clicks) {
+            EXPECT_EQ(grid, G);
+            EXPECT_EQ(bar, name);
+        }
+        if (c.OnCurrentCell) {
+            EXPECT_TRUE(G->IsEditorVisible());
+        }
+    }
+}
+
+// A link handler that closes the grid's window ends the release there, before the cell's click.
+TEST_F(AxisGrid, ALinkClickHandlerThatFreesTheGridEndsTheReleaseThere) {
+    G->SetOptions(G->Options() - TGridOptionsVz{goAlwaysShowEditorVz});
+    G->SetDataSource(Src);
+    G->AxisBars()->AddAllBars(true);
+    TAxisBarVz* name = G->AxisBars()->AxisBar(1);
+    name->SetCellDataIsLink(true);
+    int cellClicks = 0;
+    G->OnCellMouseClick = [&](TCustomGridVz*, const TGridCoord&, TMouseButton, TShiftState, int, int, bool&) { ++cellClicks; };
+    // The handler goes with its bar: it reads nothing of itself after the grid is freed.
+    name->OnCellDataLinkClick = [this](TComponent*, TAxisBarVz*) { std::exchange(G, nullptr)->Free(); };
+    Show();
+    const TRect r = G->CellRect(2, 2);
+    Click(G, QPointF(r.Left + 6, r.Top + 8));
+    EXPECT_EQ(G, nullptr);
+    EXPECT_EQ(cellClicks, 0);
 }
 
 // The memo and picture routines run modal windows, but the data may move or go meanwhile: what

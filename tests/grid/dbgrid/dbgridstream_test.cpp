@@ -2,6 +2,7 @@
 // search, row and detail panels and sum list reads back into another grid equal property by
 // property, and shows the same groups, footer texts and filter row; a fresh grid writes none of
 // them, and a stream that names a level's column the grid does not have still loads.
+#include "grid/axis/controlbordervz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/footersvz.h"
@@ -359,6 +360,27 @@ TEST_F(DBGridStream, AnOlderStreamsTitleAndFooterSettingsLoad) {
 }
 
 }  // namespace
+
+// The grid's border reads back as written: its colour, edges, its own extended drawing, and the
+// grid's 3D look and border style it stands for.
+TEST_F(DBGridStream, TheBorderReadsBackAsWritten) {
+    TControlBorderVz* b = G->Border();
+    b->SetColor(clRed);
+    b->SetEdgeBorders(TEdgeBorders{ebTop, ebBottom});
+    b->SetExtendedDraw(false);
+    b->SetCtl3D(false);
+    b->SetStyle(bsNone);
+    const String text = ComponentToText(G);
+    EXPECT_TRUE(text.contains(u"Border.Color = clRed"_S)) << text.toStdString();
+    TDBGridVz* read = RoundTrip(G);
+    TControlBorderVz* r = read->Border();
+    EXPECT_EQ(r->Color(), clRed);
+    EXPECT_EQ(r->EdgeBorders(), (TEdgeBorders{ebTop, ebBottom}));
+    EXPECT_TRUE(r->ExtendedDrawStored());
+    EXPECT_FALSE(r->ExtendedDraw());
+    EXPECT_FALSE(read->Ctl3D());
+    EXPECT_EQ(read->BorderStyle(), bsNone);
+}
 
 // The odd and even row colours are written only once set; an unset one reads back following the
 // grid's colour.

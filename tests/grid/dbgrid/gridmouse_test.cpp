@@ -1158,6 +1158,12 @@ TEST_F(GridMouse, AHandlerThatFreesTheGridEndsThePressOrReleaseThere) {
              g->Columns()->Items(1)->SetCheckboxes(true);
              g->OnCellClick = [f](TColumnVz*) { f(); };
          }, 1, 0, gsClick},
+        {"a column's OnCellDataLinkClick", [](TDBGridVz* g, auto f) {
+             TColumnVz* c = g->Columns()->Items(2);
+             c->SetAlignment(taCenter);  // the middle of the cell is on its text
+             c->SetCellDataIsLink(true);
+             c->OnCellDataLinkClick = [f](TComponent*, TAxisBarVz*) { f(); };
+         }, 2, 2, gsClick},
         {"OnColExit", [](TDBGridVz* g, auto f) { g->OnColExit = [f](TObject*) { f(); }; }, 4, 2, gsClick},
         {"OnColEnter", [](TDBGridVz* g, auto f) { g->OnColEnter = [f](TObject*) { f(); }; }, 4, 2, gsClick},
         {"OnColEnter of a drag", [](TDBGridVz* g, auto f) {
