@@ -179,6 +179,11 @@ void TForm7::ShowNew() {
     ProductId = 0;
     ProductAsRead.clear();
     item->Open();
+    // The group chosen last stays for the new product only while the card offers it: one marked
+    // out of use (or deleted) since shows no text, and would take the product unseen.
+    const Variant last = cb_item->KeyValue();
+    if (!VarIsNull(last) && !VarIsEmpty(last) && !item->Locate(QStringLiteral("id"), last, {}))
+        cb_item->SetKeyValue(Null());
     ShowModal();
     item->Close();
 }

@@ -426,6 +426,47 @@ TEST_F(DirProducts, AddChecksFieldsAndMarkAndWritesTheGoodsRow) {
               "|6|2.500000|12");
 }
 
+// A new product starts with the group chosen last only while the card still offers that group:
+// one marked "Не используется" since (or deleted) shows no group, and the save asks for one
+// instead of putting the product into a group the card does not show.
+TEST_F(DirProducts, ANewProductDoesNotTakeALastGroupNoLongerOffered) {
+    Db().Exec("insert into cmn_classifier.item(id, id_level, s_caption, b_excluded) values (9012, 2, 'Группа 9012', 0)");
+    auto add = [&](const char* Mark, std::function<void(TCustomForm*)> Action) {
+        WhileShown([&](TCustomForm*) {
+            WhileShown([&](TCustomForm* Card) {
+                Form7->Edit1->SetText(QString::fromUtf8(Mark));
+                Form7->Edit2->SetText(QStringLiteral("1"));
+                Action(Card);
+                if (Card->ModalResult() == mrNone) Card->Close();
+            });
+            Click(Form3->Button1);
+        });
+        Form3->ShowDirectory();
+    };
+    add("Изделие 9012-1", [&](TCustomForm* Card) {
+        Form7->cb_item->SetKeyValue(9012);
+        Click(Form7->Button1);
+        EXPECT_EQ(Card->ModalResult(), mrOk);
+    });
+    EXPECT_EQ(Count("cmn_gds_and_srv.gds_and_srv where id_class_item = 9012"), "1");
+    // the last group is offered still: the next product starts with it
+    add("Изделие 9012-2", [&](TCustomForm* Card) {
+        EXPECT_EQ(Form7->cb_item->Text(), QStringLiteral("Группа 9012"));
+        Click(Form7->Button1);
+        EXPECT_EQ(Card->ModalResult(), mrOk);
+    });
+    EXPECT_EQ(Count("cmn_gds_and_srv.gds_and_srv where id_class_item = 9012"), "2");
+    Db().Exec("update cmn_classifier.item set b_excluded = 1 where id = 9012");
+    add("Изделие 9012-3", [&](TCustomForm* Card) {
+        EXPECT_TRUE(Form7->cb_item->Text().isEmpty());
+        Click(Form7->Button1);
+        EXPECT_EQ(LastMessage(), QStringLiteral("Ошибка|Все поля должны быть заполнены!"));
+        EXPECT_EQ(Card->ModalResult(), mrNone);
+    });
+    EXPECT_EQ(Count("cmn_gds_and_srv.gds_and_srv where id_class_item = 9012"), "2");
+    EXPECT_EQ(Count("cmn_gds_and_srv.gds_and_srv where s_caption = 'Изделие 9012-3'"), "0");
+}
+
 TEST_F(DirProducts, EditKeepsItsOwnMarkAndChangesMassaAndGroup) {
     Db().Exec("update cmn_gds_and_srv.gds_and_srv set s_description = 'x', id_msm_bs = 1 where id = 8");
     // another product's mark, of this test's own (the suite's other tests delete demo products)
