@@ -1,8 +1,21 @@
 #include "grid/axis/controlbordervz.h"
 
 #include "grid/axis/dbaxisgridvz.h"
+#include "platform/gui/colorprops.h"
+
+#include <functional>
 
 TControlBorderVz::TControlBorderVz(TCustomDBAxisGridVz* AGrid) : FGrid(AGrid) {}
+
+// The grid's Ctl3D and BorderStyle are the control's own; the extended drawing is written once set.
+void TControlBorderVz::Published(TPublished<TControlBorderVz>& P) {
+    using C = TControlBorderVz;
+    P.Integer("Color", &C::Color, &C::SetColor).Default(clDefault).Idents(ColorIntToIdent, IdentToColorInt);
+    P.Set("EdgeBorders", &C::EdgeBorders, &C::SetEdgeBorders, {"ebLeft", "ebTop", "ebRight", "ebBottom"})
+        .Default(Int64(TEdgeBorders{ebLeft, ebTop, ebRight, ebBottom}.ToBits()));
+    P.Boolean("ExtendedDraw", &C::ExtendedDraw, &C::SetExtendedDraw)
+        .Stored(std::function<bool(TObject*)>([](TObject* O) { return static_cast<C*>(O)->ExtendedDrawStored(); }));
+}
 
 void TControlBorderVz::Assign(TPersistent* Source) {
     if (auto* s = dynamic_cast<TControlBorderVz*>(Source)) {

@@ -15,6 +15,7 @@ protected:
     ~TControlBorderVz() override = default;
 
 public:
+    static void Published(TPublished<TControlBorderVz>& P);
     void Assign(TPersistent* Source) override;
     TCustomDBAxisGridVz* Grid() const { return FGrid; }
 

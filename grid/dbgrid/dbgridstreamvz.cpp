@@ -3,6 +3,7 @@
 // panel, the row and detail panels, the sum list and the footer rows) and what the grid does once
 // such a stream has been read.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/axis/controlbordervz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/footersvz.h"
@@ -128,6 +129,26 @@ void TDBGridVz::Published(TPublished<TDBGridVz>& P) {
         .Stored(TStoredFn([](TObject* O) { return static_cast<C*>(O)->IsOddRowColorStored(); }))
         .Idents(ColorIntToIdent, IdentToColorInt);
     P.Boolean("TryUseMemTableInt", &C::TryUseMemTableInt, &C::SetTryUseMemTableInt).Default(true);
+    P.Component("DataSource", &C::DataSource, &C::SetDataSource);
+    P.Set("AllowedOperations", &C::AllowedOperations, &C::SetAllowedOperations,
+          {"alopInsertVz", "alopUpdateVz", "alopDeleteVz", "alopAppendVz"})
+        .Default(Int64(TDBGridVzAllowedOperations{alopInsertVz, alopUpdateVz, alopDeleteVz, alopAppendVz}.ToBits()));
+    P.Set("EditActions", &C::EditActions, &C::SetEditActions,
+          {"geaCutVz", "geaCopyVz", "geaPasteVz", "geaDeleteVz", "geaSelectAllVz"})
+        .Default(Int64(TDBGridVzEditActions{geaCutVz, geaCopyVz, geaPasteVz, geaDeleteVz, geaSelectAllVz}.ToBits()));
+    P.Boolean("ReadOnly", &C::ReadOnly, &C::SetReadOnly).Default(false);
+    P.Boolean("Flat", &C::Flat, &C::SetFlat).Default(false);
+    P.Integer("FixedColor", &C::FixedColor, &C::SetFixedColor)
+        .Default(clBtnFace)
+        .Idents(ColorIntToIdent, IdentToColorInt);
+    P.Boolean("DefaultDrawing", &C::DefaultDrawing, &C::SetDefaultDrawing).Default(true);
+    P.Boolean("DrawGraphicData", [](C* G) { return G->DrawGraphicData(); }, &C::SetDrawGraphicData).Default(false);
+    P.Boolean("DrawMemoText", [](C* G) { return G->DrawMemoText(); }, &C::SetDrawMemoText).Default(false);
+    P.Object("Border", &C::Border, &C::SetBorder);
+    P.Object("EmptyDataInfo", &C::EmptyDataInfo);
+    P.Object("SelectionDrawParams", &C::SelectionDrawParams, &C::SetSelectionDrawParams);
+    P.Object("HorzScrollBar", &C::HorzScrollBar);
+    P.Object("VertScrollBar", &C::VertScrollBar);
     P.Object("ColumnDefValues", &C::ColumnDefValues, [](C* G, TColumnDefValuesVz* Value) {
         if (Value && Value != G->ColumnDefValues()) G->ColumnDefValues()->Assign(Value);
     });
@@ -262,6 +283,14 @@ TStoredFn StoredBy(bool (C::*Flag)() const) {
 const std::initializer_list<const char*> FillStyleNames = {"cfstDefaultVz", "cfstSolidVz", "cfstGradientVz",
                                                            "cfstThemedVz"};
 }  // namespace
+
+void TGridEmptyDataInfoVz::Published(TPublished<TGridEmptyDataInfoVz>& P) {
+    using C = TGridEmptyDataInfoVz;
+    P.Boolean("Active", &C::Active, &C::SetActive).Default(false);
+    P.String("Text", &C::Text, &C::SetText);
+    P.Object("Font", &C::Font, &C::SetFont).Stored(TStoredFn([](TObject* O) { return !static_cast<C*>(O)->ParentFont(); }));
+    P.Boolean("ParentFont", &C::ParentFont, &C::SetParentFont).Default(true);
+}
 
 void TDBGridParamsBaseVz::Published(TPublished<TDBGridParamsBaseVz>& P) {
     using C = TDBGridParamsBaseVz;

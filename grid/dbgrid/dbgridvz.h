@@ -189,6 +189,7 @@ class TGridEmptyDataInfoVz : public TPersistent {
 public:
     ~TGridEmptyDataInfoVz() override;
     explicit TGridEmptyDataInfoVz(TCustomDBGridVz* AGrid);
+    static void Published(TPublished<TGridEmptyDataInfoVz>& P);
     bool Active() const { return FActive; }
     void SetActive(bool Value);
     const String& Text() const { return FText; }
@@ -258,6 +259,7 @@ public:
     bool IsKeepMaxSizeInDefault() override;
     int ActualScrollBarBoxSize() override;
     void SmoothStepChanged() override {}
+    bool DefaultSmoothStep() const override { return true; }
     int Height() const { return Size(); }
     void SetHeight(int Value) { SetSize(Value); }
 
