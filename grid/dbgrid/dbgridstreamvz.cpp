@@ -4,6 +4,7 @@
 // such a stream has been read.
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/axis/controlbordervz.h"
+#include "grid/core/dynvarsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/footersvz.h"
@@ -145,6 +146,7 @@ void TDBGridVz::Published(TPublished<TDBGridVz>& P) {
     P.Boolean("DrawGraphicData", [](C* G) { return G->DrawGraphicData(); }, &C::SetDrawGraphicData).Default(false);
     P.Boolean("DrawMemoText", [](C* G) { return G->DrawMemoText(); }, &C::SetDrawMemoText).Default(false);
     P.Object("Border", &C::Border, &C::SetBorder);
+    P.Object("DynProps", &C::DynProps);
     P.Object("EmptyDataInfo", &C::EmptyDataInfo);
     P.Object("SelectionDrawParams", &C::SelectionDrawParams, &C::SetSelectionDrawParams);
     P.Object("HorzScrollBar", &C::HorzScrollBar);

@@ -3,6 +3,7 @@
 // property, and shows the same groups, footer texts and filter row; a fresh grid writes none of
 // them, and a stream that names a level's column the grid does not have still loads.
 #include "grid/axis/controlbordervz.h"
+#include "grid/core/dynvarsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/footersvz.h"
@@ -542,6 +543,10 @@ TEST_F(DBGridStream, TheGridsSwitchesBorderScrollBarsAndEmptyTextReadBack) {
          [](TDBGridVz* g) { return g->DrawGraphicData(); }},
         {u"DrawMemoText = True", [](TDBGridVz* g) { g->SetDrawMemoText(true); },
          [](TDBGridVz* g) { return g->DrawMemoText(); }},
+        {u"DynProps = <", [](TDBGridVz* g) { g->DynProps()->CreateDynVar(u"Shift"_S, Variant(2)); },
+         [](TDBGridVz* g) {
+             return g->DynProps()->VarExists(u"Shift"_S) && g->DynProps()->GetDynVar(u"Shift"_S)->AsInteger() == 2;
+         }},
         {u"Border.Color = clRed", [](TDBGridVz* g) { g->Border()->SetColor(clRed); },
          [](TDBGridVz* g) { return g->Border()->Color() == clRed; }},
         {u"Border.EdgeBorders = [ebTop, ebBottom]", [](TDBGridVz* g) { g->Border()->SetEdgeBorders({ebTop, ebBottom}); },
