@@ -294,6 +294,24 @@ void TGridEmptyDataInfoVz::Published(TPublished<TGridEmptyDataInfoVz>& P) {
     P.Boolean("ParentFont", &C::ParentFont, &C::SetParentFont).Default(true);
 }
 
+void THorzDBGridVzScrollBar::Published(TPublished<THorzDBGridVzScrollBar>& P) {
+    P.Object("ExtraPanel", &THorzDBGridVzScrollBar::ExtraPanel, &THorzDBGridVzScrollBar::SetExtraPanel);
+}
+
+void TDBGridVzScrollBarPanel::Published(TPublished<TDBGridVzScrollBarPanel>& P) {
+    using C = TDBGridVzScrollBarPanel;
+    P.Set("NavigatorButtons", &C::NavigatorButtons, &C::SetNavigatorButtons,
+          {"nbFirstVz", "nbPriorVz", "nbNextVz", "nbLastVz", "nbInsertVz", "nbDeleteVz", "nbEditVz", "nbPostVz",
+           "nbCancelVz", "nbRefreshVz"})
+        .Default(Int64(TNavButtonSetVz{nbFirstVz, nbPriorVz, nbNextVz, nbLastVz, nbInsertVz, nbDeleteVz, nbEditVz,
+                                       nbPostVz, nbCancelVz, nbRefreshVz}
+                           .ToBits()));
+    P.Boolean("Visible", &C::Visible, &C::SetVisible).Default(false);
+    P.Set("VisibleItems", &C::VisibleItems, &C::SetVisibleItems,
+          {"gsbiRecordsInfoVz", "gsbiNavigator", "gsbiSelAggregationInfoVz"})
+        .Default(Int64(TGridSBItemsVz{gsbiRecordsInfoVz, gsbiNavigator, gsbiSelAggregationInfoVz}.ToBits()));
+}
+
 void TDBGridParamsBaseVz::Published(TPublished<TDBGridParamsBaseVz>& P) {
     using C = TDBGridParamsBaseVz;
     P.Object("Font", &C::Font, &C::SetFont).Stored(TStoredFn([](TObject* O) { return !static_cast<C*>(O)->ParentFont(); }));

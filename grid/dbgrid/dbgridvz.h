@@ -224,6 +224,7 @@ class TDBGridVzScrollBarPanel : public TPersistent {
     SDELKA_CLASS(TDBGridVzScrollBarPanel, TPersistent)
 public:
     explicit TDBGridVzScrollBarPanel(TCustomDBGridVz* AGrid) : FGrid(AGrid) {}
+    static void Published(TPublished<TDBGridVzScrollBarPanel>& P);
     void Assign(TPersistent* Source) override;
     TCustomDBGridVz* Grid() const { return FGrid; }
     bool Visible() const { return FVisible; }
@@ -250,6 +251,7 @@ class THorzDBGridVzScrollBar : public TGridScrollBarVz {
     SDELKA_CLASS(THorzDBGridVzScrollBar, TGridScrollBarVz)
 public:
     THorzDBGridVzScrollBar(TCustomDBGridVz* AGrid, TScrollBarKind AKind);
+    static void Published(TPublished<THorzDBGridVzScrollBar>& P);
     ~THorzDBGridVzScrollBar() override;
     void Assign(TPersistent* Source) override;
     TDBGridVzScrollBarPanel* ExtraPanel() const { return FExtraPanel; }

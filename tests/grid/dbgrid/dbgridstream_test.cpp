@@ -573,6 +573,16 @@ TEST_F(DBGridStream, TheGridsSwitchesBorderScrollBarsAndEmptyTextReadBack) {
         {u"HorzScrollBar.VisibleMode = sbAlwaysShowVz",
          [](TDBGridVz* g) { g->HorzScrollBar()->SetVisibleMode(sbAlwaysShowVz); },
          [](TDBGridVz* g) { return g->HorzScrollBar()->VisibleMode() == sbAlwaysShowVz; }},
+        {u"HorzScrollBar.ExtraPanel.Visible = True", [](TDBGridVz* g) { g->HorzScrollBar()->ExtraPanel()->SetVisible(true); },
+         [](TDBGridVz* g) { return g->HorzScrollBar()->ExtraPanel()->Visible(); }},
+        {u"HorzScrollBar.ExtraPanel.NavigatorButtons = [nbFirstVz, nbLastVz]",
+         [](TDBGridVz* g) { g->HorzScrollBar()->ExtraPanel()->SetNavigatorButtons({nbFirstVz, nbLastVz}); },
+         [](TDBGridVz* g) {
+             return g->HorzScrollBar()->ExtraPanel()->NavigatorButtons() == TNavButtonSetVz{nbFirstVz, nbLastVz};
+         }},
+        {u"HorzScrollBar.ExtraPanel.VisibleItems = [gsbiNavigator]",
+         [](TDBGridVz* g) { g->HorzScrollBar()->ExtraPanel()->SetVisibleItems({gsbiNavigator}); },
+         [](TDBGridVz* g) { return g->HorzScrollBar()->ExtraPanel()->VisibleItems() == TGridSBItemsVz{gsbiNavigator}; }},
         {u"VertScrollBar.Size = 20", [](TDBGridVz* g) { g->VertScrollBar()->SetSize(20); },
          [](TDBGridVz* g) { return g->VertScrollBar()->Size() == 20; }},
         {u"VertScrollBar.SmoothStep = True", [](TDBGridVz* g) { g->VertScrollBar()->SetSmoothStep(true); },
