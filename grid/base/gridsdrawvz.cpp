@@ -231,6 +231,16 @@ bool TGridSelectionDrawParamsVz::DefaultDrawFocusFrame() {
     return FGrid ? FGrid->GetDefaultDrawFocusFrame() : true;
 }
 
+// The focus frame is written once set; until then it follows the selection style.
+void TGridSelectionDrawParamsVz::Published(TPublished<TGridSelectionDrawParamsVz>& P) {
+    using C = TGridSelectionDrawParamsVz;
+    P.Enum("SelectionStyle", &C::SelectionStyle, &C::SetSelectionStyle,
+           {"gsdsDefaultVz", "gsdsClassicVz", "gsdsGridThemedVz", "gsdsListViewThemedVz"})
+        .Default(gsdsDefaultVz);
+    P.Boolean("DrawFocusFrame", &C::DrawFocusFrame, &C::SetDrawFocusFrame)
+        .Stored(std::function<bool(TObject*)>([](TObject* O) { return static_cast<C*>(O)->DrawFocusFrameStored(); }));
+}
+
 bool TGridSelectionDrawParamsVz::DrawFocusFrame() {
     return FDrawFocusFrameStored ? FDrawFocusFrame : DefaultDrawFocusFrame();
 }

@@ -26,6 +26,20 @@ using GridsVz::TInplaceEditCoreControl;
 
 TGridScrollBarVz::TGridScrollBarVz(TCustomGridVz* AGrid, TScrollBarKind AKind) : FGrid(AGrid), FKind(AKind) {}
 
+// What a form holds of a scroll bar: a size, step, tracking or showing other than the bar's own.
+void TGridScrollBarVz::Published(TPublished<TGridScrollBarVz>& P) {
+    using C = TGridScrollBarVz;
+    P.Integer("Size", &C::Size, &C::SetSize).Default(0);
+    P.Boolean("SmoothStep", &C::SmoothStep, &C::SetSmoothStep)
+        .Stored(std::function<bool(TObject*)>([](TObject* O) {
+            auto* b = static_cast<C*>(O);
+            return b->SmoothStep() != b->DefaultSmoothStep();
+        }));
+    P.Boolean("Tracking", &C::Tracking, &C::SetTracking).Default(true);
+    P.Enum("VisibleMode", &C::VisibleMode, &C::SetVisibleMode, {"sbAlwaysShowVz", "sbNeverShowVz", "sbAutoShowVz"})
+        .Default(sbAutoShowVz);
+}
+
 void TGridScrollBarVz::Assign(TPersistent* Source) {
     if (auto* s = dynamic_cast<TGridScrollBarVz*>(Source)) {
         FTracking = s->FTracking;

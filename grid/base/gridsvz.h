@@ -62,6 +62,7 @@ class TGridScrollBarVz : public TPersistent {
     SDELKA_CLASS(TGridScrollBarVz, TPersistent)
 public:
     TGridScrollBarVz(TCustomGridVz* AGrid, TScrollBarKind AKind);
+    static void Published(TPublished<TGridScrollBarVz>& P);
 
     void Assign(TPersistent* Source) override;
     TCustomGridVz* Grid() const { return FGrid; }
@@ -83,6 +84,8 @@ public:
     virtual int ActualScrollBarBoxSize();
     virtual int ActualSize();
     virtual bool IsKeepMaxSizeInDefault() { return false; }
+    // What SmoothStep is until set (a form stream writes it only where it differs).
+    virtual bool DefaultSmoothStep() const { return false; }
     virtual bool IsScrollBarShowing() { return CalcScrollBarShowing(); }
     virtual bool ScrollBarPanel() { return true; }
     bool CheckHideScrollBar() { return !IsScrollBarShowing(); }
@@ -212,6 +215,7 @@ class TGridSelectionDrawParamsVz : public TPersistent {
     SDELKA_CLASS(TGridSelectionDrawParamsVz, TPersistent)
 public:
     explicit TGridSelectionDrawParamsVz(TCustomGridVz* AGrid) : FGrid(AGrid) {}
+    static void Published(TPublished<TGridSelectionDrawParamsVz>& P);
     void Assign(TPersistent* Source) override;
 
     TGridSelectionDrawStyleVz SelectionStyle() const { return FSelectionStyle; }

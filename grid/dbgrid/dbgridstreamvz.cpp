@@ -4,6 +4,7 @@
 // such a stream has been read.
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/axis/controlbordervz.h"
+#include "grid/core/dynvarsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/footersvz.h"
@@ -129,6 +130,27 @@ void TDBGridVz::Published(TPublished<TDBGridVz>& P) {
         .Stored(TStoredFn([](TObject* O) { return static_cast<C*>(O)->IsOddRowColorStored(); }))
         .Idents(ColorIntToIdent, IdentToColorInt);
     P.Boolean("TryUseMemTableInt", &C::TryUseMemTableInt, &C::SetTryUseMemTableInt).Default(true);
+    P.Component("DataSource", &C::DataSource, &C::SetDataSource);
+    P.Set("AllowedOperations", &C::AllowedOperations, &C::SetAllowedOperations,
+          {"alopInsertVz", "alopUpdateVz", "alopDeleteVz", "alopAppendVz"})
+        .Default(Int64(TDBGridVzAllowedOperations{alopInsertVz, alopUpdateVz, alopDeleteVz, alopAppendVz}.ToBits()));
+    P.Set("EditActions", &C::EditActions, &C::SetEditActions,
+          {"geaCutVz", "geaCopyVz", "geaPasteVz", "geaDeleteVz", "geaSelectAllVz"})
+        .Default(Int64(TDBGridVzEditActions{geaCutVz, geaCopyVz, geaPasteVz, geaDeleteVz, geaSelectAllVz}.ToBits()));
+    P.Boolean("ReadOnly", &C::ReadOnly, &C::SetReadOnly).Default(false);
+    P.Boolean("Flat", &C::Flat, &C::SetFlat).Default(false);
+    P.Integer("FixedColor", &C::FixedColor, &C::SetFixedColor)
+        .Default(clBtnFace)
+        .Idents(ColorIntToIdent, IdentToColorInt);
+    P.Boolean("DefaultDrawing", &C::DefaultDrawing, &C::SetDefaultDrawing).Default(true);
+    P.Boolean("DrawGraphicData", [](C* G) { return G->DrawGraphicData(); }, &C::SetDrawGraphicData).Default(false);
+    P.Boolean("DrawMemoText", [](C* G) { return G->DrawMemoText(); }, &C::SetDrawMemoText).Default(false);
+    P.Object("Border", &C::Border, &C::SetBorder);
+    P.Object("DynProps", &C::DynProps);
+    P.Object("EmptyDataInfo", &C::EmptyDataInfo);
+    P.Object("SelectionDrawParams", &C::SelectionDrawParams, &C::SetSelectionDrawParams);
+    P.Object("HorzScrollBar", &C::HorzScrollBar);
+    P.Object("VertScrollBar", &C::VertScrollBar);
     P.Object("ColumnDefValues", &C::ColumnDefValues, [](C* G, TColumnDefValuesVz* Value) {
         if (Value && Value != G->ColumnDefValues()) G->ColumnDefValues()->Assign(Value);
     });
@@ -152,7 +174,6 @@ void TDBGridVz::Published(TPublished<TDBGridVz>& P) {
     P.Object("FooterParams", &C::FooterParams);
     P.Object("TreeViewParams", &C::TreeViewParams);
     P.Object("BackgroundData", &C::BackgroundData);
-    P.Object("Border", &C::Border, &C::SetBorder);
     // The handlers, by the names the form that holds the grid declares.
     P.Event("OnActiveGroupingStructChanged", &C::OnActiveGroupingStructChanged);
     P.Event("OnAdvDrawDataCell", &C::OnAdvDrawDataCell);
@@ -264,6 +285,32 @@ TStoredFn StoredBy(bool (C::*Flag)() const) {
 const std::initializer_list<const char*> FillStyleNames = {"cfstDefaultVz", "cfstSolidVz", "cfstGradientVz",
                                                            "cfstThemedVz"};
 }  // namespace
+
+void TGridEmptyDataInfoVz::Published(TPublished<TGridEmptyDataInfoVz>& P) {
+    using C = TGridEmptyDataInfoVz;
+    P.Boolean("Active", &C::Active, &C::SetActive).Default(false);
+    P.String("Text", &C::Text, &C::SetText);
+    P.Object("Font", &C::Font, &C::SetFont).Stored(TStoredFn([](TObject* O) { return !static_cast<C*>(O)->ParentFont(); }));
+    P.Boolean("ParentFont", &C::ParentFont, &C::SetParentFont).Default(true);
+}
+
+void THorzDBGridVzScrollBar::Published(TPublished<THorzDBGridVzScrollBar>& P) {
+    P.Object("ExtraPanel", &THorzDBGridVzScrollBar::ExtraPanel, &THorzDBGridVzScrollBar::SetExtraPanel);
+}
+
+void TDBGridVzScrollBarPanel::Published(TPublished<TDBGridVzScrollBarPanel>& P) {
+    using C = TDBGridVzScrollBarPanel;
+    P.Set("NavigatorButtons", &C::NavigatorButtons, &C::SetNavigatorButtons,
+          {"nbFirstVz", "nbPriorVz", "nbNextVz", "nbLastVz", "nbInsertVz", "nbDeleteVz", "nbEditVz", "nbPostVz",
+           "nbCancelVz", "nbRefreshVz"})
+        .Default(Int64(TNavButtonSetVz{nbFirstVz, nbPriorVz, nbNextVz, nbLastVz, nbInsertVz, nbDeleteVz, nbEditVz,
+                                       nbPostVz, nbCancelVz, nbRefreshVz}
+                           .ToBits()));
+    P.Boolean("Visible", &C::Visible, &C::SetVisible).Default(false);
+    P.Set("VisibleItems", &C::VisibleItems, &C::SetVisibleItems,
+          {"gsbiRecordsInfoVz", "gsbiNavigator", "gsbiSelAggregationInfoVz"})
+        .Default(Int64(TGridSBItemsVz{gsbiRecordsInfoVz, gsbiNavigator, gsbiSelAggregationInfoVz}.ToBits()));
+}
 
 void TDBGridParamsBaseVz::Published(TPublished<TDBGridParamsBaseVz>& P) {
     using C = TDBGridParamsBaseVz;

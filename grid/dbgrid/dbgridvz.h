@@ -189,6 +189,7 @@ class TGridEmptyDataInfoVz : public TPersistent {
 public:
     ~TGridEmptyDataInfoVz() override;
     explicit TGridEmptyDataInfoVz(TCustomDBGridVz* AGrid);
+    static void Published(TPublished<TGridEmptyDataInfoVz>& P);
     bool Active() const { return FActive; }
     void SetActive(bool Value);
     const String& Text() const { return FText; }
@@ -223,6 +224,7 @@ class TDBGridVzScrollBarPanel : public TPersistent {
     SDELKA_CLASS(TDBGridVzScrollBarPanel, TPersistent)
 public:
     explicit TDBGridVzScrollBarPanel(TCustomDBGridVz* AGrid) : FGrid(AGrid) {}
+    static void Published(TPublished<TDBGridVzScrollBarPanel>& P);
     void Assign(TPersistent* Source) override;
     TCustomDBGridVz* Grid() const { return FGrid; }
     bool Visible() const { return FVisible; }
@@ -249,6 +251,7 @@ class THorzDBGridVzScrollBar : public TGridScrollBarVz {
     SDELKA_CLASS(THorzDBGridVzScrollBar, TGridScrollBarVz)
 public:
     THorzDBGridVzScrollBar(TCustomDBGridVz* AGrid, TScrollBarKind AKind);
+    static void Published(TPublished<THorzDBGridVzScrollBar>& P);
     ~THorzDBGridVzScrollBar() override;
     void Assign(TPersistent* Source) override;
     TDBGridVzScrollBarPanel* ExtraPanel() const { return FExtraPanel; }
@@ -258,6 +261,7 @@ public:
     bool IsKeepMaxSizeInDefault() override;
     int ActualScrollBarBoxSize() override;
     void SmoothStepChanged() override {}
+    bool DefaultSmoothStep() const override { return true; }
     int Height() const { return Size(); }
     void SetHeight(int Value) { SetSize(Value); }
 

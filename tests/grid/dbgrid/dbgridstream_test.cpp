@@ -3,6 +3,7 @@
 // property, and shows the same groups, footer texts and filter row; a fresh grid writes none of
 // them, and a stream that names a level's column the grid does not have still loads.
 #include "grid/axis/controlbordervz.h"
+#include "grid/core/dynvarsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/footersvz.h"
@@ -538,4 +539,108 @@ TEST(DBGridStreamEvents, GroupingAndSearchHandlersGoByTheFormsMethodNames) {
     EXPECT_TRUE(grid2->SearchPanel()->OnCheckCellHitSearch ==
                 TDBGridVzCheckCellHitSearchEventVz(c, &TGroupHandlersFormVz::SearchCellHit));
     UnRegisterClass(TGroupHandlersFormVz::StaticClass());
+}
+
+// The grid's own switches, colours and settings objects are a form's to set: each set one is
+// written and reads back; a fresh grid writes none of them.
+TEST_F(DBGridStream, TheGridsSwitchesBorderScrollBarsAndEmptyTextReadBack) {
+    struct TCase {
+        const char16_t* Line;
+        std::function<void(TDBGridVz*)> Set;
+        std::function<bool(TDBGridVz*)> Check;
+    };
+    const std::vector<TCase> cases = {
+        {u"Flat = True", [](TDBGridVz* g) { g->SetFlat(true); }, [](TDBGridVz* g) { return g->Flat(); }},
+        {u"FixedColor = clYellow", [](TDBGridVz* g) { g->SetFixedColor(clYellow); },
+         [](TDBGridVz* g) { return g->FixedColor() == clYellow; }},
+        {u"ReadOnly = True", [](TDBGridVz* g) { g->SetReadOnly(true); }, [](TDBGridVz* g) { return g->ReadOnly(); }},
+        {u"AllowedOperations = [alopUpdateVz]", [](TDBGridVz* g) { g->SetAllowedOperations({alopUpdateVz}); },
+         [](TDBGridVz* g) { return g->AllowedOperations() == TDBGridVzAllowedOperations{alopUpdateVz}; }},
+        {u"EditActions = [geaCopyVz, geaSelectAllVz]", [](TDBGridVz* g) { g->SetEditActions({geaCopyVz, geaSelectAllVz}); },
+         [](TDBGridVz* g) { return g->EditActions() == TDBGridVzEditActions{geaCopyVz, geaSelectAllVz}; }},
+        {u"DefaultDrawing = False", [](TDBGridVz* g) { g->SetDefaultDrawing(false); },
+         [](TDBGridVz* g) { return !g->DefaultDrawing(); }},
+        {u"DrawGraphicData = True", [](TDBGridVz* g) { g->SetDrawGraphicData(true); },
+         [](TDBGridVz* g) { return g->DrawGraphicData(); }},
+        {u"DrawMemoText = True", [](TDBGridVz* g) { g->SetDrawMemoText(true); },
+         [](TDBGridVz* g) { return g->DrawMemoText(); }},
+        {u"DynProps = <", [](TDBGridVz* g) { g->DynProps()->CreateDynVar(u"Shift"_S, Variant(2)); },
+         [](TDBGridVz* g) {
+             return g->DynProps()->VarExists(u"Shift"_S) && g->DynProps()->GetDynVar(u"Shift"_S)->AsInteger() == 2;
+         }},
+        {u"Border.Color = clRed", [](TDBGridVz* g) { g->Border()->SetColor(clRed); },
+         [](TDBGridVz* g) { return g->Border()->Color() == clRed; }},
+        {u"Border.EdgeBorders = [ebTop, ebBottom]", [](TDBGridVz* g) { g->Border()->SetEdgeBorders({ebTop, ebBottom}); },
+         [](TDBGridVz* g) { return g->Border()->EdgeBorders() == TEdgeBorders{ebTop, ebBottom}; }},
+        {u"Border.ExtendedDraw = True", [](TDBGridVz* g) { g->Border()->SetExtendedDraw(true); },
+         [](TDBGridVz* g) { return g->Border()->ExtendedDrawStored() && g->Border()->ExtendedDraw(); }},
+        {u"EmptyDataInfo.Active = True", [](TDBGridVz* g) { g->EmptyDataInfo()->SetActive(true); },
+         [](TDBGridVz* g) { return g->EmptyDataInfo()->Active(); }},
+        {u"EmptyDataInfo.Text = ", [](TDBGridVz* g) { g->EmptyDataInfo()->SetText(u"Нет данных"_S); },
+         [](TDBGridVz* g) { return g->EmptyDataInfo()->Text() == u"Нет данных"_S; }},
+        {u"SelectionDrawParams.SelectionStyle = gsdsClassicVz",
+         [](TDBGridVz* g) { g->SelectionDrawParams()->SetSelectionStyle(gsdsClassicVz); },
+         [](TDBGridVz* g) { return g->SelectionDrawParams()->SelectionStyle() == gsdsClassicVz; }},
+        {u"SelectionDrawParams.DrawFocusFrame = ",
+         [](TDBGridVz* g) {
+             g->SelectionDrawParams()->SetDrawFocusFrame(!g->SelectionDrawParams()->DefaultDrawFocusFrame());
+         },
+         [](TDBGridVz* g) {
+             return g->SelectionDrawParams()->DrawFocusFrameStored() &&
+                    g->SelectionDrawParams()->DrawFocusFrame() != g->SelectionDrawParams()->DefaultDrawFocusFrame();
+         }},
+        {u"HorzScrollBar.SmoothStep = False", [](TDBGridVz* g) { g->HorzScrollBar()->SetSmoothStep(false); },
+         [](TDBGridVz* g) { return !g->HorzScrollBar()->SmoothStep(); }},
+        {u"HorzScrollBar.VisibleMode = sbAlwaysShowVz",
+         [](TDBGridVz* g) { g->HorzScrollBar()->SetVisibleMode(sbAlwaysShowVz); },
+         [](TDBGridVz* g) { return g->HorzScrollBar()->VisibleMode() == sbAlwaysShowVz; }},
+        {u"HorzScrollBar.ExtraPanel.Visible = True", [](TDBGridVz* g) { g->HorzScrollBar()->ExtraPanel()->SetVisible(true); },
+         [](TDBGridVz* g) { return g->HorzScrollBar()->ExtraPanel()->Visible(); }},
+        {u"HorzScrollBar.ExtraPanel.NavigatorButtons = [nbFirstVz, nbLastVz]",
+         [](TDBGridVz* g) { g->HorzScrollBar()->ExtraPanel()->SetNavigatorButtons({nbFirstVz, nbLastVz}); },
+         [](TDBGridVz* g) {
+             return g->HorzScrollBar()->ExtraPanel()->NavigatorButtons() == TNavButtonSetVz{nbFirstVz, nbLastVz};
+         }},
+        {u"HorzScrollBar.ExtraPanel.VisibleItems = [gsbiNavigator]",
+         [](TDBGridVz* g) { g->HorzScrollBar()->ExtraPanel()->SetVisibleItems({gsbiNavigator}); },
+         [](TDBGridVz* g) { return g->HorzScrollBar()->ExtraPanel()->VisibleItems() == TGridSBItemsVz{gsbiNavigator}; }},
+        {u"VertScrollBar.Size = 20", [](TDBGridVz* g) { g->VertScrollBar()->SetSize(20); },
+         [](TDBGridVz* g) { return g->VertScrollBar()->Size() == 20; }},
+        {u"VertScrollBar.SmoothStep = True", [](TDBGridVz* g) { g->VertScrollBar()->SetSmoothStep(true); },
+         [](TDBGridVz* g) { return g->VertScrollBar()->SmoothStep(); }},
+        {u"VertScrollBar.Tracking = False", [](TDBGridVz* g) { g->VertScrollBar()->SetTracking(false); },
+         [](TDBGridVz* g) { return !g->VertScrollBar()->Tracking(); }},
+    };
+    const String fresh = Body(G);
+    for (const TCase& c : cases) {
+        const String line = String::fromUtf16(c.Line);
+        const String name = line.left(line.indexOf(u" ="_S));
+        EXPECT_FALSE(fresh.contains(u"\n  "_S + name + u" ="_S)) << name.toStdString() << "\n" << fresh.toStdString();
+        EXPECT_FALSE(c.Check(G)) << name.toStdString();
+        c.Set(G);
+    }
+    const String written = Body(G);
+    for (const TCase& c : cases)
+        EXPECT_TRUE(written.contains(String::fromUtf16(c.Line))) << String::fromUtf16(c.Line).toStdString() << "\n"
+                                                                 << written.toStdString();
+    TDBGridVz* read = RoundTrip(G);
+    for (const TCase& c : cases) EXPECT_TRUE(c.Check(read)) << String::fromUtf16(c.Line).toStdString();
+    EXPECT_EQ(Body(read), written);
+}
+
+// The grid names its data source, which a form binds again when it is read.
+TEST_F(DBGridStream, TheDataSourceIsWrittenByName) {
+    Src->SetName(u"Source1"_S);
+    EXPECT_TRUE(Body(G).contains(u"\n  DataSource = Source1"_S)) << Body(G).toStdString();
+    // A form read back binds its grid to its own source again.
+    Form->SetName(u"GridForm"_S);
+    T->SetName(u"Table1"_S);
+    TOwned<TForm> copy = NewOwned<TForm>(nullptr);
+    TextToComponent(ComponentToText(Form), copy.get());
+    auto* grid2 = dynamic_cast<TDBGridVz*>(copy->FindComponent(u"Grid1"_S));
+    auto* source2 = dynamic_cast<TDataSource*>(copy->FindComponent(u"Source1"_S));
+    ASSERT_TRUE(grid2 && source2);
+    EXPECT_EQ(grid2->DataSource(), source2);
+    G->SetDataSource(nullptr);
+    EXPECT_FALSE(Body(G).contains(u"DataSource"_S)) << Body(G).toStdString();
 }
