@@ -1361,15 +1361,22 @@ TEST_F(AxisGrid, ALinkBarDeletedUnderThePointerLeavesNoLinkBehind) {
     EXPECT_FALSE(G->IsHotTrackLink());
 }
 
-// A link is clicked by a left press and release on its text in one cell: the bar's event fires
-// once, and not for a release elsewhere in the cell, on another cell, with another button, or for
-// the press on the current cell that opens its editor.
-TEST_F(AxisGrid, AClickLetGoOverALinkTextFiresItsBarsLinkClickOnce) {
+// The grid bound to its table with every field a bar, its editor shown only on demand, and the
+// name's bar a link.
+TAxisBarVz* NameBarAsLink(TTestAxisGridVz* G, TDataSource* Src) {
     G->SetOptions(G->Options() - TGridOptionsVz{goAlwaysShowEditorVz});
     G->SetDataSource(Src);
     G->AxisBars()->AddAllBars(true);
     TAxisBarVz* name = G->AxisBars()->AxisBar(1);
     name->SetCellDataIsLink(true);
+    return name;
+}
+
+// A link is clicked by a left press and release on its text in one cell: the bar's event fires
+// once, and not for a release elsewhere in the cell, on another cell, with another button, or for
+// the press on the current cell that opens its editor.
+TEST_F(AxisGrid, AClickLetGoOverALinkTextFiresItsBarsLinkClickOnce) {
+    TAxisBarVz* name = NameBarAsLink(G, Src);
     std::vector<std::pair<TComponent*, TAxisBarVz*>> clicks;
     name->OnCellDataLinkClick = [&](TComponent* Grid, TAxisBarVz* Bar) { clicks.emplace_back(Grid, Bar); };
     Show();
@@ -1415,11 +1422,7 @@ TEST_F(AxisGrid, AClickLetGoOverALinkTextFiresItsBarsLinkClickOnce) {
 
 // A link handler that closes the grid's window ends the release there, before the cell's click.
 TEST_F(AxisGrid, ALinkClickHandlerThatFreesTheGridEndsTheReleaseThere) {
-    G->SetOptions(G->Options() - TGridOptionsVz{goAlwaysShowEditorVz});
-    G->SetDataSource(Src);
-    G->AxisBars()->AddAllBars(true);
-    TAxisBarVz* name = G->AxisBars()->AxisBar(1);
-    name->SetCellDataIsLink(true);
+    TAxisBarVz* name = NameBarAsLink(G, Src);
     int cellClicks = 0;
     G->OnCellMouseClick = [&](TCustomGridVz*, const TGridCoord&, TMouseButton, TShiftState, int, int, bool&) { ++cellClicks; };
     // The handler goes with its bar: it reads nothing of itself after the grid is freed.

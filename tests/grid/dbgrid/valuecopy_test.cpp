@@ -42,6 +42,12 @@ protected:
         T->First();
         Src = New<TDataSource>(Form);
         Src->SetDataSet(T);
+        MakeGrid();
+        Form->Show();
+        Application->ProcessMessages();
+    }
+    // The grid of the three fields, in the form.
+    void MakeGrid() {
         G = New<TDBGridVz>(Form);
         G->SetBounds(0, 0, 480, 240);
         G->SetParent(Form);
@@ -50,8 +56,6 @@ protected:
         G->Columns()->EndUpdate();
         G->Columns()->SetState(csCustomized);
         G->SetDataSource(Src);
-        Form->Show();
-        Application->ProcessMessages();
     }
     void TearDown() override {
         FreeAndNil(Form);
@@ -499,14 +503,7 @@ TEST_F(ValueCopyTest, AHandlerThatFreesTheGridAsTheWidthsAreFittedEndsTheFitting
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         if (!G) {
-            G = New<TDBGridVz>(Form);
-            G->SetBounds(0, 0, 480, 240);
-            G->SetParent(Form);
-            G->Columns()->BeginUpdate();
-            for (const char16_t* f : {u"NG", u"NAME", u"QTY"}) G->Columns()->Add()->SetFieldName(String::fromUtf16(f));
-            G->Columns()->EndUpdate();
-            G->Columns()->SetState(csCustomized);
-            G->SetDataSource(Src);
+            MakeGrid();
             Application->ProcessMessages();
         }
         G->SetFooterRowCount(1);
