@@ -1269,6 +1269,8 @@ protected:
     // The empty-data text stands in the middle of the client, not on the cells: while it shows, a
     // scroll paints the whole grid instead of moving its pixels.
     bool InvalidateOnScroll() override;
+    void CellMouseClick(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift, const TPoint& InCellPos,
+                        const TPoint& MousePos) override;
     // A click on a cell goes to the behaviour centre's CellMouseClick.
     void DefaultCellMouseClick(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift,
                                const TPoint& InCellPos, const TPoint& MousePos) override;

@@ -911,7 +911,20 @@ void TCustomDBGridVz::CancelMode() {
     TCustomDBAxisGridVz::CancelMode();
 }
 
+// The release that ends a double click is a click of the cell as any release is, but not a second
+// click of the link under it: the first release clicked it already.
+void TCustomDBGridVz::CellMouseClick(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift,
+                                     const TPoint& InCellPos, const TPoint& MousePos) {
+    if (Button == mbLeft && !Shift.Contains(ssDouble) && FMouseTrack->DoublePressed) {
+        TCustomGridVz::CellMouseClick(Cell, Button, Shift, InCellPos, MousePos);
+        return;
+    }
+    TCustomDBAxisGridVz::CellMouseClick(Cell, Button, Shift, InCellPos, MousePos);
+}
+
 void TCustomDBGridVz::WndProc(TMessage& Message) {
+    if (Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK)
+        FMouseTrack->DoublePressed = Message.Msg == WM_LBUTTONDBLCLK;
     // In automatic drag mode the grid takes a left press itself (as in manual mode), and begins
     // the drag from a selected cell only (MouseDown, then the first MouseMove).
     if ((Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK) && FDragMode == dmAutomatic &&

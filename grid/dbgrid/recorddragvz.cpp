@@ -117,6 +117,7 @@ bool TDBGridRecordDragVz::MouseDown(int X, int Y, bool CheckOnly) {
     FSourLevel = FDestLevel = level;
     FSourBookmark = bookmark;
     if (!h.CanStartRowMoving(cell.Y, cell.Y, TPoint(X, Y))) return true;
+    FSourAlone = h.SelectedRows()->Count() == 0;
     h.SetRowMoving(true);
     if (g.HandleAllocated()) g.Update();
     int destLevel = -1;
@@ -192,11 +193,14 @@ void TDBGridRecordDragVz::Finish(bool Drop) {
         if (!alive) return;
     }
     FSourBookmark.clear();
+    FSourAlone = false;
     g.Invalidate();
 }
 
 bool TDBGridRecordDragVz::MoveDraggedRecords(int DataRow, int TreeLevel, bool CheckOnly) {
-    if (TBookmarkListVz* marked = FHost->SelectedRows(); marked->Count() > 0)
+    // A drag of one record moves that record alone, even when a program has marked others while it
+    // went on; a drag of the marked records moves those that are still marked.
+    if (TBookmarkListVz* marked = FHost->SelectedRows(); !FSourAlone && marked->Count() > 0)
         return FHost->MoveDataRows(marked, DataRow, TreeLevel, CheckOnly);
     TBookmarkListVz* one = New<TBookmarkListVz>(nullptr);
     try {

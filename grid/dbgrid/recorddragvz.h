@@ -45,7 +45,8 @@ public:
     void Track(int X, int Y);
     // Ends the drag; Drop moves the records to the drop place.
     void Finish(bool Drop);
-    // Moves the marked records (or the dragged one) to the data row and tree level.
+    // Moves the marked records (or the dragged one) to the data row and tree level: what the drag
+    // took when it began, whatever a program marked or unmarked since.
     bool MoveDraggedRecords(int DataRow, int TreeLevel, bool CheckOnly);
     // The tree level a drop at grid row Row and MousePos gives (-1 outside a tree) and the left
     // end of the insertion line.
@@ -61,6 +62,8 @@ private:
     int FSourLevel = -1;
     int FDestLevel = -1;
     TBookmark FSourBookmark;
+    // The drag under way took the pressed record alone (nothing was marked when it began).
+    bool FSourAlone = false;
     int FLineLeft = 0;
     bool FLineVisible = false;
 };

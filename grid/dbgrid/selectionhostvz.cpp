@@ -168,7 +168,10 @@ void TDBGridSelectionHostVz::SelRowsItemChanged(const TBookmark& Item, TListNoti
 }
 
 void TCustomDBGridVz::SelectedRowsItemChanged(const TBookmark& Item, TListNotification Action) {
-    if (!ComponentState().Contains(csDestroying) && OnSelectedRowsItemChanged) OnSelectedRowsItemChanged(this, Item, Action);
+    // A grid being freed lets its data source go before it is marked as destroying: the marks that
+    // go with it are not told of.
+    if (!ObjectDestroying() && !ComponentState().Contains(csDestroying) && OnSelectedRowsItemChanged)
+        OnSelectedRowsItemChanged(this, Item, Action);
 }
 
 TGridRect TDBGridSelectionHostVz::SelGridRect(const TSelRangeVz& Range) {

@@ -86,6 +86,8 @@ struct TDBGridMouseTrackVz {
     int TitlePressedDataCol = -1;
     // The ID of the column of the pressed title or cell: another column moved to its place is not it.
     int PressedColumnID = -1;
+    // The last left press was the second of a double click: its release clicks no cell link again.
+    bool DoublePressed = false;
 
     // A new press: where and with which keys; no cell or title is pressed yet.
     void Press(const TPoint& P, TShiftState Shift) {

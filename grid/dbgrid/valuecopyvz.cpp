@@ -148,7 +148,12 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
                     if (TDBGridMultiTitleNodeVz* leaf = FTitles->ShownLeaf(col->Index())) caption = leaf->Text();
                     else caption = caption.mid(caption.lastIndexOf(u'|') + 1);
                 }
-                w += marking + TitleTextExtentVz(c, caption, 0, col->Title()->Orientation(), false).cx;
+                // A title that wraps (multi-level titles, a set title height or line count) is
+                // measured wrapped inside its cell less the marking, as it is painted: its long
+                // caption takes more lines, not a wider column. A turned title keeps its one line.
+                const TTextOrientationVz o = col->Title()->Orientation();
+                const bool wrap = o != tohVertical && (IsUseMultiTitle() || TitleLines() > 0 || TitleHeight() > 0);
+                w += marking + TitleTextExtentVz(c, caption, wrap ? std::max(1, col->Width() - marking) : 0, o, wrap).cx;
             }
             raise(i, w);
         }

@@ -155,8 +155,8 @@ TEST_F(AxisTitles, ATitleRowOfOneLevelGrowsToATurnedCaptionsLength) {
     EXPECT_EQ(G->RowHeights(0), flat);
 }
 
-// Fitting the columns: a turned title asks for its line height, a title along its cell for its
-// length.
+// Fitting the columns: a turned title asks for its line height, a title along its cell for the
+// length of its lines as they wrap in the tall title row (at least its longest word).
 TEST_F(AxisTitles, FittingAColumnCountsATurnedTitlesLineHeight) {
     Show();
     const String caption = u"Выработка за смену"_S;
@@ -165,8 +165,9 @@ TEST_F(AxisTitles, FittingAColumnCountsATurnedTitlesLineHeight) {
     G->OptimizeAllColsWidth(-1, 0);
     TCanvas* c = GetScreenCanvasVz();
     c->Font()->Assign(Title(2)->Font());
-    EXPECT_GE(G->Columns()->Items(1)->Width(), c->TextWidth(caption));
+    EXPECT_GE(G->Columns()->Items(1)->Width(), c->TextWidth(u"Выработка"_S));
     EXPECT_LT(G->Columns()->Items(2)->Width(), c->TextWidth(caption) / 2);
+    EXPECT_LT(G->Columns()->Items(2)->Width(), G->Columns()->Items(1)->Width());
     const TSize turned = TitleTextExtentVz(c, caption, 10, tohVertical, true);
     EXPECT_EQ(turned.cx, c->TextHeight(caption));
     EXPECT_EQ(turned.cy, c->TextWidth(caption));

@@ -1135,6 +1135,28 @@ TEST_F(GridMouse, DraggingJustPastTheRowsScrollsNothingUntilSixPixelsOut) {
         SendMouse(G, QEvent::MouseButtonRelease, QPoint(At(1, 5).x(), y));
     }
 }
+// A double click on a cell's link opens what it links to once: the release of the first press
+// clicked it, the release that ends the double click does not click it again. The next single
+// click on it clicks it, as does the cell's own click event on every release.
+TEST_F(GridMouse, ADoubleClickOnALinkClicksTheLinkOnce) {
+    TColumnVz* c = G->Columns()->Items(2);
+    c->SetAlignment(taCenter);  // the middle of the cell is on its text
+    c->SetCellDataIsLink(true);
+    int links = 0, cellClicks = 0;
+    c->OnCellDataLinkClick = [&](TComponent*, TAxisBarVz*) { ++links; };
+    G->OnCellMouseClick = [&](TCustomGridVz*, const TGridCoord&, TMouseButton, TShiftState, int, int, bool&) {
+        ++cellClicks;
+    };
+    const QPointF at(sdelka::test::ClientToWidget(G, At(2, 2)));
+    sdelka::test::DoubleClick(W, at);
+    Application->ProcessMessages();
+    EXPECT_EQ(links, 1);
+    EXPECT_EQ(cellClicks, 3) << "the first release, the second press and its release";
+    sdelka::test::Click(W, at);
+    Application->ProcessMessages();
+    EXPECT_EQ(links, 2);
+}
+
 // A handler of the press, the release or a click may free the grid (a window closed by it): the
 // press or release ends there, and nothing of the grid is touched after it went.
 TEST_F(GridMouse, AHandlerThatFreesTheGridEndsThePressOrReleaseThere) {

@@ -113,6 +113,24 @@ TEST_F(RecordDrag, MarkedRecordsGoTogetherAndOnlyFromOneOfThem) {
     EXPECT_EQ(G->SelectedRows()->Count(), 2) << "the moved records stay marked";
 }
 
+// What moves is what the drag took when it began: records a program marks while one unmarked record
+// is dragged stay where they are, and keep their marks.
+TEST_F(RecordDrag, RecordsMarkedByAProgramDuringADragOfOneStayPut) {
+    std::vector<TBookmark> others;
+    for (int r : {7, 9}) {
+        T->SetRecNo(r + 1);
+        others.push_back(T->Bookmark());
+    }
+    T->First();
+    Drag(1, 4, false);
+    ASSERT_EQ(TDBGridVzTestAccess::MouseState(G), dgsRowMoving);
+    for (const TBookmark& b : others) G->SelectedRows()->AppendItem(b);
+    ASSERT_EQ(G->SelectedRows()->Count(), 2);
+    SendMouse(G, QEvent::MouseButtonRelease, Indicator(4));
+    EXPECT_EQ(Order(), "0 2 3 4 1 5 6 7 8 9 10 11");
+    EXPECT_EQ(G->SelectedRows()->Count(), 2);
+}
+
 // The strip above the titles (the grouping panel here) is no part of the rows: a drag over it is
 // above the data, so the view scrolls and the record goes above the row that came in, not to the
 // first record of the table, which the scrolled view does not show.

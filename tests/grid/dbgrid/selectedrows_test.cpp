@@ -128,12 +128,24 @@ TEST_F(SelectedRows, AMarkHandlerThatFreesTheGridEndsTheMarking) {
         };
         c.Act();
         Application->ProcessMessages();
-        EXPECT_GE(calls, 1);
+        EXPECT_EQ(calls, 1) << "nothing more is told of while the grid goes";
         EXPECT_FALSE(alive);
         EXPECT_EQ(T->ControlsDisabled(), false);
         T->SetFiltered(false);
         EXPECT_EQ(T->RecordCount(), Records);
     }
+}
+
+// A grid freed with records marked lets its marks go without telling of them: the handler is the
+// window's, which may be half gone by then.
+TEST_F(SelectedRows, AGridFreedWithMarksTellsOfNone) {
+    Mark({10, 30});
+    int calls = 0;
+    G->OnSelectedRowsItemChanged = [&](TCustomDBGridVz*, const TBookmark&, TListNotification) { ++calls; };
+    std::exchange(G, nullptr)->Free();
+    Application->ProcessMessages();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(T->ControlsDisabled(), false);
 }
 
 }  // namespace

@@ -580,4 +580,34 @@ TEST_F(ValueCopyTest, ATitleImageWidensTheFittedColumnUntilItsListGoes) {
     EXPECT_EQ(qty->Width(), textOnly);
 }
 
+// A title that wraps (a set line count or height, multi-level titles) is painted on more lines
+// inside its cell: fitting the column measures it so, and the column fits its data, not the whole
+// caption on one line. A title that does not wrap still widens its column to the caption.
+TEST_F(ValueCopyTest, AWrappedTitleFitsItsColumnToTheDataNotTheCaptionOnOneLine) {
+    TColumnVz* qty = G->Columns()->Items(2);
+    qty->Title()->SetCaption(u"Количество изготовленных деталей за смену"_S);
+    G->OptimizeAllColsWidth(-1, 0);
+    const int oneLine = qty->Width();
+    EXPECT_GT(oneLine, 150);
+    const struct {
+        const char* Name;
+        std::function<void(TDBGridVz*)> Wrap;
+    } cases[] = {
+        {"title lines", [](TDBGridVz* g) { g->SetTitleLines(3); }},
+        {"title height", [](TDBGridVz* g) { g->SetTitleHeight(60); }},
+        {"multi-level titles", [](TDBGridVz* g) { g->SetUseMultiTitle(true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        G->SetTitleLines(0);
+        G->SetTitleHeight(0);
+        G->SetUseMultiTitle(false);
+        c.Wrap(G);
+        qty->SetWidth(120);
+        G->OptimizeAllColsWidth(-1, 0);
+        EXPECT_LE(qty->Width(), 120);
+        EXPECT_LT(qty->Width(), oneLine - 50);
+    }
+}
+
 }  // namespace
