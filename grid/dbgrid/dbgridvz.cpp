@@ -739,7 +739,7 @@ TGridEmptyDataInfoVz::~TGridEmptyDataInfoVz() = default;
 // ---- what the grid's own objects ask of it -----------------------------------------------------
 
 const std::vector<TGridHighlightTextParamsVz*>& TDBGridInnerVz::HighlightTextParams(const TCustomDBGridVz& G) {
-    return G.HighlightTextParams();
+    return G.FHighlightTextParams;
 }
 
 TColumnVz* TDBGridInnerVz::FirstVisibleColumn(const TCustomDBGridVz& G) { return G.FirstVisibleColumn(); }

@@ -373,10 +373,6 @@ public:
     // Texts the application has the grid highlight; the grid does not own them.
     void AddHighlightTextParams(TGridHighlightTextParamsVz* Params);
     void RemoveHighlightTextParams(TGridHighlightTextParamsVz* Params);
-private:
-    // The columns read the registered texts through the grid's inner adapter (gridinnervz.h).
-    const std::vector<TGridHighlightTextParamsVz*>& HighlightTextParams() const { return FHighlightTextParams; }
-public:
     TFont* TitleFont() { return FTitleParams->Font(); }
     TFont* GetTitleFont() override { return TitleFont(); }
     void SetTitleFont(TFont* Value) override;
@@ -703,11 +699,6 @@ public:
     bool IsSelectionTypeAllowed(TDBGridVzSelectionType Kind) const;
     // The selection announces a change: OnSelectionChanged, and a repaint of a grouped grid's records.
     virtual void SelectionChanged();
-private:
-    // A bookmark added to SelectedRows or taken from it: OnSelectedRowsItemChanged (not while the
-    // grid goes).
-    void SelectedRowsItemChanged(const TBookmark& Item, TListNotification Action);
-public:
     // Extends a record selection (RowMode) or a rectangle while the current record moves by
     // Distance (ToEnd: to the end in Distance's direction), or just moves without Select.
     void MoveAndSelect(bool Select, int Distance, bool RowMode, bool ToEnd);

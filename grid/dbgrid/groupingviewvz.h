@@ -94,7 +94,9 @@ public:
 
     // The room of the group indent in the first visible column.
     int ExtraFirstColumnWidth() const { return FExtraFirstColumnWidth; }
-    void SetExtraFirstColumnWidth(int Value) { FExtraFirstColumnWidth = Value; }
+    // The indent follows the active levels: a step per level, the deepest one's left out unless
+    // the grouping shifts its rows (ShiftFolldataGroupRow); none without grouping.
+    void UpdateIndent();
     // Group rows have the heights of their levels (set while a level has a height of its own).
     bool OwnRowHeights() const { return FOwnRowHeights; }
     // The nodes of the rows being read, innermost last; TableRead: the row entered a read of the

@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr int GroupIndentStepVz = TDBGridGroupingViewVz::IndentStep;
-
 // Passes the in-memory table's view events to the group tree of one grid.
 class TDBGridGroupEventsVz : public TComponent, public IMTEventReceiverVz {
     SDELKA_CLASS(TDBGridGroupEventsVz, TComponent)
@@ -461,11 +459,7 @@ int TCustomDBGridVz::CalcGroupDataNodeRowHeight(TGroupDataTreeNodeVz* Node) {
 
 int TCustomDBGridVz::ExtraFirstColumnWidth() const { return FGroupingView->ExtraFirstColumnWidth(); }
 
-void TCustomDBGridVz::UpdateExtraFirstColumnWidth() {
-    const int n = GroupingWorks() ? FDataGrouping->ActiveGroupLevelsCount() : 0;
-    FGroupingView->SetExtraFirstColumnWidth(
-        n < 1 ? 0 : GroupIndentStepVz * (FDataGrouping->ShiftFolldataGroupRow() ? n : n - 1));
-}
+void TCustomDBGridVz::UpdateExtraFirstColumnWidth() { FGroupingView->UpdateIndent(); }
 
 int TCustomDBGridVz::ColumnWidthToGridColWidth(TColumnVz* Column, int Width) const {
     if (!Column->Visible()) return 0;

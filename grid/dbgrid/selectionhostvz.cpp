@@ -163,12 +163,11 @@ void TDBGridSelectionHostVz::SelCleared() {
         FGrid->ShowEditor();
 }
 
+// A bookmark added to SelectedRows or taken from it: OnSelectedRowsItemChanged (not while the grid
+// goes).
 void TDBGridSelectionHostVz::SelRowsItemChanged(const TBookmark& Item, TListNotification Action) {
-    FGrid->SelectedRowsItemChanged(Item, Action);
-}
-
-void TCustomDBGridVz::SelectedRowsItemChanged(const TBookmark& Item, TListNotification Action) {
-    if (!ComponentState().Contains(csDestroying) && OnSelectedRowsItemChanged) OnSelectedRowsItemChanged(this, Item, Action);
+    if (!FGrid->ComponentState().Contains(csDestroying) && FGrid->OnSelectedRowsItemChanged)
+        FGrid->OnSelectedRowsItemChanged(FGrid, Item, Action);
 }
 
 TGridRect TDBGridSelectionHostVz::SelGridRect(const TSelRangeVz& Range) {

@@ -838,6 +838,12 @@ TGroupDataTreeNodeVz* TDBGridGroupingViewVz::NodeOfRow(int DataRow) {
 
 TGroupDataTreeNodeVz* TDBGridGroupingViewVz::CurNode() { return NodeOfRow(H().CurrentDataRow()); }
 
+void TDBGridGroupingViewVz::UpdateIndent() {
+    TGridDataGroupsVz* g = H().WorkingGrouping();
+    const int n = g ? g->ActiveGroupLevelsCount() : 0;
+    FExtraFirstColumnWidth = n < 1 ? 0 : IndentStep * (g->ShiftFolldataGroupRow() ? n : n - 1);
+}
+
 void TDBGridGroupingViewVz::LookChanged() {
     H().Invalidate();
     // A font or colour of a level or footer changed: the group and footer rows are measured again.

@@ -29,6 +29,6 @@ public:
     static TDBGridRecordDragVz* RecordDrag(const TCustomDBGridVz* G) { return G->FRecordDrag.get(); }
     static TDBGridRowDetailVz* RowDetail(const TCustomDBGridVz* G) { return G->FRowDetail.get(); }
     static const std::vector<TGridHighlightTextParamsVz*>& HighlightTextParams(const TCustomDBGridVz* G) {
-        return G->HighlightTextParams();
+        return G->FHighlightTextParams;
     }
 };

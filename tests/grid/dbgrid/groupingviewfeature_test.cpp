@@ -211,6 +211,21 @@ TEST_F(GroupingViewFeatureTest, AChangedLookRepaintsAndMeasuresTheGroupRowsAgain
     EXPECT_EQ(H->Heights, Expected(31, 0, 20));
 }
 
+TEST_F(GroupingViewFeatureTest, TheIndentTakesAStepPerActiveLevel) {
+    const int step = TDBGridGroupingViewVz::IndentStep;
+    F->UpdateIndent();
+    EXPECT_EQ(F->ExtraFirstColumnWidth(), step) << "one level, its rows shifted";
+    Grid->Groups->GroupLevels()->Add()->SetColumn(Grid->Columns->Items(1));
+    F->UpdateIndent();
+    EXPECT_EQ(F->ExtraFirstColumnWidth(), 2 * step);
+    Grid->Groups->SetShiftFolldataGroupRow(false);
+    F->UpdateIndent();
+    EXPECT_EQ(F->ExtraFirstColumnWidth(), step) << "the deepest level's rows unshifted";
+    H->Works = false;
+    F->UpdateIndent();
+    EXPECT_EQ(F->ExtraFirstColumnWidth(), 0) << "no indent without grouping";
+}
+
 TEST_F(GroupingViewFeatureTest, APressOnAGroupRowsSignOpensOrShutsItsGroup) {
     ASSERT_EQ(DumpFlat(Tree()), "G:A r0 r1 G:B r2 G:C r3 r4");
     struct {
