@@ -2,6 +2,7 @@
 // row (one level or several), the row count, and the reactions to the data link that keep them in
 // step with the data set; the loading overlay; the host the grid gives its sizes (gridsizesvz.h).
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/groupingviewvz.h"
 #include "grid/dbgrid/celleditvz.h"
 #include "grid/dbgrid/duplicatesvz.h"
 #include "grid/dbgrid/gridsizesvz.h"
@@ -769,7 +770,7 @@ public:
         if (G.OnGetRowHeight) G.OnGetRowHeight(&G, G.FStdDefaultRowHeight);
     }
 
-    bool ApplyGroupRowHeights() override { return G.ApplyGroupRowHeights(); }
+    bool ApplyGroupRowHeights() override { return G.FGroupingView->ApplyRowHeights(); }
     bool FitRecordRowHeights() override {
         if (!G.FOptionsVz.Contains(dghAutoFitRowHeight) || !G.MemTableInt()) return false;
         G.UpdateAllGridDataRowHeights();

@@ -1,6 +1,7 @@
 // The data grid object: its option sets and the rules that tie them together, construction and
 // destruction, the mapping of columns to grid columns and the event relays.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/groupingviewvz.h"
 #include "grid/dbgrid/celleditvz.h"
 #include "grid/dbgrid/duplicatesvz.h"
 #include "grid/dbgrid/rownumbersvz.h"
@@ -73,7 +74,7 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FGroupPanel = std::make_unique<TDBGridGroupPanelVz>(NewDBGridGroupPanelHostVz(*this));
     FRowPanels = std::make_unique<TDBGridRowPanelsVz>(NewDBGridRowPanelsHostVz(*this));
     FRowDetail = std::make_unique<TDBGridRowDetailVz>(NewDBGridRowDetailHostVz(*this));
-    FGroupingView = std::make_unique<TDBGridGroupingViewVz>();
+    FGroupingView = std::make_unique<TDBGridGroupingViewVz>(NewDBGridGroupingViewHostVz(*this));
     // The appearance objects exist before the axis grid asks for its title font and colour.
     FTitleParams = NewOwned<TDBGridTitleParamsVz>(this);
     FTreeViewParams = NewOwned<TGridTreeViewParamsVz>(this);
@@ -738,7 +739,7 @@ TGridEmptyDataInfoVz::~TGridEmptyDataInfoVz() = default;
 // ---- what the grid's own objects ask of it -----------------------------------------------------
 
 const std::vector<TGridHighlightTextParamsVz*>& TDBGridInnerVz::HighlightTextParams(const TCustomDBGridVz& G) {
-    return G.HighlightTextParams();
+    return G.FHighlightTextParams;
 }
 
 TColumnVz* TDBGridInnerVz::FirstVisibleColumn(const TCustomDBGridVz& G) { return G.FirstVisibleColumn(); }
@@ -746,7 +747,7 @@ bool TDBGridInnerVz::RowPanelMode(const TCustomDBGridVz& G) { return G.RowPanelM
 
 bool TDBGridInnerVz::ColumnWidthsChanging(const TCustomDBGridVz& G) { return G.FColumnWidthsChanging; }
 
-void TDBGridInnerVz::GroupLookChanged(TCustomDBGridVz& G) { G.GroupLookChanged(); }
+TDBGridGroupingViewVz& TDBGridInnerVz::GroupingView(TCustomDBGridVz& G) { return *G.FGroupingView; }
 
 void TDBGridInnerVz::RegroupKeepingTypedEdit(TCustomDBGridVz* G, const std::function<void()>& Regroup) {
     if (!G || G->ComponentState().Contains(csDestroying)) return Regroup();

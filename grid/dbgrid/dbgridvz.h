@@ -25,7 +25,9 @@
 //   gridinplacevz.cpp   the in-place editor, and the editing keys Enter and Escape
 //   celleditvz.h        cell editing as a feature: writing and escaping the cell's edit, the typed
 //                       edit kept across a layout, a press on another row while a record is edited
-//   groupsgridvz.cpp    the grid's grouping object: rows of the group tree instead of records
+//   groupsgridvz.cpp    the grid's grouping object: rows of the group tree instead of records;
+//                       groupingviewvz.h the group rows at work as a feature: the current row's
+//                       node, the group and footer rows' heights, a changed look measured again
 //   groupspaintvz.cpp   painting of group rows, group footer rows and the group indent
 //   valuecopyvz.cpp     copying a value from the previous record, fitting column widths
 //   duplicatesvz.*      hidden repeated values as a feature: the cells that hide the value the
@@ -47,8 +49,8 @@
 //                       state, traced column sizing, the wheel, moving a block of selected columns)
 //                       and of the sizes (gridsizesvz.h), the hidden values (duplicatesvz.h),
 //                       the record numbers (rownumbersvz.h), cell editing (celleditvz.h),
-//                       the cell painting (cellpaintvz.h), the hints (gridhintsfeaturevz.h)
-//                       and the option rules (optionrulesvz.h)
+//                       the cell painting (cellpaintvz.h), the hints (gridhintsfeaturevz.h),
+//                       the option rules (optionrulesvz.h) and the group rows (groupingviewvz.h)
 //   titleshostvz.*      the multi-level titles: the title tree and the leaf of each column
 //   titledragwinvz.*    a column moved by its title: the floating title, the insertion point, the drop
 //   textsearchgridvz.*  the search panel at work: its control and place, the search filter
@@ -371,10 +373,6 @@ public:
     // Texts the application has the grid highlight; the grid does not own them.
     void AddHighlightTextParams(TGridHighlightTextParamsVz* Params);
     void RemoveHighlightTextParams(TGridHighlightTextParamsVz* Params);
-private:
-    // The columns read the registered texts through the grid's inner adapter (gridinnervz.h).
-    const std::vector<TGridHighlightTextParamsVz*>& HighlightTextParams() const { return FHighlightTextParams; }
-public:
     TFont* TitleFont() { return FTitleParams->Font(); }
     TFont* GetTitleFont() override { return TitleFont(); }
     void SetTitleFont(TFont* Value) override;
@@ -421,10 +419,6 @@ public:
     int VisibleDataRowCount();
     void StartLoadingStatus(const String& LoadingCaption = String(), int RenderDuration = -1, bool ShowCaption = true);
     void FinishLoadingStatus(int RenderDuration = -1);
-private:
-    // The dimmed overlay and its caption between the first start and the last finish.
-    TGridLoadingOverlayVz* LoadingOverlay() const { return FLoadingOverlay.get(); }
-public:
     // The multi-level title tree and the leaf of each column (rebuilt on every relayout).
     TDBGridMultiTitleTreeListVz* HeadTree() const;
     const std::vector<TDBGridMultiTitleNodeVz*>& LeafFieldArr() const;
@@ -508,12 +502,9 @@ public:
                 TGridDataGroupFooterColumnItemVz* FooterColumnItem, TGroupFooterParamsVz* Params)>
         OnDataGroupGetFooterParams;
 private:
-    // The node of the current row, nil when none; the grouping object's CurDataNode.
-    TGroupDataTreeNodeVz* CurGroupDataNode() const;
-    // A level's or the grouping's font or colour changed: repaint and measure the group rows again.
-    void GroupLookChanged();
-    // Gives the rows of the group tree their heights; false when the rows keep the standard one.
-    bool ApplyGroupRowHeights();
+    // The group rows at work (groupingviewvz.h: the current row's node, their heights, a changed
+    // look) see the grid through the host it gives them.
+    friend class TDBGridGroupingViewHostVz;
     // The group indent at the left of the first visible column follows the active levels.
     void UpdateExtraFirstColumnWidth();
     // A column's width in the grid's column (with the group indent of the first visible one; 0 for
@@ -708,11 +699,6 @@ public:
     bool IsSelectionTypeAllowed(TDBGridVzSelectionType Kind) const;
     // The selection announces a change: OnSelectionChanged, and a repaint of a grouped grid's records.
     virtual void SelectionChanged();
-private:
-    // A bookmark added to SelectedRows or taken from it: OnSelectedRowsItemChanged (not while the
-    // grid goes).
-    void SelectedRowsItemChanged(const TBookmark& Item, TListNotification Action);
-public:
     // Extends a record selection (RowMode) or a rectangle while the current record moves by
     // Distance (ToEnd: to the end in Distance's direction), or just moves without Select.
     void MoveAndSelect(bool Select, int Distance, bool RowMode, bool ToEnd);
@@ -1393,8 +1379,6 @@ private:
     // A press on a group row's expand sign opens or shuts the group (with Ctrl every group of its
     // level); true when it took the press.
     bool GroupDataRowMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
-    // The current record's row in the table's view (the data link's active record without one).
-    int CurrentRecordPosition();
     // One line of "Wg" in the tallest of the columns' title fonts (the grid's title font without
     // columns) and the interline spacing.
     int CalcTitleTextHeight();

@@ -15,6 +15,7 @@ class TFont;
 class TColumnVz;
 class TCustomDBGridVz;
 class TDBGridRowDetailVz;
+class TDBGridGroupingViewVz;
 class TGridHighlightTextParamsVz;
 struct TRect;
 using TColor = std::int32_t;  // the graphics unit's colour
@@ -29,8 +30,9 @@ public:
     static bool RowPanelMode(const TCustomDBGridVz& G);
     // The grid is writing column widths itself (layout or a reaction to sizing).
     static bool ColumnWidthsChanging(const TCustomDBGridVz& G);
-    // A level's or the grouping's font or colour changed: repaint and measure the group rows again.
-    static void GroupLookChanged(TCustomDBGridVz& G);
+    // The grid's group rows at work (groupingviewvz.h): a level's or the grouping's font or colour
+    // changed tells them to repaint and measure the group rows again.
+    static TDBGridGroupingViewVz& GroupingView(TCustomDBGridVz& G);
     // Grouping switched or its levels changed: the rows are built again under the open editor, and
     // what the user typed there and has not yet written to the field stays in the editor.
     static void RegroupKeepingTypedEdit(TCustomDBGridVz* G, const std::function<void()>& Regroup);

@@ -4,6 +4,7 @@
 
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/groupingviewvz.h"
 #include "grid/dbgrid/celleditvz.h"
 #include "grid/dbgrid/mouseopsvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
@@ -403,7 +404,7 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
             case VK_DELETE:
                 if (!EditActions().Contains(geaDeleteVz) || Selection()->SelectionType() == gstNon) {
                     // A group or footer row shows no record of its own to delete.
-                    TGroupDataTreeNodeVz* node = GroupingWorks() ? CurGroupDataNode() : nullptr;
+                    TGroupDataTreeNodeVz* node = FGroupingView->CurNode();
                     if (node && node->NodeType() != dntDataSetRecordVz && SelectedRows()->Count() == 0) break;
                     if (!ReadOnly() && !ds->IsEmpty() && ds->CanModify() && AllowedOperations().Contains(alopDeleteVz) &&
                         ConfirmDelete()) {
@@ -574,7 +575,7 @@ void TCustomDBGridVz::TabStep(bool Forward) {
             next = Columns()->GetFirstTabColumn();
         } else {
             rows.Prior(false, TShiftState{});
-            TGroupDataTreeNodeVz* node = GroupingWorks() ? CurGroupDataNode() : nullptr;
+            TGroupDataTreeNodeVz* node = FGroupingView->CurNode();
             if (!GroupingWorks() || (node && node->NodeType() == dntDataSetRecordVz)) next = Columns()->GetLastTabColumn();
         }
     }

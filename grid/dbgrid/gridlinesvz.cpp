@@ -7,6 +7,7 @@
 #include "grid/base/graphutilsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/groupingviewvz.h"
 #include "grid/dbgrid/rownumbersvz.h"
 #include "grid/dbgrid/cellpaintvz.h"
 #include "grid/dbgrid/optionrulesvz.h"

@@ -3,6 +3,7 @@
 #include "grid/dbgrid/gridnavvz.h"
 
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/groupingviewvz.h"
 #include "grid/dbgrid/celleditvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/base/buttonpaintvz.h"
@@ -137,7 +138,7 @@ bool TCustomDBGridVz::CanSelectCell(int ACol, int ARow) {
 void TCustomDBGridVz::CancelEditing() {
     TDataSet* ds = DataLink() ? DataLink()->DataSet() : nullptr;
     if (!ds || !ds->Active()) return;
-    TGroupDataTreeNodeVz* node = GroupingWorks() ? CurGroupDataNode() : nullptr;
+    TGroupDataTreeNodeVz* node = FGroupingView->CurNode();
     const bool lastOfGroup = node && node->NodeType() == dntDataSetRecordVz && node->RecordNodeLastInGroup();
     if (node && ds->State() == dsInsert && lastOfGroup && !ds->Eof()) {
         TDBGridVzNavStateVz* n = Nav();

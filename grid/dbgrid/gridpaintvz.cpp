@@ -1,7 +1,9 @@
 // Painting of the data grid's cells: data cells through the reading window, titles with their sort
 // markers (on one level or as a tree of super-titles over the column titles), the indicator column
-// with the current-row arrow and row numbers, and the empty-data text.
+// with the current-row arrow and row numbers, the empty-data text, and how transparent the buttons
+// in cells are drawn.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/groupingviewvz.h"
 #include "grid/dbgrid/duplicatesvz.h"
 #include "grid/dbgrid/rownumbersvz.h"
 #include "grid/dbgrid/cellpaintvz.h"
@@ -385,6 +387,19 @@ void TCustomDBGridVz::DrawThemedSelection(int ACol, int ARow, TGridDrawState Sta
 
 bool TCustomDBGridVz::GetDefaultDrawFocusFrame() {
     return FStyle ? FStyle->IsDrawFocusFrame() : TCustomDBAxisGridVz::GetDefaultDrawFocusFrame();
+}
+
+// ---- buttons in cells ----------------------------------------------------------------------------
+
+// How transparent the buttons inside a cell are drawn: opaque on the focused grid's current cell
+// (its row with row highlighting), lighter under the mouse and at design time, faint elsewhere.
+int TCustomDBGridVz::GetEditButtonTransparency(const TGridCoord& Cell) {
+    if (ComponentState().Contains(csDesigning)) return 30;
+    const bool focused = Focused() || ContainsFocus();
+    const bool currentRow = Cell.Y == Row() && (Cell.X == Col() || OptionsVz().Contains(dghRowHighlight));
+    if (focused && currentRow && !IsFilterEditModeActive()) return 0;
+    if (Cell.X >= 0 && Cell.Y >= 0 && HotTrackCell() == Cell) return 30;
+    return 80;
 }
 
 // ---- odd and even rows ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/groupingviewvz.h"
 #include "grid/dbgrid/gridsizesvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/gridinnervz.h"
@@ -291,7 +292,7 @@ void TCustomDBGridVz::UpdateAllGridDataRowHeights() {
 
 void TCustomDBGridVz::UpdateAllDataRowHeights() {
     if (ComponentState().Contains(csLoading) || !HandleAllocated()) return;
-    if (ApplyGroupRowHeights()) return;
+    if (FGroupingView->ApplyRowHeights()) return;
     if (FOptionsVz.Contains(dghAutoFitRowHeight)) {
         UpdateAllGridDataRowHeights();
         return;

@@ -8,6 +8,7 @@
 #include "grid/dbgrid/groupappearancevz.h"
 #include "grid/dbgrid/grouppanelfeaturevz.h"
 #include "grid/dbgrid/groupshostvz.h"
+#include "grid/dbgrid/groupingviewvz.h"
 #include "grid/dbgrid/gridinnervz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/gridnavvz.h"
@@ -26,8 +27,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int GroupIndentStepVz = 18;
 
 // Passes the in-memory table's view events to the group tree of one grid.
 class TDBGridGroupEventsVz : public TComponent, public IMTEventReceiverVz {
@@ -126,7 +125,7 @@ void TDBGridVzDataGroupLevelVz::Assign(TPersistent* Source) {
 }
 
 void TDBGridVzDataGroupLevelVz::InvalidateGrid() {
-    if (TCustomDBGridVz* g = Grid()) TDBGridInnerVz::GroupLookChanged(*g);
+    if (TCustomDBGridVz* g = Grid()) TDBGridInnerVz::GroupingView(*g).LookChanged();
 }
 
 String TDBGridVzDataGroupLevelVz::GetGroupRowText(TGroupDataTreeNodeVz* GroupDataTreeNode) {
@@ -343,7 +342,7 @@ void TDBGridVzDataGroupsVz::AnnounceHeld() {
 }
 
 void TDBGridVzDataGroupsVz::InvalidateGrid() {
-    if (TCustomDBGridVz* g = DBGrid()) TDBGridInnerVz::GroupLookChanged(*g);
+    if (TCustomDBGridVz* g = DBGrid()) TDBGridInnerVz::GroupingView(*g).LookChanged();
 }
 
 // ---- the grid's side ---------------------------------------------------------------------------
@@ -362,6 +361,47 @@ int GroupLevelRowHeight(TCustomDBGridVz* G, TGridDataGroupLevelVz* Level) {
 }
 }  // namespace
 
+// The grid as its group rows at work see it.
+class TDBGridGroupingViewHostVz final : public IDBGridGroupingViewHostVz {
+public:
+    explicit TDBGridGroupingViewHostVz(TCustomDBGridVz& Grid) : G(Grid) {}
+    ~TDBGridGroupingViewHostVz() override;
+
+    TGridDataGroupsVz* WorkingGrouping() override { return G.GroupingWorks() ? G.FDataGrouping.get() : nullptr; }
+    bool Destroying() override { return G.ComponentState().Contains(csDestroying); }
+    void Invalidate() override { G.Invalidate(); }
+    int CurrentDataRow() override { return G.Row() - G.TopDataOffset(); }
+    int TopDataOffset() override { return G.TopDataOffset(); }
+    int RowCount() override { return G.RowCount(); }
+    int RowHeights(int ARow) override { return G.RowHeights(ARow); }
+    void SetRowHeights(int ARow, int Height) override { G.SetRowHeights(ARow, Height); }
+    int StdDefaultRowHeight() override { return G.FStdDefaultRowHeight; }
+    int LevelRowHeight(TGridDataGroupLevelVz* Level) override { return GroupLevelRowHeight(&G, Level); }
+    int NodeRowHeight(TGroupDataTreeNodeVz* Node) override { return G.CalcGroupDataNodeRowHeight(Node); }
+    bool GroupRowParamsAsked() override { return bool(G.OnDataGroupGetRowParams); }
+    bool RowPanelMode() override { return G.RowPanelMode(); }
+    bool FooterRowsSized() override { return G.FooterParams()->RowLines() > 0 || G.FooterParams()->RowHeight() > 0; }
+    void UpdateGroupFooterRowHeights() override { G.UpdateGroupFooterRowHeights(); }
+    TGridCoord MouseCoord(int X, int Y) override { return G.MouseCoord(X, Y); }
+    int GridColToDataCol(int ACol) override { return G.GridColToDataCol(ACol); }
+    int FirstVisibleGridCol() override {
+        TColumnVz* first = G.FirstVisibleColumn();
+        return first ? G.DataColToGridCol(first->Index()) : -1;
+    }
+    TRect CellRect(int ACol, int ARow) override { return G.CellRect(ACol, ARow); }
+    int LeftCol() override { return G.LeftCol(); }
+    bool RightToLeft() override { return G.UseRightToLeftAlignment(); }
+
+private:
+    TCustomDBGridVz& G;
+};
+
+TDBGridGroupingViewHostVz::~TDBGridGroupingViewHostVz() = default;
+
+std::unique_ptr<IDBGridGroupingViewHostVz> NewDBGridGroupingViewHostVz(TCustomDBGridVz& Grid) {
+    return std::make_unique<TDBGridGroupingViewHostVz>(Grid);
+}
+
 void TCustomDBGridVz::SetDataGrouping(TDBGridVzDataGroupsVz* Value) { FDataGrouping->Assign(Value); }
 
 bool TCustomDBGridVz::GroupingWorks() const {
@@ -371,94 +411,18 @@ bool TCustomDBGridVz::GroupingWorks() const {
 void TCustomDBGridVz::UpdateGroupingRowCount() {
     if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying) || !GroupingWorks()) return;
     UpdateMemTableRowCount();
-    ApplyGroupRowHeights();
+    FGroupingView->ApplyRowHeights();
     Invalidate();
     // The current row may now be a group row where it was a record's, or the other way round.
     if (IDBGridVzScrollBarExtraPanelVz* x = ScrollBarExtraPanel()) x->DataSetChanged();
 }
 
-bool TCustomDBGridVz::ApplyGroupRowHeights() {
-    if (!GroupingWorks()) return false;
-    // Levels with a height of their own give their group rows that height, and footer rows take
-    // theirs from the footer parameters' lines and height or from items with a font of their own;
-    // every other row has the standard height. Without either the rows stay as the grid made them.
-    bool groups = false;
-    std::vector<std::pair<TGridDataGroupLevelVz*, int>> levelHeights;
-    for (int i = 0; i < FDataGrouping->ActiveGroupLevelsCount(); ++i) {
-        TGridDataGroupLevelVz* l = FDataGrouping->ActiveGroupLevels(i);
-        levelHeights.emplace_back(l, GroupLevelRowHeight(this, l));
-        groups = groups || levelHeights.back().second != FStdDefaultRowHeight;
-    }
-    // The application may give group rows images, which may make them taller; a panel's height is
-    // no group row's.
-    groups = groups || bool(OnDataGroupGetRowParams) || RowPanelMode();
-    bool footers = FooterParams()->RowLines() > 0 || FooterParams()->RowHeight() > 0;
-    auto ownFonts = [](TGridDataGroupFootersVz* fs) {
-        for (int k = 0; fs && k < fs->Count(); ++k)
-            for (int j = 0; j < fs->Items(k)->ColumnItems()->Count(); ++j)
-                if (!fs->Items(k)->ColumnItems()->Items(j)->ParentFont()) return true;
-        return false;
-    };
-    footers = footers || ownFonts(FDataGrouping->Footers());
-    for (int i = 0; i < FDataGrouping->ActiveGroupLevelsCount() && !footers; ++i)
-        footers = ownFonts(FDataGrouping->ActiveGroupLevels(i)->UsedFooters());
-    const bool custom = groups || footers;
-    if (!custom && !FGroupingView->OwnRowHeights()) return false;
-    if (footers) UpdateGroupFooterRowHeights();
-    FGroupingView->SetOwnRowHeights(custom);
-    TGridGroupDataTreeVz* tree = FDataGrouping->GroupDataTree();
-    const int top = TopDataOffset();
-    const int n = std::min(tree->FlatVisibleCount(), RowCount() - top);
-    // A footer's height follows from its definition: measured once per footer.
-    std::vector<std::pair<TGridDataGroupFooterVz*, int>> footerHeights;
-    for (int r = 0; r < n; ++r) {
-        // A record's row takes the standard height: its node need not be made for that.
-        if (tree->FlatVisibleNodeType(r) == dntDataSetRecordVz) {
-            if (RowHeights(top + r) != FStdDefaultRowHeight) SetRowHeights(top + r, FStdDefaultRowHeight);
-            continue;
-        }
-        TGroupDataTreeNodeVz* node = tree->FlatVisibleItem(r);
-        int h = FStdDefaultRowHeight;
-        if (groups && node->NodeType() == dntDataGroupVz) {
-            // Measured per level; only an application's image makes one group row differ.
-            if (OnDataGroupGetRowParams) {
-                h = node->RowHeight();
-            } else {
-                auto it = std::find_if(levelHeights.begin(), levelHeights.end(),
-                                       [node](const auto& p) { return p.first == node->DataGroupLevel(); });
-                h = it != levelHeights.end() ? it->second : node->RowHeight();
-            }
-        } else if (footers && node->NodeType() == dntDataGroupFooterVz) {
-            auto it = std::find_if(footerHeights.begin(), footerHeights.end(),
-                                   [node](const auto& p) { return p.first == node->DataGroupFooter(); });
-            if (it == footerHeights.end()) {
-                footerHeights.emplace_back(node->DataGroupFooter(), CalcGroupDataNodeRowHeight(node));
-                it = footerHeights.end() - 1;
-            }
-            h = it->second;
-        }
-        // Measuring ran the application's handlers, which may have closed or freed the table: the
-        // rows are laid out anew then, and these heights are done with.
-        if (!GroupingWorks() || r >= FDataGrouping->GroupDataTree()->FlatVisibleCount() || top + r >= RowCount())
-            return true;
-        if (h > 0 && RowHeights(top + r) != h) SetRowHeights(top + r, h);
-    }
-    return true;
-}
-
 TGroupDataTreeNodeVz* TCustomDBGridVz::GroupDataNodeOfRow(int DataRow) const {
-    if (!GroupingWorks()) return nullptr;
-    TGridGroupDataTreeVz* tree = FDataGrouping->GroupDataTree();
-    if (DataRow < 0 || DataRow >= tree->FlatVisibleCount()) return nullptr;
-    return tree->FlatVisibleItem(DataRow);
+    return FGroupingView->NodeOfRow(DataRow);
 }
 
 TGroupDataTreeNodeVz* TCustomDBGridVz::InstantReadCurDataNode() const {
     return FGroupingView->ReadNode();
-}
-
-TGroupDataTreeNodeVz* TCustomDBGridVz::CurGroupDataNode() const {
-    return GroupDataNodeOfRow(Row() - const_cast<TCustomDBGridVz*>(this)->TopDataOffset());
 }
 
 int TCustomDBGridVz::CalcGroupDataNodeRowHeight(TGroupDataTreeNodeVz* Node) {
@@ -493,21 +457,9 @@ int TCustomDBGridVz::CalcGroupDataNodeRowHeight(TGroupDataTreeNodeVz* Node) {
     return h;
 }
 
-void TCustomDBGridVz::GroupLookChanged() {
-    Invalidate();
-    // A font or colour of a level or footer changed: the group and footer rows are measured again.
-    if (!GroupingWorks() || ComponentState().Contains(csDestroying)) return;
-    FDataGrouping->GroupDataTree()->UpdateAllDataRowHeights();
-    ApplyGroupRowHeights();
-}
-
 int TCustomDBGridVz::ExtraFirstColumnWidth() const { return FGroupingView->ExtraFirstColumnWidth(); }
 
-void TCustomDBGridVz::UpdateExtraFirstColumnWidth() {
-    const int n = GroupingWorks() ? FDataGrouping->ActiveGroupLevelsCount() : 0;
-    FGroupingView->SetExtraFirstColumnWidth(
-        n < 1 ? 0 : GroupIndentStepVz * (FDataGrouping->ShiftFolldataGroupRow() ? n : n - 1));
-}
+void TCustomDBGridVz::UpdateExtraFirstColumnWidth() { FGroupingView->UpdateIndent(); }
 
 int TCustomDBGridVz::ColumnWidthToGridColWidth(TColumnVz* Column, int Width) const {
     if (!Column->Visible()) return 0;
@@ -635,7 +587,7 @@ int TCustomDBGridVz::GroupDataMoveBy(int Distance, bool AppendAtEnd) {
         n->GroupListBof = false;
         n->GroupListEof = from + Distance > count - 1;
         if (AppendAtEnd && n->GroupListEof && from == count - 1) {
-            TGroupDataTreeNodeVz* node = CurGroupDataNode();
+            TGroupDataTreeNodeVz* node = FGroupingView->CurNode();
             TGroupDataTreeNodeVz* group = node && node->NodeType() == dntDataSetRecordVz ? node->Parent() : nullptr;
             if (group && group->CanAppendDataRec()) group->AppendDataRec(MemTableInt(), DataLink()->DataSet());
             return 0;
@@ -655,7 +607,7 @@ int TCustomDBGridVz::GroupDataMoveBy(int Distance, bool AppendAtEnd) {
 
 void TCustomDBGridVz::SyncDataSetPosWithRow() {
     if (!DataLink() || !DataLink()->Active() || !GroupingWorks()) return;
-    TGroupDataTreeNodeVz* node = CurGroupDataNode();
+    TGroupDataTreeNodeVz* node = FGroupingView->CurNode();
     const int viewNo = node ? node->RowRecordViewNo() : -1;
     if (viewNo < 0 || !MemTableInt() || viewNo == MemTableInt()->GetInstantReadCurRow()) return;
     const bool was = FSyncing;
@@ -687,7 +639,7 @@ void TCustomDBGridVz::SyncRowWithDataSetPos() {
             }
     }
     // A group or footer row and the record it stands on: the row stays.
-    if (TGroupDataTreeNodeVz* here = CurGroupDataNode(); here && here->RowRecordViewNo() == cur) MoveCurrentRowTo(Row(), true);
+    if (TGroupDataTreeNodeVz* here = FGroupingView->CurNode(); here && here->RowRecordViewNo() == cur) MoveCurrentRowTo(Row(), true);
     else SetCurGroupDataNodeByViewNo(cur, false);
 }
 
@@ -722,7 +674,7 @@ void TCustomDBGridVz::SetCurGroupDataNodeByViewNo(int ViewNo, bool Expand) {
 }
 
 bool TCustomDBGridVz::GroupRowKeyDown(Word& Key, TShiftState Shift) {
-    TGroupDataTreeNodeVz* node = CurGroupDataNode();
+    TGroupDataTreeNodeVz* node = FGroupingView->CurNode();
     if (node && node->NodeType() == dntDataGroupFooterVz && GroupFooterRowKeyDown(Key, Shift)) return true;
     // Insert on a group row (or on the first footer of a deepest group) starts a record at the end
     // of that group, with its keys.
@@ -743,7 +695,7 @@ bool TCustomDBGridVz::GroupRowKeyDown(Word& Key, TShiftState Shift) {
                 const bool back = Shift.Contains(ssShift);
                 ClearSelectionIfAllowed();
                 MoveBy(back ? -1 : 1);
-                TGroupDataTreeNodeVz* now = CurGroupDataNode();
+                TGroupDataTreeNodeVz* now = FGroupingView->CurNode();
                 if (now && now->NodeType() != dntDataGroupVz)
                     if (TColumnVz* c = back ? Columns()->GetLastTabColumn() : Columns()->GetFirstTabColumn())
                         SetSelectedIndex(c->Index());
@@ -834,32 +786,5 @@ bool TCustomDBGridVz::GroupFooterRowKeyDown(Word& Key, TShiftState Shift) {
 }
 
 bool TCustomDBGridVz::GroupDataRowMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (Button == mbLeft && GroupingWorks()) {
-        const TGridCoord cell = MouseCoord(X, Y);
-        const int dataCol = GridColToDataCol(cell.X);
-        TGroupDataTreeNodeVz* node = dataCol >= 0 ? GroupDataNodeOfRow(cell.Y - TopDataOffset()) : nullptr;
-        TColumnVz* first = FirstVisibleColumn();
-        if (node && first && node->NodeType() == dntDataGroupVz) {
-            // The sign lies one indent step per enclosing group right of the row's left edge.
-            int depth = 0;
-            for (TGroupDataTreeNodeVz* p = node->Parent(); p && p->Parent(); p = p->Parent()) ++depth;
-            TRect r = CellRect(DataColToGridCol(first->Index()), cell.Y);
-            // Scrolled sideways out of view, the row is painted from the first column shown.
-            if (r.Right <= r.Left) r = CellRect(LeftCol(), cell.Y);
-            // Read right to left the row is painted mirrored: the sign stands at the cell's right end.
-            if (UseRightToLeftAlignment()) X = r.Left + (r.Right - 1 - X);
-            const int signLeft = r.Left + GroupIndentStepVz * depth;
-            if (r.Right > r.Left && X >= signLeft && X <= signLeft + GroupIndentStepVz) {
-                TGridDataGroupLevelVz* level = node->DataGroupLevel();
-                if (Shift.Contains(ssCtrl) && level) {
-                    if (node->Expanded()) level->CollapseNodes();
-                    else level->ExpandNodes();
-                } else {
-                    node->SetExpanded(!node->Expanded());
-                }
-                return true;
-            }
-        }
-    }
-    return false;
+    return FGroupingView->SignMouseDown(Button, Shift, X, Y);
 }

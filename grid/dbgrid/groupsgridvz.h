@@ -2,7 +2,7 @@
 // They give the grouping model the grid's fonts, colours and footer parameters and repaint the
 // grid; the rest the model asks of the grid goes through the object the grouping object sets as
 // the model's grid (groupshostvz.h). The grid owns the grouping object as its DataGrouping, and the
-// group rows' working state beside it (TDBGridGroupingViewVz).
+// group rows at work beside it (groupingviewvz.h).
 #pragma once
 
 #include "grid/dbgrid/grouppanelvz.h"
@@ -188,71 +188,4 @@ private:
     // Hears the in-memory table's view events and keeps the group tree in step with them.
     TComponent* FReceiver = nullptr;  // owned
     IMemTableVz* FMemTable = nullptr;
-};
-
-class TGroupDataTreeNodeVz;
-class TPopupMenu;
-
-// The grid's group rows at work, an object the grid owns: the group indent at the left of the
-// first column, the group nodes of the rows being read, whether the group rows have heights of
-// their own, and the popup menu of group footer cells.
-class TDBGridGroupingViewVz {
-public:
-    // The room of the group indent in the first visible column.
-    int ExtraFirstColumnWidth() const { return FExtraFirstColumnWidth; }
-    void SetExtraFirstColumnWidth(int Value) { FExtraFirstColumnWidth = Value; }
-    // Group rows have the heights of their levels (set while a level has a height of its own).
-    bool OwnRowHeights() const { return FOwnRowHeights; }
-    void SetOwnRowHeights(bool Value) { FOwnRowHeights = Value; }
-    // The nodes of the rows being read, innermost last; TableRead: the row entered a read of the
-    // in-memory table (a footer row reads none).
-    void EnterReadNode(TGroupDataTreeNodeVz* Node, bool TableRead) { FReadNodes.push_back({Node, TableRead}); }
-    // Takes the innermost node read off: false when no grouped row is read. TableRead: the table's
-    // read it entered is still to be left (not when the table went first).
-    bool LeaveReadNode(bool& TableRead) {
-        TableRead = false;
-        if (FReadNodes.empty()) return false;
-        TableRead = FReadNodes.back().TableRead;
-        FReadNodes.pop_back();
-        return true;
-    }
-    // The table the rows read goes or closes: the reads they entered end now, and their own leaves
-    // later leave nothing. Returns how many reads to leave on the table.
-    int DropTableReads() {
-        int n = 0;
-        for (TReadNode& r : FReadNodes)
-            if (r.TableRead) {
-                r.TableRead = false;
-                ++n;
-            }
-        return n;
-    }
-    TGroupDataTreeNodeVz* ReadNode() const { return FReadNodes.empty() ? nullptr : FReadNodes.back().Node; }
-    void ClearReadNodes() { FReadNodes.clear(); }
-    // The menu a group footer cell pops up when the grid has none of its own (made on first use,
-    // owned by the grid as a component).
-    TPopupMenu* FooterMenu() const { return FFooterMenu; }
-    void SetFooterMenu(TPopupMenu* Value) { FFooterMenu = Value; }
-
-    // ---- the lines of the group rows in grid G (groupspaintvz.cpp)
-    // A group row's bottom line from the grouping's row defaults: whether it is drawn, its colour
-    // (the grid's bright line colour while the defaults leave it) and its width in pixels.
-    bool GroupRowBottomLine(TCustomDBGridVz& G, TColor& Color, int& Width) const;
-    // The first visible column's cell of a data row of a grouped grid: its group indent draws the
-    // bottom line.
-    bool IsGroupIndentCell(TCustomDBGridVz& G, int ACol, int ARow) const;
-    // The sides of a data-area cell of a grouped grid (the top side stays as decided): group rows,
-    // group footer rows and the records before them. LastCol: the last column with a width.
-    void GroupingCellBorder(TCustomDBGridVz& G, int ACol, int DataRow, TGridCellBorderTypeVz BorderType, int LastCol,
-                            bool& Drawn, TColor& Color) const;
-
-private:
-    int FExtraFirstColumnWidth = 0;
-    bool FOwnRowHeights = false;
-    struct TReadNode {
-        TGroupDataTreeNodeVz* Node;
-        bool TableRead;
-    };
-    std::vector<TReadNode> FReadNodes;
-    TPopupMenu* FFooterMenu = nullptr;  // owned by the grid, which owns the view
 };

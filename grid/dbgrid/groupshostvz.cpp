@@ -1,6 +1,7 @@
 #include "grid/dbgrid/groupshostvz.h"
 
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/groupingviewvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbmodel/gridselectvz.h"
@@ -33,7 +34,7 @@ void TDBGridGroupsHostVz::GroupsChanged(TGroupsChangeVz What, int FlatIndex) {
 void TDBGridGroupsHostVz::GroupRowsRelisting(bool Begin) {
     if (Begin) {
         if (FRelisting++ > 0) return;
-        TGroupDataTreeNodeVz* node = FGrid->CurGroupDataNode();
+        TGroupDataTreeNodeVz* node = FGrid->FGroupingView->CurNode();
         FRelistingRowNode = node && node->NodeType() != dntDataSetRecordVz ? node : nullptr;
     } else if (FRelisting > 0 && --FRelisting == 0) {
         FRelistingRowNode = nullptr;

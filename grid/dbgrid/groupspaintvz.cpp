@@ -2,6 +2,7 @@
 // and the caption that runs across the row's columns), group footer rows (one value per column
 // under the group's records) and the indent at the left of the records' first column.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/groupingviewvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/cellpaintvz.h"
 #include "grid/dbgrid/gridparamsvz.h"

@@ -3,6 +3,7 @@
 // and the search panel as the behaviour centre's text search sees it.
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/groupingviewvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
@@ -70,7 +71,7 @@ public:
         const TWeakRef<TCustomDBGridVz> self(&G);
         G.SyncCurrentCellWithData(0);
         if (!self || !G.GroupingWorks()) return;
-        TGroupDataTreeNodeVz* here = G.CurGroupDataNode();
+        TGroupDataTreeNodeVz* here = G.FGroupingView->CurNode();
         if (!here || here->NodeType() == dntDataSetRecordVz) return;
         TGridGroupDataTreeVz* tree = G.DataGrouping()->GroupDataTree();
         TGroupDataTreeNodeVz* record = tree->GetNodeByRecordViewNo(G.MemTableInt()->GetInstantReadCurRow());

@@ -163,15 +163,14 @@ void TDBGridSelectionHostVz::SelCleared() {
         FGrid->ShowEditor();
 }
 
+// A bookmark added to SelectedRows or taken from it: OnSelectedRowsItemChanged (not while the grid
+// goes).
 void TDBGridSelectionHostVz::SelRowsItemChanged(const TBookmark& Item, TListNotification Action) {
-    FGrid->SelectedRowsItemChanged(Item, Action);
-}
-
-void TCustomDBGridVz::SelectedRowsItemChanged(const TBookmark& Item, TListNotification Action) {
     // A grid being freed lets its data source go before it is marked as destroying: the marks that
     // go with it are not told of.
-    if (!ObjectDestroying() && !ComponentState().Contains(csDestroying) && OnSelectedRowsItemChanged)
-        OnSelectedRowsItemChanged(this, Item, Action);
+    if (!FGrid->ObjectDestroying() && !FGrid->ComponentState().Contains(csDestroying) &&
+        FGrid->OnSelectedRowsItemChanged)
+        FGrid->OnSelectedRowsItemChanged(FGrid, Item, Action);
 }
 
 TGridRect TDBGridSelectionHostVz::SelGridRect(const TSelRangeVz& Range) {

@@ -2,8 +2,8 @@
 // marking (titlepressvz.h), the mouse's operations (mouseopsvz.h), the sizes (gridsizesvz.h), the
 // hidden repeated values (duplicatesvz.h), the record numbers in painting (rownumbersvz.h), the
 // cell editing (celleditvz.h), the cell painting over the canvas (cellpaintvz.h), the hints
-// (gridhintsfeaturevz.h) and the option rules (optionrulesvz.h), in one file so that they cost the
-// build one compile.
+// (gridhintsfeaturevz.h), the option rules (optionrulesvz.h) and the group rows at work
+// (groupingviewvz.h), in one file so that they cost the build one compile.
 #include "grid/dbgrid/titlepressvz.h"
 
 #include "grid/dbgrid/celleditvz.h"
@@ -12,6 +12,10 @@
 #include "grid/dbgrid/gridareasvz.h"
 #include "grid/dbgrid/gridhintsfeaturevz.h"
 #include "grid/dbgrid/optionrulesvz.h"
+#include "grid/dbgrid/groupingviewvz.h"
+#include "grid/dbmodel/groupfootersvz.h"
+#include "grid/dbmodel/groupsvz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "platform/db/db.h"
@@ -813,4 +817,139 @@ void TDBGridOptionRulesVz::ApplyColumnResizeRule(bool Resize, bool ResizeVz, boo
     else if (!Resize && was) H().SetColumnResizeAndMove(false);
     else if (both && !storedBoth) H().SetColumnResize(true);
     else if (!both && storedBoth) H().SetColumnResize(false);
+}
+
+// ---- the group rows at work (groupingviewvz.h) ------------------------------------------------
+
+IDBGridGroupingViewHostVz::~IDBGridGroupingViewHostVz() = default;
+
+TDBGridGroupingViewVz::TDBGridGroupingViewVz(std::unique_ptr<IDBGridGroupingViewHostVz> Host)
+    : FHost(std::move(Host)) {}
+
+TDBGridGroupingViewVz::~TDBGridGroupingViewVz() = default;
+
+TGroupDataTreeNodeVz* TDBGridGroupingViewVz::NodeOfRow(int DataRow) {
+    TGridDataGroupsVz* g = H().WorkingGrouping();
+    if (!g) return nullptr;
+    TGridGroupDataTreeVz* tree = g->GroupDataTree();
+    if (DataRow < 0 || DataRow >= tree->FlatVisibleCount()) return nullptr;
+    return tree->FlatVisibleItem(DataRow);
+}
+
+TGroupDataTreeNodeVz* TDBGridGroupingViewVz::CurNode() { return NodeOfRow(H().CurrentDataRow()); }
+
+void TDBGridGroupingViewVz::UpdateIndent() {
+    TGridDataGroupsVz* g = H().WorkingGrouping();
+    const int n = g ? g->ActiveGroupLevelsCount() : 0;
+    FExtraFirstColumnWidth = n < 1 ? 0 : IndentStep * (g->ShiftFolldataGroupRow() ? n : n - 1);
+}
+
+void TDBGridGroupingViewVz::LookChanged() {
+    H().Invalidate();
+    // A font or colour of a level or footer changed: the group and footer rows are measured again.
+    if (H().Destroying()) return;
+    TGridDataGroupsVz* g = H().WorkingGrouping();
+    if (!g) return;
+    g->GroupDataTree()->UpdateAllDataRowHeights();
+    ApplyRowHeights();
+}
+
+bool TDBGridGroupingViewVz::SignMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (Button != mbLeft || !H().WorkingGrouping()) return false;
+    const TGridCoord cell = H().MouseCoord(X, Y);
+    const int dataCol = H().GridColToDataCol(cell.X);
+    TGroupDataTreeNodeVz* node = dataCol >= 0 ? NodeOfRow(cell.Y - H().TopDataOffset()) : nullptr;
+    const int first = H().FirstVisibleGridCol();
+    if (!node || first < 0 || node->NodeType() != dntDataGroupVz) return false;
+    int depth = 0;
+    for (TGroupDataTreeNodeVz* p = node->Parent(); p && p->Parent(); p = p->Parent()) ++depth;
+    TRect r = H().CellRect(first, cell.Y);
+    // Scrolled sideways out of view, the row is painted from the first column shown.
+    if (r.Right <= r.Left) r = H().CellRect(H().LeftCol(), cell.Y);
+    // Read right to left the row is painted mirrored: the sign stands at the cell's right end.
+    if (H().RightToLeft()) X = r.Left + (r.Right - 1 - X);
+    const int signLeft = r.Left + IndentStep * depth;
+    if (r.Right <= r.Left || X < signLeft || X > signLeft + IndentStep) return false;
+    TGridDataGroupLevelVz* level = node->DataGroupLevel();
+    if (Shift.Contains(ssCtrl) && level) {
+        if (node->Expanded()) level->CollapseNodes();
+        else level->ExpandNodes();
+    } else {
+        node->SetExpanded(!node->Expanded());
+    }
+    return true;
+}
+
+bool TDBGridGroupingViewVz::ApplyRowHeights() {
+    TGridDataGroupsVz* g = H().WorkingGrouping();
+    if (!g) return false;
+    // Levels with a height of their own give their group rows that height, and footer rows take
+    // theirs from the footer parameters' lines and height or from items with a font of their own;
+    // every other row has the standard height. Without either the rows stay as the grid made them.
+    const int std = H().StdDefaultRowHeight();
+    bool groups = false;
+    std::vector<std::pair<TGridDataGroupLevelVz*, int>> levelHeights;
+    for (int i = 0; i < g->ActiveGroupLevelsCount(); ++i) {
+        TGridDataGroupLevelVz* l = g->ActiveGroupLevels(i);
+        levelHeights.emplace_back(l, H().LevelRowHeight(l));
+        groups = groups || levelHeights.back().second != std;
+    }
+    // The application may give group rows images, which may make them taller; a panel's height is
+    // no group row's.
+    const bool eachOwn = H().GroupRowParamsAsked();
+    groups = groups || eachOwn || H().RowPanelMode();
+    bool footers = H().FooterRowsSized();
+    auto ownFonts = [](TGridDataGroupFootersVz* fs) {
+        for (int k = 0; fs && k < fs->Count(); ++k)
+            for (int j = 0; j < fs->Items(k)->ColumnItems()->Count(); ++j)
+                if (!fs->Items(k)->ColumnItems()->Items(j)->ParentFont()) return true;
+        return false;
+    };
+    footers = footers || ownFonts(g->Footers());
+    for (int i = 0; i < g->ActiveGroupLevelsCount() && !footers; ++i)
+        footers = ownFonts(g->ActiveGroupLevels(i)->UsedFooters());
+    const bool custom = groups || footers;
+    if (!custom && !FOwnRowHeights) return false;
+    if (footers) H().UpdateGroupFooterRowHeights();
+    FOwnRowHeights = custom;
+    g = H().WorkingGrouping();
+    if (!g) return true;
+    TGridGroupDataTreeVz* tree = g->GroupDataTree();
+    const int top = H().TopDataOffset();
+    const int n = std::min(tree->FlatVisibleCount(), H().RowCount() - top);
+    // A footer's height follows from its definition: measured once per footer.
+    std::vector<std::pair<TGridDataGroupFooterVz*, int>> footerHeights;
+    for (int r = 0; r < n; ++r) {
+        // A record's row takes the standard height: its node need not be made for that.
+        if (tree->FlatVisibleNodeType(r) == dntDataSetRecordVz) {
+            if (H().RowHeights(top + r) != std) H().SetRowHeights(top + r, std);
+            continue;
+        }
+        TGroupDataTreeNodeVz* node = tree->FlatVisibleItem(r);
+        int h = std;
+        if (groups && node->NodeType() == dntDataGroupVz) {
+            // Measured per level; only an application's image makes one group row differ.
+            if (eachOwn) {
+                h = node->RowHeight();
+            } else {
+                auto it = std::find_if(levelHeights.begin(), levelHeights.end(),
+                                       [node](const auto& p) { return p.first == node->DataGroupLevel(); });
+                h = it != levelHeights.end() ? it->second : node->RowHeight();
+            }
+        } else if (footers && node->NodeType() == dntDataGroupFooterVz) {
+            auto it = std::find_if(footerHeights.begin(), footerHeights.end(),
+                                   [node](const auto& p) { return p.first == node->DataGroupFooter(); });
+            if (it == footerHeights.end()) {
+                footerHeights.emplace_back(node->DataGroupFooter(), H().NodeRowHeight(node));
+                it = footerHeights.end() - 1;
+            }
+            h = it->second;
+        }
+        // Measuring ran the application's handlers, which may have closed or freed the table: the
+        // rows are laid out anew then, and these heights are done with.
+        g = H().WorkingGrouping();
+        if (!g || r >= g->GroupDataTree()->FlatVisibleCount() || top + r >= H().RowCount()) return true;
+        if (h > 0 && H().RowHeights(top + r) != h) H().SetRowHeights(top + r, h);
+    }
+    return true;
 }

@@ -1,6 +1,7 @@
 // Two services of the data grid: copying the current column's value from the previous record into
 // the current one, and fitting column widths to their titles, data and footers.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/groupingviewvz.h"
 
 #include "grid/axis/axisgridroutinesvz.h"
 #include "grid/base/buttonpaintvz.h"
@@ -21,18 +22,18 @@
 
 // ---- value copy --------------------------------------------------------------------------------
 
-int TCustomDBGridVz::CurrentRecordPosition() {
-    if (!MemTableInt()) return DataLink()->ActiveRecord();
-    if (GroupingWorks()) {
-        TGroupDataTreeNodeVz* node = CurGroupDataNode();
-        return node && node->NodeType() == dntDataSetRecordVz ? node->DataSetRecordViewNo() : -1;
-    }
-    return MemTableInt()->GetInstantReadCurRow();
-}
-
 void TCustomDBGridVz::SetValueFromPrevRecord() {
     if (!DataLink() || !DataLink()->Active()) return;
-    const int pos = CurrentRecordPosition();
+    // The current record's row in the table's view (the data link's active record without one);
+    // a grouped grid's group or footer row shows no record of its own.
+    const int pos = [this] {
+        if (!MemTableInt()) return DataLink()->ActiveRecord();
+        if (GroupingWorks()) {
+            TGroupDataTreeNodeVz* node = FGroupingView->CurNode();
+            return node && node->NodeType() == dntDataSetRecordVz ? node->DataSetRecordViewNo() : -1;
+        }
+        return MemTableInt()->GetInstantReadCurRow();
+    }();
     const int index = SelectedIndex();
     TDataSet* ds = DataLink()->DataSet();
     // Read through the data link alone, the record before the first row of the link's window lies

@@ -24,11 +24,11 @@ public:
     // What the copy key copies, its failures passed on.
     static void CopySelectionToClipboard(TCustomDBGridVz* G) { G->CopySelectionToClipboard(); }
     // The grid's feature objects the tests drive on their own.
-    static TGridLoadingOverlayVz* LoadingOverlay(const TCustomDBGridVz* G) { return G->LoadingOverlay(); }
+    static TGridLoadingOverlayVz* LoadingOverlay(const TCustomDBGridVz* G) { return G->FLoadingOverlay.get(); }
     static TDBGridTreeAreaVz* TreeArea(const TCustomDBGridVz* G) { return G->FTreeArea.get(); }
     static TDBGridRecordDragVz* RecordDrag(const TCustomDBGridVz* G) { return G->FRecordDrag.get(); }
     static TDBGridRowDetailVz* RowDetail(const TCustomDBGridVz* G) { return G->FRowDetail.get(); }
     static const std::vector<TGridHighlightTextParamsVz*>& HighlightTextParams(const TCustomDBGridVz* G) {
-        return G->HighlightTextParams();
+        return G->FHighlightTextParams;
     }
 };
