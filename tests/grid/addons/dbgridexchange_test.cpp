@@ -218,6 +218,46 @@ TEST(BinaryExchangeTypes, EveryKindOfFieldComesBackAsItWas) {
     }
 }
 
+// A grid that shows only a long text it does not show as text still takes a binary paste of it:
+// the records arrive, each with its text; a text paste there writes nothing and adds no record.
+TEST(BinaryExchangeTypes, AGridOfALongTextItDoesNotShowTakesItsValues) {
+    TScriptedResponder Resp;
+    TResponderScope Scope(&Resp);
+    TOwned<TForm> F(NewOwned<TForm>(nullptr));
+    auto Make = [&](int Records) {
+        auto* T = New<TMemTableVz>(F.get());
+        T->FieldDefs()->Add(u"Note"_S, ftMemo, 0);
+        T->CreateDataSet();
+        for (int R = 0; R < Records; ++R) T->AppendRecord({Variant(u"примечание "_S + String::number(R))});
+        T->First();
+        auto* S = New<TDataSource>(F.get());
+        S->SetDataSet(T);
+        auto* G = New<TDBGridVz>(F.get());
+        G->SetParent(F.get());
+        G->SetDataSource(S);
+        return std::make_pair(T, G);
+    };
+    auto [Source, SourceGrid] = Make(2);
+    auto [Target, TargetGrid] = Make(0);
+    TBytesStream Bytes;
+    auto Out = NewOwned<TDBGridVzExportAsVCLDBIF>();
+    ExportGridToStream(Out.get(), SourceGrid, &Bytes, true);
+    Bytes.SetPosition(0);
+    auto In = NewOwned<TDBGridVzImportAsVCLDBIF>();
+    ImportGridFromStream(In.get(), TargetGrid, &Bytes, false);
+    ASSERT_EQ(Target->RecordCount(), 2);
+    Target->Last();
+    EXPECT_EQ(Target->FieldByName(u"Note"_S)->AsString(), u"примечание 1"_S);
+
+    const QByteArray Text = StringToUtf16LEVz(u"текст\r\nещё"_S);
+    TBytesStream TextBytes(TBytes(Text.begin(), Text.end()));
+    auto TextIn = NewOwned<TDBGridVzImportAsUnicodeText>();
+    Target->Last();
+    ImportGridFromStream(TextIn.get(), TargetGrid, &TextBytes, false);
+    EXPECT_EQ(Target->RecordCount(), 2);
+    EXPECT_EQ(Resp.CallCount(), 0);
+}
+
 TEST_F(DBGridExchange, PastedNumbersLoseOnlyBlanksAndGrouping) {
     TScriptedResponder Resp;
     TResponderScope Scope(&Resp);
