@@ -928,10 +928,6 @@ void TRpXDocument::Print(TPrinter* aprinter) {
     FZoomfactor = 100;
     FirstPage = FCurrentRp->PrinterSettings()->FirstPage();
     LastPage = FCurrentRp->PrinterSettings()->LastPage();
-    // A bound left at 0 sets no limit there, as for the report's own print: a report that was
-    // never given a range (or whose print has reset it) prints every page.
-    if (FirstPage <= 0) FirstPage = 1;
-    if (LastPage <= 0) LastPage = Pagecount();
     bool Any = false;
     for (int i = 0; i < Pagecount(); ++i) Any = Any || (i >= FirstPage - 1 && i <= LastPage - 1);
     if (!Any) return;
