@@ -561,13 +561,13 @@ bool TDBGridExchangeVz::BeginRecord() {
 bool TDBGridExchangeVz::AnyWritableColumn() {
     if (!FDataSet->CanModify()) return false;
     for (int Col = 0; Col < FCols.Count(); ++Col)
-        if (FCols.Items(Col)->CanModify(false)) return true;
+        if (FImportsValues ? FCols.Items(Col)->CanModifyValue(false) : FCols.Items(Col)->CanModify(false)) return true;
     return false;
 }
 
-bool TDBGridExchangeVz::Writable(int Col) {
+bool TDBGridExchangeVz::Writable(int Col, bool AsValue) {
     TColumnVz* Column = FCols.Items(Col);
-    if (!Column->CanModify(false) || !FDataSet->CanModify()) return false;
+    if (!(AsValue ? Column->CanModifyValue(false) : Column->CanModify(false)) || !FDataSet->CanModify()) return false;
     if (!InEditOrInsert(FDataSet)) FDataSet->Edit();
     return InEditOrInsert(FDataSet);
 }
@@ -577,7 +577,7 @@ void TDBGridExchangeVz::SetText(int Col, const String& Text) {
     TColumnVz* Column = FCols.Items(Col);
     TField* Field = Column->Field();
     if (Field && Field->Lookup() && Field->KeyFields().isEmpty()) return;
-    if (!Writable(Col)) return;
+    if (!Writable(Col, false)) return;
     if (TDBLookupDataVz* Lookup = ActiveLookupOf(Column)) {
         // the shown text stands for the keys of the one list record showing exactly that text
         TDataSet* List = Lookup->LookupDataSet();
@@ -618,7 +618,8 @@ void TDBGridExchangeVz::SetText(int Col, const String& Text) {
 
 void TDBGridExchangeVz::SetValue(int Col, const Variant& Value) {
     CheckAlive();
-    if (!Writable(Col)) return;
+    // a value travels whole: a long text the grid does not show, or bytes, still arrive
+    if (!Writable(Col, true)) return;
     TColumnVz* Column = FCols.Items(Col);
     auto Assign = [](TField* Field, const Variant& V) {
         if (dynamic_cast<TNumericField*>(Field) && !VarIsNull(V) && V.AsString().isEmpty()) Field->Clear();
@@ -690,6 +691,7 @@ void ImportGridFromStream(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStrea
     DataSet->DisableControls();
     try {
         TDBGridExchangeVz Target(Grid, ForWholeGrid, gxrImportVz);
+        Target.SetImportsValues(Import->ImportsValues());
         Import->ImportFromStream(Stream, &Target);
         Target.FinishImport();
     } catch (...) {
@@ -701,8 +703,12 @@ void ImportGridFromStream(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStrea
 }
 
 String ImportedNumberTextVz(const String& Text) {
+    // a sum copied as the grid or a spreadsheet shows money carries its currency sign
+    String Bare = Text;
+    if (!FormatSettings.CurrencyString.isEmpty()) Bare.remove(FormatSettings.CurrencyString);
+    Bare.remove(QChar(0x20BD));
     String R;
-    for (QChar C : Text)
+    for (QChar C : Bare)
         if (C != u' ' && C != QChar(0xA0) && C != QChar(0x202F) && C != FormatSettings.ThousandSeparator) R += C;
     return R;
 }

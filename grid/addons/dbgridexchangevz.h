@@ -65,11 +65,14 @@ public:
     // After the last record: several rows pasted into a record being inserted are all posted.
     void FinishImport();
     bool InsertMode() const { return FInsertMode; }
+    // The import writes values rather than texts (see TDBGridVzImport::ImportsValues).
+    void SetImportsValues(bool Value) { FImportsValues = Value; }
 
 private:
     void GoToRow(int Row) const;
     int CountToTheEnd() const;
-    bool Writable(int Col);
+    // The column can take a text (AsValue false) or a value, and the record is in edit or insert.
+    bool Writable(int Col, bool AsValue);
     // Whether some value of an imported row can reach the data: the data set and a column of the
     // import may be modified. A new record is made for a row only then, never an empty one.
     bool AnyWritableColumn();
@@ -115,6 +118,7 @@ private:
     int FImported = 0;
     bool FInsertMode = false;
     bool FAppending = false;
+    bool FImportsValues = false;
 };
 
 // The grid's records in the order it shows them (a grouped grid group by group, the records of shut
@@ -136,7 +140,7 @@ void ExportGridToStream(TDBGridVzExport* Export, TCustomDBGridVz* Grid, TStream*
 // one by one, and a record whose write fails is cancelled.
 void ImportGridFromStream(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStream* Stream, bool ForWholeGrid);
 
-// The text of a number as the user typed or pasted it, ready for the field: blanks and the
-// grouping separator go, nothing else is touched, so that "12.5" reaches a field expecting ","
-// and is refused rather than read as 125.
+// The text of a number as the user typed or pasted it, ready for the field: blanks, the grouping
+// separator and a currency sign (the locale's or the rouble's) go, nothing else is touched, so that
+// "12.5" reaches a field expecting "," and is refused rather than read as 125.
 String ImportedNumberTextVz(const String& Text);

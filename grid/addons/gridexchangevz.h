@@ -189,6 +189,9 @@ public:
 
     // Asked for each refused value unless All was chosen; unassigned: the Yes/No/All message box.
     std::function<TImportErrorAnswerVz(const String& Message)> OnImportError;
+    // True when the format carries values (SetValue) rather than texts (SetText): a column whose
+    // text cannot be edited (a long text the grid does not show, bytes) may still take its value.
+    virtual bool ImportsValues() const { return false; }
 
 protected:
     virtual void ReadPrefix() {}

@@ -70,6 +70,7 @@ public:
     // remain, every tag known, the end tag present. A damaged stream raises the format error and
     // nothing is returned, so an import never writes part of a damaged paste.
     static TContents ReadContents(TStream* Stream);
+    bool ImportsValues() const override { return true; }
 
 protected:
     void ReadPrefix() override;

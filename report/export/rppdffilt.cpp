@@ -436,7 +436,10 @@ void TRpPDFDocumentFilter::SetParentReport(TRpReport* Value) {
 
 bool TRpPDFDocumentFilter::pageInRange() {
     if (FPDFFirstPage == 0 || FPDFLastPage == 0 || FReportFinished || !FParentReport) return true;
-    const int P = FParentReport->PageNumber();
+    // The report printing now counts the pages: in a composite each report takes the filter in
+    // turn and numbers its pages on from the one before, while the first one's count stands still.
+    TRpReport* Running = dynamic_cast<TRpReport*>(Owner());
+    const int P = (Running ? Running : FParentReport.Get())->PageNumber();
     return P >= FPDFFirstPage && P <= FPDFLastPage;
 }
 

@@ -27,6 +27,7 @@
 #include "platform/gui/modalresults.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/dateutils.h"
+#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/streams.h"
 #include "platform/testing/scriptedresponder.h"
 
@@ -149,44 +150,91 @@ TEST_F(DBGridExchange, CopyAndPasteThroughTheBinaryFormatKeepsEveryValue) {
 }
 
 // Every kind of field a table may hold goes through the binary format and comes back as it was:
-// yes/no, large and small whole numbers, times, moments, money, decimals, long texts.
+// yes/no, large and small whole numbers, times, moments, money, decimals, long texts and bytes;
+// whether the grids show long texts or not (a value travels whole, whatever the cell shows).
 TEST(BinaryExchangeTypes, EveryKindOfFieldComesBackAsItWas) {
+    for (const bool ShowMemoText : {true, false}) {
+        SCOPED_TRACE(ShowMemoText ? "long texts shown" : "long texts not shown");
+        TScriptedResponder Resp;
+        TResponderScope Scope(&Resp);
+        TOwned<TForm> F(NewOwned<TForm>(nullptr));
+        const std::vector<std::tuple<const char16_t*, TFieldType, int>> Defs = {
+            {u"B", ftBoolean, 0},   {u"L", ftLargeint, 0},  {u"S", ftSmallint, 0}, {u"Tm", ftTime, 0},
+            {u"Dt", ftDateTime, 0}, {u"C", ftCurrency, 0},  {u"Bc", ftBCD, 4},     {u"Fb", ftFMTBcd, 4},
+            {u"M", ftMemo, 0},      {u"Wm", ftWideMemo, 0}, {u"St", ftString, 30},
+            {u"Ws", ftWideString, 30}, {u"Bl", ftBlob, 0}};
+        auto Make = [&](int Records) {
+            auto* T = New<TMemTableVz>(F.get());
+            for (const auto& [Name, Type, Size] : Defs) T->FieldDefs()->Add(String::fromUtf16(Name), Type, Size);
+            T->CreateDataSet();
+            for (int R = 0; R < Records; ++R) {
+                T->Append();
+                T->FieldByName(u"B"_S)->SetAsBoolean(R == 0);
+                T->FieldByName(u"L"_S)->SetAsLargeInt(9007199254740993LL + R);
+                T->FieldByName(u"S"_S)->SetAsInteger(-7 - R);
+                T->FieldByName(u"Tm"_S)->SetAsDateTime(EncodeTime(13, 45, 30, 0));
+                T->FieldByName(u"Dt"_S)->SetAsDateTime(EncodeDate(2026, 12, 17) + EncodeTime(1, 2, 3, 0));
+                T->FieldByName(u"C"_S)->SetAsCurrency(Currency(12345.6789));
+                T->FieldByName(u"Bc"_S)->SetAsString(u"-98765,4321"_S);
+                T->FieldByName(u"Fb"_S)->SetAsString(u"12345678901,2345"_S);
+                T->FieldByName(u"M"_S)->SetAsString(u"строка\r\nещё"_S);
+                T->FieldByName(u"Wm"_S)->SetAsString(u"Ω ∑ \U0001F600"_S);
+                T->FieldByName(u"St"_S)->SetAsString(u"Сдельщина"_S);
+                if (R == 1) T->FieldByName(u"Ws"_S)->Clear();
+                else T->FieldByName(u"Ws"_S)->SetAsString(u"Ж\U0001F600"_S);
+                T->FieldByName(u"Bl"_S)->SetAsBytes(TBytes{0, 1, 0xFF, 0x80, Byte(R)});
+                T->Post();
+            }
+            T->First();
+            auto* S = New<TDataSource>(F.get());
+            S->SetDataSet(T);
+            auto* G = New<TDBGridVz>(F.get());
+            G->SetParent(F.get());
+            G->SetDataSource(S);
+            G->SetDrawMemoText(ShowMemoText);
+            return std::make_pair(T, G);
+        };
+        auto [Source, SourceGrid] = Make(2);
+        auto [Target, TargetGrid] = Make(0);
+        TBytesStream Bytes;
+        auto Out = NewOwned<TDBGridVzExportAsVCLDBIF>();
+        ExportGridToStream(Out.get(), SourceGrid, &Bytes, true);
+        Bytes.SetPosition(0);
+        auto In = NewOwned<TDBGridVzImportAsVCLDBIF>();
+        ImportGridFromStream(In.get(), TargetGrid, &Bytes, false);
+        EXPECT_EQ(Resp.CallCount(), 0);  // no value refused
+        ASSERT_EQ(Target->RecordCount(), 2);
+        Source->First();
+        Target->First();
+        for (int R = 0; R < 2; ++R, Source->Next(), Target->Next())
+            for (int I = 0; I < Source->FieldCount(); ++I) {
+                TField* A = Source->Fields()->Fields(I);
+                TField* B = Target->Fields()->Fields(I);
+                SCOPED_TRACE(A->FieldName().toStdString() + " " + std::to_string(R));
+                EXPECT_EQ(A->IsNull(), B->IsNull());
+                EXPECT_EQ(A->AsString(), B->AsString());
+                if (A->DataType() == ftBlob) EXPECT_EQ(A->AsBytes(), B->AsBytes());
+            }
+    }
+}
+
+// A grid that shows only a long text it does not show as text still takes a binary paste of it:
+// the records arrive, each with its text; a text paste there writes nothing and adds no record.
+TEST(BinaryExchangeTypes, AGridOfALongTextItDoesNotShowTakesItsValues) {
     TScriptedResponder Resp;
     TResponderScope Scope(&Resp);
     TOwned<TForm> F(NewOwned<TForm>(nullptr));
-    const std::vector<std::tuple<const char16_t*, TFieldType, int>> Defs = {
-        {u"B", ftBoolean, 0},   {u"L", ftLargeint, 0},  {u"S", ftSmallint, 0}, {u"Tm", ftTime, 0},
-        {u"Dt", ftDateTime, 0}, {u"C", ftCurrency, 0},  {u"Bc", ftBCD, 4},     {u"Fb", ftFMTBcd, 4},
-        {u"M", ftMemo, 0},      {u"Wm", ftWideMemo, 0}, {u"St", ftString, 30},
-        {u"Ws", ftWideString, 30}};
     auto Make = [&](int Records) {
         auto* T = New<TMemTableVz>(F.get());
-        for (const auto& [Name, Type, Size] : Defs) T->FieldDefs()->Add(String::fromUtf16(Name), Type, Size);
+        T->FieldDefs()->Add(u"Note"_S, ftMemo, 0);
         T->CreateDataSet();
-        for (int R = 0; R < Records; ++R) {
-            T->Append();
-            T->FieldByName(u"B"_S)->SetAsBoolean(R == 0);
-            T->FieldByName(u"L"_S)->SetAsLargeInt(9007199254740993LL + R);
-            T->FieldByName(u"S"_S)->SetAsInteger(-7 - R);
-            T->FieldByName(u"Tm"_S)->SetAsDateTime(EncodeTime(13, 45, 30, 0));
-            T->FieldByName(u"Dt"_S)->SetAsDateTime(EncodeDate(2026, 12, 17) + EncodeTime(1, 2, 3, 0));
-            T->FieldByName(u"C"_S)->SetAsCurrency(Currency(12345.6789));
-            T->FieldByName(u"Bc"_S)->SetAsString(u"-98765,4321"_S);
-            T->FieldByName(u"Fb"_S)->SetAsString(u"12345678901,2345"_S);
-            T->FieldByName(u"M"_S)->SetAsString(u"строка\r\nещё"_S);
-            T->FieldByName(u"Wm"_S)->SetAsString(u"Ω ∑ \U0001F600"_S);
-            T->FieldByName(u"St"_S)->SetAsString(u"Сдельщина"_S);
-            if (R == 1) T->FieldByName(u"Ws"_S)->Clear();
-            else T->FieldByName(u"Ws"_S)->SetAsString(u"Ж\U0001F600"_S);
-            T->Post();
-        }
+        for (int R = 0; R < Records; ++R) T->AppendRecord({Variant(u"примечание "_S + String::number(R))});
         T->First();
         auto* S = New<TDataSource>(F.get());
         S->SetDataSet(T);
         auto* G = New<TDBGridVz>(F.get());
         G->SetParent(F.get());
         G->SetDataSource(S);
-        G->SetDrawMemoText(true);  // long texts are shown, and so written, as texts
         return std::make_pair(T, G);
     };
     auto [Source, SourceGrid] = Make(2);
@@ -197,18 +245,17 @@ TEST(BinaryExchangeTypes, EveryKindOfFieldComesBackAsItWas) {
     Bytes.SetPosition(0);
     auto In = NewOwned<TDBGridVzImportAsVCLDBIF>();
     ImportGridFromStream(In.get(), TargetGrid, &Bytes, false);
-    EXPECT_EQ(Resp.CallCount(), 0);  // no value refused
     ASSERT_EQ(Target->RecordCount(), 2);
-    Source->First();
-    Target->First();
-    for (int R = 0; R < 2; ++R, Source->Next(), Target->Next())
-        for (int I = 0; I < Source->FieldCount(); ++I) {
-            TField* A = Source->Fields()->Fields(I);
-            TField* B = Target->Fields()->Fields(I);
-            SCOPED_TRACE(A->FieldName().toStdString() + " " + std::to_string(R));
-            EXPECT_EQ(A->IsNull(), B->IsNull());
-            EXPECT_EQ(A->AsString(), B->AsString());
-        }
+    Target->Last();
+    EXPECT_EQ(Target->FieldByName(u"Note"_S)->AsString(), u"примечание 1"_S);
+
+    const QByteArray Text = StringToUtf16LEVz(u"текст\r\nещё"_S);
+    TBytesStream TextBytes(TBytes(Text.begin(), Text.end()));
+    auto TextIn = NewOwned<TDBGridVzImportAsUnicodeText>();
+    Target->Last();
+    ImportGridFromStream(TextIn.get(), TargetGrid, &TextBytes, false);
+    EXPECT_EQ(Target->RecordCount(), 2);
+    EXPECT_EQ(Resp.CallCount(), 0);
 }
 
 TEST_F(DBGridExchange, PastedNumbersLoseOnlyBlanksAndGrouping) {
@@ -216,13 +263,15 @@ TEST_F(DBGridExchange, PastedNumbersLoseOnlyBlanksAndGrouping) {
     TResponderScope Scope(&Resp);
     Resp.Answer(mrYes);
     // record 1: a decimal point where the program expects a comma is refused, not read as 125;
-    // record 2: grouping blanks are dropped
-    QByteArray Text = StringToCodePage(u"Сидоров\t\t12.5\t7\r\nКозлов\t\t1 234,5\t2 000"_S, 1251);
-    TBytesStream Bytes(TBytes(Text.begin(), Text.end()));
-    auto In = NewOwned<TDBGridVzImportAsText>();
+    // record 2: grouping blanks are dropped; records 3 and 4: sums shown as money lose the sign
+    const String Text = u"Сидоров\t\t12.5\t7\r\nКозлов\t\t1 234,5\t2 000\r\nИванов\t\t12345,68₽\t1\r\n"
+                        u"Орлов\t\t12 345,68 "_S + FormatSettings.CurrencyString + u"\t2"_S;
+    const QByteArray Utf16 = StringToUtf16LEVz(Text);
+    TBytesStream Bytes(TBytes(Utf16.begin(), Utf16.end()));
+    auto In = NewOwned<TDBGridVzImportAsUnicodeText>();
     ImportGridFromStream(In.get(), TargetGrid, &Bytes, false);
     EXPECT_EQ(Resp.MessageCount(), 1);
-    ASSERT_EQ(Target->RecordCount(), 2);
+    ASSERT_EQ(Target->RecordCount(), 4);
     Target->First();
     EXPECT_EQ(Target->FieldByName(u"Name"_S)->AsString(), u"Сидоров"_S);
     EXPECT_EQ(Target->FieldByName(u"Sum"_S)->AsFloat(), 1234.5);  // left as it was
@@ -230,6 +279,11 @@ TEST_F(DBGridExchange, PastedNumbersLoseOnlyBlanksAndGrouping) {
     Target->Next();
     EXPECT_EQ(Target->FieldByName(u"Sum"_S)->AsFloat(), 1234.5);
     EXPECT_EQ(Target->FieldByName(u"Qty"_S)->AsInteger(), 2000);
+    for (int R = 3; R <= 4; ++R) {
+        Target->Next();
+        EXPECT_DOUBLE_EQ(Target->FieldByName(u"Sum"_S)->AsFloat(), 12345.68) << R;
+        EXPECT_EQ(Target->FieldByName(u"Qty"_S)->AsInteger(), R - 2);
+    }
 }
 
 TEST_F(DBGridExchange, KeyPickListTakesTheKeyOfAListedTextOnly) {

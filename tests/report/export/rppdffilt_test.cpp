@@ -12,6 +12,7 @@
 #include "report/export/pdfconst.h"
 #include "report/export/rpencoders.h"
 #include "report/export/rpexportfilters.h"
+#include "report/rpcomposite.h"
 #include "report/rpdbtexts.h"
 #include "report/rpgrimage.h"
 #include "report/rphtmllabel.h"
@@ -679,6 +680,28 @@ TEST(RpPDFDocumentFilter, PageRangeConcatenationAndEmptyReports) {
         EXPECT_TRUE(Doc.contains("/Count 1\r\n/Kids [4 0 R]\r\n/MediaBox [0 0 595 840]"));
         EXPECT_EQ(Content(Doc, 0), QByteArray("BT\r\nET\r\n"));
     }
+}
+
+// A page range over a composite counts the pages of the whole document: the pages the second
+// report prints are numbered on from the first one's.
+TEST(RpPDFDocumentFilter, APageRangeOverACompositeCountsTheWholeDocumentsPages) {
+    QTemporaryDir Dir;
+    PdfReportFixture A, B;
+    A.Report->PrinterSettings()->SetFirstPage(4);
+    A.Report->PrinterSettings()->SetLastPage(5);
+    TOwned<TRpCompositeReport> C = NewOwned<TRpCompositeReport>(nullptr);
+    C->OnAddReports = [&](TObject*) {
+        C->Reports()->Add(A.Report);
+        C->Reports()->Add(B.Report);
+    };
+    const String File = Dir.filePath(u"composite.pdf"_s);
+    TOwned<TRpPDFDocumentFilter> F = NewOwned<TRpPDFDocumentFilter>(File);
+    C->ExportToFilter(F.get());
+    ExpectSound(File);
+    EXPECT_EQ(PdfPages(File), 2);
+    const String Text = PdfText(File);
+    EXPECT_TRUE(Text.contains(u"Рабочий Пётр"_s)) << Text.toStdString();
+    EXPECT_FALSE(Text.contains(u"Страница 3"_s) || Text.contains(u"Страница 6"_s)) << Text.toStdString();
 }
 
 // The filter that is handed a printable's width may measure it itself instead.
