@@ -1001,14 +1001,15 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
         FRunState.CompositeRun = PartOfComposite;
         if (!FClosingComposite) RunController();
         // A stop asked of the page printer (the progress window's Cancel, a preview closed) is
-        // the run's cancel: the document is given up, not ended with the part made.
-        if (!PartOfComposite && FRpPrinter && FRpPrinter->Cancelled()) FCancelled = true;
+        // the run's cancel: the document is given up, not ended with the part made. In a
+        // composite the printer is the composite's, and the whole composite run ends with it.
+        if (FRpPrinter && FRpPrinter->Cancelled()) FCancelled = true;
         if (!PartOfComposite) {
             CurrentX = RoundToInt(FPage->NativeValue(pgLeft));
             FLastPage = true;
             if (!FCancelled) EndPage();
             if (FExportFilter) FExportFilter->Finish();
-        } else if (Tag() == 999) {
+        } else if (Tag() == 999 && !FCancelled) {
             FLastPage = true;
             EndPage();
             if (FExportFilter) FExportFilter->Finish();
