@@ -737,6 +737,7 @@ void TCustomRpReport::NewPage(bool PrintColHeaders) {
     }
     ColumnTopPosition = CurrentY;
     CurrentColumn = 1;
+    if (EvColumnNumber) TRpEvEnvironment::SetIntegerConstant(EvColumnNumber, CurrentColumn);
     if (FPageNumber == 1)
         if (TRpCustomBand* T = FirstBand(rbTitle)) ColumnTopPosition += RoundToInt(T->NativeHeight());
     if (FPageNumber > 1 && PrintColHeaders) PrintColumnHeaders();
@@ -993,6 +994,8 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
         // until its first page break numbers the next.
         if (EvPageNumber) TRpEvEnvironment::SetIntegerConstant(EvPageNumber, FPageNumber);
         EvColumnNumber = FFunctions->GetConstant(u"COLUMNNUMBER"_s);
+        // likewise the column it goes on in (a report of its own begins its first page in column 1)
+        if (EvColumnNumber) TRpEvEnvironment::SetIntegerConstant(EvColumnNumber, CurrentColumn);
         EvReportTitle = FFunctions->GetConstant(u"REPORTTITLE"_s);
         if (EvReportTitle) TRpEvEnvironment::SetStringConstant(EvReportTitle, FReportTitle);
         FController->BeginRun();

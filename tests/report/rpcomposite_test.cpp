@@ -1166,3 +1166,29 @@ TEST(RpComposite, ARunCancelledInAnyOfItsReportsKeepsNothing) {
         }
     }
 }
+
+// A report that goes on on the page of the report before it numbers the column it prints in from
+// its first band (no column break tells it).
+TEST(RpComposite, AReportGoingOnMidPageKnowsItsColumn) {
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TLinesReport A(Root.get(), u"A"_s, 3), B(Root.get(), u"B"_s, 2);
+    auto* E = New<TRpExpr>(Root.get());
+    E->SetParent(B.Report->Bands()->DetailBand());
+    E->Size()->SetUnits(Native);
+    E->Size()->SetLeft(1000);
+    E->Size()->SetWidth(800);
+    E->Size()->SetHeight(80);
+    E->SetExpression(u"'column '+STR(COLUMNNUMBER)"_s);
+    TOwned<TRpCompositeReport> C = NewOwned<TRpCompositeReport>(nullptr);
+    C->PrinterSettings()->SetPaperSize(A5);
+    C->OnAddReports = [&](TObject*) {
+        C->Reports()->Add(A.Report);
+        C->Reports()->Add(B.Report);
+    };
+    C->Prepare();
+    ASSERT_NE(C->RpPrinter(), nullptr);
+    ASSERT_EQ(C->RpPrinter()->PageList()->PageCount(), 1);
+    TOwned<TMetafile> M(C->RpPrinter()->GetPage(1));
+    const QStringList Texts = MetafileTexts(M->Data());
+    EXPECT_EQ(Texts.count(u"column 1"_s), 2) << Texts.join(u' ').toStdString();
+}

@@ -421,6 +421,27 @@ TEST(RpReport, ThreeColumns) {
     EXPECT_EQ(P[1], L({u"PH", u"R16", u"R17", u"R18", u"R19", u"R20", u"Summary", u"P2"}));
 }
 
+// COLUMNNUMBER follows the column the bands print in, also over a page begun by a forced break
+// while a later column was filling.
+TEST(RpReport, TheColumnNumberFollowsAForcedNewPage) {
+    ReportFixture F;
+    F.AddRecords(12, 10);
+    F.Report->SetDataSet(F.Data);
+    F.Report->Page()->SetColumns(2);
+    auto G = New<TRpGroup>(F.Root.get());
+    G->SetParent(F.Report);
+    G->SetNativeHeight(100);
+    G->SetExpression(u"GRP"_s);
+    G->ForceNewPage = true;
+    F.AddExpr(G, u"'H'+GRP+'/'+STR(COLUMNNUMBER)"_s);
+    F.AddExpr(F.Band(rbDetail, String()), u"NAME+'/'+STR(COLUMNNUMBER)"_s);
+    const Pages P = F.Run();
+    ASSERT_EQ(P.size(), 2u);
+    EXPECT_EQ(P[0], L({u"HG1/1", u"R1/1", u"R2/1", u"R3/1", u"R4/1", u"R5/1", u"R6/1", u"R7/1", u"R8/2", u"R9/2",
+                       u"R10/2"}));
+    EXPECT_EQ(P[1], L({u"HG2/1", u"R11/1", u"R12/1"}));
+}
+
 // The page setup changed by a handler while the report runs is the next run's: the pages of this
 // run keep the paper their document began on, and each page's footer stays at that paper's foot.
 TEST(RpReport, APageSetupChangedMidRunLeavesTheFootersAtTheFootOfTheRunsPaper) {
