@@ -421,6 +421,31 @@ TEST(RpReport, ThreeColumns) {
     EXPECT_EQ(P[1], L({u"PH", u"R16", u"R17", u"R18", u"R19", u"R20", u"Summary", u"P2"}));
 }
 
+// An expression set while the report runs (by a band's event) prints from then on, its total
+// counting from then; a mask set meanwhile keeps the expression's total.
+TEST(RpReport, AnExpressionSetWhileTheReportRunsPrintsFromThen) {
+    ReportFixture F;
+    F.AddRecords(4);
+    F.Report->SetDataSet(F.Data);
+    TRpBand* D = F.Band(rbDetail, String());
+    TRpExpr* Line = F.AddExpr(D, u"NAME"_s);
+    TRpBand* S = F.Band(rbSummary, String());
+    TRpExpr* Later = F.AddExpr(S, u"'no total'"_s);
+    TRpExpr* Total = F.AddExpr(S, u"SUM(1)"_s);
+    Total->Size()->SetLeft(1000);
+    D->BeforePrint = [&](TObject*, bool&) {
+        if (F.Data->FieldByName(u"NAME"_s)->AsString() != u"R3"_s) return;
+        Line->SetExpression(u"'x'+NAME"_s);
+        Later->SetExpression(u"'from R3: '+STR(SUM(1))"_s);
+        Total->SetMask(u"0 'in all'"_s);
+    };
+    EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"R2", u"xR3", u"xR4", u"from R3: 2", u"4 in all"})}));
+    // the next run compiles the expressions as they are now
+    Line->SetExpression(u"NAME"_s);
+    D->BeforePrint = nullptr;
+    EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"R2", u"R3", u"R4", u"from R3: 4", u"4 in all"})}));
+}
+
 // COLUMNNUMBER follows the column the bands print in, also over a page begun by a forced break
 // while a later column was filling.
 TEST(RpReport, TheColumnNumberFollowsAForcedNewPage) {
