@@ -1109,16 +1109,18 @@ TEST(RpComposite, AReportGoingOnOnThePageBeforeNumbersThatPage) {
 }
 
 // A run cancelled in any of its reports, by the progress window's Cancel or by the report's own
-// Cancel, is given up whole: a prepared document keeps no pages, and an export writes no document
-// (its filter is not finished with the part made so far).
+// Cancel, is given up whole: a prepared document keeps no pages, a print ends no job, and an export
+// writes no document (its filter is not finished with the part made so far).
 TEST(RpComposite, ARunCancelledInAnyOfItsReportsKeepsNothing) {
     enum TBy { ProgressWindow, ReportCancel };
+    enum TOperation { Prepare, Print, Export };
     for (const bool InTheLast : {false, true}) {
         for (const TBy By : {ProgressWindow, ReportCancel}) {
-            for (const bool Export : {false, true}) {
+            for (const TOperation Op : {Prepare, Print, Export}) {
                 SCOPED_TRACE(testing::Message() << (InTheLast ? "in the last" : "in the first") << " report, "
                                                 << (By == ProgressWindow ? "progress window" : "report's Cancel")
-                                                << (Export ? ", exported" : ", prepared"));
+                                                << ", operation " << int(Op));
+                TFakePrinterScope Device;
                 TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
                 TLinesReport A(Root.get(), u"A"_s, 3), B(Root.get(), u"B"_s, 3);
                 TOwned<TRpCompositeReport> Composite = NewOwned<TRpCompositeReport>(nullptr);
@@ -1140,11 +1142,14 @@ TEST(RpComposite, ARunCancelledInAnyOfItsReportsKeepsNothing) {
                     Progress->SetRpPrinter(Composite->RpPrinter());
                     Progress->CancelButtonClick(nullptr);
                 };
-                if (Export) {
+                if (Op == Export) {
                     TOwned<TTextRecorder> Filter = NewOwned<TTextRecorder>();
                     Composite->ExportToFilter(Filter.get());
                     EXPECT_EQ(Filter->Finishes, 0);
                     EXPECT_FALSE(Filter->Active());
+                } else if (Op == Print) {
+                    Composite->Print();
+                    for (const auto& Job : Device.Backend.Jobs) EXPECT_FALSE(Job.Ended);
                 } else {
                     Composite->Prepare();
                     EXPECT_EQ(Composite->RpPrinter(), nullptr);
