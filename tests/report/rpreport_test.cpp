@@ -939,6 +939,35 @@ TEST(RpReport, AGroupHeaderThatForcesANewPage) {
     }
 }
 
+// A group given a new expression while the report runs (by a band's event) groups the records
+// by it from the next one on: the group open then closes when the new value differs.
+TEST(RpReport, AGroupGivenANewExpressionWhileTheReportRunsGroupsByIt) {
+    ReportFixture F;
+    F.AddRecords(6, 2);
+    F.Report->SetDataSet(F.Data);
+    auto G = New<TRpGroup>(F.Root.get());
+    G->SetParent(F.Report);
+    G->SetNativeHeight(100);
+    G->SetExpression(u"GRP"_s);
+    F.AddExpr(G, u"'H'+GRP"_s);
+    TRpBand* D = F.Band(rbDetail, String());
+    F.AddField(D, u"NAME"_s);
+    TRpBand* Foot = F.Band(rbGroupFooter, String());
+    F.AddExpr(Foot, u"'F'+GRP"_s);
+    G->SetFooterBand(Foot);
+    D->BeforePrint = [&](TObject*, bool&) {
+        if (F.Data->FieldByName(u"NAME"_s)->AsString() == u"R3"_s) G->SetExpression(u"SUB"_s);
+    };
+    std::vector<String> Texts;
+    for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end());
+    EXPECT_EQ(Texts, L({u"HG1", u"R1", u"R2", u"FG1", u"HG2", u"R3", u"FG2", u"HG2", u"R4", u"R5", u"R6", u"FG3"}));
+    // the next run groups by the expression as it is now
+    D->BeforePrint = nullptr;
+    Texts.clear();
+    for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end());
+    EXPECT_EQ(Texts, L({u"HG1", u"R1", u"R2", u"R3", u"R4", u"R5", u"R6", u"FG3"}));
+}
+
 // A report over a filtered dataset: groups break the records the filter lets through, the record
 // count is theirs, and a filter set between two runs is followed by the second.
 TEST(RpReport, AFilteredDataSetGivesItsOwnGroupsAndCount) {
