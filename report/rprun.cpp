@@ -719,6 +719,8 @@ void TCustomRpReport::NewPage(bool PrintColHeaders) {
     if (FRunState.CompositeRun)
         if (auto* C = dynamic_cast<TRpCompositeReport*>(ParentComposite)) ++C->GlobalPageCount;
     if (EvPageNumber) TRpEvEnvironment::SetIntegerConstant(EvPageNumber, FPageNumber);
+    // a new page begins in its first column (its header and OnStartPage see that already)
+    if (EvColumnNumber) TRpEvEnvironment::SetIntegerConstant(EvColumnNumber, 1);
     if (FFinalPass || FPageNumber == 1)
         FRpPrinter->NewPage();
     else if (FExportFilter)
@@ -737,7 +739,6 @@ void TCustomRpReport::NewPage(bool PrintColHeaders) {
     }
     ColumnTopPosition = CurrentY;
     CurrentColumn = 1;
-    if (EvColumnNumber) TRpEvEnvironment::SetIntegerConstant(EvColumnNumber, CurrentColumn);
     if (FPageNumber == 1)
         if (TRpCustomBand* T = FirstBand(rbTitle)) ColumnTopPosition += RoundToInt(T->NativeHeight());
     if (FPageNumber > 1 && PrintColHeaders) PrintColumnHeaders();

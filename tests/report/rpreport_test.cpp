@@ -447,12 +447,13 @@ TEST(RpReport, AnExpressionSetWhileTheReportRunsPrintsFromThen) {
 }
 
 // COLUMNNUMBER follows the column the bands print in, also over a page begun by a forced break
-// while a later column was filling.
+// while a later column was filling; a page's header sees its page's first column.
 TEST(RpReport, TheColumnNumberFollowsAForcedNewPage) {
     ReportFixture F;
     F.AddRecords(12, 10);
     F.Report->SetDataSet(F.Data);
     F.Report->Page()->SetColumns(2);
+    F.AddExpr(F.Band(rbPageHeader, String()), u"'PH'+STR(COLUMNNUMBER)"_s);
     auto G = New<TRpGroup>(F.Root.get());
     G->SetParent(F.Report);
     G->SetNativeHeight(100);
@@ -462,9 +463,9 @@ TEST(RpReport, TheColumnNumberFollowsAForcedNewPage) {
     F.AddExpr(F.Band(rbDetail, String()), u"NAME+'/'+STR(COLUMNNUMBER)"_s);
     const Pages P = F.Run();
     ASSERT_EQ(P.size(), 2u);
-    EXPECT_EQ(P[0], L({u"HG1/1", u"R1/1", u"R2/1", u"R3/1", u"R4/1", u"R5/1", u"R6/1", u"R7/1", u"R8/2", u"R9/2",
-                       u"R10/2"}));
-    EXPECT_EQ(P[1], L({u"HG2/1", u"R11/1", u"R12/1"}));
+    EXPECT_EQ(P[0], L({u"PH1", u"HG1/1", u"R1/1", u"R2/1", u"R3/1", u"R4/1", u"R5/1", u"R6/1", u"R7/2", u"R8/2",
+                       u"R9/2", u"R10/2"}));
+    EXPECT_EQ(P[1], L({u"PH1", u"HG2/1", u"R11/1", u"R12/1"}));
 }
 
 // The page setup changed by a handler while the report runs is the next run's: the pages of this
