@@ -791,6 +791,14 @@ void TRpGroup::SetParent(TWinControl* AParent) {
         if (auto R = dynamic_cast<TCustomRpReport*>(Parent())) SetMaster(R);
 }
 
+void TRpGroup::SetExpression(const String& Value) {
+    if (Value == FExpression) return;
+    FExpression = Value;
+    // Set while the report runs (by a band's event, say): the records are grouped by the new
+    // expression from the next one on, the run's value of the group being the old expression's.
+    if (FEvaluator && FEvaluator->Prepared()) FEvaluator->Prepare(FExpression);
+}
+
 void TRpGroup::SetFooterBand(TRpCustomBand* Value) {
     FFooterBand = Value;
     if (Value) {

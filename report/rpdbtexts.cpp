@@ -230,9 +230,20 @@ void TRpExpr::Published(TPublished<TRpExpr>& P) {
 }
 
 void TRpExpr::SetExpression(const String& Value) {
+    const bool Changed = Value != FExpression;
     FExpression = Value;
     SetCaption(Value.isEmpty() ? QStringLiteral("(none)") : Value);
     Invalidate();
+    // Set while the report runs (by a band's event, say): the text prints the new expression from
+    // then on, compiled over the run's datasets and environment, its totals starting afresh.
+    if (Changed && FEvaluator && FEvaluator->Prepared()) {
+        FEvaluator->Prepare(FExpression);
+        if (!FNotified && !FMaster && FParentReport && FEvaluator->IsAggreg()) {
+            FParentReport->AddNotifyClient(this);
+            FNotified = true;
+        }
+        Reset();
+    }
 }
 
 void TRpExpr::SetMask(const String& Value) {
@@ -280,10 +291,15 @@ void TRpExpr::Prepare() {
     TRpEvEnvironment* Env = FParentReport ? FParentReport->Functions() : nullptr;
     FEvaluator->SetContext(Env ? Env->Context() : TRpEvContext());
     FEvaluator->Prepare(FExpression);
+    FNotified = false;
     if (FMaster) {
-        if (auto M = dynamic_cast<IRpNotifyMaster*>(FMaster)) M->AddNotifyClient(this);
+        if (auto M = dynamic_cast<IRpNotifyMaster*>(FMaster)) {
+            M->AddNotifyClient(this);
+            FNotified = true;
+        }
     } else if (FParentReport && FEvaluator->IsAggreg()) {
         FParentReport->AddNotifyClient(this);
+        FNotified = true;
     }
     Reset();
 }
@@ -387,6 +403,7 @@ void TRpExpr::GetExpandedHeight(Extended& NewHeight) {
 }
 
 void TRpExpr::Unprepare() {
+    FNotified = false;
     FEvaluator->SetDataSets(nullptr);
     FEvaluator->UnPrepare();
     FEvaluator->SetEnvironment(nullptr);

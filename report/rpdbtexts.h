@@ -116,6 +116,7 @@ private:
 
     TRpEvaluator* FEvaluator = nullptr;
     bool FPrintedNumber = false;  // the value printed last is a number
+    bool FNotified = false;       // told of the records of the run under way
     String FExpression;
     String FMask;
     TComponent* FMaster = nullptr;

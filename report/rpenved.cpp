@@ -108,7 +108,12 @@ void TRpEnvironmentEditor::GridSetEditText(TObject*, int ACol, int ARow, const S
     const int Entry = ARow - 1;
     if (!E || Entry < 0 || Entry >= E->Count()) return;
     if (ACol == 0) {
-        E->SetStrings(Entry, Value.toUpper());
+        // Names are the entries' keys: a name another entry has (or none at all) is not taken, the
+        // entry keeps its own (a name being typed passes through such texts on its way).
+        const String NewName = Value.toUpper();
+        const int Other = E->IndexOf(NewName);
+        if (NewName.trimmed().isEmpty() || (Other >= 0 && Other != Entry)) return;
+        E->SetStrings(Entry, NewName);
         return;
     }
     SetEntryExpression(E, Entry, Value);

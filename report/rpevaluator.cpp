@@ -409,13 +409,18 @@ TField* TRpEvElementDataField::CurrentField() {
         TFields* Fields = ds->Fields();
         if (f && FFieldNo >= 0 && FFieldNo < Fields->Count() && Fields->Fields(FFieldNo) == f) return f;
         TField* At = RpFieldAtOrNamed(Fields, FFieldNo, FFieldName);
-        if (!At) At = ds->FieldByName(FFieldName);  // raises the dataset's own error
+        if (!At) {
+            // raises the dataset's own error: a closed dataset has no fields to name
+            ds->CheckActive();
+            At = ds->FieldByName(FFieldName);
+        }
         FField = At;
         return At;
     }
     if (f) return f;
     // a persistent field freed under the expression
     if (!ds) DatabaseErrorFmt(QString::fromLatin1(DbConsts::SFieldNotFound), {FFieldName});
+    ds->CheckActive();
     f = ds->FieldByName(FFieldName);
     FField = f;
     return f;

@@ -323,7 +323,7 @@ public:
     static void Published(TPublished<TRpGroup>& P);
 
     String Expression() const { return FExpression; }
-    void SetExpression(const String& Value) { FExpression = Value; }
+    void SetExpression(const String& Value);
     TRpCustomBand* FooterBand() const { return FFooterBand; }
     void SetFooterBand(TRpCustomBand* Value);
     // The report or controller band whose data loop the group belongs to.

@@ -719,6 +719,8 @@ void TCustomRpReport::NewPage(bool PrintColHeaders) {
     if (FRunState.CompositeRun)
         if (auto* C = dynamic_cast<TRpCompositeReport*>(ParentComposite)) ++C->GlobalPageCount;
     if (EvPageNumber) TRpEvEnvironment::SetIntegerConstant(EvPageNumber, FPageNumber);
+    // a new page begins in its first column (its header and OnStartPage see that already)
+    if (EvColumnNumber) TRpEvEnvironment::SetIntegerConstant(EvColumnNumber, 1);
     if (FFinalPass || FPageNumber == 1)
         FRpPrinter->NewPage();
     else if (FExportFilter)
@@ -993,6 +995,8 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
         // until its first page break numbers the next.
         if (EvPageNumber) TRpEvEnvironment::SetIntegerConstant(EvPageNumber, FPageNumber);
         EvColumnNumber = FFunctions->GetConstant(u"COLUMNNUMBER"_s);
+        // likewise the column it goes on in (a report of its own begins its first page in column 1)
+        if (EvColumnNumber) TRpEvEnvironment::SetIntegerConstant(EvColumnNumber, CurrentColumn);
         EvReportTitle = FFunctions->GetConstant(u"REPORTTITLE"_s);
         if (EvReportTitle) TRpEvEnvironment::SetStringConstant(EvReportTitle, FReportTitle);
         FController->BeginRun();
@@ -1001,14 +1005,15 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
         FRunState.CompositeRun = PartOfComposite;
         if (!FClosingComposite) RunController();
         // A stop asked of the page printer (the progress window's Cancel, a preview closed) is
-        // the run's cancel: the document is given up, not ended with the part made.
-        if (!PartOfComposite && FRpPrinter && FRpPrinter->Cancelled()) FCancelled = true;
+        // the run's cancel: the document is given up, not ended with the part made. In a
+        // composite the printer is the composite's, and the whole composite run ends with it.
+        if (FRpPrinter && FRpPrinter->Cancelled()) FCancelled = true;
         if (!PartOfComposite) {
             CurrentX = RoundToInt(FPage->NativeValue(pgLeft));
             FLastPage = true;
             if (!FCancelled) EndPage();
             if (FExportFilter) FExportFilter->Finish();
-        } else if (Tag() == 999) {
+        } else if (Tag() == 999 && !FCancelled) {
             FLastPage = true;
             EndPage();
             if (FExportFilter) FExportFilter->Finish();

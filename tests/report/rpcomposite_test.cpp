@@ -9,6 +9,7 @@
 #include "report/rpreport.h"
 #include "report/rppages.h"
 #include "report/rpprev.h"
+#include "report/rpprgres.h"
 #include "report/rpprinter.h"
 #include "platform/gui/dialogs.h"
 #include "platform/rtl/filer.h"
@@ -1105,4 +1106,94 @@ TEST(RpComposite, AReportGoingOnOnThePageBeforeNumbersThatPage) {
         const QStringList Texts = MetafileTexts(M->Data());
         EXPECT_TRUE(Texts.contains(u"Page %1"_s.arg(i))) << i << ": " << Texts.join(u' ').toStdString();
     }
+}
+
+// A run cancelled in any of its reports, by the progress window's Cancel or by the report's own
+// Cancel, is given up whole: a prepared document keeps no pages, a print ends no job, and an export
+// writes no document (its filter is not finished with the part made so far).
+TEST(RpComposite, ARunCancelledInAnyOfItsReportsKeepsNothing) {
+    enum TBy { ProgressWindow, ReportCancel };
+    enum TOperation { Prepare, Print, Export };
+    for (const bool InTheLast : {false, true}) {
+        for (const TBy By : {ProgressWindow, ReportCancel}) {
+            for (const TOperation Op : {Prepare, Print, Export}) {
+                SCOPED_TRACE(testing::Message() << (InTheLast ? "in the last" : "in the first") << " report, "
+                                                << (By == ProgressWindow ? "progress window" : "report's Cancel")
+                                                << ", operation " << int(Op));
+                TFakePrinterScope Device;
+                TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+                TLinesReport A(Root.get(), u"A"_s, 3), B(Root.get(), u"B"_s, 3);
+                TOwned<TRpCompositeReport> Composite = NewOwned<TRpCompositeReport>(nullptr);
+                Composite->OnAddReports = [&](TObject*) {
+                    for (TRpReport* R : {A.Report, B.Report}) Composite->Reports()->Add(R);
+                };
+                std::vector<TObject*> Finished;
+                Composite->OnFinished = [&](TObject* Sender) { Finished.push_back(Sender); };
+                TLinesReport& Where = InTheLast ? B : A;
+                auto Given = Where.Report->OnNeedData;
+                Where.Report->OnNeedData = [&, Given](TObject* S, bool& More) {
+                    Given(S, More);
+                    if (Where.Given != 2) return;
+                    if (By == ReportCancel) {
+                        Where.Report->Cancel();
+                        return;
+                    }
+                    TOwned<TRpProgressForm> Progress = NewOwned<TRpProgressForm>(nullptr);
+                    Progress->SetRpPrinter(Composite->RpPrinter());
+                    Progress->CancelButtonClick(nullptr);
+                };
+                if (Op == Export) {
+                    TOwned<TTextRecorder> Filter = NewOwned<TTextRecorder>();
+                    Composite->ExportToFilter(Filter.get());
+                    EXPECT_EQ(Filter->Finishes, 0);
+                    EXPECT_FALSE(Filter->Active());
+                } else if (Op == Print) {
+                    Composite->Print();
+                    for (const auto& Job : Device.Backend.Jobs) EXPECT_FALSE(Job.Ended);
+                } else {
+                    Composite->Prepare();
+                    EXPECT_EQ(Composite->RpPrinter(), nullptr);
+                }
+                EXPECT_EQ(B.Given, InTheLast ? 2 : 0);
+                const std::vector<TObject*> Told = InTheLast ? std::vector<TObject*>{A.Report, Composite.get()}
+                                                             : std::vector<TObject*>{Composite.get()};
+                EXPECT_EQ(Finished, Told);
+                EXPECT_FALSE(Composite->Generating());
+                EXPECT_TRUE(A.Report->Available() && B.Report->Available());
+                // the reports run whole again afterwards
+                Where.Report->OnNeedData = Given;
+                Composite->Prepare();
+                ASSERT_NE(Composite->RpPrinter(), nullptr);
+                TOwned<TMetafile> M(Composite->RpPrinter()->GetPage(1));
+                EXPECT_EQ(MetafileTexts(M->Data()),
+                          (QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"B1"_s, u"B2"_s, u"B3"_s}));
+            }
+        }
+    }
+}
+
+// A report that goes on on the page of the report before it numbers the column it prints in from
+// its first band (no column break tells it).
+TEST(RpComposite, AReportGoingOnMidPageKnowsItsColumn) {
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TLinesReport A(Root.get(), u"A"_s, 3), B(Root.get(), u"B"_s, 2);
+    auto* E = New<TRpExpr>(Root.get());
+    E->SetParent(B.Report->Bands()->DetailBand());
+    E->Size()->SetUnits(Native);
+    E->Size()->SetLeft(1000);
+    E->Size()->SetWidth(800);
+    E->Size()->SetHeight(80);
+    E->SetExpression(u"'column '+STR(COLUMNNUMBER)"_s);
+    TOwned<TRpCompositeReport> C = NewOwned<TRpCompositeReport>(nullptr);
+    C->PrinterSettings()->SetPaperSize(A5);
+    C->OnAddReports = [&](TObject*) {
+        C->Reports()->Add(A.Report);
+        C->Reports()->Add(B.Report);
+    };
+    C->Prepare();
+    ASSERT_NE(C->RpPrinter(), nullptr);
+    ASSERT_EQ(C->RpPrinter()->PageList()->PageCount(), 1);
+    TOwned<TMetafile> M(C->RpPrinter()->GetPage(1));
+    const QStringList Texts = MetafileTexts(M->Data());
+    EXPECT_EQ(Texts.count(u"column 1"_s), 2) << Texts.join(u' ').toStdString();
 }

@@ -496,8 +496,15 @@ TEST(RpExpr, ReadsItsFieldByNameAfterTheDataSetChangedItsFields) {
     EXPECT_THROW(E->Print(0, 200), EDatabaseError);
     Reopen({"Z", "X", "Y"}, {u"z4"_s, u"x4"_s, u"y4"_s});
     E->Print(0, 300);
+    // a dataset closed under the run says so (its fields went with it)
     Data->Close();
-    EXPECT_THROW(E->Print(0, 400), EDatabaseError);
+    try {
+        E->Print(0, 400);
+        ADD_FAILURE() << "a closed dataset was read";
+    } catch (const EDatabaseError& Error) {
+        EXPECT_TRUE(Error.Message().endsWith(u"Cannot perform this operation on a closed dataset"_s))
+            << Error.Message().toStdString();
+    }
 
     auto* Kept = New<TTestTableDataSet>(Fx.Report);
     Kept->SetName(u"Kept"_s);

@@ -353,6 +353,18 @@ TEST(RpEnvironmentEditor, AddsRenamesAndDeletesNamedExpressionsThatAReportThenEv
         // renamed in the grid: stored upper-cased
         E->UDFGrid->OnSetEditText(E->UDFGrid, 0, Row, u"Answer"_s);
         EXPECT_EQ(Env->Strings(Row - 1), u"ANSWER"_s);
+        // the name of another entry, or none, is not taken: every name stays one entry's
+        for (const String& Taken : {u"oldone"_s, u"OldOne"_s, String(), u"  "_s}) {
+            E->UDFGrid->OnSetEditText(E->UDFGrid, 0, Row, Taken);
+            EXPECT_EQ(Env->Strings(Row - 1), u"ANSWER"_s) << Taken.toStdString();
+        }
+        EXPECT_EQ(Env->Count(), Before + 1);
+        int Named = 0;
+        for (int i = 0; i < Env->Count(); ++i) Named += Env->Strings(i) == u"OLDONE"_s;
+        EXPECT_EQ(Named, 1);
+        // its own name again, in another case, is its own
+        E->UDFGrid->OnSetEditText(E->UDFGrid, 0, Row, u"answer"_s);
+        EXPECT_EQ(Env->Strings(Row - 1), u"ANSWER"_s);
         // the expression edited in the builder, shown in the editor's place
         E->UDFGrid->SetRow(Row);
         Later([E] {

@@ -421,6 +421,53 @@ TEST(RpReport, ThreeColumns) {
     EXPECT_EQ(P[1], L({u"PH", u"R16", u"R17", u"R18", u"R19", u"R20", u"Summary", u"P2"}));
 }
 
+// An expression set while the report runs (by a band's event) prints from then on, its total
+// counting from then; a mask set meanwhile keeps the expression's total.
+TEST(RpReport, AnExpressionSetWhileTheReportRunsPrintsFromThen) {
+    ReportFixture F;
+    F.AddRecords(4);
+    F.Report->SetDataSet(F.Data);
+    TRpBand* D = F.Band(rbDetail, String());
+    TRpExpr* Line = F.AddExpr(D, u"NAME"_s);
+    TRpBand* S = F.Band(rbSummary, String());
+    TRpExpr* Later = F.AddExpr(S, u"'no total'"_s);
+    TRpExpr* Total = F.AddExpr(S, u"SUM(1)"_s);
+    Total->Size()->SetLeft(1000);
+    D->BeforePrint = [&](TObject*, bool&) {
+        if (F.Data->FieldByName(u"NAME"_s)->AsString() != u"R3"_s) return;
+        Line->SetExpression(u"'x'+NAME"_s);
+        Later->SetExpression(u"'from R3: '+STR(SUM(1))"_s);
+        Total->SetMask(u"0 'in all'"_s);
+    };
+    EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"R2", u"xR3", u"xR4", u"from R3: 2", u"4 in all"})}));
+    // the next run compiles the expressions as they are now
+    Line->SetExpression(u"NAME"_s);
+    D->BeforePrint = nullptr;
+    EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"R2", u"R3", u"R4", u"from R3: 4", u"4 in all"})}));
+}
+
+// COLUMNNUMBER follows the column the bands print in, also over a page begun by a forced break
+// while a later column was filling; a page's header sees its page's first column.
+TEST(RpReport, TheColumnNumberFollowsAForcedNewPage) {
+    ReportFixture F;
+    F.AddRecords(12, 10);
+    F.Report->SetDataSet(F.Data);
+    F.Report->Page()->SetColumns(2);
+    F.AddExpr(F.Band(rbPageHeader, String()), u"'PH'+STR(COLUMNNUMBER)"_s);
+    auto G = New<TRpGroup>(F.Root.get());
+    G->SetParent(F.Report);
+    G->SetNativeHeight(100);
+    G->SetExpression(u"GRP"_s);
+    G->ForceNewPage = true;
+    F.AddExpr(G, u"'H'+GRP+'/'+STR(COLUMNNUMBER)"_s);
+    F.AddExpr(F.Band(rbDetail, String()), u"NAME+'/'+STR(COLUMNNUMBER)"_s);
+    const Pages P = F.Run();
+    ASSERT_EQ(P.size(), 2u);
+    EXPECT_EQ(P[0], L({u"PH1", u"HG1/1", u"R1/1", u"R2/1", u"R3/1", u"R4/1", u"R5/1", u"R6/1", u"R7/2", u"R8/2",
+                       u"R9/2", u"R10/2"}));
+    EXPECT_EQ(P[1], L({u"PH1", u"HG2/1", u"R11/1", u"R12/1"}));
+}
+
 // The page setup changed by a handler while the report runs is the next run's: the pages of this
 // run keep the paper their document began on, and each page's footer stays at that paper's foot.
 TEST(RpReport, APageSetupChangedMidRunLeavesTheFootersAtTheFootOfTheRunsPaper) {
@@ -891,6 +938,35 @@ TEST(RpReport, AGroupHeaderThatForcesANewPage) {
         G->SetFooterBand(Foot);
         EXPECT_EQ(F.Run(), C.Expected);
     }
+}
+
+// A group given a new expression while the report runs (by a band's event) groups the records
+// by it from the next one on: the group open then closes when the new value differs.
+TEST(RpReport, AGroupGivenANewExpressionWhileTheReportRunsGroupsByIt) {
+    ReportFixture F;
+    F.AddRecords(6, 2);
+    F.Report->SetDataSet(F.Data);
+    auto G = New<TRpGroup>(F.Root.get());
+    G->SetParent(F.Report);
+    G->SetNativeHeight(100);
+    G->SetExpression(u"GRP"_s);
+    F.AddExpr(G, u"'H'+GRP"_s);
+    TRpBand* D = F.Band(rbDetail, String());
+    F.AddField(D, u"NAME"_s);
+    TRpBand* Foot = F.Band(rbGroupFooter, String());
+    F.AddExpr(Foot, u"'F'+GRP"_s);
+    G->SetFooterBand(Foot);
+    D->BeforePrint = [&](TObject*, bool&) {
+        if (F.Data->FieldByName(u"NAME"_s)->AsString() == u"R3"_s) G->SetExpression(u"SUB"_s);
+    };
+    std::vector<String> Texts;
+    for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end());
+    EXPECT_EQ(Texts, L({u"HG1", u"R1", u"R2", u"FG1", u"HG2", u"R3", u"FG2", u"HG2", u"R4", u"R5", u"R6", u"FG3"}));
+    // the next run groups by the expression as it is now
+    D->BeforePrint = nullptr;
+    Texts.clear();
+    for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end());
+    EXPECT_EQ(Texts, L({u"HG1", u"R1", u"R2", u"R3", u"R4", u"R5", u"R6", u"FG3"}));
 }
 
 // A report over a filtered dataset: groups break the records the filter lets through, the record
