@@ -300,12 +300,14 @@ void TForm27::SetBusy(bool Value) {
 void TForm27::Button3Click(TObject*) {
     if (FBusy) return;
     const int m = ShownMonth(), y = ShownYear();
-    // a year is one of the list's, the years that have timesheet rows
+    // The list offers the years that have timesheet rows; a year that has none yet (the current
+    // one, preset by the opener, before its first rows) is rebuilt all the same: its auxiliary
+    // hours are what makes its rows, and the year joins the list after.
     bool listed = false;
     if (y > 0 && q_year->Active()) {
         for (int i = 0; i < cb_year->Items()->Count() && !listed; ++i) listed = cb_year->ItemKey(i).AsInteger() == y;
     }
-    if (m < 1 || !listed) {
+    if (m < 1 || y <= 0) {
         MessageBox(Handle(), QStringLiteral("Нет табеля за выбранный год: выберите год из списка."),
                    QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
         return;
@@ -331,11 +333,17 @@ void TForm27::Button3Click(TObject*) {
     // The list that was open is read again after the rebuild, as long work too: the window goes
     // on while the server reads it.
     // The month rebuilt shows on the worker it showed.
-    auto reopen = [this, wasOpen, rebuildsShown, &shown] {
+    auto reopen = [this, wasOpen, rebuildsShown, listed, y, &shown] {
         if (!rebuildsShown)
             ComboBox1Change(Button3);
         else if (wasOpen && RunLongOpen(ModeQuery, ModeQuery->Connection(), QStringLiteral("Табель: выполняется запрос…")))
             GoBackTo(ModeQuery, shown);
+        // a year rebuilt before it had rows is listed now, and the box shows it
+        if (!listed && q_year->Active()) {
+            q_year->Close();
+            q_year->Open();
+            cb_year->SetKeyValue(y);
+        }
     };
     // one statement on the server: the window goes on while it runs, and Escape cancels it
     if (RunLongRebuild(DataModule6->ADO_DB, QStringLiteral("Перестроение табеля…"),

@@ -4,11 +4,13 @@
 #include "app/excelhelper.h"
 #include "app/longwork.h"
 #include "app/pacedprogress.h"
+#include "app/pickers.h"
 #include "app/timesheetdata.h"
 #include "app/timesheetexcel.h"
 #include "app/timesheets.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/adodatadrivervz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/ado/adodb.h"
@@ -17,6 +19,8 @@
 #include "platform/gui/extctrls.h"
 #include "platform/gui/listctrls.h"
 #include "platform/gui/stdctrls.h"
+
+#include <set>
 
 TForm30* Form30 = nullptr;
 TForm31* Form31 = nullptr;
@@ -140,15 +144,76 @@ void TNomGroupForm::ComboBox1Change(TObject*) {
     ReadMonth(ShownMonth(), ShownYear());
 }
 
-void TNomGroupForm::Button5Click(TObject*) {
-    if (FBusy) return;
-    if (FReadMonth >= 1 && FReadMonth <= 12)
-        ReadMonth(FReadMonth, FReadYear);
-    else
-        ReadMonth(ShownMonth(), ShownYear());
+// What the grid shows of the month read: the groups opened and the row it stands on, by the
+// groups' ids and the row's keys, so that the month read anew shows them again wherever its rows
+// put them.
+struct TNomGroupForm::TShownPlace {
+    std::set<String> Open;
+    String Group;         // the group of a group row or a group's total line
+    bool Footer = false;  // the group's total line
+    TRecordPlace Record;  // a worker's row
+};
+
+String TNomGroupForm::GroupIdOfKey(const Variant& Key) const {
+    if (VarIsEmpty(Key) || VarIsNull(Key)) return String();
+    const int place = Key.AsInteger();
+    for (const auto& [id, at] : FGroupOrder)
+        if (at == place) return id;
+    return String();
 }
 
-void TNomGroupForm::ReadMonth(int Month, int Year) {
+TNomGroupForm::TShownPlace TNomGroupForm::ShownPlace() const {
+    TShownPlace place;
+    if (!MonthTable()->Active() || !DBGridVz1->GroupingWorks()) return place;
+    TGroupDataTreeNodeVz* root = DBGridVz1->DataGrouping()->GroupDataTree()->Root();
+    for (int i = 0; i < root->Count(); ++i) {
+        TGroupDataTreeNodeVz* g = root->Items(i);
+        if (g->NodeType() == dntDataGroupVz && g->Expanded()) place.Open.insert(GroupIdOfKey(g->KeyValue()));
+    }
+    TGroupDataTreeNodeVz* current = DBGridVz1->DataGrouping()->CurDataNode();
+    if (!current) return place;
+    if (current->NodeType() == dntDataSetRecordVz) {
+        place.Record = RecordPlace(MonthTable(), RowKeyFields());
+    } else {
+        TGroupDataTreeNodeVz* g = current->NodeType() == dntDataGroupVz ? current : current->Parent();
+        if (g && g != root) place.Group = GroupIdOfKey(g->KeyValue());
+        place.Footer = current->NodeType() == dntDataGroupFooterVz;
+    }
+    return place;
+}
+
+void TNomGroupForm::ShowPlace(const TShownPlace& Place) {
+    if (!DBGridVz1->GroupingWorks()) return;
+    TGroupDataTreeNodeVz* root = DBGridVz1->DataGrouping()->GroupDataTree()->Root();
+    TGroupDataTreeNodeVz* group = nullptr;
+    for (int i = 0; i < root->Count(); ++i) {
+        TGroupDataTreeNodeVz* g = root->Items(i);
+        if (g->NodeType() != dntDataGroupVz) continue;
+        const String id = GroupIdOfKey(g->KeyValue());
+        if (Place.Open.count(id)) g->SetExpanded(true);
+        if (!Place.Group.isEmpty() && id == Place.Group) group = g;
+    }
+    if (Place.Record.RecNo > 0) {
+        // a worker's row gone meanwhile: the row at its place
+        GoBackTo(MonthTable(), Place.Record);
+    } else if (group) {
+        DBGridVz1->SetCurGroupDataNode(Place.Footer && group->Expanded() && group->FooterItemCount() > 0 ? group->FooterItems(0) : group,
+                                       true);
+    }
+}
+
+void TNomGroupForm::Button5Click(TObject*) {
+    if (FBusy) return;
+    if (FReadMonth >= 1 && FReadMonth <= 12) {
+        // the month shown read anew: the user keeps the groups he opened and his row
+        const TShownPlace place = ShownPlace();
+        ReadMonth(FReadMonth, FReadYear, &place);
+    } else {
+        ReadMonth(ShownMonth(), ShownYear());
+    }
+}
+
+void TNomGroupForm::ReadMonth(int Month, int Year, const TShownPlace* Place) {
     TADOQuery* query = MonthQuery();
     TMemTableVz* table = MonthTable();
     query->Close();
@@ -175,6 +240,7 @@ void TNomGroupForm::ReadMonth(int Month, int Year) {
     FReadMonth = m;
     FReadYear = y;
     MonthShown(m, y);
+    if (Place) ShowPlace(*Place);
 }
 
 void TNomGroupForm::SetBusy(bool Value) {
@@ -206,6 +272,9 @@ void TNomGroupForm::Button2Click(TObject*) {
 }
 
 // ---- the wage summary ----------------------------------------------------------------------------
+
+// the query names no worker by his id: a worker's row is his name's in its group
+String TForm30::RowKeyFields() const { return QStringLiteral("id_nom;fio"); }
 
 void TForm30::AfterConstruction() {
     SetName(QStringLiteral("Form30"));
@@ -267,6 +336,8 @@ void TForm31::AfterConstruction() {
     SetUpGrouping(0, 1, {34});
     inherited::AfterConstruction();
 }
+
+String TForm31::RowKeyFields() const { return QStringLiteral("id_nom;id;i_night"); }
 
 void TForm31::SetShownQuery(TADOQuery* Query) {
     if (ShownQuery && ShownQuery != Query) ShownQuery->Close();

@@ -89,10 +89,19 @@ protected:
     // Writes the sheet; Progress gives the rows written.
     virtual void WriteSheet(const String& Title, const std::function<void(int Done, int Total)>& Progress) = 0;
 
+    // The fields that name a row of the table among the month's rows ("a;b").
+    virtual String RowKeyFields() const = 0;
+
 private:
+    struct TShownPlace;
     void GroupKey(TCustomDBGridVz* Sender, TDBGridVzDataGroupLevelVz* Level, Variant& Key);
-    // Reads the month into the query and the table.
-    void ReadMonth(int Month, int Year);
+    // Reads the month into the query and the table; with Place, the groups it names are opened
+    // again and the grid goes back to its row.
+    void ReadMonth(int Month, int Year, const TShownPlace* Place = nullptr);
+    // The group id of a group node's key (empty when none).
+    String GroupIdOfKey(const Variant& Key) const;
+    TShownPlace ShownPlace() const;
+    void ShowPlace(const TShownPlace& Place);
     void SetBusy(bool Value);
     // Group id -> its place in the query's order.
     std::map<String, int> FGroupOrder;
@@ -119,6 +128,7 @@ public:
 
     TADOQuery* MonthQuery() const override { return H_Dizuv; }
     TMemTableVz* MonthTable() const override { return H_Dizuv_Mem; }
+    String RowKeyFields() const override;
 
 protected:
     void WriteSheet(const String& Title, const std::function<void(int Done, int Total)>& Progress) override;
@@ -145,6 +155,7 @@ public:
     void SetShownQuery(TADOQuery* Query);
     TADOQuery* MonthQuery() const override { return ShownQuery; }
     TMemTableVz* MonthTable() const override { return H_Dizuv_Vz; }
+    String RowKeyFields() const override;
 
 protected:
     // Weekends red; the days past the month's end keep their place with blank values.

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPrinter>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStandardPaths>
@@ -243,7 +244,7 @@ bool RunDialog(QDialog& Dialog, bool ScreenThirdDown = false) {
     // until it is answered (open() would make it modal to its parent window only, and a box has
     // none, so it blocked nothing).
     Dialog.setWindowModality(Qt::ApplicationModal);
-    AttachToOwnerWindow(&Dialog, true);
+    const QPointer<QWidget> owner = AttachToOwnerWindow(&Dialog, true);
     if (ScreenThirdDown) {
         Dialog.adjustSize();
         const QScreen* Screen = Dialog.screen() ? Dialog.screen() : QGuiApplication::primaryScreen();
@@ -252,6 +253,17 @@ bool RunDialog(QDialog& Dialog, bool ScreenThirdDown = false) {
     Dialog.show();
     Application->ExecLoop(loop);
     if (!finished) Dialog.hide();
+    // The dialog gone, the application holds the activation but no window of it has it until the
+    // window manager hands it on (or the hidden dialog is still taken for the active window): the
+    // window that opened the dialog takes it back at once. So a modal form closed right after its
+    // box (a value refused, then the form given up) sees itself active and gives the activation
+    // back to the window beneath it in turn, instead of leaving it to nobody.
+    QWidget* const active = QApplication::activeWindow();
+    if (owner && owner->isVisible() && (!active || active == &Dialog) &&
+        QGuiApplication::applicationState() == Qt::ApplicationActive) {
+        QApplication::setActiveWindow(owner);
+        owner->activateWindow();
+    }
     return finished;
 }
 

@@ -158,7 +158,8 @@ double TextWidth(const TExcelCellData& C) {
 }
 
 // A text typed into a General cell that reads as a number in the local notation: an optional sign,
-// digits, and optionally the decimal separator with more digits.
+// digits, optionally the decimal separator with more digits, and optionally an exponent ("E" or
+// "e", an optional sign and digits: "5E-6", as FloatToStr writes a small number).
 bool ReadsAsNumber(const String& Text, double& Value) {
     const String S = Text.trimmed();
     if (S.isEmpty()) return false;
@@ -175,11 +176,24 @@ bool ReadsAsNumber(const String& Text, double& Value) {
         } else if (C == FormatSettings.DecimalSeparator && !Separator) {
             Separator = true;
             Plain += u'.';
+        } else if ((C == u'E' || C == u'e') && Digits > 0 && !Plain.endsWith(u'.')) {
+            break;
         } else {
             return false;
         }
     }
     if (Digits == 0 || Plain.endsWith(u'.')) return false;
+    if (i < S.size()) {
+        // the exponent
+        Plain += u'e';
+        ++i;
+        if (i < S.size() && (S[i] == u'-' || S[i] == u'+')) Plain += S[i++];
+        if (i == S.size()) return false;
+        for (; i < S.size(); ++i) {
+            if (S[i] < u'0' || S[i] > u'9') return false;
+            Plain += S[i];
+        }
+    }
     bool Ok = false;
     Value = Plain.toDouble(&Ok);
     return Ok && std::isfinite(Value);

@@ -443,9 +443,23 @@ TEST_F(TimesheetWindowTest, RebuildFromTheWindows) {
             Click(Form27->Button3);
             EXPECT_EQ(Db().Value(rows), before);
 
-            // a year without timesheet rows is refused, nothing runs
+            // a year without timesheet rows yet is rebuilt from its auxiliary hours, and joins the
+            // year list; with no year at all nothing runs
+            const std::string m = std::to_string(MonthOf(first));
+            struct TOldYear {
+                ~TOldYear() { Db().Exec("delete from accounts_dep.fatigue where d_date < '2012-01-01'; delete from accounts_dep.h_dizuv where year=2011"); }
+            } oldYear;
+            Db().Exec("insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, cnt, price, i_night) select id_nom, 7777, 12, '2011-" +
+                      m + "-05', 3, 10, 0 from accounts_dep.fatigue where id_nom is not null limit 1");
             Responder.Clear();
             Form27->cb_year->SetKeyValue(2011);
+            Click(Form27->Button3);
+            EXPECT_TRUE(Messages().empty());
+            EXPECT_EQ(Db().Value("select string_agg(concat_ws('|', w_id, i_type, d5), ';') from accounts_dep.h_dizuv where year=2011"),
+                      "12|7777|3");
+            EXPECT_EQ(Form27->cb_year->Text().toStdString(), "2011");
+            EXPECT_EQ(Form27->ModeQuery->RecordCount(), 1);
+            Form27->cb_year->SetKeyValue(Variant::Null());
             Click(Form27->Button3);
             EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|Нет табеля за выбранный год: выберите год из списка.")});
         });

@@ -379,6 +379,72 @@ TEST_F(NomGroupWindowTest, RefreshReadsTheMonthShownAgain) {
     }
 }
 
+// The group row of the group id, found through one of its records (the grid stands on it).
+TGroupDataTreeNodeVz* GroupRow(TNomGroupForm* Form, const std::string& Group) {
+    if (!Form->MonthTable()->Locate(QStringLiteral("id_nom"), QString::fromStdString(Group), {})) return nullptr;
+    TGroupDataTreeNodeVz* node = Form->DBGridVz1->DataGrouping()->CurDataNode();
+    return node && node->NodeType() != dntDataGroupVz ? node->Parent() : node;
+}
+
+// "Обновить" reads the month again and leaves the user where he was: the groups he opened stay
+// open, the others shut, and the grid stays on his worker's row, or on the group row he stood on,
+// a row added to the month meanwhile read too.
+TEST_F(NomGroupWindowTest, RefreshKeepsTheOpenGroupsAndTheRow) {
+    MakeDecember();
+    Form31->SetTag(7777);
+    Form31->SetShownQuery(Form31->H_Dizuv_7777);
+    struct TAdded {
+        ~TAdded() {
+            Db().Exec("delete from accounts_dep.fatigue where id_p=" + B1 + " and id_nom=" + G2 +
+                      "; delete from accounts_dep.h_dizuv where w_id=" + B1 + " and id_nom=" + G2);
+        }
+    } added;
+    Db().Exec("insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, cnt, price, i_night) values (" + G2 + ", 7777, " +
+              B1 + ", '2025-12-10', 1, 10, 0)");
+    for (TNomGroupForm* form : std::initializer_list<TNomGroupForm*>{Form30, Form31}) {
+        SCOPED_TRACE(form->Name().toStdString());
+        TDBGridVz* grid = form->DBGridVz1;
+        grid->HandleNeeded();
+        ShowMonth(form, 12, 2025);
+        TGroupDataTreeNodeVz* first = GroupRow(form, G1);
+        ASSERT_NE(first, nullptr);
+        first->SetExpanded(true);
+        // a row of a worker named "Тёзкин" in the first group, not its first
+        ASSERT_TRUE(form->MonthTable()->Locate(QStringLiteral("id_nom;fio"),
+                                               VarArrayOf({QString::fromStdString(G1), QStringLiteral("Тёзкин Т.Т.")}), {}));
+        const int recNo = form->MonthTable()->RecNo();
+        ASSERT_EQ(grid->DataGrouping()->CurDataNode()->NodeType(), dntDataSetRecordVz);
+        if (form == Form31)
+            Db().Exec("insert into accounts_dep.h_dizuv (w_id, month, year, i_type, i_night, id_nom, d10) values (" + B1 +
+                      ", 12, 2025, 7777, 0, " + G2 + ", 1)");
+        const int before = form->MonthTable()->RecordCount();
+        form->Button5Click(form->Button5);
+        EXPECT_EQ(form->MonthTable()->RecordCount(), form == Form31 ? before + 1 : before);
+        TGroupDataTreeNodeVz* row = grid->DataGrouping()->CurDataNode();
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->NodeType(), dntDataSetRecordVz);
+        EXPECT_EQ(form->MonthTable()->FieldByName(QStringLiteral("fio"))->AsString().toStdString(), "Тёзкин Т.Т.");
+        EXPECT_EQ(form->MonthTable()->RecNo(), recNo);
+        EXPECT_EQ(form->MonthTable()->FieldByName(QStringLiteral("id_nom"))->AsString().toStdString(), G1);
+        TGroupDataTreeNodeVz* second = GroupRow(form, G2);
+        ASSERT_NE(second, nullptr);
+        first = GroupRow(form, G1);
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(first->Expanded());
+        EXPECT_FALSE(second->Expanded());
+
+        // on the second group's row, shut
+        grid->SetCurGroupDataNode(second, true);
+        form->Button5Click(form->Button5);
+        row = grid->DataGrouping()->CurDataNode();
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->NodeType(), dntDataGroupVz);
+        EXPECT_FALSE(row->Expanded());
+        EXPECT_EQ(form->MonthTable()->FieldByName(QStringLiteral("id_nom"))->AsString().toStdString(), G2);
+        EXPECT_TRUE(GroupRow(form, G1)->Expanded());
+    }
+}
+
 // Day columns of a month starting on a Saturday (February 2025): weekends red, the days past the
 // 28th with blank values and silver titles, no column hidden.
 TEST_F(NomGroupWindowTest, GroupTimesheetMarksWeekendsAndMissingDays) {

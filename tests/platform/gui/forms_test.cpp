@@ -323,6 +323,38 @@ TEST_F(FormsTest, AMessageBoxFromAModalFormIsTransientForIt) {
     dialog->Free();
 }
 
+// A modal form closed right after its message box was answered (a value refused, the form given
+// up) gives the activation back to the window that opened it, though no window of the
+// application had it again yet when the form closed.
+TEST_F(FormsTest, AFormClosedRightAfterItsBoxGivesTheActivationBack) {
+    TForm* list = New<TForm>(nullptr);
+    list->SetBounds(10, 10, 300, 200);
+    TForm* dialog = New<TForm>(nullptr);
+    dialog->SetBounds(50, 50, 200, 100);
+    QWidget* activeAfter = nullptr;
+    bool listActiveBefore = false;
+    QTimer::singleShot(0, [&] {
+        Application->ProcessMessages();
+        listActiveBefore = QApplication::activeWindow() == list->Handle();
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [&] {
+                if (QWidget* box = QApplication::activeModalWidget()) SendKeyToWindow(box, Qt::Key_Return);
+            });
+            ShowMessage(u"Значение должно быть больше 0!"_S);
+            dialog->SetModalResult(mrCancel);
+        });
+        dialog->ShowModal();
+        for (int i = 0; i < 20 && QApplication::activeWindow() != list->Handle(); ++i) Application->ProcessMessages();
+        activeAfter = QApplication::activeWindow();
+        list->SetModalResult(mrCancel);
+    });
+    list->ShowModal();
+    EXPECT_TRUE(listActiveBefore);
+    EXPECT_EQ(activeAfter, list->Handle());
+    dialog->Free();
+    list->Free();
+}
+
 // ---- Terminate ---------------------------------------------------------------------------------
 
 TEST_F(FormsTest, TerminateEndsEveryNestedModalLoopAndMessageBox) {

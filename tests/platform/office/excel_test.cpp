@@ -158,6 +158,15 @@ TEST_F(Spreadsheet, TextIsReadAsTyped) {
         {"1,", false, Variant(QStringLiteral("1,"))},
         {"-", false, Variant(QStringLiteral("-"))},
         {"=1+1", false, Variant(QStringLiteral("=1+1"))},  // formulas are not evaluated
+        {"5E-6", false, Variant(5e-6)},                     // a small number as FloatToStr writes it
+        {"-1,5E+3", false, Variant(-1500.0)},
+        {"2e3", false, Variant(2000.0)},
+        {"5E-6", true, Variant(QStringLiteral("5E-6"))},
+        {"E5", false, Variant(QStringLiteral("E5"))},
+        {"5E", false, Variant(QStringLiteral("5E"))},
+        {"5E-", false, Variant(QStringLiteral("5E-"))},
+        {"5E2E", false, Variant(QStringLiteral("5E2E"))},
+        {"1E999", false, Variant(QStringLiteral("1E999"))},  // no number Excel holds
         {"Цена итог", false, Variant(QStringLiteral("Цена итог"))},
     };
     auto App = CreateOleObject(QStringLiteral("Excel.Application"));
