@@ -141,7 +141,7 @@ void TForm7::FormActivate(TObject*) {
 void TForm7::Edit2KeyPress(TObject*, Char& Key) {
     if (Key == u'.' || Key == u',')
         Key = u'.';
-    else if (!(Key >= u'0' && Key <= u'9') && Key != Char(u'\b'))
+    else if (!(Key >= u'0' && Key <= u'9') && Key != Char(u'\b') && !EditingShortcutKey(Key))
         Key = Char(u'\0');
 }
 
