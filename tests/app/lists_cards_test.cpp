@@ -793,3 +793,26 @@ TEST_F(ListAndCardWindows, CardNumberFieldsTakeTheEditingShortcuts) {
     }
 }
 
+// A foreman, whose directories are off, adds no worker through the helper pick: its "Добавить"
+// is hidden for him, while an administrator's helper pick keeps it as the list has it.
+TEST_F(ListAndCardWindows, TheForemensHelperPickOffersNoAdd) {
+    auto helper = [](int, const String&, TDataSet*) { return false; };
+    Form5->ShowDirectory();  // (closed at once) "Добавить" shown
+    SignIn(ForemenWord, [&] {
+        bool addShown = true;
+        WhileShown([&](TCustomForm*) { addShown = Form5->Button1->Visible(); });
+        Form5->ShowPicker(pmHelper, helper);
+        EXPECT_FALSE(addShown);
+    });
+}
+
+TEST_F(ListAndCardWindows, TheAdministratorsHelperPickKeepsAdd) {
+    auto helper = [](int, const String&, TDataSet*) { return false; };
+    Form5->ShowDirectory();
+    SignIn(AdminWord1, [&] {
+        bool addShown = false;
+        WhileShown([&](TCustomForm*) { addShown = Form5->Button1->Visible(); });
+        Form5->ShowPicker(pmHelper, helper);
+        EXPECT_TRUE(addShown);
+    });
+}
