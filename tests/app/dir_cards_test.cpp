@@ -1852,4 +1852,44 @@ TEST_F(DirOperations, LeavingANormMovedByItsNewQuantityGoesToTheRowChosen) {
     }
 }
 
+// A double click on a list's row opens its card, whose save reads the list again under the grid
+// that was double-clicked, and the workers list closes itself after it: the grid's own handling of
+// the click goes on over a list read anew.
+TEST_F(DirCards, ADoubleClickedRowsCardSavesOverItsList) {
+    const struct {
+        const char* Name;
+        TDirectoryList* List;
+        std::function<void()> Show;
+        TButton* Save;
+    } lists[] = {{"workers", Form5, [] { Form5->ShowDirectory(); }, Form2->Button1},
+                 {"products", Form3, [] { Form3->ShowDirectory(); }, Form7->Button1},
+                 {"prices", Form4, [] { Form4->ShowDirectory(); }, Form10->Button1},
+                 {"norms", Form4, [] { Form4->ShowDirectory(); }, Form22->Button1},
+                 {"kinds", Form8, [] { Form8->ShowDirectory(); }, Form9->Button1},
+                 {"groups", Form26, [] { Form26->ShowDirectory(); }, Form29->Button1}};
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.Name);
+        Form4->CheckBox1->SetChecked(std::string(l.Name) == "norms");
+        bool saved = false;
+        WhileShown([&](TCustomForm*) {
+            TDBGrid* g = l.List->DBGrid1;
+            TDataSet* ds = l.List->ListDataSet();
+            // the first row that is no special one (those open no card)
+            int row = 0;
+            for (ds->First(); IsReservedRow(ds->FieldByName(QStringLiteral("id"))->AsInteger()); ds->Next()) ++row;
+            WhileShown([&](TCustomForm*) {
+                Click(l.Save);
+                saved = true;
+            });
+            const TRect r = g->CellRect(g->IndicatorOffset(), g->TitleOffset() + row);
+            sdelka::test::DoubleClick(g, QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0));
+            EXPECT_EQ(Messages(), std::vector<String>());
+            if (l.List->Visible() && l.List->ModalResult() == mrNone) Click(l.List->Button4);
+        });
+        l.Show();
+        EXPECT_TRUE(saved);
+    }
+    Form4->CheckBox1->SetChecked(false);
+}
+
 }  // namespace
