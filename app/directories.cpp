@@ -141,7 +141,7 @@ void TForm7::FormActivate(TObject*) {
 void TForm7::Edit2KeyPress(TObject*, Char& Key) {
     if (Key == u'.' || Key == u',')
         Key = u'.';
-    else if (!(Key >= u'0' && Key <= u'9') && Key != Char(u'\b'))
+    else if (!(Key >= u'0' && Key <= u'9') && Key != Char(u'\b') && !EditingShortcutKey(Key))
         Key = Char(u'\0');
 }
 
@@ -447,6 +447,7 @@ void TForm22::AfterConstruction() {
     norm->OnNewRecord = TDataSetNotifyEvent(this, &TForm22::NormNewRecord);
     norm->BeforePost = TDataSetNotifyEvent(this, &TForm22::NormBeforePost);
     norm->AfterPost = TDataSetNotifyEvent(this, &TForm22::NormPosted);
+    norm->AfterScroll = TDataSetNotifyEvent(this, &TForm22::NormAfterScroll);
     norm->OnPostError = TDataSetErrorEvent(this, &TForm22::NormStoreError);
     norm->BeforeDelete = TDataSetNotifyEvent(this, &TForm22::NormBeforeDelete);
     norm->AfterDelete = TDataSetNotifyEvent(this, &TForm22::NormStored);
@@ -544,7 +545,25 @@ void TForm22::NormPosted(TDataSet* DataSet) {
     NormStored(DataSet);
     // the table keeps a posted row where it was typed: sorted again, a norm whose quantity changed
     // (or a new one) takes its place among the others, and stays the current one
+    if (FStoring) {
+        FSortPending = false;
+        norm->SetSort(norm->Sort());
+        return;
+    }
+    // Stored by the table itself, as the grid leaves the row for another (the arrow keys, a click):
+    // the grid's step is counted from the row's place as shown, so the norms are sorted once it has
+    // been taken. Sorted now, the step would be counted from the norm's new place and end on
+    // another norm than the one the user went to (or start a new one below the last).
+    FSortPending = true;
+}
+
+void TForm22::NormAfterScroll(TDataSet*) {
+    // a step past the last norm starts a new one below it: sorted when that is stored
+    if (!FSortPending || norm->State() != dsBrowse || norm->Eof()) return;
+    FSortPending = false;
+    const Variant id = norm->IsEmpty() ? Variant() : norm->FieldByName(QStringLiteral("id"))->AsVariant();
     norm->SetSort(norm->Sort());
+    if (!VarIsNull(id) && !VarIsEmpty(id)) norm->Locate(QStringLiteral("id"), id, {});
 }
 
 void TForm22::NormStoreError(TDataSet*, EDatabaseError&, TDataAction& Action) {
@@ -710,6 +729,7 @@ void TForm22::FormCloseQuery(TObject*, bool& CanClose) {
 }
 
 void TForm22::OpenNorms() {
+    FSortPending = false;  // read in the order of the quantities
     norm->Open();
     // prices with two to three decimals: 12,50 and 12,125
     if (auto* price = dynamic_cast<TNumericField*>(norm->FindField(QStringLiteral("price"))))

@@ -130,6 +130,7 @@ public:
     void NormBeforeDelete(TDataSet* DataSet);
     void NormStored(TDataSet* DataSet);
     void NormPosted(TDataSet* DataSet);
+    void NormAfterScroll(TDataSet* DataSet);
     void NormStoreError(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action);
     void Button1Click(TObject* Sender);
     void Button2Click(TObject* Sender);
@@ -163,6 +164,9 @@ private:
     // step ends silently (Abort); anything else goes on as it is.
     [[noreturn]] void RefuseOwnStore();
     bool FStoring = false;  // inside StoreNorms
+    // A norm stored as the grid left its row for another: the norms are sorted again once the grid
+    // stands on the row it went to.
+    bool FSortPending = false;
     void OpenNorms();
     void TakeStore();
     void DropStore();

@@ -244,7 +244,10 @@ void TForm5::ShowDirectory() {
 int TForm5::ShowPicker(int Mode, TPickReceiver Pick) {
     SetTag(Mode);
     ListDataSet()->Open();
-    PreparePicker(Button2, Mode == pmHelper ? nullptr : Button1, Button3);
+    // The helper pick keeps "Добавить" as the list has it for the roles that keep the directories;
+    // a role whose "Справочники" are off (the foremen) adds no worker through it.
+    const bool addKept = Mode == pmHelper && (!Form1 || Form1->N2->Enabled());
+    PreparePicker(Button2, addKept ? nullptr : Button1, Button3);
     ShowModalPicking(std::move(Pick));
     ListDataSet()->Close();
     return PickAccepted;

@@ -103,8 +103,8 @@ public:
 
     // The main menu's "Рабочие".
     void ShowDirectory();
-    // A picker for a card: pmRecordCard, pmHelper or pmAuxCard (the helper mode keeps "Добавить"
-    // hidden). The worker's full name is handed over as it is stored. Returns PickAccepted.
+    // A picker for a card: pmRecordCard, pmHelper or pmAuxCard (the helper mode leaves "Добавить"
+    // as the list has it, hidden for a role whose directories are off). The worker's full name is handed over as it is stored. Returns PickAccepted.
     int ShowPicker(int Mode, TPickReceiver Pick);
 };
 

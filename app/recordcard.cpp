@@ -22,8 +22,13 @@ String OperationText(const String& Mark, const String& Kind, int Naimen) {
 
 bool IsPaintOperation(const String& OperationText) { return OperationText.toUpper().contains(QStringLiteral("КРАСКА")); }
 
+bool EditingShortcutKey(Char Key) {
+    const auto ctrl = [](char Letter) { return Char(static_cast<char16_t>(Letter - 'A' + 1)); };
+    return Key == ctrl('A') || Key == ctrl('C') || Key == ctrl('V') || Key == ctrl('X') || Key == ctrl('Z');
+}
+
 bool DigitKeyAccepted(Char Key) {
-    return Key == Char(8) || (Key >= u'0' && Key <= u'9') || Key == u',' || Key == u'.';
+    return EditingShortcutKey(Key) || Key == Char(8) || (Key >= u'0' && Key <= u'9') || Key == u',' || Key == u'.';
 }
 
 String CardNumberText(double Value) { return FloatToStr(RoundTo(Value, -4)); }

@@ -14,8 +14,12 @@ String OperationText(const String& Mark, const String& Kind, int Naimen);
 bool IsPaintOperation(const String& OperationText);
 // The key filter of the number fields: backspace, 0..9 and the decimal separators pass, every other
 // key is swallowed. A separator is kept so that "7,5" stays what was typed and the save refuses it
-// as no whole number, rather than the field silently reading 75.
+// as no whole number, rather than the field silently reading 75. The editing shortcuts pass too.
 bool DigitKeyAccepted(Char Key);
+// The characters of Ctrl+A, Ctrl+C, Ctrl+V, Ctrl+X and Ctrl+Z: a number field selects, copies,
+// pastes, cuts and undoes with them. What a paste brings is checked by the save, as a text pasted
+// through the field's menu is.
+bool EditingShortcutKey(Char Key);
 // A number as the card shows it: rounded to 4 decimals (ties to even), general number text with
 // up to 15 significant digits and the system's decimal separator.
 String CardNumberText(double Value);

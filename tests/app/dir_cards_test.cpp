@@ -17,6 +17,7 @@
 #include "server_stop.h"
 #include "support/input.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -1791,6 +1792,104 @@ TEST_F(DirOperations, NormsShowInTheOrderOfTheirQuantitiesAndAnEditStaysOnItsRow
         Click(Form22->Button1);
     });
     Form22->ShowNorms(5005);
+}
+
+// A norm whose new quantity sorts it elsewhere is stored as the grid leaves its row for another,
+// by the arrow keys or a click: the grid then stands on the row the user went to, not on a row
+// that happened to lie at that distance from the norm's new place, where a price typed next would
+// change a norm the user did not mean.
+TEST_F(DirOperations, LeavingANormMovedByItsNewQuantityGoesToTheRowChosen) {
+    struct TCleanUp {
+        sdelka::test::PgDatabase& Db;
+        ~TCleanUp() { Db.Exec("delete from accounts_dep.norm where o_id = 5023; delete from accounts_dep.oper where id = 5023"); }
+    } cleanUp{Db()};
+    const struct {
+        const char* Name;
+        int Edited;   // the norm whose quantity is typed over
+        int Typed;    // its new quantity
+        int Goal;     // the norm the user goes to next
+        bool ByClick; // by a click on its row, else by Up or Down
+    } cases[] = {{"Up from the last norm, now the first", 30, 5, 20, false},
+                 {"Down from the first norm, now the last", 10, 40, 20, false},
+                 {"a click on the first row from the last norm, now the first", 30, 5, 10, true},
+                 {"a click on the last row from the first norm, now the last", 10, 40, 30, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Db().Exec("delete from accounts_dep.norm where o_id = 5023; delete from accounts_dep.oper where id = 5023;"
+                  "insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5023, 4, 0, 1, 0);"
+                  "insert into accounts_dep.norm(o_id, norma, prize, price) values (5023, 10, 0, 3), (5023, 20, 0, 2), "
+                  "(5023, 30, 0, 1)");
+        int current = 0;
+        WhileShown([&](TCustomForm*) {
+            TDBGrid* g = Form22->DBGrid1;
+            TDataSet* norm = Form22->norm;
+            const int goalRow = c.Goal / 10 - 1;  // where the goal is shown before the store
+            ASSERT_TRUE(norm->Locate(QStringLiteral("norma"), c.Edited, {}));
+            const TRect cell = g->CellRect(g->IndicatorOffset(), g->TitleOffset() + c.Edited / 10 - 1);
+            sdelka::test::Click(g, QPointF(cell.Left + 4, cell.Top + 4));
+            const TRect goal = g->CellRect(g->IndicatorOffset(), g->TitleOffset() + goalRow);
+            // the quantity typed over the cell's text (its editor shows it selected)
+            QWidget* typedInto = g->InplaceEditor() && g->InplaceEditor()->Visible() ? g->InplaceEditor()->Handle() : g->Handle();
+            for (const QChar d : QString::number(c.Typed))
+                sdelka::test::SendKey(typedInto, Qt::Key_0 + d.digitValue(), Qt::NoModifier, QString(d));
+            ASSERT_TRUE(g->EditorMode());
+            if (c.ByClick)
+                sdelka::test::Click(g, QPointF(goal.Left + 4, goal.Top + 4));
+            else
+                sdelka::test::SendKey(g->Handle(), c.Goal > c.Edited ? Qt::Key_Down : Qt::Key_Up);
+            current = norm->FieldByName(QStringLiteral("norma"))->AsInteger();
+            // and the norms show in the order of their quantities again
+            std::vector<int> shown;
+            for (norm->First(); !norm->Eof(); norm->Next()) shown.push_back(norm->FieldByName(QStringLiteral("norma"))->AsInteger());
+            EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << shown.size();
+            if (norm->State() == dsEdit || norm->State() == dsInsert) norm->Cancel();
+            Click(Form22->Button1);
+        });
+        Form22->ShowNorms(5023);
+        EXPECT_EQ(current, c.Goal);
+        EXPECT_EQ(Messages(), std::vector<String>());
+        EXPECT_EQ(Db().Value("select count(*) from accounts_dep.norm where o_id = 5023 and norma = " + std::to_string(c.Typed)), "1");
+    }
+}
+
+// A double click on a list's row opens its card, whose save reads the list again under the grid
+// that was double-clicked, and the workers list closes itself after it: the grid's own handling of
+// the click goes on over a list read anew.
+TEST_F(DirCards, ADoubleClickedRowsCardSavesOverItsList) {
+    const struct {
+        const char* Name;
+        TDirectoryList* List;
+        std::function<void()> Show;
+        TButton* Save;
+    } lists[] = {{"workers", Form5, [] { Form5->ShowDirectory(); }, Form2->Button1},
+                 {"products", Form3, [] { Form3->ShowDirectory(); }, Form7->Button1},
+                 {"prices", Form4, [] { Form4->ShowDirectory(); }, Form10->Button1},
+                 {"norms", Form4, [] { Form4->ShowDirectory(); }, Form22->Button1},
+                 {"kinds", Form8, [] { Form8->ShowDirectory(); }, Form9->Button1},
+                 {"groups", Form26, [] { Form26->ShowDirectory(); }, Form29->Button1}};
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.Name);
+        Form4->CheckBox1->SetChecked(std::string(l.Name) == "norms");
+        bool saved = false;
+        WhileShown([&](TCustomForm*) {
+            TDBGrid* g = l.List->DBGrid1;
+            TDataSet* ds = l.List->ListDataSet();
+            // the first row that is no special one (those open no card)
+            int row = 0;
+            for (ds->First(); IsReservedRow(ds->FieldByName(QStringLiteral("id"))->AsInteger()); ds->Next()) ++row;
+            WhileShown([&](TCustomForm*) {
+                Click(l.Save);
+                saved = true;
+            });
+            const TRect r = g->CellRect(g->IndicatorOffset(), g->TitleOffset() + row);
+            sdelka::test::DoubleClick(g, QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0));
+            EXPECT_EQ(Messages(), std::vector<String>());
+            if (l.List->Visible() && l.List->ModalResult() == mrNone) Click(l.List->Button4);
+        });
+        l.Show();
+        EXPECT_TRUE(saved);
+    }
+    Form4->CheckBox1->SetChecked(false);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/gui/dialogs.h"
 #include "support/input.h"
 
+#include <QClipboard>
 #include <QPixmap>
 #include <QWidget>
 #include <algorithm>
@@ -760,3 +761,58 @@ TEST_F(ListAndCardWindows, SearchFieldKeysAndCardKeyFilters) {
 }
 
 }  // namespace
+
+// The number fields of the cards take the editing shortcuts as any field does: a quantity copied
+// from elsewhere is pasted with Ctrl+V, and Ctrl+A with Ctrl+X or Ctrl+C cuts or copies what the
+// field holds. A letter stays out.
+TEST_F(ListAndCardWindows, CardNumberFieldsTakeTheEditingShortcuts) {
+    using sdelka::test::SendKey;
+    const struct {
+        const char* Name;
+        TEdit* Field;
+    } fields[] = {{"quantity", Form11->Edit3}, {"defects", Form11->Edit4}, {"colour", Form11->Edit5},
+                  {"hours", Form11->Edit6},    {"aux hours", Form24->Edit6}, {"helper hours", Form132->Edit1},
+                  {"boxes", Form7->Edit2}};
+    for (const auto& f : fields) {
+        f.Field->SetEnabled(true);
+        f.Field->SetText(QStringLiteral("345"));
+        QWidget* w = f.Field->Handle();
+        SendKey(w, Qt::Key_A, Qt::ControlModifier);
+        SendKey(w, Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(f.Field->Text(), String()) << f.Name;
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("345")) << f.Name;
+        QApplication::clipboard()->setText(QStringLiteral("12"));
+        SendKey(w, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(f.Field->Text(), QStringLiteral("12")) << f.Name;
+        SendKey(w, Qt::Key_A, Qt::ControlModifier);
+        SendKey(w, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("12")) << f.Name;
+        SendKey(w, Qt::Key_End);
+        SendKey(w, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
+        EXPECT_EQ(f.Field->Text(), QStringLiteral("12")) << f.Name;
+    }
+}
+
+// A foreman, whose directories are off, adds no worker through the helper pick: its "Добавить"
+// is hidden for him, while an administrator's helper pick keeps it as the list has it.
+TEST_F(ListAndCardWindows, TheForemensHelperPickOffersNoAdd) {
+    auto helper = [](int, const String&, TDataSet*) { return false; };
+    Form5->ShowDirectory();  // (closed at once) "Добавить" shown
+    SignIn(ForemenWord, [&] {
+        bool addShown = true;
+        WhileShown([&](TCustomForm*) { addShown = Form5->Button1->Visible(); });
+        Form5->ShowPicker(pmHelper, helper);
+        EXPECT_FALSE(addShown);
+    });
+}
+
+TEST_F(ListAndCardWindows, TheAdministratorsHelperPickKeepsAdd) {
+    auto helper = [](int, const String&, TDataSet*) { return false; };
+    Form5->ShowDirectory();
+    SignIn(AdminWord1, [&] {
+        bool addShown = false;
+        WhileShown([&](TCustomForm*) { addShown = Form5->Button1->Visible(); });
+        Form5->ShowPicker(pmHelper, helper);
+        EXPECT_TRUE(addShown);
+    });
+}
