@@ -44,7 +44,11 @@ struct BookmarkKeeper {
 
 }  // namespace
 
-TDataDriverVz::~TDataDriverVz() { SetProviderEOF(true); }
+TDataDriverVz::~TDataDriverVz() {
+    // Freed while it applies (by a handler of the apply): what it wrote is not kept.
+    FResolveApply.End(false);
+    SetProviderEOF(true);
+}
 
 void TDataDriverVz::SetProviderDataSet(TDataSet* Value) {
     if (Value == FProviderDataSet) return;
@@ -240,6 +244,15 @@ struct TRecordValuesBeforeApply {
 int TDataDriverVz::ApplyUpdates(TMemTableDataVz* MemTableData) {
     TRecordsListVz* list = MemTableData->RecordsList();
     const int n = list->DeltaList()->Count();
+    // A handler (of a record's write or of its error) may free this driver or the store, or take
+    // records out of the change log (cancel the updates, empty the table): the walk then has
+    // nothing left to go on with, and the records it noted may be gone.
+    TWeakRef<TDataDriverVz> self(this);
+    TWeakRef<TMemTableDataVz> data(MemTableData);
+    const unsigned freedBefore = list->FreedCount();
+    auto hostKept = [&] {
+        return self && data && list->FreedCount() == freedBefore && list->DeltaList()->Count() >= n;
+    };
     std::vector<TMemoryRecordVz*> written;
     // Of the records written so far, those the writing changed (most records keep their values).
     std::vector<TRecordValuesBeforeApply> changedByWrite;
@@ -259,10 +272,12 @@ int TDataDriverVz::ApplyUpdates(TMemTableDataVz* MemTableData) {
                 BeginRecordUpdate();
                 try {
                     UpdateRecord(MemTableData, rec);
+                    if (!hostKept()) ApplyHostChanged();
                     EndRecordUpdate(true);
                     ok = true;
                     break;
                 } catch (const EDatabaseError& E) {
+                    if (!hostKept()) throw;
                     // Nothing of the record was written: a key the attempt drew goes with it.
                     before.Restore();
                     // A record that cannot even be undone (the session is lost) leaves the
@@ -276,11 +291,13 @@ int TDataDriverVz::ApplyUpdates(TMemTableDataVz* MemTableData) {
                     }
                     if (OnUpdateError.Assigned()) OnUpdateError(this, MemTableData, rec, action);
                     else DefaultUpdateError(MemTableData, rec, action);
+                    if (!hostKept()) ApplyHostChanged();
                     if (action == ueaBreakRaiseVz) throw;
                     rec->SetUpdateError(New<TUpdateErrorVz>(std::current_exception()));
                     if (!undone) throw;
                     if (action != ueaRetryVz) break;
                 } catch (...) {
+                    if (!hostKept()) throw;
                     try {
                         EndRecordUpdate(false);
                     } catch (...) {
@@ -298,8 +315,13 @@ int TDataDriverVz::ApplyUpdates(TMemTableDataVz* MemTableData) {
             }
         }
     } catch (...) {
+        // Freed, the driver rolled its transaction back as it went.
+        if (!self) throw;
         const bool undone = ApplyInTransaction();
         EndApplyUpdates(false);
+        // The records noted may be gone: the table shows what the handler left, the server
+        // keeps nothing of the apply where a transaction frames it.
+        if (!hostKept()) throw;
         // Written where nothing rolls back: these records are in the target already, and left
         // in the change log the next apply would write them a second time. Rolled back, they
         // show again what they held before.
@@ -324,6 +346,10 @@ int TDataDriverVz::ApplyUpdates(TMemTableDataVz* MemTableData) {
 }
 
 // ---- TADOApplyTransactionVz ---------------------------------------------------------------------
+
+void ApplyHostChanged() {
+    DatabaseError(u"The data driver or the records of the apply were freed or cancelled before the apply ended; nothing of it is kept"_S);
+}
 
 void ApplyConnectionGone() {
     DatabaseError(u"The connection of the apply was freed before the apply ended; nothing of it is kept"_S);

@@ -66,6 +66,8 @@ private:
 
 // The database error of an apply whose connection (or connection provider) went before it ended.
 [[noreturn]] void ApplyConnectionGone();
+// The database error of an apply whose driver or records a handler freed or cancelled meanwhile.
+[[noreturn]] void ApplyHostChanged();
 
 enum TUpdateErrorActionVz { ueaBreakAbortVz, ueaBreakRaiseVz, ueaCountinueVz, ueaRetryVz, ueaCountinueSkip };
 
