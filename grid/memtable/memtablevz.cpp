@@ -248,6 +248,8 @@ void TCustomMemTableVz::DestroyTable() {
 void TCustomMemTableVz::EmptyTable() {
     if (!Active()) return;
     CheckNotSorting();
+    // The post of a record being typed may free the table (its AfterPost).
+    TWeakRef<TCustomMemTableVz> self(this);
     BeginViewUpdate();
     try {
         CheckBrowseMode();
@@ -256,6 +258,7 @@ void TCustomMemTableVz::EmptyTable() {
         FRecordPos = -1;
         FInstantReadCurRowNum = 0;
     } catch (...) {
+        if (!self) throw;
         EndViewUpdate(true);
         throw;
     }

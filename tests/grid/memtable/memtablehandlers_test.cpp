@@ -595,3 +595,63 @@ TEST(MemTableTreeChangedByAnExpansionHandler, TheExpansionEndsOnAFreedNode) {
 }
 
 }  // namespace
+
+// A table freed by its own AfterPost (a form closing over it) while a step posts the record being
+// typed first: the step ends there, quietly (EAbort), instead of going on in the freed table; an
+// AfterCancel that frees it as an insert is cancelled hears no scroll after it.
+TEST(MemTableFreedByItsAfterPost, TheStepThatPostedEndsThere) {
+    struct Case {
+        const char* name;
+        std::function<void(TMemTableVz*)> step;
+    };
+    const std::vector<Case> cases = {
+        {"Next", [](TMemTableVz* t) { t->Next(); }},
+        {"First", [](TMemTableVz* t) { t->First(); }},
+        {"Last", [](TMemTableVz* t) { t->Last(); }},
+        {"MoveBy", [](TMemTableVz* t) { t->MoveBy(2); }},
+        {"RecNo", [](TMemTableVz* t) { t->SetRecNo(3); }},
+        {"Locate", [](TMemTableVz* t) { t->Locate(u"Id"_S, 4, {}); }},
+        {"Insert", [](TMemTableVz* t) { t->Insert(); }},
+        {"Append", [](TMemTableVz* t) { t->Append(); }},
+        {"Refresh", [](TMemTableVz* t) { t->Refresh(); }},
+        {"ApplyUpdates", [](TMemTableVz* t) { t->ApplyUpdates(-1); }},
+        {"CancelUpdates", [](TMemTableVz* t) { t->CancelUpdates(); }},
+        {"SortOrder", [](TMemTableVz* t) { t->SetSortOrder(u"Name"_S); }},
+        {"SortByFields", [](TMemTableVz* t) { t->SortByFields(u"Name"_S); }},
+        {"Filtered", [](TMemTableVz* t) { t->SetFiltered(true); }},
+        {"EmptyTable", [](TMemTableVz* t) { t->EmptyTable(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->FieldDefs()->Add(u"Id"_S, ftInteger);
+        t->FieldDefs()->Add(u"Name"_S, ftString, 20);
+        t->CreateDataSet();
+        for (int i = 1; i <= 5; ++i) t->AppendRecord({Variant(i), Variant(String::number(i))});
+        t->SetCachedUpdates(true);
+        t->First();
+        t->Edit();
+        t->FieldByName(u"Name"_S)->SetAsString(u"x"_S);
+        int posted = 0;
+        t->AfterPost = [&](TDataSet*) {
+            ++posted;
+            t.reset();
+        };
+        TMemTableVz* table = t.get();
+        EXPECT_THROW(c.step(table), EAbort);
+        EXPECT_EQ(posted, 1);
+        EXPECT_EQ(t, nullptr);
+    }
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->FieldDefs()->Add(u"Id"_S, ftInteger);
+    t->CreateDataSet();
+    t->AppendRecord({Variant(1)});
+    t->Insert();
+    int scrolled = 0;
+    t->AfterCancel = [&](TDataSet*) { t.reset(); };
+    t->AfterScroll = [&](TDataSet*) { ++scrolled; };
+    TMemTableVz* table = t.get();
+    table->Cancel();
+    EXPECT_EQ(t, nullptr);
+    EXPECT_EQ(scrolled, 0);
+}
