@@ -577,6 +577,9 @@ TGetResult TCustomMemTableVz::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, 
                     throw;
                 }
                 EndViewUpdate(false);
+                // A filter or calculation handler the new records reached that closed the table
+                // ends the move here.
+                EndStepIfClosed();
                 count = FRecordsView->ViewItemsCount();
             }
             if (FRecordPos < count - 1) {
@@ -896,6 +899,7 @@ void TCustomMemTableVz::InternalLast() {
             throw;
         }
         EndViewUpdate(false);
+        EndStepIfClosed();
     }
     const int n = FRecordsView->ViewItemsCount();
     FRecordPos = n;

@@ -1,6 +1,7 @@
 // Handlers that change their table midway: a Before* event that closes it, a record filter set
 // before the open, a calculation that switches the filter.
 #include "grid/memtable/memtablevz.h"
+#include "grid/memtable/datadrivervz.h"
 #include "calcfield.h"
 #include "platform/rtl/apphooks.h"
 
@@ -654,4 +655,36 @@ TEST(MemTableFreedByItsAfterPost, TheStepThatPostedEndsThere) {
     table->Cancel();
     EXPECT_EQ(t, nullptr);
     EXPECT_EQ(scrolled, 0);
+}
+
+// A record filter event that closes its table while Last reads the rows its driver has left: the
+// move ends there (EAbort) instead of filling buffers the close freed, and the table opens again
+// whole.
+TEST(MemTableClosedByAFilterWhileReading, LastEndsThere) {
+    auto src = NewOwned<TMemTableVz>(nullptr);
+    src->FieldDefs()->Add(u"Id"_S, ftInteger);
+    src->CreateDataSet();
+    for (int i = 1; i <= 10; ++i) src->AppendRecord({Variant(i)});
+    auto drv = NewOwned<TDataDriverVz>(nullptr);
+    drv->SetProviderDataSet(src.get());
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->SetFetchAllOnOpen(false);
+    t->SetDataDriver(drv.get());
+    bool armed = false;
+    t->SetOnFilterRecord([&armed](TDataSet* d, bool& Accept) {
+        Accept = true;
+        if (armed && d->Active()) d->Close();
+    });
+    t->SetFiltered(true);
+    t->Open();
+    ASSERT_LT(t->MemTableData()->RecordsList()->Count(), 10);
+    armed = true;
+    EXPECT_THROW(t->Last(), EAbort);
+    armed = false;
+    EXPECT_FALSE(t->Active());
+    t->Open();
+    t->Last();
+    EXPECT_EQ(t->RecordCount(), 10);
+    EXPECT_EQ(t->FieldByName(u"Id"_S)->AsInteger(), 10);
+    t->SetDataDriver(nullptr);
 }
