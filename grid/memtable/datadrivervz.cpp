@@ -10,12 +10,14 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
 const char* const SKeyFieldsRequired = "It is required to set DataDriver.KeyFields to refresh record values";
 const char* const SKeyNotFound = "Key is not found in ProviderDataSet";
 const char* const SRecordNotLocated = "The record to write is not found in ProviderDataSet";
+const char* const SProviderFreed = "The provider data set was freed before all its rows were read";
 const char* const SCircularProvider = "Circular of ProviderDataSet and TMemTableVz.DataDriver assigning is not allowed";
 
 bool KeyCapable(TFieldType T) {
@@ -95,7 +97,16 @@ void TDataDriverVz::Loaded() {
 void TDataDriverVz::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
     // The side parent and the reader are weak references; the table is told the provider went.
-    if (Operation == opRemove && AComponent == FProviderDataSet) SetProviderDataSet(nullptr);
+    if (Operation == opRemove && AComponent == FProviderDataSet) {
+        // Freed while a table read from it on demand: the rows it had not given yet are lost, not
+        // the end of the table's rows.
+        const bool reading = FReaderDataSet == FProviderDataSet && !FReaderDataSetFreeOnEof && !FProviderEOF;
+        SetProviderDataSet(nullptr);
+        if (reading) {
+            FReaderFreed = true;
+            FProviderEOF = false;
+        }
+    }
 }
 
 void TDataDriverVz::SetProviderEOF(bool Value) {
@@ -110,6 +121,7 @@ void TDataDriverVz::SetProviderEOF(bool Value) {
 
 TDataSet* TDataDriverVz::GetDataReader() {
     FDataToRecFields.clear();
+    FReaderFreed = false;
     if (FReaderDataSet && !FProviderEOF) return FReaderDataSet;
     FReaderDataSetFreeOnEof = false;
     SetProviderEOF(false);
@@ -155,6 +167,10 @@ void TDataDriverVz::DefaultBuildDataStruct(TMTDataStructVz* DataStruct) {
 }
 
 int TDataDriverVz::ReadData(TMemTableDataVz* MemTableData, int Count) {
+    if (std::exchange(FReaderFreed, false) && !FProviderEOF) {
+        SetProviderEOF(true);
+        DatabaseError(QString::fromLatin1(SProviderFreed), this);
+    }
     if (FProviderEOF || Count == 0) return 0;
     TRecordsListVz* list = MemTableData->RecordsList();
     int added = 0;

@@ -225,6 +225,8 @@ private:
     bool FProviderEOF = true;
     TWeakRef<TDataSet> FReaderDataSet;
     bool FReaderDataSetFreeOnEof = false;
+    // The provider data set was freed while it was read from: the next read says so, once.
+    bool FReaderFreed = false;
     bool FResolveToDataSet = true;
     TADOApplyTransactionVz FResolveApply;
     bool FSideParentable = false;

@@ -688,3 +688,43 @@ TEST(MemTableClosedByAFilterWhileReading, LastEndsThere) {
     EXPECT_EQ(t->FieldByName(u"Id"_S)->AsInteger(), 10);
     t->SetDataDriver(nullptr);
 }
+
+// The provider data set a table reads from on demand is freed before its last row: the next read
+// says so once instead of ending the table at the rows it had; the table keeps those, and opens
+// again in full over another provider.
+TEST(MemTableReadingAFreedProvider, IsAnErrorNotTheEnd) {
+    auto makeSource = [] {
+        auto src = NewOwned<TMemTableVz>(nullptr);
+        src->FieldDefs()->Add(u"Id"_S, ftInteger);
+        src->CreateDataSet();
+        for (int i = 1; i <= 10; ++i) src->AppendRecord({Variant(i)});
+        return src;
+    };
+    auto src = makeSource();
+    auto drv = NewOwned<TDataDriverVz>(nullptr);
+    drv->SetProviderDataSet(src.get());
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->SetFetchAllOnOpen(false);
+    t->SetDataDriver(drv.get());
+    t->Open();
+    t->Next();
+    const int before = t->MemTableData()->RecordsList()->Count();
+    ASSERT_LT(before, 10);
+    src.reset();
+    try {
+        t->Last();
+        ADD_FAILURE() << "the table took " << t->RecordCount() << " rows for all of them";
+    } catch (const EDatabaseError& E) {
+        EXPECT_EQ(E.Message(), u"The provider data set was freed before all its rows were read"_S);
+    }
+    EXPECT_EQ(t->MemTableData()->RecordsList()->Count(), before);
+    t->Last();  // told once: the table goes on with what it has
+    EXPECT_EQ(t->RecordCount(), before);
+    t->Close();
+    src = makeSource();
+    drv->SetProviderDataSet(src.get());
+    t->Open();
+    t->Last();
+    EXPECT_EQ(t->RecordCount(), 10);
+    t->SetDataDriver(nullptr);
+}
