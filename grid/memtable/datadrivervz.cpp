@@ -18,6 +18,7 @@ const char* const SKeyFieldsRequired = "It is required to set DataDriver.KeyFiel
 const char* const SKeyNotFound = "Key is not found in ProviderDataSet";
 const char* const SRecordNotLocated = "The record to write is not found in ProviderDataSet";
 const char* const SProviderFreed = "The provider data set was freed before all its rows were read";
+const char* const SDriverFreedWhileReading = "The data driver was freed before all its rows were read";
 const char* const SCircularProvider = "Circular of ProviderDataSet and TMemTableVz.DataDriver assigning is not allowed";
 
 bool KeyCapable(TFieldType T) {
@@ -173,17 +174,21 @@ int TDataDriverVz::ReadData(TMemTableDataVz* MemTableData, int Count) {
     }
     if (FProviderEOF || Count == 0) return 0;
     TRecordsListVz* list = MemTableData->RecordsList();
+    // A handler of the reading (OnReadRecord, OnAssignFieldValue, or the table's filter hearing of
+    // a record) may free the driver: the reading ends there, the record being read goes with it.
+    TWeakRef<TDataDriverVz> self(this);
     int added = 0;
     for (;;) {
         TOwned<TMemoryRecordVz> rec(list->NewRecord());
         bool eof = false;
         if (OnReadRecord.Assigned()) OnReadRecord(this, MemTableData, rec.get(), eof);
         else DefaultReadRecord(MemTableData, rec.get(), eof);
+        if (!self) DatabaseError(QString::fromLatin1(SDriverFreedWhileReading));
         if (eof != FProviderEOF) SetProviderEOF(eof);
         if (eof) break;
         list->FetchRecord(rec.release());
         ++added;
-        if (--Count == 0) break;
+        if (--Count == 0 || !self) break;
     }
     return added;
 }
@@ -193,7 +198,22 @@ void TDataDriverVz::DefaultReadRecord(TMemTableDataVz* MemTableData, TMemoryReco
     ProviderEOF = !r || !r->Active() || r->Eof();
     if (ProviderEOF) return;
     const int n = MemRec->DataStruct()->Count();
-    for (int i = 0; i < n; ++i) AssignFieldValue(MemTableData, MemRec, i, dvvValueVz, r);
+    if (OnAssignFieldValue.Assigned()) {
+        // The handler may free the driver (the caller tells so) or the reader.
+        TWeakRef<TDataDriverVz> self(this);
+        TWeakRef<TDataSet> reader(r);
+        for (int i = 0; i < n; ++i) {
+            AssignFieldValue(MemTableData, MemRec, i, dvvValueVz, r);
+            if (!self) return;
+            if (!reader) {
+                FReaderFreed = false;
+                SetProviderEOF(true);
+                DatabaseError(QString::fromLatin1(SProviderFreed), this);
+            }
+        }
+    } else {
+        for (int i = 0; i < n; ++i) AssignFieldValue(MemTableData, MemRec, i, dvvValueVz, r);
+    }
     r->Next();
 }
 

@@ -728,3 +728,48 @@ TEST(MemTableReadingAFreedProvider, IsAnErrorNotTheEnd) {
     EXPECT_EQ(t->RecordCount(), 10);
     t->SetDataDriver(nullptr);
 }
+
+// A handler of the driver's reading (OnReadRecord, OnAssignFieldValue) that frees the driver while
+// the table reads its rows: the reading ends there with an error instead of going on in the freed
+// driver; the table keeps the rows read before and stays open without a driver.
+TEST(MemTableReadingThroughAFreedDriver, EndsWithAnError) {
+    for (bool byField : {false, true}) {
+        SCOPED_TRACE(byField);
+        auto src = NewOwned<TMemTableVz>(nullptr);
+        src->FieldDefs()->Add(u"Id"_S, ftInteger);
+        src->CreateDataSet();
+        for (int i = 1; i <= 10; ++i) src->AppendRecord({Variant(i)});
+        auto drv = NewOwned<TDataDriverVz>(nullptr);
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->SetFetchAllOnOpen(false);
+        t->SetDataDriver(drv.get());
+        int calls = 0;
+        if (byField) {
+            drv->SetProviderDataSet(src.get());
+            drv->OnAssignFieldValue = [&](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz* R, int I,
+                                          TDataValueVersionVz V, TDataSet* Reader) {
+                R->SetDataValue(I, V, Reader->Fields()->Fields(0)->AsVariant());
+                if (++calls == 3) drv.reset();
+            };
+        } else {
+            drv->OnBuildDataStruct = [&](TDataDriverVz*, TMTDataStructVz* S) { S->BuildStructFromFields(src->Fields()); };
+            drv->OnReadRecord = [&](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz* R, bool& Eof) {
+                Eof = ++calls > 10;
+                if (!Eof) R->SetDataValue(0, dvvValueVz, Variant(calls));
+                if (calls == 3) drv.reset();
+            };
+        }
+        t->Open();
+        try {
+            t->Last();
+            ADD_FAILURE() << "read on after the driver went";
+        } catch (const EDatabaseError& E) {
+            EXPECT_EQ(E.Message(), u"The data driver was freed before all its rows were read"_S);
+        }
+        EXPECT_EQ(t->DataDriver(), nullptr);
+        ASSERT_TRUE(t->Active());
+        t->Last();
+        EXPECT_EQ(t->RecordCount(), 2);
+        EXPECT_EQ(t->FieldByName(u"Id"_S)->AsInteger(), 2);
+    }
+}
