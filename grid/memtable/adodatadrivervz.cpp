@@ -168,7 +168,11 @@ int TADOCommandVz::Execute(TDataSet*& Cursor, bool& FreeOnEof) {
 
 // ---- TADODataDriverVz ---------------------------------------------------------------------------
 
-TADODataDriverVz::~TADODataDriverVz() = default;
+TADODataDriverVz::~TADODataDriverVz() {
+    // Freed while it applies (by a handler of the apply): what it wrote is not kept.
+    FApply.End(false);
+    FProviderApply.End(false);
+}
 
 TCustomSQLCommandVz* TADODataDriverVz::CreateCommand() { return New<TADOCommandVz>(this); }
 

@@ -10,12 +10,15 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
 const char* const SKeyFieldsRequired = "It is required to set DataDriver.KeyFields to refresh record values";
 const char* const SKeyNotFound = "Key is not found in ProviderDataSet";
 const char* const SRecordNotLocated = "The record to write is not found in ProviderDataSet";
+const char* const SProviderFreed = "The provider data set was freed before all its rows were read";
+const char* const SDriverFreedWhileReading = "The data driver was freed before all its rows were read";
 const char* const SCircularProvider = "Circular of ProviderDataSet and TMemTableVz.DataDriver assigning is not allowed";
 
 bool KeyCapable(TFieldType T) {
@@ -44,7 +47,11 @@ struct BookmarkKeeper {
 
 }  // namespace
 
-TDataDriverVz::~TDataDriverVz() { SetProviderEOF(true); }
+TDataDriverVz::~TDataDriverVz() {
+    // Freed while it applies (by a handler of the apply): what it wrote is not kept.
+    FResolveApply.End(false);
+    SetProviderEOF(true);
+}
 
 void TDataDriverVz::SetProviderDataSet(TDataSet* Value) {
     if (Value == FProviderDataSet) return;
@@ -91,7 +98,16 @@ void TDataDriverVz::Loaded() {
 void TDataDriverVz::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
     // The side parent and the reader are weak references; the table is told the provider went.
-    if (Operation == opRemove && AComponent == FProviderDataSet) SetProviderDataSet(nullptr);
+    if (Operation == opRemove && AComponent == FProviderDataSet) {
+        // Freed while a table read from it on demand: the rows it had not given yet are lost, not
+        // the end of the table's rows.
+        const bool reading = FReaderDataSet == FProviderDataSet && !FReaderDataSetFreeOnEof && !FProviderEOF;
+        SetProviderDataSet(nullptr);
+        if (reading) {
+            FReaderFreed = true;
+            FProviderEOF = false;
+        }
+    }
 }
 
 void TDataDriverVz::SetProviderEOF(bool Value) {
@@ -106,6 +122,7 @@ void TDataDriverVz::SetProviderEOF(bool Value) {
 
 TDataSet* TDataDriverVz::GetDataReader() {
     FDataToRecFields.clear();
+    FReaderFreed = false;
     if (FReaderDataSet && !FProviderEOF) return FReaderDataSet;
     FReaderDataSetFreeOnEof = false;
     SetProviderEOF(false);
@@ -151,19 +168,27 @@ void TDataDriverVz::DefaultBuildDataStruct(TMTDataStructVz* DataStruct) {
 }
 
 int TDataDriverVz::ReadData(TMemTableDataVz* MemTableData, int Count) {
+    if (std::exchange(FReaderFreed, false) && !FProviderEOF) {
+        SetProviderEOF(true);
+        DatabaseError(QString::fromLatin1(SProviderFreed), this);
+    }
     if (FProviderEOF || Count == 0) return 0;
     TRecordsListVz* list = MemTableData->RecordsList();
+    // A handler of the reading (OnReadRecord, OnAssignFieldValue, or the table's filter hearing of
+    // a record) may free the driver: the reading ends there, the record being read goes with it.
+    TWeakRef<TDataDriverVz> self(this);
     int added = 0;
     for (;;) {
         TOwned<TMemoryRecordVz> rec(list->NewRecord());
         bool eof = false;
         if (OnReadRecord.Assigned()) OnReadRecord(this, MemTableData, rec.get(), eof);
         else DefaultReadRecord(MemTableData, rec.get(), eof);
+        if (!self) DatabaseError(QString::fromLatin1(SDriverFreedWhileReading));
         if (eof != FProviderEOF) SetProviderEOF(eof);
         if (eof) break;
         list->FetchRecord(rec.release());
         ++added;
-        if (--Count == 0) break;
+        if (--Count == 0 || !self) break;
     }
     return added;
 }
@@ -173,7 +198,22 @@ void TDataDriverVz::DefaultReadRecord(TMemTableDataVz* MemTableData, TMemoryReco
     ProviderEOF = !r || !r->Active() || r->Eof();
     if (ProviderEOF) return;
     const int n = MemRec->DataStruct()->Count();
-    for (int i = 0; i < n; ++i) AssignFieldValue(MemTableData, MemRec, i, dvvValueVz, r);
+    if (OnAssignFieldValue.Assigned()) {
+        // The handler may free the driver (the caller tells so) or the reader.
+        TWeakRef<TDataDriverVz> self(this);
+        TWeakRef<TDataSet> reader(r);
+        for (int i = 0; i < n; ++i) {
+            AssignFieldValue(MemTableData, MemRec, i, dvvValueVz, r);
+            if (!self) return;
+            if (!reader) {
+                FReaderFreed = false;
+                SetProviderEOF(true);
+                DatabaseError(QString::fromLatin1(SProviderFreed), this);
+            }
+        }
+    } else {
+        for (int i = 0; i < n; ++i) AssignFieldValue(MemTableData, MemRec, i, dvvValueVz, r);
+    }
     r->Next();
 }
 
@@ -240,6 +280,15 @@ struct TRecordValuesBeforeApply {
 int TDataDriverVz::ApplyUpdates(TMemTableDataVz* MemTableData) {
     TRecordsListVz* list = MemTableData->RecordsList();
     const int n = list->DeltaList()->Count();
+    // A handler (of a record's write or of its error) may free this driver or the store, or take
+    // records out of the change log (cancel the updates, empty the table): the walk then has
+    // nothing left to go on with, and the records it noted may be gone.
+    TWeakRef<TDataDriverVz> self(this);
+    TWeakRef<TMemTableDataVz> data(MemTableData);
+    const unsigned freedBefore = list->FreedCount();
+    auto hostKept = [&] {
+        return self && data && list->FreedCount() == freedBefore && list->DeltaList()->Count() >= n;
+    };
     std::vector<TMemoryRecordVz*> written;
     // Of the records written so far, those the writing changed (most records keep their values).
     std::vector<TRecordValuesBeforeApply> changedByWrite;
@@ -259,10 +308,12 @@ int TDataDriverVz::ApplyUpdates(TMemTableDataVz* MemTableData) {
                 BeginRecordUpdate();
                 try {
                     UpdateRecord(MemTableData, rec);
+                    if (!hostKept()) ApplyHostChanged();
                     EndRecordUpdate(true);
                     ok = true;
                     break;
                 } catch (const EDatabaseError& E) {
+                    if (!hostKept()) throw;
                     // Nothing of the record was written: a key the attempt drew goes with it.
                     before.Restore();
                     // A record that cannot even be undone (the session is lost) leaves the
@@ -276,11 +327,13 @@ int TDataDriverVz::ApplyUpdates(TMemTableDataVz* MemTableData) {
                     }
                     if (OnUpdateError.Assigned()) OnUpdateError(this, MemTableData, rec, action);
                     else DefaultUpdateError(MemTableData, rec, action);
+                    if (!hostKept()) ApplyHostChanged();
                     if (action == ueaBreakRaiseVz) throw;
                     rec->SetUpdateError(New<TUpdateErrorVz>(std::current_exception()));
                     if (!undone) throw;
                     if (action != ueaRetryVz) break;
                 } catch (...) {
+                    if (!hostKept()) throw;
                     try {
                         EndRecordUpdate(false);
                     } catch (...) {
@@ -298,8 +351,13 @@ int TDataDriverVz::ApplyUpdates(TMemTableDataVz* MemTableData) {
             }
         }
     } catch (...) {
+        // Freed, the driver rolled its transaction back as it went.
+        if (!self) throw;
         const bool undone = ApplyInTransaction();
         EndApplyUpdates(false);
+        // The records noted may be gone: the table shows what the handler left, the server
+        // keeps nothing of the apply where a transaction frames it.
+        if (!hostKept()) throw;
         // Written where nothing rolls back: these records are in the target already, and left
         // in the change log the next apply would write them a second time. Rolled back, they
         // show again what they held before.
@@ -324,6 +382,10 @@ int TDataDriverVz::ApplyUpdates(TMemTableDataVz* MemTableData) {
 }
 
 // ---- TADOApplyTransactionVz ---------------------------------------------------------------------
+
+void ApplyHostChanged() {
+    DatabaseError(u"The data driver or the records of the apply were freed or cancelled before the apply ended; nothing of it is kept"_S);
+}
 
 void ApplyConnectionGone() {
     DatabaseError(u"The connection of the apply was freed before the apply ended; nothing of it is kept"_S);

@@ -66,6 +66,8 @@ private:
 
 // The database error of an apply whose connection (or connection provider) went before it ended.
 [[noreturn]] void ApplyConnectionGone();
+// The database error of an apply whose driver or records a handler freed or cancelled meanwhile.
+[[noreturn]] void ApplyHostChanged();
 
 enum TUpdateErrorActionVz { ueaBreakAbortVz, ueaBreakRaiseVz, ueaCountinueVz, ueaRetryVz, ueaCountinueSkip };
 
@@ -223,6 +225,8 @@ private:
     bool FProviderEOF = true;
     TWeakRef<TDataSet> FReaderDataSet;
     bool FReaderDataSetFreeOnEof = false;
+    // The provider data set was freed while it was read from: the next read says so, once.
+    bool FReaderFreed = false;
     bool FResolveToDataSet = true;
     TADOApplyTransactionVz FResolveApply;
     bool FSideParentable = false;

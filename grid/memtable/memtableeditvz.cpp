@@ -398,15 +398,19 @@ int TCustomMemTableVz::ApplyUpdates(int MaxErrors) {
     CheckBrowseMode();
     UpdateCursorPos();
     int r;
+    // A handler of the apply may free the table.
+    TWeakRef<TCustomMemTableVz> self(this);
     BeginViewUpdate();
     try {
         r = ApplyUpdatesToDriver(MemTableData(), MaxErrors);
     } catch (...) {
+        if (!self) throw;
         EndViewUpdate(false);
         FRecordsViewUpdated = false;
         ResyncView();
         throw;
     }
+    if (!self) return r;
     EndViewUpdate(false);
     FRecordsViewUpdated = false;
     ResyncView();

@@ -681,9 +681,12 @@ void TCustomMemTableVz::MasterChanged(bool Disabled) {
     // that fails drops the typed record rather than leave it over a buffer read anew; when the
     // master is going, the failure is reported to the application instead of raised.
     if (Active() && (State() == dsEdit || State() == dsInsert)) {
+        // The post's AfterPost may free the table.
+        TWeakRef<TCustomMemTableVz> self(this);
         try {
             CheckBrowseMode();
         } catch (...) {
+            if (!self) throw;
             if (Active() && (State() == dsEdit || State() == dsInsert)) Cancel();
             if (!Disabled) throw;
             InternalHandleException();

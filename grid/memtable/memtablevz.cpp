@@ -248,6 +248,8 @@ void TCustomMemTableVz::DestroyTable() {
 void TCustomMemTableVz::EmptyTable() {
     if (!Active()) return;
     CheckNotSorting();
+    // The post of a record being typed may free the table (its AfterPost).
+    TWeakRef<TCustomMemTableVz> self(this);
     BeginViewUpdate();
     try {
         CheckBrowseMode();
@@ -256,6 +258,7 @@ void TCustomMemTableVz::EmptyTable() {
         FRecordPos = -1;
         FInstantReadCurRowNum = 0;
     } catch (...) {
+        if (!self) throw;
         EndViewUpdate(true);
         throw;
     }
@@ -574,6 +577,9 @@ TGetResult TCustomMemTableVz::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, 
                     throw;
                 }
                 EndViewUpdate(false);
+                // A filter or calculation handler the new records reached that closed the table
+                // ends the move here.
+                EndStepIfClosed();
                 count = FRecordsView->ViewItemsCount();
             }
             if (FRecordPos < count - 1) {
@@ -893,6 +899,7 @@ void TCustomMemTableVz::InternalLast() {
             throw;
         }
         EndViewUpdate(false);
+        EndStepIfClosed();
     }
     const int n = FRecordsView->ViewItemsCount();
     FRecordPos = n;

@@ -749,7 +749,10 @@ void TSQLDataDriverVz::SetConnectionProvider(TConnectionProviderVz* Value) { FCo
 
 TSQLDataDriverVz::TSQLDataDriverVz(TComponent* AOwner) : TBaseSQLDataDriverVz(AOwner) {}
 
-TSQLDataDriverVz::~TSQLDataDriverVz() = default;
+TSQLDataDriverVz::~TSQLDataDriverVz() {
+    // Freed while it applies (by a handler of the apply): what it wrote is not kept.
+    FProviderApply.End(false);
+}
 
 // The transaction is where the writes go: the provider dataset's connection when resolving to
 // it, else the connection provider's (of any kind).

@@ -1020,8 +1020,14 @@ void TDataSet::Cancel() {
         if (!Active()) return;
         SetState(dsBrowse);
         Resync({});
+        if (!scrollEvents) {
+            DoAfterCancel();
+            return;
+        }
+        // An AfterCancel that frees the dataset hears no scroll after it.
+        TWeakRef<TDataSet> self(this);
         DoAfterCancel();
-        if (scrollEvents) DoAfterScroll();
+        if (self) DoAfterScroll();
     }
 }
 
@@ -1080,21 +1086,20 @@ void TDataSet::CheckBrowseMode() {
     if (FPosting && (FState == dsEdit || FState == dsInsert))
         DatabaseError(QString::fromLatin1(DbConsts::SRecordBeingPosted), this);
     DataEvent(deCheckBrowseMode, 0);
-    switch (FState) {
-        case dsEdit:
-        case dsInsert:
-            UpdateRecord();
-            if (FModified)
-                Post();
-            else
-                Cancel();
-            break;
-        case dsSetKey:
+    if (FState != dsEdit && FState != dsInsert && FState != dsSetKey) return;
+    // A handler of the post or cancel (AfterPost, AfterCancel) may free the dataset: the step that
+    // asked for browse mode ends there, quietly, instead of going on in a freed dataset.
+    TWeakRef<TDataSet> self(this);
+    if (FState == dsSetKey) {
+        Post();
+    } else {
+        UpdateRecord();
+        if (FModified)
             Post();
-            break;
-        default:
-            break;
+        else
+            Cancel();
     }
+    if (!self) Abort();
 }
 
 void TDataSet::UpdateRecord() {

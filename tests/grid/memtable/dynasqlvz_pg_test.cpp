@@ -1185,3 +1185,91 @@ TEST_F(SqlProviderTest, AReaderWhoseConnectionGoesMidReadIsAnErrorNotTheEnd) {
         t->SetDataDriver(nullptr);
     }
 }
+
+// An update-error handler that cancels the table's updates, empties the table, frees the table or
+// frees the driver itself, through an ADO driver over an ADO provider and through the plain SQL
+// driver over a plain provider: the apply stops there with an error instead of walking records
+// that are gone, nothing of it stays on the server, no transaction is left open, and a driver that
+// lives on applies again.
+TEST_F(SqlProviderTest, AnUpdateErrorHandlerThatFreesOrCancelsTheApplysRecordsEndsTheApply) {
+    enum TDoes { dCancelUpdates, dEmptyTable, dFreeTable, dFreeDriver };
+    for (bool plain : {false, true})
+        for (TDoes does : {dCancelUpdates, dEmptyTable, dFreeTable, dFreeDriver}) {
+            SCOPED_TRACE(std::to_string(plain) + "/" + std::to_string(static_cast<int>(does)));
+            auto plainProv = NewOwned<TConnectionProviderVz>(nullptr);
+            plainProv->OnExecuteCommand = [&](TCustomSQLDataDriverVz*, TCustomSQLCommandVz* Command, TDataSet*& Cursor,
+                                              bool& FreeOnEof, bool& Processed) {
+                Processed = true;
+                return ExecuteSQLCommandOnADOConnection(Conn.get(), Command, Cursor, FreeOnEof);
+            };
+            TOwned<TCustomSQLDataDriverVz> drv;
+            if (plain) {
+                auto d = NewOwned<TSQLDataDriverVz>(nullptr);
+                d->SetConnectionProvider(plainProv.get());
+                drv = std::move(d);
+            } else {
+                auto d = NewOwned<TADODataDriverVz>(nullptr);
+                d->SetConnectionProvider(Prov.get());
+                drv = std::move(d);
+            }
+            drv->SelectCommand()->SetCommandText(u"select id, name, qty from prv_t order by id"_S);
+            drv->UpdateCommand()->SetCommandText(u"update prv_t set qty = :qty where id = :OLD_id"_S);
+            drv->InsertCommand()->SetCommandText(u"insert into prv_t (id, name, qty) values (:id, :name, :qty)"_S);
+            auto t = NewOwned<TMemTableVz>(nullptr);
+            t->SetFetchAllOnOpen(true);
+            t->SetCachedUpdates(true);
+            t->SetDataDriver(drv.get());
+            t->Open();
+            t->First();
+            t->Edit();
+            t->FieldByName(u"qty"_S)->SetAsInteger(50);
+            t->Post();
+            t->AppendRecord({Variant(3)});  // taken: the server refuses it
+            t->AppendRecord({Variant(8)});
+            t->Last();
+            t->Edit();
+            t->FieldByName(u"qty"_S)->SetAsInteger(80);
+            t->Post();
+            int asked = 0;
+            drv->OnUpdateError = [&](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz*, TUpdateErrorActionVz& A) {
+                ++asked;
+                A = ueaCountinueSkip;
+                if (does == dCancelUpdates) t->CancelUpdates();
+                else if (does == dEmptyTable) t->EmptyTable();
+                else if (does == dFreeTable) t.reset();
+                else drv.reset();
+            };
+            EXPECT_THROW(t->ApplyUpdates(-1), EDatabaseError);
+            EXPECT_EQ(asked, 1);
+            EXPECT_EQ(Rows(), "1|Иванов|5;2|<null>|<null>;3|ёлкин Пётр|7");
+            EXPECT_FALSE(Conn->InTransaction());
+            EXPECT_EQ(Db().Value("select count(*) from pg_stat_activity where datname = current_database()"
+                                 " and state like 'idle in transaction%'"),
+                      "0");
+            if (t && does == dFreeDriver) {
+                EXPECT_EQ(t->DataDriver(), nullptr);
+                EXPECT_EQ(t->MemTableData()->RecordsList()->DeltaList()->Count(), 3);
+            } else if (t) {
+                EXPECT_FALSE(t->HasCachedChanges());
+            }
+            if (drv) {
+                if (!t) {
+                    t = NewOwned<TMemTableVz>(nullptr);
+                    t->SetFetchAllOnOpen(true);
+                    t->SetCachedUpdates(true);
+                    t->SetDataDriver(drv.get());
+                }
+                t->Close();
+                t->Open();
+                drv->OnUpdateError = nullptr;
+                t->First();
+                t->Edit();
+                t->FieldByName(u"qty"_S)->SetAsInteger(60);
+                t->Post();
+                EXPECT_EQ(t->ApplyUpdates(-1), 1);
+                EXPECT_EQ(Rows(), "1|Иванов|60;2|<null>|<null>;3|ёлкин Пётр|7");
+                Db().Exec("update prv_t set qty = 5 where id = 1");
+            }
+            if (t) t->SetDataDriver(nullptr);
+        }
+}

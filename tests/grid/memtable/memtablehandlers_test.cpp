@@ -1,6 +1,7 @@
 // Handlers that change their table midway: a Before* event that closes it, a record filter set
 // before the open, a calculation that switches the filter.
 #include "grid/memtable/memtablevz.h"
+#include "grid/memtable/datadrivervz.h"
 #include "calcfield.h"
 #include "platform/rtl/apphooks.h"
 
@@ -595,3 +596,180 @@ TEST(MemTableTreeChangedByAnExpansionHandler, TheExpansionEndsOnAFreedNode) {
 }
 
 }  // namespace
+
+// A table freed by its own AfterPost (a form closing over it) while a step posts the record being
+// typed first: the step ends there, quietly (EAbort), instead of going on in the freed table; an
+// AfterCancel that frees it as an insert is cancelled hears no scroll after it.
+TEST(MemTableFreedByItsAfterPost, TheStepThatPostedEndsThere) {
+    struct Case {
+        const char* name;
+        std::function<void(TMemTableVz*)> step;
+    };
+    const std::vector<Case> cases = {
+        {"Next", [](TMemTableVz* t) { t->Next(); }},
+        {"First", [](TMemTableVz* t) { t->First(); }},
+        {"Last", [](TMemTableVz* t) { t->Last(); }},
+        {"MoveBy", [](TMemTableVz* t) { t->MoveBy(2); }},
+        {"RecNo", [](TMemTableVz* t) { t->SetRecNo(3); }},
+        {"Locate", [](TMemTableVz* t) { t->Locate(u"Id"_S, 4, {}); }},
+        {"Insert", [](TMemTableVz* t) { t->Insert(); }},
+        {"Append", [](TMemTableVz* t) { t->Append(); }},
+        {"Refresh", [](TMemTableVz* t) { t->Refresh(); }},
+        {"ApplyUpdates", [](TMemTableVz* t) { t->ApplyUpdates(-1); }},
+        {"CancelUpdates", [](TMemTableVz* t) { t->CancelUpdates(); }},
+        {"SortOrder", [](TMemTableVz* t) { t->SetSortOrder(u"Name"_S); }},
+        {"SortByFields", [](TMemTableVz* t) { t->SortByFields(u"Name"_S); }},
+        {"Filtered", [](TMemTableVz* t) { t->SetFiltered(true); }},
+        {"EmptyTable", [](TMemTableVz* t) { t->EmptyTable(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->FieldDefs()->Add(u"Id"_S, ftInteger);
+        t->FieldDefs()->Add(u"Name"_S, ftString, 20);
+        t->CreateDataSet();
+        for (int i = 1; i <= 5; ++i) t->AppendRecord({Variant(i), Variant(String::number(i))});
+        t->SetCachedUpdates(true);
+        t->First();
+        t->Edit();
+        t->FieldByName(u"Name"_S)->SetAsString(u"x"_S);
+        int posted = 0;
+        t->AfterPost = [&](TDataSet*) {
+            ++posted;
+            t.reset();
+        };
+        TMemTableVz* table = t.get();
+        EXPECT_THROW(c.step(table), EAbort);
+        EXPECT_EQ(posted, 1);
+        EXPECT_EQ(t, nullptr);
+    }
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->FieldDefs()->Add(u"Id"_S, ftInteger);
+    t->CreateDataSet();
+    t->AppendRecord({Variant(1)});
+    t->Insert();
+    int scrolled = 0;
+    t->AfterCancel = [&](TDataSet*) { t.reset(); };
+    t->AfterScroll = [&](TDataSet*) { ++scrolled; };
+    TMemTableVz* table = t.get();
+    table->Cancel();
+    EXPECT_EQ(t, nullptr);
+    EXPECT_EQ(scrolled, 0);
+}
+
+// A record filter event that closes its table while Last reads the rows its driver has left: the
+// move ends there (EAbort) instead of filling buffers the close freed, and the table opens again
+// whole.
+TEST(MemTableClosedByAFilterWhileReading, LastEndsThere) {
+    auto src = NewOwned<TMemTableVz>(nullptr);
+    src->FieldDefs()->Add(u"Id"_S, ftInteger);
+    src->CreateDataSet();
+    for (int i = 1; i <= 10; ++i) src->AppendRecord({Variant(i)});
+    auto drv = NewOwned<TDataDriverVz>(nullptr);
+    drv->SetProviderDataSet(src.get());
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->SetFetchAllOnOpen(false);
+    t->SetDataDriver(drv.get());
+    bool armed = false;
+    t->SetOnFilterRecord([&armed](TDataSet* d, bool& Accept) {
+        Accept = true;
+        if (armed && d->Active()) d->Close();
+    });
+    t->SetFiltered(true);
+    t->Open();
+    ASSERT_LT(t->MemTableData()->RecordsList()->Count(), 10);
+    armed = true;
+    EXPECT_THROW(t->Last(), EAbort);
+    armed = false;
+    EXPECT_FALSE(t->Active());
+    t->Open();
+    t->Last();
+    EXPECT_EQ(t->RecordCount(), 10);
+    EXPECT_EQ(t->FieldByName(u"Id"_S)->AsInteger(), 10);
+    t->SetDataDriver(nullptr);
+}
+
+// The provider data set a table reads from on demand is freed before its last row: the next read
+// says so once instead of ending the table at the rows it had; the table keeps those, and opens
+// again in full over another provider.
+TEST(MemTableReadingAFreedProvider, IsAnErrorNotTheEnd) {
+    auto makeSource = [] {
+        auto src = NewOwned<TMemTableVz>(nullptr);
+        src->FieldDefs()->Add(u"Id"_S, ftInteger);
+        src->CreateDataSet();
+        for (int i = 1; i <= 10; ++i) src->AppendRecord({Variant(i)});
+        return src;
+    };
+    auto src = makeSource();
+    auto drv = NewOwned<TDataDriverVz>(nullptr);
+    drv->SetProviderDataSet(src.get());
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->SetFetchAllOnOpen(false);
+    t->SetDataDriver(drv.get());
+    t->Open();
+    t->Next();
+    const int before = t->MemTableData()->RecordsList()->Count();
+    ASSERT_LT(before, 10);
+    src.reset();
+    try {
+        t->Last();
+        ADD_FAILURE() << "the table took " << t->RecordCount() << " rows for all of them";
+    } catch (const EDatabaseError& E) {
+        EXPECT_EQ(E.Message(), u"The provider data set was freed before all its rows were read"_S);
+    }
+    EXPECT_EQ(t->MemTableData()->RecordsList()->Count(), before);
+    t->Last();  // told once: the table goes on with what it has
+    EXPECT_EQ(t->RecordCount(), before);
+    t->Close();
+    src = makeSource();
+    drv->SetProviderDataSet(src.get());
+    t->Open();
+    t->Last();
+    EXPECT_EQ(t->RecordCount(), 10);
+    t->SetDataDriver(nullptr);
+}
+
+// A handler of the driver's reading (OnReadRecord, OnAssignFieldValue) that frees the driver while
+// the table reads its rows: the reading ends there with an error instead of going on in the freed
+// driver; the table keeps the rows read before and stays open without a driver.
+TEST(MemTableReadingThroughAFreedDriver, EndsWithAnError) {
+    for (bool byField : {false, true}) {
+        SCOPED_TRACE(byField);
+        auto src = NewOwned<TMemTableVz>(nullptr);
+        src->FieldDefs()->Add(u"Id"_S, ftInteger);
+        src->CreateDataSet();
+        for (int i = 1; i <= 10; ++i) src->AppendRecord({Variant(i)});
+        auto drv = NewOwned<TDataDriverVz>(nullptr);
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->SetFetchAllOnOpen(false);
+        t->SetDataDriver(drv.get());
+        int calls = 0;
+        if (byField) {
+            drv->SetProviderDataSet(src.get());
+            drv->OnAssignFieldValue = [&](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz* R, int I,
+                                          TDataValueVersionVz V, TDataSet* Reader) {
+                R->SetDataValue(I, V, Reader->Fields()->Fields(0)->AsVariant());
+                if (++calls == 3) drv.reset();
+            };
+        } else {
+            drv->OnBuildDataStruct = [&](TDataDriverVz*, TMTDataStructVz* S) { S->BuildStructFromFields(src->Fields()); };
+            drv->OnReadRecord = [&](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz* R, bool& Eof) {
+                Eof = ++calls > 10;
+                if (!Eof) R->SetDataValue(0, dvvValueVz, Variant(calls));
+                if (calls == 3) drv.reset();
+            };
+        }
+        t->Open();
+        try {
+            t->Last();
+            ADD_FAILURE() << "read on after the driver went";
+        } catch (const EDatabaseError& E) {
+            EXPECT_EQ(E.Message(), u"The data driver was freed before all its rows were read"_S);
+        }
+        EXPECT_EQ(t->DataDriver(), nullptr);
+        ASSERT_TRUE(t->Active());
+        t->Last();
+        EXPECT_EQ(t->RecordCount(), 2);
+        EXPECT_EQ(t->FieldByName(u"Id"_S)->AsInteger(), 2);
+    }
+}
