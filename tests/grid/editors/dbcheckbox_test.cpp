@@ -538,4 +538,39 @@ TEST_F(DBCheckBox, AModalWindowOpenedDuringAPressLetsTheBoxGo) {
     EXPECT_EQ(box->State(), cbChecked);
 }
 
+// A box whose OnUpdateData frees it as the user leaves it or as code sets its state writes
+// nothing more and is not touched afterwards; the focus goes on.
+TEST_F(DBCheckBox, ABoxFreedByItsOnUpdateDataIsNotTouchedAfterwards) {
+    Form->Show();
+    Application->ProcessMessages();
+    for (const char* how : {"exit", "code"}) {
+        SCOPED_TRACE(how);
+        auto* box = New<TDBCheckBoxVz>(Form);
+        box->SetParent(Form);
+        box->SetBounds(10, 70, 120, 20);
+        box->SetDataSource(Src);
+        box->SetDataField(u"Done"_S);
+        box->SetFocus();
+        Application->ProcessMessages();
+        int calls = 0;
+        box->OnUpdateData = [&](TObject*, bool& Handled) {
+            ++calls;
+            Handled = true;
+            box->Free();
+        };
+        if (std::string(how) == "exit") {
+            ClickWindow(box->Handle());
+            Application->ProcessMessages();
+            Other->SetFocus();
+        } else {
+            box->SetState(cbUnchecked);
+        }
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(T->FieldByName(u"Done"_S)->AsBoolean(), true);
+        if (T->State() != dsBrowse) T->Cancel();
+        T->First();
+    }
+}
+
 }  // namespace
