@@ -185,7 +185,10 @@ bool TFieldDataLinkVz::Edit() {
         if (ReadOnly()) return false;
         if (!FEditorEditing) SetEditorEditing(true);
     } else if (CanModify()) {
+        // An edit handler of the data set may free the control, and this link with it.
+        const std::shared_ptr<bool> alive = FAlive;
         TDataLink::Edit();
+        if (!*alive) return false;
     }
     return FEditorEditing;
 }

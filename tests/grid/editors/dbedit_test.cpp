@@ -628,6 +628,33 @@ TEST_F(DBEdit, AnEditorBeingFreedFiresNoOnChange) {
     }
 }
 
+// A data set whose edit handler frees the editor a program is writing a text or a value through
+// (a form that drops its editors once a record is edited): the write ends there, nothing is
+// written and nothing freed is touched.
+TEST_F(DBEdit, AnEditorFreedAsItsDataSetEntersEditTakesNoTextOrValueFromCode) {
+    for (const bool byValue : {false, true}) {
+        SCOPED_TRACE(byValue ? "value" : "text");
+        T->First();
+        auto* e = New<TDBEditVz>(Form);
+        e->SetParent(Form);
+        e->SetBounds(10, 70, 150, 22);
+        e->SetDataSource(Src);
+        e->SetDataField(u"Name"_S);
+        TWeakRef<TCustomDBEditVz> alive(e);
+        T->AfterEdit = [&](TDataSet*) {
+            if (alive) alive->Free();
+        };
+        if (byValue)
+            e->SetValue(Variant(u"Сидоров"_S));
+        else
+            e->SetText(u"Сидоров"_S);
+        T->AfterEdit = nullptr;
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Иванов"_S);
+        T->Cancel();
+    }
+}
+
 }  // namespace
 
 // What the editor is bound through goes while text typed for it is pending: the field freed or the
