@@ -163,12 +163,15 @@ bool TCustomDBRichEditVz::BeginEditing() {
     TField* f = Field();
     if (f && f->IsBlob()) FDataSave = f->AsString();
     bool ok = false;
+    // An edit handler of the data set may free the control: the key that began the edit is dropped.
+    const TWeakRef<TCustomDBRichEditVz> self(this);
     try {
         ok = FDataLink->Edit();
     } catch (...) {
-        FDataSave.clear();
+        if (self) FDataSave.clear();
         throw;
     }
+    if (!self) return false;
     FDataSave.clear();
     return ok;
 }

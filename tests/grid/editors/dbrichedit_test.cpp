@@ -727,6 +727,37 @@ TEST(RichEditWin, TheRulerFollowsTheParagraphIndents) {
     EXPECT_EQ(win->RightInd()->Left(), win->Ruler()->ClientWidth() - 6 - 28);  // trunc(21 * 4/3)
 }
 
+// A data set whose edit handler frees the control as a typed key puts the record into edit: the
+// key is dropped and the field keeps its text.
+TEST_F(DBRichEdit, AControlFreedAsTypingPutsItsRecordInEditTakesNoKey) {
+    for (const int key : {0, int(Qt::Key_Delete)}) {
+        SCOPED_TRACE(key == 0 ? "a character" : "Delete");
+        T->First();
+        auto* e = New<TDBRichEditVz>(Form);
+        e->SetParent(Form);
+        e->SetBounds(10, 10, 300, 100);
+        e->SetDataSource(Src);
+        e->SetDataField(u"Note"_S);
+        e->SetFocus();
+        Application->ProcessMessages();
+        ASSERT_EQ(T->State(), dsBrowse);
+        const String stored = Note();
+        TWeakRef<TCustomDBRichEditVz> alive(e);
+        T->AfterEdit = [&](TDataSet*) {
+            if (alive) alive->Free();
+        };
+        if (key == 0)
+            SendKeyToWindow(e->Handle(), 0, Qt::NoModifier, u"!"_S);
+        else
+            SendKeyToWindow(e->Handle(), key);
+        Application->ProcessMessages();
+        T->AfterEdit = nullptr;
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(Note(), stored);
+        T->Cancel();
+    }
+}
+
 }  // namespace
 
 namespace {
