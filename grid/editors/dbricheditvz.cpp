@@ -297,18 +297,26 @@ void TCustomDBRichEditVz::SetFocused(bool Value) {
 }
 
 void TCustomDBRichEditVz::DoEnter() {
+    // The text shown anew fires OnChange, whose handler may free the control.
+    const TWeakRef<TCustomDBRichEditVz> self(this);
     SetFocused(true);
+    if (!self) return;
     TCustomRichEdit::DoEnter();
 }
 
 void TCustomDBRichEditVz::DoExit() {
+    // A handler of the write, or OnChange as the text is shown anew, may free the control: the
+    // focus then goes on.
+    const TWeakRef<TCustomDBRichEditVz> self(this);
     try {
         FDataLink->UpdateRecord();
     } catch (...) {
-        if (CanFocus()) SetFocus();
+        if (self && CanFocus()) SetFocus();
         throw;
     }
+    if (!self) return;
     SetFocused(false);
+    if (!self) return;
     TCustomRichEdit::DoExit();
 }
 

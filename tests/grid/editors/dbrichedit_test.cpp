@@ -758,6 +758,40 @@ TEST_F(DBRichEdit, AControlFreedAsTypingPutsItsRecordInEditTakesNoKey) {
     }
 }
 
+// The text shown anew as the control is entered or left fires its OnChange, whose handler frees
+// the control (a form that drops it once it is used): the focus goes where the user sent it and
+// nothing is written.
+TEST_F(DBRichEdit, AControlFreedByItsOnChangeAsItIsEnteredOrLeftLetsTheFocusGoOn) {
+    for (const bool entering : {true, false}) {
+        SCOPED_TRACE(entering ? "entered" : "left");
+        T->First();
+        auto* e = New<TDBRichEditVz>(Form);
+        e->SetParent(Form);
+        e->SetBounds(10, 10, 300, 100);
+        e->SetDataSource(Src);
+        e->SetDataField(u"Note"_S);
+        if (!entering) {
+            e->SetFocus();
+            Application->ProcessMessages();
+        }
+        TWeakRef<TCustomDBRichEditVz> alive(e);
+        int changes = 0;
+        e->OnChange = [&changes, e](TObject*) {
+            if (++changes == 1) e->Free();
+        };
+        if (entering)
+            e->SetFocus();
+        else
+            Other->SetFocus();
+        Application->ProcessMessages();
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(changes, 1);
+        if (!entering) EXPECT_TRUE(Other->Focused());
+        EXPECT_EQ(T->State(), dsBrowse);
+        EXPECT_EQ(Note(), SampleRtf);
+    }
+}
+
 }  // namespace
 
 namespace {
