@@ -164,7 +164,15 @@ void TDropDownFormCallParamsVz::AssignBackParams(TDynVarsVz* DynParams) {
     TDataSet* ds = DataSetOfLink();
     bool startedEdit = false;
     if (ds && ds->State() != dsEdit && ds->State() != dsInsert) {
+        // An edit handler of the data set may free the edit control, and these parameters with
+        // it: nothing is written then, and the edit begun here is taken back.
+        const std::shared_ptr<bool> alive = FAlive;
+        const TWeakRef<TDataSet> set(ds);
         ds->Edit();
+        if (!*alive) {
+            if (set && set->State() == dsEdit) set->Cancel();
+            return;
+        }
         startedEdit = true;
     }
     try {
