@@ -501,6 +501,36 @@ TEST_F(DBRichEdit, TheDropDownEditorWindowTakesTheFieldAndWritesItBackOnOk) {
     EXPECT_EQ(RtfToPlainText(Note().toLatin1()), u"Приказ № 6"_S);
 }
 
+// A data set whose edit handler frees the control as the editor window's text is written back on
+// OK: nothing lands in the record, the edit begun for it is taken back, and the window closes.
+TEST_F(DBRichEdit, AControlFreedAsTheWindowsTextPutsTheRecordInEditTakesNothing) {
+    Bind();
+    TEditButtonVz* b = Ed->EditButtons()->Add();
+    b->SetStyle(ebsDropDownVz);
+    TEditButtonControlVz* control = Ed->ButtonsBox()->Entry(0).EditButtonControl;
+    ASSERT_NE(control, nullptr);
+    TRichEditWinVz* win = TRichEditWinVz::GetGlobalRef();
+    bool repeat = false, handled = false;
+    Ed->ButtonsBox()->OnDown(control, true, repeat, handled);
+    Application->ProcessMessages();
+    ASSERT_TRUE(win->Visible());
+    ASSERT_EQ(T->State(), dsBrowse);
+    const String stored = Note();
+    win->Editor()->SetText(u"Приказ № 6"_S);
+    TWeakRef<TCustomDBRichEditVz> alive(Ed);
+    T->AfterEdit = [&](TDataSet*) {
+        if (alive) alive->Free();
+    };
+    win->OKButton()->Click();
+    Application->ProcessMessages();
+    T->AfterEdit = nullptr;
+    Ed = nullptr;
+    EXPECT_FALSE(alive);
+    EXPECT_FALSE(win->Visible());
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(Note(), stored);
+}
+
 // The editor window was filled from the record current when it opened: when the record moves under
 // the control it closes as cancelled, and its text is written into no record.
 TEST_F(DBRichEdit, TheDropDownEditorWindowClosesWithoutWritingWhenTheRecordMoves) {
