@@ -164,7 +164,15 @@ void TDropDownFormCallParamsVz::AssignBackParams(TDynVarsVz* DynParams) {
     TDataSet* ds = DataSetOfLink();
     bool startedEdit = false;
     if (ds && ds->State() != dsEdit && ds->State() != dsInsert) {
+        // An edit handler of the data set may free the edit control, and these parameters with
+        // it: nothing is written then, and the edit begun here is taken back.
+        const std::shared_ptr<bool> alive = FAlive;
+        const TWeakRef<TDataSet> set(ds);
         ds->Edit();
+        if (!*alive) {
+            if (set && set->State() == dsEdit) set->Cancel();
+            return;
+        }
         startedEdit = true;
     }
     try {
@@ -284,7 +292,18 @@ void TDropDownFormCallParamsVz::DropDownFormCallbackProc(TCustomForm* DropDownFo
     // Values picked for the record the form was opened on never land in another one.
     if (Accept && !OpeningRecordIsCurrent()) Accept = false;
     try {
-        if (Accept) AssignBackParams(DynParams);
+        if (Accept) {
+            // The write-back may free the editor, and these parameters with it (an edit handler of
+            // the data set): the form only closes then; a form made for the opening went with it.
+            const TWeakRef<TCustomForm> form(DropDownForm);
+            AssignBackParams(DynParams);
+            if (!*alive) {
+                if (form) form->Hide();
+                if (DynParams) DynParams->Free();
+                if (SysParams) SysParams->Free();
+                return;
+            }
+        }
         if (DropDownForm) DropDownForm->Hide();
         KeepFormSize(DropDownForm);
         const TWeakRef<TWinControl> edit(GetEditControl());

@@ -134,8 +134,10 @@ void TCustomDBCheckBoxVz::InternalSetState(TCheckBoxState Value) {
 }
 
 void TCustomDBCheckBoxVz::SetState(TCheckBoxState Value) {
-    if (!FDataLink->DataIndepended() && FDataLink->DataSet()) FDataLink->DataSet()->Edit();
+    // An edit handler of the data set, OnClick or OnUpdateData may free the box.
     const TWeakRef<TCustomDBCheckBoxVz> self(this);
+    if (!FDataLink->DataIndepended() && FDataLink->DataSet()) FDataLink->DataSet()->Edit();
+    if (!self) return;
     try {
         InternalSetState(Value);
         if (self && !FDataPosting) UpdateData(this);
@@ -148,13 +150,15 @@ void TCustomDBCheckBoxVz::SetState(TCheckBoxState Value) {
 void TCustomDBCheckBoxVz::UpdateData(TObject*) {
     bool handled = false;
     if (OnUpdateData) {
+        const TWeakRef<TCustomDBCheckBoxVz> self(this);  // its handler may free the box
         FDataPosting = true;
         try {
             OnUpdateData(this, handled);
         } catch (...) {
-            FDataPosting = false;
+            if (self) FDataPosting = false;
             throw;
         }
+        if (!self) return;  // nothing is written
         FDataPosting = false;
     }
     if (!handled) InternalUpdateData();
@@ -293,12 +297,15 @@ void TCustomDBCheckBoxVz::DoEnter() {
 }
 
 void TCustomDBCheckBoxVz::DoExit() {
+    // A handler of the write (OnUpdateData) may free the box as the user leaves it.
+    const TWeakRef<TCustomDBCheckBoxVz> self(this);
     try {
         FDataLink->UpdateRecord();
     } catch (...) {
-        if (CanFocus()) SetFocus();
+        if (self && CanFocus()) SetFocus();
         throw;
     }
+    if (!self) return;
     Invalidate();
     TCustomControl::DoExit();
 }

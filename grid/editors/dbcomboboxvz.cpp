@@ -207,14 +207,16 @@ void TCustomDBComboBoxVz::InternalSetItemIndex(int Index) {
 
 void TCustomDBComboBoxVz::SetItemIndex(int Value) {
     if (ComponentState().Contains(csDesigning) && !DataIndepended()) return;
-    if (!DataIndepended() && DataLink()->DataSet()) DataLink()->DataSet()->Edit();
+    // An edit handler of the data set, or OnChange, may free the box: nothing is written then.
     const TWeakRef<TCustomDBComboBoxVz> self(this);
+    if (!DataIndepended() && DataLink()->DataSet()) DataLink()->DataSet()->Edit();
+    if (!self) return;
     InternalSetItemIndex(Value);
-    if (!self) return;  // freed by its OnChange
+    if (!self) return;
     try {
         UpdateData();
     } catch (...) {
-        DataLink()->Reset();
+        if (self) DataLink()->Reset();
         throw;
     }
 }
@@ -639,8 +641,10 @@ void TCustomDBComboBoxVz::CloseUp(bool Accept) {
     const int chosen = grid->ItemIndex();
     if (OnClosingUp) OnClosingUp(this, Accept);
     if (!self) return;
-    if (Accept && !ReadOnly() && DataLink()->Edit()) {
-        if (!self) return;
+    // An edit handler of the data set may free the box.
+    const bool editing = Accept && !ReadOnly() && DataLink()->Edit();
+    if (!self) return;
+    if (editing) {
         InternalSetItemIndex(heldList ? grid->ItemIndex() : chosen);
         if (!self) return;  // freed by its OnChange
         if (Focused()) SelectAll();

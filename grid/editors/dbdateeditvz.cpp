@@ -550,7 +550,10 @@ void TCustomDBDateTimeEditVz::CloseUp(bool Accept) {
     FCalendarVisible = false;
     if (!picker) return;
     if (HandleAllocated()) {
-        if (Accept && !ReadOnly() && DataLink()->Edit()) {
+        const TWeakRef<TCustomDBDateTimeEditVz> alive(this);  // an edit handler of the data set may free it
+        const bool editing = Accept && !ReadOnly() && DataLink()->Edit();
+        if (!alive) return;
+        if (editing) {
             Variant v = FValue;
             ElementsToValueVz(ValueToElementsVz(VarFromDateTime(picker->GetDateTime())), FDateTimeMaskPos, v, true);
             const TWeakRef<TCustomDBDateTimeEditVz> self(this);  // OnChange may free the editor

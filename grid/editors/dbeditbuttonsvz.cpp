@@ -574,10 +574,13 @@ void TCustomDBEditVz::MRUListCloseUp(TObject*, bool Accept) {
         FMRUList->SetWidth(list->ResizedWidth());
     }
     FMRUList->SetDroppedDown(false);
-    if (Accept && !FReadOnly && FDataLink->Edit()) {
+    // An edit handler of the data set, or OnChange, may free the editor and its list.
+    const TWeakRef<TCustomDBEditVz> self(this);
+    const bool editing = Accept && !FReadOnly && FDataLink->Edit();
+    if (!self) return;
+    if (editing) {
         const int i = list->ItemIndex();
         if (i >= 0 && i < list->Items()->Count()) {
-            const TWeakRef<TCustomDBEditVz> self(this);  // OnChange may free the editor
             InternalSetText(list->Items()->Strings(i));
             if (!self) return;
             FDataLink->Modified();

@@ -406,28 +406,32 @@ Variant TCustomDBEditVz::InternalGetValue() const { return Variant(Text()); }
 
 void TCustomDBEditVz::SetText(const String& Value) {
     if (ComponentState().Contains(csDesigning) && !DataIndepended()) return;
-    if (!DataIndepended() && FDataLink->DataSet()) FDataLink->DataSet()->Edit();
+    // An edit handler of the data set, or OnChange, may free the editor: nothing is written then.
     const TWeakRef<TCustomDBEditVz> self(this);
+    if (!DataIndepended() && FDataLink->DataSet()) FDataLink->DataSet()->Edit();
+    if (!self) return;
     InternalSetText(Value);
-    if (!self) return;  // freed by its OnChange: nothing is written
+    if (!self) return;
     try {
         if (!FDataPosting) UpdateData();
     } catch (...) {
-        FDataLink->Reset();
+        if (self) FDataLink->Reset();
         throw;
     }
 }
 
 void TCustomDBEditVz::SetValue(const Variant& Value) {
     if (ComponentState().Contains(csDesigning) && !DataIndepended()) return;
-    if (!DataIndepended() && FDataLink->DataSet()) FDataLink->DataSet()->Edit();
+    // An edit handler of the data set, or OnChange, may free the editor: nothing is written then.
     const TWeakRef<TCustomDBEditVz> self(this);
+    if (!DataIndepended() && FDataLink->DataSet()) FDataLink->DataSet()->Edit();
+    if (!self) return;
     InternalSetValue(Value);
-    if (!self) return;  // freed by its OnChange: nothing is written
+    if (!self) return;
     try {
         if (!FDataPosting) UpdateData();
     } catch (...) {
-        FDataLink->Reset();
+        if (self) FDataLink->Reset();
         throw;
     }
 }
@@ -438,8 +442,9 @@ bool TCustomDBEditVz::IsEmpty() const {
 }
 
 void TCustomDBEditVz::Undo() {
+    const TWeakRef<TCustomDBEditVz> self(this);  // an edit handler or OnChange may free the editor
     if (!DataIndepended() && FDataLink->DataSet()) FDataLink->DataSet()->Edit();
-    const TWeakRef<TCustomDBEditVz> self(this);  // OnChange may free the editor
+    if (!self) return;
     if (auto* line = qobject_cast<QLineEdit*>(Handle())) line->undo();
     if (!self || FDataPosting || FFocused) return;
     try {

@@ -548,15 +548,18 @@ void TCustomDBImageVz::DoEnter() {
 }
 
 void TCustomDBImageVz::DoExit() {
+    // A handler of the write (the field's OnChange) may free the control as the user leaves it.
+    const TWeakRef<TCustomDBImageVz> self(this);
     TDataSet* ds = FDataLink->DataSet();
     if (ds && (ds->State() == dsEdit || ds->State() == dsInsert)) {
         try {
             FDataLink->UpdateRecord();
         } catch (...) {
-            if (CanFocus()) SetFocus();
+            if (self && CanFocus()) SetFocus();
             throw;
         }
     }
+    if (!self) return;
     Invalidate();
     TCustomControlVz::DoExit();
 }

@@ -490,7 +490,10 @@ void TCustomDBNumberEditVz::CloseUp(bool Accept) {
     ++FCloseUps;
     FCalculatorVisible = false;
     if (calc) calc->Hide();
-    if (Accept && calc && !ReadOnly() && DataLink()->Edit()) {
+    const TWeakRef<TCustomDBNumberEditVz> alive(this);  // an edit handler of the data set may free it
+    const bool editing = Accept && calc && !ReadOnly() && DataLink()->Edit();
+    if (!alive) return;
+    if (editing) {
         const Variant v = calc->GetValue();
         switch (v.VType()) {
         case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency:

@@ -163,12 +163,15 @@ bool TCustomDBRichEditVz::BeginEditing() {
     TField* f = Field();
     if (f && f->IsBlob()) FDataSave = f->AsString();
     bool ok = false;
+    // An edit handler of the data set may free the control: the key that began the edit is dropped.
+    const TWeakRef<TCustomDBRichEditVz> self(this);
     try {
         ok = FDataLink->Edit();
     } catch (...) {
-        FDataSave.clear();
+        if (self) FDataSave.clear();
         throw;
     }
+    if (!self) return false;
     FDataSave.clear();
     return ok;
 }
@@ -294,18 +297,26 @@ void TCustomDBRichEditVz::SetFocused(bool Value) {
 }
 
 void TCustomDBRichEditVz::DoEnter() {
+    // The text shown anew fires OnChange, whose handler may free the control.
+    const TWeakRef<TCustomDBRichEditVz> self(this);
     SetFocused(true);
+    if (!self) return;
     TCustomRichEdit::DoEnter();
 }
 
 void TCustomDBRichEditVz::DoExit() {
+    // A handler of the write, or OnChange as the text is shown anew, may free the control: the
+    // focus then goes on.
+    const TWeakRef<TCustomDBRichEditVz> self(this);
     try {
         FDataLink->UpdateRecord();
     } catch (...) {
-        if (CanFocus()) SetFocus();
+        if (self && CanFocus()) SetFocus();
         throw;
     }
+    if (!self) return;
     SetFocused(false);
+    if (!self) return;
     TCustomRichEdit::DoExit();
 }
 

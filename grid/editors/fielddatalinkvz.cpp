@@ -185,7 +185,10 @@ bool TFieldDataLinkVz::Edit() {
         if (ReadOnly()) return false;
         if (!FEditorEditing) SetEditorEditing(true);
     } else if (CanModify()) {
+        // An edit handler of the data set may free the control, and this link with it.
+        const std::shared_ptr<bool> alive = FAlive;
         TDataLink::Edit();
+        if (!*alive) return false;
     }
     return FEditorEditing;
 }
@@ -217,7 +220,11 @@ void TFieldDataLinkVz::SetValue(const Variant& Value) {
         std::vector<Variant> values(FFields.size(), Null());
         if (!isNull)
             for (size_t i = 0; i < FFields.size(); ++i) values[i] = Value.GetElement(static_cast<int>(i));
-        for (size_t i = 0; i < FFields.size(); ++i) FFields[i]->SetValue(values[i]);
+        // The first field written may free the control, and this link with it (its OnChange as the
+        // value is shown): the other fields still take theirs, so the record is not left half-written.
+        const std::vector<TWeakRef<TField>> fields(FFields.begin(), FFields.end());
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (TField* f = fields[i]) f->SetValue(values[i]);
     } else if (FFields.size() == 1) {
         FFields.front()->SetValue(Value);
     }

@@ -450,6 +450,43 @@ TEST_F(DBCheckBox, EscUndoesAChangeBeforeTheDialogSeesIt) {
     EXPECT_EQ(cancels, 1);
 }
 
+// A data set whose edit handler frees the box as a click, the space bar or a program puts the
+// record into edit: nothing is toggled or written and the freed box is not touched.
+TEST_F(DBCheckBox, ABoxFreedAsItsRecordEntersEditTogglesNothing) {
+    Form->Show();
+    Application->ProcessMessages();
+    for (const char* how : {"click", "space", "code"}) {
+        SCOPED_TRACE(how);
+        auto* box = New<TDBCheckBoxVz>(Form);
+        box->SetParent(Form);
+        box->SetBounds(10, 70, 120, 20);
+        box->SetDataSource(Src);
+        box->SetDataField(u"Done"_S);
+        box->SetFocus();
+        Application->ProcessMessages();
+        ASSERT_EQ(T->State(), dsBrowse);
+        TWeakRef<TCustomDBCheckBoxVz> alive(box);
+        int clicks = 0;
+        box->OnClick = [&](TObject*) { ++clicks; };
+        T->AfterEdit = [&](TDataSet*) {
+            if (alive) alive->Free();
+        };
+        if (std::string(how) == "click")
+            ClickWindow(box->Handle());
+        else if (std::string(how) == "space")
+            SendKeyToWindow(box->Handle(), Qt::Key_Space, Qt::NoModifier, u" "_S);
+        else
+            box->SetState(cbUnchecked);
+        Application->ProcessMessages();
+        T->AfterEdit = nullptr;
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(clicks, 0);
+        EXPECT_EQ(T->FieldByName(u"Done"_S)->AsBoolean(), true);
+        if (T->State() != dsBrowse) T->Cancel();
+        T->First();
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -536,6 +573,41 @@ TEST_F(DBCheckBox, AModalWindowOpenedDuringAPressLetsTheBoxGo) {
     ClickWindow(box->Handle());
     Application->ProcessMessages();
     EXPECT_EQ(box->State(), cbChecked);
+}
+
+// A box whose OnUpdateData frees it as the user leaves it or as code sets its state writes
+// nothing more and is not touched afterwards; the focus goes on.
+TEST_F(DBCheckBox, ABoxFreedByItsOnUpdateDataIsNotTouchedAfterwards) {
+    Form->Show();
+    Application->ProcessMessages();
+    for (const char* how : {"exit", "code"}) {
+        SCOPED_TRACE(how);
+        auto* box = New<TDBCheckBoxVz>(Form);
+        box->SetParent(Form);
+        box->SetBounds(10, 70, 120, 20);
+        box->SetDataSource(Src);
+        box->SetDataField(u"Done"_S);
+        box->SetFocus();
+        Application->ProcessMessages();
+        int calls = 0;
+        box->OnUpdateData = [&](TObject*, bool& Handled) {
+            ++calls;
+            Handled = true;
+            box->Free();
+        };
+        if (std::string(how) == "exit") {
+            ClickWindow(box->Handle());
+            Application->ProcessMessages();
+            Other->SetFocus();
+        } else {
+            box->SetState(cbUnchecked);
+        }
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(T->FieldByName(u"Done"_S)->AsBoolean(), true);
+        if (T->State() != dsBrowse) T->Cancel();
+        T->First();
+    }
 }
 
 }  // namespace

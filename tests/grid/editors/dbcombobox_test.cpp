@@ -564,6 +564,44 @@ TEST_F(DBComboBox, AListSizedByTheUserOpensNextTimeAtThatSize) {
     Cb->CloseUp(false);
 }
 
+// A data set whose edit handler frees the box as an item of its list is taken, or as a program
+// sets its item: the take ends there and the field keeps its value.
+TEST_F(DBComboBox, ABoxFreedAsItsPickPutsTheRecordInEditEndsThere) {
+    for (const bool byCode : {false, true}) {
+        SCOPED_TRACE(byCode ? "item set by code" : "item picked from the list");
+        auto* cb = New<TDBComboBoxVz>(Form);
+        cb->SetParent(Form);
+        cb->SetBounds(10, 100, 200, 24);
+        for (const char16_t* s : {u"Иванов", u"Петров"}) cb->Items()->Add(String::fromUtf16(s));
+        cb->SetDataSource(Src);
+        cb->SetDataField(u"Name"_S);
+        cb->SetFocus();
+        Application->ProcessMessages();
+        ASSERT_EQ(T->State(), dsBrowse);
+        TWeakRef<TCustomDBComboBoxVz> alive(cb);
+        int closeUps = 0;
+        cb->OnCloseUp = [&](TObject*, bool) { ++closeUps; };
+        if (!byCode) {
+            cb->DropDown();
+            ASSERT_TRUE(cb->ListVisible());
+            cb->PopupListGrid()->SetItemIndex(1);
+        }
+        T->AfterEdit = [&](TDataSet*) {
+            if (alive) alive->Free();
+        };
+        if (byCode)
+            cb->SetItemIndex(1);
+        else
+            SendKeyToWindow(cb->Handle(), Qt::Key_Return);
+        Application->ProcessMessages();
+        T->AfterEdit = nullptr;
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(closeUps, 0);
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Иванов"_S);
+        T->Cancel();
+    }
+}
+
 }  // namespace
 
 // A list class of one's own, as an application gives it.

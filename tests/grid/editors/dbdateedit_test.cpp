@@ -693,4 +693,29 @@ TEST_F(DBDateEdit, TheCalendarClosesWhenItsEditStopsShowing) {
     }
 }
 
+// A data set whose edit handler frees the edit as the calendar's pick is taken: the take ends
+// there and the field keeps its value.
+TEST_F(DBDateEdit, AnEditFreedAsTheCalendarsPickPutsItsRecordInEditEndsThere) {
+    Make(DT(2024, 1, 31, 17, 45, 12));
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Ed->CalendarVisible());
+    ASSERT_EQ(T->State(), dsBrowse);
+    auto* form = dynamic_cast<TPopupDateTimeCalendarFormVz*>(Ed->GetDropDownCalendar());
+    ASSERT_NE(form, nullptr);
+    form->Calendar()->SetDateTime(DT(2030, 5, 5));
+    TWeakRef<TCustomDBDateTimeEditVz> alive(Ed);
+    int closeUps = 0;
+    Ed->OnCloseUp = [&](TObject*, bool) { ++closeUps; };
+    T->AfterEdit = [&](TDataSet*) {
+        if (alive) alive->Free();
+    };
+    Key(Qt::Key_Return);
+    Application->ProcessMessages();
+    T->AfterEdit = nullptr;
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(closeUps, 0);
+    EXPECT_EQ(Str(Made()), Str(DT(2024, 1, 31, 17, 45, 12)));
+    T->Cancel();
+}
+
 } // namespace

@@ -628,6 +628,47 @@ TEST_F(DBEdit, AnEditorBeingFreedFiresNoOnChange) {
     }
 }
 
+// A data set whose edit handler frees the editor a program is writing a text or a value through
+// (a form that drops its editors once a record is edited): the write ends there, nothing is
+// written and nothing freed is touched.
+TEST_F(DBEdit, AnEditorFreedAsItsDataSetEntersEditTakesNoTextOrValueFromCode) {
+    for (const char* how : {"value", "text", "typed", "typed masked", "Delete masked", "undo"}) {
+        SCOPED_TRACE(how);
+        const std::string h(how);
+        T->First();
+        auto* e = New<TDBEditVz>(Form);
+        e->SetParent(Form);
+        e->SetBounds(10, 70, 150, 22);
+        e->SetDataSource(Src);
+        e->SetDataField(u"Name"_S);
+        if (h.find("masked") != std::string::npos) e->SetEditMask(u"cccccccccc;1;_"_S);
+        if (h.find("typed") == 0 || h.find("Delete") == 0) {
+            e->SetFocus();
+            Application->ProcessMessages();
+        }
+        ASSERT_EQ(T->State(), dsBrowse);
+        TWeakRef<TCustomDBEditVz> alive(e);
+        T->AfterEdit = [&](TDataSet*) {
+            if (alive) alive->Free();
+        };
+        if (h == "value")
+            e->SetValue(Variant(u"Сидоров"_S));
+        else if (h == "text")
+            e->SetText(u"Сидоров"_S);
+        else if (h == "undo")
+            e->Undo();
+        else if (h.find("Delete") == 0)
+            SendKeyToWindow(e->Handle(), Qt::Key_Delete);
+        else
+            SendKeyToWindow(e->Handle(), 0, Qt::NoModifier, u"я"_S);
+        Application->ProcessMessages();
+        T->AfterEdit = nullptr;
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Иванов"_S);
+        T->Cancel();
+    }
+}
+
 }  // namespace
 
 // What the editor is bound through goes while text typed for it is pending: the field freed or the

@@ -816,6 +816,32 @@ TEST_F(PictureEditor, ZoomOutStopsAtZeroAndResetReturns) {
     });
 }
 
+// A handler of the write as the user leaves the control (the field's OnChange) frees the control:
+// the focus goes where the user sent it and the freed control is not touched.
+TEST_F(DBImage, AControlFreedAsItsPictureIsWrittenOnLeavingLetsTheFocusGoOn) {
+    auto* other = New<TEdit>(Form);
+    other->SetParent(Form);
+    other->SetBounds(220, 10, 80, 22);
+    Img->SetFocus();
+    Application->ProcessMessages();
+    Img->MenuItemDelete(nullptr);
+    ASSERT_EQ(T->State(), dsEdit);
+    TWeakRef<TCustomDBImageVz> alive(Img);
+    int writes = 0;
+    T->FieldByName(u"pic"_S)->OnChange = [&](TField*) {
+        ++writes;
+        if (alive) alive->Free();
+    };
+    other->SetFocus();
+    Application->ProcessMessages();
+    T->FieldByName(u"pic"_S)->OnChange = nullptr;
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(writes, 1);
+    EXPECT_TRUE(other->Focused());
+    T->Cancel();
+    EXPECT_EQ(Stored(), Jpeg);
+}
+
 }  // namespace
 
 namespace {

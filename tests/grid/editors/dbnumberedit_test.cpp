@@ -731,4 +731,29 @@ TEST_F(DBNumberEdit, ACalculatorDroppedDownAgainByItsCloseUpHandlerStaysOpen) {
     }
 }
 
+// A data set whose edit handler frees the edit as the calculator's result is taken (a form that
+// drops its editors once a record is edited): the take ends there and the field keeps its value.
+TEST_F(DBNumberEdit, AnEditFreedAsTheCalculatorsResultPutsItsRecordInEditEndsThere) {
+    Bind();
+    Ed->SetFocus();
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Ed->CalculatorVisible());
+    ASSERT_EQ(T->State(), dsBrowse);
+    Type(u"*2"_S);
+    Key(Qt::Key_Return);  // shows the result
+    TWeakRef<TCustomDBNumberEditVz> alive(Ed);
+    int closeUps = 0;
+    Ed->OnCloseUp = [&](TObject*, bool) { ++closeUps; };
+    T->AfterEdit = [&](TDataSet*) {
+        if (alive) alive->Free();
+    };
+    Key(Qt::Key_Return);  // closes and accepts
+    Application->ProcessMessages();
+    T->AfterEdit = nullptr;
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(closeUps, 0);
+    EXPECT_EQ(Price(), Variant(12.5));
+    T->Cancel();
+}
+
 }  // namespace

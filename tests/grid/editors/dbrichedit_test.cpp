@@ -501,6 +501,36 @@ TEST_F(DBRichEdit, TheDropDownEditorWindowTakesTheFieldAndWritesItBackOnOk) {
     EXPECT_EQ(RtfToPlainText(Note().toLatin1()), u"Приказ № 6"_S);
 }
 
+// A data set whose edit handler frees the control as the editor window's text is written back on
+// OK: nothing lands in the record, the edit begun for it is taken back, and the window closes.
+TEST_F(DBRichEdit, AControlFreedAsTheWindowsTextPutsTheRecordInEditTakesNothing) {
+    Bind();
+    TEditButtonVz* b = Ed->EditButtons()->Add();
+    b->SetStyle(ebsDropDownVz);
+    TEditButtonControlVz* control = Ed->ButtonsBox()->Entry(0).EditButtonControl;
+    ASSERT_NE(control, nullptr);
+    TRichEditWinVz* win = TRichEditWinVz::GetGlobalRef();
+    bool repeat = false, handled = false;
+    Ed->ButtonsBox()->OnDown(control, true, repeat, handled);
+    Application->ProcessMessages();
+    ASSERT_TRUE(win->Visible());
+    ASSERT_EQ(T->State(), dsBrowse);
+    const String stored = Note();
+    win->Editor()->SetText(u"Приказ № 6"_S);
+    TWeakRef<TCustomDBRichEditVz> alive(Ed);
+    T->AfterEdit = [&](TDataSet*) {
+        if (alive) alive->Free();
+    };
+    win->OKButton()->Click();
+    Application->ProcessMessages();
+    T->AfterEdit = nullptr;
+    Ed = nullptr;
+    EXPECT_FALSE(alive);
+    EXPECT_FALSE(win->Visible());
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(Note(), stored);
+}
+
 // The editor window was filled from the record current when it opened: when the record moves under
 // the control it closes as cancelled, and its text is written into no record.
 TEST_F(DBRichEdit, TheDropDownEditorWindowClosesWithoutWritingWhenTheRecordMoves) {
@@ -725,6 +755,71 @@ TEST(RichEditWin, TheRulerFollowsTheParagraphIndents) {
     drag(win->RightInd(), -8);  // 34 + 5 - 2 = 37 pixels from the right: 27, less 12
     EXPECT_EQ(win->Editor()->Paragraph()->RightIndent(), 15);
     EXPECT_EQ(win->RightInd()->Left(), win->Ruler()->ClientWidth() - 6 - 28);  // trunc(21 * 4/3)
+}
+
+// A data set whose edit handler frees the control as a typed key puts the record into edit: the
+// key is dropped and the field keeps its text.
+TEST_F(DBRichEdit, AControlFreedAsTypingPutsItsRecordInEditTakesNoKey) {
+    for (const int key : {0, int(Qt::Key_Delete)}) {
+        SCOPED_TRACE(key == 0 ? "a character" : "Delete");
+        T->First();
+        auto* e = New<TDBRichEditVz>(Form);
+        e->SetParent(Form);
+        e->SetBounds(10, 10, 300, 100);
+        e->SetDataSource(Src);
+        e->SetDataField(u"Note"_S);
+        e->SetFocus();
+        Application->ProcessMessages();
+        ASSERT_EQ(T->State(), dsBrowse);
+        const String stored = Note();
+        TWeakRef<TCustomDBRichEditVz> alive(e);
+        T->AfterEdit = [&](TDataSet*) {
+            if (alive) alive->Free();
+        };
+        if (key == 0)
+            SendKeyToWindow(e->Handle(), 0, Qt::NoModifier, u"!"_S);
+        else
+            SendKeyToWindow(e->Handle(), key);
+        Application->ProcessMessages();
+        T->AfterEdit = nullptr;
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(Note(), stored);
+        T->Cancel();
+    }
+}
+
+// The text shown anew as the control is entered or left fires its OnChange, whose handler frees
+// the control (a form that drops it once it is used): the focus goes where the user sent it and
+// nothing is written.
+TEST_F(DBRichEdit, AControlFreedByItsOnChangeAsItIsEnteredOrLeftLetsTheFocusGoOn) {
+    for (const bool entering : {true, false}) {
+        SCOPED_TRACE(entering ? "entered" : "left");
+        T->First();
+        auto* e = New<TDBRichEditVz>(Form);
+        e->SetParent(Form);
+        e->SetBounds(10, 10, 300, 100);
+        e->SetDataSource(Src);
+        e->SetDataField(u"Note"_S);
+        if (!entering) {
+            e->SetFocus();
+            Application->ProcessMessages();
+        }
+        TWeakRef<TCustomDBRichEditVz> alive(e);
+        int changes = 0;
+        e->OnChange = [&changes, e](TObject*) {
+            if (++changes == 1) e->Free();
+        };
+        if (entering)
+            e->SetFocus();
+        else
+            Other->SetFocus();
+        Application->ProcessMessages();
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(changes, 1);
+        if (!entering) EXPECT_TRUE(Other->Focused());
+        EXPECT_EQ(T->State(), dsBrowse);
+        EXPECT_EQ(Note(), SampleRtf);
+    }
 }
 
 }  // namespace

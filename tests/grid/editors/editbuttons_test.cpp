@@ -262,6 +262,34 @@ TEST_F(EditButtons, AnOnCloseDropDownFormThatFreesTheEditorEndsTheClose) {
         }
 }
 
+// A data set whose edit handler frees the editor as its form's value is written back on OK (the
+// record was browsed, so the write puts it into edit): the write ends there, nothing lands in the
+// record, and neither the editor nor its button is touched afterwards.
+TEST_F(EditButtons, AnEditorFreedAsItsFormsValuePutsTheRecordInEditTakesNothing) {
+    Ed->EditButton()->SetVisible(true);
+    auto* pick = New<TPickFormVz>(Form);
+    Ed->EditButton()->DropDownFormParams()->SetDropDownForm(pick);
+    ClickButton(Ed->EditButton());
+    ASSERT_TRUE(pick->Visible());
+    ASSERT_EQ(T->State(), dsBrowse);
+    TWeakRef<TCustomDBEditVz> alive(Ed);
+    int closes = 0;
+    Ed->OnCloseDropDownForm = [&](TObject*, TEditButtonVz*, bool, TCustomForm*, TDynVarsVz*) { ++closes; };
+    T->AfterEdit = [&](TDataSet*) {
+        if (alive) alive->Free();
+    };
+    pick->SetModalResult(mrOk);
+    pick->Close();
+    Application->ProcessMessages();
+    T->AfterEdit = nullptr;
+    Ed = nullptr;
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(closes, 0);
+    EXPECT_FALSE(pick->Visible());
+    if (T->State() != dsBrowse) T->Cancel();
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Иванов"_S);
+}
+
 // A form given to the button after the shared memo window served it is the one that opens.
 TEST_F(EditButtons, AFormGivenToTheButtonLaterOpensInsteadOfTheMemoWindow) {
     Ed->EditButton()->SetVisible(true);

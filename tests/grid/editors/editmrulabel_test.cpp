@@ -186,4 +186,34 @@ TEST(ControlLabel, FollowsTheEditorAndTakesTheFieldsName) {
     FreeAndNil(form);
 }
 
+// A data set whose edit handler frees the edit as an item of its list is taken: the take ends
+// there, the field keeps its value and the list is not touched after it went with the edit.
+TEST_F(EditMRU, AnEditFreedAsItsPickPutsTheRecordInEditEndsThere) {
+    auto* t = New<TMemTableVz>(Form);
+    t->FieldDefs()->Add(u"Name"_S, ftString, 20);
+    t->CreateDataSet();
+    t->AppendRecord({Variant(u"Ива"_S)});
+    t->First();
+    auto* src = New<TDataSource>(Form);
+    src->SetDataSet(t);
+    Ed->SetDataSource(src);
+    Ed->SetDataField(u"Name"_S);
+    Ed->SetFocus();
+    Application->ProcessMessages();
+    Ed->MRUList()->DropDown();
+    ASSERT_TRUE(Open());
+    ASSERT_EQ(t->State(), dsBrowse);
+    Key(Qt::Key_Down);
+    TWeakRef<TCustomDBEditVz> alive(Ed);
+    t->AfterEdit = [&](TDataSet*) {
+        if (alive) alive->Free();
+    };
+    Key(Qt::Key_Return);
+    Application->ProcessMessages();
+    t->AfterEdit = nullptr;
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(t->FieldByName(u"Name"_S)->AsString(), u"Ива"_S);
+    t->Cancel();
+}
+
 }  // namespace

@@ -204,4 +204,20 @@ TEST(SafeVarToStr, ArraysAndFailedConversionsGiveEmptyText) {
     EXPECT_EQ(SafeVarToStrVz(Variant(u"а"_S)), u"а"_S);
 }
 
+// The control of a link to several fields freed as the first field takes its element (its OnChange
+// as the new value is shown): the other fields still take theirs, so the record is whole.
+TEST_F(FieldDataLink, ALinkFreedAsTheFirstOfItsFieldsIsWrittenStillWritesTheOthers) {
+    L->SetDataSource(Src);
+    L->SetMultiFields(true);
+    L->SetFieldName(u"ID;Name"_S);
+    ASSERT_EQ(L->FieldsCount(), 2);
+    T->Edit();
+    L->OnDataChange = [this](TObject*) { L.reset(); };
+    L->SetValue(VarArrayOf({Variant(9), Variant(u"Шуруп"_S)}));
+    EXPECT_FALSE(L);
+    EXPECT_EQ(T->FieldByName(u"ID"_S)->AsInteger(), 9);
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Шуруп"_S);
+    T->Cancel();
+}
+
 }  // namespace
