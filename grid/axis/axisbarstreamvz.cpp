@@ -122,6 +122,9 @@ void TAxisBarVz::Published(TPublished<TAxisBarVz>& P) {
     P.Enum("ButtonStyle", &TAxisBarVz::ButtonStyle, &TAxisBarVz::SetButtonStyle,
            {"cbsAuto", "cbsEllipsis", "cbsNone", "cbsUpDown", "cbsDropDown", "cbsAltUpDown", "cbsAltDropDown"})
         .Default(cbsAuto);
+    // The main button's own look and keys (its glyph, hint, short-cut, width); its style and
+    // visibility come with ButtonStyle above and agree with it.
+    P.Object("EditButton", &TAxisBarVz::EditButton);
     P.Object("EditButtons", &TAxisBarVz::EditButtons);
     P.Object("CellButtons", &TAxisBarVz::CellButtons);
     P.Object("MRUList", &TAxisBarVz::MRUList);
@@ -142,6 +145,14 @@ void TAxisBarVz::Published(TPublished<TAxisBarVz>& P) {
     P.Event("OnCellDataLinkClick", &TAxisBarVz::OnCellDataLinkClick);
     P.Event("OnOpenDropDownForm", &TAxisBarVz::OnOpenDropDownForm);
     P.Event("OnCloseDropDownForm", &TAxisBarVz::OnCloseDropDownForm);
+}
+
+void TAxisBarMainEditButtonVz::Published(TPublished<TAxisBarMainEditButtonVz>& P) {
+    using T = TAxisBarMainEditButtonVz;
+    P.Boolean("Visible", &T::Visible, &T::SetVisible)
+        .NoDefault()
+        .Stored(std::function<bool(TObject*)>([](TObject* o) { return static_cast<T*>(o)->VisibleStored(); }));
+    P.Boolean("VisibleStored", &T::VisibleStored, &T::SetVisibleStored).Default(0);
 }
 
 // The definition's own settings; one taken from the bar's lookup field is not written (the bar
@@ -185,6 +196,7 @@ void TGridAxisBarsVz::LoadFromStream(TStream* S) {
         if (assigned.Contains(cvTextEditing)) to->SetTextEditing(from->TextEditing());
         if (assigned.Contains(cvBiDiMode)) to->SetBiDiMode(from->BiDiMode());
         to->SetCellDataIsLink(from->CellDataIsLink());
+        to->EditButton()->Assign(from->EditButton());
         to->CellButtons()->Assign(from->CellButtons());
         to->DropDownSpecRow()->Assign(from->DropDownSpecRow());
         TColumnDropDownBoxVz* box = to->DropDownBox();
