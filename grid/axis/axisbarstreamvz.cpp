@@ -5,6 +5,7 @@
 #include "platform/gui/colorprops.h"
 #include "grid/axis/axisbartitlevz.h"
 #include "grid/axis/columndropdownboxvz.h"
+#include "grid/base/dropdownparamsvz.h"
 #include "grid/base/specrowvz.h"
 
 #include "platform/db/db.h"
@@ -174,6 +175,27 @@ void TDBLookupDataVz::Published(TPublished<TDBLookupDataVz>& P) {
     P.String("LookupKeyFieldNames", &T::LookupKeyFieldNames, text(&T::SetLookupKeyFieldNames));
 }
 
+namespace {
+// What a copy of an edit button leaves out but its stream holds: the drop-down form settings, and
+// the default action and button back once set.
+void TakeButtonStreamSettings(TEditButtonVz* To, TEditButtonVz* From) {
+    TDropDownFormCallParamsVz* to = To->DropDownFormParams();
+    TDropDownFormCallParamsVz* from = From->DropDownFormParams();
+    if (to && from) {
+        to->SetAlign(from->Align());
+        to->SetAssignBackFieldNames(from->AssignBackFieldNames());
+        to->SetDropDownFormClassName(from->DropDownFormClassName());
+        to->SetFormHeight(from->FormHeight());
+        to->SetFormWidth(from->FormWidth());
+        to->SetPassFieldNames(from->PassFieldNames());
+        to->SetPassParams(from->PassParams());
+        to->SetSaveFormSize(from->SaveFormSize());
+    }
+    if (From->DefaultActionStored()) To->SetDefaultAction(From->DefaultAction());
+    if (From->DrawBackTimeStored()) To->SetDrawBackTime(From->DrawBackTime());
+}
+}  // namespace
+
 void TGridAxisBarsVz::SaveToStream(TStream* S) {
     TOwned<TColumnsWrapper> w = NewOwned<TColumnsWrapper>(nullptr);
     w->FBars = this;
@@ -197,7 +219,12 @@ void TGridAxisBarsVz::LoadFromStream(TStream* S) {
         if (assigned.Contains(cvBiDiMode)) to->SetBiDiMode(from->BiDiMode());
         to->SetCellDataIsLink(from->CellDataIsLink());
         to->EditButton()->Assign(from->EditButton());
+        TakeButtonStreamSettings(to->EditButton(), from->EditButton());
+        for (int b = 0; b < to->EditButtons()->Count() && b < from->EditButtons()->Count(); ++b)
+            TakeButtonStreamSettings(to->EditButtons()->Items(b), from->EditButtons()->Items(b));
         to->CellButtons()->Assign(from->CellButtons());
+        for (int b = 0; b < to->CellButtons()->Count() && b < from->CellButtons()->Count(); ++b)
+            TakeButtonStreamSettings(to->CellButtons()->Items(b), from->CellButtons()->Items(b));
         to->DropDownSpecRow()->Assign(from->DropDownSpecRow());
         TColumnDropDownBoxVz* box = to->DropDownBox();
         box->SetListFieldNames(from->DropDownBox()->ListFieldNames());
