@@ -31,6 +31,8 @@ protected:
     ~TAxisBarMainEditButtonVz() override = default;
 
 public:
+    // Its visibility is written only once set, so a read button keeps following the bar until then.
+    static void Published(TPublished<TAxisBarMainEditButtonVz>& P);
     void Assign(TPersistent* Source) override;
     TAxisBarVz* AxisBar() const { return FAxisBar; }
     void SetAxisBar(TAxisBarVz* Value) { FAxisBar = Value; }
@@ -40,7 +42,7 @@ public:
     TCellButtonStyleVz AxisBarButtonStyle() const { return ButtonStyle(); }
     void SetAxisBarButtonStyle(TCellButtonStyleVz Value) { SetButtonStyle(Value); }
     bool VisibleStored() const { return FVisibleStored; }
-    // Either way the stored visibility becomes the default one, without notification.
+    // Switched either way, the stored visibility becomes the default one, without notification.
     void SetVisibleStored(bool Value);
     // A lookup, an editable pick list, a data list, an editable date, or a drop-down form to open.
     virtual bool DefaultVisible() const;

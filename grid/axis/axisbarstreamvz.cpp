@@ -5,6 +5,7 @@
 #include "platform/gui/colorprops.h"
 #include "grid/axis/axisbartitlevz.h"
 #include "grid/axis/columndropdownboxvz.h"
+#include "grid/base/dropdownparamsvz.h"
 #include "grid/base/specrowvz.h"
 
 #include "platform/db/db.h"
@@ -122,6 +123,9 @@ void TAxisBarVz::Published(TPublished<TAxisBarVz>& P) {
     P.Enum("ButtonStyle", &TAxisBarVz::ButtonStyle, &TAxisBarVz::SetButtonStyle,
            {"cbsAuto", "cbsEllipsis", "cbsNone", "cbsUpDown", "cbsDropDown", "cbsAltUpDown", "cbsAltDropDown"})
         .Default(cbsAuto);
+    // The main button's own look and keys (its glyph, hint, short-cut, width); its style and
+    // visibility come with ButtonStyle above and agree with it.
+    P.Object("EditButton", &TAxisBarVz::EditButton);
     P.Object("EditButtons", &TAxisBarVz::EditButtons);
     P.Object("CellButtons", &TAxisBarVz::CellButtons);
     P.Object("MRUList", &TAxisBarVz::MRUList);
@@ -144,6 +148,14 @@ void TAxisBarVz::Published(TPublished<TAxisBarVz>& P) {
     P.Event("OnCloseDropDownForm", &TAxisBarVz::OnCloseDropDownForm);
 }
 
+void TAxisBarMainEditButtonVz::Published(TPublished<TAxisBarMainEditButtonVz>& P) {
+    using T = TAxisBarMainEditButtonVz;
+    P.Boolean("Visible", &T::Visible, &T::SetVisible)
+        .NoDefault()
+        .Stored(std::function<bool(TObject*)>([](TObject* o) { return static_cast<T*>(o)->VisibleStored(); }));
+    P.Boolean("VisibleStored", &T::VisibleStored, &T::SetVisibleStored).Default(0);
+}
+
 // The definition's own settings; one taken from the bar's lookup field is not written (the bar
 // does not write the definition then), and a bar that reads back bound to a lookup field keeps
 // the field's definition rather than refusing the whole stream.
@@ -162,6 +174,27 @@ void TDBLookupDataVz::Published(TPublished<TDBLookupDataVz>& P) {
     P.String("LookupDisplayFieldName", &T::LookupDisplayFieldName, text(&T::SetLookupDisplayFieldName));
     P.String("LookupKeyFieldNames", &T::LookupKeyFieldNames, text(&T::SetLookupKeyFieldNames));
 }
+
+namespace {
+// What a copy of an edit button leaves out but its stream holds: the drop-down form settings, and
+// the default action and button back once set.
+void TakeButtonStreamSettings(TEditButtonVz* To, TEditButtonVz* From) {
+    TDropDownFormCallParamsVz* to = To->DropDownFormParams();
+    TDropDownFormCallParamsVz* from = From->DropDownFormParams();
+    if (to && from) {
+        to->SetAlign(from->Align());
+        to->SetAssignBackFieldNames(from->AssignBackFieldNames());
+        to->SetDropDownFormClassName(from->DropDownFormClassName());
+        to->SetFormHeight(from->FormHeight());
+        to->SetFormWidth(from->FormWidth());
+        to->SetPassFieldNames(from->PassFieldNames());
+        to->SetPassParams(from->PassParams());
+        to->SetSaveFormSize(from->SaveFormSize());
+    }
+    if (From->DefaultActionStored()) To->SetDefaultAction(From->DefaultAction());
+    if (From->DrawBackTimeStored()) To->SetDrawBackTime(From->DrawBackTime());
+}
+}  // namespace
 
 void TGridAxisBarsVz::SaveToStream(TStream* S) {
     TOwned<TColumnsWrapper> w = NewOwned<TColumnsWrapper>(nullptr);
@@ -185,7 +218,13 @@ void TGridAxisBarsVz::LoadFromStream(TStream* S) {
         if (assigned.Contains(cvTextEditing)) to->SetTextEditing(from->TextEditing());
         if (assigned.Contains(cvBiDiMode)) to->SetBiDiMode(from->BiDiMode());
         to->SetCellDataIsLink(from->CellDataIsLink());
+        to->EditButton()->Assign(from->EditButton());
+        TakeButtonStreamSettings(to->EditButton(), from->EditButton());
+        for (int b = 0; b < to->EditButtons()->Count() && b < from->EditButtons()->Count(); ++b)
+            TakeButtonStreamSettings(to->EditButtons()->Items(b), from->EditButtons()->Items(b));
         to->CellButtons()->Assign(from->CellButtons());
+        for (int b = 0; b < to->CellButtons()->Count() && b < from->CellButtons()->Count(); ++b)
+            TakeButtonStreamSettings(to->CellButtons()->Items(b), from->CellButtons()->Items(b));
         to->DropDownSpecRow()->Assign(from->DropDownSpecRow());
         TColumnDropDownBoxVz* box = to->DropDownBox();
         box->SetListFieldNames(from->DropDownBox()->ListFieldNames());

@@ -80,6 +80,7 @@ void TAxisBarMainEditButtonVz::SetButtonStyle(TCellButtonStyleVz Value) {
 }
 
 void TAxisBarMainEditButtonVz::SetVisibleStored(bool Value) {
+    if (FVisibleStored == Value) return;
     FVisibleStored = Value;
     FVisible = DefaultVisible();
 }

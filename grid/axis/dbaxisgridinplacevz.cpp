@@ -19,6 +19,7 @@
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
 #include "platform/gui/clipbrd.h"
+#include "platform/gui/dialogs.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/imaging.h"
 #include "platform/gui/menus.h"
@@ -1223,6 +1224,14 @@ void TDBAxisGridInplaceEdit::EditKeyPress(Char& Key) {
     TAxisBarVz* bar = AxisBar();
     if (bar && IsNumericField(bar->Field()) && (Key == u'.' || Key == u','))
         Key = FormatSettings.DecimalSeparator;
+    // A character the cell refuses (a letter in a number column) goes no further than a beep: the
+    // completion from a pick list would put the record in edit for it first.
+    TCustomDBAxisGridVz* g = AxisGrid();
+    if (Key.unicode() > 31 && g && !g->CanEditAcceptKey(Key)) {
+        MessageBeep(0);
+        Key = Char();
+        return;
+    }
     const TWeakRef<TDBAxisGridInplaceEdit> self(this);
     ProcessCharKey(Key);
     if (!self) return;

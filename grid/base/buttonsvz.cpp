@@ -708,8 +708,10 @@ void TEditButtonControlVz::MouseDown(TMouseButton Button, TShiftState Shift, int
 }
 
 void TEditButtonControlVz::MouseMove(TShiftState Shift, int X, int Y) {
+    // The move's handler may free the button.
+    TWeakRef<TEditButtonControlVz> self(this);
     TSpeedButton::MouseMove(Shift, X, Y);
-    if (!IsUpDownStyleVz(FStyle) || TSpeedButton::State() != bsDown) {
+    if (!self || !IsUpDownStyleVz(FStyle) || TSpeedButton::State() != bsDown) {
         return;
     }
     int half = FHeight / 2;

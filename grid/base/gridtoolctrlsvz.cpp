@@ -260,8 +260,12 @@ void TSizeGripPanelVz::Paint() {
     }
 }
 
+// The panel's own mouse handlers may free it (a handler that closes what it stands on): it is not
+// touched after one that did.
 void TSizeGripPanelVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    const TWeakRef<TSizeGripPanelVz> self(this);
     TPanel::MouseDown(Button, Shift, X, Y);
+    if (!self) return;
     TWinControl* host = FindHost();
     if (Button != mbLeft || !GripActive() || !host) return;
     FInitFormSize = TPoint(host->Width(), host->Height());
@@ -270,7 +274,9 @@ void TSizeGripPanelVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
 }
 
 void TSizeGripPanelVz::MouseMove(TShiftState Shift, int X, int Y) {
+    const TWeakRef<TSizeGripPanelVz> self(this);
     TPanel::MouseMove(Shift, X, Y);
+    if (!self) return;
     TWinControl* host = FindHost();
     if (FMouseMousePos.X == -1 || !host || !Shift.Contains(ssLeft)) return;
     TPoint p = ClientToScreen(TPoint(X, Y));
@@ -293,6 +299,7 @@ void TSizeGripPanelVz::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TSizeGripPanelVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    const TWeakRef<TSizeGripPanelVz> self(this);
     TPanel::MouseUp(Button, Shift, X, Y);
-    FMouseMousePos = TPoint(-1, -1);
+    if (self) FMouseMousePos = TPoint(-1, -1);
 }

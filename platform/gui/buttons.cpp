@@ -238,9 +238,12 @@ void TSpeedButton::Click() {
     else if (OnClick) OnClick(this);
 }
 
+// The mouse handlers may free the button (a handler that closes what it stands on): it is not
+// touched after one that did.
 void TSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TWeakRef<TSpeedButton> self(this);
     TGraphicControl::MouseDown(Button, Shift, X, Y);
-    if (Button != mbLeft || !FEnabled) return;
+    if (!self || Button != mbLeft || !FEnabled) return;
     if (!FDown) {
         FState = bsDown;
         Invalidate();
@@ -249,8 +252,9 @@ void TSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
 }
 
 void TSpeedButton::MouseMove(TShiftState Shift, int X, int Y) {
+    TWeakRef<TSpeedButton> self(this);
     TGraphicControl::MouseMove(Shift, X, Y);
-    if (!FDragging) return;
+    if (!self || !FDragging) return;
     TButtonState newState = FDown ? bsExclusive : bsUp;
     if (X >= 0 && X < FWidth && Y >= 0 && Y < FHeight) newState = FDown ? bsExclusive : bsDown;
     if (newState != FState) {
@@ -260,8 +264,9 @@ void TSpeedButton::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TWeakRef<TSpeedButton> self(this);
     TGraphicControl::MouseUp(Button, Shift, X, Y);
-    if (!FDragging) return;
+    if (!self || !FDragging) return;
     FDragging = false;
     bool doClick = X >= 0 && X < FWidth && Y >= 0 && Y < FHeight;
     if (FGroupIndex == 0) {

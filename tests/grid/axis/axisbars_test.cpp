@@ -370,6 +370,70 @@ TEST_F(BarsFixture, ALayoutReadFromAStreamKeepsWhatACopyOfABarLeavesOut) {
     other.Link->SetDataSource(nullptr);
 }
 
+// The main button of a bar keeps its picture, hint, short-cut and width in a saved layout, and every
+// edit button its drop-down form settings and button back; a main button whose visibility was never
+// set still follows the bar after the layout is read back.
+TEST_F(BarsFixture, ALayoutReadFromAStreamKeepsItsEditButtonsGlyphsHintsShortCutsAndDropDownForms) {
+    TAxisBarVz* a = Bar(u"Price"_S);
+    a->SetButtonStyle(cbsEllipsis);
+    TAxisBarMainEditButtonVz* btn = a->EditButton();
+    btn->Glyph()->SetSize(12, 10);
+    btn->SetHint(u"Подобрать расценку"_S);
+    btn->SetShortCut(ShortCut(VK_F4, TShiftState{}));
+    btn->SetWidth(21);
+    btn->SetDrawBackTime(edbtNeverVz);
+    btn->SetDefaultAction(false);
+    btn->DropDownFormParams()->SetPassFieldNames(u"Price;Kind"_S);
+    btn->DropDownFormParams()->SetFormWidth(300);
+    TEditButtonVz* more = a->EditButtons()->Add();
+    more->SetStyle(ebsGlyphVz);
+    more->SetDrawBackTime(edbtWhenHotVz);
+    more->DropDownFormParams()->SetAssignBackFieldNames(u"Kind"_S);
+    TEditButtonVz* cell = a->CellButtons()->Add();
+    cell->SetDrawBackTime(edbtNeverVz);
+    cell->DropDownFormParams()->SetFormHeight(120);
+    TAxisBarVz* b = Bar(u"Name"_S);
+    b->EditButton()->SetHint(u"Список"_S);
+    TMemoryStream s;
+    G.Bars->SaveToStream(&s);
+
+    FakeBarsGrid other;
+    other.Link->SetDataSource(Src.get());
+    s.SetPosition(0);
+    other.Bars->LoadFromStream(&s);
+    ASSERT_EQ(other.Bars->Count(), 2);
+    TAxisBarVz* la = other.Bars->AxisBar(0);
+    TAxisBarMainEditButtonVz* lbtn = la->EditButton();
+    EXPECT_EQ(la->ButtonStyle(), cbsEllipsis);
+    EXPECT_TRUE(lbtn->Visible());
+    EXPECT_EQ(lbtn->Glyph()->Width(), 12);
+    EXPECT_EQ(lbtn->Glyph()->Height(), 10);
+    EXPECT_EQ(lbtn->Hint(), u"Подобрать расценку"_S);
+    EXPECT_EQ(lbtn->ShortCut(), ShortCut(VK_F4, TShiftState{}));
+    EXPECT_EQ(lbtn->Width(), 21);
+    EXPECT_EQ(lbtn->DrawBackTime(), edbtNeverVz);
+    EXPECT_TRUE(lbtn->DefaultActionStored());
+    EXPECT_FALSE(lbtn->DefaultAction());
+    EXPECT_EQ(lbtn->DropDownFormParams()->PassFieldNames(), u"Price;Kind"_S);
+    EXPECT_EQ(lbtn->DropDownFormParams()->FormWidth(), 300);
+    ASSERT_EQ(la->EditButtons()->Count(), 1);
+    TEditButtonVz* lmore = la->EditButtons()->Items(0);
+    EXPECT_EQ(lmore->Style(), ebsGlyphVz);
+    EXPECT_EQ(lmore->DrawBackTime(), edbtWhenHotVz);
+    EXPECT_EQ(lmore->DropDownFormParams()->AssignBackFieldNames(), u"Kind"_S);
+    ASSERT_EQ(la->CellButtons()->Count(), 1);
+    EXPECT_EQ(la->CellButtons()->Items(0)->DrawBackTime(), edbtNeverVz);
+    EXPECT_EQ(la->CellButtons()->Items(0)->DropDownFormParams()->FormHeight(), 120);
+    TAxisBarVz* lb = other.Bars->AxisBar(1);
+    EXPECT_EQ(lb->EditButton()->Hint(), u"Список"_S);
+    EXPECT_EQ(lb->ButtonStyle(), cbsAuto);
+    EXPECT_FALSE(lb->EditButton()->VisibleStored());
+    lb->PickList()->Add(u"Болт"_S);
+    EXPECT_TRUE(lb->EditButton()->Visible());
+    other.Bars.reset();
+    other.Link->SetDataSource(nullptr);
+}
+
 // A layout file saved over an old one is written whole or not at all: a full disk or a folder the
 // user may not write to leaves the old file as it was, and what a good save wrote loads back.
 TEST_F(BarsFixture, BarsSavedToAFileKeepTheOldFileWhenTheSaveFails) {

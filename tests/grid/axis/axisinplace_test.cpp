@@ -905,6 +905,35 @@ TEST_F(AxisInplace, AnEditHandlerThatFreesTheGridAsALetterIsTypedEndsTheLetterTh
     }
 }
 
+// A letter typed into a number column is refused with a beep before anything else: the record is
+// not put in edit for it (it would be written back unchanged as the user moved on), also where the
+// column offers a pick list; a digit typed then is taken as before.
+TEST_F(AxisInplace, ALetterInANumberColumnPutsTheRecordInNoEdit) {
+    for (bool pickList : {false, true}) {
+        SCOPED_TRACE(pickList ? "with a pick list" : "plain");
+        TearDown();
+        SetUp();
+        TAxisBarVz* price = Bar(u"Price");
+        if (pickList)
+            for (const char16_t* s : {u"1,5", u"2,5"}) price->PickList()->Add(String::fromUtf16(s));
+        QWidget* w = Enter(price);
+        ASSERT_EQ(T->State(), dsBrowse);
+        int edits = 0;
+        T->BeforeEdit = [&](TDataSet*) { ++edits; };
+        SendKey(w, Qt::Key_A, Qt::ControlModifier);
+        Type(w, u"q"_S);
+        Application->ProcessMessages();
+        EXPECT_EQ(edits, 0);
+        EXPECT_EQ(T->State(), dsBrowse);
+        EXPECT_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 1.0);
+        Type(w, u"7"_S);
+        EXPECT_EQ(edits, 1);
+        EXPECT_EQ(T->State(), dsEdit);
+        T->BeforeEdit = nullptr;
+        T->Cancel();
+    }
+}
+
 // The open pick list outlives none of what it stands on: its bar deleted, the data set closed or
 // its data source freed, the list goes and later keys reach no freed bar.
 TEST_F(AxisInplace, AnOpenPickListGoesWithItsBarItsDataSetOrItsSource) {

@@ -362,6 +362,21 @@ TEST_F(EditButtonControlVz, AHandlerMayFreeTheButton) {
     Btn->DoMouseDown(mbLeft, {}, 5, 3);
     EXPECT_EQ(Btn, nullptr);
 
+    // A move, press or release whose own handler does, on an up-down button held down.
+    for (int step = 0; step < 3; ++step) {
+        Btn = New<TEditButtonControlVz>(nullptr);
+        Btn->SetBounds(0, 0, 15, 17);
+        Btn->SetStyle(ebsUpDownVz);
+        auto freeIt = [this](TObject*, auto...) { std::exchange(Btn, nullptr)->Free(); };
+        if (step == 0) Btn->OnMouseDown = freeIt;
+        if (step == 1) Btn->OnMouseMove = freeIt;
+        if (step == 2) Btn->OnMouseUp = freeIt;
+        Btn->DoMouseDown(mbLeft, {}, 5, 3);
+        if (Btn) Btn->DoMouseMove({ssLeft}, 5, 14);
+        if (Btn) Btn->DoMouseUp(mbLeft, {}, 5, 14);
+        EXPECT_EQ(Btn, nullptr) << step;
+    }
+
     TCustomSpeedButtonVz* sb = New<TCustomSpeedButtonVz>(nullptr);
     sb->SetBounds(0, 0, 15, 17);
     sb->SetAutoRepeat(true);

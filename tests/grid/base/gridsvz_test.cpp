@@ -2634,6 +2634,31 @@ TEST_F(GridVz, ARightToLeftGridsCornerGripSizesItsFormFromTheBottomLeft) {
     FreeAndNil(host);
 }
 
+// A grip whose own press, move or release handler frees it (closing what it stands on) is not
+// touched afterwards, and its form is not sized by it.
+TEST_F(GridVz, AGripWhoseMouseHandlerFreesItEndsThere) {
+    auto* host = New<TForm>(nullptr);
+    host->SetBorderStyle(bsSizeable);
+    host->SetBounds(100, 100, 300, 200);
+    host->Show();
+    Application->ProcessMessages();
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        TSizeGripPanelVz* grip = New<TSizeGripPanelVz>(host);
+        grip->SetParent(host);
+        grip->SetBounds(280, 180, 16, 16);
+        auto freeIt = [&grip](TObject*, auto...) { std::exchange(grip, nullptr)->Free(); };
+        if (step == 0) grip->OnMouseDown = freeIt;
+        if (step == 1) grip->OnMouseMove = freeIt;
+        if (step == 2) grip->OnMouseUp = freeIt;
+        grip->DoMouseDown(mbLeft, {ssLeft}, 3, 3);
+        if (grip) grip->DoMouseMove({ssLeft}, 23, 23);
+        if (grip) grip->DoMouseUp(mbLeft, {}, 23, 23);
+        EXPECT_EQ(grip, nullptr);
+    }
+    FreeAndNil(host);
+}
+
 // With the editor always shown, sizing the current cell's column by its line leaves the editor
 // over the cell at its new width.
 TEST_F(GridVz, TheAlwaysShownEditorFollowsItsColumnThroughASizing) {
