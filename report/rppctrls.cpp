@@ -424,6 +424,13 @@ void TRpPGrid::ExportImage(Extended X, Extended Y, const String& Name, TGraphic*
     FParentReport->ExportFilter()->AcceptGraphic(X, Y, I.get());
 }
 
+// The line event may hand back another bitmap for the grid's line bitmap (having freed the one it
+// was given, as it may): the grid keeps what it was handed and never touches the one replaced.
+TBitmap* TRpPGrid::TakeLineBitmap(TBitmap* Handed) {
+    if (Handed != FLinebmp) FLinebmp = Handed ? Handed : New<TBitmap>();
+    return Handed;
+}
+
 void TRpPGrid::Print(int OfsX, int OfsY) {
     if (FColumns == 0 || FRows == 0) return;
     TRpPrinter* P = RpPrinter();
@@ -526,6 +533,7 @@ void TRpPGrid::Print(int OfsX, int OfsY) {
             if (OnDrawLine) {
                 OnDrawLine(this, P->XPos(L), LY, S.X, S.Y, C, Bmp, Done, UseBmp);
                 AfterEvent();
+                Bmp = TakeLineBitmap(Bmp);
             }
             if (UseBmp && Bmp) {
                 C->Draw(P->XPos(L), LY, Bmp);
@@ -552,6 +560,7 @@ void TRpPGrid::Print(int OfsX, int OfsY) {
             if (OnDrawLine) {
                 OnDrawLine(this, LX, Y0, S.X, S.Y, C, Bmp, Done, UseBmp);
                 AfterEvent();
+                Bmp = TakeLineBitmap(Bmp);
             }
             if (UseBmp && Bmp) {
                 C->Draw(LX, Y0, Bmp);

@@ -34,7 +34,9 @@ enum TVertAlignment { vaNone, vaTop, vaCenter, vaBottom };
 // Cell events: Xp the column, Yp the row, CellRect a page rectangle, PCanvas the page canvas.
 using TCPEventHandler = TEvent<void(TObject* Sender, int Xp, int Yp, TRect& CellRect, TCanvas* PCanvas)>;
 // Line event: (X1, Y1) the line's left or top edge, (X2, Y2) where it starts; the handler draws the
-// line itself (Done) or fills the bitmap, which may be replaced, and asks for it (UseBmp).
+// line itself (Done) or fills the bitmap, which may be replaced, and asks for it (UseBmp). The
+// bitmap is the grid's: one handed back in its place becomes the grid's (freed with it), and the
+// replaced one is then the handler's, to free or keep; handed back nil, the grid makes a new one.
 using TDLEventHandler = TEvent<void(TObject* Sender, double X1, double Y1, double X2, double Y2, TCanvas* PCanvas,
                                     TBitmap*& LBmp, bool& Done, bool& UseBmp)>;
 
@@ -131,6 +133,8 @@ protected:
 
 private:
     void StyleChanged(TObject*) { Invalidate(); }
+    // Takes the bitmap the line event handed back as the line bitmap; answers it.
+    TBitmap* TakeLineBitmap(TBitmap* Handed);
     // Makes the cell lists FColumns × FRows: cells beyond them freed, missing ones made.
     void FitCells();
     // Lines beyond Count dropped, lines that are no number made "20"; answers the lines' sum.

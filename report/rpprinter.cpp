@@ -643,14 +643,23 @@ void TRpPrinter::PrintStoredPages() {
     const TPrinterGeometry g = aPrinter->Geometry();
     TRect dest(0, 0, aPrinter->PageWidth(), aPrinter->PageHeight());
     TRpPage* page = FReport ? FReport->PageSetup() : nullptr;
+    // The whole sheet is drawn; the unprintable strips fall outside the printable area.
+    const Extended px = g.DpiX / 254.0L, py = g.DpiY / 254.0L;
+    const Extended lo = aPrinterSettings->LeftOffset(), to = aPrinterSettings->TopOffset();
+    Extended sheetWidth = 0, sheetLength = 0;
     if (page && page->NativeValue(3) > 0 && page->NativeValue(1) > 0) {
-        // The whole sheet is drawn; the unprintable strips fall outside the printable area.
-        const Extended px = g.DpiX / 254.0L, py = g.DpiY / 254.0L;
-        const Extended lo = aPrinterSettings->LeftOffset(), to = aPrinterSettings->TopOffset();
-        dest = TRect(static_cast<int>(-Round(lo * px)), static_cast<int>(-Round(to * py)),
-                     static_cast<int>(Round((page->NativeValue(3) - lo) * px)),
-                     static_cast<int>(Round((page->NativeValue(1) - to) * py)));
+        sheetWidth = page->NativeValue(3);
+        sheetLength = page->NativeValue(1);
     }
+    // A stored page keeps the shape it was drawn in: the report turned since (in the print
+    // dialog) turns the sheet's size back for it, instead of stretching it over the other way.
+    auto sheetFor = [&](const TMetafile* m) {
+        if (sheetWidth <= 0) return dest;
+        Extended w = sheetWidth, l = sheetLength;
+        if (m->Width() > 0 && m->Height() > 0 && w != l && (m->Width() > m->Height()) != (w > l)) std::swap(w, l);
+        return TRect(static_cast<int>(-Round(lo * px)), static_cast<int>(-Round(to * py)),
+                     static_cast<int>(Round((w - lo) * px)), static_cast<int>(Round((l - to) * py)));
+    };
     // The window system comes in between pages: whoever holds this printer may free it meanwhile
     // (the form of its report closed). The print ends there, its job unfinished, and nothing of
     // the printer is touched again.
@@ -691,7 +700,7 @@ void TRpPrinter::PrintStoredPages() {
             SetPageNumber(i);
             if (TMetafile* m = GetPage(i)) {
                 try {
-                    PlayPage(m, dest);
+                    PlayPage(m, sheetFor(m));
                 } catch (...) {
                     m->Free();
                     throw;

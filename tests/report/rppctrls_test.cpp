@@ -492,6 +492,31 @@ TEST(RpPGridPrint, TheLineEventCanDrawALineItselfOrHaveItsBitmapUsed) {
     EXPECT_EQ(Lines, 0);
 }
 
+// The line event may replace the bitmap it is given, freeing the old one: the grid goes on with
+// the one handed back (the next line's handler gets it), prints it and frees it with itself.
+TEST(RpPGridPrint, ALineBitmapReplacedByTheHandlerIsTheGridsFromThen) {
+    GridPrint F;
+    auto Filter = NewOwned<TGridRecordingFilter>();
+    F.Report->IsExporting = true;
+    F.Report->Filter = Filter.get();
+    std::vector<TBitmap*> Given, Handed;
+    F.G->OnDrawLine = [&](TObject*, double X1, double, double X2, double, TCanvas*, TBitmap*& Bmp, bool&,
+                          bool& UseBmp) {
+        Given.push_back(Bmp);
+        Bmp->Free();
+        Bmp = New<TBitmap>();
+        Bmp->SetSize(X1 == X2 ? 1 : 5, X1 == X2 ? 5 : 1);
+        Handed.push_back(Bmp);
+        UseBmp = true;
+    };
+    F.PrintOnce();
+    ASSERT_EQ(Given.size(), 4u);  // two row lines, two column lines
+    for (size_t i = 1; i < Given.size(); ++i) EXPECT_EQ(Given[i], Handed[i - 1]);
+    int Images = 0;
+    for (auto& G : Filter->Graphics) Images += G.Name.startsWith(u"LineImage_"_s);
+    EXPECT_EQ(Images, 4);
+}
+
 // The host's drawing handlers may resize the grid while it prints: the print goes on over the
 // columns and rows it began with, and cells that went with the resize print nothing.
 TEST(RpPGridPrint, AHandlerThatResizesTheGridMidPrintLeavesOutTheCellsThatWent) {

@@ -773,6 +773,25 @@ TEST(RpPrinterReport, StoredPagesCoverTheWholeSheet) {
     EXPECT_NEAR(FirstTextAt(fake.Backend.Jobs[1].Sheets[0]).X, 227, 3);
 }
 
+// The report turned in the print dialog after its pages were made: the stored pages print in the
+// shape they were drawn in, not stretched over the turned sheet.
+TEST(RpPrinterReport, StoredPagesKeepTheirShapeAfterTheReportTurned) {
+    TFakePrinterScope fake;
+    TFakePrinterReport report;
+    report.Page->SetPaperSize(A4);
+    TOwned<TRpPrinter> p = NewOwned<TRpPrinter>(&report);
+    MakePages(p.get(), 1);
+    report.Page->SetOrientation(poLandscape);
+    ASSERT_GT(report.Page->NativeValue(3), report.Page->NativeValue(1));
+    p->Print();
+    ASSERT_EQ(fake.Backend.Jobs.size(), 1u);
+    ASSERT_EQ(fake.Backend.Jobs[0].Sheets.size(), 1u);
+    // 10 mm from the sheet's edge is 10 - 4 mm from the printable area's at 600 per inch.
+    const TPoint at = FirstTextAt(fake.Backend.Jobs[0].Sheets[0]);
+    EXPECT_NEAR(at.X, 142, 3);
+    EXPECT_NEAR(at.Y, 142, 3);
+}
+
 // The print lets the window system in between pages: the printer may be freed meanwhile (the
 // form that holds its report closed). The print ends there, the job unfinished, and nothing
 // touches the printer that went, nor its progress window afterwards.
