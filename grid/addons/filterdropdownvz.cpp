@@ -611,10 +611,16 @@ void TDDFormListboxItemVzSpec::Execute(TCustomListboxVz* Sender, int, const TPoi
         if (grid->CanFocus()) grid->SetFocus();
         return;
     }
-    case ddsApplyVz:
-        if (auto* f = dynamic_cast<TFilterDropDownForm*>(FormOf(Sender)))
-            col->STFilter()->SetExpressionFromCheckedItems(f->BaseList(), f->ListValuesCheckingState());
+    case ddsApplyVz: {
+        auto* f = dynamic_cast<TFilterDropDownForm*>(FormOf(Sender));
+        if (!f) break;
+        // Instant applying applies the ticked values itself, and its handler may free the grid.
+        const TWeakRef<TCustomDBGridVz> grid(g);
+        const bool instant = g->STFilter()->InstantApply();
+        col->STFilter()->SetExpressionFromCheckedItems(f->BaseList(), f->ListValuesCheckingState());
+        if (instant || !grid) return;
         break;
+    }
     }
     g->FilterHost()->STFilterApply();
 }
@@ -747,8 +753,11 @@ void TDBGridFilterDropDownForm::FillForColumn(TColumnVz* AColumn) {
 void TDBGridFilterDropDownForm::ApplyCheckedValues() {
     TColumnVz* column = Column();
     if (!column) return;
+    // Instant applying applies the ticked values itself, and its handler may free the grid.
+    const TWeakRef<TCustomDBGridVz> grid(column->Grid());
+    const bool instant = grid->STFilter()->InstantApply();
     column->STFilter()->SetExpressionFromCheckedItems(BaseList(), ListValuesCheckingState());
-    column->Grid()->FilterHost()->STFilterApply();
+    if (!instant && grid) grid->FilterHost()->STFilterApply();
 }
 
 void TDBGridMenuButtonVz::Paint() {

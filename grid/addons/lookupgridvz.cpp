@@ -503,11 +503,15 @@ bool TDBLookupGridVz::LocateKey() {
 }
 
 void TDBLookupGridVz::SelectKeyValue(const Variant& Value) {
+    // The master's handlers (its edit's start, the key field's change) may free the grid.
+    const TWeakRef<TDBLookupGridVz> self(this);
     if (FMasterFields.empty()) {
         SetKeyValue(Value);
-    } else if (FDataLink->Edit()) {
-        FDataLink->DataSet()->SetFieldValues(FMasterFieldNames, Value);
+    } else if (FDataLink->Edit() && self) {
+        const String names = FMasterFieldNames;
+        FDataLink->DataSet()->SetFieldValues(names, Value);
     }
+    if (!self) return;
     Repaint();
     Click();  // may free the grid
 }

@@ -328,6 +328,44 @@ TEST_F(GridFilterDropDown, AGridFreedUnderTheCustomFilterDialogIsLeftAlone) {
     EXPECT_EQ(Ids(), "12345");
 }
 
+// The ticked values are applied once, also with instant applying on, and an applying handler
+// that frees the grid leaves the form with nothing of the gone grid to touch.
+TEST_F(GridFilterDropDown, TickedValuesApplyOnceAndSurviveAHandlerFreeingTheGrid) {
+    int applied = 0;
+    for (const bool instant : {false, true}) {
+        SCOPED_TRACE(instant);
+        applied = 0;
+        G->STFilter()->SetInstantApply(instant);
+        G->OnApplyFilter = [&](TObject*) { ++applied; };
+        Open(Col(1));
+        F->ListValuesCheckingState()[1] = true;
+        F->ApplyCheckedValues();
+        EXPECT_EQ(applied, 1);
+        EXPECT_EQ(Col(1)->STFilter()->ExpressionStr(), u"='Петров'"_S);
+        G->ClearFilter();
+    }
+    for (const bool instant : {false, true}) {
+        SCOPED_TRACE(instant);
+        applied = 0;
+        if (!G) {
+            G = New<TDBGridVz>(Form);
+            G->SetParent(Form);
+            G->SetDataSource(T->DataSources(0));
+        }
+        G->STFilter()->SetInstantApply(instant);
+        G->OnApplyFilter = [&](TObject*) {
+            ++applied;
+            FreeAndNil(G);
+        };
+        Open(Col(1));
+        F->ListValuesCheckingState()[1] = true;
+        F->ApplyCheckedValues();
+        EXPECT_EQ(applied, 1);
+        EXPECT_EQ(G, nullptr);
+        EXPECT_EQ(F->Column(), nullptr);
+    }
+}
+
 // The grid opens the form from its titles' filter buttons and the custom filter dialog from
 // "(Условие...)" of its filter row's list, through the routines the add-ons register.
 struct GridTitleFilter : GridFilterDropDown {

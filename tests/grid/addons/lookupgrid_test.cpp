@@ -127,6 +127,31 @@ TEST_F(LookupGrid, TheChosenKeyGoesIntoTheMasterRecord) {
     EXPECT_TRUE(VarIsNull(G->KeyValue()));
 }
 
+// The master's own handlers may free the grid while the choice is written: at the start of the
+// edit or when the key field changes. The choice is written and the grid is not touched after.
+TEST_F(LookupGrid, AMasterHandlerThatFreesTheGridEndsTheChoiceThere) {
+    for (const bool onEdit : {false, true}) {
+        SCOPED_TRACE(onEdit ? "the edit's start" : "the key field's change");
+        NewGrid();
+        Bind();
+        G->SetMasterSource(MasterSrc);
+        G->SetDataField(u"WorkerId"_S);
+        Master->Cancel();
+        Application->ProcessMessages();
+        const TWeakRef<TDBLookupGridVz> alive(G);
+        TField* key = Master->FieldByName(u"WorkerId"_S);
+        if (onEdit) Master->AfterEdit = [&](TDataSet*) { FreeAndNil(G); };
+        else key->OnChange = [&](TField*) { FreeAndNil(G); };
+        Key(Qt::Key_Down);
+        Application->ProcessMessages();
+        Master->AfterEdit = nullptr;
+        key->OnChange = nullptr;
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(key->AsInteger(), onEdit ? 12 : 13);
+        if (alive) FreeAndNil(G);
+    }
+}
+
 // Bound to a lookup field the grid takes its list, key and text from the field: KeyField and
 // ListSource are the field's and cannot be set; a choice writes the key fields of the master; over
 // a master that cannot be edited the keys only browse the list and nothing is chosen.
