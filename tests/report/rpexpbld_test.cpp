@@ -250,8 +250,8 @@ TEST(RpExpressionBuilder, ValidationShowsTheResultOrTheError) {
         {u"1+2"_s, u"There are no errors. The result is : 3"_s},
         {u"'ab'+'c'"_s, u"There are no errors. The result is : abc"_s},
         {u"2>1"_s, u"There are no errors. The result is : True"_s},
-        // an empty text is a result like any other
-        {u"''"_s, u"There are no errors. The result is : "_s},
+        // a value with nothing to show is no result to show
+        {u"''"_s, u"ERROR: "_s},
         {u"RATE*2"_s, u"There are no errors. The result is : 24"_s},
     };
     for (const Case& C : Cases) {
