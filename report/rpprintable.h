@@ -330,10 +330,11 @@ public:
     String GlyphResName() { return GetGlyphResName(); }
     String ControlName() { return GetControlName(); }
     TAlignment Alignment() { return GetAlignment(); }
+    // The edited control; nullptr once it is freed (with its report, say) while the editor lives.
     TRpPrintable* Control() const { return FControl; }
 
 protected:
-    TRpPrintable* FControl;
+    TWeakRef<TRpPrintable> FControl;
 };
 
 // ---- the report unit's start-up -----------------------------------------------------------------

@@ -625,6 +625,24 @@ TEST(RpLabelEditor, OkWritesTheSettingsCancelKeepsThem) {
         Click(D->OKBtn);
     });
     EXPECT_FALSE(Ed->ShowEditor());
+    // the editor outlives it: it answers nothing, takes nothing and opens no dialog for it
+    const int Shown = F.Responder.CallCount();
+    EXPECT_EQ(Ed->Control(), nullptr);
+    EXPECT_EQ(Ed->Value(), String());
+    EXPECT_EQ(Ed->Font(), nullptr);
+    EXPECT_EQ(Ed->Color(), TColor(0));
+    EXPECT_EQ(Ed->Alignment(), taLeftJustify);
+    Ed->SetValue(u"Gone"_s);
+    Ed->SetColor(clRed);
+    Ed->SetAlignment(taRightJustify);
+    EXPECT_FALSE(Ed->ShowEditor());
+    auto X = F.Add<TRpExpr>();
+    TOwned<TRpExprEditor> ExprEd = NewOwned<TRpExprEditor>(X);
+    X->Free();
+    EXPECT_EQ(ExprEd->Value(), String());
+    ExprEd->SetValue(u"1"_s);
+    EXPECT_FALSE(ExprEd->ShowEditor());
+    EXPECT_EQ(F.Responder.CallCount(), Shown);
 }
 
 // The size shows as a text in the report's units, cut to what the edit holds: OK with the size as it
