@@ -53,6 +53,8 @@ class IRpNotifyMaster {
 public:
     virtual ~IRpNotifyMaster();
     virtual void AddNotifyClient(TRpPrintable* Printable) = 0;
+    // Notifies Printable no more in the run under way (it was given another master meanwhile).
+    virtual void RemoveNotifyClient(TRpPrintable* Printable);
 };
 
 // What a printable asks of the report it belongs to. The report component implements it.

@@ -453,6 +453,7 @@ void TCustomRpReport::DoAfterPrint() {
 }
 
 void TCustomRpReport::AddNotifyClient(TRpPrintable* Printable) { FController->AddNotifyClient(Printable); }
+void TCustomRpReport::RemoveNotifyClient(TRpPrintable* Printable) { FController->RemoveNotifyClient(Printable); }
 
 void TCustomRpReport::SetZoom(int Value) {
     if (Value < 1 || Value > 300) return;

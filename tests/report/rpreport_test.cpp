@@ -1178,6 +1178,43 @@ TEST(RpReport, ASubDetailsTotalsAndGroupsFollowItsOwnLines) {
     EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"GL1", u"L1", u"GL2", u"L2", u"R2", u"GL1", u"L1"}), L({u"GL2", u"L2", u"T2"})}));
 }
 
+// An expression text given another master while the report runs (by a band's event) counts the new
+// master's records from then on, and no longer the old one's.
+TEST(RpReport, AnExpressionGivenANewMasterWhileTheReportRunsCountsItsRecordsFromThen) {
+    ReportFixture F;
+    TRpBand* D = F.DetailOver(2);
+    auto Lines = New<TTestTableDataSet>(F.Root.get());
+    Lines->FieldDefs()->Add(u"LINE"_s, ftString, 10);
+    Lines->CreateDataSet();
+    for (const char* L : {"L1", "L2", "L3"}) Lines->AppendRecord({QString::fromLatin1(L)});
+    auto Sub = New<TRpSubDetail>(F.Root.get());
+    Sub->SetParent(F.Report);
+    Sub->SetNativeHeight(100);
+    Sub->SetDataSet(Lines);
+    TRpBand* Summary = F.Band(rbSummary, String());
+    TRpExpr* Total = F.AddExpr(Summary, u"'T'+STR(SUM(1))"_s);
+    Total->SetMaster(F.Report);
+    // from the report's detail R2 on, the sub-detail's lines are counted: R1, then R2's three lines
+    D->BeforePrint = [&](TObject*, bool&) {
+        if (F.Data->FieldByName(u"NAME"_s)->AsString() == u"R2"_s) Total->SetMaster(Sub);
+    };
+    Pages P = F.Run();
+    ASSERT_FALSE(P.empty());
+    EXPECT_EQ(P.back().back(), u"T4"_s);
+    // and back: a master taken away counts the report's records again (the total aggregates)
+    D->BeforePrint = [&](TObject*, bool&) {
+        if (F.Data->FieldByName(u"NAME"_s)->AsString() == u"R2"_s) Total->SetMaster(nullptr);
+    };
+    P = F.Run();
+    ASSERT_FALSE(P.empty());
+    EXPECT_EQ(P.back().back(), u"T4"_s);  // R1's three lines, then R2
+    // the next run counts the master as it is now
+    D->BeforePrint = nullptr;
+    P = F.Run();
+    ASSERT_FALSE(P.empty());
+    EXPECT_EQ(P.back().back(), u"T2"_s);
+}
+
 // A controller that publishes how many records its loop has printed, and a sub-detail that uses it
 // and publishes an entry under its own name.
 class TLineCountController : public TRpController {
