@@ -1664,6 +1664,44 @@ TEST(RpReport, ADetailCountOnThePagesLeavesTheRecordsWhereTheLoopHasThem) {
     EXPECT_TRUE(F.Data->Bof());
 }
 
+// A record count that fails on its way to the last record (the server gone while the rest of the
+// records are fetched) counts 1 and leaves the data loop on its record: every record still
+// prints, once each and in order.
+TEST(RpReport, ADetailCountThatFailsLeavesTheRecordsWhereTheLoopHasThem) {
+    ReportFixture F;
+    F.AddRecords(4);
+    F.Report->SetDataSet(F.Data);
+    TRpBand* Detail = F.Band(rbDetail, String());
+    F.AddField(Detail, u"NAME"_s);
+    auto S = New<TRpSysData>(F.Root.get());
+    S->SetParent(Detail);
+    ReportFixture::Place(S);
+    S->Size()->SetLeft(800);
+    S->SetData(rpsDetailCount);
+    // the first two counts fail: the run's own, for its progress, as the loop begins on R1, and
+    // the one printed beside R1
+    int Failed = 0;
+    F.Data->AfterScroll = [&](TDataSet* D) {
+        if (Failed < 2 && D->FieldByName(u"NAME"_s)->AsString() == u"R4"_s) {
+            ++Failed;
+            throw Exception(u"server closed the connection"_s);
+        }
+    };
+    const Pages P = F.Run();
+    EXPECT_EQ(Failed, 2);
+    ASSERT_EQ(P.size(), 1u);
+    EXPECT_EQ(P[0], L({u"R1", u"1", u"R2", u"4", u"R3", u"4", u"R4", u"4"}));
+    // outside a run a failed count leaves the dataset on its first record as well
+    F.Data->AfterScroll = [](TDataSet* D) {
+        if (D->FieldByName(u"NAME"_s)->AsString() == u"R4"_s) throw Exception(u"server closed the connection"_s);
+    };
+    F.Data->First();
+    F.Data->Next();
+    EXPECT_EQ(F.Report->RecordCount(), 1);
+    F.Data->AfterScroll = nullptr;
+    EXPECT_EQ(F.Data->FieldByName(u"NAME"_s)->AsString(), u"R1"_s);
+}
+
 // Cancel stops a run that is going on and does nothing to an idle report or its document; the
 // next run starts uncancelled.
 TEST(RpReport, CancelActsOnlyWhileARunIsGoing) {
