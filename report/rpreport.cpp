@@ -1810,10 +1810,12 @@ int TRpReport::RecordCount() {
     } catch (...) {
         // A count that failed on its way (the server gone while the records are fetched) still
         // leaves the dataset where it was found, as far as the dataset lets it.
-        if (Moved) try {
+        if (Moved) {
+            try {
                 GoBack();
             } catch (...) {
             }
+        }
         return 1;
     }
 }
