@@ -1016,6 +1016,7 @@ void TRpControllerBand::SetPrintBefore(bool Value) {
 bool TRpControllerBand::PrintIfEmpty() const { return FController->PrintIfEmpty; }
 void TRpControllerBand::SetPrintIfEmpty(bool Value) { FController->PrintIfEmpty = Value; }
 void TRpControllerBand::AddNotifyClient(TRpPrintable* Printable) { FController->AddNotifyClient(Printable); }
+void TRpControllerBand::RemoveNotifyClient(TRpPrintable* Printable) { FController->RemoveNotifyClient(Printable); }
 
 void TRpControllerBand::Notification(TComponent* AComponent, TOperation Operation) {
     inherited::Notification(AComponent, Operation);

@@ -238,10 +238,7 @@ void TRpExpr::SetExpression(const String& Value) {
     // then on, compiled over the run's datasets and environment, its totals starting afresh.
     if (Changed && FEvaluator && FEvaluator->Prepared()) {
         FEvaluator->Prepare(FExpression);
-        if (!FNotified && !FMaster && FParentReport && FEvaluator->IsAggreg()) {
-            FParentReport->AddNotifyClient(this);
-            FNotified = true;
-        }
+        if (!FNotified) RegisterForRecords();
         Reset();
     }
 }
@@ -254,9 +251,30 @@ void TRpExpr::SetMask(const String& Value) {
 
 void TRpExpr::SetMaster(TComponent* Value) {
     if (Value == FMaster) return;
+    // Set while the report runs (by a band's event, say): the records counted from then on are
+    // the new master's (or, with none, the report's when the expression aggregates).
+    const bool Running = FEvaluator && FEvaluator->Prepared();
+    if (Running && FNotified) {
+        IRpNotifyMaster* Old = FMaster ? dynamic_cast<IRpNotifyMaster*>(FMaster) : FParentReport;
+        if (Old) Old->RemoveNotifyClient(this);
+        FNotified = false;
+    }
     if (FMaster) FMaster->RemoveFreeNotification(this);
     FMaster = Value;
     if (FMaster) FMaster->FreeNotification(this);
+    if (Running) RegisterForRecords();
+}
+
+void TRpExpr::RegisterForRecords() {
+    if (FMaster) {
+        if (auto M = dynamic_cast<IRpNotifyMaster*>(FMaster)) {
+            M->AddNotifyClient(this);
+            FNotified = true;
+        }
+    } else if (FParentReport && FEvaluator->IsAggreg()) {
+        FParentReport->AddNotifyClient(this);
+        FNotified = true;
+    }
 }
 
 void TRpExpr::Notification(TComponent* AComponent, TOperation Operation) {
@@ -292,15 +310,7 @@ void TRpExpr::Prepare() {
     FEvaluator->SetContext(Env ? Env->Context() : TRpEvContext());
     FEvaluator->Prepare(FExpression);
     FNotified = false;
-    if (FMaster) {
-        if (auto M = dynamic_cast<IRpNotifyMaster*>(FMaster)) {
-            M->AddNotifyClient(this);
-            FNotified = true;
-        }
-    } else if (FParentReport && FEvaluator->IsAggreg()) {
-        FParentReport->AddNotifyClient(this);
-        FNotified = true;
-    }
+    RegisterForRecords();
     Reset();
 }
 

@@ -111,6 +111,9 @@ private:
     // lately are known by their value (amounts repeat from record to record, and a mask formats
     // in microseconds).
     String FormatValue(const TRpEvResult& Result);
+    // Asks to be told of the records of the run: by the master, or without one by the report when
+    // the expression aggregates.
+    void RegisterForRecords();
     struct TFormatted;
     std::unique_ptr<TFormatted> FFormatted;
 

@@ -68,26 +68,34 @@ void TRpExprEditorForm::ShowExprBuilderClick(TObject*) {
 
 // ---- TRpLabelEditor ------------------------------------------------------------------------------
 
-TRpCustomLabel* TRpLabelEditor::Label() const { return dynamic_cast<TRpCustomLabel*>(FControl); }
+TRpCustomLabel* TRpLabelEditor::Label() const { return dynamic_cast<TRpCustomLabel*>(FControl.Get()); }
 
-TColor TRpLabelEditor::GetColor() { return FControl->Color(); }
-TFont* TRpLabelEditor::GetFont() { return FControl->Font(); }
+// A control freed while its editor lives answers nothing and takes nothing.
+TColor TRpLabelEditor::GetColor() { return FControl ? FControl->Color() : TColor(0); }
+TFont* TRpLabelEditor::GetFont() { return FControl ? FControl->Font() : nullptr; }
 TClass TRpLabelEditor::GetPrintableClass() { return TRpLabel::StaticClass(); }
 String TRpLabelEditor::GetValue() {
-    if (auto H = dynamic_cast<TRpCustomHTMLLabel*>(FControl)) return H->Caption();
+    if (auto H = dynamic_cast<TRpCustomHTMLLabel*>(FControl.Get())) return H->Caption();
     return Label() ? Label()->Caption() : String();
 }
-TAlignment TRpLabelEditor::GetAlignment() { return FControl->Alignment(); }
-void TRpLabelEditor::SetAlignment(TAlignment Value) { FControl->SetAlignment(Value); }
-void TRpLabelEditor::SetColor(TColor Value) { FControl->SetColor(Value); }
-void TRpLabelEditor::SetFont(TFont* Value) { FControl->SetFont(Value); }
+TAlignment TRpLabelEditor::GetAlignment() { return FControl ? FControl->Alignment() : taLeftJustify; }
+void TRpLabelEditor::SetAlignment(TAlignment Value) {
+    if (FControl) FControl->SetAlignment(Value);
+}
+void TRpLabelEditor::SetColor(TColor Value) {
+    if (FControl) FControl->SetColor(Value);
+}
+void TRpLabelEditor::SetFont(TFont* Value) {
+    if (FControl) FControl->SetFont(Value);
+}
 
 void TRpLabelEditor::SetValue(const String& Value) {
-    if (auto H = dynamic_cast<TRpCustomHTMLLabel*>(FControl)) H->SetCaption(Value);
+    if (auto H = dynamic_cast<TRpCustomHTMLLabel*>(FControl.Get())) H->SetCaption(Value);
     if (TRpCustomLabel* L = Label()) L->SetCaption(Value);
 }
 
 bool TRpLabelEditor::RunDialog(TRpLabelEditorForm* Form) {
+    if (!FControl) return false;
     TRpCustomLabel* L = Label();
     Form->Value->SetText(GetValue());
     Form->Width->SetText(FloatToStr(FControl->Size()->Width()));
@@ -95,7 +103,7 @@ bool TRpLabelEditor::RunDialog(TRpLabelEditorForm* Form) {
     // A size shown in other units, or with more digits than the edit holds, is a rounded text of
     // it: one the user left as it was shown keeps the control's exact size.
     const String ShownWidth = Form->Width->Text(), ShownHeight = Form->Height->Text();
-    auto Html = dynamic_cast<TRpCustomHTMLLabel*>(FControl);
+    auto Html = dynamic_cast<TRpCustomHTMLLabel*>(FControl.Get());
     if (L) {
         Form->AutoSize->SetChecked(L->AutoSize());
         Form->Stretch->SetChecked(L->AutoStretch());
@@ -106,8 +114,7 @@ bool TRpLabelEditor::RunDialog(TRpLabelEditorForm* Form) {
     Form->Transparent->SetChecked(FControl->Transparent());
     // The dialog runs a message loop of its own: a control freed meanwhile (with its report) gets
     // nothing written.
-    const TWeakRef<TRpPrintable> Alive(FControl);
-    if (Form->ShowModal() != mrOk || !Alive) return false;
+    if (Form->ShowModal() != mrOk || !FControl) return false;
     // Both sizes are read first: a size that is no number writes nothing.
     const bool NewWidth = Form->Width->Text() != ShownWidth, NewHeight = Form->Height->Text() != ShownHeight;
     const Extended W = NewWidth ? StrToFloat(Form->Width->Text().trimmed()) : 0;
@@ -136,17 +143,18 @@ bool TRpLabelEditor::ShowEditor() {
 TClass TRpExprEditor::GetPrintableClass() { return TRpExpr::StaticClass(); }
 
 String TRpExprEditor::GetValue() {
-    auto E = dynamic_cast<TRpExpr*>(FControl);
+    auto E = dynamic_cast<TRpExpr*>(FControl.Get());
     return E ? E->Expression() : String();
 }
 
 void TRpExprEditor::SetValue(const String& Value) {
-    if (auto E = dynamic_cast<TRpExpr*>(FControl)) E->SetExpression(Value);
+    if (auto E = dynamic_cast<TRpExpr*>(FControl.Get())) E->SetExpression(Value);
 }
 
 bool TRpExprEditor::ShowEditor() {
+    if (!FControl) return false;
     TOwned<TRpExprEditorForm> F = NewOwned<TRpExprEditorForm>(nullptr);
-    auto E = dynamic_cast<TRpExpr*>(FControl);
+    auto E = dynamic_cast<TRpExpr*>(FControl.Get());
     if (E) F->Mask->SetText(E->Mask());
     for (TWinControl* P = FControl->Parent(); P; P = P->Parent())
         if (auto Form = dynamic_cast<TCustomForm*>(P)) {
@@ -154,7 +162,7 @@ bool TRpExprEditor::ShowEditor() {
             break;
         }
     if (!RunDialog(F.get())) return false;
-    if (E) E->SetMask(F->Mask->Text());
+    if (auto Now = dynamic_cast<TRpExpr*>(FControl.Get())) Now->SetMask(F->Mask->Text());
     return true;
 }
 

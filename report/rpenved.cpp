@@ -48,7 +48,7 @@ void TRpEnvironmentEditor::AfterConstruction() {
     VariableOKBtn->SetModalResult(mrOk);
     AddBtn->OnClick = TNotifyEvent(this, &TRpEnvironmentEditor::AddClick);
     EditBtn->OnClick = TNotifyEvent(this, &TRpEnvironmentEditor::EditClick);
-    DeleteBtn->OnClick = TNotifyEvent(this, &TRpEnvironmentEditor::DeleteClick);
+    // "&Delete" has no action.
     VariableOKBtn->OnClick = [this](TObject*) { CloseDialog = true; };
 
     NewEntryGB = NewControl<TGroupBox>(this, this, "NewEntryGB", 8, 8, 444, 270);
@@ -153,16 +153,6 @@ void TRpEnvironmentEditor::EditClick(TObject*) {
         if (Index < 0) Index = E->IndexOf(EntryName);
         if (Index >= 0) SetEntryExpression(E, Index, Text);
     }
-    PopulateGrid();
-}
-
-void TRpEnvironmentEditor::DeleteClick(TObject*) {
-    TRpEvEnvironment* E = CurrentEnvironment();
-    const int Row = UDFGrid->Row();
-    if (!E || Row < 1 || Row - 1 >= E->Count()) return;
-    // an entry that expressions are compiled against stays while the environment is prepared
-    if (E->Prepared()) return;
-    E->Delete(Row - 1);
     PopulateGrid();
 }
 

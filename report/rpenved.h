@@ -1,9 +1,8 @@
 // The environment editor ("User Defined Functions Edtor"): lists the named expressions of an
 // environment, the local one of a report or the process-wide one, in an editable grid of name and
 // expression, adds entries through its "New entry" panel and edits one entry's expression in the
-// expression builder, and deletes the current entry. A name typed in the grid is stored
-// upper-cased; an expression typed, or an entry deleted, while the environment is prepared is
-// refused.
+// expression builder; its "&Delete" has no action. A name typed in the grid is stored
+// upper-cased; an expression typed while the environment is prepared is refused.
 #pragma once
 
 #include "platform/gui/forms.h"
@@ -60,7 +59,6 @@ private:
     // Gives entry Entry of E a new expression, unless E is prepared.
     static void SetEntryExpression(TRpEvEnvironment* E, int Entry, const String& Value);
     void EditClick(TObject* Sender);
-    void DeleteClick(TObject* Sender);
     void AddClick(TObject* Sender);
     void NewExpressionBuilderClick(TObject* Sender);
 

@@ -24,14 +24,14 @@ constexpr int PageHeight = 320;
 const char* const CategoryNames[] = {"All",      "Date & time", "Math & trig", "Statistical",
                                      "Database", "Logical",     "Information", "Other"};
 
-// The text an evaluation result shows; an error shows its message.
+// The text an evaluation result shows; an error has none.
 String ResultText(const TRpEvResult& R) {
     switch (R.Kind) {
         case resInt: return IntToStr(R.intResult);
         case resDouble: return FloatToStr(R.dblResult);
         case resString: return R.StringVal;
         case resBool: return R.booResult ? u"True"_s : u"False"_s;
-        case resError: return R.StringVal;
+        case resError: break;
     }
     return String();
 }
@@ -509,8 +509,10 @@ String TRpExpressionBuilder::ValidationMessage() {
     }
     if (Local) Local->Unprepare();
     Global->Unprepare();
-    if (R.Kind == resError) return u"ERROR: "_s + R.StringVal;
-    return u"There are no errors. The result is : "_s + ResultText(R);
+    // A value with no text to show (an error, an empty text) is shown as an error, with its text.
+    const String Text = ResultText(R);
+    if (!Text.isEmpty()) return u"There are no errors. The result is : "_s + Text;
+    return u"ERROR: "_s + R.StringVal;
 }
 
 void TRpExpressionBuilder::ValidateClick(TObject*) { ShowMessage(ValidationMessage()); }

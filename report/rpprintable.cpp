@@ -507,6 +507,7 @@ TCanvas* TRpPrintable::PictureCanvas(TPicture* Picture) {
 // Out of line: each class's vtable and typeinfo have their home in this library.
 IRpBand::~IRpBand() = default;
 IRpNotifyMaster::~IRpNotifyMaster() = default;
+void IRpNotifyMaster::RemoveNotifyClient(TRpPrintable*) {}
 IRpPanel::~IRpPanel() = default;
 IRpReport::~IRpReport() = default;
 TRpPrintableEditor::~TRpPrintableEditor() = default;

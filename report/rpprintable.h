@@ -53,6 +53,8 @@ class IRpNotifyMaster {
 public:
     virtual ~IRpNotifyMaster();
     virtual void AddNotifyClient(TRpPrintable* Printable) = 0;
+    // Notifies Printable no more in the run under way (it was given another master meanwhile).
+    virtual void RemoveNotifyClient(TRpPrintable* Printable);
 };
 
 // What a printable asks of the report it belongs to. The report component implements it.
@@ -330,10 +332,11 @@ public:
     String GlyphResName() { return GetGlyphResName(); }
     String ControlName() { return GetControlName(); }
     TAlignment Alignment() { return GetAlignment(); }
+    // The edited control; nullptr once it is freed (with its report, say) while the editor lives.
     TRpPrintable* Control() const { return FControl; }
 
 protected:
-    TRpPrintable* FControl;
+    TWeakRef<TRpPrintable> FControl;
 };
 
 // ---- the report unit's start-up -----------------------------------------------------------------

@@ -453,6 +453,7 @@ void TCustomRpReport::DoAfterPrint() {
 }
 
 void TCustomRpReport::AddNotifyClient(TRpPrintable* Printable) { FController->AddNotifyClient(Printable); }
+void TCustomRpReport::RemoveNotifyClient(TRpPrintable* Printable) { FController->RemoveNotifyClient(Printable); }
 
 void TCustomRpReport::SetZoom(int Value) {
     if (Value < 1 || Value > 300) return;
@@ -1783,24 +1784,38 @@ int TRpReport::RecordCount() {
     TDataSet* D = DataSet();
     if (!D || !D->Active()) return 1;
     if (ReplaceRecordCount > 0) return ReplaceRecordCount;
-    try {
-        if (usePassiveRecordCount) return D->RecordCount();
-        // Asked while the records print (a detail count on a band), the dataset goes back to the
-        // record the data loop stands on, past the last one when the loop had gone there: sent to
-        // the first record, the loop would print its records again without end.
-        const bool Running = !Available();
-        const bool WasEof = D->Eof();
-        const TBookmark Here = Running ? D->GetBookmark() : TBookmark();
-        D->Last();
-        const int N = D->RecordCount();
+    // Asked while the records print (a detail count on a band), the dataset goes back to the
+    // record the data loop stands on, past the last one when the loop had gone there: sent to
+    // the first record, the loop would print its records again without end.
+    const bool Running = !Available();
+    bool WasEof = false, Moved = false;
+    TBookmark Here;
+    auto GoBack = [&] {
         if (Running && !Here.empty()) {
             D->GotoBookmark(Here);
             if (WasEof) D->Next();
         } else {
             D->First();
         }
+    };
+    try {
+        if (usePassiveRecordCount) return D->RecordCount();
+        WasEof = D->Eof();
+        if (Running) Here = D->GetBookmark();
+        Moved = true;
+        D->Last();
+        const int N = D->RecordCount();
+        GoBack();
         return N;
     } catch (...) {
+        // A count that failed on its way (the server gone while the records are fetched) still
+        // leaves the dataset where it was found, as far as the dataset lets it.
+        if (Moved) {
+            try {
+                GoBack();
+            } catch (...) {
+            }
+        }
         return 1;
     }
 }

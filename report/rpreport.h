@@ -400,6 +400,7 @@ public:
     bool PrintIfEmpty() const;
     void SetPrintIfEmpty(bool Value);
     void AddNotifyClient(TRpPrintable* Printable) override;
+    void RemoveNotifyClient(TRpPrintable* Printable) override;
     // With a report, the band's entry in the report's environment is added when missing.
     void SetParentReport(TCustomRpReport* Value) override;
     // The entry under the old name goes; with a report, it is added under the new one.
@@ -503,6 +504,7 @@ public:
     TRpEvElement* EvConstant = nullptr;
 
     void AddNotifyClient(TRpPrintable* Printable);
+    void RemoveNotifyClient(TRpPrintable* Printable);
     void NotifyClients(int Operation);
     bool CheckGroups();
     void PrintGroupHeaders();
@@ -633,6 +635,7 @@ public:
     int ReportFontSize() const override;
     // IRpNotifyMaster
     void AddNotifyClient(TRpPrintable* Printable) override;
+    void RemoveNotifyClient(TRpPrintable* Printable) override;
     // IRpReport
     TComponent* ReportComponent() override { return this; }
     TRpUnit ReportUnits() override { return FUnits; }

@@ -163,6 +163,12 @@ void TRpCustomController::PrintEmpty() {
 
 void TRpCustomController::AddNotifyClient(TRpPrintable* Printable) { NotifyList.emplace_back(Printable); }
 
+void TRpCustomController::RemoveNotifyClient(TRpPrintable* Printable) {
+    // the slot is emptied, not taken out: the list may be being walked
+    for (TWeakRef<TRpPrintable>& P : NotifyList)
+        if (P.Get() == Printable) P = nullptr;
+}
+
 void TRpCustomController::NotifyClients(int Operation) {
     // by index: a client may be added meanwhile
     for (size_t i = 0; i < NotifyList.size(); ++i)

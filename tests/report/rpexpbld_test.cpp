@@ -250,8 +250,8 @@ TEST(RpExpressionBuilder, ValidationShowsTheResultOrTheError) {
         {u"1+2"_s, u"There are no errors. The result is : 3"_s},
         {u"'ab'+'c'"_s, u"There are no errors. The result is : abc"_s},
         {u"2>1"_s, u"There are no errors. The result is : True"_s},
-        // an empty text is a result like any other
-        {u"''"_s, u"There are no errors. The result is : "_s},
+        // a value with nothing to show is no result to show
+        {u"''"_s, u"ERROR: "_s},
         {u"RATE*2"_s, u"There are no errors. The result is : 24"_s},
     };
     for (const Case& C : Cases) {
@@ -323,7 +323,7 @@ TEST(RpExpressionBuilder, OkReturnsTheExpressionOnOneLineAndCancelEmptiesIt) {
 
 // ---- the environment editor ----------------------------------------------------------------------
 
-TEST(RpEnvironmentEditor, AddsRenamesAndDeletesNamedExpressionsThatAReportThenEvaluates) {
+TEST(RpEnvironmentEditor, AddsAndRenamesNamedExpressionsThatAReportThenEvaluatesAndDeleteTakesNoneAway) {
     TScriptedResponder Responder;
     TResponderScope Scope(&Responder);
     TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
@@ -382,10 +382,14 @@ TEST(RpEnvironmentEditor, AddsRenamesAndDeletesNamedExpressionsThatAReportThenEv
         });
         Click(E->EditBtn);
         EXPECT_EQ(E->UDFGrid->Cells(1, Row), u"40+2"_s);
-        // the old entry goes
-        E->UDFGrid->SetRow(Env->IndexOf(u"OLDONE"_s) + 1);
+        // "&Delete" has no action: the entry and its row stay
+        const int OldRow = Env->IndexOf(u"OLDONE"_s) + 1;
+        E->UDFGrid->SetRow(OldRow);
         Click(E->DeleteBtn);
-        EXPECT_LT(Env->IndexOf(u"OLDONE"_s), 0);
+        EXPECT_EQ(Env->Count(), Before + 1);
+        EXPECT_EQ(Env->IndexOf(u"OLDONE"_s) + 1, OldRow);
+        EXPECT_EQ(E->UDFGrid->Cells(0, OldRow), u"OLDONE"_s);
+        EXPECT_EQ(E->UDFGrid->RowCount(), Env->Count() + 1);
         Click(E->VariableOKBtn);
         EXPECT_TRUE(E->CloseDialog);
     });
@@ -416,7 +420,8 @@ TEST(RpEnvironmentEditor, AddsRenamesAndDeletesNamedExpressionsThatAReportThenEv
 }
 
 // The builder of "&Edit" runs its own message loop, and its "&Modify variables" opens an editor on
-// the same environment: an entry deleted there moves the rows. The built expression still goes to
+// the same environment: an entry deleted while that editor is open (by the program, in its loop)
+// moves the rows. The built expression still goes to
 // the entry it was built for, and to none when that entry itself is gone.
 TEST(RpEnvironmentEditor, AnEditGoesToItsEntryAfterTheEntriesChangedUnderTheBuilder) {
     TScriptedResponder Responder;
@@ -440,8 +445,8 @@ TEST(RpEnvironmentEditor, AnEditGoesToItsEntryAfterTheEntriesChangedUnderTheBuil
             }
             Responder.AnswerModal([&, Doomed](TCustomForm* Form) {
                 auto Nested = static_cast<TRpEnvironmentEditor*>(Form);
-                Nested->UDFGrid->SetRow(Env->IndexOf(Doomed) + 1);
-                Click(Nested->DeleteBtn);
+                Env->DeleteFunction(Doomed);
+                Nested->PopulateGrid();
                 Click(Nested->VariableOKBtn);
             });
             // "&Modify variables" sits on the variable panel
@@ -620,6 +625,24 @@ TEST(RpLabelEditor, OkWritesTheSettingsCancelKeepsThem) {
         Click(D->OKBtn);
     });
     EXPECT_FALSE(Ed->ShowEditor());
+    // the editor outlives it: it answers nothing, takes nothing and opens no dialog for it
+    const int Shown = F.Responder.CallCount();
+    EXPECT_EQ(Ed->Control(), nullptr);
+    EXPECT_EQ(Ed->Value(), String());
+    EXPECT_EQ(Ed->Font(), nullptr);
+    EXPECT_EQ(Ed->Color(), TColor(0));
+    EXPECT_EQ(Ed->Alignment(), taLeftJustify);
+    Ed->SetValue(u"Gone"_s);
+    Ed->SetColor(clRed);
+    Ed->SetAlignment(taRightJustify);
+    EXPECT_FALSE(Ed->ShowEditor());
+    auto X = F.Add<TRpExpr>();
+    TOwned<TRpExprEditor> ExprEd = NewOwned<TRpExprEditor>(X);
+    X->Free();
+    EXPECT_EQ(ExprEd->Value(), String());
+    ExprEd->SetValue(u"1"_s);
+    EXPECT_FALSE(ExprEd->ShowEditor());
+    EXPECT_EQ(F.Responder.CallCount(), Shown);
 }
 
 // The size shows as a text in the report's units, cut to what the edit holds: OK with the size as it

@@ -1178,6 +1178,43 @@ TEST(RpReport, ASubDetailsTotalsAndGroupsFollowItsOwnLines) {
     EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"GL1", u"L1", u"GL2", u"L2", u"R2", u"GL1", u"L1"}), L({u"GL2", u"L2", u"T2"})}));
 }
 
+// An expression text given another master while the report runs (by a band's event) counts the new
+// master's records from then on, and no longer the old one's.
+TEST(RpReport, AnExpressionGivenANewMasterWhileTheReportRunsCountsItsRecordsFromThen) {
+    ReportFixture F;
+    TRpBand* D = F.DetailOver(2);
+    auto Lines = New<TTestTableDataSet>(F.Root.get());
+    Lines->FieldDefs()->Add(u"LINE"_s, ftString, 10);
+    Lines->CreateDataSet();
+    for (const char* L : {"L1", "L2", "L3"}) Lines->AppendRecord({QString::fromLatin1(L)});
+    auto Sub = New<TRpSubDetail>(F.Root.get());
+    Sub->SetParent(F.Report);
+    Sub->SetNativeHeight(100);
+    Sub->SetDataSet(Lines);
+    TRpBand* Summary = F.Band(rbSummary, String());
+    TRpExpr* Total = F.AddExpr(Summary, u"'T'+STR(SUM(1))"_s);
+    Total->SetMaster(F.Report);
+    // from the report's detail R2 on, the sub-detail's lines are counted: R1, then R2's three lines
+    D->BeforePrint = [&](TObject*, bool&) {
+        if (F.Data->FieldByName(u"NAME"_s)->AsString() == u"R2"_s) Total->SetMaster(Sub);
+    };
+    Pages P = F.Run();
+    ASSERT_FALSE(P.empty());
+    EXPECT_EQ(P.back().back(), u"T4"_s);
+    // and back: a master taken away counts the report's records again (the total aggregates)
+    D->BeforePrint = [&](TObject*, bool&) {
+        if (F.Data->FieldByName(u"NAME"_s)->AsString() == u"R2"_s) Total->SetMaster(nullptr);
+    };
+    P = F.Run();
+    ASSERT_FALSE(P.empty());
+    EXPECT_EQ(P.back().back(), u"T4"_s);  // R1's three lines, then R2
+    // the next run counts the master as it is now
+    D->BeforePrint = nullptr;
+    P = F.Run();
+    ASSERT_FALSE(P.empty());
+    EXPECT_EQ(P.back().back(), u"T2"_s);
+}
+
 // A controller that publishes how many records its loop has printed, and a sub-detail that uses it
 // and publishes an entry under its own name.
 class TLineCountController : public TRpController {
@@ -1625,6 +1662,44 @@ TEST(RpReport, ADetailCountOnThePagesLeavesTheRecordsWhereTheLoopHasThem) {
     F.Data->Last();
     EXPECT_EQ(F.Report->RecordCount(), 8);
     EXPECT_TRUE(F.Data->Bof());
+}
+
+// A record count that fails on its way to the last record (the server gone while the rest of the
+// records are fetched) counts 1 and leaves the data loop on its record: every record still
+// prints, once each and in order.
+TEST(RpReport, ADetailCountThatFailsLeavesTheRecordsWhereTheLoopHasThem) {
+    ReportFixture F;
+    F.AddRecords(4);
+    F.Report->SetDataSet(F.Data);
+    TRpBand* Detail = F.Band(rbDetail, String());
+    F.AddField(Detail, u"NAME"_s);
+    auto S = New<TRpSysData>(F.Root.get());
+    S->SetParent(Detail);
+    ReportFixture::Place(S);
+    S->Size()->SetLeft(800);
+    S->SetData(rpsDetailCount);
+    // the first two counts fail: the run's own, for its progress, as the loop begins on R1, and
+    // the one printed beside R1
+    int Failed = 0;
+    F.Data->AfterScroll = [&](TDataSet* D) {
+        if (Failed < 2 && D->FieldByName(u"NAME"_s)->AsString() == u"R4"_s) {
+            ++Failed;
+            throw Exception(u"server closed the connection"_s);
+        }
+    };
+    const Pages P = F.Run();
+    EXPECT_EQ(Failed, 2);
+    ASSERT_EQ(P.size(), 1u);
+    EXPECT_EQ(P[0], L({u"R1", u"1", u"R2", u"4", u"R3", u"4", u"R4", u"4"}));
+    // outside a run a failed count leaves the dataset on its first record as well
+    F.Data->AfterScroll = [](TDataSet* D) {
+        if (D->FieldByName(u"NAME"_s)->AsString() == u"R4"_s) throw Exception(u"server closed the connection"_s);
+    };
+    F.Data->First();
+    F.Data->Next();
+    EXPECT_EQ(F.Report->RecordCount(), 1);
+    F.Data->AfterScroll = nullptr;
+    EXPECT_EQ(F.Data->FieldByName(u"NAME"_s)->AsString(), u"R1"_s);
 }
 
 // Cancel stops a run that is going on and does nothing to an idle report or its document; the
