@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 
 // ---- the counting thread ----------------------------------------------------------------------
 
@@ -25,22 +26,29 @@ void TSearchResultThread::Execute() {
     Int64 last = GetTickCountVz();
     // Each call on the user-interface thread tests a run of rows for a few milliseconds (one row
     // a call made a million rows cost a million thread switches).
-    for (int row = 0; row < FRowCount;) {
-        if (TicksSinceVz(last) > 500) {
-            FoundCells = sum;
-            SyncUpdateHitCount();
-            last = GetTickCountVz();
+    try {
+        for (int row = 0; row < FRowCount;) {
+            if (TicksSinceVz(last) > 500) {
+                FoundCells = sum;
+                SyncUpdateHitCount();
+                last = GetTickCountVz();
+            }
+            FCurRow = row;
+            FBatchLimit = FRowCount - row;
+            Synchronize([this] { DoGetHitCountAt(); });
+            sum += FDoGetHitCountAtResult;
+            if (Terminated()) {
+                FoundCells = -1;
+                return;
+            }
+            if (FBatchRows == 0) break;  // the rows went since the count started
+            row += FBatchRows;
         }
-        FCurRow = row;
-        FBatchLimit = FRowCount - row;
-        Synchronize([this] { DoGetHitCountAt(); });
-        sum += FDoGetHitCountAtResult;
-        if (Terminated()) {
-            FoundCells = -1;
-            return;
-        }
-        if (FBatchRows == 0) break;  // the rows went since the count started
-        row += FBatchRows;
+    } catch (...) {
+        // A cell test that failed leaves no count: the sum of the rows before it is not the
+        // number of matches. The error stays the thread's, for the panel to report.
+        FoundCells = -1;
+        throw;
     }
     FoundCells = sum;
     SetReturnValue(1);
@@ -167,7 +175,25 @@ void TDBGridSearchPanelControlVz::SearchResultThreadUpdateHitCount(TObject* Send
 }
 
 void TDBGridSearchPanelControlVz::SearchResultThreadTerminate(TObject* Sender) {
-    FoundCells = static_cast<TSearchResultThread*>(Sender)->FoundCells;
+    auto* t = static_cast<TSearchResultThread*>(Sender);
+    FoundCells = t->FoundCells;
+    if (const std::exception_ptr error = t->FatalException()) {
+        // The count broke off on a failed cell test: the box shows no number (a partial one
+        // published before would read as the final count) and the user learns why, unless the
+        // count was being ended anyway.
+        FoundCells = -1;
+        FSearchResultFinished = false;
+        RealignControls();
+        FindButtons[gnfbSearchInfoBoxVz]->Invalidate();
+        if (!t->Terminated()) {
+            try {
+                std::rethrow_exception(error);
+            } catch (...) {
+                Application->HandleException(this);
+            }
+        }
+        return;
+    }
     if (FoundCells < 0) return;
     FSearchResultFinished = true;
     RealignControls();

@@ -19,7 +19,8 @@ protected:
 
 public:
     // -1 while nothing is published, the partial sum at each publication, the final sum, or -1
-    // when the count was ended early.
+    // when the count was ended early or a cell test failed (the error is the thread's
+    // FatalException then).
     int FoundCells = -1;
     int RowCount() const { return FRowCount; }
     int ColCount() const { return FColCount; }

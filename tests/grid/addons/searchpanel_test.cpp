@@ -17,8 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QEnterEvent>
 #include <QLineEdit>
 #include <QWidget>
@@ -618,6 +620,47 @@ TEST_F(SearchPanel, AKeyFromTheWindowSystemEndsARunningCount) {
     EXPECT_EQ(Panel()->FoundCells, -1);
     EXPECT_FALSE(Panel()->SearchResultFinished());
     EXPECT_EQ(Panel()->GetFoundInfoText(), String());
+}
+
+// A cell test that fails partway through a count (a handler of the program's that raises) leaves
+// the box without a number, not the sum of the rows before it shown as the final count, and the
+// user is told of the error. The next count over good rows shows its number again.
+TEST_F(SearchPanel, ACellTestThatFailsMidCountShowsNoCountAndReportsTheError) {
+    for (int i = 0; i < 400; ++i) T->AppendRecord({Variant(100 + i), u"болт"_S, u"x"_S});
+    std::vector<String> errors;
+    Application->OnException = [&errors](TObject*, const Exception& E) { errors.push_back(E.Message()); };
+    bool failing = false;
+    G->SearchPanel()->OnCheckCellHitSearch = [&](TCustomDBGridVz* Grid, TColumnVz* Column, bool& Accept) {
+        const int id = T->FieldByName(u"Id"_S)->AsInteger();
+        if (failing) {
+            // a slow row well down the table lets a partial count be shown first
+            if (id == 160) QThread::msleep(600);
+            if (id == 450) throw Exception(u"Нет связи с сервером"_S);
+        }
+        Grid->DefaultCheckCellHitSearchPanelData(Column, Accept);
+    };
+    G->SetSearchEditorMode(true);
+    Type(u"болт"_S);
+    WaitForCount();
+    ASSERT_EQ(Panel()->FoundCells, 404);
+
+    failing = true;
+    Panel()->UpdateFoundInfo();
+    WaitForCount();
+    EXPECT_EQ(Panel()->FoundCells, -1);
+    EXPECT_FALSE(Panel()->SearchResultFinished());
+    EXPECT_EQ(Panel()->GetFoundInfoText(), String());
+    EXPECT_EQ(Panel()->CalcFoundInfoWidth(), 0);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], u"Нет связи с сервером"_S);
+
+    failing = false;
+    Panel()->UpdateFoundInfo();
+    WaitForCount();
+    EXPECT_EQ(Panel()->FoundCells, 404);
+    EXPECT_TRUE(Panel()->SearchResultFinished());
+    EXPECT_EQ(errors.size(), 1u);
+    Application->OnException = nullptr;
 }
 
 }  // namespace
