@@ -675,6 +675,42 @@ void ExportGridToStream(TDBGridVzExport* Export, TCustomDBGridVz* Grid, TStream*
     Restore();
 }
 
+void WriteAsOneChangeVz(TDataSet* DataSet, const std::function<bool()>& Work) {
+    auto* Table = dynamic_cast<TCustomMemTableVz*>(DataSet);
+    if (!Table || !Table->Active() || Table->CachedUpdates() || !Table->DataDriver() || Table->HasCachedChanges()) {
+        Work();
+        return;
+    }
+    // Work's events may free or close the table.
+    const TWeakRef<TCustomMemTableVz> Alive(Table);
+    // Nothing of the change reached the server: the records written so far go back to what they
+    // held (a record left open by the failure with them). Answers whether there was any to undo.
+    auto Undo = [&] {
+        if (!Alive) return false;
+        bool Undone = false;
+        if (Table->Active() && Table->HasCachedChanges()) {
+            Undone = true;
+            if (InEditOrInsert(Table)) Table->Cancel();
+            Table->CancelUpdates();
+        }
+        Table->SetCachedUpdates(false);
+        return Undone;
+    };
+    Table->SetCachedUpdates(true);
+    try {
+        if (Work() && Alive && Table->Active() && Table->HasCachedChanges()) Table->ApplyUpdates(0);
+        else Undo();
+    } catch (Exception& E) {
+        if (Undo() && !dynamic_cast<EAbort*>(&E))
+            E.SetMessage(E.Message() + u"\n"_S + u"Изменения не записаны: в базе данных всё осталось как было."_S);
+        throw;
+    } catch (...) {
+        Undo();
+        throw;
+    }
+    if (Alive) Table->SetCachedUpdates(false);
+}
+
 void ImportGridFromStream(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStream* Stream, bool ForWholeGrid) {
     TDataSet* DataSet = GridDataSetOf(Grid);
     if (!DataSet) return;
@@ -690,10 +726,14 @@ void ImportGridFromStream(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStrea
     };
     DataSet->DisableControls();
     try {
-        TDBGridExchangeVz Target(Grid, ForWholeGrid, gxrImportVz);
-        Target.SetImportsValues(Import->ImportsValues());
-        Import->ImportFromStream(Stream, &Target);
-        Target.FinishImport();
+        // the pasted records reach a table writing to the server all together, or none of them
+        WriteAsOneChangeVz(DataSet, [&] {
+            TDBGridExchangeVz Target(Grid, ForWholeGrid, gxrImportVz);
+            Target.SetImportsValues(Import->ImportsValues());
+            Import->ImportFromStream(Stream, &Target);
+            Target.FinishImport();
+            return true;
+        });
     } catch (...) {
         if (Alive && !Inserting && InEditOrInsert(DataSet)) DataSet->Cancel();
         Restore();
