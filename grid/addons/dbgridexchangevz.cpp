@@ -708,7 +708,11 @@ void WriteAsOneChangeVz(TDataSet* DataSet, const std::function<bool()>& Work) {
         Undo();
         throw;
     }
-    if (Alive) Table->SetCachedUpdates(false);
+    if (!Alive) return;
+    // A driver's error handler that skipped a record the server refused leaves its change in the
+    // log: it shows again what the server holds rather than a value written nowhere.
+    if (Table->Active() && Table->HasCachedChanges()) Table->CancelUpdates();
+    Table->SetCachedUpdates(false);
 }
 
 void ImportGridFromStream(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStream* Stream, bool ForWholeGrid) {

@@ -124,7 +124,7 @@ protected:
         RegisterGridClipboardExchangeVz();
         Form = New<TForm>(nullptr);
         Form->SetBounds(400, 400, 420, 320);
-        auto* Drv = New<TADODataDriverVz>(Form);
+        Drv = New<TADODataDriverVz>(Form);
         Drv->SetADOConnection(Connection());
         Drv->SelectCommand()->SetCommandText(u"select id, name, qty from gp_t order by id"_S);
         Drv->UpdateCommand()->SetCommandText(u"update gp_t set id = :id, name = :name, qty = :qty where id = :old_id"_S);
@@ -163,6 +163,7 @@ protected:
     }
 
     TForm* Form = nullptr;
+    TADODataDriverVz* Drv = nullptr;
     TMemTableVz* T = nullptr;
     TDBGridVz* G = nullptr;
 };
@@ -206,6 +207,21 @@ TEST_F(GridPastePgTest, PastedRowsReachTheServerAllTogetherOrNotAtAll) {
     T->FieldByName(u"qty"_S)->SetAsInteger(8);
     T->Post();
     EXPECT_EQ(ServerRows(), "1:5,2:6,3:7,4:8");
+}
+
+// A driver whose error handler skips a record the server refuses writes the others, as the handler
+// decides; the skipped record shows what the server holds, not the value written nowhere.
+TEST_F(GridPastePgTest, ARecordTheDriversHandlerSkipsShowsWhatTheServerHolds) {
+    Drv->OnUpdateError = [](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz*, TUpdateErrorActionVz& Action) {
+        Action = ueaCountinueSkip;
+    };
+    GoTo(1, u"qty"_S);
+    Clipboard()->SetAsText(u"5\r\n-1\r\n7"_S);
+    PasteGridFromClipboard(G, false);
+    EXPECT_EQ(ServerRows(), "1:5,2:2,3:7,4:4");
+    EXPECT_EQ(TableRows(), "1:5,2:2,3:7,4:4");
+    EXPECT_FALSE(T->HasCachedChanges());
+    EXPECT_FALSE(T->CachedUpdates());
 }
 
 TEST_F(GridPastePgTest, ClearedCellsLeaveTheServerAllTogetherOrNotAtAll) {
