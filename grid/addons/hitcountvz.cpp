@@ -142,8 +142,16 @@ void TDBGridSearchPanelControlVz::UpdateFoundInfoNoThread() {
     if (!FFindEditor->Text().isEmpty()) {
         count = 0;
         const int rows = mt->InstantReadRowCount(), cols = g->VisibleColumns().Count();
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < cols; ++c) count += GetHitCountAt(r, c);
+        try {
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols; ++c) count += GetHitCountAt(r, c);
+        } catch (...) {
+            // A failed cell test leaves no count: the box would show the last one as this text's.
+            FoundCells = -1;
+            RealignControls();
+            g->Invalidate();
+            throw;
+        }
     }
     FoundCells = count;
     RealignControls();

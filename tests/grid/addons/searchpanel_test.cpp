@@ -654,6 +654,15 @@ TEST_F(SearchPanel, ACellTestThatFailsMidCountShowsNoCountAndReportsTheError) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], u"Нет связи с сервером"_S);
 
+    // counted in one go, the error goes to the caller and the box keeps no number either
+    failing = false;
+    Panel()->UpdateFoundInfoNoThread();
+    ASSERT_EQ(Panel()->FoundCells, 404);
+    failing = true;
+    EXPECT_THROW(Panel()->UpdateFoundInfoNoThread(), Exception);
+    EXPECT_EQ(Panel()->FoundCells, -1);
+    EXPECT_EQ(Panel()->GetFoundInfoText(), String());
+
     failing = false;
     Panel()->UpdateFoundInfo();
     WaitForCount();
