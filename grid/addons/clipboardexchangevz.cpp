@@ -293,7 +293,8 @@ void DeleteGridSelection(TCustomDBGridVz* Grid, bool ForWholeGrid) {
                     }
                     return true;
                 });
-                if (Stopped) return;
+                // the table's events while the change was applied may have freed the grid
+                if (Stopped || !GridAlive) return;
             } catch (...) {
                 if (Alive(TColumnsVzList())) Grid->RestoreBookmark();
                 throw;

@@ -224,6 +224,24 @@ TEST_F(GridPastePgTest, ARecordTheDriversHandlerSkipsShowsWhatTheServerHolds) {
     EXPECT_FALSE(T->CachedUpdates());
 }
 
+// The driver's error handler frees the grid while the cleared cells are written: the clear ends
+// there without touching the grid, and the table shows what the server holds.
+TEST_F(GridPastePgTest, AClearWhoseApplyFreesTheGridLeavesItAlone) {
+    Drv->OnUpdateError = [this](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz*, TUpdateErrorActionVz& Action) {
+        FreeAndNil(G);
+        Action = ueaCountinueSkip;
+    };
+    const int Qty = T->FieldByName(u"qty"_S)->Index();
+    ASSERT_TRUE(T->Locate(u"id"_S, Variant(2), {}));
+    G->Selection()->Rect()->Select(Qty, T->Bookmark(), false);
+    ASSERT_TRUE(T->Locate(u"id"_S, Variant(4), {}));
+    G->Selection()->Rect()->Select(Qty, T->Bookmark(), true);
+    DeleteGridSelection(G, false);
+    EXPECT_EQ(G, nullptr);
+    EXPECT_EQ(ServerRows(), "1:1,2:-,3:3,4:-");
+    EXPECT_EQ(TableRows(), "1:1,2:-,3:3,4:-");
+}
+
 TEST_F(GridPastePgTest, ClearedCellsLeaveTheServerAllTogetherOrNotAtAll) {
     TDBGridVzSelection* Sel = G->Selection();
     const int Qty = T->FieldByName(u"qty"_S)->Index();
