@@ -209,6 +209,28 @@ TEST_F(GridPastePgTest, PastedRowsReachTheServerAllTogetherOrNotAtAll) {
     EXPECT_EQ(ServerRows(), "1:5,2:6,3:7,4:8");
 }
 
+// Rows pasted into a record being inserted: all of them reach the server, or none, and a refused
+// paste leaves no record of it behind.
+TEST_F(GridPastePgTest, RowsPastedIntoANewRecordReachTheServerAllTogetherOrNotAtAll) {
+    auto PasteIntoNew = [&](const String& Text) {
+        T->Last();
+        T->Append();
+        G->SetSelectedField(T->FieldByName(u"id"_S));
+        Clipboard()->SetAsText(Text);
+        PasteGridFromClipboard(G, false);
+    };
+    EXPECT_THROW(PasteIntoNew(u"5\tШпилька\t1\r\n6\tШплинт\t-1"_S), Exception);
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(ServerRows(), "1:1,2:2,3:3,4:4");
+    EXPECT_EQ(TableRows(), "1:1,2:2,3:3,4:4");
+
+    PasteIntoNew(u"5\tШпилька\t1\r\n6\tШплинт\t2"_S);
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(ServerRows(), "1:1,2:2,3:3,4:4,5:1,6:2");
+    EXPECT_EQ(TableRows(), "1:1,2:2,3:3,4:4,5:1,6:2");
+    EXPECT_FALSE(T->CachedUpdates());
+}
+
 // A driver whose error handler skips a record the server refuses writes the others, as the handler
 // decides; the skipped record shows what the server holds, not the value written nowhere.
 TEST_F(GridPastePgTest, ARecordTheDriversHandlerSkipsShowsWhatTheServerHolds) {
