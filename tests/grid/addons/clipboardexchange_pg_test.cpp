@@ -117,7 +117,7 @@ protected:
         PgSuite::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         Db().Exec(
-            "drop table if exists gp_t;"
+            "drop table if exists gp_t; drop function if exists gp_stop cascade;"
             "create table gp_t (id int primary key, name text, qty int check (qty >= 0),"
             " check (qty is not null or id <> 3));"
             "insert into gp_t values (1, 'Болт', 1), (2, 'Гайка', 2), (3, 'Шайба', 3), (4, 'Винт', 4);");
@@ -228,6 +228,28 @@ TEST_F(GridPastePgTest, RowsPastedIntoANewRecordReachTheServerAllTogetherOrNotAt
     EXPECT_EQ(T->State(), dsBrowse);
     EXPECT_EQ(ServerRows(), "1:1,2:2,3:3,4:4,5:1,6:2");
     EXPECT_EQ(TableRows(), "1:1,2:2,3:3,4:4,5:1,6:2");
+    EXPECT_FALSE(T->CachedUpdates());
+}
+
+// The session ends while the pasted rows are written (the server goes away under the third row's
+// statement): the rows written before it are not kept either, on the server or in the table.
+TEST_F(GridPastePgTest, ASessionLostWhileThePasteIsWrittenKeepsNoneOfIt) {
+    Db().Exec(
+        "create function gp_stop() returns trigger language plpgsql as $$ begin"
+        " if new.qty = 99 then perform pg_terminate_backend(pg_backend_pid()); end if; return new; end $$;"
+        "create trigger gp_stop before update on gp_t for each row execute function gp_stop();");
+    GoTo(1, u"qty"_S);
+    Clipboard()->SetAsText(u"5\r\n6\r\n99\r\n8"_S);
+    try {
+        PasteGridFromClipboard(G, false);
+        ADD_FAILURE() << "the paste was taken";
+    } catch (const Exception& E) {
+        EXPECT_TRUE(E.Message().endsWith(u"Изменения не записаны: в базе данных всё осталось как было."_S))
+            << E.Message().toStdString();
+    }
+    EXPECT_EQ(ServerRows(), "1:1,2:2,3:3,4:4");
+    EXPECT_EQ(TableRows(), "1:1,2:2,3:3,4:4");
+    EXPECT_FALSE(T->HasCachedChanges());
     EXPECT_FALSE(T->CachedUpdates());
 }
 
