@@ -12,6 +12,7 @@
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "grid/dbmodel/titlesvz.h"
+#include "platform/ado/adodb.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/forms.h"
 #include "platform/db/datasource.h"
@@ -675,7 +676,62 @@ void ExportGridToStream(TDBGridVzExport* Export, TCustomDBGridVz* Grid, TStream*
     Restore();
 }
 
+namespace {
+
+// Added to the message of a change that failed as a whole.
+String NothingWrittenText() { return u"Изменения не записаны: в базе данных всё осталось как было."_S; }
+
+// A data set over the server that writes each posted record at once: its posts run in a
+// transaction of its connection, committed once all of them are in; on a failure it is rolled back
+// and the data set reads its records again, so that it shows what the server holds.
+void WriteInConnectionTransaction(TCustomADODataSet* DataSet, const std::function<bool()>& Work) {
+    TADOConnection* Connection = DataSet->Connection();
+    // a transaction of the program's own frames the change already
+    if (!DataSet->Active() || !Connection || !Connection->Connected() || Connection->InTransaction()) {
+        Work();
+        return;
+    }
+    const TWeakRef<TCustomADODataSet> Alive(DataSet);
+    const TWeakRef<TADOConnection> ConnectionAlive(Connection);
+    auto Undo = [&] {
+        if (ConnectionAlive && Connection->InTransaction()) {
+            try {
+                Connection->RollbackTrans();
+            } catch (const Exception&) {
+                // a session that is gone took its transaction with it
+            }
+        }
+        if (!Alive || !DataSet->Active()) return;
+        try {
+            if (InEditOrInsert(DataSet)) DataSet->Cancel();
+            DataSet->Refresh();
+        } catch (const Exception&) {
+            // the records stay as the failure left them; the server holds none of the change
+        }
+    };
+    Connection->BeginTrans();
+    try {
+        const bool Whole = Work();
+        if (!ConnectionAlive || !Connection->InTransaction()) return;  // ended by a handler meanwhile
+        if (Whole) Connection->CommitTrans();
+        else Undo();
+    } catch (Exception& E) {
+        Undo();
+        if (!dynamic_cast<EAbort*>(&E)) E.SetMessage(E.Message() + u"\n"_S + NothingWrittenText());
+        throw;
+    } catch (...) {
+        Undo();
+        throw;
+    }
+}
+
+}  // namespace
+
 void WriteAsOneChangeVz(TDataSet* DataSet, const std::function<bool()>& Work) {
+    if (auto* Server = dynamic_cast<TCustomADODataSet*>(DataSet)) {
+        WriteInConnectionTransaction(Server, Work);
+        return;
+    }
     auto* Table = dynamic_cast<TCustomMemTableVz*>(DataSet);
     if (!Table || !Table->Active() || Table->CachedUpdates() || !Table->DataDriver() || Table->HasCachedChanges()) {
         Work();
@@ -702,7 +758,7 @@ void WriteAsOneChangeVz(TDataSet* DataSet, const std::function<bool()>& Work) {
         else Undo();
     } catch (Exception& E) {
         if (Undo() && !dynamic_cast<EAbort*>(&E))
-            E.SetMessage(E.Message() + u"\n"_S + u"Изменения не записаны: в базе данных всё осталось как было."_S);
+            E.SetMessage(E.Message() + u"\n"_S + NothingWrittenText());
         throw;
     } catch (...) {
         Undo();

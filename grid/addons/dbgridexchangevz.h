@@ -148,7 +148,9 @@ void ImportGridFromStream(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStrea
 // log and hands them to its driver in one apply, one transaction: the server takes all of them or
 // none. On any failure, and when Work answers false (it stopped short: the grid or the table went),
 // the table shows again what it held before, and the error's message says that nothing was written.
-// Any other data set just runs Work.
+// A query or table of the server's own, which writes each posted record at once, runs Work in one
+// transaction of its connection (unless the program has one open), committed at the end, rolled
+// back on a failure, after which it reads its records again. Any other data set just runs Work.
 void WriteAsOneChangeVz(TDataSet* DataSet, const std::function<bool()>& Work);
 
 // The text of a number as the user typed or pasted it, ready for the field: blanks, the grouping

@@ -253,6 +253,49 @@ TEST_F(GridPastePgTest, ASessionLostWhileThePasteIsWrittenKeepsNoneOfIt) {
     EXPECT_FALSE(T->CachedUpdates());
 }
 
+// The same over a query of the server's, which writes each posted record at once: the paste runs
+// in one transaction of the connection, and a refused row leaves the query reading the server's
+// records again.
+TEST_F(GridPastePgTest, AQuerysPastedRowsReachTheServerAllTogetherOrNotAtAll) {
+    TOwned<TADOQuery> Q = Query(u"select id, name, qty from gp_t order by id"_S);
+    Q->Open();
+    auto* Src = New<TDataSource>(Form);
+    Src->SetDataSet(Q.get());
+    G->SetDataSource(Src);
+    auto QueryRows = [&] {
+        std::string Rows;
+        for (Q->First(); !Q->Eof(); Q->Next()) {
+            TField* Qty = Q->FieldByName(u"qty"_S);
+            Rows += (Rows.empty() ? "" : ",") + std::to_string(Q->FieldByName(u"id"_S)->AsInteger()) + ":" +
+                    (Qty->IsNull() ? std::string("-") : Qty->AsString().toStdString());
+        }
+        return Rows;
+    };
+    auto Paste = [&](const String& Text) {
+        ASSERT_TRUE(Q->Locate(u"id"_S, Variant(1), {}));
+        G->SetSelectedField(Q->FieldByName(u"qty"_S));
+        Clipboard()->SetAsText(Text);
+        PasteGridFromClipboard(G, false);
+    };
+    try {
+        Paste(u"5\r\n6\r\n-1\r\n8"_S);
+        ADD_FAILURE() << "the paste was taken";
+    } catch (const Exception& E) {
+        EXPECT_TRUE(E.Message().endsWith(u"Изменения не записаны: в базе данных всё осталось как было."_S))
+            << E.Message().toStdString();
+    }
+    EXPECT_EQ(ServerRows(), "1:1,2:2,3:3,4:4");
+    EXPECT_EQ(QueryRows(), "1:1,2:2,3:3,4:4");
+    EXPECT_EQ(Q->State(), dsBrowse);
+    EXPECT_FALSE(Connection()->InTransaction());
+
+    Paste(u"5\r\n6\r\n7"_S);
+    EXPECT_EQ(ServerRows(), "1:5,2:6,3:7,4:4");
+    EXPECT_EQ(QueryRows(), "1:5,2:6,3:7,4:4");
+    EXPECT_FALSE(Connection()->InTransaction());
+    G->SetDataSource(nullptr);
+}
+
 // A driver whose error handler skips a record the server refuses writes the others, as the handler
 // decides; the skipped record shows what the server holds, not the value written nowhere.
 TEST_F(GridPastePgTest, ARecordTheDriversHandlerSkipsShowsWhatTheServerHolds) {
