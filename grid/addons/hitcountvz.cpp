@@ -63,9 +63,21 @@ int TSearchResultThread::GetHitCountAt(int Row, int) {
     return FDoGetHitCountAtResult;
 }
 
+void TSearchResultThread::Abandon() {
+    OnTerminate.Clear();
+    OnUpdateHitCount.Clear();
+    FGrid = nullptr;
+    SetFreeOnTerminate(true);
+    Terminate();
+}
+
 void TSearchResultThread::DoGetHitCountAt() {
     FDoGetHitCountAtResult = 0;
     FBatchRows = 0;
+    if (!FGrid) {
+        Terminate();
+        return;
+    }
     IMemTableVz* mt = FGrid->MemTableInt();
     // The grid shows another table (or none) since the count began: a number made of both tables
     // would be shown as the new one's, so the count is abandoned.
@@ -78,20 +90,36 @@ void TSearchResultThread::DoGetHitCountAt() {
     const int end = std::min(mt->InstantReadRowCount(), FCurRow + FBatchLimit);
     const TColumnsVzList cols = FGrid->VisibleColumns();
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(8);
+    // A cell test's handler may free the grid or its panel (which abandons this count, FGrid
+    // cleared) or the table: the count ends at that cell and touches neither again.
+    FInRowTest = true;
+    struct TRowTestEnd {
+        bool& InRowTest;
+        ~TRowTestEnd() { InRowTest = false; }
+    } rowTestEnd{FInRowTest};
+    TComponent* table = dynamic_cast<TComponent*>(mt);
+    const TWeakRef<TComponent> tableAlive(table);
+    auto tableGone = [&] { return table && !tableAlive; };
     for (int row = FCurRow; row < end; ++row) {
         if (((row - FCurRow) & 63) == 63 && std::chrono::steady_clock::now() > until) break;
         mt->InstantReadEnter(row);
+        bool gone = false;
         try {
-            for (int i = 0; i < cols.Count(); ++i) {
+            for (int i = 0; i < cols.Count() && !gone; ++i) {
                 bool accept = false;
                 FGrid->CheckCellHitSearchPanelData(cols.Items(i), accept);
-                if (accept) ++FDoGetHitCountAtResult;
+                gone = !FGrid || tableGone();
+                if (accept && !gone) ++FDoGetHitCountAtResult;
             }
         } catch (...) {
-            mt->InstantReadLeave();
+            if (!tableGone()) mt->InstantReadLeave();
             throw;
         }
-        mt->InstantReadLeave();
+        if (!tableGone()) mt->InstantReadLeave();
+        if (gone) {
+            Terminate();
+            return;
+        }
         ++FBatchRows;
     }
 }
@@ -109,10 +137,17 @@ void TSearchResultThread::SyncUpdateHitCount() {
 void TDBGridSearchPanelControlVz::FreeSearchResultThread() {
     if (!FSearchResultThread) return;
     TSearchResultThread* t = FSearchResultThread;
+    FSearchResultThread = nullptr;
+    // Called from a cell test of the count's own (a handler freeing the grid): the thread waits
+    // for this very call to return, so it is left to end and free itself.
+    if (t->InRowTest()) {
+        t->Abandon();
+        FoundCells = -1;  // as its terminate event would have stored
+        return;
+    }
     t->Terminate();
     // A running thread finishes its row and fires its terminate event (which stores -1).
     if (t->Started()) t->WaitFor();
-    FSearchResultThread = nullptr;
     t->Free();
 }
 
@@ -142,10 +177,16 @@ void TDBGridSearchPanelControlVz::UpdateFoundInfoNoThread() {
     if (!FFindEditor->Text().isEmpty()) {
         count = 0;
         const int rows = mt->InstantReadRowCount(), cols = g->VisibleColumns().Count();
+        // a cell test's handler may free the grid, and this panel with it
+        const TWeakRef<TDBGridSearchPanelControlVz> self(this);
         try {
             for (int r = 0; r < rows; ++r)
-                for (int c = 0; c < cols; ++c) count += GetHitCountAt(r, c);
+                for (int c = 0; c < cols; ++c) {
+                    count += GetHitCountAt(r, c);
+                    if (!self) return;
+                }
         } catch (...) {
+            if (!self) throw;
             // A failed cell test leaves no count: the box would show the last one as this text's.
             FoundCells = -1;
             RealignControls();
@@ -165,14 +206,20 @@ int TDBGridSearchPanelControlVz::GetHitCountAt(int Row, int Col) {
     const TColumnsVzList cols = g->VisibleColumns();
     if (Col < 0 || Col >= cols.Count()) return 0;
     bool accept = false;
+    // the handler of the cell test may free the table
+    TComponent* table = dynamic_cast<TComponent*>(mt);
+    const TWeakRef<TComponent> tableAlive(table);
+    auto leave = [&] {
+        if (!table || tableAlive) mt->InstantReadLeave();
+    };
     mt->InstantReadEnter(Row);
     try {
         g->CheckCellHitSearchPanelData(cols.Items(Col), accept);
     } catch (...) {
-        mt->InstantReadLeave();
+        leave();
         throw;
     }
-    mt->InstantReadLeave();
+    leave();
     return accept ? 1 : 0;
 }
 

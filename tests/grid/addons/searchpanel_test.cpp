@@ -974,3 +974,58 @@ TEST_F(SearchPanel, ACountOfTheCurrentColumnFollowsTheColumnSteppedTo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cell test whose handler frees the grid (and its panel with it) or the grid's table while the
+// matches are counted: the count ends at that cell, the window goes on answering (the count's
+// thread, waiting for the very call that freed them, is not waited for) and nothing freed is
+// touched again.
+struct SearchPanelFreedByACellTest : SearchPanel {
+    enum TWhat { FreeGrid, FreeTable };
+    void CountAndFree(TWhat What, bool InThread) {
+        for (int i = 0; i < 400; ++i) T->AppendRecord({Variant(100 + i), u"болт"_S, u"x"_S});
+        bool armed = false;
+        G->SearchPanel()->OnCheckCellHitSearch = [&, What](TCustomDBGridVz* Grid, TColumnVz* Column, bool& Accept) {
+            if (armed && T && T->FieldByName(u"Id"_S)->AsInteger() == 300) {
+                armed = false;
+                if (What == FreeGrid) {
+                    G = nullptr;
+                    Grid->Free();
+                } else {
+                    FreeAndNil(T);
+                }
+                return;
+            }
+            Grid->DefaultCheckCellHitSearchPanelData(Column, Accept);
+        };
+        G->SetSearchEditorMode(true);
+        Type(u"болт"_S);
+        WaitForCount();
+        ASSERT_EQ(Panel()->FoundCells, 404);
+        armed = true;
+        if (InThread) {
+            Panel()->UpdateFoundInfo();
+            QElapsedTimer t;
+            t.start();
+            while (armed && t.elapsed() < 10000) CheckSynchronize(10);
+            ASSERT_FALSE(armed) << "the count never reached the record";
+            if (G) WaitForCount();
+        } else {
+            Panel()->UpdateFoundInfoNoThread();
+        }
+        Application->ProcessMessages();
+        if (What == FreeGrid) {
+            EXPECT_EQ(G, nullptr);
+        } else {
+            ASSERT_NE(G, nullptr);
+            EXPECT_EQ(Panel()->FoundCells, -1);
+        }
+    }
+};
+
+TEST_F(SearchPanelFreedByACellTest, TheGridWhileItsThreadCounts) { CountAndFree(FreeGrid, true); }
+TEST_F(SearchPanelFreedByACellTest, TheTableWhileItsThreadCounts) { CountAndFree(FreeTable, true); }
+TEST_F(SearchPanelFreedByACellTest, TheGridWhileCountedInOneGo) { CountAndFree(FreeGrid, false); }
+
+}  // namespace
