@@ -193,6 +193,8 @@ void TDBGridSearchPanelControlVz::UpdateFoundInfoNoThread() {
             g->Invalidate();
             throw;
         }
+        // a table the handler freed or the grid left meanwhile counted only in part
+        if (g->MemTableInt() != mt) count = -1;
     }
     FoundCells = count;
     RealignControls();

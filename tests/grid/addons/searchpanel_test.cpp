@@ -1027,5 +1027,6 @@ struct SearchPanelFreedByACellTest : SearchPanel {
 TEST_F(SearchPanelFreedByACellTest, TheGridWhileItsThreadCounts) { CountAndFree(FreeGrid, true); }
 TEST_F(SearchPanelFreedByACellTest, TheTableWhileItsThreadCounts) { CountAndFree(FreeTable, true); }
 TEST_F(SearchPanelFreedByACellTest, TheGridWhileCountedInOneGo) { CountAndFree(FreeGrid, false); }
+TEST_F(SearchPanelFreedByACellTest, TheTableWhileCountedInOneGo) { CountAndFree(FreeTable, false); }
 
 }  // namespace
