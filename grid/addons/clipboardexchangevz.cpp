@@ -280,11 +280,21 @@ void DeleteGridSelection(TCustomDBGridVz* Grid, bool ForWholeGrid) {
                     Rows = GridRecordsInShownOrderVz(Grid, DataSet, TBookmark());
                 }
                 auto Live = [&] { return Alive(Columns); };
-                for (const TBookmark& Row : Rows) {
-                    if (!DataSet->BookmarkValid(Row)) continue;
-                    DataSet->GotoBookmark(Row);
-                    if (!Live() || !ClearRecordCells(DataSet, Columns, Live)) return;
-                }
+                // the records cleared leave a table writing to the server all together, or none
+                bool Stopped = false;
+                WriteAsOneChangeVz(DataSet, [&] {
+                    for (const TBookmark& Row : Rows) {
+                        if (!DataSet->BookmarkValid(Row)) continue;
+                        DataSet->GotoBookmark(Row);
+                        if (!Live() || !ClearRecordCells(DataSet, Columns, Live)) {
+                            Stopped = true;
+                            return false;
+                        }
+                    }
+                    return true;
+                });
+                // the table's events while the change was applied may have freed the grid
+                if (Stopped || !GridAlive) return;
             } catch (...) {
                 if (Alive(TColumnsVzList())) Grid->RestoreBookmark();
                 throw;

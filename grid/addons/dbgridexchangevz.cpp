@@ -12,6 +12,7 @@
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "grid/dbmodel/titlesvz.h"
+#include "platform/ado/adodb.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/forms.h"
 #include "platform/db/datasource.h"
@@ -675,6 +676,101 @@ void ExportGridToStream(TDBGridVzExport* Export, TCustomDBGridVz* Grid, TStream*
     Restore();
 }
 
+namespace {
+
+// Added to the message of a change that failed as a whole.
+String NothingWrittenText() { return u"Изменения не записаны: в базе данных всё осталось как было."_S; }
+
+// A data set over the server that writes each posted record at once: its posts run in a
+// transaction of its connection, committed once all of them are in; on a failure it is rolled back
+// and the data set reads its records again, so that it shows what the server holds.
+void WriteInConnectionTransaction(TCustomADODataSet* DataSet, const std::function<bool()>& Work) {
+    TADOConnection* Connection = DataSet->Connection();
+    // a transaction of the program's own frames the change already
+    if (!DataSet->Active() || !Connection || !Connection->Connected() || Connection->InTransaction()) {
+        Work();
+        return;
+    }
+    const TWeakRef<TCustomADODataSet> Alive(DataSet);
+    const TWeakRef<TADOConnection> ConnectionAlive(Connection);
+    auto Undo = [&] {
+        if (ConnectionAlive && Connection->InTransaction()) {
+            try {
+                Connection->RollbackTrans();
+            } catch (const Exception&) {
+                // a session that is gone took its transaction with it
+            }
+        }
+        if (!Alive || !DataSet->Active()) return;
+        try {
+            if (InEditOrInsert(DataSet)) DataSet->Cancel();
+            DataSet->Refresh();
+        } catch (const Exception&) {
+            // the records stay as the failure left them; the server holds none of the change
+        }
+    };
+    Connection->BeginTrans();
+    try {
+        const bool Whole = Work();
+        if (!ConnectionAlive || !Connection->InTransaction()) return;  // ended by a handler meanwhile
+        if (Whole) Connection->CommitTrans();
+        else Undo();
+    } catch (Exception& E) {
+        Undo();
+        if (!dynamic_cast<EAbort*>(&E)) E.SetMessage(E.Message() + u"\n"_S + NothingWrittenText());
+        throw;
+    } catch (...) {
+        Undo();
+        throw;
+    }
+}
+
+}  // namespace
+
+void WriteAsOneChangeVz(TDataSet* DataSet, const std::function<bool()>& Work) {
+    if (auto* Server = dynamic_cast<TCustomADODataSet*>(DataSet)) {
+        WriteInConnectionTransaction(Server, Work);
+        return;
+    }
+    auto* Table = dynamic_cast<TCustomMemTableVz*>(DataSet);
+    if (!Table || !Table->Active() || Table->CachedUpdates() || !Table->DataDriver() || Table->HasCachedChanges()) {
+        Work();
+        return;
+    }
+    // Work's events may free or close the table.
+    const TWeakRef<TCustomMemTableVz> Alive(Table);
+    // Nothing of the change reached the server: the records written so far go back to what they
+    // held (a record left open by the failure with them). Answers whether there was any to undo.
+    auto Undo = [&] {
+        if (!Alive) return false;
+        bool Undone = false;
+        if (Table->Active() && Table->HasCachedChanges()) {
+            Undone = true;
+            if (InEditOrInsert(Table)) Table->Cancel();
+            Table->CancelUpdates();
+        }
+        Table->SetCachedUpdates(false);
+        return Undone;
+    };
+    Table->SetCachedUpdates(true);
+    try {
+        if (Work() && Alive && Table->Active() && Table->HasCachedChanges()) Table->ApplyUpdates(0);
+        else Undo();
+    } catch (Exception& E) {
+        if (Undo() && !dynamic_cast<EAbort*>(&E))
+            E.SetMessage(E.Message() + u"\n"_S + NothingWrittenText());
+        throw;
+    } catch (...) {
+        Undo();
+        throw;
+    }
+    if (!Alive) return;
+    // A driver's error handler that skipped a record the server refused leaves its change in the
+    // log: it shows again what the server holds rather than a value written nowhere.
+    if (Table->Active() && Table->HasCachedChanges()) Table->CancelUpdates();
+    Table->SetCachedUpdates(false);
+}
+
 void ImportGridFromStream(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStream* Stream, bool ForWholeGrid) {
     TDataSet* DataSet = GridDataSetOf(Grid);
     if (!DataSet) return;
@@ -690,10 +786,14 @@ void ImportGridFromStream(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStrea
     };
     DataSet->DisableControls();
     try {
-        TDBGridExchangeVz Target(Grid, ForWholeGrid, gxrImportVz);
-        Target.SetImportsValues(Import->ImportsValues());
-        Import->ImportFromStream(Stream, &Target);
-        Target.FinishImport();
+        // the pasted records reach a table writing to the server all together, or none of them
+        WriteAsOneChangeVz(DataSet, [&] {
+            TDBGridExchangeVz Target(Grid, ForWholeGrid, gxrImportVz);
+            Target.SetImportsValues(Import->ImportsValues());
+            Import->ImportFromStream(Stream, &Target);
+            Target.FinishImport();
+            return true;
+        });
     } catch (...) {
         if (Alive && !Inserting && InEditOrInsert(DataSet)) DataSet->Cancel();
         Restore();

@@ -13,6 +13,7 @@
 #include "grid/dbgrid/columnsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 
+#include <functional>
 #include <vector>
 
 class TDataSet;
@@ -137,8 +138,20 @@ std::vector<int> GridRectangleViewRowsVz(TCustomDBGridVz* Grid, const TBookmark&
 // Writes what the grid has selected (everything with ForWholeGrid) in the format.
 void ExportGridToStream(TDBGridVzExport* Export, TCustomDBGridVz* Grid, TStream* Stream, bool ForWholeGrid);
 // Reads the stream into what the grid has selected (see above); the import's records are posted
-// one by one, and a record whose write fails is cancelled.
+// one by one, and a record whose write fails is cancelled. A table writing to the server takes
+// them as one change (WriteAsOneChangeVz).
 void ImportGridFromStream(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStream* Stream, bool ForWholeGrid);
+
+// Runs Work, a paste or a clear that writes several records of DataSet, as one change. An in-memory
+// table that writes each posted record through to the server at once (no cached updates, a driver
+// of its own, no change of before waiting in its log) keeps the records Work posts in its change
+// log and hands them to its driver in one apply, one transaction: the server takes all of them or
+// none. On any failure, and when Work answers false (it stopped short: the grid or the table went),
+// the table shows again what it held before, and the error's message says that nothing was written.
+// A query or table of the server's own, which writes each posted record at once, runs Work in one
+// transaction of its connection (unless the program has one open), committed at the end, rolled
+// back on a failure, after which it reads its records again. Any other data set just runs Work.
+void WriteAsOneChangeVz(TDataSet* DataSet, const std::function<bool()>& Work);
 
 // The text of a number as the user typed or pasted it, ready for the field: blanks, the grouping
 // separator and a currency sign (the locale's or the rouble's) go, nothing else is touched, so that

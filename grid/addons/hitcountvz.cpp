@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 
 // ---- the counting thread ----------------------------------------------------------------------
 
@@ -25,22 +26,29 @@ void TSearchResultThread::Execute() {
     Int64 last = GetTickCountVz();
     // Each call on the user-interface thread tests a run of rows for a few milliseconds (one row
     // a call made a million rows cost a million thread switches).
-    for (int row = 0; row < FRowCount;) {
-        if (TicksSinceVz(last) > 500) {
-            FoundCells = sum;
-            SyncUpdateHitCount();
-            last = GetTickCountVz();
+    try {
+        for (int row = 0; row < FRowCount;) {
+            if (TicksSinceVz(last) > 500) {
+                FoundCells = sum;
+                SyncUpdateHitCount();
+                last = GetTickCountVz();
+            }
+            FCurRow = row;
+            FBatchLimit = FRowCount - row;
+            Synchronize([this] { DoGetHitCountAt(); });
+            sum += FDoGetHitCountAtResult;
+            if (Terminated()) {
+                FoundCells = -1;
+                return;
+            }
+            if (FBatchRows == 0) break;  // the rows went since the count started
+            row += FBatchRows;
         }
-        FCurRow = row;
-        FBatchLimit = FRowCount - row;
-        Synchronize([this] { DoGetHitCountAt(); });
-        sum += FDoGetHitCountAtResult;
-        if (Terminated()) {
-            FoundCells = -1;
-            return;
-        }
-        if (FBatchRows == 0) break;  // the rows went since the count started
-        row += FBatchRows;
+    } catch (...) {
+        // A cell test that failed leaves no count: the sum of the rows before it is not the
+        // number of matches. The error stays the thread's, for the panel to report.
+        FoundCells = -1;
+        throw;
     }
     FoundCells = sum;
     SetReturnValue(1);
@@ -55,9 +63,21 @@ int TSearchResultThread::GetHitCountAt(int Row, int) {
     return FDoGetHitCountAtResult;
 }
 
+void TSearchResultThread::Abandon() {
+    OnTerminate.Clear();
+    OnUpdateHitCount.Clear();
+    FGrid = nullptr;
+    SetFreeOnTerminate(true);
+    Terminate();
+}
+
 void TSearchResultThread::DoGetHitCountAt() {
     FDoGetHitCountAtResult = 0;
     FBatchRows = 0;
+    if (!FGrid) {
+        Terminate();
+        return;
+    }
     IMemTableVz* mt = FGrid->MemTableInt();
     // The grid shows another table (or none) since the count began: a number made of both tables
     // would be shown as the new one's, so the count is abandoned.
@@ -70,20 +90,36 @@ void TSearchResultThread::DoGetHitCountAt() {
     const int end = std::min(mt->InstantReadRowCount(), FCurRow + FBatchLimit);
     const TColumnsVzList cols = FGrid->VisibleColumns();
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(8);
+    // A cell test's handler may free the grid or its panel (which abandons this count, FGrid
+    // cleared) or the table: the count ends at that cell and touches neither again.
+    FInRowTest = true;
+    struct TRowTestEnd {
+        bool& InRowTest;
+        ~TRowTestEnd() { InRowTest = false; }
+    } rowTestEnd{FInRowTest};
+    TComponent* table = dynamic_cast<TComponent*>(mt);
+    const TWeakRef<TComponent> tableAlive(table);
+    auto tableGone = [&] { return table && !tableAlive; };
     for (int row = FCurRow; row < end; ++row) {
         if (((row - FCurRow) & 63) == 63 && std::chrono::steady_clock::now() > until) break;
         mt->InstantReadEnter(row);
+        bool gone = false;
         try {
-            for (int i = 0; i < cols.Count(); ++i) {
+            for (int i = 0; i < cols.Count() && !gone; ++i) {
                 bool accept = false;
                 FGrid->CheckCellHitSearchPanelData(cols.Items(i), accept);
-                if (accept) ++FDoGetHitCountAtResult;
+                gone = !FGrid || tableGone();
+                if (accept && !gone) ++FDoGetHitCountAtResult;
             }
         } catch (...) {
-            mt->InstantReadLeave();
+            if (!tableGone()) mt->InstantReadLeave();
             throw;
         }
-        mt->InstantReadLeave();
+        if (!tableGone()) mt->InstantReadLeave();
+        if (gone) {
+            Terminate();
+            return;
+        }
         ++FBatchRows;
     }
 }
@@ -101,10 +137,17 @@ void TSearchResultThread::SyncUpdateHitCount() {
 void TDBGridSearchPanelControlVz::FreeSearchResultThread() {
     if (!FSearchResultThread) return;
     TSearchResultThread* t = FSearchResultThread;
+    FSearchResultThread = nullptr;
+    // Called from a cell test of the count's own (a handler freeing the grid): the thread waits
+    // for this very call to return, so it is left to end and free itself.
+    if (t->InRowTest()) {
+        t->Abandon();
+        FoundCells = -1;  // as its terminate event would have stored
+        return;
+    }
     t->Terminate();
     // A running thread finishes its row and fires its terminate event (which stores -1).
     if (t->Started()) t->WaitFor();
-    FSearchResultThread = nullptr;
     t->Free();
 }
 
@@ -134,8 +177,24 @@ void TDBGridSearchPanelControlVz::UpdateFoundInfoNoThread() {
     if (!FFindEditor->Text().isEmpty()) {
         count = 0;
         const int rows = mt->InstantReadRowCount(), cols = g->VisibleColumns().Count();
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < cols; ++c) count += GetHitCountAt(r, c);
+        // a cell test's handler may free the grid, and this panel with it
+        const TWeakRef<TDBGridSearchPanelControlVz> self(this);
+        try {
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols; ++c) {
+                    count += GetHitCountAt(r, c);
+                    if (!self) return;
+                }
+        } catch (...) {
+            if (!self) throw;
+            // A failed cell test leaves no count: the box would show the last one as this text's.
+            FoundCells = -1;
+            RealignControls();
+            g->Invalidate();
+            throw;
+        }
+        // a table the handler freed or the grid left meanwhile counted only in part
+        if (g->MemTableInt() != mt) count = -1;
     }
     FoundCells = count;
     RealignControls();
@@ -149,14 +208,20 @@ int TDBGridSearchPanelControlVz::GetHitCountAt(int Row, int Col) {
     const TColumnsVzList cols = g->VisibleColumns();
     if (Col < 0 || Col >= cols.Count()) return 0;
     bool accept = false;
+    // the handler of the cell test may free the table
+    TComponent* table = dynamic_cast<TComponent*>(mt);
+    const TWeakRef<TComponent> tableAlive(table);
+    auto leave = [&] {
+        if (!table || tableAlive) mt->InstantReadLeave();
+    };
     mt->InstantReadEnter(Row);
     try {
         g->CheckCellHitSearchPanelData(cols.Items(Col), accept);
     } catch (...) {
-        mt->InstantReadLeave();
+        leave();
         throw;
     }
-    mt->InstantReadLeave();
+    leave();
     return accept ? 1 : 0;
 }
 
@@ -167,7 +232,25 @@ void TDBGridSearchPanelControlVz::SearchResultThreadUpdateHitCount(TObject* Send
 }
 
 void TDBGridSearchPanelControlVz::SearchResultThreadTerminate(TObject* Sender) {
-    FoundCells = static_cast<TSearchResultThread*>(Sender)->FoundCells;
+    auto* t = static_cast<TSearchResultThread*>(Sender);
+    FoundCells = t->FoundCells;
+    if (const std::exception_ptr error = t->FatalException()) {
+        // The count broke off on a failed cell test: the box shows no number (a partial one
+        // published before would read as the final count) and the user learns why, unless the
+        // count was being ended anyway.
+        FoundCells = -1;
+        FSearchResultFinished = false;
+        RealignControls();
+        FindButtons[gnfbSearchInfoBoxVz]->Invalidate();
+        if (!t->Terminated()) {
+            try {
+                std::rethrow_exception(error);
+            } catch (...) {
+                Application->HandleException(this);
+            }
+        }
+        return;
+    }
     if (FoundCells < 0) return;
     FSearchResultFinished = true;
     RealignControls();

@@ -19,12 +19,19 @@ protected:
 
 public:
     // -1 while nothing is published, the partial sum at each publication, the final sum, or -1
-    // when the count was ended early.
+    // when the count was ended early or a cell test failed (the error is the thread's
+    // FatalException then).
     int FoundCells = -1;
     int RowCount() const { return FRowCount; }
     int ColCount() const { return FColCount; }
     // Fired on the user-interface thread for each partial publication.
     TNotifyEvent OnUpdateHitCount;
+    // The user-interface thread is inside this count's test of its rows, where a cell test's
+    // handler may free the grid or its panel: the thread cannot be waited for from there.
+    bool InRowTest() const { return FInRowTest; }
+    // Given up by a panel that goes while the rows are tested: the count forgets the grid and its
+    // events, stops after the cell in hand and frees itself once it has ended.
+    void Abandon();
 
 protected:
     void Execute() override;
@@ -37,7 +44,9 @@ protected:
     bool KeyDownPendingVz() const;
 
 private:
-    TCustomDBGridVz* FGrid;  // owner: the grid's search panel holds the thread and ends it before the grid goes
+    // owner: the grid's search panel holds the thread and ends it before the grid goes, or
+    // abandons it (nullptr then)
+    TCustomDBGridVz* FGrid;
     int FRowCount = 0;
     int FColCount = 0;
     int FCurRow = 0;
@@ -46,6 +55,7 @@ private:
     int FBatchLimit = 1;
     int FBatchRows = 0;
     int FDoGetHitCountAtResult = 0;
+    bool FInRowTest = false;
     std::uint64_t FKeySerial = 0;
     // The grid's in-memory table the count began on, for comparison only (never reached through).
     std::uintptr_t FTableId = 0;

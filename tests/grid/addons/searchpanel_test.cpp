@@ -17,8 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QEnterEvent>
 #include <QLineEdit>
 #include <QWidget>
@@ -620,6 +622,56 @@ TEST_F(SearchPanel, AKeyFromTheWindowSystemEndsARunningCount) {
     EXPECT_EQ(Panel()->GetFoundInfoText(), String());
 }
 
+// A cell test that fails partway through a count (a handler of the program's that raises) leaves
+// the box without a number, not the sum of the rows before it shown as the final count, and the
+// user is told of the error. The next count over good rows shows its number again.
+TEST_F(SearchPanel, ACellTestThatFailsMidCountShowsNoCountAndReportsTheError) {
+    for (int i = 0; i < 400; ++i) T->AppendRecord({Variant(100 + i), u"болт"_S, u"x"_S});
+    std::vector<String> errors;
+    Application->OnException = [&errors](TObject*, const Exception& E) { errors.push_back(E.Message()); };
+    bool failing = false;
+    G->SearchPanel()->OnCheckCellHitSearch = [&](TCustomDBGridVz* Grid, TColumnVz* Column, bool& Accept) {
+        const int id = T->FieldByName(u"Id"_S)->AsInteger();
+        if (failing) {
+            // a slow row well down the table lets a partial count be shown first
+            if (id == 160) QThread::msleep(600);
+            if (id == 450) throw Exception(u"Нет связи с сервером"_S);
+        }
+        Grid->DefaultCheckCellHitSearchPanelData(Column, Accept);
+    };
+    G->SetSearchEditorMode(true);
+    Type(u"болт"_S);
+    WaitForCount();
+    ASSERT_EQ(Panel()->FoundCells, 404);
+
+    failing = true;
+    Panel()->UpdateFoundInfo();
+    WaitForCount();
+    EXPECT_EQ(Panel()->FoundCells, -1);
+    EXPECT_FALSE(Panel()->SearchResultFinished());
+    EXPECT_EQ(Panel()->GetFoundInfoText(), String());
+    EXPECT_EQ(Panel()->CalcFoundInfoWidth(), 0);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], u"Нет связи с сервером"_S);
+
+    // counted in one go, the error goes to the caller and the box keeps no number either
+    failing = false;
+    Panel()->UpdateFoundInfoNoThread();
+    ASSERT_EQ(Panel()->FoundCells, 404);
+    failing = true;
+    EXPECT_THROW(Panel()->UpdateFoundInfoNoThread(), Exception);
+    EXPECT_EQ(Panel()->FoundCells, -1);
+    EXPECT_EQ(Panel()->GetFoundInfoText(), String());
+
+    failing = false;
+    Panel()->UpdateFoundInfo();
+    WaitForCount();
+    EXPECT_EQ(Panel()->FoundCells, 404);
+    EXPECT_TRUE(Panel()->SearchResultFinished());
+    EXPECT_EQ(errors.size(), 1u);
+    Application->OnException = nullptr;
+}
+
 }  // namespace
 
 namespace {
@@ -920,5 +972,61 @@ TEST_F(SearchPanel, ACountOfTheCurrentColumnFollowsTheColumnSteppedTo) {
     EXPECT_EQ(Panel()->FoundCells, 4);
     Key(Qt::Key_Escape);
 }
+
+}  // namespace
+
+namespace {
+
+// A cell test whose handler frees the grid (and its panel with it) or the grid's table while the
+// matches are counted: the count ends at that cell, the window goes on answering (the count's
+// thread, waiting for the very call that freed them, is not waited for) and nothing freed is
+// touched again.
+struct SearchPanelFreedByACellTest : SearchPanel {
+    enum TWhat { FreeGrid, FreeTable };
+    void CountAndFree(TWhat What, bool InThread) {
+        for (int i = 0; i < 400; ++i) T->AppendRecord({Variant(100 + i), u"болт"_S, u"x"_S});
+        bool armed = false;
+        G->SearchPanel()->OnCheckCellHitSearch = [&, What](TCustomDBGridVz* Grid, TColumnVz* Column, bool& Accept) {
+            if (armed && T && T->FieldByName(u"Id"_S)->AsInteger() == 300) {
+                armed = false;
+                if (What == FreeGrid) {
+                    G = nullptr;
+                    Grid->Free();
+                } else {
+                    FreeAndNil(T);
+                }
+                return;
+            }
+            Grid->DefaultCheckCellHitSearchPanelData(Column, Accept);
+        };
+        G->SetSearchEditorMode(true);
+        Type(u"болт"_S);
+        WaitForCount();
+        ASSERT_EQ(Panel()->FoundCells, 404);
+        armed = true;
+        if (InThread) {
+            Panel()->UpdateFoundInfo();
+            QElapsedTimer t;
+            t.start();
+            while (armed && t.elapsed() < 10000) CheckSynchronize(10);
+            ASSERT_FALSE(armed) << "the count never reached the record";
+            if (G) WaitForCount();
+        } else {
+            Panel()->UpdateFoundInfoNoThread();
+        }
+        Application->ProcessMessages();
+        if (What == FreeGrid) {
+            EXPECT_EQ(G, nullptr);
+        } else {
+            ASSERT_NE(G, nullptr);
+            EXPECT_EQ(Panel()->FoundCells, -1);
+        }
+    }
+};
+
+TEST_F(SearchPanelFreedByACellTest, TheGridWhileItsThreadCounts) { CountAndFree(FreeGrid, true); }
+TEST_F(SearchPanelFreedByACellTest, TheTableWhileItsThreadCounts) { CountAndFree(FreeTable, true); }
+TEST_F(SearchPanelFreedByACellTest, TheGridWhileCountedInOneGo) { CountAndFree(FreeGrid, false); }
+TEST_F(SearchPanelFreedByACellTest, TheTableWhileCountedInOneGo) { CountAndFree(FreeTable, false); }
 
 }  // namespace
