@@ -840,7 +840,7 @@ private:
     TColumnVz* HotTrackAxisBar();
 public:
     // The indicator's row number of a data row: the record number, a mark between the shown
-    // numbers (RecNoShowStep), or empty.
+    // numbers (RecNoShowStep), or empty; given by the record numbers (rownumbersvz.h).
     String IndicatorRecNoText(int DataRow);
     // The width the row-select check boxes add to the indicator (0 without them).
     int RowselCheckboxesWidth();
@@ -1372,9 +1372,8 @@ protected:
     void AdjustColForIndicator(int OldIndicatorOffset, int OldCol);
 private:
     void TabStep(bool Forward);
-    // A press on a group row's sign expands or collapses it; True when it took the press.
     // A press on a group row's indicator marks every record of the group, or unmarks them all when
-    // some are marked.
+    // some are marked (the grouping view's).
     void GroupRowIndicatorMouseDown(TMouseButton Button, TShiftState Shift, TGroupDataTreeNodeVz* Node);
     // A press on a group row's expand sign opens or shuts the group (with Ctrl every group of its
     // level); true when it took the press.
