@@ -27,7 +27,8 @@
 //                       edit kept across a layout, a press on another row while a record is edited
 //   groupsgridvz.cpp    the grid's grouping object: rows of the group tree instead of records;
 //                       groupingviewvz.h the group rows at work as a feature: the current row's
-//                       node, the group and footer rows' heights, a changed look measured again
+//                       node, the group and footer rows' heights, a changed look measured again,
+//                       a group's records marked by its indicator
 //   groupspaintvz.cpp   painting of group rows, group footer rows and the group indent
 //   valuecopyvz.cpp     copying a value from the previous record, fitting column widths
 //   duplicatesvz.*      hidden repeated values as a feature: the cells that hide the value the
