@@ -27,7 +27,8 @@
 //                       edit kept across a layout, a press on another row while a record is edited
 //   groupsgridvz.cpp    the grid's grouping object: rows of the group tree instead of records;
 //                       groupingviewvz.h the group rows at work as a feature: the current row's
-//                       node, the group and footer rows' heights, a changed look measured again
+//                       node, the group and footer rows' heights, a changed look measured again,
+//                       a group's records marked by its indicator
 //   groupspaintvz.cpp   painting of group rows, group footer rows and the group indent
 //   valuecopyvz.cpp     copying a value from the previous record, fitting column widths
 //   duplicatesvz.*      hidden repeated values as a feature: the cells that hide the value the
@@ -840,7 +841,7 @@ private:
     TColumnVz* HotTrackAxisBar();
 public:
     // The indicator's row number of a data row: the record number, a mark between the shown
-    // numbers (RecNoShowStep), or empty.
+    // numbers (RecNoShowStep), or empty; given by the record numbers (rownumbersvz.h).
     String IndicatorRecNoText(int DataRow);
     // The width the row-select check boxes add to the indicator (0 without them).
     int RowselCheckboxesWidth();
@@ -1372,9 +1373,8 @@ protected:
     void AdjustColForIndicator(int OldIndicatorOffset, int OldCol);
 private:
     void TabStep(bool Forward);
-    // A press on a group row's sign expands or collapses it; True when it took the press.
     // A press on a group row's indicator marks every record of the group, or unmarks them all when
-    // some are marked.
+    // some are marked (the grouping view's).
     void GroupRowIndicatorMouseDown(TMouseButton Button, TShiftState Shift, TGroupDataTreeNodeVz* Node);
     // A press on a group row's expand sign opens or shuts the group (with Ctrl every group of its
     // level); true when it took the press.

@@ -854,6 +854,19 @@ public:
     bool InsertingFirstRow() override {
         return G.DataLink()->DataSet()->State() == dsInsert && G.IsCurrentDataRow(0);
     }
+    bool IsCurrentDataRow(int DataRow) override { return G.IsCurrentDataRow(DataRow); }
+    bool Inserting() override { return G.DataLink()->DataSet()->State() == dsInsert; }
+    int DataRowRecNo(int DataRow) override {
+        if (G.GroupingWorks()) {
+            // Group rows and group footers have no record number.
+            TGroupDataTreeNodeVz* node = G.GroupDataNodeOfRow(DataRow);
+            return node && node->NodeType() == dntDataSetRecordVz ? node->DataSetRecordViewNo() + 1 : 0;
+        }
+        // A data set read through the data link's buffer numbers its records itself: the grid's
+        // rows are only the part of it in view.
+        return G.DataRowToRecNo(DataRow);
+    }
+    int RecNoShowStep() override { return G.FIndicatorParams->RecNoShowStep(); }
 
 private:
     TCustomDBGridVz& G;
@@ -987,28 +1000,7 @@ std::unique_ptr<IDBGridCellPaintHostVz> NewDBGridCellPaintHostVz(TCustomDBGridVz
     return std::make_unique<TDBGridCellPaintHostVz>(Grid);
 }
 
-String TCustomDBGridVz::IndicatorRecNoText(int DataRow) {
-    const bool current = IsCurrentDataRow(DataRow);
-    if (current && DataLink()->DataSet()->State() == dsInsert) return String();
-    int recNo = 0;
-    if (GroupingWorks()) {
-        // Group rows and group footers have no record number.
-        TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(DataRow);
-        if (!node || node->NodeType() != dntDataSetRecordVz) return String();
-        recNo = node->DataSetRecordViewNo() + 1;
-    } else {
-        // A data set read through the data link's buffer numbers its records itself: the grid's
-        // rows are only the part of it in view.
-        recNo = DataRowToRecNo(DataRow);
-    }
-    if (recNo < 1) return String();
-    const int step = FIndicatorParams->RecNoShowStep();
-    if (step <= 1 || recNo % step == 0 || recNo == 1 || current || recNo == SumList()->RecordCount())
-        return IntToStr(recNo);
-    // Between the marks: a dot, and a dash half way between two marks of an even step.
-    if (step % 2 == 0 && recNo % step == step / 2) return u"-"_S;
-    return String(QChar(0x00B7));
-}
+String TCustomDBGridVz::IndicatorRecNoText(int DataRow) { return FRowNumbers->IndicatorRecNoText(DataRow); }
 
 // ---- the empty-data text -----------------------------------------------------------------------
 

@@ -1,10 +1,10 @@
 // The data grid's group rows at work as a feature of the grid: the node of the current row, the
 // group indent at the left of the first column, the group nodes of the rows being read, the group
-// and footer rows' own heights, a changed look of the levels measured again, and the popup menu of
-// group footer cells. The grid owns one and forwards its members here; the feature sees the grid
-// only through the host the grid gives it (IDBGridGroupingViewHostVz, implemented in
-// groupsgridvz.cpp). The lines of the group rows are painted by the grid with this state
-// (groupspaintvz.cpp).
+// and footer rows' own heights, a changed look of the levels measured again, the marking of a
+// group's records and the popup menu of group footer cells. The grid owns one and forwards its
+// members here; the feature sees the grid only through the host the grid gives it
+// (IDBGridGroupingViewHostVz, implemented in groupsgridvz.cpp). The lines of the group rows are
+// painted by the grid with this state (groupspaintvz.cpp).
 #pragma once
 
 #include "grid/base/gridsvz.h"
@@ -62,6 +62,23 @@ public:
     virtual int LeftCol() = 0;
     // The grid reads right to left: its rows are painted mirrored.
     virtual bool RightToLeft() = 0;
+
+    // ---- marking a group's records (a press on a group row's indicator)
+    // The grid lets records be marked and reads them from an in-memory table.
+    virtual bool RecordMarkingAllowed() = 0;
+    // The marks change as one: the grid hears of them once, at the end. The end's handlers may
+    // free the grid (and this feature with it): Alive false then.
+    virtual void BeginMarking() = 0;
+    virtual void EndMarking(bool& Alive) = 0;
+    // Enters a read of the record of view number ViewNo in the in-memory table; false when the
+    // table is gone or closed (nothing entered then). The read is left by LeaveRecordRead, or by
+    // MarkReadRecord when the grid went.
+    virtual bool EnterRecordRead(int ViewNo) = 0;
+    virtual void LeaveRecordRead() = 0;
+    // Marks or unmarks the record read. Marking runs the application's handlers, which may free the
+    // grid and this feature with it: Alive false then (also when a handler raises), and the read
+    // entered is left here.
+    virtual void MarkReadRecord(bool Mark, bool& Alive) = 0;
 };
 
 // The host a grid gives its grouping view (groupsgridvz.cpp).
@@ -91,6 +108,11 @@ public:
     // right of the row's left edge (its right edge when mirrored), opens or shuts the group (with
     // Ctrl every group of its level); true when it took the press.
     bool SignMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    // A press on a group row's indicator: when none of the group's records (its sub-groups'
+    // included) is marked, all become marked, otherwise all become unmarked; the grid is repainted.
+    // Marking runs the application's handlers, which may close the table (the marking stops) or
+    // free the grid and this feature with it: false then, and nothing of either is touched.
+    bool MarkGroupRecords(TGroupDataTreeNodeVz* Node);
 
     // The room of the group indent in the first visible column.
     int ExtraFirstColumnWidth() const { return FExtraFirstColumnWidth; }
@@ -144,6 +166,8 @@ public:
 private:
     std::unique_ptr<IDBGridGroupingViewHostVz> FHost;
     IDBGridGroupingViewHostVz& H() { return *FHost; }
+    // Takes the read of a record being marked off, and leaves the table's read when still entered.
+    void LeaveMarkedRead();
     int FExtraFirstColumnWidth = 0;
     bool FOwnRowHeights = false;
     struct TReadNode {

@@ -391,6 +391,39 @@ public:
     TRect CellRect(int ACol, int ARow) override { return G.CellRect(ACol, ARow); }
     int LeftCol() override { return G.LeftCol(); }
     bool RightToLeft() override { return G.UseRightToLeftAlignment(); }
+    bool RecordMarkingAllowed() override {
+        return G.IsSelectionTypeAllowed(gstRecordBookmarks) && G.MemTableInt() != nullptr;
+    }
+    void BeginMarking() override { G.SelectedRows()->BeginUpdate(); }
+    void EndMarking(bool& Alive) override {
+        const TWeakRef<TCustomDBGridVz> self(&G);
+        TGroupFinallyVz alive([&] { Alive = bool(self); });
+        G.SelectedRows()->EndUpdate();
+    }
+    bool EnterRecordRead(int ViewNo) override {
+        IMemTableVz* table = G.MemTableInt();
+        if (!table || !G.DataSetActive()) return false;
+        table->InstantReadEnter(ViewNo);
+        return true;
+    }
+    void LeaveRecordRead() override {
+        if (IMemTableVz* table = G.MemTableInt()) table->InstantReadLeave();
+    }
+    void MarkReadRecord(bool Mark, bool& Alive) override {
+        // Nothing of this host is touched once the call is back: the grid, and this with it, may
+        // be gone.
+        TCustomDBGridVz* g = &G;
+        const TWeakRef<TCustomDBGridVz> self(g);
+        // A grid freed meanwhile leaves the table's read to this.
+        const TWeakRef<TDataSet> tableDs(g->DataLink()->DataSet());
+        TGroupFinallyVz gone([&self, &tableDs, &Alive] {
+            Alive = bool(self);
+            if (Alive) return;
+            auto* t = dynamic_cast<TCustomMemTableVz*>(tableDs.Get());
+            if (t && t->Active() && t->InstantReadMode()) t->InstantReadLeave();
+        });
+        g->SelectedRows()->SetCurrentRowSelected(Mark);
+    }
 
 private:
     TCustomDBGridVz& G;
@@ -509,46 +542,8 @@ void TCustomDBGridVz::DataAppend() {
     if (TDataSet* ds = DataLink()->DataSet()) ds->Append();
 }
 
-// The rows of the group tree, group and footer rows among them: the grid row moves and the data set
-// follows it. Moving past the last record row with AppendAtEnd starts a new record at the end of its
-// group (past a group or footer row nothing starts).
 void TCustomDBGridVz::GroupRowIndicatorMouseDown(TMouseButton, TShiftState, TGroupDataTreeNodeVz* Node) {
-    if (!IsSelectionTypeAllowed(gstRecordBookmarks) || !MemTableInt() || !Node) return;
-    // None of the group's records marked: all become marked; otherwise none stays.
-    const bool mark = Node->ChildSelectionState() == cbUnchecked;
-    // The records are taken first: marking one runs the application's handlers, which may close or
-    // free the table (and the group tree with it); the marking stops then.
-    std::vector<int> viewNos;
-    Node->ForEachRecordViewNo([&](int ViewNo) { viewNos.push_back(ViewNo); });
-    // Marking a record runs the application's handler, which may free the grid: the marking ends
-    // there.
-    const TWeakRef<TCustomDBGridVz> self(this);
-    SelectedRows()->BeginUpdate();
-    TGroupFinallyVz endUpdate([this, &self] {
-        if (self) SelectedRows()->EndUpdate();
-    });
-    for (const int viewNo : viewNos) {
-        if (!self) return;
-        IMemTableVz* table = MemTableInt();
-        if (!table || !DataSetActive()) break;
-        // A record's read, counted with the group rows' reads (no node of its own: it may have none
-        // made yet) so that the table's going ends it.
-        table->InstantReadEnter(viewNo);
-        FGroupingView->EnterReadNode(nullptr, true);
-        // A grid freed meanwhile leaves the table's read to this.
-        const TWeakRef<TDataSet> tableDs(DataLink()->DataSet());
-        TGroupFinallyVz leave([this, &self, table, &tableDs] {
-            bool read = false;
-            if (!self) {
-                auto* t = dynamic_cast<TCustomMemTableVz*>(tableDs.Get());
-                if (t && t->Active() && t->InstantReadMode()) t->InstantReadLeave();
-            } else if (FGroupingView->LeaveReadNode(read) && read && MemTableInt()) {
-                MemTableInt()->InstantReadLeave();
-            }
-        });
-        SelectedRows()->SetCurrentRowSelected(mark);
-    }
-    if (self) Invalidate();
+    FGroupingView->MarkGroupRecords(Node);
 }
 
 TColor TDBGridVzGroupingPanelVz::GetColor() {
@@ -557,6 +552,9 @@ TColor TDBGridVzGroupingPanelVz::GetColor() {
     return g && g->Style() ? g->Style()->GetGroupPanelColor(g) : clBtnFace;
 }
 
+// The rows of the group tree, group and footer rows among them: the grid row moves and the data set
+// follows it. Moving past the last record row with AppendAtEnd starts a new record at the end of its
+// group (past a group or footer row nothing starts).
 int TCustomDBGridVz::GroupDataMoveBy(int Distance, bool AppendAtEnd) {
     TDBGridVzNavStateVz* n = Nav();
     // A moved view's handler may free the grid (a window closed by it): the move ends there.

@@ -37,6 +37,16 @@ public:
     virtual int RecordCount() = 0;
     // A record is being inserted at the first data row (its count is not final).
     virtual bool InsertingFirstRow() = 0;
+
+    // ---- the indicator's row number
+    // The data row is the current one, and a record is being inserted there.
+    virtual bool IsCurrentDataRow(int DataRow) = 0;
+    virtual bool Inserting() = 0;
+    // The number of the record a data row shows (counted from 1), 0 when it shows none (a group
+    // row, a group footer row, a row past the data).
+    virtual int DataRowRecNo(int DataRow) = 0;
+    // Every how many records a number is shown (1 and less: every record).
+    virtual int RecNoShowStep() = 0;
 };
 
 // The host a grid gives its record numbers (gridpaintvz.cpp).
@@ -55,6 +65,11 @@ public:
     // A row number (or the records count) in the indicator: a point smaller than the grid font, in
     // the canvas font's colour, centred.
     void WriteIndicatorNumber(const TRect& ARect, const String& Text);
+    // The indicator's row number of a data row: the record's number on every step's record, the
+    // first, the last and the current one, a mark between them (a dash half way between two marks
+    // of an even step, a dot elsewhere), empty on a row that shows no record and on a record being
+    // inserted.
+    String IndicatorRecNoText(int DataRow);
     // The records count in the first footer row's indicator cell, unless the scroll bar's panel
     // tells it, nor while the only record is being inserted.
     void DrawIndicatorFooterRecordCount(const TRect& ARect);

@@ -315,6 +315,18 @@ void TDBGridRowNumbersVz::WriteIndicatorNumber(const TRect& ARect, const String&
     c->Brush()->SetStyle(bsSolid);
 }
 
+String TDBGridRowNumbersVz::IndicatorRecNoText(int DataRow) {
+    const bool current = H().IsCurrentDataRow(DataRow);
+    if (current && H().Inserting()) return String();
+    const int recNo = H().DataRowRecNo(DataRow);
+    if (recNo < 1) return String();
+    const int step = H().RecNoShowStep();
+    if (step <= 1 || recNo % step == 0 || recNo == 1 || current || recNo == H().RecordCount()) return IntToStr(recNo);
+    // Between the marks: a dot, and a dash half way between two marks of an even step.
+    if (step % 2 == 0 && recNo % step == step / 2) return u"-"_S;
+    return String(QChar(0x00B7));
+}
+
 void TDBGridRowNumbersVz::DrawIndicatorFooterRecordCount(const TRect& ARect) {
     if (!H().ShowRecNo() || H().PanelShowsRecordsInfo()) return;
     const int count = H().RecordCount();
@@ -878,6 +890,47 @@ bool TDBGridGroupingViewVz::SignMouseDown(TMouseButton Button, TShiftState Shift
         node->SetExpanded(!node->Expanded());
     }
     return true;
+}
+
+bool TDBGridGroupingViewVz::MarkGroupRecords(TGroupDataTreeNodeVz* Node) {
+    if (!Node || !H().RecordMarkingAllowed()) return true;
+    // None of the group's records marked: all become marked; otherwise none stays.
+    const bool mark = Node->ChildSelectionState() == cbUnchecked;
+    // The records are taken first: marking one runs the application's handlers, which may close or
+    // free the table (and the group tree with it); the marking stops then.
+    std::vector<int> viewNos;
+    Node->ForEachRecordViewNo([&](int ViewNo) { viewNos.push_back(ViewNo); });
+    bool alive = true;
+    H().BeginMarking();
+    try {
+        for (const int viewNo : viewNos) {
+            if (!H().EnterRecordRead(viewNo)) break;
+            // A record's read, counted with the group rows' reads (no node of its own: it may have
+            // none made yet) so that the table's going ends it.
+            EnterReadNode(nullptr, true);
+            try {
+                H().MarkReadRecord(mark, alive);
+            } catch (...) {
+                if (alive) LeaveMarkedRead();
+                throw;
+            }
+            // The grid went, this feature with it: nothing here is touched any more.
+            if (!alive) return false;
+            LeaveMarkedRead();
+        }
+    } catch (...) {
+        if (alive) H().EndMarking(alive);
+        throw;
+    }
+    H().EndMarking(alive);
+    if (!alive) return false;
+    H().Invalidate();
+    return true;
+}
+
+void TDBGridGroupingViewVz::LeaveMarkedRead() {
+    bool read = false;
+    if (LeaveReadNode(read) && read) H().LeaveRecordRead();
 }
 
 bool TDBGridGroupingViewVz::ApplyRowHeights() {

@@ -1,6 +1,6 @@
 // The group rows at work on their own, over a stand-in for their grid that makes no window and the
 // grouping models over an in-memory table: the current row's node, the group and footer rows'
-// heights, and a changed look measured again.
+// heights, a changed look measured again, and a group's records marked by its indicator.
 #include "grid/dbgrid/groupingviewvz.h"
 #include "support/groupstestgrid.h"
 
@@ -14,6 +14,23 @@
 using namespace groupstest;
 
 namespace {
+
+// What the marking of a group's records did, kept apart from the stand-in host: a handler that
+// frees the grid frees the feature and its host with it.
+struct MarkingLog {
+    bool Allowed = true;
+    bool TableOpen = true;
+    int ReadViewNo = -1;
+    int Reads = 0;  // entered and not left
+    std::vector<int> Marked;
+    int Begins = 0;
+    int Ends = 0;
+    int Invalidates = 0;
+    bool GridFreed = false;
+    // The application's handler run as a record is marked (its view number), and as the marks end.
+    std::function<void(int)> OnMark;
+    std::function<void()> OnEnd;
+};
 
 struct GroupingViewStandInHost : IDBGridGroupingViewHostVz {
     TGridDataGroupsVz* Groups = nullptr;
@@ -35,7 +52,10 @@ struct GroupingViewStandInHost : IDBGridGroupingViewHostVz {
 
     TGridDataGroupsVz* WorkingGrouping() override { return Works ? Groups : nullptr; }
     bool Destroying() override { return DestroyingNow; }
-    void Invalidate() override { ++Invalidates; }
+    void Invalidate() override {
+        ++Invalidates;
+        if (Log) ++Log->Invalidates;
+    }
     int CurrentDataRow() override { return Current; }
     int TopDataOffset() override { return Top; }
     int RowCount() override { return int(Heights.size()); }
@@ -67,6 +87,40 @@ struct GroupingViewStandInHost : IDBGridGroupingViewHostVz {
     TRect CellRect(int, int) override { return Cell; }
     int LeftCol() override { return 1; }
     bool RightToLeft() override { return Mirrored; }
+
+    MarkingLog* Log = nullptr;
+    bool RecordMarkingAllowed() override { return Log->Allowed; }
+    void BeginMarking() override { ++Log->Begins; }
+    void EndMarking(bool& Alive) override {
+        MarkingLog* log = Log;  // this host goes with a freed grid
+        ++log->Ends;
+        if (log->OnEnd) log->OnEnd();
+        Alive = !log->GridFreed;
+    }
+    bool EnterRecordRead(int ViewNo) override {
+        if (!Log->TableOpen) return false;
+        Log->ReadViewNo = ViewNo;
+        ++Log->Reads;
+        return true;
+    }
+    void LeaveRecordRead() override { --Log->Reads; }
+    void MarkReadRecord(bool Mark, bool& Alive) override {
+        MarkingLog* log = Log;
+        EXPECT_TRUE(Mark);
+        log->Marked.push_back(log->ReadViewNo);
+        // A grid gone leaves the read entered to this.
+        auto after = [log, &Alive] {
+            Alive = !log->GridFreed;
+            if (!Alive) --log->Reads;
+        };
+        try {
+            if (log->OnMark) log->OnMark(log->ReadViewNo);
+        } catch (...) {
+            after();
+            throw;
+        }
+        after();
+    }
 };
 
 class GroupingViewFeatureTest : public ::testing::Test {
@@ -76,6 +130,7 @@ protected:
     GroupingViewStandInHost* H = nullptr;
     std::unique_ptr<TDBGridGroupingViewVz> F;
     TGridDataGroupLevelVz* Level = nullptr;
+    MarkingLog Marks;
 
     void SetUp() override {
         T->FieldDefs()->Add(u"Shop"_S, ftString, 10);
@@ -92,6 +147,7 @@ protected:
         auto host = std::make_unique<GroupingViewStandInHost>();
         H = host.get();
         H->Groups = Grid->Groups.get();
+        H->Log = &Marks;
         F = std::make_unique<TDBGridGroupingViewVz>(std::move(host));
         LayRows();
     }
@@ -257,6 +313,76 @@ TEST_F(GroupingViewFeatureTest, APressOnAGroupRowsSignOpensOrShutsItsGroup) {
     H->Works = false;
     H->Pressed = TGridCoord{1, H->Top};
     EXPECT_FALSE(F->SignMouseDown(mbLeft, {}, 105, 10)) << "no group rows without grouping";
+}
+
+// A press on a group row's indicator marks the group's records, each read from the table while it
+// is marked, in one bracket of marks, and repaints; the application's handlers run by the marking may
+// close the table (the marking stops there), raise (the read is left and the bracket ended), or free
+// the grid with this feature (nothing of it is touched then).
+TEST_F(GroupingViewFeatureTest, MarkingAGroupsRecordsStopsWhereTheHandlersEndIt) {
+    ASSERT_EQ(DumpFlat(Tree()), "G:A r0 r1 G:B r2 G:C r3 r4");
+    TGroupDataTreeNodeVz* groupA = F->NodeOfRow(0);
+    TGroupDataTreeNodeVz* groupC = F->NodeOfRow(5);
+    EXPECT_TRUE(F->MarkGroupRecords(groupC));
+    EXPECT_EQ(Marks.Marked, (std::vector<int>{3, 4}));
+    EXPECT_EQ(Marks.Begins, 1);
+    EXPECT_EQ(Marks.Ends, 1);
+    EXPECT_EQ(Marks.Reads, 0) << "every read left";
+    EXPECT_EQ(F->ReadNode(), nullptr);
+    EXPECT_EQ(Marks.Invalidates, 1);
+
+    // Not allowed, or no node: nothing.
+    Marks = {};
+    Marks.Allowed = false;
+    EXPECT_TRUE(F->MarkGroupRecords(groupA));
+    EXPECT_TRUE(F->MarkGroupRecords(nullptr));
+    EXPECT_TRUE(Marks.Marked.empty());
+    EXPECT_EQ(Marks.Begins + Marks.Invalidates, 0);
+
+    // The table closed by a handler: the marking stops, the bracket ends and the grid repaints.
+    Marks = {};
+    Marks.OnMark = [this](int) { Marks.TableOpen = false; };
+    EXPECT_TRUE(F->MarkGroupRecords(groupA));
+    EXPECT_EQ(Marks.Marked, (std::vector<int>{0}));
+    EXPECT_EQ(Marks.Ends, 1);
+    EXPECT_EQ(Marks.Reads, 0);
+    EXPECT_EQ(Marks.Invalidates, 1);
+
+    // A handler raises: the read is left, the bracket ends, the error passes on.
+    Marks = {};
+    Marks.OnMark = [](int) { throw Exception(u"refused"_S); };
+    EXPECT_THROW(F->MarkGroupRecords(groupA), Exception);
+    EXPECT_EQ(Marks.Marked, (std::vector<int>{0}));
+    EXPECT_EQ(Marks.Reads, 0);
+    EXPECT_EQ(Marks.Ends, 1);
+    EXPECT_EQ(F->ReadNode(), nullptr);
+    EXPECT_EQ(Marks.Invalidates, 0);
+
+    // The marks' end frees the grid: no repaint of a grid gone.
+    Marks = {};
+    Marks.OnEnd = [this] {
+        Marks.GridFreed = true;
+        F.reset();
+    };
+    EXPECT_FALSE(F->MarkGroupRecords(groupC));
+    EXPECT_EQ(F, nullptr);
+    EXPECT_EQ(Marks.Marked, (std::vector<int>{3, 4}));
+    EXPECT_EQ(Marks.Invalidates, 0);
+}
+
+TEST_F(GroupingViewFeatureTest, AMarkHandlerThatFreesTheGridEndsTheMarkingThere) {
+    TGroupDataTreeNodeVz* groupA = F->NodeOfRow(0);
+    Marks.OnMark = [this](int) {
+        Marks.GridFreed = true;
+        F.reset();
+    };
+    TDBGridGroupingViewVz* f = F.get();
+    EXPECT_FALSE(f->MarkGroupRecords(groupA));
+    EXPECT_EQ(F, nullptr);
+    EXPECT_EQ(Marks.Marked, (std::vector<int>{0})) << "no record marked after the grid went";
+    EXPECT_EQ(Marks.Reads, 0) << "the read left by the grid's side";
+    EXPECT_EQ(Marks.Ends, 0);
+    EXPECT_EQ(Marks.Invalidates, 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The record numbers in painting on their own, over a stand-in for their grid that makes no window:
 // odd and even records in two colours, the indicator's number a point smaller than the grid's font,
-// and the records count in the footer's indicator cell and when it keeps quiet.
+// the records count in the footer's indicator cell and when it keeps quiet, and which number or mark
+// a row's indicator shows.
 #include "grid/dbgrid/rownumbersvz.h"
 
 #include "platform/gui/canvas.h"
@@ -14,7 +15,7 @@ namespace {
 
 struct RowNumbersStandInHost : IDBGridRowNumbersHostVz {
     TColor Odd = clYellow, Even = clWhite;
-    bool Active = true, Numbered = true, RecNoShown = true, PanelTells = false, Inserting = false;
+    bool Active = true, Numbered = true, RecNoShown = true, PanelTells = false, InsertingFirst = false;
     int No = 1, Count = 12;
     TCanvas* Cnv = nullptr;
     TFont GridFont;
@@ -29,7 +30,18 @@ struct RowNumbersStandInHost : IDBGridRowNumbersHostVz {
     bool ShowRecNo() override { return RecNoShown; }
     bool PanelShowsRecordsInfo() override { return PanelTells; }
     int RecordCount() override { return Count; }
-    bool InsertingFirstRow() override { return Inserting; }
+    bool InsertingFirstRow() override { return InsertingFirst; }
+
+    // The data rows show records from FirstRecNo on, but for GroupRow (a group row: no record).
+    int Current = -1, FirstRecNo = 1, GroupRow = -1, Step = 1;
+    bool InsertingCurrent = false;
+    bool IsCurrentDataRow(int DataRow) override { return DataRow == Current; }
+    bool Inserting() override { return InsertingCurrent; }
+    int DataRowRecNo(int DataRow) override {
+        if (DataRow == GroupRow) return 0;
+        return DataRow < GroupRow || GroupRow < 0 ? FirstRecNo + DataRow : FirstRecNo + DataRow - 1;
+    }
+    int RecNoShowStep() override { return Step; }
 };
 
 class RowNumbersFeature : public ::testing::Test {
@@ -111,11 +123,43 @@ TEST_F(RowNumbersFeature, TheFooterCountsTheRecordsUnlessSomethingElseTellsIt) {
         Clear();
         Host->RecNoShown = c.RecNoShown;
         Host->PanelTells = c.PanelTells;
-        Host->Inserting = c.Inserting;
+        Host->InsertingFirst = c.Inserting;
         Host->Count = c.Count;
         F->DrawIndicatorFooterRecordCount(TRect{0, 0, 60, 20});
         EXPECT_EQ(Ink() > 0, c.Written) << c.What;
     }
+}
+
+// The indicator's number: every step's record, the first, the last (the records count) and the
+// current one show theirs; between them a dash half way between two marks of an even step and a dot
+// elsewhere; nothing on a group row nor on the current row while a record is inserted there.
+TEST_F(RowNumbersFeature, TheIndicatorShowsEveryStepsNumberAndMarksBetween) {
+    const std::string dot = "\u00b7";
+    Host->Count = 30;
+    struct Case {
+        const char* What;
+        int Step, DataRow;
+        std::string Text;
+    } cases[] = {
+        {"every record", 1, 6, "7"},          {"step 10, a dot", 10, 8, dot},
+        {"step 10, half way", 10, 4, "-"},     {"step 10, its mark", 10, 9, "10"},
+        {"the first record", 10, 0, "1"},      {"the last record", 10, 29, "30"},
+        {"an odd step has no half way", 3, 4, dot}, {"step 3, its mark", 3, 5, "6"},
+        {"step 4, half way", 4, 5, "-"},      {"the current record", 10, 2, "3"},
+        {"past the data", 1, -1, ""},
+    };
+    for (const Case& c : cases) {
+        Host->Step = c.Step;
+        Host->Current = 2;
+        EXPECT_EQ(F->IndicatorRecNoText(c.DataRow).toStdString(), c.Text) << c.What;
+    }
+    Host->Step = 1;
+    Host->GroupRow = 3;
+    EXPECT_EQ(F->IndicatorRecNoText(3), String()) << "a group row shows no record";
+    EXPECT_EQ(F->IndicatorRecNoText(4).toStdString(), "4") << "the record after it";
+    Host->InsertingCurrent = true;
+    EXPECT_EQ(F->IndicatorRecNoText(2), String()) << "the record being inserted has no number yet";
+    EXPECT_EQ(F->IndicatorRecNoText(1).toStdString(), "2");
 }
 
 }  // namespace
