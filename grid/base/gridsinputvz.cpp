@@ -483,6 +483,8 @@ void TCustomGridVz::InternalMouseDown(TMouseButton Button, TShiftState Shift, in
 void TCustomGridVz::MouseMove(TShiftState Shift, int X, int Y) {
     FMouseMovePos = TPoint(X, Y);
     switch (FGridState) {
+    case gsColMovingVz:
+    case gsRowMovingVz: FMoveTargetBehind = true; break;
     case gsColSizingVz:
     case gsRowSizingVz:
         DrawSizingLine();
@@ -545,10 +547,26 @@ void TCustomGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
         }
         case gsColMovingVz:
         case gsRowMovingVz: {
+            const bool rows = FGridState == gsRowMovingVz;
+            // The target follows the pointer on the grid's timer; a release before the timer
+            // caught up with the pointer drops where the pointer is, as long as it is inside the
+            // view (beyond its edges the target is the one the scrolling reached).
+            if (FMoveTargetBehind) {
+                FMoveTargetBehind = false;
+                TGridAxisDataVz* axis = rows ? FVertAxis.get() : FHorzAxis.get();
+                int pos = rows ? Y : X;
+                if (!rows && UseRightToLeftAlignment()) pos = ClientWidth() - pos;
+                if (pos >= axis->FixedBoundary() && pos < axis->GridClientStop()) {
+                    const TGridCoord c = MouseCoord(X, Y);
+                    TPoint mp(X, Y);
+                    UpdateMoveTarget(rows ? Y : X, rows ? c.Y : c.X, mp, FGridState, axis);
+                    if (!self) return;
+                    if (FGridState != (rows ? gsRowMovingVz : gsColMovingVz)) break;
+                }
+            }
             HideMove();
             SetGridTimer(false, 0);
             int from = FMoveFromIndex, to = FMoveToIndex;
-            const bool rows = FGridState == gsRowMovingVz;
             const bool ends = rows ? EndRowDrag(from, to, TPoint(X, Y)) : EndColumnDrag(from, to, TPoint(X, Y));
             if (!self) return;
             if (ends && from != to) {
@@ -625,6 +643,7 @@ void TCustomGridVz::GridTimerEvent(TObject* Sender) {
         // The drag's handlers (a scroll, the check of the target) may free the grid: the tick
         // ends there.
         const TWeakRef<TCustomGridVz> self(this);
+        FMoveTargetBehind = false;
         UpdateMoveTarget(p.X, c.X, mp, gsColMovingVz, FHorzAxis.get());
         if (!self || FGridState != gsColMovingVz) break;
         const bool scrolledForward = LeftCol() > oldLeft || FHorzAxis->RolStartVisPos() > oldPos;
@@ -635,6 +654,7 @@ void TCustomGridVz::GridTimerEvent(TObject* Sender) {
     case gsRowMovingVz: {
         TPoint mp = p;
         TGridCoord c = MouseCoord(p.X, p.Y);
+        FMoveTargetBehind = false;
         UpdateMoveTarget(p.Y, c.Y, mp, gsRowMovingVz, FVertAxis.get());
         break;
     }

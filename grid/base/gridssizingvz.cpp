@@ -204,6 +204,7 @@ void TCustomGridVz::StartColMoving(int FromIndex, int X, int Y) {
     if (to >= FixedColCount() && to < LeftCol()) to = LeftCol();
     FMoveToIndex = std::clamp(to, FixedColCount(), ColCount());
     FMovePosRightSite = false;
+    FMoveTargetBehind = false;
     FGridState = gsColMovingVz;
     Update();
     DrawMove();
@@ -212,6 +213,7 @@ void TCustomGridVz::StartColMoving(int FromIndex, int X, int Y) {
 
 void TCustomGridVz::StartRowMoving(int FromIndex) {
     FMoveFromIndex = FMoveToIndex = FromIndex;
+    FMoveTargetBehind = false;
     FGridState = gsRowMovingVz;
     Update();
     DrawMove();

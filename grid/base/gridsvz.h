@@ -858,6 +858,8 @@ private:
     bool FInternalFocusResetting = false;
     bool FKeyFromEditor = false;
     bool FMovedForwardThisTick = false;
+    // The pointer moved since the timer last set the move's target from it.
+    bool FMoveTargetBehind = false;
     friend class GridsVz::TInplaceEdit;
     friend class GridsVz::TInplaceEditCoreControl;
     friend class TGridScrollBarVz;

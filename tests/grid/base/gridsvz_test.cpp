@@ -1588,6 +1588,33 @@ TEST_F(GridVz, DraggingATitleMovesTheColumn) {
     Mouse(w, QEvent::MouseButtonRelease, QPoint(10, 50), Qt::NoButton);
 }
 
+// A release that comes before the grid's timer caught up with the pointer (a quick flick of the
+// mouse) drops the column or row where the pointer is, not where the last tick saw it.
+TEST_F(GridVz, AMoveReleasedBeforeTheTimerTicksDropsWhereThePointerIs) {
+    auto* g = MakeGrid(500, 200);
+    g->SetColCount(8);
+    g->SetOptions(g->Options() + goRowMovingVz + goColMovingVz);
+    TWinControl* w = g;
+    g->SetColWidths(2, 51);  // marks the moved column
+    const QPoint to(Center(g->CellRect(5, 0)).x() - 10, 10);
+    Mouse(w, QEvent::MouseButtonPress, Center(g->CellRect(2, 0)), Qt::LeftButton);
+    ASSERT_EQ(g->GridState(), gsColMovingVz);
+    Mouse(w, QEvent::MouseMove, to, Qt::LeftButton);
+    Mouse(w, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    EXPECT_EQ(g->ColWidths(4), 51) << "the column lands left of the fifth, where it was let go";
+    EXPECT_EQ(g->GridState(), gsNormalVz);
+    EXPECT_FALSE(g->GridTimer()->Enabled());
+
+    g->SetRowHeights(2, 21);  // marks the moved row
+    const QPoint rowTo(10, Center(g->CellRect(0, 4)).y());
+    Mouse(w, QEvent::MouseButtonPress, QPoint(10, Center(g->CellRect(0, 2)).y()), Qt::LeftButton);
+    ASSERT_EQ(g->GridState(), gsRowMovingVz);
+    Mouse(w, QEvent::MouseMove, rowTo, Qt::LeftButton);
+    Mouse(w, QEvent::MouseButtonRelease, rowTo, Qt::NoButton);
+    EXPECT_EQ(g->RowHeights(4), 21) << "the row lands on the fourth, where it was let go";
+    EXPECT_EQ(g->GridState(), gsNormalVz);
+}
+
 // ---- the in-place editor -----------------------------------------------------------------------
 
 TEST_F(GridVz, TypingOpensTheEditorAndEveryChangeReachesTheCell) {
