@@ -943,16 +943,27 @@ bool TWinControl::DoKeyUp(Word& Key, TShiftState Shift) {
     return Key == 0;
 }
 
+// A handler may free the control (or its form): the key is then cleared, so that the overrides
+// that called these stop at their usual test of a consumed key and touch nothing of the control.
 void TWinControl::KeyDown(Word& Key, TShiftState Shift) {
-    if (OnKeyDown) OnKeyDown(this, Key, Shift);
+    if (!OnKeyDown) return;
+    const TWeakRef<TWinControl> self(this);
+    OnKeyDown(this, Key, Shift);
+    if (!self) Key = 0;
 }
 
 void TWinControl::KeyPress(Char& Key) {
-    if (OnKeyPress) OnKeyPress(this, Key);
+    if (!OnKeyPress) return;
+    const TWeakRef<TWinControl> self(this);
+    OnKeyPress(this, Key);
+    if (!self) Key = Char();
 }
 
 void TWinControl::KeyUp(Word& Key, TShiftState Shift) {
-    if (OnKeyUp) OnKeyUp(this, Key, Shift);
+    if (!OnKeyUp) return;
+    const TWeakRef<TWinControl> self(this);
+    OnKeyUp(this, Key, Shift);
+    if (!self) Key = 0;
 }
 
 void TWinControl::Dispatch(TMessage& Message) {
