@@ -9,6 +9,7 @@
 #include "grid/editors/dbimagevz.h"
 #include "grid/editors/dbnumbereditvz.h"
 #include "grid/editors/dbricheditvz.h"
+#include "grid/axis/inplaceeditholdervz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
@@ -174,5 +175,207 @@ INSTANTIATE_TEST_SUITE_P(
         TEditorKind{"RichEdit", [](TForm* F, TDataSource* S) { return Bound<TDBRichEditVz>(F, S, u"Note"); }},
         TEditorKind{"Calculator", [](TForm* F, TDataSource*) -> TWinControl* { return New<TCalculatorVz>(F); }}),
     [](const ::testing::TestParamInfo<TEditorKind>& I) { return std::string(I.param.Name); });
+
+// ---- hosted by a grid, and left or entered
+
+// A grid stand-in that frees what FreeIt frees from the one of its hooks named by Hook: the key is
+// left as it came (the grid gave it no answer), the message unanswered.
+enum class THolderHook { KeyDown, KeyPress, KeyUp, Exit, Enter };
+
+class TFreeingHolder : public TCustomControl, public IInplaceEditHolderVz {
+    SDELKA_CLASS(TFreeingHolder, TCustomControl)
+protected:
+    explicit TFreeingHolder(TComponent* AOwner) : TCustomControl(AOwner) {}
+    ~TFreeingHolder() override = default;
+
+public:
+    THolderHook Hook = THolderHook::KeyDown;
+    bool Armed = false;
+    std::function<void()> FreeIt;
+
+    bool CheckEditorCanModify(TWinControl*) override { return true; }
+    void TakeMouseDownPoint(TPoint& Pos, unsigned& Time) override {
+        Pos = TPoint();
+        Time = 0;
+    }
+    void HandleEditorMessage(TWinControl*, TMessage& Message) override {
+        if ((Message.Msg == CM_EXIT && Hook == THolderHook::Exit) || (Message.Msg == CM_ENTER && Hook == THolderHook::Enter))
+            Fire();
+    }
+    void HandleEditorKeyDown(TWinControl*, Word&, TShiftState) override {
+        if (Hook == THolderHook::KeyDown) Fire();
+    }
+    void HandleEditorKeyPress(TWinControl*, Char&) override {
+        if (Hook == THolderHook::KeyPress) Fire();
+    }
+    void HandleEditorKeyUp(TWinControl*, Word&, TShiftState) override {
+        if (Hook == THolderHook::KeyUp) Fire();
+    }
+
+private:
+    void Fire() {
+        if (!Armed) return;
+        Armed = false;
+        FreeIt();
+    }
+};
+
+struct THostedKind {
+    const char* Name;
+    std::function<TCustomDBEditVz*(TForm*)> Make;
+    const char16_t* Field;
+};
+void PrintTo(const THostedKind& K, std::ostream* Os) { *Os << K.Name; }
+
+class HostedEditorFreed : public ::testing::TestWithParam<THostedKind> {
+protected:
+    void Build(bool Hosted) {
+        Form = New<TForm>(nullptr);
+        Form->SetBounds(0, 0, 400, 300);
+        T = New<TMemTableVz>(Form);
+        T->FieldDefs()->Add(u"Name"_S, ftString, 20);
+        T->FieldDefs()->Add(u"Qty"_S, ftFloat);
+        T->FieldDefs()->Add(u"Made"_S, ftDateTime);
+        T->CreateDataSet();
+        T->AppendRecord({Variant(u"12345"_S), Variant(5.0), Variant()});
+        T->First();
+        auto* src = New<TDataSource>(Form);
+        src->SetDataSet(T);
+        Holder = New<TFreeingHolder>(Form);
+        Holder->SetParent(Form);
+        Holder->SetBounds(0, 0, 400, 200);
+        Next = New<TDBEditVz>(Form);
+        Next->SetParent(Form);
+        Next->SetBounds(0, 220, 100, 22);
+        Ed = GetParam().Make(Form);
+        Ed->SetParent(Hosted ? static_cast<TWinControl*>(Holder) : Form);
+        Ed->SetDataSource(src);
+        Ed->SetDataField(String::fromUtf16(GetParam().Field));
+        if (Hosted) Ed->SetInplaceEditHolder(Holder);
+        Form->Show();
+        Application->ProcessMessages();
+    }
+    void Place(bool Hosted) {
+        if (Hosted) {
+            Holder->SetFocus();
+            Application->ProcessMessages();
+            if (Ed) Ed->Move(TRect(20, 30, 200, 52));  // the focus leaving it may have freed it
+        } else {
+            Ed->SetBounds(20, 30, 180, 22);
+            Ed->SetFocus();
+        }
+        Application->ProcessMessages();
+    }
+    void TearDown() override {
+        if (Form) Form->Free();
+        Application->ProcessMessages();
+    }
+    TWeakRef<TForm> Form;
+    TMemTableVz* T = nullptr;
+    TFreeingHolder* Holder = nullptr;
+    TDBEditVz* Next = nullptr;
+    TWeakRef<TCustomDBEditVz> Ed;
+};
+
+// The grid frees its editor, or the form, from its key handling, or as the editor is left or
+// entered; the editor's own OnExit and OnEnter do the same: the editor stops there.
+TEST_P(HostedEditorFreed, StopsThere) {
+    struct TWay {
+        const char* Name;
+        bool Hosted;
+        THolderHook Hook;
+        bool ByOwnEvent;  // OnExit / OnEnter of the editor instead of the grid
+    };
+    const TWay ways[] = {
+        {"the grid's key down", true, THolderHook::KeyDown, false},
+        {"the grid's key press", true, THolderHook::KeyPress, false},
+        {"the grid's key up", true, THolderHook::KeyUp, false},
+        {"the grid as it is left", true, THolderHook::Exit, false},
+        {"the grid as it is entered", true, THolderHook::Enter, false},
+        {"its OnExit", false, THolderHook::Exit, true},
+        {"its OnEnter", false, THolderHook::Enter, true},
+        {"its OnExit, hosted", true, THolderHook::Exit, true},
+    };
+    const TKeyCase keys[] = {
+        {Qt::Key_A, Qt::NoModifier, "a", "a letter"},
+        {Qt::Key_5, Qt::NoModifier, "5", "a digit"},
+        {Qt::Key_Delete, Qt::NoModifier, "", "Delete"},
+        {Qt::Key_Backspace, Qt::NoModifier, "\b", "Backspace"},
+        {Qt::Key_Return, Qt::NoModifier, "\r", "Enter"},
+        {Qt::Key_Escape, Qt::NoModifier, "\x1b", "Esc"},
+        {Qt::Key_Up, Qt::NoModifier, "", "Up"},
+        {Qt::Key_Down, Qt::AltModifier, "", "Alt+Down"},
+        {Qt::Key_X, Qt::ControlModifier, "\x18", "Ctrl+X"},
+    };
+    for (const bool freeForm : {false, true})
+        for (const TWay& w : ways) {
+            const bool keyWay = w.Hook == THolderHook::KeyDown || w.Hook == THolderHook::KeyPress ||
+                                w.Hook == THolderHook::KeyUp;
+            // The form freed as the focus moves within it is the form's own affair, not the editor's.
+            if (freeForm && !keyWay) continue;
+            for (const TKeyCase& k : keys) {
+                if (!keyWay && &k != &keys[0]) break;  // leaving and entering take no key
+                SCOPED_TRACE(std::string(freeForm ? "the form" : "the editor") + " freed by " + w.Name +
+                             (keyWay ? std::string(" on ") + k.Name : std::string()));
+                Build(w.Hosted);
+                bool ran = false;
+                auto freeIt = [this, freeForm, &ran] {
+                    ran = true;
+                    if (freeForm) {
+                        if (Form) Form->Free();
+                    } else if (Ed) {
+                        Ed->Free();
+                    }
+                };
+                Holder->FreeIt = freeIt;
+                Holder->Hook = w.Hook;
+                if (w.Hook != THolderHook::Enter) Place(w.Hosted);
+                if (w.ByOwnEvent) {
+                    if (w.Hook == THolderHook::Exit) Ed->OnExit = [freeIt](TObject*) { freeIt(); };
+                    else Ed->OnEnter = [freeIt](TObject*) { freeIt(); };
+                }
+                Holder->Armed = !w.ByOwnEvent;
+                if (keyWay) {
+                    Ed->SetFocus();
+                    Application->ProcessMessages();
+                    SendKeyToWindow(Ed->Handle(), k.Key, k.Mods, QString::fromLatin1(k.Text));
+                } else if (w.Hook == THolderHook::Exit) {
+                    Ed->SetFocus();
+                    SendKeyToWindow(Ed->Handle(), 0, Qt::NoModifier, u"1"_S);  // something typed to write
+                    if (Ed) Next->SetFocus();
+                } else {
+                    Place(w.Hosted);
+                }
+                Application->ProcessMessages();
+                if (!keyWay) EXPECT_TRUE(ran);  // a key may reach no handler (no character)
+                if (freeForm) EXPECT_EQ(!Form, ran);
+                else EXPECT_EQ(!Ed, ran);
+                TearDown();
+            }
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editors, HostedEditorFreed,
+    ::testing::Values(THostedKind{"Edit", [](TForm* F) -> TCustomDBEditVz* { return New<TDBEditVz>(F); }, u"Name"},
+                      THostedKind{"MaskedEdit",
+                                  [](TForm* F) -> TCustomDBEditVz* {
+                                      auto* e = New<TDBEditVz>(F);
+                                      e->SetEditMask(u"99999;1;_"_S);
+                                      return e;
+                                  },
+                                  u"Name"},
+                      THostedKind{"NumberEdit", [](TForm* F) -> TCustomDBEditVz* { return New<TDBNumberEditVz>(F); }, u"Qty"},
+                      THostedKind{"DateEdit", [](TForm* F) -> TCustomDBEditVz* { return New<TDBDateTimeEditVz>(F); },
+                                  u"Made"},
+                      THostedKind{"ComboBox",
+                                  [](TForm* F) -> TCustomDBEditVz* {
+                                      auto* e = New<TDBComboBoxVz>(F);
+                                      e->Items()->Add(u"12345"_S);
+                                      e->Items()->Add(u"67890"_S);
+                                      return e;
+                                  },
+                                  u"Name"}),
+    [](const ::testing::TestParamInfo<THostedKind>& I) { return std::string(I.param.Name); });
 
 }  // namespace
