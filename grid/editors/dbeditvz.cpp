@@ -533,10 +533,12 @@ void TCustomDBEditVz::KeyDown(Word& Key, TShiftState Shift) {
         Key = 0;
         return;
     }
-    // The mask edit blanks and cuts only while writable: over a browsed record these keys put the
-    // record into edit first, as a typed character does, and are dropped when it cannot be edited.
+    // The mask edit blanks and cuts here, on the key down, where no typed character puts the record
+    // into edit: these keys put it into edit first, as a typed character does (also where the
+    // window is writable over a browsed record, a grid's editor), and are dropped when it cannot be
+    // edited.
     const bool blankKey = Key == VK_DELETE || Key == VK_BACK || (Key == 'X' && Shift == TShiftState{ssCtrl});
-    if (blankKey && IsMasked() && !FReadOnly && TCustomMaskEdit::ReadOnly() && !FDataLink->Edit()) {
+    if (blankKey && IsMasked() && !FReadOnly && !FDataLink->Edit()) {
         Key = 0;
         return;
     }
