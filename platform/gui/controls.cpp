@@ -166,9 +166,10 @@ void TControl::SetVisible(bool Value) {
     if (FVisible == Value) return;
     VisibleChanging();
     FVisible = Value;
-    // A window's OnShow or OnHide may free it: nothing of it is read afterwards. (A reference is
-    // not taken to a control already being freed.)
-    const bool watch = !FParent && !ComponentState().Contains(csDestroying);
+    // A window's OnShow or OnHide may free it, and so may a control's exit handler as the hidden
+    // control loses the focus: nothing of it is read afterwards. (A reference is not taken to a
+    // control already being freed.)
+    const bool watch = !ComponentState().Contains(csDestroying);
     const TWeakRef<TControl> self(watch ? this : nullptr);
     Perform(CM_VISIBLECHANGED, Value ? 1 : 0);
     if (watch && !self) return;

@@ -285,6 +285,7 @@ TEST_P(HostedEditorFreed, StopsThere) {
         bool Hosted;
         THolderHook Hook;
         bool ByOwnEvent;  // OnExit / OnEnter of the editor instead of the grid
+        bool ByHide = false;  // left as the grid hides it, not by the focus moving on
     };
     const TWay ways[] = {
         {"the grid's key down", true, THolderHook::KeyDown, false},
@@ -295,6 +296,8 @@ TEST_P(HostedEditorFreed, StopsThere) {
         {"its OnExit", false, THolderHook::Exit, true},
         {"its OnEnter", false, THolderHook::Enter, true},
         {"its OnExit, hosted", true, THolderHook::Exit, true},
+        {"the grid as it hides it", true, THolderHook::Exit, false, true},
+        {"its OnExit as the grid hides it", true, THolderHook::Exit, true, true},
     };
     const TKeyCase keys[] = {
         {Qt::Key_A, Qt::NoModifier, "a", "a letter"},
@@ -342,14 +345,20 @@ TEST_P(HostedEditorFreed, StopsThere) {
                 } else if (w.Hook == THolderHook::Exit) {
                     Ed->SetFocus();
                     SendKeyToWindow(Ed->Handle(), 0, Qt::NoModifier, u"1"_S);  // something typed to write
-                    if (Ed) Next->SetFocus();
+                    if (Ed && w.ByHide) Ed->Move(TRect());
+                    else if (Ed) Next->SetFocus();
                 } else {
                     Place(w.Hosted);
                 }
                 Application->ProcessMessages();
-                if (!keyWay) EXPECT_TRUE(ran);  // a key may reach no handler (no character)
+                if (!keyWay) {
+                    EXPECT_TRUE(ran);  // a key may reach no handler (no character)
+                }
                 if (freeForm) EXPECT_EQ(!Form, ran);
                 else EXPECT_EQ(!Ed, ran);
+                if (w.ByHide && Form) {
+                    EXPECT_TRUE(Holder->TWinControl::Focused());  // the grid takes the focus back
+                }
                 TearDown();
             }
         }
