@@ -273,13 +273,17 @@ void TCustomDBDateTimeEditVz::KeyDown(Word& Key, TShiftState Shift) {
     const bool step = (Key == VK_UP || Key == VK_DOWN) && !ReadOnly();
     const bool collapse = (Key == VK_LEFT || Key == VK_RIGHT) && SelLength() > 1;
     if (IsMasked() && Shift.Empty() && (step || collapse)) {
-        // The edit's OnKeyDown and the holder of an in-place editor see these keys first.
+        // The edit's OnKeyDown and the holder of an in-place editor see these keys first; either
+        // may free the edit, and the key ends there.
+        const TWeakRef<TCustomDBDateTimeEditVz> self(this);
         if (OnKeyDown) {
             OnKeyDown(this, Key, Shift);
+            if (!self) Key = 0;
             if (Key == 0) return;
         }
         if (auto* holder = dynamic_cast<IInplaceEditHolderVz*>(InplaceEditHolder())) {
             holder->HandleEditorKeyDown(this, Key, Shift);
+            if (!self) Key = 0;
             if (Key == 0) return;
         }
         if (step) {

@@ -667,8 +667,11 @@ void TCustomDBEditVz::SetParent(TWinControl* AParent) {
 }
 
 void TCustomDBEditVz::VisibleChanged() {
+    // Hidden with the focus, it is left: a handler of that (OnExit, a grid that drops its editor)
+    // may free it.
+    const TWeakRef<TCustomDBEditVz> self(this);
     TCustomMaskEdit::VisibleChanged();
-    if (FControlLabel) FControlLabel->UpdateVisibility();
+    if (self && FControlLabel) FControlLabel->UpdateVisibility();
 }
 
 // ---- in-place use
@@ -752,7 +755,10 @@ void TCustomDBEditVz::HideEditor() {
     }
     if (!HandleAllocated() || !Visible()) return;
     const bool hadFocus = TWinControl::Focused();
+    // Leaving the editor as it hides (its OnExit, the write, the grid's own handling) may free it:
+    // the grid still takes the focus back.
+    const TWeakRef<TWinControl> holder(FInplaceEditHolder);
     Invalidate();
     SetVisible(false);
-    if (hadFocus && FInplaceEditHolder->CanFocus()) FInplaceEditHolder->SetFocus();
+    if (hadFocus && holder && holder->CanFocus()) holder->SetFocus();
 }

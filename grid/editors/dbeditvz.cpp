@@ -521,7 +521,11 @@ bool TCustomDBEditVz::IsValidChar(Char InputChar) const { return !Field() || Fie
 
 void TCustomDBEditVz::KeyDown(Word& Key, TShiftState Shift) {
     if (InplaceHolder()) {
+        // The grid may free its editor as it handles the key (the cell left, the grid closed): the
+        // key ends there.
+        const TWeakRef<TCustomDBEditVz> self(this);
         InplaceHolder()->HandleEditorKeyDown(this, Key, Shift);
+        if (!self) Key = 0;
         if (Key == 0) return;
     }
     FMRUCharPending = false;
@@ -529,10 +533,12 @@ void TCustomDBEditVz::KeyDown(Word& Key, TShiftState Shift) {
         Key = 0;
         return;
     }
-    // The mask edit blanks and cuts only while writable: over a browsed record these keys put the
-    // record into edit first, as a typed character does, and are dropped when it cannot be edited.
+    // The mask edit blanks and cuts here, on the key down, where no typed character puts the record
+    // into edit: these keys put it into edit first, as a typed character does (also where the
+    // window is writable over a browsed record, a grid's editor), and are dropped when it cannot be
+    // edited.
     const bool blankKey = Key == VK_DELETE || Key == VK_BACK || (Key == 'X' && Shift == TShiftState{ssCtrl});
-    if (blankKey && IsMasked() && !FReadOnly && TCustomMaskEdit::ReadOnly() && !FDataLink->Edit()) {
+    if (blankKey && IsMasked() && !FReadOnly && !FDataLink->Edit()) {
         Key = 0;
         return;
     }
@@ -571,7 +577,9 @@ void TCustomDBEditVz::KeyDown(Word& Key, TShiftState Shift) {
 
 void TCustomDBEditVz::KeyUp(Word& Key, TShiftState Shift) {
     if (InplaceHolder()) {
+        const TWeakRef<TCustomDBEditVz> self(this);  // freed by the grid: the key ends there
         InplaceHolder()->HandleEditorKeyUp(this, Key, Shift);
+        if (!self) Key = 0;
         if (Key == 0) return;
     }
     TCustomMaskEdit::KeyUp(Key, Shift);
@@ -586,8 +594,11 @@ bool TCustomDBEditVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint Mou
 void TCustomDBEditVz::WndProc(TMessage& Message) {
     if (InplaceHolder()) {
         Message.Result = 0;
+        // The grid may free its editor as it sees the message (the editor left, CM_EXIT): the
+        // message ends there.
+        const TWeakRef<TCustomDBEditVz> self(this);
         InplaceHolder()->HandleEditorMessage(this, Message);
-        if (Message.Result != 0) return;
+        if (!self || Message.Result != 0) return;
     }
     if (Message.Msg == CM_EDITIMAGECHANGEDVz) {
         // Told when the image list goes, so that its gap and height go with it.
@@ -640,7 +651,9 @@ void TCustomDBEditVz::CMCancelMode(TMessage& Message) {
 
 void TCustomDBEditVz::KeyPress(Char& Key) {
     if (InplaceHolder()) {
+        const TWeakRef<TCustomDBEditVz> self(this);  // freed by the grid: the key ends there
         InplaceHolder()->HandleEditorKeyPress(this, Key);
+        if (!self) Key = Char();
         if (Key.isNull()) return;
     }
     const ushort k = Key.unicode();

@@ -166,9 +166,10 @@ void TControl::SetVisible(bool Value) {
     if (FVisible == Value) return;
     VisibleChanging();
     FVisible = Value;
-    // A window's OnShow or OnHide may free it: nothing of it is read afterwards. (A reference is
-    // not taken to a control already being freed.)
-    const bool watch = !FParent && !ComponentState().Contains(csDestroying);
+    // A window's OnShow or OnHide may free it, and so may a control's exit handler as the hidden
+    // control loses the focus: nothing of it is read afterwards. (A reference is not taken to a
+    // control already being freed.)
+    const bool watch = !ComponentState().Contains(csDestroying);
     const TWeakRef<TControl> self(watch ? this : nullptr);
     Perform(CM_VISIBLECHANGED, Value ? 1 : 0);
     if (watch && !self) return;
@@ -943,16 +944,27 @@ bool TWinControl::DoKeyUp(Word& Key, TShiftState Shift) {
     return Key == 0;
 }
 
+// A handler may free the control (or its form): the key is then cleared, so that the overrides
+// that called these stop at their usual test of a consumed key and touch nothing of the control.
 void TWinControl::KeyDown(Word& Key, TShiftState Shift) {
-    if (OnKeyDown) OnKeyDown(this, Key, Shift);
+    if (!OnKeyDown) return;
+    const TWeakRef<TWinControl> self(this);
+    OnKeyDown(this, Key, Shift);
+    if (!self) Key = 0;
 }
 
 void TWinControl::KeyPress(Char& Key) {
-    if (OnKeyPress) OnKeyPress(this, Key);
+    if (!OnKeyPress) return;
+    const TWeakRef<TWinControl> self(this);
+    OnKeyPress(this, Key);
+    if (!self) Key = Char();
 }
 
 void TWinControl::KeyUp(Word& Key, TShiftState Shift) {
-    if (OnKeyUp) OnKeyUp(this, Key, Shift);
+    if (!OnKeyUp) return;
+    const TWeakRef<TWinControl> self(this);
+    OnKeyUp(this, Key, Shift);
+    if (!self) Key = 0;
 }
 
 void TWinControl::Dispatch(TMessage& Message) {

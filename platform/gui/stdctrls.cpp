@@ -629,9 +629,12 @@ int TEdit::LineCount() const {
 
 void TEdit::KeyPress(Char& Key) {
     TWinControl::KeyPress(Key);
+    // A key its handler took, or whose handler freed the edit, ends here: nothing of the edit is
+    // read before this test.
+    if (Key.isNull()) return;
     // A typed letter goes in in the edit's case (the handlers saw it as typed).
-    if (!Key.isNull() && Key.unicode() >= 32) Key = ApplyCharCase(Key, FCharCase);
-    if (!FMultiLineWindow || Key.isNull()) return;
+    if (Key.unicode() >= 32) Key = ApplyCharCase(Key, FCharCase);
+    if (!FMultiLineWindow) return;
     const ushort k = Key.unicode();
     const bool lineBreak = k == 10 || k == 13;
     if (!lineBreak && k < 32) {

@@ -970,3 +970,38 @@ TEST_F(DBEdit, AnEditorFreedByItsOnChangeAsItsTextIsShownAnewEndsThere) {
         EXPECT_EQ(Form->ActiveControl(), Other);
     }
 }
+
+namespace {
+// Text typed and not yet written survives a change that makes the editor a window of another
+// kind (word wrap, a password character, flat): it stays shown and modified and is written on
+// leaving.
+TEST_F(DBEdit, TypedTextSurvivesTheWindowBeingMadeAnew) {
+    const std::pair<const char*, std::function<void(TDBEditVz*)>> changes[] = {
+        {"word wrap on", [](TDBEditVz* E) { E->SetWordWrap(true); }},
+        {"a password character", [](TDBEditVz* E) { E->SetPasswordChar(u'*'); }},
+        {"flat", [](TDBEditVz* E) { E->SetFlat(true); }},
+        {"an alignment", [](TDBEditVz* E) { E->SetAlignment(taRightJustify); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        TearDown();
+        SetUp();
+        Bind(u"Name"_S);
+        Ed->SetFocus();
+        Application->ProcessMessages();
+        Type(u"Сидоров"_S);
+        ASSERT_EQ(Ed->Text(), u"Сидоров"_S);
+        change(Ed);
+        Application->ProcessMessages();
+        EXPECT_EQ(Ed->Text(), u"Сидоров"_S);
+        EXPECT_TRUE(Ed->Modified());
+        EXPECT_EQ(T->State(), dsEdit);
+        EXPECT_TRUE(Ed->TWinControl::Focused());
+        Type(u"а"_S);
+        EXPECT_EQ(Ed->Text(), u"Сидорова"_S);
+        Other->SetFocus();
+        Application->ProcessMessages();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Сидорова"_S);
+    }
+}
+}  // namespace

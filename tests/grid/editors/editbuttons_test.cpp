@@ -918,6 +918,60 @@ TEST(InplaceEdit, TheHolderMayLetAReadOnlyLinkWrite) {
     FreeAndNil(form);
 }
 
+// A masked editor that its grid lets write over a browsed record: Delete, Backspace and Ctrl+X blank
+// its characters as typing replaces them, so they too put the record into edit, and what they
+// blanked is written when the editor is left.
+TEST(InplaceEdit, TheMaskBlankingKeysOverABrowsedRecordAreWritten) {
+    struct TBlank {
+        const char* Name;
+        int Key;
+        Qt::KeyboardModifiers Mods;
+        const char* Text;
+    };
+    const TBlank blanks[] = {
+        {"Delete", Qt::Key_Delete, Qt::NoModifier, ""},
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier, "\b"},
+        {"Ctrl+X", Qt::Key_X, Qt::ControlModifier, "\x18"},
+    };
+    for (const TBlank& b : blanks) {
+        SCOPED_TRACE(b.Name);
+        TForm* form = New<TForm>(nullptr);
+        form->SetBounds(0, 0, 300, 200);
+        auto* holder = New<TTestHolder>(form);
+        holder->SetParent(form);
+        holder->SetBounds(0, 0, 300, 200);
+        holder->CanModify = true;
+        TMemTableVz* t = New<TMemTableVz>(form);
+        t->FieldDefs()->Add(u"Code"_S, ftString, 10);
+        t->CreateDataSet();
+        t->AppendRecord({Variant(u"12345"_S)});
+        TDataSource* src = New<TDataSource>(form);
+        src->SetDataSet(t);
+        TDBEditVz* ed = New<TDBEditVz>(form);
+        ed->SetParent(holder);
+        ed->SetDataSource(src);
+        ed->SetDataField(u"Code"_S);
+        ed->SetEditMask(u"99999;1;_"_S);
+        ed->SetInplaceEditHolder(holder);
+        form->Show();
+        holder->SetFocus();
+        Application->ProcessMessages();
+        ed->Move(TRect(20, 30, 160, 50));
+        ASSERT_TRUE(ed->TWinControl::Focused());
+        ASSERT_EQ(t->State(), dsBrowse);
+        ed->SetSelStart(4);
+        ed->SetSelLength(b.Key == Qt::Key_Backspace ? 0 : 1);
+        if (b.Key == Qt::Key_Backspace) ed->SetSelStart(5);
+        SendKeyToWindow(ed->Handle(), b.Key, b.Mods, QString::fromLatin1(b.Text));
+        EXPECT_EQ(ed->EditText(), u"1234_"_S);
+        EXPECT_EQ(t->State(), dsEdit);
+        ed->Move(TRect());  // the grid hides it: the text is written
+        if (t->State() == dsEdit) t->Post();
+        EXPECT_EQ(t->FieldByName(u"Code"_S)->AsString().trimmed(), u"1234"_S);
+        FreeAndNil(form);
+    }
+}
+
 }  // namespace
 namespace {
 

@@ -21,6 +21,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using sdelka::test::Wait;
@@ -86,6 +89,69 @@ TEST_F(StdCtrlsTest, AnEditFreedInsideAnEventLeavesItsWindowNothingOfItToRead) {
     EXPECT_TRUE(windowLived);
     Application->ProcessMessages();
     EXPECT_TRUE(w.isNull());
+}
+
+// An edit whose own key handler frees it (or its form): the edit reads nothing of itself after the
+// handler, and a control's override that calls the base handling finds the key cleared, so that it
+// stops there too.
+class TKeyAfterHandler : public TEdit {
+    SDELKA_CLASS(TKeyAfterHandler, TEdit)
+protected:
+    explicit TKeyAfterHandler(TComponent* AOwner) : TEdit(AOwner) {}
+    ~TKeyAfterHandler() override = default;
+
+public:
+    std::vector<int>* Seen = nullptr;  // the key as each override found it after the base
+    void KeyDown(Word& Key, TShiftState Shift) override {
+        std::vector<int>* seen = Seen;
+        TEdit::KeyDown(Key, Shift);
+        seen->push_back(Key);
+    }
+    void KeyPress(Char& Key) override {
+        std::vector<int>* seen = Seen;
+        TEdit::KeyPress(Key);
+        seen->push_back(Key.unicode());
+    }
+    void KeyUp(Word& Key, TShiftState Shift) override {
+        std::vector<int>* seen = Seen;
+        TEdit::KeyUp(Key, Shift);
+        seen->push_back(Key);
+    }
+};
+
+TEST_F(StdCtrlsTest, AnEditFreedByItsOwnKeyHandlerEndsTheKeyThere) {
+    enum { Down, Press, Up };
+    for (const bool multiLine : {false, true})
+        for (const bool freeForm : {false, true})
+            for (const int handler : {Down, Press, Up}) {
+                SCOPED_TRACE(std::string(multiLine ? "multi-line, " : "") + (freeForm ? "the form" : "the edit") +
+                             " freed by " + (handler == Down ? "OnKeyDown" : handler == Press ? "OnKeyPress" : "OnKeyUp"));
+                auto* e = Add<TKeyAfterHandler>(10, 10, 100, 40);
+                e->SetCharCase(ecUpperCase);
+                e->SetMultiLine(multiLine);
+                std::vector<int> seen;
+                e->Seen = &seen;
+                TWeakRef<TKeyAfterHandler> alive(e);
+                TWeakRef<TForm> form(Form);
+                auto freeIt = [&] {
+                    if (freeForm) form->Free();
+                    else alive->Free();
+                };
+                if (handler == Down) e->OnKeyDown = [&](TObject*, Word&, TShiftState) { freeIt(); };
+                if (handler == Press) e->OnKeyPress = [&](TObject*, Char&) { freeIt(); };
+                if (handler == Up) e->OnKeyUp = [&](TObject*, Word&, TShiftState) { freeIt(); };
+                Form->Show();
+                e->SetFocus();
+                SendKey(e->Handle(), Qt::Key_A, Qt::NoModifier, u"a"_S);
+                Application->ProcessMessages();
+                EXPECT_FALSE(freeForm ? static_cast<bool>(form) : static_cast<bool>(alive));
+                ASSERT_FALSE(seen.empty());
+                EXPECT_EQ(seen.back(), 0);  // the override after the freeing handler found the key cleared
+                if (form) FreeAndNil(Form);
+                Form = nullptr;
+                Application->ProcessMessages();
+                SetUp();
+            }
 }
 
 TEST_F(StdCtrlsTest, EditMaxLengthSelectionAndReadOnly) {
