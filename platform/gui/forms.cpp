@@ -845,14 +845,18 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
         enter.emplace_back(c);
     FFocusedControl = Control;
     FActiveControl = Control;
+    // A handler may free the form itself (a dialog dropped as its field is left): the change ends
+    // there, and the callers see that the focus did not arrive.
+    const TWeakRef<TCustomForm> self(this);
     try {
         TFocusExitsScope exits(this, old);
         for (const TWeakRef<TWinControl>& c : leave) {
             if (!c) continue;
             c->Perform(CM_EXIT);
-            if (FFocusedControl != Control) return false;  // an exit handler kept the focus
+            if (!self || FFocusedControl != Control) return false;  // an exit handler kept the focus
         }
     } catch (...) {
+        if (!self) throw;
         // The exit handler refused: the focus stays where it was.
         FFocusedControl = oldRef;
         FActiveControl = oldActive;
@@ -862,6 +866,7 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
     for (auto it = enter.rbegin(); it != enter.rend(); ++it) {
         if (FFocusedControl != Control) break;  // an enter handler moved the focus on (or freed it)
         if (*it) (*it)->Perform(CM_ENTER);
+        if (!self) return false;
     }
     return true;
 }
@@ -870,7 +875,9 @@ void TCustomForm::FocusControl(TWinControl* Control) {
     const bool wasActive = FActive;
     const bool wasActiveControl = FActiveControl == Control;
     const TWeakRef<TWinControl> alive(Control);
+    const TWeakRef<TCustomForm> self(this);
     SetActiveControl(Control);
+    if (!self) return;  // a handler of the focus change freed the form
     if (!wasActive) SetFocus();
     else if (wasActiveControl && alive && FFocusedControl != Control) {
         // Already the active control, the focus elsewhere (an exit that kept it inside, a control

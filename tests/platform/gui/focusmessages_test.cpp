@@ -274,3 +274,43 @@ TEST_F(FocusMessagesTest, AControlFreedByItsExitOrEnterHandlerLeavesTheFocusChan
 }
 
 }  // namespace
+
+// A handler that closes and frees the whole form as the focus passes inside it (a dialog dropped
+// once its first field is left): the focus change ends there, sent by a program or by the user.
+TEST_F(FocusMessagesTest, AFormFreedByAnExitOrEnterHandlerEndsTheFocusChange) {
+    enum What { FreeOnExit, FreeOnEnter };
+    for (const What what : {FreeOnExit, FreeOnEnter}) {
+        for (const bool byUser : {false, true}) {
+            SCOPED_TRACE(std::string(what == FreeOnExit ? "exit" : "enter") + (byUser ? ", user" : ", program"));
+            TearDown();
+            SetUp();
+            auto* panel = New<TPanel>(Form);
+            panel->SetBounds(0, 80, 150, 60);
+            panel->SetParent(Form);
+            auto* a = Add<TEdit>("A", 10);
+            auto* b = Add<TEdit>("B", 10);
+            b->SetParent(panel);
+            Form->Show();
+            Application->ProcessMessages();
+            a->SetFocus();
+            Application->ProcessMessages();
+            ASSERT_EQ(Form->ActiveControl(), a);
+            auto freeForm = [this](TObject*) {
+                gFocusLog << QStringLiteral("free");
+                TForm* f = Form;
+                Form = nullptr;
+                f->Free();
+            };
+            if (what == FreeOnExit) a->OnExit = freeForm;
+            else panel->OnEnter = freeForm;
+            const TWeakRef<TEdit> bAlive(b);
+            gFocusLog.clear();
+            if (byUser) b->Handle()->setFocus(Qt::MouseFocusReason);
+            else b->SetFocus();
+            Application->ProcessMessages();
+            EXPECT_EQ(Form, nullptr);
+            EXPECT_FALSE(bAlive);
+            EXPECT_EQ(gFocusLog, what == FreeOnExit ? QStringList({"free"}) : QStringList({"OnExit A", "free"}));
+        }
+    }
+}
