@@ -352,6 +352,38 @@ TEST(RpPRpReport, PrintingFromThePreviewWindowStartsAtTheFirstLabel) {
     EXPECT_FALSE(F.Report->HideBands());
 }
 
+// The page printer's request to print the report again, and an export asked for through the
+// report's base (the preview window's save), run in a label run too.
+TEST(RpPRpReport, APrintRequestOrAnExportThroughTheBaseStartsAtTheFirstLabel) {
+    TFakePrinterScope Device;
+    LabelFixture F(12);
+    F.Report->SetShowProgress(false);
+    F.Report->LabelSettings()->SetFirstLabel(4);
+    auto FirstY = [&Device](size_t Job) {
+        int Y = -1;
+        EnumEnhMetaFile(Device.Backend.Jobs.at(Job).Sheets.at(0), [&Y](const TEnhMetaRecord& R) {
+            TEnhMetaText T;
+            if (DecodeExtTextOutW(R, T) && T.Text == u"R1"_s) Y = T.Reference.Y;
+            return true;
+        });
+        return Y;
+    };
+    F.Report->Print();
+    ASSERT_EQ(Device.Backend.Jobs.size(), 1u);
+    F.Report->Perform(RP_WM_PRINT);
+    ASSERT_EQ(Device.Backend.Jobs.size(), 2u);
+    EXPECT_EQ(FirstY(1), FirstY(0));
+    EXPECT_FALSE(F.Report->ReportPrintPrepared());
+
+    bool SkipBandsDuringExport = false;
+    F.Report->OnExport = [&](TObject*, bool&) { SkipBandsDuringExport = F.Report->SkipLabelsBand3() != nullptr; };
+    TOwned<TRpExportFilter> Plain = NewOwned<TRpExportFilter>();
+    TCustomRpReport* Base = F.Report;
+    Base->ExportToFilter(Plain.get());
+    EXPECT_TRUE(SkipBandsDuringExport);
+    EXPECT_FALSE(F.Report->ReportPrintPrepared());
+}
+
 TEST(RpPRpReport, ABandTooHighForOneLabelSkipsNoColumnsAndDoesNotHang) {
     LabelFixture F(3);
     F.Detail->SetNativeHeight(5000);
