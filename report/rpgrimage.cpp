@@ -384,8 +384,23 @@ void TRpGrDBImage::SetDataSet(TDataSet* Value) {
     if (FDataSet) FDataSet->RemoveFreeNotification(this);
     FDataSet = Value;
     if (FDataSet) FDataSet->FreeNotification(this);
-    // A data set switched while the report runs: the field is the new data set's.
-    if (FField) FField = FDataSet ? FDataSet->FindField(FDataField) : nullptr;
+    // A data set switched while the report runs: the field is the new data set's (found at the
+    // next print when it has none yet).
+    if (FIsPrinting) FField = FDataSet ? FDataSet->FindField(FDataField) : nullptr;
+}
+
+void TRpGrDBImage::SetDataField(const String& Value) {
+    FDataField = Value;
+    // another field named while the report runs
+    if (FIsPrinting) FField = FDataSet ? FDataSet->FindField(FDataField) : nullptr;
+}
+
+TField* TRpGrDBImage::CurrentField() {
+    // A data set closed and opened again (a query run again for the next record) has made its
+    // field objects anew, and one opened only once the run began had none at the preparation: the
+    // field of the name it has now is read.
+    if (!FField && FIsPrinting && FDataSet && FDataSet->Active()) FField = FDataSet->FindField(FDataField);
+    return FField;
 }
 
 void TRpGrDBImage::Notification(TComponent* AComponent, TOperation Operation) {
@@ -421,8 +436,9 @@ void TRpGrDBImage::Unprepare() {
 }
 
 void TRpGrDBImage::LoadPicture() {
-    if (FPictureLoaded || !FField || !FField->Is<TBlobField>()) return;
-    RpPictureFromField(FPicture, FField);
+    TField* F = CurrentField();
+    if (FPictureLoaded || !F || !F->Is<TBlobField>()) return;
+    RpPictureFromField(FPicture, F);
 }
 
 void TRpGrDBImage::Paint() {
@@ -450,9 +466,10 @@ void TRpGrDBImage::Print(int OfsX, int OfsY) {
     const Extended T = FSize->NativeTop() + OfsY;
     const Extended W = FSize->NativeWidth();
     const Extended H = FSize->NativeHeight();
-    if (FField && FField->Is<TBlobField>()) {
+    TField* Field = CurrentField();
+    if (Field && Field->Is<TBlobField>()) {
         TOwned<TPicture> Pic = NewOwned<TPicture>();
-        const bool HasPicture = RpPictureFromField(Pic.get(), FField);
+        const bool HasPicture = RpPictureFromField(Pic.get(), Field);
         TRect R(P->XPos(L), P->YPos(T), P->XPos(L + W), P->YPos(T + H));
         TGraphic* G = HasPicture ? Pic->Graphic() : nullptr;
         if (G && !FStretch)

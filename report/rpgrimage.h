@@ -140,7 +140,7 @@ public:
     TDataSet* DataSet() const { return FDataSet; }
     void SetDataSet(TDataSet* Value);
     String DataField() const { return FDataField; }
-    void SetDataField(const String& Value) { FDataField = Value; }
+    void SetDataField(const String& Value);
     TField* Field() const { return FField; }
     TPicture* Picture() const { return FPicture; }
     void SetPicture(TPicture* Value);
@@ -160,6 +160,9 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+    // The field to read now: while the report runs, a data set opened again (or only after the
+    // preparation) is read through its field of the name.
+    TField* CurrentField();
     // The field taken at Prepare: it reads nil once the field goes (its data set freed or closed).
     TWeakRef<TField> FField;
     TDataSet* FDataSet = nullptr;  // a free notification clears it

@@ -87,13 +87,20 @@ void TRpPRpReport::Run(Fn Operation) {
     // then ended with it.
     const TWeakRef<TRpPRpReport> Self(this);
     if (!PrepareReportPrint()) return;
+    ++FRunDepth;
+    // Only the outermost operation ends the label run: a print from the window of a preview
+    // that is still open keeps the skip bands and the page count the preview was made with.
+    auto End = [&] {
+        if (!Self) return;
+        if (--FRunDepth == 0 && !RunningInBackground()) DoneReportPrint();
+    };
     try {
         Operation();
     } catch (...) {
-        if (Self && !RunningInBackground()) DoneReportPrint();
+        End();
         throw;
     }
-    if (Self && !RunningInBackground()) DoneReportPrint();
+    End();
 }
 
 void TRpPRpReport::Print() {

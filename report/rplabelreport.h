@@ -45,16 +45,18 @@ public:
     void BeforeDestruction() override;
     static void Published(TPublished<TRpPRpReport>& P);
 
-    // Each prepares the label run, runs the report's operation, and ends the label run.
-    void Print();
-    void Preview();
-    void PrintBackground();
-    void ExportToFilter(TRpExportFilter* AFilter);
-    void PreviewModal();
+    // Each prepares the label run, runs the report's operation, and ends the label run. One asked
+    // for while another runs (a print from the window of a preview under way) runs in that label
+    // run and leaves it to the operation that began it.
+    void Print() override;
+    void Preview() override;
+    void PrintBackground() override;
+    void ExportToFilter(TRpExportFilter* AFilter) override;
+    void PreviewModal() override;
     // Generates in a report thread; the label run ends when the thread is done.
-    void PreviewModeless();
+    void PreviewModeless() override;
     // Prepares the label run and the report; the skip bands stay until a later operation ends it.
-    void Prepare();
+    void Prepare() override;
 
     virtual bool PrepareReportPrint();
     virtual void DoneReportPrint();
@@ -96,6 +98,7 @@ private:
     std::vector<TWeakRef<TRpChildBand>> FSkipColumnBands;
     bool BandsHidden = false;  // HideBands before an automatic preparation
     bool FHidBands = false;    // this label run's automatic preparation hid the bands
+    int FRunDepth = 0;         // operations under way, the outermost ends the label run
 };
 
 // A child band that prints only when its expression holds (an empty one always holds), counts its

@@ -695,27 +695,30 @@ public:
     virtual void GenerateReport(bool PartOfComposite);
     virtual void AssignControllerBands() {}
 
+    // The operations that run the report are virtual: a report of a kind that wraps its runs
+    // (label sheets) wraps them also when they are asked for through a base pointer, by its
+    // preview window or by its page printer printing the report again.
     // Generates into a new page printer without showing anything; RpPrinter then holds the pages.
-    void Prepare();
+    virtual void Prepare();
     // Opens the preview of the pages generated.
-    void Preview();
+    virtual void Preview();
     // Generates straight to the printer; a failure to print is reported.
-    void Print();
+    virtual void Print();
     // Generates straight to the printer in a report thread and returns at once; the UI thread
     // stays free. Refused while this report or any other runs.
-    void PrintBackground();
+    virtual void PrintBackground();
     // A report thread of this report (background print or preview) has not finished yet.
     bool RunningInBackground() const { return FBackgroundRuns.load() > 0; }
     // Asks for the printer, copies and page range (the report's Tag becomes 1 when the dialog is
     // cancelled, 0 when confirmed); the choices go to PrinterSettings and UserPrinterSettings.
     void PrinterSetup();
     // Opens the preview window and generates into it; waits until the preview closes.
-    void PreviewModal();
-    void PreviewModeless();
+    virtual void PreviewModal();
+    virtual void PreviewModeless();
     // Generates in a report thread while the preview window shows the pages as they come.
     void PreviewInBackground(bool Modal);
     // Generates through an export filter; the pages of the run are discarded.
-    void ExportToFilter(TRpExportFilter* AFilter);
+    virtual void ExportToFilter(TRpExportFilter* AFilter);
     // Exports as a member of a composite report: through AFilter into the composite's printer,
     // the report's own printer set aside for the run.
     void ExportComposite(TRpExportFilter* AFilter, TRpPrinter* ExportPrinter);

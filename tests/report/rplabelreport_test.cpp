@@ -14,6 +14,7 @@
 #include "report/rplabels.h"
 #include "report/rppages.h"
 #include "report/rppctrls.h"
+#include "report/rpprev.h"
 
 #include "platform/rtl/threads.h"
 #include "rpprinter_support.h"
@@ -262,6 +263,125 @@ TEST(RpPRpReport, BothPreviewsStartAtTheFirstLabelAndEndTheLabelRun) {
     EXPECT_EQ(F.Report->SkipLabelsBand1(), nullptr);
     ASSERT_NE(F.Report->RpPrinter(), nullptr);
     EXPECT_EQ(FirstY(), SlotY());
+}
+
+// Printing again from the preview window prints the sheet from the first label the preview was
+// made with: once the label run of a preview made in a report thread has ended, and while the one
+// of a preview that waits for its window still runs (which keeps its skip bands and page count
+// until the window closes).
+TEST(RpPRpReport, PrintingFromThePreviewWindowStartsAtTheFirstLabel) {
+    struct TStandardPreviewScope {
+        TComponentClass Saved = PreviewInterfaceClass;
+        TStandardPreviewScope() {
+            RpInstallStandardPreview();
+            PrintFromPagesFlag = false;
+        }
+        ~TStandardPreviewScope() {
+            PreviewInterfaceClass = Saved;
+            PrintFromPagesFlag = false;
+        }
+    } Standard;
+    TFakePrinterScope Device;
+    LabelFixture F(12);
+    F.Report->SetShowProgress(false);
+    F.Report->LabelSettings()->SetFirstLabel(4);
+    auto FirstText = [&Device](size_t Job) {
+        TPlaced R1{String(), -1, -1};
+        EnumEnhMetaFile(Device.Backend.Jobs.at(Job).Sheets.at(0), [&R1](const TEnhMetaRecord& R) {
+            TEnhMetaText T;
+            if (DecodeExtTextOutW(R, T) && T.Text == u"R1"_s) R1 = {T.Text, T.Reference.X, T.Reference.Y};
+            return true;
+        });
+        return R1;
+    };
+    auto WindowOf = [&F]() -> TRpStandardPreview* {
+        TRpPrinter* P = F.Report->RpPrinter();
+        return P ? dynamic_cast<TRpStandardPreview*>(P->PreviewControl()) : nullptr;
+    };
+    F.Report->Print();
+    ASSERT_EQ(Device.Backend.Jobs.size(), 1u);
+    const TPlaced Direct = FirstText(0);
+    ASSERT_GE(Direct.Y, 0);
+
+    // the preview made in a report thread: its label run is over when the window prints
+    F.Report->PreviewModeless();
+    QElapsedTimer T;
+    T.start();
+    while ((F.Report->RunningInBackground() || F.Report->ReportPrintPrepared()) && T.elapsed() < 20000) {
+        Application->ProcessMessages();
+        CheckSynchronize(1);
+    }
+    ASSERT_FALSE(F.Report->ReportPrintPrepared());
+    TRpStandardPreview* W = WindowOf();
+    ASSERT_NE(W, nullptr);
+    W->PrintClick(nullptr);
+    ASSERT_EQ(Device.Backend.Jobs.size(), 2u);
+    const TPlaced FromWindow = FirstText(1);
+    EXPECT_EQ(FromWindow.X, Direct.X);
+    EXPECT_EQ(FromWindow.Y, Direct.Y);
+    EXPECT_FALSE(F.Report->ReportPrintPrepared());
+    EXPECT_EQ(F.Report->SkipLabelsBand1(), nullptr);
+    W->Close();
+    Application->ProcessMessages();
+
+    // the preview that waits for its window, prepared automatically: the print from the window
+    // leaves the label run to the preview
+    F.Report->SetPrepareAutomatically(true);
+    bool Printed = false, PreparedAfterPrint = false;
+    int CountAfterPrint = -1;
+    F.Report->OnPreviewShowing = [&](TObject*) {
+        TRpStandardPreview* Shown = WindowOf();
+        if (!Shown) return;
+        Shown->PrintClick(nullptr);
+        Printed = true;
+        PreparedAfterPrint = F.Report->ReportPrintPrepared();
+        CountAfterPrint = F.Report->TotalPageCount;
+        Shown->Close();
+    };
+    F.Report->Preview();
+    F.Report->OnPreviewShowing = nullptr;
+    ASSERT_TRUE(Printed);
+    EXPECT_TRUE(PreparedAfterPrint);
+    EXPECT_EQ(CountAfterPrint, 1);
+    ASSERT_EQ(Device.Backend.Jobs.size(), 3u);
+    const TPlaced DuringPreview = FirstText(2);
+    EXPECT_EQ(DuringPreview.X, Direct.X);
+    EXPECT_EQ(DuringPreview.Y, Direct.Y);
+    EXPECT_FALSE(F.Report->ReportPrintPrepared());
+    EXPECT_EQ(F.Report->TotalPageCount, 0);
+    EXPECT_FALSE(F.Report->HideBands());
+}
+
+// The page printer's request to print the report again, and an export asked for through the
+// report's base (the preview window's save), run in a label run too.
+TEST(RpPRpReport, APrintRequestOrAnExportThroughTheBaseStartsAtTheFirstLabel) {
+    TFakePrinterScope Device;
+    LabelFixture F(12);
+    F.Report->SetShowProgress(false);
+    F.Report->LabelSettings()->SetFirstLabel(4);
+    auto FirstY = [&Device](size_t Job) {
+        int Y = -1;
+        EnumEnhMetaFile(Device.Backend.Jobs.at(Job).Sheets.at(0), [&Y](const TEnhMetaRecord& R) {
+            TEnhMetaText T;
+            if (DecodeExtTextOutW(R, T) && T.Text == u"R1"_s) Y = T.Reference.Y;
+            return true;
+        });
+        return Y;
+    };
+    F.Report->Print();
+    ASSERT_EQ(Device.Backend.Jobs.size(), 1u);
+    F.Report->Perform(RP_WM_PRINT);
+    ASSERT_EQ(Device.Backend.Jobs.size(), 2u);
+    EXPECT_EQ(FirstY(1), FirstY(0));
+    EXPECT_FALSE(F.Report->ReportPrintPrepared());
+
+    bool SkipBandsDuringExport = false;
+    F.Report->OnExport = [&](TObject*, bool&) { SkipBandsDuringExport = F.Report->SkipLabelsBand3() != nullptr; };
+    TOwned<TRpExportFilter> Plain = NewOwned<TRpExportFilter>();
+    TCustomRpReport* Base = F.Report;
+    Base->ExportToFilter(Plain.get());
+    EXPECT_TRUE(SkipBandsDuringExport);
+    EXPECT_FALSE(F.Report->ReportPrintPrepared());
 }
 
 TEST(RpPRpReport, ABandTooHighForOneLabelSkipsNoColumnsAndDoesNotHang) {

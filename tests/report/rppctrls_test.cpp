@@ -1109,6 +1109,60 @@ TEST(RpGrDBImage, ADataSetSwitchedOrFreedWhileTheReportRuns) {
     EXPECT_EQ(Widths, (std::vector<int>{200, 100}));
 }
 
+// A data set closed and opened again while the report runs (a sub-detail's query run again for the
+// next master record) has made its field objects anew, and one that opens only once the run has
+// begun had none when the picture was prepared: the picture comes from the field of the name the
+// data set has at each print.
+TEST(RpGrDBImage, ADataSetOpenedAgainOrOnlyAfterThePreparationIsReadThroughItsField) {
+    TPrintableFixture F;
+    TTestTableDataSet* Data = New<TTestTableDataSet>(F.Report);
+    Data->FieldDefs()->Add(u"PIC"_s, ftGraphic);
+    Data->CreateDataSet();
+    TOwned<TBitmap> Bmp = NewOwned<TBitmap>();
+    Bmp->SetSize(200, 100);
+    TOwned<TMemoryStream> S = NewOwned<TMemoryStream>();
+    Bmp->SaveToStream(S.get());
+    Data->Append();
+    Data->FieldByName(u"PIC"_s)->SetAsBytes(TBytes(static_cast<const Byte*>(S->Memory()),
+                                                   static_cast<const Byte*>(S->Memory()) + S->Size()));
+    Data->Post();
+    auto* I = F.Add<TRpGrDBImage>("Pic");
+    I->SetBounds(0, 0, 105, 105);
+    I->SetStretch(true);
+    I->SetDataSet(Data);
+    I->SetDataField(u"PIC"_s);
+    auto Pictures = [&F] {
+        int Count = 0;
+        EnumEnhMetaFile(F.Report->Pages.back(), [&Count](const TEnhMetaRecord& R) {
+            if (R.Type == EMR_STRETCHDIBITS) ++Count;
+            return true;
+        });
+        return Count;
+    };
+
+    F.Report->BeginDocument();
+    I->Prepare();
+    I->Print(0, 0);
+    Data->Close();
+    I->Print(0, 0);  // closed: no field, no picture
+    Data->Open();
+    I->Print(0, 0);
+    EXPECT_EQ(I->Field(), Data->FindField(u"PIC"_s));
+    I->Unprepare();
+    F.Report->EndDocument();
+    EXPECT_EQ(Pictures(), 2);
+
+    Data->Close();
+    F.Report->BeginDocument();
+    I->Prepare();
+    Data->Open();
+    I->Print(0, 0);
+    I->Unprepare();
+    F.Report->EndDocument();
+    EXPECT_EQ(Pictures(), 1);
+    EXPECT_EQ(I->Field(), nullptr);  // none outside a run
+}
+
 TEST(RpHTMLLabel, PagesShowTheCaptionAsPlainTextAndTheHtmlFilterGetsThePlaceholder) {
     TPrintableFixture F;
     auto L = F.Add<TRpHTMLLabel>("Link1");
