@@ -530,7 +530,6 @@ void TRpGHTMLDocumentFilter::TakeSettings() {
     FMultiPage = MultiPage;
     FPageLinks = PageLinks;
     FFirstLastLinks = FirstLastLinks;
-    FFinalPage = FinalPage;
     FLinkFontName = LinkFontName;
     FLinkFontSize = LinkFontSize;
     FPictureDir = PictureDir;
@@ -697,7 +696,9 @@ void TRpGHTMLDocumentFilter::WriteFinder() {
 
 void TRpGHTMLDocumentFilter::FinishPages() {
     // Every page file is written under a temporary name before any takes its place: a disk that
-    // fills on a later page leaves the earlier ones as they were.
+    // fills on a later page leaves the earlier ones as they were. (The last page is read now: its
+    // number may be known only once the pages are; a filter made meanwhile sets it to none, which
+    // is the last page written.)
     TRpPendingFiles Files;
     const int Count = int(FPages.size());
     const String Base = BaseFileName(Filename());
@@ -706,7 +707,7 @@ void TRpGHTMLDocumentFilter::FinishPages() {
         return u"<a href=\""_s + EscapeHTML(RelativeURL(Base + String::number(Page) + u".html"_s)) + u"\">"_s + Text + u"</a>"_s;
     };
     const String Gap = u"&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"_s;
-    const int Last = FFinalPage >= 1 && FFinalPage <= Count ? FFinalPage : Count;
+    const int Last = FinalPage >= 1 && FinalPage <= Count ? FinalPage : Count;
     for (int i = 0; i < Count; ++i) {
         TPageFile& P = FPages[std::size_t(i)];
         const int N = i + 1;

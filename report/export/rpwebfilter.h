@@ -190,7 +190,7 @@ private:
     bool FSettingsTaken = false;
     bool FMultiPage = false;
     bool FPageLinks = false, FFirstLastLinks = false;
-    int FFinalPage = 0, FLinkFontSize = 12;
+    int FLinkFontSize = 12;
     String FLinkFontName, FPictureDir;
     Extended FPixelsPerMM = 96.0L / 25.4L;
     void TakeSettings();
