@@ -559,8 +559,13 @@ void TRpPDFDocumentFilter::MakePageFiles() {
     FAdjustLM = 0;
     ++FPageNumber;
     if (auto* R = dynamic_cast<TCustomRpReport*>(Owner())) {
-        FPageWidth = std::round(R->Page()->NativeValue(NativeWidth)) * 0.1L * PointsPerMM;
-        FPageHeight = std::round(R->Page()->NativeValue(NativeLength)) * 0.1L * PointsPerMM;
+        // The paper of the run (its page printer's), on which the report lays its pages out: a
+        // page setup a handler changes meanwhile is the next run's.
+        TRpPrinter* P = R->RpPrinter();
+        const Extended W = P ? Extended(P->PaperWidthValue()) : std::round(R->Page()->NativeValue(NativeWidth));
+        const Extended H = P ? Extended(P->PaperLengthValue()) : std::round(R->Page()->NativeValue(NativeLength));
+        FPageWidth = W * 0.1L * PointsPerMM;
+        FPageHeight = H * 0.1L * PointsPerMM;
     }
     BeginDocument();
     WritePage();

@@ -431,7 +431,7 @@ bool TRpGHTMLDocumentFilter::EnableWebForm(TComponent* Report) {
 }
 
 int TRpGHTMLDocumentFilter::PageOffset() const {
-    const Extended L = HTMLPixelsPerMM * FPaperHeight / 10;
+    const Extended L = FPixelsPerMM * FPaperHeight / 10;
     return int(Round(L * (FPageNumber - 1)));
 }
 
@@ -507,9 +507,9 @@ void TRpGHTMLDocumentFilter::WriteHeadScripts() {
 void TRpGHTMLDocumentFilter::Start(int PaperWidth, int PaperHeight, TFont* Font) {
     if (FDocumentDone || Abandoned()) BeginNewDocument();
     doneHintBox = false;
-    // The layout is the run's own: the setting is shared by every filter and may be switched (by
-    // another filter's creation, say) while this one is writing.
-    FMultiPage = MultiPage;
+    // The layout, links and picture folder are the document's own: the settings are shared by
+    // every filter and may be switched (by another filter's creation, say) while this one writes.
+    if (!FSettingsTaken) TakeSettings();
     if (FMultiPage) return;
     CreateStream(Filename());
     FFont = NewOwned<TFont>();
@@ -525,10 +525,23 @@ void TRpGHTMLDocumentFilter::Start(int PaperWidth, int PaperHeight, TFont* Font)
     WriteHead(ExtractFileName(Filename()), true);
 }
 
+void TRpGHTMLDocumentFilter::TakeSettings() {
+    FSettingsTaken = true;
+    FMultiPage = MultiPage;
+    FPageLinks = PageLinks;
+    FFirstLastLinks = FirstLastLinks;
+    FLinkFontName = LinkFontName;
+    FLinkFontSize = LinkFontSize;
+    FPictureDir = PictureDir;
+    FPixelsPerMM = HTMLPixelsPerMM;
+}
+
 // A filter used again after its document was written starts the next one afresh: page 1 at the
-// top, its own picture and text numbers and scripts, and an empty memory stream. The settings stay.
+// top, its own picture and text numbers and scripts, and an empty memory stream. The settings stay,
+// taken again as they are then.
 void TRpGHTMLDocumentFilter::BeginNewDocument() {
     FDocumentDone = false;
+    FSettingsTaken = false;
     FPageNumber = 1;
     FNextPicnum = 0;
     FNextTextNum = 0;
@@ -637,9 +650,9 @@ String TRpGHTMLDocumentFilter::OutputFolder() const {
 }
 
 void TRpGHTMLDocumentFilter::PictureFile(const String& Name, String& Path, String& Src) const {
-    if (!PictureDir.trimmed().isEmpty()) {
-        Src = IncludeTrailingPathDelimiter(PictureDir) + Name;
-        Path = QDir::isAbsolutePath(PictureDir) || OutputFolder().isEmpty() ? Src : OutputFolder() + u'/' + Src;
+    if (!FPictureDir.trimmed().isEmpty()) {
+        Src = IncludeTrailingPathDelimiter(FPictureDir) + Name;
+        Path = QDir::isAbsolutePath(FPictureDir) || OutputFolder().isEmpty() ? Src : OutputFolder() + u'/' + Src;
         return;
     }
     Src = Name;
@@ -683,7 +696,9 @@ void TRpGHTMLDocumentFilter::WriteFinder() {
 
 void TRpGHTMLDocumentFilter::FinishPages() {
     // Every page file is written under a temporary name before any takes its place: a disk that
-    // fills on a later page leaves the earlier ones as they were.
+    // fills on a later page leaves the earlier ones as they were. (The last page is read now: its
+    // number may be known only once the pages are; a filter made meanwhile sets it to none, which
+    // is the last page written.)
     TRpPendingFiles Files;
     const int Count = int(FPages.size());
     const String Base = BaseFileName(Filename());
@@ -698,13 +713,13 @@ void TRpGHTMLDocumentFilter::FinishPages() {
         const int N = i + 1;
         const bool IsLast = N == Count;
         String Nav;
-        if (PageLinks) {
+        if (FPageLinks) {
             Nav = u"<div style=\"position:absolute;top:%1px;left:10mm;font-family:%2;font-size:%3pt;"
-                  "text-decoration:none;text-align:left;\">"_s.arg(P.MaxY + 30).arg(EscapeHTML(LinkFontName)).arg(LinkFontSize);
-            if (FirstLastLinks && IsLast) Nav += Link(1, u"First page"_s) + Gap;
+                  "text-decoration:none;text-align:left;\">"_s.arg(P.MaxY + 30).arg(EscapeHTML(FLinkFontName)).arg(FLinkFontSize);
+            if (FFirstLastLinks && IsLast) Nav += Link(1, u"First page"_s) + Gap;
             if (N > 1) Nav += Link(N - 1, u"Previous page"_s) + Gap;
             if (!IsLast) Nav += Link(N + 1, u"Next page"_s);
-            if (FirstLastLinks && N == 1) Nav += Gap + Link(Last, u"Last page"_s);
+            if (FFirstLastLinks && N == 1) Nav += Gap + Link(Last, u"Last page"_s);
             Nav += u"<br><br></div>"_s;
         }
         // The navigation block goes before the hint box and the end of the body.
@@ -833,7 +848,7 @@ void TRpGHTMLDocumentFilter::TextOut(Extended X, Extended Y, TFont* Font, TColor
         x -= Alignment == taRightJustify ? W : W / 2;
     }
     FPageMaxY = std::max(FPageMaxY, y);
-    y = int(Round(HTMLPixelsPerMM * FPaperHeight / 10 * (FPageNumber - 1) + y));
+    y = int(Round(FPixelsPerMM * FPaperHeight / 10 * (FPageNumber - 1) + y));
 
     const String Id = FControlName.isEmpty() ? String() : u"ID=\""_s + EscapeHTML(FControlName) + u"\" "_s;
     const String Events =
@@ -922,7 +937,7 @@ void TRpPendingFiles::Discard() {
 void TRpGHTMLDocumentFilter::AcceptGraphic(Extended Xoff, Extended Yoff, TControl* GControl) {
     if (!GControl) return;
     const int x = int(Xoff);
-    const int y = int(Round(HTMLPixelsPerMM * FPaperHeight / 10 * (FPageNumber - 1) + Round(Yoff)));
+    const int y = int(Round(FPixelsPerMM * FPaperHeight / 10 * (FPageNumber - 1) + Round(Yoff)));
     int W = GControl->Width(), H = GControl->Height();
     const String Band = EscapeHTML(RunState().CurrentBandName);
 

@@ -185,7 +185,15 @@ public:
 private:
     struct TPageFile;
     TTextEncoding FEncoding = UTF8Encoding;  // TextEncoding when the document's head was written
-    bool FMultiPage = false;                  // MultiPage when the run started
+    // The shared settings as the document began: another filter made meanwhile resets them, and
+    // the document goes on with its own.
+    bool FSettingsTaken = false;
+    bool FMultiPage = false;
+    bool FPageLinks = false, FFirstLastLinks = false;
+    int FLinkFontSize = 12;
+    String FLinkFontName, FPictureDir;
+    Extended FPixelsPerMM = 96.0L / 25.4L;
+    void TakeSettings();
     // The link label whose placeholder the text is, if any.
     TRpHTMLLabel* FindHTMLLabel(const String& Text) const;
     void WriteHead(const String& Title, bool Charset);

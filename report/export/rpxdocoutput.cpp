@@ -44,7 +44,9 @@ void TRpXDocument::SaveAsPDFFile(const String& pdffile) {
 }
 
 void TRpXDocument::SaveAsPDFStream(TStream* pdfstream) {
-    if (!pdfstream) return;
+    // Without a document nothing is written: the pages a failed load left in the DOM (or none)
+    // would make a document of blank pages.
+    if (!pdfstream || !FDocumentLoaded) return;
     FStream = pdfstream;
     const Extended SavedZoom = FZoomfactor;
     SetZoomFactor(100);

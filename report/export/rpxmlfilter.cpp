@@ -363,6 +363,7 @@ void TRpXDocumentFilter::Start(int PaperWidth, int PaperHeight, TFont* Font) {
         FPagenumber = 1;
         FPageOpen = false;
         FClosed = false;
+        FSaved = false;
     }
     TRpXAbstractExportFilter::Start(PaperWidth, PaperHeight, Font);
     if (FSinglePageMode) return;
@@ -606,11 +607,17 @@ void TRpXDocumentFilter::Finish() {
         if (RpXDocument()) RpXDocument()->FinishReport();
         return;
     }
-    if (FClosed) return;
-    ClosePage(finalDoc.get());
-    AddLine(u"</RpXDocument>"_s);
+    // The document is closed before it is saved: a save that fails (a full disk) leaves it whole,
+    // for the next Finish to save, or for a further report to reopen.
+    if (!FClosed) {
+        ClosePage(finalDoc.get());
+        AddLine(u"</RpXDocument>"_s);
+        FClosed = true;
+        FSaved = false;
+    }
+    if (FSaved) return;
     Save();
-    FClosed = true;
+    FSaved = true;
 }
 
 void TRpXDocumentFilter::Save() {

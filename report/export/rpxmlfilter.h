@@ -169,8 +169,11 @@ private:
 
     int FPagenumber = 1;
     bool FPageOpen = false;
-    // Finish closed and saved the document; a further report's first page reopens it.
+    // Finish closed the document; a further report's first page reopens it.
     bool FClosed = false;
+    // The closed document is in its file or stream (a save that failed is tried again at the
+    // next Finish).
+    bool FSaved = false;
     // The encoding the declaration names (TextEncoding when it was written); the document is
     // saved in it whatever the setting is by then.
     TTextEncoding FEncoding;

@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <functional>
 #include <map>
 
 namespace {
@@ -612,6 +613,46 @@ TEST(RpPDFDocumentFilter, AThreePageReportReadsBackInEveryReader) {
     const auto Number = QRegularExpression(u"xMax=\"([0-9.]+)\"[^>]*>1</word>"_s).match(Boxes);
     ASSERT_TRUE(Number.hasMatch()) << Boxes.toStdString();
     EXPECT_NEAR(Number.captured(1).toDouble(), 2000 / 254.0 * 72, 1.5) << Boxes.toStdString();
+}
+
+// The page setup changed by a handler while the report runs is the next run's: every page of the
+// document keeps the paper the run began on, with the page footer at that paper's foot, as the
+// report laid them out.
+TEST(RpPDFDocumentFilter, APageSetupChangedMidRunLeavesEveryPageOnTheRunsPaper) {
+    struct Case {
+        const char* Name;
+        std::function<void(TRpPage*)> Change;
+    };
+    const Case Cases[] = {
+        {"landscape", [](TRpPage* P) { P->SetOrientation(poLandscape); }},
+        {"longer", [](TRpPage* P) { P->SetLength(P->Length() * 2); }},
+    };
+    QTemporaryDir Dir;
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        PdfReportFixture R;
+        R.Report->OnStartPage = [&](TObject*) {
+            if (R.Report->PageNumber() == 2) C.Change(R.Report->Page());
+        };
+        const String File = Dir.filePath(String::fromLatin1(C.Name) + u".pdf"_s);
+        R.Export(File, fhNoEmbedding);
+        ExpectSound(File);
+        // each page: its size and the top of its page number's word
+        const String Boxes = String::fromUtf8(RunTool(u"pdftotext"_s, {u"-bbox"_s, File, u"-"_s}).Out);
+        QStringList Pages;
+        static const QRegularExpression PageRx(u"<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">"_s);
+        static const QRegularExpression NumberRx(u"yMin=\"([0-9.]+)\"[^>]*>Страница</word>"_s);
+        for (const String& Page : Boxes.split(u"</page>"_s)) {
+            const auto Size = PageRx.match(Page);
+            if (!Size.hasMatch()) continue;
+            const auto Number = NumberRx.match(Page);
+            Pages << Size.captured(1) + u" x "_s + Size.captured(2) + u", number at "_s +
+                         (Number.hasMatch() ? String::number(qRound(Number.captured(1).toDouble())) : u"none"_s);
+        }
+        ASSERT_EQ(Pages.size(), 3) << Boxes.toStdString();
+        EXPECT_EQ(Pages[1].toStdString(), Pages[0].toStdString());
+        EXPECT_EQ(Pages[2].toStdString(), Pages[0].toStdString());
+    }
 }
 
 // A link label shows its caption on the page; the PDF carries it as text a reader extracts.

@@ -225,6 +225,73 @@ TEST(RpWebFilter, TheLayoutSwitchedMidwayLeavesTheDocumentWhole) {
     }
 }
 
+// Another HTML filter made while a document is written (another export's, say) puts the settings
+// every filter shares back to their defaults: the document goes on with the page links, their
+// font, the picture folder and the page pitch its run started with, so that its later pages keep
+// their links and find their pictures.
+TEST(RpWebFilter, SettingsResetByAnotherFilterMidwayLeaveTheDocumentAsStarted) {
+    for (const bool Pages : {true, false}) {
+        SCOPED_TRACE(Pages ? "page files" : "one file");
+        HtmlSharedSettings Keep;
+        QTemporaryDir Dir;
+        ASSERT_TRUE(QDir(Dir.path()).mkdir(u"pics"_s));
+        TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+        auto* Logo = New<TRpImage>(Root.get());
+        Logo->SetName(u"Logo"_s);
+        Logo->SetBounds(0, 0, 60, 30);
+        TBitmap Bmp;
+        Bmp.SetSize(60, 30);
+        Bmp.Canvas()->Brush()->SetColor(clRed);
+        Bmp.Canvas()->FillRect(TRect(0, 0, 60, 30));
+        Logo->Picture()->Assign(&Bmp);
+        const String Name = Dir.filePath(u"shift.htm"_s);
+        {
+            auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
+            TRpGHTMLDocumentFilter::MultiPage = Pages;
+            TRpGHTMLDocumentFilter::PageLinks = true;
+            TRpGHTMLDocumentFilter::LinkFontName = u"Verdana"_s;
+            TRpGHTMLDocumentFilter::PictureDir = u"pics"_s;
+            HTMLPixelsPerMM = 2 * 96.0L / 25.4L;
+            TFont Font;
+            F->Start(2100, 2970, &Font);
+            F->EndPage();
+            for (const String& T : {u"first"_s, u"second"_s}) {
+                F->NewPage();
+                TExportInfoRec R;
+                R.Xpos = 254;
+                R.Ypos = 200;
+                R.Font = &Font;
+                R.Text = T;
+                R.ControlName = u"Label1"_s;
+                F->TextOutRec(R);
+                F->AcceptGraphic(100, 100, Logo);
+                F->EndPage();
+                if (T == u"first"_s) NewOwned<TRpGHTMLDocumentFilter>(Dir.filePath(u"other.htm"_s));
+            }
+            F->Finish();
+        }
+        HTMLPixelsPerMM = 96.0L / 25.4L;
+        // the picture is written once, into the folder, and every page shows it from there
+        EXPECT_EQ(QDir(Dir.filePath(u"pics"_s)).entryList(QDir::Files), QStringList{u"shift_Logo.jpg"_s});
+        const String Src = u"<img src=\"pics/shift_Logo.jpg\""_s;
+        if (Pages) {
+            const String First = ReadFile(Dir.filePath(u"shift1.html"_s)), Second = ReadFile(Dir.filePath(u"shift2.html"_s));
+            EXPECT_TRUE(First.contains(Src)) << First.toStdString();
+            EXPECT_TRUE(Second.contains(Src)) << Second.toStdString();
+            EXPECT_TRUE(First.contains(u">Next page</a>"_s)) << First.toStdString();
+            EXPECT_TRUE(Second.contains(u">Previous page</a>"_s)) << Second.toStdString();
+            EXPECT_TRUE(Second.contains(u"font-family:Verdana;"_s)) << Second.toStdString();
+        } else {
+            const String Doc = ReadFile(Name);
+            EXPECT_EQ(Doc.count(Src), 2) << Doc.toStdString();
+            // the second page starts a page height (at the run's pixels per millimetre) lower
+            const int Pitch = int(Round(2 * 96.0L / 25.4L * 297));
+            EXPECT_TRUE(Doc.contains(u"ID=\"page2\" class=\"pagemarker\" style=\"position:absolute;left:0px;top:%1px;\""_s.arg(Pitch)))
+                << Doc.toStdString();
+        }
+    }
+}
+
 TEST(RpWebFilter, ConcatenatedReportsMakeOneDocument) {
     HtmlSharedSettings Keep;
     auto F = NewOwned<TRpGHTMLDocumentFilter>();

@@ -277,6 +277,12 @@ TEST(RpXDocument, DamagedDocumentsFailCleanly) {
         TMemoryStream Out;
         D->SaveToStream(&Out);
         EXPECT_EQ(Out.Size(), 0);
+        // nor as PDF: no document of blank pages stands for it
+        D->SaveAsPDFStream(&Out);
+        EXPECT_EQ(Out.Size(), 0);
+        const String Pdf = Dir.filePath(u"bad.pdf"_s);
+        D->SaveAsPDFFile(Pdf);
+        EXPECT_EQ(QFileInfo(Pdf).size(), 0);
         D->SaveAsHTMLStream(&Out, Dir.path());
         D->Print(Printer());
         D->ViewDocument(false);

@@ -31,6 +31,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <map>
 
 namespace {
@@ -728,6 +729,51 @@ TEST(RpXDocumentFilter, AFileThatCannotBeCreatedRaises) {
     TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(u"/nonexistent-dir/x.rpx"_s);
     F->Start(2100, 2970, nullptr);
     EXPECT_THROW(F->Finish(), EFCreateError);
+}
+
+// A document whose file could not be written (a full disk) stays whole in the filter: saved again,
+// by another Finish or after a further report joined it, the file holds every page once and one
+// end of the document, as the reports that went in make it.
+TEST(RpXDocumentFilter, ADocumentThatCouldNotBeSavedIsWrittenWholeNextTime) {
+    QTemporaryDir Dir;
+    struct TClear {
+        ~TClear() { ClearSafeFileFault(); }
+    } Clear;
+    for (const bool Another : {false, true}) {
+        SCOPED_TRACE(Another ? "another report joins the document" : "finished again");
+        const String File = Dir.filePath(Another ? u"joined.rpx"_s : u"again.rpx"_s);
+        TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(File);
+        TFont Font;
+        F->Start(2100, 2970, &Font);
+        F->NewPage();
+        F->TextOut(100, 100, &Font, clWhite, taLeftJustify, u"Смена 1"_s);
+        F->EndPage();
+        TSafeFileFault Full;
+        Full.FailAfter = 100;
+        Full.Error = ENOSPC;
+        SetSafeFileFault(Full);
+        EXPECT_THROW(F->Finish(), Exception);
+        ClearSafeFileFault();
+        EXPECT_FALSE(QFile::exists(File));
+        QStringList Texts{u"Смена 1"_s};
+        if (Another) {
+            F->NewPage();
+            F->TextOut(100, 100, &Font, clWhite, taLeftJustify, u"Смена 2"_s);
+            F->EndPage();
+            Texts << u"Смена 2"_s;
+        }
+        F->Finish();
+        const TRun Lint = RunTool(u"xmllint"_s, {u"--noout"_s, u"--valid"_s, File});
+        EXPECT_EQ(Lint.Code, 0) << Lint.Err.toStdString();
+        const QJsonObject M = Minidom(File);
+        const std::vector<String> Numbers = Another ? std::vector<String>{u"1"_s, u"2"_s} : std::vector<String>{u"1"_s};
+        EXPECT_EQ(Strings(M[u"numbers"_s]), Numbers);
+        EXPECT_EQ(Strings(M[u"texts"_s]), std::vector<String>(Texts.begin(), Texts.end()));
+        // once written, finishing again writes nothing more
+        QFile::remove(File);
+        F->Finish();
+        EXPECT_FALSE(QFile::exists(File));
+    }
 }
 
 }  // namespace
