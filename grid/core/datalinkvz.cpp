@@ -21,6 +21,9 @@ TDatasetFieldValueListVz::~TDatasetFieldValueListVz() {
 
 void TDatasetFieldValueListVz::DataEvent(TDataEvent Event, NativeInt /*Info*/) {
     if (Event == deDataSetChange || Event == dePropertyChange || Event == deFieldListChange) FDataObsoleted = true;
+    // A data set closed (or its source disabled) may come back with other records (its query run
+    // anew) and opening it sends no change of the data: what was read is forgotten at the close.
+    if (Event == deUpdateState && !FDataLink->Active()) FDataObsoleted = true;
 }
 
 void TDatasetFieldValueListVz::SetFieldName(const String& Value) {

@@ -252,6 +252,31 @@ TEST_F(BMListFixture, FieldValueListForgetsAClosedOrFreedDataSet) {
     EXPECT_EQ(values.Values()->Count(), 0);
 }
 
+// What the data set holds after it was closed and opened again (its query run anew, the table
+// refilled while closed) is what the list offers: the values read before the close are not kept.
+TEST_F(BMListFixture, FieldValueListRereadsADataSetOpenedAgain) {
+    TDatasetFieldValueListVz values;
+    values.SetFieldName(u"NAME"_S);
+    values.SetDataSet(Ds);
+    EXPECT_EQ(Texts(values.Values()), (std::vector<String>{u"even"_S, u"odd"_S}));
+    for (bool filledWhileClosed : {true, false}) {
+        SCOPED_TRACE(filledWhileClosed);
+        Ds->Close();
+        Ds->EmptyTable();
+        if (filledWhileClosed) {
+            Ds->Open();
+            Ds->DisableControls();  // no data events reach the list
+            Ds->AppendRecord({7, u"seven"_S});
+            Ds->EnableControls();
+            Ds->Close();
+        }
+        Ds->Open();
+        if (filledWhileClosed) EXPECT_EQ(Texts(values.Values()), (std::vector<String>{u"seven"_S}));
+        else EXPECT_EQ(values.Values()->Count(), 0);
+        EXPECT_FALSE(values.DataObsoleted());
+    }
+}
+
 // A column of many different values, read in an order of their own: the list takes them in one
 // sort, so values that come in falling order cost no more than values that come in rising order
 // (put one by one into the sorted list, each falling value moved all the values read before it,
