@@ -115,7 +115,9 @@ void TAxisBarDropDownFormCallParamsVz::PrepareDropDownForm(TCustomForm* Form, TD
 
 void TAxisBarDropDownFormCallParamsVz::DoOpenDropDownForm(TCustomForm*& Form, TDynVarsVz* DynParams,
                                                           TDropDownFormSysParams* SysParams) {
+    const std::shared_ptr<bool> alive = AliveFlag();
     TDropDownFormCallParamsVz::DoOpenDropDownForm(Form, DynParams, SysParams);
+    if (!*alive) return;
     TAxisBarVz* bar = AxisBar();
     if (bar && bar->OnOpenDropDownForm) bar->OnOpenDropDownForm(BarGrid(bar), bar, FOwnButton, Form, DynParams);
 }
