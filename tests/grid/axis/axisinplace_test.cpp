@@ -573,6 +573,55 @@ TEST_F(AxisInplace, TheMRUListFilterHandlerHearsOfItemsInTheBarsName) {
     name->MRUList()->OnFilterItem = nullptr;
 }
 
+// A handler of the bar's MRU list that frees the grid while the typed text drops the list down
+// (filling the generated items, filtering an item, or hearing that nothing is left to show) ends
+// the drop-down there: neither the list nor the editor is read after the grid went.
+TEST_F(AxisInplace, AnMRUListHandlerThatFreesTheGridEndsTheDropDownThere) {
+    enum TWhere { FillItems, FilterItem, CloseUpEmpty };
+    struct Case {
+        const char* Name;
+        TWhere Where;
+        const char16_t* Typed;
+    } Cases[] = {
+        {"filling the generated items", FillItems, u"в"},
+        {"filtering an item", FilterItem, u"в"},
+        {"closing up with nothing to show", CloseUpEmpty, u"ж"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        TAxisBarVz* name = Bar(u"Name");
+        TMRUListVz* mru = name->MRUList();
+        mru->SetActive(true);
+        for (const String& s : {u"Винт М6"_S, u"Винт М8"_S, u"Шпилька"_S}) mru->Items()->Add(s);
+        QWidget* w = Enter(name);
+        SendKey(w, Qt::Key_A, Qt::ControlModifier);
+        const TWeakRef<TTestAxisGridVz> alive(G);
+        int calls = 0;
+        auto freeGrid = [&] {
+            if (!G) return;
+            ++calls;
+            std::exchange(G, nullptr)->Free();
+        };
+        switch (C.Where) {
+        case FillItems:
+            mru->SetListSourceKind(lskDataSetFieldValuesVz);
+            mru->OnFillAutogenItems = [&](TMRUListVz*, TStrings* Items) {
+                Items->Add(u"Винт М6"_S);
+                freeGrid();
+            };
+            break;
+        case FilterItem: mru->OnFilterItem = [&](TObject*, bool&) { freeGrid(); }; break;
+        case CloseUpEmpty: mru->OnSetCloseUp = [&](TObject*, bool) { freeGrid(); }; break;
+        }
+        Type(w, String::fromUtf16(C.Typed));
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+    }
+}
+
 // The grid's bars are cleared, or its own bars make way for those of another data source, while
 // the editor is over one of them (with its MRU list open): the editor lets go of the list that went
 // with its bar instead of reading it after it was freed.
