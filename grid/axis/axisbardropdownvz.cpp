@@ -30,6 +30,16 @@ TDropDownFormCallParamsVz* TAxisBarMainEditButtonVz::CreateDropDownFormParams() 
     return p;
 }
 
+TAxisBarVz* TAxisBarVisibleEditButtonVz::AxisBar() const {
+    return Collection() ? dynamic_cast<TAxisBarVz*>(Collection()->GetOwner()) : nullptr;
+}
+
+TDropDownFormCallParamsVz* TAxisBarVisibleEditButtonVz::CreateDropDownFormParams() {
+    return New<TAxisBarDropDownFormCallParamsVz>(this);
+}
+
+TAxisBarVisibleEditButtonVz::~TAxisBarVisibleEditButtonVz() = default;
+
 TDropDownFormCallParamsVz* TCellButtonVz::CreateDropDownFormParams() {
     return New<TAxisBarDropDownFormCallParamsVz>(this);
 }

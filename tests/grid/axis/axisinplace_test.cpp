@@ -1335,6 +1335,50 @@ TEST_F(AxisInplace, ABarButtonDeletedWhileItsFormIsOpenLeavesTheFormNothingToWri
     EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
 }
 
+// An additional button's form goes through the bar as the main button's does: the bar hears of the
+// opening and the closing, the form gets the bar, the accepted text reaches the field, and the
+// button is up again once the form is gone.
+TEST_F(AxisInplace, AnAdditionalButtonsFormGoesThroughTheBar) {
+    TAxisBarVz* name = Bar(u"Name");
+    auto* pick = New<TPickNameFormVz>(Form);
+    TEditButtonVz* extra = name->EditButtons()->Add();
+    extra->SetShortCut(ShortCut(Word('E'), TShiftState{ssCtrl}));
+    extra->DropDownFormParams()->SetDropDownForm(pick);
+    extra->DropDownFormParams()->SetPassParams(pspFieldValueVz);
+    int opened = 0, closed = 0;
+    name->OnOpenDropDownForm = [&](TComponent* Grid, TAxisBarVz* B, TEditButtonVz* Button, TCustomForm*& F, TDynVarsVz*) {
+        EXPECT_EQ(Grid, G);
+        EXPECT_EQ(B, name);
+        EXPECT_EQ(Button, extra);
+        EXPECT_EQ(F, pick);
+        ++opened;
+    };
+    name->OnCloseDropDownForm = [&](TComponent*, TAxisBarVz* B, TEditButtonVz* Button, bool Accept, TCustomForm*,
+                                    TDynVarsVz*) {
+        EXPECT_EQ(B, name);
+        EXPECT_EQ(Button, extra);
+        EXPECT_TRUE(Accept);
+        ++closed;
+    };
+    QWidget* w = Enter(name);
+    SendKey(w, Qt::Key_E, Qt::ControlModifier, QStringLiteral("\x05"));
+    ASSERT_TRUE(pick->Visible());
+    EXPECT_EQ(opened, 1);
+    auto* params = dynamic_cast<TAxisBarDropDownFormCallParamsVz*>(extra->DropDownFormParams());
+    ASSERT_NE(params, nullptr);
+    EXPECT_EQ(params->AxisBar(), name);
+    pick->Finish(true);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(Edit()->Text(), u"Шплинт"_S);
+    EXPECT_FALSE(Edit()->ButtonControl(1)->AlwaysDown());
+    Application->ProcessMessages();
+    if (T->State() != dsBrowse) T->Post();
+    T->First();
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Шплинт"_S);
+    name->OnOpenDropDownForm = nullptr;
+    name->OnCloseDropDownForm = nullptr;
+}
+
 // A button whose own press or click takes the bar's buttons away, and a grid whose button handler
 // takes the bar away: what follows the handler reads nothing of what went.
 TEST_F(AxisInplace, AButtonsHandlerMayRemoveItsButtonOrItsBar) {
