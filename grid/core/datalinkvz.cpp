@@ -26,6 +26,14 @@ void TDatasetFieldValueListVz::DataEvent(TDataEvent Event, NativeInt /*Info*/) {
     if (Event == deUpdateState && !FDataLink->Active()) FDataObsoleted = true;
 }
 
+void TDatasetFieldValueListVz::SetCaseSensitive(bool Value) {
+    if (FValues->CaseSensitive() == Value) return;
+    // The list kept one value of those that differ only in case; a sensitive list wants each, an
+    // insensitive one keeps one: it is read again.
+    FValues->SetCaseSensitive(Value);
+    FDataObsoleted = true;
+}
+
 void TDatasetFieldValueListVz::SetFieldName(const String& Value) {
     if (FFieldName == Value) return;
     FDataObsoleted = true;

@@ -277,6 +277,22 @@ TEST_F(BMListFixture, FieldValueListRereadsADataSetOpenedAgain) {
     }
 }
 
+// The case rule switched on a list already read: values that differ only in case are told apart
+// (or taken as one) at the next reading, without anything else changing.
+TEST_F(BMListFixture, FieldValueListFollowsACaseRuleSwitchedAfterItWasRead) {
+    Ds->AppendRecord({6, u"Odd"_S});
+    TDatasetFieldValueListVz values;
+    values.SetFieldName(u"NAME"_S);
+    values.SetDataSet(Ds);
+    EXPECT_EQ(values.Values()->Count(), 2);
+    values.SetCaseSensitive(true);
+    EXPECT_EQ(values.Values()->Count(), 3);
+    EXPECT_GE(values.Values()->IndexOf(u"Odd"_S), 0);
+    EXPECT_GE(values.Values()->IndexOf(u"odd"_S), 0);
+    values.SetCaseSensitive(false);
+    EXPECT_EQ(values.Values()->Count(), 2);
+}
+
 // A column of many different values, read in an order of their own: the list takes them in one
 // sort, so values that come in falling order cost no more than values that come in rising order
 // (put one by one into the sorted list, each falling value moved all the values read before it,
