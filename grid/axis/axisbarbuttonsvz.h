@@ -109,6 +109,23 @@ private:
     TGridCoord FInCell{-1, -1};
 };
 
+// An additional edit button of a bar (visible, Alt+Down by default): its drop-down form goes through
+// the bar as the main button's does (the value of the editor or the bar's field, the bar's open and
+// close events, the editor's buttons up again when it closes).
+class TAxisBarVisibleEditButtonVz : public TVisibleEditButtonVz {
+    SDELKA_CLASS(TAxisBarVisibleEditButtonVz, TVisibleEditButtonVz)
+protected:
+    explicit TAxisBarVisibleEditButtonVz(TCollection* Collection) : TVisibleEditButtonVz(Collection) {}
+    ~TAxisBarVisibleEditButtonVz() override;
+
+public:
+    // The bar whose EditButtons hold the button; nil for a button in no bar.
+    TAxisBarVz* AxisBar() const;
+
+protected:
+    TDropDownFormCallParamsVz* CreateDropDownFormParams() override;
+};
+
 // The additional edit buttons of a bar (visible by default).
 class TAxisBarEditButtonsVz : public TEditButtonsVz {
     SDELKA_CLASS(TAxisBarEditButtonsVz, TEditButtonsVz)

@@ -30,6 +30,16 @@ TDropDownFormCallParamsVz* TAxisBarMainEditButtonVz::CreateDropDownFormParams() 
     return p;
 }
 
+TAxisBarVz* TAxisBarVisibleEditButtonVz::AxisBar() const {
+    return Collection() ? dynamic_cast<TAxisBarVz*>(Collection()->GetOwner()) : nullptr;
+}
+
+TDropDownFormCallParamsVz* TAxisBarVisibleEditButtonVz::CreateDropDownFormParams() {
+    return New<TAxisBarDropDownFormCallParamsVz>(this);
+}
+
+TAxisBarVisibleEditButtonVz::~TAxisBarVisibleEditButtonVz() = default;
+
 TDropDownFormCallParamsVz* TCellButtonVz::CreateDropDownFormParams() {
     return New<TAxisBarDropDownFormCallParamsVz>(this);
 }
@@ -115,7 +125,9 @@ void TAxisBarDropDownFormCallParamsVz::PrepareDropDownForm(TCustomForm* Form, TD
 
 void TAxisBarDropDownFormCallParamsVz::DoOpenDropDownForm(TCustomForm*& Form, TDynVarsVz* DynParams,
                                                           TDropDownFormSysParams* SysParams) {
+    const std::shared_ptr<bool> alive = AliveFlag();
     TDropDownFormCallParamsVz::DoOpenDropDownForm(Form, DynParams, SysParams);
+    if (!*alive) return;
     TAxisBarVz* bar = AxisBar();
     if (bar && bar->OnOpenDropDownForm) bar->OnOpenDropDownForm(BarGrid(bar), bar, FOwnButton, Form, DynParams);
 }

@@ -206,7 +206,7 @@ TAxisBarTitleVz* TAxisBarVz::CreateTitle() { return New<TAxisBarTitleVz>(this); 
 TAxisBarMainEditButtonVz* TAxisBarVz::CreateMainEditButton() { return New<TAxisBarMainEditButtonVz>(nullptr); }
 
 TAxisBarEditButtonsVz* TAxisBarVz::CreateEditButtons() {
-    return New<TAxisBarEditButtonsVz>(this, TVisibleEditButtonVz::StaticClass());
+    return New<TAxisBarEditButtonsVz>(this, TAxisBarVisibleEditButtonVz::StaticClass());
 }
 
 TCellButtonsVz* TAxisBarVz::CreateCellButtons() { return New<TCellButtonsVz>(this, TCellButtonVz::StaticClass()); }

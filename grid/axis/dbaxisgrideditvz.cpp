@@ -471,17 +471,20 @@ void TCustomDBAxisGridVz::HoldCellButtonPress(TCellButtonVz* B, const TGridCoord
     FMouseDownCellButtonParams = TCellButtonMouseParamsVz{Cell, CellRect, ButtonRect, false, true};
     RepaintCell(Cell.X, Cell.Y);
     bool handled = false;
+    // The press's handlers (the button's, the bar's as its form opens) may free the grid.
+    const TWeakRef<TCustomDBAxisGridVz> self(this);
     try {
         B->InCellMouseDown(FMouseDownCellButtonParams, Button, Shift, X - CellRect.Left - ButtonRect.Left,
                            Y - CellRect.Top - ButtonRect.Top, handled);
     } catch (...) {
         // A press that failed (its step refused) holds nothing: the button is up again, and the
         // release, wherever it comes, is no click of it.
-        if (FMouseDownCellButton == B) LetGoHeldCellButton();
+        if (self && FMouseDownCellButton == B) LetGoHeldCellButton();
         throw;
     }
-    // The button went with the press (an application deleted it): nothing of it is left to touch.
-    if (FMouseDownCellButton != B) return;
+    // The button went with the press (an application deleted it, or freed the grid): nothing of
+    // it is left to touch.
+    if (!self || FMouseDownCellButton != B) return;
     // A menu ran its own loop and took the release.
     if (B->DropdownMenu() && B->WaitingForRepress(Cell)) {
         HoldMouseDownCellButton(nullptr);

@@ -912,11 +912,20 @@ void TDBAxisGridInplaceEdit::FilterMRUItem(const String& Text, bool& Accept) {
 
 void TDBAxisGridInplaceEdit::DropDownMRUList() {
     if (!FMRUList) return;
+    // The list's handlers (filling its items, filtering them, hearing it close up) may free the
+    // grid, and this editor and the list with it: the drop-down ends there.
+    const TWeakRef<TDBAxisGridInplaceEdit> self(this);
     TMRUListboxVz* l = GetMRUListControl();
-    l->SetInternalResizing(true);
     if (!FMRUList->DroppedDown()) FMRUList->PrepareActiveItems();
-    l->Items()->Clear();
-    FMRUList->FilterItemsTo(l->Items(), Text(), [this](const String& Item, bool& Accept) { FilterMRUItem(Item, Accept); });
+    if (!self || !FMRUList) return;
+    // Filtered into a list of its own, which outlives a handler that frees the editor.
+    TStringList filtered;
+    FMRUList->FilterItemsTo(&filtered, Text(), [this, &self](const String& Item, bool& Accept) {
+        if (self) FilterMRUItem(Item, Accept);
+    });
+    if (!self || !FMRUList) return;
+    l->SetInternalResizing(true);
+    l->Items()->Assign(&filtered);
     const int count = l->Items()->Count();
     l->SetItemHeight(l->GetTextHeight());
     const int rows = std::max(1, std::min(count, FMRUList->Rows()));
@@ -943,7 +952,11 @@ void TDBAxisGridInplaceEdit::DropDownMRUList() {
         FMRUList->SetDroppedDown(true);
         if (TCustomDBAxisGridVz* g = AxisGrid()) g->NoteEditorRecord();
         l->SetSizeGripResized(false);
-    } else FMRUList->CloseUp(false);
+    } else {
+        l->SetInternalResizing(false);
+        FMRUList->CloseUp(false);
+        return;
+    }
     l->SetInternalResizing(false);
 }
 

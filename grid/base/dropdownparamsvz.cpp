@@ -141,9 +141,10 @@ void TDropDownFormCallParamsVz::FillPassParams(TDynVarsVz* DynParams) {
     }
     switch (FPassParams) {
     case pspFieldValueVz: {
+        // The field first: the value reader's handler may free these parameters.
+        TField* f = GetField();
         Variant v;
         GetVarValue(v);
-        TField* f = GetField();
         DynParams->CreateDynVar(f ? f->FieldName() : String(), v);
         break;
     }
@@ -228,8 +229,12 @@ void TDropDownFormCallParamsVz::KeepFormSize(TCustomForm* Form) {
 }
 
 void TDropDownFormCallParamsVz::ShowDropDownForm(bool& Handled, TDropDownFormCallbackProcVz CloseCallback) {
+    // The handlers run on the way (the form's getter, the value reader, the opening handler) may
+    // free the editor, and these parameters with it: the opening ends there.
+    const std::shared_ptr<bool> alive = FAlive;
     bool freeFormOnClose = false;
     TCustomForm* form = GetActualDropDownForm(freeFormOnClose);
+    if (!*alive) return;
     // A form made for this opening is freed by the form side when it closes; an opening that does
     // not get that far frees it here, so clicks that fail do not pile up hidden forms.
     TWeakRef<TCustomForm> madeForm(freeFormOnClose ? form : nullptr);
@@ -247,11 +252,11 @@ void TDropDownFormCallParamsVz::ShowDropDownForm(bool& Handled, TDropDownFormCal
         sysParams->SetFreeFormOnClose(freeFormOnClose);
         FillSysParams(sysParams);
         FillPassParams(dynParams);
-        NoteOpeningRecord();
+        if (*alive) NoteOpeningRecord();
         // Each opening decides the form's read-only state anew (a shared form keeps the last one's).
-        if (auto* shown = dynamic_cast<IDropDownFormVz*>(form)) shown->SetReadOnly(false);
-        DoOpenDropDownForm(form, dynParams, sysParams);
-        auto* dd = dynamic_cast<IDropDownFormVz*>(form);
+        if (auto* shown = dynamic_cast<IDropDownFormVz*>(form); shown && *alive) shown->SetReadOnly(false);
+        if (*alive) DoOpenDropDownForm(form, dynParams, sysParams);
+        auto* dd = *alive ? dynamic_cast<IDropDownFormVz*>(form) : nullptr;
         if (!dd) {
             dynParams->Free();
             if (sysParams) sysParams->Free();
@@ -278,7 +283,7 @@ void TDropDownFormCallParamsVz::ShowDropDownForm(bool& Handled, TDropDownFormCal
         if (dynParams) dynParams->Free();
         if (sysParams) sysParams->Free();
         // No form is open: the button is not held down for one.
-        if (prepared)
+        if (prepared && *alive)
             if (TEditButtonControlVz* bc = GetEditButtonControl()) bc->SetAlwaysDown(false);
         freeMadeForm();
         throw;
@@ -304,7 +309,15 @@ void TDropDownFormCallParamsVz::DropDownFormCallbackProc(TCustomForm* DropDownFo
                 return;
             }
         }
+        // The form's hiding runs its handlers, which may free the editor and these parameters.
+        const TWeakRef<TCustomForm> form(DropDownForm);
         if (DropDownForm) DropDownForm->Hide();
+        if (!*alive) {
+            if (DynParams) DynParams->Free();
+            if (SysParams) SysParams->Free();
+            return;
+        }
+        if (!form) DropDownForm = nullptr;
         KeepFormSize(DropDownForm);
         const TWeakRef<TWinControl> edit(GetEditControl());
         if (const TEditControlCloseDropDownFormEventVz close = GetOnCloseDropDownFormProc())

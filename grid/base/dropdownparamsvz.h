@@ -212,6 +212,9 @@ public:
     virtual void SetVarValue(const Variant& Value);
 
     static void Published(TPublished<TDropDownFormCallParamsVz>& P);
+    // False once these parameters are freed: an override that runs on after a handler (which may
+    // free the editor or the grid, and these with it) asks it first.
+    std::shared_ptr<bool> AliveFlag() const { return FAlive; }
 
     TNotifyEvent OnChanged;
     TCheckDataIsReadOnlyEventVz OnCheckDataIsReadOnly;

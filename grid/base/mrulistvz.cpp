@@ -9,7 +9,7 @@
 TMRUListVz::TMRUListVz(TPersistent* AOwner)
     : FAutogenItems(NewOwned<TStringList>()), FItems(NewOwned<TStringList>()), FOwner(AOwner) {}
 
-TMRUListVz::~TMRUListVz() = default;
+TMRUListVz::~TMRUListVz() { *FAlive = false; }
 
 void TMRUListVz::Published(TPublished<TMRUListVz>& P) {
     P.Boolean("Active", &TMRUListVz::Active, &TMRUListVz::SetActive).Default(0);
@@ -78,6 +78,7 @@ bool TMRUListVz::FilterItemsTo(TStrings* FilteredItems, const String& MaskText, 
     std::optional<TKeyWatch> watch;
     if (FCancelIfKeyInQueue) watch.emplace();
     FilteredItems->BeginUpdate();
+    const std::shared_ptr<bool> alive = FAlive;
     bool result = true;
     try {
         FilteredItems->Clear();
@@ -89,6 +90,10 @@ bool TMRUListVz::FilterItemsTo(TStrings* FilteredItems, const String& MaskText, 
             bool accept = FCaseSensitive ? AnsiCompareStr(head, MaskText) == 0 : AnsiCompareText(head, MaskText) == 0;
             if (ItemFilter) ItemFilter(item, accept);
             else if (OnFilterItem) OnFilterItem(this, accept);
+            if (!*alive) {
+                result = false;
+                break;
+            }
             if (accept) FilteredItems->Add(item);
             if (i % 100 == 0 && FCancelIfKeyInQueue) {
                 TMsg msg;

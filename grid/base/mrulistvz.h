@@ -41,7 +41,9 @@ public:
     // user pressed while the pass ran counts too).
     bool FilterItemsTo(TStrings* FilteredItems, const String& MaskText);
     // The same pass, where the owning editor decides each item instead (its own filter calls
-    // OnFilterItem in the name of what the list belongs to).
+    // OnFilterItem in the name of what the list belongs to). A filter whose handler frees this list
+    // (with the grid or editor that owns it) ends the pass, answering False; FilteredItems is the
+    // caller's, who keeps it beyond such a handler.
     using TItemFilter = std::function<void(const String& Item, bool& Accept)>;
     bool FilterItemsTo(TStrings* FilteredItems, const String& MaskText, const TItemFilter& ItemFilter);
     virtual void CloseUp(bool Accept);
@@ -96,4 +98,6 @@ private:
     int FRows = 7;
     int FWidth = 0;
     bool FDroppedDown = false;
+    // False once the list is freed (a handler run by a pass may free its owner).
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

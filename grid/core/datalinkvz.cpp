@@ -21,6 +21,17 @@ TDatasetFieldValueListVz::~TDatasetFieldValueListVz() {
 
 void TDatasetFieldValueListVz::DataEvent(TDataEvent Event, NativeInt /*Info*/) {
     if (Event == deDataSetChange || Event == dePropertyChange || Event == deFieldListChange) FDataObsoleted = true;
+    // A data set closed (or its source disabled) may come back with other records (its query run
+    // anew) and opening it sends no change of the data: what was read is forgotten at the close.
+    if (Event == deUpdateState && !FDataLink->Active()) FDataObsoleted = true;
+}
+
+void TDatasetFieldValueListVz::SetCaseSensitive(bool Value) {
+    if (FValues->CaseSensitive() == Value) return;
+    // The list kept one value of those that differ only in case; a sensitive list wants each, an
+    // insensitive one keeps one: it is read again.
+    FValues->SetCaseSensitive(Value);
+    FDataObsoleted = true;
 }
 
 void TDatasetFieldValueListVz::SetFieldName(const String& Value) {
@@ -60,19 +71,26 @@ void TDatasetFieldValueListVz::RefreshValues() {
     TDataSet* ds = FDataLink->DataSet();
     TField* field = ds->FindField(FFieldName);
     if (!field) return;
+    // A scroll handler may close the data set (its fields made anew at the next opening) or free
+    // it: the reading ends there, nothing is read from what went, and the list stays to be read.
+    const TWeakRef<TDataSet> dsAlive(ds);
+    const TWeakRef<TField> fieldAlive(field);
+    auto walkable = [&] { return dsAlive && fieldAlive && ds->Active(); };
     ds->DisableControls();
     const TBookmark bm = ds->GetBookmark();
     // The way back may fail as well (a scroll handler that raises): the controls are enabled all
     // the same.
     auto restore = [&] {
+        if (!dsAlive) return;
         try {
-            if (!bm.empty() && ds->BookmarkValid(bm)) ds->GotoBookmark(bm);
+            if (ds->Active() && !bm.empty() && ds->BookmarkValid(bm)) ds->GotoBookmark(bm);
         } catch (...) {
-            ds->EnableControls();
+            if (dsAlive) ds->EnableControls();
             throw;
         }
-        ds->EnableControls();
+        if (dsAlive) ds->EnableControls();
     };
+    bool complete = false;
     try {
         FValues->BeginUpdate();
         // The values are read as they come and sorted once: each put into the sorted list as it
@@ -82,12 +100,15 @@ void TDatasetFieldValueListVz::RefreshValues() {
         TStringList read;
         read.SetCaseSensitive(FValues->CaseSensitive());
         ds->First();
-        while (!ds->Eof()) {
+        while (walkable() && !ds->Eof()) {
             read.Add(field->AsString());
             ds->Next();
         }
-        read.Sort();
-        for (int i = 0; i < read.Count(); ++i) FValues->Add(read.Strings(i));
+        complete = walkable();
+        if (complete) {
+            read.Sort();
+            for (int i = 0; i < read.Count(); ++i) FValues->Add(read.Strings(i));
+        }
         FValues->EndUpdate();
     } catch (...) {
         FValues->EndUpdate();
@@ -95,8 +116,9 @@ void TDatasetFieldValueListVz::RefreshValues() {
         throw;
     }
     restore();
-    // The walk itself sends data events; the list is current from here on.
-    FDataObsoleted = false;
+    // The walk itself sends data events; the list is current from here on, unless the walk was cut
+    // short or the data set went on the way back.
+    if (complete && walkable()) FDataObsoleted = false;
 }
 
 // Out of line: each class's vtable and typeinfo have their home in this library.

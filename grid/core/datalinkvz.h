@@ -35,7 +35,8 @@ public:
     ~TDatasetFieldValueListVz() override;
 
     bool CaseSensitive() const { return FValues->CaseSensitive(); }
-    void SetCaseSensitive(bool Value) { FValues->SetCaseSensitive(Value); }
+    // Values told apart (or taken as one) by the other rule are read anew.
+    void SetCaseSensitive(bool Value);
     const String& FieldName() const { return FFieldName; }
     void SetFieldName(const String& Value);
     TDataSource* DataSource() const { return FDataLink->DataSource(); }

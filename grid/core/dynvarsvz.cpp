@@ -14,6 +14,8 @@ TCustomDynVarVz* TCustomDynVarVz::CreateAsDummy(TClass ItemClass, TCustomDynVars
     return item;
 }
 
+TCustomDynVarVz::~TCustomDynVarVz() { *FAlive = false; }
+
 TCustomDynVarsVz* TCustomDynVarVz::VarCollection() const {
     return static_cast<TCustomDynVarsVz*>(Collection());
 }
@@ -35,7 +37,10 @@ void TCustomDynVarVz::AdoptIfDummy() {
 }
 
 void TCustomDynVarVz::StoreValue(const Variant& Value, bool Notify) {
+    // The adoption tells the list of its new item, and the list's handler may free the list.
+    const std::shared_ptr<bool> alive = FAlive;
     AdoptIfDummy();
+    if (!*alive) return;
     FData = Value;
     if (Notify) Changed(false);
 }
@@ -188,10 +193,24 @@ TCustomDynVarVz* TCustomDynVarsVz::GetDynVar(const String& VarName) {
 
 TCustomDynVarVz* TCustomDynVarsVz::CreateDynVar(const String& VarName, const Variant& AValue) {
     if (FindDynVar(VarName)) DuplicateError(VarName);
-    auto* item = static_cast<TCustomDynVarVz*>(Add());
-    item->SetName(VarName);
-    item->SetValue(AValue);
-    return item;
+    TCustomDynVarVz* item = AddNotified();
+    // Each step tells the list of the change, whose handler may free the list and the new item
+    // with it: nil is answered then.
+    const std::shared_ptr<bool> alive = item->FAlive;
+    EndUpdate();
+    if (*alive) item->SetName(VarName);
+    if (*alive) item->SetValue(AValue);
+    return *alive ? item : nullptr;
+}
+
+TCustomDynVarVz* TCustomDynVarsVz::AddNotified() {
+    BeginUpdate();
+    try {
+        return static_cast<TCustomDynVarVz*>(Add());
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
 }
 
 TCustomDynVarVz* TCustomDynVarsVz::CreateDynVar(const String& VarName, TObject* AValue) {
@@ -278,10 +297,12 @@ void TStringVarVz::Published(TPublished<TStringVarVz>& P) {
 
 TStringVarVz* TStringVarsVz::CreateDynVar(const String& VarName, const String& AValue) {
     if (TCustomDynVarsVz::FindDynVar(VarName)) DuplicateError(VarName);
-    auto* item = static_cast<TStringVarVz*>(Add());
-    item->SetName(VarName);
-    item->SetValue(AValue);
-    return item;
+    auto* item = static_cast<TStringVarVz*>(AddNotified());
+    const std::shared_ptr<bool> alive = item->FAlive;  // as in the Variant CreateDynVar
+    EndUpdate();
+    if (*alive) item->SetName(VarName);
+    if (*alive) item->SetValue(AValue);
+    return *alive ? item : nullptr;
 }
 
 String TStringVarsVz::GetVarValue(const String& VarName) const {

@@ -9,13 +9,15 @@
 #include "platform/rtl/collections.h"
 #include "platform/rtl/variant.h"
 
+#include <memory>
+
 class TCustomDynVarsVz;
 
 class TCustomDynVarVz : public TCollectionItem {
     SDELKA_CLASS(TCustomDynVarVz, TCollectionItem)
 protected:
     explicit TCustomDynVarVz(TCollection* Collection) : TCollectionItem(Collection) {}
-    ~TCustomDynVarVz() override = default;
+    ~TCustomDynVarVz() override;
 
 public:
     // A placeholder of AOwnerWhenDummy, in no collection.
@@ -59,11 +61,15 @@ protected:
 
 private:
     friend class TCustomDynVarsVz;
+    friend class TStringVarsVz;
     // Writing through a placeholder first makes it a member of its list.
     void AdoptIfDummy();
     void StoreValue(const Variant& Value, bool Notify);
 
     Variant FData;
+    // False once the item is freed: a change handler may free the item or its list (and the
+    // list's owner with it) in the middle of a write.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
     bool FIsDummy = false;
     String FName;
     TCustomDynVarsVz* FOwnerWhenDummy = nullptr;
@@ -83,6 +89,7 @@ public:
     bool VarExists(const String& VarName) const { return FindDynVar(VarName) != nullptr; }
     // The item of that name, or the placeholder now bearing the name.
     TCustomDynVarVz* GetDynVar(const String& VarName);
+    // The new item; nil when a change handler freed the list (or the item) on the way.
     TCustomDynVarVz* CreateDynVar(const String& VarName, const Variant& AValue);
     // The object reference is kept in the value (not owned).
     TCustomDynVarVz* CreateDynVar(const String& VarName, TObject* AValue);
@@ -104,6 +111,9 @@ protected:
     void AssignTo(TPersistent* Dest) override;
     void Update(TCollectionItem* Item) override;
     [[noreturn]] static void DuplicateError(const String& VarName);
+    // A new item, added inside an update bracket that the caller ends once it holds the item's
+    // alive flag: the adding is told then, and its handler may free the list.
+    TCustomDynVarVz* AddNotified();
 
 private:
     friend class TCustomDynVarVz;

@@ -2124,6 +2124,40 @@ TEST_F(AxisCellButtons, ACellButtonDropsItsFormBelowTheCellAndTheClosingPressDoe
     PurgeMessages(WM_USER);
 }
 
+// The bar's own handler frees the grid, and the bar, the button and its form parameters with it,
+// as the cell button's form opens or as it closes: the opening or the closing ends there.
+TEST_F(AxisCellButtons, ABarHandlerThatFreesTheGridAsACellButtonsFormOpensOrClosesEndsItThere) {
+    for (bool atOpen : {true, false}) {
+        SCOPED_TRACE(atOpen ? "open" : "close");
+        TearDown();
+        SetUp();
+        TOwned<TProbeCellDropDownForm> form = NewOwned<TProbeCellDropDownForm>(nullptr);
+        B->SetStyle(ebsDropDownVz);
+        B->DropDownFormParams()->SetDropDownForm(form.get());
+        const TWeakRef<TTestAxisGridVz> alive(G);
+        auto freeGrid = [&] { std::exchange(G, nullptr)->Free(); };
+        if (atOpen)
+            Price->OnOpenDropDownForm = [&](TComponent*, TAxisBarVz*, TEditButtonVz*, TCustomForm*&, TDynVarsVz*) {
+                freeGrid();
+            };
+        else
+            Price->OnCloseDropDownForm = [&](TComponent*, TAxisBarVz*, TEditButtonVz*, bool, TCustomForm*,
+                                             TDynVarsVz*) { freeGrid(); };
+        const TRect r = ButtonRect(1);
+        const TPoint p(r.Left + 2, r.Top + 2);
+        Press(p);
+        if (G) Release(p);
+        if (!atOpen) {
+            ASSERT_EQ(form->Opened, 1);
+            form->Finish(true);
+        }
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(form->Opened, atOpen ? 0 : 1);
+        Application->ProcessMessages();
+        PurgeMessages(WM_USER);
+    }
+}
+
 // A drop-down cell button of a text bar without a form of its own opens the bar's default form by
 // its default action, below the cell and held down like a form of its own; the press that closed
 // the form does not open it again, a later one does.

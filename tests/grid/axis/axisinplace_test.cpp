@@ -573,6 +573,55 @@ TEST_F(AxisInplace, TheMRUListFilterHandlerHearsOfItemsInTheBarsName) {
     name->MRUList()->OnFilterItem = nullptr;
 }
 
+// A handler of the bar's MRU list that frees the grid while the typed text drops the list down
+// (filling the generated items, filtering an item, or hearing that nothing is left to show) ends
+// the drop-down there: neither the list nor the editor is read after the grid went.
+TEST_F(AxisInplace, AnMRUListHandlerThatFreesTheGridEndsTheDropDownThere) {
+    enum TWhere { FillItems, FilterItem, CloseUpEmpty };
+    struct Case {
+        const char* Name;
+        TWhere Where;
+        const char16_t* Typed;
+    } Cases[] = {
+        {"filling the generated items", FillItems, u"в"},
+        {"filtering an item", FilterItem, u"в"},
+        {"closing up with nothing to show", CloseUpEmpty, u"ж"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        TAxisBarVz* name = Bar(u"Name");
+        TMRUListVz* mru = name->MRUList();
+        mru->SetActive(true);
+        for (const String& s : {u"Винт М6"_S, u"Винт М8"_S, u"Шпилька"_S}) mru->Items()->Add(s);
+        QWidget* w = Enter(name);
+        SendKey(w, Qt::Key_A, Qt::ControlModifier);
+        const TWeakRef<TTestAxisGridVz> alive(G);
+        int calls = 0;
+        auto freeGrid = [&] {
+            if (!G) return;
+            ++calls;
+            std::exchange(G, nullptr)->Free();
+        };
+        switch (C.Where) {
+        case FillItems:
+            mru->SetListSourceKind(lskDataSetFieldValuesVz);
+            mru->OnFillAutogenItems = [&](TMRUListVz*, TStrings* Items) {
+                Items->Add(u"Винт М6"_S);
+                freeGrid();
+            };
+            break;
+        case FilterItem: mru->OnFilterItem = [&](TObject*, bool&) { freeGrid(); }; break;
+        case CloseUpEmpty: mru->OnSetCloseUp = [&](TObject*, bool) { freeGrid(); }; break;
+        }
+        Type(w, String::fromUtf16(C.Typed));
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+    }
+}
+
 // The grid's bars are cleared, or its own bars make way for those of another data source, while
 // the editor is over one of them (with its MRU list open): the editor lets go of the list that went
 // with its bar instead of reading it after it was freed.
@@ -1284,6 +1333,50 @@ TEST_F(AxisInplace, ABarButtonDeletedWhileItsFormIsOpenLeavesTheFormNothingToWri
     if (T->State() != dsBrowse) T->Post();
     T->First();
     EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
+}
+
+// An additional button's form goes through the bar as the main button's does: the bar hears of the
+// opening and the closing, the form gets the bar, the accepted text reaches the field, and the
+// button is up again once the form is gone.
+TEST_F(AxisInplace, AnAdditionalButtonsFormGoesThroughTheBar) {
+    TAxisBarVz* name = Bar(u"Name");
+    auto* pick = New<TPickNameFormVz>(Form);
+    TEditButtonVz* extra = name->EditButtons()->Add();
+    extra->SetShortCut(ShortCut(Word('E'), TShiftState{ssCtrl}));
+    extra->DropDownFormParams()->SetDropDownForm(pick);
+    extra->DropDownFormParams()->SetPassParams(pspFieldValueVz);
+    int opened = 0, closed = 0;
+    name->OnOpenDropDownForm = [&](TComponent* Grid, TAxisBarVz* B, TEditButtonVz* Button, TCustomForm*& F, TDynVarsVz*) {
+        EXPECT_EQ(Grid, G);
+        EXPECT_EQ(B, name);
+        EXPECT_EQ(Button, extra);
+        EXPECT_EQ(F, pick);
+        ++opened;
+    };
+    name->OnCloseDropDownForm = [&](TComponent*, TAxisBarVz* B, TEditButtonVz* Button, bool Accept, TCustomForm*,
+                                    TDynVarsVz*) {
+        EXPECT_EQ(B, name);
+        EXPECT_EQ(Button, extra);
+        EXPECT_TRUE(Accept);
+        ++closed;
+    };
+    QWidget* w = Enter(name);
+    SendKey(w, Qt::Key_E, Qt::ControlModifier, QStringLiteral("\x05"));
+    ASSERT_TRUE(pick->Visible());
+    EXPECT_EQ(opened, 1);
+    auto* params = dynamic_cast<TAxisBarDropDownFormCallParamsVz*>(extra->DropDownFormParams());
+    ASSERT_NE(params, nullptr);
+    EXPECT_EQ(params->AxisBar(), name);
+    pick->Finish(true);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(Edit()->Text(), u"Шплинт"_S);
+    EXPECT_FALSE(Edit()->ButtonControl(1)->AlwaysDown());
+    Application->ProcessMessages();
+    if (T->State() != dsBrowse) T->Post();
+    T->First();
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Шплинт"_S);
+    name->OnOpenDropDownForm = nullptr;
+    name->OnCloseDropDownForm = nullptr;
 }
 
 // A button whose own press or click takes the bar's buttons away, and a grid whose button handler

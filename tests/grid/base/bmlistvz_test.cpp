@@ -252,6 +252,79 @@ TEST_F(BMListFixture, FieldValueListForgetsAClosedOrFreedDataSet) {
     EXPECT_EQ(values.Values()->Count(), 0);
 }
 
+// What the data set holds after it was closed and opened again (its query run anew, the table
+// refilled while closed) is what the list offers: the values read before the close are not kept.
+TEST_F(BMListFixture, FieldValueListRereadsADataSetOpenedAgain) {
+    TDatasetFieldValueListVz values;
+    values.SetFieldName(u"NAME"_S);
+    values.SetDataSet(Ds);
+    EXPECT_EQ(Texts(values.Values()), (std::vector<String>{u"even"_S, u"odd"_S}));
+    for (bool filledWhileClosed : {true, false}) {
+        SCOPED_TRACE(filledWhileClosed);
+        Ds->Close();
+        Ds->EmptyTable();
+        if (filledWhileClosed) {
+            Ds->Open();
+            Ds->DisableControls();  // no data events reach the list
+            Ds->AppendRecord({7, u"seven"_S});
+            Ds->EnableControls();
+            Ds->Close();
+        }
+        Ds->Open();
+        if (filledWhileClosed) EXPECT_EQ(Texts(values.Values()), (std::vector<String>{u"seven"_S}));
+        else EXPECT_EQ(values.Values()->Count(), 0);
+        EXPECT_FALSE(values.DataObsoleted());
+    }
+}
+
+// The case rule switched on a list already read: values that differ only in case are told apart
+// (or taken as one) at the next reading, without anything else changing.
+TEST_F(BMListFixture, FieldValueListFollowsACaseRuleSwitchedAfterItWasRead) {
+    Ds->AppendRecord({6, u"Odd"_S});
+    TDatasetFieldValueListVz values;
+    values.SetFieldName(u"NAME"_S);
+    values.SetDataSet(Ds);
+    EXPECT_EQ(values.Values()->Count(), 2);
+    values.SetCaseSensitive(true);
+    EXPECT_EQ(values.Values()->Count(), 3);
+    EXPECT_GE(values.Values()->IndexOf(u"Odd"_S), 0);
+    EXPECT_GE(values.Values()->IndexOf(u"odd"_S), 0);
+    values.SetCaseSensitive(false);
+    EXPECT_EQ(values.Values()->Count(), 2);
+}
+
+// A scroll handler that closes the data set (its fields made anew at the next opening) or frees it
+// while the values are read ends the reading there: nothing is read from the fields that went, the
+// list stays to be read again and a data set still there gets its controls back.
+TEST_F(BMListFixture, FieldValueListReadingEndsWhenAScrollHandlerClosesOrFreesTheDataSet) {
+    for (bool frees : {false, true}) {
+        SCOPED_TRACE(frees ? "freed" : "closed");
+        auto* ds = New<TTestTableDataSet>(nullptr);
+        ds->FieldDefs()->Add(u"NAME"_S, ftString, 20);
+        ds->CreateDataSet();
+        for (const String& s : {u"a"_S, u"b"_S, u"c"_S}) ds->AppendRecord({s});
+        TDatasetFieldValueListVz values;
+        values.SetFieldName(u"NAME"_S);
+        values.SetDataSet(ds);
+        const TWeakRef<TDataSet> alive(ds);
+        int scrolls = 0;
+        ds->AfterScroll = [&](TDataSet* D) {
+            if (++scrolls != 2) return;
+            if (frees) D->Free();
+            else D->Close();
+        };
+        TStrings* read = values.Values();
+        EXPECT_TRUE(values.DataObsoleted());
+        EXPECT_LE(read->Count(), 1);
+        EXPECT_EQ(static_cast<bool>(alive), !frees);
+        if (alive) {
+            EXPECT_FALSE(ds->ControlsDisabled());
+            ds->AfterScroll = nullptr;
+            ds->Free();
+        }
+    }
+}
+
 // A column of many different values, read in an order of their own: the list takes them in one
 // sort, so values that come in falling order cost no more than values that come in rising order
 // (put one by one into the sorted list, each falling value moved all the values read before it,

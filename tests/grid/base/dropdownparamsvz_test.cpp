@@ -180,6 +180,37 @@ TEST_F(DropDownParamsVz, AnEditorFreedAsItsFormClosesGetsNoCloseUpMarker) {
     EXPECT_FALSE(PeekMessage(m, nullptr, WM_USER, WM_USER, PM_NOREMOVE));
 }
 
+// A handler run on the way up or down frees the edit button, and its call parameters with it (the
+// opening handler closes the editor's window, the form's OnHide frees the editor): the opening
+// or the close ends there, what it made is freed and nothing of the parameters is read again.
+TEST_F(DropDownParamsVz, AButtonFreedByAHandlerWhileItsFormOpensOrHides) {
+    P->SetSaveFormSize(true);
+    P->FOnOpenDropDownFormProc = [&](TWinControl*, TEditButtonVz*, TCustomForm*&, TDynVarsVz*) { FreeAndNil(Button); };
+    bool handled = false;
+    P->CheckShowDropDownForm(handled);
+    EXPECT_EQ(Button, nullptr);
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(DropDown->Opened, 0);
+    EXPECT_FALSE(Control->AlwaysDown());
+
+    Button = NewEditButtonVz(Edit);
+    P = Button->DropDownFormParams();
+    P->SetDropDownForm(DropDown);
+    P->FEditControl = Edit;
+    P->FEditButton = Button;
+    P->FEditButtonControl = Control;
+    P->SetSaveFormSize(true);
+    ASSERT_TRUE(Open());
+    DropDown->Show();
+    DropDown->OnHide = [&](TObject*) { FreeAndNil(Button); };
+    DropDown->Finish(false);
+    DropDown->OnHide = nullptr;
+    EXPECT_EQ(Button, nullptr);
+    EXPECT_FALSE(DropDown->Visible());
+    TMsg m;
+    EXPECT_FALSE(PeekMessage(m, nullptr, WM_USER, WM_USER, PM_NOREMOVE));  // no close-up marker
+}
+
 // Call parameters whose value callbacks come from their owner, not from their own fields: reading
 // and writing the value go through the getters.
 class TOwnedCallbacksParams : public TDropDownFormCallParamsVz {

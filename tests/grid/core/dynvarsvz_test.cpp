@@ -294,3 +294,59 @@ TEST(StringVarsVz, TextForm) {
     Owned<TStringVarsVz> empty(New<TStringVarsVz>(nullptr));
     EXPECT_EQ(empty->GetAsTextString(), String());
 }
+
+// A change handler that frees the list (as a form freeing the grid that owns DynProps) ends the
+// write there: nothing of the list or its items is touched afterwards.
+TEST(DynVarsVz, AChangeHandlerThatFreesTheListEndsTheWrite) {
+    struct Case {
+        const char* what;
+        int freeAtChange;  // the change notice whose handler frees the list
+        std::function<void(TDynVarsVz*)> write;
+    };
+    const Case cases[] = {
+        {"create, at the adding", 1, [](TDynVarsVz* L) { L->CreateDynVar(u"X"_S, Variant(1)); }},
+        {"create, at the naming", 2, [](TDynVarsVz* L) { L->CreateDynVar(u"X"_S, Variant(1)); }},
+        {"create, at the value", 3, [](TDynVarsVz* L) { L->CreateDynVar(u"X"_S, Variant(1)); }},
+        {"placeholder adopted", 1, [](TDynVarsVz* L) { L->GetDynVar(u"X"_S)->SetAsInteger(5); }},
+        {"placeholder adopted by text", 1, [](TDynVarsVz* L) { L->GetDynVar(u"X"_S)->SetAsString(u"a"_S); }},
+        {"delete", 2, [](TDynVarsVz* L) {  // the first notice is the bracket's end
+             L->BeginUpdate();
+             L->CreateDynVar(u"X"_S, Variant(1));
+             L->CreateDynVar(u"Y"_S, Variant(2));
+             L->EndUpdate();
+             L->DeleteDynVar(u"x"_S);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDynVarsVz* vars = New<TDynVarsVz>(nullptr);
+        bool freed = false;
+        int changes = 0;
+        int target = c.freeAtChange;
+        vars->OnChange = [&freed, &changes, &target, vars](TObject*) {
+            if (freed || ++changes != target) return;
+            freed = true;
+            vars->Free();
+        };
+        c.write(vars);
+        EXPECT_TRUE(freed);
+        if (!freed) vars->Free();
+    }
+}
+
+TEST(StringVarsVz, AChangeHandlerThatFreesTheListEndsTheWrite) {
+    for (int at = 1; at <= 3; ++at) {
+        SCOPED_TRACE(at);
+        TStringVarsVz* vars = New<TStringVarsVz>(nullptr);
+        bool freed = false;
+        int changes = 0;
+        vars->OnChange = [&freed, &changes, at, vars](TObject*) {
+            if (freed || ++changes != at) return;
+            freed = true;
+            vars->Free();
+        };
+        vars->CreateDynVar(u"A"_S, u"1"_S);
+        EXPECT_TRUE(freed);
+        if (!freed) vars->Free();
+    }
+}
