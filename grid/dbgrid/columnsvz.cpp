@@ -614,7 +614,10 @@ void TDBGridColumnsVz::Notify(TCollectionItem* Item, TCollectionNotification Act
 
 namespace {
 // The grid follows a change of its columns (of Item, or of all with nullptr).
-void ColumnsChangedInGridVz(TDBGridColumnsVz& Cols, TCustomDBGridVz* FGrid, TCollectionItem* Item) {
+// False when a handler run by the new layout freed the grid (a window closed by it), the columns
+// with it.
+bool ColumnsChangedInGridVz(TDBGridColumnsVz& Cols, TCustomDBGridVz* FGrid, TCollectionItem* Item) {
+    const TWeakRef<TCustomDBGridVz> alive(FGrid);
     // The group footers' items follow the columns added, moved, removed or given another field, so
     // that each column shows its own total; a level's column given another field groups anew.
     if (TDBGridVzDataGroupsVz* groups = FGrid->DataGrouping()) {
@@ -627,6 +630,7 @@ void ColumnsChangedInGridVz(TDBGridColumnsVz& Cols, TCustomDBGridVz* FGrid, TCol
         if (gc < FGrid->ColCount()) FGrid->RepaintColumn(gc);
         if (!FGrid->CanAutoFitColWidths() || TDBGridInnerVz::ColumnWidthsChanging(*FGrid)) {
             FGrid->LayoutChanged();
+            if (!alive) return false;
         } else {
             // The column's share follows its new width, taken from the next column's, so that the
             // columns after the next keep theirs.
@@ -639,10 +643,12 @@ void ColumnsChangedInGridVz(TDBGridColumnsVz& Cols, TCustomDBGridVz* FGrid, TCol
                 next->SetInitWidth(std::max(0, next->InitWidth() + old - col->InitWidth()));
             }
             FGrid->LayoutChanged();
+            if (!alive) return false;
         }
     } else {
         FGrid->SetSortMarkedColumns();
         FGrid->LayoutChanged();
+        if (!alive) return false;
     }
     const int sel = FGrid->SelectedIndex();
     if (sel >= Cols.Count() || (sel >= 0 && !Cols.Items(sel)->Visible())) {
@@ -652,6 +658,7 @@ void ColumnsChangedInGridVz(TDBGridColumnsVz& Cols, TCustomDBGridVz* FGrid, TCol
                 break;
             }
     }
+    return bool(alive);
 }
 }  // namespace
 
@@ -662,11 +669,13 @@ void TDBGridColumnsVz::Update(TCollectionItem* Item) {
     // the handler may free the grid.
     TDBGridVzDataGroupsVz* groups = FGrid->DataGrouping();
     if (groups) groups->ColumnsTellingBegin();
+    // The grouping goes with a grid freed meanwhile.
+    const TWeakRef<TCustomDBGridVz> alive(FGrid);
     {
-        TGroupFinallyVz told([groups] {
-            if (groups) groups->ColumnsTellingEnd();
+        TGroupFinallyVz told([groups, &alive] {
+            if (groups && alive) groups->ColumnsTellingEnd();
         });
-        ColumnsChangedInGridVz(*this, FGrid, Item);
+        if (!ColumnsChangedInGridVz(*this, FGrid, Item)) return;
     }
     if (groups) groups->AnnounceHeld();
 }

@@ -329,7 +329,8 @@ void TCustomDBGridVz::UpdateRowCount() {
         SetRowCount(top + 1);
         SetContraRowCount(FullFooterRowCount());
     }
-    if (FRowDetailPanel && FRowDetailPanel->Visible()) UpdateRowDetailPanelControl();
+    // The panel's size handler may free the grid (a window closed by it).
+    if (FRowDetailPanel && FRowDetailPanel->Visible() && !FRowDetail->UpdateRowDetailPanelControl()) return;
     if (old != RowCount()) Invalidate();
 }
 
@@ -584,12 +585,13 @@ void TCustomDBGridVz::DataLinkDataChanged() {
         // the data set may stand anywhere now (Last, a refresh, a jump far away)
         UpdateScrollBars();
     }
-    FRowDetail->CheckRowDetailPanelRecord();
+    if (!FRowDetail->CheckRowDetailPanelRecord()) return;
     Invalidate();
 }
 
 void TCustomDBGridVz::DataLinkScrolled(int Distance) {
-    FRowDetail->CheckRowDetailPanelRecord();
+    // The panel's hiding handler may free the grid (a window closed by it).
+    if (!FRowDetail->CheckRowDetailPanelRecord()) return;
     FSearch->CheckInplaceSearchRecord();
     FScrollPainted = false;
     // A moved view's handler may free the grid (a window closed by it).

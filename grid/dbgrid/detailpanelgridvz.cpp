@@ -66,7 +66,12 @@ TCustomDBGridVz* TRowDetailPanelControlVz::Grid() const { return dynamic_cast<TC
 
 void TRowDetailPanelControlVz::MouseMove(TShiftState Shift, int X, int Y) {
     SetCursor(FSizing || InSizingBar(X, Y) ? crVSplit : crDefault);
-    if (FSizing && Grid()) Grid()->RowDetailPanel()->SetHeight(Y - FYDelta);
+    if (FSizing && Grid()) {
+        // The panel's size handler may free the grid (a window closed by it), this control with it.
+        const TWeakRef<TRowDetailPanelControlVz> self(this);
+        Grid()->RowDetailPanel()->SetHeight(Y - FYDelta);
+        if (!self) return;
+    }
     TScrollBox::MouseMove(Shift, X, Y);
 }
 
@@ -144,7 +149,10 @@ void TRowDetailPanelVz::SetActive(bool Value) {
         control->SetControlStyle(s);
     }
     if (!Value) FVisible = false;
+    // The control's size handler may free the grid (a window closed by it), these settings with it.
+    const TWeakRef<TCustomDBGridVz> alive(FGrid);
     Relayout();
+    if (!alive) return;
     FGrid->LayoutChanged();
 }
 

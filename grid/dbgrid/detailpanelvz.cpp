@@ -223,7 +223,7 @@ bool TDBGridRowDetailVz::CurrentRowShowsRecord() {
 void TDBGridRowDetailVz::RowDetailPanelVisibleChanged() {
     TDataSet* ds = Grid().DataLink() ? Grid().DataLink()->DataSet() : nullptr;
     FBookmark = H().Settings()->Visible() && ds ? ds->GetBookmark() : TBookmark();
-    UpdateRowDetailPanelControl();
+    if (!UpdateRowDetailPanelControl()) return;
     if (H().Settings()->Visible() && Grid().HandleAllocated()) {
         // The opened panel in view: scroll down so the row's bottom reaches the client bottom,
         // never past the row's top.
@@ -238,7 +238,7 @@ void TDBGridRowDetailVz::RowDetailPanelVisibleChanged() {
                     ++top;
                 }
                 if (top != Grid().TopRow()) Grid().SetTopRow(top);
-                UpdateRowDetailPanelControl();
+                if (!UpdateRowDetailPanelControl()) return;
             }
         }
     }
@@ -246,20 +246,32 @@ void TDBGridRowDetailVz::RowDetailPanelVisibleChanged() {
     Grid().UpdateScrollBars();
 }
 
-void TDBGridRowDetailVz::CheckRowDetailPanelRecord() {
-    if (!H().Settings() || !H().Settings()->Visible()) return;
+bool TDBGridRowDetailVz::CheckRowDetailPanelRecord() {
+    if (!H().Settings() || !H().Settings()->Visible()) return true;
     TDataSet* ds = Grid().DataLink() ? Grid().DataLink()->DataSet() : nullptr;
     // The same record moved to another row (an edit of a sorted table) keeps its panel: a record's
     // bookmark may carry its place, so the data set compares them.
     if (!Grid().DataLink()->Active() || !ds || ds->IsEmpty() || FBookmark.empty() ||
-        DataSetCompareBookmarksVz(ds, ds->GetBookmark(), FBookmark) != 0)
+        DataSetCompareBookmarksVz(ds, ds->GetBookmark(), FBookmark) != 0) {
+        // The hiding's handler may free the grid (a window closed by it).
+        const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
         H().Settings()->SetVisible(false);
-    if (H().Settings()->Visible()) UpdateRowDetailPanelControl();
+        if (!alive) return false;
+    }
+    return !H().Settings()->Visible() || UpdateRowDetailPanelControl();
 }
 
-void TDBGridRowDetailVz::UpdateRowDetailPanelControl() {
+bool TDBGridRowDetailVz::UpdateRowDetailPanelControl() {
     TRowDetailPanelControlVz* c = FControl;
-    if (!c || !Grid().HandleAllocated() || Grid().ComponentState().Contains(csDestroying)) return;
+    if (!c || !Grid().HandleAllocated() || Grid().ComponentState().Contains(csDestroying)) return true;
+    if (Grid().UpdateLock() != 0) {
+        FPlaceHeld = true;
+        return true;
+    }
+    FPlaceHeld = false;
+    // The hiding's handler, or the control's size handler, may free the grid (a window closed by
+    // it), the control and this panel with it: nothing is placed after that.
+    const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
     // The enlarged row of the last placing gets its own height back.
     if (FGridRow >= 0 && FGridRow < Grid().RowCount())
         Grid().SetRowHeights(FGridRow, H().DataRowOwnHeight(FGridRow - H().TopDataOffset()));
@@ -268,15 +280,16 @@ void TDBGridRowDetailVz::UpdateRowDetailPanelControl() {
     const bool recordRow = CurrentRowShowsRecord();
     if (!recordRow && H().Settings()->Visible()) {
         H().Settings()->SetVisible(false);  // hides the control, unless a handler refuses
-        if (!H().Settings()->Visible()) return;
+        if (!alive) return false;
+        if (!H().Settings()->Visible()) return true;
     }
     const int row = CurrentDetailGridRow();
     const bool show = H().Settings()->Active() && H().Settings()->Visible() && recordRow && row >= Grid().TopRow() &&
                       row >= 0;
     if (!show) {
         c->SetVisible(false);
-        if (!H().Settings()->Active()) c->SetBounds(0, 0, 0, 0);
-        return;
+        if (alive && !H().Settings()->Active()) c->SetBounds(0, 0, 0, 0);
+        return bool(alive);
     }
     const int panelHeight = H().Settings()->Height();
     // The panel opens below the whole of the record's own row (a fitted row may be taller).
@@ -312,7 +325,15 @@ void TDBGridRowDetailVz::UpdateRowDetailPanelControl() {
     c->SetBorderStyle(H().Settings()->BorderStyle());
     c->SetColor(H().Settings()->Color());
     c->SetBounds(Grid().UseRightToLeftAlignment() ? Grid().ClientWidth() - left - width : left, top, width, height);
+    if (!alive) return false;
     c->SetVisible(true);
+    return bool(alive);
+}
+
+bool TDBGridRowDetailVz::PlaceHeld() {
+    if (!FPlaceHeld) return true;
+    FPlaceHeld = false;
+    return UpdateRowDetailPanelControl();
 }
 
 bool TDBGridRowDetailVz::RowHaveDetailPanel() {

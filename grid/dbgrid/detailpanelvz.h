@@ -158,10 +158,16 @@ public:
     // The panel was shown or hidden: it remembers the record, places the control and scrolls the
     // opened panel into view.
     void RowDetailPanelVisibleChanged();
-    // Hides the panel once its record is no longer the current one (or the data is gone).
-    void CheckRowDetailPanelRecord();
-    // Places and sizes the control under the current record, or hides it.
-    void UpdateRowDetailPanelControl();
+    // Hides the panel once its record is no longer the current one (or the data is gone). False
+    // when a handler freed the grid meanwhile (this panel with it).
+    bool CheckRowDetailPanelRecord();
+    // Places and sizes the control under the current record, or hides it. False when a handler of
+    // the control's size, or of the panel's hiding, freed the grid (this panel with it). Inside the
+    // grid's update or layout bracket the placing waits for the bracket's end (PlaceHeld), where a
+    // handler may free the grid without a layout half done under it.
+    bool UpdateRowDetailPanelControl();
+    // The placing held back by the bracket, once it is released; False when the grid went with it.
+    bool PlaceHeld();
     // The detail panel's ActiveControl, else its first focusable tab stop, takes the focus.
     void EnterRowDetailPanel();
 
@@ -186,5 +192,6 @@ private:
     std::unique_ptr<IDBGridRowDetailHostVz> FHost;
     TWeakRef<TRowDetailPanelControlVz> FControl;  // owned by the grid as a component
     int FGridRow = -1;
+    bool FPlaceHeld = false;
     TBookmark FBookmark;
 };

@@ -95,7 +95,8 @@ void TCustomDBGridVz::StartVisPosChanged(Int64 OldHorzPos, Int64 OldVertPos) {
     // The filter row's editor goes with its cell when the view scrolls sideways.
     if (OldHorzPos != HorzAxis()->RolStartVisPos() && FFilterRow->FilterEditMode()) UpdateFilterEditor(false);
     // An open detail panel is a window of its own over the cells: it goes with its row.
-    if (FRowDetailPanel && FRowDetailPanel->Visible()) UpdateRowDetailPanelControl();
+    // Its size handler may free the grid too.
+    if (FRowDetailPanel && FRowDetailPanel->Visible() && !FRowDetail->UpdateRowDetailPanelControl()) return;
     // The row now first on screen shows a value it may have hidden as a repeat.
     if (OldVertPos != TopRow() && HasHideDuplicatesColumns()) Invalidate();
 }

@@ -103,30 +103,39 @@ void TCustomDBGridVz::ChangeScale(int M, int D) {
 // ---- a new size --------------------------------------------------------------------------------
 
 void TCustomDBGridVz::Resize() {
+    // The detail panel's size handler, or the grid's own, may free the grid (a window closed by it).
+    const TWeakRef<TCustomDBGridVz> self(this);
     if (UpdateLock() != 0) {
         FSizeChanged = true;  // applied once, when the lock is released
     } else if (DataLink() && Columns() && !ComponentState().Contains(csLoading)) {
         UpdateBoundaries();
         if (CanAutoFitColWidths()) {
             LayoutChanged();
+            if (!self) return;
             if (InplaceEditor()) InplaceEditor()->Invalidate();
         } else {
             UpdateScrollBars();
             UpdateRowCount();
+            if (!self) return;
             UpdateScrollBars();
             UpdateFilterEditor(false);
         }
     }
     TCustomDBAxisGridVz::Resize();
+    if (!self) return;
     UpdateSearchPanelBounds();
-    if (FRowDetailPanel && FRowDetailPanel->Visible()) UpdateRowDetailPanelControl();
+    if (FRowDetailPanel && FRowDetailPanel->Visible() && !FRowDetail->UpdateRowDetailPanelControl()) return;
     if (FLoadingOverlay) FLoadingOverlay->GridResized();
 }
 
 void TCustomDBGridVz::UpdateLockReleased() {
     TCustomDBAxisGridVz::UpdateLockReleased();
+    // The detail panel placed now (its size handler may free the grid, a window closed by it).
+    const TWeakRef<TCustomDBGridVz> self(this);
     if (FSizeChanged) ApplyPendingSizeChange();
+    if (!self) return;
     FSizes->ApplyPendingAutoFit();
+    if (!self || !FRowDetail->PlaceHeld()) return;
     // Last: the grouping's change handler may free the grid.
     if (FDataGrouping) FDataGrouping->AnnounceHeld();
 }
@@ -148,11 +157,15 @@ void TCustomDBGridVz::ApplyPendingSizeChange() {
     FSizeChanged = false;
     if (!DataLink() || !Columns() || ComponentState().Contains(csLoading)) return;
     const bool indicatorChanged = FIndicatorOffset > 0 && FIndicatorWidth != CalcIndicatorColWidth();
+    // The detail panel's size handler may free the grid (a window closed by it).
+    const TWeakRef<TCustomDBGridVz> self(this);
     if ((AutoFitColWidths() || indicatorChanged) && !ComponentState().Contains(csDesigning)) {
         LayoutChanged();
+        if (!self) return;
         if (InplaceEditor()) InplaceEditor()->Invalidate();
     } else {
         UpdateRowCount();
+        if (!self) return;
         UpdateScrollBars();
         UpdateFilterEditor(false);
     }

@@ -179,7 +179,8 @@ void TCustomDBGridVz::UpdateMemTableRowCount() {
         FetchRecordsForView();
         if (!self) return;
     }
-    if (FRowDetailPanel && FRowDetailPanel->Visible()) UpdateRowDetailPanelControl();
+    // The panel's size handler may free the grid (a window closed by it).
+    if (FRowDetailPanel && FRowDetailPanel->Visible() && !FRowDetail->UpdateRowDetailPanelControl()) return;
     UpdateScrollBars();
 }
 

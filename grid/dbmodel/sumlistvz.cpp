@@ -328,6 +328,7 @@ void TDBSumListProducer::DataSetViewReset() {
 void TDBSumListProducer::RecalcAll() {
     const bool outer = !FRecalculating;
     FRecalculating = true;
+    const unsigned run = ++FRecalcRuns;
     // A handler may free the owner, the producer with it: nothing is touched after that.
     const bool owned = FOwner;
     const TWeakRef<TComponent> owner(FOwner);
@@ -369,6 +370,12 @@ void TDBSumListProducer::RecalcAll() {
         FOldRecNo = -1;
         if (OnRecalcAll) OnRecalcAll(this);
         if (gone()) return;
+        // The handler reopened the data set (or recounted itself): that count is the whole one,
+        // this one would add the records a second time.
+        if (FRecalcRuns != run) {
+            finish();
+            return;
+        }
         if (!FExternalRecalc && FDataSet.Get() == ds && ds->Active()) {
             bool scan = FVirtualRecords;
             for (int i = 0; i < FSumCollection->Count(); ++i) scan = scan || Reads(FSumCollection->Items(i));

@@ -153,6 +153,7 @@ private:
 
     bool Changing = false;
     bool FRecalculating = false;  // inside RecalcAll
+    unsigned FRecalcRuns = 0;     // RecalcAll calls begun, to tell one begun inside a handler
     TWeakRef<TDataSet> FDataSet;
     bool FExternalRecalc = false;
     String Filter;

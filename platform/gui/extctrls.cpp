@@ -676,8 +676,10 @@ void TScrollBox::AlignControls(TControl* AControl, TRect& Rect) {
 }
 
 void TScrollBox::Resize() {
+    // OnResize may free the box (or its owner, the box with it).
+    const TWeakRef<TScrollBox> self(this);
     TCustomControl::Resize();
-    UpdateScrollBars();
+    if (self) UpdateScrollBars();
 }
 
 bool TScrollBox::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {

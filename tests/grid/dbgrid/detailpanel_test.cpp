@@ -504,3 +504,72 @@ TEST_F(DetailPanelTest, AShowOrHideHandlerThatFreesTheGridEndsTheStepThere) {
 }
 
 }  // namespace
+
+// The panel control's size handler that frees the grid (a window closed by it), whether the panel
+// is opened, sized by its setting or by its bar, or follows the grid's own size or scrolling: the
+// grid lays nothing out after it.
+TEST_F(DetailPanelTest, APanelSizeHandlerThatFreesTheGridEndsTheLayoutThere) {
+    using sdelka::test::SendMouse;
+    // A panel taller than the room above the footers is cut to that room: the grid's size and the
+    // view's scrolling size it then.
+    const int tall = 1000;
+    const struct {
+        const char* Name;
+        bool Open;
+        int Height;
+        std::function<void(TDBGridVz*)> Step;
+    } cases[] = {
+        {"opened by code", false, 120, [](TDBGridVz* g) { g->RowDetailPanel()->SetVisible(true); }},
+        {"its height set", true, 120, [](TDBGridVz* g) { g->RowDetailPanel()->SetHeight(60); }},
+        {"its width set", true, 120, [](TDBGridVz* g) { g->RowDetailPanel()->SetWidth(200); }},
+        {"switched off", true, 120, [](TDBGridVz* g) { g->RowDetailPanel()->SetActive(false); }},
+        {"the grid sized", true, tall, [](TDBGridVz* g) { g->SetHeight(g->Height() - 40); }},
+        {"the view scrolled", true, tall, [](TDBGridVz* g) { g->SetVertRolStartVisPos(g->VertRolStartVisPos() + 7); }},
+        {"the first column widened", true, 120, [](TDBGridVz* g) {
+             TColumnVz* first = g->Columns()->Items(0);
+             first->SetWidth(first->Width() + 30);
+         }},
+        {"sized by its bar", true, 120, [](TDBGridVz* g) {
+             QWidget* w = g->RowDetailPanelControl()->Handle();
+             const int h = g->RowDetailPanelControl()->Height();
+             SendMouse(w, QEvent::MouseButtonPress, QPoint(20, h - 4));
+             QMouseEvent move(QEvent::MouseMove, QPointF(20, h - 34), QPointF(w->mapToGlobal(QPoint(20, h - 34))),
+                              Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(w, &move);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!G) {
+            G = MakeGrid(u"Again"_S);
+            Customise(G);
+            G->RowDetailPanel()->SetActive(true);
+            Application->ProcessMessages();
+        }
+        for (int r = 0; r < 30 && T->RecordCount() < 30; ++r) {
+            T->Append();
+            T->Fields()->Fields(0)->SetAsInteger(100 + r);
+            T->Post();
+        }
+        T->SetRecNo(2);
+        G->SetFooterRowCount(1);
+        Panel()->SetVertSizing(true);
+        Panel()->SetHeight(c.Height);
+        Application->ProcessMessages();
+        if (c.Open) {
+            Panel()->SetVisible(true);
+            Application->ProcessMessages();
+            ASSERT_TRUE(Control()->Visible());
+        }
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        Control()->OnResize = [&](TObject*) {
+            ++calls;
+            if (G) std::exchange(G, nullptr)->Free();
+        };
+        c.Step(G);
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+    }
+}

@@ -222,6 +222,29 @@ TEST(SumListOverAView, PostedRecordsAddTheirShareOnlyWhileInTheView) {
 
 namespace {
 
+// A recount whose start handler reopens the data set (a query run again) counts the records once:
+// the reopening counts them, the recount it interrupted adds nothing more.
+TEST_F(SumListFixture, ARecountWhoseHandlerReopensTheDataSetCountsOnce) {
+    EXPECT_EQ(Values(), "6.0000|3.0000|4.0000|2.0000");
+    int reopened = 0, finished = 0;
+    P->OnRecalcAll = [&](TObject*) {
+        if (reopened++) return;
+        D->Close();
+        D->Open();
+    };
+    P->OnAfterRecalcAll = [&](TObject*) { ++finished; };
+    P->RecalcAll();
+    EXPECT_EQ(reopened, 2);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(Values(), "6.0000|3.0000|4.0000|2.0000");
+    // The corrections go on from there.
+    D->First();
+    D->Edit();
+    D->FieldByName(u"V"_S)->SetAsFloat(2.5);
+    D->Post();
+    EXPECT_EQ(Values(), "7.0000|3.5000|4.0000|2.0000");
+}
+
 // The data set freed under the producer: the next data set gets the handlers, and its edits and
 // deletions correct the values as the first one's did.
 TEST_F(SumListFixture, ADataSetFreedFirstLeavesTheProducerFreeForTheNext) {
