@@ -50,7 +50,9 @@ bool Finish(TExcelApplicationRef& App, TSheetWriter& W) {
     try {
         ExcelShow(App, true);
     } catch (const Exception&) {
-        // the application is gone with its workbook: the cells' message says so
+        // the application gone with its workbook: the cells' message says so; with every cell
+        // written, the application's own error is what the user learns
+        if (W.Ok()) throw;
     }
     W.ReportFailures();
     return W.Ok();
