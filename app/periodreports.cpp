@@ -788,6 +788,11 @@ void TForm18::Button6Click(TObject*) {
         progress(++done, total);
     }
     progress.Flush();
-    ExcelShow(true);
+    try {
+        ExcelShow(true);
+    } catch (const Exception&) {
+        // the application closed meanwhile, its workbook with it: the cells not written say so
+        if (failures.Failed() == 0) throw;
+    }
     failures.Show();
 }
