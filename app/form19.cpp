@@ -274,11 +274,7 @@ void TForm19::Button2Click(TObject*) {
     const int m = ShownMonth(), y = ShownYear();
     if (m < 1 || y <= 0) return;
     TADOQuery* hours = Form15->H_Dizuv;
-    hours->Close();
-    BindMonth(hours->Parameters(), m, y);
-    hours->Open();
     SetBusy(true);
-    Screen->SetCursor(crHourGlass);
     struct TRestore {
         TForm19* Form;
         TADOQuery* Hours;
@@ -288,6 +284,9 @@ void TForm19::Button2Click(TObject*) {
             Form->SetBusy(false);
         }
     } restore{this, hours};
+    // a read the user cancelled touches no workbook
+    if (!OpenMonthHours(m, y)) return;
+    Screen->SetCursor(crHourGlass);
     TPacedProgress progress([this](int Done, int Total) { Button2->SetCaption(QStringLiteral("Excel (%1 из %2)").arg(Done).arg(Total)); });
     WriteAllShiftSheet(SheetExcelApp, hours, ComboBox1->Text() + u' ' + ComboBox2->Text(),
                        [&progress](int Done, int Total) { progress(Done, Total); });

@@ -469,11 +469,18 @@ void TForm15::AfterConstruction() {
     inherited::AfterConstruction();
 }
 
-void PrintMonthHours(int Month, int Year, const String& Title) {
+bool OpenMonthHours(int Month, int Year) {
     TADOQuery* hours = Form15->H_Dizuv;
     hours->Close();
     BindMonth(hours->Parameters(), Month, Year);
-    hours->Open();
+    // a large factory's month takes a while on the server: the windows go on under the small
+    // window with "Отмена" meanwhile
+    return RunLongOpen(hours, hours->Connection(), QStringLiteral("Табель: выполняется запрос…"));
+}
+
+void PrintMonthHours(int Month, int Year, const String& Title) {
+    if (!OpenMonthHours(Month, Year)) return;
+    TADOQuery* hours = Form15->H_Dizuv;
     Form15->RpLabel33->SetCaption(Title);
     RunOver(hours, Form15->RpReport1);
 }
@@ -781,6 +788,11 @@ void TForm18::Button6Click(TObject*) {
         progress(++done, total);
     }
     progress.Flush();
-    ExcelShow(true);
+    try {
+        ExcelShow(true);
+    } catch (const Exception&) {
+        // the application closed meanwhile, its workbook with it: the cells not written say so
+        if (failures.Failed() == 0) throw;
+    }
     failures.Show();
 }

@@ -29,6 +29,10 @@ String DetailedWorkersReportSql();
 String DetailedProductsReportSql();
 String PeriodOutputSql();
 
-// The month's hours of all shifts, one line per worker, prepared and previewed with the title
-// given ("Март 2024 г."); the query is closed again afterwards.
+// Opens TForm15's H_Dizuv on the month's hours of all shifts as long work (app/longwork.h): true
+// when it is open, false when the user cancelled (the query closed); a database error is raised.
+bool OpenMonthHours(int Month, int Year);
+// The month's hours of all shifts, one line per worker, read by OpenMonthHours, prepared and
+// previewed with the title given ("Март 2024 г."); the query is closed again afterwards. A read
+// the user cancelled shows nothing.
 void PrintMonthHours(int Month, int Year, const String& Title);

@@ -10,30 +10,25 @@
 
 namespace {
 
-// Cell writes on sheet 1 that stop at the first failure (its message said by the helper), or, with
-// GoOn, write every other cell and tell the first failure once at the end, with the count.
+// Cell writes on sheet 1 that go on past a cell that cannot be written: the failures are told
+// once, at the end, with the first one's message and how many cells failed.
 class TSheetWriter {
 public:
-    explicit TSheetWriter(TExcelApplicationRef& App, bool GoOn = false) : FApp(App) {
-        if (GoOn) FReport.emplace();
-    }
+    explicit TSheetWriter(TExcelApplicationRef& App) : FApp(App) {}
     // Flags: T the text format, F auto-fit, B bold.
     void Write(int Col, int Row, const String& Text, const char* Flags) {
-        if (!FOk && !FReport) return;
         const String f = QString::fromLatin1(Flags);
         if (ExcelWriteCellFormatted(FApp, 1, Col, Row, Text, f.contains(u'T'), f.contains(u'F'), f.contains(u'B')) != 1)
             FOk = false;
     }
-    // False once a cell was not written (stopping: no further cell is tried).
+    // False once a cell was not written.
     bool Ok() const { return FOk; }
-    // With GoOn: the first failure's message, and how many cells failed, told once.
-    void ReportFailures() {
-        if (FReport) FReport->Show();
-    }
+    // The first failure's message, and how many cells failed, told once.
+    void ReportFailures() { FReport.Show(); }
 
 private:
     TExcelApplicationRef& FApp;
-    std::optional<TExcelWriteReport> FReport;
+    TExcelWriteReport FReport;
     bool FOk = true;
 };
 
@@ -49,15 +44,18 @@ bool Begin(TExcelApplicationRef& App) {
     return true;
 }
 
-// After a cell that could not be written (its message said once, no further cell tried): the
-// cells written so far are shown, when the application is still there to show them.
-bool ShowWhatWasWritten(TExcelApplicationRef& App) {
+// Shows the workbook with what was written, when the application is still there to show it, then
+// tells the cells that could not be written, once. True when every cell was written.
+bool Finish(TExcelApplicationRef& App, TSheetWriter& W) {
     try {
         ExcelShow(App, true);
     } catch (const Exception&) {
-        // the application is gone with its workbook: the cell's message has said so
+        // the application gone with its workbook: the cells' message says so; with every cell
+        // written, the application's own error is what the user learns
+        if (W.Ok()) throw;
     }
-    return false;
+    W.ReportFailures();
+    return W.Ok();
 }
 
 // Puts the dataset back on its record and lets its controls follow it again, however the export ends.
@@ -101,7 +99,7 @@ bool WriteGroupSheet(TExcelApplicationRef& App, TDataSet* Data, const String& Ti
     const int total = Data->RecordCount();
     if (Progress) Progress(0, total);
     // a cell that cannot be written costs that cell: the rest of the sheet is written
-    TSheetWriter W(App, true);
+    TSheetWriter W(App);
     Data->First();
     W.Write(1, 1, Title, "TFB");
     W.Write(2, 2, QStringLiteral("Фамилия И.О."), "TFB");
@@ -129,13 +127,7 @@ bool WriteGroupSheet(TExcelApplicationRef& App, TDataSet* Data, const String& Ti
     Sheet.GroupTotal(W, row);
     W.Write(1, row + 1, QStringLiteral("ИТОГО:"), "TFB");
     Sheet.Grand(W, row + 1);
-    if (W.Ok()) {
-        ExcelShow(App, true);
-        return true;
-    }
-    ShowWhatWasWritten(App);
-    W.ReportFailures();
-    return false;
+    return Finish(App, W);
 }
 
 }  // namespace
@@ -216,7 +208,7 @@ bool WriteMonthlySheet(TExcelApplicationRef& App, TDataSet* Data, int Mode, cons
     w.Write(34, 2, QStringLiteral("Итого (ч.)"), "TFB");
     if (rate) w.Write(36, 2, QStringLiteral("Час (р.)"), "TFB");
     int row = 3;
-    while (w.Ok() && !Data->Eof()) {
+    while (!Data->Eof()) {
         w.Write(1, row, Text(Data, QStringLiteral("fio")), "TF");
         if (night) w.Write(2, row, Text(Data, QStringLiteral("s_night")), "TF");
         for (int d = 1; d <= 31; ++d) w.Write(d + 2, row, Text(Data, QStringLiteral("d%1").arg(d)), "F");
@@ -225,11 +217,9 @@ bool WriteMonthlySheet(TExcelApplicationRef& App, TDataSet* Data, int Mode, cons
         if (rate) w.Write(36, row, Text(Data, QStringLiteral("average_price")), "F");
         Data->Next();
         ++row;
-        if (Progress && w.Ok()) Progress(row - 3, total);
+        if (Progress) Progress(row - 3, total);
     }
-    if (!w.Ok()) return ShowWhatWasWritten(App);
-    ExcelShow(App, true);
-    return true;
+    return Finish(App, w);
 }
 
 bool WriteAllShiftSheet(TExcelApplicationRef& App, TDataSet* Data, const String& Title, const TSheetProgress& Progress) {
@@ -243,7 +233,7 @@ bool WriteAllShiftSheet(TExcelApplicationRef& App, TDataSet* Data, const String&
     for (int d = 1; d <= 31; ++d) w.Write(d + 1, 2, QString::number(d), "FB");
     w.Write(33, 2, QStringLiteral("Итого"), "TFB");
     int row = 3;
-    while (w.Ok() && !Data->Eof()) {
+    while (!Data->Eof()) {
         w.Write(1, row, Text(Data, QStringLiteral("fio")), "TF");
         long long sum = 0;
         for (int d = 1; d <= 31; ++d) {
@@ -255,9 +245,7 @@ bool WriteAllShiftSheet(TExcelApplicationRef& App, TDataSet* Data, const String&
         w.Write(33, row, QString::number(sum), "F");
         Data->Next();
         ++row;
-        if (Progress && w.Ok()) Progress(row - 3, total);
+        if (Progress) Progress(row - 3, total);
     }
-    if (!w.Ok()) return ShowWhatWasWritten(App);
-    ExcelShow(App, true);
-    return true;
+    return Finish(App, w);
 }

@@ -6,11 +6,9 @@
 //
 // Both writers open the workbook, keep the application hidden while they fill it, tell Progress
 // after the header and after every row (rows done, rows in all) and show the application at the
-// end. They stop early when the workbook cannot be opened, and answer false. The monthly sheets
-// stop at the first cell that cannot be written (the helper has shown its message, once), showing
-// the cells written so far; the nomenclature-group sheets write every other cell, show the
-// workbook and then tell the first failure once, with the number of cells not written; both
-// answer false then.
+// end. They stop early when the workbook cannot be opened, and answer false. A cell that cannot be
+// written costs that cell only: every other cell is written, the workbook is shown, and then the
+// first failure is told once, with the number of cells not written; they answer false then.
 #pragma once
 
 #include "app/excelhelper.h"

@@ -3,6 +3,7 @@
 // build-stamp check while the server is away. Driven through the windows, as the user does.
 #include "app/daycell.h"
 #include "app/form11.h"
+#include "app/form19.h"
 #include "app/helperpay.h"
 #include "app/timesheetrebuild.h"
 #include "app/timesheets.h"
@@ -787,6 +788,60 @@ TEST_F(ConnectionLoss, EscapeOnAPeriodQueryEndsItsRunAndTheNextOneWorks) {
             EXPECT_FALSE(Form16->t_Report->Active());
         });
         Form1->N10Click(nullptr);
+    });
+    report->OnPreviewShowing = keptShowing;
+    SetExcelFileOpener(keptOpener);
+}
+
+// Escape on the month's hours that the per-shift timesheet's "Печать" and "Excel" read, the
+// server stopped under them, ends that command: no preview, no workbook, no message, the query
+// closed and the window's commands usable; with the server back the month is printed.
+TEST_F(ConnectionLoss, EscapeOnTheMonthsHoursEndsThePrintAndTheSheet) {
+    TShortServerWaits waits(/*AConnectTimeout=*/6);
+    TRpReport* report = Form15->RpReport1;
+    const auto keptShowing = report->OnPreviewShowing;
+    int shown = 0;
+    report->OnPreviewShowing = [&](TObject*) {
+        ++shown;
+        QTimer::singleShot(0, [report] {
+            if (auto* w = dynamic_cast<TCustomForm*>(report->RpPrinter() ? report->RpPrinter()->PreviewControl() : nullptr)) w->Close();
+        });
+    };
+    int workbooks = 0;
+    const TExcelFileOpener keptOpener = SetExcelFileOpener([&](const String& Name) {
+        ++workbooks;
+        QFile::remove(Name);
+        return true;
+    });
+    SignIn(AdminWord2, [&] {
+        Responder.AnswerModal([&](TCustomForm* F) {
+            ASSERT_EQ(F, Form19);
+            for (TButton* button : {Form19->Button6, Form19->Button2}) {
+                SCOPED_TRACE(button->Caption().toStdString());
+                UserActs();
+                TServerStop stop(Db());
+                stop.Arm(QStringLiteral("select person.s_caption fio, sum(d1)"), false, 800);
+                Responder.Clear();
+                Click(button);
+                EXPECT_TRUE(stop.Stopped() && stop.Escaped());
+                EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+                EXPECT_FALSE(Form15->H_Dizuv->Active());
+                EXPECT_FALSE(Form19->Busy());
+                stop.ResumePostmasterFirst();
+            }
+            EXPECT_EQ(shown, 0);
+            EXPECT_EQ(workbooks, 0);
+            EXPECT_EQ(Form19->Button2->Caption(), QStringLiteral("Excel"));
+            for (TControl* c : std::initializer_list<TControl*>{Form19->Button1, Form19->Button2, Form19->Button4, Form19->Button5,
+                                                                Form19->Button6, Form19->ComboBox1, Form19->ComboBox2})
+                EXPECT_TRUE(c->Enabled()) << c->Name().toStdString();
+            // the server back: the month is printed
+            UserActs();
+            Click(Form19->Button6);
+            EXPECT_EQ(shown, 1);
+            EXPECT_FALSE(Form15->H_Dizuv->Active());
+        });
+        Form1->N13Click(nullptr);
     });
     report->OnPreviewShowing = keptShowing;
     SetExcelFileOpener(keptOpener);

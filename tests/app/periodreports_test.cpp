@@ -791,6 +791,41 @@ TEST_F(PeriodReportsTest, PeriodOutputOfNoDaysIsItsHeaderAndWithoutExcelNothing)
     for (const String& f : opened) QFile::remove(f);
 }
 
+// The spreadsheet application closed by the user while the period's output is written: the rows
+// after it are tried, and the cells not written are told once, not an error of the application
+// gone; the query is closed and the window's commands work.
+TEST_F(PeriodReportsTest, PeriodOutputWhoseExcelWasClosedMeanwhileTellsTheCellsNotWritten) {
+    std::vector<String> opened;
+    SetExcelFileOpener([&](const String& Name) { opened.push_back(Name); return true; });
+    InPeriodWindow([&] {
+        struct TFault {
+            TFault() {
+                SetExcelCellFault([](int Row, int Col) {
+                    if (Row != 3 || Col != 1) return false;
+                    ExcelApp->Quit();
+                    return true;
+                });
+            }
+            ~TFault() { SetExcelCellFault(nullptr); }
+        } fault;
+        Responder.Clear();
+        Click(Form18->Button6);
+        const std::vector<String> messages = Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages[0].startsWith(
+            QStringLiteral("Ошибка Microsoft Excel|Ошибка при записи: лист 1, столбец 1, строка 3\nНе записано ячеек: ")))
+            << messages[0].toStdString();
+        EXPECT_TRUE(opened.empty());
+        EXPECT_FALSE(Form18->XLS_Rep->Active());
+        const int written = Form18->Button6->Caption().section(u' ', 3).chopped(1).toInt();
+        EXPECT_GT(written, 2);
+        EXPECT_EQ(Form18->Button6->Caption(), QStringLiteral("Excel (%1 из %1)").arg(written));
+        for (TControl* c : std::initializer_list<TControl*>{Form18->RadioGroup1, Form18->Button1, Form18->Button4, Form18->Button6})
+            EXPECT_TRUE(c->Enabled()) << c->Name().toStdString();
+    });
+    for (const String& f : opened) QFile::remove(f);
+}
+
 TEST_F(PeriodReportsTest, LegacyWindows) {
     Start();
     // the auxiliary-work timesheet: one line per worker of the month's auxiliary rows, with the

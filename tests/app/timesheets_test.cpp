@@ -820,8 +820,8 @@ TEST_F(TimesheetWindowTest, AllShiftSheetAndAStoppedExport) {
         });
         Form1->N13Click(nullptr);
 
-        // the spreadsheet application closed while a sheet is written: one message, the rest is
-        // not tried, and the showing of what was written finds nothing to show
+        // the spreadsheet application closed while a sheet is written: every cell after is tried
+        // and told of once, with their count, and the showing of what was written finds nothing
         for (const String& f : opened) QFile::remove(f);
         opened.clear();
         Responder.Clear();
@@ -830,16 +830,81 @@ TEST_F(TimesheetWindowTest, AllShiftSheetAndAStoppedExport) {
         q->SQL()->SetText(MonthTimesheetSql(tmPieceWork));
         BindMonth(q->Parameters(), MonthOf(first), YearOf(first));
         q->Open();
+        ASSERT_GT(q->RecordCount(), 3);
         TExcelApplicationRef app;
         int calls = 0;
         EXPECT_FALSE(WriteMonthlySheet(app, q.get(), tmPieceWork, QStringLiteral("x"), [&](int Done, int) {
             ++calls;
             if (Done == 2) app->Quit();
         }));
-        EXPECT_EQ(calls, 3);
-        EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral(
-                                  "Ошибочный номер листа Microsoft Excel|Ошибка при записи: лист 1, столбец 1, строка 5")});
+        EXPECT_EQ(calls, q->RecordCount() + 1);
+        const std::vector<String> messages = Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Ошибочный номер листа Microsoft Excel|Ошибка при записи: лист 1, "
+                                                          "столбец 1, строка 5\nНе записано ячеек: ")))
+            << messages[0].toStdString();
         EXPECT_TRUE(opened.empty());
+    });
+    for (const String& f : opened) QFile::remove(f);
+}
+
+// A cell that cannot be written costs that cell only: both timesheet sheets write every other
+// cell, the rows after it included, show the workbook and tell the failure once at the end.
+TEST_F(TimesheetWindowTest, ASheetGoesOnPastCellsThatCannotBeWritten) {
+    std::vector<String> opened;
+    SetExcelFileOpener([&](const String& Name) { opened.push_back(Name); return true; });
+    Start();
+    SignIn(AdminWord2, [&] {
+        const TDateTime first = PreviousMonth();
+        SetToday(first);
+        Form1->DateT->SetDate(first);
+        struct Case {
+            const char* Name;
+            TCustomForm* Form;
+            TButton* Excel;
+            void (TForm1::*Open)(TObject*);
+            int Cols;
+        } const cases[] = {{"monthly", Form27, Form27->Button2, &TForm1::N9Click, 36},
+                           {"all shifts", Form19, Form19->Button2, &TForm1::N13Click, 33}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.Name);
+            auto exported = [&] {
+                std::vector<std::string> sheet;
+                for (const String& f : opened) QFile::remove(f);
+                opened.clear();
+                Responder.Clear();
+                Responder.AnswerModal([&](TCustomForm* F) {
+                    ASSERT_EQ(F, c.Form);
+                    Click(c.Excel);
+                    ASSERT_EQ(opened.size(), 1u);
+                    sheet = ReadWorkbook(Python(), opened[0], c.Cols);
+                });
+                (Form1->*c.Open)(nullptr);
+                return sheet;
+            };
+            const std::vector<std::string> whole = exported();
+            ASSERT_GT(whole.size(), 8u);
+            // the day 3 header and the second worker's name refuse their values
+            std::vector<std::string> sheet;
+            {
+                struct TFault {
+                    TFault() { SetExcelCellFault([](int Row, int Col) { return (Row == 2 && Col == 5) || (Row == 4 && Col == 1); }); }
+                    ~TFault() { SetExcelCellFault(nullptr); }
+                } fault;
+                sheet = exported();
+            }
+            std::vector<std::string> expected(whole.begin(), whole.end() - 2);
+            std::string& header = expected[1];
+            size_t from = 0;
+            for (int k = 1; k < 5; ++k) from = header.find('|', from) + 1;
+            header.erase(from, header.find('|', from) - from);
+            expected[3].erase(0, expected[3].find('|'));
+            ASSERT_GE(sheet.size(), expected.size());
+            EXPECT_EQ(std::vector<std::string>(sheet.begin(), sheet.begin() + static_cast<long>(expected.size())), expected);
+            const std::vector<String> messages = Messages();
+            ASSERT_EQ(messages.size(), 2u);  // the workbook's place, then the failures once
+            EXPECT_EQ(messages[1], u"Ошибка Microsoft Excel|Ошибка при записи: лист 1, столбец 5, строка 2\nНе записано ячеек: 2."_S);
+        }
     });
     for (const String& f : opened) QFile::remove(f);
 }
