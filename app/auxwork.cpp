@@ -32,6 +32,18 @@ bool RowCell(const std::vector<Variant>& Row, TDayCell& Cell) {
     return true;
 }
 
+// Whether a stored row (LockedRow) with its hours is the entry as read.
+bool EntryStoredAsRead(const std::vector<Variant>& Row, const Variant& Hours, const TAuxEntry& AsRead) {
+    auto whole = [](const Variant& V) { return VarIsNull(V) || VarIsEmpty(V) ? 0 : V.AsInteger(); };
+    return whole(Row[0]) == AsRead.PersonId && whole(Row[1]) == AsRead.Kind && whole(Row[2]) == AsRead.GroupId &&
+           (whole(Row[3]) != 0) == AsRead.Night && whole(Hours) == AsRead.Hours;
+}
+
+Variant StoredHours(TADOConnection* Connection, int Id) {
+    return SqlSelectValue(Connection, QStringLiteral("select cnt from accounts_dep.fatigue where id=:id"),
+                          {{QStringLiteral("id"), Id}});
+}
+
 }  // namespace
 
 TAuxSaveResult SaveAuxEntry(TADOConnection* Connection, const TAuxEntry& Entry, int EditId, const TAuxEntry* AsRead) {
@@ -48,11 +60,7 @@ TAuxSaveResult SaveAuxEntry(TADOConnection* Connection, const TAuxEntry& Entry, 
         if (AsRead) {
             // another client's change since the card was filled is not overwritten: the scope
             // rolls back, and the card keeps what was typed
-            const Variant hours = SqlSelectValue(Connection, QStringLiteral("select cnt from accounts_dep.fatigue where id=:id"),
-                                                 {{QStringLiteral("id"), EditId}});
-            auto whole = [](const Variant& V) { return VarIsNull(V) || VarIsEmpty(V) ? 0 : V.AsInteger(); };
-            if (whole(old[0]) != AsRead->PersonId || whole(old[1]) != AsRead->Kind || whole(old[2]) != AsRead->GroupId ||
-                (whole(old[3]) != 0) != AsRead->Night || whole(hours) != AsRead->Hours) {
+            if (!EntryStoredAsRead(old, StoredHours(Connection, EditId), *AsRead)) {
                 result.Refusal = RecordChangedMessage;
                 return result;
             }
@@ -124,15 +132,17 @@ TAuxSaveResult SaveAuxEntry(TADOConnection* Connection, const TAuxEntry& Entry, 
     return result;
 }
 
-bool DeleteAuxEntry(TADOConnection* Connection, int Id) {
+TRecordDeleted DeleteAuxEntry(TADOConnection* Connection, int Id, const TAuxEntry* AsRead) {
     TTransactionScope transaction(Connection);
     const std::vector<Variant> row = LockedRow(Connection, Id);
-    if (row.empty()) return false;
+    if (row.empty()) return TRecordDeleted::Gone;
+    // another client's change since the list showed the row is not deleted unseen
+    if (AsRead && !EntryStoredAsRead(row, StoredHours(Connection, Id), *AsRead)) return TRecordDeleted::Changed;
     SqlExecute(Connection, QStringLiteral("delete from accounts_dep.fatigue where id=:id"), {{QStringLiteral("id"), Id}});
     TDayCell cell;
     if (RowCell(row, cell)) RecomputeDayCell(Connection, cell);
     transaction.Commit();
-    return true;
+    return TRecordDeleted::Deleted;
 }
 
 int RecomputeAveragePieceRate(TADOConnection* Connection, int Month, int Year) {

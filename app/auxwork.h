@@ -4,6 +4,7 @@
 // action back and raises the server's error.
 #pragma once
 
+#include "app/recorddelete.h"
 #include "platform/ado/adodb.h"
 
 inline constexpr int AuxWorkKind = 7777;       // "Хоз. работы"
@@ -47,9 +48,10 @@ TAuxSaveResult SaveAuxEntry(TADOConnection* Connection, const TAuxEntry& Entry, 
                             const TAuxEntry* AsRead = nullptr);
 
 // Deletes the row Id and sums its day cell again (the hours of the day's remaining rows of the
-// same worker, kind, group and night flag; the other days of the month row stay). Returns false
-// when no such row exists (nothing written).
-bool DeleteAuxEntry(TADOConnection* Connection, int Id);
+// same worker, kind, group and night flag; the other days of the month row stay). Nothing is
+// written when no such row exists (Gone), nor, with AsRead (the row as the day list showed it), when
+// its stored worker, kind, group, night flag or hours differ from it (Changed).
+TRecordDeleted DeleteAuxEntry(TADOConnection* Connection, int Id, const TAuxEntry* AsRead = nullptr);
 
 // Sets the price of every average-piece-rate row (kind 7778) of the month from the worker's
 // piece work of that month (accounts_dep.smena, helper rows included): the sum of

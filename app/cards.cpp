@@ -43,6 +43,19 @@ void SetUpFixedWindow(TForm* Form) {
     Form->SetPosition(poDesktopCenter);
 }
 
+// The current row of the day list as the list shows it (the values an edit or a delete is checked
+// against).
+TAuxEntry EntryAsShown(TDataSet* List) {
+    auto field = [List](const char* Name) { return List->FieldByName(QString::fromLatin1(Name)); };
+    TAuxEntry shown;
+    shown.PersonId = field("id_p")->AsInteger();
+    shown.Kind = field("id_o")->AsInteger();
+    shown.GroupId = field("id_nom")->AsInteger();
+    shown.Hours = field("cnt")->AsInteger();
+    shown.Night = field("i_night")->AsInteger() != 0;
+    return shown;
+}
+
 }  // namespace
 
 // ================================================================================================
@@ -404,14 +417,7 @@ void TForm25::Button6Click(TObject*) {
     Form24->CBox1->SetChecked(row && field("i_night")->AsInteger() != 0);
     Form24->CBox1->SetEnabled(false);
     // the row as shown: a save over another client's change since is refused
-    Form24->ShownEntry = TAuxEntry{};
-    if (row) {
-        Form24->ShownEntry.PersonId = Form24->PersonId;
-        Form24->ShownEntry.Kind = field("id_o")->AsInteger();
-        Form24->ShownEntry.GroupId = Form24->GroupId;
-        Form24->ShownEntry.Hours = field("cnt")->AsInteger();
-        Form24->ShownEntry.Night = field("i_night")->AsInteger() != 0;
-    }
+    Form24->ShownEntry = row ? EntryAsShown(fatigue) : TAuxEntry{};
     Form24->ShownEntryKnown = row;
     Form24->ShowModal();
     Form24->type_work->Close();
@@ -430,13 +436,23 @@ void TForm25::DBGrid1DblClick(TObject* Sender) {
 
 void TForm25::Button7Click(TObject*) {
     if (!DayListShown() || fatigue->IsEmpty()) return;
-    if (MessageBox(Handle(), QStringLiteral("Удалить позицию из списка?"), QStringLiteral("Удаление"),
-                   MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return;
+    // the entry the question is about: the one the list shows now
+    const int id = fatigue->FieldByName(QStringLiteral("id"))->AsInteger();
+    const TAuxEntry shown = EntryAsShown(fatigue);
+    if (MessageBox(Handle(), DeleteRecordQuestion, DeleteRecordCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    TRecordDeleted deleted = TRecordDeleted::Gone;
     try {
-        DeleteAuxEntry(DataModule6->ADO_DB, fatigue->FieldByName(QStringLiteral("id"))->AsInteger());
+        deleted = DeleteAuxEntry(DataModule6->ADO_DB, id, &shown);
     } catch (...) {
         Application->HandleException(this);
+        return;
+    }
+    if (deleted == TRecordDeleted::Changed) {
+        // the entry stays: the list shows it as it is now, still selected
+        MessageBox(Handle(), RecordChangedNotDeletedMessage, DeleteRecordCaption, MB_OK | MB_ICONERROR);
+        const int recNo = fatigue->RecNo();
+        ReopenKeepingRecNo(fatigue);
+        GoToRecord(fatigue, QStringLiteral("id"), id, recNo);
         return;
     }
     ReopenDayList(RecordDeletedText);

@@ -6,6 +6,7 @@
 #include "app/form11.h"
 #include "app/longwork.h"
 #include "app/recordcard.h"
+#include "app/recorddelete.h"
 #include "app/recordsave.h"
 #include "app/sqlrun.h"
 #include "app/startup.h"
@@ -586,6 +587,16 @@ void TForm22::NormBeforeDelete(TDataSet*) {
         count = counted.at(0).AsInteger();
         // a norm another client deleted meanwhile: said so, not the data layer's row not found
         if (counted.at(1).AsInteger() == 0) throw Exception(RecordGoneMessage);
+        // nor is a norm another client changed meanwhile deleted unseen: the norms are read again
+        // (the operation's last norm stays whatever it holds)
+        if (count > 1) {
+            try {
+                CheckNormAsRead();
+            } catch (const Exception& E) {
+                if (E.Message() != RecordChangedMessage) throw;
+                throw Exception(RecordChangedNotDeletedMessage);
+            }
+        }
     } catch (...) {
         DropStore();
         RefuseOwnStore();
@@ -617,7 +628,8 @@ void TForm22::StoreNorms(const std::function<void()>& Change) {
 }
 
 static bool IsStoreRefusal(const String& Message) {
-    return Message == RecordChangedMessage || Message == RecordGoneMessage || Message == NormOperationGoneMessage;
+    return Message == RecordChangedMessage || Message == RecordGoneMessage || Message == NormOperationGoneMessage ||
+           Message == RecordChangedNotDeletedMessage;
 }
 
 void TForm22::RefuseOwnStore() {

@@ -58,6 +58,22 @@ public:
     THourGlass& operator=(const THourGlass&) = delete;
 };
 
+// The current record of a shift's list as the list shows it.
+TProductionRecord RecordAsShown(TDataSet* List) {
+    auto field = [List](const char* Name) { return List->FieldByName(QString::fromLatin1(Name)); };
+    TProductionRecord shown;
+    shown.WorkerId = field("w_id")->AsInteger();
+    shown.ProductId = field("i_id")->AsInteger();
+    shown.OperationId = field("o_id")->AsInteger();
+    shown.Price = field("cena")->AsFloat();
+    shown.Quantity = field("kol_vo")->AsInteger();
+    shown.Defects = field("brak")->AsInteger();
+    shown.Hours = field("time")->AsInteger();
+    shown.Date = field("data")->IsNull() ? TDateTime(0) : DateOf(field("data")->AsDateTime());
+    shown.Shift = field("smena")->AsInteger();
+    shown.Colour = field("color")->AsInteger();
+    return shown;
+}
 
 }  // namespace
 
@@ -464,17 +480,7 @@ void TForm1::EditCurrentRecord() {
     Form11->OperationId = field("o_id")->AsInteger();
     Form11->Edit6->SetText(IntToStr(field("time")->AsInteger()));
     // the record as shown: a save over another client's change since is refused
-    TProductionRecord& shown = Form11->ShownRecord;
-    shown.WorkerId = Form11->WorkerId;
-    shown.ProductId = Form11->ProductId;
-    shown.OperationId = Form11->OperationId;
-    shown.Price = Form11->Price;
-    shown.Quantity = field("kol_vo")->AsInteger();
-    shown.Defects = field("brak")->AsInteger();
-    shown.Hours = field("time")->AsInteger();
-    shown.Date = field("data")->IsNull() ? TDateTime(0) : DateOf(field("data")->AsDateTime());
-    shown.Shift = field("smena")->AsInteger();
-    shown.Colour = field("color")->AsInteger();
+    Form11->ShownRecord = RecordAsShown(q);
     Form11->ShownRecordKnown = true;
     // A record of an operation without paint may carry a colour typed in the card: it is shown, so
     // that a correction of another field saves it again instead of turning it to none.
@@ -515,13 +521,26 @@ void TForm1::Button3Click(TObject*) {
     if (!q->Active() || q->IsEmpty()) return;
     const String id = q->FieldByName(QStringLiteral("id"))->AsString();
     if (id.isEmpty()) return;
+    // the record the question is about: the one the list shows now
+    const TProductionRecord shown = RecordAsShown(q);
     if (MessageBox(Handle(), DeleteRecordQuestion, DeleteRecordCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     const int recNo = q->RecNo();
+    TRecordDeleted deleted = TRecordDeleted::Gone;
     try {
-        // the record, its helper rows still pending and the worker's day cell go together or not at all
-        DeleteProductionRecord(DataModule6->ADO_DB, StrToInt(id));
+        // the record, its helper rows still pending and the worker's day cell go together or not at
+        // all, and only as the list showed the record: another client's change since is not
+        // deleted unseen
+        deleted = DeleteProductionRecord(DataModule6->ADO_DB, StrToInt(id), &shown);
     } catch (...) {
         Application->HandleException(this);
+        return;
+    }
+    if (deleted == TRecordDeleted::Changed) {
+        // the record stays: the list shows it as it is now, still selected
+        MessageBox(Handle(), RecordChangedNotDeletedMessage, DeleteRecordCaption, MB_OK | MB_ICONERROR);
+        q->Close();
+        q->Open();
+        GoToRecord(q, QStringLiteral("id"), StrToInt(id), recNo);
         return;
     }
     // the record is deleted whether or not its list can be read again, and the box says so

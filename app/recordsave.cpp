@@ -60,8 +60,8 @@ int DuplicateCount(TADOConnection* Connection, const TProductionRecord& Rec, int
         .AsInteger();
 }
 
-// The stored row (w_id, smena, data, i_id, o_id, cena, kol_vo, brak, color, time) is the record
-// as read; a null reads as the list shows it, 0.
+}  // namespace
+
 bool StoredAsRead(const std::vector<Variant>& Row, const TProductionRecord& AsRead) {
     auto number = [&Row](size_t I) { return VarIsNull(Row[I]) || VarIsEmpty(Row[I]) ? 0.0 : Row[I].AsDouble(); };
     auto whole = [&Row](size_t I) { return VarIsNull(Row[I]) || VarIsEmpty(Row[I]) ? 0 : Row[I].AsInteger(); };
@@ -72,8 +72,6 @@ bool StoredAsRead(const std::vector<Variant>& Row, const TProductionRecord& AsRe
            std::fabs(number(5) - AsRead.Price) < 1e-9 && whole(6) == AsRead.Quantity && whole(7) == AsRead.Defects &&
            whole(8) == AsRead.Colour && whole(9) == AsRead.Hours;
 }
-
-}  // namespace
 
 String ShiftHoursLockName(int WorkerId, TDateTime Date, int Shift) {
     return QStringLiteral("accounts_dep.smena hours|w_id=%1|data=%2|smena=%3")
@@ -176,8 +174,8 @@ TRecordSaveResult SaveProductionRecord(TADOConnection* Connection, const TProduc
                 // the cell the record leaves: its worker, shift and date as stored now
                 const std::vector<Variant> old = SqlSelectRow(
                     Connection,
-                    QStringLiteral("select w_id, smena, data, i_id, o_id, cena, kol_vo, brak, color, time from "
-                                   "accounts_dep.smena where id=:id for update"),
+                    QStringLiteral("select ") + StoredRecordColumns +
+                        QStringLiteral(" from accounts_dep.smena where id=:id for update"),
                     {{QStringLiteral("id"), EditId}});
                 // another client's change since the card was filled is not overwritten: the scope
                 // rolls back, and the card keeps what was typed

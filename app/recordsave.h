@@ -7,6 +7,8 @@
 
 #include "platform/ado/adodb.h"
 
+#include <vector>
+
 // The message of a refused duplicate.
 inline const String DuplicateRecordMessage = QStringLiteral("Позиция с такими параметрами уже заведена!");
 // The most hours a worker can have on one date in one shift, all his records together.
@@ -71,6 +73,13 @@ struct TProductionRecord {
     int Shift = 1;          // 1..4
     int Colour = 0;         // 0 none
 };
+
+// The columns of a stored record that StoredAsRead compares, in its order.
+inline const String StoredRecordColumns =
+    QStringLiteral("w_id, smena, data, i_id, o_id, cena, kol_vo, brak, color, time");
+// Whether a stored row (StoredRecordColumns) is the record as read; a null reads as the lists show
+// it, 0.
+bool StoredAsRead(const std::vector<Variant>& Row, const TProductionRecord& AsRead);
 
 // What a save did.
 struct TRecordSaveResult {

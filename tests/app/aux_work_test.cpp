@@ -351,6 +351,45 @@ TEST_F(AuxWorkTest, AnEditOverAnotherClientsChangeIsRefusedAndKeepsTheTypedHours
     });
 }
 
+// Another client changes an entry after the day list showed it: "Удалить" does not delete what the
+// user never saw. Refused with a message, the entry and its day cell stay, and the list shows the
+// entry as it is now, still selected; the next "Удалить" deletes it.
+TEST_F(AuxWorkTest, ADeleteOverAnotherClientsChangeIsRefusedAndShowsTheEntryAsItIs) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        InDayList(Day(3, 12), [&] {
+            for (const char* change : {"cnt=7", "id_nom=11", "i_night=1", "id_p=5"}) {
+                Db().Exec("delete from accounts_dep.fatigue where i_year >= 2031;"
+                          "delete from accounts_dep.h_dizuv where year >= 2031");
+                Enter(false, W, G, AuxWorkKind, QStringLiteral("5"));
+                const std::string id = Db().Value("select id from accounts_dep.fatigue where i_year=2031");
+                ASSERT_TRUE(Form25->fatigue->Locate(QStringLiteral("id"), std::stoi(id), {}));
+                Db().Exec(std::string("update accounts_dep.fatigue set ") + change + " where id=" + id);
+                Responder.Clear();
+                Responder.Answer(IDYES);
+                Click(Form25->Button7);
+                EXPECT_EQ(Messages(), (std::vector<String>{QStringLiteral("Удаление|Удалить позицию из списка?"),
+                                                           QStringLiteral("Удаление|") + RecordChangedNotDeletedMessage}))
+                    << change;
+                EXPECT_EQ(Rows(), "1") << change;
+                EXPECT_EQ(Cell(W, AuxWorkKind, G, 0, Day(3, 12)), "5") << change;
+                EXPECT_FALSE(DataModule6->ADO_DB->InTransaction()) << change;
+                ASSERT_FALSE(Form25->fatigue->IsEmpty()) << change;
+                EXPECT_EQ(Form25->fatigue->FieldByName(QStringLiteral("id"))->AsString().toStdString(), id) << change;
+                if (std::string(change) == "cnt=7") {
+                    EXPECT_EQ(Form25->fatigue->FieldByName(QStringLiteral("cnt"))->AsInteger(), 7);
+                }
+                // shown as it is now, the entry is deleted
+                Responder.Clear();
+                Responder.Answer(IDYES);
+                Click(Form25->Button7);
+                EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Удаление|Удалить позицию из списка?")}) << change;
+                EXPECT_EQ(Rows(), "0") << change;
+            }
+        });
+    });
+}
+
 // A worker or group another client deletes while an entry naming it is saved: whichever of the two
 // comes first, the other waits for its end, and no entry is left naming a row that no longer exists
 // (the day list, which joins both, would not even show it).

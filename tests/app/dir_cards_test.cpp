@@ -6,6 +6,7 @@
 #include "app/form11.h"
 #include "app/startup.h"
 #include "app/dirstore.h"
+#include "app/recorddelete.h"
 #include "app/recordsave.h"
 #include "app/sqlrun.h"
 #include "app/excelhelper.h"
@@ -1469,7 +1470,8 @@ TEST_F(DirOperations, ANormChangedOrDeletedByAnotherClientIsNotOverwritten) {
         "select string_agg(norma || ':' || price, ' ' order by norma) from accounts_dep.norm where o_id = 5021";
     // how this client's change of norm 10 ends: its price edited to 9 and the cell left as the
     // column's exit, with the grid's Tab, or the row left with the arrow keys or a click on the row
-    // of norm 30; or the norm deleted with "Удалить" or with the grid's own Ctrl+Delete
+    // of norm 30; or the norm deleted with "Удалить" or with the grid's own Ctrl+Delete (refused too
+    // when the norm was changed: the user deletes the norm shown, not what another client made it)
     enum TLeave { ColExit, Tab, Down, Up, Mouse, DeleteButton, CtrlDelete };
     const struct {
         const char* Other;   // the other client's change, made while the window shows the norms
@@ -1490,6 +1492,9 @@ TEST_F(DirOperations, ANormChangedOrDeletedByAnotherClientIsNotOverwritten) {
         {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", Down, "gone", "20:2 30:1", 20},
         {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", DeleteButton, "gone", "20:2 30:1", 20},
         {"delete from accounts_dep.norm where o_id = 5021 and norma = 10", CtrlDelete, "gone", "20:2 30:1", 20},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 10", DeleteButton, "not deleted", "10:4 20:2 30:1", 10},
+        {"update accounts_dep.norm set norma = 15 where o_id = 5021 and norma = 10", CtrlDelete, "not deleted", "15:3 20:2 30:1", 15},
+        {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 20", DeleteButton, nullptr, "20:4 30:1", 20},
         {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 20", ColExit, nullptr, "10:9 20:4 30:1", 10},
         {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 20", Tab, nullptr, "10:9 20:4 30:1", 20},
         {"update accounts_dep.norm set price = 4 where o_id = 5021 and norma = 20", Down, nullptr, "10:9 20:4 30:1", 20},
@@ -1533,7 +1538,9 @@ TEST_F(DirOperations, ANormChangedOrDeletedByAnotherClientIsNotOverwritten) {
             // a refused norm still stored stays current, in its place; a gone one leaves its place to the next
             EXPECT_EQ(norm->FieldByName(QStringLiteral("norma"))->AsInteger(), c.Current) << what;
             if (c.Refusal) {
-                const String expected = std::string(c.Refusal) == "gone" ? RecordGoneMessage : RecordChangedMessage;
+                const String expected = std::string(c.Refusal) == "gone"          ? RecordGoneMessage
+                                        : std::string(c.Refusal) == "not deleted" ? RecordChangedNotDeletedMessage
+                                                                                  : RecordChangedMessage;
                 ASSERT_EQ(m.size(), 1u) << what;
                 EXPECT_TRUE(m[0].endsWith(expected)) << what << ": " << m[0].toStdString();
                 // the window shows what is stored, and nothing of the refused edit is left to save

@@ -286,7 +286,7 @@ TEST_F(RecordCommandsTest, DeleteOfARecordGoneMeanwhileWritesNothing) {
     SignIn(AdminWord2, [&] {
         const int a = Add(1, 4);
         Db().Exec("delete from accounts_dep.smena where id=" + std::to_string(a));
-        EXPECT_FALSE(DeleteProductionRecord(DataModule6->ADO_DB, a));
+        EXPECT_EQ(DeleteProductionRecord(DataModule6->ADO_DB, a), TRecordDeleted::Gone);
         EXPECT_EQ(Cell(3), "4");  // left for the monthly rebuild
         EXPECT_FALSE(DataModule6->ADO_DB->InTransaction());
     });
@@ -504,6 +504,71 @@ TEST_F(RecordCommandsTest, AnEditOverAnotherClientsChangeIsRefusedAndKeepsTheTyp
         EXPECT_EQ(Messages(), std::vector<String>());
         EXPECT_EQ(Db().Value(values + std::to_string(a)), "9/6");
         EXPECT_EQ(Cell(3), "9");
+    });
+}
+
+// Another client changes the record after the list showed it: "Удалить" does not delete what the
+// user never saw. The delete is refused with a message, the record and the day cells stay, and the
+// list is read again, on the record where it still is (else on its row); once shown as it is, the
+// next "Удалить" deletes it. A change of the acceptance mark alone leaves the record's values as
+// shown: that record is deleted.
+TEST_F(RecordCommandsTest, ADeleteOverAnotherClientsChangeIsRefusedAndShowsTheRecordAsItIs) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        struct TCase {
+            const char* Change;
+            const char* Sql;
+            bool Listed;  // the record stays in the list of the date and shift shown
+        } const cases[] = {
+            {"hours", "update accounts_dep.smena set time=6 where id=%1", true},
+            {"quantity", "update accounts_dep.smena set kol_vo=40 where id=%1", true},
+            {"worker", "update accounts_dep.smena set w_id=14 where id=%1", true},
+            {"date", "update accounts_dep.smena set data='2025-06-04' where id=%1", false},
+        };
+        const auto count = [&](int Id) {
+            return Db().Value("select count(*) from accounts_dep.smena where id=" + std::to_string(Id));
+        };
+        for (const TCase& c : cases) {
+            Db().Exec("delete from accounts_dep.smena where data between '2025-06-01' and '2025-06-30';"
+                      "delete from accounts_dep.h_dizuv where year = 2025 and month = 6");
+            const int a = Add(1, 4), b = Add(2, 3);
+            Select(June(3), a);
+            const int row = Shift1()->RecNo();
+            Db().Exec(QString::fromUtf8(c.Sql).arg(a).toStdString());
+            Responder.Clear();
+            Delete(IDYES);
+            EXPECT_EQ(Messages(), (std::vector<String>{QStringLiteral("Удаление|Удалить позицию из списка?"),
+                                                       QStringLiteral("Удаление|") + RecordChangedNotDeletedMessage}))
+                << c.Change;
+            EXPECT_EQ(count(a), "1") << c.Change;
+            EXPECT_EQ(count(b), "1") << c.Change;
+            EXPECT_EQ(Cell(3), "7") << c.Change;
+            EXPECT_FALSE(DataModule6->ADO_DB->InTransaction()) << c.Change;
+            ASSERT_FALSE(Shift1()->IsEmpty()) << c.Change;
+            if (!c.Listed) {
+                EXPECT_EQ(Shift1()->RecordCount(), 1) << c.Change;
+                EXPECT_EQ(Shift1()->RecNo(), std::min(row, Shift1()->RecordCount())) << c.Change;
+                continue;
+            }
+            ASSERT_EQ(Shift1()->FieldByName(QStringLiteral("id"))->AsInteger(), a) << c.Change;
+            Responder.Clear();
+            Delete(IDYES);
+            EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Удаление|Удалить позицию из списка?")})
+                << c.Change;
+            EXPECT_EQ(count(a), "0") << c.Change;
+            EXPECT_EQ(count(b), "1") << c.Change;
+        }
+        // the acceptance mark toggled by another client: the record's values are as shown
+        Db().Exec("delete from accounts_dep.smena where data between '2025-06-01' and '2025-06-30';"
+                  "delete from accounts_dep.h_dizuv where year = 2025 and month = 6");
+        const int a = Add(1, 4);
+        Select(June(3), a);
+        Db().Exec("update accounts_dep.smena set ok='ok' where id=" + std::to_string(a));
+        Responder.Clear();
+        Delete(IDYES);
+        EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Удаление|Удалить позицию из списка?")});
+        EXPECT_EQ(count(a), "0");
+        EXPECT_EQ(Cell(3), "none");
     });
 }
 
