@@ -133,8 +133,8 @@ bool TCustomMemTableVz::IsRecordAccepted(TMemoryRecordVz* Rec, TMemRecViewVz* /*
             old = SetTempState(dsFilter);
             tempState = true;
             if (FBuffers.empty()) {
-                instant = true;  // a calculation that raises leaves the read entered
-                InstantReadEnter(Rec, nullptr, -1);
+                InstantReadEnter(Rec, nullptr, -1);  // a calculation that raises leaves it
+                instant = true;
             } else {
                 TMTRecBuf* b = GetRecBuf(TempBuffer());
                 FillBufferFromRecord(Rec, -1, b);
@@ -350,7 +350,7 @@ Variant TCustomMemTableVz::SortValue(TMemoryRecordVz* Rec, const TOrderByItemVz*
     // A calculation that raises leaves the read entered: it is left here.
     const size_t reads = FInstantBuffers.size();
     try {
-        InstantReadEnter(Rec, FRecordsView->ItemOfLiveRec(Rec), -1);
+        InstantReadEnter(Rec, FRecordsView->ItemOfLiveRec(Rec), -1, true);
         v = Fields()->Fields(Item->FieldIndex)->AsVariant();
     } catch (EAbort&) {
         if (FInstantBuffers.size() > reads) InstantReadLeave();

@@ -842,3 +842,42 @@ TEST(MemTableFreedWhileShowingARecord, TheStepEndsThere) {
 }
 
 }  // namespace
+
+namespace {
+
+// A calculation that raises while a lookup reads the record it found: the error reaches the
+// caller and the table reads its current record again afterwards (the looked-up record's buffer
+// was left in force: every field read showed that record instead).
+TEST(MemTableLookupWhoseCalculationRaises, LeavesTheCurrentRecordShown) {
+    const std::vector<std::pair<const char*, std::function<void(TMemTableVz*)>>> lookups = {
+        {"Lookup", [](TMemTableVz* t) { t->Lookup(u"Id"_S, 3, u"Twice"_S); }},
+        {"LookupAll", [](TMemTableVz* t) { t->LookupAll(u"Id"_S, 3, u"Twice"_S); }},
+    };
+    for (const auto& [name, lookup] : lookups) {
+        SCOPED_TRACE(name);
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->FieldDefs()->Add(u"Id"_S, ftInteger);
+        t->CreateDataSet();
+        TFloatField* twice = AddCalculatedFloatField(t.get(), u"Twice"_S);
+        bool armed = false;
+        t->OnCalcFields = [&](TDataSet* D) {
+            const int id = D->FieldByName(u"Id"_S)->AsInteger();
+            if (armed && id == 3) throw Exception(u"no value"_S);
+            twice->SetAsFloat(2 * id);
+        };
+        t->Open();
+        for (int i = 1; i <= 5; ++i) t->AppendRecord({Variant(i)});
+        t->First();
+        armed = true;
+        EXPECT_THROW(lookup(t.get()), Exception);
+        armed = false;
+        EXPECT_EQ(t->FieldByName(u"Id"_S)->AsInteger(), 1);
+        EXPECT_DOUBLE_EQ(twice->AsFloat(), 2.0);
+        t->Next();
+        EXPECT_EQ(t->FieldByName(u"Id"_S)->AsInteger(), 2);
+        EXPECT_DOUBLE_EQ(t->Lookup(u"Id"_S, 4, u"Twice"_S).AsDouble(), 8.0);
+        EXPECT_EQ(t->FieldByName(u"Id"_S)->AsInteger(), 2);
+    }
+}
+
+}  // namespace
