@@ -881,3 +881,32 @@ TEST(MemTableLookupWhoseCalculationRaises, LeavesTheCurrentRecordShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table freed by the calculation a one-time sort by a calculated field reads: the sort ends
+// there, quietly (EAbort), instead of comparing records of the freed table.
+TEST(MemTableFreedWhileSortingByACalculation, TheSortEndsThere) {
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->FieldDefs()->Add(u"Id"_S, ftInteger);
+    t->CreateDataSet();
+    TFloatField* twice = AddCalculatedFloatField(t.get(), u"Twice"_S);
+    bool armed = false;
+    int freed = 0;
+    t->OnCalcFields = [&](TDataSet* D) {
+        twice->SetAsFloat(2 * D->FieldByName(u"Id"_S)->AsInteger());
+        if (armed) {
+            ++freed;
+            t.reset();
+        }
+    };
+    t->Open();
+    for (int i = 1; i <= 6; ++i) t->AppendRecord({Variant(i)});
+    t->First();
+    armed = true;
+    EXPECT_THROW(t->SortByFields(u"Twice DESC"_S), EAbort);
+    EXPECT_EQ(t, nullptr);
+    EXPECT_EQ(freed, 1);
+}
+
+}  // namespace
