@@ -301,9 +301,11 @@ void TCustomMemTableVz::SetSortOrder(const String& Value) {
             return;
         }
         BeginViewUpdate();
+        TAlive alive(this);  // a calculation the new order reads may free the table
         try {
             ApplySortOrderToView();
         } catch (...) {
+            if (!alive) throw;
             EndViewUpdate(false);
             FSortOrder = Old;
             throw;

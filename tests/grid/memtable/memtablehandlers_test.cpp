@@ -884,29 +884,36 @@ TEST(MemTableLookupWhoseCalculationRaises, LeavesTheCurrentRecordShown) {
 
 namespace {
 
-// A table freed by the calculation a one-time sort by a calculated field reads: the sort ends
-// there, quietly (EAbort), instead of comparing records of the freed table.
+// A table freed by the calculation a sort by a calculated field reads (a one-time sort, a new
+// sort order): the sort ends there, quietly (EAbort), instead of going on in the freed table.
 TEST(MemTableFreedWhileSortingByACalculation, TheSortEndsThere) {
-    auto t = NewOwned<TMemTableVz>(nullptr);
-    t->FieldDefs()->Add(u"Id"_S, ftInteger);
-    t->CreateDataSet();
-    TFloatField* twice = AddCalculatedFloatField(t.get(), u"Twice"_S);
-    bool armed = false;
-    int freed = 0;
-    t->OnCalcFields = [&](TDataSet* D) {
-        twice->SetAsFloat(2 * D->FieldByName(u"Id"_S)->AsInteger());
-        if (armed) {
-            ++freed;
-            t.reset();
-        }
+    const std::vector<std::pair<const char*, std::function<void(TMemTableVz*)>>> sorts = {
+        {"SortByFields", [](TMemTableVz* t) { t->SortByFields(u"Twice DESC"_S); }},
+        {"SortOrder", [](TMemTableVz* t) { t->SetSortOrder(u"Twice DESC"_S); }},
     };
-    t->Open();
-    for (int i = 1; i <= 6; ++i) t->AppendRecord({Variant(i)});
-    t->First();
-    armed = true;
-    EXPECT_THROW(t->SortByFields(u"Twice DESC"_S), EAbort);
-    EXPECT_EQ(t, nullptr);
-    EXPECT_EQ(freed, 1);
+    for (const auto& [name, sort] : sorts) {
+        SCOPED_TRACE(name);
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->FieldDefs()->Add(u"Id"_S, ftInteger);
+        t->CreateDataSet();
+        TFloatField* twice = AddCalculatedFloatField(t.get(), u"Twice"_S);
+        bool armed = false;
+        int freed = 0;
+        t->OnCalcFields = [&](TDataSet* D) {
+            twice->SetAsFloat(2 * D->FieldByName(u"Id"_S)->AsInteger());
+            if (armed) {
+                ++freed;
+                t.reset();
+            }
+        };
+        t->Open();
+        for (int i = 1; i <= 6; ++i) t->AppendRecord({Variant(i)});
+        t->First();
+        armed = true;
+        EXPECT_THROW(sort(t.get()), EAbort);
+        EXPECT_EQ(t, nullptr);
+        EXPECT_EQ(freed, 1);
+    }
 }
 
 }  // namespace
