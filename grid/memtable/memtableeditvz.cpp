@@ -361,6 +361,7 @@ void TCustomMemTableVz::InternalCancel() {
 
 void TCustomMemTableVz::InternalRefresh() {
     DisableControls();
+    TAlive alive(this);  // a filter or calculation the records meet may free the table
     try {
         if (FDataDriver) {
             FDataDriver->RefreshReader();
@@ -374,14 +375,14 @@ void TCustomMemTableVz::InternalRefresh() {
                 MemTableData()->ResetRecords();
                 FetchFromDriver(FFetchAllOnOpen ? -1 : 1);
             } catch (...) {
-                EndViewUpdate(false);
+                if (alive) EndViewUpdate(false);
                 throw;
             }
             EndViewUpdate(false);
         }
         RefreshFilteredView();
     } catch (...) {
-        EnableControls();
+        if (alive) EnableControls();
         throw;
     }
     EnableControls();

@@ -133,8 +133,8 @@ bool TCustomMemTableVz::IsRecordAccepted(TMemoryRecordVz* Rec, TMemRecViewVz* /*
             old = SetTempState(dsFilter);
             tempState = true;
             if (FBuffers.empty()) {
-                instant = true;  // a calculation that raises leaves the read entered
-                InstantReadEnter(Rec, nullptr, -1);
+                InstantReadEnter(Rec, nullptr, -1);  // a calculation that raises leaves it
+                instant = true;
             } else {
                 TMTRecBuf* b = GetRecBuf(TempBuffer());
                 FillBufferFromRecord(Rec, -1, b);
@@ -301,9 +301,11 @@ void TCustomMemTableVz::SetSortOrder(const String& Value) {
             return;
         }
         BeginViewUpdate();
+        TAlive alive(this);  // a calculation the new order reads may free the table
         try {
             ApplySortOrderToView();
         } catch (...) {
+            if (!alive) throw;
             EndViewUpdate(false);
             FSortOrder = Old;
             throw;
@@ -347,12 +349,15 @@ Variant TCustomMemTableVz::SortValue(TMemoryRecordVz* Rec, const TOrderByItemVz*
         --FSortValueReads;
     };
     Variant v;
-    // A calculation that raises leaves the read entered: it is left here.
+    // A calculation that raises leaves the read entered: it is left here. One that freed the
+    // table ends the sort with nothing more touched.
     const size_t reads = FInstantBuffers.size();
+    TAlive alive(this);
     try {
-        InstantReadEnter(Rec, FRecordsView->ItemOfLiveRec(Rec), -1);
+        InstantReadEnter(Rec, FRecordsView->ItemOfLiveRec(Rec), -1, true);
         v = Fields()->Fields(Item->FieldIndex)->AsVariant();
     } catch (EAbort&) {
+        if (!alive) throw;
         if (FInstantBuffers.size() > reads) InstantReadLeave();
         leave();
         throw;
@@ -415,6 +420,7 @@ void TCustomMemTableVz::SortByFieldsText(const String& SortText) {
     if (InstantReadMode()) throw Exception(L1(SSortInInstantRead));
     auto list = ParseSortOrder(SortText);
     BeginViewUpdate();
+    TAlive alive(this);  // a calculation the sort reads may free the table
     try {
         if (FRecordsView->ViewAsTreeList())
             // The tree sorts its nodes, each one's children among themselves, at every level.
@@ -427,7 +433,7 @@ void TCustomMemTableVz::SortByFieldsText(const String& SortText) {
         // An order a calculation asked for while the records were sorted.
         FRecordsView->ApplyDeferredSort();
     } catch (...) {
-        EndViewUpdate(false);
+        if (alive) EndViewUpdate(false);
         throw;
     }
     EndViewUpdate(false);

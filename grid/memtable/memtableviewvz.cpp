@@ -87,7 +87,7 @@ void TCustomMemTableVz::InstantReadEnter(int RowNum) {
             if (CalcFieldsCount() > 0) {
                 TDataSetState old = SetTempState(dsCalcFields);
                 RestoreState(old);
-                CalculateFields(h);
+                CalculateEntered(h);
             }
             return;
         }
@@ -98,13 +98,28 @@ void TCustomMemTableVz::InstantReadEnter(int RowNum) {
     b->RecordNumber = -1;
 }
 
-void TCustomMemTableVz::InstantReadEnter(TMemoryRecordVz* Rec, TMemRecViewVz* Item, int RowNum) {
+void TCustomMemTableVz::InstantReadEnter(TMemoryRecordVz* Rec, TMemRecViewVz* Item, int RowNum, bool KeepOnRaise) {
     TRecordBuffer h = TakeInstantBuffer();
     FInstantBuffers.push_back(h);
     TMTRecBuf* b = GetRecBuf(h);
     FillBufferFromRecord(Rec, RowNum, b);
     b->RecView = Item;
-    if (CalcFieldsCount() > 0) CalculateFields(h);
+    if (CalcFieldsCount() == 0) return;
+    if (KeepOnRaise) CalculateFields(h);
+    else CalculateEntered(h);
+}
+
+void TCustomMemTableVz::CalculateEntered(TRecordBuffer Buffer) {
+    // A calculation that raises leaves no read entered: the caller's read never began, and the
+    // table's fields read the record they showed before. One that freed the table leaves
+    // nothing to touch.
+    TAlive alive(this);
+    try {
+        CalculateFields(Buffer);
+    } catch (...) {
+        if (alive) InstantReadLeave();
+        throw;
+    }
 }
 
 void TCustomMemTableVz::InstantReadLeave() {

@@ -1193,6 +1193,7 @@ bool TCustomMemTableVz::LocateAnyway(const String& KeyFields, const Variant& Key
         return true;
     }
     BeginViewUpdate();
+    TAlive alive(this);  // a calculation may free the table while the record is read
     try {
         // A handler may link a control or start an edit before the move.
         if (BeforeScroll) {
@@ -1203,7 +1204,7 @@ bool TCustomMemTableVz::LocateAnyway(const String& KeyFields, const Variant& Key
         if (unwatched) ResyncUnwatched();
         else Resync({rmExact, rmCenter});
     } catch (...) {
-        EndViewUpdate(true);
+        if (alive) EndViewUpdate(true);
         throw;
     }
     EndViewUpdate(true);

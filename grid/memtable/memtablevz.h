@@ -546,7 +546,9 @@ public:
     int InstantReadCurRow() { return GetInstantReadCurRow(); }
     void InstantReadEnter(int RowNum) override;
     // The internal entry forms: a stored record with its view item (or none) and a row number.
-    void InstantReadEnter(TMemoryRecordVz* Rec, TMemRecViewVz* Item, int RowNum);
+    // A calculation that raises leaves the read, unless KeepOnRaise (the caller reads what the
+    // calculation left, then leaves it).
+    void InstantReadEnter(TMemoryRecordVz* Rec, TMemRecViewVz* Item, int RowNum, bool KeepOnRaise = false);
     void InstantReadLeave() override;
     int InstantReadViewRow() override;
     int InstantReadRowCount() override;
@@ -822,6 +824,8 @@ private:
     std::vector<TRecordBuffer> FInstantSpare;
     TRecordBuffer TakeInstantBuffer();
     void DropInstantSpare();
+    // The calculation of a read just entered into Buffer; one that raises leaves the read.
+    void CalculateEntered(TRecordBuffer Buffer);
     int FInstantReadCurRowNum = -1;
     bool FReadOnly = false;
     int FRecordPos = -1;

@@ -91,7 +91,9 @@ TDataSet::TDataSet(TComponent* AOwner)
     : TComponent(AOwner), FFields(std::make_unique<TFields>(this)),
       FFieldDefs(NewOwned<TFieldDefs>(this)) {}
 
-TDataSet::~TDataSet() = default;
+TDataSet::~TDataSet() {
+    for (TAlive* a = std::exchange(FAlive, nullptr); a; a = a->FOuter) a->FGone = true;
+}
 
 void TDataSet::BeforeDestruction() {
     if (!FComponentState.Contains(csDestroying)) {
@@ -700,12 +702,13 @@ void TDataSet::Resync(TResyncMode Mode) {
     ActivateBuffers();
     // A window of one record (no link shows more) is full already.
     if (FBufferCount > 1) {
+        TAlive alive(this);
         try {
             ReadPriorRecords(count);
             GetNextRecords();
             GetPriorRecords();
         } catch (...) {
-            DataEvent(deDataSetChange, 0);
+            if (alive) DataEvent(deDataSetChange, 0);
             throw;
         }
     }
@@ -744,6 +747,7 @@ void TDataSet::ReadPriorRecords(int Count) {
         }
         if (FCurrentRecord >= 0) FCurrentRecord = 0;
     };
+    TAlive alive(this);
     try {
         while (read < Count) {
             if (GetRecord(FBuffers[static_cast<size_t>(size - 1 - read)], gmPrior, true) != grOK) {
@@ -754,7 +758,7 @@ void TDataSet::ReadPriorRecords(int Count) {
             FCurrentRecord = 0;
         }
     } catch (...) {
-        place();
+        if (alive) place();
         throw;
     }
     place();
@@ -777,11 +781,14 @@ void TDataSet::First() {
     CheckBrowseMode();
     DoBeforeScroll();
     ClearBuffers();
+    // A handler that freed the dataset (a calculation, a record filter) ends the move there.
+    TAlive alive(this);
     try {
         InternalFirst();
         GetNextRecord();
         GetNextRecords();
     } catch (...) {
+        if (!alive) throw;
         FBOF = true;
         DataEvent(deDataSetChange, 0);
         DoAfterScroll();
@@ -796,11 +803,14 @@ void TDataSet::Last() {
     CheckBrowseMode();
     DoBeforeScroll();
     ClearBuffers();
+    // A handler that freed the dataset (a calculation, a record filter) ends the move there.
+    TAlive alive(this);
     try {
         InternalLast();
         GetPriorRecord();
         GetPriorRecords();
     } catch (...) {
+        if (!alive) throw;
         FEOF = true;
         DataEvent(deDataSetChange, 0);
         DoAfterScroll();
@@ -826,6 +836,7 @@ int TDataSet::MoveBy(int Distance) {
             DataEvent(deDataSetScroll, scrollCount);
             DoAfterScroll();
         };
+        TAlive alive(this);
         try {
             while (Distance > 0) {
                 if (FActiveRecord < FRecordCount - 1) {
@@ -860,7 +871,7 @@ int TDataSet::MoveBy(int Distance) {
                 --result;
             }
         } catch (...) {
-            finish();
+            if (alive) finish();
             throw;
         }
         finish();
@@ -872,9 +883,11 @@ void TDataSet::Refresh() {
     DoBeforeRefresh();
     CheckBrowseMode();
     UpdateCursorPos();
+    TAlive alive(this);
     try {
         InternalRefresh();
     } catch (...) {
+        if (!alive) throw;
         if (Active()) Resync({});
         DoAfterRefresh();
         throw;
@@ -1150,15 +1163,21 @@ void TDataSet::CalculateFields(TRecordBuffer Buffer) {
     const bool open = Active();
     FCalcBuffer = Buffer;
     TDataSetState old = SetTempState(dsCalcFields);
+    // A handler (the calculation, a lookup's) that freed the dataset ends the read that asked,
+    // as Abort does, with nothing more read or restored.
+    TAlive alive(this);
     try {
         ClearCalcFields(FCalcBuffer);
-        for (TField* f : *FFields)
+        for (TField* f : *FFields) {
             if (f->FieldKind() == fkLookup) f->CalcLookupValue();
+            if (!alive) Abort();
+        }
         DoOnCalcFields();
     } catch (...) {
-        RestoreState(old);
+        if (alive) RestoreState(old);
         throw;
     }
+    if (!alive) Abort();
     RestoreState(old);
     // A handler that closed the dataset ends the step that asked: the buffer went with it.
     if (open) EndStepIfClosed();
@@ -1255,6 +1274,7 @@ bool TDataSet::ScanRecords(bool Restart, bool GoForward, const std::function<boo
     TRecordBuffer buffer = TempBuffer();
     bool found = false;
     TDataSetState old = SetTempState(dsFilter);
+    TAlive alive(this);
     try {
         if (Restart) {
             if (GoForward) InternalFirst();
@@ -1262,7 +1282,7 @@ bool TDataSet::ScanRecords(bool Restart, bool GoForward, const std::function<boo
         }
         while (!found && GetRecord(buffer, GoForward ? gmNext : gmPrior, false) == grOK) found = Match();
     } catch (...) {
-        RestoreState(old);
+        if (alive) RestoreState(old);
         throw;
     }
     RestoreState(old);

@@ -159,6 +159,27 @@ public:
 public:
     void BeforeDestruction() override;
 
+    // Held on the stack across a call that runs the dataset's handlers while it shows a record (a
+    // calculation, a record filter, a lookup may free the dataset): reads false from the moment
+    // the dataset is freed, and the call ends there without touching it again. Costs no
+    // allocation: a read of every record may hold one.
+    class TAlive {
+    public:
+        explicit TAlive(TDataSet* DataSet) : FDataSet(DataSet), FOuter(DataSet->FAlive) { DataSet->FAlive = this; }
+        ~TAlive() {
+            if (!FGone) FDataSet->FAlive = FOuter;
+        }
+        TAlive(const TAlive&) = delete;
+        TAlive& operator=(const TAlive&) = delete;
+        explicit operator bool() const { return !FGone; }
+
+    private:
+        friend class TDataSet;
+        TDataSet* FDataSet;
+        TAlive* FOuter;
+        bool FGone = false;
+    };
+
     // ---- opening and closing
     void Open() { SetActive(true); }
     void Close() { SetActive(false); }
@@ -474,6 +495,7 @@ protected:
     TFilterRecordEvent FOnFilterRecord;
 
 private:
+    TAlive* FAlive = nullptr;  // the innermost call holding TAlive, each outer one behind it
     friend void CheckBookmarkedDeletes(TDataSet* DataSet, const std::vector<TBookmark>& Bookmarks);
     friend void DeleteWrittenRecords(TDataSet* DataSet, const std::vector<TBookmark>& Bookmarks, bool& Written);
     int FBatchDeleteIndex = -1;

@@ -423,10 +423,15 @@ void TField::CalcLookupValue() {
     Variant v;
     if (FLookupCache)
         v = FLookupList.ValueOfKey(FDataSet->FieldValues(FKeyFields));
-    else if (FLookupDataSet && FLookupDataSet->Active())
+    else if (FLookupDataSet && FLookupDataSet->Active()) {
+        // The lookup table's handlers may free this field's dataset (and the field with it): the
+        // calculation that asked ends then.
+        TDataSet::TAlive alive(FDataSet);
         v = FLookupDataSet->Lookup(FLookupKeyFields, FDataSet->FieldValues(FKeyFields), FLookupResultField);
-    else
+        if (!alive) return;
+    } else {
         return;
+    }
     SetAsVariant(v);
 }
 

@@ -773,3 +773,147 @@ TEST(MemTableReadingThroughAFreedDriver, EndsWithAnError) {
         EXPECT_EQ(t->FieldByName(u"Id"_S)->AsInteger(), 2);
     }
 }
+
+namespace {
+
+// A table freed by its own calculated-field handler, or by the handler of the table its lookup
+// field reads, while a move, a search or a lookup shows it a record: the step ends there, quietly
+// (EAbort), instead of going on in the freed table.
+TEST(MemTableFreedWhileShowingARecord, TheStepEndsThere) {
+    enum Hook { kCalc, kLookup };
+    const std::vector<std::pair<const char*, std::function<void(TMemTableVz*)>>> steps = {
+        {"Next", [](TMemTableVz* t) { t->MoveBy(3); }},
+        {"Prior", [](TMemTableVz* t) { t->MoveBy(-3); }},
+        {"Last", [](TMemTableVz* t) { t->Last(); }},
+        {"First", [](TMemTableVz* t) { t->First(); }},
+        {"RecNo", [](TMemTableVz* t) { t->SetRecNo(2); }},
+        {"Locate", [](TMemTableVz* t) { t->Locate(u"Id"_S, 5, {}); }},
+        {"Locate calculated", [](TMemTableVz* t) { t->Locate(u"Twice"_S, 8, {}); }},
+        {"Lookup", [](TMemTableVz* t) { t->Lookup(u"Id"_S, 3, u"Twice"_S); }},
+        {"LookupAll", [](TMemTableVz* t) { t->LookupAll(u"Id"_S, 3, u"Twice"_S); }},
+        {"Refresh", [](TMemTableVz* t) { t->Refresh(); }},
+    };
+    for (Hook hook : {kCalc, kLookup}) {
+        for (const auto& [name, step] : steps) {
+            SCOPED_TRACE(std::string(hook == kCalc ? "calculation/" : "lookup/") + name);
+            auto names = NewOwned<TMemTableVz>(nullptr);
+            names->FieldDefs()->Add(u"Code"_S, ftInteger);
+            names->CreateDataSet();
+            AddCalculatedFloatField(names.get(), u"Half"_S);
+            names->Open();
+            for (int i = 1; i <= 6; ++i) names->AppendRecord({Variant(i)});
+            auto t = NewOwned<TMemTableVz>(nullptr);
+            t->FieldDefs()->Add(u"Id"_S, ftInteger);
+            t->CreateDataSet();
+            TFloatField* twice = AddCalculatedFloatField(t.get(), u"Twice"_S);
+            TIntegerField* code = New<TIntegerField>(t.get());
+            code->SetFieldName(u"Code"_S);
+            code->SetFieldKind(fkLookup);
+            code->SetKeyFields(u"Id"_S);
+            code->SetLookupDataSet(names.get());
+            code->SetLookupKeyFields(u"Code"_S);
+            code->SetLookupResultField(u"Code"_S);
+            code->SetDataSet(t.get());
+            bool armed = false;
+            int freed = 0;
+            t->OnCalcFields = [&](TDataSet* D) {
+                twice->SetAsFloat(2 * D->FieldByName(u"Id"_S)->AsInteger());
+                if (armed && hook == kCalc) {
+                    ++freed;
+                    t.reset();
+                }
+            };
+            names->OnCalcFields = [&](TDataSet*) {
+                if (armed && hook == kLookup && t) {
+                    ++freed;
+                    t.reset();
+                }
+            };
+            t->Open();
+            for (int i = 1; i <= 6; ++i) t->AppendRecord({Variant(i)});
+            if (name == std::string("Prior") || name == std::string("First")) t->Last();
+            else t->First();
+            armed = true;
+            EXPECT_THROW(step(t.get()), EAbort);
+            EXPECT_EQ(t, nullptr);
+            EXPECT_EQ(freed, 1);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A calculation that raises while a lookup reads the record it found: the error reaches the
+// caller and the table reads its current record again afterwards (the looked-up record's buffer
+// was left in force: every field read showed that record instead).
+TEST(MemTableLookupWhoseCalculationRaises, LeavesTheCurrentRecordShown) {
+    const std::vector<std::pair<const char*, std::function<void(TMemTableVz*)>>> lookups = {
+        {"Lookup", [](TMemTableVz* t) { t->Lookup(u"Id"_S, 3, u"Twice"_S); }},
+        {"LookupAll", [](TMemTableVz* t) { t->LookupAll(u"Id"_S, 3, u"Twice"_S); }},
+    };
+    for (const auto& [name, lookup] : lookups) {
+        SCOPED_TRACE(name);
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->FieldDefs()->Add(u"Id"_S, ftInteger);
+        t->CreateDataSet();
+        TFloatField* twice = AddCalculatedFloatField(t.get(), u"Twice"_S);
+        bool armed = false;
+        t->OnCalcFields = [&](TDataSet* D) {
+            const int id = D->FieldByName(u"Id"_S)->AsInteger();
+            if (armed && id == 3) throw Exception(u"no value"_S);
+            twice->SetAsFloat(2 * id);
+        };
+        t->Open();
+        for (int i = 1; i <= 5; ++i) t->AppendRecord({Variant(i)});
+        t->First();
+        armed = true;
+        EXPECT_THROW(lookup(t.get()), Exception);
+        armed = false;
+        EXPECT_EQ(t->FieldByName(u"Id"_S)->AsInteger(), 1);
+        EXPECT_DOUBLE_EQ(twice->AsFloat(), 2.0);
+        t->Next();
+        EXPECT_EQ(t->FieldByName(u"Id"_S)->AsInteger(), 2);
+        EXPECT_DOUBLE_EQ(t->Lookup(u"Id"_S, 4, u"Twice"_S).AsDouble(), 8.0);
+        EXPECT_EQ(t->FieldByName(u"Id"_S)->AsInteger(), 2);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A table freed by the calculation a sort by a calculated field reads (a one-time sort, a new
+// sort order): the sort ends there, quietly (EAbort), instead of going on in the freed table.
+TEST(MemTableFreedWhileSortingByACalculation, TheSortEndsThere) {
+    const std::vector<std::pair<const char*, std::function<void(TMemTableVz*)>>> sorts = {
+        {"SortByFields", [](TMemTableVz* t) { t->SortByFields(u"Twice DESC"_S); }},
+        {"SortOrder", [](TMemTableVz* t) { t->SetSortOrder(u"Twice DESC"_S); }},
+    };
+    for (const auto& [name, sort] : sorts) {
+        SCOPED_TRACE(name);
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->FieldDefs()->Add(u"Id"_S, ftInteger);
+        t->CreateDataSet();
+        TFloatField* twice = AddCalculatedFloatField(t.get(), u"Twice"_S);
+        bool armed = false;
+        int freed = 0;
+        t->OnCalcFields = [&](TDataSet* D) {
+            twice->SetAsFloat(2 * D->FieldByName(u"Id"_S)->AsInteger());
+            if (armed) {
+                ++freed;
+                t.reset();
+            }
+        };
+        t->Open();
+        for (int i = 1; i <= 6; ++i) t->AppendRecord({Variant(i)});
+        t->First();
+        armed = true;
+        EXPECT_THROW(sort(t.get()), EAbort);
+        EXPECT_EQ(t, nullptr);
+        EXPECT_EQ(freed, 1);
+    }
+}
+
+}  // namespace
