@@ -608,7 +608,8 @@ void TDDFormListboxItemVzSpec::Execute(TCustomListboxVz* Sender, int, const TPoi
         const bool ok = ShowSimpleFilterDialog(col);
         if (!grid) return;
         if (ok && grid->STFilter()->InstantApply()) grid->FilterHost()->STFilterApply();
-        if (grid->CanFocus()) grid->SetFocus();
+        // and its applying handler may free it
+        if (grid && grid->CanFocus()) grid->SetFocus();
         return;
     }
     case ddsApplyVz: {

@@ -62,8 +62,10 @@ void TNavButtonVz::DrawGlyph(const TRect& R, bool IsEnabled) {
 }
 
 void TNavButtonVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    // the press handler may free the panel, and the button with it
+    const TWeakRef<TNavButtonVz> self(this);
     TSpeedButton::MouseDown(Button, Shift, X, Y);
-    if (!FAllowTimer) return;
+    if (!self || !FAllowTimer) return;
     if (!FRepeatTimer) {
         FRepeatTimer = New<TTimer>(this);
         FRepeatTimer->OnTimer = TNotifyEvent(this, &TNavButtonVz::TimerExpired);
@@ -407,7 +409,10 @@ void TDBGridVzNavigatorPanel::NavBtnClick(TNavigateBtnVz Index) {
 
 void TDBGridVzNavigatorPanel::BtnMouseDown(TObject* Sender, TMouseButton, TShiftState, int, int) {
     const TNavigateBtnVz old = FFocusedButton;
+    // the grid's entry handler may free the panel: the press ends there
+    const TWeakRef<TDBGridVzNavigatorPanel> self(this);
     if (FGrid && FGrid->CanFocus()) FGrid->SetFocus();
+    if (!self) return;
     FFocusedButton = static_cast<TNavButtonVz*>(Sender)->Index();
     if (old != FFocusedButton) {
         NavButtons(old)->Invalidate();

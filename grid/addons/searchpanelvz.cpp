@@ -47,8 +47,10 @@ void TNavFindButtonVz::SetGlyphIndex(int Value) {
 }
 
 void TNavFindButtonVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    // the press handler may free the panel, and the button with it
+    const TWeakRef<TNavFindButtonVz> self(this);
     TSpeedButton::MouseDown(Button, Shift, X, Y);
-    if (OnPostMouseDown) OnPostMouseDown(this, Button, Shift, X, Y);
+    if (self && OnPostMouseDown) OnPostMouseDown(this, Button, Shift, X, Y);
 }
 
 void TNavFindButtonVz::Paint() {
@@ -478,10 +480,13 @@ void TSearchPanelControlVz::FindEditorKeyPress(Char& Key) {
 void TSearchPanelControlVz::FindEditorKeyUp(Word& Key, TShiftState Shift) { MasterControlProcessFindEditorKeyUp(Key, Shift); }
 
 void TSearchPanelControlVz::ButtonMouseDown(TObject* Sender, TMouseButton Button, TShiftState, int, int) {
+    // the focus's handlers may free the grid, and the panel with it
+    const TWeakRef<TSearchPanelControlVz> self(this);
     AcquireMasterControlFocus();
+    if (!self) return;
     if (TabStop() && !Focused() && CanFocus()) {
         SetFocus();
-        if (!Focused()) return;
+        if (!self || !Focused()) return;
     }
     if (Sender == FindButtons[gnfbOptionsVz]) ShowOptionsPopupMenu(FindButtons[gnfbOptionsVz], Button);
 }
@@ -512,7 +517,11 @@ void TSearchPanelControlVz::ShowOptionsPopupMenu(TNavFindButtonVz* Button, TMous
     if (!menu || menu->Items()->Count() == 0) return;
     Button->Repaint();
     const TPoint p = Button->ClientToScreen(TPoint(UseRightToLeftAlignment() ? Button->Width() : 0, Button->Height()));
+    // the window may close while the menu is open (an item's handler, a timer), freeing the grid
+    // and the panel and its buttons with it
+    const TWeakRef<TNavFindButtonVz> buttonAlive(Button);
     menu->Popup(p.X, p.Y);
+    if (!buttonAlive) return;
     // The press that opened the menu leaves no click behind, nor a button held down.
     RemoveQueuedClickOnControlVz(Button);
     Button->Perform(WM_LBUTTONUP, 0, 0);

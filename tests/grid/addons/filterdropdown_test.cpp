@@ -328,6 +328,30 @@ TEST_F(GridFilterDropDown, AGridFreedUnderTheCustomFilterDialogIsLeftAlone) {
     EXPECT_EQ(Ids(), "12345");
 }
 
+// The custom filter applied at once on OK may run an applying handler that frees the grid: the
+// form's command ends there, with nothing of the gone grid to focus.
+TEST_F(GridFilterDropDown, ACustomFilterWhoseApplyingFreesTheGridEndsThere) {
+    G->STFilter()->SetInstantApply(true);
+    int applied = 0;
+    G->OnApplyFilter = [&](TObject*) {
+        ++applied;
+        FreeAndNil(G);
+    };
+    Resp.AnswerModal([](TCustomForm* D) {
+        auto* d = static_cast<TDBGridVzSimpleFilterDialog*>(D);
+        d->SelectTag(d->ComboBox1, sftEqualsVz);
+        d->DBComboBoxVz1->SetText(u"Петров"_S);
+        D->SetModalResult(mrOk);
+    });
+    Open(Col(1));
+    F->SetModalResult(mrNone);
+    F->MenuButtonClick(F->CustomFilterButton);
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(G, nullptr);
+    EXPECT_EQ(F->Column(), nullptr);
+    EXPECT_EQ(F->ModalResult(), mrCancel);
+}
+
 // The ticked values are applied once, also with instant applying on, and an applying handler
 // that frees the grid leaves the form with nothing of the gone grid to touch.
 TEST_F(GridFilterDropDown, TickedValuesApplyOnceAndSurviveAHandlerFreeingTheGrid) {

@@ -15,6 +15,7 @@
 #include "platform/gui/messages.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/imaging.h"
+#include "platform/gui/stdctrls.h"
 #include "platform/testing/scriptedresponder.h"
 #include "tests/support/input.h"
 
@@ -188,6 +189,33 @@ TEST_F(Navigator, AHeldButtonWhoseClickFreesTheWindowStopsRepeating) {
     t.restart();
     while (t.elapsed() < 300) Application->ProcessMessages();
     ResetAsyncShiftState();
+}
+
+// A press on a button first puts the focus into the grid: a grid whose entry handler frees the
+// navigator (a tool bar laid out anew on entry) ends the press there, without a click.
+TEST_F(Navigator, APressWhoseGridEntryFreesThePanelEndsThere) {
+    auto* other = New<TEdit>(Form);
+    other->SetParent(Form);
+    other->SetBounds(450, 200, 100, 20);
+    other->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_FALSE(G->Focused());
+    TWeakRef<TDBGridVzNavigatorPanel> panel(N);
+    int entries = 0;
+    G->OnEnter = [this, &entries](TObject*) {
+        ++entries;
+        TDBGridVzNavigatorPanel* n = N;
+        N = nullptr;
+        n->Free();
+    };
+    TNavButtonVz* next = N->NavButtons(nbNextVz);
+    SendMouse(N, QEvent::MouseButtonPress, QPointF(next->Left() + 5, next->Top() + 5));
+    Application->ProcessMessages();
+    EXPECT_EQ(entries, 1);
+    EXPECT_FALSE(panel);
+    EXPECT_TRUE(G->Focused());
+    EXPECT_EQ(Current(), 1) << "no click was made";
+    G->OnEnter = nullptr;
 }
 
 // A button shows its image of the navigator's list, an enabled one from Images and a disabled one

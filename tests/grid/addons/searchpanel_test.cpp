@@ -11,6 +11,7 @@
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/menus.h"
 #include "platform/testing/memdata.h"
 #include "tests/support/input.h"
 
@@ -778,6 +779,32 @@ TEST_F(SearchPanel, AHandlerThatFreesTheGridEndsTheTypedKeyThere) {
         EXPECT_EQ(T->RecordCount(), 6);
         if (alive) FreeAndNil(G);
     }
+}
+
+// The options menu opened from the panel's button runs while the window goes on: a window closed
+// meanwhile (the grid freed, the panel and its buttons with it) ends the press when the menu does.
+TEST_F(SearchPanel, AGridFreedWhileTheOptionsMenuIsOpenEndsThePress) {
+    G->SearchPanel()->SetPersistentShowing(true);
+    Application->ProcessMessages();
+    TNavFindButtonVz* options = Panel()->FindButtons[gnfbOptionsVz];
+    ASSERT_TRUE(Panel()->Visible());
+    ASSERT_TRUE(options->Visible());
+    const TWeakRef<TDBGridVz> alive(G);
+    int shown = 0;
+    const TPopupMenuHook previous = TCustomPopupMenu::SetPopupHook([&](TCustomPopupMenu* Menu, int, int) -> TMenuItem* {
+        ++shown;
+        EXPECT_GT(Menu->Items()->Count(), 0);
+        TDBGridVz* g = G;
+        G = nullptr;
+        g->Free();
+        return nullptr;
+    });
+    SendMouse(options->Parent(), QEvent::MouseButtonPress,
+              QPointF(options->Left() + options->Width() / 2, options->Top() + options->Height() / 2));
+    Application->ProcessMessages();
+    TCustomPopupMenu::SetPopupHook(previous);
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(alive);
 }
 
 // A data set's after-scroll handler may free the grid while the panel steps to the next or the
