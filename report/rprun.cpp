@@ -367,6 +367,9 @@ void TRpController::RunDataLoop() {
     for (int i = 0; i < FGroupList->Count(); ++i) {
         auto G = static_cast<TRpGroup*>(FGroupList->Items(i));
         G->ClearResult();
+        // a header reprinted on the last page of the loop before (or of a cancelled run) is not
+        // one of this loop's
+        G->PrintedInHeader = false;
         if (G->ReprintOnNewPage) ColHeaders.emplace_back(G);
     }
     // The loop walks the dataset it began with to its end: a dataset set in its place meanwhile (by
