@@ -2709,6 +2709,32 @@ TEST(RpReport, APrintableFreedByItsOwnEventIsPassedOver) {
     }
 }
 
+// The same for a text placed on the report itself, which prints on every page as the page ends:
+// freed by its own event, it is left off the pages from then on, and the report's other texts
+// and the run go on.
+TEST(RpReport, APageItemFreedByItsOwnEventIsPassedOver) {
+    ReportFixture F;
+    F.DetailOver(10);
+    auto* Gone = New<TRpLabel>(F.Root.get());
+    Gone->SetParent(F.Report);
+    ReportFixture::Place(Gone);
+    Gone->SetCaption(u"Gone"_s);
+    auto* Stays = New<TRpLabel>(F.Root.get());
+    Stays->SetParent(F.Report);
+    ReportFixture::Place(Stays);
+    Stays->SetCaption(u"Stays"_s);
+    const TWeakRef<TRpLabel> Held(Gone);
+    int Prints = 0;
+    Gone->OnPrint = [&](TObject*, String&) {
+        if (++Prints == 2) Held->Free();
+    };
+    Pages P;
+    EXPECT_NO_THROW(P = F.Run());
+    EXPECT_EQ(P, (Pages{L({u"R1", u"R2", u"R3", u"R4", u"R5", u"R6", u"R7", u"R8", u"Gone", u"Stays"}),
+                        L({u"R9", u"R10", u"Stays"})}));
+    EXPECT_FALSE(Held);
+}
+
 TEST(RpReport, AReportFreedInsideItsOwnRunEndsTheRunThere) {
     enum TWhere { DetailBefore, DetailAfter, TextPrint, StartPage, EndPage, NeedData, Message };
     enum TRunBy { ByPrepare, ByPreview, ByPrint, ByExport, ByWebForm };
