@@ -367,6 +367,9 @@ void TRpController::RunDataLoop() {
     for (int i = 0; i < FGroupList->Count(); ++i) {
         auto G = static_cast<TRpGroup*>(FGroupList->Items(i));
         G->ClearResult();
+        // a header reprinted on the last page of the loop before (or of a cancelled run) is not
+        // one of this loop's
+        G->PrintedInHeader = false;
         if (G->ReprintOnNewPage) ColHeaders.emplace_back(G);
     }
     // The loop walks the dataset it began with to its end: a dataset set in its place meanwhile (by
@@ -800,8 +803,17 @@ void TCustomRpReport::EndPage() {
                 if (B->BandType() == rbPageFooter) PrintBand(B);
             }
         }
-        for (int i = 0; i < ControlCount(); ++i)
-            if (auto P = dynamic_cast<TRpPrintable*>(Controls(i)); P && P != FBackgroundControl) P->Print(0, 0);
+        for (int i = 0; i < ControlCount(); ++i) {
+            auto P = dynamic_cast<TRpPrintable*>(Controls(i));
+            if (!P || P == FBackgroundControl) continue;
+            try {
+                P->Print(0, 0);
+            } catch (const ERpPrintableFreed&) {
+                // freed by its own event: it left the report's controls, the next one is at its
+                // place now
+                --i;
+            }
+        }
         // the report's frame around the printable area
         if ((FFinalPass || FExportFilter) && FFrame->AnyFrame() && FRpPrinter && FRpPrinter->Canvas()) {
             const TRect R(FRpPrinter->XPos(FPage->NativeValue(pgLeft)), FRpPrinter->YPos(FPage->NativeValue(pgTop)),

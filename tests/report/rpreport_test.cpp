@@ -898,6 +898,45 @@ TEST(RpReport, GroupHeaderReprintedOnNewPage) {
                               L({u"PH", u"HG1", u"R7", u"R8", u"FG1"})}));
 }
 
+// A group header reprinted at the top of a page after its group closed (the summary went on to a
+// page of its own), or on a page of a run cancelled there, belongs to that run: when the report
+// runs again with the group no longer reprinted on each page, its first header prints.
+TEST(RpReport, AGroupHeaderReprintedAtTheEndOfARunIsNotTakenForOneOfTheNextRun) {
+    for (const bool Cancelled : {false, true}) {
+        SCOPED_TRACE(Cancelled);
+        ReportFixture F;
+        F.AddRecords(8);
+        F.Report->SetDataSet(F.Data);
+        F.Band(rbPageHeader, u"PH"_s);
+        auto G = New<TRpGroup>(F.Root.get());
+        G->SetParent(F.Report);
+        G->SetNativeHeight(100);
+        G->SetExpression(u"GRP"_s);
+        G->ReprintOnNewPage = true;
+        F.AddExpr(G, u"'H'+GRP"_s);
+        F.AddField(F.Band(rbDetail, String()), u"NAME"_s);
+        TRpBand* Foot = F.Band(rbGroupFooter, String());
+        F.AddExpr(Foot, u"'F'+GRP"_s);
+        G->SetFooterBand(Foot);
+        F.Band(rbSummary, u"Summary"_s)->SetNativeHeight(400);
+        if (Cancelled) {
+            // cancelled on the second page, which began with the reprinted header
+            F.Report->Bands()->DetailBand()->AfterPrint = [&](TObject*, bool) {
+                if (F.Report->RecordNumber() == 7) F.Report->Cancel();
+            };
+            F.Report->Prepare();
+            EXPECT_TRUE(F.Report->Cancelled());
+            F.Report->Bands()->DetailBand()->AfterPrint = nullptr;
+        } else {
+            EXPECT_EQ(F.Run(), (Pages{L({u"PH", u"HG1", u"R1", u"R2", u"R3", u"R4", u"R5", u"R6"}),
+                                      L({u"PH", u"HG1", u"R7", u"R8", u"FG1"}), L({u"PH", u"HG1", u"Summary"})}));
+        }
+        G->ReprintOnNewPage = false;
+        EXPECT_EQ(F.Run(), (Pages{L({u"PH", u"HG1", u"R1", u"R2", u"R3", u"R4", u"R5", u"R6"}),
+                                  L({u"PH", u"R7", u"R8", u"FG1", u"Summary"})}));
+    }
+}
+
 // Each group on a page of its own: a group header that forces a new page begins one for every
 // group but the first, also when it is reprinted at the top of each page, and a group that fills
 // its page goes on to the next without an empty page before the next group.
@@ -2668,6 +2707,32 @@ TEST(RpReport, APrintableFreedByItsOwnEventIsPassedOver) {
         EXPECT_EQ(Texts, Expected);
         EXPECT_EQ(Gone, nullptr);
     }
+}
+
+// The same for a text placed on the report itself, which prints on every page as the page ends:
+// freed by its own event, it is left off the pages from then on, and the report's other texts
+// and the run go on.
+TEST(RpReport, APageItemFreedByItsOwnEventIsPassedOver) {
+    ReportFixture F;
+    F.DetailOver(10);
+    auto* Gone = New<TRpLabel>(F.Root.get());
+    Gone->SetParent(F.Report);
+    ReportFixture::Place(Gone);
+    Gone->SetCaption(u"Gone"_s);
+    auto* Stays = New<TRpLabel>(F.Root.get());
+    Stays->SetParent(F.Report);
+    ReportFixture::Place(Stays);
+    Stays->SetCaption(u"Stays"_s);
+    const TWeakRef<TRpLabel> Held(Gone);
+    int Prints = 0;
+    Gone->OnPrint = [&](TObject*, String&) {
+        if (++Prints == 2) Held->Free();
+    };
+    Pages P;
+    EXPECT_NO_THROW(P = F.Run());
+    EXPECT_EQ(P, (Pages{L({u"R1", u"R2", u"R3", u"R4", u"R5", u"R6", u"R7", u"R8", u"Gone", u"Stays"}),
+                        L({u"R9", u"R10", u"Stays"})}));
+    EXPECT_FALSE(Held);
 }
 
 TEST(RpReport, AReportFreedInsideItsOwnRunEndsTheRunThere) {
