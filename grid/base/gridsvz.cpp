@@ -179,8 +179,11 @@ void TCustomGridVz::SetOptions(TGridOptionsVz Value) {
     if (Value.Contains(goRowSelectVz)) Value.Exclude(goAlwaysShowEditorVz);
     FOptions = Value;
     if (!FEditorMode) {
+        // The editor's text written back may free the grid.
+        const TWeakRef<TCustomGridVz> self(this);
         if (FOptions.Contains(goAlwaysShowEditorVz)) ShowEditor();
         else HideEdit();
+        if (!self) return;
     }
     if (FOptions.Contains(goRowSelectVz)) MoveCurrentCell(FCurCell.X, FCurCell.Y, true, false);
     if (HandleAllocated()) UpdateBoundaries();
@@ -659,11 +662,14 @@ void TCustomGridVz::InternalMoveCurrent(int ACol, int ARow, bool ScrollHorz, boo
     TGridRect oldSel = GetSelection();
     TGridCoord oldCur = FCurCell;
     bool wasMulti = IsMultiCellSelection();
+    // The editor's text written back may free the grid (a handler of the cell's data closing the
+    // window): the move ends there.
+    const TWeakRef<TCustomGridVz> self(this);
     if (!FOptions.Contains(goAlwaysShowEditorVz)) HideInplaceEditor();
+    if (!self) return;
     FCurCell = FAnchorCell = TGridCoord{ACol, ARow};
     if (ScrollHorz || ScrollVert) {
         // A notice of the moved view may free the grid (a window closed by it).
-        const TWeakRef<TCustomGridVz> self(this);
         ScrollCellIntoView(FCurCell, ScrollHorz, ScrollVert);
         if (!self) return;
     }

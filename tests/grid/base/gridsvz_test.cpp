@@ -70,7 +70,9 @@ public:
         WrittenCells.push_back({ACol, ARow});
         if (FailOnWrite) throw Exception(QStringLiteral("write refused"));
         Texts[{ACol, ARow}] = Value;
+        if (OnWrite) OnWrite(ACol, ARow);
     }
+    std::function<void(int, int)> OnWrite;
     std::map<std::pair<int, int>, int> CellMaxLengths;  // per cell, over MaxLength
     std::map<std::pair<int, int>, String> Masks;
     int GetCellEditMaxLength(int ACol, int ARow) override {
@@ -3306,6 +3308,43 @@ TEST_F(GridVz, AGridFreedByTheFormsKeyPreviewEndsTheKey) {
         Form->OnKeyDown = nullptr;
         Form->OnKeyPress = nullptr;
         Form->OnKeyUp = nullptr;
+        EXPECT_FALSE(alive);
+        if (alive) FreeAndNil(g);
+    }
+}
+
+
+
+// The cell's text is written back as the editor closes or its text changes; the writing may free
+// the grid (a handler of the cell's data closing the window): whatever closed the editor ends
+// there.
+TEST_F(GridVz, AGridFreedAsTheEditorsTextIsWrittenBackEndsThere) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TTestGrid*)> Drive;
+    };
+    const std::vector<TCase> cases = {
+        {"arrow down in the editor", [](TTestGrid*) { Key(FocusWidget(), Qt::Key_Down); }},
+        {"press on another cell",
+         [](TTestGrid* G) {
+             TWinControl* w = G;
+             Mouse(w, QEvent::MouseButtonPress, Center(G->CellRect(3, 3)), Qt::LeftButton);
+         }},
+        {"Enter closing the editor", [](TTestGrid*) { Key(FocusWidget(), Qt::Key_Return); }},
+        {"row set by the program", [](TTestGrid* G) { G->SetRow(4); }},
+        {"a character typed", [](TTestGrid*) { Key(FocusWidget(), Qt::Key_B, Qt::NoModifier, QStringLiteral("b")); }},
+        {"editor mode switched off", [](TTestGrid* G) { G->SetEditorMode(false); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* g = MakeGrid(400, 200);
+        g->SetOptions(g->Options() + goEditingVz);
+        const TWeakRef<TTestGrid> alive(g);
+        Key(g->Handle(), Qt::Key_F2);
+        Key(FocusWidget(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        ASSERT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("a"));
+        g->OnWrite = [&g](int, int) { FreeAndNil(g); };
+        c.Drive(g);
         EXPECT_FALSE(alive);
         if (alive) FreeAndNil(g);
     }
