@@ -663,10 +663,13 @@ void TCustomGridVz::InternalMoveCurrent(int ACol, int ARow, bool ScrollHorz, boo
     TGridCoord oldCur = FCurCell;
     bool wasMulti = IsMultiCellSelection();
     // The editor's text written back may free the grid (a handler of the cell's data closing the
-    // window): the move ends there.
+    // window), or take rows or columns away (a record that leaves a filter or moves in a sorted
+    // table): the move ends there, or goes no further than the last cell left.
     const TWeakRef<TCustomGridVz> self(this);
     if (!FOptions.Contains(goAlwaysShowEditorVz)) HideInplaceEditor();
     if (!self) return;
+    ACol = std::min(ACol, ColCount() - 1);
+    ARow = std::min(ARow, RowCount() - 1);
     FCurCell = FAnchorCell = TGridCoord{ACol, ARow};
     if (ScrollHorz || ScrollVert) {
         // A notice of the moved view may free the grid (a window closed by it).

@@ -159,6 +159,7 @@ public:
     using TCustomGridVz::DrawThickLine;
     using TCustomGridVz::GetCellBorder;
     using TCustomGridVz::ModifyScrollBar;
+    using TCustomGridVz::MoveCurrentCell;
     using TCustomGridVz::PanGesture;
     using TCustomGridVz::ScrollAxisByCells;
     using TCustomGridVz::RepaintInplaceEditor;
@@ -3347,6 +3348,49 @@ TEST_F(GridVz, AGridFreedAsTheEditorsTextIsWrittenBackEndsThere) {
         c.Drive(g);
         EXPECT_FALSE(alive);
         if (alive) FreeAndNil(g);
+    }
+}
+
+// The text written back as the current cell moves may take rows away (the record leaves a filter
+// or a sorted table puts it elsewhere): the move goes no further than the last row left, and the
+// editor opened there writes into that row.
+TEST_F(GridVz, AMoveWhoseWrittenBackTextTakesRowsAwayStopsAtTheLastRowLeft) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TTestGrid*)> Drive;
+    };
+    const std::vector<TCase> cases = {
+        {"arrow down in the editor", [](TTestGrid*) { Key(FocusWidget(), Qt::Key_Down); }},
+        {"row set by the program", [](TTestGrid* G) { G->SetRow(8); }},
+        {"cell moved to by the program", [](TTestGrid* G) { G->MoveCurrentCell(3, 9, true, true); }},
+        {"press on a row further down",
+         [](TTestGrid* G) {
+             TWinControl* w = G;
+             Mouse(w, QEvent::MouseButtonPress, Center(G->CellRect(1, 7)), Qt::LeftButton);
+             Mouse(w, QEvent::MouseButtonRelease, Center(G->CellRect(1, 7)), Qt::NoButton);
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* g = MakeGrid(400, 200);
+        g->SetRowCount(10);
+        g->SetOptions(g->Options() + goEditingVz);
+        g->SetRow(4);
+        Key(g->Handle(), Qt::Key_F2);
+        Key(FocusWidget(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        g->OnWrite = [&g](int, int) { g->SetRowCount(5); };
+        c.Drive(g);
+        g->OnWrite = nullptr;
+        EXPECT_EQ(g->RowCount(), 5);
+        EXPECT_EQ(g->Row(), 4);
+        EXPECT_EQ(g->GetSelection().Bottom, 4);
+        Grab(g);
+        g->WrittenCells.clear();
+        Key(g->Handle(), Qt::Key_F2);
+        Key(FocusWidget(), Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+        ASSERT_FALSE(g->WrittenCells.empty());
+        EXPECT_EQ(g->WrittenCells.back(), std::pair(g->Col(), 4));
+        FreeAndNil(g);
     }
 }
 
