@@ -3394,4 +3394,51 @@ TEST_F(GridVz, AMoveWhoseWrittenBackTextTakesRowsAwayStopsAtTheLastRowLeft) {
     }
 }
 
+
+// A cell far down and to the right is brought into view on both axes; the notice of the moved
+// view (a descendant laying its data out again) changes the rows or the columns after the first
+// axis moved: the move ends without an error, with both views inside what the grid has then.
+TEST_F(GridVz, AViewNoticeThatChangesTheCountsMidMoveLeavesBothAxesInRange) {
+    struct TCase {
+        const char* Name;
+        bool Rows;  // the notice takes rows away, else columns
+        bool ByKey;
+    };
+    const TCase cases[] = {
+        {"rows, moved by the program", true, false},
+        {"columns, moved by the program", false, false},
+        {"rows, Ctrl+End", true, true},
+        {"columns, Ctrl+End", false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* g = MakeGrid(400, 200);
+        g->SetColCount(30);
+        g->SetRowCount(60);
+        bool done = false;
+        g->OnScrolled = [&] {
+            if (done) return;
+            done = true;
+            if (c.Rows) g->SetRowCount(3);
+            else g->SetColCount(3);
+        };
+        const int before = Resp.MessageCount();
+        try {
+            if (c.ByKey) Key(g->Handle(), Qt::Key_End, Qt::ControlModifier);
+            else g->MoveCurrentCell(29, 59, true, true);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.Message().toStdString();
+        }
+        EXPECT_EQ(Resp.MessageCount(), before);  // no error shown
+        EXPECT_TRUE(done);
+        EXPECT_LE(g->VertRolStartVisPos(), g->VertAxis()->RolLen());
+        EXPECT_LE(g->HorzRolStartVisPos(), g->HorzAxis()->RolLen());
+        EXPECT_LT(g->Row(), g->RowCount());
+        EXPECT_LT(g->Col(), g->ColCount());
+        if (c.Rows) EXPECT_EQ(g->TopRow(), 1);
+        else EXPECT_EQ(g->LeftCol(), 1);
+        FreeAndNil(g);
+    }
+}
+
 }  // namespace
