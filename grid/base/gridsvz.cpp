@@ -185,9 +185,10 @@ void TCustomGridVz::SetOptions(TGridOptionsVz Value) {
         else HideEdit();
         if (!self) return;
     }
+    const TWeakRef<TCustomGridVz> self(this);
     if (FOptions.Contains(goRowSelectVz)) MoveCurrentCell(FCurCell.X, FCurCell.Y, true, false);
-    if (HandleAllocated()) UpdateBoundaries();
-    Invalidate();
+    if (self && HandleAllocated()) UpdateBoundaries();
+    if (self) Invalidate();
 }
 
 void TCustomGridVz::SetFixedColor(TColor Value) {
@@ -480,12 +481,19 @@ void TCustomGridVz::UpdateBoundaries() {
         h->UpdateVisCells();
         v->UpdateVisCells();
         UpdateScrollBars();
-        if (FInplaceEdit) RefreshInplaceEditor();
     } catch (...) {
         EndBoundariesUpdate();
         throw;
     }
     EndBoundariesUpdate();
+    if (FInplaceEdit) {
+        // The editor follows its cell once the layout is done: the text it writes back as it
+        // closes may free the grid (a handler of the cell's data closing the window), or change
+        // its rows or columns, which lays the grid out again.
+        const TWeakRef<TCustomGridVz> self(this);
+        RefreshInplaceEditor();
+        if (!self) return;
+    }
     Invalidate();
 }
 

@@ -3441,4 +3441,36 @@ TEST_F(GridVz, AViewNoticeThatChangesTheCountsMidMoveLeavesBothAxesInRange) {
     }
 }
 
+
+// Editing switched off while the editor is open closes it as the grid is laid out again; the text
+// written back may free the grid or take rows away: the layout ends there, or places the view
+// inside the rows left.
+TEST_F(GridVz, AnEditorClosedByTheLayoutWhoseTextFreesTheGridOrTakesRowsEndsThere) {
+    for (const bool frees : {true, false}) {
+        SCOPED_TRACE(frees ? "frees the grid" : "takes rows away");
+        auto* g = MakeGrid(400, 200);
+        g->SetRowCount(60);
+        g->SetOptions(g->Options() + goEditingVz);
+        g->SetRow(59);
+        const TWeakRef<TTestGrid> alive(g);
+        Key(g->Handle(), Qt::Key_F2);
+        Key(FocusWidget(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        if (frees) g->OnWrite = [&g](int, int) { FreeAndNil(g); };
+        else g->OnWrite = [&g](int, int) { g->SetRowCount(4); };
+        try {
+            g->SetOptions(g->Options() - goEditingVz);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.Message().toStdString();
+        }
+        EXPECT_EQ(bool(alive), !frees);
+        if (!alive) continue;
+        g->OnWrite = nullptr;
+        EXPECT_EQ(g->Texts[std::pair(1, 59)], QStringLiteral("a"));
+        EXPECT_EQ(g->Row(), 3);
+        EXPECT_EQ(g->TopRow(), 1);
+        EXPECT_EQ(g->VertRolStartVisPos(), 0);
+        FreeAndNil(g);
+    }
+}
+
 }  // namespace
