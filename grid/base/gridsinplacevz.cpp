@@ -61,14 +61,17 @@ void TCustomGridVz::HideInplaceEditor() {
 
 void TCustomGridVz::SetEditorMode(bool Value) {
     if (Value) {
+        // Showing may write the text of the cell edited before back first, which may free the grid.
+        const TWeakRef<TCustomGridVz> self(this);
         ShowEditor();
-        if (FInplaceEdit) FInplaceEdit->Deselect();
+        if (self && FInplaceEdit) FInplaceEdit->Deselect();
     } else HideInplaceEditor();
 }
 
 void TCustomGridVz::ShowEditorChar(Char Ch) {
+    const TWeakRef<TCustomGridVz> self(this);
     ShowEditor();
-    if (FInplaceEdit && FInplaceEdit->Visible()) FInplaceEdit->TypeChar(Ch);
+    if (self && FInplaceEdit && FInplaceEdit->Visible()) FInplaceEdit->TypeChar(Ch);
 }
 
 void TCustomGridVz::RefreshInplaceEditor() {
@@ -94,7 +97,12 @@ void TCustomGridVz::RefreshInplaceEditor() {
     };
     if (EnsureInplaceEdit()) load();
     else if (FCurCell.X != FInplaceCol || FCurCell.Y != FInplaceRow) {
+        // The text of the cell edited before goes back first; its writing may free the grid (a
+        // handler of the cell's data closing the window) or take the cell away.
+        const TWeakRef<TCustomGridVz> self(this);
         HideEdit();
+        if (!self) return;
+        if (!CanShowInplaceEditor()) return;
         load();
     }
     if (CanShowInplaceEditor()) FInplaceEdit->Move(CellDataRect(FCurCell.X, FCurCell.Y));
@@ -102,14 +110,19 @@ void TCustomGridVz::RefreshInplaceEditor() {
 
 void TCustomGridVz::HideEdit() {
     if (!FInplaceEdit) return;
+    // Writing the text back may free the grid, and the editor with it (a handler of the cell's
+    // data closing the window): the closing ends there.
+    const TWeakRef<TCustomGridVz> self(this);
     try {
         UpdateText();
     } catch (...) {
+        if (!self) throw;
         FInplaceCol = FInplaceRow = -1;
         FEditorScrolledOut = false;
         FInplaceEdit->Hide();
         throw;
     }
+    if (!self) return;
     FInplaceCol = FInplaceRow = -1;
     FEditorScrolledOut = false;
     FInplaceEdit->Hide();
@@ -393,8 +406,10 @@ bool TInplaceEditCoreControl::EditCanModify() {
 void TInplaceEditCoreControl::Change() {
     TCustomMaskEdit::Change();
     TCustomGridVz* g = Grid();
+    // The text written into the cell may free the grid, and this edit with it.
+    const TWeakRef<TInplaceEditCoreControl> self(this);
     if (g && FParentEdit->Visible()) g->UpdateText();
-    if (FParentEdit) FParentEdit->EditCoreChange();
+    if (self && FParentEdit) FParentEdit->EditCoreChange();
 }
 
 void TInplaceEditCoreControl::KeyDown(Word& Key, TShiftState Shift) {

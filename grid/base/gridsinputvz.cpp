@@ -142,6 +142,7 @@ void TCustomGridVz::KeyDown(Word& Key, TShiftState Shift) {
         case VK_F2: SetEditorMode(true); break;
         default: break;
         }
+        if (!self) return;
     }
     N.X = std::clamp(N.X, std::max(0, FixedColCount() - FrozenColCount()), ColCount() - 1);
     N.Y = std::clamp(N.Y, std::max(0, FixedRowCount() - FrozenRowCount()), RowCount() - 1);
@@ -401,6 +402,7 @@ bool TCustomGridVz::CheckDblClickMessage(TMouseButton Button, TShiftState Shift,
 void TCustomGridVz::InternalMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     const TWeakRef<TCustomGridVz> self(this);
     HideEdit();
+    if (!self) return;
     if (!ComponentState().Contains(csDesigning) && CanFocus()) {
         if (!Focused() && !(FInplaceEdit && FInplaceEdit->Focused())) SetFocus();
         if (!self || !IsActiveControl()) return;

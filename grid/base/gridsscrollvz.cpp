@@ -377,7 +377,7 @@ void TCustomGridVz::ScrollCellIntoView(const TGridCoord& Cell, bool ScrollHorz, 
     // The positions are taken after a pending layout (counts cut down since the last one), which
     // may move them: the axis that does not scroll is written back as it is then.
     UpdateRolCelPosArrs();
-    Int64 H = FHorzAxis->RolStartVisPos(), V = FVertAxis->RolStartVisPos();
+    Int64 H = FHorzAxis->RolStartVisPos();
     auto bring = [](TGridAxisDataVz* A, int Index, Int64& S) {
         int r = Index - A->FixedCelCount();
         if (r < 0 || r >= A->RolCelCount()) return false;
@@ -392,16 +392,21 @@ void TCustomGridVz::ScrollCellIntoView(const TGridCoord& Cell, bool ScrollHorz, 
         CellAt(FHorzAxis.get(), H, c, ofs);
         H = FHorzAxis->GetRolLocCelPosArr(c);
     }
+    // A notice of the moved view may free the grid (a window closed by it), or give it other rows
+    // (a handler laying out its data again): the vertical position is found after it, among the
+    // rows the grid has then.
+    const TWeakRef<TCustomGridVz> self(this);
+    FHorzAxis->SetRolStartVisPos(H);
+    if (!self) return;
+    UpdateRolCelPosArrs();
+    Int64 V = FVertAxis->RolStartVisPos();
     if (ScrollVert && bring(FVertAxis.get(), Cell.Y, V) && !IsSmoothVertScroll()) {
         int c;
         Int64 ofs;
         CellAt(FVertAxis.get(), V, c, ofs);
         if (ofs > 0 && c + 1 < FVertAxis->RolCelCount()) V = FVertAxis->GetRolLocCelPosArr(c + 1);
     }
-    // A notice of the moved view may free the grid (a window closed by it).
-    const TWeakRef<TCustomGridVz> self(this);
-    FHorzAxis->SetRolStartVisPos(H);
-    if (self) FVertAxis->SetRolStartVisPos(V);
+    FVertAxis->SetRolStartVisPos(V);
 }
 
 void TCustomGridVz::CalcMaxTopLeft(Int64& H, Int64& V, bool SnapHorz, bool SnapVert) {

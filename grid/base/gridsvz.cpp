@@ -179,12 +179,16 @@ void TCustomGridVz::SetOptions(TGridOptionsVz Value) {
     if (Value.Contains(goRowSelectVz)) Value.Exclude(goAlwaysShowEditorVz);
     FOptions = Value;
     if (!FEditorMode) {
+        // The editor's text written back may free the grid.
+        const TWeakRef<TCustomGridVz> self(this);
         if (FOptions.Contains(goAlwaysShowEditorVz)) ShowEditor();
         else HideEdit();
+        if (!self) return;
     }
+    const TWeakRef<TCustomGridVz> self(this);
     if (FOptions.Contains(goRowSelectVz)) MoveCurrentCell(FCurCell.X, FCurCell.Y, true, false);
-    if (HandleAllocated()) UpdateBoundaries();
-    Invalidate();
+    if (self && HandleAllocated()) UpdateBoundaries();
+    if (self) Invalidate();
 }
 
 void TCustomGridVz::SetFixedColor(TColor Value) {
@@ -477,12 +481,19 @@ void TCustomGridVz::UpdateBoundaries() {
         h->UpdateVisCells();
         v->UpdateVisCells();
         UpdateScrollBars();
-        if (FInplaceEdit) RefreshInplaceEditor();
     } catch (...) {
         EndBoundariesUpdate();
         throw;
     }
     EndBoundariesUpdate();
+    if (FInplaceEdit) {
+        // The editor follows its cell once the layout is done: the text it writes back as it
+        // closes may free the grid (a handler of the cell's data closing the window), or change
+        // its rows or columns, which lays the grid out again.
+        const TWeakRef<TCustomGridVz> self(this);
+        RefreshInplaceEditor();
+        if (!self) return;
+    }
     Invalidate();
 }
 
@@ -659,11 +670,17 @@ void TCustomGridVz::InternalMoveCurrent(int ACol, int ARow, bool ScrollHorz, boo
     TGridRect oldSel = GetSelection();
     TGridCoord oldCur = FCurCell;
     bool wasMulti = IsMultiCellSelection();
+    // The editor's text written back may free the grid (a handler of the cell's data closing the
+    // window), or take rows or columns away (a record that leaves a filter or moves in a sorted
+    // table): the move ends there, or goes no further than the last cell left.
+    const TWeakRef<TCustomGridVz> self(this);
     if (!FOptions.Contains(goAlwaysShowEditorVz)) HideInplaceEditor();
+    if (!self) return;
+    ACol = std::min(ACol, ColCount() - 1);
+    ARow = std::min(ARow, RowCount() - 1);
     FCurCell = FAnchorCell = TGridCoord{ACol, ARow};
     if (ScrollHorz || ScrollVert) {
         // A notice of the moved view may free the grid (a window closed by it).
-        const TWeakRef<TCustomGridVz> self(this);
         ScrollCellIntoView(FCurCell, ScrollHorz, ScrollVert);
         if (!self) return;
     }

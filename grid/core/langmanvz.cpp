@@ -280,10 +280,17 @@ void TLanguageResourceManagerVz::NotifyConsumerChange(TComponent* Component) {
 }
 
 void TLanguageResourceManagerVz::NotifyAllConsumersChange() {
-    // A consumer may free itself or another one while it hears: the list is walked by position
-    // and the ones that went are passed over.
-    for (std::size_t i = 0; i < FChangeNotifyConsumers.size(); ++i)
-        if (TComponent* consumer = FChangeNotifyConsumers[i].Get()) NotifyConsumerChange(consumer);
+    // A consumer may free itself or another one, or take one off, while it hears: the consumers
+    // registered as the walk begins are walked, and those freed or taken off before their turn
+    // are passed over. Taking one off shortens the list, so its positions cannot be walked.
+    const std::vector<TWeakRef<TComponent>> consumers = FChangeNotifyConsumers;
+    for (const TWeakRef<TComponent>& ref : consumers) {
+        TComponent* consumer = ref.Get();
+        if (!consumer) continue;
+        const bool registered = std::any_of(FChangeNotifyConsumers.begin(), FChangeNotifyConsumers.end(),
+                                            [consumer](const TWeakRef<TComponent>& C) { return C.Get() == consumer; });
+        if (registered) NotifyConsumerChange(consumer);
+    }
     if (ApplicationBroadcastToForms) ApplicationBroadcastToForms(WM_WININICHANGE_VZ);
 }
 

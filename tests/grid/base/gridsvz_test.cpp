@@ -70,7 +70,9 @@ public:
         WrittenCells.push_back({ACol, ARow});
         if (FailOnWrite) throw Exception(QStringLiteral("write refused"));
         Texts[{ACol, ARow}] = Value;
+        if (OnWrite) OnWrite(ACol, ARow);
     }
+    std::function<void(int, int)> OnWrite;
     std::map<std::pair<int, int>, int> CellMaxLengths;  // per cell, over MaxLength
     std::map<std::pair<int, int>, String> Masks;
     int GetCellEditMaxLength(int ACol, int ARow) override {
@@ -157,6 +159,7 @@ public:
     using TCustomGridVz::DrawThickLine;
     using TCustomGridVz::GetCellBorder;
     using TCustomGridVz::ModifyScrollBar;
+    using TCustomGridVz::MoveCurrentCell;
     using TCustomGridVz::PanGesture;
     using TCustomGridVz::ScrollAxisByCells;
     using TCustomGridVz::RepaintInplaceEditor;
@@ -3308,6 +3311,165 @@ TEST_F(GridVz, AGridFreedByTheFormsKeyPreviewEndsTheKey) {
         Form->OnKeyUp = nullptr;
         EXPECT_FALSE(alive);
         if (alive) FreeAndNil(g);
+    }
+}
+
+
+
+// The cell's text is written back as the editor closes or its text changes; the writing may free
+// the grid (a handler of the cell's data closing the window): whatever closed the editor ends
+// there.
+TEST_F(GridVz, AGridFreedAsTheEditorsTextIsWrittenBackEndsThere) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TTestGrid*)> Drive;
+    };
+    const std::vector<TCase> cases = {
+        {"arrow down in the editor", [](TTestGrid*) { Key(FocusWidget(), Qt::Key_Down); }},
+        {"press on another cell",
+         [](TTestGrid* G) {
+             TWinControl* w = G;
+             Mouse(w, QEvent::MouseButtonPress, Center(G->CellRect(3, 3)), Qt::LeftButton);
+         }},
+        {"Enter closing the editor", [](TTestGrid*) { Key(FocusWidget(), Qt::Key_Return); }},
+        {"row set by the program", [](TTestGrid* G) { G->SetRow(4); }},
+        {"a character typed", [](TTestGrid*) { Key(FocusWidget(), Qt::Key_B, Qt::NoModifier, QStringLiteral("b")); }},
+        {"editor mode switched off", [](TTestGrid* G) { G->SetEditorMode(false); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* g = MakeGrid(400, 200);
+        g->SetOptions(g->Options() + goEditingVz);
+        const TWeakRef<TTestGrid> alive(g);
+        Key(g->Handle(), Qt::Key_F2);
+        Key(FocusWidget(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        ASSERT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("a"));
+        g->OnWrite = [&g](int, int) { FreeAndNil(g); };
+        c.Drive(g);
+        EXPECT_FALSE(alive);
+        if (alive) FreeAndNil(g);
+    }
+}
+
+// The text written back as the current cell moves may take rows away (the record leaves a filter
+// or a sorted table puts it elsewhere): the move goes no further than the last row left, and the
+// editor opened there writes into that row.
+TEST_F(GridVz, AMoveWhoseWrittenBackTextTakesRowsAwayStopsAtTheLastRowLeft) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TTestGrid*)> Drive;
+    };
+    const std::vector<TCase> cases = {
+        {"arrow down in the editor", [](TTestGrid*) { Key(FocusWidget(), Qt::Key_Down); }},
+        {"row set by the program", [](TTestGrid* G) { G->SetRow(8); }},
+        {"cell moved to by the program", [](TTestGrid* G) { G->MoveCurrentCell(3, 9, true, true); }},
+        {"press on a row further down",
+         [](TTestGrid* G) {
+             TWinControl* w = G;
+             Mouse(w, QEvent::MouseButtonPress, Center(G->CellRect(1, 7)), Qt::LeftButton);
+             Mouse(w, QEvent::MouseButtonRelease, Center(G->CellRect(1, 7)), Qt::NoButton);
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* g = MakeGrid(400, 200);
+        g->SetRowCount(10);
+        g->SetOptions(g->Options() + goEditingVz);
+        g->SetRow(4);
+        Key(g->Handle(), Qt::Key_F2);
+        Key(FocusWidget(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        g->OnWrite = [&g](int, int) { g->SetRowCount(5); };
+        c.Drive(g);
+        g->OnWrite = nullptr;
+        EXPECT_EQ(g->RowCount(), 5);
+        EXPECT_EQ(g->Row(), 4);
+        EXPECT_EQ(g->GetSelection().Bottom, 4);
+        Grab(g);
+        g->WrittenCells.clear();
+        Key(g->Handle(), Qt::Key_F2);
+        Key(FocusWidget(), Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+        ASSERT_FALSE(g->WrittenCells.empty());
+        EXPECT_EQ(g->WrittenCells.back(), std::pair(g->Col(), 4));
+        FreeAndNil(g);
+    }
+}
+
+
+// A cell far down and to the right is brought into view on both axes; the notice of the moved
+// view (a descendant laying its data out again) changes the rows or the columns after the first
+// axis moved: the move ends without an error, with both views inside what the grid has then.
+TEST_F(GridVz, AViewNoticeThatChangesTheCountsMidMoveLeavesBothAxesInRange) {
+    struct TCase {
+        const char* Name;
+        bool Rows;  // the notice takes rows away, else columns
+        bool ByKey;
+    };
+    const TCase cases[] = {
+        {"rows, moved by the program", true, false},
+        {"columns, moved by the program", false, false},
+        {"rows, Ctrl+End", true, true},
+        {"columns, Ctrl+End", false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* g = MakeGrid(400, 200);
+        g->SetColCount(30);
+        g->SetRowCount(60);
+        bool done = false;
+        g->OnScrolled = [&] {
+            if (done) return;
+            done = true;
+            if (c.Rows) g->SetRowCount(3);
+            else g->SetColCount(3);
+        };
+        const int before = Resp.MessageCount();
+        try {
+            if (c.ByKey) Key(g->Handle(), Qt::Key_End, Qt::ControlModifier);
+            else g->MoveCurrentCell(29, 59, true, true);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.Message().toStdString();
+        }
+        EXPECT_EQ(Resp.MessageCount(), before);  // no error shown
+        EXPECT_TRUE(done);
+        EXPECT_LE(g->VertRolStartVisPos(), g->VertAxis()->RolLen());
+        EXPECT_LE(g->HorzRolStartVisPos(), g->HorzAxis()->RolLen());
+        EXPECT_LT(g->Row(), g->RowCount());
+        EXPECT_LT(g->Col(), g->ColCount());
+        if (c.Rows) EXPECT_EQ(g->TopRow(), 1);
+        else EXPECT_EQ(g->LeftCol(), 1);
+        FreeAndNil(g);
+    }
+}
+
+
+// Editing switched off while the editor is open closes it as the grid is laid out again; the text
+// written back may free the grid or take rows away: the layout ends there, or places the view
+// inside the rows left.
+TEST_F(GridVz, AnEditorClosedByTheLayoutWhoseTextFreesTheGridOrTakesRowsEndsThere) {
+    for (const bool frees : {true, false}) {
+        SCOPED_TRACE(frees ? "frees the grid" : "takes rows away");
+        auto* g = MakeGrid(400, 200);
+        g->SetRowCount(60);
+        g->SetOptions(g->Options() + goEditingVz);
+        g->SetRow(59);
+        const TWeakRef<TTestGrid> alive(g);
+        Key(g->Handle(), Qt::Key_F2);
+        Key(FocusWidget(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        if (frees) g->OnWrite = [&g](int, int) { FreeAndNil(g); };
+        else g->OnWrite = [&g](int, int) { g->SetRowCount(4); };
+        try {
+            g->SetOptions(g->Options() - goEditingVz);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.Message().toStdString();
+        }
+        EXPECT_EQ(bool(alive), !frees);
+        if (!alive) continue;
+        g->OnWrite = nullptr;
+        EXPECT_EQ(g->Texts[std::pair(1, 59)], QStringLiteral("a"));
+        EXPECT_EQ(g->Row(), 3);
+        EXPECT_EQ(g->TopRow(), 1);
+        EXPECT_EQ(g->VertRolStartVisPos(), 0);
+        FreeAndNil(g);
     }
 }
 

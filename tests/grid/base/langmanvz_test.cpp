@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 void WriteFile(const QString& Path, const QByteArray& Data) {
@@ -34,6 +36,21 @@ protected:
 public:
     void ResourceLanguageChanged() override { ++Changes; }
     int Changes = 0;
+};
+
+// A counting consumer that runs a step of its own as it hears (takes itself or another one off).
+class TSteppingTextsVz : public TCountingTextsVz {
+    SDELKA_CLASS(TSteppingTextsVz, TCountingTextsVz)
+protected:
+    explicit TSteppingTextsVz(TComponent* AOwner) : TCountingTextsVz(AOwner) {}
+    ~TSteppingTextsVz() override = default;
+
+public:
+    void ResourceLanguageChanged() override {
+        TCountingTextsVz::ResourceLanguageChanged();
+        if (OnHeard) OnHeard();
+    }
+    std::function<void()> OnHeard;
 };
 
 // A private manager and texts component, so the process-wide ones are left alone.
@@ -185,6 +202,31 @@ TEST_F(LangFixture, MissingFileIsSilentAndConsumersAreStillNotified) {
     Manager->DeleteChangeNotifyConsumer(consumer);
     Manager->DeleteChangeNotifyConsumer(consumer);
     consumer->Free();
+}
+
+// A consumer that takes itself or another one off as it hears: every consumer still registered
+// when the language changes hears once, the one taken off before its turn does not.
+TEST_F(LangFixture, AConsumerTakenOffAsItHearsLeavesTheOthersNotified) {
+    UseFolderWith({"ViZevLangConsts.rus.dfm", "ViZevLangConsts.ENU.dfm"});
+    for (const bool self : {true, false}) {
+        SCOPED_TRACE(self ? "takes itself off" : "takes the last one off");
+        TSteppingTextsVz* c[4];
+        for (auto*& x : c) {
+            x = New<TSteppingTextsVz>(nullptr);
+            Manager->AddChangeNotifyConsumer(x, u"ENU"_S);
+            x->Changes = 0;  // heard at once while another language is active
+        }
+        c[0]->OnHeard = [&] { Manager->DeleteChangeNotifyConsumer(self ? c[0] : c[3]); };
+        Manager->SetActiveLanguageAbbr(self ? u"RUS"_S : u"ENU"_S);
+        EXPECT_EQ(c[0]->Changes, 1);
+        EXPECT_EQ(c[1]->Changes, 1);
+        EXPECT_EQ(c[2]->Changes, 1);
+        EXPECT_EQ(c[3]->Changes, self ? 1 : 0);
+        for (auto* x : c) {
+            Manager->DeleteChangeNotifyConsumer(x);
+            x->Free();
+        }
+    }
 }
 
 TEST_F(LangFixture, ReadErrorInATextFormIsShownAndEarlierTextsStay) {
