@@ -141,9 +141,17 @@ void TBMListVz::Clear() {
     Invalidate();
 }
 
+TDataSet* TBMListVz::CheckedDataSet() {
+    // A list whose owner has no data set (a grid without a data source) is as one on a closed
+    // data set: what needs the data set says so instead of reaching through nothing.
+    TDataSet* ds = GetDataSet();
+    if (!ds) Error(String::fromLatin1(DbConsts::SDataSetClosed));
+    return ds;
+}
+
 TBookmark TBMListVz::CurrentRow() {
-    if (!FLinkActive || !GetDataSet()) Error(String::fromLatin1(DbConsts::SDataSetClosed));
-    return GetDataSet()->GetBookmark();
+    if (!FLinkActive) Error(String::fromLatin1(DbConsts::SDataSetClosed));
+    return CheckedDataSet()->GetBookmark();
 }
 
 bool TBMListVz::CurrentRowSelected() {
@@ -166,7 +174,7 @@ void TBMListVz::SetCurrentRowSelected(bool Value) {
 
 void TBMListVz::SelectAll() {
     if (!FLinkActive) return;
-    TDataSet* ds = GetDataSet();
+    TDataSet* ds = CheckedDataSet();
     // A record marked is told to the owner, whose handler may free the list (and the grid with it)
     // or the data set: the marking ends there, and only what is still there is put back.
     const TAliveVz alive(this);
@@ -202,7 +210,8 @@ void TBMListVz::SelectAll() {
 }
 
 void TBMListVz::Delete() {
-    TDataSet* ds = GetDataSet();
+    if (FList.empty() && !GetDataSet()) return;
+    TDataSet* ds = CheckedDataSet();
     // A delete event of the data set may free the list's owner (and the list with it) or the data
     // set, or close the data set (and open it again), which empties the list: the delete stops
     // there and touches nothing that went.
@@ -259,7 +268,7 @@ void TBMListVz::Delete() {
 }
 
 bool TBMListVz::Refresh(bool DeleteInvalid) {
-    TDataSet* ds = GetDataSet();
+    TDataSet* ds = CheckedDataSet();
     const bool hadItems = !FList.empty();
     bool removed = false;
     // Each mark that leaves is told to the owner, whose handler may free the list.

@@ -90,6 +90,7 @@ public:
     virtual void DeleteItem(int Index);
 
 private:
+    TDataSet* CheckedDataSet();
     TBookmark CurrentRow();
     int Compare(const TBookmark& A, const TBookmark& B);
     void QuickSort(int L, int R, TObject* Param, const TBMListSortCompareVz& Compare);

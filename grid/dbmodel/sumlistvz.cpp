@@ -687,8 +687,15 @@ void TDBSumListProducer::InsertVirtualRecord(const TBookmark& Bookmark) {
     FVirtualRecList->InsertAt(i, Bookmark);
 }
 
+bool TDBSumListProducer::CountsVirtualRecords() {
+    // A data set with record numbers of its own answers for itself: the list is neither kept for
+    // it (the in-memory table leaves the counting to its aggregates, an insert or a delete is not
+    // listed) nor put in its order again when it is sorted anew.
+    return FVirtualRecords && FActive && FDataSet && !FDataSet->IsSequenced();
+}
+
 int TDBSumListProducer::GetRecNo() {
-    if (FVirtualRecords && FActive && FDataSet) return IndexOfVirtualRecord(FDataSet->GetBookmark()) + 1;
+    if (CountsVirtualRecords()) return IndexOfVirtualRecord(FDataSet->GetBookmark()) + 1;
     return FDataSet ? FDataSet->RecNo() : -1;
 }
 
@@ -700,7 +707,7 @@ void TDBSumListProducer::SetRecNo(int Value) {
 
 int TDBSumListProducer::RecordCount() {
     if (!FDataSet) return 0;
-    if (FVirtualRecords && FActive) return FVirtualRecList->Count();
+    if (CountsVirtualRecords()) return FVirtualRecList->Count();
     return FDataSet->RecordCount();
 }
 

@@ -113,6 +113,8 @@ public:
     // records loaded anew): count again.
     void DataSetViewReset();
 
+    // Record numbers and the record count come from the virtual records only for a data set
+    // without numbers of its own (not sequenced); any other answers for itself.
     int GetRecNo();
     void SetRecNo(int Value);
     int RecordCount();
@@ -121,6 +123,7 @@ public:
     bool BookmarkInVisibleView(const TBookmark& Bookmark);
 
 protected:
+    bool CountsVirtualRecords();
     virtual void SetDataSetEvents();
     virtual void RestoreDataSetEvents();
     void RecalcAllForIntMemTable();

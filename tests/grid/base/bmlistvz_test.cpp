@@ -616,3 +616,22 @@ TEST_F(BMListFixture, DeleteRemovesTheListedRecords) {
     EXPECT_EQ(Ds->FieldByName(u"ID"_S)->AsInteger(), 2);
     list->Free();
 }
+
+// A list whose owner has no data set (a grid without a data source) answers as one over a closed
+// data set: what needs the records says so, and an empty list has nothing to delete.
+TEST(BMListVz, WithoutADataSetItSaysTheDataSetIsClosed) {
+    auto* list = New<TTestBMListVz>(nullptr);
+    list->SetLinkActive(true);
+    for (auto act : {+[](TBMListVz* L) { L->Refresh(true); }, +[](TBMListVz* L) { L->Refresh(false); },
+                     +[](TBMListVz* L) { L->SelectAll(); }, +[](TBMListVz* L) { L->SetCurrentRowSelected(true); }}) {
+        try {
+            act(list);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), u"Cannot perform this operation on a closed dataset"_S);
+        }
+    }
+    list->Delete();
+    EXPECT_EQ(list->Count(), 0);
+    list->Free();
+}

@@ -270,3 +270,61 @@ TEST_F(SumListFixture, ADataSetFreedFirstLeavesTheProducerFreeForTheNext) {
 }
 
 }  // namespace
+
+namespace {
+
+// Virtual records over data sets with record numbers of their own: the record number and count
+// are the data set's, also after it was sorted anew or had records inserted.
+TEST(SumListVirtualRecords, ADataSetWithItsOwnNumbersAnswersForItself) {
+    struct TCase {
+        const char* Name;
+        bool Memory;
+        std::function<void(TDataSet*)> Change;
+    };
+    const TCase cases[] = {
+        {"in-memory table", true, [](TDataSet*) {}},
+        {"in-memory table sorted anew", true,
+         [](TDataSet* D) { static_cast<TMemTableVz*>(D)->SortByFields(u"Id DESC"_S); }},
+        {"plain data set", false, [](TDataSet*) {}},
+        {"plain data set with a record inserted", false,
+         [](TDataSet* D) {
+             D->First();
+             D->Insert();
+             D->FieldByName(u"Id"_S)->SetAsInteger(0);
+             D->Post();
+         }},
+        {"plain data set with a record deleted", false,
+         [](TDataSet* D) {
+             D->First();
+             D->Delete();
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOwned<TDataSet> D(c.Memory ? static_cast<TDataSet*>(New<TMemTableVz>(nullptr)) : New<TTestTableDataSet>(nullptr));
+        D->FieldDefs()->Add(u"Id"_S, ftInteger);
+        D->FieldDefs()->Add(u"V"_S, ftFloat);
+        if (c.Memory) static_cast<TMemTableVz*>(D.get())->CreateDataSet();
+        else static_cast<TTestTableDataSet*>(D.get())->CreateDataSet();
+        for (int I = 1; I <= 5; ++I) D->AppendRecord({Variant(I), Variant(10.0 * I)});
+        TOwned<TDBSumListProducer> P = NewOwned<TDBSumListProducer>(nullptr);
+        TDBSum* S = P->SumCollection()->Add();
+        S->SetGroupOperation(goSum);
+        S->SetFieldName(u"V"_S);
+        P->SetDataSet(D.get());
+        P->SetVirtualRecords(true);
+        c.Change(D.get());
+        EXPECT_EQ(P->RecordCount(), D->RecordCount());
+        std::string numbers, expected;
+        for (D->First(); !D->Eof(); D->Next()) {
+            numbers += std::to_string(P->GetRecNo()) + " ";
+            expected += std::to_string(D->RecNo()) + " ";
+        }
+        EXPECT_EQ(numbers, expected);
+        // a number set goes to that record
+        P->SetRecNo(2);
+        EXPECT_EQ(D->RecNo(), 2);
+    }
+}
+
+}  // namespace
