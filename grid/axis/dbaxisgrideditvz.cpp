@@ -392,13 +392,18 @@ void TCustomDBAxisGridVz::SelectionActiveChanged() {
     FSelectionActive = ContainsFocus();
 }
 
+// The OnEnter or OnExit handler may free the grid (a window closed by it): the focus change ends there.
 void TCustomDBAxisGridVz::DoEnter() {
+    const TWeakRef<TCustomDBAxisGridVz> self(this);
     TCustomGridVz::DoEnter();
+    if (!self) return;
     SelectionActiveChanged();
 }
 
 void TCustomDBAxisGridVz::DoExit() {
+    const TWeakRef<TCustomDBAxisGridVz> self(this);
     TCustomGridVz::DoExit();
+    if (!self) return;
     SelectionActiveChanged();
 }
 
