@@ -379,8 +379,10 @@ bool TCustomDBAxisGridVz::ContainsFocus() {
 bool TCustomDBAxisGridVz::AcquireFocus() {
     auto focused = [this] { return Focused() || (InplaceEditor() && InplaceEditor()->Focused()); };
     if (focused() || !FAcquireFocus || !CanFocus() || ComponentState().Contains(csDesigning)) return true;
+    // The OnEnter handler may free the grid (a window closed by it): the grid took no focus.
+    const TWeakRef<TCustomDBAxisGridVz> self(this);
     SetFocus();
-    return focused();
+    return self && focused();
 }
 
 void TCustomDBAxisGridVz::AxisGridTakeFocus() {

@@ -871,15 +871,20 @@ TEST_F(AxisGrid, TextTypedBeforeAPressOutsideTheCellsStaysAndIsWritten) {
 }
 
 // The grid's OnEnter or OnExit handler frees it (its window closed by it) as the focus comes in or
-// goes to another control, with the editor closed or open: the focus change ends there.
+// goes to another control, with the editor closed or open, or as a field asks for the focus (a
+// message about its value): the focus change ends there.
 TEST_F(AxisGrid, AGridFreedByItsFocusHandlerEndsTheFocusChange) {
     struct TCase {
         const char* Name;
         bool Enter;
         bool EditorOpen;
+        bool ByField = false;
     };
-    const TCase cases[] = {
-        {"enter", true, false}, {"enter with the editor", true, true}, {"exit", false, false}, {"exit from the editor", false, true}};
+    const TCase cases[] = {{"enter", true, false},
+                           {"enter with the editor", true, true},
+                           {"enter as a field asks for the focus", true, false, true},
+                           {"exit", false, false},
+                           {"exit from the editor", false, true}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TearDown();
@@ -901,7 +906,8 @@ TEST_F(AxisGrid, AGridFreedByItsFocusHandlerEndsTheFocusChange) {
         }
         const TWeakRef<TTestAxisGridVz> alive(G);
         (c.Enter ? G->OnEnter : G->OnExit) = [this](TObject*) { std::exchange(G, nullptr)->Free(); };
-        if (c.Enter) G->SetFocus();
+        if (c.ByField) T->FieldByName(u"Price"_S)->FocusControl();
+        else if (c.Enter) G->SetFocus();
         else other->SetFocus();
         Application->ProcessMessages();
         EXPECT_FALSE(alive);
