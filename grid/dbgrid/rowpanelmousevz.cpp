@@ -226,8 +226,11 @@ bool TDBGridRowPanelsVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shif
     const TGridCoord cell = Grid().MouseCoord(X, Y);
     if (cell.X < H().IndicatorOffset() || cell.Y < 0 || cell.Y >= Grid().RowCount() || PanelIsFilterRowVz(H(), cell.Y)) return false;
     if (!Grid().ComponentState().Contains(csDesigning) && Grid().CanFocus() && !Grid().Focused()) {
+        // The grid's OnEnter handler may free it, these panels with it (a window closed by it):
+        // the press ends there.
+        const TWeakRef<TCustomDBAxisGridVz> entered(&Grid());
         Grid().SetFocus();
-        if (!Grid().Focused()) return true;
+        if (!entered || !Grid().Focused()) return true;
     }
     TGridStateVz sizing = gsNormalVz;
     int index = -1, pos = 0, ofs = 0;

@@ -433,6 +433,28 @@ TEST_F(RowPanelMoves, AClickHandlerThatFreesTheGridEndsTheClick) {
     }
 }
 
+// The grid's OnEnter handler frees it (its window closed by it) as a press on a title or on a
+// record's cell brings the focus to it: the press ends there.
+TEST_F(RowPanelMoves, APressThatEntersTheGridEndsWhenTheEnterHandlerFreesIt) {
+    for (int dataRow : {-1, 2}) {
+        SCOPED_TRACE(dataRow < 0 ? "title" : "cell");
+        TearDown();
+        SetUp();
+        auto* other = New<TEdit>(Form);
+        other->SetBounds(0, 240, 50, 20);
+        other->SetParent(Form);
+        other->SetFocus();
+        Application->ProcessMessages();
+        ASSERT_FALSE(G->Focused());
+        const QPoint p = At("C1", dataRow);
+        const TWeakRef<TDBGridVz> alive(G);
+        G->OnEnter = [this](TObject*) { std::exchange(G, nullptr)->Free(); };
+        Press(p);
+        Application->ProcessMessages();
+        EXPECT_FALSE(alive);
+    }
+}
+
 // A column freed between the press on its title or on its check box and the release: the column
 // that moves into its place was never pressed, and the release neither sorts by it nor steps its
 // value.
