@@ -379,8 +379,10 @@ bool TCustomDBAxisGridVz::ContainsFocus() {
 bool TCustomDBAxisGridVz::AcquireFocus() {
     auto focused = [this] { return Focused() || (InplaceEditor() && InplaceEditor()->Focused()); };
     if (focused() || !FAcquireFocus || !CanFocus() || ComponentState().Contains(csDesigning)) return true;
+    // The OnEnter handler may free the grid (a window closed by it): the grid took no focus.
+    const TWeakRef<TCustomDBAxisGridVz> self(this);
     SetFocus();
-    return focused();
+    return self && focused();
 }
 
 void TCustomDBAxisGridVz::AxisGridTakeFocus() {
@@ -392,13 +394,18 @@ void TCustomDBAxisGridVz::SelectionActiveChanged() {
     FSelectionActive = ContainsFocus();
 }
 
+// The OnEnter or OnExit handler may free the grid (a window closed by it): the focus change ends there.
 void TCustomDBAxisGridVz::DoEnter() {
+    const TWeakRef<TCustomDBAxisGridVz> self(this);
     TCustomGridVz::DoEnter();
+    if (!self) return;
     SelectionActiveChanged();
 }
 
 void TCustomDBAxisGridVz::DoExit() {
+    const TWeakRef<TCustomDBAxisGridVz> self(this);
     TCustomGridVz::DoExit();
+    if (!self) return;
     SelectionActiveChanged();
 }
 

@@ -452,8 +452,9 @@ void TCustomDBAxisGridVz::EditorFollowsFieldReadOnly() {
 }
 
 bool TCustomDBAxisGridVz::DataLinkFocusControl(TField* Field) {
+    const TWeakRef<TCustomDBAxisGridVz> self(this);
     SetSelectedField(Field);
-    if (SelectedField() != Field || !AcquireFocus()) return false;
+    if (!self || SelectedField() != Field || !AcquireFocus()) return false;
     ShowEditor();
     return true;
 }

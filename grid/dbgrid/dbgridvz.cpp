@@ -527,9 +527,11 @@ bool TCustomDBGridVz::AcquireFocus() {
     };
     if (focused()) return true;
     if (!AcquireFocusEnabled() || !CanFocus() || ComponentState().Contains(csDesigning)) return true;
-    // While the filter row is being edited the focus the grid takes goes on to its editor.
+    // While the filter row is being edited the focus the grid takes goes on to its editor. The
+    // OnEnter handler may free the grid (a window closed by it): the grid took no focus.
+    const TWeakRef<TCustomDBGridVz> self(this);
     SetFocus();
-    return focused() || SearchEditorMode();
+    return self && (focused() || SearchEditorMode());
 }
 
 bool TCustomDBGridVz::DataLinkFocusControl(TField* Field) {

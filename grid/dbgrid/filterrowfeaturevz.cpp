@@ -35,7 +35,11 @@ bool TDBGridFilterRowVz::FocusOnEditor() const { return FFilterEdit && FFilterEd
 void TDBGridFilterRowVz::TakingFocus(const std::function<void()>& Run) {
     const bool was = FFocusFromFilterEdit;
     FFocusFromFilterEdit = FocusOnEditor();
-    TGroupFinallyVz restore{[this, was] { FFocusFromFilterEdit = was; }};
+    // The grid's OnEnter handler may free the grid, and this row with it (a window closed by it).
+    const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
+    TGroupFinallyVz restore{[this, was, &alive] {
+        if (alive) FFocusFromFilterEdit = was;
+    }};
     Run();
 }
 

@@ -226,8 +226,11 @@ bool TDBGridRowPanelsVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shif
     const TGridCoord cell = Grid().MouseCoord(X, Y);
     if (cell.X < H().IndicatorOffset() || cell.Y < 0 || cell.Y >= Grid().RowCount() || PanelIsFilterRowVz(H(), cell.Y)) return false;
     if (!Grid().ComponentState().Contains(csDesigning) && Grid().CanFocus() && !Grid().Focused()) {
+        // The grid's OnEnter handler may free it, these panels with it (a window closed by it):
+        // the press ends there.
+        const TWeakRef<TCustomDBAxisGridVz> entered(&Grid());
         Grid().SetFocus();
-        if (!Grid().Focused()) return true;
+        if (!entered || !Grid().Focused()) return true;
     }
     TGridStateVz sizing = gsNormalVz;
     int index = -1, pos = 0, ofs = 0;
@@ -347,6 +350,10 @@ bool TDBGridRowPanelsVz::RowPanelMouseMove(TShiftState Shift, int X, int Y) {
 bool TDBGridRowPanelsVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (!H().RowPanelMode()) return false;
     TRowPanelMouseStateVz* m = &FMouse;
+    // A handler of the release (the mouse-up, a title button's, the sorting's, the data set's of a
+    // stepped value) may free the grid, and these panels with it (a window closed by it): the
+    // release ends there.
+    const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
     if (H().HeldCellButton()) {
         H().BaseGridMouseUp(Button, Shift, X, Y);  // the held button takes the release
         return true;
@@ -357,7 +364,6 @@ bool TDBGridRowPanelsVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift,
             return false;
         }
         // A level's box dragged out ungroups: the grouping's change handler may free the grid.
-        const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
         FinishRowPanelColumnMoving(true);
         if (!alive) return true;
         H().TitlePress().SetPressedDataCol(-1);
@@ -411,19 +417,19 @@ bool TDBGridRowPanelsVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift,
         H().TitlePress().SetPressedDataCol(-1);
         Grid().RepaintRow(0);
         H().ControlMouseUp(Button, Shift, X, Y);
-        if (!counts) return true;
+        if (!alive || !counts) return true;
         // Unlike the ordinary titles, any column sorts here: the centre decides what it can do.
         const int columnID = col->ID();
         H().TitleBtnClick(pressed, col);
         // The handler may have taken the column away (freed it, or reopened the table and so built
         // the columns anew): the click ends with it.
-        if (Grid().ComponentState().Contains(csDestroying) || !H().Columns()->FindItemID(columnID)) return true;
+        if (!alive || Grid().ComponentState().Contains(csDestroying) || !H().Columns()->FindItemID(columnID)) return true;
         const bool ctrl = Shift.Contains(ssCtrl);
         H().TitlePress().TitleClicked(ctrl);
         if (H().AutoSortMarking()) col->Title()->SetNextSortMarkerValue(ctrl);
         if (!ctrl) H().SortMarkingChanged();
         // Sorting may reopen the table and so build the columns anew: no click for one that went.
-        if (Grid().ComponentState().Contains(csDestroying) || !H().Columns()->FindItemID(columnID)) return true;
+        if (!alive || Grid().ComponentState().Contains(csDestroying) || !H().Columns()->FindItemID(columnID)) return true;
         H().TitleClick(col);
         return true;
     }
@@ -436,6 +442,7 @@ bool TDBGridRowPanelsVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift,
     m->PressedRow = -1;
     if (pressed < 0 || pressed >= H().Columns()->Count()) return false;
     H().ControlMouseUp(Button, Shift, X, Y);
+    if (!alive) return true;
     TColumnVz* col = RowPanelColumnAt(X, Y);
     if (Button != mbLeft || col != H().Columns()->Items(pressed) || col->ID() != pressedID ||
         Grid().MouseCoord(X, Y).Y != Grid().Row())
@@ -444,7 +451,7 @@ bool TDBGridRowPanelsVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift,
     if (cycling && pressedRow == Grid().Row() && !col->DblClickNextVal() && !Shift.Contains(ssDouble) && col->CanModify(true))
         col->SetNextFieldValue(Shift.Contains(ssShift) ? -1 : 1);
     // The data set's handlers of the new value may have built the columns anew.
-    if (Grid().ComponentState().Contains(csDestroying) || !H().Columns()->FindItemID(columnID)) return true;
+    if (!alive || Grid().ComponentState().Contains(csDestroying) || !H().Columns()->FindItemID(columnID)) return true;
     H().CellClick(col);
     return true;
 }

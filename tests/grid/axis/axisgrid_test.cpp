@@ -870,6 +870,50 @@ TEST_F(AxisGrid, TextTypedBeforeAPressOutsideTheCellsStaysAndIsWritten) {
     T->Cancel();
 }
 
+// The grid's OnEnter or OnExit handler frees it (its window closed by it) as the focus comes in or
+// goes to another control, with the editor closed or open, or as a field asks for the focus (a
+// message about its value): the focus change ends there.
+TEST_F(AxisGrid, AGridFreedByItsFocusHandlerEndsTheFocusChange) {
+    struct TCase {
+        const char* Name;
+        bool Enter;
+        bool EditorOpen;
+        bool ByField = false;
+    };
+    const TCase cases[] = {{"enter", true, false},
+                           {"enter with the editor", true, true},
+                           {"enter as a field asks for the focus", true, false, true},
+                           {"exit", false, false},
+                           {"exit from the editor", false, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        SetUp();
+        G->SetDataSource(Src);
+        G->AxisBars()->AddAllBars(true);
+        if (!c.EditorOpen) G->SetOptions(G->Options() - TGridOptionsVz{goAlwaysShowEditorVz});
+        auto* other = New<TEdit>(Form);
+        other->SetBounds(0, 270, 100, 24);
+        other->SetParent(Form);
+        Show();
+        G->SetCol(2);
+        Application->ProcessMessages();
+        ASSERT_EQ(c.EditorOpen, G->InplaceEditor() && G->InplaceEditor()->Visible());
+        if (c.Enter) {
+            other->SetFocus();
+            Application->ProcessMessages();
+            ASSERT_EQ(Form->ActiveControl(), other);
+        }
+        const TWeakRef<TTestAxisGridVz> alive(G);
+        (c.Enter ? G->OnEnter : G->OnExit) = [this](TObject*) { std::exchange(G, nullptr)->Free(); };
+        if (c.ByField) T->FieldByName(u"Price"_S)->FocusControl();
+        else if (c.Enter) G->SetFocus();
+        else other->SetFocus();
+        Application->ProcessMessages();
+        EXPECT_FALSE(alive);
+    }
+}
+
 // A bar whose cells of one record take no typed text (a per-cell hook turns text editing off while
 // the bar itself allows it).
 class TNoTextOnOneRecordBarVz : public TAxisBarVz {

@@ -1157,4 +1157,42 @@ TEST_F(GridKeys, AViewPositionKeptByTwoKeyFieldsComesBackAfterASort) {
     EXPECT_EQ(G->Row() - G->TopRow(), offset);
     T->SetSortOrder(String());
 }
+
+// The grid's OnEnter or OnExit handler frees it (its window closed by it) as the focus comes in,
+// as a field asks for the focus (a message about its value) or as the focus goes to another
+// control: the focus change ends there.
+TEST(GridFocusFreed, AGridFreedByItsFocusHandlerEndsTheFocusChange) {
+    enum TWay { wEnter, wByField, wExit };
+    const std::pair<const char*, TWay> cases[] = {{"enter", wEnter}, {"a field asks for the focus", wByField}, {"exit", wExit}};
+    for (const auto& [name, way] : cases) {
+        SCOPED_TRACE(name);
+        TOwned<TForm> form = NewOwned<TForm>(nullptr);
+        form->SetBounds(0, 0, 400, 300);
+        auto* t = New<TMemTableVz>(form.get());
+        t->FieldDefs()->Add(u"C0"_S, ftInteger);
+        t->FieldDefs()->Add(u"C1"_S, ftInteger);
+        t->CreateDataSet();
+        t->AppendRecord({Variant(1), Variant(2)});
+        auto* src = New<TDataSource>(form.get());
+        src->SetDataSet(t);
+        TDBGridVz* g = New<TDBGridVz>(form.get());
+        g->SetBounds(0, 0, 400, 200);
+        g->SetParent(form.get());
+        g->SetDataSource(src);
+        auto* other = New<TEdit>(form.get());
+        other->SetBounds(0, 240, 50, 20);
+        other->SetParent(form.get());
+        form->Show();
+        (way == wExit ? g : static_cast<TWinControl*>(other))->SetFocus();
+        Application->ProcessMessages();
+        const TWeakRef<TDBGridVz> alive(g);
+        (way == wExit ? g->OnExit : g->OnEnter) = [&g](TObject*) { std::exchange(g, nullptr)->Free(); };
+        if (way == wEnter) g->SetFocus();
+        else if (way == wByField) t->FieldByName(u"C1"_S)->FocusControl();
+        else other->SetFocus();
+        Application->ProcessMessages();
+        EXPECT_FALSE(alive);
+    }
+}
+
 }  // namespace

@@ -408,6 +408,53 @@ TEST_F(RowPanelMoves, ATitleButtonHandlerThatFreesItsColumnEndsTheClick) {
     EXPECT_EQ(G->GridState(), gsNormalVz);
 }
 
+// A title button's, the sort marking's or the mouse-up handler that frees the grid (its window
+// closed by it) ends the click on a title or on a record's cell there.
+TEST_F(RowPanelMoves, AClickHandlerThatFreesTheGridEndsTheClick) {
+    enum THandler { hTitleButton, hSorting, hMouseUpTitle, hMouseUpCell };
+    const std::pair<const char*, THandler> cases[] = {
+        {"title button", hTitleButton}, {"sort marking", hSorting}, {"mouse up on a title", hMouseUpTitle}, {"mouse up on a cell", hMouseUpCell}};
+    for (const auto& [name, handler] : cases) {
+        SCOPED_TRACE(name);
+        TearDown();
+        SetUp();
+        G->SetOptionsVz(G->OptionsVz() + dghAutoSortMarking);
+        C("C1")->Title()->SetTitleButton(true);
+        const TWeakRef<TDBGridVz> alive(G);
+        auto freeGrid = [this](auto&&...) { std::exchange(G, nullptr)->Free(); };
+        if (handler == hSorting) G->OnSortMarkingChanged = freeGrid;
+        else if (handler == hTitleButton) G->OnTitleBtnClick = freeGrid;
+        else G->OnMouseUp = freeGrid;
+        const QPoint p = At("C1", handler == hMouseUpCell ? 2 : -1);
+        Press(p);
+        Release(p);
+        Application->ProcessMessages();
+        EXPECT_FALSE(alive);
+    }
+}
+
+// The grid's OnEnter handler frees it (its window closed by it) as a press on a title or on a
+// record's cell brings the focus to it: the press ends there.
+TEST_F(RowPanelMoves, APressThatEntersTheGridEndsWhenTheEnterHandlerFreesIt) {
+    for (int dataRow : {-1, 2}) {
+        SCOPED_TRACE(dataRow < 0 ? "title" : "cell");
+        TearDown();
+        SetUp();
+        auto* other = New<TEdit>(Form);
+        other->SetBounds(0, 240, 50, 20);
+        other->SetParent(Form);
+        other->SetFocus();
+        Application->ProcessMessages();
+        ASSERT_FALSE(G->Focused());
+        const QPoint p = At("C1", dataRow);
+        const TWeakRef<TDBGridVz> alive(G);
+        G->OnEnter = [this](TObject*) { std::exchange(G, nullptr)->Free(); };
+        Press(p);
+        Application->ProcessMessages();
+        EXPECT_FALSE(alive);
+    }
+}
+
 // A column freed between the press on its title or on its check box and the release: the column
 // that moves into its place was never pressed, and the release neither sorts by it nor steps its
 // value.
