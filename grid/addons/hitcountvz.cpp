@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <optional>
 
 // ---- the counting thread ----------------------------------------------------------------------
 
@@ -208,11 +209,13 @@ int TDBGridSearchPanelControlVz::GetHitCountAt(int Row, int Col) {
     const TColumnsVzList cols = g->VisibleColumns();
     if (Col < 0 || Col >= cols.Count()) return 0;
     bool accept = false;
-    // the handler of the cell test may free the table
-    TComponent* table = dynamic_cast<TComponent*>(mt);
-    const TWeakRef<TComponent> tableAlive(table);
+    // The handler of the cell test may free the table. Called for every cell of a count: the
+    // table's stack mark costs no allocation, where a weak reference would make a link per cell.
+    auto* table = dynamic_cast<TDataSet*>(mt);
+    std::optional<TDataSet::TAlive> tableAlive;
+    if (table) tableAlive.emplace(table);
     auto leave = [&] {
-        if (!table || tableAlive) mt->InstantReadLeave();
+        if (!tableAlive || *tableAlive) mt->InstantReadLeave();
     };
     mt->InstantReadEnter(Row);
     try {
