@@ -145,6 +145,7 @@ TDBGridExchangeVz::TDBGridExchangeVz(TCustomDBGridVz* Grid, bool ForWholeGrid, T
         FNothing = true;
         return;
     }
+    if (Role == gxrExportVz && FDataSet->State() != dsInsert) FHome = FDataSet->Bookmark();
     TDBGridVzSelection* Sel = Grid->Selection();
     if (Role == gxrImportVz && ForWholeGrid) {
         Sel->Clear();
@@ -244,6 +245,14 @@ void TDBGridExchangeVz::GoToRow(int Row) const {
         }
         FRow += FDataSet->MoveBy(Row - FRow);
     }
+    CheckAlive();  // the data set's scroll events have run
+}
+
+void TDBGridExchangeVz::GoHome() const {
+    CheckAlive();
+    if (FHome.empty() || FRow == AtHome || !FDataSet->BookmarkValid(FHome)) return;
+    FDataSet->GotoBookmark(FHome);
+    FRow = AtHome;
     CheckAlive();  // the data set's scroll events have run
 }
 
@@ -349,8 +358,11 @@ void TDBGridExchangeVz::FooterParams(int FooterRow, int Col, TFont* Font, TColor
     Font->Assign(F->Font());
     Background = F->Color();
     Alignment = F->Alignment();
-    Text = F->ValueType() != fvtSum && F->ValueType() != fvtCount ? FGrid->GetFooterValue(FooterRow, Column)
-                                                                  : FormatFooterValue(FooterRow, Col);
+    const bool OwnTotal = F->ValueType() == fvtSum || F->ValueType() == fvtCount;
+    if (OwnTotal) Text = FormatFooterValue(FooterRow, Col);
+    // the grid's own footer texts and its footer event read the record current in the grid
+    GoHome();
+    if (!OwnTotal) Text = FGrid->GetFooterValue(FooterRow, Column);
     CheckAlive();
     if (FGrid->OnGetFooterParams) {
         FGrid->OnGetFooterParams(FGrid, Column->Index(), FooterRow, Column, Font, Background, Alignment,

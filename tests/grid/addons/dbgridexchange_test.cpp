@@ -702,6 +702,39 @@ TEST_F(DBGridExchange, SelectedRecordsExportWithTheirOwnFooterTotalsAndTheGridsL
     EXPECT_TRUE(Plain.contains(u"<Interior ss:Color=\"#FFFFFF\" ss:Pattern=\"Solid\"/>"_S));
 }
 
+// A footer that shows a field's value, and a footer event that looks at the data, show the record
+// that is current in the grid: the export writes them for that record, not for the last one its
+// walk went through.
+TEST_F(DBGridExchange, FieldValueFootersExportTheRecordCurrentInTheGrid) {
+    SourceGrid->SetFooterRowCount(1);
+    SourceGrid->Columns()->Items(0)->Footer()->SetValueType(fvtFieldValue);
+    SourceGrid->Columns()->Items(0)->Footer()->SetFieldName(u"Name"_S);
+    SourceGrid->Columns()->Items(3)->Footer()->SetValueType(fvtSum);
+    SourceGrid->OnGetFooterParams = [this](TObject*, int, int, TColumnVz* Column, TFont*, TColor&, TAlignment&,
+                                           TGridDrawState, String& Text) {
+        if (Column->FieldName() == u"Day"_S) Text = u"к "_S + Source->FieldByName(u"Day"_S)->AsString();
+    };
+    auto Footer = [&](bool WholeGrid) {
+        TBytesStream Bytes;
+        ExportGridToStream(NewOwned<TDBGridVzExportAsUnicodeText>().get(), SourceGrid, &Bytes, WholeGrid);
+        const String Text = Utf16LEToStringVz(
+            QByteArray(reinterpret_cast<const char*>(Bytes.Bytes().data()), qsizetype(Bytes.Bytes().size())));
+        return Text.split(u"\r\n"_S).last();
+    };
+    Source->SetRecNo(2);
+    EXPECT_EQ(Footer(true), u"Петров-1 Ω\tк 02.03.2026\t\t300"_S) << "the whole grid";
+    EXPECT_EQ(Source->RecNo(), 2);
+
+    // selected records: the current one need not be among them
+    for (int R : {1, 3}) {
+        Source->SetRecNo(R);
+        SourceGrid->SelectedRows()->SetCurrentRowSelectedValue(true);
+    }
+    Source->SetRecNo(2);
+    EXPECT_EQ(Footer(false), u"Петров-1 Ω\tк 02.03.2026\t\t200"_S) << "selected records";
+    EXPECT_EQ(Source->RecNo(), 2);
+}
+
 // A table still reading from its driver knows of a few records only; the whole grid, a selected
 // column and a Copy of everything still go to the end of the data.
 TEST_F(DBGridExchange, WholeGridColumnsAndCopyReachTheEndOfATableStillReading) {
