@@ -24,6 +24,9 @@
 
 #include <QWidget>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 TDataSet* GridDataSetOf(TCustomDBGridVz* Grid) {
@@ -80,6 +83,32 @@ std::ptrdiff_t ShownIndexOf(TCustomDBGridVz* Grid, const std::vector<int>& Rows,
     const int Row = Grid->MemTableInt()->InstantReadIndexOfBookmark(Mark);
     auto At = std::find(Rows.begin(), Rows.end(), Row);
     return Row < 0 || At == Rows.end() ? -1 : At - Rows.begin();
+}
+
+// The records in the order a grouped grid shows them (group by group); records it does not show
+// keep their order behind them. Any other grid shows the table's own order, which the marks follow.
+std::vector<TBookmark> InShownOrder(TCustomDBGridVz* Grid, std::vector<TBookmark> Marks) {
+    if (Marks.size() < 2) return Marks;
+    const std::vector<int> Grouped = GroupedViewRows(Grid);
+    if (Grouped.empty()) return Marks;
+    std::vector<int> Rank;  // view row -> its place among the rows shown
+    for (size_t I = 0; I < Grouped.size(); ++I) {
+        if (Grouped[I] < 0) continue;
+        if (size_t(Grouped[I]) >= Rank.size()) Rank.resize(size_t(Grouped[I]) + 1, -1);
+        Rank[size_t(Grouped[I])] = int(I);
+    }
+    std::vector<std::pair<size_t, size_t>> Keyed;  // (place shown, place in the list)
+    Keyed.reserve(Marks.size());
+    for (size_t I = 0; I < Marks.size(); ++I) {
+        const int Row = Grid->MemTableInt()->InstantReadIndexOfBookmark(Marks[I]);
+        const bool Shown = Row >= 0 && size_t(Row) < Rank.size() && Rank[size_t(Row)] >= 0;
+        Keyed.emplace_back(Shown ? size_t(Rank[size_t(Row)]) : Grouped.size(), I);
+    }
+    std::stable_sort(Keyed.begin(), Keyed.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+    std::vector<TBookmark> Ordered;
+    Ordered.reserve(Marks.size());
+    for (const auto& K : Keyed) Ordered.push_back(std::move(Marks[K.second]));
+    return Ordered;
 }
 
 }  // namespace
@@ -163,6 +192,8 @@ TDBGridExchangeVz::TDBGridExchangeVz(TCustomDBGridVz* Grid, bool ForWholeGrid, T
             FCols = Grid->VisibleColumns();
             for (int I = 0; I < Sel->Rows()->Count(); ++I)
                 if (FDataSet->BookmarkValid(Sel->Rows()->Items(I))) FRows.push_back(Sel->Rows()->Items(I));
+            // copied, and pasted into, in the order the grid shows them
+            FRows = InShownOrder(Grid, std::move(FRows));
             break;
         case gstRectangle: {
             TDBGridVzSelectionRect* Rect = Sel->Rect();

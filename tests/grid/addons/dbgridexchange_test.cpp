@@ -1480,3 +1480,29 @@ TEST_F(DBGridExchange, AGridFreedWhenTheCursorComesBackEndsTheCopy) {
         Source->AfterScroll = nullptr;
     }
 }
+namespace {
+
+// Records marked in a grouped grid are copied, and take a paste, in the order the grid shows them
+// (group by group), not in the table's own order: the first row pasted goes into the first marked
+// record the user sees.
+TEST_F(GroupedExchange, MarkedRecordsGoInTheOrderTheGridShowsThem) {
+    G->SetOptions(G->Options() - dgTitles + dgMultiSelect);
+    Application->ProcessMessages();
+    TGridGroupDataTreeVz* Tree = G->DataGrouping()->GroupDataTree();
+    Tree->Root()->Items(0)->SetExpanded(true);
+    Tree->Root()->Items(1)->SetExpanded(true);
+    for (const char16_t* Name : {u"Втулка 12", u"Вал 40", u"Вал 80"}) {
+        BmOf(String::fromUtf16(Name));
+        G->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    EXPECT_EQ(ExportText(false), u"Вал 40\t250\r\nВал 80\t5\r\nВтулка 12\t100"_S);
+
+    const QByteArray Pasted = StringToUtf16LEVz(u"Вал 41\t1\r\nВал 81\t2\r\nВтулка 13\t3"_S);
+    TBytesStream In;
+    In.WriteBuffer(Pasted.constData(), Integer(Pasted.size()));
+    In.SetPosition(0);
+    ImportGridFromStream(NewOwned<TDBGridVzImportAsUnicodeText>().get(), G, &In, false);
+    EXPECT_EQ(Sums(), (QStringList{u"Втулка 13=3"_S, u"Вал 41=1"_S, u"Втулка 16=30"_S, u"Вал 60=20"_S, u"Вал 81=2"_S}));
+}
+
+}  // namespace
