@@ -24,6 +24,9 @@
 
 #include <QWidget>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 TDataSet* GridDataSetOf(TCustomDBGridVz* Grid) {
@@ -80,6 +83,32 @@ std::ptrdiff_t ShownIndexOf(TCustomDBGridVz* Grid, const std::vector<int>& Rows,
     const int Row = Grid->MemTableInt()->InstantReadIndexOfBookmark(Mark);
     auto At = std::find(Rows.begin(), Rows.end(), Row);
     return Row < 0 || At == Rows.end() ? -1 : At - Rows.begin();
+}
+
+// The records in the order a grouped grid shows them (group by group); records it does not show
+// keep their order behind them. Any other grid shows the table's own order, which the marks follow.
+std::vector<TBookmark> InShownOrder(TCustomDBGridVz* Grid, std::vector<TBookmark> Marks) {
+    if (Marks.size() < 2) return Marks;
+    const std::vector<int> Grouped = GroupedViewRows(Grid);
+    if (Grouped.empty()) return Marks;
+    std::vector<int> Rank;  // view row -> its place among the rows shown
+    for (size_t I = 0; I < Grouped.size(); ++I) {
+        if (Grouped[I] < 0) continue;
+        if (size_t(Grouped[I]) >= Rank.size()) Rank.resize(size_t(Grouped[I]) + 1, -1);
+        Rank[size_t(Grouped[I])] = int(I);
+    }
+    std::vector<std::pair<size_t, size_t>> Keyed;  // (place shown, place in the list)
+    Keyed.reserve(Marks.size());
+    for (size_t I = 0; I < Marks.size(); ++I) {
+        const int Row = Grid->MemTableInt()->InstantReadIndexOfBookmark(Marks[I]);
+        const bool Shown = Row >= 0 && size_t(Row) < Rank.size() && Rank[size_t(Row)] >= 0;
+        Keyed.emplace_back(Shown ? size_t(Rank[size_t(Row)]) : Grouped.size(), I);
+    }
+    std::stable_sort(Keyed.begin(), Keyed.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+    std::vector<TBookmark> Ordered;
+    Ordered.reserve(Marks.size());
+    for (const auto& K : Keyed) Ordered.push_back(std::move(Marks[K.second]));
+    return Ordered;
 }
 
 }  // namespace
@@ -145,6 +174,7 @@ TDBGridExchangeVz::TDBGridExchangeVz(TCustomDBGridVz* Grid, bool ForWholeGrid, T
         FNothing = true;
         return;
     }
+    if (Role == gxrExportVz && FDataSet->State() != dsInsert) FHome = FDataSet->Bookmark();
     TDBGridVzSelection* Sel = Grid->Selection();
     if (Role == gxrImportVz && ForWholeGrid) {
         Sel->Clear();
@@ -162,6 +192,8 @@ TDBGridExchangeVz::TDBGridExchangeVz(TCustomDBGridVz* Grid, bool ForWholeGrid, T
             FCols = Grid->VisibleColumns();
             for (int I = 0; I < Sel->Rows()->Count(); ++I)
                 if (FDataSet->BookmarkValid(Sel->Rows()->Items(I))) FRows.push_back(Sel->Rows()->Items(I));
+            // copied, and pasted into, in the order the grid shows them
+            FRows = InShownOrder(Grid, std::move(FRows));
             break;
         case gstRectangle: {
             TDBGridVzSelectionRect* Rect = Sel->Rect();
@@ -244,6 +276,14 @@ void TDBGridExchangeVz::GoToRow(int Row) const {
         }
         FRow += FDataSet->MoveBy(Row - FRow);
     }
+    CheckAlive();  // the data set's scroll events have run
+}
+
+void TDBGridExchangeVz::GoHome() const {
+    CheckAlive();
+    if (FHome.empty() || FRow == AtHome || !FDataSet->BookmarkValid(FHome)) return;
+    FDataSet->GotoBookmark(FHome);
+    FRow = AtHome;
     CheckAlive();  // the data set's scroll events have run
 }
 
@@ -349,8 +389,11 @@ void TDBGridExchangeVz::FooterParams(int FooterRow, int Col, TFont* Font, TColor
     Font->Assign(F->Font());
     Background = F->Color();
     Alignment = F->Alignment();
-    Text = F->ValueType() != fvtSum && F->ValueType() != fvtCount ? FGrid->GetFooterValue(FooterRow, Column)
-                                                                  : FormatFooterValue(FooterRow, Col);
+    const bool OwnTotal = F->ValueType() == fvtSum || F->ValueType() == fvtCount;
+    if (OwnTotal) Text = FormatFooterValue(FooterRow, Col);
+    // the grid's own footer texts and its footer event read the record current in the grid
+    GoHome();
+    if (!OwnTotal) Text = FGrid->GetFooterValue(FooterRow, Column);
     CheckAlive();
     if (FGrid->OnGetFooterParams) {
         FGrid->OnGetFooterParams(FGrid, Column->Index(), FooterRow, Column, Font, Background, Alignment,

@@ -71,6 +71,9 @@ public:
 
 private:
     void GoToRow(int Row) const;
+    // Back to the record current in the grid when the export began, where the grid's own footer
+    // texts (a field's value) and its footer event read the data.
+    void GoHome() const;
     int CountToTheEnd() const;
     // The column can take a text (AsValue false) or a value, and the record is in edit or insert.
     bool Writable(int Col, bool AsValue);
@@ -110,7 +113,10 @@ private:
     // the records to write, in order, taken before the first is written.
     std::vector<TBookmark> FRows;
     bool FWalkAll = false;
+    // The exported row the data set stands on (-1: unknown, AtHome: the record current at the start).
+    static constexpr int AtHome = -2;
     mutable int FRow = -1;
+    TBookmark FHome;
     // Footer totals and counts over the exported records (footer row × column).
     mutable bool FFootersDone = false;
     mutable std::vector<Currency> FFooterValues;

@@ -702,6 +702,39 @@ TEST_F(DBGridExchange, SelectedRecordsExportWithTheirOwnFooterTotalsAndTheGridsL
     EXPECT_TRUE(Plain.contains(u"<Interior ss:Color=\"#FFFFFF\" ss:Pattern=\"Solid\"/>"_S));
 }
 
+// A footer that shows a field's value, and a footer event that looks at the data, show the record
+// that is current in the grid: the export writes them for that record, not for the last one its
+// walk went through.
+TEST_F(DBGridExchange, FieldValueFootersExportTheRecordCurrentInTheGrid) {
+    SourceGrid->SetFooterRowCount(1);
+    SourceGrid->Columns()->Items(0)->Footer()->SetValueType(fvtFieldValue);
+    SourceGrid->Columns()->Items(0)->Footer()->SetFieldName(u"Name"_S);
+    SourceGrid->Columns()->Items(3)->Footer()->SetValueType(fvtSum);
+    SourceGrid->OnGetFooterParams = [this](TObject*, int, int, TColumnVz* Column, TFont*, TColor&, TAlignment&,
+                                           TGridDrawState, String& Text) {
+        if (Column->FieldName() == u"Day"_S) Text = u"к "_S + Source->FieldByName(u"Day"_S)->AsString();
+    };
+    auto Footer = [&](bool WholeGrid) {
+        TBytesStream Bytes;
+        ExportGridToStream(NewOwned<TDBGridVzExportAsUnicodeText>().get(), SourceGrid, &Bytes, WholeGrid);
+        const String Text = Utf16LEToStringVz(
+            QByteArray(reinterpret_cast<const char*>(Bytes.Bytes().data()), qsizetype(Bytes.Bytes().size())));
+        return Text.split(u"\r\n"_S).last();
+    };
+    Source->SetRecNo(2);
+    EXPECT_EQ(Footer(true), u"Петров-1 Ω\tк 02.03.2026\t\t300"_S) << "the whole grid";
+    EXPECT_EQ(Source->RecNo(), 2);
+
+    // selected records: the current one need not be among them
+    for (int R : {1, 3}) {
+        Source->SetRecNo(R);
+        SourceGrid->SelectedRows()->SetCurrentRowSelectedValue(true);
+    }
+    Source->SetRecNo(2);
+    EXPECT_EQ(Footer(false), u"Петров-1 Ω\tк 02.03.2026\t\t200"_S) << "selected records";
+    EXPECT_EQ(Source->RecNo(), 2);
+}
+
 // A table still reading from its driver knows of a few records only; the whole grid, a selected
 // column and a Copy of everything still go to the end of the data.
 TEST_F(DBGridExchange, WholeGridColumnsAndCopyReachTheEndOfATableStillReading) {
@@ -1447,3 +1480,29 @@ TEST_F(DBGridExchange, AGridFreedWhenTheCursorComesBackEndsTheCopy) {
         Source->AfterScroll = nullptr;
     }
 }
+namespace {
+
+// Records marked in a grouped grid are copied, and take a paste, in the order the grid shows them
+// (group by group), not in the table's own order: the first row pasted goes into the first marked
+// record the user sees.
+TEST_F(GroupedExchange, MarkedRecordsGoInTheOrderTheGridShowsThem) {
+    G->SetOptions(G->Options() - dgTitles + dgMultiSelect);
+    Application->ProcessMessages();
+    TGridGroupDataTreeVz* Tree = G->DataGrouping()->GroupDataTree();
+    Tree->Root()->Items(0)->SetExpanded(true);
+    Tree->Root()->Items(1)->SetExpanded(true);
+    for (const char16_t* Name : {u"Втулка 12", u"Вал 40", u"Вал 80"}) {
+        BmOf(String::fromUtf16(Name));
+        G->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    EXPECT_EQ(ExportText(false), u"Вал 40\t250\r\nВал 80\t5\r\nВтулка 12\t100"_S);
+
+    const QByteArray Pasted = StringToUtf16LEVz(u"Вал 41\t1\r\nВал 81\t2\r\nВтулка 13\t3"_S);
+    TBytesStream In;
+    In.WriteBuffer(Pasted.constData(), Integer(Pasted.size()));
+    In.SetPosition(0);
+    ImportGridFromStream(NewOwned<TDBGridVzImportAsUnicodeText>().get(), G, &In, false);
+    EXPECT_EQ(Sums(), (QStringList{u"Втулка 13=3"_S, u"Вал 41=1"_S, u"Втулка 16=30"_S, u"Вал 60=20"_S, u"Вал 81=2"_S}));
+}
+
+}  // namespace
