@@ -102,6 +102,52 @@ void ReopenListAfter(TDataSet* List, int RecNo, const String& Written) {
     }
 }
 
+bool DeleteRefusedAsChanged(TDataSet* List, int Id, int RecNo) {
+    try {
+        throw;
+    } catch (const Exception& E) {
+        if (E.Message() != RecordChangedNotDeletedMessage) {
+            Application->HandleException(List);
+            return false;
+        }
+    } catch (...) {
+        Application->HandleException(List);
+        return false;
+    }
+    // the row stays: the list shows it as it is now, still selected
+    MessageBox(nullptr, RecordChangedNotDeletedMessage, DeleteCaption, MB_OK | MB_ICONERROR);
+    ReopenListAfter(List, RecNo, String());
+    GoToRecord(List, QStringLiteral("id"), Id, RecNo);
+    return true;
+}
+
+namespace {
+
+TColumnAsRead Shown(TDataSet* List, const char* Field, const char* Column, bool Number) {
+    return {QString::fromLatin1(Column), List->FieldByName(QString::fromLatin1(Field))->AsVariant(), Number};
+}
+
+}  // namespace
+
+TRowAsRead KindAsShown(TDataSet* VidOper) { return {Shown(VidOper, "vid", "vid", false)}; }
+
+TRowAsRead ProductAsShown(TDataSet* Izdel) {
+    return {Shown(Izdel, "marka", "s_caption", false), Shown(Izdel, "massa", "massa", true),
+            Shown(Izdel, "id_class_item", "id_class_item", true)};
+}
+
+TRowAsRead OperationAsShown(TDataSet* Oper) {
+    return {Shown(Oper, "oper_vid", "vid", true), Shown(Oper, "naimen", "naimen", true), Shown(Oper, "i_id", "i_id", true)};
+}
+
+TRowAsRead GroupAsShown(TDataSet* Item) {
+    return {Shown(Item, "s_caption", "s_caption", false), Shown(Item, "b_excluded", "b_excluded", true)};
+}
+
+TRowAsRead WorkerAsShown(TDataSet* Workers) {
+    return {Shown(Workers, "fio", "fio", false), Shown(Workers, "s_staffpos_hl", "s_staffpos_hl", false)};
+}
+
 // ---- product card ------------------------------------------------------------------------------
 
 void TForm7::AfterConstruction() {
@@ -194,9 +240,7 @@ void TForm7::ShowEdit(TDataSet* Izdel) {
     SetCaption(QStringLiteral("Изменение данных изделия (7)"));
     SetTag(2);
     ProductId = CurrentInt(Izdel, "id");
-    ProductAsRead = {{QStringLiteral("s_caption"), Izdel->FieldByName(QStringLiteral("marka"))->AsVariant(), false},
-                     {QStringLiteral("massa"), Izdel->FieldByName(QStringLiteral("massa"))->AsVariant(), true},
-                     {QStringLiteral("id_class_item"), Izdel->FieldByName(QStringLiteral("id_class_item"))->AsVariant(), true}};
+    ProductAsRead = ProductAsShown(Izdel);
     Edit1->SetText(Trim(Izdel->FieldByName(QStringLiteral("marka"))->AsString()));
     Edit2->SetText(Trim(Izdel->FieldByName(QStringLiteral("massa"))->AsString()));
     item->Open();
@@ -209,6 +253,9 @@ void DeleteProductAsked(TDataSet* Izdel) {
     if (!HasRow(Izdel)) return;
     const int id = CurrentInt(Izdel, "id");
     if (IsReservedRow(id)) return;
+    // the product the questions are about: the one the list shows now
+    const TRowAsRead shown = ProductAsShown(Izdel);
+    const int recNo = Izdel->RecNo();
     String written;
     try {
         const TProductUse use = ProductUse(id);
@@ -230,7 +277,7 @@ void DeleteProductAsked(TDataSet* Izdel) {
                 try {
                     if (!DeleteProductParts(id, operations, records, product,
                                             [](int Done, int Total) { LongWorkProgress(Done, Total); },
-                                            &operationsKept)) {
+                                            &operationsKept, &shown)) {
                         again = true;
                         return;
                     }
@@ -257,7 +304,7 @@ void DeleteProductAsked(TDataSet* Izdel) {
             }
         }
     } catch (...) {
-        Application->HandleException(Izdel);
+        if (DeleteRefusedAsChanged(Izdel, id, recNo)) return;
     }
     ReopenListAfter(Izdel, 0, written);
 }
@@ -315,7 +362,7 @@ void TForm9::ShowEdit(TDataSet* VidOper) {
     SetCaption(QStringLiteral("Изменение данных вида операции"));
     SetTag(2);
     KindId = CurrentInt(VidOper, "id");
-    KindAsRead = {{QStringLiteral("vid"), VidOper->FieldByName(QStringLiteral("vid"))->AsVariant(), false}};
+    KindAsRead = KindAsShown(VidOper);
     Edit1->SetText(Trim(VidOper->FieldByName(QStringLiteral("vid"))->AsString()));
     ShowModal();
 }
@@ -323,13 +370,17 @@ void TForm9::ShowEdit(TDataSet* VidOper) {
 void DeleteKindAsked(TDataSet* VidOper) {
     if (!HasRow(VidOper)) return;
     const int id = CurrentInt(VidOper, "id");
-    if (IsReservedRow(id) || !AskYes(QStringLiteral("Удалить вид операции?"))) return;
+    if (IsReservedRow(id)) return;
+    // the kind the question is about: the one the list shows now
+    const TRowAsRead shown = KindAsShown(VidOper);
+    const int recNo = VidOper->RecNo();
+    if (!AskYes(QStringLiteral("Удалить вид операции?"))) return;
     bool deleted = false;
     try {
-        deleted = DeleteOperationKind(id);
+        deleted = DeleteOperationKind(id, &shown);
         if (!deleted) MessageBox(nullptr, KindInUseMessage, DeleteCaption, MB_OK | MB_ICONERROR);
     } catch (...) {
-        Application->HandleException(VidOper);
+        if (DeleteRefusedAsChanged(VidOper, id, recNo)) return;
     }
     ReopenListAfter(VidOper, 0, deleted ? RecordDeletedText : String());
 }
@@ -415,22 +466,24 @@ void TForm10::ShowEdit(TDataSet* Oper) {
     ComboBox1->SetItemIndex(CurrentInt(Oper, "naimen") == 0 ? 0 : 1);
     ProductId = CurrentInt(Oper, "i_id");
     KindId = CurrentInt(Oper, "oper_vid");
-    OperationAsRead = {{QStringLiteral("vid"), Oper->FieldByName(QStringLiteral("oper_vid"))->AsVariant(), true},
-                       {QStringLiteral("naimen"), Oper->FieldByName(QStringLiteral("naimen"))->AsVariant(), true},
-                       {QStringLiteral("i_id"), Oper->FieldByName(QStringLiteral("i_id"))->AsVariant(), true}};
+    OperationAsRead = OperationAsShown(Oper);
     ShowModal();
 }
 
 void DeleteOperationAsked(TDataSet* Oper) {
     if (!HasRow(Oper)) return;
     const int id = CurrentInt(Oper, "id");
-    if (IsReservedRow(id) || !AskYes(QStringLiteral("Удалить операцию?"))) return;
+    if (IsReservedRow(id)) return;
+    // the operation the question is about: the one the list shows now
+    const TRowAsRead shown = OperationAsShown(Oper);
+    const int recNo = Oper->RecNo();
+    if (!AskYes(QStringLiteral("Удалить операцию?"))) return;
     bool deleted = false;
     try {
-        deleted = DeleteOperation(id);
+        deleted = DeleteOperation(id, &shown);
         if (!deleted) MessageBox(nullptr, OperationInUseMessage, DeleteCaption, MB_OK | MB_ICONERROR);
     } catch (...) {
-        Application->HandleException(Oper);
+        if (DeleteRefusedAsChanged(Oper, id, recNo)) return;
     }
     ReopenListAfter(Oper, 0, deleted ? RecordDeletedText : String());
 }
@@ -809,8 +862,7 @@ void TForm29::ShowEdit(TDataSet* Item) {
     List = Item;
     SetTag(2);
     GroupId = CurrentInt(Item, "id");
-    GroupAsRead = {{QStringLiteral("s_caption"), Item->FieldByName(QStringLiteral("s_caption"))->AsVariant(), false},
-                   {QStringLiteral("b_excluded"), Item->FieldByName(QStringLiteral("b_excluded"))->AsVariant(), true}};
+    GroupAsRead = GroupAsShown(Item);
     Edit1->SetText(Trim(Item->FieldByName(QStringLiteral("s_caption"))->AsString()));
     CheckBox1->SetChecked(CurrentInt(Item, "b_excluded") != 0);
     ShowModal();
@@ -832,14 +884,16 @@ void DeleteGroupAsked(TDataSet* Item) {
         }
         return true;
     };
+    // the group the question is about: the one the list shows now
+    const TRowAsRead shown = GroupAsShown(Item);
+    const int recNo = Item->RecNo();
     bool deleted = false;
     try {
         if (!unused(GroupUse(id))) return;
         // counted again under the delete's lock: a product saved into the group since stays in it
-        if (AskYes(QStringLiteral("Удалить позицию из списка?"))) deleted = unused(DeleteGroup(id));
+        if (AskYes(QStringLiteral("Удалить позицию из списка?"))) deleted = unused(DeleteGroup(id, &shown));
     } catch (...) {
-        Application->HandleException(Item);
+        if (DeleteRefusedAsChanged(Item, id, recNo)) return;
     }
-    const int recNo = Item->RecNo();
     ReopenListAfter(Item, recNo, deleted ? RecordDeletedText : String());
 }

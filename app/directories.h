@@ -204,6 +204,18 @@ public:
 // cannot be read, the box says the change stands: the read's own error would say that nothing was
 // written. With nothing written the read's error goes on as it is.
 void ReopenListAfter(TDataSet* List, int RecNo, const String& Written);
+// The end of a delete being handled (called from its catch): a delete refused over another
+// client's change since the list showed the row (RecordChangedNotDeletedMessage) is said under
+// "Удаление", and the list is read again standing on row Id as it is now (at RecNo when it is
+// gone); true then. Any other error goes to the application's handler; false.
+bool DeleteRefusedAsChanged(TDataSet* List, int Id, int RecNo);
+// The columns of a list's current row that its card's save and its delete compare with the
+// stored row (TRowAsRead of app/dirstore.h).
+TRowAsRead KindAsShown(TDataSet* VidOper);
+TRowAsRead ProductAsShown(TDataSet* Izdel);
+TRowAsRead OperationAsShown(TDataSet* Oper);
+TRowAsRead GroupAsShown(TDataSet* Item);
+TRowAsRead WorkerAsShown(TDataSet* Workers);
 void DeleteKindAsked(TDataSet* VidOper);
 void DeleteProductAsked(TDataSet* Izdel);
 void DeleteGroupAsked(TDataSet* Item);

@@ -2,6 +2,7 @@
 
 #include "app/datamodule.h"
 #include "app/daycell.h"
+#include "app/recorddelete.h"
 #include "app/recordsave.h"
 #include "app/sqlrun.h"
 #include "platform/rtl/sysutils.h"
@@ -37,18 +38,29 @@ bool TakenUnderLock(TADOConnection* Connection, const String& LockName, const St
     return SqlSelectValue(Connection, CountSql, Values).AsInteger() > 0;
 }
 
-// Holds the row Id of Table until the transaction ends and raises Exception(RecordChangedMessage)
-// when a column differs from the value its list showed. A row gone is left to the update's own
-// check (RecordGoneMessage). The column and table names are the program's own.
+// As RowStoredAsRead, for a save: a row another client changed raises
+// Exception(RecordChangedMessage).
 void CheckRowAsRead(TADOConnection* Connection, const String& Table, int Id, const TRowAsRead& AsRead) {
-    if (AsRead.empty()) return;
+    if (!RowStoredAsRead(Connection, Table, Id, AsRead)) throw Exception(RecordChangedMessage);
+}
+
+// As RowStoredAsRead, for a delete (its row locked already): a row another client changed raises
+// Exception(RecordChangedNotDeletedMessage), and the caller's scope rolls back.
+void CheckDeletedAsRead(const String& Table, int Id, const TRowAsRead* AsRead) {
+    if (AsRead && !RowStoredAsRead(Db(), Table, Id, *AsRead)) throw Exception(RecordChangedNotDeletedMessage);
+}
+
+}  // namespace
+
+bool RowStoredAsRead(TADOConnection* Connection, const String& Table, int Id, const TRowAsRead& AsRead) {
+    if (AsRead.empty()) return true;
     QStringList columns;
     for (const TColumnAsRead& c : AsRead) columns << c.Column;
     const std::vector<Variant> stored = SqlSelectRow(
         Connection,
         QStringLiteral("select %1 from %2 where id=:id for no key update").arg(columns.join(QStringLiteral(", ")), Table),
         {{QStringLiteral("id"), Id}});
-    if (stored.size() != AsRead.size()) return;
+    if (stored.size() != AsRead.size()) return true;
     auto isNull = [](const Variant& V) { return VarIsNull(V) || VarIsEmpty(V); };
     for (size_t i = 0; i < AsRead.size(); ++i) {
         const Variant& was = AsRead[i].Value;
@@ -56,11 +68,10 @@ void CheckRowAsRead(TADOConnection* Connection, const String& Table, int Id, con
         bool same = isNull(was) == isNull(now);
         if (same && !isNull(was))
             same = AsRead[i].Number ? std::fabs(was.AsDouble() - now.AsDouble()) < 1e-9 : was.AsString() == now.AsString();
-        if (!same) throw Exception(RecordChangedMessage);
+        if (!same) return false;
     }
+    return true;
 }
-
-}  // namespace
 
 // ---- operation kinds ---------------------------------------------------------------------------
 
@@ -83,10 +94,11 @@ bool SaveOperationKind(TADOConnection* Connection, int Id, const String& Name, c
     return true;
 }
 
-bool DeleteOperationKind(int Id) {
+bool DeleteOperationKind(int Id, const TRowAsRead* AsRead) {
     TTransactionScope transaction(Db());
     // as a product's delete: no operation is saved naming the kind while its uses are counted
     LockRowForDelete(QStringLiteral("accounts_dep.vid_oper"), Id);
+    CheckDeletedAsRead(QStringLiteral("accounts_dep.vid_oper"), Id, AsRead);
     // the operations priced for the kind would lose it, and their production records every list
     if (SqlSelectValue(Db(), QStringLiteral("select count(*) from accounts_dep.oper where vid=:id"),
                        {{QStringLiteral("id"), Id}})
@@ -148,7 +160,8 @@ TProductUse ProductUse(int Id) {
 }
 
 bool DeleteProductParts(int Id, bool Operations, bool Records, bool Product,
-                        const std::function<void(int Done, int Total)>& Progress, int* OperationsKept) {
+                        const std::function<void(int Done, int Total)>& Progress, int* OperationsKept,
+                        const TRowAsRead* AsRead) {
     if (OperationsKept) *OperationsKept = 0;
     TTransactionScope transaction(Db());
     const TSqlValues id{{QStringLiteral("id"), Id}};
@@ -157,6 +170,7 @@ bool DeleteProductParts(int Id, bool Operations, bool Records, bool Product,
     // committed and seen by the statements below, and every later save waits and then finds the
     // product gone.
     LockRowForDelete(QStringLiteral("cmn_gds_and_srv.gds_and_srv"), Id);
+    CheckDeletedAsRead(QStringLiteral("cmn_gds_and_srv.gds_and_srv"), Id, AsRead);
     // The product goes without records only when it still has none: one another client wrote since
     // they were counted would be left naming a product that no longer exists.
     if (Product && !Records && ProductUse(Id).Records > 0) return false;  // the scope rolls back
@@ -239,9 +253,10 @@ TGroupUse GroupUse(int Id) {
     return use;
 }
 
-TGroupUse DeleteGroup(int Id) {
+TGroupUse DeleteGroup(int Id, const TRowAsRead* AsRead) {
     TTransactionScope transaction(Db());
     LockRowForDelete(QStringLiteral("cmn_classifier.item"), Id);
+    CheckDeletedAsRead(QStringLiteral("cmn_classifier.item"), Id, AsRead);
     const TGroupUse use = GroupUse(Id);
     if (GroupUsed(use)) return use;  // the scope rolls back
     SqlExecute(Db(), QStringLiteral("DELETE FROM cmn_classifier.item WHERE id=:id"), {{QStringLiteral("id"), Id}});
@@ -285,10 +300,11 @@ bool SaveOperation(TADOConnection* Connection, int Id, int KindId, int Naimen, i
     return true;
 }
 
-bool DeleteOperation(int Id) {
+bool DeleteOperation(int Id, const TRowAsRead* AsRead) {
     TTransactionScope transaction(Db());
     // as a product's delete: no record is saved naming the operation while it is counted
     LockRowForDelete(QStringLiteral("accounts_dep.oper"), Id);
+    CheckDeletedAsRead(QStringLiteral("accounts_dep.oper"), Id, AsRead);
     // production records of the operation would vanish from every list
     if (SqlSelectValue(Db(), QStringLiteral("select count(*) from accounts_dep.smena where o_id=:id"),
                        {{QStringLiteral("id"), Id}})

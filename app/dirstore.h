@@ -24,6 +24,16 @@ struct TColumnAsRead {
 };
 using TRowAsRead = std::vector<TColumnAsRead>;
 
+// Holds row Id of Table until the transaction ends (the caller's) and answers whether it still
+// holds what AsRead says its list showed. A row gone passes: the write's own check meets it. The
+// column and table names are the program's own.
+bool RowStoredAsRead(TADOConnection* Connection, const String& Table, int Id, const TRowAsRead& AsRead);
+
+// The deletes below given the row as its list showed it (AsRead) delete nothing and raise
+// Exception(RecordChangedNotDeletedMessage of app/recorddelete.h) when another client has changed
+// one of those columns since: the user agreed to the delete of the row shown, not of what it holds
+// now.
+
 // ---- operation kinds (accounts_dep.vid_oper) -------------------------------------------------
 
 // The windows' messages of a refused duplicate.
@@ -42,7 +52,7 @@ inline const String OperationInUseMessage = QStringLiteral("По операци�
 // AsRead: the kind's vid as the kinds list showed it.
 bool SaveOperationKind(TADOConnection* Connection, int Id, const String& Name, const TRowAsRead* AsRead = nullptr);
 // Deletes kind Id unless operations use it (false: nothing deleted).
-bool DeleteOperationKind(int Id);
+bool DeleteOperationKind(int Id, const TRowAsRead* AsRead = nullptr);
 
 // ---- products (cmn_gds_and_srv.gds_and_srv, read through accounts_dep.izdel) -----------------
 
@@ -75,7 +85,8 @@ TProductUse ProductUse(int Id);
 // hears the day cells summed again of those to sum (the long part of a product with many
 // records); it is called on the thread that runs the delete.
 bool DeleteProductParts(int Id, bool Operations, bool Records, bool Product,
-                        const std::function<void(int Done, int Total)>& Progress = {}, int* OperationsKept = nullptr);
+                        const std::function<void(int Done, int Total)>& Progress = {}, int* OperationsKept = nullptr,
+                        const TRowAsRead* AsRead = nullptr);
 
 // ---- nomenclature groups (cmn_classifier.item) ------------------------------------------------
 
@@ -93,7 +104,7 @@ TGroupUse GroupUse(int Id);
 // Deletes group Id unless something uses it, counted again after its row is locked (a product or
 // an auxiliary-work entry saved into it meanwhile is either counted or refused): answers the uses
 // found, all 0 when the group is deleted (or was gone already).
-TGroupUse DeleteGroup(int Id);
+TGroupUse DeleteGroup(int Id, const TRowAsRead* AsRead = nullptr);
 inline bool GroupUsed(const TGroupUse& Use) { return Use.Products > 0 || Use.Auxiliary > 0 || Use.Records > 0; }
 
 // ---- operations (accounts_dep.oper) -------------------------------------------------------------
@@ -115,4 +126,4 @@ bool SaveOperation(TADOConnection* Connection, int Id, int KindId, int Naimen, i
                    const TRowAsRead* AsRead = nullptr);
 // Deletes the operation through the data module's Oper_del unless production records use it
 // (false: nothing deleted).
-bool DeleteOperation(int Id);
+bool DeleteOperation(int Id, const TRowAsRead* AsRead = nullptr);

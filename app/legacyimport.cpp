@@ -3,6 +3,8 @@
 #include "app/sqlrun.h"
 #include "platform/db/db.h"
 
+#include <cmath>
+#include <cstdint>
 #include <memory>
 
 namespace {
@@ -108,6 +110,26 @@ std::vector<TLegacyStep> MakeSteps() {
 }
 
 
+// A whole number of the older database as the client's integer columns take it. One beyond their
+// range is refused as a value that cannot be read: cut to its low bits it would be another id or
+// reference, written without a word.
+int LegacyInteger(TField* Field) {
+    bool inRange = true;
+    Int64 value = 0;
+    switch (Field->DataType()) {
+    case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: case ftExtended: case ftSingle: {
+        const double f = Field->AsFloat();
+        inRange = std::isfinite(f) && f > double(INT32_MIN) - 0.5 && f < double(INT32_MAX) + 0.5;
+        if (inRange) value = Field->AsLargeInt();
+        break;
+    }
+    default: value = Field->AsLargeInt(); break;
+    }
+    if (!inRange || value < INT32_MIN || value > INT32_MAX)
+        DatabaseErrorFmt(QString::fromLatin1(DbConsts::SInvalidIntegerValue), {Field->AsString(), Field->DisplayName()});
+    return static_cast<int>(value);
+}
+
 // Binds one source value as the column's copy kind says.
 void BindValue(TParameter* P, const TLegacyColumn& Column, TField* Field) {
     switch (Column.Copy) {
@@ -121,7 +143,7 @@ void BindValue(TParameter* P, const TLegacyColumn& Column, TField* Field) {
         return;
     }
     switch (Column.Copy) {
-    case lcInteger: P->SetValue(Field->AsInteger()); break;
+    case lcInteger: P->SetValue(LegacyInteger(Field)); break;
     case lcText: P->SetValue(Field->AsString()); break;
     case lcFloat: P->SetValue(Field->AsFloat()); break;
     case lcAsIs: P->SetValue(Field->AsVariant()); break;

@@ -219,11 +219,20 @@ void TForm5::Button2Click(TObject*) {
 void TForm5::Button3Click(TObject*) {
     TDataSet* workers = ListDataSet();
     if (!ListShown() || workers->IsEmpty()) return;
+    // the worker the question is about: the one the list shows now
+    const int id = CurrentId();
+    const TRowAsRead shown = WorkerAsShown(workers);
     if (MessageBox(Handle(), QStringLiteral("Удалить работника?"), QStringLiteral("Удаление"),
                    MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     const int recNo = workers->RecNo();
-    const bool deleted = DeleteWorker(DataModule6->ADO_DB, CurrentId());
+    bool deleted = false;
+    try {
+        deleted = DeleteWorker(DataModule6->ADO_DB, id, &shown);
+    } catch (...) {
+        DeleteRefusedAsChanged(workers, id, recNo);
+        return;
+    }
     if (!deleted) MessageBox(Handle(), WorkerInUseMessage, QStringLiteral("Удаление"), MB_OK | MB_ICONERROR);
     ReopenListAfter(workers, recNo, deleted ? RecordDeletedText : String());
 }

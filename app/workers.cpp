@@ -1,6 +1,7 @@
 #include "app/workers.h"
 
 #include "app/daycell.h"
+#include "app/recorddelete.h"
 #include "app/recordsave.h"
 #include "app/sqlrun.h"
 #include "platform/rtl/sysutils.h"
@@ -43,13 +44,16 @@ void SaveWorker(TADOConnection* Connection, int Id, const String& Name, const st
     transaction.Commit();
 }
 
-bool DeleteWorker(TADOConnection* Connection, int Id) {
+bool DeleteWorker(TADOConnection* Connection, int Id, const TRowAsRead* AsRead) {
     TTransactionScope transaction(Connection);
     // A record or an auxiliary-work entry is saved under a key-share lock on its worker's row
     // (LockRecordReferences of app/recordsave.h): holding the row, the count sees every one saved
     // before, and a later save waits and then finds the worker gone.
     SqlSelectValue(Connection, QStringLiteral("select 1 from accounts_dep.person where id=:id for update"),
                    {{QStringLiteral("id"), Id}});
+    // nor is a worker another client renamed since the list showed them deleted unseen
+    if (AsRead && !RowStoredAsRead(Connection, QStringLiteral("accounts_dep.person"), Id, *AsRead))
+        throw Exception(RecordChangedNotDeletedMessage);  // the scope rolls back
     // the worker's production records and auxiliary works would vanish from every list
     if (SqlSelectValue(Connection,
                        QStringLiteral("select (select count(*) from accounts_dep.smena where w_id=:id) + "

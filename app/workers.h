@@ -2,6 +2,7 @@
 // list's delete, with bound values (a name or position text is stored exactly as typed).
 #pragma once
 
+#include "app/dirstore.h"
 #include "platform/ado/adodb.h"
 
 #include <optional>
@@ -17,7 +18,8 @@
 void SaveWorker(TADOConnection* Connection, int Id, const String& Name, const std::optional<String>& Position,
                 const String* NameAsRead = nullptr);
 // Deletes the worker unless production records or auxiliary works name them (false: nothing
-// deleted).
-bool DeleteWorker(TADOConnection* Connection, int Id);
+// deleted). With AsRead (the worker's row as the list showed it), a worker another client changed
+// since is not deleted: Exception(RecordChangedNotDeletedMessage of app/recorddelete.h).
+bool DeleteWorker(TADOConnection* Connection, int Id, const TRowAsRead* AsRead = nullptr);
 // The list's message of a refused delete.
 inline const String WorkerInUseMessage = QStringLiteral("У работника есть записи о выработке.");

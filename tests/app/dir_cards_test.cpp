@@ -322,6 +322,78 @@ TEST_F(DirCards, DeletesOfWhatRecordsStillUseAreRefused) {
     }
 }
 
+// Another client changes a directory row after its list showed it: "Удалить" does not delete what
+// the user never saw. The delete is refused with a message, the row stays, the list is read again
+// and stands on the row as it is now; the next "Удалить" deletes it.
+TEST_F(DirCards, ADeleteOverAnotherClientsChangeIsRefusedAndShowsTheRowAsItIs) {
+    Db().Exec("insert into accounts_dep.vid_oper(id, vid) values (903, 'Зачистка');"
+              "insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5004, 6, 1, 2, 0);"
+              "insert into accounts_dep.norm(o_id, norma, prize, price) values (5004, 10, 0, 1);"
+              "insert into cmn_gds_and_srv.gds_and_srv(id, s_caption, s_description, id_msm_bs, massa, id_class_item) "
+              "values (9901, 'Полка П-9', '', 6, 1.5, 10);"
+              "insert into cmn_classifier.item(id, id_level, s_caption, b_excluded) values (62, 2, 'Резерв', 0);"
+              "insert into accounts_dep.person(id, fio, s_staffpos_hl) values (990, 'Орлов О. О.', 'Цех 1')");
+    struct Case {
+        const char* What;
+        std::function<void()> Show;
+        std::function<TDataSet*()> List;
+        int Id;
+        std::function<void()> Delete;
+        const char* Question;
+        std::string Change;  // another client's, after the list was read
+        std::string Row;     // the row, as counted
+    } const cases[] = {
+        {"kind", [] { Form8->ShowDirectory(); }, [] { return (TDataSet*)DataModule6->Vid_oper; }, 903,
+         [] { Click(Form8->Button3); }, "Удалить вид операции?",
+         "update accounts_dep.vid_oper set vid = 'Зачистка швов' where id = 903", "accounts_dep.vid_oper where id = 903"},
+        {"operation", [] { Form4->ShowDirectory(); }, [] { return (TDataSet*)DataModule6->Oper; }, 5004,
+         [] { Click(Form4->Button3); }, "Удалить операцию?", "update accounts_dep.oper set naimen = 0 where id = 5004",
+         "accounts_dep.oper where id = 5004"},
+        {"product", [] { Form3->ShowDirectory(); }, [] { return (TDataSet*)DataModule6->Izdel; }, 9901,
+         [] { Click(Form3->Button3); }, "Удалить изделие? ",
+         "update cmn_gds_and_srv.gds_and_srv set massa = 2.5 where id = 9901", "cmn_gds_and_srv.gds_and_srv where id = 9901"},
+        {"group", [] { Form26->ShowDirectory(); }, [] { return (TDataSet*)Form26->item; }, 62,
+         [] { Click(Form26->Button1); }, "Удалить позицию из списка?",
+         "update cmn_classifier.item set s_caption = 'Резерв склада' where id = 62", "cmn_classifier.item where id = 62"},
+        {"group out of use", [] { Form26->ShowDirectory(); }, [] { return (TDataSet*)Form26->item; }, 62,
+         [] { Click(Form26->Button1); }, "Удалить позицию из списка?",
+         "update cmn_classifier.item set b_excluded = 1 where id = 62", "cmn_classifier.item where id = 62"},
+        {"worker", [] { Form5->ShowDirectory(); }, [] { return (TDataSet*)DataModule6->Workers; }, 990,
+         [] { Click(Form5->Button3); }, "Удалить работника?",
+         "update accounts_dep.person set fio = 'Орлов-Задунайский О. О.' where id = 990", "accounts_dep.person where id = 990"},
+        {"worker's position", [] { Form5->ShowDirectory(); }, [] { return (TDataSet*)DataModule6->Workers; }, 990,
+         [] { Click(Form5->Button3); }, "Удалить работника?",
+         "update accounts_dep.person set s_staffpos_hl = 'Цех 2' where id = 990", "accounts_dep.person where id = 990"},
+    };
+    const String question = QStringLiteral("Удаление|");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Responder.Clear();
+        // the last case of a row deletes it once shown as it is
+        const bool last = &c == &cases[std::size(cases) - 1] || (&c)[1].Id != c.Id;
+        WhileShown([&](TCustomForm*) {
+            TDataSet* list = c.List();
+            GoTo(list, "id", c.Id);
+            Db().Exec(c.Change);
+            Responder.Answer(IDYES);
+            c.Delete();
+            EXPECT_EQ(Messages(), (std::vector<String>{question + QString::fromUtf8(c.Question),
+                                                       question + RecordChangedNotDeletedMessage}));
+            EXPECT_EQ(Count(c.Row), "1");
+            EXPECT_FALSE(DataModule6->ADO_DB->InTransaction());
+            ASSERT_TRUE(list->Active() && !list->IsEmpty());
+            EXPECT_EQ(list->FieldByName(QStringLiteral("id"))->AsInteger(), c.Id) << "the list stands on the row";
+            if (!last) return;
+            Responder.Clear();
+            Responder.Answer(IDYES);
+            c.Delete();
+            EXPECT_EQ(Messages(), std::vector<String>{question + QString::fromUtf8(c.Question)});
+            EXPECT_EQ(Count(c.Row), "0");
+        });
+        c.Show();
+    }
+}
+
 // A row renamed in its card moves in a list sorted by name: the list then stands on that row, not
 // on whatever took its old place (the next "Удалить" would be asked of another worker or kind).
 TEST_F(DirCards, AnEditedRowStaysSelectedWhereItsNewNameSortsIt) {

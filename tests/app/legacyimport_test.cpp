@@ -207,21 +207,39 @@ TEST_F(LegacyImportTest, AFailingStepLeavesEveryTableAndStopsWithTheServersMessa
 }
 
 // A damaged older database: a value its column's copy cannot read (a text where a number
-// belongs) stops the import at that step as a server's error does, every table as it was.
+// belongs, a whole number or a price beyond the range of the client's integer column) stops the
+// import at that step as a server's error does, every table as it was: no id or reference is cut
+// to another one that would land unseen.
 TEST_F(LegacyImportTest, AValueThatCannotBeReadStopsItsStepAndLeavesTheTables) {
-    Legacy->Exec("alter table oper alter column cena type text; update oper set cena = 'двенадцать' where id = 42");
+    const struct {
+        const char* What;
+        const char* Damage;
+    } cases[] = {
+        {"a text price", "alter table oper alter column cena type text; update oper set cena = 'двенадцать' where id = 42"},
+        // 2^32 + 43 and 31 - 2^32: their low 32 bits are the id 43 and the product 31
+        {"an id beyond the integers", "alter table oper alter column id type bigint; update oper set id = 4294967339 where id = 41"},
+        {"a reference beyond the integers", "alter table oper alter column i_id type bigint; update oper set i_id = -4294967265 where id = 42"},
+        {"a kind given as a number too large", "alter table oper alter column vid type double precision; update oper set vid = 1e30 where id = 42"},
+    };
     const std::string oper = Rows("accounts_dep.oper", "id, vid, naimen, cena_new, cena, i_id");
     ASSERT_FALSE(oper.empty());
     WriteServices();
     Start();
-    Form1->N12->Click();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Legacy->Exec("drop table oper; create table oper (id integer, vid integer, naimen integer, cena double "
+                     "precision, i_id integer); insert into oper values (41, 51, 0, 12.75, 31), (42, 52, 1, 3.5, 32)");
+        Legacy->Exec(c.Damage);
+        Responder.Clear();
+        Form1->N12->Click();
 
-    const auto m = Messages();
-    ASSERT_EQ(m.size(), 1u);
-    EXPECT_EQ(m[0], QStringLiteral(
-        "Ошибка|Импорт остановлен на шаге 4 (OPER → accounts_dep.oper): ни одна таблица не изменена."));
-    EXPECT_EQ(Rows("accounts_dep.oper", "id, vid, naimen, cena_new, cena, i_id"), oper);
-    EXPECT_FALSE(DataModule6->ADO_DB->InTransaction());
+        const auto m = Messages();
+        ASSERT_EQ(m.size(), 1u);
+        EXPECT_EQ(m[0], QStringLiteral(
+            "Ошибка|Импорт остановлен на шаге 4 (OPER → accounts_dep.oper): ни одна таблица не изменена."));
+        EXPECT_EQ(Rows("accounts_dep.oper", "id, vid, naimen, cena_new, cena, i_id"), oper);
+        EXPECT_FALSE(DataModule6->ADO_DB->InTransaction());
+    }
 }
 
 // An import whose commit was given up (the server stopped as it was confirmed) may or may not
