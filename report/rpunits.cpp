@@ -102,6 +102,17 @@ void TRpBandSize::SetValue(int Index, Extended Value) {
     ApplyToParent();
 }
 
+void TRpBandSize::Assign(TPersistent* Source) {
+    if (Source && Source->Is<TRpBandSize>()) {
+        auto* S = static_cast<TRpBandSize*>(Source);
+        FLength = S->FLength;
+        FWidth = S->FWidth;
+        ApplyToParent();
+        return;
+    }
+    inherited::Assign(Source);
+}
+
 void TRpBandSize::ApplyToParent() {
     if (!FParent) return;
     FParentUpdating = true;
