@@ -402,7 +402,12 @@ void TRpCompositeReport::TakeFirstReportsPaperExtent(IRpCompositeMember* First) 
 void TRpCompositeReport::Print() {
     if (MakingDocument()) return;
     FReports->Clear();
-    if (OnAddReports) OnAddReports(this);
+    if (OnAddReports) {
+        // the host may free the composite as it is asked for the reports: nothing is printed then
+        const TWeakRef<TRpCompositeReport> Self(this);
+        OnAddReports(this);
+        if (!Self) return;
+    }
     std::vector<IRpCompositeMember*> List = Members();
     if (List.empty()) return;
     TRpPrinter* Saved = FRpPrinter;

@@ -132,7 +132,13 @@ TRpPrintableSize::TPixelBounds TRpPrintableSize::PixelBounds() {
 void TRpPrintableSize::LoadStoredValues(TReader* Reader) {
     Reader->ReadListBegin();
     Extended* Fields[4] = {&FHeight, &FLeft, &FTop, &FWidth};
-    for (int i = 0; i < 4 && !Reader->EndOfList(); ++i) *Fields[i] = Reader->ReadFloat();
+    // A damaged layout's value that is no number, or a height or width below 0, is passed over:
+    // the printable keeps the one it has.
+    for (int i = 0; i < 4 && !Reader->EndOfList(); ++i) {
+        const Extended Value = Reader->ReadFloat();
+        if (!std::isfinite(Value) || ((i == 0 || i == 3) && Value < 0)) continue;
+        *Fields[i] = Value;
+    }
     while (!Reader->EndOfList()) Reader->ReadFloat();
     Reader->ReadListEnd();
 }

@@ -102,6 +102,17 @@ void TRpBandSize::SetValue(int Index, Extended Value) {
     ApplyToParent();
 }
 
+void TRpBandSize::Assign(TPersistent* Source) {
+    if (Source && Source->Is<TRpBandSize>()) {
+        auto* S = static_cast<TRpBandSize*>(Source);
+        FLength = S->FLength;
+        FWidth = S->FWidth;
+        ApplyToParent();
+        return;
+    }
+    inherited::Assign(Source);
+}
+
 void TRpBandSize::ApplyToParent() {
     if (!FParent) return;
     FParentUpdating = true;
@@ -118,11 +129,13 @@ void TRpBandSize::ApplyToParent() {
 void TRpBandSize::LoadStoredValues(TReader* Reader) {
     Reader->ReadListBegin();
     // A damaged layout's size that is no size (not a number, below 0) is passed over: the band
-    // keeps the one it has.
-    const Extended Length = Reader->ReadFloat();
-    const Extended Width = Reader->ReadFloat();
-    if (std::isfinite(Length) && Length >= 0) FLength = Length;
-    if (std::isfinite(Width) && Width >= 0) FWidth = Width;
+    // keeps the one it has. So is a value the list lacks, and one beyond the two it holds.
+    Extended* Fields[2] = {&FLength, &FWidth};
+    for (int i = 0; i < 2 && !Reader->EndOfList(); ++i) {
+        const Extended Value = Reader->ReadFloat();
+        if (std::isfinite(Value) && Value >= 0) *Fields[i] = Value;
+    }
+    while (!Reader->EndOfList()) Reader->ReadFloat();
     Reader->ReadListEnd();
 }
 

@@ -94,6 +94,8 @@ public:
     Extended Length() const { return FLength; }
     Extended NativeWidth() const { return FWidth; }
 
+    // Takes another band size's length and width and applies them to the band.
+    void Assign(TPersistent* Source) override;
     // The band takes the size in screen pixels, keeping its left and top.
     void ApplyToParent() override;
     void LoadStoredValues(TReader* Reader) override;

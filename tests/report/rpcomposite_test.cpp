@@ -812,14 +812,15 @@ TEST(RpComposite, AMemberFreedByItsOwnEventsLeavesTheDocumentWhole) {
     }
 }
 
-// A composite freed while its reports run (by a member's event, by its own events, or with its
-// form while a run lets the window system in) ends the operation quietly: the member running
-// prints no more on the composite's printer, and every member is left whole, printing on its own
-// again; an export leaves its filter's document unwritten.
+// A composite freed while its reports run (by a member's event, by its own events, the one that
+// asks for its reports among them, or with its form while a run lets the window system in) ends
+// the operation quietly: the member running prints no more on the composite's printer, and every
+// member is left whole, printing on its own again; an export leaves its filter's document
+// unwritten.
 TEST(RpComposite, ACompositeFreedWhileItsReportsRunEndsTheOperation) {
-    enum TWhen { InAMembersPart, WhenAPartStarts, WhenAPartEnds, WhenTheRunEnds };
+    enum TWhen { WhenItAsksForItsReports, InAMembersPart, WhenAPartStarts, WhenAPartEnds, WhenTheRunEnds };
     enum TOperation { Prepare, Print, Preview, Export };
-    for (const TWhen When : {InAMembersPart, WhenAPartStarts, WhenAPartEnds, WhenTheRunEnds}) {
+    for (const TWhen When : {WhenItAsksForItsReports, InAMembersPart, WhenAPartStarts, WhenAPartEnds, WhenTheRunEnds}) {
         for (const TOperation Op : {Prepare, Print, Preview, Export}) {
             SCOPED_TRACE(testing::Message() << "moment " << int(When) << ", operation " << int(Op));
             TFakePrinterScope Device;
@@ -827,8 +828,9 @@ TEST(RpComposite, ACompositeFreedWhileItsReportsRunEndsTheOperation) {
             TLinesReport A(Root.get(), u"A"_s, 3), B(Root.get(), u"B"_s, 3);
             TRpCompositeReport* Composite = New<TRpCompositeReport>(Root.get());
             const TWeakRef<TRpCompositeReport> Alive(Composite);
-            Composite->OnAddReports = [&](TObject*) {
+            Composite->OnAddReports = [&A, &B, Composite, When](TObject*) {
                 for (TRpReport* R : {A.Report, B.Report}) Composite->Reports()->Add(R);
+                if (When == WhenItAsksForItsReports) Composite->Free();
             };
             if (When == InAMembersPart) {
                 auto Given = B.Report->OnNeedData;

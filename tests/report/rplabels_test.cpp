@@ -170,6 +170,48 @@ TEST(RpPrintable, SizeStreamsAsOneListOfFour) {
     EXPECT_EQ(Q->Width(), int(std::lround(300 * 96 / 254.0)));
 }
 
+// A damaged layout's printable size values that are no sizes (not numbers, a width or height below
+// 0) are passed over: the printable keeps what it has, the sound values of the same list are read,
+// and the layout loads instead of failing.
+TEST(RpPrintable, DamagedSizeValuesArePassedOver) {
+    TPrintableFixture F;
+    auto* P = F.Add<TRpLabel>("Caption1");
+    P->SetAutoSize(false);
+    P->Size()->SetUnits(Native);
+    P->Size()->SetLeft(100);
+    P->Size()->SetTop(50);
+    P->Size()->SetWidth(300);
+    P->Size()->SetHeight(40);
+    const String Text = ComponentToText(P);
+    static const QRegularExpression Values(u"Size\\.Values = \\([^)]*\\)"_s);
+    ASSERT_TRUE(Text.contains(Values)) << Text.toStdString();
+    constexpr double Kept = -1e9;  // the value the printable had
+    struct TCase {
+        const char* Values;  // height, left, top, width
+        double Height, Left, Top, Width;
+    } Cases[] = {
+        {"(NAN -20 INF 300)", Kept, -20, Kept, 300},  // a place before the band's edge is a place
+        {"(-1 100 50 -300)", Kept, 100, 50, Kept},
+        {"(40 NAN -INF INF)", 40, Kept, Kept, Kept},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Values);
+        String Damaged = Text;
+        Damaged.replace(Values, u"Size.Values = "_s + QString::fromLatin1(C.Values));
+        TOwned<TRpLabel> Q = NewOwned<TRpLabel>(nullptr);
+        TRpPrintableSize* S = Q->Size();
+        const double H = double(S->NativeHeight()), L = double(S->NativeLeft()), T = double(S->NativeTop()),
+                     W = double(S->NativeWidth());
+        ASSERT_NO_THROW(TextToComponent(Damaged, Q.get()));
+        EXPECT_EQ(double(S->NativeHeight()), C.Height == Kept ? H : C.Height);
+        EXPECT_EQ(double(S->NativeLeft()), C.Left == Kept ? L : C.Left);
+        EXPECT_EQ(double(S->NativeTop()), C.Top == Kept ? T : C.Top);
+        EXPECT_EQ(double(S->NativeWidth()), C.Width == Kept ? W : C.Width);
+        EXPECT_GE(Q->Width(), 0);
+        EXPECT_GE(Q->Height(), 0);
+    }
+}
+
 // ---- line layout ---------------------------------------------------------------------------------
 
 // Fixed metrics: every character 10 pixels wide.

@@ -1520,7 +1520,8 @@ TEST(RpReport, TheDesignSurfaceStacksTheBandsInsideTheMargins) {
 }
 
 // A band's height lives in its size: bounds set from code or by the designer go through the size,
-// the width stays the report's, and the bands below move with every change of height.
+// as does a size written to the band, the width stays the report's, and the bands below move with
+// every change of height.
 TEST(RpReport, ABandsHeightGoesThroughItsSizeAndTheBandsBelowFollow) {
     ReportFixture F;
     TRpBand* Title = F.Band(rbTitle, String());
@@ -1534,6 +1535,15 @@ TEST(RpReport, ABandsHeightGoesThroughItsSizeAndTheBandsBelowFollow) {
     Title->SetNativeHeight(300);
     EXPECT_EQ(Title->Height(), int(Round(300 * 96 / 254.0)));
     EXPECT_EQ(Detail->Top(), Title->Top() + Title->Height());
+
+    // a size written to a band's Size property is taken as its own size
+    Detail->SetSize(Title->Size());
+    EXPECT_EQ(Detail->NativeHeight(), 300);
+    EXPECT_EQ(Detail->Height(), Title->Height());
+    EXPECT_EQ(Detail->Size()->Parent(), Detail);
+    EXPECT_EQ(Title->NativeHeight(), 300);
+    Detail->SetNativeHeight(100);
+    EXPECT_EQ(Title->NativeHeight(), 300);
 
     // a printable added from code goes right of the rightmost one, owned with the band
     auto* First = static_cast<TRpLabel*>(Detail->AddPrintable(TRpLabel::StaticClass()));

@@ -322,7 +322,8 @@ TEST(RpPage, StreamsItsValuesAndProperties) {
 
 // A damaged layout's page or band values that are no sizes (not numbers, a paper width or length
 // not above 0, a band size below 0) are passed over: the page keeps its paper's size, read before,
-// and the band the size it has; the sound values of the same list are read.
+// and the band the size it has; the sound values of the same list are read, also from a list
+// shorter or longer than the values it holds.
 TEST(RpPage, DamagedStoredValuesKeepThePapersSize) {
     Measurement m(false);
     TOwned<TFakeUnitsReport> report = NewOwned<TFakeUnitsReport>(nullptr);
@@ -341,7 +342,9 @@ TEST(RpPage, DamagedStoredValuesKeepThePapersSize) {
         const char* Size;  // length, width
     };
     for (const TCase& c : {TCase{"(50 0 60 -2100 70 80 0)", "(-1 -5)"}, TCase{"(50 NAN 60 INF 70 80 0)", "(NAN INF)"},
-                           TCase{"(NAN -2970 60 0 70 80 NAN)", "(-INF 0)"}}) {
+                           TCase{"(NAN -2970 60 0 70 80 NAN)", "(-INF 0)"},
+                           // lists shorter or longer than the values they hold
+                           TCase{"(50 NAN 60 INF 70 80 0 9)", "(77)"}, TCase{"(50 0 60 0 70 80)", "(77 88 99)"}}) {
         SCOPED_TRACE(c.Page);
         String damaged = text;
         damaged.replace(PageValues, u"Page.Values = "_s + QString::fromLatin1(c.Page));
