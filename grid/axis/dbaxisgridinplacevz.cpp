@@ -685,8 +685,13 @@ void TDBAxisGridInplaceEdit::DropDown() {
     FListVisible = true;
     g->NoteEditorRecord();
     Invalidate();
-    if (!FVisibleListWantFocus && g->Focused() == false && Focused() == false && g->CanFocus())
+    if (!FVisibleListWantFocus && g->Focused() == false && Focused() == false && g->CanFocus()) {
+        // The grid's OnEnter handler may free the grid, and this editor with it: the drop-down
+        // ends there.
+        const TWeakRef<TDBAxisGridInplaceEdit> self(this);
         g->InternalSetFocus(EditCoreControl());
+        if (!self) return;
+    }
     const int first = FirstVisibleButtonIndex();
     if (first >= 0) FButtons[first].Control->SetAlwaysDown(true);
     FDroppedDown = true;

@@ -19,6 +19,7 @@
 #include "platform/gui/qthost.h"
 #include "grid/axis/axisgridroutinesvz.h"
 #include "platform/gui/shortcuts.h"
+#include "platform/gui/stdctrls.h"
 #include "platform/testing/scriptedresponder.h"
 #include "support/input.h"
 
@@ -1761,4 +1762,35 @@ TEST_F(AxisInplace, AnEditHandlerThatFreesTheGridAsACellsTextIsPastedCutOrDelete
         EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"1"_S);
         EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"1"_S);
     }
+}
+
+// A program drops the editor's list down while the focus is in another control: the list takes
+// the focus to the editor, and the grid's OnEnter handler may close the window and free the grid
+// with its editor. The drop-down ends there.
+TEST_F(AxisInplace, AnEnterHandlerThatFreesTheGridAsTheListDropsDownEndsTheDropDownThere) {
+    TAxisBarVz* kind = Bar(u"Kind");
+    for (const char16_t* s : {u"Сталь", u"Медь"}) kind->PickList()->Add(String::fromUtf16(s));
+    auto* other = New<TEdit>(Form);
+    other->SetBounds(0, 270, 100, 24);
+    other->SetParent(Form);
+    other->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_EQ(Form->ActiveControl(), other);
+    // The editor always shown comes to the cell the program selects, the focus staying away.
+    G->SetCol(kind->Index() + 1);
+    Application->ProcessMessages();
+    TDBAxisGridInplaceEdit* e = Edit();
+    ASSERT_TRUE(e && e->Visible());
+    ASSERT_EQ(Form->ActiveControl(), other);
+    const TWeakRef<TTestAxisGridVz> alive(G);
+    int enters = 0;
+    G->OnEnter = [&](TObject*) {
+        ++enters;
+        std::exchange(G, nullptr)->Free();
+    };
+    e->DropDown();
+    Application->ProcessMessages();
+    EXPECT_EQ(enters, 1);
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"1"_S);
 }
