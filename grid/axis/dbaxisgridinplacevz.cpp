@@ -609,18 +609,7 @@ void TDBAxisGridInplaceEdit::DropDown() {
         FListVisible = true;
         FDroppedDown = true;
         picker->ShowPicker(
-            pos,
-            [this](TObject*, bool Accept, TObject*) {
-                FClosingFromPopup = true;
-                try {
-                    CloseUp(Accept);
-                } catch (...) {
-                    FClosingFromPopup = false;
-                    throw;
-                }
-                FClosingFromPopup = false;
-            },
-            this, start);
+            pos, [this](TObject*, bool Accept, TObject*) { CloseUpFromPopup(Accept); }, this, start);
     } else if (FPopupCalculator && FActiveList == FPopupCalculator) {
         IPopupCalculatorVz* calc = GetPopupCalculator();
         // A text that is not yet a number ("-", "1e") starts the calculator at 0.
@@ -634,16 +623,7 @@ void TDBAxisGridInplaceEdit::DropDown() {
         const TPoint pos = CalcDropDownPosForControlVz(this, FPopupCalculator, align);
         FListVisible = true;
         FDroppedDown = true;
-        calc->Show(pos, [this](TObject*, bool Accept) {
-            FClosingFromPopup = true;
-            try {
-                CloseUp(Accept);
-            } catch (...) {
-                FClosingFromPopup = false;
-                throw;
-            }
-            FClosingFromPopup = false;
-        });
+        calc->Show(pos, [this](TObject*, bool Accept) { CloseUpFromPopup(Accept); });
     } else if (FActiveList == FPickList) {
         TPopupListboxFormVz* l = FPickList;
         l->SetInternalResizing(true);
@@ -695,6 +675,20 @@ void TDBAxisGridInplaceEdit::DropDown() {
     const int first = FirstVisibleButtonIndex();
     if (first >= 0) FButtons[first].Control->SetAlwaysDown(true);
     FDroppedDown = true;
+}
+
+// The calendar or the calculator closes itself: the value it hands back is written, and a handler
+// of that write (or of the record's edit) may free the grid, and this editor with it.
+void TDBAxisGridInplaceEdit::CloseUpFromPopup(bool Accept) {
+    const TWeakRef<TDBAxisGridInplaceEdit> self(this);
+    FClosingFromPopup = true;
+    try {
+        CloseUp(Accept);
+    } catch (...) {
+        if (self) FClosingFromPopup = false;
+        throw;
+    }
+    if (self) FClosingFromPopup = false;
 }
 
 void TDBAxisGridInplaceEdit::CloseUp(bool Accept) {
