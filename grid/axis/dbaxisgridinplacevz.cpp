@@ -1630,7 +1630,14 @@ void TDBAxisGridInplaceEdit::EditButtonDown(TObject* Sender, bool TopButton, boo
     auto* control = dynamic_cast<TEditButtonControlVz*>(Sender);
     TCustomDBAxisGridVz* g = AxisGrid();
     TAxisBarVz* bar = AxisBar();
+    // A handler that took the button, its control or the bar away, or freed the grid and this
+    // editor with it (the grid's OnEnter as the press brings the focus), has handled the press.
+    const TWeakRef<TDBAxisGridInplaceEdit> self(this);
     SetFocus();
+    if (!self) {
+        Handled = true;
+        return;
+    }
     Handled = false;
     TEditButtonVz* b = ButtonOfControl(control);
     if (!g || !bar || !b) return;
@@ -1638,9 +1645,6 @@ void TDBAxisGridInplaceEdit::EditButtonDown(TObject* Sender, bool TopButton, boo
     if (control && !(control->RepeatTimer() && control->RepeatTimer()->Enabled())) g->NoteEditorRecord();
     TAxisBarMainEditButtonVz* main = bar->EditButton();
     TEditButtonControlVz* mainControl = FButtons.empty() ? nullptr : FButtons[0].Control;
-    // A handler that took the button, its control or the bar away, or freed the grid and this
-    // editor with it, has handled the press.
-    const TWeakRef<TDBAxisGridInplaceEdit> self(this);
     auto gone = [&] { return !self || !ButtonStillShown(bar, b, control); };
     if (b == main) {
         if (main->OnEditButtonDown) main->OnEditButtonDown(control, TopButton, AutoRepeat, Handled);

@@ -1764,33 +1764,44 @@ TEST_F(AxisInplace, AnEditHandlerThatFreesTheGridAsACellsTextIsPastedCutOrDelete
     }
 }
 
-// A program drops the editor's list down while the focus is in another control: the list takes
-// the focus to the editor, and the grid's OnEnter handler may close the window and free the grid
-// with its editor. The drop-down ends there.
-TEST_F(AxisInplace, AnEnterHandlerThatFreesTheGridAsTheListDropsDownEndsTheDropDownThere) {
-    TAxisBarVz* kind = Bar(u"Kind");
-    for (const char16_t* s : {u"Сталь", u"Медь"}) kind->PickList()->Add(String::fromUtf16(s));
-    auto* other = New<TEdit>(Form);
-    other->SetBounds(0, 270, 100, 24);
-    other->SetParent(Form);
-    other->SetFocus();
-    Application->ProcessMessages();
-    ASSERT_EQ(Form->ActiveControl(), other);
-    // The editor always shown comes to the cell the program selects, the focus staying away.
-    G->SetCol(kind->Index() + 1);
-    Application->ProcessMessages();
-    TDBAxisGridInplaceEdit* e = Edit();
-    ASSERT_TRUE(e && e->Visible());
-    ASSERT_EQ(Form->ActiveControl(), other);
-    const TWeakRef<TTestAxisGridVz> alive(G);
-    int enters = 0;
-    G->OnEnter = [&](TObject*) {
-        ++enters;
-        std::exchange(G, nullptr)->Free();
-    };
-    e->DropDown();
-    Application->ProcessMessages();
-    EXPECT_EQ(enters, 1);
-    EXPECT_FALSE(alive);
-    EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"1"_S);
+// The editor, always shown, stands over a cell while the focus is in another control. A program
+// drops its list down, or the user presses its button: either brings the focus to the editor,
+// and the grid's OnEnter handler may close the window and free the grid with its editor. The
+// drop-down or the press ends there.
+TEST_F(AxisInplace, AnEnterHandlerThatFreesTheGridAsTheEditorTakesTheFocusEndsTheDropDownOrPressThere) {
+    for (const bool press : {false, true}) {
+        SCOPED_TRACE(press ? "the button pressed" : "the list dropped down by the program");
+        TearDown();
+        SetUp();
+        TAxisBarVz* kind = Bar(u"Kind");
+        for (const char16_t* s : {u"Сталь", u"Медь"}) kind->PickList()->Add(String::fromUtf16(s));
+        auto* other = New<TEdit>(Form);
+        other->SetBounds(0, 270, 100, 24);
+        other->SetParent(Form);
+        other->SetFocus();
+        Application->ProcessMessages();
+        ASSERT_EQ(Form->ActiveControl(), other);
+        // The editor always shown comes to the cell the program selects, the focus staying away.
+        G->SetCol(kind->Index() + 1);
+        Application->ProcessMessages();
+        TDBAxisGridInplaceEdit* e = Edit();
+        ASSERT_TRUE(e && e->Visible());
+        ASSERT_EQ(Form->ActiveControl(), other);
+        ASSERT_GE(e->ButtonCount(), 1);
+        const TWeakRef<TTestAxisGridVz> alive(G);
+        int enters = 0;
+        G->OnEnter = [&](TObject*) {
+            ++enters;
+            std::exchange(G, nullptr)->Free();
+        };
+        if (press) {
+            bool autoRepeat = false, handled = false;
+            e->EditButtonDown(e->ButtonControl(0), true, autoRepeat, handled);
+            EXPECT_TRUE(handled);
+        } else e->DropDown();
+        Application->ProcessMessages();
+        EXPECT_EQ(enters, 1);
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"1"_S);
+    }
 }
