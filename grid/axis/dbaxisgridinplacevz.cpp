@@ -1713,11 +1713,14 @@ void TDBAxisGridInplaceEdit::EditButtonMouseUp(TObject* Sender, TMouseButton But
     auto* control = dynamic_cast<TControl*>(Sender);
     if (!control) return;
     if (TControl* target = FDragListTarget) {
-        // The release ends the drag in the list: on an item it chooses it.
+        // The release ends the drag in the list: on an item it chooses it. The item's write may
+        // free the grid, and this editor with its button (a window closed by a handler).
         FDragListTarget = nullptr;
         if (FListVisible) {
             const TPoint p = target->ScreenToClient(control->ClientToScreen(TPoint(X, Y)));
+            const TWeakRef<TDBAxisGridInplaceEdit> self(this);
             target->DoMouseUp(Button, Shift, p.X, p.Y);
+            if (!self) return;
         }
     }
     const TRect r = control->ClientRect();

@@ -1805,3 +1805,37 @@ TEST_F(AxisInplace, AnEnterHandlerThatFreesTheGridAsTheEditorTakesTheFocusEndsTh
         EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"1"_S);
     }
 }
+
+// The drag from the main button into the open list ends on an item, which is written: a write
+// handler that frees the grid (its window closed) ends the release there.
+TEST_F(AxisInplace, AnUpdateHandlerThatFreesTheGridAsADragIntoTheListEndsOnAnItemEndsTheReleaseThere) {
+    TAxisBarVz* kind = Bar(u"Kind");
+    for (const char16_t* s : {u"1", u"2", u"3", u"4"}) kind->PickList()->Add(String::fromUtf16(s));
+    Enter(kind);
+    QWidget* host = Edit()->Handle();
+    TEditButtonControlVz* main = Edit()->ButtonControl(0);
+    const QPointF onButton(main->Left() + main->Width() / 2.0, main->Top() + main->Height() / 2.0);
+    SendMouse(host, QEvent::MouseButtonPress, onButton);
+    ASSERT_TRUE(Edit()->ListVisible());
+    TPopupListboxFormVz* list = Edit()->PickList();
+    TControl* rows = list->ListGrid();
+    const int h = list->ItemHeight();
+    SendHeldMove(host, [&] {
+        const TPoint p = rows->ClientToScreen(TPoint(10, 2 * h + h / 2));
+        return QPoint(p.X, p.Y);
+    }());
+    ASSERT_TRUE(Edit()->ListVisible());
+    const TWeakRef<TTestAxisGridVz> alive(G);
+    int writes = 0;
+    kind->OnUpdateData = [&](TObject*, String&, Variant&, bool&, bool&) {
+        ++writes;
+        std::exchange(G, nullptr)->Free();
+    };
+    const TPoint release = rows->ClientToScreen(TPoint(10, 2 * h + h / 2));
+    SendMouse(host, QEvent::MouseButtonRelease, host->mapFromGlobal(QPoint(release.X, release.Y)));
+    Application->ProcessMessages();
+    EXPECT_EQ(writes, 1);
+    EXPECT_FALSE(alive);
+    if (T->State() != dsBrowse) T->Cancel();
+    EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"1"_S);
+}
