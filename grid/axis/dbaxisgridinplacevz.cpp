@@ -213,7 +213,10 @@ void TDBAxisGridnplaceEditCoreControl::KeyUp(Word& Key, TShiftState Shift) {
 }
 
 void TDBAxisGridnplaceEditCoreControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    // The grid's double-click handler may free the grid, and this edit with it: the press ends there.
+    const TWeakRef<TDBAxisGridnplaceEditCoreControl> self(this);
     GridsVz::TInplaceEditCoreControl::MouseDown(Button, Shift, X, Y);
+    if (!self) return;
     TAxisBarVz* bar = AxisBar();
     if (bar && Button == mbLeft && Shift.Contains(ssDouble) && bar->DblClickNextVal())
         bar->SetNextFieldValue(Shift.Contains(ssShift) ? -1 : 1);

@@ -8,6 +8,7 @@
 #include "grid/axis/lookupdatavz.h"
 #include "grid/base/buttonsvz.h"
 #include "grid/base/dropdownparamsvz.h"
+#include "grid/core/coretoolsvz.h"
 #include "grid/core/dynvarsvz.h"
 #include "grid/base/listboxvz.h"
 #include "grid/base/mrulistvz.h"
@@ -1838,4 +1839,33 @@ TEST_F(AxisInplace, AnUpdateHandlerThatFreesTheGridAsADragIntoTheListEndsOnAnIte
     EXPECT_FALSE(alive);
     if (T->State() != dsBrowse) T->Cancel();
     EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"1"_S);
+}
+
+// The press that opened the editor and a second one on the editor make a double click of the
+// grid: its OnDblClick handler may close the window and free the grid with its editor, for a bar
+// that steps its value on a double click or not. The press ends there.
+TEST_F(AxisInplace, ADoubleClickHandlerThatFreesTheGridEndsThePressOnTheEditorThere) {
+    for (const bool steps : {false, true}) {
+        SCOPED_TRACE(steps ? "a bar that steps on a double click" : "a plain bar");
+        TearDown();
+        SetUp();
+        TAxisBarVz* name = Bar(u"Name");
+        for (const char16_t* s : {u"Болт", u"Гайка"}) name->PickList()->Add(String::fromUtf16(s));
+        name->SetDblClickNextVal(steps);
+        QWidget* w = Enter(name);
+        const TWeakRef<TTestAxisGridVz> alive(G);
+        int clicks = 0;
+        G->OnDblClick = [&](TObject*) {
+            ++clicks;
+            std::exchange(G, nullptr)->Free();
+        };
+        // As the grid's press that opened the editor notes it.
+        Edit()->SetClickTime(static_cast<unsigned>(GetTickCountVz()));
+        SendMouse(w, QEvent::MouseButtonPress, QPointF(3, 3));
+        Application->ProcessMessages();
+        EXPECT_EQ(clicks, 1);
+        EXPECT_FALSE(alive);
+        if (T->State() != dsBrowse) T->Cancel();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
+    }
 }
