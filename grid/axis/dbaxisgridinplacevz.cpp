@@ -203,7 +203,10 @@ void TDBAxisGridnplaceEditCoreControl::KeyPress(Char& Key) {
 }
 
 void TDBAxisGridnplaceEditCoreControl::KeyUp(Word& Key, TShiftState Shift) {
+    // The grid's key handler may free the grid, and this edit with it: the release ends there.
+    const TWeakRef<TDBAxisGridnplaceEditCoreControl> self(this);
     GridsVz::TInplaceEditCoreControl::KeyUp(Key, Shift);
+    if (!self) return;
     // The focus stays here while the data list is open: titles clicked in it with Ctrl held are
     // sorted by when Ctrl is let go, which only the editor hears.
     TDBAxisGridInplaceEdit* e = ParentEdit();

@@ -1869,3 +1869,21 @@ TEST_F(AxisInplace, ADoubleClickHandlerThatFreesTheGridEndsThePressOnTheEditorTh
         EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
     }
 }
+
+// A key let go in a cell's editor reaches the grid's OnKeyUp handler, which may close the window
+// and free the grid with its editor: the release ends there.
+TEST_F(AxisInplace, AKeyUpHandlerThatFreesTheGridEndsTheReleaseInTheEditorThere) {
+    QWidget* w = Enter(Bar(u"Name"));
+    const TWeakRef<TTestAxisGridVz> alive(G);
+    int releases = 0;
+    G->OnKeyUp = [&](TObject*, Word&, TShiftState) {
+        ++releases;
+        std::exchange(G, nullptr)->Free();
+    };
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+    Application->ProcessMessages();
+    EXPECT_EQ(releases, 1);
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
+}
