@@ -459,7 +459,11 @@ bool TCustomDBAxisGridVz::PressCellButton(TMouseButton Button, TShiftState Shift
     TCellButtonVz* b = CellButtonAtPos(X, Y, cell, br);
     if (!b) return false;
     if (MakeCurrent && (cell.X != Col() || cell.Y != Row())) {
+        // Moving writes the record left, whose handlers may free the grid (a window closed by
+        // them): the press ends there.
+        const TWeakRef<TCustomDBAxisGridVz> self(this);
         MoveCurrentCell(cell.X, cell.Y, true, true);
+        if (!self) return true;
         // Moving may have rebuilt the cell (another record, a relayout): the button is looked for again.
         b = CellButtonAtPos(X, Y, cell, br);
         if (!b) return true;

@@ -203,7 +203,10 @@ void TDBAxisGridnplaceEditCoreControl::KeyPress(Char& Key) {
 }
 
 void TDBAxisGridnplaceEditCoreControl::KeyUp(Word& Key, TShiftState Shift) {
+    // The grid's key handler may free the grid, and this edit with it: the release ends there.
+    const TWeakRef<TDBAxisGridnplaceEditCoreControl> self(this);
     GridsVz::TInplaceEditCoreControl::KeyUp(Key, Shift);
+    if (!self) return;
     // The focus stays here while the data list is open: titles clicked in it with Ctrl held are
     // sorted by when Ctrl is let go, which only the editor hears.
     TDBAxisGridInplaceEdit* e = ParentEdit();
@@ -213,7 +216,10 @@ void TDBAxisGridnplaceEditCoreControl::KeyUp(Word& Key, TShiftState Shift) {
 }
 
 void TDBAxisGridnplaceEditCoreControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    // The grid's double-click handler may free the grid, and this edit with it: the press ends there.
+    const TWeakRef<TDBAxisGridnplaceEditCoreControl> self(this);
     GridsVz::TInplaceEditCoreControl::MouseDown(Button, Shift, X, Y);
+    if (!self) return;
     TAxisBarVz* bar = AxisBar();
     if (bar && Button == mbLeft && Shift.Contains(ssDouble) && bar->DblClickNextVal())
         bar->SetNextFieldValue(Shift.Contains(ssShift) ? -1 : 1);
@@ -609,18 +615,7 @@ void TDBAxisGridInplaceEdit::DropDown() {
         FListVisible = true;
         FDroppedDown = true;
         picker->ShowPicker(
-            pos,
-            [this](TObject*, bool Accept, TObject*) {
-                FClosingFromPopup = true;
-                try {
-                    CloseUp(Accept);
-                } catch (...) {
-                    FClosingFromPopup = false;
-                    throw;
-                }
-                FClosingFromPopup = false;
-            },
-            this, start);
+            pos, [this](TObject*, bool Accept, TObject*) { CloseUpFromPopup(Accept); }, this, start);
     } else if (FPopupCalculator && FActiveList == FPopupCalculator) {
         IPopupCalculatorVz* calc = GetPopupCalculator();
         // A text that is not yet a number ("-", "1e") starts the calculator at 0.
@@ -634,16 +629,7 @@ void TDBAxisGridInplaceEdit::DropDown() {
         const TPoint pos = CalcDropDownPosForControlVz(this, FPopupCalculator, align);
         FListVisible = true;
         FDroppedDown = true;
-        calc->Show(pos, [this](TObject*, bool Accept) {
-            FClosingFromPopup = true;
-            try {
-                CloseUp(Accept);
-            } catch (...) {
-                FClosingFromPopup = false;
-                throw;
-            }
-            FClosingFromPopup = false;
-        });
+        calc->Show(pos, [this](TObject*, bool Accept) { CloseUpFromPopup(Accept); });
     } else if (FActiveList == FPickList) {
         TPopupListboxFormVz* l = FPickList;
         l->SetInternalResizing(true);
@@ -685,11 +671,30 @@ void TDBAxisGridInplaceEdit::DropDown() {
     FListVisible = true;
     g->NoteEditorRecord();
     Invalidate();
-    if (!FVisibleListWantFocus && g->Focused() == false && Focused() == false && g->CanFocus())
+    if (!FVisibleListWantFocus && g->Focused() == false && Focused() == false && g->CanFocus()) {
+        // The grid's OnEnter handler may free the grid, and this editor with it: the drop-down
+        // ends there.
+        const TWeakRef<TDBAxisGridInplaceEdit> self(this);
         g->InternalSetFocus(EditCoreControl());
+        if (!self) return;
+    }
     const int first = FirstVisibleButtonIndex();
     if (first >= 0) FButtons[first].Control->SetAlwaysDown(true);
     FDroppedDown = true;
+}
+
+// The calendar or the calculator closes itself: the value it hands back is written, and a handler
+// of that write (or of the record's edit) may free the grid, and this editor with it.
+void TDBAxisGridInplaceEdit::CloseUpFromPopup(bool Accept) {
+    const TWeakRef<TDBAxisGridInplaceEdit> self(this);
+    FClosingFromPopup = true;
+    try {
+        CloseUp(Accept);
+    } catch (...) {
+        if (self) FClosingFromPopup = false;
+        throw;
+    }
+    if (self) FClosingFromPopup = false;
 }
 
 void TDBAxisGridInplaceEdit::CloseUp(bool Accept) {
@@ -1631,7 +1636,14 @@ void TDBAxisGridInplaceEdit::EditButtonDown(TObject* Sender, bool TopButton, boo
     auto* control = dynamic_cast<TEditButtonControlVz*>(Sender);
     TCustomDBAxisGridVz* g = AxisGrid();
     TAxisBarVz* bar = AxisBar();
+    // A handler that took the button, its control or the bar away, or freed the grid and this
+    // editor with it (the grid's OnEnter as the press brings the focus), has handled the press.
+    const TWeakRef<TDBAxisGridInplaceEdit> self(this);
     SetFocus();
+    if (!self) {
+        Handled = true;
+        return;
+    }
     Handled = false;
     TEditButtonVz* b = ButtonOfControl(control);
     if (!g || !bar || !b) return;
@@ -1639,9 +1651,6 @@ void TDBAxisGridInplaceEdit::EditButtonDown(TObject* Sender, bool TopButton, boo
     if (control && !(control->RepeatTimer() && control->RepeatTimer()->Enabled())) g->NoteEditorRecord();
     TAxisBarMainEditButtonVz* main = bar->EditButton();
     TEditButtonControlVz* mainControl = FButtons.empty() ? nullptr : FButtons[0].Control;
-    // A handler that took the button, its control or the bar away, or freed the grid and this
-    // editor with it, has handled the press.
-    const TWeakRef<TDBAxisGridInplaceEdit> self(this);
     auto gone = [&] { return !self || !ButtonStillShown(bar, b, control); };
     if (b == main) {
         if (main->OnEditButtonDown) main->OnEditButtonDown(control, TopButton, AutoRepeat, Handled);
@@ -1710,11 +1719,14 @@ void TDBAxisGridInplaceEdit::EditButtonMouseUp(TObject* Sender, TMouseButton But
     auto* control = dynamic_cast<TControl*>(Sender);
     if (!control) return;
     if (TControl* target = FDragListTarget) {
-        // The release ends the drag in the list: on an item it chooses it.
+        // The release ends the drag in the list: on an item it chooses it. The item's write may
+        // free the grid, and this editor with its button (a window closed by a handler).
         FDragListTarget = nullptr;
         if (FListVisible) {
             const TPoint p = target->ScreenToClient(control->ClientToScreen(TPoint(X, Y)));
+            const TWeakRef<TDBAxisGridInplaceEdit> self(this);
             target->DoMouseUp(Button, Shift, p.X, p.Y);
+            if (!self) return;
         }
     }
     const TRect r = control->ClientRect();

@@ -237,6 +237,7 @@ private:
     TWinControl* FPopupCalculator = nullptr;  // owned
     // The calendar or the calculator is closing itself: it is not told to close again.
     bool FClosingFromPopup = false;
+    void CloseUpFromPopup(bool Accept);
     // Closes the open list of a bar that is going, touching nothing of the bar.
     void DropListOfGoneBar();
     bool FUserTextChanged = false;

@@ -256,15 +256,17 @@ bool TCustomGridVz::CanCellMouseClick(int X, int Y) {
 }
 
 void TCustomGridVz::InternalSetFocus(TWinControl* Control) {
+    // A handler of the focus change may free the grid (a window closed by it).
+    const TWeakRef<TCustomGridVz> self(this);
     const bool old = FInternalFocusResetting;
     FInternalFocusResetting = true;
     try {
         Control->SetFocus();
     } catch (...) {
-        FInternalFocusResetting = old;
+        if (self) FInternalFocusResetting = old;
         throw;
     }
-    FInternalFocusResetting = old;
+    if (self) FInternalFocusResetting = old;
 }
 
 void TCustomGridVz::DoEnter() {

@@ -760,3 +760,57 @@ TEST_F(AxisDropDowns, AHandlerThatFreesTheGridAsAChosenKeyIsWrittenEndsTheKeyThe
         EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"1"_S);
     }
 }
+
+// A date taken from the calendar or a number from the calculator is written as the popup closes:
+// a handler the record's edit or the write reaches may close the grid's window, freeing the grid
+// and its editor with the popup. The popup's close ends there.
+TEST_F(AxisDropDowns, AHandlerThatFreesTheGridAsThePopupsValueIsWrittenEndsTheCloseThere) {
+    struct Case {
+        const char* Name;
+        bool Calendar;
+        bool OnEdit;
+    } cases[] = {
+        {"the calendar, the record's edit handler", true, true},
+        {"the calendar, the field's change handler", true, false},
+        {"the calculator, the record's edit handler", false, true},
+        {"the calculator, the field's change handler", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        SetUp();
+        TAxisBarVz* bar = Bar(c.Calendar ? u"Due" : u"Qty");
+        if (!c.Calendar) bar->SetButtonStyle(cbsDropDown);
+        QWidget* w = Enter(bar);
+        SendKey(w, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Edit()->ListVisible());
+        auto* picker = dynamic_cast<TFakePickerVz*>(Edit()->PopupMonthCalendar());
+        auto* calc = c.Calendar ? nullptr : dynamic_cast<TFakeCalculatorVz*>(Edit()->GetPopupCalculator());
+        ASSERT_TRUE(c.Calendar ? picker != nullptr : calc != nullptr);
+        const TWeakRef<TTestAxisGridVz> alive(G);
+        TField* field = T->FieldByName(c.Calendar ? u"Due"_S : u"Qty"_S);
+        const Variant before = field->AsVariant();
+        int calls = 0;
+        auto free = [&] {
+            if (!G) return;
+            ++calls;
+            std::exchange(G, nullptr)->Free();
+        };
+        if (c.OnEdit) T->BeforeEdit = [&](TDataSet*) { free(); };
+        else field->OnChange = [&](TField*) { free(); };
+        if (c.Calendar) {
+            picker->Value = EncodeDate(2026, 4, 1);
+            picker->Finish(true);
+        } else {
+            calc->Value = Variant(7.0);
+            calc->Finish(true);
+        }
+        Application->ProcessMessages();
+        T->BeforeEdit = nullptr;
+        field->OnChange = nullptr;
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+        if (T->State() != dsBrowse) T->Cancel();
+        EXPECT_TRUE(VarEqualsVz(field->AsVariant(), before));
+    }
+}

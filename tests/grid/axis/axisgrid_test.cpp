@@ -2383,6 +2383,33 @@ TEST_F(AxisCellButtons, ADisabledCellButtonIsClickedNeitherByTheMouseNorByItsSho
 // The grid lays out the place boxes of the cells on screen once: hit tests and painting read them
 // until the grid scrolls; then the boxes follow the cells now on screen, a cell scrolled off gets a
 // box laid out on the spot, and a deleted button is never found again.
+// A press on a cell button of another row makes that cell current first, which writes the record
+// edited in the current row. A handler of that write may close the window and free the grid: the
+// press ends there, pressing no button of the grid that went.
+TEST_F(AxisCellButtons, AHandlerThatFreesTheGridAsAPressOnAnotherRowWritesTheRecordEndsThePress) {
+    B->SetStyle(ebsPlusVz);
+    const TRect r = ButtonRect(2);
+    const TPoint p((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    T->Edit();
+    T->FieldByName(u"Name"_S)->SetAsString(u"Винт"_S);
+    const TWeakRef<TTestAxisGridVz> alive(G);
+    int posts = 0;
+    T->AfterPost = [&](TDataSet*) {
+        ++posts;
+        std::exchange(G, nullptr)->Free();
+    };
+    bool pressed = false;
+    B->OnDown = [&](TObject*, bool, bool&, bool&) { pressed = true; };
+    alive->PressCellButton(mbLeft, TShiftState(), p.X, p.Y, true);
+    T->AfterPost = nullptr;
+    EXPECT_EQ(posts, 1);
+    EXPECT_FALSE(alive);
+    EXPECT_FALSE(pressed);
+    T->First();
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Винт"_S);
+    EXPECT_DOUBLE_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 1.5);
+}
+
 TEST_F(AxisCellButtons, ThePlaceBoxesOfTheCellsOnScreenAreKeptUntilTheGridScrolls) {
     for (int i = 0; i < 40; ++i)
         T->AppendRecord({Variant(10 + i), Variant(u"Винт"_S), Variant(1.0), Variant(u"1"_S)});

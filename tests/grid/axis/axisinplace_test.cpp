@@ -8,6 +8,7 @@
 #include "grid/axis/lookupdatavz.h"
 #include "grid/base/buttonsvz.h"
 #include "grid/base/dropdownparamsvz.h"
+#include "grid/core/coretoolsvz.h"
 #include "grid/core/dynvarsvz.h"
 #include "grid/base/listboxvz.h"
 #include "grid/base/mrulistvz.h"
@@ -19,6 +20,7 @@
 #include "platform/gui/qthost.h"
 #include "grid/axis/axisgridroutinesvz.h"
 #include "platform/gui/shortcuts.h"
+#include "platform/gui/stdctrls.h"
 #include "platform/testing/scriptedresponder.h"
 #include "support/input.h"
 
@@ -1761,4 +1763,127 @@ TEST_F(AxisInplace, AnEditHandlerThatFreesTheGridAsACellsTextIsPastedCutOrDelete
         EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"1"_S);
         EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"1"_S);
     }
+}
+
+// The editor, always shown, stands over a cell while the focus is in another control. A program
+// drops its list down, or the user presses its button: either brings the focus to the editor,
+// and the grid's OnEnter handler may close the window and free the grid with its editor. The
+// drop-down or the press ends there.
+TEST_F(AxisInplace, AnEnterHandlerThatFreesTheGridAsTheEditorTakesTheFocusEndsTheDropDownOrPressThere) {
+    for (const bool press : {false, true}) {
+        SCOPED_TRACE(press ? "the button pressed" : "the list dropped down by the program");
+        TearDown();
+        SetUp();
+        TAxisBarVz* kind = Bar(u"Kind");
+        for (const char16_t* s : {u"Сталь", u"Медь"}) kind->PickList()->Add(String::fromUtf16(s));
+        auto* other = New<TEdit>(Form);
+        other->SetBounds(0, 270, 100, 24);
+        other->SetParent(Form);
+        other->SetFocus();
+        Application->ProcessMessages();
+        ASSERT_EQ(Form->ActiveControl(), other);
+        // The editor always shown comes to the cell the program selects, the focus staying away.
+        G->SetCol(kind->Index() + 1);
+        Application->ProcessMessages();
+        TDBAxisGridInplaceEdit* e = Edit();
+        ASSERT_TRUE(e && e->Visible());
+        ASSERT_EQ(Form->ActiveControl(), other);
+        ASSERT_GE(e->ButtonCount(), 1);
+        const TWeakRef<TTestAxisGridVz> alive(G);
+        int enters = 0;
+        G->OnEnter = [&](TObject*) {
+            ++enters;
+            std::exchange(G, nullptr)->Free();
+        };
+        if (press) {
+            bool autoRepeat = false, handled = false;
+            e->EditButtonDown(e->ButtonControl(0), true, autoRepeat, handled);
+            EXPECT_TRUE(handled);
+        } else e->DropDown();
+        Application->ProcessMessages();
+        EXPECT_EQ(enters, 1);
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"1"_S);
+    }
+}
+
+// The drag from the main button into the open list ends on an item, which is written: a write
+// handler that frees the grid (its window closed) ends the release there.
+TEST_F(AxisInplace, AnUpdateHandlerThatFreesTheGridAsADragIntoTheListEndsOnAnItemEndsTheReleaseThere) {
+    TAxisBarVz* kind = Bar(u"Kind");
+    for (const char16_t* s : {u"1", u"2", u"3", u"4"}) kind->PickList()->Add(String::fromUtf16(s));
+    Enter(kind);
+    QWidget* host = Edit()->Handle();
+    TEditButtonControlVz* main = Edit()->ButtonControl(0);
+    const QPointF onButton(main->Left() + main->Width() / 2.0, main->Top() + main->Height() / 2.0);
+    SendMouse(host, QEvent::MouseButtonPress, onButton);
+    ASSERT_TRUE(Edit()->ListVisible());
+    TPopupListboxFormVz* list = Edit()->PickList();
+    TControl* rows = list->ListGrid();
+    const int h = list->ItemHeight();
+    SendHeldMove(host, [&] {
+        const TPoint p = rows->ClientToScreen(TPoint(10, 2 * h + h / 2));
+        return QPoint(p.X, p.Y);
+    }());
+    ASSERT_TRUE(Edit()->ListVisible());
+    const TWeakRef<TTestAxisGridVz> alive(G);
+    int writes = 0;
+    kind->OnUpdateData = [&](TObject*, String&, Variant&, bool&, bool&) {
+        ++writes;
+        std::exchange(G, nullptr)->Free();
+    };
+    const TPoint release = rows->ClientToScreen(TPoint(10, 2 * h + h / 2));
+    SendMouse(host, QEvent::MouseButtonRelease, host->mapFromGlobal(QPoint(release.X, release.Y)));
+    Application->ProcessMessages();
+    EXPECT_EQ(writes, 1);
+    EXPECT_FALSE(alive);
+    if (T->State() != dsBrowse) T->Cancel();
+    EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"1"_S);
+}
+
+// The press that opened the editor and a second one on the editor make a double click of the
+// grid: its OnDblClick handler may close the window and free the grid with its editor, for a bar
+// that steps its value on a double click or not. The press ends there.
+TEST_F(AxisInplace, ADoubleClickHandlerThatFreesTheGridEndsThePressOnTheEditorThere) {
+    for (const bool steps : {false, true}) {
+        SCOPED_TRACE(steps ? "a bar that steps on a double click" : "a plain bar");
+        TearDown();
+        SetUp();
+        TAxisBarVz* name = Bar(u"Name");
+        for (const char16_t* s : {u"Болт", u"Гайка"}) name->PickList()->Add(String::fromUtf16(s));
+        name->SetDblClickNextVal(steps);
+        QWidget* w = Enter(name);
+        const TWeakRef<TTestAxisGridVz> alive(G);
+        int clicks = 0;
+        G->OnDblClick = [&](TObject*) {
+            ++clicks;
+            std::exchange(G, nullptr)->Free();
+        };
+        // As the grid's press that opened the editor notes it.
+        Edit()->SetClickTime(static_cast<unsigned>(GetTickCountVz()));
+        SendMouse(w, QEvent::MouseButtonPress, QPointF(3, 3));
+        Application->ProcessMessages();
+        EXPECT_EQ(clicks, 1);
+        EXPECT_FALSE(alive);
+        if (T->State() != dsBrowse) T->Cancel();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
+    }
+}
+
+// A key let go in a cell's editor reaches the grid's OnKeyUp handler, which may close the window
+// and free the grid with its editor: the release ends there.
+TEST_F(AxisInplace, AKeyUpHandlerThatFreesTheGridEndsTheReleaseInTheEditorThere) {
+    QWidget* w = Enter(Bar(u"Name"));
+    const TWeakRef<TTestAxisGridVz> alive(G);
+    int releases = 0;
+    G->OnKeyUp = [&](TObject*, Word&, TShiftState) {
+        ++releases;
+        std::exchange(G, nullptr)->Free();
+    };
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+    Application->ProcessMessages();
+    EXPECT_EQ(releases, 1);
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
 }

@@ -109,14 +109,17 @@ protected:
         TCustomMemTableVz* t = Table();
         if (FSyncing || !t || !t->Active() || Row() == Old.Y || Row() < 1) return;
         FSyncing = true;
+        // A handler of the write may free the grid (a window closed by it).
+        const TWeakRef<TTestAxisGridVz> self(this);
         try {
             t->SetRecNo(Row());  // leaving the record writes what was typed (the link's update)
         } catch (...) {
+            if (!self) throw;
             FSyncing = false;
             MoveCurrentCell(Col(), t->RecNo(), false, true);
             throw;
         }
-        FSyncing = false;
+        if (self) FSyncing = false;
     }
     void DrawCellData(int ACol, int ARow, TGridDrawState State, TRect ARect) override {
         if (ARow == 0 || ACol == 0) {
