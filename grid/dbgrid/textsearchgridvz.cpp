@@ -71,6 +71,11 @@ IDBGridSearchPanelControlVz* TDBGridSearchVz::PanelControl() const {
 
 void TDBGridSearchVz::Release() {
     FEditorMode = false;
+    // A filter pass the grid goes in the middle of gives the screen its cursor back.
+    if (FWaitCursor) {
+        FWaitCursor = false;
+        StopWaitCursorVz();
+    }
     if (FMemFilter) {
         if (IMemTableVz* mt = FHost->MemTable()) mt->DeleteFilter(FMemFilter);
         FMemFilter = nullptr;
@@ -206,7 +211,12 @@ void TDBGridSearchVz::ApplySearchFilter(const String& Text) {
     FApplyStart = GetTickCountVz();
     FWaitCursor = false;
     const TFilterRecordEvent proc(this, &TDBGridSearchVz::SearchFilterRecord);
-    auto finish = [this] {
+    // A handler run as the table filters or the footers count the records left may free the grid
+    // (a window closed by it), this search with it: the filter ends there, and the grid's going has
+    // given the screen its cursor back.
+    const TWeakRef<TCustomDBAxisGridVz> alive(&FHost->Control());
+    auto finish = [this, &alive] {
+        if (!alive) return;
         FApplying = false;
         if (FWaitCursor) {
             FWaitCursor = false;
@@ -216,7 +226,16 @@ void TDBGridSearchVz::ApplySearchFilter(const String& Text) {
     try {
         TAxisGridDataLinkVz* link = FHost->Control().DataLink();
         if (IMemTableVz* mt = FHost->MemTable()) {
-            if (!FMemFilter || !mt->UpdateFilter(FMemFilter, String(), proc)) FMemFilter = mt->AddFilter(String(), proc);
+            if (!FMemFilter || !mt->UpdateFilter(FMemFilter, String(), proc)) {
+                const TWeakRef<TDataSet> table(link ? link->DataSet() : nullptr);
+                TMemTableFilterItemVz* item = mt->AddFilter(String(), proc);
+                if (!alive) {
+                    // The grid went before it could keep the filter: none is left calling into it.
+                    if (table) mt->DeleteFilter(item);
+                    return;
+                }
+                FMemFilter = item;
+            }
         } else if (link && link->Active()) {
             TDataSet* ds = link->DataSet();
             if (FHookedDataSet != ds) {
@@ -244,6 +263,7 @@ void TDBGridSearchVz::ApplySearchFilter(const String& Text) {
         throw;
     }
     finish();
+    if (!alive) return;
     FHost->RecalcSums();
 }
 

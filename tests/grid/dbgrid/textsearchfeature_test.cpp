@@ -514,3 +514,43 @@ TEST_F(SearchFeatureTest, AScrollHandlerThatFreesTheGridEndsTheInPlaceSearch) {
 }
 
 }  // namespace
+
+namespace {
+
+// The footers' count handler frees the grid (a window closed by it) at whichever count the search
+// filter runs, as the table is filtered or as the grid counts the records left, when the filter is
+// applied or cleared: the filter ends there, and no filter of the grid that went stays on the table.
+TEST_F(SearchFeatureTest, AFooterCountHandlerThatFreesTheGridEndsTheSearchFilter) {
+    for (const bool clearing : {false, true}) {
+        for (int freeAt = 1; freeAt <= 3; ++freeAt) {
+            SCOPED_TRACE(std::string(clearing ? "cleared, " : "applied, ") + std::to_string(freeAt));
+            if (!G) MakeGrid();
+            G->SetFooterRowCount(1);
+            G->Columns()->Items(1)->Footer()->SetValueType(fvtSum);
+            G->SumList()->SetActive(true);
+            if (clearing) G->ApplySearchFilter(u"гв"_S);
+            const TWeakRef<TDBGridVz> alive(G);
+            int calls = 0;
+            G->OnSumListAfterRecalcAll = [&](TObject*) {
+                if (++calls == freeAt && G) std::exchange(G, nullptr)->Free();
+            };
+            if (clearing) G->ClearSearchFilter();
+            else G->ApplySearchFilter(u"гв"_S);
+            ProcessEvents();
+            if (alive) {
+                EXPECT_LT(calls, freeAt);
+                std::exchange(G, nullptr)->Free();
+            }
+            ProcessEvents();
+            // The table filters its records again with no search of the grid that went.
+            T->AppendRecord({Variant(u"Шайба"_S), Variant(1)});
+            T->First();
+            EXPECT_FALSE(T->Eof());
+            T->Last();
+            EXPECT_EQ(Name(), u"Шайба"_S);
+            T->Delete();
+        }
+    }
+}
+
+}  // namespace
