@@ -80,6 +80,14 @@ void TDBGridSearchVz::Release() {
         if (IMemTableVz* mt = FHost->MemTable()) mt->DeleteFilter(FMemFilter);
         FMemFilter = nullptr;
     }
+    if (FApplying && FHookedDataSet) {
+        // The grid goes while its filter pass runs over the data set: the data set gets its own
+        // record filter back now, and the pass filters it by that alone when it is over.
+        TDataSet* ds = FHookedDataSet;
+        FHookedDataSet = nullptr;
+        if (!ds->ComponentState().Contains(csDestroying)) ds->SetOnFilterRecord(FSavedFilterRecord);
+        FSavedFilterRecord.Clear();
+    }
     RestoreDataSetFilter();
     if (FControl) {
         TWinControl* c = FControl;
@@ -238,6 +246,7 @@ void TDBGridSearchVz::ApplySearchFilter(const String& Text) {
             }
         } else if (link && link->Active()) {
             TDataSet* ds = link->DataSet();
+            const TWeakRef<TDataSet> hooked(ds);
             if (FHookedDataSet != ds) {
                 RestoreDataSetFilter();
                 FSavedFilterRecord = ds->OnFilterRecord();
@@ -256,6 +265,14 @@ void TDBGridSearchVz::ApplySearchFilter(const String& Text) {
                 ds->EnableControls();
             } else {
                 ds->SetFiltered(true);
+            }
+            if (!alive) {
+                // The grid's going gave the data set its own record filter back (see Release).
+                if (hooked && hooked->Active()) {
+                    hooked->SetFiltered(false);
+                    if (!hooked->Filter().isEmpty() || hooked->OnFilterRecord()) hooked->SetFiltered(true);
+                }
+                return;
             }
         }
     } catch (...) {

@@ -554,3 +554,48 @@ TEST_F(SearchFeatureTest, AFooterCountHandlerThatFreesTheGridEndsTheSearchFilter
 }
 
 }  // namespace
+
+namespace {
+
+// A handler of the data's change frees the grid (a window closed by it) as the search filter hooks
+// a data set and filters it: the filter ends there, the application's own record filter is back on
+// the data set and filters it alone (none: the data set shows every record), and nothing calls into
+// the grid that went.
+TEST_F(SearchFeatureTest, AGridFreedAsTheSearchFilterFiltersADataSetGivesItsFilterBack) {
+    for (const bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered ? "the data set filtered by the application" : "the data set with no filter");
+        auto* d = New<TTestTableDataSet>(Owner);
+        d->FieldDefs()->Add(u"Name"_S, ftString, 30);
+        d->CreateDataSet();
+        for (const char16_t* n : {u"Болт М8", u"Гайка", u"Болт М10", u"Шайба"}) d->AppendRecord({String::fromUtf16(n)});
+        int ownCalls = 0;
+        if (filtered) {
+            d->SetOnFilterRecord([&](TDataSet* DataSet, bool& Accept) {
+                ++ownCalls;
+                Accept = DataSet->FieldByName(u"Name"_S)->AsString() != u"Шайба"_S;
+            });
+            d->SetFiltered(true);
+        }
+        auto* src = New<TDataSource>(Owner);
+        src->SetDataSet(d);
+        auto* g = New<TDBGridVz>(Owner);
+        g->SetDataSource(src);
+        const TWeakRef<TDBGridVz> alive(g);
+        src->OnDataChange = [&](TObject*, TField*) {
+            if (alive) g->Free();
+        };
+        g->ApplySearchFilter(u"болт"_S);
+        src->OnDataChange = nullptr;
+        ASSERT_FALSE(alive);
+        EXPECT_EQ(d->RecordCount(), filtered ? 3 : 4) << "the search filter left with its grid";
+        ownCalls = 0;
+        d->SetFiltered(false);
+        d->SetFiltered(true);
+        EXPECT_EQ(d->RecordCount(), filtered ? 3 : 4) << "the application's filter alone";
+        EXPECT_EQ(ownCalls > 0, filtered);
+        d->Free();
+        src->Free();
+    }
+}
+
+}  // namespace
