@@ -338,21 +338,35 @@ void TDBGridSearchVz::FilterRecordCells(bool& Accept) {
     for (int i = 0; i < cols.Count() && !Accept; ++i) FHost->CheckCellHit(cols.Items(i), Accept);
 }
 
-void TDBGridSearchVz::RestoreDataSetFilter() {
-    if (FApplying || !FHookedDataSet) return;
+bool TDBGridSearchVz::RestoreDataSetFilter() {
+    if (FApplying || !FHookedDataSet) return true;
     TDataSet* ds = FHookedDataSet;
     FHookedDataSet = nullptr;
-    TBookmark bm;
-    const bool alive = !ds->ComponentState().Contains(csDestroying);
-    if (alive && ds->Active() && !ds->IsEmpty()) bm = ds->GetBookmark();
-    ds->SetOnFilterRecord(FSavedFilterRecord);
+    const TFilterRecordEvent saved = FSavedFilterRecord;
     FSavedFilterRecord.Clear();
-    if (!alive || !ds->Active()) return;
+    if (ds->ComponentState().Contains(csDestroying)) {
+        ds->SetOnFilterRecord(saved);
+        return true;
+    }
+    // The data set's handlers run as it filters anew may free the grid, this search with it (a
+    // window closed by them), or the data set: the data set still gets its own filter back and is
+    // filtered by it, and nothing of the grid is touched after it went.
+    TCustomDBAxisGridVz& g = FHost->Control();
+    const bool going = g.ComponentState().Contains(csDestroying);
+    const TWeakRef<TCustomDBAxisGridVz> grid(going ? nullptr : &g);
+    const TWeakRef<TDataSet> table(ds);
+    auto stays = [&] { return going || bool(grid); };
+    TBookmark bm;
+    if (ds->Active() && !ds->IsEmpty()) bm = ds->GetBookmark();
+    ds->SetOnFilterRecord(saved);
+    if (!table || !ds->Active()) return stays();
     ds->SetFiltered(false);
-    if (!ds->Filter().isEmpty() || ds->OnFilterRecord()) ds->SetFiltered(true);
-    TAxisGridDataLinkVz* link = FHost->Control().DataLink();
-    if (!bm.empty() && link && link->DataSet() == ds && ds->BookmarkValid(bm))
-        ds->GotoBookmark(bm);
+    if (table && ds->Active() && (!ds->Filter().isEmpty() || ds->OnFilterRecord())) ds->SetFiltered(true);
+    if (!stays()) return false;
+    if (!table) return true;
+    TAxisGridDataLinkVz* link = g.DataLink();
+    if (!bm.empty() && link && link->DataSet() == ds && ds->BookmarkValid(bm)) ds->GotoBookmark(bm);
+    return stays();
 }
 
 void TDBGridSearchVz::MemTableChanged(IMemTableVz* Old) {
@@ -367,7 +381,7 @@ void TDBGridSearchVz::DataLinkChanged() {
     TAxisGridDataLinkVz* link = FHost->Control().DataLink();
     TDataSet* shown = link && link->Active() ? link->DataSet() : nullptr;
     if (shown == FHookedDataSet) return;
-    RestoreDataSetFilter();
+    if (!RestoreDataSetFilter()) return;
     FFilterText.clear();
 }
 
@@ -375,7 +389,7 @@ void TDBGridSearchVz::ClearSearchFilter() {
     FFilterText.clear();
     IMemTableVz* mt = FHost->MemTable();
     if (!mt) {
-        RestoreDataSetFilter();
+        if (!RestoreDataSetFilter()) return;
     } else if (FMemFilter) {
         TCustomDBAxisGridVz& g = FHost->Control();
         const int distance = g.Row() - g.TopRow();

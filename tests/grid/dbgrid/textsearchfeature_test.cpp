@@ -558,12 +558,14 @@ TEST_F(SearchFeatureTest, AFooterCountHandlerThatFreesTheGridEndsTheSearchFilter
 namespace {
 
 // A handler of the data's change frees the grid (a window closed by it) as the search filter hooks
-// a data set and filters it: the filter ends there, the application's own record filter is back on
-// the data set and filters it alone (none: the data set shows every record), and nothing calls into
-// the grid that went.
+// a data set and filters it, or as the filter is cleared: that ends there, the application's own
+// record filter is back on the data set and filters it alone (none: the data set shows every
+// record), and nothing calls into the grid that went.
 TEST_F(SearchFeatureTest, AGridFreedAsTheSearchFilterFiltersADataSetGivesItsFilterBack) {
+    for (const bool clearing : {false, true})
     for (const bool filtered : {false, true}) {
         SCOPED_TRACE(filtered ? "the data set filtered by the application" : "the data set with no filter");
+        SCOPED_TRACE(clearing ? "cleared" : "applied");
         auto* d = New<TTestTableDataSet>(Owner);
         d->FieldDefs()->Add(u"Name"_S, ftString, 30);
         d->CreateDataSet();
@@ -581,10 +583,12 @@ TEST_F(SearchFeatureTest, AGridFreedAsTheSearchFilterFiltersADataSetGivesItsFilt
         auto* g = New<TDBGridVz>(Owner);
         g->SetDataSource(src);
         const TWeakRef<TDBGridVz> alive(g);
+        if (clearing) g->ApplySearchFilter(u"болт"_S);
         src->OnDataChange = [&](TObject*, TField*) {
             if (alive) g->Free();
         };
-        g->ApplySearchFilter(u"болт"_S);
+        if (clearing) g->ClearSearchFilter();
+        else g->ApplySearchFilter(u"болт"_S);
         src->OnDataChange = nullptr;
         ASSERT_FALSE(alive);
         EXPECT_EQ(d->RecordCount(), filtered ? 3 : 4) << "the search filter left with its grid";
