@@ -603,3 +603,31 @@ TEST_F(SearchFeatureTest, AGridFreedAsTheSearchFilterFiltersADataSetGivesItsFilt
 }
 
 }  // namespace
+
+namespace {
+
+// The grid is given another data set while its search filter holds the first one's record filter:
+// the first data set gets its own filter back, and a handler of its that frees the grid as it is
+// filtered anew (a window closed by it) ends the grid's change of data sets there.
+TEST_F(SearchFeatureTest, AGridFreedAsItsSearchFilterLeavesADataSetEndsThere) {
+    auto* d = New<TTestTableDataSet>(Owner);
+    d->FieldDefs()->Add(u"Name"_S, ftString, 30);
+    d->CreateDataSet();
+    for (const char16_t* n : {u"Болт М8", u"Гайка", u"Болт М10"}) d->AppendRecord({String::fromUtf16(n)});
+    auto* src = New<TDataSource>(Owner);
+    src->SetDataSet(d);
+    auto* g = New<TDBGridVz>(Owner);
+    g->SetDataSource(src);
+    g->ApplySearchFilter(u"болт"_S);
+    ASSERT_EQ(d->RecordCount(), 2);
+    const TWeakRef<TDBGridVz> alive(g);
+    d->AfterScroll = [&](TDataSet*) {
+        if (alive) g->Free();
+    };
+    src->SetDataSet(T);
+    d->AfterScroll = nullptr;
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(d->RecordCount(), 3) << "the first data set shows every record again";
+}
+
+}  // namespace
