@@ -533,7 +533,9 @@ void TCustomDBGridVz::DataLinkActiveChanged(bool Active) {
     TCustomDBAxisGridVz::DataLinkActiveChanged(Active);
     if (!self) return;
     if (!Active && MemTableInt()) UpdateIntMemTable();
+    // A data set the search filter lets go is filtered anew: its handlers may free the grid.
     FSearch->DataLinkChanged();
+    if (!self) return;
     if (!Active && FRowDetailPanel) FRowDetailPanel->SetVisible(false);
     if (FSumList) FSumList->SetDataSet(DataSource() ? DataSource()->DataSet() : nullptr);
 }

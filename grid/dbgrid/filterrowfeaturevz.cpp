@@ -359,8 +359,10 @@ void TDBGridFilterRowVz::ApplyFilter() {
         if (!alive || grid.ComponentState().Contains(csDestroying)) return;
         if (left >= grid.FixedColCount() && left < grid.ColCount() && left != grid.LeftCol()) grid.SetLeftCol(left);
         UpdateFilterEditor(false);
-        // The footers' totals are of the records the filter leaves.
+        // The footers' totals are of the records the filter leaves; the count's handlers may free
+        // the grid too.
         FHost->RecalcSums();
+        if (!alive) return;
         grid.Invalidate();
     }};
     if (!FHost->RunApplyFilterEvent()) FHost->DefaultApplyFilter();

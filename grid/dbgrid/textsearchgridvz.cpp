@@ -71,9 +71,22 @@ IDBGridSearchPanelControlVz* TDBGridSearchVz::PanelControl() const {
 
 void TDBGridSearchVz::Release() {
     FEditorMode = false;
+    // A filter pass the grid goes in the middle of gives the screen its cursor back.
+    if (FWaitCursor) {
+        FWaitCursor = false;
+        StopWaitCursorVz();
+    }
     if (FMemFilter) {
         if (IMemTableVz* mt = FHost->MemTable()) mt->DeleteFilter(FMemFilter);
         FMemFilter = nullptr;
+    }
+    if (FApplying && FHookedDataSet) {
+        // The grid goes while its filter pass runs over the data set: the data set gets its own
+        // record filter back now, and the pass filters it by that alone when it is over.
+        TDataSet* ds = FHookedDataSet;
+        FHookedDataSet = nullptr;
+        if (!ds->ComponentState().Contains(csDestroying)) ds->SetOnFilterRecord(FSavedFilterRecord);
+        FSavedFilterRecord.Clear();
     }
     RestoreDataSetFilter();
     if (FControl) {
@@ -206,7 +219,12 @@ void TDBGridSearchVz::ApplySearchFilter(const String& Text) {
     FApplyStart = GetTickCountVz();
     FWaitCursor = false;
     const TFilterRecordEvent proc(this, &TDBGridSearchVz::SearchFilterRecord);
-    auto finish = [this] {
+    // A handler run as the table filters or the footers count the records left may free the grid
+    // (a window closed by it), this search with it: the filter ends there, and the grid's going has
+    // given the screen its cursor back.
+    const TWeakRef<TCustomDBAxisGridVz> alive(&FHost->Control());
+    auto finish = [this, &alive] {
+        if (!alive) return;
         FApplying = false;
         if (FWaitCursor) {
             FWaitCursor = false;
@@ -216,9 +234,19 @@ void TDBGridSearchVz::ApplySearchFilter(const String& Text) {
     try {
         TAxisGridDataLinkVz* link = FHost->Control().DataLink();
         if (IMemTableVz* mt = FHost->MemTable()) {
-            if (!FMemFilter || !mt->UpdateFilter(FMemFilter, String(), proc)) FMemFilter = mt->AddFilter(String(), proc);
+            if (!FMemFilter || !mt->UpdateFilter(FMemFilter, String(), proc)) {
+                const TWeakRef<TDataSet> table(link ? link->DataSet() : nullptr);
+                TMemTableFilterItemVz* item = mt->AddFilter(String(), proc);
+                if (!alive) {
+                    // The grid went before it could keep the filter: none is left calling into it.
+                    if (table) mt->DeleteFilter(item);
+                    return;
+                }
+                FMemFilter = item;
+            }
         } else if (link && link->Active()) {
             TDataSet* ds = link->DataSet();
+            const TWeakRef<TDataSet> hooked(ds);
             if (FHookedDataSet != ds) {
                 RestoreDataSetFilter();
                 FSavedFilterRecord = ds->OnFilterRecord();
@@ -238,12 +266,21 @@ void TDBGridSearchVz::ApplySearchFilter(const String& Text) {
             } else {
                 ds->SetFiltered(true);
             }
+            if (!alive) {
+                // The grid's going gave the data set its own record filter back (see Release).
+                if (hooked && hooked->Active()) {
+                    hooked->SetFiltered(false);
+                    if (!hooked->Filter().isEmpty() || hooked->OnFilterRecord()) hooked->SetFiltered(true);
+                }
+                return;
+            }
         }
     } catch (...) {
         finish();
         throw;
     }
     finish();
+    if (!alive) return;
     FHost->RecalcSums();
 }
 
@@ -301,21 +338,35 @@ void TDBGridSearchVz::FilterRecordCells(bool& Accept) {
     for (int i = 0; i < cols.Count() && !Accept; ++i) FHost->CheckCellHit(cols.Items(i), Accept);
 }
 
-void TDBGridSearchVz::RestoreDataSetFilter() {
-    if (FApplying || !FHookedDataSet) return;
+bool TDBGridSearchVz::RestoreDataSetFilter() {
+    if (FApplying || !FHookedDataSet) return true;
     TDataSet* ds = FHookedDataSet;
     FHookedDataSet = nullptr;
-    TBookmark bm;
-    const bool alive = !ds->ComponentState().Contains(csDestroying);
-    if (alive && ds->Active() && !ds->IsEmpty()) bm = ds->GetBookmark();
-    ds->SetOnFilterRecord(FSavedFilterRecord);
+    const TFilterRecordEvent saved = FSavedFilterRecord;
     FSavedFilterRecord.Clear();
-    if (!alive || !ds->Active()) return;
+    if (ds->ComponentState().Contains(csDestroying)) {
+        ds->SetOnFilterRecord(saved);
+        return true;
+    }
+    // The data set's handlers run as it filters anew may free the grid, this search with it (a
+    // window closed by them), or the data set: the data set still gets its own filter back and is
+    // filtered by it, and nothing of the grid is touched after it went.
+    TCustomDBAxisGridVz& g = FHost->Control();
+    const bool going = g.ComponentState().Contains(csDestroying);
+    const TWeakRef<TCustomDBAxisGridVz> grid(going ? nullptr : &g);
+    const TWeakRef<TDataSet> table(ds);
+    auto stays = [&] { return going || bool(grid); };
+    TBookmark bm;
+    if (ds->Active() && !ds->IsEmpty()) bm = ds->GetBookmark();
+    ds->SetOnFilterRecord(saved);
+    if (!table || !ds->Active()) return stays();
     ds->SetFiltered(false);
-    if (!ds->Filter().isEmpty() || ds->OnFilterRecord()) ds->SetFiltered(true);
-    TAxisGridDataLinkVz* link = FHost->Control().DataLink();
-    if (!bm.empty() && link && link->DataSet() == ds && ds->BookmarkValid(bm))
-        ds->GotoBookmark(bm);
+    if (table && ds->Active() && (!ds->Filter().isEmpty() || ds->OnFilterRecord())) ds->SetFiltered(true);
+    if (!stays()) return false;
+    if (!table) return true;
+    TAxisGridDataLinkVz* link = g.DataLink();
+    if (!bm.empty() && link && link->DataSet() == ds && ds->BookmarkValid(bm)) ds->GotoBookmark(bm);
+    return stays();
 }
 
 void TDBGridSearchVz::MemTableChanged(IMemTableVz* Old) {
@@ -330,7 +381,7 @@ void TDBGridSearchVz::DataLinkChanged() {
     TAxisGridDataLinkVz* link = FHost->Control().DataLink();
     TDataSet* shown = link && link->Active() ? link->DataSet() : nullptr;
     if (shown == FHookedDataSet) return;
-    RestoreDataSetFilter();
+    if (!RestoreDataSetFilter()) return;
     FFilterText.clear();
 }
 
@@ -338,7 +389,7 @@ void TDBGridSearchVz::ClearSearchFilter() {
     FFilterText.clear();
     IMemTableVz* mt = FHost->MemTable();
     if (!mt) {
-        RestoreDataSetFilter();
+        if (!RestoreDataSetFilter()) return;
     } else if (FMemFilter) {
         TCustomDBAxisGridVz& g = FHost->Control();
         const int distance = g.Row() - g.TopRow();

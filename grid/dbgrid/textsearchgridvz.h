@@ -215,7 +215,8 @@ private:
     void SearchFilterRecord(TDataSet* DataSet, bool& Accept);
     // Whether a cell of the record, in the remembered columns or else the visible ones, hits.
     void FilterRecordCells(bool& Accept);
-    void RestoreDataSetFilter();
+    // False when a handler of the data set freed the grid (and this search) meanwhile.
+    bool RestoreDataSetFilter();
     void RestartInplaceSearchTimer();
 
     std::unique_ptr<IDBGridSearchHostVz> FHost;

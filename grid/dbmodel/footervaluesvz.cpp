@@ -78,15 +78,22 @@ void TColumnFooterDataVz::EnsureSumValue() {
         });
         return;
     }
+    // A sum that already counts what the footer shows is left as it is: a column bound to its field
+    // again (the data set opened anew) does not count the records once more for each footer, and
+    // the count's handlers, which may free the grid, do not run in the middle of its layout.
     switch (FValueType) {
     case fvtSum:
-    case fvtAvg:
+    case fvtAvg: {
+        const TGroupOperation op = FValueType == fvtSum ? goSum : goAvg;
+        if (FDBSum->GroupOperation() == op && FDBSum->FieldName() == name) break;
         InSumsUpdateVz(sums, [&] {
-            FDBSum->SetGroupOperation(FValueType == fvtSum ? goSum : goAvg);
+            FDBSum->SetGroupOperation(op);
             FDBSum->SetFieldName(name);
         });
         break;
+    }
     case fvtCount:
+        if (FDBSum->GroupOperation() == goCount && FDBSum->FieldName().isEmpty()) break;
         InSumsUpdateVz(sums, [&] {
             FDBSum->SetGroupOperation(goCount);
             FDBSum->SetFieldName(String());

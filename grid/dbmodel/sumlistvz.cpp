@@ -628,7 +628,16 @@ void TDBSumListProducer::DataSetAfterClose(TDataSet* DataSet) {
 }
 
 void TDBSumListProducer::DataSetAfterOpen(TDataSet* DataSet) {
+    // The count's handlers may free the owner, the producer with it (a window closed by them): the
+    // handler found on the data set still hears the opening.
+    const TDataSetNotifyEvent old = OldAfterOpen;
+    const bool owned = FOwner;
+    const TWeakRef<TComponent> owner(FOwner);
     if (FActive) RecalcAll();
+    if (owned && !owner) {
+        if (old) old(DataSet);
+        return;
+    }
     if (OldAfterOpen) OldAfterOpen(DataSet);
 }
 

@@ -262,3 +262,40 @@ TEST_F(FilterRowFeatureTest, AHandlerThatFreesTheGridAsTheFiltersApplyEndsTheApp
 }
 
 }  // namespace
+
+namespace {
+
+// The footers' count handler frees the grid (a window closed by it) at whichever count applying
+// the filters runs, the table's as it is filtered or the grid's own recount of the records left:
+// applying ends there, and the table shows the records the filter leaves.
+TEST_F(FilterRowFeatureTest, AFooterCountHandlerThatFreesTheGridAsTheFiltersApplyEndsTheApplyThere) {
+    for (int freeAt = 1; freeAt <= 3; ++freeAt) {
+        SCOPED_TRACE(freeAt);
+        if (!G) {
+            G = New<TDBGridVz>(Owner);
+            G->SetDataSource(Src);
+            G->STFilter()->SetVisible(true);
+        }
+        G->SetFooterRowCount(1);
+        G->Columns()->Items(1)->Footer()->SetValueType(fvtSum);
+        G->SumList()->SetActive(true);
+        Row()->StartFilterEdit(1);
+        Filter(0)->SetExpressionStr(u"='Гайка'"_S);
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        G->OnSumListAfterRecalcAll = [&](TObject*) {
+            if (++calls == freeAt && G) std::exchange(G, nullptr)->Free();
+        };
+        G->ApplyFilter();
+        ProcessEvents();
+        if (alive) {
+            // Fewer counts than that: the grid goes by the test's hand.
+            EXPECT_LT(calls, freeAt);
+            std::exchange(G, nullptr)->Free();
+        }
+        T->First();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Гайка"_S);
+    }
+}
+
+}  // namespace

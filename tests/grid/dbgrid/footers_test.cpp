@@ -279,6 +279,48 @@ TEST_F(FootersTest, ACountsHandlerThatFreesTheGridOrTakesItsSourceEndsTheCount) 
     }
 }
 
+// The table opened again (a query run anew) counts the footers once: a counts handler that frees
+// its grid then ends that grid's count, and the table's other listeners of the opening (another
+// grid with footers, the application's own handler) still hear it.
+TEST_F(FootersTest, ACountsHandlerThatFreesTheGridAsTheTableOpensAgainEndsTheCount) {
+    Col(1)->Footer()->SetValueType(fvtSum);
+    int opened = 0;
+    // The application's own handler, which passes the opening on to the one it found (the grid's).
+    T->AfterOpen = [&opened, found = T->AfterOpen](TDataSet* D) {
+        ++opened;
+        if (found) found(D);
+    };
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "start" : "end");
+        TDBGridVz* g = MakeGrid(u"Counted"_S);
+        Customise(g);
+        g->SumList()->SetActive(true);
+        g->Columns()->Items(1)->Footer()->SetValueType(fvtSum);
+        const TWeakRef<TDBGridVz> alive(g);
+        TNotifyEvent handler = [&](TObject*) {
+            if (alive) g->Free();
+        };
+        (before ? g->OnSumListRecalcAll : g->OnSumListAfterRecalcAll) = handler;
+        int counts = 0;
+        G->OnSumListRecalcAll = [&counts](TObject*) { ++counts; };
+        T->Close();
+        opened = 0;
+        T->Open();
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(counts, 1) << "the other grid counts the opened table once, not again for each footer it binds";
+        EXPECT_EQ(Text(0, 1), "105") << "the other grid counted the opened table";
+        T->Edit();
+        T->FieldByName(u"C1"_S)->SetAsInteger(T->FieldByName(u"C1"_S)->AsInteger() + 1);
+        T->Post();
+        EXPECT_EQ(Text(0, 1), "106");
+        T->Edit();
+        T->FieldByName(u"C1"_S)->SetAsInteger(T->FieldByName(u"C1"_S)->AsInteger() - 1);
+        T->Post();
+        G->OnSumListRecalcAll = nullptr;
+    }
+}
+
 // Two grids with footers over one table, and an application's handler put on the table after
 // them: whichever grid goes first, the other's totals go on following the edits, the application's
 // handler keeps running, and nothing calls into the grid that went.

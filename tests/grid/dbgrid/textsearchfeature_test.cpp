@@ -514,3 +514,120 @@ TEST_F(SearchFeatureTest, AScrollHandlerThatFreesTheGridEndsTheInPlaceSearch) {
 }
 
 }  // namespace
+
+namespace {
+
+// The footers' count handler frees the grid (a window closed by it) at whichever count the search
+// filter runs, as the table is filtered or as the grid counts the records left, when the filter is
+// applied or cleared: the filter ends there, and no filter of the grid that went stays on the table.
+TEST_F(SearchFeatureTest, AFooterCountHandlerThatFreesTheGridEndsTheSearchFilter) {
+    for (const bool clearing : {false, true}) {
+        for (int freeAt = 1; freeAt <= 3; ++freeAt) {
+            SCOPED_TRACE(std::string(clearing ? "cleared, " : "applied, ") + std::to_string(freeAt));
+            if (!G) MakeGrid();
+            G->SetFooterRowCount(1);
+            G->Columns()->Items(1)->Footer()->SetValueType(fvtSum);
+            G->SumList()->SetActive(true);
+            if (clearing) G->ApplySearchFilter(u"гв"_S);
+            const TWeakRef<TDBGridVz> alive(G);
+            int calls = 0;
+            G->OnSumListAfterRecalcAll = [&](TObject*) {
+                if (++calls == freeAt && G) std::exchange(G, nullptr)->Free();
+            };
+            if (clearing) G->ClearSearchFilter();
+            else G->ApplySearchFilter(u"гв"_S);
+            ProcessEvents();
+            if (alive) {
+                EXPECT_LT(calls, freeAt);
+                std::exchange(G, nullptr)->Free();
+            }
+            ProcessEvents();
+            // The table filters its records again with no search of the grid that went.
+            T->AppendRecord({Variant(u"Шайба"_S), Variant(1)});
+            T->First();
+            EXPECT_FALSE(T->Eof());
+            T->Last();
+            EXPECT_EQ(Name(), u"Шайба"_S);
+            T->Delete();
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A handler of the data's change frees the grid (a window closed by it) as the search filter hooks
+// a data set and filters it, or as the filter is cleared: that ends there, the application's own
+// record filter is back on the data set and filters it alone (none: the data set shows every
+// record), and nothing calls into the grid that went.
+TEST_F(SearchFeatureTest, AGridFreedAsTheSearchFilterFiltersADataSetGivesItsFilterBack) {
+    for (const bool clearing : {false, true})
+    for (const bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered ? "the data set filtered by the application" : "the data set with no filter");
+        SCOPED_TRACE(clearing ? "cleared" : "applied");
+        auto* d = New<TTestTableDataSet>(Owner);
+        d->FieldDefs()->Add(u"Name"_S, ftString, 30);
+        d->CreateDataSet();
+        for (const char16_t* n : {u"Болт М8", u"Гайка", u"Болт М10", u"Шайба"}) d->AppendRecord({String::fromUtf16(n)});
+        int ownCalls = 0;
+        if (filtered) {
+            d->SetOnFilterRecord([&](TDataSet* DataSet, bool& Accept) {
+                ++ownCalls;
+                Accept = DataSet->FieldByName(u"Name"_S)->AsString() != u"Шайба"_S;
+            });
+            d->SetFiltered(true);
+        }
+        auto* src = New<TDataSource>(Owner);
+        src->SetDataSet(d);
+        auto* g = New<TDBGridVz>(Owner);
+        g->SetDataSource(src);
+        const TWeakRef<TDBGridVz> alive(g);
+        if (clearing) g->ApplySearchFilter(u"болт"_S);
+        src->OnDataChange = [&](TObject*, TField*) {
+            if (alive) g->Free();
+        };
+        if (clearing) g->ClearSearchFilter();
+        else g->ApplySearchFilter(u"болт"_S);
+        src->OnDataChange = nullptr;
+        ASSERT_FALSE(alive);
+        EXPECT_EQ(d->RecordCount(), filtered ? 3 : 4) << "the search filter left with its grid";
+        ownCalls = 0;
+        d->SetFiltered(false);
+        d->SetFiltered(true);
+        EXPECT_EQ(d->RecordCount(), filtered ? 3 : 4) << "the application's filter alone";
+        EXPECT_EQ(ownCalls > 0, filtered);
+        d->Free();
+        src->Free();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The grid is given another data set while its search filter holds the first one's record filter:
+// the first data set gets its own filter back, and a handler of its that frees the grid as it is
+// filtered anew (a window closed by it) ends the grid's change of data sets there.
+TEST_F(SearchFeatureTest, AGridFreedAsItsSearchFilterLeavesADataSetEndsThere) {
+    auto* d = New<TTestTableDataSet>(Owner);
+    d->FieldDefs()->Add(u"Name"_S, ftString, 30);
+    d->CreateDataSet();
+    for (const char16_t* n : {u"Болт М8", u"Гайка", u"Болт М10"}) d->AppendRecord({String::fromUtf16(n)});
+    auto* src = New<TDataSource>(Owner);
+    src->SetDataSet(d);
+    auto* g = New<TDBGridVz>(Owner);
+    g->SetDataSource(src);
+    g->ApplySearchFilter(u"болт"_S);
+    ASSERT_EQ(d->RecordCount(), 2);
+    const TWeakRef<TDBGridVz> alive(g);
+    d->AfterScroll = [&](TDataSet*) {
+        if (alive) g->Free();
+    };
+    src->SetDataSet(T);
+    d->AfterScroll = nullptr;
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(d->RecordCount(), 3) << "the first data set shows every record again";
+}
+
+}  // namespace
