@@ -221,27 +221,9 @@ void TFieldDataLinkVz::SetValue(const Variant& Value) {
         if (!isNull)
             for (size_t i = 0; i < FFields.size(); ++i) values[i] = Value.GetElement(static_cast<int>(i));
         // The first field written may free the control, and this link with it (its OnChange as the
-        // value is shown): the other fields still take theirs, so the record is not left half-written.
-        const std::vector<TWeakRef<TField>> fields(FFields.begin(), FFields.end());
-        // A field that refuses its element (a text that is no number, its validation) gives the
-        // fields written before it their values back: the record keeps all of the old value.
-        std::vector<Variant> before;
-        before.reserve(fields.size());
-        for (const TWeakRef<TField>& f : fields) before.push_back(f ? f->Value() : Null());
-        size_t written = 0;
-        try {
-            for (; written < fields.size(); ++written)
-                if (TField* f = fields[written]) f->SetValue(values[written]);
-        } catch (...) {
-            for (size_t i = written; i-- > 0;) {
-                try {
-                    if (TField* f = fields[i]) f->SetValue(before[i]);
-                } catch (...) {
-                    // The value it held a moment ago: taken back as far as the field lets it.
-                }
-            }
-            throw;
-        }
+        // value is shown): the other fields still take theirs, so the record is not left
+        // half-written; one that refuses its element gives the others their old values back.
+        SetFieldsValuesWholeVz(FFields, values);
     } else if (FFields.size() == 1) {
         FFields.front()->SetValue(Value);
     }
