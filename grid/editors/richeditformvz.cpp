@@ -215,9 +215,10 @@ TRichEditWinVz::TRichEditWinVz(TComponent* AOwner) : TCustomDropDownFormVz(AOwne
     FRuler->SetBevelOuter(bvNone);
     FRuler->SetAlignment(taLeftJustify);
     FRuler->Font()->SetName(u"Arial"_S);
+    // The scale: a tick mark at every tab stop.
     String ticks;
     for (int i = 0; i < 100; ++i) ticks += u"\t|"_S;
-    FRuler->SetCaption(String());
+    FRuler->SetCaption(ticks);
     FRulerLine = New<TBevel>(this);
     FRulerLine->SetParent(FRuler);
     FRulerLine->SetBounds(4, 12, FRuler->ClientWidth() - 8, 2);

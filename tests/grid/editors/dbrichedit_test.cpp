@@ -767,6 +767,10 @@ TEST(RichEditWin, AFileDroppedOnTheEditorOpensInTheWindow) {
 
 TEST(RichEditWin, TheRulerFollowsTheParagraphIndents) {
     TRichEditWinVz* win = TRichEditWinVz::GetGlobalRef();
+    // The scale: a tick mark at every tab stop, a hundred of them.
+    String ticks;
+    for (int i = 0; i < 100; ++i) ticks += u"\t|"_S;
+    EXPECT_EQ(win->Ruler()->Caption(), ticks);
     win->Editor()->SetText(u"абзац"_S);
     win->Editor()->Paragraph()->SetFirstIndent(30);
     win->Editor()->Paragraph()->SetLeftIndent(15);
