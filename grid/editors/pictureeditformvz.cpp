@@ -91,6 +91,8 @@ TPictureEditorDialog::TPictureEditorDialog(TComponent* AOwner) : TCustomPictureE
     FSaveDialog->SetFilter(
         u"All (*.bmp;*.ico;*.emf;*.wmf)|*.bmp;*.ico;*.emf;*.wmf|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|"
         "Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf"_S);
+    // A file that is there already is written over only when the user says so.
+    FSaveDialog->SetOptions(TOpenOptions{ofOverwritePrompt, ofEnableSizing});
     FSave->SetEnabled(false);
     // The preview takes the place of the image frame.
     FImage = New<TDBImageVz>(this);

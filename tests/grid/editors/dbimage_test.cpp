@@ -783,6 +783,30 @@ TEST_F(PictureEditor, TheCallersBitsEnableTheCommands) {
 }
 
 // A loaded picture may be saved or cleared again, whatever the caller allowed.
+// Saving the picture asks before it writes over a file that is there already.
+TEST_F(PictureEditor, SavingAsksBeforeWritingOverAFile) {
+    TOpenOptions options;
+    bool asked = false;
+    Resp.AnswerModal([&](TCustomForm* F) {
+        auto* d = static_cast<TPictureEditorDialog*>(F);
+        Resp.AnswerDialog([&](TCommonDialog* O) {
+            static_cast<TOpenDialog*>(O)->SetFileName(File);
+            return true;
+        });
+        d->Load()->Click();
+        Resp.AnswerDialog([&](TCommonDialog* O) {
+            asked = true;
+            options = static_cast<TOpenDialog*>(O)->Options();
+            return false;
+        });
+        d->Save()->Click();
+    });
+    Dlg->Edit(Pic.get(), peaAllVz);
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(options.Contains(ofOverwritePrompt));
+    EXPECT_TRUE(options.Contains(ofEnableSizing));
+}
+
 TEST_F(PictureEditor, ALoadEnablesSaveAndClearWhateverTheCallerAllowed) {
     for (int bits : {8, 8 | 16, 8 | 32}) {
         bool save = false, clear = false;
