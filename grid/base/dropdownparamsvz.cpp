@@ -179,10 +179,18 @@ void TDropDownFormCallParamsVz::AssignBackParams(TDynVarsVz* DynParams) {
     try {
         if (!FAssignBackFieldNames.isEmpty()) {
             if (ds) {
-                std::vector<TField*> fields;
-                ds->GetFieldList(fields, FAssignBackFieldNames);
-                for (TField* f : fields)
-                    if (TDynVarVz* v = DynParams->FindDynVar(f->FieldName())) f->SetAsVariant(v->Value());
+                std::vector<TField*> named;
+                ds->GetFieldList(named, FAssignBackFieldNames);
+                // The fields take the values whole or not at all: one that refuses its value leaves
+                // those written before it as they were (in a record the user edits already, too).
+                TFieldsArrVz fields;
+                TVariantArrayVz values;
+                for (TField* f : named)
+                    if (TDynVarVz* v = DynParams->FindDynVar(f->FieldName())) {
+                        fields.push_back(f);
+                        values.push_back(v->Value());
+                    }
+                SetFieldsValuesWholeVz(fields, values);
             }
         } else if (DynParams->Count() > 0) {
             SetVarValue(DynParams->GetItem(0)->Value());

@@ -219,12 +219,14 @@ public:
     TNotifyEvent OnChanged;
     TCheckDataIsReadOnlyEventVz OnCheckDataIsReadOnly;
 
+    // The record the values were taken from at the opening is still the current one: another one
+    // current when the form closes (the grid scrolled under it, the data set opened anew) takes
+    // nothing back.
+    bool OpeningRecordIsCurrent();
+
 private:
     TDataSet* DataSetOfLink();
-    // The record the values were taken from at the opening; another one current when the form
-    // closes (the grid scrolled under it, say) takes nothing back.
     void NoteOpeningRecord();
-    bool OpeningRecordIsCurrent();
 
     TDropDownAlign FAlign;
     String FAssignBackFieldNames;

@@ -396,12 +396,47 @@ TFieldsArrVz GetFieldsArrayByNamesVz(TDataSet* DataSet, TComponent* Component, c
 }
 
 void SetDataSetFieldValuesVz(TDataSet* DataSet, const String& Names, const Variant& Value) {
-    if (VarEqualsVz(Value, Null())) {
-        std::vector<TField*> fields;
-        DataSet->GetFieldList(fields, Names);
-        for (TField* f : fields) f->Clear();
-    } else {
-        DataSet->SetFieldValues(Names, Value);
+    std::vector<TField*> fields;
+    DataSet->GetFieldList(fields, Names);
+    TVariantArrayVz values(fields.size(), Null());
+    // Every element is taken before any field is written: a value too short for the names writes
+    // none of them.
+    if (!VarEqualsVz(Value, Null())) {
+        if (fields.size() == 1 && !VarIsArray(Value)) {
+            values[0] = Value;
+        } else {
+            const int low = VarArrayLowBound(Value, 1);
+            for (std::size_t i = 0; i < fields.size(); ++i) values[i] = Value.GetElement(low + static_cast<int>(i));
+        }
+    }
+    SetFieldsValuesWholeVz(fields, values);
+}
+
+void SetFieldsValuesWholeVz(const TFieldsArrVz& Fields, const TVariantArrayVz& Values) {
+    const std::vector<TWeakRef<TField>> fields(Fields.begin(), Fields.end());
+    TVariantArrayVz before;
+    before.reserve(fields.size());
+    for (const TWeakRef<TField>& f : fields) before.push_back(f ? f->Value() : Null());
+    std::size_t written = 0;
+    try {
+        for (; written < fields.size(); ++written) {
+            TField* f = fields[written];
+            if (!f) continue;
+            const Variant& v = written < Values.size() ? Values[written] : Null();
+            if (VarIsNull(v))
+                f->Clear();
+            else
+                f->SetValue(v);
+        }
+    } catch (...) {
+        for (std::size_t i = written; i-- > 0;) {
+            try {
+                if (TField* f = fields[i]) f->SetValue(before[i]);
+            } catch (...) {
+                // Taken back as far as the field lets it: the first error is the one reported.
+            }
+        }
+        throw;
     }
 }
 

@@ -82,8 +82,13 @@ void ArrayDeleteRange(TVariantArrayVz& Extents, int StartIndex, int Amount);
 // for a missing one.
 void GetFieldsListByNamesVz(TFieldListVz* List, TDataSet* DataSet, TComponent* Component, const String& Names);
 TFieldsArrVz GetFieldsArrayByNamesVz(TDataSet* DataSet, TComponent* Component, const String& Names);
-// Null clears every named field; anything else goes to FieldValues[Names].
+// Null clears every named field; anything else goes to FieldValues[Names]. The fields take the
+// value whole or not at all (SetFieldsValuesWholeVz).
 void SetDataSetFieldValuesVz(TDataSet* DataSet, const String& Names, const Variant& Value);
+// Writes Values[i] into Fields[i] (Null clears it; a field freed meanwhile by a handler of an
+// earlier one is skipped). A field that refuses its value (its validation, a value it cannot take)
+// gives the fields written before it their previous values back, and the error goes on.
+void SetFieldsValuesWholeVz(const TFieldsArrVz& Fields, const TVariantArrayVz& Values);
 // One field: its value; several: a Variant array of their values.
 Variant GetFieldsValuesVz(const TFieldsArrVz& Fields);
 bool FieldListCanModifyVz(TFieldListVz* Fields);

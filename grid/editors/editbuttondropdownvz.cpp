@@ -62,8 +62,13 @@ void CloseEditButtonDropDownFormVz(TWinControl* EditControl, TFieldDataLinkVz* D
     const bool watched = edit;
     const auto gone = [&] { return watched && !edit; };
     try {
+        // Values picked for the record the form was opened on never land in another one (the data
+        // set moved, or was opened anew, while the form was open).
         if (Accept && p) {
             p->FDataLink = DataLink;
+            if (!p->OpeningRecordIsCurrent()) Accept = false;
+        }
+        if (Accept && p) {
             p->FOnSetVarValueProc = SetValueProc;
             p->AssignBackParams(DynParams);
         }

@@ -221,10 +221,9 @@ void TFieldDataLinkVz::SetValue(const Variant& Value) {
         if (!isNull)
             for (size_t i = 0; i < FFields.size(); ++i) values[i] = Value.GetElement(static_cast<int>(i));
         // The first field written may free the control, and this link with it (its OnChange as the
-        // value is shown): the other fields still take theirs, so the record is not left half-written.
-        const std::vector<TWeakRef<TField>> fields(FFields.begin(), FFields.end());
-        for (size_t i = 0; i < fields.size(); ++i)
-            if (TField* f = fields[i]) f->SetValue(values[i]);
+        // value is shown): the other fields still take theirs, so the record is not left
+        // half-written; one that refuses its element gives the others their old values back.
+        SetFieldsValuesWholeVz(FFields, values);
     } else if (FFields.size() == 1) {
         FFields.front()->SetValue(Value);
     }

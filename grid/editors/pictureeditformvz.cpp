@@ -8,6 +8,7 @@
 #include "platform/gui/extctrls.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/imaging.h"
+#include "platform/gui/messages.h"
 #include "platform/gui/stdctrls.h"
 
 namespace {
@@ -90,6 +91,8 @@ TPictureEditorDialog::TPictureEditorDialog(TComponent* AOwner) : TCustomPictureE
     FSaveDialog->SetFilter(
         u"All (*.bmp;*.ico;*.emf;*.wmf)|*.bmp;*.ico;*.emf;*.wmf|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|"
         "Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf"_S);
+    // A file that is there already is written over only when the user says so.
+    FSaveDialog->SetOptions(TOpenOptions{ofOverwritePrompt, ofEnableSizing});
     FSave->SetEnabled(false);
     // The preview takes the place of the image frame.
     FImage = New<TDBImageVz>(this);
@@ -113,6 +116,18 @@ void TPictureEditorDialog::UpdateLanguageVars() {
     FbZoomIn->SetCaption(t->PictureEditorDialog_ZoomIn());
     FbZoomOut->SetCaption(t->PictureEditorDialog_ZoomOut());
     FbReset->SetCaption(t->PictureEditorDialog_Reset());
+}
+
+namespace {
+// What the language manager tells every form after a change of the language (the system's
+// settings-changed message).
+constexpr UINT WM_WININICHANGE_VZ = 0x001A;
+}  // namespace
+
+void TPictureEditorDialog::Dispatch(TMessage& Message) {
+    const TWeakRef<TPictureEditorDialog> self(this);
+    TCustomPictureEditorDialog::Dispatch(Message);
+    if (Message.Msg == WM_WININICHANGE_VZ && self) UpdateLanguageVars();
 }
 
 bool TPictureEditorDialog::Edit(TPicture* Picture, int AllowsOperations) {

@@ -60,6 +60,10 @@ public:
     TOpenPictureDialog* OpenDialog() const { return FOpenDialog; }
     TSavePictureDialog* SaveDialog() const { return FSaveDialog; }
 
+protected:
+    // A change of the system settings or of the language gives the captions anew.
+    void Dispatch(TMessage& Message) override;
+
 private:
     void LoadClick(TObject* Sender);
     void SaveClick(TObject* Sender);

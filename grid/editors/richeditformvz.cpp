@@ -13,6 +13,8 @@
 #include "platform/gui/richedit.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/fileutils.h"
+#include "platform/rtl/rtlmath.h"
+#include "platform/gui/forms.h"
 
 #include <cmath>
 
@@ -34,6 +36,11 @@ constexpr int RulerGutterVz = 6;
 const char16_t* const RichEditFontSizesVz[] = {u"8",  u"9",  u"10", u"11", u"12", u"14", u"16", u"18",
                                                u"20", u"22", u"24", u"26", u"28", u"36", u"48", u"72"};
 
+}  // namespace
+
+namespace {
+// The framework's default font size in points (its height is in pixels of the screen).
+int DefaultFontPointsVz() { return -MulDiv(DefFontHeight, 72, Screen->PixelsPerInch()); }
 }  // namespace
 
 // ---- RTF in and out of a rich edit ------------------------------------------------------------------
@@ -208,9 +215,10 @@ TRichEditWinVz::TRichEditWinVz(TComponent* AOwner) : TCustomDropDownFormVz(AOwne
     FRuler->SetBevelOuter(bvNone);
     FRuler->SetAlignment(taLeftJustify);
     FRuler->Font()->SetName(u"Arial"_S);
+    // The scale: a tick mark at every tab stop.
     String ticks;
     for (int i = 0; i < 100; ++i) ticks += u"\t|"_S;
-    FRuler->SetCaption(String());
+    FRuler->SetCaption(ticks);
     FRulerLine = New<TBevel>(this);
     FRulerLine->SetParent(FRuler);
     FRulerLine->SetBounds(4, 12, FRuler->ClientWidth() - 8, 2);
@@ -262,7 +270,28 @@ TRichEditWinVz::TRichEditWinVz(TComponent* AOwner) : TCustomDropDownFormVz(AOwne
     GetScreenFontNames(fonts.get());
     fonts->Sort();
     FFontName->Items()->Assign(fonts.get());
+    FEditor->SelAttributes()->SetName(DefFontName);
+    FEditor->SelAttributes()->SetSize(DefaultFontPointsVz());
     SelectionChange(this);
+}
+
+void TRichEditWinVz::DoShow() {
+    // New text in an empty window is written in the framework's default font; in a window that
+    // holds text, in the font of the selection.
+    TTextAttributes* def = FEditor->DefAttributes();
+    if (!FEditor->Text().isEmpty()) {
+        def->SetName(FEditor->SelAttributes()->Name());
+        def->SetSize(FEditor->SelAttributes()->Size());
+    } else {
+        def->SetName(DefFontName);
+        def->SetSize(DefaultFontPointsVz());
+    }
+    UpdateCursorPos();
+    DragAcceptFiles(true);
+    UpdateModified();
+    // What the user types goes into the text, not into the tool bar's font boxes.
+    SetActiveControl(FEditor);
+    TCustomDropDownFormVz::DoShow();
 }
 
 // ---- values in and out

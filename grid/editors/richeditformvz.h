@@ -71,6 +71,9 @@ public:
 
 protected:
     void Resize() override;
+    // As it shows: the text's default font, the caret's line and column and the modified mark, and
+    // the text area takes the focus.
+    void DoShow() override;
     // A file dropped on the window (WM_DROPFILES) opens as the open dialog's choice does.
     void WndProc(TMessage& Message) override;
 

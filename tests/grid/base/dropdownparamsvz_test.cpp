@@ -278,6 +278,27 @@ TEST_F(DropDownParamsVz, AFailedWriteCancelsTheEditAndIsReportedOnce) {
     EXPECT_TRUE(DropDown->KeepVisibleSeen);
 }
 
+// Fields written back into a record the user is editing already: one that refuses its value (a
+// text that is no number) leaves the fields written before it as they were, and the record stays
+// in the user's edit with the user's own change.
+TEST_F(DropDownParamsVz, AFieldThatRefusesItsValueLeavesTheOthersOfTheEditedRecordAsTheyWere) {
+    P->SetPassFieldNames(u"NAME;ID"_S);
+    P->SetAssignBackFieldNames(u"NAME;ID"_S);
+    Ds->Edit();
+    Ds->FieldByName(u"CITY"_S)->SetAsString(u"Тара"_S);
+    ASSERT_TRUE(Open());
+    ASSERT_EQ(DropDown->Params->Count(), 2);
+    DropDown->Params->FindDynVar(u"NAME"_S)->SetValue(u"Петров"_S);
+    DropDown->Params->FindDynVar(u"ID"_S)->SetValue(u"много"_S);
+    DropDown->Finish(true);
+    EXPECT_EQ(Resp.MessageCount(), 1);
+    EXPECT_EQ(Ds->State(), dsEdit);
+    EXPECT_EQ(Ds->FieldByName(u"NAME"_S)->AsString(), u"Иванов"_S);
+    EXPECT_EQ(Ds->FieldByName(u"ID"_S)->AsInteger(), 1);
+    EXPECT_EQ(Ds->FieldByName(u"CITY"_S)->AsString(), u"Тара"_S);
+    Ds->Cancel();
+}
+
 TEST_F(DropDownParamsVz, FormsThatCannotDropDownAndUnknownClasses) {
     auto* plain = New<TForm>(nullptr);
     P->SetDropDownForm(plain);

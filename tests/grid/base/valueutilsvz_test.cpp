@@ -200,6 +200,45 @@ TEST(ValueUtilsVz, FieldHelpers) {
     EXPECT_FALSE(IsStringFieldTypeVz(ftBlob));
 }
 
+// Several fields take a value whole or not at all: a later field that refuses its element (a text
+// that is no number, its validation), or a value too short for the names, leaves the earlier ones
+// as they were.
+TEST(ValueUtilsVz, SeveralFieldsTakeAValueWholeOrNotAtAll) {
+    auto* ds = New<TTestTableDataSet>(nullptr);
+    ds->FieldDefs()->Add(u"NAME"_S, ftString, 20);
+    ds->FieldDefs()->Add(u"ID"_S, ftInteger);
+    ds->CreateDataSet();
+    ds->AppendRecord({u"a"_S, 1});
+    TField* name = ds->FieldByName(u"NAME"_S);
+    TField* id = ds->FieldByName(u"ID"_S);
+    struct Case {
+        const char* what;
+        Variant value;
+        bool validateRefuses;
+    };
+    const Case cases[] = {
+        {"a text that is no number", VarArrayOf({Variant(u"z"_S), Variant(u"много"_S)}), false},
+        {"a validation that refuses", VarArrayOf({Variant(u"z"_S), Variant(7)}), true},
+        {"too few elements", VarArrayOf({Variant(u"z"_S)}), false},
+        {"a validation that refuses Null", Null(), true},
+    };
+    ds->Edit();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        id->OnValidate = nullptr;
+        if (c.validateRefuses) id->OnValidate = [](TField*) { throw Exception(u"Номер занят"_S); };
+        EXPECT_ANY_THROW(SetDataSetFieldValuesVz(ds, u"NAME;ID"_S, c.value));
+        EXPECT_EQ(name->AsString(), u"a"_S);
+        EXPECT_EQ(id->AsInteger(), 1);
+    }
+    id->OnValidate = nullptr;
+    SetDataSetFieldValuesVz(ds, u"NAME;ID"_S, VarArrayOf({Variant(u"z"_S), Variant(7)}));
+    EXPECT_EQ(name->AsString(), u"z"_S);
+    EXPECT_EQ(id->AsInteger(), 7);
+    ds->Cancel();
+    ds->Free();
+}
+
 TEST(ValueUtilsVz, Geometry) {
     EXPECT_EQ(InterpolatePointVz(TPoint(0, 10), TPoint(9, -10), 0.5), TPoint(4, 0));
     EXPECT_TRUE(PointInRectVz(TRect(0, 0, 5, 5), TPoint(0, 4)));

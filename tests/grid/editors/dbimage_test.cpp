@@ -6,6 +6,7 @@
 #include "grid/editors/dbimagevz.h"
 #include "grid/editors/dropdownformvz.h"
 #include "grid/editors/pictureeditformvz.h"
+#include "grid/core/uitextsvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"
 #include "platform/gui/clipbrd.h"
@@ -14,6 +15,7 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/imaging.h"
 #include "platform/gui/menus.h"
+#include "platform/rtl/apphooks.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/testing/scriptedresponder.h"
 #include "tests/support/input.h"
@@ -740,6 +742,27 @@ protected:
     String File;
 };
 
+// The dialog lives for the whole process: a language chosen meanwhile (the manager tells every
+// form of the change) gives it that language's captions.
+TEST_F(PictureEditor, ALanguageChosenMeanwhileGivesTheDialogItsCaptions) {
+    TViZevLanguageConsts* texts = GetViZevLanguageConsts();
+    const String caption = texts->PictureEditorDialog_Caption(), load = texts->PictureEditorDialog_Load(),
+                 reset = texts->PictureEditorDialog_Reset();
+    texts->SetPictureEditorDialog_Caption(u"Picture Editor"_S);
+    texts->SetPictureEditorDialog_Load(u"&Load..."_S);
+    texts->SetPictureEditorDialog_Reset(u"Reset"_S);
+    ASSERT_NE(ApplicationBroadcastToForms, nullptr);
+    ApplicationBroadcastToForms(0x001A);  // what the language manager sends
+    EXPECT_EQ(Dlg->Caption(), u"Picture Editor"_S);
+    EXPECT_EQ(Dlg->Load()->Caption(), u"&Load..."_S);
+    EXPECT_EQ(Dlg->bReset()->Caption(), u"Reset"_S);
+    texts->SetPictureEditorDialog_Caption(caption);
+    texts->SetPictureEditorDialog_Load(load);
+    texts->SetPictureEditorDialog_Reset(reset);
+    ApplicationBroadcastToForms(0x001A);  // what the language manager sends
+    EXPECT_EQ(Dlg->Caption(), caption);
+}
+
 TEST_F(PictureEditor, TheCallersBitsEnableTheCommands) {
     struct Case {
         int Bits;
@@ -760,6 +783,30 @@ TEST_F(PictureEditor, TheCallersBitsEnableTheCommands) {
 }
 
 // A loaded picture may be saved or cleared again, whatever the caller allowed.
+// Saving the picture asks before it writes over a file that is there already.
+TEST_F(PictureEditor, SavingAsksBeforeWritingOverAFile) {
+    TOpenOptions options;
+    bool asked = false;
+    Resp.AnswerModal([&](TCustomForm* F) {
+        auto* d = static_cast<TPictureEditorDialog*>(F);
+        Resp.AnswerDialog([&](TCommonDialog* O) {
+            static_cast<TOpenDialog*>(O)->SetFileName(File);
+            return true;
+        });
+        d->Load()->Click();
+        Resp.AnswerDialog([&](TCommonDialog* O) {
+            asked = true;
+            options = static_cast<TOpenDialog*>(O)->Options();
+            return false;
+        });
+        d->Save()->Click();
+    });
+    Dlg->Edit(Pic.get(), peaAllVz);
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(options.Contains(ofOverwritePrompt));
+    EXPECT_TRUE(options.Contains(ofEnableSizing));
+}
+
 TEST_F(PictureEditor, ALoadEnablesSaveAndClearWhateverTheCallerAllowed) {
     for (int bits : {8, 8 | 16, 8 | 32}) {
         bool save = false, clear = false;

@@ -15,6 +15,7 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/rtf.h"
+#include "platform/rtl/rtlmath.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/testing/scriptedresponder.h"
 #include "support/input.h"
@@ -501,6 +502,43 @@ TEST_F(DBRichEdit, TheDropDownEditorWindowTakesTheFieldAndWritesItBackOnOk) {
     EXPECT_EQ(RtfToPlainText(Note().toLatin1()), u"Приказ № 6"_S);
 }
 
+// The editor window as it shows: the text area takes the focus (what the user types goes into the
+// text, not into the tool bar's font box), and new text in an empty window is written in the
+// framework's default font, in a window that holds text in the font of its selection.
+TEST_F(DBRichEdit, TheEditorWindowShowsWithItsTextAreaFocusedAndTypingInTheRightFont) {
+    Bind();
+    TEditButtonVz* b = Ed->EditButtons()->Add();
+    b->SetStyle(ebsDropDownVz);
+    TEditButtonControlVz* control = Ed->ButtonsBox()->Entry(0).EditButtonControl;
+    TRichEditWinVz* win = TRichEditWinVz::GetGlobalRef();
+    for (bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "an empty note" : "a note with text");
+        if (empty) {
+            T->Edit();
+            T->FieldByName(u"Note"_S)->Clear();
+            T->Post();
+        }
+        Ed->SetFocus();
+        Application->ProcessMessages();
+        bool repeat = false, handled = false;
+        Ed->ButtonsBox()->OnDown(control, true, repeat, handled);
+        Application->ProcessMessages();
+        ASSERT_TRUE(win->Visible());
+        EXPECT_EQ(win->ActiveControl(), win->Editor());
+        EXPECT_TRUE(win->Editor()->Focused());
+        if (empty) {
+            EXPECT_EQ(win->Editor()->DefAttributes()->Name(), DefFontName);
+            EXPECT_EQ(win->Editor()->DefAttributes()->Size(), -MulDiv(DefFontHeight, 72, Screen->PixelsPerInch()));
+        } else {
+            EXPECT_EQ(win->Editor()->DefAttributes()->Name(), win->Editor()->SelAttributes()->Name());
+            EXPECT_EQ(win->Editor()->DefAttributes()->Size(), win->Editor()->SelAttributes()->Size());
+        }
+        win->CancelButton()->Click();
+        Application->ProcessMessages();
+        ASSERT_FALSE(win->Visible());
+    }
+}
+
 // A data set whose edit handler frees the control as the editor window's text is written back on
 // OK: nothing lands in the record, the edit begun for it is taken back, and the window closes.
 TEST_F(DBRichEdit, AControlFreedAsTheWindowsTextPutsTheRecordInEditTakesNothing) {
@@ -729,6 +767,10 @@ TEST(RichEditWin, AFileDroppedOnTheEditorOpensInTheWindow) {
 
 TEST(RichEditWin, TheRulerFollowsTheParagraphIndents) {
     TRichEditWinVz* win = TRichEditWinVz::GetGlobalRef();
+    // The scale: a tick mark at every tab stop, a hundred of them.
+    String ticks;
+    for (int i = 0; i < 100; ++i) ticks += u"\t|"_S;
+    EXPECT_EQ(win->Ruler()->Caption(), ticks);
     win->Editor()->SetText(u"абзац"_S);
     win->Editor()->Paragraph()->SetFirstIndent(30);
     win->Editor()->Paragraph()->SetLeftIndent(15);

@@ -551,6 +551,31 @@ TEST_F(EditButtonDropDown, AFailingWriteLeavesTheRecordAsItWas) {
     EXPECT_EQ(T->FieldByName(u"ID"_S)->AsInteger(), 1);
 }
 
+// The data set moved to another record while the form was open (a timer, another window), or closed
+// and opened again: the value picked for the record the form was opened on is written into none.
+TEST_F(EditButtonDropDown, AValuePickedForOneRecordNeverLandsInAnother) {
+    for (bool reopen : {false, true}) {
+        SCOPED_TRACE(reopen ? "closed and opened again" : "moved to the next record");
+        T->First();
+        ASSERT_TRUE(Open());
+        TTestDropDownFormVz::Last->Result[u"Name"_S] = Variant(u"Винт"_S);
+        if (reopen) {
+            T->Close();
+            T->Open();
+            T->Next();
+        } else {
+            T->Next();
+        }
+        const String shown = T->FieldByName(u"Name"_S)->AsString();
+        CloseWith(mrOk);
+        EXPECT_EQ(T->State(), dsBrowse);
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), shown);
+        T->First();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
+        Application->ProcessMessages();  // the form is freed and the close-up mark consumed
+    }
+}
+
 // The size grips stay in the form's corners when the form is resized; a close that raises still
 // gives the focus back to the control that had it when the form opened.
 TEST_F(EditButtonDropDown, GripsFollowAResizedFormAndARaisingCloseGivesTheFocusBack) {

@@ -145,6 +145,38 @@ TEST_F(FieldDataLink, SeveralFieldsTakeTheElementsOfAnArray) {
     EXPECT_THROW(L->SetFieldName(u"ID;Nope"_S), Exception);
 }
 
+// A link to several fields whose later field refuses its element (a text that is no number, a
+// validation that says no): the fields written before it get their values back, so the record is
+// not left with half of the new value.
+TEST_F(FieldDataLink, AFieldThatRefusesItsElementLeavesTheOthersAsTheyWere) {
+    L->SetDataSource(Src);
+    L->SetMultiFields(true);
+    L->SetFieldName(u"Name;ID"_S);
+    ASSERT_EQ(L->FieldsCount(), 2);
+    TField* id = T->FieldByName(u"ID"_S);
+    TField* name = T->FieldByName(u"Name"_S);
+    struct Case {
+        const char* what;
+        Variant value;
+        bool validateRefuses;
+    };
+    const Case cases[] = {
+        {"a text that is no number", VarArrayOf({Variant(u"Шуруп"_S), Variant(u"много"_S)}), false},
+        {"a validation that refuses", VarArrayOf({Variant(u"Шуруп"_S), Variant(9)}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        id->OnValidate = nullptr;
+        if (c.validateRefuses) id->OnValidate = [](TField*) { throw Exception(u"Номер занят"_S); };
+        T->Edit();
+        EXPECT_ANY_THROW(L->SetValue(c.value));
+        EXPECT_EQ(name->AsString(), u"Болт"_S);
+        EXPECT_EQ(id->AsInteger(), 1);
+        T->Cancel();
+    }
+    id->OnValidate = nullptr;
+}
+
 TEST_F(FieldDataLink, TextGoesAsIsIntoMemosAndThroughTheFieldsConversionElsewhere) {
     L->SetDataSource(Src);
     L->SetFieldName(u"Note"_S);
