@@ -710,6 +710,10 @@ String TForm18::PeriodTitle(const String& Prefix) const {
 }
 
 void TForm18::RunReport(TADOQuery* Query, TRpLabel* Title, TRpReport* Report, const String& Prefix) {
+    // The window rests until the preview closes: a click that waited while the rows were read (the
+    // second of a double click) would run a report again inside this one, and its end would close
+    // the query this preview is still to print from.
+    const TControlsAtRest rest{RadioGroup1, GroupBox1, Button1, Button2, Button3, Button4, Button5, Button6};
     Query->Close();
     BindPeriod(Query->Parameters(), DTPicker1->Date(), DTPicker2->Date());
     ApplyProductKind(Query, RadioGroup1->ItemIndex());

@@ -623,6 +623,57 @@ TEST_F(PeriodReportsTest, ADoubleClickOnPrintShowsTheMonthOnce) {
     });
 }
 
+// A double click on a report button of the period window whose rows come in at once: the second
+// click reaches the window as the preview opens. It is not a second run of the report inside the
+// first, whose end would close the query the first preview prints from: each report shows once,
+// with its rows, and the window's buttons are as they were after it.
+TEST_F(PeriodReportsTest, ADoubleClickOnAReportButtonShowsTheReportOnce) {
+    InPeriodWindow([&] {
+        const struct {
+            TCustomRpReport* Report;
+            TADOQuery* Query;
+            TButton* Button;
+            const char* File;
+        } reports[] = {{Form16->RpReport1, Form16->t_Report, Form18->Button4, "sdelka_report_workers_double_click"},
+                       {Form17->RpReport1, Form17->t_Report, Form18->Button2, "sdelka_report_products_double_click"},
+                       {Form20->RpReport1, Form20->w_Report, Form18->Button1, "sdelka_report_workers_detailed_double_click"},
+                       {Form21->RpReport1, Form21->i_Report, Form18->Button3, "sdelka_report_products_detailed_double_click"}};
+        const std::string product = Db().Value("select min(i.nom) from " + Records() + "where " + Period("s.data"));
+        const std::string worker = Db().Value(
+            "select min(p.s_caption) from accounts_dep.smena s join cmn_contractor.person p on p.s_code::integer=s.w_id where " +
+            Period("s.data"));
+        ASSERT_FALSE(product.empty());
+        ASSERT_FALSE(worker.empty());
+        for (const auto& r : reports) {
+            SCOPED_TRACE(r.File);
+            QWidget* button = r.Button->Handle();
+            bool queued = false;
+            const auto kept = r.Report->BeforePreview;
+            r.Report->BeforePreview = [&](TObject*) {
+                if (queued) return;
+                queued = true;
+                const QPointF at(button->width() / 2.0, button->height() / 2.0);
+                for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                    QCoreApplication::postEvent(button, new QMouseEvent(type, at, button->mapToGlobal(at), Qt::LeftButton,
+                                                                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                                        Qt::NoModifier));
+            };
+            const QString text = PrintedFromPreview(r.Report, r.Button, r.File);
+            QCoreApplication::processEvents();
+            r.Report->BeforePreview = kept;
+            EXPECT_TRUE(queued);
+            EXPECT_FALSE(r.Query->Active());
+            for (TButton* b : {Form18->Button1, Form18->Button2, Form18->Button3, Form18->Button4, Form18->Button5, Form18->Button6})
+                EXPECT_TRUE(b->Enabled()) << b->Name().toStdString();
+            // the period's rows are printed, not an empty sheet under the title
+            const bool byWorkers = r.Report == Form16->RpReport1 || r.Report == Form20->RpReport1;
+            const std::string named = byWorkers ? worker : product;
+            EXPECT_TRUE(text.contains(QString::fromStdString(named))) << named << "\n" << text.left(400).toStdString();
+        }
+        EXPECT_TRUE(Messages().empty());
+    });
+}
+
 TEST_F(PeriodReportsTest, AReportSavesItsPagesAndExportsThroughTheRegisteredFilters) {
     InPeriodWindow([&] {
         TADOQuery* q = Form21->i_Report;
