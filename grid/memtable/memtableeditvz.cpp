@@ -268,6 +268,7 @@ void TCustomMemTableVz::InternalPost() {
     TDataSet::InternalPost();
     TMTRecBuf* b = GetRecBuf(ActiveBuffer());
     BeginViewUpdate();
+    TAlive alive(this);  // a filter or a calculation the record meets may free the table
     try {
         if (State() == dsEdit) {
             TMemoryRecordVz* rec = b->MemRec;
@@ -287,7 +288,7 @@ void TCustomMemTableVz::InternalPost() {
             InternalAddRecord(ActiveBuffer(), b->BookmarkFlag == bfEOF);
         }
     } catch (...) {
-        EndViewUpdate(false);
+        if (alive) EndViewUpdate(false);
         throw;
     }
     EndViewUpdate(false);
@@ -297,12 +298,14 @@ void TCustomMemTableVz::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
     TMTRecBuf* b = GetRecBuf(Buffer);
     TMemoryRecordVz* rec = FRecordsView->NewRecord();
     TMemoryTreeListVz* tree = FRecordsView->ViewAsTreeList() ? FRecordsView->MemoryTreeList() : nullptr;
+    TAlive alive(this);  // a filter the new record meets may free the table (and the record)
     try {
         CopyBufferToRecord(b, rec);
         if (tree) tree->PresetNewNode(rec, b->NewTreeNodeExpanded, b->NewTreeNodeHasChildren);
         if (Append) FRecordsView->AddRecord(rec);
         else FRecordsView->InsertRecord(FRecordPos < 0 ? 0 : FRecordPos, rec);
     } catch (...) {
+        if (!alive) throw;
         if (!rec->Attached()) {
             if (tree) tree->ForgetRecord(rec);
             rec->Free();

@@ -330,9 +330,11 @@ void TCustomMemTableVz::OpenCursor(bool InfoQuery) {
         if (FIndexDefs && FIndexDefs->Count() > 0 && !FExternalMemData) CreateIndexesFromDefs();
         FActive = true;
     }
+    TAlive alive(this);  // a filter or a calculation the records meet may free the table
     try {
         TDataSet::OpenCursor(InfoQuery);
     } catch (...) {
+        if (!alive) throw;
         if (!InfoQuery) FActive = false;
         throw;
     }
@@ -397,11 +399,12 @@ void TCustomMemTableVz::InternalOpen() {
         FInternMemTableData->SetOnFieldCalculation({});
     ApplySortOrderToView();
     BeginViewUpdate();
+    TAlive alive(this);  // a filter or a calculation the records meet may free the table
     try {
         FRecordsView->RefreshFilteredRecsList(false);
         if (FDataDriver) FetchFromDriver(FFetchAllOnOpen ? -1 : 1);
     } catch (...) {
-        EndViewUpdate(false);
+        if (alive) EndViewUpdate(false);
         throw;
     }
     EndViewUpdate(false);

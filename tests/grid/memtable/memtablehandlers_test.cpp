@@ -917,3 +917,77 @@ TEST(MemTableFreedWhileSortingByACalculation, TheSortEndsThere) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table freed by its own record filter (OnFilterRecord), or by the calculation the filter's
+// record shows, while the view is rebuilt, a record is posted or appended, a search walks the
+// rows or the table opens, in storage order, sorted or as a tree: the step ends there, quietly
+// (EAbort), instead of the view and the record store going on in the freed table.
+TEST(MemTableFreedByItsRecordFilter, TheStepEndsThere) {
+    enum Hook { kFilter, kCalc, kExtra };  // kExtra: a filter added beside the table's own
+    struct Step {
+        const char* name;
+        bool filtered;  // the table filtered (its extra filter added) before the handler is armed
+        std::function<void(TMemTableVz*)> run;
+    };
+    const std::vector<Step> steps = {
+        {"Filtered", false, [](TMemTableVz* t) { t->SetFiltered(true); }},
+        {"Refresh", true, [](TMemTableVz* t) { t->Refresh(); }},
+        {"Filter text", true, [](TMemTableVz* t) { t->SetFilter(u"Id > 0"_S); }},
+        {"Post", true, [](TMemTableVz* t) { t->Edit(), t->FieldByName(u"Id"_S)->SetAsInteger(9), t->Post(); }},
+        {"Append", true, [](TMemTableVz* t) { t->AppendRecord({Variant(7)}); }},
+        {"FindFirst", false, [](TMemTableVz* t) { t->FindFirst(); }},
+        {"FindLast", false, [](TMemTableVz* t) { t->FindLast(); }},
+        {"Reopen", true, [](TMemTableVz* t) { t->Close(), t->Open(); }},
+    };
+    enum Shape { kStored, kSorted, kTree };
+    for (Shape shape : {kStored, kSorted, kTree})
+    for (Hook hook : {kFilter, kCalc, kExtra}) {
+        for (const Step& step : steps) {
+            if (hook == kExtra && !step.filtered) continue;
+            SCOPED_TRACE(std::string(shape == kStored ? "stored/" : shape == kSorted ? "sorted/" : "tree/") +
+                         (hook == kFilter ? "filter/" : hook == kCalc ? "calculation/" : "extra filter/") + step.name);
+            auto t = NewOwned<TMemTableVz>(nullptr);
+            t->FieldDefs()->Add(u"Id"_S, ftInteger);
+            t->FieldDefs()->Add(u"Parent"_S, ftInteger);
+            t->CreateDataSet();
+            TFloatField* twice = AddCalculatedFloatField(t.get(), u"Twice"_S);
+            t->Open();
+            for (int i = 1; i <= 6; ++i) t->AppendRecord({Variant(i), i > 3 ? Variant(i - 3) : Variant()});
+            if (shape == kSorted) t->SetSortOrder(u"Id DESC"_S);
+            if (shape == kTree) {
+                t->TreeList()->SetKeyFieldName(u"Id"_S);
+                t->TreeList()->SetRefParentFieldName(u"Parent"_S);
+                t->TreeList()->SetDefaultNodeExpanded(true);
+                t->TreeList()->SetActive(true);
+            }
+            t->First();
+            // Armed once the step has begun: the filter frees the table at the first record
+            // it meets then.
+            bool armed = false;
+            int freed = 0;
+            auto freeIt = [&] {
+                if (!armed || !t) return;
+                ++freed;
+                t.reset();
+            };
+            t->OnCalcFields = [&](TDataSet* D) {
+                twice->SetAsFloat(2 * D->FieldByName(u"Id"_S)->AsInteger());
+                if (hook == kCalc) freeIt();
+            };
+            t->SetOnFilterRecord([&](TDataSet*, bool& accept) {
+                accept = true;
+                if (hook == kFilter) freeIt();
+            });
+            if (step.filtered) t->SetFiltered(true);
+            if (hook == kExtra) t->AddFilter(String(), [&](TDataSet*, bool&) { freeIt(); });
+            armed = true;
+            EXPECT_THROW(step.run(t.get()), EAbort);
+            EXPECT_EQ(t, nullptr);
+            EXPECT_EQ(freed, 1);
+        }
+    }
+}
+
+}  // namespace
