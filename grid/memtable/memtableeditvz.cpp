@@ -641,9 +641,16 @@ bool TCustomMemTableVz::MoveTreeNode(int FromIndex, int ToIndex, int TreeLevel, 
     int target = at;
     if (place == kAfter) target = at < nodeAt ? nodeAt : nodeAt + 1;
     else if (place == kBefore) target = at < nodeAt ? nodeAt - 1 : nodeAt;
-    if (OnRecordsViewCheckMoveNode.Assigned() &&
-        !OnRecordsViewCheckMoveNode(this, src, place == kUnder ? node : node->NodeParent(), place == kUnder ? 0 : target))
-        return false;
+    if (OnRecordsViewCheckMoveNode.Assigned()) {
+        // A handler that freed the table ends the move as Abort does; one that freed records (the
+        // table emptied), closed the table or switched the tree off leaves nothing to move.
+        TAlive alive(this);
+        const unsigned freed = list->FreedCount();
+        const bool allowed =
+            OnRecordsViewCheckMoveNode(this, src, place == kUnder ? node : node->NodeParent(), place == kUnder ? 0 : target);
+        if (!alive) Abort();
+        if (!allowed || list->FreedCount() != freed || !Active() || !v->ViewAsTreeList()) return false;
+    }
     // A Null reference (a top-level neighbour) is no loop; Empty would mean the record's own.
     const bool loop = !VarIsNull(ref) && v->CheckReferenceLoop(rec, ref);
     if (CheckOnly || loop) return !loop;

@@ -991,3 +991,49 @@ TEST(MemTableFreedByItsRecordFilter, TheStepEndsThere) {
 }
 
 }  // namespace
+
+namespace {
+
+// The handler asked whether a tree node may be dropped elsewhere (a grid's drag) frees the table,
+// empties it or switches the tree off: the move ends there (quietly when the table went; refused,
+// with nothing moved, otherwise) instead of editing and moving the freed record.
+TEST(MemTableTreeMoveCheckedByAHandler, AHandlerThatFreesTheRecordsEndsTheMove) {
+    enum Change { kFree, kEmpty, kTreeOff };
+    for (Change change : {kFree, kEmpty, kTreeOff}) {
+        for (bool checkOnly : {true, false}) {
+            SCOPED_TRACE(std::to_string(change) + (checkOnly ? " / check only" : " / move"));
+            auto t = NewOwned<TMemTableVz>(nullptr);
+            t->FieldDefs()->Add(u"Id"_S, ftInteger);
+            t->FieldDefs()->Add(u"Parent"_S, ftInteger);
+            t->CreateDataSet();
+            t->TreeList()->SetKeyFieldName(u"Id"_S);
+            t->TreeList()->SetRefParentFieldName(u"Parent"_S);
+            t->TreeList()->SetDefaultNodeExpanded(true);
+            for (int i = 1; i <= 4; ++i) t->AppendRecord({Variant(i), Null()});
+            t->TreeList()->SetActive(true);
+            ASSERT_EQ(t->RecordCount(), 4);
+            int asked = 0;
+            t->OnRecordsViewCheckMoveNode = [&](TObject*, TMemRecViewVz*, TMemRecViewVz*, int) {
+                ++asked;
+                if (change == kFree) t.reset();
+                else if (change == kEmpty) t->EmptyTable();
+                else t->TreeList()->SetActive(false);
+                return true;
+            };
+            if (change == kFree) {
+                EXPECT_THROW(t->MoveRecord(0, 2, 1, checkOnly), EAbort);
+                EXPECT_EQ(t, nullptr);
+            } else {
+                EXPECT_FALSE(t->MoveRecord(0, 2, 1, checkOnly));
+                ASSERT_TRUE(t->Active());
+                t->OnRecordsViewCheckMoveNode = nullptr;
+                std::vector<int> ids;
+                for (t->First(); !t->Eof(); t->Next()) ids.push_back(t->FieldByName(u"Id"_S)->AsInteger());
+                EXPECT_EQ(ids, change == kEmpty ? std::vector<int>{} : (std::vector<int>{1, 2, 3, 4}));
+            }
+            EXPECT_EQ(asked, 1);
+        }
+    }
+}
+
+}  // namespace
