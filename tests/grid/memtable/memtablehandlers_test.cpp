@@ -1037,3 +1037,45 @@ TEST(MemTableTreeMoveCheckedByAHandler, AHandlerThatFreesTheRecordsEndsTheMove) 
 }
 
 }  // namespace
+
+namespace {
+
+// A node's expansion handler (before or after, on the table or on the view) that frees the table
+// (its window closed) while a row's node, the current node or a located node's ancestors expand:
+// the expansion ends there, quietly (EAbort), instead of going on in the freed tree.
+TEST(MemTableFreedByAnExpansionHandler, TheExpansionEndsThere) {
+    enum Event { kTableExpanding, kViewExpanding, kViewExpanded };
+    const std::vector<std::pair<const char*, std::function<void(TMemTableVz*)>>> steps = {
+        {"row", [](TMemTableVz* t) { t->SetRowTreeNodeExpanded(1, true); }},
+        {"current", [](TMemTableVz* t) { t->SetTreeNodeExpanded(true); }},
+        {"locate", [](TMemTableVz* t) { t->TreeList()->Locate(u"Id"_S, 12, {}); }},
+    };
+    for (Event event : {kTableExpanding, kViewExpanding, kViewExpanded}) {
+        for (const auto& [name, step] : steps) {
+            SCOPED_TRACE(std::to_string(event) + " / " + name);
+            auto t = NewOwned<TMemTableVz>(nullptr);
+            t->FieldDefs()->Add(u"Id"_S, ftInteger);
+            t->FieldDefs()->Add(u"Parent"_S, ftInteger);
+            t->CreateDataSet();
+            t->TreeList()->SetKeyFieldName(u"Id"_S);
+            t->TreeList()->SetRefParentFieldName(u"Parent"_S);
+            for (int i = 1; i <= 12; ++i) t->AppendRecord({Variant(i), i > 3 ? Variant((i - 1) % 3 + 1) : Null()});
+            t->TreeList()->SetActive(true);
+            ASSERT_EQ(t->RecordCount(), 3);
+            int freed = 0;
+            auto handler = [&] {
+                if (!t) return;
+                ++freed;
+                t.reset();
+            };
+            if (event == kTableExpanding) t->OnTreeNodeExpanding = [&](TObject*, int, bool&) { handler(); };
+            else if (event == kViewExpanding) t->OnRecordsViewTreeNodeExpanding = [&](TObject*, TMemRecViewVz*, bool&) { handler(); };
+            else t->OnRecordsViewTreeNodeExpanded = [&](TObject*, TMemRecViewVz*) { handler(); };
+            EXPECT_THROW(step(t.get()), EAbort);
+            EXPECT_EQ(t, nullptr);
+            EXPECT_EQ(freed, 1);
+        }
+    }
+}
+
+}  // namespace
