@@ -328,6 +328,7 @@ void TCustomMemTableVz::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
 void TCustomMemTableVz::InternalDelete() {
     CheckNotSorting();
     BeginViewUpdate();
+    TAlive alive(this);  // a calculation the sums read may free the table
     try {
         // The view finds the row where the dataset stands, without a search.
         if (FRecordPos >= 0 && FRecordPos < FRecordsView->Count()) {
@@ -339,7 +340,7 @@ void TCustomMemTableVz::InternalDelete() {
         }
         FRecordsView->DeleteRecord(FRecordPos);
     } catch (...) {
-        EndViewUpdate(false);
+        if (alive) EndViewUpdate(false);
         throw;
     }
     EndViewUpdate(false);

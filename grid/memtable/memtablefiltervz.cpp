@@ -198,12 +198,13 @@ bool TCustomMemTableVz::RecordFieldValue(TMemoryRecordVz* Rec, const String& Fie
 void TCustomMemTableVz::ShowRecordCalculated(TMemoryRecordVz* Rec, const std::function<void()>& Read) {
     // The record is shown in the temporary buffer with its calculated values, as a filter sees it.
     const TDataSetState old = SetTempState(dsFilter);
+    TAlive alive(this);  // a calculation that frees the table ends the read as Abort does
     try {
         FillBufferFromRecord(Rec, -1, GetRecBuf(TempBuffer()));
         CalculateFields(TempBuffer());
         Read();
     } catch (...) {
-        RestoreState(old);
+        if (alive) RestoreState(old);
         throw;
     }
     RestoreState(old);

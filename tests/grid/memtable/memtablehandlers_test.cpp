@@ -1079,3 +1079,56 @@ TEST(MemTableFreedByAnExpansionHandler, TheExpansionEndsThere) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table freed by the calculation its aggregates read (a sum over a calculated field) while the
+// aggregates are switched on or taken again after a change: the step ends there, quietly
+// (EAbort), instead of the aggregates going on over the freed records.
+TEST(MemTableFreedWhileSummingACalculation, TheStepEndsThere) {
+    struct Step {
+        const char* name;
+        bool summing;  // the aggregates on before the calculation is armed
+        std::function<void(TMemTableVz*)> run;
+    };
+    const std::vector<Step> steps = {
+        {"AggregatesActive", false, [](TMemTableVz* t) { t->SetAggregatesActive(true); }},
+        {"Filtered", true, [](TMemTableVz* t) { t->SetFilter(u"Id > 1"_S), t->SetFiltered(true); }},
+        {"Delete", true, [](TMemTableVz* t) { t->Delete(); }},
+        {"Append", true, [](TMemTableVz* t) { t->AppendRecord({Variant(9)}); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->FieldDefs()->Add(u"Id"_S, ftInteger);
+        t->CreateDataSet();
+        TFloatField* twice = AddCalculatedFloatField(t.get(), u"Twice"_S);
+        auto* sum = New<TAggregateField>(t.get());
+        sum->SetFieldName(u"S"_S);
+        sum->SetExpression(u"SUM(Twice)"_S);
+        sum->SetActive(true);
+        sum->SetDataSet(t.get());
+        bool armed = false;
+        int freed = 0;
+        t->OnCalcFields = [&](TDataSet* D) {
+            twice->SetAsFloat(2 * D->FieldByName(u"Id"_S)->AsInteger());
+            if (armed && t) {
+                ++freed;
+                t.reset();
+            }
+        };
+        t->Open();
+        for (int i = 1; i <= 6; ++i) t->AppendRecord({Variant(i)});
+        t->First();
+        if (step.summing) {
+            t->SetAggregatesActive(true);
+            ASSERT_DOUBLE_EQ(sum->AsVariant().AsDouble(), 42.0);
+        }
+        armed = true;
+        EXPECT_THROW(step.run(t.get()), EAbort);
+        EXPECT_EQ(t, nullptr);
+        EXPECT_EQ(freed, 1);
+    }
+}
+
+}  // namespace
