@@ -1132,3 +1132,41 @@ TEST(MemTableFreedWhileSummingACalculation, TheStepEndsThere) {
 }
 
 }  // namespace
+
+namespace {
+
+// A calculation the sums read that raises while a record is deleted: the record has left the
+// table and is freed all the same (it leaked), and the table goes on without it.
+TEST(MemTableDeleteWhoseSumsRaise, TheRecordGoesAllTheSame) {
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->FieldDefs()->Add(u"Id"_S, ftInteger);
+    t->CreateDataSet();
+    TFloatField* twice = AddCalculatedFloatField(t.get(), u"Twice"_S);
+    auto* sum = New<TAggregateField>(t.get());
+    sum->SetFieldName(u"S"_S);
+    sum->SetExpression(u"SUM(Twice)"_S);
+    sum->SetActive(true);
+    sum->SetDataSet(t.get());
+    bool armed = false;
+    t->OnCalcFields = [&](TDataSet* D) {
+        if (armed) throw Exception(u"no value"_S);
+        twice->SetAsFloat(2 * D->FieldByName(u"Id"_S)->AsInteger());
+    };
+    t->Open();
+    for (int i = 1; i <= 4; ++i) t->AppendRecord({Variant(i)});
+    t->SetAggregatesActive(true);
+    t->First();
+    armed = true;
+    try {
+        t->Delete();
+    } catch (const Exception&) {
+    }
+    armed = false;
+    EXPECT_EQ(t->MemTableData()->RecordsList()->Count(), 3);
+    t->Refresh();
+    std::vector<int> ids;
+    for (t->First(); !t->Eof(); t->Next()) ids.push_back(t->FieldByName(u"Id"_S)->AsInteger());
+    EXPECT_EQ(ids, (std::vector<int>{2, 3, 4}));
+}
+
+}  // namespace
