@@ -268,6 +268,7 @@ void TCustomMemTableVz::InternalPost() {
     TDataSet::InternalPost();
     TMTRecBuf* b = GetRecBuf(ActiveBuffer());
     BeginViewUpdate();
+    TAlive alive(this);  // a filter or a calculation the record meets may free the table
     try {
         if (State() == dsEdit) {
             TMemoryRecordVz* rec = b->MemRec;
@@ -287,7 +288,7 @@ void TCustomMemTableVz::InternalPost() {
             InternalAddRecord(ActiveBuffer(), b->BookmarkFlag == bfEOF);
         }
     } catch (...) {
-        EndViewUpdate(false);
+        if (alive) EndViewUpdate(false);
         throw;
     }
     EndViewUpdate(false);
@@ -297,12 +298,14 @@ void TCustomMemTableVz::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
     TMTRecBuf* b = GetRecBuf(Buffer);
     TMemoryRecordVz* rec = FRecordsView->NewRecord();
     TMemoryTreeListVz* tree = FRecordsView->ViewAsTreeList() ? FRecordsView->MemoryTreeList() : nullptr;
+    TAlive alive(this);  // a filter the new record meets may free the table (and the record)
     try {
         CopyBufferToRecord(b, rec);
         if (tree) tree->PresetNewNode(rec, b->NewTreeNodeExpanded, b->NewTreeNodeHasChildren);
         if (Append) FRecordsView->AddRecord(rec);
         else FRecordsView->InsertRecord(FRecordPos < 0 ? 0 : FRecordPos, rec);
     } catch (...) {
+        if (!alive) throw;
         if (!rec->Attached()) {
             if (tree) tree->ForgetRecord(rec);
             rec->Free();
@@ -325,6 +328,7 @@ void TCustomMemTableVz::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
 void TCustomMemTableVz::InternalDelete() {
     CheckNotSorting();
     BeginViewUpdate();
+    TAlive alive(this);  // a calculation the sums read may free the table
     try {
         // The view finds the row where the dataset stands, without a search.
         if (FRecordPos >= 0 && FRecordPos < FRecordsView->Count()) {
@@ -336,7 +340,7 @@ void TCustomMemTableVz::InternalDelete() {
         }
         FRecordsView->DeleteRecord(FRecordPos);
     } catch (...) {
-        EndViewUpdate(false);
+        if (alive) EndViewUpdate(false);
         throw;
     }
     EndViewUpdate(false);
@@ -638,9 +642,16 @@ bool TCustomMemTableVz::MoveTreeNode(int FromIndex, int ToIndex, int TreeLevel, 
     int target = at;
     if (place == kAfter) target = at < nodeAt ? nodeAt : nodeAt + 1;
     else if (place == kBefore) target = at < nodeAt ? nodeAt - 1 : nodeAt;
-    if (OnRecordsViewCheckMoveNode.Assigned() &&
-        !OnRecordsViewCheckMoveNode(this, src, place == kUnder ? node : node->NodeParent(), place == kUnder ? 0 : target))
-        return false;
+    if (OnRecordsViewCheckMoveNode.Assigned()) {
+        // A handler that freed the table ends the move as Abort does; one that freed records (the
+        // table emptied), closed the table or switched the tree off leaves nothing to move.
+        TAlive alive(this);
+        const unsigned freed = list->FreedCount();
+        const bool allowed =
+            OnRecordsViewCheckMoveNode(this, src, place == kUnder ? node : node->NodeParent(), place == kUnder ? 0 : target);
+        if (!alive) Abort();
+        if (!allowed || list->FreedCount() != freed || !Active() || !v->ViewAsTreeList()) return false;
+    }
     // A Null reference (a top-level neighbour) is no loop; Empty would mean the record's own.
     const bool loop = !VarIsNull(ref) && v->CheckReferenceLoop(rec, ref);
     if (CheckOnly || loop) return !loop;

@@ -120,7 +120,10 @@ bool TCustomMemTableVz::IsRecordAccepted(TMemoryRecordVz* Rec, TMemRecViewVz* /*
     // it may be gone, and the view is built anew from what is left.
     TRecordsListVz* records = MemTableData()->RecordsList();
     const unsigned freed = records->FreedCount();
+    // A handler that freed the table ends the test, and the walk that asked, as Abort does.
+    TAlive alive(this);
     auto recordsFreed = [&] {
+        if (!alive) Abort();
         if (records->FreedCount() == freed) return false;
         SetFilterAborted();
         return true;
@@ -165,9 +168,10 @@ bool TCustomMemTableVz::IsRecordAccepted(TMemoryRecordVz* Rec, TMemRecViewVz* /*
         }
         if (accept && extra) accept = FExtraFilters->IsCurRecordInFilter(Rec);
     } catch (EAbort&) {
-        leave();
+        if (alive) leave();
         throw;
     } catch (...) {
+        if (!alive) throw;
         leave();
         InternalHandleException();
         return accept;
@@ -194,12 +198,13 @@ bool TCustomMemTableVz::RecordFieldValue(TMemoryRecordVz* Rec, const String& Fie
 void TCustomMemTableVz::ShowRecordCalculated(TMemoryRecordVz* Rec, const std::function<void()>& Read) {
     // The record is shown in the temporary buffer with its calculated values, as a filter sees it.
     const TDataSetState old = SetTempState(dsFilter);
+    TAlive alive(this);  // a calculation that frees the table ends the read as Abort does
     try {
         FillBufferFromRecord(Rec, -1, GetRecBuf(TempBuffer()));
         CalculateFields(TempBuffer());
         Read();
     } catch (...) {
-        RestoreState(old);
+        if (alive) RestoreState(old);
         throw;
     }
     RestoreState(old);
@@ -258,12 +263,13 @@ void TCustomMemTableVz::RefreshFilteredView() {
     if (!Active()) return;
     CheckNotSorting();
     BeginViewUpdate();
+    TAlive alive(this);  // a filter or a calculation the records meet may free the table
     try {
         FRecordsView->RefreshFilteredRecsList(false);
         while (FDataDriver && !FDataDriver->ProviderEOF() && FRecordsView->ViewItemsCount() == 0 && FetchFromDriver(1) > 0) {
         }
     } catch (...) {
-        EndViewUpdate(false);
+        if (alive) EndViewUpdate(false);
         throw;
     }
     EndViewUpdate(false);
@@ -718,7 +724,12 @@ bool TMemTableFilterItemVz::IsCurRecordInFilter(TMemoryRecordVz* Rec) {
     bool accept = true;
     if (FFilterExpr) accept = FFilterExpr->IsCurRecordInFilter(Rec);
     if (FActive && FOnFilterRecord.Assigned())
-        if (TCustomMemTableVz* t = MemTable()) FOnFilterRecord(t, accept);
+        if (TCustomMemTableVz* t = MemTable()) {
+            // A handler that freed the table (the filters with it) ends the test as Abort does.
+            TDataSet::TAlive alive(t);
+            FOnFilterRecord(t, accept);
+            if (!alive) Abort();
+        }
     return accept;
 }
 

@@ -258,8 +258,15 @@ void TRecordsListVz::PersistDeleteRecord(int Index) {
     Shifted(Index);
     // A record must not stay in the change log once it is freed.
     r->LeaveChangeLog();
-    Notify(r, Index, rlnRecDeletedVz);
+    // Out of the list, the record goes whatever its receivers answer (a calculation the sums
+    // read that raised, or that freed the table and this list with it).
     ++FFreedCount;
+    try {
+        Notify(r, Index, rlnRecDeletedVz);
+    } catch (...) {
+        r->Free();
+        throw;
+    }
     r->Free();
 }
 

@@ -63,10 +63,13 @@ void TCustomMemTableVz::AfterConstruction() {
     // CompareRecords below is the standard rule: the view may sort whole lists by keys. A
     // descendant with its own comparison turns this off.
     v->SetStandardCompare(true);
+    // A handler that frees the table (its window closed) ends the expansion as Abort does.
     v->OnTreeNodeExpanding = [this](TMemRecViewVz* Node) {
         bool allow = true;
         if (Node->NodeExpanded()) return allow;
+        TAlive alive(this);
         if (OnRecordsViewTreeNodeExpanding.Assigned()) OnRecordsViewTreeNodeExpanding(this, Node, allow);
+        if (!alive) Abort();
         if (allow && Active() && OnTreeNodeExpanding.Assigned()) {
             const int row = FRecordsView->IndexOfLiveRec(Node->Rec());
             if (TreeNode() == Node) {
@@ -77,16 +80,21 @@ void TCustomMemTableVz::AfterConstruction() {
                 try {
                     OnTreeNodeExpanding(this, row + 1, allow);
                 } catch (...) {
-                    InstantReadLeave();
+                    if (alive) InstantReadLeave();
                     throw;
                 }
+                if (!alive) Abort();
                 InstantReadLeave();
             }
+            if (!alive) Abort();
         }
         return allow;
     };
     v->OnTreeNodeExpanded = [this](TMemRecViewVz* Node) {
-        if (OnRecordsViewTreeNodeExpanded.Assigned()) OnRecordsViewTreeNodeExpanded(this, Node);
+        if (!OnRecordsViewTreeNodeExpanded.Assigned()) return;
+        TAlive alive(this);
+        OnRecordsViewTreeNodeExpanded(this, Node);
+        if (!alive) Abort();
     };
     FTreeList = NewOwned<TMemTableTreeListVz>(this);
     FParams = NewOwned<TParams>(this);
@@ -330,9 +338,11 @@ void TCustomMemTableVz::OpenCursor(bool InfoQuery) {
         if (FIndexDefs && FIndexDefs->Count() > 0 && !FExternalMemData) CreateIndexesFromDefs();
         FActive = true;
     }
+    TAlive alive(this);  // a filter or a calculation the records meet may free the table
     try {
         TDataSet::OpenCursor(InfoQuery);
     } catch (...) {
+        if (!alive) throw;
         if (!InfoQuery) FActive = false;
         throw;
     }
@@ -397,11 +407,12 @@ void TCustomMemTableVz::InternalOpen() {
         FInternMemTableData->SetOnFieldCalculation({});
     ApplySortOrderToView();
     BeginViewUpdate();
+    TAlive alive(this);  // a filter or a calculation the records meet may free the table
     try {
         FRecordsView->RefreshFilteredRecsList(false);
         if (FDataDriver) FetchFromDriver(FFetchAllOnOpen ? -1 : 1);
     } catch (...) {
-        EndViewUpdate(false);
+        if (alive) EndViewUpdate(false);
         throw;
     }
     EndViewUpdate(false);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <cstring>
 
 namespace {
@@ -1292,6 +1293,21 @@ Variant TDataSetExprParserVz::CalcAggregateValue(TRecordsViewVz* RecordsView, bo
 
 // ---- aggregates ---------------------------------------------------------------------------------
 
+namespace {
+// Held across a calculation of the aggregates: reads false once the view that owns them is freed
+// (a calculated field's handler freed the dataset), and the caller then touches nothing more.
+class TAggregatesKeptVz {
+public:
+    explicit TAggregatesKeptVz(TRecordsViewVz* View) {
+        if (View) FAlive.emplace(View);
+    }
+    explicit operator bool() const { return !FAlive || static_cast<bool>(*FAlive); }
+
+private:
+    std::optional<TRecordsViewVz::TAliveVz> FAlive;
+};
+}  // namespace
+
 TMTAggregateVz::TMTAggregateVz(TCollection* Collection) : TCollectionItem(Collection) {
     if (auto* c = dynamic_cast<TMTAggregatesVz*>(Collection)) FDataSet = c->DataSet();
 }
@@ -1338,10 +1354,12 @@ void TMTAggregateVz::SetActive(bool Value) {
     FActive = Value;
     TMTAggregatesVz* c = Aggregates();
     if (FDataSet && !(c && c->UpdateCount() > 0)) {
+        const TAggregatesKeptVz kept(c ? c->RecordsView() : nullptr);
         try {
             Reset();
             Recalc();
         } catch (...) {
+            if (!kept) throw;
             FActive = false;
             FInUse = false;
             FValue = Null();
@@ -1403,12 +1421,13 @@ TMTAggregateVz* TMTAggregatesVz::Add() {
 void TMTAggregatesVz::SetActive(bool Value) {
     if (Value == FActive) return;
     FActive = Value;
+    const TAggregatesKeptVz kept(FOwner);
     try {
         Reset();
     } catch (...) {
         // Switched on over an expression that does not read: the aggregates stay off, each item
         // made again for its field and without a value.
-        if (!Value) throw;
+        if (!Value || !kept) throw;
         FActive = false;
         Reset();
         throw;

@@ -159,6 +159,7 @@ TRecordsViewVz::~TRecordsViewVz() {
 }
 
 void TRecordsViewVz::BeforeDestruction() {
+    for (TAliveVz* a = std::exchange(FAlive, nullptr); a; a = a->FOuter) a->FGone = true;
     FTreeList->Clear();
     if (TMemTableDataVz* store = MemTableData()) store->ReleaseViewTags(this);
     SetDataObject(nullptr);
@@ -623,13 +624,16 @@ void TRecordsViewVz::DoViewRecordMoved(TMemoryRecordVz* Item, int OldIndex, int 
 bool TRecordsViewVz::RecordPassesFilter(TMemoryRecordVz* Rec, TMemRecViewVz* Node) {
     if (!FStatusFilter.Contains(Rec->UpdateStatus())) return false;
     if (!OnFilterRecord.Assigned()) return true;
+    // A filter that freed the dataset (and the view with it) ends the walk there: its EAbort
+    // passes through with nothing of the view touched.
+    TAliveVz alive(this);
     ++FHandlersRunning;
     try {
         const bool pass = OnFilterRecord(Rec, Node);
         --FHandlersRunning;
         return pass;
     } catch (...) {
-        --FHandlersRunning;
+        if (alive) --FHandlersRunning;
         throw;
     }
 }

@@ -196,6 +196,26 @@ protected:
 public:
     void BeforeDestruction() override;
 
+    // Held on the stack across a call into the dataset's handlers (a record filter, which may
+    // free the dataset and the view with it): reads false from the moment the view is freed, and
+    // the call ends there without touching it again.
+    class TAliveVz {
+    public:
+        explicit TAliveVz(TRecordsViewVz* View) : FView(View), FOuter(View->FAlive) { View->FAlive = this; }
+        ~TAliveVz() {
+            if (!FGone) FView->FAlive = FOuter;
+        }
+        TAliveVz(const TAliveVz&) = delete;
+        TAliveVz& operator=(const TAliveVz&) = delete;
+        explicit operator bool() const { return !FGone; }
+
+    private:
+        friend class TRecordsViewVz;
+        TRecordsViewVz* FView;
+        TAliveVz* FOuter;
+        bool FGone = false;
+    };
+
     TDataSet* DataSet() const { return FDataSet; }
     // The aggregates of the view, recalculated before every change the view reports.
     TMTAggregatesVz* Aggregates() const { return FAggregates.get(); }
@@ -437,6 +457,7 @@ private:
     bool FOneAccountableAppended = false;
     bool FFilterAborted = false;
     int FHandlersRunning = 0;  // handlers of the filter or of a sort's values running
+    TAliveVz* FAlive = nullptr;  // the innermost call holding TAliveVz, each outer one behind it
     bool FSortDeferred = false;
     String FDeferredSortOrder;
     TViewRowsListVz FMemoryViewList{this};  // the rows

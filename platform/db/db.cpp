@@ -167,9 +167,11 @@ void TDataSet::SetActive(bool Value) {
     if (Active() == Value) return;
     if (Value) {
         DoBeforeOpen();
+        TAlive alive(this);  // a handler the open reaches (a record filter) may free the data set
         try {
             OpenCursor(false);
         } catch (...) {
+            if (!alive) throw;
             if (FState != dsOpening) {
                 // The open failed before it completed: leave the cursor closed.
                 FInternalOpenComplete = false;
@@ -1004,13 +1006,14 @@ void TDataSet::Post() {
         // A step that would post the record first (a new order or filter asked for by the
         // handler) is refused while this post runs: the record is posted once.
         const bool wasPosting = std::exchange(FPosting, true);
+        TAlive alive(this);  // a handler the write reaches (a record filter) may free the dataset
         try {
             DoBeforePost();
             // A handler that ended the edit itself (closed and opened again, cancelled) leaves nothing to post.
             if (FState != dsEdit && FState != dsInsert) Abort();
             CheckOperation([this] { InternalPost(); }, OnPostError);
         } catch (...) {
-            FPosting = wasPosting;
+            if (alive) FPosting = wasPosting;
             throw;
         }
         FPosting = wasPosting;
@@ -1280,7 +1283,11 @@ bool TDataSet::ScanRecords(bool Restart, bool GoForward, const std::function<boo
             if (GoForward) InternalFirst();
             else InternalLast();
         }
-        while (!found && GetRecord(buffer, GoForward ? gmNext : gmPrior, false) == grOK) found = Match();
+        // A match that freed the data set (a record filter's handler) ends the scan as Abort does.
+        while (!found && GetRecord(buffer, GoForward ? gmNext : gmPrior, false) == grOK) {
+            found = Match();
+            if (!alive) Abort();
+        }
     } catch (...) {
         if (alive) RestoreState(old);
         throw;

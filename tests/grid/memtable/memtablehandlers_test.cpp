@@ -917,3 +917,256 @@ TEST(MemTableFreedWhileSortingByACalculation, TheSortEndsThere) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table freed by its own record filter (OnFilterRecord), or by the calculation the filter's
+// record shows, while the view is rebuilt, a record is posted or appended, a search walks the
+// rows or the table opens, in storage order, sorted or as a tree: the step ends there, quietly
+// (EAbort), instead of the view and the record store going on in the freed table.
+TEST(MemTableFreedByItsRecordFilter, TheStepEndsThere) {
+    enum Hook { kFilter, kCalc, kExtra };  // kExtra: a filter added beside the table's own
+    struct Step {
+        const char* name;
+        bool filtered;  // the table filtered (its extra filter added) before the handler is armed
+        std::function<void(TMemTableVz*)> run;
+    };
+    const std::vector<Step> steps = {
+        {"Filtered", false, [](TMemTableVz* t) { t->SetFiltered(true); }},
+        {"Refresh", true, [](TMemTableVz* t) { t->Refresh(); }},
+        {"Filter text", true, [](TMemTableVz* t) { t->SetFilter(u"Id > 0"_S); }},
+        {"Post", true, [](TMemTableVz* t) { t->Edit(), t->FieldByName(u"Id"_S)->SetAsInteger(9), t->Post(); }},
+        {"Append", true, [](TMemTableVz* t) { t->AppendRecord({Variant(7)}); }},
+        {"FindFirst", false, [](TMemTableVz* t) { t->FindFirst(); }},
+        {"FindLast", false, [](TMemTableVz* t) { t->FindLast(); }},
+        {"Reopen", true, [](TMemTableVz* t) { t->Close(), t->Open(); }},
+    };
+    enum Shape { kStored, kSorted, kTree };
+    for (Shape shape : {kStored, kSorted, kTree})
+    for (Hook hook : {kFilter, kCalc, kExtra}) {
+        for (const Step& step : steps) {
+            if (hook == kExtra && !step.filtered) continue;
+            SCOPED_TRACE(std::string(shape == kStored ? "stored/" : shape == kSorted ? "sorted/" : "tree/") +
+                         (hook == kFilter ? "filter/" : hook == kCalc ? "calculation/" : "extra filter/") + step.name);
+            auto t = NewOwned<TMemTableVz>(nullptr);
+            t->FieldDefs()->Add(u"Id"_S, ftInteger);
+            t->FieldDefs()->Add(u"Parent"_S, ftInteger);
+            t->CreateDataSet();
+            TFloatField* twice = AddCalculatedFloatField(t.get(), u"Twice"_S);
+            t->Open();
+            for (int i = 1; i <= 6; ++i) t->AppendRecord({Variant(i), i > 3 ? Variant(i - 3) : Variant()});
+            if (shape == kSorted) t->SetSortOrder(u"Id DESC"_S);
+            if (shape == kTree) {
+                t->TreeList()->SetKeyFieldName(u"Id"_S);
+                t->TreeList()->SetRefParentFieldName(u"Parent"_S);
+                t->TreeList()->SetDefaultNodeExpanded(true);
+                t->TreeList()->SetActive(true);
+            }
+            t->First();
+            // Armed once the step has begun: the filter frees the table at the first record
+            // it meets then.
+            bool armed = false;
+            int freed = 0;
+            auto freeIt = [&] {
+                if (!armed || !t) return;
+                ++freed;
+                t.reset();
+            };
+            t->OnCalcFields = [&](TDataSet* D) {
+                twice->SetAsFloat(2 * D->FieldByName(u"Id"_S)->AsInteger());
+                if (hook == kCalc) freeIt();
+            };
+            t->SetOnFilterRecord([&](TDataSet*, bool& accept) {
+                accept = true;
+                if (hook == kFilter) freeIt();
+            });
+            if (step.filtered) t->SetFiltered(true);
+            if (hook == kExtra) t->AddFilter(String(), [&](TDataSet*, bool&) { freeIt(); });
+            armed = true;
+            EXPECT_THROW(step.run(t.get()), EAbort);
+            EXPECT_EQ(t, nullptr);
+            EXPECT_EQ(freed, 1);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The handler asked whether a tree node may be dropped elsewhere (a grid's drag) frees the table,
+// empties it or switches the tree off: the move ends there (quietly when the table went; refused,
+// with nothing moved, otherwise) instead of editing and moving the freed record.
+TEST(MemTableTreeMoveCheckedByAHandler, AHandlerThatFreesTheRecordsEndsTheMove) {
+    enum Change { kFree, kEmpty, kTreeOff };
+    for (Change change : {kFree, kEmpty, kTreeOff}) {
+        for (bool checkOnly : {true, false}) {
+            SCOPED_TRACE(std::to_string(change) + (checkOnly ? " / check only" : " / move"));
+            auto t = NewOwned<TMemTableVz>(nullptr);
+            t->FieldDefs()->Add(u"Id"_S, ftInteger);
+            t->FieldDefs()->Add(u"Parent"_S, ftInteger);
+            t->CreateDataSet();
+            t->TreeList()->SetKeyFieldName(u"Id"_S);
+            t->TreeList()->SetRefParentFieldName(u"Parent"_S);
+            t->TreeList()->SetDefaultNodeExpanded(true);
+            for (int i = 1; i <= 4; ++i) t->AppendRecord({Variant(i), Null()});
+            t->TreeList()->SetActive(true);
+            ASSERT_EQ(t->RecordCount(), 4);
+            int asked = 0;
+            t->OnRecordsViewCheckMoveNode = [&](TObject*, TMemRecViewVz*, TMemRecViewVz*, int) {
+                ++asked;
+                if (change == kFree) t.reset();
+                else if (change == kEmpty) t->EmptyTable();
+                else t->TreeList()->SetActive(false);
+                return true;
+            };
+            if (change == kFree) {
+                EXPECT_THROW(t->MoveRecord(0, 2, 1, checkOnly), EAbort);
+                EXPECT_EQ(t, nullptr);
+            } else {
+                EXPECT_FALSE(t->MoveRecord(0, 2, 1, checkOnly));
+                ASSERT_TRUE(t->Active());
+                t->OnRecordsViewCheckMoveNode = nullptr;
+                std::vector<int> ids;
+                for (t->First(); !t->Eof(); t->Next()) ids.push_back(t->FieldByName(u"Id"_S)->AsInteger());
+                EXPECT_EQ(ids, change == kEmpty ? std::vector<int>{} : (std::vector<int>{1, 2, 3, 4}));
+            }
+            EXPECT_EQ(asked, 1);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A node's expansion handler (before or after, on the table or on the view) that frees the table
+// (its window closed) while a row's node, the current node or a located node's ancestors expand:
+// the expansion ends there, quietly (EAbort), instead of going on in the freed tree.
+TEST(MemTableFreedByAnExpansionHandler, TheExpansionEndsThere) {
+    enum Event { kTableExpanding, kViewExpanding, kViewExpanded };
+    const std::vector<std::pair<const char*, std::function<void(TMemTableVz*)>>> steps = {
+        {"row", [](TMemTableVz* t) { t->SetRowTreeNodeExpanded(1, true); }},
+        {"current", [](TMemTableVz* t) { t->SetTreeNodeExpanded(true); }},
+        {"locate", [](TMemTableVz* t) { t->TreeList()->Locate(u"Id"_S, 12, {}); }},
+    };
+    for (Event event : {kTableExpanding, kViewExpanding, kViewExpanded}) {
+        for (const auto& [name, step] : steps) {
+            SCOPED_TRACE(std::to_string(event) + " / " + name);
+            auto t = NewOwned<TMemTableVz>(nullptr);
+            t->FieldDefs()->Add(u"Id"_S, ftInteger);
+            t->FieldDefs()->Add(u"Parent"_S, ftInteger);
+            t->CreateDataSet();
+            t->TreeList()->SetKeyFieldName(u"Id"_S);
+            t->TreeList()->SetRefParentFieldName(u"Parent"_S);
+            for (int i = 1; i <= 12; ++i) t->AppendRecord({Variant(i), i > 3 ? Variant((i - 1) % 3 + 1) : Null()});
+            t->TreeList()->SetActive(true);
+            ASSERT_EQ(t->RecordCount(), 3);
+            int freed = 0;
+            auto handler = [&] {
+                if (!t) return;
+                ++freed;
+                t.reset();
+            };
+            if (event == kTableExpanding) t->OnTreeNodeExpanding = [&](TObject*, int, bool&) { handler(); };
+            else if (event == kViewExpanding) t->OnRecordsViewTreeNodeExpanding = [&](TObject*, TMemRecViewVz*, bool&) { handler(); };
+            else t->OnRecordsViewTreeNodeExpanded = [&](TObject*, TMemRecViewVz*) { handler(); };
+            EXPECT_THROW(step(t.get()), EAbort);
+            EXPECT_EQ(t, nullptr);
+            EXPECT_EQ(freed, 1);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A table freed by the calculation its aggregates read (a sum over a calculated field) while the
+// aggregates are switched on or taken again after a change: the step ends there, quietly
+// (EAbort), instead of the aggregates going on over the freed records.
+TEST(MemTableFreedWhileSummingACalculation, TheStepEndsThere) {
+    struct Step {
+        const char* name;
+        bool summing;  // the aggregates on before the calculation is armed
+        std::function<void(TMemTableVz*)> run;
+    };
+    const std::vector<Step> steps = {
+        {"AggregatesActive", false, [](TMemTableVz* t) { t->SetAggregatesActive(true); }},
+        {"Filtered", true, [](TMemTableVz* t) { t->SetFilter(u"Id > 1"_S), t->SetFiltered(true); }},
+        {"Delete", true, [](TMemTableVz* t) { t->Delete(); }},
+        {"Append", true, [](TMemTableVz* t) { t->AppendRecord({Variant(9)}); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->FieldDefs()->Add(u"Id"_S, ftInteger);
+        t->CreateDataSet();
+        TFloatField* twice = AddCalculatedFloatField(t.get(), u"Twice"_S);
+        auto* sum = New<TAggregateField>(t.get());
+        sum->SetFieldName(u"S"_S);
+        sum->SetExpression(u"SUM(Twice)"_S);
+        sum->SetActive(true);
+        sum->SetDataSet(t.get());
+        bool armed = false;
+        int freed = 0;
+        t->OnCalcFields = [&](TDataSet* D) {
+            twice->SetAsFloat(2 * D->FieldByName(u"Id"_S)->AsInteger());
+            if (armed && t) {
+                ++freed;
+                t.reset();
+            }
+        };
+        t->Open();
+        for (int i = 1; i <= 6; ++i) t->AppendRecord({Variant(i)});
+        t->First();
+        if (step.summing) {
+            t->SetAggregatesActive(true);
+            ASSERT_DOUBLE_EQ(sum->AsVariant().AsDouble(), 42.0);
+        }
+        armed = true;
+        EXPECT_THROW(step.run(t.get()), EAbort);
+        EXPECT_EQ(t, nullptr);
+        EXPECT_EQ(freed, 1);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A calculation the sums read that raises while a record is deleted: the record has left the
+// table and is freed all the same (it leaked), and the table goes on without it.
+TEST(MemTableDeleteWhoseSumsRaise, TheRecordGoesAllTheSame) {
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->FieldDefs()->Add(u"Id"_S, ftInteger);
+    t->CreateDataSet();
+    TFloatField* twice = AddCalculatedFloatField(t.get(), u"Twice"_S);
+    auto* sum = New<TAggregateField>(t.get());
+    sum->SetFieldName(u"S"_S);
+    sum->SetExpression(u"SUM(Twice)"_S);
+    sum->SetActive(true);
+    sum->SetDataSet(t.get());
+    bool armed = false;
+    t->OnCalcFields = [&](TDataSet* D) {
+        if (armed) throw Exception(u"no value"_S);
+        twice->SetAsFloat(2 * D->FieldByName(u"Id"_S)->AsInteger());
+    };
+    t->Open();
+    for (int i = 1; i <= 4; ++i) t->AppendRecord({Variant(i)});
+    t->SetAggregatesActive(true);
+    t->First();
+    armed = true;
+    try {
+        t->Delete();
+    } catch (const Exception&) {
+    }
+    armed = false;
+    EXPECT_EQ(t->MemTableData()->RecordsList()->Count(), 3);
+    t->Refresh();
+    std::vector<int> ids;
+    for (t->First(); !t->Eof(); t->Next()) ids.push_back(t->FieldByName(u"Id"_S)->AsInteger());
+    EXPECT_EQ(ids, (std::vector<int>{2, 3, 4}));
+}
+
+}  // namespace
