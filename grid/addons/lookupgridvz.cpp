@@ -947,19 +947,22 @@ void TDBLookupGridVz::ProcessSearchKey(Char Key) {
     FLastSearchKeyTime = now;
     if (FSearchText.size() >= MaxSearchText) return;
     const String candidate = FSearchText + Key;
+    TListChanging bracket(this);
+    bool found = false;
     try {
-        TListChanging bracket(this);
-        TDataSet* list = DataLink()->DataSet();
-        if (list->Locate(FListField->FieldName(), candidate, TLocateOptions{loCaseInsensitive, loPartialKey})) {
-            FSearchText = candidate;
-            SelectCurrent();
-            return;
-        }
+        found = DataLink()->DataSet()->Locate(FListField->FieldName(), candidate,
+                                              TLocateOptions{loCaseInsensitive, loPartialKey});
     } catch (const Exception&) {
         // A list that cannot search: the search text grows all the same.
-        FSearchText = candidate;
+        if (bracket.Grid) FSearchText = candidate;
+        return;
     }
     // A character that finds nothing is not kept: the next one is tried after the text found.
+    if (!found || !bracket.Grid) return;
+    // The choice goes into the master, which may refuse it (a check of the key field, a record
+    // it cannot edit): that failure is the user's to see, and the character is not taken.
+    SelectCurrent();
+    if (bracket.Grid) FSearchText = candidate;
 }
 
 int TDBLookupGridVz::DataRowAt(int Y) {

@@ -935,3 +935,25 @@ TEST_F(LookupGrid, AHandlerThatFreesTheGridEndsTheChoiceThere) {
         }
     }
 }
+
+// A typed character whose choice the master refuses (a check on the key field, a record it cannot
+// edit) reaches the user as the failure it is: the master keeps its key, the grid its choice, and
+// the character is not taken into the search text. Only a list that cannot search is passed over.
+TEST_F(LookupGrid, ATypedChoiceTheMasterRefusesIsReported) {
+    Bind();
+    G->SetMasterSource(MasterSrc);
+    G->SetDataField(u"WorkerId"_S);
+    TField* key = Master->FieldByName(u"WorkerId"_S);
+    key->OnValidate = [](TField*) { throw EDatabaseError(u"Работник уволен"_S); };
+    EXPECT_THROW(G->ProcessSearchKey(u'п'), EDatabaseError);
+    key->OnValidate = nullptr;
+    Master->Cancel();
+    EXPECT_EQ(key->AsInteger(), 12);
+    EXPECT_EQ(G->KeyValue(), Variant(12));
+    EXPECT_EQ(G->SelectedItem(), u"Иванова М.С."_S);
+    EXPECT_TRUE(G->SearchText().isEmpty());
+    // Accepted, the same character chooses.
+    G->ProcessSearchKey(u'п');
+    EXPECT_EQ(key->AsInteger(), 13);
+    EXPECT_EQ(G->SearchText(), u"п"_S);
+}
