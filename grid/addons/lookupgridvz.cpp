@@ -451,10 +451,13 @@ Variant TDBLookupGridVz::ListKeyValue() const {
 void TDBLookupGridVz::KeyValueChanged() {
     bool found = false;
     bool searched = false;
+    // Moving the list runs its scroll handler, which may free the grid: the change ends there.
+    const TWeakRef<TDBLookupGridVz> self(this);
     if (FSpecRow->Visible()) {
         FSpecRowSelected = FSpecRow->LocateKey(FKeyValue);
         if (!FLockPosition && !FSpecRowSelected && FSpecRow->ShowIfNotInKeyList()) {
             found = LocateKey();
+            if (!self) return;
             searched = true;
             if (!found) FSpecRowSelected = true;
         }
@@ -466,11 +469,13 @@ void TDBLookupGridVz::KeyValueChanged() {
         if (FListActive && !FLockPosition) {
             if (!searched) {
                 found = LocateKey();
+                if (!self) return;
                 searched = true;
             }
             if (!found && !FSpecRowSelected) DataLink()->DataSet()->First();
         }
     }
+    if (!self) return;
     TDataSet* list = DataLink()->DataSet();
     if (list && list->Active() && FListActive && VarEqualsVz(ListKeyValue(), FKeyValue)) UpdateSelectedItem(true);
     else UpdateSelectedItem(found);
@@ -485,6 +490,7 @@ bool TDBLookupGridVz::LocateKey() {
         TDataSet* list = DataLink()->DataSet();
         if (!VarIsNull(key) && list && list->Active() && CanLocateKeyValue(FKeyFieldName, key)) {
             found = list->Locate(FKeyFieldName, key, TLocateOptions{});
+            if (!bracket.Grid) return found;  // freed by the list's scroll handler
             if (found) {
                 FKeyValue = key;
                 // Over all the records the found one is brought to the middle of the rows.
@@ -893,8 +899,17 @@ void TDBLookupGridVz::KeyDown(Word& Key, TShiftState Shift) {
     FSearchText.clear();
     TDataSet* list = DataLink()->DataSet();
     TListChanging bracket(this);
+    // The list's scroll handler may free the grid (a window closed by it) or the list as the grid
+    // moves it: the key ends there.
+    const TWeakRef<TDataSet> listAlive(list);
+    auto gone = [&] {
+        if (bracket.Grid && listAlive) return false;
+        Key = 0;
+        return true;
+    };
     if (distance < 0 && FSpecRow->Visible() && (list->Bof() || FSpecRowSelected)) {
         list->First();
+        if (gone()) return;
         SelectSpecial();
         Key = 0;
         return;
@@ -910,17 +925,20 @@ void TDBLookupGridVz::KeyDown(Word& Key, TShiftState Shift) {
         // list) the key is read again and the list's first record is the one taken. Over all the
         // records (an in-memory table) a list without a chosen key moves from where it stands.
         const bool onKey = VarEqualsVz(ListKeyValue(), FKeyValue);
-        if (!onKey && (VarIsNull(FKeyValue) ? !IsExtendedScrollingActive() : !LocateKey())) {
+        if (!onKey && (VarIsNull(FKeyValue) ? !IsExtendedScrollingActive() : !LocateKey() && !gone())) {
             KeyValueChanged();
-            if (!bracket.Grid) return;  // freed by a handler the change ran
             distance = 0;
         }
-        if (distance != 0 && list->MoveBy(distance) == 0 && distance < 0 && FSpecRow->Visible() && !FSpecRowSelected) {
+        if (gone()) return;
+        const int moved = distance != 0 ? list->MoveBy(distance) : 0;
+        if (gone()) return;
+        if (distance < 0 && moved == 0 && FSpecRow->Visible() && !FSpecRowSelected) {
             SelectSpecial();
             Key = 0;
             return;
         }
     }
+    if (gone()) return;
     // A list with no records (all filtered away, say) has none to choose: its empty current record
     // would write a Null key into the master.
     if (!list->IsEmpty()) SelectCurrent();
@@ -998,6 +1016,7 @@ void TDBLookupGridVz::SelectRowAt(int Y) {
     if (row < 0 || row >= DataRowsShown()) return;
     TListChanging bracket(this);
     DataLink()->DataSet()->MoveBy(row - CurrentDataRow());
+    if (!bracket.Grid) return;  // freed by the list's scroll handler
     SelectCurrent();
 }
 
@@ -1059,7 +1078,7 @@ void TDBLookupGridVz::LookupAutoScrollSelecting() {
     if (list && list->Active()) {
         TListChanging bracket(this);
         if (direction < 0 && FSpecRow->Visible() && list->Bof()) SelectSpecial();
-        else if (list->MoveBy(direction) != 0) SelectCurrent();
+        else if (list->MoveBy(direction) != 0 && bracket.Grid) SelectCurrent();
         if (!bracket.Grid) return;
     }
     StartGridTimer(std::max(0, 200 - 15 * distance));
@@ -1195,8 +1214,9 @@ void TPopupInnerDataGridVz::Dispatch(TMessage& Message) {
 }
 
 void TPopupInnerDataGridVz::KeyValueChanged() {
+    const TWeakRef<TPopupInnerDataGridVz> self(this);
     TDBLookupGridVz::KeyValueChanged();
-    if (OnUserKeyValueChange && FUserKeyValueChanged) OnUserKeyValueChange(this);
+    if (self && OnUserKeyValueChange && FUserKeyValueChanged) OnUserKeyValueChange(this);
 }
 
 // The handlers of a key, a press or a move may free the grid (the window of the box closed by

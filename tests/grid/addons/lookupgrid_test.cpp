@@ -957,3 +957,51 @@ TEST_F(LookupGrid, ATypedChoiceTheMasterRefusesIsReported) {
     EXPECT_EQ(key->AsInteger(), 13);
     EXPECT_EQ(G->SearchText(), u"п"_S);
 }
+
+// The list's own scroll handler may free the grid as the grid moves the list (a window closed by
+// it): the key, press or typed character ends there, and nothing of the grid is touched after.
+TEST_F(LookupGrid, AListScrollHandlerThatFreesTheGridEndsTheChoiceThere) {
+    using sdelka::test::SendMouse;
+    enum TGesture { gsDown, gsHome, gsEnd, gsHomeFromSpecial, gsPress, gsType, gsKey, gsKeyNotListed };
+    struct Case {
+        const char* Name;
+        TGesture Gesture;
+    } Cases[] = {
+        {"Down", gsDown}, {"Home", gsHome}, {"End", gsEnd}, {"Down from the special row", gsHomeFromSpecial},
+        {"a press on a row", gsPress}, {"a typed character", gsType},
+        {"a key set from outside", gsKey}, {"a key set from outside that is not in the list", gsKeyNotListed},
+    };
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        NewGrid();
+        Bind();
+        G->SpecRow()->SetVisible(c.Gesture == gsHomeFromSpecial);
+        Application->ProcessMessages();
+        G->SetKeyValue(12);
+        if (c.Gesture == gsHomeFromSpecial) sdelka::test::SendKey(G->Handle(), Qt::Key_Home), sdelka::test::SendKey(G->Handle(), Qt::Key_Up);
+        ASSERT_EQ(G->SpecRowSelected(), c.Gesture == gsHomeFromSpecial);
+        const TWeakRef<TDBLookupGridVz> alive(G);
+        int calls = 0;
+        Workers->AfterScroll = [&](TDataSet*) {
+            if (!G) return;
+            ++calls;
+            FreeAndNil(G);
+        };
+        QWidget* w = G->Handle();
+        switch (c.Gesture) {
+        case gsDown:
+        case gsHomeFromSpecial: sdelka::test::SendKey(w, Qt::Key_Down); break;
+        case gsHome: sdelka::test::SendKey(w, Qt::Key_Home); break;
+        case gsEnd: sdelka::test::SendKey(w, Qt::Key_End); break;
+        case gsPress: SendMouse(G, QEvent::MouseButtonPress, RowPoint(G, 4)); break;
+        case gsType: sdelka::test::SendKey(w, Qt::Key_unknown, Qt::NoModifier, u"п"_S); break;
+        case gsKey: G->SetKeyValue(13); break;
+        case gsKeyNotListed: G->SetKeyValue(99); break;
+        }
+        Application->ProcessMessages();
+        Workers->AfterScroll = nullptr;
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+        if (alive) FreeAndNil(G);
+    }
+}
