@@ -228,6 +228,13 @@ void TLookupGridDataLinkVz::RecordChanged(TField* Field) {
     if (FDBLookupGrid) FDBLookupGrid->MasterRecordChanged(Field);
 }
 
+void TLookupGridDataLinkVz::FocusControl(TField** Field) {
+    if (!FDBLookupGrid || !Field || !*Field || *Field != FDBLookupGrid->Field()) return;
+    if (!FDBLookupGrid->CanFocus()) return;
+    *Field = nullptr;
+    FDBLookupGrid->SetFocus();
+}
+
 // ================================================================================================
 // TDBLookupGridVz
 

@@ -105,6 +105,9 @@ protected:
     void ActiveChanged() override;
     void LayoutChanged() override;
     void RecordChanged(TField* Field) override;
+    // The master's field the grid shows asks for its control (a post refused for want of it):
+    // the grid takes the focus.
+    void FocusControl(TField** Field) override;
 };
 
 class TDBLookupGridVz : public TCustomDBGridVz {

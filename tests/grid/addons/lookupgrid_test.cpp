@@ -1005,3 +1005,38 @@ TEST_F(LookupGrid, AListScrollHandlerThatFreesTheGridEndsTheChoiceThere) {
         if (alive) FreeAndNil(G);
     }
 }
+
+// A master record that cannot be posted for want of the key the grid chooses asks for the control
+// that shows that field: the lookup grid takes the focus, so the user is where the value goes. A
+// request for another field of the master leaves the focus where it is.
+TEST_F(LookupGrid, AMasterFieldAskingForItsControlFocusesTheGrid) {
+    Master->Close();
+    Master->FieldDefs()->Clear();
+    Master->FieldDefs()->Add(u"WorkerId"_S, ftInteger);
+    Master->FieldDefs()->Add(u"Qty"_S, ftInteger);
+    Master->CreateDataSet();
+    Master->AppendRecord({Variant(12), Variant(5)});
+    Bind();
+    G->SetMasterSource(MasterSrc);
+    G->SetDataField(u"WorkerId"_S);
+    G->SetTabStop(true);
+    auto* other = New<TEdit>(Form);
+    other->SetParent(Form);
+    other->SetBounds(0, 210, 100, 21);
+    Application->ProcessMessages();
+    other->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_TRUE(other->Focused());
+    Master->FieldByName(u"Qty"_S)->FocusControl();
+    Application->ProcessMessages();
+    EXPECT_TRUE(other->Focused());
+    TField* key = Master->FieldByName(u"WorkerId"_S);
+    key->SetRequired(true);
+    Master->Edit();
+    key->Clear();
+    EXPECT_THROW(Master->Post(), EDatabaseError);
+    Application->ProcessMessages();
+    EXPECT_TRUE(G->Focused());
+    EXPECT_FALSE(other->Focused());
+    Master->Cancel();
+}
