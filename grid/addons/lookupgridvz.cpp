@@ -1038,6 +1038,12 @@ void TDBLookupGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
     if (!self || Button != mbLeft) return;
     FSearchText.clear();
+    // The grid takes the focus, so the keys that follow choose in it; refused it, the press ends
+    // (the popup's grid never takes it and chooses all the same).
+    if (!ComponentState().Contains(csDesigning) && CanFocus() && !Focused()) {
+        SetFocus();
+        if (!self || !Focused()) return;
+    }
     if (!CanModify()) return;
     if (Shift.Contains(ssDouble) && DataRowAt(Y) == CurrentDataRow()) {
         DblClick();

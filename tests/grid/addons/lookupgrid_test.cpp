@@ -1040,3 +1040,38 @@ TEST_F(LookupGrid, AMasterFieldAskingForItsControlFocusesTheGrid) {
     EXPECT_FALSE(other->Focused());
     Master->Cancel();
 }
+
+// A press on a row of the lookup grid takes the focus to it, so the keys that follow choose in it;
+// a grid that does not keep the focus (its entry handler sends it on) chooses nothing.
+TEST_F(LookupGrid, APressOnARowTakesTheFocusThere) {
+    using sdelka::test::SendMouse;
+    Bind();
+    G->SetKeyValue(10);
+    auto* other = New<TEdit>(Form);
+    other->SetParent(Form);
+    other->SetBounds(0, 210, 100, 21);
+    Application->ProcessMessages();
+    other->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_TRUE(other->Focused());
+    SendMouse(G, QEvent::MouseButtonPress, RowPoint(G, 2));
+    SendMouse(G, QEvent::MouseButtonRelease, RowPoint(G, 2));
+    Application->ProcessMessages();
+    EXPECT_TRUE(G->Focused());
+    EXPECT_EQ(G->KeyValue(), Variant(12));
+    // The keys go to the grid now.
+    sdelka::test::SendKeyToWindow(Form->Handle(), Qt::Key_Down);
+    Application->ProcessMessages();
+    EXPECT_EQ(G->KeyValue(), Variant(13));
+
+    other->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_TRUE(other->Focused());
+    G->OnEnter = [other](TObject*) { other->SetFocus(); };
+    SendMouse(G, QEvent::MouseButtonPress, RowPoint(G, 0));
+    SendMouse(G, QEvent::MouseButtonRelease, RowPoint(G, 0));
+    Application->ProcessMessages();
+    G->OnEnter = nullptr;
+    EXPECT_FALSE(G->Focused());
+    EXPECT_EQ(G->KeyValue(), Variant(13));
+}
