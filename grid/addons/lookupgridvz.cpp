@@ -952,6 +952,11 @@ void TDBLookupGridVz::KeyDown(Word& Key, TShiftState Shift) {
     Key = 0;
 }
 
+void TDBLookupGridVz::HostFocusIn() {
+    FSearchText.clear();
+    TCustomDBGridVz::HostFocusIn();
+}
+
 void TDBLookupGridVz::KeyPress(Char& Key) {
     TCustomDBGridVz::KeyPress(Key);
     if (Key == Char()) return;

@@ -235,6 +235,8 @@ protected:
     int CalcFilterRowHeight() override;
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(Char& Key) override;
+    // The focus coming to the grid starts the type-ahead text anew.
+    void HostFocusIn() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;

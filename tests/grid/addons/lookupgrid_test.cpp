@@ -1075,3 +1075,27 @@ TEST_F(LookupGrid, APressOnARowTakesTheFocusThere) {
     EXPECT_FALSE(G->Focused());
     EXPECT_EQ(G->KeyValue(), Variant(13));
 }
+
+// The type-ahead text starts anew each time the grid gets the focus: the characters typed before
+// it went elsewhere are not the start of what is typed now.
+TEST_F(LookupGrid, TheFocusComingBackStartsTheTypedTextAnew) {
+    Bind();
+    G->SetTabStop(true);
+    auto* other = New<TEdit>(Form);
+    other->SetParent(Form);
+    other->SetBounds(0, 210, 100, 21);
+    Application->ProcessMessages();
+    G->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->Focused());
+    G->ProcessSearchKey(u'п');
+    ASSERT_EQ(G->SearchText(), u"п"_S);
+    other->SetFocus();
+    Application->ProcessMessages();
+    G->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->Focused());
+    EXPECT_TRUE(G->SearchText().isEmpty());
+    G->ProcessSearchKey(u'и');  // "пи" would find nothing
+    EXPECT_EQ(G->KeyValue(), Variant(11));
+}
