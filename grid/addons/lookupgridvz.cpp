@@ -1032,8 +1032,14 @@ void TDBLookupGridVz::SelectRowAt(int Y) {
     SelectCurrent();
 }
 
+bool TDBLookupGridVz::OnTreeSign(TMouseButton Button, int X, int Y) {
+    return Button == mbLeft && Y >= TitleHeightNow() && CellTreeElementMouseDown(X, Y, true);
+}
+
 void TDBLookupGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (Y < TitleHeightNow()) {
+    // The titles, and over a list shown as a tree a node's expand sign, are the data grid's: the
+    // node opens or shuts and nothing is chosen.
+    if (Y < TitleHeightNow() || OnTreeSign(Button, X, Y)) {
         TCustomDBGridVz::MouseDown(Button, Shift, X, Y);
         return;
     }
@@ -1253,8 +1259,10 @@ void TPopupInnerDataGridVz::KeyDown(Word& Key, TShiftState Shift) {
 
 void TPopupInnerDataGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     const TWeakRef<TPopupInnerDataGridVz> self(this);
+    // A press that opens or shuts a node of the tree leaves the popup open at its release.
+    const bool sign = OnTreeSign(Button, X, Y);
     FUserKeyValueChanged = true;
-    FKeySelection = true;
+    FKeySelection = !sign;
     try {
         TDBLookupGridVz::MouseDown(Button, Shift, X, Y);
     } catch (...) {

@@ -237,6 +237,8 @@ protected:
     void KeyPress(Char& Key) override;
     // The focus coming to the grid starts the type-ahead text anew.
     void HostFocusIn() override;
+    // A left press at X, Y lands on the expand sign of a node of a list shown as a tree.
+    bool OnTreeSign(TMouseButton Button, int X, int Y);
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;

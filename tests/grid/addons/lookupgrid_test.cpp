@@ -1099,3 +1099,65 @@ TEST_F(LookupGrid, TheFocusComingBackStartsTheTypedTextAnew) {
     G->ProcessSearchKey(u'и');  // "пи" would find nothing
     EXPECT_EQ(G->KeyValue(), Variant(11));
 }
+
+// Over a list shown as a tree a press on a node's expand sign opens or shuts the node, as in the
+// data grid, and chooses nothing; in the popup it does not close the popup either.
+TEST_F(LookupGrid, APressOnANodesSignOpensOrShutsItAndChoosesNothing) {
+    using sdelka::test::SendMouse;
+    auto* tree = New<TMemTableVz>(Form);
+    tree->FieldDefs()->Add(u"Id"_S, ftInteger);
+    tree->FieldDefs()->Add(u"Parent"_S, ftInteger);
+    tree->FieldDefs()->Add(u"Name"_S, ftString, 20);
+    tree->CreateDataSet();
+    // 1 ─ 2 ─ 3, and 4 beside 1.
+    const int rows[][2] = {{1, 0}, {2, 1}, {3, 2}, {4, 0}};
+    for (const auto& r : rows)
+        tree->AppendRecord({Variant(r[0]), r[1] ? Variant(r[1]) : Null(), u"Группа "_S + IntToStr(r[0])});
+    tree->TreeList()->SetKeyFieldName(u"Id"_S);
+    tree->TreeList()->SetRefParentFieldName(u"Parent"_S);
+    tree->TreeList()->SetDefaultNodeExpanded(true);
+    tree->TreeList()->SetActive(true);
+    auto* src = New<TDataSource>(Form);
+    src->SetDataSet(tree);
+    for (const bool popup : {false, true}) {
+        SCOPED_TRACE(popup ? "in the popup" : "in a lookup grid");
+        TPopupDataGridBoxVz* box = nullptr;
+        TDBLookupGridVz* g = nullptr;
+        if (popup) {
+            box = New<TPopupDataGridBoxVz>(Form);
+            box->SetListSource(src);
+            box->SetKeyField(u"Id"_S);
+            box->SetListField(u"Name"_S);
+            box->SetRowCount(5);
+            box->SetBounds(420, 420, 240, box->Height());
+            box->Show();
+            g = box->InnerDataGrid();
+        } else {
+            NewGrid();
+            G->SetListSource(src);
+            G->SetKeyField(u"Id"_S);
+            G->SetListField(u"Name"_S);
+            g = G;
+        }
+        Application->ProcessMessages();
+        g->SetKeyValue(4);
+        int closeUps = 0;
+        if (auto* inner = dynamic_cast<TPopupInnerDataGridVz*>(g))
+            inner->OnMouseCloseUp = [&](TObject*, bool) { ++closeUps; };
+        ASSERT_EQ(g->InstantReadRecordCount(), 4);
+        // The sign of the first row's node, found where a press on it is the tree's.
+        const QPointF rowPoint = RowPoint(g, 0);
+        int signX = -1;
+        for (int x = 0; x < 60 && signX < 0; ++x)
+            if (g->CellTreeElementMouseDown(x, int(rowPoint.y()), true)) signX = x;
+        ASSERT_GE(signX, 0);
+        SendMouse(g, QEvent::MouseButtonPress, QPointF(signX, rowPoint.y()));
+        SendMouse(g, QEvent::MouseButtonRelease, QPointF(signX, rowPoint.y()));
+        Application->ProcessMessages();
+        EXPECT_EQ(g->InstantReadRecordCount(), 2) << "the node shut";
+        EXPECT_EQ(g->KeyValue(), Variant(4));
+        EXPECT_EQ(closeUps, 0);
+        if (box) box->Free();
+        tree->TreeList()->FullExpand();
+    }
+}
