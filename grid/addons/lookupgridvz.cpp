@@ -673,6 +673,11 @@ void TDBLookupGridVz::SetRowCount(int Value) {
     SetHeight(CalcAutoHeightForRowCount(FRowCount));
 }
 
+void TDBLookupGridVz::SetUseMultiTitle(bool Value) {
+    TCustomDBGridVz::SetUseMultiTitle(Value);
+    SetRowCount(FRowCount);
+}
+
 void TDBLookupGridVz::SetShowTitles(bool Value) {
     if (Value == ShowTitles()) return;
     TDBGridOptions o = TCustomDBGridVz::Options();

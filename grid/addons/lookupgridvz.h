@@ -165,6 +165,8 @@ public:
     void SetRowCount(int Value);
     bool ShowTitles() const { return TCustomDBGridVz::Options().Contains(dgTitles); }
     void SetShowTitles(bool Value);
+    // Titles of several levels are taller: the height is set again for the rows.
+    void SetUseMultiTitle(bool Value);
     int CalcAutoHeightForRowCount(int Rows);
     int GetDataRowFullHeight() const;
     // The special row's height while it is shown (a data row's).

@@ -1161,3 +1161,26 @@ TEST_F(LookupGrid, APressOnANodesSignOpensOrShutsItAndChoosesNothing) {
         tree->TreeList()->FullExpand();
     }
 }
+
+// Titles of several levels are taller: switched on, the grid grows so as still to show its rows
+// whole, and shrinks back when they are switched off.
+TEST_F(LookupGrid, MultiLevelTitlesKeepTheRowsShown) {
+    Bind();
+    G->SetShowTitles(true);
+    G->SetRowCount(5);
+    Workers->FieldByName(u"Fio"_S)->SetDisplayLabel(u"Работник|ФИО"_S);
+    Workers->FieldByName(u"Tab"_S)->SetDisplayLabel(u"Работник|Таб. номер"_S);
+    Application->ProcessMessages();
+    const int oneLevel = G->Height();
+    ASSERT_EQ(oneLevel, G->CalcAutoHeightForRowCount(5));
+    const int oneTitle = G->TitleHeightNow();
+    G->SetUseMultiTitle(true);
+    Application->ProcessMessages();
+    ASSERT_GT(G->TitleHeightNow(), oneTitle);
+    EXPECT_EQ(G->RowCount(), 5);
+    EXPECT_EQ(G->Height(), G->CalcAutoHeightForRowCount(5));
+    EXPECT_EQ(G->Height() - oneLevel, G->TitleHeightNow() - oneTitle);
+    G->SetUseMultiTitle(false);
+    Application->ProcessMessages();
+    EXPECT_EQ(G->Height(), oneLevel);
+}
