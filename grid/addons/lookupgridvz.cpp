@@ -957,6 +957,12 @@ void TDBLookupGridVz::KeyDown(Word& Key, TShiftState Shift) {
     Key = 0;
 }
 
+void TDBLookupGridVz::CreateWnd() {
+    const int rows = FRowCount;
+    TCustomDBGridVz::CreateWnd();
+    SetRowCount(rows);
+}
+
 void TDBLookupGridVz::HostFocusIn() {
     FSearchText.clear();
     TCustomDBGridVz::HostFocusIn();

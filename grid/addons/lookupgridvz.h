@@ -239,6 +239,9 @@ protected:
     void KeyPress(Char& Key) override;
     // The focus coming to the grid starts the type-ahead text anew.
     void HostFocusIn() override;
+    // The window's borders and the titles' height are known now: the height is set again for the
+    // rows asked for before.
+    void CreateWnd() override;
     // A left press at X, Y lands on the expand sign of a node of a list shown as a tree.
     bool OnTreeSign(TMouseButton Button, int X, int Y);
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;

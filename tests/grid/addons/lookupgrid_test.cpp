@@ -1184,3 +1184,20 @@ TEST_F(LookupGrid, MultiLevelTitlesKeepTheRowsShown) {
     Application->ProcessMessages();
     EXPECT_EQ(G->Height(), oneLevel);
 }
+
+// A lookup grid set up before its window exists (as a form builds its controls) shows the rows it
+// was asked for once the window's borders and the titles' height are known.
+TEST_F(LookupGrid, TheRowsAskedForBeforeTheWindowAreTheRowsShown) {
+    auto* g = New<TDBLookupGridVz>(Form);
+    g->SetListSource(ListSrc);
+    g->SetKeyField(u"Id"_S);
+    g->SetListField(u"Fio"_S);
+    g->Font()->SetSize(14);
+    g->SetShowTitles(true);
+    g->SetRowCount(5);
+    g->SetParent(Form);
+    Application->ProcessMessages();
+    ASSERT_TRUE(g->HandleAllocated());
+    EXPECT_EQ(g->RowCount(), 5);
+    EXPECT_EQ(g->Height(), g->CalcAutoHeightForRowCount(5));
+}
