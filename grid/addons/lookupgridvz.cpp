@@ -228,6 +228,13 @@ void TLookupGridDataLinkVz::RecordChanged(TField* Field) {
     if (FDBLookupGrid) FDBLookupGrid->MasterRecordChanged(Field);
 }
 
+void TLookupGridDataLinkVz::FocusControl(TField** Field) {
+    if (!FDBLookupGrid || !Field || !*Field || *Field != FDBLookupGrid->Field()) return;
+    if (!FDBLookupGrid->CanFocus()) return;
+    *Field = nullptr;
+    FDBLookupGrid->SetFocus();
+}
+
 // ================================================================================================
 // TDBLookupGridVz
 
@@ -451,10 +458,13 @@ Variant TDBLookupGridVz::ListKeyValue() const {
 void TDBLookupGridVz::KeyValueChanged() {
     bool found = false;
     bool searched = false;
+    // Moving the list runs its scroll handler, which may free the grid: the change ends there.
+    const TWeakRef<TDBLookupGridVz> self(this);
     if (FSpecRow->Visible()) {
         FSpecRowSelected = FSpecRow->LocateKey(FKeyValue);
         if (!FLockPosition && !FSpecRowSelected && FSpecRow->ShowIfNotInKeyList()) {
             found = LocateKey();
+            if (!self) return;
             searched = true;
             if (!found) FSpecRowSelected = true;
         }
@@ -466,11 +476,13 @@ void TDBLookupGridVz::KeyValueChanged() {
         if (FListActive && !FLockPosition) {
             if (!searched) {
                 found = LocateKey();
+                if (!self) return;
                 searched = true;
             }
             if (!found && !FSpecRowSelected) DataLink()->DataSet()->First();
         }
     }
+    if (!self) return;
     TDataSet* list = DataLink()->DataSet();
     if (list && list->Active() && FListActive && VarEqualsVz(ListKeyValue(), FKeyValue)) UpdateSelectedItem(true);
     else UpdateSelectedItem(found);
@@ -485,6 +497,7 @@ bool TDBLookupGridVz::LocateKey() {
         TDataSet* list = DataLink()->DataSet();
         if (!VarIsNull(key) && list && list->Active() && CanLocateKeyValue(FKeyFieldName, key)) {
             found = list->Locate(FKeyFieldName, key, TLocateOptions{});
+            if (!bracket.Grid) return found;  // freed by the list's scroll handler
             if (found) {
                 FKeyValue = key;
                 // Over all the records the found one is brought to the middle of the rows.
@@ -658,6 +671,11 @@ bool TDBLookupGridVz::ConstrainNewSize(int& NewWidth, int& NewHeight) {
 void TDBLookupGridVz::SetRowCount(int Value) {
     FRowCount = std::clamp(Value, 1, 100);
     SetHeight(CalcAutoHeightForRowCount(FRowCount));
+}
+
+void TDBLookupGridVz::SetUseMultiTitle(bool Value) {
+    TCustomDBGridVz::SetUseMultiTitle(Value);
+    SetRowCount(FRowCount);
 }
 
 void TDBLookupGridVz::SetShowTitles(bool Value) {
@@ -893,8 +911,17 @@ void TDBLookupGridVz::KeyDown(Word& Key, TShiftState Shift) {
     FSearchText.clear();
     TDataSet* list = DataLink()->DataSet();
     TListChanging bracket(this);
+    // The list's scroll handler may free the grid (a window closed by it) or the list as the grid
+    // moves it: the key ends there.
+    const TWeakRef<TDataSet> listAlive(list);
+    auto gone = [&] {
+        if (bracket.Grid && listAlive) return false;
+        Key = 0;
+        return true;
+    };
     if (distance < 0 && FSpecRow->Visible() && (list->Bof() || FSpecRowSelected)) {
         list->First();
+        if (gone()) return;
         SelectSpecial();
         Key = 0;
         return;
@@ -910,21 +937,35 @@ void TDBLookupGridVz::KeyDown(Word& Key, TShiftState Shift) {
         // list) the key is read again and the list's first record is the one taken. Over all the
         // records (an in-memory table) a list without a chosen key moves from where it stands.
         const bool onKey = VarEqualsVz(ListKeyValue(), FKeyValue);
-        if (!onKey && (VarIsNull(FKeyValue) ? !IsExtendedScrollingActive() : !LocateKey())) {
+        if (!onKey && (VarIsNull(FKeyValue) ? !IsExtendedScrollingActive() : !LocateKey() && !gone())) {
             KeyValueChanged();
-            if (!bracket.Grid) return;  // freed by a handler the change ran
             distance = 0;
         }
-        if (distance != 0 && list->MoveBy(distance) == 0 && distance < 0 && FSpecRow->Visible() && !FSpecRowSelected) {
+        if (gone()) return;
+        const int moved = distance != 0 ? list->MoveBy(distance) : 0;
+        if (gone()) return;
+        if (distance < 0 && moved == 0 && FSpecRow->Visible() && !FSpecRowSelected) {
             SelectSpecial();
             Key = 0;
             return;
         }
     }
+    if (gone()) return;
     // A list with no records (all filtered away, say) has none to choose: its empty current record
     // would write a Null key into the master.
     if (!list->IsEmpty()) SelectCurrent();
     Key = 0;
+}
+
+void TDBLookupGridVz::CreateWnd() {
+    const int rows = FRowCount;
+    TCustomDBGridVz::CreateWnd();
+    SetRowCount(rows);
+}
+
+void TDBLookupGridVz::HostFocusIn() {
+    FSearchText.clear();
+    TCustomDBGridVz::HostFocusIn();
 }
 
 void TDBLookupGridVz::KeyPress(Char& Key) {
@@ -947,19 +988,22 @@ void TDBLookupGridVz::ProcessSearchKey(Char Key) {
     FLastSearchKeyTime = now;
     if (FSearchText.size() >= MaxSearchText) return;
     const String candidate = FSearchText + Key;
+    TListChanging bracket(this);
+    bool found = false;
     try {
-        TListChanging bracket(this);
-        TDataSet* list = DataLink()->DataSet();
-        if (list->Locate(FListField->FieldName(), candidate, TLocateOptions{loCaseInsensitive, loPartialKey})) {
-            FSearchText = candidate;
-            SelectCurrent();
-            return;
-        }
+        found = DataLink()->DataSet()->Locate(FListField->FieldName(), candidate,
+                                              TLocateOptions{loCaseInsensitive, loPartialKey});
     } catch (const Exception&) {
         // A list that cannot search: the search text grows all the same.
-        FSearchText = candidate;
+        if (bracket.Grid) FSearchText = candidate;
+        return;
     }
     // A character that finds nothing is not kept: the next one is tried after the text found.
+    if (!found || !bracket.Grid) return;
+    // The choice goes into the master, which may refuse it (a check of the key field, a record
+    // it cannot edit): that failure is the user's to see, and the character is not taken.
+    SelectCurrent();
+    if (bracket.Grid) FSearchText = candidate;
 }
 
 int TDBLookupGridVz::DataRowAt(int Y) {
@@ -995,11 +1039,18 @@ void TDBLookupGridVz::SelectRowAt(int Y) {
     if (row < 0 || row >= DataRowsShown()) return;
     TListChanging bracket(this);
     DataLink()->DataSet()->MoveBy(row - CurrentDataRow());
+    if (!bracket.Grid) return;  // freed by the list's scroll handler
     SelectCurrent();
 }
 
+bool TDBLookupGridVz::OnTreeSign(TMouseButton Button, int X, int Y) {
+    return Button == mbLeft && Y >= TitleHeightNow() && CellTreeElementMouseDown(X, Y, true);
+}
+
 void TDBLookupGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (Y < TitleHeightNow()) {
+    // The titles, and over a list shown as a tree a node's expand sign, are the data grid's: the
+    // node opens or shuts and nothing is chosen.
+    if (Y < TitleHeightNow() || OnTreeSign(Button, X, Y)) {
         TCustomDBGridVz::MouseDown(Button, Shift, X, Y);
         return;
     }
@@ -1009,6 +1060,12 @@ void TDBLookupGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
     if (!self || Button != mbLeft) return;
     FSearchText.clear();
+    // The grid takes the focus, so the keys that follow choose in it; refused it, the press ends
+    // (the popup's grid never takes it and chooses all the same).
+    if (!ComponentState().Contains(csDesigning) && CanFocus() && !Focused()) {
+        SetFocus();
+        if (!self || !Focused()) return;
+    }
     if (!CanModify()) return;
     if (Shift.Contains(ssDouble) && DataRowAt(Y) == CurrentDataRow()) {
         DblClick();
@@ -1056,7 +1113,7 @@ void TDBLookupGridVz::LookupAutoScrollSelecting() {
     if (list && list->Active()) {
         TListChanging bracket(this);
         if (direction < 0 && FSpecRow->Visible() && list->Bof()) SelectSpecial();
-        else if (list->MoveBy(direction) != 0) SelectCurrent();
+        else if (list->MoveBy(direction) != 0 && bracket.Grid) SelectCurrent();
         if (!bracket.Grid) return;
     }
     StartGridTimer(std::max(0, 200 - 15 * distance));
@@ -1192,8 +1249,9 @@ void TPopupInnerDataGridVz::Dispatch(TMessage& Message) {
 }
 
 void TPopupInnerDataGridVz::KeyValueChanged() {
+    const TWeakRef<TPopupInnerDataGridVz> self(this);
     TDBLookupGridVz::KeyValueChanged();
-    if (OnUserKeyValueChange && FUserKeyValueChanged) OnUserKeyValueChange(this);
+    if (self && OnUserKeyValueChange && FUserKeyValueChanged) OnUserKeyValueChange(this);
 }
 
 // The handlers of a key, a press or a move may free the grid (the window of the box closed by
@@ -1212,8 +1270,10 @@ void TPopupInnerDataGridVz::KeyDown(Word& Key, TShiftState Shift) {
 
 void TPopupInnerDataGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     const TWeakRef<TPopupInnerDataGridVz> self(this);
+    // A press that opens or shuts a node of the tree leaves the popup open at its release.
+    const bool sign = OnTreeSign(Button, X, Y);
     FUserKeyValueChanged = true;
-    FKeySelection = true;
+    FKeySelection = !sign;
     try {
         TDBLookupGridVz::MouseDown(Button, Shift, X, Y);
     } catch (...) {

@@ -105,6 +105,9 @@ protected:
     void ActiveChanged() override;
     void LayoutChanged() override;
     void RecordChanged(TField* Field) override;
+    // The master's field the grid shows asks for its control (a post refused for want of it):
+    // the grid takes the focus.
+    void FocusControl(TField** Field) override;
 };
 
 class TDBLookupGridVz : public TCustomDBGridVz {
@@ -162,6 +165,8 @@ public:
     void SetRowCount(int Value);
     bool ShowTitles() const { return TCustomDBGridVz::Options().Contains(dgTitles); }
     void SetShowTitles(bool Value);
+    // Titles of several levels are taller: the height is set again for the rows.
+    void SetUseMultiTitle(bool Value);
     int CalcAutoHeightForRowCount(int Rows);
     int GetDataRowFullHeight() const;
     // The special row's height while it is shown (a data row's).
@@ -232,6 +237,13 @@ protected:
     int CalcFilterRowHeight() override;
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(Char& Key) override;
+    // The focus coming to the grid starts the type-ahead text anew.
+    void HostFocusIn() override;
+    // The window's borders and the titles' height are known now: the height is set again for the
+    // rows asked for before.
+    void CreateWnd() override;
+    // A left press at X, Y lands on the expand sign of a node of a list shown as a tree.
+    bool OnTreeSign(TMouseButton Button, int X, int Y);
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;

@@ -644,6 +644,22 @@ void TDBGridSearchPanelControlVz::SearchRecordsChanged() {
     if (!FRecountPending) UpdateFoundInfo();
 }
 
+void TDBGridSearchPanelControlVz::SearchTableChanged() {
+    TCustomDBGridVz* g = Grid();
+    if (ComponentState().Contains(csDestroying) || !g || g->ComponentState().Contains(csDestroying)) return;
+    // The count, ended or running, was made over the table the grid showed: it goes (a running
+    // one given up) rather than stand as the count of the table shown now, which is counted while
+    // a text is searched.
+    FreeSearchResultThread();
+    if (FoundCells != -1) {
+        FoundCells = -1;
+        FSearchResultFinished = false;
+        RealignControls();
+        FindButtons[gnfbSearchInfoBoxVz]->Invalidate();
+    }
+    if (g->MemTableInt()) SearchRecordsChanged();
+}
+
 void TDBGridSearchPanelControlVz::CreateWnd() {
     TSearchPanelControlVz::CreateWnd();
     // A count asked for through the window before is lost with it: the new one is asked.

@@ -259,6 +259,7 @@ public:
     void UpdateLanguageVars() override { TSearchPanelControlVz::UpdateLanguageVars(); }
     void SearchOptionsChanged() override;
     void SearchRecordsChanged() override;
+    void SearchTableChanged() override;
     void Dispatch(TMessage& Message) override;
 
 protected:

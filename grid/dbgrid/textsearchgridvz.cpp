@@ -370,10 +370,12 @@ bool TDBGridSearchVz::RestoreDataSetFilter() {
 }
 
 void TDBGridSearchVz::MemTableChanged(IMemTableVz* Old) {
-    if (!FMemFilter) return;
-    if (Old) Old->DeleteFilter(FMemFilter);
-    FMemFilter = nullptr;
-    FFilterText.clear();
+    if (FMemFilter) {
+        if (Old) Old->DeleteFilter(FMemFilter);
+        FMemFilter = nullptr;
+        FFilterText.clear();
+    }
+    if (IDBGridSearchPanelControlVz* c = PanelControl()) c->SearchTableChanged();
 }
 
 void TDBGridSearchVz::DataLinkChanged() {

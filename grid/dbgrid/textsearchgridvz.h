@@ -42,6 +42,9 @@ public:
     // Records were edited, added or deleted while a text is searched: the matches are counted
     // again once the changes are over (a run of them costs one count).
     virtual void SearchRecordsChanged() = 0;
+    // The grid shows another in-memory table, or none: a count made over the one before is none
+    // of what the grid shows now.
+    virtual void SearchTableChanged() = 0;
 
 protected:
     virtual ~IDBGridSearchPanelControlVz();

@@ -935,3 +935,269 @@ TEST_F(LookupGrid, AHandlerThatFreesTheGridEndsTheChoiceThere) {
         }
     }
 }
+
+// A typed character whose choice the master refuses (a check on the key field, a record it cannot
+// edit) reaches the user as the failure it is: the master keeps its key, the grid its choice, and
+// the character is not taken into the search text. Only a list that cannot search is passed over.
+TEST_F(LookupGrid, ATypedChoiceTheMasterRefusesIsReported) {
+    Bind();
+    G->SetMasterSource(MasterSrc);
+    G->SetDataField(u"WorkerId"_S);
+    TField* key = Master->FieldByName(u"WorkerId"_S);
+    key->OnValidate = [](TField*) { throw EDatabaseError(u"Работник уволен"_S); };
+    EXPECT_THROW(G->ProcessSearchKey(u'п'), EDatabaseError);
+    key->OnValidate = nullptr;
+    Master->Cancel();
+    EXPECT_EQ(key->AsInteger(), 12);
+    EXPECT_EQ(G->KeyValue(), Variant(12));
+    EXPECT_EQ(G->SelectedItem(), u"Иванова М.С."_S);
+    EXPECT_TRUE(G->SearchText().isEmpty());
+    // Accepted, the same character chooses.
+    G->ProcessSearchKey(u'п');
+    EXPECT_EQ(key->AsInteger(), 13);
+    EXPECT_EQ(G->SearchText(), u"п"_S);
+}
+
+// The list's own scroll handler may free the grid as the grid moves the list (a window closed by
+// it): the key, press or typed character ends there, and nothing of the grid is touched after.
+TEST_F(LookupGrid, AListScrollHandlerThatFreesTheGridEndsTheChoiceThere) {
+    using sdelka::test::SendMouse;
+    enum TGesture { gsDown, gsHome, gsEnd, gsHomeFromSpecial, gsPress, gsType, gsKey, gsKeyNotListed };
+    struct Case {
+        const char* Name;
+        TGesture Gesture;
+    } Cases[] = {
+        {"Down", gsDown}, {"Home", gsHome}, {"End", gsEnd}, {"Down from the special row", gsHomeFromSpecial},
+        {"a press on a row", gsPress}, {"a typed character", gsType},
+        {"a key set from outside", gsKey}, {"a key set from outside that is not in the list", gsKeyNotListed},
+    };
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        NewGrid();
+        Bind();
+        G->SpecRow()->SetVisible(c.Gesture == gsHomeFromSpecial);
+        Application->ProcessMessages();
+        G->SetKeyValue(12);
+        if (c.Gesture == gsHomeFromSpecial) sdelka::test::SendKey(G->Handle(), Qt::Key_Home), sdelka::test::SendKey(G->Handle(), Qt::Key_Up);
+        ASSERT_EQ(G->SpecRowSelected(), c.Gesture == gsHomeFromSpecial);
+        const TWeakRef<TDBLookupGridVz> alive(G);
+        int calls = 0;
+        Workers->AfterScroll = [&](TDataSet*) {
+            if (!G) return;
+            ++calls;
+            FreeAndNil(G);
+        };
+        QWidget* w = G->Handle();
+        switch (c.Gesture) {
+        case gsDown:
+        case gsHomeFromSpecial: sdelka::test::SendKey(w, Qt::Key_Down); break;
+        case gsHome: sdelka::test::SendKey(w, Qt::Key_Home); break;
+        case gsEnd: sdelka::test::SendKey(w, Qt::Key_End); break;
+        case gsPress: SendMouse(G, QEvent::MouseButtonPress, RowPoint(G, 4)); break;
+        case gsType: sdelka::test::SendKey(w, Qt::Key_unknown, Qt::NoModifier, u"п"_S); break;
+        case gsKey: G->SetKeyValue(13); break;
+        case gsKeyNotListed: G->SetKeyValue(99); break;
+        }
+        Application->ProcessMessages();
+        Workers->AfterScroll = nullptr;
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+        if (alive) FreeAndNil(G);
+    }
+}
+
+// A master record that cannot be posted for want of the key the grid chooses asks for the control
+// that shows that field: the lookup grid takes the focus, so the user is where the value goes. A
+// request for another field of the master leaves the focus where it is.
+TEST_F(LookupGrid, AMasterFieldAskingForItsControlFocusesTheGrid) {
+    Master->Close();
+    Master->FieldDefs()->Clear();
+    Master->FieldDefs()->Add(u"WorkerId"_S, ftInteger);
+    Master->FieldDefs()->Add(u"Qty"_S, ftInteger);
+    Master->CreateDataSet();
+    Master->AppendRecord({Variant(12), Variant(5)});
+    Bind();
+    G->SetMasterSource(MasterSrc);
+    G->SetDataField(u"WorkerId"_S);
+    G->SetTabStop(true);
+    auto* other = New<TEdit>(Form);
+    other->SetParent(Form);
+    other->SetBounds(0, 210, 100, 21);
+    Application->ProcessMessages();
+    other->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_TRUE(other->Focused());
+    Master->FieldByName(u"Qty"_S)->FocusControl();
+    Application->ProcessMessages();
+    EXPECT_TRUE(other->Focused());
+    TField* key = Master->FieldByName(u"WorkerId"_S);
+    key->SetRequired(true);
+    Master->Edit();
+    key->Clear();
+    EXPECT_THROW(Master->Post(), EDatabaseError);
+    Application->ProcessMessages();
+    EXPECT_TRUE(G->Focused());
+    EXPECT_FALSE(other->Focused());
+    Master->Cancel();
+}
+
+// A press on a row of the lookup grid takes the focus to it, so the keys that follow choose in it;
+// a grid that does not keep the focus (its entry handler sends it on) chooses nothing.
+TEST_F(LookupGrid, APressOnARowTakesTheFocusThere) {
+    using sdelka::test::SendMouse;
+    Bind();
+    G->SetKeyValue(10);
+    auto* other = New<TEdit>(Form);
+    other->SetParent(Form);
+    other->SetBounds(0, 210, 100, 21);
+    Application->ProcessMessages();
+    other->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_TRUE(other->Focused());
+    SendMouse(G, QEvent::MouseButtonPress, RowPoint(G, 2));
+    SendMouse(G, QEvent::MouseButtonRelease, RowPoint(G, 2));
+    Application->ProcessMessages();
+    EXPECT_TRUE(G->Focused());
+    EXPECT_EQ(G->KeyValue(), Variant(12));
+    // The keys go to the grid now.
+    sdelka::test::SendKeyToWindow(Form->Handle(), Qt::Key_Down);
+    Application->ProcessMessages();
+    EXPECT_EQ(G->KeyValue(), Variant(13));
+
+    other->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_TRUE(other->Focused());
+    G->OnEnter = [other](TObject*) { other->SetFocus(); };
+    SendMouse(G, QEvent::MouseButtonPress, RowPoint(G, 0));
+    SendMouse(G, QEvent::MouseButtonRelease, RowPoint(G, 0));
+    Application->ProcessMessages();
+    G->OnEnter = nullptr;
+    EXPECT_FALSE(G->Focused());
+    EXPECT_EQ(G->KeyValue(), Variant(13));
+}
+
+// The type-ahead text starts anew each time the grid gets the focus: the characters typed before
+// it went elsewhere are not the start of what is typed now.
+TEST_F(LookupGrid, TheFocusComingBackStartsTheTypedTextAnew) {
+    Bind();
+    G->SetTabStop(true);
+    auto* other = New<TEdit>(Form);
+    other->SetParent(Form);
+    other->SetBounds(0, 210, 100, 21);
+    Application->ProcessMessages();
+    G->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->Focused());
+    G->ProcessSearchKey(u'п');
+    ASSERT_EQ(G->SearchText(), u"п"_S);
+    other->SetFocus();
+    Application->ProcessMessages();
+    G->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->Focused());
+    EXPECT_TRUE(G->SearchText().isEmpty());
+    G->ProcessSearchKey(u'и');  // "пи" would find nothing
+    EXPECT_EQ(G->KeyValue(), Variant(11));
+}
+
+// Over a list shown as a tree a press on a node's expand sign opens or shuts the node, as in the
+// data grid, and chooses nothing; in the popup it does not close the popup either.
+TEST_F(LookupGrid, APressOnANodesSignOpensOrShutsItAndChoosesNothing) {
+    using sdelka::test::SendMouse;
+    auto* tree = New<TMemTableVz>(Form);
+    tree->FieldDefs()->Add(u"Id"_S, ftInteger);
+    tree->FieldDefs()->Add(u"Parent"_S, ftInteger);
+    tree->FieldDefs()->Add(u"Name"_S, ftString, 20);
+    tree->CreateDataSet();
+    // 1 ─ 2 ─ 3, and 4 beside 1.
+    const int rows[][2] = {{1, 0}, {2, 1}, {3, 2}, {4, 0}};
+    for (const auto& r : rows)
+        tree->AppendRecord({Variant(r[0]), r[1] ? Variant(r[1]) : Null(), u"Группа "_S + IntToStr(r[0])});
+    tree->TreeList()->SetKeyFieldName(u"Id"_S);
+    tree->TreeList()->SetRefParentFieldName(u"Parent"_S);
+    tree->TreeList()->SetDefaultNodeExpanded(true);
+    tree->TreeList()->SetActive(true);
+    auto* src = New<TDataSource>(Form);
+    src->SetDataSet(tree);
+    for (const bool popup : {false, true}) {
+        SCOPED_TRACE(popup ? "in the popup" : "in a lookup grid");
+        TPopupDataGridBoxVz* box = nullptr;
+        TDBLookupGridVz* g = nullptr;
+        if (popup) {
+            box = New<TPopupDataGridBoxVz>(Form);
+            box->SetListSource(src);
+            box->SetKeyField(u"Id"_S);
+            box->SetListField(u"Name"_S);
+            box->SetRowCount(5);
+            box->SetBounds(420, 420, 240, box->Height());
+            box->Show();
+            g = box->InnerDataGrid();
+        } else {
+            NewGrid();
+            G->SetListSource(src);
+            G->SetKeyField(u"Id"_S);
+            G->SetListField(u"Name"_S);
+            g = G;
+        }
+        Application->ProcessMessages();
+        g->SetKeyValue(4);
+        int closeUps = 0;
+        if (auto* inner = dynamic_cast<TPopupInnerDataGridVz*>(g))
+            inner->OnMouseCloseUp = [&](TObject*, bool) { ++closeUps; };
+        ASSERT_EQ(g->InstantReadRecordCount(), 4);
+        // The sign of the first row's node, found where a press on it is the tree's.
+        const QPointF rowPoint = RowPoint(g, 0);
+        int signX = -1;
+        for (int x = 0; x < 60 && signX < 0; ++x)
+            if (g->CellTreeElementMouseDown(x, int(rowPoint.y()), true)) signX = x;
+        ASSERT_GE(signX, 0);
+        SendMouse(g, QEvent::MouseButtonPress, QPointF(signX, rowPoint.y()));
+        SendMouse(g, QEvent::MouseButtonRelease, QPointF(signX, rowPoint.y()));
+        Application->ProcessMessages();
+        EXPECT_EQ(g->InstantReadRecordCount(), 2) << "the node shut";
+        EXPECT_EQ(g->KeyValue(), Variant(4));
+        EXPECT_EQ(closeUps, 0);
+        if (box) box->Free();
+        tree->TreeList()->FullExpand();
+    }
+}
+
+// Titles of several levels are taller: switched on, the grid grows so as still to show its rows
+// whole, and shrinks back when they are switched off.
+TEST_F(LookupGrid, MultiLevelTitlesKeepTheRowsShown) {
+    Bind();
+    G->SetShowTitles(true);
+    G->SetRowCount(5);
+    Workers->FieldByName(u"Fio"_S)->SetDisplayLabel(u"Работник|ФИО"_S);
+    Workers->FieldByName(u"Tab"_S)->SetDisplayLabel(u"Работник|Таб. номер"_S);
+    Application->ProcessMessages();
+    const int oneLevel = G->Height();
+    ASSERT_EQ(oneLevel, G->CalcAutoHeightForRowCount(5));
+    const int oneTitle = G->TitleHeightNow();
+    G->SetUseMultiTitle(true);
+    Application->ProcessMessages();
+    ASSERT_GT(G->TitleHeightNow(), oneTitle);
+    EXPECT_EQ(G->RowCount(), 5);
+    EXPECT_EQ(G->Height(), G->CalcAutoHeightForRowCount(5));
+    EXPECT_EQ(G->Height() - oneLevel, G->TitleHeightNow() - oneTitle);
+    G->SetUseMultiTitle(false);
+    Application->ProcessMessages();
+    EXPECT_EQ(G->Height(), oneLevel);
+}
+
+// A lookup grid set up before its window exists (as a form builds its controls) shows the rows it
+// was asked for once the window's borders and the titles' height are known.
+TEST_F(LookupGrid, TheRowsAskedForBeforeTheWindowAreTheRowsShown) {
+    auto* g = New<TDBLookupGridVz>(Form);
+    g->SetListSource(ListSrc);
+    g->SetKeyField(u"Id"_S);
+    g->SetListField(u"Fio"_S);
+    g->Font()->SetSize(14);
+    g->SetShowTitles(true);
+    g->SetRowCount(5);
+    g->SetParent(Form);
+    Application->ProcessMessages();
+    ASSERT_TRUE(g->HandleAllocated());
+    EXPECT_EQ(g->RowCount(), 5);
+    EXPECT_EQ(g->Height(), g->CalcAutoHeightForRowCount(5));
+}

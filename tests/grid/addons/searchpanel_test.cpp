@@ -558,7 +558,7 @@ TEST_F(SearchPanel, FreeingTheGridWhileCountingStopsTheCount) {
 }
 
 // The grid moved on to another table while a count ran: the count is abandoned rather than shown as
-// the new table's, and the next edit counts the new table.
+// the new table's (a sum over both), and the new table is counted on its own.
 TEST_F(SearchPanel, ACountOverATableTheGridLeftIsAbandoned) {
     for (int i = 0; i < 3000; ++i) T->AppendRecord({Variant(100 + i), u"болт"_S, u"x"_S});
     auto* other = New<TMemTableVz>(Form);
@@ -569,7 +569,8 @@ TEST_F(SearchPanel, ACountOverATableTheGridLeftIsAbandoned) {
     struct Case {
         const char* What;
         TDataSet* Next;
-    } Cases[] = {{"another in-memory table", other}, {"no data set", nullptr}};
+        int Count;  // its own
+    } Cases[] = {{"another in-memory table", other, 1}, {"no data set", nullptr, -1}};
     for (const Case& C : Cases) {
         Src->SetDataSet(T);
         G->SetSearchEditorMode(true);
@@ -580,14 +581,55 @@ TEST_F(SearchPanel, ACountOverATableTheGridLeftIsAbandoned) {
         Src->SetDataSet(C.Next);
         Application->ProcessMessages();
         WaitForCount();
-        EXPECT_EQ(Panel()->FoundCells, -1) << C.What;
-        EXPECT_EQ(Panel()->GetFoundInfoText(), String()) << C.What;
+        EXPECT_EQ(Panel()->FoundCells, C.Count) << C.What;
+        EXPECT_EQ(Panel()->GetFoundInfoText(), C.Next ? IntToStr(C.Count) : String()) << C.What;
     }
     Src->SetDataSet(other);
     Type(u"о"_S);
     WaitForCount();
     EXPECT_EQ(Panel()->FoundCells, 1);
     EXPECT_EQ(Panel()->GetFoundInfoText(), u"1"_S);
+}
+
+// A count that had ended when the grid moved on to another table was that table's: the box counts
+// the table shown now while a text is searched, and shows no number once the grid shows no
+// in-memory table (a data set of another kind is not counted).
+TEST_F(SearchPanel, AFinishedCountFollowsTheGridToAnotherTable) {
+    auto* other = New<TMemTableVz>(Form);
+    other->FieldDefs()->Add(u"Name"_S, ftString, 30);
+    other->CreateDataSet();
+    other->AppendRecord({u"Болт"_S});
+    other->AppendRecord({u"Гайка"_S});
+    auto* d = New<TTestTableDataSet>(Form);
+    d->FieldDefs()->Add(u"Name"_S, ftString, 30);
+    d->CreateDataSet();
+    d->AppendRecord({u"болт"_S});
+    G->SetSearchEditorMode(true);
+    Type(u"болт"_S);
+    WaitForCount();
+    ASSERT_EQ(Panel()->FoundCells, 4);
+    Src->SetDataSet(other);
+    Application->ProcessMessages();
+    WaitForCount();
+    EXPECT_EQ(Panel()->FoundCells, 1);
+    EXPECT_EQ(Panel()->GetFoundInfoText(), u"1"_S);
+    Src->SetDataSet(T);
+    Application->ProcessMessages();
+    WaitForCount();
+    EXPECT_EQ(Panel()->FoundCells, 4);
+    for (TDataSet* next : {static_cast<TDataSet*>(d), static_cast<TDataSet*>(nullptr)}) {
+        Src->SetDataSet(T);
+        Application->ProcessMessages();
+        WaitForCount();
+        ASSERT_EQ(Panel()->FoundCells, 4);
+        Src->SetDataSet(next);
+        Application->ProcessMessages();
+        WaitForCount();
+        EXPECT_EQ(Panel()->FoundCells, -1) << (next ? "a data set of another kind" : "no data set");
+        EXPECT_EQ(Panel()->GetFoundInfoText(), String());
+    }
+    Src->SetDataSet(T);
+    Key(Qt::Key_Escape);
 }
 
 }  // namespace
