@@ -322,7 +322,8 @@ void TForm11::Button6Click(TObject*) {
     asSaved.WorkerId = WorkerId;
     asSaved.ProductId = ProductId;
     asSaved.OperationId = OperationId;
-    asSaved.Price = RoundTo(Price, -4);  // as the save writes it
+    // as the save writes it: rounded to 4 decimals, sent as general number text
+    asSaved.Price = StrToFloat(FloatToStr(RoundTo(Price, -4)));
     asSaved.Quantity = CardInt(Edit3->Text());
     asSaved.Defects = CardInt(Edit4->Text());
     asSaved.Hours = CardInt(Edit6->Text());
