@@ -738,11 +738,36 @@ void TForm1::DBGrid2DblClick(TObject*) {
     TADOQuery* q = CurrentShiftQuery;
     if (!q->Active() || q->IsEmpty()) return;
     const String ok = q->FieldByName(QStringLiteral("ok"))->AsString();
-    updtOK->Parameters()->ParamByName(QStringLiteral("id"))->SetValue(q->FieldByName(QStringLiteral("id"))->AsInteger());
+    const int id = q->FieldByName(QStringLiteral("id"))->AsInteger();
+    // the record the mark is given to: the one the list shows now
+    const TProductionRecord shown = RecordAsShown(q);
+    updtOK->Parameters()->ParamByName(QStringLiteral("id"))->SetValue(id);
     updtOK->Parameters()->ParamByName(QStringLiteral("ok"))->SetValue(ToggledAcceptance(ok));
     // in a transaction of its own: a toggle given up stays undone on the server too
     int rows = 0;
-    RunInTransaction(DataModule6->ADO_DB, [this, &rows] { updtOK->Execute(rows); });
+    bool changed = false;
+    RunInTransaction(DataModule6->ADO_DB, [&] {
+        // The record is held until its mark is written, and marked only as the list shows it: values
+        // another client changed since (its quantity, hours, price) are not accepted unseen. A mark
+        // another client toggled meanwhile is no change of what is accepted.
+        const std::vector<Variant> stored = SqlSelectRow(
+            DataModule6->ADO_DB,
+            QStringLiteral("select ") + StoredRecordColumns + QStringLiteral(" from accounts_dep.smena where id=:id for update"),
+            {{QStringLiteral("id"), id}});
+        if (!stored.empty() && !StoredAsRead(stored, shown)) {
+            changed = true;
+            return;
+        }
+        updtOK->Execute(rows);
+    });
+    if (changed) {
+        // nothing is written: the list shows the record as it is now, still selected
+        MessageBox(Handle(), AcceptanceRefusedAsChangedMessage, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
+        const int recNo = q->RecNo();
+        ReopenKeepingRecNo(q);
+        GoToRecord(q, QStringLiteral("id"), id, recNo);
+        return;
+    }
     // the mark is written (or the record was gone) whether or not the list can be read again
     try {
         ReopenKeepingRecNo(q);

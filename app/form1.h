@@ -34,6 +34,11 @@ inline const String RecordDeletedText = QStringLiteral("Позиция удал�
 inline String AcceptanceWrittenText(const String& Ok) { return QStringLiteral("Отметка приёмки записана: «%1».").arg(Ok); }
 inline const String AcceptanceRecordGoneText =
     QStringLiteral("Позиция удалена другим пользователем: отметка приёмки не записана.");
+// The refusal of an acceptance toggle over a record another client changed since the list showed
+// it: the mark is given to the record as the user saw it, not to values nobody looked at.
+inline const String AcceptanceRefusedAsChangedMessage = QStringLiteral(
+    "Запись изменена другим пользователем: отметка приёмки не записана. Список прочитан заново: проверьте запись и "
+    "при необходимости отметьте её снова.");
 
 // Closes and reopens a dataset and goes back to the record number it had (the last one when the
 // list became shorter).

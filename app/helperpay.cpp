@@ -74,19 +74,28 @@ void DropHelpers(TADOConnection* Connection, int RecordKey, const std::vector<in
                values);
 }
 
-THelperSaveResult SaveHelpers(TADOConnection* Connection, const THelperRecord& Rec, const std::vector<int>* Shown) {
+THelperSaveResult SaveHelpers(TADOConnection* Connection, const THelperRecord& Rec, const std::vector<int>* Shown,
+                              const TProductionRecord* AsSaved) {
     THelperSaveResult result;
     if (Shown && Shown->empty()) {  // an empty list writes nothing
         result.Saved = true;
         return result;
     }
     TTransactionScope transaction(Connection);
-    // The record the helpers are paid on stays until they are written (its delete waits), or they
-    // are refused: rows of a record deleted meanwhile would be paid on nothing.
-    if (SqlSelectRow(Connection, QStringLiteral("select 1 from accounts_dep.smena where id=:id for key share"),
-                     {{QStringLiteral("id"), Rec.RecordKey}})
-            .empty()) {
+    // The record the helpers are paid on stays until they are written (its delete and its edit
+    // wait), or they are refused: rows of a record deleted meanwhile would be paid on nothing, and
+    // rates derived from earnings another client changed since the card's save on earnings the
+    // record no longer has.
+    const std::vector<Variant> record = SqlSelectRow(
+        Connection,
+        QStringLiteral("select ") + StoredRecordColumns + QStringLiteral(" from accounts_dep.smena where id=:id for key share"),
+        {{QStringLiteral("id"), Rec.RecordKey}});
+    if (record.empty()) {
         result.Refusal = RecordGoneMessage;
+        return result;
+    }
+    if (AsSaved && !StoredAsRead(record, *AsSaved)) {
+        result.Refusal = HelperRecordChangedMessage;
         return result;
     }
     // The helpers the list shows are held until they are written: one another card of the same key
@@ -308,10 +317,23 @@ void TForm11::Button6Click(TObject*) {
     rec.GdsUse = CardInt(GdsUseText);
     rec.ConsUse = CardInt(ConsUseText);
     rec.Today = Date();
+    // the record as this card saved it, the helpers' rates derived from it
+    TProductionRecord asSaved;
+    asSaved.WorkerId = WorkerId;
+    asSaved.ProductId = ProductId;
+    asSaved.OperationId = OperationId;
+    // as the save writes it: rounded to 4 decimals, sent as general number text
+    asSaved.Price = StrToFloat(FloatToStr(RoundTo(Price, -4)));
+    asSaved.Quantity = CardInt(Edit3->Text());
+    asSaved.Defects = CardInt(Edit4->Text());
+    asSaved.Hours = CardInt(Edit6->Text());
+    asSaved.Date = DateOf(rec.Date);
+    asSaved.Shift = rec.Shift;
+    asSaved.Colour = Colour;
     int rows = 0;
     try {
         const std::vector<int> shown = ShownHelpers(person);
-        const THelperSaveResult saved = SaveHelpers(DataModule6->ADO_DB, rec, &shown);
+        const THelperSaveResult saved = SaveHelpers(DataModule6->ADO_DB, rec, &shown, &asSaved);
         if (!saved.Saved) {
             // nothing is written; the helpers stay collected for a correction
             MessageBox(Handle(), saved.Refusal, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);

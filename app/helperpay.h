@@ -7,6 +7,7 @@
 #include "platform/ado/adodb.h"
 
 class TForm11;
+struct TProductionRecord;
 
 inline constexpr int HelperOperation = 7779;
 
@@ -18,6 +19,11 @@ inline const String HelperWorkerGoneMessage = QStringLiteral(
     "Работник из списка доплаты удалён другим пользователем: доплата не сохранена. Удалите его из списка.");
 // What a save wrote, said when the main window's list cannot be read again after it.
 inline const String HelperPayWrittenText = QStringLiteral("Доп. оплата записана.");
+// The refusal of a helpers' save whose record another client changed since the card saved it: the
+// pay is derived from the record's earnings as the card saved them.
+inline const String HelperRecordChangedMessage = QStringLiteral(
+    "Позиция изменена другим пользователем после записи: доплата, рассчитанная по ней, не сохранена. Закройте "
+    "карточку и назначьте доплату заново по позиции, как она записана теперь.");
 // A helper added to the record's list, said when the list cannot be read again.
 inline const String HelperAddedText = QStringLiteral("Помощник добавлен в список.");
 
@@ -53,7 +59,8 @@ struct THelperRecord {
 struct THelperSaveResult {
     bool Saved = false;  // false: refused, nothing written
     String Refusal;      // the helper's name, then the record card's ShiftHoursMessage; or ProductGoneMessage,
-                         // HelperWorkerGoneMessage, RecordGoneMessage or RecordChangedMessage
+                         // HelperWorkerGoneMessage, RecordGoneMessage, RecordChangedMessage or
+                         // HelperRecordChangedMessage
     int Rows = 0;        // the record rows written
 };
 // Turns every helper collected under the record's key into a record row (worker the helper,
@@ -67,8 +74,11 @@ struct THelperSaveResult {
 // and a save of a list that is no longer what is collected (a helper it shows removed, or written,
 // by another card of the same key) is refused with RecordChangedMessage; helpers another card
 // collected meanwhile stay collected for it. Shown empty writes nothing.
+// With AsSaved (the record as the card saved it, its helpers' rates derived from it), a record
+// whose stored values differ from it (StoredAsRead of app/recordsave.h: another client changed it
+// since) is refused with HelperRecordChangedMessage.
 THelperSaveResult SaveHelpers(TADOConnection* Connection, const THelperRecord& Rec,
-                              const std::vector<int>* Shown = nullptr);
+                              const std::vector<int>* Shown = nullptr, const TProductionRecord* AsSaved = nullptr);
 
 // Wires the record card's helper section: "Доп. оплата", "Добавить" (refused while the record has
 // no hours, before a worker is picked; the pick asks the helper's hours), "Удалить", "Сохранить"

@@ -1397,6 +1397,58 @@ TEST_F(HelperPayTest, ACardsHelpersAreNotTakenForAnotherCardsNorPaidOnARecordGon
     });
 }
 
+// The helpers' pay is derived from the record as the card saved it: a record another client changed
+// since (its quantity, hours or price) refuses their save, and nothing is paid on earnings the
+// record no longer has; another client's acceptance mark changes no earnings, and the save writes.
+TEST_F(HelperPayTest, HelpersOfARecordChangedSinceItsSaveAreRefused) {
+    Start();
+    Form1->DateT->SetDate(Day(3, 3));
+    const auto paid = [&] {
+        return Db().Value("select coalesce(string_agg(w_id||':'||cena, ' ' order by id), '') from accounts_dep.smena "
+                          "where o_id=7779 and data='2031-03-03'");
+    };
+    const auto collected = [&] {
+        return Db().Value("select coalesce(string_agg(id_person::text, ' ' order by id), '') from accounts_dep.person_temp");
+    };
+    struct TCase {
+        const char* Change;
+        const char* Sql;
+        int Worker;  // of the record: each case saves a record of its own
+    } const cases[] = {
+        {"quantity", "update accounts_dep.smena set kol_vo=10 where id=%1", 1},
+        {"hours", "update accounts_dep.smena set time=2 where id=%1", 2},
+        {"price", "update accounts_dep.smena set cena=1 where id=%1", 3},
+    };
+    SignIn(AdminWord2, [&] {
+        for (const TCase& c : cases) {
+            InHelperStage([&] {
+                Form11->CheckBox1->SetChecked(true);
+                AddHelperOf(5, QStringLiteral("4"));
+                Db().Exec(QString::fromUtf8(c.Sql).arg(Form11->RecordKey).toStdString());
+                Responder.Clear();
+                Press(Form11->Button6);
+                EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + HelperRecordChangedMessage})
+                    << c.Change;
+                EXPECT_EQ(Form11->ModalResult(), mrNone) << c.Change;
+                EXPECT_EQ(collected(), "5") << c.Change;
+                EXPECT_FALSE(DataModule6->ADO_DB->InTransaction()) << c.Change;
+            }, c.Worker);
+            EXPECT_EQ(paid(), "") << c.Change;
+            EXPECT_EQ(collected(), "") << c.Change;
+        }
+        // the record's acceptance toggled by another client: its earnings are as saved
+        InHelperStage([&] {
+            Form11->CheckBox1->SetChecked(true);
+            AddHelperOf(5, QStringLiteral("4"));
+            Db().Exec("update accounts_dep.smena set ok='ok' where id=" + S(Form11->RecordKey));
+            Responder.Clear();
+            Press(Form11->Button6);
+            EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+        }, 4);
+        EXPECT_EQ(paid(), "5:336");
+    });
+}
+
 TEST_F(HelperPayTest, NewKeepsTheHelpersOfThePreviousRecordAndACopyShowsNoneOfThem) {
     Start();
     Form1->DateT->SetDate(Day(3, 3));

@@ -272,6 +272,65 @@ TEST_F(MainWindowTest, AcceptanceToggleKeepsTheRow) {
     EXPECT_TRUE(Messages().empty());
 }
 
+// An acceptance mark is given to the record as the list shows it: a record another client changed
+// since (its quantity, hours or price) keeps its mark, the user is told, and the list shows the
+// record as it is now, still selected; a mark another client toggled meanwhile changes nothing of
+// what is accepted, so the toggle writes.
+TEST_F(MainWindowTest, AnAcceptanceOverAnotherClientsChangeIsRefusedAndShowsTheRecordAsItIs) {
+    SetToday(BusyDay());
+    Start();
+    SignIn(QStringLiteral("tovik"), [&] {
+        TADOQuery* q = Shift1();
+        ASSERT_TRUE(q->Active());
+        ASSERT_GE(q->RecordCount(), 3);
+        struct TCase {
+            const char* Change;
+            const char* Sql;
+            const char* Field;
+        } const cases[] = {
+            {"quantity", "update accounts_dep.smena set kol_vo = kol_vo + 7 where id = %1", "kol_vo"},
+            {"hours", "update accounts_dep.smena set time = coalesce(time, 0) + 1 where id = %1", "time"},
+            {"price", "update accounts_dep.smena set cena = cena + 0.5 where id = %1", "cena"},
+        };
+        for (const TCase& c : cases) {
+            q->SetRecNo(2);
+            const int id = CurrentId();
+            Db().Exec("update accounts_dep.smena set ok = 'no' where id = " + std::to_string(id));
+            Click(Form1->Button8);
+            ASSERT_TRUE(q->Locate(QStringLiteral("id"), Variant(id), {})) << c.Change;
+            const int row = q->RecNo();
+            Db().Exec(QString::fromUtf8(c.Sql).arg(id).toStdString());
+            const std::string stored =
+                Db().Value(std::string("select ") + c.Field + "::float8 from accounts_dep.smena where id = " +
+                           std::to_string(id));
+            Responder.Clear();
+            DoubleClickCurrentRow();
+            EXPECT_EQ(OkOf(id), "no") << c.Change;
+            EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + AcceptanceRefusedAsChangedMessage})
+                << c.Change;
+            EXPECT_FALSE(DataModule6->ADO_DB->InTransaction()) << c.Change;
+            // the list shows the record as it is now, still selected
+            ASSERT_EQ(CurrentId(), id) << c.Change;
+            EXPECT_EQ(q->RecNo(), row) << c.Change;
+            EXPECT_DOUBLE_EQ(q->FieldByName(QString::fromLatin1(c.Field))->AsFloat(), std::stod(stored)) << c.Change;
+            // seen now: the mark is written
+            Responder.Clear();
+            DoubleClickCurrentRow();
+            EXPECT_EQ(OkOf(id), "ok") << c.Change;
+            EXPECT_TRUE(Messages().empty()) << c.Change;
+        }
+        // another client's mark alone: the values are as shown, the toggle of the mark shown writes
+        q->SetRecNo(2);
+        const int id = CurrentId();
+        ASSERT_EQ(CurrentOk(), QStringLiteral("ok"));
+        Db().Exec("update accounts_dep.smena set ok = 'no' where id = " + std::to_string(id));
+        Responder.Clear();
+        DoubleClickCurrentRow();
+        EXPECT_EQ(OkOf(id), "no");
+        EXPECT_TRUE(Messages().empty());
+    });
+}
+
 // The shift list the main window last acted on belongs to the data module: once it is freed the
 // window no longer names it, and the record card's operation pick of an edit, which looks for the
 // list's operation, opens the operations on their first row instead of reading a freed list.
