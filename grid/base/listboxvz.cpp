@@ -594,7 +594,7 @@ TPopupListboxFormVz::TPopupListboxFormVz(TComponent* AOwner) : TPopupInactiveFor
 
 void TPopupListboxFormVz::HandleNeeded() {
     TPopupInactiveFormVz::HandleNeeded();
-    FListGrid->HandleNeeded();
+    if (FListGrid) FListGrid->HandleNeeded();
 }
 
 void TPopupListboxFormVz::ListMouseUp(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -616,6 +616,7 @@ void TPopupListboxFormVz::SetBounds(int ALeft, int ATop, int AWidth, int AHeight
 }
 
 void TPopupListboxFormVz::SetRowCount(int Value) {
+    if (!FListGrid) return;
     const int h = FListGrid->ItemHeight() > 0 ? FListGrid->ItemHeight() : FListGrid->GetTextHeight();
     SetHeight(std::max(1, Value) * h + FListGrid->GetBorderSize() + 2 * BorderWidth());
 }
@@ -631,7 +632,7 @@ void TPopupListboxFormVz::Resize() {
 
 bool TPopupListboxFormVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
     if (TPopupInactiveFormVz::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
-    return FListGrid->WheelFromOwner(Shift, WheelDelta, MousePos);
+    return FListGrid && FListGrid->WheelFromOwner(Shift, WheelDelta, MousePos);
 }
 
 // Out of line: each class's vtable and typeinfo have their home in this library.

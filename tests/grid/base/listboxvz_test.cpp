@@ -1130,3 +1130,25 @@ TEST_F(ListboxVz, ARowCountGivesThatManyWholeItems) {
 }
 
 }  // namespace
+
+// A popup list form whose inner list a program freed first answers an empty list, and its sizing
+// in whole items and its writes no longer reach for the list that went.
+TEST_F(ListboxVz, APopupFormWhoseListWentFirstAnswersWithoutIt) {
+    auto* f = New<TMRUListboxVz>(nullptr);
+    Extra.push_back(f);
+    f->Items()->Add(u"a"_S);
+    f->SetBounds(10, 10, 100, 60);
+    f->Show();
+    Application->ProcessMessages();
+    f->ListGrid()->Free();
+    EXPECT_EQ(f->ListGrid(), nullptr);
+    EXPECT_EQ(f->Count(), 0);
+    EXPECT_EQ(f->ItemIndex(), -1);
+    EXPECT_TRUE(f->IsMouseUpCloseListbox());
+    f->SetItemIndex(0);
+    f->SetRowCount(3);
+    f->SetBounds(10, 10, 120, 80);
+    EXPECT_EQ(f->Width(), 120);
+    f->Hide();
+    Application->ProcessMessages();
+}
