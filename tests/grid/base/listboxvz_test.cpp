@@ -1152,3 +1152,36 @@ TEST_F(ListboxVz, APopupFormWhoseListWentFirstAnswersWithoutIt) {
     f->Hide();
     Application->ProcessMessages();
 }
+
+// A form whose resize handler closes it (freeing it, and the grip on it) while the user drags the
+// grip ends the drag there: the grip no longer reads or places the freed form.
+TEST_F(ListboxVz, AFormFreedByItsResizeAsItsGripDragsEndsTheDrag) {
+    for (TSizeGripPosition pos : {sgpBottomRight, sgpTopLeft}) {
+        SCOPED_TRACE(testing::Message() << "position " << int(pos));
+        auto* host = New<TForm>(nullptr);
+        host->SetBorderStyle(bsSizeable);
+        auto* grip = New<TSizeGripPanelVz>(host);
+        grip->SetParent(host);
+        grip->SetGripActiveStatus(gasAlwaysVz);
+        grip->SetPosition(pos);
+        host->SetBounds(200, 150, 300, 200);
+        host->Show();
+        Application->ProcessMessages();
+        grip->SetBounds(0, 0, 16, 16);
+        const TWeakRef<TForm> alive(host);
+        int heard = 0;
+        host->OnResize = [&alive, &heard](TObject*) {
+            ++heard;
+            if (alive) alive->Free();
+        };
+        QPointer<QWidget> w = grip->Handle();
+        SendMouse(w, QEvent::MouseButtonPress, QPointF(3, 3));
+        const QPointF to = w->mapToGlobal(QPointF(3, 3)) + QPointF(40, 30);
+        QMouseEvent move(QEvent::MouseMove, w->mapFromGlobal(to), to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &move);
+        EXPECT_EQ(heard, 1);
+        EXPECT_FALSE(alive);
+        if (alive) alive->Free();
+        Application->ProcessMessages();
+    }
+}
