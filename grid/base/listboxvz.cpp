@@ -419,7 +419,9 @@ void TCustomPopupListboxVz::MouseUp(TMouseButton Button, TShiftState Shift, int 
 }
 
 bool TCustomPopupListboxVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
-    if (TCustomListboxVz::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+    // The wheel's handler may close the list (freeing it): the turn ends there.
+    const TWeakRef<TCustomPopupListboxVz> self(this);
+    if (TCustomListboxVz::DoMouseWheel(Shift, WheelDelta, MousePos) || !self) return true;
     // A turn sideways (a tilt wheel, a touchpad) is no turn up or down.
     if (WheelDelta == 0) return false;
     SetTopIndex(TopIndex() + (WheelDelta < 0 ? 1 : -1));
@@ -631,7 +633,9 @@ void TPopupListboxFormVz::Resize() {
 }
 
 bool TPopupListboxFormVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
-    if (TPopupInactiveFormVz::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+    // The wheel's handler may close the form (freeing it): the turn ends there.
+    const TWeakRef<TPopupListboxFormVz> self(this);
+    if (TPopupInactiveFormVz::DoMouseWheel(Shift, WheelDelta, MousePos) || !self) return true;
     return FListGrid && FListGrid->WheelFromOwner(Shift, WheelDelta, MousePos);
 }
 

@@ -1185,3 +1185,39 @@ TEST_F(ListboxVz, AFormFreedByItsResizeAsItsGripDragsEndsTheDrag) {
         Application->ProcessMessages();
     }
 }
+
+// A wheel handler that closes the popup it turns over (freeing it) ends the turn there: neither
+// the list nor the form scrolls what went.
+TEST_F(ListboxVz, APopupFreedByItsWheelHandlerEndsTheTurn) {
+    for (bool form : {false, true}) {
+        SCOPED_TRACE(form ? "pop-up form" : "pop-up list");
+        TWinControl* window = nullptr;
+        TCustomPopupListboxVz* grid = nullptr;
+        if (form) {
+            auto* g = New<TPopupListboxFormVz>(nullptr);
+            grid = g->ListGrid();
+            window = g;
+        } else {
+            auto* p = New<TPopupListboxVz>(nullptr);
+            grid = p;
+            window = p;
+        }
+        grid->SetItemHeight(16);
+        for (int i = 0; i < 30; ++i) grid->Items()->Add(QStringLiteral("v%1").arg(i));
+        window->SetBounds(300, 300, 120, 5 * 16 + 4);
+        if (form) static_cast<TPopupListboxFormVz*>(window)->Show();
+        else static_cast<TPopupListboxVz*>(window)->Show();
+        Application->ProcessMessages();
+        const TWeakRef<TWinControl> alive(window);
+        int heard = 0;
+        window->OnMouseWheel = [&alive, &heard](TObject*, TShiftState, int, TPoint, bool&) {
+            ++heard;
+            if (alive) alive->Free();
+        };
+        Wheel(window, QPointF(20, 20), -1);
+        EXPECT_EQ(heard, 1);
+        EXPECT_FALSE(alive);
+        if (alive) alive->Free();
+        Application->ProcessMessages();
+    }
+}
