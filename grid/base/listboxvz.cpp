@@ -449,13 +449,16 @@ void TCustomPopupListboxVz::Dispatch(TMessage& Message) {
 }
 
 void TCustomPopupListboxVz::CMMouseEnter(TMessage& Message) {
+    // The handler of the mouse coming or going may close the list (freeing it).
+    const TWeakRef<TCustomPopupListboxVz> self(this);
     TCustomListboxVz::CMMouseEnter(Message);
-    InvalidateIndex(ItemIndex());
+    if (self) InvalidateIndex(ItemIndex());
 }
 
 void TCustomPopupListboxVz::CMMouseLeave(TMessage& Message) {
+    const TWeakRef<TCustomPopupListboxVz> self(this);
     TCustomListboxVz::CMMouseLeave(Message);
-    InvalidateIndex(ItemIndex());
+    if (self) InvalidateIndex(ItemIndex());
 }
 
 // ================================================================================================
@@ -624,8 +627,10 @@ void TPopupListboxFormVz::SetRowCount(int Value) {
 }
 
 void TPopupListboxFormVz::Resize() {
+    // The resize handler may close the form (freeing it): nothing is remembered on it then.
+    const TWeakRef<TPopupListboxFormVz> self(this);
     TPopupInactiveFormVz::Resize();
-    if (!FInternalResizing && HandleAllocated()) {
+    if (self && !FInternalResizing && HandleAllocated()) {
         FResizedRowCount = FRowCount;
         FResizedWidth = Width();
         FSizeGripResized = true;

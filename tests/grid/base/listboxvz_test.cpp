@@ -1221,3 +1221,41 @@ TEST_F(ListboxVz, APopupFreedByItsWheelHandlerEndsTheTurn) {
         Application->ProcessMessages();
     }
 }
+
+// A popup whose enter or leave handler, or whose form's resize handler, closes it (freeing it)
+// ends the notice there: the item under the mouse is not repainted and no size is remembered on
+// the freed popup.
+TEST_F(ListboxVz, APopupFreedByItsEnterLeaveOrResizeHandlerEndsThere) {
+    for (const char* how : {"enter", "leave", "form resize"}) {
+        SCOPED_TRACE(how);
+        const std::string h(how);
+        TWinControl* window = nullptr;
+        if (h == "form resize") {
+            auto* g = New<TPopupListboxFormVz>(nullptr);
+            g->SetBounds(300, 300, 120, 84);
+            g->Show();
+            window = g;
+        } else {
+            auto* p = New<TPopupListboxVz>(nullptr);
+            p->Items()->Add(u"a"_S);
+            p->SetItemIndex(0);
+            p->SetBounds(300, 300, 120, 84);
+            p->Show();
+            window = p;
+        }
+        Application->ProcessMessages();
+        const TWeakRef<TWinControl> alive(window);
+        auto freeIt = [&alive](TObject*) {
+            if (alive) alive->Free();
+        };
+        if (h == "enter") window->OnMouseEnter = freeIt;
+        else if (h == "leave") window->OnMouseLeave = freeIt;
+        else window->OnResize = freeIt;
+        if (h == "enter") window->Perform(CM_MOUSEENTER);
+        else if (h == "leave") window->Perform(CM_MOUSELEAVE);
+        else window->SetBounds(300, 300, 150, 120);
+        EXPECT_FALSE(alive);
+        if (alive) alive->Free();
+        Application->ProcessMessages();
+    }
+}
