@@ -502,13 +502,19 @@ void TCustomSpeedButtonVz::RepeatTimerTick(TObject*) {
 }
 
 void TCustomSpeedButtonVz::CMMouseEnter(TMessage& Message) {
+    // The handler may free the button (the panel it stands on closed).
+    TWeakRef<TCustomSpeedButtonVz> self(this);
     TSpeedButton::CMMouseEnter(Message);
+    if (!self) return;
     FMouseInControlVz = true;
     Invalidate();
 }
 
 void TCustomSpeedButtonVz::CMMouseLeave(TMessage& Message) {
+    // The handler may free the button (the panel it stands on closed).
+    TWeakRef<TCustomSpeedButtonVz> self(this);
     TSpeedButton::CMMouseLeave(Message);
+    if (!self) return;
     FMouseInControlVz = false;
     Invalidate();
 }
@@ -764,13 +770,19 @@ void TEditButtonControlVz::TimerTick(TObject*) {
 }
 
 void TEditButtonControlVz::CMMouseEnter(TMessage& Message) {
+    // The handler may free the button (the panel it stands on closed).
+    TWeakRef<TEditButtonControlVz> self(this);
     TSpeedButton::CMMouseEnter(Message);
+    if (!self) return;
     FMouseInControl = true;
     Invalidate();
 }
 
 void TEditButtonControlVz::CMMouseLeave(TMessage& Message) {
+    // The handler may free the button (the panel it stands on closed).
+    TWeakRef<TEditButtonControlVz> self(this);
     TSpeedButton::CMMouseLeave(Message);
+    if (!self) return;
     FMouseInControl = false;
     Invalidate();
 }

@@ -290,11 +290,16 @@ void TSizeGripPanelVz::MouseMove(TShiftState Shift, int X, int Y) {
     const int w = std::max(Width(), leftSide ? W0 - dx : W0 + dx);
     const int h = std::max(Height(), topSide ? H0 - dy : H0 + dy);
     const int right = L0 + W0, bottom = T0 + H0;
+    // The host's resize handler may close it (freeing it, and this grip with it): the drag ends there.
+    const TWeakRef<TWinControl> sized(host);
     host->SetBounds(leftSide ? right - w : L0, topSide ? bottom - h : T0, w, h);
+    if (!self || !sized) return;
     // A host that holds to a size of its own is placed by it.
-    if ((leftSide && host->Width() != w) || (topSide && host->Height() != h))
+    if ((leftSide && host->Width() != w) || (topSide && host->Height() != h)) {
         host->SetBounds(leftSide ? right - host->Width() : host->Left(), topSide ? bottom - host->Height() : host->Top(),
                         host->Width(), host->Height());
+        if (!self || !sized) return;
+    }
     host->Update();
 }
 

@@ -419,7 +419,9 @@ void TCustomPopupListboxVz::MouseUp(TMouseButton Button, TShiftState Shift, int 
 }
 
 bool TCustomPopupListboxVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
-    if (TCustomListboxVz::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+    // The wheel's handler may close the list (freeing it): the turn ends there.
+    const TWeakRef<TCustomPopupListboxVz> self(this);
+    if (TCustomListboxVz::DoMouseWheel(Shift, WheelDelta, MousePos) || !self) return true;
     // A turn sideways (a tilt wheel, a touchpad) is no turn up or down.
     if (WheelDelta == 0) return false;
     SetTopIndex(TopIndex() + (WheelDelta < 0 ? 1 : -1));
@@ -447,13 +449,16 @@ void TCustomPopupListboxVz::Dispatch(TMessage& Message) {
 }
 
 void TCustomPopupListboxVz::CMMouseEnter(TMessage& Message) {
+    // The handler of the mouse coming or going may close the list (freeing it).
+    const TWeakRef<TCustomPopupListboxVz> self(this);
     TCustomListboxVz::CMMouseEnter(Message);
-    InvalidateIndex(ItemIndex());
+    if (self) InvalidateIndex(ItemIndex());
 }
 
 void TCustomPopupListboxVz::CMMouseLeave(TMessage& Message) {
+    const TWeakRef<TCustomPopupListboxVz> self(this);
     TCustomListboxVz::CMMouseLeave(Message);
-    InvalidateIndex(ItemIndex());
+    if (self) InvalidateIndex(ItemIndex());
 }
 
 // ================================================================================================
@@ -594,7 +599,7 @@ TPopupListboxFormVz::TPopupListboxFormVz(TComponent* AOwner) : TPopupInactiveFor
 
 void TPopupListboxFormVz::HandleNeeded() {
     TPopupInactiveFormVz::HandleNeeded();
-    FListGrid->HandleNeeded();
+    if (FListGrid) FListGrid->HandleNeeded();
 }
 
 void TPopupListboxFormVz::ListMouseUp(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -616,13 +621,16 @@ void TPopupListboxFormVz::SetBounds(int ALeft, int ATop, int AWidth, int AHeight
 }
 
 void TPopupListboxFormVz::SetRowCount(int Value) {
+    if (!FListGrid) return;
     const int h = FListGrid->ItemHeight() > 0 ? FListGrid->ItemHeight() : FListGrid->GetTextHeight();
     SetHeight(std::max(1, Value) * h + FListGrid->GetBorderSize() + 2 * BorderWidth());
 }
 
 void TPopupListboxFormVz::Resize() {
+    // The resize handler may close the form (freeing it): nothing is remembered on it then.
+    const TWeakRef<TPopupListboxFormVz> self(this);
     TPopupInactiveFormVz::Resize();
-    if (!FInternalResizing && HandleAllocated()) {
+    if (self && !FInternalResizing && HandleAllocated()) {
         FResizedRowCount = FRowCount;
         FResizedWidth = Width();
         FSizeGripResized = true;
@@ -630,8 +638,10 @@ void TPopupListboxFormVz::Resize() {
 }
 
 bool TPopupListboxFormVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
-    if (TPopupInactiveFormVz::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
-    return FListGrid->WheelFromOwner(Shift, WheelDelta, MousePos);
+    // The wheel's handler may close the form (freeing it): the turn ends there.
+    const TWeakRef<TPopupListboxFormVz> self(this);
+    if (TPopupInactiveFormVz::DoMouseWheel(Shift, WheelDelta, MousePos) || !self) return true;
+    return FListGrid && FListGrid->WheelFromOwner(Shift, WheelDelta, MousePos);
 }
 
 // Out of line: each class's vtable and typeinfo have their home in this library.

@@ -270,19 +270,31 @@ protected:
     ~TPopupListboxFormVz() override = default;
 
 public:
+    // The inner list, nil once it was freed (a program freeing it first): the form then answers
+    // an empty list and its writes go nowhere.
     TPopupListboxGridVz* ListGrid() const { return FListGrid; }
-    int Count() { return FListGrid->Count(); }
-    void SetCount(int Value) { FListGrid->SetCount(Value); }
-    TStrings* Items() { return FListGrid->Items(); }
-    int ItemHeight() const { return FListGrid->ItemHeight(); }
-    void SetItemHeight(int Value) { FListGrid->SetItemHeight(Value); }
-    int ItemIndex() const { return FListGrid->ItemIndex(); }
-    void SetItemIndex(int Value) { FListGrid->SetItemIndex(Value); }
-    TStrings* ExtItems() const { return FListGrid->ExtItems(); }
-    void SetExtItems(TStrings* Value) { FListGrid->SetExtItems(Value); }
-    bool IsMouseUpCloseListbox() const { return FListGrid->IsMouseUpCloseListbox(); }
-    bool UseItemObjects() const { return FListGrid->UseItemObjects(); }
-    void SetUseItemObjects(bool Value) { FListGrid->SetUseItemObjects(Value); }
+    int Count() { return FListGrid ? FListGrid->Count() : 0; }
+    void SetCount(int Value) {
+        if (FListGrid) FListGrid->SetCount(Value);
+    }
+    TStrings* Items() { return FListGrid ? FListGrid->Items() : nullptr; }
+    int ItemHeight() const { return FListGrid ? FListGrid->ItemHeight() : 0; }
+    void SetItemHeight(int Value) {
+        if (FListGrid) FListGrid->SetItemHeight(Value);
+    }
+    int ItemIndex() const { return FListGrid ? FListGrid->ItemIndex() : -1; }
+    void SetItemIndex(int Value) {
+        if (FListGrid) FListGrid->SetItemIndex(Value);
+    }
+    TStrings* ExtItems() const { return FListGrid ? FListGrid->ExtItems() : nullptr; }
+    void SetExtItems(TStrings* Value) {
+        if (FListGrid) FListGrid->SetExtItems(Value);
+    }
+    bool IsMouseUpCloseListbox() const { return !FListGrid || FListGrid->IsMouseUpCloseListbox(); }
+    bool UseItemObjects() const { return FListGrid && FListGrid->UseItemObjects(); }
+    void SetUseItemObjects(bool Value) {
+        if (FListGrid) FListGrid->SetUseItemObjects(Value);
+    }
     int RowCount() const { return FRowCount; }
     void SetRowCount(int Value);
     int ResizedRowCount() const { return FResizedRowCount; }
@@ -294,8 +306,8 @@ public:
     // Creates the form's window and then the inner list's.
     void HandleNeeded();
     virtual void ListMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
-    virtual int GetTextHeight() { return FListGrid->GetTextHeight(); }
-    virtual int GetBorderSize() { return FListGrid->GetBorderSize(); }
+    virtual int GetTextHeight() { return FListGrid ? FListGrid->GetTextHeight() : 0; }
+    virtual int GetBorderSize() { return FListGrid ? FListGrid->GetBorderSize() : 0; }
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
 protected:
@@ -304,7 +316,7 @@ protected:
 
 private:
     bool FInternalResizing = false;
-    TPopupListboxGridVz* FListGrid = nullptr;  // owned
+    TWeakRef<TPopupListboxGridVz> FListGrid;  // owned (a component of the form)
     int FResizedRowCount = 0;
     int FResizedWidth = 0;
     int FRowCount = 0;

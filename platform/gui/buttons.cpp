@@ -294,13 +294,19 @@ void TSpeedButton::Dispatch(TMessage& Message) {
 }
 
 void TSpeedButton::CMMouseEnter(TMessage& Message) {
+    // The handler may free the button (the panel it stands on closed).
+    TWeakRef<TSpeedButton> self(this);
     TGraphicControl::CMMouseEnter(Message);
+    if (!self) return;
     FMouseInControl = true;
     if (FFlat && FEnabled) Invalidate();
 }
 
 void TSpeedButton::CMMouseLeave(TMessage& Message) {
+    // The handler may free the button (the panel it stands on closed).
+    TWeakRef<TSpeedButton> self(this);
     TGraphicControl::CMMouseLeave(Message);
+    if (!self) return;
     FMouseInControl = false;
     if (FFlat && FEnabled) Invalidate();
 }

@@ -658,3 +658,25 @@ TEST(EditButtonSizesVz, HeightAndDefaultWidth) {
 }
 
 }  // namespace
+
+// A button whose mouse enter or leave handler frees it (the panel it stands on closes as the
+// mouse comes or goes) ends the notice there: its hot look is not set on the freed button.
+TEST(CustomSpeedButtonVz, AButtonFreedByItsEnterOrLeaveHandlerEndsThere) {
+    for (bool edit : {false, true})
+        for (Cardinal msg : {Cardinal(CM_MOUSEENTER), Cardinal(CM_MOUSELEAVE)}) {
+            SCOPED_TRACE(testing::Message() << (edit ? "edit button" : "speed button") << ", message " << msg);
+            TSpeedButton* b = edit ? static_cast<TSpeedButton*>(New<TSpeedButtonVz>(nullptr))
+                                   : static_cast<TSpeedButton*>(New<TCustomSpeedButtonVz>(nullptr));
+            b->SetBounds(0, 0, 20, 20);
+            b->SetFlat(true);
+            const TWeakRef<TSpeedButton> alive(b);
+            auto freeIt = [&alive](TObject*) {
+                if (alive) alive->Free();
+            };
+            if (msg == CM_MOUSEENTER) b->OnMouseEnter = freeIt;
+            else b->OnMouseLeave = freeIt;
+            b->Perform(msg);
+            EXPECT_FALSE(alive);
+            if (alive) alive->Free();
+        }
+}

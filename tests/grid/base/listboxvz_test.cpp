@@ -1130,3 +1130,132 @@ TEST_F(ListboxVz, ARowCountGivesThatManyWholeItems) {
 }
 
 }  // namespace
+
+// A popup list form whose inner list a program freed first answers an empty list, and its sizing
+// in whole items and its writes no longer reach for the list that went.
+TEST_F(ListboxVz, APopupFormWhoseListWentFirstAnswersWithoutIt) {
+    auto* f = New<TMRUListboxVz>(nullptr);
+    Extra.push_back(f);
+    f->Items()->Add(u"a"_S);
+    f->SetBounds(10, 10, 100, 60);
+    f->Show();
+    Application->ProcessMessages();
+    f->ListGrid()->Free();
+    EXPECT_EQ(f->ListGrid(), nullptr);
+    EXPECT_EQ(f->Count(), 0);
+    EXPECT_EQ(f->ItemIndex(), -1);
+    EXPECT_TRUE(f->IsMouseUpCloseListbox());
+    f->SetItemIndex(0);
+    f->SetRowCount(3);
+    f->SetBounds(10, 10, 120, 80);
+    EXPECT_EQ(f->Width(), 120);
+    f->Hide();
+    Application->ProcessMessages();
+}
+
+// A form whose resize handler closes it (freeing it, and the grip on it) while the user drags the
+// grip ends the drag there: the grip no longer reads or places the freed form.
+TEST_F(ListboxVz, AFormFreedByItsResizeAsItsGripDragsEndsTheDrag) {
+    for (TSizeGripPosition pos : {sgpBottomRight, sgpTopLeft}) {
+        SCOPED_TRACE(testing::Message() << "position " << int(pos));
+        auto* host = New<TForm>(nullptr);
+        host->SetBorderStyle(bsSizeable);
+        auto* grip = New<TSizeGripPanelVz>(host);
+        grip->SetParent(host);
+        grip->SetGripActiveStatus(gasAlwaysVz);
+        grip->SetPosition(pos);
+        host->SetBounds(200, 150, 300, 200);
+        host->Show();
+        Application->ProcessMessages();
+        grip->SetBounds(0, 0, 16, 16);
+        const TWeakRef<TForm> alive(host);
+        int heard = 0;
+        host->OnResize = [&alive, &heard](TObject*) {
+            ++heard;
+            if (alive) alive->Free();
+        };
+        QPointer<QWidget> w = grip->Handle();
+        SendMouse(w, QEvent::MouseButtonPress, QPointF(3, 3));
+        const QPointF to = w->mapToGlobal(QPointF(3, 3)) + QPointF(40, 30);
+        QMouseEvent move(QEvent::MouseMove, w->mapFromGlobal(to), to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &move);
+        EXPECT_EQ(heard, 1);
+        EXPECT_FALSE(alive);
+        if (alive) alive->Free();
+        Application->ProcessMessages();
+    }
+}
+
+// A wheel handler that closes the popup it turns over (freeing it) ends the turn there: neither
+// the list nor the form scrolls what went.
+TEST_F(ListboxVz, APopupFreedByItsWheelHandlerEndsTheTurn) {
+    for (bool form : {false, true}) {
+        SCOPED_TRACE(form ? "pop-up form" : "pop-up list");
+        TWinControl* window = nullptr;
+        TCustomPopupListboxVz* grid = nullptr;
+        if (form) {
+            auto* g = New<TPopupListboxFormVz>(nullptr);
+            grid = g->ListGrid();
+            window = g;
+        } else {
+            auto* p = New<TPopupListboxVz>(nullptr);
+            grid = p;
+            window = p;
+        }
+        grid->SetItemHeight(16);
+        for (int i = 0; i < 30; ++i) grid->Items()->Add(QStringLiteral("v%1").arg(i));
+        window->SetBounds(300, 300, 120, 5 * 16 + 4);
+        if (form) static_cast<TPopupListboxFormVz*>(window)->Show();
+        else static_cast<TPopupListboxVz*>(window)->Show();
+        Application->ProcessMessages();
+        const TWeakRef<TWinControl> alive(window);
+        int heard = 0;
+        window->OnMouseWheel = [&alive, &heard](TObject*, TShiftState, int, TPoint, bool&) {
+            ++heard;
+            if (alive) alive->Free();
+        };
+        Wheel(window, QPointF(20, 20), -1);
+        EXPECT_EQ(heard, 1);
+        EXPECT_FALSE(alive);
+        if (alive) alive->Free();
+        Application->ProcessMessages();
+    }
+}
+
+// A popup whose enter or leave handler, or whose form's resize handler, closes it (freeing it)
+// ends the notice there: the item under the mouse is not repainted and no size is remembered on
+// the freed popup.
+TEST_F(ListboxVz, APopupFreedByItsEnterLeaveOrResizeHandlerEndsThere) {
+    for (const char* how : {"enter", "leave", "form resize"}) {
+        SCOPED_TRACE(how);
+        const std::string h(how);
+        TWinControl* window = nullptr;
+        if (h == "form resize") {
+            auto* g = New<TPopupListboxFormVz>(nullptr);
+            g->SetBounds(300, 300, 120, 84);
+            g->Show();
+            window = g;
+        } else {
+            auto* p = New<TPopupListboxVz>(nullptr);
+            p->Items()->Add(u"a"_S);
+            p->SetItemIndex(0);
+            p->SetBounds(300, 300, 120, 84);
+            p->Show();
+            window = p;
+        }
+        Application->ProcessMessages();
+        const TWeakRef<TWinControl> alive(window);
+        auto freeIt = [&alive](TObject*) {
+            if (alive) alive->Free();
+        };
+        if (h == "enter") window->OnMouseEnter = freeIt;
+        else if (h == "leave") window->OnMouseLeave = freeIt;
+        else window->OnResize = freeIt;
+        if (h == "enter") window->Perform(CM_MOUSEENTER);
+        else if (h == "leave") window->Perform(CM_MOUSELEAVE);
+        else window->SetBounds(300, 300, 150, 120);
+        EXPECT_FALSE(alive);
+        if (alive) alive->Free();
+        Application->ProcessMessages();
+    }
+}
