@@ -71,6 +71,13 @@ IDBGridSearchPanelControlVz* TDBGridSearchVz::PanelControl() const {
 
 void TDBGridSearchVz::Release() {
     FEditorMode = false;
+    // A grid freed while its search filter runs (by a handler of the data set) gives the data set
+    // its own filter back all the same, and the busy cursor the pass showed.
+    FApplying = false;
+    if (FWaitCursor) {
+        FWaitCursor = false;
+        StopWaitCursorVz();
+    }
     if (FMemFilter) {
         if (IMemTableVz* mt = FHost->MemTable()) mt->DeleteFilter(FMemFilter);
         FMemFilter = nullptr;
@@ -206,7 +213,11 @@ void TDBGridSearchVz::ApplySearchFilter(const String& Text) {
     FApplyStart = GetTickCountVz();
     FWaitCursor = false;
     const TFilterRecordEvent proc(this, &TDBGridSearchVz::SearchFilterRecord);
-    auto finish = [this] {
+    // The data set's scroll handlers may free the grid (a window closed by them), and this search
+    // with it: the filtering ends there, the busy cursor it showed given back.
+    const TWeakRef<TCustomDBAxisGridVz> alive(&FHost->Control());
+    auto finish = [this, &alive] {
+        if (!alive) return;
         FApplying = false;
         if (FWaitCursor) {
             FWaitCursor = false;
@@ -216,11 +227,20 @@ void TDBGridSearchVz::ApplySearchFilter(const String& Text) {
     try {
         TAxisGridDataLinkVz* link = FHost->Control().DataLink();
         if (IMemTableVz* mt = FHost->MemTable()) {
-            if (!FMemFilter || !mt->UpdateFilter(FMemFilter, String(), proc)) FMemFilter = mt->AddFilter(String(), proc);
+            if (!FMemFilter || !mt->UpdateFilter(FMemFilter, String(), proc)) {
+                TMemTableFilterItemVz* item = mt->AddFilter(String(), proc);
+                // A filter of a search that is gone would test the table's records no more.
+                if (!alive) {
+                    mt->DeleteFilter(item);
+                    return;
+                }
+                FMemFilter = item;
+            }
         } else if (link && link->Active()) {
             TDataSet* ds = link->DataSet();
             if (FHookedDataSet != ds) {
                 RestoreDataSetFilter();
+                if (!alive) return;
                 FSavedFilterRecord = ds->OnFilterRecord();
                 FHookedDataSet = ds;
                 ds->SetOnFilterRecord(proc);
@@ -244,7 +264,7 @@ void TDBGridSearchVz::ApplySearchFilter(const String& Text) {
         throw;
     }
     finish();
-    FHost->RecalcSums();
+    if (alive) FHost->RecalcSums();
 }
 
 void TDBGridSearchVz::SearchFilterRecord(TDataSet* DataSet, bool& Accept) {
@@ -311,8 +331,11 @@ void TDBGridSearchVz::RestoreDataSetFilter() {
     ds->SetOnFilterRecord(FSavedFilterRecord);
     FSavedFilterRecord.Clear();
     if (!alive || !ds->Active()) return;
+    // The data set's scroll handlers may free the grid, and this search with it.
+    const TWeakRef<TCustomDBAxisGridVz> grid(&FHost->Control());
     ds->SetFiltered(false);
     if (!ds->Filter().isEmpty() || ds->OnFilterRecord()) ds->SetFiltered(true);
+    if (!grid) return;
     TAxisGridDataLinkVz* link = FHost->Control().DataLink();
     if (!bm.empty() && link && link->DataSet() == ds && ds->BookmarkValid(bm))
         ds->GotoBookmark(bm);
@@ -338,7 +361,10 @@ void TDBGridSearchVz::ClearSearchFilter() {
     FFilterText.clear();
     IMemTableVz* mt = FHost->MemTable();
     if (!mt) {
+        // A data set's scroll handler may free the grid, and this search with it: it ends there.
+        const TWeakRef<TCustomDBAxisGridVz> alive(&FHost->Control());
         RestoreDataSetFilter();
+        if (!alive) return;
     } else if (FMemFilter) {
         TCustomDBAxisGridVz& g = FHost->Control();
         const int distance = g.Row() - g.TopRow();
