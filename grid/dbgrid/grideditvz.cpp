@@ -198,7 +198,11 @@ void TCustomDBGridVz::SaveVertPos(const String& KeyFieldName) {
         return;
     }
     n->LookedOffset = EditMiddleOffset(DataLink());
+    // The data set's scroll handlers may free the grid (a window closed by them), its kept place
+    // with it: the call ends there.
+    const TWeakRef<TCustomDBGridVz> self(this);
     const int moved = ds->MoveBy(-n->LookedOffset);
+    if (!self) return;
     try {
         n->LookedKeyValue = ds->FieldValues(KeyFieldName);
     } catch (...) {
@@ -212,19 +216,27 @@ void TCustomDBGridVz::RestoreVertPos(const String& KeyFieldNames) {
     TDBGridVzNavStateVz* n = Nav();
     if (!DataLink() || !DataLink()->Active()) return;
     TDataSet* ds = DataLink()->DataSet();
+    // The data set's scroll handlers may free the grid (a window closed by them), its kept place
+    // with it: the grid is left alone from there.
+    const TWeakRef<TCustomDBGridVz> self(this);
+    const Variant key = n->LookedKeyValue;
+    const int offset = n->LookedOffset;
     if (!MemTableInt()) {
-        if (ds->Locate(KeyFieldNames, n->LookedKeyValue, TLocateOptions{})) MoveBy(n->LookedOffset);
+        if (ds->Locate(KeyFieldNames, key, TLocateOptions{}) && self) MoveBy(offset);
         return;
     }
     LockPaint();
     try {
-        if (ds->Locate(KeyFieldNames, n->LookedKeyValue, TLocateOptions{}))
-            SafeSetTopRow(std::max(FixedRowCount(), Row() - n->LookedOffset));
+        if (ds->Locate(KeyFieldNames, key, TLocateOptions{}) && self)
+            SafeSetTopRow(std::max(FixedRowCount(), Row() - offset));
     } catch (...) {
-        UnlockPaint();
-        Invalidate();
+        if (self) {
+            UnlockPaint();
+            Invalidate();
+        }
         throw;
     }
+    if (!self) return;
     UnlockPaint();
     Invalidate();
 }

@@ -1158,6 +1158,46 @@ TEST_F(GridKeys, AViewPositionKeptByTwoKeyFieldsComesBackAfterASort) {
     T->SetSortOrder(String());
 }
 
+// Keeping and restoring the view position moves the table, whose scroll handler may free the grid
+// (a window closed by it), over the memory table's rows and over the data link's window alike:
+// the call ends there and the table stays on the record it reached.
+TEST_F(GridKeys, AKeptViewPositionWhoseScrollHandlerFreesTheGridEndsThere) {
+    enum TWay { wSave, wRestore };
+    const struct {
+        const char* Name;
+        bool MemRows;
+        TWay Way;
+    } cases[] = {{"save over the window", false, wSave},
+                 {"restore over the window", false, wRestore},
+                 {"restore over the rows", true, wRestore}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!G) G = MakeGrid(u"Grid1"_S);
+        G->SetTryUseMemTableInt(c.MemRows);
+        Application->ProcessMessages();
+        T->SetRecNo(12);
+        Application->ProcessMessages();
+        if (c.Way == wRestore) {
+            G->SaveVertPos(u"C0"_S);
+            T->First();
+            Application->ProcessMessages();
+        }
+        const TWeakRef<TDBGridVz> alive(G);
+        int reached = -1;
+        T->AfterScroll = [this, &reached](TDataSet*) {
+            if (!G) return;
+            reached = T->FieldByName(u"C0"_S)->AsInteger();
+            std::exchange(G, nullptr)->Free();
+        };
+        if (c.Way == wSave) G->SaveVertPos(u"C0"_S);
+        else G->RestoreVertPos(u"C0"_S);
+        T->AfterScroll = nullptr;
+        EXPECT_FALSE(alive);
+        EXPECT_GT(reached, 0);
+        EXPECT_EQ(T->FieldByName(u"C0"_S)->AsInteger(), reached);
+    }
+}
+
 // The grid's OnEnter or OnExit handler frees it (its window closed by it) as the focus comes in,
 // as a field asks for the focus (a message about its value) or as the focus goes to another
 // control: the focus change ends there.

@@ -470,4 +470,42 @@ TEST_F(SearchFilterOnTyping, ALongPassGivesTheScreenItsCursorBack) {
     Screen->SetCursor(crDefault);
 }
 
+// Applying or clearing the search filter refilters the table through its record filter, and the
+// table's scroll handler may free the grid (a window closed by it): the call ends there, and the
+// table is given back its own filter.
+class SearchFilterFreed : public DBGridFixture {};
+
+TEST_F(SearchFilterFreed, AScrollHandlerThatFreesTheGridEndsTheFiltering) {
+    enum TWay { wApply, wClear };
+    const struct {
+        const char* Name;
+        bool MemRows;
+        TWay Way;
+    } cases[] = {{"apply over the record filter", false, wApply},
+                 {"clear over the record filter", false, wClear}};
+    Show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!G) G = MakeGrid(u"Grid1"_S);
+        G->SetTryUseMemTableInt(c.MemRows);
+        Application->ProcessMessages();
+        if (c.Way == wClear) G->ApplySearchFilter(u"33"_S);
+        ASSERT_EQ(T->RecordCount(), c.Way == wClear ? 1 : Records);
+        const TWeakRef<TDBGridVz> alive(G);
+        T->AfterScroll = [this](TDataSet*) {
+            if (G) std::exchange(G, nullptr)->Free();
+        };
+        if (c.Way == wApply) G->ApplySearchFilter(u"33"_S);
+        else G->ClearSearchFilter();
+        T->AfterScroll = nullptr;
+        EXPECT_FALSE(alive);
+        // The table is left as it was before any search filter: nothing of the gone grid tests
+        // its records.
+        EXPECT_FALSE(T->OnFilterRecord());
+        EXPECT_EQ(T->RecordCount(), Records);
+        T->SetOnFilterRecord(nullptr);
+        T->SetFiltered(false);
+    }
+}
+
 }  // namespace
