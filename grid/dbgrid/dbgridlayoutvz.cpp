@@ -536,7 +536,11 @@ void TCustomDBGridVz::DataLinkActiveChanged(bool Active) {
     // A data set the search filter lets go is filtered anew: its handlers may free the grid.
     FSearch->DataLinkChanged();
     if (!self) return;
-    if (!Active && FRowDetailPanel) FRowDetailPanel->SetVisible(false);
+    if (!Active && FRowDetailPanel) {
+        // The panel closes with its records; the hiding's handler may free the grid.
+        FRowDetailPanel->SetVisible(false);
+        if (!self) return;
+    }
     if (FSumList) FSumList->SetDataSet(DataSource() ? DataSource()->DataSet() : nullptr);
 }
 

@@ -449,19 +449,26 @@ void TDBGridGroupPanelVz::Drop(TShiftState, int X, bool ADrop, int Y) {
     TDBGridVzDataGroupsVz* groups = FHost->DataGrouping();
     if (!groups) return;
     TGridDataGroupLevelsVz* levels = groups->GroupLevels();
+    // The detail panel's hide handler may free the grid (a window closed by it) or regroup it:
+    // the drop ends there.
+    const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
     if (moving >= 0) {
         // A box moved along the panel: its position counts without itself.
         if (moving >= groups->ActiveGroupLevelsCount()) return;
         if (index > moving) --index;
         if (index == moving) return;
+        const int count = groups->ActiveGroupLevelsCount();
         FHost->HideRowDetailPanel();
+        if (!alive || FHost->DataGrouping() != groups || groups->ActiveGroupLevelsCount() != count) return;
         TGridDataGroupLevelVz* level = groups->ActiveGroupLevels(moving);
         TGridDataGroupLevelVz* target = groups->ActiveGroupLevels(index);
         level->SetIndex(target->Index());
         return;
     }
     if (!column) return;
+    const int columnID = column->ID();
     FHost->HideRowDetailPanel();
+    if (!alive || FHost->DataGrouping() != groups || !FHost->Columns()->FindItemID(columnID)) return;
     // The position among the active levels, as a position in the level collection.
     auto collectionIndex = [&](int ActiveIndex) {
         return ActiveIndex < groups->ActiveGroupLevelsCount() ? groups->ActiveGroupLevels(ActiveIndex)->Index()
@@ -479,8 +486,6 @@ void TDBGridGroupPanelVz::Drop(TShiftState, int X, bool ADrop, int Y) {
     const int at = collectionIndex(index);
     // The grouping's change handler may free the grid (a window closed by it) or take the column
     // away (the columns built anew): the drop ends there.
-    const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
-    const int columnID = column->ID();
     levels->BeginUpdate();
     try {
         TGridDataGroupLevelVz* level = levels->Add();
@@ -574,11 +579,21 @@ void TDBGridGroupPanelVz::ColumnDragEnded() {
     TDBGridVzDataGroupLevelVz* level = ActiveLevel(moving);
     if (!level) return;
     TCustomDBAxisGridVz& grid = Grid();
-    // The grouping's change handler may free the grid (a window closed by it): the drop ends there.
+    // The detail panel's hide handler and the grouping's change handler may free the grid (a
+    // window closed by them), the hide handler regroup it (the level gone): the drop ends there.
     const TWeakRef<TCustomDBAxisGridVz> alive(&grid);
+    TGridDataGroupLevelsVz* levels = FHost->DataGrouping()->GroupLevels();
+    const int levelID = level->ID();
     grid.LockPaint();
     try {
         FHost->HideRowDetailPanel();
+        if (!alive) return;
+        TDBGridVzDataGroupsVz* groups = FHost->DataGrouping();
+        if (!groups || groups->GroupLevels() != levels || !levels->FindItemID(levelID)) {
+            grid.UnlockPaint();
+            grid.Invalidate();
+            return;
+        }
         if (TColumnVz* column = level->GridColumn()) column->SetVisible(true);
         level->Free();
     } catch (...) {

@@ -472,6 +472,8 @@ TEST_F(DetailPanelTest, AShowOrHideHandlerThatFreesTheGridEndsTheStepThere) {
              const TRect r = g->CellRect(g->DataColToGridCol(0), g->Row());
              SendMouse(g, QEvent::MouseButtonPress, QPoint(r.Left + 9, (r.Top + r.Bottom) / 2));
          }},
+        // Last: the table stays closed.
+        {"hidden by the table closing", true, [](TDBGridVz* g) { g->DataSource()->DataSet()->Close(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

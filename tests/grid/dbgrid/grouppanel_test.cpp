@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 
 using sdelka::test::SendMouse;
@@ -513,6 +515,87 @@ TEST_F(GroupPanelFixture, AHandlerThatFreesTheGridOrRegroupsItEndsTheDropOrTheCl
         if (alive) {
             EXPECT_EQ(Levels(), "");
             EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A group box dragged along the panel or out of it, or a title dropped into it, closes the open
+// detail panel first: a hide handler that frees the grid (a window closed by it) or regroups it
+// ends the drop there, with nothing left half done.
+TEST_F(GroupPanelFixture, ADetailPanelHideHandlerThatFreesOrRegroupsTheGridEndsTheDrop) {
+    enum What { wBoxDraggedOut, wBoxMovedAlong, wTitleDropped };
+    const struct {
+        const char* Name;
+        What Action;
+        bool FreesGrid;
+        const char* Levels;  // what the grouping holds afterwards
+    } cases[] = {
+        {"a box dragged out, the grid freed", wBoxDraggedOut, true, ""},
+        {"a box dragged out, the grouping dropped", wBoxDraggedOut, false, ""},
+        {"a box moved along the panel, the grid freed", wBoxMovedAlong, true, ""},
+        {"a box moved along the panel, the grouping dropped", wBoxMovedAlong, false, ""},
+        {"a title dropped, the grid freed", wTitleDropped, true, ""},
+        // The title's column is still there: the drop groups by it alone.
+        {"a title dropped, the grouping dropped", wTitleDropped, false, "NAME"},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!first) {
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        if (c.Action == wBoxMovedAlong) {
+            DG()->GroupLevels()->Add()->SetColumn(G->Columns()->Items(1));
+            Application->ProcessMessages();
+            ASSERT_EQ(Levels(), "NG,NAME");
+        }
+        // The detail panel open under a record.
+        G->RowDetailPanel()->SetActive(true);
+        int depth = 0;
+        for (TGroupDataTreeNodeVz* n = Tree()->Root()->Items(0); n->NodeType() == dntDataGroupVz; n = n->Items(0), ++depth)
+            n->SetExpanded(true);
+        Application->ProcessMessages();
+        G->SetRow(G->TopDataOffset() + depth);
+        G->RowDetailPanel()->SetVisible(true);
+        Application->ProcessMessages();
+        ASSERT_TRUE(G->RowDetailPanel()->Visible());
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        G->OnRowDetailPanelHide = [&](TCustomDBGridVz*, bool&) {
+            ++calls;
+            if (c.FreesGrid) std::exchange(G, nullptr)->Free();
+            else DG()->GroupLevels()->Clear();
+        };
+        if (c.Action == wBoxDraggedOut) {
+            const QPoint from = Box(0);
+            const QPoint below(G->CellRect(G->DataColToGridCol(2), 0).Left + 2, G->ClientHeight() - 3);
+            Press(from);
+            DragTo(QPoint(from.x() + 10, from.y()));
+            DragTo(below);
+            Release(below);
+        } else if (c.Action == wBoxMovedAlong) {
+            const QPoint from = Box(1);
+            Press(from);
+            DragTo(QPoint(from.x() - 10, from.y()));
+            DragTo(QPoint(2, from.y()));
+            Release(QPoint(2, from.y()));
+        } else {
+            const TRect r = DG()->ActiveGroupLevels(0)->GroupPanelRect();
+            DragTitleTo(1, QPoint(r.Right + 20, DG()->Top() + r.Top + 2));
+        }
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(bool(alive), !c.FreesGrid);
+        if (alive) {
+            EXPECT_EQ(Levels(), c.Levels);
+            EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
+            EXPECT_EQ(G->GridState(), gsNormalVz);
         }
     }
 }
