@@ -964,6 +964,40 @@ TEST_F(StoreFixture, FreedRecordsMakeRoomForNewOnesAndRecordsOutliveTheirStore) 
 // calculated field: receivers attached to it hear, in attach order, records already numbered
 // and computed; what the calculation leaves empty is Null and what it writes into other fields
 // is dropped. Fetches are counted over every receiver, and freeing the store lets each go.
+// A receiver of the store that frees itself while the store counts fetched records or hands out
+// changes to write does not keep the next receiver from being asked.
+TEST(MemStoreReceivers, EveryReceiverIsAskedWhenOneFreesItself) {
+    auto* store = New<TMemTableDataVz>(nullptr);
+    store->DataStruct()->BuildDataFieldForDef("Id", ftInteger, 0, 0);
+    std::vector<std::string> asked;
+    auto listen = [&](const std::string& Who, bool Frees) {
+        auto* r = New<TRecordsListNotificatorVz>(nullptr);
+        r->OnFetchRecords = [&asked, r, Who, Frees](int Count) {
+            asked.push_back(Who);
+            if (Frees) r->Free();
+            return Count;
+        };
+        r->OnApplyUpdates = [&asked, r, Who, Frees](TMemTableDataVz*) {
+            asked.push_back(Who);
+            if (Frees) r->Free();
+        };
+        r->SetDataObject(store);
+        return r;
+    };
+    listen("frees", true);
+    TRecordsListNotificatorVz* b = listen("b", false);
+    EXPECT_EQ(store->FetchRecords(3), 6);
+    EXPECT_EQ(asked, (std::vector<std::string>{"frees", "b"}));
+    listen("frees", true);
+    TRecordsListNotificatorVz* c = listen("c", false);
+    asked.clear();
+    store->NotifyApplyUpdates(store);
+    EXPECT_EQ(asked, (std::vector<std::string>{"b", "frees", "c"}));
+    b->Free();
+    c->Free();
+    store->Free();
+}
+
 TEST(MemStoreReceivers, NumberComputeNotifyAndLetGo) {
     auto* store = New<TMemTableDataVz>(nullptr);
     TMTDataStructVz* s = store->DataStruct();
