@@ -622,7 +622,13 @@ void TRecordsListNotificatorVz::BeforeDestruction() {
 
 void TRecordsListNotificatorVz::SetDataObject(TComponent* Value) {
     if (Value == FDataObject) return;
-    DoDataEvent(nullptr, -1, rlnListChangingVz);
+    {
+        // A handler that frees the receiver as it is let go ends the call there (it let go of
+        // its data object on the way out).
+        TAliveVz alive(this);
+        DoDataEvent(nullptr, -1, rlnListChangingVz);
+        if (!alive) return;
+    }
     Detach();
     Attach(Value);
     FDataObject = Value;

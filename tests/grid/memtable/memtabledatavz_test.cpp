@@ -998,6 +998,37 @@ TEST(MemStoreReceivers, EveryReceiverIsAskedWhenOneFreesItself) {
     store->Free();
 }
 
+// A receiver freed by its own handler as it hears that it is let go (its store freed, or it is
+// pointed elsewhere) ends there: the store goes on freeing and the other store is not joined.
+TEST(MemStoreReceivers, AReceiverFreedAsItIsLetGoEndsThere) {
+    for (const bool storeFreed : {true, false}) {
+        SCOPED_TRACE(storeFreed ? "store freed" : "pointed elsewhere");
+        auto* store = New<TMemTableDataVz>(nullptr);
+        auto* other = New<TMemTableDataVz>(nullptr);
+        auto* r = New<TRecordsListNotificatorVz>(nullptr);
+        auto* stays = New<TRecordsListNotificatorVz>(nullptr);
+        bool armed = false;
+        r->OnDataEvent = [&armed, r](TMemoryRecordVz*, int, TRecordsListNotification a) {
+            if (a == rlnListChangingVz && std::exchange(armed, false)) r->Free();
+        };
+        r->OnFetchRecords = [](int) { return 1; };
+        r->SetDataObject(store);
+        stays->SetDataObject(store);
+        armed = true;
+        if (storeFreed) {
+            store->Free();
+            EXPECT_EQ(stays->DataObject(), nullptr);
+        } else {
+            r->SetDataObject(other);
+            EXPECT_EQ(other->FetchRecords(1), 0);  // no receiver joined it
+            EXPECT_EQ(stays->DataObject(), store);
+            store->Free();
+        }
+        stays->Free();
+        other->Free();
+    }
+}
+
 TEST(MemStoreReceivers, NumberComputeNotifyAndLetGo) {
     auto* store = New<TMemTableDataVz>(nullptr);
     TMTDataStructVz* s = store->DataStruct();
