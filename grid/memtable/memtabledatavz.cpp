@@ -549,14 +549,12 @@ void TMemTableDataVz::ResetRecords() {
 
 int TMemTableDataVz::FetchRecords(int Count) {
     int r = 0;
-    for (int i = 0; i < FNotificators->Count(); ++i)
-        r += static_cast<TRecordsListNotificatorVz*>(FNotificators->Items(i))->DoFetchRecords(Count);
+    NotifyReceiversVz(*FNotificators, [&](TRecordsListNotificatorVz* n) { r += n->DoFetchRecords(Count); });
     return r;
 }
 
 void TMemTableDataVz::NotifyApplyUpdates(TMemTableDataVz* AMemTableData) {
-    for (int i = 0; i < FNotificators->Count(); ++i)
-        static_cast<TRecordsListNotificatorVz*>(FNotificators->Items(i))->DoApplyUpdates(AMemTableData);
+    NotifyReceiversVz(*FNotificators, [&](TRecordsListNotificatorVz* n) { n->DoApplyUpdates(AMemTableData); });
 }
 
 bool TMemTableDataVz::HandlesApplyUpdates() const {

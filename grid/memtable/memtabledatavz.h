@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -1037,6 +1038,28 @@ protected:
 public:
     void BeforeDestruction() override;
 
+    // Held on the stack across a call into the receiver's handler (which may free the receiver):
+    // reads false from the moment the receiver is freed, and the call ends there.
+    class TAliveVz {
+    public:
+        explicit TAliveVz(TRecordsListNotificatorVz* Receiver)
+            : FReceiver(Receiver), FOuter(Receiver->FAlive) {
+            Receiver->FAlive = this;
+        }
+        ~TAliveVz() {
+            if (!FGone) FReceiver->FAlive = FOuter;
+        }
+        TAliveVz(const TAliveVz&) = delete;
+        TAliveVz& operator=(const TAliveVz&) = delete;
+        explicit operator bool() const { return !FGone; }
+
+    private:
+        friend class TRecordsListNotificatorVz;
+        TRecordsListNotificatorVz* FReceiver;
+        TAliveVz* FOuter;
+        bool FGone = false;
+    };
+
     TComponent* DataObject() const { return FDataObject; }
     void SetDataObject(TComponent* Value);
 
@@ -1078,7 +1101,33 @@ private:
     void Attach(TComponent* Value);
 
     TWeakRef<TComponent> FDataObject;
+    TAliveVz* FAlive = nullptr;
 };
+
+// Tells every receiver attached when the call starts, in attach order (the store and the records
+// view fan their changes out this way): one that an earlier receiver's handler detached or freed
+// is passed over without the next one being missed, and a receiver that fails does not keep the
+// others from hearing; the first failure is raised after all of them.
+template <class Fn>
+void NotifyReceiversVz(const TObjectListVz& Receivers, Fn&& Call) {
+    if (Receivers.Count() == 1) {
+        Call(static_cast<TRecordsListNotificatorVz*>(Receivers.Items(0)));
+        return;
+    }
+    std::exception_ptr failure;
+    std::vector<TRecordsListNotificatorVz*> list;
+    list.reserve(static_cast<size_t>(Receivers.Count()));
+    for (int i = 0; i < Receivers.Count(); ++i) list.push_back(static_cast<TRecordsListNotificatorVz*>(Receivers.Items(i)));
+    for (TRecordsListNotificatorVz* r : list) {
+        if (Receivers.IndexOf(r) < 0) continue;
+        try {
+            Call(r);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+}
 
 // ---- auto-increment counter ---------------------------------------------------------------------
 // Numbers new records: the next value is CurValue, then CurValue moves by Step (-1, -2, ... by

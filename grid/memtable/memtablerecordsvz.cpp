@@ -546,29 +546,6 @@ void TMemTableDataVz::RegisterNotificator(TRecordsListNotificatorVz* Receiver) {
 
 void TMemTableDataVz::UnregisterNotificator(TRecordsListNotificatorVz* Receiver) { FNotificators->Remove(Receiver); }
 
-namespace {
-// Every attached receiver hears a change, also when one of them fails; the first failure is
-// raised after all of them.
-template <class Fn>
-void NotifyAll(const TObjectListVz& Receivers, Fn&& Call) {
-    if (Receivers.Count() == 1) {
-        Call(static_cast<TRecordsListNotificatorVz*>(Receivers.Items(0)));
-        return;
-    }
-    std::exception_ptr failure;
-    std::vector<TRecordsListNotificatorVz*> list;
-    for (int i = 0; i < Receivers.Count(); ++i) list.push_back(static_cast<TRecordsListNotificatorVz*>(Receivers.Items(i)));
-    for (TRecordsListNotificatorVz* r : list) {
-        if (Receivers.IndexOf(r) < 0) continue;  // detached by an earlier receiver
-        try {
-            Call(r);
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
-        }
-    }
-    if (failure) std::rethrow_exception(failure);
-}
-}  // namespace
 
 void TMemTableDataVz::DropIndexesOverGoneFields() {
     TMTIndexesVz* indexes = FRecordsList ? FRecordsList->Indexes() : nullptr;
@@ -596,7 +573,7 @@ void TMemTableDataVz::IndexesFollowStructure() {
 }
 
 void TMemTableDataVz::DataStructChanged() {
-    NotifyAll(*FNotificators, [&](TRecordsListNotificatorVz* r) { r->DoStructChanged(this); });
+    NotifyReceiversVz(*FNotificators, [&](TRecordsListNotificatorVz* r) { r->DoStructChanged(this); });
 }
 
 
@@ -628,23 +605,30 @@ void TMemTableDataVz::CalcAllRecordFields() {
 }
 
 void TMemTableDataVz::NotifyDataEvent(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action) {
-    NotifyAll(*FNotificators, [&](TRecordsListNotificatorVz* r) { r->DoDataEvent(MemRec, Index, Action); });
+    NotifyReceiversVz(*FNotificators, [&](TRecordsListNotificatorVz* r) { r->DoDataEvent(MemRec, Index, Action); });
 }
 
 void TMemTableDataVz::NotifyRecordMoved(TMemoryRecordVz* Item, int OldIndex, int NewIndex) {
-    NotifyAll(*FNotificators, [&](TRecordsListNotificatorVz* r) { r->DoRecordMoved(Item, OldIndex, NewIndex); });
+    NotifyReceiversVz(*FNotificators, [&](TRecordsListNotificatorVz* r) { r->DoRecordMoved(Item, OldIndex, NewIndex); });
 }
 
 // ---- TRecordsListNotificatorVz ------------------------------------------------------------------
 
 void TRecordsListNotificatorVz::BeforeDestruction() {
+    for (TAliveVz* a = std::exchange(FAlive, nullptr); a; a = a->FOuter) a->FGone = true;
     SetDataObject(nullptr);
     TComponent::BeforeDestruction();
 }
 
 void TRecordsListNotificatorVz::SetDataObject(TComponent* Value) {
     if (Value == FDataObject) return;
-    DoDataEvent(nullptr, -1, rlnListChangingVz);
+    {
+        // A handler that frees the receiver as it is let go ends the call there (it let go of
+        // its data object on the way out).
+        TAliveVz alive(this);
+        DoDataEvent(nullptr, -1, rlnListChangingVz);
+        if (!alive) return;
+    }
     Detach();
     Attach(Value);
     FDataObject = Value;
@@ -680,7 +664,12 @@ void TRecordsListNotificatorVz::DoAfterDataEvent(TMemoryRecordVz* MemRec, int In
 }
 
 void TRecordsListNotificatorVz::DoDataEvent(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action) {
-    if (OnDataEvent.Assigned()) OnDataEvent(MemRec, Index, Action);
+    if (OnDataEvent.Assigned()) {
+        // A handler that frees its receiver ends the call there.
+        TAliveVz alive(this);
+        OnDataEvent(MemRec, Index, Action);
+        if (!alive) return;
+    }
     switch (Action) {
     case rlnRecAddedVz: RecordAdded(MemRec, Index); break;
     case rlnRecChangedVz: RecordChanged(MemRec, Index); break;

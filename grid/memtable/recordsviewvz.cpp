@@ -609,14 +609,12 @@ void TRecordsViewVz::DoViewDataEvent(TMemoryRecordVz* MemRec, int Index, TRecord
     const bool appended = std::exchange(FOneAccountableAppended, false);
     if (FAggregates->Count() > 0 && Action != rlnListChangingVz) FAggregates->Recalc(appended);
     if (OnViewDataEvent.Assigned()) OnViewDataEvent(MemRec, Index, Action);
-    for (int i = 0; i < FNotificators->Count(); ++i)
-        static_cast<TRecordsListNotificatorVz*>(FNotificators->Items(i))->DoDataEvent(MemRec, Index, Action);
+    NotifyReceiversVz(*FNotificators, [&](TRecordsListNotificatorVz* r) { r->DoDataEvent(MemRec, Index, Action); });
 }
 
 void TRecordsViewVz::DoViewRecordMoved(TMemoryRecordVz* Item, int OldIndex, int NewIndex) {
     if (OnViewRecordMovedEvent.Assigned()) OnViewRecordMovedEvent(Item, OldIndex, NewIndex);
-    for (int i = 0; i < FNotificators->Count(); ++i)
-        static_cast<TRecordsListNotificatorVz*>(FNotificators->Items(i))->DoRecordMoved(Item, OldIndex, NewIndex);
+    NotifyReceiversVz(*FNotificators, [&](TRecordsListNotificatorVz* r) { r->DoRecordMoved(Item, OldIndex, NewIndex); });
 }
 
 // ---- filter and order ---------------------------------------------------------------------------

@@ -964,6 +964,71 @@ TEST_F(StoreFixture, FreedRecordsMakeRoomForNewOnesAndRecordsOutliveTheirStore) 
 // calculated field: receivers attached to it hear, in attach order, records already numbered
 // and computed; what the calculation leaves empty is Null and what it writes into other fields
 // is dropped. Fetches are counted over every receiver, and freeing the store lets each go.
+// A receiver of the store that frees itself while the store counts fetched records or hands out
+// changes to write does not keep the next receiver from being asked.
+TEST(MemStoreReceivers, EveryReceiverIsAskedWhenOneFreesItself) {
+    auto* store = New<TMemTableDataVz>(nullptr);
+    store->DataStruct()->BuildDataFieldForDef("Id", ftInteger, 0, 0);
+    std::vector<std::string> asked;
+    auto listen = [&](const std::string& Who, bool Frees) {
+        auto* r = New<TRecordsListNotificatorVz>(nullptr);
+        r->OnFetchRecords = [&asked, r, Who, Frees](int Count) {
+            asked.push_back(Who);
+            if (Frees) r->Free();
+            return Count;
+        };
+        r->OnApplyUpdates = [&asked, r, Who, Frees](TMemTableDataVz*) {
+            asked.push_back(Who);
+            if (Frees) r->Free();
+        };
+        r->SetDataObject(store);
+        return r;
+    };
+    listen("frees", true);
+    TRecordsListNotificatorVz* b = listen("b", false);
+    EXPECT_EQ(store->FetchRecords(3), 6);
+    EXPECT_EQ(asked, (std::vector<std::string>{"frees", "b"}));
+    listen("frees", true);
+    TRecordsListNotificatorVz* c = listen("c", false);
+    asked.clear();
+    store->NotifyApplyUpdates(store);
+    EXPECT_EQ(asked, (std::vector<std::string>{"b", "frees", "c"}));
+    b->Free();
+    c->Free();
+    store->Free();
+}
+
+// A receiver freed by its own handler as it hears that it is let go (its store freed, or it is
+// pointed elsewhere) ends there: the store goes on freeing and the other store is not joined.
+TEST(MemStoreReceivers, AReceiverFreedAsItIsLetGoEndsThere) {
+    for (const bool storeFreed : {true, false}) {
+        SCOPED_TRACE(storeFreed ? "store freed" : "pointed elsewhere");
+        auto* store = New<TMemTableDataVz>(nullptr);
+        auto* other = New<TMemTableDataVz>(nullptr);
+        auto* r = New<TRecordsListNotificatorVz>(nullptr);
+        auto* stays = New<TRecordsListNotificatorVz>(nullptr);
+        bool armed = false;
+        r->OnDataEvent = [&armed, r](TMemoryRecordVz*, int, TRecordsListNotification a) {
+            if (a == rlnListChangingVz && std::exchange(armed, false)) r->Free();
+        };
+        r->OnFetchRecords = [](int) { return 1; };
+        r->SetDataObject(store);
+        stays->SetDataObject(store);
+        armed = true;
+        if (storeFreed) {
+            store->Free();
+            EXPECT_EQ(stays->DataObject(), nullptr);
+        } else {
+            r->SetDataObject(other);
+            EXPECT_EQ(other->FetchRecords(1), 0);  // no receiver joined it
+            EXPECT_EQ(stays->DataObject(), store);
+            store->Free();
+        }
+        stays->Free();
+        other->Free();
+    }
+}
+
 TEST(MemStoreReceivers, NumberComputeNotifyAndLetGo) {
     auto* store = New<TMemTableDataVz>(nullptr);
     TMTDataStructVz* s = store->DataStruct();

@@ -659,6 +659,39 @@ TEST_F(ViewFixture, ReceiversOfTheViewAndOfTheStoreLetGo) {
     r->Free();
 }
 
+// A receiver of the view that lets go of the view from its handler (freeing itself or detaching)
+// does not keep the next receiver from hearing the same change, and a failing receiver does not
+// keep the others from it: its failure comes after all of them have heard.
+TEST_F(ViewFixture, EveryReceiverOfTheViewHearsAChangeWhenOneLetsGoOrFails) {
+    FetchIds({1, 2});
+    MakeView();
+    std::vector<std::string> heard;
+    std::vector<TRecordsListNotificatorVz*> alive;
+    auto listen = [&](const std::string& Who, int How) {
+        auto* r = New<TRecordsListNotificatorVz>(nullptr);
+        r->OnDataEvent = [&heard, r, Who, How](TMemoryRecordVz*, int, TRecordsListNotification a) {
+            if (a != rlnRecAddedVz) return;
+            heard.push_back(Who);
+            if (How == 1) r->Free();
+            else if (How == 2) r->SetDataObject(nullptr);
+            else if (How == 3) throw Exception(u"refused"_S);
+        };
+        r->SetDataObject(View);
+        return r;
+    };
+    listen("frees", 1);
+    alive.push_back(listen("a", 0));
+    alive.push_back(listen("detaches", 2));
+    alive.push_back(listen("fails", 3));
+    alive.push_back(listen("b", 0));
+    EXPECT_THROW(L->AddRecord(NewRec(3, "c")), Exception);
+    EXPECT_EQ(heard, (std::vector<std::string>{"frees", "a", "detaches", "fails", "b"}));
+    heard.clear();
+    EXPECT_THROW(L->AddRecord(NewRec(4, "d")), Exception);
+    EXPECT_EQ(heard, (std::vector<std::string>{"a", "fails", "b"}));
+    for (TRecordsListNotificatorVz* r : alive) r->Free();
+}
+
 // Every stored record's item, found through the record and through its number, in both views.
 void ExpectItemsFound(TRecordsViewVz* V, TRecordsListVz* L) {
     for (int i = 0; i < L->Count(); ++i) {
