@@ -599,6 +599,35 @@ String TRefObjectField::AsString() const {
     return o ? o->ClassName() : String();
 }
 
+void TCustomMemTableVz::FollowFieldOrder() {
+    const int n = FieldCount();
+    const auto same = [&] {
+        if (FBufferFieldOrder.size() != static_cast<size_t>(n)) return false;
+        for (int i = 0; i < n; ++i)
+            if (FBufferFieldOrder[static_cast<size_t>(i)] != Fields()->Fields(i)) return false;
+        return true;
+    };
+    if (same()) return;
+    if (!FBufferFieldOrder.empty()) {
+        // Where each field's value stood in the buffers (-1: a field they had no place for).
+        std::vector<int> from(static_cast<size_t>(n), -1);
+        for (int i = 0; i < n; ++i) {
+            const auto at = std::find(FBufferFieldOrder.begin(), FBufferFieldOrder.end(), Fields()->Fields(i));
+            if (at != FBufferFieldOrder.end()) from[static_cast<size_t>(i)] = static_cast<int>(at - FBufferFieldOrder.begin());
+        }
+        for (TMTRecBuf* b : FRecordCache) {
+            if (b->Values.empty()) continue;
+            std::vector<Variant> moved(std::max(b->Values.size(), static_cast<size_t>(n)));
+            for (size_t i = 0; i < from.size(); ++i)
+                if (from[i] >= 0 && static_cast<size_t>(from[i]) < b->Values.size())
+                    moved[i] = std::move(b->Values[static_cast<size_t>(from[i])]);
+            b->Values = std::move(moved);
+        }
+    }
+    FBufferFieldOrder.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) FBufferFieldOrder[static_cast<size_t>(i)] = Fields()->Fields(i);
+}
+
 void TCustomMemTableVz::ClearCalcFields(TRecordBuffer Buffer) {
     TMTRecBuf* b = GetRecBuf(Buffer);
     if (!b) return;

@@ -283,6 +283,9 @@ void TCustomMemTableVz::ViewRecordMoved(TMemoryRecordVz* Item, int OldIndex, int
 
 void TCustomMemTableVz::DataEventHook(TDataEvent Event, NativeInt /*Info*/) {
     if (Event == dePropertyChange && !FDriverStructChanging) FStoreDefs = true;
+    // Before anyone hears of a new field order, the buffers hold their values in it.
+    if (!Active()) FBufferFieldOrder.clear();
+    else if (Event == deLayoutChange || Event == deFieldListChange || Event == deUpdateState) FollowFieldOrder();
     if (FMTViewDataEventInactiveCount > 0 && Active() && !ControlsDisabled()) {
         const int row = FInactiveEventRowNum, old = FInactiveEventOldRowNum;
         const TMTViewEventTypeVz ev = FInactiveEvent;

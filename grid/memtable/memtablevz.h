@@ -742,6 +742,9 @@ private:
     void StoreDataEvent(TMemoryRecordVz* MemRec, TRecordsListNotification Action);
     // Buffers showing Rec keep its values (when Alive) and let it go.
     void ReleaseRecordBuffers(const TMemoryRecordVz* Rec, bool Alive);
+    // The buffers hold a value for each field at its Index: when the fields were put in another
+    // order (a grid's column or bar moved), every buffer's values move with their fields.
+    void FollowFieldOrder();
     void ViewRecordMoved(TMemoryRecordVz* Item, int OldIndex, int NewIndex);
     bool MoveTreeNode(int FromIndex, int ToIndex, int TreeLevel, bool CheckOnly);
     // After a move of records the cursor stays on the record it was on (when still shown).
@@ -800,6 +803,7 @@ private:
     std::vector<TComponent*> FEventReceivers;
     std::vector<TMTRecBuf*> FRecordCache;  // the pool, owned
     std::vector<int> FFreeBuffers;         // pool slots handed back
+    std::vector<const TField*> FBufferFieldOrder;  // the fields in the order the buffers hold them (compared, never read)
     unsigned FSeenFreedCount = 0;          // the store's freed-record count last looked at
     LongWord FEditRecHash = 0;             // the hash code of the record being edited
     bool FActive = false;
