@@ -1055,7 +1055,7 @@ public:
 
     private:
         friend class TRecordsListNotificatorVz;
-        TRecordsListNotificatorVz* FReceiver;
+        TRecordsListNotificatorVz* FReceiver;  // for the call: read only while the mark stands
         TAliveVz* FOuter;
         bool FGone = false;
     };

@@ -211,7 +211,7 @@ public:
 
     private:
         friend class TRecordsViewVz;
-        TRecordsViewVz* FView;
+        TRecordsViewVz* FView;  // for the call: read only while the mark stands
         TAliveVz* FOuter;
         bool FGone = false;
     };
