@@ -17,7 +17,7 @@ namespace {
 TBMListVz::~TBMListVz() = default;
 
 void TBMListVz::BeforeDestruction() {
-    for (TAliveVz* a = std::exchange(FAlive, nullptr); a; a = a->FOuter) a->FGone = true;
+    TStackMark::ObjectGone(FAlive);
     Clear();
     UpdateState();
     TObject::BeforeDestruction();

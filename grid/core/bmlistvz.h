@@ -26,21 +26,9 @@ public:
     // Held on the stack across a call that runs the owner's handlers (marking a record tells the
     // application, which may free the grid and the list with it): reads false from the moment the
     // list is freed, and the call ends there without touching it again.
-    class TAliveVz {
+    class TAliveVz : public TStackMark {
     public:
-        explicit TAliveVz(TBMListVz* List) : FList(List), FOuter(List->FAlive) { List->FAlive = this; }
-        ~TAliveVz() {
-            if (!FGone) FList->FAlive = FOuter;
-        }
-        TAliveVz(const TAliveVz&) = delete;
-        TAliveVz& operator=(const TAliveVz&) = delete;
-        explicit operator bool() const { return !FGone; }
-
-    private:
-        friend class TBMListVz;
-        TBMListVz* FList;
-        TAliveVz* FOuter;
-        bool FGone = false;
+        explicit TAliveVz(TBMListVz* List) : TStackMark(List->FAlive) {}
     };
 
     void BeforeDestruction() override;
@@ -103,5 +91,5 @@ private:
     int FUpdateCount = 0;
     std::vector<TBookmark> FList;
     // The innermost call holding the list's alive flag (TAliveVz), each outer one behind it.
-    TAliveVz* FAlive = nullptr;
+    TStackMark* FAlive = nullptr;
 };

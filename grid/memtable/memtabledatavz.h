@@ -1040,24 +1040,9 @@ public:
 
     // Held on the stack across a call into the receiver's handler (which may free the receiver):
     // reads false from the moment the receiver is freed, and the call ends there.
-    class TAliveVz {
+    class TAliveVz : public TStackMark {
     public:
-        explicit TAliveVz(TRecordsListNotificatorVz* Receiver)
-            : FReceiver(Receiver), FOuter(Receiver->FAlive) {
-            Receiver->FAlive = this;
-        }
-        ~TAliveVz() {
-            if (!FGone) FReceiver->FAlive = FOuter;
-        }
-        TAliveVz(const TAliveVz&) = delete;
-        TAliveVz& operator=(const TAliveVz&) = delete;
-        explicit operator bool() const { return !FGone; }
-
-    private:
-        friend class TRecordsListNotificatorVz;
-        TRecordsListNotificatorVz* FReceiver;  // for the call: read only while the mark stands
-        TAliveVz* FOuter;
-        bool FGone = false;
+        explicit TAliveVz(TRecordsListNotificatorVz* Receiver) : TStackMark(Receiver->FAlive) {}
     };
 
     TComponent* DataObject() const { return FDataObject; }
@@ -1101,7 +1086,7 @@ private:
     void Attach(TComponent* Value);
 
     TWeakRef<TComponent> FDataObject;
-    TAliveVz* FAlive = nullptr;
+    TStackMark* FAlive = nullptr;
 };
 
 // Tells every receiver attached when the call starts, in attach order (the store and the records

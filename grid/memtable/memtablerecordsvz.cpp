@@ -615,7 +615,7 @@ void TMemTableDataVz::NotifyRecordMoved(TMemoryRecordVz* Item, int OldIndex, int
 // ---- TRecordsListNotificatorVz ------------------------------------------------------------------
 
 void TRecordsListNotificatorVz::BeforeDestruction() {
-    for (TAliveVz* a = std::exchange(FAlive, nullptr); a; a = a->FOuter) a->FGone = true;
+    TStackMark::ObjectGone(FAlive);
     SetDataObject(nullptr);
     TComponent::BeforeDestruction();
 }

@@ -159,7 +159,7 @@ TRecordsViewVz::~TRecordsViewVz() {
 }
 
 void TRecordsViewVz::BeforeDestruction() {
-    for (TAliveVz* a = std::exchange(FAlive, nullptr); a; a = a->FOuter) a->FGone = true;
+    TStackMark::ObjectGone(FAlive);
     FTreeList->Clear();
     if (TMemTableDataVz* store = MemTableData()) store->ReleaseViewTags(this);
     SetDataObject(nullptr);

@@ -199,21 +199,9 @@ public:
     // Held on the stack across a call into the dataset's handlers (a record filter, which may
     // free the dataset and the view with it): reads false from the moment the view is freed, and
     // the call ends there without touching it again.
-    class TAliveVz {
+    class TAliveVz : public TStackMark {
     public:
-        explicit TAliveVz(TRecordsViewVz* View) : FView(View), FOuter(View->FAlive) { View->FAlive = this; }
-        ~TAliveVz() {
-            if (!FGone) FView->FAlive = FOuter;
-        }
-        TAliveVz(const TAliveVz&) = delete;
-        TAliveVz& operator=(const TAliveVz&) = delete;
-        explicit operator bool() const { return !FGone; }
-
-    private:
-        friend class TRecordsViewVz;
-        TRecordsViewVz* FView;  // for the call: read only while the mark stands
-        TAliveVz* FOuter;
-        bool FGone = false;
+        explicit TAliveVz(TRecordsViewVz* View) : TStackMark(View->FAlive) {}
     };
 
     TDataSet* DataSet() const { return FDataSet; }
@@ -457,7 +445,7 @@ private:
     bool FOneAccountableAppended = false;
     bool FFilterAborted = false;
     int FHandlersRunning = 0;  // handlers of the filter or of a sort's values running
-    TAliveVz* FAlive = nullptr;  // the innermost call holding TAliveVz, each outer one behind it
+    TStackMark* FAlive = nullptr;  // the innermost call holding TAliveVz, each outer one behind it
     bool FSortDeferred = false;
     String FDeferredSortOrder;
     TViewRowsListVz FMemoryViewList{this};  // the rows

@@ -92,7 +92,7 @@ TDataSet::TDataSet(TComponent* AOwner)
       FFieldDefs(NewOwned<TFieldDefs>(this)) {}
 
 TDataSet::~TDataSet() {
-    for (TAlive* a = std::exchange(FAlive, nullptr); a; a = a->FOuter) a->FGone = true;
+    TStackMark::ObjectGone(FAlive);
 }
 
 void TDataSet::BeforeDestruction() {

@@ -163,21 +163,9 @@ public:
     // calculation, a record filter, a lookup may free the dataset): reads false from the moment
     // the dataset is freed, and the call ends there without touching it again. Costs no
     // allocation: a read of every record may hold one.
-    class TAlive {
+    class TAlive : public TStackMark {
     public:
-        explicit TAlive(TDataSet* DataSet) : FDataSet(DataSet), FOuter(DataSet->FAlive) { DataSet->FAlive = this; }
-        ~TAlive() {
-            if (!FGone) FDataSet->FAlive = FOuter;
-        }
-        TAlive(const TAlive&) = delete;
-        TAlive& operator=(const TAlive&) = delete;
-        explicit operator bool() const { return !FGone; }
-
-    private:
-        friend class TDataSet;
-        TDataSet* FDataSet;
-        TAlive* FOuter;
-        bool FGone = false;
+        explicit TAlive(TDataSet* DataSet) : TStackMark(DataSet->FAlive) {}
     };
 
     // ---- opening and closing
@@ -495,7 +483,7 @@ protected:
     TFilterRecordEvent FOnFilterRecord;
 
 private:
-    TAlive* FAlive = nullptr;  // the innermost call holding TAlive, each outer one behind it
+    TStackMark* FAlive = nullptr;  // the innermost call holding TAlive, each outer one behind it
     friend void CheckBookmarkedDeletes(TDataSet* DataSet, const std::vector<TBookmark>& Bookmarks);
     friend void DeleteWrittenRecords(TDataSet* DataSet, const std::vector<TBookmark>& Bookmarks, bool& Written);
     int FBatchDeleteIndex = -1;

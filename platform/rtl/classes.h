@@ -422,6 +422,31 @@ private:
     std::unique_ptr<TMethodTable> FMethods;
 };
 
+// A mark held on the stack across a call that runs handlers which may free an object: it reads
+// false from the moment the object is freed, and costs no allocation (a read of every record may
+// hold one), where a weak reference makes a link component and a free notification. The object
+// keeps the innermost mark held on it (each outer one behind it) and calls ObjectGone as it goes;
+// an owner names its own mark by deriving from this one.
+class TStackMark {
+public:
+    explicit TStackMark(TStackMark*& Innermost) : FInnermost(&Innermost), FOuter(Innermost) { Innermost = this; }
+    ~TStackMark() {
+        if (!FGone) *FInnermost = FOuter;
+    }
+    TStackMark(const TStackMark&) = delete;
+    TStackMark& operator=(const TStackMark&) = delete;
+    explicit operator bool() const { return !FGone; }
+    // Every mark held on the object reads false from now on.
+    static void ObjectGone(TStackMark*& Innermost) {
+        for (TStackMark* m = std::exchange(Innermost, nullptr); m; m = m->FOuter) m->FGone = true;
+    }
+
+private:
+    TStackMark** FInnermost;  // the object's field, read only while the object stands
+    TStackMark* FOuter;
+    bool FGone = false;
+};
+
 // A pointer to a component that the holder does not own, kept beyond the current call: it reads
 // nil from the moment the component is freed. It hears of that through the component's free
 // notification (a hidden link component asks for it), after the components that asked for it
