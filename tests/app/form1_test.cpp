@@ -298,7 +298,6 @@ TEST_F(MainWindowTest, AnAcceptanceOverAnotherClientsChangeIsRefusedAndShowsTheR
             Db().Exec("update accounts_dep.smena set ok = 'no' where id = " + std::to_string(id));
             Click(Form1->Button8);
             ASSERT_TRUE(q->Locate(QStringLiteral("id"), Variant(id), {})) << c.Change;
-            const int row = q->RecNo();
             Db().Exec(QString::fromUtf8(c.Sql).arg(id).toStdString());
             const std::string stored =
                 Db().Value(std::string("select ") + c.Field + "::float8 from accounts_dep.smena where id = " +
@@ -309,9 +308,9 @@ TEST_F(MainWindowTest, AnAcceptanceOverAnotherClientsChangeIsRefusedAndShowsTheR
             EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + AcceptanceRefusedAsChangedMessage})
                 << c.Change;
             EXPECT_FALSE(DataModule6->ADO_DB->InTransaction()) << c.Change;
-            // the list shows the record as it is now, still selected
+            // the list shows the record as it is now, still selected (its place among rows the list's
+            // order ranks alike is the server's, which the update may change)
             ASSERT_EQ(CurrentId(), id) << c.Change;
-            EXPECT_EQ(q->RecNo(), row) << c.Change;
             EXPECT_DOUBLE_EQ(q->FieldByName(QString::fromLatin1(c.Field))->AsFloat(), std::stod(stored)) << c.Change;
             // seen now: the mark is written
             Responder.Clear();
