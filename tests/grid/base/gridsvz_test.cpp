@@ -144,6 +144,13 @@ public:
         if (AfterCellData) AfterCellData(ACol, ARow, ARect);
     }
 
+    // Runs as the grid's draw style tells it of a change (a descendant lays itself out again).
+    std::function<void()> OnDrawStyleChanged;
+    void DrawStyleChanged() override {
+        TCustomGridVz::DrawStyleChanged();
+        if (OnDrawStyleChanged) OnDrawStyleChanged();
+    }
+
     // Runs after each scroll, as a descendant's own notice of the moved view would.
     std::function<void()> OnScrolled;
     void ScrollOriginChanged() override {
@@ -428,6 +435,52 @@ TEST_F(GridVz, AFreedDrawStyleLeavesItsGridsOnTheDefaultOne) {
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(g->DrawStyle(), next);
     EXPECT_TRUE(next->GridInChangeNotification(g));
+}
+
+// A grid told of a change of its draw style may free another grid of the same style, or the style
+// itself: the telling goes on with the grids still there and ends where the style went.
+TEST_F(GridVz, AGridFreedAsItsDrawStyleChangesIsToldNoMore) {
+    enum TStep { stChanged, stStyleFreed };
+    struct TCase {
+        const char* What;
+        TStep Step;
+        bool FreeStyle;  // the first grid's notice frees the style instead of the second grid
+    } cases[] = {
+        {"a grid freed by its neighbour's notice of a change", stChanged, false},
+        {"the style freed by a grid's notice of its change", stChanged, true},
+        {"a grid freed by its neighbour's notice as the style goes", stStyleFreed, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TTestGrid* first = MakeGrid(200, 100, false);
+        TTestGrid* second = MakeGrid(200, 100, false);
+        TTestGrid* third = MakeGrid(200, 100, false);
+        auto* style = New<TGridDrawStyleVz>(nullptr);
+        const TWeakRef<TGridDrawStyleVz> styleAlive(style);
+        const TWeakRef<TTestGrid> secondAlive(second);
+        for (TTestGrid* g : {first, second, third}) g->SetDrawStyle(style);
+        int told = 0;
+        bool freed = false;
+        first->OnDrawStyleChanged = [&] {
+            if (std::exchange(freed, true)) return;
+            if (c.FreeStyle) style->Free();
+            else if (secondAlive) secondAlive->Free();
+        };
+        third->OnDrawStyleChanged = [&] { ++told; };
+        if (c.Step == stChanged) style->SetSelectionStyle(gsdsClassicVz);
+        else style->Free();
+        EXPECT_EQ(bool(secondAlive), c.FreeStyle);
+        if (c.FreeStyle) {
+            EXPECT_FALSE(styleAlive);
+            EXPECT_EQ(third->DrawStyle(), GetGridDefaultDrawStyle());
+        } else {
+            EXPECT_EQ(told, 1);
+        }
+        if (c.Step == stStyleFreed) EXPECT_EQ(third->DrawStyle(), GetGridDefaultDrawStyle());
+        if (styleAlive) styleAlive->Free();
+        for (TTestGrid* g : {first, third}) g->Free();
+        if (secondAlive) secondAlive->Free();
+    }
 }
 
 TEST_F(GridVz, CellExtentsCheckTheirIndexes) {
