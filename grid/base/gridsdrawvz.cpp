@@ -618,6 +618,15 @@ void TCustomGridVz::Paint() {
     TCanvas* canvas = Canvas();
     const bool mirror = UseRightToLeftAlignment();
     if (mirror) SetCanvasOrientation(canvas, true);
+    // A cell whose painting fails (its text cannot be made) does not leave the canvas mirrored:
+    // the grid goes on placing its cells, clicks and repaints on their mirrored side.
+    struct TUnmirrorOnFailure {
+        TCustomGridVz* Grid;
+        TCanvas* Canvas;
+        ~TUnmirrorOnFailure() {
+            if (Grid) Grid->SetCanvasOrientation(Canvas, false);
+        }
+    } unmirror{mirror ? this : nullptr, canvas};
     const TGridRect sel = GetSelection();
     UpdateRolCelPosArrs();
     CalcInternalColors();
@@ -726,6 +735,7 @@ void TCustomGridVz::Paint() {
             x += cw;
         }
     }
+    unmirror.Grid = nullptr;
     if (mirror) SetCanvasOrientation(canvas, false);
     if (FGridState == gsRowSizingVz || FGridState == gsColSizingVz) PaintSizingLines();
 }

@@ -2665,6 +2665,27 @@ TEST_F(GridVz, ACellOnAMirroredCanvasIsUnreflectedAndReflectedAgain) {
 
 // Read right to left the horizontal bar's thumb stands at its right end while the grid shows its
 // first columns, and goes the way the columns go: left as the grid scrolls on.
+// A cell whose painting fails (its text cannot be made) in a right-to-left grid: the error is shown,
+// and the grid still places its cells, its clicks and its repaints on the mirrored side.
+TEST_F(GridVz, ARightToLeftGridWhoseCellPaintingFailsKeepsItsCellsMirrored) {
+    auto* g = MakeGrid(400, 200);
+    g->SetBiDiMode(bdRightToLeft);
+    Application->ProcessMessages();
+    const TRect before = g->CellRect(1, 2);
+    ASSERT_GT(before.Left, 200);  // column 1 stands at the right
+    bool failed = false;
+    g->AfterCellData = [&](int C, int R, TRect) {
+        if (C == 2 && R == 2 && !std::exchange(failed, true)) throw Exception(QStringLiteral("no text"));
+    };
+    const int shown = Resp.MessageCount();
+    Grab(g);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(Resp.MessageCount(), shown + 1);  // the error was shown
+    EXPECT_EQ(g->CellRect(1, 2), before);
+    EXPECT_EQ(g->MouseCoord((before.Left + before.Right) / 2, (before.Top + before.Bottom) / 2), (TGridCoord{1, 2}));
+    g->AfterCellData = nullptr;
+}
+
 TEST_F(GridVz, RightToLeftTheHorizontalThumbGoesWithTheColumns) {
     auto* g = MakeGrid(300, 200);
     g->SetColCount(20);
