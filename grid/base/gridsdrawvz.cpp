@@ -621,7 +621,7 @@ void TCustomGridVz::Paint() {
     // A cell whose painting fails (its text cannot be made) does not leave the canvas mirrored:
     // the grid goes on placing its cells, clicks and repaints on their mirrored side.
     struct TUnmirrorOnFailure {
-        TCustomGridVz* Grid;
+        TCustomGridVz* Grid;  // for the call: the grid painting
         TCanvas* Canvas;
         ~TUnmirrorOnFailure() {
             if (Grid) Grid->SetCanvasOrientation(Canvas, false);
