@@ -772,6 +772,25 @@ TEST_F(GridVz, MarginsAndTheBackgroundPicturePlaceThemselves) {
     EXPECT_EQ(r.Left, 220);  // the margin shifts the origin only
 }
 
+// A margin asked to repaint itself repaints where it is painted: on the other side of a grid read
+// from right to left, whose picture is mirrored whole.
+TEST_F(GridVz, AMarginRepaintsWhereItIsPaintedInBothReadings) {
+    for (TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
+        SCOPED_TRACE(mode == bdRightToLeft ? "right to left" : "left to right");
+        auto* g = MakeGrid(400, 200);
+        g->SetBiDiMode(mode);
+        g->OutBoundaryData()->SetLeftIndent(10);
+        Application->ProcessMessages();
+        const QPoint margin(mode == bdRightToLeft ? 395 : 4, 100);
+        ASSERT_EQ(Grab(g).pixel(margin), Rgb(clBtnFace));
+        const QRegion repainted =
+            sdelka::test::ClientRepaintedBy(g, [&] { g->OutBoundaryData()->InvalidateOutBoundary(cbtLeftVz); });
+        EXPECT_TRUE(repainted.contains(margin));
+        EXPECT_FALSE(repainted.contains(QPoint(200, 100)));
+        g->Free();
+    }
+}
+
 // ---- scrolling ---------------------------------------------------------------------------------
 
 TEST_F(GridVz, PageDownByCellsStartsAtTheLastPartlyOrNextRow) {
