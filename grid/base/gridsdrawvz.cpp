@@ -139,9 +139,13 @@ TGridDrawStyleVz* GetGridDefaultDrawStyle() {
 TGridDrawStyleVz::TGridDrawStyleVz(TComponent* AOwner) : TComponent(AOwner) {}
 
 void TGridDrawStyleVz::BeforeDestruction() {
-    std::vector<TCustomGridVz*> grids;
-    grids.swap(FGrids);
-    for (TCustomGridVz* g : grids) g->SetDrawStyle(nullptr);
+    // Each grid let go of repaints in its new style, which may free a grid still waiting here (it
+    // leaves the list as it goes): the grids are taken one at a time from what is left.
+    while (!FGrids.empty()) {
+        TCustomGridVz* g = FGrids.front();
+        FGrids.erase(FGrids.begin());
+        g->SetDrawStyle(nullptr);
+    }
     TComponent::BeforeDestruction();
 }
 
@@ -158,7 +162,13 @@ bool TGridDrawStyleVz::GridInChangeNotification(TCustomGridVz* Grid) const {
 }
 
 void TGridDrawStyleVz::Changed() {
-    for (TCustomGridVz* g : std::vector<TCustomGridVz*>(FGrids)) g->DrawStyleChanged();
+    // A grid's notice (a descendant laying itself out again) may free another grid of this style,
+    // which then leaves the list, or the style itself: the telling ends there.
+    const TWeakRef<TGridDrawStyleVz> self(this);
+    for (TCustomGridVz* g : std::vector<TCustomGridVz*>(FGrids)) {
+        if (!self || ObjectDestroying()) return;
+        if (GridInChangeNotification(g)) g->DrawStyleChanged();
+    }
 }
 
 void TGridDrawStyleVz::SetSelectionStyle(TGridSelectionDrawStyleVz Value) {
@@ -608,6 +618,15 @@ void TCustomGridVz::Paint() {
     TCanvas* canvas = Canvas();
     const bool mirror = UseRightToLeftAlignment();
     if (mirror) SetCanvasOrientation(canvas, true);
+    // A cell whose painting fails (its text cannot be made) does not leave the canvas mirrored:
+    // the grid goes on placing its cells, clicks and repaints on their mirrored side.
+    struct TUnmirrorOnFailure {
+        TCustomGridVz* Grid;  // for the call: the grid painting
+        TCanvas* Canvas;
+        ~TUnmirrorOnFailure() {
+            if (Grid) Grid->SetCanvasOrientation(Canvas, false);
+        }
+    } unmirror{mirror ? this : nullptr, canvas};
     const TGridRect sel = GetSelection();
     UpdateRolCelPosArrs();
     CalcInternalColors();
@@ -716,6 +735,7 @@ void TCustomGridVz::Paint() {
             x += cw;
         }
     }
+    unmirror.Grid = nullptr;
     if (mirror) SetCanvasOrientation(canvas, false);
     if (FGridState == gsRowSizingVz || FGridState == gsColSizingVz) PaintSizingLines();
 }

@@ -75,7 +75,14 @@ bool TGridOutBoundaryDataVz::GetOutBoundaryRect(TRect& ARect, TGridCellBorderTyp
 
 void TGridOutBoundaryDataVz::InvalidateOutBoundary(TGridCellBorderTypeVz Side) {
     TRect r;
-    if (GetOutBoundaryRect(r, Side)) FGrid->TWinControl::InvalidateRect(r);
+    if (!GetOutBoundaryRect(r, Side)) return;
+    // Read from right to left, the grid's picture is mirrored whole: the margin stands on the
+    // other side of the window.
+    if (FGrid->UseRightToLeftAlignment()) {
+        const int cw = FGrid->ClientWidth();
+        r = TRect(cw - r.Right, r.Top, cw - r.Left, r.Bottom);
+    }
+    FGrid->TWinControl::InvalidateRect(r);
 }
 
 // ================================================================================================

@@ -129,7 +129,9 @@ void TCustomGridVz::SetDrawStyle(TGridDrawStyleVz* Style) {
     if (FDrawStyle) FDrawStyle->RemoveChangeNotification(this);
     FDrawStyle = nullptr;
     if (!Style) {
+        // Back on the default style (its own freed, or taken away), the grid takes its look.
         AssignDefaultDrawStyle();
+        if (FDrawStyle) DrawStyleChanged();
         return;
     }
     FDrawStyle = Style;

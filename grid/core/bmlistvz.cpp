@@ -368,7 +368,11 @@ void TBMListVz::QuickSort(int L, int R, TObject* Param, const TBMListSortCompare
 }
 
 void TBMListVz::SetLinkActive(bool Value) {
+    // Each mark that leaves is told to the owner, whose handler may free the list.
+    const TAliveVz alive(this);
     Clear();
+    if (!alive) return;
     UpdateState();
+    if (!alive) return;
     FLinkActive = Value;
 }

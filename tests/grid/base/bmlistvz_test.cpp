@@ -167,9 +167,12 @@ class TTestBMListVz : public TBMListVz {
     SDELKA_CLASS(TTestBMListVz, TBMListVz)
 protected:
     explicit TTestBMListVz(TDataSet* DataSet) : FDataSet(DataSet) {}
-    ~TTestBMListVz() override = default;
+    ~TTestBMListVz() override {
+        if (Gone) *Gone = true;
+    }
 
 public:
+    bool* Gone = nullptr;  // set as the list is freed
     TDataSet* GetDataSet() override { return FDataSet; }
     void Changed() override {
         ++ChangedCount;
@@ -180,8 +183,11 @@ public:
     void DeleteItem(int Index) override {
         ++DeletedCount;
         TBMListVz::DeleteItem(Index);
+        if (OnDeleted) OnDeleted();
     }
     int DeletedCount = 0;
+    // The owner's handler of a mark that left (it may free the list).
+    std::function<void()> OnDeleted;
 
 private:
     TDataSet* FDataSet;
@@ -601,6 +607,29 @@ TEST_F(BMListFixture, DeleteStopsWhereAnEventFreesEmptiesOrClosesItsList) {
         if (Act != CloseDataSet) EXPECT_EQ(Ds->TableRecordCount(), 4);
         Ds->AfterDelete = nullptr;
         if (list) list->Free();
+    }
+}
+
+// The owner's data link closing empties the list; the owner's handler of a mark that leaves may
+// free the list (the grid freed as its data goes): the emptying ends there.
+TEST_F(BMListFixture, ALinkClosedWhoseEmptyingFreesTheListEndsThere) {
+    for (bool freeIt : {false, true}) {
+        SCOPED_TRACE(freeIt);
+        auto* list = New<TTestBMListVz>(Ds);
+        bool gone = false;
+        list->Gone = &gone;
+        list->SetLinkActive(true);
+        for (int id : {1, 3, 5}) list->AppendBookmark(BookmarkOf(id));
+        list->OnDeleted = [&] {
+            if (freeIt) list->Free();
+        };
+        list->SetLinkActive(false);
+        EXPECT_EQ(gone, freeIt);
+        if (gone) continue;
+        EXPECT_EQ(list->Count(), 0);
+        EXPECT_FALSE(list->LinkActive());
+        EXPECT_EQ(list->DeletedCount, 3);
+        list->Free();
     }
 }
 

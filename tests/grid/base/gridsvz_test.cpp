@@ -144,6 +144,13 @@ public:
         if (AfterCellData) AfterCellData(ACol, ARow, ARect);
     }
 
+    // Runs as the grid's draw style tells it of a change (a descendant lays itself out again).
+    std::function<void()> OnDrawStyleChanged;
+    void DrawStyleChanged() override {
+        TCustomGridVz::DrawStyleChanged();
+        if (OnDrawStyleChanged) OnDrawStyleChanged();
+    }
+
     // Runs after each scroll, as a descendant's own notice of the moved view would.
     std::function<void()> OnScrolled;
     void ScrollOriginChanged() override {
@@ -428,6 +435,52 @@ TEST_F(GridVz, AFreedDrawStyleLeavesItsGridsOnTheDefaultOne) {
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(g->DrawStyle(), next);
     EXPECT_TRUE(next->GridInChangeNotification(g));
+}
+
+// A grid told of a change of its draw style may free another grid of the same style, or the style
+// itself: the telling goes on with the grids still there and ends where the style went.
+TEST_F(GridVz, AGridFreedAsItsDrawStyleChangesIsToldNoMore) {
+    enum TStep { stChanged, stStyleFreed };
+    struct TCase {
+        const char* What;
+        TStep Step;
+        bool FreeStyle;  // the first grid's notice frees the style instead of the second grid
+    } cases[] = {
+        {"a grid freed by its neighbour's notice of a change", stChanged, false},
+        {"the style freed by a grid's notice of its change", stChanged, true},
+        {"a grid freed by its neighbour's notice as the style goes", stStyleFreed, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TTestGrid* first = MakeGrid(200, 100, false);
+        TTestGrid* second = MakeGrid(200, 100, false);
+        TTestGrid* third = MakeGrid(200, 100, false);
+        auto* style = New<TGridDrawStyleVz>(nullptr);
+        const TWeakRef<TGridDrawStyleVz> styleAlive(style);
+        const TWeakRef<TTestGrid> secondAlive(second);
+        for (TTestGrid* g : {first, second, third}) g->SetDrawStyle(style);
+        int told = 0;
+        bool freed = false;
+        first->OnDrawStyleChanged = [&] {
+            if (std::exchange(freed, true)) return;
+            if (c.FreeStyle) style->Free();
+            else if (secondAlive) secondAlive->Free();
+        };
+        third->OnDrawStyleChanged = [&] { ++told; };
+        if (c.Step == stChanged) style->SetSelectionStyle(gsdsClassicVz);
+        else style->Free();
+        EXPECT_EQ(bool(secondAlive), c.FreeStyle);
+        if (c.FreeStyle) {
+            EXPECT_FALSE(styleAlive);
+            EXPECT_EQ(third->DrawStyle(), GetGridDefaultDrawStyle());
+        } else {
+            EXPECT_EQ(told, 1);
+        }
+        if (c.Step == stStyleFreed) EXPECT_EQ(third->DrawStyle(), GetGridDefaultDrawStyle());
+        if (styleAlive) styleAlive->Free();
+        for (TTestGrid* g : {first, third}) g->Free();
+        if (secondAlive) secondAlive->Free();
+    }
 }
 
 TEST_F(GridVz, CellExtentsCheckTheirIndexes) {
@@ -717,6 +770,25 @@ TEST_F(GridVz, MarginsAndTheBackgroundPicturePlaceThemselves) {
     b->SetHorzMargin(20);
     b->CalcPictureRect(r);
     EXPECT_EQ(r.Left, 220);  // the margin shifts the origin only
+}
+
+// A margin asked to repaint itself repaints where it is painted: on the other side of a grid read
+// from right to left, whose picture is mirrored whole.
+TEST_F(GridVz, AMarginRepaintsWhereItIsPaintedInBothReadings) {
+    for (TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
+        SCOPED_TRACE(mode == bdRightToLeft ? "right to left" : "left to right");
+        auto* g = MakeGrid(400, 200);
+        g->SetBiDiMode(mode);
+        g->OutBoundaryData()->SetLeftIndent(10);
+        Application->ProcessMessages();
+        const QPoint margin(mode == bdRightToLeft ? 395 : 4, 100);
+        ASSERT_EQ(Grab(g).pixel(margin), Rgb(clBtnFace));
+        const QRegion repainted =
+            sdelka::test::ClientRepaintedBy(g, [&] { g->OutBoundaryData()->InvalidateOutBoundary(cbtLeftVz); });
+        EXPECT_TRUE(repainted.contains(margin));
+        EXPECT_FALSE(repainted.contains(QPoint(200, 100)));
+        g->Free();
+    }
 }
 
 // ---- scrolling ---------------------------------------------------------------------------------
@@ -2612,6 +2684,27 @@ TEST_F(GridVz, ACellOnAMirroredCanvasIsUnreflectedAndReflectedAgain) {
 
 // Read right to left the horizontal bar's thumb stands at its right end while the grid shows its
 // first columns, and goes the way the columns go: left as the grid scrolls on.
+// A cell whose painting fails (its text cannot be made) in a right-to-left grid: the error is shown,
+// and the grid still places its cells, its clicks and its repaints on the mirrored side.
+TEST_F(GridVz, ARightToLeftGridWhoseCellPaintingFailsKeepsItsCellsMirrored) {
+    auto* g = MakeGrid(400, 200);
+    g->SetBiDiMode(bdRightToLeft);
+    Application->ProcessMessages();
+    const TRect before = g->CellRect(1, 2);
+    ASSERT_GT(before.Left, 200);  // column 1 stands at the right
+    bool failed = false;
+    g->AfterCellData = [&](int C, int R, TRect) {
+        if (C == 2 && R == 2 && !std::exchange(failed, true)) throw Exception(QStringLiteral("no text"));
+    };
+    const int shown = Resp.MessageCount();
+    Grab(g);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(Resp.MessageCount(), shown + 1);  // the error was shown
+    EXPECT_EQ(g->CellRect(1, 2), before);
+    EXPECT_EQ(g->MouseCoord((before.Left + before.Right) / 2, (before.Top + before.Bottom) / 2), (TGridCoord{1, 2}));
+    g->AfterCellData = nullptr;
+}
+
 TEST_F(GridVz, RightToLeftTheHorizontalThumbGoesWithTheColumns) {
     auto* g = MakeGrid(300, 200);
     g->SetColCount(20);
