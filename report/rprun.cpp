@@ -814,7 +814,9 @@ void TCustomRpReport::EndPage() {
             }
         }
         for (int i = 0; i < ControlCount(); ++i) {
-            auto P = dynamic_cast<TRpPrintable*>(Controls(i));
+            // the report's own controls are mostly its bands: the framework's class test tells them
+            // at once, where a failed dynamic_cast walks the whole type tree for each, page by page
+            auto P = RpClassCast<TRpPrintable>(Controls(i));
             if (!P || P == FBackgroundControl) continue;
             try {
                 P->Print(0, 0);
