@@ -160,8 +160,10 @@ void ExportShape(TRpExportFilter* Filter, TRpShapeType Type, int X, int Y, int W
 }  // namespace
 
 void TRpFrame::PaintIt(TCanvas* Canvas, const TRect& Rect, Extended XFactor, Extended YFactor) {
-    const int TX = Thickness(XFactor);
-    const int TY = Thickness(YFactor);
+    // a frame without sides (most bands') paints none: its thickness is not worked out
+    const bool Sides = AnyFrame();
+    const int TX = Sides ? Thickness(XFactor) : 0;
+    const int TY = Sides ? Thickness(YFactor) : 0;
     Canvas->Brush()->SetStyle(bsSolid);
     Canvas->Brush()->SetColor(FColor);
     SetPen(Canvas->Pen());

@@ -587,8 +587,16 @@ struct TCustomRpReport::TMeasuring {
             if (AddsUp == 0) return false;
             qreal Sum = 0;
             for (const QChar C : Text) Sum += NumberAdvance[C.unicode()];
-            // as the context measures: the advance rounded, and the report's one pixel
-            Width = int(std::lround(Sum)) + 1;
+            // as the context measures: the advance rounded (half away from zero, as lround does:
+            // the sum less its whole part is exact), and the report's one pixel
+            long long Whole = 0;
+            if (Sum >= 0 && Sum < 2147483647.0) {
+                Whole = static_cast<long long>(Sum);
+                if (Sum - static_cast<qreal>(Whole) >= 0.5) ++Whole;
+            } else {
+                Whole = std::lround(Sum);
+            }
+            Width = int(Whole) + 1;
             return true;
         }
         void CheckAddsUp() {

@@ -300,12 +300,11 @@ struct TRecordHold {
 
 }  // namespace
 
-bool RpReportParts::HoldRecord() {
-    TRecordHold* H = InnermostHold;
-    if (!H || !H->At || H->At->empty()) return false;
-    TDataSet* D = H->Data;
-    // nothing has moved it since: the common case, one comparison per printable
-    if (!D || !D->Active() || D->Moves() == H->Moves) return false;
+namespace {
+
+// The way back to the record being printed, kept apart from HoldRecord's test, which every
+// printable of every band asks and which nearly always finds the data set where it was.
+[[gnu::noinline]] bool ReturnToHeldRecord(TRecordHold* H, TDataSet* D) {
     const TBookmark& At = *H->At;
     const TBookmark Here = D->GetBookmark();
     bool Moved = false;
@@ -327,6 +326,17 @@ bool RpReportParts::HoldRecord() {
     }
     if (TDataSet* Still = H->Data) H->Moves = Still->Moves();
     return Moved;
+}
+
+}  // namespace
+
+bool RpReportParts::HoldRecord() {
+    TRecordHold* H = InnermostHold;
+    if (!H || !H->At || H->At->empty()) return false;
+    TDataSet* D = H->Data;
+    // nothing has moved it since: the common case, one comparison per printable
+    if (!D || !D->Active() || D->Moves() == H->Moves) return false;
+    return ReturnToHeldRecord(H, D);
 }
 
 bool RpReportParts::RecordGone() {
@@ -804,7 +814,9 @@ void TCustomRpReport::EndPage() {
             }
         }
         for (int i = 0; i < ControlCount(); ++i) {
-            auto P = dynamic_cast<TRpPrintable*>(Controls(i));
+            // the report's own controls are mostly its bands: the framework's class test tells them
+            // at once, where a failed dynamic_cast walks the whole type tree for each, page by page
+            auto P = RpClassCast<TRpPrintable>(Controls(i));
             if (!P || P == FBackgroundControl) continue;
             try {
                 P->Print(0, 0);
