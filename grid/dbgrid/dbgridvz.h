@@ -1408,8 +1408,8 @@ private:
     int FStdDefaultRowHeight = 0;
     bool FUserRowSizing = false;
     bool FScrollPainted = false;  // a scroll of the data link painted what it changed
-    TComponent* FViewEventsReceiver = nullptr;  // owned by the grid
-    TComponent* MakeViewEventsReceiver();
+    // Passes the bound memory table's view events to ReceiveMTViewEvent (made on the first binding).
+    TOwned<TComponent> FViewEventsReceiver;
     bool FColumnWidthsChanging = false;
     bool FSyncing = false;
     std::unique_ptr<TGridLoadingOverlayVz> FLoadingOverlay;
@@ -1418,6 +1418,8 @@ private:
     TOwned<TDBGridFooterParamsVz> FFooterParams;
     TOwned<TGridEmptyDataInfoVz> FEmptyDataInfo;
     TOwned<TGridTreeViewParamsVz> FTreeViewParams;
+    TOwned<TDBGridVzIndicatorTitle> FIndicatorTitle;
+    TOwned<TDBGridVzPopupMenuParams> FPopupMenuParams;
     std::vector<TGridHighlightTextParamsVz*> FHighlightTextParams;
     TWeakRef<TDBGridVzStyle> FStyle;
     // The multi-level titles: the title tree and the leaf of each column (titleshostvz.h).
