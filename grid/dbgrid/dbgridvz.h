@@ -840,9 +840,9 @@ private:
     // The column under the mouse (nil outside data columns), kept by the grid's hot tracking.
     TColumnVz* HotTrackAxisBar();
 public:
-    // The indicator's row number of a data row: the record number, a mark between the shown
-    // numbers (RecNoShowStep), or empty; given by the record numbers (rownumbersvz.h).
-    String IndicatorRecNoText(int DataRow);
+    // The record numbers in painting (rownumbersvz.h), which give the indicator's row number of a
+    // data row: the record number, a mark between the shown numbers (RecNoShowStep), or empty.
+    TDBGridRowNumbersVz* RowNumbers() const { return FRowNumbers.get(); }
     // The width the row-select check boxes add to the indicator (0 without them).
     int RowselCheckboxesWidth();
 private:
