@@ -81,6 +81,8 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FIndicatorParams = NewOwned<TDBGridIndicatorParamsVz>(this);
     FFooterParams = NewOwned<TDBGridFooterParamsVz>(this);
     FEmptyDataInfo = NewOwned<TGridEmptyDataInfoVz>(this);
+    FIndicatorTitle = NewOwned<TDBGridVzIndicatorTitle>(this);
+    FPopupMenuParams = NewOwned<TDBGridVzPopupMenuParams>(this);
     FLoadingOverlay = std::make_unique<TGridLoadingOverlayVz>(this);
     FSearch = std::make_unique<TDBGridSearchVz>(NewDBGridSearchHostVz(*this));
     FRecordDrag = std::make_unique<TDBGridRecordDragVz>(NewDBGridRecordDragHostVz(*this));
@@ -146,9 +148,11 @@ void TCustomDBGridVz::BeforeDestruction() {
     if (DataLink()) SetDataSource(nullptr);
     if (IMemTableVz* bound = FRowRead->MemTable()) {
         bound->UnregisterEventReceiver(this);
+        if (FViewEventsReceiver) bound->UnregisterEventReceiver(FViewEventsReceiver.get());
         if (FDataGrouping) FDataGrouping->MemTableChanged(bound, nullptr);
         FRowRead->SetMemTable(nullptr);
     }
+    FViewEventsReceiver.reset();
     TCustomDBAxisGridVz::BeforeDestruction();
     FTitlePress->SortMarkedColumns().Clear();
     FTitles.reset();

@@ -840,9 +840,9 @@ private:
     // The column under the mouse (nil outside data columns), kept by the grid's hot tracking.
     TColumnVz* HotTrackAxisBar();
 public:
-    // The indicator's row number of a data row: the record number, a mark between the shown
-    // numbers (RecNoShowStep), or empty; given by the record numbers (rownumbersvz.h).
-    String IndicatorRecNoText(int DataRow);
+    // The record numbers in painting (rownumbersvz.h), which give the indicator's row number of a
+    // data row: the record number, a mark between the shown numbers (RecNoShowStep), or empty.
+    TDBGridRowNumbersVz* RowNumbers() const { return FRowNumbers.get(); }
     // The width the row-select check boxes add to the indicator (0 without them).
     int RowselCheckboxesWidth();
 private:
@@ -1408,8 +1408,8 @@ private:
     int FStdDefaultRowHeight = 0;
     bool FUserRowSizing = false;
     bool FScrollPainted = false;  // a scroll of the data link painted what it changed
-    TComponent* FViewEventsReceiver = nullptr;  // owned by the grid
-    TComponent* MakeViewEventsReceiver();
+    // Passes the bound memory table's view events to ReceiveMTViewEvent (made on the first binding).
+    TOwned<TComponent> FViewEventsReceiver;
     bool FColumnWidthsChanging = false;
     bool FSyncing = false;
     std::unique_ptr<TGridLoadingOverlayVz> FLoadingOverlay;
@@ -1418,6 +1418,8 @@ private:
     TOwned<TDBGridFooterParamsVz> FFooterParams;
     TOwned<TGridEmptyDataInfoVz> FEmptyDataInfo;
     TOwned<TGridTreeViewParamsVz> FTreeViewParams;
+    TOwned<TDBGridVzIndicatorTitle> FIndicatorTitle;
+    TOwned<TDBGridVzPopupMenuParams> FPopupMenuParams;
     std::vector<TGridHighlightTextParamsVz*> FHighlightTextParams;
     TWeakRef<TDBGridVzStyle> FStyle;
     // The multi-level titles: the title tree and the leaf of each column (titleshostvz.h).

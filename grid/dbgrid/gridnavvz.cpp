@@ -75,20 +75,14 @@ void TDBGridVzPopupMenuParams::Assign(TPersistent* Source) {
     TPersistent::Assign(Source);
 }
 
-TDBGridVzNavStateVz::TDBGridVzNavStateVz(TCustomDBGridVz* AGrid)
-    : IndicatorTitle(NewOwned<TDBGridVzIndicatorTitle>(AGrid)),
-      PopupMenuParams(NewOwned<TDBGridVzPopupMenuParams>(AGrid)) {}
-
-TDBGridVzNavStateVz::~TDBGridVzNavStateVz() = default;
-
 TDBGridVzNavStateVz* TCustomDBGridVz::Nav() {
-    if (!FNav) FNav = std::make_unique<TDBGridVzNavStateVz>(this);
+    if (!FNav) FNav = std::make_unique<TDBGridVzNavStateVz>();
     return FNav.get();
 }
 
-TDBGridVzIndicatorTitle* TCustomDBGridVz::IndicatorTitle() { return Nav()->IndicatorTitle.get(); }
+TDBGridVzIndicatorTitle* TCustomDBGridVz::IndicatorTitle() { return FIndicatorTitle.get(); }
 
-TDBGridVzPopupMenuParams* TCustomDBGridVz::PopupMenuParams() { return Nav()->PopupMenuParams.get(); }
+TDBGridVzPopupMenuParams* TCustomDBGridVz::PopupMenuParams() { return FPopupMenuParams.get(); }
 
 TDBGridVzEditActions TCustomDBGridVz::EditActions() { return FEditActions; }
 

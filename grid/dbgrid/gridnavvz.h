@@ -85,11 +85,6 @@ void DeleteMarkedRecordsVz(TCustomDBGridVz* Grid, const std::function<void()>& D
 
 // What the grid keeps for its keyboard, its moves over the rows and its kept position.
 struct TDBGridVzNavStateVz {
-    explicit TDBGridVzNavStateVz(TCustomDBGridVz* AGrid);
-    ~TDBGridVzNavStateVz();
-
-    TOwned<TDBGridVzIndicatorTitle> IndicatorTitle;
-    TOwned<TDBGridVzPopupMenuParams> PopupMenuParams;
     String CompleteKeyPress;
     bool InternalUpdatingDatasetPos = false;
     // A column step of the grid's own (SelectDataColumn) is inside the column's exit event, or

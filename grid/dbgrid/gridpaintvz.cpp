@@ -788,7 +788,7 @@ void TCustomDBGridVz::DrawIndicatorAreaCell(int ACol, int ARow, const TCellAreaT
         // The number stands left of the row-select check box.
         if (FIndicatorOptions.Contains(gioShowRowselCheckboxesVz)) textRight = std::min(textRight, FHotTrack->RowselCheckboxRect(ARow).Left);
         FRowNumbers->WriteIndicatorNumber(TRect{ARect.Left, ARect.Top, textRight, ARect.Bottom},
-                                          IndicatorRecNoText(dataRow));
+                                          FRowNumbers->IndicatorRecNoText(dataRow));
     }
 }
 
@@ -999,8 +999,6 @@ TDBGridCellPaintHostVz::~TDBGridCellPaintHostVz() = default;
 std::unique_ptr<IDBGridCellPaintHostVz> NewDBGridCellPaintHostVz(TCustomDBGridVz& Grid) {
     return std::make_unique<TDBGridCellPaintHostVz>(Grid);
 }
-
-String TCustomDBGridVz::IndicatorRecNoText(int DataRow) { return FRowNumbers->IndicatorRecNoText(DataRow); }
 
 // ---- the empty-data text -----------------------------------------------------------------------
 

@@ -176,17 +176,6 @@ void TCustomDBGridVz::ApplyPendingSizeChange() {
 namespace {
 int RowLineWidthVz(TCustomDBGridVz* G) { return G->Options().Contains(dgRowLines) ? G->GridLineWidth() : 0; }
 
-// Passes the in-memory table's view events to the grid that shows the table.
-class TDBGridViewEventsVz : public TComponent, public IMTEventReceiverVz {
-    SDELKA_CLASS(TDBGridViewEventsVz, TComponent)
-protected:
-    explicit TDBGridViewEventsVz(TComponent* AOwner) : TComponent(AOwner) {}
-
-public:
-    void MTViewDataEvent(int RowNum, TMTViewEventTypeVz Event, int OldRowNum) override {
-        if (auto* g = dynamic_cast<TCustomDBGridVz*>(Owner())) g->ReceiveMTViewEvent(RowNum, Event, OldRowNum);
-    }
-};
 }  // namespace
 
 // A word-wrapped text taller than the standard row asks for a row of its wrapped height with the
@@ -242,8 +231,6 @@ void TColumnVz::SetTextArea(TRect& ARect) {
     }
     if (ImageList() && ShowImageAndText()) ARect.Left += ImageList()->Width() + 5;
 }
-
-TComponent* TCustomDBGridVz::MakeViewEventsReceiver() { return New<TDBGridViewEventsVz>(this); }
 
 int TCustomDBGridVz::CalcStdDataRowHeight() {
     if (!FOptionsVz.Contains(dghAutoFitRowHeight)) return FStdDefaultRowHeight;

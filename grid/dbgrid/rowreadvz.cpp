@@ -66,6 +66,24 @@ bool TDBGridRowReadVz::ReleasePaintHeld() {
 
 // ---- the grid's rows ---------------------------------------------------------------------------
 
+namespace {
+// Passes the in-memory table's view events to the grid that shows the table. The grid holds it
+// and frees it before it goes itself, so it has no owner among the grid's components.
+class TDBGridViewEventsVz : public TComponent, public IMTEventReceiverVz {
+    SDELKA_CLASS(TDBGridViewEventsVz, TComponent)
+protected:
+    explicit TDBGridViewEventsVz(TCustomDBGridVz* AGrid) : TComponent(nullptr), FGrid(AGrid) {}
+
+public:
+    void MTViewDataEvent(int RowNum, TMTViewEventTypeVz Event, int OldRowNum) override {
+        FGrid->ReceiveMTViewEvent(RowNum, Event, OldRowNum);
+    }
+
+private:
+    TCustomDBGridVz* FGrid;  // owner
+};
+}  // namespace
+
 IMemTableVz* TCustomDBGridVz::MemTableInt() const { return FRowRead->MemTable(); }
 
 bool TCustomDBGridVz::MemTableRowMode() const { return FRowRead->MemTable() != nullptr; }
@@ -84,13 +102,13 @@ void TCustomDBGridVz::UpdateIntMemTable() {
         FRowRead->LeaveMemTable();
         for (int n = FGroupingView->DropTableReads(); n > 0; --n) bound->InstantReadLeave();
         bound->UnregisterEventReceiver(this);
-        if (FViewEventsReceiver) bound->UnregisterEventReceiver(FViewEventsReceiver);
+        if (FViewEventsReceiver) bound->UnregisterEventReceiver(FViewEventsReceiver.get());
     }
     IMemTableVz* old = FRowRead->SetMemTable(t);
     if (t) {
         t->RegisterEventReceiver(this);
-        if (!FViewEventsReceiver) FViewEventsReceiver = MakeViewEventsReceiver();
-        t->RegisterEventReceiver(FViewEventsReceiver);
+        if (!FViewEventsReceiver) FViewEventsReceiver = NewOwned<TDBGridViewEventsVz>(this);
+        t->RegisterEventReceiver(FViewEventsReceiver.get());
     }
     FSearch->MemTableChanged(old);
     if (FDataGrouping) FDataGrouping->MemTableChanged(old, t);

@@ -66,6 +66,7 @@
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/gridstylevz.h"
+#include "grid/dbgrid/rownumbersvz.h"
 #include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/dbmodel/grouptreevz.h"
@@ -345,7 +346,7 @@ int main(int argc, char** argv) {
             Print(QStringLiteral("ind state ") + (st == dsEdit ? u"edit"_S : st == dsInsert ? u"insert"_S : u"browse"_S));
             QString nums;
             for (int row = 0; row < grid->VisibleDataRowCount(); ++row)
-                nums += (row ? QStringLiteral(",") : QString()) + grid->IndicatorRecNoText(row);
+                nums += (row ? QStringLiteral(",") : QString()) + grid->RowNumbers()->IndicatorRecNoText(row);
             Print(QStringLiteral("ind nums ") + nums);
             Print(QStringLiteral("ind qty ") + table->FieldByName(u"Qty"_S)->AsString());
             Print(u"ind end"_S);

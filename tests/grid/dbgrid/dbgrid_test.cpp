@@ -26,6 +26,24 @@ TEST_F(DBGridFixture, DefaultsAndColumnsFromFields) {
 // The data grid's scroll bars: the horizontal one scrolls by pixels, each reads its size as its
 // thickness, and beside the extra panel the horizontal one keeps the system's height unless the
 // vertical one is given a size of its own, which a thinner vertical bar then lends it.
+// Two grids over one in-memory table hear its inserts and deletes; the grid freed first leaves the
+// other hearing them, and the table freed first leaves its grid reading through the data link.
+TEST_F(DBGridFixture, GridsAndTheirTableGoInEitherOrderWhileTheTableTellsItsRows) {
+    TDBGridVz* second = MakeGrid(u"Grid2"_S);
+    ASSERT_NE(G->MemTableInt(), nullptr);
+    ASSERT_NE(second->MemTableInt(), nullptr);
+    FreeAndNil(G);
+    T->Append();
+    T->Fields()->Fields(0)->SetAsInteger(999);
+    T->Post();
+    EXPECT_EQ(second->RowCount(), 1 + Records + 1);
+    T->Delete();
+    EXPECT_EQ(second->RowCount(), 1 + Records);
+    FreeAndNil(T);
+    EXPECT_EQ(second->MemTableInt(), nullptr);
+    second->Free();
+}
+
 TEST_F(DBGridFixture, ScrollBarSettings) {
     THorzDBGridVzScrollBar* H = G->HorzScrollBar();
     TVertDBGridVzScrollBar* V = G->VertScrollBar();

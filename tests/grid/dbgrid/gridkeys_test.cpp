@@ -5,6 +5,7 @@
 
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridrecalcvz.h"
+#include "grid/dbgrid/rownumbersvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
@@ -95,7 +96,7 @@ TEST_F(GridKeys, RowNumbersAreRecordNumbersWithTheStepMarks) {
     const int rows = G->VisibleDataRowCount();
     ASSERT_GT(rows, 8);
     const int first = 31 - rows;  // the record number on the first data row
-    auto text = [&](int RecNo) { return G->IndicatorRecNoText(RecNo - first).toStdString(); };
+    auto text = [&](int RecNo) { return G->RowNumbers()->IndicatorRecNoText(RecNo - first).toStdString(); };
     EXPECT_EQ(text(first), std::to_string(first));
     EXPECT_EQ(text(30), "30");
     const std::string dot = "\u00b7";
@@ -117,16 +118,16 @@ TEST_F(GridKeys, RowNumbersAreRecordNumbersWithTheStepMarks) {
     Key(Qt::Key_Up);
     Key(Qt::Key_Up);
     EXPECT_EQ(T->RecNo(), 28);
-    EXPECT_EQ(G->IndicatorRecNoText(G->Row() - G->TopDataOffset()).toStdString(), "28");
+    EXPECT_EQ(G->RowNumbers()->IndicatorRecNoText(G->Row() - G->TopDataOffset()).toStdString(), "28");
     Key(Qt::Key_Home, Qt::ControlModifier);
     Key(Qt::Key_Down);
-    EXPECT_EQ(G->IndicatorRecNoText(0).toStdString(), "1");
-    EXPECT_EQ(G->IndicatorRecNoText(2).toStdString(), dot);
+    EXPECT_EQ(G->RowNumbers()->IndicatorRecNoText(0).toStdString(), "1");
+    EXPECT_EQ(G->RowNumbers()->IndicatorRecNoText(2).toStdString(), dot);
     // A record being inserted has no number yet.
     G->SetOptions(G->Options() + dgEditing);
     Key(Qt::Key_Insert);
     ASSERT_EQ(T->State(), dsInsert);
-    EXPECT_EQ(G->IndicatorRecNoText(G->Row() - G->TopDataOffset()), String());
+    EXPECT_EQ(G->RowNumbers()->IndicatorRecNoText(G->Row() - G->TopDataOffset()), String());
     T->Cancel();
 }
 
