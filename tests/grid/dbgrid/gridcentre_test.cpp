@@ -1,6 +1,7 @@
 // What the behaviour centre decides for a grid: the options a settings keeper keeps (and the
 // search panel's sub-keeper written and read back), and the filter list values of a lookup column.
 #include "dbgridfixture.h"
+#include "lookupcolumnfixture.h"
 
 #include "grid/axis/lookupdatavz.h"
 #include "grid/core/settingskeepervz.h"
@@ -146,6 +147,55 @@ TEST_F(GridCentre, LookupListOverTheLookupDataSetFollowsTheColumnsCase) {
         DBGridVzCenter()->StandardFillSTFilterListDataValues(G->FilterHost(), col, items.get());
         EXPECT_EQ(items->Count(), insensitive ? 2 : 3) << items->CommaText().toStdString();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A lookup column filtered by texts: a text the list does not show stands for no key, so it lets
+// no record through (a record without a key included), alone or beside texts the list does show.
+class LookupColumnFilter : public LookupColumnFixture {
+protected:
+    void SetUp() override {
+        LookupColumnFixture::SetUp();
+        T->Append();
+        T->FieldByName(u"C0"_S)->SetAsInteger(99);  // C1 left empty
+        T->Post();
+    }
+    int Shown() {
+        int n = 0;
+        for (T->First(); !T->Eof(); T->Next()) ++n;
+        return n;
+    }
+};
+
+TEST_F(LookupColumnFilter, ATextTheListLacksLetsNoRecordThrough) {
+    ASSERT_TRUE(Bar->STFilterLookupActive());
+    auto shownBy = [&](const String& Text) {
+        Bar->GetSTFilter()->SetExpressionStr(Text);
+        G->ApplyFilter();
+        return Shown();
+    };
+    // Each text gives what it gives without the texts the list lacks.
+    const struct {
+        const char16_t* Text;
+        const char16_t* Alike;
+    } cases[] = {
+        {u"Нет такого", u"in ('Резка') AND <>'Резка'"},
+        {u"in ('Нет такого','И такого нет')", u"in ('Резка') AND <>'Резка'"},
+        {u"in ('Резка','Нет такого')", u"Резка"},
+        {u"not in ('Резка','Нет такого')", u"<>'Резка'"},
+        {u"not in ('Нет такого')", u""},
+    };
+    for (const auto& c : cases) {
+        const String text = String::fromUtf16(c.Text);
+        EXPECT_EQ(shownBy(text), shownBy(String::fromUtf16(c.Alike))) << text.toStdString();
+    }
+    EXPECT_EQ(shownBy(u"Резка"_S), 1);
+    EXPECT_EQ(shownBy(u"in ('Нет такого','И такого нет')"_S), 0);
+    EXPECT_EQ(shownBy(u"=Null"_S), 1);
+    EXPECT_EQ(shownBy(String()), 4);
 }
 
 }  // namespace

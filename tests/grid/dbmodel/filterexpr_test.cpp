@@ -175,6 +175,18 @@ TEST(FilterExprTest, BuildsDatasetFilterOperations) {
     EXPECT_EQ(build(foNull, Null(), true, false, false), u" [F] IS NULL"_S);
     EXPECT_EQ(build(foNull, Null(), true, true, false), u" [F] = NULL"_S);
     EXPECT_EQ(build(foEqual, u"O'Brien"_S, true, false, false), u" [F] = 'O''Brien'"_S);
+    // An unassigned value (a text a lookup list does not show) stands for no record; a Null for
+    // the empty ones.
+    const Variant aNone = VarArrayOf({u"a"_S, Unassigned()});
+    EXPECT_EQ(build(foIn, aNone, true, false, true), u" ([F] In('a') )"_S);
+    EXPECT_EQ(build(foIn, aNone, true, false, false), u" ([F] = 'a')"_S);
+    EXPECT_EQ(build(foIn, VarArrayOf({Unassigned(), Null()}), true, false, true), u" [F] IS NULL"_S);
+    EXPECT_EQ(build(foIn, VarArrayOf({Unassigned(), Unassigned()}), true, false, true), u" FALSE"_S);
+    EXPECT_EQ(build(foNotIn, Unassigned(), true, false, true), u" TRUE"_S);
+    EXPECT_EQ(build(foEqual, Unassigned(), true, false, false), u" FALSE"_S);
+    EXPECT_EQ(build(foNotEqual, Unassigned(), true, false, false), u" TRUE"_S);
+    EXPECT_EQ(build(foNotLike, Unassigned(), true, false, false), u" TRUE"_S);
+    EXPECT_EQ(BuildFilterOperationText(foEqual, Unassigned(), u"A;B"_S, nullptr, nullptr, true, false, false), u" FALSE"_S);
     // Numbers are written with "." whatever the decimal separator of the settings.
     FormatSettings.DecimalSeparator = u',';
     EXPECT_EQ(build(foGreaterThan, 2.5, true, false, false), u" [F] > 2.5"_S);
