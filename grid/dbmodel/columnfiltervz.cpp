@@ -451,11 +451,12 @@ void TSTColumnFilterVz::SetCheckedItemsFromExpression(TStrings* Items, std::vect
         if (secondEqual) values.push_back(e.Operand2);
     }
     if (ListIsLookup()) {
+        // A closed list has no texts for the keys: they stay keys, and no text of the list is theirs.
         TDataSet* list = CurrentListDataSet();
         for (Variant& v : values) {
             if (FColumn->STFilterSpecRowVisible() && VarToStr(FColumn->STFilterSpecRowValue()) == VarToStr(v))
                 v = FColumn->STFilterSpecRowCellText();
-            else if (list)
+            else if (list && list->Active())
                 v = list->Lookup(CurrentKeyField(), v, CurrentListField());
         }
     }
@@ -480,7 +481,8 @@ void TSTColumnFilterVz::SetCheckedItemsFromExpression(TStrings* Items, std::vect
 
 String TSTColumnFilterVz::GetOperandAsString(TSTFilterOperatorVz Operator, const Variant& Value) {
     Variant v = Value;
-    if (ListIsLookup()) {
+    // A closed list has no text for a key: the key is shown as it is.
+    if (ListIsLookup() && CurrentListDataSet()->Active()) {
         const String keyField = CurrentKeyField();
         if (VarIsNull(v)) {
             const int n = int(keyField.count(u';')) + 1;

@@ -6,6 +6,7 @@
 #include "grid/axis/lookupdatavz.h"
 #include "grid/core/settingskeepervz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
+#include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
@@ -196,6 +197,28 @@ TEST_F(LookupColumnFilter, ATextTheListLacksLetsNoRecordThrough) {
     EXPECT_EQ(shownBy(u"in ('Нет такого','И такого нет')"_S), 0);
     EXPECT_EQ(shownBy(u"=Null"_S), 1);
     EXPECT_EQ(shownBy(String()), 4);
+}
+
+// A closed lookup list has no texts to give for the keys the filter holds: the filter's list still
+// opens (with nothing checked, so the filter can be cleared from it) and a dialog shows the key.
+TEST_F(LookupColumnFilter, AClosedLookupListLeavesTheKeysAsTheyAre) {
+    TSTColumnFilterVz* f = Bar->GetSTFilter();
+    f->SetExpressionStr(u"Резка"_S);
+    ASSERT_EQ(f->Expression().Operand1.AsInteger(), 1);
+    auto items = NewOwned<TStringList>();
+    items->AddObject(u"Резка"_S, STFilterListItemDataVz());
+    std::vector<bool> checked;
+    f->SetCheckedItemsFromExpression(items.get(), checked);
+    EXPECT_EQ(checked, std::vector<bool>{true});
+    EXPECT_EQ(f->GetOperandAsString(foEqual, Variant(1)), u"Резка"_S);
+    Kinds->Close();
+    ASSERT_TRUE(Bar->STFilterLookupActive());
+    EXPECT_NO_THROW(f->SetCheckedItemsFromExpression(items.get(), checked));
+    EXPECT_EQ(checked, std::vector<bool>{false});
+    EXPECT_EQ(f->GetOperandAsString(foEqual, Variant(1)), u"1"_S);
+    Kinds->Open();
+    f->SetCheckedItemsFromExpression(items.get(), checked);
+    EXPECT_EQ(checked, std::vector<bool>{true});
 }
 
 }  // namespace
