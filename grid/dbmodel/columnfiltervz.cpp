@@ -159,20 +159,33 @@ void TSTColumnFilterVz::ListLinkActiveChanged() {
             if (FColumn) FColumn->STFilterDropValueList();
             return;
         }
+        // A scroll handler may close the data set (its fields made anew at the next opening) or
+        // free it: the reading ends there and keeps nothing half read; an opening reads it again.
+        const TWeakRef<TDataSet> dsAlive(ds);
+        const TWeakRef<TField> listAlive(listField), keyAlive(keyField);
+        auto readable = [&] { return dsAlive && listAlive && keyAlive && ds->Active(); };
+        auto forget = [this] {
+            FList->Clear();
+            FKeys->Clear();
+        };
         ds->DisableControls();
+        bool complete = false;
         try {
             ds->First();
-            while (!ds->Eof()) {
+            while (readable() && !ds->Eof()) {
                 FList->Add(listField->AsString());
                 FKeys->Add(keyField->AsString());
                 ds->Next();
             }
-            ds->First();
+            if (readable()) ds->First();
+            complete = readable();
         } catch (...) {
-            ds->EnableControls();
+            forget();
+            if (dsAlive) ds->EnableControls();
             throw;
         }
-        ds->EnableControls();
+        if (!complete) forget();
+        if (dsAlive) ds->EnableControls();
     }
     if (FColumn) FColumn->STFilterDropValueList();
 }
