@@ -10,7 +10,11 @@
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
+#include "platform/gui/menus.h"
 #include "platform/rtl/classes.h"
+#include "support/input.h"
+
+#include <QApplication>
 
 namespace {
 
@@ -219,6 +223,75 @@ TEST_F(LookupColumnFilter, AClosedLookupListLeavesTheKeysAsTheyAre) {
     Kinds->Open();
     f->SetCheckedItemsFromExpression(items.get(), checked);
     EXPECT_EQ(checked, std::vector<bool>{true});
+}
+
+}  // namespace
+
+namespace {
+
+// The indicator title's menu of visible columns: a click shows or hides its column, never the last
+// one shown; an open cell editor is closed around the change and opened again.
+class VisibleColumnsMenu : public DBGridFixture {
+protected:
+    void SetUp() override {
+        DBGridFixture::SetUp();
+        Customise(G);
+        G->Columns()->Items(3)->Title()->SetCaption(String());  // no caption: not listed
+    }
+    // The menu's item of the column captioned Caption.
+    TMenuItem* Item(const String& Caption) {
+        TPopupMenu* menu = nullptr;
+        DBGridVzCenter()->DefaultBuildIndicatorTitleMenu(G, menu);
+        TMenuItem* columns = menu->Items()->Items(0);
+        for (int i = 0; i < columns->Count(); ++i)
+            if (columns->Items(i)->Caption() == Caption) return columns->Items(i);
+        return nullptr;
+    }
+    void Type(const String& Text) {
+        for (QChar c : Text)
+            sdelka::test::SendKey(QApplication::focusWidget(), Qt::Key_unknown, Qt::NoModifier, QString(c));
+        Application->ProcessMessages();
+    }
+};
+
+TEST_F(VisibleColumnsMenu, AClickShowsOrHidesTheColumnButNeverTheLastShown) {
+    TPopupMenu* menu = nullptr;
+    DBGridVzCenter()->DefaultBuildIndicatorTitleMenu(G, menu);
+    EXPECT_EQ(menu->Items()->Items(0)->Count(), 9);
+    TMenuItem* c2 = Item(u"C2"_S);
+    ASSERT_TRUE(c2 && c2->Checked());
+    c2->Click();
+    EXPECT_FALSE(G->Columns()->Items(2)->Visible());
+    EXPECT_FALSE(c2->Checked());
+    c2->Click();
+    EXPECT_TRUE(G->Columns()->Items(2)->Visible());
+    for (int i = 1; i < 10; ++i) G->Columns()->Items(i)->SetVisible(false);
+    TMenuItem* c0 = Item(u"C0"_S);
+    c0->Click();
+    EXPECT_TRUE(G->Columns()->Items(0)->Visible());
+    EXPECT_TRUE(c0->Checked());
+}
+
+// The text typed in the cell editor outlives the change: the editor opens again with it and Enter
+// writes it.
+TEST_F(VisibleColumnsMenu, TheTextTypedInTheCellEditorOutlivesTheChange) {
+    Show();
+    G->SetFocus();
+    G->SetSelectedIndex(1);
+    Application->ProcessMessages();
+    Type(u"41"_S);
+    ASSERT_TRUE(G->IsEditorVisible());
+    Item(u"C2"_S)->Click();
+    Application->ProcessMessages();
+    EXPECT_FALSE(G->Columns()->Items(2)->Visible());
+    EXPECT_TRUE(G->IsEditorVisible());
+    EXPECT_EQ(G->SelectedIndex(), 1);
+    EXPECT_EQ(G->InplaceEditor()->Text(), u"41"_S);
+    G->SetFocus();
+    sdelka::test::SendKey(QApplication::focusWidget(), Qt::Key_Return, Qt::NoModifier);
+    Application->ProcessMessages();
+    EXPECT_EQ(T->FieldByName(u"C1"_S)->AsInteger(), 41);
+    if (T->State() != dsBrowse) T->Cancel();
 }
 
 }  // namespace
