@@ -203,6 +203,30 @@ TEST_F(LookupColumnFilter, ATextTheListLacksLetsNoRecordThrough) {
     EXPECT_EQ(shownBy(String()), 4);
 }
 
+// The values of a column's filter list are sorted among themselves, below the commands, which keep
+// their order: a lookup column's texts and a pick list's texts alike.
+TEST_F(LookupColumnFilter, TheListsValuesAreSortedBelowTheCommandsInTheirOrder) {
+    TColumnVz* picked = G->Columns()->Items(2);  // C2 holds 2, 12, 22 and one empty value
+    picked->KeyList()->SetCommaText(u"2,12,22"_S);
+    picked->PickList()->SetCommaText(u"Б,В,А"_S);
+    const struct {
+        TColumnVz* Column;
+        const char16_t* Values;
+    } cases[] = {{Bar, u",Покраска,Резка,Сварка"}, {picked, u",А,Б,В"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Column->FieldName().toStdString());
+        auto commands = NewOwned<TStringList>();
+        DBGridVzCenter()->DefaultFillSTFilterListCommandValues(G->FilterHost(), c.Column, commands.get());
+        auto items = NewOwned<TStringList>();
+        G->FillSTFilterListValues(c.Column->GetSTFilter(), items.get());
+        ASSERT_GT(items->Count(), commands->Count());
+        for (int i = 0; i < commands->Count(); ++i) EXPECT_EQ(items->Strings(i), commands->Strings(i)) << i;
+        auto values = NewOwned<TStringList>();
+        for (int i = commands->Count(); i < items->Count(); ++i) values->Add(items->Strings(i));
+        EXPECT_EQ(values->CommaText(), String::fromUtf16(c.Values));
+    }
+}
+
 // A closed lookup list has no texts to give for the keys the filter holds: the filter's list still
 // opens (with nothing checked, so the filter can be cleared from it) and a dialog shows the key.
 TEST_F(LookupColumnFilter, AClosedLookupListLeavesTheKeysAsTheyAre) {
