@@ -534,7 +534,15 @@ void TSTFilterRowSettingsVz::SetVisible(bool Value) {
     if (FVisible == Value) return;
     FVisible = Value;
     if (!FGrid) return;
-    if (!Value) FGrid->STFilterEndFilterEditing();
+    // Ending the editing commits the editor's text, which may be refused: the row goes all the same.
+    if (!Value) {
+        try {
+            FGrid->STFilterEndFilterEditing();
+        } catch (...) {
+            FGrid->STFilterChanged(fchShown);
+            throw;
+        }
+    }
     FGrid->STFilterChanged(fchShown);
 }
 

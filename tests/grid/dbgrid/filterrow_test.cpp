@@ -171,6 +171,20 @@ TEST_F(FilterRowTest, TypedConditionsFilterOnEnterAndABadOneKeepsTheLast) {
     EXPECT_EQ(T->RecordCount(), 1);
 }
 
+// The filter row switched off while its editor holds a text that does not parse: the text is
+// refused as on any commit, and the row is gone all the same, the grid laid out without it.
+TEST_F(FilterRowTest, SwitchedOffOverABadTextTheRowIsGoneAllTheSame) {
+    const int fixedWith = G->FixedRowCount();
+    G->StartFilterEdit(1);
+    G->FilterRow()->FilterEdit()->SetText(u">="_S);
+    EXPECT_THROW(G->STFilter()->SetVisible(false), Exception);
+    EXPECT_FALSE(G->STFilter()->Visible());
+    EXPECT_EQ(G->FixedRowCount(), fixedWith - 1);
+    EXPECT_FALSE(G->FilterRow()->FilterEdit()->Visible());
+    G->STFilter()->SetVisible(true);
+    EXPECT_EQ(G->FixedRowCount(), fixedWith);
+}
+
 // Keys picked from a list are the editor's value under the filter's text when its cell is edited;
 // a text typed over them is its own value again, and a cell without keys holds its text.
 TEST_F(FilterRowTest, TheEditorHoldsTheKeysPickedForACellWithAKeyField) {
