@@ -430,7 +430,8 @@ void ParseColumnFilterText(const String& Text, TSTFilterExpressionVz& Expression
                                                           : t.Value;
         }
     } else {
-        if (!t.Found) RaiseFilterTextError(texts->ErrorInExpressionVz(), text);
+        // AND / OR join operations; where the first is to start they join nothing.
+        if (!t.Found || t.Op == foAND || t.Op == foOR) RaiseFilterTextError(texts->ErrorInExpressionVz(), text);
         E.Operator1 = t.Op;
         const bool inList = t.Op == foIn || t.Op == foNotIn;
         const TFilterTokenVz v = r.ReadToken(inList);
@@ -462,7 +463,7 @@ void ParseColumnFilterText(const String& Text, TSTFilterExpressionVz& Expression
         r.SkipBlanks();
         const int beforeSecond = r.P;
         const TFilterTokenVz t2 = r.ReadToken(false);
-        if (!t2.Found) {
+        if (!t2.Found || t2.Op == foAND || t2.Op == foOR) {
             if (beforeSecond < r.N) RaiseFilterTextError(texts->IncorrectExpressionVz(), text);
         } else if (t2.Op == foValue) {
             E.Operator2 = AutoOperatorForValue(t2.Value, E.ExpressionType);

@@ -112,6 +112,11 @@ TEST(FilterExprTest, TextErrorsNameTheTextAndKeepThePreviousExpression) {
         {u"(abc)", u"Ошибка в выражении: (abc)"},
         {u"=1 OR >Null", u"Пропущено выражение перед Null: =1 OR >Null"},
         {u"=1 AND (", u"Неверное выражение: =1 AND ("},
+        // AND / OR where an operation is to start joins nothing.
+        {u"AND 5", u"Ошибка в выражении: AND 5"},
+        {u"| 5", u"Ошибка в выражении: | 5"},
+        {u">=1 AND OR 5", u"Неверное выражение: >=1 AND OR 5"},
+        {u">=1 & & 5", u"Неверное выражение: >=1 & & 5"},
     };
     for (const Case& c : cases) {
         TSTFilterExpressionVz e = Parse(u"=7"_S, botNumber);
