@@ -185,6 +185,19 @@ TEST_F(FilterRowTest, SwitchedOffOverABadTextTheRowIsGoneAllTheSame) {
     EXPECT_EQ(G->FixedRowCount(), fixedWith);
 }
 
+// The filter row moved into the titles while a filter cell is edited: the text typed is taken and
+// the editor goes with the row.
+TEST_F(FilterRowTest, MovedIntoTheTitlesTheEditorGoesWithTheRow) {
+    G->StartFilterEdit(1);
+    G->FilterRow()->FilterEdit()->SetText(u">=3"_S);
+    ASSERT_TRUE(G->FilterRow()->FilterEdit()->Visible());
+    G->STFilter()->SetLocation(stflInTitleFilterVz);
+    ProcessEvents();
+    EXPECT_FALSE(G->FilterRow()->FilterEdit()->Visible());
+    EXPECT_FALSE(G->IsFilterEditModeActive());
+    EXPECT_EQ(S(Filter(1)->ExpressionStr()), ">=3");
+}
+
 // Keys picked from a list are the editor's value under the filter's text when its cell is edited;
 // a text typed over them is its own value again, and a cell without keys holds its text.
 TEST_F(FilterRowTest, TheEditorHoldsTheKeysPickedForACellWithAKeyField) {
