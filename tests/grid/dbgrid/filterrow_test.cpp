@@ -198,6 +198,20 @@ TEST_F(FilterRowTest, MovedIntoTheTitlesTheEditorGoesWithTheRow) {
     EXPECT_EQ(S(Filter(1)->ExpressionStr()), ">=3");
 }
 
+// The column whose filter cell is edited freed by the program: the editor goes with it, and the
+// text typed for it becomes no other column's condition.
+TEST_F(FilterRowTest, AFreedColumnTakesItsFilterEditorAlong) {
+    G->StartFilterEdit(1);
+    G->FilterRow()->FilterEdit()->SetText(u">=3"_S);
+    G->Columns()->Items(1)->Free();
+    ProcessEvents();
+    EXPECT_FALSE(G->FilterRow()->FilterEdit()->Visible());
+    G->StopFilterEdit();
+    G->ApplyFilter();
+    for (int i = 0; i < G->Columns()->Count(); ++i) EXPECT_EQ(S(Filter(i)->ExpressionStr()), "") << i;
+    EXPECT_EQ(T->RecordCount(), 7);
+}
+
 // Keys picked from a list are the editor's value under the filter's text when its cell is edited;
 // a text typed over them is its own value again, and a cell without keys holds its text.
 TEST_F(FilterRowTest, TheEditorHoldsTheKeysPickedForACellWithAKeyField) {
