@@ -261,8 +261,14 @@ TSTOperandTypeVz TSTColumnFilterVz::TextOperandType() const {
 void TSTColumnFilterVz::ReadTypedTextForField() {
     // Read while the column had no field (its data set closed), the condition stands for nothing
     // the data set filter can hold; with the field there now it is read for the field's values.
-    if (FExpression.ExpressionType != botNon || FExpression.Operator1 == foNon || FExpressionStr.isEmpty()) return;
-    if (TextOperandType() == botNon) return;
+    if (FExpression.Operator1 == foNon || FExpressionStr.isEmpty()) return;
+    if (FExpression.ExpressionType == botNon) {
+        if (TextOperandType() == botNon) return;
+    } else {
+        // Typed while the lookup list was closed, the texts are read for their keys once it is open.
+        TDataSet* list = FKeysUnread ? CurrentListDataSet() : nullptr;
+        if (!list || !list->Active()) return;
+    }
     ParseExpressionStr(FExpressionStr);
 }
 
@@ -280,17 +286,19 @@ void TSTColumnFilterVz::ParseExpressionStr(const String& Text) {
     // Parsed aside and taken only when the whole text is understood.
     TSTFilterExpressionVz e = FExpression;
     ParseExpressionText(Text, e);
-    if (ListIsLookup() || (FColumn && FColumn->STFilterLookupActive())) RecodeDisplayToKeys(e);
+    const bool keysUnread =
+        (ListIsLookup() || (FColumn && FColumn->STFilterLookupActive())) && !RecodeDisplayToKeys(e);
     FExpression = e;
     FExpressionStr = Text;
+    FKeysUnread = keysUnread;
     // A typed condition takes the place of keys picked from a list before it.
     FKeyValues = Null();
     if (IFilterHostGridVz* g = Grid()) g->STFilterChanged(fchTitle);
 }
 
-void TSTColumnFilterVz::RecodeDisplayToKeys(TSTFilterExpressionVz& E) {
+bool TSTColumnFilterVz::RecodeDisplayToKeys(TSTFilterExpressionVz& E) {
     TDataSet* list = CurrentListDataSet();
-    if (!list || !list->Active()) return;
+    if (!list || !list->Active()) return false;
     const String listField = CurrentListField();
     const String keyField = CurrentKeyField();
     // Equal to a text shown for several keys, or among such texts, means any of those keys.
@@ -322,6 +330,7 @@ void TSTColumnFilterVz::RecodeDisplayToKeys(TSTFilterExpressionVz& E) {
     };
     recode(E.Operator1, E.Operand1);
     recode(E.Operator2, E.Operand2);
+    return true;
 }
 
 void TSTColumnFilterVz::CheckRecodeKeyList(TSTFilterExpressionVz& E, bool DisplayToData) {
@@ -366,6 +375,7 @@ String TSTColumnFilterVz::WithoutOwnCondition(const std::function<String()>& Bui
 
 void TSTColumnFilterVz::SetExpression(const TSTFilterExpressionVz& Value) {
     FExpression = Value;
+    FKeysUnread = false;
     FExpressionStr = GetExpressionAsText();
     if (IFilterHostGridVz* g = Grid()) g->STFilterChanged(fchTitle);
 }

@@ -227,6 +227,17 @@ TEST_F(LookupColumnFilter, TheListsValuesAreSortedBelowTheCommandsInTheirOrder) 
     }
 }
 
+// A text typed while the lookup list was closed is read for its keys once the list is open again.
+TEST_F(LookupColumnFilter, ATextTypedWhileTheListWasClosedFiltersByItsKeysOnceItIsOpen) {
+    TSTColumnFilterVz* f = Bar->GetSTFilter();
+    Kinds->Close();
+    f->SetExpressionStr(u"in ('Резка','Сварка')"_S);
+    Kinds->Open();
+    G->ApplyFilter();
+    EXPECT_EQ(Shown(), 2);
+    EXPECT_EQ(f->ExpressionStr(), u"in ('Резка','Сварка')"_S);
+}
+
 // A closed lookup list has no texts to give for the keys the filter holds: the filter's list still
 // opens (with nothing checked, so the filter can be cleared from it) and a dialog shows the key.
 TEST_F(LookupColumnFilter, AClosedLookupListLeavesTheKeysAsTheyAre) {
