@@ -201,6 +201,15 @@ TEST_F(LookupColumnFilter, ATextTheListLacksLetsNoRecordThrough) {
     EXPECT_EQ(shownBy(u"in ('Нет такого','И такого нет')"_S), 0);
     EXPECT_EQ(shownBy(u"=Null"_S), 1);
     EXPECT_EQ(shownBy(String()), 4);
+    // Another column's list shows the values such a condition lets through: none.
+    Bar->GetSTFilter()->SetExpressionStr(u"Нет такого"_S);
+    auto items = NewOwned<TStringList>();
+    DBGridVzCenter()->StandardFillSTFilterListDataValues(G->FilterHost(), G->Columns()->Items(2), items.get());
+    EXPECT_EQ(items->Count(), 0) << items->CommaText().toStdString();
+    Bar->GetSTFilter()->SetExpressionStr(u"not in ('Нет такого')"_S);
+    items->Clear();
+    DBGridVzCenter()->StandardFillSTFilterListDataValues(G->FilterHost(), G->Columns()->Items(2), items.get());
+    EXPECT_EQ(items->Count(), 4) << items->CommaText().toStdString();
 }
 
 // The values of a column's filter list are sorted among themselves, below the commands, which keep
