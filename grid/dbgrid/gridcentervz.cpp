@@ -256,6 +256,18 @@ void AddLookupDisplayTextsVz(TDBLookupDataVz* Lookup, TStrings* Keys, TStrings* 
         if (!VarIsNullish(v)) Items->Add(VarToStr(v));
     }
 }
+// Sorts the items from First on; those before it (the list's commands, the special row) keep their
+// places and order.
+void SortItemsFromVz(TStringList* Items, int First) {
+    TStringList values;
+    values.SetCaseSensitive(Items->CaseSensitive());
+    for (int i = First; i < Items->Count(); ++i) values.AddObject(Items->Strings(i), Items->Objects(i));
+    values.Sort();
+    for (int i = 0; i < values.Count(); ++i) {
+        Items->SetStrings(First + i, values.Strings(i));
+        Items->SetObjects(First + i, values.Objects(i));
+    }
+}
 }  // namespace
 
 void TDBGridVzCenter::StandardFillSTFilterListDataValues(IFilterHostGridVz* Grid, IFilterHostColumnVz* Column,
@@ -303,6 +315,8 @@ void TDBGridVzCenter::StandardFillSTFilterListDataValues(IFilterHostGridVz* Grid
     }
     bool sort = false;
     Items->BeginUpdate();
+    // The values follow what the list holds already (its commands).
+    int firstValue = Items->Count();
     try {
         if (list) {
             // Every filter but the column's own.
@@ -315,7 +329,10 @@ void TDBGridVzCenter::StandardFillSTFilterListDataValues(IFilterHostGridVz* Grid
             }
             list->SetFilter(filter);
             TStrings* values = list->GetValues();
-            if (lookup && Column->STFilterSpecRowVisible()) Items->Add(Column->STFilterSpecRowCellText());
+            if (lookup && Column->STFilterSpecRowVisible()) {
+                Items->Add(Column->STFilterSpecRowCellText());
+                firstValue = Items->Count();
+            }
             if (keyed) {
                 AddLookupDisplayTextsVz(lookup, values, Items);
                 sort = true;
@@ -326,14 +343,14 @@ void TDBGridVzCenter::StandardFillSTFilterListDataValues(IFilterHostGridVz* Grid
         TStrings* keys = Column->STFilterKeyList();
         TStrings* picks = Column->STFilterPickList();
         if (!(own && own->ListSource()) && keys && picks && keys->Count() > 0 && picks->Count() > 0) {
-            for (int i = 0; i < Items->Count(); ++i) {
+            for (int i = firstValue; i < Items->Count(); ++i) {
                 const int k = keys->IndexOf(Items->Strings(i));
                 if (k >= 0 && k < picks->Count()) Items->SetStrings(i, picks->Strings(k));
             }
             sort = true;
         }
         if (sort)
-            if (auto* sl = dynamic_cast<TStringList*>(Items)) sl->Sort();
+            if (auto* sl = dynamic_cast<TStringList*>(Items)) SortItemsFromVz(sl, firstValue);
     } catch (...) {
         Items->EndUpdate();
         throw;

@@ -159,20 +159,33 @@ void TSTColumnFilterVz::ListLinkActiveChanged() {
             if (FColumn) FColumn->STFilterDropValueList();
             return;
         }
+        // A scroll handler may close the data set (its fields made anew at the next opening) or
+        // free it: the reading ends there and keeps nothing half read; an opening reads it again.
+        const TWeakRef<TDataSet> dsAlive(ds);
+        const TWeakRef<TField> listAlive(listField), keyAlive(keyField);
+        auto readable = [&] { return dsAlive && listAlive && keyAlive && ds->Active(); };
+        auto forget = [this] {
+            FList->Clear();
+            FKeys->Clear();
+        };
         ds->DisableControls();
+        bool complete = false;
         try {
             ds->First();
-            while (!ds->Eof()) {
+            while (readable() && !ds->Eof()) {
                 FList->Add(listField->AsString());
                 FKeys->Add(keyField->AsString());
                 ds->Next();
             }
-            ds->First();
+            if (readable()) ds->First();
+            complete = readable();
         } catch (...) {
-            ds->EnableControls();
+            forget();
+            if (dsAlive) ds->EnableControls();
             throw;
         }
-        ds->EnableControls();
+        if (!complete) forget();
+        if (dsAlive) ds->EnableControls();
     }
     if (FColumn) FColumn->STFilterDropValueList();
 }
@@ -248,8 +261,14 @@ TSTOperandTypeVz TSTColumnFilterVz::TextOperandType() const {
 void TSTColumnFilterVz::ReadTypedTextForField() {
     // Read while the column had no field (its data set closed), the condition stands for nothing
     // the data set filter can hold; with the field there now it is read for the field's values.
-    if (FExpression.ExpressionType != botNon || FExpression.Operator1 == foNon || FExpressionStr.isEmpty()) return;
-    if (TextOperandType() == botNon) return;
+    if (FExpression.Operator1 == foNon || FExpressionStr.isEmpty()) return;
+    if (FExpression.ExpressionType == botNon) {
+        if (TextOperandType() == botNon) return;
+    } else {
+        // Typed while the lookup list was closed, the texts are read for their keys once it is open.
+        TDataSet* list = FKeysUnread ? CurrentListDataSet() : nullptr;
+        if (!list || !list->Active()) return;
+    }
     ParseExpressionStr(FExpressionStr);
 }
 
@@ -267,17 +286,19 @@ void TSTColumnFilterVz::ParseExpressionStr(const String& Text) {
     // Parsed aside and taken only when the whole text is understood.
     TSTFilterExpressionVz e = FExpression;
     ParseExpressionText(Text, e);
-    if (ListIsLookup() || (FColumn && FColumn->STFilterLookupActive())) RecodeDisplayToKeys(e);
+    const bool keysUnread =
+        (ListIsLookup() || (FColumn && FColumn->STFilterLookupActive())) && !RecodeDisplayToKeys(e);
     FExpression = e;
     FExpressionStr = Text;
+    FKeysUnread = keysUnread;
     // A typed condition takes the place of keys picked from a list before it.
     FKeyValues = Null();
     if (IFilterHostGridVz* g = Grid()) g->STFilterChanged(fchTitle);
 }
 
-void TSTColumnFilterVz::RecodeDisplayToKeys(TSTFilterExpressionVz& E) {
+bool TSTColumnFilterVz::RecodeDisplayToKeys(TSTFilterExpressionVz& E) {
     TDataSet* list = CurrentListDataSet();
-    if (!list || !list->Active()) return;
+    if (!list || !list->Active()) return false;
     const String listField = CurrentListField();
     const String keyField = CurrentKeyField();
     // Equal to a text shown for several keys, or among such texts, means any of those keys.
@@ -309,6 +330,7 @@ void TSTColumnFilterVz::RecodeDisplayToKeys(TSTFilterExpressionVz& E) {
     };
     recode(E.Operator1, E.Operand1);
     recode(E.Operator2, E.Operand2);
+    return true;
 }
 
 void TSTColumnFilterVz::CheckRecodeKeyList(TSTFilterExpressionVz& E, bool DisplayToData) {
@@ -353,6 +375,7 @@ String TSTColumnFilterVz::WithoutOwnCondition(const std::function<String()>& Bui
 
 void TSTColumnFilterVz::SetExpression(const TSTFilterExpressionVz& Value) {
     FExpression = Value;
+    FKeysUnread = false;
     FExpressionStr = GetExpressionAsText();
     if (IFilterHostGridVz* g = Grid()) g->STFilterChanged(fchTitle);
 }
@@ -451,11 +474,12 @@ void TSTColumnFilterVz::SetCheckedItemsFromExpression(TStrings* Items, std::vect
         if (secondEqual) values.push_back(e.Operand2);
     }
     if (ListIsLookup()) {
+        // A closed list has no texts for the keys: they stay keys, and no text of the list is theirs.
         TDataSet* list = CurrentListDataSet();
         for (Variant& v : values) {
             if (FColumn->STFilterSpecRowVisible() && VarToStr(FColumn->STFilterSpecRowValue()) == VarToStr(v))
                 v = FColumn->STFilterSpecRowCellText();
-            else if (list)
+            else if (list && list->Active())
                 v = list->Lookup(CurrentKeyField(), v, CurrentListField());
         }
     }
@@ -480,7 +504,8 @@ void TSTColumnFilterVz::SetCheckedItemsFromExpression(TStrings* Items, std::vect
 
 String TSTColumnFilterVz::GetOperandAsString(TSTFilterOperatorVz Operator, const Variant& Value) {
     Variant v = Value;
-    if (ListIsLookup()) {
+    // A closed list has no text for a key: the key is shown as it is.
+    if (ListIsLookup() && CurrentListDataSet()->Active()) {
         const String keyField = CurrentKeyField();
         if (VarIsNull(v)) {
             const int n = int(keyField.count(u';')) + 1;
@@ -519,7 +544,15 @@ void TSTFilterRowSettingsVz::SetVisible(bool Value) {
     if (FVisible == Value) return;
     FVisible = Value;
     if (!FGrid) return;
-    if (!Value) FGrid->STFilterEndFilterEditing();
+    // Ending the editing commits the editor's text, which may be refused: the row goes all the same.
+    if (!Value) {
+        try {
+            FGrid->STFilterEndFilterEditing();
+        } catch (...) {
+            FGrid->STFilterChanged(fchShown);
+            throw;
+        }
+    }
     FGrid->STFilterChanged(fchShown);
 }
 

@@ -83,8 +83,9 @@ public:
     // Parses and stores the text; a text that does not parse raises and leaves the previous text
     // and expression in force.
     void SetExpressionStr(const String& Value);
-    // A condition typed while the column had no field is read again once it has one; a text
-    // that does not read for the field raises as typing it would.
+    // A condition typed while the column had no field is read again once it has one, and one
+    // typed while its lookup list was closed once the list is open (its texts become keys); a
+    // text that does not read for the field raises as typing it would.
     void ReadTypedTextForField();
     void Clear();
 
@@ -130,7 +131,8 @@ protected:
 private:
     friend class TSTFilterListLinkVz;
     void ListLinkActiveChanged();
-    void RecodeDisplayToKeys(TSTFilterExpressionVz& AExpression);
+    // False when the list to read the keys from is not open: the texts stay.
+    bool RecodeDisplayToKeys(TSTFilterExpressionVz& AExpression);
     TField* DataSetLookupField();
 
     IFilterHostColumnVz* FColumn;
@@ -148,6 +150,7 @@ private:
     bool FVisible = true;
     TSTFilterExpressionVz FExpression;
     String FExpressionStr;
+    bool FKeysUnread = false;  // the texts of a lookup filter wait for its list to open
 };
 
 enum TSTFilterLocationVz { stflUnderTitleFilterVz, stflInTitleFilterVz };

@@ -7,6 +7,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
 
+#include <algorithm>
 #include <vector>
 
 const std::array<const char16_t*, FilterOperatorCount> FilterOperatorSymbols = {
@@ -429,7 +430,8 @@ void ParseColumnFilterText(const String& Text, TSTFilterExpressionVz& Expression
                                                           : t.Value;
         }
     } else {
-        if (!t.Found) RaiseFilterTextError(texts->ErrorInExpressionVz(), text);
+        // AND / OR join operations; where the first is to start they join nothing.
+        if (!t.Found || t.Op == foAND || t.Op == foOR) RaiseFilterTextError(texts->ErrorInExpressionVz(), text);
         E.Operator1 = t.Op;
         const bool inList = t.Op == foIn || t.Op == foNotIn;
         const TFilterTokenVz v = r.ReadToken(inList);
@@ -461,7 +463,7 @@ void ParseColumnFilterText(const String& Text, TSTFilterExpressionVz& Expression
         r.SkipBlanks();
         const int beforeSecond = r.P;
         const TFilterTokenVz t2 = r.ReadToken(false);
-        if (!t2.Found) {
+        if (!t2.Found || t2.Op == foAND || t2.Op == foOR) {
             if (beforeSecond < r.N) RaiseFilterTextError(texts->IncorrectExpressionVz(), text);
         } else if (t2.Op == foValue) {
             E.Operator2 = AutoOperatorForValue(t2.Value, E.ExpressionType);
@@ -571,12 +573,18 @@ String BuildFilterOperationText(TSTFilterOperatorVz Operator, const Variant& Ope
     }
     const String F = FilterFieldRefVz(FieldName);
     const bool multi = FieldName.contains(u';');
+    // An unassigned value stands for no record (a list's lookup of a text it does not show): it
+    // drops out of an IN list, and a comparison with it holds for no record, or negated for all.
+    const String noRecord = QStringLiteral(" FALSE"), everyRecord = QStringLiteral(" TRUE");
     if (Operator == foIn || Operator == foNotIn) {
         const bool isArray = VarIsArray(Operand);
-        const std::vector<Variant> elements = FilterArrayElementsVz(Operand);
+        std::vector<Variant> elements = FilterArrayElementsVz(Operand);
+        elements.erase(std::remove_if(elements.begin(), elements.end(), [](const Variant& e) { return VarIsEmpty(e); }),
+                       elements.end());
+        if (elements.empty()) return Operator == foIn ? noRecord : everyRecord;
         if (!multi) {
             bool allNull = true;
-            for (const Variant& e : elements) allNull = allNull && VarIsNullish(e);
+            for (const Variant& e : elements) allNull = allNull && VarIsNull(e);
             // A list of nothing but Nulls is the plain Null test (an empty IN list reads nowhere).
             if (allNull)
                 return BuildFilterOperationText(Operator == foIn ? foNull : foNotNull, Null(), FieldName, DataSet,
@@ -591,9 +599,9 @@ String BuildFilterOperationText(TSTFilterOperatorVz Operator, const Variant& Ope
             if (multi) {
                 s += BuildMultiFieldFilterText(foEqual, e, FieldName, DataSet, DateValueToText) + QStringLiteral(" OR ");
             } else if (inSyntax) {
-                if (VarIsNullish(e)) skippedNull = true;
+                if (VarIsNull(e)) skippedNull = true;
                 else s += FilterOperandLiteral(e, DataSet, DateValueToText) + QStringLiteral(" ,  ");
-            } else if (VarIsNullish(e)) {
+            } else if (VarIsNull(e)) {
                 s += F + QStringLiteral(" Is Null OR ");
             } else {
                 s += F + QStringLiteral(" = ") + FilterOperandLiteral(e, DataSet, DateValueToText) + QStringLiteral(" OR ");
@@ -607,6 +615,8 @@ String BuildFilterOperationText(TSTFilterOperatorVz Operator, const Variant& Ope
                                   : QStringLiteral(" AND ") + F + QStringLiteral(" Is Not Null ");
         return s + u')';
     }
+    if (VarIsEmpty(Operand) && !IsNullOperatorVz(Operator))
+        return Operator == foNotEqual || Operator == foNotLike ? everyRecord : noRecord;
     if (Operator == foLike || Operator == foNotLike) {
         String s;
         if (SupportsLike)

@@ -81,7 +81,8 @@ using TBuildFilterOperationTextProc =
 
 // The literal of an operand in a dataset filter string.
 String FilterOperandLiteral(const Variant& Value, TDataSet* DataSet, const DateValueToTextProc& DateValueToText);
-// One operation of a dataset filter string; the result starts with a blank or "(".
+// One operation of a dataset filter string; the result starts with a blank or "(". An unassigned
+// value (what a list's lookup gives for a text it does not show) stands for no record.
 String BuildFilterOperationText(TSTFilterOperatorVz Operator, const Variant& Operand, const String& FieldName,
                                 TDataSet* DataSet, const DateValueToTextProc& DateValueToText, bool SupportsLike,
                                 bool NullAsEqualsNull, bool UseInSyntax);

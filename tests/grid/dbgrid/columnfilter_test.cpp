@@ -182,6 +182,47 @@ TEST_F(ColumnFilterFixture, AListNamingFieldsItLacksOpensWithoutValues) {
     f->SetListSource(nullptr);
 }
 
+// A scroll handler of the list data set that closes it or frees it while the filter reads its
+// texts and keys: the reading ends there and keeps nothing half read; opened again the list is
+// read whole.
+TEST_F(ColumnFilterFixture, AListClosedOrFreedWhileItIsReadKeepsNothingHalfRead) {
+    for (const bool free : {false, true}) {
+        SCOPED_TRACE(free);
+        TMemTableVz* list = New<TMemTableVz>(nullptr);
+        const TWeakRef<TMemTableVz> alive(list);
+        list->FieldDefs()->Add(u"Id"_S, ftInteger);
+        list->FieldDefs()->Add(u"Name"_S, ftString, 20);
+        list->CreateDataSet();
+        for (int i = 1; i <= 3; ++i) list->AppendRecord({Variant(i), Variant(u"Ряд "_S + String::number(i))});
+        auto source = NewOwned<TDataSource>(nullptr);
+        source->SetDataSet(list);
+        TSTColumnFilterVz* f = F(1);
+        f->SetListField(u"Name"_S);
+        f->SetKeyField(u"Id"_S);
+        bool cut = false;
+        list->AfterScroll = [&](TDataSet* DS) {
+            if (cut || DS->RecNo() != 2) return;
+            cut = true;
+            if (free) {
+                DS->Free();
+            } else {
+                DS->Close();
+            }
+        };
+        EXPECT_NO_THROW(f->SetListSource(source.get()));
+        EXPECT_TRUE(cut);
+        EXPECT_EQ(f->List()->Count(), 0);
+        EXPECT_EQ(f->Keys()->Count(), 0);
+        if (alive) {
+            list->Open();
+            EXPECT_EQ(f->List()->Count(), 3);
+            EXPECT_EQ(f->Keys()->Count(), 3);
+            list->Free();
+        }
+        f->SetListSource(nullptr);
+    }
+}
+
 TEST_F(ColumnFilterFixture, PickListTextsFilterByTheirKeys) {
     TTestFilterColumn* c = G->Column(2);
     c->PickList->SetCommaText(u"Да,Нет"_S);

@@ -171,6 +171,47 @@ TEST_F(FilterRowTest, TypedConditionsFilterOnEnterAndABadOneKeepsTheLast) {
     EXPECT_EQ(T->RecordCount(), 1);
 }
 
+// The filter row switched off while its editor holds a text that does not parse: the text is
+// refused as on any commit, and the row is gone all the same, the grid laid out without it.
+TEST_F(FilterRowTest, SwitchedOffOverABadTextTheRowIsGoneAllTheSame) {
+    const int fixedWith = G->FixedRowCount();
+    G->StartFilterEdit(1);
+    G->FilterRow()->FilterEdit()->SetText(u">="_S);
+    EXPECT_THROW(G->STFilter()->SetVisible(false), Exception);
+    EXPECT_FALSE(G->STFilter()->Visible());
+    EXPECT_EQ(G->FixedRowCount(), fixedWith - 1);
+    EXPECT_FALSE(G->FilterRow()->FilterEdit()->Visible());
+    G->STFilter()->SetVisible(true);
+    EXPECT_EQ(G->FixedRowCount(), fixedWith);
+}
+
+// The filter row moved into the titles while a filter cell is edited: the text typed is taken and
+// the editor goes with the row.
+TEST_F(FilterRowTest, MovedIntoTheTitlesTheEditorGoesWithTheRow) {
+    G->StartFilterEdit(1);
+    G->FilterRow()->FilterEdit()->SetText(u">=3"_S);
+    ASSERT_TRUE(G->FilterRow()->FilterEdit()->Visible());
+    G->STFilter()->SetLocation(stflInTitleFilterVz);
+    ProcessEvents();
+    EXPECT_FALSE(G->FilterRow()->FilterEdit()->Visible());
+    EXPECT_FALSE(G->IsFilterEditModeActive());
+    EXPECT_EQ(S(Filter(1)->ExpressionStr()), ">=3");
+}
+
+// The column whose filter cell is edited freed by the program: the editor goes with it, and the
+// text typed for it becomes no other column's condition.
+TEST_F(FilterRowTest, AFreedColumnTakesItsFilterEditorAlong) {
+    G->StartFilterEdit(1);
+    G->FilterRow()->FilterEdit()->SetText(u">=3"_S);
+    G->Columns()->Items(1)->Free();
+    ProcessEvents();
+    EXPECT_FALSE(G->FilterRow()->FilterEdit()->Visible());
+    G->StopFilterEdit();
+    G->ApplyFilter();
+    for (int i = 0; i < G->Columns()->Count(); ++i) EXPECT_EQ(S(Filter(i)->ExpressionStr()), "") << i;
+    EXPECT_EQ(T->RecordCount(), 7);
+}
+
 // Keys picked from a list are the editor's value under the filter's text when its cell is edited;
 // a text typed over them is its own value again, and a cell without keys holds its text.
 TEST_F(FilterRowTest, TheEditorHoldsTheKeysPickedForACellWithAKeyField) {

@@ -1,14 +1,20 @@
 // What the behaviour centre decides for a grid: the options a settings keeper keeps (and the
 // search panel's sub-keeper written and read back), and the filter list values of a lookup column.
 #include "dbgridfixture.h"
+#include "lookupcolumnfixture.h"
 
 #include "grid/axis/lookupdatavz.h"
 #include "grid/core/settingskeepervz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
+#include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
+#include "platform/gui/menus.h"
 #include "platform/rtl/classes.h"
+#include "support/input.h"
+
+#include <QApplication>
 
 namespace {
 
@@ -146,6 +152,190 @@ TEST_F(GridCentre, LookupListOverTheLookupDataSetFollowsTheColumnsCase) {
         DBGridVzCenter()->StandardFillSTFilterListDataValues(G->FilterHost(), col, items.get());
         EXPECT_EQ(items->Count(), insensitive ? 2 : 3) << items->CommaText().toStdString();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A lookup column filtered by texts: a text the list does not show stands for no key, so it lets
+// no record through (a record without a key included), alone or beside texts the list does show.
+class LookupColumnFilter : public LookupColumnFixture {
+protected:
+    void SetUp() override {
+        LookupColumnFixture::SetUp();
+        T->Append();
+        T->FieldByName(u"C0"_S)->SetAsInteger(99);  // C1 left empty
+        T->Post();
+    }
+    int Shown() {
+        int n = 0;
+        for (T->First(); !T->Eof(); T->Next()) ++n;
+        return n;
+    }
+};
+
+TEST_F(LookupColumnFilter, ATextTheListLacksLetsNoRecordThrough) {
+    ASSERT_TRUE(Bar->STFilterLookupActive());
+    auto shownBy = [&](const String& Text) {
+        Bar->GetSTFilter()->SetExpressionStr(Text);
+        G->ApplyFilter();
+        return Shown();
+    };
+    // Each text gives what it gives without the texts the list lacks.
+    const struct {
+        const char16_t* Text;
+        const char16_t* Alike;
+    } cases[] = {
+        {u"Нет такого", u"in ('Резка') AND <>'Резка'"},
+        {u"in ('Нет такого','И такого нет')", u"in ('Резка') AND <>'Резка'"},
+        {u"in ('Резка','Нет такого')", u"Резка"},
+        {u"not in ('Резка','Нет такого')", u"<>'Резка'"},
+        {u"not in ('Нет такого')", u""},
+    };
+    for (const auto& c : cases) {
+        const String text = String::fromUtf16(c.Text);
+        EXPECT_EQ(shownBy(text), shownBy(String::fromUtf16(c.Alike))) << text.toStdString();
+    }
+    EXPECT_EQ(shownBy(u"Резка"_S), 1);
+    EXPECT_EQ(shownBy(u"in ('Нет такого','И такого нет')"_S), 0);
+    EXPECT_EQ(shownBy(u"=Null"_S), 1);
+    EXPECT_EQ(shownBy(String()), 4);
+    // Another column's list shows the values such a condition lets through: none.
+    Bar->GetSTFilter()->SetExpressionStr(u"Нет такого"_S);
+    auto items = NewOwned<TStringList>();
+    DBGridVzCenter()->StandardFillSTFilterListDataValues(G->FilterHost(), G->Columns()->Items(2), items.get());
+    EXPECT_EQ(items->Count(), 0) << items->CommaText().toStdString();
+    Bar->GetSTFilter()->SetExpressionStr(u"not in ('Нет такого')"_S);
+    items->Clear();
+    DBGridVzCenter()->StandardFillSTFilterListDataValues(G->FilterHost(), G->Columns()->Items(2), items.get());
+    EXPECT_EQ(items->Count(), 4) << items->CommaText().toStdString();
+}
+
+// The values of a column's filter list are sorted among themselves, below the commands, which keep
+// their order: a lookup column's texts and a pick list's texts alike.
+TEST_F(LookupColumnFilter, TheListsValuesAreSortedBelowTheCommandsInTheirOrder) {
+    TColumnVz* picked = G->Columns()->Items(2);  // C2 holds 2, 12, 22 and one empty value
+    picked->KeyList()->SetCommaText(u"2,12,22"_S);
+    picked->PickList()->SetCommaText(u"Б,В,А"_S);
+    const struct {
+        TColumnVz* Column;
+        const char16_t* Values;
+    } cases[] = {{Bar, u",Покраска,Резка,Сварка"}, {picked, u",А,Б,В"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Column->FieldName().toStdString());
+        auto commands = NewOwned<TStringList>();
+        DBGridVzCenter()->DefaultFillSTFilterListCommandValues(G->FilterHost(), c.Column, commands.get());
+        auto items = NewOwned<TStringList>();
+        G->FillSTFilterListValues(c.Column->GetSTFilter(), items.get());
+        ASSERT_GT(items->Count(), commands->Count());
+        for (int i = 0; i < commands->Count(); ++i) EXPECT_EQ(items->Strings(i), commands->Strings(i)) << i;
+        auto values = NewOwned<TStringList>();
+        for (int i = commands->Count(); i < items->Count(); ++i) values->Add(items->Strings(i));
+        EXPECT_EQ(values->CommaText(), String::fromUtf16(c.Values));
+    }
+}
+
+// A text typed while the lookup list was closed is read for its keys once the list is open again.
+TEST_F(LookupColumnFilter, ATextTypedWhileTheListWasClosedFiltersByItsKeysOnceItIsOpen) {
+    TSTColumnFilterVz* f = Bar->GetSTFilter();
+    Kinds->Close();
+    f->SetExpressionStr(u"in ('Резка','Сварка')"_S);
+    Kinds->Open();
+    G->ApplyFilter();
+    EXPECT_EQ(Shown(), 2);
+    EXPECT_EQ(f->ExpressionStr(), u"in ('Резка','Сварка')"_S);
+}
+
+// A closed lookup list has no texts to give for the keys the filter holds: the filter's list still
+// opens (with nothing checked, so the filter can be cleared from it) and a dialog shows the key.
+TEST_F(LookupColumnFilter, AClosedLookupListLeavesTheKeysAsTheyAre) {
+    TSTColumnFilterVz* f = Bar->GetSTFilter();
+    f->SetExpressionStr(u"Резка"_S);
+    ASSERT_EQ(f->Expression().Operand1.AsInteger(), 1);
+    auto items = NewOwned<TStringList>();
+    items->AddObject(u"Резка"_S, STFilterListItemDataVz());
+    std::vector<bool> checked;
+    f->SetCheckedItemsFromExpression(items.get(), checked);
+    EXPECT_EQ(checked, std::vector<bool>{true});
+    EXPECT_EQ(f->GetOperandAsString(foEqual, Variant(1)), u"Резка"_S);
+    Kinds->Close();
+    ASSERT_TRUE(Bar->STFilterLookupActive());
+    EXPECT_NO_THROW(f->SetCheckedItemsFromExpression(items.get(), checked));
+    EXPECT_EQ(checked, std::vector<bool>{false});
+    EXPECT_EQ(f->GetOperandAsString(foEqual, Variant(1)), u"1"_S);
+    Kinds->Open();
+    f->SetCheckedItemsFromExpression(items.get(), checked);
+    EXPECT_EQ(checked, std::vector<bool>{true});
+}
+
+}  // namespace
+
+namespace {
+
+// The indicator title's menu of visible columns: a click shows or hides its column, never the last
+// one shown; an open cell editor is closed around the change and opened again.
+class VisibleColumnsMenu : public DBGridFixture {
+protected:
+    void SetUp() override {
+        DBGridFixture::SetUp();
+        Customise(G);
+        G->Columns()->Items(3)->Title()->SetCaption(String());  // no caption: not listed
+    }
+    // The menu's item of the column captioned Caption.
+    TMenuItem* Item(const String& Caption) {
+        TPopupMenu* menu = nullptr;
+        DBGridVzCenter()->DefaultBuildIndicatorTitleMenu(G, menu);
+        TMenuItem* columns = menu->Items()->Items(0);
+        for (int i = 0; i < columns->Count(); ++i)
+            if (columns->Items(i)->Caption() == Caption) return columns->Items(i);
+        return nullptr;
+    }
+    void Type(const String& Text) {
+        for (QChar c : Text)
+            sdelka::test::SendKey(QApplication::focusWidget(), Qt::Key_unknown, Qt::NoModifier, QString(c));
+        Application->ProcessMessages();
+    }
+};
+
+TEST_F(VisibleColumnsMenu, AClickShowsOrHidesTheColumnButNeverTheLastShown) {
+    TPopupMenu* menu = nullptr;
+    DBGridVzCenter()->DefaultBuildIndicatorTitleMenu(G, menu);
+    EXPECT_EQ(menu->Items()->Items(0)->Count(), 9);
+    TMenuItem* c2 = Item(u"C2"_S);
+    ASSERT_TRUE(c2 && c2->Checked());
+    c2->Click();
+    EXPECT_FALSE(G->Columns()->Items(2)->Visible());
+    EXPECT_FALSE(c2->Checked());
+    c2->Click();
+    EXPECT_TRUE(G->Columns()->Items(2)->Visible());
+    for (int i = 1; i < 10; ++i) G->Columns()->Items(i)->SetVisible(false);
+    TMenuItem* c0 = Item(u"C0"_S);
+    c0->Click();
+    EXPECT_TRUE(G->Columns()->Items(0)->Visible());
+    EXPECT_TRUE(c0->Checked());
+}
+
+// The text typed in the cell editor outlives the change: the editor opens again with it and Enter
+// writes it.
+TEST_F(VisibleColumnsMenu, TheTextTypedInTheCellEditorOutlivesTheChange) {
+    Show();
+    G->SetFocus();
+    G->SetSelectedIndex(1);
+    Application->ProcessMessages();
+    Type(u"41"_S);
+    ASSERT_TRUE(G->IsEditorVisible());
+    Item(u"C2"_S)->Click();
+    Application->ProcessMessages();
+    EXPECT_FALSE(G->Columns()->Items(2)->Visible());
+    EXPECT_TRUE(G->IsEditorVisible());
+    EXPECT_EQ(G->SelectedIndex(), 1);
+    EXPECT_EQ(G->InplaceEditor()->Text(), u"41"_S);
+    G->SetFocus();
+    sdelka::test::SendKey(QApplication::focusWidget(), Qt::Key_Return, Qt::NoModifier);
+    Application->ProcessMessages();
+    EXPECT_EQ(T->FieldByName(u"C1"_S)->AsInteger(), 41);
+    if (T->State() != dsBrowse) T->Cancel();
 }
 
 }  // namespace

@@ -112,6 +112,11 @@ TEST(FilterExprTest, TextErrorsNameTheTextAndKeepThePreviousExpression) {
         {u"(abc)", u"Ошибка в выражении: (abc)"},
         {u"=1 OR >Null", u"Пропущено выражение перед Null: =1 OR >Null"},
         {u"=1 AND (", u"Неверное выражение: =1 AND ("},
+        // AND / OR where an operation is to start joins nothing.
+        {u"AND 5", u"Ошибка в выражении: AND 5"},
+        {u"| 5", u"Ошибка в выражении: | 5"},
+        {u">=1 AND OR 5", u"Неверное выражение: >=1 AND OR 5"},
+        {u">=1 & & 5", u"Неверное выражение: >=1 & & 5"},
     };
     for (const Case& c : cases) {
         TSTFilterExpressionVz e = Parse(u"=7"_S, botNumber);
@@ -175,6 +180,18 @@ TEST(FilterExprTest, BuildsDatasetFilterOperations) {
     EXPECT_EQ(build(foNull, Null(), true, false, false), u" [F] IS NULL"_S);
     EXPECT_EQ(build(foNull, Null(), true, true, false), u" [F] = NULL"_S);
     EXPECT_EQ(build(foEqual, u"O'Brien"_S, true, false, false), u" [F] = 'O''Brien'"_S);
+    // An unassigned value (a text a lookup list does not show) stands for no record; a Null for
+    // the empty ones.
+    const Variant aNone = VarArrayOf({u"a"_S, Unassigned()});
+    EXPECT_EQ(build(foIn, aNone, true, false, true), u" ([F] In('a') )"_S);
+    EXPECT_EQ(build(foIn, aNone, true, false, false), u" ([F] = 'a')"_S);
+    EXPECT_EQ(build(foIn, VarArrayOf({Unassigned(), Null()}), true, false, true), u" [F] IS NULL"_S);
+    EXPECT_EQ(build(foIn, VarArrayOf({Unassigned(), Unassigned()}), true, false, true), u" FALSE"_S);
+    EXPECT_EQ(build(foNotIn, Unassigned(), true, false, true), u" TRUE"_S);
+    EXPECT_EQ(build(foEqual, Unassigned(), true, false, false), u" FALSE"_S);
+    EXPECT_EQ(build(foNotEqual, Unassigned(), true, false, false), u" TRUE"_S);
+    EXPECT_EQ(build(foNotLike, Unassigned(), true, false, false), u" TRUE"_S);
+    EXPECT_EQ(BuildFilterOperationText(foEqual, Unassigned(), u"A;B"_S, nullptr, nullptr, true, false, false), u" FALSE"_S);
     // Numbers are written with "." whatever the decimal separator of the settings.
     FormatSettings.DecimalSeparator = u',';
     EXPECT_EQ(build(foGreaterThan, 2.5, true, false, false), u" [F] > 2.5"_S);
