@@ -648,6 +648,15 @@ namespace {
 // A script string literal of a text.
 String Q(const String& S) { return u"\""_s + EscapeJS(S) + u"\""_s; }
 
+// A reference to a control as the scripts use it in a function's or a variable's name: a control's
+// name is an identifier, and a reference that is none (read unchecked from a damaged or foreign
+// report file) counts as unset. Put into the script as it stands, it would break every script of
+// the page, or run the file's text as code in the browser.
+String ScriptName(const String& Name) {
+    const String N = Name.trimmed();
+    return IsValidIdent(N) ? N : String();
+}
+
 // Text from a template: each "@KEY@" of the template replaced by its value, in one pass over the
 // template, so that a value holding "@KEY@" (a control's text) is never replaced in its turn.
 String Tpl(const char* Text, std::initializer_list<std::pair<const char*, String>> Subs) {
@@ -726,7 +735,8 @@ void ButtonScript(TRpGHTMLDocumentFilter* F, TRpWebButton* B) {
     Hover("MouseLeave", B->URLUpImage(), N + u"BC"_s, String(), false);
 
     auto* Option = dynamic_cast<TRpWebMenuOption*>(B);
-    const String Close = Option && !Option->ParentMenu().trimmed().isEmpty() ? u"  "_s + Option->ParentMenu() + u"CloseParent();\n"_s : String();
+    const String ParentMenu = Option ? ScriptName(Option->ParentMenu()) : String();
+    const String Close = !ParentMenu.isEmpty() ? u"  "_s + ParentMenu + u"CloseParent();\n"_s : String();
     const String Disp = B->DisplayControl();
     const String Lbl = Q(B->WebPageLabel());
     const String Pre = Tpl(PagePreamble, {{"LBL", Lbl}});
@@ -861,7 +871,7 @@ void MenuScript(TRpGHTMLDocumentFilter* F, TRpWebMenu* M) {
     if (Sub) {
         if (auto* Parent = dynamic_cast<TRpWebMenu*>(FindOnFirstBand(ReportOf(M), M->ParentMenu())))
             for (const String& S : Parent->SubMenus().split(u',', Qt::SkipEmptyParts))
-                if (S != N) Siblings << S;
+                if (const String Sibling = ScriptName(S); !Sibling.isEmpty() && Sibling != N) Siblings << Sibling;
     }
     auto Array = [](const QStringList& L) {
         QStringList Q_;
@@ -938,8 +948,9 @@ function @N@CloseParent() {
                {"ENTER", (M->WebStatusLabel().trimmed().isEmpty() ? String() : u"  setStatus("_s + Q(M->WebStatusLabel()) + u", "_s + Q(M->WebStatusMessage()) + u");\n"_s) +
                              (M->Hint().trimmed().isEmpty() ? String() : u"  showHint("_s + Q(N) + u", "_s + Q(M->Hint()) + u");\n"_s)},
                {"LEAVE", M->WebStatusLabel().trimmed().isEmpty() ? String() : u"  setStatus("_s + Q(M->WebStatusLabel()) + u", \" \");\n"_s},
-               {"CLOSEPARENT", Sub && !M->ParentMenu().trimmed().isEmpty()
-                                   ? u"if (typeof "_s + M->ParentMenu() + u"CloseParent == \"function\") "_s + M->ParentMenu() + u"CloseParent(); else "_s + N + u"Close();"_s
+               {"CLOSEPARENT", Sub && !ScriptName(M->ParentMenu()).isEmpty()
+                                   ? u"if (typeof "_s + ScriptName(M->ParentMenu()) + u"CloseParent == \"function\") "_s + ScriptName(M->ParentMenu()) +
+                                         u"CloseParent(); else "_s + N + u"Close();"_s
                                    : N + u"Close();"_s}}));
 }
 
@@ -1069,7 +1080,8 @@ void CheckBoxScript(TRpGHTMLDocumentFilter* F, TRpWebCheckBox* C) {
 }
 
 void PageSelectScript(TRpGHTMLDocumentFilter* F, TRpWebPageSelect* S) {
-    if (S->PageButton().trimmed().isEmpty()) return;
+    const String Button = ScriptName(S->PageButton());
+    if (Button.isEmpty()) return;
     Js(F, Tpl(R"JS(function @B@Click() {
 @PRE@  var n = parseInt(getInputValue(@I@), 10);
   if (isNaN(n)) { n = 1; setInputValue(@I@, n); }
@@ -1079,13 +1091,14 @@ void PageSelectScript(TRpGHTMLDocumentFilter* F, TRpWebPageSelect* S) {
   plist[n - 1].scrollIntoView();
   setStatus(@LBL@, "Page " + n);
 })JS",
-              {{"B", S->PageButton()}, {"PRE", Tpl(PagePreamble, {{"LBL", Q(S->WebPageLabel())}})}, {"I", Q(S->PageInput())},
+              {{"B", Button}, {"PRE", Tpl(PagePreamble, {{"LBL", Q(S->WebPageLabel())}})}, {"I", Q(S->PageInput())},
                {"LBL", Q(S->WebPageLabel())}}));
 }
 
 void FinderScript(TRpGHTMLDocumentFilter* F, TRpWebFinder* W) {
-    if (W->SearchButton().trimmed().isEmpty()) return;
-    const bool HasNext = !W->NextButton().trimmed().isEmpty();
+    const String Search = ScriptName(W->SearchButton()), Next = ScriptName(W->NextButton());
+    if (Search.isEmpty()) return;
+    const bool HasNext = !Next.isEmpty();
     String WordCheck;
     if (!W->SearchWordCheck().trimmed().isEmpty())
         WordCheck = W->CheckBoxStyle() != cbHtml
@@ -1119,7 +1132,7 @@ function @B@Click() {
   setStatus(@LBL@, " found " + n);
   if (searchHits.length > 0) searchHits[0].scrollIntoView();
 })JS",
-              {{"B", W->SearchButton()}, {"LBL", Q(W->SearchLabel())}, {"I", Q(W->SearchInput())}, {"ERR", Q(W->NoTextErrorMsg())},
+              {{"B", Search}, {"LBL", Q(W->SearchLabel())}, {"I", Q(W->SearchInput())}, {"ERR", Q(W->NoTextErrorMsg())},
                {"T", Q(W->TargetFrame())},
                {"WORD", WordCheck},
                {"AGAIN", HasNext ? String() : u"  if (stext == currSearchText && searchHits.length > 0) { gotoNextHit(); return; }\n"_s}}));
@@ -1127,14 +1140,15 @@ function @B@Click() {
         Js(F, Tpl(R"JS(function @B@MouseEnter() { setStatus(@LBL@, "Move to search text"); }
 function @B@MouseLeave() { setStatus(@LBL@, ""); }
 function @B@Click() { gotoNextHit(); })JS",
-                  {{"B", W->NextButton()}, {"LBL", Q(W->SearchLabel())}}));
+                  {{"B", Next}, {"LBL", Q(W->SearchLabel())}}));
 }
 
 void IndexScript(TRpGHTMLDocumentFilter* F, TRpWebIndex* W) {
-    if (!W->IndexButton().trimmed().isEmpty())
+    const String IndexFrame = ScriptName(W->IndexFrame());
+    if (const String Button = ScriptName(W->IndexButton()); !Button.isEmpty())
         Js(F, Tpl("function @B@Click() { makeIndex(@C@, @I@, @K@, false); }",
-                  {{"B", W->IndexButton()}, {"C", Q(W->ContentFrame())}, {"I", Q(W->IndexFrame())}, {"K", Q(W->IndexControl())}}));
-    const String Listener = u"   document.getElementById("_s + Q(W->IndexFrame()) + u").addEventListener(\"click\", "_s + W->IndexFrame() + u"Click);"_s;
+                  {{"B", Button}, {"C", Q(W->ContentFrame())}, {"I", Q(W->IndexFrame())}, {"K", Q(W->IndexControl())}}));
+    const String Listener = u"   document.getElementById("_s + Q(IndexFrame) + u").addEventListener(\"click\", "_s + IndexFrame + u"Click);"_s;
     if (F->FDropDownsToLoad.contains(Listener)) return;
     AddLoad(F, Listener);
     Js(F, Tpl(R"JS(var @IF@Marked = null;
@@ -1154,7 +1168,7 @@ function @IF@Click(e) {
   el.style.backgroundColor = "#F0C0C0";
   @IF@Marked = el;
 })JS",
-              {{"IF", W->IndexFrame()}, {"I", Q(W->IndexFrame())}, {"C", Q(W->ContentFrame())}}));
+              {{"IF", IndexFrame}, {"I", Q(IndexFrame)}, {"C", Q(W->ContentFrame())}}));
 }
 
 void ExtractorScript(TRpGHTMLDocumentFilter* F, TRpWebPageExtractor* W) {
@@ -1185,9 +1199,9 @@ void ExtractorScript(TRpGHTMLDocumentFilter* F, TRpWebPageExtractor* W) {
   setStatus(plabel, "Page " + n);
 })JS");
     }
-    if (!W->SelectButton().trimmed().isEmpty())
+    if (const String Button = ScriptName(W->SelectButton()); !Button.isEmpty())
         Js(F, Tpl("function @B@Click() { extractPage(@L@, @I@, @C@, @D@); }",
-                  {{"B", W->SelectButton()}, {"L", Q(W->PageLabel())}, {"I", Q(W->PageInput())}, {"C", Q(W->ContentFrame())},
+                  {{"B", Button}, {"L", Q(W->PageLabel())}, {"I", Q(W->PageInput())}, {"C", Q(W->ContentFrame())},
                    {"D", Q(W->DisplayFrame())}}));
 }
 
@@ -1262,14 +1276,14 @@ function doXtab(srcId, dispId, tableName, rowTotals, colTotals, offX, offY, data
   disp.innerHTML = h + "</table>";
 })JS");
     }
-    if (!X->XTabButton().trimmed().isEmpty())
+    if (const String Button = ScriptName(X->XTabButton()); !Button.isEmpty())
         Js(F, Tpl(R"JS(function @B@Click() {
   xtabRowfield = @R@;
   xtabColfield = @C@;
 @DATA@  xtabTitle = @T@;
   doXtab(@SRC@, @DISP@, @TN@, @RT@, @CT@, @OX@, @OY@, @IN@);
 })JS",
-                  {{"B", X->XTabButton()}, {"R", Q(X->RowField())}, {"C", Q(X->ColumnField())},
+                  {{"B", Button}, {"R", Q(X->RowField())}, {"C", Q(X->ColumnField())},
                    {"DATA", X->UseDataVarInput() ? String() : u"  xtabDatafield = "_s + Q(X->DataVariable()) + u";\n"_s},
                    {"T", Q(X->XTabTitle())}, {"SRC", Q(X->ContentFrame())}, {"DISP", Q(X->DisplayFrame())}, {"TN", Q(X->DisplayTablename())},
                    {"RT", X->DoRowTotals() ? u"true"_s : u"false"_s}, {"CT", X->DoColumnTotals() ? u"true"_s : u"false"_s},
@@ -1742,12 +1756,12 @@ void TRpGHTMLDocumentFilter::AcceptControl(Extended Xoff, Extended Yoff, TContro
             ShowMessage(N + u" has frames and/or input not specified. No code written."_s);
         } else if (X->RowField().trimmed().isEmpty() || X->ColumnField().trimmed().isEmpty()) {
             ShowMessage(N + u" has unset row and/or column fields . No code written."_s);
-        } else if (X->UseDataVarInput() && X->DataFieldInput().trimmed().isEmpty()) {
+        } else if (X->UseDataVarInput() && ScriptName(X->DataFieldInput()).isEmpty()) {
             ShowMessage(N + u" uses data variable input which is not set . No code written."_s);
         } else if (!X->UseDataVarInput() && X->DataVariable().trimmed().isEmpty()) {
             ShowMessage(N + u" uses data variable which is not set . No code written."_s);
         } else {
-            if (X->UseDataVarInput()) AddLoad(this, u"   "_s + X->DataFieldInput() + u"ItemClick(0);"_s);
+            if (X->UseDataVarInput()) AddLoad(this, u"   "_s + ScriptName(X->DataFieldInput()) + u"ItemClick(0);"_s);
             CrossTabScript(this, X);
         }
     } else if (auto* Cv = dynamic_cast<TRpWebCanvas*>(GControl)) {
@@ -1789,7 +1803,7 @@ void TRpGHTMLDocumentFilter::AcceptControl(Extended Xoff, Extended Yoff, TContro
             }
         }
     } else if (auto* Ix = dynamic_cast<TRpWebIndex*>(GControl)) {
-        if (Ix->IndexFrame().trimmed().isEmpty() || Ix->ContentFrame().trimmed().isEmpty() || Ix->IndexControl().trimmed().isEmpty()) {
+        if (ScriptName(Ix->IndexFrame()).isEmpty() || Ix->ContentFrame().trimmed().isEmpty() || Ix->IndexControl().trimmed().isEmpty()) {
             ShowMessage(N + u" is missing frame or button mames. No code generated."_s);
         } else {
             IndexCode = true;

@@ -31,6 +31,7 @@
 #include "support/report_page.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <QRegularExpression>
@@ -1038,6 +1039,64 @@ TEST(RpWebControls, TextsLikeScriptPlaceholdersStayText) {
     const String Doc = ReadFile(Name);
     EXPECT_TRUE(Doc.contains(u"setText(\"Check1\", \"@ON@ и @QN@\")"_s)) << Doc.toStdString();
     EXPECT_TRUE(Doc.contains(u"\"@CLOSED@\""_s)) << Doc.toStdString();
+    ASSERT_TRUE(NodeAvailable()) << "node is not installed: the scripts cannot be checked";
+    const QJsonObject Page = ReadPages({Name})[u"pages"_s].toArray()[0].toObject();
+    for (const auto& N : Page[u"node"_s].toArray()) EXPECT_EQ(N.toString(), String());
+}
+
+// A report read from a damaged or foreign file may name, where a control's name belongs, text that
+// is no name (the names are taken unchecked while loading). The page's scripts build function
+// names from those references: such a reference counts as unset, the rest of the page's scripts
+// stay valid and no text of the file runs as code.
+TEST(RpWebControls, ReferencesThatAreNoNamesWriteNoScriptOfTheirOwn) {
+    HtmlSharedSettings Keep;
+    TScriptedResponder Responder;
+    TResponderScope Scope(&Responder);
+    QTemporaryDir Dir;
+    WebForm R;
+    auto Loaded = [&](const char* Name, const std::function<void(TComponent*)>& Set) {
+        TComponent* C = R.Root->FindComponent(QString::fromLatin1(Name));
+        ASSERT_NE(C, nullptr) << Name;
+        C->SetLoading(true);
+        Set(C);
+        C->SetLoading(false);
+    };
+    Loaded("Finder1", [](TComponent* C) {
+        static_cast<TRpWebFinder*>(C)->SetSearchButton(u"Btn1() {} alert(\"finder\"); function x"_s);
+        static_cast<TRpWebFinder*>(C)->SetNextButton(u"Btn 11"_s);
+    });
+    Loaded("Index1", [](TComponent* C) {
+        static_cast<TRpWebIndex*>(C)->SetIndexFrame(u"Frame2(e) {} alert(\"index\"); function y"_s);
+        static_cast<TRpWebIndex*>(C)->SetIndexButton(u"Btn10 z"_s);
+    });
+    Loaded("Select1", [](TComponent* C) { static_cast<TRpWebPageSelect*>(C)->SetPageButton(u"Btn6;alert(\"select\")"_s); });
+    Loaded("Extract1", [](TComponent* C) { static_cast<TRpWebPageExtractor*>(C)->SetSelectButton(u"Btn7 ("_s); });
+    Loaded("XTab1", [](TComponent* C) {
+        auto* X = static_cast<TRpWebCrossTab*>(C);
+        X->SetXTabButton(u"Btn8-"_s);
+        X->SetUseDataVarInput(true);
+        X->SetDataFieldInput(u"List1;alert(\"xtab\");List1"_s);
+    });
+    Loaded("Opt1", [](TComponent* C) { static_cast<TRpWebMenuOption*>(C)->SetParentMenu(u"Menu1();alert(\"option\");Menu1"_s); });
+    Loaded("Menu2", [](TComponent* C) { static_cast<TRpWebMenu*>(C)->SetParentMenu(u"Menu1 ("_s); });
+    R.Data->AppendRecord({u"Иванов"_s, Variant()});
+    R.Data->First();
+    const String Name = Dir.filePath(u"form.htm"_s);
+    {
+        auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
+        R.Report->ExportWebForm(F.get());
+    }
+    const String Doc = ReadFile(Name);
+    EXPECT_FALSE(Doc.contains(u"alert(\""_s)) << Doc.toStdString();
+    // the controls named properly keep their scripts
+    EXPECT_TRUE(Doc.contains(u"function Btn10Click()"_s));
+    EXPECT_TRUE(Doc.contains(u"function Menu1Click()"_s));
+    EXPECT_TRUE(Doc.contains(u"function Opt1Click()"_s));
+    // the cross tab and the index said why they wrote nothing
+    QStringList Said;
+    for (const auto& C : Responder.Calls()) Said << C.Text;
+    EXPECT_TRUE(Said.join(u'|').contains(u"XTab1 uses data variable input which is not set"_s)) << Said.join(u'|').toStdString();
+    EXPECT_TRUE(Said.join(u'|').contains(u"Index1 is missing frame"_s)) << Said.join(u'|').toStdString();
     ASSERT_TRUE(NodeAvailable()) << "node is not installed: the scripts cannot be checked";
     const QJsonObject Page = ReadPages({Name})[u"pages"_s].toArray()[0].toObject();
     for (const auto& N : Page[u"node"_s].toArray()) EXPECT_EQ(N.toString(), String());
