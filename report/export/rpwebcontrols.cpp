@@ -1161,7 +1161,11 @@ function @IF@Click(e) {
   var el = getHits(fr, y);
   if (!el) return;
   var name = sindNames[selIndex];
-  var pos = indNames.indexOf(name);
+  // the k-th of equal names in the sorted index is the k-th of them in the report (namesakes)
+  var nth = 0;
+  for (var s = 0; s < selIndex; s++) if (sindNames[s] == name) nth++;
+  var pos = -1;
+  for (var u = 0; u < indNames.length && pos < 0; u++) if (indNames[u] == name && nth-- == 0) pos = u;
   if (pos < 0) return;
   cont.scrollTop = numericStyleVal(indYs[pos]) - 25;
   if (@IF@Marked) @IF@Marked.style.backgroundColor = "transparent";

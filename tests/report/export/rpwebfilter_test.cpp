@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <QRegularExpression>
 #include <QUrl>
@@ -1198,6 +1199,77 @@ window.addEventListener("load", function () {
                     .match(Dom)
                     .hasMatch())
         << Dom.toStdString();
+}
+
+// Runs Driver (a script run once the page has loaded, which leaves its findings in the body's
+// "data-ran" attribute) on the exported page Name in a headless browser; the findings, or a
+// skip when no browser is installed.
+namespace {
+std::optional<String> RunInBrowser(const QTemporaryDir& Dir, const String& Name, const char* Driver) {
+    const String Chromium = QStandardPaths::findExecutable(u"chromium-headless-shell"_s);
+    if (Chromium.isEmpty()) return std::nullopt;
+    QFile Page(Name);
+    if (!Page.open(QIODevice::Append)) return String();
+    Page.write("\n<script>\nwindow.addEventListener(\"load\", function () {\n");
+    Page.write(Driver);
+    Page.write("\n});\n</script>\n");
+    Page.close();
+    const sdelka::test::TRun Run = sdelka::test::RunTool(
+        Chromium, {u"--headless"_s, u"--no-sandbox"_s, u"--disable-gpu"_s, u"--allow-file-access-from-files"_s,
+                   u"--virtual-time-budget=5000"_s, u"--user-data-dir="_s + Dir.filePath(u"profile"_s), u"--dump-dom"_s,
+                   QUrl::fromLocalFile(Name).toString()},
+        120000);
+    EXPECT_EQ(Run.Code, 0) << Run.Err.toStdString();
+    const QRegularExpressionMatch Ran = QRegularExpression(u"data-ran=\"([^\"]*)\""_s).match(String::fromUtf8(Run.Out));
+    EXPECT_TRUE(Ran.hasMatch()) << "the driver did not run: " << Run.Err.toStdString();
+    return Ran.captured(1);
+}
+}  // namespace
+
+// A report lists namesakes (two workers of one name): the index shows the name twice, and the
+// second entry leads to the second of them, not again to the first.
+TEST(RpWebControls, TheIndexLeadsEachOfTwoNamesakesToItsOwnPlace) {
+    HtmlSharedSettings Keep;
+    TScriptedResponder Responder;
+    TResponderScope Scope(&Responder);
+    QTemporaryDir Dir;
+    WebForm R;
+    // the index lists into a frame of its own page
+    auto* IndexFrame = static_cast<TRpReportFrame*>(R.Root->FindComponent(u"Frame2"_s));
+    ASSERT_NE(IndexFrame, nullptr);
+    IndexFrame->SetFrameMode(TRpFrameMode::asNormal);
+    IndexFrame->SetAutoLoad(false);
+    R.Data->AppendRecord({u"Иванов"_s, Variant()});
+    R.Data->First();
+    const String Name = Dir.filePath(u"form.htm"_s);
+    {
+        auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
+        R.Report->ExportWebForm(F.get());
+    }
+    const std::optional<String> Ran = RunInBrowser(Dir, Name, R"JS(
+  var out = [];
+  var cont = document.getElementById("Frame1");
+  cont.style.visibility = "visible";  // the page extractors hide it
+  var tops = [100, 1000, 2000, 3000];
+  var names = ["Петров П.П.", "Иванов И.И.", "Петров П.П.", "Сидоров С.С."];
+  var h = "";
+  for (var i = 0; i < names.length; i++)
+    h += "<div id=\"FIOText\" style=\"position:absolute;left:0px;top:" + tops[i] + "px;height:20px\">" + names[i] + "</div>";
+  cont.innerHTML = h + "<div style=\"position:absolute;left:0px;top:4000px;height:2000px\">&nbsp;</div>";
+  try {
+    Btn10Click();
+    var fr = document.getElementById("Frame2");
+    var entries = fr.getElementsByTagName("DIV");
+    for (var k = 0; k < entries.length; k++) {
+      var y = fr.getBoundingClientRect().top + entries[k].offsetTop + entries[k].offsetHeight / 2 - fr.scrollTop;
+      Frame2Click({clientY: y});
+      out.push(entries[k].textContent.trim() + "=" + cont.scrollTop);
+    }
+  } catch (e) { out.push(String(e)); }
+  document.body.setAttribute("data-ran", out.join("|"));
+)JS");
+    if (!Ran) GTEST_SKIP() << "chromium-headless-shell is not installed: the scripts were not run";
+    EXPECT_EQ(Ran->toStdString(), "Иванов И.И.=975|Петров П.П.=75|Петров П.П.=1975|Сидоров С.С.=2975");
 }
 
 TEST(RpWebControls, PageFilesOfAWebFormEachCarryTheirOwnScripts) {
