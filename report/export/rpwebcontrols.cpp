@@ -1122,8 +1122,9 @@ function gotoNextHit() {
 }
 function @B@Click() {
   if (typeof Hilitor != "function") return;
-  var stext = String(getInputValue(@I@));
-  if (stext == "" || stext == "0") { setStatus(@LBL@, @ERR@); return; }
+  // a missing search box reads as 0, a typed "0" is a text like any other
+  var stext = document.getElementById(@I@) ? String(getInputValue(@I@)) : "";
+  if (stext == "") { setStatus(@LBL@, @ERR@); return; }
 @AGAIN@  RpWHilitor = new Hilitor(@T@, "EM", searchHits);
   RpWHilitor.setMatchType("open");
 @WORD@  currSearchText = stext;

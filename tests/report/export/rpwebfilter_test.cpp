@@ -1272,6 +1272,33 @@ TEST(RpWebControls, TheIndexLeadsEachOfTwoNamesakesToItsOwnPlace) {
     EXPECT_EQ(Ran->toStdString(), "Иванов И.И.=975|Петров П.П.=75|Петров П.П.=1975|Сидоров С.С.=2975");
 }
 
+// The finder looks for what was typed, a lone "0" too (a quantity, a defect count); only an empty
+// search box is told to type a text.
+TEST(RpWebControls, TheFinderSearchesForAZero) {
+    HtmlSharedSettings Keep;
+    TScriptedResponder Responder;
+    TResponderScope Scope(&Responder);
+    QTemporaryDir Dir;
+    const String Name = ExportOneRecordWebForm(Dir);
+    const std::optional<String> Ran = RunInBrowser(Dir, Name, R"JS(
+  var out = [];
+  document.getElementById("Frame1").innerHTML = "<div>Количество 10</div><div>Брак 0</div><div>Часы 8</div>";
+  var input = document.getElementById("Input1");
+  var status = document.getElementById("Status");
+  try {
+    input.value = "0";
+    Btn1Click();
+    out.push(status.textContent.trim());
+    input.value = "";
+    Btn1Click();
+    out.push(status.textContent.trim());
+  } catch (e) { out.push(String(e)); }
+  document.body.setAttribute("data-ran", out.join("|"));
+)JS");
+    if (!Ran) GTEST_SKIP() << "chromium-headless-shell is not installed: the scripts were not run";
+    EXPECT_EQ(Ran->toStdString(), "found 2|Введите &quot;текст&quot;");
+}
+
 TEST(RpWebControls, PageFilesOfAWebFormEachCarryTheirOwnScripts) {
     HtmlSharedSettings Keep;
     TScriptedResponder Responder;
