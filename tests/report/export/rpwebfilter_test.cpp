@@ -1299,6 +1299,37 @@ TEST(RpWebControls, TheFinderSearchesForAZero) {
     EXPECT_EQ(Ran->toStdString(), "found 2|Введите &quot;текст&quot;");
 }
 
+// With "whole words" checked the finder finds a Russian word standing alone and not inside a
+// longer one, as it does a Latin one.
+TEST(RpWebControls, TheFinderMatchesWholeWordsOfAnyAlphabet) {
+    HtmlSharedSettings Keep;
+    TScriptedResponder Responder;
+    TResponderScope Scope(&Responder);
+    QTemporaryDir Dir;
+    const String Name = ExportOneRecordWebForm(Dir);
+    const std::optional<String> Ran = RunInBrowser(Dir, Name, R"JS(
+  var out = [];
+  document.getElementById("Frame1").innerHTML =
+      "<div>Брак 0</div><div>Браковщик Петров</div><div>(брак) 2</div><div>Box boxes</div>";
+  var input = document.getElementById("Input1");
+  var status = document.getElementById("Status");
+  var check = document.getElementById("Check0");
+  check.checked = true;
+  check.setAttribute("data-checked", "checked");
+  try {
+    var words = ["брак", "Петров", "box", "ков"];
+    for (var i = 0; i < words.length; i++) {
+      input.value = words[i];
+      Btn1Click();
+      out.push(words[i] + ":" + status.textContent.trim());
+    }
+  } catch (e) { out.push(String(e)); }
+  document.body.setAttribute("data-ran", out.join("|"));
+)JS");
+    if (!Ran) GTEST_SKIP() << "chromium-headless-shell is not installed: the scripts were not run";
+    EXPECT_EQ(Ran->toStdString(), "брак:found 2|Петров:found 1|box:found 1|ков:found 0");
+}
+
 TEST(RpWebControls, PageFilesOfAWebFormEachCarryTheirOwnScripts) {
     HtmlSharedSettings Keep;
     TScriptedResponder Responder;
