@@ -960,7 +960,9 @@ var seltxt = "";
 function @N@ItemClick(inum) {
   var it = document.getElementById(@QN@ + "i" + inum);
   if (!it) return;
-  seltxt = getContText(it);
+  // the item's own text: a hidden item (an item chosen while the list is folded, as the page's
+  // load does for a cross tab) has no rendered text
+  seltxt = it.textContent;
   setText(@QN@, seltxt);
   @N@Reset("hidden");
 }

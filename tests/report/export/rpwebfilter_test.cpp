@@ -1330,6 +1330,40 @@ TEST(RpWebControls, TheFinderMatchesWholeWordsOfAnyAlphabet) {
     EXPECT_EQ(Ran->toStdString(), "брак:found 2|Петров:found 1|box:found 1|ков:found 0");
 }
 
+// A drop list shows the item chosen, also when the choice is made while its items are folded away:
+// the cross tab that reads its variable from the list has the first item chosen as the page loads.
+TEST(RpWebControls, ADropListShowsAnItemChosenWhileItsItemsAreHidden) {
+    HtmlSharedSettings Keep;
+    TScriptedResponder Responder;
+    TResponderScope Scope(&Responder);
+    QTemporaryDir Dir;
+    WebForm R;
+    auto* X = static_cast<TRpWebCrossTab*>(R.Root->FindComponent(u"XTab1"_s));
+    ASSERT_NE(X, nullptr);
+    X->SetUseDataVarInput(true);
+    X->SetDataFieldInput(u"List1"_s);
+    R.Data->AppendRecord({u"Иванов"_s, Variant()});
+    R.Data->First();
+    const String Name = Dir.filePath(u"form.htm"_s);
+    {
+        auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
+        R.Report->ExportWebForm(F.get());
+    }
+    const std::optional<String> Ran = RunInBrowser(Dir, Name, R"JS(
+  var out = [];
+  var list = document.getElementById("List1");
+  try {
+    out.push(list.textContent);
+    List1ItemClick(1);
+    out.push(list.textContent);
+    out.push(document.getElementById("List1i1").style.visibility);
+  } catch (e) { out.push(String(e)); }
+  document.body.setAttribute("data-ran", out.join("|"));
+)JS");
+    if (!Ran) GTEST_SKIP() << "chromium-headless-shell is not installed: the scripts were not run";
+    EXPECT_EQ(Ran->toStdString(), "Сумма|Часы &amp; &lt;минуты&gt;|hidden");
+}
+
 TEST(RpWebControls, PageFilesOfAWebFormEachCarryTheirOwnScripts) {
     HtmlSharedSettings Keep;
     TScriptedResponder Responder;
