@@ -1235,7 +1235,8 @@ var xtabfontsize = 10;
 var xtabTitle = "(xtabTitle is unset)";
 function numval(ns) {
   var s = String(ns);
-  var dot = s.indexOf(".");
+  // the whole part: up to the decimal point, or the decimal comma of a Russian report
+  var dot = s.search(/[.,]/);
   if (dot >= 0) s = s.substring(0, dot);
   var d = s.replace(/[^0-9-]/g, "");
   var v = parseInt(d, 10);

@@ -1364,6 +1364,48 @@ TEST(RpWebControls, ADropListShowsAnItemChosenWhileItsItemsAreHidden) {
     EXPECT_EQ(Ran->toStdString(), "Сумма|Часы &amp; &lt;минуты&gt;|hidden");
 }
 
+// The cross tab sums the whole part of each value as the report prints it: "1 234,50" (a decimal
+// comma, a space between thousands) counts 1234, not 123450.
+TEST(RpWebControls, TheCrossTabSumsNumbersPrintedWithADecimalComma) {
+    HtmlSharedSettings Keep;
+    TScriptedResponder Responder;
+    TResponderScope Scope(&Responder);
+    QTemporaryDir Dir;
+    WebForm R;
+    auto* Display = static_cast<TRpReportFrame*>(R.Root->FindComponent(u"Frame2"_s));
+    ASSERT_NE(Display, nullptr);
+    Display->SetFrameMode(TRpFrameMode::asNormal);
+    Display->SetAutoLoad(false);
+    R.Data->AppendRecord({u"Иванов"_s, Variant()});
+    R.Data->First();
+    const String Name = Dir.filePath(u"form.htm"_s);
+    {
+        auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
+        R.Report->ExportWebForm(F.get());
+    }
+    const std::optional<String> Ran = RunInBrowser(Dir, Name, R"JS(
+  var out = [];
+  var cont = document.getElementById("Frame1");
+  cont.style.visibility = "visible";  // the page extractors hide it
+  var lines = [["Иванов", "март", "1 234,50"], ["Иванов", "март", "10,75"], ["Петров", "март", "-3,9"], ["Петров", "март", "7.2"]];
+  var h = "";
+  for (var i = 0; i < lines.length; i++)
+    h += "<div id=\"FIO\">" + lines[i][0] + "</div><div id=\"DATE\">" + lines[i][1] + "</div><div id=\"SUM\">" + lines[i][2] + "</div>";
+  cont.innerHTML = h;
+  try {
+    xtabRowfield = "FIO";
+    xtabColfield = "DATE";
+    xtabDatafield = "SUM";
+    doXtab("Frame1", "Frame2", "table1", false, false, 0, 0, "");
+    var cells = document.getElementById("Frame2").getElementsByTagName("TD");
+    for (var c = 0; c < cells.length; c++) out.push(cells[c].textContent);
+  } catch (e) { out.push(String(e)); }
+  document.body.setAttribute("data-ran", out.join("|"));
+)JS");
+    if (!Ran) GTEST_SKIP() << "chromium-headless-shell is not installed: the scripts were not run";
+    EXPECT_EQ(Ran->toStdString(), "1244|4");
+}
+
 TEST(RpWebControls, PageFilesOfAWebFormEachCarryTheirOwnScripts) {
     HtmlSharedSettings Keep;
     TScriptedResponder Responder;
