@@ -1673,8 +1673,8 @@ void RpWebScanHeadFlags(TRpGHTMLDocumentFilter* Filter) {
     for (int i = 0; i < B->ControlCount(); ++i) {
         TControl* C = B->Controls(i);
         const String Cls = C->ClassName();
-        if (Cls.compare(u"TRpWebButton"_s, Qt::CaseInsensitive) == 0) {
-            auto* W = static_cast<TRpWebButton*>(C);
+        // a menu option is a button too: its click asks for a report or posts like a button's
+        if (auto* W = dynamic_cast<TRpWebButton*>(C)) {
             if (W->ButtonAction() == TRpButtonAction::post) Filter->PostCode = true;
             if (W->ButtonAction() == TRpButtonAction::get) Filter->GetCode = true;
             if (W->ButtonAction() == TRpButtonAction::zoom) Filter->zoomCode = true;

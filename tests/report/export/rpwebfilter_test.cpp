@@ -1406,6 +1406,42 @@ TEST(RpWebControls, TheCrossTabSumsNumbersPrintedWithADecimalComma) {
     EXPECT_EQ(Ran->toStdString(), "1244|4");
 }
 
+// A menu option that asks the server for a report is the only control that does: the page's head
+// still carries the request functions its click calls.
+TEST(RpWebControls, AMenuOptionAloneAskingForAReportHasItsRequestFunctions) {
+    HtmlSharedSettings Keep;
+    TScriptedResponder Responder;
+    TResponderScope Scope(&Responder);
+    QTemporaryDir Dir;
+    WebForm R;
+    static_cast<TRpWebButton*>(R.Root->FindComponent(u"Btn1"_s))->SetButtonAction(TRpButtonAction::null);
+    auto* Frame = static_cast<TRpReportFrame*>(R.Root->FindComponent(u"Frame2"_s));
+    Frame->SetAutoLoad(false);
+    auto* Option = static_cast<TRpWebMenuOption*>(R.Root->FindComponent(u"Opt1"_s));
+    Option->SetButtonAction(TRpButtonAction::get);
+    Option->SetRequestURL(u"list.htm"_s);
+    Option->SetDisplayControl(u"Frame1"_s);
+    R.Data->AppendRecord({u"Иванов"_s, Variant()});
+    R.Data->First();
+    const String Name = Dir.filePath(u"form.htm"_s);
+    {
+        auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
+        R.Report->ExportWebForm(F.get());
+    }
+    EXPECT_TRUE(ReadFile(Name).contains(u"function initHTTPRequest()"_s));
+    QFile List(QFileInfo(Name).dir().filePath(u"list.htm"_s));
+    ASSERT_TRUE(List.open(QIODevice::WriteOnly));
+    List.write("<p>report</p>");
+    List.close();
+    const std::optional<String> Ran = RunInBrowser(Dir, Name, R"JS(
+  var out = [];
+  try { Opt1Click(); out.push("ok"); } catch (e) { out.push(String(e)); }
+  document.body.setAttribute("data-ran", out.join("|"));
+)JS");
+    if (!Ran) GTEST_SKIP() << "chromium-headless-shell is not installed: the scripts were not run";
+    EXPECT_EQ(Ran->toStdString(), "ok");
+}
+
 TEST(RpWebControls, PageFilesOfAWebFormEachCarryTheirOwnScripts) {
     HtmlSharedSettings Keep;
     TScriptedResponder Responder;
