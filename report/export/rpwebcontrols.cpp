@@ -1138,7 +1138,9 @@ function @B@Click() {
               {{"B", Search}, {"LBL", Q(W->SearchLabel())}, {"I", Q(W->SearchInput())}, {"ERR", Q(W->NoTextErrorMsg())},
                {"T", Q(W->TargetFrame())},
                {"WORD", WordCheck},
-               {"AGAIN", HasNext ? String() : u"  if (stext == currSearchText && searchHits.length > 0) { gotoNextHit(); return; }\n"_s}}));
+               // searched again, the same text goes to the next hit, unless the hits went with the report
+               // they were in (another one loaded into the frame): that one is searched
+               {"AGAIN", HasNext ? String() : u"  if (stext == currSearchText && searchHits.length > 0 && document.body.contains(searchHits[0])) { gotoNextHit(); return; }\n"_s}}));
     if (HasNext)
         Js(F, Tpl(R"JS(function @B@MouseEnter() { setStatus(@LBL@, "Move to search text"); }
 function @B@MouseLeave() { setStatus(@LBL@, ""); }

@@ -1442,6 +1442,44 @@ TEST(RpWebControls, AMenuOptionAloneAskingForAReportHasItsRequestFunctions) {
     EXPECT_EQ(Ran->toStdString(), "ok");
 }
 
+// A finder without a "next" button goes to the next hit when the same text is searched again, but
+// not once another report was loaded into the frame: the text is searched in the report shown.
+TEST(RpWebControls, TheFinderSearchesAReportLoadedSinceItsLastSearch) {
+    HtmlSharedSettings Keep;
+    TScriptedResponder Responder;
+    TResponderScope Scope(&Responder);
+    QTemporaryDir Dir;
+    WebForm R;
+    static_cast<TRpWebFinder*>(R.Root->FindComponent(u"Finder1"_s))->SetNextButton(String());
+    R.Data->AppendRecord({u"Иванов"_s, Variant()});
+    R.Data->First();
+    const String Name = Dir.filePath(u"form.htm"_s);
+    {
+        auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
+        R.Report->ExportWebForm(F.get());
+    }
+    const std::optional<String> Ran = RunInBrowser(Dir, Name, R"JS(
+  var out = [];
+  var frame = document.getElementById("Frame1");
+  var input = document.getElementById("Input1");
+  var status = document.getElementById("Status");
+  try {
+    frame.innerHTML = "<div>Брак 1</div><div>Брак 2</div>";
+    input.value = "Брак";
+    Btn1Click();
+    out.push(status.textContent.trim());
+    Btn1Click();
+    out.push(status.textContent.trim());
+    frame.innerHTML = "<div>Брак 1</div><div>Брак 2</div><div>Брак 3</div>";
+    Btn1Click();
+    out.push(status.textContent.trim());
+  } catch (e) { out.push(String(e)); }
+  document.body.setAttribute("data-ran", out.join("|"));
+)JS");
+    if (!Ran) GTEST_SKIP() << "chromium-headless-shell is not installed: the scripts were not run";
+    EXPECT_EQ(Ran->toStdString(), "found 2|hit 2 of 2|found 3");
+}
+
 TEST(RpWebControls, PageFilesOfAWebFormEachCarryTheirOwnScripts) {
     HtmlSharedSettings Keep;
     TScriptedResponder Responder;
