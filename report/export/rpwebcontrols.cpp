@@ -648,6 +648,15 @@ namespace {
 // A script string literal of a text.
 String Q(const String& S) { return u"\""_s + EscapeJS(S) + u"\""_s; }
 
+// A reference to a control as the scripts use it in a function's or a variable's name: a control's
+// name is an identifier, and a reference that is none (read unchecked from a damaged or foreign
+// report file) counts as unset. Put into the script as it stands, it would break every script of
+// the page, or run the file's text as code in the browser.
+String ScriptName(const String& Name) {
+    const String N = Name.trimmed();
+    return IsValidIdent(N) ? N : String();
+}
+
 // Text from a template: each "@KEY@" of the template replaced by its value, in one pass over the
 // template, so that a value holding "@KEY@" (a control's text) is never replaced in its turn.
 String Tpl(const char* Text, std::initializer_list<std::pair<const char*, String>> Subs) {
@@ -726,7 +735,8 @@ void ButtonScript(TRpGHTMLDocumentFilter* F, TRpWebButton* B) {
     Hover("MouseLeave", B->URLUpImage(), N + u"BC"_s, String(), false);
 
     auto* Option = dynamic_cast<TRpWebMenuOption*>(B);
-    const String Close = Option && !Option->ParentMenu().trimmed().isEmpty() ? u"  "_s + Option->ParentMenu() + u"CloseParent();\n"_s : String();
+    const String ParentMenu = Option ? ScriptName(Option->ParentMenu()) : String();
+    const String Close = !ParentMenu.isEmpty() ? u"  "_s + ParentMenu + u"CloseParent();\n"_s : String();
     const String Disp = B->DisplayControl();
     const String Lbl = Q(B->WebPageLabel());
     const String Pre = Tpl(PagePreamble, {{"LBL", Lbl}});
@@ -861,7 +871,7 @@ void MenuScript(TRpGHTMLDocumentFilter* F, TRpWebMenu* M) {
     if (Sub) {
         if (auto* Parent = dynamic_cast<TRpWebMenu*>(FindOnFirstBand(ReportOf(M), M->ParentMenu())))
             for (const String& S : Parent->SubMenus().split(u',', Qt::SkipEmptyParts))
-                if (S != N) Siblings << S;
+                if (const String Sibling = ScriptName(S); !Sibling.isEmpty() && Sibling != N) Siblings << Sibling;
     }
     auto Array = [](const QStringList& L) {
         QStringList Q_;
@@ -938,8 +948,9 @@ function @N@CloseParent() {
                {"ENTER", (M->WebStatusLabel().trimmed().isEmpty() ? String() : u"  setStatus("_s + Q(M->WebStatusLabel()) + u", "_s + Q(M->WebStatusMessage()) + u");\n"_s) +
                              (M->Hint().trimmed().isEmpty() ? String() : u"  showHint("_s + Q(N) + u", "_s + Q(M->Hint()) + u");\n"_s)},
                {"LEAVE", M->WebStatusLabel().trimmed().isEmpty() ? String() : u"  setStatus("_s + Q(M->WebStatusLabel()) + u", \" \");\n"_s},
-               {"CLOSEPARENT", Sub && !M->ParentMenu().trimmed().isEmpty()
-                                   ? u"if (typeof "_s + M->ParentMenu() + u"CloseParent == \"function\") "_s + M->ParentMenu() + u"CloseParent(); else "_s + N + u"Close();"_s
+               {"CLOSEPARENT", Sub && !ScriptName(M->ParentMenu()).isEmpty()
+                                   ? u"if (typeof "_s + ScriptName(M->ParentMenu()) + u"CloseParent == \"function\") "_s + ScriptName(M->ParentMenu()) +
+                                         u"CloseParent(); else "_s + N + u"Close();"_s
                                    : N + u"Close();"_s}}));
 }
 
@@ -949,7 +960,9 @@ var seltxt = "";
 function @N@ItemClick(inum) {
   var it = document.getElementById(@QN@ + "i" + inum);
   if (!it) return;
-  seltxt = getContText(it);
+  // the item's own text: a hidden item (an item chosen while the list is folded, as the page's
+  // load does for a cross tab) has no rendered text
+  seltxt = it.textContent;
   setText(@QN@, seltxt);
   @N@Reset("hidden");
 }
@@ -1069,7 +1082,8 @@ void CheckBoxScript(TRpGHTMLDocumentFilter* F, TRpWebCheckBox* C) {
 }
 
 void PageSelectScript(TRpGHTMLDocumentFilter* F, TRpWebPageSelect* S) {
-    if (S->PageButton().trimmed().isEmpty()) return;
+    const String Button = ScriptName(S->PageButton());
+    if (Button.isEmpty()) return;
     Js(F, Tpl(R"JS(function @B@Click() {
 @PRE@  var n = parseInt(getInputValue(@I@), 10);
   if (isNaN(n)) { n = 1; setInputValue(@I@, n); }
@@ -1079,13 +1093,14 @@ void PageSelectScript(TRpGHTMLDocumentFilter* F, TRpWebPageSelect* S) {
   plist[n - 1].scrollIntoView();
   setStatus(@LBL@, "Page " + n);
 })JS",
-              {{"B", S->PageButton()}, {"PRE", Tpl(PagePreamble, {{"LBL", Q(S->WebPageLabel())}})}, {"I", Q(S->PageInput())},
+              {{"B", Button}, {"PRE", Tpl(PagePreamble, {{"LBL", Q(S->WebPageLabel())}})}, {"I", Q(S->PageInput())},
                {"LBL", Q(S->WebPageLabel())}}));
 }
 
 void FinderScript(TRpGHTMLDocumentFilter* F, TRpWebFinder* W) {
-    if (W->SearchButton().trimmed().isEmpty()) return;
-    const bool HasNext = !W->NextButton().trimmed().isEmpty();
+    const String Search = ScriptName(W->SearchButton()), Next = ScriptName(W->NextButton());
+    if (Search.isEmpty()) return;
+    const bool HasNext = !Next.isEmpty();
     String WordCheck;
     if (!W->SearchWordCheck().trimmed().isEmpty())
         WordCheck = W->CheckBoxStyle() != cbHtml
@@ -1109,8 +1124,9 @@ function gotoNextHit() {
 }
 function @B@Click() {
   if (typeof Hilitor != "function") return;
-  var stext = String(getInputValue(@I@));
-  if (stext == "" || stext == "0") { setStatus(@LBL@, @ERR@); return; }
+  // a missing search box reads as 0, a typed "0" is a text like any other
+  var stext = document.getElementById(@I@) ? String(getInputValue(@I@)) : "";
+  if (stext == "") { setStatus(@LBL@, @ERR@); return; }
 @AGAIN@  RpWHilitor = new Hilitor(@T@, "EM", searchHits);
   RpWHilitor.setMatchType("open");
 @WORD@  currSearchText = stext;
@@ -1119,22 +1135,25 @@ function @B@Click() {
   setStatus(@LBL@, " found " + n);
   if (searchHits.length > 0) searchHits[0].scrollIntoView();
 })JS",
-              {{"B", W->SearchButton()}, {"LBL", Q(W->SearchLabel())}, {"I", Q(W->SearchInput())}, {"ERR", Q(W->NoTextErrorMsg())},
+              {{"B", Search}, {"LBL", Q(W->SearchLabel())}, {"I", Q(W->SearchInput())}, {"ERR", Q(W->NoTextErrorMsg())},
                {"T", Q(W->TargetFrame())},
                {"WORD", WordCheck},
-               {"AGAIN", HasNext ? String() : u"  if (stext == currSearchText && searchHits.length > 0) { gotoNextHit(); return; }\n"_s}}));
+               // searched again, the same text goes to the next hit, unless the hits went with the report
+               // they were in (another one loaded into the frame): that one is searched
+               {"AGAIN", HasNext ? String() : u"  if (stext == currSearchText && searchHits.length > 0 && document.body.contains(searchHits[0])) { gotoNextHit(); return; }\n"_s}}));
     if (HasNext)
         Js(F, Tpl(R"JS(function @B@MouseEnter() { setStatus(@LBL@, "Move to search text"); }
 function @B@MouseLeave() { setStatus(@LBL@, ""); }
 function @B@Click() { gotoNextHit(); })JS",
-                  {{"B", W->NextButton()}, {"LBL", Q(W->SearchLabel())}}));
+                  {{"B", Next}, {"LBL", Q(W->SearchLabel())}}));
 }
 
 void IndexScript(TRpGHTMLDocumentFilter* F, TRpWebIndex* W) {
-    if (!W->IndexButton().trimmed().isEmpty())
+    const String IndexFrame = ScriptName(W->IndexFrame());
+    if (const String Button = ScriptName(W->IndexButton()); !Button.isEmpty())
         Js(F, Tpl("function @B@Click() { makeIndex(@C@, @I@, @K@, false); }",
-                  {{"B", W->IndexButton()}, {"C", Q(W->ContentFrame())}, {"I", Q(W->IndexFrame())}, {"K", Q(W->IndexControl())}}));
-    const String Listener = u"   document.getElementById("_s + Q(W->IndexFrame()) + u").addEventListener(\"click\", "_s + W->IndexFrame() + u"Click);"_s;
+                  {{"B", Button}, {"C", Q(W->ContentFrame())}, {"I", Q(W->IndexFrame())}, {"K", Q(W->IndexControl())}}));
+    const String Listener = u"   document.getElementById("_s + Q(IndexFrame) + u").addEventListener(\"click\", "_s + IndexFrame + u"Click);"_s;
     if (F->FDropDownsToLoad.contains(Listener)) return;
     AddLoad(F, Listener);
     Js(F, Tpl(R"JS(var @IF@Marked = null;
@@ -1147,14 +1166,18 @@ function @IF@Click(e) {
   var el = getHits(fr, y);
   if (!el) return;
   var name = sindNames[selIndex];
-  var pos = indNames.indexOf(name);
+  // the k-th of equal names in the sorted index is the k-th of them in the report (namesakes)
+  var nth = 0;
+  for (var s = 0; s < selIndex; s++) if (sindNames[s] == name) nth++;
+  var pos = -1;
+  for (var u = 0; u < indNames.length && pos < 0; u++) if (indNames[u] == name && nth-- == 0) pos = u;
   if (pos < 0) return;
   cont.scrollTop = numericStyleVal(indYs[pos]) - 25;
   if (@IF@Marked) @IF@Marked.style.backgroundColor = "transparent";
   el.style.backgroundColor = "#F0C0C0";
   @IF@Marked = el;
 })JS",
-              {{"IF", W->IndexFrame()}, {"I", Q(W->IndexFrame())}, {"C", Q(W->ContentFrame())}}));
+              {{"IF", IndexFrame}, {"I", Q(IndexFrame)}, {"C", Q(W->ContentFrame())}}));
 }
 
 void ExtractorScript(TRpGHTMLDocumentFilter* F, TRpWebPageExtractor* W) {
@@ -1185,9 +1208,9 @@ void ExtractorScript(TRpGHTMLDocumentFilter* F, TRpWebPageExtractor* W) {
   setStatus(plabel, "Page " + n);
 })JS");
     }
-    if (!W->SelectButton().trimmed().isEmpty())
+    if (const String Button = ScriptName(W->SelectButton()); !Button.isEmpty())
         Js(F, Tpl("function @B@Click() { extractPage(@L@, @I@, @C@, @D@); }",
-                  {{"B", W->SelectButton()}, {"L", Q(W->PageLabel())}, {"I", Q(W->PageInput())}, {"C", Q(W->ContentFrame())},
+                  {{"B", Button}, {"L", Q(W->PageLabel())}, {"I", Q(W->PageInput())}, {"C", Q(W->ContentFrame())},
                    {"D", Q(W->DisplayFrame())}}));
 }
 
@@ -1214,7 +1237,8 @@ var xtabfontsize = 10;
 var xtabTitle = "(xtabTitle is unset)";
 function numval(ns) {
   var s = String(ns);
-  var dot = s.indexOf(".");
+  // the whole part: up to the decimal point, or the decimal comma of a Russian report
+  var dot = s.search(/[.,]/);
   if (dot >= 0) s = s.substring(0, dot);
   var d = s.replace(/[^0-9-]/g, "");
   var v = parseInt(d, 10);
@@ -1262,14 +1286,14 @@ function doXtab(srcId, dispId, tableName, rowTotals, colTotals, offX, offY, data
   disp.innerHTML = h + "</table>";
 })JS");
     }
-    if (!X->XTabButton().trimmed().isEmpty())
+    if (const String Button = ScriptName(X->XTabButton()); !Button.isEmpty())
         Js(F, Tpl(R"JS(function @B@Click() {
   xtabRowfield = @R@;
   xtabColfield = @C@;
 @DATA@  xtabTitle = @T@;
   doXtab(@SRC@, @DISP@, @TN@, @RT@, @CT@, @OX@, @OY@, @IN@);
 })JS",
-                  {{"B", X->XTabButton()}, {"R", Q(X->RowField())}, {"C", Q(X->ColumnField())},
+                  {{"B", Button}, {"R", Q(X->RowField())}, {"C", Q(X->ColumnField())},
                    {"DATA", X->UseDataVarInput() ? String() : u"  xtabDatafield = "_s + Q(X->DataVariable()) + u";\n"_s},
                    {"T", Q(X->XTabTitle())}, {"SRC", Q(X->ContentFrame())}, {"DISP", Q(X->DisplayFrame())}, {"TN", Q(X->DisplayTablename())},
                    {"RT", X->DoRowTotals() ? u"true"_s : u"false"_s}, {"CT", X->DoColumnTotals() ? u"true"_s : u"false"_s},
@@ -1651,8 +1675,8 @@ void RpWebScanHeadFlags(TRpGHTMLDocumentFilter* Filter) {
     for (int i = 0; i < B->ControlCount(); ++i) {
         TControl* C = B->Controls(i);
         const String Cls = C->ClassName();
-        if (Cls.compare(u"TRpWebButton"_s, Qt::CaseInsensitive) == 0) {
-            auto* W = static_cast<TRpWebButton*>(C);
+        // a menu option is a button too: its click asks for a report or posts like a button's
+        if (auto* W = dynamic_cast<TRpWebButton*>(C)) {
             if (W->ButtonAction() == TRpButtonAction::post) Filter->PostCode = true;
             if (W->ButtonAction() == TRpButtonAction::get) Filter->GetCode = true;
             if (W->ButtonAction() == TRpButtonAction::zoom) Filter->zoomCode = true;
@@ -1742,12 +1766,12 @@ void TRpGHTMLDocumentFilter::AcceptControl(Extended Xoff, Extended Yoff, TContro
             ShowMessage(N + u" has frames and/or input not specified. No code written."_s);
         } else if (X->RowField().trimmed().isEmpty() || X->ColumnField().trimmed().isEmpty()) {
             ShowMessage(N + u" has unset row and/or column fields . No code written."_s);
-        } else if (X->UseDataVarInput() && X->DataFieldInput().trimmed().isEmpty()) {
+        } else if (X->UseDataVarInput() && ScriptName(X->DataFieldInput()).isEmpty()) {
             ShowMessage(N + u" uses data variable input which is not set . No code written."_s);
         } else if (!X->UseDataVarInput() && X->DataVariable().trimmed().isEmpty()) {
             ShowMessage(N + u" uses data variable which is not set . No code written."_s);
         } else {
-            if (X->UseDataVarInput()) AddLoad(this, u"   "_s + X->DataFieldInput() + u"ItemClick(0);"_s);
+            if (X->UseDataVarInput()) AddLoad(this, u"   "_s + ScriptName(X->DataFieldInput()) + u"ItemClick(0);"_s);
             CrossTabScript(this, X);
         }
     } else if (auto* Cv = dynamic_cast<TRpWebCanvas*>(GControl)) {
@@ -1789,7 +1813,7 @@ void TRpGHTMLDocumentFilter::AcceptControl(Extended Xoff, Extended Yoff, TContro
             }
         }
     } else if (auto* Ix = dynamic_cast<TRpWebIndex*>(GControl)) {
-        if (Ix->IndexFrame().trimmed().isEmpty() || Ix->ContentFrame().trimmed().isEmpty() || Ix->IndexControl().trimmed().isEmpty()) {
+        if (ScriptName(Ix->IndexFrame()).isEmpty() || Ix->ContentFrame().trimmed().isEmpty() || Ix->IndexControl().trimmed().isEmpty()) {
             ShowMessage(N + u" is missing frame or button mames. No code generated."_s);
         } else {
             IndexCode = true;

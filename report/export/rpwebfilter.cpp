@@ -257,8 +257,10 @@ const char* const HilitorScript = R"JS(function Hilitor(id, tag, hits) {
     this.remove();
     if (!text) return 0;
     var pattern = escapeRegExp(String(text));
-    if (matchType == "def") pattern = "\\b" + pattern + "\\b";
-    var re = new RegExp(pattern, "i");
+    // a whole word stands between characters that are no letters or digits of any alphabet
+    // (a pattern's word boundary knows the Latin letters only)
+    if (matchType == "def") pattern = "(?<![\\p{L}\\p{N}_])" + pattern + "(?![\\p{L}\\p{N}_])";
+    var re = new RegExp(pattern, "iu");
     function walk(node) {
       if (node.nodeType == 1) {
         if (skipTags.test(node.nodeName) || node.nodeName == hiliteTag) return;

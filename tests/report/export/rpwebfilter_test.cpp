@@ -31,7 +31,9 @@
 #include "support/report_page.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <QRegularExpression>
 #include <QUrl>
@@ -1043,6 +1045,64 @@ TEST(RpWebControls, TextsLikeScriptPlaceholdersStayText) {
     for (const auto& N : Page[u"node"_s].toArray()) EXPECT_EQ(N.toString(), String());
 }
 
+// A report read from a damaged or foreign file may name, where a control's name belongs, text that
+// is no name (the names are taken unchecked while loading). The page's scripts build function
+// names from those references: such a reference counts as unset, the rest of the page's scripts
+// stay valid and no text of the file runs as code.
+TEST(RpWebControls, ReferencesThatAreNoNamesWriteNoScriptOfTheirOwn) {
+    HtmlSharedSettings Keep;
+    TScriptedResponder Responder;
+    TResponderScope Scope(&Responder);
+    QTemporaryDir Dir;
+    WebForm R;
+    auto Loaded = [&](const char* Name, const std::function<void(TComponent*)>& Set) {
+        TComponent* C = R.Root->FindComponent(QString::fromLatin1(Name));
+        ASSERT_NE(C, nullptr) << Name;
+        C->SetLoading(true);
+        Set(C);
+        C->SetLoading(false);
+    };
+    Loaded("Finder1", [](TComponent* C) {
+        static_cast<TRpWebFinder*>(C)->SetSearchButton(u"Btn1() {} alert(\"finder\"); function x"_s);
+        static_cast<TRpWebFinder*>(C)->SetNextButton(u"Btn 11"_s);
+    });
+    Loaded("Index1", [](TComponent* C) {
+        static_cast<TRpWebIndex*>(C)->SetIndexFrame(u"Frame2(e) {} alert(\"index\"); function y"_s);
+        static_cast<TRpWebIndex*>(C)->SetIndexButton(u"Btn10 z"_s);
+    });
+    Loaded("Select1", [](TComponent* C) { static_cast<TRpWebPageSelect*>(C)->SetPageButton(u"Btn6;alert(\"select\")"_s); });
+    Loaded("Extract1", [](TComponent* C) { static_cast<TRpWebPageExtractor*>(C)->SetSelectButton(u"Btn7 ("_s); });
+    Loaded("XTab1", [](TComponent* C) {
+        auto* X = static_cast<TRpWebCrossTab*>(C);
+        X->SetXTabButton(u"Btn8-"_s);
+        X->SetUseDataVarInput(true);
+        X->SetDataFieldInput(u"List1;alert(\"xtab\");List1"_s);
+    });
+    Loaded("Opt1", [](TComponent* C) { static_cast<TRpWebMenuOption*>(C)->SetParentMenu(u"Menu1();alert(\"option\");Menu1"_s); });
+    Loaded("Menu2", [](TComponent* C) { static_cast<TRpWebMenu*>(C)->SetParentMenu(u"Menu1 ("_s); });
+    R.Data->AppendRecord({u"Иванов"_s, Variant()});
+    R.Data->First();
+    const String Name = Dir.filePath(u"form.htm"_s);
+    {
+        auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
+        R.Report->ExportWebForm(F.get());
+    }
+    const String Doc = ReadFile(Name);
+    EXPECT_FALSE(Doc.contains(u"alert(\""_s)) << Doc.toStdString();
+    // the controls named properly keep their scripts
+    EXPECT_TRUE(Doc.contains(u"function Btn10Click()"_s));
+    EXPECT_TRUE(Doc.contains(u"function Menu1Click()"_s));
+    EXPECT_TRUE(Doc.contains(u"function Opt1Click()"_s));
+    // the cross tab and the index said why they wrote nothing
+    QStringList Said;
+    for (const auto& C : Responder.Calls()) Said << C.Text;
+    EXPECT_TRUE(Said.join(u'|').contains(u"XTab1 uses data variable input which is not set"_s)) << Said.join(u'|').toStdString();
+    EXPECT_TRUE(Said.join(u'|').contains(u"Index1 is missing frame"_s)) << Said.join(u'|').toStdString();
+    ASSERT_TRUE(NodeAvailable()) << "node is not installed: the scripts cannot be checked";
+    const QJsonObject Page = ReadPages({Name})[u"pages"_s].toArray()[0].toObject();
+    for (const auto& N : Page[u"node"_s].toArray()) EXPECT_EQ(N.toString(), String());
+}
+
 // A page in a single-byte code page writes the letters the page lacks as character references,
 // which a browser reads in the page's text but not inside the script element: there the letters
 // of the controls' texts are written in the script's own escapes, and the script stays valid.
@@ -1139,6 +1199,285 @@ window.addEventListener("load", function () {
                     .match(Dom)
                     .hasMatch())
         << Dom.toStdString();
+}
+
+// Runs Driver (a script run once the page has loaded, which leaves its findings in the body's
+// "data-ran" attribute) on the exported page Name in a headless browser; the findings, or a
+// skip when no browser is installed.
+namespace {
+std::optional<String> RunInBrowser(const QTemporaryDir& Dir, const String& Name, const char* Driver) {
+    const String Chromium = QStandardPaths::findExecutable(u"chromium-headless-shell"_s);
+    if (Chromium.isEmpty()) return std::nullopt;
+    QFile Page(Name);
+    if (!Page.open(QIODevice::Append)) return String();
+    Page.write("\n<script>\nwindow.addEventListener(\"load\", function () {\n");
+    Page.write(Driver);
+    Page.write("\n});\n</script>\n");
+    Page.close();
+    const sdelka::test::TRun Run = sdelka::test::RunTool(
+        Chromium, {u"--headless"_s, u"--no-sandbox"_s, u"--disable-gpu"_s, u"--allow-file-access-from-files"_s,
+                   u"--virtual-time-budget=5000"_s, u"--user-data-dir="_s + Dir.filePath(u"profile"_s), u"--dump-dom"_s,
+                   QUrl::fromLocalFile(Name).toString()},
+        120000);
+    EXPECT_EQ(Run.Code, 0) << Run.Err.toStdString();
+    const QRegularExpressionMatch Ran = QRegularExpression(u"data-ran=\"([^\"]*)\""_s).match(String::fromUtf8(Run.Out));
+    EXPECT_TRUE(Ran.hasMatch()) << "the driver did not run: " << Run.Err.toStdString();
+    return Ran.captured(1);
+}
+}  // namespace
+
+// A report lists namesakes (two workers of one name): the index shows the name twice, and the
+// second entry leads to the second of them, not again to the first.
+TEST(RpWebControls, TheIndexLeadsEachOfTwoNamesakesToItsOwnPlace) {
+    HtmlSharedSettings Keep;
+    TScriptedResponder Responder;
+    TResponderScope Scope(&Responder);
+    QTemporaryDir Dir;
+    WebForm R;
+    // the index lists into a frame of its own page
+    auto* IndexFrame = static_cast<TRpReportFrame*>(R.Root->FindComponent(u"Frame2"_s));
+    ASSERT_NE(IndexFrame, nullptr);
+    IndexFrame->SetFrameMode(TRpFrameMode::asNormal);
+    IndexFrame->SetAutoLoad(false);
+    R.Data->AppendRecord({u"Иванов"_s, Variant()});
+    R.Data->First();
+    const String Name = Dir.filePath(u"form.htm"_s);
+    {
+        auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
+        R.Report->ExportWebForm(F.get());
+    }
+    const std::optional<String> Ran = RunInBrowser(Dir, Name, R"JS(
+  var out = [];
+  var cont = document.getElementById("Frame1");
+  cont.style.visibility = "visible";  // the page extractors hide it
+  var tops = [100, 1000, 2000, 3000];
+  var names = ["Петров П.П.", "Иванов И.И.", "Петров П.П.", "Сидоров С.С."];
+  var h = "";
+  for (var i = 0; i < names.length; i++)
+    h += "<div id=\"FIOText\" style=\"position:absolute;left:0px;top:" + tops[i] + "px;height:20px\">" + names[i] + "</div>";
+  cont.innerHTML = h + "<div style=\"position:absolute;left:0px;top:4000px;height:2000px\">&nbsp;</div>";
+  try {
+    Btn10Click();
+    var fr = document.getElementById("Frame2");
+    var entries = fr.getElementsByTagName("DIV");
+    for (var k = 0; k < entries.length; k++) {
+      var y = fr.getBoundingClientRect().top + entries[k].offsetTop + entries[k].offsetHeight / 2 - fr.scrollTop;
+      Frame2Click({clientY: y});
+      out.push(entries[k].textContent.trim() + "=" + cont.scrollTop);
+    }
+  } catch (e) { out.push(String(e)); }
+  document.body.setAttribute("data-ran", out.join("|"));
+)JS");
+    if (!Ran) GTEST_SKIP() << "chromium-headless-shell is not installed: the scripts were not run";
+    EXPECT_EQ(Ran->toStdString(), "Иванов И.И.=975|Петров П.П.=75|Петров П.П.=1975|Сидоров С.С.=2975");
+}
+
+// The finder looks for what was typed, a lone "0" too (a quantity, a defect count); only an empty
+// search box is told to type a text.
+TEST(RpWebControls, TheFinderSearchesForAZero) {
+    HtmlSharedSettings Keep;
+    TScriptedResponder Responder;
+    TResponderScope Scope(&Responder);
+    QTemporaryDir Dir;
+    const String Name = ExportOneRecordWebForm(Dir);
+    const std::optional<String> Ran = RunInBrowser(Dir, Name, R"JS(
+  var out = [];
+  document.getElementById("Frame1").innerHTML = "<div>Количество 10</div><div>Брак 0</div><div>Часы 8</div>";
+  var input = document.getElementById("Input1");
+  var status = document.getElementById("Status");
+  try {
+    input.value = "0";
+    Btn1Click();
+    out.push(status.textContent.trim());
+    input.value = "";
+    Btn1Click();
+    out.push(status.textContent.trim());
+  } catch (e) { out.push(String(e)); }
+  document.body.setAttribute("data-ran", out.join("|"));
+)JS");
+    if (!Ran) GTEST_SKIP() << "chromium-headless-shell is not installed: the scripts were not run";
+    EXPECT_EQ(Ran->toStdString(), "found 2|Введите &quot;текст&quot;");
+}
+
+// With "whole words" checked the finder finds a Russian word standing alone and not inside a
+// longer one, as it does a Latin one.
+TEST(RpWebControls, TheFinderMatchesWholeWordsOfAnyAlphabet) {
+    HtmlSharedSettings Keep;
+    TScriptedResponder Responder;
+    TResponderScope Scope(&Responder);
+    QTemporaryDir Dir;
+    const String Name = ExportOneRecordWebForm(Dir);
+    const std::optional<String> Ran = RunInBrowser(Dir, Name, R"JS(
+  var out = [];
+  document.getElementById("Frame1").innerHTML =
+      "<div>Брак 0</div><div>Браковщик Петров</div><div>(брак) 2</div><div>Box boxes</div>";
+  var input = document.getElementById("Input1");
+  var status = document.getElementById("Status");
+  var check = document.getElementById("Check0");
+  check.checked = true;
+  check.setAttribute("data-checked", "checked");
+  try {
+    var words = ["брак", "Петров", "box", "ков"];
+    for (var i = 0; i < words.length; i++) {
+      input.value = words[i];
+      Btn1Click();
+      out.push(words[i] + ":" + status.textContent.trim());
+    }
+  } catch (e) { out.push(String(e)); }
+  document.body.setAttribute("data-ran", out.join("|"));
+)JS");
+    if (!Ran) GTEST_SKIP() << "chromium-headless-shell is not installed: the scripts were not run";
+    EXPECT_EQ(Ran->toStdString(), "брак:found 2|Петров:found 1|box:found 1|ков:found 0");
+}
+
+// A drop list shows the item chosen, also when the choice is made while its items are folded away:
+// the cross tab that reads its variable from the list has the first item chosen as the page loads.
+TEST(RpWebControls, ADropListShowsAnItemChosenWhileItsItemsAreHidden) {
+    HtmlSharedSettings Keep;
+    TScriptedResponder Responder;
+    TResponderScope Scope(&Responder);
+    QTemporaryDir Dir;
+    WebForm R;
+    auto* X = static_cast<TRpWebCrossTab*>(R.Root->FindComponent(u"XTab1"_s));
+    ASSERT_NE(X, nullptr);
+    X->SetUseDataVarInput(true);
+    X->SetDataFieldInput(u"List1"_s);
+    R.Data->AppendRecord({u"Иванов"_s, Variant()});
+    R.Data->First();
+    const String Name = Dir.filePath(u"form.htm"_s);
+    {
+        auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
+        R.Report->ExportWebForm(F.get());
+    }
+    const std::optional<String> Ran = RunInBrowser(Dir, Name, R"JS(
+  var out = [];
+  var list = document.getElementById("List1");
+  try {
+    out.push(list.textContent);
+    List1ItemClick(1);
+    out.push(list.textContent);
+    out.push(document.getElementById("List1i1").style.visibility);
+  } catch (e) { out.push(String(e)); }
+  document.body.setAttribute("data-ran", out.join("|"));
+)JS");
+    if (!Ran) GTEST_SKIP() << "chromium-headless-shell is not installed: the scripts were not run";
+    EXPECT_EQ(Ran->toStdString(), "Сумма|Часы &amp; &lt;минуты&gt;|hidden");
+}
+
+// The cross tab sums the whole part of each value as the report prints it: "1 234,50" (a decimal
+// comma, a space between thousands) counts 1234, not 123450.
+TEST(RpWebControls, TheCrossTabSumsNumbersPrintedWithADecimalComma) {
+    HtmlSharedSettings Keep;
+    TScriptedResponder Responder;
+    TResponderScope Scope(&Responder);
+    QTemporaryDir Dir;
+    WebForm R;
+    auto* Display = static_cast<TRpReportFrame*>(R.Root->FindComponent(u"Frame2"_s));
+    ASSERT_NE(Display, nullptr);
+    Display->SetFrameMode(TRpFrameMode::asNormal);
+    Display->SetAutoLoad(false);
+    R.Data->AppendRecord({u"Иванов"_s, Variant()});
+    R.Data->First();
+    const String Name = Dir.filePath(u"form.htm"_s);
+    {
+        auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
+        R.Report->ExportWebForm(F.get());
+    }
+    const std::optional<String> Ran = RunInBrowser(Dir, Name, R"JS(
+  var out = [];
+  var cont = document.getElementById("Frame1");
+  cont.style.visibility = "visible";  // the page extractors hide it
+  var lines = [["Иванов", "март", "1 234,50"], ["Иванов", "март", "10,75"], ["Петров", "март", "-3,9"], ["Петров", "март", "7.2"]];
+  var h = "";
+  for (var i = 0; i < lines.length; i++)
+    h += "<div id=\"FIO\">" + lines[i][0] + "</div><div id=\"DATE\">" + lines[i][1] + "</div><div id=\"SUM\">" + lines[i][2] + "</div>";
+  cont.innerHTML = h;
+  try {
+    xtabRowfield = "FIO";
+    xtabColfield = "DATE";
+    xtabDatafield = "SUM";
+    doXtab("Frame1", "Frame2", "table1", false, false, 0, 0, "");
+    var cells = document.getElementById("Frame2").getElementsByTagName("TD");
+    for (var c = 0; c < cells.length; c++) out.push(cells[c].textContent);
+  } catch (e) { out.push(String(e)); }
+  document.body.setAttribute("data-ran", out.join("|"));
+)JS");
+    if (!Ran) GTEST_SKIP() << "chromium-headless-shell is not installed: the scripts were not run";
+    EXPECT_EQ(Ran->toStdString(), "1244|4");
+}
+
+// A menu option that asks the server for a report is the only control that does: the page's head
+// still carries the request functions its click calls.
+TEST(RpWebControls, AMenuOptionAloneAskingForAReportHasItsRequestFunctions) {
+    HtmlSharedSettings Keep;
+    TScriptedResponder Responder;
+    TResponderScope Scope(&Responder);
+    QTemporaryDir Dir;
+    WebForm R;
+    static_cast<TRpWebButton*>(R.Root->FindComponent(u"Btn1"_s))->SetButtonAction(TRpButtonAction::null);
+    auto* Frame = static_cast<TRpReportFrame*>(R.Root->FindComponent(u"Frame2"_s));
+    Frame->SetAutoLoad(false);
+    auto* Option = static_cast<TRpWebMenuOption*>(R.Root->FindComponent(u"Opt1"_s));
+    Option->SetButtonAction(TRpButtonAction::get);
+    Option->SetRequestURL(u"list.htm"_s);
+    Option->SetDisplayControl(u"Frame1"_s);
+    R.Data->AppendRecord({u"Иванов"_s, Variant()});
+    R.Data->First();
+    const String Name = Dir.filePath(u"form.htm"_s);
+    {
+        auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
+        R.Report->ExportWebForm(F.get());
+    }
+    EXPECT_TRUE(ReadFile(Name).contains(u"function initHTTPRequest()"_s));
+    QFile List(QFileInfo(Name).dir().filePath(u"list.htm"_s));
+    ASSERT_TRUE(List.open(QIODevice::WriteOnly));
+    List.write("<p>report</p>");
+    List.close();
+    const std::optional<String> Ran = RunInBrowser(Dir, Name, R"JS(
+  var out = [];
+  try { Opt1Click(); out.push("ok"); } catch (e) { out.push(String(e)); }
+  document.body.setAttribute("data-ran", out.join("|"));
+)JS");
+    if (!Ran) GTEST_SKIP() << "chromium-headless-shell is not installed: the scripts were not run";
+    EXPECT_EQ(Ran->toStdString(), "ok");
+}
+
+// A finder without a "next" button goes to the next hit when the same text is searched again, but
+// not once another report was loaded into the frame: the text is searched in the report shown.
+TEST(RpWebControls, TheFinderSearchesAReportLoadedSinceItsLastSearch) {
+    HtmlSharedSettings Keep;
+    TScriptedResponder Responder;
+    TResponderScope Scope(&Responder);
+    QTemporaryDir Dir;
+    WebForm R;
+    static_cast<TRpWebFinder*>(R.Root->FindComponent(u"Finder1"_s))->SetNextButton(String());
+    R.Data->AppendRecord({u"Иванов"_s, Variant()});
+    R.Data->First();
+    const String Name = Dir.filePath(u"form.htm"_s);
+    {
+        auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
+        R.Report->ExportWebForm(F.get());
+    }
+    const std::optional<String> Ran = RunInBrowser(Dir, Name, R"JS(
+  var out = [];
+  var frame = document.getElementById("Frame1");
+  var input = document.getElementById("Input1");
+  var status = document.getElementById("Status");
+  try {
+    frame.innerHTML = "<div>Брак 1</div><div>Брак 2</div>";
+    input.value = "Брак";
+    Btn1Click();
+    out.push(status.textContent.trim());
+    Btn1Click();
+    out.push(status.textContent.trim());
+    frame.innerHTML = "<div>Брак 1</div><div>Брак 2</div><div>Брак 3</div>";
+    Btn1Click();
+    out.push(status.textContent.trim());
+  } catch (e) { out.push(String(e)); }
+  document.body.setAttribute("data-ran", out.join("|"));
+)JS");
+    if (!Ran) GTEST_SKIP() << "chromium-headless-shell is not installed: the scripts were not run";
+    EXPECT_EQ(Ran->toStdString(), "found 2|hit 2 of 2|found 3");
 }
 
 TEST(RpWebControls, PageFilesOfAWebFormEachCarryTheirOwnScripts) {
