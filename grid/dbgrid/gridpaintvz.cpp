@@ -538,22 +538,31 @@ void TCustomDBGridVz::DrawColumnTitleContent(TCanvas* C, TColumnVz* Column, TDBG
         const int mw = Column->Title()->GetSortMarkingWidth();
         if (mw > 0) {
             const int idx = Column->Title()->SortIndex();
+            const bool multi = SortMarkedColumns().Count() >= 2;
+            const String index = IntToStr(idx);
+            TFont keep;
+            keep.Assign(C->Font());
+            TDBGridInnerVz::AssignSortIndexFont(C->Font());
+            const int iw = multi ? C->TextWidth(index) : 0;
+            // A title too narrow for the marker and the index keeps the index alone at its right.
             int x = tr.Right - mw + (16 - sz.cx) / 2 - 1;
             const int y = tr.Top + (R.Height() - sz.cy) / 2;
-            st->DrawSortMarker(C, FTitleParams->SortMarkerStyle(), TRect{x, y, x + sz.cx - 1, y + sz.cy - 1}, false,
-                               marker, GridLineColors()->GetDarkColor(), GridLineColors()->GetBrightColor());
-            if (Params->DrawSortIndex && SortMarkedColumns().Count() >= 2 && mw > 16) {
-                TFont keep;
-                keep.Assign(C->Font());
-                TDBGridInnerVz::AssignSortIndexFont(C->Font());
+            if (mw >= 16 + iw) {
+                st->DrawSortMarker(C, FTitleParams->SortMarkerStyle(), TRect{x, y, x + sz.cx - 1, y + sz.cy - 1},
+                                   false, marker, GridLineColors()->GetDarkColor(), GridLineColors()->GetBrightColor());
+                x += sz.cx + 1;
+            } else {
+                x = tr.Right - iw - 2;
+            }
+            if (Params->DrawSortIndex && multi) {
                 // Between the grid lines' dark colour and the 3D shadow; white on a highlighted title.
                 C->Font()->SetColor(Params->Highlight ? clWhite
                                                       : BlendColorsVz(GridLineColors()->GetDarkColor(), cl3DDkShadow, 128));
                 C->Brush()->SetStyle(bsClear);
-                C->TextOut(x + sz.cx + 1, y - 1, IntToStr(idx));
+                C->TextOut(x, y - 1, index);
                 C->Brush()->SetStyle(bsSolid);
-                C->Font()->Assign(&keep);
             }
+            C->Font()->Assign(&keep);
             tr.Right -= mw;
         }
     }

@@ -965,3 +965,63 @@ TEST_F(GridPaint, TheSortIndexKeepsItsOwnGreyWhateverTheTitleFont) {
 }
 
 }  // namespace
+
+namespace {
+
+// A title too narrow for its sort marker and its index gives up the marker first and keeps the
+// index at its right edge; one too narrow for a lone marker shows none, in its own cell or beyond.
+TEST_F(GridPaint, ANarrowTitleGivesUpTheSortMarkerBeforeItsIndex) {
+    Customise(G);
+    G->SetOptionsVz(G->OptionsVz() + dghMultiSortMarking);
+    for (int i = 0; i < 10; ++i) {
+        G->Columns()->Items(i)->SetWidth(70);
+        G->Columns()->Items(i)->Title()->SetCaption(u" "_S);
+    }
+    TFont f;
+    f.SetName(u"Arial"_S);
+    f.SetHeight(-8);
+    TCanvas* sc = GetScreenCanvasVz();
+    sc->Font()->Assign(&f);
+    const int iw = sc->TextWidth(u"1"_S);
+    // Room for the index and a little more, not for the marker.
+    G->Columns()->Items(1)->SetWidth(iw + 2 + 4 + 6);
+    bool index = true;
+    G->OnGetTitleParams = [&](TCustomDBGridVz*, TDBGridDrawTitleCellParamsVz* P) {
+        if (P->Column && P->Column->Index() == 1) P->DrawSortIndex = index;
+    };
+    Show();
+    const QRgb face = Rgb(clBtnFace), light = Rgb(clBtnHighlight);
+    const TRect t = G->CellRect(G->DataColToGridCol(1), 0);
+    const TRect inside{t.Left + 1, t.Top + 1, t.Right - 1, t.Bottom - 1};
+    const QImage plain = Grab(G);
+    G->Columns()->Items(1)->Title()->SetSortMarker(smDownVz);
+    G->Columns()->Items(2)->Title()->SetSortMarker(smUpVz);
+    ASSERT_EQ(G->Columns()->Items(1)->Title()->SortIndex(), 1);
+    ASSERT_EQ(G->Columns()->Items(1)->Title()->GetSortMarkingWidth(), iw + 2);
+    const QImage withIndex = Grab(G);
+    index = false;
+    const QImage noIndex = Grab(G);
+    Save(withIndex, "title-narrow-index.png");
+    EXPECT_EQ(Ink(noIndex, inside, face, light), Ink(plain, inside, face, light)) << "no marker in the narrow title";
+    EXPECT_GT(Ink(withIndex, inside, face, light), Ink(plain, inside, face, light)) << "the index stays";
+    const TRect strip{t.Right - iw - 3, t.Top + 1, t.Right - 1, t.Bottom - 1};
+    EXPECT_EQ(Ink(withIndex, inside, face, light) - Ink(plain, inside, face, light),
+              Ink(withIndex, strip, face, light) - Ink(plain, strip, face, light))
+        << "the index stands at the title's right edge";
+
+    // A lone sorted column narrower than its marker: nothing is drawn, here or in the next title.
+    G->Columns()->Items(2)->Title()->SetSortMarker(smNoneVz);
+    G->Columns()->Items(1)->SetWidth(12);
+    ASSERT_EQ(G->Columns()->Items(1)->Title()->GetSortMarkingWidth(), 2);
+    G->Columns()->Items(1)->Title()->SetSortMarker(smNoneVz);
+    const QImage unsorted = Grab(G);
+    G->Columns()->Items(1)->Title()->SetSortMarker(smDownVz);
+    const QImage sorted = Grab(G);
+    Save(sorted, "title-narrow-lone-marker.png");
+    const TRect both{G->CellRect(G->DataColToGridCol(1), 0).Left, t.Top, G->CellRect(G->DataColToGridCol(2), 0).Right,
+                     t.Bottom};
+    EXPECT_EQ(sorted.copy(both.Left, both.Top, both.Width(), both.Height()),
+              unsorted.copy(both.Left, both.Top, both.Width(), both.Height()));
+}
+
+}  // namespace
