@@ -65,6 +65,12 @@ TDBGridMultiTitleNodeVz* LastLeafOf(TDBGridMultiTitleNodeVz* N) {
     while (N->Count() > 0) N = N->Child(N->Count() - 1);
     return N;
 }
+
+TColumnVz* LastVisibleColumnVz(TCustomDBGridVz* G) {
+    for (int i = G->Columns()->Count() - 1; i >= 0; --i)
+        if (G->Columns()->Items(i)->Visible()) return G->Columns()->Items(i);
+    return nullptr;
+}
 }  // namespace
 
 void TCustomDBGridVz::Paint() {
@@ -425,7 +431,7 @@ namespace {
 // vertical gradient from the second colour down to the brush colour, its top lit toward the window
 // colour while the title is hot (under the mouse) or selected; otherwise plain. The raised frame of
 // a 3D fixed area follows a plain fill; a gradient keeps only its light top-left edge.
-void FillTitleBackVz(TCustomDBGridVz* G, TCanvas* C, const TRect& R, bool Pressed, bool Hot) {
+void FillTitleBackVz(TCustomDBGridVz* G, TCanvas* C, const TRect& R, bool Pressed, bool Hot, bool VertBorder = false) {
     if (G->IsTitleFillThemed()) {
         // The desktop style's header section, which draws its own edges.
         G->FillFixedCellBackground(C, 1, R, Pressed, Hot, R, false, false, G->TitleParams()->SecondColor());
@@ -434,7 +440,32 @@ void FillTitleBackVz(TCustomDBGridVz* G, TCanvas* C, const TRect& R, bool Presse
     const bool gradient = G->TitleParams()->GetActualFillStyle() == cfstGradientVz;
     if (gradient) G->FillFixedCellBackground(C, 3, R, Pressed, Hot, R, false, false, G->TitleParams()->SecondColor());
     else C->FillRect(R);
-    if (!G->OptionsVz().Contains(dghFixed3D) || G->Flat()) return;
+    const bool raised = G->OptionsVz().Contains(dghFixed3D) && !G->Flat();
+    if (VertBorder) {
+        // The border in the fill: the raised frame keeps its top and bottom edges, and a separator
+        // in the titles' line colour stands at the right, two pixels short of both ends, beside a
+        // light edge at the left.
+        if (raised) {
+            C->Pen()->SetColor(Pressed ? clBtnShadow : clBtnHighlight);
+            C->MoveTo(R.Left, R.Top);
+            C->LineTo(R.Right, R.Top);
+            if (!gradient) {
+                C->Pen()->SetColor(Pressed ? clBtnHighlight : clBtnShadow);
+                C->MoveTo(R.Left, R.Bottom - 1);
+                C->LineTo(R.Right, R.Bottom - 1);
+            }
+        }
+        C->Pen()->SetColor(G->TitleParams()->GetVertLineColor());
+        C->MoveTo(R.Right - 1, R.Top + 2);
+        C->LineTo(R.Right - 1, R.Bottom - 2);
+        if (raised && !gradient) {
+            C->Pen()->SetColor(clBtnHighlight);
+            C->MoveTo(R.Left, R.Top + 2);
+            C->LineTo(R.Left, R.Bottom - 2);
+        }
+        return;
+    }
+    if (!raised) return;
     // Raised edge: light top-left, shadow bottom-right (pressed: the other way round).
     C->Pen()->SetColor(Pressed ? clBtnShadow : clBtnHighlight);
     C->MoveTo(R.Left, R.Bottom - 1);
@@ -479,6 +510,9 @@ void TCustomDBGridVz::FillTitleCellDrawParams(int, int, TDBGridDrawTitleCellPara
     Params->Down = AState.Contains(gdPressed);
     Params->MultiTitle = UseMultiTitle();
     Params->Draw3DBorder = IsCellDraw3D(DataColToGridCol(std::max(0, DataCol)), 0, AState);
+    // The grid's right edge needs no separator.
+    Params->VertBorderInFillStyle = FTitleParams->BorderInFillStyle() && !(column && column == LastVisibleColumnVz(this));
+    Params->HorzBorderInFillStyle = false;
     Params->DrawByThemes = IsTitleFillThemed();
     Params->DrawByThemesOverLines = Params->DrawByThemes && FStyle && FStyle->ThemeTitleFillElement() == gtfeSplitButtonVz;
     Params->DrawFilterButton = column && FilterRow()->TitleFilterButtonShown(column);
@@ -510,7 +544,8 @@ void TCustomDBGridVz::FillSuperTitleDrawParams(const TRect& ARect, TDBGridMultiT
 
 void TCustomDBGridVz::DefaultDrawTitleCell(TCanvas* ACanvas, const TRect& ARect, TDBGridDrawTitleCellParamsVz* Params) {
     ACanvas->Brush()->SetColor(Params->Color);
-    FillTitleBackVz(this, ACanvas, ARect, Params->Down, Params->CellState.Contains(gdHotTrack) || Params->CellMultiSelected);
+    FillTitleBackVz(this, ACanvas, ARect, Params->Down, Params->CellState.Contains(gdHotTrack) || Params->CellMultiSelected,
+                    Params->VertBorderInFillStyle);
     DrawTitleCellForeground(ACanvas, ARect, Params);
 }
 
@@ -639,6 +674,10 @@ void TCustomDBGridVz::DrawTitleAreaCell(int ACol, int ARow, const TCellAreaTypeV
         if (FOptions.Contains(dgRowLines)) box.Bottom -= 1;
         if (vlines) box.Right -= 1;
         FillSuperTitleDrawParams(box, n, true, &FTitleDrawParams);
+        // A super-title over the last visible column ends at the grid's right edge, as it does.
+        const int lastLeaf = LastLeafOf(n)->ColumnIndex;
+        if (lastLeaf >= 0 && lastLeaf < Columns()->Count() && Columns()->Items(lastLeaf) == LastVisibleColumnVz(this))
+            FTitleDrawParams.VertBorderInFillStyle = false;
         PaintTitleBoxVz(this, &FTitleDrawParams, c, box);
         if (FOptions.Contains(dgRowLines)) {
             c->Pen()->SetColor(FTitleParams->GetHorzLineColor());

@@ -1025,3 +1025,37 @@ TEST_F(GridPaint, ANarrowTitleGivesUpTheSortMarkerBeforeItsIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+// A border in the titles' fill: each title but the last visible one shows a separator in the title
+// lines' colour at its right, short of its top and bottom edges; without it the titles keep their
+// raised frame there.
+TEST_F(GridPaint, ABorderInTheTitlesFillSeparatesTheTitlesButTheLast) {
+    Customise(G);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetWidth(50);
+    G->Columns()->Items(9)->SetVisible(false);
+    G->TitleParams()->SetVertLineColor(clRed);
+    G->TitleParams()->SetVertLines(false);
+    Show();
+    const QRgb red = Rgb(clRed);
+    const TRect t = G->CellRect(G->DataColToGridCol(1), 0);
+    const TRect last = G->CellRect(G->DataColToGridCol(8), 0);
+    const int mid = (t.Top + t.Bottom) / 2;
+    const QImage plain = Grab(G);
+    EXPECT_NE(plain.pixel(t.Right - 1, mid), red);
+    G->TitleParams()->SetBorderInFillStyle(true);
+    Application->ProcessMessages();
+    const QImage border = Grab(G);
+    Save(border, "title-border-in-fill.png");
+    const TRect u = G->CellRect(G->DataColToGridCol(1), 0);
+    ASSERT_EQ(u.Right, t.Right);
+    for (int y = u.Top + 2; y < u.Bottom - 2; ++y) EXPECT_EQ(border.pixel(u.Right - 1, y), red) << y;
+    EXPECT_NE(border.pixel(u.Right - 1, u.Top), red);
+    EXPECT_NE(border.pixel(u.Right - 1, u.Bottom - 1), red);
+    const TRect l = G->CellRect(G->DataColToGridCol(8), 0);
+    ASSERT_EQ(l.Right, last.Right);
+    EXPECT_NE(border.pixel(l.Right - 1, (l.Top + l.Bottom) / 2), red) << "the last visible title has none";
+}
+
+}  // namespace
