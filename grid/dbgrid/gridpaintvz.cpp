@@ -781,9 +781,12 @@ void TCustomDBGridVz::DrawIndicatorAreaCell(int ACol, int ARow, const TCellAreaT
         }
     }
     if (ARow < TitleRowCount()) {
-        // The corner takes the titles' fill.
-        c->Brush()->SetColor(FTitleParams->Color());
-        FillTitleBackVz(this, c, ARect, false, false);
+        // The corner takes the titles' fill, highlighted as they are while everything is selected.
+        const bool all = Selection() && Selection()->SelectionType() == gstAll;
+        TColor back = FTitleParams->Color();
+        if (all) GetCellHighlightColors(ACol, ARow, c->Font(), back, true);
+        c->Brush()->SetColor(back);
+        FillTitleBackVz(this, c, ARect, false, all);
         if (IndicatorTitle()->ShowDropDownSign()) {
             const int p = IndicatorTitle()->Down() ? 1 : 0;
             DrawIndicatorTitleDropDownSign(Selection() && Selection()->SelectionType() == gstAll,

@@ -1059,3 +1059,27 @@ TEST_F(GridPaint, ABorderInTheTitlesFillSeparatesTheTitlesButTheLast) {
 }
 
 }  // namespace
+
+namespace {
+
+// Everything selected: the corner over the indicator shows the titles' highlight like the column
+// titles, so the light drop-down sign drawn then stands on it.
+TEST_F(GridPaint, TheCornerShowsEverythingSelected) {
+    G->IndicatorTitle()->SetShowDropDownSign(true);
+    Show();
+    const TRect corner = G->CellRect(0, 0);
+    const TRect title = G->CellRect(G->DataColToGridCol(1), 0);
+    const QRgb dark = Rgb(BlendColorsVz(static_cast<TColor>(RGB(64, 64, 64)), clHighlight, 63));
+    const QImage plain = Grab(G);
+    EXPECT_NE(plain.pixel(corner.Left + 3, corner.Bottom - 4), dark);
+    G->Selection()->SelectAll();
+    ASSERT_EQ(G->Selection()->SelectionType(), gstAll);
+    const QImage all = Grab(G);
+    Save(all, "corner-all-selected.png");
+    ASSERT_EQ(all.pixel(title.Left + 3, title.Top + 2), dark);
+    EXPECT_EQ(all.pixel(corner.Left + 3, corner.Bottom - 4), dark);
+    G->Selection()->Clear();
+    EXPECT_EQ(Grab(G).pixel(corner.Left + 3, corner.Bottom - 4), plain.pixel(corner.Left + 3, corner.Bottom - 4));
+}
+
+}  // namespace
