@@ -509,6 +509,9 @@ void TCustomDBGridVz::FillTitleCellDrawParams(int, int, TDBGridDrawTitleCellPara
     Params->SortMarker = column ? column->Title()->SortMarker() : smNoneVz;
     Params->Down = AState.Contains(gdPressed);
     Params->MultiTitle = UseMultiTitle();
+    // A title of one line keeps its caption on it; lines or a height of their own wrap it, centred.
+    Params->WordWrap = UseMultiTitle() || TitleHeight() != 0 || TitleLines() != 0;
+    Params->Layout = Params->WordWrap ? tlCenter : tlTop;
     Params->Draw3DBorder = IsCellDraw3D(DataColToGridCol(std::max(0, DataCol)), 0, AState);
     // The grid's right edge needs no separator.
     Params->VertBorderInFillStyle = FTitleParams->BorderInFillStyle() && !(column && column == LastVisibleColumnVz(this));
@@ -625,7 +628,8 @@ void TCustomDBGridVz::DrawColumnTitleContent(TCanvas* C, TColumnVz* Column, TDBG
     }
     if (Column && Column->Title()->Orientation() == tohVertical)
         WriteCellTextVert(Column, C, tr, false, 2, 2, text, al, tlCenter, ellipsis);
-    else WriteCellTextVz(C, tr, false, 2, 2, text, al, tlCenter, true, ellipsis, 0, 0, false, false);
+    else WriteCellTextVz(C, tr, false, 2, 2, text, al, Params->Layout, Params->WordWrap, ellipsis, 0, 0, false,
+                         !Params->WordWrap);
 }
 
 void TCustomDBGridVz::DrawTitleAreaCell(int ACol, int ARow, const TCellAreaTypeVz& AreaType, TGridDrawState AState,
@@ -1007,6 +1011,10 @@ public:
     void FillColumnTitleDrawParams(TColumnVz* Column, const TRect& R) override {
         G.FillTitleCellDrawParams(G.DataColToGridCol(Column->Index()), 0, &G.FTitleDrawParams,
                                   TCellAreaTypeVz{hctDataVz, vctTitleVz}, TGridDrawState{}, R, 0, Column->Index());
+        // Drawn alone, the title is a plain one of its own caption, on one level.
+        TDBGridDrawTitleCellParamsVz& p = G.FTitleDrawParams;
+        p.WordWrap = G.TitleHeight() != 0 || G.TitleLines() != 0;
+        p.Layout = p.WordWrap ? tlCenter : tlTop;
     }
     void PaintTitleBox(TCanvas* C, const TRect& R) override { PaintTitleBoxVz(&G, &G.FTitleDrawParams, C, R); }
 

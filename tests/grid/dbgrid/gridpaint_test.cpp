@@ -1083,3 +1083,36 @@ TEST_F(GridPaint, TheCornerShowsEverythingSelected) {
 }
 
 }  // namespace
+
+namespace {
+
+// A title of one line (no title height or lines set, one level) writes its caption on that line,
+// cut at the cell's edge; a title given lines wraps it.
+TEST_F(GridPaint, AOneLineTitleCutsItsCaptionAtTheEdgeAndATitleOfLinesWrapsIt) {
+    Customise(G);
+    TCanvas* sc = GetScreenCanvasVz();
+    sc->Font()->Assign(G->TitleFont());
+    const String caption = u"AAAA BBBB"_S;
+    const int first = sc->TextWidth(u"AAAA"_S), whole = sc->TextWidth(caption);
+    ASSERT_GT(whole - first, 12);
+    G->Columns()->Items(1)->Title()->SetCaption(caption);
+    G->Columns()->Items(1)->SetWidth(whole - 4);
+    Show();
+    const QRgb face = Rgb(clBtnFace), light = Rgb(clBtnHighlight);
+    auto tail = [&](const QImage& Img) {
+        const TRect t = G->CellRect(G->DataColToGridCol(1), 0);
+        return Ink(Img, TRect{t.Left + first + 6, t.Top + 1, t.Right - 3, t.Bottom - 2}, face, light);
+    };
+    const QImage one = Grab(G);
+    Save(one, "title-one-line-cut.png");
+    EXPECT_GT(tail(one), 0) << "the caption goes on past its first word";
+    G->SetTitleLines(2);
+    Application->ProcessMessages();
+    const QImage two = Grab(G);
+    Save(two, "title-two-lines.png");
+    const TRect t = G->CellRect(G->DataColToGridCol(1), 0);
+    const int half = (t.Top + t.Bottom) / 2;
+    EXPECT_GT(Ink(two, TRect{t.Left + 1, half, t.Right - 3, t.Bottom - 2}, face, light), 0) << "the second word below";
+}
+
+}  // namespace
