@@ -36,6 +36,10 @@ public:
     bool Highlight = false;
     bool MultiTitle = false;
     bool Draw3DBorder = false;
+    // The titles' border is drawn in their fill: a separator at the right (none on the last
+    // visible title), a line at the bottom.
+    bool VertBorderInFillStyle = false;
+    bool HorzBorderInFillStyle = false;
     bool WordWrap = false;
     bool EndEllipsis = false;
     TTextLayout Layout = tlCenter;

@@ -460,8 +460,9 @@ void TDBGridFilterRowVz::DrawCell(int ACol, int ARow, const TRect& ARect, TGridD
     FHost->GetCellHighlightColors(ACol, ARow, c->Font(), back, selected);
     c->Brush()->SetColor(back);
     c->Brush()->SetStyle(bsSolid);
+    // The condition stands where its editor shows it, from the left whatever the column's alignment.
     if (!textRect.IsEmpty())
-        WriteCellTextVz(c, textRect, true, 1, 1, filter->ExpressionStr(), col->Alignment(), tlCenter, false, false, 0, 0,
+        WriteCellTextVz(c, textRect, true, 1, 1, filter->ExpressionStr(), taLeftJustify, tlCenter, false, false, 0, 0,
                         grid.UseRightToLeftAlignment(), true);
     if (!filter->IsDropDownButtonVisible()) return;
     if (flat) c->FillRect(TRect(textRect.Right, ARect.Top, textRect.Right + 1, ARect.Bottom));

@@ -65,6 +65,12 @@ TDBGridMultiTitleNodeVz* LastLeafOf(TDBGridMultiTitleNodeVz* N) {
     while (N->Count() > 0) N = N->Child(N->Count() - 1);
     return N;
 }
+
+TColumnVz* LastVisibleColumnVz(TCustomDBGridVz* G) {
+    for (int i = G->Columns()->Count() - 1; i >= 0; --i)
+        if (G->Columns()->Items(i)->Visible()) return G->Columns()->Items(i);
+    return nullptr;
+}
 }  // namespace
 
 void TCustomDBGridVz::Paint() {
@@ -425,7 +431,7 @@ namespace {
 // vertical gradient from the second colour down to the brush colour, its top lit toward the window
 // colour while the title is hot (under the mouse) or selected; otherwise plain. The raised frame of
 // a 3D fixed area follows a plain fill; a gradient keeps only its light top-left edge.
-void FillTitleBackVz(TCustomDBGridVz* G, TCanvas* C, const TRect& R, bool Pressed, bool Hot) {
+void FillTitleBackVz(TCustomDBGridVz* G, TCanvas* C, const TRect& R, bool Pressed, bool Hot, bool VertBorder = false) {
     if (G->IsTitleFillThemed()) {
         // The desktop style's header section, which draws its own edges.
         G->FillFixedCellBackground(C, 1, R, Pressed, Hot, R, false, false, G->TitleParams()->SecondColor());
@@ -434,7 +440,32 @@ void FillTitleBackVz(TCustomDBGridVz* G, TCanvas* C, const TRect& R, bool Presse
     const bool gradient = G->TitleParams()->GetActualFillStyle() == cfstGradientVz;
     if (gradient) G->FillFixedCellBackground(C, 3, R, Pressed, Hot, R, false, false, G->TitleParams()->SecondColor());
     else C->FillRect(R);
-    if (!G->OptionsVz().Contains(dghFixed3D) || G->Flat()) return;
+    const bool raised = G->OptionsVz().Contains(dghFixed3D) && !G->Flat();
+    if (VertBorder) {
+        // The border in the fill: the raised frame keeps its top and bottom edges, and a separator
+        // in the titles' line colour stands at the right, two pixels short of both ends, beside a
+        // light edge at the left.
+        if (raised) {
+            C->Pen()->SetColor(Pressed ? clBtnShadow : clBtnHighlight);
+            C->MoveTo(R.Left, R.Top);
+            C->LineTo(R.Right, R.Top);
+            if (!gradient) {
+                C->Pen()->SetColor(Pressed ? clBtnHighlight : clBtnShadow);
+                C->MoveTo(R.Left, R.Bottom - 1);
+                C->LineTo(R.Right, R.Bottom - 1);
+            }
+        }
+        C->Pen()->SetColor(G->TitleParams()->GetVertLineColor());
+        C->MoveTo(R.Right - 1, R.Top + 2);
+        C->LineTo(R.Right - 1, R.Bottom - 2);
+        if (raised && !gradient) {
+            C->Pen()->SetColor(clBtnHighlight);
+            C->MoveTo(R.Left, R.Top + 2);
+            C->LineTo(R.Left, R.Bottom - 2);
+        }
+        return;
+    }
+    if (!raised) return;
     // Raised edge: light top-left, shadow bottom-right (pressed: the other way round).
     C->Pen()->SetColor(Pressed ? clBtnShadow : clBtnHighlight);
     C->MoveTo(R.Left, R.Bottom - 1);
@@ -478,7 +509,13 @@ void TCustomDBGridVz::FillTitleCellDrawParams(int, int, TDBGridDrawTitleCellPara
     Params->SortMarker = column ? column->Title()->SortMarker() : smNoneVz;
     Params->Down = AState.Contains(gdPressed);
     Params->MultiTitle = UseMultiTitle();
+    // A title of one line keeps its caption on it; lines or a height of their own wrap it, centred.
+    Params->WordWrap = UseMultiTitle() || TitleHeight() != 0 || TitleLines() != 0;
+    Params->Layout = Params->WordWrap ? tlCenter : tlTop;
     Params->Draw3DBorder = IsCellDraw3D(DataColToGridCol(std::max(0, DataCol)), 0, AState);
+    // The grid's right edge needs no separator.
+    Params->VertBorderInFillStyle = FTitleParams->BorderInFillStyle() && !(column && column == LastVisibleColumnVz(this));
+    Params->HorzBorderInFillStyle = false;
     Params->DrawByThemes = IsTitleFillThemed();
     Params->DrawByThemesOverLines = Params->DrawByThemes && FStyle && FStyle->ThemeTitleFillElement() == gtfeSplitButtonVz;
     Params->DrawFilterButton = column && FilterRow()->TitleFilterButtonShown(column);
@@ -510,7 +547,8 @@ void TCustomDBGridVz::FillSuperTitleDrawParams(const TRect& ARect, TDBGridMultiT
 
 void TCustomDBGridVz::DefaultDrawTitleCell(TCanvas* ACanvas, const TRect& ARect, TDBGridDrawTitleCellParamsVz* Params) {
     ACanvas->Brush()->SetColor(Params->Color);
-    FillTitleBackVz(this, ACanvas, ARect, Params->Down, Params->CellState.Contains(gdHotTrack) || Params->CellMultiSelected);
+    FillTitleBackVz(this, ACanvas, ARect, Params->Down, Params->CellState.Contains(gdHotTrack) || Params->CellMultiSelected,
+                    Params->VertBorderInFillStyle);
     DrawTitleCellForeground(ACanvas, ARect, Params);
 }
 
@@ -538,22 +576,31 @@ void TCustomDBGridVz::DrawColumnTitleContent(TCanvas* C, TColumnVz* Column, TDBG
         const int mw = Column->Title()->GetSortMarkingWidth();
         if (mw > 0) {
             const int idx = Column->Title()->SortIndex();
+            const bool multi = SortMarkedColumns().Count() >= 2;
+            const String index = IntToStr(idx);
+            TFont keep;
+            keep.Assign(C->Font());
+            TDBGridInnerVz::AssignSortIndexFont(C->Font());
+            const int iw = multi ? C->TextWidth(index) : 0;
+            // A title too narrow for the marker and the index keeps the index alone at its right.
             int x = tr.Right - mw + (16 - sz.cx) / 2 - 1;
             const int y = tr.Top + (R.Height() - sz.cy) / 2;
-            st->DrawSortMarker(C, FTitleParams->SortMarkerStyle(), TRect{x, y, x + sz.cx - 1, y + sz.cy - 1}, false,
-                               marker, GridLineColors()->GetDarkColor(), GridLineColors()->GetBrightColor());
-            if (Params->DrawSortIndex && SortMarkedColumns().Count() >= 2 && mw > 16) {
-                TFont keep;
-                keep.Assign(C->Font());
-                TDBGridInnerVz::AssignSortIndexFont(C->Font());
+            if (mw >= 16 + iw) {
+                st->DrawSortMarker(C, FTitleParams->SortMarkerStyle(), TRect{x, y, x + sz.cx - 1, y + sz.cy - 1},
+                                   false, marker, GridLineColors()->GetDarkColor(), GridLineColors()->GetBrightColor());
+                x += sz.cx + 1;
+            } else {
+                x = tr.Right - iw - 2;
+            }
+            if (Params->DrawSortIndex && multi) {
                 // Between the grid lines' dark colour and the 3D shadow; white on a highlighted title.
                 C->Font()->SetColor(Params->Highlight ? clWhite
                                                       : BlendColorsVz(GridLineColors()->GetDarkColor(), cl3DDkShadow, 128));
                 C->Brush()->SetStyle(bsClear);
-                C->TextOut(x + sz.cx + 1, y - 1, IntToStr(idx));
+                C->TextOut(x, y - 1, index);
                 C->Brush()->SetStyle(bsSolid);
-                C->Font()->Assign(&keep);
             }
+            C->Font()->Assign(&keep);
             tr.Right -= mw;
         }
     }
@@ -581,7 +628,8 @@ void TCustomDBGridVz::DrawColumnTitleContent(TCanvas* C, TColumnVz* Column, TDBG
     }
     if (Column && Column->Title()->Orientation() == tohVertical)
         WriteCellTextVert(Column, C, tr, false, 2, 2, text, al, tlCenter, ellipsis);
-    else WriteCellTextVz(C, tr, false, 2, 2, text, al, tlCenter, true, ellipsis, 0, 0, false, false);
+    else WriteCellTextVz(C, tr, false, 2, 2, text, al, Params->Layout, Params->WordWrap, ellipsis, 0, 0, false,
+                         !Params->WordWrap);
 }
 
 void TCustomDBGridVz::DrawTitleAreaCell(int ACol, int ARow, const TCellAreaTypeVz& AreaType, TGridDrawState AState,
@@ -630,6 +678,10 @@ void TCustomDBGridVz::DrawTitleAreaCell(int ACol, int ARow, const TCellAreaTypeV
         if (FOptions.Contains(dgRowLines)) box.Bottom -= 1;
         if (vlines) box.Right -= 1;
         FillSuperTitleDrawParams(box, n, true, &FTitleDrawParams);
+        // A super-title over the last visible column ends at the grid's right edge, as it does.
+        const int lastLeaf = LastLeafOf(n)->ColumnIndex;
+        if (lastLeaf >= 0 && lastLeaf < Columns()->Count() && Columns()->Items(lastLeaf) == LastVisibleColumnVz(this))
+            FTitleDrawParams.VertBorderInFillStyle = false;
         PaintTitleBoxVz(this, &FTitleDrawParams, c, box);
         if (FOptions.Contains(dgRowLines)) {
             c->Pen()->SetColor(FTitleParams->GetHorzLineColor());
@@ -733,9 +785,12 @@ void TCustomDBGridVz::DrawIndicatorAreaCell(int ACol, int ARow, const TCellAreaT
         }
     }
     if (ARow < TitleRowCount()) {
-        // The corner takes the titles' fill.
-        c->Brush()->SetColor(FTitleParams->Color());
-        FillTitleBackVz(this, c, ARect, false, false);
+        // The corner takes the titles' fill, highlighted as they are while everything is selected.
+        const bool all = Selection() && Selection()->SelectionType() == gstAll;
+        TColor back = FTitleParams->Color();
+        if (all) GetCellHighlightColors(ACol, ARow, c->Font(), back, true);
+        c->Brush()->SetColor(back);
+        FillTitleBackVz(this, c, ARect, false, all);
         if (IndicatorTitle()->ShowDropDownSign()) {
             const int p = IndicatorTitle()->Down() ? 1 : 0;
             DrawIndicatorTitleDropDownSign(Selection() && Selection()->SelectionType() == gstAll,
@@ -956,6 +1011,10 @@ public:
     void FillColumnTitleDrawParams(TColumnVz* Column, const TRect& R) override {
         G.FillTitleCellDrawParams(G.DataColToGridCol(Column->Index()), 0, &G.FTitleDrawParams,
                                   TCellAreaTypeVz{hctDataVz, vctTitleVz}, TGridDrawState{}, R, 0, Column->Index());
+        // Drawn alone, the title is a plain one of its own caption, on one level.
+        TDBGridDrawTitleCellParamsVz& p = G.FTitleDrawParams;
+        p.WordWrap = G.TitleHeight() != 0 || G.TitleLines() != 0;
+        p.Layout = p.WordWrap ? tlCenter : tlTop;
     }
     void PaintTitleBox(TCanvas* C, const TRect& R) override { PaintTitleBoxVz(&G, &G.FTitleDrawParams, C, R); }
 

@@ -164,8 +164,12 @@ void TGridDataGroupLevelVz::SetFooterInGroupRow(bool Value) {
 
 void TGridDataGroupLevelVz::SetFooterInGroupRowStored(bool Value) {
     if (FFooterInGroupRowStored == Value) return;
+    const bool Old = FooterInGroupRow();
     FFooterInGroupRowStored = Value;
-    if (DataGroups()) FFooterInGroupRow = DataGroups()->GroupRowDefValues()->FooterInGroupRow();
+    if (!DataGroups()) return;
+    FFooterInGroupRow = DataGroups()->GroupRowDefValues()->FooterInGroupRow();
+    // The level's rows follow the value it now shows.
+    if (FooterInGroupRow() != Old) DataGroups()->FooterStructureChanged();
 }
 
 Integer TGridDataGroupLevelVz::RowHeight() const {
@@ -182,8 +186,12 @@ void TGridDataGroupLevelVz::SetRowHeight(Integer Value) {
 
 void TGridDataGroupLevelVz::SetRowHeightStored(bool Value) {
     if (FRowHeightStored == Value) return;
+    const Integer Old = RowHeight();
     FRowHeightStored = Value;
-    if (DataGroups()) FRowHeight = DataGroups()->GroupRowDefValues()->RowHeight();
+    if (!DataGroups()) return;
+    FRowHeight = DataGroups()->GroupRowDefValues()->RowHeight();
+    // The level's rows follow the value it now shows.
+    if (RowHeight() != Old) DataGroups()->FooterStructureChanged();
 }
 
 Integer TGridDataGroupLevelVz::RowLines() const {
@@ -200,8 +208,12 @@ void TGridDataGroupLevelVz::SetRowLines(Integer Value) {
 
 void TGridDataGroupLevelVz::SetRowLinesStored(bool Value) {
     if (FRowLinesStored == Value) return;
+    const Integer Old = RowLines();
     FRowLinesStored = Value;
-    if (DataGroups()) FRowLines = DataGroups()->GroupRowDefValues()->RowLines();
+    if (!DataGroups()) return;
+    FRowLines = DataGroups()->GroupRowDefValues()->RowLines();
+    // The level's rows follow the value it now shows.
+    if (RowLines() != Old) DataGroups()->FooterStructureChanged();
 }
 
 void TGridDataGroupLevelVz::SetSortOrder(TSortOrderVz Value) {

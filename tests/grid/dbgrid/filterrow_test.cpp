@@ -1006,3 +1006,30 @@ TEST_F(FilterRowTest, ATitleButtonPressedFromAnotherControlWhileTheFilterRowIsEd
 }
 
 }  // namespace
+
+namespace {
+
+// A filter cell shows its condition from the left, as its editor holds it: a number column's
+// condition does not jump across the cell when the cell is edited.
+TEST_F(FilterRowTest, AConditionIsShownFromTheCellsLeftAsItsEditorHoldsIt) {
+    G->Columns()->Items(1)->SetWidth(160);
+    ASSERT_EQ(G->Columns()->Items(1)->Alignment(), taRightJustify);
+    Filter(1)->SetExpressionStr(u">=3"_S);
+    G->Invalidate();
+    const QImage img = GrabClient(G);
+    const TRect cell = G->CellRect(G->DataColToGridCol(1), 1);
+    const QRgb back = img.pixel(cell.Left + 1, cell.Top + 1);
+    auto ink = [&](int From, int To) {
+        int n = 0;
+        for (int y = cell.Top + 1; y < cell.Bottom - 1; ++y)
+            for (int x = From; x < To; ++x)
+                if (img.pixel(x, y) != back) ++n;
+        return n;
+    };
+    // The left third holds the text; the middle, short of the drop-down button, is empty.
+    const int third = cell.Width() / 3;
+    EXPECT_GT(ink(cell.Left + 1, cell.Left + third), 10);
+    EXPECT_EQ(ink(cell.Left + third, cell.Left + 2 * third), 0);
+}
+
+}  // namespace

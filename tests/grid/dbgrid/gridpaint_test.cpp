@@ -965,3 +965,154 @@ TEST_F(GridPaint, TheSortIndexKeepsItsOwnGreyWhateverTheTitleFont) {
 }
 
 }  // namespace
+
+namespace {
+
+// A title too narrow for its sort marker and its index gives up the marker first and keeps the
+// index at its right edge; one too narrow for a lone marker shows none, in its own cell or beyond.
+TEST_F(GridPaint, ANarrowTitleGivesUpTheSortMarkerBeforeItsIndex) {
+    Customise(G);
+    G->SetOptionsVz(G->OptionsVz() + dghMultiSortMarking);
+    for (int i = 0; i < 10; ++i) {
+        G->Columns()->Items(i)->SetWidth(70);
+        G->Columns()->Items(i)->Title()->SetCaption(u" "_S);
+    }
+    TFont f;
+    f.SetName(u"Arial"_S);
+    f.SetHeight(-8);
+    TCanvas* sc = GetScreenCanvasVz();
+    sc->Font()->Assign(&f);
+    const int iw = sc->TextWidth(u"1"_S);
+    // Room for the index and a little more, not for the marker.
+    G->Columns()->Items(1)->SetWidth(iw + 2 + 4 + 6);
+    bool index = true;
+    G->OnGetTitleParams = [&](TCustomDBGridVz*, TDBGridDrawTitleCellParamsVz* P) {
+        if (P->Column && P->Column->Index() == 1) P->DrawSortIndex = index;
+    };
+    Show();
+    const QRgb face = Rgb(clBtnFace), light = Rgb(clBtnHighlight);
+    const TRect t = G->CellRect(G->DataColToGridCol(1), 0);
+    const TRect inside{t.Left + 1, t.Top + 1, t.Right - 1, t.Bottom - 1};
+    const QImage plain = Grab(G);
+    G->Columns()->Items(1)->Title()->SetSortMarker(smDownVz);
+    G->Columns()->Items(2)->Title()->SetSortMarker(smUpVz);
+    ASSERT_EQ(G->Columns()->Items(1)->Title()->SortIndex(), 1);
+    ASSERT_EQ(G->Columns()->Items(1)->Title()->GetSortMarkingWidth(), iw + 2);
+    const QImage withIndex = Grab(G);
+    index = false;
+    const QImage noIndex = Grab(G);
+    Save(withIndex, "title-narrow-index.png");
+    EXPECT_EQ(Ink(noIndex, inside, face, light), Ink(plain, inside, face, light)) << "no marker in the narrow title";
+    EXPECT_GT(Ink(withIndex, inside, face, light), Ink(plain, inside, face, light)) << "the index stays";
+    const TRect strip{t.Right - iw - 3, t.Top + 1, t.Right - 1, t.Bottom - 1};
+    EXPECT_EQ(Ink(withIndex, inside, face, light) - Ink(plain, inside, face, light),
+              Ink(withIndex, strip, face, light) - Ink(plain, strip, face, light))
+        << "the index stands at the title's right edge";
+
+    // A lone sorted column narrower than its marker: nothing is drawn, here or in the next title.
+    G->Columns()->Items(2)->Title()->SetSortMarker(smNoneVz);
+    G->Columns()->Items(1)->SetWidth(12);
+    ASSERT_EQ(G->Columns()->Items(1)->Title()->GetSortMarkingWidth(), 2);
+    G->Columns()->Items(1)->Title()->SetSortMarker(smNoneVz);
+    const QImage unsorted = Grab(G);
+    G->Columns()->Items(1)->Title()->SetSortMarker(smDownVz);
+    const QImage sorted = Grab(G);
+    Save(sorted, "title-narrow-lone-marker.png");
+    const TRect both{G->CellRect(G->DataColToGridCol(1), 0).Left, t.Top, G->CellRect(G->DataColToGridCol(2), 0).Right,
+                     t.Bottom};
+    EXPECT_EQ(sorted.copy(both.Left, both.Top, both.Width(), both.Height()),
+              unsorted.copy(both.Left, both.Top, both.Width(), both.Height()));
+}
+
+}  // namespace
+
+namespace {
+
+// A border in the titles' fill: each title but the last visible one shows a separator in the title
+// lines' colour at its right, short of its top and bottom edges; without it the titles keep their
+// raised frame there.
+TEST_F(GridPaint, ABorderInTheTitlesFillSeparatesTheTitlesButTheLast) {
+    Customise(G);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetWidth(50);
+    G->Columns()->Items(9)->SetVisible(false);
+    G->TitleParams()->SetVertLineColor(clRed);
+    G->TitleParams()->SetVertLines(false);
+    Show();
+    const QRgb red = Rgb(clRed);
+    const TRect t = G->CellRect(G->DataColToGridCol(1), 0);
+    const TRect last = G->CellRect(G->DataColToGridCol(8), 0);
+    const int mid = (t.Top + t.Bottom) / 2;
+    const QImage plain = Grab(G);
+    EXPECT_NE(plain.pixel(t.Right - 1, mid), red);
+    G->TitleParams()->SetBorderInFillStyle(true);
+    Application->ProcessMessages();
+    const QImage border = Grab(G);
+    Save(border, "title-border-in-fill.png");
+    const TRect u = G->CellRect(G->DataColToGridCol(1), 0);
+    ASSERT_EQ(u.Right, t.Right);
+    for (int y = u.Top + 2; y < u.Bottom - 2; ++y) EXPECT_EQ(border.pixel(u.Right - 1, y), red) << y;
+    EXPECT_NE(border.pixel(u.Right - 1, u.Top), red);
+    EXPECT_NE(border.pixel(u.Right - 1, u.Bottom - 1), red);
+    const TRect l = G->CellRect(G->DataColToGridCol(8), 0);
+    ASSERT_EQ(l.Right, last.Right);
+    EXPECT_NE(border.pixel(l.Right - 1, (l.Top + l.Bottom) / 2), red) << "the last visible title has none";
+}
+
+}  // namespace
+
+namespace {
+
+// Everything selected: the corner over the indicator shows the titles' highlight like the column
+// titles, so the light drop-down sign drawn then stands on it.
+TEST_F(GridPaint, TheCornerShowsEverythingSelected) {
+    G->IndicatorTitle()->SetShowDropDownSign(true);
+    Show();
+    const TRect corner = G->CellRect(0, 0);
+    const TRect title = G->CellRect(G->DataColToGridCol(1), 0);
+    const QRgb dark = Rgb(BlendColorsVz(static_cast<TColor>(RGB(64, 64, 64)), clHighlight, 63));
+    const QImage plain = Grab(G);
+    EXPECT_NE(plain.pixel(corner.Left + 3, corner.Bottom - 4), dark);
+    G->Selection()->SelectAll();
+    ASSERT_EQ(G->Selection()->SelectionType(), gstAll);
+    const QImage all = Grab(G);
+    Save(all, "corner-all-selected.png");
+    ASSERT_EQ(all.pixel(title.Left + 3, title.Top + 2), dark);
+    EXPECT_EQ(all.pixel(corner.Left + 3, corner.Bottom - 4), dark);
+    G->Selection()->Clear();
+    EXPECT_EQ(Grab(G).pixel(corner.Left + 3, corner.Bottom - 4), plain.pixel(corner.Left + 3, corner.Bottom - 4));
+}
+
+}  // namespace
+
+namespace {
+
+// A title of one line (no title height or lines set, one level) writes its caption on that line,
+// cut at the cell's edge; a title given lines wraps it.
+TEST_F(GridPaint, AOneLineTitleCutsItsCaptionAtTheEdgeAndATitleOfLinesWrapsIt) {
+    Customise(G);
+    TCanvas* sc = GetScreenCanvasVz();
+    sc->Font()->Assign(G->TitleFont());
+    const String caption = u"AAAA BBBB"_S;
+    const int first = sc->TextWidth(u"AAAA"_S), whole = sc->TextWidth(caption);
+    ASSERT_GT(whole - first, 12);
+    G->Columns()->Items(1)->Title()->SetCaption(caption);
+    G->Columns()->Items(1)->SetWidth(whole - 4);
+    Show();
+    const QRgb face = Rgb(clBtnFace), light = Rgb(clBtnHighlight);
+    auto tail = [&](const QImage& Img) {
+        const TRect t = G->CellRect(G->DataColToGridCol(1), 0);
+        return Ink(Img, TRect{t.Left + first + 6, t.Top + 1, t.Right - 3, t.Bottom - 2}, face, light);
+    };
+    const QImage one = Grab(G);
+    Save(one, "title-one-line-cut.png");
+    EXPECT_GT(tail(one), 0) << "the caption goes on past its first word";
+    G->SetTitleLines(2);
+    Application->ProcessMessages();
+    const QImage two = Grab(G);
+    Save(two, "title-two-lines.png");
+    const TRect t = G->CellRect(G->DataColToGridCol(1), 0);
+    const int half = (t.Top + t.Bottom) / 2;
+    EXPECT_GT(Ink(two, TRect{t.Left + 1, half, t.Right - 3, t.Bottom - 2}, face, light), 0) << "the second word below";
+}
+
+}  // namespace

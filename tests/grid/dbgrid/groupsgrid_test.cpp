@@ -1345,6 +1345,31 @@ TEST_F(GroupsGridFixture, GroupRowsTakeTheirLevelsHeight) {
     }
 }
 
+// A level whose own height is let go (no longer stored) gives its group rows the grouping's
+// default height again at once; the default's own change reaches them the same way.
+TEST_F(GroupsGridFixture, GroupRowsFollowTheDefaultHeightOnceTheLevelLetsItsOwnGo) {
+    TGridDataGroupLevelVz* level = G->DataGrouping()->GroupLevels()->Items(0);
+    const int top = G->TopDataOffset();
+    const int std = G->RowHeights(top);
+    level->SetRowHeight(30);
+    Application->ProcessMessages();
+    ASSERT_EQ(G->RowHeights(top), 30);
+    level->SetRowHeightStored(false);
+    Application->ProcessMessages();
+    EXPECT_EQ(level->RowHeight(), 0);
+    EXPECT_EQ(G->RowHeights(top), std);
+    G->DataGrouping()->GroupRowDefValues()->SetRowHeight(26);
+    Application->ProcessMessages();
+    EXPECT_EQ(G->RowHeights(top), 26);
+    const int text = GetFontTextHeightVz(nullptr, level->Font(), false);
+    level->SetRowLines(2);
+    Application->ProcessMessages();
+    ASSERT_EQ(G->RowHeights(top), 2 * text + 26);
+    level->SetRowLinesStored(false);
+    Application->ProcessMessages();
+    EXPECT_EQ(G->RowHeights(top), 26);
+}
+
 // Open groups of many records: the grid lists every row, gives the group rows their level's height,
 // paints and moves through the rows it shows, and the records of rows further down are not made
 // for that; a record row far down is made when it is shown.

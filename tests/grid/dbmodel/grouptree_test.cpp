@@ -521,6 +521,34 @@ TEST_F(GroupTreeFixture, FlatListFollowsExpansionAndFooterSettings) {
     EXPECT_EQ(DumpFlat(Tr), "G: G:1 F G:A G:B G: G:1 F G:C");
 }
 
+// A level given back the grouping's default (its own value no longer stored) lays its group rows
+// out again as the default has them: the footer rows the own value kept in the group rows return.
+TEST_F(GroupTreeFixture, ALevelGivenBackTheDefaultFooterPlaceShowsItsFooterRowsAgain) {
+    AddSample();
+    TTestGroupGrid* G = MakeGrid(false);
+    TGridGroupDataTreeVz* Tr = G->Tree();
+    Tr->Root()->Items(2)->SetExpanded(true);
+    TGridDataGroupLevelVz* Inner = G->Groups->GroupLevels()->Items(1);
+    Inner->ExpandNodes();
+    const std::string shown = "G: G:A G:B G: r3 F G:1 r0 r5 F F";
+    ASSERT_EQ(DumpFlat(Tr), shown);
+    Inner->SetFooterInGroupRow(true);
+    ASSERT_EQ(DumpFlat(Tr), "G: G:A G:B G: r3 G:1 r0 r5 F");
+    Inner->SetFooterInGroupRowStored(false);
+    EXPECT_FALSE(Inner->FooterInGroupRow());
+    EXPECT_EQ(DumpFlat(Tr), shown);
+    // The default itself in the group rows: a level that stores its own (off) keeps its footers.
+    G->Groups->GroupRowDefValues()->SetFooterInGroupRow(true);
+    const std::string inGroupRows = "G: G:A G:B G: r3 G:1 r0 r5";
+    ASSERT_EQ(DumpFlat(Tr), inGroupRows);
+    Inner->SetFooterInGroupRowStored(true);
+    EXPECT_TRUE(Inner->FooterInGroupRow());
+    Inner->SetFooterInGroupRow(false);
+    EXPECT_EQ(DumpFlat(Tr), "G: G:A G:B G: r3 F G:1 r0 r5 F");
+    Inner->SetFooterInGroupRowStored(false);
+    EXPECT_EQ(DumpFlat(Tr), inGroupRows);
+}
+
 TEST_F(GroupTreeFixture, LevelChangesKeepTheUnchangedUpperLevels) {
     AddSample();
     TTestGroupGrid* G = MakeGrid(false);
