@@ -191,7 +191,11 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
                 WideGroupRowLineVz(c, ARect, lineColor, lineWidth);
             return;
         }
-        if (firstValue >= 0) captionRight = std::min(ARect.Right, CellRect(DataColToGridCol(firstValue), ARow).Left);
+        // A value column off the screen (scrolled past, or beyond the right edge) has no cell there:
+        // the caption runs on to this cell's end.
+        if (firstValue >= 0)
+            if (const TRect v = CellRect(DataColToGridCol(firstValue), ARow); v.Right > v.Left)
+                captionRight = std::min(ARect.Right, v.Left);
     }
     // The row starts at the first visible column's left edge (or the first one on screen when it
     // is scrolled away): the caption is placed against it so it reads on across the cells.

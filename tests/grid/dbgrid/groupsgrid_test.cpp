@@ -1586,6 +1586,31 @@ TEST_F(GroupsGridFixture, FooterValuesShowInTheGroupRow) {
     EXPECT_EQ(cells, (std::vector<std::pair<std::string, int>>{{"130", 2}, {"275", 2}}));
 }
 
+// The caption stops at the first column of values only where that column shows: with the values
+// beyond the grid's right edge the caption is written across the cells that do show.
+TEST_F(GroupsGridFixture, AGroupRowKeepsItsCaptionWhileItsValuesAreOffTheScreen) {
+    // Ink in the caption part of the second group row's NAME cell (not the current row).
+    auto captionInk = [&] {
+        G->Invalidate();
+        const QImage img = sdelka::test::GrabClient(G);
+        const TRect r = G->CellRect(G->DataColToGridCol(1), G->TopDataOffset() + 1);
+        const QRgb back = img.pixel(r.Right - 3, r.Top + 3);
+        int n = 0;
+        for (int x = r.Left + 40; x < std::min(r.Right, r.Left + 200); ++x)
+            for (int y = r.Top + 1; y < r.Bottom - 2; ++y)
+                if (img.pixel(x, y) != back) ++n;
+        return n;
+    };
+    G->Columns()->Items(1)->SetWidth(600);
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->CellRect(G->DataColToGridCol(2), G->TopDataOffset() + 1).IsEmpty()) << "SUMMA lies off the screen";
+    const int plain = captionInk();
+    ASSERT_GT(plain, 20);
+    G->DataGrouping()->GroupLevels()->Items(0)->SetFooterInGroupRow(true);
+    Application->ProcessMessages();
+    EXPECT_EQ(captionInk(), plain);
+}
+
 }  // namespace
 
 namespace {
