@@ -183,7 +183,7 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
             }
         const int dataCol = GridColToDataCol(ACol);
         if (firstValue >= 0 && dataCol >= firstValue) {
-            DrawGroupFooterRowCell(dataCol, ARect, footerNode, State);
+            DrawGroupFooterRowCell(dataCol, ARect, footerNode, State, ARow - TopDataOffset());
             // The values stand in the group row: its wide bottom line runs on under them.
             TColor lineColor = clNone;
             int lineWidth = 1;
