@@ -148,6 +148,33 @@ TEST_F(GroupRowPaint, TheValuesInTheCurrentGroupRowTakeTheRowHighlight) {
               Rgb(G->DataGrouping()->Footers()->Items(0)->ColumnItems()->Items(2)->Color()));
 }
 
+// With rows run on to the grid's edge and row select, the current row's selection runs on beyond
+// its last column whatever the row shows: a group row or a group footer row as a record's row.
+TEST_F(GroupRowPaint, TheCurrentGroupRowsSelectionRunsOnToTheGridsEdge) {
+    const int footerRow = OpenFirstGroupsFooter();
+    ASSERT_GE(footerRow, 0);
+    G->SetOptions(G->Options() + TDBGridOptions{dgRowSelect});
+    G->GridLineParams()->SetHorzEmptySpaceStyle(deshExtendGridWideSpaceVz);
+    G->SetFocus();
+    Application->ProcessMessages();
+    const int x = G->ClientWidth() - 30;
+    ASSERT_GT(x, G->CellRect(G->ColCount() - 1, G->Row()).Right + 10);
+    auto piece = [&](int ARow) {
+        const TRect r = G->CellRect(1, ARow);
+        return Grab().pixel(x, (r.Top + r.Bottom) / 2);
+    };
+    const QRgb selection = Rgb(G->Style()->GetSelectionColor());
+    // A group row, a record's row (the opened group's first) and the group's footer row.
+    for (const int dataRow : {0, 2, footerRow}) {
+        SCOPED_TRACE(dataRow);
+        G->MoveBy(dataRow - (G->Row() - G->TopDataOffset()));
+        Application->ProcessMessages();
+        ASSERT_EQ(G->Row() - G->TopDataOffset(), dataRow);
+        EXPECT_EQ(piece(G->Row()), selection);
+        EXPECT_NE(piece(G->TopDataOffset() + (dataRow == 0 ? 2 : 0)), selection) << "another row";
+    }
+}
+
 // A group footer cell writes its text as its column's data cells do: with the column's end
 // ellipsis, past the cells' inset.
 TEST_F(GroupRowPaint, AGroupFooterCellWritesItsTextAsItsColumnDoes) {
