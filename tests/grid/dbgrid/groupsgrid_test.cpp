@@ -1586,6 +1586,31 @@ TEST_F(GroupsGridFixture, FooterValuesShowInTheGroupRow) {
     EXPECT_EQ(cells, (std::vector<std::pair<std::string, int>>{{"130", 2}, {"275", 2}}));
 }
 
+// A right-pinned column stands apart from the row's run of cells: a group row shows its background
+// there, with no piece of its caption, while the caption stays in the scrolling columns.
+TEST_F(GroupsGridFixture, AGroupRowShowsOnlyItsBackgroundInARightPinnedColumn) {
+    G->SetContraColCount(1);
+    G->SetBounds(0, 0, 200, 240);
+    G->Columns()->Items(1)->SetWidth(40);
+    Application->ProcessMessages();
+    const int row = G->TopDataOffset();  // the first group row, not the current one
+    ASSERT_NE(G->Row(), row);
+    G->Invalidate();
+    const QImage img = sdelka::test::GrabClient(G);
+    const COLORREF level = ColorToRGB(G->DataGrouping()->GroupLevels()->Items(0)->Color());
+    const QRgb back = qRgb(GetRValue(level), GetGValue(level), GetBValue(level));
+    auto ink = [&](const TRect& R) {
+        int n = 0;
+        for (int x = R.Left + 1; x < R.Right - 2; ++x)
+            for (int y = R.Top + 1; y < R.Bottom - 2; ++y) n += img.pixel(x, y) != back;
+        return n;
+    };
+    const TRect name = G->CellRect(G->DataColToGridCol(1), row), pinned = G->CellRect(G->DataColToGridCol(2), row);
+    ASSERT_GT(pinned.Left, name.Right + 20) << "SUMMA stands pinned at the right edge";
+    EXPECT_EQ(ink(pinned), 0);
+    EXPECT_GT(ink(name), 20) << "the sign and the caption";
+}
+
 // The caption stops at the first column of values only where that column shows: with the values
 // beyond the grid's right edge the caption is written across the cells that do show.
 TEST_F(GroupsGridFixture, AGroupRowKeepsItsCaptionWhileItsValuesAreOffTheScreen) {
