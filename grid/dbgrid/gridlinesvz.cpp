@@ -212,8 +212,11 @@ void TCustomDBGridVz::DrawEmptyAreaCell(int ACol, int ARow, TRect ARect) {
             GetCellParams(nullptr, c->Font(), color, TGridDrawState{});
             fill(color);
             const bool focused = Focused() || ContainsFocus();
+            // The current row runs on highlighted whatever it shows: a group row or a group footer
+            // row is current as a record's row is.
+            const bool current = GroupingWorks() ? dataRow == Row() - TopDataOffset() : IsCurrentDataRow(dataRow);
             if (entered && FOptions.Contains(dgRowSelect) && (focused || FOptions.Contains(dgAlwaysShowSelection)) &&
-                (IsCurrentDataRow(dataRow) || FSelect->DataCellSelectedForPaint(0))) {
+                (current || FSelect->DataCellSelectedForPaint(0))) {
                 TGridDrawState st{gdSelected, gdCurrent, gdRowSelected};
                 if (focused) st += gdFocused;
                 TColor sel = color;

@@ -183,7 +183,7 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
             }
         const int dataCol = GridColToDataCol(ACol);
         if (firstValue >= 0 && dataCol >= firstValue) {
-            DrawGroupFooterRowCell(dataCol, ARect, footerNode, State);
+            DrawGroupFooterRowCell(dataCol, ARect, footerNode, State, ARow - TopDataOffset());
             // The values stand in the group row: its wide bottom line runs on under them.
             TColor lineColor = clNone;
             int lineWidth = 1;
@@ -191,8 +191,15 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
                 WideGroupRowLineVz(c, ARect, lineColor, lineWidth);
             return;
         }
-        if (firstValue >= 0) captionRight = std::min(ARect.Right, CellRect(DataColToGridCol(firstValue), ARow).Left);
+        // A value column off the screen (scrolled past, or beyond the right edge) has no cell there:
+        // the caption runs on to this cell's end.
+        if (firstValue >= 0)
+            if (const TRect v = CellRect(DataColToGridCol(firstValue), ARow); v.Right > v.Left)
+                captionRight = std::min(ARect.Right, v.Left);
     }
+    // A right-pinned column stands apart from the run of the row's cells: it shows the row's
+    // background and highlight, without the sign, the boxes or the caption.
+    const bool contra = !RowPanelMode() && ACol >= ColCount();
     // The row starts at the first visible column's left edge (or the first one on screen when it
     // is scrolled away): the caption is placed against it so it reads on across the cells.
     int rowLeft = ARect.Left;
@@ -223,7 +230,7 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
         if (!shift && next && next->NodeType() == dntDataGroupFooterVz) lines.NextFooterDepth = GroupTreeDepthVz(next);
     }
     // The boxes of the enclosing groups.
-    if (depth > 0 && ARect.Left < signLeft)
+    if (!contra && depth > 0 && ARect.Left < signLeft)
         FillEnclosingGroupBoxesVz(c, Node->Parent(), signLeft, rowLeft, ARect.Right, ARect.Top, ARect.Bottom, 0, Color(),
                                   indentCell ? &lines : nullptr);
     // Caption margins: left 2, top 2 (1 on a flat grid); a level with its own row height puts the
@@ -239,7 +246,7 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
     // tree's glyph style (the theme's own under themes).
     const int signTop = captionTop == ARect.Top + topMargin ? ARect.Top : captionTop - topMargin;
     const TRect sign{signLeft, signTop, signLeft + GroupIndentStepPaintVz, std::min(ARect.Bottom - 1, signTop + ARect.Height() - 1)};
-    if (sign.Right > ARect.Left && sign.Left < ARect.Right) {
+    if (!contra && sign.Right > ARect.Left && sign.Left < ARect.Right) {
         HDC dc = c->Handle();
         const int saved = dc->SaveDC();
         dc->IntersectClipRect(ARect);
@@ -271,7 +278,7 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
         }
         c->Brush()->SetColor(back);
         if (highlighted || back != color) c->FillRect(area);
-        if (params.Images && params.ImageIndex >= 0) {
+        if (!contra && params.Images && params.ImageIndex >= 0) {
             // A box of the image's width and four pixels at the caption's left, the image
             // centred in it; the caption follows.
             const int boxLeft = signLeft + GroupIndentStepPaintVz;
@@ -284,7 +291,7 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
             textLeft = box.Right + 2;
             area.Left = std::max(area.Left, box.Right);
         }
-        if (area.Left < area.Right) c->TextRect(area, textLeft, captionTop, caption);
+        if (!contra && area.Left < area.Right) c->TextRect(area, textLeft, captionTop, caption);
     }
     // The focused current row is framed across its columns.
     if (Row() == ARow && Focused() && UpdateLock() == 0 && !ComponentState().Contains(csDesigning) &&

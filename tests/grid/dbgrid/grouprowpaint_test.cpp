@@ -121,6 +121,60 @@ TEST_F(GroupRowPaint, TheCurrentGroupFooterCellTakesTheDataCellsHighlight) {
     EXPECT_EQ(back(img, 2), Rgb(item->Color()));
 }
 
+// A group row showing its footer's values takes the row highlight in them as a group footer row
+// does: with dghRowHighlight (and the selection in its solid colours) the current row's value
+// cells show in the selection colour beside the current cell, as its caption does.
+TEST_F(GroupRowPaint, TheValuesInTheCurrentGroupRowTakeTheRowHighlight) {
+    G->DataGrouping()->GroupLevels()->Items(0)->SetFooterInGroupRow(true);
+    const bool luminate = G->Style()->LuminateSelection();
+    G->Style()->SetLuminateSelection(false);
+    struct Restore {
+        TDBGridVzStyle* S;
+        bool L;
+        ~Restore() { S->SetLuminateSelection(L); }
+    } restore{G->Style(), luminate};
+    G->SetSelectedIndex(1);
+    G->SetOptionsVz(G->OptionsVz() + dghHighlightFocus + dghRowHighlight);
+    G->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->Focused());
+    ASSERT_EQ(G->GroupDataNodeOfRow(G->Row() - G->TopDataOffset())->NodeType(), dntDataGroupVz);
+    const QImage img = Grab();
+    const TRect values = G->CellRect(G->DataColToGridCol(2), G->Row());
+    EXPECT_EQ(img.pixel(values.Left + 1, (values.Top + values.Bottom) / 2), Rgb(G->Style()->GetSelectionColor()));
+    // The next group row is not current: its values keep the footer's colour.
+    const TRect next = G->CellRect(G->DataColToGridCol(2), G->Row() + 1);
+    EXPECT_EQ(img.pixel(next.Left + 1, (next.Top + next.Bottom) / 2),
+              Rgb(G->DataGrouping()->Footers()->Items(0)->ColumnItems()->Items(2)->Color()));
+}
+
+// With rows run on to the grid's edge and row select, the current row's selection runs on beyond
+// its last column whatever the row shows: a group row or a group footer row as a record's row.
+TEST_F(GroupRowPaint, TheCurrentGroupRowsSelectionRunsOnToTheGridsEdge) {
+    const int footerRow = OpenFirstGroupsFooter();
+    ASSERT_GE(footerRow, 0);
+    G->SetOptions(G->Options() + TDBGridOptions{dgRowSelect});
+    G->GridLineParams()->SetHorzEmptySpaceStyle(deshExtendGridWideSpaceVz);
+    G->SetFocus();
+    Application->ProcessMessages();
+    const int x = G->ClientWidth() - 30;
+    ASSERT_GT(x, G->CellRect(G->ColCount() - 1, G->Row()).Right + 10);
+    auto piece = [&](int ARow) {
+        const TRect r = G->CellRect(1, ARow);
+        return Grab().pixel(x, (r.Top + r.Bottom) / 2);
+    };
+    const QRgb selection = Rgb(G->Style()->GetSelectionColor());
+    // A group row, a record's row (the opened group's first) and the group's footer row.
+    for (const int dataRow : {0, 2, footerRow}) {
+        SCOPED_TRACE(dataRow);
+        G->MoveBy(dataRow - (G->Row() - G->TopDataOffset()));
+        Application->ProcessMessages();
+        ASSERT_EQ(G->Row() - G->TopDataOffset(), dataRow);
+        EXPECT_EQ(piece(G->Row()), selection);
+        EXPECT_NE(piece(G->TopDataOffset() + (dataRow == 0 ? 2 : 0)), selection) << "another row";
+    }
+}
+
 // A group footer cell writes its text as its column's data cells do: with the column's end
 // ellipsis, past the cells' inset.
 TEST_F(GroupRowPaint, AGroupFooterCellWritesItsTextAsItsColumnDoes) {

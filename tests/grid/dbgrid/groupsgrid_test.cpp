@@ -1611,6 +1611,56 @@ TEST_F(GroupsGridFixture, FooterValuesShowInTheGroupRow) {
     EXPECT_EQ(cells, (std::vector<std::pair<std::string, int>>{{"130", 2}, {"275", 2}}));
 }
 
+// A right-pinned column stands apart from the row's run of cells: a group row shows its background
+// there, with no piece of its caption, while the caption stays in the scrolling columns.
+TEST_F(GroupsGridFixture, AGroupRowShowsOnlyItsBackgroundInARightPinnedColumn) {
+    G->SetContraColCount(1);
+    G->SetBounds(0, 0, 200, 240);
+    G->Columns()->Items(1)->SetWidth(40);
+    Application->ProcessMessages();
+    const int row = G->TopDataOffset();  // the first group row, not the current one
+    ASSERT_NE(G->Row(), row);
+    G->Invalidate();
+    const QImage img = sdelka::test::GrabClient(G);
+    const COLORREF level = ColorToRGB(G->DataGrouping()->GroupLevels()->Items(0)->Color());
+    const QRgb back = qRgb(GetRValue(level), GetGValue(level), GetBValue(level));
+    auto ink = [&](const TRect& R) {
+        int n = 0;
+        for (int x = R.Left + 1; x < R.Right - 2; ++x)
+            for (int y = R.Top + 1; y < R.Bottom - 2; ++y) n += img.pixel(x, y) != back;
+        return n;
+    };
+    const TRect name = G->CellRect(G->DataColToGridCol(1), row), pinned = G->CellRect(G->DataColToGridCol(2), row);
+    ASSERT_GT(pinned.Left, name.Right + 20) << "SUMMA stands pinned at the right edge";
+    EXPECT_EQ(ink(pinned), 0);
+    EXPECT_GT(ink(name), 20) << "the sign and the caption";
+}
+
+// The caption stops at the first column of values only where that column shows: with the values
+// beyond the grid's right edge the caption is written across the cells that do show.
+TEST_F(GroupsGridFixture, AGroupRowKeepsItsCaptionWhileItsValuesAreOffTheScreen) {
+    // Ink in the caption part of the second group row's NAME cell (not the current row).
+    auto captionInk = [&] {
+        G->Invalidate();
+        const QImage img = sdelka::test::GrabClient(G);
+        const TRect r = G->CellRect(G->DataColToGridCol(1), G->TopDataOffset() + 1);
+        const QRgb back = img.pixel(r.Right - 3, r.Top + 3);
+        int n = 0;
+        for (int x = r.Left + 40; x < std::min(r.Right, r.Left + 200); ++x)
+            for (int y = r.Top + 1; y < r.Bottom - 2; ++y)
+                if (img.pixel(x, y) != back) ++n;
+        return n;
+    };
+    G->Columns()->Items(1)->SetWidth(600);
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->CellRect(G->DataColToGridCol(2), G->TopDataOffset() + 1).IsEmpty()) << "SUMMA lies off the screen";
+    const int plain = captionInk();
+    ASSERT_GT(plain, 20);
+    G->DataGrouping()->GroupLevels()->Items(0)->SetFooterInGroupRow(true);
+    Application->ProcessMessages();
+    EXPECT_EQ(captionInk(), plain);
+}
+
 }  // namespace
 
 namespace {
