@@ -220,7 +220,7 @@ void TMemoryTreeListVz::BeforeDestruction() {
 }
 
 void TMemoryTreeListVz::NodeFreeing(const TBaseTreeNodeVz* Node) {
-    ++FNodesFreed;
+    CountNodeFreed();
     for (TNodeWatchVz* w : FWatches)
         if (w->FNode == Node) w->FGone = true;
 }
@@ -774,18 +774,18 @@ TMemRecViewVz* TMemoryTreeListVz::GetPriorVisibleSibling(TMemRecViewVz* Node) co
 }
 
 bool TMemoryTreeListVz::Expand(TMemRecViewVz* Node, bool Recurse) {
-    const unsigned freed = FNodesFreed;
+    const unsigned freed = NodesFreed();
     if (!SetNodeExpanded(Node, true)) return false;
-    if (Recurse && FNodesFreed == freed) {
+    if (Recurse && NodesFreed() == freed) {
         // A node whose expansion is refused keeps its subtree as it is.
         std::vector<TMemRecViewVz*> stack;
         std::vector<TMemRecViewVz*> kids = ChildItems(Node);
         stack.assign(kids.rbegin(), kids.rend());
         // A handler that freed nodes may have taken the items listed here with them.
-        while (!stack.empty() && FNodesFreed == freed) {
+        while (!stack.empty() && NodesFreed() == freed) {
             TMemRecViewVz* n = stack.back();
             stack.pop_back();
-            if (SetNodeExpanded(n, true) && FNodesFreed == freed) {
+            if (SetNodeExpanded(n, true) && NodesFreed() == freed) {
                 kids = ChildItems(n);
                 stack.insert(stack.end(), kids.rbegin(), kids.rend());
             }
@@ -795,11 +795,11 @@ bool TMemoryTreeListVz::Expand(TMemRecViewVz* Node, bool Recurse) {
 }
 
 bool TMemoryTreeListVz::Collapse(TMemRecViewVz* Node, bool Recurse) {
-    const unsigned freed = FNodesFreed;
+    const unsigned freed = NodesFreed();
     if (Recurse) {
         const std::vector<TMemRecViewVz*> below = Subtree(Node);
-        for (auto it = below.rbegin(); it != below.rend() && FNodesFreed == freed; ++it) SetNodeExpanded(*it, false);
-        if (FNodesFreed != freed) return false;
+        for (auto it = below.rbegin(); it != below.rend() && NodesFreed() == freed; ++it) SetNodeExpanded(*it, false);
+        if (NodesFreed() != freed) return false;
     }
     return SetNodeExpanded(Node, false);
 }

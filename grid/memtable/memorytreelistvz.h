@@ -68,8 +68,8 @@ protected:
     ~TMemoryTreeListVz() override;
 
 public:
-    // Counts the nodes freed: a node or item taken before a handler ran may be gone when it moved.
-    unsigned NodesFreed() const { return FNodesFreed; }
+    // NodesFreed (the tree list's) counts the nodes freed here too: a node or item taken before a
+    // handler ran may be gone when it moved.
     // Tells whether one node was freed (by a handler) while the watch lives.
     class TNodeWatchVz {
     public:
@@ -246,7 +246,6 @@ private:
     void FreeNodes();
     // A node about to be freed: counted, and its watches told.
     void NodeFreeing(const TBaseTreeNodeVz* Node);
-    unsigned FNodesFreed = 0;
     std::vector<TNodeWatchVz*> FWatches;
     // Empties every node's list of children (the root's too) and answers the nodes.
     std::vector<TBaseTreeNodeVz*> UnlinkNodes();

@@ -111,7 +111,19 @@ TObjectListVz* TBaseTreeNodeVz::MakeVisibleItems() const {
 }
 
 void TBaseTreeNodeVz::SetExpanded(bool Value) {
-    if (Value == FExpanded || !ExpandedChanging()) return;
+    if (Value == FExpanded) return;
+    if (!FOwner) {
+        if (!ExpandedChanging()) return;
+        FExpanded = Value;
+        ExpandedChanged();
+        return;
+    }
+    // The handler asked may delete nodes (this one among them) or free the tree.
+    TTreeListVz* Tree = FOwner;
+    TTreeListVz::TAliveVz Alive(Tree);
+    const unsigned Freed = Tree->NodesFreed();
+    const bool Allowed = ExpandedChanging();
+    if (!Alive || Tree->NodesFreed() != Freed || !Allowed) return;
     FExpanded = Value;
     ExpandedChanged();
 }
@@ -280,6 +292,7 @@ void TTreeListVz::AfterConstruction() {
 }
 
 void TTreeListVz::BeforeDestruction() {
+    TStackMark::ObjectGone(FAlive);
     FreeRoot();
     inherited::BeforeDestruction();
 }
@@ -444,6 +457,7 @@ void TTreeListVz::DeleteChildren(TBaseTreeNodeVz* Node) {
     Node->SetHasChildren(false);
     for (TBaseTreeNodeVz* C : Children) {
         C->FParent = nullptr;
+        ++FNodesFreed;
         C->Free();
     }
 }
@@ -454,6 +468,7 @@ void TTreeListVz::DeleteNode(TBaseTreeNodeVz* Node, bool ReIndex) {
     if (Node == FRoot) return;  // the root stays: it only loses its children
     DetachNode(Node, ReIndex);
     Node->FParent = nullptr;
+    ++FNodesFreed;
     Node->Free();
 }
 
@@ -475,26 +490,31 @@ void TTreeListVz::UpdateNodeIndexes(TBaseTreeNodeVz* Node, bool Recurse, Integer
 // ---- expansion ----
 
 void TTreeListVz::Expand(TBaseTreeNodeVz* Node, bool Recurse) {
-    if (!Node) Node = FRoot;
-    if (Node->Count() == 0) return;
-    if (Node != FRoot) Node->SetExpanded(true);
-    if (!Recurse) return;
-    if (Node->ChildrenPending() > 0) {
-        for (TBaseTreeNodeVz* C : MadeChildren(Node)) Expand(C, true);
-        return;
-    }
-    for (Integer I = 0; I < Node->Count(); ++I) Expand(Node->Item(I), true);
+    TAliveVz Alive(this);
+    SetExpandedWalk(Node, true, Recurse, Alive, FNodesFreed);
 }
 
 void TTreeListVz::Collapse(TBaseTreeNodeVz* Node, bool Recurse) {
+    TAliveVz Alive(this);
+    SetExpandedWalk(Node, false, Recurse, Alive, FNodesFreed);
+}
+
+bool TTreeListVz::SetExpandedWalk(TBaseTreeNodeVz* Node, bool Value, bool Recurse, const TAliveVz& Alive,
+                                  unsigned Freed) {
     if (!Node) Node = FRoot;
-    Node->SetExpanded(false);
-    if (!Recurse) return;
+    // Expanding leaves a childless node and the root alone; collapsing takes both.
+    if (Value && Node->Count() == 0) return true;
+    if (!Value || Node != FRoot) Node->SetExpanded(Value);
+    if (!Alive || FNodesFreed != Freed) return false;
+    if (!Recurse) return true;
     if (Node->ChildrenPending() > 0) {
-        for (TBaseTreeNodeVz* C : MadeChildren(Node)) Collapse(C, true);
-        return;
+        for (TBaseTreeNodeVz* C : MadeChildren(Node))
+            if (!SetExpandedWalk(C, Value, true, Alive, Freed)) return false;
+        return true;
     }
-    for (Integer I = 0; I < Node->Count(); ++I) Collapse(Node->Item(I), true);
+    for (Integer I = 0; I < Node->Count(); ++I)
+        if (!SetExpandedWalk(Node->Item(I), Value, true, Alive, Freed)) return false;
+    return true;
 }
 
 bool TTreeListVz::ExpandedChanging(TBaseTreeNodeVz* Node) {

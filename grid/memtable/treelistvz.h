@@ -45,7 +45,8 @@ public:
         if (FAux || Value) Aux().Data = Value;
     }
     bool Expanded() const { return FExpanded; }
-    // Stores the value when it differs and ExpandedChanging allows it, then ExpandedChanged.
+    // Stores the value when it differs and ExpandedChanging allows it, then ExpandedChanged. A
+    // handler asked first that deleted nodes through the tree or freed it leaves the value alone.
     void SetExpanded(bool Value);
     bool HasChildren() const { return FHasChildren; }
     void SetHasChildren(bool Value) { FHasChildren = Value; }
@@ -192,9 +193,20 @@ protected:
     ~TTreeListVz() override;
 
 public:
+    // Held on the stack across a call that runs the expansion handlers (which may free the tree):
+    // reads false from the moment the tree is freed.
+    class TAliveVz : public TStackMark {
+    public:
+        explicit TAliveVz(TTreeListVz* Tree) : TStackMark(Tree->FAlive) {}
+    };
+
     void AfterConstruction() override;
     // Frees the root and so every node.
     void BeforeDestruction() override;
+    // Grows with every node freed through the tree (DeleteChildren, DeleteNode, Clear, a
+    // descendant's own frees): a call that reads the same before and after a handler knows the
+    // nodes it holds are still there.
+    unsigned NodesFreed() const { return FNodesFreed; }
 
     TTreeNodeClassVz ItemClass() const { return FItemClass; }
     Integer MaxLevel() const { return FMaxLevel; }
@@ -230,6 +242,8 @@ public:
     virtual void Clear();
     // Renumbers Node's children FromIndex..ToIndex (-1: first, last); Node nil means the root.
     void UpdateNodeIndexes(TBaseTreeNodeVz* Node, bool Recurse, Integer FromIndex, Integer ToIndex);
+    // A handler that deletes nodes through the tree or frees the tree ends the walk there (the
+    // nodes still to be visited may be gone).
     void Expand(TBaseTreeNodeVz* Node, bool Recurse);
     void Collapse(TBaseTreeNodeVz* Node, bool Recurse);
 
@@ -269,6 +283,8 @@ public:
                                      TBaseTreeNodeVz* OldParent);
 
 protected:
+    // For a descendant that frees nodes itself: counted in NodesFreed.
+    void CountNodeFreed() { ++FNodesFreed; }
     // For a descendant that sets its nodes' states itself in walks over the whole tree: each set
     // without a word to anybody (no event, no level check, nothing below the node touched; a
     // visibility set so leaves the parent's list of visible children to be marked obsolete).
@@ -279,8 +295,12 @@ protected:
 private:
     TBaseTreeNodeVz* NewNode();
     void FreeRoot();
+    // Expand and Collapse: false once a handler freed the tree or deleted nodes through it.
+    bool SetExpandedWalk(TBaseTreeNodeVz* Node, bool Value, bool Recurse, const TAliveVz& Alive, unsigned Freed);
 
     TTreeNodeClassVz FItemClass = nullptr;
     Integer FMaxLevel = 1000;
     TBaseTreeNodeVz* FRoot = nullptr;
+    unsigned FNodesFreed = 0;
+    TStackMark* FAlive = nullptr;  // the innermost call holding TAliveVz, each outer one behind it
 };

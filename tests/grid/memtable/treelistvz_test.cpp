@@ -741,6 +741,70 @@ TEST_F(TreeFixture, ExpandCollapseAndTheVeto) {
     EXPECT_TRUE(Find("c")->Expanded());
 }
 
+// An expansion handler that deletes nodes through the tree or frees the tree: the node asked about
+// is not touched after it is gone, and an expand or collapse of the whole tree ends there.
+TEST_F(TreeFixture, AnExpansionHandlerThatDeletesNodesOrFreesTheTreeEndsTheWalk) {
+    // The node asked about deleted by the veto handler, which then allows the change.
+    BuildSample();
+    Tree->OnExpandedChanging = [this](TBaseTreeNodeVz* N) {
+        if (N->Text() == "a1") Tree->DeleteNode(N, true);
+        return true;
+    };
+    Tree->Expand(nullptr, true);
+    EXPECT_EQ(Dump(Tree->Root()), "a(a2),b(b1),c");
+    EXPECT_TRUE(Find("a")->Expanded());
+    ExpectConsistent(Tree);
+
+    // The node just expanded or collapsed deleted, and the whole tree emptied, while walking.
+    struct Case {
+        const char* name;
+        bool expand;
+        std::function<void(TTreeListVz*, TBaseTreeNodeVz*)> handler;
+        const char* left;
+    };
+    const Case cases[] = {
+        {"expanded node deleted", true,
+         [](TTreeListVz* T, TBaseTreeNodeVz* N) {
+             if (N->Text() == "a") T->DeleteNode(N, true);
+         },
+         "b(b1),c"},
+        {"tree emptied on expanding", true, [](TTreeListVz* T, TBaseTreeNodeVz*) { T->Clear(); }, ""},
+        {"collapsed node's parent deleted", false,
+         [](TTreeListVz* T, TBaseTreeNodeVz* N) {
+             if (N->Text() == "a1") T->DeleteNode(N->Parent(), true);
+         },
+         "b(b1),c"},
+        {"tree emptied on collapsing", false, [](TTreeListVz* T, TBaseTreeNodeVz*) { T->Clear(); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree->OnExpandedChanging = {};
+        Tree->Clear();
+        BuildSample();
+        if (!c.expand) Tree->Expand(nullptr, true);
+        Tree->OnExpandedChanged = [&](TBaseTreeNodeVz* N) { c.handler(Tree, N); };
+        if (c.expand) Tree->Expand(nullptr, true);
+        else Tree->Collapse(nullptr, true);
+        Tree->OnExpandedChanged = {};
+        EXPECT_EQ(Dump(Tree->Root()), c.left);
+        ExpectConsistent(Tree);
+    }
+
+    // The tree freed by the handler of its first node.
+    for (bool expand : {true, false}) {
+        const int before = TCountingNodeVz::Alive;
+        TRecordingTreeVz* T = New<TRecordingTreeVz>(TCountingNodeVz::StaticClass());
+        TBaseTreeNodeVz* a = T->AddChild("a", nullptr, nullptr);
+        T->AddChild("a1", T->AddChild("a2", a, nullptr), nullptr);
+        T->AddChild("b1", T->AddChild("b", nullptr, nullptr), nullptr);
+        if (!expand) T->Expand(nullptr, true);
+        T->OnExpandedChanged = [T](TBaseTreeNodeVz*) { T->Free(); };
+        if (expand) T->Expand(nullptr, true);
+        else T->Collapse(a, true);
+        EXPECT_EQ(TCountingNodeVz::Alive, before) << "every node of the freed tree is gone";
+    }
+}
+
 TEST_F(TreeFixture, SortsRecursivelyThroughACompareMethod) {
     for (const char* t : {"d", "b", "e", "a", "c"}) {
         auto* n = Add(t);
