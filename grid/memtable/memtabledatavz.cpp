@@ -505,6 +505,9 @@ void TMTDataStructVz::Assign(TPersistent* Source) {
         TComponent::Assign(Source);
         return;
     }
+    // A structure is already what it would copy from itself (freeing its fields first would leave
+    // it none, and its records no values).
+    if (src == this) return;
     BeginUpdate();
     try {
         RelayoutRecords(src);

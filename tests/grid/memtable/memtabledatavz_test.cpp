@@ -375,6 +375,20 @@ TEST_F(StoreFixture, RestructModeChangesAWorkingCopyUntilCommitted) {
     Store->BeginRestruct();
 }
 
+// A structure given itself to copy keeps its fields, their identity and every stored value.
+TEST_F(StoreFixture, AStructureAssignedFromItselfKeepsFieldsAndValues) {
+    TwoFields();
+    Fetch(1, u"один"_S);
+    Fetch(2, u"два"_S);
+    const String guid = S->GetDataField(1)->GUID();
+    S->Assign(S);
+    ASSERT_EQ(S->Count(), 2);
+    EXPECT_EQ(S->GetDataField(1)->GUID(), guid);
+    EXPECT_EQ(S->GetDataField(1)->FieldName(), u"Name"_S);
+    EXPECT_EQ(L->Rec(1)->GetDataValue(0, dvvValueVz), Variant(2));
+    EXPECT_EQ(L->Rec(1)->GetDataValue(1, dvvValueVz), Variant(u"два"_S));
+}
+
 TEST_F(StoreFixture, RestructureCarriesValuesByIdentity) {
     TwoFields();
     S->BuildDataFieldForDef("Gone", ftInteger, 0, 0);
