@@ -245,7 +245,14 @@ void TBaseTreeNodeVz::Clear() {
 
 void TBaseTreeNodeVz::SortData(const TCompareNodesVz& CompareProg, TObject* ParamSort, bool ARecurse) {
     if (Count() == 0) return;
-    QuickSort(0, Count() - 1, CompareProg, ParamSort);
+    try {
+        QuickSort(0, Count() - 1, CompareProg, ParamSort);
+    } catch (...) {
+        // A compare that raised midway leaves the children partly sorted: the visible ones are
+        // listed again in the order they now stand.
+        if (Count() != VisibleCountNow()) VisibleItemsBecomeObsolete();
+        throw;
+    }
     if (Count() != VisibleCountNow()) VisibleItemsBecomeObsolete();
     if (ARecurse)
         for (Integer I = 0; I < Count(); ++I) Item(I)->SortData(CompareProg, ParamSort, ARecurse);

@@ -645,6 +645,29 @@ TEST_F(TreeFixture, VisibleChildren) {
     EXPECT_EQ(Tree->GetFirstVisible(), b);
 }
 
+// A compare that raises midway leaves the children partly sorted; the visible children and
+// their neighbours follow the order the children now stand in.
+TEST_F(TreeFixture, ASortWhoseCompareRaisesLeavesTheVisibleViewInStep) {
+    for (const char* t : {"d", "b", "e", "a", "c"}) Add(t);
+    TBaseTreeNodeVz* Root = Tree->Root();
+    Find("b")->SetVisible(false);
+    ASSERT_EQ(DumpVisible(Root), "d,e,a,c");
+    int calls = 0;
+    TCompareNodesVz Cmp = [&](TBaseTreeNodeVz* A, TBaseTreeNodeVz* B, TObject*) -> Integer {
+        if (++calls == 6) throw Exception("not comparable");
+        return QString::compare(A->Text(), B->Text());
+    };
+    EXPECT_THROW(Tree->SortData(Cmp, nullptr, false), Exception);
+    ASSERT_NE(Dump(Root), "d,b,e,a,c") << "the sort stopped after moving children";
+    String visible;
+    for (int i = 0; i < Root->Count(); ++i)
+        if (Root->Item(i)->Visible()) visible += (visible.isEmpty() ? "" : ",") + Root->Item(i)->Text();
+    EXPECT_EQ(DumpVisible(Root), visible);
+    for (int i = 0; i + 1 < Root->VisibleCount(); ++i)
+        EXPECT_EQ(Tree->GetNextVisibleSibling(Root->VisibleItem(i)), Root->VisibleItem(i + 1));
+    ExpectConsistent(Tree);
+}
+
 TEST_F(TreeFixture, ClearingChildrenResetsTheVisibleView) {
     Add("a");
     Add("b");
