@@ -210,37 +210,10 @@ void TMemoryTreeListVz::AfterConstruction() {
 
 void TMemoryTreeListVz::BeforeDestruction() {
     FreeNodes();
-    // A watch outliving the tree (a handler freed the table) neither reads nor unlists it.
-    for (TNodeWatchVz* w : FWatches) {
-        w->FGone = true;
-        w->FTree = nullptr;
-    }
-    FWatches.clear();
     TTreeListVz::BeforeDestruction();
 }
 
-void TMemoryTreeListVz::NodeFreeing(const TBaseTreeNodeVz* Node) {
-    CountNodeFreed();
-    for (TNodeWatchVz* w : FWatches)
-        if (w->FNode == Node) w->FGone = true;
-}
-
-TMemoryTreeListVz::TNodeWatchVz::TNodeWatchVz(TMemoryTreeListVz* Tree, const TBaseTreeNodeVz* Node)
-    : FTree(Tree), FNode(Node) {
-    FTree->FWatches.push_back(this);
-}
-
-TMemoryTreeListVz::TNodeWatchVz::~TNodeWatchVz() {
-    if (!FTree) return;
-    auto& w = FTree->FWatches;
-    for (auto it = w.end(); it != w.begin();) {
-        --it;
-        if (*it == this) {
-            w.erase(it);
-            break;
-        }
-    }
-}
+void TMemoryTreeListVz::NodeFreeing(const TBaseTreeNodeVz* /*Node*/) { CountNodeFreed(); }
 
 void TMemoryTreeListVz::NodeGone(TMemRecNodeVz* Node) {
     if (TTreeListVz* owner = Node->Owner()) {

@@ -764,9 +764,9 @@ TEST_F(TreeFixture, ExpandCollapseAndTheVeto) {
     EXPECT_TRUE(Find("c")->Expanded());
 }
 
-// An expansion handler that deletes nodes through the tree or frees the tree: the node asked about
-// is not touched after it is gone, and an expand or collapse of the whole tree ends there.
-TEST_F(TreeFixture, AnExpansionHandlerThatDeletesNodesOrFreesTheTreeEndsTheWalk) {
+// An expansion handler that frees nodes or the tree: the node asked about is not touched after it
+// is gone, and an expand or collapse of the whole tree ends where a node on its way went.
+TEST_F(TreeFixture, AnExpansionHandlerThatFreesNodesOrTheTreeEndsTheWalkThere) {
     // The node asked about deleted by the veto handler, which then allows the change.
     BuildSample();
     Tree->OnExpandedChanging = [this](TBaseTreeNodeVz* N) {
@@ -776,6 +776,23 @@ TEST_F(TreeFixture, AnExpansionHandlerThatDeletesNodesOrFreesTheTreeEndsTheWalk)
     Tree->Expand(nullptr, true);
     EXPECT_EQ(Dump(Tree->Root()), "a(a2),b(b1),c");
     EXPECT_TRUE(Find("a")->Expanded());
+    ExpectConsistent(Tree);
+
+    // A handler that replaces the children of the node it is asked about (made on the first
+    // expand): the node expands and the walk goes on over its new children.
+    Tree->Clear();
+    BuildSample();
+    Tree->OnExpandedChanging = [this](TBaseTreeNodeVz* N) {
+        if (N->Text() == "b") {
+            Tree->DeleteChildren(N);
+            Add("b2", Add("b1", N));
+        }
+        return true;
+    };
+    Tree->Expand(nullptr, true);
+    EXPECT_EQ(Dump(Tree->Root()), "a(a1(a11),a2),b(b1(b2)),c");
+    EXPECT_TRUE(Find("b")->Expanded());
+    EXPECT_TRUE(Find("b1")->Expanded());
     ExpectConsistent(Tree);
 
     // The node just expanded or collapsed deleted, and the whole tree emptied, while walking.
