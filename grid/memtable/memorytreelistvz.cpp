@@ -210,37 +210,10 @@ void TMemoryTreeListVz::AfterConstruction() {
 
 void TMemoryTreeListVz::BeforeDestruction() {
     FreeNodes();
-    // A watch outliving the tree (a handler freed the table) neither reads nor unlists it.
-    for (TNodeWatchVz* w : FWatches) {
-        w->FGone = true;
-        w->FTree = nullptr;
-    }
-    FWatches.clear();
     TTreeListVz::BeforeDestruction();
 }
 
-void TMemoryTreeListVz::NodeFreeing(const TBaseTreeNodeVz* Node) {
-    ++FNodesFreed;
-    for (TNodeWatchVz* w : FWatches)
-        if (w->FNode == Node) w->FGone = true;
-}
-
-TMemoryTreeListVz::TNodeWatchVz::TNodeWatchVz(TMemoryTreeListVz* Tree, const TBaseTreeNodeVz* Node)
-    : FTree(Tree), FNode(Node) {
-    FTree->FWatches.push_back(this);
-}
-
-TMemoryTreeListVz::TNodeWatchVz::~TNodeWatchVz() {
-    if (!FTree) return;
-    auto& w = FTree->FWatches;
-    for (auto it = w.end(); it != w.begin();) {
-        --it;
-        if (*it == this) {
-            w.erase(it);
-            break;
-        }
-    }
-}
+void TMemoryTreeListVz::NodeFreeing(const TBaseTreeNodeVz* /*Node*/) { CountNodeFreed(); }
 
 void TMemoryTreeListVz::NodeGone(TMemRecNodeVz* Node) {
     if (TTreeListVz* owner = Node->Owner()) {
@@ -774,18 +747,18 @@ TMemRecViewVz* TMemoryTreeListVz::GetPriorVisibleSibling(TMemRecViewVz* Node) co
 }
 
 bool TMemoryTreeListVz::Expand(TMemRecViewVz* Node, bool Recurse) {
-    const unsigned freed = FNodesFreed;
+    const unsigned freed = NodesFreed();
     if (!SetNodeExpanded(Node, true)) return false;
-    if (Recurse && FNodesFreed == freed) {
+    if (Recurse && NodesFreed() == freed) {
         // A node whose expansion is refused keeps its subtree as it is.
         std::vector<TMemRecViewVz*> stack;
         std::vector<TMemRecViewVz*> kids = ChildItems(Node);
         stack.assign(kids.rbegin(), kids.rend());
         // A handler that freed nodes may have taken the items listed here with them.
-        while (!stack.empty() && FNodesFreed == freed) {
+        while (!stack.empty() && NodesFreed() == freed) {
             TMemRecViewVz* n = stack.back();
             stack.pop_back();
-            if (SetNodeExpanded(n, true) && FNodesFreed == freed) {
+            if (SetNodeExpanded(n, true) && NodesFreed() == freed) {
                 kids = ChildItems(n);
                 stack.insert(stack.end(), kids.rbegin(), kids.rend());
             }
@@ -795,11 +768,11 @@ bool TMemoryTreeListVz::Expand(TMemRecViewVz* Node, bool Recurse) {
 }
 
 bool TMemoryTreeListVz::Collapse(TMemRecViewVz* Node, bool Recurse) {
-    const unsigned freed = FNodesFreed;
+    const unsigned freed = NodesFreed();
     if (Recurse) {
         const std::vector<TMemRecViewVz*> below = Subtree(Node);
-        for (auto it = below.rbegin(); it != below.rend() && FNodesFreed == freed; ++it) SetNodeExpanded(*it, false);
-        if (FNodesFreed != freed) return false;
+        for (auto it = below.rbegin(); it != below.rend() && NodesFreed() == freed; ++it) SetNodeExpanded(*it, false);
+        if (NodesFreed() != freed) return false;
     }
     return SetNodeExpanded(Node, false);
 }

@@ -68,24 +68,9 @@ protected:
     ~TMemoryTreeListVz() override;
 
 public:
-    // Counts the nodes freed: a node or item taken before a handler ran may be gone when it moved.
-    unsigned NodesFreed() const { return FNodesFreed; }
-    // Tells whether one node was freed (by a handler) while the watch lives.
-    class TNodeWatchVz {
-    public:
-        TNodeWatchVz(TMemoryTreeListVz* Tree, const TBaseTreeNodeVz* Node);
-        ~TNodeWatchVz();
-        TNodeWatchVz(const TNodeWatchVz&) = delete;
-        TNodeWatchVz& operator=(const TNodeWatchVz&) = delete;
-        bool Gone() const { return FGone; }
-
-    private:
-        friend class TMemoryTreeListVz;
-        // for the call; the tree clears it when it goes first (a handler freeing the table)
-        TMemoryTreeListVz* FTree;
-        const TBaseTreeNodeVz* FNode;
-        bool FGone = false;
-    };
+    // NodesFreed (the tree list's) counts the nodes freed here too: a node or item taken before a
+    // handler ran may be gone when it moved. The tree list's TNodeWatchVz tells whether one node
+    // was freed (by a handler) while the watch lives.
     void AfterConstruction() override;
     // Frees the nodes one by one (a chain of records may be deep).
     void BeforeDestruction() override;
@@ -244,10 +229,8 @@ private:
     friend class TMemRecNodeVz;
     // Frees every node but the root without recursion.
     void FreeNodes();
-    // A node about to be freed: counted, and its watches told.
+    // A node about to be freed: counted (its watches hear of it as it goes).
     void NodeFreeing(const TBaseTreeNodeVz* Node);
-    unsigned FNodesFreed = 0;
-    std::vector<TNodeWatchVz*> FWatches;
     // Empties every node's list of children (the root's too) and answers the nodes.
     std::vector<TBaseTreeNodeVz*> UnlinkNodes();
     // A node going: its item forgets it (when it still names it), the derived lists are out of date.

@@ -505,6 +505,20 @@ void TMTDataStructVz::Assign(TPersistent* Source) {
         TComponent::Assign(Source);
         return;
     }
+    // A structure is already what it would copy from itself (freeing its fields first would leave
+    // it none, and its records no values).
+    if (src == this) return;
+    // A name the copy would refuse (two source fields named alike, told apart by case or not) is
+    // refused before any record is laid out anew or any field freed.
+    for (int i = 0; i < src->Count(); ++i) {
+        const String& name = src->GetDataField(i)->FieldName();
+        if (name.isEmpty()) continue;
+        for (int j = 0; j < i; ++j) {
+            const String& other = src->GetDataField(j)->FieldName();
+            if (other.compare(name, Qt::CaseInsensitive) == 0 || AnsiSameText(other, name))
+                DatabaseErrorFmt(QString::fromLatin1(SDuplicateFieldName), {name}, FMemTableData);
+        }
+    }
     BeginUpdate();
     try {
         RelayoutRecords(src);

@@ -53,6 +53,8 @@ TBaseTreeNodeVz::~TBaseTreeNodeVz() {
     // Freed while still linked (not through DeleteNode): the parent lets go of it, as a detach
     // would, so that no list keeps a node that is gone. A detached node's parent may be gone.
     if (FLinked && FParent) FParent->ForgetChild(this);
+    // A watched node's tree stands (it clears the mark when it goes first).
+    if (FWatched && FOwner) FOwner->WatchedNodeGone(this);
 }
 
 void TBaseTreeNodeVz::ForgetChild(TBaseTreeNodeVz* Child) {
@@ -111,7 +113,17 @@ TObjectListVz* TBaseTreeNodeVz::MakeVisibleItems() const {
 }
 
 void TBaseTreeNodeVz::SetExpanded(bool Value) {
-    if (Value == FExpanded || !ExpandedChanging()) return;
+    if (Value == FExpanded) return;
+    if (!FOwner) {
+        if (!ExpandedChanging()) return;
+        FExpanded = Value;
+        ExpandedChanged();
+        return;
+    }
+    // The handler asked may free this node, or the tree.
+    TTreeListVz::TNodeWatchVz Watch(FOwner, this);
+    const bool Allowed = ExpandedChanging();
+    if (Watch.Gone() || !Allowed) return;
     FExpanded = Value;
     ExpandedChanged();
 }
@@ -233,7 +245,14 @@ void TBaseTreeNodeVz::Clear() {
 
 void TBaseTreeNodeVz::SortData(const TCompareNodesVz& CompareProg, TObject* ParamSort, bool ARecurse) {
     if (Count() == 0) return;
-    QuickSort(0, Count() - 1, CompareProg, ParamSort);
+    try {
+        QuickSort(0, Count() - 1, CompareProg, ParamSort);
+    } catch (...) {
+        // A compare that raised midway leaves the children partly sorted: the visible ones are
+        // listed again in the order they now stand.
+        if (Count() != VisibleCountNow()) VisibleItemsBecomeObsolete();
+        throw;
+    }
     if (Count() != VisibleCountNow()) VisibleItemsBecomeObsolete();
     if (ARecurse)
         for (Integer I = 0; I < Count(); ++I) Item(I)->SortData(CompareProg, ParamSort, ARecurse);
@@ -281,6 +300,14 @@ void TTreeListVz::AfterConstruction() {
 
 void TTreeListVz::BeforeDestruction() {
     FreeRoot();
+    // A watch outliving the tree (a handler freed it) neither reads nor unlists it; a detached
+    // node it watches is left unmarked.
+    for (TNodeWatchVz* W : FWatches) {
+        if (!W->FGone && W->FNode) W->FNode->FWatched = false;
+        W->FGone = true;
+        W->FTree = nullptr;
+    }
+    FWatches.clear();
     inherited::BeforeDestruction();
 }
 
@@ -444,6 +471,7 @@ void TTreeListVz::DeleteChildren(TBaseTreeNodeVz* Node) {
     Node->SetHasChildren(false);
     for (TBaseTreeNodeVz* C : Children) {
         C->FParent = nullptr;
+        ++FNodesFreed;
         C->Free();
     }
 }
@@ -454,6 +482,7 @@ void TTreeListVz::DeleteNode(TBaseTreeNodeVz* Node, bool ReIndex) {
     if (Node == FRoot) return;  // the root stays: it only loses its children
     DetachNode(Node, ReIndex);
     Node->FParent = nullptr;
+    ++FNodesFreed;
     Node->Free();
 }
 
@@ -474,27 +503,60 @@ void TTreeListVz::UpdateNodeIndexes(TBaseTreeNodeVz* Node, bool Recurse, Integer
 
 // ---- expansion ----
 
-void TTreeListVz::Expand(TBaseTreeNodeVz* Node, bool Recurse) {
+void TTreeListVz::Expand(TBaseTreeNodeVz* Node, bool Recurse) { SetExpandedWalk(Node, true, Recurse); }
+
+void TTreeListVz::Collapse(TBaseTreeNodeVz* Node, bool Recurse) { SetExpandedWalk(Node, false, Recurse); }
+
+bool TTreeListVz::SetExpandedWalk(TBaseTreeNodeVz* Node, bool Value, bool Recurse) {
     if (!Node) Node = FRoot;
-    if (Node->Count() == 0) return;
-    if (Node != FRoot) Node->SetExpanded(true);
-    if (!Recurse) return;
+    // Expanding leaves a childless node and the root alone; collapsing takes both.
+    if (Value && Node->Count() == 0) return true;
+    // The handlers may free this node or the tree (the watch reads Gone then), or replace the
+    // node's children (read afresh below).
+    TNodeWatchVz Watch(this, Node);
+    if (!Value || Node != FRoot) Node->SetExpanded(Value);
+    if (Watch.Gone()) return false;
+    if (!Recurse) return true;
     if (Node->ChildrenPending() > 0) {
-        for (TBaseTreeNodeVz* C : MadeChildren(Node)) Expand(C, true);
-        return;
+        // Children made so far: a handler that frees one of them ends the walk.
+        const std::vector<TBaseTreeNodeVz*> Made = MadeChildren(Node);
+        std::vector<std::unique_ptr<TNodeWatchVz>> Kept;
+        for (TBaseTreeNodeVz* C : Made) Kept.push_back(std::make_unique<TNodeWatchVz>(this, C));
+        for (size_t I = 0; I < Made.size(); ++I) {
+            if (Kept[I]->Gone()) return false;
+            if (!SetExpandedWalk(Made[I], Value, true) || Watch.Gone()) return false;
+        }
+        return true;
     }
-    for (Integer I = 0; I < Node->Count(); ++I) Expand(Node->Item(I), true);
+    for (Integer I = 0; I < Node->Count(); ++I)
+        if (!SetExpandedWalk(Node->Item(I), Value, true) || Watch.Gone()) return false;
+    return true;
 }
 
-void TTreeListVz::Collapse(TBaseTreeNodeVz* Node, bool Recurse) {
-    if (!Node) Node = FRoot;
-    Node->SetExpanded(false);
-    if (!Recurse) return;
-    if (Node->ChildrenPending() > 0) {
-        for (TBaseTreeNodeVz* C : MadeChildren(Node)) Collapse(C, true);
-        return;
+TTreeListVz::TNodeWatchVz::TNodeWatchVz(TTreeListVz* Tree, const TBaseTreeNodeVz* Node)
+    : FTree(Tree), FNode(const_cast<TBaseTreeNodeVz*>(Node)) {
+    if (FNode) FNode->FWatched = true;
+    FTree->FWatches.push_back(this);
+}
+
+TTreeListVz::TNodeWatchVz::~TNodeWatchVz() {
+    if (!FTree) return;
+    auto& W = FTree->FWatches;
+    for (auto It = W.end(); It != W.begin();) {
+        --It;
+        if (*It == this) {
+            W.erase(It);
+            break;
+        }
     }
-    for (Integer I = 0; I < Node->Count(); ++I) Collapse(Node->Item(I), true);
+    // The node stays marked while another watch holds it.
+    if (!FGone && FNode)
+        FNode->FWatched = std::any_of(W.begin(), W.end(), [this](const TNodeWatchVz* O) { return !O->FGone && O->FNode == FNode; });
+}
+
+void TTreeListVz::WatchedNodeGone(const TBaseTreeNodeVz* Node) {
+    for (TNodeWatchVz* W : FWatches)
+        if (W->FNode == Node) W->FGone = true;
 }
 
 bool TTreeListVz::ExpandedChanging(TBaseTreeNodeVz* Node) {

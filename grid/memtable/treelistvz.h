@@ -14,6 +14,7 @@
 #include "platform/rtl/events.h"
 
 #include <memory>
+#include <vector>
 
 class TBaseTreeNodeVz;
 class TTreeListVz;
@@ -45,7 +46,8 @@ public:
         if (FAux || Value) Aux().Data = Value;
     }
     bool Expanded() const { return FExpanded; }
-    // Stores the value when it differs and ExpandedChanging allows it, then ExpandedChanged.
+    // Stores the value when it differs and ExpandedChanging allows it, then ExpandedChanged. A
+    // handler asked first that freed the node (or its tree) leaves it alone.
     void SetExpanded(bool Value);
     bool HasChildren() const { return FHasChildren; }
     void SetHasChildren(bool Value) { FHasChildren = Value; }
@@ -174,6 +176,7 @@ private:
     bool FVisible = true;
     bool FVisibleItemsObsolete = false;
     bool FLinked = false;
+    bool FWatched = false;  // a TTreeListVz::TNodeWatchVz is held on it: its freeing is told
     Integer FIndex = -1;
     Integer FLevel = 0;
     mutable std::unique_ptr<TAuxVz> FAux;
@@ -192,9 +195,33 @@ protected:
     ~TTreeListVz() override;
 
 public:
+    // Held on the stack across a call that runs handlers which may free Node: Gone() reads true
+    // from the moment Node is freed, or the tree with it.
+    class TNodeWatchVz {
+    public:
+        TNodeWatchVz(TTreeListVz* Tree, const TBaseTreeNodeVz* Node);
+        ~TNodeWatchVz();
+        TNodeWatchVz(const TNodeWatchVz&) = delete;
+        TNodeWatchVz& operator=(const TNodeWatchVz&) = delete;
+        bool Gone() const { return FGone; }
+
+    private:
+        friend class TTreeListVz;
+        // for the call; the tree clears it when it goes first (a handler freeing the tree)
+        TTreeListVz* FTree;
+        TBaseTreeNodeVz* FNode;
+        bool FGone = false;
+    };
+    // A watched node being freed: its watches read Gone.
+    void WatchedNodeGone(const TBaseTreeNodeVz* Node);
+
     void AfterConstruction() override;
     // Frees the root and so every node.
     void BeforeDestruction() override;
+    // Grows with every node freed through the tree (DeleteChildren, DeleteNode, Clear, a
+    // descendant's own frees): a walk over nodes listed before a handler ran knows they are all
+    // still there while it reads the same.
+    unsigned NodesFreed() const { return FNodesFreed; }
 
     TTreeNodeClassVz ItemClass() const { return FItemClass; }
     Integer MaxLevel() const { return FMaxLevel; }
@@ -230,6 +257,8 @@ public:
     virtual void Clear();
     // Renumbers Node's children FromIndex..ToIndex (-1: first, last); Node nil means the root.
     void UpdateNodeIndexes(TBaseTreeNodeVz* Node, bool Recurse, Integer FromIndex, Integer ToIndex);
+    // A handler that frees a node on the way (or the tree) ends the walk there; one that only
+    // replaces the children of the node it was asked about lets it go on over the new ones.
     void Expand(TBaseTreeNodeVz* Node, bool Recurse);
     void Collapse(TBaseTreeNodeVz* Node, bool Recurse);
 
@@ -269,6 +298,8 @@ public:
                                      TBaseTreeNodeVz* OldParent);
 
 protected:
+    // For a descendant that frees nodes itself: counted in NodesFreed.
+    void CountNodeFreed() { ++FNodesFreed; }
     // For a descendant that sets its nodes' states itself in walks over the whole tree: each set
     // without a word to anybody (no event, no level check, nothing below the node touched; a
     // visibility set so leaves the parent's list of visible children to be marked obsolete).
@@ -279,8 +310,12 @@ protected:
 private:
     TBaseTreeNodeVz* NewNode();
     void FreeRoot();
+    // Expand and Collapse: false once a handler freed the tree or deleted nodes through it.
+    bool SetExpandedWalk(TBaseTreeNodeVz* Node, bool Value, bool Recurse);
 
     TTreeNodeClassVz FItemClass = nullptr;
     Integer FMaxLevel = 1000;
     TBaseTreeNodeVz* FRoot = nullptr;
+    unsigned FNodesFreed = 0;
+    std::vector<TNodeWatchVz*> FWatches;
 };

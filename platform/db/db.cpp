@@ -426,6 +426,7 @@ void TDataSet::SetOnFilterRecord(const TFilterRecordEvent& Value) { FOnFilterRec
 void TDataSet::SetState(TDataSetState Value) {
     if (FState != Value) {
         FState = Value;
+        ++FStateChanges;
         FModified = false;
         DataEvent(deUpdateState, 0);
     }

@@ -225,6 +225,10 @@ public:
     // records it shows (a scroll, a view changed, opened or closed): one that reads the same
     // before and after a call that may run other code knows the data set stayed where it was.
     unsigned Moves() const { return FMoves; }
+    // Grows with every change of state (an edit begun, posted or cancelled, the data set opened or
+    // closed), not with a temporary state: one that reads the same before and after a call knows
+    // the edit that was open before it is still the one open.
+    unsigned StateChanges() const { return FStateChanges; }
     bool CanModify() { return GetCanModify(); }
     void ClearFields();
     virtual TUpdateStatus UpdateStatus() { return usUnmodified; }
@@ -473,6 +477,7 @@ protected:
     bool FEOF = true;
     bool FModified = false;
     unsigned FMoves = 0;
+    unsigned FStateChanges = 0;
     TDataSetState FState = dsInactive;
     TRecordBuffer FCalcBuffer = 0;
     int FCalcFieldsCount = 0;

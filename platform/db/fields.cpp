@@ -1257,6 +1257,10 @@ TBlobStream::TBlobStream(TBlobField* Field, TBlobStreamMode Mode) : FField(Field
         if (!Field->DataSet() || !dsWriteModes.Contains(Field->DataSet()->State()))
             DatabaseError(S(DbConsts::SNotEditing), Field->DataSet());
     }
+    if (TDataSet* ds = Field->DataSet()) {
+        FState = ds->State();
+        FStateChanges = ds->StateChanges();
+    }
     if (Mode == bmWrite) {
         FModified = true;
     } else {
@@ -1267,6 +1271,11 @@ TBlobStream::TBlobStream(TBlobField* Field, TBlobStreamMode Mode) : FField(Field
 TBlobStream::~TBlobStream() {
     if (FModified && FMode != bmRead && FField) {
         try {
+            // The bytes belong to the edit the stream was opened in: after it ended they would
+            // land in whatever record is in edit now.
+            TDataSet* ds = FField->DataSet();
+            if (!ds || ds->State() != FState || ds->StateChanges() != FStateChanges)
+                DatabaseError(S(DbConsts::SNotEditing), ds);
             FField->SetAsBytes(FData);
             FField->SetModified(true);
         } catch (...) {

@@ -31,6 +31,7 @@
 #include <vector>
 
 class TDataSet;
+enum TDataSetState : int;  // defined in db.h
 class TField;
 class TFields;
 class TFieldDefs;
@@ -874,6 +875,11 @@ private:
     TWeakRef<TBlobField> FField;
     TBlobStreamMode FMode;
     bool FModified = false;
+    // The data set's state and StateChanges when the stream was opened: once the edit it was
+    // opened in has ended (posted, cancelled, the data set closed, another edit begun since) the
+    // stream writes into no record.
+    TDataSetState FState{};
+    unsigned FStateChanges = 0;
 };
 
 // ---- variant, interface, aggregate ------------------------------------------------------------

@@ -375,6 +375,46 @@ TEST_F(StoreFixture, RestructModeChangesAWorkingCopyUntilCommitted) {
     Store->BeginRestruct();
 }
 
+// A structure given itself to copy keeps its fields, their identity and every stored value.
+TEST_F(StoreFixture, AStructureAssignedFromItselfKeepsFieldsAndValues) {
+    TwoFields();
+    Fetch(1, u"один"_S);
+    Fetch(2, u"два"_S);
+    const String guid = S->GetDataField(1)->GUID();
+    S->Assign(S);
+    ASSERT_EQ(S->Count(), 2);
+    EXPECT_EQ(S->GetDataField(1)->GUID(), guid);
+    EXPECT_EQ(S->GetDataField(1)->FieldName(), u"Name"_S);
+    EXPECT_EQ(L->Rec(1)->GetDataValue(0, dvvValueVz), Variant(2));
+    EXPECT_EQ(L->Rec(1)->GetDataValue(1, dvvValueVz), Variant(u"два"_S));
+}
+
+// A structure to copy that names two fields alike (put together from fields renamed apart) is
+// refused before anything changes: the fields and every stored value stay as they were.
+TEST_F(StoreFixture, AStructureNamingTwoFieldsAlikeIsRefusedBeforeAnythingChanges) {
+    TwoFields();
+    Fetch(1, u"один"_S);
+    Fetch(2, u"два"_S);
+    auto* src = New<TMTDataStructVz>(nullptr);
+    src->BuildDataFieldForDef("Id", ftInteger, 0, 0);
+    TMTDataFieldVz* second = src->BuildDataFieldForDef("Other", ftString, 0, 5);
+    src->RemoveField(second);
+    second->SetFieldName("ID");
+    src->InsertField(second);
+    try {
+        S->Assign(src);
+        ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "Duplicate field name 'ID'");
+    }
+    src->Free();
+    ASSERT_EQ(S->Count(), 2);
+    EXPECT_EQ(S->GetDataField(1)->FieldName(), u"Name"_S);
+    ASSERT_EQ(L->Rec(1)->ValueCount(), 2);
+    EXPECT_EQ(L->Rec(1)->GetDataValue(0, dvvValueVz), Variant(2));
+    EXPECT_EQ(L->Rec(1)->GetDataValue(1, dvvValueVz), Variant(u"два"_S));
+}
+
 TEST_F(StoreFixture, RestructureCarriesValuesByIdentity) {
     TwoFields();
     S->BuildDataFieldForDef("Gone", ftInteger, 0, 0);

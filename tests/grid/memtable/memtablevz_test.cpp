@@ -2548,6 +2548,60 @@ TEST_F(MemTableFixture, BlobStreamsWriteBackOrReportTheFailure) {
     }
 }
 
+// A stream opened in one record's edit of a sorted table and freed after that edit was posted
+// (the record moved to its sorted place) and another record was put in edit writes into neither;
+// the lost write is reported. Freed within its edit, after the edit's record was refreshed in
+// place, it writes into the record it was opened on.
+TEST_F(MemTableFixture, BlobStreamFreedAfterItsEditWritesIntoNoOtherRecord) {
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->FieldDefs()->Add(u"Id"_S, ftInteger);
+    t->FieldDefs()->Add(u"Name"_S, ftString, 10);
+    t->FieldDefs()->Add(u"Note"_S, ftWideMemo);
+    t->CreateDataSet();
+    for (int i = 1; i <= 3; ++i)
+        t->AppendRecord({Variant(i), Variant(String(QChar(u'a' + i - 1))), Variant(u"запись "_S + QString::number(i))});
+    t->SetSortOrder(u"Name"_S);
+    auto notes = [&] {
+        std::vector<String> r(4);
+        for (t->First(); !t->Eof(); t->Next())
+            r[static_cast<size_t>(t->FieldByName(u"Id"_S)->AsInteger())] = t->FieldByName(u"Note"_S)->AsString();
+        return r;
+    };
+    static int reported;
+    reported = 0;
+    auto* const oldHook = ApplicationHandleException;
+    ApplicationHandleException = [](TObject*) { ++reported; };
+    const QByteArray text = u"наряд"_S.toUtf8();
+
+    t->First();
+    t->Edit();
+    t->FieldByName(u"Name"_S)->SetAsString(u"z"_S);  // record 1 sorts last once posted
+    TStream* s = t->CreateBlobStream(t->FieldByName(u"Note"_S), bmWrite);
+    s->WriteBuffer(text.data(), static_cast<Integer>(text.size()));
+    t->Post();
+    t->First();  // record 2 now
+    t->Edit();
+    s->Free();
+    t->Post();
+    EXPECT_EQ(reported, 1);
+    EXPECT_EQ(notes(), (std::vector<String>{String(), u"запись 1"_S, u"запись 2"_S, u"запись 3"_S}));
+
+    // Within one edit: the controls disabled and enabled again, the edit asked for again.
+    reported = 0;
+    t->Last();  // record 1
+    t->DisableControls();
+    t->Edit();
+    s = t->CreateBlobStream(t->FieldByName(u"Note"_S), bmWrite);
+    s->WriteBuffer(text.data(), static_cast<Integer>(text.size()));
+    t->EnableControls();
+    t->Edit();
+    s->Free();
+    t->Post();
+    EXPECT_EQ(reported, 0);
+    EXPECT_EQ(notes(), (std::vector<String>{String(), u"наряд"_S, u"запись 2"_S, u"запись 3"_S}));
+    ApplicationHandleException = oldHook;
+}
+
 TEST_F(MemTableFixture, DetailFollowsItsMaster) {
     for (int i = 1; i <= 3; ++i) Add(i, String(QChar(u'a' + i - 1)));
     auto src = NewOwned<TDataSource>(nullptr);

@@ -645,6 +645,29 @@ TEST_F(TreeFixture, VisibleChildren) {
     EXPECT_EQ(Tree->GetFirstVisible(), b);
 }
 
+// A compare that raises midway leaves the children partly sorted; the visible children and
+// their neighbours follow the order the children now stand in.
+TEST_F(TreeFixture, ASortWhoseCompareRaisesLeavesTheVisibleViewInStep) {
+    for (const char* t : {"d", "b", "e", "a", "c"}) Add(t);
+    TBaseTreeNodeVz* Root = Tree->Root();
+    Find("b")->SetVisible(false);
+    ASSERT_EQ(DumpVisible(Root), "d,e,a,c");
+    int calls = 0;
+    TCompareNodesVz Cmp = [&](TBaseTreeNodeVz* A, TBaseTreeNodeVz* B, TObject*) -> Integer {
+        if (++calls == 6) throw Exception("not comparable");
+        return QString::compare(A->Text(), B->Text());
+    };
+    EXPECT_THROW(Tree->SortData(Cmp, nullptr, false), Exception);
+    ASSERT_NE(Dump(Root), "d,b,e,a,c") << "the sort stopped after moving children";
+    String visible;
+    for (int i = 0; i < Root->Count(); ++i)
+        if (Root->Item(i)->Visible()) visible += (visible.isEmpty() ? "" : ",") + Root->Item(i)->Text();
+    EXPECT_EQ(DumpVisible(Root), visible);
+    for (int i = 0; i + 1 < Root->VisibleCount(); ++i)
+        EXPECT_EQ(Tree->GetNextVisibleSibling(Root->VisibleItem(i)), Root->VisibleItem(i + 1));
+    ExpectConsistent(Tree);
+}
+
 TEST_F(TreeFixture, ClearingChildrenResetsTheVisibleView) {
     Add("a");
     Add("b");
@@ -739,6 +762,87 @@ TEST_F(TreeFixture, ExpandCollapseAndTheVeto) {
     EXPECT_EQ(Changed, (std::vector<String>{"a", "b"}));
     Find("c")->SetExpanded(true);  // a childless node may still be expanded directly
     EXPECT_TRUE(Find("c")->Expanded());
+}
+
+// An expansion handler that frees nodes or the tree: the node asked about is not touched after it
+// is gone, and an expand or collapse of the whole tree ends where a node on its way went.
+TEST_F(TreeFixture, AnExpansionHandlerThatFreesNodesOrTheTreeEndsTheWalkThere) {
+    // The node asked about deleted by the veto handler, which then allows the change.
+    BuildSample();
+    Tree->OnExpandedChanging = [this](TBaseTreeNodeVz* N) {
+        if (N->Text() == "a1") Tree->DeleteNode(N, true);
+        return true;
+    };
+    Tree->Expand(nullptr, true);
+    EXPECT_EQ(Dump(Tree->Root()), "a(a2),b(b1),c");
+    EXPECT_TRUE(Find("a")->Expanded());
+    ExpectConsistent(Tree);
+
+    // A handler that replaces the children of the node it is asked about (made on the first
+    // expand): the node expands and the walk goes on over its new children.
+    Tree->Clear();
+    BuildSample();
+    Tree->OnExpandedChanging = [this](TBaseTreeNodeVz* N) {
+        if (N->Text() == "b") {
+            Tree->DeleteChildren(N);
+            Add("b2", Add("b1", N));
+        }
+        return true;
+    };
+    Tree->Expand(nullptr, true);
+    EXPECT_EQ(Dump(Tree->Root()), "a(a1(a11),a2),b(b1(b2)),c");
+    EXPECT_TRUE(Find("b")->Expanded());
+    EXPECT_TRUE(Find("b1")->Expanded());
+    ExpectConsistent(Tree);
+
+    // The node just expanded or collapsed deleted, and the whole tree emptied, while walking.
+    struct Case {
+        const char* name;
+        bool expand;
+        std::function<void(TTreeListVz*, TBaseTreeNodeVz*)> handler;
+        const char* left;
+    };
+    const Case cases[] = {
+        {"expanded node deleted", true,
+         [](TTreeListVz* T, TBaseTreeNodeVz* N) {
+             if (N->Text() == "a") T->DeleteNode(N, true);
+         },
+         "b(b1),c"},
+        {"tree emptied on expanding", true, [](TTreeListVz* T, TBaseTreeNodeVz*) { T->Clear(); }, ""},
+        {"collapsed node's parent deleted", false,
+         [](TTreeListVz* T, TBaseTreeNodeVz* N) {
+             if (N->Text() == "a1") T->DeleteNode(N->Parent(), true);
+         },
+         "b(b1),c"},
+        {"tree emptied on collapsing", false, [](TTreeListVz* T, TBaseTreeNodeVz*) { T->Clear(); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree->OnExpandedChanging = {};
+        Tree->Clear();
+        BuildSample();
+        if (!c.expand) Tree->Expand(nullptr, true);
+        Tree->OnExpandedChanged = [&](TBaseTreeNodeVz* N) { c.handler(Tree, N); };
+        if (c.expand) Tree->Expand(nullptr, true);
+        else Tree->Collapse(nullptr, true);
+        Tree->OnExpandedChanged = {};
+        EXPECT_EQ(Dump(Tree->Root()), c.left);
+        ExpectConsistent(Tree);
+    }
+
+    // The tree freed by the handler of its first node.
+    for (bool expand : {true, false}) {
+        const int before = TCountingNodeVz::Alive;
+        TRecordingTreeVz* T = New<TRecordingTreeVz>(TCountingNodeVz::StaticClass());
+        TBaseTreeNodeVz* a = T->AddChild("a", nullptr, nullptr);
+        T->AddChild("a1", T->AddChild("a2", a, nullptr), nullptr);
+        T->AddChild("b1", T->AddChild("b", nullptr, nullptr), nullptr);
+        if (!expand) T->Expand(nullptr, true);
+        T->OnExpandedChanged = [T](TBaseTreeNodeVz*) { T->Free(); };
+        if (expand) T->Expand(nullptr, true);
+        else T->Collapse(a, true);
+        EXPECT_EQ(TCountingNodeVz::Alive, before) << "every node of the freed tree is gone";
+    }
 }
 
 TEST_F(TreeFixture, SortsRecursivelyThroughACompareMethod) {

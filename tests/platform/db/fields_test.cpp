@@ -1,11 +1,15 @@
 // Field conversions and texts, parameters and the ":name" scan.
 #include "platform/db/db.h"
 #include "platform/testing/memdata.h"
+#include "platform/rtl/apphooks.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
 #include "support/testutil.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -192,6 +196,96 @@ TEST_F(FieldTest, TextEventsValidationAndBlobStreams) {
     EXPECT_EQ(r->Size(), text.size());
     r->Free();
     EXPECT_THROW(ds->CreateBlobStream(F("I"), bmRead), EDatabaseError);
+}
+
+// A write stream's bytes belong to the edit it was opened in. Freed after that edit ended, with
+// another edit open by then, it writes into no record and says so; freed within its edit it
+// writes, whatever else the data set heard meanwhile.
+TEST(BlobStreamEdit, WritesIntoTheEditItWasOpenedInOnly) {
+    struct Case {
+        const char* name;
+        std::function<void(TDataSet*)> open;     // puts the data set in edit and opens the stream
+        std::function<void(TDataSet*)> between;  // runs before the stream is freed
+        bool written;                            // the bytes reach the record open at the start
+    };
+    static TStream* stream;
+    auto openOnFirst = [](TDataSet* d) {
+        d->First();
+        d->Edit();
+        stream = d->CreateBlobStream(d->FieldByName(QStringLiteral("M")), bmWrite);
+    };
+    const Case cases[] = {
+        {"posted, the next record in edit", openOnFirst,
+         [](TDataSet* d) {
+             d->Post();
+             d->Next();
+             d->Edit();
+         },
+         false},
+        {"cancelled, the same record in edit again", openOnFirst,
+         [](TDataSet* d) {
+             d->Cancel();
+             d->Edit();
+         },
+         false},
+        {"posted, a record appended", openOnFirst,
+         [](TDataSet* d) {
+             d->Post();
+             d->Append();
+         },
+         false},
+        {"controls disabled and enabled within the edit",
+         [&](TDataSet* d) {
+             d->DisableControls();
+             openOnFirst(d);
+         },
+         [](TDataSet* d) { d->EnableControls(); }, true},
+        {"edit asked again", openOnFirst, [](TDataSet* d) { d->Edit(); }, true},
+        {"opened by the new record's handler",
+         [](TDataSet* d) {
+             d->OnNewRecord = [](TDataSet* n) {
+                 n->FieldByName(QStringLiteral("I"))->SetAsInteger(1);
+                 stream = n->CreateBlobStream(n->FieldByName(QStringLiteral("M")), bmWrite);
+             };
+             d->Last();
+             d->Insert();
+             d->OnNewRecord = {};
+         },
+         [](TDataSet*) {}, true},
+    };
+    static int reported;
+    auto* const oldHook = ApplicationHandleException;
+    ApplicationHandleException = [](TObject*) { ++reported; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TOwned<TTestTableDataSet> d = NewOwned<TTestTableDataSet>(nullptr);
+        d->FieldDefs()->Add(QStringLiteral("I"), ftInteger);
+        d->FieldDefs()->Add(QStringLiteral("M"), ftMemo);
+        d->CreateDataSet();
+        d->AppendRecord({Variant(1), Variant(QStringLiteral("one"))});
+        d->AppendRecord({Variant(2), Variant(QStringLiteral("two"))});
+        reported = 0;
+        stream = nullptr;
+        c.open(d.get());
+        ASSERT_NE(stream, nullptr);
+        const QByteArray text = QStringLiteral("наряд").toUtf8();
+        stream->WriteBuffer(text.constData(), static_cast<Integer>(text.size()));
+        c.between(d.get());
+        stream->Free();
+        if (d->State() == dsEdit || d->State() == dsInsert) d->Post();
+        std::vector<std::string> memos;
+        for (d->First(); !d->Eof(); d->Next()) memos.push_back(S(d->FieldByName(QStringLiteral("M"))->AsString()));
+        if (c.written) {
+            EXPECT_EQ(reported, 0);
+            EXPECT_NE(std::find(memos.begin(), memos.end(), "наряд"), memos.end());
+        } else {
+            EXPECT_EQ(reported, 1) << "the lost write is reported";
+            EXPECT_EQ(std::find(memos.begin(), memos.end(), "наряд"), memos.end());
+            EXPECT_EQ(memos[0], "one");
+            EXPECT_EQ(memos[1], "two");
+        }
+    }
+    ApplicationHandleException = oldHook;
 }
 
 TEST(ParamsTest, ParseSQLSkipsQuotesAndCasts) {
