@@ -434,8 +434,14 @@ void TCustomGridVz::ClampScrollPositions(bool SnapHorz, bool SnapVert) {
 void TCustomGridVz::StartVisPosChanged(Int64 OldHorzPos, Int64 OldVertPos) {
     UpdateScrollBars();
     if (!HandleAllocated()) return;
+    // The editor following its cell writes back the text of the cell it leaves (the current cell
+    // moved out of view): a handler of that cell's data may free the grid, the scroll ends there.
+    const TWeakRef<TCustomGridVz> self(this);
     if (FEditorMode && FInplaceEdit) {
-        if (CanShowInplaceEditor()) RefreshInplaceEditor();
+        if (CanShowInplaceEditor()) {
+            RefreshInplaceEditor();
+            if (!self) return;
+        }
         else if (FInplaceCol == FCurCell.X && FInplaceRow == FCurCell.Y &&
                  (FInplaceEdit->Visible() || FEditorScrolledOut)) {
             // The editor shows while the form does not name the grid active (for a moment, as the

@@ -3567,3 +3567,52 @@ TEST_F(GridVz, AnEditorClosedByTheLayoutWhoseTextFreesTheGridOrTakesRowsEndsTher
 }
 
 }  // namespace
+
+namespace {
+
+// With the editor always shown, a move to a cell out of view scrolls first; the editor follows
+// the view and writes the text of the cell left, whose handler frees the grid (a window closed by
+// it) or takes rows away: the move ends there, or inside the rows left.
+TEST_F(GridVz, AnAlwaysShownEditorWhoseTextFreesTheGridAsTheViewMovesEndsTheMove) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TTestGrid*)> Drive;
+    };
+    const std::vector<TCase> cases = {
+        {"arrow down in the editor", [](TTestGrid*) { Key(FocusWidget(), Qt::Key_Down); }},
+        {"page down in the editor", [](TTestGrid*) { Key(FocusWidget(), Qt::Key_PageDown); }},
+        {"Ctrl+End in the editor", [](TTestGrid*) { Key(FocusWidget(), Qt::Key_End, Qt::ControlModifier); }},
+        {"cell moved to by the program", [](TTestGrid* G) { G->MoveCurrentCell(3, 50, true, true); }},
+    };
+    for (const bool frees : {true, false}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.Name << (frees ? ", frees the grid" : ", takes rows away"));
+            auto* g = MakeGrid(400, 200);
+            g->SetRowCount(60);
+            g->SetOptions(g->Options() + goEditingVz + goAlwaysShowEditorVz);
+            Application->ProcessMessages();
+            g->SetRow(8);  // the last row shown whole
+            ASSERT_TRUE(g->InplaceEditor() && g->InplaceEditor()->Visible());
+            ASSERT_EQ(g->TopRow(), 1);
+            Key(FocusWidget(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            ASSERT_EQ(g->Texts[std::pair(1, 8)], QStringLiteral("a"));
+            const TWeakRef<TTestGrid> alive(g);
+            if (frees) g->OnWrite = [&g](int, int) { FreeAndNil(g); };
+            else g->OnWrite = [&g](int, int) { g->SetRowCount(4); };
+            try {
+                c.Drive(g);
+            } catch (const Exception& e) {
+                ADD_FAILURE() << e.Message().toStdString();
+            }
+            EXPECT_EQ(bool(alive), !frees);
+            if (!alive) continue;
+            g->OnWrite = nullptr;
+            EXPECT_LT(g->Row(), 4);
+            EXPECT_LE(g->VertRolStartVisPos(), g->VertAxis()->RolLen());
+            Grab(g);
+            FreeAndNil(g);
+        }
+    }
+}
+
+}  // namespace
