@@ -3616,3 +3616,37 @@ TEST_F(GridVz, AnAlwaysShownEditorWhoseTextFreesTheGridAsTheViewMovesEndsTheMove
 }
 
 }  // namespace
+
+namespace {
+
+// A selection drawn back onto a row the view shows only in part brings that row into view; the
+// notice of the moved view frees the grid (a window closed by it): the mouse move ends there.
+TEST_F(GridVz, ASelectionDrawnOntoAPartlyShownRowWhoseScrollFreesTheGridEndsTheMove) {
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "editing" : "not editing");
+        auto* g = MakeGrid(400, 200);
+        g->SetRowCount(60);
+        g->SetOptions(g->Options() + goRangeSelectVz);
+        if (editing) g->SetOptions(g->Options() + goEditingVz);
+        g->VertScrollBar()->SetSmoothStep(true);
+        g->SetTopPos(5);  // the first rolling row shows all but its top 5 pixels
+        Application->ProcessMessages();
+        ASSERT_EQ(g->TopRow(), 1);
+        TWinControl* w = g;
+        Mouse(w, QEvent::MouseButtonPress, Center(g->CellRect(2, 4)), Qt::LeftButton);
+        ASSERT_EQ(g->GridState(), gsSelectingVz);
+        const TWeakRef<TTestGrid> alive(g);
+        int moves = 0;
+        g->OnMouseMove = [&moves](TObject*, TShiftState, int, int) { ++moves; };
+        g->OnScrolled = [&g] { FreeAndNil(g); };
+        Mouse(w, QEvent::MouseMove, Center(g->CellRect(2, 1)), Qt::LeftButton);
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(moves, 0);
+        if (alive) {
+            g->OnScrolled = nullptr;
+            FreeAndNil(g);
+        }
+    }
+}
+
+}  // namespace
