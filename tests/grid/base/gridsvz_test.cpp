@@ -3650,3 +3650,35 @@ TEST_F(GridVz, ASelectionDrawnOntoAPartlyShownRowWhoseScrollFreesTheGridEndsTheM
 }
 
 }  // namespace
+
+namespace {
+
+// Columns set first by the program may leave an empty area right of the last one; moving further
+// on widens that area over where the last columns were: it is repainted as the empty area, not
+// left showing the columns scrolled away, in both readings and by a short or a long step.
+TEST_F(GridVz, AViewMovedOnPastTheLastColumnRepaintsWhereTheColumnsWere) {
+    struct TCase {
+        int From, To, X;  // first rolling column before and after; a point the columns left
+    } cases[] = {{5, 8, 200}, {7, 8, 175}};
+    for (TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << (mode == bdRightToLeft ? "right to left " : "left to right ") << c.From
+                                            << " to " << c.To);
+            auto* g = MakeGrid(400, 200);
+            g->SetBiDiMode(mode);
+            g->SetColCount(10);  // 50 pixels each: the last column ends at 500
+            g->SetLeftCol(c.From);
+            Application->ProcessMessages();
+            Grab(g);
+            const int before = g->HorzAxis()->RolInClientBoundary();
+            const QRegion repainted = sdelka::test::ClientRepaintedBy(g, [&] { g->SetLeftCol(c.To); });
+            ASSERT_LT(g->HorzAxis()->RolInClientBoundary(), c.X);
+            ASSERT_GT(before, c.X);
+            const int x = mode == bdRightToLeft ? g->ClientWidth() - 1 - c.X : c.X;
+            EXPECT_TRUE(repainted.contains(QPoint(x, 50)));
+            FreeAndNil(g);
+        }
+    }
+}
+
+}  // namespace
