@@ -3682,3 +3682,36 @@ TEST_F(GridVz, AViewMovedOnPastTheLastColumnRepaintsWhereTheColumnsWere) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows that fill the height to the pixel, the contra rows' boundary line counted, leave nothing to
+// scroll: no vertical bar, and the contra column keeps the edge; one pixel more brings the bar,
+// and read right to left the contra column then stands clear of it.
+TEST_F(GridVz, RowsThatExactlyFillTheHeightWithContraCellsShowNoBar) {
+    for (TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
+        for (const int last : {19, 20}) {  // the last rolling row's height: 160 or 161 pixels in all
+            SCOPED_TRACE(testing::Message() << (mode == bdRightToLeft ? "right to left, " : "left to right, ") << last);
+            auto* g = MakeGrid(420, 160);
+            g->SetBiDiMode(mode);
+            g->SetColCount(4);
+            g->SetContraRowCount(2);
+            g->SetContraColCount(1);
+            g->SetRowHeights(g->RowCount() - 1, last);
+            Application->ProcessMessages();
+            const bool scrolls = last == 20;
+            ASSERT_EQ(g->VertAxis()->RolLen() > g->VertAxis()->RolClientLen(), scrolls);
+            EXPECT_EQ(g->VertScrollBar()->IsScrollBarShowing(), scrolls);
+            EXPECT_EQ(g->VertScrollBarPanelControl()->Width(), scrolls ? g->VertScrollBar()->ActualSize() : 0);
+            const int bar = scrolls ? g->VertScrollBar()->ActualSize() : 0;
+            EXPECT_EQ(g->HorzAxis()->GridClientStop(), 420 - bar);
+            const TRect contra = g->CellRect(g->ColCount(), 2);
+            ASSERT_GT(contra.Width(), 0);
+            if (mode == bdRightToLeft) EXPECT_GE(contra.Left, bar);
+            else EXPECT_LE(contra.Right, 420 - bar);
+            FreeAndNil(g);
+        }
+    }
+}
+
+}  // namespace
