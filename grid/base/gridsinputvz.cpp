@@ -511,7 +511,13 @@ void TCustomGridVz::MouseMove(TShiftState Shift, int X, int Y) {
         if (colIn && !rowIn) c.Y = FAnchorCell.Y;
         else if (!colIn && rowIn) c.X = FAnchorCell.X;
         else if (!colIn && !rowIn) break;
-        if (c != FAnchorCell) SetAnchorCell(c.X, c.Y, true);
+        if (c != FAnchorCell) {
+            // Bringing a partly shown cell into view moves the view, whose notice may free the
+            // grid (a window closed by it): the move ends there.
+            const TWeakRef<TCustomGridVz> self(this);
+            SetAnchorCell(c.X, c.Y, true);
+            if (!self) return;
+        }
         break;
     }
     default: break;

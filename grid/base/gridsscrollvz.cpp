@@ -434,8 +434,14 @@ void TCustomGridVz::ClampScrollPositions(bool SnapHorz, bool SnapVert) {
 void TCustomGridVz::StartVisPosChanged(Int64 OldHorzPos, Int64 OldVertPos) {
     UpdateScrollBars();
     if (!HandleAllocated()) return;
+    // The editor following its cell writes back the text of the cell it leaves (the current cell
+    // moved out of view): a handler of that cell's data may free the grid, the scroll ends there.
+    const TWeakRef<TCustomGridVz> self(this);
     if (FEditorMode && FInplaceEdit) {
-        if (CanShowInplaceEditor()) RefreshInplaceEditor();
+        if (CanShowInplaceEditor()) {
+            RefreshInplaceEditor();
+            if (!self) return;
+        }
         else if (FInplaceCol == FCurCell.X && FInplaceRow == FCurCell.Y &&
                  (FInplaceEdit->Visible() || FEditorScrolledOut)) {
             // The editor shows while the form does not name the grid active (for a moment, as the
@@ -456,8 +462,12 @@ void TCustomGridVz::StartVisPosChanged(Int64 OldHorzPos, Int64 OldVertPos) {
     const Int64 dh = OldHorzPos - FHorzAxis->RolStartVisPos(), dv = OldVertPos - FVertAxis->RolStartVisPos();
     const int cw = ClientWidth();
     if (dh != 0 && dv == 0) {
-        TRect r(FHorzAxis->FixedBoundary(), FVertAxis->GridClientStart(), FHorzAxis->RolInClientBoundary(),
-                FVertAxis->GridClientStop());
+        // The columns end where they end before or after the move, whichever is further: moved on
+        // past the last column, the empty area widens over where the columns were.
+        const Int64 oldEnd = FHorzAxis->FixedBoundary() + FHorzAxis->RolLen() - OldHorzPos;
+        const int stop = std::max(FHorzAxis->RolInClientBoundary(),
+                                  static_cast<int>(std::clamp<Int64>(oldEnd, 0, FHorzAxis->ContraStart())));
+        TRect r(FHorzAxis->FixedBoundary(), FVertAxis->GridClientStart(), stop, FVertAxis->GridClientStop());
         int d = ClampToClient(dh);
         if (UseRightToLeftAlignment()) {
             r = TRect(cw - r.Right, r.Top, cw - r.Left, r.Bottom);

@@ -3567,3 +3567,151 @@ TEST_F(GridVz, AnEditorClosedByTheLayoutWhoseTextFreesTheGridOrTakesRowsEndsTher
 }
 
 }  // namespace
+
+namespace {
+
+// With the editor always shown, a move to a cell out of view scrolls first; the editor follows
+// the view and writes the text of the cell left, whose handler frees the grid (a window closed by
+// it) or takes rows away: the move ends there, or inside the rows left.
+TEST_F(GridVz, AnAlwaysShownEditorWhoseTextFreesTheGridAsTheViewMovesEndsTheMove) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TTestGrid*)> Drive;
+    };
+    const std::vector<TCase> cases = {
+        {"arrow down in the editor", [](TTestGrid*) { Key(FocusWidget(), Qt::Key_Down); }},
+        {"page down in the editor", [](TTestGrid*) { Key(FocusWidget(), Qt::Key_PageDown); }},
+        {"Ctrl+End in the editor", [](TTestGrid*) { Key(FocusWidget(), Qt::Key_End, Qt::ControlModifier); }},
+        {"cell moved to by the program", [](TTestGrid* G) { G->MoveCurrentCell(3, 50, true, true); }},
+    };
+    for (const bool frees : {true, false}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.Name << (frees ? ", frees the grid" : ", takes rows away"));
+            auto* g = MakeGrid(400, 200);
+            g->SetRowCount(60);
+            g->SetOptions(g->Options() + goEditingVz + goAlwaysShowEditorVz);
+            Application->ProcessMessages();
+            g->SetRow(8);  // the last row shown whole
+            ASSERT_TRUE(g->InplaceEditor() && g->InplaceEditor()->Visible());
+            ASSERT_EQ(g->TopRow(), 1);
+            Key(FocusWidget(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            ASSERT_EQ(g->Texts[std::pair(1, 8)], QStringLiteral("a"));
+            const TWeakRef<TTestGrid> alive(g);
+            if (frees) g->OnWrite = [&g](int, int) { FreeAndNil(g); };
+            else g->OnWrite = [&g](int, int) { g->SetRowCount(4); };
+            try {
+                c.Drive(g);
+            } catch (const Exception& e) {
+                ADD_FAILURE() << e.Message().toStdString();
+            }
+            EXPECT_EQ(bool(alive), !frees);
+            if (!alive) continue;
+            g->OnWrite = nullptr;
+            EXPECT_LT(g->Row(), 4);
+            EXPECT_LE(g->VertRolStartVisPos(), g->VertAxis()->RolLen());
+            Grab(g);
+            FreeAndNil(g);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A selection drawn back onto a row the view shows only in part brings that row into view; the
+// notice of the moved view frees the grid (a window closed by it): the mouse move ends there.
+TEST_F(GridVz, ASelectionDrawnOntoAPartlyShownRowWhoseScrollFreesTheGridEndsTheMove) {
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "editing" : "not editing");
+        auto* g = MakeGrid(400, 200);
+        g->SetRowCount(60);
+        g->SetOptions(g->Options() + goRangeSelectVz);
+        if (editing) g->SetOptions(g->Options() + goEditingVz);
+        g->VertScrollBar()->SetSmoothStep(true);
+        g->SetTopPos(5);  // the first rolling row shows all but its top 5 pixels
+        Application->ProcessMessages();
+        ASSERT_EQ(g->TopRow(), 1);
+        TWinControl* w = g;
+        Mouse(w, QEvent::MouseButtonPress, Center(g->CellRect(2, 4)), Qt::LeftButton);
+        ASSERT_EQ(g->GridState(), gsSelectingVz);
+        const TWeakRef<TTestGrid> alive(g);
+        int moves = 0;
+        g->OnMouseMove = [&moves](TObject*, TShiftState, int, int) { ++moves; };
+        g->OnScrolled = [&g] { FreeAndNil(g); };
+        Mouse(w, QEvent::MouseMove, Center(g->CellRect(2, 1)), Qt::LeftButton);
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(moves, 0);
+        if (alive) {
+            g->OnScrolled = nullptr;
+            FreeAndNil(g);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Columns set first by the program may leave an empty area right of the last one; moving further
+// on widens that area over where the last columns were: it is repainted as the empty area, not
+// left showing the columns scrolled away, in both readings and by a short or a long step.
+TEST_F(GridVz, AViewMovedOnPastTheLastColumnRepaintsWhereTheColumnsWere) {
+    struct TCase {
+        int From, To, X;  // first rolling column before and after; a point the columns left
+    } cases[] = {{5, 8, 200}, {7, 8, 175}};
+    for (TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << (mode == bdRightToLeft ? "right to left " : "left to right ") << c.From
+                                            << " to " << c.To);
+            auto* g = MakeGrid(400, 200);
+            g->SetBiDiMode(mode);
+            g->SetColCount(10);  // 50 pixels each: the last column ends at 500
+            g->SetLeftCol(c.From);
+            Application->ProcessMessages();
+            Grab(g);
+            const int before = g->HorzAxis()->RolInClientBoundary();
+            const QRegion repainted = sdelka::test::ClientRepaintedBy(g, [&] { g->SetLeftCol(c.To); });
+            ASSERT_LT(g->HorzAxis()->RolInClientBoundary(), c.X);
+            ASSERT_GT(before, c.X);
+            const int x = mode == bdRightToLeft ? g->ClientWidth() - 1 - c.X : c.X;
+            EXPECT_TRUE(repainted.contains(QPoint(x, 50)));
+            FreeAndNil(g);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Rows that fill the height to the pixel, the contra rows' boundary line counted, leave nothing to
+// scroll: no vertical bar, and the contra column keeps the edge; one pixel more brings the bar,
+// and read right to left the contra column then stands clear of it.
+TEST_F(GridVz, RowsThatExactlyFillTheHeightWithContraCellsShowNoBar) {
+    for (TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
+        for (const int last : {19, 20}) {  // the last rolling row's height: 160 or 161 pixels in all
+            SCOPED_TRACE(testing::Message() << (mode == bdRightToLeft ? "right to left, " : "left to right, ") << last);
+            auto* g = MakeGrid(420, 160);
+            g->SetBiDiMode(mode);
+            g->SetColCount(4);
+            g->SetContraRowCount(2);
+            g->SetContraColCount(1);
+            g->SetRowHeights(g->RowCount() - 1, last);
+            Application->ProcessMessages();
+            const bool scrolls = last == 20;
+            ASSERT_EQ(g->VertAxis()->RolLen() > g->VertAxis()->RolClientLen(), scrolls);
+            EXPECT_EQ(g->VertScrollBar()->IsScrollBarShowing(), scrolls);
+            EXPECT_EQ(g->VertScrollBarPanelControl()->Width(), scrolls ? g->VertScrollBar()->ActualSize() : 0);
+            const int bar = scrolls ? g->VertScrollBar()->ActualSize() : 0;
+            EXPECT_EQ(g->HorzAxis()->GridClientStop(), 420 - bar);
+            const TRect contra = g->CellRect(g->ColCount(), 2);
+            ASSERT_GT(contra.Width(), 0);
+            if (mode == bdRightToLeft) EXPECT_GE(contra.Left, bar);
+            else EXPECT_LE(contra.Right, 420 - bar);
+            FreeAndNil(g);
+        }
+    }
+}
+
+}  // namespace
