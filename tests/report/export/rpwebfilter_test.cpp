@@ -1202,12 +1202,9 @@ window.addEventListener("load", function () {
 }
 
 // Runs Driver (a script run once the page has loaded, which leaves its findings in the body's
-// "data-ran" attribute) on the exported page Name in a headless browser; the findings, or a
-// skip when no browser is installed.
+// "data-ran" attribute) on the exported page Name in a headless browser; its findings.
 namespace {
-std::optional<String> RunInBrowser(const QTemporaryDir& Dir, const String& Name, const char* Driver) {
-    const String Chromium = QStandardPaths::findExecutable(u"chromium-headless-shell"_s);
-    if (Chromium.isEmpty()) return std::nullopt;
+String RunInBrowser(const QTemporaryDir& Dir, const String& Name, const char* Driver) {
     QFile Page(Name);
     if (!Page.open(QIODevice::Append)) return String();
     Page.write("\n<script>\nwindow.addEventListener(\"load\", function () {\n");
@@ -1215,38 +1212,53 @@ std::optional<String> RunInBrowser(const QTemporaryDir& Dir, const String& Name,
     Page.write("\n});\n</script>\n");
     Page.close();
     const sdelka::test::TRun Run = sdelka::test::RunTool(
-        Chromium, {u"--headless"_s, u"--no-sandbox"_s, u"--disable-gpu"_s, u"--allow-file-access-from-files"_s,
-                   u"--virtual-time-budget=5000"_s, u"--user-data-dir="_s + Dir.filePath(u"profile"_s), u"--dump-dom"_s,
-                   QUrl::fromLocalFile(Name).toString()},
+        QStandardPaths::findExecutable(u"chromium-headless-shell"_s),
+        {u"--headless"_s, u"--no-sandbox"_s, u"--disable-gpu"_s, u"--allow-file-access-from-files"_s,
+         u"--virtual-time-budget=5000"_s, u"--user-data-dir="_s + Dir.filePath(u"profile"_s), u"--dump-dom"_s,
+         QUrl::fromLocalFile(Name).toString()},
         120000);
     EXPECT_EQ(Run.Code, 0) << Run.Err.toStdString();
     const QRegularExpressionMatch Ran = QRegularExpression(u"data-ran=\"([^\"]*)\""_s).match(String::fromUtf8(Run.Out));
     EXPECT_TRUE(Ran.hasMatch()) << "the driver did not run: " << Run.Err.toStdString();
     return Ran.captured(1);
 }
+
+// A web form whose page a headless browser runs; skipped where no such browser is installed.
+class RpWebFormInBrowser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QStandardPaths::findExecutable(u"chromium-headless-shell"_s).isEmpty())
+            GTEST_SKIP() << "chromium-headless-shell is not installed: the scripts were not run";
+    }
+    // The form with one record, exported into Dir: its page's name.
+    String ExportForm() {
+        R.Data->AppendRecord({u"Иванов"_s, Variant()});
+        R.Data->First();
+        const String Name = Dir.filePath(u"form.htm"_s);
+        auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
+        R.Report->ExportWebForm(F.get());
+        return Name;
+    }
+    std::string Run(const String& Name, const char* Driver) { return RunInBrowser(Dir, Name, Driver).toStdString(); }
+
+    HtmlSharedSettings Keep;
+    TScriptedResponder Responder;
+    TResponderScope Scope{&Responder};
+    QTemporaryDir Dir;
+    WebForm R;
+};
 }  // namespace
 
 // A report lists namesakes (two workers of one name): the index shows the name twice, and the
 // second entry leads to the second of them, not again to the first.
-TEST(RpWebControls, TheIndexLeadsEachOfTwoNamesakesToItsOwnPlace) {
-    HtmlSharedSettings Keep;
-    TScriptedResponder Responder;
-    TResponderScope Scope(&Responder);
-    QTemporaryDir Dir;
-    WebForm R;
+TEST_F(RpWebFormInBrowser, TheIndexLeadsEachOfTwoNamesakesToItsOwnPlace) {
     // the index lists into a frame of its own page
     auto* IndexFrame = static_cast<TRpReportFrame*>(R.Root->FindComponent(u"Frame2"_s));
     ASSERT_NE(IndexFrame, nullptr);
     IndexFrame->SetFrameMode(TRpFrameMode::asNormal);
     IndexFrame->SetAutoLoad(false);
-    R.Data->AppendRecord({u"Иванов"_s, Variant()});
-    R.Data->First();
-    const String Name = Dir.filePath(u"form.htm"_s);
-    {
-        auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
-        R.Report->ExportWebForm(F.get());
-    }
-    const std::optional<String> Ran = RunInBrowser(Dir, Name, R"JS(
+    const String Name = ExportForm();
+    const std::string Ran = Run(Name, R"JS(
   var out = [];
   var cont = document.getElementById("Frame1");
   cont.style.visibility = "visible";  // the page extractors hide it
@@ -1268,19 +1280,14 @@ TEST(RpWebControls, TheIndexLeadsEachOfTwoNamesakesToItsOwnPlace) {
   } catch (e) { out.push(String(e)); }
   document.body.setAttribute("data-ran", out.join("|"));
 )JS");
-    if (!Ran) GTEST_SKIP() << "chromium-headless-shell is not installed: the scripts were not run";
-    EXPECT_EQ(Ran->toStdString(), "Иванов И.И.=975|Петров П.П.=75|Петров П.П.=1975|Сидоров С.С.=2975");
+    EXPECT_EQ(Ran, "Иванов И.И.=975|Петров П.П.=75|Петров П.П.=1975|Сидоров С.С.=2975");
 }
 
 // The finder looks for what was typed, a lone "0" too (a quantity, a defect count); only an empty
 // search box is told to type a text.
-TEST(RpWebControls, TheFinderSearchesForAZero) {
-    HtmlSharedSettings Keep;
-    TScriptedResponder Responder;
-    TResponderScope Scope(&Responder);
-    QTemporaryDir Dir;
-    const String Name = ExportOneRecordWebForm(Dir);
-    const std::optional<String> Ran = RunInBrowser(Dir, Name, R"JS(
+TEST_F(RpWebFormInBrowser, TheFinderSearchesForAZero) {
+    const String Name = ExportForm();
+    const std::string Ran = Run(Name, R"JS(
   var out = [];
   document.getElementById("Frame1").innerHTML = "<div>Количество 10</div><div>Брак 0</div><div>Часы 8</div>";
   var input = document.getElementById("Input1");
@@ -1295,19 +1302,14 @@ TEST(RpWebControls, TheFinderSearchesForAZero) {
   } catch (e) { out.push(String(e)); }
   document.body.setAttribute("data-ran", out.join("|"));
 )JS");
-    if (!Ran) GTEST_SKIP() << "chromium-headless-shell is not installed: the scripts were not run";
-    EXPECT_EQ(Ran->toStdString(), "found 2|Введите &quot;текст&quot;");
+    EXPECT_EQ(Ran, "found 2|Введите &quot;текст&quot;");
 }
 
 // With "whole words" checked the finder finds a Russian word standing alone and not inside a
 // longer one, as it does a Latin one.
-TEST(RpWebControls, TheFinderMatchesWholeWordsOfAnyAlphabet) {
-    HtmlSharedSettings Keep;
-    TScriptedResponder Responder;
-    TResponderScope Scope(&Responder);
-    QTemporaryDir Dir;
-    const String Name = ExportOneRecordWebForm(Dir);
-    const std::optional<String> Ran = RunInBrowser(Dir, Name, R"JS(
+TEST_F(RpWebFormInBrowser, TheFinderMatchesWholeWordsOfAnyAlphabet) {
+    const String Name = ExportForm();
+    const std::string Ran = Run(Name, R"JS(
   var out = [];
   document.getElementById("Frame1").innerHTML =
       "<div>Брак 0</div><div>Браковщик Петров</div><div>(брак) 2</div><div>Box boxes</div>";
@@ -1326,30 +1328,18 @@ TEST(RpWebControls, TheFinderMatchesWholeWordsOfAnyAlphabet) {
   } catch (e) { out.push(String(e)); }
   document.body.setAttribute("data-ran", out.join("|"));
 )JS");
-    if (!Ran) GTEST_SKIP() << "chromium-headless-shell is not installed: the scripts were not run";
-    EXPECT_EQ(Ran->toStdString(), "брак:found 2|Петров:found 1|box:found 1|ков:found 0");
+    EXPECT_EQ(Ran, "брак:found 2|Петров:found 1|box:found 1|ков:found 0");
 }
 
 // A drop list shows the item chosen, also when the choice is made while its items are folded away:
 // the cross tab that reads its variable from the list has the first item chosen as the page loads.
-TEST(RpWebControls, ADropListShowsAnItemChosenWhileItsItemsAreHidden) {
-    HtmlSharedSettings Keep;
-    TScriptedResponder Responder;
-    TResponderScope Scope(&Responder);
-    QTemporaryDir Dir;
-    WebForm R;
+TEST_F(RpWebFormInBrowser, ADropListShowsAnItemChosenWhileItsItemsAreHidden) {
     auto* X = static_cast<TRpWebCrossTab*>(R.Root->FindComponent(u"XTab1"_s));
     ASSERT_NE(X, nullptr);
     X->SetUseDataVarInput(true);
     X->SetDataFieldInput(u"List1"_s);
-    R.Data->AppendRecord({u"Иванов"_s, Variant()});
-    R.Data->First();
-    const String Name = Dir.filePath(u"form.htm"_s);
-    {
-        auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
-        R.Report->ExportWebForm(F.get());
-    }
-    const std::optional<String> Ran = RunInBrowser(Dir, Name, R"JS(
+    const String Name = ExportForm();
+    const std::string Ran = Run(Name, R"JS(
   var out = [];
   var list = document.getElementById("List1");
   try {
@@ -1360,30 +1350,18 @@ TEST(RpWebControls, ADropListShowsAnItemChosenWhileItsItemsAreHidden) {
   } catch (e) { out.push(String(e)); }
   document.body.setAttribute("data-ran", out.join("|"));
 )JS");
-    if (!Ran) GTEST_SKIP() << "chromium-headless-shell is not installed: the scripts were not run";
-    EXPECT_EQ(Ran->toStdString(), "Сумма|Часы &amp; &lt;минуты&gt;|hidden");
+    EXPECT_EQ(Ran, "Сумма|Часы &amp; &lt;минуты&gt;|hidden");
 }
 
 // The cross tab sums the whole part of each value as the report prints it: "1 234,50" (a decimal
 // comma, a space between thousands) counts 1234, not 123450.
-TEST(RpWebControls, TheCrossTabSumsNumbersPrintedWithADecimalComma) {
-    HtmlSharedSettings Keep;
-    TScriptedResponder Responder;
-    TResponderScope Scope(&Responder);
-    QTemporaryDir Dir;
-    WebForm R;
+TEST_F(RpWebFormInBrowser, TheCrossTabSumsNumbersPrintedWithADecimalComma) {
     auto* Display = static_cast<TRpReportFrame*>(R.Root->FindComponent(u"Frame2"_s));
     ASSERT_NE(Display, nullptr);
     Display->SetFrameMode(TRpFrameMode::asNormal);
     Display->SetAutoLoad(false);
-    R.Data->AppendRecord({u"Иванов"_s, Variant()});
-    R.Data->First();
-    const String Name = Dir.filePath(u"form.htm"_s);
-    {
-        auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
-        R.Report->ExportWebForm(F.get());
-    }
-    const std::optional<String> Ran = RunInBrowser(Dir, Name, R"JS(
+    const String Name = ExportForm();
+    const std::string Ran = Run(Name, R"JS(
   var out = [];
   var cont = document.getElementById("Frame1");
   cont.style.visibility = "visible";  // the page extractors hide it
@@ -1402,18 +1380,12 @@ TEST(RpWebControls, TheCrossTabSumsNumbersPrintedWithADecimalComma) {
   } catch (e) { out.push(String(e)); }
   document.body.setAttribute("data-ran", out.join("|"));
 )JS");
-    if (!Ran) GTEST_SKIP() << "chromium-headless-shell is not installed: the scripts were not run";
-    EXPECT_EQ(Ran->toStdString(), "1244|4");
+    EXPECT_EQ(Ran, "1244|4");
 }
 
 // A menu option that asks the server for a report is the only control that does: the page's head
 // still carries the request functions its click calls.
-TEST(RpWebControls, AMenuOptionAloneAskingForAReportHasItsRequestFunctions) {
-    HtmlSharedSettings Keep;
-    TScriptedResponder Responder;
-    TResponderScope Scope(&Responder);
-    QTemporaryDir Dir;
-    WebForm R;
+TEST_F(RpWebFormInBrowser, AMenuOptionAloneAskingForAReportHasItsRequestFunctions) {
     static_cast<TRpWebButton*>(R.Root->FindComponent(u"Btn1"_s))->SetButtonAction(TRpButtonAction::null);
     auto* Frame = static_cast<TRpReportFrame*>(R.Root->FindComponent(u"Frame2"_s));
     Frame->SetAutoLoad(false);
@@ -1421,44 +1393,26 @@ TEST(RpWebControls, AMenuOptionAloneAskingForAReportHasItsRequestFunctions) {
     Option->SetButtonAction(TRpButtonAction::get);
     Option->SetRequestURL(u"list.htm"_s);
     Option->SetDisplayControl(u"Frame1"_s);
-    R.Data->AppendRecord({u"Иванов"_s, Variant()});
-    R.Data->First();
-    const String Name = Dir.filePath(u"form.htm"_s);
-    {
-        auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
-        R.Report->ExportWebForm(F.get());
-    }
+    const String Name = ExportForm();
     EXPECT_TRUE(ReadFile(Name).contains(u"function initHTTPRequest()"_s));
     QFile List(QFileInfo(Name).dir().filePath(u"list.htm"_s));
     ASSERT_TRUE(List.open(QIODevice::WriteOnly));
     List.write("<p>report</p>");
     List.close();
-    const std::optional<String> Ran = RunInBrowser(Dir, Name, R"JS(
+    const std::string Ran = Run(Name, R"JS(
   var out = [];
   try { Opt1Click(); out.push("ok"); } catch (e) { out.push(String(e)); }
   document.body.setAttribute("data-ran", out.join("|"));
 )JS");
-    if (!Ran) GTEST_SKIP() << "chromium-headless-shell is not installed: the scripts were not run";
-    EXPECT_EQ(Ran->toStdString(), "ok");
+    EXPECT_EQ(Ran, "ok");
 }
 
 // A finder without a "next" button goes to the next hit when the same text is searched again, but
 // not once another report was loaded into the frame: the text is searched in the report shown.
-TEST(RpWebControls, TheFinderSearchesAReportLoadedSinceItsLastSearch) {
-    HtmlSharedSettings Keep;
-    TScriptedResponder Responder;
-    TResponderScope Scope(&Responder);
-    QTemporaryDir Dir;
-    WebForm R;
+TEST_F(RpWebFormInBrowser, TheFinderSearchesAReportLoadedSinceItsLastSearch) {
     static_cast<TRpWebFinder*>(R.Root->FindComponent(u"Finder1"_s))->SetNextButton(String());
-    R.Data->AppendRecord({u"Иванов"_s, Variant()});
-    R.Data->First();
-    const String Name = Dir.filePath(u"form.htm"_s);
-    {
-        auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
-        R.Report->ExportWebForm(F.get());
-    }
-    const std::optional<String> Ran = RunInBrowser(Dir, Name, R"JS(
+    const String Name = ExportForm();
+    const std::string Ran = Run(Name, R"JS(
   var out = [];
   var frame = document.getElementById("Frame1");
   var input = document.getElementById("Input1");
@@ -1476,8 +1430,7 @@ TEST(RpWebControls, TheFinderSearchesAReportLoadedSinceItsLastSearch) {
   } catch (e) { out.push(String(e)); }
   document.body.setAttribute("data-ran", out.join("|"));
 )JS");
-    if (!Ran) GTEST_SKIP() << "chromium-headless-shell is not installed: the scripts were not run";
-    EXPECT_EQ(Ran->toStdString(), "found 2|hit 2 of 2|found 3");
+    EXPECT_EQ(Ran, "found 2|hit 2 of 2|found 3");
 }
 
 TEST(RpWebControls, PageFilesOfAWebFormEachCarryTheirOwnScripts) {
