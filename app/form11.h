@@ -67,6 +67,8 @@ public:
     // The helpers this card collected (their row keys), shown in its list or not: closing the card
     // removes these and those its list shows, not what another card of the same key collects.
     std::vector<int> HelpersAdded;
+    // A helper's collection whose commit was given up: the server's transaction (0: none).
+    qint64 HelperXid = 0;
     // A save whose commit was given up: the server's transaction and the record's key (0: none).
     qint64 PendingXid = 0;
     int PendingId = 0;

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <set>
+#include <utility>
 
 double HelperFactor(int Kind) { return Kind == 1 ? 1.2 : 0.7; }
 
@@ -36,7 +37,13 @@ int AddHelper(TADOConnection* Connection, int RecordKey, int PersonId, double Ra
                         {QStringLiteral("f_time"), Hours}},
                        {{QStringLiteral("f_count"), ftFloat}})
             .AsInteger();
-    transaction.Commit();
+    try {
+        transaction.Commit();
+    } catch (EOutcomeUnknown& E) {
+        // the helper's key, for the card that removes him with its other helpers if he was made
+        E.SetRowId(id);
+        throw;
+    }
     return id;
 }
 
@@ -268,6 +275,16 @@ void TForm11::Button5Click(TObject*) {
     try {
         HelpersAdded.push_back(
             AddHelper(DataModule6->ADO_DB, RecordKey, HelperId, HelperRate, static_cast<int>(HelperHours)));
+    } catch (const EOutcomeUnknown& E) {
+        // The server may have made the helper or not: the box says so, without a line saying that
+        // nothing was saved. Made, he is the card's as any helper it added (he goes with the card
+        // unless paid), and the list, which may no longer show what the server holds, is read
+        // again before a helper is paid or removed.
+        if (E.RowId() != 0) HelpersAdded.push_back(E.RowId());
+        HelperXid = E.Xid();
+        person->Close();
+        ReportActionError(E);
+        return;
     } catch (const Exception& E) {
         // the card's own line, then what became of the action (the library's text goes to the log);
         // nothing was added, so the list shows what the server holds as it is
@@ -380,6 +397,12 @@ void TForm11::FormClose(TObject*, TCloseAction&) {
     // key (one statement: all of them or none), as "Новый" leaves them, and are there again when
     // that record is edited.
     try {
+        // A helper whose collection was given up goes too once the server has said what became of
+        // it: the removal is then no repeat of a done action (one still under way is said, and
+        // the helpers stay collected).
+        if (const qint64 xid = std::exchange(HelperXid, 0); xid != 0)
+            if (TransactionOutcome(DataModule6->ADO_DB, xid) != TOutcome::Unknown)
+                ForgetGivenUpCommit(DataModule6->ADO_DB, xid);
         std::vector<int> mine = ShownHelpers(person);
         mine.insert(mine.end(), HelpersAdded.begin(), HelpersAdded.end());
         DropHelpers(DataModule6->ADO_DB, RecordKey, &mine);

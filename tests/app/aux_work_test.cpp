@@ -1737,6 +1737,54 @@ TEST_F(GivenUpWriteTest, ASaveWhoseCommitWasGivenUpIsFoundOutBeforeItRunsAgain) 
     });
 }
 
+// A helper whose collection was given up at its commit: the box says the outcome is not known, not
+// that nothing was saved; the helper list is read again before it is paid; and a card closed with
+// its helpers unpaid takes that helper with it whether or not the server made him.
+TEST_F(GivenUpWriteTest, AHelperWhoseCommitWasGivenUpIsNotSaidUnsavedAndGoesWithTheCard) {
+    Start();
+    Form1->DateT->SetDate(Day(3, 3));
+    SignIn(AdminWord2, [&] {
+        for (const bool made : {true, false}) {
+            SCOPED_TRACE(made ? "the server made the commit" : "the server ended the session first");
+            Db().Exec("delete from accounts_dep.person_temp; delete from accounts_dep.smena where data='2031-03-03'; "
+                      "delete from accounts_dep.h_dizuv where year=2031");
+            InHelperStage([&] {
+                Form11->CheckBox1->SetChecked(true);
+                Responder.Clear();
+                {
+                    TServerStop stop(Db());
+                    stop.Arm(QStringLiteral("select txid_current_if_assigned()"), /*AfterIt=*/true, 800);
+                    AddHelperOf(5, QStringLiteral("4"));
+                    EXPECT_TRUE(stop.Stopped() && stop.Escaped());
+                    const auto m = Messages();
+                    ASSERT_EQ(m.size(), 1u);
+                    EXPECT_TRUE(m[0].startsWith(QStringLiteral("Ошибка|") + OutcomeUnknownMessage)) << m[0].toStdString();
+                    EXPECT_FALSE(m[0].contains(HelperNotSavedMessage)) << m[0].toStdString();
+                    if (made)
+                        stop.ResumeSessionFirst();
+                    else
+                        stop.ResumePostmasterFirst();
+                }
+                EXPECT_EQ(Temps(), made ? "1" : "0");
+                SendKey(Form11->Handle(), Qt::Key_Shift);
+                // "Записать" shows the list as the server holds it first, and pays nobody yet
+                const std::string paid = Db().Value("select count(*) from accounts_dep.smena where o_id=7779");
+                Responder.Clear();
+                Press(Form11->Button6);
+                EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+                ASSERT_TRUE(Form11->person->Active());
+                EXPECT_EQ(Form11->person->RecordCount(), made ? 1 : 0);
+                EXPECT_EQ(Db().Value("select count(*) from accounts_dep.smena where o_id=7779"), paid);
+                Responder.Clear();
+            });
+            // the card closed with its helpers unpaid
+            EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+            EXPECT_EQ(Temps(), "0");
+            EXPECT_TRUE(GivenUpCommits(DataModule6->ADO_DB).empty());
+        }
+    });
+}
+
 // The card's save whose commit was given up: "Записать" again finds out from the server what became
 // of it first. Made, the card says so, the day list shows the entry and the card closes (a warning
 // that the action was not done would leave the list without the entry the server holds); not made,
