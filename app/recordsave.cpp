@@ -152,9 +152,14 @@ TRecordSaveResult SaveProductionRecord(TADOConnection* Connection, const TProduc
         LockForTransaction(Connection, IdentityLockName(Rec));
         LockForTransaction(Connection, ShiftHoursLockName(Rec.WorkerId, Rec.Date, Rec.Shift));
         const int others = ShiftHours(Connection, Rec.WorkerId, Rec.Date, Rec.Shift, EditId);
+        // A date and shift may hold more than a shift's hours already (records written before the
+        // limit, or brought by the import): a correction that adds none to them is taken, so that
+        // such a record can still be put right.
+        const int before = EditId == 0 ? others : ShiftHours(Connection, Rec.WorkerId, Rec.Date, Rec.Shift);
+        const qint64 after = static_cast<qint64>(others) + Rec.Hours;
         if (DuplicateCount(Connection, Rec, EditId) != 0) {
             result.Refusal = DuplicateRecordMessage;
-        } else if (Rec.Hours < 0 || static_cast<qint64>(others) + Rec.Hours > MaxShiftHours) {
+        } else if (Rec.Hours < 0 || (after > MaxShiftHours && after > before)) {
             result.Refusal = ShiftHoursMessage(others, others + Rec.Hours);
         } else {
             std::vector<TDayCell> cells{ProductionDayCell(Rec.WorkerId, Rec.Shift, Rec.Date)};

@@ -697,6 +697,64 @@ TEST_F(RecordCommandsServerStopped, ACommandGivenUpIsNotSaidToBeDone) {
     });
 }
 
+// "Изменить" saved while the server stops under the update or its commit: the card says the save
+// was not done (or that its outcome is not known) and keeps what was typed; the next "Запись",
+// with the server back, saves the edit once, over the same record, with the day cell following.
+TEST_F(RecordCommandsServerStopped, AnEditGivenUpIsSavedOnceByTheNextSave) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        const int a = Add(1, 4);
+        const struct {
+            const char* Name;
+            const char* At;
+            bool AfterIt;
+            bool Made;  // the stopped session makes the commit it was sent
+        } cases[] = {
+            {"update", "update accounts_dep.SMENA set w_id", false, false},
+            {"commit made", "select txid_current_if_assigned()", true, true},
+            {"commit not made", "select txid_current_if_assigned()", true, false},
+        };
+        int hours = 4;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name);
+            ++hours;
+            Select(June(3), a);
+            Responder.Clear();
+            bool helperStage = false;
+            Responder.AnswerModal([&](TCustomForm*) {
+                Form11->Edit6->SetText(QString::number(hours));
+                {
+                    TServerStop stop(Db());
+                    stop.Arm(QString::fromLatin1(c.At), c.AfterIt, 800);
+                    Click(Form11->Button1);
+                    EXPECT_TRUE(stop.Stopped() && stop.Escaped());
+                    const std::vector<String> m = Messages();
+                    ASSERT_FALSE(m.empty());
+                    if (c.AfterIt)
+                        EXPECT_TRUE(m.back().startsWith(QStringLiteral("Ошибка|") + OutcomeUnknownMessage)) << m.back().toStdString();
+                    else
+                        EXPECT_TRUE(m.back().contains(QStringLiteral("не выполнено"))) << m.back().toStdString();
+                    if (c.Made) stop.ResumeSessionFirst();
+                    else stop.ResumePostmasterFirst();
+                }
+                EXPECT_TRUE(Form11->Button1->Enabled());
+                EXPECT_EQ(Form11->Edit6->Text(), QString::number(hours));
+                SendKey(Form11->Handle(), Qt::Key_Shift);  // the user goes on
+                Responder.Clear();
+                Click(Form11->Button1);
+                helperStage = !Form11->Button1->Enabled();
+            });
+            Click(Form1->Button2);
+            EXPECT_TRUE(helperStage);
+            EXPECT_EQ(Records(), "1");
+            EXPECT_EQ(Db().Value("select time from accounts_dep.smena where id=" + std::to_string(a)), std::to_string(hours));
+            EXPECT_EQ(Cell(3), std::to_string(hours));
+            EXPECT_FALSE(DataModule6->ADO_DB->InTransaction());
+            Form11->SetTag(0);
+        }
+    });
+}
+
 TEST_F(RecordCommandsTest, ForemenCannotEditOrDeleteButCanCopy) {
     Db().Exec("insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, \"time\", vvod, ok, prize) values "
               "(15, 1, 1, 20, 4, 0, '2025-06-03', 1, 0, 5, '2025-06-03', 'no', 0)");

@@ -223,6 +223,47 @@ TEST_F(RecordSaveTest, HoursPastAShiftAreRefusedAndNothingWritten) {
     EXPECT_FALSE(Conn->InTransaction());
 }
 
+// A date and shift that already hold more than a shift's hours (records written before the limit,
+// or brought by the import): a correction that adds no hours to them is saved, one that adds any is
+// refused.
+TEST_F(RecordSaveTest, ADayAlreadyPastAShiftTakesCorrectionsThatAddNoHours) {
+    Db().Exec("insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, \"time\", ok) values "
+              "(7, 10, 100, 2.5, 4, 1, '2024-03-05', 2, 0, 15, 'no'), (7, 10, 101, 2.5, 4, 1, '2024-03-05', 2, 0, 15, 'no'),"
+              "(7, 10, 100, 2.5, 4, 1, '2024-03-06', 2, 0, 15, 'no')");
+    const int first = std::stoi(Db().Value("select id from accounts_dep.smena where o_id=100 and data='2024-03-05'"));
+    const int moved = std::stoi(Db().Value("select id from accounts_dep.smena where data='2024-03-06'"));
+    auto quantity = [](TProductionRecord R, int Quantity) {
+        R.Quantity = Quantity;
+        return R;
+    };
+    struct Case {
+        const char* What;
+        TProductionRecord Rec;
+        int EditId;
+        const char* Refusal;  // empty: saved
+    } cases[] = {
+        {"the quantity corrected, the hours kept", quantity(Rec(7, Mar5, 15), 9), first, ""},
+        {"fewer hours, still past the shift", Rec(7, Mar5, 12), first, ""},
+        {"more hours again", Rec(7, Mar5, 13), first, "уже записано 15 ч., с этой позицией было бы 28 ч."},
+        {"a record of another day moved in", Rec(7, Mar5, 1, 102), moved, "было бы 28 ч."},
+        {"a new record", Rec(7, Mar5, 1, 102), 0, "было бы 28 ч."},
+    };
+    for (const auto& c : cases) {
+        const std::string before = Db().Value("select string_agg(id || ':' || kol_vo || ':' || time || ':' || data, ',' order by id) "
+                                              "from accounts_dep.smena");
+        const auto r = SaveProductionRecord(Conn, c.Rec, c.EditId, Mar5);
+        EXPECT_EQ(r.Saved, !*c.Refusal) << c.What << ": " << r.Refusal.toStdString();
+        if (*c.Refusal) {
+            EXPECT_TRUE(r.Refusal.contains(QString::fromUtf8(c.Refusal))) << c.What << ": " << r.Refusal.toStdString();
+            EXPECT_EQ(Db().Value("select string_agg(id || ':' || kol_vo || ':' || time || ':' || data, ',' order by id) "
+                                 "from accounts_dep.smena"), before) << c.What;
+        }
+    }
+    EXPECT_EQ(Db().Value("select kol_vo || ' ' || time from accounts_dep.smena where id=" + std::to_string(first)), "4 12");
+    EXPECT_EQ(Cell(7, 2, 5), "27");
+    EXPECT_FALSE(Conn->InTransaction());
+}
+
 TEST_F(RecordSaveTest, ServerFailureLeavesNoPartialWrite) {
     const auto a = SaveProductionRecord(Conn, Rec(7, Mar5, 5), 0, Mar5);
     // the day cell statement fails after the record statement has run
