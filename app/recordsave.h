@@ -94,8 +94,9 @@ struct TRecordSaveResult {
 // DuplicateRecordMessage), and so is a record whose hours, with those of the worker's other records
 // of that date and shift (helper rows included, as the day cell counts them), come to more than
 // MaxShiftHours and to more than they held before the save (a date and shift already past it takes
-// a correction that adds no hours), and one whose worker, product or operation is gone (LockRecordReferences). An edit
-// of a record another client deleted raises Exception(RecordGoneMessage).
+// a correction that adds no hours), and one whose worker, product or operation is gone
+// (LockRecordReferences). An edit of a record another client deleted raises
+// Exception(RecordGoneMessage).
 // A commit given up raises EOutcomeUnknown (app/sqlrun.h) carrying the record's key.
 // With AsRead (the record as the card was filled with it), an edit of a record whose stored
 // worker, product, operation, price, quantity, defects, date, shift, colour or hours differ from
