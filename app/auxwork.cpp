@@ -86,7 +86,13 @@ TAuxSaveResult SaveAuxEntry(TADOConnection* Connection, const TAuxEntry& Entry, 
                                        {QStringLiteral("d_date"), day},
                                        {QStringLiteral("id"), EditId}})
                            .AsInteger();
-    if (Entry.Hours < 0 || static_cast<qint64>(others) + Entry.Hours > MaxShiftHours) {
+    // A day may hold more than a shift's hours already (entries written before the limit, or
+    // brought by the import): a correction that adds none to the worker's day is taken, so that
+    // such an entry can still be put right.
+    qint64 before = others;
+    if (EditId != 0 && stored.WorkerId == Entry.PersonId) before += StoredHours(Connection, EditId).AsInteger();
+    const qint64 after = static_cast<qint64>(others) + Entry.Hours;
+    if (Entry.Hours < 0 || (after > MaxShiftHours && after > before)) {
         result.Refusal = ShiftHoursMessage(others, others + Entry.Hours);
         return result;
     }

@@ -304,6 +304,57 @@ TEST_F(AuxWorkTest, HoursPastADayAreRefusedAndAGoneRowSaysSo) {
     });
 }
 
+// A worker's day may hold more than a shift's hours already (entries written before the limit, or
+// brought by the import): a correction that adds no hours to it is saved, one that adds any is
+// refused and writes nothing.
+TEST_F(AuxWorkTest, ADayAlreadyPastAShiftTakesCorrectionsThatAddNoHours) {
+    Start();
+    const auto entry = [](int Person, int Hours, double Price) {
+        TAuxEntry E;
+        E.GroupId = G;
+        E.PersonId = Person;
+        E.Hours = Hours;
+        E.Price = Price;
+        E.Date = Day(3, 19);
+        return E;
+    };
+    Db().Exec("insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, i_mnth, i_year, i_smena, cnt, price, "
+              "i_holiday, i_night) values (" + S(G) + ", " + S(AuxWorkKind) + ", " + S(W) + ", '2031-03-19', 3, 2031, "
+              "1, 15, 180, 0, 0), (" + S(G2) + ", " + S(AuxWorkKind) + ", " + S(W) + ", '2031-03-19', 3, 2031, 1, 15, "
+              "180, 0, 0), (" + S(G) + ", " + S(AuxWorkKind) + ", " + S(W2) + ", '2031-03-19', 3, 2031, 1, 1, 180, 0, 0)");
+    const int first = std::stoi(Db().Value("select id from accounts_dep.fatigue where id_p=" + S(W) + " and id_nom=" +
+                                           S(G) + " and i_year=2031"));
+    const int others = std::stoi(Db().Value("select id from accounts_dep.fatigue where id_p=" + S(W2) +
+                                            " and i_year=2031"));
+    const struct Case {
+        const char* What;
+        TAuxEntry Entry;
+        int EditId;
+        const char* Refusal;  // empty: saved
+    } cases[] = {
+        {"the price corrected, the hours kept", entry(W, 15, 200), first, ""},
+        {"fewer hours, still past the shift", entry(W, 12, 200), first, ""},
+        {"more hours again", entry(W, 13, 200), first, "было бы 28 ч."},
+        {"another worker's entry given to him", entry(W, 1, 180), others, "было бы 28 ч."},
+        {"a new entry", entry(W, 1, 180), 0, "было бы 28 ч."},
+    };
+    for (const Case& c : cases) {
+        const std::string before = Db().Value("select string_agg(id || ':' || id_p || ':' || cnt || ':' || price, ',' "
+                                              "order by id) from accounts_dep.fatigue where i_year >= 2031");
+        const TAuxSaveResult r = SaveAuxEntry(DataModule6->ADO_DB, c.Entry, c.EditId);
+        EXPECT_EQ(r.Saved, !*c.Refusal) << c.What << ": " << r.Refusal.toStdString();
+        if (*c.Refusal) {
+            EXPECT_TRUE(r.Refusal.contains(QString::fromUtf8(c.Refusal))) << c.What << ": " << r.Refusal.toStdString();
+            EXPECT_EQ(Db().Value("select string_agg(id || ':' || id_p || ':' || cnt || ':' || price, ',' order by id) "
+                                 "from accounts_dep.fatigue where i_year >= 2031"),
+                      before)
+                << c.What;
+        }
+    }
+    EXPECT_EQ(Db().Value("select cnt || ' ' || price::float8 from accounts_dep.fatigue where id = " + S(first)), "12 200");
+    EXPECT_FALSE(DataModule6->ADO_DB->InTransaction());
+}
+
 // Another client changes an entry while the card shows it: the card's save does not overwrite
 // that change unseen. It is refused with a message and the card keeps the hours typed; once the
 // day list is read again the edit saves over the values shown.
