@@ -233,14 +233,16 @@ void TRpPGrid::WriteSizes(TStringList* List, TStrings* Value, int Count, bool Ho
     int Sum = CheckSizeLines(List, Count);
     if (List->Count() == Count) {
         const int Fw = FramePixels(FFrame);
+        // The lines are pixels of the layout (as printing reads them); the control shows them at
+        // its zoom.
         if (Horizontal) {
             if (FFrame->DrawLeft()) Sum += Fw;
             if (FFrame->DrawRight()) Sum += Fw;
-            SetWidth(Sum);
+            SetWidth(AtZoom(Sum));
         } else {
             if (FFrame->DrawTop()) Sum += Fw;
             if (FFrame->DrawBottom()) Sum += Fw;
-            SetHeight(Sum);
+            SetHeight(AtZoom(Sum));
         }
     }
     Invalidate();
@@ -248,6 +250,8 @@ void TRpPGrid::WriteSizes(TStringList* List, TStrings* Value, int Count, bool Ho
 
 void TRpPGrid::SetColumnSizes(TStrings* Value) { WriteSizes(FColumnSizes, Value, FColumns, true); }
 void TRpPGrid::SetRowSizes(TStrings* Value) { WriteSizes(FRowSizes, Value, FRows, false); }
+
+int TRpPGrid::AtZoom(Extended Pixels) const { return RoundToInt(Pixels * Zoom() / 100); }
 
 int TRpPGrid::DesignSize(TStringList* List, int Count, int Available, int i) const {
     if (Count <= 0) return 0;
@@ -259,19 +263,19 @@ int TRpPGrid::DesignSize(TStringList* List, int Count, int Available, int i) con
     };
     Int64 Listed = 0;
     for (int k = 0; k < List->Count(); ++k) Listed += Line(k);
-    if (i < List->Count()) return Line(i);
+    if (i < List->Count()) return AtZoom(Line(i));
     if (List->Count() == 0) return Available / Count;
-    return RoundToInt(Extended(Available - Listed) / (Count - List->Count()));
+    return RoundToInt((Extended(Available) - Extended(Listed) * Zoom() / 100) / (Count - List->Count()));
 }
 
 int TRpPGrid::ColumnWidth(int i) const {
-    const int Fw = FramePixels(FFrame);
+    const int Fw = AtZoom(FramePixels(FFrame));
     const int Wa = Width() - (FFrame->DrawLeft() ? Fw : 0) - (FFrame->DrawRight() ? Fw : 0);
     return DesignSize(FColumnSizes, FColumns, Wa, i);
 }
 
 int TRpPGrid::RowHeight(int i) const {
-    const int Fw = FramePixels(FFrame);
+    const int Fw = AtZoom(FramePixels(FFrame));
     const int Ha = Height() - (FFrame->DrawTop() ? Fw : 0) - (FFrame->DrawBottom() ? Fw : 0);
     return DesignSize(FRowSizes, FRows, Ha, i);
 }
@@ -360,7 +364,7 @@ void TRpPGrid::Paint() {
     TCanvas* C = Canvas();
     C->SetPen(FPen);
     C->SetBrush(FBrush);
-    const int Fw = FramePixels(FFrame);
+    const int Fw = AtZoom(FramePixels(FFrame));
     const int Fx = FFrame->DrawLeft() ? Fw : 0;
     const int Fy = FFrame->DrawTop() ? Fw : 0;
     std::vector<int> Cw(static_cast<size_t>(FColumns)), Rh(static_cast<size_t>(FRows));

@@ -1622,3 +1622,50 @@ TEST(RpPrintableStream, ALabelReportAndItsConditionalChildBandWriteBackWhatTheyR
     EXPECT_EQ(Q->LabelSettings()->LabelCount(), 9);
     EXPECT_TRUE(Q->PrepareAutomatically());
 }
+namespace {
+
+// The size lines are pixels of the layout, as printing reads them: on a zoomed design surface
+// the grid shows them at the zoom and a complete list gives the same stored width at any zoom.
+TEST(RpDesignViews, GridSizeLinesAreShownAtTheZoomAndKeepTheStoredWidth) {
+    TDesignFixture F;
+    auto* G = F.Add<TRpPGrid>("G", 10, 10, 100, 100);
+    G->SetColumnSizes(Lines({"40", "x", "30"}).get());
+    const Extended Native100 = G->Size()->NativeWidth();
+    ASSERT_EQ(G->Width(), 90);
+
+    F.Report->SetZoom(200);
+    ASSERT_EQ(G->Zoom(), 200);
+    EXPECT_EQ(G->Width(), 180);
+    EXPECT_EQ(G->ColumnWidth(0), 80);
+    EXPECT_EQ(G->ColumnWidth(1), 40);
+    EXPECT_EQ(G->ColumnWidth(2), 60);
+    G->SetColumnSizes(Lines({"40", "20", "30"}).get());
+    EXPECT_EQ(G->Width(), 180);
+    EXPECT_NEAR(double(G->Size()->NativeWidth()), double(Native100), 0.01)
+        << "the sizes written at 200 % print as wide as at 100 %";
+
+    // a framed grid counts its frame at the zoom too
+    G->Frame()->SetWidth(2);
+    G->Frame()->SetDrawTop(true);
+    G->Frame()->SetDrawBottom(true);
+    G->SetRowSizes(Lines({"30", "30", "40"}).get());
+    EXPECT_EQ(G->Height(), 208);
+    EXPECT_EQ(G->RowHeight(2), 80);
+
+    // two listed columns of three: the third takes what is left at the zoom
+    G->SetWidth(200);
+    G->SetColumnSizes(Lines({"40", "30"}).get());
+    EXPECT_EQ(G->ColumnWidth(1), 60);
+    EXPECT_EQ(G->ColumnWidth(2), 200 - 140);
+
+    // the design view draws the line after the first column at its zoomed width
+    G->SetColumnSizes(Lines({"40", "20", "40"}).get());
+    G->Frame()->SetDrawTop(false);
+    G->Frame()->SetDrawBottom(false);
+    const QImage I = TDesignFixture::Grab(G, u"gridzoom"_s);
+    const int Y = I.height() / 2 + 7;
+    EXPECT_LT(qGray(I.pixel(80, Y)), 100) << "the column line at 2 × 40";
+    EXPECT_GT(qGray(I.pixel(40, Y)), 200) << "no line at 40";
+}
+
+}  // namespace
