@@ -27,19 +27,26 @@ int FramePixels(const TRpFrame* F) { return F->Width() < 0 ? 1 : F->Width(); }
 // The band the control sits on, when it is a report band.
 TRpCustomBand* BandOf(TControl* C) { return dynamic_cast<TRpCustomBand*>(C->Parent()); }
 
-// Keeps the control's pixel height of before a print and puts it back on every way out.
+// Keeps the control's height of before a print and puts it back on every way out: the layout's
+// own value, not the pixel height that shows it (which would round the stored height at each print).
 class THeightKeeper {
 public:
-    explicit THeightKeeper(TControl* C) : FControl(C), FHeight(C->Height()) {}
+    explicit THeightKeeper(TRpPrintable* C) : FControl(C), FHeight(C->Size()->NativeHeight()) {}
     ~THeightKeeper() {
-        if (FControl && FControl->Height() != FHeight) FControl->SetHeight(FHeight);
+        if (!FControl) return;
+        TRpPrintableSize* S = FControl->Size();
+        if (S->NativeHeight() == FHeight) return;
+        const TRpUnit Was = S->GetUnits();
+        S->SetUnits(Native);
+        S->SetHeight(FHeight);
+        S->SetUnits(Was);
     }
     THeightKeeper(const THeightKeeper&) = delete;
     THeightKeeper& operator=(const THeightKeeper&) = delete;
 
 private:
-    TWeakRef<TControl> FControl;  // the control may be freed by its own event while it prints
-    int FHeight;
+    TWeakRef<TRpPrintable> FControl;  // the control may be freed by its own event while it prints
+    Extended FHeight;
 };
 
 // Moves the band offset down by the band's expansion, or stretches the control with it. The

@@ -752,6 +752,32 @@ TEST(RpPGridPrint, ABandsExpansionMovesABottomFixedGridAndStretchesAStretchingOn
     P->EndDoc();
 }
 
+// A stretching grid comes back to its layout's own height after each print, not to that height
+// rounded to the screen pixel: printing does not change the layout.
+TEST(RpPGridPrint, AStretchingGridKeepsItsStoredHeightAcrossPrints) {
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    auto Report = New<TRpReport>(Root.get());
+    TRpBand* Band = Report->CreateBand(rbDetail);
+    Band->SetNativeHeight(500);
+    auto G = New<TRpPGrid>(Root.get());
+    G->SetParent(Band);
+    G->SetBounds(0, 10, 100, 40);
+    G->Size()->SetUnits(Native);
+    G->Size()->SetHeight(105.5L);
+    const Extended Stored = G->Size()->NativeHeight();
+    const int Shown = G->Height();
+    G->SetStretchHeightWithBand(true);
+    TOwned<TRpPrinter> P = NewOwned<TRpPrinter>(nullptr);
+    P->BeginDoc();
+    P->NewPage();
+    TReportPrinterFor Printing(Report, P.get());
+    Band->ExpandBand(100);
+    for (int i = 0; i < 3; ++i) G->Print(0, 0);
+    P->EndDoc();
+    EXPECT_EQ(G->Height(), Shown);
+    EXPECT_EQ(double(G->Size()->NativeHeight()), double(Stored));
+}
+
 // A printer of another resolution than the screen's (a direct print): the stretching grid still
 // grows by the band's expansion, not by that many printer dots taken as screen pixels.
 TEST(RpPGridPrint, AStretchingGridGrowsByTheExpansionAtAnyPrinterResolution) {
