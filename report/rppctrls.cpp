@@ -52,13 +52,13 @@ private:
 // Moves the band offset down by the band's expansion, or stretches the control with it. The
 // expansion is in report units and the control's height in screen pixels: the growth goes through
 // the screen's resolution, whatever the printer's (a printer's dots taken as screen pixels would
-// stretch a directly printed control several times too far).
+// stretch a directly printed control several times too far), at the zoom the control shows.
 void FollowBand(TRpPrintable* C, bool FixBottom, bool Stretch, int& OfsY) {
     TRpCustomBand* Band = BandOf(C);
     if (!Band) return;
     if (FixBottom) OfsY += RoundToInt(Band->Expanded());
     if (Stretch) {
-        const int Grow = RoundToInt(Band->Expanded() * ScreenDpi() / 254.0L);
+        const int Grow = RoundToInt(Band->Expanded() * ScreenDpi() / 254.0L * C->Zoom() / 100);
         if (Grow != 0) C->SetHeight(C->Height() + Grow);
     }
 }

@@ -778,6 +778,39 @@ TEST(RpPGridPrint, AStretchingGridKeepsItsStoredHeightAcrossPrints) {
     EXPECT_EQ(double(G->Size()->NativeHeight()), double(Stored));
 }
 
+// On a zoomed design surface (a run started from the designer) the stretching grid grows by the
+// band's expansion too, not by that expansion shrunk by the zoom.
+TEST(RpPGridPrint, AStretchingGridGrowsByTheExpansionAtAnyZoom) {
+    for (const int Zoom : {100, 200}) {
+        SCOPED_TRACE(Zoom);
+        TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+        auto Report = New<TRpReport>(Root.get());
+        TRpBand* Band = Report->CreateBand(rbDetail);
+        Band->SetNativeHeight(500);
+        auto G = New<TRpPGrid>(Root.get());
+        G->SetParent(Band);
+        G->SetBounds(0, 10, 100, 40);
+        G->SetRows(1);
+        G->SetColumns(1);
+        Report->SetZoom(Zoom);
+        ASSERT_EQ(G->Zoom(), Zoom);
+        TOwned<TRpPrinter> P = NewOwned<TRpPrinter>(nullptr);
+        P->BeginDoc();
+        P->NewPage();
+        TReportPrinterFor Printing(Report, P.get());
+        Band->ExpandBand(100);
+        std::vector<int> Heights;
+        G->OnDrawCell = [&](TObject*, int, int, TRect& R, TCanvas*) { Heights.push_back(R.Height()); };
+        G->SetStretchHeightWithBand(true);
+        G->Print(0, 0);
+        G->SetStretchHeightWithBand(false);
+        G->Print(0, 0);
+        P->EndDoc();
+        ASSERT_EQ(Heights.size(), 2u);
+        EXPECT_NEAR(Heights[0] - Heights[1], P->YSize(100), 2);
+    }
+}
+
 // A printer of another resolution than the screen's (a direct print): the stretching grid still
 // grows by the band's expansion, not by that many printer dots taken as screen pixels.
 TEST(RpPGridPrint, AStretchingGridGrowsByTheExpansionAtAnyPrinterResolution) {
