@@ -27,31 +27,38 @@ int FramePixels(const TRpFrame* F) { return F->Width() < 0 ? 1 : F->Width(); }
 // The band the control sits on, when it is a report band.
 TRpCustomBand* BandOf(TControl* C) { return dynamic_cast<TRpCustomBand*>(C->Parent()); }
 
-// Keeps the control's pixel height of before a print and puts it back on every way out.
+// Keeps the control's height of before a print and puts it back on every way out: the layout's
+// own value, not the pixel height that shows it (which would round the stored height at each print).
 class THeightKeeper {
 public:
-    explicit THeightKeeper(TControl* C) : FControl(C), FHeight(C->Height()) {}
+    explicit THeightKeeper(TRpPrintable* C) : FControl(C), FHeight(C->Size()->NativeHeight()) {}
     ~THeightKeeper() {
-        if (FControl && FControl->Height() != FHeight) FControl->SetHeight(FHeight);
+        if (!FControl) return;
+        TRpPrintableSize* S = FControl->Size();
+        if (S->NativeHeight() == FHeight) return;
+        const TRpUnit Was = S->GetUnits();
+        S->SetUnits(Native);
+        S->SetHeight(FHeight);
+        S->SetUnits(Was);
     }
     THeightKeeper(const THeightKeeper&) = delete;
     THeightKeeper& operator=(const THeightKeeper&) = delete;
 
 private:
-    TWeakRef<TControl> FControl;  // the control may be freed by its own event while it prints
-    int FHeight;
+    TWeakRef<TRpPrintable> FControl;  // the control may be freed by its own event while it prints
+    Extended FHeight;
 };
 
 // Moves the band offset down by the band's expansion, or stretches the control with it. The
 // expansion is in report units and the control's height in screen pixels: the growth goes through
 // the screen's resolution, whatever the printer's (a printer's dots taken as screen pixels would
-// stretch a directly printed control several times too far).
+// stretch a directly printed control several times too far), at the zoom the control shows.
 void FollowBand(TRpPrintable* C, bool FixBottom, bool Stretch, int& OfsY) {
     TRpCustomBand* Band = BandOf(C);
     if (!Band) return;
     if (FixBottom) OfsY += RoundToInt(Band->Expanded());
     if (Stretch) {
-        const int Grow = RoundToInt(Band->Expanded() * ScreenDpi() / 254.0L);
+        const int Grow = RoundToInt(Band->Expanded() * ScreenDpi() / 254.0L * C->Zoom() / 100);
         if (Grow != 0) C->SetHeight(C->Height() + Grow);
     }
 }
@@ -233,14 +240,16 @@ void TRpPGrid::WriteSizes(TStringList* List, TStrings* Value, int Count, bool Ho
     int Sum = CheckSizeLines(List, Count);
     if (List->Count() == Count) {
         const int Fw = FramePixels(FFrame);
+        // The lines are pixels of the layout (as printing reads them); the control shows them at
+        // its zoom.
         if (Horizontal) {
             if (FFrame->DrawLeft()) Sum += Fw;
             if (FFrame->DrawRight()) Sum += Fw;
-            SetWidth(Sum);
+            SetWidth(AtZoom(Sum));
         } else {
             if (FFrame->DrawTop()) Sum += Fw;
             if (FFrame->DrawBottom()) Sum += Fw;
-            SetHeight(Sum);
+            SetHeight(AtZoom(Sum));
         }
     }
     Invalidate();
@@ -248,6 +257,8 @@ void TRpPGrid::WriteSizes(TStringList* List, TStrings* Value, int Count, bool Ho
 
 void TRpPGrid::SetColumnSizes(TStrings* Value) { WriteSizes(FColumnSizes, Value, FColumns, true); }
 void TRpPGrid::SetRowSizes(TStrings* Value) { WriteSizes(FRowSizes, Value, FRows, false); }
+
+int TRpPGrid::AtZoom(Extended Pixels) const { return RoundToInt(Pixels * Zoom() / 100); }
 
 int TRpPGrid::DesignSize(TStringList* List, int Count, int Available, int i) const {
     if (Count <= 0) return 0;
@@ -259,19 +270,19 @@ int TRpPGrid::DesignSize(TStringList* List, int Count, int Available, int i) con
     };
     Int64 Listed = 0;
     for (int k = 0; k < List->Count(); ++k) Listed += Line(k);
-    if (i < List->Count()) return Line(i);
+    if (i < List->Count()) return AtZoom(Line(i));
     if (List->Count() == 0) return Available / Count;
-    return RoundToInt(Extended(Available - Listed) / (Count - List->Count()));
+    return RoundToInt((Extended(Available) - Extended(Listed) * Zoom() / 100) / (Count - List->Count()));
 }
 
 int TRpPGrid::ColumnWidth(int i) const {
-    const int Fw = FramePixels(FFrame);
+    const int Fw = AtZoom(FramePixels(FFrame));
     const int Wa = Width() - (FFrame->DrawLeft() ? Fw : 0) - (FFrame->DrawRight() ? Fw : 0);
     return DesignSize(FColumnSizes, FColumns, Wa, i);
 }
 
 int TRpPGrid::RowHeight(int i) const {
-    const int Fw = FramePixels(FFrame);
+    const int Fw = AtZoom(FramePixels(FFrame));
     const int Ha = Height() - (FFrame->DrawTop() ? Fw : 0) - (FFrame->DrawBottom() ? Fw : 0);
     return DesignSize(FRowSizes, FRows, Ha, i);
 }
@@ -360,7 +371,7 @@ void TRpPGrid::Paint() {
     TCanvas* C = Canvas();
     C->SetPen(FPen);
     C->SetBrush(FBrush);
-    const int Fw = FramePixels(FFrame);
+    const int Fw = AtZoom(FramePixels(FFrame));
     const int Fx = FFrame->DrawLeft() ? Fw : 0;
     const int Fy = FFrame->DrawTop() ? Fw : 0;
     std::vector<int> Cw(static_cast<size_t>(FColumns)), Rh(static_cast<size_t>(FRows));

@@ -116,7 +116,7 @@ public:
 
     // The cell at column ACol and row ARow, or nullptr outside the grid.
     TRpPGridCell* Cells(int ACol, int ARow) const;
-    // Design sizes in pixels of column i and row i.
+    // Design sizes in pixels of column i and row i, at the control's zoom.
     int ColumnWidth(int i) const;
     int RowHeight(int i) const;
 
@@ -143,6 +143,8 @@ private:
     // Count lines the control takes their sum (and the frame) as its width or height.
     void WriteSizes(TStringList* List, TStrings* Value, int Count, bool Horizontal);
     int DesignSize(TStringList* List, int Count, int Available, int i) const;
+    // Layout pixels as the control shows them at its zoom.
+    int AtZoom(Extended Pixels) const;
     // Native sizes of the columns (rows) for printing.
     std::vector<Extended> NativeSizes(TStringList* List, int Count, Extended Available) const;
     void SetCellColor(int ACol, int ARow, TColor Value);

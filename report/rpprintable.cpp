@@ -249,7 +249,12 @@ void TRpPrintable::AlignInBand() {
     AlignUpdating = false;
 }
 
-void TRpPrintable::Prepare() { FIsPrinting = true; }
+void TRpPrintable::Prepare() {
+    FIsPrinting = true;
+    // A run starts every printable afresh: one that ended while a stretching control still had
+    // more for the next page (cancelled, or failed there) does not go on with its rest.
+    FPrintFinished = true;
+}
 
 void TRpPrintable::Unprepare() { FIsPrinting = false; }
 

@@ -527,6 +527,36 @@ TEST(RpLabelPrint, BandGrowsOneLineAtATime) {
     EXPECT_EQ(F.Report->PageStrings(1), S({"5"}));
 }
 
+// A run that ended while a stretching text still had lines for the next page (cancelled, or
+// failed there) leaves nothing behind: the next run prints the text from its first line.
+TEST(RpLabelPrint, ARunEndedMidStretchLeavesTheNextRunToStartAtTheFirstLine) {
+    TPrintableFixture F;
+    auto* M = F.Add<TRpMemo>("Memo1");
+    M->Lines()->SetText(QStringLiteral("1\r\n2\r\n3\r\n4\r\n5"));
+    M->SetAutoStretch(true);
+    F.Report->BeginDocument();
+    const Extended LH = PageLineHeight(F.Report, M->Font());
+    M->Size()->SetUnits(Native);
+    M->Size()->SetHeight(LH * 3);
+    M->Prepare();
+    M->Print(0, 0);
+    ASSERT_FALSE(M->PrintFinished());
+    M->Unprepare();
+    F.Report->EndDocument();
+
+    F.Report->Pages.clear();
+    F.Report->BeginDocument();
+    F.Band->ResetExpansion();
+    F.Band->MaxExpansion = 1000;
+    M->Prepare();
+    EXPECT_TRUE(M->PrintFinished());
+    M->Print(0, 0);
+    M->Unprepare();
+    F.Report->EndDocument();
+    ASSERT_EQ(F.Report->Pages.size(), 1u);
+    EXPECT_EQ(F.Report->PageStrings(0), S({"1", "2", "3", "4", "5"}));
+}
+
 TEST(RpLabelPrint, WithoutAutoStretchTheRestIsDropped) {
     TPrintableFixture F;
     auto* M = F.Add<TRpMemo>("Memo1");

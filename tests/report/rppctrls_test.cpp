@@ -752,6 +752,65 @@ TEST(RpPGridPrint, ABandsExpansionMovesABottomFixedGridAndStretchesAStretchingOn
     P->EndDoc();
 }
 
+// A stretching grid comes back to its layout's own height after each print, not to that height
+// rounded to the screen pixel: printing does not change the layout.
+TEST(RpPGridPrint, AStretchingGridKeepsItsStoredHeightAcrossPrints) {
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    auto Report = New<TRpReport>(Root.get());
+    TRpBand* Band = Report->CreateBand(rbDetail);
+    Band->SetNativeHeight(500);
+    auto G = New<TRpPGrid>(Root.get());
+    G->SetParent(Band);
+    G->SetBounds(0, 10, 100, 40);
+    G->Size()->SetUnits(Native);
+    G->Size()->SetHeight(105.5L);
+    const Extended Stored = G->Size()->NativeHeight();
+    const int Shown = G->Height();
+    G->SetStretchHeightWithBand(true);
+    TOwned<TRpPrinter> P = NewOwned<TRpPrinter>(nullptr);
+    P->BeginDoc();
+    P->NewPage();
+    TReportPrinterFor Printing(Report, P.get());
+    Band->ExpandBand(100);
+    for (int i = 0; i < 3; ++i) G->Print(0, 0);
+    P->EndDoc();
+    EXPECT_EQ(G->Height(), Shown);
+    EXPECT_EQ(double(G->Size()->NativeHeight()), double(Stored));
+}
+
+// On a zoomed design surface (a run started from the designer) the stretching grid grows by the
+// band's expansion too, not by that expansion shrunk by the zoom.
+TEST(RpPGridPrint, AStretchingGridGrowsByTheExpansionAtAnyZoom) {
+    for (const int Zoom : {100, 200}) {
+        SCOPED_TRACE(Zoom);
+        TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+        auto Report = New<TRpReport>(Root.get());
+        TRpBand* Band = Report->CreateBand(rbDetail);
+        Band->SetNativeHeight(500);
+        auto G = New<TRpPGrid>(Root.get());
+        G->SetParent(Band);
+        G->SetBounds(0, 10, 100, 40);
+        G->SetRows(1);
+        G->SetColumns(1);
+        Report->SetZoom(Zoom);
+        ASSERT_EQ(G->Zoom(), Zoom);
+        TOwned<TRpPrinter> P = NewOwned<TRpPrinter>(nullptr);
+        P->BeginDoc();
+        P->NewPage();
+        TReportPrinterFor Printing(Report, P.get());
+        Band->ExpandBand(100);
+        std::vector<int> Heights;
+        G->OnDrawCell = [&](TObject*, int, int, TRect& R, TCanvas*) { Heights.push_back(R.Height()); };
+        G->SetStretchHeightWithBand(true);
+        G->Print(0, 0);
+        G->SetStretchHeightWithBand(false);
+        G->Print(0, 0);
+        P->EndDoc();
+        ASSERT_EQ(Heights.size(), 2u);
+        EXPECT_NEAR(Heights[0] - Heights[1], P->YSize(100), 2);
+    }
+}
+
 // A printer of another resolution than the screen's (a direct print): the stretching grid still
 // grows by the band's expansion, not by that many printer dots taken as screen pixels.
 TEST(RpPGridPrint, AStretchingGridGrowsByTheExpansionAtAnyPrinterResolution) {
@@ -1622,3 +1681,50 @@ TEST(RpPrintableStream, ALabelReportAndItsConditionalChildBandWriteBackWhatTheyR
     EXPECT_EQ(Q->LabelSettings()->LabelCount(), 9);
     EXPECT_TRUE(Q->PrepareAutomatically());
 }
+namespace {
+
+// The size lines are pixels of the layout, as printing reads them: on a zoomed design surface
+// the grid shows them at the zoom and a complete list gives the same stored width at any zoom.
+TEST(RpDesignViews, GridSizeLinesAreShownAtTheZoomAndKeepTheStoredWidth) {
+    TDesignFixture F;
+    auto* G = F.Add<TRpPGrid>("G", 10, 10, 100, 100);
+    G->SetColumnSizes(Lines({"40", "x", "30"}).get());
+    const Extended Native100 = G->Size()->NativeWidth();
+    ASSERT_EQ(G->Width(), 90);
+
+    F.Report->SetZoom(200);
+    ASSERT_EQ(G->Zoom(), 200);
+    EXPECT_EQ(G->Width(), 180);
+    EXPECT_EQ(G->ColumnWidth(0), 80);
+    EXPECT_EQ(G->ColumnWidth(1), 40);
+    EXPECT_EQ(G->ColumnWidth(2), 60);
+    G->SetColumnSizes(Lines({"40", "20", "30"}).get());
+    EXPECT_EQ(G->Width(), 180);
+    EXPECT_NEAR(double(G->Size()->NativeWidth()), double(Native100), 0.01)
+        << "the sizes written at 200 % print as wide as at 100 %";
+
+    // a framed grid counts its frame at the zoom too
+    G->Frame()->SetWidth(2);
+    G->Frame()->SetDrawTop(true);
+    G->Frame()->SetDrawBottom(true);
+    G->SetRowSizes(Lines({"30", "30", "40"}).get());
+    EXPECT_EQ(G->Height(), 208);
+    EXPECT_EQ(G->RowHeight(2), 80);
+
+    // two listed columns of three: the third takes what is left at the zoom
+    G->SetWidth(200);
+    G->SetColumnSizes(Lines({"40", "30"}).get());
+    EXPECT_EQ(G->ColumnWidth(1), 60);
+    EXPECT_EQ(G->ColumnWidth(2), 200 - 140);
+
+    // the design view draws the line after the first column at its zoomed width
+    G->SetColumnSizes(Lines({"40", "20", "40"}).get());
+    G->Frame()->SetDrawTop(false);
+    G->Frame()->SetDrawBottom(false);
+    const QImage I = TDesignFixture::Grab(G, u"gridzoom"_s);
+    const int Y = I.height() / 2 + 7;
+    EXPECT_LT(qGray(I.pixel(80, Y)), 100) << "the column line at 2 × 40";
+    EXPECT_GT(qGray(I.pixel(40, Y)), 200) << "no line at 40";
+}
+
+}  // namespace
