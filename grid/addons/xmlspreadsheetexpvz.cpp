@@ -20,21 +20,6 @@ TSpShHorizontalAlignmentVz HorizontalOf(TAlignment Alignment) {
     }
 }
 
-// A workbook holds a number to fifteen significant digits: a plain number text with more (a long
-// account number, money at the edge of its range) would lose its last ones there.
-bool WorkbookKeepsDigits(const String& Number) {
-    qsizetype First = -1, Last = -1, Digits = 0;
-    for (qsizetype I = 0; I < Number.size(); ++I) {
-        if (!Number[I].isDigit()) continue;
-        if (Number[I] != u'0') {
-            if (First < 0) First = Digits;
-            Last = Digits;
-        }
-        ++Digits;
-    }
-    return First < 0 || Last - First < 15;
-}
-
 }  // namespace
 
 // A cell styled after the grid: thin grid lines, the cell's font and alignment, and its own colour
@@ -185,7 +170,7 @@ void TDBGridVzExportAsXMLSpreadsheet::CellValueAndType(const Variant& Value, con
     // a float is the workbook's own kind of number; longer integers and decimals keep their digits
     // as text
     const bool Float = Value.VType() == varSingle || Value.VType() == varDouble;
-    if (PlainNumberFormat && (Float || WorkbookKeepsDigits(CellValue))) CellType = u"Number"_S;
+    if (PlainNumberFormat && (Float || FitsFloatDigitsVz(CellValue))) CellType = u"Number"_S;
 }
 
 void TDBGridVzExportAsXMLSpreadsheet::ExportDataCell(int Row, int Col) {
@@ -242,5 +227,5 @@ String TDBGridVzExportAsXMLSpreadsheet::PlainNumberText(const String& Text) {
             return String();
         }
     }
-    return Digits && (!Point || DigitsAfterPoint) && WorkbookKeepsDigits(R) ? R : String();
+    return Digits && (!Point || DigitsAfterPoint) && FitsFloatDigitsVz(R) ? R : String();
 }
