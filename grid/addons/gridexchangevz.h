@@ -145,6 +145,9 @@ QByteArray StringToUtf16LEVz(const String& Text);
 String Utf16LEToStringVz(const QByteArray& Bytes);
 // The bytes from the stream's position to its end.
 QByteArray ReadRemainingBytesVz(TStream* Stream);
+// Whether a number written as digits (a sign, separators and leading or trailing zeros aside) has
+// no more than fifteen significant digits, all a float or a workbook number keeps.
+bool FitsFloatDigitsVz(const String& Number);
 
 class TDBGridVzExport : public TObject {
     SDELKA_CLASS(TDBGridVzExport, TObject)

@@ -16,6 +16,7 @@
 #include "platform/db/fields.h"
 #include "platform/gui/clipbrd.h"
 #include "platform/gui/menus.h"
+#include "platform/rtl/bcd.h"
 
 #include <algorithm>
 
@@ -32,9 +33,19 @@ void Accumulate(const Variant& V, std::array<Variant, 5>& R, int& NumCount) {
     if (VarIsNullish(V)) return;
     if (!(VarIsStr(V) && VarToStr(V).isEmpty())) R[AggrCount] = R[AggrCount] + Variant(1);
     if (!VarIsNumericVz(V)) return;
-    const Variant n = VarAsType(V, varFMTBcd);
+    // A float no decimal holds (an infinity, no number at all, one far beyond the decimal's digits)
+    // is counted as a cell but takes no part in the sum and the rest.
+    Variant n, sum;
+    try {
+        n = VarAsType(V, varFMTBcd);
+        sum = VarIsNull(R[AggrSum]) ? n : R[AggrSum] + n;
+    } catch (const EVariantError&) {
+        return;
+    } catch (const EBcdException&) {
+        return;
+    }
     ++NumCount;
-    R[AggrSum] = VarIsNull(R[AggrSum]) ? n : R[AggrSum] + n;
+    R[AggrSum] = sum;
     if (VarIsNull(R[AggrMin]) || R[AggrMin] > n) R[AggrMin] = n;
     if (VarIsNull(R[AggrMax]) || R[AggrMax] < n) R[AggrMax] = n;
 }

@@ -68,7 +68,11 @@ void TDBGridVzExportAsVCLDBIF::WriteVCLDBIFValue(QByteArray& Out, const Variant&
             Out += char(vtIntegerVz);
             Put<int32_t>(Out, Value.AsInteger());
             return;
-        case varSingle: case varDouble: case varCurrency: case varDate: case varFMTBcd: case varSQLTimeStamp:
+        case varCurrency: case varFMTBcd:
+            // money or a decimal with more digits than a float keeps travels as its text, whole
+            if (!FitsFloatDigitsVz(Value.AsString())) break;
+            [[fallthrough]];
+        case varSingle: case varDouble: case varDate: case varSQLTimeStamp:
             Out += char(vtFloatVz);
             Put<double>(Out, Value.AsDouble());
             return;

@@ -167,7 +167,10 @@ void TDBGridVzExportAsXMLSpreadsheet::CellValueAndType(const Variant& Value, con
             else CellValue = Value.AsString();
             return;
     }
-    if (PlainNumberFormat) CellType = u"Number"_S;
+    // a float is the workbook's own kind of number; longer integers and decimals keep their digits
+    // as text
+    const bool Float = Value.VType() == varSingle || Value.VType() == varDouble;
+    if (PlainNumberFormat && (Float || FitsFloatDigitsVz(CellValue))) CellType = u"Number"_S;
 }
 
 void TDBGridVzExportAsXMLSpreadsheet::ExportDataCell(int Row, int Col) {
@@ -224,5 +227,5 @@ String TDBGridVzExportAsXMLSpreadsheet::PlainNumberText(const String& Text) {
             return String();
         }
     }
-    return Digits && (!Point || DigitsAfterPoint) ? R : String();
+    return Digits && (!Point || DigitsAfterPoint) && FitsFloatDigitsVz(R) ? R : String();
 }

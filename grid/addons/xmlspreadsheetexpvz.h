@@ -29,7 +29,7 @@ public:
     static void CellValueAndType(const Variant& Value, const String& DisplayText, bool PlainNumberFormat,
                                  String& CellValue, String& CellType, bool& IsDate);
     // The footer text as a workbook number ("." as decimal point), or empty when it is not a plain
-    // number.
+    // number or has more significant digits than a workbook keeps.
     static String PlainNumberText(const String& Text);
 
 protected:

@@ -25,6 +25,7 @@
 
 #include <QDir>
 #include <functional>
+#include <limits>
 #include <QPainter>
 
 namespace {
@@ -656,6 +657,31 @@ TEST_F(Navigator, AggregatesCountNonEmptyCellsAndSumNumbersOnly) {
     EXPECT_EQ(VarToStr(r[0]), u"3"_S);  // the Id column, though hidden, is the rectangle's first
 }
 
+
+// A float field may hold what no decimal holds (a server's 'Infinity' or 'NaN', a value far beyond
+// the decimal's digits): such a cell is counted, the sum and the rest are of the numbers beside it,
+// and the box does not fail on every move of the selection.
+TEST_F(Navigator, AFloatNoDecimalHoldsIsCountedButNotSummed) {
+    auto* F = New<TMemTableVz>(Form);
+    F->FieldDefs()->Add(u"V"_S, ftFloat);
+    F->CreateDataSet();
+    for (double V : {2.5, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 1e300,
+                     -std::numeric_limits<double>::infinity(), 0.5})
+        F->AppendRecord({Variant(V)});
+    Src->SetDataSet(F);
+    std::array<Variant, 5> r;
+    TGridAggrSelectionVz s;
+    s.Kind = gstAll;
+    ASSERT_NO_THROW(TDBGridVzNavigatorPanel::AggregateSelection(G, s, r));
+    EXPECT_EQ(VarToStr(r[0]), u"3"_S);
+    EXPECT_EQ(VarToStr(r[1]), u"6"_S);
+    EXPECT_EQ(VarToStr(r[2]), u"1,5"_S);
+    EXPECT_EQ(VarToStr(r[3]), u"0,5"_S);
+    EXPECT_EQ(VarToStr(r[4]), u"2,5"_S);
+    G->Selection()->SelectAll();
+    ASSERT_NO_THROW(N->GridSelectionChanged());
+    EXPECT_TRUE(N->SelectionInfoPanelText().contains(u"Sum: 3"_S)) << N->SelectionInfoPanelText().toStdString();
+}
 }  // namespace
 
 namespace {

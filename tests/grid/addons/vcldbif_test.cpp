@@ -1,7 +1,12 @@
 #include "grid/addons/vcldbifvz.h"
 #include "exchangesource.h"
 
+#include "platform/rtl/bcd.h"
+#include "platform/rtl/currency.h"
+#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/streams.h"
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +64,28 @@ TEST(VCLDBIF, EveryKindOfValueSurvivesTheTrip) {
     EXPECT_EQ(R[5].AsString(), u"9007199254740993"_S);  // a large integer travels as text, exactly
     EXPECT_EQ(VarByteArrayToBytes(R[6]), Bytes("\0\x01\xFF"));
     EXPECT_TRUE(VarIsEmpty(R[7]));  // no value: the target column is left alone
+}
+
+// A float keeps fifteen significant digits: money or a decimal with more (money at the edge of its
+// range, a long number in a decimal column) travels as its text, so that the paste gets every
+// digit; one that fits still travels as a float.
+TEST(VCLDBIF, DecimalsLongerThanAFloatKeepsTravelAsText) {
+    TTableSource S;
+    S.Titles = {u"a"_S, u"b"_S, u"c"_S, u"d"_S};
+    const Variant Money = Variant(Currency::FromRaw(std::numeric_limits<Int64>::max()));
+    const Variant Wide = Variant(StrToBcd(u"40817810099910004312"_S, TFormatSettings::Invariant()));
+    S.Rows = {{Money, Wide, Variant(Currency::FromRaw(12345600)),
+               Variant(StrToBcd(u"-1234567890.12345"_S, TFormatSettings::Invariant()))}};
+    TTableTarget Target(4);
+    Import(Export(S), Target);
+    ASSERT_EQ(Target.Rows.size(), 1u);
+    const auto& R = Target.Rows[0];
+    EXPECT_EQ(R[0].AsString(), Money.AsString());
+    EXPECT_EQ(R[1].AsString(), Wide.AsString());
+    EXPECT_EQ(R[2].VType(), varDouble);
+    EXPECT_EQ(R[2].AsDouble(), 1234.56);
+    EXPECT_EQ(R[3].VType(), varDouble);
+    EXPECT_EQ(R[3].AsDouble(), -1234567890.12345);
 }
 
 TEST(VCLDBIF, DamagedStreamIsRefusedWholeBeforeAnythingIsWritten) {

@@ -3,6 +3,8 @@
 #include "exchangesource.h"
 #include "support/tools.h"
 
+#include "platform/rtl/bcd.h"
+#include "platform/rtl/currency.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/streams.h"
 
@@ -240,6 +242,27 @@ TEST(XMLSpreadsheetGridExport, FooterValuesTravelAsNumbersWhenTheyArePlain) {
     S.Texts = {{u"a"_S, u"1,50 руб."_S, u"2 шт."_S, u"1,0"_S}};
     const String Edit = GridWorkbook(S, {xmlssDataAsEditTextVz});
     EXPECT_TRUE(Edit.contains(u"<Data ss:Type=\"String\">1,5</Data>"_S) && !Edit.contains(u"руб."_S)) << Edit.toStdString();
+}
+
+// A workbook keeps a number to fifteen significant digits: a longer one (an account or document
+// number in a large integer or a decimal column, money at the edge of its range) would arrive with
+// its last digits lost, so it travels as its text; a number that fits stays a number.
+TEST(XMLSpreadsheetGridExport, NumbersLongerThanAWorkbookHoldsKeepTheirDigitsAsText) {
+    TTableSource S;
+    S.Titles = {u"Счёт"_S, u"Сумма"_S, u"Остаток"_S, u"Круглое"_S, u"Цена"_S, u"Код"_S};
+    S.Rows = {{Variant(1234567890123456789LL), Variant(Currency::FromRaw(std::numeric_limits<Int64>::max())),
+               Variant(StrToBcd(u"12345678901234567.89"_S, TFormatSettings::Invariant())),
+               Variant(1000000000000000000LL), Variant(Currency::FromRaw(12345600)), Variant(-999999999999999LL)}};
+    S.Footers = {{u"40817810099910004312"_S, u"922337203685477,5807"_S, u"1 234,5"_S, String(), String(), String()}};
+    S.FootersShowValues = true;
+    const String X = GridWorkbook(S);
+    for (const char16_t* Text : {u"1234567890123456789", u"922337203685477.5807", u"12345678901234567.89",
+                                 u"40817810099910004312"})
+        EXPECT_TRUE(X.contains(u"<Data ss:Type=\"String\">"_S + String::fromUtf16(Text) + u"</Data>"_S))
+            << String::fromUtf16(Text).toStdString() << "\n" << X.toStdString();
+    for (const char16_t* Text : {u"1000000000000000000", u"1234.56", u"-999999999999999", u"1234.5"})
+        EXPECT_TRUE(X.contains(u"<Data ss:Type=\"Number\">"_S + String::fromUtf16(Text) + u"</Data>"_S))
+            << String::fromUtf16(Text).toStdString() << "\n" << X.toStdString();
 }
 
 // Column widths in points follow the resolution the grid draws at: a 64-pixel column is two thirds
