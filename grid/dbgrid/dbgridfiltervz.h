@@ -74,3 +74,22 @@ private:
     bool FFilterButtonDrawBackTimeStored = false;
     int FInplaceEditorButtonHeight = 0;
 };
+
+// Where the mouse and the grid stand for one in-title filter button as it is painted.
+struct TTitleFilterButtonStateVz {
+    bool Designing = false;      // the form is being designed
+    bool CellHot = false;        // the title cell is the hot cell and no mouse operation runs
+    bool MouseOnButton = false;  // the pointer is on the button (the hot cell's button 0)
+    bool MouseOnLeaf = false;    // the pointer is on the column's own part of the title, not a super-title
+    bool ListOpen = false;       // the title filter list is open for this column
+    bool Filtered = false;       // the column has a filter expression
+};
+// How the button is painted: Transparency in percent, drawn hot, with its back.
+struct TTitleFilterButtonLookVz {
+    int Transparency = 80;
+    bool Hot = false;
+    bool Back = true;
+};
+// Faint at rest, lighter on a hot title, opaque under the mouse, while its list is open or the
+// column filters; its back follows BackTime.
+TTitleFilterButtonLookVz TitleFilterButtonLookVz(const TTitleFilterButtonStateVz& S, TEditButtonDrawBackTimeVz BackTime);

@@ -23,6 +23,7 @@ class TPopupMenu;
 class TColumnVz;
 class TGridDataGroupLevelVz;
 class TCanvas;
+struct TTitleFilterButtonStateVz;
 class TCustomForm;
 class TDynVarsVz;
 class TDropDownFormSysParams;
@@ -148,8 +149,11 @@ public:
     // The drop-down key opens the selected column's title list; true when it did.
     bool TitleFilterDropDownKey(Word Key, TShiftState Shift);
     // Paints the column's filter button at the right of the title box R (left for right-to-left)
-    // and takes its room off R; Shown paints it whatever the hot cell.
-    void DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* Column, bool Pressed, bool Shown = false);
+    // and takes its room off R; Shown paints it whatever the hot cell. Mouse (for the call) says
+    // where the pointer stands over the title cell: the button is then as faint as that makes it;
+    // without it the button is opaque.
+    void DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* Column, bool Pressed, bool Shown = false,
+                               const TTitleFilterButtonStateVz* Mouse = nullptr);
 
     // The filter editor's keys before the editor's own: Tab, Home/End, Left/Right, Up, Down, F2.
     void FilterEditorKeyDown(Word& Key, TShiftState Shift);

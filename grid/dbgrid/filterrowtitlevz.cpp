@@ -208,7 +208,32 @@ bool TDBGridFilterRowVz::TitleFilterDropDownKey(Word Key, TShiftState Shift) {
     return true;
 }
 
-void TDBGridFilterRowVz::DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* Column, bool Pressed, bool Shown) {
+TTitleFilterButtonLookVz TitleFilterButtonLookVz(const TTitleFilterButtonStateVz& S, TEditButtonDrawBackTimeVz BackTime) {
+    TTitleFilterButtonLookVz look;
+    const bool underMouse = S.CellHot && S.MouseOnButton;
+    if (S.Designing) look.Transparency = 30;
+    else if (underMouse || S.ListOpen || S.Filtered) {
+        look.Transparency = 0;
+        look.Hot = underMouse || S.ListOpen;
+    } else if (S.CellHot && S.MouseOnLeaf) look.Transparency = 30;
+    switch (BackTime) {
+        case edbtAlwaysVz:
+            if (underMouse) look.Transparency = 0;
+            break;
+        case edbtWhenHotVz:
+            look.Back = underMouse;
+            look.Transparency = 0;
+            break;
+        case edbtNeverVz:
+            look.Back = false;
+            look.Transparency = 0;
+            break;
+    }
+    return look;
+}
+
+void TDBGridFilterRowVz::DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* Column, bool Pressed, bool Shown,
+                                               const TTitleFilterButtonStateVz* Mouse) {
     if (!Shown && !TitleFilterButtonShown(Column)) return;
     TCustomDBAxisGridVz& grid = Grid();
     const bool flat = grid.Flat();
@@ -231,10 +256,23 @@ void TDBGridFilterRowVz::DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* 
     if (Pressed) b.Offset(1, 1);
     const bool open = FTitleListVisible && FTitleListColumn == Column;
     const bool filtered = !Column->STFilter()->ExpressionStr().isEmpty();
-    const TEditButtonDrawBackTimeVz back = Settings()->FilterButtonDrawBackTime(edbtAlwaysVz);
-    PaintEditButtonVz(C, b, clNone, filtered ? bcsDropDownVz : bcsAltDropDownVz, open ? 1 : 0, flat,
-                      grid.DataLink() && grid.DataLink()->Active(), true, cbUnchecked, 1.0,
-                      back == edbtAlwaysVz || open);
+    const TEditButtonDrawBackTimeVz backTime = Settings()->FilterButtonDrawBackTime(edbtAlwaysVz);
+    const bool enabled = grid.DataLink() && grid.DataLink()->Active();
+    if (!Mouse) {
+        PaintEditButtonVz(C, b, clNone, filtered ? bcsDropDownVz : bcsAltDropDownVz, open ? 1 : 0, flat, enabled, true,
+                          cbUnchecked, 1.0, backTime == edbtAlwaysVz || open);
+    } else {
+        TTitleFilterButtonStateVz state = *Mouse;
+        state.Designing = grid.ComponentState().Contains(csDesigning);
+        state.ListOpen = open;
+        state.Filtered = filtered;
+        const TTitleFilterButtonLookVz look = TitleFilterButtonLookVz(state, backTime);
+        TRect face = b;
+        // A themed button without its back everywhere reaches one pixel lower while it is low.
+        if (backTime != edbtAlwaysVz && ThemesEnabledVz() && face.Height() < 16) face.Bottom += 1;
+        grid.PaintEditButton(nullptr, C, filtered ? ebsGlyphVz : ebsAltDropDownVz, face, R, open ? 1 : 0, look.Hot,
+                             flat, enabled, clNone, nullptr, look.Transparency, nullptr, -1, look.Back);
+    }
     if (filtered) {
         // The funnel over the button's face: the column filters its records.
         const TRect face = b;

@@ -569,7 +569,15 @@ void TCustomDBGridVz::DrawColumnTitleContent(TCanvas* C, TColumnVz* Column, TDBG
         const int shift = TitleHeight() == 0 && TitleLines() == 0 && !UseMultiTitle() ? 1 : 2;
         tr = TRect{tr.Left + shift, tr.Top + shift, tr.Right + shift, tr.Bottom + shift};
     }
-    if (Column && Params->DrawFilterButton) FilterRow()->DrawTitleFilterButton(C, tr, Column, false, true);
+    if (Column && Params->DrawFilterButton) {
+        // Where the pointer stands over this title: the button is lit by it.
+        TTitleFilterButtonStateVz mouse;
+        const int gridCol = DataColToGridCol(Column->Index());
+        mouse.CellHot = HandleAllocated() && GridState() == gsNormalVz && HotTrackCell() == TGridCoord{gridCol, 0};
+        mouse.MouseOnButton = mouse.CellHot && FHotTrack->HotEditButton() == 0;
+        mouse.MouseOnLeaf = mouse.CellHot && FMouseOps->InTitleLeafPart(gridCol, FMouseMovePos.Y);
+        FilterRow()->DrawTitleFilterButton(C, tr, Column, false, true, &mouse);
+    }
     if (marker != smNoneVz && Column) {
         TDBGridVzStyle* st = Style();
         const TSize sz = st->GetSortMarkerSize(FTitleParams->SortMarkerStyle());

@@ -865,6 +865,8 @@ TEST_F(GridPaint, APressedTitlesCaptionMovesRightAndDown) {
     G->STFilter()->SetLocation(stflInTitleFilterVz);
     G->STFilter()->SetVisible(true);
     G->Columns()->Items(1)->Title()->SetCaption(u"Смена"_S);
+    // Without a back the button is drawn in full, not faint as it stands at rest with one.
+    G->STFilter()->SetFilterButtonDrawBackTime(edbtNeverVz);
     bool down = false;
     G->OnGetTitleParams = [&](TCustomDBGridVz*, TDBGridDrawTitleCellParamsVz* P) {
         if (P->Column && P->Column->Index() == 1) P->Down = down;
@@ -1116,3 +1118,74 @@ TEST_F(GridPaint, AOneLineTitleCutsItsCaptionAtTheEdgeAndATitleOfLinesWrapsIt) {
 }
 
 }  // namespace
+
+// The in-title filter button is faint at rest, lighter on a hot title, opaque under the mouse,
+// while its list is open or its column filters; its back shows always, under the mouse or never.
+TEST(TitleFilterButtonLook, TransparencyHotAndBackFollowTheMouseAndTheBackTime) {
+    struct Case {
+        const char* Name;
+        TTitleFilterButtonStateVz State;
+        TEditButtonDrawBackTimeVz BackTime;
+        int Transparency;
+        bool Hot, Back;
+    };
+    auto st = [](bool Designing, bool CellHot, bool OnButton, bool OnLeaf, bool Open, bool Filtered) {
+        TTitleFilterButtonStateVz s;
+        s.Designing = Designing;
+        s.CellHot = CellHot;
+        s.MouseOnButton = OnButton;
+        s.MouseOnLeaf = OnLeaf;
+        s.ListOpen = Open;
+        s.Filtered = Filtered;
+        return s;
+    };
+    const Case cases[] = {
+        {"at rest", st(false, false, false, false, false, false), edbtAlwaysVz, 80, false, true},
+        {"designing", st(true, false, false, false, false, false), edbtAlwaysVz, 30, false, true},
+        {"designing with a filter", st(true, false, false, false, false, true), edbtAlwaysVz, 30, false, true},
+        {"mouse on the button", st(false, true, true, true, false, false), edbtAlwaysVz, 0, true, true},
+        {"a mouse operation runs", st(false, false, true, true, false, false), edbtAlwaysVz, 80, false, true},
+        {"list open", st(false, false, false, false, true, false), edbtAlwaysVz, 0, true, true},
+        {"filtered", st(false, false, false, false, false, true), edbtAlwaysVz, 0, false, true},
+        {"hot on the leaf", st(false, true, false, true, false, false), edbtAlwaysVz, 30, false, true},
+        {"hot on a super-title", st(false, true, false, false, false, false), edbtAlwaysVz, 80, false, true},
+        {"when hot, at rest", st(false, false, false, false, false, false), edbtWhenHotVz, 0, false, false},
+        {"when hot, on the button", st(false, true, true, true, false, false), edbtWhenHotVz, 0, true, true},
+        {"when hot, designing", st(true, false, false, false, false, false), edbtWhenHotVz, 0, false, false},
+        {"never, on the button", st(false, true, true, true, false, false), edbtNeverVz, 0, true, false},
+        {"never, hot on the leaf", st(false, true, false, true, false, false), edbtNeverVz, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TTitleFilterButtonLookVz look = TitleFilterButtonLookVz(c.State, c.BackTime);
+        EXPECT_EQ(look.Transparency, c.Transparency);
+        EXPECT_EQ(look.Hot, c.Hot);
+        EXPECT_EQ(look.Back, c.Back);
+    }
+}
+
+// Painted: at rest the button with its back always is faint, its arrow washed into the title;
+// without a back it is drawn in full.
+TEST_F(GridPaint, TheTitleFilterButtonAtRestIsFaintUnlessItHasNoBack) {
+    Customise(G);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetWidth(90);
+    G->STFilter()->SetLocation(stflInTitleFilterVz);
+    G->STFilter()->SetVisible(true);
+    Show();
+    const TRect t = Inner(G->CellRect(G->DataColToGridCol(1), 0), 1);
+    const TRect button{t.Right - 22, t.Top, t.Right, t.Bottom};
+    auto darkest = [&](const QImage& Img) {
+        int d = 255;
+        for (int y = button.Top; y < button.Bottom; ++y)
+            for (int x = button.Left; x < button.Right; ++x) d = std::min(d, qGray(Img.pixel(x, y)));
+        return d;
+    };
+    G->STFilter()->SetFilterButtonDrawBackTime(edbtAlwaysVz);
+    const QImage faint = Grab(G);
+    Save(faint, "title-filter-button-rest.png");
+    G->STFilter()->SetFilterButtonDrawBackTime(edbtNeverVz);
+    const QImage full = Grab(G);
+    Save(full, "title-filter-button-no-back.png");
+    EXPECT_LT(darkest(full), 60) << "the arrow is drawn in full";
+    EXPECT_GT(darkest(faint), darkest(full) + 80) << "the button at rest is faint";
+}
