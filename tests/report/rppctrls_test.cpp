@@ -778,11 +778,15 @@ TEST(RpPGridPrint, AStretchingGridKeepsItsStoredHeightAcrossPrints) {
     EXPECT_EQ(double(G->Size()->NativeHeight()), double(Stored));
 }
 
-// On a zoomed design surface (a run started from the designer) the stretching grid grows by the
-// band's expansion too, not by that expansion shrunk by the zoom.
-TEST(RpPGridPrint, AStretchingGridGrowsByTheExpansionAtAnyZoom) {
-    for (const int Zoom : {100, 200}) {
-        SCOPED_TRACE(Zoom);
+// The stretching grid grows by the band's expansion on a zoomed design surface (a run started from
+// the designer), not by that expansion shrunk by the zoom, and on a printer of another resolution
+// than the screen's (a direct print), not by that many printer dots taken as screen pixels.
+TEST(RpPGridPrint, AStretchingGridGrowsByTheExpansionAtAnyZoomAndPrinterResolution) {
+    const struct {
+        int Zoom, Dpi;
+    } cases[] = {{100, 0}, {200, 0}, {100, 96}, {100, 300}, {100, 600}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.Zoom << ", dpi " << c.Dpi);
         TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
         auto Report = New<TRpReport>(Root.get());
         TRpBand* Band = Report->CreateBand(rbDetail);
@@ -792,55 +796,27 @@ TEST(RpPGridPrint, AStretchingGridGrowsByTheExpansionAtAnyZoom) {
         G->SetBounds(0, 10, 100, 40);
         G->SetRows(1);
         G->SetColumns(1);
-        Report->SetZoom(Zoom);
-        ASSERT_EQ(G->Zoom(), Zoom);
+        Report->SetZoom(c.Zoom);
+        ASSERT_EQ(G->Zoom(), c.Zoom);
         TOwned<TRpPrinter> P = NewOwned<TRpPrinter>(nullptr);
         P->BeginDoc();
         P->NewPage();
+        if (c.Dpi) {  // 0: the printer's own
+            P->SetXFactor(c.Dpi / 254.0L);
+            P->SetYFactor(c.Dpi / 254.0L);
+        }
         TReportPrinterFor Printing(Report, P.get());
         Band->ExpandBand(100);
         std::vector<int> Heights;
         G->OnDrawCell = [&](TObject*, int, int, TRect& R, TCanvas*) { Heights.push_back(R.Height()); };
+        const int Was = G->Height();
         G->SetStretchHeightWithBand(true);
         G->Print(0, 0);
-        G->SetStretchHeightWithBand(false);
-        G->Print(0, 0);
-        P->EndDoc();
-        ASSERT_EQ(Heights.size(), 2u);
-        EXPECT_NEAR(Heights[0] - Heights[1], P->YSize(100), 2);
-    }
-}
-
-// A printer of another resolution than the screen's (a direct print): the stretching grid still
-// grows by the band's expansion, not by that many printer dots taken as screen pixels.
-TEST(RpPGridPrint, AStretchingGridGrowsByTheExpansionAtAnyPrinterResolution) {
-    for (const int Dpi : {96, 300, 600}) {
-        SCOPED_TRACE(Dpi);
-        TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
-        auto Report = New<TRpReport>(Root.get());
-        TRpBand* Band = Report->CreateBand(rbDetail);
-        Band->SetNativeHeight(500);
-        auto G = New<TRpPGrid>(Root.get());
-        G->SetParent(Band);
-        G->SetBounds(0, 10, 100, 40);
-        G->SetRows(1);
-        G->SetColumns(1);
-        TOwned<TRpPrinter> P = NewOwned<TRpPrinter>(nullptr);
-        P->BeginDoc();
-        P->NewPage();
-        P->SetXFactor(Dpi / 254.0L);
-        P->SetYFactor(Dpi / 254.0L);
-        TReportPrinterFor Printing(Report, P.get());
-        Band->ExpandBand(100);
-        std::vector<int> Heights;
-        G->OnDrawCell = [&](TObject*, int, int, TRect& R, TCanvas*) { Heights.push_back(R.Height()); };
-        G->SetStretchHeightWithBand(true);
-        G->Print(0, 0);
-        EXPECT_EQ(G->Height(), 40);
+        EXPECT_EQ(G->Height(), Was);  // given back after the print
         G->SetStretchHeightWithBand(false);
         G->Print(0, 0);
         ASSERT_EQ(Heights.size(), 2u);
-        EXPECT_NEAR(Heights[0] - Heights[1], P->YSize(100), P->YSize(3));
+        EXPECT_NEAR(Heights[0] - Heights[1], P->YSize(100), c.Dpi ? P->YSize(3) : 2);
         P->EndDoc();
     }
 }
