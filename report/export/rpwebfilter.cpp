@@ -81,7 +81,7 @@ function getInputValue(cname) {
   return getText(cname);
 }
 function getContText(contt) {
-  if (document.body.innerText !== undefined) return contt.innerText;
+  if (document.body.innerText !== undefined && getComputedStyle(contt).visibility != "hidden") return contt.innerText;
   return contt.textContent;
 }
 function setText(cname, ctext) {

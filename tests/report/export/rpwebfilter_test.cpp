@@ -1383,6 +1383,40 @@ TEST_F(RpWebFormInBrowser, TheCrossTabSumsNumbersPrintedWithADecimalComma) {
     EXPECT_EQ(Ran, "1244|4");
 }
 
+// The page extractor keeps the report's frame hidden (it shows a copy of a page elsewhere); the
+// index and the cross tab still read the texts of that hidden frame, not empty ones.
+TEST_F(RpWebFormInBrowser, TheIndexAndTheCrossTabReadTheFrameThePageExtractorHides) {
+    auto* Display = static_cast<TRpReportFrame*>(R.Root->FindComponent(u"Frame2"_s));
+    ASSERT_NE(Display, nullptr);
+    Display->SetFrameMode(TRpFrameMode::asNormal);
+    Display->SetAutoLoad(false);
+    const String Name = ExportForm();
+    const std::string Ran = Run(Name, R"JS(
+  var out = [];
+  var cont = document.getElementById("Frame1");
+  out.push(getComputedStyle(cont).visibility);
+  var names = ["Петров П.П.", "Иванов И.И."];
+  var h = "";
+  for (var i = 0; i < names.length; i++)
+    h += "<div id=\"FIOText\" style=\"position:absolute;left:0px;top:" + (100 + 1000 * i) + "px;height:20px\">" + names[i] + "</div>";
+  h += "<div id=\"FIO\">Иванов</div><div id=\"DATE\">март</div><div id=\"SUM\">12</div>";
+  cont.innerHTML = h;
+  try {
+    Btn10Click();
+    var entries = document.getElementById("Frame2").getElementsByTagName("DIV");
+    for (var k = 0; k < entries.length; k++) out.push(entries[k].textContent.trim());
+    xtabRowfield = "FIO";
+    xtabColfield = "DATE";
+    xtabDatafield = "SUM";
+    doXtab("Frame1", "Frame2", "table1", false, false, 0, 0, "");
+    var cells = document.getElementById("Frame2").getElementsByTagName("TD");
+    for (var c = 0; c < cells.length; c++) out.push(cells[c].textContent);
+  } catch (e) { out.push(String(e)); }
+  document.body.setAttribute("data-ran", out.join("|"));
+)JS");
+    EXPECT_EQ(Ran, "hidden|Иванов И.И.|Петров П.П.|12");
+}
+
 // A menu option that asks the server for a report is the only control that does: the page's head
 // still carries the request functions its click calls.
 TEST_F(RpWebFormInBrowser, AMenuOptionAloneAskingForAReportHasItsRequestFunctions) {
