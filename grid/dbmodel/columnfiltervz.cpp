@@ -468,7 +468,9 @@ void TSTColumnFilterVz::SetCheckedItemsFromExpression(TStrings* Items, std::vect
     const TSTFilterExpressionVz& e = FExpression;
     const bool secondEqual = e.Relation == foOR && e.Operator2 == foEqual;
     if (e.Operator1 == foIn) {
-        values = FilterArrayElementsVz(e.Operand1);
+        // Keys picked from the list stand for the condition: its text is their texts joined, which
+        // no single item of the list is.
+        values = FilterArrayElementsVz(VarIsNull(FKeyValues) ? e.Operand1 : FKeyValues);
     } else if (e.Operator1 == foEqual || e.Operator1 == foNull) {
         values.push_back(e.Operator1 == foNull ? Null() : e.Operand1);
         if (secondEqual) values.push_back(e.Operand2);

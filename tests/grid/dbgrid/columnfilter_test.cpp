@@ -132,6 +132,58 @@ TEST_F(ColumnFilterFixture, ATextPickedFromAKeyedListStandsForEveryKeyThatShowsI
     f->SetListSource(nullptr);
 }
 
+// Values picked from a list are ticked in that list when it opens again: by their texts for a list
+// without keys, by the texts of their keys for a keyed one, and for keys handed over directly.
+TEST_F(ColumnFilterFixture, ValuesPickedFromAListAreTickedWhenItOpensAgain) {
+    auto list = NewOwned<TMemTableVz>(nullptr);
+    list->FieldDefs()->Add(u"Code"_S, ftString, 5);
+    list->FieldDefs()->Add(u"Title"_S, ftString, 20);
+    list->CreateDataSet();
+    list->AppendRecord({u"0"_S, u"Сдельно"_S});
+    list->AppendRecord({u"1"_S, u"Сдельно"_S});
+    list->AppendRecord({u"2"_S, u"Повременно"_S});
+    list->AppendRecord({u"3"_S, u"Д'Артаньян"_S});
+    auto source = NewOwned<TDataSource>(nullptr);
+    source->SetDataSet(list.get());
+    TOwned<TStandInFilterListItem> data = NewOwned<TStandInFilterListItem>(true),
+                                   command = NewOwned<TStandInFilterListItem>(false);
+    auto items = NewOwned<TStringList>();
+    items->AddObject(u"(Все)"_S, command.get());
+    for (const String& t : {u"Сдельно"_S, u"Повременно"_S, u"Д'Артаньян"_S}) items->AddObject(t, data.get());
+    TSTColumnFilterVz* f = F(2);
+    f->SetListField(u"Title"_S);
+    f->SetListSource(source.get());
+    struct Case {
+        const char* Name;
+        const char16_t* KeyField;
+        std::vector<const char16_t*> Picked;
+        std::vector<bool> Want;
+    };
+    for (const Case& c : {Case{"no key field", u"", {u"Повременно", u"Д'Артаньян"}, {false, false, true, true}},
+                          Case{"keyed", u"Code", {u"Сдельно", u"Д'Артаньян"}, {false, true, false, true}},
+                          Case{"keyed, one value", u"Code", {u"Повременно"}, {false, false, true, false}}}) {
+        SCOPED_TRACE(c.Name);
+        f->SetKeyField(String::fromUtf16(c.KeyField));
+        auto picked = NewOwned<TStringList>();
+        for (const char16_t* p : c.Picked) picked->Add(String::fromUtf16(p));
+        f->SetKeysFromListValues(picked.get());
+        std::vector<bool> checked;
+        f->SetCheckedItemsFromExpression(items.get(), checked);
+        EXPECT_EQ(checked, c.Want);
+    }
+    // Keys handed over with their text directly are ticked the same way.
+    f->SetKeyField(u"Code"_S);
+    f->SetKeyListValues(u"'Повременно'"_S, VarArrayOf({Variant(u"2"_S)}));
+    std::vector<bool> checked;
+    f->SetCheckedItemsFromExpression(items.get(), checked);
+    EXPECT_EQ(checked, (std::vector<bool>{false, false, true, false}));
+    // Keys let go tick nothing.
+    f->SetKeyListValues(String(), Null());
+    f->SetCheckedItemsFromExpression(items.get(), checked);
+    EXPECT_EQ(checked, (std::vector<bool>{false, false, false, false}));
+    f->SetListSource(nullptr);
+}
+
 // Several values of a list filter set as an array read back as the values picked from the list
 // do: each quoted, a quote inside doubled.
 TEST_F(ColumnFilterFixture, AListFiltersArrayOfValuesReadsBackQuotedAsTyped) {

@@ -235,6 +235,41 @@ TEST_F(FilterRowTest, TheEditorHoldsTheKeysPickedForACellWithAKeyField) {
     EXPECT_EQ(VarToStr(G->FilterRow()->FilterEdit()->Value()), G->FilterRow()->FilterEdit()->Text());
 }
 
+// Values picked from a keyed list data set show ticked in the cell's list when it is opened.
+TEST_F(FilterRowTest, ValuesPickedFromAKeyedListShowTickedInTheOpenList) {
+    TMemTableVz* shops = New<TMemTableVz>(Form);
+    shops->FieldDefs()->Add(u"Id"_S, ftInteger);
+    shops->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    shops->CreateDataSet();
+    shops->AppendRecord({Variant(1), Variant(u"Литейный"_S)});
+    shops->AppendRecord({Variant(2), Variant(u"Сборочный"_S)});
+    shops->AppendRecord({Variant(3), Variant(u"Инструментальный"_S)});
+    TDataSource* shopsSrc = New<TDataSource>(Form);
+    shopsSrc->SetDataSet(shops);
+    Filter(2)->SetListField(u"Title"_S);
+    Filter(2)->SetKeyField(u"Id"_S);
+    Filter(2)->SetListSource(shopsSrc);
+    TOwned<TStringList> picked = NewOwned<TStringList>();
+    picked->Add(u"Сборочный"_S);
+    picked->Add(u"Инструментальный"_S);
+    Filter(2)->SetKeysFromListValues(picked.get());
+    G->StartFilterEdit(2);
+    ASSERT_TRUE(OpenList()->Visible());
+    const std::vector<bool>& checks = Filter(2)->ListValuesCheckingState;
+    const int foundry = IndexOf(u"Литейный"_S), assembly = IndexOf(u"Сборочный"_S),
+              tools = IndexOf(u"Инструментальный"_S);
+    ASSERT_GE(foundry, 0);
+    ASSERT_GE(assembly, 0);
+    ASSERT_GE(tools, 0);
+    ASSERT_EQ(checks.size(), size_t(G->FilterRow()->FilterEdit()->Items()->Count()));
+    EXPECT_FALSE(checks[size_t(foundry)]);
+    EXPECT_TRUE(checks[size_t(assembly)]);
+    EXPECT_TRUE(checks[size_t(tools)]);
+    G->FilterRow()->FilterEdit()->CloseUp(false);
+    G->StopFilterEdit();
+    Filter(2)->SetListSource(nullptr);
+}
+
 // Each change of the editor's text that reads as a condition is the column's condition at once
 // (in force when the filter is applied); while a half-typed text does not read, the last one that
 // did stays. Starting to edit a cell does not count as typing its text.
