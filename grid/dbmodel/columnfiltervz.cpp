@@ -419,6 +419,9 @@ void TSTColumnFilterVz::SetKeyListValues(const String& AText, const Variant& Key
     e.Operand1 = AText;
     SetExpression(e);
     FKeyValues = KeyVals;
+    // An editor open over the filter row shows the picked values, as it shows a typed condition:
+    // its emptied text would otherwise take their place when the cell is left.
+    if (IFilterHostGridVz* g = Grid(); g && g->STFilterEditorVisible()) g->STFilterUpdateEditor(true);
 }
 
 void TSTColumnFilterVz::SetKeysFromListValues(TStrings* Strings) {

@@ -270,6 +270,34 @@ TEST_F(FilterRowTest, ValuesPickedFromAKeyedListShowTickedInTheOpenList) {
     Filter(2)->SetListSource(nullptr);
 }
 
+// Keys handed to the column whose filter cell is being edited show in its editor, and leaving the
+// cell keeps them: the editor's old text does not take their place.
+TEST_F(FilterRowTest, KeysPickedWhileTheirCellIsEditedStayWhenTheCellIsLeft) {
+    TMemTableVz* shops = New<TMemTableVz>(Form);
+    shops->FieldDefs()->Add(u"Code"_S, ftWideString, 20);
+    shops->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    shops->CreateDataSet();
+    shops->AppendRecord({Variant(u"Литейный"_S), Variant(u"Литейный цех"_S)});
+    shops->AppendRecord({Variant(u"Сборочный"_S), Variant(u"Сборочный цех"_S)});
+    TDataSource* shopsSrc = New<TDataSource>(Form);
+    shopsSrc->SetDataSet(shops);
+    Filter(2)->SetListField(u"Title"_S);
+    Filter(2)->SetKeyField(u"Code"_S);
+    Filter(2)->SetListSource(shopsSrc);
+    G->StartFilterEdit(2);
+    TOwned<TStringList> picked = NewOwned<TStringList>();
+    picked->Add(u"Сборочный цех"_S);
+    Filter(2)->SetKeysFromListValues(picked.get());
+    EXPECT_EQ(G->FilterRow()->FilterEdit()->Text(), Filter(2)->ExpressionStr());
+    G->StartFilterEdit(1);
+    G->StopFilterEdit();
+    EXPECT_EQ(S(Filter(2)->ExpressionStr()), "'Сборочный цех'");
+    ASSERT_TRUE(VarIsArray(Filter(2)->KeyValues()));
+    G->ApplyFilter();
+    EXPECT_EQ(T->RecordCount(), 3);
+    Filter(2)->SetListSource(nullptr);
+}
+
 // Each change of the editor's text that reads as a condition is the column's condition at once
 // (in force when the filter is applied); while a half-typed text does not read, the last one that
 // did stays. Starting to edit a cell does not count as typing its text.
