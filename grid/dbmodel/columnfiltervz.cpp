@@ -377,7 +377,12 @@ void TSTColumnFilterVz::SetExpression(const TSTFilterExpressionVz& Value) {
     FExpression = Value;
     FKeysUnread = false;
     FExpressionStr = GetExpressionAsText();
-    if (IFilterHostGridVz* g = Grid()) g->STFilterChanged(fchTitle);
+    IFilterHostGridVz* g = Grid();
+    if (!g) return;
+    g->STFilterChanged(fchTitle);
+    // An editor open over the filter row shows the new condition, as it shows a typed one: its
+    // old text would otherwise take the condition's place when the cell is left.
+    if (g->STFilterEditorVisible()) g->STFilterUpdateEditor(true);
 }
 
 String TSTColumnFilterVz::GetExpressionAsText() {
@@ -417,11 +422,8 @@ void TSTColumnFilterVz::SetKeyListValues(const String& AText, const Variant& Key
     e.ExpressionType = botString;
     e.Operator1 = foIn;
     e.Operand1 = AText;
-    SetExpression(e);
     FKeyValues = KeyVals;
-    // An editor open over the filter row shows the picked values, as it shows a typed condition:
-    // its emptied text would otherwise take their place when the cell is left.
-    if (IFilterHostGridVz* g = Grid(); g && g->STFilterEditorVisible()) g->STFilterUpdateEditor(true);
+    SetExpression(e);
 }
 
 void TSTColumnFilterVz::SetKeysFromListValues(TStrings* Strings) {

@@ -270,9 +270,10 @@ TEST_F(FilterRowTest, ValuesPickedFromAKeyedListShowTickedInTheOpenList) {
     Filter(2)->SetListSource(nullptr);
 }
 
-// Keys handed to the column whose filter cell is being edited show in its editor, and leaving the
-// cell keeps them: the editor's old text does not take their place.
-TEST_F(FilterRowTest, KeysPickedWhileTheirCellIsEditedStayWhenTheCellIsLeft) {
+// Keys picked from a list, or a condition written as an expression, for the column whose filter
+// cell is being edited show in its editor, and leaving the cell keeps them: the editor's old text
+// does not take their place.
+TEST_F(FilterRowTest, ConditionsSetByTheProgramWhileTheirCellIsEditedStayWhenTheCellIsLeft) {
     TMemTableVz* shops = New<TMemTableVz>(Form);
     shops->FieldDefs()->Add(u"Code"_S, ftWideString, 20);
     shops->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
@@ -296,6 +297,20 @@ TEST_F(FilterRowTest, KeysPickedWhileTheirCellIsEditedStayWhenTheCellIsLeft) {
     G->ApplyFilter();
     EXPECT_EQ(T->RecordCount(), 3);
     Filter(2)->SetListSource(nullptr);
+    G->ClearFilter();
+
+    // A condition the program writes as an expression stays the same way.
+    G->StartFilterEdit(1);
+    TSTFilterExpressionVz e = Filter(1)->Expression();
+    e.Operator1 = foGreaterThan;
+    e.Operand1 = Variant(4);
+    Filter(1)->SetExpression(e);
+    EXPECT_EQ(G->FilterRow()->FilterEdit()->Text(), Filter(1)->ExpressionStr());
+    G->StartFilterEdit(0);
+    G->StopFilterEdit();
+    EXPECT_EQ(S(Filter(1)->ExpressionStr()), "> 4");
+    G->ApplyFilter();
+    EXPECT_EQ(T->RecordCount(), 3);
 }
 
 // Each change of the editor's text that reads as a condition is the column's condition at once
