@@ -374,7 +374,13 @@ String TSTColumnFilterVz::WithoutOwnCondition(const std::function<String()>& Bui
 }
 
 void TSTColumnFilterVz::SetExpression(const TSTFilterExpressionVz& Value) {
+    // A written condition takes the place of keys picked from a list before it, as a typed one does.
+    StoreExpression(Value, Null());
+}
+
+void TSTColumnFilterVz::StoreExpression(const TSTFilterExpressionVz& Value, const Variant& Keys) {
     FExpression = Value;
+    FKeyValues = Keys;
     FKeysUnread = false;
     FExpressionStr = GetExpressionAsText();
     IFilterHostGridVz* g = Grid();
@@ -422,8 +428,7 @@ void TSTColumnFilterVz::SetKeyListValues(const String& AText, const Variant& Key
     e.ExpressionType = botString;
     e.Operator1 = foIn;
     e.Operand1 = AText;
-    FKeyValues = KeyVals;
-    SetExpression(e);
+    StoreExpression(e, KeyVals);
 }
 
 void TSTColumnFilterVz::SetKeysFromListValues(TStrings* Strings) {

@@ -67,8 +67,8 @@ TEST_F(ColumnFilterFixture, ParsesByTheColumnsFieldAndKeepsTheLastGoodText) {
     EXPECT_EQ(F(1)->Expression().Operator1, foEqual);
 }
 
-// Keys picked from a list stand for the condition until a text is typed in its place: the typed
-// condition is the one filtered by, not the keys picked before it.
+// Keys picked from a list stand for the condition until a text is typed or an expression written
+// in its place: that condition is the one filtered by, not the keys picked before it.
 TEST_F(ColumnFilterFixture, ATypedConditionReplacesTheKeysPickedBefore) {
     TSTColumnFilterVz* f = F(1);
     f->SetKeyField(u"Id"_S);
@@ -83,6 +83,13 @@ TEST_F(ColumnFilterFixture, ATypedConditionReplacesTheKeysPickedBefore) {
     f->SetKeyListValues(u"'Петров'"_S, VarArrayOf({Variant(2)}));
     EXPECT_THROW(f->SetExpressionStr(u"=1 =2"_S), Exception);
     EXPECT_TRUE(VarIsArray(f->GetOperand1()));
+    // A condition the program writes as an expression takes their place as a typed one does.
+    TSTFilterExpressionVz e = f->Expression();
+    e.Operator1 = foEqual;
+    e.Operand1 = Variant(u"Сидоров"_S);
+    f->SetExpression(e);
+    EXPECT_TRUE(VarIsNull(f->KeyValues()));
+    EXPECT_EQ(VarToStr(f->GetOperand1()), u"Сидоров"_S);
 }
 
 // Values picked from a list data set that names no key field filter by themselves: the list's
