@@ -13,6 +13,7 @@
 #include "grid/dbgrid/optionrulesvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/selectionfeaturevz.h"
+#include "platform/gui/themes.h"
 #include "grid/dbmodel/grouptreevz.h"
 
 // ---- the settings ------------------------------------------------------------------------------
@@ -219,11 +220,25 @@ void TCustomDBGridVz::DrawEmptyAreaCell(int ACol, int ARow, TRect ARect) {
                 (current || FSelect->DataCellSelectedForPaint(0))) {
                 TGridDrawState st{gdSelected, gdCurrent, gdRowSelected};
                 if (focused) st += gdFocused;
-                TColor sel = color;
-                TFont f;
-                f.Assign(c->Font());
-                const int lastData = GridColToDataCol(lastCol);
-                if (HighlightDataCellColor(lastData, dataRow, String(), st, sel, &f)) fill(sel);
+                if (IsCellSelectionThemed(st)) {
+                    // The theme's band of the row runs on: its element starts left of the piece
+                    // (no edge of its own here) and is clipped to it.
+                    const TThemedSelectionDetailsVz d =
+                        GetSelectionThemeDetails(SelectionDrawParams()->GetActualSelectionStyle(), st);
+                    if (d != tsdNoneVz) {
+                        TRect element = ARect;
+                        element.Left -= 10;
+                        std::unique_ptr<TRegion> saved = IntersectCanvasClipRectVz(c, ARect);
+                        StyleServices()->DrawItemSelection(c->Handle(), element, d == tsdSelectedVz);
+                        RestoreCanvasClipRgnVz(c, saved);
+                    }
+                } else {
+                    TColor sel = color;
+                    TFont f;
+                    f.Assign(c->Font());
+                    const int lastData = GridColToDataCol(lastCol);
+                    if (HighlightDataCellColor(lastData, dataRow, String(), st, sel, &f)) fill(sel);
+                }
             }
         } catch (...) {
             if (entered) InstantReadLeaveRow();

@@ -233,20 +233,42 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
     if (!contra && depth > 0 && ARect.Left < signLeft)
         FillEnclosingGroupBoxesVz(c, Node->Parent(), signLeft, rowLeft, ARect.Right, ARect.Top, ARect.Bottom, 0, Color(),
                                   indentCell ? &lines : nullptr);
-    // Caption margins: left 2, top 2 (1 on a flat grid); a level with its own row height puts the
-    // caption on the row's last line with the top margin doubled, and the sign beside it.
+    // The caption's colours and text, which the application may change and give an image. The
+    // sign's cell asks too: where the caption stands decides where the sign goes.
     TFont* captionFont = level ? level->Font() : Font();
+    const String text = level ? level->GetGroupRowText(Node) : Node->DisplayValue();
+    const int signRight = signLeft + GroupIndentStepPaintVz;
+    const bool signShown = !contra && signRight > ARect.Left && signLeft < ARect.Right;
+    TRect area = ARect;
+    area.Left = std::max(ARect.Left, signRight);
+    area.Right = std::max(area.Left, captionRight);
+    c->Font()->Assign(captionFont);
+    TColor back = color;
+    const bool highlighted = HighlightGroupDataCellColor(ARow, c->Font(), back, State);
+    String caption = text;
+    TGroupRowParamsVz params;
+    if (OnDataGroupGetRowParams && (area.Left < area.Right || signShown)) {
+        params.Color = back;
+        params.Font = c->Font();
+        params.GroupRowText = text;
+        params.State = State;
+        OnDataGroupGetRowParams(this, Node, &params);
+        back = params.Color;
+        caption = params.GroupRowText;
+    }
+    const bool image = !contra && params.Images && params.ImageIndex >= 0;
+    // Caption margins: left 2, top 2 (1 on a flat grid); a level with its own row height and no
+    // image puts the caption on the row's last line with the top margin doubled, and the sign
+    // beside it; beside an image the caption stays at the top.
     const int topMargin = Flat() ? 1 : 2;
     int captionTop = ARect.Top + topMargin;
-    if (level && (level->RowHeight() > 0 || level->RowLines() > 0)) {
-        c->Font()->Assign(captionFont);
+    if (level && (level->RowHeight() > 0 || level->RowLines() > 0) && !image)
         captionTop = std::max(ARect.Top + topMargin, ARect.Bottom - 1 - c->TextHeight(u"Wg"_S) - 2 * topMargin);
-    }
     // The expand sign: the tree view's button, a minus when open and a plus when shut, in the
     // tree's glyph style (the theme's own under themes).
     const int signTop = captionTop == ARect.Top + topMargin ? ARect.Top : captionTop - topMargin;
-    const TRect sign{signLeft, signTop, signLeft + GroupIndentStepPaintVz, std::min(ARect.Bottom - 1, signTop + ARect.Height() - 1)};
-    if (!contra && sign.Right > ARect.Left && sign.Left < ARect.Right) {
+    const TRect sign{signLeft, signTop, signRight, std::min(ARect.Bottom - 1, signTop + ARect.Height() - 1)};
+    if (signShown) {
         HDC dc = c->Handle();
         const int saved = dc->SaveDC();
         dc->IntersectClipRect(ARect);
@@ -255,33 +277,14 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
         c->Refresh();
     }
     // The caption, clipped to this cell.
-    const String text = level ? level->GetGroupRowText(Node) : Node->DisplayValue();
-    int textLeft = signLeft + GroupIndentStepPaintVz + 2;
-    TRect area = ARect;
-    area.Left = std::max(ARect.Left, signLeft + GroupIndentStepPaintVz);
-    area.Right = std::max(area.Left, captionRight);
+    int textLeft = signRight + 2;
     if (area.Left < area.Right) {
-        c->Font()->Assign(captionFont);
-        TColor back = color;
-        const bool highlighted = HighlightGroupDataCellColor(ARow, c->Font(), back, State);
-        String caption = text;
-        TGroupRowParamsVz params;
-        if (OnDataGroupGetRowParams) {
-            // The application may change the row's colour, font and text, and give it an image.
-            params.Color = back;
-            params.Font = c->Font();
-            params.GroupRowText = text;
-            params.State = State;
-            OnDataGroupGetRowParams(this, Node, &params);
-            back = params.Color;
-            caption = params.GroupRowText;
-        }
         c->Brush()->SetColor(back);
         if (highlighted || back != color) c->FillRect(area);
-        if (!contra && params.Images && params.ImageIndex >= 0) {
+        if (image) {
             // A box of the image's width and four pixels at the caption's left, the image
             // centred in it; the caption follows.
-            const int boxLeft = signLeft + GroupIndentStepPaintVz;
+            const int boxLeft = signRight;
             const TRect box{boxLeft, ARect.Top, boxLeft + params.Images->Width() + 4, ARect.Bottom};
             const TRect clip{std::max(box.Left, area.Left), box.Top, std::min(box.Right, area.Right), box.Bottom};
             if (clip.Left < clip.Right) {
@@ -308,7 +311,6 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
     const bool wide = FGroupingView->GroupRowBottomLine(*this, lineColor, lineWidth) && lineWidth > 1;
     if (indentCell && rowLine) {
         // Under the sign the row's line, unless the open group's box flows on into its records.
-        const int signRight = signLeft + GroupIndentStepPaintVz;
         const int from = Node->Expanded() && shift ? signRight : signLeft;
         GroupLineVz(c, std::max(ARect.Left, from), ARect.Bottom - (wide ? lineWidth : 1), ARect.Right, ARect.Bottom,
                     rowLineColor);

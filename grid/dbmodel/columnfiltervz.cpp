@@ -374,10 +374,21 @@ String TSTColumnFilterVz::WithoutOwnCondition(const std::function<String()>& Bui
 }
 
 void TSTColumnFilterVz::SetExpression(const TSTFilterExpressionVz& Value) {
+    // A written condition takes the place of keys picked from a list before it, as a typed one does.
+    StoreExpression(Value, Null());
+}
+
+void TSTColumnFilterVz::StoreExpression(const TSTFilterExpressionVz& Value, const Variant& Keys) {
     FExpression = Value;
+    FKeyValues = Keys;
     FKeysUnread = false;
     FExpressionStr = GetExpressionAsText();
-    if (IFilterHostGridVz* g = Grid()) g->STFilterChanged(fchTitle);
+    IFilterHostGridVz* g = Grid();
+    if (!g) return;
+    g->STFilterChanged(fchTitle);
+    // An editor open over the filter row shows the new condition, as it shows a typed one: its
+    // old text would otherwise take the condition's place when the cell is left.
+    if (g->STFilterEditorVisible()) g->STFilterUpdateEditor(true);
 }
 
 String TSTColumnFilterVz::GetExpressionAsText() {
@@ -417,8 +428,7 @@ void TSTColumnFilterVz::SetKeyListValues(const String& AText, const Variant& Key
     e.ExpressionType = botString;
     e.Operator1 = foIn;
     e.Operand1 = AText;
-    SetExpression(e);
-    FKeyValues = KeyVals;
+    StoreExpression(e, KeyVals);
 }
 
 void TSTColumnFilterVz::SetKeysFromListValues(TStrings* Strings) {
@@ -468,7 +478,9 @@ void TSTColumnFilterVz::SetCheckedItemsFromExpression(TStrings* Items, std::vect
     const TSTFilterExpressionVz& e = FExpression;
     const bool secondEqual = e.Relation == foOR && e.Operator2 == foEqual;
     if (e.Operator1 == foIn) {
-        values = FilterArrayElementsVz(e.Operand1);
+        // Keys picked from the list stand for the condition: its text is their texts joined, which
+        // no single item of the list is.
+        values = FilterArrayElementsVz(VarIsNull(FKeyValues) ? e.Operand1 : FKeyValues);
     } else if (e.Operator1 == foEqual || e.Operator1 == foNull) {
         values.push_back(e.Operator1 == foNull ? Null() : e.Operand1);
         if (secondEqual) values.push_back(e.Operand2);

@@ -133,6 +133,8 @@ private:
     void ListLinkActiveChanged();
     // False when the list to read the keys from is not open: the texts stay.
     bool RecodeDisplayToKeys(TSTFilterExpressionVz& AExpression);
+    // Takes the condition with the keys that stand for its values (Null: its own operands).
+    void StoreExpression(const TSTFilterExpressionVz& Value, const Variant& Keys);
     TField* DataSetLookupField();
 
     IFilterHostColumnVz* FColumn;

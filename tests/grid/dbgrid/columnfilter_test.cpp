@@ -67,8 +67,8 @@ TEST_F(ColumnFilterFixture, ParsesByTheColumnsFieldAndKeepsTheLastGoodText) {
     EXPECT_EQ(F(1)->Expression().Operator1, foEqual);
 }
 
-// Keys picked from a list stand for the condition until a text is typed in its place: the typed
-// condition is the one filtered by, not the keys picked before it.
+// Keys picked from a list stand for the condition until a text is typed or an expression written
+// in its place: that condition is the one filtered by, not the keys picked before it.
 TEST_F(ColumnFilterFixture, ATypedConditionReplacesTheKeysPickedBefore) {
     TSTColumnFilterVz* f = F(1);
     f->SetKeyField(u"Id"_S);
@@ -83,6 +83,13 @@ TEST_F(ColumnFilterFixture, ATypedConditionReplacesTheKeysPickedBefore) {
     f->SetKeyListValues(u"'Петров'"_S, VarArrayOf({Variant(2)}));
     EXPECT_THROW(f->SetExpressionStr(u"=1 =2"_S), Exception);
     EXPECT_TRUE(VarIsArray(f->GetOperand1()));
+    // A condition the program writes as an expression takes their place as a typed one does.
+    TSTFilterExpressionVz e = f->Expression();
+    e.Operator1 = foEqual;
+    e.Operand1 = Variant(u"Сидоров"_S);
+    f->SetExpression(e);
+    EXPECT_TRUE(VarIsNull(f->KeyValues()));
+    EXPECT_EQ(VarToStr(f->GetOperand1()), u"Сидоров"_S);
 }
 
 // Values picked from a list data set that names no key field filter by themselves: the list's
@@ -129,6 +136,58 @@ TEST_F(ColumnFilterFixture, ATextPickedFromAKeyedListStandsForEveryKeyThatShowsI
     f->SetKeysFromListValues(picked.get());
     G->STFilterApply();
     EXPECT_EQ(T->RecordCount(), 5);
+    f->SetListSource(nullptr);
+}
+
+// Values picked from a list are ticked in that list when it opens again: by their texts for a list
+// without keys, by the texts of their keys for a keyed one, and for keys handed over directly.
+TEST_F(ColumnFilterFixture, ValuesPickedFromAListAreTickedWhenItOpensAgain) {
+    auto list = NewOwned<TMemTableVz>(nullptr);
+    list->FieldDefs()->Add(u"Code"_S, ftString, 5);
+    list->FieldDefs()->Add(u"Title"_S, ftString, 20);
+    list->CreateDataSet();
+    list->AppendRecord({u"0"_S, u"Сдельно"_S});
+    list->AppendRecord({u"1"_S, u"Сдельно"_S});
+    list->AppendRecord({u"2"_S, u"Повременно"_S});
+    list->AppendRecord({u"3"_S, u"Д'Артаньян"_S});
+    auto source = NewOwned<TDataSource>(nullptr);
+    source->SetDataSet(list.get());
+    TOwned<TStandInFilterListItem> data = NewOwned<TStandInFilterListItem>(true),
+                                   command = NewOwned<TStandInFilterListItem>(false);
+    auto items = NewOwned<TStringList>();
+    items->AddObject(u"(Все)"_S, command.get());
+    for (const String& t : {u"Сдельно"_S, u"Повременно"_S, u"Д'Артаньян"_S}) items->AddObject(t, data.get());
+    TSTColumnFilterVz* f = F(2);
+    f->SetListField(u"Title"_S);
+    f->SetListSource(source.get());
+    struct Case {
+        const char* Name;
+        const char16_t* KeyField;
+        std::vector<const char16_t*> Picked;
+        std::vector<bool> Want;
+    };
+    for (const Case& c : {Case{"no key field", u"", {u"Повременно", u"Д'Артаньян"}, {false, false, true, true}},
+                          Case{"keyed", u"Code", {u"Сдельно", u"Д'Артаньян"}, {false, true, false, true}},
+                          Case{"keyed, one value", u"Code", {u"Повременно"}, {false, false, true, false}}}) {
+        SCOPED_TRACE(c.Name);
+        f->SetKeyField(String::fromUtf16(c.KeyField));
+        auto picked = NewOwned<TStringList>();
+        for (const char16_t* p : c.Picked) picked->Add(String::fromUtf16(p));
+        f->SetKeysFromListValues(picked.get());
+        std::vector<bool> checked;
+        f->SetCheckedItemsFromExpression(items.get(), checked);
+        EXPECT_EQ(checked, c.Want);
+    }
+    // Keys handed over with their text directly are ticked the same way.
+    f->SetKeyField(u"Code"_S);
+    f->SetKeyListValues(u"'Повременно'"_S, VarArrayOf({Variant(u"2"_S)}));
+    std::vector<bool> checked;
+    f->SetCheckedItemsFromExpression(items.get(), checked);
+    EXPECT_EQ(checked, (std::vector<bool>{false, false, true, false}));
+    // Keys let go tick nothing.
+    f->SetKeyListValues(String(), Null());
+    f->SetCheckedItemsFromExpression(items.get(), checked);
+    EXPECT_EQ(checked, (std::vector<bool>{false, false, false, false}));
     f->SetListSource(nullptr);
 }
 

@@ -235,6 +235,84 @@ TEST_F(FilterRowTest, TheEditorHoldsTheKeysPickedForACellWithAKeyField) {
     EXPECT_EQ(VarToStr(G->FilterRow()->FilterEdit()->Value()), G->FilterRow()->FilterEdit()->Text());
 }
 
+// Values picked from a keyed list data set show ticked in the cell's list when it is opened.
+TEST_F(FilterRowTest, ValuesPickedFromAKeyedListShowTickedInTheOpenList) {
+    TMemTableVz* shops = New<TMemTableVz>(Form);
+    shops->FieldDefs()->Add(u"Id"_S, ftInteger);
+    shops->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    shops->CreateDataSet();
+    shops->AppendRecord({Variant(1), Variant(u"Литейный"_S)});
+    shops->AppendRecord({Variant(2), Variant(u"Сборочный"_S)});
+    shops->AppendRecord({Variant(3), Variant(u"Инструментальный"_S)});
+    TDataSource* shopsSrc = New<TDataSource>(Form);
+    shopsSrc->SetDataSet(shops);
+    Filter(2)->SetListField(u"Title"_S);
+    Filter(2)->SetKeyField(u"Id"_S);
+    Filter(2)->SetListSource(shopsSrc);
+    TOwned<TStringList> picked = NewOwned<TStringList>();
+    picked->Add(u"Сборочный"_S);
+    picked->Add(u"Инструментальный"_S);
+    Filter(2)->SetKeysFromListValues(picked.get());
+    G->StartFilterEdit(2);
+    ASSERT_TRUE(OpenList()->Visible());
+    const std::vector<bool>& checks = Filter(2)->ListValuesCheckingState;
+    const int foundry = IndexOf(u"Литейный"_S), assembly = IndexOf(u"Сборочный"_S),
+              tools = IndexOf(u"Инструментальный"_S);
+    ASSERT_GE(foundry, 0);
+    ASSERT_GE(assembly, 0);
+    ASSERT_GE(tools, 0);
+    ASSERT_EQ(checks.size(), size_t(G->FilterRow()->FilterEdit()->Items()->Count()));
+    EXPECT_FALSE(checks[size_t(foundry)]);
+    EXPECT_TRUE(checks[size_t(assembly)]);
+    EXPECT_TRUE(checks[size_t(tools)]);
+    G->FilterRow()->FilterEdit()->CloseUp(false);
+    G->StopFilterEdit();
+    Filter(2)->SetListSource(nullptr);
+}
+
+// Keys picked from a list, or a condition written as an expression, for the column whose filter
+// cell is being edited show in its editor, and leaving the cell keeps them: the editor's old text
+// does not take their place.
+TEST_F(FilterRowTest, ConditionsSetByTheProgramWhileTheirCellIsEditedStayWhenTheCellIsLeft) {
+    TMemTableVz* shops = New<TMemTableVz>(Form);
+    shops->FieldDefs()->Add(u"Code"_S, ftWideString, 20);
+    shops->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    shops->CreateDataSet();
+    shops->AppendRecord({Variant(u"Литейный"_S), Variant(u"Литейный цех"_S)});
+    shops->AppendRecord({Variant(u"Сборочный"_S), Variant(u"Сборочный цех"_S)});
+    TDataSource* shopsSrc = New<TDataSource>(Form);
+    shopsSrc->SetDataSet(shops);
+    Filter(2)->SetListField(u"Title"_S);
+    Filter(2)->SetKeyField(u"Code"_S);
+    Filter(2)->SetListSource(shopsSrc);
+    G->StartFilterEdit(2);
+    TOwned<TStringList> picked = NewOwned<TStringList>();
+    picked->Add(u"Сборочный цех"_S);
+    Filter(2)->SetKeysFromListValues(picked.get());
+    EXPECT_EQ(G->FilterRow()->FilterEdit()->Text(), Filter(2)->ExpressionStr());
+    G->StartFilterEdit(1);
+    G->StopFilterEdit();
+    EXPECT_EQ(S(Filter(2)->ExpressionStr()), "'Сборочный цех'");
+    ASSERT_TRUE(VarIsArray(Filter(2)->KeyValues()));
+    G->ApplyFilter();
+    EXPECT_EQ(T->RecordCount(), 3);
+    Filter(2)->SetListSource(nullptr);
+    G->ClearFilter();
+
+    // A condition the program writes as an expression stays the same way.
+    G->StartFilterEdit(1);
+    TSTFilterExpressionVz e = Filter(1)->Expression();
+    e.Operator1 = foGreaterThan;
+    e.Operand1 = Variant(4);
+    Filter(1)->SetExpression(e);
+    EXPECT_EQ(G->FilterRow()->FilterEdit()->Text(), Filter(1)->ExpressionStr());
+    G->StartFilterEdit(0);
+    G->StopFilterEdit();
+    EXPECT_EQ(S(Filter(1)->ExpressionStr()), "> 4");
+    G->ApplyFilter();
+    EXPECT_EQ(T->RecordCount(), 3);
+}
+
 // Each change of the editor's text that reads as a condition is the column's condition at once
 // (in force when the filter is applied); while a half-typed text does not read, the last one that
 // did stays. Starting to edit a cell does not count as typing its text.

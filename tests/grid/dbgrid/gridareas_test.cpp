@@ -87,6 +87,38 @@ TEST_F(GridAreas, RegisteredTextsAreHighlightedOnlyInTheirColumns) {
     h->Free();
 }
 
+// Each registered text keeps its own case rule, whatever the search panel's or another text's.
+TEST_F(GridAreas, EachRegisteredTextMatchesByItsOwnCaseRule) {
+    for (const char16_t* f : {u"C1", u"C2"})
+        T->FieldByName(String::fromUtf16(f))->OnGetText = [](TField*, String& Text, bool) { Text = u"БОЛТ"_S; };
+    Show();
+    TOwned<TGridHighlightTextParamsVz> anyCase = NewOwned<TGridHighlightTextParamsVz>();
+    anyCase->SetText(u"болт"_S);
+    anyCase->SetCaseInsensitivity(true);
+    anyCase->SetColor(clLime);
+    anyCase->ColumnsList().Add(G->Columns()->Items(1));
+    TOwned<TGridHighlightTextParamsVz> exact = NewOwned<TGridHighlightTextParamsVz>();
+    exact->SetText(u"болт"_S);
+    exact->SetColor(clAqua);
+    exact->ColumnsList().Add(G->Columns()->Items(2));
+    G->AddHighlightTextParams(anyCase.get());
+    G->AddHighlightTextParams(exact.get());
+    const QRgb lime = Rgb(clLime), aqua = Rgb(clAqua);
+    for (const bool panelCase : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "search panel case sensitive " << panelCase);
+        G->SearchPanel()->SetCaseSensitive(panelCase);
+        const QImage img = Grab(G);
+        EXPECT_GT(Count(img, G->CellRect(2, 2), lime), 10) << "БОЛТ holds болт in any case";
+        EXPECT_EQ(Count(img, G->CellRect(3, 2), aqua), 0) << "БОЛТ does not hold болт exactly";
+    }
+    G->SearchPanel()->SetCaseSensitive(false);
+    exact->SetText(u"БОЛТ"_S);
+    G->Invalidate();
+    EXPECT_GT(Count(Grab(G), G->CellRect(3, 2), aqua), 10) << "БОЛТ holds БОЛТ exactly";
+    G->RemoveHighlightTextParams(anyCase.get());
+    G->RemoveHighlightTextParams(exact.get());
+}
+
 TEST_F(GridAreas, TheApplicationCanNameTheSearchPanelsTextsPerColumn) {
     Show();
     TDBGridSearchPanelVz* p = G->SearchPanel();

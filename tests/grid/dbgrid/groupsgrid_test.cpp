@@ -920,6 +920,57 @@ TEST_F(GroupsGridFixture, GroupRowsShowTheImageTheApplicationGives) {
     img.save(dir + QStringLiteral("/grouping-image.png"));
 }
 
+// A level with its own row height puts its caption on the row's last line; beside an image the
+// application gives a row the caption stays at the row's top, whatever the level's height.
+TEST_F(GroupsGridFixture, ACaptionBesideAnImageStaysAtTheTopOfATallGroupRow) {
+    TImageList* images = New<TImageList>(Form);
+    images->SetWidth(10);
+    images->SetHeight(10);
+    QImage red(10, 10, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    TOwned<TBitmap> b = NewOwned<TBitmap>();
+    b->SetImage(red);
+    ASSERT_EQ(images->Add(b.get(), nullptr), 0);
+    TGridDataGroupLevelVz* level = G->DataGrouping()->GroupLevels()->Items(0);
+    level->SetRowHeight(60);
+    // The first group row (Валы) gets the image, the second (Втулки) none.
+    G->OnDataGroupGetRowParams = [images](TCustomDBGridVz*, TGroupDataTreeNodeVz* N, TGroupRowParamsVz* P) {
+        if (N->Index() == 0) {
+            P->Images = images;
+            P->ImageIndex = 0;
+        }
+    };
+    G->DataGrouping()->InvalidateGrid();
+    G->LayoutChanged();
+    Application->ProcessMessages();
+    const int top = G->TopDataOffset();
+    ASSERT_EQ(G->RowHeights(top), 60);
+    ASSERT_EQ(G->RowHeights(top + 1), 60);
+    G->Invalidate();
+    const QImage img = sdelka::test::GrabClient(G);
+    // The rows of a cell where the caption's letters stand: from the caption's start (after the
+    // sign and the image's box) to the cell's end, inside the current row's focus frame.
+    auto inkRows = [&](int Row, int TextLeft, int& First, int& Last) {
+        const TRect cell = G->CellRect(G->DataColToGridCol(1), Row);
+        const QColor back = img.pixelColor(cell.Left + TextLeft, (cell.Top + cell.Bottom) / 2);
+        First = Last = -1;
+        for (int y = cell.Top + 2; y < cell.Bottom - 3; ++y)
+            for (int x = cell.Left + TextLeft; x < cell.Right - 4; ++x)
+                if (img.pixelColor(x, y) != back) {
+                    if (First < 0) First = y - cell.Top;
+                    Last = y - cell.Top;
+                    break;
+                }
+    };
+    int first = -1, last = -1;
+    inkRows(top, 18 + 14 + 2, first, last);
+    ASSERT_GE(first, 0) << "no caption beside the image";
+    EXPECT_LT(last, 30) << "caption from " << first << " to " << last;
+    inkRows(top + 1, 18 + 2, first, last);
+    ASSERT_GE(first, 0) << "no caption";
+    EXPECT_GT(first, 30) << "caption from " << first << " to " << last;
+}
+
 // Cancelling a new record typed into at the end of a group cancels it: the move that ends the
 // insert never writes the typed record.
 TEST_F(GroupsGridFixture, CancellingATypedNewRecordAtTheEndOfAGroupWritesNothing) {

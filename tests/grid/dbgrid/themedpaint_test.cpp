@@ -162,6 +162,45 @@ TEST_F(ThemedPaint, ARowSelectedByTheThemeIsOneBand) {
     }
 }
 
+// Rows extended over the empty space right of the columns carry the theme's band on there: the
+// piece beside the current row is the theme's selection, as its cells are, beside another row the
+// row's colour.
+TEST_F(ThemedPaint, TheThemesBandRunsOnBesideTheCurrentRowOverTheEmptySpace) {
+    StyleServices()->SetEnabled(true);
+    G->SetOptions(G->Options() + dgRowSelect);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetWidth(40);
+    G->GridLineParams()->SetHorzEmptySpaceStyle(deshExtendGridWideSpaceVz);
+    G->SetFocus();
+    T->SetRecNo(2);
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->Focused());
+    const int row = G->DataRowToGridRow(1);
+    const TRect last = G->CellRect(G->DataColToGridCol(9), row);
+    ASSERT_LT(last.Right + 40, G->ClientWidth());
+    const QImage img = Grab(G);
+    Save(img, "themed-row-band-empty.png");
+    // A column of pixels inside the row's lines.
+    auto column = [&](int X, int Row) {
+        const TRect r = G->CellRect(G->DataColToGridCol(9), Row);
+        std::vector<QRgb> v;
+        for (int y = r.Top + 1; y < r.Bottom - 2; ++y) v.push_back(img.pixel(X, y) & 0xFFFFFF);
+        return v;
+    };
+    // The theme's element as it paints a piece of the band (its left edge lies 10 pixels further
+    // left, outside the piece).
+    const TRect piece(0, 0, 20, last.Height() - 1);
+    TBitmap b;
+    b.SetSize(piece.Width(), piece.Height());
+    b.Canvas()->Brush()->SetColor(G->Color());
+    b.Canvas()->FillRect(piece);
+    StyleServices()->DrawItemSelection(b.Canvas()->Handle(), TRect(-10, 0, 20, piece.Height()), true);
+    const QImage band = b.Image().convertToFormat(QImage::Format_RGB32);
+    std::vector<QRgb> want;
+    for (int y = 1; y < piece.Height() - 1; ++y) want.push_back(band.pixel(10, y) & 0xFFFFFF);
+    EXPECT_EQ(column(last.Right + 20, row), want);
+    EXPECT_NE(column(last.Right + 20, row + 1), want) << "other rows keep their colour";
+}
+
 // A marker's shapes take the colours given: the solid triangle the first, the frame (or the 3D
 // frame's shadow side) the second, the 3D frame's lit side the third; the style names the colours
 // it uses and leaves the others default.
