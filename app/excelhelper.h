@@ -23,8 +23,8 @@ extern TExcelApplicationRef SheetExcelApp;
 int ExcelOpen(TExcelApplicationRef& App, const String& FileName);
 // Sets the application's visibility; does nothing while App is empty. Returns 1. Each workbook that
 // becoming visible shows, the user is told the file of, or, when nothing could open it, asked where
-// to save it (a cancel leaves it in its temporary file, which the user is told too). The windows'
-// event loop runs while the workbooks are written.
+// to save it (a cancel writes it nowhere). The windows' event loop runs while the workbooks are
+// written.
 int ExcelShow(TExcelApplicationRef& App, bool Visible);
 // Writes Text into Cells[Row, Col] of worksheet Sheet (all from 1): with AsText the cell gets the
 // text format first, with AutoFit its column is fitted afterwards, and its type is made bold or

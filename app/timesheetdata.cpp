@@ -121,8 +121,9 @@ String WageSummarySql() {
                               " group by i.id, i.s_caption, p.id, p.fio, %2.d_date")
             .arg(QString::fromLatin1(View), a, QString::number(From), QString::number(To));
     };
+    // id_p names the worker's row: two workers of one name in one group are two rows
     return QStringLiteral("select slct.fio, slct.s_caption s_nom, slct.id id_nom, sum(slct.sum)::numeric(15,2) sum_all, "
-                          "(sum(slct.sum)/1.2)::numeric(15,2) sum_all_12 from\n(") +
+                          "(sum(slct.sum)/1.2)::numeric(15,2) sum_all_12, slct.id_p from\n(") +
            view("v_nom_f", "nf", 1, 2) + QStringLiteral("\nunion all\n") + view("v_nom_s", "ns", 3, 4) +
            QStringLiteral(") slct\ngroup by slct.id_p, slct.fio, slct.s_caption, slct.id\n"
                           "order by slct.s_caption, slct.id, slct.fio, slct.id_p");

@@ -33,8 +33,8 @@ String MonthTotalSql(TMonthTotal Total);
 // The wage summary of a month: per nomenclature group and worker the earnings of both views, the
 // auxiliary-work pay (data1/data2) and the piece-work pay (data3/data4), with the regional
 // coefficient (sum_all) and without it (sum_all_12); columns fio, s_nom, id_nom, sum_all,
-// sum_all_12, sorted by group caption, group id and worker name. Groups and workers are told
-// apart by their ids, and the same amount in both views counts twice.
+// sum_all_12 and the worker's id id_p, sorted by group caption, group id and worker name. Groups
+// and workers are told apart by their ids, and the same amount in both views counts twice.
 String WageSummarySql();
 
 // The monthly timesheet of an operation (7777 auxiliary works, 7778 average piece rate) by

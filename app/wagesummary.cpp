@@ -273,8 +273,8 @@ void TNomGroupForm::Button2Click(TObject*) {
 
 // ---- the wage summary ----------------------------------------------------------------------------
 
-// the query names no worker by his id: a worker's row is his name's in its group
-String TForm30::RowKeyFields() const { return QStringLiteral("id_nom;fio"); }
+// a worker's row by his id in its group: workers of one name stay apart
+String TForm30::RowKeyFields() const { return QStringLiteral("id_nom;id_p"); }
 
 void TForm30::AfterConstruction() {
     SetName(QStringLiteral("Form30"));

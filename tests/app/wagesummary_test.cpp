@@ -445,6 +445,37 @@ TEST_F(NomGroupWindowTest, RefreshKeepsTheOpenGroupsAndTheRow) {
     }
 }
 
+// Two workers of one name in one group are two rows: "Обновить" leaves the user on the one he
+// stood on, the second as well as the first.
+TEST_F(NomGroupWindowTest, RefreshStaysOnTheNamesakeShown) {
+    MakeDecember();
+    Form31->SetTag(7777);
+    Form31->SetShownQuery(Form31->H_Dizuv_7777);
+    for (TNomGroupForm* form : std::initializer_list<TNomGroupForm*>{Form30, Form31}) {
+        SCOPED_TRACE(form->Name().toStdString());
+        TDBGridVz* grid = form->DBGridVz1;
+        grid->HandleNeeded();
+        ShowMonth(form, 12, 2025);
+        TGroupDataTreeNodeVz* first = GroupRow(form, G1);
+        ASSERT_NE(first, nullptr);
+        first->SetExpanded(true);
+        TMemTableVz* table = form->MonthTable();
+        std::vector<int> namesakes;
+        for (table->First(); !table->Eof(); table->Next())
+            if (table->FieldByName(QStringLiteral("id_nom"))->AsString().toStdString() == G1 &&
+                table->FieldByName(QStringLiteral("fio"))->AsString() == QStringLiteral("Тёзкин Т.Т."))
+                namesakes.push_back(table->RecNo());
+        ASSERT_EQ(namesakes.size(), 2u);
+        for (const int recNo : namesakes) {
+            table->SetRecNo(recNo);
+            ASSERT_EQ(grid->DataGrouping()->CurDataNode()->NodeType(), dntDataSetRecordVz);
+            form->Button5Click(form->Button5);
+            EXPECT_EQ(table->RecNo(), recNo);
+            EXPECT_EQ(table->FieldByName(QStringLiteral("fio"))->AsString(), QStringLiteral("Тёзкин Т.Т."));
+        }
+    }
+}
+
 // Day columns of a month starting on a Saturday (February 2025): weekends red, the days past the
 // 28th with blank values and silver titles, no column hidden.
 TEST_F(NomGroupWindowTest, GroupTimesheetMarksWeekendsAndMissingDays) {
