@@ -478,7 +478,7 @@ IDBGridCellPaintHostVz::~IDBGridCellPaintHostVz() = default;
 
 TDBGridCellPaintVz::TDBGridCellPaintVz(std::unique_ptr<IDBGridCellPaintHostVz> Host) : FHost(std::move(Host)) {}
 
-TDBGridCellPaintVz::~TDBGridCellPaintVz() = default;
+TDBGridCellPaintVz::~TDBGridCellPaintVz() { TStackMark::ObjectGone(FAlive); }
 
 void TDBGridCellPaintVz::DrawDataCellFocusRect(TColumnVz* Column, const TRect& ARect, int ARow, TGridDrawState AState) {
     if (!H().FocusFrameWanted()) return;
@@ -838,7 +838,7 @@ IDBGridGroupingViewHostVz::~IDBGridGroupingViewHostVz() = default;
 TDBGridGroupingViewVz::TDBGridGroupingViewVz(std::unique_ptr<IDBGridGroupingViewHostVz> Host)
     : FHost(std::move(Host)) {}
 
-TDBGridGroupingViewVz::~TDBGridGroupingViewVz() = default;
+TDBGridGroupingViewVz::~TDBGridGroupingViewVz() { TStackMark::ObjectGone(FAlive); }
 
 TGroupDataTreeNodeVz* TDBGridGroupingViewVz::NodeOfRow(int DataRow) {
     TGridDataGroupsVz* g = H().WorkingGrouping();
@@ -936,6 +936,8 @@ void TDBGridGroupingViewVz::LeaveMarkedRead() {
 bool TDBGridGroupingViewVz::ApplyRowHeights() {
     TGridDataGroupsVz* g = H().WorkingGrouping();
     if (!g) return false;
+    // Measuring runs the application's handlers, which may free the grid, this feature with it.
+    const TAliveVz alive(*this);
     // Levels with a height of their own give their group rows that height, and footer rows take
     // theirs from the footer parameters' lines and height or from items with a font of their own;
     // every other row has the standard height. Without either the rows stay as the grid made them.
@@ -964,6 +966,7 @@ bool TDBGridGroupingViewVz::ApplyRowHeights() {
     const bool custom = groups || footers;
     if (!custom && !FOwnRowHeights) return false;
     if (footers) H().UpdateGroupFooterRowHeights();
+    if (!alive) return true;
     FOwnRowHeights = custom;
     g = H().WorkingGrouping();
     if (!g) return true;
@@ -999,7 +1002,9 @@ bool TDBGridGroupingViewVz::ApplyRowHeights() {
             h = it->second;
         }
         // Measuring ran the application's handlers, which may have closed or freed the table: the
-        // rows are laid out anew then, and these heights are done with.
+        // rows are laid out anew then, and these heights are done with. A grid freed is gone
+        // with this feature: nothing more is touched.
+        if (!alive) return true;
         g = H().WorkingGrouping();
         if (!g || r >= g->GroupDataTree()->FlatVisibleCount() || top + r >= H().RowCount()) return true;
         if (h > 0 && H().RowHeights(top + r) != h) H().SetRowHeights(top + r, h);
