@@ -156,6 +156,8 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
         // What the last cell's painting left.
         p.FSuppressActiveCellColor = p.FHighlight = p.FThe3DRect = p.FDrawCellByThemes = false;
         p.FIsCellFilled = p.FCellBackgroundDrawnByThemed = false;
+        // The grid's handler may change the font and the background (the column's comes after).
+        GetCellParams(col, p.FFont, p.FBackground, p.FState);
     };
     if (RowPanelMode()) {
         // A cell of a record's panel: the panel has entered the record and placed the cell.

@@ -120,6 +120,10 @@ TEST_F(GridFreedByHandler, FreedByAHandlerWhileItsCellsArePainted) {
              g->OnDataGroupGetFooterParams = [act](TCustomDBGridVz*, TGroupDataTreeNodeVz*,
                                                    TGridDataGroupFooterColumnItemVz*, TGroupFooterParamsVz*) { act(); };
          }},
+        {"the grid's cell parameters",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->OnGetCellParams = [act](TObject*, TColumnVz*, TFont*, TColor&, TGridDrawState) { act(); };
+         }},
         {"the column's cell parameters",
          [](TDBGridVz* g, std::function<void()> act) {
              g->Columns()->Items(2)->OnGetCellParams = [act](TColumnVz*, bool, TColCellParamsVz*) { act(); };
