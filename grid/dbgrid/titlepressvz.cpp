@@ -236,7 +236,7 @@ IDBGridDuplicatesHostVz::~IDBGridDuplicatesHostVz() = default;
 
 TDBGridDuplicatesVz::TDBGridDuplicatesVz(std::unique_ptr<IDBGridDuplicatesHostVz> Host) : FHost(std::move(Host)) {}
 
-TDBGridDuplicatesVz::~TDBGridDuplicatesVz() = default;
+TDBGridDuplicatesVz::~TDBGridDuplicatesVz() { TStackMark::ObjectGone(FAlive); }
 
 bool TDBGridDuplicatesVz::HasHideDuplicatesColumns() {
     for (int i = 0; i < H().ColumnCount(); ++i)
@@ -251,7 +251,10 @@ bool TDBGridDuplicatesVz::CheckColumnDuplicateValues(int DataCol, int DataRow, b
         return false;
     if (other < 0) return false;
     if (!H().RowsShowRecords(DataRow, other)) return false;
+    // The neighbour's text is made by the application's handlers, which may free the grid.
+    const TAliveVz alive(*this);
     const String otherText = H().CellText(DataCol, other);
+    if (!alive) return false;
     bool same = false;
     if (H().CompareByHandler(DataCol, Text, otherText, same)) return same;
     return otherText == Text;
@@ -261,7 +264,9 @@ bool TDBGridDuplicatesVz::HideDuplicateValue(int DataCol, int DataRow, bool Blan
                                              int& ImageIndex) {
     if (!H().ColumnHidesDuplicates(DataCol) || BlankCell) return false;
     const String text = Text;
+    const TAliveVz alive(*this);
     const bool nextSame = CheckColumnDuplicateValues(DataCol, DataRow, false, text);
+    if (!alive) return false;
     if (CheckColumnDuplicateValues(DataCol, DataRow, true, text)) {
         Text = String();
         ImageIndex = -1;

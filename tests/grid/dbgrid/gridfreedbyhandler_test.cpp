@@ -140,6 +140,21 @@ TEST_F(GridFreedByHandler, FreedByAHandlerWhileItsCellsArePainted) {
                  act();
              };
          }},
+        {"the neighbour's cell parameters, read for a repeated value",
+         [](TDBGridVz* g, std::function<void()> act) {
+             TColumnVz* c = g->Columns()->Items(2);
+             c->SetHideDuplicates(true);
+             // The cell's own parameters come first, then its neighbours'.
+             c->OnGetCellParams = [act, n = 0](TColumnVz*, bool, TColCellParamsVz*) mutable {
+                 if (++n == 2) act();
+             };
+         }},
+        {"the value a repeated value is compared by",
+         [](TDBGridVz* g, std::function<void()> act) {
+             TColumnVz* c = g->Columns()->Items(2);
+             c->SetHideDuplicates(true);
+             c->OnGetHideDuplicatesValue = [act](TCustomDBGridVz*, TColumnVz*, Variant&) { act(); };
+         }},
         {"the column cell drawn",
          [](TDBGridVz* g, std::function<void()> act) {
              g->OnDrawColumnCell = [act](TObject*, const TRect&, int, TColumnVz*, TGridDrawState) { act(); };
