@@ -235,16 +235,17 @@ bool TCustomDBAxisGridVz::TryBeginLayout() {
 
 void TCustomDBAxisGridVz::EndLayout() {
     if (FLayoutLock == 0) return;
-    auto finish = [this] {
+    // The layout measures the rows, and the update lock's release tells of changes held back by
+    // it: the application's handlers run by either may free the grid (a window closed by them).
+    const TWeakRef<TCustomDBAxisGridVz> self(this);
+    auto finish = [this, &self] {
+        if (!self) return;
         if (FLayoutLock == 1) {
             FAxisBars->EndUpdate();
             FLayoutChangedInUpdateLock = false;
         }
         const bool outermost = FLayoutLock == 1;
         if (FLayoutLock > 0) --FLayoutLock;
-        // The update lock's release tells of changes held back by the layout: a handler may free
-        // the grid (a window closed by it).
-        const TWeakRef<TCustomDBAxisGridVz> self(this);
         EndUpdate();
         if (!self) return;
         if (!ComponentState().Contains(csDestroying)) {

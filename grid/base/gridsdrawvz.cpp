@@ -514,21 +514,24 @@ void FillWith(TCanvas* C, const TRect& R, TColor Color) {
 }
 
 // Clips the canvas to a rectangle for the life of the object. Restoring the device context also
-// brings back the objects selected when it was saved, so the canvas selects its own again.
+// brings back the objects selected when it was saved, so the canvas selects its own again (the
+// canvas of a grid still there: the device context is the paint's, the canvas the grid's).
 class TClipScope {
 public:
-    TClipScope(TCanvas* C, const TRect& R) : FCanvas(C), FDC(C->Handle()) {
+    TClipScope(TCanvas* C, const TRect& R, const TWeakRef<TCustomGridVz>& Grid)
+        : FCanvas(C), FDC(C->Handle()), FGrid(Grid) {
         FSaved = FDC->SaveDC();
         FDC->IntersectClipRect(R);
     }
     ~TClipScope() {
         FDC->RestoreDC(FSaved);
-        FCanvas->Refresh();
+        if (FGrid) FCanvas->Refresh();
     }
 
 private:
-    TCanvas* FCanvas;
-    HDC FDC;
+    TCanvas* FCanvas;  // the grid's, for the paint
+    HDC FDC;           // the paint's
+    const TWeakRef<TCustomGridVz>& FGrid;
     int FSaved;
 };
 }  // namespace
@@ -539,7 +542,8 @@ void TCustomGridVz::DrawBottomOutBoundary(TRect ARect) { FillWith(Canvas(), ARec
 void TCustomGridVz::DrawRightOutBoundary(TRect ARect) { FillWith(Canvas(), ARect, FFixedColor); }
 
 void TCustomGridVz::PaintBlock(int StartCol, int StartRow, int StartX, int StartY, int StopX, int StopY,
-                               TGridDrawState BaseState, const TGridRect& Selection) {
+                               TGridDrawState BaseState, const TGridRect& Selection,
+                               const TWeakRef<TCustomGridVz>& Self) {
     // The column and row limits of the block's zones: fixed blocks stop at the fixed count,
     // rolling ones at the count, contra ones at the full count.
     auto zoneEnd = [](TGridAxisDataVz* A, int Start) {
@@ -575,6 +579,8 @@ void TCustomGridVz::PaintBlock(int StartCol, int StartRow, int StartX, int Start
                     if (rowSelect && row == FCurCell.Y) st.Include(gdRowSelected);
                     if (Selection.Contains(col, row)) st.Include(gdSelected);
                     PaintCell(col, row, st, r);
+                    // An application's handler run by the cell's painting freed the grid.
+                    if (!Self) return;
                     if (counts() != before) {
                         Invalidate();
                         return;
@@ -618,20 +624,25 @@ void TCustomGridVz::Paint() {
     TCanvas* canvas = Canvas();
     const bool mirror = UseRightToLeftAlignment();
     if (mirror) SetCanvasOrientation(canvas, true);
+    // The painting of a cell or of the margins runs the application's handlers, which may free
+    // the grid: the paint ends there, touching nothing of it.
+    const TWeakRef<TCustomGridVz> self(this);
     // A cell whose painting fails (its text cannot be made) does not leave the canvas mirrored:
     // the grid goes on placing its cells, clicks and repaints on their mirrored side.
     struct TUnmirrorOnFailure {
-        TCustomGridVz* Grid;  // for the call: the grid painting
+        TCustomGridVz* Grid;  // for the call: the grid painting, while Self holds it
         TCanvas* Canvas;
+        const TWeakRef<TCustomGridVz>& Self;
         ~TUnmirrorOnFailure() {
-            if (Grid) Grid->SetCanvasOrientation(Canvas, false);
+            if (Grid && Self) Grid->SetCanvasOrientation(Canvas, false);
         }
-    } unmirror{mirror ? this : nullptr, canvas};
+    } unmirror{mirror ? this : nullptr, canvas, self};
     const TGridRect sel = GetSelection();
     UpdateRolCelPosArrs();
     CalcInternalColors();
     if (IsBackgroundShowing()) FBackgroundData->PaintBackgroundData(canvas);
     PaintOutBoundary();
+    if (!self) return;
 
     TGridAxisDataVz* h = FHorzAxis.get();
     TGridAxisDataVz* v = FVertAxis.get();
@@ -642,18 +653,22 @@ void TCustomGridVz::Paint() {
     const TGridDrawState fixed{gdFixed};
 
     // Fixed corner, fixed rows over the rolling columns, fixed columns over the rolling rows, data.
-    PaintBlock(0, 0, hGCS, vGCS, hFB, vFB, fixed, sel);
+    PaintBlock(0, 0, hGCS, vGCS, hFB, vFB, fixed, sel, self);
+    if (!self) return;
     {
-        TClipScope clip(canvas, TRect(hFB, 0, hCS, vCS));
-        PaintBlock(hStartCol, 0, hFB - hOfs, vGCS, hCS, vFB, fixed, sel);
+        TClipScope clip(canvas, TRect(hFB, 0, hCS, vCS), self);
+        PaintBlock(hStartCol, 0, hFB - hOfs, vGCS, hCS, vFB, fixed, sel, self);
+        if (!self) return;
     }
     {
-        TClipScope clip(canvas, TRect(0, vFB, hCS, vCS));
-        PaintBlock(0, vStartRow, hGCS, vFB - vOfs, hFB, vCS, fixed, sel);
+        TClipScope clip(canvas, TRect(0, vFB, hCS, vCS), self);
+        PaintBlock(0, vStartRow, hGCS, vFB - vOfs, hFB, vCS, fixed, sel, self);
+        if (!self) return;
     }
     {
-        TClipScope clip(canvas, TRect(hFB, vFB, hCS, vCS));
-        PaintBlock(hStartCol, vStartRow, hFB - hOfs, vFB - vOfs, hCS, vCS, TGridDrawState(), sel);
+        TClipScope clip(canvas, TRect(hFB, vFB, hCS, vCS), self);
+        PaintBlock(hStartCol, vStartRow, hFB - hOfs, vFB - vOfs, hCS, vCS, TGridDrawState(), sel, self);
+        if (!self) return;
     }
     const bool vLine = FOptions.Contains(goContraVertBoundaryLineVz);
     const bool hLine = FOptions.Contains(goContraHorzBoundaryLineVz);
@@ -662,25 +677,30 @@ void TCustomGridVz::Paint() {
     // Contra columns.
     if (ContraColCount() > 0) {
         if (vLine) DrawContraVertLine(0, vGCS, vFB);
-        PaintBlock(ColCount(), 0, x0, vGCS, hStop, vFB, fixed, sel);
-        TClipScope clip(canvas, TRect(hCS, vFB, hStop, vCS));
+        PaintBlock(ColCount(), 0, x0, vGCS, hStop, vFB, fixed, sel, self);
+        if (!self) return;
+        TClipScope clip(canvas, TRect(hCS, vFB, hStop, vCS), self);
         if (vLine) DrawContraVertLine(vStartRow, vFB - vOfs, vCS);
-        PaintBlock(ColCount(), vStartRow, x0, vFB - vOfs, hStop, vCS, fixed, sel);
+        PaintBlock(ColCount(), vStartRow, x0, vFB - vOfs, hStop, vCS, fixed, sel, self);
+        if (!self) return;
     }
     // Contra rows.
     if (ContraRowCount() > 0) {
         if (hLine) DrawContraHorzLine(0, hGCS, hFB);
-        PaintBlock(0, RowCount(), hGCS, y0, hFB, vStop, fixed, sel);
-        TClipScope clip(canvas, TRect(hFB, vCS, hCS, vStop));
+        PaintBlock(0, RowCount(), hGCS, y0, hFB, vStop, fixed, sel, self);
+        if (!self) return;
+        TClipScope clip(canvas, TRect(hFB, vCS, hCS, vStop), self);
         if (hLine) DrawContraHorzLine(hStartCol, hFB - hOfs, hCS);
-        PaintBlock(hStartCol, RowCount(), hFB - hOfs, y0, hCS, vStop, fixed, sel);
+        PaintBlock(hStartCol, RowCount(), hFB - hOfs, y0, hCS, vStop, fixed, sel, self);
+        if (!self) return;
     }
     // The contra corner.
     if (ContraColCount() > 0 && ContraRowCount() > 0) {
         if (vLine) DrawContraVertLine(RowCount(), y0, vStop);
         if (hLine) DrawContraHorzLine(ColCount(), x0, hStop);
         if (vLine && hLine) FillWith(canvas, TRect(hCS, vCS, hCS + 1, vCS + 1), FGridLineColors->GetDarkColor());
-        PaintBlock(ColCount(), RowCount(), x0, y0, hStop, vStop, fixed, sel);
+        PaintBlock(ColCount(), RowCount(), x0, y0, hStop, vStop, fixed, sel, self);
+        if (!self) return;
     }
     // Empty area right of the rolling columns, one piece per row band.
     const int hRIB = h->RolInClientBoundary();
@@ -692,7 +712,7 @@ void TCustomGridVz::Paint() {
             y += rh;
         }
         {
-            TClipScope clip(canvas, TRect(hRIB, vFB, hCS, vCS));
+            TClipScope clip(canvas, TRect(hRIB, vFB, hCS, vCS), self);
             y = vFB - vOfs;
             for (int row = vStartRow; row < RowCount() && y < vCS; ++row) {
                 int rh = v->GetCelLens(row);
@@ -720,7 +740,7 @@ void TCustomGridVz::Paint() {
             x += cw;
         }
         {
-            TClipScope clip(canvas, TRect(hFB, vRIB, std::min(hCS, hRIB), vCS));
+            TClipScope clip(canvas, TRect(hFB, vRIB, std::min(hCS, hRIB), vCS), self);
             x = hFB - hOfs;
             for (int col = hStartCol; col < ColCount() && x < hCS; ++col) {
                 int cw = h->GetCelLens(col);

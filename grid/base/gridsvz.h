@@ -807,8 +807,9 @@ private:
     void FrozenCountChanged();
     void ForgetGoneEditorCell();
     bool CurrentCellModifiable();
+    // Self: the grid painting, which a cell's painting may free (the block ends there).
     void PaintBlock(int StartCol, int StartRow, int StartX, int StartY, int StopX, int StopY,
-                    TGridDrawState BaseState, const TGridRect& Selection);
+                    TGridDrawState BaseState, const TGridRect& Selection, const TWeakRef<TCustomGridVz>& Self);
     void DrawContraVertLine(int StartRow, int StartY, int StopY);
     void DrawContraHorzLine(int StartCol, int StartX, int StopX);
     void ScrollByPage(bool Down, int& Target);

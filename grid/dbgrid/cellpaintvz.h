@@ -135,7 +135,17 @@ public:
     // of another row, a group row or the end of the paint.
     void ReleasePaintHeldRow();
 
+    // Held on the stack across a painting that runs the application's handlers (a cell's
+    // parameters, its own drawing, a group row's text and parameters): reads false from the
+    // moment the grid, and this feature with it, is freed; the painting then ends without
+    // touching either. Costs no allocation: every cell may hold one.
+    class TAliveVz : public TStackMark {
+    public:
+        explicit TAliveVz(TDBGridCellPaintVz& Paint) : TStackMark(Paint.FAlive) {}
+    };
+
 private:
     std::unique_ptr<IDBGridCellPaintHostVz> FHost;
     IDBGridCellPaintHostVz& H() { return *FHost; }
+    TStackMark* FAlive = nullptr;  // the innermost painting's mark, each outer one behind it
 };

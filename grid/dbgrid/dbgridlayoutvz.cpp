@@ -204,6 +204,9 @@ void TCustomDBGridVz::InternalLayout() {
     if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying)) return;
     if (FSyncing) return;
     FSyncing = true;
+    // The rows are measured with the application's handlers (a group row's text and parameters),
+    // which may free the grid: the layout ends there.
+    const TDBGridGroupingViewVz::TAliveVz alive(*FGroupingView);
     try {
         UpdateIntMemTable();
         // Only a change of the link empties the marked records; a layout pass keeps them.
@@ -242,10 +245,13 @@ void TCustomDBGridVz::InternalLayout() {
             UpdateTopIndent();
         }
         UpdateRowCount();
+        if (!alive) return;
         FSizes->SyncDataRowHeights();
+        if (!alive) return;
         UpdateFooterRowHeights();
+        if (!alive) return;
     } catch (...) {
-        FSyncing = false;
+        if (alive) FSyncing = false;
         throw;
     }
     FSyncing = false;

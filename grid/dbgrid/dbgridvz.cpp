@@ -147,6 +147,10 @@ void TCustomDBGridVz::BeforeDestruction() {
     FFilterRow->CloseOpenTitleFilterList();
     if (DataLink()) SetDataSource(nullptr);
     if (IMemTableVz* bound = FRowRead->MemTable()) {
+        // Freed by a handler while it reads a row (measuring or painting it), the grid leaves the
+        // reads it entered: the table is left showing its own current record.
+        FRowRead->LeaveMemTable();
+        for (int n = FGroupingView->DropTableReads(); n > 0; --n) bound->InstantReadLeave();
         bound->UnregisterEventReceiver(this);
         if (FViewEventsReceiver) bound->UnregisterEventReceiver(FViewEventsReceiver.get());
         if (FDataGrouping) FDataGrouping->MemTableChanged(bound, nullptr);

@@ -17,6 +17,8 @@ public:
     String CellText(int DataCol, int DataRow) override {
         TColumnVz* column = G.Columns()->Items(DataCol);
         String text;
+        // The column's handler may free the grid, which leaves the read it entered as it goes.
+        const TDBGridDuplicatesVz::TAliveVz alive(*G.FDuplicates);
         G.InstantReadEnterRow(DataRow);
         try {
             TColCellParamsVz p;
@@ -24,9 +26,10 @@ public:
             p.FCol = G.DataColToGridCol(DataCol);
             p.FRow = G.DataRowToGridRow(DataRow);
             column->GetColCellParams(false, &p);
+            if (!alive) return String();
             text = p.FText;
         } catch (...) {
-            G.InstantReadLeaveRow();
+            if (alive) G.InstantReadLeaveRow();
             throw;
         }
         G.InstantReadLeaveRow();
@@ -36,8 +39,13 @@ public:
         TColumnVz* column = G.Columns()->Items(DataCol);
         if (!column->OnGetHideDuplicatesValue) return false;
         Variant mine(A), theirs(B);
+        // The handler may free the grid, the column with it: the values are then not the same.
+        const TDBGridDuplicatesVz::TAliveVz alive(*G.FDuplicates);
+        Same = false;
         column->OnGetHideDuplicatesValue(&G, column, mine);
+        if (!alive) return true;
         column->OnGetHideDuplicatesValue(&G, column, theirs);
+        if (!alive) return true;
         Same = VarEqualsVz(mine, theirs);
         return true;
     }

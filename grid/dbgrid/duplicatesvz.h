@@ -67,7 +67,16 @@ public:
     // after a scroll up the old first row, now below the rows uncovered above it, hides it again.
     void InvalidateScrolledDuplicates(int Distance);
 
+    // Held on the stack across a neighbour's value read or compared, which runs the application's
+    // handlers: reads false from the moment the grid, and this feature with it, is freed; nothing
+    // of either is touched then.
+    class TAliveVz : public TStackMark {
+    public:
+        explicit TAliveVz(TDBGridDuplicatesVz& Duplicates) : TStackMark(Duplicates.FAlive) {}
+    };
+
 private:
     std::unique_ptr<IDBGridDuplicatesHostVz> FHost;
     IDBGridDuplicatesHostVz& H() { return *FHost; }
+    TStackMark* FAlive = nullptr;  // the innermost read's mark, each outer one behind it
 };

@@ -77,12 +77,15 @@ void TCustomDBGridVz::Paint() {
     // While loading, the grid shows the overlay's picture and nothing else.
     if (FLoadingOverlay->Paint(Canvas())) return;
     if (FTitles) FTitles->Tree()->ResetDrawnFlags();
+    // A handler run by a cell's painting may free the grid: the paint ends there.
+    const TDBGridCellPaintVz::TAliveVz alive(*FCellPaint);
     try {
         TCustomDBAxisGridVz::Paint();
     } catch (...) {
-        FCellPaint->ReleasePaintHeldRow();
+        if (alive) FCellPaint->ReleasePaintHeldRow();
         throw;
     }
+    if (!alive) return;
     FCellPaint->ReleasePaintHeldRow();
     TCanvas* c = Canvas();
     if (FEmptyDataInfo->Showing()) FEmptyDataInfo->PaintEmptyDataInfo(c);
@@ -136,6 +139,9 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
                                        int DataRow, int DataCol) {
     TCanvas* c = Canvas();
     TColumnVz* col = DataCol >= 0 && DataCol < Columns()->Count() ? Columns()->Items(DataCol) : nullptr;
+    // The application's handlers run below may free the grid: nothing of it is touched then (its
+    // going leaves the reads it entered).
+    const TDBGridCellPaintVz::TAliveVz alive(*FCellPaint);
     // The column's parameters of the record being read, in its odd or even colour when the column
     // keeps the grid's.
     auto fillParams = [&](TColCellParamsVz& p) {
@@ -150,15 +156,21 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
         // What the last cell's painting left.
         p.FSuppressActiveCellColor = p.FHighlight = p.FThe3DRect = p.FDrawCellByThemes = false;
         p.FIsCellFilled = p.FCellBackgroundDrawnByThemed = false;
+        // The grid's handler may change the font and the background (the column's comes after).
+        GetCellParams(col, p.FFont, p.FBackground, p.FState);
     };
     if (RowPanelMode()) {
         // A cell of a record's panel: the panel has entered the record and placed the cell.
         if (!col) return;
         TColCellParamsVz& p = *GetColCellParamsVz();
         fillParams(p);
+        if (!alive) return;
         col->GetColCellParams(false, &p);
+        if (!alive) return;
         DefaultDrawColumnDataCell(TGridCoord{ACol, ARow}, TGridCoord{DataCol, DataRow}, &p, ARect, col);
+        if (!alive) return;
         PaintColumnCell(ARect, DataCol, col, AState);
+        if (!alive) return;
         // The panel's current cell (with row select, each cell of the current record) is framed.
         FCellPaint->DrawDataCellFocusRect(col, ARect, ARow, p.FState);
         return;
@@ -177,7 +189,9 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
     if (node) FCellPaint->ReleasePaintHeldRow();
     if (node && node->NodeType() != dntDataSetRecordVz) {
         InstantReadEnterRow(DataRow);
-        TGroupFinallyVz leave([this] { InstantReadLeaveRow(); });
+        TGroupFinallyVz leave([this, &alive] {
+            if (alive) InstantReadLeaveRow();
+        });
         if (node->NodeType() == dntDataGroupVz) DrawGroupRowCell(ACol, ARow, ARect, node, AState);
         else DrawGroupFooterRowCell(DataCol, ARect, node, AState, DataRow);
         return;
@@ -211,31 +225,42 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
             ARect.Left += DrawRowDetailPanelSign(DataRow, ARect, AState);
         TColCellParamsVz& p = *GetColCellParamsVz();
         fillParams(p);
+        if (!alive) return;
         if (FSelect->DataCellSelectedForPaint(DataCol)) p.FState += TGridDrawState{gdSelected, gdRowSelected};
         // An application's event here may close the data set: the columns are laid out anew then
         // (the default ones freed) and the cell is left as it is.
         col->GetColCellParams(false, &p);
+        if (!alive) return;
         if (!DataSetActive()) closed = processed = true;
         // The application may paint the cell itself: the grid's handler, then the column's.
         const TGridCoord cell{ACol, ARow}, area{DataCol, DataRow};
         if (!processed && OnAdvDrawDataCell) OnAdvDrawDataCell(this, cell, area, col, ARect, &p, processed);
+        if (!alive) return;
         if (!DataSetActive()) closed = processed = true;
         if (!processed && col->OnAdvDrawDataCell) col->OnAdvDrawDataCell(this, cell, area, col, ARect, &p, processed);
+        if (!alive) return;
         if (!DataSetActive()) closed = processed = true;
         if (!processed) {
             const bool nextSame =
                 FDuplicates->HideDuplicateValue(col->Index(), DataRow, p.FBlankCell, p.FText, p.FImageIndex);
+            if (!alive) return;
             DefaultDrawColumnDataCell(cell, area, &p, ARect, col);
+            if (!alive) return;
             if (!p.FBlankCell) FCellPaint->DrawRequiredStateUnderline(ACol, ARow, DataRow, col, ARect, p.FState, p.FText);
+            if (!alive) return;
             if (nextSame) FDuplicates->DrawDuplicateRowLine(ARect, p.FBackground);
             if (Columns()->State() == csDefault) DrawDataCell(ARect, col->Field(), AState);
+            if (!alive) return;
             PaintColumnCell(ARect, DataCol, col, AState);
+            if (!alive) return;
         }
         // Also over a cell the application painted itself.
         if (!closed) FCellPaint->DrawDataCellFocusRect(col, ARect, ARow, p.FState);
     } catch (...) {
-        if (leave) InstantReadLeaveRow();
-        FCellPaint->ReleasePaintHeldRow();
+        if (alive) {
+            if (leave) InstantReadLeaveRow();
+            FCellPaint->ReleasePaintHeldRow();
+        }
         throw;
     }
     if (leave) InstantReadLeaveRow();

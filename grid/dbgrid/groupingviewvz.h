@@ -151,6 +151,14 @@ public:
     TPopupMenu* FooterMenu() const { return FFooterMenu; }
     void SetFooterMenu(TPopupMenu* Value) { FFooterMenu = Value; }
 
+    // Held on the stack across a measuring of the rows, which runs the application's handlers (a
+    // group row's text and parameters): reads false from the moment the grid, and this feature
+    // with it, is freed; the measuring then ends without touching either.
+    class TAliveVz : public TStackMark {
+    public:
+        explicit TAliveVz(TDBGridGroupingViewVz& View) : TStackMark(View.FAlive) {}
+    };
+
     // ---- the lines of the group rows in grid G (groupspaintvz.cpp)
     // A group row's bottom line from the grouping's row defaults: whether it is drawn, its colour
     // (the grid's bright line colour while the defaults leave it) and its width in pixels.
@@ -176,4 +184,5 @@ private:
     };
     std::vector<TReadNode> FReadNodes;
     TPopupMenu* FFooterMenu = nullptr;  // owned by the grid, which owns the view
+    TStackMark* FAlive = nullptr;       // the innermost measuring's mark, each outer one behind it
 };

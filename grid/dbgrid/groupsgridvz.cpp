@@ -136,7 +136,12 @@ String TDBGridVzDataGroupLevelVz::GetGroupRowText(TGroupDataTreeNodeVz* GroupDat
     s += GroupDataTreeNode->DisplayValue() + u" ("_S + IntToStr(GroupDataTreeNode->Count()) + u")"_S;
     if (c) {
         TCustomDBGridVz* g = Grid();
-        if (g && g->OnDataGroupGetRowText) g->OnDataGroupGetRowText(g, GroupDataTreeNode, s);
+        if (g && g->OnDataGroupGetRowText) {
+            // The grid's handler may free the grid, and this level with it: the text stands so.
+            const TDBGridGroupingViewVz::TAliveVz alive(TDBGridInnerVz::GroupingView(*g));
+            g->OnDataGroupGetRowText(g, GroupDataTreeNode, s);
+            if (!alive) return s;
+        }
         if (OnGetGroupRowText) OnGetGroupRowText(g, GroupDataTreeNode, s);
     }
     return s;
@@ -443,8 +448,12 @@ bool TCustomDBGridVz::GroupingWorks() const {
 
 void TCustomDBGridVz::UpdateGroupingRowCount() {
     if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying) || !GroupingWorks()) return;
+    // The rows are measured with the application's handlers, which may free the grid.
+    const TDBGridGroupingViewVz::TAliveVz alive(*FGroupingView);
     UpdateMemTableRowCount();
+    if (!alive) return;
     FGroupingView->ApplyRowHeights();
+    if (!alive) return;
     Invalidate();
     // The current row may now be a group row where it was a record's, or the other way round.
     if (IDBGridVzScrollBarExtraPanelVz* x = ScrollBarExtraPanel()) x->DataSetChanged();
@@ -473,18 +482,23 @@ int TCustomDBGridVz::CalcGroupDataNodeRowHeight(TGroupDataTreeNodeVz* Node) {
     if (level && OnDataGroupGetRowParams) {
         // The node's record is read the way the grid reads its group rows: the handler may close or
         // free the table, which then ends the read itself, and the leave afterwards leaves nothing.
+        // The handlers may free the grid too, which leaves the reads it entered as it goes: nothing
+        // of it is touched then.
+        const TDBGridGroupingViewVz::TAliveVz alive(*FGroupingView);
         const bool tableRead = MemTableInt() != nullptr;
         if (tableRead) MemTableInt()->InstantReadEnter(Node->RowRecordViewNo());
         FGroupingView->EnterReadNode(Node, tableRead);
-        TGroupFinallyVz leave([this] {
+        TGroupFinallyVz leave([this, &alive] {
             bool read = false;
-            if (FGroupingView->LeaveReadNode(read) && read && MemTableInt()) MemTableInt()->InstantReadLeave();
+            if (alive && FGroupingView->LeaveReadNode(read) && read && MemTableInt()) MemTableInt()->InstantReadLeave();
         });
         TGroupRowParamsVz params;
         params.Color = 0;
         params.GroupRowText = level->GetGroupRowText(Node);
+        if (!alive) return h;
         params.Font = Canvas()->Font();
         OnDataGroupGetRowParams(this, Node, &params);
+        if (!alive) return h;
         if (params.Images) h = std::max(h, params.Images->Height() + 2);
     }
     return h;

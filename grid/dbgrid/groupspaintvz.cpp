@@ -165,6 +165,9 @@ void TDBGridGroupingViewVz::GroupingCellBorder(TCustomDBGridVz& G, int ACol, int
 void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, TGroupDataTreeNodeVz* Node,
                                        TGridDrawState State) {
     TCanvas* c = Canvas();
+    // The row's text and parameters come from the application's handlers, which may free the grid:
+    // the row's painting ends there.
+    const TDBGridCellPaintVz::TAliveVz alive(*FCellPaint);
     TGridDataGroupLevelVz* level = Node->DataGroupLevel();
     const TColor color = level ? level->Color() : Color();
     const int depth = GroupNodeDepthVz(Node);
@@ -184,6 +187,7 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
         const int dataCol = GridColToDataCol(ACol);
         if (firstValue >= 0 && dataCol >= firstValue) {
             DrawGroupFooterRowCell(dataCol, ARect, footerNode, State, ARow - TopDataOffset());
+            if (!alive) return;
             // The values stand in the group row: its wide bottom line runs on under them.
             TColor lineColor = clNone;
             int lineWidth = 1;
@@ -237,6 +241,7 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
     // sign's cell asks too: where the caption stands decides where the sign goes.
     TFont* captionFont = level ? level->Font() : Font();
     const String text = level ? level->GetGroupRowText(Node) : Node->DisplayValue();
+    if (!alive) return;
     const int signRight = signLeft + GroupIndentStepPaintVz;
     const bool signShown = !contra && signRight > ARect.Left && signLeft < ARect.Right;
     TRect area = ARect;
@@ -253,6 +258,7 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
         params.GroupRowText = text;
         params.State = State;
         OnDataGroupGetRowParams(this, Node, &params);
+        if (!alive) return;
         back = params.Color;
         caption = params.GroupRowText;
     }
@@ -360,6 +366,9 @@ TRect TCustomDBGridVz::DrawGroupFooterIndent(int, int DataRow, const TRect& ARec
 void TCustomDBGridVz::DrawGroupFooterRowCell(int DataCol, const TRect& ARect, TGroupDataTreeNodeVz* Node,
                                              TGridDrawState State, int DataRow) {
     TCanvas* c = Canvas();
+    // The cell's text and parameters come from the application's handlers, which may free the
+    // grid: the cell's painting ends there.
+    const TDBGridCellPaintVz::TAliveVz alive(*FCellPaint);
     TRect area = ARect;
     TColumnVz* first = FirstVisibleColumn();
     if (first && DataCol == first->Index()) {
@@ -376,6 +385,7 @@ void TCustomDBGridVz::DrawGroupFooterRowCell(int DataCol, const TRect& ARect, TG
     TColor back = clNone;
     if (item) {
         text = item->ConvertToDisplayText(Node->FooterValues(DataCol));
+        if (!alive) return;
         align = item->Alignment();
         back = item->Color();
         c->Font()->Assign(item->Font());
@@ -389,6 +399,7 @@ void TCustomDBGridVz::DrawGroupFooterRowCell(int DataCol, const TRect& ARect, TG
     if (OnDataGroupGetFooterParams)
         FireDataGroupGetFooterParams(OnDataGroupGetFooterParams, this, Node, item, c->Font(), State,
                                      Node->FooterValues(DataCol), back, text);
+    if (!alive) return;
     c->Brush()->SetStyle(bsSolid);
     c->Brush()->SetColor(back);
     if (area.Left >= area.Right) return;

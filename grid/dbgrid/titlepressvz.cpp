@@ -236,7 +236,7 @@ IDBGridDuplicatesHostVz::~IDBGridDuplicatesHostVz() = default;
 
 TDBGridDuplicatesVz::TDBGridDuplicatesVz(std::unique_ptr<IDBGridDuplicatesHostVz> Host) : FHost(std::move(Host)) {}
 
-TDBGridDuplicatesVz::~TDBGridDuplicatesVz() = default;
+TDBGridDuplicatesVz::~TDBGridDuplicatesVz() { TStackMark::ObjectGone(FAlive); }
 
 bool TDBGridDuplicatesVz::HasHideDuplicatesColumns() {
     for (int i = 0; i < H().ColumnCount(); ++i)
@@ -251,7 +251,10 @@ bool TDBGridDuplicatesVz::CheckColumnDuplicateValues(int DataCol, int DataRow, b
         return false;
     if (other < 0) return false;
     if (!H().RowsShowRecords(DataRow, other)) return false;
+    // The neighbour's text is made by the application's handlers, which may free the grid.
+    const TAliveVz alive(*this);
     const String otherText = H().CellText(DataCol, other);
+    if (!alive) return false;
     bool same = false;
     if (H().CompareByHandler(DataCol, Text, otherText, same)) return same;
     return otherText == Text;
@@ -261,7 +264,9 @@ bool TDBGridDuplicatesVz::HideDuplicateValue(int DataCol, int DataRow, bool Blan
                                              int& ImageIndex) {
     if (!H().ColumnHidesDuplicates(DataCol) || BlankCell) return false;
     const String text = Text;
+    const TAliveVz alive(*this);
     const bool nextSame = CheckColumnDuplicateValues(DataCol, DataRow, false, text);
+    if (!alive) return false;
     if (CheckColumnDuplicateValues(DataCol, DataRow, true, text)) {
         Text = String();
         ImageIndex = -1;
@@ -478,7 +483,7 @@ IDBGridCellPaintHostVz::~IDBGridCellPaintHostVz() = default;
 
 TDBGridCellPaintVz::TDBGridCellPaintVz(std::unique_ptr<IDBGridCellPaintHostVz> Host) : FHost(std::move(Host)) {}
 
-TDBGridCellPaintVz::~TDBGridCellPaintVz() = default;
+TDBGridCellPaintVz::~TDBGridCellPaintVz() { TStackMark::ObjectGone(FAlive); }
 
 void TDBGridCellPaintVz::DrawDataCellFocusRect(TColumnVz* Column, const TRect& ARect, int ARow, TGridDrawState AState) {
     if (!H().FocusFrameWanted()) return;
@@ -838,7 +843,7 @@ IDBGridGroupingViewHostVz::~IDBGridGroupingViewHostVz() = default;
 TDBGridGroupingViewVz::TDBGridGroupingViewVz(std::unique_ptr<IDBGridGroupingViewHostVz> Host)
     : FHost(std::move(Host)) {}
 
-TDBGridGroupingViewVz::~TDBGridGroupingViewVz() = default;
+TDBGridGroupingViewVz::~TDBGridGroupingViewVz() { TStackMark::ObjectGone(FAlive); }
 
 TGroupDataTreeNodeVz* TDBGridGroupingViewVz::NodeOfRow(int DataRow) {
     TGridDataGroupsVz* g = H().WorkingGrouping();
@@ -936,6 +941,8 @@ void TDBGridGroupingViewVz::LeaveMarkedRead() {
 bool TDBGridGroupingViewVz::ApplyRowHeights() {
     TGridDataGroupsVz* g = H().WorkingGrouping();
     if (!g) return false;
+    // Measuring runs the application's handlers, which may free the grid, this feature with it.
+    const TAliveVz alive(*this);
     // Levels with a height of their own give their group rows that height, and footer rows take
     // theirs from the footer parameters' lines and height or from items with a font of their own;
     // every other row has the standard height. Without either the rows stay as the grid made them.
@@ -964,6 +971,7 @@ bool TDBGridGroupingViewVz::ApplyRowHeights() {
     const bool custom = groups || footers;
     if (!custom && !FOwnRowHeights) return false;
     if (footers) H().UpdateGroupFooterRowHeights();
+    if (!alive) return true;
     FOwnRowHeights = custom;
     g = H().WorkingGrouping();
     if (!g) return true;
@@ -999,7 +1007,9 @@ bool TDBGridGroupingViewVz::ApplyRowHeights() {
             h = it->second;
         }
         // Measuring ran the application's handlers, which may have closed or freed the table: the
-        // rows are laid out anew then, and these heights are done with.
+        // rows are laid out anew then, and these heights are done with. A grid freed is gone
+        // with this feature: nothing more is touched.
+        if (!alive) return true;
         g = H().WorkingGrouping();
         if (!g || r >= g->GroupDataTree()->FlatVisibleCount() || top + r >= H().RowCount()) return true;
         if (h > 0 && H().RowHeights(top + r) != h) H().SetRowHeights(top + r, h);

@@ -107,7 +107,14 @@ Variant TGroupDataTreeNodeVz::FooterValues(int Index) const {
 }
 
 Integer TGroupDataTreeNodeVz::RowHeight() {
-    if (FRowHeightNeedUpdate) UpdateRowHeight();
+    if (FRowHeightNeedUpdate && Owner()) {
+        // Measuring may free the grid, and this tree and node with it: no height then.
+        const TGridGroupDataTreeVz::TAliveVz alive(Owner());
+        UpdateRowHeight();
+        if (!alive) return 0;
+    } else if (FRowHeightNeedUpdate) {
+        UpdateRowHeight();
+    }
     return FRowHeight;
 }
 
@@ -115,7 +122,11 @@ void TGroupDataTreeNodeVz::UpdateRowHeight() {
     TGridDataGroupsVz* G = Owner() ? Owner()->GridDataGroups() : nullptr;
     if (!G) return;
     if (FGroupDataTreeNodeType != dntDataSetRecordVz) {
-        SetRowHeight(G->GroupsGrid().GroupRowHeight(this));
+        // The grid measures the row with the application's handlers, which may free the grid,
+        // and this tree and node with it.
+        const TGridGroupDataTreeVz::TAliveVz alive(Owner());
+        const Integer h = G->GroupsGrid().GroupRowHeight(this);
+        if (alive) SetRowHeight(h);
         return;
     }
     IMemTableVz* MT = G->GroupsGrid().GridMemTable();
@@ -242,7 +253,7 @@ TGridGroupDataTreeVz::TGridGroupDataTreeVz(TGridDataGroupsVz* AGridDataGroups, T
           })),
       FRecordNodes(std::make_unique<TGroupTreeSeqVz<TRecordEntryVz>>()) {}
 
-TGridGroupDataTreeVz::~TGridGroupDataTreeVz() = default;
+TGridGroupDataTreeVz::~TGridGroupDataTreeVz() { TStackMark::ObjectGone(FAlive); }
 
 Integer TGridGroupDataTreeVz::ActiveCount() const { return FGridDataGroups ? FGridDataGroups->ActiveGroupLevelsCount() : 0; }
 
@@ -471,8 +482,13 @@ void TGridGroupDataTreeVz::ExpandedChanged(TBaseTreeNodeVz* Node) {
 
 void TGridGroupDataTreeVz::RelistExpanded() {
     IDataGroupsGridVz& Grid = FGridDataGroups->GroupsGrid();
+    // The rows listed anew are measured with the application's handlers, which may free the grid
+    // and this tree with it.
+    const TAliveVz alive(this);
     Grid.GroupRowsRelisting(true);
-    TGroupFinallyVz Done([&Grid] { Grid.GroupRowsRelisting(false); });
+    TGroupFinallyVz Done([&Grid, &alive] {
+        if (alive) Grid.GroupRowsRelisting(false);
+    });
     RebuildFlatVisibleList();
 }
 
@@ -909,6 +925,9 @@ void TGridGroupDataTreeVz::RecordInserted(Integer RecNum) {
 
     TDataSet* DS = G->GroupsGrid().GridDataSet();
     const bool UserInsert = DS && DS->State() == dsInsert && MT && MT->GetInstantReadCurRow() == RecNum;
+    // The rows listed anew are measured with the application's handlers, which may free the grid
+    // and this tree with it: the insert's handling ends there.
+    const TAliveVz alive(this);
     // The key fields of the record being inserted are written before it is read as the instant
     // record, so that the write goes to the record itself.
     if (UserInsert) SetDataSetkeyValue();
@@ -947,7 +966,9 @@ void TGridGroupDataTreeVz::RecordInserted(Integer RecNum) {
         ExpandNodePathToView(Node);
     }
     if (!Listed || !ListRows(Shown)) RebuildFlatVisibleList();
+    if (!alive) return;
     if (!AdjustFootersByRecord(Node->Parent(), Node->DataSetRecordViewNo(), true)) RecalculateFootersOnPaths({Node->Parent()});
+    if (!alive) return;
     G->GroupsGrid().GroupsChanged(gchRowCount);
 }
 
@@ -992,6 +1013,9 @@ void TGridGroupDataTreeVz::RecordChanged(Integer RecNum) {
     TGroupDataTreeNodeVz* Node = GetNodeByRecordViewNo(RecNum);
     if (!Node) return;
     const Variant Key = G->GetKeyValueForViewRecNo(RecNum);
+    // The rows are measured with the application's handlers, which may free the grid and this tree
+    // with it: the change's handling ends there.
+    const TAliveVz alive(this);
     if (CompareVarValuesVz(Key, Node->FullKey()) != vrEqual) {
         Node->SetFullKey(Key);
         bool Relist = !UnlistRows(LoneChainTop(Node));
@@ -999,11 +1023,13 @@ void TGridGroupDataTreeVz::RecordChanged(Integer RecNum) {
         UpdateRecordNodePosInTree(Node);
         TGroupDataTreeNodeVz* Moved = GetNodeByRecordViewNo(RecNum);
         if (Relist || !Moved || !ListRows(LoneChainTop(Moved))) RebuildFlatVisibleList();
+        if (!alive) return;
         RecalculateFootersOnPaths({FSurvivingParent, Moved ? Moved->Parent() : nullptr});
         G->GroupsGrid().GroupsChanged(gchRowCount);
     } else {
         const Integer I = IndexOfVisibleNode(Node);
         if (I >= 0) G->GroupsGrid().GroupsChanged(gchRowHeight, I);
+        if (!alive) return;
         if (!AdjustFootersForEdit(Node->Parent(), Node->DataSetRecordViewNo())) {
             RowValuesRead(RecNum);
             RecalculateFootersOnPaths({Node->Parent()});
@@ -1040,7 +1066,11 @@ void TGridGroupDataTreeVz::RecordDeleted(Integer RecNum) {
     if (FRecordNodesValid && RecNum >= 0 && std::size_t(RecNum) < FRecordNodes->size())
         FRecordNodes->erase(std::size_t(RecNum));
     ShiftViewNumbers(RecNum + 1, -1);
+    // The rows listed anew are measured with the application's handlers, which may free the grid
+    // and this tree with it.
+    const TAliveVz alive(this);
     if (Relist) RebuildFlatVisibleList();
+    if (!alive) return;
     if (!AdjustFootersForDelete(Survivor, Slot)) RecalculateFootersOnPaths({Survivor});
     G->GroupsGrid().GroupsChanged(gchRowCount);
 }

@@ -267,8 +267,17 @@ public:
     // made: a node whose number has followed fewer catches up when it is read.
     std::uint32_t ViewShiftCount() const { return FViewShiftBase + std::uint32_t(FViewShifts.size()); }
 
+    // Held on the stack across a call into the grid that runs the application's handlers (a group
+    // row measured): reads false from the moment the tree is freed (with its grid); the call then
+    // ends without touching the tree or its nodes.
+    class TAliveVz : public TStackMark {
+    public:
+        explicit TAliveVz(TGridGroupDataTreeVz* Tree) : TStackMark(Tree->FAlive) {}
+    };
+
 private:
     friend class TGroupDataTreeNodeVz;
+    TStackMark* FAlive = nullptr;  // the innermost call's mark, each outer one behind it
     static TGroupDataTreeNodeVz* Cast(TBaseTreeNodeVz* N) { return static_cast<TGroupDataTreeNodeVz*>(N); }
     // ---- records made on demand ----
     // A group of the deepest level filled by the bulk build keeps its records as a range of the

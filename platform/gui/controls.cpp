@@ -502,13 +502,18 @@ TGraphicControl::~TGraphicControl() = default;
 void TGraphicControl::PaintTo(HDC DC) {
     FCanvas->Lock();
     FCanvas->SetHandle(DC);
+    // Paint runs the application's code, which may free this control, its canvas with it.
+    const TWeakRef<TGraphicControl> self(this);
     try {
         Paint();
     } catch (...) {
-        FCanvas->SetHandle(nullptr);
-        FCanvas->Unlock();
+        if (self) {
+            FCanvas->SetHandle(nullptr);
+            FCanvas->Unlock();
+        }
         throw;
     }
+    if (!self) return;
     FCanvas->SetHandle(nullptr);
     FCanvas->Unlock();
 }
@@ -1452,8 +1457,11 @@ void TWinControl::PaintHandler(QEvent* Event) {
         dc.SetViewportOrg(o);
     }
     if (!FControlStyle.Contains(csOpaque)) dc.FillRect(ClientRect(), b);
+    // The painting runs the application's code, which may free this control (or its owner): the
+    // window's paint ends there. Its widget waits for its deletion until the event is done.
+    const TWeakRef<TWinControl> self(this);
     PaintWindow(&dc);
-    PaintControls(&dc);
+    if (self) PaintControls(&dc);
 }
 
 void TWinControl::PaintTo(HDC DC) {
@@ -1481,7 +1489,12 @@ void TWinControl::PaintTo(HDC DC) {
 }
 
 void TWinControl::PaintControls(HDC DC) {
+    // A control's painting may free this control, the control itself or another one still to be
+    // painted: each is painted only while it is still one of this control's.
+    const TWeakRef<TWinControl> self(this);
     for (TControl* c : std::vector<TControl*>(FControls)) {
+        if (!self) return;
+        if (std::find(FControls.begin(), FControls.end(), c) == FControls.end()) continue;
         auto* g = dynamic_cast<TGraphicControl*>(c);
         if (!g || !g->Visible() || g->Width() <= 0 || g->Height() <= 0) continue;
         if (!DC->RectVisible(g->BoundsRect())) continue;
@@ -1508,13 +1521,18 @@ TCustomControl::~TCustomControl() = default;
 void TCustomControl::PaintWindow(HDC DC) {
     FCanvas->Lock();
     FCanvas->SetHandle(DC);
+    // Paint runs the application's code, which may free this control, its canvas with it.
+    const TWeakRef<TCustomControl> self(this);
     try {
         Paint();
     } catch (...) {
-        FCanvas->SetHandle(nullptr);
-        FCanvas->Unlock();
+        if (self) {
+            FCanvas->SetHandle(nullptr);
+            FCanvas->Unlock();
+        }
         throw;
     }
+    if (!self) return;
     FCanvas->SetHandle(nullptr);
     FCanvas->Unlock();
 }

@@ -235,6 +235,49 @@ TEST_F(GridPaint, EmptyTableShowsTheEmptyDataText) {
     EXPECT_GT(shown, Ink(Grab(G), mid, Rgb(clWindow), Rgb(clWindow)) + 20);
 }
 
+// The grid's cell-parameter handler colours a data cell and its text, by the column and by the
+// record read for the cell; the column's own handler, which comes after it, has the last word.
+TEST_F(GridPaint, TheGridsCellParameterHandlerColoursDataCells) {
+    Show();
+    TColumnVz* second = G->Columns()->Items(1);
+    std::set<int> seen;
+    G->OnGetCellParams = [&](TObject* Sender, TColumnVz* Column, TFont* AFont, TColor& Background, TGridDrawState) {
+        EXPECT_EQ(Sender, G);
+        ASSERT_NE(AFont, nullptr);
+        if (Column != second) return;
+        seen.insert(T->RecNo());
+        // The third record's cell in red with yellow text.
+        if (T->RecNo() == 3) {
+            Background = clRed;
+            AFont->SetColor(clYellow);
+        }
+    };
+    Application->ProcessMessages();
+    QImage img = Grab(G);
+    const TRect red = Inner(G->CellRect(G->DataColToGridCol(1), G->DataRowToGridRow(2)));
+    const TRect plain = Inner(G->CellRect(G->DataColToGridCol(1), G->DataRowToGridRow(3)));
+    const TRect beside = Inner(G->CellRect(G->DataColToGridCol(2), G->DataRowToGridRow(2)));
+    EXPECT_GT(Count(img, red, Rgb(clRed)), red.Width() * red.Height() / 2);
+    // The text in the handler's font colour (smoothed at its edges).
+    int yellowish = 0;
+    for (int y = red.Top; y < red.Bottom; ++y)
+        for (int x = red.Left; x < red.Right; ++x)
+            if (const QRgb px = img.pixel(x, y); qRed(px) > 200 && qGreen(px) > 160 && qBlue(px) < 100) ++yellowish;
+    EXPECT_GT(yellowish, 0);
+    EXPECT_EQ(Count(img, plain, Rgb(clRed)), 0);
+    EXPECT_EQ(Count(img, beside, Rgb(clRed)), 0);
+    EXPECT_TRUE(seen.count(3));
+    // The column's handler comes after the grid's.
+    second->OnGetCellParams = [](TColumnVz*, bool, TColCellParamsVz* P) {
+        if (P->FBackground == clRed) P->FBackground = clLime;
+    };
+    img = Grab(G);
+    EXPECT_EQ(Count(img, red, Rgb(clRed)), 0);
+    EXPECT_GT(Count(img, red, Rgb(clLime)), red.Width() * red.Height() / 2);
+    second->OnGetCellParams = nullptr;
+    G->OnGetCellParams = nullptr;
+}
+
 TEST_F(GridPaint, PaintingReadsOnlyTheRowsOnScreen) {
     for (int r = Records; r < 1000; ++r) {
         T->Append();

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -698,6 +699,110 @@ TEST_F(ControlsTest, BiDiModeChangesReachTheControlAndItsChildren) {
     log.clear();
     mark->SetBiDiMode(bdRightToLeft);
     EXPECT_EQ(log, QStringList({u"mark -"_S}));
+}
+
+// A windowed and a graphic control whose painting runs an application's code.
+class TPaintHookControl : public TCustomControl {
+    SDELKA_CLASS(TPaintHookControl, TCustomControl)
+protected:
+    ~TPaintHookControl() override = default;
+
+public:
+    using TCustomControl::TCustomControl;
+    std::function<void()> OnPainted;
+
+protected:
+    void Paint() override {
+        Canvas()->Brush()->SetColor(clWhite);
+        Canvas()->FillRect(ClientRect());
+        if (OnPainted) OnPainted();
+    }
+};
+
+class TPaintHookGraphic : public TGraphicControl {
+    SDELKA_CLASS(TPaintHookGraphic, TGraphicControl)
+protected:
+    ~TPaintHookGraphic() override = default;
+
+public:
+    using TGraphicControl::TGraphicControl;
+    std::function<void()> OnPainted;
+
+protected:
+    void Paint() override {
+        Canvas()->Brush()->SetColor(clWhite);
+        Canvas()->FillRect(ClientRect());
+        if (OnPainted) OnPainted();
+    }
+};
+
+// Code run by a control's painting may free the control, its owner (the window it is painted in)
+// or a neighbour painted after it: the window's paint ends there, touching nothing that went, and
+// the rest of the application goes on.
+TEST_F(ControlsTest, APaintThatFreesTheControlItsOwnerOrANeighbourEndsThere) {
+    struct Case {
+        const char* What;
+        bool Graphic;
+        enum { self, owner, neighbour } Frees;
+    };
+    const Case cases[] = {
+        {"a windowed control frees itself", false, Case::self},
+        {"a windowed control frees its owner", false, Case::owner},
+        {"a graphic control frees itself", true, Case::self},
+        {"a graphic control frees its owner", true, Case::owner},
+        {"a graphic control frees the one painted after it", true, Case::neighbour},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TForm* owner = New<TForm>(nullptr);
+        owner->SetBorderStyle(bsNone);
+        owner->SetBounds(0, 0, 200, 100);
+        const TWeakRef<TForm> ownerAlive(owner);
+        TControl* painted = nullptr;
+        TControl* next = nullptr;
+        std::function<void()>* hook = nullptr;
+        if (c.Graphic) {
+            auto* g = New<TPaintHookGraphic>(owner);
+            g->SetBounds(10, 10, 40, 40);
+            g->SetParent(owner);
+            auto* n = New<TPaintHookGraphic>(owner);
+            n->SetBounds(60, 10, 40, 40);
+            n->SetParent(owner);
+            painted = g;
+            next = n;
+            hook = &g->OnPainted;
+        } else {
+            auto* w = New<TPaintHookControl>(owner);
+            w->SetBounds(10, 10, 40, 40);
+            w->SetParent(owner);
+            painted = w;
+            hook = &w->OnPainted;
+        }
+        const TWeakRef<TControl> paintedAlive(painted);
+        const TWeakRef<TControl> nextAlive(next);
+        owner->Show();
+        Application->ProcessMessages();
+        int runs = 0;
+        *hook = [&] {
+            if (runs++) return;
+            if (c.Frees == Case::self) painted->Free();
+            else if (c.Frees == Case::owner) owner->Free();
+            else next->Free();
+        };
+        QWidget* w = c.Graphic ? owner->Handle() : static_cast<TWinControl*>(painted)->Handle();
+        w->repaint();
+        Application->ProcessMessages();
+        EXPECT_EQ(runs, 1);
+        EXPECT_FALSE(paintedAlive && c.Frees != Case::neighbour);
+        if (c.Frees == Case::neighbour) EXPECT_FALSE(nextAlive);
+        if (ownerAlive) {
+            // What stayed paints on.
+            owner->Handle()->repaint();
+            Application->ProcessMessages();
+            owner->Free();
+        }
+        Application->ProcessMessages();
+    }
 }
 
 }  // namespace

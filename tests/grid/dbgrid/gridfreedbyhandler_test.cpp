@@ -1,0 +1,182 @@
+// A grouped grid whose own handler frees it, through the window that owns it, while the grid
+// measures or paints its rows: whatever the grid was doing ends there, nothing of the grid is
+// touched once it is gone, the table it showed is left with no read entered, and the application
+// goes on.
+#include "groupsgridfixture.h"
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+class GridFreedByHandler : public GroupsGridFixture {
+protected:
+    void SetUp() override {
+        GroupsGridFixture::SetUp();
+        MakeOwner();
+    }
+    void TearDown() override {
+        FreeAndNil(GridOwner);
+        G = nullptr;
+        Application->ProcessMessages();
+        GroupsGridFixture::TearDown();
+    }
+    // The grid moves to a window of its own, which the handlers free.
+    void MakeOwner() {
+        GridOwner = New<TForm>(nullptr);
+        GridOwner->SetBorderStyle(bsNone);
+        GridOwner->SetBounds(0, 0, 480, 240);
+        Form->RemoveComponent(G);
+        GridOwner->InsertComponent(G);
+        G->SetParent(GridOwner);
+        GridOwner->Show();
+        Application->ProcessMessages();
+    }
+    // A fresh grid as the fixture makes it, on a window of its own.
+    void Remake() {
+        FreeAndNil(GridOwner);
+        Application->ProcessMessages();
+        GroupsGridFixture::TearDown();
+        GroupsGridFixture::SetUp();
+        MakeOwner();
+    }
+    void FreeGrid() {
+        FreeAndNil(GridOwner);
+        G = nullptr;
+    }
+    // The grid went, the table has no read left entered and still answers.
+    void ExpectGoneAndTableSound(const TWeakRef<TDBGridVz>& Alive) {
+        Application->ProcessMessages();
+        EXPECT_FALSE(Alive);
+        EXPECT_FALSE(T->InstantReadMode());
+        EXPECT_THROW(T->InstantReadLeave(), Exception) << "no read left over";
+        T->First();
+        EXPECT_EQ(T->RecordCount(), 5);
+    }
+
+    TForm* GridOwner = nullptr;
+};
+
+// The group rows' heights are measured with the application's handlers (the row's text and its
+// parameters, which may give it an image); the measuring starts from a level's look changed, a
+// group opened, a record added to the table, or the grid laid out again.
+TEST_F(GridFreedByHandler, FreedWhileItsGroupRowsAreMeasured) {
+    struct Trigger {
+        const char* What;
+        std::function<void()> Run;
+    };
+    const Trigger triggers[] = {
+        {"a level's font changed", [this] { G->DataGrouping()->GroupLevels()->Items(0)->Font()->SetSize(14); }},
+        {"a group opened", [this] { G->DataGrouping()->GroupLevels()->Items(0)->ExpandNodes(); }},
+        {"a record added", [this] { T->AppendRecord({Variant(u"Валы"_S), Variant(u"Вал 90"_S), Variant(7)}); }},
+        {"the grid laid out again", [this] { G->LayoutChanged(); }},
+    };
+    const char* events[] = {"OnDataGroupGetRowText", "OnDataGroupGetRowParams"};
+    for (const Trigger& t : triggers)
+        for (const char* e : events) {
+            SCOPED_TRACE(std::string(t.What) + ", " + e);
+            Remake();
+            const TWeakRef<TDBGridVz> alive(G);
+            int runs = 0;
+            const bool rowText = std::string(e) == "OnDataGroupGetRowText";
+            auto act = [&] {
+                if (runs++ == 0) FreeGrid();
+            };
+            if (rowText) G->OnDataGroupGetRowText = [&](TCustomDBGridVz*, TGroupDataTreeNodeVz*, String&) { act(); };
+            else G->OnDataGroupGetRowParams = [&](TCustomDBGridVz*, TGroupDataTreeNodeVz*, TGroupRowParamsVz*) { act(); };
+            t.Run();
+            Application->ProcessMessages();
+            EXPECT_GE(runs, 1) << "the handler ran";
+            if (alive) {
+                // Painting ran the handler instead of the trigger's measuring: the grid went there.
+                G->Handle()->repaint();
+                Application->ProcessMessages();
+            }
+            if (T->RecordCount() == 6) {
+                T->Last();
+                T->Delete();
+            }
+            ExpectGoneAndTableSound(alive);
+        }
+}
+
+// Each handler run while a cell is painted may free the grid: the paint ends with it.
+TEST_F(GridFreedByHandler, FreedByAHandlerWhileItsCellsArePainted) {
+    struct Event {
+        const char* What;
+        std::function<void(TDBGridVz*, std::function<void()>)> Set;
+    };
+    const Event events[] = {
+        {"the group row's text",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->OnDataGroupGetRowText = [act](TCustomDBGridVz*, TGroupDataTreeNodeVz*, String&) { act(); };
+         }},
+        {"the group row's parameters",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->OnDataGroupGetRowParams = [act](TCustomDBGridVz*, TGroupDataTreeNodeVz*, TGroupRowParamsVz*) { act(); };
+         }},
+        {"the group footer's parameters",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->OnDataGroupGetFooterParams = [act](TCustomDBGridVz*, TGroupDataTreeNodeVz*,
+                                                   TGridDataGroupFooterColumnItemVz*, TGroupFooterParamsVz*) { act(); };
+         }},
+        {"the grid's cell parameters",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->OnGetCellParams = [act](TObject*, TColumnVz*, TFont*, TColor&, TGridDrawState) { act(); };
+         }},
+        {"the column's cell parameters",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->Columns()->Items(2)->OnGetCellParams = [act](TColumnVz*, bool, TColCellParamsVz*) { act(); };
+         }},
+        {"the grid's own drawing of a data cell",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->OnAdvDrawDataCell = [act](TCustomDBGridVz*, const TGridCoord&, const TGridCoord&, TColumnVz*,
+                                          const TRect&, TColCellParamsVz*, bool&) { act(); };
+         }},
+        {"the column's own drawing of a data cell",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->Columns()->Items(2)->OnAdvDrawDataCell = [act](TCustomDBGridVz*, const TGridCoord&, const TGridCoord&,
+                                                               TColumnVz*, const TRect&, TColCellParamsVz*, bool&) {
+                 act();
+             };
+         }},
+        {"the neighbour's cell parameters, read for a repeated value",
+         [](TDBGridVz* g, std::function<void()> act) {
+             TColumnVz* c = g->Columns()->Items(2);
+             c->SetHideDuplicates(true);
+             // The cell's own parameters come first, then its neighbours'.
+             c->OnGetCellParams = [act, n = 0](TColumnVz*, bool, TColCellParamsVz*) mutable {
+                 if (++n == 2) act();
+             };
+         }},
+        {"the value a repeated value is compared by",
+         [](TDBGridVz* g, std::function<void()> act) {
+             TColumnVz* c = g->Columns()->Items(2);
+             c->SetHideDuplicates(true);
+             c->OnGetHideDuplicatesValue = [act](TCustomDBGridVz*, TColumnVz*, Variant&) { act(); };
+         }},
+        {"the column cell drawn",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->OnDrawColumnCell = [act](TObject*, const TRect&, int, TColumnVz*, TGridDrawState) { act(); };
+         }},
+    };
+    for (const Event& e : events) {
+        SCOPED_TRACE(e.What);
+        Remake();
+        G->DataGrouping()->GroupLevels()->Items(0)->ExpandNodes();
+        G->SetFocus();
+        Application->ProcessMessages();
+        const TWeakRef<TDBGridVz> alive(G);
+        int runs = 0;
+        e.Set(G, [this, &runs] {
+            if (runs++ == 0) FreeGrid();
+        });
+        G->Invalidate();
+        G->Handle()->repaint();
+        Application->ProcessMessages();
+        EXPECT_EQ(runs, 1) << "the handler ran once";
+        ExpectGoneAndTableSound(alive);
+    }
+}
+
+}  // namespace
