@@ -73,11 +73,9 @@ std::vector<TDBSumListProducer*>& SumListProducersVz() {
     return *all;
 }
 
-Currency SumListFieldValueVz(TField* Field) { return Field->IsNull() ? Currency() : Currency(Field->AsFloat()); }
+TSumValueVz SumListFieldValueVz(TField* Field) { return TSumValueVz::OfField(Field); }
 
-Currency SumListAverageVz(const TDBSum* S) {
-    return S->FNotNullRecordCount == 0 ? Currency() : Currency(S->FSumValueAsSum.ToExtended() / S->FNotNullRecordCount);
-}
+TSumValueVz SumListAverageVz(const TDBSum* S) { return S->FSumValueAsSum.DividedBy(S->FNotNullRecordCount); }
 
 }  // namespace
 
@@ -201,7 +199,7 @@ void TDBSumListProducer::SetVirtualRecords(bool Value) {
 void TDBSumListProducer::ClearSumValues() {
     for (int i = 0; i < FSumCollection->Count(); ++i) {
         TDBSum* s = FSumCollection->Items(i);
-        s->SumValue = s->Value = s->FSumValueAsSum = Currency();
+        s->SumValue = s->Value = s->FSumValueAsSum = TSumValueVz();
         s->FNotNullRecordCount = 0;
     }
     NotifySumListChanged();
@@ -302,11 +300,13 @@ void TDBSumListProducer::RecalcAllForIntMemTable() {
         TAggrFunctionsVz fs = {f};
         if (f == agfAvg) fs = {agfAvg, agfSumVz, agfCountVz};
         mt->GetAggregatedValuesForRange(TBookmark(), TBookmark(), s->FieldName(), r, fs);
-        auto result = [&](TAggrFunctionVz F) { return VarIsNullish(r[size_t(F)]) ? Currency() : Currency(r[size_t(F)].AsExtended()); };
+        // The results keep the field's kind: a float field's a floating number, never raising.
+        TField* field = s->FieldName().isEmpty() ? nullptr : FDataSet->FindField(s->FieldName());
+        auto result = [&](TAggrFunctionVz F) { return TSumValueVz::OfVariant(r[size_t(F)], F == agfCountVz ? nullptr : field); };
         s->SumValue = result(f);
         if (f == agfAvg) {
             s->FSumValueAsSum = result(agfSumVz);
-            s->FNotNullRecordCount = int(result(agfCountVz).Trunc());
+            s->FNotNullRecordCount = VarIsNullish(r[size_t(agfCountVz)]) ? 0 : int(r[size_t(agfCountVz)].AsInt64());
         }
     }
     if (OnAfterRecalcAll) OnAfterRecalcAll(this);
@@ -397,7 +397,7 @@ void TDBSumListProducer::RecalcAll() {
                             TField* f = fields[size_t(i)];
                             switch (s->GroupOperation()) {
                                 case goSum:
-                                    if (f && !f->IsNull()) s->SumValue += Currency(f->AsFloat());
+                                    if (f && !f->IsNull()) s->SumValue += SumListFieldValueVz(f);
                                     break;
                                 case goAvg:
                                     if (!f) break;
@@ -405,7 +405,7 @@ void TDBSumListProducer::RecalcAll() {
                                     s->FSumValueAsSum += SumListFieldValueVz(f);
                                     break;
                                 case goCount:
-                                    if (!f || !f->IsNull()) s->SumValue += Currency(1);
+                                    if (!f || !f->IsNull()) s->SumValue += TSumValueVz(Currency(1));
                                     break;
                             }
                         }
@@ -443,7 +443,7 @@ void TDBSumListProducer::DataSetAfterEdit(TDataSet* DataSet) {
             if (!Reads(s)) continue;
             TField* f = s->FieldName().isEmpty() ? nullptr : FDataSet->FindField(s->FieldName());
             if (s->GroupOperation() == goCount) {
-                s->Value = !s->FieldName().isEmpty() && (!f || f->IsNull()) ? Currency() : Currency(1);
+                s->Value = !s->FieldName().isEmpty() && (!f || f->IsNull()) ? TSumValueVz() : TSumValueVz(Currency(1));
             } else if (f) {
                 s->Value = SumListFieldValueVz(f);
                 s->VarValue = f->AsVariant();
@@ -458,7 +458,7 @@ void TDBSumListProducer::DataSetAfterInsert(TDataSet* DataSet) {
         for (int i = 0; i < FSumCollection->Count(); ++i) {
             TDBSum* s = FSumCollection->Items(i);
             if (!Reads(s)) continue;
-            s->Value = Currency();
+            s->Value = TSumValueVz();
             if (s->GroupOperation() != goCount) s->VarValue = Null();
         }
         if (!FDataSet->IsSequenced() && FVirtualRecords) {
@@ -482,7 +482,7 @@ void TDBSumListProducer::DataSetBeforePost(TDataSet* DataSet) {
     for (int i = 0; i < FSumCollection->Count(); ++i) {
         TDBSum* s = FSumCollection->Items(i);
         TField* f = s->FieldName().isEmpty() ? nullptr : FDataSet->FindField(s->FieldName());
-        FPendingPost.Shares.push_back(f ? SumListFieldValueVz(f) : Currency());
+        FPendingPost.Shares.push_back(SumListFieldValueVz(f));
         FPendingPost.NotNull.push_back(f && !f->IsNull());
     }
 }
@@ -506,7 +506,7 @@ void TDBSumListProducer::DataSetAfterPost(TDataSet* DataSet) {
             // The share that goes in: none for a record that left the view.
             const bool hasField = !s->FieldName().isEmpty();
             const bool notNull = inView && (noted ? post.NotNull[size_t(i)] : f && !f->IsNull());
-            const Currency share = !inView ? Currency() : noted ? post.Shares[size_t(i)] : f ? SumListFieldValueVz(f) : Currency();
+            const TSumValueVz share = !inView ? TSumValueVz() : noted ? post.Shares[size_t(i)] : SumListFieldValueVz(f);
             switch (s->GroupOperation()) {
                 case goSum:
                     s->SumValue = s->SumValue + share - s->Value;
@@ -518,7 +518,7 @@ void TDBSumListProducer::DataSetAfterPost(TDataSet* DataSet) {
                     s->SumValue = SumListAverageVz(s);
                     break;
                 case goCount:
-                    s->SumValue = s->SumValue + (inView && (!hasField || notNull) ? Currency(1) : Currency()) - s->Value;
+                    s->SumValue = s->SumValue + TSumValueVz(Currency(inView && (!hasField || notNull) ? 1 : 0)) - s->Value;
                     break;
             }
         }
@@ -543,7 +543,7 @@ TDBSumListProducer::TPendingDeleteVz TDBSumListProducer::NotePendingDelete() {
     for (int i = 0; i < FSumCollection->Count(); ++i) {
         TDBSum* s = FSumCollection->Items(i);
         TField* f = s->FieldName().isEmpty() ? nullptr : FDataSet->FindField(s->FieldName());
-        d.Shares.push_back(f ? SumListFieldValueVz(f) : Currency());
+        d.Shares.push_back(SumListFieldValueVz(f));
         d.NotNull.push_back(s->FieldName().isEmpty() || (f && !f->IsNull()));
     }
     if (!FDataSet->IsSequenced() && FVirtualRecords) d.Bookmark = FDataSet->GetBookmark();
@@ -572,7 +572,7 @@ void TDBSumListProducer::TakeOffDeleted(const TPendingDeleteVz& Delete) {
         TDBSum* s = FSumCollection->Items(i);
         if (!Reads(s)) continue;
         if (!s->FieldName().isEmpty() && !FDataSet->FindField(s->FieldName())) continue;
-        const Currency share = Delete.Shares[size_t(i)];
+        const TSumValueVz& share = Delete.Shares[size_t(i)];
         const bool notNull = Delete.NotNull[size_t(i)];
         switch (s->GroupOperation()) {
             case goSum: s->SumValue -= share; break;
@@ -582,7 +582,7 @@ void TDBSumListProducer::TakeOffDeleted(const TPendingDeleteVz& Delete) {
                 s->SumValue = SumListAverageVz(s);
                 break;
             case goCount:
-                if (notNull) s->SumValue -= Currency(1);
+                if (notNull) s->SumValue -= TSumValueVz(Currency(1));
                 break;
         }
     }
