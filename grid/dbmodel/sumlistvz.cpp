@@ -385,13 +385,21 @@ void TDBSumListProducer::RecalcAll() {
                     if (!FSumCollection->Items(i)->FieldName().isEmpty())
                         fields[size_t(i)] = FDataSet->FieldByName(FSumCollection->Items(i)->FieldName());
                 TBookmark saved;
-                if (CanSaveBookmark()) saved = FDataSet->GetBookmark();
-                FDataSet->DisableControls();
+                if (CanSaveBookmark()) saved = ds->GetBookmark();
+                // The data set's own scroll handlers run at each record: one may free the owner (the
+                // producer with it), close or free the data set, or change the definitions (which
+                // counts them anew from inside). This count ends there.
+                const TWeakRef<TDataSet> dsAlive(ds);
+                auto ended = [&] {
+                    return gone() || !dsAlive || FDataSet.Get() != ds || !ds->Active() || FRecalcRuns != run ||
+                           FSumCollection->Count() != int(fields.size());
+                };
+                ds->DisableControls();
                 try {
                     FVirtualRecList->Clear();
                     Changing = true;
-                    FDataSet->First();
-                    while (!FDataSet->Eof()) {
+                    ds->First();
+                    while (!ended() && !ds->Eof()) {
                         for (int i = 0; i < FSumCollection->Count(); ++i) {
                             TDBSum* s = FSumCollection->Items(i);
                             TField* f = fields[size_t(i)];
@@ -409,19 +417,28 @@ void TDBSumListProducer::RecalcAll() {
                                     break;
                             }
                         }
-                        if (FVirtualRecords) FVirtualRecList->AppendItem(FDataSet->GetBookmark());
-                        FDataSet->Next();
+                        if (FVirtualRecords) FVirtualRecList->AppendItem(ds->GetBookmark());
+                        ds->Next();
                     }
-                    if (!saved.empty() && BookmarkInVisibleView(saved)) FDataSet->GotoBookmark(saved);
-                    else FDataSet->First();
-                    for (int i = 0; i < FSumCollection->Count(); ++i)
-                        if (FSumCollection->Items(i)->GroupOperation() == goAvg)
-                            FSumCollection->Items(i)->SumValue = SumListAverageVz(FSumCollection->Items(i));
+                    if (!ended()) {
+                        if (!saved.empty() && BookmarkInVisibleView(saved)) ds->GotoBookmark(saved);
+                        else ds->First();
+                    }
+                    if (!ended())
+                        for (int i = 0; i < FSumCollection->Count(); ++i)
+                            if (FSumCollection->Items(i)->GroupOperation() == goAvg)
+                                FSumCollection->Items(i)->SumValue = SumListAverageVz(FSumCollection->Items(i));
                 } catch (...) {
-                    FDataSet->EnableControls();
+                    if (dsAlive) ds->EnableControls();
                     throw;
                 }
-                FDataSet->EnableControls();
+                const bool cut = ended();
+                if (dsAlive) ds->EnableControls();
+                if (gone()) return;
+                if (cut) {
+                    finish();
+                    return;
+                }
             }
             if (OnAfterRecalcAll) OnAfterRecalcAll(this);
         }
@@ -430,6 +447,14 @@ void TDBSumListProducer::RecalcAll() {
         throw;
     }
     finish();
+}
+
+bool TDBSumListProducer::PassOn(TDataSetNotifyEvent Old, TDataSet* DataSet) {
+    if (!Old) return true;
+    const bool owned = FOwner;
+    const TWeakRef<TComponent> owner(FOwner);
+    Old(DataSet);
+    return !owned || owner;
 }
 
 // ---- record-by-record corrections ------------------------------------------------------------
@@ -450,7 +475,7 @@ void TDBSumListProducer::DataSetAfterEdit(TDataSet* DataSet) {
             }
         }
     }
-    if (OldAfterEdit) OldAfterEdit(DataSet);
+    PassOn(OldAfterEdit, DataSet);
 }
 
 void TDBSumListProducer::DataSetAfterInsert(TDataSet* DataSet) {
@@ -467,11 +492,11 @@ void TDBSumListProducer::DataSetAfterInsert(TDataSet* DataSet) {
             else FTryedInsert = true;
         }
     }
-    if (OldAfterInsert) OldAfterInsert(DataSet);
+    PassOn(OldAfterInsert, DataSet);
 }
 
 void TDBSumListProducer::DataSetBeforePost(TDataSet* DataSet) {
-    if (OldBeforePost) OldBeforePost(DataSet);
+    if (!PassOn(OldBeforePost, DataSet)) return;
     FPendingPost = {};
     if (!FActive) return;
     // The record's new share as it goes to the data set (what the handlers before have left).
@@ -528,7 +553,7 @@ void TDBSumListProducer::DataSetAfterPost(TDataSet* DataSet) {
         }
         NotifySumListChanged();
     }
-    if (OldAfterPost) OldAfterPost(DataSet);
+    PassOn(OldAfterPost, DataSet);
 }
 
 void TDBSumListProducer::ForgetPendingDeletes() {
@@ -551,7 +576,7 @@ TDBSumListProducer::TPendingDeleteVz TDBSumListProducer::NotePendingDelete() {
 }
 
 void TDBSumListProducer::DataSetBeforeDelete(TDataSet* DataSet) {
-    if (OldBeforeDelete) OldBeforeDelete(DataSet);
+    if (!PassOn(OldBeforeDelete, DataSet)) return;
     // The record's share is noted here and taken off only when the delete has happened: a record
     // of several deleted together in a list of them (begun anew with the first), any other alone.
     const int batch = DataSet->BatchDeleteIndex();
@@ -608,11 +633,11 @@ void TDBSumListProducer::DataSetAfterDelete(TDataSet* DataSet) {
         FPendingDelete = {};
         TakeOffDeleted(d);
     }
-    if (OldAfterDelete) OldAfterDelete(DataSet);
+    PassOn(OldAfterDelete, DataSet);
 }
 
 void TDBSumListProducer::DataSetAfterCancel(TDataSet* DataSet) {
-    if (OldAfterCancel) OldAfterCancel(DataSet);
+    if (!PassOn(OldAfterCancel, DataSet)) return;
     FTryedInsert = false;
     FPendingPost = {};
 }
@@ -624,7 +649,7 @@ void TDBSumListProducer::DataSetAfterClose(TDataSet* DataSet) {
         Changing = false;
     }
     FVirtualRecList->Clear();
-    if (OldAfterClose) OldAfterClose(DataSet);
+    PassOn(OldAfterClose, DataSet);
 }
 
 void TDBSumListProducer::DataSetAfterOpen(TDataSet* DataSet) {
@@ -638,12 +663,11 @@ void TDBSumListProducer::DataSetAfterOpen(TDataSet* DataSet) {
         if (old) old(DataSet);
         return;
     }
-    if (OldAfterOpen) OldAfterOpen(DataSet);
+    PassOn(OldAfterOpen, DataSet);
 }
 
 void TDBSumListProducer::DataSetAfterScroll(TDataSet* DataSet) {
-    if (OldAfterScroll) OldAfterScroll(DataSet);
-    RecalcIfFilterChanged();
+    if (PassOn(OldAfterScroll, DataSet)) RecalcIfFilterChanged();
 }
 
 void TDBSumListProducer::RecalcIfFilterChanged() {
@@ -656,8 +680,7 @@ void TDBSumListProducer::RecalcIfFilterChanged() {
 }
 
 void TDBSumListProducer::MasterDataSetAfterScroll(TDataSet* DataSet) {
-    if (OldMasterAfterScroll) OldMasterAfterScroll(DataSet);
-    if (FActive && !Changing) RecalcAll();
+    if (PassOn(OldMasterAfterScroll, DataSet) && FActive && !Changing) RecalcAll();
 }
 
 // ---- virtual records -------------------------------------------------------------------------

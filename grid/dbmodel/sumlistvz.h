@@ -151,6 +151,9 @@ private:
     void DataSetAfterClose(TDataSet* DataSet);
     void DataSetAfterCancel(TDataSet* DataSet);
     void MasterDataSetAfterScroll(TDataSet* DataSet);
+    // Passes an event on to the handler found on the data set, called from a copy of it: it may
+    // free the owner, the producer with it. Answers whether the producer is still there.
+    bool PassOn(TDataSetNotifyEvent Old, TDataSet* DataSet);
     // The definitions that read the data: goCount ones and those with a field.
     bool Reads(TDBSum* Sum) const { return Sum->GroupOperation() == goCount || !Sum->FieldName().isEmpty(); }
     void InsertVirtualRecord(const TBookmark& Bookmark);

@@ -328,3 +328,47 @@ TEST(SumListVirtualRecords, ADataSetWithItsOwnNumbersAnswersForItself) {
 }
 
 }  // namespace
+
+namespace {
+
+// The data set's own AfterScroll handler runs at each record of a count: one that changes the
+// definitions there (a new one, another kind) has the values counted once, as a fresh count gives
+// them; one that closes the data set ends the count with the values of no record.
+TEST(SumListScrollHandlers, ACountsScrollHandlerThatChangesTheDefinitionsOrClosesTheDataSet) {
+    const struct {
+        const char* Name;
+        std::function<void(SumListFixture&)> Change;
+        const char* Expected;
+    } cases[] = {
+        {"a definition added", [](SumListFixture& F) { F.Add(goSum, u"Id"); }, "6.0000|3.0000|4.0000|2.0000|10.0000"},
+        {"a kind switched",
+         [](SumListFixture& F) { F.P->SumCollection()->Items(0)->SetGroupOperation(goAvg); },
+         "3.0000|3.0000|4.0000|2.0000"},
+        {"the data set closed", [](SumListFixture& F) { F.D->Close(); }, "0.0000|0.0000|0.0000|0.0000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        struct TFresh : SumListFixture {
+            void TestBody() override {}
+        } F;
+        int scrolls = 0;
+        bool armed = false;
+        F.P->SetActive(false);
+        F.D->AfterScroll = [&](TDataSet*) {
+            if (armed && ++scrolls == 2) c.Change(F);
+        };
+        F.P->SetActive(true);
+        armed = true;
+        EXPECT_NO_THROW(F.P->RecalcAll());
+        EXPECT_GE(scrolls, 2);
+        armed = false;
+        EXPECT_EQ(F.Values(), c.Expected);
+        EXPECT_FALSE(F.D->ControlsDisabled());
+        if (F.D->Active()) {
+            F.P->RecalcAll();
+            EXPECT_EQ(F.Values(), c.Expected);
+        }
+    }
+}
+
+}  // namespace
