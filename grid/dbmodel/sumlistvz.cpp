@@ -498,7 +498,9 @@ void TDBSumListProducer::DataSetAfterInsert(TDataSet* DataSet) {
 void TDBSumListProducer::DataSetBeforePost(TDataSet* DataSet) {
     if (!PassOn(OldBeforePost, DataSet)) return;
     FPendingPost = {};
-    if (!FActive) return;
+    // A count walking the data set posts the record being edited as it starts: it takes the record
+    // as it is then, with no correction of its own.
+    if (!FActive || Changing) return;
     // The record's new share as it goes to the data set (what the handlers before have left).
     FPendingPost.Pending = true;
     FPendingPost.Inserted = FDataSet->State() == dsInsert;
@@ -515,7 +517,8 @@ void TDBSumListProducer::DataSetBeforePost(TDataSet* DataSet) {
 void TDBSumListProducer::DataSetAfterPost(TDataSet* DataSet) {
     const TPendingPostVz post = std::move(FPendingPost);
     FPendingPost = {};
-    if (FActive) {
+    if (FActive && Changing) FTryedInsert = false;
+    else if (FActive) {
         // The posted record counts while it is in the view: an edited one where its bookmark
         // still lies in it, an inserted one when the view has one record more. Without a note
         // (the producer came between the two), the current record is the posted one.

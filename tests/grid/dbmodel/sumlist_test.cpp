@@ -372,3 +372,48 @@ TEST(SumListScrollHandlers, ACountsScrollHandlerThatChangesTheDefinitionsOrClose
 }
 
 }  // namespace
+
+namespace {
+
+// The values counted again while a record is being edited (a footer's setting switched meanwhile):
+// once the record is posted its change is in the values once, as a fresh count gives them. Over
+// the in-memory table (which counts the stored record) and over a data set that is walked (the
+// walk posts the record first).
+TEST(SumListMidEdit, ACountWhileARecordIsEditedTakesItsChangeOnce) {
+    for (const bool Memory : {true, false})
+        for (const bool Switch : {false, true}) {
+            SCOPED_TRACE(std::string(Memory ? "in-memory table" : "plain data set") + (Switch ? ", kind switched" : ", recount"));
+            TOwned<TDataSet> D(Memory ? static_cast<TDataSet*>(New<TMemTableVz>(nullptr)) : New<TTestTableDataSet>(nullptr));
+            D->FieldDefs()->Add(u"Id"_S, ftInteger);
+            D->FieldDefs()->Add(u"V"_S, ftFloat);
+            if (Memory) static_cast<TMemTableVz*>(D.get())->CreateDataSet();
+            else static_cast<TTestTableDataSet*>(D.get())->CreateDataSet();
+            for (int I = 1; I <= 4; ++I) D->AppendRecord({Variant(I), I == 4 ? Null() : Variant(10.0 * I)});
+            TOwned<TDBSumListProducer> P = NewOwned<TDBSumListProducer>(nullptr);
+            for (auto [Op, Field] : {std::pair{goSum, u"V"}, {goAvg, u"V"}, {goCount, u""}, {goCount, u"V"}}) {
+                TDBSum* S = P->SumCollection()->Add();
+                S->SetGroupOperation(Op);
+                S->SetFieldName(String::fromUtf16(Field));
+            }
+            P->SetDataSet(D.get());
+            ASSERT_EQ(SumValues(P.get()), "60.0000|20.0000|4.0000|3.0000");
+            for (const int Id : {1, 4}) {  // a value changed, a Null given one
+                ASSERT_TRUE(D->Locate(u"Id"_S, Id, {}));
+                D->Edit();
+                D->FieldByName(u"V"_S)->SetAsFloat(D->FieldByName(u"V"_S)->AsFloat() + 100);
+                if (Switch) {
+                    P->SumCollection()->Items(0)->SetGroupOperation(goAvg);
+                    P->SumCollection()->Items(0)->SetGroupOperation(goSum);
+                } else {
+                    P->RecalcAll();
+                }
+                if (D->State() == dsEdit) D->Post();
+                const std::string corrected = SumValues(P.get());
+                P->RecalcAll();
+                EXPECT_EQ(corrected, SumValues(P.get())) << Id;
+            }
+            EXPECT_EQ(SumValues(P.get()), "260.0000|65.0000|4.0000|4.0000");
+        }
+}
+
+}  // namespace
