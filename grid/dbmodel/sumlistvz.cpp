@@ -300,9 +300,8 @@ void TDBSumListProducer::RecalcAllForIntMemTable() {
         TAggrFunctionsVz fs = {f};
         if (f == agfAvg) fs = {agfAvg, agfSumVz, agfCountVz};
         mt->GetAggregatedValuesForRange(TBookmark(), TBookmark(), s->FieldName(), r, fs);
-        // The results keep the field's kind: a float field's a floating number, never raising.
-        TField* field = s->FieldName().isEmpty() ? nullptr : FDataSet->FindField(s->FieldName());
-        auto result = [&](TAggrFunctionVz F) { return TSumValueVz::OfVariant(r[size_t(F)], F == agfCountVz ? nullptr : field); };
+        // The results as a field's values are added: in the money type while they fit, never raising.
+        auto result = [&](TAggrFunctionVz F) { return TSumValueVz::OfVariant(r[size_t(F)]); };
         s->SumValue = result(f);
         if (f == agfAvg) {
             s->FSumValueAsSum = result(agfSumVz);

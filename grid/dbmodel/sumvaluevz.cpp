@@ -11,11 +11,6 @@ namespace {
 // The largest whole number the money type holds.
 constexpr Int64 MaxWholeCurrencyVz = INT64_MAX / Currency::Scale;
 
-bool SumFloatFieldVz(TField* Field) {
-    const TFieldType t = Field ? Field->DataType() : ftUnknown;
-    return t == ftFloat || t == ftSingle || t == ftExtended;
-}
-
 bool SumWholeFieldVz(TField* Field) {
     switch (Field ? Field->DataType() : ftUnknown) {
     case ftSmallint:
@@ -55,11 +50,10 @@ TSumValueVz TSumValueVz::FromExactFloat(double Value) {
 TSumValueVz TSumValueVz::OfField(TField* Field) {
     if (!Field || Field->IsNull()) return TSumValueVz();
     if (SumWholeFieldVz(Field)) return SumWholeVz(Field->AsLargeInt());
-    const double v = Field->AsFloat();
-    return SumFloatFieldVz(Field) ? FromFloat(v) : FromExactFloat(v);
+    return FromExactFloat(Field->AsFloat());
 }
 
-TSumValueVz TSumValueVz::OfVariant(const Variant& Value, TField* Field) {
+TSumValueVz TSumValueVz::OfVariant(const Variant& Value) {
     if (VarIsNullish(Value)) return TSumValueVz();
     switch (VarType(Value) & varTypeMask) {
     case varCurrency: return TSumValueVz(Value.AsCurrency());
@@ -72,8 +66,7 @@ TSumValueVz TSumValueVz::OfVariant(const Variant& Value, TField* Field) {
     case varInt64: return SumWholeVz(Value.AsInt64());
     default: break;
     }
-    const double v = static_cast<double>(Value.AsExtended());
-    return SumFloatFieldVz(Field) ? FromFloat(v) : FromExactFloat(v);
+    return FromExactFloat(static_cast<double>(Value.AsExtended()));
 }
 
 Extended TSumValueVz::ToExtended() const {

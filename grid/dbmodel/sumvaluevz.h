@@ -1,6 +1,6 @@
-// A total kept by the sum list and the footers: exact in the money type while its values are exact
-// (money, BCD and whole-number fields) and fit it, a floating number for a float field's values
-// and for an exact total that outgrows the money type. Infinities and not-a-number values are
+// A total kept by the sum list and the footers: in the money type (four decimals, exact) while its
+// values fit it, a float field's as well, and a floating number once a value or the total outgrows
+// it or a value is no finite number. Infinities and not-a-number values are
 // counted apart from the finite part, so that taking off again a value added before (a record
 // edited or deleted) gives back the total it was, and nothing here ever raises.
 #pragma once
@@ -20,12 +20,11 @@ public:
     // A float's value taken as exact, when it is finite and the money type holds it (rounded to
     // its four decimals); else as a floating value.
     static TSumValueVz FromExactFloat(double Value);
-    // A field's value as the sum list adds it: floating for a float field, exact for any other
-    // while it fits; 0 for Null.
+    // A field's value as the sum list adds it: in the money type while it fits, else floating;
+    // 0 for Null.
     static TSumValueVz OfField(TField* Field);
-    // An aggregate's result of a field's kind (a money value exact, a float one a float field's
-    // kind tells); 0 for Null.
-    static TSumValueVz OfVariant(const Variant& Value, TField* Field);
+    // An aggregate's result as the sum list adds a field's value; 0 for Null.
+    static TSumValueVz OfVariant(const Variant& Value);
 
     bool IsExact() const { return FExact; }
     // The exact value (0 for a floating one).

@@ -143,9 +143,9 @@ TEST_F(FooterModel, ValueTexts) {
 
 namespace {
 
-// Totals and averages over a column of each kind: a float column's keep float values (a value
-// that is no number shows as such, and leaves again when its record is mended or deleted), a
-// money or whole-number column's stay exact, also beyond what the money type holds.
+// Totals and averages over a column of each kind: in the money type while the values fit it, a
+// float column's too; a float value that is no number shows as such (and leaves again when its
+// record is mended or deleted), and a total beyond what the money type holds is still shown.
 TEST(FooterSums, FloatColumnsKeepFloatsAndMoneyStaysExact) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -165,7 +165,8 @@ TEST(FooterSums, FloatColumnsKeepFloatsAndMoneyStaysExact) {
         {"minus infinity", ftFloat, {Variant(1.5), Variant(-inf)}, u"-INF", u"-INF", u"3,5", u"1,5"},
         {"both infinities", ftFloat, {Variant(inf), Variant(-inf)}, u"NAN", u"NAN", u"INF", u"INF"},
         {"not a number", ftFloat, {Variant(1.5), Variant(nan)}, u"NAN", u"NAN", u"3,5", u"1,5"},
-        {"float digits", ftFloat, {Variant(1.23456), Variant(0.00001)}, u"1,23457", u"0,617285", u"3,23456", u"1,23456"},
+        {"float values in the money type", ftFloat, {Variant(1.23456), Variant(0.00001)}, u"1,2346", u"0,6173", u"3,2346",
+         u"1,2346"},
         {"float beyond money", ftFloat, {Variant(1e300), Variant(1e300)}, u"2E300", u"1E300", u"1E300", u"1E300"},
         {"money in its style", ftCurrency, {Variant(0.1), Variant(0.2)}, u"0,30 ₽", u"0,15 ₽", u"2,10 ₽", u"0,10 ₽"},
         {"money exact", ftBCD, {Variant(0.1), Variant(0.2)}, u"0,3", u"0,15", u"2,1", u"0,1"},
