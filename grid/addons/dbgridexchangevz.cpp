@@ -356,7 +356,7 @@ void TDBGridExchangeVz::AccumulateFooterValues() const {
     FFootersDone = true;
     const int Rows = FooterRowCount();
     const int Cols = ColCount();
-    FFooterValues.assign(size_t(Rows) * Cols, Currency());
+    FFooterValues.assign(size_t(Rows) * Cols, TSumValueVz());
     std::vector<TField*> Fields(FFooterValues.size(), nullptr);
     bool Any = false;
     for (int R = 0; R < Rows; ++R)
@@ -373,9 +373,9 @@ void TDBGridExchangeVz::AccumulateFooterValues() const {
             for (int C = 0; C < Cols; ++C) {
                 TField* Field = Fields[R * Cols + C];
                 if (!Field) continue;
-                Currency& V = FFooterValues[R * Cols + C];
-                if (FCols.Items(C)->UsedFooter(R)->ValueType() == fvtCount) V += Currency(1);
-                else if (!Field->IsNull()) V += Currency(Field->AsFloat());
+                TSumValueVz& V = FFooterValues[R * Cols + C];
+                if (FCols.Items(C)->UsedFooter(R)->ValueType() == fvtCount) V += TSumValueVz(Currency(1));
+                else V += TSumValueVz::OfField(Field);
             }
     }
 }
@@ -417,7 +417,7 @@ String TDBGridExchangeVz::FormatFooterValue(int FooterRow, int Col) const {
     TField* Field = FDataSet->FindField(F->FieldName().isEmpty() ? Column->FieldName() : F->FieldName());
     if (!Field) return String();
     AccumulateFooterValues();
-    const Currency V = FFooterValues[size_t(FooterRow) * ColCount() + Col];
+    const TSumValueVz V = FFooterValues[size_t(FooterRow) * ColCount() + Col];
     if (F->ValueType() == fvtSum) return FormatFooterSumVz(F, Field, V);
     return F->DisplayFormat().isEmpty() ? FloatToStr(V.ToExtended()) : FormatFloat(F->DisplayFormat(), V.ToExtended());
 }

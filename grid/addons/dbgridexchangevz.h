@@ -12,6 +12,7 @@
 #include "grid/addons/gridexchangevz.h"
 #include "grid/dbgrid/columnsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbmodel/sumvaluevz.h"
 
 #include <functional>
 #include <vector>
@@ -119,7 +120,7 @@ private:
     TBookmark FHome;
     // Footer totals and counts over the exported records (footer row × column).
     mutable bool FFootersDone = false;
-    mutable std::vector<Currency> FFooterValues;
+    mutable std::vector<TSumValueVz> FFooterValues;
     mutable TOwned<TFont> FScratchFont;
     // Import state.
     int FImported = 0;

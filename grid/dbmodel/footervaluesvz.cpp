@@ -58,7 +58,7 @@ void TColumnFooterDataVz::SetValueType(TFooterValueType Value) {
     NotifyColumn(false);
 }
 
-Variant TColumnFooterDataVz::SumValue() const { return FDBSum ? Variant(FDBSum->SumValue) : Null(); }
+Variant TColumnFooterDataVz::SumValue() const { return FDBSum ? FDBSum->SumValue.AsVariant() : Null(); }
 
 void TColumnFooterDataVz::EnsureSumValue() {
     TDBSumListProducer* list = FooterSumList();
@@ -122,14 +122,17 @@ bool FooterFieldIsCurrencyVz(TField* F) {
 
 }  // namespace
 
-String FormatFooterSumVz(TColumnFooterDataVz* Footer, TField* Field, Currency Value) {
+String FormatFooterSumVz(TColumnFooterDataVz* Footer, TField* Field, const TSumValueVz& Value) {
     String fmt = Footer->DisplayFormat();
     if (fmt.isEmpty())
         if (auto* nf = dynamic_cast<TNumericField*>(Field)) fmt = nf->DisplayFormat();
     if (!fmt.isEmpty()) return FormatFloat(fmt, Value.ToExtended());
-    if (FooterFloatTypeVz(Field->DataType()) && FooterFieldIsCurrencyVz(Field))
-        return CurrToStrF(Value, ffCurrency, FormatSettings.CurrencyDecimals);
-    return CurrToStrF(Value, ffGeneral, 0);
+    const bool money = FooterFloatTypeVz(Field->DataType()) && FooterFieldIsCurrencyVz(Field);
+    if (!Value.IsExact())
+        return money ? FloatToStrF(Value.ToExtended(), ffCurrency, 15, FormatSettings.CurrencyDecimals)
+                     : FloatToStr(Value.ToExtended());
+    if (money) return CurrToStrF(Value.Exact(), ffCurrency, FormatSettings.CurrencyDecimals);
+    return CurrToStrF(Value.Exact(), ffGeneral, 0);
 }
 
 String FooterValueTextVz(TColumnFooterDataVz* Footer, const String& ColumnFieldName, TDataSet* DataSet,

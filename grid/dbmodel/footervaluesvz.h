@@ -9,11 +9,11 @@
 
 #include <functional>
 
-class Currency;
 class TDataSet;
 class TDBSum;
 class TDBSumListProducer;
 class TField;
+class TSumValueVz;
 
 enum TFooterValueType { fvtNon, fvtSum, fvtAvg, fvtCount, fvtFieldValue, fvtStaticText };
 
@@ -36,7 +36,8 @@ public:
     TFooterValueType ValueType() const { return FValueType; }
     void SetValueType(TFooterValueType Value);
 
-    // Null without a sum definition, else the definition's value as a Currency.
+    // Null without a sum definition, else the definition's value: a Currency while it is exact, a
+    // double for a float field's (or a total the money type does not hold).
     Variant SumValue() const;
     TDBSum* DBSum() const { return FDBSum; }
     // Keeps the sum definition in step with ValueType (only while the footer's column belongs to
@@ -61,8 +62,9 @@ private:
 };
 
 // A total or an average as the footer shows it: in the footer's format, else the field's, else
-// the field's number style (any field type, large integers included).
-String FormatFooterSumVz(TColumnFooterDataVz* Footer, TField* Field, Currency Value);
+// the field's number style (any field type, large integers included). A floating value is
+// written with its own digits; one that is no number as "INF", "-INF" or "NAN".
+String FormatFooterSumVz(TColumnFooterDataVz* Footer, TField* Field, const TSumValueVz& Value);
 
 // The text of a footer's value over a dataset and its sum list: a total or an average of the
 // footer's field (the column's when it names none), the record count, the footer field's value in

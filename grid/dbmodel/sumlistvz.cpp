@@ -73,11 +73,9 @@ std::vector<TDBSumListProducer*>& SumListProducersVz() {
     return *all;
 }
 
-Currency SumListFieldValueVz(TField* Field) { return Field->IsNull() ? Currency() : Currency(Field->AsFloat()); }
+TSumValueVz SumListFieldValueVz(TField* Field) { return TSumValueVz::OfField(Field); }
 
-Currency SumListAverageVz(const TDBSum* S) {
-    return S->FNotNullRecordCount == 0 ? Currency() : Currency(S->FSumValueAsSum.ToExtended() / S->FNotNullRecordCount);
-}
+TSumValueVz SumListAverageVz(const TDBSum* S) { return S->FSumValueAsSum.DividedBy(S->FNotNullRecordCount); }
 
 }  // namespace
 
@@ -201,7 +199,7 @@ void TDBSumListProducer::SetVirtualRecords(bool Value) {
 void TDBSumListProducer::ClearSumValues() {
     for (int i = 0; i < FSumCollection->Count(); ++i) {
         TDBSum* s = FSumCollection->Items(i);
-        s->SumValue = s->Value = s->FSumValueAsSum = Currency();
+        s->SumValue = s->Value = s->FSumValueAsSum = TSumValueVz();
         s->FNotNullRecordCount = 0;
     }
     NotifySumListChanged();
@@ -302,11 +300,12 @@ void TDBSumListProducer::RecalcAllForIntMemTable() {
         TAggrFunctionsVz fs = {f};
         if (f == agfAvg) fs = {agfAvg, agfSumVz, agfCountVz};
         mt->GetAggregatedValuesForRange(TBookmark(), TBookmark(), s->FieldName(), r, fs);
-        auto result = [&](TAggrFunctionVz F) { return VarIsNullish(r[size_t(F)]) ? Currency() : Currency(r[size_t(F)].AsExtended()); };
+        // The results as a field's values are added: in the money type while they fit, never raising.
+        auto result = [&](TAggrFunctionVz F) { return TSumValueVz::OfVariant(r[size_t(F)]); };
         s->SumValue = result(f);
         if (f == agfAvg) {
             s->FSumValueAsSum = result(agfSumVz);
-            s->FNotNullRecordCount = int(result(agfCountVz).Trunc());
+            s->FNotNullRecordCount = VarIsNullish(r[size_t(agfCountVz)]) ? 0 : int(r[size_t(agfCountVz)].AsInt64());
         }
     }
     if (OnAfterRecalcAll) OnAfterRecalcAll(this);
@@ -385,19 +384,27 @@ void TDBSumListProducer::RecalcAll() {
                     if (!FSumCollection->Items(i)->FieldName().isEmpty())
                         fields[size_t(i)] = FDataSet->FieldByName(FSumCollection->Items(i)->FieldName());
                 TBookmark saved;
-                if (CanSaveBookmark()) saved = FDataSet->GetBookmark();
-                FDataSet->DisableControls();
+                if (CanSaveBookmark()) saved = ds->GetBookmark();
+                // The data set's own scroll handlers run at each record: one may free the owner (the
+                // producer with it), close or free the data set, or change the definitions (which
+                // counts them anew from inside). This count ends there.
+                const TWeakRef<TDataSet> dsAlive(ds);
+                auto ended = [&] {
+                    return gone() || !dsAlive || FDataSet.Get() != ds || !ds->Active() || FRecalcRuns != run ||
+                           FSumCollection->Count() != int(fields.size());
+                };
+                ds->DisableControls();
                 try {
                     FVirtualRecList->Clear();
                     Changing = true;
-                    FDataSet->First();
-                    while (!FDataSet->Eof()) {
+                    ds->First();
+                    while (!ended() && !ds->Eof()) {
                         for (int i = 0; i < FSumCollection->Count(); ++i) {
                             TDBSum* s = FSumCollection->Items(i);
                             TField* f = fields[size_t(i)];
                             switch (s->GroupOperation()) {
                                 case goSum:
-                                    if (f && !f->IsNull()) s->SumValue += Currency(f->AsFloat());
+                                    if (f && !f->IsNull()) s->SumValue += SumListFieldValueVz(f);
                                     break;
                                 case goAvg:
                                     if (!f) break;
@@ -405,23 +412,32 @@ void TDBSumListProducer::RecalcAll() {
                                     s->FSumValueAsSum += SumListFieldValueVz(f);
                                     break;
                                 case goCount:
-                                    if (!f || !f->IsNull()) s->SumValue += Currency(1);
+                                    if (!f || !f->IsNull()) s->SumValue += TSumValueVz(Currency(1));
                                     break;
                             }
                         }
-                        if (FVirtualRecords) FVirtualRecList->AppendItem(FDataSet->GetBookmark());
-                        FDataSet->Next();
+                        if (FVirtualRecords) FVirtualRecList->AppendItem(ds->GetBookmark());
+                        ds->Next();
                     }
-                    if (!saved.empty() && BookmarkInVisibleView(saved)) FDataSet->GotoBookmark(saved);
-                    else FDataSet->First();
-                    for (int i = 0; i < FSumCollection->Count(); ++i)
-                        if (FSumCollection->Items(i)->GroupOperation() == goAvg)
-                            FSumCollection->Items(i)->SumValue = SumListAverageVz(FSumCollection->Items(i));
+                    if (!ended()) {
+                        if (!saved.empty() && BookmarkInVisibleView(saved)) ds->GotoBookmark(saved);
+                        else ds->First();
+                    }
+                    if (!ended())
+                        for (int i = 0; i < FSumCollection->Count(); ++i)
+                            if (FSumCollection->Items(i)->GroupOperation() == goAvg)
+                                FSumCollection->Items(i)->SumValue = SumListAverageVz(FSumCollection->Items(i));
                 } catch (...) {
-                    FDataSet->EnableControls();
+                    if (dsAlive) ds->EnableControls();
                     throw;
                 }
-                FDataSet->EnableControls();
+                const bool cut = ended();
+                if (dsAlive) ds->EnableControls();
+                if (gone()) return;
+                if (cut) {
+                    finish();
+                    return;
+                }
             }
             if (OnAfterRecalcAll) OnAfterRecalcAll(this);
         }
@@ -430,6 +446,14 @@ void TDBSumListProducer::RecalcAll() {
         throw;
     }
     finish();
+}
+
+bool TDBSumListProducer::PassOn(TDataSetNotifyEvent Old, TDataSet* DataSet) {
+    if (!Old) return true;
+    const bool owned = FOwner;
+    const TWeakRef<TComponent> owner(FOwner);
+    Old(DataSet);
+    return !owned || owner;
 }
 
 // ---- record-by-record corrections ------------------------------------------------------------
@@ -443,14 +467,14 @@ void TDBSumListProducer::DataSetAfterEdit(TDataSet* DataSet) {
             if (!Reads(s)) continue;
             TField* f = s->FieldName().isEmpty() ? nullptr : FDataSet->FindField(s->FieldName());
             if (s->GroupOperation() == goCount) {
-                s->Value = !s->FieldName().isEmpty() && (!f || f->IsNull()) ? Currency() : Currency(1);
+                s->Value = !s->FieldName().isEmpty() && (!f || f->IsNull()) ? TSumValueVz() : TSumValueVz(Currency(1));
             } else if (f) {
                 s->Value = SumListFieldValueVz(f);
                 s->VarValue = f->AsVariant();
             }
         }
     }
-    if (OldAfterEdit) OldAfterEdit(DataSet);
+    PassOn(OldAfterEdit, DataSet);
 }
 
 void TDBSumListProducer::DataSetAfterInsert(TDataSet* DataSet) {
@@ -458,7 +482,7 @@ void TDBSumListProducer::DataSetAfterInsert(TDataSet* DataSet) {
         for (int i = 0; i < FSumCollection->Count(); ++i) {
             TDBSum* s = FSumCollection->Items(i);
             if (!Reads(s)) continue;
-            s->Value = Currency();
+            s->Value = TSumValueVz();
             if (s->GroupOperation() != goCount) s->VarValue = Null();
         }
         if (!FDataSet->IsSequenced() && FVirtualRecords) {
@@ -467,13 +491,15 @@ void TDBSumListProducer::DataSetAfterInsert(TDataSet* DataSet) {
             else FTryedInsert = true;
         }
     }
-    if (OldAfterInsert) OldAfterInsert(DataSet);
+    PassOn(OldAfterInsert, DataSet);
 }
 
 void TDBSumListProducer::DataSetBeforePost(TDataSet* DataSet) {
-    if (OldBeforePost) OldBeforePost(DataSet);
+    if (!PassOn(OldBeforePost, DataSet)) return;
     FPendingPost = {};
-    if (!FActive) return;
+    // A count walking the data set posts the record being edited as it starts: it takes the record
+    // as it is then, with no correction of its own.
+    if (!FActive || Changing) return;
     // The record's new share as it goes to the data set (what the handlers before have left).
     FPendingPost.Pending = true;
     FPendingPost.Inserted = FDataSet->State() == dsInsert;
@@ -482,7 +508,7 @@ void TDBSumListProducer::DataSetBeforePost(TDataSet* DataSet) {
     for (int i = 0; i < FSumCollection->Count(); ++i) {
         TDBSum* s = FSumCollection->Items(i);
         TField* f = s->FieldName().isEmpty() ? nullptr : FDataSet->FindField(s->FieldName());
-        FPendingPost.Shares.push_back(f ? SumListFieldValueVz(f) : Currency());
+        FPendingPost.Shares.push_back(SumListFieldValueVz(f));
         FPendingPost.NotNull.push_back(f && !f->IsNull());
     }
 }
@@ -490,7 +516,8 @@ void TDBSumListProducer::DataSetBeforePost(TDataSet* DataSet) {
 void TDBSumListProducer::DataSetAfterPost(TDataSet* DataSet) {
     const TPendingPostVz post = std::move(FPendingPost);
     FPendingPost = {};
-    if (FActive) {
+    if (FActive && Changing) FTryedInsert = false;
+    else if (FActive) {
         // The posted record counts while it is in the view: an edited one where its bookmark
         // still lies in it, an inserted one when the view has one record more. Without a note
         // (the producer came between the two), the current record is the posted one.
@@ -506,7 +533,7 @@ void TDBSumListProducer::DataSetAfterPost(TDataSet* DataSet) {
             // The share that goes in: none for a record that left the view.
             const bool hasField = !s->FieldName().isEmpty();
             const bool notNull = inView && (noted ? post.NotNull[size_t(i)] : f && !f->IsNull());
-            const Currency share = !inView ? Currency() : noted ? post.Shares[size_t(i)] : f ? SumListFieldValueVz(f) : Currency();
+            const TSumValueVz share = !inView ? TSumValueVz() : noted ? post.Shares[size_t(i)] : SumListFieldValueVz(f);
             switch (s->GroupOperation()) {
                 case goSum:
                     s->SumValue = s->SumValue + share - s->Value;
@@ -518,7 +545,7 @@ void TDBSumListProducer::DataSetAfterPost(TDataSet* DataSet) {
                     s->SumValue = SumListAverageVz(s);
                     break;
                 case goCount:
-                    s->SumValue = s->SumValue + (inView && (!hasField || notNull) ? Currency(1) : Currency()) - s->Value;
+                    s->SumValue = s->SumValue + TSumValueVz(Currency(inView && (!hasField || notNull) ? 1 : 0)) - s->Value;
                     break;
             }
         }
@@ -528,7 +555,7 @@ void TDBSumListProducer::DataSetAfterPost(TDataSet* DataSet) {
         }
         NotifySumListChanged();
     }
-    if (OldAfterPost) OldAfterPost(DataSet);
+    PassOn(OldAfterPost, DataSet);
 }
 
 void TDBSumListProducer::ForgetPendingDeletes() {
@@ -543,7 +570,7 @@ TDBSumListProducer::TPendingDeleteVz TDBSumListProducer::NotePendingDelete() {
     for (int i = 0; i < FSumCollection->Count(); ++i) {
         TDBSum* s = FSumCollection->Items(i);
         TField* f = s->FieldName().isEmpty() ? nullptr : FDataSet->FindField(s->FieldName());
-        d.Shares.push_back(f ? SumListFieldValueVz(f) : Currency());
+        d.Shares.push_back(SumListFieldValueVz(f));
         d.NotNull.push_back(s->FieldName().isEmpty() || (f && !f->IsNull()));
     }
     if (!FDataSet->IsSequenced() && FVirtualRecords) d.Bookmark = FDataSet->GetBookmark();
@@ -551,7 +578,7 @@ TDBSumListProducer::TPendingDeleteVz TDBSumListProducer::NotePendingDelete() {
 }
 
 void TDBSumListProducer::DataSetBeforeDelete(TDataSet* DataSet) {
-    if (OldBeforeDelete) OldBeforeDelete(DataSet);
+    if (!PassOn(OldBeforeDelete, DataSet)) return;
     // The record's share is noted here and taken off only when the delete has happened: a record
     // of several deleted together in a list of them (begun anew with the first), any other alone.
     const int batch = DataSet->BatchDeleteIndex();
@@ -572,7 +599,7 @@ void TDBSumListProducer::TakeOffDeleted(const TPendingDeleteVz& Delete) {
         TDBSum* s = FSumCollection->Items(i);
         if (!Reads(s)) continue;
         if (!s->FieldName().isEmpty() && !FDataSet->FindField(s->FieldName())) continue;
-        const Currency share = Delete.Shares[size_t(i)];
+        const TSumValueVz& share = Delete.Shares[size_t(i)];
         const bool notNull = Delete.NotNull[size_t(i)];
         switch (s->GroupOperation()) {
             case goSum: s->SumValue -= share; break;
@@ -582,7 +609,7 @@ void TDBSumListProducer::TakeOffDeleted(const TPendingDeleteVz& Delete) {
                 s->SumValue = SumListAverageVz(s);
                 break;
             case goCount:
-                if (notNull) s->SumValue -= Currency(1);
+                if (notNull) s->SumValue -= TSumValueVz(Currency(1));
                 break;
         }
     }
@@ -608,11 +635,11 @@ void TDBSumListProducer::DataSetAfterDelete(TDataSet* DataSet) {
         FPendingDelete = {};
         TakeOffDeleted(d);
     }
-    if (OldAfterDelete) OldAfterDelete(DataSet);
+    PassOn(OldAfterDelete, DataSet);
 }
 
 void TDBSumListProducer::DataSetAfterCancel(TDataSet* DataSet) {
-    if (OldAfterCancel) OldAfterCancel(DataSet);
+    if (!PassOn(OldAfterCancel, DataSet)) return;
     FTryedInsert = false;
     FPendingPost = {};
 }
@@ -624,7 +651,7 @@ void TDBSumListProducer::DataSetAfterClose(TDataSet* DataSet) {
         Changing = false;
     }
     FVirtualRecList->Clear();
-    if (OldAfterClose) OldAfterClose(DataSet);
+    PassOn(OldAfterClose, DataSet);
 }
 
 void TDBSumListProducer::DataSetAfterOpen(TDataSet* DataSet) {
@@ -638,12 +665,11 @@ void TDBSumListProducer::DataSetAfterOpen(TDataSet* DataSet) {
         if (old) old(DataSet);
         return;
     }
-    if (OldAfterOpen) OldAfterOpen(DataSet);
+    PassOn(OldAfterOpen, DataSet);
 }
 
 void TDBSumListProducer::DataSetAfterScroll(TDataSet* DataSet) {
-    if (OldAfterScroll) OldAfterScroll(DataSet);
-    RecalcIfFilterChanged();
+    if (PassOn(OldAfterScroll, DataSet)) RecalcIfFilterChanged();
 }
 
 void TDBSumListProducer::RecalcIfFilterChanged() {
@@ -656,8 +682,7 @@ void TDBSumListProducer::RecalcIfFilterChanged() {
 }
 
 void TDBSumListProducer::MasterDataSetAfterScroll(TDataSet* DataSet) {
-    if (OldMasterAfterScroll) OldMasterAfterScroll(DataSet);
-    if (FActive && !Changing) RecalcAll();
+    if (PassOn(OldMasterAfterScroll, DataSet) && FActive && !Changing) RecalcAll();
 }
 
 // ---- virtual records -------------------------------------------------------------------------

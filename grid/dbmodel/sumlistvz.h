@@ -7,9 +7,9 @@
 #pragma once
 
 #include "grid/core/bmlistvz.h"
+#include "grid/dbmodel/sumvaluevz.h"
 #include "platform/db/db.h"
 #include "platform/rtl/collections.h"
-#include "platform/rtl/currency.h"
 
 enum TGroupOperation { goSum, goAvg, goCount };
 
@@ -30,11 +30,13 @@ public:
     TGroupOperation GroupOperation() const { return FGroupOperation; }
     void SetGroupOperation(TGroupOperation Value);
 
-    Currency Value;               // the current record's share, taken when editing or inserting begins
+    // Exact for a money or whole-number field, a floating number for a float field (see
+    // TSumValueVz).
+    TSumValueVz Value;            // the current record's share, taken when editing or inserting begins
     Variant VarValue = Null();    // goAvg: the field's value when editing began (Null for a new record)
-    Currency SumValue;            // the total, average or count
+    TSumValueVz SumValue;         // the total, average or count
     int FNotNullRecordCount = 0;  // goAvg
-    Currency FSumValueAsSum;      // goAvg
+    TSumValueVz FSumValueAsSum;   // goAvg
 
 private:
     String FFieldName;
@@ -149,6 +151,9 @@ private:
     void DataSetAfterClose(TDataSet* DataSet);
     void DataSetAfterCancel(TDataSet* DataSet);
     void MasterDataSetAfterScroll(TDataSet* DataSet);
+    // Passes an event on to the handler found on the data set, called from a copy of it: it may
+    // free the owner, the producer with it. Answers whether the producer is still there.
+    bool PassOn(TDataSetNotifyEvent Old, TDataSet* DataSet);
     // The definitions that read the data: goCount ones and those with a field.
     bool Reads(TDBSum* Sum) const { return Sum->GroupOperation() == goCount || !Sum->FieldName().isEmpty(); }
     void InsertVirtualRecord(const TBookmark& Bookmark);
@@ -175,7 +180,7 @@ private:
     // for all of them first, their AfterDelete one after another as they go).
     struct TPendingDeleteVz {
         bool Pending = false;
-        std::vector<Currency> Shares;
+        std::vector<TSumValueVz> Shares;
         std::vector<bool> NotNull;
         TBookmark Bookmark;
     };
@@ -192,7 +197,7 @@ private:
         bool Inserted = false;
         TBookmark Bookmark;
         int RecordCount = -1;
-        std::vector<Currency> Shares;
+        std::vector<TSumValueVz> Shares;
         std::vector<bool> NotNull;
     } FPendingPost;
     TDataSetNotifyEvent OldAfterCancel, OldAfterClose, OldAfterEdit, OldAfterInsert, OldAfterOpen, OldBeforePost,

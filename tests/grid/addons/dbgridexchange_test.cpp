@@ -17,6 +17,7 @@
 #include "grid/axis/axisbartitlevz.h"
 #include "grid/axis/lookupdatavz.h"
 #include "grid/dbmodel/gridselectvz.h"
+#include "grid/dbmodel/sumlistvz.h"
 #include "grid/memtable/datadrivervz.h"
 #include "grid/memtable/memtabledatavz.h"
 #include "grid/memtable/memtablevz.h"
@@ -36,6 +37,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <limits>
 #include <tuple>
 #include <vector>
 
@@ -700,6 +702,27 @@ TEST_F(DBGridExchange, SelectedRecordsExportWithTheirOwnFooterTotalsAndTheGridsL
     const String Plain = String::fromUtf8(Export(NewOwned<TDBGridVzExportAsXMLSpreadsheet>().get()));
     EXPECT_FALSE(Plain.contains(u"#FFFF00"_S)) << "without colours every cell takes the grid's";
     EXPECT_TRUE(Plain.contains(u"<Interior ss:Color=\"#FFFFFF\" ss:Pattern=\"Solid\"/>"_S));
+}
+
+// Totals of a float column holding an infinity, and of whole numbers beyond what the money type
+// holds, are written as the grid shows them: the export does not fail on them.
+TEST_F(DBGridExchange, FooterTotalsBeyondTheMoneyTypeExportAsTheGridShowsThem) {
+    auto* Wide = New<TMemTableVz>(Form);
+    Wide->FieldDefs()->Add(u"F"_S, ftFloat);
+    Wide->FieldDefs()->Add(u"Big"_S, ftLargeint);
+    Wide->CreateDataSet();
+    Wide->AppendRecord({Variant(1.5), Variant(Int64(5000000000000000))});
+    Wide->AppendRecord({Variant(std::numeric_limits<double>::infinity()), Variant(Int64(5000000000000000))});
+    TDBGridVz* WideGrid = MakeGrid(Wide);
+    WideGrid->SetFooterRowCount(1);
+    WideGrid->SumList()->SetActive(true);
+    for (int C = 0; C < 2; ++C) WideGrid->Columns()->Items(C)->Footer()->SetValueType(fvtSum);
+    EXPECT_EQ(WideGrid->GetFooterValue(0, WideGrid->Columns()->Items(0)).toStdString(), "INF");
+    EXPECT_EQ(WideGrid->GetFooterValue(0, WideGrid->Columns()->Items(1)).toStdString(), "1E16");
+    TBytesStream Text;
+    ASSERT_NO_THROW(ExportGridToStream(NewOwned<TDBGridVzExportAsText>().get(), WideGrid, &Text, true));
+    const QByteArray Written(reinterpret_cast<const char*>(Text.Bytes().data()), qsizetype(Text.Bytes().size()));
+    EXPECT_TRUE(Written.endsWith("\r\nINF\t1E16")) << Written.toStdString();
 }
 
 // A footer that shows a field's value, and a footer event that looks at the data, show the record

@@ -7,6 +7,7 @@
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
+#include "platform/testing/memdata.h"
 
 #include "dbgridfixture.h"
 
@@ -423,6 +424,92 @@ TEST_F(FootersTest, APostedRecordMovesOnlyItsOwnShare) {
             G->SumList()->RecalcAll();
             EXPECT_EQ(Footers(), C.Expected[v]);
         }
+}
+
+// The table's own handlers, which the grid's sum list passes its events on to, may free the grid:
+// a scroll (also one of the grid's count), a post, a delete or a cancel then goes on without it,
+// the table's handler is given back to it, and another grid's totals over the table follow.
+TEST_F(FootersTest, ATablesHandlerThatFreesTheGridLetsTheTableGoOn) {
+    enum TStep { Scroll, Count, Post, Delete, Cancel };
+    const struct {
+        const char* Name;
+        TStep Step;
+        TDataSetNotifyEvent TDataSet::*Event;
+    } cases[] = {{"scroll", Scroll, &TDataSet::AfterScroll}, {"count", Count, &TDataSet::AfterScroll},
+                 {"post", Post, &TDataSet::BeforePost},       {"delete", Delete, &TDataSet::BeforeDelete},
+                 {"cancel", Cancel, &TDataSet::AfterCancel}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // A table without aggregates of its own: the grids count by walking it.
+        auto* plain = New<TTestTableDataSet>(Form);
+        plain->FieldDefs()->Add(u"C1"_S, ftInteger);
+        plain->CreateDataSet();
+        for (int v : {1, 2, 3, 4}) plain->AppendRecord({Variant(v)});
+        plain->First();
+        auto* src = New<TDataSource>(Form);
+        src->SetDataSet(plain);
+        auto summing = [&](TDBGridVz* Grid) {
+            Grid->SetDataSource(src);
+            Grid->Columns()->Clear();
+            Grid->Columns()->Add()->SetFieldName(u"C1"_S);
+            Grid->Columns()->SetState(csCustomized);
+            Grid->SumList()->SetActive(true);
+            Grid->Columns()->Items(0)->Footer()->SetValueType(fvtSum);
+        };
+        TDBGridVz* other = MakeGrid(u"Other"_S);
+        summing(other);
+        int calls = 0;
+        bool armed = false;
+        TDBGridVz* g = nullptr;
+        TWeakRef<TDBGridVz> alive;
+        plain->*c.Event = [&, found = plain->*c.Event](TDataSet* D) {
+            ++calls;
+            if (armed && alive) g->Free();
+            if (found) found(D);
+        };
+        g = MakeGrid(u"Freed"_S);
+        alive = g;
+        summing(g);
+        ASSERT_EQ(g->GetFooterValue(0, g->Columns()->Items(0)).toStdString(), "10");
+        armed = true;
+        calls = 0;
+        switch (c.Step) {
+        case Scroll: plain->Next(); break;
+        case Count: g->SumList()->RecalcAll(); break;
+        case Post:
+            plain->Edit();
+            plain->FieldByName(u"C1"_S)->SetAsInteger(11);
+            plain->Post();
+            break;
+        case Delete: plain->Delete(); break;
+        case Cancel:
+            plain->Edit();
+            plain->Cancel();
+            break;
+        }
+        EXPECT_FALSE(alive);
+        EXPECT_FALSE(plain->ControlsDisabled());
+        const std::string total = other->GetFooterValue(0, other->Columns()->Items(0)).toStdString();
+        EXPECT_EQ(total, c.Step == Post ? "20" : c.Step == Delete ? "9" : "10");
+        // the table's handler is its own again, and the other grid's totals follow the edits
+        armed = false;
+        const int before = calls;
+        plain->Last();
+        plain->Edit();
+        plain->FieldByName(u"C1"_S)->SetAsInteger(plain->FieldByName(u"C1"_S)->AsInteger() + 100);
+        plain->Post();
+        plain->Edit();
+        plain->Cancel();
+        plain->Delete();
+        EXPECT_GT(calls, before);
+        const std::string left = c.Step == Post ? "16" : c.Step == Delete ? "5" : "6";
+        EXPECT_EQ(other->GetFooterValue(0, other->Columns()->Items(0)).toStdString(), left);
+        other->SumList()->RecalcAll();
+        EXPECT_EQ(other->GetFooterValue(0, other->Columns()->Items(0)).toStdString(), left);
+        other->Free();
+        src->Free();
+        plain->Free();
+    }
 }
 
 TEST_F(FootersTest, EachSummingFooterOwnsOneDefinition) {

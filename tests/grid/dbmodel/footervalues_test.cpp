@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 namespace {
 
 // A footer of a column over field "V" whose grid's sum list the test gives.
@@ -134,6 +137,80 @@ TEST_F(FooterModel, ValueTexts) {
     f->SetValueType(fvtFieldValue);
     f->SetFieldName(u"Name"_S);
     EXPECT_EQ(FooterValueTextVz(f.get(), u"V"_S, nullptr, P.get(), fieldText), String());
+}
+
+}  // namespace
+
+namespace {
+
+// Totals and averages over a column of each kind: in the money type while the values fit it, a
+// float column's too; a float value that is no number shows as such (and leaves again when its
+// record is mended or deleted), and a total beyond what the money type holds is still shown.
+TEST(FooterSums, FloatColumnsKeepFloatsAndMoneyStaysExact) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* Name;
+        TFieldType Type;
+        std::vector<Variant> Values;
+        const char16_t* Sum;
+        const char16_t* Avg;
+        // after the last record is given 2 (a null stays null when there is none to mend)
+        const char16_t* SumMended;
+        // after the last record is deleted
+        const char16_t* SumDeleted;
+    };
+    const Case cases[] = {
+        {"infinity", ftFloat, {Variant(1.5), Variant(inf)}, u"INF", u"INF", u"3,5", u"1,5"},
+        {"minus infinity", ftFloat, {Variant(1.5), Variant(-inf)}, u"-INF", u"-INF", u"3,5", u"1,5"},
+        {"both infinities", ftFloat, {Variant(inf), Variant(-inf)}, u"NAN", u"NAN", u"INF", u"INF"},
+        {"not a number", ftFloat, {Variant(1.5), Variant(nan)}, u"NAN", u"NAN", u"3,5", u"1,5"},
+        {"float values in the money type", ftFloat, {Variant(1.23456), Variant(0.00001)}, u"1,2346", u"0,6173", u"3,2346",
+         u"1,2346"},
+        {"float beyond money", ftFloat, {Variant(1e300), Variant(1e300)}, u"2E300", u"1E300", u"1E300", u"1E300"},
+        {"money in its style", ftCurrency, {Variant(0.1), Variant(0.2)}, u"0,30 ₽", u"0,15 ₽", u"2,10 ₽", u"0,10 ₽"},
+        {"money exact", ftBCD, {Variant(0.1), Variant(0.2)}, u"0,3", u"0,15", u"2,1", u"0,1"},
+        {"money near the limit", ftBCD, {Variant(9e14), Variant(9e14)}, u"1,8E15", u"900000000000000", u"900000000000002",
+         u"900000000000000"},
+        {"whole numbers beyond money", ftLargeint, {Variant(Int64(5000000000000000)), Variant(Int64(5000000000000000))},
+         u"1E16", u"5E15", u"5E15", u"5E15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOwned<TTestTableDataSet> D = NewOwned<TTestTableDataSet>(nullptr);
+        TOwned<TDBSumListProducer> P = NewOwned<TDBSumListProducer>(nullptr);
+        D->FieldDefs()->Add(u"V"_S, c.Type);
+        D->CreateDataSet();
+        for (const Variant& v : c.Values) D->AppendRecord({v});
+        P->SetDataSet(D.get());
+        const auto footer = [&](TFooterValueType Type) {
+            TOwned<TStandInFooter> f = NewOwned<TStandInFooter>(nullptr);
+            f->List = P.get();
+            f->SetValueType(Type);
+            return f;
+        };
+        TOwned<TStandInFooter> sum = footer(fvtSum), avg = footer(fvtAvg);
+        const auto text = [&](TStandInFooter* F) {
+            return FooterValueTextVz(F, u"V"_S, D.get(), P.get(), [](TField*, const String&) { return String(); })
+                .toStdString();
+        };
+        EXPECT_EQ(text(sum.get()), String::fromUtf16(c.Sum).toStdString());
+        EXPECT_EQ(text(avg.get()), String::fromUtf16(c.Avg).toStdString());
+        // a format of the footer's own applies to a float value as well
+        sum->SetDisplayFormat(u"0.0"_S);
+        EXPECT_FALSE(text(sum.get()).empty());
+        sum->SetDisplayFormat(String());
+        D->Last();
+        D->Edit();
+        D->FieldByName(u"V"_S)->SetAsFloat(2);
+        D->Post();
+        EXPECT_EQ(text(sum.get()), String::fromUtf16(c.SumMended).toStdString());
+        D->Last();
+        D->Delete();
+        EXPECT_EQ(text(sum.get()), String::fromUtf16(c.SumDeleted).toStdString());
+        P->RecalcAll();  // a count from scratch agrees with the corrections
+        EXPECT_EQ(text(sum.get()), String::fromUtf16(c.SumDeleted).toStdString());
+    }
 }
 
 }  // namespace

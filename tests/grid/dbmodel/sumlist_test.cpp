@@ -328,3 +328,92 @@ TEST(SumListVirtualRecords, ADataSetWithItsOwnNumbersAnswersForItself) {
 }
 
 }  // namespace
+
+namespace {
+
+// The data set's own AfterScroll handler runs at each record of a count: one that changes the
+// definitions there (a new one, another kind) has the values counted once, as a fresh count gives
+// them; one that closes the data set ends the count with the values of no record.
+TEST(SumListScrollHandlers, ACountsScrollHandlerThatChangesTheDefinitionsOrClosesTheDataSet) {
+    const struct {
+        const char* Name;
+        std::function<void(SumListFixture&)> Change;
+        const char* Expected;
+    } cases[] = {
+        {"a definition added", [](SumListFixture& F) { F.Add(goSum, u"Id"); }, "6.0000|3.0000|4.0000|2.0000|10.0000"},
+        {"a kind switched",
+         [](SumListFixture& F) { F.P->SumCollection()->Items(0)->SetGroupOperation(goAvg); },
+         "3.0000|3.0000|4.0000|2.0000"},
+        {"the data set closed", [](SumListFixture& F) { F.D->Close(); }, "0.0000|0.0000|0.0000|0.0000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        struct TFresh : SumListFixture {
+            void TestBody() override {}
+        } F;
+        int scrolls = 0;
+        bool armed = false;
+        F.P->SetActive(false);
+        F.D->AfterScroll = [&](TDataSet*) {
+            if (armed && ++scrolls == 2) c.Change(F);
+        };
+        F.P->SetActive(true);
+        armed = true;
+        EXPECT_NO_THROW(F.P->RecalcAll());
+        EXPECT_GE(scrolls, 2);
+        armed = false;
+        EXPECT_EQ(F.Values(), c.Expected);
+        EXPECT_FALSE(F.D->ControlsDisabled());
+        if (F.D->Active()) {
+            F.P->RecalcAll();
+            EXPECT_EQ(F.Values(), c.Expected);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The values counted again while a record is being edited (a footer's setting switched meanwhile):
+// once the record is posted its change is in the values once, as a fresh count gives them. Over
+// the in-memory table (which counts the stored record) and over a data set that is walked (the
+// walk posts the record first).
+TEST(SumListMidEdit, ACountWhileARecordIsEditedTakesItsChangeOnce) {
+    for (const bool Memory : {true, false})
+        for (const bool Switch : {false, true}) {
+            SCOPED_TRACE(std::string(Memory ? "in-memory table" : "plain data set") + (Switch ? ", kind switched" : ", recount"));
+            TOwned<TDataSet> D(Memory ? static_cast<TDataSet*>(New<TMemTableVz>(nullptr)) : New<TTestTableDataSet>(nullptr));
+            D->FieldDefs()->Add(u"Id"_S, ftInteger);
+            D->FieldDefs()->Add(u"V"_S, ftFloat);
+            if (Memory) static_cast<TMemTableVz*>(D.get())->CreateDataSet();
+            else static_cast<TTestTableDataSet*>(D.get())->CreateDataSet();
+            for (int I = 1; I <= 4; ++I) D->AppendRecord({Variant(I), I == 4 ? Null() : Variant(10.0 * I)});
+            TOwned<TDBSumListProducer> P = NewOwned<TDBSumListProducer>(nullptr);
+            for (auto [Op, Field] : {std::pair{goSum, u"V"}, {goAvg, u"V"}, {goCount, u""}, {goCount, u"V"}}) {
+                TDBSum* S = P->SumCollection()->Add();
+                S->SetGroupOperation(Op);
+                S->SetFieldName(String::fromUtf16(Field));
+            }
+            P->SetDataSet(D.get());
+            ASSERT_EQ(SumValues(P.get()), "60.0000|20.0000|4.0000|3.0000");
+            for (const int Id : {1, 4}) {  // a value changed, a Null given one
+                ASSERT_TRUE(D->Locate(u"Id"_S, Id, {}));
+                D->Edit();
+                D->FieldByName(u"V"_S)->SetAsFloat(D->FieldByName(u"V"_S)->AsFloat() + 100);
+                if (Switch) {
+                    P->SumCollection()->Items(0)->SetGroupOperation(goAvg);
+                    P->SumCollection()->Items(0)->SetGroupOperation(goSum);
+                } else {
+                    P->RecalcAll();
+                }
+                if (D->State() == dsEdit) D->Post();
+                const std::string corrected = SumValues(P.get());
+                P->RecalcAll();
+                EXPECT_EQ(corrected, SumValues(P.get())) << Id;
+            }
+            EXPECT_EQ(SumValues(P.get()), "260.0000|65.0000|4.0000|4.0000");
+        }
+}
+
+}  // namespace
