@@ -231,6 +231,11 @@ TSize TDBGridVzStyle::GetSortMarkerSize(TSortMarkerStyleVz Style) {
     switch (ResolveSortMarkerStyle(Style)) {
     case smstFrameVz: return TSize{7, 8};
     case smstSolidVz: return TSize{9, 5};
+    case smstThemeDefinedVz: {
+        // The theme's own arrow: its width less 2, its height and one more.
+        const TPoint arrow = StyleServices()->HeaderSortArrowSize();
+        return TSize{arrow.X - 2, arrow.Y + 1};
+    }
     default: return TSize{8, 7};
     }
 }

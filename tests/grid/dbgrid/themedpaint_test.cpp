@@ -165,6 +165,29 @@ TEST_F(ThemedPaint, ARowSelectedByTheThemeIsOneBand) {
 // A marker's shapes take the colours given: the solid triangle the first, the frame (or the 3D
 // frame's shadow side) the second, the 3D frame's lit side the third; the style names the colours
 // it uses and leaves the others default.
+// A marker's size by its style: a theme-defined marker is as large as the theme's own arrow (its
+// width less 2, its height and one more) while themes are on, and the frame's size without them.
+TEST_F(ThemedPaint, ASortMarkersSizeFollowsItsStyleAndATheme) {
+    TDBGridVzStyle* st = G->Style();
+    const TPoint arrow = StyleServices()->HeaderSortArrowSize();
+    ASSERT_GT(arrow.X, 2);
+    const struct {
+        TSortMarkerStyleVz Style;
+        bool Themes;
+        TSize Size;
+    } cases[] = {
+        {smstFrameVz, false, {7, 8}},         {smstSolidVz, false, {9, 5}},
+        {smst3DFrameVz, false, {8, 7}},       {smstThemeDefinedVz, false, {7, 8}},
+        {smstThemeDefinedVz, true, {arrow.X - 2, arrow.Y + 1}}, {smstSolidVz, true, {9, 5}},
+    };
+    for (const auto& c : cases) {
+        StyleServices()->SetEnabled(c.Themes);
+        const TSize got = st->GetSortMarkerSize(c.Style);
+        EXPECT_EQ(got.cx, c.Size.cx) << static_cast<int>(c.Style) << " " << c.Themes;
+        EXPECT_EQ(got.cy, c.Size.cy) << static_cast<int>(c.Style) << " " << c.Themes;
+    }
+}
+
 TEST_F(ThemedPaint, SortMarkersAreDrawnInTheColoursGiven) {
     TDBGridVzStyle* st = G->Style();
     const TColor given[3] = {clRed, clLime, clBlue};
