@@ -21,6 +21,7 @@
 #include "grid/dbgrid/rowreadvz.h"
 #include "grid/dbgrid/treeareavz.h"
 
+#include "grid/axis/gridresimagesvz.h"
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/gridaxisvz.h"
 #include "grid/base/graphutilsvz.h"
@@ -735,7 +736,18 @@ void TCustomDBGridVz::DrawRowIndicatorImage(int Kind, int OffsetY, int OffsetX, 
     int y = OffsetY + (ARect.Top + ARect.Bottom - KIndicatorGlyphH) / 2;
     if (ThemesEnabledVz()) {
         ++y;
-        if (Kind != 2 && Kind != 3) {
+        if (Kind == 2 || Kind == 3) {
+            // The editing and inserting marks of the grid's resource pictures, in light ink on a
+            // custom style's fixed colour darker than its text.
+            TCustomImageList* images = GridResourceImagesVz();
+            const bool light = IsCustomStyleActiveVz() &&
+                               GetColorLuminanceVz(InternalFixedColor()) < GetColorLuminanceVz(InternalFixedFontColor());
+            const int index = Kind == 2 ? (light ? griEditLightVz : griEditVz) : (light ? griInsertLightVz : griInsertVz);
+            images->Draw(c, OffsetX + (ARect.Left + ARect.Right - images->Width()) / 2,
+                         OffsetY + (ARect.Top + ARect.Bottom - images->Height()) / 2 + 1, index);
+            return;
+        }
+        {
             // A triangle of graded lines, widest in its middle row.
             TColor top = MixColorsByPercentVz(cl3DDkShadow, clBlack, 30), bottom = cl3DDkShadow;
             if (Kind == 1) {

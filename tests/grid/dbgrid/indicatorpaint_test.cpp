@@ -2,11 +2,13 @@
 // without themes) and the records count in its first footer row, checked on grabs.
 #include "dbgridfixture.h"
 
+#include "grid/axis/gridresimagesvz.h"
 #include "grid/base/graphutilsvz.h"
 #include "platform/gui/imaging.h"
 #include "platform/gui/themes.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,72 @@ TEST_F(IndicatorPaint, TheFirstFooterRowCountsTheRecordsUnlessTheScrollBarPanelD
     G->HorzScrollBar()->ExtraPanel()->SetVisible(false);
     G->SetOptionsVz(G->OptionsVz() - dghShowRecNo);
     EXPECT_EQ(ink(G->RowCount()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether every picture pixel of image Index of List stands at (X, Y) of Img in its own colour.
+bool PictureAt(const QImage& Img, TCustomImageList* List, int Index, int X, int Y) {
+    const QImage pic = List->GetImage(Index);
+    int ink = 0;
+    for (int y = 0; y < pic.height(); ++y)
+        for (int x = 0; x < pic.width(); ++x) {
+            if (qAlpha(pic.pixel(x, y)) == 0) continue;
+            ++ink;
+            if ((Img.pixel(X + x, Y + y) & 0xFFFFFF) != (pic.pixel(x, y) & 0xFFFFFF)) return false;
+        }
+    return ink > 0;
+}
+
+// With themes the editing and inserting marks are the grid's resource pictures, one pixel lower
+// than the plain glyphs; under a custom style whose fixed colour is darker than its text they are
+// the pictures in light ink.
+TEST_F(IndicatorPaint, WithThemesTheEditAndInsertMarksAreTheResourcePicturesLightOnADarkStyle) {
+    Show();
+    StyleServices()->SetEnabled(true);
+    struct TDone {
+        ~TDone() { StyleServices()->SetCustomStyle(nullptr); }
+    } done;
+    auto dark = std::make_shared<TCustomStyle>();
+    dark->SetElementColor(tgClassicFixedCellNormal, ecFillColor, static_cast<TColor>(RGB(30, 30, 60)));
+    dark->SetElementColor(tgClassicFixedCellNormal, ecTextColor, clWhite);
+    auto light = std::make_shared<TCustomStyle>();
+    light->SetElementColor(tgClassicFixedCellNormal, ecFillColor, static_cast<TColor>(RGB(230, 230, 230)));
+    light->SetElementColor(tgClassicFixedCellNormal, ecTextColor, clBlack);
+    TCustomImageList* list = GridResourceImagesVz();
+    ASSERT_EQ(list->Count(), griCountVz);
+    const struct {
+        const char* Name;
+        std::shared_ptr<TCustomStyle> Style;
+        int Edit, Insert;
+    } cases[] = {
+        {"no custom style", nullptr, griEditVz, griInsertVz},
+        {"a light custom style", light, griEditVz, griInsertVz},
+        {"a dark custom style", dark, griEditLightVz, griInsertLightVz},
+    };
+    for (const auto& c : cases) {
+        StyleServices()->SetCustomStyle(c.Style);
+        G->UpdateInternalColors();
+        T->SetRecNo(2);
+        Application->ProcessMessages();
+        auto at = [&](int Index) {
+            // The cell less its grid lines; the glyph strip is its right 11 pixels.
+            const TRect cell = G->CellRect(0, G->Row());
+            const TRect r{cell.Left, cell.Top, cell.Right - 1, cell.Bottom - 1};
+            const int x = 1 + (2 * r.Right - 11 - list->Width()) / 2;
+            const int y = (r.Top + r.Bottom - list->Height()) / 2 + 1;
+            return PictureAt(Grab(G), list, Index, x, y);
+        };
+        T->Edit();
+        EXPECT_TRUE(at(c.Edit)) << c.Name << ": editing";
+        EXPECT_FALSE(at(c.Edit == griEditVz ? griEditLightVz : griEditVz)) << c.Name;
+        T->Cancel();
+        T->Insert();
+        EXPECT_TRUE(at(c.Insert)) << c.Name << ": inserting";
+        T->Cancel();
+    }
 }
 
 }  // namespace
