@@ -4,6 +4,7 @@
 #include "dbgridfixture.h"
 
 #include "grid/axis/axisgridroutinesvz.h"
+#include "grid/axis/gridresimagesvz.h"
 #include "grid/axis/controlbordervz.h"
 #include "grid/axis/placeboxvz.h"
 #include "grid/base/graphutilsvz.h"
@@ -1189,3 +1190,43 @@ TEST_F(GridPaint, TheTitleFilterButtonAtRestIsFaintUnlessItHasNoBack) {
     EXPECT_LT(darkest(full), 60) << "the arrow is drawn in full";
     EXPECT_GT(darkest(faint), darkest(full) + 80) << "the button at rest is faint";
 }
+
+namespace {
+
+// A column that filters its records shows on its title's filter button the funnel of the grid's
+// resource pictures; a column without a filter shows none.
+TEST_F(GridPaint, AFilteredColumnsTitleButtonShowsTheResourceFunnel) {
+    Customise(G);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetWidth(90);
+    G->STFilter()->SetLocation(stflInTitleFilterVz);
+    G->STFilter()->SetVisible(true);
+    Show();
+    TCustomImageList* list = GridResourceImagesVz();
+    const QImage funnel = list->GetImage(griFilterFunnelVz);
+    // Whether the funnel's pixels stand, in their own colours, anywhere in R.
+    auto shows = [&](const QImage& Img, const TRect& R) {
+        for (int y0 = R.Top; y0 + funnel.height() <= R.Bottom; ++y0)
+            for (int x0 = R.Left; x0 + funnel.width() <= R.Right; ++x0) {
+                bool all = true;
+                for (int y = 0; all && y < funnel.height(); ++y)
+                    for (int x = 0; all && x < funnel.width(); ++x)
+                        if (qAlpha(funnel.pixel(x, y)) != 0 &&
+                            (Img.pixel(x0 + x, y0 + y) & 0xFFFFFF) != (funnel.pixel(x, y) & 0xFFFFFF))
+                            all = false;
+                if (all) return true;
+            }
+        return false;
+    };
+    const TRect filtered = G->CellRect(G->DataColToGridCol(1), 0), plain = G->CellRect(G->DataColToGridCol(2), 0);
+    EXPECT_FALSE(shows(Grab(G), filtered));
+    G->Columns()->Items(1)->STFilter()->SetExpressionStr(u"=1"_S);
+    for (const TEditButtonDrawBackTimeVz back : {edbtAlwaysVz, edbtWhenHotVz, edbtNeverVz}) {
+        G->STFilter()->SetFilterButtonDrawBackTime(back);
+        const QImage img = Grab(G);
+        Save(img, "title-filter-funnel.png");
+        EXPECT_TRUE(shows(img, filtered)) << back;
+        EXPECT_FALSE(shows(img, plain)) << back;
+    }
+}
+
+}  // namespace
