@@ -810,9 +810,12 @@ void TCustomDBGridVz::DrawIndicatorAreaCell(int ACol, int ARow, const TCellAreaT
         TColor back = FTitleParams->Color();
         if (all) GetCellHighlightColors(ACol, ARow, c->Font(), back, true);
         c->Brush()->SetColor(back);
-        FillTitleBackVz(this, c, ARect, false, all);
+        // The indicator title held down as a button shows pressed while the pointer stays on it;
+        // down while its menu is open, it shows pressed throughout.
+        const bool pressed = IndicatorTitle()->Down() && (!FTitlePress->Held() || FTitlePress->ShowsPressed(ACol));
+        FillTitleBackVz(this, c, ARect, pressed, all);
         if (IndicatorTitle()->ShowDropDownSign()) {
-            const int p = IndicatorTitle()->Down() ? 1 : 0;
+            const int p = pressed ? 1 : 0;
             DrawIndicatorTitleDropDownSign(Selection() && Selection()->SelectionType() == gstAll,
                                            TRect{ARect.Right - 12 + 2 * p, ARect.Top + 2 * p, ARect.Right, ARect.Bottom});
         }

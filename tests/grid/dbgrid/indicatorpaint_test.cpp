@@ -4,6 +4,9 @@
 
 #include "grid/axis/gridresimagesvz.h"
 #include "grid/base/graphutilsvz.h"
+#include "grid/dbgrid/gridnavvz.h"
+#include "platform/gui/menus.h"
+#include "support/input.h"
 #include "platform/gui/imaging.h"
 #include "platform/gui/themes.h"
 
@@ -228,6 +231,45 @@ TEST_F(IndicatorPaint, WithThemesTheEditAndInsertMarksAreTheResourcePicturesLigh
         EXPECT_TRUE(at(c.Insert)) << c.Name << ": inserting";
         T->Cancel();
     }
+}
+
+// The corner's indicator title held down as a button looks pressed, its drop-down sign a pixel
+// lower and to the right, while the pointer stays on it; dragged off it, it looks up again.
+TEST_F(IndicatorPaint, TheHeldIndicatorTitleLooksPressedWhileThePointerStaysOnIt) {
+    G->SetOptionsVz(G->OptionsVz() + dghFixed3D);
+    G->IndicatorTitle()->SetTitleButton(true);
+    G->IndicatorTitle()->SetShowDropDownSign(true);
+    G->OnBuildIndicatorTitleMenu = [](TCustomDBGridVz*, TPopupMenu*& Menu) { Menu = nullptr; };
+    Show();
+    const TRect corner = G->CellRect(0, 0);
+    const QPoint on((corner.Left + corner.Right) / 2, (corner.Top + corner.Bottom) / 2);
+    const TRect cell = G->CellRect(G->DataColToGridCol(2), G->DataRowToGridRow(1));
+    const QPoint off((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+    // The sign's darkest pixels: their top-left.
+    auto sign = [&](const QImage& Img) {
+        QPoint tl(10000, 10000);
+        for (int y = corner.Top + 1; y < corner.Bottom - 2; ++y)
+            for (int x = corner.Right - 12; x < corner.Right - 2; ++x)
+                if (qGray(Img.pixel(x, y)) < 100) tl = QPoint(std::min(tl.x(), x), std::min(tl.y(), y));
+        return tl;
+    };
+    const QImage up = Grab(G);
+    ASSERT_EQ(up.pixel(corner.Left, corner.Top), Rgb(clBtnHighlight)) << "a raised corner";
+    sdelka::test::SendMouse(G, QEvent::MouseButtonPress, on);
+    ASSERT_TRUE(G->IndicatorTitle()->Down());
+    const QImage pressed = Grab(G);
+    EXPECT_EQ(pressed.pixel(corner.Left, corner.Top), Rgb(clBtnShadow)) << "a sunken corner";
+    EXPECT_EQ(sign(pressed) - sign(up), QPoint(1, 1));
+    sdelka::test::SendHeldMove(G, off, Qt::LeftButton);
+    ASSERT_TRUE(G->IndicatorTitle()->Down());
+    const QImage away = Grab(G);
+    EXPECT_EQ(away.pixel(corner.Left, corner.Top), Rgb(clBtnHighlight));
+    EXPECT_EQ(sign(away), sign(up));
+    sdelka::test::SendHeldMove(G, on, Qt::LeftButton);
+    EXPECT_EQ(sign(Grab(G)) - sign(up), QPoint(1, 1)) << "back on it";
+    sdelka::test::SendMouse(G, QEvent::MouseButtonRelease, on);
+    EXPECT_FALSE(G->IndicatorTitle()->Down());
+    EXPECT_EQ(Grab(G).pixel(corner.Left, corner.Top), Rgb(clBtnHighlight));
 }
 
 }  // namespace
