@@ -428,55 +428,20 @@ void TCustomDBGridVz::SetOddRowColor(TColor Value) {
 // ---- titles ------------------------------------------------------------------------------------
 
 namespace {
-// The fill of a title-row cell in the brush colour as the title parameters' fill style has it: a
-// vertical gradient from the second colour down to the brush colour, its top lit toward the window
-// colour while the title is hot (under the mouse) or selected; otherwise plain. The raised frame of
-// a 3D fixed area follows a plain fill; a gradient keeps only its light top-left edge.
-void FillTitleBackVz(TCustomDBGridVz* G, TCanvas* C, const TRect& R, bool Pressed, bool Hot, bool VertBorder = false) {
-    if (G->IsTitleFillThemed()) {
-        // The desktop style's header section, which draws its own edges.
-        G->FillFixedCellBackground(C, 1, R, Pressed, Hot, R, false, false, G->TitleParams()->SecondColor());
-        return;
-    }
-    const bool gradient = G->TitleParams()->GetActualFillStyle() == cfstGradientVz;
-    if (gradient) G->FillFixedCellBackground(C, 3, R, Pressed, Hot, R, false, false, G->TitleParams()->SecondColor());
+// The fill of a title-row cell without draw parameters (the corner over the indicator, a title row
+// cell of no column) in the brush colour, in the titles' look of the draw style.
+void FillTitleBackVz(TCustomDBGridVz* G, TCanvas* C, const TRect& R, bool Pressed, bool Hot) {
+    TDBGridDrawFixedStateVz st;
+    st.FillColor = C->Brush()->Color();
+    st.FillStyle = G->TitleParams()->GetActualFillStyle();
+    st.StartGradientColor = G->TitleParams()->SecondColor();
+    st.Pressed = Pressed;
+    st.HotTrack = Hot;
+    st.The3DRect = G->OptionsVz().Contains(dghFixed3D);
+    st.VertLineColor = G->TitleParams()->GetVertLineColor();
+    st.HorzLineColor = G->TitleParams()->GetHorzLineColor();
+    if (TDBGridVzStyle* style = G->Style()) style->DrawTitleFill(G, C, st, R);
     else C->FillRect(R);
-    const bool raised = G->OptionsVz().Contains(dghFixed3D) && !G->Flat();
-    if (VertBorder) {
-        // The border in the fill: the raised frame keeps its top and bottom edges, and a separator
-        // in the titles' line colour stands at the right, two pixels short of both ends, beside a
-        // light edge at the left.
-        if (raised) {
-            C->Pen()->SetColor(Pressed ? clBtnShadow : clBtnHighlight);
-            C->MoveTo(R.Left, R.Top);
-            C->LineTo(R.Right, R.Top);
-            if (!gradient) {
-                C->Pen()->SetColor(Pressed ? clBtnHighlight : clBtnShadow);
-                C->MoveTo(R.Left, R.Bottom - 1);
-                C->LineTo(R.Right, R.Bottom - 1);
-            }
-        }
-        C->Pen()->SetColor(G->TitleParams()->GetVertLineColor());
-        C->MoveTo(R.Right - 1, R.Top + 2);
-        C->LineTo(R.Right - 1, R.Bottom - 2);
-        if (raised && !gradient) {
-            C->Pen()->SetColor(clBtnHighlight);
-            C->MoveTo(R.Left, R.Top + 2);
-            C->LineTo(R.Left, R.Bottom - 2);
-        }
-        return;
-    }
-    if (!raised) return;
-    // Raised edge: light top-left, shadow bottom-right (pressed: the other way round).
-    C->Pen()->SetColor(Pressed ? clBtnShadow : clBtnHighlight);
-    C->MoveTo(R.Left, R.Bottom - 1);
-    C->LineTo(R.Left, R.Top);
-    C->LineTo(R.Right - 1, R.Top);
-    if (gradient) return;
-    C->Pen()->SetColor(Pressed ? clBtnHighlight : clBtnShadow);
-    C->MoveTo(R.Right - 1, R.Top);
-    C->LineTo(R.Right - 1, R.Bottom - 1);
-    C->LineTo(R.Left - 1, R.Bottom - 1);
 }
 
 // One title box with its draw parameters filled: the application's turn (OnGetTitleParams, and
@@ -548,8 +513,14 @@ void TCustomDBGridVz::FillSuperTitleDrawParams(const TRect& ARect, TDBGridMultiT
 
 void TCustomDBGridVz::DefaultDrawTitleCell(TCanvas* ACanvas, const TRect& ARect, TDBGridDrawTitleCellParamsVz* Params) {
     ACanvas->Brush()->SetColor(Params->Color);
-    FillTitleBackVz(this, ACanvas, ARect, Params->Down, Params->CellState.Contains(gdHotTrack) || Params->CellMultiSelected,
-                    Params->VertBorderInFillStyle);
+    // The draw style paints the background from the parameters; the content keeps the whole box.
+    TRect inside = ARect;
+    if (TDBGridVzStyle* style = Style())
+        style->DrawTitleCellBackground(this, Params->Column, TRect(), Params, Params->CellState, inside, true, ARect,
+                                       ACanvas);
+    else ACanvas->FillRect(ARect);
+    Params->ForeInsideRect = inside;
+    ACanvas->Brush()->SetColor(Params->Color);
     DrawTitleCellForeground(ACanvas, ARect, Params);
 }
 

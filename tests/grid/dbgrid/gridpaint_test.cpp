@@ -1230,3 +1230,67 @@ TEST_F(GridPaint, AFilteredColumnsTitleButtonShowsTheResourceFunnel) {
 }
 
 }  // namespace
+
+// A draw style of the program's own paints the backgrounds of the column titles and of the
+// super-titles over them: it is asked once for each box, with the box's parameters, and what it
+// paints shows under the captions.
+namespace {
+class TTitleNotingStyle : public TDBGridVzStyle {
+public:
+    explicit TTitleNotingStyle(TComponent* AOwner) : TDBGridVzStyle(AOwner) {}
+    struct TBoxVz {
+        TColumnVz* Column;
+        String Text;
+        bool Down;
+    };
+    std::vector<TBoxVz> Boxes;
+    void DrawTitleCellBackground(TCustomDBGridVz* Grid, TColumnVz* Column, const TRect& ClipRect,
+                                 TDBGridDrawTitleCellParamsVz* Params, TGridDrawState CellState, TRect& InsideRect,
+                                 bool DrawFill, const TRect& ARect, TCanvas* Canvas) override {
+        Boxes.push_back({Column, Params->Text, Params->Down});
+        if (Column && Column->Index() == 3) {
+            Canvas->Brush()->SetColor(clAqua);
+            Canvas->FillRect(ARect);
+            InsideRect = ARect;
+            return;
+        }
+        TDBGridVzStyle::DrawTitleCellBackground(Grid, Column, ClipRect, Params, CellState, InsideRect, DrawFill, ARect,
+                                                Canvas);
+    }
+};
+}  // namespace
+
+TEST_F(GridPaint, TheDrawStylePaintsTheTitleBackgrounds) {
+    Customise(G);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetWidth(60);
+    auto* st = New<TTitleNotingStyle>(Form);
+    G->SetStyle(st);
+    Show();
+    const QImage before = Grab(G);
+    const TRect t3 = G->CellRect(G->DataColToGridCol(3), 0), t4 = G->CellRect(G->DataColToGridCol(4), 0);
+    EXPECT_GT(Count(before, Inner(t3), Rgb(clAqua)), Inner(t3).Width() * Inner(t3).Height() / 2);
+    EXPECT_EQ(Count(before, t4, Rgb(clAqua)), 0);
+    EXPECT_GT(Ink(before, Inner(t3), Rgb(clAqua), Rgb(clAqua)), 0) << "the caption over it";
+    std::set<TColumnVz*> seen;
+    for (const auto& b : st->Boxes) seen.insert(b.Column);
+    EXPECT_TRUE(seen.count(G->Columns()->Items(3)));
+    EXPECT_TRUE(seen.count(G->Columns()->Items(4)));
+    // On two levels the super-titles come without a column, with their own text.
+    for (int i = 0; i < 10; ++i)
+        G->Columns()->Items(i)->Title()->SetCaption((i < 4 ? u"Смена 1|C"_S : u"Смена 2|C"_S) + IntToStr(i));
+    G->SetUseMultiTitle(true);
+    st->Boxes.clear();
+    const QImage two = Grab(G);
+    Save(two, "titles-style-background.png");
+    int supers = 0;
+    for (const auto& b : st->Boxes)
+        if (!b.Column) {
+            ++supers;
+            EXPECT_TRUE(b.Text == u"Смена 1"_S || b.Text == u"Смена 2"_S) << S(b.Text);
+        }
+    EXPECT_GE(supers, 2);
+    const TRect leaf3 = G->CellRect(G->DataColToGridCol(3), 0);
+    EXPECT_EQ(two.pixel(leaf3.Left + 2, leaf3.Bottom - 3), Rgb(clAqua)) << "the leaf's own box";
+    EXPECT_NE(two.pixel(leaf3.Left + 2, leaf3.Top + 2), Rgb(clAqua)) << "the super-title's box above it";
+    G->SetStyle(nullptr);
+}
