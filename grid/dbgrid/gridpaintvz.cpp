@@ -35,6 +35,7 @@
 #include "platform/gui/themes.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 // The clip of a title cell, restored when the painter leaves it.
@@ -698,6 +699,21 @@ const char* const KIndicatorGlyphs[5][KIndicatorGlyphH] = {
     {"yyyyyyyyy", "yy#yyyyyy", "yy##yyyyy", "yy###yyyy", "yy####yyy", "yy###yyyy", "yy##yyyyy", "yy#yyyyyy",
      "yyyyyyyyy"},
 };
+
+// The two colours of the themed current-row arrow and of the corner's drop-down sign, the top
+// row's first: the dark shadow graded toward black, or under a custom style the fixed text colour
+// mixed 40 and 10 percent toward the fixed colour, the darker of the two on top (the glyph shows
+// on a dark style's fixed cells as on a light one's).
+void DarkGlyphColorsVz(TCustomDBGridVz* G, TColor& Top, TColor& Bottom) {
+    if (!IsCustomStyleActiveVz()) {
+        Top = MixColorsByPercentVz(cl3DDkShadow, clBlack, 30);
+        Bottom = cl3DDkShadow;
+        return;
+    }
+    Top = MixColorsByPercentVz(G->InternalFixedFontColor(), G->InternalFixedColor(), 40);
+    Bottom = MixColorsByPercentVz(G->InternalFixedFontColor(), G->InternalFixedColor(), 10);
+    if (GetColorLuminanceVz(Bottom) < GetColorLuminanceVz(Top)) std::swap(Top, Bottom);
+}
 }  // namespace
 
 void TCustomDBGridVz::DrawRowIndicatorImage(int Kind, int OffsetY, int OffsetX, const TRect& ARect) {
@@ -720,7 +736,8 @@ void TCustomDBGridVz::DrawRowIndicatorImage(int Kind, int OffsetY, int OffsetX, 
         }
         {
             // A triangle of graded lines, widest in its middle row.
-            TColor top = MixColorsByPercentVz(cl3DDkShadow, clBlack, 30), bottom = cl3DDkShadow;
+            TColor top = clNone, bottom = clNone;
+            DarkGlyphColorsVz(this, top, bottom);
             if (Kind == 1) {
                 top = MixColorsByPercentVz(clWhite, clBlack, 7);
                 bottom = clWhite;
@@ -844,7 +861,8 @@ void TCustomDBGridVz::DrawIndicatorAreaCell(int ACol, int ARow, const TCellAreaT
 // A downward triangle of four graded rows, light on a highlighted corner.
 void TCustomDBGridVz::DrawIndicatorTitleDropDownSign(bool Highlighted, const TRect& ARect) {
     if (ARect.Height() < 7) return;
-    TColor top = MixColorsByPercentVz(cl3DDkShadow, clBlack, 30), bottom = cl3DDkShadow;
+    TColor top = clNone, bottom = clNone;
+    DarkGlyphColorsVz(this, top, bottom);
     if (Highlighted) {
         top = MixColorsByPercentVz(clWhite, clBlack, 7);
         bottom = clWhite;

@@ -272,4 +272,40 @@ TEST_F(IndicatorPaint, TheHeldIndicatorTitleLooksPressedWhileThePointerStaysOnIt
     EXPECT_EQ(Grab(G).pixel(corner.Left, corner.Top), Rgb(clBtnHighlight));
 }
 
+// Under a custom style the themed current-row arrow and the corner's drop-down sign are graded
+// between the style's fixed text colour mixed toward its fixed colour, the darker on top: on a dark
+// style's fixed cells they show light.
+TEST_F(IndicatorPaint, UnderACustomStyleTheArrowAndTheCornerSignTakeTheStylesFixedColours) {
+    G->IndicatorTitle()->SetShowDropDownSign(true);
+    Show();
+    StyleServices()->SetEnabled(true);
+    struct TDone {
+        ~TDone() { StyleServices()->SetCustomStyle(nullptr); }
+    } done;
+    const TColor fixed = static_cast<TColor>(RGB(30, 30, 60)), text = clWhite;
+    auto dark = std::make_shared<TCustomStyle>();
+    dark->SetElementColor(tgClassicFixedCellNormal, ecFillColor, fixed);
+    dark->SetElementColor(tgClassicFixedCellNormal, ecTextColor, text);
+    StyleServices()->SetCustomStyle(dark);
+    G->UpdateInternalColors();
+    ASSERT_EQ(G->InternalFixedColor(), fixed);
+    T->SetRecNo(2);
+    Application->ProcessMessages();
+    // The darker first: 40 percent toward the dark fixed colour.
+    const QRgb top = Rgb(MixColorsByPercentVz(text, fixed, 40));
+    const QImage img = Grab(G);
+    Save(img, "indicator-custom-style.png");
+    const TRect cell = G->CellRect(0, G->Row());
+    const TRect r{cell.Left, cell.Top, cell.Right - 1, cell.Bottom - 1};
+    const int x = 1 + (2 * r.Right - 11 - 9) / 2, y = (r.Top + r.Bottom - 9) / 2 + 1;
+    EXPECT_EQ(img.pixel(x, y) & 0xFFFFFF, top & 0xFFFFFF) << "the arrow's tip";
+    // The corner's sign: its widest row on top, in the darker colour.
+    const TRect corner = G->CellRect(0, 0);
+    int topInk = 0;
+    for (int yy = corner.Top; yy < corner.Bottom; ++yy)
+        for (int xx = corner.Right - 12; xx < corner.Right; ++xx)
+            if ((img.pixel(xx, yy) & 0xFFFFFF) == (top & 0xFFFFFF)) ++topInk;
+    EXPECT_GE(topInk, 7);
+}
+
 }  // namespace
