@@ -473,6 +473,11 @@ void TCustomDBGridVz::FillTitleCellDrawParams(int, int, TDBGridDrawTitleCellPara
     Params->EndEllipsis = column && column->Title()->EndEllipsis();
     Params->Color = column ? column->Title()->Color() : FTitleParams->Color();
     Params->SecondColor = FTitleParams->SecondColor();
+    // A custom style colours every title as its fixed cells, with no gradient of the grid's own.
+    if (IsCustomStyleActiveVz()) {
+        Params->Color = InternalFixedColor();
+        Params->SecondColor = clDefault;
+    }
     Params->SortMarker = column ? column->Title()->SortMarker() : smNoneVz;
     Params->Down = AState.Contains(gdPressed);
     Params->MultiTitle = UseMultiTitle();
@@ -795,7 +800,7 @@ void TCustomDBGridVz::DrawIndicatorAreaCell(int ACol, int ARow, const TCellAreaT
     if (ARow < TitleRowCount()) {
         // The corner takes the titles' fill, highlighted as they are while everything is selected.
         const bool all = Selection() && Selection()->SelectionType() == gstAll;
-        TColor back = FTitleParams->Color();
+        TColor back = IsCustomStyleActiveVz() ? InternalFixedColor() : FTitleParams->Color();
         if (all) GetCellHighlightColors(ACol, ARow, c->Font(), back, true);
         c->Brush()->SetColor(back);
         // The indicator title held down as a button shows pressed while the pointer stays on it;

@@ -485,6 +485,11 @@ void TDBGridVzStyle::DrawTitleCellBackground(TCustomDBGridVz* Grid, TColumnVz*, 
     DrawTitleFill(Grid, Canvas, st, ARect);
     InsideRect = ARect;
     if (IsCustomStyleActiveVz()) {
+        // The custom style's text colour of a fixed cell of this fill in this state, when it has one.
+        const int kind = st.FillStyle == cfstThemedVz ? 1 : st.FillStyle == cfstGradientVz ? 3 : 2;
+        TColor fill = clNone, font = clNone, g1 = clNone, g2 = clNone;
+        Grid->GetThemedCellColors(fill, font, g1, g2, kind, st.HotTrack || st.Selected, st.Pressed);
+        if (font != clNone) st.FontColor = font;
         Canvas->Font()->SetColor(st.FontColor);
         Params->Font()->SetColor(st.FontColor);
     }
