@@ -572,8 +572,10 @@ void TCustomDBGridVz::DrawColumnTitleContent(TCanvas* C, TColumnVz* Column, TDBG
             int x = tr.Right - mw + (16 - sz.cx) / 2 - 1;
             const int y = tr.Top + (R.Height() - sz.cy) / 2;
             if (mw >= 16 + iw) {
+                // On a selected title the marker takes the selection's text colour, as its caption does.
                 st->DrawSortMarker(C, FTitleParams->SortMarkerStyle(), TRect{x, y, x + sz.cx - 1, y + sz.cy - 1},
-                                   false, marker, GridLineColors()->GetDarkColor(), GridLineColors()->GetBrightColor());
+                                   Params->CellMultiSelected, marker, GridLineColors()->GetDarkColor(),
+                                   GridLineColors()->GetBrightColor());
                 x += sz.cx + 1;
             } else {
                 x = tr.Right - iw - 2;

@@ -1294,3 +1294,27 @@ TEST_F(GridPaint, TheDrawStylePaintsTheTitleBackgrounds) {
     EXPECT_NE(two.pixel(leaf3.Left + 2, leaf3.Top + 2), Rgb(clAqua)) << "the super-title's box above it";
     G->SetStyle(nullptr);
 }
+
+// On a selected title (its dark highlight, its caption in the selection's text colour) the sort
+// marker is drawn in the selection's text colour too, for each marker style, so it still shows.
+TEST_F(GridPaint, ASortMarkerOnASelectedTitleTakesTheSelectionsTextColour) {
+    Customise(G);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetWidth(90);
+    G->Columns()->Items(1)->Title()->SetCaption(u"A"_S);
+    G->Columns()->Items(1)->Title()->SetSortMarker(smDownVz);
+    Show();
+    const TRect t = G->CellRect(G->DataColToGridCol(1), 0);
+    const TRect markerArea{t.Right - 18, t.Top + 2, t.Right - 2, t.Bottom - 2};
+    const QRgb text = Rgb(G->Style()->GetSelectionFontColor());
+    for (const TSortMarkerStyleVz style : {smstFrameVz, smstSolidVz}) {
+        SCOPED_TRACE(static_cast<int>(style));
+        G->TitleParams()->SetSortMarkerStyle(style);
+        EXPECT_EQ(Count(Grab(G), markerArea, text), 0) << "not selected";
+        G->Selection()->SelectAll();
+        ASSERT_EQ(G->Selection()->SelectionType(), gstAll);
+        const QImage img = Grab(G);
+        Save(img, "title-marker-selected.png");
+        EXPECT_GE(Count(img, markerArea, text), 4);
+        G->Selection()->Clear();
+    }
+}
