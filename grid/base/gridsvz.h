@@ -517,6 +517,7 @@ public:
     bool IsCellBorderVisible(int ACol, int ARow, TGridCellBorderTypeVz BorderType);
     TColor InternalColor() const { return FInternalColor; }
     TColor InternalFixedColor() const { return FInternalFixedColor; }
+    TColor InternalFixedFontColor() const { return FInternalFixedFontColor; }
     TColor InternalFontColor() const { return FInternalFontColor; }
     // Works the internal colours out again from the grid's colours, font and style (as a paint does).
     void UpdateInternalColors() { CalcInternalColors(); }

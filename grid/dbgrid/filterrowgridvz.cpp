@@ -85,7 +85,6 @@ public:
     bool RowLines() override { return G.Options().Contains(dgRowLines); }
     bool Fixed3DTitles() override { return G.OptionsVz().Contains(dghFixed3D); }
     TColor TitleColor() override { return G.TitleParams()->Color(); }
-    void DrawFilterSign(TCanvas* C, const TRect& ARect, bool Hot) override { G.DrawFilterSign(ARect, Hot, C); }
     TDBGridMultiTitleNodeVz* ShownTitleLeaf(int DataCol) override { return G.FTitles->ShownLeaf(DataCol); }
     bool GetTitleFilterButtonRect(const TPoint& P, TRect CellRect, TRect& ButtonRect) override {
         return G.GetTitleFilterButtonRect(P, CellRect, ButtonRect);

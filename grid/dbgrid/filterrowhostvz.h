@@ -68,8 +68,6 @@ public:
     // Titles drawn raised: the filter button keeps to the title's box.
     virtual bool Fixed3DTitles() = 0;
     virtual TColor TitleColor() = 0;
-    // The funnel of a filtered column's button, light while Hot.
-    virtual void DrawFilterSign(TCanvas* C, const TRect& ARect, bool Hot) = 0;
     // The leaf of a column while multi-level titles are shown, else nil.
     virtual TDBGridMultiTitleNodeVz* ShownTitleLeaf(int DataCol) = 0;
     // The filter button in a title cell, and whether P lies on it.

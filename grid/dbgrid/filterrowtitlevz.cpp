@@ -8,6 +8,7 @@
 #include "grid/core/dynvarsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/axis/dbaxisgridvz.h"
+#include "grid/axis/gridresimagesvz.h"
 #include "grid/dbgrid/columnsvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
@@ -258,9 +259,16 @@ void TDBGridFilterRowVz::DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* 
     const bool filtered = !Column->STFilter()->ExpressionStr().isEmpty();
     const TEditButtonDrawBackTimeVz backTime = Settings()->FilterButtonDrawBackTime(edbtAlwaysVz);
     const bool enabled = grid.DataLink() && grid.DataLink()->Active();
+    // A column that filters its records shows the funnel of the grid's resource pictures on a glyph button.
+    TCustomImageList* images = filtered ? GridResourceImagesVz() : nullptr;
+    const int image = filtered ? griFilterFunnelVz : -1;
     if (!Mouse) {
-        PaintEditButtonVz(C, b, clNone, filtered ? bcsDropDownVz : bcsAltDropDownVz, open ? 1 : 0, flat, enabled, true,
-                          cbUnchecked, 1.0, backTime == edbtAlwaysVz || open);
+        if (filtered)
+            grid.PaintEditButton(nullptr, C, ebsGlyphVz, b, R, open ? 1 : 0, false, flat, enabled, clNone, nullptr, 0,
+                                 images, image, backTime == edbtAlwaysVz || open);
+        else
+            PaintEditButtonVz(C, b, clNone, bcsAltDropDownVz, open ? 1 : 0, flat, enabled, true, cbUnchecked, 1.0,
+                              backTime == edbtAlwaysVz || open);
     } else {
         TTitleFilterButtonStateVz state = *Mouse;
         state.Designing = grid.ComponentState().Contains(csDesigning);
@@ -271,14 +279,7 @@ void TDBGridFilterRowVz::DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* 
         // A themed button without its back everywhere reaches one pixel lower while it is low.
         if (backTime != edbtAlwaysVz && ThemesEnabledVz() && face.Height() < 16) face.Bottom += 1;
         grid.PaintEditButton(nullptr, C, filtered ? ebsGlyphVz : ebsAltDropDownVz, face, R, open ? 1 : 0, look.Hot,
-                             flat, enabled, clNone, nullptr, look.Transparency, nullptr, -1, look.Back);
-    }
-    if (filtered) {
-        // The funnel over the button's face: the column filters its records.
-        const TRect face = b;
-        C->Brush()->SetColor(FHost->TitleColor());
-        C->FillRect(TRect(face.Left + 1, face.Top + 1, face.Right - 1, face.Bottom - 1));
-        FHost->DrawFilterSign(C, face, open);
+                             flat, enabled, clNone, nullptr, look.Transparency, images, image, look.Back);
     }
     if (rtl) R.Left = b.Right;
     else R.Right = b.Left;

@@ -21,6 +21,7 @@
 #include "grid/dbgrid/rowreadvz.h"
 #include "grid/dbgrid/treeareavz.h"
 
+#include "grid/axis/gridresimagesvz.h"
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/gridaxisvz.h"
 #include "grid/base/graphutilsvz.h"
@@ -34,6 +35,7 @@
 #include "platform/gui/themes.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 // The clip of a title cell, restored when the painter leaves it.
@@ -452,55 +454,20 @@ void TCustomDBGridVz::SetOddRowColor(TColor Value) {
 // ---- titles ------------------------------------------------------------------------------------
 
 namespace {
-// The fill of a title-row cell in the brush colour as the title parameters' fill style has it: a
-// vertical gradient from the second colour down to the brush colour, its top lit toward the window
-// colour while the title is hot (under the mouse) or selected; otherwise plain. The raised frame of
-// a 3D fixed area follows a plain fill; a gradient keeps only its light top-left edge.
-void FillTitleBackVz(TCustomDBGridVz* G, TCanvas* C, const TRect& R, bool Pressed, bool Hot, bool VertBorder = false) {
-    if (G->IsTitleFillThemed()) {
-        // The desktop style's header section, which draws its own edges.
-        G->FillFixedCellBackground(C, 1, R, Pressed, Hot, R, false, false, G->TitleParams()->SecondColor());
-        return;
-    }
-    const bool gradient = G->TitleParams()->GetActualFillStyle() == cfstGradientVz;
-    if (gradient) G->FillFixedCellBackground(C, 3, R, Pressed, Hot, R, false, false, G->TitleParams()->SecondColor());
+// The fill of a title-row cell without draw parameters (the corner over the indicator, a title row
+// cell of no column) in the brush colour, in the titles' look of the draw style.
+void FillTitleBackVz(TCustomDBGridVz* G, TCanvas* C, const TRect& R, bool Pressed, bool Hot) {
+    TDBGridDrawFixedStateVz st;
+    st.FillColor = C->Brush()->Color();
+    st.FillStyle = G->TitleParams()->GetActualFillStyle();
+    st.StartGradientColor = G->TitleParams()->SecondColor();
+    st.Pressed = Pressed;
+    st.HotTrack = Hot;
+    st.The3DRect = G->OptionsVz().Contains(dghFixed3D);
+    st.VertLineColor = G->TitleParams()->GetVertLineColor();
+    st.HorzLineColor = G->TitleParams()->GetHorzLineColor();
+    if (TDBGridVzStyle* style = G->Style()) style->DrawTitleFill(G, C, st, R);
     else C->FillRect(R);
-    const bool raised = G->OptionsVz().Contains(dghFixed3D) && !G->Flat();
-    if (VertBorder) {
-        // The border in the fill: the raised frame keeps its top and bottom edges, and a separator
-        // in the titles' line colour stands at the right, two pixels short of both ends, beside a
-        // light edge at the left.
-        if (raised) {
-            C->Pen()->SetColor(Pressed ? clBtnShadow : clBtnHighlight);
-            C->MoveTo(R.Left, R.Top);
-            C->LineTo(R.Right, R.Top);
-            if (!gradient) {
-                C->Pen()->SetColor(Pressed ? clBtnHighlight : clBtnShadow);
-                C->MoveTo(R.Left, R.Bottom - 1);
-                C->LineTo(R.Right, R.Bottom - 1);
-            }
-        }
-        C->Pen()->SetColor(G->TitleParams()->GetVertLineColor());
-        C->MoveTo(R.Right - 1, R.Top + 2);
-        C->LineTo(R.Right - 1, R.Bottom - 2);
-        if (raised && !gradient) {
-            C->Pen()->SetColor(clBtnHighlight);
-            C->MoveTo(R.Left, R.Top + 2);
-            C->LineTo(R.Left, R.Bottom - 2);
-        }
-        return;
-    }
-    if (!raised) return;
-    // Raised edge: light top-left, shadow bottom-right (pressed: the other way round).
-    C->Pen()->SetColor(Pressed ? clBtnShadow : clBtnHighlight);
-    C->MoveTo(R.Left, R.Bottom - 1);
-    C->LineTo(R.Left, R.Top);
-    C->LineTo(R.Right - 1, R.Top);
-    if (gradient) return;
-    C->Pen()->SetColor(Pressed ? clBtnHighlight : clBtnShadow);
-    C->MoveTo(R.Right - 1, R.Top);
-    C->LineTo(R.Right - 1, R.Bottom - 1);
-    C->LineTo(R.Left - 1, R.Bottom - 1);
 }
 
 // One title box with its draw parameters filled: the application's turn (OnGetTitleParams, and
@@ -531,6 +498,11 @@ void TCustomDBGridVz::FillTitleCellDrawParams(int, int, TDBGridDrawTitleCellPara
     Params->EndEllipsis = column && column->Title()->EndEllipsis();
     Params->Color = column ? column->Title()->Color() : FTitleParams->Color();
     Params->SecondColor = FTitleParams->SecondColor();
+    // A custom style colours every title as its fixed cells, with no gradient of the grid's own.
+    if (IsCustomStyleActiveVz()) {
+        Params->Color = InternalFixedColor();
+        Params->SecondColor = clDefault;
+    }
     Params->SortMarker = column ? column->Title()->SortMarker() : smNoneVz;
     Params->Down = AState.Contains(gdPressed);
     Params->MultiTitle = UseMultiTitle();
@@ -572,8 +544,14 @@ void TCustomDBGridVz::FillSuperTitleDrawParams(const TRect& ARect, TDBGridMultiT
 
 void TCustomDBGridVz::DefaultDrawTitleCell(TCanvas* ACanvas, const TRect& ARect, TDBGridDrawTitleCellParamsVz* Params) {
     ACanvas->Brush()->SetColor(Params->Color);
-    FillTitleBackVz(this, ACanvas, ARect, Params->Down, Params->CellState.Contains(gdHotTrack) || Params->CellMultiSelected,
-                    Params->VertBorderInFillStyle);
+    // The draw style paints the background from the parameters; the content keeps the whole box.
+    TRect inside = ARect;
+    if (TDBGridVzStyle* style = Style())
+        style->DrawTitleCellBackground(this, Params->Column, TRect(), Params, Params->CellState, inside, true, ARect,
+                                       ACanvas);
+    else ACanvas->FillRect(ARect);
+    Params->ForeInsideRect = inside;
+    ACanvas->Brush()->SetColor(Params->Color);
     DrawTitleCellForeground(ACanvas, ARect, Params);
 }
 
@@ -619,8 +597,10 @@ void TCustomDBGridVz::DrawColumnTitleContent(TCanvas* C, TColumnVz* Column, TDBG
             int x = tr.Right - mw + (16 - sz.cx) / 2 - 1;
             const int y = tr.Top + (R.Height() - sz.cy) / 2;
             if (mw >= 16 + iw) {
+                // On a selected title the marker takes the selection's text colour, as its caption does.
                 st->DrawSortMarker(C, FTitleParams->SortMarkerStyle(), TRect{x, y, x + sz.cx - 1, y + sz.cy - 1},
-                                   false, marker, GridLineColors()->GetDarkColor(), GridLineColors()->GetBrightColor());
+                                   Params->CellMultiSelected, marker, GridLineColors()->GetDarkColor(),
+                                   GridLineColors()->GetBrightColor());
                 x += sz.cx + 1;
             } else {
                 x = tr.Right - iw - 2;
@@ -751,6 +731,21 @@ const char* const KIndicatorGlyphs[5][KIndicatorGlyphH] = {
     {"yyyyyyyyy", "yy#yyyyyy", "yy##yyyyy", "yy###yyyy", "yy####yyy", "yy###yyyy", "yy##yyyyy", "yy#yyyyyy",
      "yyyyyyyyy"},
 };
+
+// The two colours of the themed current-row arrow and of the corner's drop-down sign, the top
+// row's first: the dark shadow graded toward black, or under a custom style the fixed text colour
+// mixed 40 and 10 percent toward the fixed colour, the darker of the two on top (the glyph shows
+// on a dark style's fixed cells as on a light one's).
+void DarkGlyphColorsVz(TCustomDBGridVz* G, TColor& Top, TColor& Bottom) {
+    if (!IsCustomStyleActiveVz()) {
+        Top = MixColorsByPercentVz(cl3DDkShadow, clBlack, 30);
+        Bottom = cl3DDkShadow;
+        return;
+    }
+    Top = MixColorsByPercentVz(G->InternalFixedFontColor(), G->InternalFixedColor(), 40);
+    Bottom = MixColorsByPercentVz(G->InternalFixedFontColor(), G->InternalFixedColor(), 10);
+    if (GetColorLuminanceVz(Bottom) < GetColorLuminanceVz(Top)) std::swap(Top, Bottom);
+}
 }  // namespace
 
 void TCustomDBGridVz::DrawRowIndicatorImage(int Kind, int OffsetY, int OffsetX, const TRect& ARect) {
@@ -760,9 +755,21 @@ void TCustomDBGridVz::DrawRowIndicatorImage(int Kind, int OffsetY, int OffsetX, 
     int y = OffsetY + (ARect.Top + ARect.Bottom - KIndicatorGlyphH) / 2;
     if (ThemesEnabledVz()) {
         ++y;
-        if (Kind != 2 && Kind != 3) {
+        if (Kind == 2 || Kind == 3) {
+            // The editing and inserting marks of the grid's resource pictures, in light ink on a
+            // custom style's fixed colour darker than its text.
+            TCustomImageList* images = GridResourceImagesVz();
+            const bool light = IsCustomStyleActiveVz() &&
+                               GetColorLuminanceVz(InternalFixedColor()) < GetColorLuminanceVz(InternalFixedFontColor());
+            const int index = Kind == 2 ? (light ? griEditLightVz : griEditVz) : (light ? griInsertLightVz : griInsertVz);
+            images->Draw(c, OffsetX + (ARect.Left + ARect.Right - images->Width()) / 2,
+                         OffsetY + (ARect.Top + ARect.Bottom - images->Height()) / 2 + 1, index);
+            return;
+        }
+        {
             // A triangle of graded lines, widest in its middle row.
-            TColor top = MixColorsByPercentVz(cl3DDkShadow, clBlack, 30), bottom = cl3DDkShadow;
+            TColor top = clNone, bottom = clNone;
+            DarkGlyphColorsVz(this, top, bottom);
             if (Kind == 1) {
                 top = MixColorsByPercentVz(clWhite, clBlack, 7);
                 bottom = clWhite;
@@ -820,12 +827,15 @@ void TCustomDBGridVz::DrawIndicatorAreaCell(int ACol, int ARow, const TCellAreaT
     if (ARow < TitleRowCount()) {
         // The corner takes the titles' fill, highlighted as they are while everything is selected.
         const bool all = Selection() && Selection()->SelectionType() == gstAll;
-        TColor back = FTitleParams->Color();
+        TColor back = IsCustomStyleActiveVz() ? InternalFixedColor() : FTitleParams->Color();
         if (all) GetCellHighlightColors(ACol, ARow, c->Font(), back, true);
         c->Brush()->SetColor(back);
-        FillTitleBackVz(this, c, ARect, false, all);
+        // The indicator title held down as a button shows pressed while the pointer stays on it;
+        // down while its menu is open, it shows pressed throughout.
+        const bool pressed = IndicatorTitle()->Down() && (!FTitlePress->Held() || FTitlePress->ShowsPressed(ACol));
+        FillTitleBackVz(this, c, ARect, pressed, all);
         if (IndicatorTitle()->ShowDropDownSign()) {
-            const int p = IndicatorTitle()->Down() ? 1 : 0;
+            const int p = pressed ? 1 : 0;
             DrawIndicatorTitleDropDownSign(Selection() && Selection()->SelectionType() == gstAll,
                                            TRect{ARect.Right - 12 + 2 * p, ARect.Top + 2 * p, ARect.Right, ARect.Bottom});
         }
@@ -883,7 +893,8 @@ void TCustomDBGridVz::DrawIndicatorAreaCell(int ACol, int ARow, const TCellAreaT
 // A downward triangle of four graded rows, light on a highlighted corner.
 void TCustomDBGridVz::DrawIndicatorTitleDropDownSign(bool Highlighted, const TRect& ARect) {
     if (ARect.Height() < 7) return;
-    TColor top = MixColorsByPercentVz(cl3DDkShadow, clBlack, 30), bottom = cl3DDkShadow;
+    TColor top = clNone, bottom = clNone;
+    DarkGlyphColorsVz(this, top, bottom);
     if (Highlighted) {
         top = MixColorsByPercentVz(clWhite, clBlack, 7);
         bottom = clWhite;

@@ -4,6 +4,7 @@
 #include "grid/core/gridenvvz.h"
 #include "grid/axis/axisgridroutinesvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/drawtitleparamsvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/gridinnervz.h"
 #include "grid/dbgrid/gridparamsvz.h"
@@ -231,6 +232,11 @@ TSize TDBGridVzStyle::GetSortMarkerSize(TSortMarkerStyleVz Style) {
     switch (ResolveSortMarkerStyle(Style)) {
     case smstFrameVz: return TSize{7, 8};
     case smstSolidVz: return TSize{9, 5};
+    case smstThemeDefinedVz: {
+        // The theme's own arrow: its width less 2, its height and one more.
+        const TPoint arrow = StyleServices()->HeaderSortArrowSize();
+        return TSize{arrow.X - 2, arrow.Y + 1};
+    }
     default: return TSize{8, 7};
     }
 }
@@ -414,6 +420,79 @@ void TDBGridVzStyle::DrawFixedCellBackground(TCustomDBGridVz* Grid, TCanvas* Can
         InsideRect.Right -= 1;
     }
     Canvas->Pen()->SetColor(pen);
+}
+
+void TDBGridVzStyle::DrawTitleFill(TCustomDBGridVz* Grid, TCanvas* C, const TDBGridDrawFixedStateVz& State,
+                                   const TRect& R) {
+    const bool hot = State.HotTrack || State.Selected;
+    C->Brush()->SetColor(State.FillColor);
+    if (State.FillStyle == cfstThemedVz && ThemesEnabledVz()) {
+        // The desktop style's header section, which draws its own edges.
+        Grid->FillFixedCellBackground(C, 1, R, State.Pressed, hot, R, false, false, State.StartGradientColor);
+        return;
+    }
+    const bool gradient = State.FillStyle == cfstGradientVz;
+    if (gradient) Grid->FillFixedCellBackground(C, 3, R, State.Pressed, hot, R, false, false, State.StartGradientColor);
+    else C->FillRect(R);
+    const bool raised = State.The3DRect && !Grid->Flat();
+    const TColor lit = State.Pressed ? clBtnShadow : clBtnHighlight, shade = State.Pressed ? clBtnHighlight : clBtnShadow;
+    if (State.VertBorderInFillStyle) {
+        // The border in the fill: the raised frame keeps its top and bottom edges, and a separator
+        // in the titles' line colour stands at the right, two pixels short of both ends, beside a
+        // light edge at the left.
+        if (raised) {
+            LineVz(C, lit, R.Left, R.Top, R.Right, R.Top);
+            if (!gradient) LineVz(C, shade, R.Left, R.Bottom - 1, R.Right, R.Bottom - 1);
+        }
+        LineVz(C, State.VertLineColor, R.Right - 1, R.Top + 2, R.Right - 1, R.Bottom - 2);
+        if (raised && !gradient) LineVz(C, clBtnHighlight, R.Left, R.Top + 2, R.Left, R.Bottom - 2);
+        return;
+    }
+    if (!raised) return;
+    // Raised edge: light top-left, shadow bottom-right (pressed: the other way round); a gradient
+    // keeps only its light top-left edge.
+    C->Pen()->SetColor(lit);
+    C->MoveTo(R.Left, R.Bottom - 1);
+    C->LineTo(R.Left, R.Top);
+    C->LineTo(R.Right - 1, R.Top);
+    if (gradient) return;
+    C->Pen()->SetColor(shade);
+    C->MoveTo(R.Right - 1, R.Top);
+    C->LineTo(R.Right - 1, R.Bottom - 1);
+    C->LineTo(R.Left - 1, R.Bottom - 1);
+}
+
+void TDBGridVzStyle::DrawTitleCellBackground(TCustomDBGridVz* Grid, TColumnVz*, const TRect& ClipRect,
+                                             TDBGridDrawTitleCellParamsVz* Params, TGridDrawState CellState,
+                                             TRect& InsideRect, bool DrawFill, const TRect& ARect, TCanvas* Canvas) {
+    TDBGridTitleParamsVz* titles = Grid->TitleParams();
+    TDBGridDrawFixedStateVz st;
+    st.ClipRect = ClipRect;
+    st.Pressed = Params->Down;
+    st.Selected = Params->CellMultiSelected;
+    st.HotTrack = CellState.Contains(gdHotTrack);
+    st.The3DRect = Params->Draw3DBorder;
+    st.FillStyle = titles->GetActualFillStyle();
+    st.FillColor = Params->Color;
+    st.StartGradientColor = Params->SecondColor;
+    st.EndGradientColor = clDefault;
+    st.DrawByThemesOverLines = Params->DrawByThemesOverLines;
+    st.FontColor = Params->Font()->Color();
+    st.VertBorderInFillStyle = Params->VertBorderInFillStyle;
+    st.HorzBorderInFillStyle = Params->HorzBorderInFillStyle;
+    st.HorzLineColor = titles->GetHorzLineColor();
+    st.VertLineColor = titles->GetVertLineColor();
+    DrawTitleFill(Grid, Canvas, st, ARect);
+    InsideRect = ARect;
+    if (IsCustomStyleActiveVz()) {
+        // The custom style's text colour of a fixed cell of this fill in this state, when it has one.
+        const int kind = st.FillStyle == cfstThemedVz ? 1 : st.FillStyle == cfstGradientVz ? 3 : 2;
+        TColor fill = clNone, font = clNone, g1 = clNone, g2 = clNone;
+        Grid->GetThemedCellColors(fill, font, g1, g2, kind, st.HotTrack || st.Selected, st.Pressed);
+        if (font != clNone) st.FontColor = font;
+        Canvas->Font()->SetColor(st.FontColor);
+        Params->Font()->SetColor(st.FontColor);
+    }
 }
 
 namespace {

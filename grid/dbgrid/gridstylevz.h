@@ -15,6 +15,7 @@
 class TCanvas;
 class TCustomDBGridVz;
 class TColumnVz;
+class TDBGridDrawTitleCellParamsVz;
 class TFont;
 struct TCellAreaTypeVz;
 struct TDBGridDrawFixedStateVz;
@@ -146,6 +147,19 @@ public:
     virtual void DrawFixedCellBackground(TCustomDBGridVz* Grid, TCanvas* Canvas, TDBGridDrawFixedStateVz& State,
                                          TGridDrawState CellState, TRect& InsideRect, bool DrawFill,
                                          const TRect& ARect);
+    // The background of a title box (a column's title or a super-title, Column nil then): the
+    // fixed-cell record built from its draw parameters, painted in the titles' look
+    // (DrawTitleFill). Under a custom style the canvas font and the parameters' font take the
+    // style's text colour.
+    virtual void DrawTitleCellBackground(TCustomDBGridVz* Grid, TColumnVz* Column, const TRect& ClipRect,
+                                         TDBGridDrawTitleCellParamsVz* Params, TGridDrawState CellState,
+                                         TRect& InsideRect, bool DrawFill, const TRect& ARect, TCanvas* Canvas);
+    // The titles' look of a fixed-cell record (the title boxes and the corner over the indicator):
+    // the theme's header section in R; else the plain or graded fill with, raised, a one-pixel
+    // frame (light top-left, the other way round while pressed; a gradient keeps its light edges
+    // only), or with the border in the fill the frame's top and bottom and a separator in the
+    // vertical line colour at the right.
+    void DrawTitleFill(TCustomDBGridVz* Grid, TCanvas* Canvas, const TDBGridDrawFixedStateVz& State, const TRect& R);
 
     // ---- sort markers
     TSortMarkerStyleVz ResolveSortMarkerStyle(TSortMarkerStyleVz Style) const;

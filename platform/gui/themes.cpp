@@ -148,6 +148,12 @@ TPoint TStyleServices::CheckBoxSize() const {
     return TPoint(Style()->pixelMetric(QStyle::PM_IndicatorWidth), Style()->pixelMetric(QStyle::PM_IndicatorHeight));
 }
 
+TPoint TStyleServices::HeaderSortArrowSize() const {
+    if (!Style()) return TPoint(9, 9);
+    const int side = Style()->pixelMetric(QStyle::PM_HeaderMarkSize);
+    return TPoint(side, side);
+}
+
 void TStyleServices::DrawCheckBox(HDC DC, const TRect& R, TThemedCheck Check, TThemedState State) const {
     Render(DC, R, [&](QPainter& P, const QRect& Q) {
         QStyleOptionButton o;

@@ -79,6 +79,8 @@ public:
 
     // The size of a check box indicator.
     TPoint CheckBoxSize() const;
+    // The size of a header section's sort arrow as the style draws it.
+    TPoint HeaderSortArrowSize() const;
     // The text colour on a selected item, and the item's selection fill colour.
     TColor SelectedTextColor() const;
     TColor SelectionColor() const;

@@ -4,6 +4,7 @@
 #include "dbgridfixture.h"
 
 #include "grid/axis/axisgridroutinesvz.h"
+#include "grid/axis/gridresimagesvz.h"
 #include "grid/axis/controlbordervz.h"
 #include "grid/axis/placeboxvz.h"
 #include "grid/base/graphutilsvz.h"
@@ -1231,4 +1232,132 @@ TEST_F(GridPaint, TheTitleFilterButtonAtRestIsFaintUnlessItHasNoBack) {
     Save(full, "title-filter-button-no-back.png");
     EXPECT_LT(darkest(full), 60) << "the arrow is drawn in full";
     EXPECT_GT(darkest(faint), darkest(full) + 80) << "the button at rest is faint";
+}
+
+namespace {
+
+// A column that filters its records shows on its title's filter button the funnel of the grid's
+// resource pictures; a column without a filter shows none.
+TEST_F(GridPaint, AFilteredColumnsTitleButtonShowsTheResourceFunnel) {
+    Customise(G);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetWidth(90);
+    G->STFilter()->SetLocation(stflInTitleFilterVz);
+    G->STFilter()->SetVisible(true);
+    Show();
+    TCustomImageList* list = GridResourceImagesVz();
+    const QImage funnel = list->GetImage(griFilterFunnelVz);
+    // Whether the funnel's pixels stand, in their own colours, anywhere in R.
+    auto shows = [&](const QImage& Img, const TRect& R) {
+        for (int y0 = R.Top; y0 + funnel.height() <= R.Bottom; ++y0)
+            for (int x0 = R.Left; x0 + funnel.width() <= R.Right; ++x0) {
+                bool all = true;
+                for (int y = 0; all && y < funnel.height(); ++y)
+                    for (int x = 0; all && x < funnel.width(); ++x)
+                        if (qAlpha(funnel.pixel(x, y)) != 0 &&
+                            (Img.pixel(x0 + x, y0 + y) & 0xFFFFFF) != (funnel.pixel(x, y) & 0xFFFFFF))
+                            all = false;
+                if (all) return true;
+            }
+        return false;
+    };
+    const TRect filtered = G->CellRect(G->DataColToGridCol(1), 0), plain = G->CellRect(G->DataColToGridCol(2), 0);
+    EXPECT_FALSE(shows(Grab(G), filtered));
+    G->Columns()->Items(1)->STFilter()->SetExpressionStr(u"=1"_S);
+    for (const TEditButtonDrawBackTimeVz back : {edbtAlwaysVz, edbtWhenHotVz, edbtNeverVz}) {
+        G->STFilter()->SetFilterButtonDrawBackTime(back);
+        const QImage img = Grab(G);
+        Save(img, "title-filter-funnel.png");
+        EXPECT_TRUE(shows(img, filtered)) << back;
+        EXPECT_FALSE(shows(img, plain)) << back;
+    }
+}
+
+}  // namespace
+
+// A draw style of the program's own paints the backgrounds of the column titles and of the
+// super-titles over them: it is asked once for each box, with the box's parameters, and what it
+// paints shows under the captions.
+namespace {
+class TTitleNotingStyle : public TDBGridVzStyle {
+public:
+    explicit TTitleNotingStyle(TComponent* AOwner) : TDBGridVzStyle(AOwner) {}
+    struct TBoxVz {
+        TColumnVz* Column;
+        String Text;
+        bool Down;
+    };
+    std::vector<TBoxVz> Boxes;
+    void DrawTitleCellBackground(TCustomDBGridVz* Grid, TColumnVz* Column, const TRect& ClipRect,
+                                 TDBGridDrawTitleCellParamsVz* Params, TGridDrawState CellState, TRect& InsideRect,
+                                 bool DrawFill, const TRect& ARect, TCanvas* Canvas) override {
+        Boxes.push_back({Column, Params->Text, Params->Down});
+        if (Column && Column->Index() == 3) {
+            Canvas->Brush()->SetColor(clAqua);
+            Canvas->FillRect(ARect);
+            InsideRect = ARect;
+            return;
+        }
+        TDBGridVzStyle::DrawTitleCellBackground(Grid, Column, ClipRect, Params, CellState, InsideRect, DrawFill, ARect,
+                                                Canvas);
+    }
+};
+}  // namespace
+
+TEST_F(GridPaint, TheDrawStylePaintsTheTitleBackgrounds) {
+    Customise(G);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetWidth(60);
+    auto* st = New<TTitleNotingStyle>(Form);
+    G->SetStyle(st);
+    Show();
+    const QImage before = Grab(G);
+    const TRect t3 = G->CellRect(G->DataColToGridCol(3), 0), t4 = G->CellRect(G->DataColToGridCol(4), 0);
+    EXPECT_GT(Count(before, Inner(t3), Rgb(clAqua)), Inner(t3).Width() * Inner(t3).Height() / 2);
+    EXPECT_EQ(Count(before, t4, Rgb(clAqua)), 0);
+    EXPECT_GT(Ink(before, Inner(t3), Rgb(clAqua), Rgb(clAqua)), 0) << "the caption over it";
+    std::set<TColumnVz*> seen;
+    for (const auto& b : st->Boxes) seen.insert(b.Column);
+    EXPECT_TRUE(seen.count(G->Columns()->Items(3)));
+    EXPECT_TRUE(seen.count(G->Columns()->Items(4)));
+    // On two levels the super-titles come without a column, with their own text.
+    for (int i = 0; i < 10; ++i)
+        G->Columns()->Items(i)->Title()->SetCaption((i < 4 ? u"Смена 1|C"_S : u"Смена 2|C"_S) + IntToStr(i));
+    G->SetUseMultiTitle(true);
+    st->Boxes.clear();
+    const QImage two = Grab(G);
+    Save(two, "titles-style-background.png");
+    int supers = 0;
+    for (const auto& b : st->Boxes)
+        if (!b.Column) {
+            ++supers;
+            EXPECT_TRUE(b.Text == u"Смена 1"_S || b.Text == u"Смена 2"_S) << S(b.Text);
+        }
+    EXPECT_GE(supers, 2);
+    const TRect leaf3 = G->CellRect(G->DataColToGridCol(3), 0);
+    EXPECT_EQ(two.pixel(leaf3.Left + 2, leaf3.Bottom - 3), Rgb(clAqua)) << "the leaf's own box";
+    EXPECT_NE(two.pixel(leaf3.Left + 2, leaf3.Top + 2), Rgb(clAqua)) << "the super-title's box above it";
+    G->SetStyle(nullptr);
+}
+
+// On a selected title (its dark highlight, its caption in the selection's text colour) the sort
+// marker is drawn in the selection's text colour too, for each marker style, so it still shows.
+TEST_F(GridPaint, ASortMarkerOnASelectedTitleTakesTheSelectionsTextColour) {
+    Customise(G);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetWidth(90);
+    G->Columns()->Items(1)->Title()->SetCaption(u"A"_S);
+    G->Columns()->Items(1)->Title()->SetSortMarker(smDownVz);
+    Show();
+    const TRect t = G->CellRect(G->DataColToGridCol(1), 0);
+    const TRect markerArea{t.Right - 18, t.Top + 2, t.Right - 2, t.Bottom - 2};
+    const QRgb text = Rgb(G->Style()->GetSelectionFontColor());
+    for (const TSortMarkerStyleVz style : {smstFrameVz, smstSolidVz}) {
+        SCOPED_TRACE(static_cast<int>(style));
+        G->TitleParams()->SetSortMarkerStyle(style);
+        EXPECT_EQ(Count(Grab(G), markerArea, text), 0) << "not selected";
+        G->Selection()->SelectAll();
+        ASSERT_EQ(G->Selection()->SelectionType(), gstAll);
+        const QImage img = Grab(G);
+        Save(img, "title-marker-selected.png");
+        EXPECT_GE(Count(img, markerArea, text), 4);
+        G->Selection()->Clear();
+    }
 }

@@ -2,11 +2,16 @@
 // without themes) and the records count in its first footer row, checked on grabs.
 #include "dbgridfixture.h"
 
+#include "grid/axis/gridresimagesvz.h"
 #include "grid/base/graphutilsvz.h"
+#include "grid/dbgrid/gridnavvz.h"
+#include "platform/gui/menus.h"
+#include "support/input.h"
 #include "platform/gui/imaging.h"
 #include "platform/gui/themes.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -160,6 +165,147 @@ TEST_F(IndicatorPaint, TheFirstFooterRowCountsTheRecordsUnlessTheScrollBarPanelD
     G->HorzScrollBar()->ExtraPanel()->SetVisible(false);
     G->SetOptionsVz(G->OptionsVz() - dghShowRecNo);
     EXPECT_EQ(ink(G->RowCount()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether every picture pixel of image Index of List stands at (X, Y) of Img in its own colour.
+bool PictureAt(const QImage& Img, TCustomImageList* List, int Index, int X, int Y) {
+    const QImage pic = List->GetImage(Index);
+    int ink = 0;
+    for (int y = 0; y < pic.height(); ++y)
+        for (int x = 0; x < pic.width(); ++x) {
+            if (qAlpha(pic.pixel(x, y)) == 0) continue;
+            ++ink;
+            if ((Img.pixel(X + x, Y + y) & 0xFFFFFF) != (pic.pixel(x, y) & 0xFFFFFF)) return false;
+        }
+    return ink > 0;
+}
+
+// With themes the editing and inserting marks are the grid's resource pictures, one pixel lower
+// than the plain glyphs; under a custom style whose fixed colour is darker than its text they are
+// the pictures in light ink.
+TEST_F(IndicatorPaint, WithThemesTheEditAndInsertMarksAreTheResourcePicturesLightOnADarkStyle) {
+    Show();
+    StyleServices()->SetEnabled(true);
+    struct TDone {
+        ~TDone() { StyleServices()->SetCustomStyle(nullptr); }
+    } done;
+    auto dark = std::make_shared<TCustomStyle>();
+    dark->SetElementColor(tgClassicFixedCellNormal, ecFillColor, static_cast<TColor>(RGB(30, 30, 60)));
+    dark->SetElementColor(tgClassicFixedCellNormal, ecTextColor, clWhite);
+    auto light = std::make_shared<TCustomStyle>();
+    light->SetElementColor(tgClassicFixedCellNormal, ecFillColor, static_cast<TColor>(RGB(230, 230, 230)));
+    light->SetElementColor(tgClassicFixedCellNormal, ecTextColor, clBlack);
+    TCustomImageList* list = GridResourceImagesVz();
+    ASSERT_EQ(list->Count(), griCountVz);
+    const struct {
+        const char* Name;
+        std::shared_ptr<TCustomStyle> Style;
+        int Edit, Insert;
+    } cases[] = {
+        {"no custom style", nullptr, griEditVz, griInsertVz},
+        {"a light custom style", light, griEditVz, griInsertVz},
+        {"a dark custom style", dark, griEditLightVz, griInsertLightVz},
+    };
+    for (const auto& c : cases) {
+        StyleServices()->SetCustomStyle(c.Style);
+        G->UpdateInternalColors();
+        T->SetRecNo(2);
+        Application->ProcessMessages();
+        auto at = [&](int Index) {
+            // The cell less its grid lines; the glyph strip is its right 11 pixels.
+            const TRect cell = G->CellRect(0, G->Row());
+            const TRect r{cell.Left, cell.Top, cell.Right - 1, cell.Bottom - 1};
+            const int x = 1 + (2 * r.Right - 11 - list->Width()) / 2;
+            const int y = (r.Top + r.Bottom - list->Height()) / 2 + 1;
+            return PictureAt(Grab(G), list, Index, x, y);
+        };
+        T->Edit();
+        EXPECT_TRUE(at(c.Edit)) << c.Name << ": editing";
+        EXPECT_FALSE(at(c.Edit == griEditVz ? griEditLightVz : griEditVz)) << c.Name;
+        T->Cancel();
+        T->Insert();
+        EXPECT_TRUE(at(c.Insert)) << c.Name << ": inserting";
+        T->Cancel();
+    }
+}
+
+// The corner's indicator title held down as a button looks pressed, its drop-down sign a pixel
+// lower and to the right, while the pointer stays on it; dragged off it, it looks up again.
+TEST_F(IndicatorPaint, TheHeldIndicatorTitleLooksPressedWhileThePointerStaysOnIt) {
+    G->SetOptionsVz(G->OptionsVz() + dghFixed3D);
+    G->IndicatorTitle()->SetTitleButton(true);
+    G->IndicatorTitle()->SetShowDropDownSign(true);
+    G->OnBuildIndicatorTitleMenu = [](TCustomDBGridVz*, TPopupMenu*& Menu) { Menu = nullptr; };
+    Show();
+    const TRect corner = G->CellRect(0, 0);
+    const QPoint on((corner.Left + corner.Right) / 2, (corner.Top + corner.Bottom) / 2);
+    const TRect cell = G->CellRect(G->DataColToGridCol(2), G->DataRowToGridRow(1));
+    const QPoint off((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+    // The sign's darkest pixels: their top-left.
+    auto sign = [&](const QImage& Img) {
+        QPoint tl(10000, 10000);
+        for (int y = corner.Top + 1; y < corner.Bottom - 2; ++y)
+            for (int x = corner.Right - 12; x < corner.Right - 2; ++x)
+                if (qGray(Img.pixel(x, y)) < 100) tl = QPoint(std::min(tl.x(), x), std::min(tl.y(), y));
+        return tl;
+    };
+    const QImage up = Grab(G);
+    ASSERT_EQ(up.pixel(corner.Left, corner.Top), Rgb(clBtnHighlight)) << "a raised corner";
+    sdelka::test::SendMouse(G, QEvent::MouseButtonPress, on);
+    ASSERT_TRUE(G->IndicatorTitle()->Down());
+    const QImage pressed = Grab(G);
+    EXPECT_EQ(pressed.pixel(corner.Left, corner.Top), Rgb(clBtnShadow)) << "a sunken corner";
+    EXPECT_EQ(sign(pressed) - sign(up), QPoint(1, 1));
+    sdelka::test::SendHeldMove(G, off, Qt::LeftButton);
+    ASSERT_TRUE(G->IndicatorTitle()->Down());
+    const QImage away = Grab(G);
+    EXPECT_EQ(away.pixel(corner.Left, corner.Top), Rgb(clBtnHighlight));
+    EXPECT_EQ(sign(away), sign(up));
+    sdelka::test::SendHeldMove(G, on, Qt::LeftButton);
+    EXPECT_EQ(sign(Grab(G)) - sign(up), QPoint(1, 1)) << "back on it";
+    sdelka::test::SendMouse(G, QEvent::MouseButtonRelease, on);
+    EXPECT_FALSE(G->IndicatorTitle()->Down());
+    EXPECT_EQ(Grab(G).pixel(corner.Left, corner.Top), Rgb(clBtnHighlight));
+}
+
+// Under a custom style the themed current-row arrow and the corner's drop-down sign are graded
+// between the style's fixed text colour mixed toward its fixed colour, the darker on top: on a dark
+// style's fixed cells they show light.
+TEST_F(IndicatorPaint, UnderACustomStyleTheArrowAndTheCornerSignTakeTheStylesFixedColours) {
+    G->IndicatorTitle()->SetShowDropDownSign(true);
+    Show();
+    StyleServices()->SetEnabled(true);
+    struct TDone {
+        ~TDone() { StyleServices()->SetCustomStyle(nullptr); }
+    } done;
+    const TColor fixed = static_cast<TColor>(RGB(30, 30, 60)), text = clWhite;
+    auto dark = std::make_shared<TCustomStyle>();
+    dark->SetElementColor(tgClassicFixedCellNormal, ecFillColor, fixed);
+    dark->SetElementColor(tgClassicFixedCellNormal, ecTextColor, text);
+    StyleServices()->SetCustomStyle(dark);
+    G->UpdateInternalColors();
+    ASSERT_EQ(G->InternalFixedColor(), fixed);
+    T->SetRecNo(2);
+    Application->ProcessMessages();
+    // The darker first: 40 percent toward the dark fixed colour.
+    const QRgb top = Rgb(MixColorsByPercentVz(text, fixed, 40));
+    const QImage img = Grab(G);
+    Save(img, "indicator-custom-style.png");
+    const TRect cell = G->CellRect(0, G->Row());
+    const TRect r{cell.Left, cell.Top, cell.Right - 1, cell.Bottom - 1};
+    const int x = 1 + (2 * r.Right - 11 - 9) / 2, y = (r.Top + r.Bottom - 9) / 2 + 1;
+    EXPECT_EQ(img.pixel(x, y) & 0xFFFFFF, top & 0xFFFFFF) << "the arrow's tip";
+    // The corner's sign: its widest row on top, in the darker colour.
+    const TRect corner = G->CellRect(0, 0);
+    int topInk = 0;
+    for (int yy = corner.Top; yy < corner.Bottom; ++yy)
+        for (int xx = corner.Right - 12; xx < corner.Right; ++xx)
+            if ((img.pixel(xx, yy) & 0xFFFFFF) == (top & 0xFFFFFF)) ++topInk;
+    EXPECT_GE(topInk, 7);
 }
 
 }  // namespace

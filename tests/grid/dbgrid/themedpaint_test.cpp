@@ -204,6 +204,82 @@ TEST_F(ThemedPaint, TheThemesBandRunsOnBesideTheCurrentRowOverTheEmptySpace) {
 // A marker's shapes take the colours given: the solid triangle the first, the frame (or the 3D
 // frame's shadow side) the second, the 3D frame's lit side the third; the style names the colours
 // it uses and leaves the others default.
+// Under a custom style the titles, the super-titles over them and the corner over the indicator
+// take the style's fixed colour, and the captions its fixed text colour.
+TEST_F(ThemedPaint, UnderACustomStyleTheTitlesTakeItsFixedColours) {
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetWidth(70);
+    struct TDone {
+        ~TDone() { StyleServices()->SetCustomStyle(nullptr); }
+    } done;
+    const TColor fixed = static_cast<TColor>(RGB(30, 30, 60));
+    auto style = std::make_shared<TCustomStyle>();
+    style->SetElementColor(tgClassicFixedCellNormal, ecFillColor, fixed);
+    style->SetElementColor(tgClassicFixedCellNormal, ecTextColor, clYellow);
+    auto count = [](const QImage& Img, const TRect& R, TColor C) {
+        const COLORREF w = ColorToRGB(C);
+        const QRgb want = qRgb(w & 0xFF, (w >> 8) & 0xFF, (w >> 16) & 0xFF) & 0xFFFFFF;
+        int n = 0;
+        for (int y = R.Top; y < R.Bottom; ++y)
+            for (int x = R.Left; x < R.Right; ++x)
+                if ((Img.pixel(x, y) & 0xFFFFFF) == want) ++n;
+        return n;
+    };
+    for (const bool multi : {false, true}) {
+        SCOPED_TRACE(multi);
+        if (multi) {
+            for (int i = 0; i < 10; ++i)
+                G->Columns()->Items(i)->Title()->SetCaption((i < 4 ? u"Смена 1|C"_S : u"Смена 2|C"_S) + IntToStr(i));
+            G->SetUseMultiTitle(true);
+        }
+        StyleServices()->SetCustomStyle(nullptr);
+        G->UpdateInternalColors();
+        const TRect title = G->CellRect(G->DataColToGridCol(1), 0), corner = G->CellRect(0, 0);
+        const QImage plain = Grab(G);
+        EXPECT_EQ(count(plain, title, fixed), 0);
+        StyleServices()->SetCustomStyle(style);
+        G->UpdateInternalColors();
+        const QImage styled = Grab(G);
+        Save(styled, multi ? "titles-custom-style-levels.png" : "titles-custom-style.png");
+        EXPECT_GT(count(styled, title, fixed), title.Width() * title.Height() / 3);
+        int yellowish = 0;  // the caption in the style's text colour (its edges smoothed into the fill)
+        for (int y = title.Top; y < title.Bottom; ++y)
+            for (int x = title.Left; x < title.Right; ++x) {
+                const QRgb p = styled.pixel(x, y);
+                if (qRed(p) > 150 && qGreen(p) > 150 && qBlue(p) < 110) ++yellowish;
+            }
+        EXPECT_GT(yellowish, 3) << "the caption";
+        EXPECT_GT(count(styled, corner, fixed), corner.Width() * corner.Height() / 3);
+        if (multi) {
+            // the super-title's band over the leaf
+            const TRect band{title.Left, title.Top, title.Right, title.Top + 4};
+            EXPECT_GT(count(styled, band, fixed), 0);
+        }
+    }
+}
+
+// A marker's size by its style: a theme-defined marker is as large as the theme's own arrow (its
+// width less 2, its height and one more) while themes are on, and the frame's size without them.
+TEST_F(ThemedPaint, ASortMarkersSizeFollowsItsStyleAndATheme) {
+    TDBGridVzStyle* st = G->Style();
+    const TPoint arrow = StyleServices()->HeaderSortArrowSize();
+    ASSERT_GT(arrow.X, 2);
+    const struct {
+        TSortMarkerStyleVz Style;
+        bool Themes;
+        TSize Size;
+    } cases[] = {
+        {smstFrameVz, false, {7, 8}},         {smstSolidVz, false, {9, 5}},
+        {smst3DFrameVz, false, {8, 7}},       {smstThemeDefinedVz, false, {7, 8}},
+        {smstThemeDefinedVz, true, {arrow.X - 2, arrow.Y + 1}}, {smstSolidVz, true, {9, 5}},
+    };
+    for (const auto& c : cases) {
+        StyleServices()->SetEnabled(c.Themes);
+        const TSize got = st->GetSortMarkerSize(c.Style);
+        EXPECT_EQ(got.cx, c.Size.cx) << static_cast<int>(c.Style) << " " << c.Themes;
+        EXPECT_EQ(got.cy, c.Size.cy) << static_cast<int>(c.Style) << " " << c.Themes;
+    }
+}
+
 TEST_F(ThemedPaint, SortMarkersAreDrawnInTheColoursGiven) {
     TDBGridVzStyle* st = G->Style();
     const TColor given[3] = {clRed, clLime, clBlue};
