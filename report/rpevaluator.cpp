@@ -446,7 +446,18 @@ TRpEvElementDataField::TReadKind TRpEvElementDataField::ReadKindOf(TField* f) {
 }
 
 void TRpEvElementDataField::Value(TRpFiFo*, TRpEvResult& Result) {
-    TField* f = CurrentField();
+    // The field bound while it stands where it stood (CurrentField's first answer, read in place:
+    // every field of every record passes here); any other case goes through CurrentField.
+    TField* f = FField;
+    if (f) {
+        TDataSet* ds = FDataSet;
+        if (ds && ds->DefaultFields()) {
+            const TFields* Fields = ds->Fields();
+            if (FFieldNo < 0 || FFieldNo >= Fields->Count() || Fields->begin()[FFieldNo] != f) f = CurrentField();
+        }
+    } else {
+        f = CurrentField();
+    }
     // Decide how to read the field once, not on every evaluation.
     if (f != FKindOf || static_cast<int>(f->DataType()) != FKindType) {
         FKind = ReadKindOf(f);

@@ -38,19 +38,16 @@ bool HasLineBreak(const String& S) {
     return false;
 }
 
-// Gives the canvas the text's font. The texts of a band mostly share one font: a font the canvas
-// has already is not assigned again, since an assignment, even of the same font, has the canvas
-// select its font into the page again before the next text.
-void UseFont(TCanvas* C, TFont* F) {
-    const TFont* Has = C->Font();
-    if (Has->Height() == F->Height() && Has->PixelsPerInch() == F->PixelsPerInch() && Has->Style() == F->Style() &&
-        Has->Color() == F->Color() && Has->Charset() == F->Charset() && Has->Orientation() == F->Orientation() &&
-        Has->Pitch() == F->Pitch() && Has->Quality() == F->Quality() &&
-        // a name assigned from the other font shares its characters
-        ((Has->Name().constData() == F->Name().constData() && Has->Name().size() == F->Name().size()) ||
-         Has->Name() == F->Name()))
-        return;
-    C->SetFont(F);
+// Whether the canvas's font Has has F's values. The texts of a band mostly share one font: a font
+// the canvas has already is not assigned again, since an assignment, even of the same font, has
+// the canvas select its font into the page again before the next text.
+bool FontAlike(const TFont* Has, const TFont* F) {
+    return Has->Height() == F->Height() && Has->PixelsPerInch() == F->PixelsPerInch() && Has->Style() == F->Style() &&
+           Has->Color() == F->Color() && Has->Charset() == F->Charset() && Has->Orientation() == F->Orientation() &&
+           Has->Pitch() == F->Pitch() && Has->Quality() == F->Quality() &&
+           // a name assigned from the other font shares its characters
+           ((Has->Name().constData() == F->Name().constData() && Has->Name().size() == F->Name().size()) ||
+            Has->Name() == F->Name());
 }
 
 // Words of a justified line: the pieces before each blank, trimmed, when not empty, and the rest
@@ -552,6 +549,26 @@ void TRpCustomLabel::Unprepare() {
     inherited::Unprepare();
 }
 
+void TRpCustomLabel::UseFontOn(TCanvas* C) {
+    TFont* F = Font();
+    const TFont* Has = C->Font();
+    // A font's state number is new with every change of its values but its resolution, which is
+    // compared as it is; no other font has had either number.
+    if (Has->StateNumber() == FCanvasFontAlikeState && F->StateNumber() == FFontAlikeState &&
+        Has->PixelsPerInch() == F->PixelsPerInch())
+        return;
+    if (!FontAlike(Has, F)) {
+        C->SetFont(F);
+        // a font that an assignment leaves unlike is compared again next time, as it was
+        if (!FontAlike(C->Font(), F)) {
+            FCanvasFontAlikeState = FFontAlikeState = 0;
+            return;
+        }
+    }
+    FCanvasFontAlikeState = C->Font()->StateNumber();
+    FFontAlikeState = F->StateNumber();
+}
+
 void TRpCustomLabel::Print(int OfsX, int OfsY) {
     if (!IsPrintEnabled()) return;
     const bool InRun = FIsPrinting;
@@ -564,7 +581,7 @@ void TRpCustomLabel::Print(int OfsX, int OfsY) {
     TRpPrinter* P = RpPrinter();
     if (!P || !P->Canvas()) return;
     TCanvas* C = P->Canvas();
-    UseFont(C, Font());
+    UseFontOn(C);
     // A canvas at the measuring resolution has the line height the report knows already.
     const bool Measured =
         FParentReport && FParentReport->TextWidthResolution() == RpDeviceUnits(P->YFactor() * 254);
@@ -701,7 +718,7 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
         OnPrint(this, V);
         RpReportParts::CheckRunAlive();
         if (!Self) throw ERpPrintableFreed(QStringLiteral("The text was freed while it was being printed"));
-        UseFont(C, Font());
+        UseFontOn(C);
         AHeight = FSize->NativeHeight();
         ALineHeight = C->TextHeight(QStringLiteral("W")) / P->YFactor();
         if (V != FPrintCaption) {

@@ -10,6 +10,7 @@
 
 #include "report/rpprintable.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -157,6 +158,11 @@ protected:
     // natives and the control keep them, the next fit takes the first without working them out.
     TRpPrintableSize::TPixelBounds FLastHeldShown{}, FLastHeldSet{};
     bool FLastFitHeld = false;  // the last fit was a held one
+    // Gives the canvas the text's font unless it has one of the same values already: known without
+    // comparing them while the canvas's font and the text's keep the states (TFont::StateNumber)
+    // they had when they were last found alike.
+    void UseFontOn(TCanvas* C);
+    std::uint64_t FFontAlikeState = 0, FCanvasFontAlikeState = 0;
     // A frame side's thickness in the design view: its width in points at the screen and zoom.
     int FramePixels() const;
     // The report's line height of the font, asked once per run and font: every record asks it.

@@ -573,4 +573,67 @@ TEST(RpMeasuring, NumbersMeasureAsTheirShapedTexts) {
     }
 }
 
+// A text gives the page's canvas its font unless the canvas has one alike, known without comparing
+// while neither font changed: each text finds its own font on the canvas when it prints, whichever
+// font changed between texts (the text's own, the canvas's by a change of its values or by an
+// assignment). A canvas font of another resolution (which an assignment does not take) is never
+// alike: it is given the text's font for every text, as it always was.
+TEST(RpMeasuring, ATextFindsItsOwnFontOnTheCanvasWhateverChangedBetweenTexts) {
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    auto Data = New<TTestTableDataSet>(Root.get());
+    Data->FieldDefs()->Add(u"N"_s, ftInteger);
+    Data->CreateDataSet();
+    for (int i = 0; i < 40; ++i) Data->AppendRecord({i + 1});
+    Data->First();
+    TRpReport* R = NewReportOnA5(Root.get());
+    R->SetDataSet(Data);
+    TRpBand* D = R->CreateBand(rbDetail);
+    D->SetNativeHeight(60);
+    std::vector<TRpExpr*> Texts;
+    for (const int Left : {0, 400}) {
+        auto X = New<TRpExpr>(Root.get());
+        X->SetParent(D);
+        X->Size()->SetUnits(Native);
+        X->Size()->SetLeft(Left);
+        X->Size()->SetTop(0);
+        X->Size()->SetWidth(300);
+        X->Size()->SetHeight(50);
+        X->SetExpression(Left ? u"N*2"_s : u"N"_s);
+        Texts.push_back(X);
+    }
+    // each print: whether the canvas had the text's font, and the canvas font's state
+    std::vector<std::pair<bool, std::uint64_t>> Seen;
+    for (TRpExpr* X : Texts) {
+        X->OnPrint = [&, X](TObject*, String&) {
+            TFont* Has = R->RpPrinter()->Canvas()->Font();
+            TFont* F = X->Font();
+            Seen.emplace_back(Has->Name() == F->Name() && Has->Height() == F->Height() && Has->Style() == F->Style() &&
+                                  Has->Color() == F->Color(),
+                              Has->StateNumber());
+            switch (Seen.size()) {
+                case 10: Texts[0]->Font()->SetSize(14); break;
+                case 20: Has->SetSize(30); break;
+                case 30: Texts[1]->Font()->Assign(Texts[0]->Font()); break;
+                case 40: Has->SetStyle({fsItalic}); break;
+                case 50:
+                    Texts[0]->Font()->SetStyle({fsBold});
+                    Texts[1]->Font()->SetName(u"Times New Roman"_s);
+                    break;
+                case 60: Has->SetPixelsPerInch(Has->PixelsPerInch() * 2); break;
+                default: break;
+            }
+        };
+    }
+    R->Prepare();
+    ASSERT_GE(Seen.size(), 80u);
+    for (size_t i = 0; i < Seen.size(); ++i) {
+        // (at another resolution the heights are apart)
+        if (i < 60) EXPECT_TRUE(Seen[i].first) << "print " << i;
+        // the two texts' fonts alike at first: the canvas keeps its font; another resolution: every
+        // text assigns it
+        if (i >= 1 && i < 9) EXPECT_EQ(Seen[i].second, Seen[i - 1].second) << "print " << i;
+        if (i >= 60) EXPECT_NE(Seen[i].second, Seen[i - 1].second) << "print " << i;
+    }
+}
+
 }  // namespace
