@@ -450,7 +450,8 @@ void TCustomDBEditVz::Undo() {
     try {
         UpdateData();
     } catch (...) {
-        FDataLink->Reset();
+        // The refusal's handler may have freed the editor (its window closed from there).
+        if (self) FDataLink->Reset();
         throw;
     }
 }

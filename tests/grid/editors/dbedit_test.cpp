@@ -669,6 +669,43 @@ TEST_F(DBEdit, AnEditorFreedAsItsDataSetEntersEditTakesNoTextOrValueFromCode) {
     }
 }
 
+// A write the field refuses whose handler frees the editor first (it closes the editor's window):
+// the refusal goes on to the caller and the freed editor is not read back.
+TEST_F(DBEdit, AnEditorFreedByTheFieldThatRefusesItsValueReportsTheRefusal) {
+    for (const char* how : {"value", "text", "undo"}) {
+        SCOPED_TRACE(how);
+        const std::string h(how);
+        T->First();
+        auto* e = New<TDBEditVz>(Form);
+        e->SetParent(Form);
+        e->SetBounds(10, 70, 150, 22);
+        e->SetDataSource(Src);
+        e->SetDataField(u"Name"_S);
+        TWeakRef<TCustomDBEditVz> alive(e);
+        T->FieldByName(u"Name"_S)->OnValidate = [&](TField*) {
+            if (alive) alive->Free();
+            throw Exception(u"Недопустимое значение"_S);
+        };
+        String thrown;
+        try {
+            if (h == "value")
+                e->SetValue(Variant(u"Сидоров"_S));
+            else if (h == "text")
+                e->SetText(u"Сидоров"_S);
+            else
+                e->Undo();
+        } catch (const Exception& E) {
+            thrown = E.Message();
+        }
+        T->FieldByName(u"Name"_S)->OnValidate = nullptr;
+        Application->ProcessMessages();
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(thrown, u"Недопустимое значение"_S);
+        if (T->State() != dsBrowse) T->Cancel();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Иванов"_S);
+    }
+}
+
 }  // namespace
 
 // What the editor is bound through goes while text typed for it is pending: the field freed or the
