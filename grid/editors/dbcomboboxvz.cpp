@@ -487,12 +487,16 @@ bool TCustomDBComboBoxVz::PasteSearch() {
 void TCustomDBComboBoxVz::SelectNextValue(bool IsPrior) {
     if (!EditCanModify()) return;
     RequestItemsList();
+    // Nothing to step to: a stored key without a text stays as it is.
+    if (FItemsCount <= 0) return;
     int i = FItemIndex;
     if (IsPrior) {
-        if (i > 0)
-            --i;
-        else if (i == -1)
+        // A stored key beyond the texts steps back to the last key that has one, never to a
+        // position that clears the value.
+        if (i == -1 || i >= FItemsCount)
             i = FItemsCount - 1;
+        else if (i > 0)
+            --i;
     } else {
         if (i < FItemsCount - 1) ++i;
     }

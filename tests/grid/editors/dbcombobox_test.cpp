@@ -289,6 +289,42 @@ TEST_F(DBComboBox, KeysAreStoredAndTextsShown) {
     EXPECT_FALSE(Cb->LimitTextToListValues());
 }
 
+// A stored key beyond the texts (the list has fewer texts than keys) shows nothing; stepping back
+// from it takes the last key that has a text, however far beyond the texts it lies, and never
+// clears the stored key. Stepping on from it leaves it as it is.
+TEST_F(DBComboBox, SteppingBackFromAKeyWithoutATextTakesTheLastItem) {
+    SetItems({u"Цех 1", u"Цех 2"});
+    for (const char* k : {"10", "20", "30", "40"}) Cb->KeyItems()->Add(String::fromLatin1(k));
+    Cb->SetDataSource(Src);
+    Cb->SetDataField(u"Dept"_S);
+    Focus();
+    for (const int stored : {30, 40}) {
+        for (const char* how : {"Up", "wheel up", "Down"}) {
+            SCOPED_TRACE(std::to_string(stored) + ", " + how);
+            const std::string h(how);
+            T->Edit();
+            T->FieldByName(u"Dept"_S)->SetAsInteger(stored);
+            T->Post();
+            ASSERT_EQ(Cb->Text(), String());
+            if (h == "Up")
+                Key(Qt::Key_Up);
+            else if (h == "Down")
+                Key(Qt::Key_Down);
+            else
+                Wheel(Cb, QPointF(20, 10), 1);
+            Key(Qt::Key_Return);
+            if (h == "Down") {
+                EXPECT_EQ(Cb->Text(), String());
+                EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsInteger(), stored);
+            } else {
+                EXPECT_EQ(Cb->Text(), u"Цех 2"_S);
+                EXPECT_EQ(Cb->Value(), Variant(u"20"_S));
+                EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsInteger(), 20);
+            }
+        }
+    }
+}
+
 // The texts of a key-based combo may come after its value: filled by OnGetItemsList when the list
 // first opens, or renamed later. The value keeps its key and shows the text at the key's position.
 TEST_F(DBComboBox, AKeyedValueShowsTheTextsThatComeOrChangeAfterIt) {
