@@ -677,10 +677,9 @@ void DefaultDBImageVzButtonAction(TCustomDBImageVz* Control, TEditButtonVz* Edit
         const TWeakRef<TCustomDBImageVz> control(Control);
         const int moves = Control->DataLink()->Moves();
         if (!EditPictureProcVz() || !EditPictureProcVz()(copy.get())) return;
-        if (!control || control->DataLink()->Moves() != moves || !control->DataLink()->Edit()) return;
-        control->Picture()->Assign(copy.get());
-        control->DataLink()->Modified();
-        control->DataLink()->UpdateRecord();
+        if (!control || control->DataLink()->Moves() != moves) return;
+        // A result the field refuses is taken back as a refused file is.
+        control->LoadUnderEdit([&copy](TPicture* P) { P->Assign(copy.get()); }, true);
     }
 }
 
