@@ -487,6 +487,7 @@ void TCustomDBEditVz::UpdateData() {
     DoOnUpdateData(handled);
     if (!self) return;  // freed by its OnUpdateData: nothing is written
     if (!handled) InternalUpdateData();
+    if (!self) return;  // freed by a handler of the write (the field's OnChange): the value is written
     SetModified(false);
     FDataLink->SetModified(false);
     if (FMRUList->AutoAdd() && FMRUList->Active() && Showing()) FMRUList->Add(Text());
