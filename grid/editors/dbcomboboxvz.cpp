@@ -794,10 +794,13 @@ void TCustomDBComboBoxVz::Change() {
 // ---- mouse and focus
 
 void TCustomDBComboBoxVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    // OnMouseDown, or OnEnter as the press focuses the combo, may free it: the press ends there.
+    const TWeakRef<TCustomDBComboBoxVz> self(this);
     TCustomDBEditVz::MouseDown(Button, Shift, X, Y);
-    if (!LimitTextToListValues() || Button != mbLeft) return;
+    if (!self || !LimitTextToListValues() || Button != mbLeft) return;
     if (ButtonsRect().Contains(TPoint(X, Y)) || !CanDropDown() || FListVisible || Shift.Contains(ssDouble)) return;
     if (!Focused() && CanFocus()) SetFocus();
+    if (!self) return;
     FNoClickCloseUp = true;
     DropDown();
 }

@@ -504,8 +504,12 @@ void TCustomDBImageVz::KeyPress(Char& Key) {
 }
 
 void TCustomDBImageVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    // OnEnter as the press focuses the control, or OnMouseDown, may free it: the press ends there.
+    const TWeakRef<TCustomDBImageVz> self(this);
     if (Button == mbLeft && TabStop() && CanFocus()) SetFocus();
+    if (!self) return;
     TCustomControlVz::MouseDown(Button, Shift, X, Y);
+    if (!self) return;
     if (Button == mbLeft) {
         FPanning = true;
         FDownMousePos = TPoint(X, Y);

@@ -325,6 +325,22 @@ TEST_F(DBComboBox, SteppingBackFromAKeyWithoutATextTakesTheLastItem) {
     }
 }
 
+// A list-only combo whose OnMouseDown frees it (its form closed from there): the press opens no list
+// and the freed combo is not touched.
+TEST_F(DBComboBox, AListOnlyComboFreedByItsOnMouseDownOpensNothing) {
+    SetItems({u"один", u"два"});
+    Cb->SetLimitTextToListValues(true);
+    Focus();
+    TWeakRef<TDBComboBoxVz> alive(Cb);
+    Cb->OnMouseDown = [&alive](TObject*, TMouseButton, TShiftState, int, int) {
+        if (alive) alive->Free();
+    };
+    Click(Cb->Handle(), QPointF(20, 10));
+    Application->ProcessMessages();
+    EXPECT_FALSE(alive);
+    Cb = nullptr;
+}
+
 // The texts of a key-based combo may come after its value: filled by OnGetItemsList when the list
 // first opens, or renamed later. The value keeps its key and shows the text at the key's position.
 TEST_F(DBComboBox, AKeyedValueShowsTheTextsThatComeOrChangeAfterIt) {

@@ -466,6 +466,19 @@ TEST_F(DBImage, APictureTheFieldRefusesLeavesTheStoredOneShownAndTheRecordUnedit
     SetResponder(nullptr);
 }
 
+// An image control whose OnMouseDown frees it (its form closed from there): the press starts no pan
+// and the freed control is not touched.
+TEST_F(DBImage, AControlFreedByItsOnMouseDownStartsNoPan) {
+    TWeakRef<TDBImageVz> alive(Img);
+    Img->OnMouseDown = [&alive](TObject*, TMouseButton, TShiftState, int, int) {
+        if (alive) alive->Free();
+    };
+    sdelka::test::Click(Img->Handle(), QPointF(50, 50));
+    Application->ProcessMessages();
+    EXPECT_FALSE(alive);
+    Img = nullptr;
+}
+
 // A drop-down form that hands back a fixed name.
 class TNamePickFormVz : public TCustomDropDownFormVz {
     SDELKA_CLASS(TNamePickFormVz, TCustomDropDownFormVz)
