@@ -857,8 +857,10 @@ void TCustomDBComboBoxVz::EditButtonMouseUp(TObject* Sender, TMouseButton Button
 }
 
 void TCustomDBComboBoxVz::Click() {
-    TCustomDBEditVz::Click();
+    // OnClick may free the combo (its form closed from there): the click ends there.
     const TWeakRef<TCustomDBComboBoxVz> self(this);
+    TCustomDBEditVz::Click();
+    if (!self) return;
     if (LimitTextToListValues() && CanDropDown() && FListVisible && !FNoClickCloseUp) CloseUp(false);
     if (self) FNoClickCloseUp = false;
 }

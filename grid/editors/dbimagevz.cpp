@@ -523,8 +523,10 @@ void TCustomDBImageVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
 }
 
 void TCustomDBImageVz::MouseMove(TShiftState Shift, int X, int Y) {
+    // OnMouseMove may free the control: the move ends there.
+    const TWeakRef<TCustomDBImageVz> self(this);
     TCustomControlVz::MouseMove(Shift, X, Y);
-    if (FPanning)
+    if (self && FPanning)
         TemporaryMoveImageTo(TPoint(FDownImagePos.X + X - FDownMousePos.X, FDownImagePos.Y + Y - FDownMousePos.Y));
 }
 
