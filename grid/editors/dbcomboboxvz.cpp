@@ -648,8 +648,10 @@ void TCustomDBComboBoxVz::CloseUp(bool Accept) {
     // An edit handler of the data set may free the box.
     const bool editing = Accept && !ReadOnly() && DataLink()->Edit();
     if (!self) return;
-    if (editing) {
-        InternalSetItemIndex(heldList ? grid->ItemIndex() : chosen);
+    // A text without a key (more texts than keys) is no value to store: the stored one stays.
+    const int taken = heldList ? grid->ItemIndex() : chosen;
+    if (editing && taken < FItemsCount) {
+        InternalSetItemIndex(taken);
         if (!self) return;  // freed by its OnChange
         if (Focused()) SelectAll();
     }

@@ -341,6 +341,27 @@ TEST_F(DBComboBox, AListOnlyComboFreedByItsOnMouseDownOpensNothing) {
     Cb = nullptr;
 }
 
+// A key-based combo with more texts than keys shows every text in its open list; a text without a
+// key taken there is no value to store: the stored key stays instead of being cleared.
+TEST_F(DBComboBox, ATextWithoutAKeyTakenInTheListLeavesTheStoredKey) {
+    SetItems({u"Цех 1", u"Цех 2", u"Цех 3"});
+    for (const char* k : {"10", "20"}) Cb->KeyItems()->Add(String::fromLatin1(k));
+    Cb->SetDataSource(Src);
+    Cb->SetDataField(u"Dept"_S);
+    Focus();
+    ASSERT_EQ(Cb->Text(), u"Цех 2"_S);
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Cb->ListVisible());
+    Key(Qt::Key_Down);  // onto the third text, which has no key
+    ASSERT_EQ(Cb->PopupListGrid()->ItemIndex(), 2);
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(Cb->ListVisible());
+    EXPECT_EQ(Cb->Text(), u"Цех 2"_S);
+    EXPECT_EQ(Cb->Value(), Variant(u"20"_S));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsInteger(), 20);
+}
+
 // The texts of a key-based combo may come after its value: filled by OnGetItemsList when the list
 // first opens, or renamed later. The value keeps its key and shows the text at the key's position.
 TEST_F(DBComboBox, AKeyedValueShowsTheTextsThatComeOrChangeAfterIt) {
