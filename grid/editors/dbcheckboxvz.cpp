@@ -206,14 +206,19 @@ void TCustomDBCheckBoxVz::Click() {
 void TCustomDBCheckBoxVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     FDropClick = false;
     if (Button == mbLeft && !Focused()) {
+        // The focus change runs OnExit of the control left and the box's OnEnter, which may free
+        // the box: the press ends there.
+        const TWeakRef<TCustomDBCheckBoxVz> self(this);
         FClicksDisabled = true;
         try {
             SetFocus();
         } catch (...) {
+            if (!self) throw;
             FClicksDisabled = false;
             FDropClick = true;
             throw;
         }
+        if (!self) return;
         FClicksDisabled = false;
         if (!Focused()) {
             FDropClick = true;
@@ -272,8 +277,11 @@ void TCustomDBCheckBoxVz::Dispatch(TMessage& Message) {
     // The caption's accelerator focuses the box and, once it has the focus, toggles it.
     if (Message.Msg == CM_DIALOGCHAR && IsAccel(Char(static_cast<char16_t>(Message.WParam)), Caption()) && CanFocus()) {
         Message.Result = 1;
+        // The focus change runs OnExit of the control left and the box's OnEnter, which may free
+        // the box: nothing is toggled then.
+        const TWeakRef<TCustomDBCheckBoxVz> self(this);
         SetFocus();
-        if (Focused()) Toggle();
+        if (self && Focused()) Toggle();
         return;
     }
     TCustomControl::Dispatch(Message);

@@ -487,12 +487,16 @@ bool TCustomDBComboBoxVz::PasteSearch() {
 void TCustomDBComboBoxVz::SelectNextValue(bool IsPrior) {
     if (!EditCanModify()) return;
     RequestItemsList();
+    // Nothing to step to: a stored key without a text stays as it is.
+    if (FItemsCount <= 0) return;
     int i = FItemIndex;
     if (IsPrior) {
-        if (i > 0)
-            --i;
-        else if (i == -1)
+        // A stored key beyond the texts steps back to the last key that has one, never to a
+        // position that clears the value.
+        if (i == -1 || i >= FItemsCount)
             i = FItemsCount - 1;
+        else if (i > 0)
+            --i;
     } else {
         if (i < FItemsCount - 1) ++i;
     }
@@ -644,8 +648,10 @@ void TCustomDBComboBoxVz::CloseUp(bool Accept) {
     // An edit handler of the data set may free the box.
     const bool editing = Accept && !ReadOnly() && DataLink()->Edit();
     if (!self) return;
-    if (editing) {
-        InternalSetItemIndex(heldList ? grid->ItemIndex() : chosen);
+    // A text without a key (more texts than keys) is no value to store: the stored one stays.
+    const int taken = heldList ? grid->ItemIndex() : chosen;
+    if (editing && taken < FItemsCount) {
+        InternalSetItemIndex(taken);
         if (!self) return;  // freed by its OnChange
         if (Focused()) SelectAll();
     }
@@ -790,10 +796,13 @@ void TCustomDBComboBoxVz::Change() {
 // ---- mouse and focus
 
 void TCustomDBComboBoxVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    // OnMouseDown, or OnEnter as the press focuses the combo, may free it: the press ends there.
+    const TWeakRef<TCustomDBComboBoxVz> self(this);
     TCustomDBEditVz::MouseDown(Button, Shift, X, Y);
-    if (!LimitTextToListValues() || Button != mbLeft) return;
+    if (!self || !LimitTextToListValues() || Button != mbLeft) return;
     if (ButtonsRect().Contains(TPoint(X, Y)) || !CanDropDown() || FListVisible || Shift.Contains(ssDouble)) return;
     if (!Focused() && CanFocus()) SetFocus();
+    if (!self) return;
     FNoClickCloseUp = true;
     DropDown();
 }
@@ -850,8 +859,10 @@ void TCustomDBComboBoxVz::EditButtonMouseUp(TObject* Sender, TMouseButton Button
 }
 
 void TCustomDBComboBoxVz::Click() {
-    TCustomDBEditVz::Click();
+    // OnClick may free the combo (its form closed from there): the click ends there.
     const TWeakRef<TCustomDBComboBoxVz> self(this);
+    TCustomDBEditVz::Click();
+    if (!self) return;
     if (LimitTextToListValues() && CanDropDown() && FListVisible && !FNoClickCloseUp) CloseUp(false);
     if (self) FNoClickCloseUp = false;
 }

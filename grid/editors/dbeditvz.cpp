@@ -450,7 +450,8 @@ void TCustomDBEditVz::Undo() {
     try {
         UpdateData();
     } catch (...) {
-        FDataLink->Reset();
+        // The refusal's handler may have freed the editor (its window closed from there).
+        if (self) FDataLink->Reset();
         throw;
     }
 }
@@ -486,6 +487,7 @@ void TCustomDBEditVz::UpdateData() {
     DoOnUpdateData(handled);
     if (!self) return;  // freed by its OnUpdateData: nothing is written
     if (!handled) InternalUpdateData();
+    if (!self) return;  // freed by a handler of the write (the field's OnChange): the value is written
     SetModified(false);
     FDataLink->SetModified(false);
     if (FMRUList->AutoAdd() && FMRUList->Active() && Showing()) FMRUList->Add(Text());

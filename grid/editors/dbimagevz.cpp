@@ -504,8 +504,12 @@ void TCustomDBImageVz::KeyPress(Char& Key) {
 }
 
 void TCustomDBImageVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    // OnEnter as the press focuses the control, or OnMouseDown, may free it: the press ends there.
+    const TWeakRef<TCustomDBImageVz> self(this);
     if (Button == mbLeft && TabStop() && CanFocus()) SetFocus();
+    if (!self) return;
     TCustomControlVz::MouseDown(Button, Shift, X, Y);
+    if (!self) return;
     if (Button == mbLeft) {
         FPanning = true;
         FDownMousePos = TPoint(X, Y);
@@ -519,8 +523,10 @@ void TCustomDBImageVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
 }
 
 void TCustomDBImageVz::MouseMove(TShiftState Shift, int X, int Y) {
+    // OnMouseMove may free the control: the move ends there.
+    const TWeakRef<TCustomDBImageVz> self(this);
     TCustomControlVz::MouseMove(Shift, X, Y);
-    if (FPanning)
+    if (self && FPanning)
         TemporaryMoveImageTo(TPoint(FDownImagePos.X + X - FDownMousePos.X, FDownImagePos.Y + Y - FDownMousePos.Y));
 }
 
@@ -677,10 +683,9 @@ void DefaultDBImageVzButtonAction(TCustomDBImageVz* Control, TEditButtonVz* Edit
         const TWeakRef<TCustomDBImageVz> control(Control);
         const int moves = Control->DataLink()->Moves();
         if (!EditPictureProcVz() || !EditPictureProcVz()(copy.get())) return;
-        if (!control || control->DataLink()->Moves() != moves || !control->DataLink()->Edit()) return;
-        control->Picture()->Assign(copy.get());
-        control->DataLink()->Modified();
-        control->DataLink()->UpdateRecord();
+        if (!control || control->DataLink()->Moves() != moves) return;
+        // A result the field refuses is taken back as a refused file is.
+        control->LoadUnderEdit([&copy](TPicture* P) { P->Assign(copy.get()); }, true);
     }
 }
 

@@ -123,6 +123,11 @@ public:
     virtual void CopyToClipboard();
     virtual void CutToClipboard();
     virtual void PasteFromClipboard();
+    // Puts the data link in edit and loads the picture through Load (a file, the clipboard, the
+    // picture editor's result). A load or write that fails leaves the picture as it was, cancels
+    // the record's edit when this call began it (one begun before stays), and passes the error on.
+    // WriteField also writes the loaded picture into the field.
+    void LoadUnderEdit(const std::function<void(TPicture*)>& Load, bool WriteField);
     virtual void TemporaryMoveImageTo(const TPoint& Pos);
     virtual void TemporaryZoomTo(int Percent);
     void ResetPos();
@@ -159,10 +164,6 @@ protected:
     void UpdateEditButtonControl();
     // Writes the picture into the field and ends the edit of the data link.
     void UpdateField();
-    // Puts the data link in edit and loads the picture through Load. A load that fails leaves the
-    // picture as it was, cancels the record's edit when this call began it (one begun before
-    // stays), and passes the error on. WriteField also writes the loaded picture into the field.
-    void LoadUnderEdit(const std::function<void(TPicture*)>& Load, bool WriteField);
 
     void Paint() override;
     void Resize() override;

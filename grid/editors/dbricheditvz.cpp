@@ -126,7 +126,8 @@ void TCustomDBRichEditVz::SetRtfText(const String& Value) {
     try {
         DataLinkUpdateData();
     } catch (...) {
-        FDataLink->Reset();
+        // The refusal's handler may have freed the control (its window closed from there).
+        if (self) FDataLink->Reset();
         throw;
     }
 }

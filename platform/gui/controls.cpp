@@ -431,7 +431,12 @@ void TControl::WMMouseDown(TMessage& Message) {
     }
     if (Button == mbLeft) {
         if (Shift.Contains(ssDouble)) {
-            if (FControlStyle.Contains(csClickEvents)) DblClick();
+            if (FControlStyle.Contains(csClickEvents)) {
+                // The double click's handler may free the control: the press then ends here.
+                const TWeakRef<TControl> self(this);
+                DblClick();
+                if (!self) return;
+            }
         } else if (FControlStyle.Contains(csClickEvents)) {
             FControlState.Include(csClicked);
         }

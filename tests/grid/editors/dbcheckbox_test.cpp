@@ -521,6 +521,43 @@ TEST_F(DBCheckBox, TheCaptionsAcceleratorFocusesAndTogglesTheBox) {
     EXPECT_EQ(Box->State(), cbChecked);
 }
 
+
+// A box freed by its own OnEnter, or by the OnExit of the control the focus leaves, as a click or
+// its caption's accelerator gives it the focus: nothing is toggled and the freed box is not touched.
+TEST_F(DBCheckBox, ABoxFreedAsAClickOrItsAcceleratorFocusesItTogglesNothing) {
+    for (const char* how : {"its OnEnter, a click", "its OnEnter, the accelerator", "the other's OnExit, a click",
+                            "the other's OnExit, the accelerator"}) {
+        SCOPED_TRACE(how);
+        const std::string h(how);
+        TearDown();
+        SetUp();
+        Bind(u"Done"_S);
+        Box->SetCaption(u"&Готово"_S);
+        T->Last();  // False
+        Form->Show();
+        Other->SetFocus();
+        Application->ProcessMessages();
+        TWeakRef<TDBCheckBoxVz> alive(Box);
+        auto freeIt = [&alive](TObject*) {
+            if (alive) alive->Free();
+        };
+        if (h.find("its OnEnter") == 0)
+            Box->OnEnter = freeIt;
+        else
+            Other->OnExit = freeIt;
+        if (h.find("a click") != std::string::npos)
+            ClickWindow(Box->Handle());
+        else
+            SendKeyToWindow(QApplication::focusWidget(), 0x0413, Qt::AltModifier, u"г"_S);
+        Application->ProcessMessages();
+        Other->OnExit = nullptr;
+        EXPECT_FALSE(alive);
+        Box = nullptr;
+        EXPECT_EQ(T->State(), dsBrowse);
+        EXPECT_FALSE(T->FieldByName(u"Done"_S)->AsBoolean());
+    }
+}
+
 }  // namespace
 
 // A box that remembers how it was last drawn.

@@ -289,6 +289,79 @@ TEST_F(DBComboBox, KeysAreStoredAndTextsShown) {
     EXPECT_FALSE(Cb->LimitTextToListValues());
 }
 
+// A stored key beyond the texts (the list has fewer texts than keys) shows nothing; stepping back
+// from it takes the last key that has a text, however far beyond the texts it lies, and never
+// clears the stored key. Stepping on from it leaves it as it is.
+TEST_F(DBComboBox, SteppingBackFromAKeyWithoutATextTakesTheLastItem) {
+    SetItems({u"Цех 1", u"Цех 2"});
+    for (const char* k : {"10", "20", "30", "40"}) Cb->KeyItems()->Add(String::fromLatin1(k));
+    Cb->SetDataSource(Src);
+    Cb->SetDataField(u"Dept"_S);
+    Focus();
+    for (const int stored : {30, 40}) {
+        for (const char* how : {"Up", "wheel up", "Down"}) {
+            SCOPED_TRACE(std::to_string(stored) + ", " + how);
+            const std::string h(how);
+            T->Edit();
+            T->FieldByName(u"Dept"_S)->SetAsInteger(stored);
+            T->Post();
+            ASSERT_EQ(Cb->Text(), String());
+            if (h == "Up")
+                Key(Qt::Key_Up);
+            else if (h == "Down")
+                Key(Qt::Key_Down);
+            else
+                Wheel(Cb, QPointF(20, 10), 1);
+            Key(Qt::Key_Return);
+            if (h == "Down") {
+                EXPECT_EQ(Cb->Text(), String());
+                EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsInteger(), stored);
+            } else {
+                EXPECT_EQ(Cb->Text(), u"Цех 2"_S);
+                EXPECT_EQ(Cb->Value(), Variant(u"20"_S));
+                EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsInteger(), 20);
+            }
+        }
+    }
+}
+
+// A list-only combo whose OnMouseDown frees it (its form closed from there): the press opens no list
+// and the freed combo is not touched.
+TEST_F(DBComboBox, AListOnlyComboFreedByItsOnMouseDownOpensNothing) {
+    SetItems({u"один", u"два"});
+    Cb->SetLimitTextToListValues(true);
+    Focus();
+    TWeakRef<TDBComboBoxVz> alive(Cb);
+    Cb->OnMouseDown = [&alive](TObject*, TMouseButton, TShiftState, int, int) {
+        if (alive) alive->Free();
+    };
+    Click(Cb->Handle(), QPointF(20, 10));
+    Application->ProcessMessages();
+    EXPECT_FALSE(alive);
+    Cb = nullptr;
+}
+
+// A key-based combo with more texts than keys shows every text in its open list; a text without a
+// key taken there is no value to store: the stored key stays instead of being cleared.
+TEST_F(DBComboBox, ATextWithoutAKeyTakenInTheListLeavesTheStoredKey) {
+    SetItems({u"Цех 1", u"Цех 2", u"Цех 3"});
+    for (const char* k : {"10", "20"}) Cb->KeyItems()->Add(String::fromLatin1(k));
+    Cb->SetDataSource(Src);
+    Cb->SetDataField(u"Dept"_S);
+    Focus();
+    ASSERT_EQ(Cb->Text(), u"Цех 2"_S);
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Cb->ListVisible());
+    Key(Qt::Key_Down);  // onto the third text, which has no key
+    ASSERT_EQ(Cb->PopupListGrid()->ItemIndex(), 2);
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(Cb->ListVisible());
+    EXPECT_EQ(Cb->Text(), u"Цех 2"_S);
+    EXPECT_EQ(Cb->Value(), Variant(u"20"_S));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsInteger(), 20);
+}
+
 // The texts of a key-based combo may come after its value: filled by OnGetItemsList when the list
 // first opens, or renamed later. The value keeps its key and shows the text at the key's position.
 TEST_F(DBComboBox, AKeyedValueShowsTheTextsThatComeOrChangeAfterIt) {

@@ -669,6 +669,90 @@ TEST_F(DBEdit, AnEditorFreedAsItsDataSetEntersEditTakesNoTextOrValueFromCode) {
     }
 }
 
+// The field's own change handler frees the editor as its value is written (a form that closes once
+// the field is filled in): the value stays written and the freed editor is not touched afterwards,
+// whether the program set the text, the user pressed Enter or left the editor, for the edit and
+// the editors built on it.
+TEST_F(DBEdit, AnEditorFreedByTheFieldsChangeAsItsValueIsWrittenEndsThere) {
+    for (const char* kind : {"edit", "number edit", "combo box"})
+        for (const char* how : {"text", "Enter", "leaving"}) {
+            SCOPED_TRACE(std::string(kind) + ", " + how);
+            const std::string k(kind), h(how);
+            const bool number = k == "number edit";
+            const String field = number ? u"Qty"_S : u"Name"_S;
+            T->First();
+            TCustomDBEditVz* e = number ? static_cast<TCustomDBEditVz*>(New<TDBNumberEditVz>(Form))
+                                 : k == "combo box" ? static_cast<TCustomDBEditVz*>(New<TDBComboBoxVz>(Form))
+                                                    : New<TDBEditVz>(Form);
+            e->SetParent(Form);
+            e->SetBounds(10, 70, 150, 22);
+            e->SetDataSource(Src);
+            e->SetDataField(field);
+            TWeakRef<TCustomDBEditVz> alive(e);
+            int writes = 0;
+            T->FieldByName(field)->OnChange = [&](TField*) {
+                ++writes;
+                if (alive) alive->Free();
+            };
+            if (h == "text") {
+                e->SetText(number ? u"9"_S : u"Сидоров"_S);
+            } else {
+                e->SetFocus();
+                Application->ProcessMessages();
+                SendKeyToWindow(e->Handle(), Qt::Key_End);
+                SendKeyToWindow(e->Handle(), 0, Qt::NoModifier, number ? u"1"_S : u"а"_S);
+                if (h == "Enter")
+                    SendKeyToWindow(e->Handle(), Qt::Key_Return, Qt::NoModifier, u"\r"_S);
+                else
+                    Other->SetFocus();
+            }
+            Application->ProcessMessages();
+            T->FieldByName(field)->OnChange = nullptr;
+            EXPECT_FALSE(alive);
+            EXPECT_EQ(writes, 1);
+            const String written = h == "text" ? (number ? u"9"_S : u"Сидоров"_S) : (number ? u"51"_S : u"Иванова"_S);
+            EXPECT_EQ(T->FieldByName(field)->AsString(), written);
+            T->Cancel();
+        }
+}
+
+// A write the field refuses whose handler frees the editor first (it closes the editor's window):
+// the refusal goes on to the caller and the freed editor is not read back.
+TEST_F(DBEdit, AnEditorFreedByTheFieldThatRefusesItsValueReportsTheRefusal) {
+    for (const char* how : {"value", "text", "undo"}) {
+        SCOPED_TRACE(how);
+        const std::string h(how);
+        T->First();
+        auto* e = New<TDBEditVz>(Form);
+        e->SetParent(Form);
+        e->SetBounds(10, 70, 150, 22);
+        e->SetDataSource(Src);
+        e->SetDataField(u"Name"_S);
+        TWeakRef<TCustomDBEditVz> alive(e);
+        T->FieldByName(u"Name"_S)->OnValidate = [&](TField*) {
+            if (alive) alive->Free();
+            throw Exception(u"Недопустимое значение"_S);
+        };
+        String thrown;
+        try {
+            if (h == "value")
+                e->SetValue(Variant(u"Сидоров"_S));
+            else if (h == "text")
+                e->SetText(u"Сидоров"_S);
+            else
+                e->Undo();
+        } catch (const Exception& E) {
+            thrown = E.Message();
+        }
+        T->FieldByName(u"Name"_S)->OnValidate = nullptr;
+        Application->ProcessMessages();
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(thrown, u"Недопустимое значение"_S);
+        if (T->State() != dsBrowse) T->Cancel();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Иванов"_S);
+    }
+}
+
 }  // namespace
 
 // What the editor is bound through goes while text typed for it is pending: the field freed or the

@@ -415,6 +415,70 @@ TEST_F(DBImage, APictureLoadedFromAFileLandsOnlyInTheRecordItWasChosenFor) {
     SetResponder(nullptr);
 }
 
+// A picture the field refuses (its validation says no), from the picture editor or from a file: the
+// refusal is reported, the record's edit begun for it is taken back and the control shows the
+// stored picture again, so what it shows is what the record holds.
+TEST_F(DBImage, APictureTheFieldRefusesLeavesTheStoredOneShownAndTheRecordUnedited) {
+    QTemporaryDir dir;
+    const String file = dir.filePath(u"small.bmp"_S);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const TBytes b = PictureBytes(false, 6, 6, Qt::green);
+        f.write(reinterpret_cast<const char*>(b.data()), qint64(b.size()));
+    }
+    TScriptedResponder resp;
+    SetResponder(&resp);
+    resp.AnswerDialog([&](TCommonDialog* O) {
+        static_cast<TOpenDialog*>(O)->SetFileName(file);
+        return true;
+    });
+    EditPictureProcVz() = [](TPicture* P) {
+        P->Bitmap()->SetSize(5, 5);
+        return true;
+    };
+    T->FieldByName(u"pic"_S)->OnValidate = [](TField*) { throw Exception(u"Слишком большой рисунок"_S); };
+    for (const char* how : {"the picture editor", "a file"}) {
+        SCOPED_TRACE(how);
+        const std::string h(how);
+        T->First();
+        ASSERT_EQ(T->State(), dsBrowse);
+        String thrown;
+        try {
+            if (h == "a file") {
+                Img->MenuItemLoad(nullptr);
+            } else {
+                bool handled = false;
+                Img->EditButton()->SetStyle(ebsEllipsisVz);
+                DefaultDBImageVzButtonAction(Img, Img->EditButton(), Img->EditButtonControl(), handled, false);
+            }
+        } catch (const Exception& E) {
+            thrown = E.Message();
+        }
+        EXPECT_EQ(thrown, u"Слишком большой рисунок"_S);
+        EXPECT_EQ(T->State(), dsBrowse);
+        EXPECT_EQ(Stored(), Jpeg);
+        ASSERT_TRUE(Img->Picture()->Graphic());
+        EXPECT_TRUE(Img->Picture()->Graphic()->Is<TJPEGImage>());
+        EXPECT_EQ(Img->Picture()->Width(), 40);
+    }
+    T->FieldByName(u"pic"_S)->OnValidate = nullptr;
+    SetResponder(nullptr);
+}
+
+// An image control whose OnMouseDown frees it (its form closed from there): the press starts no pan
+// and the freed control is not touched.
+TEST_F(DBImage, AControlFreedByItsOnMouseDownStartsNoPan) {
+    TWeakRef<TDBImageVz> alive(Img);
+    Img->OnMouseDown = [&alive](TObject*, TMouseButton, TShiftState, int, int) {
+        if (alive) alive->Free();
+    };
+    sdelka::test::Click(Img->Handle(), QPointF(50, 50));
+    Application->ProcessMessages();
+    EXPECT_FALSE(alive);
+    Img = nullptr;
+}
+
 // A drop-down form that hands back a fixed name.
 class TNamePickFormVz : public TCustomDropDownFormVz {
     SDELKA_CLASS(TNamePickFormVz, TCustomDropDownFormVz)

@@ -385,6 +385,30 @@ TEST_F(DBRichEdit, AControlFreedByItsOnChangeAsItsTextIsPutInEndsThere) {
     }
 }
 
+// A text put in by the program that the field refuses, whose handler frees the control first: the
+// refusal goes on to the caller and the freed control is not read back.
+TEST_F(DBRichEdit, AControlFreedByTheFieldThatRefusesItsTextReportsTheRefusal) {
+    Bind();
+    TWeakRef<TDBRichEditVz> alive(Ed);
+    T->FieldByName(u"Note"_S)->OnValidate = [&](TField*) {
+        if (alive) alive->Free();
+        throw Exception(u"Недопустимый текст"_S);
+    };
+    String thrown;
+    try {
+        Ed->SetRtfText(u"{\\rtf1 новый}"_S);
+    } catch (const Exception& E) {
+        thrown = E.Message();
+    }
+    T->FieldByName(u"Note"_S)->OnValidate = nullptr;
+    Application->ProcessMessages();
+    EXPECT_FALSE(alive);
+    Ed = nullptr;
+    EXPECT_EQ(thrown, u"Недопустимый текст"_S);
+    if (T->State() != dsBrowse) T->Cancel();
+    EXPECT_EQ(Note(), SampleRtf);
+}
+
 // The ellipsis of one control while the shared window is still dropped down for another: the
 // drop-down ends first, cancelled and heard once, writing nothing; the modal editor then edits the
 // second control's text, not what was typed into the drop-down, and writes it back on OK.

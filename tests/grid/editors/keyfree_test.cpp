@@ -176,6 +176,87 @@ INSTANTIATE_TEST_SUITE_P(
         TEditorKind{"Calculator", [](TForm* F, TDataSource*) -> TWinControl* { return New<TCalculatorVz>(F); }}),
     [](const ::testing::TestParamInfo<TEditorKind>& I) { return std::string(I.param.Name); });
 
+// ---- freed by a mouse handler
+
+enum class TMouseEventKind { Down, Move, Up, Click, DblClick };
+
+// Editors whose own mouse handler (OnMouseDown, OnMouseMove, OnMouseUp, OnClick, OnDblClick) frees
+// the editor or its form as the user clicks, double-clicks or drags in it: the press, move or click
+// ends there and nothing freed is touched.
+class EditorFreedByItsMouse : public EditorFreedByItsKey {};
+
+TEST_P(EditorFreedByItsMouse, EndsThePressThere) {
+    const std::pair<TVictim, const char*> victims[] = {{TVictim::Editor, "the editor"}, {TVictim::Form, "the form"}};
+    const std::pair<TMouseEventKind, const char*> kinds[] = {{TMouseEventKind::Down, "OnMouseDown"},
+                                                             {TMouseEventKind::Move, "OnMouseMove"},
+                                                             {TMouseEventKind::Up, "OnMouseUp"},
+                                                             {TMouseEventKind::Click, "OnClick"},
+                                                             {TMouseEventKind::DblClick, "OnDblClick"}};
+    for (const auto& [victim, victimName] : victims)
+        for (const auto& [kind, kindName] : kinds) {
+            SCOPED_TRACE(std::string(kindName) + " frees " + victimName);
+            Build();
+            QWidget* window = Ctl->Handle();
+            bool ran = false;
+            auto freeIt = [this, victim = victim, &ran] {
+                if (ran) return;
+                ran = true;
+                if (victim == TVictim::Editor) {
+                    if (Ctl) Ctl->Free();
+                } else if (Form) {
+                    Form->Free();
+                }
+            };
+            TWinControl* c = Ctl;
+            switch (kind) {
+            case TMouseEventKind::Down: c->OnMouseDown = [freeIt](TObject*, TMouseButton, TShiftState, int, int) { freeIt(); }; break;
+            case TMouseEventKind::Move: c->OnMouseMove = [freeIt](TObject*, TShiftState, int, int) { freeIt(); }; break;
+            case TMouseEventKind::Up: c->OnMouseUp = [freeIt](TObject*, TMouseButton, TShiftState, int, int) { freeIt(); }; break;
+            case TMouseEventKind::Click: c->OnClick = [freeIt](TObject*) { freeIt(); }; break;
+            case TMouseEventKind::DblClick: c->OnDblClick = [freeIt](TObject*) { freeIt(); }; break;
+            }
+            // Into the text or picture, clear of the edit buttons at the right.
+            const QPointF at(20, 12);
+            if (kind == TMouseEventKind::Move) {
+                SendMouse(window, QEvent::MouseButtonPress, at);
+                if (Ctl) SendHeldMove(window, window->mapToGlobal((at + QPointF(15, 5)).toPoint()));
+                if (Ctl) SendMouse(window, QEvent::MouseButtonRelease, at + QPointF(15, 5));
+            } else {
+                Click(window, at, kind == TMouseEventKind::DblClick);
+            }
+            Application->ProcessMessages();
+            // A handler the control never runs (no double clicks on a check box) frees nothing.
+            if (victim == TVictim::Editor) EXPECT_EQ(!Ctl, ran);
+            else EXPECT_EQ(!Form, ran);
+            TearDown();
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editors, EditorFreedByItsMouse,
+    ::testing::Values(
+        TEditorKind{"Edit", [](TForm* F, TDataSource* S) { return Bound<TDBEditVz>(F, S, u"Name"); }},
+        TEditorKind{"MaskedEdit",
+                    [](TForm* F, TDataSource* S) {
+                        auto* e = static_cast<TDBEditVz*>(Bound<TDBEditVz>(F, S, u"Name"));
+                        e->SetEditMask(u"99999;1;_"_S);
+                        return static_cast<TWinControl*>(e);
+                    }},
+        TEditorKind{"NumberEdit", [](TForm* F, TDataSource* S) { return Bound<TDBNumberEditVz>(F, S, u"Qty"); }},
+        TEditorKind{"DateEdit", [](TForm* F, TDataSource* S) { return Bound<TDBDateTimeEditVz>(F, S, u"Made"); }},
+        TEditorKind{"ComboBox",
+                    [](TForm* F, TDataSource* S) {
+                        auto* e = static_cast<TDBComboBoxVz*>(Bound<TDBComboBoxVz>(F, S, u"Name"));
+                        e->Items()->Add(u"12345"_S);
+                        e->Items()->Add(u"67890"_S);
+                        return static_cast<TWinControl*>(e);
+                    }},
+        TEditorKind{"CheckBox", [](TForm* F, TDataSource* S) { return Bound<TDBCheckBoxVz>(F, S, u"Done"); }},
+        TEditorKind{"Image", [](TForm* F, TDataSource* S) { return Bound<TDBImageVz>(F, S, u"Pic"); }},
+        TEditorKind{"RichEdit", [](TForm* F, TDataSource* S) { return Bound<TDBRichEditVz>(F, S, u"Note"); }},
+        TEditorKind{"Calculator", [](TForm* F, TDataSource*) -> TWinControl* { return New<TCalculatorVz>(F); }}),
+    [](const ::testing::TestParamInfo<TEditorKind>& I) { return std::string(I.param.Name); });
+
 // ---- hosted by a grid, and left or entered
 
 // A grid stand-in that frees what FreeIt frees from the one of its hooks named by Hook: the key is
