@@ -890,6 +890,22 @@ TEST(RpPGridPrint, StretchingWithTheBandDoesNotMarkTheReportModified) {
     EXPECT_GT(F.Report->Modifications, Before);
 }
 
+// A stretched grid freed by its own cell event ends its print there: its height is not given back
+// to a freed control, and the report is not told of a change.
+TEST(RpPGridPrint, AStretchedGridFreedByItsOwnCellEventIsNotTouchedAgain) {
+    TStretchingOnABand F;
+    const int Before = F.Report->Modifications;
+    const TWeakRef<TRpPGrid> Held(F.G);
+    int Calls = 0;
+    F.G->OnDrawCell = [&](TObject*, int, int, TRect&, TCanvas*) {
+        if (++Calls == 2) Held->Free();
+    };
+    EXPECT_THROW(F.G->Print(0, 0), ERpPrintableFreed);
+    EXPECT_FALSE(Held);
+    EXPECT_EQ(Calls, 2);
+    EXPECT_EQ(F.Report->Modifications, Before);
+}
+
 // A cell handler switching the grid's band-following midway through a print: the print goes on with
 // the height and place it began with (no cell of it laid out for another), the grid is back to its
 // design height after it, and the next print follows the new setting.
