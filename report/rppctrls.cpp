@@ -27,6 +27,21 @@ int FramePixels(const TRpFrame* F) { return F->Width() < 0 ? 1 : F->Width(); }
 // The band the control sits on, when it is a report band.
 TRpCustomBand* BandOf(TControl* C) { return dynamic_cast<TRpCustomBand*>(C->Parent()); }
 
+// Resizes the control for the current print alone: the layout keeps its size, and the report is not
+// told it changed.
+template <class TResize>
+void ResizeForPrint(TRpPrintable* C, TResize Resize) {
+    const bool Was = C->PrintResizing();
+    C->SetPrintResizing(true);
+    try {
+        Resize();
+    } catch (...) {
+        C->SetPrintResizing(Was);
+        throw;
+    }
+    C->SetPrintResizing(Was);
+}
+
 // Keeps the control's height of before a print and puts it back on every way out: the layout's
 // own value, not the pixel height that shows it (which would round the stored height at each print).
 class THeightKeeper {
@@ -36,10 +51,12 @@ public:
         if (!FControl) return;
         TRpPrintableSize* S = FControl->Size();
         if (S->NativeHeight() == FHeight) return;
-        const TRpUnit Was = S->GetUnits();
-        S->SetUnits(Native);
-        S->SetHeight(FHeight);
-        S->SetUnits(Was);
+        ResizeForPrint(FControl.Get(), [&] {
+            const TRpUnit Was = S->GetUnits();
+            S->SetUnits(Native);
+            S->SetHeight(FHeight);
+            S->SetUnits(Was);
+        });
     }
     THeightKeeper(const THeightKeeper&) = delete;
     THeightKeeper& operator=(const THeightKeeper&) = delete;
@@ -59,7 +76,7 @@ void FollowBand(TRpPrintable* C, bool FixBottom, bool Stretch, int& OfsY) {
     if (FixBottom) OfsY += RoundToInt(Band->Expanded());
     if (Stretch) {
         const int Grow = RoundToInt(Band->Expanded() * ScreenDpi() / 254.0L * C->Zoom() / 100);
-        if (Grow != 0) C->SetHeight(C->Height() + Grow);
+        if (Grow != 0) ResizeForPrint(C, [&] { C->SetHeight(C->Height() + Grow); });
     }
 }
 

@@ -323,7 +323,7 @@ void TRpPrintable::SetZoom(int Value) {
 void TRpPrintable::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     if (!FSize || FSize->ParentUpdating()) {
         inherited::SetBounds(ALeft, ATop, AWidth, AHeight);
-        if (FSize && FParentReport) FParentReport->Modify();
+        if (FSize && FParentReport && !FPrintResizing) FParentReport->Modify();
     } else if (ComponentState().Contains(csLoading) || (FParentReport && FParentReport->PreparingDesignTime())) {
         if (ALeft != 0) LoadedLeft = ALeft;
         if (ATop != 0) LoadedTop = ATop;

@@ -259,6 +259,10 @@ public:
     void SetParentBiDiMode(bool Value);
     bool ButtonDown = false;
     TClass EditorClass() { return GetEditorClass(); }
+    // Set while a print resizes the control for itself and gives it its size back after: the
+    // layout does not change, so the report is not told it was modified.
+    bool PrintResizing() const { return FPrintResizing; }
+    void SetPrintResizing(bool Value) { FPrintResizing = Value; }
 
     // The band the control sits on, or nullptr.
     IRpBand* ParentBand() const;
@@ -291,6 +295,7 @@ protected:
     bool FAlignToBand = false;
     TRpFrame* FFrame = nullptr;
     bool FIsPrinting = false;
+    bool FPrintResizing = false;
     IRpReport* FParentReport = nullptr;
     bool FPrintFinished = true;
     TRpPrintableSize* FSize = nullptr;

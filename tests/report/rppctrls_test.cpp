@@ -821,6 +821,151 @@ TEST(RpPGridPrint, AStretchingGridGrowsByTheExpansionAtAnyZoomAndPrinterResoluti
     }
 }
 
+// A report that counts the times it is told its layout changed.
+class TModifyCountingReport : public TRpReport {
+    SDELKA_CLASS(TModifyCountingReport, TRpReport)
+protected:
+    explicit TModifyCountingReport(TComponent* AOwner) : TRpReport(AOwner) {}
+    ~TModifyCountingReport() override = default;
+
+public:
+    void Modify() override {
+        ++Modifications;
+        inherited::Modify();
+    }
+    int Modifications = 0;
+};
+
+// A grid and a check box stretching with an expanded band, on a report printing on a page printer.
+struct TStretchingOnABand {
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TModifyCountingReport* Report = New<TModifyCountingReport>(Root.get());
+    TRpBand* Band = Report->CreateBand(rbDetail);
+    TRpPGrid* G = New<TRpPGrid>(Root.get());
+    TRpPCheckBox* Box = New<TRpPCheckBox>(Root.get());
+    TOwned<TRpPrinter> P = NewOwned<TRpPrinter>(nullptr);
+    TStretchingOnABand() {
+        Band->SetNativeHeight(500);
+        G->SetParent(Band);
+        G->SetBounds(0, 10, 100, 40);
+        G->SetRows(2);
+        G->SetColumns(2);
+        G->SetStretchHeightWithBand(true);
+        Box->SetParent(Band);
+        Box->SetBounds(120, 10, 17, 17);
+        Box->SetStretchHeightWithBand(true);
+        P->BeginDoc();
+        P->NewPage();
+        Report->CompositeMember()->SetRpPrinter(P.get());
+        Band->ExpandBand(100);
+    }
+    ~TStretchingOnABand() {
+        Report->CompositeMember()->EndComposite();
+        P->EndDoc();
+    }
+};
+
+// A control stretched with its band for one print and given its height back after it leaves the
+// layout as it was: the designer is not told the report changed (it would ask to save it and draw
+// its page again after every run).
+TEST(RpPGridPrint, StretchingWithTheBandDoesNotMarkTheReportModified) {
+    TStretchingOnABand F;
+    const int Before = F.Report->Modifications;
+    std::vector<int> Heights;
+    F.G->OnDrawCell = [&](TObject*, int, int, TRect& R, TCanvas*) { Heights.push_back(R.Height()); };
+    for (int i = 0; i < 3; ++i) {
+        F.G->Print(0, 0);
+        F.Box->Print(0, 0);
+    }
+    EXPECT_EQ(F.Report->Modifications, Before);
+    EXPECT_EQ(F.G->Height(), 40);
+    EXPECT_EQ(F.Box->Height(), 17);
+    // it did stretch
+    F.G->SetStretchHeightWithBand(false);
+    F.G->Print(0, 0);
+    ASSERT_EQ(Heights.size(), 16u);
+    EXPECT_NEAR(Heights[0] - Heights.back(), F.P->YSize(100) / 2, 2);
+    // a change of the layout still tells it
+    F.G->SetHeight(50);
+    EXPECT_GT(F.Report->Modifications, Before);
+}
+
+// A stretched grid freed by its own cell event ends its print there: its height is not given back
+// to a freed control, and the report is not told of a change.
+TEST(RpPGridPrint, AStretchedGridFreedByItsOwnCellEventIsNotTouchedAgain) {
+    TStretchingOnABand F;
+    const int Before = F.Report->Modifications;
+    const TWeakRef<TRpPGrid> Held(F.G);
+    int Calls = 0;
+    F.G->OnDrawCell = [&](TObject*, int, int, TRect&, TCanvas*) {
+        if (++Calls == 2) Held->Free();
+    };
+    EXPECT_THROW(F.G->Print(0, 0), ERpPrintableFreed);
+    EXPECT_FALSE(Held);
+    EXPECT_EQ(Calls, 2);
+    EXPECT_EQ(F.Report->Modifications, Before);
+}
+
+// A cell handler switching the grid's band-following midway through a print: the print goes on with
+// the height and place it began with (no cell of it laid out for another), the grid is back to its
+// design height after it, and the next print follows the new setting.
+TEST(RpPGridPrint, BandFollowingSwitchedByACellHandlerMidPrintTakesEffectAtTheNextPrint) {
+    const struct {
+        const char* Name;
+        bool StretchFrom, FixFrom;
+    } cases[] = {{"stretch switched off", true, false},
+                 {"stretch switched on", false, false},
+                 {"bottom fix switched on", false, false},
+                 {"bottom fix switched off", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TStretchingOnABand F;
+        const bool Fix = String::fromLatin1(c.Name).startsWith(u"bottom"_s);
+        F.G->SetStretchHeightWithBand(c.StretchFrom);
+        F.G->SetFixBottomPosition(c.FixFrom);
+        const int Before = F.Report->Modifications;
+        struct TCell {
+            int Print, Col, Row, Top, Height;
+        };
+        std::vector<TCell> Cells;
+        int Print = 0;
+        F.G->OnDrawCell = [&](TObject*, int Col, int Row, TRect& R, TCanvas*) {
+            Cells.push_back({Print, Col, Row, R.Top, R.Height()});
+            if (Print == 0 && Col == 0 && Row == 0) {
+                if (Fix)
+                    F.G->SetFixBottomPosition(!c.FixFrom);
+                else
+                    F.G->SetStretchHeightWithBand(!c.StretchFrom);
+            }
+        };
+        for (; Print < 2; ++Print) {
+            F.G->Print(0, 0);
+            EXPECT_EQ(F.G->Height(), 40);
+        }
+        EXPECT_EQ(F.Report->Modifications, Before);
+        ASSERT_EQ(Cells.size(), 8u);
+        // one layout through each print: the second row's cells lie under the first's
+        for (int p = 0; p < 2; ++p) {
+            const TCell* First = &Cells[size_t(p * 4)];
+            for (int i = 0; i < 4; ++i) {
+                const TCell& K = Cells[size_t(p * 4 + i)];
+                EXPECT_EQ(K.Height, First->Height) << "print " << p << " cell " << i;
+                EXPECT_EQ(K.Top, First->Top + K.Row * (Cells[size_t(p * 4 + 1)].Top - First->Top));
+            }
+        }
+        const TCell& A = Cells[0];
+        const TCell& B = Cells[4];
+        const int Grown = F.P->YSize(100);
+        if (Fix) {
+            EXPECT_NEAR(A.Height, B.Height, 1);
+            EXPECT_NEAR(B.Top - A.Top, c.FixFrom ? -Grown : Grown, 1);
+        } else {
+            EXPECT_EQ(A.Top, B.Top);
+            EXPECT_NEAR(B.Height - A.Height, c.StretchFrom ? -Grown / 2 : Grown / 2, 2);
+        }
+    }
+}
+
 // A bottom-aligned text ends on its cell's bottom on a printer of any resolution: the room above it
 // is the same in report units at the screen's resolution and at a printer's.
 TEST(RpPGridPrint, BottomAlignedTextsKeepTheirPlaceAtAnyPrinterResolution) {
