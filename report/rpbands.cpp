@@ -382,12 +382,17 @@ void TRpCustomBand::ExpandedHeight(Extended& NewHeight) {
         if (!P->InheritsFrom(TRpCustomLabel::StaticClass()) && !P->InheritsFrom(TRpCustomRichText::StaticClass()) &&
             !P->InheritsFrom(TRpDBImage::StaticClass()))
             continue;
+        // The printable's place is its native one, and the height it answers (pixels at 96 an
+        // inch at its zoom) is taken back to native units at zoom 100: the height a band needs
+        // on paper does not grow with the zoom the layout is shown at.
         Extended H = P->Height();
         P->GetExpandedHeight(H);
-        const Extended Bottom = (P->Top() + H) / 0.37795;
+        const int Zoom = P->Zoom() > 0 ? P->Zoom() : 100;
+        const Extended Top = P->Size()->NativeTop();
+        const Extended Bottom = Top + H / 0.37795 * 100 / Zoom;
         if (Bottom > FExpandedHeight) {
             FExpandedHeight = Bottom;
-            Below = (Height() - P->Top() - P->Height() + 1) / 0.37795;
+            Below = NativeHeight() - Top - P->Size()->NativeHeight() + 1 / 0.37795;
         }
     }
     if (Below < 0) Below = 0;

@@ -3391,3 +3391,50 @@ TEST(RpReport, AGroupExpressionThatHidesTheRecordItTestsPassesItOver) {
         EXPECT_EQ(Texts, C.Expected);
     }
 }
+
+// The room a band kept on one page needs is what it takes on paper: the zoom its layout is shown
+// at in the designer (kept with the layout) does not make it look taller and move to a new page,
+// nor makes its background reach over the band printed after it.
+TEST(RpReport, ABandsExpandedHeightDoesNotGrowWithTheZoom) {
+    for (int Zoom : {100, 300}) {
+        SCOPED_TRACE(Zoom);
+        ReportFixture F;
+        F.AddRecords(1);
+        F.Report->SetDataSet(F.Data);
+        // 150 left under the title on a page of 800
+        F.Band(rbTitle, u"Title"_s)->SetNativeHeight(650);
+        TRpBand* Detail = F.Band(rbDetail, u"D"_s);
+        Detail->KeepOnOnePage = true;
+        F.Report->SetZoom(Zoom);
+        Extended H = 0;
+        Detail->ExpandedHeight(H);
+        EXPECT_NEAR(double(H), 100, 1);
+        const Pages P = F.Run();
+        EXPECT_EQ(P, std::vector<std::vector<String>>({L({u"Title", u"D"})}));
+    }
+    // and a rich text taller than the room left still moves its band whole at any zoom
+    for (int Zoom : {100, 300}) {
+        SCOPED_TRACE(Zoom);
+        ReportFixture F;
+        F.AddRecords(1);
+        F.Report->SetDataSet(F.Data);
+        F.Band(rbTitle, u"T"_s)->SetNativeHeight(600);
+        TRpBand* D = F.Band(rbDetail, String());
+        D->KeepOnOnePage = true;
+        auto* Rich = New<TRpCustomRichText>(F.Root.get());
+        Rich->SetParent(D);
+        QByteArray Rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ";
+        for (int i = 1; i <= 12; ++i) Rtf += "Line" + QByteArray::number(i) + "\\par ";
+        Rtf += "}";
+        Rich->RichEdit()->LoadText(QString::fromLatin1(Rtf));
+        Rich->SetAutoStretch(true);
+        Rich->Size()->SetUnits(Native);
+        Rich->Size()->SetWidth(1500);
+        Rich->Size()->SetHeight(80);
+        F.Report->SetZoom(Zoom);
+        const Pages P = F.Run();
+        ASSERT_GE(P.size(), 2u);
+        EXPECT_EQ(P[0], L({u"T"}));
+        EXPECT_EQ(P[1].front(), u"Line1"_s);
+    }
+}
