@@ -981,6 +981,18 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
     bool DocBegun = false;
     bool Prepared = false;
     bool StartedFilter = false;
+    // The printables prepared for the run hold its datasets and environment: one that an event
+    // took off the report meanwhile is let go of with those still on it.
+    std::vector<TWeakRef<TRpPrintable>> PreparedPrintables;
+    auto UnpreparePrintables = [this, &PreparedPrintables] {
+        std::unordered_set<const TRpPrintable*> OnReport;
+        ForEachPrintable([&OnReport](TRpPrintable* P) {
+            OnReport.insert(P);
+            P->Unprepare();
+        });
+        for (const TWeakRef<TRpPrintable>& P : PreparedPrintables)
+            if (P && !OnReport.count(P.Get())) P->Unprepare();
+    };
     try {
         // every dataset of the form that holds the report
         ForEachFormDataSet([this](TDataSet* D) { AddRunDataSet(D); });
@@ -1031,7 +1043,10 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
         if (EvReportTitle) TRpEvEnvironment::SetStringConstant(EvReportTitle, FReportTitle);
         FController->BeginRun();
         Prepared = true;
-        ForEachPrintable([](TRpPrintable* P) { P->Prepare(); });
+        ForEachPrintable([&PreparedPrintables](TRpPrintable* P) {
+            PreparedPrintables.emplace_back(P);
+            P->Prepare();
+        });
         FRunState.CompositeRun = PartOfComposite;
         if (!FClosingComposite) RunController();
         // A stop asked of the page printer (the progress window's Cancel, a preview closed) is
@@ -1058,7 +1073,7 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
         // the report stays usable after a failed run
         if (Prepared) {
             try {
-                ForEachPrintable([](TRpPrintable* P) { P->Unprepare(); });
+                UnpreparePrintables();
                 FController->EndRun();
                 FFunctions->Unprepare();
             } catch (...) {
@@ -1079,7 +1094,7 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
         FAvailable = true;
         throw;
     }
-    ForEachPrintable([](TRpPrintable* P) { P->Unprepare(); });
+    UnpreparePrintables();
     FController->EndRun();
     FFunctions->Unprepare();
     FFunctions->SetDatasets(nullptr);

@@ -3438,3 +3438,24 @@ TEST(RpReport, ABandsExpandedHeightDoesNotGrowWithTheZoom) {
         EXPECT_EQ(P[1].front(), u"Line1"_s);
     }
 }
+
+// An expression text that an event takes off the report while the report runs is let go by the run
+// as the texts left on it are: given a new expression afterwards it compiles against nothing of the
+// run that is gone, and put back it prints in the next run.
+TEST(RpReport, AnExpressionTakenOffTheReportDuringARunLetsGoOfTheRun) {
+    ReportFixture F;
+    F.AddRecords(2);
+    F.Report->SetDataSet(F.Data);
+    TRpBand* D = F.Band(rbDetail, String());
+    TRpExpr* E = F.AddExpr(D, u"'N'+NAME"_s);
+    D->AfterPrint = [&](TObject*, bool) {
+        if (E->Parent()) E->SetParent(nullptr);
+    };
+    EXPECT_EQ(F.Run(), std::vector<std::vector<String>>({L({u"NR1"})}));
+    EXPECT_FALSE(E->Evaluator()->Prepared());
+    E->SetExpression(u"'G'+GRP"_s);
+    EXPECT_FALSE(E->Evaluator()->Prepared());
+    D->AfterPrint = nullptr;
+    E->SetParent(D);
+    EXPECT_EQ(F.Run(), std::vector<std::vector<String>>({L({u"GG1", u"GG1"})}));
+}
