@@ -3459,3 +3459,29 @@ TEST(RpReport, AnExpressionTakenOffTheReportDuringARunLetsGoOfTheRun) {
     E->SetParent(D);
     EXPECT_EQ(F.Run(), std::vector<std::vector<String>>({L({u"GG1", u"GG1"})}));
 }
+
+// A text whose own print event takes it off its band (or a text before it off the band) leaves the
+// band's other printables to print for that record: the one after it is not passed over.
+TEST(RpReport, APrintableTakenOffItsBandByItsEventLeavesTheNextToPrint) {
+    for (bool Earlier : {false, true}) {
+        SCOPED_TRACE(Earlier);
+        ReportFixture F;
+        F.AddRecords(2);
+        F.Report->SetDataSet(F.Data);
+        TRpBand* D = F.Band(rbDetail, String());
+        TRpLabel* A = F.AddLabel(D, u"A"_s);
+        TRpLabel* B = F.AddLabel(D, u"B"_s);
+        TRpExpr* C = F.AddExpr(D, u"'N'+NAME"_s);
+        B->Size()->SetLeft(700);
+        C->Size()->SetLeft(1400);
+        // B's event takes B itself, or A printed before it, off the band
+        TRpLabel* Leaving = Earlier ? A : B;
+        B->OnPrint = [&](TObject*, String&) {
+            if (Leaving->Parent()) Leaving->SetParent(nullptr);
+        };
+        std::vector<String> Texts;
+        for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end());
+        EXPECT_EQ(std::count(Texts.begin(), Texts.end(), u"NR1"_s), 1);
+        EXPECT_EQ(std::count(Texts.begin(), Texts.end(), u"NR2"_s), 1);
+    }
+}
