@@ -623,16 +623,7 @@ void TRpCustomBand::DoPrint() {
                         // An event that took a printable off the band (this one, or one before
                         // it) moved the ones after it down: the next is found from this one's
                         // place, and one that left no longer holds the band.
-                        if (i >= ControlCount() || Controls(i) != Pr) {
-                            int At = -1;
-                            for (int j = 0; j < ControlCount() && At < 0; ++j)
-                                if (Controls(j) == Pr) At = j;
-                            if (At < 0) {
-                                --i;
-                                continue;
-                            }
-                            i = At;
-                        }
+                        if (!FindControlAgain(this, i, Pr)) continue;
                     }
                     AllFinished = AllFinished && Pr->PrintFinished();
                     MaxExpanded = std::max(MaxExpanded, FExpanded);

@@ -824,7 +824,10 @@ void TCustomRpReport::EndPage() {
                 // freed by its own event: it left the report's controls, the next one is at its
                 // place now
                 --i;
+                continue;
             }
+            // its event may have taken it, or one before it, off the report
+            FindControlAgain(this, i, P);
         }
         // the report's frame around the printable area
         if ((FFinalPass || FExportFilter) && FFrame->AnyFrame() && FRpPrinter && FRpPrinter->Canvas()) {
@@ -845,6 +848,17 @@ void TCustomRpReport::EndPage() {
         FCurrLinkListed = true;
     }
     if (FExportFilter) FExportFilter->EndPage();
+}
+
+bool RpReportParts::FindControlAgain(const TWinControl* Parent, int& I, const TControl* C) {
+    if (I < Parent->ControlCount() && Parent->Controls(I) == C) return true;
+    for (int j = 0; j < Parent->ControlCount(); ++j)
+        if (Parent->Controls(j) == C) {
+            I = j;
+            return true;
+        }
+    --I;
+    return false;
 }
 
 // ---- runs that lose their report ----------------------------------------------------------------

@@ -3484,4 +3484,26 @@ TEST(RpReport, APrintableTakenOffItsBandByItsEventLeavesTheNextToPrint) {
         EXPECT_EQ(std::count(Texts.begin(), Texts.end(), u"NR1"_s), 1);
         EXPECT_EQ(std::count(Texts.begin(), Texts.end(), u"NR2"_s), 1);
     }
+    // the same for the printables placed on the report itself, printed with every page
+    ReportFixture F;
+    F.AddRecords(1);
+    F.Report->SetDataSet(F.Data);
+    F.Band(rbDetail, u"D"_s);
+    auto OnReport = [&F](const String& Text, int Left) {
+        auto* P = New<TRpLabel>(F.Root.get());
+        P->SetParent(F.Report);
+        ReportFixture::Place(P);
+        P->Size()->SetLeft(Left);
+        P->Size()->SetTop(700);
+        P->SetCaption(Text);
+        return P;
+    };
+    TRpLabel* First = OnReport(u"First"_s, 0);
+    OnReport(u"Second"_s, 700);
+    First->OnPrint = [&](TObject*, String&) {
+        if (First->Parent()) First->SetParent(nullptr);
+    };
+    const Pages P = F.Run();
+    ASSERT_EQ(P.size(), 1u);
+    EXPECT_EQ(std::count(P[0].begin(), P[0].end(), u"Second"_s), 1);
 }
