@@ -3507,3 +3507,20 @@ TEST(RpReport, APrintableTakenOffItsBandByItsEventLeavesTheNextToPrint) {
     ASSERT_EQ(P.size(), 1u);
     EXPECT_EQ(std::count(P[0].begin(), P[0].end(), u"Second"_s), 1);
 }
+
+// The bands laid out on the design surface take the widths of the page and its columns as the
+// paper has them, whatever zoom the surface is shown at: the columns of the printed pages do not
+// move with the designer's zoom kept with the layout.
+TEST(RpReport, BandWidthsDoNotFollowTheDesignersZoom) {
+    for (int Zoom : {100, 10, 37, 300}) {
+        SCOPED_TRACE(Zoom);
+        ReportFixture F;
+        F.Report->Page()->SetColumns(2);
+        F.Report->Page()->SetColumnSpace(100);
+        TRpBand* D = F.Band(rbDetail, u"D"_s);
+        TRpBand* T = F.Band(rbTitle, u"T"_s);
+        F.Report->SetZoom(Zoom);
+        EXPECT_NEAR(double(T->Size()->NativeWidth()), 1900, 1e-6);
+        EXPECT_NEAR(double(D->Size()->NativeWidth()), 900, 1e-6);
+    }
+}
