@@ -590,7 +590,9 @@ void TRpCustomBand::DoPrint() {
         // by its own bounds (no alignment, the default anchors) the band's layout of its children
         // changes nothing, and it is asked once when the band is printed, not at every fit.
         TBandLayoutHold LayoutHold(this);
-        if (Height() > 0) {
+        // a band of no height on paper prints none (one shown less than a pixel high at a small
+        // zoom still does)
+        if (NativeHeight() > 0) {
             if (R->FinalPass() && !TransparentBand && P->Canvas()) {
                 P->Canvas()->Brush()->SetColor(Color());
                 P->Canvas()->Brush()->SetStyle(bsSolid);

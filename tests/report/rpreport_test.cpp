@@ -3524,3 +3524,20 @@ TEST(RpReport, BandWidthsDoNotFollowTheDesignersZoom) {
         EXPECT_NEAR(double(D->Size()->NativeWidth()), 900, 1e-6);
     }
 }
+
+// A low band prints its texts at any zoom of the design surface, also one that shows it less than
+// a pixel high; a band of no height prints none.
+TEST(RpReport, ALowBandPrintsItsTextsAtAnyZoom) {
+    for (int Zoom : {100, 5}) {
+        SCOPED_TRACE(Zoom);
+        ReportFixture F;
+        F.AddRecords(1);
+        F.Report->SetDataSet(F.Data);
+        TRpBand* D = F.Band(rbDetail, u"D"_s);
+        D->SetNativeHeight(20);
+        TRpBand* Z = F.Band(rbSummary, u"Z"_s);
+        Z->SetNativeHeight(0);
+        F.Report->SetZoom(Zoom);
+        EXPECT_EQ(F.Run(), std::vector<std::vector<String>>({L({u"D"})}));
+    }
+}
