@@ -201,6 +201,12 @@ void TRpCustomController::PrintGroupHeaders() {
         G->PrintedInHeader = false;
         // the group is open even when its header was just printed as a column header
         G->SetInGroup(true);
+        // A header's event that takes its group (or one before it) out of the loop lists the
+        // groups again: the next is found from this one's place, and after it when it left.
+        if (i >= FGroupList->Count() || FGroupList->Items(i) != G) {
+            const int At = FGroupList->IndexOf(G);
+            i = At >= 0 ? At : i - 1;
+        }
     }
 }
 
@@ -210,6 +216,10 @@ void TRpCustomController::PrintGroupFooters() {
         if (!G->Changed()) continue;
         G->PrintFooter();
         G->PrintedInHeader = false;
+        // a footer's event that takes a group out of the loop lists the groups again: the next
+        // (inner to outer) is the one before this one's place
+        if (i >= FGroupList->Count() || FGroupList->Items(i) != G)
+            if (const int At = FGroupList->IndexOf(G); At >= 0) i = At;
     }
 }
 

@@ -3541,3 +3541,55 @@ TEST(RpReport, ALowBandPrintsItsTextsAtAnyZoom) {
         EXPECT_EQ(F.Run(), std::vector<std::vector<String>>({L({u"D"})}));
     }
 }
+
+// A group header's event that takes its group out of the report's loop leaves the headers of the
+// groups after it to print: the inner group still opens on the record.
+TEST(RpReport, AGroupTakenOutByItsHeadersEventLeavesTheInnerHeadersToPrint) {
+    ReportFixture F;
+    F.Report->Page()->SetLength(3000);
+    const char16_t* Rows[][3] = {{u"A", u"x", u"R1"}, {u"A", u"y", u"R2"}};
+    for (auto& R : Rows) F.Data->AppendRecord({String::fromUtf16(R[0]), String::fromUtf16(R[1]), String::fromUtf16(R[2])});
+    F.Data->First();
+    F.Report->SetDataSet(F.Data);
+    auto Group = [&F](const String& Field) {
+        auto G = New<TRpGroup>(F.Root.get());
+        G->SetParent(F.Report);
+        G->SetNativeHeight(100);
+        G->SetExpression(Field);
+        F.AddExpr(G, u"'H'+"_s + Field);
+        return G;
+    };
+    TRpGroup* Outer = Group(u"GRP"_s);
+    Group(u"SUB"_s);
+    F.AddField(F.Band(rbDetail, String()), u"NAME"_s);
+    Outer->BeforePrint = [&](TObject*, bool&) { Outer->SetMaster(nullptr); };
+    EXPECT_EQ(F.Run(), (Pages{L({u"HA", u"Hx", u"R1", u"Hy", u"R2"})}));
+}
+
+// A group footer's event that takes an outer group out of the loop prints no footer twice.
+TEST(RpReport, AGroupTakenOutByAnInnerFootersEventLeavesEachFooterOnce) {
+    ReportFixture F;
+    F.Report->Page()->SetLength(3000);
+    const char16_t* Rows[][3] = {{u"A", u"x", u"R1"}, {u"B", u"y", u"R2"}};
+    for (auto& R : Rows) F.Data->AppendRecord({String::fromUtf16(R[0]), String::fromUtf16(R[1]), String::fromUtf16(R[2])});
+    F.Data->First();
+    F.Report->SetDataSet(F.Data);
+    auto Group = [&F](const String& Field) {
+        auto G = New<TRpGroup>(F.Root.get());
+        G->SetParent(F.Report);
+        G->SetNativeHeight(100);
+        G->SetExpression(Field);
+        F.AddExpr(G, u"'H'+"_s + Field);
+        TRpBand* Foot = F.Band(rbGroupFooter, String());
+        F.AddExpr(Foot, u"'F'+"_s + Field);
+        G->SetFooterBand(Foot);
+        return G;
+    };
+    TRpGroup* Outer = Group(u"GRP"_s);
+    TRpGroup* Inner = Group(u"SUB"_s);
+    F.AddField(F.Band(rbDetail, String()), u"NAME"_s);
+    Inner->FooterBand()->BeforePrint = [&](TObject*, bool&) {
+        if (Outer->Master()) Outer->SetMaster(nullptr);
+    };
+    EXPECT_EQ(F.Run(), (Pages{L({u"HA", u"Hx", u"R1", u"Fx", u"Hy", u"R2", u"Fy"})}));
+}
