@@ -382,12 +382,17 @@ void TRpCustomBand::ExpandedHeight(Extended& NewHeight) {
         if (!P->InheritsFrom(TRpCustomLabel::StaticClass()) && !P->InheritsFrom(TRpCustomRichText::StaticClass()) &&
             !P->InheritsFrom(TRpDBImage::StaticClass()))
             continue;
+        // The printable's place is its native one, and the height it answers (pixels at 96 an
+        // inch at its zoom) is taken back to native units at zoom 100: the height a band needs
+        // on paper does not grow with the zoom the layout is shown at.
         Extended H = P->Height();
         P->GetExpandedHeight(H);
-        const Extended Bottom = (P->Top() + H) / 0.37795;
+        const int Zoom = P->Zoom() > 0 ? P->Zoom() : 100;
+        const Extended Top = P->Size()->NativeTop();
+        const Extended Bottom = Top + H / 0.37795 * 100 / Zoom;
         if (Bottom > FExpandedHeight) {
             FExpandedHeight = Bottom;
-            Below = (Height() - P->Top() - P->Height() + 1) / 0.37795;
+            Below = NativeHeight() - Top - P->Size()->NativeHeight() + 1 / 0.37795;
         }
     }
     if (Below < 0) Below = 0;
@@ -585,7 +590,9 @@ void TRpCustomBand::DoPrint() {
         // by its own bounds (no alignment, the default anchors) the band's layout of its children
         // changes nothing, and it is asked once when the band is printed, not at every fit.
         TBandLayoutHold LayoutHold(this);
-        if (Height() > 0) {
+        // a band of no height on paper prints none (one shown less than a pixel high at a small
+        // zoom still does)
+        if (NativeHeight() > 0) {
             if (R->FinalPass() && !TransparentBand && P->Canvas()) {
                 P->Canvas()->Brush()->SetColor(Color());
                 P->Canvas()->Brush()->SetStyle(bsSolid);
@@ -615,6 +622,10 @@ void TRpCustomBand::DoPrint() {
                             continue;
                         }
                         AnyPrinted = AnyPrinted || Pr->PrintFinished() || Pr->ContinuationMark() != Mark;
+                        // An event that took a printable off the band (this one, or one before
+                        // it) moved the ones after it down: the next is found from this one's
+                        // place, and one that left no longer holds the band.
+                        if (!FindControlAgain(this, i, Pr)) continue;
                     }
                     AllFinished = AllFinished && Pr->PrintFinished();
                     MaxExpanded = std::max(MaxExpanded, FExpanded);

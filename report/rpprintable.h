@@ -212,7 +212,8 @@ public:
     virtual void ControllerNotify(int Operation);
     virtual void SetAlignment(TAlignment Value);
     virtual void Unprepare();
-    // The height the control needs, in screen pixels; the base leaves the value unchanged.
+    // The height the control needs, in pixels at 96 an inch at its zoom (as its own height shows at
+    // that zoom); the base leaves the value unchanged.
     virtual void GetExpandedHeight(Extended& NewHeight);
     virtual String GetFieldString();
     // How far a control that continues on the next page got (a line, a character); the band compares

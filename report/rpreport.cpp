@@ -936,6 +936,10 @@ void TCustomRpReport::SetBandValues() {
     const int Cols = std::max(1, FPage->Columns());
     // in 64 bits: a stored layout may ask for any number of columns
     const int CW = int((Int64(W) - Int64(RoundToInt(FPage->NativeValue(pgColSpace) * PxPer)) * (Cols - 1)) / Cols);
+    // The widths the bands take on paper, in native units: the pixels of the surface (its zoom and
+    // the screen's resolution) only show them.
+    const Extended NativeW = FPage->NativeValue(pgWidth) - FPage->NativeValue(pgLeft) - FPage->NativeValue(pgRight);
+    const Extended NativeCW = (NativeW - FPage->NativeValue(pgColSpace) * (Cols - 1)) / Cols;
     for (int i = 0; i < FBandList->Count(); ++i) {
         auto B = static_cast<TRpCustomBand*>(FBandList->Items(i));
         if (B->ComponentState().Contains(csDestroying)) continue;
@@ -949,10 +953,19 @@ void TCustomRpReport::SetBandValues() {
         }
         const bool Full = E == rbTitle || E == rbPageHeader || E == rbPageFooter || E == rbSummary || E == rbOverlay ||
                           ((E == rbGroupHeader || E == rbGroupFooter) && FPage->PrintOrder() == RowByRow);
-        const int BW = std::max(1, Full ? W : CW);
-        B->Size()->SwitchToPixels();
-        B->Size()->SetWidth(BW);
-        B->Size()->RestoreUnits();
+        const Extended BandNative = Full ? NativeW : NativeCW;
+        int BW = std::max(1, Full ? W : CW);
+        if (BandNative > 0 && std::isfinite(double(BandNative))) {
+            const TRpUnit U = B->Size()->Units();
+            B->Size()->SetUnits(Native);
+            B->Size()->SetWidth(BandNative);
+            B->Size()->SetUnits(U);
+            BW = std::max(1, B->Width());
+        } else {
+            B->Size()->SwitchToPixels();
+            B->Size()->SetWidth(BW);
+            B->Size()->RestoreUnits();
+        }
         B->SetBounds(RoundToInt(FPage->NativeValue(pgLeft) * PxPer),
                      FHideBands ? RoundToInt(FPage->NativeValue(pgLength) * PxPer) : y, BW, B->Height());
         y += B->Height();

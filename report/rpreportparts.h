@@ -7,6 +7,9 @@
 #include <atomic>
 #include <vector>
 
+class TControl;
+class TWinControl;
+
 namespace RpReportParts {
 
 // One report run at a time in the process: a run's state is shared by all reports.
@@ -61,6 +64,11 @@ bool HoldRecord();
 // Whether the record being printed by the innermost data loop of this thread is one an event hid
 // (HoldRecord found the data set's view no longer shows it): the bands left for it do not print.
 bool RecordGone();
+
+// After the events of the control C at index I of Parent's controls ran (they may take C or a
+// control before it off Parent): I becomes C's place again and the answer is true, or, when C left
+// Parent, I - 1 (the control after it is at I now) and the answer is false.
+bool FindControlAgain(const TWinControl* Parent, int& I, const TControl* C);
 
 // Page values by index, in native units.
 enum { pgBottom = 0, pgLength = 1, pgTop = 2, pgWidth = 3, pgLeft = 4, pgRight = 5, pgColSpace = 6 };

@@ -224,7 +224,8 @@ void TRpCustomRichText::GetExpandedHeight(Extended& NewHeight) {
         if (R.height() == Before) Step += 20;
         Next = RichTextFormatRange(Doc, 0, -1, R, DpiX, Dpi);
     }
-    NewHeight = Extended(R.height()) / Dpi * 96;
+    // in pixels at 96 an inch at the text's zoom, as a label answers
+    NewHeight = Extended(R.height()) / Dpi * 96 * Zoom() / 100;
 }
 
 // Out of line: each class's vtable and typeinfo have their home in this library.

@@ -201,6 +201,12 @@ void TRpCustomController::PrintGroupHeaders() {
         G->PrintedInHeader = false;
         // the group is open even when its header was just printed as a column header
         G->SetInGroup(true);
+        // A header's event that takes its group (or one before it) out of the loop lists the
+        // groups again: the next is found from this one's place, and after it when it left.
+        if (i >= FGroupList->Count() || FGroupList->Items(i) != G) {
+            const int At = FGroupList->IndexOf(G);
+            i = At >= 0 ? At : i - 1;
+        }
     }
 }
 
@@ -210,6 +216,10 @@ void TRpCustomController::PrintGroupFooters() {
         if (!G->Changed()) continue;
         G->PrintFooter();
         G->PrintedInHeader = false;
+        // a footer's event that takes a group out of the loop lists the groups again: the next
+        // (inner to outer) is the one before this one's place
+        if (i >= FGroupList->Count() || FGroupList->Items(i) != G)
+            if (const int At = FGroupList->IndexOf(G); At >= 0) i = At;
     }
 }
 
@@ -824,7 +834,10 @@ void TCustomRpReport::EndPage() {
                 // freed by its own event: it left the report's controls, the next one is at its
                 // place now
                 --i;
+                continue;
             }
+            // its event may have taken it, or one before it, off the report
+            FindControlAgain(this, i, P);
         }
         // the report's frame around the printable area
         if ((FFinalPass || FExportFilter) && FFrame->AnyFrame() && FRpPrinter && FRpPrinter->Canvas()) {
@@ -845,6 +858,17 @@ void TCustomRpReport::EndPage() {
         FCurrLinkListed = true;
     }
     if (FExportFilter) FExportFilter->EndPage();
+}
+
+bool RpReportParts::FindControlAgain(const TWinControl* Parent, int& I, const TControl* C) {
+    if (I < Parent->ControlCount() && Parent->Controls(I) == C) return true;
+    for (int j = 0; j < Parent->ControlCount(); ++j)
+        if (Parent->Controls(j) == C) {
+            I = j;
+            return true;
+        }
+    --I;
+    return false;
 }
 
 // ---- runs that lose their report ----------------------------------------------------------------
@@ -981,6 +1005,18 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
     bool DocBegun = false;
     bool Prepared = false;
     bool StartedFilter = false;
+    // The printables prepared for the run hold its datasets and environment: one that an event
+    // took off the report meanwhile is let go of with those still on it.
+    std::vector<TWeakRef<TRpPrintable>> PreparedPrintables;
+    auto UnpreparePrintables = [this, &PreparedPrintables] {
+        std::unordered_set<const TRpPrintable*> OnReport;
+        ForEachPrintable([&OnReport](TRpPrintable* P) {
+            OnReport.insert(P);
+            P->Unprepare();
+        });
+        for (const TWeakRef<TRpPrintable>& P : PreparedPrintables)
+            if (P && !OnReport.count(P.Get())) P->Unprepare();
+    };
     try {
         // every dataset of the form that holds the report
         ForEachFormDataSet([this](TDataSet* D) { AddRunDataSet(D); });
@@ -1031,7 +1067,10 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
         if (EvReportTitle) TRpEvEnvironment::SetStringConstant(EvReportTitle, FReportTitle);
         FController->BeginRun();
         Prepared = true;
-        ForEachPrintable([](TRpPrintable* P) { P->Prepare(); });
+        ForEachPrintable([&PreparedPrintables](TRpPrintable* P) {
+            PreparedPrintables.emplace_back(P);
+            P->Prepare();
+        });
         FRunState.CompositeRun = PartOfComposite;
         if (!FClosingComposite) RunController();
         // A stop asked of the page printer (the progress window's Cancel, a preview closed) is
@@ -1058,7 +1097,7 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
         // the report stays usable after a failed run
         if (Prepared) {
             try {
-                ForEachPrintable([](TRpPrintable* P) { P->Unprepare(); });
+                UnpreparePrintables();
                 FController->EndRun();
                 FFunctions->Unprepare();
             } catch (...) {
@@ -1079,7 +1118,7 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
         FAvailable = true;
         throw;
     }
-    ForEachPrintable([](TRpPrintable* P) { P->Unprepare(); });
+    UnpreparePrintables();
     FController->EndRun();
     FFunctions->Unprepare();
     FFunctions->SetDatasets(nullptr);

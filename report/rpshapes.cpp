@@ -395,7 +395,8 @@ void TRpDBImage::GetExpandedHeight(Extended& NewHeight) {
     NewHeight = Height();
     if (TField* F = CurrentField(); F && F->Is<TBlobField>()) {
         TOwned<TPicture> Pic = NewOwned<TPicture>();
-        if (RpPictureFromField(Pic.get(), F)) NewHeight = Pic->Height();
+        // the picture's pixels at the control's zoom, as the control's own height is
+        if (RpPictureFromField(Pic.get(), F)) NewHeight = Extended(Pic->Height()) * Zoom() / 100;
     }
 }
 

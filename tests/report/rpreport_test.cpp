@@ -3391,3 +3391,205 @@ TEST(RpReport, AGroupExpressionThatHidesTheRecordItTestsPassesItOver) {
         EXPECT_EQ(Texts, C.Expected);
     }
 }
+
+// The room a band kept on one page needs is what it takes on paper: the zoom its layout is shown
+// at in the designer (kept with the layout) does not make it look taller and move to a new page,
+// nor makes its background reach over the band printed after it.
+TEST(RpReport, ABandsExpandedHeightDoesNotGrowWithTheZoom) {
+    for (int Zoom : {100, 300}) {
+        SCOPED_TRACE(Zoom);
+        ReportFixture F;
+        F.AddRecords(1);
+        F.Report->SetDataSet(F.Data);
+        // 150 left under the title on a page of 800
+        F.Band(rbTitle, u"Title"_s)->SetNativeHeight(650);
+        TRpBand* Detail = F.Band(rbDetail, u"D"_s);
+        Detail->KeepOnOnePage = true;
+        F.Report->SetZoom(Zoom);
+        Extended H = 0;
+        Detail->ExpandedHeight(H);
+        EXPECT_NEAR(double(H), 100, 1);
+        const Pages P = F.Run();
+        EXPECT_EQ(P, std::vector<std::vector<String>>({L({u"Title", u"D"})}));
+    }
+    // and a rich text taller than the room left still moves its band whole at any zoom
+    for (int Zoom : {100, 300}) {
+        SCOPED_TRACE(Zoom);
+        ReportFixture F;
+        F.AddRecords(1);
+        F.Report->SetDataSet(F.Data);
+        F.Band(rbTitle, u"T"_s)->SetNativeHeight(600);
+        TRpBand* D = F.Band(rbDetail, String());
+        D->KeepOnOnePage = true;
+        auto* Rich = New<TRpCustomRichText>(F.Root.get());
+        Rich->SetParent(D);
+        QByteArray Rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ";
+        for (int i = 1; i <= 12; ++i) Rtf += "Line" + QByteArray::number(i) + "\\par ";
+        Rtf += "}";
+        Rich->RichEdit()->LoadText(QString::fromLatin1(Rtf));
+        Rich->SetAutoStretch(true);
+        Rich->Size()->SetUnits(Native);
+        Rich->Size()->SetWidth(1500);
+        Rich->Size()->SetHeight(80);
+        F.Report->SetZoom(Zoom);
+        const Pages P = F.Run();
+        ASSERT_GE(P.size(), 2u);
+        EXPECT_EQ(P[0], L({u"T"}));
+        EXPECT_EQ(P[1].front(), u"Line1"_s);
+    }
+}
+
+// An expression text that an event takes off the report while the report runs is let go by the run
+// as the texts left on it are: given a new expression afterwards it compiles against nothing of the
+// run that is gone, and put back it prints in the next run.
+TEST(RpReport, AnExpressionTakenOffTheReportDuringARunLetsGoOfTheRun) {
+    ReportFixture F;
+    F.AddRecords(2);
+    F.Report->SetDataSet(F.Data);
+    TRpBand* D = F.Band(rbDetail, String());
+    TRpExpr* E = F.AddExpr(D, u"'N'+NAME"_s);
+    D->AfterPrint = [&](TObject*, bool) {
+        if (E->Parent()) E->SetParent(nullptr);
+    };
+    EXPECT_EQ(F.Run(), std::vector<std::vector<String>>({L({u"NR1"})}));
+    EXPECT_FALSE(E->Evaluator()->Prepared());
+    E->SetExpression(u"'G'+GRP"_s);
+    EXPECT_FALSE(E->Evaluator()->Prepared());
+    D->AfterPrint = nullptr;
+    E->SetParent(D);
+    EXPECT_EQ(F.Run(), std::vector<std::vector<String>>({L({u"GG1", u"GG1"})}));
+}
+
+// A text whose own print event takes it off its band (or a text before it off the band) leaves the
+// band's other printables to print for that record: the one after it is not passed over.
+TEST(RpReport, APrintableTakenOffItsBandByItsEventLeavesTheNextToPrint) {
+    for (bool Earlier : {false, true}) {
+        SCOPED_TRACE(Earlier);
+        ReportFixture F;
+        F.AddRecords(2);
+        F.Report->SetDataSet(F.Data);
+        TRpBand* D = F.Band(rbDetail, String());
+        TRpLabel* A = F.AddLabel(D, u"A"_s);
+        TRpLabel* B = F.AddLabel(D, u"B"_s);
+        TRpExpr* C = F.AddExpr(D, u"'N'+NAME"_s);
+        B->Size()->SetLeft(700);
+        C->Size()->SetLeft(1400);
+        // B's event takes B itself, or A printed before it, off the band
+        TRpLabel* Leaving = Earlier ? A : B;
+        B->OnPrint = [&](TObject*, String&) {
+            if (Leaving->Parent()) Leaving->SetParent(nullptr);
+        };
+        std::vector<String> Texts;
+        for (const auto& Page : F.Run()) Texts.insert(Texts.end(), Page.begin(), Page.end());
+        EXPECT_EQ(std::count(Texts.begin(), Texts.end(), u"NR1"_s), 1);
+        EXPECT_EQ(std::count(Texts.begin(), Texts.end(), u"NR2"_s), 1);
+    }
+    // the same for the printables placed on the report itself, printed with every page
+    ReportFixture F;
+    F.AddRecords(1);
+    F.Report->SetDataSet(F.Data);
+    F.Band(rbDetail, u"D"_s);
+    auto OnReport = [&F](const String& Text, int Left) {
+        auto* P = New<TRpLabel>(F.Root.get());
+        P->SetParent(F.Report);
+        ReportFixture::Place(P);
+        P->Size()->SetLeft(Left);
+        P->Size()->SetTop(700);
+        P->SetCaption(Text);
+        return P;
+    };
+    TRpLabel* First = OnReport(u"First"_s, 0);
+    OnReport(u"Second"_s, 700);
+    First->OnPrint = [&](TObject*, String&) {
+        if (First->Parent()) First->SetParent(nullptr);
+    };
+    const Pages P = F.Run();
+    ASSERT_EQ(P.size(), 1u);
+    EXPECT_EQ(std::count(P[0].begin(), P[0].end(), u"Second"_s), 1);
+}
+
+// The bands laid out on the design surface take the widths of the page and its columns as the
+// paper has them, whatever zoom the surface is shown at: the columns of the printed pages do not
+// move with the designer's zoom kept with the layout.
+TEST(RpReport, BandWidthsDoNotFollowTheDesignersZoom) {
+    for (int Zoom : {100, 10, 37, 300}) {
+        SCOPED_TRACE(Zoom);
+        ReportFixture F;
+        F.Report->Page()->SetColumns(2);
+        F.Report->Page()->SetColumnSpace(100);
+        TRpBand* D = F.Band(rbDetail, u"D"_s);
+        TRpBand* T = F.Band(rbTitle, u"T"_s);
+        F.Report->SetZoom(Zoom);
+        EXPECT_NEAR(double(T->Size()->NativeWidth()), 1900, 1e-6);
+        EXPECT_NEAR(double(D->Size()->NativeWidth()), 900, 1e-6);
+    }
+}
+
+// A low band prints its texts at any zoom of the design surface, also one that shows it less than
+// a pixel high; a band of no height prints none.
+TEST(RpReport, ALowBandPrintsItsTextsAtAnyZoom) {
+    for (int Zoom : {100, 5}) {
+        SCOPED_TRACE(Zoom);
+        ReportFixture F;
+        F.AddRecords(1);
+        F.Report->SetDataSet(F.Data);
+        TRpBand* D = F.Band(rbDetail, u"D"_s);
+        D->SetNativeHeight(20);
+        TRpBand* Z = F.Band(rbSummary, u"Z"_s);
+        Z->SetNativeHeight(0);
+        F.Report->SetZoom(Zoom);
+        EXPECT_EQ(F.Run(), std::vector<std::vector<String>>({L({u"D"})}));
+    }
+}
+
+// A group header's event that takes its group out of the report's loop leaves the headers of the
+// groups after it to print: the inner group still opens on the record.
+TEST(RpReport, AGroupTakenOutByItsHeadersEventLeavesTheInnerHeadersToPrint) {
+    ReportFixture F;
+    F.Report->Page()->SetLength(3000);
+    const char16_t* Rows[][3] = {{u"A", u"x", u"R1"}, {u"A", u"y", u"R2"}};
+    for (auto& R : Rows) F.Data->AppendRecord({String::fromUtf16(R[0]), String::fromUtf16(R[1]), String::fromUtf16(R[2])});
+    F.Data->First();
+    F.Report->SetDataSet(F.Data);
+    auto Group = [&F](const String& Field) {
+        auto G = New<TRpGroup>(F.Root.get());
+        G->SetParent(F.Report);
+        G->SetNativeHeight(100);
+        G->SetExpression(Field);
+        F.AddExpr(G, u"'H'+"_s + Field);
+        return G;
+    };
+    TRpGroup* Outer = Group(u"GRP"_s);
+    Group(u"SUB"_s);
+    F.AddField(F.Band(rbDetail, String()), u"NAME"_s);
+    Outer->BeforePrint = [&](TObject*, bool&) { Outer->SetMaster(nullptr); };
+    EXPECT_EQ(F.Run(), (Pages{L({u"HA", u"Hx", u"R1", u"Hy", u"R2"})}));
+}
+
+// A group footer's event that takes an outer group out of the loop prints no footer twice.
+TEST(RpReport, AGroupTakenOutByAnInnerFootersEventLeavesEachFooterOnce) {
+    ReportFixture F;
+    F.Report->Page()->SetLength(3000);
+    const char16_t* Rows[][3] = {{u"A", u"x", u"R1"}, {u"B", u"y", u"R2"}};
+    for (auto& R : Rows) F.Data->AppendRecord({String::fromUtf16(R[0]), String::fromUtf16(R[1]), String::fromUtf16(R[2])});
+    F.Data->First();
+    F.Report->SetDataSet(F.Data);
+    auto Group = [&F](const String& Field) {
+        auto G = New<TRpGroup>(F.Root.get());
+        G->SetParent(F.Report);
+        G->SetNativeHeight(100);
+        G->SetExpression(Field);
+        F.AddExpr(G, u"'H'+"_s + Field);
+        TRpBand* Foot = F.Band(rbGroupFooter, String());
+        F.AddExpr(Foot, u"'F'+"_s + Field);
+        G->SetFooterBand(Foot);
+        return G;
+    };
+    TRpGroup* Outer = Group(u"GRP"_s);
+    TRpGroup* Inner = Group(u"SUB"_s);
+    F.AddField(F.Band(rbDetail, String()), u"NAME"_s);
+    Inner->FooterBand()->BeforePrint = [&](TObject*, bool&) {
+        if (Outer->Master()) Outer->SetMaster(nullptr);
+    };
+    EXPECT_EQ(F.Run(), (Pages{L({u"HA", u"Hx", u"R1", u"Fx", u"Hy", u"R2", u"Fy"})}));
+}
