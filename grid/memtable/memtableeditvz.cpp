@@ -706,7 +706,9 @@ bool TCustomMemTableVz::MoveRecords(TBMListVz* BookmarkList, int ToRecNo, int Tr
                     BookmarkList->SetItems(i, b);
                 }
             BookmarkList->Sort();
+            // The list's owner hears of the renewed selection (a grid's handler may free the table).
             BookmarkList->EndUpdate();
+            if (!alive) Abort();
         }
     } catch (...) {
         if (!CheckOnly && alive) EndViewUpdate(true);

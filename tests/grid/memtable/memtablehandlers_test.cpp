@@ -1228,3 +1228,55 @@ TEST(MemTableTreeRowsMovedTogether, AHandlerThatFreesTheTableOrTheListEndsThere)
 }
 
 }  // namespace
+
+namespace {
+
+// A list of selected rows that tells its owner of a change, as a grid's selection does.
+class TToldBMListVz : public TDataSetBMListVz {
+    SDELKA_CLASS(TToldBMListVz, TDataSetBMListVz)
+protected:
+    explicit TToldBMListVz(TDataSet* DataSet) : TDataSetBMListVz(DataSet) {}
+
+public:
+    void Changed() override {
+        TDataSetBMListVz::Changed();
+        if (OnChanged) OnChanged();
+    }
+    std::function<void()> OnChanged;
+};
+
+// Rows dragged together: the grid's handler of the renewed selection frees the table. The drag
+// ends there, quietly, with the rows moved, instead of ending its view update in the freed table.
+TEST(MemTableRowsMovedTogether, ASelectionHandlerThatFreesTheTableEndsTheDrag) {
+    for (bool tree : {false, true}) {
+        SCOPED_TRACE(tree ? "tree" : "plain");
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->FieldDefs()->Add(u"Id"_S, ftInteger);
+        t->FieldDefs()->Add(u"Parent"_S, ftInteger);
+        t->CreateDataSet();
+        for (int i = 1; i <= 4; ++i) t->AppendRecord({Variant(i), Null()});
+        if (tree) {
+            t->TreeList()->SetKeyFieldName(u"Id"_S);
+            t->TreeList()->SetRefParentFieldName(u"Parent"_S);
+            t->TreeList()->SetDefaultNodeExpanded(true);
+            t->TreeList()->SetActive(true);
+        }
+        auto marks = NewOwned<TToldBMListVz>(t.get());
+        marks->SetLinkActive(true);
+        for (int r : {1, 2}) {
+            t->SetRecNo(r);
+            marks->SetCurrentRowSelectedValue(true);
+        }
+        const int level = t->RecordsView()->GetRecordView(0)->NodeLevel();
+        TMemTableVz* freed = nullptr;
+        marks->OnChanged = [&] {
+            freed = t.get();
+            t.reset();
+        };
+        EXPECT_THROW(t->MoveRecords(marks.get(), 4, level, false), EAbort);
+        EXPECT_EQ(t, nullptr);
+        EXPECT_NE(freed, nullptr);
+    }
+}
+
+}  // namespace
