@@ -678,6 +678,10 @@ bool TCustomMemTableVz::MoveRecords(TBMListVz* BookmarkList, int ToRecNo, int Tr
     for (int i = 0; i < BookmarkList->Count(); ++i)
         if (TMemoryRecordVz* r = BookmarkToRec(BookmarkList->Items(i))) recs.push_back(r);
     if (!CheckOnly) BeginViewUpdate();
+    // A node's move asks a handler first, which may free the table (the move ends there) or the
+    // grid with its list of selected rows (the rows still move; the list is left alone).
+    TAlive alive(this);
+    TBMListVz::TAliveVz listAlive(BookmarkList);
     bool ok = true;
     try {
         int to = ToRecNo - 1;
@@ -689,7 +693,7 @@ bool TCustomMemTableVz::MoveRecords(TBMListVz* BookmarkList, int ToRecNo, int Tr
             if (k + 1 < recs.size() && from < to) --to;
             ok = MoveRecord(from, to, TreeLevel, CheckOnly);
         }
-        if (!CheckOnly) {
+        if (!CheckOnly && listAlive) {
             BookmarkList->BeginUpdate();
             for (int i = 0; i < BookmarkList->Count(); ++i)
                 if (TMemoryRecordVz* r = BookmarkToRec(BookmarkList->Items(i))) {
@@ -702,10 +706,12 @@ bool TCustomMemTableVz::MoveRecords(TBMListVz* BookmarkList, int ToRecNo, int Tr
                     BookmarkList->SetItems(i, b);
                 }
             BookmarkList->Sort();
+            // The list's owner hears of the renewed selection (a grid's handler may free the table).
             BookmarkList->EndUpdate();
+            if (!alive) Abort();
         }
     } catch (...) {
-        if (!CheckOnly) EndViewUpdate(true);
+        if (!CheckOnly && alive) EndViewUpdate(true);
         throw;
     }
     if (!CheckOnly) EndViewUpdate(true);

@@ -582,9 +582,20 @@ TStrings* TMemTableDataFieldValueListVz::GetValues() {
 }
 
 void TMemTableDataFieldValueListVz::Rebuild() {
+    FDataObsoleted = false;
+    try {
+        ReadValues();
+    } catch (...) {
+        // What was read is no list of the values (a filter's calculation failed midway): the
+        // records are read again when the values are asked for next.
+        FDataObsoleted = true;
+        throw;
+    }
+}
+
+void TMemTableDataFieldValueListVz::ReadValues() {
     FValues->Clear();
     FValues->SetSorted(false);
-    FDataObsoleted = false;
     // The table the list was made for is gone (a store it shared may live on): the list offers
     // nothing, and its filter, read in that table's terms, goes with it.
     if (!FDataSet) {

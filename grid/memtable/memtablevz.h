@@ -959,6 +959,7 @@ public:
 
 private:
     void Rebuild();
+    void ReadValues();
     bool Passes(TMemoryRecordVz* Rec);
 
     bool FDataObsoleted = true;

@@ -2,6 +2,8 @@
 // before the open, a calculation that switches the filter.
 #include "grid/memtable/memtablevz.h"
 #include "grid/memtable/datadrivervz.h"
+#include "grid/memtable/recordsviewvz.h"
+#include "bmlist.h"
 #include "calcfield.h"
 #include "platform/rtl/apphooks.h"
 
@@ -1167,6 +1169,114 @@ TEST(MemTableDeleteWhoseSumsRaise, TheRecordGoesAllTheSame) {
     std::vector<int> ids;
     for (t->First(); !t->Eof(); t->Next()) ids.push_back(t->FieldByName(u"Id"_S)->AsInteger());
     EXPECT_EQ(ids, (std::vector<int>{2, 3, 4}));
+}
+
+}  // namespace
+
+namespace {
+
+// Rows dragged together in a tree (a grid's selected rows): the handler asked whether a node may
+// go there frees the table, or the grid with its list of selected rows. The drag ends quietly
+// when the table went, without touching it again; with the list gone the rows still move and the
+// freed list is left alone.
+TEST(MemTableTreeRowsMovedTogether, AHandlerThatFreesTheTableOrTheListEndsThere) {
+    enum Change { kFreeTable, kFreeList };
+    for (Change change : {kFreeTable, kFreeList}) {
+        SCOPED_TRACE(change == kFreeTable ? "table freed" : "list freed");
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->FieldDefs()->Add(u"Id"_S, ftInteger);
+        t->FieldDefs()->Add(u"Parent"_S, ftInteger);
+        t->CreateDataSet();
+        t->TreeList()->SetKeyFieldName(u"Id"_S);
+        t->TreeList()->SetRefParentFieldName(u"Parent"_S);
+        t->TreeList()->SetDefaultNodeExpanded(true);
+        for (int i = 1; i <= 4; ++i) t->AppendRecord({Variant(i), Null()});
+        t->TreeList()->SetActive(true);
+        ASSERT_EQ(t->RecordCount(), 4);
+        auto marks = NewOwned<TDataSetBMListVz>(t.get());
+        marks->SetLinkActive(true);
+        for (int r : {1, 2}) {
+            t->SetRecNo(r);
+            marks->SetCurrentRowSelectedValue(true);
+        }
+        const int level = t->RecordsView()->GetRecordView(0)->NodeLevel();
+        int asked = 0;
+        t->OnRecordsViewCheckMoveNode = [&](TObject*, TMemRecViewVz*, TMemRecViewVz*, int) {
+            ++asked;
+            if (change == kFreeTable) {
+                marks.reset();
+                t.reset();
+            } else if (asked == 1) {
+                marks.reset();
+            }
+            return true;
+        };
+        if (change == kFreeTable) {
+            EXPECT_THROW(t->MoveRecords(marks.get(), 4, level, false), EAbort);
+            EXPECT_EQ(t, nullptr);
+            EXPECT_EQ(asked, 1);
+        } else {
+            EXPECT_TRUE(t->MoveRecords(marks.get(), 4, level, false));
+            EXPECT_EQ(marks, nullptr);
+            EXPECT_EQ(asked, 2);
+            t->OnRecordsViewCheckMoveNode = nullptr;
+            std::vector<int> ids;
+            for (t->First(); !t->Eof(); t->Next()) ids.push_back(t->FieldByName(u"Id"_S)->AsInteger());
+            EXPECT_EQ(ids, (std::vector<int>{3, 4, 1, 2}));
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A list of selected rows that tells its owner of a change, as a grid's selection does.
+class TToldBMListVz : public TDataSetBMListVz {
+    SDELKA_CLASS(TToldBMListVz, TDataSetBMListVz)
+protected:
+    explicit TToldBMListVz(TDataSet* DataSet) : TDataSetBMListVz(DataSet) {}
+
+public:
+    void Changed() override {
+        TDataSetBMListVz::Changed();
+        if (OnChanged) OnChanged();
+    }
+    std::function<void()> OnChanged;
+};
+
+// Rows dragged together: the grid's handler of the renewed selection frees the table. The drag
+// ends there, quietly, with the rows moved, instead of ending its view update in the freed table.
+TEST(MemTableRowsMovedTogether, ASelectionHandlerThatFreesTheTableEndsTheDrag) {
+    for (bool tree : {false, true}) {
+        SCOPED_TRACE(tree ? "tree" : "plain");
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->FieldDefs()->Add(u"Id"_S, ftInteger);
+        t->FieldDefs()->Add(u"Parent"_S, ftInteger);
+        t->CreateDataSet();
+        for (int i = 1; i <= 4; ++i) t->AppendRecord({Variant(i), Null()});
+        if (tree) {
+            t->TreeList()->SetKeyFieldName(u"Id"_S);
+            t->TreeList()->SetRefParentFieldName(u"Parent"_S);
+            t->TreeList()->SetDefaultNodeExpanded(true);
+            t->TreeList()->SetActive(true);
+        }
+        auto marks = NewOwned<TToldBMListVz>(t.get());
+        marks->SetLinkActive(true);
+        for (int r : {1, 2}) {
+            t->SetRecNo(r);
+            marks->SetCurrentRowSelectedValue(true);
+        }
+        const int level = t->RecordsView()->GetRecordView(0)->NodeLevel();
+        TMemTableVz* freed = nullptr;
+        marks->OnChanged = [&] {
+            freed = t.get();
+            t.reset();
+        };
+        EXPECT_THROW(t->MoveRecords(marks.get(), 4, level, false), EAbort);
+        EXPECT_EQ(t, nullptr);
+        EXPECT_NE(freed, nullptr);
+    }
 }
 
 }  // namespace

@@ -2196,6 +2196,31 @@ TEST_F(MemTableFixture, AValueListFilteredByACalculatedFieldTestsEachRecord) {
     EXPECT_DOUBLE_EQ(T->FieldByName(u"Twice"_S)->AsFloat(), 2.0);
 }
 
+// A value list whose filter's calculation fails midway reports the failure and reads the records
+// again when asked next, by text and through an index alike, instead of offering the part it had
+// read (or nothing) as the whole list.
+TEST_F(MemTableFixture, AValueListThatFailedToReadReadsAgainWhenAskedNext) {
+    AddCalculatedFloatField(T.get(), u"Twice"_S);
+    bool failing = false;
+    T->OnCalcFields = [&](TDataSet* D) {
+        const int id = D->FieldByName(u"Id"_S)->AsInteger();
+        if (failing && id == 3) throw Exception(u"calc failed"_S);
+        D->FieldByName(u"Twice"_S)->SetAsFloat(id * 2);
+    };
+    T->Open();
+    for (int i = 1; i <= 4; ++i) Add(i, String(QChar(u'a' + i - 1)));
+    T->First();
+    for (const char16_t* field : {u"Name", u"Id"}) {
+        SCOPED_TRACE(QString::fromUtf16(field).toStdString());
+        TFieldValueListPtrVz list = T->GetFieldValueList(String::fromUtf16(field));
+        list->SetFilter(u"Twice > 2"_S);
+        failing = true;
+        EXPECT_THROW(list->GetValues(), Exception);
+        failing = false;
+        EXPECT_EQ(list->GetValues()->CommaText(), String::fromUtf16(field) == u"Id"_S ? u"2,3,4"_S : u"b,c,d"_S);
+    }
+}
+
 // A grid may keep a value list longer than the table it asked: made by a table showing another
 // table's store, the list outlives it (the store lives on) and then offers nothing.
 TEST_F(MemTableFixture, AValueListOutlivesTheTableThatMadeIt) {
