@@ -452,6 +452,33 @@ TEST_F(AxisInplace, AnUpDownButtonStepsByTheIncrementAndOnlyTheFirstFreeButtonCa
     EXPECT_FALSE(price->EditButtons()->Items(1)->ParentDefinedDefaultAction());
 }
 
+// A name typed into a lookup column with up/down buttons is written before the spin steps: the
+// spin goes on from the typed name's record, not from the one the cell showed before typing.
+TEST_F(AxisInplace, ASpinInALookupColumnStepsOnFromTheTypedName) {
+    struct Case {
+        const char* Name;
+        bool Down;
+        const char16_t* Key;
+    } Cases[] = {
+        {"the lower half, to the next record", true, u"4"},
+        {"the upper half, to the previous record", false, u"2"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        TAxisBarVz* dept = Bar(u"DeptTitle");
+        dept->SetButtonStyle(cbsUpDown);
+        QWidget* w = Enter(dept);
+        ASSERT_EQ(Edit()->EditStyle(), esUpDown);
+        SendKey(w, Qt::Key_A, Qt::ControlModifier);
+        Type(w, u"Сборка"_S);
+        ASSERT_EQ(Edit()->Text(), u"Сборка"_S);
+        Edit()->SpinValue(C.Down);
+        EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), String::fromUtf16(C.Key));
+    }
+}
+
 // A bar's edit button is pressed only through the editor that edits the bar: another bar answers
 // false and ignores the write.
 TEST_F(AxisInplace, ABarsEditButtonIsPressedOnlyWhileTheEditorEditsIt) {
