@@ -1756,11 +1756,15 @@ void TDBAxisGridInplaceEdit::SpinValue(bool Down) {
     TAxisBarVz* bar = AxisBar();
     if (!g || !bar || !bar->CanModify(true)) return;
     const String typed = Text();
+    // The key the grid holds for the typed text (none for a text typed and not yet looked up):
+    // preparing the record's own text below puts the record's key in its place.
+    const Variant typedKey = g->EditText() == typed ? g->EditKeyValue() : Variant::Null();
     bar->PrepareEditText();
     if (typed != g->EditText()) {
         // A write handler may take the bar away, or free the grid and this editor with it.
         const std::shared_ptr<bool> alive = bar->AliveFlag();
         g->EditText() = typed;
+        g->EditKeyValue() = typedKey;
         g->UpdateData();
         if (!*alive) return;
     }

@@ -6,6 +6,7 @@
 
 #include "grid/axis/axisbardefvaluesvz.h"
 #include "grid/axis/dbaxisgridinplacevz.h"
+#include "grid/axis/lookupdatavz.h"
 #include "grid/axis/placeboxvz.h"
 #include "grid/core/dynvarsvz.h"
 #include "grid/core/uitextsvz.h"
@@ -15,6 +16,8 @@
 #include "platform/gui/imaging.h"
 #include "platform/gui/menus.h"
 #include "platform/rtl/sysutils.h"
+
+#include <algorithm>
 
 TCustomDBAxisGridVz::TCustomDBAxisGridVz(TComponent* AOwner) : TCustomGridVz(AOwner) {
     FAllowedOperations = TDBGridVzAllowedOperations{alopInsertVz, alopUpdateVz, alopDeleteVz, alopAppendVz};
@@ -471,6 +474,19 @@ void TCustomDBAxisGridVz::RecordChangedForBars(TField* Field) {
     for (int i = 0; i < FAxisBars->Count(); ++i) FAxisBars->AxisBar(i)->RecordChanged(Field);
 }
 
+namespace {
+// A field whose new value is a new value of the bar: its own field, or one of the key fields its
+// lookup shows a name for (a lookup bar writes those, not its own field).
+bool FieldHoldsBarValue(TAxisBarVz* Bar, TField* Field) {
+    if (!Bar || !Field) return false;
+    if (Bar->Field() == Field) return true;
+    TDBLookupDataVz* lookup = Bar->LookupParams();
+    if (!lookup->Active()) return false;
+    const std::vector<TField*> keys = lookup->KeyFields();
+    return std::find(keys.begin(), keys.end(), Field) != keys.end();
+}
+}  // namespace
+
 void TCustomDBAxisGridVz::DataLinkRecordChanged(TField* Field) {
     if (!Field) {
         LetGoCellButtonOfAnotherRecord();
@@ -478,14 +494,14 @@ void TCustomDBAxisGridVz::DataLinkRecordChanged(TField* Field) {
     }
     // Another record, or a new value of the edited field: a text the editor wrote back is not
     // taken up again by the editor (the field's value is read).
-    if (!Field || Field == SelectedField()) FEditTextPending = false;
+    if (!Field || FieldHoldsBarValue(SelectedBar(), Field)) FEditTextPending = false;
     if (!HandleAllocated()) return;
     if (Field) {
         RecordChangedForBars(Field);
         RepaintRow(Row());
     } else Invalidate();
     TField* sel = SelectedField();
-    if ((!Field || Field == sel) && sel && IsEditorVisible()) {
+    if ((!Field || FieldHoldsBarValue(SelectedBar(), Field)) && sel && IsEditorVisible()) {
         TAxisBarVz* bar = SelectedBar();
         String fresh;
         if (IsMemoFieldTypeVz(sel->DataType()) && FDrawMemoText) {

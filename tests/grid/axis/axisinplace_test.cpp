@@ -452,6 +452,44 @@ TEST_F(AxisInplace, AnUpDownButtonStepsByTheIncrementAndOnlyTheFirstFreeButtonCa
     EXPECT_FALSE(price->EditButtons()->Items(1)->ParentDefinedDefaultAction());
 }
 
+// A name typed into a lookup column with up/down buttons is written before the spin steps: the
+// spin goes on from the typed name's record, not from the one the cell showed before typing. Each
+// step shows the name it reached in the editor, and the next spin goes on from there.
+TEST_F(AxisInplace, ASpinInALookupColumnStepsOnFromTheNameTypedOrShown) {
+    struct Case {
+        const char* Name;
+        const char16_t* Typed;
+        bool Down;
+        const char16_t* Keys[2];
+        const char16_t* Shown[2];
+    } Cases[] = {
+        {"a typed name, the lower half", u"Сборка", true, {u"4", u"1"}, {u"Abacus", u"Резка"}},
+        {"a typed name, the upper half", u"Сборка", false, {u"2", u"1"}, {u"Сварка", u"Резка"}},
+        {"the name shown, the lower half", nullptr, true, {u"2", u"3"}, {u"Сварка", u"Сборка"}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        TAxisBarVz* dept = Bar(u"DeptTitle");
+        dept->SetButtonStyle(cbsUpDown);
+        QWidget* w = Enter(dept);
+        ASSERT_EQ(Edit()->EditStyle(), esUpDown);
+        if (C.Typed) {
+            SendKey(w, Qt::Key_A, Qt::ControlModifier);
+            Type(w, String::fromUtf16(C.Typed));
+            ASSERT_EQ(Edit()->Text(), String::fromUtf16(C.Typed));
+        }
+        for (int i = 0; i < 2; ++i) {
+            Edit()->SpinValue(C.Down);
+            EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), String::fromUtf16(C.Keys[i])) << "spin " << i + 1;
+            EXPECT_EQ(Edit()->Text(), String::fromUtf16(C.Shown[i])) << "spin " << i + 1;
+        }
+        T->Post();
+        EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), String::fromUtf16(C.Keys[1]));
+    }
+}
+
 // A bar's edit button is pressed only through the editor that edits the bar: another bar answers
 // false and ignores the write.
 TEST_F(AxisInplace, ABarsEditButtonIsPressedOnlyWhileTheEditorEditsIt) {
