@@ -1100,6 +1100,8 @@ PGresult* TPgConnection::AwaitResult() {
         throw e;
     }
     FLastCancelled = cancelled;
+    FLastLimited = limited;
+    FLastWaitedMs = wait.Elapsed();
     return kept;
 }
 
@@ -1166,6 +1168,11 @@ TPgResult TPgConnection::Execute(const String& ASql, const std::vector<TPgParam>
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) {
         EPgError e = ResultError(FConn, res);
         if (e.SqlState() == u"57014") {
+            // Before the caller's limit and the session's timeout, a cancel request ended it: one
+            // the user asked for the statement before, which reached the server only as this one
+            // ran, or another session's. It was cancelled, not timed out.
+            if (!FLastLimited && (FStatementTimeout <= 0 || FLastWaitedMs < FStatementTimeout))
+                throw EPgError(WithReason(SStatementCancelled, e.Message()), e.SqlState());
             // The shorter of the session's timeout and the caller's limit ended it.
             const int after = FCommandTimeout > 0 && (FStatementTimeout <= 0 || FCommandTimeout < FStatementTimeout)
                                   ? FCommandTimeout

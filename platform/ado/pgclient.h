@@ -349,6 +349,8 @@ private:
     bool FLostInTransaction = false;  // the connection went with a transaction the caller has not ended
     bool FBusy = false;
     bool FLastCancelled = false;  // the last statement waited for met a cancel
+    bool FLastLimited = false;    // the caller's limit ended the wait for it
+    int FLastWaitedMs = 0;        // how long it was waited for
     bool FServerEnded = false;  // the server said it ends the session
     bool FGivenUp = false;      // the client gave the last session up (no answer): see EnsureAlive
     unsigned long long FGivenUpAtInput = 0;  // the user's input serial then (apphooks.h)

@@ -329,6 +329,26 @@ TEST_F(PgLostConnectionTest, AStatementEndsAtTheStatementTimeoutAndOnACancel) {
     canceller.join();
     EXPECT_FALSE(PgStatementRunning());
     EXPECT_EQ(Conn.Execute(QStringLiteral("select 4")).Text(0, 0), QByteArray("4"));
+
+    // a cancel request the statement did not ask for (a cancel that reached the server late, after
+    // the statement it was sent for; another session's) is told as a cancel, not as a timeout
+    const std::string pid = Pid();
+    stop = false;
+    std::thread other([&] {
+        while (!stop && !PgStatementRunning()) usleep(1000);
+        usleep(100000);
+        Db().Exec("select pg_cancel_backend(" + pid + ")");
+    });
+    try {
+        Conn.Execute(QStringLiteral("select pg_sleep(20)"));
+        FAIL() << "not cancelled";
+    } catch (const EPgError& e) {
+        EXPECT_EQ(e.SqlState(), QStringLiteral("57014"));
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Запрос отменён, действие не выполнено.\n"))) << e.what();
+    }
+    stop = true;
+    other.join();
+    EXPECT_EQ(Conn.Execute(QStringLiteral("select 5")).Text(0, 0), QByteArray("5"));
 }
 
 // In a long work a cancel ends the work at its next statement; a statement it meets that commits
