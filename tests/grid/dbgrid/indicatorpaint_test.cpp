@@ -299,6 +299,14 @@ TEST_F(IndicatorPaint, UnderACustomStyleTheArrowAndTheCornerSignTakeTheStylesFix
     const TRect r{cell.Left, cell.Top, cell.Right - 1, cell.Bottom - 1};
     const int x = 1 + (2 * r.Right - 11 - 9) / 2, y = (r.Top + r.Bottom - 9) / 2 + 1;
     EXPECT_EQ(img.pixel(x, y) & 0xFFFFFF, top & 0xFFFFFF) << "the arrow's tip";
+    // Graded down to its last row, which is in the lighter colour (10 percent toward the fixed
+    // colour), and no lighter: the middle row lies halfway.
+    const TColor light = MixColorsByPercentVz(text, fixed, 10);
+    EXPECT_EQ(img.pixel(x, y + 8) & 0xFFFFFF, Rgb(light) & 0xFFFFFF) << "the arrow's last row";
+    const QRgb middle = img.pixel(x, y + 4);
+    const TColor dark1 = ColorToRGB(MixColorsByPercentVz(text, fixed, 40));
+    EXPECT_NEAR(qRed(middle), (GetRValue(dark1) + GetRValue(ColorToRGB(light))) / 2, 1) << "the arrow's middle row";
+    EXPECT_NEAR(qBlue(middle), (GetBValue(dark1) + GetBValue(ColorToRGB(light))) / 2, 1) << "the arrow's middle row";
     // The corner's sign: its widest row on top, in the darker colour.
     const TRect corner = G->CellRect(0, 0);
     int topInk = 0;
