@@ -905,8 +905,15 @@ void TCustomDBGridVz::DrawIndicatorAreaCell(int ACol, int ARow, const TCellAreaT
     }
 }
 
-// A downward triangle of four graded rows, light on a highlighted corner.
+// Without themes the drop-down picture of the sort images, centred; with them a downward triangle
+// of four graded rows, light on a highlighted corner.
 void TCustomDBGridVz::DrawIndicatorTitleDropDownSign(bool Highlighted, const TRect& ARect) {
+    if (!ThemesEnabledVz()) {
+        TCustomImageList* images = GridSortImagesVz();
+        images->Draw(Canvas(), (ARect.Left + ARect.Right - images->Width()) / 2,
+                     (ARect.Top + ARect.Bottom - images->Height()) / 2, gsiDropDownVz);
+        return;
+    }
     if (ARect.Height() < 7) return;
     TColor top = clNone, bottom = clNone;
     DarkGlyphColorsVz(this, top, bottom);

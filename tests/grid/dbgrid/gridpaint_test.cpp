@@ -1109,7 +1109,7 @@ TEST_F(GridPaint, ABorderInTheTitlesFillSeparatesTheTitlesButTheLast) {
 namespace {
 
 // Everything selected: the corner over the indicator shows the titles' highlight like the column
-// titles, so the light drop-down sign drawn then stands on it.
+// titles, so the drop-down sign drawn then stands on it.
 TEST_F(GridPaint, TheCornerShowsEverythingSelected) {
     G->IndicatorTitle()->SetShowDropDownSign(true);
     Show();
