@@ -467,7 +467,9 @@ void FillTitleBackVz(TCustomDBGridVz* G, TCanvas* C, const TRect& R, bool Presse
     st.The3DRect = G->OptionsVz().Contains(dghFixed3D);
     st.VertLineColor = G->TitleParams()->GetVertLineColor();
     st.HorzLineColor = G->TitleParams()->GetHorzLineColor();
-    if (TDBGridVzStyle* style = G->Style()) style->DrawTitleFill(G, C, st, R);
+    st.TitleLook = true;
+    TRect inside;
+    if (TDBGridVzStyle* style = G->Style()) style->DrawFixedCellBackground(G, C, st, TGridDrawState{}, inside, true, R);
     else C->FillRect(R);
 }
 
