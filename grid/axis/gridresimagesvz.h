@@ -21,3 +21,19 @@ constexpr int GridResourceImageSizeVz = 9;
 
 // The list (owned by the grid environment; never freed before exit).
 TCustomImageList* GridResourceImagesVz();
+
+// The sort image list: a title's sort markers, down and up, in dark ink and in a lighter second
+// ink, and the drop-down sign of the indicator column's corner cell. One list for the process, a
+// part of the grid environment too; its pictures are the program's own, drawn in code.
+enum : int {
+    gsiSortDownVz = 0,
+    gsiSortUpVz = 1,
+    gsiDropDownVz = 2,  // a downward triangle of four graded rows, 7, 5, 3 and 1 pixels wide
+    gsiSortDown1Vz = 3,
+    gsiSortUp1Vz = 4,
+    gsiCountVz = 5
+};
+constexpr int GridSortImageWidthVz = 10, GridSortImageHeightVz = 9;
+
+// The list (owned by the grid environment; never freed before exit).
+TCustomImageList* GridSortImagesVz();

@@ -35,6 +35,7 @@
 #include "platform/gui/themes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -466,7 +467,9 @@ void FillTitleBackVz(TCustomDBGridVz* G, TCanvas* C, const TRect& R, bool Presse
     st.The3DRect = G->OptionsVz().Contains(dghFixed3D);
     st.VertLineColor = G->TitleParams()->GetVertLineColor();
     st.HorzLineColor = G->TitleParams()->GetHorzLineColor();
-    if (TDBGridVzStyle* style = G->Style()) style->DrawTitleFill(G, C, st, R);
+    st.TitleLook = true;
+    TRect inside;
+    if (TDBGridVzStyle* style = G->Style()) style->DrawFixedCellBackground(G, C, st, TGridDrawState{}, inside, true, R);
     else C->FillRect(R);
 }
 
@@ -732,6 +735,20 @@ const char* const KIndicatorGlyphs[5][KIndicatorGlyphH] = {
      "yyyyyyyyy"},
 };
 
+// Graded horizontal segments (pairs relative to Origin) running from Top on the first segment to
+// Bottom on the last, each segment drawn in its own colour by the shared line routine (which by
+// itself reaches its second colour half way down and runs on past it).
+void DrawGlyphRowsVz(TCanvas* C, const TPoint& Origin, const std::vector<TPoint>& Points, TColor Top, TColor Bottom) {
+    const int n = static_cast<int>(Points.size()) / 2;
+    const TColor t = ColorToRGB(Top), b = ColorToRGB(Bottom);
+    const int div = std::max(1, n - 1);
+    for (int k = 0; k < n; ++k) {
+        auto ch = [&](int First, int Last) { return static_cast<int>(std::lround(First + double(Last - First) * k / div)); };
+        const TColor c = RGB(ch(GetRValue(t), GetRValue(b)), ch(GetGValue(t), GetGValue(b)), ch(GetBValue(t), GetBValue(b)));
+        DrawGradientLinesVz(C, Origin, {Points[2 * k], Points[2 * k + 1]}, c, c);
+    }
+}
+
 // The two colours of the themed current-row arrow and of the corner's drop-down sign, the top
 // row's first: the dark shadow graded toward black, or under a custom style the fixed text colour
 // mixed 40 and 10 percent toward the fixed colour, the darker of the two on top (the glyph shows
@@ -782,7 +799,7 @@ void TCustomDBGridVz::DrawRowIndicatorImage(int Kind, int OffsetY, int OffsetX, 
                 pts.push_back(TPoint(0, row));
                 pts.push_back(TPoint(KEnds[row], row));
             }
-            DrawGradientLinesVz(c, TPoint(x, y), pts, bottom, top);
+            DrawGlyphRowsVz(c, TPoint(x, y), pts, top, bottom);
             return;
         }
     }
@@ -890,8 +907,15 @@ void TCustomDBGridVz::DrawIndicatorAreaCell(int ACol, int ARow, const TCellAreaT
     }
 }
 
-// A downward triangle of four graded rows, light on a highlighted corner.
+// Without themes the drop-down picture of the sort images, centred; with them a downward triangle
+// of four graded rows, light on a highlighted corner.
 void TCustomDBGridVz::DrawIndicatorTitleDropDownSign(bool Highlighted, const TRect& ARect) {
+    if (!ThemesEnabledVz()) {
+        TCustomImageList* images = GridSortImagesVz();
+        images->Draw(Canvas(), (ARect.Left + ARect.Right - images->Width()) / 2,
+                     (ARect.Top + ARect.Bottom - images->Height()) / 2, gsiDropDownVz);
+        return;
+    }
     if (ARect.Height() < 7) return;
     TColor top = clNone, bottom = clNone;
     DarkGlyphColorsVz(this, top, bottom);
@@ -904,8 +928,8 @@ void TCustomDBGridVz::DrawIndicatorTitleDropDownSign(bool Highlighted, const TRe
         pts.push_back(TPoint(row, row));
         pts.push_back(TPoint(7 - row, row));
     }
-    DrawGradientLinesVz(Canvas(), TPoint((ARect.Left + ARect.Right - 7) / 2 + 1, (ARect.Top + ARect.Bottom - 7) / 2),
-                        pts, bottom, top);
+    DrawGlyphRowsVz(Canvas(), TPoint((ARect.Left + ARect.Right - 7) / 2 + 1, (ARect.Top + ARect.Bottom - 7) / 2), pts,
+                    top, bottom);
 }
 
 void TCustomDBGridVz::DrawFilterSign(const TRect& ARect, bool Hot, TCanvas* ACanvas) {

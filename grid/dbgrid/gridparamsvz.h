@@ -292,4 +292,8 @@ struct TDBGridDrawFixedStateVz {
     bool The3DRect = false;
     bool VertBorderInFillStyle = false;
     TColor VertLineColor = clNone;
+    // A title box or the corner over the indicator: painted in the titles' look (the theme's
+    // header section in the cell itself; else the titles' one-pixel frame and their separator),
+    // the content keeping the whole cell.
+    bool TitleLook = false;
 };

@@ -362,6 +362,17 @@ void TDBGridVzStyle::DrawFixedCellBackground(TCustomDBGridVz* Grid, TCanvas* Can
                                              TGridDrawState, TRect& InsideRect, bool DrawFill, const TRect& ARect) {
     InsideRect = ARect;
     const TFixedCellClipVz clip(Canvas, State.ClipRect);
+    if (State.TitleLook) {
+        DrawTitleFill(Grid, Canvas, State, ARect);
+        if (IsCustomStyleActiveVz()) {
+            // The custom style's text colour of a fixed cell of this fill in this state, when it has one.
+            const int kind = State.FillStyle == cfstThemedVz ? 1 : State.FillStyle == cfstGradientVz ? 3 : 2;
+            TColor fill = clNone, font = clNone, g1 = clNone, g2 = clNone;
+            Grid->GetThemedCellColors(fill, font, g1, g2, kind, State.HotTrack || State.Selected, State.Pressed);
+            if (font != clNone) State.FontColor = font;
+        }
+        return;
+    }
     const TColor pen = Canvas->Pen()->Color();
     Canvas->Brush()->SetColor(State.FillColor);
     if (State.FillStyle == cfstThemedVz) {
@@ -482,14 +493,9 @@ void TDBGridVzStyle::DrawTitleCellBackground(TCustomDBGridVz* Grid, TColumnVz*, 
     st.HorzBorderInFillStyle = Params->HorzBorderInFillStyle;
     st.HorzLineColor = titles->GetHorzLineColor();
     st.VertLineColor = titles->GetVertLineColor();
-    DrawTitleFill(Grid, Canvas, st, ARect);
-    InsideRect = ARect;
+    st.TitleLook = true;
+    DrawFixedCellBackground(Grid, Canvas, st, CellState, InsideRect, DrawFill, ARect);
     if (IsCustomStyleActiveVz()) {
-        // The custom style's text colour of a fixed cell of this fill in this state, when it has one.
-        const int kind = st.FillStyle == cfstThemedVz ? 1 : st.FillStyle == cfstGradientVz ? 3 : 2;
-        TColor fill = clNone, font = clNone, g1 = clNone, g2 = clNone;
-        Grid->GetThemedCellColors(fill, font, g1, g2, kind, st.HotTrack || st.Selected, st.Pressed);
-        if (font != clNone) st.FontColor = font;
         Canvas->Font()->SetColor(st.FontColor);
         Params->Font()->SetColor(st.FontColor);
     }

@@ -143,14 +143,16 @@ public:
                                                TGridCellFillStyleVz FillStyle, const TRect& ARect);
     // The background of a fixed cell (titles, indicator, footers) by the record's fill style: the
     // theme's element, or a plain or graded fill with its raised or flat frame and the lines that
-    // belong to the fill. InsideRect: what is left inside the frame for the content.
+    // belong to the fill. InsideRect: what is left inside the frame for the content. A record in
+    // the titles' look (TitleLook) is painted by DrawTitleFill and keeps the whole cell; under a
+    // custom style its FontColor becomes the style's text colour for it.
     virtual void DrawFixedCellBackground(TCustomDBGridVz* Grid, TCanvas* Canvas, TDBGridDrawFixedStateVz& State,
                                          TGridDrawState CellState, TRect& InsideRect, bool DrawFill,
                                          const TRect& ARect);
     // The background of a title box (a column's title or a super-title, Column nil then): the
-    // fixed-cell record built from its draw parameters, painted in the titles' look
-    // (DrawTitleFill). Under a custom style the canvas font and the parameters' font take the
-    // style's text colour.
+    // fixed-cell record built from its draw parameters, in the titles' look, painted by
+    // DrawFixedCellBackground. Under a custom style the canvas font and the parameters' font take
+    // the record's resulting text colour.
     virtual void DrawTitleCellBackground(TCustomDBGridVz* Grid, TColumnVz* Column, const TRect& ClipRect,
                                          TDBGridDrawTitleCellParamsVz* Params, TGridDrawState CellState,
                                          TRect& InsideRect, bool DrawFill, const TRect& ARect, TCanvas* Canvas);

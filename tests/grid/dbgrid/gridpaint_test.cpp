@@ -1109,7 +1109,7 @@ TEST_F(GridPaint, ABorderInTheTitlesFillSeparatesTheTitlesButTheLast) {
 namespace {
 
 // Everything selected: the corner over the indicator shows the titles' highlight like the column
-// titles, so the light drop-down sign drawn then stands on it.
+// titles, so the drop-down sign drawn then stands on it.
 TEST_F(GridPaint, TheCornerShowsEverythingSelected) {
     G->IndicatorTitle()->SetShowDropDownSign(true);
     Show();
@@ -1335,6 +1335,64 @@ TEST_F(GridPaint, TheDrawStylePaintsTheTitleBackgrounds) {
     const TRect leaf3 = G->CellRect(G->DataColToGridCol(3), 0);
     EXPECT_EQ(two.pixel(leaf3.Left + 2, leaf3.Bottom - 3), Rgb(clAqua)) << "the leaf's own box";
     EXPECT_NE(two.pixel(leaf3.Left + 2, leaf3.Top + 2), Rgb(clAqua)) << "the super-title's box above it";
+    G->SetStyle(nullptr);
+}
+
+// The titles and the corner over the indicator reach the draw style's fixed-cell background like
+// every other fixed cell, with a record in the titles' look built from their parameters: a style
+// that paints fixed cells its own way paints them too.
+namespace {
+class TFixedNotingStyle : public TDBGridVzStyle {
+public:
+    explicit TFixedNotingStyle(TComponent* AOwner) : TDBGridVzStyle(AOwner) {}
+    struct TCallVz {
+        TRect Rect;
+        TDBGridDrawFixedStateVz State;
+    };
+    std::vector<TCallVz> Calls;
+    void DrawFixedCellBackground(TCustomDBGridVz* Grid, TCanvas* Canvas, TDBGridDrawFixedStateVz& State,
+                                 TGridDrawState CellState, TRect& InsideRect, bool DrawFill,
+                                 const TRect& ARect) override {
+        Calls.push_back({ARect, State});
+        if (State.TitleLook && State.FillColor == clYellow) {
+            Canvas->Brush()->SetColor(clAqua);
+            Canvas->FillRect(ARect);
+            InsideRect = ARect;
+            return;
+        }
+        TDBGridVzStyle::DrawFixedCellBackground(Grid, Canvas, State, CellState, InsideRect, DrawFill, ARect);
+    }
+};
+}  // namespace
+
+TEST_F(GridPaint, TitlesAndTheCornerArePaintedAsFixedCellsInTheTitlesLook) {
+    Customise(G);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetWidth(60);
+    G->Columns()->Items(3)->Title()->SetColor(clYellow);
+    G->TitleParams()->SetVertLineColor(clRed);
+    auto* st = New<TFixedNotingStyle>(Form);
+    G->SetStyle(st);
+    Show();
+    const QImage img = Grab(G);
+    const TRect t3 = G->CellRect(G->DataColToGridCol(3), 0), t4 = G->CellRect(G->DataColToGridCol(4), 0);
+    EXPECT_GT(Count(img, Inner(t3), Rgb(clAqua)), Inner(t3).Width() * Inner(t3).Height() / 2);
+    EXPECT_GT(Ink(img, Inner(t3), Rgb(clAqua), Rgb(clAqua)), 0) << "the caption over it";
+    EXPECT_EQ(Count(img, t4, Rgb(clAqua)), 0);
+    auto call = [&](const TRect& Cell) -> const TFixedNotingStyle::TCallVz* {
+        for (const auto& c : st->Calls)
+            if (c.State.TitleLook && c.Rect.Left == Cell.Left && c.Rect.Top == Cell.Top) return &c;
+        return nullptr;
+    };
+    const auto* title = call(t4);
+    ASSERT_TRUE(title) << "the fourth column's title";
+    EXPECT_EQ(title->State.FillColor, G->Columns()->Items(4)->Title()->Color());
+    EXPECT_EQ(title->State.FillStyle, G->TitleParams()->GetActualFillStyle());
+    EXPECT_EQ(title->State.VertLineColor, clRed);
+    EXPECT_FALSE(title->State.Pressed);
+    EXPECT_TRUE(call(G->CellRect(0, 0))) << "the corner";
+    // The other fixed cells keep their own look.
+    for (const auto& c : st->Calls)
+        if (c.Rect.Top >= G->CellRect(0, 1).Top) EXPECT_FALSE(c.State.TitleLook);
     G->SetStyle(nullptr);
 }
 

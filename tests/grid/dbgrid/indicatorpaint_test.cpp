@@ -233,6 +233,35 @@ TEST_F(IndicatorPaint, WithThemesTheEditAndInsertMarksAreTheResourcePicturesLigh
     }
 }
 
+// Without themes the corner's drop-down sign is the drop-down picture of the sort images, centred
+// in the strip at the corner's right, a pixel lower and to the right while the title is down.
+TEST_F(IndicatorPaint, WithoutThemesTheCornersSignIsTheSortImagesDropDownPicture) {
+    G->IndicatorTitle()->SetShowDropDownSign(true);
+    Show();
+    TCustomImageList* list = GridSortImagesVz();
+    ASSERT_EQ(list->Count(), gsiCountVz);
+    ASSERT_EQ(list->Width(), GridSortImageWidthVz);
+    ASSERT_EQ(list->Height(), GridSortImageHeightVz);
+    // The corner less its grid lines.
+    const TRect cell = G->CellRect(0, 0), corner{cell.Left, cell.Top, cell.Right - 1, cell.Bottom - 1};
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p ? "down" : "up");
+        G->IndicatorTitle()->SetDown(p == 1);
+        G->Invalidate();
+        const TRect r{corner.Right - 12 + 2 * p, corner.Top + 2 * p, corner.Right, corner.Bottom};
+        const QImage img = Grab(G);
+        EXPECT_TRUE(PictureAt(img, list, gsiDropDownVz, (r.Left + r.Right - list->Width()) / 2,
+                              (r.Top + r.Bottom - list->Height()) / 2));
+    }
+    // The picture: four rows, 7, 5, 3 and 1 pixels wide, its widest on top.
+    const QImage pic = list->GetImage(gsiDropDownVz);
+    int widths[GridSortImageHeightVz] = {};
+    for (int y = 0; y < pic.height(); ++y)
+        for (int x = 0; x < pic.width(); ++x)
+            if (qAlpha(pic.pixel(x, y)) != 0) ++widths[y];
+    EXPECT_EQ(std::vector<int>(widths, widths + GridSortImageHeightVz), (std::vector<int>{0, 7, 5, 3, 1, 0, 0, 0, 0}));
+}
+
 // The corner's indicator title held down as a button looks pressed, its drop-down sign a pixel
 // lower and to the right, while the pointer stays on it; dragged off it, it looks up again.
 TEST_F(IndicatorPaint, TheHeldIndicatorTitleLooksPressedWhileThePointerStaysOnIt) {
@@ -299,6 +328,14 @@ TEST_F(IndicatorPaint, UnderACustomStyleTheArrowAndTheCornerSignTakeTheStylesFix
     const TRect r{cell.Left, cell.Top, cell.Right - 1, cell.Bottom - 1};
     const int x = 1 + (2 * r.Right - 11 - 9) / 2, y = (r.Top + r.Bottom - 9) / 2 + 1;
     EXPECT_EQ(img.pixel(x, y) & 0xFFFFFF, top & 0xFFFFFF) << "the arrow's tip";
+    // Graded down to its last row, which is in the lighter colour (10 percent toward the fixed
+    // colour), and no lighter: the middle row lies halfway.
+    const TColor light = MixColorsByPercentVz(text, fixed, 10);
+    EXPECT_EQ(img.pixel(x, y + 8) & 0xFFFFFF, Rgb(light) & 0xFFFFFF) << "the arrow's last row";
+    const QRgb middle = img.pixel(x, y + 4);
+    const TColor dark1 = ColorToRGB(MixColorsByPercentVz(text, fixed, 40));
+    EXPECT_NEAR(qRed(middle), (GetRValue(dark1) + GetRValue(ColorToRGB(light))) / 2, 1) << "the arrow's middle row";
+    EXPECT_NEAR(qBlue(middle), (GetBValue(dark1) + GetBValue(ColorToRGB(light))) / 2, 1) << "the arrow's middle row";
     // The corner's sign: its widest row on top, in the darker colour.
     const TRect corner = G->CellRect(0, 0);
     int topInk = 0;
