@@ -763,7 +763,10 @@ void TCustomRpReport::NewPage(bool PrintColHeaders) {
     if (FPageNumber > 1 || Options.Contains(FirstPageHeader)) {
         for (int i = 0; i < FBandList->Count(); ++i) {
             auto B = static_cast<TRpCustomBand*>(FBandList->Items(i));
-            if (B->BandType() == rbPageHeader) PrintBand(B);
+            if (B->BandType() != rbPageHeader) continue;
+            PrintBand(B);
+            // its event may have taken it, or a band before it, off the report
+            FindItemAgain(FBandList, i, B);
         }
     }
     ColumnTopPosition = CurrentY;
@@ -820,7 +823,9 @@ void TCustomRpReport::EndPage() {
         if (!(FLastPage && !Options.Contains(LastPageFooter))) {
             for (int i = 0; i < FBandList->Count(); ++i) {
                 auto B = static_cast<TRpCustomBand*>(FBandList->Items(i));
-                if (B->BandType() == rbPageFooter) PrintBand(B);
+                if (B->BandType() != rbPageFooter) continue;
+                PrintBand(B);
+                FindItemAgain(FBandList, i, B);
             }
         }
         for (int i = 0; i < ControlCount(); ++i) {
@@ -858,6 +863,16 @@ void TCustomRpReport::EndPage() {
         FCurrLinkListed = true;
     }
     if (FExportFilter) FExportFilter->EndPage();
+}
+
+bool RpReportParts::FindItemAgain(const TList* List, int& I, const void* Item) {
+    if (I < List->Count() && List->Items(I) == Item) return true;
+    if (const int At = List->IndexOf(const_cast<void*>(Item)); At >= 0) {
+        I = At;
+        return true;
+    }
+    --I;
+    return false;
 }
 
 bool RpReportParts::FindControlAgain(const TWinControl* Parent, int& I, const TControl* C) {

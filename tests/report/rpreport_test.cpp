@@ -3593,3 +3593,30 @@ TEST(RpReport, AGroupTakenOutByAnInnerFootersEventLeavesEachFooterOnce) {
     };
     EXPECT_EQ(F.Run(), (Pages{L({u"HA", u"Hx", u"R1", u"Fx", u"Hy", u"R2", u"Fy"})}));
 }
+
+// A page header's or footer's event that takes its band off the report leaves the next header or
+// footer of the page to print: the loop over the page's bands finds the next from its place.
+TEST(RpReport, APageBandTakenOffByItsOwnEventLeavesTheNextToPrint) {
+    for (TRpBandType T : {rbPageHeader, rbPageFooter}) {
+        SCOPED_TRACE(T == rbPageHeader ? "header" : "footer");
+        ReportFixture F;
+        F.Report->Page()->SetLength(3000);
+        F.Report->Options = TRpReportOptions{FirstPageHeader, LastPageFooter};
+        F.DetailOver(1);
+        // the first of the two to print takes itself off
+        std::vector<String> Seen;
+        for (const String& Text : {u"B1"_s, u"B2"_s}) {
+            TRpBand* B = F.Band(T, Text);
+            B->BeforePrint = [&Seen, B, Text](TObject*, bool&) {
+                Seen.push_back(Text);
+                if (Seen.size() == 1) B->SetParent(nullptr);
+            };
+        }
+        const Pages P = F.Run();
+        ASSERT_EQ(P.size(), 1u);
+        ASSERT_EQ(Seen.size(), 2u) << "the second band was passed over";
+        const std::vector<String> Expected =
+            T == rbPageHeader ? std::vector<String>{Seen[1], u"R1"_s} : std::vector<String>{u"R1"_s, Seen[1]};
+        EXPECT_EQ(P[0], Expected);
+    }
+}
