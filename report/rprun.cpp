@@ -146,14 +146,22 @@ void TRpCustomController::UpdateEnvironmentValue() {
     TRpEvEnvironment::SetConstant(EvConstant, V);
 }
 
+// A sub-detail's event may take it (or one before it) off its master's list: the next is found
+// from its place.
 void TRpCustomController::RunAfterControllers() {
-    for (int i = 0; i < PrintAfterList->Count(); ++i)
-        static_cast<TRpCustomController*>(PrintAfterList->Items(i))->RunDataLoop();
+    for (int i = 0; i < PrintAfterList->Count(); ++i) {
+        auto C = static_cast<TRpCustomController*>(PrintAfterList->Items(i));
+        C->RunDataLoop();
+        FindItemAgain(PrintAfterList, i, C);
+    }
 }
 
 void TRpCustomController::RunBeforeControllers() {
-    for (int i = 0; i < PrintBeforeList->Count(); ++i)
-        static_cast<TRpCustomController*>(PrintBeforeList->Items(i))->RunDataLoop();
+    for (int i = 0; i < PrintBeforeList->Count(); ++i) {
+        auto C = static_cast<TRpCustomController*>(PrintBeforeList->Items(i));
+        C->RunDataLoop();
+        FindItemAgain(PrintBeforeList, i, C);
+    }
 }
 
 void TRpCustomController::PrintEmpty() {

@@ -3620,3 +3620,33 @@ TEST(RpReport, APageBandTakenOffByItsOwnEventLeavesTheNextToPrint) {
         EXPECT_EQ(P[0], Expected);
     }
 }
+
+// A sub-detail whose event takes it off its master's list leaves the sub-details after it to
+// print for the record.
+TEST(RpReport, ASubDetailTakenOutByItsOwnEventLeavesTheNextToPrint) {
+    ReportFixture F;
+    F.Report->Page()->SetLength(3000);
+    TTestTableDataSet* Lines = F.MasterAndLines();
+    std::vector<TRpSubDetail*> Subs;
+    for (const String& Tag : {u"a"_s, u"b"_s}) {
+        auto Sub = New<TRpSubDetail>(F.Root.get());
+        Sub->SetParent(F.Report);
+        Sub->SetNativeHeight(100);
+        Sub->SetDataSet(Lines);
+        auto T = New<TRpDBText>(F.Root.get());
+        T->SetParent(Sub);
+        ReportFixture::Place(T);
+        T->SetDataSet(Lines);
+        T->SetDataField(u"LINE"_s);
+        F.AddExpr(Sub, u"'"_s + Tag + u"'"_s)->Size()->SetLeft(700);
+        Subs.push_back(Sub);
+    }
+    TRpSubDetail* First = Subs[0];
+    First->BeforePrint = [First](TObject*, bool&) {
+        if (First->Master()) First->SetMaster(nullptr);
+    };
+    const Pages P = F.Run();
+    ASSERT_EQ(P.size(), 1u);
+    // the second prints its two lines for each of the two records
+    EXPECT_EQ(std::count(P[0].begin(), P[0].end(), u"b"_s), 4) << "the second sub-detail was passed over";
+}
