@@ -80,10 +80,12 @@ TRpPrinter::TRpPrinter(TObject* AParentReport)
 }
 
 TRpPrinter::~TRpPrinter() {
-    // Each listener is told once, also when one of them lets go of the printer meanwhile.
-    const auto Listeners = std::move(FDestroyListeners);
-    FDestroyListeners.clear();
-    for (const auto& L : Listeners) {
+    // Each listener is told once, taken off the list before it runs. One that lets go of the
+    // printer meanwhile (freed by an earlier listener's work, such as the after-preview handler
+    // the closing preview runs) is not told: what it would be told about may be gone.
+    while (!FDestroyListeners.empty()) {
+        const auto L = std::move(FDestroyListeners.front());
+        FDestroyListeners.erase(FDestroyListeners.begin());
         try {
             L.second(this);
         } catch (...) {

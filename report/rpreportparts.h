@@ -8,6 +8,7 @@
 #include <vector>
 
 class TControl;
+class TList;
 class TWinControl;
 
 namespace RpReportParts {
@@ -69,6 +70,9 @@ bool RecordGone();
 // control before it off Parent): I becomes C's place again and the answer is true, or, when C left
 // Parent, I - 1 (the control after it is at I now) and the answer is false.
 bool FindControlAgain(const TWinControl* Parent, int& I, const TControl* C);
+// The same over a list the events of its item Item at index I may have changed (a band that left
+// the report's band list, or took another off it).
+bool FindItemAgain(const TList* List, int& I, const void* Item);
 
 // Page values by index, in native units.
 enum { pgBottom = 0, pgLength = 1, pgTop = 2, pgWidth = 3, pgLeft = 4, pgRight = 5, pgColSpace = 6 };

@@ -146,14 +146,22 @@ void TRpCustomController::UpdateEnvironmentValue() {
     TRpEvEnvironment::SetConstant(EvConstant, V);
 }
 
+// A sub-detail's event may take it (or one before it) off its master's list: the next is found
+// from its place.
 void TRpCustomController::RunAfterControllers() {
-    for (int i = 0; i < PrintAfterList->Count(); ++i)
-        static_cast<TRpCustomController*>(PrintAfterList->Items(i))->RunDataLoop();
+    for (int i = 0; i < PrintAfterList->Count(); ++i) {
+        auto C = static_cast<TRpCustomController*>(PrintAfterList->Items(i));
+        C->RunDataLoop();
+        FindItemAgain(PrintAfterList, i, C);
+    }
 }
 
 void TRpCustomController::RunBeforeControllers() {
-    for (int i = 0; i < PrintBeforeList->Count(); ++i)
-        static_cast<TRpCustomController*>(PrintBeforeList->Items(i))->RunDataLoop();
+    for (int i = 0; i < PrintBeforeList->Count(); ++i) {
+        auto C = static_cast<TRpCustomController*>(PrintBeforeList->Items(i));
+        C->RunDataLoop();
+        FindItemAgain(PrintBeforeList, i, C);
+    }
 }
 
 void TRpCustomController::PrintEmpty() {
@@ -763,7 +771,10 @@ void TCustomRpReport::NewPage(bool PrintColHeaders) {
     if (FPageNumber > 1 || Options.Contains(FirstPageHeader)) {
         for (int i = 0; i < FBandList->Count(); ++i) {
             auto B = static_cast<TRpCustomBand*>(FBandList->Items(i));
-            if (B->BandType() == rbPageHeader) PrintBand(B);
+            if (B->BandType() != rbPageHeader) continue;
+            PrintBand(B);
+            // its event may have taken it, or a band before it, off the report
+            FindItemAgain(FBandList, i, B);
         }
     }
     ColumnTopPosition = CurrentY;
@@ -820,7 +831,9 @@ void TCustomRpReport::EndPage() {
         if (!(FLastPage && !Options.Contains(LastPageFooter))) {
             for (int i = 0; i < FBandList->Count(); ++i) {
                 auto B = static_cast<TRpCustomBand*>(FBandList->Items(i));
-                if (B->BandType() == rbPageFooter) PrintBand(B);
+                if (B->BandType() != rbPageFooter) continue;
+                PrintBand(B);
+                FindItemAgain(FBandList, i, B);
             }
         }
         for (int i = 0; i < ControlCount(); ++i) {
@@ -858,6 +871,16 @@ void TCustomRpReport::EndPage() {
         FCurrLinkListed = true;
     }
     if (FExportFilter) FExportFilter->EndPage();
+}
+
+bool RpReportParts::FindItemAgain(const TList* List, int& I, const void* Item) {
+    if (I < List->Count() && List->Items(I) == Item) return true;
+    if (const int At = List->IndexOf(const_cast<void*>(Item)); At >= 0) {
+        I = At;
+        return true;
+    }
+    --I;
+    return false;
 }
 
 bool RpReportParts::FindControlAgain(const TWinControl* Parent, int& I, const TControl* C) {

@@ -388,6 +388,27 @@ TEST(RpPreviewControl, APrinterFreedWhoseAfterPreviewHandlerFreesTheFormOfItsPre
     EXPECT_FALSE(Form);
 }
 
+// A printer freed while it is shown closes its preview: the after-preview handler that frees the
+// progress window of the same printer then leaves that window untold, nothing freed is touched.
+TEST(RpPreviewControl, AFreedPrintersAfterPreviewMayFreeItsProgressWindow) {
+    TFakePrinterScope fake;
+    TOwned<TRpPrinter> P = NewOwned<TRpPrinter>();
+    TRpPreview* V = New<TRpPreview>(nullptr);
+    V->SetRpPrinter(P.get());
+    TRpProgressForm* Progress = New<TRpProgressForm>(nullptr);
+    Progress->SetRpPrinter(P.get());
+    int Closed = 0;
+    P->AfterPreview = [&](TObject*) {
+        ++Closed;
+        if (Progress) std::exchange(Progress, nullptr)->Free();
+    };
+    P.reset();
+    EXPECT_EQ(Closed, 1);
+    EXPECT_EQ(Progress, nullptr);
+    EXPECT_EQ(V->RpPrinter(), nullptr);
+    V->Free();
+}
+
 // A drag over the shown page reaches the handlers the preview's owner set, with the page image
 // as the sender and the point in the page's coordinates; without handlers the page takes no drop.
 // The page dragged itself ends through the owner's end-of-drag handler.

@@ -3593,3 +3593,60 @@ TEST(RpReport, AGroupTakenOutByAnInnerFootersEventLeavesEachFooterOnce) {
     };
     EXPECT_EQ(F.Run(), (Pages{L({u"HA", u"Hx", u"R1", u"Fx", u"Hy", u"R2", u"Fy"})}));
 }
+
+// A page header's or footer's event that takes its band off the report leaves the next header or
+// footer of the page to print: the loop over the page's bands finds the next from its place.
+TEST(RpReport, APageBandTakenOffByItsOwnEventLeavesTheNextToPrint) {
+    for (TRpBandType T : {rbPageHeader, rbPageFooter}) {
+        SCOPED_TRACE(T == rbPageHeader ? "header" : "footer");
+        ReportFixture F;
+        F.Report->Page()->SetLength(3000);
+        F.Report->Options = TRpReportOptions{FirstPageHeader, LastPageFooter};
+        F.DetailOver(1);
+        // the first of the two to print takes itself off
+        std::vector<String> Seen;
+        for (const String& Text : {u"B1"_s, u"B2"_s}) {
+            TRpBand* B = F.Band(T, Text);
+            B->BeforePrint = [&Seen, B, Text](TObject*, bool&) {
+                Seen.push_back(Text);
+                if (Seen.size() == 1) B->SetParent(nullptr);
+            };
+        }
+        const Pages P = F.Run();
+        ASSERT_EQ(P.size(), 1u);
+        ASSERT_EQ(Seen.size(), 2u) << "the second band was passed over";
+        const std::vector<String> Expected =
+            T == rbPageHeader ? std::vector<String>{Seen[1], u"R1"_s} : std::vector<String>{u"R1"_s, Seen[1]};
+        EXPECT_EQ(P[0], Expected);
+    }
+}
+
+// A sub-detail whose event takes it off its master's list leaves the sub-details after it to
+// print for the record.
+TEST(RpReport, ASubDetailTakenOutByItsOwnEventLeavesTheNextToPrint) {
+    ReportFixture F;
+    F.Report->Page()->SetLength(3000);
+    TTestTableDataSet* Lines = F.MasterAndLines();
+    std::vector<TRpSubDetail*> Subs;
+    for (const String& Tag : {u"a"_s, u"b"_s}) {
+        auto Sub = New<TRpSubDetail>(F.Root.get());
+        Sub->SetParent(F.Report);
+        Sub->SetNativeHeight(100);
+        Sub->SetDataSet(Lines);
+        auto T = New<TRpDBText>(F.Root.get());
+        T->SetParent(Sub);
+        ReportFixture::Place(T);
+        T->SetDataSet(Lines);
+        T->SetDataField(u"LINE"_s);
+        F.AddExpr(Sub, u"'"_s + Tag + u"'"_s)->Size()->SetLeft(700);
+        Subs.push_back(Sub);
+    }
+    TRpSubDetail* First = Subs[0];
+    First->BeforePrint = [First](TObject*, bool&) {
+        if (First->Master()) First->SetMaster(nullptr);
+    };
+    const Pages P = F.Run();
+    ASSERT_EQ(P.size(), 1u);
+    // the second prints its two lines for each of the two records
+    EXPECT_EQ(std::count(P[0].begin(), P[0].end(), u"b"_s), 4) << "the second sub-detail was passed over";
+}
