@@ -573,6 +573,64 @@ TEST(RpXStandardViewer, LoadingADamagedFileKeepsTheDocumentShown) {
     Pump();
 }
 
+// A document loaded in the viewer opens at its first page, and every later drawing (a zoom, a
+// search's highlight) draws that page, whichever page the document shown before was at; also
+// when the new document is shorter than the page the first one was at.
+TEST(RpXStandardViewer, ADocumentLoadedInTheViewerIsDrawnAtItsFirstPage) {
+    TViewerScope Viewer;
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"report.rpx"_s);
+    ViewerReport R;
+    R.ExportTo(File);
+    const String Other = Dir.filePath(u"other.rpx"_s);
+    {
+        QFile G(File);
+        ASSERT_TRUE(G.open(QIODevice::ReadOnly));
+        const QByteArray All = G.readAll();
+        QFile O(Other);  // the first page alone
+        ASSERT_TRUE(O.open(QIODevice::WriteOnly));
+        O.write(All.left(All.indexOf("<Page Number=\"2\">")) + "</RpXDocument>\r\n");
+    }
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    auto* D = New<TRpXDocument>(Root.get());
+    TScriptedResponder Rs;
+    TResponderScope Scope(&Rs);
+    bool Ran = false;
+    Rs.AnswerModal([&](TCustomForm* F) {
+        Ran = true;
+        auto* W = static_cast<TRpXStandardViewer*>(F);
+        const struct {
+            String Name;
+            int Pages;
+        } Cases[] = {{File, 3}, {Other, 1}};
+        for (const auto& C : Cases) {
+            SCOPED_TRACE(C.Name.toStdString());
+            W->SelectPage(3);
+            ASSERT_EQ(D->CurrentPage(), 2);
+            Rs.AnswerDialog([&](TCommonDialog* Dlg) {
+                static_cast<TOpenDialog*>(Dlg)->SetFileName(C.Name);
+                return true;
+            });
+            ClickTool(W->LoadReport);
+            ASSERT_EQ(D->Pagecount(), C.Pages);
+            EXPECT_EQ(PagePanel(W), u"Page: 1 of %1"_s.arg(C.Pages));
+            EXPECT_EQ(D->CurrentPage(), 0);
+            // the zoom draws the page the viewer says it shows
+            ClickTool(W->Zoom100);
+            const QImage Zoomed = W->Image1->Picture()->Bitmap()->ToImage();
+            EXPECT_FALSE(Zoomed.isNull());
+            if (C.Pages > 1) W->SelectPage(2);
+            W->SelectPage(1);
+            W->ZoomTo100Click(W);
+            EXPECT_TRUE(Zoomed == W->Image1->Picture()->Bitmap()->ToImage()) << "another page was drawn";
+            EXPECT_EQ(PagePanel(W), u"Page: 1 of %1"_s.arg(C.Pages));
+        }
+    });
+    D->LoadAndViewXML(File, nullptr, true);
+    EXPECT_TRUE(Ran);
+    Pump();
+}
+
 // A fake printer with one device for one test.
 struct TFakePrinterScope {
     TFakePrinterBackend Backend;
