@@ -510,7 +510,11 @@ bool TRpXDocument::LoadDocumentText(const String& Text) {
         }
         // Drawn items of the old document no longer apply.
         ClearPageLists();
-        return ReadDocumentHeader();
+        // A document read whole has all its pages: none is still arriving (InitialiseDoc, which
+        // starts an empty one for a report, keeps the flag as it was).
+        if (!ReadDocumentHeader()) return false;
+        FDisplayFinished = true;
+        return true;
     } catch (const std::exception&) {
         FDocumentLoaded = false;
         return false;
@@ -653,7 +657,10 @@ bool TRpXDocument::InitialiseDoc(const String& title, double pagewidth, double p
     F->Title = title;
     TOwned<TStringList> L = NewOwned<TStringList>();
     F->NewDocument(L.get(), pagewidth, pageheight, papername, orient);
-    return LoadDocumentText(L->Text());
+    const bool Finished = FDisplayFinished;
+    const bool Loaded = LoadDocumentText(L->Text());
+    FDisplayFinished = Finished;
+    return Loaded;
 }
 
 namespace {

@@ -304,6 +304,6 @@ private:
     TPrinterOrientation FPOrientation = poPortrait;
     Extended FPrinterOffsetX = 0, FPrinterOffsetY = 0;
     Extended FPixelsPerX = 0, FPixelsPerY = 0;
-    bool FDisplayFinished = false;
+    bool FDisplayFinished = false;  // no report is still arriving: a generation ended, or a document was read whole
     bool FLoadedFromFile = false;
 };

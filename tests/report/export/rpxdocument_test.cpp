@@ -829,6 +829,53 @@ TEST(RpXDocument, ThumbnailsOfADocumentStillArriving) {
     EXPECT_EQ(D->RenderThumbnail(7, Cell), nullptr);
 }
 
+// A document read whole (from a file, from a stream, or a composite's pages) has all its pages:
+// every one of them gets its thumbnail, not only the first six of a report still arriving. The
+// next report generated into the document arrives as the first did.
+TEST(RpXDocument, ThumbnailsOfADocumentReadWholeShowEveryPage) {
+    QStringList Pages;
+    for (int i = 1; i <= 8; ++i) Pages << TextItem(5, 5, u"Лист %1"_s.arg(i));
+    const String Text = Doc(Pages);
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"doc.rpx"_s);
+    {
+        QFile F(File);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Text.toUtf8());
+    }
+    const TRect Cell(0, 0, 80, 80);
+    const std::pair<const char*, std::function<void(TRpXDocument*)>> Loads[] = {
+        {"file", [&](TRpXDocument* D) { D->LoadFromFile(File); }},
+        {"external file", [&](TRpXDocument* D) { D->ExternalLoadFromFile(File); }},
+        {"stream", [&](TRpXDocument* D) {
+             TMemoryStream S;
+             const QByteArray B = Text.toUtf8();
+             S.WriteBuffer(B.constData(), Integer(B.size()));
+             D->LoadFromStream(&S);
+         }},
+    };
+    for (const auto& [Name, Load] : Loads) {
+        SCOPED_TRACE(Name);
+        TOwned<TRpXDocument> D = NewOwned<TRpXDocument>(nullptr);
+        Load(D.get());
+        ASSERT_TRUE(D->DocumentLoaded());
+        ASSERT_EQ(D->Pagecount(), 8);
+        for (int i = 0; i < 8; ++i) EXPECT_NE(D->RenderThumbnail(i, Cell), nullptr) << "page " << i + 1;
+    }
+    // an empty document started for a report is no document read whole
+    TOwned<TRpXDocument> D = NewOwned<TRpXDocument>(nullptr);
+    ASSERT_TRUE(D->InitialiseDoc(u"Т"_s, 100, 50, u"paper"_s, u"portrait"_s, String()));
+    TOwned<TStringList> Page = NewOwned<TStringList>();
+    for (int i = 1; i <= 7; ++i) {
+        Page->Clear();
+        Page->Add(u"<Page Number=\"%1\">"_s.arg(i));
+        Page->Add(TextItem(5, 5, u"Лист %1"_s.arg(i)));
+        Page->Add(u"</Page>"_s);
+        D->acceptPage(Page.get());
+    }
+    EXPECT_EQ(D->RenderThumbnail(6, Cell), nullptr);
+}
+
 // ---- index, search and rewrites ------------------------------------------------------------------
 
 TEST(RpXDocument, SearchFindsTextsByPageAndResultsOutliveTheIndex) {
