@@ -868,6 +868,7 @@ void TRpXDocument::ShowCompositeReport(TRpCompositeReport* CReport, bool modal) 
     CurrentXMLPreview->SetDocument(this);
     if (!Self) return;
     RenderPage(FCurrentPage);
+    WholeDocumentShown();
     if (modal)
         CurrentXMLPreview->ShowModal();
     else
@@ -875,6 +876,14 @@ void TRpXDocument::ShowCompositeReport(TRpCompositeReport* CReport, bool modal) 
 }
 
 void TRpXDocument::ViewCompositeReport(TRpCompositeReport* CReport) { ShowCompositeReport(CReport, false); }
+
+// A document shown whole has no pages still to come: the viewer's page, zoom, copy and print
+// commands apply at once, as at the end of a report generated into it.
+void TRpXDocument::WholeDocumentShown() {
+    if (!CurrentXMLPreview) return;
+    CurrentXMLPreview->newpage(Pagecount());
+    CurrentXMLPreview->ReportCompleted(Pagecount());
+}
 
 void TRpXDocument::ViewDocument(bool modal) {
     if (!FDocumentLoaded) return;
@@ -884,6 +893,7 @@ void TRpXDocument::ViewDocument(bool modal) {
     CurrentXMLPreview->SetDocument(this);
     if (!Self) return;
     RenderPage(FCurrentPage);
+    WholeDocumentShown();
     if (modal)
         CurrentXMLPreview->ShowModal();
     else

@@ -269,6 +269,8 @@ private:
     void ShowCompositeReport(TRpCompositeReport* CReport, bool modal);
     // Loads a rewritten text, keeping the current document when it does not parse.
     bool SwapInText(const String& Text);
+    // Tells the viewer that the document it shows is complete.
+    void WholeDocumentShown();
     void RenderPageToCanvas(int pagenum, int width, int height, bool printing, TCanvas* PrinterCanvas);
     void PDFOnePage(int pagenum);
     void PDFText(const QDomElement& E, const rpxdoc::TGeometry& G);

@@ -303,6 +303,57 @@ TEST(RpXStandardViewer, APreviewsDocumentStaysWithItsViewer) {
     }
 }
 
+// Whichever way a whole document comes to the viewer (a report's preview, a composite report's,
+// a document viewed or loaded and viewed), its pages can be turned, zoomed, copied and printed
+// from the toolbar, and nothing is left to cancel.
+TEST(RpXStandardViewer, EveryWayOfViewingAWholeDocumentEnablesItsCommands) {
+    TViewerScope Viewer;
+    RpRegisterExportFilters();
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"report.rpx"_s);
+    ViewerReport R;
+    R.ExportTo(File);
+    auto OpenViewer = []() -> TRpXStandardViewer* {
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (auto* W = dynamic_cast<TRpXStandardViewer*>(Screen->Forms(i)); W && W->Visible()) return W;
+        return nullptr;
+    };
+    TOwned<TRpCompositeReport> C = NewOwned<TRpCompositeReport>(nullptr);
+    C->OnAddReports = [&](TObject*) { C->Reports()->Add(R.Report); };
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    const std::pair<const char*, std::function<void()>> Views[] = {
+        {"a report", [&] { R.Report->PreviewXML(false); }},
+        {"a composite report", [&] { C->PreviewXML(); }},
+        {"a document viewed", [&] {
+             auto* D = New<TRpXDocument>(Root.get());
+             D->ExternalLoadFromFile(File);
+             D->ViewDocument(false);
+         }},
+        {"a document loaded and viewed", [&] { New<TRpXDocument>(Root.get())->LoadAndViewXML(File, nullptr, false); }},
+    };
+    for (const auto& [Name, View] : Views) {
+        SCOPED_TRACE(Name);
+        View();
+        Pump();
+        TRpXStandardViewer* W = OpenViewer();
+        ASSERT_NE(W, nullptr);
+        ASSERT_NE(W->Document(), nullptr);
+        const int N = W->Document()->Pagecount();
+        ASSERT_GE(N, 1);
+        for (TControl* B : std::initializer_list<TControl*>{W->FirstPage, W->PreviousPage, W->nextpage, W->LastPage,
+                                                            W->ZoomFit, W->ZoomToWidth, W->Zoom100, W->ZoomPickButton,
+                                                            W->Print, W->PrintSetup, W->copybutton, W->LoadReport})
+            EXPECT_TRUE(B->Enabled()) << B->Name().toStdString();
+        EXPECT_FALSE(W->cancelbutton->Enabled());
+        ClickTool(W->LastPage);
+        EXPECT_EQ(PagePanel(W), u"Page: %1 of %1"_s.arg(N));
+        TWeakRef<TRpXStandardViewer> Gone(W);
+        W->Close();
+        for (int i = 0; i < 100 && Gone; ++i) Pump();
+        EXPECT_FALSE(Gone);
+    }
+}
+
 // The document's ShowProgress decides whether a report generated into it shows the progress
 // window, in its preview and when saved as a document; the report keeps its own setting.
 TEST(RpXStandardViewer, TheDocumentsShowProgressDecidesForTheRunIntoIt) {
