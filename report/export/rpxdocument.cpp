@@ -514,6 +514,8 @@ bool TRpXDocument::LoadDocumentText(const String& Text) {
         // starts an empty one for a report, keeps the flag as it was).
         if (!ReadDocumentHeader()) return false;
         FDisplayFinished = true;
+        // A page the new document does not have is no current page: it starts at its first.
+        if (FCurrentPage < 0 || FCurrentPage >= FPagecount) FCurrentPage = 0;
         return true;
     } catch (const std::exception&) {
         FDocumentLoaded = false;

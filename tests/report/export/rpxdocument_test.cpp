@@ -876,6 +876,41 @@ TEST(RpXDocument, ThumbnailsOfADocumentReadWholeShowEveryPage) {
     EXPECT_EQ(D->RenderThumbnail(6, Cell), nullptr);
 }
 
+// A document file set in place of a longer one is drawn at its first page: the page the first was
+// at does not exist in it, and the picture of the first document's page does not stay.
+TEST(RpXDocument, AShorterDocumentFileSetInPlaceIsDrawnAtItsFirstPage) {
+    QStringList Three, One;
+    for (int i = 1; i <= 3; ++i) Three << TextItem(5, 5 + 10 * i, u"Лист %1"_s.arg(i));
+    One << TextItem(30, 30, u"Один лист"_s);
+    QTemporaryDir Dir;
+    const String Long = Dir.filePath(u"long.rpx"_s), Short = Dir.filePath(u"short.rpx"_s);
+    for (const auto& [File, Pages] : {std::pair{Long, Three}, std::pair{Short, One}}) {
+        QFile F(File);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Doc(Pages).toUtf8());
+    }
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    auto* D = New<TRpXDocument>(Root.get());
+    auto* Image = New<TImage>(Root.get());
+    D->SetImageControl(Image);
+    D->SetDocumentFile(Long);
+    ASSERT_EQ(D->Pagecount(), 3);
+    D->SetCurrentPage(2);
+    D->SetDocumentFile(Short);
+    ASSERT_EQ(D->Pagecount(), 1);
+    EXPECT_EQ(D->CurrentPage(), 0);
+    // the same page drawn by a document that only ever had the short file
+    auto* Fresh = New<TRpXDocument>(Root.get());
+    auto* FreshImage = New<TImage>(Root.get());
+    Fresh->SetImageControl(FreshImage);
+    Fresh->SetDocumentFile(Short);
+    EXPECT_TRUE(Image->Picture()->Bitmap()->ToImage() == FreshImage->Picture()->Bitmap()->ToImage())
+        << "the page shown is not the short document's";
+    String Text;
+    int Rec = -1;
+    EXPECT_EQ(D->GetControlFromPosition(int(std::lround(31 * TRpXDocument::PixelsPerMM)), int(std::lround(31 * TRpXDocument::PixelsPerMM)), Text, Rec), u"L1"_s);
+}
+
 // ---- index, search and rewrites ------------------------------------------------------------------
 
 TEST(RpXDocument, SearchFindsTextsByPageAndResultsOutliveTheIndex) {
