@@ -1815,6 +1815,35 @@ namespace {
 // A document of thousands of pages: each page is found by its number, the text index holds every
 // page's texts, a search reaches the last page, the pages are numbered throughout, and a page
 // added afterwards is the last one (each page is reached without a search of the whole document).
+// A rewrite of a document on show (its page numbers, a token) shows at once on its current page,
+// and clicks on that page still find its texts.
+TEST(RpXDocument, ARewriteOfADocumentOnShowIsDrawnAtOnce) {
+    QStringList Pages;
+    for (int i = 1; i <= 2; ++i) Pages << TextItem(30, 30, u"Лист #P из #N"_s, u"Footer"_s);
+    const String Text = Doc(Pages);
+    QStringList Done;
+    for (int i = 1; i <= 2; ++i) Done << TextItem(30, 30, u"Лист %1 из 2"_s.arg(i), u"Footer"_s);
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    auto* Expected = New<TRpXDocument>(Root.get());
+    auto* ExpectedImage = New<TImage>(Root.get());
+    Expected->SetImageControl(ExpectedImage);
+    ASSERT_TRUE(Expected->LoadDocumentText(Doc(Done)));
+    Expected->RenderPage(1);
+    auto* D = New<TRpXDocument>(Root.get());
+    auto* Image = New<TImage>(Root.get());
+    D->SetImageControl(Image);
+    ASSERT_TRUE(D->LoadDocumentText(Text));
+    D->SetCurrentPage(1);
+    ASSERT_TRUE(D->ReNumberpages(u"#P"_s, u"#N"_s));
+    EXPECT_TRUE(Image->Picture()->Bitmap()->ToImage() == ExpectedImage->Picture()->Bitmap()->ToImage())
+        << "the page shown is the one before the rewrite";
+    String Found;
+    int Rec = -1;
+    const int At = int(std::lround(31 * TRpXDocument::PixelsPerMM));
+    EXPECT_EQ(D->GetControlFromPosition(At, At, Found, Rec), u"Footer"_s);
+    EXPECT_EQ(Found, u"Лист 2 из 2"_s);
+}
+
 TEST(RpXDocument, ADocumentOfManyPagesIsIndexedSearchedAndNumberedThroughout) {
     constexpr int N = 2000;
     QStringList Pages;
