@@ -434,6 +434,9 @@ void TRpXStandardViewer::SetDocument(TRpXDocument* aDoc) {
     }
     FRpXDocument = aDoc;
     aDoc->FreeNotification(this);
+    // The viewer opens a document at its first page: the document's own current page follows, so
+    // that a zoom or a search draws that page and not the one a document shown before was at.
+    aDoc->SetCurrentPage(0);
     ShowThumbs = aDoc->Showthumbs;
     ShowSearch = aDoc->ShowSearch;
     const bool TabsVisible = ShowThumbs || ShowSearch;

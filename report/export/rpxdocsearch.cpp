@@ -53,7 +53,10 @@ void TRpXDocument::ClearSearchResults() { FSearchResults->Clear(); }
 bool TRpXDocument::SwapInText(const String& Text) {
     TDom Check;
     if (!Check.Parse(Text)) return false;
-    return LoadDocumentText(Text);
+    if (!LoadDocumentText(Text)) return false;
+    // The page on show is drawn again: it shows the rewrite, and its texts answer clicks again.
+    if (FImageControl) RenderPage(FCurrentPage);
+    return true;
 }
 
 namespace {

@@ -510,7 +510,13 @@ bool TRpXDocument::LoadDocumentText(const String& Text) {
         }
         // Drawn items of the old document no longer apply.
         ClearPageLists();
-        return ReadDocumentHeader();
+        // A document read whole has all its pages: none is still arriving (InitialiseDoc, which
+        // starts an empty one for a report, keeps the flag as it was).
+        if (!ReadDocumentHeader()) return false;
+        FDisplayFinished = true;
+        // A page the new document does not have is no current page: it starts at its first.
+        if (FCurrentPage < 0 || FCurrentPage >= FPagecount) FCurrentPage = 0;
+        return true;
     } catch (const std::exception&) {
         FDocumentLoaded = false;
         return false;
@@ -653,7 +659,10 @@ bool TRpXDocument::InitialiseDoc(const String& title, double pagewidth, double p
     F->Title = title;
     TOwned<TStringList> L = NewOwned<TStringList>();
     F->NewDocument(L.get(), pagewidth, pageheight, papername, orient);
-    return LoadDocumentText(L->Text());
+    const bool Finished = FDisplayFinished;
+    const bool Loaded = LoadDocumentText(L->Text());
+    FDisplayFinished = Finished;
+    return Loaded;
 }
 
 namespace {
@@ -861,6 +870,7 @@ void TRpXDocument::ShowCompositeReport(TRpCompositeReport* CReport, bool modal) 
     CurrentXMLPreview->SetDocument(this);
     if (!Self) return;
     RenderPage(FCurrentPage);
+    WholeDocumentShown();
     if (modal)
         CurrentXMLPreview->ShowModal();
     else
@@ -868,6 +878,14 @@ void TRpXDocument::ShowCompositeReport(TRpCompositeReport* CReport, bool modal) 
 }
 
 void TRpXDocument::ViewCompositeReport(TRpCompositeReport* CReport) { ShowCompositeReport(CReport, false); }
+
+// A document shown whole has no pages still to come: the viewer's page, zoom, copy and print
+// commands apply at once, as at the end of a report generated into it.
+void TRpXDocument::WholeDocumentShown() {
+    if (!CurrentXMLPreview) return;
+    CurrentXMLPreview->newpage(Pagecount());
+    CurrentXMLPreview->ReportCompleted(Pagecount());
+}
 
 void TRpXDocument::ViewDocument(bool modal) {
     if (!FDocumentLoaded) return;
@@ -877,6 +895,7 @@ void TRpXDocument::ViewDocument(bool modal) {
     CurrentXMLPreview->SetDocument(this);
     if (!Self) return;
     RenderPage(FCurrentPage);
+    WholeDocumentShown();
     if (modal)
         CurrentXMLPreview->ShowModal();
     else

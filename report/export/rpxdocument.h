@@ -269,6 +269,8 @@ private:
     void ShowCompositeReport(TRpCompositeReport* CReport, bool modal);
     // Loads a rewritten text, keeping the current document when it does not parse.
     bool SwapInText(const String& Text);
+    // Tells the viewer that the document it shows is complete.
+    void WholeDocumentShown();
     void RenderPageToCanvas(int pagenum, int width, int height, bool printing, TCanvas* PrinterCanvas);
     void PDFOnePage(int pagenum);
     void PDFText(const QDomElement& E, const rpxdoc::TGeometry& G);
@@ -304,6 +306,6 @@ private:
     TPrinterOrientation FPOrientation = poPortrait;
     Extended FPrinterOffsetX = 0, FPrinterOffsetY = 0;
     Extended FPixelsPerX = 0, FPixelsPerY = 0;
-    bool FDisplayFinished = false;
+    bool FDisplayFinished = false;  // no report is still arriving: a generation ended, or a document was read whole
     bool FLoadedFromFile = false;
 };

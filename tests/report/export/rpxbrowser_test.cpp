@@ -303,6 +303,57 @@ TEST(RpXStandardViewer, APreviewsDocumentStaysWithItsViewer) {
     }
 }
 
+// Whichever way a whole document comes to the viewer (a report's preview, a composite report's,
+// a document viewed or loaded and viewed), its pages can be turned, zoomed, copied and printed
+// from the toolbar, and nothing is left to cancel.
+TEST(RpXStandardViewer, EveryWayOfViewingAWholeDocumentEnablesItsCommands) {
+    TViewerScope Viewer;
+    RpRegisterExportFilters();
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"report.rpx"_s);
+    ViewerReport R;
+    R.ExportTo(File);
+    auto OpenViewer = []() -> TRpXStandardViewer* {
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (auto* W = dynamic_cast<TRpXStandardViewer*>(Screen->Forms(i)); W && W->Visible()) return W;
+        return nullptr;
+    };
+    TOwned<TRpCompositeReport> C = NewOwned<TRpCompositeReport>(nullptr);
+    C->OnAddReports = [&](TObject*) { C->Reports()->Add(R.Report); };
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    const std::pair<const char*, std::function<void()>> Views[] = {
+        {"a report", [&] { R.Report->PreviewXML(false); }},
+        {"a composite report", [&] { C->PreviewXML(); }},
+        {"a document viewed", [&] {
+             auto* D = New<TRpXDocument>(Root.get());
+             D->ExternalLoadFromFile(File);
+             D->ViewDocument(false);
+         }},
+        {"a document loaded and viewed", [&] { New<TRpXDocument>(Root.get())->LoadAndViewXML(File, nullptr, false); }},
+    };
+    for (const auto& [Name, View] : Views) {
+        SCOPED_TRACE(Name);
+        View();
+        Pump();
+        TRpXStandardViewer* W = OpenViewer();
+        ASSERT_NE(W, nullptr);
+        ASSERT_NE(W->Document(), nullptr);
+        const int N = W->Document()->Pagecount();
+        ASSERT_GE(N, 1);
+        for (TControl* B : std::initializer_list<TControl*>{W->FirstPage, W->PreviousPage, W->nextpage, W->LastPage,
+                                                            W->ZoomFit, W->ZoomToWidth, W->Zoom100, W->ZoomPickButton,
+                                                            W->Print, W->PrintSetup, W->copybutton, W->LoadReport})
+            EXPECT_TRUE(B->Enabled()) << B->Name().toStdString();
+        EXPECT_FALSE(W->cancelbutton->Enabled());
+        ClickTool(W->LastPage);
+        EXPECT_EQ(PagePanel(W), u"Page: %1 of %1"_s.arg(N));
+        TWeakRef<TRpXStandardViewer> Gone(W);
+        W->Close();
+        for (int i = 0; i < 100 && Gone; ++i) Pump();
+        EXPECT_FALSE(Gone);
+    }
+}
+
 // The document's ShowProgress decides whether a report generated into it shows the progress
 // window, in its preview and when saved as a document; the report keeps its own setting.
 TEST(RpXStandardViewer, TheDocumentsShowProgressDecidesForTheRunIntoIt) {
@@ -570,6 +621,64 @@ TEST(RpXStandardViewer, LoadingADamagedFileKeepsTheDocumentShown) {
     D->LoadAndViewXML(File, nullptr, true);
     EXPECT_TRUE(Ran);
     EXPECT_EQ(CurrentXMLPreview, nullptr);
+    Pump();
+}
+
+// A document loaded in the viewer opens at its first page, and every later drawing (a zoom, a
+// search's highlight) draws that page, whichever page the document shown before was at; also
+// when the new document is shorter than the page the first one was at.
+TEST(RpXStandardViewer, ADocumentLoadedInTheViewerIsDrawnAtItsFirstPage) {
+    TViewerScope Viewer;
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"report.rpx"_s);
+    ViewerReport R;
+    R.ExportTo(File);
+    const String Other = Dir.filePath(u"other.rpx"_s);
+    {
+        QFile G(File);
+        ASSERT_TRUE(G.open(QIODevice::ReadOnly));
+        const QByteArray All = G.readAll();
+        QFile O(Other);  // the first page alone
+        ASSERT_TRUE(O.open(QIODevice::WriteOnly));
+        O.write(All.left(All.indexOf("<Page Number=\"2\">")) + "</RpXDocument>\r\n");
+    }
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    auto* D = New<TRpXDocument>(Root.get());
+    TScriptedResponder Rs;
+    TResponderScope Scope(&Rs);
+    bool Ran = false;
+    Rs.AnswerModal([&](TCustomForm* F) {
+        Ran = true;
+        auto* W = static_cast<TRpXStandardViewer*>(F);
+        const struct {
+            String Name;
+            int Pages;
+        } Cases[] = {{File, 3}, {Other, 1}};
+        for (const auto& C : Cases) {
+            SCOPED_TRACE(C.Name.toStdString());
+            W->SelectPage(3);
+            ASSERT_EQ(D->CurrentPage(), 2);
+            Rs.AnswerDialog([&](TCommonDialog* Dlg) {
+                static_cast<TOpenDialog*>(Dlg)->SetFileName(C.Name);
+                return true;
+            });
+            ClickTool(W->LoadReport);
+            ASSERT_EQ(D->Pagecount(), C.Pages);
+            EXPECT_EQ(PagePanel(W), u"Page: 1 of %1"_s.arg(C.Pages));
+            EXPECT_EQ(D->CurrentPage(), 0);
+            // the zoom draws the page the viewer says it shows
+            ClickTool(W->Zoom100);
+            const QImage Zoomed = W->Image1->Picture()->Bitmap()->ToImage();
+            EXPECT_FALSE(Zoomed.isNull());
+            if (C.Pages > 1) W->SelectPage(2);
+            W->SelectPage(1);
+            W->ZoomTo100Click(W);
+            EXPECT_TRUE(Zoomed == W->Image1->Picture()->Bitmap()->ToImage()) << "another page was drawn";
+            EXPECT_EQ(PagePanel(W), u"Page: 1 of %1"_s.arg(C.Pages));
+        }
+    });
+    D->LoadAndViewXML(File, nullptr, true);
+    EXPECT_TRUE(Ran);
     Pump();
 }
 

@@ -829,6 +829,88 @@ TEST(RpXDocument, ThumbnailsOfADocumentStillArriving) {
     EXPECT_EQ(D->RenderThumbnail(7, Cell), nullptr);
 }
 
+// A document read whole (from a file, from a stream, or a composite's pages) has all its pages:
+// every one of them gets its thumbnail, not only the first six of a report still arriving. The
+// next report generated into the document arrives as the first did.
+TEST(RpXDocument, ThumbnailsOfADocumentReadWholeShowEveryPage) {
+    QStringList Pages;
+    for (int i = 1; i <= 8; ++i) Pages << TextItem(5, 5, u"Лист %1"_s.arg(i));
+    const String Text = Doc(Pages);
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"doc.rpx"_s);
+    {
+        QFile F(File);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Text.toUtf8());
+    }
+    const TRect Cell(0, 0, 80, 80);
+    const std::pair<const char*, std::function<void(TRpXDocument*)>> Loads[] = {
+        {"file", [&](TRpXDocument* D) { D->LoadFromFile(File); }},
+        {"external file", [&](TRpXDocument* D) { D->ExternalLoadFromFile(File); }},
+        {"stream", [&](TRpXDocument* D) {
+             TMemoryStream S;
+             const QByteArray B = Text.toUtf8();
+             S.WriteBuffer(B.constData(), Integer(B.size()));
+             D->LoadFromStream(&S);
+         }},
+    };
+    for (const auto& [Name, Load] : Loads) {
+        SCOPED_TRACE(Name);
+        TOwned<TRpXDocument> D = NewOwned<TRpXDocument>(nullptr);
+        Load(D.get());
+        ASSERT_TRUE(D->DocumentLoaded());
+        ASSERT_EQ(D->Pagecount(), 8);
+        for (int i = 0; i < 8; ++i) EXPECT_NE(D->RenderThumbnail(i, Cell), nullptr) << "page " << i + 1;
+    }
+    // an empty document started for a report is no document read whole
+    TOwned<TRpXDocument> D = NewOwned<TRpXDocument>(nullptr);
+    ASSERT_TRUE(D->InitialiseDoc(u"Т"_s, 100, 50, u"paper"_s, u"portrait"_s, String()));
+    TOwned<TStringList> Page = NewOwned<TStringList>();
+    for (int i = 1; i <= 7; ++i) {
+        Page->Clear();
+        Page->Add(u"<Page Number=\"%1\">"_s.arg(i));
+        Page->Add(TextItem(5, 5, u"Лист %1"_s.arg(i)));
+        Page->Add(u"</Page>"_s);
+        D->acceptPage(Page.get());
+    }
+    EXPECT_EQ(D->RenderThumbnail(6, Cell), nullptr);
+}
+
+// A document file set in place of a longer one is drawn at its first page: the page the first was
+// at does not exist in it, and the picture of the first document's page does not stay.
+TEST(RpXDocument, AShorterDocumentFileSetInPlaceIsDrawnAtItsFirstPage) {
+    QStringList Three, One;
+    for (int i = 1; i <= 3; ++i) Three << TextItem(5, 5 + 10 * i, u"Лист %1"_s.arg(i));
+    One << TextItem(30, 30, u"Один лист"_s);
+    QTemporaryDir Dir;
+    const String Long = Dir.filePath(u"long.rpx"_s), Short = Dir.filePath(u"short.rpx"_s);
+    for (const auto& [File, Pages] : {std::pair{Long, Three}, std::pair{Short, One}}) {
+        QFile F(File);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Doc(Pages).toUtf8());
+    }
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    auto* D = New<TRpXDocument>(Root.get());
+    auto* Image = New<TImage>(Root.get());
+    D->SetImageControl(Image);
+    D->SetDocumentFile(Long);
+    ASSERT_EQ(D->Pagecount(), 3);
+    D->SetCurrentPage(2);
+    D->SetDocumentFile(Short);
+    ASSERT_EQ(D->Pagecount(), 1);
+    EXPECT_EQ(D->CurrentPage(), 0);
+    // the same page drawn by a document that only ever had the short file
+    auto* Fresh = New<TRpXDocument>(Root.get());
+    auto* FreshImage = New<TImage>(Root.get());
+    Fresh->SetImageControl(FreshImage);
+    Fresh->SetDocumentFile(Short);
+    EXPECT_TRUE(Image->Picture()->Bitmap()->ToImage() == FreshImage->Picture()->Bitmap()->ToImage())
+        << "the page shown is not the short document's";
+    String Text;
+    int Rec = -1;
+    EXPECT_EQ(D->GetControlFromPosition(int(std::lround(31 * TRpXDocument::PixelsPerMM)), int(std::lround(31 * TRpXDocument::PixelsPerMM)), Text, Rec), u"L1"_s);
+}
+
 // ---- index, search and rewrites ------------------------------------------------------------------
 
 TEST(RpXDocument, SearchFindsTextsByPageAndResultsOutliveTheIndex) {
@@ -1733,6 +1815,35 @@ namespace {
 // A document of thousands of pages: each page is found by its number, the text index holds every
 // page's texts, a search reaches the last page, the pages are numbered throughout, and a page
 // added afterwards is the last one (each page is reached without a search of the whole document).
+// A rewrite of a document on show (its page numbers, a token) shows at once on its current page,
+// and clicks on that page still find its texts.
+TEST(RpXDocument, ARewriteOfADocumentOnShowIsDrawnAtOnce) {
+    QStringList Pages;
+    for (int i = 1; i <= 2; ++i) Pages << TextItem(30, 30, u"Лист #P из #N"_s, u"Footer"_s);
+    const String Text = Doc(Pages);
+    QStringList Done;
+    for (int i = 1; i <= 2; ++i) Done << TextItem(30, 30, u"Лист %1 из 2"_s.arg(i), u"Footer"_s);
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    auto* Expected = New<TRpXDocument>(Root.get());
+    auto* ExpectedImage = New<TImage>(Root.get());
+    Expected->SetImageControl(ExpectedImage);
+    ASSERT_TRUE(Expected->LoadDocumentText(Doc(Done)));
+    Expected->RenderPage(1);
+    auto* D = New<TRpXDocument>(Root.get());
+    auto* Image = New<TImage>(Root.get());
+    D->SetImageControl(Image);
+    ASSERT_TRUE(D->LoadDocumentText(Text));
+    D->SetCurrentPage(1);
+    ASSERT_TRUE(D->ReNumberpages(u"#P"_s, u"#N"_s));
+    EXPECT_TRUE(Image->Picture()->Bitmap()->ToImage() == ExpectedImage->Picture()->Bitmap()->ToImage())
+        << "the page shown is the one before the rewrite";
+    String Found;
+    int Rec = -1;
+    const int At = int(std::lround(31 * TRpXDocument::PixelsPerMM));
+    EXPECT_EQ(D->GetControlFromPosition(At, At, Found, Rec), u"Footer"_s);
+    EXPECT_EQ(Found, u"Лист 2 из 2"_s);
+}
+
 TEST(RpXDocument, ADocumentOfManyPagesIsIndexedSearchedAndNumberedThroughout) {
     constexpr int N = 2000;
     QStringList Pages;
