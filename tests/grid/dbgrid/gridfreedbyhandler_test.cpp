@@ -4,6 +4,8 @@
 // goes on.
 #include "groupsgridfixture.h"
 
+#include "grid/dbgrid/footersvz.h"
+
 #include <functional>
 #include <vector>
 
@@ -165,6 +167,53 @@ TEST_F(GridFreedByHandler, FreedByAHandlerWhileItsCellsArePainted) {
         Remake();
         G->DataGrouping()->GroupLevels()->Items(0)->ExpandNodes();
         G->SetFocus();
+        Application->ProcessMessages();
+        const TWeakRef<TDBGridVz> alive(G);
+        int runs = 0;
+        e.Set(G, [this, &runs] {
+            if (runs++ == 0) FreeGrid();
+        });
+        G->Invalidate();
+        G->Handle()->repaint();
+        Application->ProcessMessages();
+        EXPECT_EQ(runs, 1) << "the handler ran once";
+        ExpectGoneAndTableSound(alive);
+    }
+}
+
+// A footer cell's parameters are the application's: its handler may free the grid, and the
+// footer's painting ends there.
+TEST_F(GridFreedByHandler, FreedByAHandlerWhileItsFootersArePainted) {
+    struct Event {
+        const char* What;
+        std::function<void(TDBGridVz*, std::function<void()>)> Set;
+    };
+    const Event events[] = {
+        {"a column footer's parameters",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->OnGetFooterParams = [act](TObject*, int, int, TColumnVz*, TFont*, TColor&, TAlignment&, TGridDrawState,
+                                          String&) { act(); };
+         }},
+        {"a column footer's parameters, asked again by the footer's default drawing",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->OnGetFooterParams = [act, n = 0](TObject*, int, int, TColumnVz*, TFont*, TColor&, TAlignment&,
+                                                 TGridDrawState, String&) mutable {
+                 if (++n == 2) act();
+             };
+             g->OnDrawFooterCell = [g](TObject*, int DataCol, int Row, TColumnVz* Column, const TRect& R,
+                                       TGridDrawState S) { g->DefaultDrawFooterCell(R, DataCol, Row, Column, S); };
+         }},
+        {"the grand total's parameters, the groups closed",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->OnDataGroupGetFooterParams = [act](TCustomDBGridVz*, TGroupDataTreeNodeVz*,
+                                                   TGridDataGroupFooterColumnItemVz*, TGroupFooterParamsVz*) { act(); };
+         }},
+    };
+    for (const Event& e : events) {
+        SCOPED_TRACE(e.What);
+        Remake();
+        G->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
+        G->SetFooterRowCount(1);
         Application->ProcessMessages();
         const TWeakRef<TDBGridVz> alive(G);
         int runs = 0;
