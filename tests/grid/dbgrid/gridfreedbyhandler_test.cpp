@@ -228,4 +228,56 @@ TEST_F(GridFreedByHandler, FreedByAHandlerWhileItsFootersArePainted) {
     }
 }
 
+// A record's row fitted to its text is measured with the column's cell parameters and offered to
+// OnGetRowHeight; either handler may free the grid, and the measuring ends there.
+TEST_F(GridFreedByHandler, FreedWhileItsRecordRowsAreFittedToTheirText) {
+    struct Trigger {
+        const char* What;
+        bool FitFirst;
+        std::function<void()> Run;
+    };
+    const Trigger triggers[] = {
+        {"the rows fitted to their texts", false,
+         [this] { G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghAutoFitRowHeight}); }},
+        {"the grid laid out again", true, [this] { G->LayoutChanged(); }},
+        {"a record changed", true,
+         [this] {
+             T->Edit();
+             T->FieldByName(u"NAME"_S)->SetAsString(u"Втулка 12 длинная"_S);
+             T->Post();
+         }},
+    };
+    const char* events[] = {"OnGetRowHeight", "the column's cell parameters"};
+    for (const Trigger& t : triggers)
+        for (const char* e : events) {
+            SCOPED_TRACE(std::string(t.What) + ", " + e);
+            Remake();
+            G->DataGrouping()->SetActive(false);
+            TColumnVz* name = G->Columns()->Items(1);
+            name->SetWordWrap(true);
+            name->SetWidth(40);
+            if (t.FitFirst) G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghAutoFitRowHeight});
+            Application->ProcessMessages();
+            if (t.FitFirst) {
+                ASSERT_GT(G->RowHeights(G->TopDataOffset()), G->StdDataRowHeight()) << "a name takes two lines";
+            }
+            const TWeakRef<TDBGridVz> alive(G);
+            int runs = 0;
+            auto act = [&] {
+                if (runs++ == 0) FreeGrid();
+            };
+            if (std::string(e) == "OnGetRowHeight") G->OnGetRowHeight = [&](TObject*, int&) { act(); };
+            else name->OnGetCellParams = [&](TColumnVz*, bool, TColCellParamsVz*) { act(); };
+            t.Run();
+            Application->ProcessMessages();
+            EXPECT_GE(runs, 1) << "the handler ran";
+            if (alive) {
+                // Painting ran the handler instead of the trigger's measuring: the grid went there.
+                G->Handle()->repaint();
+                Application->ProcessMessages();
+            }
+            ExpectGoneAndTableSound(alive);
+        }
+}
+
 }  // namespace
