@@ -4,12 +4,39 @@
 // goes on.
 #include "groupsgridfixture.h"
 
+#include "grid/base/dropdownparamsvz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
+#include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/footersvz.h"
 
 #include <functional>
 #include <vector>
 
 namespace {
+
+// The title filter's form, as the add-ons make it, reduced to what the grid asks of it: a list
+// dropped down is counted and closed at once.
+class TTitleFilterFormStub : public TForm, public IDBGridTitleFilterFormVz, public IDropDownFormVz {
+public:
+    using TForm::TForm;
+    void SetTitleFilterColumn(TColumnVz*) override {}
+    TStrings* TitleFilterBaseList() override { return FBase.get(); }
+    void TitleFilterInitList() override { FChecks.assign(std::size_t(FBase->Count()), false); }
+    std::vector<bool>& TitleFilterChecks() override { return FChecks; }
+    bool GetReadOnly() override { return false; }
+    void ExecuteNomodal(const TRect&, TControl*, TDropDownAlign, TDynVarsVz* DynParams, TDropDownFormSysParams* SysParams,
+                        TDropDownFormCallbackProcVz CallbackProc) override {
+        ++Shown;
+        CallbackProc(this, false, DynParams, SysParams);
+    }
+    void Close() override {}
+    void SetReadOnly(bool) override {}
+    int Shown = 0;
+
+private:
+    TOwned<TStringList> FBase = NewOwned<TStringList>();
+    std::vector<bool> FChecks;
+};
 
 class GridFreedByHandler : public GroupsGridFixture {
 protected:
@@ -278,6 +305,50 @@ TEST_F(GridFreedByHandler, FreedWhileItsRecordRowsAreFittedToTheirText) {
             }
             ExpectGoneAndTableSound(alive);
         }
+}
+
+// The title filter's list is filled by the application's handler, which may free the grid: the
+// list stays closed and nothing of the grid is touched.
+TEST_F(GridFreedByHandler, FreedWhileItsTitleFilterListIsFilled) {
+    TOwned<TTitleFilterFormStub> form(New<TTitleFilterFormStub>(nullptr));
+    const TDBGridTitleFilterFormRoutineVz was = DBGridTitleFilterFormRoutine;
+    DBGridTitleFilterFormRoutine = [&form]() -> TCustomForm* { return form.get(); };
+    struct TRestore {
+        const TDBGridTitleFilterFormRoutineVz& Was;
+        ~TRestore() { DBGridTitleFilterFormRoutine = Was; }
+    } restore{was};
+    struct Way {
+        const char* What;
+        std::function<void(TColumnVz*)> Open;
+    };
+    const Way ways[] = {
+        {"the grid shows the column's list", [this](TColumnVz* c) { G->ShowTitleFilterList(c); }},
+        {"the list dropped down under a box", [this](TColumnVz* c) { G->DropDownInTitleFilterList(c, TRect(0, 0, 80, 20)); }},
+    };
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.What);
+        Remake();
+        G->STFilter()->SetLocation(stflInTitleFilterVz);
+        G->STFilter()->SetVisible(true);
+        Application->ProcessMessages();
+        TColumnVz* name = G->Columns()->Items(1);
+        ASSERT_TRUE(name->STFilter() && name->STFilter()->Visible());
+        // The list opens while the grid stands.
+        G->ShowTitleFilterList(name);
+        Application->ProcessMessages();
+        ASSERT_EQ(form->Shown, 1);
+        form->Shown = 0;
+        const TWeakRef<TDBGridVz> alive(G);
+        int runs = 0;
+        G->OnFillSTFilterListValues = [&](TCustomDBGridVz*, TColumnVz*, TStrings*, bool&) {
+            if (runs++ == 0) FreeGrid();
+        };
+        w.Open(name);
+        EXPECT_EQ(runs, 1) << "the handler ran once";
+        EXPECT_EQ(form->Shown, 0) << "the list stays closed";
+        EXPECT_EQ(form->TitleFilterBaseList()->Count(), 0);
+        ExpectGoneAndTableSound(alive);
+    }
 }
 
 }  // namespace
