@@ -8,6 +8,7 @@
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/footersvz.h"
+#include "platform/gui/hints.h"
 
 #include <functional>
 #include <vector>
@@ -253,6 +254,33 @@ TEST_F(GridFreedByHandler, FreedByAHandlerWhileItsFootersArePainted) {
         EXPECT_EQ(runs, 1) << "the handler ran once";
         ExpectGoneAndTableSound(alive);
     }
+}
+
+// A footer's tool-tip asks the footer's parameters of the application, whose handler may free the
+// grid: no hint shows then.
+TEST_F(GridFreedByHandler, FreedWhileItsFooterHintIsAsked) {
+    G->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
+    G->Columns()->Items(2)->Footer()->SetToolTips(true);
+    G->SetFooterRowCount(1);
+    G->SetHint(u"Сетка"_S);
+    G->SetShowHint(true);
+    Application->ProcessMessages();
+    const TRect cell = G->CellRect(G->DataColToGridCol(2), G->RowCount() + 1);  // under the grand total
+    ASSERT_GT(cell.Height(), 0);
+    const TWeakRef<TDBGridVz> alive(G);
+    int runs = 0;
+    G->OnGetFooterParams = [&](TObject*, int, int, TColumnVz*, TFont*, TColor&, TAlignment&, TGridDrawState, String&) {
+        if (runs++ == 0) FreeGrid();
+    };
+    THintInfo info;
+    info.HintControl = G;
+    info.CursorPos = TPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+    info.CursorRect = G->ClientRect();
+    info.HintStr = u"Сетка"_S;
+    G->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(runs, 1) << "the handler ran once";
+    EXPECT_EQ(info.HintStr, String()) << "no hint";
+    ExpectGoneAndTableSound(alive);
 }
 
 // A record's row fitted to its text is measured with the column's cell parameters and offered to
