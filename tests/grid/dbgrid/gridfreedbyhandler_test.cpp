@@ -290,6 +290,7 @@ TEST_F(GridFreedByHandler, FreedWhileItsRecordRowsAreFittedToTheirText) {
         const char* What;
         bool FitFirst;
         std::function<void()> Run;
+        bool AlsoGrouped = true;  // a grouped grid measures its records again for it
     };
     const Trigger triggers[] = {
         {"the rows fitted to their texts", false,
@@ -300,39 +301,43 @@ TEST_F(GridFreedByHandler, FreedWhileItsRecordRowsAreFittedToTheirText) {
              T->Edit();
              T->FieldByName(u"NAME"_S)->SetAsString(u"Втулка 12 длинная"_S);
              T->Post();
-         }},
+         },
+         false},
     };
     const char* events[] = {"OnGetRowHeight", "the column's cell parameters"};
-    for (const Trigger& t : triggers)
-        for (const char* e : events) {
-            SCOPED_TRACE(std::string(t.What) + ", " + e);
-            Remake();
-            G->DataGrouping()->SetActive(false);
-            TColumnVz* name = G->Columns()->Items(1);
-            name->SetWordWrap(true);
-            name->SetWidth(40);
-            if (t.FitFirst) G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghAutoFitRowHeight});
-            Application->ProcessMessages();
-            if (t.FitFirst) {
-                ASSERT_GT(G->RowHeights(G->TopDataOffset()), G->StdDataRowHeight()) << "a name takes two lines";
-            }
-            const TWeakRef<TDBGridVz> alive(G);
-            int runs = 0;
-            auto act = [&] {
-                if (runs++ == 0) FreeGrid();
-            };
-            if (std::string(e) == "OnGetRowHeight") G->OnGetRowHeight = [&](TObject*, int&) { act(); };
-            else name->OnGetCellParams = [&](TColumnVz*, bool, TColCellParamsVz*) { act(); };
-            t.Run();
-            Application->ProcessMessages();
-            EXPECT_GE(runs, 1) << "the handler ran";
-            if (alive) {
-                // Painting ran the handler instead of the trigger's measuring: the grid went there.
-                G->Handle()->repaint();
+    for (const bool grouped : {false, true})
+        for (const Trigger& t : triggers)
+            for (const char* e : events) {
+                if (grouped && !t.AlsoGrouped) continue;
+                SCOPED_TRACE(std::string(t.What) + ", " + e + (grouped ? ", grouped" : ""));
+                Remake();
+                if (grouped) G->DataGrouping()->GroupLevels()->Items(0)->ExpandNodes();
+                else G->DataGrouping()->SetActive(false);
+                TColumnVz* name = G->Columns()->Items(1);
+                name->SetWordWrap(true);
+                name->SetWidth(40);
+                if (t.FitFirst) G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghAutoFitRowHeight});
                 Application->ProcessMessages();
+                if (t.FitFirst && !grouped) {
+                    ASSERT_GT(G->RowHeights(G->TopDataOffset()), G->StdDataRowHeight()) << "a name takes two lines";
+                }
+                const TWeakRef<TDBGridVz> alive(G);
+                int runs = 0;
+                auto act = [&] {
+                    if (runs++ == 0) FreeGrid();
+                };
+                if (std::string(e) == "OnGetRowHeight") G->OnGetRowHeight = [&](TObject*, int&) { act(); };
+                else name->OnGetCellParams = [&](TColumnVz*, bool, TColCellParamsVz*) { act(); };
+                t.Run();
+                Application->ProcessMessages();
+                EXPECT_GE(runs, 1) << "the handler ran";
+                if (alive) {
+                    // Painting ran the handler instead of the trigger's measuring: the grid went there.
+                    G->Handle()->repaint();
+                    Application->ProcessMessages();
+                }
+                ExpectGoneAndTableSound(alive);
             }
-            ExpectGoneAndTableSound(alive);
-        }
 }
 
 // The title filter's list is filled by the application's handler, which may free the grid: the
