@@ -228,7 +228,8 @@ void TCustomDBGridVz::InternalLayout() {
         SetColCount(std::max(1, FIndicatorOffset + n - contra));
         TCustomGridVz::SetContraColCount(contra);
         Columns()->UpdateZoneVisibleColumns(frozen, contra);
-        FSizes->UpdateStdDefaultRowHeight();
+        FSizes->UpdateStdDefaultRowHeight();  // OnGetRowHeight has its say
+        if (!alive) return;
         FSizes->CalcTitleRowHeight();
         UpdateBarExtents();
         if (RowPanelMode()) RowPanels()->LayoutRowPanel();

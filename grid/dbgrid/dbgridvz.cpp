@@ -320,7 +320,10 @@ void TCustomDBGridVz::SetOptionsVz(TDBGridVzOptions Value) {
     // Rows fitted to their texts: a layout that runs now measures every record itself, and a
     // second pass over the table would measure them all again.
     const bool fitByLayout = !fitted && UpdateLock() == 0 && LayoutLock() == 0 && !FSyncing;
+    // The rows measured again run the application's handlers, which may free the grid.
+    const TDBGridGroupingViewVz::TAliveVz alive(*FGroupingView);
     LayoutChanged();
+    if (!alive) return;
     if (fitted != FOptionsVz.Contains(dghAutoFitRowHeight) && !fitByLayout) UpdateAllDataRowHeights();
 }
 

@@ -704,7 +704,9 @@ bool TDBGridFilterRowVz::FilterRowMouseDown(TMouseButton Button, TShiftState, in
         TRect button, box;
         TColumnVz* column = nullptr;
         if (TitleFilterButtonAtPos(cell.X, cell.Y, TPoint(X, Y), button, column, box) == 8) {
+            const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
             if (!(FTitleListVisible && FTitleListColumn == column)) ShowTitleFilterList(column);
+            if (!alive) return true;
             if (Grid().HandleAllocated() && FHost->TitleRowCount() > 0) Grid().RepaintRow(0);
             return true;
         }

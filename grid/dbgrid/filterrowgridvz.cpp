@@ -164,9 +164,13 @@ void TCustomDBGridVz::CommitCurrentFilterEditorText() { FFilterRow->CommitCurren
 void TCustomDBGridVz::FillSTFilterListValues(TSTColumnFilterVz* Filter, TStrings* Items) {
     auto* column = Filter ? dynamic_cast<TColumnVz*>(Filter->Column()) : nullptr;
     bool processed = false;
+    // The handlers may free the grid (a window closed by them): the filling ends there.
+    const TWeakRef<TCustomDBGridVz> alive(this);
     if (OnFillSTFilterListValues) OnFillSTFilterListValues(this, column, Items, processed);
+    if (!alive) return;
     TDBGridVzCenter* center = FilterHost()->STFilterCenter();
     if (center && center->OnFillSTFilterListValues) center->OnFillSTFilterListValues(FilterHost(), column, Items, processed);
+    if (!alive) return;
     if (!processed) DefaultFillSTFilterListValues(column, Items);
 }
 

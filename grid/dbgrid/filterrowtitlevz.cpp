@@ -97,7 +97,9 @@ void TDBGridFilterRowVz::ShowTitleFilterList(TColumnVz* Column) {
             r = grid.CellRect(DataColToGridCol(Column->Index()), 0);
         }
     }
+    const TWeakRef<TCustomDBAxisGridVz> alive(&grid);
     DropDownInTitleFilterList(Column, r);
+    if (!alive) return;
     if (grid.HandleAllocated() && FHost->TitleRowCount() > 0) grid.RepaintRow(0);
 }
 
@@ -121,7 +123,13 @@ void TDBGridFilterRowVz::DropDownInTitleFilterList(TColumnVz* Column, const TRec
     list->SetTitleFilterColumn(Column);
     TStrings* base = list->TitleFilterBaseList();
     base->Clear();
+    // The list's handlers may free the grid, and this row with it: the list stays closed then.
+    const TWeakRef<TCustomDBAxisGridVz> alive(&grid);
     FHost->FillSTFilterListValues(Column->STFilter(), base);
+    if (!alive) {
+        base->Clear();
+        return;
+    }
     list->TitleFilterInitList();
     Column->STFilter()->SetCheckedItemsFromExpression(base, list->TitleFilterChecks());
     TDynVarsVz* params = New<TDynVarsVz>(nullptr);

@@ -2,6 +2,7 @@
 // own footers; the footer rows' heights. The background is the draw style's fixed-cell background in the footers' fill
 // style (the theme's header section, a gradient in a raised frame, or a plain fill).
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/cellpaintvz.h"
 #include "grid/dbgrid/gridsizesvz.h"
 #include "grid/dbgrid/footersvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
@@ -114,6 +115,8 @@ void TCustomDBGridVz::DrawFooterAreaCell(int ACol, int ARow, TRect ARect, TGridD
         return;
     }
     const bool multiSelected = IsCellMultiSelected(ACol, ARow, dataCol);
+    // The application's handlers run below may free the grid: the cell's painting ends there.
+    const TDBGridCellPaintVz::TAliveVz alive(*FCellPaint);
     if (areaRow < grand) {
         // The grand totals: the root's footer for this visible footer of the grouping.
         TGridDataGroupFooterVz* footer = FDataGrouping->Footers()->VisibleItems(areaRow);
@@ -138,6 +141,7 @@ void TCustomDBGridVz::DrawFooterAreaCell(int ACol, int ARow, TRect ARect, TGridD
         if (OnDataGroupGetFooterParams)  // as a group footer's cell
             FireDataGroupGetFooterParams(OnDataGroupGetFooterParams, this, node, item, c->Font(), State,
                                          node ? node->FooterValues(dataCol) : Variant(), back, text);
+        if (!alive) return;
         GetCellHighlightColors(ACol, ARow, c->Font(), back, multiSelected);
         c->Brush()->SetColor(back);
         DrawFooterBackgroundVz(this, c, ARect, State, draw3D, multiSelected);
@@ -152,6 +156,7 @@ void TCustomDBGridVz::DrawFooterAreaCell(int ACol, int ARow, TRect ARect, TGridD
     TAlignment align = footer->Alignment();
     String text = GetFooterValue(row, col);
     DoGetFooterParams(dataCol, row, col, c->Font(), back, align, State, text);
+    if (!alive) return;
     GetCellHighlightColors(ACol, ARow, c->Font(), back, multiSelected);
     c->Brush()->SetColor(back);
     const bool wrap = footer->WordWrap() && FSizes->FooterWordWrapAllowed();

@@ -3,6 +3,7 @@
 #include "grid/dbgrid/footersvz.h"
 
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/cellpaintvz.h"
 #include "grid/dbgrid/gridsizesvz.h"
 #include "grid/dbgrid/groupappearancevz.h"
 #include "grid/dbmodel/groupfootersvz.h"
@@ -297,7 +298,10 @@ void TCustomDBGridVz::DefaultDrawFooterCell(const TRect& Rect, int DataCol, int 
     TAlignment align = Column->Footer()->Alignment();
     // The handler gets the font the text is written in: a change to it is this cell's, not the
     // grid's own font (which every cell and the layout follow).
+    // The handler may free the grid: the cell's painting ends there.
+    const TDBGridCellPaintVz::TAliveVz alive(*FCellPaint);
     DoGetFooterParams(DataCol, Row, Column, c->Font(), back, align, State, text);
+    if (!alive) return;
     c->Brush()->SetColor(back);
     const bool wrap = Column->Footer()->WordWrap() && FSizes->FooterWordWrapAllowed();
     WriteCellText(Column, c, r, true, margin, vmargin, text, align, Column->Layout(), wrap,

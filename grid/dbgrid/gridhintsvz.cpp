@@ -173,7 +173,13 @@ void TCustomDBGridVz::CMHintShow(TMessage& Message) {
             TColor back = footer->Color();
             align = footer->Alignment();
             text = GetFooterValue(row, column);
+            // The handler may free the grid (a window closed by it): no hint shows then.
+            const TWeakRef<TCustomDBGridVz> self(this);
             DoGetFooterParams(column->Index(), row, column, &font, back, align, TGridDrawState(), text);
+            if (!self) {
+                info->HintStr.clear();
+                return;
+            }
             wrap = footer->WordWrap() && FSizes->FooterWordWrapAllowed();
         }
     } else if (cell.Y >= TopDataOffset()) {

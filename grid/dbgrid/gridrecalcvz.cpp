@@ -201,7 +201,13 @@ int TColumnVz::CalcRowHeight() {
     if (!WordWrap() || !g->HandleAllocated()) return std;
     TColCellParamsVz params;
     FillColCellParams(&params);
-    GetColCellParams(false, &params);
+    {
+        // The cell's parameters are the application's, whose handler may free the grid and this
+        // column with it: nothing is measured then.
+        const TDBGridGroupingViewVz::TAliveVz alive(TDBGridInnerVz::GroupingView(*g));
+        GetColCellParams(false, &params);
+        if (!alive) return 0;
+    }
     int width = Width() - GetDataCellHorzOffset();
     if (AlwaysShowEditButton()) width -= EditButtonsWidth();
     if (TDBGridInnerVz::FirstVisibleColumn(*g) == this) width -= g->GetCellTreeElmentsAreaWidth();
@@ -234,9 +240,16 @@ void TColumnVz::SetTextArea(TRect& ARect) {
 
 int TCustomDBGridVz::CalcStdDataRowHeight() {
     if (!FOptionsVz.Contains(dghAutoFitRowHeight)) return FStdDefaultRowHeight;
+    // A column's text is measured with its cell parameters, whose handlers may free the grid: the
+    // measuring ends there (answering nothing).
+    const TDBGridGroupingViewVz::TAliveVz alive(*FGroupingView);
     int tallest = 0;
     for (int i = 0; i < Columns()->Count(); ++i)
-        if (Columns()->Items(i)->Visible()) tallest = std::max(tallest, Columns()->Items(i)->CalcRowHeight());
+        if (Columns()->Items(i)->Visible()) {
+            const int h = Columns()->Items(i)->CalcRowHeight();
+            if (!alive) return 0;
+            tallest = std::max(tallest, h);
+        }
     // The standard height has been through OnGetRowHeight already; a record's own goes now.
     if (tallest <= 0 || tallest == FStdDefaultRowHeight) return FStdDefaultRowHeight;
     if (OnGetRowHeight) OnGetRowHeight(this, tallest);
@@ -253,15 +266,19 @@ int TCustomDBGridVz::GetDataRowHeight(int DataRow) {
         if (DataRow >= 0 && DataRow < tree->FlatVisibleCount() && tree->FlatVisibleNodeType(DataRow) == dntDataSetRecordVz)
             return FStdDefaultRowHeight;
     }
+    // The measuring's handlers may free the grid, whose going leaves the read it entered: nothing
+    // of it is touched then.
+    const TDBGridGroupingViewVz::TAliveVz alive(*FGroupingView);
     InstantReadEnterRow(DataRow);
     int h;
     try {
         TGroupDataTreeNodeVz* node = InstantReadCurDataNode();
         h = node ? node->RowHeight() : CalcStdDataRowHeight();
     } catch (...) {
-        InstantReadLeaveRow();
+        if (alive) InstantReadLeaveRow();
         throw;
     }
+    if (!alive) return 0;
     InstantReadLeaveRow();
     return h;
 }
@@ -269,7 +286,9 @@ int TCustomDBGridVz::GetDataRowHeight(int DataRow) {
 void TCustomDBGridVz::UpdateDataRowHeight(int DataRow) {
     const int row = DataRow + TopDataOffset();
     if (DataRow < 0 || row >= RowCount() || row == FRowDetail->GridRow()) return;
+    const TDBGridGroupingViewVz::TAliveVz alive(*FGroupingView);
     const int h = GetDataRowHeight(DataRow);
+    if (!alive) return;
     if (h > 0 && RowHeights(row) != h) SetRowHeights(row, h);
 }
 
@@ -279,14 +298,18 @@ void TCustomDBGridVz::UpdateAllGridDataRowHeights() {
         if (RowCount() > TopDataOffset()) SetRowHeights(TopDataOffset(), FStdDefaultRowHeight);
         return;
     }
+    // Each record is measured with the application's handlers, which may free the grid: the
+    // measuring ends there.
+    const TDBGridGroupingViewVz::TAliveVz alive(*FGroupingView);
     BeginLayout();
     try {
         const int n = std::min(InstantReadRecordCount(), RowCount() - TopDataOffset());
-        for (int r = 0; r < n; ++r) UpdateDataRowHeight(r);
+        for (int r = 0; r < n && alive; ++r) UpdateDataRowHeight(r);
     } catch (...) {
-        EndLayout();
+        if (alive) EndLayout();
         throw;
     }
+    if (!alive) return;
     EndLayout();
 }
 

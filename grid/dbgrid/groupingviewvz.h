@@ -152,7 +152,7 @@ public:
     void SetFooterMenu(TPopupMenu* Value) { FFooterMenu = Value; }
 
     // Held on the stack across a measuring of the rows, which runs the application's handlers (a
-    // group row's text and parameters): reads false from the moment the grid, and this feature
+    // group row's text and parameters, a record's row height and its cells' parameters): reads false from the moment the grid, and this feature
     // with it, is freed; the measuring then ends without touching either.
     class TAliveVz : public TStackMark {
     public:

@@ -384,7 +384,10 @@ void TDBGridGroupPanelVz::MouseDown(TMouseButton Button, TShiftState Shift, int 
             box.Top += FHost->DataGrouping()->Top();
             box.Bottom += FHost->DataGrouping()->Top();
             if (rtl) box = TRect(Grid().ClientWidth() - box.Right, box.Top, Grid().ClientWidth() - box.Left, box.Bottom);
+            // The list's handlers may free the grid: the press ends there.
+            const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
             FHost->DropDownInTitleFilterList(column, box);
+            if (!alive) return;
         }
         Grid().Invalidate();
         return;

@@ -134,7 +134,11 @@ void TGroupDataTreeNodeVz::UpdateRowHeight() {
     TGroupFinallyVz Leave([MT] {
         if (MT) MT->InstantReadLeave();
     });
-    SetRowHeight(G->GroupsGrid().CalcStdDataRowHeight());
+    // The record's text is measured with the application's handlers, which may free the grid and
+    // this tree with it; the table, which is not the grid's, still leaves its read.
+    const TGridGroupDataTreeVz::TAliveVz alive(Owner());
+    const Integer h = G->GroupsGrid().CalcStdDataRowHeight();
+    if (alive) SetRowHeight(h);
 }
 
 void TGroupDataTreeNodeVz::SortData(const TCompareNodesVz& CompareProg, TObject* ParamSort, bool /*ARecurse*/) {

@@ -4,10 +4,40 @@
 // goes on.
 #include "groupsgridfixture.h"
 
+#include "grid/base/dropdownparamsvz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
+#include "grid/dbgrid/filterrowvz.h"
+#include "grid/dbgrid/footersvz.h"
+#include "platform/gui/hints.h"
+
 #include <functional>
 #include <vector>
 
 namespace {
+
+// The title filter's form, as the add-ons make it, reduced to what the grid asks of it: a list
+// dropped down is counted and closed at once.
+class TTitleFilterFormStub : public TForm, public IDBGridTitleFilterFormVz, public IDropDownFormVz {
+public:
+    using TForm::TForm;
+    void SetTitleFilterColumn(TColumnVz*) override {}
+    TStrings* TitleFilterBaseList() override { return FBase.get(); }
+    void TitleFilterInitList() override { FChecks.assign(std::size_t(FBase->Count()), false); }
+    std::vector<bool>& TitleFilterChecks() override { return FChecks; }
+    bool GetReadOnly() override { return false; }
+    void ExecuteNomodal(const TRect&, TControl*, TDropDownAlign, TDynVarsVz* DynParams, TDropDownFormSysParams* SysParams,
+                        TDropDownFormCallbackProcVz CallbackProc) override {
+        ++Shown;
+        CallbackProc(this, false, DynParams, SysParams);
+    }
+    void Close() override {}
+    void SetReadOnly(bool) override {}
+    int Shown = 0;
+
+private:
+    TOwned<TStringList> FBase = NewOwned<TStringList>();
+    std::vector<bool> FChecks;
+};
 
 class GridFreedByHandler : public GroupsGridFixture {
 protected:
@@ -175,6 +205,181 @@ TEST_F(GridFreedByHandler, FreedByAHandlerWhileItsCellsArePainted) {
         G->Handle()->repaint();
         Application->ProcessMessages();
         EXPECT_EQ(runs, 1) << "the handler ran once";
+        ExpectGoneAndTableSound(alive);
+    }
+}
+
+// A footer cell's parameters are the application's: its handler may free the grid, and the
+// footer's painting ends there.
+TEST_F(GridFreedByHandler, FreedByAHandlerWhileItsFootersArePainted) {
+    struct Event {
+        const char* What;
+        std::function<void(TDBGridVz*, std::function<void()>)> Set;
+    };
+    const Event events[] = {
+        {"a column footer's parameters",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->OnGetFooterParams = [act](TObject*, int, int, TColumnVz*, TFont*, TColor&, TAlignment&, TGridDrawState,
+                                          String&) { act(); };
+         }},
+        {"a column footer's parameters, asked again by the footer's default drawing",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->OnGetFooterParams = [act, n = 0](TObject*, int, int, TColumnVz*, TFont*, TColor&, TAlignment&,
+                                                 TGridDrawState, String&) mutable {
+                 if (++n == 2) act();
+             };
+             g->OnDrawFooterCell = [g](TObject*, int DataCol, int Row, TColumnVz* Column, const TRect& R,
+                                       TGridDrawState S) { g->DefaultDrawFooterCell(R, DataCol, Row, Column, S); };
+         }},
+        {"the grand total's parameters, the groups closed",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->OnDataGroupGetFooterParams = [act](TCustomDBGridVz*, TGroupDataTreeNodeVz*,
+                                                   TGridDataGroupFooterColumnItemVz*, TGroupFooterParamsVz*) { act(); };
+         }},
+    };
+    for (const Event& e : events) {
+        SCOPED_TRACE(e.What);
+        Remake();
+        G->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
+        G->SetFooterRowCount(1);
+        Application->ProcessMessages();
+        const TWeakRef<TDBGridVz> alive(G);
+        int runs = 0;
+        e.Set(G, [this, &runs] {
+            if (runs++ == 0) FreeGrid();
+        });
+        G->Invalidate();
+        G->Handle()->repaint();
+        Application->ProcessMessages();
+        EXPECT_EQ(runs, 1) << "the handler ran once";
+        ExpectGoneAndTableSound(alive);
+    }
+}
+
+// A footer's tool-tip asks the footer's parameters of the application, whose handler may free the
+// grid: no hint shows then.
+TEST_F(GridFreedByHandler, FreedWhileItsFooterHintIsAsked) {
+    G->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
+    G->Columns()->Items(2)->Footer()->SetToolTips(true);
+    G->SetFooterRowCount(1);
+    G->SetHint(u"Сетка"_S);
+    G->SetShowHint(true);
+    Application->ProcessMessages();
+    const TRect cell = G->CellRect(G->DataColToGridCol(2), G->RowCount() + 1);  // under the grand total
+    ASSERT_GT(cell.Height(), 0);
+    const TWeakRef<TDBGridVz> alive(G);
+    int runs = 0;
+    G->OnGetFooterParams = [&](TObject*, int, int, TColumnVz*, TFont*, TColor&, TAlignment&, TGridDrawState, String&) {
+        if (runs++ == 0) FreeGrid();
+    };
+    THintInfo info;
+    info.HintControl = G;
+    info.CursorPos = TPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+    info.CursorRect = G->ClientRect();
+    info.HintStr = u"Сетка"_S;
+    G->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(runs, 1) << "the handler ran once";
+    EXPECT_EQ(info.HintStr, String()) << "no hint";
+    ExpectGoneAndTableSound(alive);
+}
+
+// A record's row fitted to its text is measured with the column's cell parameters and offered to
+// OnGetRowHeight; either handler may free the grid, and the measuring ends there.
+TEST_F(GridFreedByHandler, FreedWhileItsRecordRowsAreFittedToTheirText) {
+    struct Trigger {
+        const char* What;
+        bool FitFirst;
+        std::function<void()> Run;
+        bool AlsoGrouped = true;  // a grouped grid measures its records again for it
+    };
+    const Trigger triggers[] = {
+        {"the rows fitted to their texts", false,
+         [this] { G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghAutoFitRowHeight}); }},
+        {"the grid laid out again", true, [this] { G->LayoutChanged(); }},
+        {"a record changed", true,
+         [this] {
+             T->Edit();
+             T->FieldByName(u"NAME"_S)->SetAsString(u"Втулка 12 длинная"_S);
+             T->Post();
+         },
+         false},
+    };
+    const char* events[] = {"OnGetRowHeight", "the column's cell parameters"};
+    for (const bool grouped : {false, true})
+        for (const Trigger& t : triggers)
+            for (const char* e : events) {
+                if (grouped && !t.AlsoGrouped) continue;
+                SCOPED_TRACE(std::string(t.What) + ", " + e + (grouped ? ", grouped" : ""));
+                Remake();
+                if (grouped) G->DataGrouping()->GroupLevels()->Items(0)->ExpandNodes();
+                else G->DataGrouping()->SetActive(false);
+                TColumnVz* name = G->Columns()->Items(1);
+                name->SetWordWrap(true);
+                name->SetWidth(40);
+                if (t.FitFirst) G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghAutoFitRowHeight});
+                Application->ProcessMessages();
+                if (t.FitFirst && !grouped) {
+                    ASSERT_GT(G->RowHeights(G->TopDataOffset()), G->StdDataRowHeight()) << "a name takes two lines";
+                }
+                const TWeakRef<TDBGridVz> alive(G);
+                int runs = 0;
+                auto act = [&] {
+                    if (runs++ == 0) FreeGrid();
+                };
+                if (std::string(e) == "OnGetRowHeight") G->OnGetRowHeight = [&](TObject*, int&) { act(); };
+                else name->OnGetCellParams = [&](TColumnVz*, bool, TColCellParamsVz*) { act(); };
+                t.Run();
+                Application->ProcessMessages();
+                EXPECT_GE(runs, 1) << "the handler ran";
+                if (alive) {
+                    // Painting ran the handler instead of the trigger's measuring: the grid went there.
+                    G->Handle()->repaint();
+                    Application->ProcessMessages();
+                }
+                ExpectGoneAndTableSound(alive);
+            }
+}
+
+// The title filter's list is filled by the application's handler, which may free the grid: the
+// list stays closed and nothing of the grid is touched.
+TEST_F(GridFreedByHandler, FreedWhileItsTitleFilterListIsFilled) {
+    TOwned<TTitleFilterFormStub> form(New<TTitleFilterFormStub>(nullptr));
+    const TDBGridTitleFilterFormRoutineVz was = DBGridTitleFilterFormRoutine;
+    DBGridTitleFilterFormRoutine = [&form]() -> TCustomForm* { return form.get(); };
+    struct TRestore {
+        const TDBGridTitleFilterFormRoutineVz& Was;
+        ~TRestore() { DBGridTitleFilterFormRoutine = Was; }
+    } restore{was};
+    struct Way {
+        const char* What;
+        std::function<void(TColumnVz*)> Open;
+    };
+    const Way ways[] = {
+        {"the grid shows the column's list", [this](TColumnVz* c) { G->ShowTitleFilterList(c); }},
+        {"the list dropped down under a box", [this](TColumnVz* c) { G->DropDownInTitleFilterList(c, TRect(0, 0, 80, 20)); }},
+    };
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.What);
+        Remake();
+        G->STFilter()->SetLocation(stflInTitleFilterVz);
+        G->STFilter()->SetVisible(true);
+        Application->ProcessMessages();
+        TColumnVz* name = G->Columns()->Items(1);
+        ASSERT_TRUE(name->STFilter() && name->STFilter()->Visible());
+        // The list opens while the grid stands.
+        G->ShowTitleFilterList(name);
+        Application->ProcessMessages();
+        ASSERT_EQ(form->Shown, 1);
+        form->Shown = 0;
+        const TWeakRef<TDBGridVz> alive(G);
+        int runs = 0;
+        G->OnFillSTFilterListValues = [&](TCustomDBGridVz*, TColumnVz*, TStrings*, bool&) {
+            if (runs++ == 0) FreeGrid();
+        };
+        w.Open(name);
+        EXPECT_EQ(runs, 1) << "the handler ran once";
+        EXPECT_EQ(form->Shown, 0) << "the list stays closed";
+        EXPECT_EQ(form->TitleFilterBaseList()->Count(), 0);
         ExpectGoneAndTableSound(alive);
     }
 }
