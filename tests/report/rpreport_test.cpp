@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <limits>
 
@@ -81,6 +82,29 @@ struct ReportFixture {
         for (int i = 1; i <= N; ++i)
             Data->AppendRecord({u"G%1"_s.arg((i - 1) / PerGroup + 1), u"S"_s, u"R%1"_s.arg(i)});
         Data->First();
+    }
+    // Records of a group, a subgroup and a name (GRP, SUB, NAME) over a page long enough for all,
+    // each printing its NAME on the detail band; the groups are added after.
+    void GroupedRecords(std::initializer_list<std::array<const char16_t*, 3>> Rows) {
+        Report->Page()->SetLength(3000);
+        for (const auto& R : Rows)
+            Data->AppendRecord({String::fromUtf16(R[0]), String::fromUtf16(R[1]), String::fromUtf16(R[2])});
+        Data->First();
+        Report->SetDataSet(Data);
+    }
+    // A group over Field whose header prints "H" and the value, and with a footer "F" and it.
+    TRpGroup* AddGroup(const String& Field, bool WithFooter) {
+        auto G = New<TRpGroup>(Root.get());
+        G->SetParent(Report);
+        G->SetNativeHeight(100);
+        G->SetExpression(Field);
+        AddExpr(G, u"'H'+"_s + Field);
+        if (WithFooter) {
+            TRpBand* Foot = Band(rbGroupFooter, String());
+            AddExpr(Foot, u"'F'+"_s + Field);
+            G->SetFooterBand(Foot);
+        }
+        return G;
     }
     TRpBand* Band(TRpBandType T, const String& Text) {
         TRpBand* B = Report->CreateBand(T);
@@ -799,24 +823,9 @@ TEST(RpReport, KeepOnOnePageCountsStretchingLabelsAndExpressions) {
 
 TEST(RpReport, NestedGroupsCloseInnerFirst) {
     ReportFixture F;
-    F.Report->Page()->SetLength(3000);
-    const char16_t* Rows[][3] = {{u"A", u"x", u"R1"}, {u"A", u"x", u"R2"}, {u"A", u"y", u"R3"}, {u"B", u"y", u"R4"}};
-    for (auto& R : Rows) F.Data->AppendRecord({String::fromUtf16(R[0]), String::fromUtf16(R[1]), String::fromUtf16(R[2])});
-    F.Data->First();
-    F.Report->SetDataSet(F.Data);
-    auto Group = [&F](const String& Field) {
-        auto G = New<TRpGroup>(F.Root.get());
-        G->SetParent(F.Report);
-        G->SetNativeHeight(100);
-        G->SetExpression(Field);
-        F.AddExpr(G, u"'H'+"_s + Field);
-        TRpBand* Foot = F.Band(rbGroupFooter, String());
-        F.AddExpr(Foot, u"'F'+"_s + Field);
-        G->SetFooterBand(Foot);
-        return G;
-    };
-    Group(u"GRP"_s);
-    Group(u"SUB"_s);
+    F.GroupedRecords({{u"A", u"x", u"R1"}, {u"A", u"x", u"R2"}, {u"A", u"y", u"R3"}, {u"B", u"y", u"R4"}});
+    F.AddGroup(u"GRP"_s, true);
+    F.AddGroup(u"SUB"_s, true);
     F.AddField(F.Band(rbDetail, String()), u"NAME"_s);
     EXPECT_EQ(F.Run(), (Pages{L({u"HA", u"Hx", u"R1", u"R2", u"Fx", u"Hy", u"R3", u"Fy", u"FA", u"HB", u"Hy",
                                  u"R4", u"Fy", u"FB"})}));
@@ -3546,21 +3555,9 @@ TEST(RpReport, ALowBandPrintsItsTextsAtAnyZoom) {
 // groups after it to print: the inner group still opens on the record.
 TEST(RpReport, AGroupTakenOutByItsHeadersEventLeavesTheInnerHeadersToPrint) {
     ReportFixture F;
-    F.Report->Page()->SetLength(3000);
-    const char16_t* Rows[][3] = {{u"A", u"x", u"R1"}, {u"A", u"y", u"R2"}};
-    for (auto& R : Rows) F.Data->AppendRecord({String::fromUtf16(R[0]), String::fromUtf16(R[1]), String::fromUtf16(R[2])});
-    F.Data->First();
-    F.Report->SetDataSet(F.Data);
-    auto Group = [&F](const String& Field) {
-        auto G = New<TRpGroup>(F.Root.get());
-        G->SetParent(F.Report);
-        G->SetNativeHeight(100);
-        G->SetExpression(Field);
-        F.AddExpr(G, u"'H'+"_s + Field);
-        return G;
-    };
-    TRpGroup* Outer = Group(u"GRP"_s);
-    Group(u"SUB"_s);
+    F.GroupedRecords({{u"A", u"x", u"R1"}, {u"A", u"y", u"R2"}});
+    TRpGroup* Outer = F.AddGroup(u"GRP"_s, false);
+    F.AddGroup(u"SUB"_s, false);
     F.AddField(F.Band(rbDetail, String()), u"NAME"_s);
     Outer->BeforePrint = [&](TObject*, bool&) { Outer->SetMaster(nullptr); };
     EXPECT_EQ(F.Run(), (Pages{L({u"HA", u"Hx", u"R1", u"Hy", u"R2"})}));
@@ -3569,24 +3566,9 @@ TEST(RpReport, AGroupTakenOutByItsHeadersEventLeavesTheInnerHeadersToPrint) {
 // A group footer's event that takes an outer group out of the loop prints no footer twice.
 TEST(RpReport, AGroupTakenOutByAnInnerFootersEventLeavesEachFooterOnce) {
     ReportFixture F;
-    F.Report->Page()->SetLength(3000);
-    const char16_t* Rows[][3] = {{u"A", u"x", u"R1"}, {u"B", u"y", u"R2"}};
-    for (auto& R : Rows) F.Data->AppendRecord({String::fromUtf16(R[0]), String::fromUtf16(R[1]), String::fromUtf16(R[2])});
-    F.Data->First();
-    F.Report->SetDataSet(F.Data);
-    auto Group = [&F](const String& Field) {
-        auto G = New<TRpGroup>(F.Root.get());
-        G->SetParent(F.Report);
-        G->SetNativeHeight(100);
-        G->SetExpression(Field);
-        F.AddExpr(G, u"'H'+"_s + Field);
-        TRpBand* Foot = F.Band(rbGroupFooter, String());
-        F.AddExpr(Foot, u"'F'+"_s + Field);
-        G->SetFooterBand(Foot);
-        return G;
-    };
-    TRpGroup* Outer = Group(u"GRP"_s);
-    TRpGroup* Inner = Group(u"SUB"_s);
+    F.GroupedRecords({{u"A", u"x", u"R1"}, {u"B", u"y", u"R2"}});
+    TRpGroup* Outer = F.AddGroup(u"GRP"_s, true);
+    TRpGroup* Inner = F.AddGroup(u"SUB"_s, true);
     F.AddField(F.Band(rbDetail, String()), u"NAME"_s);
     Inner->FooterBand()->BeforePrint = [&](TObject*, bool&) {
         if (Outer->Master()) Outer->SetMaster(nullptr);
