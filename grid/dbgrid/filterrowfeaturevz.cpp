@@ -298,13 +298,20 @@ void TDBGridFilterRowVz::FilterEditorGetItemsList() {
     TSTColumnFilterVz* filter = FHost->Columns()->Items(FFilterCol)->STFilter();
     TStrings* items = FFilterEdit->Items();
     int width = FFilterEdit->DropDownBox()->Width();
+    // The list's filling handlers may free the grid, this row and its editor with it: the list is
+    // left unopened then.
+    const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
     PrepareFilterDropDownList(filter, items, width);
+    if (!alive) return;
     FFilterEdit->DropDownBox()->SetWidth(width);
     filter->SetCheckedItemsFromExpression(items, filter->ListValuesCheckingState);
 }
 
 void TDBGridFilterRowVz::PrepareFilterDropDownList(TSTColumnFilterVz* Filter, TStrings* Items, int& Width) {
+    const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
     FHost->FillSTFilterListValues(Filter, Items);
+    // A filling handler that freed the grid freed this row, the editor and the list too.
+    if (!alive) return;
     // The list is as wide as its widest command with a check box's room and a
     // scroll bar.
     TCanvas* measure = GetScreenCanvasVz();

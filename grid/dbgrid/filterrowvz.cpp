@@ -258,7 +258,10 @@ void TInplaceFilterEditVz::DropDown(TEditButtonVz* AEditButton) {
     list->SetUseItemObjects(true);
     list->ListGrid()->SelectionDrawParams()->Assign(FFilterRow ? FFilterRow->Grid().SelectionDrawParams()
                                                                : nullptr);
+    // The list's filling handlers may free the grid, and this editor with it.
+    const TWeakRef<TInplaceFilterEditVz> self(this);
     TDBComboBoxVz::DropDown(AEditButton);
+    if (!self) return;
     list->SetItemIndex(-1);
 }
 
@@ -270,7 +273,9 @@ void TInplaceFilterEditVz::CloseUp(bool Accept) {
 
 void TInplaceFilterEditVz::SelectNextValue(bool IsPrior) {
     if (!EditCanModify()) return;
+    const TWeakRef<TInplaceFilterEditVz> self(this);
     RequestItemsList();
+    if (!self) return;
     TStrings* items = Items();
     const int from = items->IndexOf(Text());
     const int step = IsPrior ? -1 : 1;

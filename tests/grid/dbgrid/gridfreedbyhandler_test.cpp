@@ -6,8 +6,10 @@
 
 #include "grid/base/dropdownparamsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/footersvz.h"
+#include "grid/dbgrid/gridcentervz.h"
 #include "platform/gui/hints.h"
 
 #include <functional>
@@ -380,6 +382,59 @@ TEST_F(GridFreedByHandler, FreedWhileItsTitleFilterListIsFilled) {
         EXPECT_EQ(runs, 1) << "the handler ran once";
         EXPECT_EQ(form->Shown, 0) << "the list stays closed";
         EXPECT_EQ(form->TitleFilterBaseList()->Count(), 0);
+        ExpectGoneAndTableSound(alive);
+    }
+}
+
+// The filter row's editor drops down its list filled by the application's handler (the grid's or
+// the centre's), which may free the grid and the editor with it: the list stays closed and nothing
+// of the grid, the row or the editor is touched. Stepping to the next value fills the list too.
+TEST_F(GridFreedByHandler, FreedWhileItsFilterRowListIsFilled) {
+    TDBGridVzCenter* center = DBGridVzCenter();
+    const TDBGridVzFillSTFilterListValuesEvent was = center->OnFillSTFilterListValues;
+    struct TRestore {
+        TDBGridVzCenter* Center;
+        const TDBGridVzFillSTFilterListValuesEvent& Was;
+        ~TRestore() { Center->OnFillSTFilterListValues = Was; }
+    } restore{center, was};
+    struct Way {
+        const char* What;
+        bool ByCenter;
+        std::function<void(TInplaceFilterEditVz*)> Open;
+    };
+    const Way ways[] = {
+        {"the grid's handler, the list dropped down", false, [](TInplaceFilterEditVz* e) { e->DropDown(); }},
+        {"the centre's handler, the list dropped down", true, [](TInplaceFilterEditVz* e) { e->DropDown(); }},
+        {"the grid's handler, the next value", false, [](TInplaceFilterEditVz* e) { e->SelectNextValue(false); }},
+        {"the centre's handler, the previous value", true, [](TInplaceFilterEditVz* e) { e->SelectNextValue(true); }},
+    };
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.What);
+        Remake();
+        center->OnFillSTFilterListValues = was;
+        G->STFilter()->SetLocation(stflUnderTitleFilterVz);
+        G->STFilter()->SetVisible(true);
+        Application->ProcessMessages();
+        ASSERT_TRUE(G->CanEditColumnFilter(1));
+        G->StartFilterEdit(1);
+        Application->ProcessMessages();
+        TInplaceFilterEditVz* edit = G->FilterRow()->FilterEdit();
+        ASSERT_NE(edit, nullptr);
+        const TWeakRef<TDBGridVz> alive(G);
+        const TWeakRef<TInplaceFilterEditVz> editAlive(edit);
+        int runs = 0;
+        if (w.ByCenter)
+            center->OnFillSTFilterListValues = [&](IFilterHostGridVz*, IFilterHostColumnVz*, TStrings*, bool&) {
+                if (runs++ == 0) FreeGrid();
+            };
+        else
+            G->OnFillSTFilterListValues = [&](TCustomDBGridVz*, TColumnVz*, TStrings*, bool&) {
+                if (runs++ == 0) FreeGrid();
+            };
+        w.Open(edit);
+        EXPECT_EQ(runs, 1) << "the handler ran once";
+        EXPECT_FALSE(editAlive) << "the editor went with the grid";
+        center->OnFillSTFilterListValues = was;
         ExpectGoneAndTableSound(alive);
     }
 }
