@@ -29,8 +29,10 @@ void InSumsUpdateVz(TDBSumCollection* Sums, F Work) {
 // ---- TColumnFooterDataVz -----------------------------------------------------------------------
 
 void TColumnFooterDataVz::BeforeDestruction() {
-    if (FDBSum) FDBSum->Free();
-    FDBSum = nullptr;
+    if (TDBSum* s = FDBSum) {
+        FDBSum.Set(nullptr);
+        s->Free();
+    }
     TCollectionItem::BeforeDestruction();
 }
 
@@ -69,7 +71,7 @@ void TColumnFooterDataVz::EnsureSumValue() {
     TDBSumCollection* sums = list->SumCollection();
     if (!FDBSum) {
         InSumsUpdateVz(sums, [&] {
-            FDBSum = sums->Add();
+            FDBSum.Set(sums->Add());
             if (FValueType == fvtCount) FDBSum->SetGroupOperation(goCount);
             else {
                 FDBSum->SetGroupOperation(FValueType == fvtSum ? goSum : goAvg);
@@ -101,7 +103,7 @@ void TColumnFooterDataVz::EnsureSumValue() {
         break;
     default: {
         TDBSum* s = FDBSum;
-        FDBSum = nullptr;
+        FDBSum.Set(nullptr);
         s->Free();
     }
     }

@@ -4,6 +4,7 @@
 // The data grid's column footer (grid/dbgrid/footersvz.h) derives from it and adds the look.
 #pragma once
 
+#include "grid/dbmodel/sumrefvz.h"
 #include "platform/rtl/collections.h"
 #include "platform/rtl/variant.h"
 
@@ -58,7 +59,7 @@ private:
     String FFieldName;
     String FValue;
     TFooterValueType FValueType = fvtNon;
-    TDBSum* FDBSum = nullptr;
+    TDBSumRefVz FDBSum;  // owned: freed with the footer; nil once its collection lets it go
 };
 
 // A total or an average as the footer shows it: in the footer's format, else the field's, else

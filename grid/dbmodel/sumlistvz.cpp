@@ -12,7 +12,18 @@
 
 // ---- TDBSum, TDBSumCollection, TSLBookmarkListVz ---------------------------------------------
 
+void TDBSumRefVz::Set(TDBSum* Value) {
+    if (FSum == Value) return;
+    if (FSum) std::erase(FSum->FRefs, this);
+    FSum = Value;
+    if (FSum) FSum->FRefs.push_back(this);
+}
+
 TDBSum::TDBSum(TCollection* Collection) : TCollectionItem(Collection) {}
+
+TDBSum::~TDBSum() {
+    for (TDBSumRefVz* r : std::exchange(FRefs, {})) r->FSum = nullptr;
+}
 
 void TDBSum::Published(TPublished<TDBSum>& P) {
     P.String("FieldName", &TDBSum::FieldName, &TDBSum::SetFieldName);
@@ -134,6 +145,36 @@ bool TDBSumListProducer::OwnerLoading() const {
 
 bool TDBSumListProducer::OwnerDesigning() const {
     return FOwner && FOwner->ComponentState().Contains(csDesigning);
+}
+
+void TDBSumListProducer::Assign(TPersistent* Source) {
+    auto* s = dynamic_cast<TDBSumListProducer*>(Source);
+    if (!s) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    if (s == this) return;
+    // Each setter may recalculate, and the notices of a recalculation may free the owner and this
+    // producer with it, or the source: the assignment ends there.
+    TWeakRef<TComponent> owner(FOwner);
+    TWeakRef<TComponent> sourceOwner(s->FOwner);
+    auto gone = [&] { return (FOwner && !owner) || (s->FOwner && !sourceOwner); };
+    const bool keep = KeepsOwnHandlers();
+    SetActive(s->Active());
+    if (gone()) return;
+    SetDataSet(s->DataSet());
+    if (gone()) return;
+    SetExternalRecalc(s->ExternalRecalc());
+    if (gone()) return;
+    FSumCollection->Assign(s->SumCollection());
+    if (gone()) return;
+    if (!keep) SumListChanged = s->SumListChanged;
+    SetVirtualRecords(s->VirtualRecords());
+    if (gone()) return;
+    if (!keep) {
+        OnAfterRecalcAll = s->OnAfterRecalcAll;
+        OnRecalcAll = s->OnRecalcAll;
+    }
 }
 
 void TDBSumListProducer::SetActive(bool Value) {

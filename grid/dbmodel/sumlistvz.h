@@ -7,6 +7,7 @@
 #pragma once
 
 #include "grid/core/bmlistvz.h"
+#include "grid/dbmodel/sumrefvz.h"
 #include "grid/dbmodel/sumvaluevz.h"
 #include "platform/db/db.h"
 #include "platform/rtl/collections.h"
@@ -19,7 +20,7 @@ class TDBSum : public TCollectionItem {
     SDELKA_CLASS(TDBSum, TCollectionItem)
 protected:
     explicit TDBSum(TCollection* Collection);
-    ~TDBSum() override = default;
+    ~TDBSum() override;
 
 public:
     static void Published(TPublished<TDBSum>& P);
@@ -39,8 +40,10 @@ public:
     TSumValueVz FSumValueAsSum;   // goAvg
 
 private:
+    friend class TDBSumRefVz;
     String FFieldName;
     TGroupOperation FGroupOperation = goSum;
+    std::vector<TDBSumRefVz*> FRefs;  // the references held on it, each cleared as it goes
 };
 
 class TDBSumCollection : public TCollection {
@@ -85,6 +88,9 @@ protected:
 
 public:
     TComponent* Owner() const { return FOwner; }
+    // From another producer: Active, DataSet, ExternalRecalc, the sum definitions, SumListChanged,
+    // VirtualRecords, OnAfterRecalcAll and OnRecalcAll, through their setters in this order.
+    void Assign(TPersistent* Source) override;
     TDataSet* DataSet() const { return FDataSet; }
     void SetDataSet(TDataSet* Value);
     bool Active() const { return FActive; }
@@ -134,6 +140,9 @@ protected:
     bool CanSaveBookmark();
     bool OwnerLoading() const;
     bool OwnerDesigning() const;
+    // The owner has put its own handlers on SumListChanged, OnRecalcAll and OnAfterRecalcAll and
+    // keeps them when another producer is assigned.
+    virtual bool KeepsOwnHandlers() const { return false; }
 
     bool FDesignTimeWork = false;
     bool FEventsOverloaded = false;
@@ -221,6 +230,8 @@ public:
     void RecalcAll() override;
 
 protected:
+    // The grid's own notices stay on its sum list: another's would cut the grid off from it.
+    bool KeepsOwnHandlers() const override { return Owner() != nullptr; }
     void SetDataSetEvents() override;
     void RestoreDataSetEvents() override;
 };

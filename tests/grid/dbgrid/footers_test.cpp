@@ -539,6 +539,60 @@ TEST_F(FootersTest, EachSummingFooterOwnsOneDefinition) {
     EXPECT_EQ(sums->Count(), 0);
 }
 
+// The grid's sum list written from another grid's takes its settings and definitions: the footers'
+// own definitions go with the old items and the footers show the values of the new ones, adding
+// their own again when asked; the grid keeps hearing of its sum list after the other grid goes.
+TEST_F(FootersTest, ASumListWrittenFromAnotherGridsKeepsTheFootersAndTheGridsNotices) {
+    Col(1)->Footer()->SetValueType(fvtSum);
+    Col(2)->Footer()->SetValueType(fvtCount);
+    Col(3)->Footer()->SetValueType(fvtAvg);
+    TDBGridVz* other = MakeGrid(u"Other"_S);
+    Customise(other);
+    TDBGridVzSumList* given = other->SumList();
+    given->SetActive(true);
+    given->SetVirtualRecords(true);
+    other->Columns()->Items(3)->Footer()->SetValueType(fvtAvg);
+    other->Columns()->Items(1)->Footer()->SetValueType(fvtSum);
+    int heardHere = 0, heardThere = 0;
+    G->OnSumListAfterRecalcAll = [&](TObject* Sender) {
+        EXPECT_EQ(Sender, G->SumList());
+        ++heardHere;
+    };
+    other->OnSumListAfterRecalcAll = [&heardThere](TObject*) { ++heardThere; };
+
+    G->SetSumList(given);
+    TDBSumCollection* sums = G->SumList()->SumCollection();
+    ASSERT_EQ(sums->Count(), 2);
+    EXPECT_EQ(sums->Items(0)->GroupOperation(), goAvg);
+    EXPECT_TRUE(G->SumList()->VirtualRecords());
+    EXPECT_EQ(G->SumList()->DataSet(), T);
+    for (int c : {1, 2, 3}) EXPECT_EQ(Col(c)->Footer()->DBSum(), nullptr) << c;
+    EXPECT_EQ(Text(0, 1), "105");
+    EXPECT_EQ(Text(0, 3), "23");
+    EXPECT_EQ(Text(0, 2), "0");  // no count among the given definitions
+
+    FreeAndNil(other);
+    heardHere = 0;
+    G->SumList()->RecalcAll();
+    EXPECT_EQ(heardHere, 1);
+    EXPECT_EQ(heardThere, 0);
+
+    // Asked again, each footer adds a definition of its own; edits move them all.
+    for (int c : {1, 2, 3}) Col(c)->Footer()->EnsureSumValue();
+    EXPECT_EQ(sums->Count(), 5);
+    for (int c : {1, 2, 3}) EXPECT_NE(Col(c)->Footer()->DBSum(), nullptr) << c;
+    EXPECT_EQ(Text(0, 2), "5");
+    T->First();
+    T->Edit();
+    T->FieldByName(u"C1"_S)->SetAsInteger(1001);
+    T->Post();
+    EXPECT_EQ(Text(0, 1), "1105");
+    EXPECT_EQ(Col(1)->Footer()->SumValue().AsCurrency().ToDouble(), 1105.0);
+    // A column deleted takes its footer's definition out; the rest go with the grid.
+    G->Columns()->Delete(1);
+    EXPECT_EQ(sums->Count(), 4);
+}
+
 TEST_F(FootersTest, FontFollowsTheGridsFooterFontUntilSet) {
     TColumnFooterVz* f = Col(0)->Footer();
     G->FooterFont()->SetSize(14);

@@ -123,6 +123,56 @@ TEST_F(SumListFixture, ARecordMissingFromTheVirtualRecordsIsNotFound) {
     EXPECT_EQ(P->IndexOfVirtualRecord(marks[2]), 1);
 }
 
+// A producer assigned from another takes its settings, definitions and handlers, and counts its
+// data set with them; a definition kept by reference reads nil once the assignment lets it go.
+TEST_F(SumListFixture, AssignedFromAnotherProducerTakesItsSettingsDefinitionsAndHandlers) {
+    TOwned<TDBSumListProducer> Q = NewOwned<TDBSumListProducer>(nullptr);
+    TDBSum* s = Q->SumCollection()->Add();
+    s->SetFieldName(u"V"_S);
+    Q->SumCollection()->Add()->SetGroupOperation(goCount);
+    Q->SetExternalRecalc(true);
+    Q->SetVirtualRecords(true);
+    std::string heard;
+    Q->SumListChanged = [&heard](TObject*) { heard += "c"; };
+    Q->OnRecalcAll = [&heard](TObject*) { heard += "r"; };
+    Q->OnAfterRecalcAll = [&heard](TObject*) { heard += "a"; };
+    TDBSumRefVz kept;
+    kept.Set(P->SumCollection()->Items(0));
+
+    P->Assign(Q.get());
+    EXPECT_EQ(kept.Get(), nullptr);
+    EXPECT_TRUE(P->Active());
+    EXPECT_EQ(P->DataSet(), nullptr);
+    EXPECT_TRUE(P->ExternalRecalc());
+    EXPECT_TRUE(P->VirtualRecords());
+    ASSERT_EQ(P->SumCollection()->Count(), 2);
+    EXPECT_EQ(P->SumCollection()->Items(0)->FieldName().toStdString(), "V");
+    EXPECT_EQ(P->SumCollection()->Items(1)->GroupOperation(), goCount);
+    EXPECT_NE(P->SumCollection()->Items(0), s);
+
+    // Over the data set the handlers taken are the ones that hear of the count.
+    Q->SetDataSet(D.get());
+    Q->SetExternalRecalc(false);
+    P->Assign(Q.get());
+    EXPECT_FALSE(P->ExternalRecalc());
+    EXPECT_EQ(P->DataSet(), D.get());
+    EXPECT_EQ(Values(), "6.0000|4.0000");
+    EXPECT_EQ(P->VirtualRecList()->Count(), 4);
+    heard.clear();
+    P->RecalcAll();
+    for (const char c : {'r', 'a', 'c'}) EXPECT_NE(heard.find(c), std::string::npos) << c;
+    // An inactive one leaves it inactive, its handlers given back to the data set.
+    Q->SetActive(false);
+    P->Assign(Q.get());
+    EXPECT_FALSE(P->Active());
+    EXPECT_EQ(Values(), "0.0000|0.0000");
+    // Both freed in either order once they are apart.
+    Q.reset();
+    D->First();
+    D->Edit();
+    D->Post();
+}
+
 TEST_F(SumListFixture, DeactivatedProducerGivesBackTheHandlers) {
     int mine = 0;
     P->SetActive(false);
