@@ -1101,7 +1101,7 @@ PGresult* TPgConnection::AwaitResult() {
     }
     FLastCancelled = cancelled;
     FLastLimited = limited;
-    FLastWaitedMs = wait.Elapsed();
+    FCancelMayComeLate = cancelled;
     return kept;
 }
 
@@ -1138,6 +1138,8 @@ TPgResult TPgConnection::Execute(const String& ASql, const std::vector<TPgParam>
     Send(sql, AParams, inTransaction);
     PGresult* res;
     FBusy = true;
+    // a cancel asked for the statement before that ended before the server heard it
+    const bool lateCancel = FCancelMayComeLate;
     // A write outside a transaction commits on its own: given up or lost in flight, its outcome is
     // not known.
     auto raiseUnknown = [&](const String& AReason) {
@@ -1168,10 +1170,10 @@ TPgResult TPgConnection::Execute(const String& ASql, const std::vector<TPgParam>
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) {
         EPgError e = ResultError(FConn, res);
         if (e.SqlState() == u"57014") {
-            // Before the caller's limit and the session's timeout, a cancel request ended it: one
-            // the user asked for the statement before, which reached the server only as this one
-            // ran, or another session's. It was cancelled, not timed out.
-            if (!FLastLimited && (FStatementTimeout <= 0 || FLastWaitedMs < FStatementTimeout))
+            // Not the caller's limit: a cancel request ended it where the user asked one for the
+            // statement before, which reached the server only as this one ran, or where the session
+            // has no timeout (another session's cancel). It was cancelled, not timed out.
+            if (!FLastLimited && (lateCancel || FStatementTimeout <= 0))
                 throw EPgError(WithReason(SStatementCancelled, e.Message()), e.SqlState());
             // The shorter of the session's timeout and the caller's limit ended it.
             const int after = FCommandTimeout > 0 && (FStatementTimeout <= 0 || FCommandTimeout < FStatementTimeout)

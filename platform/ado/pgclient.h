@@ -350,7 +350,7 @@ private:
     bool FBusy = false;
     bool FLastCancelled = false;  // the last statement waited for met a cancel
     bool FLastLimited = false;    // the caller's limit ended the wait for it
-    int FLastWaitedMs = 0;        // how long it was waited for
+    bool FCancelMayComeLate = false;  // it met a cancel that missed it: the cancel may reach the next
     bool FServerEnded = false;  // the server said it ends the session
     bool FGivenUp = false;      // the client gave the last session up (no answer): see EnsureAlive
     unsigned long long FGivenUpAtInput = 0;  // the user's input serial then (apphooks.h)
