@@ -689,28 +689,33 @@ TEST(RpReport, ForcedPageBreaksAndChildBands) {
 // A band kept on one page measures its rich text: a text taller than the room left moves the band
 // whole to the next page.
 TEST(RpReport, KeepOnOnePageMovesARichTextBandWhole) {
-    ReportFixture F;
-    F.Report->SetDataSet(F.Data);
-    F.AddRecords(1);
-    TRpBand* Title = F.Band(rbTitle, u"T"_s);
-    Title->SetNativeHeight(600);
-    TRpBand* D = F.Band(rbDetail, String());
-    D->KeepOnOnePage = true;
-    auto* Rich = New<TRpCustomRichText>(F.Root.get());
-    Rich->SetParent(D);
-    QByteArray Rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ";
-    for (int i = 1; i <= 12; ++i) Rtf += "Line" + QByteArray::number(i) + "\\par ";
-    Rtf += "}";
-    Rich->RichEdit()->LoadText(QString::fromLatin1(Rtf));
-    Rich->SetAutoStretch(true);
-    Rich->Size()->SetUnits(Native);
-    Rich->Size()->SetWidth(1500);
-    Rich->Size()->SetHeight(80);
-    const Pages P = F.Run();
-    ASSERT_GE(P.size(), 2u);
-    EXPECT_EQ(P[0], L({u"T"}));
-    EXPECT_EQ(P[1].front(), u"Line1"_s);
-    EXPECT_EQ(P[1].back(), u"Line12"_s);
+    // at any zoom of the designer's the layout was kept with
+    for (int Zoom : {100, 300}) {
+        SCOPED_TRACE(Zoom);
+        ReportFixture F;
+        F.Report->SetDataSet(F.Data);
+        F.AddRecords(1);
+        TRpBand* Title = F.Band(rbTitle, u"T"_s);
+        Title->SetNativeHeight(600);
+        TRpBand* D = F.Band(rbDetail, String());
+        D->KeepOnOnePage = true;
+        auto* Rich = New<TRpCustomRichText>(F.Root.get());
+        Rich->SetParent(D);
+        QByteArray Rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ";
+        for (int i = 1; i <= 12; ++i) Rtf += "Line" + QByteArray::number(i) + "\\par ";
+        Rtf += "}";
+        Rich->RichEdit()->LoadText(QString::fromLatin1(Rtf));
+        Rich->SetAutoStretch(true);
+        Rich->Size()->SetUnits(Native);
+        Rich->Size()->SetWidth(1500);
+        Rich->Size()->SetHeight(80);
+        F.Report->SetZoom(Zoom);
+        const Pages P = F.Run();
+        ASSERT_GE(P.size(), 2u);
+        EXPECT_EQ(P[0], L({u"T"}));
+        EXPECT_EQ(P[1].front(), u"Line1"_s);
+        EXPECT_EQ(P[1].back(), u"Line12"_s);
+    }
 }
 
 // With preview links a run keeps one link record per page (page N at index N) with the texts the
@@ -3420,31 +3425,6 @@ TEST(RpReport, ABandsExpandedHeightDoesNotGrowWithTheZoom) {
         EXPECT_NEAR(double(H), 100, 1);
         const Pages P = F.Run();
         EXPECT_EQ(P, std::vector<std::vector<String>>({L({u"Title", u"D"})}));
-    }
-    // and a rich text taller than the room left still moves its band whole at any zoom
-    for (int Zoom : {100, 300}) {
-        SCOPED_TRACE(Zoom);
-        ReportFixture F;
-        F.AddRecords(1);
-        F.Report->SetDataSet(F.Data);
-        F.Band(rbTitle, u"T"_s)->SetNativeHeight(600);
-        TRpBand* D = F.Band(rbDetail, String());
-        D->KeepOnOnePage = true;
-        auto* Rich = New<TRpCustomRichText>(F.Root.get());
-        Rich->SetParent(D);
-        QByteArray Rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ";
-        for (int i = 1; i <= 12; ++i) Rtf += "Line" + QByteArray::number(i) + "\\par ";
-        Rtf += "}";
-        Rich->RichEdit()->LoadText(QString::fromLatin1(Rtf));
-        Rich->SetAutoStretch(true);
-        Rich->Size()->SetUnits(Native);
-        Rich->Size()->SetWidth(1500);
-        Rich->Size()->SetHeight(80);
-        F.Report->SetZoom(Zoom);
-        const Pages P = F.Run();
-        ASSERT_GE(P.size(), 2u);
-        EXPECT_EQ(P[0], L({u"T"}));
-        EXPECT_EQ(P[1].front(), u"Line1"_s);
     }
 }
 
