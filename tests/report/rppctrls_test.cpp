@@ -989,6 +989,66 @@ TEST(RpPGridPrint, BottomAlignedTextsKeepTheirPlaceAtAnyPrinterResolution) {
     EXPECT_NEAR(Rooms[1], Rooms[0], 4);
 }
 
+// Records the texts a page plays with the font each is drawn in.
+class TGridPlayedTexts : public TMeasureDC {
+public:
+    std::vector<TLogFont> Fonts;
+    void ExtTextOut(int, int, unsigned, const TRect*, const String&, const int*) override { Fonts.push_back(Font()); }
+};
+
+// A cell's text stands where its alignment (its own, or the grid's for none) puts it inside the
+// clipped cell; a right-aligned italic text keeps a blank's width from the edge, measured in the
+// font the alignment is taken in (the grid's for a cell of the grid's font), while the text is
+// drawn in the cell's own font.
+TEST(RpPGridPrint, CellTextsStandByTheirAlignmentInsideTheCell) {
+    struct TCase {
+        const char* What;
+        THorizAlignment GridHoriz, CellHoriz;
+        TVertAlignment Vert;
+        bool GridItalic, CellItalic;
+        int DX, DY;  // from the clipped cell's left (right, centre) and top
+        enum { Left, Centre, Right } From;
+    };
+    constexpr int Blank = 7, TextHeight = 12;
+    const TCase Cases[] = {
+        {"none", haNone, haNone, vaNone, false, false, 0, 0, TCase::Left},
+        {"left", haLeft, haNone, vaTop, false, false, 0, 0, TCase::Left},
+        {"centre", haCenter, haNone, vaNone, false, false, 0, 0, TCase::Centre},
+        {"right", haRight, haNone, vaNone, false, false, 0, 0, TCase::Right},
+        {"the cell's own before the grid's", haRight, haCenter, vaNone, false, false, 0, 0, TCase::Centre},
+        {"italic right", haRight, haNone, vaNone, true, false, -Blank, 0, TCase::Right},
+        {"the cell's italic under the grid's font", haRight, haNone, vaNone, false, true, 0, 0, TCase::Right},
+        {"middle", haNone, haNone, vaCenter, false, false, 0, -1, TCase::Left},
+        {"bottom", haNone, haNone, vaBottom, false, false, 0, -2, TCase::Left},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.What);
+        GridPrint F;
+        F.Report->CharWidth = Blank;
+        F.Report->CharHeight = TextHeight;
+        F.G->SetCellHorizAlignment(C.GridHoriz);
+        F.G->SetCellVertAlignment(C.Vert);
+        if (C.GridItalic) F.G->Font()->SetStyle({fsItalic});
+        TRpPGridCell* Cell = F.G->Cells(0, 0);
+        Cell->HorizAlignment = C.CellHoriz;
+        if (C.CellItalic) Cell->Font()->SetStyle({fsItalic});
+        F.PrintOnce();
+        const auto Texts = F.Report->PageTexts(0);
+        ASSERT_EQ(Texts.size(), 9u);
+        const TRect K = Texts[0].Rect;
+        const int X0 = C.From == TCase::Left ? K.Left : C.From == TCase::Right ? K.Right : (K.Left + K.Right) / 2;
+        // middle (-1) and bottom (-2): half and all of the room the text leaves in the cell
+        const int Room = K.Height() - TextHeight;
+        const int Y0 = K.Top + (C.DY == -1 ? Room / 2 : C.DY == -2 ? Room : 0);
+        EXPECT_NEAR(Texts[0].Reference.X, X0 + C.DX, 1);
+        EXPECT_NEAR(Texts[0].Reference.Y, Y0, 1);
+        TGridPlayedTexts Played;
+        ASSERT_TRUE(PlayEnhMetaFile(&Played, F.Report->Pages[0], TRect(0, 0, 800, 1100)));
+        ASSERT_EQ(Played.Fonts.size(), 9u);
+        EXPECT_EQ(bool(Played.Fonts[0].lfItalic), C.CellItalic);
+    }
+}
+
 // ---- the check box -------------------------------------------------------------------------------
 
 TEST(RpPCheckBox, ANewBoxIsAFramedCheckedCross) {
