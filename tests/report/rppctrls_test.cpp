@@ -21,6 +21,7 @@
 #include "report/rplabels.h"
 #include "report/rpreport.h"
 #include "report/rpshapes.h"
+#include "report/rptypes.h"
 #include "tests/report/rpprintables_support.h"
 
 #include <gtest/gtest.h>
@@ -1117,6 +1118,66 @@ TEST(RpPCheckBox, SymbolsByStateAndKind) {
         B->Print(0, 0);
         F.Report->EndDocument();
         EXPECT_EQ(F.Report->CountRecords(0, EMR_LINETO), C.SymbolLines) << int(C.Kind) << C.Checked;
+    }
+}
+
+// Records the lines a page plays with the pen colour of each.
+class TPlayedLines : public TMeasureDC {
+public:
+    struct TLine {
+        TPoint From, To;
+        COLORREF Color;
+    };
+    std::vector<TLine> Lines;
+    void LineTo(const TPoint& P) override {
+        Lines.push_back({PenPos(), P, Pen().lopnColor});
+        TMeasureDC::LineTo(P);
+    }
+};
+
+// The sunken inner edge: a grey line along the top and the left inside the frame's width, and a
+// light one a pixel further in; it is drawn with the frame sides off too, and the box's own pen
+// draws the mark after it.
+TEST(RpPCheckBox, TheSunkenEdgeRunsInsideTheFrameWidth) {
+    for (const int FrameWidth : {0, 2}) {
+        SCOPED_TRACE(FrameWidth);
+        TPrintableFixture F;
+        auto B = F.Add<TRpPCheckBox>("B");
+        B->SetBounds(20, 10, 17, 17);
+        for (int i = 0; i < 4; ++i) B->Frame()->SetSide(i, false);
+        B->Frame()->SetWidth(FrameWidth);
+        B->Pen()->SetColor(TColor(0x0000FF));
+        B->SetCtl3D(true);
+        F.Report->BeginDocument();
+        B->Prepare();
+        B->Print(0, 0);
+        B->Unprepare();
+        TRpPrinter* P = F.Report->Printer();
+        const Extended L = B->Size()->NativeLeft(), T = B->Size()->NativeTop();
+        const Extended W = B->Size()->NativeWidth(), H = B->Size()->NativeHeight();
+        const Extended D = Extended(FrameWidth) * 254 / ScreenDpi(), D1 = Extended(FrameWidth + 1) * 254 / ScreenDpi();
+        const TPoint Dark(P->XPos(L + D), P->YPos(T + D)), Light(P->XPos(L + D1), P->YPos(T + D1));
+        const int Right = P->XPos(L + W - D), Bottom = P->YPos(T + H - D);
+        // played at the page's own size
+        const TRect Page(0, 0, P->XSize(P->PaperWidthValue()), P->YSize(P->PaperLengthValue()));
+        F.Report->EndDocument();
+        TPlayedLines Played;
+        ASSERT_TRUE(PlayEnhMetaFile(&Played, F.Report->Pages[0], Page));
+        // the edge's four lines, then the cross's two
+        ASSERT_EQ(Played.Lines.size(), 6u);
+        EXPECT_EQ(Light.X - Dark.X, 1);
+        const auto& Ls = Played.Lines;
+        EXPECT_EQ(Ls[0].From, Dark);
+        EXPECT_EQ(Ls[0].To, TPoint(Right, Dark.Y));
+        EXPECT_EQ(Ls[1].From, Dark);
+        EXPECT_EQ(Ls[1].To, TPoint(Dark.X, Bottom));
+        EXPECT_EQ(Ls[2].From, Light);
+        EXPECT_EQ(Ls[2].To, TPoint(Right, Light.Y));
+        EXPECT_EQ(Ls[3].From, Light);
+        EXPECT_EQ(Ls[3].To, TPoint(Light.X, Bottom));
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(Ls[size_t(i)].Color, COLORREF(0x808080));
+        for (int i = 2; i < 4; ++i) EXPECT_EQ(Ls[size_t(i)].Color, COLORREF(0xC0C0C0));
+        for (int i = 4; i < 6; ++i) EXPECT_EQ(Ls[size_t(i)].Color, ColorToRGB(TColor(0x0000FF)));
     }
 }
 
