@@ -1293,10 +1293,6 @@ void TRpStandardPreview::SaveClick(TObject*) {
     p = RpPrinter();
     if (!p) return;
     String file = dlg->FileName();
-    if (IsFileInUse(file)) {
-        ShowMessage(QStringLiteral("The file is read-only or in use - save abandoned."));
-        return;
-    }
     auto bare = [](String e) {
         e = e.trimmed();
         if (e.startsWith(u'.')) e = e.mid(1);
@@ -1312,6 +1308,11 @@ void TRpStandardPreview::SaveClick(TObject*) {
         file += QStringLiteral(".") + ext;
     }
     ext = bare(ext);
+    // The file written is the one checked: with the extension of the chosen type when it was added.
+    if (IsFileInUse(file)) {
+        ShowMessage(QStringLiteral("The file is read-only or in use - save abandoned."));
+        return;
+    }
     if (ext == QStringLiteral("RPP")) {
         p->Save(file);
         return;
