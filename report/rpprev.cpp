@@ -1114,7 +1114,9 @@ void TRpStandardPreview::PrintClick(TObject*) {
     try {
         if (!RaiseEvent(spPrint, QStringLiteral("Print"))) {
             auto* report = dynamic_cast<TRpReport*>(FPreviewReport.Get());
-            if (!PrintFromPagesFlag && report) {
+            // Pages loaded from a file are the window's own: they print themselves, whatever a
+            // report made since did to the process-wide flag.
+            if (!PrintFromPagesFlag && !FPagesLoaded && report) {
                 const TWeakRef<TCustomRpReport> Printed(report);
                 report->Print();
                 if (Self && Printed && !RpPreview->RpPrinter() && report->RpPrinter())

@@ -2131,6 +2131,42 @@ TEST_F(RpPreviewWindow, LoadThenSaveWritesThePagesShown) {
     Pump();
 }
 
+// A page file loaded into a report's window prints its own pages, also after another report was
+// made meanwhile (another screen opened): the report behind the window is not run again instead.
+TEST_F(RpPreviewWindow, ALoadedPageFilePrintsItsPagesAfterAnotherReportWasMade) {
+    TFakePrinterScope fake;
+    TScriptedResponder R;
+    TResponderScope scope(&R);
+    PreviewFixture F;
+    const String lastMonth = NewFile(u"printed.rpp"_s);
+    F.Report->Prepare();
+    ASSERT_EQ(F.Report->RpPrinter()->PageCount(), 5);
+    F.Report->RpPrinter()->Save(lastMonth);
+    F.Records = 2;  // this month's run makes two pages
+    F.Report->Prepare();
+    TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, F.Report->RpPrinter());
+    W->Show();
+    Pump();
+    R.AnswerDialog([&](TCommonDialog* D) {
+        static_cast<TOpenDialog*>(D)->SetFileName(lastMonth);
+        return true;
+    });
+    ClickTool(W->LoadReport);
+    ASSERT_EQ(W->RpPrinter()->PageCount(), 5);
+    // another screen with a report of its own
+    {
+        TOwned<TRpReport> Other = NewOwned<TRpReport>(nullptr);
+    }
+    const int calls = R.CallCount();
+    ClickTool(W->Print);
+    ASSERT_EQ(fake.Backend.Jobs.size(), 1u);
+    EXPECT_EQ(fake.Backend.Jobs[0].Sheets.size(), 5u) << "the loaded pages, not a new run of the report";
+    EXPECT_EQ(R.CallCount(), calls);
+    EXPECT_EQ(W->RpPrinter()->PageCount(), 5);
+    W->Close();
+    Pump();
+}
+
 // A file that cannot be opened for reading and writing (here a socket, which no one opens as a
 // file) is not saved over: the save is refused with a word, whether the name was typed with its
 // extension or the extension of the chosen type was added to it.
