@@ -1114,7 +1114,9 @@ void TRpStandardPreview::PrintClick(TObject*) {
     try {
         if (!RaiseEvent(spPrint, QStringLiteral("Print"))) {
             auto* report = dynamic_cast<TRpReport*>(FPreviewReport.Get());
-            if (!PrintFromPagesFlag && report) {
+            // Pages loaded from a file are the window's own: they print themselves, whatever a
+            // report made since did to the process-wide flag.
+            if (!PrintFromPagesFlag && !FPagesLoaded && report) {
                 const TWeakRef<TCustomRpReport> Printed(report);
                 report->Print();
                 if (Self && Printed && !RpPreview->RpPrinter() && report->RpPrinter())
@@ -1293,10 +1295,6 @@ void TRpStandardPreview::SaveClick(TObject*) {
     p = RpPrinter();
     if (!p) return;
     String file = dlg->FileName();
-    if (IsFileInUse(file)) {
-        ShowMessage(QStringLiteral("The file is read-only or in use - save abandoned."));
-        return;
-    }
     auto bare = [](String e) {
         e = e.trimmed();
         if (e.startsWith(u'.')) e = e.mid(1);
@@ -1312,6 +1310,11 @@ void TRpStandardPreview::SaveClick(TObject*) {
         file += QStringLiteral(".") + ext;
     }
     ext = bare(ext);
+    // The file written is the one checked: with the extension of the chosen type when it was added.
+    if (IsFileInUse(file)) {
+        ShowMessage(QStringLiteral("The file is read-only or in use - save abandoned."));
+        return;
+    }
     if (ext == QStringLiteral("RPP")) {
         p->Save(file);
         return;

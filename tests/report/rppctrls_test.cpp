@@ -21,6 +21,7 @@
 #include "report/rplabels.h"
 #include "report/rpreport.h"
 #include "report/rpshapes.h"
+#include "report/rptypes.h"
 #include "tests/report/rpprintables_support.h"
 
 #include <gtest/gtest.h>
@@ -989,6 +990,66 @@ TEST(RpPGridPrint, BottomAlignedTextsKeepTheirPlaceAtAnyPrinterResolution) {
     EXPECT_NEAR(Rooms[1], Rooms[0], 4);
 }
 
+// Records the texts a page plays with the font each is drawn in.
+class TGridPlayedTexts : public TMeasureDC {
+public:
+    std::vector<TLogFont> Fonts;
+    void ExtTextOut(int, int, unsigned, const TRect*, const String&, const int*) override { Fonts.push_back(Font()); }
+};
+
+// A cell's text stands where its alignment (its own, or the grid's for none) puts it inside the
+// clipped cell; a right-aligned italic text keeps a blank's width from the edge, measured in the
+// font the alignment is taken in (the grid's for a cell of the grid's font), while the text is
+// drawn in the cell's own font.
+TEST(RpPGridPrint, CellTextsStandByTheirAlignmentInsideTheCell) {
+    struct TCase {
+        const char* What;
+        THorizAlignment GridHoriz, CellHoriz;
+        TVertAlignment Vert;
+        bool GridItalic, CellItalic;
+        int DX, DY;  // from the clipped cell's left (right, centre) and top
+        enum { Left, Centre, Right } From;
+    };
+    constexpr int Blank = 7, TextHeight = 12;
+    const TCase Cases[] = {
+        {"none", haNone, haNone, vaNone, false, false, 0, 0, TCase::Left},
+        {"left", haLeft, haNone, vaTop, false, false, 0, 0, TCase::Left},
+        {"centre", haCenter, haNone, vaNone, false, false, 0, 0, TCase::Centre},
+        {"right", haRight, haNone, vaNone, false, false, 0, 0, TCase::Right},
+        {"the cell's own before the grid's", haRight, haCenter, vaNone, false, false, 0, 0, TCase::Centre},
+        {"italic right", haRight, haNone, vaNone, true, false, -Blank, 0, TCase::Right},
+        {"the cell's italic under the grid's font", haRight, haNone, vaNone, false, true, 0, 0, TCase::Right},
+        {"middle", haNone, haNone, vaCenter, false, false, 0, -1, TCase::Left},
+        {"bottom", haNone, haNone, vaBottom, false, false, 0, -2, TCase::Left},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.What);
+        GridPrint F;
+        F.Report->CharWidth = Blank;
+        F.Report->CharHeight = TextHeight;
+        F.G->SetCellHorizAlignment(C.GridHoriz);
+        F.G->SetCellVertAlignment(C.Vert);
+        if (C.GridItalic) F.G->Font()->SetStyle({fsItalic});
+        TRpPGridCell* Cell = F.G->Cells(0, 0);
+        Cell->HorizAlignment = C.CellHoriz;
+        if (C.CellItalic) Cell->Font()->SetStyle({fsItalic});
+        F.PrintOnce();
+        const auto Texts = F.Report->PageTexts(0);
+        ASSERT_EQ(Texts.size(), 9u);
+        const TRect K = Texts[0].Rect;
+        const int X0 = C.From == TCase::Left ? K.Left : C.From == TCase::Right ? K.Right : (K.Left + K.Right) / 2;
+        // middle (-1) and bottom (-2): half and all of the room the text leaves in the cell
+        const int Room = K.Height() - TextHeight;
+        const int Y0 = K.Top + (C.DY == -1 ? Room / 2 : C.DY == -2 ? Room : 0);
+        EXPECT_NEAR(Texts[0].Reference.X, X0 + C.DX, 1);
+        EXPECT_NEAR(Texts[0].Reference.Y, Y0, 1);
+        TGridPlayedTexts Played;
+        ASSERT_TRUE(PlayEnhMetaFile(&Played, F.Report->Pages[0], TRect(0, 0, 800, 1100)));
+        ASSERT_EQ(Played.Fonts.size(), 9u);
+        EXPECT_EQ(bool(Played.Fonts[0].lfItalic), C.CellItalic);
+    }
+}
+
 // ---- the check box -------------------------------------------------------------------------------
 
 TEST(RpPCheckBox, ANewBoxIsAFramedCheckedCross) {
@@ -1057,6 +1118,66 @@ TEST(RpPCheckBox, SymbolsByStateAndKind) {
         B->Print(0, 0);
         F.Report->EndDocument();
         EXPECT_EQ(F.Report->CountRecords(0, EMR_LINETO), C.SymbolLines) << int(C.Kind) << C.Checked;
+    }
+}
+
+// Records the lines a page plays with the pen colour of each.
+class TPlayedLines : public TMeasureDC {
+public:
+    struct TLine {
+        TPoint From, To;
+        COLORREF Color;
+    };
+    std::vector<TLine> Lines;
+    void LineTo(const TPoint& P) override {
+        Lines.push_back({PenPos(), P, Pen().lopnColor});
+        TMeasureDC::LineTo(P);
+    }
+};
+
+// The sunken inner edge: a grey line along the top and the left inside the frame's width, and a
+// light one a pixel further in; it is drawn with the frame sides off too, and the box's own pen
+// draws the mark after it.
+TEST(RpPCheckBox, TheSunkenEdgeRunsInsideTheFrameWidth) {
+    for (const int FrameWidth : {0, 2}) {
+        SCOPED_TRACE(FrameWidth);
+        TPrintableFixture F;
+        auto B = F.Add<TRpPCheckBox>("B");
+        B->SetBounds(20, 10, 17, 17);
+        for (int i = 0; i < 4; ++i) B->Frame()->SetSide(i, false);
+        B->Frame()->SetWidth(FrameWidth);
+        B->Pen()->SetColor(TColor(0x0000FF));
+        B->SetCtl3D(true);
+        F.Report->BeginDocument();
+        B->Prepare();
+        B->Print(0, 0);
+        B->Unprepare();
+        TRpPrinter* P = F.Report->Printer();
+        const Extended L = B->Size()->NativeLeft(), T = B->Size()->NativeTop();
+        const Extended W = B->Size()->NativeWidth(), H = B->Size()->NativeHeight();
+        const Extended D = Extended(FrameWidth) * 254 / ScreenDpi(), D1 = Extended(FrameWidth + 1) * 254 / ScreenDpi();
+        const TPoint Dark(P->XPos(L + D), P->YPos(T + D)), Light(P->XPos(L + D1), P->YPos(T + D1));
+        const int Right = P->XPos(L + W - D), Bottom = P->YPos(T + H - D);
+        // played at the page's own size
+        const TRect Page(0, 0, P->XSize(P->PaperWidthValue()), P->YSize(P->PaperLengthValue()));
+        F.Report->EndDocument();
+        TPlayedLines Played;
+        ASSERT_TRUE(PlayEnhMetaFile(&Played, F.Report->Pages[0], Page));
+        // the edge's four lines, then the cross's two
+        ASSERT_EQ(Played.Lines.size(), 6u);
+        EXPECT_EQ(Light.X - Dark.X, 1);
+        const auto& Ls = Played.Lines;
+        EXPECT_EQ(Ls[0].From, Dark);
+        EXPECT_EQ(Ls[0].To, TPoint(Right, Dark.Y));
+        EXPECT_EQ(Ls[1].From, Dark);
+        EXPECT_EQ(Ls[1].To, TPoint(Dark.X, Bottom));
+        EXPECT_EQ(Ls[2].From, Light);
+        EXPECT_EQ(Ls[2].To, TPoint(Right, Light.Y));
+        EXPECT_EQ(Ls[3].From, Light);
+        EXPECT_EQ(Ls[3].To, TPoint(Light.X, Bottom));
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(Ls[size_t(i)].Color, COLORREF(0x808080));
+        for (int i = 2; i < 4; ++i) EXPECT_EQ(Ls[size_t(i)].Color, COLORREF(0xC0C0C0));
+        for (int i = 4; i < 6; ++i) EXPECT_EQ(Ls[size_t(i)].Color, ColorToRGB(TColor(0x0000FF)));
     }
 }
 

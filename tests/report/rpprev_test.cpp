@@ -38,6 +38,13 @@
 #include "support/report_page.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <QCoreApplication>
 #include <QScreen>
 #include <QDialog>
@@ -2121,6 +2128,89 @@ TEST_F(RpPreviewWindow, LoadThenSaveWritesThePagesShown) {
     EXPECT_TRUE(R.LastCall().Text.contains(u"stored pages"_s)) << R.LastCall().Text.toStdString();
     EXPECT_FALSE(R.LastCall().Text.contains(u"no export filter"_s));
     W2->Close();
+    Pump();
+}
+
+// A page file loaded into a report's window prints its own pages, also after another report was
+// made meanwhile (another screen opened): the report behind the window is not run again instead.
+TEST_F(RpPreviewWindow, ALoadedPageFilePrintsItsPagesAfterAnotherReportWasMade) {
+    TFakePrinterScope fake;
+    TScriptedResponder R;
+    TResponderScope scope(&R);
+    PreviewFixture F;
+    const String lastMonth = NewFile(u"printed.rpp"_s);
+    F.Report->Prepare();
+    ASSERT_EQ(F.Report->RpPrinter()->PageCount(), 5);
+    F.Report->RpPrinter()->Save(lastMonth);
+    F.Records = 2;  // this month's run makes two pages
+    F.Report->Prepare();
+    TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, F.Report->RpPrinter());
+    W->Show();
+    Pump();
+    R.AnswerDialog([&](TCommonDialog* D) {
+        static_cast<TOpenDialog*>(D)->SetFileName(lastMonth);
+        return true;
+    });
+    ClickTool(W->LoadReport);
+    ASSERT_EQ(W->RpPrinter()->PageCount(), 5);
+    // another screen with a report of its own
+    {
+        TOwned<TRpReport> Other = NewOwned<TRpReport>(nullptr);
+    }
+    const int calls = R.CallCount();
+    ClickTool(W->Print);
+    ASSERT_EQ(fake.Backend.Jobs.size(), 1u);
+    EXPECT_EQ(fake.Backend.Jobs[0].Sheets.size(), 5u) << "the loaded pages, not a new run of the report";
+    EXPECT_EQ(R.CallCount(), calls);
+    EXPECT_EQ(W->RpPrinter()->PageCount(), 5);
+    W->Close();
+    Pump();
+}
+
+// A file that cannot be opened for reading and writing (here a socket, which no one opens as a
+// file) is not saved over: the save is refused with a word, whether the name was typed with its
+// extension or the extension of the chosen type was added to it.
+TEST_F(RpPreviewWindow, SavingOverAFileInUseIsRefusedAlsoWhenTheExtensionIsAdded) {
+    TFakePrinterScope fake;
+    TScriptedResponder R;
+    TResponderScope scope(&R);
+    PreviewFixture F;
+    F.Report->Prepare();
+    TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, F.Report->RpPrinter());
+    W->Show();
+    Pump();
+    const String busy = NewFile(u"busy.RPP"_s);
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    struct TCloseSocket {
+        int S;
+        ~TCloseSocket() { ::close(S); }
+    } closeSocket{s};
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(busy);
+    ASSERT_LT(size_t(path.size()), sizeof(a.sun_path));
+    std::memcpy(a.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    ASSERT_TRUE(FileExists(busy));
+
+    for (const String& typed : {busy, busy.chopped(4)}) {
+        SCOPED_TRACE(typed.toStdString());
+        const int before = R.MessageCount();
+        R.AnswerDialog([&](TCommonDialog* D) {
+            auto* S = static_cast<TSaveDialog*>(D);
+            S->SetFileName(typed);
+            S->SetFilterIndex(1);
+            return true;
+        });
+        ClickTool(W->SaveReport);
+        EXPECT_EQ(R.MessageCount(), before + 1);
+        if (R.MessageCount() > before) EXPECT_EQ(R.LastCall().Text, u"The file is read-only or in use - save abandoned."_s);
+        struct stat st {};
+        EXPECT_EQ(::lstat(path.constData(), &st), 0);
+        EXPECT_TRUE(S_ISSOCK(st.st_mode)) << "the file in use is left as it was";
+    }
+    W->Close();
     Pump();
 }
 
