@@ -1038,7 +1038,6 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
         for (size_t i = 0; i < ShownPrintables.size(); ++i)
             if (TRpPrintable* P = ShownPrintables[i]) P->Size()->SetUnits(ShownPrintableUnits[i]);
     };
-    SetUnits(Native);
     // A member of a composite runs on the composite's paper and orientation (its printer's) and
     // gets its own back when its part is done, also after an error.
     struct TOwnPaper {
@@ -1074,6 +1073,7 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
             if (P && !OnReport.count(P.Get())) P->Unprepare();
     };
     try {
+        SetUnits(Native);
         // every dataset of the form that holds the report
         ForEachFormDataSet([this](TDataSet* D) { AddRunDataSet(D); });
         // the background picture: the first picture on the report of the name asked for
@@ -1143,6 +1143,7 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
             EndPage();
             if (FExportFilter) FExportFilter->Finish();
         }
+        RestoreShownUnits();
     } catch (...) {
         if (Mark.ReportFreed()) {
             // Gone with its page printer: only what the report did not own is put right.
@@ -1178,7 +1179,6 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
         FAvailable = true;
         throw;
     }
-    RestoreShownUnits();
     UnpreparePrintables();
     FController->EndRun();
     FFunctions->Unprepare();
