@@ -1006,6 +1006,38 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
     }
     FAvailable = false;
     if (++FBandLayoutSerial == 0) FBandLayoutSerial = 1;
+    // The run's lengths are native units (tenths of a millimetre): its events read and write the
+    // page, the bands and the printables so. Each of them shows its own units again when the run
+    // ends (a band may show other units than the report); one added meanwhile takes the report's.
+    const TRpUnit ShownUnits = FUnits;
+    const TRpUnit ShownPageUnits = FPage->Units();
+    std::vector<TWeakRef<TRpCustomBand>> ShownBands;
+    std::vector<TWeakRef<TRpPrintable>> ShownPrintables;
+    std::vector<TRpUnit> ShownBandUnits, ShownPrintableUnits;
+    auto KeepShown = [&](TRpPrintable* P) {
+        ShownPrintables.emplace_back(P);
+        ShownPrintableUnits.push_back(P->Size()->Units());
+    };
+    for (int i = 0; FBandList && i < FBandList->Count(); ++i) {
+        auto B = static_cast<TRpCustomBand*>(FBandList->Items(i));
+        ShownBands.emplace_back(B);
+        ShownBandUnits.push_back(B->BandUnits());
+        for (int j = 0; j < B->ControlCount(); ++j)
+            if (auto P = dynamic_cast<TRpPrintable*>(B->Controls(j))) KeepShown(P);
+    }
+    for (int j = 0; j < ControlCount(); ++j)
+        if (auto P = dynamic_cast<TRpPrintable*>(Controls(j))) KeepShown(P);
+    auto RestoreShownUnits = [&] {
+        SetUnits(ShownUnits);
+        FPage->SetUnits(ShownPageUnits);
+        for (size_t i = 0; i < ShownBands.size(); ++i)
+            if (TRpCustomBand* B = ShownBands[i]; B && B->Size()) {
+                B->Size()->SetUnits(ShownBandUnits[i]);
+                B->Invalidate();
+            }
+        for (size_t i = 0; i < ShownPrintables.size(); ++i)
+            if (TRpPrintable* P = ShownPrintables[i]) P->Size()->SetUnits(ShownPrintableUnits[i]);
+    };
     // A member of a composite runs on the composite's paper and orientation (its printer's) and
     // gets its own back when its part is done, also after an error.
     struct TOwnPaper {
@@ -1041,6 +1073,7 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
             if (P && !OnReport.count(P.Get())) P->Unprepare();
     };
     try {
+        SetUnits(Native);
         // every dataset of the form that holds the report
         ForEachFormDataSet([this](TDataSet* D) { AddRunDataSet(D); });
         // the background picture: the first picture on the report of the name asked for
@@ -1110,6 +1143,7 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
             EndPage();
             if (FExportFilter) FExportFilter->Finish();
         }
+        RestoreShownUnits();
     } catch (...) {
         if (Mark.ReportFreed()) {
             // Gone with its page printer: only what the report did not own is put right.
@@ -1118,6 +1152,10 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
             throw;
         }
         // the report stays usable after a failed run
+        try {
+            RestoreShownUnits();
+        } catch (...) {
+        }
         if (Prepared) {
             try {
                 UnpreparePrintables();

@@ -1607,6 +1607,71 @@ TEST(RpReport, AFailedRunLeavesTheReportUsable) {
     EXPECT_EQ(F.Run().size(), 1u);
 }
 
+// While the report runs, its event handlers read and write lengths in native units (tenths of a
+// millimetre), as the run's own positions are: the page, the bands and the printables shown in
+// millimetres read natively from the first event to the last, and show millimetres again after
+// the run, also after a run that failed.
+TEST(RpReport, EventsOfARunReadAndWriteLengthsInNativeUnits) {
+    ReportFixture F;
+    F.AddRecords(2);
+    F.Standard();
+    TRpCustomBand* D = F.Report->FirstBand(rbDetail);
+    auto* Field = static_cast<TRpPrintable*>(D->Controls(0));
+    F.Report->SetUnits(MM);
+    ASSERT_EQ(Field->Size()->Units(), MM);
+    // a band showing units of its own shows them again too
+    TRpCustomBand* Summary = F.Report->FirstBand(rbSummary);
+    Summary->SetUnits(Inches);
+    struct Seen {
+        TRpUnit Report, Page, Band, Printable;
+        Extended PageWidth, LeftMargin, BandHeight, FieldWidth, FieldNativeWidth;
+    };
+    std::vector<Seen> Events;
+    auto Look = [&] {
+        Events.push_back({F.Report->ReportUnits(), F.Report->Page()->Units(), D->BandUnits(), Field->Size()->Units(),
+                          F.Report->Page()->Width(), F.Report->Page()->LeftMargin(), D->Size()->Height(),
+                          Field->Size()->Width(), Field->Size()->NativeWidth()});
+    };
+    F.Report->BeforePrint = [&](TObject*, bool&) { Look(); };
+    bool Fail = false;
+    D->BeforePrint = [&](TObject*, bool&) {
+        Look();
+        // a printable placed by the handler is placed in native units
+        Field->Size()->SetLeft(300);
+        if (Fail) throw Exception(u"broken"_s);
+    };
+    F.Report->OnEndPage = [&](TObject*) { Look(); };
+    Field->Size()->SetLeft(0);
+    F.Run();
+    ASSERT_EQ(Events.size(), 4u);  // the report's, two records', the page's end
+    for (size_t i = 1; i < Events.size(); ++i) {
+        const Seen& E = Events[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(E.Report, Native);
+        EXPECT_EQ(E.Page, Native);
+        EXPECT_EQ(E.Band, Native);
+        EXPECT_EQ(E.Printable, Native);
+        EXPECT_NEAR(double(E.PageWidth), 2100, 1e-6);
+        EXPECT_NEAR(double(E.LeftMargin), 100, 1e-6);
+        EXPECT_NEAR(double(E.BandHeight), 100, 1e-6);
+        EXPECT_NEAR(double(E.FieldWidth), double(E.FieldNativeWidth), 1e-6);
+    }
+    auto ShowsMillimetres = [&] {
+        EXPECT_EQ(F.Report->ReportUnits(), MM);
+        EXPECT_EQ(F.Report->Page()->Units(), MM);
+        EXPECT_EQ(D->BandUnits(), MM);
+        EXPECT_EQ(Field->Size()->Units(), MM);
+        EXPECT_NEAR(double(F.Report->Page()->Width()), 210, 1e-6);
+        EXPECT_NEAR(double(Field->Size()->Left()), 30, 1e-6);
+        EXPECT_EQ(Summary->BandUnits(), Inches);
+        EXPECT_EQ(static_cast<TRpPrintable*>(Summary->Controls(0))->Size()->Units(), Inches);
+    };
+    ShowsMillimetres();
+    Fail = true;
+    EXPECT_THROW(F.Report->Prepare(), Exception);
+    ShowsMillimetres();
+}
+
 TEST(RpReport, CircularLinksAreRefused) {
     ReportFixture F;
     TRpBand* A = F.Band(rbDetail, String());
