@@ -490,6 +490,7 @@ void TForm1::EditCurrentRecord() {
     else Form11->Edit5->Clear();
     Form11->Edit5->SetEnabled(coloured);
     Form11->Label6->SetEnabled(coloured);
+    Form11->ColourAsked = coloured;
 
     Form11->ShowModal();
     // back to the record shown, wherever the list's order by name puts it after the card's save

@@ -410,6 +410,7 @@ TEST_F(RecordCommandsTest, EditFillsTheCardAndKeepsTheRow) {
         const int row = q->RecNo();
         Responder.AnswerModal([&](TCustomForm*) {
             EXPECT_EQ(Form11->Tag(), 2);
+            EXPECT_TRUE(Form11->Edit5->Enabled());  // a paint operation: its colour is asked
             EXPECT_EQ(Form11->Caption(), QStringLiteral("Изменение данных о позиции (11)"));
             EXPECT_EQ(Form11->Edit7->Text(), QStringLiteral("1,2346"));
             EXPECT_EQ(Form11->Edit9->Text(), QStringLiteral("3,7037"));
@@ -432,24 +433,45 @@ TEST_F(RecordCommandsTest, EditFillsTheCardAndKeepsTheRow) {
         EXPECT_EQ(q->RecNo(), row);
         EXPECT_EQ(Form1->DateT->Date(), June(3));
 
-        // an operation without paint: no colour
+        // an operation without paint: no colour, and none asked, in an edit as in a copy (the
+        // card shown does not ask it again); "Новый" asks it again
         ASSERT_TRUE(q->Locate(QStringLiteral("id"), plain, {}));
         Form11->SetTag(0);
         String colour = QStringLiteral("x");
-        Responder.AnswerModal([&](TCustomForm*) { colour = Form11->Edit5->Text(); });
+        bool asked = true, labelled = true, askedByNew = false;
+        const auto plainShown = [&](TCustomForm*) {
+            colour = Form11->Edit5->Text();
+            asked = Form11->Edit5->Enabled();
+            labelled = Form11->Label6->Enabled();
+        };
+        Responder.AnswerModal(plainShown);
         Click(Form1->Button2);
         EXPECT_EQ(colour, String());
+        EXPECT_FALSE(asked);
+        EXPECT_FALSE(labelled);
+        asked = labelled = true;
+        Responder.AnswerModal([&](TCustomForm* F) {
+            plainShown(F);
+            Click(Form11->Button8);
+            askedByNew = Form11->Edit5->Enabled() && Form11->Label6->Enabled();
+        });
+        Form1->N21Click(Form1->N21);
+        EXPECT_FALSE(asked);
+        EXPECT_FALSE(labelled);
+        EXPECT_TRUE(askedByNew);
 
         // a colour typed for an operation without paint is shown and kept by a correction of the hours
         ASSERT_TRUE(q->Locate(QStringLiteral("id"), typed, {}));
         Form11->SetTag(0);
         Responder.AnswerModal([&](TCustomForm*) {
             colour = Form11->Edit5->Text();
+            asked = Form11->Edit5->Enabled();
             Form11->Edit6->SetText(QStringLiteral("3"));
             Click(Form11->Button1);
         });
         Click(Form1->Button2);
         EXPECT_EQ(colour, QStringLiteral("7"));
+        EXPECT_TRUE(asked);
         EXPECT_EQ(Db().Value("select color || ' ' || time from accounts_dep.smena where id=" + std::to_string(typed)), "7 3");
 
         // an empty list: nothing opens
