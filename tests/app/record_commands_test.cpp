@@ -474,6 +474,27 @@ TEST_F(RecordCommandsTest, EditFillsTheCardAndKeepsTheRow) {
         EXPECT_TRUE(asked);
         EXPECT_EQ(Db().Value("select color || ' ' || time from accounts_dep.smena where id=" + std::to_string(typed)), "7 3");
 
+        // a product whose mark names paint: the save asks a colour, so the card shows and asks it
+        Db().Exec("update cmn_gds_and_srv.gds_and_srv set s_caption='Краска-ТП' where id=8;"
+                  "insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, \"time\", vvod, ok, prize) "
+                  "values (13, 8, 43, 20, 4, 0, '2025-06-03', 1, 0, 5, '2025-06-03', 'no', 0)");
+        const int marked = std::stoi(Db().Value("select id from accounts_dep.smena where o_id=43 and data='2025-06-03'"));
+        Click(Form1->Button8);
+        ASSERT_TRUE(q->Locate(QStringLiteral("id"), marked, {}));
+        Form11->SetTag(0);
+        Responder.Clear();
+        Responder.AnswerModal([&](TCustomForm*) {
+            colour = Form11->Edit5->Text();
+            asked = Form11->Edit5->Enabled();
+            Form11->Edit6->SetText(QStringLiteral("4"));
+            Click(Form11->Button1);
+        });
+        Click(Form1->Button2);
+        EXPECT_EQ(colour, QStringLiteral("0"));
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(Responder.CallCount(), 1) << "no message: the edit is saved";
+        EXPECT_EQ(Db().Value("select color || ' ' || time from accounts_dep.smena where id=" + std::to_string(marked)), "0 4");
+
         // an empty list: nothing opens
         Form1->DateT->SetDate(June(20));
         Form1->DateTChange(Form1->DateT);
