@@ -484,12 +484,15 @@ void TForm1::EditCurrentRecord() {
     Form11->ShownRecordKnown = true;
     // A record of an operation without paint may carry a colour typed in the card: it is shown, so
     // that a correction of another field saves it again instead of turning it to none.
-    const bool paint = IsPaintOperation(kind);
+    // The colour is asked where the card's save asks it: a paint operation, or a product whose
+    // mark names paint (the save reads the card's operation text).
+    const bool paint = IsPaintOperation(kind) || IsPaintOperation(Form11->Edit2->Text());
     const bool coloured = paint || field("color")->AsInteger() != 0;
     if (coloured) Form11->Edit5->SetText(field("color")->AsString());
     else Form11->Edit5->Clear();
     Form11->Edit5->SetEnabled(coloured);
     Form11->Label6->SetEnabled(coloured);
+    Form11->ColourAsked = coloured;
 
     Form11->ShowModal();
     // back to the record shown, wherever the list's order by name puts it after the card's save

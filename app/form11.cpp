@@ -157,7 +157,14 @@ void TForm11::EnterHelperStage() {
     CheckBox1->SetEnabled(true);
 }
 
-void TForm11::FormActivate(TObject*) { EnterEntryStage(); }
+void TForm11::FormActivate(TObject*) {
+    EnterEntryStage();
+    // the record's colour rule, which the edit applied before showing the card, stays
+    if (Tag() == 2 || Tag() == 3) {
+        Edit5->SetEnabled(ColourAsked);
+        Label6->SetEnabled(ColourAsked);
+    }
+}
 
 void TForm11::ShowBasePrice() {
     // The operation's row is looked up, not taken from where the operations list was left: a list

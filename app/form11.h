@@ -76,6 +76,9 @@ public:
     // a save over another client's change since then is refused.
     TProductionRecord ShownRecord;
     bool ShownRecordKnown = false;
+    // A card filled from a record (an edit or a copy) asks the colour when the record's operation
+    // is a paint one or the record carries a colour; the card's activation keeps it so.
+    bool ColourAsked = true;
 
     // ---- handlers
     void FormActivate(TObject* Sender);

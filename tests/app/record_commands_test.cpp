@@ -410,6 +410,7 @@ TEST_F(RecordCommandsTest, EditFillsTheCardAndKeepsTheRow) {
         const int row = q->RecNo();
         Responder.AnswerModal([&](TCustomForm*) {
             EXPECT_EQ(Form11->Tag(), 2);
+            EXPECT_TRUE(Form11->Edit5->Enabled());  // a paint operation: its colour is asked
             EXPECT_EQ(Form11->Caption(), QStringLiteral("Изменение данных о позиции (11)"));
             EXPECT_EQ(Form11->Edit7->Text(), QStringLiteral("1,2346"));
             EXPECT_EQ(Form11->Edit9->Text(), QStringLiteral("3,7037"));
@@ -432,25 +433,67 @@ TEST_F(RecordCommandsTest, EditFillsTheCardAndKeepsTheRow) {
         EXPECT_EQ(q->RecNo(), row);
         EXPECT_EQ(Form1->DateT->Date(), June(3));
 
-        // an operation without paint: no colour
+        // an operation without paint: no colour, and none asked, in an edit as in a copy (the
+        // card shown does not ask it again); "Новый" asks it again
         ASSERT_TRUE(q->Locate(QStringLiteral("id"), plain, {}));
         Form11->SetTag(0);
         String colour = QStringLiteral("x");
-        Responder.AnswerModal([&](TCustomForm*) { colour = Form11->Edit5->Text(); });
+        bool asked = true, labelled = true, askedByNew = false;
+        const auto plainShown = [&](TCustomForm*) {
+            colour = Form11->Edit5->Text();
+            asked = Form11->Edit5->Enabled();
+            labelled = Form11->Label6->Enabled();
+        };
+        Responder.AnswerModal(plainShown);
         Click(Form1->Button2);
         EXPECT_EQ(colour, String());
+        EXPECT_FALSE(asked);
+        EXPECT_FALSE(labelled);
+        asked = labelled = true;
+        Responder.AnswerModal([&](TCustomForm* F) {
+            plainShown(F);
+            Click(Form11->Button8);
+            askedByNew = Form11->Edit5->Enabled() && Form11->Label6->Enabled();
+        });
+        Form1->N21Click(Form1->N21);
+        EXPECT_FALSE(asked);
+        EXPECT_FALSE(labelled);
+        EXPECT_TRUE(askedByNew);
 
         // a colour typed for an operation without paint is shown and kept by a correction of the hours
         ASSERT_TRUE(q->Locate(QStringLiteral("id"), typed, {}));
         Form11->SetTag(0);
         Responder.AnswerModal([&](TCustomForm*) {
             colour = Form11->Edit5->Text();
+            asked = Form11->Edit5->Enabled();
             Form11->Edit6->SetText(QStringLiteral("3"));
             Click(Form11->Button1);
         });
         Click(Form1->Button2);
         EXPECT_EQ(colour, QStringLiteral("7"));
+        EXPECT_TRUE(asked);
         EXPECT_EQ(Db().Value("select color || ' ' || time from accounts_dep.smena where id=" + std::to_string(typed)), "7 3");
+
+        // a product whose mark names paint: the save asks a colour, so the card shows and asks it
+        Db().Exec("update cmn_gds_and_srv.gds_and_srv set s_caption='Краска-ТП' where id=8;"
+                  "insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, \"time\", vvod, ok, prize) "
+                  "values (13, 8, 43, 20, 4, 0, '2025-06-03', 1, 0, 5, '2025-06-03', 'no', 0)");
+        const int marked = std::stoi(Db().Value("select id from accounts_dep.smena where o_id=43 and data='2025-06-03'"));
+        Click(Form1->Button8);
+        ASSERT_TRUE(q->Locate(QStringLiteral("id"), marked, {}));
+        Form11->SetTag(0);
+        Responder.Clear();
+        Responder.AnswerModal([&](TCustomForm*) {
+            colour = Form11->Edit5->Text();
+            asked = Form11->Edit5->Enabled();
+            Form11->Edit6->SetText(QStringLiteral("4"));
+            Click(Form11->Button1);
+        });
+        Click(Form1->Button2);
+        EXPECT_EQ(colour, QStringLiteral("0"));
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(Responder.CallCount(), 1) << "no message: the edit is saved";
+        EXPECT_EQ(Db().Value("select color || ' ' || time from accounts_dep.smena where id=" + std::to_string(marked)), "0 4");
 
         // an empty list: nothing opens
         Form1->DateT->SetDate(June(20));
