@@ -191,7 +191,28 @@ TEST_F(GridFreedByHandler, FreedByAHandlerWhileItsCellsArePainted) {
          [](TDBGridVz* g, std::function<void()> act) {
              g->OnDrawColumnCell = [act](TObject*, const TRect&, int, TColumnVz*, TGridDrawState) { act(); };
          }},
-    };
+        {"a title's button parameters",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->OnGetBtnParams = [act](TObject*, TColumnVz*, TFont*, TColor&, TSortMarkerVz&, bool) { act(); };
+         }},
+        {"a title's parameters",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->OnGetTitleParams = [act](TCustomDBGridVz*, TDBGridDrawTitleCellParamsVz*) { act(); };
+         }},
+        {"a title drawn by the application",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->OnDrawTitleCell = [act](TCustomDBGridVz*, TCanvas*, const TRect&, TDBGridDrawTitleCellParamsVz*,
+                                        bool&) { act(); };
+         }},
+        {"a super-title's parameters",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->Columns()->Items(1)->Title()->SetCaption(u"Изделие|Наименование"_S);
+             g->Columns()->Items(2)->Title()->SetCaption(u"Изделие|Сумма"_S);
+             g->SetUseMultiTitle(true);
+             Application->ProcessMessages();
+             g->OnGetTitleParams = [act](TCustomDBGridVz*, TDBGridDrawTitleCellParamsVz* P) {
+                 if (!P->Column) act();
+             };
     for (const Event& e : events) {
         SCOPED_TRACE(e.What);
         Remake();
