@@ -11,6 +11,9 @@
 #include "grid/dbgrid/footersvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "platform/gui/hints.h"
+#include "support/input.h"
+
+#include <QPointer>
 
 #include <functional>
 #include <vector>
@@ -213,6 +216,19 @@ TEST_F(GridFreedByHandler, FreedByAHandlerWhileItsCellsArePainted) {
              g->OnGetTitleParams = [act](TCustomDBGridVz*, TDBGridDrawTitleCellParamsVz* P) {
                  if (!P->Column) act();
              };
+         }},
+        {"a super-title drawn by the application",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->Columns()->Items(1)->Title()->SetCaption(u"Изделие|Наименование"_S);
+             g->Columns()->Items(2)->Title()->SetCaption(u"Изделие|Сумма"_S);
+             g->SetUseMultiTitle(true);
+             Application->ProcessMessages();
+             g->OnDrawTitleCell = [act](TCustomDBGridVz*, TCanvas*, const TRect&, TDBGridDrawTitleCellParamsVz* P,
+                                        bool&) {
+                 if (!P->Column) act();
+             };
+         }},
+    };
     for (const Event& e : events) {
         SCOPED_TRACE(e.What);
         Remake();
@@ -457,6 +473,94 @@ TEST_F(GridFreedByHandler, FreedWhileItsFilterRowListIsFilled) {
         EXPECT_FALSE(editAlive) << "the editor went with the grid";
         center->OnFillSTFilterListValues = was;
         ExpectGoneAndTableSound(alive);
+    }
+}
+
+// An item of the filter row's list runs its command as the list closes on it, at Ctrl+Space in
+// the open list, or (a value) clicked or dragged over in the list: the command applies the filters, and a handler run by applying (the grid's, or
+// the data source's as the table filters) may free the grid, the row and its editor with it.
+// Nothing of them is touched after that.
+TEST_F(GridFreedByHandler, FreedByAnItemRunFromItsFilterRowList) {
+    enum TRun { CloseOnIt, CtrlSpace, Click, Drag };
+    enum TBy { GridApply, SourceChange };
+    struct Case {
+        const char* What;
+        TRun Run;
+        int Command;  // a command of the list, -1 for a value
+        bool Instant;
+        TBy By;
+    };
+    const Case cases[] = {
+        {"the apply command picked", CloseOnIt, ptFilterApply, false, GridApply},
+        {"the clear command picked", CloseOnIt, ptFilterSpecItemClearFilter, false, GridApply},
+        {"the all command picked, applying at once", CloseOnIt, ptFilterSpecItemAll, true, GridApply},
+        {"a value picked, applying at once", CloseOnIt, -1, true, GridApply},
+        {"a value picked, the table filtered at once", CloseOnIt, -1, true, SourceChange},
+        {"a value checked by Ctrl+Space, applying at once", CtrlSpace, -1, true, GridApply},
+        {"a value checked by Ctrl+Space, the table filtered at once", CtrlSpace, -1, true, SourceChange},
+        {"a value clicked, applying at once", Click, -1, true, GridApply},
+        {"two values dragged over, the table filtered at once", Drag, -1, true, SourceChange},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Remake();
+        G->STFilter()->SetLocation(stflUnderTitleFilterVz);
+        G->STFilter()->SetInstantApply(c.Instant);
+        G->STFilter()->SetVisible(true);
+        Application->ProcessMessages();
+        ASSERT_TRUE(G->CanEditColumnFilter(1));
+        G->StartFilterEdit(1);
+        Application->ProcessMessages();
+        TInplaceFilterEditVz* edit = G->FilterRow()->FilterEdit();
+        ASSERT_NE(edit, nullptr);
+        edit->DropDown();
+        Application->ProcessMessages();
+        ASSERT_TRUE(edit->ListVisible());
+        int index = -1;
+        for (int i = 0; i < edit->Items()->Count() && index < 0; ++i) {
+            TObject* item = edit->Items()->Objects(i);
+            auto* spec = dynamic_cast<TPopupListboxItemVzSpec*>(item);
+            if (c.Command < 0 ? dynamic_cast<TPopupListboxItemVzData*>(item) != nullptr
+                              : spec && spec->Type() == c.Command)
+                index = i;
+        }
+        ASSERT_GE(index, 0) << "the item is in the list";
+        edit->PopupListbox()->SetItemIndex(index);
+        const TWeakRef<TDBGridVz> alive(G);
+        const TWeakRef<TInplaceFilterEditVz> editAlive(edit);
+        const QPointer<QWidget> editWindow(edit->Handle());
+        int runs = 0;
+        auto act = [&] {
+            if (runs++ == 0) FreeGrid();
+        };
+        if (c.By == GridApply) G->OnApplyFilter = [&](TObject*) { act(); };
+        else Src->OnDataChange = [&](TObject*, TField*) { act(); };
+        TCustomListboxVz* list = edit->PopupListbox()->ListGrid();
+        TPopupListboxItemVzData* value = STFilterListItemDataVz();
+        switch (c.Run) {
+        case CloseOnIt: edit->CloseUp(true); break;
+        case CtrlSpace: sdelka::test::SendKey(editWindow, Qt::Key_Space, Qt::ControlModifier, u" "_S); break;
+        case Click:
+            value->MouseDown(list, index, TPoint(), mbLeft, TShiftState());
+            value->MouseUp(list, index, TPoint(), mbLeft, TShiftState());
+            break;
+        case Drag:
+            ASSERT_LT(index + 1, edit->Items()->Count());
+            value->MouseDown(list, index, TPoint(), mbLeft, TShiftState());
+            value->MouseMove(list, index + 1, TPoint(), TShiftState());
+            value->MouseUp(list, index + 1, TPoint(), mbLeft, TShiftState());
+            break;
+        }
+        Src->OnDataChange = nullptr;
+        EXPECT_GE(runs, 1) << "the handler ran";
+        EXPECT_FALSE(editAlive) << "the editor went with the grid";
+        // The table is left filtered as the grid went, with no read left entered.
+        Application->ProcessMessages();
+        EXPECT_FALSE(alive);
+        EXPECT_FALSE(T->InstantReadMode());
+        EXPECT_THROW(T->InstantReadLeave(), Exception) << "no read left over";
+        T->First();
+        EXPECT_GE(T->RecordCount(), 1);
     }
 }
 
