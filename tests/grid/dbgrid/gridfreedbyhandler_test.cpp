@@ -10,6 +10,7 @@
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/footersvz.h"
 #include "grid/dbgrid/gridcentervz.h"
+#include "grid/dbgrid/grouppanelfeaturevz.h"
 #include "platform/gui/hints.h"
 #include "support/input.h"
 
@@ -33,11 +34,13 @@ public:
     void ExecuteNomodal(const TRect&, TControl*, TDropDownAlign, TDynVarsVz* DynParams, TDropDownFormSysParams* SysParams,
                         TDropDownFormCallbackProcVz CallbackProc) override {
         ++Shown;
-        CallbackProc(this, false, DynParams, SysParams);
+        CallbackProc(this, Accept, DynParams, SysParams);
     }
     void Close() override {}
     void SetReadOnly(bool) override {}
     int Shown = 0;
+    // The list is closed taken (OK) rather than cancelled.
+    bool Accept = false;
 
 private:
     TOwned<TStringList> FBase = NewOwned<TStringList>();
@@ -561,6 +564,59 @@ TEST_F(GridFreedByHandler, FreedByAnItemRunFromItsFilterRowList) {
         EXPECT_THROW(T->InstantReadLeave(), Exception) << "no read left over";
         T->First();
         EXPECT_GE(T->RecordCount(), 1);
+    }
+}
+
+// A grouping panel box's filter button drops its column's list down: the list's filling handler,
+// or applying the list taken (at once, or after it), may free the grid. The press ends there.
+TEST_F(GridFreedByHandler, FreedByItsGroupPanelBoxFilterButton) {
+    TOwned<TTitleFilterFormStub> form(New<TTitleFilterFormStub>(nullptr));
+    const TDBGridTitleFilterFormRoutineVz was = DBGridTitleFilterFormRoutine;
+    DBGridTitleFilterFormRoutine = [&form]() -> TCustomForm* { return form.get(); };
+    struct TRestore {
+        const TDBGridTitleFilterFormRoutineVz& Was;
+        ~TRestore() { DBGridTitleFilterFormRoutine = Was; }
+    } restore{was};
+    enum TBy { FillList, GridApply };
+    struct Case {
+        const char* What;
+        TBy By;
+        bool Accept;
+        bool Instant;
+    };
+    const Case cases[] = {
+        {"the list's filling handler", FillList, false, false},
+        {"the list taken, applied at once", GridApply, true, true},
+        {"the list taken, applied after it", GridApply, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Remake();
+        form->Accept = c.Accept;
+        form->Shown = 0;
+        G->DataGrouping()->SetGroupPanelVisible(true);
+        G->STFilter()->SetLocation(stflInTitleFilterVz);
+        G->STFilter()->SetFilterButtonDrawTime(fbdtAlwaysVz);
+        G->STFilter()->SetInstantApply(c.Instant);
+        G->STFilter()->SetVisible(true);
+        G->UpdateGroupPanel();
+        Application->ProcessMessages();
+        TRect button;
+        ASSERT_TRUE(G->GroupPanel()->FilterButtonRect(0, button));
+        const QPoint on((button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2);
+        const TWeakRef<TDBGridVz> alive(G);
+        const QPointer<QWidget> window(G->Handle());
+        int runs = 0;
+        auto act = [&] {
+            if (runs++ == 0) FreeGrid();
+        };
+        if (c.By == FillList) G->OnFillSTFilterListValues = [&](TCustomDBGridVz*, TColumnVz*, TStrings*, bool&) { act(); };
+        else G->OnApplyFilter = [&](TObject*) { act(); };
+        sdelka::test::SendMouse(window, QEvent::MouseButtonPress, on);
+        if (window) sdelka::test::SendMouse(window, QEvent::MouseButtonRelease, on);
+        EXPECT_EQ(runs, 1) << "the handler ran once";
+        EXPECT_EQ(form->Shown, c.By == FillList ? 0 : 1);
+        ExpectGoneAndTableSound(alive);
     }
 }
 
