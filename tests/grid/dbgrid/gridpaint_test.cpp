@@ -113,7 +113,8 @@ TEST_F(GridPaint, TitlesWithSortMarkersOnOneAndTwoLevels) {
 
 // A super-title is painted, and OnDrawTitleCell fired for it, once in a paint however many of its
 // columns show; scrolled partly out on the left it is still painted once, its shown part whole
-// and nothing of it over the indicator; over a frozen column and scrolling ones each part shows.
+// and nothing of it over the indicator; over a frozen column and scrolling ones each part shows;
+// read right to left the same holds, mirrored.
 TEST_F(GridPaint, ASuperTitleIsPaintedOncePerPaint) {
     Customise(G);
     for (int i = 0; i < 10; ++i) {
@@ -168,6 +169,19 @@ TEST_F(GridPaint, ASuperTitleIsPaintedOncePerPaint) {
     EXPECT_LE(drawn[u"Смена 1"_S], 2) << "at most once over each part";
     for (int c : {0, 2, 3}) EXPECT_GT(yellowIn(img, bandOf(c)), bandOf(c).Width() * bandOf(c).Height() / 2) << c;
     EXPECT_EQ(yellowIn(img, corner), 0);
+
+    // Read right to left the same, mirrored.
+    G->SetFrozenCols(0);
+    G->SetBiDiMode(bdRightToLeft);
+    Application->ProcessMessages();
+    G->SetLeftCol(G->DataColToGridCol(2));
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->UseRightToLeftAlignment());
+    img = paint();
+    Save(img, "super-title-rtl.png");
+    EXPECT_EQ(drawn[u"Смена 1"_S], 1);
+    for (int c = 2; c < 4; ++c) EXPECT_GT(yellowIn(img, bandOf(c)), bandOf(c).Width() * bandOf(c).Height() / 2) << c;
+    EXPECT_EQ(yellowIn(img, G->CellRect(0, 0)), 0);
 }
 
 // A title with an image from the grid's title images shows it: alone in place of the caption, or
