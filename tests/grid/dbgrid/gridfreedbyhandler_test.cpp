@@ -11,6 +11,7 @@
 #include "grid/dbgrid/footersvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/grouppanelfeaturevz.h"
+#include "grid/dbgrid/searchpanelparamsvz.h"
 #include "platform/gui/hints.h"
 #include "support/input.h"
 
@@ -196,6 +197,14 @@ TEST_F(GridFreedByHandler, FreedByAHandlerWhileItsCellsArePainted) {
         {"the column cell drawn",
          [](TDBGridVz* g, std::function<void()> act) {
              g->OnDrawColumnCell = [act](TObject*, const TRect&, int, TColumnVz*, TGridDrawState) { act(); };
+         }},
+        {"the search panel's texts to highlight",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->SearchPanel()->SetEnabled(true);
+             g->SearchPanel()->OnGetHighlightStrings = [act](TCustomDBGridVz*, TColumnVz*, TStrings* S) {
+                 S->Add(u"Вал"_S);
+                 act();
+             };
          }},
         {"a title's button parameters",
          [](TDBGridVz* g, std::function<void()> act) {
