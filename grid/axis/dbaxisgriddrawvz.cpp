@@ -181,13 +181,19 @@ void TCustomDBAxisGridVz::DefaultDrawDataCell(const TGridCoord& Cell, const TGri
     if (!Params->FBlankCell && FDefaultDrawing && !r.IsEmpty()) {
         TInCellPlaceBoxVz* box =
             AxisBar ? CellPlaceBox(Cell.X, Cell.Y, AxisBar, TSize(r.Width(), r.Height())) : nullptr;
+        // The content's text may run a descendant's handlers (its search hits), which may free the
+        // grid, and the cell's place boxes with it: the cell ends there.
+        const TWeakRef<TCustomDBAxisGridVz> alive(this);
         if (!box || box->ChildCount() == 0)
             DrawDataCellContent(Cell, AreaCell, AxisBar, r, Params, TRect(0, 0, r.Width(), r.Height()));
+        if (!alive) return;
         for (int i = 0; box && i < box->ChildCount(); ++i) {
             TInCellPlaceBoxVz* child = box->ChildItems(i);
             auto* button = dynamic_cast<TEditButtonVz*>(child->Control());
-            if (!button) DrawDataCellContent(Cell, AreaCell, AxisBar, r, Params, child->AreaRect());
-            else {
+            if (!button) {
+                DrawDataCellContent(Cell, AreaCell, AxisBar, r, Params, child->AreaRect());
+                if (!alive) return;
+            } else {
                 TRect br = child->CtrlClientRect();
                 br.Offset(r.Left, r.Top);
                 if (auto* cb = dynamic_cast<TCellButtonVz*>(button)) {

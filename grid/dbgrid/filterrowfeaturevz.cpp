@@ -341,8 +341,12 @@ void TDBGridFilterRowVz::FilterEditorClosingUp(bool& Accept) {
     const int index = list->ItemIndex();
     if (Accept && index >= 0 && index < FFilterEdit->Items()->Count()) {
         if (auto* item = dynamic_cast<TCustomListboxItemVz*>(FFilterEdit->Items()->Objects(index))) {
-            item->Execute(list->ListGrid(), index, TPoint(-1, -1), TShiftState());
             Accept = false;
+            // The item's command applies the filters: a handler of the apply may free the grid, this
+            // row, the editor and the column with it.
+            const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
+            item->Execute(list->ListGrid(), index, TPoint(-1, -1), TShiftState());
+            if (!alive) return;
         }
     }
     filter->EnterNotClearData = false;
@@ -414,11 +418,15 @@ void TDBGridFilterRowVz::FilterEditorKeyPress(Char& Key, TShiftState Shift) {
         const int index = list->ItemIndex();
         if (index >= 0 && index < FFilterEdit->Items()->Count()) {
             if (auto* item = dynamic_cast<TPopupListboxItemVz*>(FFilterEdit->Items()->Objects(index))) {
+                Key = Char();
+                // Applied at once, the value's filter runs the apply's handlers, which may free the
+                // grid, this row, the editor and its list.
+                const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
                 if (!item->CloseOnExecute(list->ListGrid(), index))
                     item->Execute(list->ListGrid(), index, TPoint(-1, -1), Shift);
+                if (!alive) return;
                 filter->EnterNotClearData = true;
                 list->SetItemIndex(index);
-                Key = Char();
             }
         }
     }
@@ -612,6 +620,9 @@ void TDBGridFilterRowVz::ExecuteFilterListCommand(TColumnVz* Column, int Command
     if (!Column || !Column->STFilter()) return;
     TSTColumnFilterVz* filter = Column->STFilter();
     const auto type = static_cast<TPopupListboxItemVzSpecType>(CommandType);
+    // Applying (and the dialog) runs the application's handlers, which may free the grid and this
+    // row with it: the command ends there.
+    const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
     switch (type) {
         case ptFilterSpecItemClearFilter:
             FHost->ClearFilter();
@@ -628,7 +639,7 @@ void TDBGridFilterRowVz::ExecuteFilterListCommand(TColumnVz* Column, int Command
         case ptFilterSpecItemDialog:
             // The dialog starts from the edited text; it applies at once only with instant applying.
             CommitCurrentFilterEditorText();
-            if (DBGridSimpleFilterDialogRoutine && DBGridSimpleFilterDialogRoutine(Column) &&
+            if (DBGridSimpleFilterDialogRoutine && DBGridSimpleFilterDialogRoutine(Column) && alive &&
                 Settings()->InstantApply())
                 FHost->InternalApplyFilter();
             return;
@@ -636,6 +647,7 @@ void TDBGridFilterRowVz::ExecuteFilterListCommand(TColumnVz* Column, int Command
             FHost->InternalApplyFilter();
             break;
     }
+    if (!alive) return;
     TDBGridVzCenter* center = FHost->FilterModels()->STFilterCenter();
     if (type == ptFilterSpecItemClearFilter || (center && center->FilterEditCloseUpApplyFilter) ||
         Settings()->InstantApply())

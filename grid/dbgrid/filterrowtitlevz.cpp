@@ -190,8 +190,8 @@ void TDBGridFilterRowVz::InTitleFilterListClosed(TCustomForm* Form, bool Accept,
     } repaint{TWeakRef<TCustomDBAxisGridVz>(&grid)};
     if (Accept && list && column && column->STFilter()) {
         column->STFilter()->SetExpressionFromCheckedItems(list->TitleFilterBaseList(), list->TitleFilterChecks());
-        // Instant applying has applied the new filter already.
-        if (!Settings()->InstantApply()) FHost->InternalApplyFilter();
+        // Instant applying has applied the new filter already; its handlers may have freed the grid.
+        if (repaint.G && !Settings()->InstantApply()) FHost->InternalApplyFilter();
     }
 }
 

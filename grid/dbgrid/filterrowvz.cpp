@@ -29,6 +29,27 @@ TSTColumnFilterVz* ColumnFilterOfListboxVz(TCustomListboxVz* Listbox) {
     TInplaceFilterEditVz* e = FilterEditOfListboxVz(Listbox);
     return e ? e->ColumnFilter() : nullptr;
 }
+
+// The filter marked as set from its list while the checks are written into it. Applied at once,
+// the written filter runs the apply's handlers, which may free the grid, and the editor, its list
+// and the column's filter with it: the mark is left alone then.
+class TInFilterListBoxVz {
+public:
+    TInFilterListBoxVz(TSTColumnFilterVz* AFilter, TCustomListboxVz* AList) : FFilter(AFilter), FList(AList) {
+        FFilter->InFilterListBox = true;
+    }
+    ~TInFilterListBoxVz() {
+        if (FList) FFilter->InFilterListBox = false;
+    }
+    TInFilterListBoxVz(const TInFilterListBoxVz&) = delete;
+    TInFilterListBoxVz& operator=(const TInFilterListBoxVz&) = delete;
+    // The list, and the filter with it, outlived the writing.
+    bool Alive() const { return FList; }
+
+private:
+    TSTColumnFilterVz* FFilter;  // for the call, while FList stands
+    TWeakRef<TCustomListboxVz> FList;
+};
 }  // namespace
 
 TDBGridFilterRowVz* TDBGridFilterPopupListboxItemVz::FilterRowOfListbox(TCustomListboxVz* Listbox) {
@@ -150,9 +171,11 @@ void TPopupListboxItemVzData::MouseUp(TCustomListboxVz* Sender, int Index, const
     TSTColumnFilterVz* filter = ColumnFilterOfListboxVz(Sender);
     if (!filter || Button != mbLeft || filter->PopupListboxDownIndex < 0) return;
     const int down = filter->PopupListboxDownIndex;
+    const TWeakRef<TCustomListboxVz> alive(Sender);
     if (Index == down) {
         filter->EnterNotClearData = true;
         Execute(Sender, Index, TPoint(-1, -1), Shift);
+        if (!alive) return;
         Sender->SetItemIndex(Index);
     } else {
         // A drag sets every value from the pressed one to this one to the opposite of the
@@ -164,14 +187,9 @@ void TPopupListboxItemVzData::MouseUp(TCustomListboxVz* Sender, int Index, const
             auto* item = items ? dynamic_cast<TCustomListboxItemVz*>(items->Objects(i)) : nullptr;
             if (item && item->IsDataItem()) checks[size_t(i)] = state;
         }
-        filter->InFilterListBox = true;
-        try {
-            filter->SetExpressionFromCheckedItems(items, checks);
-        } catch (...) {
-            filter->InFilterListBox = false;
-            throw;
-        }
-        filter->InFilterListBox = false;
+        TInFilterListBoxVz writing(filter, Sender);
+        filter->SetExpressionFromCheckedItems(items, checks);
+        if (!writing.Alive()) return;
     }
     filter->PopupListboxDownIndex = -1;
     filter->PopupListboxDragHoverIndex = -1;
@@ -191,16 +209,13 @@ void TPopupListboxItemVzData::Execute(TCustomListboxVz* Sender, int Index, const
     TStrings* items = Sender->Items();
     if (items && int(checks.size()) < items->Count()) checks.resize(size_t(items->Count()), false);
     if (Index < 0 || Index >= int(checks.size())) return;
-    filter->InFilterListBox = true;
-    try {
+    {
+        TInFilterListBoxVz writing(filter, Sender);
         if (!filter->EnterNotClearData) std::fill(checks.begin(), checks.end(), false);
         checks[size_t(Index)] = !checks[size_t(Index)];
         filter->SetExpressionFromCheckedItems(items, checks);
-    } catch (...) {
-        filter->InFilterListBox = false;
-        throw;
+        if (!writing.Alive()) return;
     }
-    filter->InFilterListBox = false;
     Sender->Invalidate();
 }
 
@@ -288,6 +303,16 @@ void TInplaceFilterEditVz::SelectNextValue(bool IsPrior) {
 }
 
 void TInplaceFilterEditVz::KeyDown(Word& Key, TShiftState Shift) {
+    // Ctrl+Space brings no character with it: the open list's item runs at the key itself.
+    if (Key == VK_SPACE && Shift == TShiftState{ssCtrl} && ListVisible() && FFilterRow) {
+        Char space(u' ');
+        FFilterRow->FilterEditorKeyPress(space, Shift);
+        // Run, the item's command may have freed the grid, and this editor with it.
+        if (space.isNull()) {
+            Key = 0;
+            return;
+        }
+    }
     if (FFilterRow) FFilterRow->FilterEditorKeyDown(Key, Shift);
     if (Key == 0) return;
     TDBComboBoxVz::KeyDown(Key, Shift);

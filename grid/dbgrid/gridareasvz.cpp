@@ -50,8 +50,9 @@ namespace {
 // scope.
 class TUnmirroredCellTextVz {
 public:
-    TUnmirroredCellTextVz(TCustomDBGridVz* Grid, TCanvas* ACanvas, const TCellTextLayoutVz& Layout)
-        : FLayout(Layout) {
+    TUnmirroredCellTextVz(TCustomDBGridVz* Grid, TCanvas* ACanvas, const TCellTextLayoutVz& Layout,
+                          const TWeakRef<TCustomDBGridVz>& Alive)
+        : FLayout(Layout), FAlive(Alive) {
         HDC dc = ACanvas->Handle();
         if (!dc || !dc->Mirrored()) return;
         const TRect device = dc->LPtoDP(Layout.Rect);
@@ -67,7 +68,7 @@ public:
         else if (FLayout.Alignment == taRightJustify) FLayout.Alignment = taLeftJustify;
     }
     ~TUnmirroredCellTextVz() {
-        if (FGrid) FGrid->SetCanvasOrientation(true);
+        if (FGrid && FAlive) FGrid->SetCanvasOrientation(true);
         if (FDC) FDC->SetMapping(FMapping);
     }
     TUnmirroredCellTextVz(const TUnmirroredCellTextVz&) = delete;
@@ -76,7 +77,9 @@ public:
 
 private:
     TCellTextLayoutVz FLayout;
-    TCustomDBGridVz* FGrid = nullptr;  // for the call: the scope lives inside one cell's painting
+    // For the call: the scope lives inside one cell's painting, while FAlive stands.
+    TCustomDBGridVz* FGrid = nullptr;
+    const TWeakRef<TCustomDBGridVz>& FAlive;
     HDC FDC = nullptr;
     TDeviceContext::TMapping FMapping;
 };
@@ -155,8 +158,11 @@ void TCustomDBGridVz::DrawCellText(const TGridCoord& Cell, const TGridCoord& Are
     l.LayoutCenter = Layout == tlCenter;
     l.WordWrap = WordWrap;
     l.RightToLeft = column->UseRightToLeftAlignment();
-    const TUnmirroredCellTextVz unmirrored(this, ACanvas, l);
+    // The search panel's handler run for the cell's hits may free the grid: the cell ends there.
+    const TWeakRef<TCustomDBGridVz> self(this);
+    const TUnmirroredCellTextVz unmirrored(this, ACanvas, l, self);
     FSearch->DrawCellHits(column, Cell.Y == Row(), ACanvas, unmirrored.Layout());
+    if (!self) return;
     // The registered texts are matched as the search panel matches: whole words, cell beginnings.
     if (!FHighlightTextParams.empty())
         DrawCellHighlightTexts(ACanvas, column, unmirrored.Layout(), SearchPanel()->WholeWords(),

@@ -39,23 +39,26 @@
 #include <utility>
 
 namespace {
-// The clip of a title cell, restored when the painter leaves it.
+// The clip of a title cell, restored when the painter leaves it. A handler run by the title's
+// painting may free the grid, and its canvas with it: the canvas is left alone then.
 class TTitleClipVz {
 public:
-    TTitleClipVz(TCanvas* C, const TRect& R) : FCanvas(C), FDC(C->Handle()) {
+    TTitleClipVz(TCanvas* C, const TRect& R, const TWeakRef<TCustomDBGridVz>& Grid)
+        : FCanvas(C), FDC(C->Handle()), FGrid(Grid) {
         FSaved = FDC->SaveDC();
         FDC->IntersectClipRect(R);
     }
     ~TTitleClipVz() {
         FDC->RestoreDC(FSaved);
-        FCanvas->Refresh();
+        if (FGrid) FCanvas->Refresh();
     }
     TTitleClipVz(const TTitleClipVz&) = delete;
     TTitleClipVz& operator=(const TTitleClipVz&) = delete;
 
 private:
-    TCanvas* FCanvas;
-    HDC FDC;
+    TCanvas* FCanvas;  // the grid's, while FGrid stands
+    HDC FDC;           // the paint's
+    const TWeakRef<TCustomDBGridVz>& FGrid;
     int FSaved;
 };
 
@@ -477,13 +480,16 @@ void FillTitleBackVz(TCustomDBGridVz* G, TCanvas* C, const TRect& R, bool Presse
 // OnDrawTitleCell, which may paint the cell itself), then the default painting, which reads them
 // back.
 void PaintTitleBoxVz(TCustomDBGridVz* G, TDBGridDrawTitleCellParamsVz* Params, TCanvas* C, const TRect& R) {
+    // Either handler may free the grid, its canvas and these parameters with it.
+    const TWeakRef<TCustomDBGridVz> self(G);
     G->DoGetTitleParams(Params);
+    if (!self) return;
     C->Font()->Assign(Params->Font());
     C->Brush()->SetColor(Params->Color);
     if (G->OnDrawTitleCell) {
         bool processed = false;
         G->OnDrawTitleCell(G, C, R, Params, processed);
-        if (processed) return;
+        if (processed || !self) return;
         C->Font()->Assign(Params->Font());
     }
     G->DefaultDrawTitleCell(C, R, Params);
@@ -526,7 +532,10 @@ void TCustomDBGridVz::FillTitleCellDrawParams(int, int, TDBGridDrawTitleCellPara
     Params->Font()->Assign(column ? column->Title()->Font() : TitleFont());
     bool selected = false;
     if (column) {
+        // The application's handler may free the grid, and these parameters with it.
+        const TWeakRef<TCustomDBGridVz> self(this);
         if (OnGetBtnParams) OnGetBtnParams(this, column, Params->Font(), Params->Color, Params->SortMarker, Params->Down);
+        if (!self) return;
         DBGridVzCenter()->GetTitleParams(this, column, Params->Down, Params->SortMarker, Params->Color, Params->Font());
         const int col = DataColToGridCol(DataCol);
         selected = IsCellMultiSelected(col, 0, DataCol);
@@ -668,50 +677,78 @@ void TCustomDBGridVz::DrawTitleAreaCell(int ACol, int ARow, const TCellAreaTypeV
     if (!RowPanelMode() && FMouseOps->TitlePressed(ACol)) AState += gdPressed;
     TDBGridMultiTitleNodeVz* leaf = FTitles->ShownLeaf(DataCol);
     if (!leaf) {
+        const TWeakRef<TCustomDBGridVz> self(this);
         FillTitleCellDrawParams(ACol, ARow, &FTitleDrawParams, AreaType, AState, ARect, AreaRow, DataCol);
-        PaintTitleBoxVz(this, &FTitleDrawParams, c, ARect);
+        if (self) PaintTitleBoxVz(this, &FTitleDrawParams, c, ARect);
         return;
     }
     std::vector<TDBGridMultiTitleNodeVz*> chain;
     for (TDBGridMultiTitleNodeVz* n = leaf->ParentNode(); n && n->NodeType != gmtnRootVz; n = n->ParentNode())
         chain.insert(chain.begin(), n);
-    TTitleClipVz clip(c, ARect);
+    // The titles' handlers may free the grid: the painting ends there.
+    const TWeakRef<TCustomDBGridVz> self(this);
     const bool vlines = FTitleParams->VertLines();
     const TColor lineColor = FTitleParams->GetVertLineColor();
-    int y = ARect.Top;
     auto rightLine = [&](const TRect& r) {
         if (!vlines) return;
         c->Pen()->SetColor(lineColor);
         c->MoveTo(r.Right - 1, r.Top);
         c->LineTo(r.Right - 1, r.Bottom);
     };
+    // The columns' zone (frozen, scrolling, pinned at the far side) and its stretch of the titles: a
+    // super-title over several zones shows a piece in each.
+    const auto zoneOf = [this](int GridCol) { return GridCol < FixedColCount() ? 0 : GridCol < ColCount() ? 1 : 2; };
+    const int zone = zoneOf(ACol);
+    TGridAxisDataVz* axis = HorzAxis();
+    const int zoneLeft = zone == 0 ? axis->GridClientStart() : zone == 1 ? axis->FixedBoundary() : axis->ContraStart();
+    const int zoneRight = zone == 0 ? axis->FixedBoundary() : zone == 1 ? axis->ContraStart() : axis->GridClientStop();
+    HDC dc = c->Handle();
+    // A super-title is painted once a paint in each zone, with the last of its columns painted there:
+    // the lines those columns' cells draw at their sides are gone under it by then.
+    auto paintsHere = [&](TDBGridMultiTitleNodeVz* n) {
+        const int last = LastLeafOf(n)->ColumnIndex;
+        for (int dc2 = DataCol + 1; dc2 <= last && dc2 < Columns()->Count(); ++dc2) {
+            const int col = DataColToGridCol(dc2);
+            if (zoneOf(col) == zone && ColWidths(col) > 0 && dc->RectVisible(CellRect(col, ARow))) return false;
+        }
+        return true;
+    };
+    int y = ARect.Top;
     for (TDBGridMultiTitleNodeVz* n : chain) {
         // A super-title spans the cells of its first through its last column.
         const TRect a = CellRectAbs(DataColToGridCol(FirstLeafOf(n)->ColumnIndex), 0);
         const TRect b = CellRectAbs(DataColToGridCol(LastLeafOf(n)->ColumnIndex), 0);
         TRect r{a.Left, y, b.Right, y + n->Height};
+        y = r.Bottom;
+        if (!paintsHere(n)) continue;
+        n->Drawn = true;
+        TTitleClipVz clip(c, TRect{zoneLeft, ARect.Top, zoneRight, ARect.Bottom}, self);
         TRect box = r;
         if (FOptions.Contains(dgRowLines)) box.Bottom -= 1;
         if (vlines) box.Right -= 1;
         FillSuperTitleDrawParams(box, n, true, &FTitleDrawParams);
+        if (!self) return;
         // A super-title over the last visible column ends at the grid's right edge, as it does.
         const int lastLeaf = LastLeafOf(n)->ColumnIndex;
         if (lastLeaf >= 0 && lastLeaf < Columns()->Count() && Columns()->Items(lastLeaf) == LastVisibleColumnVz(this))
             FTitleDrawParams.VertBorderInFillStyle = false;
         PaintTitleBoxVz(this, &FTitleDrawParams, c, box);
+        if (!self) return;
         if (FOptions.Contains(dgRowLines)) {
             c->Pen()->SetColor(FTitleParams->GetHorzLineColor());
             c->MoveTo(r.Left, r.Bottom - 1);
             c->LineTo(r.Right, r.Bottom - 1);
         }
         rightLine(r);
-        y = r.Bottom;
     }
+    TTitleClipVz clip(c, ARect, self);
     TRect r{ARect.Left, y, ARect.Right, ARect.Bottom};
     TRect box = r;
     if (vlines) box.Right -= 1;
     FillTitleCellDrawParams(ACol, ARow, &FTitleDrawParams, AreaType, AState, box, AreaRow, DataCol);
+    if (!self) return;
     PaintTitleBoxVz(this, &FTitleDrawParams, c, box);
+    if (!self) return;
     rightLine(r);
 }
 

@@ -688,7 +688,10 @@ void TDBGridSearchVz::DrawCellHits(TColumnVz* Column, bool CurrentRow, TCanvas* 
     // The application may name the texts to highlight itself (each found as a part of a word).
     if (p->OnGetHighlightStrings.Assigned()) {
         TOwned<TStringList> strings = NewOwned<TStringList>();
+        // The handler may free the grid (a window closed by it), this search with it.
+        const TWeakRef<TCustomDBAxisGridVz> alive(&FHost->Control());
         p->OnGetHighlightStrings(FHost->Grid(), Column, strings.get());
+        if (!alive) return;
         if (strings->Count() > 0)
             FHost->PaintSearchHighlights(Column, ACanvas, color, !p->CaseSensitive(), false, p->CellBeginsWithMode(),
                                         String(), Layout, strings.get());

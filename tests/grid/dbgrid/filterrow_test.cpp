@@ -552,6 +552,25 @@ TEST_F(FilterRowTest, ClicksAddValuesAndEnterTakesOne) {
     EXPECT_EQ(T->RecordCount(), 1);
 }
 
+// Ctrl+Space in the open list runs the marked item and keeps the list open: a value is added to
+// the ones checked, as a click adds it.
+TEST_F(FilterRowTest, CtrlSpaceChecksTheMarkedValueAndKeepsTheListOpen) {
+    G->StartFilterEdit(0);
+    TPopupListboxFormVz* list = OpenList();
+    const int bolt = IndexOf(u"Болт"_S), nut = IndexOf(u"Гайка"_S);
+    ASSERT_GE(bolt, 0);
+    Drag(bolt, bolt);
+    list->SetItemIndex(nut);
+    Key(Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_TRUE(list->Visible());
+    EXPECT_EQ(list->ItemIndex(), nut);
+    EXPECT_EQ(S(Filter(0)->ExpressionStr()), "in ('Болт','Гайка')");
+    Key(Qt::Key_Space, Qt::ControlModifier);  // again: taken out
+    EXPECT_EQ(S(Filter(0)->ExpressionStr()), "='Болт'");
+    EXPECT_EQ(S(G->FilterRow()->FilterEdit()->Text()), "='Болт'") << "no space typed into the text";
+    G->FilterRow()->FilterEdit()->CloseUp(false);
+}
+
 TEST_F(FilterRowTest, ADragSetsEveryValueItCrosses) {
     G->StartFilterEdit(0);
     OpenList();

@@ -10,7 +10,12 @@
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/footersvz.h"
 #include "grid/dbgrid/gridcentervz.h"
+#include "grid/dbgrid/grouppanelfeaturevz.h"
+#include "grid/dbgrid/searchpanelparamsvz.h"
 #include "platform/gui/hints.h"
+#include "support/input.h"
+
+#include <QPointer>
 
 #include <functional>
 #include <vector>
@@ -30,11 +35,13 @@ public:
     void ExecuteNomodal(const TRect&, TControl*, TDropDownAlign, TDynVarsVz* DynParams, TDropDownFormSysParams* SysParams,
                         TDropDownFormCallbackProcVz CallbackProc) override {
         ++Shown;
-        CallbackProc(this, false, DynParams, SysParams);
+        CallbackProc(this, Accept, DynParams, SysParams);
     }
     void Close() override {}
     void SetReadOnly(bool) override {}
     int Shown = 0;
+    // The list is closed taken (OK) rather than cancelled.
+    bool Accept = false;
 
 private:
     TOwned<TStringList> FBase = NewOwned<TStringList>();
@@ -190,6 +197,48 @@ TEST_F(GridFreedByHandler, FreedByAHandlerWhileItsCellsArePainted) {
         {"the column cell drawn",
          [](TDBGridVz* g, std::function<void()> act) {
              g->OnDrawColumnCell = [act](TObject*, const TRect&, int, TColumnVz*, TGridDrawState) { act(); };
+         }},
+        {"the search panel's texts to highlight",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->SearchPanel()->SetEnabled(true);
+             g->SearchPanel()->OnGetHighlightStrings = [act](TCustomDBGridVz*, TColumnVz*, TStrings* S) {
+                 S->Add(u"Вал"_S);
+                 act();
+             };
+         }},
+        {"a title's button parameters",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->OnGetBtnParams = [act](TObject*, TColumnVz*, TFont*, TColor&, TSortMarkerVz&, bool) { act(); };
+         }},
+        {"a title's parameters",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->OnGetTitleParams = [act](TCustomDBGridVz*, TDBGridDrawTitleCellParamsVz*) { act(); };
+         }},
+        {"a title drawn by the application",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->OnDrawTitleCell = [act](TCustomDBGridVz*, TCanvas*, const TRect&, TDBGridDrawTitleCellParamsVz*,
+                                        bool&) { act(); };
+         }},
+        {"a super-title's parameters",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->Columns()->Items(1)->Title()->SetCaption(u"Изделие|Наименование"_S);
+             g->Columns()->Items(2)->Title()->SetCaption(u"Изделие|Сумма"_S);
+             g->SetUseMultiTitle(true);
+             Application->ProcessMessages();
+             g->OnGetTitleParams = [act](TCustomDBGridVz*, TDBGridDrawTitleCellParamsVz* P) {
+                 if (!P->Column) act();
+             };
+         }},
+        {"a super-title drawn by the application",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->Columns()->Items(1)->Title()->SetCaption(u"Изделие|Наименование"_S);
+             g->Columns()->Items(2)->Title()->SetCaption(u"Изделие|Сумма"_S);
+             g->SetUseMultiTitle(true);
+             Application->ProcessMessages();
+             g->OnDrawTitleCell = [act](TCustomDBGridVz*, TCanvas*, const TRect&, TDBGridDrawTitleCellParamsVz* P,
+                                        bool&) {
+                 if (!P->Column) act();
+             };
          }},
     };
     for (const Event& e : events) {
@@ -435,6 +484,147 @@ TEST_F(GridFreedByHandler, FreedWhileItsFilterRowListIsFilled) {
         EXPECT_EQ(runs, 1) << "the handler ran once";
         EXPECT_FALSE(editAlive) << "the editor went with the grid";
         center->OnFillSTFilterListValues = was;
+        ExpectGoneAndTableSound(alive);
+    }
+}
+
+// An item of the filter row's list runs its command as the list closes on it, at Ctrl+Space in
+// the open list, or (a value) clicked or dragged over in the list: the command applies the filters, and a handler run by applying (the grid's, or
+// the data source's as the table filters) may free the grid, the row and its editor with it.
+// Nothing of them is touched after that.
+TEST_F(GridFreedByHandler, FreedByAnItemRunFromItsFilterRowList) {
+    enum TRun { CloseOnIt, CtrlSpace, Click, Drag };
+    enum TBy { GridApply, SourceChange };
+    struct Case {
+        const char* What;
+        TRun Run;
+        int Command;  // a command of the list, -1 for a value
+        bool Instant;
+        TBy By;
+    };
+    const Case cases[] = {
+        {"the apply command picked", CloseOnIt, ptFilterApply, false, GridApply},
+        {"the clear command picked", CloseOnIt, ptFilterSpecItemClearFilter, false, GridApply},
+        {"the all command picked, applying at once", CloseOnIt, ptFilterSpecItemAll, true, GridApply},
+        {"a value picked, applying at once", CloseOnIt, -1, true, GridApply},
+        {"a value picked, the table filtered at once", CloseOnIt, -1, true, SourceChange},
+        {"a value checked by Ctrl+Space, applying at once", CtrlSpace, -1, true, GridApply},
+        {"a value checked by Ctrl+Space, the table filtered at once", CtrlSpace, -1, true, SourceChange},
+        {"a value clicked, applying at once", Click, -1, true, GridApply},
+        {"two values dragged over, the table filtered at once", Drag, -1, true, SourceChange},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Remake();
+        G->STFilter()->SetLocation(stflUnderTitleFilterVz);
+        G->STFilter()->SetInstantApply(c.Instant);
+        G->STFilter()->SetVisible(true);
+        Application->ProcessMessages();
+        ASSERT_TRUE(G->CanEditColumnFilter(1));
+        G->StartFilterEdit(1);
+        Application->ProcessMessages();
+        TInplaceFilterEditVz* edit = G->FilterRow()->FilterEdit();
+        ASSERT_NE(edit, nullptr);
+        edit->DropDown();
+        Application->ProcessMessages();
+        ASSERT_TRUE(edit->ListVisible());
+        int index = -1;
+        for (int i = 0; i < edit->Items()->Count() && index < 0; ++i) {
+            TObject* item = edit->Items()->Objects(i);
+            auto* spec = dynamic_cast<TPopupListboxItemVzSpec*>(item);
+            if (c.Command < 0 ? dynamic_cast<TPopupListboxItemVzData*>(item) != nullptr
+                              : spec && spec->Type() == c.Command)
+                index = i;
+        }
+        ASSERT_GE(index, 0) << "the item is in the list";
+        edit->PopupListbox()->SetItemIndex(index);
+        const TWeakRef<TDBGridVz> alive(G);
+        const TWeakRef<TInplaceFilterEditVz> editAlive(edit);
+        const QPointer<QWidget> editWindow(edit->Handle());
+        int runs = 0;
+        auto act = [&] {
+            if (runs++ == 0) FreeGrid();
+        };
+        if (c.By == GridApply) G->OnApplyFilter = [&](TObject*) { act(); };
+        else Src->OnDataChange = [&](TObject*, TField*) { act(); };
+        TCustomListboxVz* list = edit->PopupListbox()->ListGrid();
+        TPopupListboxItemVzData* value = STFilterListItemDataVz();
+        switch (c.Run) {
+        case CloseOnIt: edit->CloseUp(true); break;
+        case CtrlSpace: sdelka::test::SendKey(editWindow, Qt::Key_Space, Qt::ControlModifier, u" "_S); break;
+        case Click:
+            value->MouseDown(list, index, TPoint(), mbLeft, TShiftState());
+            value->MouseUp(list, index, TPoint(), mbLeft, TShiftState());
+            break;
+        case Drag:
+            ASSERT_LT(index + 1, edit->Items()->Count());
+            value->MouseDown(list, index, TPoint(), mbLeft, TShiftState());
+            value->MouseMove(list, index + 1, TPoint(), TShiftState());
+            value->MouseUp(list, index + 1, TPoint(), mbLeft, TShiftState());
+            break;
+        }
+        Src->OnDataChange = nullptr;
+        EXPECT_GE(runs, 1) << "the handler ran";
+        EXPECT_FALSE(editAlive) << "the editor went with the grid";
+        // The table is left filtered as the grid went, with no read left entered.
+        Application->ProcessMessages();
+        EXPECT_FALSE(alive);
+        EXPECT_FALSE(T->InstantReadMode());
+        EXPECT_THROW(T->InstantReadLeave(), Exception) << "no read left over";
+        T->First();
+        EXPECT_GE(T->RecordCount(), 1);
+    }
+}
+
+// A grouping panel box's filter button drops its column's list down: the list's filling handler,
+// or applying the list taken (at once, or after it), may free the grid. The press ends there.
+TEST_F(GridFreedByHandler, FreedByItsGroupPanelBoxFilterButton) {
+    TOwned<TTitleFilterFormStub> form(New<TTitleFilterFormStub>(nullptr));
+    const TDBGridTitleFilterFormRoutineVz was = DBGridTitleFilterFormRoutine;
+    DBGridTitleFilterFormRoutine = [&form]() -> TCustomForm* { return form.get(); };
+    struct TRestore {
+        const TDBGridTitleFilterFormRoutineVz& Was;
+        ~TRestore() { DBGridTitleFilterFormRoutine = Was; }
+    } restore{was};
+    enum TBy { FillList, GridApply };
+    struct Case {
+        const char* What;
+        TBy By;
+        bool Accept;
+        bool Instant;
+    };
+    const Case cases[] = {
+        {"the list's filling handler", FillList, false, false},
+        {"the list taken, applied at once", GridApply, true, true},
+        {"the list taken, applied after it", GridApply, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Remake();
+        form->Accept = c.Accept;
+        form->Shown = 0;
+        G->DataGrouping()->SetGroupPanelVisible(true);
+        G->STFilter()->SetLocation(stflInTitleFilterVz);
+        G->STFilter()->SetFilterButtonDrawTime(fbdtAlwaysVz);
+        G->STFilter()->SetInstantApply(c.Instant);
+        G->STFilter()->SetVisible(true);
+        G->UpdateGroupPanel();
+        Application->ProcessMessages();
+        TRect button;
+        ASSERT_TRUE(G->GroupPanel()->FilterButtonRect(0, button));
+        const QPoint on((button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2);
+        const TWeakRef<TDBGridVz> alive(G);
+        const QPointer<QWidget> window(G->Handle());
+        int runs = 0;
+        auto act = [&] {
+            if (runs++ == 0) FreeGrid();
+        };
+        if (c.By == FillList) G->OnFillSTFilterListValues = [&](TCustomDBGridVz*, TColumnVz*, TStrings*, bool&) { act(); };
+        else G->OnApplyFilter = [&](TObject*) { act(); };
+        sdelka::test::SendMouse(window, QEvent::MouseButtonPress, on);
+        if (window) sdelka::test::SendMouse(window, QEvent::MouseButtonRelease, on);
+        EXPECT_EQ(runs, 1) << "the handler ran once";
+        EXPECT_EQ(form->Shown, c.By == FillList ? 0 : 1);
         ExpectGoneAndTableSound(alive);
     }
 }

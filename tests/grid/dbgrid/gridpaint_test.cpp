@@ -17,6 +17,7 @@
 #include "platform/gui/stdctrls.h"
 
 #include <functional>
+#include <map>
 #include <set>
 
 namespace {
@@ -108,6 +109,79 @@ TEST_F(GridPaint, TitlesWithSortMarkersOnOneAndTwoLevels) {
     const TRect superMid{(t1.Left + t4.Right) / 2 - 20, t1.Top + 1, (t1.Left + t4.Right) / 2 + 20, t1.Top + band - 2};
     EXPECT_GT(Ink(two, superMid, Rgb(clBtnFace), Rgb(clBtnHighlight)), 10);
     (void)t5;
+}
+
+// A super-title is painted, and OnDrawTitleCell fired for it, once in a paint however many of its
+// columns show; scrolled partly out on the left it is still painted once, its shown part whole
+// and nothing of it over the indicator; over a frozen column and scrolling ones each part shows;
+// read right to left the same holds, mirrored.
+TEST_F(GridPaint, ASuperTitleIsPaintedOncePerPaint) {
+    Customise(G);
+    for (int i = 0; i < 10; ++i) {
+        G->Columns()->Items(i)->SetWidth(60);
+        G->Columns()->Items(i)->Title()->SetCaption((i < 4 ? u"Смена 1|C"_S : u"Смена 2|C"_S) + IntToStr(i));
+    }
+    G->SetUseMultiTitle(true);
+    G->SetBounds(0, 0, 400, 200);
+    std::map<String, int> drawn;
+    G->OnGetTitleParams = [](TCustomDBGridVz*, TDBGridDrawTitleCellParamsVz* P) {
+        if (!P->Column) P->Color = clYellow;
+    };
+    G->OnDrawTitleCell = [&](TCustomDBGridVz*, TCanvas*, const TRect&, TDBGridDrawTitleCellParamsVz* P, bool&) {
+        if (!P->Column) ++drawn[P->Text];
+    };
+    Show();
+    const int band = G->LeafFieldArr()[0]->ParentNode()->Height;
+    // The band of the super-titles over a title cell.
+    auto bandOf = [&](int DataCol) {
+        const TRect t = G->CellRect(G->DataColToGridCol(DataCol), 0);
+        return TRect{t.Left + 2, t.Top + 2, t.Right - 3, t.Top + band - 3};
+    };
+    auto yellowIn = [&](const QImage& Img, const TRect& R) { return Count(Img, R, Rgb(clYellow)); };
+    auto paint = [&] {
+        drawn.clear();
+        return Grab(G);
+    };
+
+    QImage img = paint();
+    EXPECT_EQ(drawn[u"Смена 1"_S], 1) << "four columns under it, one painting";
+    EXPECT_EQ(drawn[u"Смена 2"_S], 1) << "three of its columns show, one painting";
+    for (int c = 0; c < 4; ++c) EXPECT_GT(yellowIn(img, bandOf(c)), bandOf(c).Width() * bandOf(c).Height() / 2) << c;
+
+    // Scrolled: columns 0 and 1 go out on the left, "Смена 1" shows over 2 and 3.
+    G->SetLeftCol(G->DataColToGridCol(2));
+    Application->ProcessMessages();
+    ASSERT_EQ(G->LeftCol(), G->DataColToGridCol(2));
+    img = paint();
+    Save(img, "super-title-scrolled.png");
+    EXPECT_EQ(drawn[u"Смена 1"_S], 1);
+    for (int c = 2; c < 4; ++c) EXPECT_GT(yellowIn(img, bandOf(c)), bandOf(c).Width() * bandOf(c).Height() / 2) << c;
+    const TRect corner = G->CellRect(0, 0);
+    EXPECT_EQ(yellowIn(img, corner), 0) << "nothing of it over the indicator";
+
+    // A frozen first column: "Смена 1" shows over it and over the scrolling columns 2 and 3.
+    G->SetFrozenCols(1);
+    Application->ProcessMessages();
+    G->SetLeftCol(G->DataColToGridCol(2));
+    Application->ProcessMessages();
+    img = paint();
+    Save(img, "super-title-frozen.png");
+    EXPECT_LE(drawn[u"Смена 1"_S], 2) << "at most once over each part";
+    for (int c : {0, 2, 3}) EXPECT_GT(yellowIn(img, bandOf(c)), bandOf(c).Width() * bandOf(c).Height() / 2) << c;
+    EXPECT_EQ(yellowIn(img, corner), 0);
+
+    // Read right to left the same, mirrored.
+    G->SetFrozenCols(0);
+    G->SetBiDiMode(bdRightToLeft);
+    Application->ProcessMessages();
+    G->SetLeftCol(G->DataColToGridCol(2));
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->UseRightToLeftAlignment());
+    img = paint();
+    Save(img, "super-title-rtl.png");
+    EXPECT_EQ(drawn[u"Смена 1"_S], 1);
+    for (int c = 2; c < 4; ++c) EXPECT_GT(yellowIn(img, bandOf(c)), bandOf(c).Width() * bandOf(c).Height() / 2) << c;
+    EXPECT_EQ(yellowIn(img, G->CellRect(0, 0)), 0);
 }
 
 // A title with an image from the grid's title images shows it: alone in place of the caption, or
