@@ -370,6 +370,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
             if (Shift.Contains(ssShift)) Selection()->Columns()->SelectShift(column);
             else if (Shift.Contains(ssCtrl)) Selection()->Columns()->InvertSelect(column);
             else Selection()->Columns()->Select(column, false);
+            if (!self) return;
             Invalidate();
             return;
         }
@@ -462,18 +463,24 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
             if (!ctrl && !shift && FOptionsVz.Contains(dghClearSelection)) {
                 const bool keep = Button == mbRight && column && Selection()->DataCellSelected(dataCol, ds->Bookmark());
                 if (!keep) ClearSelectionIfAllowed();
+                if (!self) return;
             }
+            // A changed selection is told to the application, whose handler may free the grid:
+            // the press ends there.
             if (column && rectAllowed && Button == mbLeft && !ds->IsEmpty()) {
                 if (shift) {
                     if (Selection()->SelectionType() != gstRectangle)
                         Selection()->Rect()->Select(std::max(0, oldCol), oldBookmark, false);
+                    if (!self) return;
                     Selection()->Rect()->Select(dataCol, ds->Bookmark(), true);
                 } else if (FOptionsVz.Contains(dghClearSelection)) {
                     Selection()->Clear();
+                    if (!self) return;
                     Selection()->Rect()->Select(dataCol, ds->Bookmark(), false);
                 } else {
                     Selection()->Rect()->Select(dataCol, ds->Bookmark(), false);
                 }
+                if (!self) return;
                 FMouseOps->SetState(dgsRectSelecting);
             }
         }
@@ -486,6 +493,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
                 FSelect->Range()->Selecting = true;
                 FSelect->Range()->AntiSelection = true;
                 MoveAndSelect(true, rowDiff, true, false);
+                if (!self) return;
             } else {
                 FSelect->Range()->Selecting = false;
                 // A marked or unmarked record is told to the application, whose handler may
@@ -518,7 +526,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
             }
         }
     } catch (...) {
-        EndUpdate();
+        if (self) EndUpdate();
         throw;
     }
     EndUpdate();

@@ -1380,3 +1380,50 @@ TEST_F(GridMouse, ATitleWhoseColumnGoesWhilePressedClicksNoOtherColumn) {
     EXPECT_EQ(f->AsInteger(), before);
     if (T->State() != dsBrowse) T->Cancel();
 }
+
+namespace {
+
+// A press that selects (columns in the strip under a title, records in the indicator, a rectangle
+// with Shift) runs the selection's change handler, which may free the grid (a window closed by
+// it): the press and its release end there.
+TEST_F(GridMouse, ASelectionHandlerThatFreesTheGridEndsThePress) {
+    const struct {
+        const char* Name;
+        int DataCol, DataRow;  // -1 column: the indicator; -1 row: the strip under the title
+        Qt::KeyboardModifiers Mods;
+    } cases[] = {
+        {"a column in the strip", 2, -1, Qt::NoModifier},
+        {"columns up to the strip pressed with Shift", 4, -1, Qt::ShiftModifier},
+        {"a record in the indicator", -1, 2, Qt::NoModifier},
+        {"a rectangle with Shift", 3, 3, Qt::ShiftModifier},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (G) G->Free();
+        G = MakeGrid(u"Freed"_S + IntToStr(++n));
+        Customise(G);
+        G->SetOptions(G->Options() + dgMultiSelect - dgEditing);
+        Application->ProcessMessages();
+        T->First();
+        QPoint at = At(c.DataCol, c.DataRow);
+        if (c.DataRow < 0) at.setY(G->CellRect(G->DataColToGridCol(c.DataCol), 0).Bottom - 2);
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        G->OnSelectionChanged = [&](TObject*) {
+            if (TDBGridVz* g = std::exchange(G, nullptr)) {
+                ++calls;
+                g->Free();
+            }
+        };
+        QWidget* w = alive->Handle();
+        const QPointF p = sdelka::test::ClientToWidget(alive.Get(), QPointF(at));
+        sdelka::test::SendMouse(w, QEvent::MouseButtonPress, p, Qt::LeftButton, c.Mods);
+        sdelka::test::SendMouse(w, QEvent::MouseButtonRelease, p, Qt::LeftButton, c.Mods);
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+    }
+}
+
+}  // namespace
