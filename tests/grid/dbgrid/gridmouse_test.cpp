@@ -1427,3 +1427,53 @@ TEST_F(GridMouse, ASelectionHandlerThatFreesTheGridEndsThePress) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drag that selects (a rectangle over the cells, columns along the strip under the titles) tells
+// each change; a change handler that frees the grid (a window closed by it) ends the drag there.
+TEST_F(GridMouse, ASelectionHandlerThatFreesTheGridEndsTheDrag) {
+    const struct {
+        const char* Name;
+        int FromCol, FromRow, ToCol, ToRow;  // -1 row: the strip under the title
+    } cases[] = {
+        {"a rectangle over the cells", 2, 2, 3, 4},
+        {"columns along the strip", 2, -1, 4, -1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (G) G->Free();
+        G = MakeGrid(u"Dragged"_S + IntToStr(++n));
+        Customise(G);
+        G->SetOptions(G->Options() + dgMultiSelect - dgEditing);
+        Application->ProcessMessages();
+        T->First();
+        auto point = [&](int Col, int Row) {
+            QPoint p = At(Col, Row);
+            if (Row < 0) p.setY(G->CellRect(G->DataColToGridCol(Col), 0).Bottom - 2);
+            return p;
+        };
+        const QPoint from = point(c.FromCol, c.FromRow), to = point(c.ToCol, c.ToRow);
+        const TWeakRef<TDBGridVz> alive(G);
+        int notices = 0, calls = 0;
+        G->OnSelectionChanged = [&](TObject*) {
+            if (++notices < 2) return;  // the press's own
+            if (TDBGridVz* g = std::exchange(G, nullptr)) {
+                ++calls;
+                g->Free();
+            }
+        };
+        QWidget* w = alive->Handle();
+        const QPointF offset = sdelka::test::ClientToWidget(alive.Get(), QPointF(0, 0));
+        sdelka::test::SendMouse(w, QEvent::MouseButtonPress, QPointF(from) + offset);
+        ASSERT_TRUE(alive);
+        sdelka::test::SendHeldMove(w, w->mapToGlobal((QPointF(to) + offset).toPoint()));
+        sdelka::test::SendMouse(w, QEvent::MouseButtonRelease, QPointF(to) + offset);
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+    }
+}
+
+}  // namespace
