@@ -592,15 +592,16 @@ void TCustomDBGridVz::DefaultIndicatorTitleMouseDown(const TGridCoord& Cell, TMo
     }
     if (!FOptions.Contains(dgMultiSelect) || !DataLink() || !DataLink()->Active()) return;
     if (!AllowedSelections().Contains(gstRecordBookmarks) && !AllowedSelections().Contains(gstAll)) return;
+    // Each record marked, and the selection changed, is told to the application, whose handler may
+    // free the grid.
+    const TWeakRef<TCustomDBGridVz> self(this);
     if (Selection()->SelectionType() == gstNon) {
-        // Each record marked is told to the application, whose handler may free the grid.
-        const TWeakRef<TCustomDBGridVz> self(this);
         if (AllowedSelections().Contains(gstAll)) Selection()->SelectAll();
         else SelectedRows()->SelectAll();
-        if (!self) return;
     } else {
         Selection()->Clear();
     }
+    if (!self) return;
     Invalidate();
 }
 

@@ -489,8 +489,11 @@ void TDBGridVzSelection::Clear() {
         case gstColumns: FColumns->Clear(); break;
         case gstAll:
             if (FGrid) {
-                FGrid->SelSelectionChanged();
                 FGrid->SelChanged(TSelChangeVz());
+                showEditor();
+                // The notice last: its handler may free the grid, this selection with it.
+                SelectionChanged();
+                return;
             }
             break;
         case gstNon: break;
@@ -508,7 +511,7 @@ void TDBGridVzSelection::SelectAll() {
     FSelectionType = gstAll;
     if (FGrid) {
         FGrid->SelChanged(TSelChangeVz());
-        FGrid->SelSelectionChanged();
+        SelectionChanged();
     }
 }
 

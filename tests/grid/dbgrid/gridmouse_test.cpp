@@ -1391,11 +1391,14 @@ TEST_F(GridMouse, ASelectionHandlerThatFreesTheGridEndsThePress) {
         const char* Name;
         int DataCol, DataRow;  // -1 column: the indicator; -1 row: the strip under the title
         Qt::KeyboardModifiers Mods;
+        bool AllSelected;  // everything selected before the press
     } cases[] = {
-        {"a column in the strip", 2, -1, Qt::NoModifier},
-        {"columns up to the strip pressed with Shift", 4, -1, Qt::ShiftModifier},
-        {"a record in the indicator", -1, 2, Qt::NoModifier},
-        {"a rectangle with Shift", 3, 3, Qt::ShiftModifier},
+        {"a column in the strip", 2, -1, Qt::NoModifier, false},
+        {"columns up to the strip pressed with Shift", 4, -1, Qt::ShiftModifier, false},
+        {"a record in the indicator", -1, 2, Qt::NoModifier, false},
+        {"a rectangle with Shift", 3, 3, Qt::ShiftModifier, false},
+        {"the indicator title selecting all", -1, -2, Qt::NoModifier, false},
+        {"the indicator title clearing all", -1, -2, Qt::NoModifier, true},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -1406,8 +1409,9 @@ TEST_F(GridMouse, ASelectionHandlerThatFreesTheGridEndsThePress) {
         G->SetOptions(G->Options() + dgMultiSelect - dgEditing);
         Application->ProcessMessages();
         T->First();
-        QPoint at = At(c.DataCol, c.DataRow);
-        if (c.DataRow < 0) at.setY(G->CellRect(G->DataColToGridCol(c.DataCol), 0).Bottom - 2);
+        if (c.AllSelected) G->Selection()->SelectAll();
+        QPoint at = At(c.DataCol, std::max(-1, c.DataRow));
+        if (c.DataRow == -1) at.setY(G->CellRect(G->DataColToGridCol(c.DataCol), 0).Bottom - 2);
         const TWeakRef<TDBGridVz> alive(G);
         int calls = 0;
         G->OnSelectionChanged = [&](TObject*) {
