@@ -475,6 +475,21 @@ void TDBGridVzSelection::Clear() {
     auto showEditor = [this] {
         if (FGrid) FGrid->SelCleared();
     };
+    if (old == gstRectangle || old == gstColumns) {
+        // The change is told once, after the editor is shown: its handler may free the grid, this
+        // selection with it.
+        WithNoticesHeldVz(this, [&] {
+            try {
+                if (old == gstRectangle) FRect->Clear();
+                else FColumns->Clear();
+            } catch (...) {
+                showEditor();
+                throw;
+            }
+            showEditor();
+        });
+        return;
+    }
     try {
         switch (old) {
         case gstRecordBookmarks: {
@@ -485,8 +500,8 @@ void TDBGridVzSelection::Clear() {
             if (!alive) return;
             break;
         }
-        case gstRectangle: FRect->Clear(); break;
-        case gstColumns: FColumns->Clear(); break;
+        case gstRectangle:
+        case gstColumns: break;
         case gstAll:
             if (FGrid) {
                 FGrid->SelChanged(TSelChangeVz());

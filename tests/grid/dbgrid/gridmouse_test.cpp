@@ -1391,14 +1391,16 @@ TEST_F(GridMouse, ASelectionHandlerThatFreesTheGridEndsThePress) {
         const char* Name;
         int DataCol, DataRow;  // -1 column: the indicator; -1 row: the strip under the title
         Qt::KeyboardModifiers Mods;
-        bool AllSelected;  // everything selected before the press
+        TDBGridVzSelectionType Before;  // selected before the press: everything or a column
     } cases[] = {
-        {"a column in the strip", 2, -1, Qt::NoModifier, false},
-        {"columns up to the strip pressed with Shift", 4, -1, Qt::ShiftModifier, false},
-        {"a record in the indicator", -1, 2, Qt::NoModifier, false},
-        {"a rectangle with Shift", 3, 3, Qt::ShiftModifier, false},
-        {"the indicator title selecting all", -1, -2, Qt::NoModifier, false},
-        {"the indicator title clearing all", -1, -2, Qt::NoModifier, true},
+        {"a column in the strip", 2, -1, Qt::NoModifier, gstNon},
+        {"columns up to the strip pressed with Shift", 4, -1, Qt::ShiftModifier, gstNon},
+        {"a record in the indicator", -1, 2, Qt::NoModifier, gstNon},
+        {"a rectangle with Shift", 3, 3, Qt::ShiftModifier, gstNon},
+        {"the indicator title selecting all", -1, -2, Qt::NoModifier, gstNon},
+        {"the indicator title clearing all", -1, -2, Qt::NoModifier, gstAll},
+        {"a cell clearing the selected columns", 3, 3, Qt::NoModifier, gstColumns},
+        {"a cell clearing a rectangle", 3, 3, Qt::NoModifier, gstRectangle},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -1409,7 +1411,16 @@ TEST_F(GridMouse, ASelectionHandlerThatFreesTheGridEndsThePress) {
         G->SetOptions(G->Options() + dgMultiSelect - dgEditing);
         Application->ProcessMessages();
         T->First();
-        if (c.AllSelected) G->Selection()->SelectAll();
+        G->SetOptionsVz(G->OptionsVz() + dghClearSelection);
+        if (c.Before == gstAll) G->Selection()->SelectAll();
+        if (c.Before == gstColumns) G->Selection()->Columns()->Select(G->Columns()->Items(1), false);
+        if (c.Before == gstRectangle) {
+            G->Selection()->Rect()->Select(1, T->Bookmark(), false);
+            T->Next();
+            G->Selection()->Rect()->Select(2, T->Bookmark(), true);
+            T->First();
+        }
+        ASSERT_EQ(G->Selection()->SelectionType(), c.Before);
         QPoint at = At(c.DataCol, std::max(-1, c.DataRow));
         if (c.DataRow == -1) at.setY(G->CellRect(G->DataColToGridCol(c.DataCol), 0).Bottom - 2);
         const TWeakRef<TDBGridVz> alive(G);
