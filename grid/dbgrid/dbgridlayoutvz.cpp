@@ -700,6 +700,7 @@ void TCustomDBGridVz::CurrentCellMoved(const TGridCoord& Old) {
             // its group.
             const int viewNo = node->RowRecordViewNo();
             if (viewNo >= 0 && !Nav()->InternalUpdatingDatasetPos) ds->SetRecNo(viewNo + 1);
+            if (!self) return;
             // Group and footer rows change what the navigator may do while the record stays.
             if (IDBGridVzScrollBarExtraPanelVz* x = ScrollBarExtraPanel()) x->DataSetChanged();
         } else if (MemTableRowMode()) {

@@ -91,8 +91,12 @@ void TDBGridFilterRowVz::StartFilterEdit(int Index) {
     if (!Settings() || !Settings()->Visible() || !CanEditColumnFilter(Index) ||
         Settings()->Location() != stflUnderTitleFilterVz)
         return;
+    // The post of a record being typed and the move to the column run the application's handlers,
+    // which may free the grid (a window closed by them), this row with it: the start ends there.
+    const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
     if (Grid().DataLink() && Grid().DataLink()->Active() && Grid().DataLink()->DataSet())
         Grid().DataLink()->DataSet()->CheckBrowseMode();
+    if (!alive) return;
     if (!FFilterEdit) {
         FFilterEdit = FHost->CreateFilterEditor();
         FFilterEdit->SetFilterRow(this);
@@ -117,6 +121,7 @@ void TDBGridFilterRowVz::StartFilterEdit(int Index) {
             if (gc < Grid().LeftCol()) Grid().SetLeftCol(std::max(Grid().FixedColCount(), gc));
         } else if (Grid().SelectedIndex() != Index) {
             Grid().SetSelectedIndex(Index);
+            if (!alive) return;
         }
         FFilterCol = Index;
         FFilterEditMode = true;
@@ -142,8 +147,10 @@ void TDBGridFilterRowVz::StopFilterEdit() {
             if (Grid().Row() < Grid().RowCount()) Grid().RepaintRow(Grid().Row());
         }
     }
+    // The focus given back to the grid runs the application's handlers, which may free the grid.
+    const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
     HideFilterEditor();
-    UpdateEditorAfterFilterEdit();
+    if (alive) UpdateEditorAfterFilterEdit();
 }
 
 void TDBGridFilterRowVz::UpdateEditorAfterFilterEdit() {
@@ -261,7 +268,11 @@ void TDBGridFilterRowVz::HideFilterEditor() {
     if (!FFilterEdit) return;
     FFilterEdit->SetColumn(nullptr);
     if (!FFilterEdit->Visible()) return;
-    if (Grid().Visible() && Grid().CanFocus() && FFilterEdit->Focused()) Grid().SetFocus();
+    if (Grid().Visible() && Grid().CanFocus() && FFilterEdit->Focused()) {
+        const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
+        Grid().SetFocus();
+        if (!alive) return;
+    }
     FFilterEdit->SetVisible(false);
     if (FFilterCol != -1) {
         CommitFilterEditorText(FFilterCol);
@@ -600,10 +611,15 @@ void TDBGridFilterRowVz::FilterEditorKeyDown(Word& Key, TShiftState Shift) {
                 Grid().DataLink()->Active()) {
                 Key = 0;
                 const int col = FFilterCol;
+                // The column's and the table's handlers may free the grid, this row with it: the
+                // key ends there.
+                const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
                 Grid().SetSelectedIndex(col);
+                if (!alive) return;
                 if (noShift) Grid().DataLink()->DataSet()->First();
+                if (!alive) return;
                 StopFilterEdit();
-                if (Grid().CanFocus()) Grid().SetFocus();
+                if (alive && Grid().CanFocus()) Grid().SetFocus();
             }
             break;
         case VK_F2:

@@ -120,10 +120,13 @@ void TCustomDBGridVz::MoveAndSelect(bool Select, int Distance, bool RowMode, boo
         try {
             const int col = std::max(0, GetSelectedIndex());
             if (Selection()->SelectionType() != gstRectangle) Selection()->Rect()->Select(col, ds->Bookmark(), false);
+            // The selection's change handler may free the grid too.
+            if (!self) return;
             if (!ToEnd) step(Distance);
             else toEnd(Distance == 1);
             if (!self) return;
             Selection()->Rect()->Select(col, ds->Bookmark(), true);
+            if (!self) return;
         } catch (...) {
             if (self) EndUpdate();
             throw;
@@ -370,6 +373,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
             if (Shift.Contains(ssShift)) Selection()->Columns()->SelectShift(column);
             else if (Shift.Contains(ssCtrl)) Selection()->Columns()->InvertSelect(column);
             else Selection()->Columns()->Select(column, false);
+            if (!self) return;
             Invalidate();
             return;
         }
@@ -462,18 +466,24 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
             if (!ctrl && !shift && FOptionsVz.Contains(dghClearSelection)) {
                 const bool keep = Button == mbRight && column && Selection()->DataCellSelected(dataCol, ds->Bookmark());
                 if (!keep) ClearSelectionIfAllowed();
+                if (!self) return;
             }
+            // A changed selection is told to the application, whose handler may free the grid:
+            // the press ends there.
             if (column && rectAllowed && Button == mbLeft && !ds->IsEmpty()) {
                 if (shift) {
                     if (Selection()->SelectionType() != gstRectangle)
                         Selection()->Rect()->Select(std::max(0, oldCol), oldBookmark, false);
+                    if (!self) return;
                     Selection()->Rect()->Select(dataCol, ds->Bookmark(), true);
                 } else if (FOptionsVz.Contains(dghClearSelection)) {
                     Selection()->Clear();
+                    if (!self) return;
                     Selection()->Rect()->Select(dataCol, ds->Bookmark(), false);
                 } else {
                     Selection()->Rect()->Select(dataCol, ds->Bookmark(), false);
                 }
+                if (!self) return;
                 FMouseOps->SetState(dgsRectSelecting);
             }
         }
@@ -486,6 +496,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
                 FSelect->Range()->Selecting = true;
                 FSelect->Range()->AntiSelection = true;
                 MoveAndSelect(true, rowDiff, true, false);
+                if (!self) return;
             } else {
                 FSelect->Range()->Selecting = false;
                 // A marked or unmarked record is told to the application, whose handler may
@@ -518,7 +529,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
             }
         }
     } catch (...) {
-        EndUpdate();
+        if (self) EndUpdate();
         throw;
     }
     EndUpdate();
@@ -581,15 +592,16 @@ void TCustomDBGridVz::DefaultIndicatorTitleMouseDown(const TGridCoord& Cell, TMo
     }
     if (!FOptions.Contains(dgMultiSelect) || !DataLink() || !DataLink()->Active()) return;
     if (!AllowedSelections().Contains(gstRecordBookmarks) && !AllowedSelections().Contains(gstAll)) return;
+    // Each record marked, and the selection changed, is told to the application, whose handler may
+    // free the grid.
+    const TWeakRef<TCustomDBGridVz> self(this);
     if (Selection()->SelectionType() == gstNon) {
-        // Each record marked is told to the application, whose handler may free the grid.
-        const TWeakRef<TCustomDBGridVz> self(this);
         if (AllowedSelections().Contains(gstAll)) Selection()->SelectAll();
         else SelectedRows()->SelectAll();
-        if (!self) return;
     } else {
         Selection()->Clear();
     }
+    if (!self) return;
     Invalidate();
 }
 
@@ -670,20 +682,24 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
         const TGridCoord c = MouseCoord(cx, cy);
         const bool moved = before.X != X || before.Y != Y;
         const bool left = Shift.Contains(ssLeft);
+        // The selection's and the columns' handlers may free the grid (a window closed by them):
+        // the move ends there.
+        const TWeakRef<TCustomDBGridVz> self(this);
         if (Y > data.Top && Y < data.Bottom && c.Y >= TopDataOffset() && c.Y < RowCount() && c.Y != Row())
             MoveAndSelect(left && moved, c.Y - Row(), FMouseOps->State() != dgsRectSelecting, false);
+        if (!self) return;
         // Multi-select switched off midway: the drag goes on moving the current cell, selecting nothing.
         const bool rect = FMouseOps->State() == dgsRectSelecting && left && IsSelectionTypeAllowed(gstRectangle);
         if (FMouseTrack->DataTracking && X > data.Left && X < data.Right && c.X >= FIndicatorOffset && c.X != Col()) {
-            // The columns' handlers may free the grid (a window closed by it): the move ends there.
-            const TWeakRef<TCustomDBGridVz> self(this);
             if (!SelectColumnByMouse(this, c.X)) MoveCurrentCell(c.X, Row(), true, true);
             if (!self) return;
             if (rect) Selection()->Rect()->Select(GridColToDataCol(c.X), DataLink()->DataSet()->Bookmark(), moved);
+            if (!self) return;
         }
         if (rect && Selection()->SelectionType() != gstRectangle &&
             Selection()->Rect()->Anchor().Col >= 0 && GridColToDataCol(c.X) >= 0)
             Selection()->Rect()->Select(GridColToDataCol(c.X), DataLink()->DataSet()->Bookmark(), true);
+        if (!self) return;
         FMouseTrack->DragMoved(TPoint(X, Y), Shift);
         AutoScrollSelecting();
         return;
@@ -720,15 +736,19 @@ void TCustomDBGridVz::AutoScrollSelecting() {
         const TPoint p = FMouseTrack->MovePos;
         // Multi-select switched off midway: the titles still scroll, no column is selected.
         const bool select = IsSelectionTypeAllowed(gstColumns);
+        // The selection's change handler may free the grid (a window closed by it).
+        const TWeakRef<TCustomDBGridVz> self(this);
         if (p.X >= data.Right) {
             if (LastFullVisibleCol() < ColCount() - 1) SetLeftCol(LeftCol() + 1);
             const int dc = GridColToDataCol(std::min(LastFullVisibleCol(), ColCount() - 1));
             if (dc >= 0 && select) Selection()->Columns()->SelectShift(Columns()->Items(dc));
+            if (!self) return;
             SetGridTimer(true, std::max(0, 200 - 10 * (p.X - data.Right)));
         } else if (p.X < data.Left) {
             if (LeftCol() > FixedColCount()) SetLeftCol(LeftCol() - 1);
             const int dc = GridColToDataCol(LeftCol());
             if (dc >= 0 && select) Selection()->Columns()->SelectShift(Columns()->Items(dc));
+            if (!self) return;
             SetGridTimer(true, std::max(0, 200 - 10 * (data.Left - p.X)));
         }
         return;
@@ -751,24 +771,28 @@ void TCustomDBGridVz::AutoScrollSelecting() {
     }
     // A row a step for every 6 pixels past the edge, at most 8: nothing moves in the first 5.
     const int rows = std::min(distance / 6, 8);
+    // The data set's, the columns' and the selection's handlers may free the grid (a window closed
+    // by them): the step ends there.
+    const TWeakRef<TCustomDBGridVz> self(this);
     BeginUpdate();
     try {
         if (vdir != 0 && rows > 0 && FMouseOps->State() != dgsRectSelecting)
             MoveAndSelect(FMouseTrack->DragShift.Contains(ssLeft), vdir * rows, true, false);
+        if (!self) return;
         if (hdir != 0 && FMouseTrack->DataTracking && FMouseOps->State() != dgsRowSelecting) {
             const int to = std::clamp(Col() + hdir, FIndicatorOffset, ColCount() - 1);
-            // The columns' handlers may free the grid (a window closed by it): the step ends there.
-            const TWeakRef<TCustomDBGridVz> self(this);
             if (to != Col() && !SelectColumnByMouse(this, to)) MoveCurrentCell(to, Row(), true, true);
             if (!self) return;
         }
         if (FMouseOps->State() == dgsRectSelecting && FMouseTrack->DragShift.Contains(ssLeft)) {
             if (vdir != 0 && rows > 0) DataLink()->DataSet()->MoveBy(vdir * rows);
+            if (!self) return;
             if (IsSelectionTypeAllowed(gstRectangle))
                 Selection()->Rect()->Select(std::max(0, GetSelectedIndex()), DataLink()->DataSet()->Bookmark(), true);
+            if (!self) return;
         }
     } catch (...) {
-        EndUpdate();
+        if (self) EndUpdate();
         throw;
     }
     EndUpdate();

@@ -705,8 +705,15 @@ bool TCustomDBGridVz::GroupRowKeyDown(Word& Key, TShiftState Shift) {
         if (Key == VK_TAB) {
             if (!(Shift.Contains(ssCtrl) && !Shift.Contains(ssShift))) {
                 const bool back = Shift.Contains(ssShift);
+                // The step's handlers (the table's scroll among them) may free the grid: the key
+                // ends there.
+                const TWeakRef<TCustomDBGridVz> self(this);
                 ClearSelectionIfAllowed();
-                MoveBy(back ? -1 : 1);
+                if (self) MoveBy(back ? -1 : 1);
+                if (!self) {
+                    Key = 0;
+                    return true;
+                }
                 TGroupDataTreeNodeVz* now = FGroupingView->CurNode();
                 if (now && now->NodeType() != dntDataGroupVz)
                     if (TColumnVz* c = back ? Columns()->GetLastTabColumn() : Columns()->GetFirstTabColumn())
@@ -758,14 +765,26 @@ bool TCustomDBGridVz::GroupFooterRowKeyDown(Word& Key, TShiftState Shift) {
     const bool shift = Shift.Contains(ssShift), ctrl = Shift.Contains(ssCtrl), alt = Shift.Contains(ssAlt);
     if (Key == VK_TAB) {
         if (alt) return false;
+        // The step's handlers (the table's scroll among them) may free the grid: the key ends there.
+        const TWeakRef<TCustomDBGridVz> self(this);
         BeginUpdate();
-        TGroupFinallyVz done([this] { EndUpdate(); });
+        TGroupFinallyVz done([this, &self] {
+            if (self) EndUpdate();
+        });
         ClearSelectionIfAllowed();
+        if (!self) {
+            Key = 0;
+            return true;
+        }
         const int sel = SelectedIndex();
         TColumnVz* cur = sel >= 0 && sel < Columns()->Count() ? Columns()->Items(sel) : nullptr;
         TColumnVz* next = cur ? Columns()->GetNextTabColumn(cur, !shift) : Columns()->GetFirstTabColumn();
         if (!next || next == cur) {
             MoveBy(shift ? -1 : 1);
+            if (!self) {
+                Key = 0;
+                return true;
+            }
             next = shift ? Columns()->GetLastTabColumn() : Columns()->GetFirstTabColumn();
         }
         if (next && next != cur) SelectDataColumn(next->Index(), 0, false);

@@ -36,8 +36,9 @@ bool TDBGridSelectionFeatureVz::IsSelectionTypeAllowed(TDBGridVzSelectionType Ki
 }
 
 void TDBGridSelectionFeatureVz::ClearIfAllowed() {
-    if (FHost->SelClearsOnMove() && FSelection) FSelection->Clear();
+    // The change is told to the application last: its handler may free the grid, this with it.
     FRange.Selecting = false;
+    if (FHost->SelClearsOnMove() && FSelection) FSelection->Clear();
 }
 
 void TDBGridSelectionFeatureVz::Reset() {

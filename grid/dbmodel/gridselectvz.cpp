@@ -6,6 +6,27 @@
 
 #include <algorithm>
 
+namespace {
+// Runs Body with the selection's change notices held back and given once when it is done: the
+// notice runs the application's handler, which may free the grid and this selection with it, so
+// the operation touches nothing after it.
+template <class F>
+void WithNoticesHeldVz(TDBGridVzSelection* Sel, F Body) {
+    if (!Sel) {
+        Body();
+        return;
+    }
+    Sel->BeginUpdate();
+    try {
+        Body();
+    } catch (...) {
+        Sel->EndUpdate();
+        throw;
+    }
+    Sel->EndUpdate();
+}
+}  // namespace
+
 // ---- selected rows -----------------------------------------------------------------------------
 
 TBookmarkListVz::TBookmarkListVz(ISelectionHostGridVz* AGrid) : FGrid(AGrid), FRowRefs(NewOwned<TObjectListVz>()) {}
@@ -181,37 +202,41 @@ int TDBGridVzSelectionRect::RightCol() {
 }
 
 void TDBGridVzSelectionRect::Clear() {
-    FAnchor = TDBCell{};
-    FShiftCell = TDBCell{};
-    if (FGrid) {
-        FGrid->SelChanged(TSelChangeVz());
-        FGrid->SelSelection()->SelectionChanged();
-    }
+    WithNoticesHeldVz(FGrid ? FGrid->SelSelection() : nullptr, [&] {
+        FAnchor = TDBCell{};
+        FShiftCell = TDBCell{};
+        if (FGrid) {
+            FGrid->SelChanged(TSelChangeVz());
+            FGrid->SelSelection()->SelectionChanged();
+        }
+    });
 }
 
 void TDBGridVzSelectionRect::Select(int ACol, const TBookmark& ARow, bool AddSel) {
-    TDBGridVzSelection* sel = FGrid->SelSelection();
-    if (sel->SelectionType() != gstRectangle) sel->Clear();
-    const TDBCell oldAnchor = FAnchor;
-    const TDBCell oldShift = FShiftCell;
-    if (FAnchor.Col != -1 && AddSel) {
-        FShiftCell.Col = ACol;
-    } else {
-        FAnchor = TDBCell{ACol, ARow};
-        FShiftCell.Col = ACol;
-    }
-    FShiftCell.Row = ARow;
-    const bool oneCell = FAnchor.Col == FShiftCell.Col && FAnchor.Row == FShiftCell.Row;
-    sel->SetSelectionType(oneCell ? gstNon : gstRectangle);
-    TSelChangeVz change(TSelChangeVz::scCells);
-    change.WasAnchor = oldAnchor;
-    change.WasShift = oldShift;
-    change.Anchor = FAnchor;
-    change.Shift = FShiftCell;
-    FGrid->SelChanged(change);
-    if (oldAnchor.Col != FAnchor.Col || oldAnchor.Row != FAnchor.Row || oldShift.Col != FShiftCell.Col ||
-        oldShift.Row != FShiftCell.Row)
-        sel->SelectionChanged();
+    WithNoticesHeldVz(FGrid->SelSelection(), [&] {
+        TDBGridVzSelection* sel = FGrid->SelSelection();
+        if (sel->SelectionType() != gstRectangle) sel->Clear();
+        const TDBCell oldAnchor = FAnchor;
+        const TDBCell oldShift = FShiftCell;
+        if (FAnchor.Col != -1 && AddSel) {
+            FShiftCell.Col = ACol;
+        } else {
+            FAnchor = TDBCell{ACol, ARow};
+            FShiftCell.Col = ACol;
+        }
+        FShiftCell.Row = ARow;
+        const bool oneCell = FAnchor.Col == FShiftCell.Col && FAnchor.Row == FShiftCell.Row;
+        sel->SetSelectionType(oneCell ? gstNon : gstRectangle);
+        TSelChangeVz change(TSelChangeVz::scCells);
+        change.WasAnchor = oldAnchor;
+        change.WasShift = oldShift;
+        change.Anchor = FAnchor;
+        change.Shift = FShiftCell;
+        FGrid->SelChanged(change);
+        if (oldAnchor.Col != FAnchor.Col || oldAnchor.Row != FAnchor.Row || oldShift.Col != FShiftCell.Col ||
+            oldShift.Row != FShiftCell.Row)
+            sel->SelectionChanged();
+    });
 }
 
 bool TDBGridVzSelectionRect::DataCellSelected(int DataCol, const TBookmark& DataRow) {
@@ -275,103 +300,109 @@ void TDBGridVzSelectionCols::Clear() {
 }
 
 void TDBGridVzSelectionCols::Select(ISelectionColumnVz* ACol, bool AddSel) {
-    TDBGridVzSelection* sel = FGrid->SelSelection();
-    if (sel->SelectionType() != gstColumns) sel->Clear();
-    if (!AddSel) Clear();
-    if (IndexOf(ACol) < 0) AddSorted(ACol);
-    FAnchor = ACol;
-    FShiftCol = ACol;
-    sel->SetSelectionType(gstColumns);
-    FShiftSelectedCols.Clear();
-    RepaintColumn(ACol);
+    WithNoticesHeldVz(FGrid->SelSelection(), [&] {
+        TDBGridVzSelection* sel = FGrid->SelSelection();
+        if (sel->SelectionType() != gstColumns) sel->Clear();
+        if (!AddSel) Clear();
+        if (IndexOf(ACol) < 0) AddSorted(ACol);
+        FAnchor = ACol;
+        FShiftCol = ACol;
+        sel->SetSelectionType(gstColumns);
+        FShiftSelectedCols.Clear();
+        RepaintColumn(ACol);
+    });
 }
 
 void TDBGridVzSelectionCols::InvertSelect(ISelectionColumnVz* ACol) {
-    TDBGridVzSelection* sel = FGrid->SelSelection();
-    if (sel->SelectionType() != gstColumns) sel->Clear();
-    if (IndexOf(ACol) < 0) {
-        AddSorted(ACol);
-    } else {
-        FList.Remove(ACol);
-        Changed();
-    }
-    FAnchor = ACol;
-    FShiftCol = ACol;
-    sel->SetSelectionType(FList.Count() > 0 ? gstColumns : gstNon);
-    FShiftSelectedCols.Clear();
-    RepaintColumn(ACol);
+    WithNoticesHeldVz(FGrid->SelSelection(), [&] {
+        TDBGridVzSelection* sel = FGrid->SelSelection();
+        if (sel->SelectionType() != gstColumns) sel->Clear();
+        if (IndexOf(ACol) < 0) {
+            AddSorted(ACol);
+        } else {
+            FList.Remove(ACol);
+            Changed();
+        }
+        FAnchor = ACol;
+        FShiftCol = ACol;
+        sel->SetSelectionType(FList.Count() > 0 ? gstColumns : gstNon);
+        FShiftSelectedCols.Clear();
+        RepaintColumn(ACol);
+    });
 }
 
 void TDBGridVzSelectionCols::SelectShift(ISelectionColumnVz* ACol) {
-    TDBGridVzSelection* sel = FGrid->SelSelection();
-    if (sel->SelectionType() != gstColumns) sel->Clear();
-    if (!FAnchor) {
-        Select(ACol, true);
-        FAnchor = ACol;
-    } else {
-        const int a = FAnchor->SelectionIndex();
-        const int s = FShiftCol ? FShiftCol->SelectionIndex() : a;
-        const int n = ACol->SelectionIndex();
-        // The walk: from Start to Stop with a step of +-1, widening or narrowing the range, switching
-        // mode when it passes the anchor at Flip.
-        int start = s, stop = n, flip = -1;
-        bool widen = true;
-        if (n == s && s != a) {
-            stop = s;
-        } else if (s > a) {
-            if (n < s) {
-                widen = false;
-                if (n < a) flip = a;
-                else stop = n + 1;
-            }
-        } else if (s < a) {
-            if (n > s) {
-                widen = false;
-                if (n > a) flip = a;
-                else stop = n - 1;
-            }
+    WithNoticesHeldVz(FGrid->SelSelection(), [&] {
+        TDBGridVzSelection* sel = FGrid->SelSelection();
+        if (sel->SelectionType() != gstColumns) sel->Clear();
+        if (!FAnchor) {
+            Select(ACol, true);
+            FAnchor = ACol;
         } else {
-            start = a;
-        }
-        const int step = stop >= start ? 1 : -1;
-        const bool anchorListed = IndexOf(FAnchor) >= 0;
-        for (int i = start;; i += step) {
-            if (i == flip) widen = !widen;
-            if (i >= 0 && i < FGrid->SelColumnCount()) {
-                ISelectionColumnVz* k = FGrid->SelColumn(i);
-                const bool listed = IndexOf(k) >= 0;
-                if (widen) {
-                    if (anchorListed && !listed && k->SelectionVisible()) {
-                        AddSorted(k);
-                        FShiftSelectedCols.Add(k);
+            const int a = FAnchor->SelectionIndex();
+            const int s = FShiftCol ? FShiftCol->SelectionIndex() : a;
+            const int n = ACol->SelectionIndex();
+            // The walk: from Start to Stop with a step of +-1, widening or narrowing the range, switching
+            // mode when it passes the anchor at Flip.
+            int start = s, stop = n, flip = -1;
+            bool widen = true;
+            if (n == s && s != a) {
+                stop = s;
+            } else if (s > a) {
+                if (n < s) {
+                    widen = false;
+                    if (n < a) flip = a;
+                    else stop = n + 1;
+                }
+            } else if (s < a) {
+                if (n > s) {
+                    widen = false;
+                    if (n > a) flip = a;
+                    else stop = n - 1;
+                }
+            } else {
+                start = a;
+            }
+            const int step = stop >= start ? 1 : -1;
+            const bool anchorListed = IndexOf(FAnchor) >= 0;
+            for (int i = start;; i += step) {
+                if (i == flip) widen = !widen;
+                if (i >= 0 && i < FGrid->SelColumnCount()) {
+                    ISelectionColumnVz* k = FGrid->SelColumn(i);
+                    const bool listed = IndexOf(k) >= 0;
+                    if (widen) {
+                        if (anchorListed && !listed && k->SelectionVisible()) {
+                            AddSorted(k);
+                            FShiftSelectedCols.Add(k);
+                            RepaintColumn(k);
+                        } else if (!anchorListed && listed && k != FAnchor) {
+                            FList.Remove(k);
+                            FShiftSelectedCols.Add(k);
+                            RepaintColumn(k);
+                            Changed();
+                        }
+                    } else if (anchorListed && listed && k != FAnchor) {
+                        if (FShiftSelectedCols.IndexOf(k) >= 0) {
+                            FList.Remove(k);
+                            FShiftSelectedCols.Remove(k);
+                        }
                         RepaintColumn(k);
-                    } else if (!anchorListed && listed && k != FAnchor) {
-                        FList.Remove(k);
-                        FShiftSelectedCols.Add(k);
+                        Changed();
+                    } else if (!anchorListed && !listed && k->SelectionVisible()) {
+                        if (FShiftSelectedCols.IndexOf(k) >= 0) {
+                            AddSorted(k);
+                            FShiftSelectedCols.Remove(k);
+                        }
                         RepaintColumn(k);
                         Changed();
                     }
-                } else if (anchorListed && listed && k != FAnchor) {
-                    if (FShiftSelectedCols.IndexOf(k) >= 0) {
-                        FList.Remove(k);
-                        FShiftSelectedCols.Remove(k);
-                    }
-                    RepaintColumn(k);
-                    Changed();
-                } else if (!anchorListed && !listed && k->SelectionVisible()) {
-                    if (FShiftSelectedCols.IndexOf(k) >= 0) {
-                        AddSorted(k);
-                        FShiftSelectedCols.Remove(k);
-                    }
-                    RepaintColumn(k);
-                    Changed();
                 }
+                if (i == stop) break;
             }
-            if (i == stop) break;
         }
-    }
-    FShiftCol = ACol;
-    sel->SetSelectionType(FList.Count() > 0 ? gstColumns : gstNon);
+        FShiftCol = ACol;
+        sel->SetSelectionType(FList.Count() > 0 ? gstColumns : gstNon);
+    });
 }
 
 void TDBGridVzSelectionCols::Refresh() {
@@ -433,8 +464,9 @@ TBookmarkListVz* TDBGridVzSelection::Rows() const { return FGrid ? FGrid->SelSel
 void TDBGridVzSelection::SetSelectionType(TDBGridVzSelectionType Value) {
     if (Value == FSelectionType) return;
     FSelectionType = Value;
-    SelectionChanged();
+    // The notice last: its handler may free the grid, this selection with it.
     if (FGrid) FGrid->SelChanged(TSelChangeVz(TSelChangeVz::scKind));
+    SelectionChanged();
 }
 
 void TDBGridVzSelection::Clear() {
@@ -443,6 +475,21 @@ void TDBGridVzSelection::Clear() {
     auto showEditor = [this] {
         if (FGrid) FGrid->SelCleared();
     };
+    if (old == gstRectangle || old == gstColumns) {
+        // The change is told once, after the editor is shown: its handler may free the grid, this
+        // selection with it.
+        WithNoticesHeldVz(this, [&] {
+            try {
+                if (old == gstRectangle) FRect->Clear();
+                else FColumns->Clear();
+            } catch (...) {
+                showEditor();
+                throw;
+            }
+            showEditor();
+        });
+        return;
+    }
     try {
         switch (old) {
         case gstRecordBookmarks: {
@@ -453,12 +500,15 @@ void TDBGridVzSelection::Clear() {
             if (!alive) return;
             break;
         }
-        case gstRectangle: FRect->Clear(); break;
-        case gstColumns: FColumns->Clear(); break;
+        case gstRectangle:
+        case gstColumns: break;
         case gstAll:
             if (FGrid) {
-                FGrid->SelSelectionChanged();
                 FGrid->SelChanged(TSelChangeVz());
+                showEditor();
+                // The notice last: its handler may free the grid, this selection with it.
+                SelectionChanged();
+                return;
             }
             break;
         case gstNon: break;
@@ -476,7 +526,7 @@ void TDBGridVzSelection::SelectAll() {
     FSelectionType = gstAll;
     if (FGrid) {
         FGrid->SelChanged(TSelChangeVz());
-        FGrid->SelSelectionChanged();
+        SelectionChanged();
     }
 }
 
@@ -571,8 +621,9 @@ void TDBGridVzSelection::EndUpdate() {
 
 void TDBGridVzSelection::SelectionChanged() {
     if (FGrid && FUpdateCount == 0) {
-        FGrid->SelSelectionChanged();
+        // The handler may free the grid, this selection with it.
         FSelectionChanged = false;
+        FGrid->SelSelectionChanged();
     } else {
         FSelectionChanged = true;
     }

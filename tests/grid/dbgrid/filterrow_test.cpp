@@ -1130,3 +1130,59 @@ TEST_F(FilterRowTest, AConditionIsShownFromTheCellsLeftAsItsEditorHoldsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A key of the filter editor whose step runs a handler that frees the grid (a window closed by it):
+// the table's scroll to its first record, the post of a record being typed before another filter
+// cell is edited. The key ends there.
+TEST_F(FilterRowTest, AKeyWhoseHandlerFreesTheGridEndsThere) {
+    struct Case {
+        const char* Name;
+        std::function<void(TDBGridVz*, TMemTableVz*, std::function<void()>)> Hook;
+        int Key;
+    } cases[] = {
+        {"AfterScroll of Down", [](TDBGridVz* g, TMemTableVz* t, auto f) { t->AfterScroll = [f](TDataSet*) { f(); }; }, Qt::Key_Down},
+        {"AfterPost of Tab", [](TDBGridVz* g, TMemTableVz* t, auto f) {
+             t->AfterPost = [f](TDataSet*) { f(); };
+         }, Qt::Key_Tab},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (G) G->Free();
+        G = New<TDBGridVz>(Form);
+        G->SetName(u"Freed"_S + IntToStr(++n));
+        G->SetBounds(0, 0, 640, 300);
+        G->SetParent(Form);
+        G->SetDataSource(Src);
+        G->STFilter()->SetVisible(true);
+        G->SetOptions(G->Options() + TDBGridOptions{dgTabs});
+        ProcessEvents();
+        G->SetFocus();
+        T->Last();
+        G->SetSelectedIndex(0);
+        G->StartFilterEdit(1);
+        ProcessEvents();
+        ASSERT_TRUE(G->FilterRow()->FilterEditMode());
+        if (c.Key == Qt::Key_Tab) {
+            T->Edit();
+            T->FieldByName(u"Qty"_S)->SetAsInteger(4);
+        }
+        QWidget* edit = Edit();
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        c.Hook(G, T, [&] {
+            ++calls;
+            std::exchange(G, nullptr)->Free();
+        });
+        SendKey(edit, c.Key);
+        ProcessEvents();
+        T->AfterScroll = nullptr;
+        T->AfterPost = nullptr;
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+    }
+}
+
+}  // namespace

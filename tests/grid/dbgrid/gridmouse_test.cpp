@@ -1380,3 +1380,115 @@ TEST_F(GridMouse, ATitleWhoseColumnGoesWhilePressedClicksNoOtherColumn) {
     EXPECT_EQ(f->AsInteger(), before);
     if (T->State() != dsBrowse) T->Cancel();
 }
+
+namespace {
+
+// A press that selects (columns in the strip under a title, records in the indicator, a rectangle
+// with Shift) runs the selection's change handler, which may free the grid (a window closed by
+// it): the press and its release end there.
+TEST_F(GridMouse, ASelectionHandlerThatFreesTheGridEndsThePress) {
+    const struct {
+        const char* Name;
+        int DataCol, DataRow;  // -1 column: the indicator; -1 row: the strip under the title
+        Qt::KeyboardModifiers Mods;
+        TDBGridVzSelectionType Before;  // selected before the press: everything or a column
+    } cases[] = {
+        {"a column in the strip", 2, -1, Qt::NoModifier, gstNon},
+        {"columns up to the strip pressed with Shift", 4, -1, Qt::ShiftModifier, gstNon},
+        {"a record in the indicator", -1, 2, Qt::NoModifier, gstNon},
+        {"a rectangle with Shift", 3, 3, Qt::ShiftModifier, gstNon},
+        {"the indicator title selecting all", -1, -2, Qt::NoModifier, gstNon},
+        {"the indicator title clearing all", -1, -2, Qt::NoModifier, gstAll},
+        {"a cell clearing the selected columns", 3, 3, Qt::NoModifier, gstColumns},
+        {"a cell clearing a rectangle", 3, 3, Qt::NoModifier, gstRectangle},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (G) G->Free();
+        G = MakeGrid(u"Freed"_S + IntToStr(++n));
+        Customise(G);
+        G->SetOptions(G->Options() + dgMultiSelect - dgEditing);
+        Application->ProcessMessages();
+        T->First();
+        G->SetOptionsVz(G->OptionsVz() + dghClearSelection);
+        if (c.Before == gstAll) G->Selection()->SelectAll();
+        if (c.Before == gstColumns) G->Selection()->Columns()->Select(G->Columns()->Items(1), false);
+        if (c.Before == gstRectangle) {
+            G->Selection()->Rect()->Select(1, T->Bookmark(), false);
+            T->Next();
+            G->Selection()->Rect()->Select(2, T->Bookmark(), true);
+            T->First();
+        }
+        ASSERT_EQ(G->Selection()->SelectionType(), c.Before);
+        QPoint at = At(c.DataCol, std::max(-1, c.DataRow));
+        if (c.DataRow == -1) at.setY(G->CellRect(G->DataColToGridCol(c.DataCol), 0).Bottom - 2);
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        G->OnSelectionChanged = [&](TObject*) {
+            if (TDBGridVz* g = std::exchange(G, nullptr)) {
+                ++calls;
+                g->Free();
+            }
+        };
+        QWidget* w = alive->Handle();
+        const QPointF p = sdelka::test::ClientToWidget(alive.Get(), QPointF(at));
+        sdelka::test::SendMouse(w, QEvent::MouseButtonPress, p, Qt::LeftButton, c.Mods);
+        sdelka::test::SendMouse(w, QEvent::MouseButtonRelease, p, Qt::LeftButton, c.Mods);
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A drag that selects (a rectangle over the cells, columns along the strip under the titles) tells
+// each change; a change handler that frees the grid (a window closed by it) ends the drag there.
+TEST_F(GridMouse, ASelectionHandlerThatFreesTheGridEndsTheDrag) {
+    const struct {
+        const char* Name;
+        int FromCol, FromRow, ToCol, ToRow;  // -1 row: the strip under the title
+    } cases[] = {
+        {"a rectangle over the cells", 2, 2, 3, 4},
+        {"columns along the strip", 2, -1, 4, -1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (G) G->Free();
+        G = MakeGrid(u"Dragged"_S + IntToStr(++n));
+        Customise(G);
+        G->SetOptions(G->Options() + dgMultiSelect - dgEditing);
+        Application->ProcessMessages();
+        T->First();
+        auto point = [&](int Col, int Row) {
+            QPoint p = At(Col, Row);
+            if (Row < 0) p.setY(G->CellRect(G->DataColToGridCol(Col), 0).Bottom - 2);
+            return p;
+        };
+        const QPoint from = point(c.FromCol, c.FromRow), to = point(c.ToCol, c.ToRow);
+        const TWeakRef<TDBGridVz> alive(G);
+        int notices = 0, calls = 0;
+        G->OnSelectionChanged = [&](TObject*) {
+            if (++notices < 2) return;  // the press's own
+            if (TDBGridVz* g = std::exchange(G, nullptr)) {
+                ++calls;
+                g->Free();
+            }
+        };
+        QWidget* w = alive->Handle();
+        const QPointF offset = sdelka::test::ClientToWidget(alive.Get(), QPointF(0, 0));
+        sdelka::test::SendMouse(w, QEvent::MouseButtonPress, QPointF(from) + offset);
+        ASSERT_TRUE(alive);
+        sdelka::test::SendHeldMove(w, w->mapToGlobal((QPointF(to) + offset).toPoint()));
+        sdelka::test::SendMouse(w, QEvent::MouseButtonRelease, QPointF(to) + offset);
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+    }
+}
+
+}  // namespace

@@ -2009,6 +2009,62 @@ TEST_F(GroupsGridFixture, ATopLeftChangedHandlerThatFreesTheGroupedGridEndsTheSc
 
 }  // namespace
 
+namespace {
+
+// Tab on a group row or a footer row steps to another row; the table's scroll handler that frees
+// the grid (a window closed by it) ends the key there: no column is chosen on the freed grid.
+TEST_F(GroupsGridFixture, ATabOnAGroupOrFooterRowWhoseScrollHandlerFreesTheGridEndsThere) {
+    const struct {
+        const char* Name;
+        int Row;  // Валы: group, Вал 40, Вал 60, Вал 80, footer; then the shut Втулки
+        int Col;
+        Qt::KeyboardModifiers Mods;
+    } cases[] = {
+        {"Shift+Tab on a group row", 5, 1, Qt::ShiftModifier},
+        {"Tab past a footer row's last column", 4, 2, Qt::NoModifier},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!G) {
+            G = New<TDBGridVz>(Form);
+            G->SetBounds(0, 0, 480, 240);
+            G->SetParent(Form);
+            G->Columns()->BeginUpdate();
+            for (const char16_t* f : {u"NG", u"NAME", u"SUMMA"}) G->Columns()->Add()->SetFieldName(String::fromUtf16(f));
+            G->Columns()->EndUpdate();
+            G->Columns()->SetState(csCustomized);
+            G->Columns()->Items(0)->SetVisible(false);
+            G->SetDataSource(Src);
+            TGridDataGroupFooterVz* f = G->DataGrouping()->Footers()->Add();
+            f->SetVisible(true);
+            G->DataGrouping()->GroupLevels()->Add()->SetColumn(G->Columns()->Items(0));
+            G->DataGrouping()->SetActive(true);
+        }
+        G->SetOptions(G->Options() + dgTabs);
+        Tree()->Root()->Items(0)->SetExpanded(true);
+        Tree()->Root()->Items(1)->SetExpanded(false);
+        Application->ProcessMessages();
+        ASSERT_EQ(G->GroupDataNodeOfRow(4)->NodeType(), dntDataGroupFooterVz);
+        ASSERT_EQ(G->GroupDataNodeOfRow(5)->NodeType(), dntDataGroupVz);
+        G->SetFocus();
+        G->MoveCurrentCell(G->DataColToGridCol(c.Col), G->TopDataOffset() + c.Row, false, false);
+        ASSERT_EQ(G->Row(), G->TopDataOffset() + c.Row);
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        T->AfterScroll = [&](TDataSet*) {
+            ++calls;
+            if (TDBGridVz* g = std::exchange(G, nullptr)) g->Free();
+        };
+        sdelka::test::SendKey(alive->Handle(), Qt::Key_Tab, c.Mods);
+        Application->ProcessMessages();
+        T->AfterScroll = nullptr;
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+    }
+}
+
+}  // namespace
+
 // Selection over grouped rows follows the rows as shown, group by group, not the order the table
 // holds its records in. Rows: Валы (Вал 40, Вал 60, Вал 80, footer), Втулки (Втулка 12, Втулка 16,
 // footer); the table holds Втулка 12, Вал 40, Втулка 16, Вал 60, Вал 80.
