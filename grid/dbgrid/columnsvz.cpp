@@ -634,7 +634,9 @@ bool ColumnsChangedInGridVz(TDBGridColumnsVz& Cols, TCustomDBGridVz* FGrid, TCol
         } else {
             // The column's share follows its new width, taken from the next column's, so that the
             // columns after the next keep theirs.
-            const int cw = gc < FGrid->FullColCount() ? FGrid->GetColClientWidth(gc) - FGrid->ExtraFirstColumnWidth() : 0;
+            // Only the first visible column holds the groups' indent besides its own width.
+            const int indent = col == TDBGridInnerVz::FirstVisibleColumn(*FGrid) ? FGrid->ExtraFirstColumnWidth() : 0;
+            const int cw = gc < FGrid->FullColCount() ? FGrid->GetColClientWidth(gc) - indent : 0;
             const int old = col->InitWidth();
             if (cw < 1) col->SetInitWidth(col->Width());
             else col->SetInitWidth(MulDiv(col->InitWidth(), col->Width(), cw));

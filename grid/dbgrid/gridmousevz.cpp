@@ -617,8 +617,10 @@ void TCustomDBGridVz::ApplyColSizing(int Index, int Len) {
     }
     // A press on the border that ends where it began sizes nothing (a double click's first press).
     if (Len == ColWidths(Index)) return;
-    // The grid's width holds the column's line; the columns' widths do not.
-    const int width = FOptions.Contains(dgColLines) && Len > 0 ? Len - 1 : Len;
+    // The grid's width holds the column's line; the columns' widths do not. The first visible
+    // column's holds the groups' indent too: the block takes the width the drag gave the column.
+    const int width = std::max(0, GridColWidthToColumnWidth(Columns()->Items(dataCol),
+                                                            FOptions.Contains(dgColLines) && Len > 0 ? Len - 1 : Len));
     Columns()->BeginUpdate();
     try {
         for (int i = 0; i < cols->Count(); ++i) cols->ItemAs<TColumnVz>(i)->SetWidth(width);

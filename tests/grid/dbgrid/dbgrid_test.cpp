@@ -4,6 +4,7 @@
 #include "grid/base/gridaxisvz.h"
 #include "platform/gui/imaging.h"
 #include "grid/dbgrid/detailpanelvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/overlayvz.h"
 #include "grid/memtable/datadrivervz.h"
 #include "tests/grid/dbgrid/dbgridtestaccess.h"
@@ -295,6 +296,32 @@ TEST_F(DBGridFixture, AutoFitSharesTheWidthAndGivesItBack) {
     EXPECT_LT(G->Columns()->Items(0)->Width(), G->Columns()->Items(9)->Width());
     G->SetAutoFitColWidths(false);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(G->Columns()->Items(i)->Width(), before[static_cast<std::size_t>(i)]) << i;
+}
+
+// A width the program gives a fitted column is its share from then on, taken from the next column;
+// in a grouped grid too, where only the first visible column is wider by the groups' indent.
+TEST_F(DBGridFixture, AFittedColumnGivenAWidthKeepsItInAGroupedGridToo) {
+    Customise(G);
+    Show();
+    G->SetAutoFitColWidths(true);
+    Application->ProcessMessages();
+    for (const bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "grouped" : "plain");
+        if (grouped) {
+            G->DataGrouping()->GroupLevels()->Add()->SetColumn(G->Columns()->Items(9));
+            G->DataGrouping()->SetActive(true);
+            Application->ProcessMessages();
+            ASSERT_GT(G->ExtraFirstColumnWidth(), 0);
+        }
+        const int want = G->Columns()->Items(3)->Width() + 20;
+        const int pair = G->Columns()->Items(3)->Width() + G->Columns()->Items(4)->Width();
+        const int after = G->Columns()->Items(5)->Width();
+        G->Columns()->Items(3)->SetWidth(want);
+        Application->ProcessMessages();
+        EXPECT_NEAR(G->Columns()->Items(3)->Width(), want, 1);
+        EXPECT_NEAR(G->Columns()->Items(3)->Width() + G->Columns()->Items(4)->Width(), pair, 1) << "the next column gives the room";
+        EXPECT_NEAR(G->Columns()->Items(5)->Width(), after, 1);
+    }
 }
 
 // A fitted column that its bound stops keeps the bound; the others share what is left in proportion

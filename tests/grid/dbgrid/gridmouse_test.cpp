@@ -6,6 +6,7 @@
 #include "grid/axis/axisgridcursorsvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridnavvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbmodel/gridselectvz.h"
@@ -780,6 +781,39 @@ TEST_F(GridMouse, SelectedColumnsAreSizedAndMovedAsABlock) {
     EXPECT_EQ(Sel()->Columns()->Count(), 2);
     EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
     EXPECT_EQ(G->GridState(), gsNormalVz);
+}
+
+// In a grouped grid the first visible column is wider by the groups' indent. Selected columns
+// sized by its border take the width the drag gave it without the indent: it ends where it was
+// dropped, and the others of the block are as wide as its own part of it.
+TEST_F(GridMouse, SelectedColumnsSizedByTheIndentedFirstColumnEndWhereItWasDropped) {
+    TDBGridVzDataGroupsVz* groups = G->DataGrouping();
+    groups->GroupLevels()->Add()->SetColumn(G->Columns()->Items(9));
+    groups->SetActive(true);
+    Application->ProcessMessages();
+    const int indent = G->ExtraFirstColumnWidth();
+    ASSERT_GT(indent, 0);
+    auto strip = [&](int DataCol) {
+        const TRect r = G->CellRect(G->DataColToGridCol(DataCol), 0);
+        return QPoint((r.Left + r.Right) / 2, r.Bottom - 2);
+    };
+    ClickAt(strip(0));
+    ClickAt(strip(1), Qt::ControlModifier);
+    ASSERT_EQ(Sel()->Columns()->Count(), 2);
+
+    const int gc = G->DataColToGridCol(0);
+    const int gridWidth = G->ColWidths(gc);
+    const int other = G->Columns()->Items(2)->Width();
+    const TRect r = G->CellRect(gc, 0);
+    SendMouse(G, QEvent::MouseButtonPress, QPoint(r.Right, r.Top + 4));
+    DragTo(QPoint(r.Right + 10, r.Top + 4));
+    DragTo(QPoint(r.Right + 30, r.Top + 4));
+    SendMouse(G, QEvent::MouseButtonRelease, QPoint(r.Right + 30, r.Top + 4));
+    Application->ProcessMessages();
+    EXPECT_NEAR(G->ColWidths(gc), gridWidth + 30, 2) << "the sized column ends under the pointer";
+    EXPECT_EQ(G->ColWidths(gc), G->Columns()->Items(0)->Width() + indent + 1);
+    EXPECT_EQ(G->Columns()->Items(1)->Width(), G->Columns()->Items(0)->Width());
+    EXPECT_EQ(G->Columns()->Items(2)->Width(), other);
 }
 
 TEST_F(GridMouse, AFrozenColumnIsSizedByItsTitleBorderAndStaysFrozen) {
