@@ -187,8 +187,12 @@ void TCustomDBGridVz::DoContextPopup(const TPoint& MousePos, bool& Handled) {
         if (column && cell.Y >= TopDataOffset() && cell.Y < RowCount())
             node = GroupDataNodeOfRow(cell.Y - TopDataOffset());
     }
-    TCustomPopupMenu* menu = GetCellPopupMenu(cell, column, node);
-    if (Handled || !menu || !menu->AutoPopup()) return;
+    // The menu is chosen first; then the control's own handling fires OnContextPopup, whose handler
+    // may keep the menu shut, or free the menu or the grid.
+    const TWeakRef<TCustomPopupMenu> menu(GetCellPopupMenu(cell, column, node));
+    const TWeakRef<TCustomDBGridVz> self(this);
+    TCustomDBAxisGridVz::DoContextPopup(MousePos, Handled);
+    if (!self || Handled || !menu || !menu->AutoPopup()) return;
     CancelMode();
     menu->SetPopupComponent(this);
     const TPoint p = ClientToScreen(at);

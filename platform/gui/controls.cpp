@@ -233,6 +233,10 @@ void TControl::SetPopupMenu(TCustomPopupMenu* Value) {
     if (Value) Value->FreeNotification(this);
 }
 
+void TControl::DoContextPopup(const TPoint& MousePos, bool& Handled) {
+    if (OnContextPopup) OnContextPopup(this, MousePos, Handled);
+}
+
 void TControl::SetBiDiMode(TBiDiMode Value) {
     if (FBiDiMode == Value) return;
     FBiDiMode = Value;

@@ -107,6 +107,7 @@ struct TGestureEventInfo {
 
 using TMouseEvent = TEvent<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = TEvent<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+using TContextPopupEvent = TEvent<void(TObject* Sender, const TPoint& MousePos, bool& Handled)>;
 using TMouseWheelEvent =
     TEvent<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
 using TKeyEvent = TEvent<void(TObject* Sender, Word& Key, TShiftState Shift)>;
@@ -281,8 +282,8 @@ public:
     void SetPopupMenu(TCustomPopupMenu* Value);
     // A right click or the menu key on the control (MousePos in client coordinates): a control that
     // picks its menu by what lies under the pointer shows it here and sets Handled; otherwise its
-    // PopupMenu (or a parent's) pops up.
-    virtual void DoContextPopup(const TPoint& MousePos, bool& Handled) {}
+    // PopupMenu (or a parent's) pops up. The control's own handling fires OnContextPopup.
+    virtual void DoContextPopup(const TPoint& MousePos, bool& Handled);
     TBiDiMode BiDiMode() const { return FBiDiMode; }
     void SetBiDiMode(TBiDiMode Value);
     bool UseRightToLeftReading() const { return FBiDiMode != bdLeftToRight; }
@@ -366,6 +367,8 @@ public:
     TMouseMoveEvent OnMouseMove;
     TMouseEvent OnMouseUp;
     TMouseWheelEvent OnMouseWheel;
+    // A right click or the menu key, before the menu pops up: Handled keeps it shut.
+    TContextPopupEvent OnContextPopup;
     TNotifyEvent OnMouseEnter;
     TNotifyEvent OnMouseLeave;
     TNotifyEvent OnResize;

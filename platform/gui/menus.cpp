@@ -83,11 +83,13 @@ private:
         TControl* target = byKey ? nullptr : c->ControlAtPos(c->WidgetToClient(TPoint::FromQPoint(E->pos())), false, false);
         if (!target) target = c;
         bool handled = false;
+        // The control's handling runs the application's handlers, which may free the control.
+        const TWeakRef<TControl> alive(target);
         GuardedCall(target, [&] {
             target->DoContextPopup(byKey ? TPoint(-1, -1) : target->ScreenToClient(TPoint::FromQPoint(E->globalPos())),
                                    handled);
         });
-        if (handled) return true;
+        if (handled || !alive) return true;
         for (TControl* t = target; t; t = t->Parent()) {
             auto* pm = dynamic_cast<TCustomPopupMenu*>(t->PopupMenu());
             if (!pm || !pm->AutoPopup()) continue;

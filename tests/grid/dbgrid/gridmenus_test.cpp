@@ -171,6 +171,60 @@ TEST_F(GridMenus, TheMenuKeyOffersTheCurrentCellsMenuAtThatCell) {
     EXPECT_EQ(shownAt, G->ClientToScreen(TPoint((cur.Left + cur.Right) / 2, (cur.Top + cur.Bottom) / 2)));
 }
 
+// A right click chooses the cell's menu, then the grid's OnContextPopup runs at the click's point:
+// it may keep the menu shut, let it pop up, or free the grid (nothing is touched after it).
+TEST_F(GridMenus, OnContextPopupRunsBeforeTheMenuAndMayKeepItShutOrFreeTheGrid) {
+    enum TAct { Pass, Keep, FreeGrid, FreeMenu };
+    const struct {
+        const char* Name;
+        TAct Act;
+        bool Shown;
+    } cases[] = {{"passes", Pass, true}, {"keeps it shut", Keep, false}, {"frees the grid", FreeGrid, false},
+                 {"frees the menu", FreeMenu, false}};
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!first) {
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        GridMenu->Items()->Add(NewItem(u"Таблица"_S, 0, false, true, TNotifyEvent()));
+        Form->Show();
+        Application->ProcessMessages();
+        int calls = 0;
+        TPoint seen(-9, -9);
+        TDBGridVz* grid = G;
+        G->OnContextPopup = [&](TObject* Sender, const TPoint& At, bool& Handled) {
+            ++calls;
+            seen = At;
+            EXPECT_EQ(Sender, grid);
+            // The handler goes with the grid: nothing of it is read after the grid is freed.
+            const TAct act = c.Act;
+            TDBGridVz** const freedGrid = &G;
+            TPopupMenu** const freedMenu = &GridMenu;
+            if (act == Keep) Handled = true;
+            else if (act == FreeGrid) FreeAndNil(*freedGrid);
+            else if (act == FreeMenu) FreeAndNil(*freedMenu);
+        };
+        std::vector<TCustomPopupMenu*> shown;
+        const auto saved = TCustomPopupMenu::SetPopupHook([&shown](TCustomPopupMenu* M, int, int) -> TMenuItem* {
+            shown.push_back(M);
+            return nullptr;
+        });
+        const TRect cell = G->CellRect(G->DataColToGridCol(1), 1);
+        const QPoint at(cell.Left + 5, cell.Top + 5);
+        const TPoint want = G->ScreenToClient(TPoint::FromQPoint(G->Handle()->mapToGlobal(at)));
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, G->Handle()->mapToGlobal(at));
+        QCoreApplication::sendEvent(G->Handle(), &e);
+        TCustomPopupMenu::SetPopupHook(saved);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(seen, want);
+        EXPECT_EQ(shown.size(), c.Shown ? 1u : 0u);
+        if (c.Shown && !shown.empty()) EXPECT_EQ(shown[0], GridMenu);
+    }
+}
+
 TEST_F(GridMenus, ACustomizableFooterCellOffersTheAggregatesItsColumnAllows) {
     Group();
     TGroupDataTreeNodeVz* footer = FirstFooterNode();
