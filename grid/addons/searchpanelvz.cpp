@@ -660,6 +660,12 @@ void TDBGridSearchPanelControlVz::SearchTableChanged() {
     if (g->MemTableInt()) SearchRecordsChanged();
 }
 
+void TDBGridSearchPanelControlVz::SearchEditorModeChanged() {
+    // The filter button in its cancel state acts only while the grid searches.
+    if (ComponentState().Contains(csDestroying) || !FFindEditor->TextAppliedAsFilter()) return;
+    FindButtons[gnfbCancelSearchFilterVz]->SetEnabled(CancelSearchFilterEnable());
+}
+
 void TDBGridSearchPanelControlVz::CreateWnd() {
     TSearchPanelControlVz::CreateWnd();
     // A count asked for through the window before is lost with it: the new one is asked.

@@ -260,6 +260,7 @@ public:
     void SearchOptionsChanged() override;
     void SearchRecordsChanged() override;
     void SearchTableChanged() override;
+    void SearchEditorModeChanged() override;
     void Dispatch(TMessage& Message) override;
 
 protected:

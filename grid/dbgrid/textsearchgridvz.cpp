@@ -420,6 +420,7 @@ void TDBGridSearchVz::SetEditorMode(bool Value) {
     FEditorMode = Value;
     Settings()->SetActiveState(Value);
     if (Value) Settings()->SetFoundColumnIndex(FHost->Control().SelectedIndex());
+    if (IDBGridSearchPanelControlVz* c = PanelControl()) c->SearchEditorModeChanged();
     FHost->Control().Invalidate();
 }
 

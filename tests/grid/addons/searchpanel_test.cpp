@@ -314,6 +314,30 @@ TEST_F(SearchPanel, TypingFindsCountsAndEnterFiltersUntilEscape) {
     EXPECT_TRUE(G->Focused());
 }
 
+// The filter button, once it cancels the applied filter, acts only while the grid searches: leaving
+// the search (a press in the grid) greys it, coming back to it enables it again.
+TEST_F(SearchPanel, TheCancelFilterButtonActsOnlyWhileTheGridSearches) {
+    G->SetSearchEditorMode(true);
+    Type(u"болт"_S);
+    Key(Qt::Key_Return);
+    TNavFindButtonVz* filter = Panel()->FindButtons[gnfbCancelSearchFilterVz];
+    ASSERT_TRUE(Panel()->FindEditor()->TextAppliedAsFilter());
+    EXPECT_TRUE(filter->Enabled());
+
+    G->SetSearchEditorMode(false);
+    EXPECT_TRUE(Panel()->Visible());  // the applied text keeps the panel shown
+    EXPECT_EQ(filter->GlyphIndex(), 10);
+    EXPECT_FALSE(filter->Enabled());
+    EXPECT_EQ(T->RecordCount(), 3);
+
+    G->SetSearchEditorMode(true);
+    EXPECT_TRUE(filter->Enabled());
+    Panel()->FindButtonAction(gnfbCancelSearchFilterVz);
+    EXPECT_EQ(T->RecordCount(), 6);
+    EXPECT_FALSE(Panel()->FindEditor()->TextAppliedAsFilter());
+    EXPECT_TRUE(filter->Enabled());  // the apply state is always enabled
+}
+
 TEST_F(SearchPanel, WithoutFilteringEnterFindsNextAndShiftEnterThePrevious) {
     G->SearchPanel()->SetFilterEnabled(false);
     EXPECT_FALSE(Panel()->FindButtons[gnfbCancelSearchFilterVz]->Visible());
