@@ -330,6 +330,12 @@ void TSearchPanelControlVz::ResetVisibleControls() {
         filter->SetVisible(filterEnabled);
         LayoutControls(Width(), Height());
     }
+    // Filtering switched off takes the applied filter off with it: the text no longer stands
+    // applied, and the button offers to apply it once filtering is back.
+    if (!filterEnabled && FFindEditor->TextAppliedAsFilter()) {
+        FFindEditor->SetTextAppliedAsFilter(false);
+        FFindEditor->UpdateModified();
+    }
     FindButtons[gnfbOptionsVz]->SetVisible(IsOptionsButtonVisible());
     filter->SetHint(FFindEditor->TextAppliedAsFilter() ? SearchPanelCancelFilterTextVz : SearchPanelApplyFilterTextVz);
     FindButtons[gnfbFindNextVz]->SetHint(SearchPanelFindNextTextVz);

@@ -338,6 +338,27 @@ TEST_F(SearchPanel, TheCancelFilterButtonActsOnlyWhileTheGridSearches) {
     EXPECT_TRUE(filter->Enabled());  // the apply state is always enabled
 }
 
+// Filtering switched off takes the applied filter off: switched on again, the filter button offers
+// to apply the text, and Enter applies it, instead of standing as if the filter were still on.
+TEST_F(SearchPanel, FilteringSwitchedOffMidwayLeavesNoFilterToCancel) {
+    G->SetSearchEditorMode(true);
+    Type(u"болт"_S);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(T->RecordCount(), 3);
+    G->SearchPanel()->SetFilterEnabled(false);
+    EXPECT_EQ(T->RecordCount(), 6);
+    EXPECT_FALSE(Panel()->FindEditor()->TextAppliedAsFilter());
+    G->SearchPanel()->SetFilterEnabled(true);
+    TNavFindButtonVz* filter = Panel()->FindButtons[gnfbCancelSearchFilterVz];
+    EXPECT_TRUE(filter->Visible());
+    EXPECT_EQ(filter->GlyphIndex(), 14);
+    EXPECT_EQ(Panel()->FindEditor()->Text(), u"болт"_S);
+    Panel()->FindButtonAction(gnfbCancelSearchFilterVz);  // applies, not cancels
+    EXPECT_EQ(T->RecordCount(), 3);
+    EXPECT_EQ(Panel()->FindEditor()->Text(), u"болт"_S);
+    EXPECT_EQ(filter->GlyphIndex(), 10);
+}
+
 TEST_F(SearchPanel, WithoutFilteringEnterFindsNextAndShiftEnterThePrevious) {
     G->SearchPanel()->SetFilterEnabled(false);
     EXPECT_FALSE(Panel()->FindButtons[gnfbCancelSearchFilterVz]->Visible());
