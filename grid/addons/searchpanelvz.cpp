@@ -653,6 +653,11 @@ void TDBGridSearchPanelControlVz::SearchRecordsChanged() {
 void TDBGridSearchPanelControlVz::SearchTableChanged() {
     TCustomDBGridVz* g = Grid();
     if (ComponentState().Contains(csDestroying) || !g || g->ComponentState().Contains(csDestroying)) return;
+    // The search filter went with the table it was applied to: the text stands to be applied again.
+    if (FFindEditor->TextAppliedAsFilter()) {
+        FFindEditor->SetTextAppliedAsFilter(false);
+        FFindEditor->UpdateModified();
+    }
     // The count, ended or running, was made over the table the grid showed: it goes (a running
     // one given up) rather than stand as the count of the table shown now, which is counted while
     // a text is searched.

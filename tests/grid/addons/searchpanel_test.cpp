@@ -591,6 +591,32 @@ TEST_F(SearchPanel, SwitchingTheDataSetTakesTheSearchFilterOffTheOldOne) {
     EXPECT_EQ(T->RecordCount(), 6);
 }
 
+// The filter applied from the panel stays with the table it was applied to: over the table the grid
+// shows next the text no longer stands applied, and the filter button applies it there instead of
+// clearing it.
+TEST_F(SearchPanel, AnotherTableShownLeavesTheTextToApplyAgain) {
+    G->SetSearchEditorMode(true);
+    Type(u"болт"_S);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(T->RecordCount(), 3);
+    ASSERT_TRUE(Panel()->FindEditor()->TextAppliedAsFilter());
+    auto* other = New<TMemTableVz>(Form);
+    other->FieldDefs()->Add(u"Name"_S, ftString, 30);
+    other->CreateDataSet();
+    for (const char16_t* n : {u"Болт М10", u"Гайка"}) other->AppendRecord({String::fromUtf16(n)});
+    Src->SetDataSet(other);
+    Application->ProcessMessages();
+    ASSERT_EQ(other->RecordCount(), 2);
+    EXPECT_FALSE(Panel()->FindEditor()->TextAppliedAsFilter());
+    TNavFindButtonVz* filter = Panel()->FindButtons[gnfbCancelSearchFilterVz];
+    EXPECT_EQ(filter->GlyphIndex(), 14);
+    G->SetSearchEditorMode(true);
+    Panel()->FindButtonAction(gnfbCancelSearchFilterVz);
+    EXPECT_EQ(other->RecordCount(), 1);
+    EXPECT_EQ(Panel()->FindEditor()->Text(), u"болт"_S);
+    EXPECT_EQ(filter->GlyphIndex(), 10);
+}
+
 TEST_F(SearchPanel, FreeingTheGridWhileCountingStopsTheCount) {
     for (int i = 0; i < 3000; ++i) T->AppendRecord({Variant(100 + i), u"болт"_S, u"x"_S});
     G->SetSearchEditorMode(true);
