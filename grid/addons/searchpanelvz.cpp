@@ -677,6 +677,13 @@ void TDBGridSearchPanelControlVz::SearchEditorModeChanged() {
     FindButtons[gnfbCancelSearchFilterVz]->SetEnabled(CancelSearchFilterEnable());
 }
 
+void TDBGridSearchPanelControlVz::SearchFilterCleared() {
+    // Taken off however it was, the filter leaves the text to be applied again.
+    if (ComponentState().Contains(csDestroying) || !FFindEditor->TextAppliedAsFilter()) return;
+    FFindEditor->SetTextAppliedAsFilter(false);
+    FFindEditor->UpdateModified();
+}
+
 void TDBGridSearchPanelControlVz::CreateWnd() {
     TSearchPanelControlVz::CreateWnd();
     // A count asked for through the window before is lost with it: the new one is asked.

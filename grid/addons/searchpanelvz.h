@@ -261,6 +261,7 @@ public:
     void SearchRecordsChanged() override;
     void SearchTableChanged() override;
     void SearchEditorModeChanged() override;
+    void SearchFilterCleared() override;
     void Dispatch(TMessage& Message) override;
 
 protected:

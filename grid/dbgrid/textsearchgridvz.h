@@ -47,6 +47,8 @@ public:
     virtual void SearchTableChanged() = 0;
     // The grid entered or left its search editing state.
     virtual void SearchEditorModeChanged() = 0;
+    // The grid's search filter was taken off (by the panel, the program or the settings).
+    virtual void SearchFilterCleared() = 0;
 
 protected:
     virtual ~IDBGridSearchPanelControlVz();

@@ -359,6 +359,39 @@ TEST_F(SearchPanel, FilteringSwitchedOffMidwayLeavesNoFilterToCancel) {
     EXPECT_EQ(filter->GlyphIndex(), 10);
 }
 
+// The search filter taken off outside the panel (by the program, or by the search switched off and
+// on again) leaves the panel's text to be applied again, not standing as the applied filter.
+TEST_F(SearchPanel, AFilterTakenOffOutsideThePanelLeavesTheTextToApplyAgain) {
+    const struct {
+        const char* What;
+        std::function<void()> TakeOff;
+    } cases[] = {
+        {"the grid's filter cleared", [&] { G->ClearSearchFilter(); }},
+        {"the search switched off and on", [&] {
+             G->SearchPanel()->SetEnabled(false);
+             G->SearchPanel()->SetEnabled(true);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        G->SetSearchEditorMode(true);
+        Panel()->FindEditor()->SetText(String());
+        Type(u"болт"_S);
+        Key(Qt::Key_Return);
+        ASSERT_EQ(T->RecordCount(), 3);
+        c.TakeOff();
+        Application->ProcessMessages();
+        EXPECT_EQ(T->RecordCount(), 6);
+        EXPECT_FALSE(Panel()->FindEditor()->TextAppliedAsFilter());
+        TNavFindButtonVz* filter = Panel()->FindButtons[gnfbCancelSearchFilterVz];
+        EXPECT_EQ(filter->GlyphIndex(), 14);
+        Panel()->FindButtonAction(gnfbCancelSearchFilterVz);  // applies, not clears
+        EXPECT_EQ(T->RecordCount(), 3);
+        EXPECT_EQ(Panel()->FindEditor()->Text(), u"болт"_S);
+        Key(Qt::Key_Escape);
+    }
+}
+
 TEST_F(SearchPanel, WithoutFilteringEnterFindsNextAndShiftEnterThePrevious) {
     G->SearchPanel()->SetFilterEnabled(false);
     EXPECT_FALSE(Panel()->FindButtons[gnfbCancelSearchFilterVz]->Visible());
