@@ -316,12 +316,15 @@ void TDBLookupGridVz::SetKeyField(const String& Value) {
     if (Value == FKeyFieldName) return;
     FKeyFieldName = Value;
     UpdateListFields();
+    UpdateColumnsAutoFit();
 }
 
 void TDBLookupGridVz::SetListField(const String& Value) {
     if (Value == FListFieldName) return;
     FListFieldName = Value;
     UpdateListFields();
+    // the columns made for the fields fit the width as the ones before did
+    UpdateColumnsAutoFit();
 }
 
 void TDBLookupGridVz::SetListSource(TDataSource* Value) {

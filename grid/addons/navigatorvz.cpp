@@ -189,6 +189,12 @@ void TDBGridVzNavigatorPanel::InitHints() {
     }
 }
 
+void TDBGridVzNavigatorPanel::SetHints(TStrings* Value) {
+    if (Value && Value->Text() == FDefHints->Text()) FHints->Clear();
+    else if (Value) FHints->Assign(Value);
+    else FHints->Clear();
+}
+
 void TDBGridVzNavigatorPanel::SetGrid(TCustomDBGridVz* Value) {
     if (FGrid == Value) return;
     FGrid = Value;

@@ -112,6 +112,8 @@ public:
     TGridSBItemsVz VisibleItems() const { return FVisibleItems; }
     void SetVisibleItems(TGridSBItemsVz Value);
     TStringList* Hints() const { return FHints.get(); }
+    // Hints equal to the default ones are kept as none, so they follow the language.
+    void SetHints(TStrings* Value);
     TColor BorderColor() const { return FBorderColor; }
     void SetBorderColor(TColor Value);
     TNavigateBtnVz FocusedButton() const { return FFocusedButton; }

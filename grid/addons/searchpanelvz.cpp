@@ -330,6 +330,12 @@ void TSearchPanelControlVz::ResetVisibleControls() {
         filter->SetVisible(filterEnabled);
         LayoutControls(Width(), Height());
     }
+    // Filtering switched off takes the applied filter off with it: the text no longer stands
+    // applied, and the button offers to apply it once filtering is back.
+    if (!filterEnabled && FFindEditor->TextAppliedAsFilter()) {
+        FFindEditor->SetTextAppliedAsFilter(false);
+        FFindEditor->UpdateModified();
+    }
     FindButtons[gnfbOptionsVz]->SetVisible(IsOptionsButtonVisible());
     filter->SetHint(FFindEditor->TextAppliedAsFilter() ? SearchPanelCancelFilterTextVz : SearchPanelApplyFilterTextVz);
     FindButtons[gnfbFindNextVz]->SetHint(SearchPanelFindNextTextVz);
@@ -647,6 +653,11 @@ void TDBGridSearchPanelControlVz::SearchRecordsChanged() {
 void TDBGridSearchPanelControlVz::SearchTableChanged() {
     TCustomDBGridVz* g = Grid();
     if (ComponentState().Contains(csDestroying) || !g || g->ComponentState().Contains(csDestroying)) return;
+    // The search filter went with the table it was applied to: the text stands to be applied again.
+    if (FFindEditor->TextAppliedAsFilter()) {
+        FFindEditor->SetTextAppliedAsFilter(false);
+        FFindEditor->UpdateModified();
+    }
     // The count, ended or running, was made over the table the grid showed: it goes (a running
     // one given up) rather than stand as the count of the table shown now, which is counted while
     // a text is searched.
@@ -658,6 +669,19 @@ void TDBGridSearchPanelControlVz::SearchTableChanged() {
         FindButtons[gnfbSearchInfoBoxVz]->Invalidate();
     }
     if (g->MemTableInt()) SearchRecordsChanged();
+}
+
+void TDBGridSearchPanelControlVz::SearchEditorModeChanged() {
+    // The filter button in its cancel state acts only while the grid searches.
+    if (ComponentState().Contains(csDestroying) || !FFindEditor->TextAppliedAsFilter()) return;
+    FindButtons[gnfbCancelSearchFilterVz]->SetEnabled(CancelSearchFilterEnable());
+}
+
+void TDBGridSearchPanelControlVz::SearchFilterCleared() {
+    // Taken off however it was, the filter leaves the text to be applied again.
+    if (ComponentState().Contains(csDestroying) || !FFindEditor->TextAppliedAsFilter()) return;
+    FFindEditor->SetTextAppliedAsFilter(false);
+    FFindEditor->UpdateModified();
 }
 
 void TDBGridSearchPanelControlVz::CreateWnd() {

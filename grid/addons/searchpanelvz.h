@@ -260,6 +260,8 @@ public:
     void SearchOptionsChanged() override;
     void SearchRecordsChanged() override;
     void SearchTableChanged() override;
+    void SearchEditorModeChanged() override;
+    void SearchFilterCleared() override;
     void Dispatch(TMessage& Message) override;
 
 protected:

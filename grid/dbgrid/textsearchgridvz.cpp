@@ -385,6 +385,7 @@ void TDBGridSearchVz::DataLinkChanged() {
     if (shown == FHookedDataSet) return;
     if (!RestoreDataSetFilter()) return;
     FFilterText.clear();
+    if (IDBGridSearchPanelControlVz* c = PanelControl()) c->SearchFilterCleared();
 }
 
 void TDBGridSearchVz::ClearSearchFilter() {
@@ -410,6 +411,7 @@ void TDBGridSearchVz::ClearSearchFilter() {
         if (g.Row() - distance >= top) g.SetTopRow(std::max(top, g.Row() - distance));
         g.Invalidate();
     }
+    if (IDBGridSearchPanelControlVz* c = PanelControl()) c->SearchFilterCleared();
     FHost->RecalcSums();
 }
 
@@ -420,6 +422,7 @@ void TDBGridSearchVz::SetEditorMode(bool Value) {
     FEditorMode = Value;
     Settings()->SetActiveState(Value);
     if (Value) Settings()->SetFoundColumnIndex(FHost->Control().SelectedIndex());
+    if (IDBGridSearchPanelControlVz* c = PanelControl()) c->SearchEditorModeChanged();
     FHost->Control().Invalidate();
 }
 

@@ -45,6 +45,10 @@ public:
     // The grid shows another in-memory table, or none: a count made over the one before is none
     // of what the grid shows now.
     virtual void SearchTableChanged() = 0;
+    // The grid entered or left its search editing state.
+    virtual void SearchEditorModeChanged() = 0;
+    // The grid's search filter was taken off (by the panel, the program or the settings).
+    virtual void SearchFilterCleared() = 0;
 
 protected:
     virtual ~IDBGridSearchPanelControlVz();

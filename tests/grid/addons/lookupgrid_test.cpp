@@ -445,6 +445,46 @@ TEST_F(LookupGrid, FittedColumnsShareTheWidthAndTheTypedTextIsMarked) {
     EXPECT_EQ(CountColor(sdelka::test::GrabClient(G), ivanov, mark), 0) << "no longer registered";
 }
 
+// Columns fitted to the width stay fitted when the list fields change or the list opens again:
+// the columns made for them share the client width too.
+TEST_F(LookupGrid, FittedColumnsRefitWhenTheListFieldsChangeOrTheListOpens) {
+    Bind();
+    G->SetAutoFitColWidths(true);
+    // the columns' widths with the line after each
+    auto sum = [&] {
+        int w = 0;
+        for (int i = 0; i < G->Columns()->Count(); ++i) w += G->Columns()->Items(i)->Width() + G->GridLineWidth();
+        return w;
+    };
+    const int fitted = sum();
+    ASSERT_GT(fitted, 200);
+    struct Case {
+        const char* What;
+        std::function<void()> Change;
+        int Columns;
+    };
+    const Case cases[] = {
+        {"one list field", [&] { G->SetListField(u"Tab"_S); }, 1},
+        {"three list fields", [&] { G->SetListField(u"Tab;Fio;Id"_S); }, 3},
+        {"another key", [&] { G->SetKeyField(u"Tab"_S); }, 3},
+        {"two narrow list fields", [&] { G->SetListField(u"Id;Tab"_S); }, 2},
+        {"one narrow list field", [&] { G->SetListField(u"Tab"_S); }, 1},
+        {"the list closed and opened", [&] {
+             Workers->Close();
+             Workers->Open();
+         }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Change();
+        Application->ProcessMessages();
+        ASSERT_EQ(G->Columns()->Count(), c.Columns);
+        EXPECT_EQ(sum(), fitted);
+        for (int i = 0; i < G->Columns()->Count(); ++i)
+            EXPECT_EQ(G->Columns()->Items(i)->InitWidth(), G->Columns()->Items(i)->Width());
+    }
+}
+
 TEST_F(LookupGrid, ThePopupKeepsItsSmallestSizeAndHoldsWholeRows) {
     auto* box = New<TPopupDataGridBoxVz>(Form);
     box->SetListSource(ListSrc);

@@ -563,6 +563,27 @@ TEST_F(Navigator, ClickEventsAndHints) {
     EXPECT_EQ(N->NavButtons(nbCancelVz)->Hint(), u"Отменить редактирование"_S);
 }
 
+// Hints written whole: the default ones are kept as none (so a language change reaches them), others
+// as they are, an empty line keeping the button's default.
+TEST_F(Navigator, HintsWrittenAsTheDefaultsFollowTheLanguage) {
+    TStringList given;
+    given.SetText(u"Начало\n\nДальше"_S);
+    N->SetHints(&given);
+    EXPECT_EQ(N->Hints()->Text(), given.Text());
+    EXPECT_EQ(N->NavButtons(nbFirstVz)->Hint(), u"Начало"_S);
+    EXPECT_EQ(N->NavButtons(nbPriorVz)->Hint(), u"Предыдущая запись"_S);
+    EXPECT_EQ(N->NavButtons(nbNextVz)->Hint(), u"Дальше"_S);
+
+    TStringList defaults;
+    for (int i = 0; i < NavButtonCountVz; ++i) defaults.Add(N->NavButtons(TNavigateBtnVz(i))->Hint());
+    defaults.SetStrings(0, u"Первая запись"_S);
+    defaults.SetStrings(2, u"Следующая запись"_S);
+    N->SetHints(&defaults);
+    EXPECT_EQ(N->Hints()->Count(), 0);
+    EXPECT_EQ(N->NavButtons(nbFirstVz)->Hint(), u"Первая запись"_S);
+    EXPECT_EQ(N->NavButtons(nbNextVz)->Hint(), u"Следующая запись"_S);
+}
+
 // The grid's OnNavigatorPanelButtonClick is asked before the navigator acts and may take the button.
 TEST_F(Navigator, TheGridsEventMayTakeAButton) {
     std::vector<int> asked;

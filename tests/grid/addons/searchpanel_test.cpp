@@ -314,6 +314,84 @@ TEST_F(SearchPanel, TypingFindsCountsAndEnterFiltersUntilEscape) {
     EXPECT_TRUE(G->Focused());
 }
 
+// The filter button, once it cancels the applied filter, acts only while the grid searches: leaving
+// the search (a press in the grid) greys it, coming back to it enables it again.
+TEST_F(SearchPanel, TheCancelFilterButtonActsOnlyWhileTheGridSearches) {
+    G->SetSearchEditorMode(true);
+    Type(u"болт"_S);
+    Key(Qt::Key_Return);
+    TNavFindButtonVz* filter = Panel()->FindButtons[gnfbCancelSearchFilterVz];
+    ASSERT_TRUE(Panel()->FindEditor()->TextAppliedAsFilter());
+    EXPECT_TRUE(filter->Enabled());
+
+    G->SetSearchEditorMode(false);
+    EXPECT_TRUE(Panel()->Visible());  // the applied text keeps the panel shown
+    EXPECT_EQ(filter->GlyphIndex(), 10);
+    EXPECT_FALSE(filter->Enabled());
+    EXPECT_EQ(T->RecordCount(), 3);
+
+    G->SetSearchEditorMode(true);
+    EXPECT_TRUE(filter->Enabled());
+    Panel()->FindButtonAction(gnfbCancelSearchFilterVz);
+    EXPECT_EQ(T->RecordCount(), 6);
+    EXPECT_FALSE(Panel()->FindEditor()->TextAppliedAsFilter());
+    EXPECT_TRUE(filter->Enabled());  // the apply state is always enabled
+}
+
+// Filtering switched off takes the applied filter off: switched on again, the filter button offers
+// to apply the text, and Enter applies it, instead of standing as if the filter were still on.
+TEST_F(SearchPanel, FilteringSwitchedOffMidwayLeavesNoFilterToCancel) {
+    G->SetSearchEditorMode(true);
+    Type(u"болт"_S);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(T->RecordCount(), 3);
+    G->SearchPanel()->SetFilterEnabled(false);
+    EXPECT_EQ(T->RecordCount(), 6);
+    EXPECT_FALSE(Panel()->FindEditor()->TextAppliedAsFilter());
+    G->SearchPanel()->SetFilterEnabled(true);
+    TNavFindButtonVz* filter = Panel()->FindButtons[gnfbCancelSearchFilterVz];
+    EXPECT_TRUE(filter->Visible());
+    EXPECT_EQ(filter->GlyphIndex(), 14);
+    EXPECT_EQ(Panel()->FindEditor()->Text(), u"болт"_S);
+    Panel()->FindButtonAction(gnfbCancelSearchFilterVz);  // applies, not cancels
+    EXPECT_EQ(T->RecordCount(), 3);
+    EXPECT_EQ(Panel()->FindEditor()->Text(), u"болт"_S);
+    EXPECT_EQ(filter->GlyphIndex(), 10);
+}
+
+// The search filter taken off outside the panel (by the program, or by the search switched off and
+// on again) leaves the panel's text to be applied again, not standing as the applied filter.
+TEST_F(SearchPanel, AFilterTakenOffOutsideThePanelLeavesTheTextToApplyAgain) {
+    const struct {
+        const char* What;
+        std::function<void()> TakeOff;
+    } cases[] = {
+        {"the grid's filter cleared", [&] { G->ClearSearchFilter(); }},
+        {"the search switched off and on", [&] {
+             G->SearchPanel()->SetEnabled(false);
+             G->SearchPanel()->SetEnabled(true);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        G->SetSearchEditorMode(true);
+        Panel()->FindEditor()->SetText(String());
+        Type(u"болт"_S);
+        Key(Qt::Key_Return);
+        ASSERT_EQ(T->RecordCount(), 3);
+        c.TakeOff();
+        Application->ProcessMessages();
+        EXPECT_EQ(T->RecordCount(), 6);
+        EXPECT_FALSE(Panel()->FindEditor()->TextAppliedAsFilter());
+        TNavFindButtonVz* filter = Panel()->FindButtons[gnfbCancelSearchFilterVz];
+        EXPECT_EQ(filter->GlyphIndex(), 14);
+        Panel()->FindButtonAction(gnfbCancelSearchFilterVz);  // applies, not clears
+        EXPECT_EQ(T->RecordCount(), 3);
+        EXPECT_EQ(Panel()->FindEditor()->Text(), u"болт"_S);
+        Key(Qt::Key_Escape);
+    }
+}
+
 TEST_F(SearchPanel, WithoutFilteringEnterFindsNextAndShiftEnterThePrevious) {
     G->SearchPanel()->SetFilterEnabled(false);
     EXPECT_FALSE(Panel()->FindButtons[gnfbCancelSearchFilterVz]->Visible());
@@ -544,6 +622,32 @@ TEST_F(SearchPanel, SwitchingTheDataSetTakesTheSearchFilterOffTheOldOne) {
     EXPECT_EQ(T->RecordCount(), 3);
     G->ClearSearchFilter();
     EXPECT_EQ(T->RecordCount(), 6);
+}
+
+// The filter applied from the panel stays with the table it was applied to: over the table the grid
+// shows next the text no longer stands applied, and the filter button applies it there instead of
+// clearing it.
+TEST_F(SearchPanel, AnotherTableShownLeavesTheTextToApplyAgain) {
+    G->SetSearchEditorMode(true);
+    Type(u"болт"_S);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(T->RecordCount(), 3);
+    ASSERT_TRUE(Panel()->FindEditor()->TextAppliedAsFilter());
+    auto* other = New<TMemTableVz>(Form);
+    other->FieldDefs()->Add(u"Name"_S, ftString, 30);
+    other->CreateDataSet();
+    for (const char16_t* n : {u"Болт М10", u"Гайка"}) other->AppendRecord({String::fromUtf16(n)});
+    Src->SetDataSet(other);
+    Application->ProcessMessages();
+    ASSERT_EQ(other->RecordCount(), 2);
+    EXPECT_FALSE(Panel()->FindEditor()->TextAppliedAsFilter());
+    TNavFindButtonVz* filter = Panel()->FindButtons[gnfbCancelSearchFilterVz];
+    EXPECT_EQ(filter->GlyphIndex(), 14);
+    G->SetSearchEditorMode(true);
+    Panel()->FindButtonAction(gnfbCancelSearchFilterVz);
+    EXPECT_EQ(other->RecordCount(), 1);
+    EXPECT_EQ(Panel()->FindEditor()->Text(), u"болт"_S);
+    EXPECT_EQ(filter->GlyphIndex(), 10);
 }
 
 TEST_F(SearchPanel, FreeingTheGridWhileCountingStopsTheCount) {
