@@ -327,6 +327,10 @@ void TCustomDBNumberEditVz::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 bool TCustomDBNumberEditVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
+    // The open calculator takes the wheel first: a turn steps its display, not the value under it.
+    if (FCalculatorVisible)
+        if (auto* popup = dynamic_cast<TPopupCalculatorFormVz*>(FCalculator.Get()))
+            if (static_cast<TControl*>(popup->Calculator())->DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
     if (TCustomDBEditVz::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
     if (FCalculatorVisible) return true;
     const bool shift = Shift.Contains(ssShift) || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt);
