@@ -305,6 +305,17 @@ void TCustomDBNumberEditVz::KeyPress(Char& Key) {
 }
 
 void TCustomDBNumberEditVz::KeyDown(Word& Key, TShiftState Shift) {
+    // While the calculator is down the keys are its own: Delete clears its display, and the edit
+    // neither blanks nor steps the value under it. The characters go to it as they are typed.
+    if (FCalculatorVisible && !Shift.Contains(ssAlt) &&
+        (Key == VK_DELETE || Key == VK_UP || Key == VK_DOWN || Key == VK_PRIOR || Key == VK_NEXT)) {
+        if (auto* popup = dynamic_cast<TPopupCalculatorFormVz*>(FCalculator.Get())) {
+            Word k = Key;
+            popup->Calculator()->DoKeyDown(k, Shift);
+        }
+        Key = 0;
+        return;
+    }
     if ((Key == 'V' && Shift == TShiftState{ssCtrl}) || (Key == VK_INSERT && Shift == TShiftState{ssShift})) {
         PasteNumber();
         Key = 0;
