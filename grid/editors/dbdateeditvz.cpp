@@ -266,6 +266,11 @@ void TCustomDBDateTimeEditVz::KeyDown(Word& Key, TShiftState Shift) {
         Key = 0;
         return;
     }
+    // The open list of recent dates takes the arrows: they move in the list, not the element.
+    if ((Key == VK_UP || Key == VK_DOWN) && !Shift.Contains(ssAlt) && MRUList()->DroppedDown()) {
+        TCustomDBEditVz::KeyDown(Key, Shift);
+        return;
+    }
     // A paste over the first character alone takes the whole text.
     if (((Key == 'V' && Shift == TShiftState{ssCtrl}) || (Key == VK_INSERT && Shift == TShiftState{ssShift})) &&
         SelStart() == 0 && SelLength() == 1 && !QApplication::clipboard()->text().isEmpty())

@@ -528,7 +528,13 @@ void TCustomDBEditVz::MRUListDropDown(TObject*) {
     TMRUListboxVz* list = FMRUListControl;
     TStringList items;
     FMRUList->PrepareActiveItems();
-    if (!FMRUList->FilterItemsTo(&items, Text())) {
+    // The editor decides each item: a date edit compares only what was typed, not the blanks and
+    // separators its mask shows after it. A filter handler may free the editor: the opening ends.
+    const TWeakRef<TCustomDBEditVz> self(this);
+    const bool complete =
+        FMRUList->FilterItemsTo(&items, Text(), [this](const String& Item, bool& Accept) { FilterMRUItem(Item, Accept); });
+    if (!self) return;
+    if (!complete) {
         FMRUList->CloseUp(false);
         return;
     }

@@ -305,6 +305,17 @@ void TCustomDBNumberEditVz::KeyPress(Char& Key) {
 }
 
 void TCustomDBNumberEditVz::KeyDown(Word& Key, TShiftState Shift) {
+    // While the calculator is down the keys are its own: Delete clears its display, and the edit
+    // neither blanks nor steps the value under it. The characters go to it as they are typed.
+    if (FCalculatorVisible && !Shift.Contains(ssAlt) &&
+        (Key == VK_DELETE || Key == VK_UP || Key == VK_DOWN || Key == VK_PRIOR || Key == VK_NEXT)) {
+        if (auto* popup = dynamic_cast<TPopupCalculatorFormVz*>(FCalculator.Get())) {
+            Word k = Key;
+            popup->Calculator()->DoKeyDown(k, Shift);
+        }
+        Key = 0;
+        return;
+    }
     if ((Key == 'V' && Shift == TShiftState{ssCtrl}) || (Key == VK_INSERT && Shift == TShiftState{ssShift})) {
         PasteNumber();
         Key = 0;
@@ -327,6 +338,10 @@ void TCustomDBNumberEditVz::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 bool TCustomDBNumberEditVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
+    // The open calculator takes the wheel first: a turn steps its display, not the value under it.
+    if (FCalculatorVisible)
+        if (auto* popup = dynamic_cast<TPopupCalculatorFormVz*>(FCalculator.Get()))
+            if (static_cast<TControl*>(popup->Calculator())->DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
     if (TCustomDBEditVz::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
     if (FCalculatorVisible) return true;
     const bool shift = Shift.Contains(ssShift) || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt);

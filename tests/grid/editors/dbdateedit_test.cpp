@@ -3,6 +3,7 @@
 // years and two-digit years, the separator key, the drop-down calendar (picked parts merged, Esc
 // keeps the value), and the errors of bad formats and bad texts set in code.
 #include "grid/base/buttonsvz.h"
+#include "grid/base/listboxvz.h"
 #include "grid/base/vizevmanagervz.h"
 #include "grid/editors/datetimepickervz.h"
 #include "grid/editors/dbdateeditvz.h"
@@ -192,6 +193,29 @@ TEST_F(DBDateEdit, ClearingKeysEditTheRecordAtTheFirstPress) {
         EXPECT_TRUE(T->FieldByName(u"Made"_S)->IsNull());
         FreeAndNil(Form);
     }
+}
+
+// The most-recently-used dates drop down while a date is typed: the blanks and separators the mask
+// still shows after the typed part do not keep every date out of the list.
+TEST_F(DBDateEdit, TypingADateOpensTheRecentDatesItStartsWith) {
+    Make(DT(2025, 1, 1, 8, 15));
+    Ed->MRUList()->SetActive(true);
+    for (const char16_t* s : {u"12.03.2026", u"12.11.2025", u"21.03.2026"}) Ed->MRUList()->Add(String::fromUtf16(s));
+    Ed->SelectAll();
+    Key(Qt::Key_Delete);
+    Ed->SetSelStart(0);
+    Type(u"12"_S);
+    ASSERT_TRUE(Ed->MRUList()->DroppedDown()) << Ed->Text().toStdString();
+    QStringList shown;
+    for (int i = 0; i < Ed->MRUListControl()->Items()->Count(); ++i) shown << Ed->MRUListControl()->Items()->Strings(i);
+    EXPECT_EQ(shown, (QStringList{u"12.03.2026"_S, u"12.11.2025"_S}));
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Ed->MRUListControl()->ItemIndex(), 0) << Ed->EditText().toStdString();
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(Ed->MRUList()->DroppedDown());
+    EXPECT_EQ(Ed->EditText(), u"12.03.2026"_S);
+    Leave();
+    EXPECT_EQ(Str(Made()), Str(DT(2026, 3, 12, 8, 15)));
 }
 
 TEST_F(DBDateEdit, ArrowsAndTheWheelStepTheElementAtTheCaret) {

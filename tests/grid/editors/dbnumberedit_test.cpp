@@ -210,6 +210,52 @@ TEST_F(DBNumberEdit, ArrowsStepAndAnEmptyValueStartsAtTheIncrement) {
     EXPECT_EQ(Price(), Variant(2.0));
 }
 
+// The wheel turned over the edit while its calculator is down steps the calculator's display,
+// not the value under it; Enter then hands the stepped number back.
+TEST_F(DBNumberEdit, TheWheelStepsTheOpenCalculatorNotTheValue) {
+    Bind();
+    Ed->SetFocus();
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Ed->CalculatorVisible());
+    auto* popup = dynamic_cast<TPopupCalculatorFormVz*>(Ed->GetDropDownCalculator());
+    ASSERT_TRUE(popup);
+    Wheel(Ed, QPointF(5, 5), 1);
+    Wheel(Ed, QPointF(5, 5), 1);
+    Wheel(Ed, QPointF(5, 5), -1);
+    EXPECT_EQ(popup->Calculator()->DisplayText(), u"13,5"_S);
+    EXPECT_EQ(Ed->Value(), Variant(12.5));
+    Key(Qt::Key_Return);
+    ASSERT_FALSE(Ed->CalculatorVisible());
+    EXPECT_EQ(Ed->Value(), Variant(13.5));
+    Other->SetFocus();
+    EXPECT_EQ(Price(), Variant(13.5));
+}
+
+// Keys pressed in the edit while its calculator is down are the calculator's: Delete clears the
+// calculator's display instead of blanking the edit, and the arrows leave the value under it alone.
+TEST_F(DBNumberEdit, DeleteAndTheArrowsGoToTheOpenCalculator) {
+    Bind();
+    Ed->SetFocus();
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Ed->CalculatorVisible());
+    auto* popup = dynamic_cast<TPopupCalculatorFormVz*>(Ed->GetDropDownCalculator());
+    ASSERT_TRUE(popup);
+    Type(u"7"_S);
+    EXPECT_EQ(popup->Calculator()->DisplayText(), u"7"_S);
+    Key(Qt::Key_Up);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Delete);
+    EXPECT_TRUE(Ed->CalculatorVisible());
+    EXPECT_EQ(popup->Calculator()->DisplayText(), u"0"_S);
+    EXPECT_EQ(Ed->Value(), Variant(12.5));
+    Type(u"4"_S);
+    Key(Qt::Key_Return);
+    ASSERT_FALSE(Ed->CalculatorVisible());
+    EXPECT_EQ(Ed->Value(), Variant(4.0));
+    Other->SetFocus();
+    EXPECT_EQ(Price(), Variant(4.0));
+}
+
 TEST_F(DBNumberEdit, TheDisplayFormatShowsUnfocusedAndItsPlaceholdersEdit) {
     Ed->SetDisplayFormat(u",0.00 'кг'"_S);
     EXPECT_EQ(Ed->EditFormat(), u",0.00"_S);
