@@ -28,7 +28,8 @@ int XLSXNumFmtId(TXLNumFormat Format);
 // Reads the text a report printed as a cell value: a number in the local or the invariant notation
 // (group separators and the currency sign left out, a trailing "%" divides by 100), or under a date
 // or time format a date and time in the local notation as its serial day number. False when the
-// text is none of these.
+// text is none of these, and for a number of more than fifteen significant digits, which a cell
+// number would not keep.
 bool XLSXNumberValue(const String& Text, TXLNumFormat Format, double& Value);
 // The invariant text of a number as a cell holds it.
 String XLSXNumberText(double Value);

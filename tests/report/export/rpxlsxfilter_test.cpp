@@ -344,6 +344,11 @@ TEST(RpXLSXFilter, NumberCellsHoldInvariantNumbersAndFormatsTheirIds) {
         {u"06:00", nfTime4, u"<x:v>0.25</x:v>"},
         {u"15.02.1900", nfDate1, u"<x:v>46</x:v>"},  // before the 1900 date system's false leap day
         {u"нет данных", nfInteger, u"t=\"inlineStr\""},
+        // more digits than a workbook number keeps: the cell holds the text, every digit of it
+        {u"40702810938000012345", nfGeneral, u"<x:t>40702810938000012345</x:t>"},
+        {u"1 234 567 890 123 456,78", nfDec2, u"<x:t>1 234 567 890 123 456,78</x:t>"},
+        {u"123456789012345", nfInteger, u"<x:v>123456789012345</x:v>"},
+        {u"0,000000000000000123", nfGeneral, u"<x:v>1.23e-16</x:v>"},
     };
     auto F = NewOwned<TRpXLSXDocumentFilter>();
     TFont Font;
