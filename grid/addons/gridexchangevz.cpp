@@ -34,18 +34,7 @@ QByteArray ReadRemainingBytesVz(TStream* Stream) {
     return Bytes;
 }
 
-bool FitsFloatDigitsVz(const String& Number) {
-    qsizetype First = -1, Last = -1, Digits = 0;
-    for (QChar C : Number) {
-        if (!C.isDigit()) continue;
-        if (C != u'0') {
-            if (First < 0) First = Digits;
-            Last = Digits;
-        }
-        ++Digits;
-    }
-    return First < 0 || Last - First < 15;
-}
+bool FitsFloatDigitsVz(const String& Number) { return FitsFloatDigits(Number); }
 
 void TDBGridVzExport::ExportToStream(TStream* Stream, IGridExchangeSourceVz* Source) {
     FStream = Stream;

@@ -749,6 +749,20 @@ TValueSource CurrSource(Int64 raw) {
 }
 }  // namespace
 
+bool FitsFloatDigits(const String& number) {
+    qsizetype first = -1, last = -1, digits = 0;
+    for (const QChar c : number) {
+        if (c == u'e' || c == u'E') break;
+        if (!c.isDigit()) continue;
+        if (c != u'0') {
+            if (first < 0) first = digits;
+            last = digits;
+        }
+        ++digits;
+    }
+    return first < 0 || last - first < 15;
+}
+
 String FloatToStr(Extended value) { return FloatToStr(value, FormatSettings); }
 String FloatToStr(Extended value, const TFormatSettings& settings) {
     return FloatToText(FloatSource(value), ffGeneral, 15, 0, settings);

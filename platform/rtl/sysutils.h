@@ -124,6 +124,10 @@ void FloatToDecimal(TFloatRec& result, Extended value, Integer precision, Intege
 // The same for a currency value given as its raw Int64 (scaled by 10 000), exact.
 void CurrToDecimal(TFloatRec& result, Int64 currencyRaw, Integer decimals);
 
+// True when a number's text has at most 15 significant digits before any exponent (from its
+// first non-zero digit to its last), so that a double gives every one of them back.
+bool FitsFloatDigits(const String& number);
+
 // FloatToStr: ffGeneral with 15 significant digits.
 String FloatToStr(Extended value);
 String FloatToStr(Extended value, const TFormatSettings& settings);

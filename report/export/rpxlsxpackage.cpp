@@ -58,19 +58,7 @@ bool NumberOf(String S, double& Value) {
     if (FormatSettings.ThousandSeparator == FormatSettings.DecimalSeparator) Plain = S;
     // A workbook number keeps fifteen significant digits: an account or a code printed with more
     // would come back with other digits, so it stays the text printed.
-    {
-        qsizetype Digits = 0, First = -1, Last = -1;
-        const qsizetype Mantissa = Plain.indexOf(u'e', 0, Qt::CaseInsensitive);
-        for (const Char C : Mantissa < 0 ? Plain : Plain.left(Mantissa)) {
-            if (!C.isDigit()) continue;
-            if (C != u'0') {
-                if (First < 0) First = Digits;
-                Last = Digits;
-            }
-            ++Digits;
-        }
-        if (First >= 0 && Last - First >= 15) return false;
-    }
+    if (!FitsFloatDigits(Plain)) return false;
     Extended V = 0;
     if (!TryStrToFloat(Plain, V, FormatSettings) && !TryStrToFloat(Plain, V, TFormatSettings::Invariant()))
         return false;
