@@ -1253,7 +1253,10 @@ void TDBAxisGridInplaceEdit::EditKeyUp(Word&, TShiftState) {}
 
 void TDBAxisGridInplaceEdit::EditKeyPress(Char& Key) {
     TAxisBarVz* bar = AxisBar();
-    if (bar && IsNumericField(bar->Field()) && (Key == u'.' || Key == u','))
+    // The decimal separator belongs to a number typed for the field; a bar that shows a list's
+    // names for its number (key) field is typed a name, whose points stay points.
+    if (bar && IsNumericField(bar->Field()) && !bar->LookupParams()->Active() &&
+        (Key == u'.' || Key == u','))
         Key = FormatSettings.DecimalSeparator;
     // A character the cell refuses (a letter in a number column) goes no further than a beep: the
     // completion from a pick list would put the record in edit for it first.
