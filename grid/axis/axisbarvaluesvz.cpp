@@ -497,6 +497,12 @@ void TAxisBarVz::SetNextFieldValue(Extended AIncrement) {
 void TAxisBarVz::ClearValue() {
     TField* f = GetField();
     if (!f || !CanModify(true)) return;
+    // A lookup bar shows a name for its key: clearing it clears every key field (a lookup field
+    // has no value of its own to clear).
+    if (FLookupParams->Active()) {
+        if (TDataSet* ds = GridDataSet()) SetDataSetFieldValuesVz(ds, FLookupParams->KeyFieldNames(), Variant::Null());
+        return;
+    }
     f->Clear();
 }
 

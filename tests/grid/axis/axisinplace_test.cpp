@@ -1963,3 +1963,25 @@ TEST_F(AxisInplace, APointTypedIsADecimalSeparatorOnlyWhereTheTextIsANumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// Delete from a lookup column's menu clears the key the column shows a name for: a lookup field
+// has no value of its own to clear.
+TEST_F(AxisInplace, ClearingALookupColumnClearsItsKey) {
+    TAxisBarVz* dept = Bar(u"DeptTitle");
+    EXPECT_EQ(dept->DisplayText(), u"Резка"_S);
+    dept->ClearValue();
+    EXPECT_EQ(T->State(), dsEdit);
+    EXPECT_TRUE(T->FieldByName(u"Dept"_S)->IsNull());
+    EXPECT_EQ(dept->DisplayText(), String());
+    T->Post();
+    EXPECT_TRUE(T->FieldByName(u"Dept"_S)->IsNull());
+    // A plain column clears its own field, as before.
+    TAxisBarVz* name = Bar(u"Name");
+    name->ClearValue();
+    EXPECT_TRUE(T->FieldByName(u"Name"_S)->IsNull());
+    T->Cancel();
+}
+
+}  // namespace
