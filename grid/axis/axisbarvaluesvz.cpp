@@ -179,7 +179,10 @@ String TAxisBarVz::GetActualEditMask() {
     if (!l || !l->Active()) return String();
     if (!FEditMask.isEmpty()) return FEditMask;
     TField* f = GetField();
-    if (f && !HasKeyListItems()) return f->EditMask();
+    // A lookup bar set up on its key field is typed a name of the list, which the key's mask
+    // would refuse or mangle (a lookup field's own mask is that of the names it shows).
+    const bool keyOfList = FLookupParams->Active() && !FLookupParams->LookupInDataField();
+    if (f && !HasKeyListItems() && !keyOfList) return f->EditMask();
     return String();
 }
 
@@ -494,6 +497,12 @@ void TAxisBarVz::SetNextFieldValue(Extended AIncrement) {
 void TAxisBarVz::ClearValue() {
     TField* f = GetField();
     if (!f || !CanModify(true)) return;
+    // A lookup bar shows a name for its key: clearing it clears every key field (a lookup field
+    // has no value of its own to clear).
+    if (FLookupParams->Active()) {
+        if (TDataSet* ds = GridDataSet()) SetDataSetFieldValuesVz(ds, FLookupParams->KeyFieldNames(), Variant::Null());
+        return;
+    }
     f->Clear();
 }
 

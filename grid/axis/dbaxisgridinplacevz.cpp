@@ -821,6 +821,16 @@ bool TDBAxisGridInplaceEdit::PickItemIsCurrent(int I) {
     return I < n && pick->Strings(I) == FPickList->Items()->Strings(I);
 }
 
+bool TDBAxisGridInplaceEdit::TypedNameLeftToNotInList() {
+    TAxisBarVz* bar = AxisBar();
+    if (!bar || !bar->OnNotInList || !FDataList || FActiveList != FDataList->ListControl()) return false;
+    TDBLookupDataVz* lookup = bar->LookupParams();
+    const String display = lookup->LookupDisplayFieldName();
+    TDataSet* list = bar->ListDataSet();
+    if (!lookup->Active() || display.isEmpty() || !list || !list->Active() || !list->FindField(display)) return false;
+    return !list->Locate(display, Variant(Text()), TLocateOptions{loCaseInsensitive});
+}
+
 void TDBAxisGridInplaceEdit::CloseStalePickList() {
     if (!FListVisible || !FPickList || FActiveList != FPickList || FLockCloseList) return;
     if (!PickListIsCurrent()) CloseUp(false);
@@ -1109,7 +1119,10 @@ void TDBAxisGridInplaceEdit::ListKeyDown(Word& Key, TShiftState Shift) {
     if (Key == VK_RETURN || Key == VK_ESCAPE) {
         if (FListVisible) {
             if (!alt && !IsCalculatorStyle()) {
-                CloseUp(Key == VK_RETURN);
+                // A name the list lacks is the not-in-list handler's, on the way out of the cell:
+                // the row the list shows for the empty key it left (its "none" row) is not taken.
+                const bool accept = Key == VK_RETURN && !TypedNameLeftToNotInList();
+                CloseUp(accept);
                 Key = 0;
             }
         } else if (Key == VK_RETURN && Shift == TShiftState{ssCtrl}) {
@@ -1240,7 +1253,10 @@ void TDBAxisGridInplaceEdit::EditKeyUp(Word&, TShiftState) {}
 
 void TDBAxisGridInplaceEdit::EditKeyPress(Char& Key) {
     TAxisBarVz* bar = AxisBar();
-    if (bar && IsNumericField(bar->Field()) && (Key == u'.' || Key == u','))
+    // The decimal separator belongs to a number typed for the field; a bar that shows a list's
+    // names for its number (key) field is typed a name, whose points stay points.
+    if (bar && IsNumericField(bar->Field()) && !bar->LookupParams()->Active() &&
+        (Key == u'.' || Key == u','))
         Key = FormatSettings.DecimalSeparator;
     // A character the cell refuses (a letter in a number column) goes no further than a beep: the
     // completion from a pick list would put the record in edit for it first.

@@ -112,6 +112,9 @@ public:
     bool PickListIsCurrent();
     // Item I of the open pick list is still the bar's item I, standing for a key as it did then.
     bool PickItemIsCurrent(int I);
+    // Enter in the open data list of a lookup bar with a not-in-list handler, over a text that
+    // names no row of the list: the list closes without taking a row.
+    bool TypedNameLeftToNotInList();
     // The pick list was opened over a key list (its items stood for keys).
     bool FPickListKeyed = false;
     TMRUListVz* MRUList() const { return FMRUList; }

@@ -1199,3 +1199,26 @@ TEST_F(BarsFixture, ALookupOnTwoKeyFieldsWritesBothAndNullClearsBoth) {
     T->Cancel();
     G.Bars.reset();
 }
+
+// The editor of a lookup column is typed a name of the list: the key field's edit mask is no
+// mask of it, while the bar's own mask and a plain column's field mask still are.
+TEST_F(BarsFixture, ALookupColumnsEditorTakesNoMaskOfItsKeyField) {
+    TOwned<TMemTableVz> kinds = NewOwned<TMemTableVz>(nullptr);
+    kinds->FieldDefs()->Add(u"Code"_S, ftString, 5);
+    kinds->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    kinds->CreateDataSet();
+    kinds->AppendRecord({Variant(u"2"_S), Variant(u"Сварка"_S)});
+    T->FieldByName(u"Kind"_S)->SetEditMask(u"00;0;_"_S);
+    TAxisBarVz* plain = Bar(u"Kind"_S);
+    EXPECT_EQ(plain->GetActualEditMask(), u"00;0;_"_S);
+    TAxisBarVz* b = Bar(u"Kind"_S);
+    b->LookupParams()->SetKeyFieldNames(u"Kind"_S);
+    b->LookupParams()->SetLookupKeyFieldNames(u"Code"_S);
+    b->LookupParams()->SetLookupDisplayFieldName(u"Title"_S);
+    b->LookupParams()->SetLookupDataSet(kinds.get());
+    ASSERT_EQ(b->GetBarType(), ctLookupField);
+    EXPECT_EQ(b->DisplayText(), u"Сварка"_S);
+    EXPECT_EQ(b->GetActualEditMask(), String());
+    b->SetEditMask(u">L<LLLLL;0;_"_S);
+    EXPECT_EQ(b->GetActualEditMask(), u">L<LLLLL;0;_"_S);
+}

@@ -48,11 +48,14 @@ public:
     void SetKeyValue(const Variant& Value) override {
         FKey = Value;
         FFound = !VarIsNull(Value) && Setup.ListDataSet->Active() && Setup.ListDataSet->Locate(Setup.KeyFieldNames, Value, {});
+        FSpecRowSelected = !FFound && !NoneRowText.isEmpty() && VarIsNull(Value);
     }
     String SelectedItem() override {
+        if (FSpecRowSelected) return NoneRowText;
         return FFound && Setup.ListDataSet->Active() ? Setup.ListDataSet->FieldByName(Setup.ListFieldNames.section(u';', 0, 0))->AsString() : String();
     }
-    bool KeySelected() override { return FFound; }
+    // As the lookup grid answers it: a located key, or its special row.
+    bool KeySelected() override { return FFound || FSpecRowSelected; }
     void ListKeyDown(Word& Key, TShiftState) override {
         if (Key != VK_DOWN || !Setup.ListDataSet->Active()) return;
         if (!FFound) Setup.ListDataSet->First();
@@ -64,12 +67,15 @@ public:
 
     TAxisGridDataListSetupVz Setup;
     int Prepared = 0;
+    // The text of a special row standing for the empty key, which the list then shows selected.
+    String NoneRowText;
 
 private:
     TForm* FForm;
     bool FOwnsForm;
     Variant FKey;
     bool FFound = false;
+    bool FSpecRowSelected = false;
 };
 
 TFakeDataList* LastDataList = nullptr;
@@ -814,3 +820,55 @@ TEST_F(AxisDropDowns, AHandlerThatFreesTheGridAsThePopupsValueIsWrittenEndsTheCl
         EXPECT_TRUE(VarEqualsVz(field->AsVariant(), before));
     }
 }
+
+namespace {
+
+// A name typed into an open lookup list that the list lacks, taken with Enter, goes to the bar's
+// not-in-list handler, even when the list's "none" row stands for the empty key the typed text
+// left it on: Enter closes the list and leaves the typed name to be written as the cell is left.
+TEST_F(AxisDropDowns, EnterOnANameTheOpenListLacksLeavesItToTheNotInListHandler) {
+    TAxisBarVz* dept = Bar(u"DeptTitle");
+    dept->SetLimitTextToListValues(false);
+    TSpecRowVz* spec = dept->DropDownSpecRow();
+    spec->SetCellsText(u"(нет)"_S);
+    spec->SetValue(Null());
+    spec->SetVisible(true);
+    int fired = 0;
+    dept->OnNotInList = [&](TObject*, const String& Text, bool& Recheck) {
+        ++fired;
+        Depts->AppendRecord({Variant(u"9"_S), Variant(Text)});
+        Recheck = true;
+    };
+    QWidget* w = Enter(dept);
+    SendKey(w, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(LastDataList);
+    ASSERT_TRUE(Edit()->ListVisible());
+    LastDataList->NoneRowText = u"(нет)"_S;
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    Type(w, u"Шлифовка"_S);
+    EXPECT_EQ(Edit()->Text(), u"Шлифовка"_S);
+    ASSERT_TRUE(LastDataList->KeySelected());  // the list stands on its "none" row
+    SendKey(w, Qt::Key_Return);
+    EXPECT_FALSE(Edit()->ListVisible());
+    EXPECT_EQ(Edit()->Text(), u"Шлифовка"_S);
+    EXPECT_EQ(fired, 0);
+    SendKey(w, Qt::Key_Down);  // leaving the cell writes the name
+    EXPECT_EQ(fired, 1);
+    T->First();
+    EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"9"_S);
+    EXPECT_EQ(T->FieldByName(u"DeptTitle"_S)->AsString(), u"Шлифовка"_S);
+
+    // A name the list has is taken from it as before.
+    Enter(dept);
+    SendKey(w = Edit()->EditCoreControl()->Handle(), Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Edit()->ListVisible());
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    Type(w, u"сб"_S);
+    SendKey(w, Qt::Key_Return);
+    EXPECT_FALSE(Edit()->ListVisible());
+    T->Post();
+    EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"3"_S);
+    EXPECT_EQ(fired, 1);
+}
+
+}  // namespace

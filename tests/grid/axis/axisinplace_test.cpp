@@ -1925,3 +1925,63 @@ TEST_F(AxisInplace, AKeyUpHandlerThatFreesTheGridEndsTheReleaseInTheEditorThere)
     EXPECT_FALSE(alive);
     EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
 }
+
+namespace {
+
+// A number column turns a typed point into the decimal comma; a column that shows a list's names
+// for its number field takes the point as typed: the text is a name, not a number.
+TEST_F(AxisInplace, APointTypedIsADecimalSeparatorOnlyWhereTheTextIsANumber) {
+    TMemTableVz* sites = New<TMemTableVz>(Form);
+    sites->FieldDefs()->Add(u"Code"_S, ftInteger);
+    sites->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    sites->CreateDataSet();
+    sites->AppendRecord({Variant(1), Variant(u"Цех 1"_S)});
+    sites->AppendRecord({Variant(2), Variant(u"уч. 2"_S)});
+    sites->AppendRecord({Variant(3), Variant(u"уч.3"_S)});
+
+    TAxisBarVz* price = Bar(u"Price");
+    QWidget* w = Enter(price);
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    Type(w, u"2.5"_S);
+    EXPECT_EQ(Edit()->Text(), u"2,5"_S);
+    T->Cancel();
+
+    TAxisBarVz* id = Bar(u"ID");
+    id->LookupParams()->SetKeyFieldNames(u"ID"_S);
+    id->LookupParams()->SetLookupKeyFieldNames(u"Code"_S);
+    id->LookupParams()->SetLookupDisplayFieldName(u"Title"_S);
+    id->LookupParams()->SetLookupDataSet(sites);
+    ASSERT_TRUE(id->LookupParams()->Active());
+    id->SetLimitTextToListValues(false);
+    w = Enter(id);
+    EXPECT_EQ(Edit()->Text(), u"Цех 1"_S);
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    Type(w, u"уч.3"_S);
+    EXPECT_EQ(Edit()->Text(), u"уч.3"_S);
+    EXPECT_EQ(VarToStr(G->EditKeyValue()), u"3"_S);
+    T->Cancel();
+}
+
+}  // namespace
+
+namespace {
+
+// Delete from a lookup column's menu clears the key the column shows a name for: a lookup field
+// has no value of its own to clear.
+TEST_F(AxisInplace, ClearingALookupColumnClearsItsKey) {
+    TAxisBarVz* dept = Bar(u"DeptTitle");
+    EXPECT_EQ(dept->DisplayText(), u"Резка"_S);
+    dept->ClearValue();
+    EXPECT_EQ(T->State(), dsEdit);
+    EXPECT_TRUE(T->FieldByName(u"Dept"_S)->IsNull());
+    EXPECT_EQ(dept->DisplayText(), String());
+    T->Post();
+    EXPECT_TRUE(T->FieldByName(u"Dept"_S)->IsNull());
+    // A plain column clears its own field, as before.
+    TAxisBarVz* name = Bar(u"Name");
+    name->ClearValue();
+    EXPECT_TRUE(T->FieldByName(u"Name"_S)->IsNull());
+    T->Cancel();
+}
+
+}  // namespace
