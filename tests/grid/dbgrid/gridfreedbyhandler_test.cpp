@@ -682,6 +682,12 @@ TEST_F(GridFreedByHandler, FreedWhileItsGroupFootersAreSummed) {
              T->FieldByName(u"NG"_S)->SetAsString(u"Валы"_S);
              T->Post();
          }},
+        {"a record appended", false, [this] { T->AppendRecord({Variant(u"Валы"_S), Variant(u"Вал 90"_S), Variant(7)}); }},
+        {"a record deleted", false,
+         [this] {
+             T->Last();
+             T->Delete();
+         }},
         {"the grouping switched on", true, [this] { G->DataGrouping()->SetActive(true); }},
         {"a footer item's kind changed", false,
          [this] { G->DataGrouping()->Footers()->Items(0)->ColumnItems()->Items(2)->SetValueType(gfvMaxVz); }},
@@ -700,6 +706,13 @@ TEST_F(GridFreedByHandler, FreedWhileItsGroupFootersAreSummed) {
             });
             t.Run();
             EXPECT_EQ(runs, 1) << "the handler ran once";
+            // The table back to its five records.
+            if (T->RecordCount() == 6) {
+                T->Last();
+                T->Delete();
+            } else if (T->RecordCount() == 4) {
+                Add(u"Валы", u"Вал 80", 5);
+            }
             ExpectGoneAndTableSound(alive);
         }
 }
