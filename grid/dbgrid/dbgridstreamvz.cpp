@@ -13,6 +13,7 @@
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "grid/dbmodel/sumlistvz.h"
@@ -265,7 +266,10 @@ void TCustomDBGridVz::Loaded() {
     // only now. A tree built while the stream was read is built again over them.
     if (FDataGrouping) {
         FDataGrouping->ResolveLevelColumns();
+        // The footers are summed with the application's handlers, which may free the grid.
+        const TGridGroupDataTreeVz::TAliveVz alive(FDataGrouping->GroupDataTree());
         if (FDataGrouping->IsGroupingWorks()) FDataGrouping->ActiveGroupingStructChanged();
+        if (!alive) return;
     }
     if (FSumList) FSumList->ActivateAfterLoading();
 }

@@ -5,6 +5,7 @@
 #include "grid/dbgrid/drawtitleparamsvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbmodel/groupfootersvz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 
 void TCustomDBGridVz::DrawDataCell(const TRect& Rect, TField* Field, TGridDrawState State) {
@@ -41,25 +42,33 @@ void TCustomDBGridVz::DefaultBuildIndicatorTitleMenu(TPopupMenu*& PopupMenu) {
 bool TCustomDBGridVz::DoDataGroupFooterAggregateValue(TColumnVz* Column, TGridDataGroupFooterVz* GroupFooter,
                                                       TGridDataGroupFooterColumnItemVz* FooterColumnItem,
                                                       Variant& AValue, TGroupDataTreeNodeVz* Node) {
-    if (ComponentState().Contains(csLoading)) return false;
+    if (ComponentState().Contains(csLoading) || !FDataGrouping || !FDataGrouping->GroupDataTree()) return false;
     bool processed = false;
+    // Either handler may free the grid, and its grouping, the footer item and its value with it:
+    // the value is then said processed, so that nothing more is done to it, and the grid's handler
+    // is not asked. (The grouping tree's mark: no cost for a handler run for every record.)
+    const TGridGroupDataTreeVz::TAliveVz alive(FDataGrouping->GroupDataTree());
     if (Column && Column->OnDataGroupFooterAggregateValue)
         Column->OnDataGroupFooterAggregateValue(this, Column, GroupFooter, FooterColumnItem, AValue, Node, processed);
+    if (!alive) return true;
     if (!processed && OnDataGroupFooterAggregateValue)
         OnDataGroupFooterAggregateValue(this, Column, GroupFooter, FooterColumnItem, AValue, Node, processed);
-    return processed;
+    return processed || !alive;
 }
 
 bool TCustomDBGridVz::DoDataGroupFooterFinalizeValue(TColumnVz* Column, TGridDataGroupFooterVz* GroupFooter,
                                                      TGridDataGroupFooterColumnItemVz* FooterColumnItem,
                                                      Variant& AValue) {
-    if (ComponentState().Contains(csLoading)) return false;
+    if (ComponentState().Contains(csLoading) || !FDataGrouping || !FDataGrouping->GroupDataTree()) return false;
     bool processed = false;
+    // As in the aggregating: a handler that frees the grid ends the value there.
+    const TGridGroupDataTreeVz::TAliveVz alive(FDataGrouping->GroupDataTree());
     if (Column && Column->OnDataGroupFooterFinalizeValue)
         Column->OnDataGroupFooterFinalizeValue(this, Column, GroupFooter, FooterColumnItem, AValue, processed);
+    if (!alive) return true;
     if (!processed && OnDataGroupFooterFinalizeValue)
         OnDataGroupFooterFinalizeValue(this, Column, GroupFooter, FooterColumnItem, AValue, processed);
-    return processed;
+    return processed || !alive;
 }
 
 bool TCustomDBGridVz::DoDataGroupFooterToDisplayText(TColumnVz* Column, TGridDataGroupFooterVz* GroupFooter,

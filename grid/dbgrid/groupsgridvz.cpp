@@ -250,6 +250,7 @@ void TDBGridVzDataGroupsVz::MemTableChanged(IMemTableVz* Old, IMemTableVz* NewTa
         FReceiver = r;
     }
     NewTable->RegisterEventReceiver(FReceiver);
+    // The build ends the call: its handlers may free the grid, and this object with it.
     if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(NewTable);
 }
 
@@ -277,13 +278,18 @@ TFont* TDBGridVzDataGroupsVz::GetDefaultFooterFont() const { return DBGrid()->Fo
 
 void TDBGridVzDataGroupsVz::ActiveChanged() {
     NoteLevelFieldNames();
-    TDBGridInnerVz::RegroupKeepingTypedEdit(DBGrid(), [this] {
+    // The footers are summed with the application's handlers, which may free the grid, and this
+    // object and its tree with it: the change ends there.
+    const TGridGroupDataTreeVz::TAliveVz alive(GroupDataTree());
+    TDBGridInnerVz::RegroupKeepingTypedEdit(DBGrid(), [this, &alive] {
         if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(FMemTable);
+        if (!alive) return;
         // The footers' items did not follow the columns while the grouping was off.
         if (Active()) ColumnsChanged();
+        if (!alive) return;
         GroupsGrid().GroupsChanged(gchLayout);
     });
-    StructureAnnounced();
+    if (alive) StructureAnnounced();
 }
 
 void TDBGridVzDataGroupsVz::RebuildActiveGroupLevels() {
@@ -305,11 +311,13 @@ void TDBGridVzDataGroupsVz::NoteLevelFieldNames() {
 
 void TDBGridVzDataGroupsVz::ActiveGroupingStructChanged() {
     NoteLevelFieldNames();
-    TDBGridInnerVz::RegroupKeepingTypedEdit(DBGrid(), [this] {
+    // As in ActiveChanged: a handler summing the footers may free the grid.
+    const TGridGroupDataTreeVz::TAliveVz alive(GroupDataTree());
+    TDBGridInnerVz::RegroupKeepingTypedEdit(DBGrid(), [this, &alive] {
         if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(FMemTable);
-        GroupsGrid().GroupsChanged(gchLayout);
+        if (alive) GroupsGrid().GroupsChanged(gchLayout);
     });
-    StructureAnnounced();
+    if (alive) StructureAnnounced();
 }
 
 bool TDBGridVzDataGroupsVz::LevelColumnRebound(TCollectionItem* Item) {

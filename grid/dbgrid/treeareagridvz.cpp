@@ -120,7 +120,10 @@ bool TCustomDBGridVz::DefaultMoveDataRows(TBMListVz* BookmarkList, int ToRecNo, 
         // The group tree numbers its records by their places in the table's view, which the move
         // has changed: the groups are read again, so that every record row shows its own record.
         if (!CheckOnly && GroupingWorks()) {
+            // The footers are summed with the application's handlers, which may free the grid.
+            const TGridGroupDataTreeVz::TAliveVz alive(DataGrouping()->GroupDataTree());
             DataGrouping()->GroupDataTree()->RebuildDataTreeEx(MemTableInt());
+            if (!alive) return moved;
             DataLinkDataChanged();
         }
         return moved;

@@ -40,9 +40,12 @@ struct TFooterChangeVz {
 // J, Plan) what each column item's value becomes. Every change is worked out before any is made:
 // when a footer is not the grouping's own or an item answers false (the difference cannot serve
 // it), nothing changes and false is returned for the summing again. Otherwise the planned values
-// are set and the touched footers show them anew.
+// are set and the touched footers show them anew. The values are finalised with the application's
+// handlers, which may free the grid and the tree with it (Alive, the tree's mark, reads false):
+// true is returned then at once, the caller touching nothing of the tree after.
 template <class ItemFn>
-bool ApplyFooterDeltaVz(TGridDataGroupFootersVz* Footers, TGroupDataTreeNodeVz* From, ItemFn&& Item) {
+bool ApplyFooterDeltaVz(TGridDataGroupFootersVz* Footers, TGroupDataTreeNodeVz* From, const TStackMark& Alive,
+                        ItemFn&& Item) {
     std::vector<TFooterChangeVz> Plan;
     std::vector<TGroupDataTreeNodeVz*> Touched;
     for (TGroupDataTreeNodeVz* P = From; P; P = P->Parent()) {
@@ -62,7 +65,10 @@ bool ApplyFooterDeltaVz(TGridDataGroupFootersVz* Footers, TGroupDataTreeNodeVz* 
     for (TGroupDataTreeNodeVz* F : Touched) {
         TGridDataGroupFooterColumnItemsVz* Items = F->DataGroupFooter()->ColumnItems();
         F->FooterValue() = F->FooterAcc();
-        for (int J = 0; J < Items->Count(); ++J) Items->Items(J)->FinalizeValue(F->FooterValue()[std::size_t(J)]);
+        for (int J = 0; J < Items->Count(); ++J) {
+            Items->Items(J)->FinalizeValue(F->FooterValue()[std::size_t(J)]);
+            if (!Alive) return true;
+        }
         F->RowDataChanged();
     }
     return true;
@@ -170,7 +176,8 @@ bool TGridGroupDataTreeVz::AdjustFootersByRecord(TGroupDataTreeNodeVz* Group, In
 
     // Every change is worked out before any is made, so that a footer the difference cannot serve
     // leaves every value as it was for the summing again.
-    const bool Done = ApplyFooterDeltaVz(G->Footers(), Group, [&](TGroupDataTreeNodeVz*,
+    const TAliveVz alive(this);
+    const bool Done = ApplyFooterDeltaVz(G->Footers(), Group, alive, [&](TGroupDataTreeNodeVz*,
     TGridDataGroupFooterColumnItemVz* Item, std::vector<Variant>& Acc, int J, std::vector<TFooterChangeVz>& Plan) {
         const TGroupFooterValueTypeVz T = Item->ValueType();
         const Variant& A = Acc[std::size_t(J)];
@@ -242,6 +249,8 @@ bool TGridGroupDataTreeVz::AdjustFootersByRecord(TGroupDataTreeNodeVz* Group, In
         return true;
     });
     if (!Done) return false;
+    // The tree went with its grid (a finalising handler freed it): nothing is kept.
+    if (!alive) return true;
     for (std::size_t S = 0; S < W; ++S) {
         Rows->Raw[At + S] = NewRaw[S];
         Rows->Null[At + S] = NewNull[S];
@@ -274,7 +283,8 @@ bool TGridGroupDataTreeVz::AdjustFootersForDelete(TGroupDataTreeNodeVz* From, st
     // last value (Null, not 0), an extreme that was the record's own, averages.
     TGroupDataTreeNodeVz* SeveralOf = nullptr;
     bool Several = false;
-    return ApplyFooterDeltaVz(G->Footers(), From, [&](TGroupDataTreeNodeVz* P,
+    const TAliveVz alive(this);
+    return ApplyFooterDeltaVz(G->Footers(), From, alive, [&](TGroupDataTreeNodeVz* P,
     TGridDataGroupFooterColumnItemVz* Item, std::vector<Variant>& Acc, int J, std::vector<TFooterChangeVz>& Plan) {
         if (P != SeveralOf) {
             SeveralOf = P;

@@ -206,12 +206,16 @@ void TGridGroupDataTreeVz::CollectRecordParents(TGroupDataTreeNodeVz* P, std::ve
         if (P->Items(I)->NodeType() == dntDataGroupVz) CollectRecordParents(P->Items(I), Out);
 }
 
-void TGridGroupDataTreeVz::ForEachRecordNode(TGroupDataTreeNodeVz* P, const std::function<void(TGroupDataTreeNodeVz*)>& Fn) {
+bool TGridGroupDataTreeVz::ForEachRecordNode(TGroupDataTreeNodeVz* P, const std::function<bool(TGroupDataTreeNodeVz*)>& Fn) {
     for (Integer I = 0; I < P->Count(); ++I) {
         TGroupDataTreeNodeVz* C = P->Items(I);
-        if (C->NodeType() == dntDataSetRecordVz) Fn(C);
-        else if (C->NodeType() == dntDataGroupVz) ForEachRecordNode(C, Fn);
+        if (C->NodeType() == dntDataSetRecordVz) {
+            if (!Fn(C)) return false;
+        } else if (C->NodeType() == dntDataGroupVz) {
+            if (!ForEachRecordNode(C, Fn)) return false;
+        }
     }
+    return true;
 }
 
 void TGridGroupDataTreeVz::RecalculateFootersValues() {
@@ -235,10 +239,14 @@ void TGridGroupDataTreeVz::RecalculateFootersValues() {
         AssignFooterSlots(Items, Fields);
     }
 
+    // The application's handlers that aggregate and finalise the values may free the grid, and
+    // this tree with it: the summing ends there, the table it read from leaving its read.
+    const TAliveVz alive(this);
     if (G->GroupsGrid().FooterAggregateEventsAssigned() || !SumFootersTyped(FooterNodes, Fields)) {
         IMemTableVz* MT = G->GroupsGrid().GridMemTable();
         std::vector<Variant> Values(Fields.size());
         ForEachRecordNode(Root(), [&](TGroupDataTreeNodeVz* R) {
+            if (!alive) return false;
             if (MT) MT->InstantReadEnter(R->DataSetRecordViewNo());
             TGroupFinallyVz Leave([MT] {
                 if (MT) MT->InstantReadLeave();
@@ -255,10 +263,13 @@ void TGridGroupDataTreeVz::RecalculateFootersValues() {
                     for (int J = 0; J < N2; ++J) {
                         TGridDataGroupFooterColumnItemVz* Item = Items->Items(J);
                         Item->AggregateFieldValue(Acc[std::size_t(J)], Values[std::size_t(Item->FAggrSlot)], N);
+                        if (!alive) return false;
                     }
                 }
             }
+            return true;
         });
+        if (!alive) return;
     }
 
     for (TGroupDataTreeNodeVz* F : FooterNodes) {
@@ -266,7 +277,10 @@ void TGridGroupDataTreeVz::RecalculateFootersValues() {
         F->FooterAcc() = F->FooterValue();
         std::vector<Variant>& Values = F->FooterValue();
         const int N2 = std::min(Items->Count(), static_cast<int>(Values.size()));
-        for (int J = 0; J < N2; ++J) Items->Items(J)->FinalizeValue(Values[std::size_t(J)]);
+        for (int J = 0; J < N2; ++J) {
+            Items->Items(J)->FinalizeValue(Values[std::size_t(J)]);
+            if (!alive) return;
+        }
         // New values may need another height; no row comes or goes.
         F->RowDataChanged();
     }

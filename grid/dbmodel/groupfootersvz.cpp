@@ -647,7 +647,9 @@ void TGridGroupDataTreeVz::RecalculateFootersOnPaths(std::initializer_list<TGrou
     for (TGroupDataTreeNodeVz* N : From)
         for (; N; N = N->Parent())
             if (std::find(Dirty.begin(), Dirty.end(), N) == Dirty.end()) Dirty.push_back(N);
-    if (!RecalculateFooterPaths(std::move(Dirty))) RecalculateFootersValues();
+    // The application's handlers may free the grid, and this tree with it, on the way.
+    const TAliveVz alive(this);
+    if (!RecalculateFooterPaths(std::move(Dirty)) && alive) RecalculateFootersValues();
 }
 
 bool TGridGroupDataTreeVz::RecalculateFooterPaths(std::vector<TGroupDataTreeNodeVz*> Dirty) {
@@ -678,6 +680,9 @@ bool TGridGroupDataTreeVz::RecalculateFooterPaths(std::vector<TGroupDataTreeNode
         if (N->FooterItemCount() != Footers->Count()) return false;
     IMemTableVz* MT = G->GroupsGrid().GridMemTable();
     std::vector<Variant> Values(Fields.size());
+    // The finalising handlers may free the grid, and this tree with it: the summing ends there
+    // (true: nothing is to be summed again).
+    const TAliveVz alive(this);
     for (TGroupDataTreeNodeVz* N : Dirty) {
         for (Integer K = 0; K < N->FooterItemCount(); ++K)
             N->FooterItems(K)->FooterAcc().assign(std::size_t(Footers->Items(K)->ColumnItems()->Count()), Variant());
@@ -719,7 +724,10 @@ bool TGridGroupDataTreeVz::RecalculateFooterPaths(std::vector<TGroupDataTreeNode
             TGroupDataTreeNodeVz* F = N->FooterItems(K);
             TGridDataGroupFooterColumnItemsVz* Items = Footers->Items(K)->ColumnItems();
             F->FooterValue() = F->FooterAcc();
-            for (int J = 0; J < Items->Count(); ++J) Items->Items(J)->FinalizeValue(F->FooterValue()[std::size_t(J)]);
+            for (int J = 0; J < Items->Count(); ++J) {
+                Items->Items(J)->FinalizeValue(F->FooterValue()[std::size_t(J)]);
+                if (!alive) return true;
+            }
             F->RowDataChanged();
         }
     }

@@ -485,7 +485,11 @@ void TGridDataGroupsVz::FooterStructureChanged() {
 
 void TGridDataGroupsVz::FooterValuesChanged() {
     if (!FGroupDataTree || !IsGroupingWorks()) return;
+    // The footers are summed with the application's handlers, which may free the grid and this
+    // object with it: nothing more is done then.
+    const TGridGroupDataTreeVz::TAliveVz alive(FGroupDataTree.get());
     FGroupDataTree->RecalculateFootersValues();
+    if (!alive) return;
     FGroupDataTree->UpdateAllDataRowHeights();
     InvalidateGrid();
 }

@@ -862,9 +862,15 @@ void TGridGroupDataTreeVz::RebuildDataTreeEx(IMemTableVz* AIntMemTable) {
         DeleteEmptyNodes();
     }
     {
+        // The footers are summed with the application's handlers, which may free the grid and
+        // this tree with it: the build ends there.
+        const TAliveVz alive(this);
         if (Bulk && !FooterRows.Fields.empty()) FFooterRows = &FooterRows;
-        TGroupFinallyVz Done([this] { FFooterRows = nullptr; });
+        TGroupFinallyVz Done([this, &alive] {
+            if (alive) FFooterRows = nullptr;
+        });
         RecalculateFootersValues();
+        if (!alive) return;
     }
     // Without a bulk build the footers were summed by reading every record: what that kept stays.
     if (Bulk) KeepRowValues(&FooterRows);
@@ -971,7 +977,7 @@ void TGridGroupDataTreeVz::RecordInserted(Integer RecNum) {
     }
     if (!Listed || !ListRows(Shown)) RebuildFlatVisibleList();
     if (!alive) return;
-    if (!AdjustFootersByRecord(Node->Parent(), Node->DataSetRecordViewNo(), true)) RecalculateFootersOnPaths({Node->Parent()});
+    if (!AdjustFootersByRecord(Node->Parent(), Node->DataSetRecordViewNo(), true) && alive) RecalculateFootersOnPaths({Node->Parent()});
     if (!alive) return;
     G->GroupsGrid().GroupsChanged(gchRowCount);
 }
@@ -1002,8 +1008,12 @@ bool TGridGroupDataTreeVz::PendingRecordChanged(TGroupDataTreeNodeVz* Group, Int
     TGridDataGroupsVz* G = FGridDataGroups;
     if (CompareVarValuesVz(G->GetKeyValueForViewRecNo(RecNum), GroupTreeRecordKey(Group, RecNum)) != vrEqual) return false;
     const Integer Row = PendingRecordRow(Group, RecNum);
+    // The row is measured and the footers summed with the application's handlers, which may free
+    // the grid and this tree with it: the change's handling ends there.
+    const TAliveVz alive(this);
     if (Row >= 0) G->GroupsGrid().GroupsChanged(gchRowHeight, Row);
-    if (!AdjustFootersForEdit(Group, RecNum)) {
+    if (!alive) return true;
+    if (!AdjustFootersForEdit(Group, RecNum) && alive) {
         RowValuesRead(RecNum);
         RecalculateFootersOnPaths({Group});
     }
@@ -1029,12 +1039,13 @@ void TGridGroupDataTreeVz::RecordChanged(Integer RecNum) {
         if (Relist || !Moved || !ListRows(LoneChainTop(Moved))) RebuildFlatVisibleList();
         if (!alive) return;
         RecalculateFootersOnPaths({FSurvivingParent, Moved ? Moved->Parent() : nullptr});
+        if (!alive) return;
         G->GroupsGrid().GroupsChanged(gchRowCount);
     } else {
         const Integer I = IndexOfVisibleNode(Node);
         if (I >= 0) G->GroupsGrid().GroupsChanged(gchRowHeight, I);
         if (!alive) return;
-        if (!AdjustFootersForEdit(Node->Parent(), Node->DataSetRecordViewNo())) {
+        if (!AdjustFootersForEdit(Node->Parent(), Node->DataSetRecordViewNo()) && alive) {
             RowValuesRead(RecNum);
             RecalculateFootersOnPaths({Node->Parent()});
         }
@@ -1075,7 +1086,8 @@ void TGridGroupDataTreeVz::RecordDeleted(Integer RecNum) {
     const TAliveVz alive(this);
     if (Relist) RebuildFlatVisibleList();
     if (!alive) return;
-    if (!AdjustFootersForDelete(Survivor, Slot)) RecalculateFootersOnPaths({Survivor});
+    if (!AdjustFootersForDelete(Survivor, Slot) && alive) RecalculateFootersOnPaths({Survivor});
+    if (!alive) return;
     G->GroupsGrid().GroupsChanged(gchRowCount);
 }
 
@@ -1128,7 +1140,10 @@ void TGridGroupDataTreeVz::RebuildFooters() {
     };
     Walk{}(Root());
     if (FGridDataGroups->Active()) {
+        // Summed with the application's handlers, which may free the grid and this tree with it.
+        const TAliveVz alive(this);
         RecalculateFootersValues();
+        if (!alive) return;
         UpdateAllDataRowHeights();
         RebuildFlatVisibleList();
     }

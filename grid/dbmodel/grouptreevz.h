@@ -229,12 +229,15 @@ public:
     void RebuildFooters();
     // Sums every footer from the records again. The rows listed do not change (footer rows are
     // listed by their footers' visibility, not their values); only the footers' heights are
-    // measured again.
+    // measured again. The application's handlers that aggregate or finalise the values may free
+    // the grid, and this tree with it: the summing then ends at once, and a caller holding the
+    // tree's mark (TAliveVz) touches nothing of it after.
     void RecalculateFootersValues();
     // After a record came, went or changed: the footers of the groups on the paths from the given
     // nodes up to the root are summed again, the deepest from their records and the others from
     // their groups' footers. Every footer when that cannot give the same values (event handlers
-    // that aggregate, levels with footers of their own, footers not summed yet).
+    // that aggregate, levels with footers of their own, footers not summed yet). Ends at once
+    // when a handler frees the tree, as RecalculateFootersValues does.
     void RecalculateFootersOnPaths(std::initializer_list<TGroupDataTreeNodeVz*> From);
     void UpdateAllDataRowHeights();
     void DeleteEmptyNodes();
@@ -351,8 +354,8 @@ private:
     void CollectFooterNodes(TGroupDataTreeNodeVz* P, std::vector<TGroupDataTreeNodeVz*>& Out);
     // The nodes below P (P itself included) whose data children are records, in the tree's order.
     void CollectRecordParents(TGroupDataTreeNodeVz* P, std::vector<TGroupDataTreeNodeVz*>& Out);
-    // The record nodes below P in the tree's order.
-    void ForEachRecordNode(TGroupDataTreeNodeVz* P, const std::function<void(TGroupDataTreeNodeVz*)>& Fn);
+    // The record nodes below P in the tree's order, until Fn answers false (false then).
+    bool ForEachRecordNode(TGroupDataTreeNodeVz* P, const std::function<bool(TGroupDataTreeNodeVz*)>& Fn);
     // Sums the footer nodes' items over plain numbers (see groupfooterssumvz.cpp); false, with
     // the values to be summed the general way, when a field's values are not of one such kind.
     bool SumFootersTyped(const std::vector<TGroupDataTreeNodeVz*>& FooterNodes, const std::vector<TField*>& Fields);

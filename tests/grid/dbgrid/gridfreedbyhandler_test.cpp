@@ -629,4 +629,92 @@ TEST_F(GridFreedByHandler, FreedByItsGroupPanelBoxFilterButton) {
     }
 }
 
+// A group footer's values are summed and finalised with the application's handlers (the grid's or
+// the sum column's) when a record is posted, the grouping is built, or the footers' items change;
+// a handler may free the grid, and the summing ends there.
+TEST_F(GridFreedByHandler, FreedWhileItsGroupFootersAreSummed) {
+    struct Event {
+        const char* What;
+        std::function<void(TDBGridVz*, std::function<void()>)> Set;
+    };
+    const Event events[] = {
+        {"the grid's aggregating handler",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->OnDataGroupFooterAggregateValue = [act](TCustomDBGridVz*, TColumnVz*, TGridDataGroupFooterVz*,
+                                                        TGridDataGroupFooterColumnItemVz*, Variant&, TGroupDataTreeNodeVz*,
+                                                        bool&) { act(); };
+         }},
+        {"the column's aggregating handler",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->Columns()->Items(2)->OnDataGroupFooterAggregateValue =
+                 [act](TCustomDBGridVz*, TColumnVz*, TGridDataGroupFooterVz*, TGridDataGroupFooterColumnItemVz*, Variant&,
+                       TGroupDataTreeNodeVz*, bool&) { act(); };
+         }},
+        {"the grid's finalising handler",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->OnDataGroupFooterFinalizeValue = [act](TCustomDBGridVz*, TColumnVz*, TGridDataGroupFooterVz*,
+                                                       TGridDataGroupFooterColumnItemVz*, Variant&, bool&) { act(); };
+         }},
+        {"the column's finalising handler",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->Columns()->Items(2)->OnDataGroupFooterFinalizeValue =
+                 [act](TCustomDBGridVz*, TColumnVz*, TGridDataGroupFooterVz*, TGridDataGroupFooterColumnItemVz*, Variant&,
+                       bool&) { act(); };
+         }},
+    };
+    struct Trigger {
+        const char* What;
+        bool GroupingOff;  // the grouping is off until the trigger
+        std::function<void()> Run;
+    };
+    const Trigger triggers[] = {
+        {"a record posted", false,
+         [this] {
+             T->First();
+             T->Edit();
+             T->FieldByName(u"SUMMA"_S)->SetAsInteger(77);
+             T->Post();
+         }},
+        {"a record moved to another group", false,
+         [this] {
+             T->First();
+             T->Edit();
+             T->FieldByName(u"NG"_S)->SetAsString(u"Валы"_S);
+             T->Post();
+         }},
+        {"a record appended", false, [this] { T->AppendRecord({Variant(u"Валы"_S), Variant(u"Вал 90"_S), Variant(7)}); }},
+        {"a record deleted", false,
+         [this] {
+             T->Last();
+             T->Delete();
+         }},
+        {"the grouping switched on", true, [this] { G->DataGrouping()->SetActive(true); }},
+        {"a footer item's kind changed", false,
+         [this] { G->DataGrouping()->Footers()->Items(0)->ColumnItems()->Items(2)->SetValueType(gfvMaxVz); }},
+        {"the group rows' height changed", false, [this] { G->DataGrouping()->GroupRowDefValues()->SetRowHeight(40); }},
+    };
+    for (const Trigger& t : triggers)
+        for (const Event& e : events) {
+            SCOPED_TRACE(std::string(t.What) + ", " + e.What);
+            Remake();
+            if (t.GroupingOff) G->DataGrouping()->SetActive(false);
+            Application->ProcessMessages();
+            const TWeakRef<TDBGridVz> alive(G);
+            int runs = 0;
+            e.Set(G, [this, &runs] {
+                if (runs++ == 0) FreeGrid();
+            });
+            t.Run();
+            EXPECT_EQ(runs, 1) << "the handler ran once";
+            // The table back to its five records.
+            if (T->RecordCount() == 6) {
+                T->Last();
+                T->Delete();
+            } else if (T->RecordCount() == 4) {
+                Add(u"Валы", u"Вал 80", 5);
+            }
+            ExpectGoneAndTableSound(alive);
+        }
+}
+
 }  // namespace
