@@ -374,6 +374,14 @@ TEST_F(GridModel, EventsKeepAGridInStep) {
     T->Edit(); T->FieldByName(u"Name"_S)->SetAsString(u"zzz"_S); T->Post();
     T->EnableControls();
     Check("held move");
+    T->SetSortOrder(String());
+    Check("unsorted");
+    T->DisableControls();
+    T->MoveRecord(0, 3, 0, false);
+    T->EnableControls();
+    Check("held storage move");
+    T->MoveRecord(4, 1, 0, false);
+    Check("storage move");
 }
 
 }  // namespace
