@@ -277,8 +277,9 @@ void TCustomMemTableVz::ViewRecordMoved(TMemoryRecordVz* Item, int OldIndex, int
         else if (row >= 0 && OldIndex < row && NewIndex >= row) --row;
         else if (row >= 0 && OldIndex > row && NewIndex <= row) ++row;
     }
-    if (!ControlsDisabled())
-        MTViewDataEvent(GridRowOfViewIndex(NewIndex), mtRowMovedVz, GridRowOfViewIndex(OldIndex));
+    // Held like any other row event while controls are disabled: a move left untold would leave
+    // a grid showing the row at its old place.
+    MTViewDataEvent(GridRowOfViewIndex(NewIndex), mtRowMovedVz, GridRowOfViewIndex(OldIndex));
 }
 
 void TCustomMemTableVz::DataEventHook(TDataEvent Event, NativeInt /*Info*/) {

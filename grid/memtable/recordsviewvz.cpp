@@ -1570,6 +1570,9 @@ void TRecordsViewVz::DoRecordMoved(TMemoryRecordVz* Item, int OldIndex, int NewI
     const int target = std::min(FindFilteredPos(Item, source), FMemoryViewList.Count());
     ViewInsert(target, item);
     if (FSortOrder.isEmpty()) FSortedInOrder = false;
+    // The row moved among the shown rows: those who keep something per row (a grid's lookup
+    // texts and heights) move it along.
+    if (target != source) DoViewRecordMoved(Item, source, target);
     DoViewDataEvent(nullptr, -1, rlnListChangingVz);
 }
 
