@@ -225,6 +225,11 @@ void TInplaceEdit::DispatchKeyMessage(TMessage& Message) {
     }
 }
 
+void TInplaceEdit::DblClick() {
+    if (FGrid) FGrid->DblClick();
+    else TCustomControl::DblClick();
+}
+
 bool TInplaceEdit::Visible() const { return TControl::Visible() && HandleAllocated(); }
 
 bool TInplaceEdit::Focused() const {
@@ -541,6 +546,11 @@ void TInplaceEditCoreControl::MouseDown(TMouseButton Button, TShiftState Shift, 
         }
     }
     TCustomMaskEdit::MouseDown(Button, Shift, X, Y);
+}
+
+void TInplaceEditCoreControl::DblClick() {
+    if (FParentEdit) FParentEdit->DblClick();
+    else TCustomMaskEdit::DblClick();
 }
 
 bool TInplaceEditCoreControl::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
