@@ -540,7 +540,7 @@ void TInplaceEditCoreControl::MouseDown(TMouseButton Button, TShiftState Shift, 
             // The double click's handler may free the grid, and this edit with it: the press
             // ends there.
             const TWeakRef<TInplaceEditCoreControl> self(this);
-            if (TCustomGridVz* g = Grid()) g->DblClick();
+            DblClick();
             if (!self) return;
             Shift.Include(ssDouble);
         }
