@@ -225,6 +225,11 @@ void TInplaceEdit::DispatchKeyMessage(TMessage& Message) {
     }
 }
 
+void TInplaceEdit::DblClick() {
+    if (FGrid) FGrid->DblClick();
+    else TCustomControl::DblClick();
+}
+
 bool TInplaceEdit::Visible() const { return TControl::Visible() && HandleAllocated(); }
 
 bool TInplaceEdit::Focused() const {
@@ -535,12 +540,17 @@ void TInplaceEditCoreControl::MouseDown(TMouseButton Button, TShiftState Shift, 
             // The double click's handler may free the grid, and this edit with it: the press
             // ends there.
             const TWeakRef<TInplaceEditCoreControl> self(this);
-            if (TCustomGridVz* g = Grid()) g->DblClick();
+            DblClick();
             if (!self) return;
             Shift.Include(ssDouble);
         }
     }
     TCustomMaskEdit::MouseDown(Button, Shift, X, Y);
+}
+
+void TInplaceEditCoreControl::DblClick() {
+    if (FParentEdit) FParentEdit->DblClick();
+    else TCustomMaskEdit::DblClick();
 }
 
 bool TInplaceEditCoreControl::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {

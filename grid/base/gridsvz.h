@@ -895,6 +895,8 @@ protected:
     void KeyPress(Char& Key) override;
     void KeyUp(Word& Key, TShiftState Shift) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    // A double click in the text is the host's, and through it the grid's.
+    void DblClick() override;
     void Change() override;
     void Dispatch(TMessage& Message) override;
     // The text sits on the cell as it is: the one-line window draws no frame.
@@ -991,10 +993,13 @@ public:
 
 protected:
     virtual TInplaceEditCoreControl* CreateEditCoreControl();
+    // Passed to the grid.
+    void DblClick() override;
     void Paint() override;
     void Dispatch(TMessage& Message) override;
 
 private:
+    friend class TInplaceEditCoreControl;
     void InternalMove(const TRect& Loc, bool Redraw);
     TCustomGridVz* FGrid = nullptr;  // owner
     unsigned FClickTime = 0;

@@ -1854,6 +1854,30 @@ TEST_F(GridVz, AQuickSecondClickInTheOpenedEditorIsADoubleClick) {
     EXPECT_EQ(dbl, 1);
 }
 
+// A double click made wholly in the open editor, long after the press that opened it, is the
+// grid's double click as well; a handler that frees the grid ends it there.
+TEST_F(GridVz, ADoubleClickInTheEditorIsTheGridsDoubleClick) {
+    auto* g = MakeGrid(400, 200);
+    int dbl = 0;
+    g->OnDblClick = [&](TObject*) { ++dbl; };
+    sdelka::test::Click(g, Center(g->CellRect(1, 1)));
+    GridsVz::TInplaceEdit* e = g->InplaceEditor();
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->Visible());
+    e->SetClickTime(0);  // the press on the grid is long past
+    TWinControl* core = e->EditCoreControl();
+    const QPoint inCore(5, 5);
+    sdelka::test::Click(core, inCore);
+    EXPECT_EQ(dbl, 0);
+    Mouse(core, QEvent::MouseButtonDblClick, inCore, Qt::LeftButton);
+    Mouse(core, QEvent::MouseButtonRelease, inCore, Qt::NoButton);
+    EXPECT_EQ(dbl, 1);
+    g->OnDblClick = [&](TObject*) { FreeAndNil(g); };
+    sdelka::test::Click(core, inCore);
+    Mouse(core, QEvent::MouseButtonDblClick, inCore, Qt::LeftButton);
+    EXPECT_EQ(g, nullptr);
+}
+
 // Editor mode switched on while another control has the focus waits: the editor shows when the
 // grid takes the focus, over the current cell with its text.
 TEST_F(GridVz, EditorModeSetAwayFromTheGridShowsTheEditorWhenTheGridTakesTheFocus) {
