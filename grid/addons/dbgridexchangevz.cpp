@@ -357,26 +357,31 @@ void TDBGridExchangeVz::AccumulateFooterValues() const {
     const int Rows = FooterRowCount();
     const int Cols = ColCount();
     FFooterValues.assign(size_t(Rows) * Cols, TSumValueVz());
+    // a count counts the records, whatever field its column shows or has none, as the grid's own
+    // footer does; a sum needs its field
     std::vector<TField*> Fields(FFooterValues.size(), nullptr);
-    bool Any = false;
+    std::vector<char> Counts(FFooterValues.size(), 0);
+    bool AnySum = false, AnyCount = false;
     for (int R = 0; R < Rows; ++R)
         for (int C = 0; C < Cols; ++C) {
             TColumnFooterVz* F = FCols.Items(C)->UsedFooter(R);
-            if (F->ValueType() != fvtSum && F->ValueType() != fvtCount) continue;
-            Fields[R * Cols + C] = FDataSet->FindField(F->FieldName().isEmpty() ? FCols.Items(C)->FieldName() : F->FieldName());
-            Any = Any || Fields[R * Cols + C];
+            if (F->ValueType() == fvtCount) {
+                Counts[R * Cols + C] = 1;
+                AnyCount = true;
+            } else if (F->ValueType() == fvtSum) {
+                Fields[R * Cols + C] = FDataSet->FindField(F->FieldName().isEmpty() ? FCols.Items(C)->FieldName() : F->FieldName());
+                AnySum = AnySum || Fields[R * Cols + C];
+            }
         }
-    if (!Any) return;
+    if (AnyCount)
+        for (size_t I = 0; I < Counts.size(); ++I)
+            if (Counts[I]) FFooterValues[I] = TSumValueVz(Currency(RowCount()));
+    if (!AnySum) return;
     for (int Row = 0; Row < RowCount(); ++Row) {
         GoToRow(Row);
         for (int R = 0; R < Rows; ++R)
-            for (int C = 0; C < Cols; ++C) {
-                TField* Field = Fields[R * Cols + C];
-                if (!Field) continue;
-                TSumValueVz& V = FFooterValues[R * Cols + C];
-                if (FCols.Items(C)->UsedFooter(R)->ValueType() == fvtCount) V += TSumValueVz(Currency(1));
-                else V += TSumValueVz::OfField(Field);
-            }
+            for (int C = 0; C < Cols; ++C)
+                if (TField* Field = Fields[R * Cols + C]) FFooterValues[R * Cols + C] += TSumValueVz::OfField(Field);
     }
 }
 
@@ -415,7 +420,7 @@ String TDBGridExchangeVz::FormatFooterValue(int FooterRow, int Col) const {
     TColumnVz* Column = FCols.Items(Col);
     TColumnFooterVz* F = Column->UsedFooter(FooterRow);
     TField* Field = FDataSet->FindField(F->FieldName().isEmpty() ? Column->FieldName() : F->FieldName());
-    if (!Field) return String();
+    if (!Field && F->ValueType() != fvtCount) return String();
     AccumulateFooterValues();
     const TSumValueVz V = FFooterValues[size_t(FooterRow) * ColCount() + Col];
     if (F->ValueType() == fvtSum) return FormatFooterSumVz(F, Field, V);

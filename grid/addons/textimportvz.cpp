@@ -102,11 +102,29 @@ void TDBGridVzImportAsText::ReadQuoted(String& Value) {
     }
 }
 
+// Whether the quote just read opens a quoted value: its closing quote (two in a row stand for one)
+// ends the value, being followed by a separator, a line break or the end of the text. Spreadsheets
+// quote only the values that hold a separator or a line break, so a value that merely starts with
+// a quoted word ("Acme", Ltd) stands as it is. A quote never closed takes the rest of the text.
+bool TDBGridVzImportAsText::OpensQuotedValue() const {
+    for (qsizetype I = FPos; I < FText.size() && FText[I].unicode() != 0; ++I) {
+        if (FText[I] != FQuote) continue;
+        if (I + 1 < FText.size() && FText[I + 1] == FQuote) {
+            ++I;
+            continue;
+        }
+        if (I + 1 >= FText.size()) return true;
+        const QChar Next = FText[I + 1];
+        return Next.unicode() == 0 || Next == u'\r' || Next == u'\n' || (!FSeparator.isNull() && Next == FSeparator);
+    }
+    return true;
+}
+
 String TDBGridVzImportAsText::ReadCellText() {
     String Value;
     bool First = true;
     auto Take = [&] {
-        if (First && !FQuote.isNull() && FLastChar == FQuote) ReadQuoted(Value);
+        if (First && !FQuote.isNull() && FLastChar == FQuote && OpensQuotedValue()) ReadQuoted(Value);
         else if (!FLastChar.isNull()) Value += FLastChar;
         First = false;
     };

@@ -1,7 +1,8 @@
 // Tab-separated text into the grid: text in the ANSI code page or in UTF-16 little-endian, as the
 // text exporters write it or any other program puts it on the clipboard. Values are separated by
 // TAB, records by CR LF or by a lone LF; a 0 character ends the text. A value that starts with a double quote is
-// read up to the closing one (two in a row stand for one), TABs and line breaks included.
+// read up to the closing one (two in a row stand for one), TABs and line breaks included, when
+// that closing quote ends the value; a value with more text after it is taken as it stands.
 // 8-bit text is UTF-8 when it reads as UTF-8 (behind a byte-order mark or without one, as the
 // programs of this desktop save it), else text in the ANSI code page. The CSV import reads what the
 // CSV export writes: values separated by the CSV separator and quoted with its quote character.
@@ -29,6 +30,7 @@ protected:
 
     TImportTextSreamState CheckState();
     String ReadCellText();
+    bool OpensQuotedValue() const;
     // The rest of a quoted value after its opening quote, up to and past the closing one.
     void ReadQuoted(String& Value);
 

@@ -704,6 +704,27 @@ TEST_F(DBGridExchange, SelectedRecordsExportWithTheirOwnFooterTotalsAndTheGridsL
     EXPECT_TRUE(Plain.contains(u"<Interior ss:Color=\"#FFFFFF\" ss:Pattern=\"Solid\"/>"_S));
 }
 
+// A count footer counts the exported records whatever its column shows: a column of no field
+// (the grid counts there too) and one whose footer names no field of the table.
+TEST_F(DBGridExchange, CountFootersCountTheExportedRecordsOnAColumnOfNoField) {
+    SourceGrid->Columns()->Add()->SetFieldName(u"Name"_S);
+    SourceGrid->Columns()->Add()->Title()->SetCaption(u"N"_S);
+    SourceGrid->Columns()->Add()->SetFieldName(u"Qty"_S);
+    SourceGrid->SetFooterRowCount(1);
+    for (int C = 0; C < 3; ++C) SourceGrid->Columns()->Items(C)->Footer()->SetValueType(fvtCount);
+    SourceGrid->Columns()->Items(2)->Footer()->SetFieldName(u"NoSuchField"_S);
+    SourceGrid->SumList()->SetActive(true);
+    for (int R : {1, 3}) {
+        Source->SetRecNo(R);
+        SourceGrid->SelectedRows()->SetCurrentRowSelectedValue(true);
+    }
+    EXPECT_EQ(SourceGrid->GetFooterValue(0, SourceGrid->Columns()->Items(1)), u"3"_S) << "the grid counts on it";
+    TBytesStream Bytes;
+    ExportGridToStream(NewOwned<TDBGridVzExportAsText>().get(), SourceGrid, &Bytes, false);
+    const QByteArray Text(reinterpret_cast<const char*>(Bytes.Bytes().data()), qsizetype(Bytes.Bytes().size()));
+    EXPECT_TRUE(Text.endsWith("\r\n2\t2\t2")) << Text.toStdString();
+}
+
 // Totals of a float column holding an infinity, and of whole numbers beyond what the money type
 // holds, are written as the grid shows them: the export does not fail on them.
 TEST_F(DBGridExchange, FooterTotalsBeyondTheMoneyTypeExportAsTheGridShowsThem) {

@@ -139,6 +139,11 @@ TEST(TextImport, QuotedValuesFromOtherPrograms) {
         {"\"he said \"\"hi\"\"\"\t\"\""sv, {u"he said \"hi\"|"_S}},
         {"mid\"quote\"\t\"\"\"\""sv, {u"mid\"quote\"|\""_S}},  // a quote inside a value is plain
         {"\"open\tto the end"sv, {u"open\tto the end|-"_S}},
+        // A spreadsheet quotes only values holding a TAB or a line break: a value that merely starts
+        // with a quoted word, its closing quote followed by more text, is taken as it stands.
+        {"\"Acme\", Ltd\t5"sv, {u"\"Acme\", Ltd|5"_S}},
+        {"\"12\" pipe\r\n\"x\"\ty"sv, {u"\"12\" pipe|-"_S, u"x|y"_S}},
+        {"\"a \"\"b\"\" c\"d\t\"e\"\r\n"sv, {u"\"a \"\"b\"\" c\"d|e"_S}},
     };
     for (const Case& C : Cases) {
         TTableTarget Target(2);
