@@ -1167,7 +1167,14 @@ void TRecordsViewVz::RefreshFilteredRecsTreeList() {
 }
 
 void TRecordsViewVz::SortTreeList() {
-    // the tree is built anew in the new order (children in the order of their records)
+    // the tree is built anew in the new order (children in the order of their records); without
+    // a sort order the records go back to storage order first: a list once sorted (records read
+    // again under a sort order) would leave the siblings in the order taken off
+    if (FSortOrder.isEmpty()) {
+        MaterializeSorted();
+        SortSortedList();
+        FSortedInOrder = true;
+    }
     RebuildMemoryTreeList();
     DoViewDataEvent(nullptr, -1, rlnListChangedVz);
 }

@@ -311,4 +311,36 @@ TEST_F(MemoryTreeFixture, ARecordTypedInTreeModeStartsItsNodeAsItWasTold) {
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 6), 0);
 }
 
+// A sort order taken off a tree on show puts the siblings back in storage order, as a tree built
+// anew from the records has them, after the records were read again under the sort (changes
+// cancelled); records inserted later then land where such a build puts them.
+TEST_F(MemoryTreeFixture, ClearingTheSortOrderPutsSiblingsBackInStorageOrder) {
+    Add(1, 0, u"d"_S);
+    Add(2, 90, u"b"_S);  // names no record
+    Add(3, 0, u"c"_S);
+    Add(4, 1, u"b"_S);
+    Add(5, 1, u"a"_S);
+    Add(6, 91, u"a"_S);  // names no record
+    T->TreeList()->SetActive(true);
+    T->SetCachedUpdates(true);
+    T->SetSortOrder(u"Name"_S);
+    T->Locate(u"Id"_S, 3, {});
+    T->Delete();
+    T->CancelUpdates();
+    EXPECT_EQ(Rows(), (IdLevel{{6, 1}, {2, 1}, {3, 1}, {1, 1}, {5, 2}, {4, 2}}));
+    T->SetSortOrder(String());
+    EXPECT_EQ(Rows(), (IdLevel{{1, 1}, {4, 2}, {5, 2}, {2, 1}, {3, 1}, {6, 1}}));
+    // Inserted in front of 3 (stored there), under no parent found.
+    T->Locate(u"Id"_S, 3, {});
+    T->Insert();
+    T->FieldByName(u"Id"_S)->SetAsInteger(7);
+    T->FieldByName(u"Parent"_S)->SetAsInteger(92);
+    T->Post();
+    const IdLevel kept = Rows();
+    EXPECT_EQ(kept, (IdLevel{{1, 1}, {4, 2}, {5, 2}, {2, 1}, {7, 1}, {3, 1}, {6, 1}}));
+    T->TreeList()->SetActive(false);
+    T->TreeList()->SetActive(true);
+    EXPECT_EQ(Rows(), kept);
+}
+
 }  // namespace
