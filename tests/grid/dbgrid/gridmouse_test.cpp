@@ -1319,7 +1319,7 @@ TEST_F(GridMouse, ASettingChangedWhileATitleMovesMovesTheDraggedColumnOrNone) {
         {"the indicator off", [](TDBGridVz* g) { g->SetOptions(g->Options() - dgIndicator); },
          "C0 C2 C3 C4 C1 C5 C6 C7 C8 C9 "},
         {"a column before hidden", [](TDBGridVz* g) { g->Columns()->Items(0)->SetVisible(false); },
-         "C0 C2 C3 C4 C1 C5 C6 C7 C8 C9 "},
+         "C0 C2 C3 C4 C5 C1 C6 C7 C8 C9 "},
         {"the filter row shown", [](TDBGridVz* g) { g->STFilter()->SetVisible(true); },
          "C0 C2 C3 C4 C1 C5 C6 C7 C8 C9 "},
         {"frozen columns", [](TDBGridVz* g) { g->SetFrozenCols(3); }, "C0 C1 C2 C3 C4 C5 C6 C7 C8 C9 "},
@@ -1348,6 +1348,9 @@ TEST_F(GridMouse, ASettingChangedWhileATitleMovesMovesTheDraggedColumnOrNone) {
         ASSERT_EQ(G->GridState(), gsColMovingVz);
         c.Change(G);
         Application->ProcessMessages();
+        // The pointer stays where it is: the column drops where the pointer is over the grid as it
+        // stands now, whether the grid's timer caught up with the change before the release or not.
+        DragTo(to);
         SendMouse(G, QEvent::MouseButtonRelease, to);
         Application->ProcessMessages();
         EXPECT_EQ(G->GridState(), gsNormalVz);
