@@ -253,8 +253,9 @@ public:
     TColumnFootersVz* Footers() const { return FFooters; }
     void SetFooters(TColumnFootersVz* Value);
     TColumnFooterVz* UsedFooter(int Index) const;
-    // Every footer makes sure its sum definition matches its value type.
-    void EnsureFooterSumValues();
+    // Every footer makes sure its sum definition matches its value type. False when the column is
+    // gone by then (the count a change runs may free the grid).
+    bool EnsureFooterSumValues();
     // Whether a footer of the value type can be shown over the column's field: sums over numbers and
     // Booleans, averages over numbers, counts, extremes, texts and custom values over any field;
     // never without a field.

@@ -683,17 +683,20 @@ void TCustomDBGridVz::DataLinkRecordChanged(TField* Field) {
 
 void TCustomDBGridVz::CurrentCellMoved(const TGridCoord& Old) {
     TCustomDBAxisGridVz::CurrentCellMoved(Old);
+    // The column handlers and the data set's may free the grid (a window closed by them): the
+    // move ends there.
+    const TWeakRef<TCustomDBGridVz> self(this);
     if (Col() != Old.X && !Nav()->ColStepping) {
         ColExit();
+        if (!self) return;
         ColEnter();
+        if (!self) return;
     }
     if (FSyncing || Row() == Old.Y || !DataLink() || !DataLink()->Active()) return;
     const int dataRow = Row() - TopDataOffset();
     if (dataRow < 0) return;
     TDataSet* ds = DataLink()->DataSet();
     FSyncing = true;
-    // The data set's handlers may free the grid (a window closed by them).
-    const TWeakRef<TCustomDBGridVz> self(this);
     try {
         if (TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(dataRow)) {
             // A group row stands on its group's first record, a footer row on the last record of

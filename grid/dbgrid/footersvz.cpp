@@ -79,8 +79,15 @@ TDBSumListProducer* TColumnFooterVz::FooterSumList() {
     return g ? g->SumList() : nullptr;
 }
 
-void TColumnFooterVz::FooterColumnEnsureSums() {
-    if (FColumn) FColumn->EnsureFooterSumValues();
+bool TColumnFooterVz::FooterColumnEnsureSums() {
+    TColumnVz* column = FColumn;
+    if (!column) return true;
+    if (!column->EnsureFooterSumValues()) return false;
+    // The column stands; this footer may have been taken off it by the same handlers.
+    if (column->Footer() == this) return true;
+    for (int i = 0; i < column->Footers()->Count(); ++i)
+        if (column->Footers()->Items(i) == this) return true;
+    return false;
 }
 
 TAlignment TColumnFooterVz::DefaultAlignment() {
@@ -208,10 +215,22 @@ void TColumnVz::SetFooter(TColumnFooterVz* Value) { FFooter->Assign(Value); }
 
 void TColumnVz::SetFooters(TColumnFootersVz* Value) { FFooters->Assign(Value); }
 
-void TColumnVz::EnsureFooterSumValues() {
-    if (!FFooter || !FFooters) return;
+bool TColumnVz::EnsureFooterSumValues() {
+    if (!FFooter || !FFooters) return true;
+    // Each definition changed makes the sum list count again, and the application's handlers of
+    // the count may free the grid (a window closed by them), this column with it, or the column
+    // alone: the footers are left there.
+    TCustomDBGridVz* grid = Grid();
+    const TWeakRef<TCustomDBGridVz> alive(grid);
+    const Integer id = ID();
+    auto stands = [&] { return !grid || (alive && alive->Columns()->FindItemID(id) == this); };
     FFooter->EnsureSumValue();
-    for (int i = 0; i < FFooters->Count(); ++i) FFooters->Items(i)->EnsureSumValue();
+    if (!stands()) return false;
+    for (int i = 0; i < FFooters->Count(); ++i) {
+        FFooters->Items(i)->EnsureSumValue();
+        if (!stands()) return false;
+    }
+    return true;
 }
 
 TField* TColumnVz::GetField() {

@@ -67,7 +67,7 @@ public:
 protected:
     String FooterColumnFieldName() override;
     TDBSumListProducer* FooterSumList() override;
-    void FooterColumnEnsureSums() override;
+    bool FooterColumnEnsureSums() override;
     void NotifyColumn(bool AllItems) override;
 
 private:

@@ -244,7 +244,10 @@ void TCustomDBGridVz::MoveFocusToCell(int ACol, int ARow, bool MoveAnchor) {
     }
     // A panel may be wider than the window: the view keeps to the column current inside the panel
     // rather than to the panel's left edge, which the grid's own scrolling would bring in.
+    // The move runs the column and data set handlers, which may free the grid: it ends there.
+    const TWeakRef<TCustomDBGridVz> self(this);
     MoveCurrentCell(ACol, ARow, false, true);
+    if (!self) return;
     ScrollInRowPanelColIntoView(SelectedIndex());
     RefreshInplaceEditor();
     Click();

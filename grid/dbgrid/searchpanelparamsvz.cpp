@@ -154,7 +154,10 @@ void TDBGridSearchPanelVz::SetActiveState(bool Value) {
 
 void TDBGridSearchPanelVz::SetFoundColumnIndex(int Value) {
     if (FFoundColumnIndex == Value) return;
+    // The column's enter and exit handlers may free the grid, this panel with it.
+    const TWeakRef<TDBGridSearchPanelVz> self(this);
     if (FGrid) FGrid->SearchPanelShowColumn(Value);
+    if (!self) return;
     FFoundColumnIndex = Value;
     if (FGrid) FGrid->SearchPanelInvalidateRow();
 }

@@ -49,14 +49,14 @@ void TColumnFooterDataVz::SetValue(const String& Value) {
 
 void TColumnFooterDataVz::SetFieldName(const String& Value) {
     FFieldName = Value;
-    FooterColumnEnsureSums();
+    if (!FooterColumnEnsureSums()) return;
     NotifyColumn(false);
 }
 
 void TColumnFooterDataVz::SetValueType(TFooterValueType Value) {
     if (FValueType == Value) return;
     FValueType = Value;
-    FooterColumnEnsureSums();
+    if (!FooterColumnEnsureSums()) return;
     NotifyColumn(false);
 }
 

@@ -48,10 +48,11 @@ public:
 protected:
     // What the footer asks of its column: the column's field name, the sum list of its grid
     // (nullptr while it has none), that the sum definitions of all its footers follow their
-    // settings, and that it changed (all its footers when AllItems).
+    // settings (false when the footer is gone by then: the count those run may free the grid),
+    // and that it changed (all its footers when AllItems).
     virtual String FooterColumnFieldName() { return String(); }
     virtual TDBSumListProducer* FooterSumList() { return nullptr; }
-    virtual void FooterColumnEnsureSums() {}
+    virtual bool FooterColumnEnsureSums() { return true; }
     virtual void NotifyColumn(bool AllItems) { (void)AllItems; }
 
 private:

@@ -11,6 +11,8 @@
 
 #include "dbgridfixture.h"
 
+#include <functional>
+
 namespace {
 
 class FootersTest : public DBGridFixture {
@@ -537,6 +539,44 @@ TEST_F(FootersTest, EachSummingFooterOwnsOneDefinition) {
     EXPECT_EQ(sums->Count(), 2);
     G->Columns()->Delete(4);
     EXPECT_EQ(sums->Count(), 0);
+}
+
+// The application's handler of the count frees the grid (its window closed by it) as a footer's
+// type or field changes and the sum list counts again: the change ends there, nothing of the grid,
+// its column or its footers is touched once they are gone.
+TEST_F(FootersTest, AFooterChangeWhoseCountFreesTheGridEndsThere) {
+    const struct {
+        const char* Name;
+        bool Before;  // the handler of the count's start, else of its end
+        std::function<void(TColumnVz*)> Change;
+    } cases[] = {
+        {"a new sum", true, [](TColumnVz* C) { C->Footer()->SetValueType(fvtSum); }},
+        {"re-typed", false, [](TColumnVz* C) { C->Footer()->SetValueType(fvtAvg); }},
+        {"another field", true, [](TColumnVz* C) { C->Footers()->Items(0)->SetFieldName(u"C2"_S); }},
+        {"a row's footer of several", false, [](TColumnVz* C) { C->Footers()->Items(0)->SetValueType(fvtAvg); }},
+        {"a sum taken off", true, [](TColumnVz* C) { C->Footers()->Items(0)->SetValueType(fvtStaticText); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDBGridVz* g = MakeGrid(u"Counted"_S);
+        Customise(g);
+        g->SumList()->SetActive(true);
+        TColumnVz* col = g->Columns()->Items(1);
+        if (std::string(c.Name) != "a new sum") col->Footer()->SetValueType(fvtCount);
+        col->Footers()->Add()->SetValueType(fvtSum);
+        col->Footers()->Add()->SetValueType(fvtCount);
+        const TWeakRef<TDBGridVz> alive(g);
+        (c.Before ? g->OnSumListRecalcAll : g->OnSumListAfterRecalcAll) = [&](TObject*) {
+            if (alive) g->Free();
+        };
+        c.Change(col);
+        EXPECT_FALSE(alive);
+        if (alive) g->Free();
+        // The table goes on with the grid that is left.
+        T->Edit();
+        T->FieldByName(u"C1"_S)->SetAsInteger(T->FieldByName(u"C1"_S)->AsInteger());
+        T->Post();
+    }
 }
 
 // The grid's sum list written from another grid's takes its settings and definitions: the footers'

@@ -100,6 +100,22 @@ TEST_F(GridCentre, SearchPanelSubKeeperRoundTrip) {
 
 // A lookup column's filter list offers the texts it shows: over the in-memory table by its single
 // key field, located in the lookup list; a key the list lacks adds nothing.
+// The grid's OnColEnter or OnColExit handler frees it (its window closed by it) as a search hit
+// makes another column current: the search panel, freed with it, is left alone.
+TEST_F(GridCentre, ASearchHitsColumnWhoseEnterOrExitHandlerFreesTheGridEndsThere) {
+    for (bool enter : {true, false}) {
+        SCOPED_TRACE(enter ? "enter" : "exit");
+        TDBGridVz* g = MakeGrid(u"Searched"_S);
+        const TWeakRef<TDBGridVz> alive(g);
+        (enter ? g->OnColEnter : g->OnColExit) = [&](TObject*) {
+            if (alive) g->Free();
+        };
+        g->SearchPanel()->SetFoundColumnIndex(2);
+        EXPECT_FALSE(alive);
+        if (alive) g->Free();
+    }
+}
+
 TEST_F(GridCentre, LookupColumnListsItsDisplayTexts) {
     TMemTableVz* kinds = New<TMemTableVz>(Form);
     kinds->FieldDefs()->Add(u"Code"_S, ftInteger);

@@ -433,6 +433,18 @@ TEST_F(RowPanelMoves, AClickHandlerThatFreesTheGridEndsTheClick) {
     }
 }
 
+// The table's scroll handler frees the grid (its window closed by it) as the grid moves to
+// another record's panel: the move ends there, nothing of the grid is touched once it is gone.
+TEST_F(RowPanelMoves, AMoveToAnotherPanelEndsWhenTheScrollHandlerFreesTheGrid) {
+    const TWeakRef<TDBGridVz> alive(G);
+    T->AfterScroll = [this](TDataSet*) {
+        if (G) std::exchange(G, nullptr)->Free();
+    };
+    G->MoveFocusToCell(G->Col(), G->Row() + 1, true);
+    T->AfterScroll = nullptr;
+    EXPECT_FALSE(alive);
+}
+
 // The grid's OnEnter handler frees it (its window closed by it) as a press on a title or on a
 // record's cell brings the focus to it: the press ends there.
 TEST_F(RowPanelMoves, APressThatEntersTheGridEndsWhenTheEnterHandlerFreesIt) {

@@ -26,7 +26,10 @@ public:
 protected:
     String FooterColumnFieldName() override { return u"V"_S; }
     TDBSumListProducer* FooterSumList() override { return List; }
-    void FooterColumnEnsureSums() override { EnsureSumValue(); }
+    bool FooterColumnEnsureSums() override {
+        EnsureSumValue();
+        return true;
+    }
     void NotifyColumn(bool) override { ++Changes; }
 };
 
