@@ -183,7 +183,7 @@ void TCustomDBAxisGridVz::DefaultDrawDataCell(const TGridCoord& Cell, const TGri
             AxisBar ? CellPlaceBox(Cell.X, Cell.Y, AxisBar, TSize(r.Width(), r.Height())) : nullptr;
         // The content's text may run a descendant's handlers (its search hits), which may free the
         // grid, and the cell's place boxes with it: the cell ends there.
-        const TWeakRef<TCustomDBAxisGridVz> alive(this);
+        const TCellPaintAliveVz alive(*this);
         if (!box || box->ChildCount() == 0)
             DrawDataCellContent(Cell, AreaCell, AxisBar, r, Params, TRect(0, 0, r.Width(), r.Height()));
         if (!alive) return;

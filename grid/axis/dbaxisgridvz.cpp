@@ -23,7 +23,7 @@ TCustomDBAxisGridVz::TCustomDBAxisGridVz(TComponent* AOwner) : TCustomGridVz(AOw
     FAllowedOperations = TDBGridVzAllowedOperations{alopInsertVz, alopUpdateVz, alopDeleteVz, alopAppendVz};
 }
 
-TCustomDBAxisGridVz::~TCustomDBAxisGridVz() = default;
+TCustomDBAxisGridVz::~TCustomDBAxisGridVz() { TStackMark::ObjectGone(FCellPaintAlive); }
 
 void TCustomDBAxisGridVz::AfterConstruction() {
     TCustomGridVz::AfterConstruction();

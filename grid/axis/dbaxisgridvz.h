@@ -416,6 +416,14 @@ public:
 
     TNotifyEvent OnEditButtonClick;
 
+    // Held on the stack across a cell's drawing, which may run a descendant's handlers (its search
+    // hits) that free the grid: reads false from then on. Costs no allocation: every cell may hold
+    // one.
+    class TCellPaintAliveVz : public TStackMark {
+    public:
+        explicit TCellPaintAliveVz(TCustomDBAxisGridVz& Grid) : TStackMark(Grid.FCellPaintAlive) {}
+    };
+
 protected:
     virtual TAxisBarDefValuesVz* CreateColumnDefValues();
     virtual TAxisGridDataLinkVz* CreateDataLink();
@@ -552,4 +560,5 @@ protected:
     TBookmark FMouseDownCellButtonRecord;  // the record the held button was pressed on
     TBookmark FEditorRecord;  // the record the editor's open list or held button acts on
     TCellButtonMouseParamsVz FMouseDownCellButtonParams;
+    TStackMark* FCellPaintAlive = nullptr;  // the innermost cell drawing's mark, each outer one behind it
 };

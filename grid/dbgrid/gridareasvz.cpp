@@ -51,7 +51,7 @@ namespace {
 class TUnmirroredCellTextVz {
 public:
     TUnmirroredCellTextVz(TCustomDBGridVz* Grid, TCanvas* ACanvas, const TCellTextLayoutVz& Layout,
-                          const TWeakRef<TCustomDBGridVz>& Alive)
+                          const TStackMark& Alive)
         : FLayout(Layout), FAlive(Alive) {
         HDC dc = ACanvas->Handle();
         if (!dc || !dc->Mirrored()) return;
@@ -79,7 +79,7 @@ private:
     TCellTextLayoutVz FLayout;
     // For the call: the scope lives inside one cell's painting, while FAlive stands.
     TCustomDBGridVz* FGrid = nullptr;
-    const TWeakRef<TCustomDBGridVz>& FAlive;
+    const TStackMark& FAlive;
     HDC FDC = nullptr;
     TDeviceContext::TMapping FMapping;
 };
@@ -159,7 +159,7 @@ void TCustomDBGridVz::DrawCellText(const TGridCoord& Cell, const TGridCoord& Are
     l.WordWrap = WordWrap;
     l.RightToLeft = column->UseRightToLeftAlignment();
     // The search panel's handler run for the cell's hits may free the grid: the cell ends there.
-    const TWeakRef<TCustomDBGridVz> self(this);
+    const TCellPaintAliveVz self(*this);
     const TUnmirroredCellTextVz unmirrored(this, ACanvas, l, self);
     FSearch->DrawCellHits(column, Cell.Y == Row(), ACanvas, unmirrored.Layout());
     if (!self) return;
