@@ -1,7 +1,9 @@
 #include "grid/axis/axisgridlinesvz.h"
 
 #include "grid/axis/dbaxisgridvz.h"
+#include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
+#include "platform/gui/themes.h"
 
 TDBAxisGridLineParamsVz::TDBAxisGridLineParamsVz(TCustomDBAxisGridVz* AGrid)
     : TGridLineColorsVz(AGrid), FAxisGrid(AGrid) {}
@@ -39,6 +41,41 @@ TColor TDBAxisGridLineParamsVz::GetDataBoundaryColor() {
     const TColor v = GetDataVertColor(), h = GetDataHorzColor();
     if (v == h && v != clNone) return GetDarkColor();
     return ChooseDarkerColorVz(v, h);
+}
+
+namespace {
+// Under a style of the program's own, the border colour of the cells of the scheme's look;
+// clNone without such a style or when it defines none.
+TColor SchemeStyleLineColor(TGridLinesColorSchemeVz Scheme, bool Fixed) {
+    if (!IsCustomStyleActiveVz()) return clNone;
+    static const TThemedGrid fixed[] = {tgFixedCellNormal, tgClassicFixedCellNormal, tgGradientFixedCellNormal,
+                                        tgFixedCellNormal};
+    static const TThemedGrid data[] = {tgCellNormal, tgClassicCellNormal, tgGradientCellNormal, tgCellNormal};
+    TColor c = clNone;
+    StyleServices()->GetElementColor((Fixed ? fixed : data)[static_cast<int>(Scheme)], ecBorderColor, c);
+    return c;
+}
+}  // namespace
+
+TColor TDBAxisGridLineParamsVz::GetDarkColor() {
+    if (DarkColor() != clDefault) return TGridLineColorsVz::GetDarkColor();
+    const TGridLinesColorSchemeVz scheme = GetActualColorScheme();
+    const TColor styled = SchemeStyleLineColor(scheme, true);
+    if (styled != clNone) return styled;
+    // (The desktop's style offers no colour of a header's edge: the themed scheme keeps its own.)
+    if (scheme == glcsFlatVz) return clGray;
+    if (scheme == glcsThemedVz) return static_cast<TColor>(0xB8C7CB);
+    if (scheme == glcsClassicVz && ThemesEnabledVz()) return cl3DDkShadow;
+    return clBlack;
+}
+
+TColor TDBAxisGridLineParamsVz::GetBrightColor() {
+    if (BrightColor() != clDefault) return TGridLineColorsVz::GetBrightColor();
+    const TGridLinesColorSchemeVz scheme = GetActualColorScheme();
+    const TColor styled = SchemeStyleLineColor(scheme, false);
+    if (styled != clNone) return styled;
+    if (ThemesEnabledVz() && scheme == glcsThemedVz) return clBtnFace;
+    return TGridLineColorsVz::GetBrightColor();
 }
 
 void TDBAxisGridLineParamsVz::SetColorScheme(TGridLinesColorSchemeVz Value) {

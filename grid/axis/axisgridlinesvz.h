@@ -24,6 +24,9 @@ public:
     // The colour of the data area's boundary: DataBoundaryColor when set; else, over data lines
     // of one colour, the dark colour, and over lines of two colours the darker of them.
     virtual TColor GetDataBoundaryColor();
+    // Unless set, the dark and bright lines take the colours of the scheme the lines are drawn in.
+    TColor GetDarkColor() override;
+    TColor GetBrightColor() override;
     TGridLinesColorSchemeVz ColorScheme() const { return FColorScheme; }
     virtual void SetColorScheme(TGridLinesColorSchemeVz Value);
     // The scheme the lines are drawn in; a grid that derives these settings answers it.

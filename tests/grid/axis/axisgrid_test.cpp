@@ -20,6 +20,7 @@
 #include "platform/gui/imaging.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/gui/themes.h"
 #include "platform/rtl/streams.h"
 #include "platform/testing/scriptedresponder.h"
 #include "support/input.h"
@@ -249,7 +250,8 @@ TEST_F(AxisGrid, GridLineSettingsKeepWhatIsSetAndAskTheDerivingGridForTheRest) {
     };
     EXPECT_EQ(message([&] { lp->DataHorzLines(); }), u"Realize DefaultDataHorzLines in an inherited class"_S);
     EXPECT_EQ(message([&] { lp->DataVertLines(); }), u"Realize DefaultDataVertLines in an inherited class"_S);
-    EXPECT_EQ(message([&] { lp->GetActualColorScheme(); }), u"Realize GetActualColorScheme in an inherited class"_S);
+    EXPECT_EQ(message([&] { lp->TDBAxisGridLineParamsVz::GetActualColorScheme(); }),
+              u"Realize GetActualColorScheme in an inherited class"_S);
     EXPECT_EQ(lp->VertEmptySpaceStyle(), dessGradiendVz);
     EXPECT_EQ(lp->DataBoundaryColor(), clDefault);
 
@@ -289,6 +291,54 @@ TEST_F(AxisGrid, GridLineSettingsKeepWhatIsSetAndAskTheDerivingGridForTheRest) {
         lp->SetDataBoundaryColor(c.Own);
         EXPECT_EQ(lp->GetDataBoundaryColor(), c.Expected) << c.Vert << " " << c.Horz << " " << c.Own;
     }
+}
+
+// The grid's line scheme colours its lines: unless set, the dark lines are grey when flat,
+// blue-grey when themed, black in the classic look (the 3-D dark shadow with themes on); the bright
+// lines are the button face for the themed scheme with themes on. A style of the program's own
+// gives both from the cells of the scheme's look. A colour set stands whatever the scheme.
+TEST_F(AxisGrid, TheLineSchemeColoursTheDarkAndBrightLines) {
+    auto* lp = dynamic_cast<TTestAxisGridLineParamsVz*>(G->GridLineColors());
+    ASSERT_NE(lp, nullptr);
+    const TColor bright = clSilver;  // the grid's own bright lines on its window colour
+    const TColor blueGrey = static_cast<TColor>(0xB8C7CB);
+    struct Case {
+        TGridLinesColorSchemeVz Scheme;
+        bool Themes;
+        TColor Dark, Bright;
+    };
+    for (const Case& c : {Case{glcsClassicVz, false, clBlack, bright}, Case{glcsClassicVz, true, cl3DDkShadow, bright},
+                          Case{glcsFlatVz, false, clGray, bright}, Case{glcsFlatVz, true, clGray, bright},
+                          Case{glcsThemedVz, false, blueGrey, bright}, Case{glcsThemedVz, true, blueGrey, clBtnFace}}) {
+        SCOPED_TRACE(int(c.Scheme) * 2 + int(c.Themes));
+        lp->Scheme = c.Scheme;
+        StyleServices()->SetEnabled(c.Themes);
+        EXPECT_EQ(lp->GetDarkColor(), c.Dark);
+        EXPECT_EQ(lp->GetBrightColor(), c.Bright);
+        lp->SetDarkColor(clRed);
+        lp->SetBrightColor(clLime);
+        EXPECT_EQ(lp->GetDarkColor(), clRed);
+        EXPECT_EQ(lp->GetBrightColor(), clLime);
+        lp->SetDarkColor(clDefault);
+        lp->SetBrightColor(clDefault);
+        StyleServices()->SetEnabled(false);
+    }
+
+    auto style = std::make_shared<TCustomStyle>();
+    style->SetElementColor(tgClassicFixedCellNormal, ecBorderColor, clMaroon);
+    style->SetElementColor(tgClassicCellNormal, ecBorderColor, clOlive);
+    style->SetElementColor(tgGradientFixedCellNormal, ecBorderColor, clNavy);
+    style->SetElementColor(tgGradientCellNormal, ecBorderColor, clTeal);
+    StyleServices()->SetCustomStyle(style);
+    lp->Scheme = glcsClassicVz;
+    const TColor classicDark = lp->GetDarkColor(), classicBright = lp->GetBrightColor();
+    lp->Scheme = glcsFlatVz;
+    const TColor flatDark = lp->GetDarkColor(), flatBright = lp->GetBrightColor();
+    StyleServices()->SetCustomStyle(nullptr);
+    EXPECT_EQ(classicDark, clMaroon);
+    EXPECT_EQ(classicBright, clOlive);
+    EXPECT_EQ(flatDark, clNavy);
+    EXPECT_EQ(flatBright, clTeal);
 }
 
 TEST_F(AxisGrid, ALayoutThatFailsStillReleasesEveryLock) {

@@ -3,6 +3,7 @@
 // through its instant reads; the current row is the dataset's current record.
 #pragma once
 
+#include "grid/axis/axisgridlinesvz.h"
 #include "grid/axis/dbaxisgridvz.h"
 #include "grid/axis/placeboxvz.h"
 #include "grid/base/graphutilsvz.h"
@@ -12,6 +13,21 @@
 #include "platform/gui/forms.h"
 
 #include <functional>
+
+// The line settings of the test grid: the grid answers the scheme its lines are drawn in (flat
+// unless a test chooses another) and draws row and column lines.
+class TTestAxisGridLineParamsVz : public TDBAxisGridLineParamsVz {
+    SDELKA_CLASS(TTestAxisGridLineParamsVz, TDBAxisGridLineParamsVz)
+protected:
+    explicit TTestAxisGridLineParamsVz(TCustomDBAxisGridVz* AGrid) : TDBAxisGridLineParamsVz(AGrid) {}
+    ~TTestAxisGridLineParamsVz() override = default;
+
+public:
+    TGridLinesColorSchemeVz Scheme = glcsFlatVz;
+    TGridLinesColorSchemeVz GetActualColorScheme() override {
+        return ColorScheme() != glcsDefaultVz ? ColorScheme() : Scheme;
+    }
+};
 
 class TTestAxisGridVz : public TCustomDBAxisGridVz {
     SDELKA_CLASS(TTestAxisGridVz, TCustomDBAxisGridVz)
@@ -28,6 +44,8 @@ public:
         SetColWidths(0, 14);
         SetOptions(Options() + TGridOptionsVz{goEditingVz, goAlwaysShowEditorVz, goTabsVz});
     }
+
+    TGridLineColorsVz* CreateGridLineColors() override { return New<TTestAxisGridLineParamsVz>(this); }
 
     int Layouts = 0;
     bool FailLayout = false;

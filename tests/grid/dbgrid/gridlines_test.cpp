@@ -110,7 +110,8 @@ TEST_F(GridLines, EachAreaFollowsItsOwnLineSettings) {
          clDefault},
         {"footer vertical off", [&] { G->FooterParams()->SetVertLines(false); }, 2, footer, cbtRightVz, false,
          clDefault},
-        {"footer top", [&] { G->FooterParams()->SetHorzLineColor(clMaroon); }, 2, footer, cbtTopVz, true, clMaroon},
+        {"footer top", [&] { G->FooterParams()->SetHorzLineColor(clMaroon); }, 2, footer, cbtTopVz, true,
+         ChooseDarkerColorVz(dark, clMaroon)},
         {"hidden column", [&] { G->Columns()->Items(1)->SetVisible(false); }, 2, data, cbtRightVz, false, clDefault},
         {"multi-level titles", [&] { G->SetUseMultiTitle(true); }, 2, 0, cbtRightVz, false, clDefault},
     };

@@ -1,6 +1,7 @@
 // The data-aware editors hosted by the axis grid: each kind takes the grid as its holder, shows
 // over a cell, is typed into through its own key handling and writes the field when it is left;
 // the grid's press before the editor's makes a double click once.
+#include "grid/axis/axisgridlinesvz.h"
 #include "grid/axis/dbaxisgridvz.h"
 #include "grid/editors/dbcomboboxvz.h"
 #include "grid/editors/dbdateeditvz.h"
@@ -27,6 +28,16 @@ namespace hosted_test {
 
 using namespace sdelka::test;
 
+// Flat lines for the host grid (the axis grid leaves the scheme to the grid deriving it).
+class THostGridLineParams : public TDBAxisGridLineParamsVz {
+    SDELKA_CLASS(THostGridLineParams, TDBAxisGridLineParamsVz)
+protected:
+    explicit THostGridLineParams(TCustomDBAxisGridVz* AGrid) : TDBAxisGridLineParamsVz(AGrid) {}
+    ~THostGridLineParams() override = default;
+public:
+    TGridLinesColorSchemeVz GetActualColorScheme() override { return glcsFlatVz; }
+};
+
 // An axis grid that paints plain cells: the holder as the library gives it.
 class THostGrid : public TCustomDBAxisGridVz {
     SDELKA_CLASS(THostGrid, TCustomDBAxisGridVz)
@@ -34,6 +45,7 @@ protected:
     explicit THostGrid(TComponent* AOwner) : TCustomDBAxisGridVz(AOwner) {}
     ~THostGrid() override = default;
     void DrawCellData(int, int, TGridDrawState, TRect ARect) override { Canvas()->FillRect(ARect); }
+    TGridLineColorsVz* CreateGridLineColors() override { return New<THostGridLineParams>(this); }
 public:
     void UpdatePlaceBoxListForCell(int ACol, int ARow, TInCellPlaceBoxVz* Box) override {
         FillCellPlaceBox(ACol, ARow, nullptr, Box);
