@@ -40,6 +40,8 @@
 // BENCH_DUMP_PAGE=<file> keeps the second stored page's metafile (case "gen") for a look at its records,
 // BENCH_DUMP_FILE=<file> the whole page file (to compare two builds' byte for byte);
 // BENCH_RUNS=<n> runs every case n times, the cases taking turns, and prints each one's medians.
+// BENCH_PRICE=currency makes the price a currency field, as the factory's amounts are (the
+// engine's amounts and sums then take its exact ten-thousandths).
 #include "bench/benchutil.h"
 #include "platform/db/fields.h"
 #include "grid/memtable/memtablevz.h"
@@ -151,7 +153,8 @@ void DefineFields(TDataSet* Data) {
     Data->FieldDefs()->Add(QStringLiteral("NAME"), ftString, 40);
     Data->FieldDefs()->Add(QStringLiteral("OPER"), ftString, 20);
     Data->FieldDefs()->Add(QStringLiteral("QTY"), ftInteger);
-    Data->FieldDefs()->Add(QStringLiteral("PRICE"), ftFloat);
+    const char* Price = std::getenv("BENCH_PRICE");
+    Data->FieldDefs()->Add(QStringLiteral("PRICE"), Price && std::strcmp(Price, "currency") == 0 ? ftCurrency : ftFloat);
 }
 
 // The rows in the grid library's in-memory table, which appends in constant time (a million rows

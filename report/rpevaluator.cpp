@@ -97,6 +97,7 @@ void WidenInteger(TRpEvResult& R) {
     R.dblResult = R.intResult;
     R.curValid = true;
     R.curResult = static_cast<Int64>(R.intResult) * Currency::Scale;
+    R.curDouble = R.dblResult;  // what CurrencyRawToDouble gives for it: the whole number itself
 }
 
 void MatchKinds(TRpEvResult& L, TRpEvResult& R) {
@@ -177,6 +178,7 @@ void SetCurrencyResult(TRpEvResult& Result, Int64 Raw) {
     Result.dblResult = CurrencyRawToDouble(Raw);
     Result.curValid = true;
     Result.curResult = Raw;
+    Result.curDouble = Result.dblResult;
 }
 
 void SetStringResult(TRpEvResult& Result, const String& S) {
@@ -205,8 +207,9 @@ bool ExactCurrency(const TRpEvResult& Result, Int64& Raw) {
         Raw = static_cast<Int64>(Result.intResult) * Currency::Scale;
         return true;
     }
-    if (Result.Kind != resDouble || !Result.curValid || Result.dblResult != CurrencyRawToDouble(Result.curResult))
-        return false;
+    // curResult and curDouble are set together: dblResult is still the exact value's double when
+    // it equals the double kept with it.
+    if (Result.Kind != resDouble || !Result.curValid || Result.dblResult != Result.curDouble) return false;
     Raw = Result.curResult;
     return true;
 }

@@ -44,6 +44,9 @@ struct TRpEvResult {
     bool booResult = false;
     bool curValid = false;
     Int64 curResult = 0;
+    // The double curResult stood for when it was set (CurrencyRawToDouble of it): an exact value
+    // still counts while dblResult is this double, which is told without converting again.
+    double curDouble = 0.0;
 };
 
 // The double nearest to Raw ten-thousandths (what a currency field answers as a float).

@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -551,9 +552,22 @@ struct TSectionScan {
     bool Scientific = false;
 };
 
+// A format's sections, at most three, held in place: a format is split for every number it
+// formats, and a list would be taken from the heap each time.
+struct TSections {
+    std::array<String, 3> Items;
+    int Count = 0;
+    int size() const { return Count; }
+    const String& operator[](int Index) const { return Items[static_cast<size_t>(Index)]; }
+    TSections& operator<<(const String& Section) {
+        Items[static_cast<size_t>(Count++)] = Section;
+        return *this;
+    }
+};
+
 // Splits the format into at most three sections at ';' outside quotes.
-QList<String> SplitSections(const String& format) {
-    QList<String> sections;
+TSections SplitSections(const String& format) {
+    TSections sections;
     // Most formats have one section: the format itself, shared, not copied character by character.
     if (!format.contains(u';')) {
         sections << format;
@@ -689,7 +703,7 @@ String FormatFloatText(const String& format, const TValueSource& src, const TFor
         String special;
         if (IsSpecial(probe, special)) return special;
     }
-    const QList<String> sections = SplitSections(format);
+    const TSections sections = SplitSections(format);
     auto sectionFor = [&](int index) -> int {
         if (index < sections.size() && !sections[index].isEmpty()) return index;
         return 0;
@@ -807,7 +821,7 @@ String FormatDecimal(const String& format, bool negative, const std::string& dig
         if (!fracPart.empty()) out += settings.DecimalSeparator + QString::fromLatin1(fracPart.c_str());
         return out;
     }
-    const QList<String> sections = SplitSections(format);
+    const TSections sections = SplitSections(format);
     auto sectionFor = [&](int index) -> int {
         if (index < sections.size() && !sections[index].isEmpty()) return index;
         return 0;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -241,6 +242,44 @@ TEST_F(RpEvAggregateTest, SumsStayExact) {
     EXPECT_EQ(Run("SUM(X)", {D(1e16), D(1.0), D(-1e16)}), "D:1");
     EXPECT_EQ(Run("SUM(X)", {C(103700), D(1e-9), C(103700)}), "D:20.740000001");
     EXPECT_EQ(Run("AVERAGE(X)", {I(2000000000), I(2000000000)}), "D:2000000000");
+}
+
+// A result keeps its exact value through copies while its float is the one that value stands
+// for; a step that writes another float into it (unaware of the exact value) ends it, and writing
+// the same float back does not. Whole numbers widened for a mixed operation are exact too.
+TEST_F(RpEvAggregateTest, AnExactValueCountsWhileItsFloatIsItsOwn) {
+    struct TCase {
+        Int64 Raw;
+        double Written;  // NaN: nothing written
+        bool Exact;
+    };
+    const double None = std::numeric_limits<double>::quiet_NaN();
+    const TCase cases[] = {
+        {103700, None, true},
+        {-5, None, true},
+        {123456789012345, None, true},
+        {103700, 10.37, true},             // the same float written again
+        {103700, 10.370000000000001, false},
+        {103700, 0.0, false},
+        {0, 0.0, true},
+        {0, -0.0, true},                   // equal to zero as a double is
+        {1, 1e-4 * 3, false},
+    };
+    for (const TCase& c : cases) {
+        TRpEvResult r = C(c.Raw);
+        TRpEvResult copy = r;
+        if (!std::isnan(c.Written)) copy.dblResult = c.Written;
+        Int64 raw = 0;
+        EXPECT_EQ(ExactCurrency(copy, raw), c.Exact) << c.Raw << " " << c.Written;
+        if (c.Exact) EXPECT_EQ(raw, c.Raw);
+    }
+    // 10.37 * 3 widens the 3: the product is exact, and so is its sum with a whole number
+    EXPECT_EQ(Run("SUM(X*3+1)", {C(103700), C(103700)}), "D:64.22");
+    TRpEvResult r;
+    Ev->Value(r);
+    Int64 raw = 0;
+    ASSERT_TRUE(ExactCurrency(r, raw));
+    EXPECT_EQ(raw, 642200);
 }
 
 TEST_F(RpEvAggregateTest, SumAverageMaxMinCount) {
