@@ -472,7 +472,8 @@ void TRpXDocumentFilter::AcceptGraphic(Extended Xoff, Extended Yoff, TControl* G
     Y += VertLineAdjust;
     X += HorizLineAdjust;
     String FT = u"Out"_s, LY = u"1"_s;
-    if (Shape->Shape() == rpsRectangle || Shape->Shape() == rpsCircle) {
+    // The closed shapes are filled as their brush says (a rounded box as a plain one).
+    if (Shape->Shape() == rpsRectangle || Shape->Shape() == rpsCircle || Shape->Shape() == rpsRoundRect) {
         const bool Filled = Shape->Brush()->Style() != bsClear;
         const bool Outlined = Shape->Pen()->Style() != psClear;
         if (Filled) {

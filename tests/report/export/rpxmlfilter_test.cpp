@@ -594,6 +594,67 @@ TEST(RpXDocumentFilter, BandAndVectorItems) {
     EXPECT_EQ(std::vector<String>(L.end() - qsizetype(Expected.size()), L.end()), Expected);
 }
 
+// A rounded box is filled and outlined as its brush and pen say, as a plain one is: in the
+// document and on the document's page.
+TEST(RpXDocumentFilter, ARoundedBoxKeepsItsFillAndItsPen) {
+    struct TCase {
+        TRpShapeType Shape;
+        TBrushStyle Brush;
+        TPenStyle Pen;
+        const char16_t* FT;
+        const char16_t* LY;
+    };
+    const TCase Cases[] = {
+        {rpsRoundRect, bsSolid, psClear, u"Fill", u"2"}, {rpsRoundRect, bsSolid, psSolid, u"SF", u"2"},
+        {rpsRoundRect, bsClear, psSolid, u"Out", u"1"},  {rpsRectangle, bsSolid, psClear, u"Fill", u"2"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(int(C.Shape) * 100 + int(C.Brush) * 10 + int(C.Pen));
+        TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(String());
+        F->Start(2100, 2970, nullptr);
+        F->NewPage();
+        TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+        auto* S = New<TRpShape>(Root.get());
+        S->SetName(u"Box"_s);
+        S->SetShape(C.Shape);
+        S->Brush()->SetColor(clLime);
+        S->Brush()->SetStyle(C.Brush);
+        S->Pen()->SetColor(clRed);
+        S->Pen()->SetStyle(C.Pen);
+        S->SetBounds(0, 0, 100, 60);
+        F->AcceptGraphic(96, 96, S);
+        F->EndPage();
+        F->Finish();
+        const std::vector<String> L = Lines(F.get());
+        const auto Item = std::find_if(L.begin(), L.end(), [](const String& S) { return S.startsWith(u"<Item Type=\"Graphic\""_s); });
+        ASSERT_NE(Item, L.end());
+        EXPECT_TRUE(Item->contains(u" FT=\""_s + String::fromUtf16(C.FT) + u'"')) << Item->toStdString();
+        EXPECT_TRUE(Item->startsWith(u"<Item Type=\"Graphic\" LY=\""_s + String::fromUtf16(C.LY) + u'"')) << Item->toStdString();
+
+        // The page: the box is (96, 96)-(196, 156) at 96 pixels an inch.
+        TOwned<TRpXDocument> D = NewOwned<TRpXDocument>(nullptr);
+        D->LoadFromStream(F->Stream());
+        ASSERT_TRUE(D->DocumentLoaded());
+        TBitmap Page;
+        D->RenderPageToBM(&Page, 0);
+        const QImage I = Page.ToImage();
+        ASSERT_GT(I.width(), 200);
+        auto Is = [&](int X, int Y, TColor Col) {
+            const COLORREF Rgb = ColorToRGB(Col);
+            return (I.pixel(X, Y) & 0xFFFFFF) == (qRgb(GetRValue(Rgb), GetGValue(Rgb), GetBValue(Rgb)) & 0xFFFFFF);
+        };
+        auto PenNear = [&](int X, int Y) {
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    if (Is(X + dx, Y + dy, clRed)) return true;
+            return false;
+        };
+        EXPECT_EQ(Is(146, 126, clLime), C.Brush != bsClear);
+        EXPECT_EQ(PenNear(146, 96), C.Pen != psClear);
+        EXPECT_EQ(PenNear(96, 126), C.Pen != psClear);
+    }
+}
+
 // A picture from a blob field: fitted into its box (keeping its proportions, from the top-left
 // corner) or stored as it is when stretched; the scales say how large a pixel prints.
 TEST(RpXDocumentFilter, PicturesFromAFieldAreFittedOrStoredAsTheyAre) {
