@@ -9,6 +9,7 @@
 #include "report/export/rpxdocprivate.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using namespace rpxdoc;
@@ -190,24 +191,46 @@ struct TPagePainter {
         return true;
     }
 
+    // A scale the image item carries (millimetres a stored pixel printed at); 0 when it has none of
+    // its own.
+    static double ScaleOf(const QDomElement& E, const String& Name) {
+        if (!E.hasAttribute(Name)) return 0;
+        try {
+            const double S = ToFloat(E.attribute(Name));
+            return S > 0 && S <= 1000 ? S : 0;
+        } catch (const std::exception&) {
+            return 0;
+        }
+    }
+
     void DrawImageItem(const QDomElement& E) {
         const TGeometry G = Geometry(E);
         const double x = G.X * PPM, y = G.Y * PPM;
         try {
             TBitmap Bmp;
             if (!LoadPicture(E, Bmp)) return;
-            if (!Bmp.Empty()) {
-                const int Target = C->Handle()->LogPixelsX();
-                const int Own = Bmp.Canvas()->Handle()->LogPixelsX();
-                if (Own == Target && Zoom == 100) {
-                    C->Draw(Trunc(x), Trunc(y), &Bmp);
-                } else {
-                    const double K = Own > 0 ? double(Target) / Own : 1;
-                    C->StretchDraw(TRect(Trunc(x), Trunc(y), Trunc(x) + Trunc(G.W * K), Trunc(y) + Trunc(G.H * K)),
-                                   &Bmp);
-                }
+            const int Target = C->Handle()->LogPixelsX();
+            const int Own = Bmp.Empty() ? Target : Bmp.Canvas()->Handle()->LogPixelsX();
+            const double K = Own > 0 ? double(Target) / Own : 1;
+            // A pixel of a picture stored at its box's size is a pixel of the screen, and so is one
+            // of a picture fitted inside its box (whose scales tell the fitted side only: one of
+            // them is a screen pixel). One stored at its own size (a picture from a field stretched
+            // over its box) has its printed size in the scales, and is drawn over that box.
+            double Dw = G.W * K, Dh = G.H * K;
+            const double XS = ScaleOf(E, u"XS"_s), YS = ScaleOf(E, u"YS"_s);
+            const double ScreenPixel = Own > 0 ? 25.4 / Own : 0;
+            const bool Scaled = XS > 0 && YS > 0 && std::abs(XS - ScreenPixel) > 0.0005 && std::abs(YS - ScreenPixel) > 0.0005;
+            if (Scaled) {
+                Dw = std::min(G.W * XS * PPM, 1e6);
+                Dh = std::min(G.H * YS * PPM, 1e6);
             }
-            Record(Items, E, Nearest(x), Nearest(y), Nearest(G.W), Nearest(G.H), String());
+            if (!Bmp.Empty()) {
+                if (!Scaled && Own == Target && Zoom == 100)
+                    C->Draw(Trunc(x), Trunc(y), &Bmp);
+                else
+                    C->StretchDraw(TRect(Trunc(x), Trunc(y), Trunc(x) + Trunc(Dw), Trunc(y) + Trunc(Dh)), &Bmp);
+            }
+            Record(Items, E, Nearest(x), Nearest(y), Nearest(Dw), Nearest(Dh), String());
         } catch (const std::exception&) {
             try {
                 C->TextOut(Trunc(x), Trunc(y), u"Image not available"_s);
