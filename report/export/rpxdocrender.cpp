@@ -191,18 +191,6 @@ struct TPagePainter {
         return true;
     }
 
-    // A scale the image item carries (millimetres a stored pixel printed at); 0 when it has none of
-    // its own.
-    static double ScaleOf(const QDomElement& E, const String& Name) {
-        if (!E.hasAttribute(Name)) return 0;
-        try {
-            const double S = ToFloat(E.attribute(Name));
-            return S > 0 && S <= 1000 ? S : 0;
-        } catch (const std::exception&) {
-            return 0;
-        }
-    }
-
     void DrawImageItem(const QDomElement& E) {
         const TGeometry G = Geometry(E);
         const double x = G.X * PPM, y = G.Y * PPM;
@@ -217,9 +205,8 @@ struct TPagePainter {
             // them is a screen pixel). One stored at its own size (a picture from a field stretched
             // over its box) has its printed size in the scales, and is drawn over that box.
             double Dw = G.W * K, Dh = G.H * K;
-            const double XS = ScaleOf(E, u"XS"_s), YS = ScaleOf(E, u"YS"_s);
-            const double ScreenPixel = Own > 0 ? 25.4 / Own : 0;
-            const bool Scaled = XS > 0 && YS > 0 && std::abs(XS - ScreenPixel) > 0.0005 && std::abs(YS - ScreenPixel) > 0.0005;
+            double XS = 0, YS = 0;
+            const bool Scaled = StretchedPictureScales(E, Own, XS, YS);
             if (Scaled) {
                 Dw = std::min(G.W * XS * PPM, 1e6);
                 Dh = std::min(G.H * YS * PPM, 1e6);

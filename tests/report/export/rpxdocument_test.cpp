@@ -652,6 +652,26 @@ TEST(RpXDocument, AStoredPictureIsDrawnOverTheBoxItPrintedIn) {
         ASSERT_NE(Drawn, nullptr);
         EXPECT_NEAR(CountColour(Drawn->ToImage(), qRgb(0, 0, 255)), 4 * Half, Half / 5);
         D->SetImageControl(nullptr);
+        // The document's HTML shows the picture in the same box: its stored bitmap whole, fitted
+        // (a field's picture in the upper half of a box-sized bitmap) or stretched.
+        D->SetZoomFactor(100);
+        TMemoryStream S;
+        QTemporaryDir Dir;
+        D->SaveAsHTMLStream(&S, Dir.path());
+        const String Html = String::fromUtf8(static_cast<const char*>(S.Memory()), qsizetype(S.Size()));
+        const QRegularExpressionMatch M =
+            QRegularExpression(u"<img src=\"([^\"]+)\" width=\"(\\d+)\" height=\"(\\d+)\""_s).match(Html);
+        ASSERT_TRUE(M.hasMatch()) << Html.toStdString();
+        EXPECT_EQ(M.captured(2).toInt(), 100);
+        EXPECT_EQ(M.captured(3).toInt(), Kind == LayoutFitted ? 50 : 100);
+        const QImage Jpeg(QDir(Dir.path()).filePath(M.captured(1)));
+        ASSERT_FALSE(Jpeg.isNull());
+        // the picture's left half is blue in the JPEG as on the page (near its top-left corner)
+        const QColor Corner = Jpeg.pixelColor(5, 5);
+        EXPECT_TRUE(Corner.blue() > 200 && Corner.red() < 60) << Corner.name().toStdString();
+        const QColor Lower = Jpeg.pixelColor(25, Kind == LayoutFitted ? 45 : 90);
+        EXPECT_TRUE(Kind == FieldFitted ? Lower.red() > 200 && Lower.blue() > 200 : Lower.blue() > 200 && Lower.red() < 60)
+            << Lower.name().toStdString();
     }
 }
 
