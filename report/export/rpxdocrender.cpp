@@ -229,12 +229,18 @@ struct TPagePainter {
     void DrawImagePlaceholder(const QDomElement& E) {
         const TGeometry G = Geometry(E);
         const double x = G.X * PPM, y = G.Y * PPM;
+        // the box the picture is drawn in
+        double W = G.W, H = G.H, XS = 0, YS = 0;
+        if (StretchedPictureScales(E, C->Handle()->LogPixelsX(), XS, YS)) {
+            W = std::min(G.W * XS * PPM, 1e6);
+            H = std::min(G.H * YS * PPM, 1e6);
+        }
         C->Brush()->SetColor(TColor(0xC0C0C0));
         C->Brush()->SetStyle(bsSolid);
         C->Pen()->SetColor(clBlack);
         C->Pen()->SetStyle(psSolid);
         C->Pen()->SetWidth(1);
-        C->Rectangle(Nearest(x), Nearest(y), Nearest(x + G.W), Nearest(y + G.H));
+        C->Rectangle(Nearest(x), Nearest(y), Nearest(x + W), Nearest(y + H));
     }
 
     void RecordBandItem(const QDomElement& E) {

@@ -652,6 +652,16 @@ TEST(RpXDocument, AStoredPictureIsDrawnOverTheBoxItPrintedIn) {
         ASSERT_NE(Drawn, nullptr);
         EXPECT_NEAR(CountColour(Drawn->ToImage(), qRgb(0, 0, 255)), 4 * Half, Half / 5);
         D->SetImageControl(nullptr);
+        // A thumbnail without pictures shows a grey box where the picture is drawn.
+        D->SetZoomFactor(100);
+        const TRect Thumb(0, 0, 800, 1200);
+        D->ShowImagesInThumbs = true;
+        const QImage WithPicture = D->RenderThumbnail(0, Thumb)->ToImage();
+        const int PictureArea = CountColour(WithPicture, qRgb(0, 0, 255)) + CountColour(WithPicture, qRgb(255, 0, 0));
+        D->ShowImagesInThumbs = false;
+        const QImage Grey = D->RenderThumbnail(0, Thumb)->ToImage();
+        if (Kind != FieldFitted)  // (fitted, the picture fills half its stored bitmap)
+            EXPECT_NEAR(CountColour(Grey, qRgb(192, 192, 192)), PictureArea, PictureArea / 10);
         // The document's HTML shows the picture in the same box: its stored bitmap whole, fitted
         // (a field's picture in the upper half of a box-sized bitmap) or stretched.
         D->SetZoomFactor(100);
