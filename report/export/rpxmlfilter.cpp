@@ -507,6 +507,8 @@ void TRpXDocumentFilter::AddImage(Extended X, Extended Y, TControl* GControl) {
         TGraphic* G = Img->Picture()->Graphic();
         if (G && !G->Empty()) {
             if (Img->Stretch()) Bmp.Canvas()->StretchDraw(TRect(0, 0, CW, CH), G);
+            // at its own size, centred in the box when the report centres it (and cut as it is)
+            else if (Img->Center()) Bmp.Canvas()->Draw((CW - G->Width()) / 2, (CH - G->Height()) / 2, G);
             else Bmp.Canvas()->Draw(0, 0, G);
         }
         SX = WidthMM / Bmp.Width();

@@ -655,6 +655,52 @@ TEST(RpXDocumentFilter, ARoundedBoxKeepsItsFillAndItsPen) {
     }
 }
 
+// A picture that the report centres in its box (not stretched) is stored centred in the box's
+// bitmap, and a larger one cut on every side, as the page prints it.
+TEST(RpXDocumentFilter, ACentredPictureIsStoredInTheMiddleOfItsBox) {
+    TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(String());
+    F->CompressImages = false;
+    F->Start(2100, 2970, nullptr);
+    F->NewPage();
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TOwned<TBitmap> Small = Picture(40, 20), Large = Picture(200, 120);
+    for (TBitmap* Pic : {Small.get(), Large.get()}) {
+        auto* I = New<TRpImage>(Root.get());
+        I->SetBounds(0, 0, 100, 60);
+        I->SetCenter(true);
+        I->Picture()->SetGraphic(Pic);
+        F->AcceptGraphic(0, 0, I);
+    }
+    F->EndPage();
+    F->Finish();
+    auto* M = dynamic_cast<TMemoryStream*>(F->Stream());
+    ASSERT_NE(M, nullptr);
+    QDomDocument Dom;
+    ASSERT_TRUE(Dom.setContent(QByteArray(static_cast<const char*>(M->Memory()), qsizetype(M->Size()))));
+    const QDomNodeList Items = Dom.elementsByTagName(u"Item"_s);
+    ASSERT_EQ(Items.size(), 2);
+    std::vector<QImage> Stored;
+    for (int i = 0; i < Items.size(); ++i) {
+        const QByteArray Bytes = QByteArray::fromHex(Items.at(i).toElement().text().simplified().remove(u' ').toLatin1());
+        TMemoryStream S;
+        S.WriteBuffer(Bytes.constData(), Integer(Bytes.size()));
+        S.SetPosition(0);
+        TBitmap B;
+        B.LoadFromStream(&S);
+        Stored.push_back(B.ToImage());
+    }
+    ASSERT_EQ(Stored[0].size(), QSize(100, 60));
+    // 40 x 20 at (30, 20): its blue quarter from (30, 20), red to (69, 39), blank around it
+    EXPECT_EQ(Stored[0].pixelColor(30, 20), QColor(Qt::blue));
+    EXPECT_EQ(Stored[0].pixelColor(69, 39), QColor(Qt::red));
+    EXPECT_NE(Stored[0].pixelColor(29, 20), QColor(Qt::blue));
+    EXPECT_NE(Stored[0].pixelColor(5, 5), QColor(Qt::blue));
+    // 200 x 120 from (-50, -30): its blue quarter up to (49, 29), red beyond
+    EXPECT_EQ(Stored[1].pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(Stored[1].pixelColor(49, 29), QColor(Qt::blue));
+    EXPECT_EQ(Stored[1].pixelColor(50, 30), QColor(Qt::red));
+}
+
 // A picture from a blob field: fitted into its box (keeping its proportions, from the top-left
 // corner) or stored as it is when stretched; the scales say how large a pixel prints.
 TEST(RpXDocumentFilter, PicturesFromAFieldAreFittedOrStoredAsTheyAre) {
