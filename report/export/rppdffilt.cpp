@@ -955,6 +955,9 @@ void TRpPDFDocumentFilter::CaptureImage(Extended Xoff, Extended Yoff, TControl* 
             hd = int(std::lround(hd * s));
             Bmp->Canvas()->Draw(0, 0, G);
             Exact = true;
+        } else if (Img->Center()) {
+            // at its own size in the middle of its box, cut as the page cuts it
+            Bmp->Canvas()->Draw((wd - G->Width()) / 2, (hd - G->Height()) / 2, G);
         } else {
             Bmp->Canvas()->Draw(0, 0, G);
         }

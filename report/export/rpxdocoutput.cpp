@@ -256,9 +256,13 @@ void TRpXDocument::HTMLImage(const QDomElement& E, const TGeometry& G, int pagen
     const double P = PixelsPerMM;
     const double XS = ToFloat(FDom->Attr(E, u"XS"_s)), YS = ToFloat(FDom->Attr(E, u"YS"_s));
     if (XS == 0 || YS == 0) return;
-    // The picture's box as the document's own pages show it: its pixels times their size in
-    // millimetres (the scale), in the document's pixels.
-    const int Tw = Nearest(G.W * XS * P), Th = Nearest(G.H * YS * P);
+    // The picture's box as the document's own pages show it: a picture stretched over its box at
+    // its pixels times their size in millimetres (the scale); one stored at its box's size, or
+    // fitted inside it, at its own pixels.
+    double SX = 0, SY = 0;
+    const bool Stretched = StretchedPictureScales(E, Nearest(P * 25.4), SX, SY);
+    const int Tw = Stretched ? Nearest(G.W * SX * P) : Nearest(G.W);
+    const int Th = Stretched ? Nearest(G.H * SY * P) : Nearest(G.H);
     if (Tw <= 0 || Th <= 0 || Tw > MaxImageSide || Th > MaxImageSide) return;
     const int Top = Nearest(pagenum * P * FPageheight * FZoomfactor / 100 + G.Y * P - 5);
     const int Left = Nearest(G.X * P);

@@ -98,6 +98,12 @@ TGeometry ItemGeometry(const TRpXDocument::TDom& Dom, const QDomElement& E, doub
 // The item's text content.
 String ItemText(const QDomElement& E);
 
+// The millimetres a stored pixel of an image item printed at, across and down, when its own scales
+// tell its printed size: a picture stored at its own size and stretched over its box. False for
+// one stored at its box's size or fitted inside it (one of whose scales is a pixel of the writer's
+// screen, taken to have PixelsPerInch): its pixels are screen pixels.
+bool StretchedPictureScales(const QDomElement& E, int PixelsPerInch, double& XS, double& YS);
+
 // The prolog of a new document: declaration, stylesheet and type definition, lines ending in CR LF.
 String HeadText();
 // An element's XML text.

@@ -9,6 +9,7 @@
 #include "report/export/rpxdocprivate.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using namespace rpxdoc;
@@ -196,18 +197,27 @@ struct TPagePainter {
         try {
             TBitmap Bmp;
             if (!LoadPicture(E, Bmp)) return;
-            if (!Bmp.Empty()) {
-                const int Target = C->Handle()->LogPixelsX();
-                const int Own = Bmp.Canvas()->Handle()->LogPixelsX();
-                if (Own == Target && Zoom == 100) {
-                    C->Draw(Trunc(x), Trunc(y), &Bmp);
-                } else {
-                    const double K = Own > 0 ? double(Target) / Own : 1;
-                    C->StretchDraw(TRect(Trunc(x), Trunc(y), Trunc(x) + Trunc(G.W * K), Trunc(y) + Trunc(G.H * K)),
-                                   &Bmp);
-                }
+            const int Target = C->Handle()->LogPixelsX();
+            const int Own = Bmp.Empty() ? Target : Bmp.Canvas()->Handle()->LogPixelsX();
+            const double K = Own > 0 ? double(Target) / Own : 1;
+            // A pixel of a picture stored at its box's size is a pixel of the screen, and so is one
+            // of a picture fitted inside its box (whose scales tell the fitted side only: one of
+            // them is a screen pixel). One stored at its own size (a picture from a field stretched
+            // over its box) has its printed size in the scales, and is drawn over that box.
+            double Dw = G.W * K, Dh = G.H * K;
+            double XS = 0, YS = 0;
+            const bool Scaled = StretchedPictureScales(E, Own, XS, YS);
+            if (Scaled) {
+                Dw = std::min(G.W * XS * PPM, 1e6);
+                Dh = std::min(G.H * YS * PPM, 1e6);
             }
-            Record(Items, E, Nearest(x), Nearest(y), Nearest(G.W), Nearest(G.H), String());
+            if (!Bmp.Empty()) {
+                if (!Scaled && Own == Target && Zoom == 100)
+                    C->Draw(Trunc(x), Trunc(y), &Bmp);
+                else
+                    C->StretchDraw(TRect(Trunc(x), Trunc(y), Trunc(x) + Trunc(Dw), Trunc(y) + Trunc(Dh)), &Bmp);
+            }
+            Record(Items, E, Nearest(x), Nearest(y), Nearest(Dw), Nearest(Dh), String());
         } catch (const std::exception&) {
             try {
                 C->TextOut(Trunc(x), Trunc(y), u"Image not available"_s);
@@ -219,12 +229,18 @@ struct TPagePainter {
     void DrawImagePlaceholder(const QDomElement& E) {
         const TGeometry G = Geometry(E);
         const double x = G.X * PPM, y = G.Y * PPM;
+        // the box the picture is drawn in
+        double W = G.W, H = G.H, XS = 0, YS = 0;
+        if (StretchedPictureScales(E, C->Handle()->LogPixelsX(), XS, YS)) {
+            W = std::min(G.W * XS * PPM, 1e6);
+            H = std::min(G.H * YS * PPM, 1e6);
+        }
         C->Brush()->SetColor(TColor(0xC0C0C0));
         C->Brush()->SetStyle(bsSolid);
         C->Pen()->SetColor(clBlack);
         C->Pen()->SetStyle(psSolid);
         C->Pen()->SetWidth(1);
-        C->Rectangle(Nearest(x), Nearest(y), Nearest(x + G.W), Nearest(y + G.H));
+        C->Rectangle(Nearest(x), Nearest(y), Nearest(x + W), Nearest(y + H));
     }
 
     void RecordBandItem(const QDomElement& E) {

@@ -256,6 +256,25 @@ QByteArray ItemPictureData(const String& Cmp, const String& Text, Int64 MaxBytes
     return QByteArray(static_cast<const char*>(Plain.Memory()), qsizetype(Plain.Size()));
 }
 
+bool StretchedPictureScales(const QDomElement& E, int PixelsPerInch, double& XS, double& YS) {
+    auto Scale = [&E](const char16_t* Name) {
+        const String N = String::fromUtf16(Name);
+        if (!E.hasAttribute(N)) return 0.0;
+        try {
+            const double S = ToFloat(E.attribute(N));
+            return S > 0 && S <= 1000 ? S : 0.0;
+        } catch (const std::exception&) {
+            return 0.0;
+        }
+    };
+    XS = Scale(u"XS");
+    YS = Scale(u"YS");
+    if (XS <= 0 || YS <= 0 || PixelsPerInch <= 0) return false;
+    // (the scales are written to three decimals)
+    const double ScreenPixel = 25.4 / PixelsPerInch;
+    return std::abs(XS - ScreenPixel) > 0.0005 && std::abs(YS - ScreenPixel) > 0.0005;
+}
+
 String ItemText(const QDomElement& E) {
     String T = E.text();
     // The writer puts the text on a line of its own between the tags.

@@ -472,7 +472,8 @@ void TRpXDocumentFilter::AcceptGraphic(Extended Xoff, Extended Yoff, TControl* G
     Y += VertLineAdjust;
     X += HorizLineAdjust;
     String FT = u"Out"_s, LY = u"1"_s;
-    if (Shape->Shape() == rpsRectangle || Shape->Shape() == rpsCircle) {
+    // The closed shapes are filled as their brush says (a rounded box as a plain one).
+    if (Shape->Shape() == rpsRectangle || Shape->Shape() == rpsCircle || Shape->Shape() == rpsRoundRect) {
         const bool Filled = Shape->Brush()->Style() != bsClear;
         const bool Outlined = Shape->Pen()->Style() != psClear;
         if (Filled) {
@@ -506,6 +507,8 @@ void TRpXDocumentFilter::AddImage(Extended X, Extended Y, TControl* GControl) {
         TGraphic* G = Img->Picture()->Graphic();
         if (G && !G->Empty()) {
             if (Img->Stretch()) Bmp.Canvas()->StretchDraw(TRect(0, 0, CW, CH), G);
+            // at its own size, centred in the box when the report centres it (and cut as it is)
+            else if (Img->Center()) Bmp.Canvas()->Draw((CW - G->Width()) / 2, (CH - G->Height()) / 2, G);
             else Bmp.Canvas()->Draw(0, 0, G);
         }
         SX = WidthMM / Bmp.Width();

@@ -429,6 +429,44 @@ TOwned<TBitmap> Quadrants(int W, int H) {
     return B;
 }
 
+// A picture that the report centres in its box (not stretched) is centred in the exported box too,
+// and a larger one cut on every side, as the page prints it.
+TEST(RpPDFDocumentFilter, ACentredPictureStaysInTheMiddleOfItsBox) {
+    Driven D;
+    D.F->SetCompressionOn(false);
+    TOwned<TBitmap> Small = Quadrants(40, 20), Large = Quadrants(200, 120);
+    for (TBitmap* Pic : {Small.get(), Large.get()}) {
+        auto* I = New<TRpImage>(D.Root.get());
+        I->SetBounds(0, 0, 100, 60);
+        I->SetCenter(true);
+        I->Picture()->SetGraphic(Pic);
+        D.F->AcceptGraphic(0, 0, I);
+    }
+    const QByteArray C = Content(D.Finish(), 0);
+    std::vector<QByteArray> Images;
+    for (qsizetype At = C.indexOf("/Filter [/ASCII85Decode]\r\nID\r\n"); At >= 0;
+         At = C.indexOf("/Filter [/ASCII85Decode]\r\nID\r\n", At + 1)) {
+        const qsizetype From = At + 30;
+        const QByteArray A85 = C.mid(From, C.indexOf("~>", From) + 2 - From);
+        const TRun P = RunTool(u"python3"_s, {u"-c"_s, u"import sys,base64;sys.stdout.buffer.write(base64.a85decode(sys.argv[1].encode(),adobe=True,ignorechars=b' \\r\\n'))"_s,
+                                              u"<~"_s + String::fromLatin1(A85)});
+        Images.push_back(P.Out);
+    }
+    ASSERT_EQ(Images.size(), 2u);
+    auto Pixel = [](const QByteArray& Raw, int X, int Y) { return Raw.mid((Y * 100 + X) * 3, 3); };
+    const QByteArray White("\xFF\xFF\xFF", 3), Blue("\x00\x00\xFF", 3), Red("\xFF\x00\x00", 3);
+    for (const QByteArray& Raw : Images) ASSERT_EQ(Raw.size(), 100 * 60 * 3);
+    // 40 x 20 at (30, 20): blank around it, its blue quarter from (30, 20), red to (69, 39)
+    EXPECT_EQ(Pixel(Images[0], 5, 5), White);
+    EXPECT_EQ(Pixel(Images[0], 30, 20), Blue);
+    EXPECT_EQ(Pixel(Images[0], 69, 39), Red);
+    EXPECT_EQ(Pixel(Images[0], 29, 20), White);
+    // 200 x 120 from (-50, -30): its blue quarter up to (49, 29), red beyond
+    EXPECT_EQ(Pixel(Images[1], 0, 0), Blue);
+    EXPECT_EQ(Pixel(Images[1], 49, 29), Blue);
+    EXPECT_EQ(Pixel(Images[1], 50, 30), Red);
+}
+
 TEST(RpPDFDocumentFilter, PicturesAreInlineImagesOfTheirCapture) {
     Driven D;
     TOwned<TBitmap> Pic = Quadrants(40, 20);

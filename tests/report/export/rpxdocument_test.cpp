@@ -571,6 +571,120 @@ TEST(RpXDocument, ImagesStoredPlainOrCompressed) {
     EXPECT_EQ(CountColour(I, qRgb(0, 0, 255)), 4 * 30 * 20);  // drawn at their own size
 }
 
+// A picture stored at its own size with a scale (a picture from a field that stretches over its box)
+// is drawn over the box it printed in, on the page, in print and at a zoom; one fitted inside its
+// box keeps its proportions.
+TEST(RpXDocument, AStoredPictureIsDrawnOverTheBoxItPrintedIn) {
+    TBitmap Pic;  // 40 × 20, its left half blue, its right half red
+    Pic.SetPixelFormat(pf24bit);
+    Pic.SetSize(40, 20);
+    Pic.Canvas()->Brush()->SetColor(clRed);
+    Pic.Canvas()->FillRect(TRect(0, 0, 40, 20));
+    Pic.Canvas()->Brush()->SetColor(clBlue);
+    Pic.Canvas()->FillRect(TRect(0, 0, 20, 20));
+    TMemoryStream Saved;
+    Pic.SaveToStream(&Saved);
+    enum TKind { FieldStretched, FieldFitted, AddOnFieldStretched, LayoutFitted };
+    for (const TKind Kind : {FieldStretched, FieldFitted, AddOnFieldStretched, LayoutFitted}) {
+        SCOPED_TRACE(int(Kind));
+        const bool Stretched = Kind == FieldStretched || Kind == AddOnFieldStretched;
+        TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+        TRpReport* Report = NewReportOnCustomPage(Root.get());
+        auto* Data = New<TTestTableDataSet>(Root.get());
+        Data->FieldDefs()->Add(u"PIC"_s, ftGraphic);
+        Data->CreateDataSet();
+        Data->AppendRecord({VarByteArrayOf(QByteArray(static_cast<const char*>(Saved.Memory()), qsizetype(Saved.Size())))});
+        Data->First();
+        Report->SetDataSet(Data);
+        TRpBand* Detail = Report->CreateBand(rbDetail);
+        Detail->SetNativeHeight(300);
+        TRpPrintable* I = nullptr;
+        if (Kind == FieldStretched || Kind == FieldFitted) {
+            auto* P = New<TRpDBImage>(Root.get());
+            P->SetDataSet(Data);
+            P->SetDataField(u"PIC"_s);
+            P->SetStretch(Stretched);
+            I = P;
+        } else if (Kind == AddOnFieldStretched) {
+            auto* P = New<TRpGrDBImage>(Root.get());
+            P->SetDataSet(Data);
+            P->SetDataField(u"PIC"_s);
+            P->SetStretch(true);
+            I = P;
+        } else {
+            auto* P = New<TRpGrImage>(Root.get());
+            P->Picture()->SetGraphic(&Pic);
+            P->SetFitMode(fmInsideProp);
+            I = P;
+        }
+        I->SetName(u"Photo"_s);
+        I->SetParent(Detail);
+        XDocReportFixture::Place(I, 0, 0, 265, 265);  // 100 × 100 screen pixels
+        TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(String());
+        Report->ExportToFilter(F.get());
+        TOwned<TRpXDocument> D = NewOwned<TRpXDocument>(nullptr);
+        D->LoadFromStream(F->Stream());
+        ASSERT_TRUE(D->DocumentLoaded());
+
+        // Over its 100 × 100 box, half of it blue and half red; fitted, 100 × 50.
+        const int Half = Stretched ? 5000 : 2500;
+        const QImage Page = PageImage(D.get(), 0);
+        EXPECT_NEAR(CountColour(Page, qRgb(0, 0, 255)), Half, Half / 20);
+        EXPECT_NEAR(CountColour(Page, qRgb(255, 0, 0)), Half, Half / 20);
+        auto* Shown = New<TImage>(Root.get());
+        D->SetImageControl(Shown);
+        D->RenderPage(0);
+        if (Stretched) {
+            // a click anywhere on it finds it
+            String Text;
+            int Rec = 0;
+            const TPoint At = [&] {
+                for (int y = 0; y < Page.height(); ++y)
+                    for (int x = 0; x < Page.width(); ++x)
+                        if ((Page.pixel(x, y) & 0xFFFFFF) == 0x0000FF) return TPoint(x, y);
+                return TPoint(0, 0);
+            }();
+            EXPECT_EQ(D->GetControlFromPosition(At.X + 90, At.Y + 90, Text, Rec), u"Photo"_s);
+        }
+        // at twice the size, twice as wide and high
+        D->SetZoomFactor(200);
+        auto* Drawn = dynamic_cast<TBitmap*>(Shown->Picture()->Graphic());
+        ASSERT_NE(Drawn, nullptr);
+        EXPECT_NEAR(CountColour(Drawn->ToImage(), qRgb(0, 0, 255)), 4 * Half, Half / 5);
+        D->SetImageControl(nullptr);
+        // A thumbnail without pictures shows a grey box where the picture is drawn.
+        D->SetZoomFactor(100);
+        const TRect Thumb(0, 0, 800, 1200);
+        D->ShowImagesInThumbs = true;
+        const QImage WithPicture = D->RenderThumbnail(0, Thumb)->ToImage();
+        const int PictureArea = CountColour(WithPicture, qRgb(0, 0, 255)) + CountColour(WithPicture, qRgb(255, 0, 0));
+        D->ShowImagesInThumbs = false;
+        const QImage Grey = D->RenderThumbnail(0, Thumb)->ToImage();
+        if (Kind != FieldFitted)  // (fitted, the picture fills half its stored bitmap)
+            EXPECT_NEAR(CountColour(Grey, qRgb(192, 192, 192)), PictureArea, PictureArea / 10);
+        // The document's HTML shows the picture in the same box: its stored bitmap whole, fitted
+        // (a field's picture in the upper half of a box-sized bitmap) or stretched.
+        D->SetZoomFactor(100);
+        TMemoryStream S;
+        QTemporaryDir Dir;
+        D->SaveAsHTMLStream(&S, Dir.path());
+        const String Html = String::fromUtf8(static_cast<const char*>(S.Memory()), qsizetype(S.Size()));
+        const QRegularExpressionMatch M =
+            QRegularExpression(u"<img src=\"([^\"]+)\" width=\"(\\d+)\" height=\"(\\d+)\""_s).match(Html);
+        ASSERT_TRUE(M.hasMatch()) << Html.toStdString();
+        EXPECT_EQ(M.captured(2).toInt(), 100);
+        EXPECT_EQ(M.captured(3).toInt(), Kind == LayoutFitted ? 50 : 100);
+        const QImage Jpeg(QDir(Dir.path()).filePath(M.captured(1)));
+        ASSERT_FALSE(Jpeg.isNull());
+        // the picture's left half is blue in the JPEG as on the page (near its top-left corner)
+        const QColor Corner = Jpeg.pixelColor(5, 5);
+        EXPECT_TRUE(Corner.blue() > 200 && Corner.red() < 60) << Corner.name().toStdString();
+        const QColor Lower = Jpeg.pixelColor(25, Kind == LayoutFitted ? 45 : 90);
+        EXPECT_TRUE(Kind == FieldFitted ? Lower.red() > 200 && Lower.blue() > 200 : Lower.blue() > 200 && Lower.red() < 60)
+            << Lower.name().toStdString();
+    }
+}
+
 // In the document's HTML a picture takes the box its pages show it in (its pixels times the scale,
 // in the document's pixels), at any zoom, not its pixels divided by the scale.
 TEST(RpXDocument, HtmlPicturesTakeTheBoxThePagesShow) {

@@ -594,6 +594,113 @@ TEST(RpXDocumentFilter, BandAndVectorItems) {
     EXPECT_EQ(std::vector<String>(L.end() - qsizetype(Expected.size()), L.end()), Expected);
 }
 
+// A rounded box is filled and outlined as its brush and pen say, as a plain one is: in the
+// document and on the document's page.
+TEST(RpXDocumentFilter, ARoundedBoxKeepsItsFillAndItsPen) {
+    struct TCase {
+        TRpShapeType Shape;
+        TBrushStyle Brush;
+        TPenStyle Pen;
+        const char16_t* FT;
+        const char16_t* LY;
+    };
+    const TCase Cases[] = {
+        {rpsRoundRect, bsSolid, psClear, u"Fill", u"2"}, {rpsRoundRect, bsSolid, psSolid, u"SF", u"2"},
+        {rpsRoundRect, bsClear, psSolid, u"Out", u"1"},  {rpsRectangle, bsSolid, psClear, u"Fill", u"2"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(int(C.Shape) * 100 + int(C.Brush) * 10 + int(C.Pen));
+        TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(String());
+        F->Start(2100, 2970, nullptr);
+        F->NewPage();
+        TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+        auto* S = New<TRpShape>(Root.get());
+        S->SetName(u"Box"_s);
+        S->SetShape(C.Shape);
+        S->Brush()->SetColor(clLime);
+        S->Brush()->SetStyle(C.Brush);
+        S->Pen()->SetColor(clRed);
+        S->Pen()->SetStyle(C.Pen);
+        S->SetBounds(0, 0, 100, 60);
+        F->AcceptGraphic(96, 96, S);
+        F->EndPage();
+        F->Finish();
+        const std::vector<String> L = Lines(F.get());
+        const auto Item = std::find_if(L.begin(), L.end(), [](const String& S) { return S.startsWith(u"<Item Type=\"Graphic\""_s); });
+        ASSERT_NE(Item, L.end());
+        EXPECT_TRUE(Item->contains(u" FT=\""_s + String::fromUtf16(C.FT) + u'"')) << Item->toStdString();
+        EXPECT_TRUE(Item->startsWith(u"<Item Type=\"Graphic\" LY=\""_s + String::fromUtf16(C.LY) + u'"')) << Item->toStdString();
+
+        // The page: the box is (96, 96)-(196, 156) at 96 pixels an inch.
+        TOwned<TRpXDocument> D = NewOwned<TRpXDocument>(nullptr);
+        D->LoadFromStream(F->Stream());
+        ASSERT_TRUE(D->DocumentLoaded());
+        TBitmap Page;
+        D->RenderPageToBM(&Page, 0);
+        const QImage I = Page.ToImage();
+        ASSERT_GT(I.width(), 200);
+        auto Is = [&](int X, int Y, TColor Col) {
+            const COLORREF Rgb = ColorToRGB(Col);
+            return (I.pixel(X, Y) & 0xFFFFFF) == (qRgb(GetRValue(Rgb), GetGValue(Rgb), GetBValue(Rgb)) & 0xFFFFFF);
+        };
+        auto PenNear = [&](int X, int Y) {
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    if (Is(X + dx, Y + dy, clRed)) return true;
+            return false;
+        };
+        EXPECT_EQ(Is(146, 126, clLime), C.Brush != bsClear);
+        EXPECT_EQ(PenNear(146, 96), C.Pen != psClear);
+        EXPECT_EQ(PenNear(96, 126), C.Pen != psClear);
+    }
+}
+
+// A picture that the report centres in its box (not stretched) is stored centred in the box's
+// bitmap, and a larger one cut on every side, as the page prints it.
+TEST(RpXDocumentFilter, ACentredPictureIsStoredInTheMiddleOfItsBox) {
+    TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(String());
+    F->CompressImages = false;
+    F->Start(2100, 2970, nullptr);
+    F->NewPage();
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TOwned<TBitmap> Small = Picture(40, 20), Large = Picture(200, 120);
+    for (TBitmap* Pic : {Small.get(), Large.get()}) {
+        auto* I = New<TRpImage>(Root.get());
+        I->SetBounds(0, 0, 100, 60);
+        I->SetCenter(true);
+        I->Picture()->SetGraphic(Pic);
+        F->AcceptGraphic(0, 0, I);
+    }
+    F->EndPage();
+    F->Finish();
+    auto* M = dynamic_cast<TMemoryStream*>(F->Stream());
+    ASSERT_NE(M, nullptr);
+    QDomDocument Dom;
+    ASSERT_TRUE(Dom.setContent(QByteArray(static_cast<const char*>(M->Memory()), qsizetype(M->Size()))));
+    const QDomNodeList Items = Dom.elementsByTagName(u"Item"_s);
+    ASSERT_EQ(Items.size(), 2);
+    std::vector<QImage> Stored;
+    for (int i = 0; i < Items.size(); ++i) {
+        const QByteArray Bytes = QByteArray::fromHex(Items.at(i).toElement().text().simplified().remove(u' ').toLatin1());
+        TMemoryStream S;
+        S.WriteBuffer(Bytes.constData(), Integer(Bytes.size()));
+        S.SetPosition(0);
+        TBitmap B;
+        B.LoadFromStream(&S);
+        Stored.push_back(B.ToImage());
+    }
+    ASSERT_EQ(Stored[0].size(), QSize(100, 60));
+    // 40 x 20 at (30, 20): its blue quarter from (30, 20), red to (69, 39), blank around it
+    EXPECT_EQ(Stored[0].pixelColor(30, 20), QColor(Qt::blue));
+    EXPECT_EQ(Stored[0].pixelColor(69, 39), QColor(Qt::red));
+    EXPECT_NE(Stored[0].pixelColor(29, 20), QColor(Qt::blue));
+    EXPECT_NE(Stored[0].pixelColor(5, 5), QColor(Qt::blue));
+    // 200 x 120 from (-50, -30): its blue quarter up to (49, 29), red beyond
+    EXPECT_EQ(Stored[1].pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(Stored[1].pixelColor(49, 29), QColor(Qt::blue));
+    EXPECT_EQ(Stored[1].pixelColor(50, 30), QColor(Qt::red));
+}
+
 // A picture from a blob field: fitted into its box (keeping its proportions, from the top-left
 // corner) or stored as it is when stretched; the scales say how large a pixel prints.
 TEST(RpXDocumentFilter, PicturesFromAFieldAreFittedOrStoredAsTheyAre) {
