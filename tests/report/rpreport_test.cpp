@@ -3035,6 +3035,50 @@ TEST(RpReport, AReportFreedByItsPreviewOrExportHandlerEndsTheOperation) {
 }
 
 
+// The page printer reads the printer's settings when it is made and again when a run chooses the
+// report's printer, and lets the window system in before each read: a report freed meanwhile
+// (closed with its form by a message waiting) ends the operation there, without touching the
+// report, its page printer or their settings again.
+TEST(RpReport, AReportFreedWhileItsPrinterReadsTheDeviceEndsTheOperation) {
+    enum TWhen { PrinterMade, RunChoosesPrinter };
+    enum TRunBy { ByPrepare, ByPrint, ByExport };
+    for (const TWhen When : {PrinterMade, RunChoosesPrinter}) {
+        for (const TRunBy By : {ByPrepare, ByPrint, ByExport}) {
+            for (const bool WholeForm : {false, true}) {
+                SCOPED_TRACE(testing::Message() << (When == PrinterMade ? "printer made" : "run chooses the printer")
+                                                << ", by " << int(By) << (WholeForm ? ", form" : ", report"));
+                TFakePrinterScope Printers;
+                auto F = std::make_unique<ReportFixture>();
+                F->AddRecords(5);
+                F->Standard();
+                TRpReport* R = F->Report;
+                TWeakRef<TRpReport> Report(R);
+                auto FreeLater = [&] {
+                    QTimer::singleShot(0, [&] {
+                        if (WholeForm)
+                            F.reset();
+                        else if (Report)
+                            Report->Free();
+                    });
+                };
+                if (When == PrinterMade)
+                    FreeLater();
+                else
+                    R->BeforePrint = [&](TObject*, bool&) { FreeLater(); };
+                auto Filter = NewOwned<TRecordingFilter>();
+                switch (By) {
+                    case ByPrepare: EXPECT_NO_THROW(R->Prepare()); break;
+                    case ByPrint: EXPECT_NO_THROW(R->Print()); break;
+                    case ByExport: EXPECT_NO_THROW(R->ExportToFilter(Filter.get())); break;
+                }
+                EXPECT_FALSE(Report);
+                EXPECT_FALSE(Filter->Calls.contains(u"Finish"_s));
+                Application->ProcessMessages();
+            }
+        }
+    }
+}
+
 // A band's event that filters the report's dataset midway (a filter set again each record, one
 // switched on and off, one that hides records ahead or behind) puts the dataset back on its first
 // record: the loop goes on from the record it had printed, or past the records already printed,
