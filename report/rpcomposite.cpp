@@ -214,7 +214,11 @@ private:
 
 void TRpCompositeReport::ApplySettings(TRpPrinter* P) {
     TRpCompositePrinterSettings* S = FPrinterSettings;
-    if (P->PrinterIndex() != S->PrinterIndex() && S->PrinterIndex() >= 0) P->SetPrinterIndex(S->PrinterIndex());
+    if (P->PrinterIndex() != S->PrinterIndex() && S->PrinterIndex() >= 0) {
+        const TWeakRef<TRpCompositeReport> Self(this);
+        P->SetPrinterIndex(S->PrinterIndex());
+        CheckCompositeAlive(Self);
+    }
     P->SetPaperSize(S->PaperSize());
     P->SetOrientation(S->Orientation());
     P->SetTitle(S->Title());
@@ -368,10 +372,21 @@ void TRpCompositeReport::Generate() {
     if (OnFinished) OnFinished(this);
 }
 
+bool TRpCompositeReport::MakePrinter() {
+    const TWeakRef<TRpCompositeReport> Self(this);
+    TRpPrinter* P = New<TRpPrinter>(nullptr);
+    if (!Self) {
+        P->Free();
+        return false;
+    }
+    FRpPrinter = P;
+    return true;
+}
+
 void TRpCompositeReport::Prepare() {
     if (MakingDocument()) return;
     FreePrinter();
-    FRpPrinter = New<TRpPrinter>(nullptr);
+    if (!MakePrinter()) return;
     const TRunFrame Frame(this);
     try {
         Generate();
@@ -411,7 +426,7 @@ void TRpCompositeReport::Print() {
     std::vector<IRpCompositeMember*> List = Members();
     if (List.empty()) return;
     TRpPrinter* Saved = FRpPrinter;
-    FRpPrinter = New<TRpPrinter>(nullptr);
+    if (!MakePrinter()) return;
     const TRunFrame Frame(this);
     try {
         FRpPrinter->SetTitle(FReportTitle);
@@ -442,7 +457,7 @@ void TRpCompositeReport::Print() {
 void TRpCompositeReport::Preview() {
     if (MakingDocument()) return;
     TRpPrinter* Saved = FRpPrinter;
-    FRpPrinter = New<TRpPrinter>(nullptr);
+    if (!MakePrinter()) return;
     auto Restore = [this, Saved] {
         FreePrinter();
         FRpPrinter = Saved;
@@ -504,13 +519,22 @@ void TRpCompositeReport::ExportToFilter(TRpExportFilter* AFilter) {
     if (MakingDocument())
         throw ERpError(QStringLiteral("The composite report is being generated and cannot be exported"));
     TRpPrinter* Saved = FRpPrinter;
-    FRpPrinter = New<TRpPrinter>(nullptr);
+    if (!MakePrinter()) return;
     FRpPrinter->SetDestination(rpdPrinter);
     FExporting = true;
     FExportFilter = AFilter;
     FReports->Clear();
     if (aWinControl && Owner() && Owner()->Is<TWinControl>()) aWinControl->SetParent(static_cast<TWinControl*>(Owner()));
-    if (FPrinterSettings->PrinterIndex() >= 0) FRpPrinter->SetPrinterIndex(FPrinterSettings->PrinterIndex());
+    if (FPrinterSettings->PrinterIndex() >= 0) {
+        // choosing it lets the window system in: the composite may go meanwhile, with the new
+        // printer; the one set aside is let go of here
+        const TWeakRef<TRpCompositeReport> Self(this);
+        FRpPrinter->SetPrinterIndex(FPrinterSettings->PrinterIndex());
+        if (!Self) {
+            FreeSetAside(Saved);
+            return;
+        }
+    }
     std::vector<IRpCompositeMember*> List;
     std::unique_ptr<TRunMembers> Run;
     auto Restore = [this, Saved, &Run] {

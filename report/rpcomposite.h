@@ -165,7 +165,14 @@ private:
     friend class TRpCompositeWinControl;
     // The members, checked to be reports that can take part.
     std::vector<IRpCompositeMember*> Members();
+    // Choosing the printer reads its settings, letting the window system in: ERpCompositeFreed
+    // when the composite was freed meanwhile.
     void ApplySettings(TRpPrinter* APrinter);
+    // A new page printer for an operation, put in FRpPrinter; the one there before is the
+    // caller's. Making it lets the window system in (it reads the printer's settings): false when
+    // the composite was freed meanwhile (the new printer goes too, and the one there before with
+    // the composite), and the caller then touches the composite no more.
+    bool MakePrinter();
     // Print, Preview and the export: the printer and the composite's settings take the first
     // report's paper and orientation (the generation applies the settings to the printer).
     void TakeFirstReportsPage(IRpCompositeMember* First);

@@ -619,15 +619,18 @@ void TRpPrinter::PrintStoredPages() {
     int last = FLastpage != 0 ? FLastpage : FPageCount.load();
     first = std::max(first, 1);
     last = std::min(last, FPageCount.load());
+    // Last of all the report hears that its pages went out. Its handler may free the report, and
+    // this printer with it: nothing of either is touched after it then.
     auto printed = [&] {
         FFirstPage = 0;
         FLastpage = 0;
-        if (FReport) {
-            FReport->DoAfterPrint();
-            if (rs) {
-                rs->SetFirstPage(0);
-                rs->SetLastPage(0);
-            }
+        if (!FReport) return;
+        TComponent* const ReportComponent = dynamic_cast<TComponent*>(FParentReport);
+        const TWeakRef<TComponent> ReportAlive(ReportComponent);
+        FReport->DoAfterPrint();
+        if (rs && (!ReportComponent || ReportAlive)) {
+            rs->SetFirstPage(0);
+            rs->SetLastPage(0);
         }
     };
     if (first > last) {
@@ -716,7 +719,7 @@ void TRpPrinter::PrintStoredPages() {
             }
         }
         RemoveDestroyListener(&freed);
-        printed();
+        // The job is ended with its sheets before the report hears of it.
         closeProgress();
         if (aPrinter->Printing()) aPrinter->EndDoc();
     } catch (...) {
@@ -730,6 +733,7 @@ void TRpPrinter::PrintStoredPages() {
         if (aPrinter->Printing()) aPrinter->Abort();
         throw;
     }
+    printed();
 }
 
 void TRpPrinter::PrintSetup() {

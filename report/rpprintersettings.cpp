@@ -60,8 +60,12 @@ void TPrinterSettings::ReadDeviceSettings() {
     if (!FPrinter) return;
     FHaveDeviceMode = false;
     TDeviceMode* mode = nullptr;
+    // The messages waiting may free these settings with their page printer (its report closed with
+    // its form): the read ends there.
+    const TStackMark Alive(FAlive);
     try {
         if (Application) Application->ProcessMessages();
+        if (!Alive) return;
         FPrinter->GetPrinter(FDevice, FDriver, FPort, mode);
         if (!mode) FPrinter->GetPrinter(FDevice, FDriver, FPort, mode);
     } catch (...) {
@@ -74,7 +78,7 @@ void TPrinterSettings::ReadDeviceSettings() {
         // From a copy: a handler that frees these settings (with their printer) ends by raising.
         const auto Handler = OnGetPrinterSettings;
         Handler(this, cancel, &copy);
-        if (cancel) return;
+        if (cancel || !Alive) return;
     }
     try {
         FHaveDeviceMode = true;
@@ -303,4 +307,4 @@ void TRpPrinterSettings::Published(TPublished<TRpPrinterSettings>& P) {
 }
 
 // Out of line: each class's vtable and typeinfo have their home in this library.
-TPrinterSettings::~TPrinterSettings() = default;
+TPrinterSettings::~TPrinterSettings() { TStackMark::ObjectGone(FAlive); }

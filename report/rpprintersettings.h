@@ -155,6 +155,9 @@ private:
     int FLeftOffset = 0;
     TPrinter* FPrinter = nullptr;
     String FTitle;
+    // The innermost read of the device holding its mark, each outer one behind it: the read lets
+    // the window system in, which may free these settings with their page printer.
+    TStackMark* FAlive = nullptr;
 };
 
 // The report's printer wishes, kept with its layout.

@@ -1073,7 +1073,15 @@ void TCustomRpReport::ForEachFormDataSet(const std::function<void(TDataSet*)>& F
 
 bool TCustomRpReport::CreatePrinter() {
     if (!FAvailable || RunningInBackground()) return false;
-    FRpPrinter = New<TRpPrinter>(this);
+    // The new page printer reads the printer's settings, letting the window system in first: the
+    // report may be freed meanwhile (closed with its form), and the new printer then goes too.
+    const TWeakRef<TCustomRpReport> Self(this);
+    TRpPrinter* P = New<TRpPrinter>(this);
+    if (!Self) {
+        LetGoOfPrinter(P);
+        return false;
+    }
+    FRpPrinter = P;
     FRpPrinter->AfterPrint = TRpAfterPrintEvent([this](TObject*) { DoAfterPrint(); });
     FRpPrinter->AfterPreview = TRpAfterPreviewEvent([this](TObject*) {
         if (AfterPreview) AfterPreview(this);
@@ -1092,8 +1100,15 @@ void TCustomRpReport::HookPrinter() {
     if (IsUIThread()) HandleNeeded();
 }
 
+void TCustomRpReport::LetGoOfPrinter(TRpPrinter* Printer) {
+    if (!Printer) return;
+    Printer->ForgetReport();
+    Printer->Free();
+}
+
 void TCustomRpReport::ApplyPrinterSettings() {
     TRpPrinter* P = FRpPrinter;
+    const TWeakRef<TCustomRpReport> Self(this);
     // The report's printer-settings events, raised with the report as sender when the device's
     // settings are read and when they are written before a job.
     // A handler that frees the report (and the printer with these settings) ends the run, or the
@@ -1112,7 +1127,10 @@ void TCustomRpReport::ApplyPrinterSettings() {
             RpReportParts::CheckRunAlive();
         };
     }
+    // Choosing the printer reads its settings, letting the window system in: the report may be
+    // freed meanwhile (with its form, and the page printer with it).
     P->SetPrinterIndex(FPrinterSettings->PrinterIndex());
+    if (!Self) throw ERpReportFreed(u"The report was freed while its printer's settings were read"_s);
     P->SetPaperSize(FPage->PaperSize());
     P->SetOrientation(FPage->Orientation());
     if (P->PaperSize() == Custom) {
@@ -1128,8 +1146,13 @@ void TCustomRpReport::Prepare() {
     if (!FAvailable) return;
     TRpPrinter* Old = FRpPrinter;
     FRpPrinter = nullptr;
+    const TWeakRef<TCustomRpReport> Self(this);
     if (!CreatePrinter()) {
-        FRpPrinter = Old;
+        // freed while its printer was made: the document set aside goes with it
+        if (Self)
+            FRpPrinter = Old;
+        else
+            LetGoOfPrinter(Old);
         return;
     }
     ReleasePrinter(Old);
@@ -1145,13 +1168,22 @@ void TCustomRpReport::Prepare() {
 bool TCustomRpReport::PreparePreviewPrinter() {
     TRpPrinter* Old = FRpPrinter;
     FRpPrinter = nullptr;
+    const TWeakRef<TCustomRpReport> Self(this);
     if (!CreatePrinter()) {
-        FRpPrinter = Old;
+        // freed while its printer was made: the document set aside goes with it
+        if (Self)
+            FRpPrinter = Old;
+        else
+            LetGoOfPrinter(Old);
         return false;
     }
     ReleasePrinter(Old);
     HookPrinter();
-    ApplyPrinterSettings();
+    try {
+        ApplyPrinterSettings();
+    } catch (const ERpReportFreed&) {
+        return false;  // its page printer went with it
+    }
     return true;
 }
 
@@ -1414,8 +1446,13 @@ void TCustomRpReport::PreviewInBackground(bool Modal) {
 bool TCustomRpReport::ReplacePrinterForPrinting(TRpPrinter*& Saved) {
     Saved = FRpPrinter;
     FRpPrinter = nullptr;
+    const TWeakRef<TCustomRpReport> Self(this);
     if (!CreatePrinter()) {
-        FRpPrinter = Saved;
+        // freed while its printer was made: the document set aside goes with it
+        if (Self)
+            FRpPrinter = Saved;
+        else
+            LetGoOfPrinter(Saved);
         return false;
     }
     if (!FRpPrinter->PrinterOK()) {
@@ -1520,9 +1557,14 @@ void TCustomRpReport::ExportToFilter(TRpExportFilter* AFilter) {
         FFinalPass = true;
         FRpPrinter = Saved;
     };
+    const TWeakRef<TCustomRpReport> Self(this);
     try {
-        // A report still generating (in a report thread, say) cannot export meanwhile.
-        if (!CreatePrinter()) throw ERpError(u"The report is being generated and cannot be exported"_s);
+        // A report still generating (in a report thread, say) cannot export meanwhile; one freed
+        // while its printer was made (closed with its form) ends the export.
+        if (!CreatePrinter()) {
+            if (!Self) throw ERpReportFreed(u"The report was freed while its page printer was made"_s);
+            throw ERpError(u"The report is being generated and cannot be exported"_s);
+        }
         Progress = ShowProgressWindow(u"Export Progress"_s);
         GenerateReport(false);
     } catch (const ERpReportFreed&) {

@@ -870,11 +870,17 @@ protected:
     void ReleasePrinter(TRpPrinter* Printer);
     // Frees the kept page printers that no preview shows any more.
     void FreeLetGoPrinters();
+    // A new page printer of the report: false when a run goes on, or when the report was freed
+    // while the printer was made (the caller then touches the report no more).
     bool CreatePrinter();
+    // Frees a page printer that no report holds any more (its report went first).
+    static void LetGoOfPrinter(TRpPrinter* Printer);
     // Puts a new page printer in place of the report's, which goes to Saved: false (the old one
-    // back) when none is made; ERpError "No printer is installed" when the printer is not ready.
+    // back, or with the report freed meanwhile freed too) when none is made; ERpError "No printer
+    // is installed" when the printer is not ready.
     bool ReplacePrinterForPrinting(TRpPrinter*& Saved);
     void HookPrinter();
+    // Raises ERpReportFreed when the report was freed while the printer's settings were read.
     void ApplyPrinterSettings();
     // Every printable on the report and its bands, depth first.
     void ForEachPrintable(const std::function<void(TRpPrintable*)>& Fn);

@@ -871,6 +871,59 @@ TEST(RpComposite, ACompositeFreedWhileItsReportsRunEndsTheOperation) {
     }
 }
 
+// The composite's page printer reads the printer's settings when it is made and again when the
+// run chooses the composite's printer, and lets the window system in before each read: a composite
+// freed meanwhile (closed with its form by a message waiting) ends the operation there, and its
+// reports stay usable.
+TEST(RpComposite, ACompositeFreedWhileItsPrinterReadsTheDeviceEndsTheOperation) {
+    enum TWhen { AsItsPrinterIsMade, AsTheRunChoosesThePrinter };
+    enum TOperation { Prepare, Print, Preview, Export };
+    for (const TWhen When : {AsItsPrinterIsMade, AsTheRunChoosesThePrinter}) {
+        for (const TOperation Op : {Prepare, Print, Preview, Export}) {
+            // an export chooses the printer before it asks for the reports
+            if (When == AsTheRunChoosesThePrinter && Op == Export) continue;
+            SCOPED_TRACE(testing::Message() << "moment " << int(When) << ", operation " << int(Op));
+            TFakePrinterScope Device({TFakePrinterBackend::Device(u"Fake A"_s), TFakePrinterBackend::Device(u"Fake B"_s)});
+            TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+            TLinesReport A(Root.get(), u"A"_s, 3), B(Root.get(), u"B"_s, 3);
+            TRpCompositeReport* Composite = New<TRpCompositeReport>(Root.get());
+            Composite->PrinterSettings()->SetPrinterIndex(1);
+            const TWeakRef<TRpCompositeReport> Alive(Composite);
+            auto FreeLater = [&Alive] {
+                QTimer::singleShot(0, [&Alive] {
+                    if (Alive) Alive.Get()->Free();
+                });
+            };
+            // a print and a preview ask for the reports before they make their printer, and again
+            // as the run begins
+            const int Asks = Op == Print || Op == Preview ? 2 : 1;
+            int Asked = 0;
+            Composite->OnAddReports = [&, Composite](TObject*) {
+                for (TRpReport* R : {A.Report, B.Report}) Composite->Reports()->Add(R);
+                if (When == AsTheRunChoosesThePrinter && ++Asked == Asks) FreeLater();
+            };
+            if (When == AsItsPrinterIsMade) FreeLater();
+            TOwned<TTextRecorder> Filter = NewOwned<TTextRecorder>();
+            switch (Op) {
+                case Prepare: EXPECT_NO_THROW(Composite->Prepare()); break;
+                case Print: EXPECT_NO_THROW(Composite->Print()); break;
+                case Preview: EXPECT_NO_THROW(Composite->Preview()); break;
+                case Export: EXPECT_NO_THROW(Composite->ExportToFilter(Filter.get())); break;
+            }
+            ASSERT_EQ(Alive.Get(), nullptr);
+            EXPECT_EQ(Filter->Finishes, 0);
+            for (const TLinesReport* R : {&A, &B}) {
+                EXPECT_TRUE(R->Report->Available());
+                EXPECT_EQ(R->Report->ParentComposite, nullptr);
+            }
+            B.Report->Prepare();
+            ASSERT_NE(B.Report->RpPrinter(), nullptr);
+            EXPECT_EQ(B.Report->RpPrinter()->PageList()->PageCount(), 1);
+            Application->ProcessMessages();
+        }
+    }
+}
+
 // The member that was to end the document goes before its part (freed when its part starts, or
 // when the host hears that the one before finished): the one before ends the last page as the
 // last member would have, with its page footer and the report's frame, whether the document is

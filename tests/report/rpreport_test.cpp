@@ -3035,6 +3035,97 @@ TEST(RpReport, AReportFreedByItsPreviewOrExportHandlerEndsTheOperation) {
 }
 
 
+// The stored pages of a prepared report go to the printer; the report's after-print handler may
+// free the report, alone or with its form, and the page printer with it: the print job is ended
+// with its sheets first, and nothing of the report or the printer is touched after the handler.
+TEST(RpReport, AReportFreedWhenItsStoredPagesWentOutKeepsThePrintJob) {
+    for (const bool WholeForm : {false, true}) {
+        for (const bool NoPageInRange : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (WholeForm ? "form" : "report") << (NoPageInRange ? ", no page in range" : ""));
+            TFakePrinterScope Printers;
+            auto F = std::make_unique<ReportFixture>();
+            F->AddRecords(5);
+            F->Standard();
+            TRpReport* R = F->Report;
+            R->SetShowProgress(false);
+            R->Prepare();
+            TRpPrinter* P = R->RpPrinter();
+            ASSERT_NE(P, nullptr);
+            const int Pages = P->PageCount();
+            ASSERT_GT(Pages, 0);
+            if (NoPageInRange) {
+                R->ReportPrinterSettings()->SetFirstPage(Pages + 1);
+                R->ReportPrinterSettings()->SetLastPage(Pages + 2);
+            }
+            TWeakRef<TRpReport> Report(R);
+            int Calls = 0;
+            R->AfterPrintEvent = [&](TObject*) {
+                ++Calls;
+                if (WholeForm)
+                    F.reset();
+                else
+                    R->Free();
+            };
+            EXPECT_NO_THROW(P->Print());
+            EXPECT_EQ(Calls, 1);
+            EXPECT_FALSE(Report);
+            if (NoPageInRange) {
+                EXPECT_TRUE(Printers.Backend.Jobs.empty());
+            } else {
+                ASSERT_EQ(Printers.Backend.Jobs.size(), 1u);
+                EXPECT_TRUE(Printers.Backend.Jobs[0].Ended);
+                EXPECT_FALSE(Printers.Backend.Jobs[0].Aborted);
+                EXPECT_EQ(int(Printers.Backend.Jobs[0].Sheets.size()), Pages);
+            }
+            Application->ProcessMessages();
+        }
+    }
+}
+
+// The page printer reads the printer's settings when it is made and again when a run chooses the
+// report's printer, and lets the window system in before each read: a report freed meanwhile
+// (closed with its form by a message waiting) ends the operation there, without touching the
+// report, its page printer or their settings again.
+TEST(RpReport, AReportFreedWhileItsPrinterReadsTheDeviceEndsTheOperation) {
+    enum TWhen { PrinterMade, RunChoosesPrinter };
+    enum TRunBy { ByPrepare, ByPrint, ByExport };
+    for (const TWhen When : {PrinterMade, RunChoosesPrinter}) {
+        for (const TRunBy By : {ByPrepare, ByPrint, ByExport}) {
+            for (const bool WholeForm : {false, true}) {
+                SCOPED_TRACE(testing::Message() << (When == PrinterMade ? "printer made" : "run chooses the printer")
+                                                << ", by " << int(By) << (WholeForm ? ", form" : ", report"));
+                TFakePrinterScope Printers;
+                auto F = std::make_unique<ReportFixture>();
+                F->AddRecords(5);
+                F->Standard();
+                TRpReport* R = F->Report;
+                TWeakRef<TRpReport> Report(R);
+                auto FreeLater = [&] {
+                    QTimer::singleShot(0, [&] {
+                        if (WholeForm)
+                            F.reset();
+                        else if (Report)
+                            Report->Free();
+                    });
+                };
+                if (When == PrinterMade)
+                    FreeLater();
+                else
+                    R->BeforePrint = [&](TObject*, bool&) { FreeLater(); };
+                auto Filter = NewOwned<TRecordingFilter>();
+                switch (By) {
+                    case ByPrepare: EXPECT_NO_THROW(R->Prepare()); break;
+                    case ByPrint: EXPECT_NO_THROW(R->Print()); break;
+                    case ByExport: EXPECT_NO_THROW(R->ExportToFilter(Filter.get())); break;
+                }
+                EXPECT_FALSE(Report);
+                EXPECT_FALSE(Filter->Calls.contains(u"Finish"_s));
+                Application->ProcessMessages();
+            }
+        }
+    }
+}
+
 // A band's event that filters the report's dataset midway (a filter set again each record, one
 // switched on and off, one that hides records ahead or behind) puts the dataset back on its first
 // record: the loop goes on from the record it had printed, or past the records already printed,
