@@ -881,8 +881,13 @@ void TEditButtonControlVz::DrawImages(const TRect& ARect) {
 // ================================================================================================
 
 int GetDefaultEditButtonWidthVz() {
+    // The screen's own font: the shared screen canvas holds whatever font its last user measured
+    // with (a grid's title font, a panel's), which is no measure of the buttons.
+    TCanvas* c = GetScreenCanvasVz();
+    TFont screenFont;
+    c->Font()->Assign(&screenFont);
     TTextMetric tm;
-    GetTextMetricsVz(GetScreenCanvasVz(), tm);
+    GetTextMetricsVz(c, tm);
     int w = static_cast<int>(std::lround(tm.tmHeight * 2.0 / 3.0));
     // Even with themes (the theme's arrows centre on an even width), odd without.
     if ((w % 2 == 0) != ThemesEnabledVz()) ++w;

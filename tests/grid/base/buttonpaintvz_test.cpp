@@ -390,18 +390,27 @@ TEST_F(ButtonPaintVz, ImagesAreCentredAndClippedToTheirCell) {
     list->Free();
 }
 
+// The bitmap is the process's: an earlier painter (or an earlier run of this test) may have grown
+// it and left its pixels, so sizes are taken from what it is now and the pixels looked at are set
+// first.
 TEST(CacheAlphaBitmapVz, OnePainterAtATimeAndLinesInsideTheBitmap) {
     TCacheAlphaBitmapVz* a = GetCacheAlphaBitmapVz(8, 4);
+    const int w = a->Width(), h = a->Height();
+    EXPECT_GE(w, 8);
+    EXPECT_GE(h, 4);
     EXPECT_EQ(GetCacheAlphaBitmapVz(4, 2), a);
-    EXPECT_EQ(a->Width(), 8);  // never shrinks
-    GetCacheAlphaBitmapVz(10, 3);
-    EXPECT_EQ(a->Width(), 10);
-    EXPECT_EQ(a->Height(), 4);
+    EXPECT_EQ(a->Width(), w);  // never shrinks
+    GetCacheAlphaBitmapVz(w + 2, 3);
+    EXPECT_EQ(a->Width(), w + 2);
+    EXPECT_EQ(a->Height(), h);
+    EXPECT_FALSE(a->Captured());
     a->Capture();
     EXPECT_THROW(a->Capture(), Exception);
     EXPECT_TRUE(a->Captured());
+    a->DrawHorzLine(TPoint(0, 1), 3, clBlack);
+    a->DrawHorzLine(TPoint(0, 3), 3, clBlack);
     a->DrawHorzLine(TPoint(-3, 1), 5, clRed);  // clipped at 0: pixels 0..1
-    a->DrawHorzLine(TPoint(2, 9), 5, clRed);   // below the bitmap: nothing
+    a->DrawHorzLine(TPoint(2, a->Height()), 5, clRed);  // below the bitmap: nothing
     auto* row = static_cast<Byte*>(a->ScanLine(1));
     EXPECT_EQ(row[4 * 1 + 2], 255);
     EXPECT_EQ(row[4 * 1 + 3], 255);

@@ -1,4 +1,6 @@
 #include "grid/base/buttonsvz.h"
+#include "grid/base/buttonpaintvz.h"
+#include "grid/base/toolsvz.h"
 
 #include "platform/gui/forms.h"
 #include "platform/gui/imaging.h"
@@ -6,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include <stdexcept>
@@ -655,6 +659,23 @@ TEST(EditButtonSizesVz, HeightAndDefaultWidth) {
         EXPECT_EQ(themed % 2, 0);
     }
     EXPECT_LE(std::abs(themed - w), 1);
+}
+
+// The default width comes from the screen's font, not from the font that the last measuring left
+// on the shared screen canvas (a grid's large title font, say): editors made after it get the
+// same buttons as those made before.
+TEST(EditButtonSizesVz, TheDefaultWidthIsTheScreenFontsWhateverWasMeasuredBefore) {
+    TFont screenFont;
+    const int h = GetFontTextHeightVz(nullptr, &screenFont, false);
+    int want = static_cast<int>(std::lround(h * 2.0 / 3.0));
+    if ((want % 2 == 0) != ThemesEnabledVz()) ++want;
+    want = std::min(want, GetSystemMetrics(SM_CXVSCROLL));
+    TFont large;
+    large.SetSize(28);
+    ASSERT_GT(GetFontTextHeightVz(nullptr, &large, false), 2 * h);  // leaves the large font on the screen canvas
+    EXPECT_EQ(GetDefaultEditButtonWidthVz(), want);
+    GetFontTextHeightVz(nullptr, &large, false);
+    EXPECT_EQ(DefaultEditButtonWidthVz(), want);
 }
 
 }  // namespace
