@@ -555,13 +555,16 @@ void TCustomDBGridVz::DataLinkActiveChanged(bool Active) {
 void TCustomDBGridVz::DataLinkDataChanged() {
     // A column's filter list walking the data set comes back to the record it left: what the walk
     // reports is no change of the data (no rows are read anew, nothing is counted again); only the
-    // current row follows the record among those the data set holds for the grid now.
+    // current row, with a detail panel open under it, follows the record among those the data set
+    // holds for the grid now.
     if (FFilterHost && FFilterHost->ListValuesHeld()) {
         const int row = Row();
-        // A moved view's handler may free the grid (a window closed by it).
+        // A moved view's handler, or the panel's, may free the grid (a window closed by it).
         const TWeakRef<TCustomDBGridVz> self(this);
         SyncActiveRecord();
-        if (self && Row() != row) Invalidate();
+        if (!self || Row() == row) return;
+        if (!FRowDetail->CheckRowDetailPanelRecord()) return;
+        Invalidate();
         return;
     }
     TCustomDBAxisGridVz::DataLinkDataChanged();

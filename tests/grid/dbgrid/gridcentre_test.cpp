@@ -442,6 +442,20 @@ TEST_F(FilterListOverAPlainDataSet, TheCurrentRowStillShowsTheCurrentRecord) {
     ExpectRowShowsRecord();
 }
 
+// The detail panel open under the current record stays open under it, wherever its row now is.
+TEST_F(FilterListOverAPlainDataSet, AnOpenDetailPanelStaysUnderTheCurrentRecord) {
+    Grid->RowDetailPanel()->SetActive(true);
+    Grid->RowDetailPanel()->SetHeight(40);
+    for (int i = 0; i < 25; ++i) Plain->Next();
+    Grid->RowDetailPanel()->SetVisible(true);
+    Application->ProcessMessages();
+    Fill();
+    ASSERT_TRUE(Grid->RowDetailPanel()->Visible());
+    ExpectRowShowsRecord();
+    const TRect cell = Grid->CellRect(Grid->DataColToGridCol(0), Grid->Row());
+    EXPECT_EQ(Grid->RowDetailPanelControl()->Top(), cell.Top + Grid->StdDataRowHeight());
+}
+
 // A scroll handler that raises stops the list; the grid takes the changes after it all the same.
 TEST_F(FilterListOverAPlainDataSet, AListStoppedByAnErrorLeavesTheGridHearingTheData) {
     Plain->AfterScroll = [&](TDataSet* D) {
