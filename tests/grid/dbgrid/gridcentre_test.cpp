@@ -482,4 +482,27 @@ TEST_F(FilterListOverAPlainDataSet, AGridFreedWhileTheListIsMadeIsLeftAlone) {
     EXPECT_NO_THROW(Plain->Refresh());
 }
 
+
+// The same over the filter's own list source: the list the column keeps goes with the grid while it
+// reads, and neither it nor the grid is touched after.
+TEST_F(FilterListOverAPlainDataSet, AGridFreedWhileItsColumnsListReadsTheListSourceIsLeftAlone) {
+    auto* kinds = New<TTestTableDataSet>(Form);
+    kinds->FieldDefs()->Add(u"Kind"_S, ftInteger);
+    kinds->CreateDataSet();
+    for (int i = 0; i < 10; ++i) kinds->AppendRecord({Variant(i)});
+    kinds->First();
+    auto* kindsSrc = New<TDataSource>(Form);
+    kindsSrc->SetDataSet(kinds);
+    Grid->Columns()->Items(1)->GetSTFilter()->SetListSource(kindsSrc);
+    const TWeakRef<TReloadCountingGridVz> alive(Grid);
+    kinds->AfterScroll = [&](TDataSet* D) {
+        if (alive && D->FieldByName(u"Kind"_S)->AsInteger() == 5) Grid->Free();
+    };
+    auto items = NewOwned<TStringList>();
+    Grid->FillSTFilterListValues(Grid->Columns()->Items(1)->GetSTFilter(), items.get());
+    EXPECT_FALSE(alive);
+    kinds->AfterScroll = nullptr;
+    EXPECT_EQ(kinds->FieldByName(u"Kind"_S)->AsInteger(), 0);
+}
+
 }  // namespace
