@@ -431,6 +431,18 @@ TEST_F(FilterListOverAPlainDataSet, TheWalkIsNoChangeButARealChangeAfterItIs) {
     EXPECT_GT(Grid->Reloads, 0);
 }
 
+// A record being edited is written as the walk begins: that is a change of the data, and the grid
+// reads its rows anew for it.
+TEST_F(FilterListOverAPlainDataSet, ARecordWrittenByTheWalkIsTakenAsAChange) {
+    Plain->Edit();
+    Plain->FieldByName(u"Kind"_S)->SetAsInteger(8);
+    TStrings* values = Fill();
+    EXPECT_EQ(Plain->State(), dsBrowse);
+    EXPECT_GE(values->IndexOf(u"8"_S), 0);
+    EXPECT_GT(Grid->Reloads, 0);
+    ExpectRowShowsRecord();
+}
+
 // The current record far down, at the last row the grid shows: the walk's way back may put it
 // elsewhere among the records the data set holds for the grid; the current row still shows it.
 TEST_F(FilterListOverAPlainDataSet, TheCurrentRowStillShowsTheCurrentRecord) {
