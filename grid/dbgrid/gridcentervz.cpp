@@ -330,9 +330,15 @@ void TDBGridVzCenter::StandardFillSTFilterListDataValues(IFilterHostGridVz* Grid
         // window closed by it): nothing of it is touched then.
         std::optional<TDBGridFilterHostVz::TListValuesHoldVz> hold;
         if (auto* host = dynamic_cast<TDBGridFilterHostVz*>(Grid)) hold.emplace(*host);
+        // It may as well take the column away (the grid's columns laid out anew, one deleted), the
+        // list the column kept with it: the filling ends there, touching neither.
+        TCollection* const columns = column ? column->Collection() : nullptr;
+        const int columnID = column ? column->ID() : -1;
         list->SetFilter(filter);
         values = list->GetValues();
         if (hold && !*hold) return;
+        if (column && (!columns || !columns->FindItemID(columnID))) return;
+        if (!values) return;
     }
     bool sort = false;
     Items->BeginUpdate();

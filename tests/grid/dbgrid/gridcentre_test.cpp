@@ -495,6 +495,41 @@ TEST_F(FilterListOverAPlainDataSet, AGridFreedWhileTheListIsMadeIsLeftAlone) {
 }
 
 
+// A scroll handler that takes the column away while its list is made: the list ends there, and
+// neither the column nor the list it kept is touched after.
+TEST_F(FilterListOverAPlainDataSet, AColumnDeletedWhileItsListIsMadeIsLeftAlone) {
+    for (const bool listSource : {false, true}) {
+        SCOPED_TRACE(listSource ? "list source" : "the grid's data set");
+        TearDown();
+        SetUp();
+        TDataSet* walked = Plain;
+        if (listSource) {
+            auto* kinds = New<TTestTableDataSet>(Form);
+            kinds->FieldDefs()->Add(u"Kind"_S, ftInteger);
+            kinds->CreateDataSet();
+            for (int i = 0; i < 10; ++i) kinds->AppendRecord({Variant(i)});
+            kinds->First();
+            auto* kindsSrc = New<TDataSource>(Form);
+            kindsSrc->SetDataSet(kinds);
+            Grid->Columns()->Items(1)->GetSTFilter()->SetListSource(kindsSrc);
+            walked = kinds;
+        }
+        TSTColumnFilterVz* filter = Grid->Columns()->Items(1)->GetSTFilter();
+        bool deleted = false;
+        walked->AfterScroll = [&](TDataSet* D) {
+            if (!deleted && D->FieldByName(u"Kind"_S)->AsInteger() == 2) {
+                deleted = true;
+                Grid->Columns()->Delete(1);
+            }
+        };
+        auto items = NewOwned<TStringList>();
+        Grid->FillSTFilterListValues(filter, items.get());
+        walked->AfterScroll = nullptr;
+        EXPECT_TRUE(deleted);
+        ExpectRowShowsRecord();
+    }
+}
+
 // The same over the filter's own list source: the list the column keeps goes with the grid while it
 // reads, and neither it nor the grid is touched after.
 TEST_F(FilterListOverAPlainDataSet, AGridFreedWhileItsColumnsListReadsTheListSourceIsLeftAlone) {
