@@ -337,7 +337,7 @@ void TDBGridVzCenter::StandardFillSTFilterListDataValues(IFilterHostGridVz* Grid
         list->SetFilter(filter);
         values = list->GetValues();
         if (hold && !*hold) return;
-        if (column && (!columns || !columns->FindItemID(columnID))) return;
+        if (columns && !columns->FindItemID(columnID)) return;
         if (!values) return;
     }
     bool sort = false;
