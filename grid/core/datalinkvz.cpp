@@ -14,6 +14,7 @@ TDatasetFieldValueListVz::TDatasetFieldValueListVz()
 }
 
 TDatasetFieldValueListVz::~TDatasetFieldValueListVz() {
+    TStackMark::ObjectGone(FAlive);
     FDataLink->SetDataSource(nullptr);
     FDataSource->SetDataSet(nullptr);
     FDataSource->Free();
@@ -58,7 +59,12 @@ void TDatasetFieldValueListVz::SetDataSource(TDataSource* Value) {
 TStrings* TDatasetFieldValueListVz::GetValues() {
     // A data set closed or freed meanwhile sends none of the events that flag the values: what
     // was read from it before is no longer there to choose from.
-    if (FDataObsoleted || !FDataLink->Active()) RefreshValues();
+    if (FDataObsoleted || !FDataLink->Active()) {
+        // A handler the reading runs may free the list's owner, the list with it: none then.
+        const TStackMark alive(FAlive);
+        RefreshValues();
+        if (!alive) return nullptr;
+    }
     return FValues.get();
 }
 
@@ -73,9 +79,12 @@ void TDatasetFieldValueListVz::RefreshValues() {
     if (!field) return;
     // A scroll handler may close the data set (its fields made anew at the next opening) or free
     // it: the reading ends there, nothing is read from what went, and the list stays to be read.
+    // It may as well free the list's owner, the list with it: the data set is put back all the
+    // same, and nothing of the list is touched.
+    const TStackMark alive(FAlive);
     const TWeakRef<TDataSet> dsAlive(ds);
     const TWeakRef<TField> fieldAlive(field);
-    auto walkable = [&] { return dsAlive && fieldAlive && ds->Active(); };
+    auto walkable = [&] { return alive && dsAlive && fieldAlive && ds->Active(); };
     ds->DisableControls();
     const TBookmark bm = ds->GetBookmark();
     // The way back may fail as well (a scroll handler that raises): the controls are enabled all
@@ -109,13 +118,14 @@ void TDatasetFieldValueListVz::RefreshValues() {
             read.Sort();
             for (int i = 0; i < read.Count(); ++i) FValues->Add(read.Strings(i));
         }
-        FValues->EndUpdate();
+        if (alive) FValues->EndUpdate();
     } catch (...) {
-        FValues->EndUpdate();
+        if (alive) FValues->EndUpdate();
         restore();
         throw;
     }
     restore();
+    if (!alive) return;
     // The walk itself sends data events; the list is current from here on, unless the walk was cut
     // short or the data set went on the way back.
     if (complete && walkable()) FDataObsoleted = false;

@@ -46,6 +46,7 @@ public:
     TStrings* Values() { return GetValues(); }
     bool DataObsoleted() const { return FDataObsoleted; }
 
+    // The values, read anew when needed; nullptr when a handler the reading ran freed this list.
     TStrings* GetValues() override;
     void SetFilter(const String& Filter) override;
 
@@ -60,4 +61,5 @@ private:
     TDataSource* FDataSource = nullptr;  // owned, without an owner component
     String FFieldName;
     TOwned<TStringList> FValues;
+    TStackMark* FAlive = nullptr;  // the innermost read's mark, each outer one behind it
 };

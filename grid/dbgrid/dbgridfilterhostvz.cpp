@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+TDBGridFilterHostVz::~TDBGridFilterHostVz() { TStackMark::ObjectGone(FAlive); }
+
 TDataSet* TDBGridFilterHostVz::STFilterDataSet() { return FGrid->DataLink() ? FGrid->DataLink()->DataSet() : nullptr; }
 
 bool TDBGridFilterHostVz::STFilterDataLinkActive() { return FGrid->DataLink() && FGrid->DataLink()->Active(); }

@@ -9,11 +9,31 @@ class TCustomDBGridVz;
 class TDBGridFilterHostVz : public IDBGridCenterHostVz {
 public:
     explicit TDBGridFilterHostVz(TCustomDBGridVz* AGrid) : FGrid(AGrid) {}
-    virtual ~TDBGridFilterHostVz() = default;
+    ~TDBGridFilterHostVz() override;
     TDBGridFilterHostVz(const TDBGridFilterHostVz&) = delete;
     TDBGridFilterHostVz& operator=(const TDBGridFilterHostVz&) = delete;
 
     TCustomDBGridVz* Grid() const { return FGrid; }
+
+    // Held while a column's filter list produces its values from a data set: the walk over that
+    // data set comes back to the record it left, and the changes it reports on the way are no
+    // change of the data (the grid ignores them while one is held). Reads false from the moment
+    // the grid, and this host with it, is freed by a handler the walk runs; nothing of either is
+    // touched then. Its end lowers the count however the production ends.
+    class TListValuesHoldVz : public TStackMark {
+    public:
+        explicit TListValuesHoldVz(TDBGridFilterHostVz& Host) : TStackMark(Host.FAlive), FHost(Host) {
+            ++FHost.FListValuesHeld;
+        }
+        ~TListValuesHoldVz() {
+            if (*this) --FHost.FListValuesHeld;
+        }
+
+    private:
+        TDBGridFilterHostVz& FHost;  // read only while the mark stands
+    };
+    // A filter list is producing its values now.
+    bool ListValuesHeld() const { return FListValuesHeld > 0; }
     // The centre went away: the grid has none from then on.
     bool CenterGone() const { return FCenterGone; }
 
@@ -69,4 +89,6 @@ private:
     TCustomDBGridVz* FGrid;  // owner
     bool FCenterGone = false;
     TBookmark FSavedBookmark;
+    int FListValuesHeld = 0;
+    TStackMark* FAlive = nullptr;
 };

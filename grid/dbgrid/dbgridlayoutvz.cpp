@@ -4,6 +4,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/groupingviewvz.h"
 #include "grid/dbgrid/celleditvz.h"
+#include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/duplicatesvz.h"
 #include "grid/dbgrid/gridsizesvz.h"
 #include "grid/dbgrid/mouseopsvz.h"
@@ -552,6 +553,20 @@ void TCustomDBGridVz::DataLinkActiveChanged(bool Active) {
 }
 
 void TCustomDBGridVz::DataLinkDataChanged() {
+    // A column's filter list walking the data set comes back to the record it left: what the walk
+    // reports is no change of the data (no rows are read anew, nothing is counted again); only the
+    // current row, with a detail panel open under it, follows the record among those the data set
+    // holds for the grid now.
+    if (FFilterHost && FFilterHost->ListValuesHeld()) {
+        const int row = Row();
+        // A moved view's handler, or the panel's, may free the grid (a window closed by it).
+        const TWeakRef<TCustomDBGridVz> self(this);
+        SyncActiveRecord();
+        if (!self || Row() == row) return;
+        if (!FRowDetail->CheckRowDetailPanelRecord()) return;
+        Invalidate();
+        return;
+    }
     TCustomDBAxisGridVz::DataLinkDataChanged();
     if (ComponentState().Contains(csDestroying)) return;
     // A jump of the data set (a Locate, a filter, a refresh, or the grid's own move to a clicked
@@ -663,6 +678,8 @@ void TCustomDBGridVz::DataLinkScrolled(int Distance) {
 }
 
 void TCustomDBGridVz::DataLinkRecordChanged(TField* Field) {
+    // (The walk of a column's filter list changes no record.)
+    if (FFilterHost && FFilterHost->ListValuesHeld()) return;
     // (A scroll's report below reaches the axis grid as a change of the selected field.)
     if (!Field) {
         LetGoCellButtonOfAnotherRecord();

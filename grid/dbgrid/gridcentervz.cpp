@@ -2,6 +2,7 @@
 
 #include "grid/core/gridenvvz.h"
 #include "grid/core/uitextsvz.h"
+#include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/columnsvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
@@ -14,6 +15,7 @@
 #include "platform/gui/messages.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 TDBGridVzCenter::TDBGridVzCenter() = default;
@@ -313,22 +315,37 @@ void TDBGridVzCenter::StandardFillSTFilterListDataValues(IFilterHostGridVz* Grid
         plainList->SetDataSet(ds);
         list = plainList.get();
     }
+    TStrings* values = nullptr;
+    if (list) {
+        // Every filter but the column's own.
+        String filter;
+        // The lookup list's own data set knows none of the grid's fields: it is not filtered.
+        if (own && !(lookup && !keyed)) {
+            filter = own->WithoutOwnCondition([&] {
+                return BuildGridFilterText(Grid, BuildFilterOperationText, nullptr, false, true, false, table != nullptr);
+            });
+        }
+        // A list over a data set walks it and comes back to the record it left: the grid takes
+        // none of the changes reported on the way. A handler the walk runs may free the grid (a
+        // window closed by it): nothing of it is touched then.
+        std::optional<TDBGridFilterHostVz::TListValuesHoldVz> hold;
+        if (auto* host = dynamic_cast<TDBGridFilterHostVz*>(Grid)) hold.emplace(*host);
+        // It may as well take the column away (the grid's columns laid out anew, one deleted), the
+        // list the column kept with it: the filling ends there, touching neither.
+        TCollection* const columns = column ? column->Collection() : nullptr;
+        const int columnID = column ? column->ID() : -1;
+        list->SetFilter(filter);
+        values = list->GetValues();
+        if (hold && !*hold) return;
+        if (columns && !columns->FindItemID(columnID)) return;
+        if (!values) return;
+    }
     bool sort = false;
     Items->BeginUpdate();
     // The values follow what the list holds already (its commands).
     int firstValue = Items->Count();
     try {
-        if (list) {
-            // Every filter but the column's own.
-            String filter;
-            // The lookup list's own data set knows none of the grid's fields: it is not filtered.
-            if (own && !(lookup && !keyed)) {
-                filter = own->WithoutOwnCondition([&] {
-                    return BuildGridFilterText(Grid, BuildFilterOperationText, nullptr, false, true, false, table != nullptr);
-                });
-            }
-            list->SetFilter(filter);
-            TStrings* values = list->GetValues();
+        if (values) {
             if (lookup && Column->STFilterSpecRowVisible()) {
                 Items->Add(Column->STFilterSpecRowCellText());
                 firstValue = Items->Count();

@@ -137,14 +137,20 @@ void TCustomDBGridVz::CancelEditing() {
     if (node && ds->State() == dsInsert && lastOfGroup && !ds->Eof()) {
         TDBGridVzNavStateVz* n = Nav();
         n->InternalUpdatingDatasetPos = true;
+        // The data set's handlers of the cancel and of the move may free the grid (a window closed
+        // by them): nothing of it is touched then.
+        const TWeakRef<TCustomDBGridVz> self(this);
         try {
             ds->Cancel();
-            ds->Prior();
+            if (self) ds->Prior();
         } catch (...) {
-            n->InternalUpdatingDatasetPos = false;
-            SyncCurrentCellWithData(0);
+            if (self) {
+                n->InternalUpdatingDatasetPos = false;
+                SyncCurrentCellWithData(0);
+            }
             throw;
         }
+        if (!self) return;
         n->InternalUpdatingDatasetPos = false;
         SyncCurrentCellWithData(0);
         return;

@@ -12,6 +12,7 @@
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "platform/gui/menus.h"
 #include "platform/rtl/classes.h"
+#include "platform/testing/memdata.h"
 #include "support/input.h"
 
 #include <QApplication>
@@ -352,6 +353,203 @@ TEST_F(VisibleColumnsMenu, TheTextTypedInTheCellEditorOutlivesTheChange) {
     Application->ProcessMessages();
     EXPECT_EQ(T->FieldByName(u"C1"_S)->AsInteger(), 41);
     if (T->State() != dsBrowse) T->Cancel();
+}
+
+}  // namespace
+
+namespace {
+
+// A data grid that counts how often it sets its scroll bars: each time it reads its rows anew
+// after a change of the data.
+class TReloadCountingGridVz : public TDBGridVz {
+    SDELKA_CLASS(TReloadCountingGridVz, TDBGridVz)
+protected:
+    explicit TReloadCountingGridVz(TComponent* AOwner) : TDBGridVz(AOwner) {}
+    ~TReloadCountingGridVz() override = default;
+
+public:
+    void UpdateScrollBars() override {
+        ++Reloads;
+        TDBGridVz::UpdateScrollBars();
+    }
+    int Reloads = 0;
+};
+
+// A column's filter list over a data set that is no in-memory table walks the data set itself and
+// comes back to the current record: the changes the walk reports are no change of the data, and
+// the grid does not read its rows anew for them. A real change after the list is made still is.
+class FilterListOverAPlainDataSet : public DBGridFixture {
+protected:
+    void SetUp() override {
+        DBGridFixture::SetUp();
+        Plain = New<TTestTableDataSet>(Form);
+        Plain->FieldDefs()->Add(u"Num"_S, ftInteger);
+        Plain->FieldDefs()->Add(u"Kind"_S, ftInteger);
+        Plain->CreateDataSet();
+        for (int i = 0; i < 40; ++i) Plain->AppendRecord({Variant(i), Variant(i % 3)});
+        Plain->First();
+        PlainSrc = New<TDataSource>(Form);
+        PlainSrc->SetDataSet(Plain);
+        Grid = New<TReloadCountingGridVz>(Form);
+        Grid->SetBounds(0, 0, 640, 260);
+        Grid->SetParent(Form);
+        Grid->SetDataSource(PlainSrc);
+        Show();
+    }
+    TStrings* Fill() {
+        Items->Clear();
+        Grid->Reloads = 0;
+        Grid->FillSTFilterListValues(Grid->Columns()->Items(1)->GetSTFilter(), Items.get());
+        return Items.get();
+    }
+    // The current row shows the current record.
+    void ExpectRowShowsRecord() {
+        EXPECT_EQ(Grid->Row() - Grid->TopDataOffset(), Grid->GetDataLink()->ActiveRecord());
+    }
+
+    TTestTableDataSet* Plain = nullptr;
+    TDataSource* PlainSrc = nullptr;
+    TReloadCountingGridVz* Grid = nullptr;
+    TOwned<TStringList> Items = NewOwned<TStringList>();
+};
+
+TEST_F(FilterListOverAPlainDataSet, TheWalkIsNoChangeButARealChangeAfterItIs) {
+    TStrings* values = Fill();
+    ASSERT_GE(values->Count(), 3);
+    EXPECT_EQ(values->Strings(values->Count() - 1), u"2"_S);
+    EXPECT_EQ(Grid->Reloads, 0);
+    EXPECT_EQ(Plain->FieldByName(u"Num"_S)->AsInteger(), 0);
+    ExpectRowShowsRecord();
+    // A record changed after the list is made is read anew.
+    Plain->Edit();
+    Plain->FieldByName(u"Kind"_S)->SetAsInteger(7);
+    Plain->Post();
+    EXPECT_GT(Grid->Reloads, 0);
+    EXPECT_TRUE(Fill()->IndexOf(u"7"_S) >= 0);
+    EXPECT_EQ(Grid->Reloads, 0);
+    Plain->Refresh();
+    EXPECT_GT(Grid->Reloads, 0);
+}
+
+// A record being edited is written as the walk begins: that is a change of the data, and the grid
+// reads its rows anew for it.
+TEST_F(FilterListOverAPlainDataSet, ARecordWrittenByTheWalkIsTakenAsAChange) {
+    Plain->Edit();
+    Plain->FieldByName(u"Kind"_S)->SetAsInteger(8);
+    TStrings* values = Fill();
+    EXPECT_EQ(Plain->State(), dsBrowse);
+    EXPECT_GE(values->IndexOf(u"8"_S), 0);
+    EXPECT_GT(Grid->Reloads, 0);
+    ExpectRowShowsRecord();
+}
+
+// The current record far down, at the last row the grid shows: the walk's way back may put it
+// elsewhere among the records the data set holds for the grid; the current row still shows it.
+TEST_F(FilterListOverAPlainDataSet, TheCurrentRowStillShowsTheCurrentRecord) {
+    for (int i = 0; i < 25; ++i) Plain->Next();
+    Application->ProcessMessages();
+    ExpectRowShowsRecord();
+    Fill();
+    EXPECT_EQ(Plain->FieldByName(u"Num"_S)->AsInteger(), 25);
+    ExpectRowShowsRecord();
+}
+
+// The detail panel open under the current record stays open under it, wherever its row now is.
+TEST_F(FilterListOverAPlainDataSet, AnOpenDetailPanelStaysUnderTheCurrentRecord) {
+    Grid->RowDetailPanel()->SetActive(true);
+    Grid->RowDetailPanel()->SetHeight(40);
+    for (int i = 0; i < 25; ++i) Plain->Next();
+    Grid->RowDetailPanel()->SetVisible(true);
+    Application->ProcessMessages();
+    Fill();
+    ASSERT_TRUE(Grid->RowDetailPanel()->Visible());
+    ExpectRowShowsRecord();
+    const TRect cell = Grid->CellRect(Grid->DataColToGridCol(0), Grid->Row());
+    EXPECT_EQ(Grid->RowDetailPanelControl()->Top(), cell.Top + Grid->StdDataRowHeight());
+}
+
+// A scroll handler that raises stops the list; the grid takes the changes after it all the same.
+TEST_F(FilterListOverAPlainDataSet, AListStoppedByAnErrorLeavesTheGridHearingTheData) {
+    Plain->AfterScroll = [&](TDataSet* D) {
+        if (D->FieldByName(u"Num"_S)->AsInteger() == 5) throw EDatabaseError(u"стоп"_S);
+    };
+    EXPECT_THROW(Fill(), EDatabaseError);
+    Plain->AfterScroll = nullptr;
+    Grid->Reloads = 0;
+    Plain->Refresh();
+    EXPECT_GT(Grid->Reloads, 0);
+}
+
+// A scroll handler that frees the grid (its window closed by it) while the list is made: nothing
+// of the grid is touched after.
+TEST_F(FilterListOverAPlainDataSet, AGridFreedWhileTheListIsMadeIsLeftAlone) {
+    const TWeakRef<TReloadCountingGridVz> alive(Grid);
+    Plain->AfterScroll = [&](TDataSet* D) {
+        if (alive && D->FieldByName(u"Num"_S)->AsInteger() == 5) Grid->Free();
+    };
+    auto items = NewOwned<TStringList>();
+    Grid->FillSTFilterListValues(Grid->Columns()->Items(1)->GetSTFilter(), items.get());
+    EXPECT_FALSE(alive);
+    Plain->AfterScroll = nullptr;
+    EXPECT_NO_THROW(Plain->Refresh());
+}
+
+
+// A scroll handler that takes the column away while its list is made: the list ends there, and
+// neither the column nor the list it kept is touched after.
+TEST_F(FilterListOverAPlainDataSet, AColumnDeletedWhileItsListIsMadeIsLeftAlone) {
+    for (const bool listSource : {false, true}) {
+        SCOPED_TRACE(listSource ? "list source" : "the grid's data set");
+        TearDown();
+        SetUp();
+        TDataSet* walked = Plain;
+        if (listSource) {
+            auto* kinds = New<TTestTableDataSet>(Form);
+            kinds->FieldDefs()->Add(u"Kind"_S, ftInteger);
+            kinds->CreateDataSet();
+            for (int i = 0; i < 10; ++i) kinds->AppendRecord({Variant(i)});
+            kinds->First();
+            auto* kindsSrc = New<TDataSource>(Form);
+            kindsSrc->SetDataSet(kinds);
+            Grid->Columns()->Items(1)->GetSTFilter()->SetListSource(kindsSrc);
+            walked = kinds;
+        }
+        TSTColumnFilterVz* filter = Grid->Columns()->Items(1)->GetSTFilter();
+        bool deleted = false;
+        walked->AfterScroll = [&](TDataSet* D) {
+            if (!deleted && D->FieldByName(u"Kind"_S)->AsInteger() == 2) {
+                deleted = true;
+                Grid->Columns()->Delete(1);
+            }
+        };
+        auto items = NewOwned<TStringList>();
+        Grid->FillSTFilterListValues(filter, items.get());
+        walked->AfterScroll = nullptr;
+        EXPECT_TRUE(deleted);
+        ExpectRowShowsRecord();
+    }
+}
+
+// The same over the filter's own list source: the list the column keeps goes with the grid while it
+// reads, and neither it nor the grid is touched after.
+TEST_F(FilterListOverAPlainDataSet, AGridFreedWhileItsColumnsListReadsTheListSourceIsLeftAlone) {
+    auto* kinds = New<TTestTableDataSet>(Form);
+    kinds->FieldDefs()->Add(u"Kind"_S, ftInteger);
+    kinds->CreateDataSet();
+    for (int i = 0; i < 10; ++i) kinds->AppendRecord({Variant(i)});
+    kinds->First();
+    auto* kindsSrc = New<TDataSource>(Form);
+    kindsSrc->SetDataSet(kinds);
+    Grid->Columns()->Items(1)->GetSTFilter()->SetListSource(kindsSrc);
+    const TWeakRef<TReloadCountingGridVz> alive(Grid);
+    kinds->AfterScroll = [&](TDataSet* D) {
+        if (alive && D->FieldByName(u"Kind"_S)->AsInteger() == 5) Grid->Free();
+    };
+    auto items = NewOwned<TStringList>();
+    Grid->FillSTFilterListValues(Grid->Columns()->Items(1)->GetSTFilter(), items.get());
+    EXPECT_FALSE(alive);
+    kinds->AfterScroll = nullptr;
+    EXPECT_EQ(kinds->FieldByName(u"Kind"_S)->AsInteger(), 0);
 }
 
 }  // namespace

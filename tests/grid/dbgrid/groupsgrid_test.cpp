@@ -1003,6 +1003,42 @@ TEST_F(GroupsGridFixture, CancellingATypedNewRecordAtTheEndOfAGroupWritesNothing
     EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString(), u"Вал 60"_S);
 }
 
+// The data set's handler of the cancel or of the move back frees the grid (a window closed by it):
+// the cancel ends there, the new record gone, and the freed grid is left alone.
+TEST_F(GroupsGridFixture, CancellingANewRecordWhoseHandlerFreesTheGridEndsThere) {
+    for (const bool onCancel : {true, false}) {
+        SCOPED_TRACE(onCancel ? "after cancel" : "after scroll");
+        TearDown();
+        SetUp();
+        const int top = G->TopDataOffset();
+        G->MoveCurrentCell(G->Col(), top, false, false);
+        Word right = VK_RIGHT;
+        G->GridKeyDown(right, TShiftState{});  // open the first group
+        int last = -1;
+        for (int r = 0; r < G->RowCount() - top && last < 0; ++r)
+            if (TGroupDataTreeNodeVz* n = G->GroupDataNodeOfRow(r);
+                n && n->NodeType() == dntDataSetRecordVz && n->RecordNodeLastInGroup())
+                last = r;
+        ASSERT_GE(last, 0);
+        G->MoveCurrentCell(G->Col(), top + last, false, false);
+        T->Insert();
+        T->FieldByName(u"NAME"_S)->SetAsString(u"Новая"_S);
+        ASSERT_FALSE(T->Eof());
+        const TWeakRef<TDBGridVz> alive(G);
+        auto freeGrid = [&](TDataSet*) {
+            if (alive) G->Free();
+        };
+        if (onCancel) T->AfterCancel = freeGrid;
+        else T->AfterScroll = freeGrid;
+        G->CancelEditing();
+        T->AfterCancel = nullptr;
+        T->AfterScroll = nullptr;
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(T->State(), dsBrowse);
+        EXPECT_EQ(T->RecordCount(), 5);
+    }
+}
+
 TEST_F(GroupsGridFixture, DeletingTheGroupedColumnLeavesTheLevel) {
     TGridDataGroupLevelVz* level = G->DataGrouping()->GroupLevels()->Items(0);
     G->Columns()->Delete(0);
