@@ -253,6 +253,38 @@ TEST_F(GridMouse, ShiftClickAndDraggingSelectARectangleThatCtrlCCopies) {
     EXPECT_EQ(Clipboard()->AsText(), u"22"_S);
 }
 
+// Read right to left, a drag selects the rectangle of the cells it passes over as it does read
+// left to right: the pointer over a column makes it the rectangle's far column, and a pointer
+// held past the indicator's side of the data steps toward the first column.
+TEST_F(GridMouse, ADragSelectsTheCellsItPassesOverReadEitherWay) {
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        G->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
+        Application->ProcessMessages();
+        ASSERT_EQ(G->UseRightToLeftAlignment(), rtl);
+        ClickAt(At(1, 1));
+        SendMouse(G, QEvent::MouseButtonPress, At(1, 1));
+        DragTo(At(4, 2));
+        SendMouse(G, QEvent::MouseButtonRelease, At(4, 2));
+        ASSERT_EQ(Sel()->SelectionType(), gstRectangle);
+        EXPECT_EQ(Sel()->Rect()->LeftCol(), 1);
+        EXPECT_EQ(Sel()->Rect()->RightCol(), 4);
+        EXPECT_EQ(G->SelectedIndex(), 4);
+        EXPECT_EQ(Current(), 2);
+        sdelka::test::SendKey(W, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(Clipboard()->AsText(), u"11\t12\t13\t14\r\n21\t22\t23\t24\r\n"_S);
+
+        // Held over the indicator beside the data: one column toward the first at a step.
+        ClickAt(At(2, 2));
+        SendMouse(G, QEvent::MouseButtonPress, At(2, 2));
+        DragTo(At(-1, 2));
+        EXPECT_EQ(G->SelectedIndex(), 1);
+        SendMouse(G, QEvent::MouseButtonRelease, At(-1, 2));
+        EXPECT_EQ(Current(), 2);
+        ClickAt(At(0, 0));
+    }
+}
+
 // A rectangle whose first record was deleted meanwhile copies none of its cells instead of failing
 // on the record that is gone: with dghClearSelection it is dropped, and Ctrl+C copies the current
 // cell; without, it stays and shows no cells, and Ctrl+C copies nothing.
