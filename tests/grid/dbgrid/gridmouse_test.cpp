@@ -282,6 +282,21 @@ TEST_F(GridMouse, ADragSelectsTheCellsItPassesOverReadEitherWay) {
         SendMouse(G, QEvent::MouseButtonRelease, At(-1, 2));
         EXPECT_EQ(Current(), 2);
         ClickAt(At(0, 0));
+
+        // The strip under the titles held past the last column shown scrolls toward the last.
+        const TRect title = G->CellRect(G->DataColToGridCol(2), 0);
+        const TRect lastShown = G->CellRect(G->LastFullVisibleCol(), 0);
+        const int leftCol = G->LeftCol();
+        SendMouse(G, QEvent::MouseButtonPress, QPoint((title.Left + title.Right) / 2, title.Bottom - 2));
+        DragTo(QPoint(rtl ? lastShown.Left - 3 : lastShown.Right + 3, title.Bottom - 2));
+        EXPECT_EQ(G->LeftCol(), leftCol + 1);
+        ASSERT_GE(Sel()->Columns()->Count(), 2);
+        EXPECT_EQ(Sel()->Columns()->ItemAs<TColumnVz>(0)->FieldName(), u"C2"_S);
+        EXPECT_EQ(Sel()->Columns()->ItemAs<TColumnVz>(Sel()->Columns()->Count() - 1)->Index(),
+                  G->GridColToDataCol(G->LastFullVisibleCol()));
+        SendMouse(G, QEvent::MouseButtonRelease, QPoint(rtl ? lastShown.Left - 3 : lastShown.Right + 3, title.Bottom - 2));
+        Sel()->Clear();
+        G->SetLeftCol(leftCol);
     }
 }
 
