@@ -1348,6 +1348,50 @@ TEST_F(GridMouse, AHandlerThatFreesTheGridEndsThePressOrReleaseThere) {
     TPopupMenu::SetPopupHook(old);
 }
 
+// A column sized by its title's border, traced or on the release, or a title dragged to another
+// place, whose width or move handler frees the grid: the sizing or the move ends there.
+TEST_F(GridMouse, AWidthOrMoveHandlerThatFreesTheGridEndsTheSizingOrTheMoveThere) {
+    enum TGesture { gsSize, gsTracedSize, gsMove };
+    const struct {
+        const char* Name;
+        TGesture Gesture;
+    } Cases[] = {{"a border dragged", gsSize}, {"a border dragged, traced", gsTracedSize}, {"a title moved", gsMove}};
+    int n = 0;
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        if (G) G->Free();
+        G = MakeGrid(u"Sized"_S + IntToStr(++n));
+        Customise(G);
+        if (c.Gesture == gsTracedSize) G->SetOptionsVz(G->OptionsVz() + dghTraceColSizing);
+        if (c.Gesture == gsMove) G->SetOptionsVz(G->OptionsVz() + dghColumnMove);
+        Application->ProcessMessages();
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        auto freeGrid = [&] {
+            ++calls;
+            TDBGridVz* g = G;
+            G = nullptr;
+            g->Free();
+        };
+        G->OnColWidthsChanged = [&](TObject*) { freeGrid(); };
+        G->OnColumnMoved = [&](TObject*, int, int) { freeGrid(); };
+        const TRect border = G->CellRect(G->DataColToGridCol(2), 0);
+        const QPoint from = c.Gesture == gsMove ? At(1, -1) : QPoint(border.Right, border.Top + 4);
+        const QPoint to = c.Gesture == gsMove ? At(4, -1) : QPoint(border.Right + 30, border.Top + 4);
+        // The window lives on until the events in hand are done with: the whole gesture reaches it.
+        QWidget* w = G->Handle();
+        const QPointF offset = sdelka::test::ClientToWidget(G, QPointF(0, 0));
+        sdelka::test::SendMouse(w, QEvent::MouseButtonPress, QPointF(from) + offset);
+        sdelka::test::SendHeldMove(w, w->mapToGlobal((QPointF(from.x() + 10, from.y()) + offset).toPoint()));
+        sdelka::test::SendHeldMove(w, w->mapToGlobal((QPointF(to) + offset).toPoint()));
+        if (c.Gesture == gsMove) sdelka::test::Wait(150);  // the grid's timer follows the pointer
+        sdelka::test::SendMouse(w, QEvent::MouseButtonRelease, QPointF(to) + offset);
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+    }
+}
+
 }  // namespace
 
 namespace {
