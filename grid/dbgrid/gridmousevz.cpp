@@ -380,8 +380,11 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         // Above its leaf caption a title of several levels is its super-titles', not a button.
         if (Button == mbLeft && column && cell.Y == 0 && FMouseOps->InTitleLeafPart(cell.X, Y)) {
             bool enabled = column->Title()->TitleButton();
+            // The check's handler may free the grid or the column (the columns built anew): the
+            // press ends there.
+            const int columnID = column->ID();
             if (enabled) CheckButton(dataCol, enabled);
-            if (!self) return;
+            if (!self || !Columns()->FindItemID(columnID)) return;
             if (enabled) {
                 FTitlePress->Press(cell.X, dataCol, column->ID());
                 RepaintCell(cell.X, 0);

@@ -528,16 +528,22 @@ TEST_F(GridMouse, ATitleButtonHandlerThatTakesItsColumnAwayEndsTheClick) {
         {"the column freed", [](TColumnVz* Column) { Column->Free(); }},
         {"the columns built anew", [this](TColumnVz*) { Customise(G); }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        G->Columns()->Items(3)->Title()->SetTitleButton(true);
-        G->OnTitleBtnClick = [&](TObject*, int, TColumnVz* Column) { c.Handler(Column); };
-        ClickAt(At(3, -1));
-        EXPECT_EQ(titleClicks, 0);
-        for (int i = 0; i < G->Columns()->Count(); ++i)
-            EXPECT_EQ(G->Columns()->Items(i)->Title()->SortMarker(), smNoneVz) << i;
-        G->OnTitleBtnClick = nullptr;
-        Customise(G);
+    for (const bool check : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name);
+            SCOPED_TRACE(check ? "the button's check" : "the button's click");
+            G->Columns()->Items(3)->Title()->SetTitleButton(true);
+            if (check) G->OnCheckButton = [&](TObject*, int, TColumnVz* Column, bool&) { c.Handler(Column); };
+            else G->OnTitleBtnClick = [&](TObject*, int, TColumnVz* Column) { c.Handler(Column); };
+            ClickAt(At(3, -1));
+            EXPECT_EQ(titleClicks, 0);
+            for (int i = 0; i < G->Columns()->Count(); ++i)
+                EXPECT_EQ(G->Columns()->Items(i)->Title()->SortMarker(), smNoneVz) << i;
+            EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
+            G->OnTitleBtnClick = nullptr;
+            G->OnCheckButton = nullptr;
+            Customise(G);
+        }
     }
 }
 
