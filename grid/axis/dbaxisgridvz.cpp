@@ -582,9 +582,13 @@ void TCustomDBAxisGridVz::UpdateBoundaries() {
 }
 
 // A column or row sized or moved shifts the current cell, in which the edit-buttons box stands.
+// A descendant's width or move handler run by the change may free the grid: nothing of it is
+// touched after (the grid's own stack mark costs no allocation; rows are sized by the thousand).
 void TCustomDBAxisGridVz::AxisCelLenChanged(TGridAxisDataVz* Axis, Integer Index, Integer OldLen) {
     InvalidatePlaceBoxes();
+    const TCellPaintAliveVz alive(*this);
     TCustomGridVz::AxisCelLenChanged(Axis, Index, OldLen);
+    if (!alive) return;
     // (A layout places it when it ends.)
     if (FEditButtonsBox && FLayoutLock == 0 && !ComponentState().Contains(csDestroying) &&
         !ComponentState().Contains(csLoading))
@@ -593,7 +597,9 @@ void TCustomDBAxisGridVz::AxisCelLenChanged(TGridAxisDataVz* Axis, Integer Index
 
 void TCustomDBAxisGridVz::AxisCelMoved(TGridAxisDataVz* Axis, Integer FromIndex, Integer ToIndex) {
     InvalidatePlaceBoxes();
+    const TCellPaintAliveVz alive(*this);
     TCustomGridVz::AxisCelMoved(Axis, FromIndex, ToIndex);
+    if (!alive) return;
     // (A layout places it when it ends.)
     if (FEditButtonsBox && FLayoutLock == 0 && !ComponentState().Contains(csDestroying) &&
         !ComponentState().Contains(csLoading))

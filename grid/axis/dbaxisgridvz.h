@@ -416,9 +416,9 @@ public:
 
     TNotifyEvent OnEditButtonClick;
 
-    // Held on the stack across a cell's drawing, which may run a descendant's handlers (its search
-    // hits) that free the grid: reads false from then on. Costs no allocation: every cell may hold
-    // one.
+    // Held on the stack across a cell's drawing, or a cell sized or moved, which may run a
+    // descendant's handlers (its search hits, its width or move handler) that free the grid: reads
+    // false from then on. Costs no allocation: every cell may hold one.
     class TCellPaintAliveVz : public TStackMark {
     public:
         explicit TCellPaintAliveVz(TCustomDBAxisGridVz& Grid) : TStackMark(Grid.FCellPaintAlive) {}

@@ -177,8 +177,9 @@ void TGridAxisDataVz::SetRolCelLens(Integer Index, Integer Value) {
     if (OldLen == Value) return;
     FRolCelLens[Index] = Value;
     FRolLocCelPosArrObsolete = true;
-    if (FGrid) FGrid->AxisCelLenChanged(this, FFixedCelCount + Index, OldLen);
     NotifyCellCountsChanged();
+    // The grid hears last: its handlers may free it, and this axis with it.
+    if (FGrid) FGrid->AxisCelLenChanged(this, FFixedCelCount + Index, OldLen);
 }
 
 void TGridAxisDataVz::SetContraCelLens(Integer Index, Integer Value) {

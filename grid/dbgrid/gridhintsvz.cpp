@@ -137,7 +137,14 @@ void TCustomDBGridVz::CMHintShow(TMessage& Message) {
                                       : GetSystemMetrics(SM_CXVSCROLL);
             area.Right -= std::min(cellRect.Width() / 2, button);
         }
-        if (info->CursorPos.X >= area.Right) {
+        // Read right to left the title is painted mirrored: what stands beside the caption stands
+        // at the cell's left end.
+        const bool rtl = UseRightToLeftAlignment();
+        if (rtl) {
+            area.Left += cellRect.Right - area.Right;
+            area.Right = cellRect.Right;
+        }
+        if (rtl ? info->CursorPos.X < area.Left : info->CursorPos.X >= area.Right) {
             info->HintStr.clear();
             return;
         }

@@ -380,8 +380,11 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         // Above its leaf caption a title of several levels is its super-titles', not a button.
         if (Button == mbLeft && column && cell.Y == 0 && FMouseOps->InTitleLeafPart(cell.X, Y)) {
             bool enabled = column->Title()->TitleButton();
+            // The check's handler may free the grid or the column (the columns built anew): the
+            // press ends there.
+            const int columnID = column->ID();
             if (enabled) CheckButton(dataCol, enabled);
-            if (!self) return;
+            if (!self || !Columns()->FindItemID(columnID)) return;
             if (enabled) {
                 FTitlePress->Press(cell.X, dataCol, column->ID());
                 RepaintCell(cell.X, 0);
@@ -725,11 +728,15 @@ TRect TCustomDBGridVz::DataRect() {
     // From the first scrolling data pixel to the end of the last data row or column shown (a
     // cell's width and height take in its grid line). The fixed cells start past the grid's
     // margins: the search panel and the grouping panel above the titles are no part of the data.
+    // Read right to left the cells stand mirrored in the client area, and so does the rectangle.
     const TRect cr = ClientRect();
+    const bool rtl = UseRightToLeftAlignment();
     const int left = static_cast<int>(HorzAxis()->FixedBoundary());
     const int top = static_cast<int>(VertAxis()->FixedBoundary());
     const TRect last = CellRect(std::max(FixedColCount(), LastFullVisibleCol()), std::max(TopDataOffset(), LastFullVisibleRow()));
-    return TRect(left, top, std::min(cr.Right, std::max(left + 1, last.Right)), std::min(cr.Bottom, std::max(top + 1, last.Bottom)));
+    const int end = std::min(cr.Right, std::max(left + 1, rtl ? cr.Right - last.Left : last.Right));
+    const int bottom = std::min(cr.Bottom, std::max(top + 1, last.Bottom));
+    return rtl ? TRect(cr.Right - end, top, cr.Right - left, bottom) : TRect(left, top, end, bottom);
 }
 
 void TCustomDBGridVz::AutoScrollSelecting() {
@@ -740,18 +747,23 @@ void TCustomDBGridVz::AutoScrollSelecting() {
         const bool select = IsSelectionTypeAllowed(gstColumns);
         // The selection's change handler may free the grid (a window closed by it).
         const TWeakRef<TCustomDBGridVz> self(this);
-        if (p.X >= data.Right) {
+        // How far the pointer is past the end of the data shown, or before its start (read right
+        // to left the end is on the left).
+        const bool rtl = UseRightToLeftAlignment();
+        const int pastEnd = rtl ? data.Left - p.X : p.X - data.Right + 1;
+        const int pastStart = rtl ? p.X - data.Right + 1 : data.Left - p.X;
+        if (pastEnd > 0) {
             if (LastFullVisibleCol() < ColCount() - 1) SetLeftCol(LeftCol() + 1);
             const int dc = GridColToDataCol(std::min(LastFullVisibleCol(), ColCount() - 1));
             if (dc >= 0 && select) Selection()->Columns()->SelectShift(Columns()->Items(dc));
             if (!self) return;
-            SetGridTimer(true, std::max(0, 200 - 10 * (p.X - data.Right)));
-        } else if (p.X < data.Left) {
+            SetGridTimer(true, std::max(0, 200 - 10 * (pastEnd - 1)));
+        } else if (pastStart > 0) {
             if (LeftCol() > FixedColCount()) SetLeftCol(LeftCol() - 1);
             const int dc = GridColToDataCol(LeftCol());
             if (dc >= 0 && select) Selection()->Columns()->SelectShift(Columns()->Items(dc));
             if (!self) return;
-            SetGridTimer(true, std::max(0, 200 - 10 * (data.Left - p.X)));
+            SetGridTimer(true, std::max(0, 200 - 10 * pastStart));
         }
         return;
     }
@@ -766,6 +778,8 @@ void TCustomDBGridVz::AutoScrollSelecting() {
     else if (p.Y >= data.Bottom) vdir = 1, vdist = p.Y - data.Bottom + 1;
     if (p.X < data.Left) hdir = -1, hdist = data.Left - p.X;
     else if (p.X >= data.Right) hdir = 1, hdist = p.X - data.Right + 1;
+    // Read right to left the columns run the other way.
+    if (UseRightToLeftAlignment()) hdir = -hdir;
     const int distance = std::max(vdist, hdist);
     if (distance == 0) {
         SetGridTimer(false, 0);

@@ -393,7 +393,14 @@ void TDBGridGroupPanelVz::MouseDown(TMouseButton Button, TShiftState Shift, int 
         return;
     }
     bool button = column && column->Title()->TitleButton();
-    if (button) FHost->CheckButton(column->Index(), button);
+    if (button) {
+        // The check's handler may free the grid or the column (the columns built anew): the press
+        // ends there.
+        const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
+        const int columnID = column->ID();
+        FHost->CheckButton(column->Index(), button);
+        if (!alive || !FHost->Columns()->FindItemID(columnID)) return;
+    }
     FHost->MouseTrack().DownPos = TPoint(X, Y);
     if (!button || designing) {
         DragBox(idx);

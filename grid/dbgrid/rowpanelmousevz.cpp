@@ -257,7 +257,14 @@ bool TDBGridRowPanelsVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shif
         if (Button != mbLeft || !column || cell.Y != 0) return true;
         H().TitlePress().SetPressedDataCol(column->Index(), column->ID());
         bool enabled = column->Title()->TitleButton();
-        if (enabled) H().CheckButton(column->Index(), enabled);
+        if (enabled) {
+            // The check's handler may free the grid or the column (the columns built anew): the
+            // press ends there.
+            const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
+            const int columnID = column->ID();
+            H().CheckButton(column->Index(), enabled);
+            if (!alive || !H().Columns()->FindItemID(columnID)) return true;
+        }
         if (enabled && !Grid().ComponentState().Contains(csDesigning)) {
             H().TitlePress().Press(cell.X, column->Index(), column->ID());
             Grid().RepaintRow(0);

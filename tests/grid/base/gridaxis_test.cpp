@@ -333,8 +333,9 @@ TEST(GridAxisLengths, ChangesNotifyWithAbsoluteIndexAndOldLength) {
     A.SetCelLens(3, 40);
     A.SetCelLens(6, 7);
     A.SetCelLens(6, 7);  // unchanged: nothing
-    EXPECT_EQ(G.Log, (std::vector<std::string>{"AxisCelLenChanged H 1 10", "AxisCelLenChanged H 3 10",
-                                               "CellCountsChanged", "AxisCelLenChanged H 6 10"}));
+    // The grid hears of a length last, after the counts: its handlers may free it and the axis.
+    EXPECT_EQ(G.Log, (std::vector<std::string>{"AxisCelLenChanged H 1 10", "CellCountsChanged",
+                                               "AxisCelLenChanged H 3 10", "AxisCelLenChanged H 6 10"}));
     EXPECT_EQ(A.GetFixedCelLens(1), 15);
     EXPECT_EQ(A.GetRolCelLens(1), 40);
     EXPECT_EQ(A.GetContraCelLens(1), 7);

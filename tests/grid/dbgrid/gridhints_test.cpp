@@ -366,6 +366,23 @@ TEST_F(GridHints, AFontChangeReachesTheFilterRowUnlessItsFontWasSetApart) {
 namespace {
 // A right-aligned title that fits its column but stands in the part of the cell scrolled out of
 // view shows in a hint; the same title wholly in view shows none.
+// The sort marker of a title stands at the caption's end, which read right to left is the cell's
+// left end: the caption's hint shows over the caption and not over the marker, read either way.
+TEST_F(GridHints, ATitlesHintShowsOverItsCaptionNotItsMarkerReadEitherWay) {
+    G->Columns()->Items(0)->Title()->SetSortMarker(smDownVz);
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        G->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
+        Application->ProcessMessages();
+        const TRect title = Cell(0, -1);
+        const int y = (title.Top + title.Bottom) / 2;
+        const TPoint caption(rtl ? title.Right - 4 : title.Left + 4, y);
+        const TPoint marker(rtl ? title.Left + 4 : title.Right - 4, y);
+        EXPECT_EQ(HintAt(caption).HintStr, u"Наименование изделия"_S);
+        EXPECT_EQ(HintAt(marker).HintStr, String());
+    }
+}
+
 TEST_F(GridHints, ARightAlignedTitleScrolledOutOfViewShowsInAHint) {
     TColumnVz* qty = G->Columns()->Items(1);
     qty->Title()->SetToolTips(true);

@@ -253,6 +253,53 @@ TEST_F(GridMouse, ShiftClickAndDraggingSelectARectangleThatCtrlCCopies) {
     EXPECT_EQ(Clipboard()->AsText(), u"22"_S);
 }
 
+// Read right to left, a drag selects the rectangle of the cells it passes over as it does read
+// left to right: the pointer over a column makes it the rectangle's far column, and a pointer
+// held past the indicator's side of the data steps toward the first column.
+TEST_F(GridMouse, ADragSelectsTheCellsItPassesOverReadEitherWay) {
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        G->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
+        Application->ProcessMessages();
+        ASSERT_EQ(G->UseRightToLeftAlignment(), rtl);
+        ClickAt(At(1, 1));
+        SendMouse(G, QEvent::MouseButtonPress, At(1, 1));
+        DragTo(At(4, 2));
+        SendMouse(G, QEvent::MouseButtonRelease, At(4, 2));
+        ASSERT_EQ(Sel()->SelectionType(), gstRectangle);
+        EXPECT_EQ(Sel()->Rect()->LeftCol(), 1);
+        EXPECT_EQ(Sel()->Rect()->RightCol(), 4);
+        EXPECT_EQ(G->SelectedIndex(), 4);
+        EXPECT_EQ(Current(), 2);
+        sdelka::test::SendKey(W, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(Clipboard()->AsText(), u"11\t12\t13\t14\r\n21\t22\t23\t24\r\n"_S);
+
+        // Held over the indicator beside the data: one column toward the first at a step.
+        ClickAt(At(2, 2));
+        SendMouse(G, QEvent::MouseButtonPress, At(2, 2));
+        DragTo(At(-1, 2));
+        EXPECT_EQ(G->SelectedIndex(), 1);
+        SendMouse(G, QEvent::MouseButtonRelease, At(-1, 2));
+        EXPECT_EQ(Current(), 2);
+        ClickAt(At(0, 0));
+
+        // The strip under the titles held past the last column shown scrolls toward the last.
+        const TRect title = G->CellRect(G->DataColToGridCol(2), 0);
+        const TRect lastShown = G->CellRect(G->LastFullVisibleCol(), 0);
+        const int leftCol = G->LeftCol();
+        SendMouse(G, QEvent::MouseButtonPress, QPoint((title.Left + title.Right) / 2, title.Bottom - 2));
+        DragTo(QPoint(rtl ? lastShown.Left - 3 : lastShown.Right + 3, title.Bottom - 2));
+        EXPECT_EQ(G->LeftCol(), leftCol + 1);
+        ASSERT_GE(Sel()->Columns()->Count(), 2);
+        EXPECT_EQ(Sel()->Columns()->ItemAs<TColumnVz>(0)->FieldName(), u"C2"_S);
+        EXPECT_EQ(Sel()->Columns()->ItemAs<TColumnVz>(Sel()->Columns()->Count() - 1)->Index(),
+                  G->GridColToDataCol(G->LastFullVisibleCol()));
+        SendMouse(G, QEvent::MouseButtonRelease, QPoint(rtl ? lastShown.Left - 3 : lastShown.Right + 3, title.Bottom - 2));
+        Sel()->Clear();
+        G->SetLeftCol(leftCol);
+    }
+}
+
 // A rectangle whose first record was deleted meanwhile copies none of its cells instead of failing
 // on the record that is gone: with dghClearSelection it is dropped, and Ctrl+C copies the current
 // cell; without, it stays and shows no cells, and Ctrl+C copies nothing.
@@ -481,16 +528,22 @@ TEST_F(GridMouse, ATitleButtonHandlerThatTakesItsColumnAwayEndsTheClick) {
         {"the column freed", [](TColumnVz* Column) { Column->Free(); }},
         {"the columns built anew", [this](TColumnVz*) { Customise(G); }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        G->Columns()->Items(3)->Title()->SetTitleButton(true);
-        G->OnTitleBtnClick = [&](TObject*, int, TColumnVz* Column) { c.Handler(Column); };
-        ClickAt(At(3, -1));
-        EXPECT_EQ(titleClicks, 0);
-        for (int i = 0; i < G->Columns()->Count(); ++i)
-            EXPECT_EQ(G->Columns()->Items(i)->Title()->SortMarker(), smNoneVz) << i;
-        G->OnTitleBtnClick = nullptr;
-        Customise(G);
+    for (const bool check : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name);
+            SCOPED_TRACE(check ? "the button's check" : "the button's click");
+            G->Columns()->Items(3)->Title()->SetTitleButton(true);
+            if (check) G->OnCheckButton = [&](TObject*, int, TColumnVz* Column, bool&) { c.Handler(Column); };
+            else G->OnTitleBtnClick = [&](TObject*, int, TColumnVz* Column) { c.Handler(Column); };
+            ClickAt(At(3, -1));
+            EXPECT_EQ(titleClicks, 0);
+            for (int i = 0; i < G->Columns()->Count(); ++i)
+                EXPECT_EQ(G->Columns()->Items(i)->Title()->SortMarker(), smNoneVz) << i;
+            EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
+            G->OnTitleBtnClick = nullptr;
+            G->OnCheckButton = nullptr;
+            Customise(G);
+        }
     }
 }
 
@@ -1299,6 +1352,50 @@ TEST_F(GridMouse, AHandlerThatFreesTheGridEndsThePressOrReleaseThere) {
         EXPECT_FALSE(alive);
     }
     TPopupMenu::SetPopupHook(old);
+}
+
+// A column sized by its title's border, traced or on the release, or a title dragged to another
+// place, whose width or move handler frees the grid: the sizing or the move ends there.
+TEST_F(GridMouse, AWidthOrMoveHandlerThatFreesTheGridEndsTheSizingOrTheMoveThere) {
+    enum TGesture { gsSize, gsTracedSize, gsMove };
+    const struct {
+        const char* Name;
+        TGesture Gesture;
+    } Cases[] = {{"a border dragged", gsSize}, {"a border dragged, traced", gsTracedSize}, {"a title moved", gsMove}};
+    int n = 0;
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        if (G) G->Free();
+        G = MakeGrid(u"Sized"_S + IntToStr(++n));
+        Customise(G);
+        if (c.Gesture == gsTracedSize) G->SetOptionsVz(G->OptionsVz() + dghTraceColSizing);
+        if (c.Gesture == gsMove) G->SetOptionsVz(G->OptionsVz() + dghColumnMove);
+        Application->ProcessMessages();
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        auto freeGrid = [&] {
+            ++calls;
+            TDBGridVz* g = G;
+            G = nullptr;
+            g->Free();
+        };
+        G->OnColWidthsChanged = [&](TObject*) { freeGrid(); };
+        G->OnColumnMoved = [&](TObject*, int, int) { freeGrid(); };
+        const TRect border = G->CellRect(G->DataColToGridCol(2), 0);
+        const QPoint from = c.Gesture == gsMove ? At(1, -1) : QPoint(border.Right, border.Top + 4);
+        const QPoint to = c.Gesture == gsMove ? At(4, -1) : QPoint(border.Right + 30, border.Top + 4);
+        // The window lives on until the events in hand are done with: the whole gesture reaches it.
+        QWidget* w = G->Handle();
+        const QPointF offset = sdelka::test::ClientToWidget(G, QPointF(0, 0));
+        sdelka::test::SendMouse(w, QEvent::MouseButtonPress, QPointF(from) + offset);
+        sdelka::test::SendHeldMove(w, w->mapToGlobal((QPointF(from.x() + 10, from.y()) + offset).toPoint()));
+        sdelka::test::SendHeldMove(w, w->mapToGlobal((QPointF(to) + offset).toPoint()));
+        if (c.Gesture == gsMove) sdelka::test::Wait(150);  // the grid's timer follows the pointer
+        sdelka::test::SendMouse(w, QEvent::MouseButtonRelease, QPointF(to) + offset);
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+    }
 }
 
 }  // namespace

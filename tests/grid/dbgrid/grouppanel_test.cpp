@@ -442,7 +442,7 @@ namespace {
 // the column away (a window closed, the grouping or the columns set anew): the mouse's work ends
 // there.
 TEST_F(GroupPanelFixture, AHandlerThatFreesTheGridOrRegroupsItEndsTheDropOrTheClick) {
-    enum What { wTitleDropped, wBoxClicked, wBoxDraggedOut, wBoxDraggedIntoPanels };
+    enum What { wTitleDropped, wBoxClicked, wBoxChecked, wBoxDraggedOut, wBoxDraggedIntoPanels };
     enum Does { dFreesGrid, dUngroups, dFreesColumn };
     struct Case {
         const char* Name;
@@ -454,6 +454,8 @@ TEST_F(GroupPanelFixture, AHandlerThatFreesTheGridOrRegroupsItEndsTheDropOrTheCl
         {"a box dragged out, the grid freed", wBoxDraggedOut, dFreesGrid},
         {"a box dragged into the record panels, the grid freed", wBoxDraggedIntoPanels, dFreesGrid},
         {"a box clicked, the grid freed", wBoxClicked, dFreesGrid},
+        {"a box pressed, the grid freed as its button is checked", wBoxChecked, dFreesGrid},
+        {"a box pressed, its column freed as its button is checked", wBoxChecked, dFreesColumn},
         {"a box clicked, the grouping dropped", wBoxClicked, dUngroups},
     };
     bool first = true;
@@ -482,11 +484,12 @@ TEST_F(GroupPanelFixture, AHandlerThatFreesTheGridOrRegroupsItEndsTheDropOrTheCl
             }
         };
         const QPoint box = Box(0);
-        if (c.Action == wBoxClicked) {
+        if (c.Action == wBoxClicked || c.Action == wBoxChecked) {
             G->Columns()->Items(0)->Title()->SetTitleButton(true);
-            G->OnTitleBtnClick = [&](TObject*, int, TColumnVz*) { act(); };
+            if (c.Action == wBoxChecked) G->OnCheckButton = [&](TObject*, int, TColumnVz*, bool&) { act(); };
+            else G->OnTitleBtnClick = [&](TObject*, int, TColumnVz*) { act(); };
             Press(box);
-            Release(box);
+            if (G) Release(box);
         } else if (c.Action == wBoxDraggedOut || c.Action == wBoxDraggedIntoPanels) {
             if (c.Action == wBoxDraggedIntoPanels) {
                 G->RowPanel()->SetActive(true);

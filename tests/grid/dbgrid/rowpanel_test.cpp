@@ -395,25 +395,33 @@ TEST_F(RowPanelMoves, AColumnFreedWhileACellIsDraggedEndsTheDrag) {
 // A title button's handler that frees its column ends the click there: the column that went is not
 // marked, and no title click follows.
 TEST_F(RowPanelMoves, ATitleButtonHandlerThatFreesItsColumnEndsTheClick) {
-    G->SetOptionsVz(G->OptionsVz() + dghAutoSortMarking);
-    C("C1")->Title()->SetTitleButton(true);
-    int titleClicks = 0;
-    G->OnTitleClick = [&](TColumnVz*) { ++titleClicks; };
-    G->OnTitleBtnClick = [&](TObject*, int, TColumnVz* Column) { Column->Free(); };
-    Press(At("C1", -1));
-    Release(At("C1", -1));
-    Application->ProcessMessages();
-    EXPECT_EQ(titleClicks, 0);
-    for (int i = 0; i < G->Columns()->Count(); ++i) EXPECT_EQ(G->Columns()->Items(i)->Title()->SortMarker(), smNoneVz) << i;
-    EXPECT_EQ(G->GridState(), gsNormalVz);
+    for (const bool check : {false, true}) {
+        SCOPED_TRACE(check ? "the button's check" : "the button's click");
+        TearDown();
+        SetUp();
+        G->SetOptionsVz(G->OptionsVz() + dghAutoSortMarking);
+        C("C1")->Title()->SetTitleButton(true);
+        int titleClicks = 0;
+        G->OnTitleClick = [&](TColumnVz*) { ++titleClicks; };
+        if (check) G->OnCheckButton = [&](TObject*, int, TColumnVz* Column, bool&) { Column->Free(); };
+        else G->OnTitleBtnClick = [&](TObject*, int, TColumnVz* Column) { Column->Free(); };
+        const QPoint p = At("C1", -1);
+        Press(p);
+        Release(p);
+        Application->ProcessMessages();
+        EXPECT_EQ(titleClicks, 0);
+        for (int i = 0; i < G->Columns()->Count(); ++i) EXPECT_EQ(G->Columns()->Items(i)->Title()->SortMarker(), smNoneVz) << i;
+        EXPECT_EQ(G->GridState(), gsNormalVz);
+    }
 }
 
 // A title button's, the sort marking's or the mouse-up handler that frees the grid (its window
 // closed by it) ends the click on a title or on a record's cell there.
 TEST_F(RowPanelMoves, AClickHandlerThatFreesTheGridEndsTheClick) {
-    enum THandler { hTitleButton, hSorting, hMouseUpTitle, hMouseUpCell };
+    enum THandler { hCheckButton, hTitleButton, hSorting, hMouseUpTitle, hMouseUpCell };
     const std::pair<const char*, THandler> cases[] = {
-        {"title button", hTitleButton}, {"sort marking", hSorting}, {"mouse up on a title", hMouseUpTitle}, {"mouse up on a cell", hMouseUpCell}};
+        {"title button's check", hCheckButton}, {"title button", hTitleButton}, {"sort marking", hSorting},
+        {"mouse up on a title", hMouseUpTitle}, {"mouse up on a cell", hMouseUpCell}};
     for (const auto& [name, handler] : cases) {
         SCOPED_TRACE(name);
         TearDown();
@@ -422,12 +430,13 @@ TEST_F(RowPanelMoves, AClickHandlerThatFreesTheGridEndsTheClick) {
         C("C1")->Title()->SetTitleButton(true);
         const TWeakRef<TDBGridVz> alive(G);
         auto freeGrid = [this](auto&&...) { std::exchange(G, nullptr)->Free(); };
-        if (handler == hSorting) G->OnSortMarkingChanged = freeGrid;
+        if (handler == hCheckButton) G->OnCheckButton = freeGrid;
+        else if (handler == hSorting) G->OnSortMarkingChanged = freeGrid;
         else if (handler == hTitleButton) G->OnTitleBtnClick = freeGrid;
         else G->OnMouseUp = freeGrid;
         const QPoint p = At("C1", handler == hMouseUpCell ? 2 : -1);
         Press(p);
-        Release(p);
+        if (G) Release(p);
         Application->ProcessMessages();
         EXPECT_FALSE(alive);
     }
