@@ -61,6 +61,12 @@ public:
         CancelButton->SetCaption(QStringLiteral("Отмена"));
         CancelButton->SetCancel(true);
         CancelButton->OnClick = [this](TObject*) { Cancelled = true; };
+        // The title bar's close (and Alt+F4) is "Отмена" too: the window stays, saying so, until
+        // the work has ended, and is not hidden over windows that take no input meanwhile.
+        OnCloseQuery = [this](TObject*, bool& CanClose) {
+            Cancelled = true;
+            CanClose = false;
+        };
     }
     // Takes input from every other window until Release; a window freed meanwhile is forgotten.
     void DisableOthers() {

@@ -1,10 +1,11 @@
 // Database work that may take longer than a window may stand still (a period report's query, a
 // timesheet's opening query, a month's rebuild). It runs on a thread of its own while the UI thread
 // keeps its event loop: a small window with the work's caption and "Отмена" shows from the start,
-// the windows take no input meanwhile, and Escape or "Отмена" asks the data layer to cancel the
-// statement on the server (through the canceller installed below). Cancelled work leaves
-// everything as it was (a dataset it opened stays closed, a transaction it began is rolled back by
-// its own scope) and says nothing; any other error is raised again on the UI thread.
+// the windows take no input meanwhile, and Escape, "Отмена" or the small window's own close asks
+// the data layer to cancel the statement on the server (through the canceller installed below).
+// Cancelled work leaves everything as it was (a dataset it opened stays closed, a transaction it
+// began is rolled back by its own scope) and says nothing; any other error is raised again on the
+// UI thread.
 //
 // The work must touch no window: it opens datasets that no control watches (RunLongOpen) and runs
 // statements. While it runs, the connection belongs to it: LongWorkRunning tells the UI

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <atomic>
@@ -167,6 +169,54 @@ TEST_F(LongWorkTest, CancelBeforeTheStatementReachesTheServerStillEndsIt) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_FALSE(Query->Active());
     // the cancel ended with its work: the next one runs
+    Query->SQL()->SetText(QStringLiteral("select 2 as x"));
+    ASSERT_TRUE(RunLongOpen(Query.get(), Conn.get(), QStringLiteral("Запрос")));
+    EXPECT_EQ(Query->FieldByName(QStringLiteral("x"))->AsInteger(), 2);
+}
+
+// The small window closed by its title bar's button (or Alt+F4) is its "Отмена": the statement is
+// cancelled and the window stays until the work has ended. Hidden instead, it left every other
+// window without input and nothing to cancel with until the statement ended.
+TEST_F(LongWorkTest, ClosingTheWorkWindowCancelsTheWork) {
+    const TLongCancelGrace grace;
+    SetStatementCanceller([](TADOConnection* C) {
+        PgCancelRunningStatement();
+        if (C) C->Client().Cancel();
+    });
+    const std::string running =
+        "select count(*) from pg_stat_activity where datname = current_database() and state='active' and "
+        "query like '%pg_sleep(25)%' and pid<>pg_backend_pid()";
+    for (const bool byEvent : {false, true}) {
+        SCOPED_TRACE(byEvent ? "the window manager's close" : "Close");
+        bool closed = false, shownAfter = false;
+        std::function<void()> close = [&] {
+            TForm* w = WorkWindow();
+            if (!w || Db().Value(running) != "1") {
+                QTimer::singleShot(20, close);
+                return;
+            }
+            closed = true;
+            if (byEvent) {
+                QCloseEvent e;
+                QCoreApplication::sendEvent(w->Handle(), &e);
+            } else {
+                w->Close();
+            }
+            shownAfter = w->Visible();
+        };
+        QTimer::singleShot(20, close);
+        Query->SQL()->SetText(QStringLiteral("select pg_sleep(25), 1 as x"));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(RunLongOpen(Query.get(), Conn.get(), QStringLiteral("Запрос")));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(shownAfter);
+        EXPECT_FALSE(Query->Active());
+        EXPECT_EQ(Db().Value(running), "0");
+        EXPECT_FALSE(LongWorkRunning());
+        EXPECT_EQ(WorkWindow(), nullptr);
+    }
+    // the connection serves the next statement
     Query->SQL()->SetText(QStringLiteral("select 2 as x"));
     ASSERT_TRUE(RunLongOpen(Query.get(), Conn.get(), QStringLiteral("Запрос")));
     EXPECT_EQ(Query->FieldByName(QStringLiteral("x"))->AsInteger(), 2);

@@ -8,8 +8,12 @@ x11_can_run || exit 77
 x11_start
 today_shift_filled
 today="data = current_date and smena = 1"
-# the first row of the list (ordered by name) and a worker who sorts after every name of the day
-first=$(sql "select s.id from accounts_dep.smena s join accounts_dep.person p on p.id = s.w_id where $today order by p.fio, s.id limit 1")
+# The day's records as the list shows them: by name, then mark, operation kind, product kind and
+# colour (a worker's records of the day are not in the order of their ids).
+listed="accounts_dep.smena s join accounts_dep.person p on p.id = s.w_id join accounts_dep.izdel i on i.id = s.i_id
+        join accounts_dep.oper o on o.id = s.o_id join accounts_dep.vid_oper v on v.id = o.vid"
+# the first row of the list and a worker who sorts after every name of the day
+first=$(sql "select s.id from $listed where $today order by p.fio, i.marka, v.vid, o.naimen, s.color, s.id limit 1")
 [ -n "$first" ] || fail "no records today"
 [ "$(sql "select count(*) from accounts_dep.smena s join accounts_dep.person p on p.id = s.w_id
            where $today and p.fio >= 'Фёдоров'")" = 0 ] || fail "the day has a name after Фёдоров"
@@ -77,8 +81,9 @@ shown=$(edited_sum)
   || fail "after the card the list stands on the record of the sum $shown, not on the record edited"
 
 # deleted, the last row of the list: the selection goes to the row before it
-last_but=$(sql "select (s.kol_vo * s.cena)::float8 from accounts_dep.smena s join accounts_dep.person p on p.id = s.w_id
-                 where $today and s.id <> $first order by p.fio desc, s.id desc limit 1")
+last_but=$(sql "select (s.kol_vo * s.cena)::float8 from $listed
+                 where $today and s.id <> $first order by p.fio desc, i.marka desc, v.vid desc, o.naimen desc,
+                 s.color desc, s.id desc limit 1")
 click "$X11_MAIN" "${DEL[@]}"
 box=$(wait_window '^Удаление$') || fail "no question before deleting"
 key Return

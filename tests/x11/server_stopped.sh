@@ -5,8 +5,8 @@
 # Once the server runs again, the next "Запись" saves the record on a new session. The acceptance
 # toggle given up the same way stays undone although the stopped session runs what it was sent
 # before the rest of the server resumes, and nothing of the session's end reaches the terminal.
-# Started while the server is stopped, the client shows a painted window at once in which Escape
-# gives up. The case resumes the server itself, also when it fails.
+# Started while the server is stopped, the client shows a painted window at once in which Escape,
+# or the window manager's close, gives up. The case resumes the server itself, also when it fails.
 source "$(dirname "$0")/driver.sh"
 x11_can_run || exit 77
 x11_start
@@ -140,5 +140,15 @@ box=$(wait_window '^Ошибка!$' 5) || fail "Escape in the waiting window did
 focus "$box"
 key Return
 wait_exit 15 || fail "the client did not end without a connection"
+# The waiting window closed by the window manager (Alt+F4) gives up as Escape does, at once: it
+# does not vanish while the client goes on waiting for the server behind it.
+client_start 9>&-
+waiting=$(wait_window '^Подождите$' 20) || fail "no window while the server is reached, the second time"
+focus "$waiting"
+key alt+F4
+box=$(wait_window '^Ошибка!$' 5) || fail "closing the waiting window did not give up"
+focus "$box"
+key Return
+wait_exit 15 || fail "the client did not end without a connection, the second time"
 resume_server
 echo "server_stopped: passed"
