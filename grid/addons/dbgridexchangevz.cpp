@@ -554,7 +554,8 @@ void TDBGridExchangeVz::PostIfEditing() {
     try {
         FDataSet->Post();
     } catch (...) {
-        FDataSet->Cancel();
+        // a handler of the post may have freed or closed the table
+        if (FDataSetAlive && InEditOrInsert(FDataSet)) FDataSet->Cancel();
         throw;
     }
 }
@@ -584,7 +585,9 @@ bool TDBGridExchangeVz::BeginRecord() {
         if (I > 0) {
             if (!AnyWritableColumn()) return false;
             PostIfEditing();
+            CheckAlive();  // the post's and the move's handlers may free the grid or the table
             FDataSet->Next();
+            CheckAlive();
             if (FDataSet->Eof()) FDataSet->Append();
             else FDataSet->Insert();
         }
@@ -617,7 +620,10 @@ bool TDBGridExchangeVz::AnyWritableColumn() {
 bool TDBGridExchangeVz::Writable(int Col, bool AsValue) {
     TColumnVz* Column = FCols.Items(Col);
     if (!(AsValue ? Column->CanModifyValue(false) : Column->CanModify(false)) || !FDataSet->CanModify()) return false;
-    if (!InEditOrInsert(FDataSet)) FDataSet->Edit();
+    if (!InEditOrInsert(FDataSet)) {
+        FDataSet->Edit();
+        CheckAlive();  // a handler of the edit may have freed the grid (its columns) or the table
+    }
     return InEditOrInsert(FDataSet);
 }
 

@@ -343,14 +343,24 @@ void TDBLookupGridVz::UpdateDataFields() {
     FMasterFields.clear();
     FMasterFieldNames.clear();
     TDataSet* master = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
-    if (master && !FDataFieldName.isEmpty()) {
-        CheckNotCircular();
-        FDataFields = FieldsByNames(master, this, FDataFieldName);
-        if (FDataFields.size() == 1 && FDataFields.front()->Lookup())
-            FMasterFields = FieldsByNames(master, this, FDataFields.front()->KeyFields());
-        else
-            FMasterFields = FDataFields;
-        FMasterFieldNames = JoinedNames(FMasterFields);
+    try {
+        if (master && !FDataFieldName.isEmpty()) {
+            CheckNotCircular();
+            FDataFields = FieldsByNames(master, this, FDataFieldName);
+            if (FDataFields.size() == 1 && FDataFields.front()->Lookup())
+                FMasterFields = FieldsByNames(master, this, FDataFields.front()->KeyFields());
+            else
+                FMasterFields = FDataFields;
+            FMasterFieldNames = JoinedNames(FMasterFields);
+        }
+    } catch (...) {
+        // Refused: the grid stands on no field, so it lets go of a lookup field's list too.
+        FDataFields.clear();
+        FMasterFields.clear();
+        FMasterFieldNames.clear();
+        SetLookupMode(false);
+        MasterRecordChanged(nullptr);
+        throw;
     }
     // With the master link inactive nothing of its data set is kept: the arrays stay empty.
     SetLookupMode(FDataFields.size() == 1 && FDataFields.front()->Lookup());

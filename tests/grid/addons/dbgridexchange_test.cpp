@@ -1269,6 +1269,73 @@ TEST_F(DBGridExchange, ACopyStopsWhereAnEventFreesTheGridOrClosesItsTable) {
     }
 }
 
+// A data set event run by a paste (a record put in edit or appended, a value changed, a record
+// posted) may free the grid or close the table: the paste stops there and touches nothing that
+// went, and a table that stays has its controls back.
+TEST_F(DBGridExchange, APasteStopsWhereADataSetEventFreesTheGridOrClosesTheTable) {
+    enum TWhen { AfterEdit, AfterInsert, OnChange, BeforePost };
+    struct Case {
+        const char* What;
+        TWhen When;
+        bool FreeGrid;
+    } Cases[] = {
+        {"edit frees the grid", AfterEdit, true},         {"edit closes the table", AfterEdit, false},
+        {"append frees the grid", AfterInsert, true},     {"append closes the table", AfterInsert, false},
+        {"a change frees the grid", OnChange, true},      {"a change closes the table", OnChange, false},
+        {"a post frees the grid", BeforePost, true},      {"a post closes the table", BeforePost, false},
+    };
+    // the same paste as text and through the binary format (values rather than texts)
+    TBytesStream Binary;
+    {
+        auto Out = NewOwned<TDBGridVzExportAsVCLDBIF>();
+        ExportGridToStream(Out.get(), SourceGrid, &Binary, true);
+    }
+    for (const bool Values : {false, true}) {
+        for (const Case& C : Cases) {
+            SCOPED_TRACE(C.What);
+            SCOPED_TRACE(Values ? "binary" : "text");
+            Target = MakeTable(1);
+            TargetGrid = MakeGrid(Target);
+            TMemTableVz* Table = Target;
+            int Calls = 0;
+            auto Act = [&] {
+                if (++Calls != 1) return;
+                if (C.FreeGrid) FreeAndNil(TargetGrid);
+                else Table->Close();
+            };
+            switch (C.When) {
+                case AfterEdit: Table->AfterEdit = [&](TDataSet*) { Act(); }; break;
+                case AfterInsert: Table->AfterInsert = [&](TDataSet*) { Act(); }; break;
+                case OnChange: Table->FieldByName(u"Name"_S)->OnChange = [&](TField*) { Act(); }; break;
+                case BeforePost: Table->BeforePost = [&](TDataSet*) { Act(); }; break;
+            }
+            Table->First();
+            TargetGrid->SetSelectedIndex(0);
+            // the first line overwrites the record, the second is appended
+            const QByteArray Bytes = StringToUtf16LEVz(u"x\t\t1\t7\r\ny\t\t2\t8"_S);
+            TBytesStream Text(TBytes(Bytes.begin(), Bytes.end()));
+            Binary.SetPosition(0);
+            TOwned<TDBGridVzImport> In;
+            if (Values) In = TOwned<TDBGridVzImport>(NewOwned<TDBGridVzImportAsVCLDBIF>());
+            else In = TOwned<TDBGridVzImport>(NewOwned<TDBGridVzImportAsUnicodeText>());
+            In->OnImportError = [&](const String&) { return ieaNo; };
+            try {
+                ImportGridFromStream(In.get(), TargetGrid, Values ? static_cast<TStream*>(&Binary) : &Text, false);
+            } catch (const Exception&) {
+            }
+            EXPECT_EQ(Calls, 1);
+            EXPECT_FALSE(Table->ControlsDisabled());
+            if (Table->Active()) {
+                EXPECT_EQ(Table->State(), dsBrowse);
+            }
+            Table->AfterEdit = nullptr;
+            Table->AfterInsert = nullptr;
+            Table->BeforePost = nullptr;
+            if (Table->Active()) Table->FieldByName(u"Name"_S)->OnChange = nullptr;
+        }
+    }
+}
+
 // A data set event run by a delete (a record deleted, a cleared record posted) may free the grid or
 // close the table: the delete stops there and touches nothing that went, and the table has its
 // controls back.

@@ -217,6 +217,51 @@ TEST_F(LookupGrid, ALookupFieldGivesTheListAndTakesTheChoice) {
     G->SetListSource(ListSrc);  // allowed again
 }
 
+// A data field the master lacks is refused, and the grid no longer stands on the lookup field it
+// was bound to before: its list reopened afterwards binds nothing, and the grid binds again to a
+// field that exists.
+TEST_F(LookupGrid, ADataFieldTheMasterLacksLeavesTheLookupFieldsListBehind) {
+    auto* orders = New<TMemTableVz>(Form);
+    orders->FieldDefs()->Add(u"WorkerId"_S, ftInteger);
+    orders->FieldDefs()->Items(0)->CreateField(orders);
+    TField* look = New<TStringField>(orders);
+    look->SetFieldName(u"Worker"_S);
+    look->SetFieldKind(fkLookup);
+    look->SetSize(40);
+    look->SetKeyFields(u"WorkerId"_S);
+    look->SetLookupDataSet(Workers);
+    look->SetLookupKeyFields(u"Id"_S);
+    look->SetLookupResultField(u"Fio"_S);
+    look->SetDataSet(orders);
+    orders->CreateDataSet();
+    orders->AppendRecord({Variant(12)});
+    auto* src = New<TDataSource>(Form);
+    src->SetDataSet(orders);
+    G->SetMasterSource(src);
+    G->SetDataField(u"Worker"_S);
+    ASSERT_TRUE(G->ListActive());
+
+    EXPECT_THROW(G->SetDataField(u"Nobody"_S), EDatabaseError);
+    EXPECT_FALSE(G->ListActive());
+    EXPECT_EQ(G->Field(), nullptr);
+    EXPECT_TRUE(G->MasterFields().empty());
+    EXPECT_TRUE(VarIsNull(G->KeyValue()));
+    Workers->Close();
+    Workers->Open();
+    EXPECT_FALSE(G->ListActive()) << "the field's list is no longer the grid's";
+    G->SetListSource(ListSrc);  // a list of its own is allowed again
+    G->SetKeyField(u"Id"_S);
+    G->SetListField(u"Fio"_S);
+    EXPECT_TRUE(G->ListActive());
+
+    G->SetListSource(nullptr);
+    G->SetKeyField(String());
+    G->SetDataField(u"Worker"_S);
+    EXPECT_TRUE(G->ListActive());
+    EXPECT_EQ(G->KeyValue(), Variant(12));
+    EXPECT_EQ(G->SelectedItem(), u"Иванова М.С."_S);
+}
+
 TEST_F(LookupGrid, TheSpecialRowStandsAboveTheList) {
     Bind();
     G->SpecRow()->SetCellsText(u"<нет>"_S);
