@@ -561,13 +561,16 @@ void TMemTableDataFieldValueListVz::SetFieldName(const String& Value) {
 
 void TMemTableDataFieldValueListVz::SetFilter(const String& Filter) {
     if (Filter == FFilter) return;
-    FFilter = Filter;
-    FFilterExpr.reset();
-    // The text is read in the language of the table the list was made for, while it lives.
+    // The text is read in the language of the table the list was made for, while it lives. A
+    // text that does not read changes nothing: the list keeps the filter it had, with its text,
+    // so the same text given again is refused again.
+    TOwned<TDataSetExprParserVz> expr;
     if (FDataSet && !Trim(Filter).isEmpty()) {
-        FFilterExpr = NewOwned<TDataSetExprParserVz>(FDataSet, dsptFilterVz);
-        FFilterExpr->ParseExpression(Filter);
+        expr = NewOwned<TDataSetExprParserVz>(FDataSet, dsptFilterVz);
+        expr->ParseExpression(Filter);
     }
+    FFilter = Filter;
+    FFilterExpr = std::move(expr);
     FDataObsoleted = true;
 }
 

@@ -2221,6 +2221,27 @@ TEST_F(MemTableFixture, AValueListThatFailedToReadReadsAgainWhenAskedNext) {
     }
 }
 
+// A filter text the list cannot read is refused each time it is given, and the list goes on with
+// the filter it had, by text and through an index alike (not with a filter that passes nothing).
+TEST_F(MemTableFixture, AValueListRefusingAFilterTextKeepsTheFilterItHad) {
+    for (int i = 1; i <= 4; ++i) Add(i, String(QChar(u'a' + i - 1)));
+    for (const char16_t* field : {u"Name", u"Id"}) {
+        SCOPED_TRACE(QString::fromUtf16(field).toStdString());
+        const String want = String::fromUtf16(field) == u"Id"_S ? u"3,4"_S : u"c,d"_S;
+        TFieldValueListPtrVz list = T->GetFieldValueList(String::fromUtf16(field));
+        list->SetFilter(u"Id > 2"_S);
+        EXPECT_EQ(list->GetValues()->CommaText(), want);
+        EXPECT_THROW(list->SetFilter(u"Id >"_S), Exception);
+        EXPECT_THROW(list->SetFilter(u"Id >"_S), Exception) << "the same bad text is refused again";
+        EXPECT_EQ(list->GetValues()->CommaText(), want);
+        // A change of the data reads the records again, still through the filter it had.
+        Add(5, u"e"_S);
+        EXPECT_EQ(list->GetValues()->CommaText(), want + (String::fromUtf16(field) == u"Id"_S ? u",5"_S : u",e"_S));
+        T->Last();
+        T->Delete();
+    }
+}
+
 // A grid may keep a value list longer than the table it asked: made by a table showing another
 // table's store, the list outlives it (the store lives on) and then offers nothing.
 TEST_F(MemTableFixture, AValueListOutlivesTheTableThatMadeIt) {
