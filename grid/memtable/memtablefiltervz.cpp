@@ -699,14 +699,22 @@ void TMemTableFilterItemVz::RecreateFilterExpr() {
     if (FActive && !Trim(FFilter).isEmpty() && t && t->FActive) FFilterExpr = t->MakeRecordFilter(FFilter);
 }
 
+// A text that does not read changes nothing: the filters in force stay, each with its text (once
+// the collection began to read them again, a failure would leave some out of force unseen).
+void TMemTableFilterItemVz::CheckFilterText(TCustomMemTableVz* Table, const String& Text) {
+    if (Table && Table->FActive && !Trim(Text).isEmpty()) Table->MakeRecordFilter(Text);
+}
+
 void TMemTableFilterItemVz::SetActive(bool Value) {
     if (Value == FActive) return;
+    if (Value) CheckFilterText(MemTable(), FFilter);
     FActive = Value;
     Changed(false);
 }
 
 void TMemTableFilterItemVz::SetFilter(const String& Value) {
     if (Value == FFilter) return;
+    if (FActive) CheckFilterText(MemTable(), Value);
     FFilter = Value;
     if (FActive) Changed(false);
 }
@@ -795,6 +803,7 @@ void TMemTableFiltersVz::Update(TCollectionItem* Item) {
 TPersistent* TMemTableFiltersVz::GetOwner() { return FMemTable; }
 
 TMemTableFilterItemVz* TCustomMemTableVz::AddFilter(const String& FilterText, const TFilterRecordEvent& FilterProc) {
+    TMemTableFilterItemVz::CheckFilterText(this, FilterText);
     FExtraFilters->BeginUpdate();
     auto* item = static_cast<TMemTableFilterItemVz*>(FExtraFilters->Add());
     item->SetFilter(FilterText);
@@ -808,6 +817,7 @@ bool TCustomMemTableVz::UpdateFilter(TMemTableFilterItemVz* Item, const String& 
                                      const TFilterRecordEvent& FilterProc) {
     if (FExtraFilters->IndexOfFilter(Item) < 0) return false;
     if (Item->Filter() != FilterText) {
+        if (Item->Active()) TMemTableFilterItemVz::CheckFilterText(this, FilterText);
         FExtraFilters->BeginUpdate();
         Item->SetFilter(FilterText);
         Item->SetOnFilterRecord(FilterProc);

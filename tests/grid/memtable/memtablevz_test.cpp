@@ -2278,6 +2278,47 @@ TEST_F(MemTableFixture, ExtraFiltersCombineWithTheFilter) {
     EXPECT_FALSE(T->DeleteFilter(none));
 }
 
+// An extra filter text that does not read is refused and changes nothing, however it comes: added,
+// given to a filter in force, or in force through its filter switched on. The filters in force stay
+// in force, each with its text, and records added later are tested by all of them.
+TEST_F(MemTableFixture, AnExtraFilterTextThatDoesNotReadChangesNothing) {
+    for (int i = 1; i <= 6; ++i) Add(i, u"n"_S);
+    TMemTableFilterItemVz* low = T->AddFilter(u"Id > 1"_S, {});
+    TMemTableFilterItemVz* high = T->AddFilter(u"Id < 6"_S, {});
+    TMemTableFilterItemVz* off = T->AddFilter(u"Id > 0"_S, {});
+    off->SetActive(false);
+    off->SetFilter(u"Id >"_S);  // not in force: not read yet
+    const std::vector<int> want{2, 3, 4, 5};
+    ASSERT_EQ(Ids(), want);
+    struct Case {
+        const char* Name;
+        std::function<void()> Step;
+    };
+    const std::vector<Case> cases = {
+        {"added", [&] { T->AddFilter(u"Id >"_S, {}); }},
+        {"updated", [&] { T->UpdateFilter(low, u"Id >"_S, {}); }},
+        {"text set", [&] { low->SetFilter(u"Id >"_S); }},
+        {"switched on", [&] { off->SetActive(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_THROW(c.Step(), Exception);
+        EXPECT_EQ(T->ExtraFilters()->Count(), 3);
+        EXPECT_EQ(low->Filter(), u"Id > 1"_S);
+        EXPECT_FALSE(off->Active());
+        EXPECT_EQ(T->ExtraFilters()->ActiveFilterCount(), 2);
+        EXPECT_EQ(Ids(), want);
+    }
+    Add(0, u"n"_S);
+    Add(7, u"n"_S);
+    EXPECT_EQ(Ids(), want);
+    // The collection still hears of its changes.
+    EXPECT_TRUE(T->UpdateFilter(low, u"Id > 2"_S, {}));
+    EXPECT_EQ(Ids(), (std::vector<int>{3, 4, 5}));
+    EXPECT_TRUE(T->DeleteFilter(high));
+    EXPECT_EQ(Ids(), (std::vector<int>{3, 4, 5, 6, 7}));
+}
+
 // Extra filters (a grid's column filters) given or taken away while the table is closed are in
 // force from its next open, and stay so through a close and an open.
 TEST_F(MemTableFixture, ExtraFiltersGivenWhileClosedHoldFromTheOpen) {
