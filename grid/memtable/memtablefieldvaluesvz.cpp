@@ -479,7 +479,13 @@ void TCustomMemTableVz::SetFieldData(TField* Field, const Variant& Value) {
 
 void TCustomMemTableVz::StoreFieldValue(TMTRecBuf* b, TField* Field, Variant v, TDataSetState st) {
     const bool dataField = IsDataField(Field);
-    if (OnSetFieldValue.Assigned()) OnSetFieldValue(this, Field, v);
+    if (OnSetFieldValue.Assigned()) {
+        // A handler that freed the table ends the write as Abort does; one that ended the edit
+        // (a cancel or a post) left the value nowhere to go, and it goes nowhere.
+        TAlive alive(this);
+        OnSetFieldValue(this, Field, v);
+        if (!alive || State() != st) Abort();
+    }
     const size_t idx = static_cast<size_t>(Field->Index());
     if (b->Values.size() <= idx) b->Values.resize(static_cast<size_t>(FieldCount()) > idx ? FieldCount() : idx + 1);
     if (!dataField || Field->FieldNo() <= 0) {

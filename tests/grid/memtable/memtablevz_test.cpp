@@ -2242,6 +2242,37 @@ TEST_F(MemTableFixture, AValueListRefusingAFilterTextKeepsTheFilterItHad) {
     }
 }
 
+// A value handler that ends the edit (a cancel or a post) or frees the table ends the write there:
+// nothing lands in the row the table shows afterwards (the stored value stays what it shows), and
+// a freed table is not written to.
+TEST(MemTableValues, AValueHandlerThatEndsTheEditOrFreesTheTableEndsTheWrite) {
+    enum { kCancel, kPost, kFree };
+    for (int how : {kCancel, kPost, kFree}) {
+        SCOPED_TRACE(how);
+        TOwned<TMemTableVz> t = NewOwned<TMemTableVz>(nullptr);
+        t->FieldDefs()->Add(u"Id"_S, ftInteger);
+        t->FieldDefs()->Add(u"Name"_S, ftString, 20);
+        t->CreateDataSet();
+        t->AppendRecord({Variant(1), Variant(u"a"_S)});
+        t->Edit();
+        t->OnSetFieldValue = [&](TCustomMemTableVz* T, TField*, Variant&) {
+            if (how == kCancel) T->Cancel();
+            else if (how == kPost) T->Post();
+            else t.reset();
+        };
+        TField* name = t->FieldByName(u"Name"_S);
+        EXPECT_THROW(name->SetAsString(u"b"_S), EAbort);
+        if (how == kFree) {
+            EXPECT_FALSE(t);
+            continue;
+        }
+        t->OnSetFieldValue = {};
+        EXPECT_EQ(t->State(), dsBrowse);
+        EXPECT_EQ(t->FieldByName(u"Name"_S)->AsString(), u"a"_S);
+        EXPECT_EQ(t->MemTableData()->RecordsList()->Rec(0)->Value(1).AsString(), u"a"_S);
+    }
+}
+
 // A grid may keep a value list longer than the table it asked: made by a table showing another
 // table's store, the list outlives it (the store lives on) and then offers nothing.
 TEST_F(MemTableFixture, AValueListOutlivesTheTableThatMadeIt) {
