@@ -74,7 +74,12 @@ bool TCustomMemTableVz::GetFieldData(TField* Field, Variant& Value) {
         const size_t i = static_cast<size_t>(Field->Index());
         if (i < b->Values.size()) v = b->Values[i];
     }
-    if (OnGetFieldValue.Assigned()) OnGetFieldValue(this, Field, v);
+    if (OnGetFieldValue.Assigned()) {
+        // A handler that freed the table (the field with it) ends the read as Abort does.
+        TAlive alive(this);
+        OnGetFieldValue(this, Field, v);
+        if (!alive) Abort();
+    }
     if (VarIsNull(v) || VarIsEmpty(v)) return false;
     // The value in the kind the field type reads (see fields.h); one already of that kind is
     // handed over as it is.

@@ -2273,6 +2273,22 @@ TEST(MemTableValues, AValueHandlerThatEndsTheEditOrFreesTheTableEndsTheWrite) {
     }
 }
 
+// A read handler that frees the table (and the field being read with it) ends the read as Abort
+// does, for a value read whole or as a number alike.
+TEST(MemTableValues, AReadHandlerThatFreesTheTableEndsTheRead) {
+    for (bool number : {false, true}) {
+        SCOPED_TRACE(number);
+        TOwned<TMemTableVz> t = NewOwned<TMemTableVz>(nullptr);
+        t->FieldDefs()->Add(u"Id"_S, ftInteger);
+        t->CreateDataSet();
+        t->AppendRecord({Variant(1)});
+        t->OnGetFieldValue = [&](TCustomMemTableVz*, TField*, Variant&) { t.reset(); };
+        TField* id = t->FieldByName(u"Id"_S);
+        EXPECT_THROW(number ? (void)id->AsInteger() : (void)id->AsVariant(), EAbort);
+        EXPECT_FALSE(t);
+    }
+}
+
 // A grid may keep a value list longer than the table it asked: made by a table showing another
 // table's store, the list outlives it (the store lives on) and then offers nothing.
 TEST_F(MemTableFixture, AValueListOutlivesTheTableThatMadeIt) {
