@@ -74,7 +74,12 @@ bool TCustomMemTableVz::GetFieldData(TField* Field, Variant& Value) {
         const size_t i = static_cast<size_t>(Field->Index());
         if (i < b->Values.size()) v = b->Values[i];
     }
-    if (OnGetFieldValue.Assigned()) OnGetFieldValue(this, Field, v);
+    if (OnGetFieldValue.Assigned()) {
+        // A handler that freed the table (the field with it) ends the read as Abort does.
+        TAlive alive(this);
+        OnGetFieldValue(this, Field, v);
+        if (!alive) Abort();
+    }
     if (VarIsNull(v) || VarIsEmpty(v)) return false;
     // The value in the kind the field type reads (see fields.h); one already of that kind is
     // handed over as it is.
@@ -479,7 +484,13 @@ void TCustomMemTableVz::SetFieldData(TField* Field, const Variant& Value) {
 
 void TCustomMemTableVz::StoreFieldValue(TMTRecBuf* b, TField* Field, Variant v, TDataSetState st) {
     const bool dataField = IsDataField(Field);
-    if (OnSetFieldValue.Assigned()) OnSetFieldValue(this, Field, v);
+    if (OnSetFieldValue.Assigned()) {
+        // A handler that freed the table ends the write as Abort does; one that ended the edit
+        // (a cancel or a post) left the value nowhere to go, and it goes nowhere.
+        TAlive alive(this);
+        OnSetFieldValue(this, Field, v);
+        if (!alive || State() != st) Abort();
+    }
     const size_t idx = static_cast<size_t>(Field->Index());
     if (b->Values.size() <= idx) b->Values.resize(static_cast<size_t>(FieldCount()) > idx ? FieldCount() : idx + 1);
     if (!dataField || Field->FieldNo() <= 0) {

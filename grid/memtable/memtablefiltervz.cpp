@@ -561,13 +561,16 @@ void TMemTableDataFieldValueListVz::SetFieldName(const String& Value) {
 
 void TMemTableDataFieldValueListVz::SetFilter(const String& Filter) {
     if (Filter == FFilter) return;
-    FFilter = Filter;
-    FFilterExpr.reset();
-    // The text is read in the language of the table the list was made for, while it lives.
+    // The text is read in the language of the table the list was made for, while it lives. A
+    // text that does not read changes nothing: the list keeps the filter it had, with its text,
+    // so the same text given again is refused again.
+    TOwned<TDataSetExprParserVz> expr;
     if (FDataSet && !Trim(Filter).isEmpty()) {
-        FFilterExpr = NewOwned<TDataSetExprParserVz>(FDataSet, dsptFilterVz);
-        FFilterExpr->ParseExpression(Filter);
+        expr = NewOwned<TDataSetExprParserVz>(FDataSet, dsptFilterVz);
+        expr->ParseExpression(Filter);
     }
+    FFilter = Filter;
+    FFilterExpr = std::move(expr);
     FDataObsoleted = true;
 }
 
@@ -696,14 +699,22 @@ void TMemTableFilterItemVz::RecreateFilterExpr() {
     if (FActive && !Trim(FFilter).isEmpty() && t && t->FActive) FFilterExpr = t->MakeRecordFilter(FFilter);
 }
 
+// A text that does not read changes nothing: the filters in force stay, each with its text (once
+// the collection began to read them again, a failure would leave some out of force unseen).
+void TMemTableFilterItemVz::CheckFilterText(TCustomMemTableVz* Table, const String& Text) {
+    if (Table && Table->FActive && !Trim(Text).isEmpty()) Table->MakeRecordFilter(Text);
+}
+
 void TMemTableFilterItemVz::SetActive(bool Value) {
     if (Value == FActive) return;
+    if (Value) CheckFilterText(MemTable(), FFilter);
     FActive = Value;
     Changed(false);
 }
 
 void TMemTableFilterItemVz::SetFilter(const String& Value) {
     if (Value == FFilter) return;
+    if (FActive) CheckFilterText(MemTable(), Value);
     FFilter = Value;
     if (FActive) Changed(false);
 }
@@ -792,6 +803,7 @@ void TMemTableFiltersVz::Update(TCollectionItem* Item) {
 TPersistent* TMemTableFiltersVz::GetOwner() { return FMemTable; }
 
 TMemTableFilterItemVz* TCustomMemTableVz::AddFilter(const String& FilterText, const TFilterRecordEvent& FilterProc) {
+    TMemTableFilterItemVz::CheckFilterText(this, FilterText);
     FExtraFilters->BeginUpdate();
     auto* item = static_cast<TMemTableFilterItemVz*>(FExtraFilters->Add());
     item->SetFilter(FilterText);
@@ -805,6 +817,7 @@ bool TCustomMemTableVz::UpdateFilter(TMemTableFilterItemVz* Item, const String& 
                                      const TFilterRecordEvent& FilterProc) {
     if (FExtraFilters->IndexOfFilter(Item) < 0) return false;
     if (Item->Filter() != FilterText) {
+        if (Item->Active()) TMemTableFilterItemVz::CheckFilterText(this, FilterText);
         FExtraFilters->BeginUpdate();
         Item->SetFilter(FilterText);
         Item->SetOnFilterRecord(FilterProc);

@@ -176,6 +176,8 @@ public:
 private:
     friend class TCustomMemTableVz;
     TCustomMemTableVz* MemTable() const;
+    // Raises when Text would be read (by an open table) and does not read.
+    static void CheckFilterText(TCustomMemTableVz* Table, const String& Text);
     TOwned<TDataSetExprParserVz> FFilterExpr;
     bool FActive = false;
     String FFilter;

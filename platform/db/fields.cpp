@@ -250,13 +250,18 @@ void TField::Validate(const Variant& Value) {
     if (OnValidate) {
         FValidateValue = Value;
         FValidating = true;
+        // A handler that freed the field (its data set freed) ends the write as Abort does.
+        const TWeakRef<TField> alive(this);
         try {
             OnValidate(this);
         } catch (...) {
-            FValidating = false;
-            FValidateValue = Variant();
+            if (alive) {
+                FValidating = false;
+                FValidateValue = Variant();
+            }
             throw;
         }
+        if (!alive) Abort();
         FValidating = false;
         FValidateValue = Variant();
     }

@@ -2221,6 +2221,74 @@ TEST_F(MemTableFixture, AValueListThatFailedToReadReadsAgainWhenAskedNext) {
     }
 }
 
+// A filter text the list cannot read is refused each time it is given, and the list goes on with
+// the filter it had, by text and through an index alike (not with a filter that passes nothing).
+TEST_F(MemTableFixture, AValueListRefusingAFilterTextKeepsTheFilterItHad) {
+    for (int i = 1; i <= 4; ++i) Add(i, String(QChar(u'a' + i - 1)));
+    for (const char16_t* field : {u"Name", u"Id"}) {
+        SCOPED_TRACE(QString::fromUtf16(field).toStdString());
+        const String want = String::fromUtf16(field) == u"Id"_S ? u"3,4"_S : u"c,d"_S;
+        TFieldValueListPtrVz list = T->GetFieldValueList(String::fromUtf16(field));
+        list->SetFilter(u"Id > 2"_S);
+        EXPECT_EQ(list->GetValues()->CommaText(), want);
+        EXPECT_THROW(list->SetFilter(u"Id >"_S), Exception);
+        EXPECT_THROW(list->SetFilter(u"Id >"_S), Exception) << "the same bad text is refused again";
+        EXPECT_EQ(list->GetValues()->CommaText(), want);
+        // A change of the data reads the records again, still through the filter it had.
+        Add(5, u"e"_S);
+        EXPECT_EQ(list->GetValues()->CommaText(), want + (String::fromUtf16(field) == u"Id"_S ? u",5"_S : u",e"_S));
+        T->Last();
+        T->Delete();
+    }
+}
+
+// A value handler that ends the edit (a cancel or a post) or frees the table ends the write there:
+// nothing lands in the row the table shows afterwards (the stored value stays what it shows), and
+// a freed table is not written to.
+TEST(MemTableValues, AValueHandlerThatEndsTheEditOrFreesTheTableEndsTheWrite) {
+    enum { kCancel, kPost, kFree };
+    for (int how : {kCancel, kPost, kFree}) {
+        SCOPED_TRACE(how);
+        TOwned<TMemTableVz> t = NewOwned<TMemTableVz>(nullptr);
+        t->FieldDefs()->Add(u"Id"_S, ftInteger);
+        t->FieldDefs()->Add(u"Name"_S, ftString, 20);
+        t->CreateDataSet();
+        t->AppendRecord({Variant(1), Variant(u"a"_S)});
+        t->Edit();
+        t->OnSetFieldValue = [&](TCustomMemTableVz* T, TField*, Variant&) {
+            if (how == kCancel) T->Cancel();
+            else if (how == kPost) T->Post();
+            else t.reset();
+        };
+        TField* name = t->FieldByName(u"Name"_S);
+        EXPECT_THROW(name->SetAsString(u"b"_S), EAbort);
+        if (how == kFree) {
+            EXPECT_FALSE(t);
+            continue;
+        }
+        t->OnSetFieldValue = {};
+        EXPECT_EQ(t->State(), dsBrowse);
+        EXPECT_EQ(t->FieldByName(u"Name"_S)->AsString(), u"a"_S);
+        EXPECT_EQ(t->MemTableData()->RecordsList()->Rec(0)->Value(1).AsString(), u"a"_S);
+    }
+}
+
+// A read handler that frees the table (and the field being read with it) ends the read as Abort
+// does, for a value read whole or as a number alike.
+TEST(MemTableValues, AReadHandlerThatFreesTheTableEndsTheRead) {
+    for (bool number : {false, true}) {
+        SCOPED_TRACE(number);
+        TOwned<TMemTableVz> t = NewOwned<TMemTableVz>(nullptr);
+        t->FieldDefs()->Add(u"Id"_S, ftInteger);
+        t->CreateDataSet();
+        t->AppendRecord({Variant(1)});
+        t->OnGetFieldValue = [&](TCustomMemTableVz*, TField*, Variant&) { t.reset(); };
+        TField* id = t->FieldByName(u"Id"_S);
+        EXPECT_THROW(number ? (void)id->AsInteger() : (void)id->AsVariant(), EAbort);
+        EXPECT_FALSE(t);
+    }
+}
+
 // A grid may keep a value list longer than the table it asked: made by a table showing another
 // table's store, the list outlives it (the store lives on) and then offers nothing.
 TEST_F(MemTableFixture, AValueListOutlivesTheTableThatMadeIt) {
@@ -2255,6 +2323,47 @@ TEST_F(MemTableFixture, ExtraFiltersCombineWithTheFilter) {
     byText->SetActive(false);
     EXPECT_EQ(Ids(), (std::vector<int>{1, 3, 5}));
     EXPECT_FALSE(T->DeleteFilter(none));
+}
+
+// An extra filter text that does not read is refused and changes nothing, however it comes: added,
+// given to a filter in force, or in force through its filter switched on. The filters in force stay
+// in force, each with its text, and records added later are tested by all of them.
+TEST_F(MemTableFixture, AnExtraFilterTextThatDoesNotReadChangesNothing) {
+    for (int i = 1; i <= 6; ++i) Add(i, u"n"_S);
+    TMemTableFilterItemVz* low = T->AddFilter(u"Id > 1"_S, {});
+    TMemTableFilterItemVz* high = T->AddFilter(u"Id < 6"_S, {});
+    TMemTableFilterItemVz* off = T->AddFilter(u"Id > 0"_S, {});
+    off->SetActive(false);
+    off->SetFilter(u"Id >"_S);  // not in force: not read yet
+    const std::vector<int> want{2, 3, 4, 5};
+    ASSERT_EQ(Ids(), want);
+    struct Case {
+        const char* Name;
+        std::function<void()> Step;
+    };
+    const std::vector<Case> cases = {
+        {"added", [&] { T->AddFilter(u"Id >"_S, {}); }},
+        {"updated", [&] { T->UpdateFilter(low, u"Id >"_S, {}); }},
+        {"text set", [&] { low->SetFilter(u"Id >"_S); }},
+        {"switched on", [&] { off->SetActive(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_THROW(c.Step(), Exception);
+        EXPECT_EQ(T->ExtraFilters()->Count(), 3);
+        EXPECT_EQ(low->Filter(), u"Id > 1"_S);
+        EXPECT_FALSE(off->Active());
+        EXPECT_EQ(T->ExtraFilters()->ActiveFilterCount(), 2);
+        EXPECT_EQ(Ids(), want);
+    }
+    Add(0, u"n"_S);
+    Add(7, u"n"_S);
+    EXPECT_EQ(Ids(), want);
+    // The collection still hears of its changes.
+    EXPECT_TRUE(T->UpdateFilter(low, u"Id > 2"_S, {}));
+    EXPECT_EQ(Ids(), (std::vector<int>{3, 4, 5}));
+    EXPECT_TRUE(T->DeleteFilter(high));
+    EXPECT_EQ(Ids(), (std::vector<int>{3, 4, 5, 6, 7}));
 }
 
 // Extra filters (a grid's column filters) given or taken away while the table is closed are in

@@ -198,6 +198,22 @@ TEST_F(FieldTest, TextEventsValidationAndBlobStreams) {
     EXPECT_THROW(ds->CreateBlobStream(F("I"), bmRead), EDatabaseError);
 }
 
+// A validation handler that frees the data set (the field with it) ends the write as Abort does:
+// nothing is written into the freed field or data set.
+TEST(FieldValidation, AHandlerThatFreesTheDataSetEndsTheWrite) {
+    TTestTableDataSet* ds = New<TTestTableDataSet>(nullptr);
+    ds->FieldDefs()->Add(QStringLiteral("I"), ftInteger);
+    ds->CreateDataSet();
+    ds->Append();
+    bool freed = false;
+    ds->FieldByName(QStringLiteral("I"))->OnValidate = [&](TField*) {
+        freed = true;
+        ds->Free();
+    };
+    EXPECT_THROW(ds->FieldByName(QStringLiteral("I"))->SetAsInteger(5), EAbort);
+    EXPECT_TRUE(freed);
+}
+
 // A write stream's bytes belong to the edit it was opened in. Freed after that edit ended, with
 // another edit open by then, it writes into no record and says so; freed within its edit it
 // writes, whatever else the data set heard meanwhile.
