@@ -158,11 +158,13 @@ void TRowDetailPanelVz::SetActive(bool Value) {
 
 void TRowDetailPanelVz::SetVisible(bool Value) {
     if (FVisible == Value) return;
-    TDataSet* ds = FGrid->DataLink() ? FGrid->DataLink()->DataSet() : nullptr;
     // A group row or a group footer row shows no record to open a panel for.
-    bool allowed = Value ? FActive && FGrid->DataLink()->Active() && ds && !ds->IsEmpty() &&
-                               TDBGridInnerVz::RowDetail(*FGrid)->CurrentRowShowsRecord()
-                         : true;
+    auto recordShown = [this] {
+        TDataSet* ds = FGrid->DataLink() ? FGrid->DataLink()->DataSet() : nullptr;
+        return FActive && FGrid->DataLink()->Active() && ds && !ds->IsEmpty() &&
+               TDBGridInnerVz::RowDetail(*FGrid)->CurrentRowShowsRecord();
+    };
+    bool allowed = Value ? recordShown() : true;
     if (!FGrid->ComponentState().Contains(csDestroying)) {
         // The behaviour centre's hook first, then the grid's event. Either may free the grid (a
         // window closed by it), this panel with it: the change ends there.
@@ -176,6 +178,8 @@ void TRowDetailPanelVz::SetVisible(bool Value) {
         if (!alive) return;
     }
     if (!allowed) return;
+    // A handler that closed or emptied the data set left no record to open the panel under.
+    if (Value && !recordShown()) return;
     FVisible = Value;
     TDBGridInnerVz::RowDetail(*FGrid)->RowDetailPanelVisibleChanged();
 }

@@ -15,6 +15,7 @@
 #include "platform/gui/messages.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -239,13 +240,17 @@ void TDBGridVzCenter::StandardFillSTFilterListCommandValues(IFilterHostGridVz* G
 namespace {
 // Each key of Keys located in the lookup list, its display text added to Items: an empty text is a
 // Null key unless the list's key field holds texts; a Null key not found adds an empty item, any
-// other key not found nothing.
-void AddLookupDisplayTextsVz(TDBLookupDataVz* Lookup, TStrings* Keys, TStrings* Items) {
-    TDataSet* ds = Lookup->LookupDataSet();
+// other key not found nothing. Locating a key may run the lookup list's handlers (a record being
+// edited in it is written first); Stands tells after each whether the lookup settings still stand,
+// and the pass ends there when they do not.
+void AddLookupDisplayTextsVz(TDBLookupDataVz* Lookup, TStrings* Keys, TStrings* Items,
+                             const std::function<bool()>& Stands) {
+    const TWeakRef<TDataSet> ds(Lookup->LookupDataSet());
     if (!ds || !ds->Active()) return;
-    TField* keyField = ds->FindField(Lookup->LookupKeyFieldNames());
-    TField* display = ds->FindField(Lookup->LookupDisplayFieldName());
-    if (!keyField || !display) return;
+    const String keyNames = Lookup->LookupKeyFieldNames();
+    const String displayName = Lookup->LookupDisplayFieldName();
+    TField* keyField = ds->FindField(keyNames);
+    if (!keyField || !ds->FindField(displayName)) return;
     const bool textKey = dynamic_cast<TStringField*>(keyField) != nullptr;
     for (int i = 0; i < Keys->Count(); ++i) {
         const String text = Keys->Strings(i);
@@ -254,7 +259,8 @@ void AddLookupDisplayTextsVz(TDBLookupDataVz* Lookup, TStrings* Keys, TStrings* 
             Items->Add(String());
             continue;
         }
-        const Variant v = ds->Lookup(Lookup->LookupKeyFieldNames(), Variant(text), Lookup->LookupDisplayFieldName());
+        const Variant v = ds->Lookup(keyNames, Variant(text), displayName);
+        if (!Stands() || !ds) return;
         if (!VarIsNullish(v)) Items->Add(VarToStr(v));
     }
 }
@@ -316,6 +322,7 @@ void TDBGridVzCenter::StandardFillSTFilterListDataValues(IFilterHostGridVz* Grid
         list = plainList.get();
     }
     TStrings* values = nullptr;
+    TStringList lookupTexts;
     if (list) {
         // Every filter but the column's own.
         String filter;
@@ -339,6 +346,15 @@ void TDBGridVzCenter::StandardFillSTFilterListDataValues(IFilterHostGridVz* Grid
         if (hold && !*hold) return;
         if (columns && !columns->FindItemID(columnID)) return;
         if (!values) return;
+        // The lookup list is asked for each key's text: a record being edited in it is written
+        // first, and a handler of that write may as well free the grid or take the column away.
+        if (keyed) {
+            AddLookupDisplayTextsVz(lookup, values, &lookupTexts, [&] {
+                return !(hold && !*hold) && !(columns && !columns->FindItemID(columnID));
+            });
+            if (hold && !*hold) return;
+            if (columns && !columns->FindItemID(columnID)) return;
+        }
     }
     bool sort = false;
     Items->BeginUpdate();
@@ -351,7 +367,7 @@ void TDBGridVzCenter::StandardFillSTFilterListDataValues(IFilterHostGridVz* Grid
                 firstValue = Items->Count();
             }
             if (keyed) {
-                AddLookupDisplayTextsVz(lookup, values, Items);
+                for (int i = 0; i < lookupTexts.Count(); ++i) Items->Add(lookupTexts.Strings(i));
                 sort = true;
             } else {
                 for (int i = 0; i < values->Count(); ++i) Items->Add(values->Strings(i));

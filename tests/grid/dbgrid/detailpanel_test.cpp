@@ -143,6 +143,29 @@ TEST_F(DetailPanelTest, HandlersAndEmptyDataDecide) {
     EXPECT_FALSE(Panel()->Visible());
 }
 
+// A show handler that closes or empties the data set leaves no record to open the panel under: the
+// panel stays closed, whatever the handler answers.
+TEST_F(DetailPanelTest, AShowHandlerThatTakesTheRecordAwayOpensNothing) {
+    enum { closes, empties };
+    for (const int step : {closes, empties}) {
+        SCOPED_TRACE(step);
+        if (!T->Active()) T->Open();
+        while (T->RecordCount() < 3) T->AppendRecord({Variant(T->RecordCount())});
+        T->SetRecNo(2);
+        Application->ProcessMessages();
+        G->OnRowDetailPanelShow = [&](TCustomDBGridVz*, bool& CanShow) {
+            if (step == closes) T->Close();
+            else T->EmptyTable();
+            CanShow = true;
+        };
+        Panel()->SetVisible(true);
+        G->OnRowDetailPanelShow = nullptr;
+        Application->ProcessMessages();
+        EXPECT_FALSE(Panel()->Visible());
+        EXPECT_FALSE(Control()->Visible());
+    }
+}
+
 // A move over the records closes an open panel first; a handler that keeps the panel open keeps
 // the record under it too, whether the move is the grid's MoveBy or a key that pages.
 TEST_F(DetailPanelTest, AMoveClosesThePanelFirstAndARefusalMovesNothing) {

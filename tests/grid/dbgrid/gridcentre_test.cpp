@@ -144,6 +144,55 @@ TEST_F(GridCentre, LookupColumnListsItsDisplayTexts) {
     EXPECT_EQ(items->CommaText(), u"Резка,Сварка"_S);
 }
 
+// The lookup list's record being edited is written as the display texts are looked up in it; a
+// handler of that write (its post, or the scroll after it) that frees the grid ends the list there:
+// neither the grid, its column nor the lookup settings freed with them is touched after.
+TEST_F(GridCentre, AGridFreedWhileLookupTextsAreLookedUpIsLeftAlone) {
+    for (const bool onScroll : {false, true}) {
+        SCOPED_TRACE(onScroll ? "after scroll" : "after post");
+        auto* kinds = New<TTestTableDataSet>(Form);
+        kinds->FieldDefs()->Add(u"Code"_S, ftInteger);
+        kinds->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+        kinds->CreateDataSet();
+        kinds->AppendRecord({Variant(1), Variant(u"Резка"_S)});
+        kinds->AppendRecord({Variant(11), Variant(u"Сварка"_S)});
+        kinds->AppendRecord({Variant(21), Variant(u"Покраска"_S)});
+        kinds->First();
+        TDBGridVz* g = MakeGrid(u"Looked"_S);
+        Customise(g);
+        TColumnVz* col = g->Columns()->Items(1);  // C1 holds 1, 11, 21, 31, 41
+        TDBLookupDataVz* l = col->LookupParams();
+        l->SetKeyFieldNames(u"C1"_S);
+        l->SetLookupDataSet(kinds);
+        l->SetLookupKeyFieldNames(u"Code"_S);
+        l->SetLookupDisplayFieldName(u"Title"_S);
+        ASSERT_TRUE(col->STFilterLookupActive());
+        const TWeakRef<TDBGridVz> alive(g);
+        kinds->Edit();
+        kinds->FieldByName(u"Title"_S)->SetAsString(u"Резка!"_S);
+        (onScroll ? kinds->AfterScroll : kinds->AfterPost) = [&](TDataSet*) {
+            if (alive) g->Free();
+        };
+        auto items = NewOwned<TStringList>();
+        items->Add(u"(Все)"_S);
+        g->FillSTFilterListValues(col->GetSTFilter(), items.get());
+        kinds->AfterScroll = nullptr;
+        kinds->AfterPost = nullptr;
+        if (alive) {
+            // no handler of the write ran: the texts are there
+            EXPECT_TRUE(onScroll);
+            EXPECT_GE(items->IndexOf(u"Резка!"_S), 0);
+            g->Free();
+        } else {
+            // the list's commands stand, no text of the lookup list follows them
+            EXPECT_GE(items->Count(), 1);
+            EXPECT_LT(items->IndexOf(u"Резка!"_S), 0);
+            EXPECT_LT(items->IndexOf(u"Сварка"_S), 0);
+        }
+        kinds->Free();
+    }
+}
+
 // Over the lookup list itself (a key of two fields), the display texts are told apart by case only
 // when the column's text search is case-sensitive.
 TEST_F(GridCentre, LookupListOverTheLookupDataSetFollowsTheColumnsCase) {
