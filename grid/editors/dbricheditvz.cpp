@@ -584,6 +584,12 @@ void TCustomDBRichEditVz::SetName(const String& NewName) {
     }
 }
 
+void TCustomDBRichEditVz::Loaded() {
+    TCustomRichEdit::Loaded();
+    // While it was read the label had no parent to stand on: it takes its own now.
+    if (FControlLabel) FControlLabel->EditControlLoaded();
+}
+
 void TCustomDBRichEditVz::VisibleChanged() {
     TCustomRichEdit::VisibleChanged();
     if (FControlLabel) FControlLabel->UpdateVisibility();
