@@ -164,6 +164,7 @@ public:
     // The label follows the editor to its parent.
     void SetParent(TWinControl* AParent) override;
     void Loaded() override;
+    void SetName(const String& NewName) override;
 
     // ---- in-place use
     bool InplaceMode() const { return InplaceHolder() != nullptr; }
