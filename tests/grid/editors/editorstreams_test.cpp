@@ -373,4 +373,41 @@ TEST(EditorStreams, ACaptionLabelShownInTheStreamStandsByItsEditorOnceLoaded) {
     }
 }
 
+// The label's bounds go in the stream as a label's do: left and top always, width and height while
+// it is shown; a stream that carries them reads, and the label then stands where its location
+// puts it.
+TEST(EditorStreams, ACaptionLabelsBoundsInTheStreamRead) {
+    TOwned<TForm> root = NewOwned<TForm>(nullptr);
+    root->SetName(u"Root"_S);
+    auto* shown = New<TDBEditVz>(root.get());
+    shown->SetName(u"Shown"_S);
+    shown->SetParent(root.get());
+    shown->SetBounds(100, 40, 150, 24);
+    shown->ControlLabel()->SetLabelVisible(true);
+    auto* hidden = New<TDBEditVz>(root.get());
+    hidden->SetName(u"Hidden"_S);
+    hidden->SetParent(root.get());
+    hidden->SetBounds(100, 100, 150, 24);
+
+    String form = ComponentToText(root.get());
+    EXPECT_EQ(form.count(u"ControlLabel.Left = "_S), 2) << form.toStdString();
+    EXPECT_EQ(form.count(u"ControlLabel.Top = "_S), 2) << form.toStdString();
+    EXPECT_EQ(form.count(u"ControlLabel.Width = "_S), 1) << form.toStdString();
+    EXPECT_EQ(form.count(u"ControlLabel.Height = "_S), 1) << form.toStdString();
+
+    // Bounds of another program's making: the label takes its place by its editor all the same.
+    const String visible = u"ControlLabel.Visible = True"_S;
+    ASSERT_TRUE(form.contains(visible)) << form.toStdString();
+    form.replace(visible, visible + u"\n    ControlLabel.Left = 7\n    ControlLabel.Top = 8\n    ControlLabel.Width = 77"_S
+                                    u"\n    ControlLabel.Height = 33"_S);
+    TOwned<TForm> copy = NewOwned<TForm>(nullptr);
+    ASSERT_NO_THROW(TextToComponent(form, copy.get()));
+    auto* e = Find<TDBEditVz>(copy.get(), "Shown");
+    ASSERT_NE(e, nullptr);
+    TControlLabelVz* label = e->ControlLabel();
+    EXPECT_EQ(label->Parent(), copy.get());
+    EXPECT_EQ(label->Left(), 100);
+    EXPECT_EQ(label->Top() + label->Height() + 3, 40);
+}
+
 }  // namespace editorstreams_test
