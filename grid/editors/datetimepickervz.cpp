@@ -210,6 +210,16 @@ void TDateTimeCalendarPickerVz::ApplyFontConversion(TFont* Master) {
     UpdatePaintBuffer();
 }
 
+void TDateTimeCalendarPickerVz::CMParentFontChanged(TMessage& Message) {
+    const bool fromParent = ParentFont() && Parent();
+    TCustomControlVz::CMParentFontChanged(Message);
+    if (!fromParent) return;
+    TFont master;
+    master.Assign(Font());
+    ApplyFontConversion(&master);
+    FParentFont = true;  // the conversion's change cleared it: the picker still follows its parent
+}
+
 void TDateTimeCalendarPickerVz::SetPickerFont(TFont* Master) {
     ApplyFontConversion(Master);
     SizeToRecommended();

@@ -165,6 +165,8 @@ protected:
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void InitWidget() override;
+    // A font taken from the parent is converted to the calendar's face as a font given to it.
+    void CMParentFontChanged(TMessage& Message) override;
     // Shown or hidden, the current view leaves any mode it is in (an open value list, a held arrow).
     void Dispatch(TMessage& Message) override;
 

@@ -672,6 +672,21 @@ void TCustomDBEditVz::SetParent(TWinControl* AParent) {
     }
 }
 
+void TCustomDBEditVz::SetName(const String& NewName) {
+    TCustomMaskEdit::SetName(NewName);
+    // A label that shows the editor's name shows the new one, in its place.
+    if (FControlLabel) {
+        FControlLabel->UpdateCaption();
+        AdjustLabelBounds();
+    }
+}
+
+void TCustomDBEditVz::Loaded() {
+    TCustomMaskEdit::Loaded();
+    // While it was read the label had no parent to stand on: it takes its own now.
+    if (FControlLabel) FControlLabel->EditControlLoaded();
+}
+
 void TCustomDBEditVz::VisibleChanged() {
     // Hidden with the focus, it is left: a handler of that (OnExit, a grid that drops its editor)
     // may free it.

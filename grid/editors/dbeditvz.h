@@ -163,6 +163,8 @@ public:
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     // The label follows the editor to its parent.
     void SetParent(TWinControl* AParent) override;
+    void Loaded() override;
+    void SetName(const String& NewName) override;
 
     // ---- in-place use
     bool InplaceMode() const { return InplaceHolder() != nullptr; }

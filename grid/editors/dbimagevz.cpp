@@ -726,6 +726,12 @@ void TCustomDBImageVz::SetName(const String& NewName) {
     }
 }
 
+void TCustomDBImageVz::Loaded() {
+    TCustomControlVz::Loaded();
+    // While it was read the label had no parent to stand on: it takes its own now.
+    if (FControlLabel) FControlLabel->EditControlLoaded();
+}
+
 void TCustomDBImageVz::VisibleChanged() {
     TCustomControlVz::VisibleChanged();
     if (FControlLabel) FControlLabel->UpdateVisibility();

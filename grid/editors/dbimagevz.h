@@ -73,6 +73,7 @@ public:
     void LabelLocationChanged() override;
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void SetParent(TWinControl* AParent) override;
+    void Loaded() override;
     void SetName(const String& NewName) override;
 
     // ---- binding

@@ -429,9 +429,14 @@ void TCustomDBRichEditVz::EditButtonDown(TEditButtonControlVz* Control, bool Top
         if (ButtonGone(self, b, Control)) return;
     }
     if (!Handled && b->DropdownMenu()) {
-        const TPoint p = ClientToScreen(TPoint(0, Height()));
+        // Under the button pressed; the press ends here: the menu takes the mouse, and the button
+        // must not stay down.
+        const TPoint p = Control->ClientToScreen(TPoint(0, Control->Height()));
+        Control->SetState(bsUp, Control->Active(), 0);
         Handled = true;
+        const TWeakRef<TEditButtonControlVz> held(Control);  // a menu item may free the control
         b->DropdownMenu()->Popup(p.X, p.Y);
+        if (held) held->SetState(bsUp, held->Active(), 0);
         return;
     }
     if (!Handled && b->DefaultAction() && DBRichEditVzDefaultButtonActionProc())
@@ -582,6 +587,12 @@ void TCustomDBRichEditVz::SetName(const String& NewName) {
         FControlLabel->UpdateCaption();
         AdjustLabelBounds();
     }
+}
+
+void TCustomDBRichEditVz::Loaded() {
+    TCustomRichEdit::Loaded();
+    // While it was read the label had no parent to stand on: it takes its own now.
+    if (FControlLabel) FControlLabel->EditControlLoaded();
 }
 
 void TCustomDBRichEditVz::VisibleChanged() {

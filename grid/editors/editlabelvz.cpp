@@ -122,6 +122,13 @@ void TControlLabelVz::UpdateParent() {
     SetParent(FLabelVisible && FocusControl() && !loading ? FEditControl->Parent() : nullptr);
 }
 
+void TControlLabelVz::EditControlLoaded() {
+    UpdateParent();
+    UpdateVisibility();
+    UpdateCaption();
+    AdjustLabelBounds();
+}
+
 void TControlLabelVz::UpdateVisibility() {
     SetVisible(FLabelVisible && FEditControl->Visible());
 }

@@ -85,6 +85,8 @@ public:
     void UpdateCaption();
     // Parented with the editor while visible.
     void UpdateParent();
+    // Its editor was read from a form stream: it takes its parent, visibility, caption and place.
+    void EditControlLoaded();
     void UpdateVisibility();
     // Sizes the label to its text, then lets the editor place it.
     void AdjustLabelBounds();

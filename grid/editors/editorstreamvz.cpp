@@ -24,7 +24,13 @@ using TStoredFn = std::function<bool(TObject*)>;
 
 void TControlLabelVz::Published(TPublished<TControlLabelVz>& P) {
     using T = TControlLabelVz;
-    for (const char* name : {"Left", "Top", "Width", "Height"}) P.Integer(name, &T::Left).Stored(false);
+    // Its bounds go as a label's: the place always, the size while it is shown. Read back they
+    // last until the editor is loaded, which puts the label by itself again.
+    const auto shown = TStoredFn([](TObject* O) { return static_cast<T*>(O)->LabelVisible(); });
+    P.Integer("Left", &T::Left, &T::SetLeft);
+    P.Integer("Top", &T::Top, &T::SetTop);
+    P.Integer("Width", &T::Width, &T::SetWidth).Stored(shown);
+    P.Integer("Height", &T::Height, &T::SetHeight).Stored(shown);
     P.Boolean("Visible", &T::LabelVisible, &T::SetLabelVisible).Default(0);
     P.String("Caption", &T::Caption, &T::SetCaption)
         .Stored(TStoredFn([](TObject* O) { return static_cast<T*>(O)->CaptionStored(); }));

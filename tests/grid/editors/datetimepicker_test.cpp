@@ -312,6 +312,24 @@ TEST_F(PickerTest, UnitsDecideTheChainAndTheStartView) {
     EXPECT_EQ(Selected, 1);
 }
 
+// A picker told to take its parent's font converts it as a font given to it: the calendar face at
+// 110 % of the parent's size, and it keeps following the parent.
+TEST_F(PickerTest, AFontTakenFromTheParentIsConvertedToo) {
+    TForm* form = New<TForm>(nullptr);
+    form->Font()->SetName(u"Arial"_S);
+    form->Font()->SetSize(10);
+    Picker->SetParent(form);
+    Picker->SetParentFont(true);
+    EXPECT_EQ(Picker->Font()->Name(), u"Segoe UI"_S);
+    EXPECT_EQ(Picker->Font()->Size(), 11);
+    EXPECT_TRUE(Picker->ParentFont());
+    form->Font()->SetSize(20);
+    EXPECT_EQ(Picker->Font()->Name(), u"Segoe UI"_S);
+    EXPECT_EQ(Picker->Font()->Size(), 22);
+    Picker->SetParent(nullptr);
+    form->Free();
+}
+
 TEST_F(PickerTest, TodayLineMovesToTodayThenChoosesIt) {
     Picker->SetDateTime(DT(2020, 5, 5, 7, 20));
     Picker->InfoLabelDown(Picker->TodayInfo());

@@ -913,6 +913,39 @@ TEST_F(PictureEditor, OkTakesTheEditedPictureAndCancelLeavesIt) {
     EXPECT_EQ(Pic->Graphic(), nullptr);
 }
 
+// The clipboard commands work on the preview: Cut takes the picture out (Save and Clear go with
+// it), Paste puts it back; OK hands the caller what the preview then holds. A file that is no
+// picture fails to load and leaves the preview's picture as it was.
+TEST_F(PictureEditor, CutPasteAndADamagedFileWorkOnThePreview) {
+    const String bad = Dir.filePath(u"bad.bmp"_S);
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BM this is no picture at all");
+    }
+    EXPECT_TRUE(Run(255, [&](TPictureEditorDialog* D) {
+        D->bCut()->Click();
+        EXPECT_EQ(D->Image()->Picture()->Graphic(), nullptr);
+        EXPECT_FALSE(D->Save()->Enabled());
+        EXPECT_FALSE(D->Clear()->Enabled());
+        D->bPaste()->Click();
+        ASSERT_NE(D->Image()->Picture()->Graphic(), nullptr);
+        EXPECT_EQ(D->Image()->Picture()->Width(), 20);
+        EXPECT_TRUE(D->Save()->Enabled());
+        EXPECT_TRUE(D->Clear()->Enabled());
+        Resp.AnswerDialog([&](TCommonDialog* O) {
+            static_cast<TOpenDialog*>(O)->SetFileName(bad);
+            return true;
+        });
+        EXPECT_ANY_THROW(D->Load()->Click());
+        EXPECT_EQ(D->Image()->Picture()->Width(), 20);
+        EXPECT_TRUE(D->Save()->Enabled());
+        D->OKButton()->Click();
+    }));
+    EXPECT_EQ(Pic->Width(), 20);
+    EXPECT_EQ(Pic->Height(), 10);
+}
+
 TEST_F(PictureEditor, ZoomOutStopsAtZeroAndResetReturns) {
     Run(255, [&](TPictureEditorDialog* D) {
         D->Image()->SetZoom(10);

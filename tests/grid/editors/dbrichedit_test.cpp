@@ -959,6 +959,37 @@ TEST_F(DBRichEdit, AHandlerOfAButtonThatFreesTheControlOrDeletesTheButtonEndsThe
     }
 }
 
+// A button with a drop-down menu: the menu opens under that button (not under the whole control),
+// its item runs, and the button does not stay pressed.
+TEST_F(DBRichEdit, ADropDownMenuOpensUnderItsButtonWhichDoesNotStayDown) {
+    auto* menu = New<TPopupMenu>(Form);
+    TMenuItem* item = New<TMenuItem>(menu);
+    item->SetCaption(u"Очистить"_S);
+    menu->Items()->Add(item);
+    bool clicked = false;
+    item->OnClick = [&](TObject*) { clicked = true; };
+    TEditButtonVz* b = Ed->EditButtons()->Add();
+    b->SetDropdownMenu(menu);
+    Application->ProcessMessages();
+    TEditButtonControlVz* c = Ed->ButtonsBox()->Entry(0).EditButtonControl;
+    ASSERT_NE(c, nullptr);
+    TPoint at(-1, -1);
+    bool pressedWhileOpen = false;
+    TPopupMenuHook old = TPopupMenu::SetPopupHook([&](TCustomPopupMenu*, int X, int Y) {
+        at = TPoint(X, Y);
+        pressedWhileOpen = c->IsPressed();
+        return item;
+    });
+    Click(Ed->ButtonsBox()->Handle(), QPointF(c->Left() + c->Width() / 2.0, c->Top() + c->Height() / 2.0));
+    Application->ProcessMessages();
+    TPopupMenu::SetPopupHook(old);
+    EXPECT_EQ(at, c->ClientToScreen(TPoint(0, c->Height())));
+    EXPECT_TRUE(clicked);
+    EXPECT_FALSE(pressedWhileOpen);
+    EXPECT_FALSE(c->IsPressed());
+    EXPECT_FALSE(TRichEditWinVz::GetGlobalRef()->Visible());
+}
+
 // A control being freed (its form closed) shows nothing more: its OnChange, whose handler may read
 // controls freed before it, does not fire from its own freeing.
 TEST_F(DBRichEdit, AControlBeingFreedFiresNoOnChange) {

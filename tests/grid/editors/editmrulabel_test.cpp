@@ -186,6 +186,27 @@ TEST(ControlLabel, FollowsTheEditorAndTakesTheFieldsName) {
     FreeAndNil(form);
 }
 
+// Renamed while its label shows the name, the editor's label takes the new name and keeps its
+// place: right-aligned above the editor, its right edge stays on the editor's.
+TEST(ControlLabel, ARenamedEditorsLabelTakesTheNewNameInItsPlace) {
+    TForm* form = New<TForm>(nullptr);
+    form->SetBounds(0, 0, 400, 200);
+    TDBEditVz* ed = New<TDBEditVz>(form);
+    ed->SetName(u"edA"_S);
+    ed->SetParent(form);
+    ed->SetBounds(120, 40, 150, 24);
+    ed->ControlLabelLocation()->SetPosition(lpAboveRightVz);
+    TControlLabelVz* label = ed->ControlLabel();
+    label->SetLabelVisible(true);
+    ASSERT_EQ(label->Caption(), u"edA"_S);
+    const int narrow = label->Width();
+    ed->SetName(u"edLongerName"_S);
+    EXPECT_EQ(label->Caption(), u"edLongerName"_S);
+    EXPECT_GT(label->Width(), narrow);
+    EXPECT_EQ(label->Left() + label->Width(), 270);
+    FreeAndNil(form);
+}
+
 // A data set whose edit handler frees the edit as an item of its list is taken: the take ends
 // there, the field keeps its value and the list is not touched after it went with the edit.
 TEST_F(EditMRU, AnEditFreedAsItsPickPutsTheRecordInEditEndsThere) {

@@ -10,6 +10,7 @@
 #include "grid/base/picturevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
+#include "platform/gui/forms.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
 
@@ -311,6 +312,102 @@ TEST(EditorStreams, AnUnboundRichEditKeepsItsFormattingAndReadsOlderPlainLines) 
     ASSERT_EQ(r->Lines()->Count(), 2);
     EXPECT_EQ(r->Lines()->Strings(0), u"first"_S);
     EXPECT_EQ(r->Lines()->Strings(1), u"{\\rtf1 not read as rtf}"_S);
+}
+
+// An editor read from a form stream with its caption label shown: once the form is loaded the
+// label stands on the editor's parent, visible, at its place by the editor; the same for the image
+// and the rich edit.
+TEST(EditorStreams, ACaptionLabelShownInTheStreamStandsByItsEditorOnceLoaded) {
+    TOwned<TForm> root = NewOwned<TForm>(nullptr);
+    root->SetName(u"Root"_S);
+    auto* edit = New<TDBEditVz>(root.get());
+    edit->SetName(u"Edit"_S);
+    edit->SetParent(root.get());
+    edit->SetBounds(100, 40, 150, 24);
+    auto* image = New<TDBImageVz>(root.get());
+    image->SetName(u"Photo"_S);
+    image->SetParent(root.get());
+    image->SetBounds(100, 100, 80, 80);
+    auto* rich = New<TDBRichEditVz>(root.get());
+    rich->SetName(u"Note"_S);
+    rich->SetParent(root.get());
+    rich->SetBounds(100, 220, 150, 60);
+    edit->ControlLabel()->SetLabelVisible(true);
+    image->ControlLabel()->SetLabelVisible(true);
+    rich->ControlLabel()->SetLabelVisible(true);
+    rich->ControlLabel()->SetCaption(u"Примечание"_S);
+    rich->ControlLabelLocation()->SetPosition(lpLeftTopVz);
+
+    TMemoryStream s;
+    WriteComponentToStream(&s, root.get());
+    s.SetPosition(0);
+    TOwned<TForm> copy = NewOwned<TForm>(nullptr);
+    ReadComponentFromStream(&s, copy.get());
+
+    struct Case {
+        const char* name;
+        String caption;
+        bool left;  // left of the editor at its top, else above it at its left
+    };
+    const Case cases[] = {{"Edit", u"Edit"_S, false}, {"Photo", u"Photo"_S, false}, {"Note", u"Примечание"_S, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* control = Find<TWinControl>(copy.get(), c.name);
+        ASSERT_NE(control, nullptr);
+        TControlLabelVz* label = nullptr;
+        if (auto* e = dynamic_cast<TDBEditVz*>(control)) label = e->ControlLabel();
+        if (auto* i = dynamic_cast<TDBImageVz*>(control)) label = i->ControlLabel();
+        if (auto* r = dynamic_cast<TDBRichEditVz*>(control)) label = r->ControlLabel();
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->LabelVisible());
+        EXPECT_EQ(label->Parent(), copy.get());
+        EXPECT_TRUE(label->Visible());
+        EXPECT_EQ(label->Caption(), c.caption);
+        if (c.left) {
+            EXPECT_EQ(label->Left() + label->Width() + 3, control->Left());
+            EXPECT_EQ(label->Top(), control->Top());
+        } else {
+            EXPECT_EQ(label->Left(), control->Left());
+            EXPECT_EQ(label->Top() + label->Height() + 3, control->Top());
+        }
+    }
+}
+
+// The label's bounds go in the stream as a label's do: left and top always, width and height while
+// it is shown; a stream that carries them reads, and the label then stands where its location
+// puts it.
+TEST(EditorStreams, ACaptionLabelsBoundsInTheStreamRead) {
+    TOwned<TForm> root = NewOwned<TForm>(nullptr);
+    root->SetName(u"Root"_S);
+    auto* shown = New<TDBEditVz>(root.get());
+    shown->SetName(u"Shown"_S);
+    shown->SetParent(root.get());
+    shown->SetBounds(100, 40, 150, 24);
+    shown->ControlLabel()->SetLabelVisible(true);
+    auto* hidden = New<TDBEditVz>(root.get());
+    hidden->SetName(u"Hidden"_S);
+    hidden->SetParent(root.get());
+    hidden->SetBounds(100, 100, 150, 24);
+
+    String form = ComponentToText(root.get());
+    EXPECT_EQ(form.count(u"ControlLabel.Left = "_S), 2) << form.toStdString();
+    EXPECT_EQ(form.count(u"ControlLabel.Top = "_S), 2) << form.toStdString();
+    EXPECT_EQ(form.count(u"ControlLabel.Width = "_S), 1) << form.toStdString();
+    EXPECT_EQ(form.count(u"ControlLabel.Height = "_S), 1) << form.toStdString();
+
+    // Bounds of another program's making: the label takes its place by its editor all the same.
+    const String visible = u"ControlLabel.Visible = True"_S;
+    ASSERT_TRUE(form.contains(visible)) << form.toStdString();
+    form.replace(visible, visible + u"\n    ControlLabel.Left = 7\n    ControlLabel.Top = 8\n    ControlLabel.Width = 77"_S
+                                    u"\n    ControlLabel.Height = 33"_S);
+    TOwned<TForm> copy = NewOwned<TForm>(nullptr);
+    ASSERT_NO_THROW(TextToComponent(form, copy.get()));
+    auto* e = Find<TDBEditVz>(copy.get(), "Shown");
+    ASSERT_NE(e, nullptr);
+    TControlLabelVz* label = e->ControlLabel();
+    EXPECT_EQ(label->Parent(), copy.get());
+    EXPECT_EQ(label->Left(), 100);
+    EXPECT_EQ(label->Top() + label->Height() + 3, 40);
 }
 
 }  // namespace editorstreams_test
