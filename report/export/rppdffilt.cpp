@@ -897,7 +897,16 @@ void TRpPDFDocumentFilter::CaptureImage(Extended Xoff, Extended Yoff, TControl* 
     if (auto* Gr = dynamic_cast<TRpGrImage*>(GControl)) {
         TGraphic* G = Gr->Picture()->Graphic();
         if (!G || G->Empty()) return;
-        if (Gr->ClipImage())
+        TRect Fit;
+        if (Gr->ProportionalPlace(wd, hd, Fit)) {
+            // the picture where the printed page has it, with its own proportions
+            Xoff += Fit.Left * r;
+            Yoff += Fit.Top * r;
+            wd = Fit.Width();
+            hd = Fit.Height();
+            Bmp->SetSize(wd, hd);
+            Bmp->Canvas()->StretchDraw(TRect(0, 0, wd, hd), G);
+        } else if (Gr->ClipImage())
             Bmp->Canvas()->Draw(0, 0, G);
         else
             Bmp->Canvas()->StretchDraw(TRect(0, 0, Bmp->Width(), Bmp->Height()), G);
