@@ -517,15 +517,16 @@ void TRpXDocumentFilter::AddImage(Extended X, Extended Y, TControl* GControl) {
         TGraphic* G = Gr->Picture()->Graphic();
         TRect Fit;
         if (G && !G->Empty() && Gr->ProportionalPlace(CW, CH, Fit)) {
-            // the picture where the printed page has it, with its own proportions
+            // the picture where the printed page has it, with its own proportions: its own
+            // pixels, scaled to that place (a fitted side may reach far past the box)
             X += PixelsToMM(Fit.Left);
             Y += PixelsToMM(Fit.Top);
             WD = Fit.Width();
             HD = Fit.Height();
-            Bmp.SetSize(Fit.Width(), Fit.Height());
-            Bmp.Canvas()->StretchDraw(TRect(0, 0, Bmp.Width(), Bmp.Height()), G);
-            SX = PixelsToMM(WD) / Bmp.Width();
-            SY = PixelsToMM(HD) / Bmp.Height();
+            Bmp.SetSize(G->Width(), G->Height());
+            Bmp.Canvas()->Draw(0, 0, G);
+            SX = PixelsToMM(WD) / WD;
+            SY = PixelsToMM(HD) / HD;
         } else if (G && !G->Empty()) {
             if (!Gr->Stretch() && Gr->FitMode() == fmInsideProp) {
                 // proportional fit, centred in the box: the bitmap takes the fitted size

@@ -1077,11 +1077,15 @@ TEST(RpPDFDocumentFilter, AProportionalLayoutPictureKeepsItsPrintedPlace) {
     M->Free();
     const String C = String::fromLatin1(Content(Doc, 0));
     std::vector<std::array<int, 4>> Boxes;
-    for (auto It = QRegularExpression(u"q (\\d+) 0 0 (\\d+) (\\d+) (\\d+) cm\r\nBI\r\n"_s).globalMatch(C); It.hasNext();) {
+    std::vector<std::array<int, 2>> Pixels;
+    for (auto It = QRegularExpression(u"q (\\d+) 0 0 (\\d+) (\\d+) (\\d+) cm\r\nBI\r\n/Width (\\d+)\r\n/Height (\\d+)\r\n"_s).globalMatch(C); It.hasNext();) {
         const auto Mt = It.next();
         Boxes.push_back({Mt.captured(1).toInt(), Mt.captured(2).toInt(), Mt.captured(3).toInt(), Mt.captured(4).toInt()});
+        Pixels.push_back({Mt.captured(5).toInt(), Mt.captured(6).toInt()});
     }
     ASSERT_EQ(Boxes.size(), 2u) << C.toStdString();
+    // the fitted picture keeps its own 100 × 100 pixels, scaled to its place
+    EXPECT_EQ(Pixels[0], (std::array<int, 2>{100, 100}));
     const int Box = 150;  // 530 tenths of a millimetre: 150 points
     const int Top = 283;  // the page's height in points
     // the fitted one: the box's width, as high as wide, from the box's top

@@ -856,10 +856,11 @@ TEST(RpXDocumentFilter, AProportionalLayoutPictureKeepsItsPrintedPlace) {
     // printed at the box's width and as high as wide
     EXPECT_NEAR(Kept->DrawnRect().Height(), Kept->DrawnRect().Width(), 2);
     const QDomElement K = Images[u"Kept"_s], S = Images[u"Spread"_s];
-    EXPECT_EQ(K.attribute(u"Width"_s), u"200"_s);
-    EXPECT_NEAR(K.attribute(u"Height"_s).toInt(), 200, 1);
-    EXPECT_EQ(K.attribute(u"XS"_s), u" 0.265"_s);
-    EXPECT_EQ(K.attribute(u"YS"_s), u" 0.265"_s);
+    // its own 40 × 40 pixels, each 52.92 mm / 40 = 1.323 mm: 200 screen pixels both ways
+    EXPECT_EQ(K.attribute(u"Width"_s), u"40"_s);
+    EXPECT_EQ(K.attribute(u"Height"_s), u"40"_s);
+    EXPECT_EQ(K.attribute(u"XS"_s), u" 1.323"_s);
+    EXPECT_NEAR(K.attribute(u"YS"_s).toDouble(), 1.323, 0.01);
     EXPECT_EQ(K.attribute(u"Y"_s), S.attribute(u"Y"_s));
     EXPECT_EQ(S.attribute(u"Width"_s), u"200"_s);
     EXPECT_EQ(S.attribute(u"Height"_s), u"100"_s);
