@@ -10,6 +10,7 @@
 #include "report/rpprinter.h"
 #include "report/rptypes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -321,6 +322,8 @@ void TRpGrImage::Print(int OfsX, int OfsY) {
     TRect R(P->XPos(L), P->YPos(T), P->XPos(L + W), P->YPos(T + H));
     TGraphic* G = FPicture->Graphic();
     TCanvas* C = P->Canvas();
+    FDrawnBox = R;
+    FDrawnFitted = false;
     if (G && !G->Empty()) {
         if (FStretch) {
             C->StretchDraw(R, G);
@@ -328,6 +331,7 @@ void TRpGrImage::Print(int OfsX, int OfsY) {
             if (G->Is<TBitmap>()) {
                 bool KW, KH;
                 R = RpFitPicture(P, R, L, T, W, H, G->Width(), G->Height(), Width(), Height(), FFitMode, FCenter, KW, KH);
+                FDrawnFitted = FFitMode == fmProportional && !FClipImage;
             }
             HDC DC = C->Handle();
             const int Saved = DC->SaveDC();
@@ -341,6 +345,16 @@ void TRpGrImage::Print(int OfsX, int OfsY) {
     inherited::Print(OfsX, OfsY);
     if (FParentReport && FParentReport->Exporting() && FParentReport->ExportFilter())
         FParentReport->ExportFilter()->AcceptGraphic(P->XPos(L), P->YPos(T), this);
+}
+
+bool TRpGrImage::ProportionalPlace(int BoxW, int BoxH, TRect& R) const {
+    if (!FDrawnFitted || FDrawnBox.Width() <= 0 || FDrawnBox.Height() <= 0 || BoxW <= 0 || BoxH <= 0) return false;
+    const Extended KX = Extended(BoxW) / FDrawnBox.Width(), KY = Extended(BoxH) / FDrawnBox.Height();
+    R.Left = RoundToInt((FDrawnRect.Left - FDrawnBox.Left) * KX);
+    R.Top = RoundToInt((FDrawnRect.Top - FDrawnBox.Top) * KY);
+    R.Right = R.Left + std::max(1, RoundToInt(FDrawnRect.Width() * KX));
+    R.Bottom = R.Top + std::max(1, RoundToInt(FDrawnRect.Height() * KY));
+    return true;
 }
 
 // ---- TRpGrDBImage --------------------------------------------------------------------------------

@@ -105,6 +105,11 @@ public:
     TCanvas* Canvas();
     // The rectangle the last print drew the picture into (page units).
     TRect DrawnRect() const { return FDrawnRect; }
+    // Where the last print put a picture fitted by its proportions (the proportional fit, neither
+    // stretched nor clipped to its natural size), as a rectangle in a box of BoxW x BoxH taking
+    // the control's place: the exports draw it there so that their page shows what the printed one
+    // does. False for any other picture, which the exports draw over their box as before.
+    bool ProportionalPlace(int BoxW, int BoxH, TRect& R) const;
 
 protected:
     void Paint() override;
@@ -119,6 +124,8 @@ private:
     bool FClipImage = false;
     TFitMode FFitMode = fmProportional;
     TRect FDrawnRect;
+    TRect FDrawnBox;  // the control's box on the last printed page (page units)
+    bool FDrawnFitted = false;  // the last print fitted the picture by its proportions
 };
 
 class TRpGrDBImage : public TRpPrintable {

@@ -897,7 +897,18 @@ void TRpPDFDocumentFilter::CaptureImage(Extended Xoff, Extended Yoff, TControl* 
     if (auto* Gr = dynamic_cast<TRpGrImage*>(GControl)) {
         TGraphic* G = Gr->Picture()->Graphic();
         if (!G || G->Empty()) return;
-        if (Gr->ClipImage())
+        TRect Fit;
+        if (Gr->ProportionalPlace(wd, hd, Fit)) {
+            // the picture where the printed page has it, with its own proportions; its own
+            // pixels are scaled to that place (a fitted side may reach far past the box)
+            Xoff += Fit.Left * r;
+            Yoff += Fit.Top * r;
+            wd = Fit.Width();
+            hd = Fit.Height();
+            Bmp->SetSize(G->Width(), G->Height());
+            Fill();
+            Bmp->Canvas()->Draw(0, 0, G);
+        } else if (Gr->ClipImage())
             Bmp->Canvas()->Draw(0, 0, G);
         else
             Bmp->Canvas()->StretchDraw(TRect(0, 0, Bmp->Width(), Bmp->Height()), G);

@@ -938,8 +938,8 @@ void TRpPendingFiles::Discard() {
 
 void TRpGHTMLDocumentFilter::AcceptGraphic(Extended Xoff, Extended Yoff, TControl* GControl) {
     if (!GControl) return;
-    const int x = int(Xoff);
-    const int y = int(Round(FPixelsPerMM * FPaperHeight / 10 * (FPageNumber - 1) + Round(Yoff)));
+    int x = int(Xoff);
+    int y = int(Round(FPixelsPerMM * FPaperHeight / 10 * (FPageNumber - 1) + Round(Yoff)));
     int W = GControl->Width(), H = GControl->Height();
     const String Band = EscapeHTML(RunState().CurrentBandName);
 
@@ -993,7 +993,16 @@ void TRpGHTMLDocumentFilter::AcceptGraphic(Extended Xoff, Extended Yoff, TContro
         Image = PictureImage(I->Picture()->Graphic(), W, H);
     } else if (auto* G = dynamic_cast<TRpGrImage*>(GControl)) {
         Name = (G->Name().isEmpty() ? u"picture"_s + String::number(++FNextPicnum) : G->Name()) + u".jpg"_s;
-        Image = PictureImage(G->Picture()->Graphic(), W, H);
+        TRect Fit;
+        TGraphic* Gr = G->Picture()->Graphic();
+        if (Gr && !Gr->Empty() && G->ProportionalPlace(W, H, Fit)) {
+            // the picture where the printed page has it, with its own proportions
+            x += Fit.Left;
+            y += Fit.Top;
+            W = Fit.Width();
+            H = Fit.Height();
+        }
+        Image = PictureImage(Gr, W, H);
     } else if (dynamic_cast<TRpDBImage*>(GControl) || dynamic_cast<TRpGrDBImage*>(GControl)) {
         auto* D = dynamic_cast<TRpDBImage*>(GControl);
         auto* GD = dynamic_cast<TRpGrDBImage*>(GControl);

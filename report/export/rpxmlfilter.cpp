@@ -515,7 +515,19 @@ void TRpXDocumentFilter::AddImage(Extended X, Extended Y, TControl* GControl) {
         SY = HeightMM / Bmp.Height();
     } else if (auto* Gr = dynamic_cast<TRpGrImage*>(GControl)) {
         TGraphic* G = Gr->Picture()->Graphic();
-        if (G && !G->Empty()) {
+        TRect Fit;
+        if (G && !G->Empty() && Gr->ProportionalPlace(CW, CH, Fit)) {
+            // the picture where the printed page has it, with its own proportions: its own
+            // pixels, scaled to that place (a fitted side may reach far past the box)
+            X += PixelsToMM(Fit.Left);
+            Y += PixelsToMM(Fit.Top);
+            WD = Fit.Width();
+            HD = Fit.Height();
+            Bmp.SetSize(G->Width(), G->Height());
+            Bmp.Canvas()->Draw(0, 0, G);
+            SX = PixelsToMM(WD) / WD;
+            SY = PixelsToMM(HD) / HD;
+        } else if (G && !G->Empty()) {
             if (!Gr->Stretch() && Gr->FitMode() == fmInsideProp) {
                 // proportional fit, centred in the box: the bitmap takes the fitted size
                 const Extended GW = G->Width(), GH = G->Height();
@@ -531,9 +543,12 @@ void TRpXDocumentFilter::AddImage(Extended X, Extended Y, TControl* GControl) {
                 Bmp.SetSize(std::max(1, int(WD)), std::max(1, int(HD)));
             }
             Bmp.Canvas()->StretchDraw(TRect(0, 0, Bmp.Width(), Bmp.Height()), G);
+            SX = WidthMM / Bmp.Width();
+            SY = HeightMM / Bmp.Height();
+        } else {
+            SX = WidthMM / Bmp.Width();
+            SY = HeightMM / Bmp.Height();
         }
-        SX = WidthMM / Bmp.Width();
-        SY = HeightMM / Bmp.Height();
     } else if (auto* DB = dynamic_cast<TRpDBImage*>(GControl); DB && DB->Field()) {
         // the current record's picture, read afresh for every record
         TOwned<TPicture> Pic = NewOwned<TPicture>();

@@ -1049,6 +1049,56 @@ TEST(RpPDFDocumentFilter, AddOnPrintablesAndPicturesFromAField) {
     EXPECT_EQ(C.count(u" c\r\n"_s) + C.count(u" c s\r\n"_s), 8);
 }
 
+// A layout picture fitted by its proportions (the default fit, not stretched) lies on the PDF page
+// where the printed page has it: a square picture in a box twice as wide as high keeps the box's
+// width and is as high as wide, from the box's top; a stretched one still covers its box.
+TEST(RpPDFDocumentFilter, AProportionalLayoutPictureKeepsItsPrintedPlace) {
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    auto* Report = NewReportOnCustomPage(Root.get(), 0);
+    TRpBand* Title = Report->CreateBand(rbTitle);
+    Title->SetNativeHeight(900);
+    TOwned<TBitmap> Pic = Quadrants(100, 100);
+    for (bool Stretch : {false, true}) {
+        auto* Gr = New<TRpGrImage>(Root.get());
+        Gr->SetParent(Title);
+        Gr->Size()->SetUnits(Native);
+        Gr->Size()->SetLeft(Stretch ? 600 : 0);
+        Gr->Size()->SetTop(0);
+        Gr->Size()->SetWidth(530);
+        Gr->Size()->SetHeight(265);
+        Gr->Picture()->SetGraphic(Pic.get());
+        Gr->SetStretch(Stretch);
+    }
+    TOwned<TRpPDFDocumentFilter> F = NewOwned<TRpPDFDocumentFilter>(String());
+    F->SetCompressionOn(false);
+    Report->ExportToFilter(F.get());
+    auto* M = static_cast<TMemoryStream*>(F->Stream());
+    const QByteArray Doc(static_cast<const char*>(M->Memory()), qsizetype(M->Size()));
+    M->Free();
+    const String C = String::fromLatin1(Content(Doc, 0));
+    std::vector<std::array<int, 4>> Boxes;
+    std::vector<std::array<int, 2>> Pixels;
+    for (auto It = QRegularExpression(u"q (\\d+) 0 0 (\\d+) (\\d+) (\\d+) cm\r\nBI\r\n/Width (\\d+)\r\n/Height (\\d+)\r\n"_s).globalMatch(C); It.hasNext();) {
+        const auto Mt = It.next();
+        Boxes.push_back({Mt.captured(1).toInt(), Mt.captured(2).toInt(), Mt.captured(3).toInt(), Mt.captured(4).toInt()});
+        Pixels.push_back({Mt.captured(5).toInt(), Mt.captured(6).toInt()});
+    }
+    ASSERT_EQ(Boxes.size(), 2u) << C.toStdString();
+    // the fitted picture keeps its own 100 × 100 pixels, scaled to its place
+    EXPECT_EQ(Pixels[0], (std::array<int, 2>{100, 100}));
+    const int Box = 150;  // 530 tenths of a millimetre: 150 points
+    const int Top = 283;  // the page's height in points
+    // the fitted one: the box's width, as high as wide, from the box's top
+    EXPECT_NEAR(Boxes[0][0], Box, 1);
+    EXPECT_NEAR(Boxes[0][1], Box, 1);
+    EXPECT_NEAR(Boxes[0][2], 0, 1);
+    EXPECT_NEAR(Boxes[0][3], Top - Box, 2);
+    // the stretched one: its box
+    EXPECT_NEAR(Boxes[1][0], Box, 1);
+    EXPECT_NEAR(Boxes[1][1], Box / 2, 1);
+    EXPECT_NEAR(Boxes[1][3], Top - Box / 2, 2);
+}
+
 TEST(RpPDFDocumentFilter, TheRegistryOffersTheFilter) {
     RpRegisterExportFilters();
     TRpExportFilterLibraryEntry* E = RpExportFilterLibrary()->GetFilterByExtension(u"pdf"_s);

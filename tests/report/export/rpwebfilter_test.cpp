@@ -707,6 +707,54 @@ TEST(RpWebFilter, ADataBoundPictureFitsInsideItsBox) {
     EXPECT_FALSE(QFile::exists(QDir::current().filePath(Jpegs[0])));
 }
 
+// A layout picture fitted by its proportions (the default fit, not stretched) lies on the page
+// where the printed page has it: a square picture in a box twice as wide as high keeps the box's
+// width and is as high as wide, from the box's corner; a stretched one still covers its box.
+TEST(RpWebFilter, AProportionalLayoutPictureKeepsItsPrintedPlace) {
+    HtmlSharedSettings Keep;
+    WebReport R;
+    TBitmap Bmp;
+    Bmp.SetSize(100, 100);
+    Bmp.Canvas()->Brush()->SetColor(clRed);
+    Bmp.Canvas()->FillRect(TRect(0, 0, 100, 100));
+    for (bool Stretch : {false, true}) {
+        auto* Gr = New<TRpGrImage>(R.Root.get());
+        Gr->SetName(Stretch ? u"Spread"_s : u"Kept"_s);
+        Gr->SetParent(R.Detail);
+        WebReport::Place(Gr, Stretch ? 1000 : 0, 0, 400, 200);
+        Gr->Picture()->Assign(&Bmp);
+        Gr->SetStretch(Stretch);
+    }
+    R.Data->AppendRecord({u"A"_s, Variant()});
+    R.Data->First();
+    QTemporaryDir Dir;
+    const String Name = Dir.filePath(u"fit.htm"_s);
+    {
+        auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
+        R.Report->ExportToFilter(F.get());
+    }
+    const String Doc = ReadFile(Name);
+    std::map<String, std::array<int, 4>> Placed;
+    static const QRegularExpression Div(
+        u"ID=\"(Kept|Spread)\"[^>]*left:(\\d+)px;top:(\\d+)px;width:(\\d+)px;height:(\\d+)px\"><img src=\"[^\"]+\" width=\"(\\d+)\" height=\"(\\d+)\">"_s);
+    for (auto M = Div.globalMatch(Doc); M.hasNext();) {
+        const auto D = M.next();
+        Placed[D.captured(1)] = {D.captured(2).toInt(), D.captured(3).toInt(), D.captured(4).toInt(), D.captured(5).toInt()};
+        EXPECT_EQ(D.captured(4), D.captured(6));
+        EXPECT_EQ(D.captured(5), D.captured(7));
+    }
+    ASSERT_EQ(Placed.size(), 2u) << Doc.toStdString();
+    auto* Kept = static_cast<TRpGrImage*>(R.Root->FindComponent(u"Kept"_s));
+    auto* Spread = static_cast<TRpGrImage*>(R.Root->FindComponent(u"Spread"_s));
+    const int W = Kept->Width(), H = Kept->Height();
+    ASSERT_GT(W, H);
+    EXPECT_EQ(Placed[u"Kept"_s][2], W);
+    EXPECT_NEAR(Placed[u"Kept"_s][3], W, 1);
+    EXPECT_EQ(Placed[u"Kept"_s][1], Placed[u"Spread"_s][1]);
+    EXPECT_EQ(Placed[u"Spread"_s][2], Spread->Width());
+    EXPECT_EQ(Placed[u"Spread"_s][3], Spread->Height());
+}
+
 TEST(RpWebFilter, PicturesAreNamedAfterThePageSizedToTheirBoxAndPutInPlaceOnlyWithIt) {
     HtmlSharedSettings Keep;
     WebReport R;

@@ -821,6 +821,51 @@ TEST(RpXDocumentFilter, PicturesFromAFieldAreFittedOrStoredAsTheyAre) {
     EXPECT_EQ(RuleImg.pixelColor(50, 4), QColor(Qt::white));
 }
 
+// A layout picture fitted by its proportions (the default fit, not stretched) lies in the
+// document where the printed page has it: a square picture in a box twice as wide as high keeps
+// the box's width and is as high as wide; a stretched one still covers its box.
+TEST(RpXDocumentFilter, AProportionalLayoutPictureKeepsItsPrintedPlace) {
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    auto* Report = New<TRpReport>(Root.get());
+    TRpBand* Detail = Report->CreateBand(rbTitle);
+    Detail->SetNativeHeight(900);
+    TOwned<TBitmap> Pic = Picture(40, 40);
+    for (bool Stretch : {false, true}) {
+        auto* Gr = New<TRpGrImage>(Root.get());
+        Gr->SetName(Stretch ? u"Spread"_s : u"Kept"_s);
+        Gr->SetParent(Detail);
+        XmlReportFixture::Place(Gr, Stretch ? 900 : 0, 0, 530, 265);  // 200 × 100 screen pixels
+        Gr->Picture()->SetGraphic(Pic.get());
+        Gr->SetStretch(Stretch);
+    }
+    TOwned<TRpXDocumentFilter> F = NewOwned<TRpXDocumentFilter>(String());
+    F->CompressImages = false;
+    Report->ExportToFilter(F.get());
+    auto* M = dynamic_cast<TMemoryStream*>(F->Stream());
+    ASSERT_NE(M, nullptr);
+    QDomDocument Dom;
+    ASSERT_TRUE(Dom.setContent(QByteArray(static_cast<const char*>(M->Memory()), qsizetype(M->Size()))));
+    std::map<String, QDomElement> Images;
+    const QDomNodeList Items = Dom.elementsByTagName(u"Item"_s);
+    for (int i = 0; i < Items.size(); ++i)
+        if (Items.at(i).toElement().attribute(u"Type"_s) == u"Image"_s)
+            Images[Items.at(i).toElement().attribute(u"CID"_s)] = Items.at(i).toElement();
+    ASSERT_EQ(Images.size(), 2u);
+    auto* Kept = static_cast<TRpGrImage*>(Root->FindComponent(u"Kept"_s));
+    ASSERT_EQ(Kept->Width(), 200);
+    // printed at the box's width and as high as wide
+    EXPECT_NEAR(Kept->DrawnRect().Height(), Kept->DrawnRect().Width(), 2);
+    const QDomElement K = Images[u"Kept"_s], S = Images[u"Spread"_s];
+    // its own 40 × 40 pixels, each 52.92 mm / 40 = 1.323 mm: 200 screen pixels both ways
+    EXPECT_EQ(K.attribute(u"Width"_s), u"40"_s);
+    EXPECT_EQ(K.attribute(u"Height"_s), u"40"_s);
+    EXPECT_EQ(K.attribute(u"XS"_s), u" 1.323"_s);
+    EXPECT_NEAR(K.attribute(u"YS"_s).toDouble(), 1.323, 0.01);
+    EXPECT_EQ(K.attribute(u"Y"_s), S.attribute(u"Y"_s));
+    EXPECT_EQ(S.attribute(u"Width"_s), u"200"_s);
+    EXPECT_EQ(S.attribute(u"Height"_s), u"100"_s);
+}
+
 TEST(RpXDocumentFilter, IsRegisteredForItsExtension) {
     RpRegisterExportFilters();
     RpRegisterExportFilters();
