@@ -731,6 +731,7 @@ void TMemTableFilterItemVz::Assign(TPersistent* Source) {
         return;
     }
     if (f == this) return;
+    if (f->FActive) CheckFilterText(MemTable(), f->FFilter);
     FActive = f->FActive;
     FFilter = f->FFilter;
     FOnFilterRecord = f->FOnFilterRecord;
@@ -783,15 +784,26 @@ void TMemTableFiltersVz::RecreateFilterExpr() {
     for (int i = 0; i < Count(); ++i) GetFilterItem(i)->RecreateFilterExpr();
 }
 
+void TMemTableFiltersVz::Assign(TPersistent* Source) {
+    // Every text is read before the items go: once they were cleared, a text that fails would
+    // leave only the part taken over so far in force.
+    if (auto* src = dynamic_cast<TMemTableFiltersVz*>(Source); src && src != this)
+        for (int i = 0; i < src->Count(); ++i)
+            if (TMemTableFilterItemVz* f = src->GetFilterItem(i); f->Active())
+                TMemTableFilterItemVz::CheckFilterText(FMemTable, f->Filter());
+    TCollection::Assign(Source);
+}
+
 void TMemTableFiltersVz::Update(TCollectionItem* Item) {
     TCollection::Update(Item);
     const bool hadActive = !FActiveItems.empty();
-    FActiveItems.clear();
+    std::vector<TMemTableFilterItemVz*> active;
     for (int i = 0; i < Count(); ++i) {
         TMemTableFilterItemVz* f = GetFilterItem(i);
         f->RecreateFilterExpr();
-        if (f->Filtered()) FActiveItems.push_back(f);
+        if (f->Filtered()) active.push_back(f);
     }
+    FActiveItems = std::move(active);
     if (!Item && !hadActive && FActiveItems.empty()) return;
     if (FMemTable && FMemTable->Active() && !FMemTable->ComponentState().Contains(csDestroying)) {
         FMemTable->CheckBrowseMode();
