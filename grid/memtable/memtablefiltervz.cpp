@@ -542,6 +542,7 @@ TMemTableDataFieldValueListVz::TMemTableDataFieldValueListVz(TCustomMemTableVz* 
 }
 
 TMemTableDataFieldValueListVz::~TMemTableDataFieldValueListVz() {
+    TStackMark::ObjectGone(FAlive);
     if (FNotificator) FNotificator->SetDataObject(nullptr);
 }
 
@@ -576,7 +577,25 @@ void TMemTableDataFieldValueListVz::SetFilter(const String& Filter) {
 
 bool TMemTableDataFieldValueListVz::Passes(TMemoryRecordVz* Rec) {
     if (!FFilterExpr) return true;
-    return FDataSet ? FDataSet->RecordMeetsExpr(FFilterExpr.get(), Rec) : FFilterExpr->IsCurRecordInFilter(Rec);
+    if (!FDataSet) return FFilterExpr->IsCurRecordInFilter(Rec);
+    // The expression is held here across the test: a calculation may free the list (the table
+    // raises EAbort itself when it is freed). A filter given meanwhile stays.
+    TStackMark alive(FAlive);
+    TOwned<TDataSetExprParserVz> expr = std::move(FFilterExpr);
+    const String text = FFilter;
+    const auto putBack = [&] {
+        if (alive && !FFilterExpr && FFilter == text) FFilterExpr = std::move(expr);
+    };
+    bool meets = false;
+    try {
+        meets = FDataSet->RecordMeetsExpr(expr.get(), Rec);
+    } catch (...) {
+        putBack();
+        throw;
+    }
+    putBack();
+    if (!alive) Abort();
+    return meets;
 }
 
 TStrings* TMemTableDataFieldValueListVz::GetValues() {
@@ -586,12 +605,13 @@ TStrings* TMemTableDataFieldValueListVz::GetValues() {
 
 void TMemTableDataFieldValueListVz::Rebuild() {
     FDataObsoleted = false;
+    TStackMark alive(FAlive);
     try {
         ReadValues();
     } catch (...) {
         // What was read is no list of the values (a filter's calculation failed midway): the
         // records are read again when the values are asked for next.
-        FDataObsoleted = true;
+        if (alive) FDataObsoleted = true;
         throw;
     }
 }

@@ -966,8 +966,10 @@ public:
 private:
     void Rebuild();
     void ReadValues();
+    // A filter's calculation that frees the list ends the read as Abort does.
     bool Passes(TMemoryRecordVz* Rec);
 
+    TStackMark* FAlive = nullptr;  // the innermost mark held on the list across a filter's test
     bool FDataObsoleted = true;
     TWeakRef<TCustomMemTableVz> FDataSet;
     String FFieldName;
