@@ -542,6 +542,7 @@ TMemTableDataFieldValueListVz::TMemTableDataFieldValueListVz(TCustomMemTableVz* 
 }
 
 TMemTableDataFieldValueListVz::~TMemTableDataFieldValueListVz() {
+    TStackMark::ObjectGone(FAlive);
     if (FNotificator) FNotificator->SetDataObject(nullptr);
 }
 
@@ -576,7 +577,25 @@ void TMemTableDataFieldValueListVz::SetFilter(const String& Filter) {
 
 bool TMemTableDataFieldValueListVz::Passes(TMemoryRecordVz* Rec) {
     if (!FFilterExpr) return true;
-    return FDataSet ? FDataSet->RecordMeetsExpr(FFilterExpr.get(), Rec) : FFilterExpr->IsCurRecordInFilter(Rec);
+    if (!FDataSet) return FFilterExpr->IsCurRecordInFilter(Rec);
+    // The expression is held here across the test: a calculation may free the list (the table
+    // raises EAbort itself when it is freed). A filter given meanwhile stays.
+    TStackMark alive(FAlive);
+    TOwned<TDataSetExprParserVz> expr = std::move(FFilterExpr);
+    const String text = FFilter;
+    const auto putBack = [&] {
+        if (alive && !FFilterExpr && FFilter == text) FFilterExpr = std::move(expr);
+    };
+    bool meets = false;
+    try {
+        meets = FDataSet->RecordMeetsExpr(expr.get(), Rec);
+    } catch (...) {
+        putBack();
+        throw;
+    }
+    putBack();
+    if (!alive) Abort();
+    return meets;
 }
 
 TStrings* TMemTableDataFieldValueListVz::GetValues() {
@@ -586,12 +605,13 @@ TStrings* TMemTableDataFieldValueListVz::GetValues() {
 
 void TMemTableDataFieldValueListVz::Rebuild() {
     FDataObsoleted = false;
+    TStackMark alive(FAlive);
     try {
         ReadValues();
     } catch (...) {
         // What was read is no list of the values (a filter's calculation failed midway): the
         // records are read again when the values are asked for next.
-        FDataObsoleted = true;
+        if (alive) FDataObsoleted = true;
         throw;
     }
 }
@@ -731,6 +751,7 @@ void TMemTableFilterItemVz::Assign(TPersistent* Source) {
         return;
     }
     if (f == this) return;
+    if (f->FActive) CheckFilterText(MemTable(), f->FFilter);
     FActive = f->FActive;
     FFilter = f->FFilter;
     FOnFilterRecord = f->FOnFilterRecord;
@@ -783,15 +804,26 @@ void TMemTableFiltersVz::RecreateFilterExpr() {
     for (int i = 0; i < Count(); ++i) GetFilterItem(i)->RecreateFilterExpr();
 }
 
+void TMemTableFiltersVz::Assign(TPersistent* Source) {
+    // Every text is read before the items go: once they were cleared, a text that fails would
+    // leave only the part taken over so far in force.
+    if (auto* src = dynamic_cast<TMemTableFiltersVz*>(Source); src && src != this)
+        for (int i = 0; i < src->Count(); ++i)
+            if (TMemTableFilterItemVz* f = src->GetFilterItem(i); f->Active())
+                TMemTableFilterItemVz::CheckFilterText(FMemTable, f->Filter());
+    TCollection::Assign(Source);
+}
+
 void TMemTableFiltersVz::Update(TCollectionItem* Item) {
     TCollection::Update(Item);
     const bool hadActive = !FActiveItems.empty();
-    FActiveItems.clear();
+    std::vector<TMemTableFilterItemVz*> active;
     for (int i = 0; i < Count(); ++i) {
         TMemTableFilterItemVz* f = GetFilterItem(i);
         f->RecreateFilterExpr();
-        if (f->Filtered()) FActiveItems.push_back(f);
+        if (f->Filtered()) active.push_back(f);
     }
+    FActiveItems = std::move(active);
     if (!Item && !hadActive && FActiveItems.empty()) return;
     if (FMemTable && FMemTable->Active() && !FMemTable->ComponentState().Contains(csDestroying)) {
         FMemTable->CheckBrowseMode();

@@ -170,11 +170,12 @@ public:
     bool IsCurRecordInFilter(TMemoryRecordVz* Rec);
     void RecreateFilterExpr();
     // Takes the activity, the text and the event of another filter item (the records are tested
-    // again once).
+    // again once); a text in force that the open table cannot read raises and changes nothing.
     void Assign(TPersistent* Source) override;
 
 private:
     friend class TCustomMemTableVz;
+    friend class TMemTableFiltersVz;
     TCustomMemTableVz* MemTable() const;
     // Raises when Text would be read (by an open table) and does not read.
     static void CheckFilterText(TCustomMemTableVz* Table, const String& Text);
@@ -205,6 +206,9 @@ public:
     bool IsCurRecordInFilter(TMemoryRecordVz* Rec);
     // Every item reads its text again (or lets it go while the table is closed).
     void RecreateFilterExpr();
+    // Takes the items of another filter collection; a text in force there that this open table
+    // cannot read raises before anything changes.
+    void Assign(TPersistent* Source) override;
     void Update(TCollectionItem* Item) override;
     TPersistent* GetOwner() override;
     // Told after every change of the items, once the table shows the rows they leave.
@@ -962,8 +966,10 @@ public:
 private:
     void Rebuild();
     void ReadValues();
+    // A filter's calculation that frees the list ends the read as Abort does.
     bool Passes(TMemoryRecordVz* Rec);
 
+    TStackMark* FAlive = nullptr;  // the innermost mark held on the list across a filter's test
     bool FDataObsoleted = true;
     TWeakRef<TCustomMemTableVz> FDataSet;
     String FFieldName;

@@ -1280,3 +1280,53 @@ TEST(MemTableRowsMovedTogether, ASelectionHandlerThatFreesTheTableEndsTheDrag) {
 }
 
 }  // namespace
+
+namespace {
+
+// A value list rebuilt through a filter whose calculation frees the list (or the table it was made
+// for): the read ends there, quietly (EAbort), by text and through an index alike, instead of
+// going on in the freed list or over the freed records; a list that outlives its table offers
+// nothing afterwards.
+TEST(MemTableValueListFreedByACalculation, TheReadEndsThere) {
+    enum { kList, kTable };
+    for (const int freeing : {kList, kTable})
+        for (const char16_t* field : {u"Name", u"Id"}) {
+            SCOPED_TRACE(std::string(freeing == kList ? "list/" : "table/") + QString::fromUtf16(field).toStdString());
+            auto t = NewOwned<TMemTableVz>(nullptr);
+            t->FieldDefs()->Add(u"Id"_S, ftInteger);
+            t->FieldDefs()->Add(u"Name"_S, ftString, 20);
+            t->CreateDataSet();
+            TFloatField* twice = AddCalculatedFloatField(t.get(), u"Twice"_S);
+            TFieldValueListPtrVz list;
+            bool armed = false;
+            int freed = 0;
+            t->OnCalcFields = [&](TDataSet* D) {
+                const int id = D->FieldByName(u"Id"_S)->AsInteger();
+                twice->SetAsFloat(2 * id);
+                if (!armed || id != 3) return;
+                armed = false;
+                ++freed;
+                if (freeing == kList) list.reset();
+                else t.reset();
+            };
+            t->Open();
+            for (int i = 1; i <= 5; ++i) t->AppendRecord({Variant(i), Variant(String(QChar(u'a' + i - 1)))});
+            list = t->GetFieldValueList(String::fromUtf16(field));
+            IMemTableDataFieldValueListVz* raw = list.get();
+            list->SetFilter(u"Twice > 2"_S);
+            armed = true;
+            EXPECT_THROW(raw->GetValues(), EAbort);
+            EXPECT_EQ(freed, 1);
+            if (freeing == kList) {
+                EXPECT_EQ(list, nullptr);
+                EXPECT_TRUE(t->Active());
+                EXPECT_EQ(t->RecordCount(), 5);
+            } else {
+                EXPECT_EQ(t, nullptr);
+                ASSERT_NE(list, nullptr);
+                EXPECT_EQ(list->GetValues()->Count(), 0);
+            }
+        }
+}
+
+}  // namespace

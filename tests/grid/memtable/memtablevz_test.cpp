@@ -2366,6 +2366,50 @@ TEST_F(MemTableFixture, AnExtraFilterTextThatDoesNotReadChangesNothing) {
     EXPECT_EQ(Ids(), (std::vector<int>{3, 4, 5, 6, 7}));
 }
 
+// Filters taken over from another collection (a whole one, or one item) whose text in force does not
+// read are refused before anything changes: the filters in force stay, each with its text, and test
+// the records added later.
+TEST_F(MemTableFixture, ExtraFiltersTakenOverWithATextThatDoesNotReadChangeNothing) {
+    for (int i = 1; i <= 6; ++i) Add(i, u"n"_S);
+    T->AddFilter(u"Id > 1"_S, {});
+    T->AddFilter(u"Id < 6"_S, {});
+    const std::vector<int> want{2, 3, 4, 5};
+    ASSERT_EQ(Ids(), want);
+    // A closed table does not read its filter texts: the source may hold one that does not read.
+    TOwned<TMemTableVz> other = NewOwned<TMemTableVz>(nullptr);
+    other->ExtraFilters()->Add();
+    other->ExtraFilters()->Add();
+    other->ExtraFilters()->GetFilterItem(0)->SetFilter(u"Id > 2"_S);
+    other->ExtraFilters()->GetFilterItem(0)->SetActive(true);
+    other->ExtraFilters()->GetFilterItem(1)->SetFilter(u"Id >"_S);
+    other->ExtraFilters()->GetFilterItem(1)->SetActive(true);
+    struct Case {
+        const char* Name;
+        std::function<void()> Step;
+    };
+    const std::vector<Case> cases = {
+        {"collection", [&] { T->SetExtraFilters(other->ExtraFilters()); }},
+        {"item", [&] { T->ExtraFilters()->SetFilterItem(1, other->ExtraFilters()->GetFilterItem(1)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_THROW(c.Step(), Exception);
+        ASSERT_EQ(T->ExtraFilters()->Count(), 2);
+        EXPECT_EQ(T->ExtraFilters()->GetFilterItem(0)->Filter(), u"Id > 1"_S);
+        EXPECT_EQ(T->ExtraFilters()->GetFilterItem(1)->Filter(), u"Id < 6"_S);
+        EXPECT_EQ(T->ExtraFilters()->ActiveFilterCount(), 2);
+        EXPECT_EQ(Ids(), want);
+    }
+    Add(0, u"n"_S);
+    Add(7, u"n"_S);
+    EXPECT_EQ(Ids(), want);
+    // Texts that read are taken over whole.
+    other->ExtraFilters()->GetFilterItem(1)->SetFilter(u"Id < 5"_S);
+    T->SetExtraFilters(other->ExtraFilters());
+    EXPECT_EQ(T->ExtraFilters()->ActiveFilterCount(), 2);
+    EXPECT_EQ(Ids(), (std::vector<int>{3, 4}));
+}
+
 // Extra filters (a grid's column filters) given or taken away while the table is closed are in
 // force from its next open, and stay so through a close and an open.
 TEST_F(MemTableFixture, ExtraFiltersGivenWhileClosedHoldFromTheOpen) {
