@@ -124,6 +124,12 @@ TSize TitleTextExtentVz(TCanvas* Canvas, const String& Text, int Width, TTextOri
     return TSize(r.Width(), r.Height());
 }
 
+int MirroredHintPosXVz(TCanvas* Canvas, int ClientWidth, int X, const String& Text, int MaxWidth) {
+    TRect r(0, 0, MaxWidth, 0);
+    DrawText(Canvas->Handle(), Text, r, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+    return ClientWidth - X - (r.Width() + 6);
+}
+
 bool CheckCellTextOverflow(unsigned Flags, TCanvas* Canvas, int HorzMargin, bool KeepRight, bool KeepRightOn,
                            int& Height, int& Width, bool SingleLine, bool WordWrap, const TRect& CellRect,
                            const String& Text, int VertMargin) {

@@ -195,3 +195,9 @@ TSize TitleTextExtentVz(TCanvas* Canvas, const String& Text, int Width, TTextOri
 bool CheckCellTextOverflow(unsigned Flags, TCanvas* Canvas, int HorzMargin, bool KeepRight, bool KeepRightOn,
                            int& Height, int& Width, bool SingleLine, bool WordWrap, const TRect& CellRect,
                            const String& Text, int VertMargin);
+
+// Where the hint of a cell's text stands over a grid read right to left: X is the client X of the
+// hint window's left end as it stands read left to right; the answer is that window mirrored inside
+// ClientWidth, its width the hint window's own (Text wrapped at MaxWidth in the Canvas's font, plus
+// 6 pixels), so that the hint stands where the mirrored cell shows its text.
+int MirroredHintPosXVz(TCanvas* Canvas, int ClientWidth, int X, const String& Text, int MaxWidth);

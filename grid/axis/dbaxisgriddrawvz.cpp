@@ -531,8 +531,20 @@ void TCustomDBAxisGridVz::DefaultFillDataHintShowInfo(const TPoint& CursorPos, c
     }
     // The visible part of the cell is the area the pointer may hover; the whole cell, also where it is
     // scrolled out of view, is where a right-aligned text ends.
+    // Read right to left the cell stands mirrored: its room is measured as it stands read left to
+    // right, and the hint put back where the cell shows.
+    const bool rtl = UseRightToLeftAlignment();
+    const int clientWidth = ClientWidth();
+    auto mirror = [rtl, clientWidth](TRect& r) {
+        if (!rtl) return;
+        const int left = r.Left;
+        r.Left = clientWidth - r.Right;
+        r.Right = clientWidth - left;
+    };
     TRect area = CellDataRect(Cell.X, Cell.Y);
     TRect textArea = CellRectAbs(Cell.X, Cell.Y);
+    mirror(area);
+    mirror(textArea);
     textArea.Top = area.Top;
     textArea.Bottom = area.Bottom;
     {
@@ -541,7 +553,7 @@ void TCustomDBAxisGridVz::DefaultFillDataHintShowInfo(const TPoint& CursorPos, c
         if (GetCellBorder(Cell.X, Cell.Y, cbtRightVz, extends, lineColor)) textArea.Right -= GridLineWidth();
     }
     area.Right -= AxisBar->EditButtonsWidth() * (AxisBar->AlwaysShowEditButton() ? 1 : 0);
-    if (AxisBar->AlwaysShowEditButton() && CursorPos.X > area.Right) text.clear();
+    if (AxisBar->AlwaysShowEditButton() && (rtl ? clientWidth - CursorPos.X : CursorPos.X) > area.Right) text.clear();
     TAlignment al = t == ctKeyImageList || t == ctCheckboxes ? taLeftJustify : AxisBar->Alignment();
     const bool wrap = AxisBar->WordWrap() && AxisBar->CurLineWordWrap(area.Height());
     FHintFont.Assign(AxisBar->Font());
@@ -570,12 +582,15 @@ void TCustomDBAxisGridVz::DefaultFillDataHintShowInfo(const TPoint& CursorPos, c
     if (!fits || (al == taRightJustify && area.Right < textArea.Right - 2)) {
         Params->HintStr = text;
         Params->CursorRect = area;
+        mirror(Params->CursorRect);
         Params->HintPos.Y = area.Top - (Flat() ? 2 : 1);
         if (al == taLeftJustify) Params->HintPos.X = area.Left - 1;
         else if (al == taRightJustify) Params->HintPos.X = textArea.Right - tw - 6;
         else Params->HintPos.X = textArea.Right + tw / 2 - tw - (textArea.Width() - 4) / 2 - 5;
         Params->HintPos.X += 1;
         if (wrap) Params->HintMaxWidth = area.Width() - 4;
+        if (rtl)
+            Params->HintPos.X = MirroredHintPosXVz(measure, clientWidth, Params->HintPos.X, text, Params->HintMaxWidth);
     } else Params->HintStr.clear();
 }
 

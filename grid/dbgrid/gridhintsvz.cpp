@@ -264,12 +264,18 @@ void TCustomDBGridVz::CMHintShow(TMessage& Message) {
     info->CursorRect = cellRect;
     TPoint pos;
     pos.Y = cellRect.Top - (Flat() ? 2 : 1);
-    const int right = whole.Right;
-    if (align == taLeftJustify) pos.X = cellRect.Left - 1;
+    // Read right to left the cell stands mirrored: the place is found as it stands read left to
+    // right and the hint mirrored back over the cell (as a data cell's hint is).
+    const bool rtl = UseRightToLeftAlignment();
+    const int clientWidth = ClientWidth();
+    const int right = rtl ? clientWidth - whole.Left : whole.Right;
+    const int left = rtl ? clientWidth - cellRect.Right : cellRect.Left;
+    if (align == taLeftJustify) pos.X = left - 1;
     else if (align == taRightJustify) pos.X = right - tw - 6;
-    else pos.X = right + tw / 2 - tw - (right - cellRect.Left - 4) / 2 - 5;
-    info->HintPos = ClientToScreen(pos);
+    else pos.X = right + tw / 2 - tw - (right - left - 4) / 2 - 5;
     if (wrap) info->HintMaxWidth = cellRect.Width() - 4;
+    if (rtl) pos.X = MirroredHintPosXVz(c, clientWidth, pos.X, text, info->HintMaxWidth);
+    info->HintPos = ClientToScreen(pos);
     // In the text's own font, in the hint's text colour.
     info->HintFont = FHints->TextHintFont(&font);
 }

@@ -44,8 +44,14 @@ int TDBGridRecordDragVz::DestLevelAt(int Row, const TPoint& MousePos, int& Level
         throw;
     }
     h.InstantReadLeaveRow();
+    // The pointer and the line's left end are in unmirrored coordinates: read right to left the
+    // first cell is mirrored back, its tree steps counted from its right end on the screen.
     TColumnVz* first = h.FirstVisibleColumn();
-    const int left = first ? g.CellRect(h.DataColToGridCol(first->Index()), dataRow + top).Left : 0;
+    int left = 0;
+    if (first) {
+        const TRect cell = g.CellRect(h.DataColToGridCol(first->Index()), dataRow + top);
+        left = g.UseRightToLeftAlignment() ? g.ClientWidth() - cell.Right : cell.Left;
+    }
     // Below the dragged record the line stands under the row: the record goes after it, at the
     // level of the row that follows.
     if (dataRow + top > FSourRow) {
@@ -68,11 +74,17 @@ void TDBGridRecordDragVz::ShowLine(const TRect& Data) {
     const TRect r = g.CellRect(0, FDestRow);
     const bool below = FDestRow > FSourRow || (FDestRow == FSourRow && FDestLevel > FSourLevel);
     const int y = below ? r.Bottom : r.Top;
-    const int left = std::max(0, FLineLeft);
+    // The line runs from its left end to the data's right end; read right to left the two stand
+    // mirrored: from the data's left end to the mirrored left end.
+    int left = std::max(0, FLineLeft), right = Data.Right;
+    if (g.UseRightToLeftAlignment()) {
+        right = g.ClientWidth() - left;
+        left = Data.Left;
+    }
     const TPoint at = g.ClientToScreen(TPoint(left, y));
     TGridMoveLineVz* line = GetGridMoveLine();
     if (!line) return;
-    const int len = std::max(1, Data.Right - left);
+    const int len = std::max(1, right - left);
     if (!FLineVisible || line->IsVert() || line->Width() != len + 8) line->StartShow(at, false, len, &g);
     else line->MoveToFor(at);
     FLineVisible = true;
@@ -121,7 +133,7 @@ bool TDBGridRecordDragVz::MouseDown(int X, int Y, bool CheckOnly) {
     h.SetRowMoving(true);
     if (g.HandleAllocated()) g.Update();
     int destLevel = -1;
-    FLineLeft = DestLevelAt(cell.Y, TPoint(X, Y), destLevel);
+    FLineLeft = DestLevelAt(cell.Y, TPoint(g.UseRightToLeftAlignment() ? g.ClientWidth() - X : X, Y), destLevel);
     ShowLine(h.DataRect());
     h.SetGridTimer(true, RecordDragTimerVz);
     return true;

@@ -49,7 +49,8 @@ public:
     // took when it began, whatever a program marked or unmarked since.
     bool MoveDraggedRecords(int DataRow, int TreeLevel, bool CheckOnly);
     // The tree level a drop at grid row Row and MousePos gives (-1 outside a tree) and the left
-    // end of the insertion line.
+    // end of the insertion line; MousePos and the left end are unmirrored (read right to left the
+    // pointer's X is mirrored first).
     int DestLevelAt(int Row, const TPoint& MousePos, int& Level);
 
 private:

@@ -14,6 +14,7 @@
 #include "grid/core/dynvarsvz.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/hints.h"
 #include "grid/core/uitextsvz.h"
 #include "platform/gui/clipbrd.h"
 #include "platform/gui/menus.h"
@@ -782,6 +783,46 @@ TEST_F(AxisGrid, AHintShowsOnlyForATextThatDoesNotFit) {
         if (al == taRightJustify) {
             EXPECT_LT(h.CursorRect.Right, G->CellRect(2, 1).Right - 2);
         }
+    }
+}
+
+// Read right to left the grid mirrors its cells: a cut text's hint stands over the cell where it
+// shows, the mirror of where it stands read left to right, and the hint stays while the pointer is
+// over the mirrored cell.
+TEST_F(AxisGrid, ReadRightToLeftADataHintStandsMirroredOverItsCell) {
+    G->SetDataSource(Src);
+    G->AxisBars()->AddAllBars(true);
+    Show();
+    G->SetColWidths(2, 20);
+    TAxisBarVz* name = G->AxisBars()->AxisBar(1);
+    THintWindow* window = HintWindow();
+    TFont saved;
+    saved.Assign(window->Font());
+    for (const TAlignment al : {taLeftJustify, taRightJustify, taCenter}) {
+        SCOPED_TRACE(int(al));
+        name->SetAlignment(al);
+        auto hint = [&](bool Rtl) {
+            G->SetBiDiMode(Rtl ? bdRightToLeft : bdLeftToRight);
+            Application->ProcessMessages();
+            EXPECT_EQ(G->UseRightToLeftAlignment(), Rtl);
+            const TRect r = G->CellRect(2, 1);
+            TDBAxisGridDataHintParamsVz p;
+            p.HintMaxWidth = 300;
+            G->DefaultFillDataHintShowInfo(TPoint((r.Left + r.Right) / 2, r.Top + 5), TGridCoord{2, 1}, name, &p);
+            EXPECT_EQ(p.HintStr, u"Болт"_S);
+            EXPECT_TRUE(p.CursorRect.Contains(TPoint((r.Left + r.Right) / 2, r.Top + 5)));
+            if (p.HintFont) window->Font()->Assign(p.HintFont);
+            const int width = window->CalcHintRect(p.HintMaxWidth, p.HintStr).Width();
+            window->Font()->Assign(&saved);
+            return std::pair<TDBAxisGridDataHintParamsVz, int>(p, width);
+        };
+        const auto [ltr, ltrWidth] = hint(false);
+        const auto [rtl, rtlWidth] = hint(true);
+        G->SetBiDiMode(bdLeftToRight);
+        EXPECT_EQ(rtl.HintPos.Y, ltr.HintPos.Y);
+        EXPECT_EQ(rtl.HintPos.X, G->ClientWidth() - ltr.HintPos.X - ltrWidth);
+        EXPECT_EQ(rtl.CursorRect.Left, G->ClientWidth() - ltr.CursorRect.Right);
+        EXPECT_EQ(rtl.CursorRect.Right, G->ClientWidth() - ltr.CursorRect.Left);
     }
 }
 

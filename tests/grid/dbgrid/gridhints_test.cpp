@@ -14,6 +14,8 @@
 #include "support/input.h"
 #include "support/testutil.h"
 
+#include <tuple>
+
 namespace {
 
 using sdelka::test::SendKey;
@@ -395,6 +397,53 @@ TEST_F(GridHints, ARightAlignedTitleScrolledOutOfViewShowsInAHint) {
         const TRect title = Cell(1, -1);
         ASSERT_EQ(title.Width() < 200, cut);
         EXPECT_EQ(HintAt(Mid(title)).HintStr, cut ? u"Кол."_S : String());
+    }
+}
+// Read right to left the grid mirrors its cells, and a cut text's hint stands over the cell where it
+// shows: the hint window is the mirror of where it stands read left to right, for a data cell, a
+// title and a footer alike.
+TEST_F(GridHints, ReadRightToLeftACutTextsHintStandsMirroredOverItsCell) {
+    G->SetFooterRowCount(1);
+    G->Columns()->Items(0)->Footer()->SetToolTips(true);
+    G->OnGetFooterParams = [](TObject*, int DataCol, int, TColumnVz*, TFont*, TColor&, TAlignment&, TGridDrawState,
+                              String& Text) { Text = DataCol == 0 ? LongName : u"2"_S; };
+    struct Case {
+        const char* What;
+        int Row;  // -1 the title, -2 the footer, else a data row
+        TAlignment Align;
+    } cases[] = {
+        {"a data cell", 1, taLeftJustify},          {"a right-aligned data cell", 1, taRightJustify},
+        {"a centred data cell", 1, taCenter},       {"a title", -1, taLeftJustify},
+        {"a right-aligned title", -1, taRightJustify}, {"a footer", -2, taLeftJustify},
+    };
+    THintWindow* window = HintWindow();
+    TFont saved;
+    saved.Assign(window->Font());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TColumnVz* name = G->Columns()->Items(0);
+        name->SetAlignment(c.Align);
+        name->Title()->SetAlignment(c.Align);
+        // The hint's client X, its width as the hint window sizes it, and its top.
+        auto hint = [&](bool Rtl) {
+            G->SetBiDiMode(Rtl ? bdRightToLeft : bdLeftToRight);
+            Application->ProcessMessages();
+            EXPECT_EQ(G->UseRightToLeftAlignment(), Rtl);
+            const int row = c.Row == -1 ? 0 : c.Row == -2 ? G->RowCount() : G->DataRowToGridRow(c.Row);
+            const THintInfo info = HintAt(Mid(G->CellRect(G->DataColToGridCol(0), row)));
+            EXPECT_EQ(info.HintStr, c.Row == -1 ? u"Наименование изделия"_S : LongName);
+            if (info.HintFont) window->Font()->Assign(info.HintFont);
+            const int width = window->CalcHintRect(info.HintMaxWidth, info.HintStr).Width();
+            window->Font()->Assign(&saved);
+            const TPoint at = G->ScreenToClient(info.HintPos);
+            return std::tuple<int, int, int>(at.X, width, at.Y);
+        };
+        const auto [ltrX, ltrWidth, ltrY] = hint(false);
+        const auto [rtlX, rtlWidth, rtlY] = hint(true);
+        G->SetBiDiMode(bdLeftToRight);
+        EXPECT_EQ(rtlY, ltrY);
+        EXPECT_EQ(rtlWidth, ltrWidth);
+        EXPECT_EQ(rtlX, G->ClientWidth() - ltrX - ltrWidth);
     }
 }
 }  // namespace

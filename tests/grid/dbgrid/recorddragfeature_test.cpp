@@ -8,6 +8,9 @@
 #include "grid/dbgrid/recorddragvz.h"
 #include "windowlessgrid.h"
 
+#include "platform/gui/forms.h"
+#include "support/input.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -247,6 +250,75 @@ TEST_F(RecordDragFeatureTest, ADescendantMayRefuseTheDragAndMovesTheRecordsItsOw
     d->Finish(true);
     EXPECT_EQ(g->Moves, (std::vector<std::pair<int, bool>>{{4, true}, {4, false}}));
     EXPECT_EQ(TDBGridVzTestAccess::MouseState(g), dgsNormal);
+}
+
+// A tree read right to left stands mirrored: the level a drop takes follows the pointer's distance
+// from the first cell's right end on the screen, and the insertion line runs from the data's left
+// end to the mirror of its left end read left to right.
+class RecordDragTreeTest : public WindowlessGridTest {
+protected:
+    void SetUp() override {
+        T->FieldDefs()->Add(u"Id"_S, ftInteger);
+        T->FieldDefs()->Add(u"Parent"_S, ftInteger);
+        T->CreateDataSet();
+        // 1 ─ 2, then 3 and 4 beside 1.
+        const int rows[][2] = {{1, 0}, {2, 1}, {3, 0}, {4, 0}};
+        for (const auto& r : rows) T->AppendRecord({Variant(r[0]), r[1] ? Variant(r[1]) : Null()});
+        T->TreeList()->SetKeyFieldName(u"Id"_S);
+        T->TreeList()->SetRefParentFieldName(u"Parent"_S);
+        T->TreeList()->SetDefaultNodeExpanded(true);
+        T->TreeList()->SetActive(true);
+        MakeGrid();
+        G->SetOptionsVz(G->OptionsVz() + dghRecordMoving);
+        G->OnMoveRecords = [](TObject*, TBMListVz*, int, int, bool) { return true; };
+        Form = New<TForm>(Owner);
+        Form->SetBorderStyle(bsNone);
+        Form->SetBounds(0, 0, 400, 200);
+        G->SetBounds(0, 0, 400, 200);
+        G->SetParent(Form);
+        Form->Show();
+        ProcessEvents();
+    }
+    void TearDown() override {
+        if (G) G->SetParent(nullptr);
+        WindowlessGridTest::TearDown();
+    }
+    TDBGridRecordDragVz* D() { return TDBGridVzTestAccess::RecordDrag(G); }
+    TForm* Form = nullptr;
+};
+
+TEST_F(RecordDragTreeTest, RightToLeftTheLevelAndTheLineFollowTheMirroredPointer) {
+    constexpr int step = 18;
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        G->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
+        ProcessEvents();
+        ASSERT_EQ(G->UseRightToLeftAlignment(), rtl);
+        const int y0 = G->DataRowToGridRow(0);
+        const TRect source = G->CellRect(0, y0 + 3);  // the indicator of record 4
+        const TRect cell = G->CellRect(G->DataColToGridCol(0), y0 + 2);  // record 3, at level 1
+        // A point Inset pixels into the first cell from where its tree steps start.
+        auto into = [&](int Inset) { return rtl ? cell.Right - Inset : cell.Left + Inset; };
+        const int y = (cell.Top + cell.Bottom) / 2;
+        ASSERT_TRUE(D()->MouseDown((source.Left + source.Right) / 2, (source.Top + source.Bottom) / 2, false));
+        EXPECT_EQ(D()->SourceLevel(), 1);
+        // Two steps in: one level below record 2's, the row above.
+        D()->Track(into(2 * step + 9), y);
+        EXPECT_EQ(D()->DestRow(), y0 + 2);
+        EXPECT_EQ(D()->DestLevel(), 2);
+        TGridMoveLineVz* line = GetGridMoveLine();
+        ASSERT_TRUE(line && line->Visible());
+        // The line stands above the drop row (the record goes up), from the second step's end on:
+        // read right to left that end is the line's right end.
+        const int start = line->Left() + 3, end = start + line->Width() - 8;
+        EXPECT_EQ(rtl ? end : start, G->ClientToScreen(TPoint(into(2 * step), 0)).X);
+        EXPECT_GT(end - start, cell.Width() / 2);
+        EXPECT_EQ(line->Top() + 4, G->ClientToScreen(TPoint(0, cell.Top)).Y);
+        // Within the first step: the row's own level.
+        D()->Track(into(5), y);
+        EXPECT_EQ(D()->DestLevel(), 1);
+        D()->Finish(false);
+    }
 }
 
 }  // namespace
