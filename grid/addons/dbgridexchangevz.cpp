@@ -641,18 +641,28 @@ void TDBGridExchangeVz::SetText(int Col, const String& Text) {
         TField* Shown = List->FieldByName(Lookup->LookupDisplayFieldName());
         std::vector<Variant> Found;
         const TBookmark Back = List->Bookmark();
+        // the list's scroll handlers may free the list, or the grid and its columns: the paste ends
+        const TWeakRef<TDataSet> ListAlive(List);
+        auto Restore = [&] {
+            if (!ListAlive) return;
+            if (List->Active() && List->BookmarkValid(Back)) List->GotoBookmark(Back);
+            if (ListAlive) List->EnableControls();
+        };
         List->DisableControls();
         try {
-            for (List->First(); !List->Eof() && Found.empty(); List->Next())
+            for (List->First(); ListAlive && !List->Eof() && Found.empty(); List->Next()) {
                 if (Shown->AsString().compare(Text, Qt::CaseInsensitive) == 0)
                     for (const String& K : ListKeys) Found.push_back(List->FieldByName(K)->AsVariant());
+                if (!Found.empty()) break;
+                CheckAlive();
+            }
+            if (!ListAlive) throw EAbort(String());
         } catch (...) {
-            if (List->BookmarkValid(Back)) List->GotoBookmark(Back);
-            List->EnableControls();
+            Restore();
             throw;
         }
-        if (List->BookmarkValid(Back)) List->GotoBookmark(Back);
-        List->EnableControls();
+        Restore();
+        CheckAlive();
         if (Found.empty() || Keys.size() != ListKeys.size())
             throw Exception(u"Значение \""_S + Text + u"\" отсутствует в списке"_S);
         for (int K = 0; K < Keys.size(); ++K) FDataSet->FieldByName(Keys[K])->SetAsVariant(Found[K]);

@@ -552,7 +552,10 @@ void TSearchPanelControlVz::FindButtonAction(TDBGridVzNavigatorFindBtn Index) {
 }
 
 void TSearchPanelControlVz::ApplySearchFilter() {
+    // the table's handlers run as it filters may free the master control, and the panel with it
+    const TWeakRef<TSearchPanelControlVz> self(this);
     MasterControlApplySearchFilter();
+    if (!self) return;
     FFindEditor->SetModified(false);
     FFindEditor->SetTextAppliedAsFilter(true);
     FFindEditor->UpdateModified();

@@ -1617,3 +1617,62 @@ TEST_F(GroupedExchange, MarkedRecordsGoInTheOrderTheGridShowsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text pasted into a lookup column is looked up by walking the list, whose scroll event may free
+// the list or the grid: the paste ends there, writing nothing and leaving the table usable.
+TEST_F(DBGridExchange, ALookupListOrGridFreedWhileAPastedTextIsLookedUpEndsThePaste) {
+    for (bool FreeGrid : {false, true}) {
+        auto* Shops = New<TMemTableVz>(Form);
+        Shops->FieldDefs()->Add(u"Code"_S, ftInteger);
+        Shops->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+        Shops->CreateDataSet();
+        for (int C = 1; C <= 3; ++C) Shops->AppendRecord({Variant(C), Variant(u"Цех №"_S + String::number(C))});
+        Shops->First();
+        auto* Workers = New<TMemTableVz>(Form);
+        Workers->FieldDefs()->Add(u"Name"_S, ftWideString, 20);
+        Workers->FieldDefs()->Add(u"Shop"_S, ftInteger);
+        for (int I = 0; I < Workers->FieldDefs()->Count(); ++I) Workers->FieldDefs()->Items(I)->CreateField(Workers);
+        TField* Look = New<TWideStringField>(Workers);
+        Look->SetFieldName(u"ShopTitle"_S);
+        Look->SetFieldKind(fkLookup);
+        Look->SetSize(20);
+        Look->SetKeyFields(u"Shop"_S);
+        Look->SetLookupDataSet(Shops);
+        Look->SetLookupKeyFields(u"Code"_S);
+        Look->SetLookupResultField(u"Title"_S);
+        Look->SetDataSet(Workers);
+        Workers->CreateDataSet();
+        Workers->FieldByName(u"Shop"_S)->SetVisible(false);
+        TDBGridVz* Grid = MakeGrid(Workers);
+        ASSERT_EQ(Grid->VisibleColumns().Count(), 2);
+
+        // the walk for the third shop steps through the second
+        Shops->AfterScroll = [&](TDataSet* D) {
+            if (D->RecNo() != 2) return;
+            if (FreeGrid && Grid) FreeAndNil(Grid);
+            else if (!FreeGrid && Shops) FreeAndNil(Shops);
+        };
+        TScriptedResponder Resp;
+        TResponderScope Scope(&Resp);
+        QByteArray Text = StringToCodePage(u"Петров\tЦех №3"_S, 1251);
+        TBytesStream Bytes(TBytes(Text.begin(), Text.end()));
+        try {
+            ImportGridFromStream(NewOwned<TDBGridVzImportAsText>().get(), Grid, &Bytes, false);
+        } catch (const EAbort&) {
+        }
+        EXPECT_EQ(FreeGrid, Grid == nullptr);
+        EXPECT_EQ(!FreeGrid, Shops == nullptr);
+        EXPECT_EQ(Resp.MessageCount(), 0) << FreeGrid;
+        EXPECT_EQ(Workers->State(), dsBrowse) << FreeGrid;
+        EXPECT_TRUE(Workers->IsEmpty()) << FreeGrid;
+        EXPECT_FALSE(Workers->ControlsDisabled()) << FreeGrid;
+        if (Shops) Shops->AfterScroll = nullptr;
+        if (Grid) FreeAndNil(Grid);
+        FreeAndNil(Workers);
+        if (Shops) FreeAndNil(Shops);
+    }
+}
+
+}  // namespace

@@ -1012,6 +1012,44 @@ TEST_F(SearchPanel, AScrollHandlerThatFreesTheGridEndsFindNextAndFindPrevious) {
     }
 }
 
+// Applying the search filter changes what the table shows, and a handler of that change may free the
+// grid (a window closed from it): Enter or the filter button ends there, touching neither the panel nor its editor.
+TEST_F(SearchPanel, AChangeHandlerThatFreesTheGridEndsApplyingTheSearchFilter) {
+    for (bool Button : {false, true}) {
+        SCOPED_TRACE(Button ? "filter button" : "Enter");
+        if (!G) {
+            G = New<TDBGridVz>(Form);
+            G->SetBounds(0, 0, 500, 300);
+            G->SetParent(Form);
+            G->SetDataSource(Src);
+            G->SearchPanel()->SetEnabled(true);
+            Application->ProcessMessages();
+        }
+        G->SearchPanel()->SetFilterEnabled(true);
+        G->SearchPanel()->SetFilterOnTyping(false);
+        G->SetSearchEditorMode(true);
+        Type(u"болт"_S);
+        WaitForCount();
+        T->Last();
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        Src->OnDataChange = [&](TObject*, TField*) {
+            if (!G) return;
+            ++calls;
+            TDBGridVz* g = G;
+            G = nullptr;
+            g->Free();
+        };
+        if (Button) Panel()->FindButtonAction(gnfbCancelSearchFilterVz);
+        else SendKey(Editor(), Qt::Key_Return, Qt::NoModifier, u"\r"_S);
+        Application->ProcessMessages();
+        Src->OnDataChange = nullptr;
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+        if (alive) FreeAndNil(G);
+    }
+}
+
 namespace {
 
 // The count covers the columns shown: a column hidden or shown again while a text is searched has
