@@ -431,7 +431,7 @@ void TCustomDBRichEditVz::EditButtonDown(TEditButtonControlVz* Control, bool Top
     if (!Handled && b->DropdownMenu()) {
         // Under the button pressed; the press ends here: the menu takes the mouse, and the button
         // must not stay down.
-        const TPoint p = Control->ClientToScreen(TPoint(0, Control->Height()));
+        const TPoint p = EditButtonMenuPointVz(Control, b->DropdownMenu());
         Control->SetState(bsUp, Control->Active(), 0);
         Handled = true;
         const TWeakRef<TEditButtonControlVz> held(Control);  // a menu item may free the control

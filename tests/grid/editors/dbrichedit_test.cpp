@@ -959,6 +959,26 @@ TEST_F(DBRichEdit, AHandlerOfAButtonThatFreesTheControlOrDeletesTheButtonEndsThe
     }
 }
 
+// A menu aligned right opens at the pressed button's bottom-right corner.
+TEST_F(DBRichEdit, ARightAlignedDropDownMenuOpensAtItsButtonsBottomRightCorner) {
+    auto* menu = New<TPopupMenu>(Form);
+    menu->SetAlignment(paRight);
+    TEditButtonVz* b = Ed->EditButtons()->Add();
+    b->SetDropdownMenu(menu);
+    Application->ProcessMessages();
+    TEditButtonControlVz* c = Ed->ButtonsBox()->Entry(0).EditButtonControl;
+    ASSERT_NE(c, nullptr);
+    TPoint at(-1, -1);
+    TPopupMenuHook old = TPopupMenu::SetPopupHook([&](TCustomPopupMenu*, int X, int Y) -> TMenuItem* {
+        at = TPoint(X, Y);
+        return nullptr;
+    });
+    Click(Ed->ButtonsBox()->Handle(), QPointF(c->Left() + c->Width() / 2.0, c->Top() + c->Height() / 2.0));
+    Application->ProcessMessages();
+    TPopupMenu::SetPopupHook(old);
+    EXPECT_EQ(at, c->ClientToScreen(TPoint(c->Width(), c->Height())));
+}
+
 // A button with a drop-down menu: the menu opens under that button (not under the whole control),
 // its item runs, and the button does not stay pressed.
 TEST_F(DBRichEdit, ADropDownMenuOpensUnderItsButtonWhichDoesNotStayDown) {
