@@ -368,8 +368,7 @@ void TCustomDBEditVz::EditButtonDown(TObject* Sender, bool TopButton, bool& Auto
     }
     if (!Handled && button->DropdownMenu()) {
         TPopupMenu* menu = button->DropdownMenu();
-        const TPoint p = control->ClientToScreen(
-            TPoint(0, control->Height()));
+        const TPoint p = EditButtonMenuPointVz(control, menu);
         // The press ends here: the menu takes the mouse, and the button must not stay down.
         control->SetState(bsUp, control->Active(), 0);
         Handled = true;

@@ -668,7 +668,7 @@ void DefaultDBImageVzButtonAction(TCustomDBImageVz* Control, TEditButtonVz* Edit
         // A menu item may free the control, and its button control with it.
         const TWeakRef<TEditButtonControlVz> held(EditButtonControl);
         if (menu) {
-            const TPoint p = EditButtonControl->ClientToScreen(TPoint(0, EditButtonControl->Height()));
+            const TPoint p = EditButtonMenuPointVz(EditButtonControl, menu);
             menu->Popup(p.X, p.Y);
         }
         if (held) held->SetAlwaysDown(false);

@@ -245,10 +245,60 @@ void TCustomDBRichEditVz::DataLinkUpdateData() {
 
 // ---- typing
 
+void TCustomDBRichEditVz::EnableChangeEvent(bool Enable) {
+    LPARAM mask = Perform(EM_GETEVENTMASK);
+    if (Enable) mask |= ENM_CHANGE;
+    else mask &= ~ENM_CHANGE;
+    Perform(EM_SETEVENTMASK, 0, mask);
+}
+
 void TCustomDBRichEditVz::Change() {
+    // With the change notice off the control only knows its text modified.
+    if (!(Perform(EM_GETEVENTMASK) & ENM_CHANGE)) {
+        TCustomRichEdit::Change();
+        return;
+    }
     if (FMemoLoaded) FDataLink->Modified();
     FMemoLoaded = true;
     TCustomRichEdit::Change();
+}
+
+void TCustomDBRichEditVz::Dispatch(TMessage& Message) {
+    switch (Message.Msg) {
+    case WM_CUT:
+    case WM_PASTE:
+    case WM_CLEAR:
+        // BeginEditing may free the control (an edit handler of the data set): nothing is done then.
+        if (!BeginEditing()) return;
+        break;
+    case EM_SETCHARFORMAT:
+    case EM_SETPARAFORMAT: {
+        const TWeakRef<TCustomDBRichEditVz> self(this);
+        BeginEditing();
+        if (!self) return;
+        break;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK: {
+        // The press (and OnMouseDown) changes nothing the record needs to hear about.
+        const TWeakRef<TCustomDBRichEditVz> self(this);
+        EnableChangeEvent(false);
+        try {
+            TCustomRichEdit::Dispatch(Message);
+        } catch (...) {
+            if (self) EnableChangeEvent(true);
+            throw;
+        }
+        if (self) EnableChangeEvent(true);
+        return;
+    }
+    default: break;
+    }
+    TCustomRichEdit::Dispatch(Message);
 }
 
 void TCustomDBRichEditVz::KeyDown(Word& Key, TShiftState Shift) {
@@ -431,7 +481,7 @@ void TCustomDBRichEditVz::EditButtonDown(TEditButtonControlVz* Control, bool Top
     if (!Handled && b->DropdownMenu()) {
         // Under the button pressed; the press ends here: the menu takes the mouse, and the button
         // must not stay down.
-        const TPoint p = Control->ClientToScreen(TPoint(0, Control->Height()));
+        const TPoint p = EditButtonMenuPointVz(Control, b->DropdownMenu());
         Control->SetState(bsUp, Control->Active(), 0);
         Handled = true;
         const TWeakRef<TEditButtonControlVz> held(Control);  // a menu item may free the control

@@ -99,7 +99,13 @@ protected:
     // DBRichEditVzDropDownFormClass, kept open across openings.
     virtual void GetActualDropDownFormProc(TCustomForm*& Form, bool& FreeFormOnClose);
 
+    // Switches the rich edit's change notice (its OnChange, and the marking of the record modified)
+    // on or off.
+    virtual void EnableChangeEvent(bool Enable);
     void Change() override;
+    // Cut, paste and clear run only when the record is (or can be put) in edit; a change of
+    // formatting puts it in edit first; a mouse press is handled with the change notice off.
+    void Dispatch(TMessage& Message) override;
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(Char& Key) override;
     void DblClick() override;

@@ -6,6 +6,7 @@
 #include "grid/core/dynvarsvz.h"
 #include "grid/editors/fielddatalinkvz.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/menus.h"
 #include "platform/gui/messages.h"
 
 void ShowEditButtonDropDownFormVz(TWinControl* EditControl, TFieldDataLinkVz* DataLink, TField* Field,
@@ -121,4 +122,9 @@ void CancelEditButtonDropDownFormVz(TWeakRef<TCustomForm>& OpenForm, const TEdit
         for (const TEditButtonControlLineRec& r : Buttons->BtnCtlList())
             if (r.EditButtonControl && r.EditButtonControl->AlwaysDown()) held = true;
     CancelEditButtonDropDownFormVz(OpenForm, held);
+}
+
+TPoint EditButtonMenuPointVz(TControl* ButtonControl, const TCustomPopupMenu* Menu) {
+    const int x = Menu && Menu->Alignment() == paRight ? ButtonControl->Width() : 0;
+    return ButtonControl->ClientToScreen(TPoint(x, ButtonControl->Height()));
 }

@@ -5,6 +5,7 @@
 
 #include "grid/base/dropdownparamsvz.h"
 
+class TCustomPopupMenu;
 class TEditButtonsBoxVz;
 class TFieldDataLinkVz;
 
@@ -24,6 +25,10 @@ void CloseEditButtonDropDownFormVz(TWinControl* EditControl, TFieldDataLinkVz* D
                                    const TEditControlCloseDropDownFormEventVz& OnCloseDropDownForm,
                                    const TSetVarValueProcVz& SetValueProc, TEditControlDropDownFormSysParams* SysParams,
                                    TDynVarsVz* DynParams, bool Accept);
+
+// The screen point a button's drop-down menu pops up at: the button control's bottom-left corner,
+// its bottom-right corner for a menu aligned right (the menu then ends at the button's right edge).
+TPoint EditButtonMenuPointVz(TControl* ButtonControl, const TCustomPopupMenu* Menu);
 
 // A drop-down that has just closed was closed by a press on its edit button (a mouse button is
 // down and the pointer lies in ButtonScreenRect): the editor keeps that press from opening it again.

@@ -297,6 +297,7 @@ void TMenu::GetChildren(const TGetChildProc& Proc, TComponent* Root) { FItems->G
 
 void TCustomPopupMenu::Published(TPublished<TCustomPopupMenu>& P) {
     using C = TCustomPopupMenu;
+    P.Enum("Alignment", &C::Alignment, &C::SetAlignment, {"paLeft", "paRight", "paCenter"}).Default(paLeft);
     P.Boolean("AutoPopup", &C::AutoPopup, &C::SetAutoPopup).Default(1);
     P.Event("OnPopup", &C::OnPopup);
 }

@@ -673,6 +673,14 @@ bool TCustomPopupMenu::ClickWhileOpen(TMenuItem* Item) {
     return true;
 }
 
+TPoint TCustomPopupMenu::PopupOrigin(int X, int Y, int MenuWidth) const {
+    switch (FAlignment) {
+        case paRight: return TPoint(X - MenuWidth, Y);
+        case paCenter: return TPoint(X - MenuWidth / 2, Y);
+        default: return TPoint(X, Y);
+    }
+}
+
 void TCustomPopupMenu::Popup(int X, int Y) {
     if (FShowing || !Items()) return;
     FShowing = true;
@@ -704,7 +712,8 @@ void TCustomPopupMenu::Popup(int X, int Y) {
     } else {
         QMenu* m = Menu();
         Items()->FillContainer(m);
-        QPointer<QAction> a = m->exec(QPoint(X, Y));
+        const TPoint origin = PopupOrigin(X, Y, m->sizeHint().width());
+        QPointer<QAction> a = m->exec(QPoint(origin.X, origin.Y));
         if (a) chosen = ItemOfAction(a);
     }
     if (chosen && chosen->Enabled() && chosen->Count() == 0) chosen->Click();

@@ -238,6 +238,10 @@ public:
 
 using TPopupMenuHook = std::function<TMenuItem*(TCustomPopupMenu* Menu, int X, int Y)>;
 
+// Where a popup menu stands against the point it is popped up at: its left edge (paLeft), its
+// right edge (paRight) or its middle (paCenter) at X.
+enum TPopupAlignment { paLeft, paRight, paCenter };
+
 // The popup menu. A control's PopupMenu property holds a TCustomPopupMenu; TPopupMenu below is
 // the class forms declare.
 class TCustomPopupMenu : public TMenu {
@@ -257,6 +261,11 @@ public:
     virtual void Popup(int X, int Y);
     bool AutoPopup() const { return FAutoPopup; }
     void SetAutoPopup(bool Value) { FAutoPopup = Value; }
+    // How Popup places the menu against its X (top edge always at Y).
+    TPopupAlignment Alignment() const { return FAlignment; }
+    void SetAlignment(TPopupAlignment Value) { FAlignment = Value; }
+    // The top-left corner of a menu MenuWidth wide popped up at (X, Y), by Alignment.
+    TPoint PopupOrigin(int X, int Y, int MenuWidth) const;
     // The control the menu was last popped up for (set by the automatic popup on a right click).
     TComponent* PopupComponent() const { return FPopupComponent; }
     void SetPopupComponent(TComponent* Value);
@@ -284,6 +293,7 @@ protected:
 
 private:
     bool FAutoPopup = true;
+    TPopupAlignment FAlignment = paLeft;
     bool FShowing = false;
     bool FStayOpenItems = false;
     TComponent* FPopupComponent = nullptr;

@@ -94,6 +94,11 @@ QTextCharFormat TTextAttributes::Format() const {
 }
 
 void TTextAttributes::Apply(const QTextCharFormat& Fmt) {
+    FRichEdit->Perform(EM_SETCHARFORMAT, FType == atSelected ? SCF_SELECTION : SCF_DEFAULT,
+                       reinterpret_cast<LPARAM>(&Fmt));
+}
+
+void TTextAttributes::ApplyFormat(const QTextCharFormat& Fmt) {
     QTextDocument* doc = FRichEdit->Document();
     ++FRichEdit->FSyncing;
     if (FType == atDefaultText) {
@@ -243,15 +248,18 @@ QTextBlockFormat FirstBlockFormat(TCustomRichEdit* RE) {
 
 void TParaAttributes::Modify(const std::function<void(QTextBlockFormat&)>& Fn) {
     // A change of formatting marks the text modified but is not a change of the text.
-    ++FRichEdit->FSyncing;
-    try {
-        ForEachBlock(FRichEdit->Cursor(), Fn);
-    } catch (...) {
+    const std::function<void()> change = [&] {
+        ++FRichEdit->FSyncing;
+        try {
+            ForEachBlock(FRichEdit->Cursor(), Fn);
+        } catch (...) {
+            --FRichEdit->FSyncing;
+            throw;
+        }
         --FRichEdit->FSyncing;
-        throw;
-    }
-    --FRichEdit->FSyncing;
-    FRichEdit->FModified = true;
+        FRichEdit->FModified = true;
+    };
+    FRichEdit->Perform(EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&change));
 }
 
 TAlignment TParaAttributes::Alignment() const {
@@ -301,15 +309,18 @@ TNumberingStyle TParaAttributes::Numbering() const {
 }
 
 void TParaAttributes::SetNumbering(TNumberingStyle Value) {
-    ++FRichEdit->FSyncing;
-    try {
-        ApplyNumbering(Value);
-    } catch (...) {
+    const std::function<void()> change = [&] {
+        ++FRichEdit->FSyncing;
+        try {
+            ApplyNumbering(Value);
+        } catch (...) {
+            --FRichEdit->FSyncing;
+            throw;
+        }
         --FRichEdit->FSyncing;
-        throw;
-    }
-    --FRichEdit->FSyncing;
-    FRichEdit->FModified = true;
+        FRichEdit->FModified = true;
+    };
+    FRichEdit->Perform(EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&change));
 }
 
 void TParaAttributes::ApplyNumbering(TNumberingStyle Value) {
@@ -741,6 +752,29 @@ void TCustomRichEdit::Dispatch(TMessage& Message) {
         ApplyFormatRect();
         return;
     case EM_GETMARGINS: r = 0; return;
+    case EM_SETCHARFORMAT:
+        if (auto* fmt = reinterpret_cast<const QTextCharFormat*>(Message.LParam))
+            ((Message.WParam & SCF_SELECTION) ? FSelAttributes : FDefAttributes)->ApplyFormat(*fmt);
+        r = 1;
+        return;
+    case EM_SETPARAFORMAT:
+        if (auto* change = reinterpret_cast<const std::function<void()>*>(Message.LParam)) (*change)();
+        r = 1;
+        return;
+    case WM_CUT:
+        if (FReadOnly) {
+            CopyToClipboard();
+            return;
+        }
+        HandleNeeded();
+        Edit()->cut();
+        return;
+    case WM_PASTE:
+        if (FReadOnly) return;
+        HandleNeeded();
+        Edit()->paste();
+        return;
+    case WM_CLEAR: SetSelText(String()); return;
     default: break;
     }
     TWinControl::Dispatch(Message);
@@ -841,20 +875,9 @@ void TCustomRichEdit::CopyToClipboard() {
     Edit()->copy();
 }
 
-void TCustomRichEdit::CutToClipboard() {
-    if (FReadOnly) {
-        CopyToClipboard();
-        return;
-    }
-    HandleNeeded();
-    Edit()->cut();
-}
+void TCustomRichEdit::CutToClipboard() { Perform(WM_CUT); }
 
-void TCustomRichEdit::PasteFromClipboard() {
-    if (FReadOnly) return;
-    HandleNeeded();
-    Edit()->paste();
-}
+void TCustomRichEdit::PasteFromClipboard() { Perform(WM_PASTE); }
 
 int TCustomRichEdit::FindText(const String& SearchStr, int StartPos, int Length, TSearchTypes Options) const {
     if (SearchStr.isEmpty()) return -1;

@@ -51,6 +51,14 @@ constexpr UINT EM_EXSETSEL = WM_USER + 55;   // LParam: const TCharRange*
 constexpr UINT EM_GETEVENTMASK = WM_USER + 59;
 constexpr UINT EM_SETEVENTMASK = WM_USER + 69;  // LParam: the mask; result: the old one
 constexpr UINT EM_GETTEXTLENGTHEX = WM_USER + 95;
+// Format requests: SelAttributes and DefAttributes send EM_SETCHARFORMAT (WParam SCF_SELECTION or
+// SCF_DEFAULT, LParam a const QTextCharFormat* of the properties to merge), Paragraph sends
+// EM_SETPARAFORMAT (LParam a const std::function<void()>* that changes the paragraphs). A
+// descendant sees every change of formatting there before it is carried out.
+constexpr UINT EM_SETCHARFORMAT = WM_USER + 68;
+constexpr UINT EM_SETPARAFORMAT = WM_USER + 71;
+constexpr WPARAM SCF_DEFAULT = 0x0000;
+constexpr WPARAM SCF_SELECTION = 0x0001;
 constexpr LPARAM ENM_CHANGE = 0x00000001;
 constexpr LPARAM ENM_SELCHANGE = 0x00080000;
 
@@ -93,8 +101,11 @@ protected:
     void AssignTo(TPersistent* Dest) override;
 
 private:
+    friend class TCustomRichEdit;
     QTextCharFormat Format() const;
+    // Sends the change to the rich edit as EM_SETCHARFORMAT, which carries it out by ApplyFormat.
     void Apply(const QTextCharFormat& Fmt);
+    void ApplyFormat(const QTextCharFormat& Fmt);
     TCustomRichEdit* FRichEdit;
     TAttributeType FType;
 };
@@ -204,7 +215,9 @@ public:
     String SelText() const;
     void SetSelText(const String& Value);
     void SelectAll();
-    void ClearSelection() { SetSelText(String()); }
+    // Clear, cut and paste go through WM_CLEAR, WM_CUT and WM_PASTE, so that a descendant may
+    // refuse them.
+    void ClearSelection() { Perform(WM_CLEAR); }
     void CopyToClipboard();
     void CutToClipboard();
     void PasteFromClipboard();

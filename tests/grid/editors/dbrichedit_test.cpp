@@ -10,6 +10,7 @@
 #include "grid/editors/richeditformvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"
+#include "platform/gui/clipbrd.h"
 #include "platform/gui/comctrls.h"
 #include "platform/gui/cursors.h"
 #include "platform/gui/forms.h"
@@ -957,6 +958,123 @@ TEST_F(DBRichEdit, AHandlerOfAButtonThatFreesTheControlOrDeletesTheButtonEndsThe
         EXPECT_EQ(T->State(), dsBrowse);
         EXPECT_EQ(Note(), SampleRtf);
     }
+}
+
+// A program's paste, cut or clear, or a change of formatting, over a record not in edit puts the
+// record in edit and is carried out; when the record cannot be put in edit the paste, cut and clear
+// do nothing.
+TEST_F(DBRichEdit, AProgramsPasteCutClearOrFormatChangePutsTheRecordInEdit) {
+    Bind();
+    Application->ProcessMessages();
+    struct Case {
+        const char* Name;
+        std::function<void(TDBRichEditVz*)> Act;
+        bool ChangesText;
+    };
+    const Case cases[] = {
+        {"paste", [](TDBRichEditVz* E) {
+             Clipboard()->SetAsText(u"вставка"_S);
+             E->SetSelStart(E->GetTextLen());
+             E->PasteFromClipboard();
+         }, true},
+        {"cut", [](TDBRichEditVz* E) { E->SelectAll(); E->CutToClipboard(); }, true},
+        {"clear", [](TDBRichEditVz* E) { E->SelectAll(); E->ClearSelection(); }, true},
+        {"bold", [](TDBRichEditVz* E) { E->SelectAll(); E->SelAttributes()->SetStyle(TFontStyles{fsBold}); }, false},
+        {"paragraph", [](TDBRichEditVz* E) { E->Paragraph()->SetAlignment(taCenter); }, false},
+    };
+    for (const bool canEdit : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (canEdit ? "" : ", no auto edit"));
+            Src->SetAutoEdit(canEdit);
+            T->First();
+            ASSERT_EQ(T->State(), dsBrowse);
+            const String before = Ed->Text();
+            c.Act(Ed);
+            Application->ProcessMessages();
+            if (canEdit) {
+                EXPECT_EQ(T->State(), dsEdit);
+                if (c.ChangesText) EXPECT_NE(Ed->Text(), before);
+            } else if (c.ChangesText) {
+                EXPECT_EQ(T->State(), dsBrowse);
+                EXPECT_EQ(Ed->Text(), before);
+            }
+            if (T->State() == dsEdit) T->Cancel();
+        }
+    }
+    Src->SetAutoEdit(true);
+}
+
+// A paste whose edit handler frees the control ends there, with nothing pasted into the record.
+TEST_F(DBRichEdit, AControlFreedAsAPasteBeginsTheEditPastesNothing) {
+    Bind();
+    Application->ProcessMessages();
+    const String stored = Note();
+    Clipboard()->SetAsText(u"вставка"_S);
+    TWeakRef<TCustomDBRichEditVz> alive(Ed);
+    T->AfterEdit = [&](TDataSet*) {
+        if (alive) alive->Free();
+    };
+    Ed->PasteFromClipboard();
+    T->AfterEdit = nullptr;
+    Ed = nullptr;
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(Note(), stored);
+    T->Cancel();
+}
+
+// What a mouse press (and its OnMouseDown) changes fires no OnChange and does not mark the record
+// modified; the change notice is back on after the press, also after a handler that raised.
+TEST_F(DBRichEdit, AMousePressIsHandledWithTheChangeNoticeOff) {
+    Bind();
+    Ed->SetFocus();  // the text shown anew on entering is a change of its own
+    Application->ProcessMessages();
+    int changes = 0;
+    Ed->OnChange = [&](TObject*) { ++changes; };
+    T->Edit();
+    ASSERT_EQ(T->State(), dsEdit);
+    bool noticeOnInPress = true;
+    Ed->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
+        Ed->SetSelStart(0);
+        Ed->SetSelText(u"*"_S);
+        noticeOnInPress = (Ed->Perform(EM_GETEVENTMASK) & ENM_CHANGE) != 0;
+    };
+    Application->ProcessMessages();
+    changes = 0;
+    Click(Ed->Handle(), QPointF(20, 20));
+    Application->ProcessMessages();
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(noticeOnInPress);
+    EXPECT_TRUE(Ed->Text().startsWith(u"*"_S));
+    EXPECT_NE(Ed->Perform(EM_GETEVENTMASK) & ENM_CHANGE, 0);
+    Ed->SetSelText(u"+"_S);
+    EXPECT_EQ(changes, 1);
+
+    Ed->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { throw Exception(u"нет"_S); };
+    TMessage press = PressMessage(mbRight, TShiftState{}, 5, 5);
+    EXPECT_THROW(Ed->Perform(press.Msg, press.WParam, press.LParam), Exception);
+    EXPECT_NE(Ed->Perform(EM_GETEVENTMASK) & ENM_CHANGE, 0);
+    Ed->OnMouseDown = nullptr;
+    T->Cancel();
+}
+
+// A menu aligned right opens at the pressed button's bottom-right corner.
+TEST_F(DBRichEdit, ARightAlignedDropDownMenuOpensAtItsButtonsBottomRightCorner) {
+    auto* menu = New<TPopupMenu>(Form);
+    menu->SetAlignment(paRight);
+    TEditButtonVz* b = Ed->EditButtons()->Add();
+    b->SetDropdownMenu(menu);
+    Application->ProcessMessages();
+    TEditButtonControlVz* c = Ed->ButtonsBox()->Entry(0).EditButtonControl;
+    ASSERT_NE(c, nullptr);
+    TPoint at(-1, -1);
+    TPopupMenuHook old = TPopupMenu::SetPopupHook([&](TCustomPopupMenu*, int X, int Y) -> TMenuItem* {
+        at = TPoint(X, Y);
+        return nullptr;
+    });
+    Click(Ed->ButtonsBox()->Handle(), QPointF(c->Left() + c->Width() / 2.0, c->Top() + c->Height() / 2.0));
+    Application->ProcessMessages();
+    TPopupMenu::SetPopupHook(old);
+    EXPECT_EQ(at, c->ClientToScreen(TPoint(c->Width(), c->Height())));
 }
 
 // A button with a drop-down menu: the menu opens under that button (not under the whole control),

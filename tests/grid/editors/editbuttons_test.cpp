@@ -776,6 +776,29 @@ TEST_F(EditButtons, AHandlerThatFreesTheEditorOrDeletesTheButtonEndsThePress) {
     }
 }
 
+// A menu aligned right opens at the button's bottom-right corner, so that it ends at the button;
+// a centred one keeps the bottom-left corner.
+TEST_F(EditButtons, ARightAlignedDropDownMenuOpensAtTheButtonsBottomRightCorner) {
+    auto* menu = New<TPopupMenu>(Form);
+    TEditButtonVz* b = Ed->EditButtons()->Add();
+    b->SetDropdownMenu(menu);
+    TEditButtonControlVz* c = Control(b);
+    ASSERT_NE(c, nullptr);
+    for (auto [a, corner] : {std::pair{paRight, TPoint(c->Width(), c->Height())},
+                             std::pair{paLeft, TPoint(0, c->Height())}}) {
+        menu->SetAlignment(a);
+        TPoint at(-1, -1);
+        TPopupMenuHook old = TPopupMenu::SetPopupHook([&](TCustomPopupMenu*, int X, int Y) -> TMenuItem* {
+            at = TPoint(X, Y);
+            return nullptr;
+        });
+        ClickButton(b);
+        TPopupMenu::SetPopupHook(old);
+        EXPECT_EQ(at, c->ClientToScreen(corner)) << int(a);
+        EXPECT_FALSE(c->IsPressed());
+    }
+}
+
 TEST_F(EditButtons, DropDownMenuOpensUnderTheButtonWhichDoesNotStayDown) {
     auto* menu = New<TPopupMenu>(Form);
     TMenuItem* item = New<TMenuItem>(menu);

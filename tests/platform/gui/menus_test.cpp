@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -240,6 +241,30 @@ TEST_F(MenusTest, PopupIsSynchronousAndTheSeamChoosesAnItem) {
     TCustomPopupMenu::SetPopupHook([&](TCustomPopupMenu*, int, int) -> TMenuItem* { return nullptr; });
     pm->Popup(0, 0);
     EXPECT_EQ(log, QStringList({"popup", "popup"}));
+}
+
+// The menu shown on screen stands against the point by its Alignment: its left edge, its right
+// edge or its middle at X, its top at Y.
+TEST_F(MenusTest, PopupPlacesTheMenuByItsAlignment) {
+    auto* pm = New<TPopupMenu>(Form);
+    Item(pm->Items(), u"Очистить выделенное"_S);
+    Item(pm->Items(), u"Два"_S);
+    EXPECT_EQ(pm->Alignment(), paLeft);
+    const int X = 500, Y = 100;
+    for (TPopupAlignment a : {paLeft, paRight, paCenter}) {
+        SCOPED_TRACE(int(a));
+        pm->SetAlignment(a);
+        QRect shown;
+        QTimer::singleShot(0, [&] {
+            shown = pm->Menu()->geometry();
+            pm->Menu()->close();
+        });
+        pm->Popup(X, Y);
+        ASSERT_TRUE(shown.isValid());
+        EXPECT_EQ(shown.top(), Y);
+        const int expectedLeft = a == paLeft ? X : a == paRight ? X - shown.width() : X - shown.width() / 2;
+        EXPECT_EQ(shown.left(), expectedLeft);
+    }
 }
 
 // An item that asks the menu to stay open, as the grids' option menus do.
