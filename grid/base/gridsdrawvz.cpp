@@ -709,6 +709,7 @@ void TCustomGridVz::Paint() {
         for (int row = 0; row < FixedRowCount(); ++row) {
             int rh = v->GetCelLens(row);
             DrawEmptyAreaCell(-1, row, TRect(hRIB, y, hCS, y + rh));
+            if (!self) return;
             y += rh;
         }
         {
@@ -717,16 +718,19 @@ void TCustomGridVz::Paint() {
             for (int row = vStartRow; row < RowCount() && y < vCS; ++row) {
                 int rh = v->GetCelLens(row);
                 DrawEmptyAreaCell(-1, row, TRect(hRIB, y, hCS, y + rh));
+                if (!self) return;
                 y += rh;
             }
         }
         if (y < vCS) DrawEmptyAreaCell(-1, -1, TRect(hRIB, std::max(y, vFB), hCS, vCS));
+        if (!self) return;
         // The first contra row's piece also covers the boundary line's place, where no cell
         // line runs beside the empty area.
         y = vCS;
         for (int row = RowCount(); row < FullRowCount(); ++row) {
             int rh = v->GetCelLens(row) + (row == RowCount() ? y0 - vCS : 0);
             DrawEmptyAreaCell(-1, row, TRect(hRIB, y, hCS, y + rh));
+            if (!self) return;
             y += rh;
         }
     }
@@ -737,6 +741,7 @@ void TCustomGridVz::Paint() {
         for (int col = 0; col < FixedColCount(); ++col) {
             int cw = h->GetCelLens(col);
             DrawEmptyAreaCell(col, -1, TRect(x, vRIB, x + cw, vCS));
+            if (!self) return;
             x += cw;
         }
         {
@@ -745,6 +750,7 @@ void TCustomGridVz::Paint() {
             for (int col = hStartCol; col < ColCount() && x < hCS; ++col) {
                 int cw = h->GetCelLens(col);
                 DrawEmptyAreaCell(col, -1, TRect(x, vRIB, x + cw, vCS));
+                if (!self) return;
                 x += cw;
             }
         }
@@ -752,6 +758,7 @@ void TCustomGridVz::Paint() {
         for (int col = ColCount(); col < FullColCount(); ++col) {
             int cw = h->GetCelLens(col) + (col == ColCount() ? x0 - hCS : 0);
             DrawEmptyAreaCell(col, -1, TRect(x, vRIB, x + cw, vCS));
+            if (!self) return;
             x += cw;
         }
     }

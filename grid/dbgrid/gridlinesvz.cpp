@@ -206,11 +206,15 @@ void TCustomDBGridVz::DrawEmptyAreaCell(int ACol, int ARow, TRect ARect) {
         const bool entered = active && dataRow >= 0 && dataRow < InstantReadRecordCount() &&
                              !DataLink()->DataSet()->IsEmpty();
         if (entered) InstantReadEnterRow(dataRow);
+        // The application's cell parameters may free the grid: the piece ends there, and the
+        // grid's own end left the row it read.
+        const TCellPaintAliveVz alive(*this);
         try {
             rowLines(false);
             TColor color = Color();
             if (entered) FRowNumbers->OddEvenRowColor(color);
             GetCellParams(nullptr, c->Font(), color, TGridDrawState{});
+            if (!alive) return;
             fill(color);
             const bool focused = Focused() || ContainsFocus();
             // The current row runs on highlighted whatever it shows: a group row or a group footer
@@ -241,7 +245,7 @@ void TCustomDBGridVz::DrawEmptyAreaCell(int ACol, int ARow, TRect ARect) {
                 }
             }
         } catch (...) {
-            if (entered) InstantReadLeaveRow();
+            if (entered && alive) InstantReadLeaveRow();
             throw;
         }
         if (entered) InstantReadLeaveRow();

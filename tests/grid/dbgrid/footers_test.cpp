@@ -541,6 +541,20 @@ TEST_F(FootersTest, EachSummingFooterOwnsOneDefinition) {
     EXPECT_EQ(sums->Count(), 0);
 }
 
+// A column given another field totals that field: its footers' definitions follow the field bound.
+TEST_F(FootersTest, AColumnGivenAnotherFieldTotalsThatField) {
+    Col(1)->Footer()->SetValueType(fvtSum);
+    Col(1)->Footers()->Add()->SetValueType(fvtAvg);
+    // Row 0 has its own footer, the next rows the column's single one.
+    ASSERT_EQ(Text(0, 1), "21");
+    ASSERT_EQ(Text(1, 1), "105");
+    Col(1)->SetFieldName(u"C2"_S);
+    Col(1)->Field();
+    EXPECT_EQ(Text(0, 1), "22");
+    EXPECT_EQ(Text(1, 1), "110");
+    EXPECT_EQ(Col(1)->Footer()->DBSum()->FieldName().toStdString(), "C2");
+}
+
 // The application's handler of the count frees the grid (its window closed by it) as a footer's
 // type or field changes and the sum list counts again: the change ends there, nothing of the grid,
 // its column or its footers is touched once they are gone.

@@ -163,6 +163,16 @@ TEST_F(GridFreedByHandler, FreedByAHandlerWhileItsCellsArePainted) {
          [](TDBGridVz* g, std::function<void()> act) {
              g->OnGetCellParams = [act](TObject*, TColumnVz*, TFont*, TColor&, TGridDrawState) { act(); };
          }},
+        {"the grid's cell parameters, asked for a row's piece right of the columns",
+         [](TDBGridVz* g, std::function<void()> act) {
+             // Narrow columns leave a piece of every row free on the right, which runs on in the row's colour.
+             for (int i = 0; i < g->Columns()->Count(); ++i) g->Columns()->Items(i)->SetWidth(40);
+             g->GridLineParams()->SetHorzEmptySpaceStyle(deshExtendGridWideSpaceVz);
+             Application->ProcessMessages();
+             g->OnGetCellParams = [act](TObject*, TColumnVz* Column, TFont*, TColor&, TGridDrawState) {
+                 if (!Column) act();
+             };
+         }},
         {"the column's cell parameters",
          [](TDBGridVz* g, std::function<void()> act) {
              g->Columns()->Items(2)->OnGetCellParams = [act](TColumnVz*, bool, TColCellParamsVz*) { act(); };
