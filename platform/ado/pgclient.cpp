@@ -22,6 +22,7 @@
 #include <optional>
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -178,16 +179,22 @@ std::atomic<int> gEndingSessions{0};
 // postmaster's answer without a time limit: a stopped postmaster would hold the caller. The request
 // goes out from a child process (the library's cancel is safe there, as in a signal handler), which
 // a thread of ours reaps, or ends once ASeconds have passed.
-void SendCancelRequest(PGcancel* ACancel, int ASeconds) {
+// AInFlight counts the session's requests not yet delivered: the child has ended once the
+// postmaster has passed the request on to the session.
+void SendCancelRequest(PGcancel* ACancel, int ASeconds, std::shared_ptr<std::atomic<int>> AInFlight) {
+    ++*AInFlight;
     const pid_t child = ::fork();
-    if (child < 0) return;
+    if (child < 0) {
+        --*AInFlight;
+        return;
+    }
     if (child == 0) {
         ::close_range(3, ~0U, 0);  // the parent's sessions and windows are none of the child's business
         char buffer[256];
         ::_exit(PQcancel(ACancel, buffer, sizeof buffer) ? 0 : 1);
     }
     ++gEndingSessions;
-    std::thread([child, ASeconds] {
+    std::thread([child, ASeconds, inFlight = std::move(AInFlight)] {
         const TClock::time_point deadline = TClock::now() + std::chrono::seconds(ASeconds);
         int status = 0;
         while (::waitpid(child, &status, WNOHANG) == 0) {
@@ -196,8 +203,9 @@ void SendCancelRequest(PGcancel* ACancel, int ASeconds) {
                 ::waitpid(child, &status, 0);
                 break;
             }
-            std::this_thread::sleep_for(milliseconds(20));
+            std::this_thread::sleep_for(milliseconds(2));
         }
+        --*inFlight;
         --gEndingSessions;
     }).detach();
 }
@@ -727,6 +735,8 @@ bool PgEndingAbandonedSessions() { return gEndingSessions.load() > 0; }
 struct TPgConnection::TCancelHandle {
     std::mutex Lock;
     PGcancel* Cancel = nullptr;
+    // the session's cancel requests still on their way (a new count for every session)
+    std::shared_ptr<std::atomic<int>> InFlight;
 };
 
 TPgConnection::TPgConnection() : FCancel(std::make_unique<TCancelHandle>()) {}
@@ -871,6 +881,7 @@ void TPgConnection::Connect() {
     {
         std::lock_guard<std::mutex> g(FCancel->Lock);
         FCancel->Cancel = PQgetCancel(FConn);
+        FCancel->InFlight = std::make_shared<std::atomic<int>>(0);
     }
     try {
         ApplySessionLimits();
@@ -908,6 +919,7 @@ void TPgConnection::DropConnection() {
         std::lock_guard<std::mutex> g(FCancel->Lock);
         if (FCancel->Cancel) PQfreeCancel(FCancel->Cancel);
         FCancel->Cancel = nullptr;
+        FCancel->InFlight.reset();
     }
     if (FConn) PQfinish(FConn);
     FConn = nullptr;
@@ -952,7 +964,21 @@ void TPgConnection::CheckConnected() const {
 void TPgConnection::Cancel() {
     std::lock_guard<std::mutex> g(FCancel->Lock);
     if (!FCancel->Cancel) return;
-    SendCancelRequest(FCancel->Cancel, std::max(PgWaitLimits().ConnectTimeout, 2));
+    SendCancelRequest(FCancel->Cancel, std::max(PgWaitLimits().ConnectTimeout, 2), FCancel->InFlight);
+}
+
+void TPgConnection::AwaitCancelsDelivered() {
+    std::shared_ptr<std::atomic<int>> inFlight;
+    {
+        std::lock_guard<std::mutex> g(FCancel->Lock);
+        inFlight = FCancel->InFlight;
+    }
+    if (!inFlight || inFlight->load() == 0) return;
+    // A request that reaches the session once it is idle is dropped by the server; one that came
+    // as the next statement ran would end that one instead. Within the cancel's grace: a
+    // postmaster that does not answer it leaves the statement to the usual limits.
+    const TClock::time_point deadline = TClock::now() + milliseconds(PgWaitLimits().CancelGrace);
+    while (inFlight->load() > 0 && TClock::now() < deadline) std::this_thread::sleep_for(milliseconds(1));
 }
 
 void TPgConnection::GiveUpSession() {
@@ -1019,6 +1045,7 @@ bool TPgConnection::SendStatement(const QByteArray& ASql, const std::vector<TPgP
 }
 
 void TPgConnection::Send(const QByteArray& ASql, const std::vector<TPgParam>& AParams, bool AInTransaction) {
+    AwaitCancelsDelivered();
     if (SendStatement(ASql, AParams)) return;
     // Nothing went out: outside a transaction the statement can go again on a new connection.
     if (PQstatus(FConn) != CONNECTION_BAD) throw ResultError(FConn, nullptr);
@@ -1036,7 +1063,7 @@ void TPgConnection::Send(const QByteArray& ASql, const std::vector<TPgParam>& AP
     }
 }
 
-PGresult* TPgConnection::AwaitResult() {
+PGresult* TPgConnection::AwaitResult(bool ACancellable) {
     const TPgWaitLimits& limits = PgWaitLimits();
     TServerWait wait;
     const TClock::time_point deadline = FStatementTimeout > 0
@@ -1070,7 +1097,7 @@ PGresult* TPgConnection::AwaitResult() {
         if (flush < 0) continue;  // the connection went: the next round collects its error
         if (wait.Poll(PQsocket(FConn), static_cast<short>(POLLIN | (flush ? POLLOUT : 0))) & (POLLIN | POLLERR | POLLHUP))
             PQconsumeInput(FConn);
-        if (wait.CancelAsked() && !cancelled) {
+        if (ACancellable && !cancelled && wait.CancelAsked()) {
             cancelled = true;
             cancelDeadline = TClock::now() + milliseconds(limits.CancelGrace);
             Cancel();
@@ -1149,7 +1176,9 @@ TPgResult TPgConnection::Execute(const String& ASql, const std::vector<TPgParam>
         throw u;
     };
     try {
-        res = AwaitResult();
+        // A ROLLBACK is what a cancel ends in: one that cancelled it would leave the failed
+        // transaction open. A cancel asked meanwhile is kept for the work's next statement.
+        res = AwaitResult(sql != "ROLLBACK");
     } catch (const EPgError& e) {
         FBusy = false;
         if (e.ConnectionLost() && inTransaction) FLostInTransaction = true;
@@ -1251,11 +1280,24 @@ void TPgConnection::Rollback() {
         return;
     }
     if (!InTransaction()) throw EPgError(QStringLiteral("No transaction is active"), QStringLiteral("25P01"));
-    try {
-        Execute(QStringLiteral("ROLLBACK"));
-    } catch (const EPgError& e) {
-        if (!e.ConnectionLost()) throw;
-        FLostInTransaction = false;  // the server rolls it back with the session
+    // A cancel request sent from elsewhere as the ROLLBACK went out (another thread's "Отмена")
+    // can end it, and the transaction stays open on the server: it is sent again, and a session
+    // that keeps refusing it is closed, which rolls the transaction back with it.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Execute(QStringLiteral("ROLLBACK"));
+            return;
+        } catch (const EPgError& e) {
+            if (e.ConnectionLost()) {
+                FLostInTransaction = false;  // the server rolls it back with the session
+                return;
+            }
+            if (e.SqlState() != u"57014" || !FConn || PQtransactionStatus(FConn) == PQTRANS_IDLE) throw;
+            if (attempt == 3) {
+                DropConnection();
+                return;
+            }
+        }
     }
 }
 

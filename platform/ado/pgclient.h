@@ -286,13 +286,15 @@ public:
     std::unique_ptr<TPgRowStream> OpenRows(const String& ASql, const std::vector<TPgParam>& AParams, int AChunkRows);
 
     // Asks the server to cancel the statement running on this connection (any thread); the request
-    // goes out without waiting for the server.
+    // goes out without waiting for the server. The session's next statement is sent once the
+    // request has reached the session (within the cancel's grace), so that it cannot end that one.
     void Cancel();
 
     // Transactions. Begin inside a transaction, and Commit or Rollback outside one, raise
     // EPgError; Commit of a transaction that failed rolls it back on the server and raises.
     void BeginTransaction();
     void Commit();
+    // A ROLLBACK is never cancelled by a cancel asked for a work (see TPgCancellableWork).
     void Rollback();
     bool InTransaction() const;
 
@@ -334,7 +336,11 @@ private:
     bool SendStatement(const QByteArray& ASql, const std::vector<TPgParam>& AParams);
     // Sends, connecting again once when the idle session had gone (outside a transaction).
     void Send(const QByteArray& ASql, const std::vector<TPgParam>& AParams, bool AInTransaction);
-    pg_result* AwaitResult();
+    // Waits for the statement's result; a cancel asked meanwhile reaches it when ACancellable.
+    pg_result* AwaitResult(bool ACancellable);
+    // Waits (within the cancel's grace) until the cancel requests sent for the session have
+    // reached it, so that none ends a statement sent after them.
+    void AwaitCancelsDelivered();
     [[noreturn]] void RaiseLost(const String& AReason);
     void DropConnection();
     void GiveUpSession();

@@ -407,6 +407,34 @@ TEST_F(PgLostConnectionTest, ACancelInALongWorkSaysOfEachStatementWhatTheServerH
     EXPECT_EQ(Q("select count(*) from pgc_t where name = 'begun'"), "0");
 }
 
+// A cancel request travels on its own (a child process through the postmaster): one sent as its
+// statement ended must not end the statement after it, and a work's ROLLBACK, which a cancel
+// ends in, is never cancelled (the failed transaction would stay open on the server).
+TEST_F(PgLostConnectionTest, ACancelEndsNoStatementAfterItsOwnNorTheWorksRollback) {
+    TShortWaits waits(PgWaitLimits().StatementTimeout, PgWaitLimits().ServerGrace);
+    PgWaitLimits().CancelGrace = 10000;
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        Conn.Execute(QStringLiteral("select 1"));
+        Conn.Cancel();
+        EXPECT_EQ(Conn.Execute(QStringLiteral("select pg_sleep(0.2), 7")).Text(0, 1), QByteArray("7"));
+    }
+    {
+        TPgCancellableWork work;
+        Conn.BeginTransaction();
+        Conn.Execute(QStringLiteral("insert into pgc_t (name) values ('rolled back')"));
+        PgCancelRunningStatement();
+        Conn.Cancel();  // and the one the window sends the session at once
+        Conn.Rollback();
+        EXPECT_FALSE(Conn.InTransaction());
+        // the cancel still holds for the work's next statement
+        EXPECT_THROW(Conn.Execute(QStringLiteral("select pg_sleep(5)")), EPgError);
+    }
+    EXPECT_FALSE(Conn.InTransaction());
+    EXPECT_EQ(Q("select count(*) from pgc_t where name = 'rolled back'"), "0");
+    EXPECT_EQ(Conn.Execute(QStringLiteral("select pg_sleep(0.2), 8")).Text(0, 1), QByteArray("8"));
+}
+
 TEST_F(PgLostConnectionTest, AServerThatDoesNotAnswerIsGivenUpAfterTheTimeoutAndItsGrace) {
     TShortWaits waits(300, 700);
     // the user's input as the windows count it
