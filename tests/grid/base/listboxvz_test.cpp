@@ -635,6 +635,48 @@ TEST_F(ListboxVz, AGripWhoseHostIsFreedWhileItResizesStops) {
     EXPECT_EQ(host, nullptr);
 }
 
+// The host's own handlers run as the grip drags it: its resize handler, or the grip's press and move
+// handlers, may close the popup (freeing it, and the grip with it). The drag ends there, touching
+// neither the host nor the grip that went.
+TEST_F(ListboxVz, AGripWhoseHostIsFreedByItsResizePressOrMoveHandlerEndsThere) {
+    enum TWhere { wResize, wPress, wMove };
+    for (TWhere where : {wResize, wPress, wMove}) {
+        SCOPED_TRACE(testing::Message() << "handler " << int(where));
+        for (TSizeGripPosition pos : {sgpBottomRight, sgpTopLeft}) {
+            auto* host = New<TPopupListboxFormVz>(nullptr);
+            host->SetInternalResizing(true);
+            host->SetBounds(300, 300, 200, 100);
+            host->Show();
+            auto* grip = New<TSizeGripVz>(host);
+            grip->SetParent(host);
+            grip->SetPosition(pos);
+            grip->HandleNeeded();
+            grip->UpdatePosition();
+            const TWeakRef<TPopupListboxFormVz> alive(host);
+            int heard = 0;
+            auto close = [&alive, &heard] {
+                ++heard;
+                if (alive) alive->Free();
+            };
+            if (where == wResize) host->OnResize = [close](TObject*) { close(); };
+            if (where == wPress) grip->OnMouseDown = [close](TObject*, TMouseButton, TShiftState, int, int) { close(); };
+            if (where == wMove) grip->OnMouseMove = [close](TObject*, TShiftState, int, int) { close(); };
+            QPointer<QWidget> w = grip->Handle();
+            SendMouse(w, QEvent::MouseButtonPress, QPointF(5, 5));
+            if (w) {
+                const QPointF to = w->mapToGlobal(QPointF(5, 5)) + QPointF(30, 20);
+                QMouseEvent move(QEvent::MouseMove, w->mapFromGlobal(to), to, Qt::NoButton, Qt::LeftButton,
+                                 Qt::NoModifier);
+                QCoreApplication::sendEvent(w, &move);
+            }
+            EXPECT_EQ(heard, 1);
+            EXPECT_FALSE(alive);
+            if (alive) alive->Free();
+            Application->ProcessMessages();
+        }
+    }
+}
+
 // A grip dragged past the opposite edge makes its host as small as the host allows: the host keeps
 // its smallest size and its edges opposite the grip stay; back at the press the host is as it was.
 TEST_F(ListboxVz, AGripDraggedPastTheOppositeEdgeKeepsThatEdge) {
