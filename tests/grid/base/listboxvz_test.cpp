@@ -1264,6 +1264,37 @@ TEST_F(ListboxVz, APopupFreedByItsWheelHandlerEndsTheTurn) {
     }
 }
 
+// A list whose resize handler closes the window it stands in (freeing the list) ends the resize
+// there: the grid lays out nothing, the column is not widened and no size is remembered on it.
+TEST_F(ListboxVz, AListFreedByItsResizeHandlerEndsTheResize) {
+    for (bool popup : {false, true}) {
+        SCOPED_TRACE(popup ? "popup list" : "list box");
+        TCustomListboxVz* list = nullptr;
+        if (popup) {
+            auto* p = New<TPopupListboxVz>(nullptr);
+            p->Items()->Add(u"a"_S);
+            p->SetBounds(300, 300, 120, 84);
+            p->Show();
+            list = p;
+        } else {
+            list = List(3);
+            Form->Show();
+        }
+        Application->ProcessMessages();
+        const TWeakRef<TCustomListboxVz> alive(list);
+        int heard = 0;
+        list->OnResize = [&alive, &heard](TObject*) {
+            ++heard;
+            if (alive) alive->Free();
+        };
+        list->SetBounds(list->Left(), list->Top(), 170, 120);
+        EXPECT_EQ(heard, 1);
+        EXPECT_FALSE(alive);
+        if (alive) alive->Free();
+        Application->ProcessMessages();
+    }
+}
+
 // A popup whose enter or leave handler, or whose form's resize handler, closes it (freeing it)
 // ends the notice there: the item under the mouse is not repainted and no size is remembered on
 // the freed popup.
