@@ -198,7 +198,10 @@ bool TGridDrawStyleVz::DrawFocusFrame() { return FDrawFocusFrameStored ? FDrawFo
 
 void TGridDrawStyleVz::SetDrawFocusFrame(bool Value) {
     if (FDrawFocusFrameStored && Value == FDrawFocusFrame) return;
+    // Taking the frame as stored tells the grids already; a grid's notice may free the style.
+    const TWeakRef<TGridDrawStyleVz> self(this);
     SetDrawFocusFrameStored(true);
+    if (!self || ObjectDestroying()) return;
     FDrawFocusFrame = Value;
     Changed();
 }

@@ -500,8 +500,10 @@ void TCustomGridVz::UpdateBoundaries() {
 }
 
 void TCustomGridVz::Resize() {
+    // The resize handler may close the window the grid stands in (freeing the grid).
+    const TWeakRef<TCustomGridVz> self(this);
     TCustomControlVz::Resize();
-    UpdateBoundaries();
+    if (self) UpdateBoundaries();
 }
 
 void TCustomGridVz::CreateWnd() {

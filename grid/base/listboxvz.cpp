@@ -190,8 +190,10 @@ void TCustomListboxVz::UpdateColWidth() {
 }
 
 void TCustomListboxVz::Resize() {
+    // The resize handler may close the window the list stands in (freeing the list).
+    const TWeakRef<TCustomListboxVz> self(this);
     TCustomGridVz::Resize();
-    UpdateColWidth();
+    if (self) UpdateColWidth();
 }
 
 void TCustomListboxVz::DrawCellData(int ACol, int ARow, TGridDrawState State, TRect ARect) {
@@ -429,7 +431,9 @@ bool TCustomPopupListboxVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoi
 }
 
 void TCustomPopupListboxVz::Resize() {
+    const TWeakRef<TCustomPopupListboxVz> self(this);
     TCustomListboxVz::Resize();
+    if (!self) return;
     // Only a size change of the window counts (not the bounds set before it exists).
     if (!FInternalResizing && HandleAllocated()) {
         FResizedRowCount = FRowCount;

@@ -172,8 +172,12 @@ void TSizeGripVz::UpdatePosition() {
     FInternalMove = false;
 }
 
+// The grip's own handlers, and the host's resize handler, may close the popup (freeing the host and
+// the grip with it): the grip is not touched after one that did.
 void TSizeGripVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    const TWeakRef<TSizeGripVz> self(this);
     TCustomControlVz::MouseDown(Button, Shift, X, Y);
+    if (!self) return;
     TWinControl* host = HostControl();
     if (!host) return;
     FInitScreenMousePos = ClientToScreen(TPoint(X, Y));
@@ -182,7 +186,9 @@ void TSizeGripVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
 }
 
 void TSizeGripVz::MouseMove(TShiftState Shift, int X, int Y) {
+    const TWeakRef<TSizeGripVz> self(this);
     TCustomControlVz::MouseMove(Shift, X, Y);
+    if (!self) return;
     TWinControl* host = HostControl();
     if (!host || !Shift.Contains(ssLeft) || FInternalMove) return;
     const TPoint P = ClientToScreen(TPoint(X, Y));
@@ -223,14 +229,18 @@ void TSizeGripVz::MouseMove(TShiftState Shift, int X, int Y) {
         height = h;
     }
     const int right = left + width, bottom = top + height;
-    host->SetBounds(left, top, width, height);
-    // A host that keeps a size of its own (its smallest width, whole items) still keeps the edges
-    // opposite the grip where they were.
     const bool leftSide = FPosition == sgpTopLeft || FPosition == sgpBottomLeft;
     const bool topSide = FPosition == sgpTopLeft || FPosition == sgpTopRight;
-    if ((leftSide && host->Width() != width) || (topSide && host->Height() != height))
+    const TWeakRef<TWinControl> sized(host);
+    host->SetBounds(left, top, width, height);
+    if (!self || !sized) return;
+    // A host that keeps a size of its own (its smallest width, whole items) still keeps the edges
+    // opposite the grip where they were.
+    if ((leftSide && host->Width() != width) || (topSide && host->Height() != height)) {
         host->SetBounds(leftSide ? right - host->Width() : host->Left(), topSide ? bottom - host->Height() : host->Top(),
                         host->Width(), host->Height());
+        if (!self || !sized) return;
+    }
     FOldMouseMovePos = P;
     if ((host->ClientWidth() != oldClientW || host->ClientHeight() != oldClientH) && OnParentResized) {
         // The handler may close the popup, and the grip goes with its host.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -120,11 +121,15 @@ void TLanguageResourceManagerVz::SetActiveLanguageAbbr(const String& Value) {
 void TLanguageResourceManagerVz::RefreshLocalizableObjects() {
     // A damaged language file of one component does not keep the others in the old language nor
     // the consumers and windows uninformed: they are all done, and its error is raised afterwards.
+    // A component told of its new texts may take itself or another one off: the entries registered
+    // as the walk begins are walked, and those taken off before their turn are passed over.
     std::exception_ptr failure;
-    for (int i = 0; i < FLocObjects->Count(); ++i) {
-        if (FActiveLanguageAbbr.isEmpty()) continue;
+    std::vector<TResObjectVz*> entries;
+    for (int i = 0; i < FLocObjects->Count(); ++i) entries.push_back(GetResObject(i));
+    for (TResObjectVz* entry : entries) {
+        if (FActiveLanguageAbbr.isEmpty() || FLocObjects->IndexOf(entry) < 0) continue;
         try {
-            ReadObjectResource(GetResObject(i));
+            ReadObjectResource(entry);
         } catch (...) {
             if (!failure) failure = std::current_exception();
         }

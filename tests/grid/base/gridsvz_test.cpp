@@ -438,9 +438,11 @@ TEST_F(GridVz, AFreedDrawStyleLeavesItsGridsOnTheDefaultOne) {
 }
 
 // A grid told of a change of its draw style may free another grid of the same style, or the style
-// itself: the telling goes on with the grids still there and ends where the style went.
+// itself: the telling goes on with the grids still there and ends where the style went. A focus
+// frame set on the style tells its grids twice (the frame is first taken as stored, then set): a
+// style freed at the first telling is not set nor told of afterwards.
 TEST_F(GridVz, AGridFreedAsItsDrawStyleChangesIsToldNoMore) {
-    enum TStep { stChanged, stStyleFreed };
+    enum TStep { stChanged, stStyleFreed, stFocusFrameSet };
     struct TCase {
         const char* What;
         TStep Step;
@@ -449,6 +451,7 @@ TEST_F(GridVz, AGridFreedAsItsDrawStyleChangesIsToldNoMore) {
         {"a grid freed by its neighbour's notice of a change", stChanged, false},
         {"the style freed by a grid's notice of its change", stChanged, true},
         {"a grid freed by its neighbour's notice as the style goes", stStyleFreed, false},
+        {"the style freed by a grid's notice as its focus frame is set", stFocusFrameSet, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -468,6 +471,7 @@ TEST_F(GridVz, AGridFreedAsItsDrawStyleChangesIsToldNoMore) {
         };
         third->OnDrawStyleChanged = [&] { ++told; };
         if (c.Step == stChanged) style->SetSelectionStyle(gsdsClassicVz);
+        else if (c.Step == stFocusFrameSet) style->SetDrawFocusFrame(!style->DrawFocusFrame());
         else style->Free();
         EXPECT_EQ(bool(secondAlive), c.FreeStyle);
         if (c.FreeStyle) {

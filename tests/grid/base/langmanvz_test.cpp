@@ -318,6 +318,40 @@ TEST_F(LangFixture, EmbeddedResourcesAreListedAndReadByClassName) {
         UnregisterLanguageResourceVz(String::fromUtf16(n));
 }
 
+// A component told of its new texts may take itself, or one read before it, off the manager: the
+// entries registered behind it are still read and told.
+TEST_F(LangFixture, AComponentTakenOffAsItsTextsAreReadLeavesTheOthersSwitched) {
+    RegisterLanguageResourceVz(u"TSteppingTextsVz_RUS"_S, EnglishForm);
+    RegisterLanguageResourceVz(u"TCountingTextsVz_RUS"_S, EnglishForm);
+    Manager->SetResourcePlacement(lrpEmbeddedVz);
+    for (bool itself : {true, false}) {
+        SCOPED_TRACE(itself ? "takes itself off" : "takes an earlier one off");
+        Manager->LanguageList()->Clear();
+        Manager->LanguageList()->Add(u"RUS"_S);
+        Manager->LanguageList()->Add(u"ENU"_S);
+        Manager->SetActiveLanguageAbbr(u"ENU"_S);
+        auto* earlier = New<TCountingTextsVz>(nullptr);
+        auto* stepping = New<TSteppingTextsVz>(nullptr);
+        auto* behind = New<TCountingTextsVz>(nullptr);
+        if (!itself) Manager->AddLocalizableObject(earlier, u"x"_S, u"x"_S, u"RUS"_S);
+        Manager->AddLocalizableObject(stepping, u"x"_S, u"x"_S, u"RUS"_S);
+        Manager->AddLocalizableObject(behind, u"x"_S, u"x"_S, u"RUS"_S);
+        stepping->OnHeard = [&, itself] { Manager->DeleteLocalizableObject(itself ? stepping : earlier); };
+        Manager->SetActiveLanguageAbbr(u"RUS"_S);
+        EXPECT_EQ(stepping->Changes, 1);
+        EXPECT_EQ(behind->Language(), u"English"_S);
+        EXPECT_EQ(behind->Changes, 1);
+        EXPECT_EQ(Manager->ResObjectCount(), itself ? 1 : 2);
+        for (TComponent* c : std::initializer_list<TComponent*>{earlier, stepping, behind}) {
+            Manager->DeleteLocalizableObject(c);
+            c->Free();
+        }
+        Manager->SetActiveLanguageAbbr(u"ENU"_S);
+    }
+    UnregisterLanguageResourceVz(u"TSteppingTextsVz_RUS"_S);
+    UnregisterLanguageResourceVz(u"TCountingTextsVz_RUS"_S);
+}
+
 TEST_F(LangFixture, RegisteringAndDeletingLocalizableObjects) {
     auto* other = New<TViZevLanguageConsts>(nullptr);
     Manager->AddLocalizableObject(Texts, u"a"_S, u"a"_S, u"ENU"_S);

@@ -635,6 +635,48 @@ TEST_F(ListboxVz, AGripWhoseHostIsFreedWhileItResizesStops) {
     EXPECT_EQ(host, nullptr);
 }
 
+// The host's own handlers run as the grip drags it: its resize handler, or the grip's press and move
+// handlers, may close the popup (freeing it, and the grip with it). The drag ends there, touching
+// neither the host nor the grip that went.
+TEST_F(ListboxVz, AGripWhoseHostIsFreedByItsResizePressOrMoveHandlerEndsThere) {
+    enum TWhere { wResize, wPress, wMove };
+    for (TWhere where : {wResize, wPress, wMove}) {
+        SCOPED_TRACE(testing::Message() << "handler " << int(where));
+        for (TSizeGripPosition pos : {sgpBottomRight, sgpTopLeft}) {
+            auto* host = New<TPopupListboxFormVz>(nullptr);
+            host->SetInternalResizing(true);
+            host->SetBounds(300, 300, 200, 100);
+            host->Show();
+            auto* grip = New<TSizeGripVz>(host);
+            grip->SetParent(host);
+            grip->SetPosition(pos);
+            grip->HandleNeeded();
+            grip->UpdatePosition();
+            const TWeakRef<TPopupListboxFormVz> alive(host);
+            int heard = 0;
+            auto close = [&alive, &heard] {
+                ++heard;
+                if (alive) alive->Free();
+            };
+            if (where == wResize) host->OnResize = [close](TObject*) { close(); };
+            if (where == wPress) grip->OnMouseDown = [close](TObject*, TMouseButton, TShiftState, int, int) { close(); };
+            if (where == wMove) grip->OnMouseMove = [close](TObject*, TShiftState, int, int) { close(); };
+            QPointer<QWidget> w = grip->Handle();
+            SendMouse(w, QEvent::MouseButtonPress, QPointF(5, 5));
+            if (w) {
+                const QPointF to = w->mapToGlobal(QPointF(5, 5)) + QPointF(30, 20);
+                QMouseEvent move(QEvent::MouseMove, w->mapFromGlobal(to), to, Qt::NoButton, Qt::LeftButton,
+                                 Qt::NoModifier);
+                QCoreApplication::sendEvent(w, &move);
+            }
+            EXPECT_EQ(heard, 1);
+            EXPECT_FALSE(alive);
+            if (alive) alive->Free();
+            Application->ProcessMessages();
+        }
+    }
+}
+
 // A grip dragged past the opposite edge makes its host as small as the host allows: the host keeps
 // its smallest size and its edges opposite the grip stay; back at the press the host is as it was.
 TEST_F(ListboxVz, AGripDraggedPastTheOppositeEdgeKeepsThatEdge) {
@@ -1215,6 +1257,37 @@ TEST_F(ListboxVz, APopupFreedByItsWheelHandlerEndsTheTurn) {
             if (alive) alive->Free();
         };
         Wheel(window, QPointF(20, 20), -1);
+        EXPECT_EQ(heard, 1);
+        EXPECT_FALSE(alive);
+        if (alive) alive->Free();
+        Application->ProcessMessages();
+    }
+}
+
+// A list whose resize handler closes the window it stands in (freeing the list) ends the resize
+// there: the grid lays out nothing, the column is not widened and no size is remembered on it.
+TEST_F(ListboxVz, AListFreedByItsResizeHandlerEndsTheResize) {
+    for (bool popup : {false, true}) {
+        SCOPED_TRACE(popup ? "popup list" : "list box");
+        TCustomListboxVz* list = nullptr;
+        if (popup) {
+            auto* p = New<TPopupListboxVz>(nullptr);
+            p->Items()->Add(u"a"_S);
+            p->SetBounds(300, 300, 120, 84);
+            p->Show();
+            list = p;
+        } else {
+            list = List(3);
+            Form->Show();
+        }
+        Application->ProcessMessages();
+        const TWeakRef<TCustomListboxVz> alive(list);
+        int heard = 0;
+        list->OnResize = [&alive, &heard](TObject*) {
+            ++heard;
+            if (alive) alive->Free();
+        };
+        list->SetBounds(list->Left(), list->Top(), 170, 120);
         EXPECT_EQ(heard, 1);
         EXPECT_FALSE(alive);
         if (alive) alive->Free();
