@@ -50,6 +50,34 @@ QStringList SplitKeyItem(const String& Item) {
     return parts;
 }
 
+// A write of the bar's own (a paste, a picture file, a clearing) puts the record in edit and flags
+// the grid's link modified before it writes. When the write fails (a damaged file, a value the
+// field refuses) both are taken back: the record is left as the write found it, and nothing stays
+// pending for the link to write into the record later.
+class TBarWriteScopeVz {
+public:
+    TBarWriteScopeVz(TDataSet* DataSet, TAxisGridDataLinkVz* Link, TComponent* Host)
+        : FDataSet(DataSet), FLink(Link), FHost(Host), FHadHost(Host != nullptr),
+          FWasBrowsing(DataSet && DataSet->State() == dsBrowse), FWasModified(Link && Link->Modified()) {}
+
+    void TakeBack() {
+        // The failing write's handlers may have freed the grid, and its link with it.
+        if (FHadHost && !FHost) return;
+        TDataSet* ds = FDataSet;
+        if (FWasBrowsing && ds && dsEditModes.Contains(ds->State())) ds->Cancel();
+        if (FHadHost && !FHost) return;
+        if (FLink && !FWasModified) FLink->ResetModified();
+    }
+
+private:
+    TWeakRef<TDataSet> FDataSet;
+    TAxisGridDataLinkVz* FLink;  // for the call: alive while FHost is (or, without a host, for the call)
+    TWeakRef<TComponent> FHost;
+    bool FHadHost;
+    bool FWasBrowsing;
+    bool FWasModified;
+};
+
 }  // namespace
 
 // ---- texts -------------------------------------------------------------------------------------
@@ -496,14 +524,21 @@ void TAxisBarVz::SetNextFieldValue(Extended AIncrement) {
 
 void TAxisBarVz::ClearValue() {
     TField* f = GetField();
-    if (!f || !CanModify(true)) return;
-    // A lookup bar shows a name for its key: clearing it clears every key field (a lookup field
-    // has no value of its own to clear).
-    if (FLookupParams->Active()) {
-        if (TDataSet* ds = GridDataSet()) SetDataSetFieldValuesVz(ds, FLookupParams->KeyFieldNames(), Variant::Null());
-        return;
+    if (!f) return;
+    TBarWriteScopeVz scope(GridDataSet(), Link(), FGrid ? FGrid->AxisGridComponent() : nullptr);
+    if (!CanModify(true)) return;
+    try {
+        // A lookup bar shows a name for its key: clearing it clears every key field (a lookup
+        // field has no value of its own to clear).
+        if (FLookupParams->Active()) {
+            if (TDataSet* ds = GridDataSet()) SetDataSetFieldValuesVz(ds, FLookupParams->KeyFieldNames(), Variant::Null());
+            return;
+        }
+        f->Clear();
+    } catch (...) {
+        scope.TakeBack();
+        throw;
     }
-    f->Clear();
 }
 
 void TAxisBarVz::CopyValueToClipboard() {
@@ -525,6 +560,16 @@ void TAxisBarVz::CutValueToClipboard() {
 void TAxisBarVz::PasteValueFromClipboard() {
     TField* f = GetField();
     if (!f) return;
+    TBarWriteScopeVz scope(GridDataSet(), Link(), FGrid ? FGrid->AxisGridComponent() : nullptr);
+    try {
+        PasteClipboardInto(f);
+    } catch (...) {
+        scope.TakeBack();
+        throw;
+    }
+}
+
+void TAxisBarVz::PasteClipboardInto(TField* f) {
     if (GetBarType() == ctGraphicData) {
         if (!Clipboard()->HasFormat(CF_BITMAP) || !CanModifyValue(true)) return;
         TOwned<TPicture> picture = NewOwned<TPicture>();
@@ -562,10 +607,17 @@ void TAxisBarVz::LoadFromFileDialog() {
     TOwned<TOpenPictureDialog> dialog = NewOwned<TOpenPictureDialog>(nullptr);
     dialog->SetTitle(u"Load Picture"_S);
     const TModalEditRecordVz record(FGrid ? FGrid->AxisGridComponent() : nullptr, this, f);
-    if (!dialog->Execute() || !record.StillCurrent() || !CanModifyValue(true)) return;
-    TOwned<TPicture> picture = NewOwned<TPicture>();
-    picture->LoadFromFile(dialog->FileName());
-    AssignGraphicToFieldVz(picture->Graphic(), f);
+    if (!dialog->Execute() || !record.StillCurrent()) return;
+    TBarWriteScopeVz scope(GridDataSet(), Link(), FGrid ? FGrid->AxisGridComponent() : nullptr);
+    if (!CanModifyValue(true)) return;
+    try {
+        TOwned<TPicture> picture = NewOwned<TPicture>();
+        picture->LoadFromFile(dialog->FileName());
+        AssignGraphicToFieldVz(picture->Graphic(), f);
+    } catch (...) {
+        scope.TakeBack();
+        throw;
+    }
 }
 
 void TAxisBarVz::SaveToFileDialog() {

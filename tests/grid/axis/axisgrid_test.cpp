@@ -656,6 +656,66 @@ TEST_F(AxisGrid, APictureBarTakesOnlyPicturesFromTheClipboardAndItsPictureEditor
     G->SetDataSource(nullptr);
 }
 
+// A damaged picture file chosen through the bar's "Load...", or a pasted picture the field
+// refuses, leaves the record as it was: the edit begun for it is taken back and nothing is left
+// pending, so the record is not written with the cell's text later.
+TEST_F(AxisGrid, APictureBarsLoadOrPasteThatFailsTakesBackTheEditItBegan) {
+    TOwned<TMemTableVz> pics = PictureTable(clRed, 8, 8);
+    TOwned<TDataSource> src = NewOwned<TDataSource>(nullptr);
+    src->SetDataSet(pics.get());
+    G->SetDrawGraphicData(true);
+    G->SetDataSource(src.get());
+    Show();
+    TAxisBarVz* bar = G->AxisBars()->AxisBar(0);
+    ASSERT_EQ(bar->GetBarType(), ctGraphicData);
+    const TBytes before = pics->FieldByName(u"Pic"_S)->AsBytes();
+    const QString damaged = QDir::temp().filePath(QStringLiteral("sdelka-axisgrid-damaged.bmp"));
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BMgarbage, not a bitmap at all");
+    }
+    TScriptedResponder resp;
+    TResponderScope scope(&resp);
+    TBitmap blue;
+    blue.SetSize(6, 3);
+    struct Case {
+        const char* Name;
+        std::function<void()> Run;
+    } cases[] = {
+        {"a damaged file",
+         [&] {
+             resp.AnswerDialog([&](TCommonDialog* D) {
+                 static_cast<TOpenDialog*>(D)->SetFileName(damaged);
+                 return true;
+             });
+             bar->LoadFromFileDialog();
+         }},
+        {"a refused paste",
+         [&] {
+             Clipboard()->Assign(&blue);
+             pics->FieldByName(u"Pic"_S)->OnValidate = [](TField*) { throw EDatabaseError(u"Снимок не принят"_S); };
+             bar->PasteValueFromClipboard();
+         }},
+    };
+    for (const Case& c : cases)
+        for (const bool userEdit : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (userEdit ? " in the user's edit" : ""));
+            pics->First();
+            ASSERT_EQ(pics->State(), dsBrowse);
+            if (userEdit) pics->Edit();
+            EXPECT_ANY_THROW(c.Run());
+            pics->FieldByName(u"Pic"_S)->OnValidate = nullptr;
+            // The user's own edit stays; one begun for the write is taken back.
+            EXPECT_EQ(pics->State(), userEdit ? dsEdit : dsBrowse);
+            EXPECT_FALSE(G->DataLink()->Modified());
+            if (pics->State() != dsBrowse) pics->Post();
+            EXPECT_EQ(pics->FieldByName(u"Pic"_S)->AsBytes(), before);
+        }
+    QFile::remove(damaged);
+    G->SetDataSource(nullptr);
+}
+
 TEST_F(AxisGrid, ScalingScalesABarsOwnFontByItsOwnSize) {
     G->SetDataSource(Src);
     G->AxisBars()->AddAllBars(true);
