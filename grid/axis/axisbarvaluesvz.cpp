@@ -50,33 +50,6 @@ QStringList SplitKeyItem(const String& Item) {
     return parts;
 }
 
-// A write of the bar's own (a paste, a picture file, a clearing) puts the record in edit and flags
-// the grid's link modified before it writes. When the write fails (a damaged file, a value the
-// field refuses) both are taken back: the record is left as the write found it, and nothing stays
-// pending for the link to write into the record later.
-class TBarWriteScopeVz {
-public:
-    TBarWriteScopeVz(TDataSet* DataSet, TAxisGridDataLinkVz* Link, TComponent* Host)
-        : FDataSet(DataSet), FLink(Link), FHost(Host), FHadHost(Host != nullptr),
-          FWasBrowsing(DataSet && DataSet->State() == dsBrowse), FWasModified(Link && Link->Modified()) {}
-
-    void TakeBack() {
-        // The failing write's handlers may have freed the grid, and its link with it.
-        if (FHadHost && !FHost) return;
-        TDataSet* ds = FDataSet;
-        if (FWasBrowsing && ds && dsEditModes.Contains(ds->State())) ds->Cancel();
-        if (FHadHost && !FHost) return;
-        if (FLink && !FWasModified) FLink->ResetModified();
-    }
-
-private:
-    TWeakRef<TDataSet> FDataSet;
-    TAxisGridDataLinkVz* FLink;  // for the call: alive while FHost is (or, without a host, for the call)
-    TWeakRef<TComponent> FHost;
-    bool FHadHost;
-    bool FWasBrowsing;
-    bool FWasModified;
-};
 
 }  // namespace
 

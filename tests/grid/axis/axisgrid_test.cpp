@@ -656,10 +656,11 @@ TEST_F(AxisGrid, APictureBarTakesOnlyPicturesFromTheClipboardAndItsPictureEditor
     G->SetDataSource(nullptr);
 }
 
-// A damaged picture file chosen through the bar's "Load...", or a pasted picture the field
-// refuses, leaves the record as it was: the edit begun for it is taken back and nothing is left
-// pending, so the record is not written with the cell's text later.
-TEST_F(AxisGrid, APictureBarsLoadOrPasteThatFailsTakesBackTheEditItBegan) {
+// A damaged picture file chosen through the bar's "Load...", or a pasted picture, a picture
+// editor's result or a memo text the field refuses, leaves the record as it was: the edit begun for
+// it is taken back and nothing is left pending, so the record is not written with the cell's text
+// later.
+TEST_F(AxisGrid, ABarsOwnWriteThatFailsTakesBackTheEditItBegan) {
     TOwned<TMemTableVz> pics = PictureTable(clRed, 8, 8);
     TOwned<TDataSource> src = NewOwned<TDataSource>(nullptr);
     src->SetDataSet(pics.get());
@@ -697,6 +698,17 @@ TEST_F(AxisGrid, APictureBarsLoadOrPasteThatFailsTakesBackTheEditItBegan) {
              pics->FieldByName(u"Pic"_S)->OnValidate = [](TField*) { throw EDatabaseError(u"Снимок не принят"_S); };
              bar->PasteValueFromClipboard();
          }},
+        {"a refused picture from the picture editor",
+         [&] {
+             bar->EditButton()->SetStyle(ebsEllipsisVz);
+             EditPictureRoutine() = [&](TPicture* Picture) {
+                 Picture->Assign(&blue);
+                 return true;
+             };
+             pics->FieldByName(u"Pic"_S)->OnValidate = [](TField*) { throw EDatabaseError(u"Снимок не принят"_S); };
+             bool handled = false;
+             G->EditButtonDefaultAction(bar, bar->EditButton(), nullptr, false, handled);
+         }},
     };
     for (const Case& c : cases)
         for (const bool userEdit : {false, true}) {
@@ -712,7 +724,28 @@ TEST_F(AxisGrid, APictureBarsLoadOrPasteThatFailsTakesBackTheEditItBegan) {
             if (pics->State() != dsBrowse) pics->Post();
             EXPECT_EQ(pics->FieldByName(u"Pic"_S)->AsBytes(), before);
         }
+    EditPictureRoutine() = nullptr;
     QFile::remove(damaged);
+
+    // A memo text the field refuses, written without the cell's editor, the same way.
+    G->SetDataSource(Src);
+    G->AxisBars()->AddAllBars(true);
+    TAxisBarVz* name = G->FindFieldColumn(u"Name"_S);
+    ASSERT_NE(name, nullptr);
+    name->SetButtonStyle(cbsEllipsis);
+    EditMemoRoutine() = [](String& Text, const TRect&, bool) {
+        Text = u"Болт М8"_S;
+        return true;
+    };
+    T->FieldByName(u"Name"_S)->OnValidate = [](TField*) { throw EDatabaseError(u"Имя не принято"_S); };
+    T->First();
+    bool handled = false;
+    EXPECT_ANY_THROW(G->EditButtonDefaultAction(name, name->EditButton(), nullptr, false, handled));
+    T->FieldByName(u"Name"_S)->OnValidate = nullptr;
+    EditMemoRoutine() = nullptr;
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_FALSE(G->DataLink()->Modified());
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
     G->SetDataSource(nullptr);
 }
 
