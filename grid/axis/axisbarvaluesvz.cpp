@@ -419,7 +419,9 @@ void TAxisBarVz::SetNextFieldValue(Extended AIncrement) {
     GetColCellParams(true, p);
     if (p->FReadOnly) return;
     if (!l) return;
-    const bool wasEditing = ds && dsEditModes.Contains(ds->State());
+    // A step that fails leaves the record as it was before the step put it in edit mode, and the
+    // link with nothing pending that the record's post would write.
+    TBarWriteScopeVz scope(ds, l, FGrid ? FGrid->AxisGridComponent() : nullptr);
     // An edit handler may take the bar away or free the grid with its link: the step ends there.
     const std::shared_ptr<bool> alive = FAlive;
     l->Edit();
@@ -487,8 +489,7 @@ void TAxisBarVz::SetNextFieldValue(Extended AIncrement) {
             UpdateDataValues(current, value, false);
         }
     } catch (...) {
-        // A step that fails leaves the record as it was before the step put it in edit mode.
-        if (!wasEditing && ds && dsEditModes.Contains(ds->State())) ds->Cancel();
+        scope.TakeBack();
         throw;
     }
 }

@@ -1495,6 +1495,46 @@ TEST_F(AxisGrid, ALookupListFreedWhileClosedIsForgottenAndItsColumnTakesItsOwnTe
     }
 }
 
+// A step or a paste of a bar that the field refuses while the user edits the record leaves the
+// link with nothing pending: the record's post writes no text held by the grid into the field.
+TEST_F(AxisGrid, AStepOrPasteRefusedInTheUsersEditLeavesNothingPending) {
+    G->SetDataSource(Src);
+    G->AxisBars()->AddAllBars(true);
+    Show();
+    TAxisBarVz* price = G->FindFieldColumn(u"Price"_S);
+    ASSERT_NE(price, nullptr);
+    G->SetCol(price->Index() + 1);
+    G->HideInplaceEditor();
+    struct Case {
+        const char* Name;
+        std::function<void()> Run;
+    } cases[] = {
+        {"step", [&] { price->SetNextFieldValue(1); }},
+        {"paste",
+         [&] {
+             Clipboard()->SetAsText(u"7"_S);
+             price->PasteValueFromClipboard();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T->First();
+        T->Edit();
+        T->FieldByName(u"Price"_S)->SetAsFloat(1.5);
+        G->DataLink()->ResetModified();
+        T->FieldByName(u"Price"_S)->OnValidate = [](TField*) { throw EDatabaseError(u"Цена не принята"_S); };
+        EXPECT_ANY_THROW(c.Run());
+        T->FieldByName(u"Price"_S)->OnValidate = nullptr;
+        EXPECT_EQ(T->State(), dsEdit);
+        EXPECT_FALSE(G->DataLink()->Modified());
+        G->EditText() = String();  // whatever the grid holds is not written
+        T->Post();
+        EXPECT_DOUBLE_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 1.5);
+        EXPECT_FALSE(T->FieldByName(u"Price"_S)->IsNull());
+    }
+    G->SetDataSource(nullptr);
+}
+
 // A step, a check that puts the record into edit, or the grid's own try at editing: an edit handler
 // that frees the grid ends each there, with nothing to modify.
 TEST_F(AxisGrid, AnEditHandlerThatFreesTheGridEndsAStepOrATryAtEditing) {
