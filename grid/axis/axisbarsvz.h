@@ -402,6 +402,7 @@ protected:
     TAxisColCellParamsVz* CheckModifyParams();
     bool CheckCanModify(bool TryEdit, bool AsText);
     bool FieldValueIsModifiable(TField* F);
+    void PasteClipboardInto(TField* F);
     TAxisGridDataLinkVz* Link() const;
     TDataSet* GridDataSet() const;
 

@@ -50,6 +50,7 @@ QStringList SplitKeyItem(const String& Item) {
     return parts;
 }
 
+
 }  // namespace
 
 // ---- texts -------------------------------------------------------------------------------------
@@ -418,7 +419,9 @@ void TAxisBarVz::SetNextFieldValue(Extended AIncrement) {
     GetColCellParams(true, p);
     if (p->FReadOnly) return;
     if (!l) return;
-    const bool wasEditing = ds && dsEditModes.Contains(ds->State());
+    // A step that fails leaves the record as it was before the step put it in edit mode, and the
+    // link with nothing pending that the record's post would write.
+    TBarWriteScopeVz scope(ds, l, FGrid ? FGrid->AxisGridComponent() : nullptr);
     // An edit handler may take the bar away or free the grid with its link: the step ends there.
     const std::shared_ptr<bool> alive = FAlive;
     l->Edit();
@@ -486,8 +489,7 @@ void TAxisBarVz::SetNextFieldValue(Extended AIncrement) {
             UpdateDataValues(current, value, false);
         }
     } catch (...) {
-        // A step that fails leaves the record as it was before the step put it in edit mode.
-        if (!wasEditing && ds && dsEditModes.Contains(ds->State())) ds->Cancel();
+        scope.TakeBack();
         throw;
     }
 }
@@ -496,14 +498,21 @@ void TAxisBarVz::SetNextFieldValue(Extended AIncrement) {
 
 void TAxisBarVz::ClearValue() {
     TField* f = GetField();
-    if (!f || !CanModify(true)) return;
-    // A lookup bar shows a name for its key: clearing it clears every key field (a lookup field
-    // has no value of its own to clear).
-    if (FLookupParams->Active()) {
-        if (TDataSet* ds = GridDataSet()) SetDataSetFieldValuesVz(ds, FLookupParams->KeyFieldNames(), Variant::Null());
-        return;
+    if (!f) return;
+    TBarWriteScopeVz scope(GridDataSet(), Link(), FGrid ? FGrid->AxisGridComponent() : nullptr);
+    if (!CanModify(true)) return;
+    try {
+        // A lookup bar shows a name for its key: clearing it clears every key field (a lookup
+        // field has no value of its own to clear).
+        if (FLookupParams->Active()) {
+            if (TDataSet* ds = GridDataSet()) SetDataSetFieldValuesVz(ds, FLookupParams->KeyFieldNames(), Variant::Null());
+            return;
+        }
+        f->Clear();
+    } catch (...) {
+        scope.TakeBack();
+        throw;
     }
-    f->Clear();
 }
 
 void TAxisBarVz::CopyValueToClipboard() {
@@ -525,6 +534,16 @@ void TAxisBarVz::CutValueToClipboard() {
 void TAxisBarVz::PasteValueFromClipboard() {
     TField* f = GetField();
     if (!f) return;
+    TBarWriteScopeVz scope(GridDataSet(), Link(), FGrid ? FGrid->AxisGridComponent() : nullptr);
+    try {
+        PasteClipboardInto(f);
+    } catch (...) {
+        scope.TakeBack();
+        throw;
+    }
+}
+
+void TAxisBarVz::PasteClipboardInto(TField* f) {
     if (GetBarType() == ctGraphicData) {
         if (!Clipboard()->HasFormat(CF_BITMAP) || !CanModifyValue(true)) return;
         TOwned<TPicture> picture = NewOwned<TPicture>();
@@ -562,10 +581,17 @@ void TAxisBarVz::LoadFromFileDialog() {
     TOwned<TOpenPictureDialog> dialog = NewOwned<TOpenPictureDialog>(nullptr);
     dialog->SetTitle(u"Load Picture"_S);
     const TModalEditRecordVz record(FGrid ? FGrid->AxisGridComponent() : nullptr, this, f);
-    if (!dialog->Execute() || !record.StillCurrent() || !CanModifyValue(true)) return;
-    TOwned<TPicture> picture = NewOwned<TPicture>();
-    picture->LoadFromFile(dialog->FileName());
-    AssignGraphicToFieldVz(picture->Graphic(), f);
+    if (!dialog->Execute() || !record.StillCurrent()) return;
+    TBarWriteScopeVz scope(GridDataSet(), Link(), FGrid ? FGrid->AxisGridComponent() : nullptr);
+    if (!CanModifyValue(true)) return;
+    try {
+        TOwned<TPicture> picture = NewOwned<TPicture>();
+        picture->LoadFromFile(dialog->FileName());
+        AssignGraphicToFieldVz(picture->Graphic(), f);
+    } catch (...) {
+        scope.TakeBack();
+        throw;
+    }
 }
 
 void TAxisBarVz::SaveToFileDialog() {

@@ -2,6 +2,7 @@
 
 #include "grid/core/gridenvvz.h"
 #include "grid/axis/axisbarsvz.h"
+#include "grid/axis/axisgridlinkvz.h"
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
 #include "platform/gui/drawtext.h"
@@ -158,4 +159,17 @@ bool TModalEditRecordVz::StillCurrent() const {
     if ((FHadGrid && !FGrid) || !*FBarAlive || !FField || !FDataSet) return false;
     auto* ds = static_cast<TDataSet*>(FDataSet.Get());
     return ds->Active() && ds->GetBookmark() == FRecord;
+}
+
+TBarWriteScopeVz::TBarWriteScopeVz(TDataSet* DataSet, TAxisGridDataLinkVz* Link, TComponent* Host)
+    : FDataSet(DataSet), FLink(Link), FHost(Host), FHadHost(Host != nullptr),
+      FWasBrowsing(DataSet && DataSet->State() == dsBrowse), FWasModified(Link && Link->Modified()) {}
+
+void TBarWriteScopeVz::TakeBack() {
+    // The failing write's handlers may have freed the grid, and its link with it.
+    if (FHadHost && !FHost) return;
+    auto* ds = static_cast<TDataSet*>(FDataSet.Get());
+    if (FWasBrowsing && ds && dsEditModes.Contains(ds->State())) ds->Cancel();
+    if (FHadHost && !FHost) return;
+    if (FLink && !FWasModified) FLink->ResetModified();
 }

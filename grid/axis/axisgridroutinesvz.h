@@ -17,6 +17,7 @@
 #include <vector>
 
 class TAxisBarVz;
+class TAxisGridDataLinkVz;
 class TColumnDropDownBoxVz;
 class TCanvas;
 class TComponent;
@@ -53,6 +54,25 @@ private:
     TWeakRef<TComponent> FField;
     TWeakRef<TComponent> FDataSet;
     std::vector<Byte> FRecord;
+};
+
+// A write of a bar's own (a paste, a picture file, a clearing, a modal window's result) puts the
+// record in edit and flags the grid's link modified before it writes. When the write fails (a
+// damaged file, a value the field refuses) both are taken back: the record is left as the write
+// found it, and nothing stays pending for the link to write into the record later.
+class TBarWriteScopeVz {
+public:
+    // Host is the grid the link belongs to (nil for a link that lives for the call).
+    TBarWriteScopeVz(TDataSet* DataSet, TAxisGridDataLinkVz* Link, TComponent* Host);
+    void TakeBack();
+
+private:
+    TWeakRef<TComponent> FDataSet;
+    TAxisGridDataLinkVz* FLink;  // for the call: alive while FHost is (without a host, for the call)
+    TWeakRef<TComponent> FHost;
+    bool FHadHost;
+    bool FWasBrowsing;
+    bool FWasModified;
 };
 
 // The LIKE wildcard for several characters that a data set's own filter takes, answered by the code

@@ -175,16 +175,27 @@ bool TCustomDBAxisGridVz::EditTextWithRoutine(TAxisBarVz* Bar, TField* Field) {
     String text = withEditor ? InplaceEditor()->Text() : Bar->DisplayText();
     const TModalEditRecordVz record(this, Bar, Field);
     if (!routine(text, TRect(), !Bar->CanModify(false)) || !record.StillCurrent()) return true;
-    if (!Bar->CanModify(true)) return true;
-    FDataLink->Edit();
     // The editor may have moved to another bar meanwhile: the text is the field's, not the editor's.
     if (withEditor && InplaceEditor() && IsEditorVisible() && SelectedBar() == Bar) {
+        if (!Bar->CanModify(true)) return true;
+        FDataLink->Edit();
         InplaceEditor()->SetText(text);
         EditText() = text;
         FDataLink->SetModified();
         UpdateText();
         UpdateData();
-    } else Field->SetText(text);
+        return true;
+    }
+    // A text the field refuses takes back the edit begun for it and leaves nothing pending.
+    TBarWriteScopeVz scope(FDataLink->DataSet(), FDataLink, this);
+    if (!Bar->CanModify(true)) return true;
+    try {
+        FDataLink->Edit();
+        Field->SetText(text);
+    } catch (...) {
+        scope.TakeBack();
+        throw;
+    }
     return true;
 }
 
@@ -194,9 +205,17 @@ bool TCustomDBAxisGridVz::EditPictureWithRoutine(TAxisBarVz* Bar, TField* Field)
     TOwned<TPicture> picture = NewOwned<TPicture>();
     AssignPictureFromFieldVz(Field, picture.get());
     const TModalEditRecordVz record(this, Bar, Field);
+    if (!routine(picture.get()) || !record.StillCurrent()) return true;
+    // A picture the field refuses takes back the edit begun for it and leaves nothing pending.
+    TBarWriteScopeVz scope(FDataLink->DataSet(), FDataLink, this);
     // A picture is no text: the bar's text editing does not decide whether it may be written.
-    if (routine(picture.get()) && record.StillCurrent() && Bar->CanModifyValue(true))
+    if (!Bar->CanModifyValue(true)) return true;
+    try {
         AssignGraphicToFieldVz(picture->Graphic(), Field);
+    } catch (...) {
+        scope.TakeBack();
+        throw;
+    }
     return true;
 }
 

@@ -361,6 +361,11 @@ void TCustomDBNumberEditVz::IncrementValue(bool IsIncrease) {
 void TCustomDBNumberEditVz::PasteNumber() {
     if (!EditCanModify()) return;
     const String previous = Text();
+    // A number typed before the paste and not yet written: a paste the field refuses re-reads the
+    // stored value, and the typed one shown again is still to be written, not dropped.
+    const Variant previousValue = FValue;
+    const bool previousModified = Modified();
+    const bool previousPending = DataLink()->IsModified();
     // OnChange may free the edit: as the number goes in, or as a refused one is read back.
     const TWeakRef<TCustomDBNumberEditVz> self(this);
     try {
@@ -372,8 +377,11 @@ void TCustomDBNumberEditVz::PasteNumber() {
         UpdateValueFromText();
     } catch (const Exception&) {
         if (!self) return;
+        FValue = previousValue;
         GuardedSetText(previous);
         if (!self) return;
+        SetModified(previousModified);
+        if (previousPending) DataLink()->Modified();
         SelectAll();
         if (CanFocus()) SetFocus();
     }

@@ -656,6 +656,99 @@ TEST_F(AxisGrid, APictureBarTakesOnlyPicturesFromTheClipboardAndItsPictureEditor
     G->SetDataSource(nullptr);
 }
 
+// A damaged picture file chosen through the bar's "Load...", or a pasted picture, a picture
+// editor's result or a memo text the field refuses, leaves the record as it was: the edit begun for
+// it is taken back and nothing is left pending, so the record is not written with the cell's text
+// later.
+TEST_F(AxisGrid, ABarsOwnWriteThatFailsTakesBackTheEditItBegan) {
+    TOwned<TMemTableVz> pics = PictureTable(clRed, 8, 8);
+    TOwned<TDataSource> src = NewOwned<TDataSource>(nullptr);
+    src->SetDataSet(pics.get());
+    G->SetDrawGraphicData(true);
+    G->SetDataSource(src.get());
+    Show();
+    TAxisBarVz* bar = G->AxisBars()->AxisBar(0);
+    ASSERT_EQ(bar->GetBarType(), ctGraphicData);
+    const TBytes before = pics->FieldByName(u"Pic"_S)->AsBytes();
+    const QString damaged = QDir::temp().filePath(QStringLiteral("sdelka-axisgrid-damaged.bmp"));
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BMgarbage, not a bitmap at all");
+    }
+    TScriptedResponder resp;
+    TResponderScope scope(&resp);
+    TBitmap blue;
+    blue.SetSize(6, 3);
+    struct Case {
+        const char* Name;
+        std::function<void()> Run;
+    } cases[] = {
+        {"a damaged file",
+         [&] {
+             resp.AnswerDialog([&](TCommonDialog* D) {
+                 static_cast<TOpenDialog*>(D)->SetFileName(damaged);
+                 return true;
+             });
+             bar->LoadFromFileDialog();
+         }},
+        {"a refused paste",
+         [&] {
+             Clipboard()->Assign(&blue);
+             pics->FieldByName(u"Pic"_S)->OnValidate = [](TField*) { throw EDatabaseError(u"Снимок не принят"_S); };
+             bar->PasteValueFromClipboard();
+         }},
+        {"a refused picture from the picture editor",
+         [&] {
+             bar->EditButton()->SetStyle(ebsEllipsisVz);
+             EditPictureRoutine() = [&](TPicture* Picture) {
+                 Picture->Assign(&blue);
+                 return true;
+             };
+             pics->FieldByName(u"Pic"_S)->OnValidate = [](TField*) { throw EDatabaseError(u"Снимок не принят"_S); };
+             bool handled = false;
+             G->EditButtonDefaultAction(bar, bar->EditButton(), nullptr, false, handled);
+         }},
+    };
+    for (const Case& c : cases)
+        for (const bool userEdit : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (userEdit ? " in the user's edit" : ""));
+            pics->First();
+            ASSERT_EQ(pics->State(), dsBrowse);
+            if (userEdit) pics->Edit();
+            EXPECT_ANY_THROW(c.Run());
+            pics->FieldByName(u"Pic"_S)->OnValidate = nullptr;
+            // The user's own edit stays; one begun for the write is taken back.
+            EXPECT_EQ(pics->State(), userEdit ? dsEdit : dsBrowse);
+            EXPECT_FALSE(G->DataLink()->Modified());
+            if (pics->State() != dsBrowse) pics->Post();
+            EXPECT_EQ(pics->FieldByName(u"Pic"_S)->AsBytes(), before);
+        }
+    EditPictureRoutine() = nullptr;
+    QFile::remove(damaged);
+
+    // A memo text the field refuses, written without the cell's editor, the same way.
+    G->SetDataSource(Src);
+    G->AxisBars()->AddAllBars(true);
+    TAxisBarVz* name = G->FindFieldColumn(u"Name"_S);
+    ASSERT_NE(name, nullptr);
+    name->SetButtonStyle(cbsEllipsis);
+    EditMemoRoutine() = [](String& Text, const TRect&, bool) {
+        Text = u"Болт М8"_S;
+        return true;
+    };
+    T->FieldByName(u"Name"_S)->OnValidate = [](TField*) { throw EDatabaseError(u"Имя не принято"_S); };
+    T->First();
+    bool handled = false;
+    EXPECT_ANY_THROW(G->EditButtonDefaultAction(name, name->EditButton(), nullptr, false, handled));
+    T->FieldByName(u"Name"_S)->OnValidate = nullptr;
+    EditMemoRoutine() = nullptr;
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_FALSE(G->DataLink()->Modified());
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Болт"_S);
+    G->SetDataSource(nullptr);
+}
+
 TEST_F(AxisGrid, ScalingScalesABarsOwnFontByItsOwnSize) {
     G->SetDataSource(Src);
     G->AxisBars()->AddAllBars(true);
@@ -1400,6 +1493,46 @@ TEST_F(AxisGrid, ALookupListFreedWhileClosedIsForgottenAndItsColumnTakesItsOwnTe
         T->Cancel();
         G->AxisBars()->Clear();
     }
+}
+
+// A step or a paste of a bar that the field refuses while the user edits the record leaves the
+// link with nothing pending: the record's post writes no text held by the grid into the field.
+TEST_F(AxisGrid, AStepOrPasteRefusedInTheUsersEditLeavesNothingPending) {
+    G->SetDataSource(Src);
+    G->AxisBars()->AddAllBars(true);
+    Show();
+    TAxisBarVz* price = G->FindFieldColumn(u"Price"_S);
+    ASSERT_NE(price, nullptr);
+    G->SetCol(price->Index() + 1);
+    G->HideInplaceEditor();
+    struct Case {
+        const char* Name;
+        std::function<void()> Run;
+    } cases[] = {
+        {"step", [&] { price->SetNextFieldValue(1); }},
+        {"paste",
+         [&] {
+             Clipboard()->SetAsText(u"7"_S);
+             price->PasteValueFromClipboard();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T->First();
+        T->Edit();
+        T->FieldByName(u"Price"_S)->SetAsFloat(1.5);
+        G->DataLink()->ResetModified();
+        T->FieldByName(u"Price"_S)->OnValidate = [](TField*) { throw EDatabaseError(u"Цена не принята"_S); };
+        EXPECT_ANY_THROW(c.Run());
+        T->FieldByName(u"Price"_S)->OnValidate = nullptr;
+        EXPECT_EQ(T->State(), dsEdit);
+        EXPECT_FALSE(G->DataLink()->Modified());
+        G->EditText() = String();  // whatever the grid holds is not written
+        T->Post();
+        EXPECT_DOUBLE_EQ(T->FieldByName(u"Price"_S)->AsFloat(), 1.5);
+        EXPECT_FALSE(T->FieldByName(u"Price"_S)->IsNull());
+    }
+    G->SetDataSource(nullptr);
 }
 
 // A step, a check that puts the record into edit, or the grid's own try at editing: an edit handler

@@ -802,4 +802,25 @@ TEST_F(DBNumberEdit, AnEditFreedAsTheCalculatorsResultPutsItsRecordInEditEndsThe
     T->Cancel();
 }
 
+// A paste the field refuses puts back the number typed before it: the value and the pending write
+// go with the text, so leaving the edit writes the number it shows.
+TEST_F(DBNumberEdit, ARefusedPasteKeepsTheTypedNumberItsTextShows) {
+    Bind();
+    T->FieldByName(u"Price"_S)->OnValidate = [](TField* F) {
+        if (F->AsFloat() > 100) throw EDatabaseError(u"Цена не принята"_S);
+    };
+    Retype(u"77"_S);
+    ASSERT_EQ(Ed->Text(), u"77"_S);
+    Clipboard()->SetAsText(u"500"_S);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    Application->ProcessMessages();
+    EXPECT_EQ(Ed->Text(), u"77"_S);
+    EXPECT_EQ(Ed->Value(), Variant(77.0));
+    Other->SetFocus();
+    Application->ProcessMessages();
+    if (T->State() != dsBrowse) T->Post();
+    EXPECT_EQ(Price(), Variant(77.0));
+    EXPECT_EQ(Ed->Text(), u"77"_S);
+}
+
 }  // namespace
