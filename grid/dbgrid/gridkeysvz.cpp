@@ -241,11 +241,14 @@ void TCustomDBGridVz::SelectDataColumn(int Index, int Step, bool Extend) {
     // A rectangle needs records to span, as one drawn by the mouse does.
     const bool extend = Extend && KeysRectSelectionAllowed(this) && DataLink()->Active() &&
                         !DataLink()->DataSet()->IsEmpty();
-    if (extend && Selection()->SelectionType() != gstRectangle)
-        Selection()->Rect()->Select(std::max(0, SelectedIndex()), DataLink()->DataSet()->Bookmark(), false);
     // A handler may free the grid (a window closed by it, a field's handler as the typed text is
-    // written): the step ends with it.
+    // written, a mark's handler as the marked records give way to the rectangle): the step ends
+    // with it.
     const TWeakRef<TCustomDBGridVz> self(this);
+    if (extend && Selection()->SelectionType() != gstRectangle) {
+        Selection()->Rect()->Select(std::max(0, SelectedIndex()), DataLink()->DataSet()->Bookmark(), false);
+        if (!self) return;
+    }
     DataLink()->UpdateRecord();
     if (!self) return;
     Index = std::clamp(Index, 0, std::max(0, Columns()->Count() - ContraColCount() - 1));

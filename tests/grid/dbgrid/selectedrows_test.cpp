@@ -109,6 +109,11 @@ TEST_F(SelectedRows, AMarkHandlerThatFreesTheGridEndsTheMarking) {
         {"row-select Ctrl+press", true, false, [&] { indicatorPress(Qt::ControlModifier); }},
         {"Shift+Down", true, false,
          [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_Down, Qt::ShiftModifier); }},
+        // Selecting everything, or starting a rectangle of cells, first lets the marks go.
+        {"Ctrl+A over marked records", false, true,
+         [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_A, Qt::ControlModifier); }},
+        {"Shift+Right over marked records", false, true,
+         [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_Right, Qt::ShiftModifier); }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -136,16 +141,62 @@ TEST_F(SelectedRows, AMarkHandlerThatFreesTheGridEndsTheMarking) {
     }
 }
 
-// A grid freed with records marked lets its marks go without telling of them: the handler is the
-// window's, which may be half gone by then.
+// A grid freed with records marked lets its marks go without telling of them, one by one or as a
+// change of its selection: the handlers are the window's, which may be half gone by then.
 TEST_F(SelectedRows, AGridFreedWithMarksTellsOfNone) {
     Mark({10, 30});
-    int calls = 0;
+    int calls = 0, changes = 0;
     G->OnSelectedRowsItemChanged = [&](TCustomDBGridVz*, const TBookmark&, TListNotification) { ++calls; };
+    G->OnSelectionChanged = [&](TObject*) { ++changes; };
     std::exchange(G, nullptr)->Free();
     Application->ProcessMessages();
     EXPECT_EQ(calls, 0);
+    EXPECT_EQ(changes, 0);
     EXPECT_EQ(T->ControlsDisabled(), false);
+}
+
+}  // namespace
+
+namespace {
+
+// A selection-change handler that frees the grid (a window closed by it) as a record is marked or
+// unmarked, by the program or by the list's own calls, ends the marking there: the list freed with
+// the grid tells no one of the mark afterwards.
+TEST_F(SelectedRows, ASelectionHandlerThatFreesTheGridEndsTheMark) {
+    struct TCase {
+        const char* Name;
+        bool PreMark;  // the record with C0 20 is marked before the handler is set
+        std::function<void(TBookmarkListVz*, const TBookmark&)> Act;
+    };
+    const TCase cases[] = {
+        {"mark the current record", false, [](TBookmarkListVz* L, const TBookmark&) { L->SetCurrentRowSelected(true); }},
+        {"unmark the current record", true, [](TBookmarkListVz* L, const TBookmark&) { L->SetCurrentRowSelected(false); }},
+        {"append a bookmark", false, [](TBookmarkListVz* L, const TBookmark& B) { L->AppendItem(B); }},
+        {"insert a bookmark", false, [](TBookmarkListVz* L, const TBookmark& B) { L->InsertItem(0, B); }},
+        {"delete a bookmark", true, [](TBookmarkListVz* L, const TBookmark& B) { L->DeleteBookmark(B); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!G) G = MakeGrid(u"Grid1"_S);
+        G->SetOptions(G->Options() + dgMultiSelect);
+        ASSERT_TRUE(T->Locate(u"C0"_S, Variant(20), TLocateOptions{}));
+        const TBookmark bm = T->GetBookmark();
+        if (c.PreMark) G->SelectedRows()->SetCurrentRowSelected(true);
+        const TWeakRef<TDBGridVz> alive(G);
+        int told = 0, changed = 0;
+        G->OnSelectedRowsItemChanged = [&](TCustomDBGridVz*, const TBookmark&, TListNotification) { ++told; };
+        G->OnSelectionChanged = [&](TObject*) {
+            ++changed;
+            if (G) std::exchange(G, nullptr)->Free();
+        };
+        c.Act(G->SelectedRows(), bm);
+        Application->ProcessMessages();
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(changed, 1);
+        EXPECT_EQ(told, 0) << "the mark's handler belongs to the freed grid";
+        EXPECT_EQ(T->ControlsDisabled(), false);
+        EXPECT_EQ(T->RecordCount(), Records);
+    }
 }
 
 }  // namespace
