@@ -747,8 +747,10 @@ void TCustomDBGridVz::StartLoadingStatus(const String& LoadingCaption, int Rende
 
 void TCustomDBGridVz::FinishLoadingStatus(int RenderDuration) {
     if (RenderDuration == -1 && FStyle) RenderDuration = FStyle->FinishLoadingStatusRenderDuration();
+    // The grid's picture is taken through its paint handlers, which may free the grid.
+    const TWeakRef<TCustomDBGridVz> self(this);
     FLoadingOverlay->Finish(RenderDuration);
-    if (!FLoadingOverlay->Shown()) UpdateScrollBars();
+    if (self && !FLoadingOverlay->Shown()) UpdateScrollBars();
 }
 
 // ---- columns pinned at the far side ------------------------------------------------------------
