@@ -135,6 +135,7 @@ void TGridLoadingOverlayVz::GridResized() {
         FLoadingImage->Height() == std::max(1, FGrid->ClientHeight()))
         return;
     TOwned<TBitmap> grid = CaptureGrid();
+    if (!grid) return;
     FLoadingImage = MakeLoadingImage(grid.get());
     FGrid->Invalidate();
 }

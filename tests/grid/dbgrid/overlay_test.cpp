@@ -108,9 +108,11 @@ TEST_F(LoadingOverlay, APaintHandlerThatFreesTheGridEndsTheLoadingCall) {
         const char* Name;
         bool StartFirst;  // the handler is set after loading started
         int Duration;
+        bool Resize = false;  // the grid grows while loading instead of the call
     };
     for (const TCase& c : {TCase{"start, no fade", false, 0}, TCase{"start with a fade", false, 40},
-                           TCase{"finish, no fade", true, 0}, TCase{"finish with a fade", true, 40}}) {
+                           TCase{"finish, no fade", true, 0}, TCase{"finish with a fade", true, 40},
+                           TCase{"resized while loading", true, 0, true}}) {
         SCOPED_TRACE(c.Name);
         if (!G) G = MakeGrid(u"Grid1"_S);
         Show();
@@ -121,7 +123,8 @@ TEST_F(LoadingOverlay, APaintHandlerThatFreesTheGridEndsTheLoadingCall) {
             ++calls;
             if (G) std::exchange(G, nullptr)->Free();
         };
-        if (c.StartFirst) alive->FinishLoadingStatus(c.Duration);
+        if (c.Resize) alive->SetBounds(0, 0, 600, 250);
+        else if (c.StartFirst) alive->FinishLoadingStatus(c.Duration);
         else alive->StartLoadingStatus(String(), c.Duration);
         Application->ProcessMessages();
         EXPECT_FALSE(alive);
