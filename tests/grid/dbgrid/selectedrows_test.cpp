@@ -114,6 +114,14 @@ TEST_F(SelectedRows, AMarkHandlerThatFreesTheGridEndsTheMarking) {
          [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_A, Qt::ControlModifier); }},
         {"Shift+Right over marked records", false, true,
          [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_Right, Qt::ShiftModifier); }},
+        // A key that moves without Shift first drops the marks.
+        {"Ctrl+End over marked records", false, true,
+         [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_End, Qt::ControlModifier); }},
+        {"PgDn over marked records", false, true, [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_PageDown); }},
+        {"Right over marked records", false, true, [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_Right); }},
+        {"Tab over marked records", false, true, [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_Tab); }},
+        {"Insert over marked records", false, true, [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_Insert); }},
+        {"Esc over marked records", false, true, [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_Escape); }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
