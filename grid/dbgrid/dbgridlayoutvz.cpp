@@ -600,7 +600,11 @@ void TCustomDBGridVz::DataLinkDataChanged() {
                 return table ? table->BookmarkToRec(B) == nullptr : !DataSetBookmarkValidVz(ds, B);
             };
             TDBGridVzSelectionRect* r = Selection()->Rect();
-            if (deleted(r->Anchor().Row) || deleted(r->ShiftCell().Row)) Selection()->Clear();
+            if (deleted(r->Anchor().Row) || deleted(r->ShiftCell().Row)) {
+                // The change is told to the application, whose handler may free the grid.
+                Selection()->Clear();
+                if (!self) return;
+            }
         }
     }
     // A moved view's handler may free the grid (a window closed by it).

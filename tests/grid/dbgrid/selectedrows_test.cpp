@@ -122,6 +122,12 @@ TEST_F(SelectedRows, AMarkHandlerThatFreesTheGridEndsTheMarking) {
         {"Tab over marked records", false, true, [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_Tab); }},
         {"Insert over marked records", false, true, [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_Insert); }},
         {"Esc over marked records", false, true, [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_Escape); }},
+        {"the data source taken away from marked records", false, true, [this] { G->SetDataSource(nullptr); }},
+        {"a value copied from the record above over marked records", false, true,
+         [this] {
+             T->Next();
+             G->SetValueFromPrevRecord();
+         }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -205,6 +211,29 @@ TEST_F(SelectedRows, ASelectionHandlerThatFreesTheGridEndsTheMark) {
         EXPECT_EQ(T->ControlsDisabled(), false);
         EXPECT_EQ(T->RecordCount(), Records);
     }
+}
+
+// A rectangle of cells whose corner record is deleted is dropped; a selection handler that frees
+// the grid as it is dropped ends the grid's following of the table there.
+TEST_F(SelectedRows, ARectangleDroppedWithItsCornerRecordWhoseHandlerFreesTheGridEndsThere) {
+    G->SetOptions(G->Options() + dgMultiSelect);
+    ASSERT_TRUE(T->Locate(u"C0"_S, Variant(10), TLocateOptions{}));
+    G->Selection()->Rect()->Select(0, T->GetBookmark(), false);
+    ASSERT_TRUE(T->Locate(u"C0"_S, Variant(30), TLocateOptions{}));
+    G->Selection()->Rect()->Select(2, T->GetBookmark(), true);
+    ASSERT_EQ(G->Selection()->SelectionType(), gstRectangle);
+    const TWeakRef<TDBGridVz> alive(G);
+    int changed = 0;
+    G->OnSelectionChanged = [&](TObject*) {
+        ++changed;
+        if (G) std::exchange(G, nullptr)->Free();
+    };
+    T->Delete();
+    Application->ProcessMessages();
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(T->RecordCount(), Records - 1);
+    EXPECT_EQ(T->ControlsDisabled(), false);
 }
 
 }  // namespace
