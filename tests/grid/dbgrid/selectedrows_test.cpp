@@ -1,6 +1,7 @@
 // The grid's list of marked records follows the data set: a marked record that is deleted, or that
 // a filter hides, leaves the list (dghClearSelection); without that option the list keeps it.
 #include "dbgridfixture.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 
 #include <functional>
 
@@ -123,6 +124,16 @@ TEST_F(SelectedRows, AMarkHandlerThatFreesTheGridEndsTheMarking) {
         {"Insert over marked records", false, true, [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_Insert); }},
         {"Esc over marked records", false, true, [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_Escape); }},
         {"the data source taken away from marked records", false, true, [this] { G->SetDataSource(nullptr); }},
+        {"a press on the filter row over marked records", false, true,
+         [this] {
+             G->STFilter()->SetVisible(true);
+             G->STFilter()->SetLocation(stflUnderTitleFilterVz);
+             Application->ProcessMessages();
+             const TRect r = G->CellRect(2, 1);
+             const QPointF p((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+             sdelka::test::SendMouse(G, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::NoModifier);
+             if (G) sdelka::test::SendMouse(G, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoModifier);
+         }},
         {"a value copied from the record above over marked records", false, true,
          [this] {
              T->Next();
