@@ -600,7 +600,11 @@ void TCustomDBGridVz::DataLinkDataChanged() {
                 return table ? table->BookmarkToRec(B) == nullptr : !DataSetBookmarkValidVz(ds, B);
             };
             TDBGridVzSelectionRect* r = Selection()->Rect();
-            if (deleted(r->Anchor().Row) || deleted(r->ShiftCell().Row)) Selection()->Clear();
+            if (deleted(r->Anchor().Row) || deleted(r->ShiftCell().Row)) {
+                // The change is told to the application, whose handler may free the grid.
+                Selection()->Clear();
+                if (!self) return;
+            }
         }
     }
     // A moved view's handler may free the grid (a window closed by it).
@@ -747,8 +751,10 @@ void TCustomDBGridVz::StartLoadingStatus(const String& LoadingCaption, int Rende
 
 void TCustomDBGridVz::FinishLoadingStatus(int RenderDuration) {
     if (RenderDuration == -1 && FStyle) RenderDuration = FStyle->FinishLoadingStatusRenderDuration();
+    // The grid's picture is taken through its paint handlers, which may free the grid.
+    const TWeakRef<TCustomDBGridVz> self(this);
     FLoadingOverlay->Finish(RenderDuration);
-    if (!FLoadingOverlay->Shown()) UpdateScrollBars();
+    if (self && !FLoadingOverlay->Shown()) UpdateScrollBars();
 }
 
 // ---- columns pinned at the far side ------------------------------------------------------------

@@ -660,8 +660,13 @@ void TCustomDBGridVz::FontChanged() {
 
 void TCustomDBGridVz::SetDataSource(TDataSource* Value) {
     if (Value == DataSource()) return;
-    // A selection is of the records of the old source.
-    if (Selection() && SelectedRows()) ResetSelection();
+    // A selection is of the records of the old source. Each mark that leaves is told to the
+    // application, whose handler may free the grid: the switch ends there.
+    if (Selection() && SelectedRows()) {
+        const TWeakRef<TCustomDBGridVz> self(this);
+        ResetSelection();
+        if (!self) return;
+    }
     TCustomDBAxisGridVz::SetDataSource(Value);
     if (FSumList) FSumList->SetDataSet(Value ? Value->DataSet() : nullptr);
 }

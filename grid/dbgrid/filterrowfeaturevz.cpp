@@ -755,7 +755,13 @@ bool TDBGridFilterRowVz::FilterRowMouseDown(TMouseButton Button, TShiftState, in
     if (dataCol < 0 || cell.X < FHost->IndicatorOffset() || !CanEditColumnFilter(dataCol) ||
         (Button != mbLeft && Button != mbRight))
         return false;
-    if (FHost->SelectedRows()) FHost->SelectedRows()->Clear();
+    if (FHost->SelectedRows()) {
+        // Each mark that leaves is told to the application, whose handler may free the grid: the
+        // press ends there.
+        const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
+        FHost->SelectedRows()->Clear();
+        if (!alive) return true;
+    }
     StartFilterEdit(dataCol);
     if (Button == mbLeft && FFilterEdit && FFilterEdit->Visible()) {
         const TRect r = FHost->RowPanelMode() ? FHost->RowPanelFilterCellRect(dataCol) : Grid().CellRect(cell.X, cell.Y);

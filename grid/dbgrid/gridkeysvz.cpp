@@ -241,11 +241,14 @@ void TCustomDBGridVz::SelectDataColumn(int Index, int Step, bool Extend) {
     // A rectangle needs records to span, as one drawn by the mouse does.
     const bool extend = Extend && KeysRectSelectionAllowed(this) && DataLink()->Active() &&
                         !DataLink()->DataSet()->IsEmpty();
-    if (extend && Selection()->SelectionType() != gstRectangle)
-        Selection()->Rect()->Select(std::max(0, SelectedIndex()), DataLink()->DataSet()->Bookmark(), false);
     // A handler may free the grid (a window closed by it, a field's handler as the typed text is
-    // written): the step ends with it.
+    // written, a mark's handler as the marked records give way to the rectangle): the step ends
+    // with it.
     const TWeakRef<TCustomDBGridVz> self(this);
+    if (extend && Selection()->SelectionType() != gstRectangle) {
+        Selection()->Rect()->Select(std::max(0, SelectedIndex()), DataLink()->DataSet()->Bookmark(), false);
+        if (!self) return;
+    }
     DataLink()->UpdateRecord();
     if (!self) return;
     Index = std::clamp(Index, 0, std::max(0, Columns()->Count() - ContraColCount() - 1));
@@ -323,6 +326,15 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
     const int sel = SelectedIndex();
     TColumnVz* column = sel >= 0 && sel < Columns()->Count() ? Columns()->Items(sel) : nullptr;
     const TShortCut sc = ShortCut(Key, Shift);
+    // Each mark the selection drops is told to the application, whose handler may free the grid
+    // (a window closed by it): the key ends there. True when the grid went.
+    const TWeakRef<TCustomDBGridVz> self(this);
+    auto selectionDroppedWithGrid = [&] {
+        ClearSelectionIfAllowed();
+        if (self) return false;
+        Key = 0;
+        return true;
+    };
     auto run = [this](const TDBGridVzSelectionRoutine& R) {
         if (R) R(this);
     };
@@ -361,8 +373,9 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
 
     if (ctrl) {
         if (!shift && (Key == VK_PRIOR || Key == VK_NEXT || Key == VK_END || Key == VK_HOME || Key == VK_UP ||
-                       Key == VK_DOWN))
-            ClearSelectionIfAllowed();
+                       Key == VK_DOWN) &&
+            selectionDroppedWithGrid())
+            return;
         switch (Key) {
             case VK_PRIOR:
             case VK_UP:
@@ -375,7 +388,6 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
                     // Ctrl+Down opens the record's detail panel and goes into it.
                     if (RowHaveDetailPanel()) {
                         // The showing's handler may free the grid (a window closed by it).
-                        const TWeakRef<TCustomDBGridVz> self(this);
                         FRowDetailPanel->SetVisible(true);
                         if (!self) return;
                         if (FRowDetailPanel->Visible()) FRowDetail->EnterRowDetailPanel();
@@ -452,10 +464,10 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
             break;
         case VK_ESCAPE: {
             // A handler of the cancel may free the grid (a window closed by it): the key ends there.
-            const TWeakRef<TCustomDBGridVz> alive(this);
             FCellEdit->EscapeEditing();
-            if (!alive) return;
+            if (!self) return;
             ResetSelection();
+            if (!self) return;
             // Esc also lets go of a border being dragged or a column or row being moved.
             const TGridStateVz base = GridState();
             if (base == gsRowSizingVz || base == gsColSizingVz || base == gsColMovingVz ||
@@ -470,7 +482,7 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
             if (shift && multi) {
                 MoveAndSelect(true, page, !AllowedSelections().Contains(gstRectangle), false);
             } else {
-                ClearSelectionIfAllowed();
+                if (selectionDroppedWithGrid()) return;
                 // A table that reads its records as the view needs them reads two pages past the
                 // top first, so that a page down near the end of what it has read is a whole page.
                 if (Key == VK_NEXT && MemTableInt()) {
@@ -489,7 +501,7 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
             } else if (Columns()->Count() == 1) {
                 if (shift && multi) MoveAndSelect(true, end ? 1 : -1, false, true);
                 else {
-                    ClearSelectionIfAllowed();
+                    if (selectionDroppedWithGrid()) return;
                     toEnd(end);
                 }
             } else {
@@ -505,7 +517,7 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
             } else if (shift && multi) {
                 SelectDataColumn(sel + dir, dir, true);
             } else {
-                ClearSelectionIfAllowed();
+                if (selectionDroppedWithGrid()) return;
                 if (!RowPanels()->RowPanelNavKeyDown(Key, Shift, {})) SelectDataColumn(sel + dir, dir, false);
             }
             break;
@@ -533,7 +545,7 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
         case VK_INSERT:
             if (!shift) {
                 if (ds->CanModify() && !ReadOnly() && FOptions.Contains(dgEditing)) {
-                    ClearSelectionIfAllowed();
+                    if (selectionDroppedWithGrid()) return;
                     if (AllowedOperations().Contains(alopInsertVz)) DataInsert();
                     else if (AllowedOperations().Contains(alopAppendVz)) DataAppend();
                 }
@@ -562,7 +574,12 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TCustomDBGridVz::TabStep(bool Forward) {
-    ClearSelectionIfAllowed();
+    // A mark's handler run as the selection drops may free the grid: the step ends there.
+    {
+        const TWeakRef<TCustomDBGridVz> self(this);
+        ClearSelectionIfAllowed();
+        if (!self) return;
+    }
     if (Columns()->Count() == 0) return;
     const int sel = SelectedIndex();
     TColumnVz* cur = sel >= 0 && sel < Columns()->Count() ? Columns()->Items(sel) : nullptr;

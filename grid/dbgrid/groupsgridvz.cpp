@@ -701,8 +701,10 @@ bool TCustomDBGridVz::GroupRowKeyDown(Word& Key, TShiftState Shift) {
     if (node && Key == VK_INSERT && Shift.Empty() && node->NodeType() != dntDataSetRecordVz) {
         TDataSet* ds = DataLink()->DataSet();
         if (DataLink()->Active() && ds && ds->CanModify() && !ReadOnly() && FOptions.Contains(dgEditing)) {
+            // A mark's handler run as the selection drops may free the grid: the key ends there.
+            const TWeakRef<TCustomDBGridVz> self(this);
             ClearSelectionIfAllowed();
-            if (node->CanAppendDataRec()) node->AppendDataRec(MemTableInt(), ds);
+            if (self && node->CanAppendDataRec()) node->AppendDataRec(MemTableInt(), ds);
         }
         Key = 0;
         return true;
@@ -800,11 +802,13 @@ bool TCustomDBGridVz::GroupFooterRowKeyDown(Word& Key, TShiftState Shift) {
         return true;
     }
     if (ctrl || alt) return false;
+    // A mark's handler run as the selection drops may free the grid: the key ends there.
+    const TWeakRef<TCustomDBGridVz> self(this);
     switch (Key) {
         case VK_PRIOR:
         case VK_NEXT:
             ClearSelectionIfAllowed();
-            MoveBy(VisibleDataRowCount() * (Key == VK_PRIOR ? -1 : 1));
+            if (self) MoveBy(VisibleDataRowCount() * (Key == VK_PRIOR ? -1 : 1));
             break;
         case VK_HOME: SelectDataColumn(0, 1, false); break;
         case VK_END: SelectDataColumn(Columns()->Count() - 1, -1, false); break;
@@ -813,7 +817,8 @@ bool TCustomDBGridVz::GroupFooterRowKeyDown(Word& Key, TShiftState Shift) {
             if (FOptions.Contains(dgRowSelect)) return false;
             const int dir = Key == VK_LEFT ? -1 : 1;
             ClearSelectionIfAllowed();
-            if (!RowPanels()->RowPanelNavKeyDown(Key, Shift, {})) SelectDataColumn(SelectedIndex() + dir, dir, false);
+            if (self && !RowPanels()->RowPanelNavKeyDown(Key, Shift, {}))
+                SelectDataColumn(SelectedIndex() + dir, dir, false);
             break;
         }
         case VK_UP:

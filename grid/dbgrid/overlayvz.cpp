@@ -8,11 +8,12 @@
 
 #include <algorithm>
 
-void RunFadeVz(int Duration, const std::function<void(int Weight)>& Frame, const std::function<Int64()>& Tick) {
+void RunFadeVz(int Duration, const std::function<void(int Weight)>& Frame, const std::function<Int64()>& Tick,
+               const std::function<bool()>& Going) {
     if (Duration <= 0) return;
     const Int64 start = Tick();
     Int64 frames = 0;
-    for (Int64 d = 1; d < Duration;) {
+    for (Int64 d = 1; d < Duration && (!Going || Going());) {
         Frame(static_cast<int>(Round(static_cast<Extended>(d) * 255 / Duration)));
         ++frames;
         const Int64 elapsed = TickDifferenceVz(Tick(), start);
@@ -24,17 +25,20 @@ TGridLoadingOverlayVz::TGridLoadingOverlayVz(TWinControl* AGrid) : FGrid(AGrid) 
 
 TGridLoadingOverlayVz::~TGridLoadingOverlayVz() = default;
 
+// Empty when a paint handler freed the grid, and this overlay with it.
 TOwned<TBitmap> TGridLoadingOverlayVz::CaptureGrid() {
     auto bmp = NewOwned<TBitmap>();
     bmp->SetPixelFormat(pf32bit);
     bmp->SetSize(std::max(1, FGrid->ClientWidth()), std::max(1, FGrid->ClientHeight()));
+    const TWeakRef<TWinControl> alive(FGrid);
     FCapturing = true;
     try {
         FGrid->PaintTo(bmp->Canvas()->Handle());
     } catch (...) {
-        FCapturing = false;
+        if (alive) FCapturing = false;
         throw;
     }
+    if (!alive) return nullptr;
     FCapturing = false;
     return bmp;
 }
@@ -64,13 +68,15 @@ TOwned<TBitmap> TGridLoadingOverlayVz::MakeLoadingImage(TBitmap* GridImage) {
     return bmp;
 }
 
-void TGridLoadingOverlayVz::Fade(TBitmap* From, TBitmap* To, int Duration) {
-    if (Duration <= 0 || !FGrid->Showing()) return;
+// False when a paint handler freed the grid, and this overlay with it, during the fade.
+bool TGridLoadingOverlayVz::Fade(TBitmap* From, TBitmap* To, int Duration) {
+    if (Duration <= 0 || !FGrid->Showing()) return true;
     FFrame = NewOwned<TBitmap>();
     FFrame->SetPixelFormat(pf32bit);
     FFrame->SetSize(To->Width(), To->Height());
     const TRect all{0, 0, To->Width(), To->Height()};
     const QImage from = From->Image(), to = To->Image();
+    const TWeakRef<TWinControl> alive(FGrid);
     try {
         RunFadeVz(
             Duration,
@@ -80,12 +86,14 @@ void TGridLoadingOverlayVz::Fade(TBitmap* From, TBitmap* To, int Duration) {
                 dc->AlphaBlend(all, to, all, Weight);
                 FGrid->Repaint();
             },
-            [] { return GetTickCountVz(); });
+            [] { return GetTickCountVz(); }, [&] { return bool(alive); });
     } catch (...) {
-        FFrame.reset();
+        if (alive) FFrame.reset();
         throw;
     }
+    if (!alive) return false;
     FFrame.reset();
+    return true;
 }
 
 void TGridLoadingOverlayVz::Start(const String& Caption, int RenderDuration, bool ShowCaption) {
@@ -95,8 +103,9 @@ void TGridLoadingOverlayVz::Start(const String& Caption, int RenderDuration, boo
     ++FCallCount;
     // A nested call shows its own caption over the same dimmed grid, without fading again.
     TOwned<TBitmap> grid = CaptureGrid();
+    if (!grid) return;
     FLoadingImage = MakeLoadingImage(grid.get());
-    if (first) Fade(grid.get(), FLoadingImage.get(), RenderDuration);
+    if (first && !Fade(grid.get(), FLoadingImage.get(), RenderDuration)) return;
     FShown = true;
     FGrid->Invalidate();
 }
@@ -107,7 +116,7 @@ void TGridLoadingOverlayVz::Finish(int RenderDuration) {
     try {
         if (FLoadingImage) {
             TOwned<TBitmap> grid = CaptureGrid();
-            Fade(FLoadingImage.get(), grid.get(), RenderDuration);
+            if (!grid || !Fade(FLoadingImage.get(), grid.get(), RenderDuration)) return;
         }
     } catch (...) {
         FShown = false;
@@ -126,6 +135,7 @@ void TGridLoadingOverlayVz::GridResized() {
         FLoadingImage->Height() == std::max(1, FGrid->ClientHeight()))
         return;
     TOwned<TBitmap> grid = CaptureGrid();
+    if (!grid) return;
     FLoadingImage = MakeLoadingImage(grid.get());
     FGrid->Invalidate();
 }

@@ -15,8 +15,10 @@ class TWinControl;
 
 // Runs a fade of Duration milliseconds: Frame gets the weight of the new picture (0..255) for each
 // frame, d * 255 / Duration rounded for d = 1, then d grows by the average time a frame took so far
-// (at least 1 ms) while it is below Duration. Tick gives the time in milliseconds.
-void RunFadeVz(int Duration, const std::function<void(int Weight)>& Frame, const std::function<Int64()>& Tick);
+// (at least 1 ms) while it is below Duration. Tick gives the time in milliseconds. The fade ends
+// early once Going (when given) answers false.
+void RunFadeVz(int Duration, const std::function<void(int Weight)>& Frame, const std::function<Int64()>& Tick,
+               const std::function<bool()>& Going = nullptr);
 
 class TGridLoadingOverlayVz {
 public:
@@ -27,7 +29,9 @@ public:
     TGridLoadingOverlayVz& operator=(const TGridLoadingOverlayVz&) = delete;
 
     // Loading calls nest: the first shows the overlay, the last Finish takes it away. A fade lasts
-    // RenderDuration milliseconds (none at 0 or below; the grid puts its style's in for -1).
+    // RenderDuration milliseconds (none at 0 or below; the grid puts its style's in for -1). The
+    // grid's picture is taken and repainted through its paint handlers, which may free the grid and
+    // this overlay with it: the call then ends there, touching neither.
     void Start(const String& Caption, int RenderDuration, bool ShowCaption);
     void Finish(int RenderDuration);
     bool Shown() const { return FShown; }
@@ -44,8 +48,9 @@ public:
 private:
     TOwned<TBitmap> CaptureGrid();
     TOwned<TBitmap> MakeLoadingImage(TBitmap* GridImage);
-    // Shows the pictures From and To mixed by each weight of a fade, repainting the grid each frame.
-    void Fade(TBitmap* From, TBitmap* To, int Duration);
+    // Shows the pictures From and To mixed by each weight of a fade, repainting the grid each frame;
+    // false when the grid was freed meanwhile.
+    bool Fade(TBitmap* From, TBitmap* To, int Duration);
 
     TWinControl* FGrid;  // owner
     int FCallCount = 0;

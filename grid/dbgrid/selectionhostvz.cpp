@@ -307,7 +307,9 @@ bool TCustomDBGridVz::IsSelectionTypeAllowed(TDBGridVzSelectionType Kind) const 
 void TCustomDBGridVz::SetAllowedSelections(TDBGridVzAllowedSelections Value) { FSelect->SetAllowedSelections(Value); }
 
 void TCustomDBGridVz::SelectionChanged() {
-    if (ComponentState().Contains(csDestroying)) return;
+    // A grid being freed lets its data source, and its selection with it, go before it is marked
+    // as destroying: that is told of to no one.
+    if (ObjectDestroying() || ComponentState().Contains(csDestroying)) return;
     if (Selection() && Selection()->SelectionType() == gstRecordBookmarks && GroupingWorks()) Invalidate();
     if (IDBGridVzScrollBarExtraPanelVz* x = ScrollBarExtraPanel()) x->GridSelectionChanged();
     if (OnSelectionChanged) OnSelectionChanged(this);

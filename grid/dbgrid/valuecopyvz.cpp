@@ -85,8 +85,10 @@ void TCustomDBGridVz::SetValueFromPrevRecord() {
     auto gone = [&] { return !self || ComponentState().Contains(csDestroying) || !Columns()->FindItemID(columnID); };
     if (ds->State() == dsBrowse && !DataLink()->Edit()) return;
     if (gone()) return;
-    // The value goes into the current cell alone: what was selected is no longer.
+    // The value goes into the current cell alone: what was selected is no longer. The change is
+    // told to the application, whose handler may free the grid.
     Selection()->Clear();
+    if (gone()) return;
     if (f->Lookup() && !(col->LookupParams() && col->LookupParams()->Active())) {
         // The key fields take the copied key; the lookup's text follows from them.
         if (!ds->Modified() && ds->State() == dsBrowse) ds->Edit();

@@ -16,14 +16,23 @@ void WithNoticesHeldVz(TDBGridVzSelection* Sel, F Body) {
         Body();
         return;
     }
+    const TDBGridVzSelection::TAliveVz alive(Sel);
     Sel->BeginUpdate();
     try {
         Body();
     } catch (...) {
-        Sel->EndUpdate();
+        if (alive) Sel->EndUpdate();
         throw;
     }
-    Sel->EndUpdate();
+    if (alive) Sel->EndUpdate();
+}
+
+// Clears the selection; false when a handler it ran (a mark leaving the records' list, a change
+// notice) freed the grid, the selection with it: the caller ends there.
+bool ClearSurvivedVz(TDBGridVzSelection* Sel) {
+    const TDBGridVzSelection::TAliveVz alive(Sel);
+    Sel->Clear();
+    return bool(alive);
 }
 }  // namespace
 
@@ -78,20 +87,22 @@ void TBookmarkListVz::ItemChanged(const TBookmark& Item, TListNotification Actio
     if (FGrid && !FGrid->SelDestroying()) FGrid->SelRowsItemChanged(Item, Action);
 }
 
-void TBookmarkListVz::AppendItem(const TBookmark& Item) {
-    TBMListVz::AppendItem(Item);
-    ItemChanged(Item, lnAdded);
-}
+// An appended mark is an insert at the end, told of once, there.
+void TBookmarkListVz::AppendItem(const TBookmark& Item) { InsertItem(Count(), Item); }
 
+// The list's change notice runs the selection's handler first, which may free the grid and this
+// list with it: the mark is then told of to no one.
 void TBookmarkListVz::InsertItem(int Index, const TBookmark& Item) {
+    const TAliveVz alive(this);
     TBMListVz::InsertItem(Index, Item);
-    ItemChanged(Item, lnAdded);
+    if (alive) ItemChanged(Item, lnAdded);
 }
 
 void TBookmarkListVz::DeleteItem(int Index) {
     const TBookmark item = Items(Index);
+    const TAliveVz alive(this);
     TBMListVz::DeleteItem(Index);
-    ItemChanged(item, lnDeleted);
+    if (alive) ItemChanged(item, lnDeleted);
 }
 
 void TBookmarkListVz::Delete() {
@@ -215,7 +226,7 @@ void TDBGridVzSelectionRect::Clear() {
 void TDBGridVzSelectionRect::Select(int ACol, const TBookmark& ARow, bool AddSel) {
     WithNoticesHeldVz(FGrid->SelSelection(), [&] {
         TDBGridVzSelection* sel = FGrid->SelSelection();
-        if (sel->SelectionType() != gstRectangle) sel->Clear();
+        if (sel->SelectionType() != gstRectangle && !ClearSurvivedVz(sel)) return;
         const TDBCell oldAnchor = FAnchor;
         const TDBCell oldShift = FShiftCell;
         if (FAnchor.Col != -1 && AddSel) {
@@ -302,7 +313,7 @@ void TDBGridVzSelectionCols::Clear() {
 void TDBGridVzSelectionCols::Select(ISelectionColumnVz* ACol, bool AddSel) {
     WithNoticesHeldVz(FGrid->SelSelection(), [&] {
         TDBGridVzSelection* sel = FGrid->SelSelection();
-        if (sel->SelectionType() != gstColumns) sel->Clear();
+        if (sel->SelectionType() != gstColumns && !ClearSurvivedVz(sel)) return;
         if (!AddSel) Clear();
         if (IndexOf(ACol) < 0) AddSorted(ACol);
         FAnchor = ACol;
@@ -316,7 +327,7 @@ void TDBGridVzSelectionCols::Select(ISelectionColumnVz* ACol, bool AddSel) {
 void TDBGridVzSelectionCols::InvertSelect(ISelectionColumnVz* ACol) {
     WithNoticesHeldVz(FGrid->SelSelection(), [&] {
         TDBGridVzSelection* sel = FGrid->SelSelection();
-        if (sel->SelectionType() != gstColumns) sel->Clear();
+        if (sel->SelectionType() != gstColumns && !ClearSurvivedVz(sel)) return;
         if (IndexOf(ACol) < 0) {
             AddSorted(ACol);
         } else {
@@ -334,7 +345,7 @@ void TDBGridVzSelectionCols::InvertSelect(ISelectionColumnVz* ACol) {
 void TDBGridVzSelectionCols::SelectShift(ISelectionColumnVz* ACol) {
     WithNoticesHeldVz(FGrid->SelSelection(), [&] {
         TDBGridVzSelection* sel = FGrid->SelSelection();
-        if (sel->SelectionType() != gstColumns) sel->Clear();
+        if (sel->SelectionType() != gstColumns && !ClearSurvivedVz(sel)) return;
         if (!FAnchor) {
             Select(ACol, true);
             FAnchor = ACol;
@@ -522,7 +533,7 @@ void TDBGridVzSelection::Clear() {
 
 void TDBGridVzSelection::SelectAll() {
     if (FSelectionType == gstAll) return;
-    if (FSelectionType != gstNon) Clear();
+    if (FSelectionType != gstNon && !ClearSurvivedVz(this)) return;
     FSelectionType = gstAll;
     if (FGrid) {
         FGrid->SelChanged(TSelChangeVz());
@@ -590,28 +601,43 @@ void TDBGridVzSelection::LinkActiveChanged(bool Active) {
     Clear();
 }
 
+// Clearing, marking the records and selecting all run the grids' handlers, which may free either
+// grid and its selection: the copy ends there.
 void TDBGridVzSelection::Assign(TDBGridVzSelection* Source) {
-    if (Source->FSelectionType != FSelectionType) Clear();
-    switch (Source->FSelectionType) {
+    const TAliveVz alive(this);
+    const TAliveVz source(Source);
+    const TDBGridVzSelectionType kind = Source->FSelectionType;
+    if (kind != FSelectionType) Clear();
+    if (!alive || !source) return;
+    switch (kind) {
     case gstRecordBookmarks: Rows()->Assign(Source->Rows()); break;
     case gstRectangle: FRect->Assign(Source->FRect); break;
     case gstColumns: FColumns->AssignList(Source->FColumns->List()); break;
     case gstAll: SelectAll(); break;
     case gstNon: break;
     }
-    FSelectionType = Source->FSelectionType;
+    if (alive) FSelectionType = kind;
 }
 
 void TDBGridVzSelection::AssignAsBaseRef(TDBGridVzSelection* Source) {
-    if (Source->FSelectionType != FSelectionType) Clear();
-    switch (Source->FSelectionType) {
+    const TAliveVz alive(this);
+    const TAliveVz source(Source);
+    const TDBGridVzSelectionType kind = Source->FSelectionType;
+    if (kind != FSelectionType) Clear();
+    if (!alive || !source) return;
+    switch (kind) {
     case gstRecordBookmarks: Rows()->AssignAsBaseRef(Source->Rows()); break;
     case gstColumns: FColumns->AssignList(Source->FColumns->List()); break;
     case gstAll: SelectAll(); break;
     case gstRectangle:
     case gstNon: break;
     }
-    FSelectionType = Source->FSelectionType;
+    if (alive) FSelectionType = kind;
+}
+
+void TDBGridVzSelection::BeforeDestruction() {
+    TStackMark::ObjectGone(FAlive);
+    TObject::BeforeDestruction();
 }
 
 void TDBGridVzSelection::EndUpdate() {

@@ -229,6 +229,15 @@ protected:
     ~TDBGridVzSelection() override;
 
 public:
+    // Held on the stack across a call that runs the grid's handlers (a change notice, a mark that
+    // leaves the records' list): reads false from the moment the selection is freed with its grid,
+    // and the call ends there without touching it again.
+    class TAliveVz : public TStackMark {
+    public:
+        explicit TAliveVz(TDBGridVzSelection* Selection) : TStackMark(Selection->FAlive) {}
+    };
+    void BeforeDestruction() override;
+
     TDBGridVzSelectionCols* Columns() const { return FColumns; }
     ISelectionHostGridVz* Grid() const { return FGrid; }
     TDBGridVzSelectionRect* Rect() const { return FRect; }
@@ -259,4 +268,5 @@ private:
     TBookmarkListVz* FBMList = nullptr;
     int FUpdateCount = 0;
     bool FSelectionChanged = false;
+    TStackMark* FAlive = nullptr;  // the innermost TAliveVz held on this selection
 };

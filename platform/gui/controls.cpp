@@ -1488,8 +1488,10 @@ void TWinControl::PaintTo(HDC DC) {
             const TPoint vo = DC->ViewportOrg();
             DC->SetViewportOrg(TPoint(vo.X + nc.Left, vo.Y + nc.Top));
         }
+        // As on screen: a paint handler that frees the control ends the picture there.
+        const TWeakRef<TWinControl> self(this);
         PaintWindow(DC);
-        PaintControls(DC);
+        if (self) PaintControls(DC);
     } catch (...) {
         DC->RestoreDC(saved);
         throw;

@@ -100,4 +100,36 @@ TEST_F(LoadingOverlay, AGridResizedWhileLoadingIsVeiledInItsNewSize) {
     EXPECT_EQ(Grab(G).pixel(far), big.pixel(far));
 }
 
+// A cell's paint handler that frees the grid (its window closed by it) while the overlay takes the
+// grid's picture or fades, as loading starts or finishes, ends the call there: nothing of the
+// freed grid or its overlay is touched after it.
+TEST_F(LoadingOverlay, APaintHandlerThatFreesTheGridEndsTheLoadingCall) {
+    struct TCase {
+        const char* Name;
+        bool StartFirst;  // the handler is set after loading started
+        int Duration;
+        bool Resize = false;  // the grid grows while loading instead of the call
+    };
+    for (const TCase& c : {TCase{"start, no fade", false, 0}, TCase{"start with a fade", false, 40},
+                           TCase{"finish, no fade", true, 0}, TCase{"finish with a fade", true, 40},
+                           TCase{"resized while loading", true, 0, true}}) {
+        SCOPED_TRACE(c.Name);
+        if (!G) G = MakeGrid(u"Grid1"_S);
+        Show();
+        if (c.StartFirst) G->StartLoadingStatus(String(), 0);
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        G->OnDrawColumnCell = [&](TObject*, const TRect&, int, TColumnVz*, TGridDrawState) {
+            ++calls;
+            if (G) std::exchange(G, nullptr)->Free();
+        };
+        if (c.Resize) alive->SetBounds(0, 0, 600, 250);
+        else if (c.StartFirst) alive->FinishLoadingStatus(c.Duration);
+        else alive->StartLoadingStatus(String(), c.Duration);
+        Application->ProcessMessages();
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(calls, 1);
+    }
+}
+
 }  // namespace

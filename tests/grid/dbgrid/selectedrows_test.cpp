@@ -1,6 +1,7 @@
 // The grid's list of marked records follows the data set: a marked record that is deleted, or that
 // a filter hides, leaves the list (dghClearSelection); without that option the list keeps it.
 #include "dbgridfixture.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 
 #include <functional>
 
@@ -109,6 +110,35 @@ TEST_F(SelectedRows, AMarkHandlerThatFreesTheGridEndsTheMarking) {
         {"row-select Ctrl+press", true, false, [&] { indicatorPress(Qt::ControlModifier); }},
         {"Shift+Down", true, false,
          [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_Down, Qt::ShiftModifier); }},
+        // Selecting everything, or starting a rectangle of cells, first lets the marks go.
+        {"Ctrl+A over marked records", false, true,
+         [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_A, Qt::ControlModifier); }},
+        {"Shift+Right over marked records", false, true,
+         [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_Right, Qt::ShiftModifier); }},
+        // A key that moves without Shift first drops the marks.
+        {"Ctrl+End over marked records", false, true,
+         [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_End, Qt::ControlModifier); }},
+        {"PgDn over marked records", false, true, [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_PageDown); }},
+        {"Right over marked records", false, true, [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_Right); }},
+        {"Tab over marked records", false, true, [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_Tab); }},
+        {"Insert over marked records", false, true, [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_Insert); }},
+        {"Esc over marked records", false, true, [this] { sdelka::test::SendKey(G->Handle(), Qt::Key_Escape); }},
+        {"the data source taken away from marked records", false, true, [this] { G->SetDataSource(nullptr); }},
+        {"a press on the filter row over marked records", false, true,
+         [this] {
+             G->STFilter()->SetVisible(true);
+             G->STFilter()->SetLocation(stflUnderTitleFilterVz);
+             Application->ProcessMessages();
+             const TRect r = G->CellRect(2, 1);
+             const QPointF p((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+             sdelka::test::SendMouse(G, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::NoModifier);
+             if (G) sdelka::test::SendMouse(G, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoModifier);
+         }},
+        {"a value copied from the record above over marked records", false, true,
+         [this] {
+             T->Next();
+             G->SetValueFromPrevRecord();
+         }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -136,15 +166,84 @@ TEST_F(SelectedRows, AMarkHandlerThatFreesTheGridEndsTheMarking) {
     }
 }
 
-// A grid freed with records marked lets its marks go without telling of them: the handler is the
-// window's, which may be half gone by then.
+// A grid freed with records marked lets its marks go without telling of them, one by one or as a
+// change of its selection: the handlers are the window's, which may be half gone by then.
 TEST_F(SelectedRows, AGridFreedWithMarksTellsOfNone) {
     Mark({10, 30});
-    int calls = 0;
+    int calls = 0, changes = 0;
     G->OnSelectedRowsItemChanged = [&](TCustomDBGridVz*, const TBookmark&, TListNotification) { ++calls; };
+    G->OnSelectionChanged = [&](TObject*) { ++changes; };
     std::exchange(G, nullptr)->Free();
     Application->ProcessMessages();
     EXPECT_EQ(calls, 0);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(T->ControlsDisabled(), false);
+}
+
+}  // namespace
+
+namespace {
+
+// A selection-change handler that frees the grid (a window closed by it) as a record is marked or
+// unmarked, by the program or by the list's own calls, ends the marking there: the list freed with
+// the grid tells no one of the mark afterwards.
+TEST_F(SelectedRows, ASelectionHandlerThatFreesTheGridEndsTheMark) {
+    struct TCase {
+        const char* Name;
+        bool PreMark;  // the record with C0 20 is marked before the handler is set
+        std::function<void(TBookmarkListVz*, const TBookmark&)> Act;
+    };
+    const TCase cases[] = {
+        {"mark the current record", false, [](TBookmarkListVz* L, const TBookmark&) { L->SetCurrentRowSelected(true); }},
+        {"unmark the current record", true, [](TBookmarkListVz* L, const TBookmark&) { L->SetCurrentRowSelected(false); }},
+        {"append a bookmark", false, [](TBookmarkListVz* L, const TBookmark& B) { L->AppendItem(B); }},
+        {"insert a bookmark", false, [](TBookmarkListVz* L, const TBookmark& B) { L->InsertItem(0, B); }},
+        {"delete a bookmark", true, [](TBookmarkListVz* L, const TBookmark& B) { L->DeleteBookmark(B); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!G) G = MakeGrid(u"Grid1"_S);
+        G->SetOptions(G->Options() + dgMultiSelect);
+        ASSERT_TRUE(T->Locate(u"C0"_S, Variant(20), TLocateOptions{}));
+        const TBookmark bm = T->GetBookmark();
+        if (c.PreMark) G->SelectedRows()->SetCurrentRowSelected(true);
+        const TWeakRef<TDBGridVz> alive(G);
+        int told = 0, changed = 0;
+        G->OnSelectedRowsItemChanged = [&](TCustomDBGridVz*, const TBookmark&, TListNotification) { ++told; };
+        G->OnSelectionChanged = [&](TObject*) {
+            ++changed;
+            if (G) std::exchange(G, nullptr)->Free();
+        };
+        c.Act(G->SelectedRows(), bm);
+        Application->ProcessMessages();
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(changed, 1);
+        EXPECT_EQ(told, 0) << "the mark's handler belongs to the freed grid";
+        EXPECT_EQ(T->ControlsDisabled(), false);
+        EXPECT_EQ(T->RecordCount(), Records);
+    }
+}
+
+// A rectangle of cells whose corner record is deleted is dropped; a selection handler that frees
+// the grid as it is dropped ends the grid's following of the table there.
+TEST_F(SelectedRows, ARectangleDroppedWithItsCornerRecordWhoseHandlerFreesTheGridEndsThere) {
+    G->SetOptions(G->Options() + dgMultiSelect);
+    ASSERT_TRUE(T->Locate(u"C0"_S, Variant(10), TLocateOptions{}));
+    G->Selection()->Rect()->Select(0, T->GetBookmark(), false);
+    ASSERT_TRUE(T->Locate(u"C0"_S, Variant(30), TLocateOptions{}));
+    G->Selection()->Rect()->Select(2, T->GetBookmark(), true);
+    ASSERT_EQ(G->Selection()->SelectionType(), gstRectangle);
+    const TWeakRef<TDBGridVz> alive(G);
+    int changed = 0;
+    G->OnSelectionChanged = [&](TObject*) {
+        ++changed;
+        if (G) std::exchange(G, nullptr)->Free();
+    };
+    T->Delete();
+    Application->ProcessMessages();
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(T->RecordCount(), Records - 1);
     EXPECT_EQ(T->ControlsDisabled(), false);
 }
 

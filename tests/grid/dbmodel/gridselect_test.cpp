@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,12 @@ struct StandInSelectionGrid : ISelectionHostGridVz {
         Selection = NewOwned<TDBGridVzSelection>(this);
         Selection->LinkActiveChanged(true);  // as the grid does when its data link opens
     }
+    // Its lists go first and quietly, as a grid's do when it is freed.
+    ~StandInSelectionGrid() {
+        Destroying = true;
+        Selection.reset();
+        Rows.reset();
+    }
     StandInColumn* Col(int Index) { return &Columns[size_t(Index)]; }
     // Moves the column at From to To, as a drag of its title does.
     void MoveColumn(int From, int To) {
@@ -58,17 +65,22 @@ struct StandInSelectionGrid : ISelectionHostGridVz {
     TOwned<TDBGridVzSelection> Selection;
     std::vector<StandInColumn> Columns = std::vector<StandInColumn>(6);
     bool LinkActive = true;
+    bool Destroying = false;
     int Changes = 0;
     std::vector<int> Repainted;  // columns
     std::vector<TSelChangeVz> Told;  // every change but a column's
     int Cleared = 0;
     std::string ItemLog;
+    // The application's handlers of the two notices (the grid's OnSelectionChanged and
+    // OnSelectedRowsItemChanged).
+    std::function<void()> OnChanged;
+    std::function<void()> OnItem;
 
     TDBGridVzSelection* SelSelection() override { return Selection.get(); }
     TBookmarkListVz* SelSelectedRows() override { return Rows.get(); }
     TDataSet* SelDataSet() override { return T.get(); }
     bool SelDataLinkActive() override { return LinkActive && T->Active(); }
-    bool SelDestroying() override { return false; }
+    bool SelDestroying() override { return Destroying; }
     // A column that left the grid has no index.
     int SelColumnCount() override {
         return int(std::count_if(Columns.begin(), Columns.end(), [](const StandInColumn& c) { return c.Index >= 0; }));
@@ -78,13 +90,19 @@ struct StandInSelectionGrid : ISelectionHostGridVz {
             if (c.Index == Index) return &c;
         return nullptr;
     }
-    void SelSelectionChanged() override { ++Changes; }
+    void SelSelectionChanged() override {
+        ++Changes;
+        if (OnChanged) OnChanged();
+    }
     void SelChanged(const TSelChangeVz& Change) override {
         if (Change.What == TSelChangeVz::scColumn) Repainted.push_back(Change.Column);
         else Told.push_back(Change);
     }
     void SelCleared() override { ++Cleared; }
-    void SelRowsItemChanged(const TBookmark&, TListNotification Action) override { ItemLog += Action == lnAdded ? "+" : "-"; }
+    void SelRowsItemChanged(const TBookmark&, TListNotification Action) override {
+        ItemLog += Action == lnAdded ? "+" : "-";
+        if (OnItem) OnItem();
+    }
     // The range as the selection hands it over: columns, and for a rectangle the Ids of its rows.
     TGridRect SelGridRect(const TSelRangeVz& R) override {
         switch (R.Kind) {
@@ -236,6 +254,117 @@ TEST(SelectionModel, MarkedRecordsMakeARecordSelectionAndUpdatesAnnounceOnce) {
     EXPECT_EQ(g.Selection->SelectionToGridRect(), (TGridRect{0, 0, 5, 9}));
     g.Selection->LinkActiveChanged(false);
     EXPECT_EQ(g.Selection->SelectionType(), gstNon);
+}
+
+// Each mark that comes or goes is told to the grid once, whichever call makes it.
+TEST(SelectionModel, EachMarkIsToldOnce) {
+    StandInSelectionGrid g;
+    struct TCase {
+        const char* Name;
+        std::function<void(StandInSelectionGrid&)> Act;
+        const char* Told;
+    };
+    const TCase cases[] = {
+        {"append", [](StandInSelectionGrid& g) { g.Rows->AppendItem(g.Bm(1)); }, "+"},
+        {"insert", [](StandInSelectionGrid& g) { g.Rows->InsertItem(0, g.Bm(1)); }, "+"},
+        {"add in order", [](StandInSelectionGrid& g) { g.Rows->AppendBookmark(g.Bm(1)); }, "+"},
+        {"mark the current record",
+         [](StandInSelectionGrid& g) {
+             g.T->Locate(u"Id"_S, Variant(1), {});
+             g.Rows->SetCurrentRowSelected(true);
+         },
+         "+"},
+        {"delete", [](StandInSelectionGrid& g) { g.Rows->DeleteBookmark(g.Bm(3)); }, "-"},
+        {"copy another list of two",
+         [](StandInSelectionGrid& g) {
+             StandInSelectionGrid other;
+             other.Rows->AppendBookmark(other.Bm(1));
+             other.Rows->AppendBookmark(other.Bm(2));
+             g.Rows->Assign(other.Rows.get());
+         },
+         "-++"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        g.Rows->Clear();
+        g.Rows->AppendBookmark(g.Bm(3));
+        g.ItemLog.clear();
+        c.Act(g);
+        EXPECT_EQ(g.ItemLog, c.Told);
+    }
+}
+
+// A handler of a selection notice that frees the grid (a window closed by it), and the selection
+// and the records' list with it, ends the operation there: nothing of the freed grid is touched
+// after the notice (the sanitizer build reports any read of it).
+TEST(SelectionModel, AnOperationWhoseNoticeFreesTheGridEndsThere) {
+    enum TFreedBy { ChangeNotice, ItemNotice };
+    enum TBefore { Nothing, TwoRecords, ARectangle, TwoColumns };
+    struct TCase {
+        const char* Name;
+        TBefore Before;
+        TFreedBy By;
+        std::function<void(StandInSelectionGrid&)> Act;
+    };
+    const TCase cases[] = {
+        {"a record marked", Nothing, ChangeNotice,
+         [](StandInSelectionGrid& g) {
+             g.T->Locate(u"Id"_S, Variant(3), {});
+             g.Rows->SetCurrentRowSelected(true);
+         }},
+        {"a record unmarked", TwoRecords, ChangeNotice,
+         [](StandInSelectionGrid& g) {
+             g.T->Locate(u"Id"_S, Variant(2), {});
+             g.Rows->SetCurrentRowSelected(false);
+         }},
+        {"a bookmark appended", Nothing, ChangeNotice, [](StandInSelectionGrid& g) { g.Rows->AppendItem(g.Bm(3)); }},
+        {"a bookmark inserted", Nothing, ChangeNotice, [](StandInSelectionGrid& g) { g.Rows->InsertItem(0, g.Bm(3)); }},
+        {"a bookmark deleted", TwoRecords, ChangeNotice, [](StandInSelectionGrid& g) { g.Rows->DeleteBookmark(g.Bm(2)); }},
+        {"everything over a rectangle", ARectangle, ChangeNotice, [](StandInSelectionGrid& g) { g.Selection->SelectAll(); }},
+        {"everything over columns", TwoColumns, ChangeNotice, [](StandInSelectionGrid& g) { g.Selection->SelectAll(); }},
+        {"everything over marked records", TwoRecords, ItemNotice, [](StandInSelectionGrid& g) { g.Selection->SelectAll(); }},
+        {"a rectangle over marked records", TwoRecords, ItemNotice,
+         [](StandInSelectionGrid& g) { g.Selection->Rect()->Select(1, g.Bm(1), false); }},
+        {"a column over marked records", TwoRecords, ItemNotice,
+         [](StandInSelectionGrid& g) { g.Selection->Columns()->Select(g.Col(1), false); }},
+        {"a column inverted over marked records", TwoRecords, ItemNotice,
+         [](StandInSelectionGrid& g) { g.Selection->Columns()->InvertSelect(g.Col(1)); }},
+        {"a column range over marked records", TwoRecords, ItemNotice,
+         [](StandInSelectionGrid& g) { g.Selection->Columns()->SelectShift(g.Col(1)); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* g = new StandInSelectionGrid;
+        switch (c.Before) {
+        case Nothing: break;
+        case TwoRecords:
+            g->Rows->AppendBookmark(g->Bm(2));
+            g->Rows->AppendBookmark(g->Bm(4));
+            break;
+        case ARectangle:
+            g->Selection->Rect()->Select(0, g->Bm(0), false);
+            g->Selection->Rect()->Select(2, g->Bm(2), true);
+            break;
+        case TwoColumns:
+            g->Selection->Columns()->Select(g->Col(0), false);
+            g->Selection->Columns()->Select(g->Col(2), true);
+            break;
+        }
+        bool freed = false;
+        int notices = 0;
+        auto freeGrid = [&] {
+            ++notices;
+            if (!freed) {
+                freed = true;
+                delete g;
+            }
+        };
+        (c.By == ChangeNotice ? g->OnChanged : g->OnItem) = freeGrid;
+        c.Act(*g);
+        EXPECT_TRUE(freed);
+        EXPECT_EQ(notices, 1) << "nothing is told after the grid went";
+        if (!freed) delete g;
+    }
 }
 
 }  // namespace
