@@ -727,4 +727,74 @@ TEST_F(GridFreedByHandler, FreedWhileItsGroupFootersAreSummed) {
         }
 }
 
+// A group footer's value becomes its text with the application's handlers (the grid's or the
+// column's), asked while the group footers or the grand totals are painted and while the grand
+// total's hint is made; a handler may free the grid, and what the grid was doing ends there.
+TEST_F(GridFreedByHandler, FreedWhileItsGroupFooterTextIsMade) {
+    struct Event {
+        const char* What;
+        std::function<void(TDBGridVz*, std::function<void()>)> Set;
+    };
+    const Event events[] = {
+        {"the grid's text handler",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->OnDataGroupFooterToDisplayText = [act](TCustomDBGridVz*, TColumnVz*, TGridDataGroupFooterVz*,
+                                                       TGridDataGroupFooterColumnItemVz*, Variant&, String&,
+                                                       bool&) { act(); };
+         }},
+        {"the column's text handler",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->Columns()->Items(2)->OnDataGroupFooterToDisplayText =
+                 [act](TCustomDBGridVz*, TColumnVz*, TGridDataGroupFooterVz*, TGridDataGroupFooterColumnItemVz*,
+                       Variant&, String&, bool&) { act(); };
+         }},
+    };
+    struct Trigger {
+        const char* What;
+        std::function<void()> Run;
+    };
+    const Trigger triggers[] = {
+        {"the group footers painted",
+         [this] {
+             G->Invalidate();
+             G->Handle()->repaint();
+             Application->ProcessMessages();
+         }},
+        {"the grand totals painted, the groups closed",
+         [this] {
+             G->Invalidate();
+             G->Handle()->repaint();
+             Application->ProcessMessages();
+         }},
+        {"the grand total's hint asked",
+         [this] {
+             const TRect cell = G->CellRect(G->DataColToGridCol(2), G->RowCount());
+             ASSERT_GT(cell.Height(), 0);
+             THintInfo info;
+             info.HintControl = G;
+             info.CursorPos = TPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+             info.CursorRect = G->ClientRect();
+             info.HintStr = u"Сетка"_S;
+             G->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+         }},
+    };
+    for (const Trigger& t : triggers)
+        for (const Event& e : events) {
+            SCOPED_TRACE(std::string(t.What) + ", " + e.What);
+            Remake();
+            G->SetHint(u"Сетка"_S);
+            G->SetShowHint(true);
+            if (t.What != triggers[0].What) G->DataGrouping()->GroupLevels()->Items(0)->CollapseNodes();
+            Application->ProcessMessages();
+            const TWeakRef<TDBGridVz> alive(G);
+            int runs = 0;
+            e.Set(G, [this, &runs] {
+                if (runs++ == 0) FreeGrid();
+            });
+            t.Run();
+            EXPECT_EQ(runs, 1) << "the handler ran once";
+            ExpectGoneAndTableSound(alive);
+        }
+}
+
 }  // namespace
