@@ -798,8 +798,9 @@ TEST_F(GridFreedByHandler, FreedWhileItsGroupFooterTextIsMade) {
 }
 
 // A group's key and its caption are the application's when a handler gives them (the column's or
-// the level's); they are asked as a record is posted, added or moved to another group and as the
-// groups are built; a handler may free the grid, and the grouping's work ends there.
+// the level's); they are asked as a record is posted, added or moved to another group, as one is
+// started in the current record's group or at a group's end, and as the groups are built; a
+// handler may free the grid, and the grouping's work ends there.
 TEST_F(GridFreedByHandler, FreedWhileAGroupKeyIsAsked) {
     struct Event {
         const char* What;
@@ -849,6 +850,9 @@ TEST_F(GridFreedByHandler, FreedWhileAGroupKeyIsAsked) {
          }},
         {"a record appended to a new group", false, true,
          [this] { T->AppendRecord({Variant(u"Шайбы"_S), Variant(u"Шайба 8"_S), Variant(7)}); }},
+        {"a record inserted at the current one", false, false, [this] { G->DataInsert(); }},
+        {"a record started at the end of a group", false, false,
+         [this] { Tree()->Root()->Items(0)->AppendDataRec(G->MemTableInt(), T); }},
         // The groups kept while the grouping was off come back as they were.
         {"the grouping switched on", true, false, [this] { G->DataGrouping()->SetActive(true); }},
         {"the level given its column again", false, true,
