@@ -338,8 +338,10 @@ bool TDBGridRowDetailVz::PlaceHeld() {
 
 bool TDBGridRowDetailVz::RowHaveDetailPanel() {
     bool has = H().Settings()->Active();
+    // The application's handler may free the grid (a window closed by it): no row has a panel then.
+    const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
     H().CheckRowHaveDetailPanel(has);
-    return has;
+    return has && alive;
 }
 
 int TDBGridRowDetailVz::DrawRowDetailPanelSign(int DataRow, const TRect& ARect, TGridDrawState State) {
@@ -352,10 +354,14 @@ int TDBGridRowDetailVz::DrawRowDetailPanelSign(int DataRow, const TRect& ARect, 
     const TRect sign{ARect.Left, ARect.Top, std::min(ARect.Right, ARect.Left + DetailSignWidthVz),
                      ARect.Top + std::min(ARect.Height(), H().StdDefaultRowHeight())};
     c->FillRect(TRect{sign.Left, ARect.Top, sign.Right, ARect.Bottom});
+    // Whether the row has a panel is asked of the application, whose handler may free the grid:
+    // the sign's painting ends there.
+    const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
     if (RowHaveDetailPanel()) {
         const bool open = H().Settings()->Visible() && H().IsCurrentDataRow(DataRow);
         H().DrawTreeButton(c, sign, open ? 4 : 9);
     }
+    if (!alive) return DetailSignWidthVz;
     c->Brush()->SetColor(brush);
     return DetailSignWidthVz;
 }
@@ -388,6 +394,9 @@ bool TDBGridRowDetailVz::RowDetailPanelSignAtPos(int X, int Y) {
     if (dataCol < 0 || dataCol >= H().Columns()->Count()) return false;
     bool in = false;
     const bool current = H().IsCurrentDataRow(dataRow);
+    // Whether the row has a panel is asked of the application, whose handler may free the grid
+    // (a window closed by it), and the row it read with it: no sign is hit then.
+    const TWeakRef<TCustomDBAxisGridVz> alive(&Grid());
     if (!current && H().DataSetActive() && dataRow < H().InstantReadRecordCount()) H().InstantReadEnterRow(dataRow);
     try {
         // The sign is painted at the cell's start in reading order: the right edge for right-to-left.
@@ -396,9 +405,10 @@ bool TDBGridRowDetailVz::RowDetailPanelSignAtPos(int X, int Y) {
         else if (Grid().UseRightToLeftAlignment()) inCell = r.Right - 1 - X;
         in = IsPosInRowDetailPanelSign(inCell, H().Columns()->Items(dataCol));
     } catch (...) {
-        if (!current && H().DataSetActive() && dataRow < H().InstantReadRecordCount()) H().InstantReadLeaveRow();
+        if (alive && !current && H().DataSetActive() && dataRow < H().InstantReadRecordCount()) H().InstantReadLeaveRow();
         throw;
     }
+    if (!alive) return false;
     if (!current && H().DataSetActive() && dataRow < H().InstantReadRecordCount()) H().InstantReadLeaveRow();
     return in;
 }

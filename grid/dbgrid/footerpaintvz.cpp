@@ -134,6 +134,7 @@ void TCustomDBGridVz::DrawFooterAreaCell(int ACol, int ARow, TRect ARect, TGridD
             c->Font()->Assign(item->Font());
             align = item->Alignment();
             if (node && DataLink()->Active()) text = item->ConvertToDisplayText(node->FooterValues(dataCol));
+            if (!alive) return;
         } else {
             back = footer->Color();
             c->Font()->Assign(footer->Font());

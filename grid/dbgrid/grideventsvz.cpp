@@ -76,12 +76,16 @@ bool TCustomDBGridVz::DoDataGroupFooterToDisplayText(TColumnVz* Column, TGridDat
                                                      Variant& AValue, String& DisplayValue) {
     if (ComponentState().Contains(csLoading)) return false;
     bool processed = false;
+    // Either handler may free the grid, and the footer item with it: the text is then said made,
+    // so that nothing more is done with the item, and the grid's handler is not asked.
+    const TWeakRef<TCustomDBGridVz> self(this);
     if (Column && Column->OnDataGroupFooterToDisplayText)
         Column->OnDataGroupFooterToDisplayText(this, Column, GroupFooter, FooterColumnItem, AValue, DisplayValue,
                                                processed);
+    if (!self) return true;
     if (!processed && OnDataGroupFooterToDisplayText)
         OnDataGroupFooterToDisplayText(this, Column, GroupFooter, FooterColumnItem, AValue, DisplayValue, processed);
-    return processed;
+    return processed || !self;
 }
 
 // ---- navigator, view, clicks -------------------------------------------------------------------

@@ -167,9 +167,16 @@ void TCustomDBGridVz::CMHintShow(TMessage& Message) {
             const int dataCol = column->Index();
             if (dataCol >= footer->ColumnItems()->Count()) return;
             TGridDataGroupFooterColumnItemVz* item = footer->ColumnItems()->Items(dataCol);
+            // The text's handler may free the grid (a window closed by it): no hint shows then.
+            const TWeakRef<TCustomDBGridVz> self(this);
             for (int k = 0; k < root->FooterItemCount(); ++k)
-                if (root->FooterItems(k)->DataGroupFooter() == footer && DataLink()->Active())
+                if (root->FooterItems(k)->DataGroupFooter() == footer && DataLink()->Active()) {
                     text = item->ConvertToDisplayText(root->FooterItems(k)->FooterValues(dataCol));
+                    if (!self) {
+                        info->HintStr.clear();
+                        return;
+                    }
+                }
             font.Assign(item->Font());
             align = item->Alignment();
         } else {

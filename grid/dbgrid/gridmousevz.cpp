@@ -306,7 +306,9 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     }
     if (GroupDataRowMouseDown(Button, Shift, X, Y)) return;
     if (Button == mbLeft && CellTreeElementMouseDown(X, Y, false)) return;
-    if (Button == mbLeft && RowDetailPanelSignAtPos(X, Y)) {
+    const bool onSign = Button == mbLeft && RowDetailPanelSignAtPos(X, Y);
+    if (!self) return;
+    if (onSign) {
         // The sign opens the panel under its row (made current first) or closes it.
         const bool wasCurrent = MouseCoord(X, Y).Y == Row();
         if (!wasCurrent) TCustomDBAxisGridVz::MouseDown(Button, Shift, X, Y);

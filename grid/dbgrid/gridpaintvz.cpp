@@ -227,8 +227,10 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
             ARect.Bottom = ARect.Top + FStdDefaultRowHeight;
         }
         if (col == FirstVisibleColumn() && FTreeArea->Active()) ARect = DrawCellTreeArea(ARect, AState);
-        if (col == FirstVisibleColumn() && FRowDetailPanel->Active())
+        if (col == FirstVisibleColumn() && FRowDetailPanel->Active()) {
             ARect.Left += DrawRowDetailPanelSign(DataRow, ARect, AState);
+            if (!alive) return;
+        }
         TColCellParamsVz& p = *GetColCellParamsVz();
         fillParams(p);
         if (!alive) return;

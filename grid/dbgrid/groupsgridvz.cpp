@@ -150,8 +150,15 @@ String TDBGridVzDataGroupLevelVz::GetGroupRowText(TGroupDataTreeNodeVz* GroupDat
 Variant TDBGridVzDataGroupLevelVz::GetKeyValue() {
     Variant key = inherited::GetKeyValue();
     TColumnVz* c = GridColumn();
-    if (c && c->OnGroupGetKeyValue) c->OnGroupGetKeyValue(Grid(), c, key);
-    if (OnGetKeyValue && c) OnGetKeyValue(Grid(), this, key);
+    TCustomDBGridVz* g = Grid();
+    if (c && c->OnGroupGetKeyValue) {
+        if (!g) return key;
+        // The column's handler may free the grid, and this level with it: the key stands so.
+        const TDBGridGroupingViewVz::TAliveVz alive(TDBGridInnerVz::GroupingView(*g));
+        c->OnGroupGetKeyValue(g, c, key);
+        if (!alive) return key;
+    }
+    if (OnGetKeyValue && c) OnGetKeyValue(g, this, key);
     return key;
 }
 
@@ -164,8 +171,14 @@ String TDBGridVzDataGroupLevelVz::GetKeyValueAsText(TGroupDataTreeNodeVz* GroupD
     TColumnVz* c = GridColumn();
     String s = c ? c->DisplayText() : inherited::GetKeyValueAsText(GroupDataTreeNode);
     const Variant key = GroupDataTreeNode ? GroupDataTreeNode->KeyValue() : Variant();
-    if (c && c->OnGroupGetKeyValueAsText) c->OnGroupGetKeyValueAsText(Grid(), GroupDataTreeNode, key, s);
-    if (OnGetKeyValueAsText) OnGetKeyValueAsText(Grid(), GroupDataTreeNode, key, s);
+    TCustomDBGridVz* g = Grid();
+    if (c && c->OnGroupGetKeyValueAsText && g) {
+        // The column's handler may free the grid, and this level with it: the text stands so.
+        const TDBGridGroupingViewVz::TAliveVz alive(TDBGridInnerVz::GroupingView(*g));
+        c->OnGroupGetKeyValueAsText(g, GroupDataTreeNode, key, s);
+        if (!alive) return s;
+    }
+    if (OnGetKeyValueAsText) OnGetKeyValueAsText(g, GroupDataTreeNode, key, s);
     return s;
 }
 
@@ -549,11 +562,14 @@ void TCustomDBGridVz::DataInsert() {
         ds->Insert();
         return;
     }
-    FDataGrouping->SetInsertingKeyValue(FDataGrouping->GetKeyValueForViewRecNo(MemTableInt()->GetInstantReadCurRow()));
+    // The key's handlers, and the insert's, may free the grid (a window closed by it), the key
+    // with it: nothing is inserted then.
+    const TWeakRef<TCustomDBGridVz> self(this);
+    const Variant key = FDataGrouping->GetKeyValueForViewRecNo(MemTableInt()->GetInstantReadCurRow());
+    if (!self) return;
+    FDataGrouping->SetInsertingKeyValue(key);
     // The key serves this insert only: an insert refused (or one the tree did not take the key
     // for) leaves none for a later record to be written into the wrong groups with.
-    // The insert's handlers may free the grid (a window closed by it), the key with it.
-    const TWeakRef<TCustomDBGridVz> self(this);
     TGroupFinallyVz done([this, &self] {
         if (self) FDataGrouping->SetInsertingKeyValue(Unassigned());
     });

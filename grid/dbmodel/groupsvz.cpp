@@ -8,6 +8,8 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
 
+#include <optional>
+
 namespace {
 
 [[noreturn]] void RaiseGroupLevelIndex(int Index) {
@@ -408,7 +410,15 @@ Variant TGridDataGroupsVz::GetKeyValueForViewRecNo(int ViewRecNo) {
     });
     const int N = ActiveGroupLevelsCount();
     Variant Key = VarArrayCreate({0, N}, varVariant);
-    for (int I = 0; I < N; ++I) Key.PutElement(I, FActiveGroupLevels[std::size_t(I)]->GetKeyValue());
+    // A level's key handler may free the grid, this object and its tree with it: the key is left
+    // as far as it got, and the callers, marking the tree, end their work there.
+    std::optional<TGridGroupDataTreeVz::TAliveVz> Alive;
+    if (FGroupDataTree) Alive.emplace(FGroupDataTree.get());
+    for (int I = 0; I < N; ++I) {
+        const Variant V = FActiveGroupLevels[std::size_t(I)]->GetKeyValue();
+        if (Alive && !*Alive) return Key;
+        Key.PutElement(I, V);
+    }
     Key.PutElement(N, Variant(ViewRecNo));
     return Key;
 }

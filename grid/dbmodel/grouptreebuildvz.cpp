@@ -302,6 +302,9 @@ void TGridGroupDataTreeVz::MakeRecordsOfRun(TGroupDataTreeNodeVz* Group, Integer
 
 bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows, TGroupFooterRowsVz* FooterRows) {
     TGridDataGroupsVz* G = FGridDataGroups;
+    // The keys and the groups' captions may come from the application's handlers, which may free
+    // the grid and this tree with it: the build ends there (the caller sees the tree gone).
+    const TAliveVz alive(this);
     const Integer N = ActiveCount();
     const std::size_t R = std::size_t(std::max<Integer>(Rows, 0));
     const std::size_t Nl = std::size_t(N);
@@ -361,6 +364,7 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
                 TGroupFinallyVz Leave([MT] { MT->InstantReadLeave(); });
                 for (std::size_t I = 0; I < Nl; ++I) {
                     Variant V = Levels[I]->GetKeyValue();
+                    if (!alive) return false;
                     int Id;
                     if (!GroupBuildKeyOf(V, Text, K) || !Keys[I].IdOf(K, [&V] { return V; }, Id)) return false;
                     Ids[I].Set(Row, Id);
@@ -491,8 +495,9 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
     // New groups get their footers after the walk; then each group of the deepest level takes its
     // run of records as pending children (the footers stand after them).
     std::vector<TGroupDataTreeNodeVz*> NewGroups;
-    TGroupFinallyVz GiveFooters([&NewGroups] {
-        for (TGroupDataTreeNodeVz* Group : NewGroups) Group->ResetFooters();
+    TGroupFinallyVz GiveFooters([&NewGroups, &alive] {
+        if (alive)
+            for (TGroupDataTreeNodeVz* Group : NewGroups) Group->ResetFooters();
     });
     struct TLeafRunVz {
         TGroupDataTreeNodeVz* Leaf;
@@ -554,7 +559,9 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
                     // The text of the key is the first record's.
                     MT->InstantReadEnter(First);
                     TGroupFinallyVz Leave([MT] { MT->InstantReadLeave(); });
-                    Group->SetDisplayValue(Levels[L]->GetKeyValueAsText(Group));
+                    const String Caption = Levels[L]->GetKeyValueAsText(Group);
+                    if (!alive) return false;
+                    Group->SetDisplayValue(Caption);
                 }
                 Group->SetExpanded(G->DefaultStateExpanded());
                 Group->RowDataChanged();

@@ -650,8 +650,13 @@ TGroupDataTreeNodeVz* TGridGroupDataTreeVz::AddChildDataNode(const String& Text,
 TGroupDataTreeNodeVz* TGridGroupDataTreeVz::AddRecordNodeForKey(const Variant& AKey, Integer RecViewNo) {
     TGridDataGroupsVz* G = FGridDataGroups;
     const Integer N = ActiveCount();
+    // A new group's caption comes from the application's handlers, which may free the grid and
+    // this tree with it: no node is made then (nil).
+    const TAliveVz alive(this);
     BeginUpdate();
-    TGroupFinallyVz End([this] { EndUpdate(); });
+    TGroupFinallyVz End([this, &alive] {
+        if (alive) EndUpdate();
+    });
     TGroupDataTreeNodeVz* Node = Root();
     TGroupDataTreeNodeVz* Parent = Root();
     TNodeAttachModeVz InsertMode = naAddChildVz;
@@ -675,7 +680,9 @@ TGroupDataTreeNodeVz* TGridGroupDataTreeVz::AddRecordNodeForKey(const Variant& A
         Group->SetNodeType(dntDataGroupVz);
         Group->SetDataSetRecordViewNo(RecViewNo);
         Group->SetKeyValue(K);
-        Group->SetDisplayValue(L->GetKeyValueAsText(Group));
+        const String Caption = L->GetKeyValueAsText(Group);
+        if (!alive) return nullptr;
+        Group->SetDisplayValue(Caption);
         Group->SetExpanded(G->DefaultStateExpanded());
         Group->RowDataChanged();
         Group->ResetFooters();
@@ -835,9 +842,14 @@ void TGridGroupDataTreeVz::RebuildDataTreeEx(IMemTableVz* AIntMemTable) {
     if (FRowValues) FooterRows = std::move(*FRowValues);
     FRowValues.reset();
     bool Bulk = false;
+    // The keys and the groups' captions come from the application's handlers, which may free the
+    // grid and this tree with it: the build ends there.
+    const TAliveVz building(this);
     {
         BeginUpdate();
-        TGroupFinallyVz End([this] { EndUpdate(); });
+        TGroupFinallyVz End([this, &building] {
+            if (building) EndUpdate();
+        });
         DeleteRecordNodes();
         if (Root()->FooterItemCount() != (G->Footers() ? G->Footers()->Count() : 0)) Root()->ResetFooters();
         const Integer N = ActiveCount();
@@ -846,15 +858,21 @@ void TGridGroupDataTreeVz::RebuildDataTreeEx(IMemTableVz* AIntMemTable) {
         if (AIntMemTable && FBulkBuild) {
             TGroupFooterRowsVz* Values = FooterRows.Prepare(G, std::size_t(std::max(Rows, 0))) ? &FooterRows : nullptr;
             Bulk = BuildRecordNodesInBulk(AIntMemTable, Rows, Values);
+            if (!building) return;
         }
         std::vector<TGroupDataTreeNodeVz*> Nodes(Bulk ? 0 : std::size_t(std::max(Rows, 0)), nullptr);
         for (Integer R = Bulk ? Rows : 0; R < Rows; ++R) {
             AIntMemTable->InstantReadEnter(R);
             TGroupFinallyVz Leave([AIntMemTable] { AIntMemTable->InstantReadLeave(); });
             Variant Key = VarArrayCreate({0, N}, varVariant);
-            for (Integer I = 0; I < N; ++I) Key.PutElement(I, G->ActiveGroupLevels(I)->GetKeyValue());
+            for (Integer I = 0; I < N; ++I) {
+                const Variant V = G->ActiveGroupLevels(I)->GetKeyValue();
+                if (!building) return;
+                Key.PutElement(I, V);
+            }
             Key.PutElement(N, Variant(R));
             TGroupDataTreeNodeVz* Node = AddRecordNodeForKey(Key, R);
+            if (!building) return;
             FillRecordNode(Node, R, Key);
             Nodes[std::size_t(R)] = Node;
         }
@@ -948,11 +966,13 @@ void TGridGroupDataTreeVz::RecordInserted(Integer RecNum) {
             if (MT) MT->InstantReadLeave();
         });
         Variant Key = G->GetKeyValueForViewRecNo(RecNum);
+        if (!alive) return;
         if (UserInsert) {
             if (!VarIsEmpty(G->InsertingKeyValue())) Key = G->InsertingKeyValue();
             G->SetInsertingKeyValue(Unassigned());
         }
         Node = AddRecordNodeForKey(Key, RecNum);
+        if (!alive) return;
         FillRecordNode(Node, RecNum, Key);
     }
     if (FRecordNodesValid) (*FRecordNodes)[std::size_t(RecNum)].Node = Node;
@@ -1006,11 +1026,13 @@ bool TGridGroupDataTreeVz::PendingRecordChanged(TGroupDataTreeNodeVz* Group, Int
     // the difference and its row keeps its place, and no node of the group's records is made.
     // (The record's key is compared as a made record's is.)
     TGridDataGroupsVz* G = FGridDataGroups;
-    if (CompareVarValuesVz(G->GetKeyValueForViewRecNo(RecNum), GroupTreeRecordKey(Group, RecNum)) != vrEqual) return false;
-    const Integer Row = PendingRecordRow(Group, RecNum);
-    // The row is measured and the footers summed with the application's handlers, which may free
-    // the grid and this tree with it: the change's handling ends there.
+    // The key, the row's measure and the footers' sums come from the application's handlers,
+    // which may free the grid and this tree with it: the change's handling ends there.
     const TAliveVz alive(this);
+    const Variant Key = G->GetKeyValueForViewRecNo(RecNum);
+    if (!alive) return true;
+    if (CompareVarValuesVz(Key, GroupTreeRecordKey(Group, RecNum)) != vrEqual) return false;
+    const Integer Row = PendingRecordRow(Group, RecNum);
     if (Row >= 0) G->GroupsGrid().GroupsChanged(gchRowHeight, Row);
     if (!alive) return true;
     if (!AdjustFootersForEdit(Group, RecNum) && alive) {
@@ -1026,15 +1048,17 @@ void TGridGroupDataTreeVz::RecordChanged(Integer RecNum) {
         if (PendingRecordChanged(Group, RecNum)) return;
     TGroupDataTreeNodeVz* Node = GetNodeByRecordViewNo(RecNum);
     if (!Node) return;
-    const Variant Key = G->GetKeyValueForViewRecNo(RecNum);
-    // The rows are measured with the application's handlers, which may free the grid and this tree
-    // with it: the change's handling ends there.
+    // The key, the new group's caption and the rows' measures come from the application's
+    // handlers, which may free the grid and this tree with it: the change's handling ends there.
     const TAliveVz alive(this);
+    const Variant Key = G->GetKeyValueForViewRecNo(RecNum);
+    if (!alive) return;
     if (CompareVarValuesVz(Key, Node->FullKey()) != vrEqual) {
         Node->SetFullKey(Key);
         bool Relist = !UnlistRows(LoneChainTop(Node));
         RowValuesRead(RecNum);
         UpdateRecordNodePosInTree(Node);
+        if (!alive) return;
         TGroupDataTreeNodeVz* Moved = GetNodeByRecordViewNo(RecNum);
         if (Relist || !Moved || !ListRows(LoneChainTop(Moved))) RebuildFlatVisibleList();
         if (!alive) return;
@@ -1062,6 +1086,7 @@ void TGridGroupDataTreeVz::UpdateRecordNodePosInTree(TGroupDataTreeNodeVz* RecNo
         if (MT) MT->InstantReadLeave();
     });
     TGroupDataTreeNodeVz* Node = AddRecordNodeForKey(Key, V);
+    if (!Node) return;  // a caption's handler freed the tree
     FillRecordNode(Node, V, Key);
     if (FRecordNodesValid && V >= 0 && std::size_t(V) < FRecordNodes->size()) (*FRecordNodes)[std::size_t(V)].Node = Node;
 }
@@ -1180,7 +1205,10 @@ void TGridGroupDataTreeVz::AppendDataRec(TGroupDataTreeNodeVz* Group, IMemTableV
     TGroupDataTreeNodeVz* Last = Group->Items(Group->Count() - 1);
     if (Last->NodeType() != dntDataSetRecordVz) return;
     const Integer V = Last->DataSetRecordViewNo();
+    // The key's handlers may free the grid and this tree with it: nothing is appended then.
+    const TAliveVz alive(this);
     Variant Key = G->GetKeyValueForViewRecNo(V);
+    if (!alive) return;
     SetGroupTreeKeyTail(Key, INT_MAX);
     const bool SetGuard = !G->GroupsGrid().InternalUpdatingDatasetPos();
     if (SetGuard) G->GroupsGrid().SetInternalUpdatingDatasetPos(true);

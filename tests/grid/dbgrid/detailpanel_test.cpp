@@ -528,6 +528,51 @@ TEST_F(DetailPanelTest, AShowOrHideHandlerThatFreesTheGridEndsTheStepThere) {
     }
 }
 
+// Whether a row has a panel is the application's answer, asked as the signs are painted and as a
+// press lands on a sign; its handler may free the grid (a window closed by it), and the paint or
+// the press ends there.
+TEST_F(DetailPanelTest, AHasAPanelHandlerThatFreesTheGridEndsThePaintOrThePressThere) {
+    using sdelka::test::SendMouse;
+    const struct {
+        const char* Name;
+        std::function<void(TDBGridVz*)> Step;
+    } cases[] = {
+        {"a press on a sign",
+         [](TDBGridVz* g) {
+             const TRect r = g->CellRect(g->DataColToGridCol(0), g->Row() + 1);
+             SendMouse(g, QEvent::MouseButtonPress, QPoint(r.Left + 9, (r.Top + r.Bottom) / 2));
+         }},
+        {"the signs painted",
+         [](TDBGridVz* g) {
+             g->Invalidate();
+             g->Handle()->repaint();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!G) {
+            G = MakeGrid(u"Again"_S);
+            Customise(G);
+            G->RowDetailPanel()->SetActive(true);
+            Application->ProcessMessages();
+        }
+        G->SetFocus();
+        T->SetRecNo(2);
+        Application->ProcessMessages();
+        const TWeakRef<TDBGridVz> alive(G);
+        int calls = 0;
+        G->OnCheckRowHaveDetailPanel = [&](TCustomDBGridVz*, bool&) {
+            ++calls;
+            if (G) std::exchange(G, nullptr)->Free();
+        };
+        c.Step(G);
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(alive);
+        EXPECT_FALSE(T->InstantReadMode()) << "no read left over";
+    }
+}
+
 }  // namespace
 
 // The panel control's size handler that frees the grid (a window closed by it), whether the panel

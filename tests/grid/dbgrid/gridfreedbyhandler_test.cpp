@@ -727,4 +727,162 @@ TEST_F(GridFreedByHandler, FreedWhileItsGroupFootersAreSummed) {
         }
 }
 
+// A group footer's value becomes its text with the application's handlers (the grid's or the
+// column's), asked while the group footers or the grand totals are painted and while the grand
+// total's hint is made; a handler may free the grid, and what the grid was doing ends there.
+TEST_F(GridFreedByHandler, FreedWhileItsGroupFooterTextIsMade) {
+    struct Event {
+        const char* What;
+        std::function<void(TDBGridVz*, std::function<void()>)> Set;
+    };
+    const Event events[] = {
+        {"the grid's text handler",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->OnDataGroupFooterToDisplayText = [act](TCustomDBGridVz*, TColumnVz*, TGridDataGroupFooterVz*,
+                                                       TGridDataGroupFooterColumnItemVz*, Variant&, String&,
+                                                       bool&) { act(); };
+         }},
+        {"the column's text handler",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->Columns()->Items(2)->OnDataGroupFooterToDisplayText =
+                 [act](TCustomDBGridVz*, TColumnVz*, TGridDataGroupFooterVz*, TGridDataGroupFooterColumnItemVz*,
+                       Variant&, String&, bool&) { act(); };
+         }},
+    };
+    struct Trigger {
+        const char* What;
+        std::function<void()> Run;
+    };
+    const Trigger triggers[] = {
+        {"the group footers painted",
+         [this] {
+             G->Invalidate();
+             G->Handle()->repaint();
+             Application->ProcessMessages();
+         }},
+        {"the grand totals painted, the groups closed",
+         [this] {
+             G->Invalidate();
+             G->Handle()->repaint();
+             Application->ProcessMessages();
+         }},
+        {"the grand total's hint asked",
+         [this] {
+             const TRect cell = G->CellRect(G->DataColToGridCol(2), G->RowCount());
+             ASSERT_GT(cell.Height(), 0);
+             THintInfo info;
+             info.HintControl = G;
+             info.CursorPos = TPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+             info.CursorRect = G->ClientRect();
+             info.HintStr = u"Сетка"_S;
+             G->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+         }},
+    };
+    for (const Trigger& t : triggers)
+        for (const Event& e : events) {
+            SCOPED_TRACE(std::string(t.What) + ", " + e.What);
+            Remake();
+            G->SetHint(u"Сетка"_S);
+            G->SetShowHint(true);
+            if (t.What != triggers[0].What) G->DataGrouping()->GroupLevels()->Items(0)->CollapseNodes();
+            Application->ProcessMessages();
+            const TWeakRef<TDBGridVz> alive(G);
+            int runs = 0;
+            e.Set(G, [this, &runs] {
+                if (runs++ == 0) FreeGrid();
+            });
+            t.Run();
+            EXPECT_EQ(runs, 1) << "the handler ran once";
+            ExpectGoneAndTableSound(alive);
+        }
+}
+
+// A group's key and its caption are the application's when a handler gives them (the column's or
+// the level's); they are asked as a record is posted, added or moved to another group, as one is
+// started in the current record's group or at a group's end, and as the groups are built; a
+// handler may free the grid, and the grouping's work ends there.
+TEST_F(GridFreedByHandler, FreedWhileAGroupKeyIsAsked) {
+    struct Event {
+        const char* What;
+        std::function<void(TDBGridVz*, std::function<void()>)> Set;
+    };
+    const Event events[] = {
+        {"the column's key handler",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->Columns()->Items(0)->OnGroupGetKeyValue = [act](TCustomDBGridVz*, TColumnVz*, Variant&) { act(); };
+         }},
+        {"the level's key handler",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->DataGrouping()->Level(0)->OnGetKeyValue = [act](TCustomDBGridVz*, TDBGridVzDataGroupLevelVz*,
+                                                                Variant&) { act(); };
+         }},
+        {"the column's caption handler",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->Columns()->Items(0)->OnGroupGetKeyValueAsText = [act](TCustomDBGridVz*, TGroupDataTreeNodeVz*,
+                                                                      const Variant&, String&) { act(); };
+         }},
+        {"the level's caption handler",
+         [](TDBGridVz* g, std::function<void()> act) {
+             g->DataGrouping()->Level(0)->OnGetKeyValueAsText = [act](TCustomDBGridVz*, TGroupDataTreeNodeVz*,
+                                                                      const Variant&, String&) { act(); };
+         }},
+    };
+    struct Trigger {
+        const char* What;
+        bool GroupingOff;  // the grouping is off until the trigger
+        bool NewGroup;     // the trigger makes a group (a caption is asked)
+        std::function<void()> Run;
+    };
+    const Trigger triggers[] = {
+        {"a record posted", false, false,
+         [this] {
+             T->First();
+             T->Edit();
+             T->FieldByName(u"SUMMA"_S)->SetAsInteger(77);
+             T->Post();
+         }},
+        {"a record moved to a new group", false, true,
+         [this] {
+             T->First();
+             T->Edit();
+             T->FieldByName(u"NG"_S)->SetAsString(u"Шайбы"_S);
+             T->Post();
+         }},
+        {"a record appended to a new group", false, true,
+         [this] { T->AppendRecord({Variant(u"Шайбы"_S), Variant(u"Шайба 8"_S), Variant(7)}); }},
+        {"a record inserted at the current one", false, false, [this] { G->DataInsert(); }},
+        {"a record started at the end of a group", false, false,
+         [this] { Tree()->Root()->Items(0)->AppendDataRec(G->MemTableInt(), T); }},
+        // The groups kept while the grouping was off come back as they were.
+        {"the grouping switched on", true, false, [this] { G->DataGrouping()->SetActive(true); }},
+        {"the level given its column again", false, true,
+         [this] {
+             TGridDataGroupLevelVz* level = G->DataGrouping()->GroupLevels()->Items(0);
+             TColumnVz* column = G->Columns()->Items(0);
+             level->SetColumn(nullptr);
+             level->SetColumn(column);
+         }},
+    };
+    for (const Trigger& t : triggers)
+        for (const Event& e : events) {
+            const bool caption = std::string(e.What).find("caption") != std::string::npos;
+            if (caption && !t.NewGroup) continue;
+            SCOPED_TRACE(std::string(t.What) + ", " + e.What);
+            Remake();
+            if (t.GroupingOff) G->DataGrouping()->SetActive(false);
+            Application->ProcessMessages();
+            const TWeakRef<TDBGridVz> alive(G);
+            int runs = 0;
+            e.Set(G, [this, &runs] {
+                if (runs++ == 0) FreeGrid();
+            });
+            t.Run();
+            EXPECT_EQ(runs, 1) << "the handler ran once";
+            Application->ProcessMessages();
+            EXPECT_FALSE(alive);
+            EXPECT_FALSE(T->InstantReadMode());
+            EXPECT_THROW(T->InstantReadLeave(), Exception) << "no read left over";
+        }
+}
+
 }  // namespace
