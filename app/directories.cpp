@@ -833,10 +833,7 @@ void TForm29::AfterConstruction() {
 }
 
 void TForm29::Button1Click(TObject*) {
-    if (Trim(Edit1->Text()).isEmpty()) {
-        ShowFieldsError(this);
-        return;
-    }
+    // no name is required: a name of blanks is stored as an empty caption
     try {
         SaveGroup(Tag() == 1 ? 0 : GroupId, Trim(Edit1->Text()), CheckBox1->Checked(),
                   Tag() == 1 ? nullptr : &GroupAsRead);

@@ -68,7 +68,6 @@ protected:
     void EscapeEndsTheRefresh(const char* Statement, const std::function<void()>& Open, const std::function<void()>& Refresh,
                               const std::function<std::vector<TADOQuery*>()>& Lists) {
         TShortServerWaits waits(/*AConnectTimeout=*/6);
-        using Clock = std::chrono::steady_clock;
         SignIn(AdminWord2, [&] {
             Responder.AnswerModal([&](TCustomForm*) {
                 for (TADOQuery* q : Lists()) ASSERT_TRUE(q->Active()) << q->Name().toStdString();
@@ -76,10 +75,10 @@ protected:
                 stop.Arm(QString::fromLatin1(Statement), false, 800);
                 Responder.Clear();
                 Refresh();
-                const auto afterEscape = Clock::now() - stop.EscapedAt();
                 EXPECT_TRUE(stop.Stopped() && stop.Escaped());
-                // well below the 6 s another session's connect would wait
-                EXPECT_LT(afterEscape, std::chrono::milliseconds(5000));
+                // nothing more is asked of the server: no other list waits for it again (a new
+                // session would wait its connect timeout)
+                EXPECT_EQ(stop.CallsAfterEscape(), 0) << stop.FirstAfterEscape();
                 EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
                 for (TADOQuery* q : Lists()) EXPECT_FALSE(q->Active()) << q->Name().toStdString();
                 stop.ResumePostmasterFirst();
@@ -500,7 +499,9 @@ TEST_F(ConnectionLoss, StartingOnAStoppedServerShowsAWindowWhereEscapeGivesUp) {
 }
 
 TEST_F(ConnectionLoss, AfterEscapeEndsARebuildNoSecondWaitFollows) {
-    TShortServerWaits waits(/*AConnectTimeout=*/6);
+    // a new session would wait a minute for the stopped server: far beyond what ending the wait
+    // at Escape takes, however loaded the machine
+    TShortServerWaits waits(/*AConnectTimeout=*/60);
     using Clock = std::chrono::steady_clock;
     SignIn(AdminWord2, [&] {
         Responder.AnswerModal([&](TCustomForm*) {
@@ -512,8 +513,9 @@ TEST_F(ConnectionLoss, AfterEscapeEndsARebuildNoSecondWaitFollows) {
             const auto afterEscape = Clock::now() - stop.EscapedAt();
             EXPECT_TRUE(stop.Stopped() && stop.Escaped());
             // the wait ended at Escape (and the cancel's grace), the list was not waited for again
-            // (a new session would have waited the connect timeout of 6 s), and nothing was said of it
-            EXPECT_LT(afterEscape, std::chrono::milliseconds(5000));
+            // (its read is refused at once: no new session is asked of the stopped server), and
+            // nothing was said of it
+            EXPECT_LT(afterEscape, std::chrono::seconds(30));
             EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
             EXPECT_TRUE(Form27->Button3->Enabled());
             stop.ResumePostmasterFirst();

@@ -964,7 +964,9 @@ TEST_F(DirProducts, AFailingDeleteLeavesEverythingAndShowsTheServersMessage) {
 
 class DirGroups : public DirCards {};
 
-TEST_F(DirGroups, AddAndEditRefuseAnEmptyName) {
+// The group card checks no name: a name of blanks is stored as an empty caption, in a new group
+// as in an edited one, and the card closes over it as over any save.
+TEST_F(DirGroups, AddAndEditStoreTheNameTrimmedAnEmptyOneToo) {
     WhileShown([&](TCustomForm*) {
         WhileShown([&](TCustomForm* Card) {
             EXPECT_EQ(Form29->Caption(), QStringLiteral("Ведение групп (29)"));
@@ -981,21 +983,26 @@ TEST_F(DirGroups, AddAndEditRefuseAnEmptyName) {
         EXPECT_EQ(Form26->item->FieldByName(QStringLiteral("s_excl"))->AsString(), QStringLiteral("V"));
         WhileShown([&](TCustomForm* Card) {
             EXPECT_TRUE(Form29->CheckBox1->Checked());
-            Form29->Edit1->SetText(QStringLiteral("  "));  // an empty name is refused
-            Click(Form29->Button1);
-            EXPECT_EQ(LastMessage(), QStringLiteral("Ошибка|Все поля должны быть заполнены!"));
-            EXPECT_EQ(Card->ModalResult(), mrNone);
-            Form29->Edit1->SetText(QStringLiteral("Двери"));
+            Form29->Edit1->SetText(QStringLiteral("  "));
             Form29->CheckBox1->SetChecked(false);
             Click(Form29->Button1);
             EXPECT_EQ(Card->ModalResult(), mrOk);
         });
         Click(Form26->Button3);
+        // a new group without a name is stored all the same
+        WhileShown([&](TCustomForm* Card) {
+            Form29->Edit1->SetText(QString());
+            Click(Form29->Button1);
+            EXPECT_EQ(Card->ModalResult(), mrOk);
+        });
+        Click(Form26->Button2);
     });
+    const std::string before = Count("cmn_classifier.item where s_caption = '' and id_level = 2");
     Form26->ShowDirectory();
-    EXPECT_EQ(Count("cmn_classifier.item where s_caption like 'Двери %'"), "0");
-    EXPECT_EQ(Count("cmn_classifier.item where s_caption = 'Двери' and b_excluded = 0 and id_level = 2"), "1");
-    EXPECT_EQ(Count("cmn_classifier.item where trim(s_caption) = ''"), "0");
+    for (const auto& m : Messages()) ADD_FAILURE() << m.toStdString();
+    EXPECT_EQ(Count("cmn_classifier.item where s_caption like 'Двери%'"), "0");
+    EXPECT_EQ(Count("cmn_classifier.item where s_caption = '' and b_excluded = 0 and id_level = 2"),
+              std::to_string(std::stoi(before) + 2));
 }
 
 // Another client renames a group, or marks it unused, while the group card shows it: the card's

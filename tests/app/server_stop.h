@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 
 #include <cerrno>
 #include <csignal>
@@ -118,6 +119,8 @@ public:
         FEscaped = false;
         FMatched = false;
         FEscapeAfter = EscapeAfter;
+        FCallsAfterEscape = 0;
+        FFirstAfterEscape.clear();
         auto stop = [this] {
             if (FStopped || FPostmaster <= 1) return;
             ::kill(FPostmaster, SIGSTOP);
@@ -126,8 +129,13 @@ public:
             FStopped = true;
         };
         db->OnWillExecute = [this, Prefix, AfterIt, stop](TADOConnection*, String& Sql, TEventStatus&) {
+            if (FEscaped) NoteAfterEscape(Sql);
             FMatched = !FStopped && Sql.trimmed().startsWith(Prefix, Qt::CaseInsensitive);
             if (FMatched && !AfterIt) stop();
+        };
+        // a session opened anew waits for the server before any statement of it is sent
+        db->BeforeConnect = [this](TObject*) {
+            if (FEscaped) NoteAfterEscape(QStringLiteral("(a new session)"));
         };
         if (AfterIt)
             db->OnExecuteComplete = [this, stop](TADOConnection*, int, const String&, TEventStatus&) {
@@ -136,6 +144,13 @@ public:
     }
     bool Stopped() const { return FStopped; }
     bool Escaped() const { return FEscaped; }
+    // What the client asked of the server once Escape was pressed (statements and new sessions,
+    // from any thread), and the first of it; none when the wait given up was the last one.
+    int CallsAfterEscape() const { return FCallsAfterEscape; }
+    std::string FirstAfterEscape() const {
+        std::lock_guard<std::mutex> lock(FNoteLock);
+        return FFirstAfterEscape.toStdString();
+    }
     std::chrono::steady_clock::time_point EscapedAt() const { return FEscapedAt; }
     // The session the client gave up on runs again (and, on its own, whatever it was sent) until
     // it has ended; then the rest of the server. The client's requests to end the session (from
@@ -160,6 +175,12 @@ private:
         if (!DataModule6) return;
         DataModule6->ADO_DB->OnWillExecute = nullptr;
         DataModule6->ADO_DB->OnExecuteComplete = nullptr;
+        DataModule6->ADO_DB->BeforeConnect = nullptr;
+    }
+    void NoteAfterEscape(const String& What) {
+        if (FCallsAfterEscape++ != 0) return;
+        std::lock_guard<std::mutex> lock(FNoteLock);
+        FFirstAfterEscape = What;
     }
     // The session runs again until it has ended.
     void ResumeSession() {
@@ -183,7 +204,12 @@ private:
     PgDatabase& FDb;
     pid_t FSession = 0, FPostmaster = 0;
     std::atomic<bool> FStopped{false};
-    bool FEscaped = false, FMatched = false;
+    // read by the handlers on the thread that runs the statement
+    std::atomic<bool> FEscaped{false};
+    bool FMatched = false;
+    std::atomic<int> FCallsAfterEscape{0};
+    mutable std::mutex FNoteLock;
+    String FFirstAfterEscape;
     std::chrono::steady_clock::time_point FEscapedAt;
     int FEscapeAfter = 1200;
     QElapsedTimer FStopTime;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Справочники → Операции and → Ном. группы: the operation kind card refuses an empty name and a
 # name that differs from one there only in letter case, each with its message and nothing written,
-# and saves a new kind once; the group card refuses an empty name and saves a new group, marked as
-# not in use when its box is checked. Each card gives the activation back to its list.
+# and saves a new kind once; the group card saves a new group, marked as not in use when its box is
+# checked (it asks for no name). Each card gives the activation back to its list.
 source "$(dirname "$0")/driver.sh"
 x11_can_run || exit 77
 x11_start
@@ -54,8 +54,6 @@ click "$list" 217 395
 card=$(wait_window '^Ведение групп \(29\)$') || fail "no group card"
 modal_over "$card" "$list" "the group card"
 SAVE=(269 109)
-set_text "$card" "${NAME[@]}" ""
-refused "$card" "Все поля должны быть заполнены!" cmn_classifier.item
 set_text "$card" "${NAME[@]}" "ЯЯ-группа"
 click "$card" 150 70      # Не используется
 click "$card" "${SAVE[@]}"
