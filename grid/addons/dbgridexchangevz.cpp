@@ -727,7 +727,8 @@ void ExportGridToStream(TDBGridVzExport* Export, TCustomDBGridVz* Grid, TStream*
     auto Restore = [&] {
         if (!Alive) return;
         if (DataSet->Active() && !InEditOrInsert(DataSet) && DataSet->BookmarkValid(Mark)) DataSet->GotoBookmark(Mark);
-        DataSet->EnableControls();
+        // the way back runs the data set's scroll events, which may free it (a window closed)
+        if (Alive) DataSet->EnableControls();
     };
     DataSet->DisableControls();
     try {
@@ -846,7 +847,8 @@ void ImportGridFromStream(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStrea
     auto Restore = [&] {
         if (!Alive) return;
         if (!Inserting && !InEditOrInsert(DataSet) && DataSet->BookmarkValid(Mark)) DataSet->GotoBookmark(Mark);
-        DataSet->EnableControls();
+        // the way back runs the data set's scroll events, which may free it (a window closed)
+        if (Alive) DataSet->EnableControls();
     };
     DataSet->DisableControls();
     try {

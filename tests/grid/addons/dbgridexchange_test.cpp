@@ -1591,6 +1591,48 @@ TEST_F(DBGridExchange, AGridFreedWhenTheCursorComesBackEndsTheCopy) {
         Source->AfterScroll = nullptr;
     }
 }
+
+// The cursor's way back after a copy or a paste runs the table's scroll events: a handler that
+// closes the window there takes the table along, and the copy or paste ends with the table gone,
+// its controls left to it.
+TEST_F(DBGridExchange, ATableFreedWhenTheCursorComesBackEndsTheCopyOrPaste) {
+    RegisterGridClipboardExchangeVz();
+    enum TAction { Copy, Cut, Paste };
+    for (TAction Action : {Copy, Cut, Paste}) {
+        SCOPED_TRACE(int(Action));
+        Source = MakeTable(3);
+        SourceGrid = MakeGrid(Source);
+        Source->SetRecNo(2);
+        // the walk ends on the last record; only the way back steps from it to the second
+        int Prev = 0;
+        TMemTableVz* Table = Source;
+        Source->AfterScroll = [&](TDataSet* D) {
+            const int No = D->RecNo();
+            if (Prev == 3 && No == 2 && Source) {
+                Source = nullptr;
+                Table->Free();
+                return;
+            }
+            Prev = No;
+        };
+        SourceGrid->Selection()->SelectAll();
+        try {
+            if (Action == Copy) CopyGridSelectionToClipboard(SourceGrid, false);
+            if (Action == Cut) CutGridSelectionToClipboard(SourceGrid, false);
+            if (Action == Paste) {
+                auto In = NewOwned<TDBGridVzImportAsUnicodeText>();
+                TBytesStream Text;
+                const QByteArray Bytes = StringToUtf16LEVz(u"a\r\nb\r\nc"_S);
+                Text.WriteBuffer(Bytes.constData(), Integer(Bytes.size()));
+                Text.SetPosition(0);
+                ImportGridFromStream(In.get(), SourceGrid, &Text, false);
+            }
+        } catch (const EAbort&) {
+        }
+        EXPECT_EQ(Source, nullptr);
+        EXPECT_EQ(SourceGrid->DataSource()->DataSet(), nullptr);
+    }
+}
 namespace {
 
 // Records marked in a grouped grid are copied, and take a paste, in the order the grid shows them
