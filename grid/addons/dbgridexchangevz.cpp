@@ -69,10 +69,14 @@ std::vector<int> GroupedViewRows(TCustomDBGridVz* Grid) {
     return Rows;
 }
 
+// The walks over the records run the data set's scroll events, which may free it (a window closed
+// from them): the walk ends there, and the caller finds the data set gone.
 std::vector<TBookmark> BookmarksOfViewRows(TDataSet* DataSet, const std::vector<int>& Rows, size_t From, size_t To) {
     std::vector<TBookmark> Marks;
+    const TWeakRef<TDataSet> Alive(DataSet);
     for (size_t I = From; I < To && I < Rows.size(); ++I) {
         DataSet->SetRecNo(Rows[I] + 1);
+        if (!Alive) break;
         Marks.push_back(DataSet->Bookmark());
     }
     return Marks;
@@ -121,10 +125,11 @@ std::vector<TBookmark> GridRecordsInShownOrderVz(TCustomDBGridVz* Grid, TDataSet
         return BookmarksOfViewRows(DataSet, Grouped, size_t(First), Grouped.size());
     }
     std::vector<TBookmark> Marks;
+    const TWeakRef<TDataSet> Alive(DataSet);
     if (From.empty()) DataSet->First();
     else if (DataSet->BookmarkValid(From)) DataSet->GotoBookmark(From);
     else return Marks;
-    for (; !DataSet->Eof(); DataSet->Next()) Marks.push_back(DataSet->Bookmark());
+    for (; Alive && !DataSet->Eof(); DataSet->Next()) Marks.push_back(DataSet->Bookmark());
     return Marks;
 }
 
@@ -246,7 +251,7 @@ TDBGridExchangeVz::TDBGridExchangeVz(TCustomDBGridVz* Grid, bool ForWholeGrid, T
 // knows of fewer than it holds until the walk has reached its end.
 int TDBGridExchangeVz::CountToTheEnd() const {
     int Count = 0;
-    for (FDataSet->First(); !FDataSet->Eof(); FDataSet->Next()) ++Count;
+    for (FDataSet->First(); FDataSetAlive && !FDataSet->Eof(); FDataSet->Next()) ++Count;
     FRow = -1;
     return Count;
 }

@@ -1387,6 +1387,64 @@ TEST_F(DBGridExchange, ADeleteStopsWhereADataSetEventFreesTheGridOrClosesTheTabl
     }
 }
 
+// The records a copy, paste or delete goes through are taken by a walk whose scroll events, and the
+// edit that clears a cell, may free the table itself (a window closed from them, its table with
+// it): the action ends there, touching nothing of the table again.
+TEST_F(DBGridExchange, AnActionWhoseTableIsFreedByItsEventMidWayEndsThere) {
+    RegisterGridClipboardExchangeVz();
+    enum TAction { CopyAll, PasteHere, DeleteCols, DeleteAll };
+    struct Case {
+        const char* What;
+        TAction Action;
+        bool OnEdit;  // else on the scroll to the second record
+    } Cases[] = {
+        {"copy of the whole grid", CopyAll, false},
+        {"paste with nothing selected", PasteHere, false},
+        {"delete of a column, as its records are taken", DeleteCols, false},
+        {"delete of a column, as a cell is cleared", DeleteCols, true},
+        {"delete of the whole grid, as its records are taken", DeleteAll, false},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Source = MakeTable(3);
+        SourceGrid = MakeGrid(Source);
+        SourceGrid->SetOptions(SourceGrid->Options() - dgConfirmDelete);
+        TDBGridVzSelection* Sel = SourceGrid->Selection();
+        if (C.Action == CopyAll || C.Action == DeleteAll) Sel->SelectAll();
+        if (C.Action == DeleteCols) Sel->Columns()->Select(SourceGrid->Columns()->Items(0), false);
+        TMemTableVz* Table = Source;
+        int Calls = 0;
+        auto Free = [&](TDataSet*) {
+            if (++Calls > 1) return;
+            Source = nullptr;
+            Table->Free();
+        };
+        if (C.OnEdit) Source->AfterEdit = Free;
+        else Source->AfterScroll = [&](TDataSet* D) {
+            if (D->RecNo() == 2) Free(D);
+        };
+        try {
+            switch (C.Action) {
+                case CopyAll: CopyGridSelectionToClipboard(SourceGrid, false); break;
+                case PasteHere: {
+                    auto In = NewOwned<TDBGridVzImportAsUnicodeText>();
+                    TBytesStream Text;
+                    const QByteArray Bytes = StringToUtf16LEVz(u"a\r\nb\r\nc"_S);
+                    Text.WriteBuffer(Bytes.constData(), Integer(Bytes.size()));
+                    Text.SetPosition(0);
+                    ImportGridFromStream(In.get(), SourceGrid, &Text, false);
+                    break;
+                }
+                case DeleteCols:
+                case DeleteAll: DeleteGridSelection(SourceGrid, false); break;
+            }
+        } catch (const EAbort&) {
+        }
+        EXPECT_EQ(Calls, 1);
+        EXPECT_EQ(SourceGrid->DataSource()->DataSet(), nullptr);
+    }
+}
+
 // A column selected and hidden since is not what the grid shows selected: a copy leaves it out and
 // a delete leaves its cells as they are.
 TEST_F(DBGridExchange, ASelectedColumnHiddenSinceIsNeitherCopiedNorCleared) {
