@@ -670,7 +670,11 @@ void TDBGridExchangeVz::SetText(int Col, const String& Text) {
         CheckAlive();
         if (Found.empty() || Keys.size() != ListKeys.size())
             throw Exception(u"Значение \""_S + Text + u"\" отсутствует в списке"_S);
-        for (int K = 0; K < Keys.size(); ++K) FDataSet->FieldByName(Keys[K])->SetAsVariant(Found[K]);
+        // a key field's change handler may free the grid or the table: the value ends there
+        for (int K = 0; K < Keys.size(); ++K) {
+            if (K > 0) CheckAlive();
+            FDataSet->FieldByName(Keys[K])->SetAsVariant(Found[K]);
+        }
         return;
     }
     if (Column->GetBarType() == ctKeyPickList) {
@@ -699,8 +703,10 @@ void TDBGridExchangeVz::SetValue(int Col, const Variant& Value) {
         TStringList Items;
         Items.SetCommaText(Value.AsString());
         const QStringList Keys = FieldNameList(Lookup->KeyFieldNames());
-        for (int K = 0; K < Keys.size() && K < Items.Count(); ++K)
+        for (int K = 0; K < Keys.size() && K < Items.Count(); ++K) {
+            if (K > 0) CheckAlive();  // a key field's change handler may free the grid or the table
             Assign(FDataSet->FieldByName(Keys[K]), Variant(Items.Strings(K)));
+        }
         return;
     }
     TField* Field = Column->Field();

@@ -655,6 +655,72 @@ TEST_F(DBGridExchange, ALookupColumnTakesTheKeyOfTheWholeTextAndTravelsAsItsKey)
     EXPECT_EQ(Rows(Copy), Rows(Workers));
 }
 
+// A lookup over two key fields takes a pasted value as its two keys, written one after the other:
+// the first key's change handler may free the table (a window closed from it), and the paste ends
+// there instead of writing the second key into the freed table. So too for the binary format.
+TEST_F(DBGridExchange, ALookupOfTwoKeysWhoseFirstKeysHandlerFreesTheTableEndsThePaste) {
+    auto* Shops = New<TMemTableVz>(Form);
+    Shops->FieldDefs()->Add(u"Plant"_S, ftInteger);
+    Shops->FieldDefs()->Add(u"Code"_S, ftInteger);
+    Shops->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    Shops->CreateDataSet();
+    Shops->AppendRecord({Variant(1), Variant(7), Variant(u"Цех №7"_S)});
+    auto MakeWorkers = [&] {
+        auto* T = New<TMemTableVz>(Form);
+        T->FieldDefs()->Add(u"Name"_S, ftWideString, 20);
+        T->FieldDefs()->Add(u"Plant"_S, ftInteger);
+        T->FieldDefs()->Add(u"Shop"_S, ftInteger);
+        for (int I = 0; I < T->FieldDefs()->Count(); ++I) T->FieldDefs()->Items(I)->CreateField(T);
+        TField* Look = New<TWideStringField>(T);
+        Look->SetFieldName(u"ShopTitle"_S);
+        Look->SetFieldKind(fkLookup);
+        Look->SetSize(20);
+        Look->SetKeyFields(u"Plant;Shop"_S);
+        Look->SetLookupDataSet(Shops);
+        Look->SetLookupKeyFields(u"Plant;Code"_S);
+        Look->SetLookupResultField(u"Title"_S);
+        Look->SetDataSet(T);
+        T->CreateDataSet();
+        T->FieldByName(u"Plant"_S)->SetVisible(false);
+        T->FieldByName(u"Shop"_S)->SetVisible(false);
+        return T;
+    };
+    // the binary copy of a record whose lookup stands for plant 1, shop 7
+    TMemTableVz* From = MakeWorkers();
+    From->AppendRecord({Variant(u"Петров"_S), Variant(1), Variant(7)});
+    TDBGridVz* FromGrid = MakeGrid(From);
+    ASSERT_EQ(FromGrid->VisibleColumns().Count(), 2);
+    TBytesStream Binary;
+    ExportGridToStream(NewOwned<TDBGridVzExportAsVCLDBIF>().get(), FromGrid, &Binary, true);
+    for (bool AsBinary : {false, true}) {
+        SCOPED_TRACE(AsBinary ? "binary" : "text");
+        TMemTableVz* T = MakeWorkers();
+        T->AppendRecord({Variant(u"Сидоров"_S), Variant(), Variant()});
+        TDBGridVz* Grid = MakeGrid(T);
+        ASSERT_EQ(Grid->VisibleColumns().Count(), 2);
+        TMemTableVz* Table = T;
+        int Calls = 0;
+        T->FieldByName(u"Plant"_S)->OnChange = [&](TField*) {
+            if (++Calls > 1 || !T) return;
+            T = nullptr;
+            Table->Free();
+        };
+        try {
+            if (AsBinary) {
+                Binary.SetPosition(0);
+                ImportGridFromStream(NewOwned<TDBGridVzImportAsVCLDBIF>().get(), Grid, &Binary, false);
+            } else {
+                QByteArray Text = StringToCodePage(u"Петров\tЦех №7"_S, 1251);
+                TBytesStream Bytes(TBytes(Text.begin(), Text.end()));
+                ImportGridFromStream(NewOwned<TDBGridVzImportAsText>().get(), Grid, &Bytes, false);
+            }
+        } catch (const EAbort&) {
+        }
+        EXPECT_EQ(Calls, 1);
+        EXPECT_EQ(T, nullptr);
+    }
+}
+
 TEST_F(DBGridExchange, SelectedRecordsExportWithTheirOwnFooterTotalsAndTheGridsLooks) {
     SourceGrid->SetFooterRowCount(1);
     SourceGrid->Columns()->Items(0)->Footer()->SetValueType(fvtCount);
