@@ -780,7 +780,7 @@ void WriteInConnectionTransaction(TCustomADODataSet* DataSet, const std::functio
         if (!Alive || !DataSet->Active()) return;
         try {
             if (InEditOrInsert(DataSet)) DataSet->Cancel();
-            DataSet->Refresh();
+            if (Alive) DataSet->Refresh();  // the cancel's handler may free the data set
         } catch (const Exception&) {
             // the records stay as the failure left them; the server holds none of the change
         }
@@ -823,6 +823,8 @@ void WriteAsOneChangeVz(TDataSet* DataSet, const std::function<bool()>& Work) {
         if (Table->Active() && Table->HasCachedChanges()) {
             Undone = true;
             if (InEditOrInsert(Table)) Table->Cancel();
+            // the cancel's handler may free the table (a window closed from it)
+            if (!Alive) return Undone;
             Table->CancelUpdates();
         }
         Table->SetCachedUpdates(false);

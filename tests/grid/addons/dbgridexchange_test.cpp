@@ -847,6 +847,50 @@ TEST_F(DBGridExchange, FieldValueFootersExportTheRecordCurrentInTheGrid) {
 
 // A table still reading from its driver knows of a few records only; the whole grid, a selected
 // column and a Copy of everything still go to the end of the data.
+// A paste into a table that writes its records through its driver is undone as a whole when the
+// user stops it at a refused value: the record left open is cancelled first, and a cancel handler
+// that frees the table (a window closed from it) ends the undo there.
+TEST_F(DBGridExchange, APasteUndoneWhoseCancelFreesTheTableEndsThere) {
+    int Next = 0;
+    auto Driver = NewOwned<TDataDriverVz>(nullptr);
+    Driver->OnBuildDataStruct = [](TDataDriverVz*, TMTDataStructVz* S) { S->BuildDataFieldForDef(u"Id"_S, ftInteger, 0, 0); };
+    Driver->OnReadRecord = [&](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz* Rec, bool& Eof) {
+        Eof = Next >= 3;
+        if (!Eof) Rec->SetDataValue(0, dvvValueVz, Variant(++Next));
+    };
+    auto* T = New<TMemTableVz>(Form);
+    T->SetFetchAllOnOpen(true);
+    T->SetDataDriver(Driver.get());
+    T->SetCachedUpdates(false);
+    T->Open();
+    TDBGridVz* Grid = MakeGrid(T);
+    ASSERT_EQ(T->RecordCount(), 3);
+    T->First();
+    TScriptedResponder Resp;
+    TResponderScope Scope(&Resp);
+    Resp.Answer(mrNo);  // the refused second value stops the paste
+    TMemTableVz* Table = T;
+    int Cancels = 0;
+    T->AfterCancel = [&](TDataSet*) {
+        if (++Cancels > 1 || !T) return;
+        T = nullptr;
+        Table->Free();
+    };
+    auto In = NewOwned<TDBGridVzImportAsUnicodeText>();
+    TBytesStream Text;
+    const QByteArray Bytes = StringToUtf16LEVz(u"7\r\nсемь"_S);
+    Text.WriteBuffer(Bytes.constData(), Integer(Bytes.size()));
+    Text.SetPosition(0);
+    try {
+        ImportGridFromStream(In.get(), Grid, &Text, false);
+    } catch (const EAbort&) {
+    }
+    EXPECT_EQ(Resp.MessageCount(), 1);
+    EXPECT_EQ(Cancels, 1);
+    EXPECT_EQ(T, nullptr);
+    Driver.reset();
+}
+
 TEST_F(DBGridExchange, WholeGridColumnsAndCopyReachTheEndOfATableStillReading) {
     RegisterGridClipboardExchangeVz();
     constexpr int Count = 500;
