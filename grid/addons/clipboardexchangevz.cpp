@@ -63,7 +63,12 @@ TDataSet* ActiveDataSetOf(TCustomDBGridVz* Grid) {
 void ClearField(TField* Field) {
     TDataSet* DataSet = Field->DataSet();
     if (!DataSet->CanModify()) return;
-    if (DataSet->State() != dsEdit && DataSet->State() != dsInsert) DataSet->Edit();
+    if (DataSet->State() != dsEdit && DataSet->State() != dsInsert) {
+        // the edit's events may free the data set (a window closed from them): nothing is cleared
+        const TWeakRef<TDataSet> Alive(DataSet);
+        DataSet->Edit();
+        if (!Alive) return;
+    }
     if (DataSet->State() == dsEdit || DataSet->State() == dsInsert) Field->Clear();
 }
 
@@ -279,6 +284,8 @@ void DeleteGridSelection(TCustomDBGridVz* Grid, bool ForWholeGrid) {
                     Columns = GridSelectedColumnsVz(Grid);
                     Rows = GridRecordsInShownOrderVz(Grid, DataSet, TBookmark());
                 }
+                // taking them ran the scroll events, which may have freed the grid or the data set
+                if (!Alive(Columns)) return;
                 auto Live = [&] { return Alive(Columns); };
                 // the records cleared leave a table writing to the server all together, or none
                 bool Stopped = false;
@@ -306,7 +313,8 @@ void DeleteGridSelection(TCustomDBGridVz* Grid, bool ForWholeGrid) {
             if (auto* Batch = dynamic_cast<IBatchDeleteVz*>(DataSet)) {
                 // every record in one change: a refusal leaves them all
                 std::vector<TBookmark> Rows;
-                for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) Rows.push_back(DataSet->Bookmark());
+                for (DataSet->First(); DataSetAlive && !DataSet->Eof(); DataSet->Next()) Rows.push_back(DataSet->Bookmark());
+                if (!Alive(TColumnsVzList())) return;
                 Batch->DeleteBookmarkedRecords(Rows);
             }
             if (!Alive(TColumnsVzList())) return;

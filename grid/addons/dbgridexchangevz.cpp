@@ -69,10 +69,14 @@ std::vector<int> GroupedViewRows(TCustomDBGridVz* Grid) {
     return Rows;
 }
 
+// The walks over the records run the data set's scroll events, which may free it (a window closed
+// from them): the walk ends there, and the caller finds the data set gone.
 std::vector<TBookmark> BookmarksOfViewRows(TDataSet* DataSet, const std::vector<int>& Rows, size_t From, size_t To) {
     std::vector<TBookmark> Marks;
+    const TWeakRef<TDataSet> Alive(DataSet);
     for (size_t I = From; I < To && I < Rows.size(); ++I) {
         DataSet->SetRecNo(Rows[I] + 1);
+        if (!Alive) break;
         Marks.push_back(DataSet->Bookmark());
     }
     return Marks;
@@ -121,10 +125,11 @@ std::vector<TBookmark> GridRecordsInShownOrderVz(TCustomDBGridVz* Grid, TDataSet
         return BookmarksOfViewRows(DataSet, Grouped, size_t(First), Grouped.size());
     }
     std::vector<TBookmark> Marks;
+    const TWeakRef<TDataSet> Alive(DataSet);
     if (From.empty()) DataSet->First();
     else if (DataSet->BookmarkValid(From)) DataSet->GotoBookmark(From);
     else return Marks;
-    for (; !DataSet->Eof(); DataSet->Next()) Marks.push_back(DataSet->Bookmark());
+    for (; Alive && !DataSet->Eof(); DataSet->Next()) Marks.push_back(DataSet->Bookmark());
     return Marks;
 }
 
@@ -246,7 +251,7 @@ TDBGridExchangeVz::TDBGridExchangeVz(TCustomDBGridVz* Grid, bool ForWholeGrid, T
 // knows of fewer than it holds until the walk has reached its end.
 int TDBGridExchangeVz::CountToTheEnd() const {
     int Count = 0;
-    for (FDataSet->First(); !FDataSet->Eof(); FDataSet->Next()) ++Count;
+    for (FDataSet->First(); FDataSetAlive && !FDataSet->Eof(); FDataSet->Next()) ++Count;
     FRow = -1;
     return Count;
 }
@@ -665,7 +670,11 @@ void TDBGridExchangeVz::SetText(int Col, const String& Text) {
         CheckAlive();
         if (Found.empty() || Keys.size() != ListKeys.size())
             throw Exception(u"Значение \""_S + Text + u"\" отсутствует в списке"_S);
-        for (int K = 0; K < Keys.size(); ++K) FDataSet->FieldByName(Keys[K])->SetAsVariant(Found[K]);
+        // a key field's change handler may free the grid or the table: the value ends there
+        for (int K = 0; K < Keys.size(); ++K) {
+            if (K > 0) CheckAlive();
+            FDataSet->FieldByName(Keys[K])->SetAsVariant(Found[K]);
+        }
         return;
     }
     if (Column->GetBarType() == ctKeyPickList) {
@@ -694,8 +703,10 @@ void TDBGridExchangeVz::SetValue(int Col, const Variant& Value) {
         TStringList Items;
         Items.SetCommaText(Value.AsString());
         const QStringList Keys = FieldNameList(Lookup->KeyFieldNames());
-        for (int K = 0; K < Keys.size() && K < Items.Count(); ++K)
+        for (int K = 0; K < Keys.size() && K < Items.Count(); ++K) {
+            if (K > 0) CheckAlive();  // a key field's change handler may free the grid or the table
             Assign(FDataSet->FieldByName(Keys[K]), Variant(Items.Strings(K)));
+        }
         return;
     }
     TField* Field = Column->Field();
@@ -727,7 +738,8 @@ void ExportGridToStream(TDBGridVzExport* Export, TCustomDBGridVz* Grid, TStream*
     auto Restore = [&] {
         if (!Alive) return;
         if (DataSet->Active() && !InEditOrInsert(DataSet) && DataSet->BookmarkValid(Mark)) DataSet->GotoBookmark(Mark);
-        DataSet->EnableControls();
+        // the way back runs the data set's scroll events, which may free it (a window closed)
+        if (Alive) DataSet->EnableControls();
     };
     DataSet->DisableControls();
     try {
@@ -768,7 +780,7 @@ void WriteInConnectionTransaction(TCustomADODataSet* DataSet, const std::functio
         if (!Alive || !DataSet->Active()) return;
         try {
             if (InEditOrInsert(DataSet)) DataSet->Cancel();
-            DataSet->Refresh();
+            if (Alive) DataSet->Refresh();  // the cancel's handler may free the data set
         } catch (const Exception&) {
             // the records stay as the failure left them; the server holds none of the change
         }
@@ -811,6 +823,8 @@ void WriteAsOneChangeVz(TDataSet* DataSet, const std::function<bool()>& Work) {
         if (Table->Active() && Table->HasCachedChanges()) {
             Undone = true;
             if (InEditOrInsert(Table)) Table->Cancel();
+            // the cancel's handler may free the table (a window closed from it)
+            if (!Alive) return Undone;
             Table->CancelUpdates();
         }
         Table->SetCachedUpdates(false);
@@ -846,7 +860,8 @@ void ImportGridFromStream(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStrea
     auto Restore = [&] {
         if (!Alive) return;
         if (!Inserting && !InEditOrInsert(DataSet) && DataSet->BookmarkValid(Mark)) DataSet->GotoBookmark(Mark);
-        DataSet->EnableControls();
+        // the way back runs the data set's scroll events, which may free it (a window closed)
+        if (Alive) DataSet->EnableControls();
     };
     DataSet->DisableControls();
     try {

@@ -1002,17 +1002,19 @@ void TDBLookupGridVz::ProcessSearchKey(Char Key) {
     if (FSearchText.size() >= MaxSearchText) return;
     const String candidate = FSearchText + Key;
     TListChanging bracket(this);
+    TDataSet* list = DataLink()->DataSet();
+    const TWeakRef<TDataSet> listAlive(list);
     bool found = false;
     try {
-        found = DataLink()->DataSet()->Locate(FListField->FieldName(), candidate,
-                                              TLocateOptions{loCaseInsensitive, loPartialKey});
+        found = list->Locate(FListField->FieldName(), candidate, TLocateOptions{loCaseInsensitive, loPartialKey});
     } catch (const Exception&) {
         // A list that cannot search: the search text grows all the same.
         if (bracket.Grid) FSearchText = candidate;
         return;
     }
-    // A character that finds nothing is not kept: the next one is tried after the text found.
-    if (!found || !bracket.Grid) return;
+    // A character that finds nothing is not kept: the next one is tried after the text found. A
+    // list freed by its own scroll handler has nothing to choose.
+    if (!found || !bracket.Grid || !listAlive) return;
     // The choice goes into the master, which may refuse it (a check of the key field, a record
     // it cannot edit): that failure is the user's to see, and the character is not taken.
     SelectCurrent();
@@ -1051,8 +1053,11 @@ void TDBLookupGridVz::SelectRowAt(int Y) {
     const int row = DataRowAt(std::min(Y, ClientHeight() - 1));
     if (row < 0 || row >= DataRowsShown()) return;
     TListChanging bracket(this);
-    DataLink()->DataSet()->MoveBy(row - CurrentDataRow());
-    if (!bracket.Grid) return;  // freed by the list's scroll handler
+    TDataSet* list = DataLink()->DataSet();
+    const TWeakRef<TDataSet> listAlive(list);
+    list->MoveBy(row - CurrentDataRow());
+    // freed by the list's scroll handler, or the list itself: no record is chosen
+    if (!bracket.Grid || !listAlive) return;
     SelectCurrent();
 }
 
@@ -1125,8 +1130,9 @@ void TDBLookupGridVz::LookupAutoScrollSelecting() {
     TDataSet* list = DataLink() ? DataLink()->DataSet() : nullptr;
     if (list && list->Active()) {
         TListChanging bracket(this);
+        const TWeakRef<TDataSet> listAlive(list);
         if (direction < 0 && FSpecRow->Visible() && list->Bof()) SelectSpecial();
-        else if (list->MoveBy(direction) != 0 && bracket.Grid) SelectCurrent();
+        else if (list->MoveBy(direction) != 0 && bracket.Grid && listAlive) SelectCurrent();
         if (!bracket.Grid) return;
     }
     StartGridTimer(std::max(0, 200 - 15 * distance));

@@ -398,6 +398,8 @@ void TDBGridVzNavigatorPanel::NavBtnClick(TNavigateBtnVz Index) {
                     if (ds->CompareBookmarks(ds->Bookmark(), mark) != 0) {
                         if (mark.empty() || !ds->BookmarkValid(mark)) return;
                         ds->GotoBookmark(mark);
+                        // the way back runs the table's scroll handler, which may free it or the window
+                        if (!self || !asked || dataSet() != ds) return;
                     }
                 }
                 ds->Delete();

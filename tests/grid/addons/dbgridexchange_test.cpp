@@ -655,6 +655,72 @@ TEST_F(DBGridExchange, ALookupColumnTakesTheKeyOfTheWholeTextAndTravelsAsItsKey)
     EXPECT_EQ(Rows(Copy), Rows(Workers));
 }
 
+// A lookup over two key fields takes a pasted value as its two keys, written one after the other:
+// the first key's change handler may free the table (a window closed from it), and the paste ends
+// there instead of writing the second key into the freed table. So too for the binary format.
+TEST_F(DBGridExchange, ALookupOfTwoKeysWhoseFirstKeysHandlerFreesTheTableEndsThePaste) {
+    auto* Shops = New<TMemTableVz>(Form);
+    Shops->FieldDefs()->Add(u"Plant"_S, ftInteger);
+    Shops->FieldDefs()->Add(u"Code"_S, ftInteger);
+    Shops->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    Shops->CreateDataSet();
+    Shops->AppendRecord({Variant(1), Variant(7), Variant(u"Цех №7"_S)});
+    auto MakeWorkers = [&] {
+        auto* T = New<TMemTableVz>(Form);
+        T->FieldDefs()->Add(u"Name"_S, ftWideString, 20);
+        T->FieldDefs()->Add(u"Plant"_S, ftInteger);
+        T->FieldDefs()->Add(u"Shop"_S, ftInteger);
+        for (int I = 0; I < T->FieldDefs()->Count(); ++I) T->FieldDefs()->Items(I)->CreateField(T);
+        TField* Look = New<TWideStringField>(T);
+        Look->SetFieldName(u"ShopTitle"_S);
+        Look->SetFieldKind(fkLookup);
+        Look->SetSize(20);
+        Look->SetKeyFields(u"Plant;Shop"_S);
+        Look->SetLookupDataSet(Shops);
+        Look->SetLookupKeyFields(u"Plant;Code"_S);
+        Look->SetLookupResultField(u"Title"_S);
+        Look->SetDataSet(T);
+        T->CreateDataSet();
+        T->FieldByName(u"Plant"_S)->SetVisible(false);
+        T->FieldByName(u"Shop"_S)->SetVisible(false);
+        return T;
+    };
+    // the binary copy of a record whose lookup stands for plant 1, shop 7
+    TMemTableVz* From = MakeWorkers();
+    From->AppendRecord({Variant(u"Петров"_S), Variant(1), Variant(7)});
+    TDBGridVz* FromGrid = MakeGrid(From);
+    ASSERT_EQ(FromGrid->VisibleColumns().Count(), 2);
+    TBytesStream Binary;
+    ExportGridToStream(NewOwned<TDBGridVzExportAsVCLDBIF>().get(), FromGrid, &Binary, true);
+    for (bool AsBinary : {false, true}) {
+        SCOPED_TRACE(AsBinary ? "binary" : "text");
+        TMemTableVz* T = MakeWorkers();
+        T->AppendRecord({Variant(u"Сидоров"_S), Variant(), Variant()});
+        TDBGridVz* Grid = MakeGrid(T);
+        ASSERT_EQ(Grid->VisibleColumns().Count(), 2);
+        TMemTableVz* Table = T;
+        int Calls = 0;
+        T->FieldByName(u"Plant"_S)->OnChange = [&](TField*) {
+            if (++Calls > 1 || !T) return;
+            T = nullptr;
+            Table->Free();
+        };
+        try {
+            if (AsBinary) {
+                Binary.SetPosition(0);
+                ImportGridFromStream(NewOwned<TDBGridVzImportAsVCLDBIF>().get(), Grid, &Binary, false);
+            } else {
+                QByteArray Text = StringToCodePage(u"Петров\tЦех №7"_S, 1251);
+                TBytesStream Bytes(TBytes(Text.begin(), Text.end()));
+                ImportGridFromStream(NewOwned<TDBGridVzImportAsText>().get(), Grid, &Bytes, false);
+            }
+        } catch (const EAbort&) {
+        }
+        EXPECT_EQ(Calls, 1);
+        EXPECT_EQ(T, nullptr);
+    }
+}
+
 TEST_F(DBGridExchange, SelectedRecordsExportWithTheirOwnFooterTotalsAndTheGridsLooks) {
     SourceGrid->SetFooterRowCount(1);
     SourceGrid->Columns()->Items(0)->Footer()->SetValueType(fvtCount);
@@ -781,6 +847,50 @@ TEST_F(DBGridExchange, FieldValueFootersExportTheRecordCurrentInTheGrid) {
 
 // A table still reading from its driver knows of a few records only; the whole grid, a selected
 // column and a Copy of everything still go to the end of the data.
+// A paste into a table that writes its records through its driver is undone as a whole when the
+// user stops it at a refused value: the record left open is cancelled first, and a cancel handler
+// that frees the table (a window closed from it) ends the undo there.
+TEST_F(DBGridExchange, APasteUndoneWhoseCancelFreesTheTableEndsThere) {
+    int Next = 0;
+    auto Driver = NewOwned<TDataDriverVz>(nullptr);
+    Driver->OnBuildDataStruct = [](TDataDriverVz*, TMTDataStructVz* S) { S->BuildDataFieldForDef(u"Id"_S, ftInteger, 0, 0); };
+    Driver->OnReadRecord = [&](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz* Rec, bool& Eof) {
+        Eof = Next >= 3;
+        if (!Eof) Rec->SetDataValue(0, dvvValueVz, Variant(++Next));
+    };
+    auto* T = New<TMemTableVz>(Form);
+    T->SetFetchAllOnOpen(true);
+    T->SetDataDriver(Driver.get());
+    T->SetCachedUpdates(false);
+    T->Open();
+    TDBGridVz* Grid = MakeGrid(T);
+    ASSERT_EQ(T->RecordCount(), 3);
+    T->First();
+    TScriptedResponder Resp;
+    TResponderScope Scope(&Resp);
+    Resp.Answer(mrNo);  // the refused second value stops the paste
+    TMemTableVz* Table = T;
+    int Cancels = 0;
+    T->AfterCancel = [&](TDataSet*) {
+        if (++Cancels > 1 || !T) return;
+        T = nullptr;
+        Table->Free();
+    };
+    auto In = NewOwned<TDBGridVzImportAsUnicodeText>();
+    TBytesStream Text;
+    const QByteArray Bytes = StringToUtf16LEVz(u"7\r\nсемь"_S);
+    Text.WriteBuffer(Bytes.constData(), Integer(Bytes.size()));
+    Text.SetPosition(0);
+    try {
+        ImportGridFromStream(In.get(), Grid, &Text, false);
+    } catch (const EAbort&) {
+    }
+    EXPECT_EQ(Resp.MessageCount(), 1);
+    EXPECT_EQ(Cancels, 1);
+    EXPECT_EQ(T, nullptr);
+    Driver.reset();
+}
+
 TEST_F(DBGridExchange, WholeGridColumnsAndCopyReachTheEndOfATableStillReading) {
     RegisterGridClipboardExchangeVz();
     constexpr int Count = 500;
@@ -1387,6 +1497,64 @@ TEST_F(DBGridExchange, ADeleteStopsWhereADataSetEventFreesTheGridOrClosesTheTabl
     }
 }
 
+// The records a copy, paste or delete goes through are taken by a walk whose scroll events, and the
+// edit that clears a cell, may free the table itself (a window closed from them, its table with
+// it): the action ends there, touching nothing of the table again.
+TEST_F(DBGridExchange, AnActionWhoseTableIsFreedByItsEventMidWayEndsThere) {
+    RegisterGridClipboardExchangeVz();
+    enum TAction { CopyAll, PasteHere, DeleteCols, DeleteAll };
+    struct Case {
+        const char* What;
+        TAction Action;
+        bool OnEdit;  // else on the scroll to the second record
+    } Cases[] = {
+        {"copy of the whole grid", CopyAll, false},
+        {"paste with nothing selected", PasteHere, false},
+        {"delete of a column, as its records are taken", DeleteCols, false},
+        {"delete of a column, as a cell is cleared", DeleteCols, true},
+        {"delete of the whole grid, as its records are taken", DeleteAll, false},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Source = MakeTable(3);
+        SourceGrid = MakeGrid(Source);
+        SourceGrid->SetOptions(SourceGrid->Options() - dgConfirmDelete);
+        TDBGridVzSelection* Sel = SourceGrid->Selection();
+        if (C.Action == CopyAll || C.Action == DeleteAll) Sel->SelectAll();
+        if (C.Action == DeleteCols) Sel->Columns()->Select(SourceGrid->Columns()->Items(0), false);
+        TMemTableVz* Table = Source;
+        int Calls = 0;
+        auto Free = [&](TDataSet*) {
+            if (++Calls > 1) return;
+            Source = nullptr;
+            Table->Free();
+        };
+        if (C.OnEdit) Source->AfterEdit = Free;
+        else Source->AfterScroll = [&](TDataSet* D) {
+            if (D->RecNo() == 2) Free(D);
+        };
+        try {
+            switch (C.Action) {
+                case CopyAll: CopyGridSelectionToClipboard(SourceGrid, false); break;
+                case PasteHere: {
+                    auto In = NewOwned<TDBGridVzImportAsUnicodeText>();
+                    TBytesStream Text;
+                    const QByteArray Bytes = StringToUtf16LEVz(u"a\r\nb\r\nc"_S);
+                    Text.WriteBuffer(Bytes.constData(), Integer(Bytes.size()));
+                    Text.SetPosition(0);
+                    ImportGridFromStream(In.get(), SourceGrid, &Text, false);
+                    break;
+                }
+                case DeleteCols:
+                case DeleteAll: DeleteGridSelection(SourceGrid, false); break;
+            }
+        } catch (const EAbort&) {
+        }
+        EXPECT_EQ(Calls, 1);
+        EXPECT_EQ(SourceGrid->DataSource()->DataSet(), nullptr);
+    }
+}
+
 // A column selected and hidden since is not what the grid shows selected: a copy leaves it out and
 // a delete leaves its cells as they are.
 TEST_F(DBGridExchange, ASelectedColumnHiddenSinceIsNeitherCopiedNorCleared) {
@@ -1589,6 +1757,48 @@ TEST_F(DBGridExchange, AGridFreedWhenTheCursorComesBackEndsTheCopy) {
         EXPECT_EQ(Source->RecordCount(), 3) << Cut;
         EXPECT_FALSE(Source->ControlsDisabled());
         Source->AfterScroll = nullptr;
+    }
+}
+
+// The cursor's way back after a copy or a paste runs the table's scroll events: a handler that
+// closes the window there takes the table along, and the copy or paste ends with the table gone,
+// its controls left to it.
+TEST_F(DBGridExchange, ATableFreedWhenTheCursorComesBackEndsTheCopyOrPaste) {
+    RegisterGridClipboardExchangeVz();
+    enum TAction { Copy, Cut, Paste };
+    for (TAction Action : {Copy, Cut, Paste}) {
+        SCOPED_TRACE(int(Action));
+        Source = MakeTable(3);
+        SourceGrid = MakeGrid(Source);
+        Source->SetRecNo(2);
+        // the walk ends on the last record; only the way back steps from it to the second
+        int Prev = 0;
+        TMemTableVz* Table = Source;
+        Source->AfterScroll = [&](TDataSet* D) {
+            const int No = D->RecNo();
+            if (Prev == 3 && No == 2 && Source) {
+                Source = nullptr;
+                Table->Free();
+                return;
+            }
+            Prev = No;
+        };
+        SourceGrid->Selection()->SelectAll();
+        try {
+            if (Action == Copy) CopyGridSelectionToClipboard(SourceGrid, false);
+            if (Action == Cut) CutGridSelectionToClipboard(SourceGrid, false);
+            if (Action == Paste) {
+                auto In = NewOwned<TDBGridVzImportAsUnicodeText>();
+                TBytesStream Text;
+                const QByteArray Bytes = StringToUtf16LEVz(u"a\r\nb\r\nc"_S);
+                Text.WriteBuffer(Bytes.constData(), Integer(Bytes.size()));
+                Text.SetPosition(0);
+                ImportGridFromStream(In.get(), SourceGrid, &Text, false);
+            }
+        } catch (const EAbort&) {
+        }
+        EXPECT_EQ(Source, nullptr);
+        EXPECT_EQ(SourceGrid->DataSource()->DataSet(), nullptr);
     }
 }
 namespace {

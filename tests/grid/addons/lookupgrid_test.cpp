@@ -1091,6 +1091,60 @@ TEST_F(LookupGrid, AListScrollHandlerThatFreesTheGridEndsTheChoiceThere) {
     }
 }
 
+// The list's own scroll handler may free the list itself (a window closed from it, its table with
+// it) as the grid moves it: the choice ends there, and the master keeps the key it had rather than
+// taking the Null of a list that is gone.
+TEST_F(LookupGrid, AListScrollHandlerThatFreesTheListEndsTheChoiceThere) {
+    using sdelka::test::SendMouse;
+    enum TGesture { gsDown, gsPress, gsType, gsKey };
+    struct Case {
+        const char* Name;
+        TGesture Gesture;
+    } Cases[] = {
+        {"Down", gsDown}, {"a press on a row", gsPress}, {"a typed character", gsType}, {"a key set from outside", gsKey},
+    };
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        if (!Workers) {
+            Workers = New<TMemTableVz>(Form);
+            Workers->FieldDefs()->Add(u"Id"_S, ftInteger);
+            Workers->FieldDefs()->Add(u"Fio"_S, ftString, 40);
+            Workers->FieldDefs()->Add(u"Tab"_S, ftString, 10);
+            Workers->CreateDataSet();
+            for (int i = 0; i < 5; ++i) Workers->AppendRecord({Variant(10 + i), u"Петров "_S + String::number(i), String::number(100 + i)});
+            ListSrc->SetDataSet(Workers);
+        }
+        NewGrid();
+        Bind();
+        G->SetMasterSource(MasterSrc);
+        G->SetDataField(u"WorkerId"_S);
+        Application->ProcessMessages();
+        ASSERT_EQ(G->KeyValue(), Variant(12));
+        G->SetFocus();
+        int calls = 0;
+        TMemTableVz* list = Workers;
+        Workers->AfterScroll = [&](TDataSet*) {
+            if (!Workers) return;
+            ++calls;
+            Workers = nullptr;
+            list->Free();
+        };
+        QWidget* w = G->Handle();
+        switch (c.Gesture) {
+        case gsDown: sdelka::test::SendKey(w, Qt::Key_Down); break;
+        case gsPress: SendMouse(G, QEvent::MouseButtonPress, RowPoint(G, 4)); break;
+        case gsType: sdelka::test::SendKey(w, Qt::Key_unknown, Qt::NoModifier, u"п"_S); break;
+        case gsKey: G->SetKeyValue(13); break;
+        }
+        Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(G->ListActive());
+        EXPECT_EQ(Master->FieldByName(u"WorkerId"_S)->AsVariant(), Variant(12));
+        EXPECT_EQ(Master->State(), dsBrowse);
+        if (Master->State() != dsBrowse) Master->Cancel();
+    }
+}
+
 // A master record that cannot be posted for want of the key the grid chooses asks for the control
 // that shows that field: the lookup grid takes the focus, so the user is where the value goes. A
 // request for another field of the master leaves the focus where it is.

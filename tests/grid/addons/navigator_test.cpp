@@ -367,6 +367,31 @@ TEST_F(Navigator, DeleteAfterTheQuestionTakesTheRecordItAskedAbout) {
     N->NavBtnClick(nbDeleteVz);
     EXPECT_EQ(ids(), (std::vector<int>{1, 4, 5, 6}));
     EXPECT_EQ(resp.MessageCount(), 2);
+    // the way back to it runs a scroll handler that frees the table, or closes the window: the
+    // click ends there, deleting nothing
+    for (bool Window : {false, true}) {
+        SCOPED_TRACE(Window ? "the window closed" : "the table freed");
+        TearDown();
+        SetUp();
+        TResponderScope again(&resp);
+        G->SetOptions(G->Options() + dgConfirmDelete);
+        ASSERT_TRUE(T->Locate(u"Id"_S, 2, {}));
+        bool back = false;
+        TWeakRef<TMemTableVz> table(T);
+        T->AfterScroll = [&](TDataSet*) {
+            if (!back) return;
+            back = false;
+            if (Window) FreeAndNil(Form);
+            else T->Free();
+        };
+        resp.Act = [&] {
+            ASSERT_TRUE(T->Locate(u"Id"_S, 5, {}));
+            back = true;
+        };
+        N->NavBtnClick(nbDeleteVz);
+        EXPECT_FALSE(table);
+        T = nullptr;
+    }
 }
 
 // The delete button takes what the grid shows as chosen: the marked records, or all of them,
