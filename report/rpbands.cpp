@@ -517,7 +517,14 @@ void TRpCustomBand::DoPrint() {
         const bool IsColHeader = std::find(ColHeaders.begin(), ColHeaders.end(), this) != ColHeaders.end();
         auto Group = RpClassCast<TRpGroup>(this);
         bool EndsHere = false;
-        if ((ForceNewPage || ForceNewColumn) && FRpBandType == rbDetail && !NoColumnHeaders && !FirstDetail) {
+        // A band that begins the page or column prints where the page puts it: a break or a new
+        // page for room would begin with it again. So does a band that ends the page, in the room
+        // kept for it; neither goes on to another page with what does not fit.
+        const bool BeginsPage = R->PageSetUp > 0 && R->PageNumber() > 0;
+        const bool StaysOnPage = BeginsPage || FRpBandType == rbPageFooter;
+        if (BeginsPage) {
+            EndsHere = R->Cancelled();
+        } else if ((ForceNewPage || ForceNewColumn) && FRpBandType == rbDetail && !NoColumnHeaders && !FirstDetail) {
             if (ForceNewPage)
                 R->NewPage(true);
             else
@@ -555,7 +562,7 @@ void TRpCustomBand::DoPrint() {
 
         if (NotifyController && DetailNumber > 0) NotifyController->NotifyClients(0);
 
-        if (KeepOnOnePage) {
+        if (KeepOnOnePage && !StaysOnPage) {
             Extended H = 0;
             ExpandedHeight(H);
             if (H > R->AvailableSpace()) R->NewColumn();
@@ -645,8 +652,9 @@ void TRpCustomBand::DoPrint() {
                     FFrame->PaintIt(P->Canvas(), BandFrameRect, P->XFactor(), P->YFactor());
                 }
                 if (!AllFinished) {
-                    // nothing moved on a fresh page: the rest can never fit, the control is finished
-                    if (!FirstPass && !AnyPrinted) {
+                    // nothing moved on a fresh page, or the band stays on its page: the rest can never
+                    // fit, the control is finished
+                    if (StaysOnPage || (!FirstPass && !AnyPrinted)) {
                         if (++FreshPagesWithoutProgress > 0) {
                             for (int i = 0; i < ControlCount(); ++i)
                                 if (auto Pr = RpClassCast<TRpPrintable>(Controls(i))) Pr->SetPrintFinished(true);

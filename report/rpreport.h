@@ -782,6 +782,9 @@ public:
     std::atomic<bool> UserCancel{false};
     bool FLastPage = false;
     bool NoForceNewPage = false;
+    // Above 0 while a new page or column prints the bands that begin it (its page headers and
+    // column headers): they print where the page puts them, a new page having no more room.
+    int PageSetUp = 0;
     // Cleared when a run starts.
     bool NewColumnForced = false;
     bool NewPageForced = false;

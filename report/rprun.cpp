@@ -722,6 +722,25 @@ int TCustomRpReport::AvailableSpace() {
     return RoundToInt(FRpPrinter->PaperLengthValue() - FPage->NativeValue(pgBottom) - PageFooterSize - CurrentY);
 }
 
+namespace {
+
+// Marks the prints of the bands that begin a page or column while they go on; a report freed by
+// one of their events is not touched again.
+class TPageSetUpMark {
+public:
+    explicit TPageSetUpMark(TCustomRpReport* Report) : FReport(Report) { ++FReport->PageSetUp; }
+    ~TPageSetUpMark() {
+        if (!RunFreed(FReport)) --FReport->PageSetUp;
+    }
+    TPageSetUpMark(const TPageSetUpMark&) = delete;
+    TPageSetUpMark& operator=(const TPageSetUpMark&) = delete;
+
+private:
+    TCustomRpReport* FReport;  // for the call
+};
+
+}  // namespace
+
 void TCustomRpReport::NewColumn() {
     const int Cols = std::max(1, FPage->Columns());
     if (CurrentColumn >= Cols) {
@@ -740,7 +759,10 @@ void TCustomRpReport::NewColumn() {
         ++CurrentColumn;
     }
     if (EvColumnNumber) TRpEvEnvironment::SetIntegerConstant(EvColumnNumber, CurrentColumn);
-    if (!(CurrentColumn == 1 && FPageNumber == 1)) PrintColumnHeaders();
+    if (!(CurrentColumn == 1 && FPageNumber == 1)) {
+        const TPageSetUpMark SetUp(this);
+        PrintColumnHeaders();
+    }
 }
 
 void TCustomRpReport::NewPage(bool PrintColHeaders) {
@@ -769,6 +791,7 @@ void TCustomRpReport::NewPage(bool PrintColHeaders) {
     }
     PrintPageBackground();
     if (FPageNumber > 1 || Options.Contains(FirstPageHeader)) {
+        const TPageSetUpMark SetUp(this);
         for (int i = 0; i < FBandList->Count(); ++i) {
             auto B = static_cast<TRpCustomBand*>(FBandList->Items(i));
             if (B->BandType() != rbPageHeader) continue;
@@ -781,7 +804,10 @@ void TCustomRpReport::NewPage(bool PrintColHeaders) {
     CurrentColumn = 1;
     if (FPageNumber == 1)
         if (TRpCustomBand* T = FirstBand(rbTitle)) ColumnTopPosition += RoundToInt(T->NativeHeight());
-    if (FPageNumber > 1 && PrintColHeaders) PrintColumnHeaders();
+    if (FPageNumber > 1 && PrintColHeaders) {
+        const TPageSetUpMark SetUp(this);
+        PrintColumnHeaders();
+    }
 }
 
 void TCustomRpReport::PrintPageBackground() {

@@ -727,7 +727,7 @@ void TPainterDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, c
     FPainter->translate(ref.X, ref.Y);
     if (!S.World.IsIdentity())
         FPainter->setTransform(QTransform(S.World.eM11, S.World.eM12, S.World.eM21, S.World.eM22, 0, 0), true);
-    if (S.Font.lfEscapement % 3600 != 0) FPainter->rotate(-S.Font.lfEscapement / 10.0);
+    if (S.Font.lfEscapement % 3600 != 0) FPainter->rotate(-(S.Font.lfEscapement / 10.0));
     QRect box(ox, oy, tw, tm.tmHeight);
     if (S.BkMode == OPAQUE && !(Rect && (Options & ETO_OPAQUE))) FPainter->fillRect(box, ToQColor(S.BkColor));
     FPainter->setFont(QtFont());

@@ -1386,7 +1386,7 @@ bool TPlayer::Record(const TEnhMetaRecord& Rec) {
             int rel = r.I32(8);
             int n = int(FSaved.size());
             // Only levels the metafile itself saved; the caller's state below stays.
-            if (rel >= 0 || -rel > n) break;
+            if (rel >= 0 || rel < -n) break;
             int level = n + 1 + rel;
             FDC->RestoreDC(rel);
             FReference.RestoreDC(rel);

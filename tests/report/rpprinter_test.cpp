@@ -1,5 +1,6 @@
 #include "platform/gui/canvas.h"
 #include "platform/gui/controls.h"
+#include "platform/gui/graphics.h"
 #include "platform/gui/metafile.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/rtlmath.h"
@@ -8,6 +9,8 @@
 #include "report/rppages.h"
 #include "report/rpprinter.h"
 #include "report/rpprintersettings.h"
+#include "report/rppreview.h"
+#include "report/rpsupport.h"
 #include "report/rpunits.h"
 #include "rppages_support.h"
 #include "rpprinter_support.h"
@@ -19,6 +22,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <atomic>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -512,6 +516,56 @@ TEST_F(RpPrinterFiles, APageThatCannotBeDrawnRefusesTheFile) {
             ASSERT_EQ(p->PageCount(), 3);
             EXPECT_EQ(PrinterPageBytes(p.get(), 2), pages[1]);
         }
+    }
+}
+
+// A page file whose page holds a damaged record that the page's structure does not show (a restore
+// of a drawing state far below any saved one, a font turned by the smallest whole number) loads,
+// and the page is shown, searched and printed with the bad values passed over: the preview reached
+// outside the saved states, and the turned text overflowed its angle.
+TEST_F(RpPrinterFiles, APageWithADamagedStateOrFontRecordIsShownAndSearched) {
+    TOwned<TRpPrinter> source = NewOwned<TRpPrinter>();
+    source->BeginDoc();
+    source->NewPage();
+    TCanvas* C = source->Canvas();
+    C->Handle()->SaveDC();
+    C->Font()->SetOrientation(450);
+    C->TextOut(source->XPos(100), source->YPos(100), QStringLiteral("Бригадир"));
+    C->Handle()->RestoreDC(-1);
+    source->EndDoc();
+    const String good = NewFile();
+    source->Save(good);
+    const QByteArray model = ReadAll(good);
+    const QByteArray page = PrinterPageBytes(source.get(), 1);
+    auto Damaged = [&page](unsigned Type, int At) {
+        QByteArray b = page;
+        int found = 0;
+        for (int off = 0; off + 8 <= b.size();) {
+            const int size = LE32(b, off + 4);
+            if (size < 8) break;
+            if (static_cast<unsigned>(LE32(b, off)) == Type) {
+                PutLE32(b, off + At, std::numeric_limits<std::int32_t>::min());
+                ++found;
+            }
+            off += size;
+        }
+        EXPECT_GT(found, 0) << Type;
+        return b;
+    };
+    const QByteArray cases[] = {Damaged(EMR_RESTOREDC, 8), Damaged(EMR_EXTCREATEFONTINDIRECTW, 20)};
+    for (const QByteArray& broken : cases) {
+        const String bad = NewFile();
+        WriteAll(bad, PageFileOf(model, {broken}, false));
+        TOwned<TRpPrinter> p = NewOwned<TRpPrinter>();
+        p->Load(bad);
+        ASSERT_EQ(p->PageCount(), 1);
+        TOwned<TMetafile> shown(p->GetPage(1));
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(SearchPageText(QStringLiteral("бригадир"), shown.get(), false));
+        TBitmap sheet;
+        sheet.SetSize(300, 420);
+        PaintPage(shown.get(), sheet.Canvas(), TRect(0, 0, 300, 420), true);
+        p->Print();
     }
 }
 
