@@ -2,6 +2,7 @@
 // or shrinks, the tab step, the characters typed on the grid and the in-place search they start.
 #include "grid/dbgrid/gridnavvz.h"
 
+#include "grid/axis/axisgridroutinesvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/groupingviewvz.h"
@@ -547,8 +548,16 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
             if (!shift) {
                 // A check-box or image-key cell is cleared rather than edited.
                 if (column && !alt && KeysValueCyclingColumn(column) && !FOptions.Contains(dgRowSelect)) {
-                    if (column->Field() && !column->Field()->Required() && column->CanModify(true))
-                        column->UpdateDataValues(String(), Variant::Null(), false);
+                    if (column->Field() && !column->Field()->Required()) {
+                        // A clearing the field refuses takes back the edit it began.
+                        TBarWriteScopeVz scope(DataLink()->DataSet(), DataLink(), this);
+                        try {
+                            if (column->CanModify(true)) column->UpdateDataValues(String(), Variant::Null(), false);
+                        } catch (...) {
+                            scope.TakeBack();
+                            throw;
+                        }
+                    }
                     Key = 0;
                 }
                 return;
@@ -621,7 +630,17 @@ void TCustomDBGridVz::KeyPress(Char& Key) {
         !IsEditorVisible()) {
         if (OnKeyPress) OnKeyPress(this, Key);
         if (!self) return;
-        if (Key == Char(u' ') && column->CanModify(true)) column->SetNextFieldValue(GetShiftStateVz().Contains(ssShift) ? -1 : 1);
+        if (Key == Char(u' ')) {
+            // A step the field refuses takes back the edit it began, and leaves the link with
+            // nothing pending that the record's post would write.
+            TBarWriteScopeVz scope(DataLink()->DataSet(), DataLink(), this);
+            try {
+                if (column->CanModify(true)) column->SetNextFieldValue(GetShiftStateVz().Contains(ssShift) ? -1 : 1);
+            } catch (...) {
+                scope.TakeBack();
+                throw;
+            }
+        }
         Key = Char();
         return;
     }

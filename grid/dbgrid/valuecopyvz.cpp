@@ -43,6 +43,9 @@ void TCustomDBGridVz::SetValueFromPrevRecord() {
     if (pos < 0 || (pos == 0 && (!outsideWindow || ds->State() != dsBrowse || ds->Bof()))) return;
     if (index < 0 || index >= Columns()->Count()) return;
     TColumnVz* col = Columns()->Items(index);
+    // A copy the field refuses takes back the edit it began, and leaves the link with nothing
+    // pending that the record's post would write.
+    TBarWriteScopeVz scope(ds, DataLink(), this);
     if (!col->CanModify(true)) return;
     TField* f = col->Field();
     if (!f) return;
@@ -87,12 +90,17 @@ void TCustomDBGridVz::SetValueFromPrevRecord() {
     if (gone()) return;
     // The value goes into the current cell alone: what was selected is no longer.
     Selection()->Clear();
-    if (f->Lookup() && !(col->LookupParams() && col->LookupParams()->Active())) {
-        // The key fields take the copied key; the lookup's text follows from them.
-        if (!ds->Modified() && ds->State() == dsBrowse) ds->Edit();
-        ds->SetFieldValues(f->KeyFields(), value);
-    } else {
-        col->UpdateDataValues(text, value, false);
+    try {
+        if (f->Lookup() && !(col->LookupParams() && col->LookupParams()->Active())) {
+            // The key fields take the copied key; the lookup's text follows from them.
+            if (!ds->Modified() && ds->State() == dsBrowse) ds->Edit();
+            ds->SetFieldValues(f->KeyFields(), value);
+        } else {
+            col->UpdateDataValues(text, value, false);
+        }
+    } catch (...) {
+        scope.TakeBack();
+        throw;
     }
     if (gone()) return;
     ShowEditor();
