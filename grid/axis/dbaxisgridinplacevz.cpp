@@ -839,6 +839,12 @@ void TDBAxisGridInplaceEdit::CloseStalePickList() {
 void TDBAxisGridInplaceEdit::AcceptDataList(const Variant& Key, bool Selected, const String& Item) {
     TCustomDBAxisGridVz* g = AxisGrid();
     TAxisBarVz* bar = AxisBar();
+    // A key the data set refuses takes back the edit the choice began, and leaves the grid holding
+    // what it held before: nothing of the refused choice is pending for the record's post.
+    TBarWriteScopeVz scope(g->DataLink() ? g->DataLink()->DataSet() : nullptr, g->DataLink(), g);
+    const TWeakRef<TComponent> grid(g);
+    const Variant heldKey = g->EditKeyValue();
+    const String heldText = g->EditText();
     if (!FieldsArrayCanModifyVz(bar->LookupParams()->KeyFields()) || !g->TryEditSelectedField() || !bar->CanModify(true))
         return;
     // A key the data set refuses leaves the editor showing what the field still holds, not the
@@ -856,6 +862,11 @@ void TDBAxisGridInplaceEdit::AcceptDataList(const Variant& Key, bool Selected, c
         g->UpdateData();
     } catch (...) {
         if (self && *barAlive) SetText(bar->Field() ? bar->Field()->Text() + u' ' : String(u" "_S));
+        if (grid) {
+            g->EditKeyValue() = heldKey;
+            g->EditText() = heldText;
+        }
+        scope.TakeBack();
         throw;
     }
 }
