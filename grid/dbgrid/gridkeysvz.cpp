@@ -546,9 +546,10 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
             break;
         case VK_DELETE:
             if (!shift) {
-                // A check-box or image-key cell is cleared rather than edited.
+                // A check-box or image-key cell is cleared rather than edited (on a group or group
+                // footer row, which shows no record of its own, nothing is).
                 if (column && !alt && KeysValueCyclingColumn(column) && !FOptions.Contains(dgRowSelect)) {
-                    if (column->Field() && !column->Field()->Required()) {
+                    if (column->Field() && !column->Field()->Required() && FCellEdit->CurrentRowShowsRecord()) {
                         // A clearing the field refuses takes back the edit it began.
                         TBarWriteScopeVz scope(DataLink()->DataSet(), DataLink(), this);
                         try {
@@ -625,12 +626,13 @@ void TCustomDBGridVz::KeyPress(Char& Key) {
     // A character the search takes never opens the editor.
     const auto columnReadOnly = [this, sel] { return !IsBarEditable(sel); };
     const bool searchTakes = FSearch->TakesChar(Key, columnReadOnly);
-    // Space steps a check-box or image-key cell to its next value (back with Shift).
+    // Space steps a check-box or image-key cell to its next value (back with Shift); on a group or
+    // group footer row, which shows no record of its own, it steps nothing.
     if (Key == Char(u' ') && column && KeysValueCyclingColumn(column) && !FOptions.Contains(dgRowSelect) &&
         !IsEditorVisible()) {
         if (OnKeyPress) OnKeyPress(this, Key);
         if (!self) return;
-        if (Key == Char(u' ')) {
+        if (Key == Char(u' ') && FCellEdit->CurrentRowShowsRecord()) {
             // A step the field refuses takes back the edit it began, and leaves the link with
             // nothing pending that the record's post would write.
             TBarWriteScopeVz scope(DataLink()->DataSet(), DataLink(), this);

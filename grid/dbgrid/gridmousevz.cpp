@@ -922,7 +922,7 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
         // A click on a check box or an image steps its value (a double click is left to the
         // columns that step on it); a step the field refuses takes back the edit it began.
         if (cell == pressedCell && column->ID() == pressedID && cell.Y == Row() && MouseValueCyclingColumn(column) && !column->DblClickNextVal() &&
-            !Shift.Contains(ssDouble)) {
+            !Shift.Contains(ssDouble) && FCellEdit->CurrentRowShowsRecord()) {
             TBarWriteScopeVz scope(DataLink()->DataSet(), DataLink(), this);
             try {
                 if (column->CanModify(true)) column->SetNextFieldValue(Shift.Contains(ssShift) ? -1 : 1);
