@@ -366,6 +366,45 @@ TEST_F(GridKeys, AStepClearingOrValueCopyTheFieldRefusesLeavesTheRecordAndTheLin
     Application->OnException = nullptr;
 }
 
+// A pick-list choice the field refuses leaves the record and the grid's link as they were: a
+// browsed record stays unedited, and an edit the user began posts the user's value.
+TEST_F(GridKeys, APickListChoiceTheFieldRefusesLeavesTheRecordAndTheLinkAsTheyWere) {
+    Customise(G);
+    TColumnVz* c = G->Columns()->Items(1);
+    for (const char16_t* v : {u"5", u"6", u"7"}) c->PickList()->Add(String::fromUtf16(v));
+    std::vector<String> errors;
+    Application->OnException = [&errors](TObject*, const Exception& E) { errors.push_back(E.Message()); };
+    TField* f = T->FieldByName(u"C1"_S);
+    for (const bool userEdit : {false, true}) {
+        SCOPED_TRACE(userEdit ? "in the user's edit" : "while browsing");
+        T->SetRecNo(4);
+        G->SetSelectedIndex(1);
+        if (userEdit) {
+            T->Edit();
+            f->SetAsInteger(1);
+            G->DataLink()->ResetModified();
+        }
+        const Variant before = f->AsVariant();
+        G->ShowEditor();
+        Application->ProcessMessages();
+        ASSERT_TRUE(G->IsEditorVisible());
+        SendKey(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+        SendKey(QApplication::focusWidget(), Qt::Key_Down);
+        const size_t shown = errors.size();
+        f->OnValidate = [](TField*) { throw EDatabaseError(u"Значение не принято"_S); };
+        SendKey(QApplication::focusWidget(), Qt::Key_Return);
+        Application->ProcessMessages();
+        f->OnValidate = nullptr;
+        EXPECT_EQ(errors.size(), shown + 1) << "the refusal is told";
+        EXPECT_EQ(T->State(), userEdit ? dsEdit : dsBrowse);
+        EXPECT_FALSE(G->DataLink()->Modified()) << "nothing is left for the record's post to write";
+        G->SetEditorMode(false);
+        if (T->State() != dsBrowse) T->Post();
+        EXPECT_EQ(f->AsVariant(), before);
+    }
+    Application->OnException = nullptr;
+}
+
 TEST_F(GridKeys, DeletingAsksUnlessConfirmationIsOff) {
     Resp.Answer(mrCancel);
     Key(Qt::Key_Delete, Qt::ControlModifier);
