@@ -781,22 +781,37 @@ void TDBAxisGridInplaceEdit::CloseUp(bool Accept) {
         AcceptCalculator();
         return;
     }
-    if (FActiveList == FPickList && FPickList && !VarIsNull(key) && g->TryEditSelectedField()) {
-        const int i = FPickList->ItemIndex();
-        if (!pickKeyed) {
-            SetText(VarToStr(key));
-            g->EditText() = Text();
-        } else {
-            SetText(FPickList->Items()->Strings(i));
-            g->EditText() = Text();
-            g->EditKeyValue() = key;
-        }
-        UpdateImageIndex();
-        // A write handler may free the grid, and this editor with it.
-        const TWeakRef<TDBAxisGridInplaceEdit> self(this);
-        g->UpdateData();
-        if (self) SelectAll();
+    if (FActiveList != FPickList || !FPickList || VarIsNull(key)) return;
+    // An item the field refuses takes back the edit the choice began, and leaves the grid holding
+    // what it held before: nothing of the refused item is pending for the record's post.
+    TBarWriteScopeVz scope(g->DataLink() ? g->DataLink()->DataSet() : nullptr, g->DataLink(), g);
+    const TWeakRef<TComponent> grid(g);
+    const Variant heldKey = g->EditKeyValue();
+    const String heldText = g->EditText();
+    if (!g->TryEditSelectedField()) return;
+    const int i = FPickList->ItemIndex();
+    if (!pickKeyed) {
+        SetText(VarToStr(key));
+        g->EditText() = Text();
+    } else {
+        SetText(FPickList->Items()->Strings(i));
+        g->EditText() = Text();
+        g->EditKeyValue() = key;
     }
+    UpdateImageIndex();
+    // A write handler may free the grid, and this editor with it.
+    const TWeakRef<TDBAxisGridInplaceEdit> self(this);
+    try {
+        g->UpdateData();
+    } catch (...) {
+        if (grid) {
+            g->EditKeyValue() = heldKey;
+            g->EditText() = heldText;
+        }
+        scope.TakeBack();
+        throw;
+    }
+    if (self) SelectAll();
 }
 
 bool TDBAxisGridInplaceEdit::PickListIsCurrent() {
@@ -839,6 +854,12 @@ void TDBAxisGridInplaceEdit::CloseStalePickList() {
 void TDBAxisGridInplaceEdit::AcceptDataList(const Variant& Key, bool Selected, const String& Item) {
     TCustomDBAxisGridVz* g = AxisGrid();
     TAxisBarVz* bar = AxisBar();
+    // A key the data set refuses takes back the edit the choice began, and leaves the grid holding
+    // what it held before: nothing of the refused choice is pending for the record's post.
+    TBarWriteScopeVz scope(g->DataLink() ? g->DataLink()->DataSet() : nullptr, g->DataLink(), g);
+    const TWeakRef<TComponent> grid(g);
+    const Variant heldKey = g->EditKeyValue();
+    const String heldText = g->EditText();
     if (!FieldsArrayCanModifyVz(bar->LookupParams()->KeyFields()) || !g->TryEditSelectedField() || !bar->CanModify(true))
         return;
     // A key the data set refuses leaves the editor showing what the field still holds, not the
@@ -856,6 +877,11 @@ void TDBAxisGridInplaceEdit::AcceptDataList(const Variant& Key, bool Selected, c
         g->UpdateData();
     } catch (...) {
         if (self && *barAlive) SetText(bar->Field() ? bar->Field()->Text() + u' ' : String(u" "_S));
+        if (grid) {
+            g->EditKeyValue() = heldKey;
+            g->EditText() = heldText;
+        }
+        scope.TakeBack();
         throw;
     }
 }

@@ -2,6 +2,7 @@
 // or shrinks, the tab step, the characters typed on the grid and the in-place search they start.
 #include "grid/dbgrid/gridnavvz.h"
 
+#include "grid/axis/axisgridroutinesvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/groupingviewvz.h"
@@ -557,10 +558,19 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
             break;
         case VK_DELETE:
             if (!shift) {
-                // A check-box or image-key cell is cleared rather than edited.
+                // A check-box or image-key cell is cleared rather than edited (on a group or group
+                // footer row, which shows no record of its own, nothing is).
                 if (column && !alt && KeysValueCyclingColumn(column) && !FOptions.Contains(dgRowSelect)) {
-                    if (column->Field() && !column->Field()->Required() && column->CanModify(true))
-                        column->UpdateDataValues(String(), Variant::Null(), false);
+                    if (column->Field() && !column->Field()->Required() && FCellEdit->CurrentRowShowsRecord()) {
+                        // A clearing the field refuses takes back the edit it began.
+                        TBarWriteScopeVz scope(DataLink()->DataSet(), DataLink(), this);
+                        try {
+                            if (column->CanModify(true)) column->UpdateDataValues(String(), Variant::Null(), false);
+                        } catch (...) {
+                            scope.TakeBack();
+                            throw;
+                        }
+                    }
                     Key = 0;
                 }
                 return;
@@ -633,12 +643,23 @@ void TCustomDBGridVz::KeyPress(Char& Key) {
     // A character the search takes never opens the editor.
     const auto columnReadOnly = [this, sel] { return !IsBarEditable(sel); };
     const bool searchTakes = FSearch->TakesChar(Key, columnReadOnly);
-    // Space steps a check-box or image-key cell to its next value (back with Shift).
+    // Space steps a check-box or image-key cell to its next value (back with Shift); on a group or
+    // group footer row, which shows no record of its own, it steps nothing.
     if (Key == Char(u' ') && column && KeysValueCyclingColumn(column) && !FOptions.Contains(dgRowSelect) &&
         !IsEditorVisible()) {
         if (OnKeyPress) OnKeyPress(this, Key);
         if (!self) return;
-        if (Key == Char(u' ') && column->CanModify(true)) column->SetNextFieldValue(GetShiftStateVz().Contains(ssShift) ? -1 : 1);
+        if (Key == Char(u' ') && FCellEdit->CurrentRowShowsRecord()) {
+            // A step the field refuses takes back the edit it began, and leaves the link with
+            // nothing pending that the record's post would write.
+            TBarWriteScopeVz scope(DataLink()->DataSet(), DataLink(), this);
+            try {
+                if (column->CanModify(true)) column->SetNextFieldValue(GetShiftStateVz().Contains(ssShift) ? -1 : 1);
+            } catch (...) {
+                scope.TakeBack();
+                throw;
+            }
+        }
         Key = Char();
         return;
     }

@@ -11,6 +11,7 @@
 
 #include "grid/axis/axisgridcursorsvz.h"
 #include "grid/axis/axisgridlinkvz.h"
+#include "grid/axis/axisgridroutinesvz.h"
 #include "grid/core/coretoolsvz.h"
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/dbgridfilterhostvz.h"
@@ -921,10 +922,17 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
         // built the columns anew): the click ends with it.
         if (!self || ComponentState().Contains(csDestroying) || !Columns()->FindItemID(columnID)) return;
         // A click on a check box or an image steps its value (a double click is left to the
-        // columns that step on it).
+        // columns that step on it); a step the field refuses takes back the edit it began.
         if (cell == pressedCell && column->ID() == pressedID && cell.Y == Row() && MouseValueCyclingColumn(column) && !column->DblClickNextVal() &&
-            !Shift.Contains(ssDouble) && column->CanModify(true))
-            column->SetNextFieldValue(Shift.Contains(ssShift) ? -1 : 1);
+            !Shift.Contains(ssDouble) && FCellEdit->CurrentRowShowsRecord()) {
+            TBarWriteScopeVz scope(DataLink()->DataSet(), DataLink(), this);
+            try {
+                if (column->CanModify(true)) column->SetNextFieldValue(Shift.Contains(ssShift) ? -1 : 1);
+            } catch (...) {
+                scope.TakeBack();
+                throw;
+            }
+        }
     }
 }
 

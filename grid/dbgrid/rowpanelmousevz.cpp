@@ -6,6 +6,7 @@
 #include "grid/dbgrid/rowpanelvz.h"
 
 #include "grid/axis/axisbarbuttonsvz.h"
+#include "grid/axis/axisgridroutinesvz.h"
 #include "grid/axis/dbaxisgridvz.h"
 #include "grid/axis/placeboxvz.h"
 #include "grid/base/dragwinvz.h"
@@ -455,8 +456,16 @@ bool TDBGridRowPanelsVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift,
         Grid().MouseCoord(X, Y).Y != Grid().Row())
         return true;
     const int columnID = col->ID();
-    if (cycling && pressedRow == Grid().Row() && !col->DblClickNextVal() && !Shift.Contains(ssDouble) && col->CanModify(true))
-        col->SetNextFieldValue(Shift.Contains(ssShift) ? -1 : 1);
+    if (cycling && pressedRow == Grid().Row() && !col->DblClickNextVal() && !Shift.Contains(ssDouble)) {
+        // A step the field refuses takes back the edit it began.
+        TBarWriteScopeVz scope(Grid().DataLink()->DataSet(), Grid().DataLink(), &Grid());
+        try {
+            if (col->CanModify(true)) col->SetNextFieldValue(Shift.Contains(ssShift) ? -1 : 1);
+        } catch (...) {
+            scope.TakeBack();
+            throw;
+        }
+    }
     // The data set's handlers of the new value may have built the columns anew.
     if (!alive || Grid().ComponentState().Contains(csDestroying) || !H().Columns()->FindItemID(columnID)) return true;
     H().CellClick(col);

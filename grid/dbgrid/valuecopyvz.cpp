@@ -43,7 +43,9 @@ void TCustomDBGridVz::SetValueFromPrevRecord() {
     if (pos < 0 || (pos == 0 && (!outsideWindow || ds->State() != dsBrowse || ds->Bof()))) return;
     if (index < 0 || index >= Columns()->Count()) return;
     TColumnVz* col = Columns()->Items(index);
-    if (!col->CanModify(true)) return;
+    // Asked without editing: the record is put in edit only once the value above has been read
+    // (a step off an edited record would post it, with whatever text the grid held).
+    if (!col->CanModify(false)) return;
     TField* f = col->Field();
     if (!f) return;
     Variant value;
@@ -83,18 +85,27 @@ void TCustomDBGridVz::SetValueFromPrevRecord() {
     const TWeakRef<TCustomDBGridVz> self(this);
     const int columnID = col->ID();
     auto gone = [&] { return !self || ComponentState().Contains(csDestroying) || !Columns()->FindItemID(columnID); };
+    // A copy the field refuses takes back the edit it began, and leaves the link with nothing
+    // pending that the record's post would write.
+    TBarWriteScopeVz scope(ds, DataLink(), this);
+    if (!col->CanModify(true) || gone()) return;
     if (ds->State() == dsBrowse && !DataLink()->Edit()) return;
     if (gone()) return;
     // The value goes into the current cell alone: what was selected is no longer. The change is
     // told to the application, whose handler may free the grid.
     Selection()->Clear();
     if (gone()) return;
-    if (f->Lookup() && !(col->LookupParams() && col->LookupParams()->Active())) {
-        // The key fields take the copied key; the lookup's text follows from them.
-        if (!ds->Modified() && ds->State() == dsBrowse) ds->Edit();
-        ds->SetFieldValues(f->KeyFields(), value);
-    } else {
-        col->UpdateDataValues(text, value, false);
+    try {
+        if (f->Lookup() && !(col->LookupParams() && col->LookupParams()->Active())) {
+            // The key fields take the copied key; the lookup's text follows from them.
+            if (!ds->Modified() && ds->State() == dsBrowse) ds->Edit();
+            ds->SetFieldValues(f->KeyFields(), value);
+        } else {
+            col->UpdateDataValues(text, value, false);
+        }
+    } catch (...) {
+        scope.TakeBack();
+        throw;
     }
     if (gone()) return;
     ShowEditor();

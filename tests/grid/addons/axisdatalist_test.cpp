@@ -26,6 +26,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include <vector>
+
 namespace {
 
 using namespace sdelka::test;
@@ -229,6 +231,40 @@ TEST_F(AxisDataList, ADragFromTheMainButtonOntoARowOfTheOpenDataListChoosesIt) {
     EXPECT_FALSE(Edit()->ListVisible());
     EXPECT_EQ(Edit()->Text(), u"Абразив"_S);
     EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"Абразив"_S);
+}
+
+// A choice from the open list that the field refuses shows the field's text again and leaves
+// nothing pending: the record stays unedited, and an edit the user began posts the user's value,
+// not the refused choice.
+TEST_F(AxisDataList, AChoiceTheFieldRefusesLeavesTheRecordAndTheLinkAsTheyWere) {
+    DeptList();
+    std::vector<String> errors;
+    Application->OnException = [&errors](TObject*, const Exception& E) { errors.push_back(E.Message()); };
+    TField* f = T->FieldByName(u"Dept"_S);
+    for (const bool userEdit : {false, true}) {
+        SCOPED_TRACE(userEdit ? "in the user's edit" : "while browsing");
+        if (userEdit) {
+            T->Edit();
+            f->SetAsString(u"Покраска"_S);
+            G->DataLink()->ResetModified();
+        }
+        const String before = f->AsString();
+        ASSERT_TRUE(Open());
+        SendKey(QApplication::focusWidget(), Qt::Key_Down);
+        const size_t shown = errors.size();
+        f->OnValidate = [](TField*) { throw EDatabaseError(u"Участок не принят"_S); };
+        SendKey(QApplication::focusWidget(), Qt::Key_Return);
+        Application->ProcessMessages();
+        f->OnValidate = nullptr;
+        EXPECT_EQ(errors.size(), shown + 1) << "the refusal is told";
+        EXPECT_FALSE(Edit()->ListVisible());
+        EXPECT_EQ(Edit()->Text().trimmed(), before);
+        EXPECT_EQ(T->State(), userEdit ? dsEdit : dsBrowse);
+        EXPECT_FALSE(G->DataLink()->Modified()) << "nothing is left for the record's post to write";
+        if (T->State() != dsBrowse) T->Post();
+        EXPECT_EQ(f->AsString(), before);
+    }
+    Application->OnException = nullptr;
 }
 
 // The bar's drop-down width: 0 the editor's, a width of its own when wider, -1 as wide as the

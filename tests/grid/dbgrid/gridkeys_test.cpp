@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 using sdelka::test::SendKey;
 
@@ -308,6 +309,100 @@ TEST_F(GridKeys, SpaceStepsACheckBoxCellForwardOrBackButNotInRowSelectMode) {
     G->SetOptions(G->Options() + dgRowSelect);
     Key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     EXPECT_EQ(f->AsInteger(), 1) << "no value steps in row-select mode";
+}
+
+// A step, a clearing or a value copy the grid makes on the user's behalf that the field refuses
+// leaves the record and the grid's link as they were: a browsed record stays unedited, and an edit
+// the user began posts the value the user gave, not the text the grid held.
+TEST_F(GridKeys, AStepClearingOrValueCopyTheFieldRefusesLeavesTheRecordAndTheLinkAsTheyWere) {
+    Customise(G);
+    G->Columns()->Items(1)->SetCheckboxes(true);
+    std::vector<String> errors;
+    Application->OnException = [&errors](TObject*, const Exception& E) { errors.push_back(E.Message()); };
+    const struct {
+        const char* Name;
+        std::function<void()> Run;
+    } cases[] = {
+        {"space", [this] { Key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")); }},
+        {"delete", [this] { Key(Qt::Key_Delete); }},
+        {"click",
+         [this] {
+             const TRect r = G->CellRect(G->DataColToGridCol(1), G->Row());
+             const QPoint p((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+             sdelka::test::SendMouse(G->Handle(), QEvent::MouseButtonPress, p);
+             sdelka::test::SendMouse(G->Handle(), QEvent::MouseButtonRelease, p);
+         }},
+        {"value copy",
+         [this, &errors] {
+             try {
+                 G->SetValueFromPrevRecord();
+             } catch (const Exception& E) {
+                 errors.push_back(E.Message());
+             }
+         }},
+    };
+    TField* f = T->FieldByName(u"C1"_S);
+    for (const auto& c : cases)
+        for (const bool userEdit : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (userEdit ? " in the user's edit" : " while browsing"));
+            T->SetRecNo(4);
+            G->SetSelectedIndex(1);
+            if (userEdit) {
+                T->Edit();
+                f->SetAsInteger(1);
+                G->DataLink()->ResetModified();
+            }
+            const Variant before = f->AsVariant();
+            const size_t shown = errors.size();
+            f->OnValidate = [](TField*) { throw EDatabaseError(u"Значение не принято"_S); };
+            c.Run();
+            f->OnValidate = nullptr;
+            EXPECT_EQ(errors.size(), shown + 1) << "the refusal is told";
+            EXPECT_EQ(T->State(), userEdit ? dsEdit : dsBrowse);
+            EXPECT_FALSE(G->DataLink()->Modified()) << "nothing is left for the record's post to write";
+            if (T->State() != dsBrowse) T->Post();
+            EXPECT_EQ(f->AsVariant(), before);
+        }
+    Application->OnException = nullptr;
+}
+
+// A pick-list choice the field refuses leaves the record and the grid's link as they were: a
+// browsed record stays unedited, and an edit the user began posts the user's value.
+TEST_F(GridKeys, APickListChoiceTheFieldRefusesLeavesTheRecordAndTheLinkAsTheyWere) {
+    Customise(G);
+    TColumnVz* c = G->Columns()->Items(1);
+    for (const char16_t* v : {u"5", u"6", u"7"}) c->PickList()->Add(String::fromUtf16(v));
+    std::vector<String> errors;
+    Application->OnException = [&errors](TObject*, const Exception& E) { errors.push_back(E.Message()); };
+    TField* f = T->FieldByName(u"C1"_S);
+    for (const bool userEdit : {false, true}) {
+        SCOPED_TRACE(userEdit ? "in the user's edit" : "while browsing");
+        T->SetRecNo(4);
+        G->SetSelectedIndex(1);
+        if (userEdit) {
+            T->Edit();
+            f->SetAsInteger(1);
+            G->DataLink()->ResetModified();
+        }
+        const Variant before = f->AsVariant();
+        G->ShowEditor();
+        Application->ProcessMessages();
+        ASSERT_TRUE(G->IsEditorVisible());
+        SendKey(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+        SendKey(QApplication::focusWidget(), Qt::Key_Down);
+        const size_t shown = errors.size();
+        f->OnValidate = [](TField*) { throw EDatabaseError(u"Значение не принято"_S); };
+        SendKey(QApplication::focusWidget(), Qt::Key_Return);
+        Application->ProcessMessages();
+        f->OnValidate = nullptr;
+        EXPECT_EQ(errors.size(), shown + 1) << "the refusal is told";
+        EXPECT_EQ(T->State(), userEdit ? dsEdit : dsBrowse);
+        EXPECT_FALSE(G->DataLink()->Modified()) << "nothing is left for the record's post to write";
+        G->SetEditorMode(false);
+        if (T->State() != dsBrowse) T->Post();
+        EXPECT_EQ(f->AsVariant(), before);
+    }
+    Application->OnException = nullptr;
 }
 
 TEST_F(GridKeys, DeletingAsksUnlessConfirmationIsOff) {

@@ -8,6 +8,9 @@
 
 #include <QApplication>
 
+#include <functional>
+#include <string>
+
 namespace {
 
 using namespace sdelka::test;
@@ -64,6 +67,43 @@ TEST_F(GroupEdit, TypingOnAGroupOrFooterRowEditsNothing) {
     Type(u"Z"_S);
     EXPECT_TRUE(EditorShown());
     EXPECT_EQ(T->State(), dsEdit);
+}
+
+// A check box column on a group row or a group footer row shows no record's value: Space, Delete
+// and a click there step or clear nothing (the record the data set stands on keeps its value).
+TEST_F(GroupEdit, SpaceDeleteOrAClickOnAGroupOrFooterRowStepNoCheckBox) {
+    G->Columns()->Items(2)->SetCheckboxes(true);
+    G->SetSelectedIndex(2);
+    const int top = G->TopDataOffset();
+    auto sums = [this] {
+        std::string s;
+        for (T->First(); !T->Eof(); T->Next()) s += T->FieldByName(u"SUMMA"_S)->AsString().toStdString() + ";";
+        return s;
+    };
+    const std::string before = sums();
+    const struct {
+        const char* Name;
+        std::function<void(int)> Run;
+    } cases[] = {
+        {"space", [this](int) { SendKey(QApplication::focusWidget(), Qt::Key_Space, Qt::NoModifier, u" "_S); }},
+        {"delete", [this](int) { Key(Qt::Key_Delete); }},
+        {"click",
+         [this](int Row) {
+             const TRect r = G->CellRect(G->DataColToGridCol(2), Row);
+             Click(G, QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0));
+         }},
+    };
+    for (const auto& c : cases)
+        for (int row : {0, 4}) {
+            SCOPED_TRACE(std::string(c.Name) + " on row " + std::to_string(row));
+            G->MoveCurrentCell(G->DataColToGridCol(2), top + row, false, false);
+            Application->ProcessMessages();
+            ASSERT_NE(G->DataGrouping()->CurDataNode()->NodeType(), dntDataSetRecordVz);
+            c.Run(top + row);
+            Application->ProcessMessages();
+            EXPECT_EQ(T->State(), dsBrowse);
+            EXPECT_EQ(sums(), before);
+        }
 }
 
 // Insert on a record of a grouped grid whose new-record handler frees the grid (a window closed by

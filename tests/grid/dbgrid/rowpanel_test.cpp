@@ -23,6 +23,7 @@
 #include <QPaintEvent>
 
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -749,6 +750,36 @@ TEST_F(RowPanelMoves, PressesStretchCellsStepCheckBoxesAndMarkRecords) {
     Release(At("C4", 0));
     EXPECT_EQ(G->SelectedRows()->Count(), 1);
     EXPECT_EQ(Record(), 0);
+}
+
+// A click on a check box cell whose step the field refuses leaves the record and the grid's link
+// as they were: the edit the user began posts the user's value.
+TEST_F(RowPanelMoves, ACheckBoxStepTheFieldRefusesLeavesTheRecordAndTheLinkAsTheyWere) {
+    C("C1")->SetCheckboxes(true);
+    std::vector<String> errors;
+    Application->OnException = [&errors](TObject*, const Exception& E) { errors.push_back(E.Message()); };
+    TField* f = T->FieldByName(u"C1"_S);
+    for (const bool userEdit : {false, true}) {
+        SCOPED_TRACE(userEdit ? "in the user's edit" : "while browsing");
+        Go(0, "C0");
+        if (userEdit) {
+            T->Edit();
+            f->SetAsInteger(1);
+            G->DataLink()->ResetModified();
+        }
+        const Variant before = f->AsVariant();
+        const size_t shown = errors.size();
+        f->OnValidate = [](TField*) { throw EDatabaseError(u"Значение не принято"_S); };
+        Press(At("C1", 0));
+        Release(At("C1", 0));
+        f->OnValidate = nullptr;
+        EXPECT_EQ(errors.size(), shown + 1) << "the refusal is told";
+        EXPECT_EQ(T->State(), userEdit ? dsEdit : dsBrowse);
+        EXPECT_FALSE(G->DataLink()->Modified()) << "nothing is left for the record's post to write";
+        if (T->State() != dsBrowse) T->Post();
+        EXPECT_EQ(f->AsVariant(), before);
+    }
+    Application->OnException = nullptr;
 }
 
 }  // namespace

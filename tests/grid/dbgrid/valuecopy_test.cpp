@@ -225,6 +225,51 @@ TEST(ValueCopyOverALink, TheTopRowOfTheWindowCopiesFromTheRecordAboveIt) {
     Application->ProcessMessages();
 }
 
+// The record on the window's top row, read through the data link alone, is left for the record
+// above it while still browsing: the copy posts nothing before it writes (no text the grid held
+// goes into the record on the way), and a copy the field refuses leaves the record unedited.
+TEST(ValueCopyOverALink, TheTopRowsCopyPostsNothingOnTheWayAndARefusalLeavesTheRecord) {
+    TForm* form = New<TForm>(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 400, 200);
+    auto* ds = New<TTestTableDataSet>(form);
+    ds->FieldDefs()->Add(u"Id"_S, ftInteger);
+    ds->FieldDefs()->Add(u"Q"_S, ftInteger);
+    ds->CreateDataSet();
+    for (int i = 1; i <= 40; ++i) ds->AppendRecord({Variant(i), Variant(i * 10)});
+    ds->First();
+    auto* src = New<TDataSource>(form);
+    src->SetDataSet(ds);
+    auto* g = New<TDBGridVz>(form);
+    g->SetParent(form);
+    g->SetAlign(alClient);
+    g->SetDataSource(src);
+    form->Show();
+    Application->ProcessMessages();
+    g->SetSelectedIndex(1);
+    ds->MoveBy(25);
+    ds->MoveBy(-15);  // record 11, on the window's top row
+    Application->ProcessMessages();
+    ASSERT_EQ(g->DataLink()->ActiveRecord(), 0);
+    int posts = 0;
+    ds->BeforePost = [&posts](TDataSet*) { ++posts; };
+    ds->FieldByName(u"Q"_S)->OnValidate = [](TField*) { throw EDatabaseError(u"Количество не принято"_S); };
+    EXPECT_ANY_THROW(g->SetValueFromPrevRecord());
+    ds->FieldByName(u"Q"_S)->OnValidate = nullptr;
+    EXPECT_EQ(posts, 0);
+    EXPECT_EQ(ds->FieldByName(u"Id"_S)->AsInteger(), 11);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_FALSE(g->DataLink()->Modified());
+    EXPECT_EQ(ds->FieldByName(u"Q"_S)->AsInteger(), 110);
+    g->SetValueFromPrevRecord();
+    EXPECT_EQ(posts, 0);
+    EXPECT_EQ(ds->FieldByName(u"Q"_S)->AsInteger(), 100);
+    ds->BeforePost = nullptr;
+    ds->Cancel();
+    FreeAndNil(form);
+    Application->ProcessMessages();
+}
+
 TEST_F(ValueCopyTest, WidthsFollowTitlesDataAndFootersWithinTheirLimits) {
     T->SetRecNo(4);
     T->Edit();
