@@ -14,10 +14,10 @@
 #include "report/rpshapes.h"
 
 #include "support/report_page.h"
+#include "support/testutil.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
 #include <set>
@@ -166,10 +166,9 @@ TEST(RpDesignSurface, ColumnLinesMarkWhereEachColumnEndsAndTheNextBegins) {
     F.Report->Page()->SetRuler(false);
     F.Report->Page()->SetColumns(100000000);
     F.Report->Page()->SetColumnSpace(100);
-    QElapsedTimer Painting;
-    Painting.start();
+    const double Start = sdelka::test::ThreadCpuMs();  // a wait for a processor is no cost
     const QImage I = F.Grab(u"columns_many"_s);
-    EXPECT_LT(Painting.elapsed(), 5000);
+    EXPECT_LT(sdelka::test::ThreadCpuMs() - Start, 5000);
     int Rightmost = -1;
     for (int x = 0; x < I.width(); ++x)
         for (int y = 0; y < 38; ++y)

@@ -20,7 +20,8 @@ resume_server() {
   [ ${#STOPPED[@]} -gt 0 ] && kill -CONT "${STOPPED[@]}" 2>/dev/null
   STOPPED=()
 }
-trap 'resume_server; x11_stop' EXIT
+SILENT=
+trap 'resume_server; [ -n "$SILENT" ] && kill "$SILENT" 2>/dev/null; x11_stop' EXIT
 
 client_start 9>&-
 sign_in
@@ -127,11 +128,22 @@ resume_server
 sleep 3  # the client's own request to end the session has met a session no longer there
 grep -q "is not a PostgreSQL backend process" "$X11_WORK/client.log" && fail "the server's warning reached the terminal"
 
-# Started while the server is stopped: a painted window at once, where Escape gives up.
+# Started while the server is stopped: a painted window at once, where Escape gives up. The
+# server here takes the connection and never answers, as a stopped postmaster does; the shared
+# cluster's own postmaster is not stopped for it: two starts of the client take long enough on a
+# busy machine that the new sessions of the tests that run beside this case, held up behind it,
+# would give up.
 kill "$X11_CLIENT" 2>/dev/null; wait "$X11_CLIENT" 2>/dev/null
-STOPPED=("$postmaster")
-kill -STOP "$postmaster" || fail "the server could not be stopped"
-client_start 9>&-
+silent=$X11_WORK/silent-server
+mkdir -p "$silent"
+python3 -c 'import socket, sys, time
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.bind(sys.argv[1])
+s.listen(8)
+while True: time.sleep(60)' "$silent/.s.PGSQL.${PGPORT:-5432}" 9>&- &
+SILENT=$!
+wait_for 10 test -S "$silent/.s.PGSQL.${PGPORT:-5432}" || fail "the silent server did not start"
+PGHOST=$silent client_start 9>&-
 waiting=$(wait_window '^Подождите$' 20) || fail "no window while the server is reached"
 wait_for 5 screen_painted_at "$waiting" || { screen_painted_at "$waiting"; fail "the waiting window is not painted"; }
 focus "$waiting"
@@ -142,7 +154,7 @@ key Return
 wait_exit 15 || fail "the client did not end without a connection"
 # The waiting window closed by the window manager (Alt+F4) gives up as Escape does, at once: it
 # does not vanish while the client goes on waiting for the server behind it.
-client_start 9>&-
+PGHOST=$silent client_start 9>&-
 waiting=$(wait_window '^Подождите$' 20) || fail "no window while the server is reached, the second time"
 focus "$waiting"
 key alt+F4
@@ -150,5 +162,4 @@ box=$(wait_window '^Ошибка!$' 5) || fail "closing the waiting window did n
 focus "$box"
 key Return
 wait_exit 15 || fail "the client did not end without a connection, the second time"
-resume_server
 echo "server_stopped: passed"

@@ -7,10 +7,9 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/messages.h"
 #include "support/input.h"
+#include "support/testutil.h"
 
 #include <gtest/gtest.h>
-
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -349,14 +348,13 @@ TEST(FieldValueListVz, ValuesComingInAnyOrderCostTheSame) {
     ds->EnableControls();
     TDatasetFieldValueListVz values;
     values.SetDataSet(ds.get());
-    std::map<String, qint64> took;
+    std::map<String, double> took;  // CPU milliseconds: a wait for a core on a busy machine is not cost
     for (const String& field : {u"UP"_S, u"DOWN"_S}) {
         SCOPED_TRACE(field.toStdString());
         values.SetFieldName(field);
-        QElapsedTimer t;
-        t.start();
+        const double start = sdelka::test::ThreadCpuMs();
         TStrings* v = values.Values();
-        took[field] = t.elapsed();
+        took[field] = sdelka::test::ThreadCpuMs() - start;
         ASSERT_EQ(v->Count(), n);  // each value once; the case makes no other value
         EXPECT_EQ(v->Strings(0), u"v000000"_S);
         for (int i = 1; i < n; ++i)

@@ -3,10 +3,10 @@
 #include "grid/base/graphutilsvz.h"
 #include "platform/gui/imaging.h"
 #include "platform/gui/themes.h"
+#include "support/testutil.h"
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QImage>
 
 #include <string>
@@ -345,10 +345,9 @@ TEST_F(ButtonPaintVz, GradientsRunFromTheTopColourToTheBottomColour) {
     // colours of their place in the whole band, and the rows out of view cost nothing.
     Size(4, 5);
     const TRect band(0, -2000000, 4, 2000001);  // its middle row is row 0 of the canvas
-    QElapsedTimer t;
-    t.start();
+    const double start = sdelka::test::ThreadCpuMs();  // a wait for a processor is no cost
     FillGradientVz(C(), band, static_cast<TColor>(RGB(0, 0, 0)), static_cast<TColor>(RGB(200, 100, 40)));
-    EXPECT_LT(t.elapsed(), 3000);  // walking the four million rows took 7 s in the sanitizer build
+    EXPECT_LT(sdelka::test::ThreadCpuMs() - start, 3000);  // walking the four million rows took 7 s in the sanitizer build
     Expect({{0, 0, static_cast<TColor>(RGB(100, 50, 20))}, {3, 4, static_cast<TColor>(RGB(100, 50, 20))}},
            "band");
 

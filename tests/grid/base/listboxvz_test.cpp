@@ -10,12 +10,12 @@
 #include "platform/gui/themes.h"
 #include "platform/testing/scriptedresponder.h"
 #include "tests/support/input.h"
+#include "tests/support/testutil.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QRegion>
@@ -167,18 +167,18 @@ TEST_F(ListboxVz, RowsFollowTheItemsAndItemIndexStartsUnselected) {
 // in one go: each new item does not walk the rows there already.
 TEST_F(ListboxVz, ALongListFilledItemByItemStaysQuick) {
     const int n = 40000;
+    // CPU milliseconds: a wait for a core on a busy machine is not cost
     auto fill = [&](TProbeListbox* l, bool inOneGo) {
-        QElapsedTimer t;
-        t.start();
+        const double start = ThreadCpuMs();
         if (inOneGo) l->Items()->BeginUpdate();
         for (int i = 0; i < n; ++i) l->Items()->Add(QStringLiteral("item %1").arg(i));
         if (inOneGo) l->Items()->EndUpdate();
-        return t.elapsed();
+        return ThreadCpuMs() - start;
     };
     TProbeListbox* byItem = List(0);
     TProbeListbox* inOneGo = List(0);
-    const qint64 oneGo = fill(inOneGo, true);
-    const qint64 itemByItem = fill(byItem, false);
+    const double oneGo = fill(inOneGo, true);
+    const double itemByItem = fill(byItem, false);
     // wide enough for a busy machine: walking the rows for every item took over a hundred times as long
     EXPECT_LT(itemByItem, 10 * oneGo + 1000) << oneGo << " ms in one go";
     ASSERT_EQ(byItem->RowCount(), n);
