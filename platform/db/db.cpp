@@ -36,8 +36,12 @@ IBatchDelete::~IBatchDelete() = default;
 void CheckBookmarkedDeletes(TDataSet* DataSet, const std::vector<TBookmark>& Bookmarks) {
     if (!DataSet->BeforeDelete || Bookmarks.empty()) return;
     const TBookmark at = DataSet->GetBookmark();
+    // A BeforeDelete or AfterScroll may free the data set (it closes the window owning it): the
+    // check ends there with an Abort, so that the caller writes no deletes for a data set that went.
+    const TWeakRef<TDataSet> alive(DataSet);
     DataSet->DisableControls();
     auto finish = [&] {
+        if (!alive) return;
         DataSet->FBatchDeleteIndex = -1;
         try {
             if (!at.empty() && DataSet->BookmarkValid(at)) DataSet->GotoBookmark(at);
@@ -51,7 +55,9 @@ void CheckBookmarkedDeletes(TDataSet* DataSet, const std::vector<TBookmark>& Boo
         for (std::size_t i = 0; i < Bookmarks.size(); ++i) {
             DataSet->FBatchDeleteIndex = static_cast<int>(i);
             DataSet->GotoBookmark(Bookmarks[i]);
+            if (!alive) Abort();
             DataSet->DoBeforeDelete();
+            if (!alive) Abort();
         }
     } catch (...) {
         try {
@@ -66,8 +72,12 @@ void CheckBookmarkedDeletes(TDataSet* DataSet, const std::vector<TBookmark>& Boo
 void DeleteWrittenRecords(TDataSet* DataSet, const std::vector<TBookmark>& Bookmarks, bool& Written) {
     const bool was = Written;
     Written = true;
+    // An AfterDelete or AfterScroll may free the data set (Written with it): the records left stay
+    // where they are and nothing of the data set is touched again.
+    const TWeakRef<TDataSet> alive(DataSet);
     DataSet->DisableControls();
     auto finish = [&] {
+        if (!alive) return;
         Written = was;
         DataSet->FBeforeDeleteRun = false;
         DataSet->EnableControls();
@@ -75,8 +85,10 @@ void DeleteWrittenRecords(TDataSet* DataSet, const std::vector<TBookmark>& Bookm
     try {
         for (const TBookmark& bm : Bookmarks) {
             DataSet->GotoBookmark(bm);
+            if (!alive) return;
             DataSet->FBeforeDeleteRun = true;
             DataSet->Delete();
+            if (!alive) return;
         }
     } catch (...) {
         finish();
@@ -907,6 +919,13 @@ void TDataSet::EndStepIfClosed() {
     if (!Active()) Abort();
 }
 
+void TDataSet::RunBeforeStep(const TDataSetNotifyEvent& Handler) {
+    const TAlive alive(this);
+    Handler(this);
+    if (!alive) Abort();
+    EndStepIfClosed();
+}
+
 void TDataSet::CheckCanModify() {
     if (!CanModify()) DatabaseError(QString::fromLatin1(DbConsts::SDataSetReadOnly), this);
 }
@@ -1066,13 +1085,17 @@ void TDataSet::Delete() {
     if (!Active()) return;
     SetState(dsBrowse);
     Resync({});
+    // An AfterDelete that frees the dataset (it closes the window owning it) ends the delete there:
+    // no scroll is heard after it and nothing of the dataset is touched again.
+    const TWeakRef<TDataSet> self(this);
     const bool was = std::exchange(FDeletedRecordChecked, checked);
     try {
         DoAfterDelete();
     } catch (...) {
-        FDeletedRecordChecked = was;
+        if (self) FDeletedRecordChecked = was;
         throw;
     }
+    if (!self) return;
     FDeletedRecordChecked = was;
     DoAfterScroll();
 }
